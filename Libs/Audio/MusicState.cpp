@@ -1,6 +1,6 @@
 #include "Audio/MusicState.h"
 
-#include "Audio/UIAudio.h"
+#include "Audio/AudioXrefHost.h"
 #include "Platform/Time.h"
 
 namespace
@@ -64,7 +64,7 @@ void MusicState::OnEraChanged(uint32_t aurevant, int32_t eraState, bool localAur
     found->second.m_iEraState = eraState;
     if (!localAurevant)
         return;
-    SetThemeSwitches(GameAudio::GetAurevantAudioId(aurevant), eraState);
+    SetThemeSwitches(LLAudio::GetAurevantAudioId(aurevant), eraState);
     if (!m_bInGameMusicStarted)
         return;
     // The new era is announced by the start music in its variant; the cycle goes on after it.

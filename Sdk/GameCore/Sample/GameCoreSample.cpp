@@ -899,6 +899,9 @@ SampleTypeList SampleTypes(int32_t kind)
     static constexpr const char* kBuildings[] = {"BUILDING_MONUMENT", "BUILDING_LIBRARY", "BUILDING_WALLS"};
     static constexpr const char* kRoutes[] = {"ROUTE_ANCIENT_ROAD", "ROUTE_RAILROAD"};
     static constexpr const char* kPeople[] = {"AUREVANT_FIRST", "AUREVANT_SECOND"};
+    static constexpr const char* kGoodyHuts[] = {"GOODYHUT_GOLD", "GOODYHUT_SCOUTS"};
+    static constexpr const char* kLeaders[] = {"LEADER_FIRST", "LEADER_SECOND"};
+    static constexpr const char* kUnits[] = {"UNIT_SETTLER", "UNIT_WARRIOR", "UNIT_SCOUT"};
     switch (kind)
     {
     case kGameplayResources: return {kResources, 4};
@@ -910,6 +913,9 @@ SampleTypeList SampleTypes(int32_t kind)
     case kGameplayTerrains: return {kTerrains, 7};
     case kGameplayFeatures: return {kFeatures, 3};
     case kGameplayImprovements: return {kImprovements, 5};
+    case kGameplayGoodyHuts: return {kGoodyHuts, 2};
+    case kGameplayLeaders: return {kLeaders, 2};
+    case kGameplayUnits: return {kUnits, 3};
     default: return {nullptr, 0};
     }
 }

@@ -1,6 +1,7 @@
 #include "App/Audio/AudioMiner.h"
 
 #include "App/Audio/AudioSoundbanks.h"
+#include "App/Audio/GameAudioXref.h"
 #include "Audio/LLAudio.h"
 #include "Platform/StandInTrace.h"
 
@@ -20,6 +21,7 @@ struct State
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<PlotRecord> plots; // row by row
+    GameAudio::AudioXrefConsumer xref;
 };
 
 State& GetState()
@@ -75,6 +77,11 @@ bool IsDirty()
 uint32_t GetCameraObject()
 {
     return GetState().cameraObject;
+}
+
+GameAudio::AudioXrefConsumer& GetXrefConsumer()
+{
+    return GetState().xref;
 }
 
 void PlayAtLastPlotEmitter(uint32_t eventId)

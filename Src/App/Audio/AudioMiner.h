@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace GameAudio
+{
+class AudioXrefConsumer;
+}
+
 namespace AudioMiner
 {
 // The saved bytes of one plot.
@@ -43,6 +48,9 @@ uint32_t GetGridHeight();
 PlotRecord& Plot(uint32_t x, uint32_t y);
 // Empties the grid and sizes it (tests, and a game start that knows its map).
 void ResetGrid(uint32_t width, uint32_t height);
+
+// The "Audio" art consumer with the cross-reference tables; it lives as long as the miner.
+GameAudio::AudioXrefConsumer& GetXrefConsumer();
 
 // A unit the world view put on the map: recorded ("AudioMiner AddUnit <id>" in the stand-in
 // trace) and counted until the unit sounds are built.

@@ -101,15 +101,9 @@ public:
     bool HasPlayer(int32_t) override { return false; }
 };
 
-class HighlightBenchMap final : public GameCoreStubs::Uncounted<GameCore::IMap>
+class HighlightBenchMap final : public GameCoreStubs::EmptyMap
 {
 public:
-    GameCore::IObject* GetPlotByIndex(int32_t) override { return nullptr; }
-    GameCore::IObject* GetPlot(int32_t, int32_t) override { return nullptr; }
-    GameCore::IObject* GetAdjacentPlot(int32_t, int32_t, int32_t) override { return nullptr; }
-    int32_t GetPlotDistance(GameCore::PlotCoordinates, GameCore::PlotCoordinates) override { return 0; }
-    GameCore::IOpaque* GetPathInterface() override { return nullptr; }
-    GameCore::IOpaque* GetAuxiliaryInterface() override { return nullptr; }
     void GetMapRecord(GameCore::MapRecord* record) override
     {
         *record = GameCore::MapRecord{};

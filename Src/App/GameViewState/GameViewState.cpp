@@ -23,8 +23,8 @@
 #include "AppHost/Config.h"
 #include "App/Audio/AudioApp.h"
 #include "App/Audio/AudioMiner.h"
+#include "App/Audio/GameAudioXref.h"
 #include "App/Audio/GameSoundTriggers.h"
-#include "Audio/SoundEvents.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"
@@ -884,9 +884,7 @@ void GameViewState::SetupCamera()
         Minimap_RegisterArtDefConsumers(*art);
     }
     UnitSim::RegisterArtDefConsumers(*art);
-    GameAudio::RegisterArtDefConsumers(
-        [](void* manager, const char* name) { return static_cast<ArtDefManager*>(manager)->RegisterConsumer(name); },
-        art);
+    GameAudio::RegisterAudioConsumer(*art);
     if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
         ui->GetLensManager().RegisterArtDefConsumer(*art);
     else

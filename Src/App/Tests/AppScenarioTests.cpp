@@ -6,6 +6,7 @@
 #include "App/MainMenuState.h"
 #include "App/StartupState.h"
 #include "App/GameViewState/GameViewState.h"
+#include "App/Audio/GameAudioXref.h"
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
@@ -18,7 +19,7 @@
 #include "AppHost/HostEvent.h"
 #include "Audio/MusicState.h"
 #include "Audio/Tests/JournalTrace.h"
-#include "Audio/UIAudio.h"
+#include "Audio/AudioXrefHost.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Events/Systems/SerialPayloads.h"
@@ -1567,6 +1568,17 @@ namespace
 // Two aurevants of other players with music themes of their own.
 constexpr uint32_t kMetAurevants[] = {0x5EA0A001u, 0x5EA0A002u};
 
+// Their themes, 701 and 702, ahead of the game's own cross-references.
+int32_t ScenarioMetAurevantTheme(uint32_t aurevant)
+{
+    for (uint32_t i = 0; i < 2; ++i)
+        if (aurevant == kMetAurevants[i])
+            return 701 + int32_t(i);
+    return GameAudio::GetAurevantAudioId(aurevant);
+}
+constexpr LLAudio::XrefLookups kScenarioXrefLookups{&ScenarioMetAurevantTheme, &GameAudio::GetPlayerAudioEntry,
+                                                   &GameAudio::GetEraAudioId};
+
 // The local player declares war on players 1 and 2, as the gameplay library reports it.
 void MeetTwoAurevants()
 {
@@ -1574,7 +1586,7 @@ void MeetTwoAurevants()
     {
         const uint32_t aurevant = kMetAurevants[player - 1];
         GameCoreConfiguration::Get()->GetPlayer(player)->GetMap()->SetUInt(ConfigKey::AUREVANT_TYPE_ID, aurevant);
-        AudioTables::Test::SetAurevantAudioId(aurevant, 700 + player);
+        LLAudio::SetXrefLookups(&kScenarioXrefLookups);
         GameCoreEvent::DiplomacyDeclareWar::Data payload;
         const int32_t players[2] = {GameCore::GetLocalPlayerID(), player};
         std::memcpy(reinterpret_cast<uint8_t*>(&payload) + 8, players, sizeof players);

@@ -1,7 +1,7 @@
 // The theme cycle: the end of the start music or of a theme plays a silence, and the end of
 // the silence plays a theme of the known aurevants that has not played in this round.
+#include "Audio/AudioXrefHost.h"
 #include "Audio/MusicState.h"
-#include "Audio/UIAudio.h"
 #include "Graphics/Libraries/MusicThemesInternal.h"
 
 #include <algorithm>
@@ -68,7 +68,7 @@ void PlayNextTheme(MusicState& state)
         pick = candidates[state.m_Random.NextInRange(count)];
 
     MusicState::KnownAurevant& entry = state.m_KnownAurevants[pick];
-    state.SetThemeSwitches(GameAudio::GetAurevantAudioId(pick), entry.m_iEraState);
+    state.SetThemeSwitches(LLAudio::GetAurevantAudioId(pick), entry.m_iEraState);
     LLAudio::PostEventWithCallback(state.m_iGameObject, state.m_Ids.m_iGameMusicPlaylist,
                                    LLAudio::kCallbackEndOfEvent, &ThemeEndedCallback());
     entry.m_bPlayed = true;

@@ -1,7 +1,7 @@
 #include "Graphics/Libraries/MusicThemes.h"
 
+#include "Audio/AudioXrefHost.h"
 #include "Audio/MusicState.h"
-#include "Audio/UIAudio.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Graphics/Libraries/MusicThemesInternal.h"
 
@@ -75,17 +75,17 @@ void AddMetAurevant(MusicState& state, int32_t other)
     if (!g_Queries.m_pfnIsPlayerEligible(other))
         return;
     const uint32_t aurevant = Detail::AurevantOfPlayer(other);
-    const int32_t theme = GameAudio::GetAurevantAudioId(aurevant);
+    const int32_t theme = LLAudio::GetAurevantAudioId(aurevant);
     if (theme == -1)
         return;
     // One entry per theme: aurevants that share their music are heard once.
     for (const auto& [known, entry] : state.m_KnownAurevants)
     {
-        if (GameAudio::GetAurevantAudioId(known) == theme)
+        if (LLAudio::GetAurevantAudioId(known) == theme)
             return;
     }
     MusicState::KnownAurevant entry;
-    entry.m_iEraState = GameAudio::GetPlayerAudioEntry(other) != -1 ? state.m_Ids.m_iAncientEra : -1;
+    entry.m_iEraState = LLAudio::GetPlayerAudioEntry(other) != -1 ? state.m_Ids.m_iAncientEra : -1;
     state.m_KnownAurevants.emplace(aurevant, entry);
 }
 
@@ -122,13 +122,13 @@ void OnLocalPlayerChanged(void* object, const void* payload)
     if (state.m_KnownAurevants.count(aurevant))
         return;
     MusicState::KnownAurevant& entry = state.m_KnownAurevants[aurevant];
-    entry.m_iEraState = GameAudio::GetPlayerAudioEntry(GetMusicPlayerID());
+    entry.m_iEraState = LLAudio::GetPlayerAudioEntry(GetMusicPlayerID());
     if (entry.m_iEraState == -1)
         entry.m_iEraState = state.m_Ids.m_iAncientEra;
     // The new local player hears its own theme at once.
     LLAudio::PostEvent(state.m_iGameObject, state.m_Ids.m_iStopIngameMusic);
     LLAudio::PostEvent(state.m_iGameObject, state.m_Ids.m_iStopSilence);
-    state.SetThemeSwitches(GameAudio::GetAurevantAudioId(aurevant), entry.m_iEraState);
+    state.SetThemeSwitches(LLAudio::GetAurevantAudioId(aurevant), entry.m_iEraState);
     LLAudio::PostEventWithCallback(state.m_iGameObject, state.m_Ids.m_iGameMusicPlaylist,
                                    LLAudio::kCallbackEndOfEvent, &Detail::ThemeEndedCallback());
     entry.m_bPlayed = true;
@@ -147,8 +147,8 @@ void OnCityAddedToMap(void* object, const void* payload)
         const int32_t player = GetMusicPlayerID();
         if (player != -1)
         {
-            state.SetThemeSwitches(GameAudio::GetAurevantAudioId(Detail::AurevantOfPlayer(player)),
-                                   GameAudio::GetPlayerAudioEntry(player));
+            state.SetThemeSwitches(LLAudio::GetAurevantAudioId(Detail::AurevantOfPlayer(player)),
+                                   LLAudio::GetPlayerAudioEntry(player));
             LLAudio::PostEventWithCallback(state.m_iGameObject, state.m_Ids.m_iGameStartMusic,
                                            LLAudio::kCallbackEndOfEvent, &Detail::ThemeEndedCallback());
             state.m_bThemePlaying = true;
@@ -160,7 +160,7 @@ void OnCityAddedToMap(void* object, const void* payload)
 void OnPlayerEraChanged(void* object, const void* payload)
 {
     const uint32_t aurevant = Detail::AurevantOfPlayer(Field<int32_t>(payload, 4));
-    const int32_t eraState = AudioTables::GetEraSwitch(Field<int32_t>(payload, 8));
+    const int32_t eraState = LLAudio::GetEraAudioId(static_cast<uint32_t>(Field<int32_t>(payload, 8)));
     const bool local = aurevant == Detail::AurevantOfPlayer(GetMusicPlayerID());
     StateOf(object).OnEraChanged(aurevant, eraState, local);
 }

@@ -545,6 +545,10 @@ enum GameplayTypeKind : int32_t
     kGameplayImprovements = 6,
     kGameplayPeople = 7,
     kGameplayBuildings = 8,
+    // The other tables whose row indices audio converts (the people are the aurevants).
+    kGameplayGoodyHuts = 9,
+    kGameplayLeaders = 10,
+    kGameplayUnits = 11,
 };
 
 // The gameplay types by kind and index (context 66): read-only, owned by the library.

@@ -7,11 +7,11 @@
 #include "App/Audio/AudioMiner.h"
 #include "App/Audio/AudioMusic.h"
 #include "App/Audio/AudioSoundbanks.h"
+#include "App/Audio/GameAudioXref.h"
 #include "App/Audio/NotificationSoundQueue.h"
 #include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "Audio/LLAudio.h"
-#include "Audio/UIAudio.h"
 #include "LuaSystem/Lua/Read.h"
 #include "LuaVM/LuaVM.h"
 
@@ -106,12 +106,12 @@ int GetAurevantSoundSwitchValueByLeader(lua_State* state)
 
 int GetEraSoundSwitchValue(lua_State* state)
 {
-    return PushNumber(state, AudioTables::GetEraSwitch(UIArgs::Integer(state, 1)));
+    return PushNumber(state, GameAudio::GetEraAudioId(static_cast<uint32_t>(UIArgs::Integer(state, 1))));
 }
 
 int GetNormalEraSoundSwitchValue(lua_State* state)
 {
-    return PushNumber(state, AudioTables::GetPlayerNormalEraSwitch(UIArgs::Integer(state, 1)));
+    return PushNumber(state, GameAudio::GetPlayerAudioEntry(UIArgs::Integer(state, 1)));
 }
 
 int SetSoundSwitchValue(lua_State* state)

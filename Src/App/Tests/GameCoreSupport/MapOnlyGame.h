@@ -12,6 +12,19 @@ public:
     void Release() override {}
 };
 
+// A map without plots, for games whose tests look only at players.
+class EmptyMap : public Uncounted<GameCore::IMap>
+{
+public:
+    GameCore::IObject* GetPlotByIndex(int32_t) override { return nullptr; }
+    GameCore::IObject* GetPlot(int32_t, int32_t) override { return nullptr; }
+    GameCore::IObject* GetAdjacentPlot(int32_t, int32_t, int32_t) override { return nullptr; }
+    int32_t GetPlotDistance(GameCore::PlotCoordinates, GameCore::PlotCoordinates) override { return 0; }
+    GameCore::IOpaque* GetPathInterface() override { return nullptr; }
+    GameCore::IOpaque* GetAuxiliaryInterface() override { return nullptr; }
+    void GetMapRecord(GameCore::MapRecord* record) override { *record = GameCore::MapRecord{}; }
+};
+
 class MapOnlyGame : public Uncounted<GameCore::GameContext>
 {
 public:

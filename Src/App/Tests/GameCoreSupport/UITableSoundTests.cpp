@@ -3,8 +3,9 @@
 
 #include "App/Audio/NotificationSoundQueue.h"
 #include "App/Audio/Tests/AudioTestSupport.h"
+#include "App/Audio/Tests/AudioXrefTestSupport.h"
 #include "Audio/MusicState.h"
-#include "Audio/UIAudio.h"
+#include "GameCore/GameCore_Hash.h"
 #include "Platform/StandInTrace.h"
 
 namespace
@@ -21,13 +22,13 @@ protected:
         NotificationSoundQueue::Init();
         MusicState::Get().Initialize(); // the music's ids, no known aurevant
         MusicState::Get().m_iGameObject = static_cast<int32_t>(AudioMiner::GetCameraObject());
-        AudioTables::Test::Reset();
+        AudioMiner::GetXrefConsumer().Clear();
         Platform::StandInTrace::Enable();
     }
     void TearDown() override
     {
         Platform::StandInTrace::Disable();
-        AudioTables::Test::Reset();
+        AudioMiner::GetXrefConsumer().Clear();
         NotificationSoundQueue::Shutdown();
         AudioAppTest::Stop();
         UITableTest::TearDown();
@@ -112,17 +113,24 @@ TEST_F(UITableSoundTest, SwitchesStatesMusicBanksAndTables)
     ASSERT_TRUE(Run("UI.SetAmbienceClipDistance(1234.9)"));
     EXPECT_EQ(Eval("UI.GetAmbienceClipDistance()"), "1234");
 
-    AudioTables::Test::SetEra(2, 20, 21);
-    AudioTables::Test::SetPlayerEra(63, 2);
-    AudioTables::Test::SetPlayerEra(5, 9); // an era without an entry
+    // An era of the cross-references, named by its type hash (no game converts an index here);
+    // players have no era without a game.
+    AudioAppTest::Start();
+    const std::string eraAudio = ArtTest::CollectionXml(
+        "Audio", AudioXrefTest::ElementXml("Main", AudioXrefTest::StringXml("XrefName", "Era_First_Music")));
+    const std::string eras =
+        ArtTest::ArtDefDocument("Eras", ArtTest::CollectionXml("Era", AudioXrefTest::ElementXml("ERA_FIRST", "", eraAudio)));
+    ASSERT_TRUE(AudioXrefTest::Configure(AudioMiner::GetXrefConsumer(), {eras}));
+    const std::string eraHash = std::to_string(GameCore::MakeHash("ERA_FIRST"));
+    const std::string eraId = std::to_string(static_cast<int32_t>(LLAudio::GetIDFromString("Era_First_Music")));
     const struct
     {
-        const char* call;
-        const char* result;
+        std::string call;
+        std::string result;
     } kTables[] = {
-        {"UI.GetEraSoundSwitchValue(2)", "21"},         {"UI.GetEraSoundSwitchValue(3)", "-1"},
-        {"UI.GetNormalEraSoundSwitchValue(63)", "20"},  {"UI.GetNormalEraSoundSwitchValue(64)", "-1"},
-        {"UI.GetNormalEraSoundSwitchValue(5)", "-1"},   {"UI.GetNormalEraSoundSwitchValue(0)", "-1"},
+        {"UI.GetEraSoundSwitchValue(" + eraHash + ")", eraId},  {"UI.GetEraSoundSwitchValue(3000)", "-1"},
+        {"UI.GetNormalEraSoundSwitchValue(63)", "-1"},          {"UI.GetNormalEraSoundSwitchValue(64)", "-1"},
+        {"UI.GetNormalEraSoundSwitchValue(5)", "-1"},           {"UI.GetNormalEraSoundSwitchValue(-1)", "-1"},
         {"UI.GetAurevantSoundSwitchValue('AUREVANT_A')", "-1"},
         {"UI.GetAurevantSoundSwitchValueByLeader(7)", "-1"},
         {"select('#', UI.GetAurevantSoundSwitchValue({}))", "0"},

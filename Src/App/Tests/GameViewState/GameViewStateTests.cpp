@@ -948,6 +948,8 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         const bool fogKnown = std::find(known.begin(), known.end(), "FOW") != known.end();
         // The previewer's cameras are one process-wide consumer object, registered once.
         const bool previewKnown = std::find(known.begin(), known.end(), "UIPreview") != known.end();
+        // So is the audio map miner's cross-reference consumer.
+        const bool audioKnown = std::find(known.begin(), known.end(), "Audio") != known.end();
         RenderSettings bloom;
         bloom.enableBloom = true;
         App::GameViewState view;
@@ -984,9 +986,13 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         // The world view's consumers, the fog of war's it listens to, its translation
         // tables' and the previewer's.
         consumers.insert(consumers.end(),
-                         {"Cultures",    "UnitSimulation",  "Audio",       "Lenses",       "Units",     "Clutter",
-                          "Landmarks",   "Farms",           "WonderMovie", "Terrain",      "Water",     "Wave",
-                          "GameLighting", "Overlay",        "UILensAsset", "VFX",          "WorldViewRoutes",
+                         {"Cultures", "UnitSimulation"});
+        if (!audioKnown)
+            consumers.push_back("Audio");
+        consumers.insert(consumers.end(),
+                         {"Lenses",       "Units",          "Clutter",     "Landmarks",   "Farms",
+                          "WonderMovie",  "Terrain",        "Water",       "Wave",        "GameLighting",
+                          "Overlay",      "UILensAsset",    "VFX",         "WorldViewRoutes",
                           "IndirectGrid", "DynamicGeometry", "RangeArrows", "AOSystem",    "GenericObject"});
         if (!fogKnown)
             consumers.push_back("FOW");

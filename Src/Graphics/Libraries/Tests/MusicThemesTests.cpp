@@ -1,9 +1,8 @@
 #include "Graphics/Libraries/MusicThemes.h"
 
+#include "Audio/AudioXrefHost.h"
 #include "Audio/MusicState.h"
-#include "Audio/SoundEvents.h"
 #include "Audio/Tests/JournalTrace.h"
-#include "Audio/UIAudio.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
@@ -118,6 +117,24 @@ void SetKnownAurevants(const Table& table)
         MusicState::Get().m_KnownAurevants[aurevant] = {entry.first, entry.second};
 }
 
+// The cross-reference look-ups the music reaches: theme ids by aurevant, and the era id of
+// players 0 and 1 (era 2, id 20; era 3 has id 30); the others have no era entry.
+std::map<uint32_t, int32_t> g_themeIds;
+int32_t FakeAurevantAudioId(uint32_t aurevant)
+{
+    const auto found = g_themeIds.find(aurevant);
+    return found == g_themeIds.end() ? -1 : found->second;
+}
+int32_t FakePlayerAudioEntry(int32_t player)
+{
+    return player == 0 || player == 1 ? 20 : -1;
+}
+int32_t FakeEraAudioId(uint32_t era)
+{
+    return era == 2 ? 20 : era == 3 ? 30 : -1;
+}
+constexpr LLAudio::XrefLookups kFakeXrefLookups{&FakeAurevantAudioId, &FakePlayerAudioEntry, &FakeEraAudioId};
+
 class MusicThemesTest : public ::testing::Test
 {
 protected:
@@ -126,17 +143,13 @@ protected:
         GameCoreEventSystem::RegisterEvents();
         Platform::StandInTrace::Enable();
         StartEngine();
-        AudioTables::Test::Reset();
         Platform::SetFixedTimeForTests(1700000000);
         g_game = FakeGame{};
         const int32_t themes[] = {10, 11, 12, 11};
+        g_themeIds.clear();
         for (uint32_t i = 0; i < 4; ++i)
-            AudioTables::Test::SetAurevantAudioId(0xA0 + i, themes[i]);
-        // Players 0 and 1 are in era 2 (switch value 20); the others have no era entry.
-        AudioTables::Test::SetEra(2, 21, 20);
-        AudioTables::Test::SetEra(3, 31, 30);
-        AudioTables::Test::SetPlayerEra(0, 2);
-        AudioTables::Test::SetPlayerEra(1, 2);
+            g_themeIds[0xA0 + i] = themes[i];
+        LLAudio::SetXrefLookups(&kFakeXrefLookups);
         MusicThemes::SetGameQueries(&kFakeQueries);
         MusicThemes::Initialize(1);
         Platform::StandInTrace::Take();
@@ -147,7 +160,7 @@ protected:
         MusicThemes::SetGameQueries(nullptr);
         MusicState::Get().Initialize();
         AudioJournalTrace::Stop();
-        AudioTables::Test::Reset();
+        LLAudio::SetXrefLookups(nullptr);
         Platform::ClearFixedTimeForTests();
         Platform::StandInTrace::Disable();
         Events::DestroySystems();

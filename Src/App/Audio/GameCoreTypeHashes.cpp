@@ -1,0 +1,66 @@
+#include "App/Audio/GameCoreTypeHashes.h"
+
+#include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/GameCoreSupport/MessageBridge/GameQueries.h"
+#include "GameCore/GameContext.h"
+
+namespace GameCore
+{
+namespace
+{
+uint32_t TypeHashOf(int32_t kind, uint32_t value)
+{
+    if (value > kLastTypeIndex)
+        return value;
+    uint32_t hash = 0xFFFFFFFFu;
+    if (GameContext* context = GetGameContext())
+    {
+        if (GameRef types = GameRef::Interface(context->GetGameplayTypes()))
+            hash = types.As<GameplayTypeCatalog>()->GetTypeHash(kind, static_cast<int32_t>(value));
+        context->Release();
+    }
+    return hash;
+}
+} // namespace
+
+uint32_t GetAurevantTypeHash(uint32_t value)
+{
+    return TypeHashOf(kGameplayPeople, value);
+}
+uint32_t GetEraTypeHash(uint32_t value)
+{
+    return TypeHashOf(kGameplayEras, value);
+}
+uint32_t GetFeatureTypeHash(uint32_t value)
+{
+    return TypeHashOf(kGameplayFeatures, value);
+}
+uint32_t GetGoodyHutTypeHash(uint32_t value)
+{
+    return TypeHashOf(kGameplayGoodyHuts, value);
+}
+uint32_t GetImprovementTypeHash(uint32_t value)
+{
+    return TypeHashOf(kGameplayImprovements, value);
+}
+uint32_t GetLeaderTypeHash(uint32_t value)
+{
+    return TypeHashOf(kGameplayLeaders, value);
+}
+uint32_t GetResourceTypeHash(uint32_t value)
+{
+    return TypeHashOf(kGameplayResources, value);
+}
+uint32_t GetTerrainTypeHash(uint32_t value)
+{
+    return TypeHashOf(kGameplayTerrains, value);
+}
+uint32_t GetUnitTypeHash(uint32_t value)
+{
+    return TypeHashOf(kGameplayUnits, value);
+}
+uint32_t GetDistrictTypeHash(uint32_t value)
+{
+    return TypeHashOf(kGameplayDistricts, value);
+}
+} // namespace GameCore
