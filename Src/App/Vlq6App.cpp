@@ -14,6 +14,7 @@
 #include "App/Scripting/Store/SteamStats.h"
 #include "App/Scripting/Store/SteamControllerInput.h"
 #include "App/SteamCallbacks.h"
+#include "App/GameCoreSupport/AudioGameQueriesLocal.h"
 #include "Graphics/AdapterRecord.h"
 #include "Graphics/RenderSettings.h"
 #include "Platform/Directories.h"
@@ -54,6 +55,7 @@ Vlq6App::Vlq6App() : m_pJobs(std::make_unique<AppJobs>())
     ModdingServicesLocal::Install();
     NetworkServicesLocal::Install();
     ScriptingServicesLocal::Install();
+    AudioGameQueriesLocal::Install();
 }
 
 Vlq6App::~Vlq6App()
@@ -72,6 +74,7 @@ Vlq6App::~Vlq6App()
     m_pMainMenuState = nullptr;
     m_pInitScreenState = nullptr;
     m_pStartupState = nullptr;
+    AudioGameQueriesLocal::Remove();
     ScriptingServicesLocal::Remove();
     NetworkServicesLocal::Remove();
     ModdingServicesLocal::Remove();

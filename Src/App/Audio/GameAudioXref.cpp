@@ -2,8 +2,7 @@
 
 #include "App/Audio/AudioMiner.h"
 #include "App/Audio/GameCoreTypeHashes.h"
-#include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "App/GameCoreSupport/MessageBridge/GameQueries.h"
+#include "App/Audio/AudioGameQueries.h"
 #include "Audio/AudioXrefHost.h"
 #include "Audio/LLAudio.h"
 #include "BLP/AssetObjects/ArtDefSet.h"
@@ -386,10 +385,8 @@ int32_t GetPlayerAudioEntry(int32_t playerId)
 {
     if (playerId < 0 || playerId >= 64)
         return -1;
-    int32_t era = -1;
-    if (GameCore::GameRef player = GameCore::GameRef::Interface(GameCore::GetPlayer(playerId)))
-        era = player.As<GameCore::IPlayer>()->GetTypeIndex();
-    // Released above; an era the player does not name has no entry.
+    const int32_t era = QueryPlayerTypeIndex(playerId);
+    // An era the player does not name has no entry.
     return era < 0 ? -1 : GetEraAudioId(static_cast<uint32_t>(era));
 }
 } // namespace GameAudio

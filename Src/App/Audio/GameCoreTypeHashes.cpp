@@ -1,7 +1,6 @@
 #include "App/Audio/GameCoreTypeHashes.h"
 
-#include "App/GameCoreSupport/GameCore_Library.h"
-#include "App/GameCoreSupport/MessageBridge/GameQueries.h"
+#include "App/Audio/AudioGameQueries.h"
 #include "GameCore/GameContext.h"
 
 namespace GameCore
@@ -12,14 +11,7 @@ uint32_t TypeHashOf(int32_t kind, uint32_t value)
 {
     if (value > kLastTypeIndex)
         return value;
-    uint32_t hash = 0xFFFFFFFFu;
-    if (GameContext* context = GetGameContext())
-    {
-        if (GameRef types = GameRef::Interface(context->GetGameplayTypes()))
-            hash = types.As<GameplayTypeCatalog>()->GetTypeHash(kind, static_cast<int32_t>(value));
-        context->Release();
-    }
-    return hash;
+    return GameAudio::QueryTypeHash(kind, static_cast<int32_t>(value));
 }
 } // namespace
 

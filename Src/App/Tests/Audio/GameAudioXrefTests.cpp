@@ -1,10 +1,12 @@
-// The audio cross-reference tables from the art fixtures of the ten ArtDefs (Tests/Fixtures/Art):
+// The audio cross-reference tables from the art fixtures of the ten ArtDefs
+// (Src/App/Audio/Tests/Fixtures/Art):
 // python3 recomputes every key and id from the files and compares them with a JSON dump of the
 // tables; the look-ups by row index go through the sample gameplay library.
 #include "App/Audio/GameAudioXref.h"
 #include "App/Audio/GameCoreTypeHashes.h"
 #include "App/Audio/Tests/AudioTestSupport.h"
 #include "App/Audio/Tests/AudioXrefTestSupport.h"
+#include "App/GameCoreSupport/AudioGameQueriesLocal.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/Tests/GameCoreSupport/GameCoreTestSupport.h"
@@ -36,7 +38,7 @@ constexpr const char* kArtDefs[] = {"Terrains",  "Features",     "Aurevants", "U
 
 fs::path ArtFixtures()
 {
-    return fs::path(__FILE__).parent_path() / "Fixtures" / "Art";
+    return fs::path(AUREVANT_SOURCE_DIR) / "Src" / "App" / "Audio" / "Tests" / "Fixtures" / "Art";
 }
 
 std::string ArtText(const std::string& artDef)
@@ -124,9 +126,12 @@ protected:
     {
         AudioAppTest::Start();
         AudioMiner::GetXrefConsumer().Clear();
+        // The application installs the game's answers to audio at start-up.
+        App::AudioGameQueriesLocal::Install();
     }
     void TearDown() override
     {
+        App::AudioGameQueriesLocal::Remove();
         AudioMiner::GetXrefConsumer().Clear();
         AudioAppTest::Stop();
     }
