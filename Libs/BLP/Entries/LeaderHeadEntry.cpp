@@ -1,5 +1,6 @@
 #include "BLP/Entries/LeaderHeadEntry.h"
 
+#include <algorithm>
 #include <cstring>
 
 uint16_t LeaderTextureReference::Word(uint32_t at) const
@@ -36,11 +37,12 @@ bool NodesOk(const BLP::Package& package, const BLP::BLPVector<LeaderHeadPackage
         if (node.h_vb >= vertexBuffers || node.h_ib >= indexBuffers ||
             node.n_tx_entries > LeaderHeadPackageEntry::kTextureSlots)
             return false;
+        // The highest slot decides, so the loop has no exit and vectorises.
+        uint16_t highest = 0;
         for (uint32_t slot = 0; slot < node.n_tx_entries; ++slot)
-        {
-            if (node.tx_entries[slot] >= blobs)
-                return false;
-        }
+            highest = std::max(highest, node.tx_entries[slot]);
+        if (node.n_tx_entries != 0 && highest >= blobs)
+            return false;
     }
     return true;
 }
