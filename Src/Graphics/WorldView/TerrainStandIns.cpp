@@ -65,6 +65,7 @@ void TerrainContext::Release()
 {
     Record("Release");
     m_HeightSampler.Clear();
+    m_FeatureLines.Clear();
 }
 
 void TerrainArtConsumer::Load(bool reducedMaterials, int32_t quality)

@@ -2,6 +2,7 @@
 // Stand-ins for the world view's terrain, water and features, replaced by that subsystem's
 // own systems: each records its calls (see StandInSystem.h) and keeps what the world view
 // reads back. The terrain's height sampler is a real, flat one.
+#include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "App/Engine/TerrainHeightSampler.h"
 #include "Graphics/WorldView/StandInSystem.h"
 #include "Types/Math/ZhqVector.h"
@@ -49,6 +50,8 @@ public:
 
     Engine::TerrainHeightSampler& GetHeightSampler() { return m_HeightSampler; }
     TerrainSynthesisStandIn& GetSynthesis() { return m_Synthesis; }
+    // The feature lines the terrain build produces; this one builds none, tests add them.
+    Engine::TerrainFeaturelineDatabase& GetFeatureLines() { return m_FeatureLines; }
     uint32_t bakeCount = 0;
     uint32_t copyCount = 0;
     int32_t state = 0;
@@ -56,6 +59,7 @@ public:
 private:
     Engine::TerrainHeightSampler m_HeightSampler;
     TerrainSynthesisStandIn m_Synthesis;
+    Engine::TerrainFeaturelineDatabase m_FeatureLines;
 };
 
 class TerrainArtConsumer : public ArtConsumer
@@ -109,6 +113,12 @@ public:
     void Create() { Record("Create"); }
     void Update(float elapsed);
     void SetDetail(int32_t level);
+    // The plots of one feature line and the clutter they get: traced with the plot count, the
+    // clutter id, the kind, the seed and the first plot.
+    void AddSplineClutter(const uint64_t* keys, size_t count, int32_t clutterId, int32_t kind, uint32_t seed) const
+    {
+        Trace("AddSplineClutter", {uint64_t{count}, clutterId, kind, seed, count ? keys[0] : ~uint64_t{0}});
+    }
     void Release() { Record("Release"); }
     void SetPlotVisibility(uint64_t plotKey, uint32_t code, float fade, float delay) const
     {

@@ -1,6 +1,7 @@
 // The creation steps that turn the game's map into per-plot world-view data.
 #include "Graphics/ArtDefManager.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/WorldView/SplineClutter.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
@@ -160,6 +161,12 @@ void BuildTerrainDescription(WorldViewState& state)
     WorldViewStandIn::Record("TerrainBuilder", "BuildTerrain");
     grid.ApplyWaterFeatureClasses(input);
     WorldViewStandIn::Record("TerrainBuilder", "FeatureClasses");
+
+    state.clutter.Create();
+    state.clutterPlotStates.Create();
+    const Engine::SplineSet splines(&state.terrain.GetFeatureLines());
+    const int32_t lines = AddSplineClutter(splines, state.createInfo.grid, state.clutter);
+    WorldViewStandIn::RecordF("TerrainBuilder", "SplineClutter", "%d", lines);
 
     ApplyPlotOwnersVisibilityAndClutter(state, plots, grid);
 

@@ -20,16 +20,6 @@ float Distance(const ZhqVector2& a, const ZhqVector2& b)
 
 namespace Navigation
 {
-uint32_t Wang32(uint32_t x)
-{
-    x = (x ^ 61u) ^ (x >> 16);
-    x *= 9u;
-    x ^= x >> 4;
-    x *= 0x27d4eb2du;
-    x ^= x >> 15;
-    return x;
-}
-
 RouteNoise NoiseFor(uint32_t seed)
 {
     const uint32_t K = Wang32(seed);

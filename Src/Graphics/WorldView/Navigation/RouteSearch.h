@@ -4,6 +4,7 @@
 // unit, and a seeded sideways bend so that routes do not look ruled.
 
 #include "Graphics/WorldView/Navigation/NavMesh.h"
+#include "Types/Math/WangHash.h"
 
 #include <cstdint>
 #include <vector>
@@ -59,8 +60,7 @@ RouteNoise NoiseFor(uint32_t seed);
 // The larger of the path's whole length in units and 2m - 2 for m points.
 double RouteSampleCount(const NavPath& path);
 
-// Thomas Wang's 32-bit integer hash.
-uint32_t Wang32(uint32_t x);
+using Math::Wang32;
 // Unit vector, or (0, 0) for a zero vector.
 ZhqVector2 Normalize(const ZhqVector2& v);
 } // namespace Navigation

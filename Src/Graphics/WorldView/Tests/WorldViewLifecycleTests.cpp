@@ -56,6 +56,7 @@ const Lines kCreateOrder = {
     "ReligionBorder#1 SetStyle ReligionBorder", "ReligionBorder#2 Create 1 0 0", "ReligionBorder#2 SetStyle ReligionBorder",
     "ReligionBorder#3 Create 1 1 1", "ReligionBorder#3 SetStyle ReligionBorder", "RouteOverlay Create",
     "TerrainBuilder Grid 12 x 9", "TerrainBuilder BuildTerrain", "TerrainBuilder FeatureClasses",
+    "ClutterContext Create", "ClutterPlotStates Create", "TerrainBuilder SplineClutter 0",
     "TerrainBuilder PlotClutter 0 0", "FeatureGrid Create", "TerrainBuilder FeatureGridFlags 48",
     "TerrainBuilder WaterPlotMap", "WaterContext Create", "DynamicManager Create", "DynGeoVisSystem Link",
     "FencingSystem Create", "FOWContext Create", "UnitContext Create", "DynamicSystem Create", "LandmarkSystem Create",
