@@ -93,30 +93,26 @@ bool PackageData::CheckAsset(const BLP::Package& package, const PackageAsset& as
     // One pass that only takes maxima (no look-ups, no early exit) runs at the speed of reading
     // the fields. Wing and fin ids count wherever their triangles exist; when that fails, the
     // exact pass below also asks the materials whether they suppress them.
-    uint32_t vb = 0, ib = 0, material = 0, geo = 0, wingIB = 0, wingTB = 0, finIB = 0, finTB = 0;
-    uint32_t anyWings = 0, anyFins = 0;
+    // The wing and fin index buffers are checked with the batch's own index buffer, their
+    // typed buffers together: fewer maxima, the same answer.
+    uint32_t vb = 0, ib = 0, material = 0, geo = 0, typed = 0, anyExtras = 0;
     for (uint32_t i = 0; i < asset.nBatchCount; ++i)
     {
         const PackageBatch& b = batch[i];
         vb = std::max(vb, b.nVBBigData_ID);
-        ib = std::max(ib, b.nIBBigData_ID);
         material = std::max(material, b.nMaterialIndex);
         geo = std::max(geo, b.nGeoIndex);
         const uint32_t wings = b.nWingTriangleCount != 0 ? UINT32_MAX : 0u;
         const uint32_t fins = b.nFinTriangleCount != 0 ? UINT32_MAX : 0u;
-        wingIB = std::max(wingIB, b.nWingsIB_ID & wings);
-        wingTB = std::max(wingTB, b.nWingsTBuffer_ID & wings);
-        finIB = std::max(finIB, b.nFinsIB_ID & fins);
-        finTB = std::max(finTB, b.nFinsTBuffer_ID & fins);
-        anyWings |= wings;
-        anyFins |= fins;
+        ib = std::max(ib, std::max(b.nIBBigData_ID, std::max(b.nWingsIB_ID & wings, b.nFinsIB_ID & fins)));
+        typed = std::max(typed, std::max(b.nWingsTBuffer_ID & wings, b.nFinsTBuffer_ID & fins));
+        anyExtras |= wings | fins;
     }
-    if (!((vb < counts.vertexBuffers) & (ib < counts.indexBuffers) & (material < counts.materials) &
-          (geo < counts.boxes)))
+    if (!((vb < counts.vertexBuffers) & (material < counts.materials) & (geo < counts.boxes)))
         return false;
-    const bool wingsOk = anyWings == 0 || ((wingIB < counts.indexBuffers) & (wingTB < counts.typedBuffers));
-    const bool finsOk = anyFins == 0 || ((finIB < counts.indexBuffers) & (finTB < counts.typedBuffers));
-    if (!wingsOk || !finsOk)
+    // Past this point a bad batch index buffer still fails in the exact pass below.
+    const bool extrasOk = ib < counts.indexBuffers && (anyExtras == 0 || typed < counts.typedBuffers);
+    if (!extrasOk)
     {
         for (uint32_t i = 0; i < asset.nBatchCount; ++i)
         {
