@@ -12,6 +12,7 @@
 #include "Types/Math/Half.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -38,26 +39,26 @@ __attribute__((format(printf, 1, 2))) void LogTerrainLine(const char* format, ..
     Platform::LogWrite(kTerrainLog, line);
 }
 
+// What decals of one batch share; the four texture ids packed in one word.
 struct BatchKey
 {
     uint16_t kind;
     const float* path;
-    uint16_t textures[4];
+    uint64_t textures;
 };
 
 BatchKey KeyOf(const TerrainDecalRecord& record)
 {
-    return {record.kind, record.pathTable,
-            {record.textures[0], record.textures[1], record.textures[2], record.textures[3]}};
+    uint64_t textures;
+    std::memcpy(&textures, record.textures, sizeof(textures));
+    return {record.kind, record.pathTable, textures};
 }
 
 // Copies the record's differing fields into the key; true when any differed.
 bool TakeKey(BatchKey& key, const TerrainDecalRecord& record)
 {
     const BatchKey next = KeyOf(record);
-    bool changed = next.kind != key.kind || next.path != key.path;
-    for (int i = 0; i < 4; ++i)
-        changed |= next.textures[i] != key.textures[i];
+    const bool changed = (next.kind != key.kind) | (next.path != key.path) | (next.textures != key.textures);
     key = next;
     return changed;
 }
@@ -97,19 +98,39 @@ bool PathIsUsable(const TerrainDecalRecord& record)
 }
 } // namespace
 
-void MapDecalVertex(const TerrainDecalRecord& record, float a, float b, float& x, float& y)
+namespace
 {
-    if (record.pathTable)
-    {
-        MapPathVertex(record, a, b, x, y);
-        return;
-    }
+// (a, b) turned about the rectangle's centre, then placed in it.
+inline void MapRectVertex(const TerrainDecalRecord& record, float a, float b, float& x, float& y)
+{
     const float s = record.sine, c = record.cosine;
     const float ca = a - 0.5f, cb = b - 0.5f;
     const float i = ca * c - cb * s + 0.5f;
     const float j = cb * c + ca * s + 0.5f;
     x = (1 - i) * record.rect.minX + i * record.rect.maxX;
     y = (1 - j) * record.rect.minY + j * record.rect.maxY;
+}
+
+// Widened vertices (a, b, u, v), four floats apart: (a, b) becomes the world position.
+void MapDecalVertices(const TerrainDecalRecord& record, float* vertices, uint32_t count)
+{
+    if (record.pathTable)
+    {
+        for (uint32_t v = 0; v < count; ++v, vertices += 4)
+            MapPathVertex(record, vertices[0], vertices[1], vertices[0], vertices[1]);
+        return;
+    }
+    for (uint32_t v = 0; v < count; ++v, vertices += 4)
+        MapRectVertex(record, vertices[0], vertices[1], vertices[0], vertices[1]);
+}
+} // namespace
+
+void MapDecalVertex(const TerrainDecalRecord& record, float a, float b, float& x, float& y)
+{
+    if (record.pathTable)
+        MapPathVertex(record, a, b, x, y);
+    else
+        MapRectVertex(record, a, b, x, y);
 }
 
 bool TerrainDecalVertexPool::Create(uint32_t worker)
@@ -226,8 +247,7 @@ bool TerrainDecalBatcher::DrawBatch(const TerrainDecalRecord* first, const Terra
             const uint16_t* in = static_cast<const uint16_t*>(slot->memory) + 4ull * record->firstVertex;
             float* out = buffer->mapped + 4ull * buffer->used;
             Math::HalfToFloatArray(out, in, 4ull * count);
-            for (uint32_t v = 0; v < count; ++v, out += 4)
-                MapDecalVertex(*record, out[0], out[1], out[0], out[1]);
+            MapDecalVertices(*record, out, count);
             buffer->used += count;
             state.primitiveCount += record->triangleCount;
         }

@@ -140,6 +140,7 @@ void BM_GatherAgainstSort(benchmark::State& state)
     auto gather = [&] { result = batcher.GatherAndBatch(stores, table, *stream, *drawList, query, 0); };
     // The frame's buffer mapping is the renderer's, paid once a frame for all its bakes.
     auto nextFrame = [&] {
+        drawList->Reset(); // a frame's draw list starts empty
         pool.EndFrame(0);
         Graphics::EndCommandFrame();
         pool.BeginFrame();
@@ -159,7 +160,10 @@ void BM_GatherAgainstSort(benchmark::State& state)
     }
     state.counters["records"] = static_cast<double>(shuffled.size());
     state.counters["draws"] = result.draws;
-    Report(state, gatherUs, sortUs, ratio, ratio > 2.0 || !result.success, "gathering over 2x the sort");
+    // 1,024 records fill a bake's capacity, which the result reports as not complete; a
+    // dropped batch is what would make the figure wrong.
+    Report(state, gatherUs, sortUs, ratio, ratio > 2.0 || result.droppedBatches != 0 || result.draws == 0,
+           "gathering over 2x the sort, or batches dropped");
     pool.Release();
     Graphics::Renderer::ReleaseCommandStreamNode(drawList);
     Graphics::EndCommandFrame();

@@ -184,6 +184,19 @@ TEST(MathHalf, DeliberateDifferencesFromIeee)
     EXPECT_EQ(Bits(Math::HalfToFloat(0xFE00)), 0xFF800200u);
 }
 
+TEST(MathHalf, ArrayConversionOfEveryHalfEqualsTheSingleOne)
+{
+    std::vector<uint16_t> every(65536);
+    for (uint32_t h = 0; h < 65536; ++h)
+        every[h] = static_cast<uint16_t>(h);
+    std::vector<float> converted(every.size());
+    Math::HalfToFloatArray(converted.data(), every.data(), every.size());
+    uint32_t mismatches = 0;
+    for (uint32_t h = 0; h < 65536; ++h)
+        mismatches += Bits(converted[h]) != Bits(Math::HalfToFloat(static_cast<uint16_t>(h)));
+    EXPECT_EQ(mismatches, 0u) << "subnormals, infinities and NaN payloads included";
+}
+
 TEST(MathHalf, ArrayFormsEqualSingleForms)
 {
     const float source[9] = {0.0f, -1.5f, 3.14159f, 65504.0f, 1.0e-6f, -70000.0f, 0.333f, 2.0f, -0.0f};
