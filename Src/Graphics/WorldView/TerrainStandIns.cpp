@@ -1,5 +1,6 @@
 #include "Graphics/WorldView/TerrainStandIns.h"
 
+#include "Graphics/WorldView/TerrainAssetManager.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldView_IndirectGrid.h"
 
@@ -61,15 +62,21 @@ bool TerrainContext::PostLoadStep(uint32_t worker)
     return pending;
 }
 
-void TerrainContext::Release()
+bool TerrainContext::Build(const TerrainBuildInput& input, const TerrainBuildMaterials& materials,
+                           std::vector<TerrainRiverSourcePlot>& riverSources, uint32_t worker)
 {
-    Record("Release");
-    m_HeightSampler.Clear();
+    (void)input;
+    (void)riverSources;
+    (void)worker;
+    RecordF(GetName(), "Build", "%u", materials.materialCount);
+    return false;
 }
 
-void TerrainArtConsumer::Load(bool reducedMaterials, int32_t quality)
+void TerrainContext::Release(uint32_t worker)
 {
-    RecordF(GetName(), "Load", "%d %d", reducedMaterials ? 1 : 0, quality);
+    (void)worker;
+    Record("Release");
+    m_HeightSampler.Clear();
 }
 
 void WaterContext::Update(float elapsed)

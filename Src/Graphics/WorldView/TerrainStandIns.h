@@ -12,6 +12,9 @@
 
 struct WorldViewCreateInfo;
 struct RenderView;
+struct TerrainBuildInput;
+struct TerrainBuildMaterials;
+struct TerrainRiverSourcePlot;
 
 namespace WorldViewStandIn
 {
@@ -45,7 +48,10 @@ public:
     void Update(uint32_t worker, const RenderView& view);
     // True while the terrain still has post-load work.
     bool PostLoadStep(uint32_t worker);
-    void Release();
+    // The terrain build proper: records the material count it was handed and builds nothing.
+    bool Build(const TerrainBuildInput& input, const TerrainBuildMaterials& materials,
+               std::vector<TerrainRiverSourcePlot>& riverSources, uint32_t worker);
+    void Release(uint32_t worker);
 
     Engine::TerrainHeightSampler& GetHeightSampler() { return m_HeightSampler; }
     TerrainSynthesisStandIn& GetSynthesis() { return m_Synthesis; }
@@ -56,15 +62,6 @@ public:
 private:
     Engine::TerrainHeightSampler m_HeightSampler;
     TerrainSynthesisStandIn m_Synthesis;
-};
-
-class TerrainArtConsumer : public ArtConsumer
-{
-public:
-    TerrainArtConsumer() : ArtConsumer("TerrainArtConsumer") {}
-    void Load(bool reducedMaterials, int32_t quality);
-    void ReleaseTerrain() { Record("ReleaseTerrain"); }
-    void ReleaseNaturalWonders() { Record("ReleaseNaturalWonders"); }
 };
 
 // Runs on the water job: counts its updates instead of recording them, so the trace of the
