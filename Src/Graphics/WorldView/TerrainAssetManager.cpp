@@ -5,6 +5,7 @@
 #include "BLP/Package/ResourceEntries.h"
 #include "Graphics/AssetLibraryRegistry.h"
 #include "Graphics/WorldView/TerrainStandIns.h"
+#include "Platform/Log.h"
 
 #include <algorithm>
 #include <cassert>
@@ -116,7 +117,14 @@ bool TerrainAssetManager::BuildTerrain(WorldViewStandIn::TerrainContext& context
 {
     BuildScope building(m_bBuilding);
     if (m_nBuilds == 0)
+    {
         m_MaterialSet.BuildMaterialTable();
+        Platform::LogLinePrintf(u"Renderer.log",
+                                "Terrain material table built: %u records, %u materials, texture shift %u, %llu texture bytes",
+                                kTerrainMaterialRecordCount, m_MaterialSet.GetMaterialCount(),
+                                m_MaterialSet.GetResolutionShift(),
+                                static_cast<unsigned long long>(m_MaterialSet.GetTextureBytes()));
+    }
     m_MaterialSet.LoadElementData(input.detailLevel);
     TerrainBuildMaterials materials;
     materials.materialSet = &m_MaterialSet;
@@ -135,16 +143,10 @@ void TerrainAssetManager::ReleaseTerrain(WorldViewStandIn::TerrainContext& conte
     if (m_nBuilds == 0)
         return;
     if (--m_nBuilds == 0 && (m_MaterialSet.GetFlags() & TerrainMaterialSet::kFlagTableBuilt))
+    {
         m_MaterialSet.ReleaseMaterialTable();
-}
-
-void TerrainAssetManager::Reset()
-{
-    if (m_MaterialSet.GetFlags() & TerrainMaterialSet::kFlagElementData)
-        m_MaterialSet.FreeElementData();
-    if (m_MaterialSet.GetFlags() & TerrainMaterialSet::kFlagTableBuilt)
-        m_MaterialSet.ReleaseMaterialTable();
-    m_nBuilds = 0;
+        Platform::LogLinePrintf(u"Renderer.log", "Terrain material table released");
+    }
 }
 
 void TerrainAssetManager::OnAssetLoaded(TerrainAssetItem& item)

@@ -70,8 +70,6 @@ public:
                       std::vector<TerrainRiverSourcePlot>& riverSources, uint32_t worker);
     // The world view's shutdown: the last live build releases the material table.
     void ReleaseTerrain(WorldViewStandIn::TerrainContext& context, uint32_t worker);
-    // The world view's init: drops the table and the builds (the art read is kept).
-    void Reset();
 
     // Asset kinds' callbacks, from any loader thread.
     void OnAssetLoaded(TerrainAssetItem& item);

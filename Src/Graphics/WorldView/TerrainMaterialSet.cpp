@@ -218,6 +218,28 @@ int32_t RiverSourceMask(const char* text)
     return TerrainRegion::kLand;
 }
 
+// "BlockingHex%d" and "TerrainType%d" for slots 1 to 36, formatted once: every footprint
+// of every read looks all of them up.
+struct FootprintFieldNames
+{
+    FixedString256 blocking[kTerrainFootprintSlots];
+    FixedString256 kind[kTerrainFootprintSlots];
+    FootprintFieldNames()
+    {
+        for (int32_t i = 1; i < int32_t(kTerrainFootprintSlots); ++i)
+        {
+            blocking[i].Format("BlockingHex%d", i);
+            kind[i].Format("TerrainType%d", i);
+        }
+    }
+};
+
+const FootprintFieldNames& FootprintFields()
+{
+    static const FootprintFieldNames s_Names;
+    return s_Names;
+}
+
 void ResetSlots(TerrainFootprint& footprint)
 {
     for (TerrainFootprintSlot& slot : footprint.slots)
@@ -298,13 +320,11 @@ struct TerrainMaterialSet::Reader
     {
         footprint.flags = values.GetBool("DisableRotations", false) ? 1u : 0u;
         ResetSlots(footprint);
-        FixedString256 name;
-        for (int32_t i = 1; i < int32_t(kTerrainFootprintSlots); ++i)
+        const FootprintFieldNames& names = FootprintFields();
+        for (uint32_t i = 1; i < kTerrainFootprintSlots; ++i)
         {
-            if (name.Format("BlockingHex%d", i))
-                footprint.slots[i].blocking = values.GetBool(name.c_str(), false) ? 1 : 0;
-            if (name.Format("TerrainType%d", i))
-                footprint.slots[i].kindMask = TerrainKindMask(values.GetString(name.c_str(), "Any"));
+            footprint.slots[i].blocking = values.GetBool(names.blocking[i].c_str(), false) ? 1 : 0;
+            footprint.slots[i].kindMask = TerrainKindMask(values.GetString(names.kind[i].c_str(), "Any"));
         }
     }
 
@@ -372,7 +392,7 @@ struct TerrainMaterialSet::Reader
             ++set.m_nMaterialCount;
         });
         if (dropped != 0)
-            Platform::LogLinePrintf(u"TerrainLog.log", "TerrainMaterialSet: %u listed materials past the 64 records dropped",
+            Platform::LogLinePrintf(u"Renderer.log", "TerrainMaterialSet: %u listed materials past the 64 records dropped",
                                     dropped);
     }
 

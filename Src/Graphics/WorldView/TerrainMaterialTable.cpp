@@ -203,6 +203,9 @@ void TerrainMaterialSet::FillGPUMaterial(TerrainGPUMaterial& record, const BLP::
 
 void TerrainMaterialSet::BuildMaterialTable()
 {
+    // Built again without a release (a load that reset the builds): the old textures go first.
+    if (m_nFlags & kFlagTableBuilt)
+        ReleaseMaterialTable();
     m_nFlags |= kFlagTableBuilt;
     if (!m_TextureRequests.empty())
     {

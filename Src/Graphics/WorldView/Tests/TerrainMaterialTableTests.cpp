@@ -177,6 +177,9 @@ TEST_F(TerrainMaterialTableTest, HotReloadReplacesEveryTexture)
     EXPECT_NE(set.GetGPUMaterials()[0].baseColor, 0u);
     (void)first;
     EXPECT_EQ(fixture.scratchReads, 2u);
+    // Built twice without a release: the first textures do not stay behind.
+    set.BuildMaterialTable();
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), alive);
 }
 
 TEST_F(TerrainMaterialTableTest, ElementDataViewsMatchTheBlocks)
