@@ -53,6 +53,14 @@ BLP::PackageEntryRef* TerrainAssetManager::Handler::AllocateEntry(BLP::PackageAs
     return reference;
 }
 
+void TerrainAssetManager::Handler::FreeEntry(BLP::PackageEntryRef* reference)
+{
+    // An entry freed while it still holds a slot gives the slot back first.
+    if (reference != nullptr && EntryOf(reference).item.slot != 0)
+        m_Owner.OnAssetReleased(EntryOf(reference).item);
+    AssetLibrary::FreeEntry(reference);
+}
+
 void TerrainAssetManager::Handler::CreateEntry(BLP::PackageEntryRef* reference, BLP::PackageAssetEntry* entry)
 {
     if (reference == nullptr)

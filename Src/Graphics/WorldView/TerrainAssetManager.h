@@ -92,6 +92,7 @@ private:
     public:
         explicit Handler(TerrainAssetManager& owner);
         BLP::PackageEntryRef* AllocateEntry(BLP::PackageAssetEntry* entry) override;
+        void FreeEntry(BLP::PackageEntryRef* reference) override;
         void CreateEntry(BLP::PackageEntryRef* reference, BLP::PackageAssetEntry* entry) override;
         void ReleaseEntry(BLP::PackageEntryRef* reference) override;
 

@@ -3,6 +3,7 @@
 #include "StartedRenderer.h"
 
 #include "BLP/Package/BigDataStorage.h"
+#include "Graphics/AssetLibraryRegistry.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/WorldView/TerrainAssetManager.h"
 #include "Graphics/WorldView/TerrainMaterialSet.h"
@@ -359,6 +360,36 @@ TEST(TerrainAssetManagerTest, LoaderThreadsGetDistinctSlots)
     TerrainAssetItem empty;
     manager.OnAssetLoaded(empty);
     EXPECT_EQ(empty.slot, 0u);
+}
+
+TEST(TerrainAssetManagerTest, TheTerrainKindsGiveTheirLoadedEntriesSlots)
+{
+    TerrainAssetManager& manager = TerrainAssetManager::Get();
+    ASSERT_TRUE(manager.LoadSetup(false, 4));
+    AssetLibrary* library = AssetLibraryRegistry::Get().FindLibrary("Terrain");
+    ASSERT_NE(library, nullptr);
+    for (const char* kind : {"TerrainAsset", "TerrainElement", "TerrainMaterial"})
+        EXPECT_EQ(AssetLibraryRegistry::Get().FindLibrary(kind), library) << kind;
+    auto holders = [&](const void* data) {
+        Platform::ScopedCriticalSection lock(manager.GetSlotTable().GetLock());
+        uint32_t count = 0;
+        for (uint32_t i = 1; i < manager.GetSlotTable().GetCount(); ++i)
+            count += manager.GetSlotTable().Find(i)->memory == data ? 1 : 0;
+        return count;
+    };
+    TerrainElementPackageEntry element;
+    // Created and released; created and freed without a release: no slot stays behind.
+    for (bool release : {true, false})
+    {
+        BLP::PackageEntryRef* reference = library->AllocateEntry(&element);
+        ASSERT_NE(reference, nullptr);
+        library->CreateEntry(reference, &element);
+        EXPECT_EQ(holders(&element), 1u);
+        if (release)
+            library->ReleaseEntry(reference);
+        library->FreeEntry(reference);
+        EXPECT_EQ(holders(&element), 0u);
+    }
 }
 
 // ---- The derived identifiers, against a file and an independent script.
