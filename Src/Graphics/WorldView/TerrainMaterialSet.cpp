@@ -173,9 +173,50 @@ enum CurveIndex : uint32_t
     kCurveIce = 10,
 };
 
-template <size_t N> void BuildCurve(Synthesis::CurveTable& table, const float (&values)[N], uint32_t samples, float* out)
+// The profile curves depend on no art: sampled once, copied into every read.
+struct FixedCurves
 {
-    Synthesis::BuildCurveTable(table, values, static_cast<uint32_t>(N), samples, out);
+    float samples[TerrainMaterialSet::kCurveCount][kTerrainCurveSamples] = {};
+    uint32_t counts[TerrainMaterialSet::kCurveCount] = {};
+
+    FixedCurves()
+    {
+        Synthesis::CurveTable table;
+        auto build = [&](uint32_t index, const float* values, uint32_t valueCount, uint32_t count) {
+            Synthesis::BuildCurveTable(table, values, valueCount, count, samples[index]);
+            counts[index] = count;
+        };
+        build(kCurveMountain, kMountainProfile, 6, kTerrainCurveSamples);
+        float* mountain = samples[kCurveMountain];
+        mountain[kTerrainCurveSamples - 1] = 0.5f * (mountain[kTerrainCurveSamples - 2] + mountain[kTerrainCurveSamples - 1]);
+        build(kCurveRiverA, kRiverCurveA, 5, 15);
+        samples[kCurveRiverA][13] = samples[kCurveRiverA][12] * 0.25f;
+        samples[kCurveRiverA][14] = 0.0f;
+        build(kCurveRiverB, kRiverCurveB, 5, 16);
+        build(kCurveRiverC, kRiverCurveC, 6, 16);
+        const float* firsts[3] = {kBeachFirst, kCliffFirst, kCliffFirst};
+        const float* seconds[3] = {kBeachSecond, kCliffSecond, kCliffSecond};
+        for (uint32_t s = 0; s < 3; ++s)
+        {
+            build(kCurveCoastFirst + s, firsts[s], 6, kTerrainCurveSamples);
+            build(kCurveCoastSecond + s, seconds[s], 6, kTerrainCurveSamples);
+        }
+        build(kCurveIce, kIceShelfProfile, 6, kTerrainCurveSamples);
+    }
+};
+
+const FixedCurves& GetFixedCurves()
+{
+    static const FixedCurves s_Curves;
+    return s_Curves;
+}
+
+void CopyCurve(Synthesis::CurveTable& table, uint32_t index, float* out)
+{
+    const FixedCurves& curves = GetFixedCurves();
+    std::copy(curves.samples[index], curves.samples[index] + curves.counts[index], out);
+    table.samples = out;
+    table.count = curves.counts[index];
 }
 
 const BLP::PackageEntryRef* EntryRef(const ValueSet& values, const char* field)
@@ -240,6 +281,24 @@ const FootprintFieldNames& FootprintFields()
     return s_Names;
 }
 
+// The slot (1 to 36) whose formatted field name `text` is, for names of that prefix; else 0.
+uint32_t SlotOfField(const char* text, const char* prefix, const FixedString256* formatted)
+{
+    const size_t length = std::strlen(prefix);
+    if (text == nullptr || std::strncmp(text, prefix, length) != 0)
+        return 0;
+    uint32_t slot = 0;
+    for (const char* digit = text + length; *digit != 0 && slot < kTerrainFootprintSlots; ++digit)
+    {
+        if (*digit < '0' || *digit > '9')
+            return 0;
+        slot = slot * 10 + uint32_t(*digit - '0');
+    }
+    if (slot == 0 || slot >= kTerrainFootprintSlots)
+        return 0;
+    return std::strcmp(text, formatted[slot].c_str()) == 0 ? slot : 0;
+}
+
 void ResetSlots(TerrainFootprint& footprint)
 {
     for (TerrainFootprintSlot& slot : footprint.slots)
@@ -258,9 +317,10 @@ void OnTextureRead(void* context, BLP::BigDataEntry* block, uint32_t result)
         static_cast<TerrainMaterialSet*>(context)->CreateMaterialTexture(*block);
 }
 
+// Requests of one block are alike (same callback, same package), so any of them may stay.
 void SortUnique(std::vector<BLP::BigDataRequest>& requests)
 {
-    std::stable_sort(requests.begin(), requests.end(),
+    std::sort(requests.begin(), requests.end(),
                      [](const BLP::BigDataRequest& a, const BLP::BigDataRequest& b) { return a.entry < b.entry; });
     requests.erase(std::unique(requests.begin(), requests.end(),
                                [](const BLP::BigDataRequest& a, const BLP::BigDataRequest& b) { return a.entry == b.entry; }),
@@ -320,12 +380,27 @@ struct TerrainMaterialSet::Reader
     {
         footprint.flags = values.GetBool("DisableRotations", false) ? 1u : 0u;
         ResetSlots(footprint);
+        // One pass over the values instead of 72 look-ups by name, with the look-ups' rule: the
+        // first value of a name decides, and one of another type leaves the default.
         const FootprintFieldNames& names = FootprintFields();
-        for (uint32_t i = 1; i < kTerrainFootprintSlots; ++i)
-        {
-            footprint.slots[i].blocking = values.GetBool(names.blocking[i].c_str(), false) ? 1 : 0;
-            footprint.slots[i].kindMask = TerrainKindMask(values.GetString(names.kind[i].c_str(), "Any"));
-        }
+        bool seen[2][kTerrainFootprintSlots] = {};
+        values.m_Values.ForEach([&](const AssetObjects::Value* value) {
+            if (value == nullptr)
+                return;
+            const char* name = value->GetName();
+            const uint32_t blocking = SlotOfField(name, "BlockingHex", names.blocking);
+            const uint32_t kind = blocking == 0 ? SlotOfField(name, "TerrainType", names.kind) : 0;
+            const uint32_t slot = blocking != 0 ? blocking : kind;
+            const uint32_t which = blocking != 0 ? 0 : 1;
+            if (slot == 0 || seen[which][slot])
+                return;
+            seen[which][slot] = true;
+            if (which == 0 && value->m_eType == AssetObjects::ValueType::BOOL)
+                footprint.slots[slot].blocking = static_cast<const AssetObjects::BoolValue*>(value)->m_bValue ? 1 : 0;
+            else if (which == 1 && value->m_eType == AssetObjects::ValueType::STRING)
+                footprint.slots[slot].kindMask =
+                    TerrainKindMask(static_cast<const AssetObjects::StringValue*>(value)->m_Value.c_str());
+        });
     }
 
     // Binds a piece's "WaterType" once per piece name.
@@ -492,33 +567,23 @@ struct TerrainMaterialSet::Reader
 
     void BuildCoastCurves()
     {
-        const float* firsts[3] = {kBeachFirst, kCliffFirst, kCliffFirst};
-        const float* seconds[3] = {kBeachSecond, kCliffSecond, kCliffSecond};
         for (uint32_t s = 0; s < 3; ++s)
         {
             TerrainCoastStyle& style = set.m_CoastStyles[s];
-            Synthesis::BuildCurveTable(set.m_Curves[kCurveCoastFirst + s], firsts[s], 6, kTerrainCurveSamples,
-                                       style.curves[0]);
-            Synthesis::BuildCurveTable(set.m_Curves[kCurveCoastSecond + s], seconds[s], 6, kTerrainCurveSamples,
-                                       style.curves[1]);
+            CopyCurve(set.m_Curves[kCurveCoastFirst + s], kCurveCoastFirst + s, style.curves[0]);
+            CopyCurve(set.m_Curves[kCurveCoastSecond + s], kCurveCoastSecond + s, style.curves[1]);
         }
     }
 
     void BuildMountainCurve()
     {
-        float* samples = set.m_CurveSamples[kCurveMountain];
-        BuildCurve(set.m_Curves[kCurveMountain], kMountainProfile, kTerrainCurveSamples, samples);
-        samples[kTerrainCurveSamples - 1] = 0.5f * (samples[kTerrainCurveSamples - 2] + samples[kTerrainCurveSamples - 1]);
+        CopyCurve(set.m_Curves[kCurveMountain], kCurveMountain, set.m_CurveSamples[kCurveMountain]);
     }
 
     void BuildRiverCurves()
     {
-        float* a = set.m_CurveSamples[kCurveRiverA];
-        BuildCurve(set.m_Curves[kCurveRiverA], kRiverCurveA, 15, a);
-        a[13] = a[12] * 0.25f;
-        a[14] = 0.0f;
-        BuildCurve(set.m_Curves[kCurveRiverB], kRiverCurveB, 16, set.m_CurveSamples[kCurveRiverB]);
-        BuildCurve(set.m_Curves[kCurveRiverC], kRiverCurveC, 16, set.m_CurveSamples[kCurveRiverC]);
+        for (uint32_t curve : {kCurveRiverA, kCurveRiverB, kCurveRiverC})
+            CopyCurve(set.m_Curves[curve], curve, set.m_CurveSamples[curve]);
     }
 
     void ReadLayer(Layer layer, const ArtDefElement* element)
@@ -590,7 +655,7 @@ struct TerrainMaterialSet::Reader
             break;
         case kIce:
             set.m_Values.iceShelfBlendWidth = 25.0f;
-            BuildCurve(set.m_Curves[kCurveIce], kIceShelfProfile, kTerrainCurveSamples, set.m_CurveSamples[kCurveIce]);
+            CopyCurve(set.m_Curves[kCurveIce], kCurveIce, set.m_CurveSamples[kCurveIce]);
             break;
         default:
             break;
