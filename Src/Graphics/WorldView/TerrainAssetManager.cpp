@@ -120,7 +120,8 @@ bool TerrainAssetManager::LoadSetup(bool reducedMaterials, int32_t terrainQualit
     return true;
 }
 
-bool TerrainAssetManager::BuildTerrain(WorldViewStandIn::TerrainContext& context, const TerrainBuildInput& input,
+bool TerrainAssetManager::BuildTerrain(WorldViewStandIn::TerrainContext& context,
+                                       const TerrainBuildInput& input,
                                        std::vector<TerrainRiverSourcePlot>& riverSources, uint32_t worker)
 {
     BuildScope building(m_bBuilding);
@@ -128,7 +129,8 @@ bool TerrainAssetManager::BuildTerrain(WorldViewStandIn::TerrainContext& context
     {
         m_MaterialSet.BuildMaterialTable();
         Platform::LogLinePrintf(u"Renderer.log",
-                                "Terrain material table built: %u records, %u materials, texture shift %u, %llu texture bytes",
+                                "Terrain material table built: %u records, %u materials, texture shift %u, "
+                                "%llu texture bytes\r\n",
                                 kTerrainMaterialRecordCount, m_MaterialSet.GetMaterialCount(),
                                 m_MaterialSet.GetResolutionShift(),
                                 static_cast<unsigned long long>(m_MaterialSet.GetTextureBytes()));
@@ -153,7 +155,7 @@ void TerrainAssetManager::ReleaseTerrain(WorldViewStandIn::TerrainContext& conte
     if (--m_nBuilds == 0 && (m_MaterialSet.GetFlags() & TerrainMaterialSet::kFlagTableBuilt))
     {
         m_MaterialSet.ReleaseMaterialTable();
-        Platform::LogLinePrintf(u"Renderer.log", "Terrain material table released");
+        Platform::LogLinePrintf(u"Renderer.log", "Terrain material table released\r\n");
     }
 }
 

@@ -119,7 +119,7 @@ constexpr uint32_t kTerrainFootprintSlots = 37; // the anchor and rings 1 to 3
 
 struct TerrainFootprintSlot
 {
-    uint32_t owner = 0;   // the piece name hash where the slot blocks
+    uint32_t owner = 0; // the piece name hash where the slot blocks
     int32_t kindMask = TerrainRegion::kAny;
     int32_t second = -1;
     uint8_t bytes[2] = {0, 0};
@@ -285,10 +285,19 @@ public:
 
     // ---- What the build reads.
     const TerrainShapeValues& Values() const { return m_Values; }
-    const BLP::PackageEntryRef* GetMaterial(TerrainMaterialSlot slot) const { return m_Materials[uint32_t(slot)]; }
-    const TerrainElementRecord& GetElement(TerrainElementSlot slot) const { return m_Elements[uint32_t(slot)]; }
+    const BLP::PackageEntryRef* GetMaterial(TerrainMaterialSlot slot) const
+    {
+        return m_Materials[uint32_t(slot)];
+    }
+    const TerrainElementRecord& GetElement(TerrainElementSlot slot) const
+    {
+        return m_Elements[uint32_t(slot)];
+    }
     // The flat layer's nine views (flat element order), the hills' and the bank noise's.
-    const TerrainHeightView& GetHeightView(TerrainElementSlot slot) const { return m_HeightViews[uint32_t(slot)]; }
+    const TerrainHeightView& GetHeightView(TerrainElementSlot slot) const
+    {
+        return m_HeightViews[uint32_t(slot)];
+    }
     const std::vector<const BLP::PackageEntryRef*>& GetMaterialList() const { return m_MaterialList; }
     uint32_t GetMaterialCount() const { return m_nMaterialCount; }
     const TerrainGPUMaterial* GetGPUMaterials() const { return m_GPUMaterials; }
@@ -319,7 +328,10 @@ public:
     const float* GetHeightRange() const { return m_HeightRange; }
 
     const std::vector<BLP::BigDataRequest>& GetTextureRequests() const { return m_TextureRequests; }
-    const std::vector<BLP::BigDataRequest>& GetElementRequests(uint32_t level) const { return m_ElementRequests[level]; }
+    const std::vector<BLP::BigDataRequest>& GetElementRequests(uint32_t level) const
+    {
+        return m_ElementRequests[level];
+    }
     // Bytes of textures made and of element data loaded since the set was made.
     uint64_t GetTextureBytes() const { return m_nTextureBytes; }
     uint64_t GetElementBytes() const { return m_nElementBytes; }

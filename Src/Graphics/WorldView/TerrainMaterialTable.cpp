@@ -23,11 +23,31 @@ namespace
 {
 // Record k (material identifier k + 1) of the fixed materials.
 constexpr Slot kFixedRecords[kTerrainFixedMaterialCount] = {
-    Slot::Shallows,    Slot::Ocean,          Slot::Grassland,       Slot::GrasslandHigh, Slot::GrasslandHill,
-    Slot::GrasslandHillsHigh, Slot::Plains,  Slot::PlainsHigh,      Slot::PlainsHills,   Slot::PlainsHillsHigh,
-    Slot::Desert,      Slot::DesertHillsLayer, Slot::Tundra,        Slot::TundraBlend,   Slot::Snow,
-    Slot::Ice,         Slot::MountainBase,   Slot::MountainTopLow,  Slot::MountainTopHigh, Slot::River,
-    Slot::Beach,       Slot::Cliff,          Slot::CliffDover,      Slot::GrassMarsh,    Slot::Floodplains,
+    Slot::Shallows,
+    Slot::Ocean,
+    Slot::Grassland,
+    Slot::GrasslandHigh,
+    Slot::GrasslandHill,
+    Slot::GrasslandHillsHigh,
+    Slot::Plains,
+    Slot::PlainsHigh,
+    Slot::PlainsHills,
+    Slot::PlainsHillsHigh,
+    Slot::Desert,
+    Slot::DesertHillsLayer,
+    Slot::Tundra,
+    Slot::TundraBlend,
+    Slot::Snow,
+    Slot::Ice,
+    Slot::MountainBase,
+    Slot::MountainTopLow,
+    Slot::MountainTopHigh,
+    Slot::River,
+    Slot::Beach,
+    Slot::Cliff,
+    Slot::CliffDover,
+    Slot::GrassMarsh,
+    Slot::Floodplains,
 };
 
 constexpr uint32_t kBuiltInTextures = 10;
@@ -172,7 +192,8 @@ uint16_t TerrainMaterialSet::TakeTexture(const BLP::BigDataEntry* block) const
     return texture ? static_cast<uint16_t>(texture->m_hGraphicsHandle) : 0;
 }
 
-void TerrainMaterialSet::FillGPUMaterial(TerrainGPUMaterial& record, const BLP::PackageEntryRef* reference) const
+void TerrainMaterialSet::FillGPUMaterial(TerrainGPUMaterial& record,
+                                         const BLP::PackageEntryRef* reference) const
 {
     ResetRecord(record);
     const auto* material =
@@ -187,12 +208,13 @@ void TerrainMaterialSet::FillGPUMaterial(TerrainGPUMaterial& record, const BLP::
     record.height = TakeTexture(material->m_pHeightTexture.Get());
     record.specular = TakeTexture(material->m_pSpecTexture.Get());
     record.fowColor = TakeTexture(material->m_pFOWColorTexture.Get());
-    record.fuzz = material->m_pFuzzTexture ? TakeTexture(material->m_pFuzzTexture.Get()) : kTerrainNoFuzzTexture;
+    record.fuzz =
+        material->m_pFuzzTexture ? TakeTexture(material->m_pFuzzTexture.Get()) : kTerrainNoFuzzTexture;
 
     // The scale follows the full-resolution width, whatever level was loaded.
     uint32_t width = 256;
-    const bool companion = material->m_pHeightTexture || material->m_pSpecTexture || material->m_pFOWColorTexture ||
-                           material->m_pFuzzTexture;
+    const bool companion = material->m_pHeightTexture || material->m_pSpecTexture ||
+                           material->m_pFOWColorTexture || material->m_pFuzzTexture;
     Graphics::TextureRecord created;
     if (material->m_pBaseColorTexture && companion && record.baseColor != 0 &&
         Graphics::Renderer::GetTextureRecord(record.baseColor, created) && created.width != 0)
@@ -224,7 +246,8 @@ void TerrainMaterialSet::BuildMaterialTable()
 
     // The records now own the textures: a texture no record took (a hills material without an
     // identifier, the beach style's cliff) is released here, and the blocks keep none.
-    auto held = [this](uint16_t handle) {
+    auto held = [this](uint16_t handle)
+    {
         for (const TerrainGPUMaterial& r : m_GPUMaterials)
             for (uint16_t h : {r.baseColor, r.height, r.specular, r.fowColor, r.fuzz})
                 if (h == handle)

@@ -20,10 +20,10 @@ constexpr uint16_t kTerrainNoFuzzTexture = 1;
 // One material as the terrain shaders see it (48 bytes, the layout they index).
 struct TerrainGPUMaterial
 {
-    uint8_t id;           // the entry's m_nID when 1..255, else 0
-    uint8_t reserved[7];  // zero
-    const char* name;     // the material entry's name, null without material
-    float texelScale[2];  // 16 / full-resolution width of the base colour texture
+    uint8_t id;          // the entry's m_nID when 1..255, else 0
+    uint8_t reserved[7]; // zero
+    const char* name;    // the material entry's name, null without material
+    float texelScale[2]; // 16 / full-resolution width of the base colour texture
     int32_t blendLevel;
     int32_t priority;
     uint16_t baseColor;

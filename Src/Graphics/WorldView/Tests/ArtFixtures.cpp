@@ -24,8 +24,8 @@ std::string Number(float value)
 
 std::string Value(const char* kind, const std::string& body, const std::string& name)
 {
-    return std::string("<Element class=\"AssetObjects::") + kind + "\">" + body + "<m_ParamName text=\"" + name +
-           "\"/></Element>";
+    return std::string("<Element class=\"AssetObjects::") + kind + "\">" + body + "<m_ParamName text=\"" +
+           name + "\"/></Element>";
 }
 } // namespace
 
@@ -60,11 +60,12 @@ std::string Entry(const std::string& name, const std::string& entry)
 
 std::string Ref(const std::string& name, const std::string& collection, const std::string& element)
 {
-    return Value("ArtDefReferenceValue",
-                 "<m_ElementName text=\"" + element + "\"/><m_RootCollectionName text=\"" + collection +
-                     "\"/><m_ArtDefPath text=\"Terrain.artdef\"/><m_CollectionIsLocked>false</m_CollectionIsLocked>"
-                     "<m_TemplateName text=\"\"/>",
-                 name);
+    return Value(
+        "ArtDefReferenceValue",
+        "<m_ElementName text=\"" + element + "\"/><m_RootCollectionName text=\"" + collection +
+            "\"/><m_ArtDefPath text=\"Terrain.artdef\"/><m_CollectionIsLocked>false</m_CollectionIsLocked>"
+            "<m_TemplateName text=\"\"/>",
+        name);
 }
 
 std::string Element(const std::string& name, const std::string& values, const std::string& children)
@@ -109,7 +110,8 @@ std::vector<uint8_t> GaussianBump(uint32_t width, uint32_t height)
         for (uint32_t x = 0; x < width; ++x)
         {
             const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-            image[size_t(y) * width + x] = static_cast<uint8_t>(std::lround(255.0 * std::exp(-d2 / (2 * sigma * sigma))));
+            image[size_t(y) * width + x] =
+                static_cast<uint8_t>(std::lround(255.0 * std::exp(-d2 / (2 * sigma * sigma))));
         }
     return image;
 }
@@ -141,8 +143,8 @@ Package::~Package()
     m_Record.m_pHeaderObject = nullptr;
 }
 
-BLP::TextureEntry* Package::AddTexture(const std::string& name, uint32_t width, uint32_t height, uint32_t mips,
-                                       std::vector<uint8_t> bytes, uint16_t format)
+BLP::TextureEntry* Package::AddTexture(const std::string& name, uint32_t width, uint32_t height,
+                                       uint32_t mips, std::vector<uint8_t> bytes, uint16_t format)
 {
     BLP::TextureEntry& texture = *m_Package.m_Textures.PushBack();
     texture.m_Name.Assign(name.c_str());
@@ -230,7 +232,8 @@ void Fixture::ReadWithScratch(BLP::BigDataRequest* requests, uint32_t count)
     {
         BLP::BigDataRequest& request = requests[i];
         const std::vector<uint8_t>* bytes = m_Package.BytesOf(request.entry);
-        const bool fails = bytes == nullptr || std::find(failing.begin(), failing.end(), request.entry) != failing.end();
+        const bool fails =
+            bytes == nullptr || std::find(failing.begin(), failing.end(), request.entry) != failing.end();
         if (!fails)
             BLP::BigDataStorage::Set(*request.entry, const_cast<uint8_t*>(bytes->data()), nullptr);
         if (request.callback)
@@ -294,7 +297,8 @@ constexpr MaterialName kLayerMaterials[] = {
     {"Ocean", "OceanMtl", "Ocean"},
     {"Ice", "IceMtl", "Ice"},
 };
-constexpr const char* kOtherMaterials[] = {"BeachCliff", "Cliff", "CliffDover", "Listed1", "Listed2", "Listed3"};
+constexpr const char* kOtherMaterials[] = {"BeachCliff", "Cliff",   "CliffDover",
+                                           "Listed1",    "Listed2", "Listed3"};
 
 std::string LayerMaterials(const std::string& layer)
 {
@@ -308,8 +312,9 @@ std::string LayerMaterials(const std::string& layer)
 std::string FlatElements()
 {
     std::string values;
-    for (const char* field : {"GrasslandElement", "GrasslandHighElement", "GrassMarshElement", "TundraElement",
-                              "PlainsElement", "PlainsHighElement", "SnowElement", "DesertElement"})
+    for (const char* field :
+         {"GrasslandElement", "GrasslandHighElement", "GrassMarshElement", "TundraElement", "PlainsElement",
+          "PlainsHighElement", "SnowElement", "DesertElement"})
         values += Entry(field, std::string(field) == "GrasslandElement" ? "GrassBump" : "FlatBump");
     return values;
 }
@@ -318,7 +323,8 @@ std::string Footprint(int32_t blockingHexes, const char* kind)
 {
     std::string values;
     for (int32_t i = 1; i <= blockingHexes; ++i)
-        values += Bool("BlockingHex" + std::to_string(i), true) + Text("TerrainType" + std::to_string(i), kind);
+        values +=
+            Bool("BlockingHex" + std::to_string(i), true) + Text("TerrainType" + std::to_string(i), kind);
     return values;
 }
 } // namespace
@@ -326,11 +332,13 @@ std::string Footprint(int32_t blockingHexes, const char* kind)
 void AddDefaultTerrainEntries(Package& package)
 {
     uint32_t colour = 0x10203000u;
-    auto texture = [&](const std::string& name) {
+    auto texture = [&](const std::string& name)
+    {
         colour += 0x100;
         return package.AddTexture(name, 8, 8, 4, FlatColorImage(8, 8, 4, colour));
     };
-    auto material = [&](const std::string& name, int32_t id) {
+    auto material = [&](const std::string& name, int32_t id)
+    {
         TerrainMaterialPackageEntry& entry = package.AddMaterial(name);
         entry.m_pBaseColorTexture = texture(name + "_Base");
         entry.m_pHeightTexture = texture(name + "_Height");
@@ -347,7 +355,8 @@ void AddDefaultTerrainEntries(Package& package)
     for (const char* name : kOtherMaterials)
         material(name, id++);
 
-    auto element = [&](const std::string& name, bool withMasks) {
+    auto element = [&](const std::string& name, bool withMasks)
+    {
         TerrainElementPackageEntry& entry = package.AddElement(name);
         entry.m_ahHeightData[0] = package.AddBlob(name + "_Height0", GaussianBump(32, 32));
         entry.m_ahHeightData[1] = package.AddBlob(name + "_Height1", GaussianBump(16, 16));
@@ -373,56 +382,67 @@ std::vector<std::string> DefaultTerrainArt()
     const std::string layers = Collection(
         "Layers",
         Element("Flat", LayerMaterials("Flat") + FlatElements()) +
-            Element("Hills", LayerMaterials("Hills") + Entry("HillElement", "HillBump") + Float("HighGrassHeight", 2.0f) +
-                                 Float("HighPlainsHeight", 2.5f)) +
+            Element("Hills", LayerMaterials("Hills") + Entry("HillElement", "HillBump") +
+                                 Float("HighGrassHeight", 2.0f) + Float("HighPlainsHeight", 2.5f)) +
             Element("Mountain",
-                    LayerMaterials("Mountain") + Float("MountainWidth", 50.0f) + Float("MountainHeight", 30.0f) +
-                        Float("SnowLowHeight", 20.0f) + Float("SnowHighHeight", 22.0f),
-                    Collection("MountainPieces", Element("Peak", Entry("TerrainElement", "PeakElement") +
-                                                                     Bool("DisableRotations", true) + Footprint(8, "Land")))) +
-            Element("DesertHills", LayerMaterials("DesertHills") + Float("DuneBase", 2.0f) + Float("DuneHeight", 3.0f) +
-                                       Float("DuneWidth", 5.0f) + Float("DuneNoise", 0.5f) + Float("DuneAngle", 0.25f)) +
-            Element("River",
-                    LayerMaterials("River") + Float("RiverBasinWidth", 18.0f) + Float("RiverBasinHeight", -1.5f) +
-                        Float("RiverBasinWidthVariation", 8.0f) + Float("RiverBasinHeightVariation", 1.25f) +
-                        Float("RiverChannelWidth", 6.0f) + Float("RiverChannelHeight", -2.0f) + Float("Roughness", 0.2f) +
-                        Float("HillMtnSmoothing", 0.25f) + Float("CurveSmoothing", 0.75f) + Entry("BankNoise", "Noise"),
-                    Collection("RiverClutter", Element("Reeds", Ref("ClutterSet", "FoliageSets", "Reeds") +
-                                                                    Float("Density", 0.5f) + Int("AdjacencyPadding", 1) +
-                                                                    Int("RiverMouthPadding", 2) +
-                                                                    Int("RiverSourcePadding", 3))) +
-                        Collection("RiverSources", Element("Spring", Entry("TerrainElement", "SpringElement") +
-                                                                         Entry("WaterType", "Lagoon") +
-                                                                         Text("TerrainType", "Hill")))) +
+                    LayerMaterials("Mountain") + Float("MountainWidth", 50.0f) +
+                        Float("MountainHeight", 30.0f) + Float("SnowLowHeight", 20.0f) +
+                        Float("SnowHighHeight", 22.0f),
+                    Collection("MountainPieces",
+                               Element("Peak", Entry("TerrainElement", "PeakElement") +
+                                                   Bool("DisableRotations", true) + Footprint(8, "Land")))) +
+            Element("DesertHills", LayerMaterials("DesertHills") + Float("DuneBase", 2.0f) +
+                                       Float("DuneHeight", 3.0f) + Float("DuneWidth", 5.0f) +
+                                       Float("DuneNoise", 0.5f) + Float("DuneAngle", 0.25f)) +
+            Element(
+                "River",
+                LayerMaterials("River") + Float("RiverBasinWidth", 18.0f) + Float("RiverBasinHeight", -1.5f) +
+                    Float("RiverBasinWidthVariation", 8.0f) + Float("RiverBasinHeightVariation", 1.25f) +
+                    Float("RiverChannelWidth", 6.0f) + Float("RiverChannelHeight", -2.0f) +
+                    Float("Roughness", 0.2f) + Float("HillMtnSmoothing", 0.25f) +
+                    Float("CurveSmoothing", 0.75f) + Entry("BankNoise", "Noise"),
+                Collection("RiverClutter",
+                           Element("Reeds", Ref("ClutterSet", "FoliageSets", "Reeds") +
+                                                Float("Density", 0.5f) + Int("AdjacencyPadding", 1) +
+                                                Int("RiverMouthPadding", 2) + Int("RiverSourcePadding", 3))) +
+                    Collection("RiverSources", Element("Spring", Entry("TerrainElement", "SpringElement") +
+                                                                     Entry("WaterType", "Lagoon") +
+                                                                     Text("TerrainType", "Hill")))) +
             Element("Coastline",
-                    LayerMaterials("Coastline") + Float("CoastlineWidth", 20.0f) + Float("HighMtlCutoff", 1.0f) +
-                        Float("LowMtlCutoff", -1.0f) + Float("ShallowsHighHeight", -2.0f) + Float("ShallowsLowHeight", -6.0f),
-                    Collection("Style", Element("Beach", Entry("CliffMtl", "BeachCliff") + Float("Height", 3.0f)) +
-                                            Element("Cliff", Entry("CliffMtl", "Cliff") + Bool("IsCliff", true) +
-                                                                 Ref("Feature", "Features", "FEATURE_CLIFFS")) +
-                                            Element("CliffDover", Entry("CliffMtl", "CliffDover") + Bool("IsCliff", true)))) +
+                    LayerMaterials("Coastline") + Float("CoastlineWidth", 20.0f) +
+                        Float("HighMtlCutoff", 1.0f) + Float("LowMtlCutoff", -1.0f) +
+                        Float("ShallowsHighHeight", -2.0f) + Float("ShallowsLowHeight", -6.0f),
+                    Collection(
+                        "Style",
+                        Element("Beach", Entry("CliffMtl", "BeachCliff") + Float("Height", 3.0f)) +
+                            Element("Cliff", Entry("CliffMtl", "Cliff") + Bool("IsCliff", true) +
+                                                 Ref("Feature", "Features", "FEATURE_CLIFFS")) +
+                            Element("CliffDover", Entry("CliffMtl", "CliffDover") + Bool("IsCliff", true)))) +
             Element("Ocean", LayerMaterials("Ocean") + Float("OceanHeight", -18.0f)) +
             Element("Ice", LayerMaterials("Ice") + Float("IceShelfHeight", 4.0f)));
 
-    const std::string wonders = Collection(
-        "NaturalWonders",
-        Element("WONDER_CRATER", Entry("TerrainElement", "WonderElement") + Entry("TerrainAsset", "WonderElement") +
-                                     Entry("WaterType", "Lagoon") + Text("ForceTerrainType", "Lake") +
-                                     Bool("RemoveCliffs", true) + Footprint(6, "Land")) +
-            Element("WONDER_PEAKS", Entry("TerrainElement", "WonderElement") + Text("ForceTerrainType", "None")));
+    const std::string wonders =
+        Collection("NaturalWonders",
+                   Element("WONDER_CRATER",
+                           Entry("TerrainElement", "WonderElement") + Entry("TerrainAsset", "WonderElement") +
+                               Entry("WaterType", "Lagoon") + Text("ForceTerrainType", "Lake") +
+                               Bool("RemoveCliffs", true) + Footprint(6, "Land")) +
+                       Element("WONDER_PEAKS",
+                               Entry("TerrainElement", "WonderElement") + Text("ForceTerrainType", "None")));
     const std::string listed = Collection("MaterialSet", Element("L1", Entry("Material", "Listed1")) +
                                                              Element("L2", Entry("Material", "Listed2")) +
                                                              Element("L3", Entry("Material", "Listed3")));
-    const std::string layerSet =
-        Collection("LayerSet_Default",
-                   Element("Default",
-                           Ref("FlatLayer", "Layers", "Flat") + Ref("HillsLayer", "Layers", "Hills") +
-                               Ref("MountainLayer", "Layers", "Mountain") + Ref("DesertHillsLayer", "Layers", "DesertHills") +
-                               Ref("RiverLayer", "Layers", "River") + Ref("CoastlineLayer", "Layers", "Coastline") +
-                               Ref("OceanLayer", "Layers", "Ocean") + Ref("IceLayer", "Layers", "Ice"),
-                           wonders + listed));
-    const std::string foliage =
-        Collection("FoliageSets", Element("Reeds", "", Collection("Plants", Element("Reed", Int("Count", 32)))));
+    const std::string layerSet = Collection(
+        "LayerSet_Default",
+        Element("Default",
+                Ref("FlatLayer", "Layers", "Flat") + Ref("HillsLayer", "Layers", "Hills") +
+                    Ref("MountainLayer", "Layers", "Mountain") +
+                    Ref("DesertHillsLayer", "Layers", "DesertHills") + Ref("RiverLayer", "Layers", "River") +
+                    Ref("CoastlineLayer", "Layers", "Coastline") + Ref("OceanLayer", "Layers", "Ocean") +
+                    Ref("IceLayer", "Layers", "Ice"),
+                wonders + listed));
+    const std::string foliage = Collection(
+        "FoliageSets", Element("Reeds", "", Collection("Plants", Element("Reed", Int("Count", 32)))));
     const std::string features = Collection("Features", Element("FEATURE_CLIFFS", ""));
     return {Document("TerrainMaterialSet", layerSet + layers + foliage + features)};
 }

@@ -156,38 +156,44 @@ struct EdgeCase
 
 TEST(TerrainMaterialSetTest, EdgeCasesOfTheArt)
 {
-    const auto once = [](std::vector<std::string> documents) {
-        return [documents](ReadArt& art) {
+    const auto once = [](std::vector<std::string> documents)
+    {
+        return [documents](ReadArt& art)
+        {
             ASSERT_TRUE(art.Load(documents));
             art.set->Configure(art.fixture->Set());
         };
     };
-    const auto twice = [](std::vector<std::string> second) {
-        return [second](ReadArt& art) {
+    const auto twice = [](std::vector<std::string> second)
+    {
+        return [second](ReadArt& art)
+        {
             ASSERT_TRUE(art.Load(DefaultTerrainArt()));
             art.set->Configure(art.fixture->Set());
             art.Reread(second);
         };
     };
     const std::string sixClutter =
-        Collection("ClutterSet", Element("C1", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 1.0f)) +
-                                     Element("C2", Ref("ClutterSet", "FoliageSets", "Bare")) +
-                                     Element("C3", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 3.0f) +
-                                                       Float("OffsetMax", 2.0f)) +
-                                     Element("C4", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 4.0f)) +
-                                     Element("C5", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 5.0f)) +
-                                     Element("C6", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 6.0f)));
+        Collection("ClutterSet",
+                   Element("C1", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 1.0f)) +
+                       Element("C2", Ref("ClutterSet", "FoliageSets", "Bare")) +
+                       Element("C3", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 3.0f) +
+                                         Float("OffsetMax", 2.0f)) +
+                       Element("C4", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 4.0f)) +
+                       Element("C5", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 5.0f)) +
+                       Element("C6", Ref("ClutterSet", "FoliageSets", "Reeds") + Float("OffsetMin", 6.0f)));
     std::vector<std::string> withTwoLists = DefaultTerrainArt();
     withTwoLists.push_back(Document(
-        "TerrainMaterialSet",
-        Collection("MaterialSet", Element("R1", Entry("Material", "Listed1")) + Element("R2", Entry("Material", "Listed2")) +
-                                      Element("R3", Entry("Material", "Listed3")) +
-                                      Element("R4", Entry("Material", "Listed4")))));
+        "TerrainMaterialSet", Collection("MaterialSet", Element("R1", Entry("Material", "Listed1")) +
+                                                            Element("R2", Entry("Material", "Listed2")) +
+                                                            Element("R3", Entry("Material", "Listed3")) +
+                                                            Element("R4", Entry("Material", "Listed4")))));
 
     const EdgeCase cases[] = {
         {"no hills layer keeps the materials, heights 1.5",
          twice(Edited("<m_ParamName text=\"HillsLayer\"/>", "<m_ParamName text=\"NoHills\"/>")),
-         [](const TerrainMaterialSet& set) {
+         [](const TerrainMaterialSet& set)
+         {
              EXPECT_STREQ(MaterialName(set.GetMaterial(TerrainMaterialSlot::GrasslandHill)), "GrasslandHill");
              EXPECT_FLOAT_EQ(set.Values().highGrassHeight, 1.5f);
              EXPECT_FLOAT_EQ(set.Values().highPlainsHeight, 1.5f);
@@ -201,23 +207,27 @@ TEST(TerrainMaterialSetTest, EdgeCasesOfTheArt)
          [](const TerrainMaterialSet& set) { EXPECT_FLOAT_EQ(set.Values().iceShelfHeight, 5.0f); }},
         {"a river layer without the width variation keeps the value held",
          twice(Edited(Float("RiverBasinWidthVariation", 8.0f), "")),
-         [](const TerrainMaterialSet& set) {
+         [](const TerrainMaterialSet& set)
+         {
              EXPECT_FLOAT_EQ(set.Values().riverBasinWidthVariation, 8.0f);
              EXPECT_FLOAT_EQ(set.Values().riverBasinHeightVariation, 1.25f);
              EXPECT_EQ(set.GetRiverSources().size(), 1u); // read again, not appended
              EXPECT_EQ(set.GetMountainPieces().size(), 1u);
          }},
         {"six coast clutter entries, the second without plants, keep 1, 3, 4, 5",
-         [&](ReadArt& art) {
-             std::vector<std::string> documents =
-                 Edited(Element("Beach", Entry("CliffMtl", "BeachCliff") + Float("Height", 3.0f)),
-                        Element("Beach", Entry("CliffMtl", "BeachCliff") + Float("Height", 3.0f), sixClutter));
+         [&](ReadArt& art)
+         {
+             std::vector<std::string> documents = Edited(
+                 Element("Beach", Entry("CliffMtl", "BeachCliff") + Float("Height", 3.0f)),
+                 Element("Beach", Entry("CliffMtl", "BeachCliff") + Float("Height", 3.0f), sixClutter));
              const size_t at = documents[0].find("<m_CollectionName text=\"FoliageSets\"/>");
              ASSERT_NE(at, std::string::npos);
-             documents[0].insert(at + std::string("<m_CollectionName text=\"FoliageSets\"/>").size(), Element("Bare", ""));
+             documents[0].insert(at + std::string("<m_CollectionName text=\"FoliageSets\"/>").size(),
+                                 Element("Bare", ""));
              once(documents)(art);
          },
-         [](const TerrainMaterialSet& set) {
+         [](const TerrainMaterialSet& set)
+         {
              const TerrainCoastStyle& beach = set.GetCoastStyle(0);
              ASSERT_EQ(beach.clutterCount, 4u);
              const float kept[] = {1.0f, 3.0f, 4.0f, 5.0f};
@@ -227,7 +237,8 @@ TEST(TerrainMaterialSetTest, EdgeCasesOfTheArt)
              EXPECT_FLOAT_EQ(beach.clutter[0].density, 0.5f);   // 32 plants / 64
          }},
         {"two material lists of 3 and 4 give 32 materials, ids 26 to 32", once(withTwoLists),
-         [](const TerrainMaterialSet& set) {
+         [](const TerrainMaterialSet& set)
+         {
              EXPECT_EQ(set.GetMaterialCount(), 32u);
              ASSERT_EQ(set.GetMaterialList().size(), 7u);
              EXPECT_STREQ(MaterialName(set.GetMaterialList()[3]), "Listed1");
@@ -235,7 +246,8 @@ TEST(TerrainMaterialSetTest, EdgeCasesOfTheArt)
              EXPECT_EQ(set.GetMaterialIds()[31], 32u);
          }},
         {"forced terrain types", once(DefaultTerrainArt()),
-         [](const TerrainMaterialSet& set) {
+         [](const TerrainMaterialSet& set)
+         {
              const TerrainForcedType lake = set.GetForcedTerrainType(Platform::HashString("WONDER_CRATER"));
              EXPECT_EQ(lake.terrainType, Platform::HashString("Shallows"));
              EXPECT_TRUE(lake.lake);
@@ -244,10 +256,10 @@ TEST(TerrainMaterialSetTest, EdgeCasesOfTheArt)
              EXPECT_FALSE(none.lake);
              EXPECT_EQ(set.GetForcedTerrainType(12345u).terrainType, 0u);
          }},
-        {"terrain kinds compare without case", once(Edited("<m_Value text=\"Land\"/>", "<m_Value text=\"land\"/>")),
-         [](const TerrainMaterialSet& set) {
-             EXPECT_EQ(set.GetMountainFootprints()[0].slots[7].kindMask, TerrainRegion::kLand);
-         }},
+        {"terrain kinds compare without case",
+         once(Edited("<m_Value text=\"Land\"/>", "<m_Value text=\"land\"/>")),
+         [](const TerrainMaterialSet& set)
+         { EXPECT_EQ(set.GetMountainFootprints()[0].slots[7].kindMask, TerrainRegion::kLand); }},
     };
     for (const EdgeCase& c : cases)
     {
@@ -263,8 +275,10 @@ TEST(TerrainMaterialSetTest, TwoMaterialsNamingOneTextureBlockMakeOneRequest)
     ReadArt art;
     ASSERT_TRUE(art.Load(DefaultTerrainArt()));
     // "Listed2" takes "Listed1"'s base colour texture: one block behind two materials.
-    auto* listed1 = dynamic_cast<const TerrainMaterialPackageEntry*>(art.fixture->Blocks().Reference("Listed1")->Resolve());
-    auto* listed2 = dynamic_cast<TerrainMaterialPackageEntry*>(art.fixture->Blocks().Reference("Listed2")->Resolve());
+    auto* listed1 = dynamic_cast<const TerrainMaterialPackageEntry*>(
+        art.fixture->Blocks().Reference("Listed1")->Resolve());
+    auto* listed2 =
+        dynamic_cast<TerrainMaterialPackageEntry*>(art.fixture->Blocks().Reference("Listed2")->Resolve());
     ASSERT_TRUE(listed1 && listed2);
     listed2->m_pBaseColorTexture = listed1->m_pBaseColorTexture.Get();
     art.set->Configure(art.fixture->Set());
@@ -287,14 +301,16 @@ TEST(TerrainMaterialSetTest, MissingArtGivesTheDefaults)
         Collection("MaterialSet", Element("M", Entry("Material", "Listed1")));
     const std::string wrongTypes =
         Collection("Layers", Element("Hills", Float("HillElement", 3.0f) + Int("HighGrassHeight", 7) +
-                                                   Text("GrasslandHillMtl", "Grassland"))) +
+                                                  Text("GrasslandHillMtl", "Grassland"))) +
         Collection("LayerSet_Default", Element("Default", Ref("HillsLayer", "Layers", "Hills")));
     const std::string nullEntries =
-        Collection("Layers", Element("Hills", Entry("HillElement", "Nowhere") + Entry("GrasslandHillMtl", "Nothing"))) +
+        Collection("Layers",
+                   Element("Hills", Entry("HillElement", "Nowhere") + Entry("GrasslandHillMtl", "Nothing"))) +
         Collection("LayerSet_Default", Element("Default", Ref("HillsLayer", "Layers", "Hills")));
     const Case cases[] = {
         {"no art at all", {}},
-        {"another art definition only", {Document("Forest", Collection("FoliageSets", Element("Reeds", "")))}},
+        {"another art definition only",
+         {Document("Forest", Collection("FoliageSets", Element("Reeds", "")))}},
         {"no layer set, root lists read", {Document("TerrainMaterialSet", rootLists)}},
         {"fields of the wrong type", {Document("TerrainMaterialSet", wrongTypes)}},
         {"null package entries", {Document("TerrainMaterialSet", nullEntries)}},
@@ -340,15 +356,18 @@ TEST(TerrainMaterialSetTest, MissingArtGivesTheDefaults)
 TEST(TerrainMaterialSetTest, AbsentLayersTakeTheirDefaults)
 {
     ReadArt art;
-    ASSERT_TRUE(art.Load({Document("TerrainMaterialSet", Collection("LayerSet_Default", Element("Default", "")))}));
+    ASSERT_TRUE(
+        art.Load({Document("TerrainMaterialSet", Collection("LayerSet_Default", Element("Default", "")))}));
     art.set->Configure(art.fixture->Set());
     const TerrainShapeValues& v = art.set->Values();
     const std::pair<float, float> expected[] = {
-        {v.highGrassHeight, 1.5f},   {v.mountainWidth, 54.0f},           {v.snowHighHeight, 27.0f},
-        {v.duneNoise, 0.6f},         {v.duneAngle, 1.0f / 3.0f},         {v.riverBasinHeight, -1.0f},
-        {v.riverBasinWidthVariation, 10.0f}, {v.riverChannelHeight, -2.3f}, {v.riverRoughness, 0.12f},
-        {v.riverCurveSmoothing, 0.5f}, {v.coastlineWidth, 25.0f},        {v.iceShelfHeight, 5.0f},
-        {v.iceShelfBlendWidth, 25.0f}, {v.oceanHeight, 0.0f},
+        {v.highGrassHeight, 1.5f},           {v.mountainWidth, 54.0f},
+        {v.snowHighHeight, 27.0f},           {v.duneNoise, 0.6f},
+        {v.duneAngle, 1.0f / 3.0f},          {v.riverBasinHeight, -1.0f},
+        {v.riverBasinWidthVariation, 10.0f}, {v.riverChannelHeight, -2.3f},
+        {v.riverRoughness, 0.12f},           {v.riverCurveSmoothing, 0.5f},
+        {v.coastlineWidth, 25.0f},           {v.iceShelfHeight, 5.0f},
+        {v.iceShelfBlendWidth, 25.0f},       {v.oceanHeight, 0.0f},
     };
     for (size_t i = 0; i < std::size(expected); ++i)
         EXPECT_FLOAT_EQ(expected[i].first, expected[i].second) << i;
@@ -363,9 +382,12 @@ TEST(TerrainMaterialSetTest, ReducedMaterialsTakeTheFlatOnes)
     art.set->SetReducedMaterials(true);
     art.set->Configure(art.fixture->Set());
     const std::pair<TerrainMaterialSlot, const char*> expected[] = {
-        {TerrainMaterialSlot::TundraBlend, "Tundra"},          {TerrainMaterialSlot::GrasslandHill, "Grassland"},
-        {TerrainMaterialSlot::GrasslandHillsHigh, "GrasslandHigh"}, {TerrainMaterialSlot::DesertHills, "Desert"},
-        {TerrainMaterialSlot::SnowHills, "Snow"},              {TerrainMaterialSlot::DesertHillsLayer, "DesertHills"},
+        {TerrainMaterialSlot::TundraBlend, "Tundra"},
+        {TerrainMaterialSlot::GrasslandHill, "Grassland"},
+        {TerrainMaterialSlot::GrasslandHillsHigh, "GrasslandHigh"},
+        {TerrainMaterialSlot::DesertHills, "Desert"},
+        {TerrainMaterialSlot::SnowHills, "Snow"},
+        {TerrainMaterialSlot::DesertHillsLayer, "DesertHills"},
     };
     for (const auto& [slot, name] : expected)
         EXPECT_STREQ(MaterialName(art.set->GetMaterial(slot)), name) << name;
