@@ -5,11 +5,13 @@
 #include "BLP/Package/BigDataStorage.h"
 #include "BLP/Package/Hash.h"
 #include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Platform/Log.h"
 #include "Texture/Texture.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace ArtFixtures
 {
@@ -123,6 +125,42 @@ std::vector<uint8_t> RampImage(uint32_t width, uint32_t height)
         for (uint32_t x = 0; x < width; ++x)
             image[size_t(y) * width + x] = static_cast<uint8_t>((x + y) & 255);
     return image;
+}
+
+namespace
+{
+std::mutex g_LogLock;
+std::vector<std::string> g_LogLines;
+Platform::LogEventCallback g_PreviousLog = nullptr;
+
+void CaptureAnyLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (name == nullptr || text == nullptr)
+        return;
+    std::string file;
+    for (const char16_t* c = name; *c != 0; ++c)
+        file += static_cast<char>(*c);
+    std::lock_guard<std::mutex> guard(g_LogLock);
+    g_LogLines.push_back(file + ": " + std::string(static_cast<const char*>(text), length));
+}
+} // namespace
+
+AnyLogCapture::AnyLogCapture()
+{
+    std::lock_guard<std::mutex> guard(g_LogLock);
+    g_LogLines.clear();
+    g_PreviousLog = EXP_SetLogEventCallback(&CaptureAnyLog);
+}
+
+AnyLogCapture::~AnyLogCapture()
+{
+    EXP_SetLogEventCallback(g_PreviousLog);
+}
+
+std::vector<std::string> AnyLogCapture::Lines() const
+{
+    std::lock_guard<std::mutex> guard(g_LogLock);
+    return g_LogLines;
 }
 
 Package::Package()

@@ -98,6 +98,15 @@ private:
     AssetObjects::ArtDefSet m_Set;
 };
 
+// Every log line written while it lives, to any file ("file: text").
+class AnyLogCapture
+{
+public:
+    AnyLogCapture();
+    ~AnyLogCapture();
+    std::vector<std::string> Lines() const;
+};
+
 // The default fixture: every layer with materials (one texture set each), the flat and hill
 // elements with 32 x 32 Gaussian height data at level 0, two natural wonders, a river source,
 // a mountain piece and a three-entry "MaterialSet".

@@ -320,7 +320,9 @@ TEST(TerrainMaterialSetTest, MissingArtGivesTheDefaults)
         SCOPED_TRACE(c.name);
         ReadArt art;
         ASSERT_TRUE(art.Load(c.art));
+        AnyLogCapture log;
         art.set->Configure(art.fixture->Set());
+        EXPECT_EQ(log.Lines(), std::vector<std::string>()); // missing art is not reported
         const TerrainMaterialSet& set = *art.set;
         const bool rootOnly = std::string(c.name).rfind("no layer set", 0) == 0;
         EXPECT_EQ(set.GetMaterialCount(), rootOnly ? 26u : 25u);

@@ -153,7 +153,16 @@ TEST_F(TerrainMaterialTableTest, ListedMaterialsFillTheRecordsAfterTheFixedOnes)
     art[0].replace(art[0].find("<m_CollectionName text=\"MaterialSet\"/>"),
                    std::string("<m_CollectionName text=\"MaterialSet\"/>").size(),
                    "<m_CollectionName text=\"UnusedList\"/>");
-    Read(art);
+    {
+        AnyLogCapture log;
+        Read(art);
+        // Once, with the number dropped.
+        const std::vector<std::string> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("Renderer.log: ", 0), 0u);
+        EXPECT_NE(lines[0].find("TerrainMaterialSet: 6 listed materials past the 64 records dropped\r\n"),
+                  std::string::npos);
+    }
     EXPECT_EQ(set.GetMaterialCount(), kTerrainMaterialRecordCount);
     set.BuildMaterialTable();
     const TerrainGPUMaterial* records = set.GetGPUMaterials();
