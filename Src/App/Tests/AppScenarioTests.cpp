@@ -27,6 +27,7 @@
 #include "Platform/StandInTrace.h"
 #include "D3D12/D3D12Test.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/WorldView/TerrainAssetManager.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/DebugContext.h"
 #include "KilnUI/Contexts/ContextBase.h"
@@ -1505,6 +1506,25 @@ bool StepIntoNewGame(Vlq6App& app, LoadResults& results, int& phase)
 // A new game from the main menu: the menu's script and the load screen's would queue the two
 // events this test queues; the game then plays thirty frames (each frame clears the
 // software back buffer, which dominates under the sanitizers) and goes back.
+namespace
+{
+// The world view's terrain build made the 64 material records (the defaults: no terrain art
+// ships) and holds them while the game runs; its shutdown released them.
+void CheckTerrainTable(bool built)
+{
+    const TerrainAssetManager& terrain = TerrainAssetManager::Get();
+    const TerrainMaterialSet& set = terrain.GetMaterialSet();
+    Check(((set.GetFlags() & TerrainMaterialSet::kFlagTableBuilt) != 0) == built,
+          built ? "no terrain material table while the game runs" : "the terrain material table outlived the game");
+    Check(terrain.GetBuildCount() == (built ? 1u : 0u), "terrain builds alive: " + std::to_string(terrain.GetBuildCount()));
+    uint32_t records = 0;
+    for (uint32_t k = 0; k < kTerrainMaterialRecordCount; ++k)
+        records += set.GetGPUMaterials()[k].blendLevel == 1 && set.GetGPUMaterials()[k].baseColor == 0 ? 1 : 0;
+    Check(records == kTerrainMaterialRecordCount, "terrain material records: " + std::to_string(records));
+    Check(set.GetMaterialCount() == kTerrainFixedMaterialCount, "terrain materials without art");
+}
+} // namespace
+
 TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
 {
     SCENARIO({
@@ -1524,6 +1544,7 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
                 Check(app.GetGameViewState()->IsRunning(), "no game running in the game view");
                 if (++gameFrames < 30)
                     return false;
+                CheckTerrainTable(true);
                 Events::Queue<LocalMachineEvent::ExitToMainMenu>();
                 phase = 3;
                 return false;
@@ -1531,6 +1552,7 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
                 if (Current(app) != "menu")
                     return false;
                 Check(!app.GetGameViewState()->IsRunning(), "the game still runs in the menu");
+                CheckTerrainTable(false);
                 QueueClose();
                 return true;
             }

@@ -1,5 +1,6 @@
 #include "Graphics/WorldView/TerrainStandIns.h"
 
+#include "Graphics/WorldView/TerrainAssetManager.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldView_IndirectGrid.h"
 
@@ -61,16 +62,22 @@ bool TerrainContext::PostLoadStep(uint32_t worker)
     return pending;
 }
 
-void TerrainContext::Release()
+bool TerrainContext::Build(const TerrainBuildInput& input, const TerrainBuildMaterials& materials,
+                           std::vector<TerrainRiverSourcePlot>& riverSources, uint32_t worker)
 {
+    (void)input;
+    (void)riverSources;
+    (void)worker;
+    RecordF(GetName(), "Build", "%u", materials.materialCount);
+    return false;
+}
+
+void TerrainContext::Release(uint32_t worker)
+{
+    (void)worker;
     Record("Release");
     m_HeightSampler.Clear();
     m_FeatureLines.Clear();
-}
-
-void TerrainArtConsumer::Load(bool reducedMaterials, int32_t quality)
-{
-    RecordF(GetName(), "Load", "%d %d", reducedMaterials ? 1 : 0, quality);
 }
 
 void WaterContext::Update(float elapsed)

@@ -13,6 +13,9 @@
 
 struct WorldViewCreateInfo;
 struct RenderView;
+struct TerrainBuildInput;
+struct TerrainBuildMaterials;
+struct TerrainRiverSourcePlot;
 
 namespace WorldViewStandIn
 {
@@ -46,7 +49,10 @@ public:
     void Update(uint32_t worker, const RenderView& view);
     // True while the terrain still has post-load work.
     bool PostLoadStep(uint32_t worker);
-    void Release();
+    // The terrain build proper: records the material count it was handed and builds nothing.
+    bool Build(const TerrainBuildInput& input, const TerrainBuildMaterials& materials,
+               std::vector<TerrainRiverSourcePlot>& riverSources, uint32_t worker);
+    void Release(uint32_t worker);
 
     Engine::TerrainHeightSampler& GetHeightSampler() { return m_HeightSampler; }
     TerrainSynthesisStandIn& GetSynthesis() { return m_Synthesis; }
@@ -60,15 +66,6 @@ private:
     Engine::TerrainHeightSampler m_HeightSampler;
     TerrainSynthesisStandIn m_Synthesis;
     Engine::TerrainFeaturelineDatabase m_FeatureLines;
-};
-
-class TerrainArtConsumer : public ArtConsumer
-{
-public:
-    TerrainArtConsumer() : ArtConsumer("TerrainArtConsumer") {}
-    void Load(bool reducedMaterials, int32_t quality);
-    void ReleaseTerrain() { Record("ReleaseTerrain"); }
-    void ReleaseNaturalWonders() { Record("ReleaseNaturalWonders"); }
 };
 
 // Runs on the water job: counts its updates instead of recording them, so the trace of the

@@ -5,6 +5,7 @@
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/GenericObjectSystem.h"
+#include "Graphics/WorldView/TerrainAssetManager.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
 #include "Graphics/WorldView/WorldViewEvents.h"
 #include "Graphics/WorldView/WorldViewHost.h"
@@ -115,6 +116,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name)
         return &state.indirectGridSystem;
     if (std::strcmp(name, "AOSystem") == 0)
         return &state.ambientOcclusion;
+    if (std::strcmp(name, "Terrain") == 0)
+        return &TerrainAssetManager::Get();
     return nullptr;
 }
 
@@ -209,7 +212,7 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
 
     state.blockers.Reset();
 
-    state.terrainArt.Load(options.reducedTerrainMaterials, options.terrainQuality);
+    TerrainAssetManager::Get().LoadSetup(options.reducedTerrainMaterials, options.terrainQuality);
     state.waterArt.Load();
     state.waves.Load();
     state.effectArt.Load();
@@ -390,6 +393,11 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     DynLightContext_Init(state.lightResources, &state.dynLights, lights, state.options.dynamicLightingEnabled ? 1u : 0u);
     state.ambientOcclusion.SetHeightRange(info.grid.boundsMin.z, info.grid.boundsMax.z);
     state.terrain.SetCreateInfo(info);
+    {
+        // The river sources the build places go to the water once it is built.
+        std::vector<TerrainRiverSourcePlot> riverSources;
+        TerrainAssetManager::Get().BuildTerrain(state.terrain, TerrainBuildInput{}, riverSources, worker);
+    }
     state.terrain.CreateRenderer(state.terrainRenderer);
 
     BorderOverlayDesc border;
@@ -547,7 +555,7 @@ void WorldView_Shutdown()
     ReleasePlotData(state);
 
     state.terrain.DetachRenderer(state.terrainRenderer);
-    state.terrain.Release();
+    TerrainAssetManager::Get().ReleaseTerrain(state.terrain, worker);
     state.asyncUpdates.Release();
     state.units.Release();
     state.clutter.Release();
@@ -582,8 +590,6 @@ void WorldView_Shutdown()
     state.fowMeshVis.Release(worker);
     state.worldVis.Release(worker);
     state.effectVis.Release(worker);
-    state.terrainArt.ReleaseTerrain();
-    state.terrainArt.ReleaseNaturalWonders();
     state.water.Release();
     state.fogContext.Reset();
     state.lensModelArt.Release();
@@ -642,7 +648,6 @@ void WorldView_Unload()
     state.overlayLayers.Unload();
     state.lensModelArt.Record("Unload");
     state.fowMeshResources.Release();
-    state.terrainArt.Release();
     state.effectArt.Record("ReleaseArt");
     DynLightContext_ReleaseResources(state.lightResources);
     state.rangeArrowArt.Record("Unload");

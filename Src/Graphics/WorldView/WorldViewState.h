@@ -154,7 +154,6 @@ struct WorldViewState
     PlotChangeBuffer plotChangeBuffer;
     TerrainContext terrain;
     TerrainRenderer terrainRenderer;
-    TerrainArtConsumer terrainArt;
     FeatureGrid featureGrid;
     FeaturelineBlockerManager featurelineBlockers{"FeaturelineBlockerManager"};
     Engine::PlotMask plotChangeMask;

@@ -880,7 +880,7 @@ std::vector<std::string> PresentationTrace()
 {
     static const char* const kSystems[] = {
         "GameCamera", "ColorKey",     "UnitSim",  "FOWSystem",  "SkyBox",
-        "GameLighting",       "LeaderScreen", "TerrainArtConsumer", "TerrainContext", "BloomChain", "StrategicViewScene",
+        "GameLighting",       "LeaderScreen", "TerrainContext", "BloomChain", "StrategicViewScene",
         "StrategicView",      "Minimap",    "CombatVis",    "Audio", "Automation OnGameEnded"};
     std::vector<std::string> lines;
     for (const std::string& line : Platform::StandInTrace::Take())
@@ -963,7 +963,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         std::vector<std::string> expected = {
             "GameCamera Load", "ColorKey Setup", "UnitSim Setup",
             "FOWSystem Load", "SkyBox Load", "GameLighting Load", "LeaderScreen Load quality=3 lighting=1,2",
-            "TerrainArtConsumer Load 1 0", "BloomChain Create"};
+            "BloomChain Create"};
         if (both)
             expected.push_back("StrategicViewScene Init");
         expected.insert(expected.end(), {"StrategicView Load", "Minimap Load", "LeaderScreen RegisterArtDefConsumers"});
@@ -1001,7 +1001,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
             consumers.push_back("UIPreview");
         consumers.insert(consumers.end(), {"Units", "Camera", "FOW", "FOW", "SkyBox"});
         // The world view's art consumers are objects of the process too: registered once.
-        for (const char* once : {"IndirectGrid", "AOSystem", "WorldView_Translate"})
+        for (const char* once : {"IndirectGrid", "AOSystem", "Terrain", "WorldView_Translate"})
             if (std::find(known.begin(), known.end(), once) != known.end())
                 std::erase(consumers, std::string(once));
         std::vector<std::string> names = ConsumerNames();
@@ -1009,8 +1009,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_EQ(names, consumers);
 
         view.ShutdownWorldView();
-        expected = {"ColorKey Shutdown", "LeaderScreen Unload", "BloomChain Destroy", "GameLighting Unload",
-                    "TerrainArtConsumer Release"};
+        expected = {"ColorKey Shutdown", "LeaderScreen Unload", "BloomChain Destroy", "GameLighting Unload"};
         if (both)
             expected.push_back("StrategicViewScene Release");
         expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Unload",
@@ -1035,10 +1034,9 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
     } cases[] = {
         {0,
          {"GameCamera Setup", "UnitSim FillCreateInfo", "CombatVis BeginGame", "TerrainContext SetCreateInfo",
-          "TerrainContext CreateRenderer", "StrategicView Create", "Minimap Create", "LeaderScreen SetQuality 3", "Audio OnGameViewSetup"},
+          "TerrainContext Build 25", "TerrainContext CreateRenderer", "StrategicView Create", "Minimap Create", "LeaderScreen SetQuality 3", "Audio OnGameViewSetup"},
          {"Automation OnGameEnded", "GameCamera ClearDefinition", "Audio OnGameViewShutdown", "LeaderScreen ReleaseLeaders", "Minimap Shutdown",
-          "TerrainContext DetachRenderer", "TerrainContext Release", "TerrainArtConsumer ReleaseTerrain",
-          "TerrainArtConsumer ReleaseNaturalWonders", "StrategicView Shutdown", "CombatVis EndGame", "UnitSim Shutdown"}},
+          "TerrainContext DetachRenderer", "TerrainContext Release", "StrategicView Shutdown", "CombatVis EndGame", "UnitSim Shutdown"}},
         {3,
          {"GameCamera Setup", "UnitSim FillCreateInfo", "StrategicView Create", "Minimap Create",
           "Audio OnGameViewSetup"},

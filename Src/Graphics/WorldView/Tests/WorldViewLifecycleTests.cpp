@@ -20,7 +20,7 @@ size_t CountOf(const Lines& lines, const std::string& line)
 }
 
 const Lines kLoadOrder = {
-    "SceneSupport SetBloom 0", "TerrainArtConsumer Load 1 0", "WaterArtConsumer Load",
+    "SceneSupport SetBloom 0", "WaterArtConsumer Load",
     "CoastalWaves Load", "VisualEffectArtConsumer Load", "FOWMeshResources Load",
     "BorderOverlayResources Load", "HexGridOverlay Load", "OpenCultureBorders Load", "HexHighlightOverlay Load",
     "LensPathAreaOverlay Load", "OverlayEffectHolder Load", "OneTurnBorder Load", "ReligionBorder#1 Load",
@@ -47,7 +47,7 @@ const Lines kLoadOrder = {
 
 const Lines kCreateOrder = {
     "TimeOfDay SetLighting", "PlotLandmarkState Create 8 x 6",
-    "TerrainContext SetCreateInfo", "TerrainContext CreateRenderer", "HexHighlightOverlay Create",
+    "TerrainContext SetCreateInfo", "TerrainContext Build 25", "TerrainContext CreateRenderer", "HexHighlightOverlay Create",
     "OpenCultureBorders Create 0 1 0", "OpenCultureBorders SetStyle OpenCultureBorders", "HexGridOverlay Create",
     "LensPathAreaOverlay Create", "OneTurnBorder Create 0 1 0", "OneTurnBorder SetStyle OneTurnBorder",
     "RangedAttackBorder Create 0 1 0", "RangedAttackBorder SetStyle RangedAttackBorder",
@@ -81,8 +81,7 @@ const Lines kShutdownOrderAfterFlush = {
     "LensPathAreaOverlay Release", "OneTurnBorder Shutdown", "ReligionBorder#1 Shutdown", "RouteOverlay Shutdown",
     "RangedAttackBorder Shutdown", "GreatPeopleBorder Shutdown", "ReligionBorder#3 Shutdown",
     "ReligionBorder#2 Shutdown", "NationalParksBorder Shutdown", "FOWMeshVisSystem Release",
-    "ModelVisSystem#World Release", "ModelVisSystem#Effects Release", "TerrainArtConsumer ReleaseTerrain",
-    "TerrainArtConsumer ReleaseNaturalWonders", "WaterContext Release", "FOWContext Reset",
+    "ModelVisSystem#World Release", "ModelVisSystem#Effects Release", "WaterContext Release", "FOWContext Reset",
     "LensModelArtConsumer Release", "CoastalWaves Release", "FeatureGrid Release", "RangeArrowArtConsumer Release",
     "FeaturelineBlockerManager Release", "FalloutContext Release"};
 
@@ -98,7 +97,7 @@ const Lines kUnloadOrder = {
     "OverlayEffectHolder Unload", "OneTurnBorder Unload", "ReligionBorder#1 Unload", "RouteOverlay Unload",
     "RangedAttackBorder Unload", "GreatPeopleBorder Unload", "ReligionBorder#2 Unload", "ReligionBorder#3 Unload",
     "NationalParksBorder Unload", "BorderOverlayResources Unload", "OverlayLayers Unload",
-    "LensModelArtConsumer Unload", "FOWMeshResources Release", "TerrainArtConsumer Release",
+    "LensModelArtConsumer Unload", "FOWMeshResources Release",
     "VisualEffectArtConsumer ReleaseArt", "RangeArrowArtConsumer Unload"};
 } // namespace
 
