@@ -27,6 +27,7 @@
 #include "Platform/StandInTrace.h"
 #include "D3D12/D3D12Test.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/RenderSettings.h"
 #include "Graphics/StrategicView/StrategicView.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Events/UIEventSystem.h"
@@ -1852,11 +1853,12 @@ TEST(AppScenario, GameViewScriptBenchmarkWritesItsFrameTimes)
 TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
 {
     const std::string script = "/tmp/aurevant6-console-" + std::to_string(getpid()) + ".script";
-    std::ofstream(script, std::ios::binary) << "help\ntod set 7.5\n";
+    std::ofstream(script, std::ios::binary) << "help\ntod set 7.5\ntoggle ssoverlay\n";
     SCENARIO({
         static LoadResults results;
         static std::vector<std::string> printed;
         static float timeOfDay = -1.0f;
+        static bool screenSpaceOverlay = false;
         const int code = RunApplication(
             {"-AcceptEULA", "-TickIntervalInMS", "1", "-gameviewscript", script}, [](Vlq6App& app, uint64_t) {
                 static int phase = 0;
@@ -1877,6 +1879,7 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
                     if (Current(app) != "game" || ++gameFrames < 5)
                         return false;
                     timeOfDay = WorldView_GetAmbientTimeOfDay();
+                    screenSpaceOverlay = app.GetRenderSettings() && app.GetRenderSettings()->screenSpaceOverlayEnabled;
                     Events::Unsubscribe<UIEvent::DebugConsoleOutput>(listener);
                     Events::Queue<LocalMachineEvent::ExitToMainMenu>();
                     phase = 3;
@@ -1889,6 +1892,7 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
                 }
             });
         Check(timeOfDay == 7.5f, "the time of day is " + std::to_string(timeOfDay));
+        Check(screenSpaceOverlay, "the application's screen-space overlay flag stayed off");
         const auto has = [](const char* line) { return std::find(printed.begin(), printed.end(), line) != printed.end(); };
         Check(has("WorldView CONSOLE COMMANDS"), "the world view's help was not printed");
         Check(has("     greatpeople"), "the help's overlay names were not printed");
