@@ -58,17 +58,12 @@ uint32_t HashWideCharsFNV1a(const char16_t* units, size_t count, bool fold)
 
 uint32_t HashString(const char* text)
 {
-    if (!text)
-        return 0;
-    uint32_t hash = kFnv1aBasis;
-    for (const char* p = text; *p; ++p)
-        hash = Step(hash, static_cast<uint8_t>(*p));
-    return hash;
+    return HashStringConstexpr(text);
 }
 
 uint32_t HashStringN(const char* text, size_t length)
 {
-    return HashBytesFNV1a(text, length);
+    return HashStringNConstexpr(text, length);
 }
 
 uint32_t HashStringNoCase(const char* text)

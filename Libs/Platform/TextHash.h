@@ -18,6 +18,29 @@ uint32_t HashCharsFNV1a(const char* chars, size_t count, bool fold);
 // Each unit as two bytes, high byte first; fold: units through Platform::towlower.
 uint32_t HashWideCharsFNV1a(const char16_t* units, size_t count, bool fold);
 
+// The name hash of art elements, effect tags, styles and console names: each byte enters
+// sign-extended (a byte of 0x80 or more as 0xFFFFFF00 plus the byte), so names with such
+// bytes hash unlike the published FNV-1a that HashBytesFNV1a computes. The constexpr form
+// makes names compile-time constants; HashString is the same function.
+constexpr uint32_t HashStringNConstexpr(const char* text, size_t length)
+{
+    if (!text)
+        return length ? 0 : kFnv1aBasis;
+    uint32_t hash = kFnv1aBasis;
+    for (size_t i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(text[i])))) * kFnv1aPrime;
+    return hash;
+}
+constexpr uint32_t HashStringConstexpr(const char* text)
+{
+    if (!text)
+        return 0;
+    size_t length = 0;
+    while (text[length])
+        ++length;
+    return HashStringNConstexpr(text, length);
+}
+
 uint32_t HashString(const char* text);
 uint32_t HashStringN(const char* text, size_t length);
 uint32_t HashStringNoCase(const char* text);  // 'A'-'Z' folded

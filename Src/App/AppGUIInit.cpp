@@ -29,6 +29,7 @@
 #include "App/Tuner/Tuner2Listener.h"
 #include "App/Tuner/TunerPeerPolicy.h"
 #include "Events/EventSystem_GameCore.h"
+#include "Graphics/GraphicsRegistrations.h"
 #include "Events/Events_Base.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
@@ -73,6 +74,9 @@ Database::IDatabaseConnection1* GameplayConnection()
 int32_t Vlq6App::GUIInit()
 {
     StartupLine(" Vlq6App::GUIInit start.\r\n");
+    // The graphics modules' entries in the message factory and the strategic view's tables,
+    // before anything can read them.
+    Graphics_RegisterStartupEntries();
     if (!RunStep("SetupGraphics()", [this] { return SetupGraphics(); }))
         return 1;
     RunStep("SetupArtManager()", [this] {

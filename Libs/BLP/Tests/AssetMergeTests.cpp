@@ -111,10 +111,10 @@ TEST(AssetMerge, CollectionsAndElements)
 
 TEST(AssetMerge, IdsAreTheNameHash)
 {
-    // FNV-1a over the bytes as Platform::HashString takes them (unsigned), from a three-line
-    // Python oracle.
+    // FNV-1a over the bytes as Platform::HashString takes them (sign-extended), from a
+    // three-line Python oracle.
     const std::map<std::string, uint32_t> oracle = {
-        {"", 0x811c9dc5u}, {"Lamps", 0xda041ff8u}, {"DeskLamp", 0x9e77cc0au}, {"W\xc3\xa4rme", 0xdb6e295bu}};
+        {"", 0x811c9dc5u}, {"Lamps", 0xda041ff8u}, {"DeskLamp", 0x9e77cc0au}, {"W\xc3\xa4rme", 0x2434795bu}};
     for (const auto& [name, id] : oracle)
         EXPECT_EQ(static_cast<uint32_t>(HashName(nullptr, name.c_str())), id) << name;
     std::unique_ptr<ArtDefSet> index =
@@ -124,7 +124,7 @@ TEST(AssetMerge, IdsAreTheNameHash)
     EXPECT_EQ(index->m_Index.begin()->first, 0x811c9dc5u);
     EXPECT_EQ(static_cast<uint32_t>(lamps->m_nId), 0xda041ff8u);
     EXPECT_EQ(static_cast<uint32_t>(lamps->FindElement("DeskLamp")->m_nId), 0x9e77cc0au);
-    EXPECT_EQ(lamps->FindElementById(static_cast<int32_t>(0xdb6e295bu)), lamps->FindElement("W\xc3\xa4rme"));
+    EXPECT_EQ(lamps->FindElementById(static_cast<int32_t>(0x2434795bu)), lamps->FindElement("W\xc3\xa4rme"));
 }
 
 TEST(AssetMerge, ReferencesBindByScope)

@@ -21,11 +21,31 @@ TEST(TextHash, MatchesReferenceValues)
     for (const Case& c : cases)
     {
         const size_t n = std::strlen(c.text);
-        EXPECT_EQ(HashString(c.text), c.hash) << c.text;
-        EXPECT_EQ(HashStringN(c.text, n), c.hash) << c.text;
         EXPECT_EQ(HashBytesFNV1a(c.text, n), c.hash) << c.text;
         EXPECT_EQ(HashCharsFNV1a(c.text, n, false), c.hash) << c.text;
     }
+}
+
+// The name hash sign-extends bytes of 0x80 and above; on ASCII it is the published FNV-1a.
+TEST(TextHash, NameHashSignExtendsHighBytes)
+{
+    struct Case
+    {
+        const char* text;
+        uint32_t hash;
+    };
+    // Values of an independent script (FNV-1a, each byte as a signed 32-bit value).
+    const Case cases[] = {
+        {"", 0x811c9dc5u}, {"a", 0xe40c292cu}, {"foobar", 0xbf9cf968u}, {"\x80", 0x04f3b29fu}, {"Z\xC3\xBCrich", 0xc2aafb20u},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(HashString(c.text), c.hash) << c.text;
+        EXPECT_EQ(HashStringN(c.text, std::strlen(c.text)), c.hash) << c.text;
+    }
+    static_assert(HashStringConstexpr("abc") == 0x1a47e90bu);
+    static_assert(HashStringConstexpr(nullptr) == 0u);
+    static_assert(HashStringNConstexpr(nullptr, 0) == kFnv1aBasis);
 }
 
 TEST(TextHash, NullAndEmptyInputs)

@@ -90,7 +90,8 @@ struct State
     std::vector<ScriptSet> scriptSets;
     std::vector<int> inputHandlers; // registry references in the main state
     std::vector<DeferredCall> deferred;
-    Math::MersenneTwister random;
+    // Seeded at construction; a run reseeds it (from the clock, or fixed for a benchmark).
+    Math::MersenneTwister random{kRandomSeed};
     std::string runName;
     uint32_t saveNameCounter = 0;
     std::string lastSaveName;

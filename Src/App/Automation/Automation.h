@@ -72,6 +72,8 @@ void SetLastGeneratedSaveName(const char* name);
 // A uniform integer in [0, n); 0 for n = 0.
 uint32_t GetRandomNumber(uint32_t n);
 void SeedRandom(uint64_t seed);
+// The seed the harness's generator is constructed with.
+inline constexpr uint32_t kRandomSeed = 2147438663u;
 
 // Queues SerialEvent::AutomationTestComplete with the text (cut to 255 characters).
 void SendTestComplete(const char* text);

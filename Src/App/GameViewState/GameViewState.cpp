@@ -127,6 +127,12 @@ public:
             height = std::max<int32_t>(static_cast<int32_t>(targets.height), 1);
         }
     }
+    // The world view's console keeps the application's graphics settings in step with its own.
+    void SetScreenSpaceOverlayOn(bool on) const override
+    {
+        if (const Vlq6App* app = Vlq6App::Get(); app && app->GetRenderSettings())
+            app->GetRenderSettings()->screenSpaceOverlayEnabled = on;
+    }
     int32_t GetCurrentTurn() const override
     {
         GameCore::GameContext* context = GameCore::GetGameContext();

@@ -27,7 +27,13 @@
 #include "Platform/StandInTrace.h"
 #include "D3D12/D3D12Test.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/RenderSettings.h"
+#include "Graphics/StrategicView/StrategicView.h"
 #include "Graphics/WorldView/TerrainAssetManager.h"
+#include "Graphics/WorldView/WorldView.h"
+#include "KilnUI/Events/UIEventSystem.h"
+#include "Netlace/FNetMessage.h"
+#include "Netlace/FNetMessageFactory.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/DebugContext.h"
 #include "KilnUI/Contexts/ContextBase.h"
@@ -1859,6 +1865,69 @@ TEST(AppScenario, GameViewScriptBenchmarkWritesItsFrameTimes)
               "the results panel was not shown");
         Check(!BenchmarkSystem::IsRunning() && BenchmarkSystem::GetState() == BenchmarkSystem::kIdle,
               "the run did not end with the game");
+        Finish(code, 0);
+    });
+    std::remove(script.c_str());
+}
+
+// The game view's script reaches the world view's console: its help comes out as console
+// lines and its time of day is set. The start-up registrations were made once.
+TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
+{
+    const std::string script = "/tmp/aurevant6-console-" + std::to_string(getpid()) + ".script";
+    std::ofstream(script, std::ios::binary) << "help\ntod set 7.5\ntoggle ssoverlay\n";
+    SCENARIO({
+        static LoadResults results;
+        static std::vector<std::string> printed;
+        static float timeOfDay = -1.0f;
+        static bool screenSpaceOverlay = false;
+        const int code = RunApplication(
+            {"-AcceptEULA", "-TickIntervalInMS", "1", "-gameviewscript", script}, [](Vlq6App& app, uint64_t) {
+                static int phase = 0;
+                static int gameFrames = 0;
+                static const Events::ListenerDelegate listener(&printed, [](void* object, const void* payload) {
+                    const auto* output = static_cast<const UIEvent::UIE_DebugConsoleOutputData*>(payload);
+                    static_cast<std::vector<std::string>*>(object)->emplace_back(
+                        output->m_szText, strnlen(output->m_szText, sizeof output->m_szText));
+                });
+                switch (phase)
+                {
+                case 0:
+                    Events::Subscribe<UIEvent::DebugConsoleOutput>(listener);
+                    [[fallthrough]];
+                case 1:
+                    return StepIntoNewGame(app, results, phase);
+                case 2:
+                    if (Current(app) != "game" || ++gameFrames < 5)
+                        return false;
+                    timeOfDay = WorldView_GetAmbientTimeOfDay();
+                    screenSpaceOverlay = app.GetRenderSettings() && app.GetRenderSettings()->screenSpaceOverlayEnabled;
+                    Events::Unsubscribe<UIEvent::DebugConsoleOutput>(listener);
+                    Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+                    phase = 3;
+                    return false;
+                default:
+                    if (Current(app) != "menu")
+                        return false;
+                    QueueClose();
+                    return true;
+                }
+            });
+        Check(timeOfDay == 7.5f, "the time of day is " + std::to_string(timeOfDay));
+        Check(screenSpaceOverlay, "the application's screen-space overlay flag stayed off");
+        const auto has = [](const char* line) { return std::find(printed.begin(), printed.end(), line) != printed.end(); };
+        Check(has("WorldView CONSOLE COMMANDS"), "the world view's help was not printed");
+        Check(has("     greatpeople"), "the help's overlay names were not printed");
+        for (uint32_t id = 0; id < 4; ++id)
+        {
+            const std::unique_ptr<FNetMessage> message = FNetMessageFactory::CreateMessage(id);
+            Check(message && message->m_uiMessageID == id, "message " + std::to_string(id) + " is not registered");
+        }
+        const StrategicViewLuaTable& functions = StrategicView_GetLuaFunctions();
+        uint32_t referenceMapRows = 0;
+        for (uint32_t i = 0; i < functions.GetCount(); ++i)
+            referenceMapRows += std::strstr(functions.GetRows()[i].name, "ReferenceMap") ? 1 : 0;
+        Check(referenceMapRows == 4, "reference-map rows: " + std::to_string(referenceMapRows));
         Finish(code, 0);
     });
     std::remove(script.c_str());

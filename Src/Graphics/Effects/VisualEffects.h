@@ -126,8 +126,15 @@ public:
                     uint32_t flags);
     void StopEffects(uint64_t owner, uint32_t tag);
 
+    // The particle lighting every effect is drawn with: 0 as authored, 1 and 2 forced (the
+    // console cycles it).
+    static constexpr uint32_t kLightingModes = 3;
+    uint32_t GetForcedLightingMode() const { return m_uForcedLighting; }
+    void SetForcedLightingMode(uint32_t mode) { m_uForcedLighting = mode % kLightingModes; }
+
 private:
     uint32_t m_uLiveContexts = 0;
+    uint32_t m_uForcedLighting = 0;
     uint32_t m_uLimits[4] = {0, 0, 0, 0};
     VisualEffectStats m_Stats;
 };

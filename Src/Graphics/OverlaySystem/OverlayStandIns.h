@@ -38,6 +38,7 @@ public:
     void Flush(uint32_t worker) { (void)worker; Record("Flush"); }
     void Shutdown() { Record("Shutdown"); }
     void Unload() { Record("Unload"); }
+    void MarkAllPlotsForRebuild() { Record("MarkAllPlotsForRebuild"); }
 
     const float* createdColors = nullptr;
     uint32_t playerStyleCalls = 0;
@@ -188,5 +189,7 @@ public:
     void ReleaseResources() { Record("ReleaseResources"); }
     // 2: the fog of war renders through compute.
     int32_t computeMode = 0;
+    // The console's fog-of-war mask switch.
+    uint8_t maskShown = 1;
 };
 } // namespace WorldViewStandIn

@@ -4,6 +4,7 @@
 #include "Platform/StandInTrace.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace
 {
@@ -78,4 +79,63 @@ void StrategicView_Render(uint32_t worker, const RenderView& view, StrategicView
 void StrategicView_Shutdown()
 {
     Platform::StandInTrace::Record("StrategicView", "Shutdown");
+}
+
+bool StrategicViewLuaTable::Append(const StrategicViewLuaFunction& row)
+{
+    if (m_uCount >= kCapacity)
+        return false;
+    m_Rows[m_uCount++] = row;
+    return true;
+}
+
+const StrategicViewLuaFunction* StrategicViewLuaTable::Find(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (uint32_t i = 0; i < m_uCount; ++i)
+        if (m_Rows[i].name && std::strcmp(m_Rows[i].name, name) == 0)
+            return &m_Rows[i];
+    return nullptr;
+}
+
+StrategicViewLuaTable& StrategicView_GetLuaFunctions()
+{
+    static StrategicViewLuaTable table;
+    return table;
+}
+
+namespace
+{
+// The reference map itself comes with the strategic view: until then each call is recorded
+// and returns no values.
+template <const char* kName> int ReferenceMapCall(lua_State*)
+{
+    Platform::StandInTrace::Record("StrategicView", kName);
+    return 0;
+}
+
+// Their arguments are the strategic view's to describe; until then the signature is empty.
+void PrintNoSignature(char* buffer, uint32_t capacity)
+{
+    if (buffer && capacity > 0)
+        buffer[0] = '\0';
+}
+
+constexpr char kClear[] = "StrategicView_ClearReferenceMap";
+constexpr char kGetAlpha[] = "StrategicView_GetReferenceMapAlpha";
+constexpr char kSet[] = "StrategicView_SetReferenceMap";
+constexpr char kSetAlpha[] = "StrategicView_SetReferenceMapAlpha";
+} // namespace
+
+void StrategicView_RegisterLuaFunctions(StrategicViewLuaTable& table)
+{
+    const StrategicViewLuaFunction rows[] = {
+        {kClear, -1, &ReferenceMapCall<kClear>, &PrintNoSignature},
+        {kGetAlpha, -1, &ReferenceMapCall<kGetAlpha>, &PrintNoSignature},
+        {kSet, -1, &ReferenceMapCall<kSet>, &PrintNoSignature},
+        {kSetAlpha, -1, &ReferenceMapCall<kSetAlpha>, &PrintNoSignature},
+    };
+    for (const StrategicViewLuaFunction& row : rows)
+        table.Append(row);
 }

@@ -8,6 +8,40 @@ struct RenderSettings;
 struct WorldViewCreateInfo;
 struct WorldViewSystems;
 class ArtDefManager;
+struct lua_State;
+
+// The strategic view's Lua functions, which its Lua binding installs: a table of at most
+// 1024 rows {name, -1, call thunk, argument-signature printer}, appended to at start-up.
+struct StrategicViewLuaFunction
+{
+    const char* name = nullptr;
+    int32_t upvalue = -1;
+    int (*call)(lua_State* state) = nullptr;
+    // Writes the arguments the function takes, cut to the capacity.
+    void (*printSignature)(char* buffer, uint32_t capacity) = nullptr;
+};
+
+class StrategicViewLuaTable
+{
+public:
+    static constexpr uint32_t kCapacity = 1024;
+    // False, and the row left out, once the table is full.
+    bool Append(const StrategicViewLuaFunction& row);
+    uint32_t GetCount() const { return m_uCount; }
+    const StrategicViewLuaFunction* GetRows() const { return m_Rows; }
+    // The row of the name, or null.
+    const StrategicViewLuaFunction* Find(const char* name) const;
+
+private:
+    StrategicViewLuaFunction m_Rows[kCapacity];
+    uint32_t m_uCount = 0;
+};
+
+StrategicViewLuaTable& StrategicView_GetLuaFunctions();
+// Appends the reference-map functions ("StrategicView_ClearReferenceMap",
+// "StrategicView_GetReferenceMapAlpha", "StrategicView_SetReferenceMap",
+// "StrategicView_SetReferenceMapAlpha"), each only while the table has room.
+void StrategicView_RegisterLuaFunctions(StrategicViewLuaTable& table);
 
 // The renderer resources the strategic view draws with.
 struct StrategicViewScene

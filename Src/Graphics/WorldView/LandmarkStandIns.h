@@ -39,6 +39,9 @@ class LandmarkSystem : public AsyncSystem
 {
 public:
     LandmarkSystem() : AsyncSystem("LandmarkSystem") {}
+    uint32_t GetFlagMask() const { return flagMask; }
+    void SetFlagMask(uint32_t mask) { flagMask = mask; }
+    uint32_t flagMask = 0;
     void PostUpdate(uint32_t) { Record("PostUpdate"); }
     void SetPlotVisibility(uint64_t plotKey, int32_t state);
     // The per-plot landmark calls, counted rather than traced.

@@ -37,6 +37,11 @@ class TerrainRenderer : public System
 public:
     TerrainRenderer() : System("TerrainRenderer") {}
     uint32_t optionBits = 0;
+    // Console switches: 0x2 wireframe, 0x4 cell mip display, 0x10 quality.
+    static constexpr uint8_t kWireframe = 0x2, kCellMips = 0x4, kQuality = 0x10;
+    uint8_t renderFlags = 0;
+    // 0 regular, 1 base colour, 2 fog-of-war mask.
+    int32_t debugMode = 0;
 };
 
 class TerrainContext : public System
@@ -61,6 +66,15 @@ public:
     uint32_t bakeCount = 0;
     uint32_t copyCount = 0;
     int32_t state = 0;
+
+    // Console switches: the decal channels shown (0x1 diffuse, 0x2 debug), the debug displays
+    // (0x2 source mips, 0x4 cell wireframe, 0x8 decal mips) and the compute mode (0, 2 or 6).
+    static constexpr uint8_t kDecalDiffuse = 0x1, kDecalDebug = 0x2;
+    static constexpr uint8_t kSourceMips = 0x2, kCellWireframe = 0x4, kDecalMips = 0x8;
+    void RebakeTiles() { Record("RebakeTiles"); }
+    uint8_t decalChannels = 0;
+    uint8_t debugFlags = 0;
+    uint16_t computeMode = 0;
 
 private:
     Engine::TerrainHeightSampler m_HeightSampler;
@@ -87,6 +101,19 @@ public:
     uint32_t markedPlots = 0;
     uint32_t optionBits = 0;
     uint32_t passCounts[2] = {0, 0};
+
+    // Console settings. River and ocean draw from the start.
+    static constexpr uint32_t kRiverWireframe = 0x2, kRiver = 0x4, kOcean = 0x8, kReflection = 0x10,
+                              kOceanWaves = 0x20, kFogMask = 0x40, kOceanQuality = 0x80;
+    uint32_t flags = kRiver | kOcean;
+    float parallaxScale = 0.025f;
+    float parallaxOffset = 0.0f;
+    float whitecapMin = 0.0f;
+    float whitecapMax = 0.0f;
+    float whitecapPower = 0.0f;
+    // Screen-space reflection passes, kept by the water art and by the context.
+    int64_t artReflectionPasses = 0;
+    int64_t reflectionPasses = 0;
 };
 
 class NaturalWonderContext : public System
@@ -116,6 +143,7 @@ public:
     {
         Trace("AddSplineClutter", {uint64_t{count}, clutterId, kind, seed, count ? keys[0] : ~uint64_t{0}});
     }
+    void RebuildAll() { Record("RebuildAll"); }
     void Release() { Record("Release"); }
     void SetPlotVisibility(uint64_t plotKey, uint32_t code, float fade, float delay) const
     {
@@ -133,7 +161,12 @@ public:
     void Create() { Record("Create"); }
     void Update(float) { Record("Update"); }
     void Release() { Record("Release"); }
+    void BuildGeometry() { Record("BuildGeometry"); }
+    void ReleaseGeometry() { Record("ReleaseGeometry"); }
     uint32_t rebuildWord = 0;
+    // Console switches: the waves themselves and their crashing effects.
+    uint8_t shown = 1;
+    uint8_t crashes = 1;
 };
 
 class TimeOfDay : public System
@@ -165,6 +198,8 @@ public:
     bool forced = false;
     float forcedTime = 0.0f;
     uint32_t lightingHash = 0;
+    // The name hash of the time-of-day configuration in use (0: none chosen).
+    uint32_t configHash = 0;
     ZhqVector3 sun = {0.0f, 0.0f, 1.0f};
 };
 
@@ -199,6 +234,8 @@ public:
         Trace("SetClutterState", {plotKey, layer, clutterState});
     }
     void SetSuppressed(uint64_t plotKey, int32_t kind, int32_t on) const { Trace("SetSuppressed", {plotKey, kind, on}); }
+    // The instance counts to "Clutter.log".
+    void WriteInstanceLog() const { Record("WriteInstanceLog"); }
     void Release()
     {
         entries.clear();

@@ -12,6 +12,7 @@ class RouteSystem : public AsyncSystem
 {
 public:
     RouteSystem() : AsyncSystem("RouteSystem") {}
+    void ToggleDebugRoute() { Record("ToggleDebugRoute"); }
 
     // A route piece as the route system takes it.
     struct RouteRecord

@@ -16,6 +16,10 @@ class FOWSystem;
 class GameCamera;
 class IndirectGrid;
 class PlotVisibilityMap;
+namespace UIEvent
+{
+struct UIE_DebugConsoleInputData;
+}
 namespace Graphics
 {
 class VisualEffectSystem;
@@ -114,8 +118,9 @@ void WorldView_ResizeScreenSpaceOverlay(int32_t width, int32_t height);
 void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& grid);
 // Fills the render view's values that depend on the world view.
 void WorldView_CompleteRenderView(RenderView& view);
-// The world view's own debug console commands.
-void WorldView_OnDebugConsoleCommand(const char* line);
+// The world view's own debug console commands: the line of the record, its words read from
+// the console's word table.
+void WorldView_OnDebugConsoleCommand(const UIEvent::UIE_DebugConsoleInputData* record);
 void WorldView_OnResolutionChanged(const void* payload);
 
 // Accessors. The ambient time of day the map is lit with: a value, the speed at which it

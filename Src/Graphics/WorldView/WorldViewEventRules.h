@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Graphics/WorldView/PlotKeyStack.h"
+#include "Graphics/WorldView/WorldViewNames.h"
 
 namespace WorldViewEvents
 {
@@ -66,29 +67,8 @@ enum class BuildingClass : uint8_t
 // By the building's name hash: wonder-movie art first, then the dynamic (wall) buildings.
 BuildingClass ClassifyBuilding(uint32_t buildingHash);
 
-// FNV-1a over the bytes, each sign-extended, as Platform::HashString.
-constexpr uint32_t NameHash(const char* text)
-{
-    uint32_t hash = 0x811c9dc5u;
-    for (; *text; ++text)
-        hash = (hash ^ static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*text)))) * 0x01000193u;
-    return hash;
-}
-
 // Effects and fences the handlers name.
-inline constexpr uint32_t kEffectUnitCreated = NameHash("UNIT_CREATED");
-inline constexpr uint32_t kEffectCityCreated = NameHash("CITY_CREATED");
-inline constexpr uint32_t kEffectDistrictCreated = NameHash("DISTRICT_CREATED");
-inline constexpr uint32_t kEffectBuildingCreated = NameHash("BUILDING_CREATED");
-inline constexpr uint32_t kEffectWonderCreated = NameHash("WONDER_CREATED");
-inline constexpr uint32_t kEffectImprovementCreated = NameHash("IMPROVEMENT_CREATED");
-inline constexpr uint32_t kEffectCorpsFormed = NameHash("UNIT_CORPS_FORMED");
-inline constexpr uint32_t kEffectArmyFormed = NameHash("UNIT_ARMY_FORMED");
-inline constexpr uint32_t kEffectNaturalWonderRevealed = NameHash("NATURAL_WONDER_REVEALED");
-inline constexpr uint32_t kEffectUnitSelected = NameHash("UNIT_SELECTED");
-inline constexpr uint32_t kNationalPark = NameHash("NATIONAL_PARK");
-inline constexpr uint32_t kNationalParkFence = NameHash("NATIONAL_PARK_FENCE");
-inline constexpr uint32_t kDefaultVariant = NameHash("DEFAULT");
+using namespace WorldViewNames::WorldView;
 
 // A field of a record that has no named struct, at its byte offset.
 template <typename T> T Field(const void* record, size_t offset)

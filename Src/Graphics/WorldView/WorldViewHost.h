@@ -63,6 +63,9 @@ public:
     virtual bool IsSunShadowRequested() const { return false; }
     virtual bool IsScreenSpaceOverlayOn() const { return false; }
     virtual void GetRenderSize(int32_t& width, int32_t& height) const { width = height = 1; }
+    // The console's changes to the application's screen-space overlay and ocean-quality flags.
+    virtual void SetScreenSpaceOverlayOn(bool on) const { (void)on; }
+    virtual void SetOceanQuality(bool on) const { (void)on; }
 
     // The game.
     virtual int32_t GetCurrentTurn() const { return 0; }

@@ -53,7 +53,7 @@ constexpr uint32_t DigitModelHash(int digit)
 {
     char name[] = "MoveCounter_Digit#";
     name[sizeof name - 2] = static_cast<char>('0' + digit);
-    return NameHash(name);
+    return Platform::HashStringConstexpr(name);
 }
 constexpr uint32_t kDigitModels[10] = {DigitModelHash(0), DigitModelHash(1), DigitModelHash(2), DigitModelHash(3),
                                        DigitModelHash(4), DigitModelHash(5), DigitModelHash(6), DigitModelHash(7),
@@ -422,11 +422,3 @@ void WorldView_OnRestartWonderMovie(const LocalMachineEvent::RestartWonderMovie:
     WorldView_RestartWonderMovie(CallerWorkerIndex());
 }
 
-void WorldView_OnDebugConsoleCommand(const UIEvent::DebugConsoleInput::Data* record)
-{
-    // The line may come without its terminator.
-    char line[sizeof record->m_szText + 1];
-    std::memcpy(line, record->m_szText, sizeof record->m_szText);
-    line[sizeof record->m_szText] = '\0';
-    WorldView_OnDebugConsoleCommand(static_cast<const char*>(line));
-}

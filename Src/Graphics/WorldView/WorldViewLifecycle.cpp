@@ -161,8 +161,9 @@ void SetCultureBorderStyle(WorldViewState& state, uint32_t slot)
 {
     const bool open = WorldView_GetHost().HasOpenBordersWith(static_cast<int32_t>(slot));
     state.openCultureBorders.SetPlayerStyles(
-        Platform::HashString(open ? "CultureBorders" : "OpenCultureBorders"),
-        Platform::HashString(open ? "CityStateCultureBorders" : "OpenCityStateCultureBorders"), slot);
+        open ? WorldViewNames::WorldView::kCultureBorders : WorldViewNames::WorldView::kOpenCultureBorders,
+        open ? WorldViewNames::WorldView::kCityStateCultureBorders : WorldViewNames::WorldView::kOpenCityStateCultureBorders,
+        slot);
 }
 
 void SetCultureBorderStyles(WorldViewState& state)

@@ -485,11 +485,6 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
     Platform::StandInTrace::Record("WorldView", "Render");
 }
 
-void WorldView_OnDebugConsoleCommand(const char* line)
-{
-    Platform::StandInTrace::Record("WorldView", (std::string("Console ") + (line ? line : "")).c_str());
-}
-
 void WorldView_CompleteRenderView(RenderView& view)
 {
     (void)view;

@@ -99,7 +99,17 @@ public:
     void SetCompute(bool compute) { m_bCompute = compute; }
     void SetBlocks(bool blocks) { m_bBlocks = blocks; }
     bool IsCompute() const { return m_bCompute; }
+    bool IsFilter() const { return m_bFilter; }
+    bool IsBlocks() const { return m_bBlocks; }
     const AOTuning& GetTuning() const { return m_Tuning; }
+    // The console's tweaks: power, scale, bias and minimum.
+    void SetTweaks(float power, float scale, float bias, float min)
+    {
+        m_Tuning.power = power;
+        m_Tuning.scale = scale;
+        m_Tuning.bias = bias;
+        m_Tuning.min = min;
+    }
     uint32_t GetDepthResolution() const { return m_nDepthResolution; }
     uint32_t GetRenderResolution() const { return m_nRenderResolution; }
     uint16_t GetOccluderDepthTarget() const { return m_nOccluderDepth; }

@@ -2,6 +2,7 @@
 
 #include "App/Benchmark/BenchmarkSystem.h"
 #include "App/GameViewState/GameViewState.h"
+#include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Managers/UILog.h"
 #include "KilnUI/Core/UIText.h"
 #include "App/Tests/ConsoleOutput.h"
@@ -118,7 +119,7 @@ TEST_F(GameViewConsoleTest, ScriptSkipsCommentsAndReportsLongLines)
     const std::string second = m_Home + "/second.script";
     std::ofstream(first, std::ios::binary) << "toggle shadowclip\n";
     const std::string longLine(300, 'x');
-    std::ofstream(second, std::ios::binary) << "# toggle minimap\r\n" << longLine << "\r\ntoggle minimap\r\n";
+    std::ofstream(second, std::ios::binary) << "# toggle minimap\r\n" << longLine << "\r\ntoggle minimap\r\ntod set 7\r\n";
     std::vector<std::string> arguments = {"aurevant6", "-gameviewscript", first, "-gameviewscript",
                                           second,      "-gameviewscript"};
     std::vector<char*> argv;
@@ -126,19 +127,15 @@ TEST_F(GameViewConsoleTest, ScriptSkipsCommentsAndReportsLongLines)
         argv.push_back(a.data());
     m_View.RunCommandLineScript(static_cast<int32_t>(argv.size()), argv.data());
     AppTest::TakeConsoleOutput();
-    Platform::StandInTrace::Take();
+    WorldView_SetAmbientTimeOfDay(3.0f);
     m_View.RunScript();
-    // Only the second script ran: the comment is skipped, the long line reported, the last
-    // line run here and in the world view.
+    // Only the second script ran: the comment is skipped, the long line reported, the lines
+    // run here and in the world view.
     EXPECT_TRUE(m_View.IsShadowClipOn());
     EXPECT_FALSE(m_View.IsMinimapShown());
     EXPECT_EQ(AppTest::TakeConsoleOutput(),
               std::vector<std::string>{"  Script error: Command exceeds max length: " + std::string(64, 'x') +
                                        "..."});
-    std::vector<std::string> worldView;
-    for (const std::string& line : Platform::StandInTrace::Take())
-        if (line.rfind("WorldView Console", 0) == 0)
-            worldView.push_back(line);
-    EXPECT_EQ(worldView, std::vector<std::string>{"WorldView Console toggle minimap"});
+    EXPECT_EQ(WorldView_GetAmbientTimeOfDay(), 7.0f);
 }
 } // namespace GameViewConsoleTests

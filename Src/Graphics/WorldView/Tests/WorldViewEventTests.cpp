@@ -172,7 +172,7 @@ TEST(WorldViewEventRulesTest, WonderProgressStateCodesWrapAndVisibility)
         EXPECT_EQ(VisibilityCode(visibilities[i]), codes[i]) << visibilities[i];
 
     for (const char* name : {"UNIT_CREATED", "NATIONAL_PARK_FENCE", "DEFAULT", "MoveCounter_Digit7", ""})
-        EXPECT_EQ(NameHash(name), Platform::HashString(name)) << name;
+        EXPECT_EQ(Platform::HashStringConstexpr(name), Platform::HashString(name)) << name;
 }
 
 TEST_F(WorldViewEventTest, UnitEventsDriveTheUnitContext)

@@ -1,0 +1,498 @@
+// The world view's console commands, driven through the handler with lines split by the
+// console's own splitter, and read back from the console output and the settings.
+#include "WorldViewTestSupport.h"
+
+#include "Graphics/RenderDebugSettings.h"
+#include "Graphics/WorldView/OverlayDrawMask.h"
+#include "KilnUI/Core/UIText.h"
+#include "KilnUI/Events/UIEventSystem.h"
+#include "Platform/TextHash.h"
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace WorldViewInternal;
+
+class ConsoleHost : public FakeWorldViewHost
+{
+public:
+    void SetScreenSpaceOverlayOn(bool on) const override { screenSpaceOverlay = on; }
+    void SetOceanQuality(bool on) const override { oceanQuality = on; }
+    mutable bool screenSpaceOverlay = false;
+    mutable bool oceanQuality = false;
+};
+
+void CollectLine(void* object, const void* payload)
+{
+    const auto* output = static_cast<const UIEvent::UIE_DebugConsoleOutputData*>(payload);
+    static_cast<std::vector<std::string>*>(object)->emplace_back(
+        output->m_szText, strnlen(output->m_szText, sizeof output->m_szText));
+}
+
+class WorldViewConsoleTest : public WorldViewCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldViewCoreTest::SetUp();
+        KilnUI::UIEventSystem::RegisterEvents();
+        WorldView_SetHost(&m_Console);
+        LoadAndCreate();
+        ResetSettings();
+        Output();
+    }
+
+    void TearDown() override
+    {
+        WorldViewCoreTest::TearDown();
+        KilnUI::UIEventSystem::ResetForTests();
+    }
+
+    // The settings the commands touch, at known values: the state lives for the program.
+    static void ResetSettings()
+    {
+        WorldViewState& s = State();
+        for (uint8_t& value : s.debugSwitches)
+            value = 1;
+        s.overlayMips = s.cubemapBlend = true;
+        s.bloomOff = false;
+        s.renderFlags = 0;
+        s.options.screenSpaceOverlayEnabled = false;
+        OverlayDrawMask::Set(OverlayDrawMask::kInitial);
+        GetRenderDebugSettings() = RenderDebugSettings{};
+        s.timeOfDay.ambientTime = 6.0f;
+        s.timeOfDay.speed = 0.5f;
+        s.timeOfDay.animating = false;
+        s.timeOfDay.configHash = 0;
+        s.terrainRenderer.renderFlags = 0;
+        s.terrainRenderer.debugMode = 0;
+        s.terrain.decalChannels = s.terrain.debugFlags = 0;
+        s.terrain.computeMode = 0;
+        s.water.flags = WaterContext::kRiver | WaterContext::kOcean;
+        s.water.parallaxScale = 0.025f;
+        s.water.parallaxOffset = s.water.whitecapMin = s.water.whitecapMax = s.water.whitecapPower = 0.0f;
+        s.water.reflectionPasses = s.water.artReflectionPasses = 0;
+        s.waves.shown = s.waves.crashes = 1;
+        s.fogContext.maskShown = 1;
+        s.landmarks.SetFlagMask(0);
+        s.effects.SetForcedLightingMode(0);
+        s.dynLights.SetShown(true);
+        s.ambientOcclusion.SetTweaks(12.0f, 1.0f, 0.2f, 0.101f);
+        s.clutter.detail = 0;
+    }
+
+    static void Run(const std::string& text)
+    {
+        UIEvent::UIE_DebugConsoleInputData record{};
+        KilnUI::SplitWords(record.m_uWordCount, record.m_szText, sizeof record.m_szText, text.c_str());
+        WorldView_OnDebugConsoleCommand(&record);
+    }
+
+    static std::vector<std::string> Output()
+    {
+        std::vector<std::string> lines;
+        const Events::ListenerDelegate listener(&lines, &CollectLine);
+        Events::Subscribe<UIEvent::DebugConsoleOutput>(listener);
+        KilnUI::UIEventSystem::Publish();
+        Events::Unsubscribe<UIEvent::DebugConsoleOutput>(listener);
+        return lines;
+    }
+
+    ConsoleHost m_Console;
+};
+
+std::vector<std::string> HelpLines()
+{
+    std::vector<std::string> lines = {
+        "----------------------------------------------------------------------",
+        "WorldView CONSOLE COMMANDS",
+        "----------------------------------------------------------------------",
+        "   tod                  -- Print time of day",
+        "   tod set <time>       -- Set time of day (0-24)",
+        "   tod config <name>    -- Set time of day configuration",
+        "   tod animate          -- Toggle ambient TOD animation",
+        "   tod speed            -- Set ambient animation speed to default  ",
+        "   tod speed <number>   -- Set  speed (hours per game minute) ",
+        "   suncolor             -- Print sun color",
+        "   toggle wireframe     -- Toggle wireframe rendering",
+        "   toggle fow           -- Toggle FOW mask",
+        "   toggle river         -- Toggle river rendering",
+        "   toggle river wireframe -- Toggle river wireframe",
+        "   toggle ocean         -- Toggle ocean rendering",
+        "   toggle ao\t\t\t\t-- Toggle ao system",
+        "   toggle aofilter\t\t-- Toggle ao filtering",
+        "   toggle aocompute      -- Toggle ao compute",
+        "   toggle ssr           -- Toggle screen-space reflection",
+        "   toggle ssoverlay     -- Toggle screen-space overlay",
+        "   toggle debugroute    -- Toggle debug route replacement",
+        "   toggle oceanwaves    -- Toggle waves for water testing",
+        "   toggle coastwaves    -- Toggle coastline waves",
+        "   toggle wavecrashes   -- Toggle coastline wave crashing particle effects",
+        "   toggle cubemapblend  -- Toggle cubemap blends for lighting system",
+        "   toggle skybox        -- Toggle skybox rendering",
+        "   toggle shadowdepth   -- Toggle rendering of shadow depth buffers",
+        "   toggle overlay <layer> -- Toggle overlay. <layer> is one of: ",
+    };
+    for (const char* name : {"hexhighlight", "hexgrid", "cultureborder", "movement", "vfx", "oneturnborder",
+                             "religionborder", "traderoute", "continent", "government", "rangedattack",
+                             "nationalparks", "greatpeople"})
+        lines.push_back(std::string("     ") + name);
+    for (const char* line : {
+             "   toggle dynlights      -- Toggle dynamic lighting",
+             "   toggle joints         -- Toggle joint rendering",
+             "   toggle decal  {diffuse, debug} --Toggle display of specific decal channel and trigger rebake",
+             "   toggle terrain update",
+             "   terrain wireframe    -- Toggle Terrain wireframe",
+             "   terrain cell wireframe -- Toggle wireframe for cell render",
+             "   terrain rebake       -- Rebake terrain tiles",
+             "   terrain cell mip     -- Toggle mip display for terrain cell textures",
+             "   terrain src mip      -- Toggle mip display for terrain src textures and trigger rebake",
+             "   terrain decal mip    -- Toggle mip display for terrain decals and trigger rebake",
+             "   terrain {basecolor, regular, fowmask} -- Display various terrain shader debug rendering modes",
+             "   colorkey             -- Change active color key",
+             "   vfxlighting          -- cycle forced particle lighting mode.",
+             "   fogsaturation <value> -- set fog saturation. desaturate < 0 < saturate",
+             "   toggle ao\t\t\t   -- toggle ambient occlusion on terrain",
+             "   water scale <value>\t   -- set parallax scale (default 0.025)",
+             "   water offset <value>\t   -- set parallax offset (default 0.00)",
+             "   water fowmask\t\t\t   -- toggle FOW mask for water",
+             "   ssr passes <value>\t   -- set number of SSR passes",
+             "   whitecap min <value>\t   -- set whitecap minimum threshold",
+             "   whitecap max <value>\t   -- set whitecap maximum threshold",
+             "   whitecap power <value>   -- set whitecap power",
+             "   rebuild culture borders  -- Rebuild all culture border splines",
+             "   rebuild clutter          -- Rebuild all clutter instances",
+             "   bloom { |on|off}         -- toggle bloom effect on/off",
+             "   bloom only               -- toggle showing just the bloom buffer",
+             "   clutter detail [low|high]     -- Set clutter detail level",
+             "   clutter log             -- log current clutter instance model/decal counts",
+         })
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(WorldViewConsoleTest, HelpMatchesTheWholeLineWithoutCase)
+{
+    for (const char* line : {"help", "HELP", "hElP"})
+    {
+        Run(line);
+        EXPECT_EQ(Output(), HelpLines()) << line;
+    }
+    for (const char* line : {"Help me", "help ", "helpme", ""})
+    {
+        Run(line);
+        EXPECT_TRUE(Output().empty()) << line;
+    }
+}
+
+// One row: the lines typed in order, the console lines expected, and a check of the settings.
+struct ConsoleCase
+{
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::string> printed;
+    std::function<void(const WorldViewState&, const ConsoleHost&)> check;
+};
+
+TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
+{
+    using S = const WorldViewState&;
+    using H = const ConsoleHost&;
+    const RenderDebugSettings& render = GetRenderDebugSettings();
+    const uint32_t hexGrid = OverlayDrawMask::kHexGrid;
+    const std::vector<ConsoleCase> cases = {
+        {"overlay layer once", {"toggle overlay hexgrid"}, {}, [&](S s, H) {
+             EXPECT_EQ(OverlayDrawMask::Get(), OverlayDrawMask::kInitial ^ hexGrid);
+             EXPECT_EQ(s.debugSwitches[kSwitchOverlays], 0);
+         }},
+        {"overlay layer twice", {"toggle overlay hexgrid", "toggle overlay hexgrid"}, {}, [](S s, H) {
+             EXPECT_EQ(OverlayDrawMask::Get(), OverlayDrawMask::kInitial);
+             EXPECT_EQ(s.debugSwitches[kSwitchOverlays], 1);
+         }},
+        {"overlay unknown name flips only the switch", {"toggle overlay nothing"}, {}, [](S s, H) {
+             EXPECT_EQ(OverlayDrawMask::Get(), OverlayDrawMask::kInitial);
+             EXPECT_EQ(s.debugSwitches[kSwitchOverlays], 0);
+         }},
+        {"tod set 24 ignored", {"tod set 24", "tod set -1", "tod set nan"}, {}, [](S s, H) {
+             EXPECT_EQ(s.timeOfDay.ambientTime, 6.0f);
+         }},
+        {"tod set 0 is midnight", {"tod set 0"}, {}, [](S s, H) { EXPECT_EQ(s.timeOfDay.ambientTime, 0.0f); }},
+        {"tod prints", {"tod set 12.5", "tod"}, {"TOD is: 12.500000"}, nullptr},
+        {"tod set needs a value", {"tod set"}, {}, [](S s, H) { EXPECT_EQ(s.timeOfDay.ambientTime, 6.0f); }},
+        {"tod animate", {"tod animate", "tod animate"}, {"TOD is animating", "TOD is not animating"},
+         [](S s, H) { EXPECT_FALSE(s.timeOfDay.animating); }},
+        {"tod speed default", {"tod speed"}, {}, [](S s, H) { EXPECT_EQ(s.timeOfDay.speed, 1.2f); }},
+        {"tod speed value", {"tod speed 3.5"}, {}, [](S s, H) { EXPECT_EQ(s.timeOfDay.speed, 3.5f); }},
+        {"tod speed not finite", {"tod speed nan", "tod speed inf"}, {}, [](S s, H) {
+             EXPECT_EQ(s.timeOfDay.speed, 0.5f);
+         }},
+        {"lmsys usage", {"lmsys", "lmsys other"},
+         {"Usage: lmsys [mode] <parameters>", "Modes: ",
+          "lmsys flag [index: [0, 31]] <value: [0, 1]> /// Get and set individual bits of the flag mask",
+          "lmsys mask <hex_value> /// Get and set all bits of the flag mask", "Usage: lmsys [mode] <parameters>",
+          "Modes: ", "lmsys flag [index: [0, 31]] <value: [0, 1]> /// Get and set individual bits of the flag mask",
+          "lmsys mask <hex_value> /// Get and set all bits of the flag mask"},
+         nullptr},
+        {"lmsys mask", {"lmsys mask", "lmsys mask zz", "lmsys mask ff", "lmsys mask", "lmsys mask 1FFFFFFFF",
+                        "lmsys mask FFFFFFFF", "lmsys mask 0x1", "lmsys mask -1"},
+         {"Flag mask is 0x0", "Mask must be a hexadecimal number between 0 and FFFFFFFF", "Flag mask set to 0xFF",
+          "Flag mask is 0xFF", "Mask must be a hexadecimal number between 0 and FFFFFFFF",
+          "Flag mask set to 0xFFFFFFFF", "Mask must be a hexadecimal number between 0 and FFFFFFFF",
+          "Mask must be a hexadecimal number between 0 and FFFFFFFF"},
+         [](S s, H) { EXPECT_EQ(s.landmarks.GetFlagMask(), 0xFFFFFFFFu); }},
+        {"lmsys flag", {"lmsys flag", "lmsys flag 32 1", "lmsys flag 3 2", "lmsys flag x", "lmsys flag 3 1",
+                        "lmsys flag 3", "lmsys flag 31 1", "lmsys flag 3 0", "lmsys flag -1", "lmsys flag 3 01"},
+         {"Usage: lmsys flag [index] <value>", "Flag index must be number between 0 and 31",
+          "Flag value must be 0 or 1", "Flag index must be number between 0 and 31", "Flag[3] set to 1",
+          "Flag[3] is 1", "Flag[31] set to 1", "Flag[3] set to 0", "Flag index must be number between 0 and 31",
+          "Flag[3] set to 1"},
+         [](S s, H) { EXPECT_EQ(s.landmarks.GetFlagMask(), 0x80000008u); }},
+        {"river wireframe then river", {"toggle river wireframe"}, {}, [](S s, H) {
+             EXPECT_EQ(s.water.flags, WaterContext::kRiver | WaterContext::kOcean | WaterContext::kRiverWireframe);
+         }},
+        {"river alone", {"toggle river wireframe", "toggle river"}, {}, [](S s, H) {
+             EXPECT_EQ(s.water.flags, WaterContext::kOcean | WaterContext::kRiverWireframe);
+         }},
+        {"river with another word", {"toggle river other"}, {}, [](S s, H) {
+             EXPECT_EQ(s.water.flags, WaterContext::kRiver | WaterContext::kOcean);
+         }},
+        {"bloom only once", {"bloom off", "bloom only"}, {}, [&](S s, H) {
+             EXPECT_FALSE(s.bloomOff);
+             EXPECT_TRUE(render.bloomOnly);
+         }},
+        {"bloom only twice", {"bloom only", "bloom only"}, {}, [&](S s, H) {
+             EXPECT_FALSE(s.bloomOff);
+             EXPECT_FALSE(render.bloomOnly);
+         }},
+        {"bloom switches", {"bloom", "bloom on", "bloom off", "bloom other"}, {}, [](S s, H) { EXPECT_FALSE(s.bloomOff); }},
+        {"vfxlighting cycles", {"vfxlighting", "vfxlighting"}, {}, [](S s, H) {
+             EXPECT_EQ(s.effects.GetForcedLightingMode(), 2u);
+         }},
+        {"vfxlighting three times", {"vfxlighting", "vfxlighting", "vfxlighting"}, {}, [](S s, H) {
+             EXPECT_EQ(s.effects.GetForcedLightingMode(), 0u);
+         }},
+        {"toggle ssr does nothing, ssreflect flips", {"toggle ssr"}, {}, [](S s, H) {
+             EXPECT_EQ(s.water.flags, WaterContext::kRiver | WaterContext::kOcean);
+         }},
+        {"toggle ssreflect", {"toggle ssreflect", "toggle oceanwaves", "water fowmask"}, {}, [](S s, H) {
+             EXPECT_EQ(s.water.flags, WaterContext::kRiver | WaterContext::kOcean | WaterContext::kReflection |
+                                          WaterContext::kOceanWaves | WaterContext::kFogMask);
+         }},
+        {"ocean quality sets the application flag", {"toggle ocean quality"}, {}, [](S s, H h) {
+             EXPECT_TRUE(s.water.flags & WaterContext::kOceanQuality);
+             EXPECT_TRUE(s.water.flags & WaterContext::kOcean);
+             EXPECT_TRUE(h.oceanQuality);
+         }},
+        {"ocean quality twice clears it", {"toggle ocean quality", "toggle ocean quality", "toggle ocean"}, {},
+         [](S s, H h) {
+             EXPECT_EQ(s.water.flags, WaterContext::kRiver);
+             EXPECT_FALSE(h.oceanQuality);
+         }},
+        {"terrain asynccompute steps", {"toggle terrain asynccompute"}, {}, [](S s, H) {
+             EXPECT_EQ(s.terrain.computeMode, 2);
+         }},
+        {"terrain asynccompute twice", {"toggle terrain asynccompute", "toggle terrain asynccompute"}, {},
+         [](S s, H) { EXPECT_EQ(s.terrain.computeMode, 6); }},
+        {"terrain asynccompute back to 0",
+         {"toggle terrain asynccompute", "toggle terrain asynccompute", "toggle terrain asynccompute"}, {},
+         [](S s, H) { EXPECT_EQ(s.terrain.computeMode, 0); }},
+        {"terrain update switch", {"toggle terrain update"}, {}, [](S s, H) {
+             EXPECT_EQ(s.debugSwitches[kSwitchTerrainUpdate], 0);
+         }},
+        {"terrain render flags and mode", {"terrain wireframe", "terrain quality", "terrain cell mip", "terrain basecolor"},
+         {}, [](S s, H) {
+             EXPECT_EQ(s.terrainRenderer.renderFlags, 0x16);
+             EXPECT_EQ(s.terrainRenderer.debugMode, 1);
+         }},
+        {"terrain modes", {"terrain fowmask"}, {}, [](S s, H) { EXPECT_EQ(s.terrainRenderer.debugMode, 2); }},
+        {"src mip turns decal mip off first", {"terrain decal mip", "terrain src mip"}, {}, [](S s, H) {
+             EXPECT_EQ(s.terrain.debugFlags, TerrainContext::kSourceMips);
+         }},
+        {"decal mip turns src mip off first", {"terrain src mip", "terrain decal mip", "terrain cell wireframe"}, {},
+         [](S s, H) { EXPECT_EQ(s.terrain.debugFlags, TerrainContext::kDecalMips | TerrainContext::kCellWireframe); }},
+        {"decal channels", {"toggle decal diffuse", "toggle decal debug", "toggle decal diffuse", "toggle decal other"},
+         {}, [](S s, H) { EXPECT_EQ(s.terrain.decalChannels, TerrainContext::kDecalDebug); }},
+        {"colorkey unknown changes nothing", {"colorkey unknown"}, {}, [&](S, H) {
+             EXPECT_EQ(render.activeColorKey, 3);
+         }},
+        {"colorkey alone resets", {"colorkey"}, {}, [&](S, H) { EXPECT_EQ(render.activeColorKey, 0); }},
+        {"colorkey by name", {"colorkey warm"}, {}, [&](S, H) { EXPECT_EQ(render.activeColorKey, 5); }},
+        {"tod config", {"tod config dusk", "tod config missing"}, {}, [](S s, H) {
+             EXPECT_EQ(s.timeOfDay.configHash, Platform::HashString("dusk"));
+         }},
+        {"tod listconfigs", {"tod listconfigs"}, {"    dawn\n", "    dusk\n"}, nullptr},
+        {"switch toggles", {"toggle vfx", "toggle terrainview", "toggle fowvis", "toggle meshvis", "toggle skybox",
+                            "toggle cubemapblend", "toggle overlaymip", "toggle joints", "toggle fow",
+                            "toggle wavecrashes", "toggle shadowdepth", "toggle dynlights", "toggle wireframe"},
+         {}, [&](S s, H) {
+             for (DebugSwitch which : {kSwitchEffects, kSwitchTerrainRender, kSwitchFogMeshes, kSwitchModels, kSwitchSkyBox})
+                 EXPECT_EQ(s.debugSwitches[which], 0) << which;
+             EXPECT_EQ(s.debugSwitches[kSwitchTerrainUpdate], 1);
+             EXPECT_FALSE(s.cubemapBlend);
+             EXPECT_FALSE(s.overlayMips);
+             EXPECT_EQ(s.renderFlags, kRenderFlagJoints);
+             EXPECT_EQ(s.fogContext.maskShown, 0);
+             EXPECT_EQ(s.waves.crashes, 0);
+             EXPECT_TRUE(render.shadowDepthShown);
+             EXPECT_EQ(s.dynLights.GetFlags() & DynLightContext::kFlagShown, 0u);
+             for (uint32_t value : render.wireframeStates)
+                 EXPECT_EQ(value, RenderDebugSettings::kWireframeOn);
+         }},
+        {"screen-space overlay", {"toggle ssoverlay"}, {}, [](S s, H h) {
+             EXPECT_TRUE(s.options.screenSpaceOverlayEnabled);
+             EXPECT_TRUE(h.screenSpaceOverlay);
+         }},
+        {"fog saturation and exposure", {"fogsaturation -0.5", "fogsaturation nan", "extra ev 2", "extra ev -3"}, {},
+         [&](S, H) {
+             EXPECT_EQ(render.fogSaturation, -0.5f);
+             EXPECT_EQ(render.extraExposure, 0.0f);
+         }},
+        {"ssr passes", {"ssr passes 3.9"}, {}, [](S s, H) {
+             EXPECT_EQ(s.water.reflectionPasses, 3);
+             EXPECT_EQ(s.water.artReflectionPasses, 3);
+         }},
+        {"ssr passes out of range", {"ssr passes 1e30"}, {}, [](S s, H) {
+             EXPECT_EQ(s.water.reflectionPasses, std::numeric_limits<int64_t>::max());
+         }},
+        {"ssr passes nan", {"ssr passes 4", "ssr passes nan"}, {}, [](S s, H) { EXPECT_EQ(s.water.reflectionPasses, 0); }},
+        {"ao tweaks", {"ao power 3", "ao bias 0.5", "ao scale nan", "ao other 7", "ao min"}, {}, [](S s, H) {
+             const AOTuning& t = s.ambientOcclusion.GetTuning();
+             EXPECT_EQ(t.power, 3.0f);
+             EXPECT_EQ(t.scale, 1.0f);
+             EXPECT_EQ(t.bias, 0.5f);
+             EXPECT_EQ(t.min, 0.101f);
+         }},
+        {"water and whitecaps", {"water scale 0.5", "water offset nan", "water offset 0.25", "whitecap min 0.1",
+                                 "whitecap max 0.9", "whitecap power inf", "whitecap power 2"},
+         {}, [](S s, H) {
+             EXPECT_EQ(s.water.parallaxScale, 0.5f);
+             EXPECT_EQ(s.water.parallaxOffset, 0.25f);
+             EXPECT_EQ(s.water.whitecapMin, 0.1f);
+             EXPECT_EQ(s.water.whitecapMax, 0.9f);
+             EXPECT_EQ(s.water.whitecapPower, 2.0f);
+         }},
+        {"clutter detail", {"clutter detail high"}, {}, [](S s, H) { EXPECT_EQ(s.clutter.detail, 1); }},
+        {"clutter detail other", {"clutter detail high", "clutter detail other", "clutter detail"}, {}, [](S s, H) {
+             EXPECT_EQ(s.clutter.detail, 1);
+         }},
+    };
+    for (const ConsoleCase& c : cases)
+    {
+        ResetSettings();
+        RenderDebugSettings& settings = GetRenderDebugSettings();
+        settings.activeColorKey = 3;
+        settings.colorKeyHashes[5] = Platform::HashString("warm");
+        settings.timeOfDayConfigs = {{Platform::HashString("dawn"), "dawn"}, {Platform::HashString("dusk"), "dusk"}};
+        m_Console.oceanQuality = m_Console.screenSpaceOverlay = false;
+        for (const std::string& line : c.lines)
+            Run(line);
+        EXPECT_EQ(Output(), c.printed) << c.name;
+        SCOPED_TRACE(c.name);
+        if (c.check)
+            c.check(State(), m_Console);
+    }
+}
+
+// Commands that call into the systems: the calls, in order.
+TEST_F(WorldViewConsoleTest, CommandsDriveTheirSystems)
+{
+    struct Case
+    {
+        const char* line;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"toggle coastwaves", {"CoastalWaves ReleaseGeometry"}},
+        {"toggle coastwaves", {"CoastalWaves BuildGeometry"}},
+        {"terrain rebake", {"TerrainContext RebakeTiles"}},
+        {"terrain src mip", {"TerrainContext RebakeTiles"}},
+        {"terrain cell mip", {}},
+        {"rebuild clutter", {"ClutterContext RebuildAll"}},
+        {"rebuild culture borders", {"OpenCultureBorders MarkAllPlotsForRebuild"}},
+        {"rebuild culture", {}},
+        {"clutter log", {"ClutterPlotStates WriteInstanceLog"}},
+        {"toggle debugroute", {"RouteSystem ToggleDebugRoute"}},
+        {"toggle ssoverlay", {"RenderTarget Resize ScreenSpaceOverlay 1920 1080"}},
+        {"toggle ssoverlay", {"RenderTarget Resize ScreenSpaceOverlay 1 1"}},
+    };
+    for (const Case& c : cases)
+    {
+        Take();
+        Run(c.line);
+        std::vector<std::string> calls;
+        for (const std::string& line : Take())
+            for (const char* system : {"CoastalWaves B", "CoastalWaves R", "TerrainContext Rebake", "ClutterContext Rebuild",
+                                       "OpenCultureBorders Mark", "ClutterPlotStates Write", "RouteSystem Toggle",
+                                       "RenderTarget Resize"})
+                if (line.rfind(system, 0) == 0)
+                    calls.push_back(line);
+        EXPECT_EQ(calls, c.calls) << c.line;
+    }
+}
+
+TEST_F(WorldViewConsoleTest, AmbientOcclusionSwitches)
+{
+    AOSystem& ao = State().ambientOcclusion;
+    const bool on = ao.IsOn(), filter = ao.IsFilter(), blocks = ao.IsBlocks(), compute = ao.IsCompute();
+    Run("toggle ao");
+    EXPECT_NE(ao.IsOn(), on);
+    EXPECT_EQ(State().debugSwitches[kSwitchAmbientOcclusion], 0);
+    Run("toggle aofilter");
+    Run("toggle aoblocks");
+    Run("toggle aocompute");
+    EXPECT_NE(ao.IsFilter(), filter);
+    EXPECT_NE(ao.IsBlocks(), blocks);
+    EXPECT_NE(ao.IsCompute(), compute);
+    for (const char* line : {"toggle ao", "toggle aofilter", "toggle aoblocks", "toggle aocompute"})
+        Run(line);
+    EXPECT_EQ(ao.IsOn(), on);
+    EXPECT_EQ(State().debugSwitches[kSwitchAmbientOcclusion], 1);
+    EXPECT_EQ(ao.IsFilter(), filter);
+    EXPECT_EQ(ao.IsBlocks(), blocks);
+    EXPECT_EQ(ao.IsCompute(), compute);
+}
+
+// Lines no developer would type: long, many words, huge words, numbers out of range.
+TEST_F(WorldViewConsoleTest, HostileLinesAreHandled)
+{
+    std::string many = "toggle overlay";
+    for (int i = 0; i < 38; ++i)
+        many += " hexgrid";
+    Run(many);
+    // The third word named an overlay: one flip of the layer and of the switch.
+    EXPECT_EQ(OverlayDrawMask::Get(), OverlayDrawMask::kInitial ^ OverlayDrawMask::kHexGrid);
+    EXPECT_EQ(State().debugSwitches[kSwitchOverlays], 0);
+
+    const std::string huge(255, 'f');
+    Run("lmsys mask " + huge);
+    Run("lmsys flag " + huge + " 1");
+    Run("tod set " + std::string(240, '1'));
+    EXPECT_EQ(Output(), (std::vector<std::string>{"Mask must be a hexadecimal number between 0 and FFFFFFFF",
+                                                  "Flag index must be number between 0 and 31"}));
+    EXPECT_EQ(State().timeOfDay.ambientTime, 6.0f);
+
+    std::string words;
+    for (int i = 0; i < 40; ++i)
+        words += "lmsys ";
+    Run(words);
+    EXPECT_EQ(Output().size(), 4u);
+
+    // A record that claims more words than the table holds, and one with no terminator.
+    UIEvent::UIE_DebugConsoleInputData record{};
+    KilnUI::SplitWords(record.m_uWordCount, record.m_szText, sizeof record.m_szText, "tod speed");
+    record.m_uWordCount = 1000;
+    std::memset(record.m_szText, 'h', sizeof record.m_szText);
+    WorldView_OnDebugConsoleCommand(&record);
+    EXPECT_EQ(State().timeOfDay.speed, 0.0f);
+    WorldView_OnDebugConsoleCommand(nullptr);
+    Run("");
+    Run(" ");
+    EXPECT_TRUE(Output().empty());
+}
+} // namespace

@@ -1,0 +1,126 @@
+// The graphics modules' static names: hashes checked by an independent script, the unit
+// tables in their order, interned names by identity, and the start-up registrations.
+#include "NameHashCheck.h"
+
+#include "Graphics/GraphicsRegistrations.h"
+#include "Graphics/OverlaySystem/BorderBuilderBlocks.h"
+#include "Graphics/StrategicView/StrategicView.h"
+#include "Graphics/WorldView/UnitAnimationNames.h"
+#include "Graphics/WorldView/WorldViewNames.h"
+#include "Netlace/FNetMessage.h"
+#include "Netlace/FNetMessageFactory.h"
+#include "Netlace/NetApplicationMessages.h"
+#include "Platform/TextHash.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+const std::string kScript = std::string(SCENE_GRAPHICS_FIXTURES_DIR) + "/name_hash_check.py";
+
+TEST(WorldViewNames, EveryNameIsItsNameHash)
+{
+    std::vector<std::pair<const char*, uint32_t>> rows;
+    for (const WorldViewNames::NameRow& row : WorldViewNames::kRows)
+        rows.emplace_back(row.literal, row.hash);
+    int status = 0;
+    const std::string output = WorldViewTest::CheckNameHashes(rows, kScript.c_str(), status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("checked " + std::to_string(rows.size())), std::string::npos) << output;
+
+    // The script itself tells a wrong hash.
+    rows = {{"UNIT_CREATED", WorldViewNames::WorldView::kEffectUnitCreated + 1}};
+    WorldViewTest::CheckNameHashes(rows, kScript.c_str(), status);
+    EXPECT_NE(status, 0);
+}
+
+TEST(WorldViewNames, TablesKeepTheirOrderAndReaders)
+{
+    using namespace WorldViewNames;
+    for (uint32_t i = 0; i < 8; ++i)
+    {
+        const std::string name = "FX_Hitloc_0" + std::to_string(i + 1);
+        EXPECT_EQ(kUnitHitLocations[i], Platform::HashString(name.c_str())) << name;
+    }
+    // Each reader keeps its own copy of a shared name, with the same value.
+    EXPECT_EQ(Clutter::kAny, Landmark::kAny);
+    EXPECT_EQ(kUnitRequest.state, Platform::HashString("IDLE"));
+    EXPECT_EQ(kVisualEffectRequest.name, Platform::HashString("ANY"));
+    EXPECT_NE(Unit::kAny, Unit::kAnyState);
+    EXPECT_EQ(Landmark::kDontCare, Platform::HashString("DON'T CARE"));
+    // The event handlers' names are these.
+    EXPECT_EQ(WorldViewEvents::kEffectUnitSelected, WorldView::kEffectUnitSelected);
+
+    EXPECT_EQ(BorderBuilderBlocks::kFirstBlockEntries, 381u);
+    EXPECT_EQ(BorderBuilderBlocks::kSecondBlockEntries, 512u);
+}
+
+TEST(WorldViewNames, UnitAnimationStatesAreInterned)
+{
+    const String::Global idle("IDLE");
+    EXPECT_EQ(UnitAnimationName(UnitAnimationState::kIdle).c_str(), idle.c_str());
+    EXPECT_EQ(&UnitAnimationName(UnitAnimationState::kRunStop), &UnitAnimationName(UnitAnimationState::kRunStop));
+    EXPECT_STREQ(UnitAnimationName(UnitAnimationState::kIdleCombat).c_str(), "IDLE_COMBAT");
+    EXPECT_NE(UnitAnimationName(UnitAnimationState::kRun), UnitAnimationName(UnitAnimationState::kRunStart));
+    EXPECT_TRUE(UnitAnimationName(UnitAnimationState::kCount).IsEmpty());
+    EXPECT_EQ(UnitAnimationLiteral(UnitAnimationState::kCount), nullptr);
+}
+
+TEST(GraphicsRegistrations, MessagesAndLuaRowsOnce)
+{
+    // Nothing else in this program registers messages: the first registration makes the factory.
+    EXPECT_EQ(FNetMessageFactory::GetInstance(), nullptr);
+    Graphics_RegisterStartupEntries();
+    ASSERT_NE(FNetMessageFactory::GetInstance(), nullptr);
+    for (uint32_t id : {kNetGameConfiguration, kNetGameCoreMessage, kNetModStatus, kNetPlayerInformation})
+    {
+        const std::unique_ptr<FNetMessage> message = FNetMessageFactory::CreateMessage(id);
+        ASSERT_NE(message, nullptr) << id;
+        EXPECT_EQ(message->m_uiMessageID, id);
+        char text[64];
+        EXPECT_GT(message->ToString(text, sizeof text), 0);
+    }
+    const StrategicViewLuaTable& functions = StrategicView_GetLuaFunctions();
+    const uint32_t count = functions.GetCount();
+    for (const char* name : {"StrategicView_ClearReferenceMap", "StrategicView_GetReferenceMapAlpha",
+                             "StrategicView_SetReferenceMap", "StrategicView_SetReferenceMapAlpha"})
+    {
+        const StrategicViewLuaFunction* row = functions.Find(name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_EQ(row->upvalue, -1);
+        EXPECT_NE(row->call, nullptr);
+        char signature[8] = "x";
+        row->printSignature(signature, sizeof signature);
+        EXPECT_STREQ(signature, "");
+    }
+
+    // A second call registers nothing again: a creator put in place since stays.
+    struct Replacement
+    {
+        static FNetMessage* Create() { return CreateNetModStatus(); }
+    };
+    FNetMessageFactory::RegisterMessage(*FNetMessageFactory::GetInstance(), &Replacement::Create, kNetGameConfiguration);
+    Graphics_RegisterStartupEntries();
+    EXPECT_EQ(functions.GetCount(), count);
+    EXPECT_EQ(FNetMessageFactory::CreateMessage(kNetGameConfiguration)->m_uiMessageID, kNetModStatus);
+    FNetMessageFactory::RegisterMessage(*FNetMessageFactory::GetInstance(), &CreateNetGameConfiguration,
+                                        kNetGameConfiguration);
+}
+
+TEST(GraphicsRegistrations, LuaTableIgnoresRowsPastItsCapacity)
+{
+    static StrategicViewLuaTable table;
+    const StrategicViewLuaFunction filler{"Filler", -1, nullptr, nullptr};
+    for (uint32_t i = 0; i < StrategicViewLuaTable::kCapacity - 2; ++i)
+        ASSERT_TRUE(table.Append(filler));
+    StrategicView_RegisterLuaFunctions(table);
+    EXPECT_EQ(table.GetCount(), StrategicViewLuaTable::kCapacity);
+    EXPECT_NE(table.Find("StrategicView_GetReferenceMapAlpha"), nullptr);
+    EXPECT_EQ(table.Find("StrategicView_SetReferenceMap"), nullptr);
+    EXPECT_FALSE(table.Append(filler));
+    EXPECT_EQ(table.GetCount(), StrategicViewLuaTable::kCapacity);
+}
+} // namespace
