@@ -110,6 +110,11 @@ TEST_F(ArtHotloadHandlerTest, EachChangeMarksThenRunsOnePass)
     m_pApp->OnBLPHotload(&package);
     EXPECT_EQ(log.Lines(), std::vector<std::string>{" **** IssueAllLoads ****\r\n"});
     EXPECT_EQ(units.Configures(), configures);
+    // UI packages reload the "UI" consumers only.
+    log.Clear();
+    m_pApp->OnUIBLPHotload(nullptr);
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{" **** IssueLoadByConsumer ****\r\n"});
+    EXPECT_EQ(units.Configures(), configures);
 }
 
 TEST_F(ArtHotloadHandlerTest, ChangedDependencyFileIsTakenOutAndPutBackWithoutAPass)
