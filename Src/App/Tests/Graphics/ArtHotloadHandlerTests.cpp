@@ -33,8 +33,12 @@ struct ArtHotloadHandlerTest : GameCoreTest::GameCoreFixture
         modDep = root.Write("Mod/Mod.dep", ArtTest::DepText("Mod", "mod", {{"Core", "core"}},
                                                             {ConsumerDep{"Units", {"Units.artdef"}, {}}}));
         manager = ArtDefManager::Setup(ArtDefProvider::Setup(root.WidePath().c_str()));
-        const std::u16string path = Platform::Utf8ToUtf16(modDep);
-        std::vector<ArtFile> files = LoadArtFiles(&path, 1);
+        // "Later" requires "Mod": it is listed first and must still be added after it.
+        root.Write("Later/ArtDefs/Units.artdef", text);
+        laterDep = root.Write("Later/Later.dep", ArtTest::DepText("Later", "later", {{"Mod", "mod"}},
+                                                                  {ConsumerDep{"Units", {"Units.artdef"}, {}}}));
+        const std::u16string paths[] = {Platform::Utf8ToUtf16(laterDep), Platform::Utf8ToUtf16(modDep)};
+        std::vector<ArtFile> files = LoadArtFiles(paths, 2);
         {
             const std::unique_ptr<ArtDefLockGuard> lock = ArtDefProvider::Get()->AcquireWriteLock();
             ASSERT_TRUE(ArtDefProvider::Get()->LoadArtContent(files.data(), files.data() + files.size(), nullptr));
@@ -70,6 +74,7 @@ struct ArtHotloadHandlerTest : GameCoreTest::GameCoreFixture
     ArtTest::RecordingConsumer units;
     ArtDefManager* manager = nullptr;
     std::string modDep;
+    std::string laterDep;
 };
 
 TEST_F(ArtHotloadHandlerTest, EachChangeMarksThenRunsOnePass)
@@ -117,16 +122,23 @@ TEST_F(ArtHotloadHandlerTest, EachChangeMarksThenRunsOnePass)
     EXPECT_EQ(units.Configures(), configures);
 }
 
-TEST_F(ArtHotloadHandlerTest, ChangedDependencyFileIsTakenOutAndPutBackWithoutAPass)
+TEST_F(ArtHotloadHandlerTest, ChangedDependencyFilesAreTakenOutAndPutBackInRequirementOrderWithoutAPass)
 {
     HotLoadBatch batch;
-    batch.dependencyPaths = {Platform::Utf8ToUtf16(modDep), Platform::Utf8ToUtf16(root.Path() + "/Missing.dep")};
+    batch.dependencyPaths = {Platform::Utf8ToUtf16(laterDep), Platform::Utf8ToUtf16(modDep),
+                             Platform::Utf8ToUtf16(root.Path() + "/Missing.dep")};
     m_pApp->OnBatchedHotLoad(&batch);
-    const std::vector<long> at = At({" Removed art file 'Mod: mod' from the ArtDefProvider.",
-                                     " Added art file 'Mod: mod' to the ArtDefProvider."});
-    EXPECT_TRUE(at[0] >= 0 && at[0] < at[1]) << ::testing::PrintToString(log.Lines());
+    const std::vector<long> at = At({" Removed art file 'Later: later' from the ArtDefProvider.",
+                                     " Removed art file 'Mod: mod' from the ArtDefProvider.",
+                                     " Added art file 'Mod: mod' to the ArtDefProvider.",
+                                     " Added art file 'Later: later' to the ArtDefProvider."});
+    EXPECT_TRUE(at[0] >= 0 && std::is_sorted(at.begin(), at.end())) << ::testing::PrintToString(log.Lines());
     EXPECT_EQ(log.Count(" **** IssueAllLoads ****"), 0u) << "the next pass loads what changed";
-    EXPECT_EQ(ArtDefProvider::Get()->GetActiveArtFileCount(), 2u);
+    EXPECT_EQ(ArtDefProvider::Get()->GetActiveArtFileCount(), 3u);
     EXPECT_EQ(units.Configures(), 1u);
+    // The art files' order changed: the next pass configures the consumer again.
+    manager->IssueAllLoads(0);
+    manager->WaitForLoads();
+    EXPECT_EQ(units.Configures(), 2u);
 }
 } // namespace
