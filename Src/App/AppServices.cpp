@@ -19,6 +19,7 @@
 #include "GameCore/GameContext.h"
 #include "App/Graphics/ArtDefProvider.h"
 #include "App/Graphics/UIArtConsumer.h"
+#include "BLP/AssetObjects/Dependencies.h"
 #include "AppHost/MachineFacts.h"
 #include "FileSystem/Path.h"
 #include "Graphics/ArtDefManager.h"
@@ -110,20 +111,61 @@ bool ResolveMovieFile(const char* path, char* out, uint32_t capacity)
     return true;
 }
 
-// Runs a hot load between the game view's content hot-load hooks, under the provider's read
-// lock (the passes inside only read it).
-template <typename Body> void RunHotload(GameViewState* game, bool gameCurrent, Body body)
+// Runs a hot load between the game view's content hot-load hooks (while the game view is
+// current): the running pass is waited for first when asked, then the body runs, under the
+// provider's read lock when asked (the passes inside only read it; a body that writes the
+// provider takes its own locks).
+template <typename Body>
+void RunHotload(GameViewState* game, bool gameCurrent, bool waitFirst, bool readLock, Body body)
 {
     if (gameCurrent && game)
         game->OnBeginContentHotload();
+    if (ArtDefManager* manager = ArtDefManager::Get(); manager && waitFirst)
+        manager->WaitForLoads();
     {
         std::unique_ptr<ArtDefLockGuard> guard;
-        if (ArtDefProvider* provider = ArtDefProvider::Get())
+        if (ArtDefProvider* provider = ArtDefProvider::Get(); provider && readLock)
             guard = provider->AcquireReadLock();
         body();
     }
     if (gameCurrent && game)
         game->OnEndContentHotload();
+}
+
+// Changed dependency files: each that is active is taken out and put back in requirement
+// order, with the manager's records refreshed in between and after, so the next pass reloads
+// whatever they changed. No pass is started here.
+void RefreshDependencyFiles(const std::vector<std::u16string>& paths)
+{
+    ArtDefProvider* provider = ArtDefProvider::Get();
+    ArtDefManager* manager = ArtDefManager::Get();
+    if (paths.empty() || !provider || !manager)
+        return;
+    std::vector<ArtFile> files = LoadArtFiles(paths.data(), uint32_t(paths.size()));
+    std::vector<ArtFile> removed;
+    {
+        const std::unique_ptr<ArtDefLockGuard> lock = provider->AcquireWriteLock();
+        for (ArtFile& file : files)
+        {
+            if (provider->IsArtFileAdded(file) && provider->RemoveArtFile(file.m_pDependencies->ID))
+                removed.push_back(std::move(file));
+        }
+    }
+    const auto refresh = [&] {
+        const std::unique_ptr<ArtDefLockGuard> lock = provider->AcquireReadLock();
+        manager->RefreshLibraries();
+        manager->RefreshConsumers();
+    };
+    refresh();
+    if (!removed.empty())
+    {
+        std::string errors;
+        const std::unique_ptr<ArtDefLockGuard> lock = provider->AcquireWriteLock();
+        provider->LoadArtContent(removed.data(), removed.data() + removed.size(), &errors);
+        if (!errors.empty())
+            Platform::LogPrintf(u"ArtDef.log", " %s\r\n", errors.c_str());
+    }
+    refresh();
 }
 
 // "../../.." from the executable's folder: the application root in the run tree.
@@ -321,10 +363,9 @@ void Vlq6App::OnArtDefHotload(const LocalMachineEvent::UInt32Data* data)
     ArtDefManager* manager = ArtDefManager::Get();
     if (!data || !manager)
         return;
-    RunHotload(m_pGameViewState, m_pCurrentState == m_pGameViewState, [&] {
-        manager->WaitForLoads();
+    RunHotload(m_pGameViewState, m_pCurrentState == m_pGameViewState, true, true, [&] {
         manager->MarkConsumersDirtyForArtDef(data->m_uValue);
-        manager->IssueAllLoads();
+        manager->IssueAllLoads(0);
         manager->WaitForLoads();
         manager->ApplyPackageCallbacks();
         RendererSyncStep();
@@ -336,10 +377,9 @@ void Vlq6App::OnBLPHotload(const LocalMachineEvent::UInt32Data* data)
     ArtDefManager* manager = ArtDefManager::Get();
     if (!data || !manager)
         return;
-    RunHotload(m_pGameViewState, m_pCurrentState == m_pGameViewState, [&] {
-        manager->WaitForLoads();
+    RunHotload(m_pGameViewState, m_pCurrentState == m_pGameViewState, true, true, [&] {
         manager->MarkLibrariesDirtyForBLP(data->m_uValue);
-        manager->IssueAllLoads();
+        manager->IssueAllLoads(0);
         manager->WaitForLoads();
         manager->ApplyPackageCallbacks();
         RendererSyncStep();
@@ -351,7 +391,7 @@ void Vlq6App::OnArtDefConsumerHotload(const LocalMachineEvent::UInt32Data* data)
     ArtDefManager* manager = ArtDefManager::Get();
     if (!data || !manager)
         return;
-    RunHotload(m_pGameViewState, m_pCurrentState == m_pGameViewState, [&] {
+    RunHotload(m_pGameViewState, m_pCurrentState == m_pGameViewState, false, true, [&] {
         manager->IssueLoadByConsumer(data->m_uValue);
         manager->WaitForLoads();
         manager->ApplyPackageCallbacks();
@@ -359,14 +399,19 @@ void Vlq6App::OnArtDefConsumerHotload(const LocalMachineEvent::UInt32Data* data)
     });
 }
 
+// UI packages: never between the world view's hooks.
 void Vlq6App::OnUIBLPHotload(const LocalMachineEvent::UInt32Data* data)
 {
     (void)data;
-    if (ArtDefManager* manager = ArtDefManager::Get())
-    {
+    ArtDefManager* manager = ArtDefManager::Get();
+    if (!manager)
+        return;
+    RunHotload(nullptr, false, false, true, [&] {
         manager->IssueLoadByConsumer("UI");
         manager->WaitForLoads();
-    }
+        manager->ApplyPackageCallbacks();
+        RendererSyncStep();
+    });
 }
 
 void Vlq6App::OnBatchedHotLoad(const void* data)
@@ -374,13 +419,20 @@ void Vlq6App::OnBatchedHotLoad(const void* data)
     // Raised at once by the hot-load listener with a batch on its stack.
     const auto* batch = static_cast<const HotLoadBatch*>(data);
     ArtDefManager* manager = ArtDefManager::Get();
-    if (!batch || batch->items.empty() || !manager)
+    if (!batch || (batch->items.empty() && batch->dependencyPaths.empty()) || !manager)
         return;
-    RunHotload(m_pGameViewState, m_pCurrentState == m_pGameViewState, [&] {
-        manager->WaitForLoads();
+    const bool gameCurrent = m_pCurrentState == m_pGameViewState;
+    if (!batch->dependencyPaths.empty())
+    {
+        // Dependency files first, so the pass below (or the next one) loads what they changed.
+        RunHotload(m_pGameViewState, gameCurrent, true, false, [&] { RefreshDependencyFiles(batch->dependencyPaths); });
+    }
+    if (batch->items.empty())
+        return;
+    RunHotload(m_pGameViewState, gameCurrent, true, true, [&] {
         for (const HotLoadItem& item : batch->items)
             ApplyHotload(int(item.kind), item.nameHash);
-        manager->IssueAllLoads();
+        manager->IssueAllLoads(0);
         manager->WaitForLoads();
         manager->ApplyPackageCallbacks();
         RendererSyncStep();

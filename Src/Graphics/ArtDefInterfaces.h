@@ -33,21 +33,22 @@ public:
     virtual void OnBeforeLoad(uint32_t workerIndex) = 0;
 };
 
-// Told at the end of a pass that its consumer was configured again (hot reload fills the
-// notification side).
+// Told at the end of a pass that a consumer it was registered for was configured again. Runs
+// as a job on a job-manager worker, possibly beside other listeners; it must not register
+// listeners or reload callbacks (such calls are refused).
 class IArtDefListener
 {
 public:
     virtual ~IArtDefListener() = default;
-    virtual void OnArtDefChanged() = 0;
+    virtual void OnArtDefsChanged(uint32_t workerIndex) = 0;
 };
 
-// Run as a job at the end of a pass that reloaded art (hot reload).
+// Run as a job at the end of every pass, with the same rules as a listener.
 class IArtDefReloadCallback
 {
 public:
     virtual ~IArtDefReloadCallback() = default;
-    virtual void OnArtReloaded() = 0;
+    virtual void OnReload(uint32_t workerIndex) = 0;
 };
 
 // The records the provider answers with. Names are matched by the provider's HashName.

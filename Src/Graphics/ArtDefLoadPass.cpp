@@ -310,13 +310,8 @@ std::string ArtDefManager::BuildFailureReport()
 
 void ArtDefManager::FinishLoad()
 {
-    // Listener notification and the reload job come with hot reload; the set is emptied here.
-    {
-        SectionGuard listeners(m_ListenerLock);
-        for (IArtDefListener* listener : m_ChangedListeners)
-            listener->OnArtDefChanged();
-        m_ChangedListeners.clear();
-    }
+    NotifyListeners(m_ChangedListeners);
+    StartReloadJob();
     const double elapsedSeconds = ElapsedSeconds(m_PassTimer);
     if (m_bCanceled.exchange(0) != 0)
         Platform::LogPrintf(kArtDefLog, " Load canceled early.");
@@ -383,8 +378,7 @@ void ArtDefManager::LoadPendingConsumersNow()
         record->loaded = 1;
         record->issued = 0;
     }
-    for (IArtDefListener* listener : changed)
-        listener->OnArtDefChanged();
+    NotifyListeners(changed);
 }
 
 void ArtDefManager::IssueLoadByConsumer(const char* name)

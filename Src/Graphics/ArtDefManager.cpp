@@ -179,6 +179,7 @@ void ArtDefManager::AddLibraryName(const std::string& name, AssetLibrary* librar
         m_LibraryRecords.push_back(record);
     }
     record->names.push_back(name);
+    record->nameHashList.push_back(hash);
     record->nameHashes.insert(hash);
     record->library = library;
     RefreshLibrary(*record);
@@ -189,18 +190,6 @@ void ArtDefManager::RegisterHook(const char* consumerName, IArtDefLoadHook* hook
 {
     if (consumerName != nullptr && hook != nullptr)
         m_Hooks.push_back({hook, Platform::HashStringNoCase(consumerName)});
-}
-
-void ArtDefManager::RegisterListener(const char* consumerName, IArtDefListener* listener)
-{
-    if (consumerName != nullptr && listener != nullptr)
-        m_Listeners.push_back({listener, Platform::HashStringNoCase(consumerName)});
-}
-
-void ArtDefManager::RegisterReloadCallback(IArtDefReloadCallback* callback)
-{
-    if (callback != nullptr)
-        m_ReloadCallbacks.push_back(callback);
 }
 
 void ArtDefManager::RefreshConsumer(ConsumerRecord& record)
@@ -277,11 +266,11 @@ void ArtDefManager::RefreshLibrary(LibraryRecord& record)
             }
         }
     }
+    const std::vector<uint32_t>& names = record.nameHashList;
     if (changed && record.loaded)
     {
         record.loaded = 0;
-        for (uint32_t nameHash : record.nameHashes)
-            MarkDependentConsumersDirty(nameHash);
+        MarkDependentConsumersDirty(names.data(), names.size());
     }
     const size_t before = record.packages.size();
     std::erase_if(record.packages, [&](const LibraryRecord::Package& p) { return listed.count(p.nameHash) == 0; });
@@ -290,58 +279,10 @@ void ArtDefManager::RefreshLibrary(LibraryRecord& record)
         if (record.loaded)
         {
             record.loaded = 0;
-            for (uint32_t nameHash : record.nameHashes)
-                MarkDependentConsumersDirty(nameHash);
+            MarkDependentConsumersDirty(names.data(), names.size());
         }
         for (LibraryRecord::Package& package : record.packages)
             package.loaded = 0;
-    }
-}
-
-void ArtDefManager::MarkDependentConsumersDirty(uint32_t libraryNameHash)
-{
-    for (ConsumerRecord& record : Records(m_Consumers))
-    {
-        const ConsumerDependencyRecord* dependencies = m_pProvider->FindConsumerDependencies(record.nameHash);
-        if (dependencies != nullptr && dependencies->libraryHashes.count(libraryNameHash) != 0)
-            record.loaded = 0;
-    }
-}
-
-void ArtDefManager::MarkConsumersDirtyForArtDef(uint32_t artDefNameHash)
-{
-    for (ConsumerRecord& record : Records(m_Consumers))
-    {
-        for (const ConsumerRecord::ArtDef& artDef : record.artDefs)
-        {
-            if (artDef.nameHash == artDefNameHash)
-                record.loaded = 0;
-        }
-    }
-}
-
-void ArtDefManager::MarkLibrariesDirtyForBLP(uint32_t packageNameHash)
-{
-    if (m_pProvider == nullptr)
-        return;
-    const std::unique_ptr<ArtDefLockGuard> lock = m_pProvider->AcquireReadLock();
-    for (LibraryRecord* record : m_LibraryRecords)
-    {
-        bool marked = false;
-        for (LibraryRecord::Package& package : record->packages)
-        {
-            if (package.nameHash == packageNameHash && package.fileCount != 0)
-            {
-                package.loaded = 0;
-                marked = true;
-            }
-        }
-        if (marked)
-        {
-            record->loaded = 0;
-            for (uint32_t nameHash : record->nameHashes)
-                MarkDependentConsumersDirty(nameHash);
-        }
     }
 }
 

@@ -9,6 +9,7 @@
 // One pass at a time (the pass lock); the provider's read lock is held while a pass reads it.
 // Registration, SetInGame and Shutdown run on the main thread.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -62,7 +63,11 @@ public:
     // every record of the object.
     void UnregisterConsumer(const IArtDefConsumer* consumer);
     void RegisterHook(const char* consumerName, IArtDefLoadHook* hook);
+    // Registration from inside a listener or reload-callback job is refused with a line in
+    // "ArtDef.log" (the notifying thread holds the listener lock meanwhile).
+    // A listener object may be registered for several consumers; it is told once per pass.
     void RegisterListener(const char* consumerName, IArtDefListener* listener);
+    // An object registered twice is kept once.
     void RegisterReloadCallback(IArtDefReloadCallback* callback);
 
     // Starts a pass over every consumer not loaded; group 0 is configured when it returns.
@@ -80,11 +85,14 @@ public:
     // Runs the shared-data callbacks of both loaders (after a hot reload's WaitForLoads).
     void ApplyPackageCallbacks();
 
-    // Hot reload: consumers reading that art definition, libraries filled by that package, and
-    // a full reload of every library in the next pass.
+    // Hot reload, between passes (after WaitForLoads), under the caller's provider read lock;
+    // the next IssueAllLoads reloads what they marked. Consumers reading that art definition;
+    // libraries filled by that package and their consumers; and, after the active art changed,
+    // every changed library with all its packages (the next pass reloads every package file of
+    // each library it loads and unloads the library's packages no longer listed).
     void MarkConsumersDirtyForArtDef(uint32_t artDefNameHash);
     void MarkLibrariesDirtyForBLP(uint32_t packageNameHash);
-    void MarkLibraryForFullReload() { m_bFullReload = true; }
+    void MarkLibraryForFullReload();
 
     uint32_t GetConsumerRecordCount() const { return uint32_t(m_Consumers.size()); }
     bool IsConsumerLoaded(const IArtDefConsumer* consumer) const;
@@ -109,7 +117,12 @@ private:
     void RefreshConsumer(ConsumerRecord& record);
     void RefreshLibrary(LibraryRecord& record);
     void AddLibraryName(const std::string& name, AssetLibrary* library);
-    void MarkDependentConsumersDirty(uint32_t libraryNameHash);
+    void MarkDependentConsumersDirty(const uint32_t* libraryNameHashes, size_t count);
+    // Tells each listener of the set once, as jobs, and empties the set.
+    void NotifyListeners(std::unordered_set<IArtDefListener*>& changed);
+    void StartReloadJob();
+    // False (and a log line) on a thread running a listener or reload-callback job.
+    bool MayRegisterListeners(const char* what);
     void CallLoadHooks(const ConsumerRecord& record);
     bool IsReady(const ConsumerRecord& record) const;
 
@@ -139,13 +152,22 @@ private:
         uint32_t consumerNameHash;
     };
     std::vector<HookRecord> m_Hooks;
-    struct ListenerRecord
+    // Each record is its own job; the lists only grow until Shutdown, so records never move.
+    struct ListenerRecord final : Platform::Job
     {
+        ListenerRecord(IArtDefListener* l, uint32_t hash) : listener(l), consumerNameHash(hash) {}
+        void Execute(int32_t workerIndex) override;
         IArtDefListener* listener;
         uint32_t consumerNameHash;
     };
+    struct ReloadCallbackRecord final : Platform::Job
+    {
+        explicit ReloadCallbackRecord(IArtDefReloadCallback* c) : callback(c) {}
+        void Execute(int32_t workerIndex) override;
+        IArtDefReloadCallback* callback;
+    };
     std::deque<ListenerRecord> m_Listeners;
-    std::deque<IArtDefReloadCallback*> m_ReloadCallbacks;
+    std::deque<ReloadCallbackRecord> m_ReloadCallbacks;
     std::unordered_map<uint32_t, LibraryRecord*> m_Libraries;
     std::vector<LibraryRecord*> m_LibraryRecords; // each record once, in creation order
     std::atomic<uint32_t> m_nExpectedLoads{0};

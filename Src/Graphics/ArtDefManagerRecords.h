@@ -35,6 +35,7 @@ struct ArtDefManager::LibraryRecord
         uint64_t fileCount;
     };
     std::vector<std::string> names;
+    std::vector<uint32_t> nameHashList; // the hash of each name, in the order of names
     std::unordered_set<uint32_t> nameHashes;
     uint8_t loaded = 0;
     AssetLibrary* library = nullptr;

@@ -10,6 +10,11 @@
 #include "Types/String/Global.h"
 
 namespace Reflection { struct TypeInfo; }
+namespace BLP
+{
+class CollectionValue;
+class ValueSet;
+}
 
 namespace AssetObjects
 {
@@ -45,6 +50,9 @@ enum class InstanceType : int32_t
 };
 
 class ArtDefElement;
+class DiagnosticList;
+struct Entity;
+struct ObjectResolver;
 
 class Value
 {
@@ -59,6 +67,17 @@ public:
     // `target` is a value of this kind: takes the description, type, an owned copy of the
     // name and every member of the kind, run-time members included.
     virtual void CopyTo(Value& target) const;
+    // The matching package value, appended to a package collection of this kind (others are
+    // skipped) or to a package value set. Package values point at this value's strings: they
+    // are valid only while this value lives, and show any later change of its text.
+    virtual void AddToPackageCollection(BLP::CollectionValue& target) const;
+    virtual void AddToPackageValueSet(BLP::ValueSet& target) const;
+    // Every object reference the value holds, in order.
+    virtual void ResolveObjects(const ObjectResolver& resolver) const;
+    // False, with diagnostic 35, when the type code does not match the kind.
+    virtual bool Validate(DiagnosticList& diagnostics) const;
+    // Connects an OBJECT value to the entity it names; true when bound or nothing to bind.
+    virtual bool Bind(DiagnosticList& diagnostics, const Container<const Entity*>& entities, const void* context);
 
     const char* GetName() const { return m_ParamName.c_str(); }
 
@@ -76,7 +95,10 @@ public:                                                                         
     KIND& operator=(const KIND&) = default;                                         \
     const Reflection::TypeInfo* GetTypeInfo() const override;                     \
     ::String::Global& GetTypeName(::String::Global& out) const override;          \
-    void CopyTo(Value& target) const override { static_cast<KIND&>(target) = *this; }
+    void CopyTo(Value& target) const override { static_cast<KIND&>(target) = *this; } \
+    void AddToPackageCollection(BLP::CollectionValue& target) const override;      \
+    void AddToPackageValueSet(BLP::ValueSet& target) const override;               \
+    bool Validate(DiagnosticList& diagnostics) const override;
 
 class FloatValue : public Value
 {
@@ -113,6 +135,8 @@ class StringValue : public Value
 class ObjectValue : public Value
 {
     ASSET_VALUE_KIND(ObjectValue, OBJECT)
+    void ResolveObjects(const ObjectResolver& resolver) const override;
+    bool Bind(DiagnosticList& diagnostics, const Container<const Entity*>& entities, const void* context) override;
     String m_ObjectName;
     InstanceType m_eObjectType = InstanceType::INVALID;
     void* m_pObject = nullptr; // bound at run time
@@ -164,6 +188,12 @@ public:
     const Reflection::TypeInfo* GetTypeInfo() const override;
     ::String::Global& GetTypeName(::String::Global& out) const override;
     void CopyTo(Value& target) const override { static_cast<CollectionValue&>(target) = *this; }
+    // Not in a package collection (they do not nest); in a set as a collection of the members
+    // of its member kind (member type 11 when the kind is not 0 to 10).
+    void AddToPackageCollection(BLP::CollectionValue& target) const override;
+    void AddToPackageValueSet(BLP::ValueSet& target) const override;
+    void ResolveObjects(const ObjectResolver& resolver) const override;
+    bool Validate(DiagnosticList& diagnostics) const override;
 
     InstanceType m_eObjectType = InstanceType::INVALID;
     ValueType m_eValueType = ValueType::OBJECT;

@@ -1,4 +1,5 @@
 #include "App/GameCoreSupport/ApplicationServices.h"
+#include "App/Graphics/ModArtLoader.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCoreHostServices.h"
@@ -18,7 +19,6 @@
 #include "Database/ModdingDatabase.h"
 #include "Events/Events_Base.h"
 #include "GameCore/GameCore_Hash.h"
-#include "Graphics/ModArtHandler.h"
 #include "FileSystem/Catalog/Catalog.h"
 #include "FileSystem/Catalog/CatalogManager.h"
 #include "GameCore/GameContext.h"
@@ -64,7 +64,7 @@ struct HandlerRow
     Modding::SettingHandler* (*setting)();
 };
 constexpr HandlerRow kHandlerRows[] = {
-    {"ModArt", &CreateModArtHandler, nullptr},
+    {"ModArt", &CreateModArtLoader, nullptr},
     {"UpdateDatabase", &App::CreateUpdateDatabaseHandler, nullptr},
     {"LocalizedText", &App::CreateLocalizedTextHandler, nullptr},
     {"LocalizedText", nullptr, &App::CreateLocalizedTextSettingHandler},

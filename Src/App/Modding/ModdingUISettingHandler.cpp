@@ -40,6 +40,7 @@ public:
             if (ArtDefManager* manager = ArtDefManager::Get())
             {
                 manager->CancelLoads();
+                manager->MarkLibraryForFullReload();
                 manager->IssueAllLoads(0);
                 manager->WaitForLoads();
             }

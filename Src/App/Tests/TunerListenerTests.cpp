@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/Graphics/ArtDefProvider.h"
+#include "Graphics/ArtDefManager.h"
+#include "Graphics/Tests/ArtDefTestSupport.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
@@ -982,6 +985,45 @@ TEST_F(TlHotLoadFixture, HotLoadRaisesOneBatchInRequestOrderBeforeReplying)
     app.Reset(7, 0);
     AppendAppInfo(app);
     EXPECT_EQ(client.received, TlReply(7, std::string(reinterpret_cast<const char*>(app.GetPayload()), app.GetPayloadLength())));
+}
+
+TEST_F(TlHotLoadFixture, HotLoadMarksTheConsumersOfItsArtAndRunsOnePass)
+{
+    using namespace std::string_literals;
+    ArtTest::TempFolder art;
+    const std::string text = ArtTest::ArtDefText("Units", "Items", {{"Item", "Size", 1.0f}});
+    art.Write("Base/ArtDefs/A", text);
+    art.Write("Base/ArtDefs/B", text);
+    art.Write("Base/Core.dep", ArtTest::DepText("Core", "core", {},
+                                                {ArtTest::ConsumerDep{"Alpha", {"A"}, {}},
+                                                 ArtTest::ConsumerDep{"Beta", {"B"}, {}}}));
+    ArtDefManager* manager = ArtDefManager::Setup(ArtDefProvider::Setup(art.WidePath().c_str()));
+    ArtTest::RecordingConsumer alpha, beta;
+    manager->RegisterConsumer("Alpha", &alpha, 1);
+    manager->RegisterConsumer("Beta", &beta, 1);
+    manager->IssueAllLoads(0);
+    manager->WaitForLoads();
+    ASSERT_EQ(alpha.Configures(), 1u);
+    Events::Subscribe<LocalMachineEvent::BatchedHotLoad, &App::Vlq6App::OnBatchedHotLoad>(m_pApp);
+    ArtTest::LogCapture log;
+    TlClient client(port, *kitvault);
+    EXPECT_EQ(HotLoad(client, 4, "ARTDEF:A;ARTDEF:B#BLP:P"), "HotLoad complete.\0"s);
+    Events::Unsubscribe<LocalMachineEvent::BatchedHotLoad>(
+        Events::ListenerDelegate::Bind<&App::Vlq6App::OnBatchedHotLoad>(m_pApp));
+    const std::vector<std::string> lines = log.Lines();
+    const auto at = [&](const std::string& prefix) {
+        return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }) -
+               lines.begin();
+    };
+    const long marked = at(" Consumer 'Alpha' has been marked dirty due to an ArtDef changing.");
+    EXPECT_LT(marked, at(" Consumer 'Beta' has been marked dirty due to an ArtDef changing."));
+    EXPECT_LT(at(" Consumer 'Beta' has been marked dirty"), at(" **** IssueAllLoads ****"));
+    EXPECT_LT(at(" **** IssueAllLoads ****"), long(lines.size())) << ::testing::PrintToString(lines);
+    EXPECT_EQ(log.Count(" **** IssueAllLoads ****"), 1u);
+    EXPECT_EQ(alpha.Configures(), 2u);
+    EXPECT_EQ(beta.Configures(), 2u);
+    ArtDefManager::Shutdown();
+    ArtDefProvider::Shutdown();
 }
 
 TEST_F(TlHotLoadFixture, DependenciesMustBeFilesInsideTheAssetRootsAndNothingIsDeleted)

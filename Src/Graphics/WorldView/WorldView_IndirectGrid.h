@@ -110,7 +110,7 @@ public:
     void Configure(const AssetObjects::ArtDefSet& art);
     // Game art: configured again in each game.
     bool LoadsOnlyInGame() const override { return true; }
-    void OnArtDefChanged() override { NotifyGrids(); }
+    void OnArtDefsChanged(uint32_t) override { NotifyGrids(); }
     // Reads each element's "Lighting" entries into the map; nothing when the collection is absent.
     static void ReadBounceColors(const AssetObjects::ArtDefCollection* collection, ColorMap& map);
     IndirectColor LookupBounce(uint32_t terrain, uint32_t feature, uint32_t improvement) const;

@@ -11,7 +11,9 @@
 #include "Database/LocalizationDatabase.h"
 #include "Events/Events_Base.h"
 #include "FileSystem/Catalog/CatalogManager.h"
-#include "Graphics/ModArtHandler.h"
+#include "App/Graphics/ArtDefProvider.h"
+#include "Graphics/ArtDefManager.h"
+#include "Graphics/Tests/ArtDefTestSupport.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "KilnUI/Managers/IconManager.h"
 #include "Localization/Localization.h"
@@ -233,6 +235,11 @@ protected:
 
 TEST_F(GameContentTest, EnabledModIsAppliedAndRemovedAgain)
 {
+    // The mod's "ModArt" component brings one art file.
+    const bool ownArt = ArtDefProvider::Get() == nullptr;
+    if (ownArt)
+        ArtDefManager::Setup(ArtDefProvider::Setup(u"."));
+    ArtTest::LogCapture art;
     Enable("Test.A");
     ClearTrace();
     const Result result = Update();
@@ -245,7 +252,10 @@ TEST_F(GameContentTest, EnabledModIsAppliedAndRemovedAgain)
               "Test Ruleset\n");
     EXPECT_EQ(Localization::Lookup("LOC_TEST_A_GREETING").toUTF8(), "Greetings from the test mod");
     EXPECT_EQ(CreatedLibraries(), 1u); // reloaded once for the change
-    EXPECT_EQ(ModArtHandler::GetAppliedForTests().size(), 1u);
+    ArtDefManager::Get()->WaitForLoads();
+    EXPECT_EQ(art.Count(" Added art file 'TestAArt: test-a-art' to the ArtDefProvider.\r\n"), 1u);
+    EXPECT_EQ(art.Count(" **** IssueAllLoads ****"), 1u) << "one pass for the changed art";
+    EXPECT_EQ(CountText("ModArtLoader - Loading Art/TestA.dep"), 1u);
     EXPECT_EQ(m_pModding->GetActiveMods().size(), 1u);
     EXPECT_STREQ(GameCoreConfiguration::Get()->GetRequiredModId(0), "Test.A");
 
@@ -275,6 +285,14 @@ TEST_F(GameContentTest, EnabledModIsAppliedAndRemovedAgain)
                            "SELECT count(*) FROM Rulesets WHERE Ruleset = 'RULESET_TEST_A';"),
               "0\n");
     EXPECT_EQ(GameCoreConfiguration::Get()->GetRequiredModCount(), 0u);
+    ArtDefManager::Get()->WaitForLoads();
+    EXPECT_EQ(art.Count(" Removed art file 'TestAArt: test-a-art' from the ArtDefProvider.\r\n"), 1u);
+    EXPECT_EQ(art.Count(" **** IssueAllLoads ****"), 2u);
+    if (ownArt)
+    {
+        ArtDefManager::Shutdown();
+        ArtDefProvider::Shutdown();
+    }
 }
 
 TEST_F(GameContentTest, RepeatedRunsAndOrderOfSettings)

@@ -9,6 +9,9 @@
 #include "App/Audio/AudioSoundbanks.h"
 #include "Audio/Tests/JournalTrace.h"
 #include "App/Graphics/ArtDefProvider.h"
+#include "App/Graphics/ModArtLoader.h"
+#include "Events/Events_Base.h"
+#include "GameCore/GameCore_Hash.h"
 #include "Graphics/ArtDefManager.h"
 #include "Graphics/Tests/ArtDefTestSupport.h"
 #include "FileSystem/Catalog/CatalogManager.h"
@@ -472,6 +475,172 @@ TEST_F(ScriptHandlerTest, ArtDependencySettingAddsTheArtFilesAndReloadsOnce)
     {
         ArtDefManager::Shutdown();
         ArtDefProvider::Shutdown();
+    }
+}
+
+// Keeps the level of each line: the loader's warnings must reach the warning level.
+struct LevelLog final : Modding::ILogger
+{
+    explicit LevelLog(std::vector<std::string>* sink) : lines(sink) {}
+    void Log(const char* text, int32_t level) override
+    {
+        lines->push_back(std::string(level == 1 ? "warning: " : level == 2 ? "error: " : "") + text);
+    }
+    std::vector<std::string>* lines;
+};
+
+// The framework's own "ModArt" loader over a provider rooted in a temporary folder whose base
+// art is one file, "Core"; each step applies some components, then raises the content change.
+class ModArtLoaderTest : public ScriptHandlerTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptHandlerTest::SetUp();
+        m_framework->SetLogger(new LevelLog(&m_log));
+        m_root.Write("Base/Core.dep", ArtTest::DepText("Core", "core", {}, {}));
+        ASSERT_EQ(ArtDefProvider::Get(), nullptr);
+        ArtDefManager::Setup(ArtDefProvider::Setup(m_root.WidePath().c_str()));
+        m_loader = dynamic_cast<ModArtLoader*>(m_framework->GetComponentHandler(GameCore::MakeHash("ModArt")));
+        ASSERT_NE(m_loader, nullptr);
+    }
+    void TearDown() override
+    {
+        ArtDefManager::Shutdown();
+        ArtDefProvider::Shutdown();
+        ScriptHandlerTest::TearDown();
+    }
+
+    // One "ModArt" component of a mod of its own.
+    uint32_t ArtComponent(const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        return StoreComponent("ModArt", files);
+    }
+    void ContentChange(const std::vector<uint32_t>& components, uint8_t flags = 3)
+    {
+        ASSERT_TRUE(m_loader->BeginApplyComponents(m_framework));
+        for (uint32_t component : components)
+            EXPECT_TRUE(m_loader->ApplyComponent(component));
+        ASSERT_TRUE(m_loader->EndApplyComponents());
+        SerialEvent::ContentConfigureData payload{};
+        payload.m_uResultFlags = flags;
+        Events::Raise<SerialEvent::AfterGameplayContentChange>(payload);
+        ArtDefManager::Get()->WaitForLoads();
+    }
+    static std::string Dep(const std::string& name, const std::vector<std::pair<std::string, std::string>>& required = {})
+    {
+        return ArtTest::DepText(name, name + "-id", required, {});
+    }
+    uint32_t Warnings(const std::string& text) const
+    {
+        return uint32_t(std::count(m_log.begin(), m_log.end(), "warning: " + text));
+    }
+
+    ArtTest::TempFolder m_root;
+    ModArtLoader* m_loader = nullptr;
+};
+
+TEST_F(ModArtLoaderTest, ActiveArtBecomesBasePlusExactlyTheCollectedFilesAndChangesStartOnePass)
+{
+    const uint32_t one = ArtComponent({{"Art/One.dep", Dep("One")}});
+    const uint32_t capitals = ArtComponent({{"Art/Two.DEP", Dep("Two")}, {"Art/Notes.txt", "t"}});
+    const uint32_t needsAbsent = ArtComponent({{"Art/Three.dep", Dep("Three", {{"Absent", "Absent-id"}})}});
+    const uint32_t needsOne = ArtComponent({{"Art/Four.dep", Dep("Four", {{"One", "One-id"}})}});
+    const struct
+    {
+        const char* name;
+        std::vector<uint32_t> components;
+        uint8_t flags;
+        uint32_t active; // art files, "Core" included
+        uint32_t passes;
+        std::vector<std::string> warnings;
+    } steps[] = {
+        {"nothing collected, no mod art active", {}, 3, 1, 0, {}},
+        {"one file", {one}, 3, 2, 1, {}},
+        {"the same set again", {one}, 3, 2, 0, {}},
+        {"capital extension taken, text file refused", {one, capitals}, 3, 3, 1,
+         {"ModArtLoader - Could not load file. Unknown extension."}},
+        {"inactive requirement left out", {needsAbsent, one}, 3, 2, 1,
+         {"Unable to load art for content 'Three'.  It has missing dependencies."}},
+        {"a requirement later in the list", {needsOne, one}, 3, 3, 1, {}},
+        {"no components: every mod art file goes", {}, 3, 1, 1, {}},
+        {"downloads pending: the collected files are discarded", {one, capitals}, 7, 1, 0,
+         {"ModArtLoader - Could not load file. Unknown extension."}},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        m_log.clear();
+        ArtTest::LogCapture art;
+        ContentChange(step.components, step.flags);
+        EXPECT_EQ(ArtDefProvider::Get()->GetActiveArtFileCount(), step.active);
+        EXPECT_EQ(art.Count(" **** IssueAllLoads ****"), step.passes);
+        std::vector<std::string> warnings;
+        for (const std::string& line : m_log)
+        {
+            if (line.rfind("warning: ", 0) == 0)
+                warnings.push_back(line.substr(9));
+        }
+        EXPECT_EQ(warnings, step.warnings);
+        EXPECT_TRUE(m_loader->GetPending().empty());
+    }
+    // Every listed file is named once in the status lines.
+    m_log.clear();
+    ContentChange({capitals});
+    EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "ModArtLoader - Loading Art/Two.DEP"), 1);
+    EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "ModArtLoader - Loading Art/Notes.txt"), 1);
+}
+
+TEST_F(ModArtLoaderTest, UnreadableComponentsAreNamedAndTheOthersStillApply)
+{
+    const uint32_t one = ArtComponent({{"Art/One.dep", Dep("One")}});
+    ContentChange({987654, one});
+    EXPECT_EQ(Warnings("ModArtLoader - Could not read the files of component 'Unknown Component' (row 987654).  Its "
+                       "art is left out."),
+              1u);
+    EXPECT_EQ(ArtDefProvider::Get()->GetActiveArtFileCount(), 2u);
+}
+
+TEST_F(ModArtLoaderTest, HostileModsLeaveBaseArtActiveAndThePassCompletes)
+{
+    // Each listed file costs the framework a path check in the mods database: 1,000 keep this
+    // case short under the sanitizers.
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 0; i < 1000; ++i)
+        many.push_back({"Art/Many" + std::to_string(i) + ".dep", ""});
+    const std::string escape = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AssetObjects::GameDependencyData><ID><name "
+                               "text=\"Escape\"/><id text=\"e\"/></ID><SystemDependencies><Element><ConsumerName "
+                               "text=\"Units\"/><ArtDefDependencyPaths><Element text=\"../../x.artdef\"/>"
+                               "</ArtDefDependencyPaths></Element></SystemDependencies></AssetObjects::GameDependencyData>\n";
+    const std::string truncated = Dep("Cut").substr(0, 60);
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        uint32_t active;
+        std::string warning;
+    } cases[] = {
+        {"1,000 listed files that do not exist", many, 1, ""},
+        {"requires itself", {{"Art/Self.dep", Dep("Self", {{"Self", "Self-id"}})}}, 1,
+         "Unable to load art for content 'Self'.  It has missing dependencies."},
+        {"truncated", {{"Art/Cut.dep", truncated}}, 1, ""},
+        {"names an art definition outside its folder", {{"Art/Escape.dep", escape}}, 2, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint32_t component = ArtComponent(c.files);
+        m_log.clear();
+        ArtTest::LogCapture art;
+        ContentChange({component});
+        EXPECT_EQ(ArtDefProvider::Get()->GetActiveArtFileCount(), c.active);
+        if (!c.warning.empty())
+        {
+            EXPECT_EQ(Warnings(c.warning), 1u);
+        }
+        EXPECT_EQ(art.Count(" Failed to configure"), 0u);
+        ContentChange({}); // back to base art
+        EXPECT_EQ(ArtDefProvider::Get()->GetActiveArtFileCount(), 1u);
     }
 }
 } // namespace
