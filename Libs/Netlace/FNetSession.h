@@ -59,7 +59,15 @@ public:
     void SetLocalIdentity(const std::string& name);
     int32_t GetTransportType() const { return m_pTransport ? 1 : 0; }
     bool IsGameServer() const { return false; }
-    uint64_t GetLocalSteamID() const { return 0; }
+    // The store id of this machine's user; 0 until the store lobby's owner sets it.
+    uint64_t GetLocalSteamID() const { return m_uiLocalSteamID; }
+    void SetLocalSteamID(uint64_t id) { m_uiLocalSteamID = id; }
+    // The store id of a link's far end; 0 for a link it does not know.
+    uint64_t GetConnectionSteamID(int32_t connectionID) const
+    {
+        const FNetConnectionInfo* info = FindConnectionInfo(connectionID);
+        return info ? info->m_steamID : 0;
+    }
     std::string GetPrivateAddress() const;
 
     // Over UDP: hosting binds the transport's address at the port (0: any free port) and
@@ -193,6 +201,7 @@ private:
     double m_fSnapshotAskedAt = -1.0;
     FNetSendObserver* m_pObserver = nullptr;
     uint32_t m_uiSessionKey = 0;
+    uint64_t m_uiLocalSteamID = 0;
     bool m_bAbandoned = false;
     bool m_bJoinFailed = false;
     int32_t m_iAbandonReason = 0;
