@@ -129,10 +129,10 @@ public:
         FNetSession* session = m_manager.FindNetSession(id);
         session->SetLocalSteamID(CSteamID(kLocalAccount, 1, 1, k_EAccountTypeIndividual).ConvertToUint64());
         FNetPlayerManager* players = session->GetPlayerManager();
-        players->AddPlayer(localIsHost ? 0 : 1, nullptr, -1);
+        players->AddPlayer(0, nullptr, localIsHost ? 0 : 1);
         if (!localIsHost)
         {
-            players->AddPlayer(0, nullptr, 5);
+            players->AddPlayer(5, nullptr, 0);
             session->GetConnectionInfo(5).m_steamID = hostSteamID;
         }
         players->m_iLocalPlayerID = localIsHost ? 0 : 1;
@@ -384,4 +384,247 @@ TEST_P(SteamLobbyEdgeCases, CallbacksAndLog)
 
 INSTANTIATE_TEST_SUITE_P(Lobby, SteamLobbyEdgeCases, testing::ValuesIn(kEdgeCases),
                          [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+
+// ---- Handles.
+TEST_F(SteamLobbyTest, LobbyServerAndKnownHandlesRoundTripThroughTheirIDs)
+{
+    const uint64_t listed = PeerLobby("Listed");
+    AddServer(kServerIP, 27016, 91, "Favourite", "[3]");
+    m_lobby->RefreshGameList(FSessionSetup(), 0);
+    m_lobby->SetGameListType(1, 3);
+    m_lobby->RefreshGameList(FSessionSetup(), 0);
+    Pump();
+    const uint64_t stranger = CSteamID(4242, 1, 1, k_EAccountTypeIndividual).ConvertToUint64();
+    const int32_t known = m_lobby->AddKnownID(stranger);
+    struct Case
+    {
+        uint64_t id;
+        int32_t handle;
+        int32_t lobbyType;
+    };
+    const Case cases[] = {
+        {listed, 0x00000000, 2},
+        {ServerID(91), 0x13000000, 3},
+        {stranger, 0x20000000, 0}, // neither a lobby nor a listed server
+        {CSteamID(5, 1, 1, k_EAccountTypeIndividual).ConvertToUint64(), -1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(m_lobby->GetGameHandleByID(c.id), c.handle) << c.id;
+        EXPECT_EQ(m_lobby->GetGameLobbyType(c.handle), c.lobbyType) << c.id;
+    }
+    EXPECT_EQ(known, 0x20000000);
+    EXPECT_EQ(m_lobby->GetGameOwnerID(0x13000000), ServerID(91));
+    EXPECT_EQ(m_lobby->GetGameListEntry(0), 0x13000000); // game-list type 1, search type 3
+}
+
+TEST_F(SteamLobbyTest, HandleBitsNameListSearchTypeAndIndex)
+{
+    AddServer(kServerIP, 27016, 92, "History", "[4]");
+    m_lobby->SetGameListType(1, 4);
+    m_lobby->RefreshGameList(FSessionSetup(), 0);
+    Pump();
+    struct Case
+    {
+        int32_t handle;
+        bool names; // an entry
+    };
+    const Case cases[] = {
+        {0x14000000, true},  // servers, history, index 0
+        {0x14000001, false}, // index past the list
+        {0x10000000, false}, // internet list is empty
+        {0x1F000000, false}, // search type 15 does not exist
+        {0x00000000, false}, // the lobby list is empty
+        {0x24000000, false}, // no known id yet
+        {-1, false},
+        {int32_t(0x70000000), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(m_lobby->GetGameName(c.handle) == "History", c.names) << std::hex << c.handle;
+}
+
+// ---- Numbers other players wrote.
+TEST_F(SteamLobbyTest, GameIntReadsLenientlyAndHoldsTo32Bits)
+{
+    const uint64_t id = PeerLobby("Numbers");
+    m_lobby->RefreshGameList(FSessionSetup(), 0);
+    Pump();
+    struct Case
+    {
+        const char* value;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"42", 42},           {"-7", -7},          {"12abc", 12}, {"abc", 0}, {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN}, {"99999999999999999999999", INT32_MAX}, {"2147483647", INT32_MAX},
+    };
+    for (const Case& c : cases)
+    {
+        SetPeerData(id, "GameSpeed", c.value);
+        EXPECT_EQ(m_lobby->GetGameInt(0, "GameSpeed"), c.expected) << c.value;
+    }
+    EXPECT_EQ(m_lobby->GetGameInt(0, "Unset"), -1);
+    EXPECT_EQ(m_lobby->GetGameInt(0, ""), -1);
+    EXPECT_EQ(m_lobby->GetGameText(0, "GameSpeed"), "2147483647");
+}
+
+// ---- Lobby data written here reaches the other members and the list.
+TEST_F(SteamLobbyTest, MetadataReachesOtherMembersAndUpdatesTheList)
+{
+    ASSERT_EQ(m_lobby->CreateLobby("Hosted", 4, false), 2);
+    EXPECT_EQ(m_lobby->CreateLobby("Again", 4, false), 4); // one creation at a time
+    Pump();
+    const uint64_t id = m_lobby->GetCurrentLobbyID();
+    ASSERT_TRUE(CSteamID(id).IsLobby());
+    m_lobby->SetMetaDataString("MapName", "Pangaea");
+    m_lobby->SetMetaDataInt("MapSize", -3);
+    const auto joined = m_peer->Call("{\"op\":\"join\",\"lobby\":" + std::to_string(id));
+    EXPECT_EQ(joined["response"].GetInt(), 1);
+    const auto map = m_peer->Call("{\"op\":\"get\",\"lobby\":" + std::to_string(id) + ",\"key\":\"MapName\"");
+    EXPECT_STREQ(map["value"].GetString(), "Pangaea");
+    EXPECT_EQ(m_lobby->GetGameInt(0, "MapSize"), -3);
+    Pump();
+    m_events.clear();
+    SetPeerData(id, "_NAME_", "Renamed");
+    Pump();
+    EXPECT_EQ(m_events, (std::vector<std::string>{"list 4 0 {2,0,0}"}));
+    EXPECT_EQ(m_lobby->GetLobbyList()[0].m_strName, "Renamed");
+    EXPECT_EQ(m_lobby->GetGamePlayerCount(0), 2);
+    EXPECT_EQ(m_lobby->LeaveRoom(), 1);
+    EXPECT_EQ(m_lobby->GetCurrentLobbyID(), 0u);
+    const auto owner = m_peer->Call("{\"op\":\"owner_get\",\"lobby\":" + std::to_string(id));
+    EXPECT_EQ(owner["value"].GetUint64(), m_peer->Id()); // the lobby stays with the member left
+}
+
+// ---- Owner migration: the owner hands the lobby to the game host.
+TEST_F(SteamLobbyTest, OwnerHandsTheLobbyToTheGameHost)
+{
+    NetTest::LogCapture log;
+    ASSERT_EQ(m_lobby->CreateLobby("Migrating", 4, false), 2);
+    Pump();
+    const uint64_t id = m_lobby->GetCurrentLobbyID();
+    m_peer->Call("{\"op\":\"join\",\"lobby\":" + std::to_string(id));
+    FNetSession* session = LinkSession(m_peer->Id(), false);
+    EXPECT_EQ(m_lobby->CheckLobbyMigration(), 1);
+    EXPECT_EQ(SteamMatchmaking()->GetLobbyOwner(CSteamID(id)).ConvertToUint64(), m_peer->Id());
+    EXPECT_EQ(log.CountContaining(" Checking Steam lobby migration, lobby owner is (Alder) [1001]\r\n"), 1u);
+    EXPECT_EQ(log.CountContaining(" Setting the lobby owner from me to Birch [2002]\r\n"), 1u);
+
+    // No longer the owner: only the check is logged.
+    EXPECT_EQ(m_lobby->CheckLobbyMigration(), 1);
+    EXPECT_EQ(log.CountContaining("Setting the lobby owner"), 1u);
+
+    // A host whose link has no store id cannot be given the lobby.
+    session->GetConnectionInfo(5).m_steamID = 0;
+    m_peer->Call("{\"op\":\"owner_set\",\"lobby\":" + std::to_string(id) + ",\"value\":"
+                 + std::to_string(CSteamID(kLocalAccount, 1, 1, k_EAccountTypeIndividual).ConvertToUint64()));
+    EXPECT_EQ(m_lobby->CheckLobbyMigration(), 4);
+    EXPECT_EQ(log.CountContaining(" Unable to change the lobby owner, the host ID is invalid\r\n"), 1u);
+}
+
+TEST_F(SteamLobbyTest, OwnerThatHostsKeepsTheLobby)
+{
+    NetTest::LogCapture log;
+    ASSERT_EQ(m_lobby->CreateLobby("Mine", 4, true), 2);
+    Pump();
+    LinkSession(0, true);
+    EXPECT_EQ(m_lobby->CheckLobbyMigration(), 1);
+    EXPECT_EQ(log.CountContaining(" I am also the host (Alder) [1001]\r\n"), 1u);
+    m_lobby->LeaveRoom();
+    EXPECT_EQ(m_lobby->CheckLobbyMigration(), 4);
+    EXPECT_EQ(log.CountContaining(" Cannot migrate host, the host is a server.\r\n"), 1u);
+}
+
+// ---- Tickets for dedicated game servers.
+class TicketObserver final : public FNetSendObserver
+{
+public:
+    void OnPacket(int32_t connectionID, int32_t, const uint8_t* data, uint32_t size, bool reliable) override
+    {
+        packets.push_back({connectionID, std::vector<uint8_t>(data, data + size), reliable});
+    }
+    struct Packet
+    {
+        int32_t connection;
+        std::vector<uint8_t> bytes;
+        bool reliable;
+    };
+    std::vector<Packet> packets;
+};
+
+TEST_F(SteamLobbyTest, TicketGoesOnlyToGameServersAndIsReleased)
+{
+    NetTest::LogCapture log;
+    FNetSession* session = LinkSession(ServerID(300), false);
+    TicketObserver observer;
+    session->SetSendObserver(&observer);
+    session->GetConnectionInfo(6).m_steamID = m_peer->Id(); // a player, no server
+
+    EXPECT_EQ(m_lobby->SendAuthenticationRequest(6), 2);
+    EXPECT_TRUE(observer.packets.empty());
+    EXPECT_EQ(m_lobby->SendAuthenticationRequest(5), 1);
+    ASSERT_EQ(observer.packets.size(), 1u);
+    EXPECT_EQ(observer.packets[0].connection, 5);
+    EXPECT_TRUE(observer.packets[0].reliable);
+    EXPECT_NE(m_lobby->GetAuthTicket(), 0u);
+    EXPECT_EQ(log.CountContaining(" STEAM: Sending authentication request to SteamID = 300:1:3\r\n"), 1u);
+
+    // The bytes that went out are a ticket the service accepts for this user, until released.
+    std::unique_ptr<FNetMessage> message;
+    for (const auto& packet : observer.packets)
+        message = FNetMessage::ReceiveChunk(packet.bytes.data(), uint32_t(packet.bytes.size()), 5, 0);
+    ASSERT_NE(message, nullptr);
+    auto* request = dynamic_cast<NetAuthorizationRequestSteam*>(message.get());
+    ASSERT_NE(request, nullptr);
+    std::string hex;
+    for (uint8_t byte : request->m_ticket)
+    {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        hex += pair;
+    }
+    const std::string check = "{\"op\":\"ticket_check\",\"ticket\":\"" + hex + "\",\"user\":";
+    const std::string local = std::to_string(CSteamID(kLocalAccount, 1, 1, k_EAccountTypeIndividual).ConvertToUint64());
+    EXPECT_EQ(m_peer->Call(check + local)["result"].GetInt(), 0);
+    EXPECT_EQ(m_peer->Call(check + std::to_string(m_peer->Id()))["result"].GetInt(), 1); // another user's claim
+
+    m_lobby->ReleaseServerAuthentication(6); // not a server: kept
+    EXPECT_NE(m_lobby->GetAuthTicket(), 0u);
+    m_lobby->ReleaseServerAuthentication(5);
+    EXPECT_EQ(m_lobby->GetAuthTicket(), 0u);
+    EXPECT_EQ(log.CountContaining(" STEAM: Releasing authentication ticket\r\n"), 1u);
+    EXPECT_EQ(m_peer->Call(check + local)["result"].GetInt(), 1);
+    session->SetSendObserver(nullptr);
+}
+
+// ---- Without the lobby service.
+TEST(SteamLobbyOffline, EverythingFailsQuietlyWithoutTheService)
+{
+    unsetenv("AUREVANT_STORE_SERVICE");
+    Store::Test::Reset();
+    ASSERT_TRUE(SteamAPI_Init()); // offline is no start-up failure
+    EXPECT_EQ(SteamMatchmaking(), nullptr);
+    EXPECT_EQ(SteamMatchmakingServers(), nullptr);
+    EXPECT_FALSE(SteamUser()->BLoggedOn());
+    std::vector<std::string> events;
+    FNetLobbySteam lobby(3, new RecordingLobbyCallbacks(events), 2);
+    EXPECT_FALSE(lobby.Start());
+    EXPECT_EQ(lobby.RefreshGameList(FSessionSetup(), 0), 4);
+    lobby.SetGameListType(1, 0);
+    EXPECT_EQ(lobby.RefreshGameList(FSessionSetup(), 0), 4);
+    lobby.SetGameListType(1, 9);
+    EXPECT_EQ(lobby.RefreshGameList(FSessionSetup(), 0), 4);
+    lobby.SetGameListType(7, 0);
+    EXPECT_EQ(lobby.RefreshGameList(FSessionSetup(), 0), 4);
+    EXPECT_EQ(lobby.CreateLobby("Nobody", 4, false), 4);
+    EXPECT_EQ(lobby.LeaveRoom(), 4);
+    EXPECT_EQ(lobby.CheckLobbyMigration(), 1);
+    EXPECT_FALSE(lobby.OnGameLaunched());
+    lobby.PingServerAddress("10.0.0.5");
+    lobby.Update();
+    // A failed request still clears the list; an unknown list type touches nothing.
+    EXPECT_EQ(events, (std::vector<std::string>{"list 1 0", "list 1 0", "list 1 0", "ping failed 1"}));
+    SteamAPI_Shutdown();
+    Store::Test::Reset();
+}
 } // namespace
