@@ -16,6 +16,7 @@
 #include "Netlace/NetlaceMgr.h"
 #include "Netlace/Transport/TransportSettings.h"
 #include "Platform/StandInTrace.h"
+#include "Store/Steam.h"
 
 #include <iterator>
 
@@ -70,6 +71,9 @@ void NetworkManager::CreateSession()
         m_pNetSession->m_iLobbyID = m_pNetLobby->m_iLobbyID;
     }
     m_pNetSession->SetMessageSyncFlag(false);
+    // The store lobby hands its ownership by this id.
+    if (ISteamUser* user = SteamUser())
+        m_pNetSession->SetLocalSteamID(user->GetSteamID().ConvertToUint64());
     // The network name the peers see: the store persona, else user@computer.
     std::string name;
     m_pNetlace->GetPlayerName(name, false, true);
