@@ -19,7 +19,8 @@ FNetSession* FNetLobbyIFace::GetSession() const
 
 void FNetLobbyIFace::NotifyRoomEvent(int32_t lobbyID, int32_t event, int32_t result)
 {
-    // Connecting through the room comes with the transport; the callbacks hear it now.
+    if (FNetSession* session = GetSession())
+        session->ConnectToSession(lobbyID, event, result);
     if (m_pCallbacks)
         m_pCallbacks->OnJoinRoomResult(lobbyID, event, result);
 }

@@ -40,7 +40,11 @@ FNetSession::FNetSession(int32_t sessionID, FNetSessionCallbacks* callbacks)
 {
 }
 
-FNetSession::~FNetSession() = default;
+FNetSession::~FNetSession()
+{
+    if (m_bStoreTransport)
+        FNetMessage::ResetChunkSize();
+}
 
 void FNetSession::SetLocalIdentity(const std::string& name)
 {
@@ -69,7 +73,8 @@ std::string BuildJoinRecord(FNetSession& session)
         callbacks->WriteJoinData(stream);
         joinData.assign(stream.GetData(), stream.GetData() + stream.GetSize());
     }
-    return NetHello::Write(session.GetLocalIdentity(), joinData);
+    return NetHello::Write(session.GetLocalIdentity(), joinData,
+                           session.IsStoreTransport() ? session.GetLocalSteamID() : 0);
 }
 
 uint32_t NewSessionKey()
@@ -178,6 +183,8 @@ void FNetSession::OnLinkHello(int32_t connectionID, const uint8_t* record, size_
     }
     if (m_pTransport)
         m_connections[connectionID].m_szPublicAddress = m_pTransport->GetRemoteAddress(connectionID);
+    if (hello.m_steamID != 0)
+        RecordClaimedSteamID(connectionID, hello.m_steamID);
     if (IsHost())
     {
         FNetSessionCallbacks* callbacks = GetCallbacks();

@@ -523,3 +523,23 @@ void Store::Detail::ResetMatchmakingRequests()
     state.pings.clear();
     state.tickets.clear();
 }
+
+bool Store::RegisterTransportAddress(const std::string& address)
+{
+    ServiceRequest request("address_set");
+    request.Text("address", address);
+    return AskOk(request);
+}
+
+std::string Store::ResolveTransportAddress(uint64_t steamID)
+{
+    if (!Available())
+        return {};
+    ServiceRequest request("address_get");
+    request.U64("user", steamID);
+    rapidjson::Document reply;
+    std::string address;
+    if (!CallService(request, reply) || !Store::Detail::ReplyText(reply, "address", address))
+        return {};
+    return address;
+}

@@ -7,6 +7,7 @@
 #include "Store/Steam.h"
 
 #include <cstdint>
+#include <string>
 
 enum ELobbyType : int32_t
 {
@@ -171,3 +172,12 @@ public:
 
 ISteamMatchmaking* SteamMatchmaking();
 ISteamMatchmakingServers* SteamMatchmakingServers();
+
+namespace Store
+{
+// The store's peer-to-peer transport on this platform: each process registers the address
+// ("a.b.c.d:port") its links listen on, and peers find it by store id. False or "" without
+// the lobby service, or for an id with no address.
+bool RegisterTransportAddress(const std::string& address);
+std::string ResolveTransportAddress(uint64_t steamID);
+} // namespace Store
