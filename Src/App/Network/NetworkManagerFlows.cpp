@@ -148,12 +148,38 @@ int32_t NetworkManager::HostOnSession(int32_t serverType)
     if (row.transportType == 1)
         return m_pNetSession->Host(Netlace::GetTransportSettings().m_usGamePort) == 1 ? NETRESULT_OK
                                                                                       : NETRESULT_FAILED;
+    if (row.transportType == 2)
+        return HostOverStore();
     if (row.transportType != 0)
         return NETRESULT_FAILED;
     FNetPlayerManager* players = m_pNetSession->GetPlayerManager();
     if (players->m_iLocalPlayerID < 0 && players->AddPlayer(0, m_pNetSession->GetLocalIdentity(), -1) < 0)
         return NETRESULT_FAILED;
     players->m_iHostPlayerID = players->m_iLocalPlayerID;
+    return NETRESULT_OK;
+}
+
+// An internet game: the session over the store transport (any free port: peers find it by
+// store id) and a store lobby with the game's name, player limit and privacy.
+int32_t NetworkManager::HostOverStore()
+{
+    if (!m_pNetLobby || m_pNetLobby->m_iLobbyType != 2)
+    {
+        NetLog::Connection(" Can't host an internet game.  No internet lobby service.\r\n");
+        return NETRESULT_FAILED;
+    }
+    if (m_pNetSession->HostStore(0) != 1)
+        return NETRESULT_FAILED;
+    const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    const char* name = configuration ? configuration->GetGameName() : "";
+    const int32_t players = configuration ? configuration->GetParticipatingPlayerCount(false, false, false) : 0;
+    const bool isPrivate = configuration && configuration->IsPrivateGame();
+    const int32_t created = m_pNetLobby->CreateLobby(name ? name : "", uint32_t(players > 0 ? players : 1), isPrivate);
+    if (created != kNetResultUnderWay)
+    {
+        NetLog::Connection(" Can't host an internet game.  The store lobby was not created (%i).\r\n", created);
+        return NETRESULT_FAILED;
+    }
     return NETRESULT_OK;
 }
 
@@ -228,9 +254,9 @@ int32_t NetworkManager::JoinGame(int32_t serverId)
         NetLog::Connection(" Multiplayer Join Failed. Failed to initialize network session.\r\n");
         return NETRESULT_FAILED;
     }
-    // The LAN lobby's server ids are the positions of its list.
-    auto* lan = dynamic_cast<FLANLobby*>(m_pNetLobby);
-    const int32_t joined = lan ? lan->JoinGame(serverId) : 0;
+    // The LAN lobby's server ids are the positions of its list; the store lobby's are its
+    // game handles, joined once the lobby is entered.
+    const int32_t joined = m_pNetLobby->JoinGame(serverId);
     const int32_t result = joined == 2 ? NETRESULT_JOIN_ACCEPTED : NETRESULT_FAILED;
     if (result == NETRESULT_JOIN_ACCEPTED)
         Events::Queue<LocalMachineEvent::MultiplayerJoinRoomAttempt>();
