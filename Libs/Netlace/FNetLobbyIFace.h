@@ -10,6 +10,7 @@
 class FSessionSetup;
 class FNetSession;
 class FSteamServerEntry;
+struct FNetSteamServerSettings;
 
 inline constexpr int32_t kNetResultDone = 1;
 inline constexpr int32_t kNetResultUnderWay = 2;
@@ -77,6 +78,8 @@ public:
     virtual void PingServerAddress(const char* /*address*/) {}
     // Takes ownership of the entry.
     virtual bool AddServerEntry(int32_t searchType, FSteamServerEntry* entry);
+    // The settings of a store game server; false for every other lobby.
+    virtual bool SetServerSettings(const FNetSteamServerSettings& /*settings*/) { return false; }
 
     FNetSession* GetSession() const;
     void NotifyRoomEvent(int32_t lobbyID, int32_t event, int32_t result);

@@ -133,6 +133,8 @@ void FNetSession::Update()
 {
     if (m_pTransport)
         m_pTransport->Service();
+    if (m_bStoreTransport)
+        UpdateStoreAuthentication();
     m_pending.Update(Platform::GetSeconds());
     // The host grants the slots players wish for and serves waiting players.
     if (IsHost())
@@ -210,6 +212,8 @@ void FNetSession::OnLinkPacket(int32_t connectionID, const uint8_t* data, uint32
 void FNetSession::OnLinkClosed(int32_t connectionID, bool wasUp)
 {
     NetLog::Connection(" Connection %d closed%s\r\n", connectionID, wasUp ? "" : " before it came up");
+    if (m_bStoreTransport)
+        ReleaseStoreAuthentication(connectionID);
     if (wasUp)
         OnConnectionClosed(connectionID);
     else

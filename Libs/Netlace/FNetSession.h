@@ -91,6 +91,10 @@ public:
     // Keeps a store id a link claims only when the store has that id registered at the
     // link's address.
     void RecordClaimedSteamID(int32_t connectionID, uint64_t steamID);
+    // A joiner accepted by a store game server sends it its ticket once; a closed link
+    // releases the ticket.
+    void UpdateStoreAuthentication();
+    void ReleaseStoreAuthentication(int32_t connectionID);
     // The per-frame update: the transport, the pending peer connections, slot wishes and
     // the snapshots waiting players need.
     void Update();
@@ -219,6 +223,7 @@ private:
     uint32_t m_uiSessionKey = 0;
     uint64_t m_uiLocalSteamID = 0;
     bool m_bStoreTransport = false;
+    bool m_bAuthenticationSent = false;
     bool m_bAbandoned = false;
     bool m_bJoinFailed = false;
     int32_t m_iAbandonReason = 0;

@@ -125,3 +125,20 @@ void FNetSession::ConnectToSession(int32_t lobbyID, int32_t event, int32_t resul
     if (host == 0 || JoinStore(host) != 2)
         OnJoinFailed();
 }
+
+void FNetSession::UpdateStoreAuthentication()
+{
+    if (m_bAuthenticationSent || m_iJoinConnectionID <= 0 || GetLocalPlayerID() < 0)
+        return;
+    m_bAuthenticationSent = true;
+    NetlaceMgr* manager = NetlaceMgr::GetInstance();
+    if (FNetLobbyIFace* lobby = manager ? manager->FindLobby(m_iLobbyID) : nullptr)
+        lobby->SendAuthenticationRequest(m_iJoinConnectionID);
+}
+
+void FNetSession::ReleaseStoreAuthentication(int32_t connectionID)
+{
+    NetlaceMgr* manager = NetlaceMgr::GetInstance();
+    if (FNetLobbyIFace* lobby = manager ? manager->FindLobby(m_iLobbyID) : nullptr)
+        lobby->ReleaseServerAuthentication(connectionID);
+}

@@ -6,6 +6,7 @@
 #include "Netlace/FNetSessionCallbacks.h"
 #include "Netlace/FSystemMessages.h"
 #include "Netlace/Steam/FNetLobbySteam.h"
+#include "Netlace/Steam/FNetSteamServer.h"
 #include "Store/Friends.h"
 #include "Store/Steam.h"
 
@@ -67,8 +68,7 @@ FNetLobbyIFace* FNetLobbyFactory::CreateLobby(int32_t lobbyID, FNetLobbyCallback
     case ENetLobbyBranch::LAN:
         return new FLANLobby(lobbyID, callbacks);
     case ENetLobbyBranch::GameServer:
-        // The store's game-server lobby is not built: such a lobby has the base's answers.
-        return new FNetLobbyIFace(lobbyID, callbacks, lobbyType);
+        return new FNetSteamServer(lobbyID, callbacks);
     default:
         return new FNetLobbySteam(lobbyID, callbacks, lobbyType);
     }

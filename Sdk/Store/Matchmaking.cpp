@@ -1,5 +1,6 @@
 #include "Store/Matchmaking.h"
 
+#include "Store/GameServer.h"
 #include "Store/ServiceLink.h"
 #include "Store/Ugc.h"
 
@@ -528,6 +529,9 @@ bool Store::RegisterTransportAddress(const std::string& address)
 {
     ServiceRequest request("address_set");
     request.Text("address", address);
+    // A dedicated server is reached by its game-server id.
+    if (SteamGameServer())
+        request.Bool("server", true);
     return AskOk(request);
 }
 

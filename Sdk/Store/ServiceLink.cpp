@@ -163,6 +163,13 @@ ServiceRequest& ServiceRequest::Int(const char* key, int32_t value)
     return *this;
 }
 
+ServiceRequest& ServiceRequest::Bool(const char* key, bool value)
+{
+    m_writer.Key(key);
+    m_writer.Bool(value);
+    return *this;
+}
+
 ServiceRequest& ServiceRequest::Text(const char* key, const char* value, size_t size)
 {
     m_writer.Key(key);

@@ -21,6 +21,7 @@ public:
     explicit ServiceRequest(const char* op);
     ServiceRequest& U64(const char* key, uint64_t value);
     ServiceRequest& Int(const char* key, int32_t value);
+    ServiceRequest& Bool(const char* key, bool value);
     ServiceRequest& Text(const char* key, const char* value, size_t size);
     ServiceRequest& Text(const char* key, const std::string& value) { return Text(key, value.data(), value.size()); }
     // The line with the given id.

@@ -3,6 +3,7 @@
 #include "Store/UserStats.h"
 #include "Store/Friends.h"
 #include "Store/Ugc.h"
+#include "Store/GameServer.h"
 #include "Store/ServiceLink.h"
 
 #include "Platform/StandInTrace.h"
@@ -119,6 +120,7 @@ bool SteamAPI_Init()
 
 void SteamAPI_Shutdown()
 {
+    SteamGameServer_Shutdown();
     Store::Detail::CloseServiceLink();
     StoreState& state = State();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
@@ -413,6 +415,7 @@ void Reset()
         state.lastTicketRequest.clear();
     }
     // Outside the store's lock: the workshop takes its own lock first, then the store's.
+    SteamGameServer_Shutdown();
     Store::Detail::ResetMatchmaking();
     Store::Detail::ResetWorkshop();
     Store::Detail::ResetFriends();

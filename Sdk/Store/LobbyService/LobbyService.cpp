@@ -57,6 +57,13 @@ struct BadRequest
     const char* what;
 };
 
+uint64_t ServerIdOf(uint64_t user)
+{
+    const CSteamID id(user);
+    return CSteamID(id.GetAccountID(), id.GetUnAccountInstance(), id.GetEUniverse(), k_EAccountTypeGameServer)
+        .ConvertToUint64();
+}
+
 bool IsMember(const Lobby& lobby, uint64_t user)
 {
     return std::find(lobby.members.begin(), lobby.members.end(), user) != lobby.members.end();
@@ -213,6 +220,7 @@ void Service::Impl::Drop(size_t index)
     for (uint64_t id : joined)
         RemoveMember(id, client.user);
     addresses.erase(client.user);
+    addresses.erase(ServerIdOf(client.user));
 }
 
 void Service::Impl::Accept()
@@ -464,7 +472,10 @@ void Service::Impl::Handle(Client& client, const rapidjson::Value& request, Writ
         const std::string address = Text(request, "address");
         if (address.size() > kMaxKeyBytes)
             throw BadRequest{"an address too long"};
-        addresses[me] = address;
+        // A dedicated server of this account registers under its game-server id.
+        const auto server = request.FindMember("server");
+        const bool asServer = server != request.MemberEnd() && server->value.IsBool() && server->value.GetBool();
+        addresses[asServer ? ServerIdOf(me) : me] = address;
         out.Key("ok");
         out.Bool(true);
     }
