@@ -502,6 +502,9 @@ bool NetAuthorizationResponseSteam::Read(Serialization::InputStream& stream)
 {
     return ReadIntPayload(stream, m_uiResponse);
 }
-void NetAuthorizationResponseSteam::Handle(FNetSession*)
+void NetAuthorizationResponseSteam::Handle(FNetSession* session)
 {
+    // Only a refusal is ever answered; the server closes the link after it.
+    if (session)
+        NetLog::Connection(" STEAM: The game server refused our authentication (%i)\r\n", m_uiResponse);
 }

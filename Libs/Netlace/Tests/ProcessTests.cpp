@@ -51,5 +51,5 @@ TEST_P(StoreProcesses, Scenario)
     std::filesystem::remove_all(work, ignored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Store, StoreProcesses, testing::Values("lobby", "hostile"));
+INSTANTIATE_TEST_SUITE_P(Store, StoreProcesses, testing::Values("lobby", "server", "hostile"));
 } // namespace ProcessTests

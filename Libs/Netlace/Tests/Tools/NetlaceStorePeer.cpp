@@ -2,7 +2,11 @@
 // multi-process tests. The store user and the lobby service come from AUREVANT_STORE_USER
 // and AUREVANT_STORE_SERVICE. It ends by itself and prints a JSON summary on stdout.
 //
-//   --role host|join    --seconds N    --logs DIR (the network logs)
+//   --role host|join|server  --seconds N    --logs DIR (the network logs)
+//   (server: a dedicated store game server; join with --server NAME joins it from the
+//   internet server list)
+//   --server NAME       join: the listed game server to join
+//   --forge             join: also sends a made-up ticket once registered
 //   --game NAME         host: the lobby's name; join: the listed lobby to join by handle
 //   --map NAME          host: the lobby's "MapName"
 //   --lobby-file F      host: writes the store lobby id there once created
@@ -15,7 +19,9 @@
 #include "Netlace/NetLog.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetlaceMgr.h"
+#include "Netlace/NetConnectionMessages.h"
 #include "Netlace/Steam/FNetLobbySteam.h"
+#include "Netlace/Steam/FNetSteamServer.h"
 #include "Platform/Log.h"
 
 #include "Store/Matchmaking.h"
@@ -42,6 +48,8 @@ struct Options
     std::string map = "Pangaea";
     std::string lobbyFile;
     std::string readyFile;
+    std::string server;
+    bool forge = false;
     uint64_t lobby = 0;
 };
 
@@ -84,9 +92,17 @@ public:
 
 bool Parse(int argc, char** argv, Options& options)
 {
-    for (int i = 1; i + 1 < argc; i += 2)
+    for (int i = 1; i < argc; i += 2)
     {
         const std::string flag = argv[i];
+        if (flag == "--forge")
+        {
+            options.forge = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return false;
         const std::string value = argv[i + 1];
         if (flag == "--role")
             options.role = value;
@@ -102,12 +118,14 @@ bool Parse(int argc, char** argv, Options& options)
             options.lobbyFile = value;
         else if (flag == "--ready-file")
             options.readyFile = value;
+        else if (flag == "--server")
+            options.server = value;
         else if (flag == "--lobby")
             options.lobby = std::strtoull(value.c_str(), nullptr, 10);
         else
             return false;
     }
-    return argc % 2 == 1 && (options.role == "host" || options.role == "join") && options.seconds > 0 &&
+    return (options.role == "host" || options.role == "join" || options.role == "server") && options.seconds > 0 &&
            options.seconds < 60;
 }
 
@@ -155,25 +173,36 @@ int main(int argc, char** argv)
     callbacks->m_name = options.role;
     auto* lists = new ListCallbacks();
     const int32_t sessionID = manager.CreateSession(callbacks);
-    const int32_t lobbyID = manager.CreateLobby(lists, 2);
+    const bool dedicated = options.role == "server";
+    const int32_t lobbyID = manager.CreateLobby(lists, dedicated ? 3 : 2);
     FNetSession& session = *manager.FindNetSession(sessionID);
-    auto* lobby = dynamic_cast<FNetLobbySteam*>(manager.FindLobby(lobbyID));
+    FNetLobbyIFace* anyLobby = manager.FindLobby(lobbyID);
+    auto* lobby = dynamic_cast<FNetLobbySteam*>(anyLobby);
+    auto* server = dynamic_cast<FNetSteamServer*>(anyLobby);
+    if (server)
+        server->SetServerSettings(FNetSteamServerSettings());
     callbacks->m_pSession = &session;
-    callbacks->m_pLobby = lobby;
+    callbacks->m_pLobby = anyLobby;
     session.m_iLobbyID = lobbyID;
-    lobby->m_iSessionID = sessionID;
-    lobby->Initialize(false);
-    const bool service = lobby->Start();
+    anyLobby->m_iSessionID = sessionID;
+    anyLobby->Initialize(false);
+    const bool service = anyLobby->Start();
 
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    bool started = false, lobbyWritten = false, refreshed = false, ready = false;
+    bool started = false, lobbyWritten = false, refreshed = false, ready = false, forged = false;
     std::string seenMap;
     int32_t seenPlayers = -1;
     size_t peakPlayers = 0;
     while (service && elapsed() < options.seconds && !session.HasJoinFailed())
     {
-        if (!started && options.role == "host")
+        if (!started && dedicated)
+        {
+            if (session.HostStore(0) != 1)
+                break;
+            started = true;
+        }
+        else if (!started && options.role == "host")
         {
             if (session.HostStore(0) != 1 || lobby->CreateLobby(options.game.c_str(), 4, false) != 2)
                 break;
@@ -187,7 +216,7 @@ int main(int argc, char** argv)
         }
         else if (!started && !refreshed)
         {
-            lobby->SetGameListType(0, 0);
+            lobby->SetGameListType(options.server.empty() ? 0 : 1, 0);
             refreshed = lobby->RefreshGameList(FSessionSetup(), 0) == 1;
         }
         else if (!started && lists->m_complete)
@@ -196,7 +225,7 @@ int main(int argc, char** argv)
             for (int32_t i = 0; i < lobby->GetGameListCount() && !started; ++i)
             {
                 const int32_t handle = lobby->GetGameListEntry(i);
-                if (lobby->GetGameName(handle) != options.game)
+                if (lobby->GetGameName(handle) != (options.server.empty() ? options.game : options.server))
                     continue;
                 seenMap = lobby->GetGameText(handle, "MapName");
                 seenPlayers = lobby->GetGamePlayerCount(handle);
@@ -208,7 +237,7 @@ int main(int argc, char** argv)
                 refreshed = false; // not listed yet: ask again
             }
         }
-        lobby->Update();
+        anyLobby->Update();
         session.Update();
         peakPlayers = std::max(peakPlayers, size_t(session.GetPlayerManager()->GetPlayerCount()));
         if (options.role == "host" && !lobbyWritten && !lists->m_rooms.empty())
@@ -225,10 +254,17 @@ int main(int argc, char** argv)
             WriteFile(options.readyFile, "ready");
             ready = true;
         }
+        if (ready && options.forge && !forged)
+        {
+            const uint8_t madeUp[32] = {0xde, 0xad, 0xbe, 0xef};
+            NetAuthorizationRequestSteam request(session.GetLocalSteamID(), madeUp, sizeof madeUp);
+            session.SendToConnection(request, session.GetJoinConnection(), true);
+            forged = true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     uint64_t current = 0;
-    lobby->GetSteamLobbyID(current);
+    anyLobby->GetSteamLobbyID(current);
     ISteamMatchmaking* matchmaking = SteamMatchmaking();
     const uint64_t owner = matchmaking && current ? matchmaking->GetLobbyOwner(CSteamID(current)).ConvertToUint64() : 0;
     const uint64_t self = SteamUser()->GetSteamID().ConvertToUint64();
@@ -238,6 +274,8 @@ int main(int argc, char** argv)
          << ", \"local\": " << session.GetLocalPlayerID() << ", \"host\": " << session.GetHostPlayerID()
          << ", \"players\": " << session.GetPlayerManager()->GetPlayerCount() << ", \"peak_players\": " << peakPlayers
          << ", \"transport\": " << session.GetTransportType() << ", \"lobby\": " << current
+         << ", \"validated\": " << (server ? server->GetValidatedCount() : -1)
+         << ", \"joined\": " << (session.GetJoinConnection() > 0 && session.FindConnectionInfo(session.GetJoinConnection()) ? "true" : "false")
          << ", \"owner_is_me\": " << (owner != 0 && owner == self ? "true" : "false") << ", \"seen_map\": \""
          << Escape(seenMap) << "\", \"seen_players\": " << seenPlayers << ", \"rooms\": [";
     for (size_t i = 0; i < lists->m_rooms.size(); ++i)

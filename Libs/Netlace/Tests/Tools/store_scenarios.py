@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Internet games over the store, several processes on one machine.
 
-store_scenarios.py <store_lobby_service> <netlace_store_peer> <work folder> lobby|hostile
+store_scenarios.py <store_lobby_service> <netlace_store_peer> <work folder> lobby|server|hostile
 
 Starts the lobby service tool, then two store users: host A creates a lobby with its
 metadata; joiner B lists it, sees "MapName" and the player count and joins by handle; a
 second joiner C joins by the lobby id as an invitation would; then A is killed and B, the
-lobby owner after A, takes the host. A last scenario runs a joiner against a fake service
+lobby owner after A, takes the host. A dedicated game server accepts the ticket of a client
+that joined it from the server list and refuses a made-up one. A last scenario runs a joiner against a fake service
 that sends truncated, oversized and ill-typed lines and then vanishes. Exits 0 when every
 check holds, printing what failed otherwise.
 """
@@ -110,6 +111,50 @@ def lobby_game():
         service.wait()
 
 
+def admin(port, request):
+    with socket.create_connection(("127.0.0.1", int(port)), timeout=5) as connection:
+        connection.sendall((json.dumps(dict(request, id=1)) + "\n").encode())
+        data = b""
+        while b"\n" not in data:
+            data += connection.recv(4096)
+    return json.loads(data.split(b"\n")[0])
+
+
+def game_server():
+    service, port = start_service()
+    try:
+        server_id = 5005 | (1 << 32) | (3 << 52) | (1 << 56)  # account 5005, a game server
+        added = admin(port, {"op": "add_server", "lists": [0], "server": {
+            "ip": 0x7F000001, "port": 27015, "query_port": 27016, "steam_id": server_id, "name": "Dedicated",
+            "map": "Pangaea", "players": 0, "max_players": 8, "app": 1}})
+        check("the server is listed", added.get("ok") is True, added)
+        server = peer("S", "Dedicated:5005", port, "--role", "server", "--seconds", "4")
+        time.sleep(0.5)
+        ready_b = os.path.join(WORK, "ready_sb.txt")
+        honest = peer("B", "Birch:2002", port, "--role", "join", "--seconds", "2.5", "--server", "Dedicated",
+                      "--ready-file", ready_b)
+        forger = peer("F", "Fir:6006", port, "--role", "join", "--seconds", "2.5", "--server", "Dedicated",
+                      "--forge")
+        b = summary(honest)
+        f = summary(forger)
+        s = summary(server)
+        check("B joined the server", b.get("peak_players", 0) >= 2 and b.get("transport") == 2, b)
+        check("the server checked one good ticket per client", s.get("validated") == 2, s)
+        server_log = log_text("S")
+        check("the made-up ticket is refused",
+              "STEAM: Server authentication session with SteamID = 6006:1:1 failed (1)" in server_log,
+              server_log[-2000:])
+        check("B's ticket is not refused", "SteamID = 2002:1:1 failed" not in server_log, server_log[-2000:])
+        forger_log = log_text("F")
+        check("the forger hears the refusal", "The game server refused our authentication (1)" in forger_log,
+              forger_log[-2000:])
+        check("the forger's link is closed", "Connection 1 closed" in forger_log, forger_log[-2000:])
+        check("B's ticket is accepted", "refused our authentication" not in log_text("B"), log_text("B")[-2000:])
+    finally:
+        service.kill()
+        service.wait()
+
+
 class HostileService(threading.Thread):
     """Greets, then answers each request with the next bad line, then vanishes."""
 
@@ -175,6 +220,8 @@ def hostile_services():
 
 if SCENARIO == "lobby":
     lobby_game()
+elif SCENARIO == "server":
+    game_server()
 else:
     hostile_services()
 if failures:
