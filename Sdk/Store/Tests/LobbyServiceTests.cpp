@@ -1,5 +1,6 @@
 // The loopback lobby service and the store client's connection to it: what either side
 // does with hostile lines, the limits on lobby data, and start-up without the service.
+#include "Store/GameServer.h"
 #include "Store/LobbyService/LobbyService.h"
 #include "Store/Matchmaking.h"
 #include "Store/Tests/ServicePeer.h"
@@ -395,6 +396,66 @@ TEST_F(LobbyServiceTest, TicketsFitTheBufferAndAreCheckedPerUser)
     SteamUser()->CancelAuthTicket(handle);
     EXPECT_EQ(check(hex), 1);
     SteamAPI_Shutdown();
+    unsetenv("AUREVANT_STORE_SERVICE");
+    unsetenv("AUREVANT_STORE_USER");
+    Store::Test::Reset();
+}
+
+class ValidationListener
+{
+public:
+    void OnConnected(SteamServersConnected_t*) { ++connected; }
+    void OnValidated(ValidateAuthTicketResponse_t* answer) { validated.push_back(answer->m_SteamID.GetAccountID()); }
+    int connected = 0;
+    std::vector<uint32_t> validated;
+};
+
+TEST_F(LobbyServiceTest, GameServerChecksTicketsBeforeReadingThem)
+{
+    setenv("AUREVANT_STORE_SERVICE", std::to_string(m_service.GetPort()).c_str(), 1);
+    setenv("AUREVANT_STORE_USER", "Alder:1001", 1);
+    Store::Test::Reset();
+    ASSERT_TRUE(SteamAPI_Init());
+    EXPECT_EQ(SteamGameServer(), nullptr); // not started
+    ValidationListener listener;
+    CCallback<ValidationListener, SteamServersConnected_t> connected(&listener, &ValidationListener::OnConnected);
+    CCallback<ValidationListener, ValidateAuthTicketResponse_t> validated(&listener, &ValidationListener::OnValidated);
+    ASSERT_TRUE(SteamGameServer_Init(0, 27015, 27016, eServerModeAuthentication, "1.0"));
+    ISteamGameServer* server = SteamGameServer();
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->GetSteamID().GetEAccountType(), k_EAccountTypeGameServer);
+    SteamAPI_RunCallbacks();
+    EXPECT_EQ(listener.connected, 1);
+
+    uint8_t ticket[1024];
+    uint32_t size = 0;
+    ASSERT_NE(SteamUser()->GetAuthSessionTicket(ticket, sizeof ticket, &size), k_HAuthTicketInvalid);
+    const CSteamID user = SteamUser()->GetSteamID();
+    std::vector<uint8_t> oversized(1025, 0xAB);
+    std::vector<uint8_t> forged(size, 0x11);
+    struct Case
+    {
+        const char* name;
+        const void* bytes;
+        int32_t size;
+        CSteamID who;
+        EBeginAuthSessionResult result;
+    };
+    const Case cases[] = {
+        {"Valid", ticket, int32_t(size), user, k_EBeginAuthSessionResultOK},
+        {"AnotherUsersClaim", ticket, int32_t(size), CSteamID(9, 1, 1, k_EAccountTypeIndividual),
+         k_EBeginAuthSessionResultInvalidTicket},
+        {"Forged", forged.data(), int32_t(forged.size()), user, k_EBeginAuthSessionResultInvalidTicket},
+        {"AboveTheLimit", oversized.data(), 1025, user, k_EBeginAuthSessionResultInvalidTicket},
+        {"Empty", ticket, 0, user, k_EBeginAuthSessionResultInvalidTicket},
+        {"Null", nullptr, 8, user, k_EBeginAuthSessionResultInvalidTicket},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(server->BeginAuthSession(c.bytes, c.size, c.who), c.result) << c.name;
+    SteamAPI_RunCallbacks();
+    EXPECT_EQ(listener.validated, std::vector<uint32_t>{1001u}); // only the valid one is answered
+    SteamAPI_Shutdown();
+    EXPECT_EQ(SteamGameServer(), nullptr);
     unsetenv("AUREVANT_STORE_SERVICE");
     unsetenv("AUREVANT_STORE_USER");
     Store::Test::Reset();
