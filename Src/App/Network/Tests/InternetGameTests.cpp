@@ -4,6 +4,8 @@
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Netlace/FNetLobbyIFace.h"
+#include "Netlace/FNetSessionCallbacks.h"
+#include "Netlace/NetlaceMgr.h"
 #include "Netlace/FNetMessage.h"
 #include "Netlace/FNetSession.h"
 #include "Netlace/NetPlayerMessages.h"
@@ -137,5 +139,52 @@ TEST_F(InternetGames, HostedInternetGameIsAListedStoreLobby)
     // The host is reachable by its store id.
     EXPECT_EQ(Store::ResolveTransportAddress(SteamUser()->GetSteamID().ConvertToUint64()),
               m_manager->GetNetSession()->GetPrivateAddress());
+}
+// A host of this process, outside the manager: its own session and store lobby.
+class HostCallbacks final : public FNetSessionCallbacks
+{
+public:
+    int32_t ChoosePlayerSlot(const std::string&, bool) override
+    {
+        for (int32_t id = 0; id < kNetMaxPlayers; ++id)
+            if (!m_pSession || !m_pSession->FindPlayer(id))
+                return id;
+        return -1;
+    }
+    int32_t GetSteamAppID() override { return -1; }
+};
+
+TEST_F(InternetGames, InvitationJoinsTheStoreLobbyOverTheStoreTransport)
+{
+    StartUp(true);
+    NetlaceMgr* netlace = NetlaceMgr::GetInstance();
+    auto* callbacks = new HostCallbacks();
+    const int32_t hostSession = netlace->CreateSession(callbacks);
+    const int32_t hostLobby = netlace->CreateLobby(new FNetLobbyCallbacks(), 2);
+    FNetSession* host = netlace->FindNetSession(hostSession);
+    FNetLobbyIFace* lobby = netlace->FindLobby(hostLobby);
+    callbacks->m_pSession = host;
+    host->m_iLobbyID = hostLobby;
+    lobby->m_iSessionID = hostSession;
+    ASSERT_TRUE(lobby->Start());
+    ASSERT_EQ(host->HostStore(0), 1);
+    ASSERT_EQ(lobby->CreateLobby("Invited game", 4, false), 2);
+    uint64_t id = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        lobby->Update();
+        host->Update();
+        return lobby->GetSteamLobbyID(id);
+    }));
+
+    EXPECT_EQ(m_manager->JoinSteamLobby(id), NETRESULT_JOIN_ACCEPTED);
+    ASSERT_TRUE(PumpUntil([&] {
+        lobby->Update();
+        host->Update();
+        return NetworkManager::GetLocalPlayerID() == 1 && host->FindPlayer(1);
+    }));
+    EXPECT_EQ(m_manager->GetNetSession()->GetTransportType(), 2);
+    EXPECT_EQ(m_manager->GetSteamLobbyID(), id);
+    netlace->DestroySession(hostSession);
+    netlace->DestroyLobby(hostLobby);
 }
 } // namespace InternetGameTests
