@@ -116,7 +116,7 @@ bool NetworkManager::InitNetLobby(int32_t lobbyType)
             m_pNetLobby->m_iSessionID = m_pNetSession->m_iSessionID;
             m_pNetSession->m_iLobbyID = m_pNetLobby->m_iLobbyID;
         }
-        // No store game-server settings exist yet, so a type-3 lobby gets none.
+        // A store game-server lobby starts with its default settings (ports 8766, 27015, 27016).
         m_pNetLobby->Initialize(lobbyType == 1);
         if (m_pNetLobby->Start())
             return true;
@@ -160,9 +160,13 @@ int32_t NetworkManager::HostOnSession(int32_t serverType)
 }
 
 // An internet game: the session over the store transport (any free port: peers find it by
-// store id) and a store lobby with the game's name, player limit and privacy.
+// store id) and a store lobby with the game's name, player limit and privacy; or a store
+// game server.
 int32_t NetworkManager::HostOverStore()
 {
+    // A store game server has no store lobby: players find it in the server lists.
+    if (m_pNetLobby && m_pNetLobby->m_iLobbyType == 3)
+        return m_pNetSession->HostStore(0) == 1 ? NETRESULT_OK : NETRESULT_FAILED;
     if (!m_pNetLobby || m_pNetLobby->m_iLobbyType != 2)
     {
         NetLog::Connection(" Can't host an internet game.  No internet lobby service.\r\n");

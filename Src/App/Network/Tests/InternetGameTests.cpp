@@ -187,4 +187,18 @@ TEST_F(InternetGames, InvitationJoinsTheStoreLobbyOverTheStoreTransport)
     netlace->DestroySession(hostSession);
     netlace->DestroyLobby(hostLobby);
 }
+TEST_F(InternetGames, GameServerHostsWithoutAStoreLobby)
+{
+    StartUp(true);
+    ASSERT_EQ(m_manager->HostGame(3, false), NETRESULT_OK);
+    ASSERT_NE(m_manager->GetNetLobby(), nullptr);
+    EXPECT_EQ(m_manager->GetNetLobby()->m_iLobbyType, 3);
+    EXPECT_EQ(m_manager->GetNetSession()->GetTransportType(), 2);
+    EXPECT_EQ(m_manager->GetSteamLobbyID(), 0u);
+    // Players reach it by its game-server id.
+    const CSteamID user = SteamUser()->GetSteamID();
+    const CSteamID server(user.GetAccountID(), user.GetUnAccountInstance(), user.GetEUniverse(),
+                          k_EAccountTypeGameServer);
+    EXPECT_EQ(Store::ResolveTransportAddress(server.ConvertToUint64()), m_manager->GetNetSession()->GetPrivateAddress());
+}
 } // namespace InternetGameTests
