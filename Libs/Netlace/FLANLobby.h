@@ -40,7 +40,7 @@ public:
     bool HostGame(int32_t sessionID);
     const FLANGame* GetGame(int32_t index) const;
     // Joins the listed game with the lobby's session; the session's join result.
-    int32_t JoinGame(int32_t index);
+    int32_t JoinGame(int32_t index) override;
 
 private:
     uint32_t GetAppID() const;

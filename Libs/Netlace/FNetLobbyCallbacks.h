@@ -19,4 +19,8 @@ public:
     {
     }
     virtual int32_t GetSteamAppID() { return -1; }
+    // A server pinged by address answered (its store id) or did not (reason 0: the address
+    // is unusable, 1: no answer).
+    virtual void OnServerPingResponded(int32_t /*lobbyID*/, uint64_t /*steamID*/) {}
+    virtual void OnServerPingFailed(int32_t /*lobbyID*/, int32_t /*reason*/) {}
 };

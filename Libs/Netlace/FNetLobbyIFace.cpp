@@ -2,6 +2,7 @@
 
 #include "Netlace/FNetSession.h"
 #include "Netlace/NetlaceMgr.h"
+#include "Netlace/Steam/SteamServerEntry.h"
 
 FNetLobbyIFace::FNetLobbyIFace(int32_t lobbyID, FNetLobbyCallbacks* callbacks, int32_t lobbyType)
     : m_iLobbyID(lobbyID), m_iLobbyType(lobbyType), m_pCallbacks(callbacks)
@@ -18,7 +19,14 @@ FNetSession* FNetLobbyIFace::GetSession() const
 
 void FNetLobbyIFace::NotifyRoomEvent(int32_t lobbyID, int32_t event, int32_t result)
 {
-    // Connecting through the room comes with the transport; the callbacks hear it now.
+    if (FNetSession* session = GetSession())
+        session->ConnectToSession(lobbyID, event, result);
     if (m_pCallbacks)
         m_pCallbacks->OnJoinRoomResult(lobbyID, event, result);
+}
+
+bool FNetLobbyIFace::AddServerEntry(int32_t /*searchType*/, FSteamServerEntry* entry)
+{
+    delete entry;
+    return false;
 }

@@ -40,7 +40,11 @@ FNetSession::FNetSession(int32_t sessionID, FNetSessionCallbacks* callbacks)
 {
 }
 
-FNetSession::~FNetSession() = default;
+FNetSession::~FNetSession()
+{
+    if (m_bStoreTransport)
+        FNetMessage::ResetChunkSize();
+}
 
 void FNetSession::SetLocalIdentity(const std::string& name)
 {
@@ -69,7 +73,8 @@ std::string BuildJoinRecord(FNetSession& session)
         callbacks->WriteJoinData(stream);
         joinData.assign(stream.GetData(), stream.GetData() + stream.GetSize());
     }
-    return NetHello::Write(session.GetLocalIdentity(), joinData);
+    return NetHello::Write(session.GetLocalIdentity(), joinData,
+                           session.IsStoreTransport() ? session.GetLocalSteamID() : 0);
 }
 
 uint32_t NewSessionKey()
@@ -128,6 +133,8 @@ void FNetSession::Update()
 {
     if (m_pTransport)
         m_pTransport->Service();
+    if (m_bStoreTransport)
+        UpdateStoreAuthentication();
     m_pending.Update(Platform::GetSeconds());
     // The host grants the slots players wish for and serves waiting players.
     if (IsHost())
@@ -178,6 +185,8 @@ void FNetSession::OnLinkHello(int32_t connectionID, const uint8_t* record, size_
     }
     if (m_pTransport)
         m_connections[connectionID].m_szPublicAddress = m_pTransport->GetRemoteAddress(connectionID);
+    if (hello.m_steamID != 0)
+        RecordClaimedSteamID(connectionID, hello.m_steamID);
     if (IsHost())
     {
         FNetSessionCallbacks* callbacks = GetCallbacks();
@@ -203,6 +212,8 @@ void FNetSession::OnLinkPacket(int32_t connectionID, const uint8_t* data, uint32
 void FNetSession::OnLinkClosed(int32_t connectionID, bool wasUp)
 {
     NetLog::Connection(" Connection %d closed%s\r\n", connectionID, wasUp ? "" : " before it came up");
+    if (m_bStoreTransport)
+        ReleaseStoreAuthentication(connectionID);
     if (wasUp)
         OnConnectionClosed(connectionID);
     else

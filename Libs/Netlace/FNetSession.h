@@ -57,9 +57,19 @@ public:
     FPendingConnections* GetPendingConnections() { return &m_pending; }
     const FNetIdentity* GetLocalIdentity() const { return m_pLocalIdentity.get(); }
     void SetLocalIdentity(const std::string& name);
-    int32_t GetTransportType() const { return m_pTransport ? 1 : 0; }
+    // 0 none, 1 UDP, 2 the store's peer-to-peer transport.
+    int32_t GetTransportType() const { return m_pTransport ? (m_bStoreTransport ? 2 : 1) : 0; }
+    bool IsStoreTransport() const { return m_bStoreTransport; }
     bool IsGameServer() const { return false; }
-    uint64_t GetLocalSteamID() const { return 0; }
+    // The store id of this machine's user; 0 until the store lobby's owner sets it.
+    uint64_t GetLocalSteamID() const { return m_uiLocalSteamID; }
+    void SetLocalSteamID(uint64_t id) { m_uiLocalSteamID = id; }
+    // The store id of a link's far end; 0 for a link it does not know.
+    uint64_t GetConnectionSteamID(int32_t connectionID) const
+    {
+        const FNetConnectionInfo* info = FindConnectionInfo(connectionID);
+        return info ? info->m_steamID : 0;
+    }
     std::string GetPrivateAddress() const;
 
     // Over UDP: hosting binds the transport's address at the port (0: any free port) and
@@ -67,6 +77,24 @@ public:
     // host's "address:port"; 2 under way, 0 failed.
     int32_t Host(uint16_t port);
     int32_t Join(const std::string& hostAddress);
+    // Over the store transport: the same UDP links, reached by store id. Hosting registers
+    // this machine's address with the store; joining looks the host's up by its id. Chunks
+    // are 1200 bytes. Same results as Host and Join.
+    int32_t HostStore(uint16_t port);
+    int32_t JoinStore(uint64_t hostSteamID);
+    // Joins the game of a store lobby: files the id with the lobby and joins through the
+    // returned handle; 2 under way, 4 failed.
+    int32_t JoinViaLobby(uint64_t steamLobbyID);
+    // The lobby's room events: an entered store lobby or game server is joined over the
+    // store transport.
+    void ConnectToSession(int32_t lobbyID, int32_t event, int32_t result);
+    // Keeps a store id a link claims only when the store has that id registered at the
+    // link's address.
+    void RecordClaimedSteamID(int32_t connectionID, uint64_t steamID);
+    // A joiner accepted by a store game server sends it its ticket once; a closed link
+    // releases the ticket.
+    void UpdateStoreAuthentication();
+    void ReleaseStoreAuthentication(int32_t connectionID);
     // The per-frame update: the transport, the pending peer connections, slot wishes and
     // the snapshots waiting players need.
     void Update();
@@ -193,6 +221,9 @@ private:
     double m_fSnapshotAskedAt = -1.0;
     FNetSendObserver* m_pObserver = nullptr;
     uint32_t m_uiSessionKey = 0;
+    uint64_t m_uiLocalSteamID = 0;
+    bool m_bStoreTransport = false;
+    bool m_bAuthenticationSent = false;
     bool m_bAbandoned = false;
     bool m_bJoinFailed = false;
     int32_t m_iAbandonReason = 0;

@@ -1,5 +1,7 @@
 #include "Netlace/FPendingConnections.h"
 
+#include "Store/Matchmaking.h"
+
 #include "Netlace/FNetPlayerManager.h"
 #include "Netlace/FNetSession.h"
 #include "Netlace/FNetSessionCallbacks.h"
@@ -132,12 +134,15 @@ void FPendingConnections::StartFront(double now)
         OnAttemptFailed();
         return;
     }
-    attempt.m_iConnectionID =
-        transport && attempt.m_steamID == 0 ? transport->Connect(address, m_session.GetJoinRecord()) : -1;
+    // A store peer is reached at the address the store has registered for it.
+    const std::string target = attempt.m_steamID != 0 ? Store::ResolveTransportAddress(attempt.m_steamID) : address;
+    attempt.m_iConnectionID = transport ? transport->Connect(target, m_session.GetJoinRecord()) : -1;
+    if (attempt.m_iConnectionID >= 0 && attempt.m_steamID != 0)
+        m_session.GetConnectionInfo(attempt.m_iConnectionID).m_steamID = attempt.m_steamID;
     if (attempt.m_iConnectionID == -1)
     {
         NetLog::Connection(" Connection attempt to player %d at \"%s\" failed: not a usable address\r\n",
-                           attempt.m_iPlayerID, address.c_str());
+                           attempt.m_iPlayerID, target.c_str());
         OnAttemptFailed();
     }
 }

@@ -1,5 +1,8 @@
 #include "Netlace/NetConnectionMessages.h"
 
+#include "Netlace/NetlaceMgr.h"
+#include "Netlace/Steam/FNetSteamServer.h"
+
 #include "Netlace/FNetPlayerManager.h"
 #include "Netlace/FNetSession.h"
 #include "Netlace/FNetSessionCallbacks.h"
@@ -468,9 +471,17 @@ bool NetAuthorizationRequestSteam::Read(Serialization::InputStream& stream)
 }
 void NetAuthorizationRequestSteam::Handle(FNetSession* session)
 {
-    // Only a dedicated store server checks tickets; this program hosts none.
-    if (session)
+    // Only a dedicated store server checks tickets.
+    if (!session)
+        return;
+    NetlaceMgr* manager = NetlaceMgr::GetInstance();
+    auto* server = manager ? dynamic_cast<FNetSteamServer*>(manager->FindLobby(session->m_iLobbyID)) : nullptr;
+    if (!server)
+    {
         NetLog::Connection(" Ignoring a store authentication request on connection %d\r\n", m_iConnectionID);
+        return;
+    }
+    server->OnAuthorizationRequest(m_iConnectionID, m_ticket.data(), uint32_t(m_ticket.size()));
 }
 
 // --- NetAuthorizationResponseSteam ---
@@ -491,6 +502,9 @@ bool NetAuthorizationResponseSteam::Read(Serialization::InputStream& stream)
 {
     return ReadIntPayload(stream, m_uiResponse);
 }
-void NetAuthorizationResponseSteam::Handle(FNetSession*)
+void NetAuthorizationResponseSteam::Handle(FNetSession* session)
 {
+    // Only a refusal is ever answered; the server closes the link after it.
+    if (session)
+        NetLog::Connection(" STEAM: The game server refused our authentication (%i)\r\n", m_uiResponse);
 }

@@ -5,6 +5,8 @@
 #include "Netlace/FNetSession.h"
 #include "Netlace/FNetSessionCallbacks.h"
 #include "Netlace/FSystemMessages.h"
+#include "Netlace/Steam/FNetLobbySteam.h"
+#include "Netlace/Steam/FNetSteamServer.h"
 #include "Store/Friends.h"
 #include "Store/Steam.h"
 
@@ -61,10 +63,15 @@ ENetLobbyBranch FNetLobbyFactory::BranchFor(int32_t lobbyType)
 FNetLobbyIFace* FNetLobbyFactory::CreateLobby(int32_t lobbyID, FNetLobbyCallbacks* callbacks,
                                               int32_t lobbyType)
 {
-    // The store lobbies come with the store-lobby library.
-    if (BranchFor(lobbyType) == ENetLobbyBranch::LAN)
+    switch (BranchFor(lobbyType))
+    {
+    case ENetLobbyBranch::LAN:
         return new FLANLobby(lobbyID, callbacks);
-    return new FNetLobbyIFace(lobbyID, callbacks, lobbyType);
+    case ENetLobbyBranch::GameServer:
+        return new FNetSteamServer(lobbyID, callbacks);
+    default:
+        return new FNetLobbySteam(lobbyID, callbacks, lobbyType);
+    }
 }
 
 NetlaceMgr::NetlaceMgr() : m_pLobbyFactory(std::make_unique<FNetLobbyFactory>())

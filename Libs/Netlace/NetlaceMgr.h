@@ -12,8 +12,8 @@ class FNetSessionCallbacks;
 class FNetLobbyIFace;
 class FNetLobbyCallbacks;
 
-// Which lobby class a lobby type asks for. Until the LAN and store lobbies land every
-// branch builds the plain base with its default answers.
+// Which lobby class a lobby type asks for: the LAN lobby, the store's game-server lobby or
+// the store lobby of internet games.
 enum class ENetLobbyBranch : uint8_t
 {
     LAN,

@@ -1,4 +1,5 @@
 #include "Store/Friends.h"
+#include "Store/ServiceLink.h"
 #include "Store/Ugc.h"
 
 #include <map>
@@ -100,12 +101,15 @@ const char* ISteamFriends::GetPersonaName()
 
 const char* ISteamFriends::GetFriendPersonaName(CSteamID id)
 {
-    FriendsState& state = Friends();
-    std::lock_guard<std::mutex> guard(state.lock);
-    const auto found = state.personas.find(id.ConvertToUint64());
-    if (found == state.personas.end() || !found->second.name)
-        return nullptr;
-    return found->second.name->c_str();
+    {
+        FriendsState& state = Friends();
+        std::lock_guard<std::mutex> guard(state.lock);
+        const auto found = state.personas.find(id.ConvertToUint64());
+        if (found != state.personas.end())
+            return found->second.name ? found->second.name->c_str() : nullptr;
+    }
+    // The other users of this machine are known to the lobby service.
+    return Store::Detail::ServicePersonaName(id.ConvertToUint64());
 }
 
 EPersonaState ISteamFriends::GetFriendPersonaState(CSteamID id)

@@ -3,6 +3,8 @@
 #include "Store/UserStats.h"
 #include "Store/Friends.h"
 #include "Store/Ugc.h"
+#include "Store/GameServer.h"
+#include "Store/ServiceLink.h"
 
 #include "Platform/StandInTrace.h"
 
@@ -23,6 +25,8 @@ struct Pending
     std::vector<uint8_t> payload;
     SteamAPICall_t call; // k_uAPICallInvalid for a plain callback
     bool ioFailure;
+    void (*action)(uint64_t) = nullptr; // run instead of a delivery
+    uint64_t argument = 0;
 };
 
 const uint8_t kTestTicket[] = {'A', 'u', 'r', 'e', 'v', 'a', 'n', 't', 'T', 'e', 's', 't',
@@ -96,19 +100,28 @@ bool IsRegistered(StoreState& state, CCallbackBase* callback)
 bool SteamAPI_Init()
 {
     StoreState& state = State();
-    std::lock_guard<std::recursive_mutex> guard(state.lock);
-    if (state.initFails || Platform::IsTestFailureRequested("store-init"))
-        return false;
-    if (!state.initialized)
+    bool opening = false;
     {
-        state.initialized = true;
-        state.language = LanguageFromEnvironment();
+        std::lock_guard<std::recursive_mutex> guard(state.lock);
+        if (state.initFails || Platform::IsTestFailureRequested("store-init"))
+            return false;
+        if (!state.initialized)
+        {
+            state.initialized = true;
+            state.language = LanguageFromEnvironment();
+            opening = true;
+        }
     }
+    // Offline is no failure: without the lobby service there is only no matchmaking.
+    if (opening)
+        Store::Detail::OpenServiceLink();
     return true;
 }
 
 void SteamAPI_Shutdown()
 {
+    SteamGameServer_Shutdown();
+    Store::Detail::CloseServiceLink();
     StoreState& state = State();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     state.initialized = false;
@@ -120,7 +133,10 @@ void SteamAPI_RunCallbacks()
 {
     StoreState& state = State();
     if (Store::Detail::IsStoreInitialized())
+    {
         Store::Detail::StepWorkshopDownloads(); // what a download finishes is delivered by this pump
+        Store::Detail::PollService();
+    }
     std::deque<Pending> batch;
     {
         std::lock_guard<std::recursive_mutex> guard(state.lock);
@@ -131,6 +147,11 @@ void SteamAPI_RunCallbacks()
     // Anything queued while delivering waits for the next pump.
     for (Pending& item : batch)
     {
+        if (item.action)
+        {
+            item.action(item.argument);
+            continue;
+        }
         if (item.call != k_uAPICallInvalid)
         {
             CCallbackBase* target = nullptr;
@@ -246,7 +267,7 @@ const char* ISteamApps::GetCurrentGameLanguage()
 
 CSteamID ISteamUser::GetSteamID()
 {
-    return CSteamID(1707, 1, 1, k_EAccountTypeIndividual);
+    return CSteamID(Store::Detail::LocalUserId());
 }
 
 SteamAPICall_t ISteamUser::RequestEncryptedAppTicket(const void* data, int32_t size)
@@ -394,6 +415,8 @@ void Reset()
         state.lastTicketRequest.clear();
     }
     // Outside the store's lock: the workshop takes its own lock first, then the store's.
+    SteamGameServer_Shutdown();
+    Store::Detail::ResetMatchmaking();
     Store::Detail::ResetWorkshop();
     Store::Detail::ResetFriends();
     Store::Detail::ResetController();
@@ -406,4 +429,32 @@ bool Store::Detail::IsStoreInitialized()
     StoreState& state = State();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     return state.initialized;
+}
+
+uint64_t Store::Detail::QueueCallResult(int32_t id, const void* payload, size_t size, bool ioFailure)
+{
+    StoreState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    if (!state.initialized)
+        return k_uAPICallInvalid;
+    Pending item;
+    item.id = id;
+    item.payload.assign(static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + size);
+    item.call = state.nextCall++;
+    item.ioFailure = ioFailure;
+    state.queue.push_back(std::move(item));
+    return state.queue.back().call;
+}
+
+void Store::Detail::QueueAction(void (*action)(uint64_t), uint64_t argument)
+{
+    StoreState& state = State();
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    Pending item;
+    item.id = -1;
+    item.call = k_uAPICallInvalid;
+    item.ioFailure = false;
+    item.action = action;
+    item.argument = argument;
+    state.queue.push_back(std::move(item));
 }

@@ -17,6 +17,8 @@
 
 using AppId_t = uint32_t;
 using SteamAPICall_t = uint64_t;
+using HAuthTicket = uint32_t;
+constexpr HAuthTicket k_HAuthTicketInvalid = 0;
 constexpr SteamAPICall_t k_uAPICallInvalid = 0;
 
 enum EResult : int32_t
@@ -31,6 +33,8 @@ enum EAccountType : int32_t
 {
     k_EAccountTypeInvalid = 0,
     k_EAccountTypeIndividual = 1,
+    k_EAccountTypeGameServer = 3,
+    k_EAccountTypeAnonGameServer = 4,
     k_EAccountTypeClan = 7,
     k_EAccountTypeChat = 8,
 };
@@ -247,6 +251,7 @@ public:
 class ISteamUser
 {
 public:
+    // From AUREVANT_STORE_USER ("name:account number"), so two processes are two users.
     CSteamID GetSteamID();
     // Asks for an encrypted ticket carrying the data (at most 1,024 bytes); the answer is
     // EncryptedAppTicketResponse_t at the next pump. k_uAPICallInvalid when refused.
@@ -254,6 +259,12 @@ public:
     // Copies the ticket of the last successful answer. False when there is none or the
     // buffer is too small (ticketSize then holds the size needed).
     bool GetEncryptedAppTicket(void* ticket, int32_t maxTicket, uint32_t* ticketSize);
+    // Connected to the lobby service (AUREVANT_STORE_SERVICE).
+    bool BLoggedOn();
+    // A ticket the lobby service issued for this user, copied into the buffer; 0 when
+    // there is no service or the buffer is too small.
+    HAuthTicket GetAuthSessionTicket(void* ticket, int32_t maxTicket, uint32_t* ticketSize);
+    void CancelAuthTicket(HAuthTicket ticket);
 };
 
 ISteamUtils* SteamUtils();

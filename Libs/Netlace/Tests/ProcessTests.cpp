@@ -27,4 +27,29 @@ TEST(Processes, HostJoinLaunchSnapshotKickRelayAndMigration)
     std::error_code ignored;
     std::filesystem::remove_all(work, ignored);
 }
+// Internet games over the store: the lobby service tool, a host, a joiner by handle and one
+// by lobby id, the host killed; and a joiner against a hostile fake service.
+class StoreProcesses : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(StoreProcesses, Scenario)
+{
+    char work[] = "/tmp/netlace_store_processes_XXXXXX";
+    ASSERT_NE(mkdtemp(work), nullptr);
+    const std::string command = "python3 " NETLACE_TOOLS_DIR "/store_scenarios.py " STORE_LOBBY_SERVICE
+                                " " NETLACE_STORE_PEER " " + std::string(work) + " " + GetParam() + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char chunk[512];
+    while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+        output.append(chunk, n);
+    const int status = pclose(pipe);
+    EXPECT_EQ(status, 0) << output;
+    std::error_code ignored;
+    std::filesystem::remove_all(work, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, StoreProcesses, testing::Values("lobby", "server", "hostile"));
 } // namespace ProcessTests

@@ -105,8 +105,14 @@ int32_t NetworkManager::JoinSteamLobby(uint64_t lobbyId)
         NetLog::Connection(" Multiplayer Join-by-SteamID Failed. Failed to initialize network session.\r\n");
         return NETRESULT_FAILED;
     }
-    // The session has no store transport to join through.
+    // Entering the store lobby connects the session to its owner over the store transport.
+    const int32_t result = m_pNetSession->JoinViaLobby(lobbyId);
+    if (result == kNetResultUnderWay)
+    {
+        Events::Queue<LocalMachineEvent::MultiplayerJoinRoomAttempt>();
+        return NETRESULT_JOIN_ACCEPTED;
+    }
     NetLog::Connection(" Multiplayer Join-by-SteamID Failed. Network session failed to join game.  NetResult: %i\r\n",
-                       NETRESULT_FAILED);
+                       result);
     return NETRESULT_FAILED;
 }

@@ -17,6 +17,7 @@
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
+#include "Store/Matchmaking.h"
 #include "Store/Steam.h"
 
 #include <atomic>
@@ -535,6 +536,9 @@ bool NetworkManager::IsGameCoreActive() const
 
 bool NetworkManager::IsInternetLobbyServiceAvailable() const
 {
+    // The store's matchmaking exists only while its lobby service is reachable.
+    if (UsesNetlace())
+        return SteamMatchmaking() != nullptr;
     return m_Queries[static_cast<int32_t>(Query::InternetLobbyServiceAvailable)];
 }
 

@@ -327,6 +327,8 @@ public:
     // Joins the pending invitation when it names a store lobby; the invitation is consumed.
     void JoinPendingInvite();
     int32_t JoinSteamLobby(uint64_t lobbyId);
+    // Hosts an internet game over the store transport with its store lobby.
+    int32_t HostOverStore();
     // An invitation while the program runs (lobby id, inviter id).
     void OnGameInvite(const void* payload);
     void OnBeginMainMenu(const void* payload);

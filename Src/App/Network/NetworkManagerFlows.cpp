@@ -16,6 +16,7 @@
 #include "Netlace/NetlaceMgr.h"
 #include "Netlace/Transport/TransportSettings.h"
 #include "Platform/StandInTrace.h"
+#include "Store/Steam.h"
 
 #include <iterator>
 
@@ -70,6 +71,9 @@ void NetworkManager::CreateSession()
         m_pNetSession->m_iLobbyID = m_pNetLobby->m_iLobbyID;
     }
     m_pNetSession->SetMessageSyncFlag(false);
+    // The store lobby hands its ownership by this id.
+    if (ISteamUser* user = SteamUser())
+        m_pNetSession->SetLocalSteamID(user->GetSteamID().ConvertToUint64());
     // The network name the peers see: the store persona, else user@computer.
     std::string name;
     m_pNetlace->GetPlayerName(name, false, true);
@@ -112,7 +116,7 @@ bool NetworkManager::InitNetLobby(int32_t lobbyType)
             m_pNetLobby->m_iSessionID = m_pNetSession->m_iSessionID;
             m_pNetSession->m_iLobbyID = m_pNetLobby->m_iLobbyID;
         }
-        // No store game-server settings exist yet, so a type-3 lobby gets none.
+        // A store game-server lobby starts with its default settings (ports 8766, 27015, 27016).
         m_pNetLobby->Initialize(lobbyType == 1);
         if (m_pNetLobby->Start())
             return true;
@@ -144,12 +148,42 @@ int32_t NetworkManager::HostOnSession(int32_t serverType)
     if (row.transportType == 1)
         return m_pNetSession->Host(Netlace::GetTransportSettings().m_usGamePort) == 1 ? NETRESULT_OK
                                                                                       : NETRESULT_FAILED;
+    if (row.transportType == 2)
+        return HostOverStore();
     if (row.transportType != 0)
         return NETRESULT_FAILED;
     FNetPlayerManager* players = m_pNetSession->GetPlayerManager();
     if (players->m_iLocalPlayerID < 0 && players->AddPlayer(0, m_pNetSession->GetLocalIdentity(), -1) < 0)
         return NETRESULT_FAILED;
     players->m_iHostPlayerID = players->m_iLocalPlayerID;
+    return NETRESULT_OK;
+}
+
+// An internet game: the session over the store transport (any free port: peers find it by
+// store id) and a store lobby with the game's name, player limit and privacy; or a store
+// game server.
+int32_t NetworkManager::HostOverStore()
+{
+    // A store game server has no store lobby: players find it in the server lists.
+    if (m_pNetLobby && m_pNetLobby->m_iLobbyType == 3)
+        return m_pNetSession->HostStore(0) == 1 ? NETRESULT_OK : NETRESULT_FAILED;
+    if (!m_pNetLobby || m_pNetLobby->m_iLobbyType != 2)
+    {
+        NetLog::Connection(" Can't host an internet game.  No internet lobby service.\r\n");
+        return NETRESULT_FAILED;
+    }
+    if (m_pNetSession->HostStore(0) != 1)
+        return NETRESULT_FAILED;
+    const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    const char* name = configuration ? configuration->GetGameName() : "";
+    const int32_t players = configuration ? configuration->GetParticipatingPlayerCount(false, false, false) : 0;
+    const bool isPrivate = configuration && configuration->IsPrivateGame();
+    const int32_t created = m_pNetLobby->CreateLobby(name ? name : "", uint32_t(players > 0 ? players : 1), isPrivate);
+    if (created != kNetResultUnderWay)
+    {
+        NetLog::Connection(" Can't host an internet game.  The store lobby was not created (%i).\r\n", created);
+        return NETRESULT_FAILED;
+    }
     return NETRESULT_OK;
 }
 
@@ -224,9 +258,9 @@ int32_t NetworkManager::JoinGame(int32_t serverId)
         NetLog::Connection(" Multiplayer Join Failed. Failed to initialize network session.\r\n");
         return NETRESULT_FAILED;
     }
-    // The LAN lobby's server ids are the positions of its list.
-    auto* lan = dynamic_cast<FLANLobby*>(m_pNetLobby);
-    const int32_t joined = lan ? lan->JoinGame(serverId) : 0;
+    // The LAN lobby's server ids are the positions of its list; the store lobby's are its
+    // game handles, joined once the lobby is entered.
+    const int32_t joined = m_pNetLobby->JoinGame(serverId);
     const int32_t result = joined == 2 ? NETRESULT_JOIN_ACCEPTED : NETRESULT_FAILED;
     if (result == NETRESULT_JOIN_ACCEPTED)
         Events::Queue<LocalMachineEvent::MultiplayerJoinRoomAttempt>();

@@ -26,7 +26,12 @@ constexpr int kPlayerSlots = 64;
 uint64_t CurrentSteamLobby()
 {
     const NetworkManager* manager = NetworkManager::Get();
-    const NetLobby* lobby = manager ? manager->GetLobby() : nullptr;
+    if (!manager)
+        return 0;
+    // The store lobby the networking library created or entered comes first.
+    if (const uint64_t id = manager->GetSteamLobbyID())
+        return id;
+    const NetLobby* lobby = manager->GetLobby();
     return lobby ? lobby->GetSteamLobbyId() : 0;
 }
 

@@ -10,13 +10,19 @@
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"
+#include "Netlace/NetPlayerMessages.h"
+#include "Netlace/Transport/TransportSettings.h"
 #include "Store/Friends.h"
+#include "Store/LobbyService/LobbyService.h"
 #include "Store/Steam.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace SteamLibraryTests
 {
@@ -283,5 +289,34 @@ TEST_F(SteamLibraryTest, WithoutTheStoreEverythingIsNeutral)
     EXPECT_EQ(Store::Test::GetOverlayNotificationPosition(), k_EPositionBottomRight);
     // Argument errors are still raised.
     EXPECT_NE(Call("Steam.ActivateGameOverlayToUrl()").find("error: bad argument #1"), std::string::npos);
+}
+TEST_F(SteamLibraryTest, InvitationsNameTheStoreLobbyOfTheHostedGame)
+{
+    Store::LobbyService::Service service;
+    ASSERT_TRUE(service.Start(0));
+    ASSERT_TRUE(service.StartThread());
+    setenv("AUREVANT_STORE_SERVICE", std::to_string(service.GetPort()).c_str(), 1);
+    setenv("AUREVANT_NET_BIND", "127.0.0.1", 1);
+    Netlace::ReloadTransportSettings();
+    StartStore();
+    NetworkManager* manager = NetworkManager::Create();
+    ASSERT_NE(manager, nullptr);
+    manager->Initialize();
+    ASSERT_EQ(manager->HostGame(2, false), NETRESULT_OK);
+    for (int i = 0; i < 200 && manager->GetSteamLobbyID() == 0; ++i)
+    {
+        manager->Update(0.001f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const uint64_t lobby = manager->GetSteamLobbyID();
+    ASSERT_TRUE(CSteamID(lobby).IsLobby());
+    EXPECT_EQ(Call("Steam.InviteUserToGame('76561197960287930')"), "0");
+    EXPECT_EQ(Store::Test::GetLastFriendsRequest(),
+              "invite|+connect_lobby " + std::to_string(lobby) + "|76561197960287930");
+    NetworkManager::Destroy();
+    unsetenv("AUREVANT_STORE_SERVICE");
+    unsetenv("AUREVANT_NET_BIND");
+    Netlace::ReloadTransportSettings();
+    service.Stop();
 }
 } // namespace SteamLibraryTests
