@@ -161,7 +161,9 @@ void PrintEmbeddedInit(Source& s)
     s.out.PrintBanner("Initialization function");
     s.out.Print("//Global handles for shaders, mostly for debug purposes\n");
     PrintShaderHandles(s.out, s.definitions);
-    s.out.Print("\nvoid initVextral_%s(const VextralInitParams& params)\n{\n", s.id.c_str());
+    // The header declares the init as bool, as the package variant defines it: the embedded one
+    // returns true when it has made everything.
+    s.out.Print("\nbool initVextral_%s(const VextralInitParams& params)\n{\n", s.id.c_str());
     s.out.Print("    //global constant sets\n");
     for (uint32_t i = s.definitions.constantSets.Count(); i > 0; --i)
     {
@@ -181,7 +183,7 @@ void PrintEmbeddedInit(Source& s)
     PrintComputePackageInit(s.out, s.definitions);
     s.out.Print("\n    Renderer::PostShaderInit();\n");
     PrintDefaultQuad(s);
-    s.out.Print("}\n");
+    s.out.Print("    return true;\n}\n");
 }
 
 // One factory over a package list, from the last package to the first.

@@ -302,7 +302,7 @@ TEST(CppSourceWriter, EmbeddedVariantCreatesStatesAndPostInits)
     EXPECT_TRUE(Has(disabled, "#ifdef _MSC_VER\n#pragma section(\".shader\", read, write)\n#endif\n"
                               "#define DECLARE_SHADER_OBJECT \n\nusing namespace Primitives;\n\nnamespace Graphics {\n"));
     EXPECT_FALSE(Has(disabled, "Graphics_ShaderDef.h"));
-    EXPECT_TRUE(Has(disabled, "\nvoid initVextral_ShaderAutoGen(const VextralInitParams& params)\n{\n"
+    EXPECT_TRUE(Has(disabled, "\nbool initVextral_ShaderAutoGen(const VextralInitParams& params)\n{\n"
                               "    //global constant sets\n"
                               "    Light::GlobalHandle = Graphics::Renderer::CreateConstantSet(CT_GLOBAL, &g_GlobalDescs[GCS_Light]);\n"
                               "    Frame::GlobalHandle = Graphics::Renderer::CreateConstantSet(CT_GLOBAL, &g_GlobalDescs[GCS_Frame]);\n"
@@ -310,6 +310,8 @@ TEST(CppSourceWriter, EmbeddedVariantCreatesStatesAndPostInits)
                               "    InitPipelineTemplates();\n    InitVertexFormats();\n"
                               "\n    //shader definitions\n\n    //shader package definitions\n\n    //compute package definitions\n"
                               "\n    Renderer::PostShaderInit();\n"));
+    EXPECT_TRUE(Has(disabled, "Primitives::VF_PredefinedQuad );\n    return true;\n}\n"))
+        << "the init returns what the header declares";
     EXPECT_TRUE(Has(disabled, "\n{\n\t//shader reloading disabled\n\tPlatform_AssertMsg(false, "));
     EXPECT_TRUE(Has(disabled, "// No instance data structs on this platform\n"));
 
