@@ -4,6 +4,7 @@
 #include "Platform/Jobs/JobManager.h"
 #include "ShaderCompiler/Cisl/VykCisl.h"
 #include "ShaderCompiler/Driver/CompileState.h"
+#include "ShaderCompiler/Model/ShaderFile.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -73,6 +74,11 @@ void BM_CislCheckOfOurSources(benchmark::State& run)
             run.SkipWithError("CISL rejected one of our shaders");
         benchmark::DoNotOptimize(rejected);
     }
+    uint32_t shaders = 0;
+    for (const VYK::ShaderFile* file : model.state->definitions.files)
+        for (const VYK::StageShader* shader : file->stageShaders)
+            shaders += shader->codeBlock && (shader->stage == 0 || shader->stage == 1 || shader->stage == 5);
+    run.counters["shaders"] = shaders;
     VYK::ShutdownCislWorkers();
     Platform::JobManager::Shutdown();
 }

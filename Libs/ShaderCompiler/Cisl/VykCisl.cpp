@@ -181,9 +181,13 @@ bool CheckCislCompiles(Target target, const resizable_array<ConstantSet*>& const
             job.source.assign(shader->textPointer, shader->textPointer + std::strlen(shader->textPointer) + 1);
             CislStageOf(shader->stage, job.stage);
             job.host = &host;
-            Platform::JobManager::AddJob(&job, &set, Platform::JobDescriptor{"CISL compile", 0});
         }
     }
+    // One entry into the scheduler for the whole set.
+    std::vector<Platform::Job*> queued(count);
+    for (uint32_t i = 0; i < count; ++i)
+        queued[i] = &jobs[i];
+    Platform::JobManager::AddJobs(queued.data(), int32_t(count), &set, Platform::JobDescriptor{"CISL compile", 0});
     Platform::JobManager::Wait(&set);
 
     bool failed = false;

@@ -102,6 +102,13 @@ TEST(CislCheck, WhichShadersCislSeesAndWhatTheHostAllows)
         {"no_cisl file", VYK::TARGET_DX11, PackageSource("option no_cisl;\n", "POSITION", "COLOR0", true), false},
         {"minimum level 0 is still checked", VYK::TARGET_DX11,
          PackageSource("", "POSITION", "COLOR0", true, "(GLES) "), true},
+        {"geometry shaders are not checked", VYK::TARGET_DX11,
+         "struct GsOut { float4 position : SV_Position; };\n"
+         "hlsl PlainVS {\n    float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1); }\n}\n"
+         "hlsl ExpandGS {\n    [maxvertexcount(3)]\n    void main(point float4 p[1] : SV_Position, "
+         "inout TriangleStream<GsOut> stream) { GsOut o; o.position = p[0]; stream.Append(o); }\n}\n"
+         "shaderpackage P {\n    Draw (SM50) : vertexshader = PlainVS; geometryshader = ExpandGS;\n}\n",
+         false},
         {"mantle skips the check", VYK::TARGET_MANTLE, PackageSource("", "POSITION", "COLOR0", true), false},
         {"gles2 skips the check", VYK::TARGET_GLES2, PackageSource("", "POSITION", "COLOR0", true), false},
         {"opengl skips the check", VYK::TARGET_OPENGL, PackageSource("", "POSITION", "COLOR0", true), false},
