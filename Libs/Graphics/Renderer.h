@@ -410,6 +410,11 @@ public:
     static uint32_t ReleaseVertexBuffer(uint32_t handle);
     // type 2 mutable (per instance), 3 global; the size is rounded up to 256 bytes, at most 64 KB.
     static uint16_t CreateConstantSet(uint8_t type, uint32_t size);
+    // The same with the size from a descriptor of the generated module (its nSizeInBytes).
+    template <typename Descriptor> static uint16_t CreateConstantSet(uint8_t type, const Descriptor* desc)
+    {
+        return CreateConstantSet(type, desc ? uint32_t(desc->nSizeInBytes) : 0u);
+    }
     static uint16_t CreateConstantSetWithData(uint8_t type, const uint32_t* size, const void* data);
     // A new set of the same type and size (its bytes zero).
     static uint16_t DuplicateConstantSet(uint16_t constantSet);

@@ -118,11 +118,17 @@ int CppPrinter::PrintStruct(const CppStruct& s)
 
 bool CppPrinter::WriteToFile(const std::string& path) const
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const std::string partial = path + ".partial";
+    std::FILE* file = std::fopen(partial.c_str(), "wb");
     if (!file)
         return false;
     const bool whole = std::fwrite(m_text.data(), 1, m_text.size(), file) == m_text.size();
-    return std::fclose(file) == 0 && whole;
+    if (std::fclose(file) != 0 || !whole || std::rename(partial.c_str(), path.c_str()) != 0)
+    {
+        std::remove(partial.c_str());
+        return false;
+    }
+    return true;
 }
 
 void TextRows::Print(size_t row, const char* format, ...)

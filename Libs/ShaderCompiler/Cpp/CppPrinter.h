@@ -12,6 +12,9 @@
 
 namespace VYK
 {
+struct CompileParameters;
+struct CppOutputContext;
+struct DefinitionSet;
 
 // The printf text of the arguments.
 std::string FormatText(const char* format, va_list args);
@@ -95,8 +98,16 @@ public:
     uint32_t Length() const { return m_started ? uint32_t(m_text.size() + 1) : 0; }
     const std::string& Text() const { return m_text; }
     std::string TakeText() { return std::move(m_text); }
-    // Writes the text without its terminator; false when the file cannot be written whole.
+    // Writes the text without its terminator, beside the file first and renamed over it, so a
+    // reader never sees half a file; false when the file cannot be written whole.
     bool WriteToFile(const std::string& path) const;
+
+    // "<output>.cpp", package variant (DX11, DX12, Mantle, forced binary GL) or embedded variant
+    // (GL); a write failure is reported on standard output and the compile still succeeds.
+    static void WritePackageSource(const CompileParameters& params, const char* packageFileName,
+                                   CppOutputContext& context, const DefinitionSet& definitions);
+    static void WriteEmbeddedSource(const CompileParameters& params, CppOutputContext& context,
+                                    const DefinitionSet& definitions);
 
 private:
     std::string m_text;

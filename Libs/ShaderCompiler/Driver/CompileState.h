@@ -21,11 +21,13 @@ struct CompileState
     CompileState(const CompileState&) = delete;
     CompileState& operator=(const CompileState&) = delete;
 
-    // Frees what Create made; a second call finds nothing left.
+    // Frees what Create made, then the CISL workers; a second call finds nothing left.
     void Release();
+    void ReleaseWorkingState();
 
     const CompileParameters& params;
     bool forcedBinary = false; // the generated source loads definitions from the package
+    bool cislWorkers = false;  // the per-worker CISL compilers exist
 
     // Created together by the working-state step, in this order.
     bool created = false;
@@ -47,6 +49,7 @@ bool RunStepsThrough(CompileState& state, int lastPosition);
 
 // The steps that exist so far, in their fixed order. Each returns true when the compile
 // must stop with a failure.
+bool CreateCislWorkers(CompileState& state);
 bool ReportCompileModes(CompileState& state);
 bool CreateWorkingState(CompileState& state);
 bool RefuseMetalTarget(CompileState& state);
@@ -56,6 +59,7 @@ bool PrepareIntermediatesFolder(CompileState& state);
 bool PreprocessSources(CompileState& state);
 bool ParseSources(CompileState& state);
 bool PrecompileAllHlsl(CompileState& state);
+bool CheckAllWithCisl(CompileState& state);
 bool CompileAllHlsl(CompileState& state);
 bool LinkSources(CompileState& state);
 bool AssociateAllMethods(CompileState& state);

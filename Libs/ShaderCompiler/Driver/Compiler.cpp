@@ -21,10 +21,10 @@ struct Step
 };
 
 // A pass that is not built yet has no row; each one joins at its position.
-//   1 worker contexts, 8 preprocessing, 9 parse and extraction,
 //   10-21 the HLSL, CISL, linking, check, allocation and GLSL passes, 22 numbering,
 //   23 vertex-format checks, 24 package, 25-26 generated C++.
 constexpr Step kSteps[] = {
+    {1, "CISL workers", CreateCislWorkers},
     {2, "compile modes", ReportCompileModes},
     {3, "working state", CreateWorkingState},
     {4, "target refusal", RefuseMetalTarget},
@@ -34,6 +34,7 @@ constexpr Step kSteps[] = {
     {8, "preprocessing", PreprocessSources},
     {9, "parsing and extraction", ParseSources},
     {10, "HLSL reflection pass", PrecompileAllHlsl},
+    {11, "CISL check", CheckAllWithCisl},
     {12, "linking", LinkSources},
     {13, "method pipelines", AssociateAllMethods},
     {14, "state references", CheckAllStateReferences},

@@ -1,5 +1,6 @@
-// The two HLSL passes in the driver's order: the reflection pass after extraction, the final
-// compile after register allocation. Other targets skip both.
+// The HLSL passes in the driver's order: the reflection pass after extraction, the CISL check
+// of its texts, the final compile after register allocation. Other targets skip them.
+#include "ShaderCompiler/Cisl/VykCisl.h"
 #include "ShaderCompiler/Driver/CompileState.h"
 #include "ShaderCompiler/Hlsl/HlslPasses.h"
 
@@ -23,6 +24,13 @@ bool PrecompileAllHlsl(CompileState& state)
     if (!CompilesThroughHlsl(state.params.target))
         return false;
     return PrecompileHlsl(state.params.target, state.definitions.files, Intermediates(state)) != 0;
+}
+
+bool CheckAllWithCisl(CompileState& state)
+{
+    if (!IsHlslTarget(state.params.target))
+        return false;
+    return CheckCislCompiles(state.params.target, state.definitions.constantSets, state.definitions.files);
 }
 
 bool CompileAllHlsl(CompileState& state)

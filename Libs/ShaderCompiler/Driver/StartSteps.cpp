@@ -1,6 +1,7 @@
 // The driver's own steps ahead of the first pass: modes, working state, target refusal,
 // working directory and intermediates folder.
 #include "Platform/Directories.h"
+#include "ShaderCompiler/Cisl/VykCisl.h"
 #include "ShaderCompiler/Diagnostics/Messages.h"
 #include "ShaderCompiler/Driver/CompileState.h"
 #include "ShaderCompiler/Extract/VertexFormats.h"
@@ -13,6 +14,22 @@ namespace VYK
 {
 
 void CompileState::Release()
+{
+    ReleaseWorkingState();
+    // Created first, destroyed last.
+    if (cislWorkers)
+        ShutdownCislWorkers();
+    cislWorkers = false;
+}
+
+bool CreateCislWorkers(CompileState& state)
+{
+    InitCislWorkers();
+    state.cislWorkers = true;
+    return false;
+}
+
+void CompileState::ReleaseWorkingState()
 {
     if (!created)
         return;
