@@ -233,6 +233,12 @@ void ResetThrottle(State& state)
     state.frame = 0;
 }
 
+void MarkNewborn(State& state, UnitRecord& record)
+{
+    record.newborn = 1;
+    state.anyNewborn = true;
+}
+
 // Moves the record's emitter when the point differs from the one last sent; a is the plot's
 // ambience value (the "TERRAIN" switch).
 void MoveEmitter(State& state, UnitRecord& record, int32_t plotX, int32_t plotY, const ZhqVector3& compared,
@@ -245,7 +251,7 @@ void MoveEmitter(State& state, UnitRecord& record, int32_t plotX, int32_t plotY,
     const int32_t ambience = GetPlotAmbienceValue(plotX, plotY);
     if (ambience == -1)
     {
-        record.newborn = 1;
+        MarkNewborn(state, record);
         return;
     }
     AudioSoundbanks::SetGameObjectPosition(record.gameObject, sent);
@@ -258,8 +264,8 @@ void MoveEmitter(State& state, UnitRecord& record, int32_t plotX, int32_t plotY,
 
 void UpdateRecordPosition(State& state, UnitRecord& record, int32_t plotX, int32_t plotY, float x, float y)
 {
-    const ZhqVector3 centre = PlotCentre(plotX, plotY);
-    const ZhqVector3 point = {x, y, centre.z};
+    // At the height of the plot's centre, which the world grid keeps on the ground.
+    const ZhqVector3 point = {x, y, 0.0f};
     MoveEmitter(state, record, plotX, plotY, point, point);
 }
 
@@ -520,6 +526,9 @@ void UpdateUnitMap(State& state)
 void UpdateNewbornUnits(State& state)
 {
     PLATFORM_PROFILE_SCOPE("AudioMiner_UpdateNewbornUnits", 0.05);
+    if (!state.anyNewborn)
+        return;
+    state.anyNewborn = false;
     for (auto& table : state.units)
         for (auto& [id, record] : table)
         {
@@ -742,7 +751,7 @@ void AddUnit(const void* record, int32_t unitArtType)
         }
     *unit = Detail::UnitRecord{};
     unit->registered = 1;
-    unit->newborn = 1;
+    Detail::MarkNewborn(state, *unit);
     unit->plotX = plot[0];
     unit->plotY = plot[1];
     unit->gameObject = object;
@@ -795,7 +804,7 @@ void UpdateUnitPosition(const UnitKey& key, int32_t plotX, int32_t plotY, float 
     if (GetPlotAmbienceValue(plotX, plotY) == -1)
     {
         if (Detail::UnitRecord* unit = Detail::FindOrInsertUnit(state, key.player, key.id))
-            unit->newborn = 1;
+            Detail::MarkNewborn(state, *unit);
         return;
     }
     if (Detail::UnitRecord* unit = Detail::FindUnit(state, key.player, key.id))
@@ -808,7 +817,7 @@ void PlaceUnitAtPlot(const UnitKey& key, int32_t plotX, int32_t plotY)
     if (GetPlotAmbienceValue(plotX, plotY) == -1)
     {
         if (Detail::UnitRecord* unit = Detail::FindOrInsertUnit(state, key.player, key.id))
-            unit->newborn = 1;
+            Detail::MarkNewborn(state, *unit);
         return;
     }
     if (Detail::UnitRecord* unit = Detail::FindUnit(state, key.player, key.id))

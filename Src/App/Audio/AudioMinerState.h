@@ -95,6 +95,8 @@ struct State
     uint64_t frame = 0;
 
     std::map<int32_t, UnitRecord> units[kPlayerSlots];
+    // Some record waits for its first placement: the newborn stage walks the tables.
+    bool anyNewborn = false;
     std::atomic<bool> dirty{true};
     GameAudio::AudioXrefConsumer xref;
     std::atomic<int32_t> clipDistance{1000};
