@@ -16,9 +16,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace AudioMinerTests
 {
@@ -487,5 +493,85 @@ TEST_F(AudioMinerTest, GoodyHutRewardsPlayTheirEntryOrTheDefault)
         else
             EXPECT_TRUE(posts.empty()) << ::testing::PrintToString(posts);
     }
+}
+// The audio job recomputes while the world view's update plays effect sounds and the engine
+// reports ended loops: the grid lock keeps them apart (run it under ThreadSanitizer too).
+TEST_F(AudioMinerTest, RecomputeMeetsTheSoundHookAndEndedLoops)
+{
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 0; x < 20; ++x)
+            Game::Get().terrains[{x, y}] = Terrain("TERRAIN_DESERT");
+    Platform::StandInTrace::Disable();
+    std::thread job([] {
+        for (int i = 0; i < 200; ++i)
+        {
+            Game::LookAt(i % 20, 5);
+            AudioMiner::Update();
+        }
+    });
+    Graphics::VisualEffectSystem& effects = WorldView_GetVisualEffectSystem();
+    for (int i = 0; i < 2000; ++i)
+    {
+        effects.PlayEffectSound(AudioMiner::MakePlotKey(i % 20, i % 12), LLAudio::GetIDFromString("Splash"));
+        AudioMiner::OnAmbienceEnded(uint32_t(i % 20) << 16 | uint32_t(5));
+    }
+    job.join();
+    const int32_t active = AudioMiner::GetActiveAmbienceCount();
+    int32_t playing = 0;
+    for (uint32_t y = 0; y < AudioMiner::GetGridHeight(); ++y)
+        for (uint32_t x = 0; x < AudioMiner::GetGridWidth(); ++x)
+            playing += AudioMiner::Plot(x, y).ambiencePlaying;
+    EXPECT_EQ(active, playing) << "the active count matches the playing plots";
+    EXPECT_GE(active, 0);
+}
+
+// Heard, not only journaled: a unit's emitter east of the camera sounds louder on the right
+// (python3's wave module measures the WAV output).
+TEST_F(AudioMinerTest, UnitEastOfTheCameraIsLouderOnTheRight)
+{
+    namespace fs = std::filesystem;
+    AudioMiner::OnGameEnd();
+    AudioMiner::GetXrefConsumer().Clear();
+    AudioAppTest::Stop();
+    const fs::path wav = fs::temp_directory_path() / ("audio-miner-" + std::to_string(::getpid()) + ".wav");
+    ::setenv("AUREVANT_AUDIO_WAV", wav.c_str(), 1);
+    AudioAppTest::Start();
+    ::unsetenv("AUREVANT_AUDIO_WAV");
+    ASSERT_TRUE(AudioXrefTest::Configure(AudioMiner::GetXrefConsumer(), Game::ArtDocuments()));
+    AudioMiner::OnGameStart();
+    ASSERT_TRUE(AudioJournalTrace::LoadEvents({"Unit_Tone"}, 10000, 440));
+    static ZhqVector3 s_position;
+    s_position = Game::Centre(9, 5);
+    AudioMiner::Test::SetUnitPositionQuery([](ZhqVector3& out, uint64_t) {
+        out = s_position;
+        return true;
+    });
+    Look(5, 5);
+    AddUnit(0, 3, 9, 5, -1);
+    Frame(); // places the unit's emitter
+    LLAudio::PostEvent(AudioMiner::GetUnitEmitter(0, 3), LLAudio::GetIDFromString("Unit_Tone"));
+    constexpr int kBlocks = 20;
+    for (int block = 0; block < kBlocks; ++block)
+        AK::SoundEngine::RenderAudio();
+    AudioMiner::OnGameEnd();
+    AudioAppTest::Stop(); // closes the file
+
+    const std::string tool = (fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path().parent_path() /
+                              "Sdk" / "SoundEngine" / "Tests" / "Tools" / "wav_stats.py")
+                                 .string();
+    const int frames = kBlocks * 1024;
+    const std::string command =
+        "python3 '" + tool + "' '" + wav.string() + "' " + std::to_string(frames) + " " + std::to_string(frames);
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    unsigned rate = 0, channels = 0, length = 0;
+    double left = 0, right = 0, afterLeft = 0, afterRight = 0;
+    const int read = std::fscanf(pipe, "%u %u %u %lf %lf %lf %lf", &rate, &channels, &length, &left, &right, &afterLeft,
+                                 &afterRight);
+    EXPECT_EQ(pclose(pipe), 0);
+    fs::remove(wav);
+    ASSERT_EQ(read, 7);
+    EXPECT_GT(right, 1000.0);
+    EXPECT_GT(right, 2.0 * left) << "left " << left << ", right " << right;
 }
 } // namespace AudioMinerTests
