@@ -7,7 +7,11 @@
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/MessageBridge/GameQueries.h"
+#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/GameCoreSupport/UI/GameViewServices.h"
+#include "App/GameCoreSupport/Utility_TypedVariantMapReference.h"
+#include "DataVariant/Data_TypedVariant.h"
+#include "DataVariant/Data_TypedVariantMap.h"
 #include "GameCore/GameContext.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 
@@ -146,6 +150,44 @@ TZhqInt2 WorldToPlot(float x, float y)
     return GameCoreUIManager::WorldToPlot(x, y);
 }
 
+int32_t ConfigurationCount()
+{
+    return GameCoreConfiguration::Get() ? 64 : 0;
+}
+
+uint32_t ConfigurationAurevant(int32_t index)
+{
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    const PlayerConfiguration* player = configuration ? configuration->GetPlayer(index) : nullptr;
+    return player ? player->GetAurevantTypeID() : 0xFFFFFFFFu;
+}
+
+// The weapon of a combat: the integer under 0xA7C79E07 of the combat's stored map (0 when it
+// names none or not as a number); false without the map.
+bool CombatWeapon(uint32_t combatDataId, int32_t& weapon)
+{
+    constexpr uint32_t kWeaponKey = 0xa7c79e07u;
+    const Data::TypedVariantMap* map = TypedVariantMapStore::Find(combatDataId);
+    if (!map)
+        return false;
+    weapon = 0;
+    if (const Data::TypedVariant* value = map->Find(kWeaponKey))
+        switch (value->m_eType)
+        {
+        case Data::dvt_Bool:
+        case Data::dvt_Int32:
+        case Data::dvt_UInt32:
+        case Data::dvt_char8:
+        case Data::dvt_Int64:
+        case Data::dvt_UInt64:
+            weapon = value->m_Value.m_Payload.m_iValue;
+            break;
+        default:
+            break;
+        }
+    return true;
+}
+
 bool NetworkMultiplayer()
 {
     const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
@@ -170,6 +212,9 @@ void Install()
     queries.worldGrid = &Grid;
     queries.worldToPlot = &WorldToPlot;
     queries.isNetworkMultiplayer = &NetworkMultiplayer;
+    queries.configurationCount = &ConfigurationCount;
+    queries.configurationAurevant = &ConfigurationAurevant;
+    queries.combatWeapon = &CombatWeapon;
     GameAudio::SetGameQueries(queries);
 }
 

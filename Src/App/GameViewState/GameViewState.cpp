@@ -817,10 +817,22 @@ uint32_t LocalPlayerPrimaryColor(int32_t player, void*)
     PlayerConfiguration* slot = configuration ? configuration->GetPlayer(player) : nullptr;
     return slot ? Colors::FindPlayerColor(slot->GetColor()).m_uPrimary : 0u;
 }
+
+// The game sound triggers' keyboard light: the war alert, or the local player's colour.
+void SetKeyboardLightForAudio(bool alert)
+{
+    if (alert)
+        SetKeyboardLightAlert();
+    else
+        SetKeyboardLightPlayerColor(GameCore::GetLocalPlayerOrObserverID(), LocalPlayerPrimaryColor, nullptr);
+}
 } // namespace
 
 void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, RenderSettings* settings)
 {
+    GameAudio::GameQueries audioQueries = GameAudio::Queries();
+    audioQueries.setKeyboardLight = &SetKeyboardLightForAudio;
+    GameAudio::SetGameQueries(audioQueries);
     // Read only when declared: an undeclared "AvailableViews" would read 0 (strategic only).
     if (Vlq6App* app = Vlq6App::Get())
     {
