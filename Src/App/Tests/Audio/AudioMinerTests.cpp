@@ -193,6 +193,11 @@ TEST_F(AudioMinerTest, AmbienceOfEachKindOfPlot)
             EXPECT_EQ(posts[0].rfind(PostOf(c.played), 0), 0u) << posts[0];
             EXPECT_NE(posts[0].find(" with callback"), std::string::npos);
             EXPECT_EQ(AudioMiner::GetActiveAmbienceCount(), 1);
+            if (std::strcmp(c.played, "Pyramids") == 0)
+            {
+                EXPECT_EQ(AudioMiner::Plot(5, 5).playingStopId,
+                          static_cast<int32_t>(LLAudio::GetIDFromString("Pyramids_Stop")));
+            }
         }
         else
         {
