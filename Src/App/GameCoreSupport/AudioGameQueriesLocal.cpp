@@ -1,10 +1,21 @@
 #include "App/GameCoreSupport/AudioGameQueriesLocal.h"
 
 #include "App/Audio/AudioGameQueries.h"
+#include "App/GameCoreSupport/ApplicationServices.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
+#include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/MessageBridge/GameQueries.h"
+#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
+#include "App/GameCoreSupport/UI/GameViewServices.h"
+#include "App/GameCoreSupport/Utility_TypedVariantMapReference.h"
+#include "DataVariant/Data_TypedVariant.h"
+#include "DataVariant/Data_TypedVariantMap.h"
 #include "GameCore/GameContext.h"
+#include "Graphics/Scene/PlotVisibilityMap.h"
+
+#include <cstdio>
 
 namespace App
 {
@@ -12,6 +23,8 @@ namespace AudioGameQueriesLocal
 {
 namespace
 {
+constexpr uint8_t kPlotVisible = 2;
+
 uint32_t TypeHash(int32_t kind, int32_t index)
 {
     uint32_t hash = 0xFFFFFFFFu;
@@ -31,11 +44,178 @@ int32_t PlayerTypeIndex(int32_t playerId)
         index = player.As<GameCore::IPlayer>()->GetTypeIndex();
     return index;
 }
+
+void MapSize(int32_t& width, int32_t& height)
+{
+    GameCore::GetMapSize(width, height);
+}
+
+bool PlotTypes(int32_t x, int32_t y, int32_t& terrain, int32_t& feature)
+{
+    GameCore::GameRef plot = GameCore::FindPlotAt(x, y);
+    if (!plot)
+        return false;
+    GameCore::PlotTerrainRecord record{};
+    if (!GameCore::ReadPlotTerrain(*plot.As<GameCore::IPlot>(), record))
+        return false;
+    terrain = record.typeIndex;
+    feature = record.featureType;
+    return true;
+}
+
+bool PlotVisible(int32_t x, int32_t y)
+{
+    const PlotVisibilityMap& map = PlotVisibilityMap::Get();
+    const uint8_t* states = map.GetStates();
+    if (!states || !map.Contains(x, y))
+        return false;
+    return (states[size_t(y) * size_t(map.GetWidth()) + size_t(x)] & PlotVisibilityMap::kStateMask) == kPlotVisible;
+}
+
+GameCore::ComponentRef RefOf(uint64_t key)
+{
+    return {static_cast<int16_t>(key & 0xFFFFu), static_cast<int16_t>(key >> 16 & 0xFFFFu),
+            static_cast<int32_t>(key >> 32)};
+}
+
+bool UnitTypeName(uint64_t key, char* out, uint32_t capacity)
+{
+    GameCore::GameRef unit = GameCore::GameRef::Collected(GameCore::GetPlayerComponentA(RefOf(key)));
+    if (!unit)
+        return false;
+    const int32_t type = unit.As<GameCore::IUnit>()->GetTypeIndex();
+    const char* name = nullptr;
+    GameCore::GameContext* context = GameCore::GetGameContext();
+    if (!context)
+        return false;
+    GameCore::GameRef types = GameCore::GameRef::Interface(context->GetGameplayTypes());
+    context->Release();
+    if (types)
+        name = types.As<GameCore::GameplayTypeCatalog>()->GetTypeName(GameCore::kGameplayUnits, type);
+    std::snprintf(out, capacity, "%s", name ? name : "");
+    return true;
+}
+
+bool UnitVisible(uint64_t key)
+{
+    GameCore::GameRef unit = GameCore::GameRef::Collected(GameCore::GetPlayerComponentA(RefOf(key)));
+    if (!unit)
+        return false;
+    const GameCore::PlotCoordinates plot = unit.As<GameCore::IUnit>()->GetPlotCoordinates();
+    return PlotVisible(plot.x, plot.y);
+}
+
+GameViewServices* CurrentGameView()
+{
+    const ApplicationServices* app = ApplicationServices::Get();
+    return app && app->IsGameViewCurrent() ? app->GetGameView() : nullptr;
+}
+
+bool GameViewRunning()
+{
+    const GameViewServices* view = CurrentGameView();
+    return view && view->IsGameRunning();
+}
+
+int32_t RenderView()
+{
+    const GameViewServices* view = CurrentGameView();
+    return view ? view->GetRenderViewSelection() : GameViewServices::kWorldView;
+}
+
+bool Camera(ZhqVector3& eye, ZhqVector3& lookAt)
+{
+    GameViewServices* view = CurrentGameView();
+    if (!view)
+        return false;
+    ZhqMatrixRow world;
+    ZhqMatrixRow::InverseRigid(world, view->GetCamera().GetView());
+    eye = {world.mRow3.x, world.mRow3.y, world.mRow3.z};
+    lookAt = view->WrapWorldPosition(0.5f, 0.5f);
+    return true;
+}
+
+bool Grid(WorldGrid& grid)
+{
+    const ApplicationServices* app = ApplicationServices::Get();
+    const GameViewServices* view = app ? app->GetGameView() : nullptr;
+    if (!view)
+        return false;
+    grid = view->GetWorldGrid();
+    return grid.columns > 0;
+}
+
+TZhqInt2 WorldToPlot(float x, float y)
+{
+    return GameCoreUIManager::WorldToPlot(x, y);
+}
+
+int32_t ConfigurationCount()
+{
+    return GameCoreConfiguration::Get() ? 64 : 0;
+}
+
+uint32_t ConfigurationAurevant(int32_t index)
+{
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    const PlayerConfiguration* player = configuration ? configuration->GetPlayer(index) : nullptr;
+    return player ? player->GetAurevantTypeID() : 0xFFFFFFFFu;
+}
+
+// The weapon of a combat: the integer under 0xA7C79E07 of the combat's stored map (0 when it
+// names none or not as a number); false without the map.
+bool CombatWeapon(uint32_t combatDataId, int32_t& weapon)
+{
+    constexpr uint32_t kWeaponKey = 0xa7c79e07u;
+    const Data::TypedVariantMap* map = TypedVariantMapStore::Find(combatDataId);
+    if (!map)
+        return false;
+    weapon = 0;
+    if (const Data::TypedVariant* value = map->Find(kWeaponKey))
+        switch (value->m_eType)
+        {
+        case Data::dvt_Bool:
+        case Data::dvt_Int32:
+        case Data::dvt_UInt32:
+        case Data::dvt_char8:
+        case Data::dvt_Int64:
+        case Data::dvt_UInt64:
+            weapon = value->m_Value.m_Payload.m_iValue;
+            break;
+        default:
+            break;
+        }
+    return true;
+}
+
+bool NetworkMultiplayer()
+{
+    const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    return configuration && configuration->IsNetworkMultiplayer();
+}
 } // namespace
 
 void Install()
 {
-    GameAudio::SetGameQueries(GameAudio::GameQueries{&TypeHash, &PlayerTypeIndex});
+    GameAudio::GameQueries queries = GameAudio::Queries();
+    queries.typeHash = &TypeHash;
+    queries.playerTypeIndex = &PlayerTypeIndex;
+    queries.mapSize = &MapSize;
+    queries.plotTypes = &PlotTypes;
+    queries.isPlotVisible = &PlotVisible;
+    queries.localPlayer = &GameCore::GetLocalPlayerID;
+    queries.unitTypeName = &UnitTypeName;
+    queries.isUnitVisible = &UnitVisible;
+    queries.isGameViewRunning = &GameViewRunning;
+    queries.renderView = &RenderView;
+    queries.camera = &Camera;
+    queries.worldGrid = &Grid;
+    queries.worldToPlot = &WorldToPlot;
+    queries.isNetworkMultiplayer = &NetworkMultiplayer;
+    queries.configurationCount = &ConfigurationCount;
+    queries.configurationAurevant = &ConfigurationAurevant;
+    queries.combatWeapon = &CombatWeapon;
+    GameAudio::SetGameQueries(queries);
 }
 
 void Remove()

@@ -1,6 +1,8 @@
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/GameCoreSupport/Lua/LuaTypedDataVariant.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "AppHost/Config.h"
@@ -36,6 +38,15 @@ void GameCoreUIManager::SetInstance(GameCoreUIManager* manager)
 {
     delete s_pInstance.exchange(nullptr);
     s_pInstance.store(manager);
+}
+
+TZhqInt2 GameCoreUIManager::WorldToPlot(float x, float y)
+{
+    const ApplicationServices* app = ApplicationServices::Get();
+    GameViewServices* view = app && app->IsGameViewCurrent() ? app->GetGameView() : nullptr;
+    if (!view)
+        return {-9999, -9999};
+    return view->WorldToHex(ZhqVector3{x, y, 0.0f});
 }
 
 GameCoreUIManager* GameCoreUIManager::GetInstance()

@@ -14,6 +14,7 @@
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "DataVariant/Data_VariantParameters.h"
 #include "GameCore/Records.h"
+#include "Types/Math/ZhqVector.h"
 
 namespace App
 {
@@ -52,6 +53,9 @@ public:
     // Destroys the instance held so far and installs a new one, once the gameplay library is
     // in place.
     static void Instantiate();
+    // The plot under a world point through the game view's grid; (-9999, -9999) while the game
+    // view is not the current view state.
+    static TZhqInt2 WorldToPlot(float x, float y);
 
     // The 18 listeners that keep the cursor, selection, cycles and timer in step with the
     // game. Unsubscribe is harmless when not subscribed.

@@ -22,6 +22,7 @@
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "App/Audio/AudioApp.h"
+#include "App/Audio/AudioGameQueries.h"
 #include "App/Audio/AudioMiner.h"
 #include "App/Audio/GameAudioXref.h"
 #include "App/Audio/GameSoundTriggers.h"
@@ -153,7 +154,16 @@ public:
         GameCore::IMap* map = GameCore::GetMap();
         return map ? map->GetPlotDistance({fromX, fromY}, {toX, toY}) : WorldViewHost::GetPlotDistance(fromX, fromY, toX, toY);
     }
-    void AddUnitAudio(uint64_t unit, bool added, const void*) const override { AudioMiner::AddUnit(unit, added); }
+    void AddUnitAudio(uint64_t unit, bool, const void* payload) const override
+    {
+        // Until the unit system picks unit art, the type name's hash stands for the art type.
+        char name[256];
+        const int32_t artType = GameAudio::QueryUnitTypeName(unit, name, sizeof name) && name[0]
+                                    ? static_cast<int32_t>(Platform::HashString(name))
+                                    : -1;
+        if (payload)
+            AudioMiner::AddUnit(payload, artType);
+    }
     bool IsQuickMovement() const override
     {
         const UserConfiguration* user = UserConfiguration::Get();
@@ -813,10 +823,22 @@ uint32_t LocalPlayerPrimaryColor(int32_t player, void*)
     PlayerConfiguration* slot = configuration ? configuration->GetPlayer(player) : nullptr;
     return slot ? Colors::FindPlayerColor(slot->GetColor()).m_uPrimary : 0u;
 }
+
+// The game sound triggers' keyboard light: the war alert, or the local player's colour.
+void SetKeyboardLightForAudio(bool alert)
+{
+    if (alert)
+        SetKeyboardLightAlert();
+    else
+        SetKeyboardLightPlayerColor(GameCore::GetLocalPlayerOrObserverID(), LocalPlayerPrimaryColor, nullptr);
+}
 } // namespace
 
 void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, RenderSettings* settings)
 {
+    GameAudio::GameQueries audioQueries = GameAudio::Queries();
+    audioQueries.setKeyboardLight = &SetKeyboardLightForAudio;
+    GameAudio::SetGameQueries(audioQueries);
     // Read only when declared: an undeclared "AvailableViews" would read 0 (strategic only).
     if (Vlq6App* app = Vlq6App::Get())
     {

@@ -136,6 +136,7 @@ public:
     void OnCameraSetZoom(const void* payload);
 
     bool IsRunning() const { return m_bRunning; }
+    bool IsGameRunning() const override { return m_bRunning; }
     bool IsQuitRequested() const { return m_bQuitRequested; }
     bool IsWorldViewDisabled() const { return (m_iSetupFlags & kSetupWorldViewDisabled) != 0; }
     int32_t GetRenderViewSelection() const override { return m_iRenderViewSelection; }

@@ -131,8 +131,23 @@ public:
     static constexpr uint32_t kLightingModes = 3;
     uint32_t GetForcedLightingMode() const { return m_uForcedLighting; }
     void SetForcedLightingMode(uint32_t mode) { m_uForcedLighting = mode % kLightingModes; }
+    // The one receiver of effect sounds: (object, plot key x | y << 32, sound-engine event id).
+    // A null function stores a receiver that does nothing.
+    using AudioCallback = void (*)(void* object, uint64_t plotKey, uint32_t eventId);
+    void SetAudioCallback(void* object, AudioCallback callback)
+    {
+        m_pAudioObject = object;
+        m_pfnAudio = callback ? callback : &IgnoreAudio;
+    }
+    // An effect that carries a sound plays it on its plot (the effects call it during their
+    // update; tests call it directly).
+    void PlayEffectSound(uint64_t plotKey, uint32_t eventId) const { m_pfnAudio(m_pAudioObject, plotKey, eventId); }
 
 private:
+    static void IgnoreAudio(void*, uint64_t, uint32_t) {}
+
+    void* m_pAudioObject = nullptr;
+    AudioCallback m_pfnAudio = &IgnoreAudio;
     uint32_t m_uLiveContexts = 0;
     uint32_t m_uForcedLighting = 0;
     uint32_t m_uLimits[4] = {0, 0, 0, 0};

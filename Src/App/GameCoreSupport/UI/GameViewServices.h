@@ -27,6 +27,8 @@ public:
     virtual int32_t GetHexDirectionAt(const ZhqVector3& world) const = 0;
 
     virtual int32_t GetRenderViewSelection() const = 0;
+    // A game runs in the view (from its world-view set-up to its shut-down).
+    virtual bool IsGameRunning() const = 0;
     virtual bool IsMarketingModeOn() const = 0;
     virtual const WorldGrid& GetWorldGrid() const = 0;
     virtual GameCamera& GetCamera() = 0;

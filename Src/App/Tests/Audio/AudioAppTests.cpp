@@ -113,7 +113,8 @@ TEST_F(AudioGlueTest, PhasesInTheirOrders)
           "AudioSoundbanks LoadTextTable 3D"}},
         {"load end", [] { AudioApp::OnLoadGameEnd(); }, {normalView, Post("Play_Map_Ambience")}},
         {"game end", [] { AudioApp::OnGameViewShutdown(); },
-         {Post("Stop_Ingame_Music"), Post("Stop_Map_Ambience"), "AudioSoundbanks UnloadBankGroup 2D",
+         {Post("Stop_Ingame_Music"), Post("Stop_Map_Ambience"), Post("Stop_All_Units"),
+          Post("STOP_ADVISOR_SPEECH_ALL"), "AudioSoundbanks UnloadBankGroup 2D",
           "AudioSoundbanks UnloadBankGroup 3D", "AudioSoundbanks UnloadBankGroup InGame"}},
     };
     for (const Phase& phase : phases)

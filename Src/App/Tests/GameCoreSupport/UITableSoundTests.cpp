@@ -54,9 +54,9 @@ TEST_F(UITableSoundTest, SoundsPlayOnTheCameraObject)
     for (const char* nothing : {"UI.PlaySound()", "UI.PlaySound('')", "UI.PlaySound({})",
                                 "UI.EnqueueNotificationSound('')"})
         EXPECT_TRUE(Trace(nothing).empty()) << nothing;
-    // The last plot's emitter plays on the camera object until the map miner has emitters.
+    // No effect has played a sound on a plot yet: the last plot's emitter has nothing to play on.
     AudioMiner::PlayAtLastPlotEmitter(0x5088EC38u);
-    EXPECT_EQ(Platform::StandInTrace::Take(), std::vector<std::string>{"LLAudio PostEvent 1351150648 on 1"});
+    EXPECT_TRUE(Platform::StandInTrace::Take().empty());
 }
 
 TEST_F(UITableSoundTest, NotificationSoundsQueueBehindThePlayingOne)
