@@ -160,8 +160,7 @@ void FGameSyncManager::StartGameSyncCheck()
         session->SendToPlayer(processed, session->GetHostPlayerID(), true);
         return;
     }
-    m_checkStream.GetBuffer().Release();
-    m_checkStream.GetBuffer().Reserve(m_uiCheckStreamReserve);
+    m_checkStream.GetBuffer().Reset(Platform::GetDefaultAllocator(), m_uiCheckStreamReserve);
     NetGameSyncCheck check;
     BuildCheck(check);
     m_bAwaitingSyncSnapshot = true;
@@ -480,8 +479,9 @@ void FGameSyncManager::GameSyncComplete()
         return;
     for (const auto& [id, archive] : m_syncArchives)
         archive->CommitChanges();
+    // The stream's memory goes back until the next check; the stream stays writable.
     if (m_checkStream.GetBuffer().Capacity() != 0)
-        m_checkStream.GetBuffer().Release();
+        m_checkStream.GetBuffer().Reset(Platform::GetDefaultAllocator(), 0);
     m_bSyncInProgress = false;
     m_snapshotPlayers.clear();
     if (FNetSessionCallbacks* callbacks = session->GetCallbacks())

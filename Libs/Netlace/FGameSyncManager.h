@@ -49,6 +49,8 @@ public:
     void OnFullSnapshotApplied();
 
     int32_t GetSessionID() const { return m_iSessionID; }
+    // Whether the session served exists (a game of one machine has none).
+    bool HasSession() const { return GetSession() != nullptr; }
     void SetSessionID(int32_t sessionID) { m_iSessionID = sessionID; }
     void SetCheckStreamReserve(uint64_t bytes) { m_uiCheckStreamReserve = bytes; }
     uint64_t GetCheckStreamReserve() const { return m_uiCheckStreamReserve; }

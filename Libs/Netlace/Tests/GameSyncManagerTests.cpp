@@ -119,13 +119,19 @@ std::vector<Scenario> Scenarios()
         {"a check before the host's own start waits in the queue",
          [](SyncPair& p)
          {
+             p.m_client.SetCheckStreamReserve(204800);
+             p.m_client.GetCheckStream()->Write("x", 1);
              p.m_client.StartGameSyncCheck();
+             EXPECT_EQ(0u, p.m_client.GetCheckStream()->GetSize()) << "emptied at the start of each check";
+             EXPECT_GE(p.m_client.GetCheckStream()->GetBuffer().Capacity(), 204800u);
              p.Pump();
              EXPECT_EQ(1u, p.m_host.GetQueuedCheckCount());
              EXPECT_FALSE(Sent(p.SentByHost(), 1260));
              p.m_host.StartGameSyncCheck();
              EXPECT_EQ(0u, p.m_host.GetQueuedCheckCount());
              p.Pump();
+             EXPECT_EQ(0u, p.m_client.GetCheckStream()->GetBuffer().Capacity()) << "released at the end";
+             EXPECT_EQ(0, p.m_client.GetCheckStream()->Write("y", 1)) << "and still writable";
              return Lines{L("StartGameSyncCheck()"), L("StartGameSyncCheck()"),
                           L("Handling NetGameSyncSnapshot Priority=0"), L("GameSyncComplete"),
                           L("GameSyncComplete")};
