@@ -174,13 +174,15 @@ void FGameSyncManager::HandleNetGameSyncCheck(const NetGameSyncCheck& check)
     FNetSession* session = GetSession();
     if (!session)
         return;
-    if (!session->IsHost())
-    {
+    const bool host = session->IsHost();
+    // During a host migration a player that already chose this machine may send its check
+    // before this machine has seen the old host go: it is kept, and answered once this
+    // machine hosts and restarts its own check, instead of leaving that player waiting.
+    if (!host)
         NetLog::Message(" Remote client tried to handle a NetGameSyncCheck message.\r\n");
-        return;
-    }
     // One waiting check per player: a peer cannot grow the queue without bound, and its
     // newest summary is the one worth answering.
+    bool replaced = false;
     for (QueuedCheck& queued : m_syncCheckQueue)
     {
         if (queued.m_iSenderID != check.m_iSenderID)
@@ -188,11 +190,13 @@ void FGameSyncManager::HandleNetGameSyncCheck(const NetGameSyncCheck& check)
         NetLog::Message(" Replacing the queued NetGameSyncCheck of Player=%i with a newer one.\r\n",
                         check.m_iSenderID);
         queued.m_archives = check.m_archives;
-        UpdateGameSyncCheckQueue();
-        return;
+        replaced = true;
+        break;
     }
-    m_syncCheckQueue.push_back(QueuedCheck{check.m_iSenderID, check.m_archives});
-    UpdateGameSyncCheckQueue();
+    if (!replaced)
+        m_syncCheckQueue.push_back(QueuedCheck{check.m_iSenderID, check.m_archives});
+    if (host)
+        UpdateGameSyncCheckQueue();
 }
 
 void FGameSyncManager::UpdateGameSyncCheckQueue()
@@ -484,6 +488,9 @@ void FGameSyncManager::GameSyncComplete()
         m_checkStream.GetBuffer().Reset(Platform::GetDefaultAllocator(), 0);
     m_bSyncInProgress = false;
     m_snapshotPlayers.clear();
+    // A client's round is over: checks it kept in case it became host are stale now.
+    if (!session->IsHost())
+        m_syncCheckQueue.clear();
     if (FNetSessionCallbacks* callbacks = session->GetCallbacks())
         callbacks->OnGameSyncComplete();
     session->GetPlayerManager()->ClearSyncProcessed();

@@ -337,6 +337,27 @@ std::vector<Scenario> Scenarios()
                           L("Restarting GameSyncCheck because we host migrated in the middle of a sync."),
                           L("StartGameSyncCheck()"), L("GameSyncComplete")};
          }},
+        {"a check reaching a client before it hosts is answered once it does",
+         [](SyncPair& p)
+         {
+             p.m_pClient->GetPlayerManager()->AddPlayer(102, nullptr, 2);
+             p.m_client.StartGameSyncCheck();
+             NetGameSyncCheck early;
+             early.m_archives[70] = FGameSyncCheckEntry{1, {}};
+             const auto bytes = SerializeToBytes(early);
+             p.m_pClient->ReceivePacket(bytes.data(), static_cast<uint32_t>(bytes.size()), 102, true);
+             EXPECT_EQ(1u, p.m_client.GetQueuedCheckCount());
+             EXPECT_FALSE(Sent(p.SentByClient(), 1260));
+             p.m_pClient->GetPlayerManager()->RemovePlayer(kHostID);
+             EXPECT_TRUE(p.m_pClient->IsHost());
+             EXPECT_TRUE(Sent(p.SentByClient(), 1260));
+             EXPECT_EQ(0u, p.m_client.GetQueuedCheckCount());
+             return Lines{L("StartGameSyncCheck()"),
+                          L("Remote client tried to handle a NetGameSyncCheck message."),
+                          L("Restarting GameSyncCheck because we host migrated in the middle of a sync."),
+                          L("StartGameSyncCheck()"),
+                          L("AutoArchive out of sync (doesn't exist on host) Player=2 AutoArchiveHash=70")};
+         }},
         {"the self-test logs every known archive missing, then reads each back",
          [](SyncPair& p)
          {
