@@ -7,11 +7,6 @@
 
 using namespace AutoVariableWire;
 
-namespace
-{
-constexpr size_t kHashOnStack = 64;
-} // namespace
-
 std::string FAutoArchiveIdentity::GetDisplayName() const
 {
     return m_typeName + " " + FAutoArchive::FormatID(m_uiID);
@@ -29,12 +24,15 @@ void FAutoArchive::AddVariable(FAutoVariable& variable)
     variable.m_pArchive = this;
     variable.m_uiIndex = static_cast<uint32_t>(m_variables.size());
     m_variables.push_back(&variable);
+    m_hashes.push_back(variable.GetHash());
 }
 
 void FAutoArchive::MarkChanged(uint32_t index)
 {
-    if (index < m_variables.size())
-        m_changed.insert(index);
+    if (index >= m_variables.size())
+        return;
+    m_changed.insert(index);
+    m_hashes[index] = m_variables[index]->GetHash();
 }
 
 std::string FAutoArchive::FormatID(uint64_t id)
@@ -52,23 +50,17 @@ std::string FAutoArchive::GetDisplayName() const
 
 uint32_t FAutoArchive::ComputeDataHash() const
 {
-    // Archives hold few variables: their hashes are gathered on the stack when they fit.
-    uint32_t local[kHashOnStack];
-    std::vector<uint32_t> large;
-    uint32_t* words = local;
-    if (m_variables.size() > kHashOnStack)
-    {
-        large.resize(m_variables.size());
-        words = large.data();
-    }
-    for (size_t i = 0; i < m_variables.size(); ++i)
-        words[i] = m_variables[i]->GetHash();
-    return Platform::HashBytesFNV1a(words, m_variables.size() * sizeof(uint32_t));
+    return Platform::HashBytesFNV1a(m_hashes.data(), m_hashes.size() * sizeof(uint32_t));
 }
 
 std::vector<uint32_t> FAutoArchive::GetChangedVariableIndices() const
 {
     return std::vector<uint32_t>(m_changed.begin(), m_changed.end());
+}
+
+void FAutoArchive::GetChangedVariableIndices(std::vector<uint32_t>& indices) const
+{
+    indices.assign(m_changed.begin(), m_changed.end());
 }
 
 void FAutoArchive::CommitChanges()
@@ -118,8 +110,11 @@ bool FAutoArchive::ReadFull(Serialization::InputStream& stream, uint64_t length)
     stream.SetPosition(start);
     ReadIdentity(stream, identity);
     m_uiPriority = identity.m_uiPriority;
-    for (FAutoVariable* variable : m_variables)
-        variable->ReadValue(stream);
+    for (size_t i = 0; i < m_variables.size(); ++i)
+    {
+        m_variables[i]->ReadValue(stream);
+        m_hashes[i] = m_variables[i]->GetHash();
+    }
     if (m_pListener)
         m_pListener->OnAfterFullRead(*this);
     return true;
@@ -171,7 +166,7 @@ bool FAutoArchive::WalkDelta(Serialization::InputStream& stream, std::vector<FAu
         if (!(wanted ? variable->ReadValue(stream) : variable->SkipValue(stream)))
             return false;
         if (wanted)
-            m_changed.insert(index);
+            MarkChanged(index);
     }
     return true;
 }

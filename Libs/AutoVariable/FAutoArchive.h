@@ -65,10 +65,14 @@ public:
     std::string GetDisplayName() const;
     static std::string FormatID(uint64_t id);
 
-    // FNV-1a over the variables' 32-bit hashes in list order.
+    // FNV-1a over the variables' 32-bit hashes in list order. The archive keeps each hash
+    // as of the variable's last change (a set value, a read), so a check of thousands of
+    // archives hashes one packed array each instead of calling every variable.
     uint32_t ComputeDataHash() const;
     // Ascending positions of the changed variables.
     std::vector<uint32_t> GetChangedVariableIndices() const;
+    // The same into a list whose storage is reused.
+    void GetChangedVariableIndices(std::vector<uint32_t>& indices) const;
     void CommitChanges();
 
     bool WriteFull(Serialization::OutputStream& stream) const;
@@ -96,5 +100,6 @@ private:
     bool m_bSynced = false;
     FAutoArchiveListener* m_pListener = nullptr;
     std::vector<FAutoVariable*> m_variables;
+    std::vector<uint32_t> m_hashes; // per variable, kept current by MarkChanged and the reads
     std::set<uint32_t> m_changed;
 };

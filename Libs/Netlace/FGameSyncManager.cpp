@@ -132,13 +132,20 @@ void FGameSyncManager::UnregisterAutoArchive(FAutoArchive* archive)
 
 void FGameSyncManager::BuildCheck(NetGameSyncCheck& check) const
 {
-    check.m_archives.clear();
+    // Both tables are ordered by id: walked side by side, the entries of the last check are
+    // updated in place, so that a check of thousands of archives allocates nothing new.
+    auto out = check.m_archives.begin();
     for (const auto& [id, archive] : m_syncArchives)
     {
-        FGameSyncCheckEntry& entry = check.m_archives[id];
-        entry.m_uiDataHash = archive->ComputeDataHash();
-        entry.m_changedIndices = archive->GetChangedVariableIndices();
+        while (out != check.m_archives.end() && out->first < id)
+            out = check.m_archives.erase(out);
+        if (out == check.m_archives.end() || out->first != id)
+            out = check.m_archives.emplace_hint(out, id, FGameSyncCheckEntry{});
+        out->second.m_uiDataHash = archive->ComputeDataHash();
+        archive->GetChangedVariableIndices(out->second.m_changedIndices);
+        ++out;
     }
+    check.m_archives.erase(out, check.m_archives.end());
 }
 
 void FGameSyncManager::StartGameSyncCheck()
@@ -161,10 +168,9 @@ void FGameSyncManager::StartGameSyncCheck()
         return;
     }
     m_checkStream.GetBuffer().Reset(Platform::GetDefaultAllocator(), m_uiCheckStreamReserve);
-    NetGameSyncCheck check;
-    BuildCheck(check);
+    BuildCheck(m_check);
     m_bAwaitingSyncSnapshot = true;
-    session->SendToPlayer(check, session->GetHostPlayerID(), true);
+    session->SendToPlayer(m_check, session->GetHostPlayerID(), true);
 }
 
 // --- The host ---

@@ -66,7 +66,8 @@ public:
     size_t GetQueuedCheckCount() const { return m_syncCheckQueue.size(); }
     const std::vector<uint32_t>& GetSnapshotPlayers() const { return m_snapshotPlayers; }
 
-    // Fills the check a client sends (exposed for the benchmark).
+    // Fills the check a client sends, reusing the entries the check already holds (exposed
+    // for the benchmark).
     void BuildCheck(NetGameSyncCheck& check) const;
 
 private:
@@ -98,6 +99,7 @@ private:
     bool m_bSyncInProgress = false;
     std::vector<uint32_t> m_snapshotPlayers;
     std::vector<QueuedCheck> m_syncCheckQueue;
+    NetGameSyncCheck m_check; // the last check sent, rebuilt in place
     uint64_t m_uiCheckStreamReserve = 0;
     Serialization::MemoryOutputStream m_checkStream;
     Serialization::MemoryOutputStream m_spareStream;

@@ -118,6 +118,7 @@ TEST(FAutoArchive, FullFormRoundTripsAndNamesItsIdentity)
     ASSERT_TRUE(client.archive.ReadFull(stream, full.size()));
     EXPECT_EQ(-5, client.values[1].Get());
     EXPECT_EQ(2, client.archive.GetPriority());
+    EXPECT_EQ(host.archive.ComputeDataHash(), client.archive.ComputeDataHash()) << "the hash follows the read";
     EXPECT_EQ("before after", listener.calls);
 }
 
