@@ -71,6 +71,9 @@ public:
     void BuildCheck(NetGameSyncCheck& check) const;
 
 private:
+    static constexpr uint64_t kStreamGrowth = 4096;
+    static unsigned long long AsHash(uint64_t id) { return static_cast<unsigned long long>(id); }
+
     // A check kept on the host until it has reached the sync point itself.
     struct QueuedCheck
     {
