@@ -1,5 +1,6 @@
 #include "Netlace/FNetSession.h"
 
+#include "Netlace/FGameSyncManager.h"
 #include "Netlace/FNetMessage.h"
 #include "Netlace/FNetSessionCallbacks.h"
 #include "Netlace/FSystemMessages.h"
@@ -362,6 +363,9 @@ void FNetSession::OnPlayerAdded(int32_t playerID, const FNetIdentity* identity)
 void FNetSession::OnPlayerRemoved(int32_t playerID)
 {
     NetLog::Connection(" Player %d left the session\r\n", playerID);
+    // A sync check may have waited only for the player who left.
+    if (FGameSyncManager* sync = FGameSyncManager::FindForSession(m_iSessionID))
+        sync->CheckGameSyncComplete();
     if (m_players.GetPlayerCount() == 1 && m_players.FindPlayer(GetLocalPlayerID()) && !IsClosing())
         if (FNetSessionCallbacks* callbacks = GetCallbacks())
             callbacks->OnLastPlayer();
@@ -698,6 +702,8 @@ void FNetSession::OnSnapshotReceived(const uint8_t* data, uint32_t length, uint3
             continue;
         SendToPlayer(snapshot, id, true);
         player->m_bSnapshotReceived = true;
+        if (FGameSyncManager* sync = FGameSyncManager::FindForSession(m_iSessionID))
+            sync->OnSnapshotSentToPlayer(id);
     }
 }
 
@@ -741,6 +747,10 @@ void FNetSession::StartOrUpdateHostMigration(int32_t requestID, int32_t senderID
     }
     if (callbacks)
         callbacks->OnHostMigrationStarted(chosen);
-    if (m_players.SetHost(chosen))
-        NetLog::Connection(" Host migrated to player %d\r\n", chosen);
+    if (!m_players.SetHost(chosen))
+        return;
+    NetLog::Connection(" Host migrated to player %d\r\n", chosen);
+    // A check that was under way starts again towards the new host.
+    if (FGameSyncManager* sync = FGameSyncManager::FindForSession(m_iSessionID))
+        sync->RestartGameSyncCheck();
 }

@@ -2,6 +2,7 @@
 
 #include "Netlace/FNetMessageFactory.h"
 #include "Netlace/NetConnectionMessages.h"
+#include "Netlace/NetGameSyncMessages.h"
 #include "Netlace/NetLaunchMessages.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetTurnMessages.h"

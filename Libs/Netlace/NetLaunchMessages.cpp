@@ -1,5 +1,6 @@
 #include "Netlace/NetLaunchMessages.h"
 
+#include "Netlace/FGameSyncManager.h"
 #include "Netlace/FNetPlayerManager.h"
 #include "Netlace/FNetSession.h"
 #include "Netlace/FNetSessionCallbacks.h"
@@ -183,7 +184,6 @@ bool NetSnapshot::Read(Serialization::InputStream& stream)
 }
 void NetSnapshot::Handle(FNetSession* session)
 {
-    // The game-sync manager, told of every applied snapshot, comes with its own library.
     if (!session)
         return;
     if (FNetPlayer* local = session->FindPlayer(session->GetLocalPlayerID()))
@@ -192,6 +192,9 @@ void NetSnapshot::Handle(FNetSession* session)
     if (callbacks && !m_snapShotData.empty())
         callbacks->OnSnapshotReceived(m_snapShotData.data(), static_cast<uint32_t>(m_snapShotData.size()),
                                       m_uiLoadFlags);
+    // A client that asked for the snapshot during a sync check reports the check done.
+    if (FGameSyncManager* sync = FGameSyncManager::FindForSession(session->m_iSessionID))
+        sync->OnFullSnapshotApplied();
 }
 
 // --- NetSnapshotProcessed ---
@@ -227,6 +230,8 @@ void NetSnapshotProcessed::Handle(FNetSession* session)
         return;
     if (FNetSessionCallbacks* callbacks = session->GetCallbacks())
         callbacks->OnPlayerSnapshotProcessed(m_iPlayerID, firstTime);
+    if (FGameSyncManager* sync = FGameSyncManager::FindForSession(session->m_iSessionID))
+        sync->OnPlayerSnapshotProcessed(m_iPlayerID);
 }
 
 // --- NetSetPlayerDesiredSlot ---

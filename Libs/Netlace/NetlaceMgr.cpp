@@ -1,5 +1,6 @@
 #include "Netlace/NetlaceMgr.h"
 
+#include "Netlace/FGameSyncManager.h"
 #include "Netlace/FLANLobby.h"
 #include "Netlace/FNetLobbyIFace.h"
 #include "Netlace/FNetSession.h"
@@ -77,6 +78,7 @@ FNetLobbyIFace* FNetLobbyFactory::CreateLobby(int32_t lobbyID, FNetLobbyCallback
 NetlaceMgr::NetlaceMgr() : m_pLobbyFactory(std::make_unique<FNetLobbyFactory>())
 {
     FSystemMessages::RegisterAll();
+    FGameSyncManager::CreateInstance();
     if (!g_pInstance)
         g_pInstance = this;
 }
@@ -101,6 +103,9 @@ int32_t NetlaceMgr::CreateSession(FNetSessionCallbacks* callbacks)
 {
     const uint32_t id = g_uiNextSessionID++;
     m_sessions[id].reset(FNetSessionIFace::Create(static_cast<int32_t>(id), callbacks));
+    // The game-sync manager serves the newest session.
+    if (FGameSyncManager* sync = FGameSyncManager::Get())
+        sync->SetSessionID(static_cast<int32_t>(id));
     return static_cast<int32_t>(id);
 }
 

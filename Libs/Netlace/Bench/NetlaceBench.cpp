@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "AutoVariable/FAutoArchive.h"
+#include "Netlace/FGameSyncManager.h"
 #include "Netlace/FNetMessage.h"
 #include "Netlace/FSystemMessages.h"
 #include "Netlace/NetLaunchMessages.h"
@@ -8,6 +10,7 @@
 #include "Platform/Allocator.h"
 #include "Netlace/Transport/FNetLinkFactoryENet.h"
 #include "Netlace/Transport/NetHello.h"
+#include "Platform/TextHash.h"
 #include "Serialization/Streams/MemoryOutputStream.h"
 
 #include <arpa/inet.h>
@@ -17,6 +20,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,58 @@ void BM_Memcpy64K(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBigMessage));
 }
 BENCHMARK(BM_Memcpy64K);
+
+// A client's game-sync check over 2,000 archives of 32 integers, two of them changed each:
+// every archive's hash and index list. The goal is at most 2x hashing the same bytes (the
+// variables' 32-bit hashes, 256,000 bytes) with HashBytesFNV1a in one pass, below.
+constexpr size_t kSyncArchives = 2000;
+constexpr size_t kSyncVariables = 32;
+
+struct SyncFixture
+{
+    SyncFixture()
+    {
+        for (size_t a = 0; a < kSyncArchives; ++a)
+        {
+            archives.push_back(std::make_unique<FAutoArchive>("FBench", a + 1));
+            for (size_t v = 0; v < kSyncVariables; ++v)
+            {
+                variables.push_back(std::make_unique<FAutoVariableInt32>("V", static_cast<int32_t>(a * 131 + v)));
+                archives.back()->AddVariable(*variables.back());
+            }
+            archives.back()->MarkChanged(static_cast<uint32_t>(a % kSyncVariables));
+            archives.back()->MarkChanged(static_cast<uint32_t>((a + 7) % kSyncVariables));
+            manager.RegisterAutoArchive(archives.back().get());
+        }
+    }
+    std::vector<std::unique_ptr<FAutoVariableInt32>> variables;
+    std::vector<std::unique_ptr<FAutoArchive>> archives;
+    FGameSyncManager manager;
+};
+
+void BM_ClientSyncCheck2000x32(benchmark::State& state)
+{
+    SyncFixture fixture;
+    NetGameSyncCheck check;
+    for (auto _ : state)
+    {
+        fixture.manager.BuildCheck(check);
+        benchmark::DoNotOptimize(check.m_archives.size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSyncArchives * kSyncVariables * 4));
+}
+BENCHMARK(BM_ClientSyncCheck2000x32);
+
+void BM_HashSyncBytesOnePass(benchmark::State& state)
+{
+    std::vector<uint32_t> words(kSyncArchives * kSyncVariables);
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<uint32_t>(i * 131);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Platform::HashBytesFNV1a(words.data(), words.size() * sizeof(uint32_t)));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * words.size() * 4));
+}
+BENCHMARK(BM_HashSyncBytesOnePass);
 
 // Creating a NetChat from a 100-byte packet through the factory and reading it; the goal
 // is at most 4x the malloc + memcpy + free of 100 bytes below.

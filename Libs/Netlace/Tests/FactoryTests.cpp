@@ -11,10 +11,9 @@ namespace FactoryTests
 TEST(Factory, EveryLibraryIdCreatesItsClass)
 {
     FSystemMessages::RegisterAll();
-    // The game-sync ids 1258-1260 come with their own library.
     const uint32_t ids[] = {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1200,
                             1201, 1202, 1203, 1204, 1205, 1206, 1207, 1208, 1209, 1210, 1211, 1212,
-                            1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1261, 1262};
+                            1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 1259, 1260, 1261, 1262};
     const std::set<uint32_t> noRecord = {1008, 1201, 1202, 1203, 1204, 1205, 1250, 1251, 1252};
     EXPECT_EQ(FSystemMessages::GetCount(), std::size(ids));
     for (const uint32_t id : ids)

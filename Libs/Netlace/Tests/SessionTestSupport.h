@@ -51,6 +51,7 @@ public:
     void OnLastPlayer() override { Add("last"); }
     bool IsGameLaunched() override { return m_pSession && m_pSession->IsLaunched(); }
     void OnGameEnded() override { Add("ended"); }
+    void OnGameSyncComplete() override { Add("sync complete"); }
     void OnPlayerAppRegistered(int32_t id, bool infoOnly) override
     {
         Add("app " + std::to_string(id) + (infoOnly ? " info" : " full"));

@@ -1,5 +1,6 @@
 #include "Netlace/FSystemMessages.h"
 #include "Netlace/NetConnectionMessages.h"
+#include "Netlace/NetGameSyncMessages.h"
 #include "Netlace/NetLaunchMessages.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetTurnMessages.h"
@@ -166,6 +167,39 @@ std::vector<WireCase> Cases()
          "NetSnapshot : m_snapShotDataSize=2"},
         {[] { return new NetSnapshotProcessed(4, false); }, "e9040000010000000100000002000000ffffffff07000000030000000400000000", "player=4 infoOnly=0",
          "NetSnapshotProcessed : m_iPlayerID=4, m_bInfoOnly=0"},
+        {[]
+         {
+             auto* check = new NetGameSyncCheck();
+             check->m_archives[0x0000000500000003ull] = FGameSyncCheckEntry{0xDEADBEEF, {1, 4}};
+             return check;
+         },
+         "ea040000010000000100000002000000ffffffff0700000003000000"
+         "010000000300000005000000efbeadde020000000100000004000000",
+         "archives=1 archives0=21474836483:deadbeef/1,4", "NetGameSyncCheck : numAutoArchives=1"},
+        {[] { return new NetGameSyncProcessed(5); },
+         "eb040000010000000100000002000000ffffffff070000000300000005000000", "player=5",
+         "NetGameSyncProcessed: m_playerID=5"},
+        {[]
+         {
+             auto* snapshot = new NetSyncSnapshot();
+             snapshot->m_deltaData[3] = {0xAB, 0xCD};
+             snapshot->m_createData[9] = {0x01};
+             snapshot->m_callStacks[3] = {{"a", ""}};
+             snapshot->m_priorities[9] = 2;
+             snapshot->m_bUnitTest = true;
+             return snapshot;
+         },
+         "ec040000010000000100000002000000ffffffff0700000003000000"
+         "01000000030000000000000002000000abcd"           // delta
+         "00000000"                                       // delete
+         "0100000009000000000000000100000001"             // create
+         "010000000300000000000000010000000100000061""00000000" // call stacks
+         "01000000090000000000000002"                     // priorities
+         "01",                                            // unitTest
+         "delta=1 delta0=3:abcd delete=0 create=1 create0=9:01 callstacks=1 callstacks0=3:a| priorities=1 "
+         "priorities0=9:2 unitTest=1",
+         "NetSyncSnapshot : numDeltaArchives=1, numCallstacks=1, numDeleteArchives=0, numCreateArchives=1, "
+         "numPriorities=1, unitTest=1"},
         {[] { return new NetSetPlayerDesiredSlot(5, 2); }, "ed040000010000000100000002000000ffffffff07000000030000000500000002000000", "desired=5 current=2",
          "NetSetPlayerDesiredSlot(curID=2, desiredID=5)"},
         {[] { return new NetChangePlayerId(5, 2); }, "ee040000010000000100000002000000ffffffff07000000030000000500000002000000", "newID=5 oldID=2", "NetChangePlayerId(newID=5, oldID=2"},

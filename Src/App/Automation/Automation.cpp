@@ -35,6 +35,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -43,13 +44,7 @@
 
 namespace Automation
 {
-namespace
-{
-constexpr size_t kMaxPathLength = 259;
-constexpr size_t kMaxSetNameLength = 255;
-// Iterative parsing: a deeply nested file cannot exhaust the stack.
-constexpr unsigned kJsonParseFlags = rapidjson::kParseIterativeFlag;
-
+// One script file of a set: added unloaded, loaded when its set runs.
 struct Script
 {
     std::u16string path;
@@ -61,6 +56,13 @@ struct ScriptSet
     std::string name;
     std::vector<Script> scripts;
 };
+
+namespace
+{
+constexpr size_t kMaxPathLength = 259;
+constexpr size_t kMaxSetNameLength = 255;
+// Iterative parsing: a deeply nested file cannot exhaust the stack.
+constexpr unsigned kJsonParseFlags = rapidjson::kParseIterativeFlag;
 
 // Listener work waits for the next update so it runs outside event dispatch.
 enum class Deferred : uint8_t
@@ -87,7 +89,8 @@ struct State
     bool subscribed = false;
     bool deferring = true;
     Data::VariantParameters parameters;
-    std::vector<ScriptSet> scriptSets;
+    // In creation order; a list, so that a set stays where it is while others are made.
+    std::list<ScriptSet> scriptSets;
     std::vector<int> inputHandlers; // registry references in the main state
     std::vector<DeferredCall> deferred;
     // Seeded at construction; a run reseeds it (from the clock, or fixed for a benchmark).
@@ -108,19 +111,22 @@ State& GetState()
     return *state;
 }
 
-ScriptSet* FindScriptSet(const char* name)
+ScriptSet* FindSet(const char* name)
 {
+    if (!name)
+        return nullptr;
     for (ScriptSet& set : GetState().scriptSets)
-        if (set.name == name)
+        if (std::strcmp(set.name.c_str(), name) == 0)
             return &set;
     return nullptr;
 }
 
-ScriptSet& GetOrCreateScriptSet(const char* name)
+ScriptSet& GetOrCreateSet(const char* name)
 {
-    if (ScriptSet* set = FindScriptSet(name))
+    if (ScriptSet* set = FindSet(name))
         return *set;
-    GetState().scriptSets.push_back({std::string(name).substr(0, kMaxSetNameLength), {}});
+    // A null name never matches: each such call makes another set with an empty name.
+    GetState().scriptSets.push_back({std::string(name ? name : "").substr(0, kMaxSetNameLength), {}});
     return GetState().scriptSets.back();
 }
 
@@ -315,6 +321,11 @@ void OnRunBenchmarkEvent(const void* payload)
     Defer(Deferred::RunBenchmark, payload);
 }
 
+// The harness only needs to be listed for content changes; it does nothing about them.
+void OnAfterGameplayContentChangeEvent(const void*) {}
+
+ListenerRecorder g_pListenerRecorder = nullptr;
+
 template <typename E> void Listen(void (*function)(const void*), bool subscribe)
 {
     const Events::ListenerDelegate listener(function);
@@ -322,11 +333,15 @@ template <typename E> void Listen(void (*function)(const void*), bool subscribe)
         Events::Subscribe<E>(listener);
     else
         Events::Unsubscribe<E>(listener);
+    if (g_pListenerRecorder)
+        g_pListenerRecorder(E::kName, subscribe);
 }
 
+// Made at start-up and removed at shut-down in this order.
 void ListenAll(bool subscribe)
 {
     Listen<SequenceEvent::AppInitComplete>(&OnAppInitCompleteEvent, subscribe);
+    Listen<SerialEvent::AfterGameplayContentChange>(&OnAfterGameplayContentChangeEvent, subscribe);
     Listen<LocalMachineEvent::BeginGameView>(&OnGameStartedEvent, subscribe);
     Listen<SerialEvent::BeginMainMenu>(&OnMainMenuStartedEvent, subscribe);
     Listen<SerialEvent::AutomationTestComplete>(&OnTestCompleteEvent, subscribe);
@@ -559,9 +574,29 @@ void AddScripts(const char* setName, const char* scriptList)
     }
 }
 
+const ScriptSet* FindScriptSet(const char* name)
+{
+    return FindSet(name);
+}
+
+const ScriptSet* GetOrCreateScriptSet(const char* name)
+{
+    return &GetOrCreateSet(name);
+}
+
+const char* GetScriptSetName(const ScriptSet* set)
+{
+    return set ? set->name.c_str() : nullptr;
+}
+
+void SetListenerRecorderForTests(ListenerRecorder recorder)
+{
+    g_pListenerRecorder = recorder;
+}
+
 void AddScript(const char* setName, const char16_t* path)
 {
-    if (!setName || !path || !path[0])
+    if (!path || !path[0])
         return;
     std::u16string resolved(path);
     if (App::AppLuaScriptSystem* system = App::AppLuaScriptSystem::Get())
@@ -570,7 +605,9 @@ void AddScript(const char* setName, const char16_t* path)
         if (system->ResolvePath(path, buffer, kMaxPathLength + 1))
             resolved = buffer;
     }
-    ScriptSet& set = GetOrCreateScriptSet(setName);
+    if (resolved.size() > kMaxPathLength)
+        resolved.resize(kMaxPathLength);
+    ScriptSet& set = GetOrCreateSet(setName);
     for (const Script& script : set.scripts)
         if (script.path == resolved)
             return;
@@ -579,7 +616,7 @@ void AddScript(const char* setName, const char16_t* path)
 
 size_t GetScriptCount(const char* setName, size_t* loaded)
 {
-    ScriptSet* set = setName ? FindScriptSet(setName) : nullptr;
+    ScriptSet* set = setName ? FindSet(setName) : nullptr;
     if (loaded)
         *loaded = set ? size_t(std::count_if(set->scripts.begin(), set->scripts.end(),
                                              [](const Script& s) { return s.context != nullptr; }))
@@ -589,7 +626,7 @@ size_t GetScriptCount(const char* setName, size_t* loaded)
 
 bool LoadScripts(const char* setName)
 {
-    ScriptSet* set = setName ? FindScriptSet(setName) : nullptr;
+    ScriptSet* set = setName ? FindSet(setName) : nullptr;
     if (!set)
         return false;
     App::AppLuaScriptSystem* system = App::AppLuaScriptSystem::Get();
@@ -966,7 +1003,7 @@ std::string GetParameter(const char* setName, const char* key)
 std::vector<std::string> GetScripts(const char* setName)
 {
     std::vector<std::string> paths;
-    if (const ScriptSet* set = FindScriptSet(setName ? setName : ""))
+    if (const ScriptSet* set = FindSet(setName ? setName : ""))
         for (const Script& script : set->scripts)
             paths.push_back(Platform::Utf16ToUtf8(script.path));
     return paths;

@@ -41,6 +41,19 @@ void SetActiveForTests(bool active);
 bool IsPaused();
 void SetPaused(bool paused);
 
+// A named list of script files, each held once; names are cut to 255 characters and
+// compared byte for byte.
+struct ScriptSet;
+// Null for a null name or a name no set has.
+const ScriptSet* FindScriptSet(const char* name);
+// Never null; a null name matches no set, so each such call makes another with an empty name.
+const ScriptSet* GetOrCreateScriptSet(const char* name);
+const char* GetScriptSetName(const ScriptSet* set);
+
+// Tests: told of each of the harness's six event subscriptions and removals, in order.
+using ListenerRecorder = void (*)(const char* eventName, bool subscribe);
+void SetListenerRecorderForTests(ListenerRecorder recorder);
+
 // Script sets: a list "a.lua; b.lua, c.lua" (optionally in double quotes) into the set.
 void AddScripts(const char* setName, const char* scriptList);
 void AddScript(const char* setName, const char16_t* path);

@@ -52,6 +52,11 @@ void NetSessionCallbacks::OnHostMigrated(int32_t newHostID, int32_t)
         record->m_uValue = static_cast<uint32_t>(newHostID);
 }
 
+void NetSessionCallbacks::OnGameSyncComplete()
+{
+    Events::Queue<LocalMachineEvent::GameSyncComplete>();
+}
+
 bool NetSessionCallbacks::IsGameLaunched()
 {
     return m_pSession && m_pSession->IsLaunched();

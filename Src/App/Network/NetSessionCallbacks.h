@@ -14,6 +14,8 @@ public:
     void OnGameAbandoned(int32_t reason) override;
     void OnLastPlayer() override;
     void OnHostMigrated(int32_t newHostID, int32_t oldHostID) override;
+    // Queues LocalMachineEvent::GameSyncComplete, which lets the turn go on.
+    void OnGameSyncComplete() override;
     bool IsGameLaunched() override;
     int32_t GetSteamAppID() override;
 };

@@ -4,9 +4,11 @@
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/Network/NetSessionCallbacks.h"
 #include "AppHost/Config.h"
+#include "AutoVariable/FAutoArchiveFactory.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Events_Base.h"
+#include "Netlace/FGameSyncManager.h"
 #include "Netlace/FNetLobbyIFace.h"
 #include "Netlace/FNetMessage.h"
 #include "Netlace/FNetPlayerManager.h"
@@ -90,6 +92,9 @@ void NetworkManager::Initialize()
     Platform::StandInTrace::Record("NetworkManager", "Initialize");
     if (!m_pNetlace)
         m_pNetlace = std::make_unique<NetlaceMgr>();
+    FGameSyncManager* sync = FGameSyncManager::CreateInstance();
+    sync->SetCheckStreamReserve(kCheckStreamReserve);
+    sync->SetAutoArchiveFactory(GetAutoArchiveFactory());
     // Peers compare this text in the handshake.
     if (const App::ApplicationServices* app = App::ApplicationServices::Get())
     {
@@ -322,7 +327,7 @@ void NetSessionStandIn::SendToPlayer(const NetGameCoreMessage& message, int32_t 
     RecordMessage("SendToPlayer", playerNetworkId, message.GetBytes());
 }
 
-FAutoArchiveFactory* FAutoArchiveFactory::Get()
+FAutoArchiveFactory* NetworkManager::GetAutoArchiveFactory()
 {
     static FAutoArchiveFactory factory;
     return &factory;

@@ -16,6 +16,7 @@ class TypedVariantMap;
 }
 
 class NetlaceMgr;
+class FAutoArchiveFactory;
 class FNetSession;
 class FNetLobbyIFace;
 
@@ -201,14 +202,6 @@ private:
     uint64_t m_uSteamLobbyId = 0;
 };
 
-// Stand-in for the network's auto-archive factory, replaced by multiplayer networking: an
-// object the gameplay library may hold, with nothing behind it.
-class FAutoArchiveFactory
-{
-public:
-    static FAutoArchiveFactory* Get();
-};
-
 class NetworkManager
 {
 public:
@@ -220,6 +213,12 @@ public:
     static NetworkManager* Get();    // null until created
     static NetworkManager* Create(); // the global, created once
     static void Destroy();
+
+    // The process's auto-archive type table, which the gameplay library fills; made on first
+    // use, and handed to the game-sync manager by Initialize.
+    static FAutoArchiveFactory* GetAutoArchiveFactory();
+    // The game-sync manager's check stream keeps this much room from the start of each check.
+    static constexpr uint64_t kCheckStreamReserve = 204800;
 
     // SteamAPI_Init once; the result is kept.
     bool InitSteamAPI();

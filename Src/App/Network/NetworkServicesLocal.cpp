@@ -1,7 +1,9 @@
 #include "App/Network/NetworkServicesLocal.h"
 
-#include "App/Network/GameSyncManagerStandIn.h"
 #include "App/Network/NetworkManager.h"
+#include "AutoVariable/FAutoArchiveFactory.h"
+#include "Events/Events_Base.h"
+#include "Netlace/FGameSyncManager.h"
 
 namespace App
 {
@@ -70,16 +72,25 @@ int32_t NetworkServicesLocal::LeaveGame()
 
 void NetworkServicesLocal::StartGameSyncCheck()
 {
-    FGameSyncManager::StartGameSyncCheck();
+    FGameSyncManager* sync = FGameSyncManager::Get();
+    if (sync && sync->HasSession())
+    {
+        sync->StartGameSyncCheck();
+        return;
+    }
+    // A game without a session has no peer to compare archives with: its check ends at once,
+    // at the next publish, so that the turn goes on.
+    Events::Queue<LocalMachineEvent::GameSyncComplete>();
 }
 
 void* NetworkServicesLocal::GetGameSyncManager()
 {
-    return FGameSyncManager::Get();
+    // One per process; the gameplay library may ask before the network manager is set up.
+    return FGameSyncManager::CreateInstance();
 }
 
 void* NetworkServicesLocal::GetAutoArchiveFactory()
 {
-    return FAutoArchiveFactory::Get();
+    return NetworkManager::GetAutoArchiveFactory();
 }
 } // namespace App

@@ -1,6 +1,6 @@
 #pragma once
 // Network's filler of NetworkServices: forwards each member to NetworkManager, the session and
-// the game-sync stand-in. The application installs it for its whole life.
+// the game-sync manager. The application installs it for its whole life.
 #include "App/GameCoreSupport/NetworkServices.h"
 
 namespace App

@@ -5,6 +5,7 @@
 #include "DataVariant/Data_TypedVariant.h"
 #include "DataVariant/Data_VariantParameters.h"
 #include "Events/Events_Base.h"
+#include "Events/Systems/EventSystem_Serial.h"
 #include "Events/Systems/SerialPayloads.h"
 #include "GameCoreSupport/GameCoreTestSupport.h"
 #include "LuaSystem/ErrorReporting.h"
@@ -12,10 +13,12 @@
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"
 #include "LuaVM/LuaVM.h"
+#include "Platform/Utf.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -315,3 +318,149 @@ TEST_F(AutomationTest, InputHandlersConsumeInOrderAndErrorsDoNot)
     EXPECT_EQ(Automation::GetInputHandlerCount(), 0u);
 }
 } // namespace AutomationTests
+
+namespace AutomationSetTests
+{
+using AutomationTests::AutomationTest;
+
+// The used count of the serial queue's write half.
+struct LockFreeQueueProbe
+{
+    uint32_t Used() const
+    {
+        const Events::LockFreeEventQueue& queue = g_EventSystemSerial.m_Queue;
+        return queue.m_aHalves[queue.m_uSelector & 1u].m_uUsed;
+    }
+};
+
+std::vector<std::string>* g_pListenerCalls = nullptr;
+
+void RecordListener(const char* eventName, bool subscribe)
+{
+    g_pListenerCalls->push_back(std::string(subscribe ? "+" : "-") + eventName);
+}
+
+TEST_F(AutomationTest, SixSubscriptionsMadeAndRemovedInOrder)
+{
+    std::vector<std::string> calls;
+    g_pListenerCalls = &calls;
+    Automation::SetListenerRecorderForTests(&RecordListener);
+    Parse({"prog"});
+    Automation::Shutdown();
+    Automation::Shutdown(); // nothing left to remove
+    Automation::SetListenerRecorderForTests(nullptr);
+    const std::vector<std::string> order = {"SequenceEvent::AppInitComplete",
+                                            "SerialEvent::AfterGameplayContentChange",
+                                            "LocalMachineEvent::BeginGameView",
+                                            "SerialEvent::BeginMainMenu",
+                                            "SerialEvent::AutomationTestComplete",
+                                            "LocalMachineEvent::RunBenchmark"};
+    std::vector<std::string> expected;
+    for (const char* sign : {"+", "-"})
+        for (const std::string& name : order)
+            expected.push_back(sign + name);
+    EXPECT_EQ(calls, expected);
+}
+
+// The test-complete record takes 384 bytes of the serial queue's write half: it fits while
+// exactly that much is left, and is dropped with one byte less.
+TEST_F(AutomationTest, TestCompleteRecordFitsTheLastBytesOfTheQueue)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t left;
+        const char* text;
+        bool sent;
+        std::string carried;
+    };
+    const std::string longText(300, 'k');
+    const Case cases[] = {
+        {"384 bytes left", 384, "fits", true, "fits"},
+        {"383 bytes left", 383, "dropped", false, ""},
+        {"null text", 1 << 20, nullptr, true, ""},
+        {"300 characters", 1 << 20, longText.c_str(), true, std::string(255, 'k')},
+    };
+    static std::vector<std::string>* seen = nullptr;
+    std::vector<std::string> texts;
+    seen = &texts;
+    const Events::ListenerDelegate listener(+[](const void* payload) {
+        seen->push_back(static_cast<const SerialEvent::AutomationTestCompleteData*>(payload)->m_Text.c_str());
+    });
+    constexpr uint32_t kHalf = Events::LockFreeHalf::kAreaSize;
+    for (const Case& c : cases)
+    {
+        EventSystem_Serial::Discard();
+        texts.clear();
+        {
+            // A filler record of an unlisted kind brings the half to the bytes left.
+            auto filler = Events::SerialSystem::Reserve(kHalf - c.left, 0);
+            ASSERT_TRUE(filler) << c.name;
+        }
+        LockFreeQueueProbe probe;
+        const uint32_t before = probe.Used();
+        Automation::SendTestComplete(c.text);
+        EXPECT_EQ(probe.Used(), before + (c.sent ? 384u : 0u)) << c.name;
+        EventSystem_Serial::Discard(); // the filler is no record to publish
+        if (!c.sent)
+            continue;
+        Events::Subscribe<SerialEvent::AutomationTestComplete>(listener);
+        Automation::SendTestComplete(c.text);
+        EventSystem_Serial::Publish();
+        Events::Unsubscribe<SerialEvent::AutomationTestComplete>(listener);
+        EXPECT_EQ(texts, std::vector<std::string>{c.carried}) << c.name;
+    }
+}
+
+TEST_F(AutomationTest, ScriptSetsHoldEachPathOncePerSet)
+{
+    const std::string a = WriteFile("a.lua", ""), b = WriteFile("B.lua", "");
+    const std::u16string pathA = Platform::Utf8ToUtf16(a), pathB = Platform::Utf8ToUtf16(b);
+    std::u16string upperA = pathA;
+    upperA[upperA.size() - 5] = u'A'; // ".../A.lua": another file name by case
+    const std::string longName(300, 'n');
+    struct Case
+    {
+        const char* name;
+        std::function<void()> add;
+        const char* set;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"same path twice in one set", [&] { Automation::AddScript("One", pathA.c_str()), Automation::AddScript("One", pathA.c_str()); }, "One", 1},
+        {"the same path in a second set", [&] { Automation::AddScript("Two", pathA.c_str()); }, "Two", 1},
+        {"paths differing in case", [&] { Automation::AddScript("Case", pathA.c_str()), Automation::AddScript("Case", upperA.c_str()); }, "Case", 2},
+        {"a null path adds nothing, not even the set", [&] { Automation::AddScript("Null", nullptr); }, "Null", 0},
+    };
+    for (const Case& c : cases)
+    {
+        c.add();
+        EXPECT_EQ(Automation::GetScripts(c.set).size(), c.count) << c.name;
+    }
+    EXPECT_EQ(Automation::GetScriptCount("One"), 1u);
+    EXPECT_EQ(nullptr, Automation::FindScriptSet("Null"));
+    EXPECT_EQ(nullptr, Automation::FindScriptSet("one")) << "names are case-sensitive";
+    EXPECT_EQ(nullptr, Automation::FindScriptSet(nullptr));
+
+    // A 300-character name is kept cut to 255; the full name then matches no set.
+    const Automation::ScriptSet* cut = Automation::GetOrCreateScriptSet(longName.c_str());
+    EXPECT_EQ(std::string(Automation::GetScriptSetName(cut)), longName.substr(0, 255));
+    EXPECT_EQ(nullptr, Automation::FindScriptSet(longName.c_str()));
+    EXPECT_EQ(cut, Automation::FindScriptSet(longName.substr(0, 255).c_str()));
+    EXPECT_NE(cut, Automation::GetOrCreateScriptSet(longName.c_str()));
+    // Null names never match: each makes another set with an empty name.
+    const Automation::ScriptSet* first = Automation::GetOrCreateScriptSet(nullptr);
+    EXPECT_NE(first, Automation::GetOrCreateScriptSet(nullptr));
+    EXPECT_STREQ(Automation::GetScriptSetName(first), "");
+    EXPECT_EQ(cut, Automation::FindScriptSet(longName.substr(0, 255).c_str())) << "sets stay where they are";
+
+    // Clearing a parameter set that does not exist makes none; shut-down empties the sets.
+    Automation::ClearParameterSet("Absent");
+    EXPECT_EQ(nullptr, Automation::Parameters().FindSet("Absent"));
+    Automation::AddScript("Startup", pathB.c_str());
+    ASSERT_NE(nullptr, Automation::FindScriptSet("Startup"));
+    Automation::Shutdown();
+    EXPECT_EQ(nullptr, Automation::FindScriptSet("Startup"));
+    EXPECT_EQ(nullptr, Automation::FindScriptSet("One"));
+}
+} // namespace AutomationSetTests

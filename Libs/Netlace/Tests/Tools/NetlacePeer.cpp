@@ -13,6 +13,12 @@
 //   --kick ID             host: kick that player (reason 2) once N players are registered
 //   --chat-to ID          join: send a line to that player once both are registered
 //   --delay S             join: wait this long before joining
+//   --sync-archives N     register archives 1..N, each {10 id, 10 id + 1}, with the game-sync manager
+//   --sync-change ID      set the first value of archive ID to 999 before the check
+//   --sync-skip ID        leave archive ID out
+//   --sync-at S           open a game-sync check once, S seconds in, when registered
+#include "AutoVariable/FAutoArchive.h"
+#include "Netlace/FGameSyncManager.h"
 #include "Netlace/FNetSession.h"
 #include "Netlace/FNetSessionCallbacks.h"
 #include "Netlace/NetLaunchMessages.h"
@@ -28,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -51,6 +58,24 @@ struct Options
     int kick = -1;
     int chatTo = -1;
     double delay = 0.0;
+    int syncArchives = 0;
+    int syncChange = -1;
+    int syncSkip = -1;
+    double syncAt = -1.0;
+};
+
+// One archive of the sync scenarios: two integers.
+struct FixtureArchive
+{
+    explicit FixtureArchive(int id)
+        : archive("FFixture", static_cast<uint64_t>(id)), first("First", id * 10), second("Second", id * 10 + 1)
+    {
+        archive.AddVariable(first);
+        archive.AddVariable(second);
+        archive.SetSynced(true);
+    }
+    FAutoArchive archive;
+    FAutoVariableInt32 first, second;
 };
 
 std::string Escape(const std::string& text)
@@ -113,6 +138,7 @@ public:
         m_pSession->BroadcastMessage(processed, true);
     }
     void NotifyPlayerStatus(int32_t id) override { m_requests.push_back(id); }
+    void OnGameSyncComplete() override { m_events.push_back("sync complete"); }
 
     std::string m_name;
     std::vector<std::string> m_events;
@@ -157,6 +183,14 @@ bool Parse(int argc, char** argv, Options& options)
             options.chatTo = std::atoi(value().c_str());
         else if (flag == "--delay")
             options.delay = std::atof(value().c_str());
+        else if (flag == "--sync-archives")
+            options.syncArchives = std::atoi(value().c_str());
+        else if (flag == "--sync-change")
+            options.syncChange = std::atoi(value().c_str());
+        else if (flag == "--sync-skip")
+            options.syncSkip = std::atoi(value().c_str());
+        else if (flag == "--sync-at")
+            options.syncAt = std::atof(value().c_str());
         else
             return false;
     }
@@ -200,6 +234,17 @@ int main(int argc, char** argv)
     const int32_t sessionID = manager.CreateSession(callbacks);
     FNetSession& session = *manager.FindNetSession(sessionID);
     callbacks->m_pSession = &session;
+    std::vector<std::unique_ptr<FixtureArchive>> archives;
+    for (int id = 1; id <= options.syncArchives && id <= 1000; ++id)
+    {
+        if (id == options.syncSkip)
+            continue;
+        archives.push_back(std::make_unique<FixtureArchive>(id));
+        if (id == options.syncChange)
+            archives.back()->first.Set(999);
+        FGameSyncManager::Get()->RegisterAutoArchive(&archives.back()->archive);
+    }
+    bool synced = false;
 
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
@@ -275,6 +320,11 @@ int main(int argc, char** argv)
                 chatted = true;
             }
         }
+        if (ready && !synced && options.syncAt >= 0 && elapsed() >= options.syncAt)
+        {
+            FGameSyncManager::Get()->StartGameSyncCheck();
+            synced = true;
+        }
         // The host answers every snapshot request with the scenario's snapshot.
         if (session.IsHost() && options.snapshot && !callbacks->m_requests.empty())
         {
@@ -316,7 +366,10 @@ int main(int argc, char** argv)
          << (callbacks->m_snapshotIntact ? "true" : "false") << ", \"events\": [";
     for (size_t i = 0; i < callbacks->m_events.size(); ++i)
         json << (i ? ", " : "") << "\"" << Escape(callbacks->m_events[i]) << "\"";
-    json << "], \"chats\": [";
+    json << "], \"values\": {";
+    for (size_t i = 0; i < archives.size(); ++i)
+        json << (i ? ", " : "") << "\"" << archives[i]->archive.GetID() << "\": " << archives[i]->first.Get();
+    json << "}, \"chats\": [";
     for (size_t i = 0; i < callbacks->m_chats.size(); ++i)
         json << (i ? ", " : "") << "\"" << Escape(callbacks->m_chats[i]) << "\"";
     json << "]}";

@@ -110,6 +110,41 @@ def bundle(r):
     return fields
 
 
+def table(r, name, entry):
+    """A uint32 entry count, then the entries: name=count, then name<n>=<id>:<entry>."""
+    count = r.take("<I")
+    fields = [(name, count)]
+    for n in range(count):
+        ident = u64(r)
+        fields.append(("%s%d" % (name, n), "%d:%s" % (ident, entry(r))))
+    return fields
+
+
+def block(r):
+    return r.raw(r.take("<I")).hex()
+
+
+def sync_check(r):
+    def entry(r):
+        digest = r.take("<I")
+        indices = [str(r.take("<I")) for _ in range(r.take("<I"))]
+        return "%08x/%s" % (digest, ",".join(indices))
+    return table(r, "archives", entry)
+
+
+def sync_snapshot(r):
+    def records(r):
+        texts = []
+        for _ in range(r.take("<I")):
+            first = r.raw(r.take("<I")).decode("utf-8", "replace")
+            second = r.raw(r.take("<I")).decode("utf-8", "replace")
+            texts.append(first + "|" + second)
+        return ";".join(texts)
+    fields = table(r, "delta", block) + table(r, "delete", block) + table(r, "create", block)
+    fields += table(r, "callstacks", records) + table(r, "priorities", lambda r: str(r.take("<B")))
+    return fields + [("unitTest", r.take("<B"))]
+
+
 PAYLOADS = {
     1001: lambda r: [("syncCheck", r.take("<i"))],
     1002: i32("forcedTurn"),
@@ -144,6 +179,9 @@ PAYLOADS = {
     1255: lambda r: [],
     1256: snapshot,
     1257: lambda r: [("player", r.take("<i")), ("infoOnly", r.take("<B"))],
+    1258: sync_check,
+    1259: i32("player"),
+    1260: sync_snapshot,
     1261: lambda r: [("desired", r.take("<i")), ("current", r.take("<i"))],
     1262: lambda r: [("newID", r.take("<i")), ("oldID", r.take("<i"))],
 }

@@ -108,6 +108,27 @@ migrate.start("two", "127.0.0.14", "--role", "join", "--seconds", "3.3", "--dela
 time.sleep(1.5)
 migrate.procs["host"].send_signal(signal.SIGKILL)
 
+# 5. A game-sync check over three archives: one client changed a value, the other lacks an
+#    archive and is sent a full snapshot.
+sync = Scenario("sync")
+sync.start("host", "127.0.0.15", "--role", "host", "--seconds", "3.0", "--expect", "3", "--sync-archives", "3",
+           "--sync-at", "1.2", "--snapshot", "64")
+sync.wait_for_host()
+sync.start("changed", "127.0.0.16", "--role", "join", "--seconds", "2.8", "--sync-archives", "3",
+           "--sync-change", "2", "--sync-at", "1.2")
+sync.start("missing", "127.0.0.17", "--role", "join", "--seconds", "2.8", "--delay", "0.2", "--sync-archives",
+           "3", "--sync-skip", "3", "--sync-at", "1.2")
+
+# 6. The host is killed while the clients' checks wait for it: they start again on the new host.
+resync = Scenario("resync")
+resync.start("host", "127.0.0.18", "--role", "host", "--seconds", "10", "--expect", "3", "--sync-archives", "2")
+resync.wait_for_host()
+resync.start("one", "127.0.0.19", "--role", "join", "--seconds", "3.8", "--sync-archives", "2", "--sync-at", "1.0")
+resync.start("two", "127.0.0.20", "--role", "join", "--seconds", "3.5", "--delay", "0.2", "--sync-archives", "2",
+             "--sync-at", "1.0")
+time.sleep(1.8)
+resync.procs["host"].send_signal(signal.SIGKILL)
+
 s = mesh.summaries()
 if len(s) == 4:
     host, a, b, late = s["host"], s["a"], s["b"], s["late"]
@@ -151,6 +172,31 @@ if len(s) == 2:
     check("Host migrated to player 1" in migrate.log("two", "connection"), "migrate: in the log")
 else:
     failures.append("migrate: summaries %r" % sorted(s))
+
+s = sync.summaries()
+if len(s) == 3:
+    host, changed, missing = s["host"], s["changed"], s["missing"]
+    check("sync complete" in host["events"] and "sync complete" in changed["events"] and
+          "sync complete" in missing["events"], "sync: the check completed everywhere %r" % s)
+    check(changed["values"]["2"] == 20, "sync: the changed value is the host's again %r" % changed["values"])
+    check("AutoArchive out of sync (delta data mismatch) Syncing data... AutoArchive=FFixture 2-0-0" in
+          sync.log("changed", "message"), "sync: the repair is logged")
+    check("AutoArchive out of sync (doesn't exist on client) Requesting full snapshot. AutoArchive=FFixture 3-0-0"
+          in sync.log("missing", "message"), "sync: the missing archive asks for a full snapshot")
+    check(missing["snapshot"] == 64, "sync: the full snapshot arrived %r" % missing)
+    check("AutoArchive out of sync (data hash mismatch) Player=" in sync.log("host", "message"),
+          "sync: the host saw the mismatch")
+else:
+    failures.append("sync: summaries %r" % sorted(s))
+
+s = resync.summaries()
+if len(s) == 2:
+    for label in ("one", "two"):
+        check("sync complete" in s[label]["events"], "resync: %s completed %r" % (label, s[label]["events"]))
+        check("Restarting GameSyncCheck because we host migrated in the middle of a sync." in
+              resync.log(label, "message"), "resync: %s restarted" % label)
+else:
+    failures.append("resync: summaries %r" % sorted(s))
 
 for failure in failures:
     print("FAILED:", failure)

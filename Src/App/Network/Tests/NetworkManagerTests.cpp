@@ -1,9 +1,11 @@
 // The manager's flows on sessions of the networking library: LAN over loop-back on free
 // ports, and the transport-less single-machine and hot-seat types.
 #include "App/Network/NetworkManager.h"
+#include "App/Network/NetworkServicesLocal.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Events/Systems/LocalMachinePayloads.h"
+#include "Netlace/FGameSyncManager.h"
 #include "Netlace/FLANLobby.h"
 #include "Netlace/FNetLobbyCallbacks.h"
 #include "Netlace/FNetMessage.h"
@@ -77,6 +79,8 @@ struct SeenEvents
     }
     void OnJoinAttempt(const void*) { ++joinAttempts; }
     void OnLeaveComplete(const void*) { ++leaveCompletes; }
+    int32_t syncCompletes = 0;
+    void OnSyncComplete(const void*) { ++syncCompletes; }
 };
 
 class NetworkManagerFlows : public ::testing::Test
@@ -256,6 +260,29 @@ TEST_F(NetworkManagerFlows, AnswersWithoutASession)
     ASSERT_EQ(m_manager->HostGame(0, false), NETRESULT_OK);
     EXPECT_FALSE(m_manager->IsPlayerKicked(64));
     EXPECT_FALSE(m_manager->IsPlayerKicked(-1));
+}
+
+// The turn barrier of a hosted game of one machine goes through the real game-sync manager:
+// the host reports to itself, the check completes and the session's callbacks let the turn go on.
+TEST_F(NetworkManagerFlows, HostedGameSyncCheckCompletesThroughTheSession)
+{
+    FGameSyncManager* sync = FGameSyncManager::Get();
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(sync->GetCheckStreamReserve(), 204800u);
+    Events::Subscribe<LocalMachineEvent::GameSyncComplete, &SeenEvents::OnSyncComplete>(&m_seen);
+    App::NetworkServicesLocal::Install();
+    App::NetworkServices::Get()->StartGameSyncCheck(); // no session yet: over at the publish
+    EventSystem_LocalMachine::Publish();
+    EXPECT_EQ(m_seen.syncCompletes, 1);
+
+    ASSERT_EQ(m_manager->HostGame(0, false), NETRESULT_OK);
+    ASSERT_TRUE(sync->HasSession());
+    ASSERT_TRUE(m_manager->GetNetSession()->IsHost());
+    App::NetworkServices::Get()->StartGameSyncCheck();
+    EXPECT_FALSE(sync->IsSyncInProgress()) << "a host alone is done at once";
+    EventSystem_LocalMachine::Publish();
+    EXPECT_EQ(m_seen.syncCompletes, 2);
+    App::NetworkServicesLocal::Remove();
 }
 
 TEST(NetworkManagerBootInvite, ConnectLobbyArguments)

@@ -1,11 +1,11 @@
 // Network's filler of NetworkServices: each member answers, records and raises what the
 // network call it replaces does, with no manager and with a manager whose stand-in hosts.
 #include "App/GameCoreSupport/NetworkServices.h"
-#include "App/Network/GameSyncManagerStandIn.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Network/NetworkServicesLocal.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
+#include "Netlace/FGameSyncManager.h"
 #include "Platform/StandInTrace.h"
 
 #include <gtest/gtest.h>
@@ -141,13 +141,14 @@ const NetworkMemberRow kNetworkMemberRows[] = {
      },
      []
      {
-         FGameSyncManager::StartGameSyncCheck();
+         // Without a session the check is over at once: one GameSyncComplete at the publish.
+         Events::Queue<LocalMachineEvent::GameSyncComplete>();
          return std::string();
      }},
     {"GetGameSyncManager", [](NetworkServices& s) { return Address(s.GetGameSyncManager()); },
-     [] { return Address(FGameSyncManager::Get()); }},
+     [] { return Address(FGameSyncManager::CreateInstance()); }},
     {"GetAutoArchiveFactory", [](NetworkServices& s) { return Address(s.GetAutoArchiveFactory()); },
-     [] { return Address(FAutoArchiveFactory::Get()); }},
+     [] { return Address(NetworkManager::GetAutoArchiveFactory()); }},
 };
 
 struct NetworkEventCounts

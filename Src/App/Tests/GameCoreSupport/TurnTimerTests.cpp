@@ -15,6 +15,7 @@
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "GameCore/GameCore_Hash.h"
+#include "Netlace/FGameSyncManager.h"
 #include "Platform/StandInTrace.h"
 
 #include <cmath>
@@ -320,27 +321,36 @@ TEST_F(TurnTimerTest, UnreadyReasonsHoldThePresentation)
     EXPECT_TRUE(host->RequestTurnUnready(1, GameCoreTurnTimer::kPresentationReasonA, 0));
 }
 
+// The check goes to the real game-sync manager; a game without a session has nobody to
+// compare with, so each check ends at the next publish with one GameSyncComplete.
+struct SyncCompleteCount
+{
+    int n = 0;
+    void On(const void*) { ++n; }
+};
+
 TEST_F(TurnTimerTest, OneGameSyncCheckPerTurnEnd)
 {
-    auto checks = []
-    {
-        int n = 0;
-        for (const std::string& line : Platform::StandInTrace::Lines())
-            n += line == "FGameSyncManager StartGameSyncCheck";
-        return n;
-    };
-    Platform::StandInTrace::Take();
+    FGameSyncManager* sync = FGameSyncManager::CreateInstance();
+    ASSERT_FALSE(sync->HasSession());
+    SyncCompleteCount completes;
+    Events::Subscribe<LocalMachineEvent::GameSyncComplete, &SyncCompleteCount::On>(&completes);
     Events::Raise<GameCoreEvent::TurnEnd>();
     ASSERT_TRUE(m_pController->IsAwaitingTurnSync());
     m_pController->StartTurnSync();
     m_pController->StartTurnSync();
-    EXPECT_EQ(checks(), 1);
-    Events::Raise<LocalMachineEvent::GameSyncComplete>();
+    EXPECT_FALSE(sync->IsSyncInProgress());
+    EXPECT_TRUE(m_pController->IsAwaitingTurnSync()) << "the check ends at the publish";
+    EventSystem_LocalMachine::Publish();
+    EXPECT_EQ(completes.n, 1);
     EXPECT_FALSE(m_pController->IsAwaitingTurnSync());
     EXPECT_TRUE(m_pController->IsTurnStartPending());
     Events::Raise<GameCoreEvent::TurnEnd>();
     m_pController->StartTurnSync();
-    EXPECT_EQ(checks(), 2);
+    EventSystem_LocalMachine::Publish();
+    EXPECT_EQ(completes.n, 2);
+    Events::Unsubscribe<LocalMachineEvent::GameSyncComplete>(
+        Events::ListenerDelegate::Bind<&SyncCompleteCount::On>(&completes));
 }
 
 TEST_F(TurnTimerTest, NetworkPositionsReachTheNetwork)
