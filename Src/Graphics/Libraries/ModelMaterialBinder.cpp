@@ -1,0 +1,392 @@
+#include "Graphics/Libraries/ModelMaterialBinder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "BLP/Entries/ModelPackageReflection.h"
+#include "BLP/Entries/VFXModelColorCurve.h"
+#include "BLP/Package/Package.h"
+#include "BLP/Package/ResourceEntries.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/ShaderRegistry.h"
+#include "Platform/Log.h"
+
+namespace
+{
+using ZhqModel::BinderContext;
+using ZhqModel::DrawResourceBinding;
+using ZhqModel::ModelPassDesc;
+
+constexpr const char16_t* kArtDefLog = u"ArtDef.log";
+constexpr uint32_t kNone = UINT32_MAX;
+constexpr uint16_t kBlack = 1;
+constexpr uint16_t kWhite = 4;
+constexpr uint16_t kFlatLean = 9;
+
+template <class K> const K* Find(const ZhqModel::UserDataCollection* collection)
+{
+    return collection != nullptr ? collection->Find<K>() : nullptr;
+}
+
+uint32_t Hash(const char* name)
+{
+    return Graphics::Renderer::HashName(name);
+}
+
+uint16_t Technique(uint32_t set, const char* name)
+{
+    const uint32_t method = Graphics::ShaderRegistry::GetMethodByHash(set, Hash(name));
+    return method == Graphics::ShaderRegistry::kUnknownMethod ? 0 : uint16_t(method);
+}
+
+const BLP::TextureEntry* TextureRecord(const BinderContext& context, uint32_t index)
+{
+    if (index == kNone || context.pPackage == nullptr)
+        return nullptr;
+    return static_cast<const BLP::TextureEntry*>(context.pPackage->GetBigDataEntry(BLP::BigDataType::TEXTURE, index));
+}
+
+uint16_t TextureOr(const BinderContext& context, uint32_t index, uint16_t fallback)
+{
+    const BLP::TextureEntry* texture = TextureRecord(context, index);
+    return texture != nullptr ? uint16_t(texture->m_hGraphicsHandle) : fallback;
+}
+
+uint16_t Scene(const BinderContext& context, uint32_t oneBased)
+{
+    return context.pSceneHandles != nullptr ? context.pSceneHandles[oneBased - 1] : 0;
+}
+
+// The named rule: a parameter the set does not declare is skipped.
+void BindNamed(DrawResourceBinding& binding, const char* name, uint16_t handle)
+{
+    const int32_t slot = Graphics::ShaderRegistry::GetTextureSlotByHash(binding.nShaderSet, Hash(name));
+    if (slot < 0 || uint32_t(slot) >= DrawResourceBinding::kMaxTextures)
+        return;
+    binding.ahTextures[slot] = handle;
+    binding.nTextureCount = std::max(binding.nTextureCount, uint32_t(slot) + 1);
+}
+
+void BindSampler(DrawResourceBinding& binding, const char* name, uint16_t state)
+{
+    const int32_t slot = Graphics::ShaderRegistry::GetSamplerSlotByHash(binding.nShaderSet, Hash(name));
+    if (slot < 0 || slot > 1)
+        return;
+    binding.nSamplerStates[slot] = state;
+    binding.nSamplerCount = std::max(binding.nSamplerCount, uint32_t(slot) + 1);
+}
+
+struct Pass
+{
+    uint32_t set;
+    const char* technique;
+    uint32_t passClass;
+    uint32_t mask;
+};
+
+uint8_t Write(ModelPassDesc* out, std::initializer_list<Pass> passes)
+{
+    uint8_t count = 0;
+    for (const Pass& pass : passes)
+        out[count++] = ModelPassDesc{uint16_t(pass.set), Technique(pass.set, pass.technique), pass.passClass, pass.mask};
+    return count;
+}
+
+uint8_t StandardPasses(ModelPassDesc* out, const BinderContext& context, const ModelMaterialData& material)
+{
+    const bool rigid = context.pMesh == nullptr || context.pMesh->m_nBoundBones < 2;
+    const bool unit = context.pContainer != nullptr && std::strcmp(context.pContainer->m_AssetClassName.c_str(), "Unit") == 0;
+    const AssetMaterialData* asset = context.pContainer ? Find<AssetMaterialData>(&context.pContainer->m_UserData) : nullptr;
+    const uint32_t assetFlags = asset != nullptr ? asset->m_nBitFlags : 0;
+    const bool a0 = (assetFlags & 1) != 0, a1 = (assetFlags & 2) != 0, a2 = (assetFlags & 4) != 0;
+    const bool m0 = (material.m_nBitFlags & 1) != 0, m1 = (material.m_nBitFlags & 2) != 0;
+    const bool burn = Find<ModelBurnMaterialData>(context.pMaterialUserData) != nullptr;
+    const bool opacity = material.m_nOpacity != kNone;
+    const char* t = opacity ? "alpha" : "opaque";
+    const char* osm = opacity ? "alpha_osm" : "opaque_osm";
+
+    uint32_t main = 0;
+    if (rigid)
+    {
+        if (!m0)
+            main = burn ? (a0 ? 56 : 55) : unit ? 43 : (a0 ? 50 : 51);
+        else if (!m1)
+            main = burn ? (a0 ? 49 : 48) : (a0 ? 47 : 44);
+        else
+            main = 45;
+    }
+    else
+        main = !m0 ? (unit ? 52 : 53) : (!m1 ? 54 : 46);
+    const uint32_t second = rigid ? (a0 ? 58 : 57) : 59;
+
+    uint8_t count = 0;
+    auto add = [&](uint32_t set, const char* technique, uint32_t passClass, uint32_t mask)
+    { out[count++] = ModelPassDesc{uint16_t(set), Technique(set, technique), passClass, mask}; };
+    add(main, t, 1, opacity ? 2 : 1);
+    if (!a2)
+        add(second, t, 1, opacity ? 8 : 4);
+    if (unit && !a1)
+        add(second, t, 1, opacity ? 0x80 : 0x40);
+    add(main, t, 2, 0x10);
+    add(second, t, 2, 0x20);
+    if (!a2)
+        add(second, osm, 2, 0x100);
+    return count;
+}
+
+uint8_t EffectPasses(ModelPassDesc* out, const BinderContext& context, const ModelMaterialData_VFX& material)
+{
+    const bool rigid = context.pMesh == nullptr || context.pMesh->m_nBoundBones < 2;
+    const uint32_t set = rigid ? 22 : 23;
+    const bool noExposure = (material.m_nBitFlags & 4) != 0;
+    if (material.m_eAlphaMode == 0)
+        return Write(out, {{set, noExposure ? "visual_masked_no_exposure" : "visual_masked", 1, 1},
+                           {set, "depth_masked", 1, 4}});
+    const char* visual = noExposure ? "visual_blended_no_exposure" : "visual_blended";
+    if (material.m_eAlphaMode == 2)
+        return Write(out, {{set, visual, 3, 0x10}, {set, "osm", 3, 0x100}});
+    return Write(out, {{set, visual, 3, 0x10}, {set, "osm", 3, 0x100}, {set, "depth", 3, 0x20}});
+}
+
+void BindStandard(DrawResourceBinding& binding, const BinderContext& context, const ModelMaterialData& material)
+{
+    const ZhqModel::UserDataCollection* data = context.pMaterialUserData;
+    const AssetMaterialData* asset = context.pContainer ? Find<AssetMaterialData>(&context.pContainer->m_UserData) : nullptr;
+    const ModelBurnMaterialData* burn = Find<ModelBurnMaterialData>(data);
+    const ModelSnowMaterialData* snow = Find<ModelSnowMaterialData>(data);
+    const uint32_t ao = asset != nullptr && asset->m_nAOMap != kNone ? asset->m_nAOMap : material.m_nAOMap;
+    const uint32_t none = kNone;
+    const uint32_t noise = snow != nullptr ? snow->m_nNoiseMap : burn != nullptr ? burn->m_nNoiseMap : none;
+    struct Row
+    {
+        const char* name;
+        uint32_t index;
+        uint16_t fallback;
+    };
+    const Row rows[] = {
+        {"g_DiffuseTexture", material.m_nDiffuseTint, kWhite},
+        {"g_Roughness", material.m_nRoughness, kWhite},
+        {"g_Metalness", material.m_nMetalness, kBlack},
+        {"g_LeanMap0", material.m_nLeanMap0, kFlatLean},
+        {"g_LeanMap1", material.m_nLeanMap1, kFlatLean},
+        {"g_OpacityMap", material.m_nOpacity, kWhite},
+        {"g_AOMap", ao, kWhite},
+        {"g_LightMap", material.m_nLightMap, kBlack},
+        {"g_EmissionMap", material.m_nEmissionMap, kBlack},
+        {"g_BurnMap", burn ? burn->m_nBurnMap : none, kBlack},
+        {"g_NoiseMap", noise, kBlack},
+        {"g_BurnRoughness", burn ? burn->m_nBurnRoughnessMap : none, kBlack},
+        {"g_BurnMetalness", burn ? burn->m_nBurnMetalnessMap : none, kBlack},
+    };
+    for (const Row& row : rows)
+        BindNamed(binding, row.name, TextureOr(context, row.index, row.fallback));
+    struct SceneRow
+    {
+        const char* name;
+        uint32_t handle;
+    };
+    const SceneRow scene[] = {{"g_Environment_Cube", 1}, {"g_Beckman_LUT", 2},      {"g_ShadowMap", 4},
+                              {"g_GGX_LUT", 3},          {"g_Opacity_ShadowMap", 5}, {"LightIndexRanges", 8},
+                              {"FlattenedLightInfo", 9}, {"g_PrimaryOverlayMap", 10}, {"g_SSOverlayMap", 11}};
+    for (const SceneRow& row : scene)
+        BindNamed(binding, row.name, Scene(context, row.handle));
+}
+
+void BindEffect(DrawResourceBinding& binding, const BinderContext& context, const ModelMaterialData_VFX& material)
+{
+    BindNamed(binding, "tLayer0", TextureOr(context, material.m_nLayer0Map, kBlack));
+    BindNamed(binding, "tLayer1", TextureOr(context, material.m_nLayer1Map, kWhite));
+    BindNamed(binding, "tLayer0_StationaryMask", TextureOr(context, material.m_nLayer0StationaryMask, kWhite));
+    BindNamed(binding, "tLayer1_StationaryMask", TextureOr(context, material.m_nLayer1StationaryMask, kWhite));
+    BindNamed(binding, "tLayer0_ScrollMask", TextureOr(context, material.m_nLayer0ScrollMask, kBlack));
+    BindNamed(binding, "tLayer1_ScrollMask", TextureOr(context, material.m_nLayer1ScrollMask, kWhite));
+    BindSampler(binding, "sLayer0", (material.m_nBitFlags & 2) != 0 ? 2 : 0);
+    BindSampler(binding, "sLayer1", (material.m_nBitFlags & 1) != 0 ? 2 : 0);
+}
+
+void PutFloat(void* buffer, uint32_t offset, float value)
+{
+    std::memcpy(static_cast<uint8_t*>(buffer) + offset, &value, sizeof(value));
+}
+
+void StandardConstants(void* buffer, const BinderContext& context, const ModelMaterialData& material)
+{
+    const ZhqModel::UserDataCollection* data = context.pMaterialUserData;
+    const ZhqModel::UserDataCollection* container = context.pContainer ? &context.pContainer->m_UserData : nullptr;
+    Graphics::TextureRecord lean;
+    const BLP::TextureEntry* leanEntry = TextureRecord(context, material.m_nLeanMap0);
+    if (leanEntry != nullptr && Graphics::Renderer::GetTextureRecord(Graphics::TextureHandle(leanEntry->m_hGraphicsHandle), lean))
+    {
+        PutFloat(buffer, 0, float(lean.width));
+        PutFloat(buffer, 4, float(lean.height));
+    }
+    PutFloat(buffer, 8, leanEntry != nullptr ? leanEntry->m_vChannelScales.x : 1.0f);
+    PutFloat(buffer, 12, (material.m_nBitFlags & 4) != 0 ? 1.0f : 0.0f);
+    PutFloat(buffer, 24, 1.0f);
+    PutFloat(buffer, 28, 1.0f);
+    PutFloat(buffer, 32, material.m_afExtraConstants[0]);
+    PutFloat(buffer, 36, material.m_afExtraConstants[1]);
+    PutFloat(buffer, 40, 1.0f);
+    PutFloat(buffer, 48, 1.0f);
+    PutFloat(buffer, 64, 16.0f);
+    PutFloat(buffer, 72, material.m_afExtraConstants[2]);
+    PutFloat(buffer, 76, material.m_afExtraConstants[3]);
+    if (const ModelBurnMaterialData* burn = Find<ModelBurnMaterialData>(data))
+    {
+        const BLP::TextureEntry* diffuse = TextureRecord(context, material.m_nDiffuseTint);
+        const BLP::TextureEntry* burnMap = TextureRecord(context, burn->m_nBurnMap);
+        if (diffuse != nullptr && burnMap != nullptr && burnMap->m_nWidth != 0 && burnMap->m_nHeight != 0)
+        {
+            PutFloat(buffer, 24, float(diffuse->m_nWidth / burnMap->m_nWidth));
+            PutFloat(buffer, 28, float(diffuse->m_nHeight / burnMap->m_nHeight));
+        }
+        const AssetBurnMaterialData* asset = Find<AssetBurnMaterialData>(container);
+        PutFloat(buffer, 40, asset ? asset->m_fGradientScale : burn->m_fBurnGradientScale);
+        PutFloat(buffer, 44, asset ? asset->m_fBurnheight : burn->m_fBurnheight);
+        PutFloat(buffer, 68, asset ? asset->m_fBurnEdgeBlend : burn->m_fBurnEdgeBlend);
+        PutFloat(buffer, 48, burn->m_fNoiseFreq);
+        PutFloat(buffer, 52, burn->m_fBurnGlossBlend);
+        PutFloat(buffer, 56, burn->m_fBurnMetalnessBlend);
+    }
+    if (const AssetAABBData* box = Find<AssetAABBData>(container))
+    {
+        PutFloat(buffer, 60, box->m_AABB.m_v3Min.z);
+        PutFloat(buffer, 64, box->m_AABB.m_v3Max.z - box->m_AABB.m_v3Min.z);
+    }
+    float color[3] = {1, 1, 1}, roughness[4] = {1, 1, 1, 0}, threshold[2] = {2, 3}, scale = 1;
+    if (const ModelSnowMaterialData* snow = Find<ModelSnowMaterialData>(data))
+    {
+        const AssetSnowMaterialData* asset = Find<AssetSnowMaterialData>(container);
+        auto take = [&](const auto& from)
+        {
+            color[0] = from.m_vSnowColor.x, color[1] = from.m_vSnowColor.y, color[2] = from.m_vSnowColor.z;
+            roughness[0] = from.m_vSnowRoughness.x, roughness[1] = from.m_vSnowRoughness.y;
+            roughness[2] = from.m_vSnowRoughness.z, roughness[3] = from.m_vSnowRoughness.w;
+            threshold[0] = from.m_vSnowNoiseThreshold.x, threshold[1] = from.m_vSnowNoiseThreshold.y;
+            scale = from.m_fSnowUVScale;
+        };
+        if (asset == nullptr)
+            take(*snow);
+        else if (asset->m_bSnow)
+            take(*asset);
+    }
+    for (uint32_t i = 0; i < 3; ++i)
+        PutFloat(buffer, 80 + 4 * i, color[i]);
+    for (uint32_t i = 0; i < 4; ++i)
+        PutFloat(buffer, 96 + 4 * i, roughness[i]);
+    PutFloat(buffer, 112, threshold[0]);
+    PutFloat(buffer, 116, threshold[1]);
+    PutFloat(buffer, 120, scale);
+}
+
+void EffectConstants(void* buffer, const ModelMaterialData_VFX& material)
+{
+    const uint32_t hot = material.m_eAlphaOp == 0 ? 1 : material.m_eAlphaOp == 1 ? 2 : material.m_eAlphaOp == 2 ? 3 : 0;
+    for (uint32_t i = 0; i < 4; ++i)
+        PutFloat(buffer, 4 * i, i == hot ? 1.0f : 0.0f);
+    PutFloat(buffer, 16, material.m_fFresnelXParentThreshold);
+    PutFloat(buffer, 20, material.m_fFresnelOpaqueThreshold);
+    PutFloat(buffer, 24, material.m_fLayer0LightAmount);
+    PutFloat(buffer, 28, material.m_fLayer1LightAmount);
+    PutFloat(buffer, 32, material.m_eColorMode0 != 0 ? 1.0f : 0.0f);
+    PutFloat(buffer, 36, material.m_eColorMode1 != 0 ? 1.0f : 0.0f);
+    PutFloat(buffer, 40, material.m_fLayer0Multiplier);
+    PutFloat(buffer, 44, material.m_fLayer1Multiplier);
+}
+} // namespace
+
+uint8_t ModelMaterialBinder::GetPasses(ModelPassDesc* out, const BinderContext& context)
+{
+    const ZhqModel::UserDataCollection* data = context.pMaterialUserData;
+    const ModelPrimGroupData* range = context.pPrimGroup ? Find<ModelPrimGroupData>(&context.pPrimGroup->m_UserData) : nullptr;
+    if (range == nullptr)
+    {
+        // Nothing to draw without its index range; reported once a hundred.
+        if (m_nMissingRanges++ % 100 == 0)
+            Platform::LogPrintf(kArtDefLog, " A model primitive group has no range data (%u so far); drawn with no pass.\r\n",
+                                m_nMissingRanges);
+        return 0;
+    }
+    if (const ModelMaterialData* material = Find<ModelMaterialData>(data))
+        return StandardPasses(out, context, *material);
+    if (const ModelMaterialData_VFX* effect = Find<ModelMaterialData_VFX>(data))
+        return EffectPasses(out, context, *effect);
+    if (Find<UILensMaterialData>(data) != nullptr)
+    {
+        out[0] = ModelPassDesc{42, 0, 1, 1};
+        return 1;
+    }
+    return 0;
+}
+
+void ModelMaterialBinder::BindResources(DrawResourceBinding& binding, const BinderContext& context)
+{
+    if (const ModelPrimGroupData* range =
+            context.pPrimGroup ? Find<ModelPrimGroupData>(&context.pPrimGroup->m_UserData) : nullptr)
+    {
+        binding.nPrimitiveCount = range->m_nIndexCount / 3;
+        binding.nFirstIndex = range->m_nFirstIndex;
+        binding.nBaseVertex = int32_t(range->m_nBaseVertexIndex);
+        if (context.pPackage != nullptr)
+        {
+            const auto* ib = static_cast<const BLP::GPUResourceEntry*>(
+                context.pPackage->GetBigDataEntry(BLP::BigDataType::IB, range->m_IndexBuffer));
+            const auto* vb = static_cast<const BLP::GPUResourceEntry*>(
+                context.pPackage->GetBigDataEntry(BLP::BigDataType::VB, range->m_VertexBuffer));
+            binding.hIndexBuffer = ib != nullptr ? ib->m_hGraphicsHandle : 0;
+            binding.hVertexBuffer = vb != nullptr ? vb->m_hGraphicsHandle : 0;
+        }
+    }
+    const ZhqModel::UserDataCollection* data = context.pMaterialUserData;
+    if (const ModelMaterialData* material = Find<ModelMaterialData>(data))
+        BindStandard(binding, context, *material);
+    else if (const ModelMaterialData_VFX* effect = Find<ModelMaterialData_VFX>(data))
+        BindEffect(binding, context, *effect);
+    else if (const UILensMaterialData* lens = Find<UILensMaterialData>(data))
+    {
+        // Bound by position.
+        binding.nTextureCount = 2;
+        binding.ahTextures[0] = TextureOr(context, lens->m_nDiffuseMap, kWhite);
+        binding.ahTextures[1] = TextureOr(context, lens->m_nTransitionMap, kBlack);
+    }
+}
+
+void ModelMaterialBinder::FillConstants(uint32_t blockKind, void* buffer, const BinderContext& context)
+{
+    const ZhqModel::UserDataCollection* data = context.pMaterialUserData;
+    const ModelMaterialData* material = Find<ModelMaterialData>(data);
+    if (blockKind == 0 && material != nullptr)
+        StandardConstants(buffer, context, *material);
+    else if (blockKind == 6 && material == nullptr)
+    {
+        if (const ModelMaterialData_VFX* effect = Find<ModelMaterialData_VFX>(data))
+            EffectConstants(buffer, *effect);
+    }
+}
+
+uint32_t ModelMaterialBinder::FillDrawData(void* buffer, uint32_t capacity, const BinderContext& context)
+{
+    const ModelMaterialData_VFX* effect = Find<ModelMaterialData_VFX>(context.pMaterialUserData);
+    if (effect == nullptr || capacity < 96)
+        return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    const ZhqVector2 pairs[] = {effect->m_vScrollRate0,     effect->m_vUVOffset0,       effect->m_vScrollRate1,
+                                effect->m_vUVOffset1,       effect->m_vUVOffset0Alpha,  effect->m_vUVOffset1Alpha,
+                                effect->m_vScrollRate0Alpha, effect->m_vScrollRate1Alpha};
+    for (uint32_t i = 0; i < 8; ++i)
+    {
+        PutFloat(out, 8 * i, pairs[i].x);
+        PutFloat(out, 8 * i + 4, pairs[i].y);
+    }
+    PutFloat(out, 64, effect->m_fRandomOffsetRadius0);
+    PutFloat(out, 68, effect->m_fRandomOffsetRadius1);
+    const VFXModelColorCurve* curves[] = {effect->m_pLayer0Curve.Get(), effect->m_pLayer1Curve.Get()};
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        const uint32_t points = curves[i] != nullptr ? curves[i]->m_Keys.Size() : 0;
+        const void* first = curves[i] != nullptr ? static_cast<const void*>(curves[i]->m_Keys.Data()) : nullptr;
+        std::memcpy(out + 72 + 4 * i, &points, sizeof(points));
+        std::memcpy(out + 80 + 8 * i, &first, sizeof(first));
+    }
+    return 96;
+}
