@@ -48,9 +48,20 @@ template <class T> void DeleteArray(T*& first)
     first = nullptr;
 }
 
+// The type itself or one derived from it.
+bool IsKind(const Reflection::TypeInfo* type, const Reflection::TypeInfo* kind)
+{
+    return type != nullptr && (type == kind || type->IsDerivedFrom(kind));
+}
+
+bool IsModelPackage(const BLP::Package& package)
+{
+    return IsKind(package.GetTypeInfo(), Serialization::GetTypeInfo<ModelPackage>());
+}
+
 const ModelPackageEntry* AsModelEntry(const BLP::PackageAssetEntry* entry)
 {
-    if (entry == nullptr || !entry->GetTypeInfo()->IsDerivedFrom(Serialization::GetTypeInfo<ModelPackageEntry>()))
+    if (entry == nullptr || !IsKind(entry->GetTypeInfo(), Serialization::GetTypeInfo<ModelPackageEntry>()))
         return nullptr;
     return static_cast<const ModelPackageEntry*>(entry);
 }
@@ -172,7 +183,7 @@ void ModelLibrary::CreateEntry(BLP::PackageEntryRef* reference, BLP::PackageAsse
     entry->m_pBoundingBoxes = entry->m_nModelCount != 0 ? source->m_ModelAABBs.Data() : nullptr;
 
     FOWMeshVisSystem::PackageAsset* asset = source->m_pFOWAsset.Get();
-    if (asset != nullptr && package->GetTypeInfo()->IsDerivedFrom(Serialization::GetTypeInfo<ModelPackage>()))
+    if (asset != nullptr && IsModelPackage(*package))
     {
         auto& models = static_cast<ModelPackage&>(*package);
         const uint16_t* block = m_SceneHandles;
@@ -192,7 +203,7 @@ void ModelLibrary::UnloadPackage(BLP::PackageRecord* record)
     BLP::Package* package = record != nullptr ? record->m_pHeaderObject : nullptr;
     if (package == nullptr)
         return;
-    if (package->GetTypeInfo()->IsDerivedFrom(Serialization::GetTypeInfo<ModelPackage>()))
+    if (IsModelPackage(*package))
         FOWMeshVisSystem::ReleaseFOWDrawResources(static_cast<ModelPackage&>(*package).m_FOWPackage);
     ReleaseSharedResources(*this, *record);
     ReleasePackageResources(*package, kResourceDeferredVertex);
