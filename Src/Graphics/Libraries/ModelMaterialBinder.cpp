@@ -28,14 +28,18 @@ template <class K> const K* Find(const ZhqModel::UserDataCollection* collection)
     return collection != nullptr ? collection->Find<K>() : nullptr;
 }
 
-uint32_t Hash(const char* name)
+// The renderer's name hash (FNV-1a), taken when the binder is compiled.
+consteval uint32_t Hash(const char* name)
 {
-    return Graphics::Renderer::HashName(name);
+    uint32_t hash = 0x811c9dc5u;
+    for (; *name != 0; ++name)
+        hash = (hash ^ uint8_t(*name)) * 16777619u;
+    return hash;
 }
 
-uint16_t Technique(uint32_t set, const char* name)
+uint16_t Technique(uint32_t set, uint32_t nameHash)
 {
-    const uint32_t method = Graphics::ShaderRegistry::GetMethodByHash(set, Hash(name));
+    const uint32_t method = Graphics::ShaderRegistry::GetMethodByHash(set, nameHash);
     return method == Graphics::ShaderRegistry::kUnknownMethod ? 0 : uint16_t(method);
 }
 
@@ -58,18 +62,18 @@ uint16_t Scene(const BinderContext& context, uint32_t oneBased)
 }
 
 // The named rule: a parameter the set does not declare is skipped.
-void BindNamed(DrawResourceBinding& binding, const char* name, uint16_t handle)
+void BindNamed(DrawResourceBinding& binding, uint32_t nameHash, uint16_t handle)
 {
-    const int32_t slot = Graphics::ShaderRegistry::GetTextureSlotByHash(binding.nShaderSet, Hash(name));
+    const int32_t slot = Graphics::ShaderRegistry::GetTextureSlotByHash(binding.nShaderSet, nameHash);
     if (slot < 0 || uint32_t(slot) >= DrawResourceBinding::kMaxTextures)
         return;
     binding.ahTextures[slot] = handle;
     binding.nTextureCount = std::max(binding.nTextureCount, uint32_t(slot) + 1);
 }
 
-void BindSampler(DrawResourceBinding& binding, const char* name, uint16_t state)
+void BindSampler(DrawResourceBinding& binding, uint32_t nameHash, uint16_t state)
 {
-    const int32_t slot = Graphics::ShaderRegistry::GetSamplerSlotByHash(binding.nShaderSet, Hash(name));
+    const int32_t slot = Graphics::ShaderRegistry::GetSamplerSlotByHash(binding.nShaderSet, nameHash);
     if (slot < 0 || slot > 1)
         return;
     binding.nSamplerStates[slot] = state;
@@ -79,7 +83,7 @@ void BindSampler(DrawResourceBinding& binding, const char* name, uint16_t state)
 struct Pass
 {
     uint32_t set;
-    const char* technique;
+    uint32_t technique;
     uint32_t passClass;
     uint32_t mask;
 };
@@ -102,8 +106,8 @@ uint8_t StandardPasses(ModelPassDesc* out, const BinderContext& context, const M
     const bool m0 = (material.m_nBitFlags & 1) != 0, m1 = (material.m_nBitFlags & 2) != 0;
     const bool burn = Find<ModelBurnMaterialData>(context.pMaterialUserData) != nullptr;
     const bool opacity = material.m_nOpacity != kNone;
-    const char* t = opacity ? "alpha" : "opaque";
-    const char* osm = opacity ? "alpha_osm" : "opaque_osm";
+    const uint32_t t = opacity ? Hash("alpha") : Hash("opaque");
+    const uint32_t osm = opacity ? Hash("alpha_osm") : Hash("opaque_osm");
 
     uint32_t main = 0;
     if (rigid)
@@ -120,7 +124,7 @@ uint8_t StandardPasses(ModelPassDesc* out, const BinderContext& context, const M
     const uint32_t second = rigid ? (a0 ? 58 : 57) : 59;
 
     uint8_t count = 0;
-    auto add = [&](uint32_t set, const char* technique, uint32_t passClass, uint32_t mask)
+    auto add = [&](uint32_t set, uint32_t technique, uint32_t passClass, uint32_t mask)
     { out[count++] = ModelPassDesc{uint16_t(set), Technique(set, technique), passClass, mask}; };
     add(main, t, 1, opacity ? 2 : 1);
     if (!a2)
@@ -140,12 +144,12 @@ uint8_t EffectPasses(ModelPassDesc* out, const BinderContext& context, const Mod
     const uint32_t set = rigid ? 22 : 23;
     const bool noExposure = (material.m_nBitFlags & 4) != 0;
     if (material.m_eAlphaMode == 0)
-        return Write(out, {{set, noExposure ? "visual_masked_no_exposure" : "visual_masked", 1, 1},
-                           {set, "depth_masked", 1, 4}});
-    const char* visual = noExposure ? "visual_blended_no_exposure" : "visual_blended";
+        return Write(out, {{set, noExposure ? Hash("visual_masked_no_exposure") : Hash("visual_masked"), 1, 1},
+                           {set, Hash("depth_masked"), 1, 4}});
+    const uint32_t visual = noExposure ? Hash("visual_blended_no_exposure") : Hash("visual_blended");
     if (material.m_eAlphaMode == 2)
-        return Write(out, {{set, visual, 3, 0x10}, {set, "osm", 3, 0x100}});
-    return Write(out, {{set, visual, 3, 0x10}, {set, "osm", 3, 0x100}, {set, "depth", 3, 0x20}});
+        return Write(out, {{set, visual, 3, 0x10}, {set, Hash("osm"), 3, 0x100}});
+    return Write(out, {{set, visual, 3, 0x10}, {set, Hash("osm"), 3, 0x100}, {set, Hash("depth"), 3, 0x20}});
 }
 
 void BindStandard(DrawResourceBinding& binding, const BinderContext& context, const ModelMaterialData& material)
@@ -159,49 +163,49 @@ void BindStandard(DrawResourceBinding& binding, const BinderContext& context, co
     const uint32_t noise = snow != nullptr ? snow->m_nNoiseMap : burn != nullptr ? burn->m_nNoiseMap : none;
     struct Row
     {
-        const char* name;
+        uint32_t name;
         uint32_t index;
         uint16_t fallback;
     };
     const Row rows[] = {
-        {"g_DiffuseTexture", material.m_nDiffuseTint, kWhite},
-        {"g_Roughness", material.m_nRoughness, kWhite},
-        {"g_Metalness", material.m_nMetalness, kBlack},
-        {"g_LeanMap0", material.m_nLeanMap0, kFlatLean},
-        {"g_LeanMap1", material.m_nLeanMap1, kFlatLean},
-        {"g_OpacityMap", material.m_nOpacity, kWhite},
-        {"g_AOMap", ao, kWhite},
-        {"g_LightMap", material.m_nLightMap, kBlack},
-        {"g_EmissionMap", material.m_nEmissionMap, kBlack},
-        {"g_BurnMap", burn ? burn->m_nBurnMap : none, kBlack},
-        {"g_NoiseMap", noise, kBlack},
-        {"g_BurnRoughness", burn ? burn->m_nBurnRoughnessMap : none, kBlack},
-        {"g_BurnMetalness", burn ? burn->m_nBurnMetalnessMap : none, kBlack},
+        {Hash("g_DiffuseTexture"), material.m_nDiffuseTint, kWhite},
+        {Hash("g_Roughness"), material.m_nRoughness, kWhite},
+        {Hash("g_Metalness"), material.m_nMetalness, kBlack},
+        {Hash("g_LeanMap0"), material.m_nLeanMap0, kFlatLean},
+        {Hash("g_LeanMap1"), material.m_nLeanMap1, kFlatLean},
+        {Hash("g_OpacityMap"), material.m_nOpacity, kWhite},
+        {Hash("g_AOMap"), ao, kWhite},
+        {Hash("g_LightMap"), material.m_nLightMap, kBlack},
+        {Hash("g_EmissionMap"), material.m_nEmissionMap, kBlack},
+        {Hash("g_BurnMap"), burn ? burn->m_nBurnMap : none, kBlack},
+        {Hash("g_NoiseMap"), noise, kBlack},
+        {Hash("g_BurnRoughness"), burn ? burn->m_nBurnRoughnessMap : none, kBlack},
+        {Hash("g_BurnMetalness"), burn ? burn->m_nBurnMetalnessMap : none, kBlack},
     };
     for (const Row& row : rows)
         BindNamed(binding, row.name, TextureOr(context, row.index, row.fallback));
     struct SceneRow
     {
-        const char* name;
+        uint32_t name;
         uint32_t handle;
     };
-    const SceneRow scene[] = {{"g_Environment_Cube", 1}, {"g_Beckman_LUT", 2},      {"g_ShadowMap", 4},
-                              {"g_GGX_LUT", 3},          {"g_Opacity_ShadowMap", 5}, {"LightIndexRanges", 8},
-                              {"FlattenedLightInfo", 9}, {"g_PrimaryOverlayMap", 10}, {"g_SSOverlayMap", 11}};
+    const SceneRow scene[] = {{Hash("g_Environment_Cube"), 1}, {Hash("g_Beckman_LUT"), 2},      {Hash("g_ShadowMap"), 4},
+                              {Hash("g_GGX_LUT"), 3},          {Hash("g_Opacity_ShadowMap"), 5}, {Hash("LightIndexRanges"), 8},
+                              {Hash("FlattenedLightInfo"), 9}, {Hash("g_PrimaryOverlayMap"), 10}, {Hash("g_SSOverlayMap"), 11}};
     for (const SceneRow& row : scene)
         BindNamed(binding, row.name, Scene(context, row.handle));
 }
 
 void BindEffect(DrawResourceBinding& binding, const BinderContext& context, const ModelMaterialData_VFX& material)
 {
-    BindNamed(binding, "tLayer0", TextureOr(context, material.m_nLayer0Map, kBlack));
-    BindNamed(binding, "tLayer1", TextureOr(context, material.m_nLayer1Map, kWhite));
-    BindNamed(binding, "tLayer0_StationaryMask", TextureOr(context, material.m_nLayer0StationaryMask, kWhite));
-    BindNamed(binding, "tLayer1_StationaryMask", TextureOr(context, material.m_nLayer1StationaryMask, kWhite));
-    BindNamed(binding, "tLayer0_ScrollMask", TextureOr(context, material.m_nLayer0ScrollMask, kBlack));
-    BindNamed(binding, "tLayer1_ScrollMask", TextureOr(context, material.m_nLayer1ScrollMask, kWhite));
-    BindSampler(binding, "sLayer0", (material.m_nBitFlags & 2) != 0 ? 2 : 0);
-    BindSampler(binding, "sLayer1", (material.m_nBitFlags & 1) != 0 ? 2 : 0);
+    BindNamed(binding, Hash("tLayer0"), TextureOr(context, material.m_nLayer0Map, kBlack));
+    BindNamed(binding, Hash("tLayer1"), TextureOr(context, material.m_nLayer1Map, kWhite));
+    BindNamed(binding, Hash("tLayer0_StationaryMask"), TextureOr(context, material.m_nLayer0StationaryMask, kWhite));
+    BindNamed(binding, Hash("tLayer1_StationaryMask"), TextureOr(context, material.m_nLayer1StationaryMask, kWhite));
+    BindNamed(binding, Hash("tLayer0_ScrollMask"), TextureOr(context, material.m_nLayer0ScrollMask, kBlack));
+    BindNamed(binding, Hash("tLayer1_ScrollMask"), TextureOr(context, material.m_nLayer1ScrollMask, kWhite));
+    BindSampler(binding, Hash("sLayer0"), (material.m_nBitFlags & 2) != 0 ? 2 : 0);
+    BindSampler(binding, Hash("sLayer1"), (material.m_nBitFlags & 1) != 0 ? 2 : 0);
 }
 
 void PutFloat(void* buffer, uint32_t offset, float value)

@@ -1,6 +1,8 @@
 // The model library over model packages written by our writer and loaded by the package
 // loader: entries with baked containers, bindings, boxes and fog-of-war draw data, reloads,
 // unloads that leave nothing behind, and damaged or memory-starved packages.
+#include "Graphics/ArtDefManager.h"
+#include "Graphics/AssetLibraryRegistry.h"
 #include "Graphics/Libraries/ModelLibrary.h"
 #include "Graphics/Tests/ArtDefTestSupport.h"
 #include "ResourceTestSupport.h"
@@ -10,6 +12,7 @@
 #include "BLP/Package/Hash.h"
 #include "Graphics/ShaderRegistry.h"
 #include "PackageTool/PackageAssembler.h"
+#include "Platform/Utf.h"
 #include "ZhqModelFramework/Granny_SDK/GrannyGlue.h"
 
 #include <gtest/gtest.h>
@@ -228,5 +231,60 @@ TEST_F(ModelLibraryTest, AnEntryWithoutMemoryForItsArraysIsNotCreated)
     ASSERT_NE(Entry("Ghost"), nullptr) << "an entry without models needs no arrays";
     EXPECT_EQ(ModelLibrary::GetFOWDrawCount(*Entry("Ghost")), 3u);
     loader.UnloadAll();
+}
+} // namespace ModelLibraryTests
+
+namespace ModelLibraryTests
+{
+TEST(ModelLibraryPassTest, ALoadReloadAndUnloadThroughTheManagerLeaveNothingBehind)
+{
+    WorldViewTestRenderer renderer;
+    renderer.Start();
+    ASSERT_TRUE(Graphics::ShaderRegistry::InitVertexFormats());
+    Granny::Initialize();
+    Graphics::Renderer::FlushResources();
+    const uint32_t liveBuffers = Graphics::Renderer::GetLiveBufferCount();
+    const uint32_t liveTextures = Graphics::Renderer::GetLiveHandleCount();
+    {
+        ArtTest::TempFolder folder;
+        ArtTest::MemoryProvider provider;
+        ModelLibrary library("Models");
+        AssetLibraryRegistry::Get().RegisterLibrary("Models", &library);
+        const std::string package = folder.Path() + "/Mod/models.blp";
+        folder.Write("Mod/models.blp", "");
+        LoaderTest::WriteBytes(package, ModelFile());
+        provider.Library("Models", {"models"});
+        provider.PackageFiles("models", {{provider.HashName("Mod"), Platform::Utf8ToUtf16(package)}});
+        provider.Consumer("Units", {"Units.artdef"}, {"Models"});
+        provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(folder.Write(
+                                                 "Units.artdef", ArtTest::ArtDefText("Units", "Scouts", {{"Scout", "Speed", 3.0f}})))});
+        ArtTest::RecordingConsumer units;
+        ArtDefManager* manager = ArtDefManager::Setup(&provider);
+        manager->RegisterConsumer("Units", &units, 1);
+        for (bool reload : {false, true})
+        {
+            SCOPED_TRACE(reload ? "reload" : "load");
+            if (reload)
+                manager->MarkLibrariesDirtyForBLP(provider.HashName("models"));
+            manager->IssueAllLoads(0);
+            manager->WaitForLoads();
+            ModelEntry* tank = ModelEntry::FromHeader(library.FindEntry("Tank"));
+            ASSERT_NE(tank, nullptr);
+            EXPECT_EQ(tank->m_nModelCount, 1u);
+            EXPECT_EQ(ModelLibrary::GetFOWDrawCount(*tank), 3u);
+            EXPECT_EQ(tank->m_pContainers[0].nDraws, 6u);
+        }
+        EXPECT_GE(units.Configures(), 1u);
+        Graphics::Renderer::SubmitFrame();
+        Graphics::Renderer::IncFrame();
+        ArtDefManager::Shutdown();
+        AssetLibraryRegistry::Get().UnregisterLibrary(&library);
+        EXPECT_EQ(library.GetEntryPool().GetLiveCount(), 0u);
+        library.Clear();
+    }
+    Graphics::Renderer::FlushResources();
+    EXPECT_EQ(Graphics::Renderer::GetLiveBufferCount(), liveBuffers);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), liveTextures);
+    renderer.Stop();
 }
 } // namespace ModelLibraryTests
