@@ -88,25 +88,34 @@ void CollectShared(BLP::PackageRecord& record, const BLP::Package& package, bool
     }
 }
 
-BLP::SharedDataCallbacks MakeSharedCallbacks(bool reducedTextures)
+void DoNothing(void*, BLP::BigDataEntry*, uint32_t) {}
+} // namespace
+
+uint32_t ReloadAnimationResource(BLP::BigDataEntry& record, const BLP::PackageRecord* package)
 {
-    // Stable contexts: the store calls back while Load runs.
+    // The store hands the new file to the record's other users afterwards.
+    FreeAnimationResource(nullptr, &record);
+    return ReadAnimationResource(record, package);
+}
+
+BLP::SharedDataCallbacks MakeSharedResourceCallbacks(bool reducedTextures)
+{
+    // Stable contexts: the store calls back while it loads.
     static const PackageResourceItems::ItemContext s_texture{&CreateTextureResource, nullptr};
     static const PackageResourceItems::ItemContext s_reduced{&CreateTextureResourceReduced, nullptr};
     static const PackageResourceItems::ItemContext s_animation{&ReadAnimationResource, nullptr};
+    static const PackageResourceItems::ItemContext s_reload{&ReloadAnimationResource, nullptr};
+    auto context = [](const PackageResourceItems::ItemContext& item)
+    { return const_cast<PackageResourceItems::ItemContext*>(&item); };
     BLP::SharedDataCallbacks callbacks;
-    callbacks.load[kTextureKind] = {const_cast<PackageResourceItems::ItemContext*>(reducedTextures ? &s_reduced : &s_texture),
-                                    &PackageResourceItems::RunInPlace};
-    callbacks.load[kAnimationKind] = {const_cast<PackageResourceItems::ItemContext*>(&s_animation),
-                                      &PackageResourceItems::RunInPlace};
+    callbacks.load[kTextureKind] = {context(reducedTextures ? s_reduced : s_texture), &PackageResourceItems::RunInPlace};
+    callbacks.load[kAnimationKind] = {context(s_animation), &PackageResourceItems::RunInPlace};
     callbacks.hotReload[kTextureKind] = {nullptr, &RefreshTextureResource};
+    callbacks.hotReload[kAnimationKind] = {context(s_reload), &PackageResourceItems::RunInPlace};
     callbacks.release[kTextureKind] = {nullptr, &ReleaseTextureResource};
     callbacks.release[kAnimationKind] = {nullptr, &FreeAnimationResource};
     return callbacks;
 }
-
-void DoNothing(void*, BLP::BigDataEntry*, uint32_t) {}
-} // namespace
 
 const ResourceCallbackTable& GetDefaultResourceCallbacks()
 {
@@ -183,7 +192,7 @@ void LoadSharedResources(BLP::PackageLibrary& library, bool reducedTextures)
                             uint32_t(shared.size()));
         return;
     }
-    const BLP::SharedDataCallbacks callbacks = MakeSharedCallbacks(reducedTextures);
+    const BLP::SharedDataCallbacks callbacks = MakeSharedResourceCallbacks(reducedTextures);
     store->Load(shared.data(), uint32_t(shared.size()), callbacks.load);
 }
 
@@ -273,7 +282,7 @@ void ReleaseSharedResources(BLP::PackageLibrary& library, BLP::PackageRecord& re
     CollectShared(record, *record.m_pHeaderObject, false, shared);
     if (shared.empty())
         return;
-    const BLP::SharedDataCallbacks callbacks = MakeSharedCallbacks(false);
+    const BLP::SharedDataCallbacks callbacks = MakeSharedResourceCallbacks(false);
     library.GetSharedDataManager()->Release(shared.data(), uint32_t(shared.size()), callbacks);
 }
 

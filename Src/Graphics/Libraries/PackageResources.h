@@ -20,6 +20,7 @@ class Package;
 class PackageLibrary;
 class PackageRecord;
 struct PackageEntryRef;
+struct SharedDataCallbacks;
 } // namespace BLP
 
 // Makes the object of one record from its loaded bytes, stores it in the record and returns
@@ -58,6 +59,11 @@ void RefreshTextureResource(void* context, BLP::BigDataEntry* record, uint32_t c
 // The store's release callbacks of shared textures and animations.
 void ReleaseTextureResource(void* context, BLP::BigDataEntry* record);
 void FreeAnimationResource(void* context, BLP::BigDataEntry* record);
+
+// A shared animation read again: the old kit file is freed first.
+uint32_t ReloadAnimationResource(BLP::BigDataEntry& record, const BLP::PackageRecord* package);
+// The shared-resource store's load, hot-reload and release callbacks of textures and animations.
+BLP::SharedDataCallbacks MakeSharedResourceCallbacks(bool reducedTextures);
 
 // Vertex buffers, index buffers, textures, typed and structured buffers.
 const ResourceCallbackTable& GetDefaultResourceCallbacks();

@@ -8,9 +8,16 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/ShaderRegistry.h"
 #include "Graphics/VertexFormatStrides.h"
+#include "BLP/BigData/SharedDataManager.h"
+#include "Platform/Allocator.h"
+#include "Platform/MemoryBuffer.h"
 #include "Platform/TempHeap.h"
+#include "Texture/ImageDesc.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace PackageResourcesTests
 {
@@ -383,5 +390,92 @@ TEST_F(PackageResourcesTest, EntriesAndTextureRequestsMakeEachMissingRecordOnce)
 
     UnloadAll();
     ExpectNothingLive();
+}
+} // namespace PackageResourcesTests
+
+namespace PackageResourcesTests
+{
+// Shared records: made once through the shared-data store from "SHARED_DATA" files, read again
+// when a file changes (the texture keeps its handle), released when the package goes.
+struct SharedResourcesTest : LoadFixture
+{
+    void SetUp() override
+    {
+        LoadFixture::SetUp();
+        ::mkdir(m_folder.File("art").c_str(), 0755);
+        ::mkdir(m_folder.File("art/SHARED_DATA").c_str(), 0755);
+        const std::u16string art = m_folder.Wide("art");
+        const BLP::SharedDataManager::FolderText folders[] = {{art.c_str(), uint32_t(art.size())}};
+        m_loader.SetSharedDataFolders(folders, 1);
+    }
+    template <class Record> void Put(const char* name, const Record& described, const std::vector<uint8_t>& data,
+                                     time_t seconds)
+    {
+        Platform::MemoryBuffer buffer(Platform::GetDefaultAllocator(), 0);
+        ASSERT_TRUE(described.WriteBigDataHeader(buffer, uint32_t(data.size())));
+        std::vector<uint8_t> file(static_cast<const uint8_t*>(buffer.Data()),
+                                  static_cast<const uint8_t*>(buffer.Data()) + buffer.Size());
+        file.insert(file.end(), data.begin(), data.end());
+        const std::string path = m_folder.File(std::string("art/SHARED_DATA/") + name);
+        LoaderTest::WriteBytes(path, file);
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    static BLP::TextureEntry Square(uint16_t size)
+    {
+        BLP::TextureEntry texture;
+        texture.m_eFormat = 28;
+        texture.m_nWidth = size;
+        texture.m_nHeight = size;
+        texture.m_nDepth = 1;
+        texture.m_nArraySize = 1;
+        texture.m_nMips = 1;
+        return texture;
+    }
+};
+
+TEST_F(SharedResourcesTest, SharedTexturesAndAnimationsLoadOnceReloadInPlaceAndGoWithThePackage)
+{
+    const std::vector<uint8_t> kit = ResourceTest::KitFileBytes();
+    Put("shared_tex", Square(4), std::vector<uint8_t>(64, 9), 1000);
+    Put("shared_anim", BLP::AnimationEntry(), kit, 1000);
+    BLP::Package package;
+    PackageBuilder build(package);
+    build.Texture("shared_tex", 4, 4, 1, 1, 0, kResourceShared, 0);
+    build.Animation("shared_anim", {}, kResourceShared);
+    build.Entry("User", {{BigDataType::TEXTURE, 0}, {BigDataType::ANIMATION, 0}});
+    m_library.onLoad = [](ResourceTest::ResourceLibrary& library)
+    {
+        LoadSharedResources(library, false);
+        LoadPackageResources(library);
+    };
+    BLP::PackageRecord* record = Load(build.File(ResourceTest::WritePlainPackage(package)));
+    ASSERT_NE(record, nullptr);
+    const BLP::Package& loaded = PackageOf(record);
+    const uint32_t handle = loaded.m_Textures[0].m_hGraphicsHandle;
+    ASSERT_GT(handle, 9u);
+    Graphics::TextureRecord texture;
+    ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(Graphics::TextureHandle(handle), texture));
+    EXPECT_EQ(texture.width, 4u);
+    ASSERT_EQ(Graphics::Renderer::GetTextureBytes(Graphics::TextureHandle(handle))[0], 9u);
+    ASSERT_NE(loaded.m_Animations[0].m_pAnimationFile, nullptr);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount() - m_liveTextures, 1u);
+
+    Frame();
+    Put("shared_tex", Square(8), std::vector<uint8_t>(256, 5), 2000);
+    Put("shared_anim", BLP::AnimationEntry(), kit, 2000);
+    m_loader.HotloadSharedData(MakeSharedResourceCallbacks(false));
+    Frame();
+    EXPECT_EQ(loaded.m_Textures[0].m_hGraphicsHandle, handle) << "new images behind the same handle";
+    Texture::ImageDesc image;
+    Platform::MemoryBuffer pixels(Platform::GetDefaultAllocator(), 0);
+    ASSERT_TRUE(Graphics::Renderer::ReadbackTexture(image, pixels, Graphics::TextureHandle(handle)));
+    EXPECT_EQ(image.mips[0].width, 8u);
+    EXPECT_EQ(image.mips[0].data[0][0], 5u) << "the new file's texels";
+    EXPECT_NE(loaded.m_Animations[0].m_pAnimationFile, nullptr); // the old file is freed (LeakSanitizer)
+
+    UnloadAll();
+    EXPECT_EQ(Graphics::Renderer::GetLiveBufferCount(), m_liveBuffers);
+    EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), m_liveTextures) << "the store let the texture go";
 }
 } // namespace PackageResourcesTests
