@@ -149,13 +149,17 @@ void BM_BindEffectPass(benchmark::State& state)
     context.pPrimGroup = &group;
     context.pMaterialUserData = &material.m_UserData;
     ModelMaterialBinder binder;
+    // The caller zeroes the binding; the binder writes the same slots on every call.
+    ZhqModel::DrawResourceBinding binding;
+    binding.nShaderSet = 22;
     for (auto _ : state)
     {
-        ZhqModel::DrawResourceBinding binding;
-        binding.nShaderSet = 22;
         binder.BindResources(binding, context);
-        benchmark::DoNotOptimize(binding);
+        benchmark::DoNotOptimize(&binding);
+        benchmark::ClobberMemory();
     }
+    if (binding.nTextureCount != 6 || binding.nSamplerCount != 2)
+        state.SkipWithError("the pass bound other slots");
     container.Release();
 }
 BENCHMARK(BM_BindEffectPass);

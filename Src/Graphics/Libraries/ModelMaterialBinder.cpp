@@ -23,9 +23,62 @@ constexpr uint16_t kBlack = 1;
 constexpr uint16_t kWhite = 4;
 constexpr uint16_t kFlatLean = 9;
 
+// The descriptors of the kinds read here, taken once.
+template <class K> const Reflection::TypeInfo* KindOf()
+{
+    static const Reflection::TypeInfo* const s_kind = Serialization::GetTypeInfo<K>();
+    return s_kind;
+}
+
 template <class K> const K* Find(const ZhqModel::UserDataCollection* collection)
 {
-    return collection != nullptr ? collection->Find<K>() : nullptr;
+    return collection != nullptr ? static_cast<const K*>(collection->FindKind(KindOf<K>())) : nullptr;
+}
+
+bool IsKind(const Reflection::TypeInfo* type, const Reflection::TypeInfo* kind)
+{
+    return type == kind || type->IsDerivedFrom(kind);
+}
+
+// The material's kind records, found in one walk: the standard record decides over the effect
+// record, which decides over the lens record, wherever they lie in the list.
+struct MaterialKinds
+{
+    const ModelMaterialData* standard = nullptr;
+    const ModelMaterialData_VFX* effect = nullptr;
+    const UILensMaterialData* lens = nullptr;
+};
+
+MaterialKinds KindsOf(const ZhqModel::UserDataCollection* collection)
+{
+    MaterialKinds kinds;
+    if (collection == nullptr)
+        return kinds;
+    const Reflection::TypeInfo* standard = KindOf<ModelMaterialData>();
+    const Reflection::TypeInfo* effect = KindOf<ModelMaterialData_VFX>();
+    const Reflection::TypeInfo* lens = KindOf<UILensMaterialData>();
+    for (uint32_t i = 0, n = collection->Size(); i < n; ++i)
+    {
+        const ZhqModel::IUserData* object = (*collection)[i];
+        if (object == nullptr)
+            continue;
+        // The kinds themselves first; classes derived from them only then.
+        const Reflection::TypeInfo* type = object->GetTypeInfo();
+        const bool isStandard = type == standard || (type != effect && type != lens && IsKind(type, standard));
+        if (isStandard)
+        {
+            if (kinds.standard == nullptr)
+                kinds.standard = static_cast<const ModelMaterialData*>(object);
+        }
+        else if (type == effect || (type != lens && IsKind(type, effect)))
+        {
+            if (kinds.effect == nullptr)
+                kinds.effect = static_cast<const ModelMaterialData_VFX*>(object);
+        }
+        else if (kinds.lens == nullptr && IsKind(type, lens))
+            kinds.lens = static_cast<const UILensMaterialData*>(object);
+    }
+    return kinds;
 }
 
 // The renderer's name hash (FNV-1a), taken when the binder is compiled.
@@ -43,11 +96,12 @@ uint16_t Technique(uint32_t set, uint32_t nameHash)
     return method == Graphics::ShaderRegistry::kUnknownMethod ? 0 : uint16_t(method);
 }
 
+// Indices come from the file: one past the array names nothing.
 const BLP::TextureEntry* TextureRecord(const BinderContext& context, uint32_t index)
 {
-    if (index == kNone || context.pPackage == nullptr)
+    if (context.pPackage == nullptr || index >= context.pPackage->m_Textures.Size())
         return nullptr;
-    return static_cast<const BLP::TextureEntry*>(context.pPackage->GetBigDataEntry(BLP::BigDataType::TEXTURE, index));
+    return &context.pPackage->m_Textures[index];
 }
 
 uint16_t TextureOr(const BinderContext& context, uint32_t index, uint16_t fallback)
@@ -61,15 +115,87 @@ uint16_t Scene(const BinderContext& context, uint32_t oneBased)
     return context.pSceneHandles != nullptr ? context.pSceneHandles[oneBased - 1] : 0;
 }
 
-// The named rule: a parameter the set does not declare is skipped.
-void BindNamed(DrawResourceBinding& binding, uint32_t nameHash, uint16_t handle)
+// The parameter names the binder binds, and their slots in every shader set as the registry
+// gives them by name hash, asked once (the compiled-in tables do not change).
+constexpr uint32_t kNamedParameters[] = {
+    Hash("g_DiffuseTexture"), Hash("g_Roughness"),      Hash("g_Metalness"),          Hash("g_LeanMap0"),
+    Hash("g_LeanMap1"),       Hash("g_OpacityMap"),     Hash("g_AOMap"),              Hash("g_LightMap"),
+    Hash("g_EmissionMap"),    Hash("g_BurnMap"),        Hash("g_NoiseMap"),           Hash("g_BurnRoughness"),
+    Hash("g_BurnMetalness"),  Hash("g_Environment_Cube"), Hash("g_Beckman_LUT"),      Hash("g_ShadowMap"),
+    Hash("g_GGX_LUT"),        Hash("g_Opacity_ShadowMap"), Hash("LightIndexRanges"),  Hash("FlattenedLightInfo"),
+    Hash("g_PrimaryOverlayMap"), Hash("g_SSOverlayMap"), Hash("tLayer0"),              Hash("tLayer1"),
+    Hash("tLayer0_StationaryMask"), Hash("tLayer1_StationaryMask"), Hash("tLayer0_ScrollMask"),
+    Hash("tLayer1_ScrollMask")};
+constexpr uint32_t kParameterCount = uint32_t(std::size(kNamedParameters));
+
+constexpr uint32_t ParameterIndex(uint32_t nameHash)
 {
-    const int32_t slot = Graphics::ShaderRegistry::GetTextureSlotByHash(binding.nShaderSet, nameHash);
-    if (slot < 0 || uint32_t(slot) >= DrawResourceBinding::kMaxTextures)
-        return;
-    binding.ahTextures[slot] = handle;
-    binding.nTextureCount = std::max(binding.nTextureCount, uint32_t(slot) + 1);
+    for (uint32_t i = 0; i < kParameterCount; ++i)
+        if (kNamedParameters[i] == nameHash)
+            return i;
+    return kParameterCount;
 }
+
+struct SlotTable
+{
+    int8_t slots[Graphics::ShaderRegistry::kShaderPackageCount][kParameterCount];
+};
+
+const SlotTable& Slots()
+{
+    static const SlotTable s_table = []
+    {
+        SlotTable table{};
+        for (uint32_t set = 0; set < Graphics::ShaderRegistry::kShaderPackageCount; ++set)
+            for (uint32_t i = 0; i < kParameterCount; ++i)
+            {
+                const int32_t slot = Graphics::ShaderRegistry::GetTextureSlotByHash(set, kNamedParameters[i]);
+                table.slots[set][i] = slot >= 0 && slot < int32_t(DrawResourceBinding::kMaxTextures) ? int8_t(slot) : -1;
+            }
+        return table;
+    }();
+    return s_table;
+}
+
+// A parameter's row in the slot table, taken when the binder is compiled.
+consteval uint32_t Param(const char* name)
+{
+    const uint32_t index = ParameterIndex(Hash(name));
+    if (index == kParameterCount)
+        throw "not a parameter of the slot table";
+    return index;
+}
+
+// The named rule over one set's row of the slot table: a parameter the set does not declare
+// is skipped. The texture count is kept here and written once.
+class NamedSlots
+{
+public:
+    explicit NamedSlots(DrawResourceBinding& binding)
+        : m_binding(binding),
+          m_row(binding.nShaderSet < Graphics::ShaderRegistry::kShaderPackageCount ? Slots().slots[binding.nShaderSet]
+                                                                                  : nullptr),
+          m_count(binding.nTextureCount)
+    {
+    }
+    ~NamedSlots() { m_binding.nTextureCount = m_count; }
+    NamedSlots(const NamedSlots&) = delete;
+    NamedSlots& operator=(const NamedSlots&) = delete;
+
+    void Bind(uint32_t parameter, uint16_t handle)
+    {
+        const int32_t slot = m_row != nullptr ? m_row[parameter] : -1;
+        if (slot < 0)
+            return;
+        m_binding.ahTextures[slot] = handle;
+        m_count = std::max(m_count, uint32_t(slot) + 1);
+    }
+
+private:
+    DrawResourceBinding& m_binding;
+    const int8_t* m_row;
+    uint32_t m_count;
+};
 
 void BindSampler(DrawResourceBinding& binding, uint32_t nameHash, uint16_t state)
 {
@@ -168,42 +294,46 @@ void BindStandard(DrawResourceBinding& binding, const BinderContext& context, co
         uint16_t fallback;
     };
     const Row rows[] = {
-        {Hash("g_DiffuseTexture"), material.m_nDiffuseTint, kWhite},
-        {Hash("g_Roughness"), material.m_nRoughness, kWhite},
-        {Hash("g_Metalness"), material.m_nMetalness, kBlack},
-        {Hash("g_LeanMap0"), material.m_nLeanMap0, kFlatLean},
-        {Hash("g_LeanMap1"), material.m_nLeanMap1, kFlatLean},
-        {Hash("g_OpacityMap"), material.m_nOpacity, kWhite},
-        {Hash("g_AOMap"), ao, kWhite},
-        {Hash("g_LightMap"), material.m_nLightMap, kBlack},
-        {Hash("g_EmissionMap"), material.m_nEmissionMap, kBlack},
-        {Hash("g_BurnMap"), burn ? burn->m_nBurnMap : none, kBlack},
-        {Hash("g_NoiseMap"), noise, kBlack},
-        {Hash("g_BurnRoughness"), burn ? burn->m_nBurnRoughnessMap : none, kBlack},
-        {Hash("g_BurnMetalness"), burn ? burn->m_nBurnMetalnessMap : none, kBlack},
+        {Param("g_DiffuseTexture"), material.m_nDiffuseTint, kWhite},
+        {Param("g_Roughness"), material.m_nRoughness, kWhite},
+        {Param("g_Metalness"), material.m_nMetalness, kBlack},
+        {Param("g_LeanMap0"), material.m_nLeanMap0, kFlatLean},
+        {Param("g_LeanMap1"), material.m_nLeanMap1, kFlatLean},
+        {Param("g_OpacityMap"), material.m_nOpacity, kWhite},
+        {Param("g_AOMap"), ao, kWhite},
+        {Param("g_LightMap"), material.m_nLightMap, kBlack},
+        {Param("g_EmissionMap"), material.m_nEmissionMap, kBlack},
+        {Param("g_BurnMap"), burn ? burn->m_nBurnMap : none, kBlack},
+        {Param("g_NoiseMap"), noise, kBlack},
+        {Param("g_BurnRoughness"), burn ? burn->m_nBurnRoughnessMap : none, kBlack},
+        {Param("g_BurnMetalness"), burn ? burn->m_nBurnMetalnessMap : none, kBlack},
     };
+    NamedSlots slots(binding);
     for (const Row& row : rows)
-        BindNamed(binding, row.name, TextureOr(context, row.index, row.fallback));
+        slots.Bind(row.name, TextureOr(context, row.index, row.fallback));
     struct SceneRow
     {
         uint32_t name;
         uint32_t handle;
     };
-    const SceneRow scene[] = {{Hash("g_Environment_Cube"), 1}, {Hash("g_Beckman_LUT"), 2},      {Hash("g_ShadowMap"), 4},
-                              {Hash("g_GGX_LUT"), 3},          {Hash("g_Opacity_ShadowMap"), 5}, {Hash("LightIndexRanges"), 8},
-                              {Hash("FlattenedLightInfo"), 9}, {Hash("g_PrimaryOverlayMap"), 10}, {Hash("g_SSOverlayMap"), 11}};
+    const SceneRow scene[] = {{Param("g_Environment_Cube"), 1}, {Param("g_Beckman_LUT"), 2},      {Param("g_ShadowMap"), 4},
+                              {Param("g_GGX_LUT"), 3},          {Param("g_Opacity_ShadowMap"), 5}, {Param("LightIndexRanges"), 8},
+                              {Param("FlattenedLightInfo"), 9}, {Param("g_PrimaryOverlayMap"), 10}, {Param("g_SSOverlayMap"), 11}};
     for (const SceneRow& row : scene)
-        BindNamed(binding, row.name, Scene(context, row.handle));
+        slots.Bind(row.name, Scene(context, row.handle));
 }
 
 void BindEffect(DrawResourceBinding& binding, const BinderContext& context, const ModelMaterialData_VFX& material)
 {
-    BindNamed(binding, Hash("tLayer0"), TextureOr(context, material.m_nLayer0Map, kBlack));
-    BindNamed(binding, Hash("tLayer1"), TextureOr(context, material.m_nLayer1Map, kWhite));
-    BindNamed(binding, Hash("tLayer0_StationaryMask"), TextureOr(context, material.m_nLayer0StationaryMask, kWhite));
-    BindNamed(binding, Hash("tLayer1_StationaryMask"), TextureOr(context, material.m_nLayer1StationaryMask, kWhite));
-    BindNamed(binding, Hash("tLayer0_ScrollMask"), TextureOr(context, material.m_nLayer0ScrollMask, kBlack));
-    BindNamed(binding, Hash("tLayer1_ScrollMask"), TextureOr(context, material.m_nLayer1ScrollMask, kWhite));
+    {
+        NamedSlots slots(binding);
+        slots.Bind(Param("tLayer0"), TextureOr(context, material.m_nLayer0Map, kBlack));
+        slots.Bind(Param("tLayer1"), TextureOr(context, material.m_nLayer1Map, kWhite));
+        slots.Bind(Param("tLayer0_StationaryMask"), TextureOr(context, material.m_nLayer0StationaryMask, kWhite));
+        slots.Bind(Param("tLayer1_StationaryMask"), TextureOr(context, material.m_nLayer1StationaryMask, kWhite));
+        slots.Bind(Param("tLayer0_ScrollMask"), TextureOr(context, material.m_nLayer0ScrollMask, kBlack));
+        slots.Bind(Param("tLayer1_ScrollMask"), TextureOr(context, material.m_nLayer1ScrollMask, kWhite));
+    }
     BindSampler(binding, Hash("sLayer0"), (material.m_nBitFlags & 2) != 0 ? 2 : 0);
     BindSampler(binding, Hash("sLayer1"), (material.m_nBitFlags & 1) != 0 ? 2 : 0);
 }
@@ -301,7 +431,6 @@ void EffectConstants(void* buffer, const ModelMaterialData_VFX& material)
 
 uint8_t ModelMaterialBinder::GetPasses(ModelPassDesc* out, const BinderContext& context)
 {
-    const ZhqModel::UserDataCollection* data = context.pMaterialUserData;
     const ModelPrimGroupData* range = context.pPrimGroup ? Find<ModelPrimGroupData>(&context.pPrimGroup->m_UserData) : nullptr;
     if (range == nullptr)
     {
@@ -311,11 +440,12 @@ uint8_t ModelMaterialBinder::GetPasses(ModelPassDesc* out, const BinderContext& 
                                 m_nMissingRanges);
         return 0;
     }
-    if (const ModelMaterialData* material = Find<ModelMaterialData>(data))
-        return StandardPasses(out, context, *material);
-    if (const ModelMaterialData_VFX* effect = Find<ModelMaterialData_VFX>(data))
-        return EffectPasses(out, context, *effect);
-    if (Find<UILensMaterialData>(data) != nullptr)
+    const MaterialKinds kinds = KindsOf(context.pMaterialUserData);
+    if (kinds.standard != nullptr)
+        return StandardPasses(out, context, *kinds.standard);
+    if (kinds.effect != nullptr)
+        return EffectPasses(out, context, *kinds.effect);
+    if (kinds.lens != nullptr)
     {
         out[0] = ModelPassDesc{42, 0, 1, 1};
         return 1;
@@ -341,12 +471,12 @@ void ModelMaterialBinder::BindResources(DrawResourceBinding& binding, const Bind
             binding.hVertexBuffer = vb != nullptr ? vb->m_hGraphicsHandle : 0;
         }
     }
-    const ZhqModel::UserDataCollection* data = context.pMaterialUserData;
-    if (const ModelMaterialData* material = Find<ModelMaterialData>(data))
+    const MaterialKinds kinds = KindsOf(context.pMaterialUserData);
+    if (const ModelMaterialData* material = kinds.standard)
         BindStandard(binding, context, *material);
-    else if (const ModelMaterialData_VFX* effect = Find<ModelMaterialData_VFX>(data))
+    else if (const ModelMaterialData_VFX* effect = kinds.effect)
         BindEffect(binding, context, *effect);
-    else if (const UILensMaterialData* lens = Find<UILensMaterialData>(data))
+    else if (const UILensMaterialData* lens = kinds.lens)
     {
         // Bound by position.
         binding.nTextureCount = 2;
