@@ -46,17 +46,58 @@ template <class Visit> void ForEachPackage(const BLP::PackageLibrary& library, V
     }
 }
 
-// Every marked record of the kind, with its index.
+// The kind's records as one strided array.
+struct RecordArray
+{
+    uint8_t* first = nullptr;
+    size_t stride = 0;
+    uint32_t count = 0;
+};
+
+template <class T> RecordArray ArrayOf(const BLP::BLPVector<T>& records)
+{
+    return RecordArray{reinterpret_cast<uint8_t*>(records.Data()), sizeof(T), records.Size()};
+}
+
+RecordArray RecordsOf(const BLP::Package& package, uint32_t kind)
+{
+    switch (kind)
+    {
+    case 0:
+        return ArrayOf(package.m_VBs);
+    case 1:
+        return ArrayOf(package.m_IBs);
+    case 2:
+        return ArrayOf(package.m_Textures);
+    case 3:
+        return ArrayOf(package.m_Animations);
+    case 4:
+        return ArrayOf(package.m_Blobs);
+    case 5:
+        return ArrayOf(package.m_TBuffers);
+    case 6:
+        return ArrayOf(package.m_StructuredBuffers);
+    default:
+        return {};
+    }
+}
+
+// Every marked record of the kind, in index order: the set's words are walked bit by bit.
 template <class Visit> void ForEachMarked(BLP::PackageRecord& record, const BLP::Package& package, uint32_t kind,
                                           Visit visit)
 {
-    const uint32_t count = package.GetBigDataCount(BLP::BigDataType(kind));
-    for (uint32_t index = 0; index < count; ++index)
+    const RecordArray records = RecordsOf(package, kind);
+    const BLP::PackageRecord::BitSet& bits = record.GetBigDataBits(BLP::BigDataType(kind));
+    const uint32_t limit = std::min(records.count, bits.bitCount);
+    for (uint32_t word = 0; word < bits.wordCount && bits.words != nullptr && uint64_t(word) * 64 < limit; ++word)
     {
-        if (!PackageResourceItems::TestMarked(record, kind, index))
-            continue;
-        if (BLP::BigDataEntry* entry = package.GetBigDataEntry(BLP::BigDataType(kind), index))
-            visit(*entry);
+        for (uint64_t set = bits.words[word]; set != 0; set &= set - 1)
+        {
+            const uint32_t index = word * 64 + uint32_t(std::countr_zero(set));
+            if (index >= limit)
+                break;
+            visit(*reinterpret_cast<BLP::BigDataEntry*>(records.first + records.stride * index));
+        }
     }
 }
 
