@@ -294,6 +294,8 @@ public:
     // The references left. The last release of a shader package instance also releases the
     // constant sets it was made with; a compute package instance leaves them alone.
     static uint32_t ReleaseShaderPackageInstance(uint16_t instance);
+    // One more reference of a live instance: the new count, 0 for 0 or a handle that is not live.
+    static uint32_t AddRefShaderPackageInstance(uint16_t instance);
     static uint32_t ReleaseComputePackageInstance(uint16_t instance);
     // 32-bit FNV-1a of the name's bytes, case included; "" (and null) give 0x811c9dc5.
     static uint32_t HashName(const char* name);
@@ -421,6 +423,8 @@ public:
     // This frame's bytes of the set (its rounded size); null when it cannot be mapped.
     static uint8_t* MapBuffer(uint16_t constantSet);
     static uint32_t ReleaseConstantSet(uint16_t constantSet);
+    // One more reference of a live set: the new count, 0 for 0 or a handle that is not live.
+    static uint32_t AddRefConstantSet(uint16_t constantSet);
     // What a buffer handle records (false for a handle that names none).
     static bool GetIndexBufferInfo(uint32_t handle, BufferRecord& record);
     static bool GetVertexBufferInfo(uint32_t handle, BufferRecord& record);

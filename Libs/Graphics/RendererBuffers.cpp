@@ -391,6 +391,11 @@ uint32_t Renderer::ReleaseConstantSet(uint16_t handle)
     return Release(ResourceKind::ConstantSet, &BufferTables::constants, handle);
 }
 
+uint32_t Renderer::AddRefConstantSet(uint16_t handle)
+{
+    return ResourceList::Get(ResourceKind::ConstantSet).AddRef(handle);
+}
+
 bool Renderer::GetIndexBufferInfo(uint32_t handle, BufferRecord& record)
 {
     return RecordOf(&BufferTables::index, handle, record);

@@ -248,6 +248,11 @@ uint32_t Renderer::ReleaseShaderPackageInstance(uint16_t instance)
     return left;
 }
 
+uint32_t Renderer::AddRefShaderPackageInstance(uint16_t instance)
+{
+    return ResourceList::Get(ResourceKind::ShaderInstance).AddRef(instance);
+}
+
 uint32_t Renderer::HashName(const char* name)
 {
     return name ? Platform::HashString(name) : Platform::kFnv1aBasis;

@@ -1,6 +1,7 @@
 #include "Graphics/ArtDefManagerRecords.h"
 
 #include "Graphics/Libraries/AssetLibrary.h"
+#include "Graphics/Libraries/PackageResources.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
 #include "Platform/TextHash.h"
@@ -348,8 +349,8 @@ void ArtDefManager::CancelLoads()
 
 void ArtDefManager::ApplyPackageCallbacks()
 {
-    // No entry kind of the landed libraries has shared-data callbacks yet.
-    const BLP::SharedDataCallbacks callbacks{};
+    // Shared textures keep their handles with new images; shared animations get new kit files.
+    const BLP::SharedDataCallbacks callbacks = MakeSharedResourceCallbacks(false);
     for (BLP::PackageLoader& loader : m_Loaders)
         loader.HotloadSharedData(callbacks);
 }

@@ -5,6 +5,7 @@
 #include "ShaderPackageTable.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace ShaderPackageGen::AutoGen
@@ -223,28 +224,142 @@ inline constexpr SamplerSlot kSamplerSlots[] = {
     {23, 0x6723384du /* sLayer0 */, 0}, {23, 0x662336bau /* sLayer1 */, 1}, {23, 0xc385e872u, 2},
 };
 
-// Names the compiled packages give their methods, texture slots and vertex formats. The staged
-// package names none yet, so these are empty and every hash is unknown.
+// The 32-bit FNV-1a of a name's bytes, as the renderer's HashName.
+constexpr uint32_t NameHash(const char* name)
+{
+    uint32_t hash = 0x811c9dc5u;
+    for (; *name != 0; ++name)
+        hash = (hash ^ uint8_t(*name)) * 16777619u;
+    return hash;
+}
+
+// Names the compiled packages give their methods, texture slots and vertex formats, until the
+// shader compiler writes them: the model packages' techniques and material textures.
 struct NamedMethod
 {
     uint32_t package;
     uint32_t nameHash;
     uint32_t method;
 };
-inline constexpr std::array<NamedMethod, 0> kNamedMethods{};
 struct NamedTextureSlot
 {
     uint32_t package;
     uint32_t nameHash;
     int32_t slot;
 };
-inline constexpr std::array<NamedTextureSlot, 0> kNamedTextureSlots{};
+
+// Model packages: 43-56 draw the lit passes, 57-59 the shadow and depth passes; 22 and 23 the
+// layered effect materials.
+inline constexpr uint32_t kModelMainPackages[] = {43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56};
+inline constexpr uint32_t kModelSecondPackages[] = {57, 58, 59};
+inline constexpr uint32_t kLayeredPackages[] = {22, 23};
+inline constexpr const char* kModelTechniques[] = {"opaque", "alpha", "opaque_osm", "alpha_osm"};
+inline constexpr const char* kLayeredTechniques[] = {"visual_masked",  "visual_masked_no_exposure",
+                                                     "depth_masked",   "visual_blended",
+                                                     "visual_blended_no_exposure", "osm", "depth"};
+// In slot order.
+inline constexpr const char* kModelMainTextures[] = {
+    "g_DiffuseTexture", "g_Roughness",     "g_Metalness",         "g_LeanMap0",       "g_LeanMap1",
+    "g_OpacityMap",     "g_AOMap",         "g_LightMap",          "g_EmissionMap",    "g_BurnMap",
+    "g_NoiseMap",       "g_BurnRoughness", "g_BurnMetalness",     "g_Environment_Cube", "g_Beckman_LUT",
+    "g_ShadowMap",      "g_GGX_LUT",       "g_Opacity_ShadowMap", "LightIndexRanges", "FlattenedLightInfo",
+    "g_PrimaryOverlayMap", "g_SSOverlayMap"};
+inline constexpr const char* kModelSecondTextures[] = {"g_OpacityMap", "g_DiffuseTexture"};
+inline constexpr const char* kLayeredTextures[] = {"tLayer0",       "tLayer1",          "tLayer0_StationaryMask",
+                                                   "tLayer1_StationaryMask", "tLayer0_ScrollMask",
+                                                   "tLayer1_ScrollMask"};
+
+template <class Row, size_t N, size_t P, size_t M>
+constexpr void AppendNamed(std::array<Row, N>& rows, size_t& next, const uint32_t (&packages)[P],
+                           const char* const (&names)[M])
+{
+    for (uint32_t package : packages)
+        for (size_t i = 0; i < M; ++i)
+            rows[next++] = Row{package, NameHash(names[i]), static_cast<decltype(Row{}.slot)>(i)};
+}
+
+struct MethodRow
+{
+    uint32_t package;
+    uint32_t nameHash;
+    uint32_t slot;
+};
+constexpr auto MakeNamedMethods()
+{
+    std::array<MethodRow, std::size(kModelMainPackages) * std::size(kModelTechniques) +
+                              std::size(kModelSecondPackages) * std::size(kModelTechniques) +
+                              std::size(kLayeredPackages) * std::size(kLayeredTechniques)>
+        rows{};
+    size_t next = 0;
+    AppendNamed(rows, next, kModelMainPackages, kModelTechniques);
+    AppendNamed(rows, next, kModelSecondPackages, kModelTechniques);
+    AppendNamed(rows, next, kLayeredPackages, kLayeredTechniques);
+    std::array<NamedMethod, rows.size()> out{};
+    for (size_t i = 0; i < rows.size(); ++i)
+        out[i] = NamedMethod{rows[i].package, rows[i].nameHash, rows[i].slot};
+    return out;
+}
+inline constexpr auto kNamedMethods = MakeNamedMethods();
+
+constexpr auto MakeNamedTextureSlots()
+{
+    std::array<NamedTextureSlot, std::size(kModelMainPackages) * std::size(kModelMainTextures) +
+                                     std::size(kModelSecondPackages) * std::size(kModelSecondTextures) +
+                                     std::size(kLayeredPackages) * std::size(kLayeredTextures)>
+        rows{};
+    size_t next = 0;
+    AppendNamed(rows, next, kModelMainPackages, kModelMainTextures);
+    AppendNamed(rows, next, kModelSecondPackages, kModelSecondTextures);
+    AppendNamed(rows, next, kLayeredPackages, kLayeredTextures);
+    return rows;
+}
+inline constexpr auto kNamedTextureSlots = MakeNamedTextureSlots();
+
+// The vertex formats by the names of Data/Shaders/00_VertexFormats.vyk (format 0, the built-in
+// quad, has none).
 struct NamedVertexFormat
 {
     uint32_t nameHash;
     uint32_t format;
 };
-inline constexpr std::array<NamedVertexFormat, 0> kNamedVertexFormats{};
+inline constexpr NamedVertexFormat kNamedVertexFormats[] = {
+    {NameHash("VF_Packed"), 1},
+    {NameHash("VF_Lit"), 2},
+    {NameHash("VF_LitHalf"), 3},
+    {NameHash("VF_Skinned"), 4},
+    {NameHash("VF_SkinnedHalf"), 5},
+    {NameHash("VF_Coloured"), 6},
+    {NameHash("VF_Tangent"), 7},
+    {NameHash("VF_TangentSkinned"), 8},
+    {NameHash("VF_MultiUV"), 9},
+    {NameHash("VF_UIQuad"), 10},
+    {NameHash("VF_UIText"), 11},
+    {NameHash("VF_Position"), 12},
+    {NameHash("VF_Position2D"), 13},
+    {NameHash("VF_Position4D"), 14},
+    {NameHash("VF_HalfQuad"), 15},
+    {NameHash("VF_Screen"), 16},
+    {NameHash("VF_Particle"), 17},
+    {NameHash("VF_ScreenCopy"), 18},
+    {NameHash("VF_QuadCopy"), 19},
+    {NameHash("VF_DoubleSkinned"), 20},
+    {NameHash("VF_ScreenBlit"), 21},
+    {NameHash("VF_PositionOnly"), 22},
+    {NameHash("VF_TerrainGrid"), 23},
+    {NameHash("VF_TerrainPacked"), 24},
+    {NameHash("VF_TerrainSkinned"), 25},
+    {NameHash("VF_Ribbon"), 26},
+    {NameHash("VF_ScreenHalf"), 27},
+    {NameHash("VF_Wide"), 28},
+    {NameHash("VF_Trail"), 29},
+    {NameHash("VF_QuadAlt"), 30},
+    {NameHash("VF_Line2D"), 31},
+    {NameHash("VF_ColouredLine"), 32},
+    {NameHash("VF_ScreenTwoUV"), 33},
+    {NameHash("VF_ScreenAlt"), 34},
+    {NameHash("VF_Volume"), 35},
+    {NameHash("VF_Decal"), 36},
+    {NameHash("VF_GridCell"), 37}};
 // Texture name hashes a package reads, in slot order.
 struct TextureHash
 {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -137,6 +138,29 @@ void WriteTables(std::string& out)
     out += "} // namespace\n\n";
 }
 
+template <class Rows, class Value>
+void WritePackageSwitch(std::string& out, const char* signature, const Rows& rows, Value value,
+                        const char* none)
+{
+    Append(out, "%s\n{\n    switch (package)\n    {\n", signature);
+    std::vector<uint32_t> done;
+    for (const auto& row : rows)
+    {
+        if (std::find(done.begin(), done.end(), row.package) != done.end())
+            continue;
+        done.push_back(row.package);
+        Append(out, "    case %u:\n        switch (nameHash)\n        {\n", row.package);
+        for (const auto& other : rows)
+        {
+            if (other.package == row.package)
+                Append(out, "        case 0x%08xu:\n            return %s;\n", other.nameHash,
+                       value(other).c_str());
+        }
+        out += "        default:\n            break;\n        }\n        break;\n";
+    }
+    Append(out, "    default:\n        (void)nameHash;\n        break;\n    }\n    return %s;\n}\n\n", none);
+}
+
 void WriteLookups(std::string& out)
 {
     out += "bool InitVertexFormats()\n{\n    bool all = true;\n"
@@ -178,17 +202,12 @@ void WriteLookups(std::string& out)
     out += "const PackageConstants* GetPackageConstants(uint32_t package)\n{\n"
            "    return package < kShaderPackageCount ? &kPackageRows[package] : nullptr;\n}\n\n";
 
-    out += "uint32_t GetMethodByHash(uint32_t package, uint32_t nameHash)\n{\n";
-    for (const NamedMethod& row : kNamedMethods)
-        Append(out, "    if (package == %u && nameHash == 0x%08xu)\n        return %u;\n", row.package,
-               row.nameHash, row.method);
-    out += "    (void)package;\n    (void)nameHash;\n    return kUnknownMethod;\n}\n\n";
-
-    out += "int32_t GetTextureSlotByHash(uint32_t package, uint32_t nameHash)\n{\n";
-    for (const NamedTextureSlot& row : kNamedTextureSlots)
-        Append(out, "    if (package == %u && nameHash == 0x%08xu)\n        return %d;\n", row.package,
-               row.nameHash, row.slot);
-    out += "    (void)package;\n    (void)nameHash;\n    return -1;\n}\n\n";
+    // Switches on the package, then on the hash: one jump each, whatever the table's size.
+    WritePackageSwitch(out, "uint32_t GetMethodByHash(uint32_t package, uint32_t nameHash)", kNamedMethods,
+                       [](const NamedMethod& row) { return std::to_string(row.method) + "u"; }, "kUnknownMethod");
+    WritePackageSwitch(out, "int32_t GetTextureSlotByHash(uint32_t package, uint32_t nameHash)",
+                       kNamedTextureSlots, [](const NamedTextureSlot& row) { return std::to_string(row.slot); },
+                       "-1");
 
     out += "uint32_t GetVertexFormatByHash(uint32_t nameHash)\n{\n    switch (nameHash)\n    {\n";
     for (const NamedVertexFormat& row : kNamedVertexFormats)

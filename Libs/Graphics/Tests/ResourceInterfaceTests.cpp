@@ -92,6 +92,33 @@ TEST(ResourceInterfaceTest, ShaderPackageInstanceOwnsItsConstantSets)
     EXPECT_EQ(Renderer::ReleaseShaderPackageInstance(0), 0u);
 }
 
+TEST(ResourceInterfaceTest, AddedReferencesKeepConstantSetsAndInstancesUntilTheirLastRelease)
+{
+    const uint32_t size = 64;
+    const uint16_t shared = Renderer::CreateConstantSetWithData(1, &size, nullptr);
+    ASSERT_NE(shared, 0);
+    EXPECT_EQ(Renderer::AddRefConstantSet(shared), 2u);
+    EXPECT_EQ(Renderer::ReleaseConstantSet(shared), 1u);
+    BufferRecord record{};
+    EXPECT_TRUE(Renderer::GetConstantSetInfo(shared, record)) << "live after the first release";
+    EXPECT_EQ(Renderer::ReleaseConstantSet(shared), 0u);
+    EXPECT_EQ(Renderer::AddRefConstantSet(shared), 0u) << "a released set takes no reference";
+    EXPECT_EQ(Renderer::AddRefConstantSet(0), 0u);
+
+    ResourceList& sets = ResourceList::Get(ResourceKind::ConstantSet);
+    const uint16_t owned = Renderer::CreateConstantSetWithData(1, &size, nullptr);
+    const uint16_t instance = Renderer::CreateShaderPackageInstance(&owned, 1, 43);
+    ASSERT_NE(instance, 0);
+    EXPECT_EQ(Renderer::AddRefShaderPackageInstance(instance), 2u);
+    EXPECT_EQ(Renderer::ReleaseShaderPackageInstance(instance), 1u);
+    EXPECT_TRUE(sets.IsLive(owned)) << "the instance still holds its set";
+    EXPECT_EQ(Renderer::ReleaseShaderPackageInstance(instance), 0u);
+    EXPECT_FALSE(sets.IsLive(owned));
+    EXPECT_EQ(Renderer::AddRefShaderPackageInstance(instance), 0u);
+    EXPECT_EQ(Renderer::AddRefShaderPackageInstance(0), 0u);
+    Renderer::FlushResources();
+}
+
 TEST(ResourceInterfaceTest, PackageInstancesTakeAtMostFourConstantSets)
 {
     const uint16_t handles[5] = {0, 0, 0, 0, 0};

@@ -147,8 +147,32 @@ TEST(ShaderRegistryTest, PackageConstantRowsAndNameLookups)
     const uint32_t hash = Graphics::Renderer::HashName("visual_blended");
     EXPECT_EQ(GetMethodByHash(78, hash), kUnknownMethod);
     EXPECT_EQ(GetMethodByHash(69, hash), kUnknownMethod);
-    EXPECT_EQ(GetTextureSlotByHash(22, Graphics::Renderer::HashName("tLayer0")), -1);
     EXPECT_EQ(GetVertexFormatByHash(hash), 0u);
+    // The model and layered packages' names: a name is known only to the packages that declare it.
+    struct Named
+    {
+        uint32_t package;
+        const char* name;
+        uint32_t method;
+        int32_t textureSlot;
+    };
+    const Named named[] = {
+        {22, "visual_blended", 3, -1},      {23, "osm", 5, -1},
+        {22, "tLayer0", kUnknownMethod, 0}, {23, "tLayer1_ScrollMask", kUnknownMethod, 5},
+        {43, "opaque", 0, -1},              {59, "alpha_osm", 3, -1},
+        {43, "g_DiffuseTexture", kUnknownMethod, 0}, {56, "g_SSOverlayMap", kUnknownMethod, 21},
+        {57, "g_OpacityMap", kUnknownMethod, 0},     {57, "g_LeanMap0", kUnknownMethod, -1},
+        {22, "opaque", kUnknownMethod, -1},          {42, "g_DiffuseTexture", kUnknownMethod, -1},
+    };
+    for (const Named& row : named)
+    {
+        const uint32_t nameHash = Graphics::Renderer::HashName(row.name);
+        EXPECT_EQ(GetMethodByHash(row.package, nameHash), row.method) << row.package << " " << row.name;
+        EXPECT_EQ(GetTextureSlotByHash(row.package, nameHash), row.textureSlot) << row.package << " " << row.name;
+    }
+    EXPECT_EQ(GetVertexFormatByHash(Graphics::Renderer::HashName("VF_TerrainPacked")), 24u);
+    EXPECT_EQ(GetVertexFormatByHash(Graphics::Renderer::HashName("VF_TerrainSkinned")), 25u);
+    EXPECT_EQ(GetVertexFormatByHash(Graphics::Renderer::HashName("VF_Packed")), 1u);
     const uint32_t* hashes = &hash;
     EXPECT_EQ(GetTextureHashes(69, &hashes), 0u);
     EXPECT_EQ(hashes, nullptr);

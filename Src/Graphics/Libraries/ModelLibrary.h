@@ -1,0 +1,85 @@
+#pragma once
+// The model library: one entry per model package entry, holding per model its baked container
+// and behaviour binding, the package's bounding boxes and the fog-of-war draw data of its asset.
+// Landmark and city-block libraries derive from it.
+#include <cstdint>
+
+#include "Graphics/Libraries/AssetLibrary.h"
+#include "Graphics/Libraries/FOWMeshVisSystem_LibraryHelpers.h"
+#include "Graphics/Libraries/ModelMaterialBinder.h"
+#include "Graphics/Libraries/ModelRendererAdapter.h"
+#include "Graphics/Libraries/PackageResources.h"
+#include "Types/Math/Bounds.h"
+#include "ZhqModelFramework/ModelLibraryModel.h"
+
+namespace Platform
+{
+class Allocator;
+}
+
+class ModelLibrary;
+
+// A model entry: its table, the library's entry header, then the models.
+class ModelEntry
+{
+public:
+    ModelEntry() = default;
+    virtual ~ModelEntry() = default;
+    // Gives back what the entry built (the fog-of-war draw data belongs to its asset).
+    virtual void Release(ModelLibrary& library);
+
+    static ModelEntry* FromHeader(BLP::PackageEntryRef* header);
+
+    BLP::PackageEntryRef m_Header;
+    ZhqModel::ModelContainer* m_pContainers = nullptr;
+    ZhqModelFramework::ModelLibraryModel* m_pBindings = nullptr;
+    const ZhqBoundBox* m_pBoundingBoxes = nullptr;
+    uint32_t m_nModelCount = 0;
+    const FOWMeshVisSystem::FOWMeshDrawData* m_pFOWDrawData = nullptr;
+};
+static_assert(sizeof(ModelEntry) == 72, "a model entry is 72 bytes");
+
+class ModelLibrary : public AssetLibrary
+{
+public:
+    using Model = ZhqModelFramework::ModelLibraryModel;
+    static constexpr uint32_t kSceneHandleCount = 13;
+    // The owner's delegates for deferred vertex buffers.
+    using DeferredRelease = void (*)(void* user, BLP::BigDataEntry& record);
+
+    explicit ModelLibrary(const char* name, uint32_t entrySize = sizeof(ModelEntry));
+    ~ModelLibrary() override;
+
+    BLP::PackageEntryRef* AllocateEntry(BLP::PackageAssetEntry* entry) override;
+    void FreeEntry(BLP::PackageEntryRef* entry) override;
+    void LoadResources() override;
+    void FinishLoad() override;
+    void CreateEntry(BLP::PackageEntryRef* reference, BLP::PackageAssetEntry* entry) override;
+    void ReleaseEntry(BLP::PackageEntryRef* reference) override;
+    void UnloadPackage(BLP::PackageRecord* record) override;
+    void Clear() override;
+
+    // The number of fog-of-war draw records of the entry; 0 without draw data.
+    static uint32_t GetFOWDrawCount(const ModelEntry& entry);
+
+    ModelMaterialBinder& GetBinder() { return m_Binder; }
+    ModelRendererAdapter& GetAdapter() { return m_Adapter; }
+    uint16_t* GetSceneHandles() { return m_SceneHandles; }
+    void SetReducedTextures(bool reduced) { m_bReducedTextures = reduced ? 1 : 0; }
+    void SetDeferredVertexDelegates(ResourceCreateFunction create, DeferredRelease release, void* user);
+    // Tests make the entries' arrays fail.
+    using ArrayAllocate = void* (*)(size_t size);
+    void SetArrayAllocator(ArrayAllocate allocate) { m_pfnArrayAllocate = allocate; }
+
+private:
+    bool BuildModels(ModelEntry& entry, const BLP::Package& package, const class ModelPackageEntry& source);
+
+    ModelMaterialBinder m_Binder;
+    ModelRendererAdapter m_Adapter;
+    uint16_t m_SceneHandles[kSceneHandleCount] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 4};
+    ResourceCreateFunction m_pfnDeferredCreate = &CreateVertexBufferResource;
+    DeferredRelease m_pfnDeferredRelease = nullptr;
+    void* m_pDeferredUser = nullptr;
+    uint8_t m_bReducedTextures = 0;
+    ArrayAllocate m_pfnArrayAllocate = nullptr;
+};
