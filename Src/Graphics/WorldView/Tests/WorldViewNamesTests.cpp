@@ -6,6 +6,7 @@
 #include "Graphics/OverlaySystem/BorderBuilderBlocks.h"
 #include "Graphics/StrategicView/StrategicView.h"
 #include "Graphics/WorldView/UnitAnimationNames.h"
+#include "Graphics/WorldView/WorldViewEventRules.h"
 #include "Graphics/WorldView/WorldViewNames.h"
 #include "Netlace/FNetMessage.h"
 #include "Netlace/FNetMessageFactory.h"
