@@ -149,12 +149,12 @@ uint8_t ChooseBehaviour(const Reflection& r)
     return D3D12ShaderBlob::kNoBehaviour;
 }
 
-std::vector<uint8_t> WriteShaderBlob(const Reflection& r, const char* text, size_t size)
+std::vector<uint8_t> WriteShaderBlob(const Reflection& r, const char* text, size_t size, int behaviour)
 {
     D3D12ShaderBlob::Shader shader;
     shader.stage = uint8_t(r.stage);
     shader.outputCount = uint8_t(std::min<size_t>(r.outputs.size(), 255));
-    shader.behaviour = ChooseBehaviour(r);
+    shader.behaviour = behaviour == kNoNamedBehaviour ? ChooseBehaviour(r) : uint8_t(behaviour);
     for (const ParameterInfo& p : r.inputs)
     {
         D3D12ShaderBlob::InputElement element{};

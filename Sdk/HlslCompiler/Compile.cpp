@@ -69,7 +69,10 @@ bool CompileText(const char* text, size_t size, const Profile& profile, uint32_t
     if (!ScanText(text, size, program.tokens, error) || !ReadDeclarations(program, error)
         || !ReadSignature(program, profile.stage, reflection, error) || !AssignRegisters(program, reflection, error))
         return false;
-    code = WriteShaderBlob(reflection, text, size);
+    int behaviour = kNoNamedBehaviour;
+    if (!FindNamedBehaviour(program, behaviour, error))
+        return false;
+    code = WriteShaderBlob(reflection, text, size, behaviour);
     if (code.empty())
     {
         error.Set(1, 1, 4505, "too many stage inputs");

@@ -273,6 +273,8 @@ private:
     void ReadFunction(size_t typeAt, size_t nameAt)
     {
         FunctionDecl function;
+        function.attributes = std::move(m_attributes);
+        m_attributes.clear();
         function.returnType = Tok(typeAt).text;
         function.name = Tok(nameAt).text;
         function.line = Tok(nameAt).line;
@@ -354,13 +356,22 @@ private:
         }
         if (Is(m_at, "["))
         {
-            m_at = SkipGroup(m_at); // attributes
+            // Attributes belong to the function that follows them.
+            if (IsIdent(m_at + 1))
+                m_attributes.push_back(Tok(m_at + 1).text);
+            m_at = SkipGroup(m_at);
             return;
         }
         if (Is(m_at, "cbuffer") || Is(m_at, "tbuffer"))
+        {
+            m_attributes.clear();
             return ReadBuffer(Is(m_at, "tbuffer"));
+        }
         if (Is(m_at, "struct"))
+        {
+            m_attributes.clear();
             return ReadStruct();
+        }
         if (Is(m_at, "typedef"))
         {
             m_at = FindStatementEnd(m_at) + 1;
@@ -391,6 +402,7 @@ private:
             return Fail(i, 3000, "syntax error: name expected after '" + Tok(typeAt).text + "'");
         if (Is(i + 1, "("))
             return ReadFunction(typeAt, i);
+        m_attributes.clear();
         ReadVariable(typeAt, typeEnd, i);
     }
 
@@ -419,6 +431,7 @@ private:
     const std::vector<SourceToken>& m_tokens;
     CompileError& m_error;
     size_t m_at = 0;
+    std::vector<std::string> m_attributes; // read, not yet given to a function
 };
 } // namespace
 

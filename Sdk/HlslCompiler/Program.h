@@ -107,6 +107,8 @@ struct FunctionDecl
     std::vector<std::vector<SourceToken>> parameters;
     size_t bodyBegin = 0, bodyEnd = 0; // token range of the body
     uint32_t line = 0, column = 0;
+    // The names of the attributes written before it ("numthreads", "devicepath_UIQuad", ...).
+    std::vector<std::string> attributes;
 };
 
 struct Program
@@ -132,10 +134,16 @@ std::vector<uint8_t> WriteReflection(const Reflection& reflection);
 bool ReadReflection(const uint8_t* bytes, size_t size, Reflection& reflection);
 ID3D11ShaderReflection* NewReflection(Reflection reflection);
 ID3DBlob* NewBlob(std::vector<uint8_t> bytes);
-// The device blob of a compiled shader.
-std::vector<uint8_t> WriteShaderBlob(const Reflection& reflection, const char* text, size_t size);
+// The device blob of a compiled shader; behaviour is the device path main's attribute names
+// (kNoNamedBehaviour: chosen from the reflection).
+inline constexpr int kNoNamedBehaviour = -1;
+std::vector<uint8_t> WriteShaderBlob(const Reflection& reflection, const char* text, size_t size,
+                                     int behaviour = kNoNamedBehaviour);
 // The reference behaviour the software device runs for the shader (0: none).
 uint8_t ChooseBehaviour(const Reflection& reflection);
+// DevicePath.cpp: the device path main's "devicepath_<name>" attribute names. True with
+// kNoNamedBehaviour when there is none; false with an error for an unknown name or two of them.
+bool FindNamedBehaviour(const Program& program, int& behaviour, CompileError& error);
 // Component type and count of a scalar, vector or matrix type name (count 0: not numeric).
 bool NumericType(const std::string& type, uint32_t& componentType, uint32_t& columns, uint32_t& rows);
 } // namespace HlslCompiler

@@ -185,6 +185,10 @@ const ErrorCase kErrorCases[] = {
     {"input without semantic", "vs_5_0", "float4 main(float4 p) : SV_Position { return p; }", "hlsl(1,20): error X4502:"},
     {"output without semantic", "ps_5_0", "float4 main() { return 0; }", "hlsl(1,8): error X4502:"},
     {"line marker gives the line", "ps_5_0", "#line 100 \"x\"\nfloat4 main() : SV_Target { return 0; } }", "hlsl(100,41): error X3000:"},
+    {"unknown device path", "ps_5_0", "[devicepath_UIQaud] float4 main() : SV_Target { return 0; }",
+     "hlsl(1,28): error X3094: unknown device path 'devicepath_UIQaud'"},
+    {"two device paths", "ps_5_0", "[devicepath_UIText] [devicepath_UILine] float4 main() : SV_Target { return 0; }",
+     "hlsl(1,48): error X3094: 'main' names more than one device path"},
 };
 
 TEST(HlslCompilerErrors, BadTextsFailWithTheirMessage)
@@ -270,6 +274,24 @@ const BehaviourCase kBehaviourCases[] = {
     {"two targets", "ps_5_0",
      "Texture2D a; SamplerState smp;"
      "void main(float2 t : TEXCOORD0, out float4 x : SV_Target0, out float4 y : SV_Target1) { x = y = a.Sample(smp, t); }",
+     D3D12ShaderBlob::kNoBehaviour},
+    // A device path named on main wins over what the reflection would choose.
+    {"named UI path", "ps_5_0",
+     "Texture2D a; SamplerState smp; [devicepath_UIMaskedQuad] float4 main(float4 p : SV_Position) : SV_Target"
+     " { return a.Sample(smp, p.xy); }",
+     D3D12ShaderBlob::kUIMaskedQuad},
+    {"named path beside another attribute", "cs_5_0",
+     "[numthreads(8, 8, 1)] [devicepath_MipCompute] void main(uint3 id : SV_DispatchThreadID) { }",
+     D3D12ShaderBlob::kMipCompute},
+    {"named none over a reference pair", "vs_5_0",
+     "struct O { float4 p : SV_Position; float2 t : TEXCOORD0; };"
+     "[devicepath_None] O main(float4 p : POSITION, float2 t : TEXCOORD0) { O o; o.p = p; o.t = t; return o; }",
+     D3D12ShaderBlob::kNoBehaviour},
+    {"path on a helper is not main's", "ps_5_0",
+     "[devicepath_UIText] float4 helper() { return 1; } float4 main() : SV_Target { return helper(); }",
+     D3D12ShaderBlob::kNoBehaviour},
+    {"path before a declaration is dropped", "ps_5_0",
+     "[devicepath_UIText] float4 colour; float4 main() : SV_Target { return colour; }",
      D3D12ShaderBlob::kNoBehaviour},
 };
 

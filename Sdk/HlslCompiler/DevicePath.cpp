@@ -1,0 +1,77 @@
+// The software device's reference path a shader asks for by name: an attribute on main,
+// "[devicepath_UIQuad]", so shaders whose reflection says nothing of what they draw (the UI's)
+// still get drawn there. Other compilers ignore attributes they do not know.
+#include "HlslCompiler/Program.h"
+
+#include "D3D12/ShaderBlob.h"
+
+#include <cstring>
+
+namespace HlslCompiler
+{
+namespace
+{
+constexpr const char* kPrefix = "devicepath_";
+
+struct NamedPath
+{
+    const char* name;
+    uint8_t behaviour;
+};
+
+using B = D3D12ShaderBlob::Behaviour;
+constexpr NamedPath kPaths[] = {
+    {"None", B::kNoBehaviour},
+    {"MipCompute", B::kMipCompute},
+    {"MipVertex", B::kMipVertex},
+    {"MipPixel", B::kMipPixel},
+    {"PassThroughVertex", B::kPassThroughVertex},
+    {"ColorTimesTexturePixel", B::kColorTimesTexturePixel},
+    {"UIQuad", B::kUIQuad},
+    {"UIMaskedQuad", B::kUIMaskedQuad},
+    {"UIColorBox", B::kUIColorBox},
+    {"UIColorBoxClipped", B::kUIColorBoxClipped},
+    {"UIText", B::kUIText},
+    {"UITextClipped", B::kUITextClipped},
+    {"UILine", B::kUILine},
+    {"UILineClipped", B::kUILineClipped},
+    {"UIGrid", B::kUIGrid},
+    {"UIGridClipped", B::kUIGridClipped},
+    {"UIPerspectiveQuad", B::kUIPerspectiveQuad},
+    {"UISweepQuad", B::kUISweepQuad},
+    {"UILineStrip", B::kUILineStrip},
+    {"UIPerspectiveGrid", B::kUIPerspectiveGrid},
+};
+} // namespace
+
+bool FindNamedBehaviour(const Program& program, int& behaviour, CompileError& error)
+{
+    behaviour = kNoNamedBehaviour;
+    const size_t prefixLength = std::strlen(kPrefix);
+    for (const FunctionDecl& function : program.functions)
+    {
+        if (function.name != "main")
+            continue;
+        for (const std::string& attribute : function.attributes)
+        {
+            if (attribute.compare(0, prefixLength, kPrefix) != 0)
+                continue;
+            const std::string name = attribute.substr(prefixLength);
+            if (behaviour != kNoNamedBehaviour)
+            {
+                error.Set(function.line, function.column, 3094, "'main' names more than one device path");
+                return false;
+            }
+            for (const NamedPath& path : kPaths)
+                if (name == path.name)
+                    behaviour = path.behaviour;
+            if (behaviour == kNoNamedBehaviour)
+            {
+                error.Set(function.line, function.column, 3094, "unknown device path '" + attribute + "'");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+} // namespace HlslCompiler
