@@ -1,6 +1,7 @@
 // The UI in pictures: a small layout built and rendered through the real UI manager onto a
 // started renderer over the software device becomes pixels where the layout puts each element.
-// Pillow reads the frame on its own (check_ui_picture.py) and looks for every element.
+// Pillow reads the frame on its own (check_ui_picture.py) and looks for every element. It runs on
+// the staged package and on the one compiled from our shader sources.
 #include "Graphics/CommandStream.h"
 #include "Graphics/FrameLists.h"
 #include "Graphics/ImageFiles.h"
@@ -44,7 +45,7 @@ constexpr const char* kLayout = R"(<Container ID="Picture" Size="256,128">
 </Container>)";
 constexpr const char* kContext = "<Context/>";
 
-class UIPictureTest : public ::testing::Test
+class UIPictureTest : public ::testing::TestWithParam<const char*>
 {
 protected:
     static constexpr uint32_t kLayerCount = 7;
@@ -61,7 +62,7 @@ protected:
         params.window = window;
         ASSERT_EQ(Graphics::Renderer::Startup(params), 0);
         m_started = true;
-        ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(KILNUI_SHADER_PACKAGE_DIR));
+        ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(GetParam()));
         m_savedFont = KilnUI::TextControl::GetDefaultFont();
         KilnUI::TextControl::SetDefaultFont(kPictureFont);
         Graphics::EndCommandFrame();
@@ -207,7 +208,7 @@ protected:
     std::vector<uint8_t> m_lastPixels;
 };
 
-TEST_F(UIPictureTest, EveryElementOfALayoutIsDrawnWhereTheLayoutPutsIt)
+TEST_P(UIPictureTest, EveryElementOfALayoutIsDrawnWhereTheLayoutPutsIt)
 {
     ASSERT_TRUE(BuildLayout());
     const std::vector<uint8_t> first = RenderFrame();
@@ -250,4 +251,9 @@ TEST_F(UIPictureTest, EveryElementOfALayoutIsDrawnWhereTheLayoutPutsIt)
                                    std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove_all(folder);
 }
+INSTANTIATE_TEST_SUITE_P(Packages, UIPictureTest,
+                         ::testing::Values(KILNUI_SHADER_PACKAGE_DIR, KILNUI_COMPILED_SHADER_PACKAGE_DIR),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return info.index == 0 ? std::string("Staged") : std::string("Compiled");
+                         });
 } // namespace UIPictureTests
