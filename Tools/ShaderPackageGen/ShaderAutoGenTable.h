@@ -2,14 +2,17 @@
 // The registry's tables, the one place they are written: ShaderAutoGenWriter turns them into
 // ShaderAutoGen.cpp (plain arrays and switch statements) that the Graphics library compiles.
 // Included by the writer only.
-#include "ShaderPackageTable.h"
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace ShaderPackageGen::AutoGen
 {
+// The UI's packages, which the code finds by number.
+inline constexpr uint32_t kFontPackage = 69;
+inline constexpr uint32_t kGridPackage = 72;
+inline constexpr uint32_t kMenuPackage = 73;
+inline constexpr uint32_t kLinePackage = 74;
 inline constexpr uint32_t kVertexFormatCount = 38;
 inline constexpr uint32_t kShaderPackageCount = 78;
 inline constexpr uint32_t kMutableSetTypeCount = 8;

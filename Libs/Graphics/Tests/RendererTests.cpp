@@ -864,7 +864,8 @@ TEST_F(RunningRendererTest, ShaderPackageMakesItsPipelinesAtStartUp)
     using namespace Graphics::Internal;
     ASSERT_NE(GetSharedRootSignature(), nullptr);
     // The full-screen quad's set (one method, one pipeline; index 0 is never used) and the UI's
-    // four sets, one method per variant they draw with, each with its pipelines; one kernel.
+    // four sets, one method per variant they draw with, each with its pipelines; the three
+    // compute packages' kernels.
     const uint32_t pipelines = GetGraphicsPipelineCount();
     EXPECT_GT(pipelines, 5u);
     for (uint32_t index = 1; index < pipelines; ++index)
@@ -872,7 +873,7 @@ TEST_F(RunningRendererTest, ShaderPackageMakesItsPipelinesAtStartUp)
     const uint32_t methods[][2] = {{0, 1}, {69, 5}, {72, 6}, {73, 23}, {74, 4}};
     for (const auto& [package, count] : methods)
         EXPECT_EQ(GetShaderPackageMethodCount(package), count) << package;
-    EXPECT_EQ(GetComputePipelineCount(), 2u);
+    EXPECT_EQ(GetComputePipelineCount(), 4u);
     // The program's vertex formats are registered with the package.
     EXPECT_EQ(Graphics::GetVertexFormatStride(20), 80u);
     EXPECT_EQ(Graphics::GetVertexFormatStride(37), 8u);

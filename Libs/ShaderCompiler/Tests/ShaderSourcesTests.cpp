@@ -140,8 +140,8 @@ TEST_F(ShaderSources, VertexFormatsMatchTheTableElementByElement)
     }
 }
 
-// What the program's draws rely on in the staged stand-in package, the compiled one keeps: the
-// quad's and the UI's pipelines, the UI sets' methods and the size of each set's draw record.
+// The package the build stages beside the program serves what this compile makes: the quad's
+// and the UI's pipelines, the UI sets' methods and the size of each set's draw record.
 TEST_F(ShaderSources, KeepWhatTheStagedPackageServes)
 {
     const LoadedPackage staged(STAGED_SHADER_PACKAGE);
