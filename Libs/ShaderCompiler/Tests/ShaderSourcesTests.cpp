@@ -117,6 +117,47 @@ TEST_F(ShaderSources, SamplerSlotsAreTheLayeredPackagesOnly)
     }
 }
 
+// The model and layered packages name their techniques and material textures as the registry's
+// table does, method by method and slot by slot. (The shadow and depth passes of models read
+// two of the same textures in another order, which one set of sources cannot declare twice:
+// the table keeps those names.)
+TEST_F(ShaderSources, TechniquesAndMaterialTexturesAreTheTables)
+{
+    const auto& c = m_package->contents;
+    auto inSources = [](uint32_t package)
+    {
+        for (uint32_t second : AutoGen::kModelSecondPackages)
+            if (package == second)
+                return false;
+        return true;
+    };
+    for (const AutoGen::NamedMethod& row : AutoGen::kNamedMethods)
+    {
+        if (!inSources(row.package))
+            continue;
+        SCOPED_TRACE(testing::Message() << "package " << row.package << " method " << row.method);
+        ASSERT_LT(row.package, c.packageCount);
+        const auto& package = c.packages[row.package];
+        ASSERT_LT(row.method, package.methodCount);
+        EXPECT_EQ(+package.methods[row.method].nameHash, row.nameHash); // packed records: by value
+    }
+    for (const auto& row : AutoGen::kNamedTextureSlots)
+    {
+        if (!inSources(row.package))
+            continue;
+        SCOPED_TRACE(testing::Message() << "package " << row.package << " slot " << row.slot);
+        ASSERT_LT(row.package, c.packageCount);
+        const auto& package = c.packages[row.package];
+        bool found = false;
+        for (uint32_t t = 0; t < package.textureCount; ++t)
+        {
+            const uint32_t hash = package.textures[t].nameHash, slot = package.textures[t].slot;
+            found = found || (hash == row.nameHash && slot == uint32_t(row.slot));
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
 TEST_F(ShaderSources, VertexFormatsMatchTheTableElementByElement)
 {
     const auto& c = m_package->contents;
