@@ -19,8 +19,19 @@ struct HexMap;
 struct LogLines;
 } // namespace Synthesis
 
+struct RenderView;
 struct TerrainBuildMaterials;
 struct TerrainRiverSourcePlot;
+
+// One cell bake of a frame: the cell, the level it went to (0: the fixed cache only) and the
+// set-to-set copies made to find it a view-cache set.
+struct TerrainBakeRecord
+{
+    uint64_t cellKey;
+    int32_t level;
+    uint32_t copies;
+    bool operator==(const TerrainBakeRecord&) const = default;
+};
 
 // What the world view hands the terrain build.
 struct TerrainBuildParameters
@@ -80,6 +91,16 @@ public:
     bool Build(const TerrainBuildParameters& parameters, const TerrainBuildMaterials& materials,
                std::vector<TerrainRiverSourcePlot>* riverSources, uint32_t worker);
     void Release(uint32_t worker);
+    // Picks the visible cells, lends view-cache sets by wanted level and bakes the dirtiest and
+    // nearest cells within the frame's budget.
+    void Update(uint32_t worker, const RenderView& view);
+    // After a load: bakes dirty cells into the fixed cache, a few a call; true when one was.
+    bool PostLoadUpdate(uint32_t worker);
+    // The bakes of the last update or post-load call, in order.
+    const std::vector<TerrainBakeRecord>& GetLastBakes() const { return m_LastBakes; }
+    // The async-compute mode the last bakes were given.
+    int16_t GetLastBakeAsyncMode() const { return m_iLastBakeAsyncMode; }
+    uint32_t GetVisibleCellCount() const { return static_cast<uint32_t>(m_Visible.size()); }
     bool IsBuilt() const { return (m_uFlags & kFlagBuilt) != 0; }
 
     void ResetBakeCount()
@@ -139,6 +160,21 @@ public:
     void BuildCellPlotLists();
 
 private:
+    struct VisibleCell
+    {
+        TerrainCell* cell;
+        uint64_t key;
+        float distance;
+        int32_t wanted;
+    };
+    void CollectVisibleCells(const RenderView& view);
+    void AssignWantedLevels();
+    void BakeCell(uint64_t key, int32_t level, uint32_t bakeIndex, int16_t asyncMode);
+    TerrainCacheSet* AcquireViewSet(int32_t level, uint32_t& copies, uint32_t depth);
+    bool IsVisible(const TerrainCell* cell) const;
+    // The cyclic walk from the scan cursor: each cell with bake-needed (or decal-dirty when
+    // asked) until the budget is met.
+    void WalkDirtyCells(uint32_t budget, bool decalDirtyToo, std::vector<uint64_t>& chosen);
     bool BuildCaches(const TerrainBuildMaterials& materials, uint32_t quality, uint32_t texelReference,
                      Synthesis::LogLines& log);
 
@@ -171,4 +207,8 @@ private:
     uint32_t m_uDroppedCells = 0;
     bool m_bBakedThisFrame = false;
     int16_t m_iAsyncMode = 2;
+    int16_t m_iLastBakeAsyncMode = 0;
+    std::vector<VisibleCell> m_Visible;
+    std::vector<uint8_t> m_VisibilityGrid;
+    std::vector<TerrainBakeRecord> m_LastBakes;
 };

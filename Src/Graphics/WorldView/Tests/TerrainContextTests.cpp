@@ -5,6 +5,7 @@
 #include "ArtFixtures.h"
 #include "StartedRenderer.h"
 
+#include "Graphics/Scene/RenderView.h"
 #include "Synthesis/HexMap.h"
 
 #include <gtest/gtest.h>
@@ -364,4 +365,155 @@ TEST(TerrainContextLifeTest, ShutDownWithoutABuild)
     context.MarkAllCellsForRebake();
     EXPECT_FALSE(context.IsBuilt());
     EXPECT_EQ(context.GetBakeCount(), 0u);
+}
+
+// ---- The frame: visible cells, wanted levels and the bake choice.
+
+namespace
+{
+// An orthographic view over the world box [x0, x1] x [y0, y1], every height inside.
+void CoverBox(RenderView& view, float x0, float y0, float x1, float y1)
+{
+    ZhqMatrixRow& m = view.cascadeProjections[0];
+    ZhqMatrixRow::SetIdentity(m);
+    m.mRow0 = {2.0f / (x1 - x0), 0.0f, 0.0f, 0.0f};
+    m.mRow1 = {0.0f, 2.0f / (y1 - y0), 0.0f, 0.0f};
+    m.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
+    m.mRow3 = {-(x0 + x1) / (x1 - x0), -(y0 + y1) / (y1 - y0), 0.5f, 1.0f};
+    view.shadowCascadeCount = 1;
+    // The first split distance is added to the cell centres: the eye sits that far off.
+    view.eyePosition = {x0 - 0.5f + view.GetCascadeSplitDistance(0), y0 - 0.5f + view.GetCascadeSplitDistance(0),
+                        42.5f};
+}
+
+using Bakes = std::vector<TerrainBakeRecord>;
+TerrainBakeRecord At(int32_t x, int32_t y, int32_t level, uint32_t copies = 0)
+{
+    return {MakeTerrainCellKey(x, y), level, copies};
+}
+} // namespace
+
+class TerrainContextFrameTest : public TerrainContextBuildTest
+{
+protected:
+    void Build(uint32_t quality, uint32_t maxBakes)
+    {
+        FixtureMap fixture(24, 16);
+        fixture.parameters.cacheQuality = quality;
+        fixture.parameters.maxBakesPerFrame = maxBakes;
+        context.SetMapInfo(24, 16, 1);
+        ASSERT_TRUE(context.Build(fixture.parameters, materials, nullptr, 0));
+    }
+    RenderView view;
+};
+
+TEST_F(TerrainContextFrameTest, FiveFramesOfAScriptedCameraBakeInStageOrder)
+{
+    Build(4, 8);
+    // 12 x 7 cells two world units square; the camera sees the four cells at the origin.
+    CoverBox(view, 0.5f, 0.5f, 3.5f, 3.5f);
+    const Bakes frames[4] = {
+        // Visible and dirty first, nearest first, at the finest level; then the walk.
+        {At(0, 0, 11), At(1, 0, 11), At(0, 1, 11), At(1, 1, 11), At(2, 0, 0), At(3, 0, 0), At(4, 0, 0), At(5, 0, 0)},
+        // Only the walk, each row from the cursor's column.
+        {At(6, 0, 0), At(7, 0, 0), At(8, 0, 0), At(9, 0, 0), At(10, 0, 0), At(11, 0, 0), At(5, 1, 0), At(6, 1, 0)},
+        {At(7, 1, 0), At(8, 1, 0), At(9, 1, 0), At(10, 1, 0), At(11, 1, 0), At(2, 1, 0), At(3, 1, 0), At(4, 1, 0)},
+        {At(4, 2, 0), At(5, 2, 0), At(6, 2, 0), At(7, 2, 0), At(8, 2, 0), At(9, 2, 0), At(10, 2, 0), At(11, 2, 0)},
+    };
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        context.Update(0, view);
+        EXPECT_EQ(context.GetLastBakes(), frames[frame]) << "frame " << frame;
+        EXPECT_EQ(context.GetBakeCount(), 8u);
+        EXPECT_TRUE(context.BakedThisFrame());
+    }
+    EXPECT_EQ(context.GetScanCursor(), MakeTerrainCellKey(11, 2));
+    // The camera moves to the seam: clean cells without view sets come before the walk, and
+    // the sets of the six at level 11 go first to the free ones, then to cells out of sight.
+    CoverBox(view, 20.5f, 0.5f, 23.5f, 3.5f);
+    context.Update(0, view);
+    EXPECT_EQ(context.GetLastBakes(), (Bakes{At(10, 0, 11), At(11, 0, 11), At(10, 1, 11), At(11, 1, 11), At(0, 2, 0),
+                                             At(1, 2, 0), At(2, 2, 0), At(3, 2, 0)}));
+    EXPECT_EQ(context.GetViewCache().GetInUse(11), 6u);
+    uint32_t oldHolders = 0;
+    for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+        oldHolders += context.GetCellGrid().GetCell(MakeTerrainCellKey(x, y))->viewSet != nullptr;
+    EXPECT_EQ(oldHolders, 2u);
+    EXPECT_EQ(context.GetCopyCount(), 0u);
+}
+
+TEST_F(TerrainContextFrameTest, BudgetsAsyncModeAndLevelZero)
+{
+    struct Case
+    {
+        uint32_t quality, maxBakes;
+        int16_t asyncMode;
+        int32_t firstLevel;
+    };
+    // One bake a frame carries the async mode; two do not. A quality without view sets bakes
+    // visible cells into the fixed cache only.
+    const Case cases[] = {{4, 1, 2, 11}, {4, 2, 0, 11}, {1, 2, 0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.quality) + " " + std::to_string(c.maxBakes));
+        Build(c.quality, c.maxBakes);
+        CoverBox(view, 0.5f, 0.5f, 3.5f, 3.5f);
+        context.Update(0, view);
+        ASSERT_EQ(context.GetLastBakes().size(), c.maxBakes);
+        EXPECT_EQ(context.GetLastBakeAsyncMode(), c.asyncMode);
+        EXPECT_EQ(context.GetLastBakes()[0], At(0, 0, c.firstLevel));
+        context.Release(0);
+    }
+    // A cell that wants level 0 gives its view set back.
+    Build(4, 8);
+    CoverBox(view, 0.5f, 0.5f, 3.5f, 3.5f);
+    context.Update(0, view);
+    TerrainCell* held = context.GetCellGrid().GetCell(MakeTerrainCellKey(0, 0));
+    ASSERT_NE(held->viewSet, nullptr);
+    view.shadowCascadeCount = 0; // nothing visible: the walk still runs
+    held->flags |= kTerrainCellBakeNeeded;
+    context.Update(0, view);
+    EXPECT_EQ(context.GetVisibleCellCount(), 0u);
+    EXPECT_EQ(context.GetLastBakes().size(), 8u);
+    EXPECT_EQ(held->viewSet, nullptr);
+    EXPECT_EQ(context.GetViewCache().GetInUse(11), 3u);
+}
+
+TEST_F(TerrainContextFrameTest, PostLoadBakesTheFixedCacheAFewCellsACall)
+{
+    Build(4, 1);
+    uint32_t calls = 0;
+    while (context.PostLoadUpdate(0))
+    {
+        EXPECT_LE(context.GetLastBakes().size(), 8u);
+        ++calls;
+    }
+    EXPECT_EQ(calls, (84u + 7) / 8);
+    EXPECT_EQ(context.GetScanCursor(), 0u);
+    EXPECT_EQ(context.GetBakeCount(), 0u); // the frame's counters are left alone
+    // Nothing dirty: false, the cursor at (0, 0).
+    EXPECT_FALSE(context.PostLoadUpdate(0));
+    EXPECT_EQ(context.GetScanCursor(), 0u);
+}
+
+TEST_F(TerrainContextFrameTest, HostileCamerasAndEmptyContexts)
+{
+    // Every per-frame call on an unbuilt context does nothing.
+    CoverBox(view, 0.5f, 0.5f, 3.5f, 3.5f);
+    context.Update(0, view);
+    EXPECT_FALSE(context.PostLoadUpdate(0));
+    EXPECT_TRUE(context.GetLastBakes().empty());
+    Build(4, 8);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    RenderView cameras[3];
+    CoverBox(cameras[0], 0.5f, 0.5f, 3.5f, 3.5f);
+    cameras[0].eyePosition = {nan, nan, nan};
+    CoverBox(cameras[1], 0.5f, 0.5f, 3.5f, 3.5f);
+    cameras[1].cascadeProjections[0].mRow3.x = nan;
+    CoverBox(cameras[2], 1e30f, 1e30f, 2e30f, 2e30f);
+    for (const RenderView& camera : cameras)
+    {
+        context.Update(0, camera);
+        EXPECT_EQ(context.GetLastBakes().size(), 8u);
+    }
 }
