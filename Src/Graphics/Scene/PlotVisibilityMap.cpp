@@ -2,7 +2,10 @@
 
 #include "Graphics/Scene/WorldGrid.h"
 
+#include "Types/Math/HexMath.h"
+
 #include <algorithm>
+#include <cmath>
 
 PlotVisibilityMap& PlotVisibilityMap::Get()
 {
@@ -14,6 +17,8 @@ void PlotVisibilityMap::Init(const WorldGrid& grid)
 {
     constexpr uint32_t kLimit = 4096;
     Create(static_cast<int32_t>(std::min(grid.columns, kLimit)), static_cast<int32_t>(std::min(grid.rows, kLimit)));
+    m_WorldToHex = grid.worldToHex;
+    m_bWraps = grid.wraps != 0;
 }
 
 void PlotVisibilityMap::Create(int32_t width, int32_t height)
@@ -63,4 +68,36 @@ PlotFadeRecord& PlotVisibilityMap::GetFade(int which, int32_t x, int32_t y)
 {
     return m_Fades[which & 1]
                   [static_cast<size_t>(y) * static_cast<size_t>(m_iWidth) + static_cast<size_t>(x)];
+}
+
+uint8_t PlotVisibilityMap::GetVisibilityAt(float x, float y) const
+{
+    const ZhqVector2 hex = ZhqMatrixRow::TransformCoord2(ZhqVector2{x, y}, m_WorldToHex);
+    // Far off any map (or not a number): hidden, before the rounding meets values it cannot hold.
+    constexpr float kFar = 1.0e7f;
+    if (!(std::fabs(hex.x) < kFar) || !(std::fabs(hex.y) < kFar) || m_iWidth <= 0)
+        return 0;
+    ZhqVector4 cube = {hex.x, hex.y, -hex.x - hex.y, 1.0f};
+    HexMath::RoundCubeCoords(&cube, &cube, 1);
+    const int64_t r = static_cast<int64_t>(cube.y);
+    int64_t column = static_cast<int64_t>(cube.x) + (r >> 1);
+    if (m_bWraps)
+        column = ((column % m_iWidth) + m_iWidth) % m_iWidth;
+    if (column < 0 || r < 0 || column >= m_iWidth || r >= m_iHeight)
+        return 0;
+    return m_States[static_cast<size_t>(r * m_iWidth + column)] & kStateMask;
+}
+
+uint32_t PlotVisibilityMap::GetPlotVisibilityBits(uint64_t plotKey) const
+{
+    const int64_t x = static_cast<int32_t>(plotKey & 0xFFFFFFFFu);
+    const int64_t y = static_cast<int32_t>(plotKey >> 32);
+    if (x < 0 || y < 0 || x >= m_iWidth || y >= m_iHeight)
+        return 0;
+    const size_t index = static_cast<size_t>(x + y * m_iWidth);
+    uint32_t bits = 1u << (m_States[index] & kStateMask);
+    const PlotFadeRecord& second = m_Fades[1][index];
+    if (second.active)
+        bits |= 1u << (second.previousState & kStateMask);
+    return bits;
 }

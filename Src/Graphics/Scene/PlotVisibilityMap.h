@@ -2,6 +2,8 @@
 // What the local player sees of each plot, and the fade records the fog of war plays when
 // that changes. One byte per plot (row-major): bits 0-1 are 0 hidden, 1 revealed, 2 visible;
 // bits 2-7 belong to other users and are kept.
+#include "Types/Math/ZhqMatrixRow.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -51,9 +53,18 @@ public:
     // which = 0 or 1: the plot's first or second fade record.
     PlotFadeRecord& GetFade(int which, int32_t x, int32_t y);
 
+    // The state of the plot under a world position (through the grid kept at Init); 0 off the
+    // map or for a position that is not a number.
+    uint8_t GetVisibilityAt(float x, float y) const;
+    // 1 << the plot's state, ORed with 1 << the previous state of its second fade record while
+    // that record is active; 0 off the map.
+    uint32_t GetPlotVisibilityBits(uint64_t plotKey) const;
+
 private:
     int32_t m_iWidth = 0;
     int32_t m_iHeight = 0;
+    ZhqMatrixRow m_WorldToHex = ZhqMatrixRow::Identity();
+    bool m_bWraps = false;
     std::vector<uint8_t> m_States;
     std::vector<PlotFadeRecord> m_Fades[2];
 };

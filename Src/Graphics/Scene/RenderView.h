@@ -85,6 +85,10 @@ struct RenderView
                       double totalTime, float frameTime, const WorldGrid& grid,
                       const ZhqVector3& sunDirection, uint32_t flags);
 
+    // Where the camera is, and the pixel scale the culling volumes are built at.
+    ZhqVector3 eyePosition = {0.0f, 0.0f, 0.0f};
+    float pixelScale = 1.0f;
+
     static constexpr int32_t kMaxShadowCascades = 4;
     int32_t shadowCascadeCount = kMaxShadowCascades;
     // The view-projection covering each cascade; Build gives every cascade the camera's.

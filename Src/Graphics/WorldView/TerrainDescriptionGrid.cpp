@@ -44,16 +44,16 @@ int32_t CheckedIndex(const GameplayTypes& types, int32_t kind, int32_t index)
 }
 } // namespace
 
-const TerrainCell* TerrainDescriptionGrid::Cell(int32_t cx, int32_t cy) const
+const TerrainDescriptionCell* TerrainDescriptionGrid::Cell(int32_t cx, int32_t cy) const
 {
     if (cx < 0 || cy < 0 || cx >= m_Width || cy >= m_Height)
         return nullptr;
     return &m_Cells[static_cast<size_t>(cy) * static_cast<size_t>(m_Width) + static_cast<size_t>(cx)];
 }
 
-TerrainCell* TerrainDescriptionGrid::Cell(int32_t cx, int32_t cy)
+TerrainDescriptionCell* TerrainDescriptionGrid::Cell(int32_t cx, int32_t cy)
 {
-    return const_cast<TerrainCell*>(static_cast<const TerrainDescriptionGrid&>(*this).Cell(cx, cy));
+    return const_cast<TerrainDescriptionCell*>(static_cast<const TerrainDescriptionGrid&>(*this).Cell(cx, cy));
 }
 
 bool TerrainDescriptionGrid::IsMapCell(int32_t cx, int32_t cy) const
@@ -70,7 +70,7 @@ bool TerrainDescriptionGrid::CellNeighbour(int32_t cx, int32_t cy, int32_t direc
 
 bool TerrainDescriptionGrid::NeedsIceClutter(int32_t x, int32_t y) const
 {
-    const TerrainCell* cell = PlotCell(x, y);
+    const TerrainDescriptionCell* cell = PlotCell(x, y);
     if (!cell || (cell->terrainClass != kClassShallows && cell->terrainClass != kClassOcean) || cell->subClass == 11)
         return false;
     const int32_t cx = x + m_MarginX, cy = y + kMarginY;
@@ -103,7 +103,7 @@ void TerrainDescriptionGrid::Build(const TerrainMapInput& input)
     const int64_t height = int64_t{m_MapHeight} + 3;
     m_Width = static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX));
     m_Height = static_cast<int32_t>(std::min<int64_t>(height, INT32_MAX));
-    m_Cells.assign(static_cast<size_t>(width) * static_cast<size_t>(height), TerrainCell{});
+    m_Cells.assign(static_cast<size_t>(width) * static_cast<size_t>(height), TerrainDescriptionCell{});
     m_Ice.assign(static_cast<size_t>(m_MapWidth) * static_cast<size_t>(m_MapHeight), 0);
     const size_t plotCount = m_Ice.size();
     if (!input.plots || input.plots->size() < plotCount || !input.types)
@@ -121,7 +121,7 @@ void TerrainDescriptionGrid::Build(const TerrainMapInput& input)
 void TerrainDescriptionGrid::SetPlot(int32_t x, int32_t y, const WorldViewPlotInfo& plot, const TerrainMapInput& input)
 {
     const int32_t cx = x + m_MarginX, cy = y + kMarginY;
-    TerrainCell& cell = *Cell(cx, cy);
+    TerrainDescriptionCell& cell = *Cell(cx, cy);
     const GameplayTypes& types = *input.types;
     static const uint32_t kIce = Platform::HashString("FEATURE_ICE");
     static const uint32_t kMarsh = Platform::HashString("FEATURE_MARSH");
@@ -155,10 +155,10 @@ void TerrainDescriptionGrid::SetPlot(int32_t x, int32_t y, const WorldViewPlotIn
         cell.flags |= 1;
 
     // An edge the plot owns is also its neighbour's opposite edge.
-    auto markEdge = [&](uint8_t TerrainCell::*edges, int32_t ownBit) {
+    auto markEdge = [&](uint8_t TerrainDescriptionCell::*edges, int32_t ownBit) {
         cell.*edges |= static_cast<uint8_t>(1u << ownBit);
     };
-    auto markNeighbour = [&](uint8_t TerrainCell::*edges, int32_t direction) {
+    auto markNeighbour = [&](uint8_t TerrainDescriptionCell::*edges, int32_t direction) {
         int32_t nx = 0, ny = 0;
         if (CellNeighbour(cx, cy, direction, nx, ny))
             Cell(nx, ny)->*edges |= static_cast<uint8_t>(1u << kEdgeDirections[direction]);
@@ -168,8 +168,8 @@ void TerrainDescriptionGrid::SetPlot(int32_t x, int32_t y, const WorldViewPlotIn
     for (int32_t edge = 0; edge < 3; ++edge)
         if (plot.cliff[edge])
         {
-            markEdge(&TerrainCell::cliffEdges, kCliffBits[edge]);
-            markNeighbour(&TerrainCell::cliffEdges, kCliffBits[edge]);
+            markEdge(&TerrainDescriptionCell::cliffEdges, kCliffBits[edge]);
+            markNeighbour(&TerrainDescriptionCell::cliffEdges, kCliffBits[edge]);
         }
     // Rivers by the crossing toward library direction 1, 2, 3 and the edge's flow.
     struct RiverRule
@@ -183,9 +183,9 @@ void TerrainDescriptionGrid::SetPlot(int32_t x, int32_t y, const WorldViewPlotIn
         if (!plot.crossing[rule.crossing])
             continue;
         if (plot.flow[edge] == rule.ownFlow)
-            markEdge(&TerrainCell::riverEdges, rule.ownBit);
+            markEdge(&TerrainDescriptionCell::riverEdges, rule.ownBit);
         else if (plot.flow[edge] == rule.neighbourFlow)
-            markNeighbour(&TerrainCell::riverEdges, rule.direction);
+            markNeighbour(&TerrainDescriptionCell::riverEdges, rule.direction);
     }
 }
 
@@ -204,7 +204,7 @@ void TerrainDescriptionGrid::FillMargins()
                 int32_t nx = 0, ny = 0;
                 if (!CellNeighbour(cx, cy, direction, nx, ny) || !IsMapCell(nx, ny))
                     continue;
-                const TerrainCell& n = *Cell(nx, ny);
+                const TerrainDescriptionCell& n = *Cell(nx, ny);
                 river |= n.riverEdges != 0;
                 lake |= (n.flags & 1) != 0;
                 if (n.flags & 1)
@@ -216,7 +216,7 @@ void TerrainDescriptionGrid::FillMargins()
                     anyCounted = true;
                 }
             }
-            TerrainCell& cell = *Cell(cx, cy);
+            TerrainDescriptionCell& cell = *Cell(cx, cy);
             cell.terrainClass = kClassShallows;
             cell.subClass = 10;
             if (river)
@@ -240,7 +240,7 @@ void TerrainDescriptionGrid::FillMargins()
 
 void TerrainDescriptionGrid::FirstFeaturePass(const TerrainFeatureArt& art)
 {
-    for (TerrainCell& cell : m_Cells)
+    for (TerrainDescriptionCell& cell : m_Cells)
     {
         if (cell.featureHash == 0)
             continue;
@@ -256,7 +256,7 @@ void TerrainDescriptionGrid::LandNextToSubClass8()
     for (int32_t cy = 0; cy < m_Height; ++cy)
         for (int32_t cx = 0; cx < m_Width; ++cx)
         {
-            TerrainCell& cell = *Cell(cx, cy);
+            TerrainDescriptionCell& cell = *Cell(cx, cy);
             if (cell.subClass != 8)
                 continue;
             for (int32_t direction = 0; direction < 6; ++direction)
@@ -264,7 +264,7 @@ void TerrainDescriptionGrid::LandNextToSubClass8()
                 int32_t nx = 0, ny = 0;
                 if (!CellNeighbour(cx, cy, direction, nx, ny))
                     continue;
-                const TerrainCell& n = *Cell(nx, ny);
+                const TerrainDescriptionCell& n = *Cell(nx, ny);
                 if ((n.terrainClass == kClassFlat || n.terrainClass == kClassHill) && (n.subClass < 8 || n.subClass > 10))
                 {
                     cell.subClass = 9;
@@ -278,7 +278,7 @@ void TerrainDescriptionGrid::ApplyWaterFeatureClasses(const TerrainMapInput& inp
 {
     if (!input.art)
         return;
-    for (TerrainCell& cell : m_Cells)
+    for (TerrainDescriptionCell& cell : m_Cells)
     {
         if (cell.featureHash == 0)
             continue;

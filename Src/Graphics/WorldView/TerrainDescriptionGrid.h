@@ -20,7 +20,7 @@ enum TerrainClass : int32_t
     kClassOcean = 4,
 };
 
-struct TerrainCell
+struct TerrainDescriptionCell
 {
     int32_t terrainClass = kClassOcean;
     int32_t subClass = 10;
@@ -73,10 +73,10 @@ public:
     int32_t MarginX() const { return m_MarginX; }
     static constexpr int32_t kMarginY = 2;
     bool WrapsX() const { return m_WrapX; }
-    const TerrainCell* Cell(int32_t cx, int32_t cy) const;
-    TerrainCell* Cell(int32_t cx, int32_t cy);
+    const TerrainDescriptionCell* Cell(int32_t cx, int32_t cy) const;
+    TerrainDescriptionCell* Cell(int32_t cx, int32_t cy);
     // The cell of map plot (x, y).
-    const TerrainCell* PlotCell(int32_t x, int32_t y) const { return Cell(x + m_MarginX, y + kMarginY); }
+    const TerrainDescriptionCell* PlotCell(int32_t x, int32_t y) const { return Cell(x + m_MarginX, y + kMarginY); }
     bool IsMapCell(int32_t cx, int32_t cy) const;
     bool CellNeighbour(int32_t cx, int32_t cy, int32_t direction, int32_t& nx, int32_t& ny) const;
     // A water plot (class 3 or 4) that is not ice itself with an ice cell (sub-class 11) next
@@ -98,7 +98,7 @@ private:
     int32_t m_MapWidth = 0;
     int32_t m_MapHeight = 0;
     bool m_WrapX = false;
-    std::vector<TerrainCell> m_Cells;
+    std::vector<TerrainDescriptionCell> m_Cells;
     std::vector<uint8_t> m_Ice;
 };
 

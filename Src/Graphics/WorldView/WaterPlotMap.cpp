@@ -39,7 +39,7 @@ void WaterPlotMap::Fill(const TerrainDescriptionGrid& grid, const TerrainMapInpu
         {
             const size_t index = static_cast<size_t>(y) * static_cast<size_t>(m_Width) + static_cast<size_t>(x);
             WaterPlot& water = m_Plots[index];
-            const TerrainCell& cell = *grid.PlotCell(x, y);
+            const TerrainDescriptionCell& cell = *grid.PlotCell(x, y);
             if (cell.flags & 1)
                 water.waterClass = kWaterLake;
             else if (cell.terrainClass == kClassShallows)

@@ -1,4 +1,7 @@
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/Scene/WorldGrid.h"
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -55,4 +58,61 @@ TEST(PlotVisibilityMap, CreateSizesResetClearsAndHostileSizesGiveNoMap)
     map.Release();
     map.SetVisibility(1, Key(0, 0)); // no map: nothing
     EXPECT_EQ(map.GetStates(), nullptr);
+}
+
+TEST(PlotVisibilityMapReadsTest, StatesAtWorldPositionsAndPlotBits)
+{
+    for (bool wraps : {true, false})
+    {
+        SCOPED_TRACE(wraps ? "wrapping" : "flat");
+        WorldGrid grid;
+        WorldGrid::Init(grid, {6, 4}, wraps, 32);
+        PlotVisibilityMap map;
+        map.Init(grid);
+        // Plot (x, y) gets state (x + y) % 3.
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 6; ++x)
+                map.SetVisibility(static_cast<uint8_t>((x + y) % 3), static_cast<uint32_t>(x) | (uint64_t(y) << 32));
+        const ZhqVector2 origin = WorldGrid::GetPlotCentre(grid, 0, 0);
+        const float step = WorldGrid::GetPlotCentre(grid, 1, 0).x - origin.x;
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        struct Case
+        {
+            const char* name;
+            ZhqVector2 at;
+            uint8_t state;
+        };
+        const ZhqVector2 c21 = WorldGrid::GetPlotCentre(grid, 2, 1);
+        const ZhqVector2 c53 = WorldGrid::GetPlotCentre(grid, 5, 3);
+        const Case cases[] = {
+            {"centre", c21, 0},
+            {"short of the border to the east", {c21.x + 0.45f * step, c21.y}, 0},
+            {"past the border to the east", {c21.x + 0.55f * step, c21.y}, 1},
+            {"past the border to the west", {c21.x - 0.55f * step, c21.y}, 2},
+            {"last plot", c53, 2},
+            {"one map width east of column 0", {origin.x + 6 * step, origin.y}, 0},
+            {"one map width east of column 1", {origin.x + 7 * step, origin.y}, wraps ? uint8_t{1} : uint8_t{0}},
+            {"one column west of column 0", {origin.x - step, origin.y}, wraps ? uint8_t{2} : uint8_t{0}},
+            {"below the map", {origin.x + step, origin.y - 4 * step}, 0},
+            {"above the map", {c53.x, c53.y + 4 * step}, 0},
+            {"not a number", {nan, origin.y}, 0},
+            {"far away", {1e30f, -1e30f}, 0},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(map.GetVisibilityAt(c.at.x, c.at.y), c.state) << c.name;
+
+        // The bits: the state's own, and the second fade's previous state while it plays.
+        const uint64_t key = 2u | (uint64_t{1} << 32); // state 0
+        EXPECT_EQ(map.GetPlotVisibilityBits(key), 1u);
+        PlotFadeRecord& second = map.GetFade(1, 2, 1);
+        second.previousState = 2;
+        EXPECT_EQ(map.GetPlotVisibilityBits(key), 1u); // inactive: not counted
+        second.active = 1;
+        EXPECT_EQ(map.GetPlotVisibilityBits(key), 1u | 4u);
+        map.GetFade(0, 2, 1) = {1, 1, {}, {}, 0, 0, 0, 0, {}}; // the first record is not read
+        EXPECT_EQ(map.GetPlotVisibilityBits(key), 1u | 4u);
+        EXPECT_EQ(map.GetPlotVisibilityBits(6u), 0u);
+        EXPECT_EQ(map.GetPlotVisibilityBits(uint64_t{4} << 32), 0u);
+        EXPECT_EQ(map.GetPlotVisibilityBits(~uint64_t{0}), 0u);
+    }
 }

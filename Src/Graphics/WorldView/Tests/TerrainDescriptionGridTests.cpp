@@ -141,7 +141,7 @@ TEST(TerrainDescriptionGridTest, CliffAndRiverEdgesOnBothSides)
         grid.Build(world.Input(false));
         const int32_t cx = 4, cy = 4;
         auto edges = [&](int32_t x, int32_t y) {
-            const TerrainCell* cell = grid.Cell(x, y);
+            const TerrainDescriptionCell* cell = grid.Cell(x, y);
             return c.river ? cell->riverEdges : cell->cliffEdges;
         };
         EXPECT_EQ(edges(cx, cy), c.ownBit >= 0 ? 1u << c.ownBit : 0u) << c.label;

@@ -57,7 +57,7 @@ void WriteMap(std::ostream& out, const std::vector<WorldViewPlotInfo>& plots, in
     for (int32_t cy = 0; cy < grid.Height(); ++cy)
         for (int32_t cx = 0; cx < grid.Width(); ++cx)
         {
-            const TerrainCell& c = *grid.Cell(cx, cy);
+            const TerrainDescriptionCell& c = *grid.Cell(cx, cy);
             out << (cx || cy ? "," : "") << '[' << c.terrainClass << ',' << c.subClass << ','
                 << static_cast<uint32_t>(c.featureHash) << ',' << int{c.riverEdges} << ',' << int{c.cliffEdges} << ','
                 << int{c.flags & 1} << ']';

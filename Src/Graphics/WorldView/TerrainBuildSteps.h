@@ -1,0 +1,53 @@
+#pragma once
+// The steps of the terrain build that turn the map into synthesis work: the structures the
+// passes read, the databases the world view reads, and the map passes themselves. Each has
+// its own file; the build calls them in this order and times each.
+#include <cstdint>
+
+namespace Synthesis
+{
+struct AllocatorRef;
+struct Input;
+struct LogLines;
+struct MapPassList;
+} // namespace Synthesis
+
+class TerrainCellGrid;
+class TerrainContext;
+struct TerrainBuildMaterials;
+struct TerrainBuildParameters;
+
+struct TerrainBuildStepArgs
+{
+    const TerrainBuildParameters& parameters;
+    const TerrainBuildMaterials& materials;
+    Synthesis::Input& input;
+    Synthesis::MapPassList& passes;
+    uint32_t passCapacity;
+    const Synthesis::AllocatorRef& persistent;
+    const Synthesis::AllocatorRef& temporary;
+    Synthesis::LogLines& log;
+};
+
+// The map's structures into the input's store.
+void GenerateStructures(TerrainBuildStepArgs& args);
+// The structures given back through the persistent reference.
+void ReleaseStructures(TerrainBuildStepArgs& args);
+// The height sampler, feature lines and edge database from the structures.
+void BuildTerrainDatabases(TerrainBuildStepArgs& args, TerrainContext& context);
+// The passes the synthesis runs before the export, allocated with new; the build deletes them.
+void SetupMapPasses(TerrainBuildStepArgs& args);
+// Quarter boxes of every cell from its box, until the cell meshes give tighter ones.
+void SplitCellQuarters(TerrainCellGrid& grid);
+
+// The terrain's texel margin: 4 doubled while 2^level, doubled alongside, stays below twice the
+// texel reference, or halved while it stays above it.
+float TerrainCacheMargin(int32_t maxLevel, uint32_t texelReference);
+
+namespace TerrainBuildTest
+{
+// Tests refuse the build's arenas to reach the failure path; null allows them again.
+using ArenaAllocate = bool (*)(uint64_t bytes);
+void SetArenaAllocate(ArenaAllocate allocate);
+bool ArenaRefused(uint64_t bytes);
+} // namespace TerrainBuildTest
