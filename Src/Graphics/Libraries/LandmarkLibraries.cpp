@@ -11,7 +11,7 @@
 #include "Platform/Log.h"
 #include "Platform/Memory.h"
 
-const CityBlockShape kCityBlockShapes[kCityBlockShapeCount] = {
+constexpr CityBlockShape kCityBlockShapes[kCityBlockShapeCount] = {
     {"INVALID_BLOCK", 0, {}, 0, {}, {0, 0}},
     {"SQUARE", 4, {{-10.5f, -10.5f}, {-10.5f, 10.5f}, {10.5f, 10.5f}, {10.5f, -10.5f}}, 6, {0, 1, 2, 1, 2, 3}, {0, 4}},
     {"RECTANGLE", 4, {{-10.5f, -5.25f}, {-10.5f, 5.25f}, {10.5f, 5.25f}, {10.5f, -5.25f}}, 6, {0, 1, 2, 1, 2, 3}, {0, 4}},

@@ -187,6 +187,39 @@ struct Problems
             first = what;
     }
 };
+// The indices of a group of segments from base vertex 0, then every group of every hair (the
+// segments of all hairs follow each other in the vertex stream) adds its base to them. The
+// group of four segments is a whole number of vector stores; the repeat count is a constant
+// so that the loops unroll.
+template <uint32_t K> void FillHairSegments(uint16_t* out, uint32_t segmentCount)
+{
+    constexpr uint16_t kPattern[6] = {0, 2, 1, 1, 2, 3};
+    constexpr uint32_t kPerSegment = (K + 1) * 6;
+    constexpr uint32_t kGroup = 4;
+    constexpr uint32_t kPerGroup = kPerSegment * kGroup;
+    constexpr uint16_t kStep = uint16_t(2 * K + 4);
+    uint16_t group[kPerGroup];
+    for (uint32_t g = 0; g < kGroup; ++g)
+    {
+        for (uint32_t r = 0; r <= K; ++r)
+        {
+            for (uint32_t p = 0; p < 6; ++p)
+                group[g * kPerSegment + r * 6 + p] = uint16_t(g * kStep + 2 * r + kPattern[p]);
+        }
+    }
+    uint16_t base = 0;
+    uint32_t s = 0;
+    for (; s + kGroup <= segmentCount; s += kGroup, base = uint16_t(base + kGroup * kStep), out += kPerGroup)
+    {
+        for (uint32_t j = 0; j < kPerGroup; ++j)
+            out[j] = uint16_t(base + group[j]);
+    }
+    for (; s < segmentCount; ++s, base = uint16_t(base + kStep), out += kPerSegment)
+    {
+        for (uint32_t j = 0; j < kPerSegment; ++j)
+            out[j] = uint16_t(base + group[j]);
+    }
+}
 } // namespace LeaderHeadDetail
 
 using namespace LeaderHeadDetail;
@@ -217,23 +250,16 @@ uint32_t BuildHairIndices(uint16_t* out, uint32_t capacity, uint32_t hairs, uint
 {
     const uint64_t count = uint64_t(hairs) * segments * (uint64_t(k) + 1) * 6;
     const uint64_t vertices = uint64_t(hairs) * segments * (2 * uint64_t(k) + 4);
-    if (count == 0 || count > capacity || vertices > 0x10000)
+    if (count == 0 || count > capacity || vertices > 0x10000 || k > kMaxHairRepeats)
         return 0;
-    static constexpr uint16_t kPattern[6] = {0, 2, 1, 1, 2, 3};
-    const uint32_t step = 2 * k + 4;
-    uint32_t base = 0;
-    uint16_t* cursor = out;
-    for (uint32_t hair = 0; hair < hairs; ++hair)
+    const uint32_t segmentCount = hairs * segments; // fits: count is at most capacity
+    switch (k)
     {
-        for (uint32_t segment = 0; segment < segments; ++segment, base += step)
-        {
-            for (uint32_t r = 0; r <= k; ++r)
-            {
-                const uint32_t offset = base + 2 * r;
-                for (uint16_t index : kPattern)
-                    *cursor++ = uint16_t(offset + index);
-            }
-        }
+    case 0: FillHairSegments<0>(out, segmentCount); break;
+    case 1: FillHairSegments<1>(out, segmentCount); break;
+    case 2: FillHairSegments<2>(out, segmentCount); break;
+    case 3: FillHairSegments<3>(out, segmentCount); break;
+    default: FillHairSegments<4>(out, segmentCount); break;
     }
     return uint32_t(count);
 }

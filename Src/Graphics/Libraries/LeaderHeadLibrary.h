@@ -20,12 +20,13 @@ uint16_t MethodFromHash(uint32_t methodHash);
 // The leader screen's detail setting: 1 gives level 0, 3 gives level 2, any other level 1.
 uint32_t DetailLevelFromSetting(int32_t setting);
 // Quad pairs per hair segment minus one: 1 at level 1, 4 at level 2, else 0.
+inline constexpr uint32_t kMaxHairRepeats = 4;
 uint32_t HairRepeats(uint32_t detailLevel);
 
 // The stack buffer the hair index buffers are built in.
 inline constexpr uint32_t kMaxHairIndices = 32768;
 // Writes hairs x segments x (k + 1) x 6 sixteen-bit indices to out; 0, writing nothing, when
-// they exceed capacity or the last vertex does not fit 16 bits.
+// they exceed capacity, the last vertex does not fit 16 bits or k exceeds kMaxHairRepeats.
 uint32_t BuildHairIndices(uint16_t* out, uint32_t capacity, uint32_t hairs, uint32_t segments, uint32_t k);
 } // namespace LeaderHead
 
