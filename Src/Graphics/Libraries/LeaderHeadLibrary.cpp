@@ -177,6 +177,21 @@ void FreeArrays(LeaderHeadEntry& entry)
     }
 }
 
+// The clump profiles and hair index buffers, from the last record to the first.
+void ReleaseHairResources(LeaderHeadEntry& entry)
+{
+    for (uint32_t i = entry.m_nHairCount; i-- > 0;)
+    {
+        LeaderHair& hair = entry.m_pHairs[i];
+        if (hair.hClumpProfile != 0)
+            Graphics::Renderer::ReleaseTexture(hair.hClumpProfile);
+        if (hair.hIndexBuffer != 0)
+            Graphics::Renderer::ReleaseIndexBuffer(hair.hIndexBuffer);
+        hair.hClumpProfile = 0;
+        hair.hIndexBuffer = 0;
+    }
+}
+
 // Notes the first problem of one entry, for its one line.
 struct Problems
 {
@@ -381,6 +396,7 @@ void LeaderHeadLibrary::CreateEntry(BLP::PackageEntryRef* reference, BLP::Packag
     entry.m_fBloomThreshold = head->bloom_threshold;
     entry.m_fExtraExposureRange = head->extra_exposure_range;
 
+    ReleaseHairResources(entry); // an entry made again keeps nothing of its earlier hair
     const uint32_t passes = head->wig_passes.Size();
     if (passes > entry.m_nHairCapacity)
     {
@@ -514,16 +530,7 @@ void LeaderHeadLibrary::ReleaseEntry(BLP::PackageEntryRef* reference)
     if (reference == nullptr)
         return;
     LeaderHeadEntry& entry = *LeaderHeadEntry::FromHeader(reference);
-    for (uint32_t i = entry.m_nHairCount; i-- > 0;)
-    {
-        LeaderHair& hair = entry.m_pHairs[i];
-        if (hair.hClumpProfile != 0)
-            Graphics::Renderer::ReleaseTexture(hair.hClumpProfile);
-        if (hair.hIndexBuffer != 0)
-            Graphics::Renderer::ReleaseIndexBuffer(hair.hIndexBuffer);
-        hair.hClumpProfile = 0;
-        hair.hIndexBuffer = 0;
-    }
+    ReleaseHairResources(entry);
     MakeNonResident(entry);
     FreeArrays(entry);
     entry.m_nFilmGrainEntry = 0;

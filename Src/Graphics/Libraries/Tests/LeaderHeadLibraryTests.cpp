@@ -289,6 +289,11 @@ TEST_F(LeaderHeadTest, ResidentLeadersHoldTheirTexturesUntilMadeNonResident)
     for (const BLP::TextureEntry& texture : package.m_Textures)
         EXPECT_EQ(texture.m_hGraphicsHandle, 0u);
 
+    // Made again in place, the entry gives back its earlier hair first.
+    library.CreateEntry(&head->m_Header, head->m_Header.Resolve());
+    EXPECT_EQ(LiveTextures(), loaded);
+    ASSERT_EQ(head->m_nHairCount, 2u);
+
     LeaderHeadLibrary::MakeResident(*head, 1); // resident again, then unloaded with the package
     Frame();
     loader.UnloadAll();
