@@ -119,7 +119,12 @@ BLP::PackageEntryRef* ModelLibrary::AllocateEntry(BLP::PackageAssetEntry* packag
     void* slot = m_EntryPool.Allocate();
     if (slot == nullptr)
         return AssetLibrary::AllocateEntry(nullptr); // reports the pool's failure once
-    auto* entry = ::new (slot) ModelEntry();
+    return PlaceEntry(m_EntryPool, slot, ::new (slot) ModelEntry(), packageEntry);
+}
+
+BLP::PackageEntryRef* ModelLibrary::PlaceEntry(AssetEntryPool& pool, void* slot, ModelEntry* entry,
+                                               BLP::PackageAssetEntry* packageEntry)
+{
     // The arrays are taken here, so that an entry without memory for them is not created.
     const ModelPackageEntry* source = AsModelEntry(packageEntry);
     const uint32_t count = source != nullptr ? ModelCount(*source) : 0;
@@ -133,7 +138,7 @@ BLP::PackageEntryRef* ModelLibrary::AllocateEntry(BLP::PackageAssetEntry* packag
                                 packageEntry->m_Name.c_str(), GetName(), count);
             entry->Release(*this);
             entry->~ModelEntry();
-            m_EntryPool.Release(slot);
+            pool.Release(slot);
             return nullptr;
         }
         entry->m_nModelCount = count;

@@ -71,6 +71,12 @@ public:
     using ArrayAllocate = void* (*)(size_t size);
     void SetArrayAllocator(ArrayAllocate allocate) { m_pfnArrayAllocate = allocate; }
 
+protected:
+    // Takes the model arrays of `entry`, just built in `slot` of `pool`; on failure the entry is
+    // destroyed, the slot given back and null returned.
+    BLP::PackageEntryRef* PlaceEntry(AssetEntryPool& pool, void* slot, ModelEntry* entry,
+                                     BLP::PackageAssetEntry* packageEntry);
+
 private:
     bool BuildModels(ModelEntry& entry, const BLP::Package& package, const class ModelPackageEntry& source);
 

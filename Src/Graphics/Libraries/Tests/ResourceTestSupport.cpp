@@ -114,6 +114,14 @@ uint32_t PackageBuilder::StructuredBuffer(const char* name, uint32_t stride, uin
     return m_package.m_StructuredBuffers.Size() - 1;
 }
 
+uint32_t PackageBuilder::Blob(const char* name, const std::vector<uint8_t>& data)
+{
+    BLP::BlobEntry& record = AddRecord(m_package.m_Blobs, name);
+    record.m_nSize = uint32_t(data.size());
+    record.m_nOffset = Place(data);
+    return m_package.m_Blobs.Size() - 1;
+}
+
 void PackageBuilder::Entry(const char* name, const std::vector<BLP::BigDataDependency>& dependencies)
 {
     BLP::PackageAssetEntry* entry = PackageTest::MakeEntry(name);

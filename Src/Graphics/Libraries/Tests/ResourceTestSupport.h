@@ -30,6 +30,7 @@ public:
     uint32_t Animation(const char* name, const std::vector<uint8_t>& data, uint32_t flags = 0);
     uint32_t TypedBuffer(const char* name, uint32_t format, uint32_t count, uint32_t bytes);
     uint32_t StructuredBuffer(const char* name, uint32_t stride, uint32_t count, uint32_t bytes);
+    uint32_t Blob(const char* name, const std::vector<uint8_t>& data);
     // An entry (mapped under its name) that needs the given records.
     void Entry(const char* name, const std::vector<BLP::BigDataDependency>& dependencies);
 
