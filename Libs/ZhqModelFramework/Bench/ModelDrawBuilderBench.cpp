@@ -20,12 +20,20 @@ constexpr uint32_t kMeshesPerModel = 2;
 constexpr uint32_t kGroupsPerMesh = 5;
 constexpr uint32_t kPasses = 4;
 
-// Renderer objects that cost a counter.
+// Renderer objects as the renderer makes them: a slot and a copy of the record.
 class CheapResources final : public ZhqModel::ModelDrawResources
 {
 public:
-    uint32_t CreateStateBlock(const DrawResourceBinding&) override { return ++next; }
-    uint16_t CreateConstantBuffer(uint32_t, const void*) override { return uint16_t(++next); }
+    uint32_t CreateStateBlock(const DrawResourceBinding& state) override
+    {
+        states[++next % 1024] = state;
+        return next;
+    }
+    uint16_t CreateConstantBuffer(uint32_t, const void* data) override
+    {
+        std::memcpy(constants[++next % 64], data, 48);
+        return uint16_t(next);
+    }
     uint16_t CreateHandleSet(uint32_t, const uint16_t*, uint32_t) override { return uint16_t(++next); }
     uint32_t GetConstantKinds(uint32_t, uint32_t* kinds, uint32_t* sizes) override
     {
@@ -41,6 +49,8 @@ public:
     void ReleaseConstantBuffer(uint16_t) override {}
     void ReleaseHandleSet(uint16_t) override {}
     uint32_t next = 0;
+    DrawResourceBinding states[1024];
+    uint8_t constants[64][48] = {};
 };
 
 class BenchBuilder final : public ZhqModel::ModelDrawBuilder
@@ -57,11 +67,19 @@ public:
     {
         state.nPrimitiveCount = Group(context);
         state.nFirstIndex = 6;
+        state.hIndexBuffer = 3;
+        state.hVertexBuffer = 4;
+        state.nTextureCount = 6;
+        for (uint32_t t = 0; t < 6; ++t)
+            state.ahTextures[t] = uint16_t(100 + t);
     }
+    // Every float of the block, as a material's constants are.
     void FillConstantBlock(uint32_t kind, void* buffer, const ModelDrawContext& context) override
     {
-        const uint32_t words[2] = {Group(context) % 16, kind};
-        std::memcpy(buffer, words, sizeof(words));
+        float values[12];
+        for (uint32_t i = 0; i < 12; ++i)
+            values[i] = float(Group(context) % 16) + float(i) * 0.5f;
+        std::memcpy(buffer, values, kind == 1 ? 16 : 48);
     }
     uint32_t WriteMaterialData(void* buffer, uint32_t, const ModelDrawContext& context) override
     {
@@ -109,13 +127,23 @@ struct Scene
     BenchBuilder builder;
 };
 
+// Both loops reach the library and the renderer through their interfaces, as the model library does.
+template <class T> T& Opaque(T& object)
+{
+    T* pointer = &object;
+    benchmark::DoNotOptimize(pointer);
+    return *pointer;
+}
+
 void BM_CompileContainer(benchmark::State& state)
 {
     Scene scene;
+    ZhqModel::ModelDrawBuilder& builder = Opaque<ZhqModel::ModelDrawBuilder>(scene.builder);
+    ZhqModel::ModelDrawResources& resources = Opaque<ZhqModel::ModelDrawResources>(scene.resources);
     for (auto _ : state)
     {
         ZhqModel::ModelDrawData data;
-        scene.builder.Compile(scene.resources, nullptr, nullptr, scene.container, data);
+        builder.Compile(resources, nullptr, nullptr, scene.container, data);
         benchmark::DoNotOptimize(data.m_Batches.Data());
         data.Release();
     }
@@ -128,6 +156,8 @@ void BM_PlainQuestionLoop(benchmark::State& state)
 {
     Scene scene;
     const ContainerDesc& container = scene.container;
+    ZhqModel::ModelDrawBuilder& builder = Opaque<ZhqModel::ModelDrawBuilder>(scene.builder);
+    ZhqModel::ModelDrawResources& resources = Opaque<ZhqModel::ModelDrawResources>(scene.resources);
     for (auto _ : state)
     {
         ModelDrawContext context;
@@ -146,18 +176,18 @@ void BM_PlainQuestionLoop(benchmark::State& state)
                     context.pPrimGroup = &group;
                     context.pMaterial = &container.m_Materials[group.m_nMaterialID];
                     ModelDrawPass passes[ZhqModel::ModelDrawBuilder::kMaxPasses];
-                    const uint32_t count = scene.builder.GetPasses(passes, context);
-                    sum += scene.builder.WriteMaterialData(material, sizeof(material), context);
+                    const uint32_t count = builder.GetPasses(passes, context);
+                    sum += builder.WriteMaterialData(material, sizeof(material), context);
                     for (uint32_t m = 0; m < count; ++m)
                     {
                         DrawResourceBinding binding;
                         binding.nShaderSet = passes[m].nShaderSet;
-                        scene.builder.FillDrawState(binding, context);
+                        builder.FillDrawState(binding, context);
                         uint32_t kinds[4], sizes[4];
-                        const uint32_t kindCount = scene.resources.GetConstantKinds(passes[m].nShaderSet, kinds, sizes);
+                        const uint32_t kindCount = resources.GetConstantKinds(passes[m].nShaderSet, kinds, sizes);
                         for (uint32_t c = 0; c < kindCount; ++c)
-                            scene.builder.FillConstantBlock(kinds[c], constants, context);
-                        sum += scene.resources.CreateStateBlock(binding);
+                            builder.FillConstantBlock(kinds[c], constants, context);
+                        sum += resources.CreateStateBlock(binding);
                     }
                 }
             }
