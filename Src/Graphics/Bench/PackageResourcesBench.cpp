@@ -3,7 +3,7 @@
 // - CreatePackageResources over one package of 2,000 small marked vertex buffers whose bytes
 //   are in memory, against Graphics::Renderer::CreateVertexBuffer called 2,000 times. Goal: at
 //   most 1.5 times the direct calls.
-// - ModelMaterialBinder::BindResources for an effect pass of 8 named slots (6 textures, 2
+// - ModelMaterialBinder::FillDrawState for an effect pass of 8 named slots (6 textures, 2
 //   samplers), against 8 lookups of the same name hashes in a std::unordered_map. Goal: at most
 //   2 times the map.
 // Releases run outside the timing.
@@ -142,19 +142,19 @@ void BM_BindEffectPass(benchmark::State& state)
     effect->m_nLayer0Map = 1;
     effect->m_nLayer1Map = 2;
     material.m_UserData.Add(effect);
-    ZhqModel::BinderContext context;
+    ZhqModel::ModelDrawContext context;
     context.pPackage = &package;
     context.pContainer = &container;
     context.pMesh = &container.m_Meshes[0];
     context.pPrimGroup = &group;
-    context.pMaterialUserData = &material.m_UserData;
+    context.pMaterial = &material;
     ModelMaterialBinder binder;
     // The caller zeroes the binding; the binder writes the same slots on every call.
     ZhqModel::DrawResourceBinding binding;
     binding.nShaderSet = 22;
     for (auto _ : state)
     {
-        binder.BindResources(binding, context);
+        binder.FillDrawState(binding, context);
         benchmark::DoNotOptimize(&binding);
         benchmark::ClobberMemory();
     }

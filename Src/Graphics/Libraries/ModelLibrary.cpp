@@ -73,15 +73,34 @@ uint32_t ModelCount(const ModelPackageEntry& entry)
     const uint32_t models = entry.m_ModelDesc.Size();
     return behaviours < models ? behaviours : models;
 }
+
+// One line for each fault a compile met, naming the entry.
+void ReportCompile(const ZhqModel::ModelDrawBuilder::CompileReport& report, uint32_t model, const char* entry)
+{
+    if (!report.bValid)
+        Platform::LogPrintf(kArtDefLog,
+                            " Model %u of entry '%s': mesh, group or material indices outside their arrays; drawn empty.\r\n",
+                            model, entry);
+    if (report.bNoMemory)
+        Platform::LogPrintf(kArtDefLog, " Model %u of entry '%s': no memory for its draw data; drawn empty.\r\n", model,
+                            entry);
+    if (report.nCutPasses != 0)
+        Platform::LogPrintf(kArtDefLog, " Model %u of entry '%s': %u passes past the eighth of a group left out.\r\n",
+                            model, entry, report.nCutPasses);
+    if (report.nSkippedPasses != 0)
+        Platform::LogPrintf(kArtDefLog,
+                            " Model %u of entry '%s': %u passes over the material-data or constant limits left out.\r\n",
+                            model, entry, report.nSkippedPasses);
+}
 } // namespace
 
-void ModelEntry::Release(ModelLibrary& library)
+void ModelEntry::Release(ModelLibrary&)
 {
-    for (uint32_t i = 0; i < m_nModelCount && m_pContainers != nullptr; ++i)
-        ZhqModel::ModelContainer::Release(m_pContainers[i], library.GetAdapter());
+    for (uint32_t i = 0; i < m_nModelCount && m_pDrawData != nullptr; ++i)
+        m_pDrawData[i].Release();
     for (uint32_t i = 0; i < m_nModelCount && m_pBindings != nullptr; ++i)
         m_pBindings[i].Release();
-    DeleteArray(m_pContainers); // the containers are plain records: nothing left to release
+    DeleteArray(m_pDrawData); // plain records, released above
     DeleteArray(m_pBindings);
     m_pBoundingBoxes = nullptr;
     m_nModelCount = 0;
@@ -102,10 +121,7 @@ ModelLibrary::ModelLibrary(const char* name, uint32_t entrySize)
 {
 }
 
-ModelLibrary::~ModelLibrary()
-{
-    m_Binder.GetCaches().Clear();
-}
+ModelLibrary::~ModelLibrary() = default;
 
 void ModelLibrary::SetDeferredVertexDelegates(ResourceCreateFunction create, DeferredRelease release, void* user)
 {
@@ -130,9 +146,9 @@ BLP::PackageEntryRef* ModelLibrary::PlaceEntry(AssetEntryPool& pool, void* slot,
     const uint32_t count = source != nullptr ? ModelCount(*source) : 0;
     if (count != 0)
     {
-        entry->m_pContainers = NewArray<ZhqModel::ModelContainer>(m_pfnArrayAllocate, count);
+        entry->m_pDrawData = NewArray<ZhqModel::ModelDrawData>(m_pfnArrayAllocate, count);
         entry->m_pBindings = NewArray<Model>(m_pfnArrayAllocate, count);
-        if (entry->m_pContainers == nullptr || entry->m_pBindings == nullptr)
+        if (entry->m_pDrawData == nullptr || entry->m_pBindings == nullptr)
         {
             Platform::LogPrintf(kArtDefLog, " Model entry '%s' of library '%s': no memory for its %u models; not created.\r\n",
                                 packageEntry->m_Name.c_str(), GetName(), count);
@@ -179,10 +195,9 @@ void ModelLibrary::CreateEntry(BLP::PackageEntryRef* reference, BLP::PackageAsse
         return;
     for (uint32_t i = 0; i < entry->m_nModelCount; ++i)
     {
-        if (!ZhqModel::ModelContainer::Build(m_Binder, m_Binder.GetCaches(), m_Adapter, package, m_SceneHandles,
-                                             source->m_ModelDesc[i], entry->m_pContainers[i]))
-            Platform::LogPrintf(kArtDefLog, " Model %u of entry '%s': no memory for its draw data; drawn empty.\r\n", i,
-                                source->m_Name.c_str());
+        const ZhqModel::ModelDrawBuilder::CompileReport report =
+            m_Binder.Compile(m_Adapter, package, this, source->m_ModelDesc[i], entry->m_pDrawData[i]);
+        ReportCompile(report, i, source->m_Name.c_str());
         entry->m_pBindings[i].Build(package, source->m_BehaviorDesc[i]);
     }
     entry->m_pBoundingBoxes = entry->m_nModelCount != 0 ? source->m_ModelAABBs.Data() : nullptr;

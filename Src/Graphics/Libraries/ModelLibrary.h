@@ -1,6 +1,6 @@
 #pragma once
-// The model library: one entry per model package entry, holding per model its baked container
-// and behaviour binding, the package's bounding boxes and the fog-of-war draw data of its asset.
+// The model library: one entry per model package entry, holding per model its compiled draw
+// data and behaviour binding, the package's bounding boxes and the fog-of-war draw data of its asset.
 // Landmark and city-block libraries derive from it.
 #include <cstdint>
 
@@ -31,7 +31,7 @@ public:
     static ModelEntry* FromHeader(BLP::PackageEntryRef* header);
 
     BLP::PackageEntryRef m_Header;
-    ZhqModel::ModelContainer* m_pContainers = nullptr;
+    ZhqModel::ModelDrawData* m_pDrawData = nullptr;
     ZhqModelFramework::ModelLibraryModel* m_pBindings = nullptr;
     const ZhqBoundBox* m_pBoundingBoxes = nullptr;
     uint32_t m_nModelCount = 0;
@@ -65,6 +65,7 @@ public:
     ModelMaterialBinder& GetBinder() { return m_Binder; }
     ModelRendererAdapter& GetAdapter() { return m_Adapter; }
     uint16_t* GetSceneHandles() { return m_SceneHandles; }
+    const uint16_t* GetSceneHandles() const { return m_SceneHandles; }
     void SetReducedTextures(bool reduced) { m_bReducedTextures = reduced ? 1 : 0; }
     void SetDeferredVertexDelegates(ResourceCreateFunction create, DeferredRelease release, void* user);
     // Tests make the entries' arrays fail.

@@ -1,4 +1,5 @@
 #include "Graphics/Libraries/ModelMaterialBinder.h"
+#include "Graphics/Libraries/ModelLibrary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,9 +14,9 @@
 
 namespace
 {
-using ZhqModel::BinderContext;
+using ZhqModel::ModelDrawContext;
 using ZhqModel::DrawResourceBinding;
-using ZhqModel::ModelPassDesc;
+using ZhqModel::ModelDrawPass;
 
 constexpr const char16_t* kArtDefLog = u"ArtDef.log";
 constexpr uint32_t kNone = UINT32_MAX;
@@ -97,22 +98,24 @@ uint16_t Technique(uint32_t set, uint32_t nameHash)
 }
 
 // Indices come from the file: one past the array names nothing.
-const BLP::TextureEntry* TextureRecord(const BinderContext& context, uint32_t index)
+const BLP::TextureEntry* TextureRecord(const ModelDrawContext& context, uint32_t index)
 {
     if (context.pPackage == nullptr || index >= context.pPackage->m_Textures.Size())
         return nullptr;
     return &context.pPackage->m_Textures[index];
 }
 
-uint16_t TextureOr(const BinderContext& context, uint32_t index, uint16_t fallback)
+uint16_t TextureOr(const ModelDrawContext& context, uint32_t index, uint16_t fallback)
 {
     const BLP::TextureEntry* texture = TextureRecord(context, index);
     return texture != nullptr ? uint16_t(texture->m_hGraphicsHandle) : fallback;
 }
 
-uint16_t Scene(const BinderContext& context, uint32_t oneBased)
+uint16_t Scene(const ModelDrawContext& context, uint32_t oneBased)
 {
-    return context.pSceneHandles != nullptr ? context.pSceneHandles[oneBased - 1] : 0;
+    // The compiling library keeps the scene's shared handles.
+    const auto* library = static_cast<const ModelLibrary*>(context.pLibrary);
+    return library != nullptr ? library->GetSceneHandles()[oneBased - 1] : 0;
 }
 
 // The parameter names the binder binds, and their slots in every shader set as the registry
@@ -214,15 +217,15 @@ struct Pass
     uint32_t mask;
 };
 
-uint8_t Write(ModelPassDesc* out, std::initializer_list<Pass> passes)
+uint8_t Write(ModelDrawPass* out, std::initializer_list<Pass> passes)
 {
     uint8_t count = 0;
     for (const Pass& pass : passes)
-        out[count++] = ModelPassDesc{uint16_t(pass.set), Technique(pass.set, pass.technique), pass.passClass, pass.mask};
+        out[count++] = ModelDrawPass{uint16_t(pass.set), Technique(pass.set, pass.technique), pass.passClass, pass.mask};
     return count;
 }
 
-uint8_t StandardPasses(ModelPassDesc* out, const BinderContext& context, const ModelMaterialData& material)
+uint8_t StandardPasses(ModelDrawPass* out, const ModelDrawContext& context, const ModelMaterialData& material)
 {
     const bool rigid = context.pMesh == nullptr || context.pMesh->m_nBoundBones < 2;
     const bool unit = context.pContainer != nullptr && std::strcmp(context.pContainer->m_AssetClassName.c_str(), "Unit") == 0;
@@ -230,7 +233,7 @@ uint8_t StandardPasses(ModelPassDesc* out, const BinderContext& context, const M
     const uint32_t assetFlags = asset != nullptr ? asset->m_nBitFlags : 0;
     const bool a0 = (assetFlags & 1) != 0, a1 = (assetFlags & 2) != 0, a2 = (assetFlags & 4) != 0;
     const bool m0 = (material.m_nBitFlags & 1) != 0, m1 = (material.m_nBitFlags & 2) != 0;
-    const bool burn = Find<ModelBurnMaterialData>(context.pMaterialUserData) != nullptr;
+    const bool burn = Find<ModelBurnMaterialData>(context.MaterialUserData()) != nullptr;
     const bool opacity = material.m_nOpacity != kNone;
     const uint32_t t = opacity ? Hash("alpha") : Hash("opaque");
     const uint32_t osm = opacity ? Hash("alpha_osm") : Hash("opaque_osm");
@@ -251,7 +254,7 @@ uint8_t StandardPasses(ModelPassDesc* out, const BinderContext& context, const M
 
     uint8_t count = 0;
     auto add = [&](uint32_t set, uint32_t technique, uint32_t passClass, uint32_t mask)
-    { out[count++] = ModelPassDesc{uint16_t(set), Technique(set, technique), passClass, mask}; };
+    { out[count++] = ModelDrawPass{uint16_t(set), Technique(set, technique), passClass, mask}; };
     add(main, t, 1, opacity ? 2 : 1);
     if (!a2)
         add(second, t, 1, opacity ? 8 : 4);
@@ -264,7 +267,7 @@ uint8_t StandardPasses(ModelPassDesc* out, const BinderContext& context, const M
     return count;
 }
 
-uint8_t EffectPasses(ModelPassDesc* out, const BinderContext& context, const ModelMaterialData_VFX& material)
+uint8_t EffectPasses(ModelDrawPass* out, const ModelDrawContext& context, const ModelMaterialData_VFX& material)
 {
     const bool rigid = context.pMesh == nullptr || context.pMesh->m_nBoundBones < 2;
     const uint32_t set = rigid ? 22 : 23;
@@ -278,9 +281,9 @@ uint8_t EffectPasses(ModelPassDesc* out, const BinderContext& context, const Mod
     return Write(out, {{set, visual, 3, 0x10}, {set, Hash("osm"), 3, 0x100}, {set, Hash("depth"), 3, 0x20}});
 }
 
-void BindStandard(DrawResourceBinding& binding, const BinderContext& context, const ModelMaterialData& material)
+void BindStandard(DrawResourceBinding& binding, const ModelDrawContext& context, const ModelMaterialData& material)
 {
-    const ZhqModel::UserDataCollection* data = context.pMaterialUserData;
+    const ZhqModel::UserDataCollection* data = context.MaterialUserData();
     const AssetMaterialData* asset = context.pContainer ? Find<AssetMaterialData>(&context.pContainer->m_UserData) : nullptr;
     const ModelBurnMaterialData* burn = Find<ModelBurnMaterialData>(data);
     const ModelSnowMaterialData* snow = Find<ModelSnowMaterialData>(data);
@@ -323,7 +326,7 @@ void BindStandard(DrawResourceBinding& binding, const BinderContext& context, co
         slots.Bind(row.name, Scene(context, row.handle));
 }
 
-void BindEffect(DrawResourceBinding& binding, const BinderContext& context, const ModelMaterialData_VFX& material)
+void BindEffect(DrawResourceBinding& binding, const ModelDrawContext& context, const ModelMaterialData_VFX& material)
 {
     {
         NamedSlots slots(binding);
@@ -343,9 +346,9 @@ void PutFloat(void* buffer, uint32_t offset, float value)
     std::memcpy(static_cast<uint8_t*>(buffer) + offset, &value, sizeof(value));
 }
 
-void StandardConstants(void* buffer, const BinderContext& context, const ModelMaterialData& material)
+void StandardConstants(void* buffer, const ModelDrawContext& context, const ModelMaterialData& material)
 {
-    const ZhqModel::UserDataCollection* data = context.pMaterialUserData;
+    const ZhqModel::UserDataCollection* data = context.MaterialUserData();
     const ZhqModel::UserDataCollection* container = context.pContainer ? &context.pContainer->m_UserData : nullptr;
     Graphics::TextureRecord lean;
     const BLP::TextureEntry* leanEntry = TextureRecord(context, material.m_nLeanMap0);
@@ -429,7 +432,7 @@ void EffectConstants(void* buffer, const ModelMaterialData_VFX& material)
 }
 } // namespace
 
-uint8_t ModelMaterialBinder::GetPasses(ModelPassDesc* out, const BinderContext& context)
+uint8_t ModelMaterialBinder::GetPasses(ModelDrawPass* out, const ModelDrawContext& context)
 {
     const ModelPrimGroupData* range = context.pPrimGroup ? Find<ModelPrimGroupData>(&context.pPrimGroup->m_UserData) : nullptr;
     if (range == nullptr)
@@ -440,20 +443,20 @@ uint8_t ModelMaterialBinder::GetPasses(ModelPassDesc* out, const BinderContext& 
                                 m_nMissingRanges);
         return 0;
     }
-    const MaterialKinds kinds = KindsOf(context.pMaterialUserData);
+    const MaterialKinds kinds = KindsOf(context.MaterialUserData());
     if (kinds.standard != nullptr)
         return StandardPasses(out, context, *kinds.standard);
     if (kinds.effect != nullptr)
         return EffectPasses(out, context, *kinds.effect);
     if (kinds.lens != nullptr)
     {
-        out[0] = ModelPassDesc{42, 0, 1, 1};
+        out[0] = ModelDrawPass{42, 0, 1, 1};
         return 1;
     }
     return 0;
 }
 
-void ModelMaterialBinder::BindResources(DrawResourceBinding& binding, const BinderContext& context)
+void ModelMaterialBinder::FillDrawState(DrawResourceBinding& binding, const ModelDrawContext& context)
 {
     if (const ModelPrimGroupData* range =
             context.pPrimGroup ? Find<ModelPrimGroupData>(&context.pPrimGroup->m_UserData) : nullptr)
@@ -471,7 +474,7 @@ void ModelMaterialBinder::BindResources(DrawResourceBinding& binding, const Bind
             binding.hVertexBuffer = vb != nullptr ? vb->m_hGraphicsHandle : 0;
         }
     }
-    const MaterialKinds kinds = KindsOf(context.pMaterialUserData);
+    const MaterialKinds kinds = KindsOf(context.MaterialUserData());
     if (const ModelMaterialData* material = kinds.standard)
         BindStandard(binding, context, *material);
     else if (const ModelMaterialData_VFX* effect = kinds.effect)
@@ -485,9 +488,9 @@ void ModelMaterialBinder::BindResources(DrawResourceBinding& binding, const Bind
     }
 }
 
-void ModelMaterialBinder::FillConstants(uint32_t blockKind, void* buffer, const BinderContext& context)
+void ModelMaterialBinder::FillConstantBlock(uint32_t blockKind, void* buffer, const ModelDrawContext& context)
 {
-    const ZhqModel::UserDataCollection* data = context.pMaterialUserData;
+    const ZhqModel::UserDataCollection* data = context.MaterialUserData();
     const ModelMaterialData* material = Find<ModelMaterialData>(data);
     if (blockKind == 0 && material != nullptr)
         StandardConstants(buffer, context, *material);
@@ -498,9 +501,9 @@ void ModelMaterialBinder::FillConstants(uint32_t blockKind, void* buffer, const 
     }
 }
 
-uint32_t ModelMaterialBinder::FillDrawData(void* buffer, uint32_t capacity, const BinderContext& context)
+uint32_t ModelMaterialBinder::WriteMaterialData(void* buffer, uint32_t capacity, const ModelDrawContext& context)
 {
-    const ModelMaterialData_VFX* effect = Find<ModelMaterialData_VFX>(context.pMaterialUserData);
+    const ModelMaterialData_VFX* effect = Find<ModelMaterialData_VFX>(context.MaterialUserData());
     if (effect == nullptr || capacity < 96)
         return 0;
     auto* out = static_cast<uint8_t*>(buffer);

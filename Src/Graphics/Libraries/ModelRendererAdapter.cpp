@@ -6,6 +6,7 @@
 #include "Graphics/CommandRecords.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/ShaderRegistry.h"
+#include "ZhqModelFramework/ModelDrawBuilder.h"
 
 static_assert(sizeof(ZhqModel::DrawResourceBinding) == sizeof(Graphics::DrawState), "a binding is a state record");
 
@@ -16,9 +17,9 @@ uint32_t ModelRendererAdapter::CreateStateBlock(const ZhqModel::DrawResourceBind
     return Graphics::Renderer::CreateStateBlock(record);
 }
 
-uint16_t ModelRendererAdapter::CreateConstantBuffer(uint32_t block, const void* data)
+uint16_t ModelRendererAdapter::CreateConstantBuffer(uint32_t kind, const void* data)
 {
-    const uint32_t* size = Graphics::ShaderRegistry::GetMutableSetDesc(block, nullptr, nullptr);
+    const uint32_t* size = Graphics::ShaderRegistry::GetMutableSetDesc(kind, nullptr, nullptr);
     return size != nullptr ? Graphics::Renderer::CreateConstantSetWithData(1, size, data) : 0;
 }
 
@@ -27,7 +28,7 @@ uint16_t ModelRendererAdapter::CreateHandleSet(uint32_t tag, const uint16_t* con
     return Graphics::Renderer::CreateShaderPackageInstance(constants, count, tag);
 }
 
-uint32_t ModelRendererAdapter::GetConstantBlocks(uint32_t shaderSet, uint32_t* blocks, uint32_t* sizes)
+uint32_t ModelRendererAdapter::GetConstantKinds(uint32_t shaderSet, uint32_t* kinds, uint32_t* sizes)
 {
     const Graphics::ShaderRegistry::PackageConstants* row = Graphics::ShaderRegistry::GetPackageConstants(shaderSet);
     if (row == nullptr)
@@ -37,13 +38,13 @@ uint32_t ModelRendererAdapter::GetConstantBlocks(uint32_t shaderSet, uint32_t* b
     {
         uint32_t size = 0;
         Graphics::ShaderRegistry::GetMutableSetDesc(row->mutables[i], nullptr, &size);
-        blocks[i] = row->mutables[i];
+        kinds[i] = row->mutables[i];
         sizes[i] = size;
     }
     return count;
 }
 
-uint32_t ModelRendererAdapter::GetShaderSetValue(uint32_t shaderSet)
+uint32_t ModelRendererAdapter::GetProgramIndex(uint32_t shaderSet, uint32_t)
 {
     const Graphics::ShaderRegistry::PackageConstants* row = Graphics::ShaderRegistry::GetPackageConstants(shaderSet);
     return row != nullptr ? row->dynamics : 0;
@@ -70,10 +71,4 @@ void ModelRendererAdapter::ReleaseHandleSet(uint16_t handle)
     // The last release also releases the set's constant buffers.
     if (handle != 0)
         Graphics::Renderer::ReleaseShaderPackageInstance(handle);
-}
-
-void ModelRendererAdapter::ReleaseStateBlock(uint32_t handle)
-{
-    if (handle != 0)
-        Graphics::Renderer::ReleaseStateBlock(handle);
 }

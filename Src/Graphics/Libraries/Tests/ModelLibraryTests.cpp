@@ -62,6 +62,7 @@ struct Hostility
     bool hugeTexture = false;
     bool badMaterial = false;
     bool endlessVertices = false;
+    bool meshPastTheEnd = false; // the model's mesh range leaves its container's meshes
 };
 
 // "Tank": one Unit model (one primitive group, a lit material on texture 0) with a behaviour,
@@ -91,7 +92,7 @@ std::vector<uint8_t> ModelFile(const Hostility& hostile = {})
     tank->AddBigDataDependency({BigDataType::TEXTURE, 0});
     ZhqModel::ContainerDesc& model = *tank->m_ModelDesc.PushBack();
     model.m_AssetClassName.Assign("Unit");
-    model.m_Models.PushBack()->m_nMeshCount = 1;
+    model.m_Models.PushBack()->m_nMeshCount = hostile.meshPastTheEnd ? 2 : 1;
     model.m_Meshes.PushBack()->m_nGroupCount = 1;
     ZhqModel::ContainerDesc::PrimGroup& group = *model.m_PrimGroups.PushBack();
     auto* range = Add<ModelPrimGroupData>(group.m_UserData);
@@ -167,20 +168,27 @@ TEST_F(ModelLibraryTest, EntriesHoldTheirModelsAndShareTheirAssetsDrawDataAcross
         ASSERT_NE(ghost, nullptr);
         EXPECT_EQ(&tank->m_Header, library.FindEntry("Tank"));
         ASSERT_EQ(tank->m_nModelCount, 1u);
-        ASSERT_NE(tank->m_pContainers, nullptr);
-        EXPECT_EQ(tank->m_pContainers[0].nDraws, 6u) << "the six passes of a rigid Unit";
-        Graphics::DrawState state{};
-        ASSERT_TRUE(Graphics::Renderer::CopyStateBlock(tank->m_pContainers[0].pDraws[0].hStateBlock, state));
+        ASSERT_NE(tank->m_pDrawData, nullptr);
+        const ZhqModel::ModelDrawData& drawn = tank->m_pDrawData[0];
+        EXPECT_EQ(drawn.m_Draws.Size(), 6u) << "the six passes of a rigid Unit";
+        ASSERT_FALSE(drawn.m_StateBlocks.Empty());
         const BLP::Package& package = *tank->m_Header.m_pRecord->m_pHeaderObject;
-        EXPECT_EQ(state.vertexBuffer, package.m_VBs[0].m_hGraphicsHandle);
-        EXPECT_NE(state.vertexBuffer, 0u);
-        EXPECT_EQ(state.textures[0], package.m_Textures[0].m_hGraphicsHandle) << "g_DiffuseTexture";
+        bool diffuse = false;
+        for (uint32_t block : drawn.m_StateBlocks)
+        {
+            Graphics::DrawState state{};
+            ASSERT_TRUE(Graphics::Renderer::CopyStateBlock(block, state));
+            EXPECT_EQ(state.vertexBuffer, package.m_VBs[0].m_hGraphicsHandle);
+            EXPECT_NE(state.vertexBuffer, 0u);
+            diffuse = diffuse || state.textures[0] == package.m_Textures[0].m_hGraphicsHandle;
+        }
+        EXPECT_TRUE(diffuse) << "g_DiffuseTexture";
         ASSERT_NE(tank->m_pBoundingBoxes, nullptr);
         EXPECT_EQ(tank->m_pBoundingBoxes->m_v3Max.z, 3.0f);
         EXPECT_EQ(ModelLibrary::GetFOWDrawCount(*tank), 3u);
 
         EXPECT_EQ(ghost->m_nModelCount, 0u) << "no behaviours: no models";
-        EXPECT_EQ(ghost->m_pContainers, nullptr);
+        EXPECT_EQ(ghost->m_pDrawData, nullptr);
         EXPECT_EQ(ghost->m_pBindings, nullptr);
         EXPECT_EQ(ghost->m_pFOWDrawData, tank->m_pFOWDrawData) << "one asset, one draw data";
         EXPECT_EQ(ModelLibrary::GetFOWDrawCount(*ghost), 3u);
@@ -200,9 +208,12 @@ TEST_F(ModelLibraryTest, HostilePackagesGetALineEachAndThePassCompletes)
         const char* line;
     };
     const Case cases[] = {
-        {"a huge texture with 100 bytes", {true, false, false}, " Texture 'diffuse' of package 'models.blp'"},
-        {"a batch naming material 1,000,000", {false, true, false}, " Fog-of-war batch 0 names records"},
-        {"a vertex buffer of 0xFFFFFFFF vertices", {false, false, true}, " Vertex buffer 'vb' of package 'models.blp'"},
+        {"a huge texture with 100 bytes", {true, false, false, false}, " Texture 'diffuse' of package 'models.blp'"},
+        {"a batch naming material 1,000,000", {false, true, false, false}, " Fog-of-war batch 0 names records"},
+        {"a vertex buffer of 0xFFFFFFFF vertices", {false, false, true, false},
+         " Vertex buffer 'vb' of package 'models.blp'"},
+        {"a model's meshes past its container's", {false, false, false, true},
+         " Model 0 of entry 'Tank': mesh, group or material indices outside their arrays; drawn empty."},
     };
     for (const Case& c : cases)
     {
@@ -215,6 +226,11 @@ TEST_F(ModelLibraryTest, HostilePackagesGetALineEachAndThePassCompletes)
         if (c.hostile.badMaterial)
         {
             EXPECT_EQ(ModelLibrary::GetFOWDrawCount(*tank), 0u);
+        }
+        if (c.hostile.meshPastTheEnd)
+        {
+            ASSERT_NE(tank->m_pDrawData, nullptr);
+            EXPECT_TRUE(tank->m_pDrawData[0].Empty());
         }
         loader.UnloadAll();
         Graphics::Renderer::FlushResources();
@@ -272,7 +288,7 @@ TEST(ModelLibraryPassTest, ALoadReloadAndUnloadThroughTheManagerLeaveNothingBehi
             ASSERT_NE(tank, nullptr);
             EXPECT_EQ(tank->m_nModelCount, 1u);
             EXPECT_EQ(ModelLibrary::GetFOWDrawCount(*tank), 3u);
-            EXPECT_EQ(tank->m_pContainers[0].nDraws, 6u);
+            EXPECT_EQ(tank->m_pDrawData[0].m_Draws.Size(), 6u);
         }
         EXPECT_GE(units.Configures(), 1u);
         Graphics::Renderer::SubmitFrame();

@@ -1,5 +1,6 @@
 // The model material binder: passes by material kind, textures and samplers bound by name hash,
 // constants and effect draw data; and the bake that calls it (sharing and release).
+#include "Graphics/Libraries/ModelLibrary.h"
 #include "Graphics/Libraries/ModelMaterialBinder.h"
 #include "Graphics/Libraries/ModelRendererAdapter.h"
 #include "Graphics/Tests/ArtDefTestSupport.h"
@@ -21,10 +22,10 @@
 
 namespace ModelMaterialBinderTests
 {
-using ZhqModel::BinderContext;
+using ZhqModel::ModelDrawContext;
 using ZhqModel::ContainerDesc;
 using ZhqModel::DrawResourceBinding;
-using ZhqModel::ModelPassDesc;
+using ZhqModel::ModelDrawPass;
 
 constexpr uint32_t kNone = UINT32_MAX;
 
@@ -67,7 +68,7 @@ struct Sample
         container.m_PrimGroups.PushBack();
         container.m_Materials.PushBack();
         for (uint16_t i = 0; i < 13; ++i)
-            scene[i] = uint16_t(600 + i);
+            library.GetSceneHandles()[i] = uint16_t(600 + i);
     }
     ~Sample() { container.Release(); }
     ZhqModel::UserDataCollection& Material() { return container.m_Materials[0].m_UserData; }
@@ -81,21 +82,21 @@ struct Sample
         range->m_nBaseVertexIndex = 3;
         return range;
     }
-    BinderContext Context()
+    ModelDrawContext Context()
     {
-        BinderContext context;
-        context.pSceneHandles = scene;
+        ModelDrawContext context;
+        context.pLibrary = &library;
         context.pPackage = &package;
         context.pContainer = &container;
         context.pMesh = &container.m_Meshes[0];
         context.pPrimGroup = &container.m_PrimGroups[0];
-        context.pMaterialUserData = &container.m_Materials[0].m_UserData;
+        context.pMaterial = &container.m_Materials[0];
         return context;
     }
 
     BLP::Package package;
     ContainerDesc container;
-    uint16_t scene[13] = {};
+    ModelLibrary library{"Sample"}; // keeps the scene's shared handles
 };
 
 struct PassCase
@@ -108,7 +109,7 @@ struct PassCase
     bool opacity;
     uint32_t effectMode;
     uint32_t effectFlags;
-    std::vector<ModelPassDesc> passes;
+    std::vector<ModelDrawPass> passes;
 };
 
 TEST(ModelMaterialBinderTest, PassesFollowTheMaterialKindMeshAndAssetFlags)
@@ -159,15 +160,15 @@ TEST(ModelMaterialBinderTest, PassesFollowTheMaterialKindMeshAndAssetFlags)
         else if (c.kind == 2)
             Add<UILensMaterialData>(sample.Material());
         ModelMaterialBinder binder;
-        ModelPassDesc passes[8] = {};
+        ModelDrawPass passes[8] = {};
         const uint8_t count = binder.GetPasses(passes, sample.Context());
         ASSERT_EQ(count, c.passes.size());
         for (uint32_t i = 0; i < count; ++i)
         {
             EXPECT_EQ(passes[i].nShaderSet, c.passes[i].nShaderSet) << i;
             EXPECT_EQ(passes[i].nTechnique, c.passes[i].nTechnique) << i;
-            EXPECT_EQ(passes[i].nPassClass, c.passes[i].nPassClass) << i;
-            EXPECT_EQ(passes[i].nBucketMask, c.passes[i].nBucketMask) << i;
+            EXPECT_EQ(passes[i].nLayer, c.passes[i].nLayer) << i;
+            EXPECT_EQ(passes[i].nPassBit, c.passes[i].nPassBit) << i;
         }
     }
 }
@@ -178,14 +179,14 @@ TEST(ModelMaterialBinderTest, APrimGroupWithoutItsRangeHasNoPassAndACountedLine)
     Add<ModelMaterialData>(sample.Material());
     ModelMaterialBinder binder;
     ArtTest::LogCapture log;
-    ModelPassDesc passes[8];
+    ModelDrawPass passes[8];
     EXPECT_EQ(binder.GetPasses(passes, sample.Context()), 0u);
     EXPECT_EQ(binder.GetPasses(passes, sample.Context()), 0u);
     EXPECT_EQ(binder.GetMissingRangeCount(), 2u);
     EXPECT_EQ(log.Count(" A model primitive group has no range data"), 1u);
     DrawResourceBinding binding;
     binding.nShaderSet = 43;
-    binder.BindResources(binding, sample.Context());
+    binder.FillDrawState(binding, sample.Context());
     EXPECT_EQ(binding.nPrimitiveCount, 0u) << "no geometry to bind";
 }
 
@@ -226,7 +227,7 @@ TEST(ModelMaterialBinderTest, TexturesBindByNameIntoTheSlotsTheSetDeclares)
         ModelMaterialBinder binder;
         DrawResourceBinding binding;
         binding.nShaderSet = c.set;
-        binder.BindResources(binding, sample.Context());
+        binder.FillDrawState(binding, sample.Context());
         EXPECT_EQ(binding.nTextureCount, c.textureCount);
         for (const auto& [slot, handle] : c.slots)
             EXPECT_EQ(binding.ahTextures[slot], handle) << "slot " << slot;
@@ -250,7 +251,7 @@ TEST(ModelMaterialBinderTest, EffectAndLensMaterialsBindLayersSamplersAndPositio
     ModelMaterialBinder binder;
     DrawResourceBinding binding;
     binding.nShaderSet = 22;
-    binder.BindResources(binding, sample.Context());
+    binder.FillDrawState(binding, sample.Context());
     const uint16_t layers[6] = {202, 4, 4, 4, 1, 203};
     EXPECT_EQ(binding.nTextureCount, 6u);
     for (uint32_t i = 0; i < 6; ++i)
@@ -264,7 +265,7 @@ TEST(ModelMaterialBinderTest, EffectAndLensMaterialsBindLayersSamplersAndPositio
     Add<UILensMaterialData>(lensSample.Material())->m_nDiffuseMap = 1;
     DrawResourceBinding lens;
     lens.nShaderSet = 42;
-    binder.BindResources(lens, lensSample.Context());
+    binder.FillDrawState(lens, lensSample.Context());
     EXPECT_EQ(lens.nTextureCount, 2u);
     EXPECT_EQ(lens.ahTextures[0], 201u);
     EXPECT_EQ(lens.ahTextures[1], 1u);
@@ -273,7 +274,7 @@ TEST(ModelMaterialBinderTest, EffectAndLensMaterialsBindLayersSamplersAndPositio
     plain.Range();
     DrawResourceBinding geometry;
     geometry.nShaderSet = 43;
-    binder.BindResources(geometry, plain.Context());
+    binder.FillDrawState(geometry, plain.Context());
     EXPECT_EQ(geometry.nTextureCount, 0u) << "no kind: geometry only";
     EXPECT_EQ(geometry.hVertexBuffer, 301u);
 }
@@ -295,7 +296,7 @@ TEST(ModelMaterialBinderTest, ConstantsAndDrawDataComeFromTheMaterialRecords)
     burn->m_fNoiseFreq = 5.0f;
     ModelMaterialBinder binder;
     uint8_t constants[128] = {};
-    binder.FillConstants(0, constants, sample.Context());
+    binder.FillConstantBlock(0, constants, sample.Context());
     struct Value
     {
         uint32_t offset;
@@ -307,11 +308,11 @@ TEST(ModelMaterialBinderTest, ConstantsAndDrawDataComeFromTheMaterialRecords)
     for (const Value& v : values)
         EXPECT_EQ(FloatAt(constants, v.offset), v.value) << v.offset;
     uint8_t untouched[128] = {};
-    binder.FillConstants(6, untouched, sample.Context());
-    binder.FillConstants(1, untouched, sample.Context());
+    binder.FillConstantBlock(6, untouched, sample.Context());
+    binder.FillConstantBlock(1, untouched, sample.Context());
     EXPECT_EQ(std::memcmp(untouched, std::vector<uint8_t>(128, 0).data(), 128), 0);
     uint8_t drawData[512] = {};
-    EXPECT_EQ(binder.FillDrawData(drawData, 512, sample.Context()), 0u);
+    EXPECT_EQ(binder.WriteMaterialData(drawData, 512, sample.Context()), 0u);
 
     Sample effectSample;
     auto* effect = Add<ModelMaterialData_VFX>(effectSample.Material());
@@ -324,13 +325,13 @@ TEST(ModelMaterialBinderTest, ConstantsAndDrawDataComeFromTheMaterialRecords)
     curve.m_Keys.PushBack(ZhqVector4{0, 0, 0, 0});
     effect->m_pLayer1Curve = &curve;
     uint8_t effectConstants[48] = {};
-    binder.FillConstants(6, effectConstants, effectSample.Context());
+    binder.FillConstantBlock(6, effectConstants, effectSample.Context());
     EXPECT_EQ(FloatAt(effectConstants, 0), 0.0f);
     EXPECT_EQ(FloatAt(effectConstants, 8), 1.0f) << "alpha op 1 is the third";
     EXPECT_EQ(FloatAt(effectConstants, 32), 1.0f);
     EXPECT_EQ(FloatAt(effectConstants, 36), 0.0f);
     EXPECT_EQ(FloatAt(effectConstants, 44), 7.0f);
-    ASSERT_EQ(binder.FillDrawData(drawData, 512, effectSample.Context()), 96u);
+    ASSERT_EQ(binder.WriteMaterialData(drawData, 512, effectSample.Context()), 96u);
     EXPECT_EQ(FloatAt(drawData, 40), 0.5f) << "the sixth pair: UV offset 1 alpha";
     EXPECT_EQ(FloatAt(drawData, 44), -0.5f);
     uint32_t points[2] = {};
@@ -377,23 +378,23 @@ TEST(ModelMaterialBinderTest, EveryNameLooksUpByThePythonFnv1aHashOfIt)
     EXPECT_EQ(Graphics::ShaderRegistry::GetMethodByHash(22, hashes[std::size(names) + 2]), 3u);
 }
 
-// A binder whose one pass uses shader set 3, which has one constant block (kind 1).
-class ConstantBinder final : public ZhqModel::IMaterialBinder
+// A binder whose two passes use shader set 3, which has one constant block (kind 1).
+class ConstantBinder final : public ZhqModel::ModelDrawBuilder
 {
 public:
-    uint8_t GetPasses(ModelPassDesc* out, const BinderContext&) override
+    uint8_t GetPasses(ModelDrawPass* out, const ModelDrawContext&) override
     {
-        out[0] = ModelPassDesc{3, 0, 1, 1};
-        out[1] = ModelPassDesc{3, 0, 2, 2};
+        out[0] = ModelDrawPass{3, 0, 1, 1};
+        out[1] = ModelDrawPass{3, 0, 2, 2};
         return 2;
     }
-    void BindResources(DrawResourceBinding& binding, const BinderContext&) override { binding.nTextureCount = 1; }
-    void FillConstants(uint32_t kind, void* buffer, const BinderContext&) override
+    void FillDrawState(DrawResourceBinding& state, const ModelDrawContext&) override { state.nTextureCount = 1; }
+    void FillConstantBlock(uint32_t kind, void* buffer, const ModelDrawContext&) override
     {
         kinds.push_back(kind);
         std::memcpy(buffer, &value, sizeof(value));
     }
-    uint32_t FillDrawData(void* buffer, uint32_t, const BinderContext&) override
+    uint32_t WriteMaterialData(void* buffer, uint32_t, const ModelDrawContext&) override
     {
         std::memset(buffer, 0x11, 20);
         return 20;
@@ -406,7 +407,7 @@ class ModelBakeTest : public WorldViewRendererTest
 {
 };
 
-TEST_F(ModelBakeTest, IdenticalBindingsShareStateBlocksAndReleaseEmptiesTheContainer)
+TEST_F(ModelBakeTest, IdenticalBindingsShareStateBlocksAndReleaseEmptiesTheDrawData)
 {
     Sample sample;
     sample.Range();
@@ -414,26 +415,36 @@ TEST_F(ModelBakeTest, IdenticalBindingsShareStateBlocksAndReleaseEmptiesTheConta
     ModelMaterialBinder binder;
     ModelRendererAdapter adapter;
     Graphics::Renderer::FlushResources();
-    ZhqModel::ModelContainer container;
-    ASSERT_TRUE(ZhqModel::ModelContainer::Build(binder, binder.GetCaches(), adapter, &sample.package, sample.scene,
-                                                sample.container, container));
-    EXPECT_EQ(container.nDraws, 6u);
-    EXPECT_EQ(container.nPasses, 6u);
-    EXPECT_EQ(container.nStateBlocks, 2u) << "one binding for set 43, one for set 57";
-    EXPECT_EQ(container.pDraws[1].hStateBlock, container.pDraws[2].hStateBlock);
-    EXPECT_NE(container.pDraws[0].hStateBlock, container.pDraws[1].hStateBlock);
-    Graphics::DrawState state{};
-    ASSERT_TRUE(Graphics::Renderer::CopyStateBlock(container.pDraws[0].hStateBlock, state));
-    EXPECT_EQ(state.shaderPackage, 43u);
-    EXPECT_EQ(state.textures[0], 4u) << "no diffuse texture: white";
-    EXPECT_EQ(container.nDrawDataBytes, 0u);
-    const uint32_t block = container.pDraws[0].hStateBlock;
-    ZhqModel::ModelContainer::Release(container, adapter);
-    EXPECT_EQ(container.nStateBlocks, 0u);
-    EXPECT_EQ(container.pDraws, nullptr);
+    ZhqModel::ModelDrawData data;
+    const auto report = binder.Compile(adapter, &sample.package, &sample.library, sample.container, data);
+    ASSERT_TRUE(report.bValid);
+    ASSERT_FALSE(report.bNoMemory);
+    EXPECT_EQ(data.m_Draws.Size(), 6u);
+    EXPECT_EQ(data.m_nModelCount, 1u);
+    ASSERT_EQ(data.m_StateBlocks.Size(), 2u) << "one binding for set 43, one for set 57";
+    std::vector<uint32_t> packages;
+    for (uint32_t block : data.m_StateBlocks)
+    {
+        Graphics::DrawState state{};
+        ASSERT_TRUE(Graphics::Renderer::CopyStateBlock(block, state));
+        packages.push_back(state.shaderPackage);
+        if (state.shaderPackage == 43)
+        {
+            EXPECT_EQ(state.textures[0], 4u) << "no diffuse texture: white";
+        }
+    }
+    EXPECT_EQ(packages, (std::vector<uint32_t>{43, 57}));
+    for (const ZhqModel::ModelDrawItem& draw : data.m_Draws)
+        EXPECT_TRUE(draw.hStateBlock == data.m_StateBlocks[0] || draw.hStateBlock == data.m_StateBlocks[1]);
+    EXPECT_EQ(data.m_MaterialData.Size(), 0u);
+    const uint32_t block = data.m_StateBlocks[0];
+    data.Release();
+    EXPECT_TRUE(data.Empty());
+    EXPECT_EQ(data.m_Draws.Data(), nullptr);
     Graphics::Renderer::FlushResources();
-    EXPECT_FALSE(Graphics::Renderer::CopyStateBlock(block, state)) << "the container's state blocks are released";
-    ZhqModel::ModelContainer::Release(container, adapter); // finds nothing
+    Graphics::DrawState state{};
+    EXPECT_FALSE(Graphics::Renderer::CopyStateBlock(block, state)) << "the draw data's state blocks are released";
+    data.Release(); // finds nothing
     binder.ReleaseCaches(adapter);
 }
 
@@ -457,26 +468,24 @@ TEST_F(ModelBakeTest, SharedConstantBuffersAndHandleSetsLiveUntilTheirLastRefere
     Sample sample;
     sample.Range();
     ConstantBinder binder;
-    ZhqModel::BakeCaches caches;
-    ZhqModel::ModelContainer first, second;
-    ASSERT_TRUE(ZhqModel::ModelContainer::Build(binder, caches, adapter, &sample.package, sample.scene,
-                                                sample.container, first));
-    ASSERT_TRUE(ZhqModel::ModelContainer::Build(binder, caches, adapter, &sample.package, sample.scene,
-                                                sample.container, second));
+    ZhqModel::ModelDrawData first, second;
+    ASSERT_TRUE(binder.Compile(adapter, &sample.package, &sample.library, sample.container, first).bValid);
+    ASSERT_TRUE(binder.Compile(adapter, &sample.package, &sample.library, sample.container, second).bValid);
     EXPECT_EQ(binder.kinds, std::vector<uint32_t>(4, 1u)) << "one block of kind 1 a pass";
-    EXPECT_EQ(caches.m_ConstantBuffers.size(), 1u) << "equal contents share one buffer";
-    EXPECT_EQ(caches.m_HandleSets.size(), 1u);
-    ASSERT_EQ(first.nHandleSets, 2u);
-    EXPECT_EQ(first.pHandleSets[0], second.pHandleSets[1]);
-    EXPECT_EQ(first.nDrawDataBytes, 32u) << "20 bytes padded to 16, shared by both passes";
-    EXPECT_EQ(first.pDraws[1].nDrawDataOffset, 0u);
+    EXPECT_EQ(binder.GetCachedConstantBufferCount(), 1u) << "equal contents share one buffer";
+    EXPECT_EQ(binder.GetCachedHandleSetCount(), 1u);
+    ASSERT_EQ(first.m_DrawHandleSets.Size(), 2u);
+    EXPECT_EQ(first.m_DrawHandleSets[0], second.m_DrawHandleSets[1]);
+    EXPECT_EQ(first.m_MaterialData.Size(), 32u) << "20 bytes padded to 16, shared by both passes";
+    ASSERT_EQ(first.m_Batches.Size(), 2u) << "two layers";
+    EXPECT_EQ(first.m_Batches[1].nMaterialDataOffset, 0u);
     EXPECT_EQ(Graphics::Renderer::GetLiveBufferCount(), start + 1);
 
-    caches.Release(adapter); // the end of the pass
-    EXPECT_EQ(Graphics::Renderer::GetLiveBufferCount(), start + 1) << "the containers still hold the set";
-    ZhqModel::ModelContainer::Release(first, adapter);
+    binder.ReleaseCaches(adapter); // the end of the pass
+    EXPECT_EQ(Graphics::Renderer::GetLiveBufferCount(), start + 1) << "the draw data still holds the set";
+    first.Release();
     EXPECT_EQ(Graphics::Renderer::GetLiveBufferCount(), start + 1);
-    ZhqModel::ModelContainer::Release(second, adapter);
+    second.Release();
     Graphics::Renderer::FlushResources();
     EXPECT_EQ(Graphics::Renderer::GetLiveBufferCount(), start) << "the last set's release frees its buffer";
 }

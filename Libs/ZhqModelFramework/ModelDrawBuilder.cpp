@@ -1,0 +1,454 @@
+#include "ZhqModelFramework/ModelDrawBuilder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+#include "Platform/TextHash.h"
+
+namespace ZhqModel
+{
+namespace
+{
+// Room for what a shader set claims, so that a claim past the limit is seen, not written past.
+constexpr uint32_t kKindRoom = 16;
+constexpr uint16_t kDrawRecordConstant = 3;
+
+// Grows a scratch vector to hold `count` without giving up its capacity.
+template <class T> void GrowScratch(std::vector<T>& scratch, size_t count)
+{
+    if (scratch.capacity() < count)
+        scratch.reserve(std::max(scratch.capacity() * 2, count));
+}
+
+template <class T> void FreeScratch(std::vector<T>& scratch)
+{
+    std::vector<T>().swap(scratch);
+}
+
+// Whether a pass's shader set keeps to four constant kinds of at most 4,096 bytes each.
+bool ConstantsWithinLimits(ModelDrawResources& resources, uint32_t shaderSet)
+{
+    uint32_t kinds[kKindRoom] = {};
+    uint32_t sizes[kKindRoom] = {};
+    const uint32_t count = resources.GetConstantKinds(shaderSet, kinds, sizes);
+    if (count > ModelDrawResources::kMaxConstantKinds)
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        if (sizes[i] > ModelDrawBuilder::kMaxConstantBytes)
+            return false;
+    return true;
+}
+
+auto SortKey(const ModelDrawBuilder::SortRecord& record)
+{
+    return std::tie(record.nStateMask, record.nLayer, record.nProgram, record.nMaterialDataOffset);
+}
+} // namespace
+
+bool ModelDrawBuilder::HandleSetKey::operator==(const HandleSetKey& other) const
+{
+    return nShaderSet == other.nShaderSet && std::memcmp(ahConstants, other.ahConstants, sizeof(ahConstants)) == 0;
+}
+
+size_t ModelDrawBuilder::HandleSetKeyHash::operator()(const HandleSetKey& key) const
+{
+    uint8_t bytes[10];
+    std::memcpy(bytes, &key.nShaderSet, 2);
+    std::memcpy(bytes + 2, key.ahConstants, 8);
+    return Platform::HashBytesFNV1a(bytes, sizeof(bytes));
+}
+
+bool ModelDrawBuilder::Validate(const ContainerDesc& container)
+{
+    const uint32_t meshes = container.m_Meshes.Size();
+    const uint32_t groups = container.m_PrimGroups.Size();
+    const uint32_t materials = container.m_Materials.Size();
+    m_Visited.assign(groups, 0);
+    uint64_t boneRows = 0;
+    for (const ContainerDesc::Model& model : container.m_Models)
+    {
+        if (uint64_t(model.m_nMeshStart) + model.m_nMeshCount > meshes)
+            return false;
+        for (uint32_t j = 0; j < model.m_nMeshCount; ++j)
+        {
+            const ContainerDesc::Mesh& mesh = container.m_Meshes[model.m_nMeshStart + j];
+            if (uint64_t(mesh.m_nGroupStart) + mesh.m_nGroupCount > groups)
+                return false;
+            // Three 16-byte rows a bone; the batch keeps the mesh's bytes and the container's rows in 32 bits.
+            const uint64_t rows = uint64_t(mesh.m_nBoundBones) * 3;
+            boneRows += rows;
+            if (rows * 16 > UINT32_MAX || boneRows > UINT32_MAX)
+                return false;
+            for (uint32_t k = 0; k < mesh.m_nGroupCount; ++k)
+            {
+                const uint32_t g = mesh.m_nGroupStart + k;
+                // A group drawn from two meshes would lose the objects of its first compile.
+                if (container.m_PrimGroups[g].m_nMaterialID >= materials || m_Visited[g] != 0)
+                    return false;
+                m_Visited[g] = 1;
+            }
+        }
+    }
+    return true;
+}
+
+ModelDrawBuilder::CompileReport ModelDrawBuilder::Compile(ModelDrawResources& resources, const BLP::Package* package,
+                                                          const void* library, const ContainerDesc& container,
+                                                          ModelDrawData& out)
+{
+    CompileReport report;
+    if (!Validate(container))
+    {
+        report.bValid = false;
+        return report;
+    }
+    const uint32_t groupCount = container.m_PrimGroups.Size();
+    if (m_GroupScratch.size() < groupCount)
+    {
+        GrowScratch(m_GroupScratch, groupCount);
+        m_GroupScratch.resize(groupCount);
+    }
+    GrowScratch(m_MaterialScratch, groupCount);
+    m_MaterialScratch.clear();
+
+    alignas(16) uint8_t materialData[kMaterialDataCapacity] = {};
+    ModelDrawContext context;
+    context.pLibrary = library;
+    context.pPackage = package;
+    context.pContainer = &container;
+    context.nContainerGroupCount = groupCount;
+    uint32_t passes = 0;
+    uint32_t boneRow = 0;
+    for (uint32_t i = 0; i < container.m_Models.Size(); ++i)
+    {
+        const ContainerDesc::Model& model = container.m_Models[i];
+        context.pModel = &model;
+        for (uint32_t j = 0; j < model.m_nMeshCount; ++j)
+        {
+            const ContainerDesc::Mesh& mesh = container.m_Meshes[model.m_nMeshStart + j];
+            const uint32_t rows = 3 * mesh.m_nBoundBones;
+            context.pMesh = &mesh;
+            context.nMeshGroupCount = mesh.m_nGroupCount;
+            context.nMeshBoneRows = rows;
+            for (uint32_t k = 0; k < mesh.m_nGroupCount; ++k)
+            {
+                const uint32_t g = mesh.m_nGroupStart + k;
+                const ContainerDesc::PrimGroup& group = container.m_PrimGroups[g];
+                context.pPrimGroup = &group;
+                context.pMaterial = &container.m_Materials[group.m_nMaterialID];
+                GroupDraws& draws = m_GroupScratch[g];
+                draws.nFirstPass = passes;
+                draws.nGroup = uint16_t(k);
+                draws.nMesh = uint16_t(j);
+                draws.nModel = uint16_t(i);
+                draws.nStateMask = group.m_nStateMask;
+                draws.nConstant = kDrawRecordConstant;
+                draws.nFirstBoneRow = boneRow;
+                draws.nBoneRows = rows;
+                CompileGroup(resources, context, draws, materialData, out, report);
+                passes += draws.nPassCount;
+            }
+            boneRow += rows;
+        }
+    }
+
+    const uint32_t batches = SortMeshDraws(container, resources);
+    if (report.bNoMemory || !Emit(batches, out))
+    {
+        // Out of memory: give back what the groups made and leave the draw data empty.
+        report.bNoMemory = true;
+        ReleaseGroups();
+        out.m_StateBlocks.m_nCurrSize = 0;
+        out.m_DrawHandleSets.m_nCurrSize = 0;
+        out.Release();
+        return report;
+    }
+    out.m_nModelCount = container.m_Models.Size();
+    return report;
+}
+
+void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawContext& context, GroupDraws& draws,
+                                    uint8_t* materialData, ModelDrawData& out, CompileReport& report)
+{
+    // The library may claim more passes than there is room for: only eight are read.
+    uint32_t count = GetPasses(draws.akPasses, context);
+    if (count > kMaxPasses)
+    {
+        report.nCutPasses += count - kMaxPasses;
+        count = kMaxPasses;
+    }
+
+    const uint32_t written = WriteMaterialData(materialData, kMaterialDataCapacity, context);
+    draws.nMaterialDataOffset = 0;
+    draws.nMaterialDataSize = 0;
+    if (written > kMaterialDataCapacity)
+    {
+        // More than the buffer holds: none of the group's passes can be drawn right.
+        report.nSkippedPasses += count;
+        count = 0;
+        std::memset(materialData, 0, kMaterialDataCapacity);
+    }
+    else if (written != 0)
+    {
+        const uint32_t size = (written + 15u) & ~15u;
+        draws.nMaterialDataOffset = PlaceMaterialData(materialData, size, out, report);
+        draws.nMaterialDataSize = report.bNoMemory ? 0 : size;
+        std::memset(materialData, 0, size);
+    }
+
+    // Passes whose shader set claims more constants than a handle set takes are left out.
+    uint32_t kept = 0;
+    for (uint32_t m = 0; m < count; ++m)
+    {
+        if (ConstantsWithinLimits(resources, draws.akPasses[m].nShaderSet))
+            draws.akPasses[kept++] = draws.akPasses[m];
+        else
+            ++report.nSkippedPasses;
+    }
+    count = kept;
+    draws.nPassCount = uint16_t(count);
+
+    DrawResourceBinding states[kMaxPasses];
+    uint32_t distinct[kMaxPasses] = {}; // indices of the distinct states
+    uint32_t distinctCount = 0;
+    for (uint32_t m = 0; m < count; ++m)
+    {
+        states[m] = DrawResourceBinding{};
+        states[m].nShaderSet = draws.akPasses[m].nShaderSet;
+        FillDrawState(states[m], context);
+        uint32_t d = 0;
+        while (d < distinctCount && std::memcmp(&states[distinct[d]], &states[m], sizeof(DrawResourceBinding)) != 0)
+            ++d;
+        if (d == distinctCount)
+        {
+            draws.ahDistinctStateBlocks[d] = resources.CreateStateBlock(states[m]);
+            distinct[distinctCount++] = m;
+        }
+        draws.ahStateBlocks[m] = draws.ahDistinctStateBlocks[d];
+    }
+    draws.nDistinctCount = uint16_t(distinctCount);
+    for (uint32_t m = 0; m < count; ++m)
+        draws.ahHandleSets[m] = GetPassHandleSet(resources, context, draws.akPasses[m]);
+}
+
+uint32_t ModelDrawBuilder::PlaceMaterialData(uint8_t* materialData, uint32_t size, ModelDrawData& out,
+                                             CompileReport& report)
+{
+    const uint32_t hash = Platform::HashBytesFNV1a(materialData, size);
+    for (const MaterialEntry& entry : m_MaterialScratch)
+        if (entry.nHash == hash && entry.nSize == size &&
+            std::memcmp(out.m_MaterialData.Data() + entry.nOffset, materialData, size) == 0)
+            return entry.nOffset;
+    const uint32_t offset = out.m_MaterialData.Size();
+    if (!out.m_MaterialData.Reserve(offset + size))
+    {
+        report.bNoMemory = true;
+        return 0;
+    }
+    std::memcpy(out.m_MaterialData.Data() + offset, materialData, size);
+    out.m_MaterialData.m_nCurrSize = offset + size;
+    m_MaterialScratch.push_back(MaterialEntry{hash, offset, size});
+    return offset;
+}
+
+uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDrawResources& resources)
+{
+    m_SortScratch.clear();
+    uint32_t batch = 0;
+    for (const ContainerDesc::Model& model : container.m_Models)
+    {
+        for (uint32_t j = 0; j < model.m_nMeshCount; ++j)
+        {
+            const ContainerDesc::Mesh& mesh = container.m_Meshes[model.m_nMeshStart + j];
+            const size_t first = m_SortScratch.size();
+            for (uint32_t k = 0; k < mesh.m_nGroupCount; ++k)
+            {
+                const uint32_t g = mesh.m_nGroupStart + k;
+                const GroupDraws& draws = m_GroupScratch[g];
+                GrowScratch(m_SortScratch, m_SortScratch.size() + draws.nPassCount);
+                for (uint32_t m = 0; m < draws.nPassCount; ++m)
+                {
+                    const ModelDrawPass& pass = draws.akPasses[m];
+                    SortRecord record;
+                    record.hStateBlock = draws.ahStateBlocks[m];
+                    record.hHandleSet = draws.ahHandleSets[m];
+                    record.nPassBit = pass.nPassBit;
+                    record.nTechnique = pass.nTechnique;
+                    record.nProgram = resources.GetProgramIndex(pass.nShaderSet, pass.nTechnique);
+                    record.nMaterialDataOffset = draws.nMaterialDataOffset;
+                    record.nMaterialDataSize = draws.nMaterialDataSize;
+                    record.nLayer = pass.nLayer;
+                    record.nStateMask = draws.nStateMask;
+                    record.nGroup = g;
+                    m_SortScratch.push_back(record);
+                }
+            }
+            const auto begin = m_SortScratch.begin() + ptrdiff_t(first);
+            std::sort(begin, m_SortScratch.end(),
+                      [](const SortRecord& a, const SortRecord& b) { return SortKey(a) < SortKey(b); });
+            for (auto it = begin; it != m_SortScratch.end(); ++it)
+            {
+                if (it != begin && SortKey(*(it - 1)) != SortKey(*it))
+                    ++batch;
+                it->nBatch = batch;
+            }
+            if (begin != m_SortScratch.end())
+                ++batch;
+        }
+    }
+    return batch;
+}
+
+bool ModelDrawBuilder::Emit(uint32_t batches, ModelDrawData& out)
+{
+    const uint32_t draws = uint32_t(m_SortScratch.size());
+    if (!out.m_Batches.Reserve(batches, true) || !out.m_Draws.Reserve(draws, true) ||
+        !out.m_DrawHandleSets.Reserve(draws, true))
+        return false;
+    for (uint32_t first = 0; first < draws;)
+    {
+        const SortRecord& head = m_SortScratch[first];
+        uint32_t end = first;
+        for (; end < draws && m_SortScratch[end].nBatch == head.nBatch; ++end)
+        {
+            const SortRecord& record = m_SortScratch[end];
+            std::memcpy(static_cast<void*>(out.m_Draws.Data() + end), &record, sizeof(ModelDrawItem));
+            out.m_DrawHandleSets[end] = record.hHandleSet;
+        }
+        const GroupDraws& group = m_GroupScratch[head.nGroup];
+        ModelDrawBatch& batch = out.m_Batches.Data()[out.m_Batches.m_nCurrSize++];
+        batch = ModelDrawBatch{};
+        batch.nFlags = head.nMaterialDataSize != 0 ? ModelDrawBatch::kHasMaterialData : 0;
+        batch.nConstant = uint8_t(group.nConstant);
+        batch.nProgram = uint16_t(head.nProgram);
+        batch.nLayer = uint16_t(head.nLayer);
+        batch.nStateMask = uint16_t(head.nStateMask);
+        batch.nFirstBoneRow = group.nFirstBoneRow;
+        batch.nBoneBytes = group.nBoneRows * 16;
+        batch.nFirstDraw = first;
+        batch.nEndDraw = end;
+        batch.nModel = group.nModel;
+        batch.nMesh = group.nMesh;
+        batch.nMaterialDataOffset = head.nMaterialDataOffset;
+        first = end;
+    }
+    out.m_Draws.m_nCurrSize = draws;
+    out.m_DrawHandleSets.m_nCurrSize = draws;
+
+    // Every distinct state block once: groups in index order, each in creation order.
+    uint32_t states = 0;
+    for (size_t g = 0; g < m_Visited.size(); ++g)
+        states += m_Visited[g] != 0 ? m_GroupScratch[g].nDistinctCount : 0;
+    if (!out.m_StateBlocks.Reserve(states))
+        return false;
+    for (size_t g = 0; g < m_Visited.size(); ++g)
+    {
+        if (m_Visited[g] == 0)
+            continue;
+        const GroupDraws& group = m_GroupScratch[g];
+        for (uint32_t d = 0; d < group.nDistinctCount; ++d)
+            out.m_StateBlocks.Data()[out.m_StateBlocks.m_nCurrSize++] = group.ahDistinctStateBlocks[d];
+    }
+    return true;
+}
+
+void ModelDrawBuilder::ReleaseGroups()
+{
+    for (size_t g = 0; g < m_Visited.size(); ++g)
+    {
+        if (m_Visited[g] == 0)
+            continue;
+        const GroupDraws& group = m_GroupScratch[g];
+        for (uint32_t d = 0; d < group.nDistinctCount; ++d)
+            ModelDrawData::ReleaseStateBlock(group.ahDistinctStateBlocks[d]);
+        for (uint32_t m = 0; m < group.nPassCount; ++m)
+            ModelDrawData::ReleaseHandleSet(group.ahHandleSets[m]);
+    }
+}
+
+uint16_t ModelDrawBuilder::ConstantBufferFor(ModelDrawResources& resources, uint32_t kind, const uint8_t* bytes,
+                                             uint32_t size)
+{
+    const uint32_t hash = m_pfnConstantHash != nullptr ? m_pfnConstantHash(bytes, size) : Platform::HashBytesFNV1a(bytes, size);
+    std::vector<ConstantEntry>& bucket = m_ConstantBuffers[hash];
+    // Equal hashes are not enough: the bytes decide whether two blocks share a buffer.
+    for (const ConstantEntry& entry : bucket)
+        if (entry.nKind == kind && entry.bytes.size() == size && std::memcmp(entry.bytes.data(), bytes, size) == 0)
+            return entry.hBuffer;
+    ConstantEntry entry;
+    entry.nKind = kind;
+    entry.hBuffer = resources.CreateConstantBuffer(kind, bytes);
+    entry.bytes.assign(bytes, bytes + size);
+    bucket.push_back(std::move(entry));
+    return bucket.back().hBuffer;
+}
+
+uint16_t ModelDrawBuilder::GetPassHandleSet(ModelDrawResources& resources, const ModelDrawContext& context,
+                                            const ModelDrawPass& pass)
+{
+    uint32_t kinds[kKindRoom] = {};
+    uint32_t sizes[kKindRoom] = {};
+    const uint32_t count = resources.GetConstantKinds(pass.nShaderSet, kinds, sizes);
+    if (count > ModelDrawResources::kMaxConstantKinds)
+        return 0;
+    HandleSetKey key;
+    key.nShaderSet = pass.nShaderSet;
+    alignas(16) uint8_t block[kMaxConstantBytes];
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (sizes[i] > kMaxConstantBytes)
+            return 0;
+        std::memset(block, 0, sizes[i]);
+        FillConstantBlock(kinds[i], block, context);
+        key.ahConstants[i] = ConstantBufferFor(resources, kinds[i], block, sizes[i]);
+    }
+    const auto found = m_HandleSets.find(key);
+    if (found != m_HandleSets.end())
+    {
+        resources.AddRefHandleSet(found->second);
+        return found->second;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        resources.AddRefConstantBuffer(key.ahConstants[i]);
+    const uint16_t set = resources.CreateHandleSet(pass.nShaderSet, key.ahConstants, count);
+    resources.AddRefHandleSet(set);
+    m_HandleSets.emplace(key, set);
+    return set;
+}
+
+void ModelDrawBuilder::ReleaseCaches(ModelDrawResources& resources)
+{
+    for (const auto& [key, set] : m_HandleSets)
+        resources.ReleaseHandleSet(set);
+    for (const auto& [hash, bucket] : m_ConstantBuffers)
+        for (const ConstantEntry& entry : bucket)
+            resources.ReleaseConstantBuffer(entry.hBuffer);
+    decltype(m_HandleSets)().swap(m_HandleSets);
+    decltype(m_ConstantBuffers)().swap(m_ConstantBuffers);
+    FreeScratch(m_GroupScratch);
+    FreeScratch(m_MaterialScratch);
+    FreeScratch(m_SortScratch);
+    FreeScratch(m_Visited);
+}
+
+size_t ModelDrawBuilder::GetCachedConstantBufferCount() const
+{
+    size_t count = 0;
+    for (const auto& [hash, bucket] : m_ConstantBuffers)
+        count += bucket.size();
+    return count;
+}
+
+ModelDrawBuilder::ScratchState ModelDrawBuilder::GetScratchState() const
+{
+    ScratchState state;
+    state.apBlocks[0] = m_GroupScratch.data();
+    state.apBlocks[1] = m_MaterialScratch.data();
+    state.apBlocks[2] = m_SortScratch.data();
+    state.anCapacities[0] = m_GroupScratch.capacity();
+    state.anCapacities[1] = m_MaterialScratch.capacity();
+    state.anCapacities[2] = m_SortScratch.capacity();
+    return state;
+}
+} // namespace ZhqModel

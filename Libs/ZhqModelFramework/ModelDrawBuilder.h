@@ -1,0 +1,209 @@
+#pragma once
+// The compiler of model draw data: visits every primitive group of every mesh of every model
+// of a container, asks the model library (the four virtual operations) for the group's passes,
+// draw states, constant blocks and material data, makes or shares the renderer objects through
+// ModelDrawResources, and sorts the draws of each mesh into batches. The caches share constant
+// buffers and handle sets across every container the library compiles.
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "ZhqModelFramework/ContainerDesc.h"
+#include "ZhqModelFramework/ModelDrawData.h"
+
+namespace BLP
+{
+class Package;
+}
+
+namespace ZhqModel
+{
+// One render pass of a primitive group.
+struct ModelDrawPass
+{
+    uint16_t nShaderSet = 0;
+    uint16_t nTechnique = 0; // within the shader set
+    uint32_t nLayer = 0;
+    uint32_t nPassBit = 0; // the render pass that draws it
+};
+static_assert(sizeof(ModelDrawPass) == 12, "a pass is 12 bytes");
+
+// The 128-byte draw state of one pass, laid out as the renderer's state record: compared
+// bytewise so that identical states of a group share one state block. The compiler sets the
+// shader set; the model library fills the rest.
+struct DrawResourceBinding
+{
+    static constexpr uint32_t kMaxTextures = 31;
+    uint16_t nShaderSet = 0;
+    uint16_t nZero = 0;
+    uint32_t nPrimitiveCount = 0;
+    uint32_t nFirstIndex = 0;
+    int32_t nBaseVertex = 0;
+    uint32_t nZero16 = 0;
+    uint32_t hIndexBuffer = 0;
+    uint32_t hVertexBuffer = 0;
+    uint32_t nZero28 = 0;
+    uint32_t nTextureCount = 0;
+    uint32_t nSamplerCount = 0;
+    uint16_t nSamplerStates[2] = {};
+    uint16_t ahTextures[kMaxTextures] = {};
+    uint8_t m_Reserved106[22] = {};
+};
+static_assert(sizeof(DrawResourceBinding) == 128 && offsetof(DrawResourceBinding, ahTextures) == 44,
+              "a draw state is 128 bytes");
+
+// What every question to the model library is given.
+struct ModelDrawContext
+{
+    const void* pLibrary = nullptr; // the model library that compiles
+    const BLP::Package* pPackage = nullptr; // the entry's package resources
+    const ContainerDesc* pContainer = nullptr;
+    const ContainerDesc::Model* pModel = nullptr;
+    const ContainerDesc::Mesh* pMesh = nullptr;
+    const ContainerDesc::PrimGroup* pPrimGroup = nullptr;
+    const ContainerDesc::Material* pMaterial = nullptr;
+    uint32_t nMeshGroupCount = 0;
+    uint32_t nMeshBoneRows = 0;
+    uint32_t nContainerGroupCount = 0;
+
+    const UserDataCollection* MaterialUserData() const { return pMaterial != nullptr ? &pMaterial->m_UserData : nullptr; }
+};
+
+class ModelDrawBuilder
+{
+public:
+    static constexpr uint32_t kMaxPasses = 8;
+    static constexpr uint32_t kMaterialDataCapacity = 512;
+    static constexpr uint32_t kMaxConstantBytes = 4096;
+
+    // What one compile met; the caller logs it under the entry's name.
+    struct CompileReport
+    {
+        bool bValid = true;          // false: ranges or material ids outside their arrays
+        bool bNoMemory = false;      // the draw data could not be had
+        uint32_t nCutPasses = 0;     // passes past the eighth of a group
+        uint32_t nSkippedPasses = 0; // passes over the limits on material data or constants
+    };
+
+    ModelDrawBuilder() = default;
+    virtual ~ModelDrawBuilder() = default;
+    ModelDrawBuilder(const ModelDrawBuilder&) = delete;
+    ModelDrawBuilder& operator=(const ModelDrawBuilder&) = delete;
+
+    // The passes of the current group into `out` (room for kMaxPasses); their count.
+    virtual uint8_t GetPasses(ModelDrawPass* out, const ModelDrawContext& context) = 0;
+    // The state arrives zeroed but for its shader set.
+    virtual void FillDrawState(DrawResourceBinding& state, const ModelDrawContext& context) = 0;
+    // The buffer arrives zeroed to the kind's size.
+    virtual void FillConstantBlock(uint32_t kind, void* buffer, const ModelDrawContext& context) = 0;
+    // Bytes written into the zeroed buffer, 0 for none.
+    virtual uint32_t WriteMaterialData(void* buffer, uint32_t capacity, const ModelDrawContext& context) = 0;
+
+    // Compiles `container` into `out` (default-constructed). A container whose ranges or
+    // material ids leave their arrays compiles to empty draw data.
+    CompileReport Compile(ModelDrawResources& resources, const BLP::Package* package, const void* library,
+                          const ContainerDesc& container, ModelDrawData& out);
+    // The handle set of one pass of the current group, with one reference for the caller.
+    uint16_t GetPassHandleSet(ModelDrawResources& resources, const ModelDrawContext& context, const ModelDrawPass& pass);
+    // Gives back every cached handle set and constant buffer and empties caches and scratch.
+    void ReleaseCaches(ModelDrawResources& resources);
+
+    size_t GetCachedConstantBufferCount() const;
+    size_t GetCachedHandleSetCount() const { return m_HandleSets.size(); }
+    // The scratch blocks (groups, material entries, sort records), kept between containers.
+    struct ScratchState
+    {
+        const void* apBlocks[3] = {};
+        size_t anCapacities[3] = {};
+        bool operator==(const ScratchState&) const = default;
+    };
+    ScratchState GetScratchState() const;
+
+    // Tests force hash collisions between constant blocks.
+    using HashFunction = uint32_t (*)(const void* bytes, size_t count);
+    void SetConstantHashForTest(HashFunction hash) { m_pfnConstantHash = hash; }
+
+    // What the compile keeps of one primitive group.
+    struct GroupDraws
+    {
+        uint32_t nFirstPass = 0;
+        uint32_t nMaterialDataOffset = 0;
+        uint32_t nMaterialDataSize = 0; // a multiple of 16, 0 for none
+        uint32_t nStateMask = 0;
+        uint16_t nMesh = 0; // ordinal within the model
+        uint16_t nGroup = 0; // ordinal within the mesh
+        uint16_t nModel = 0;
+        uint16_t nPassCount = 0;
+        uint16_t nDistinctCount = 0;
+        uint16_t nConstant = 0;
+        uint32_t nFirstBoneRow = 0;
+        uint32_t nBoneRows = 0;
+        ModelDrawPass akPasses[kMaxPasses];
+        uint32_t ahStateBlocks[kMaxPasses] = {};
+        uint16_t ahHandleSets[kMaxPasses] = {};
+        uint32_t ahDistinctStateBlocks[kMaxPasses] = {};
+    };
+    // One draw while sorting; its first four fields are a ModelDrawItem.
+    struct SortRecord
+    {
+        uint32_t hStateBlock = 0;
+        uint16_t hHandleSet = 0;
+        uint32_t nPassBit = 0;
+        uint32_t nTechnique = 0;
+        uint32_t nProgram = 0;
+        uint32_t nMaterialDataOffset = 0;
+        uint32_t nMaterialDataSize = 0;
+        uint32_t nLayer = 0;
+        uint32_t nStateMask = 0;
+        uint32_t nBatch = 0;
+        uint32_t nGroup = 0; // index in the container
+    };
+    struct MaterialEntry
+    {
+        uint32_t nHash = 0;
+        uint32_t nOffset = 0;
+        uint32_t nSize = 0;
+    };
+
+private:
+    struct HandleSetKey
+    {
+        uint16_t nShaderSet = 0;
+        uint16_t ahConstants[4] = {};
+        bool operator==(const HandleSetKey& other) const;
+    };
+    struct HandleSetKeyHash
+    {
+        size_t operator()(const HandleSetKey& key) const;
+    };
+    struct ConstantEntry
+    {
+        uint32_t nKind = 0;
+        uint16_t hBuffer = 0;
+        std::vector<uint8_t> bytes;
+    };
+
+    bool Validate(const ContainerDesc& container);
+    void CompileGroup(ModelDrawResources& resources, ModelDrawContext& context, GroupDraws& draws, uint8_t* materialData,
+                      ModelDrawData& out, CompileReport& report);
+    uint32_t PlaceMaterialData(uint8_t* materialData, uint32_t size, ModelDrawData& out, CompileReport& report);
+    uint32_t SortMeshDraws(const ContainerDesc& container, ModelDrawResources& resources);
+    bool Emit(uint32_t batches, ModelDrawData& out);
+    // Gives back what the groups of a failed compile hold.
+    void ReleaseGroups();
+    uint16_t ConstantBufferFor(ModelDrawResources& resources, uint32_t kind, const uint8_t* bytes, uint32_t size);
+
+    std::unordered_map<HandleSetKey, uint16_t, HandleSetKeyHash> m_HandleSets;
+    std::unordered_map<uint32_t, std::vector<ConstantEntry>> m_ConstantBuffers;
+    std::vector<GroupDraws> m_GroupScratch;
+    std::vector<MaterialEntry> m_MaterialScratch;
+    std::vector<SortRecord> m_SortScratch;
+    std::vector<uint8_t> m_Visited; // per group of the container being compiled
+    HashFunction m_pfnConstantHash = nullptr;
+};
+static_assert(offsetof(ModelDrawBuilder::SortRecord, nProgram) == sizeof(ModelDrawItem) &&
+                  offsetof(ModelDrawBuilder::SortRecord, nPassBit) == offsetof(ModelDrawItem, nPassBit) &&
+                  offsetof(ModelDrawBuilder::SortRecord, nTechnique) == offsetof(ModelDrawItem, nTechnique),
+              "a sort record starts with a draw item");
+} // namespace ZhqModel

@@ -1,0 +1,54 @@
+#include "ZhqModelFramework/ModelDrawData.h"
+
+#include "Graphics/Renderer.h"
+
+namespace ZhqModel
+{
+namespace
+{
+void ReleaseRendererStateBlock(uint32_t handle)
+{
+    if (handle != 0)
+        Graphics::Renderer::ReleaseStateBlock(handle);
+}
+
+void ReleaseRendererHandleSet(uint16_t handle)
+{
+    if (handle != 0)
+        Graphics::Renderer::ReleaseShaderPackageInstance(handle);
+}
+
+constinit ModelDrawReleaser g_Releaser{&ReleaseRendererStateBlock, &ReleaseRendererHandleSet};
+} // namespace
+
+ModelDrawReleaser ModelDrawData::SetReleaser(const ModelDrawReleaser& releaser)
+{
+    const ModelDrawReleaser previous = g_Releaser;
+    g_Releaser = releaser;
+    return previous;
+}
+
+void ModelDrawData::ReleaseStateBlock(uint32_t handle)
+{
+    g_Releaser.pfnReleaseStateBlock(handle);
+}
+
+void ModelDrawData::ReleaseHandleSet(uint16_t handle)
+{
+    g_Releaser.pfnReleaseHandleSet(handle);
+}
+
+void ModelDrawData::Release()
+{
+    for (uint32_t handle : m_StateBlocks)
+        ReleaseStateBlock(handle);
+    for (uint16_t handle : m_DrawHandleSets)
+        ReleaseHandleSet(handle);
+    m_StateBlocks.Release();
+    m_DrawHandleSets.Release();
+    m_Batches.Release();
+    m_Draws.Release();
+    m_MaterialData.Release();
+    m_nModelCount = 0;
+}
+} // namespace ZhqModel

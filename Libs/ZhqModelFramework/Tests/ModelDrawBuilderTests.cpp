@@ -1,0 +1,357 @@
+// The draw-data compiler over a counting renderer and a scripted model library: sharing of
+// state blocks, constant buffers, handle sets and material data; the sort into batches; bone
+// rows; release balance; and containers or answers that break the limits.
+#include "ModelDrawFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <set>
+
+namespace ModelDrawTests
+{
+using ZhqModel::ModelDrawBatch;
+using ZhqModel::ModelDrawData;
+
+struct Fixture
+{
+    Fixture() { resources.shaderKinds[5] = {{1, 16}}; }
+    ~Fixture()
+    {
+        for (ContainerDesc& container : containers)
+            container.Release();
+    }
+    ContainerDesc& Container(const std::vector<std::vector<MeshSpec>>& models)
+    {
+        containers.emplace_back();
+        BuildContainer(containers.back(), models);
+        return containers.back();
+    }
+    ScriptedBuilder::CompileReport Compile(const ContainerDesc& container, ModelDrawData& out)
+    {
+        return builder.Compile(resources, nullptr, &builder, container, out);
+    }
+
+    CountingResources resources;
+    ScriptedBuilder builder;
+    std::deque<ContainerDesc> containers; // stay where they are
+};
+
+ModelDrawPass Pass(uint16_t shaderSet, uint32_t layer = 1, uint32_t passBit = 1, uint16_t technique = 0)
+{
+    return ModelDrawPass{shaderSet, technique, layer, passBit};
+}
+
+TEST(ModelDrawBuilderTest, AContainerWithoutModelsCompilesToNothing)
+{
+    Fixture f;
+    ModelDrawData data;
+    const auto report = f.Compile(f.Container({}), data);
+    EXPECT_TRUE(report.bValid);
+    EXPECT_TRUE(data.Empty());
+    EXPECT_EQ(data.m_Batches.Size(), 0u);
+    EXPECT_EQ(data.m_DrawHandleSets.Size(), 0u);
+    EXPECT_EQ(data.m_nModelCount, 0u);
+    EXPECT_EQ(f.resources.stateBlocksCreated + f.resources.constantBuffersCreated + f.resources.handleSetsCreated, 0u);
+    data.Release();
+}
+
+TEST(ModelDrawBuilderTest, MaterialDataIsPaddedAndSharedWithinTheContainer)
+{
+    Fixture f;
+    // One mesh of groups with distinct masks, so that each group is its own batch.
+    const ContainerDesc& container = f.Container({{{0, {0, 1, 2, 3, 4}}}});
+    f.builder.groups.resize(5);
+    const std::vector<uint8_t> twenty(20, 0x11);
+    const std::vector<uint8_t> seventeen(17, 0x33);
+    f.builder.groups[0].material = twenty;
+    f.builder.groups[1].material = twenty; // equal: shares the first block
+    f.builder.groups[3].material = {0x22};  // 1 byte takes 16
+    f.builder.groups[4].material = seventeen;
+    for (GroupScript& group : f.builder.groups)
+        group.passes = {Pass(5)};
+    ModelDrawData data;
+    ASSERT_TRUE(f.Compile(container, data).bValid);
+    ASSERT_EQ(data.m_Batches.Size(), 5u);
+    struct Expect
+    {
+        uint8_t flags;
+        uint32_t offset;
+    };
+    const Expect expected[] = {{4, 0}, {4, 0}, {0, 0}, {4, 32}, {4, 48}};
+    for (uint32_t b = 0; b < 5; ++b)
+    {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(data.m_Batches[b].nStateMask, b);
+        EXPECT_EQ(data.m_Batches[b].nFlags, expected[b].flags);
+        EXPECT_EQ(data.m_Batches[b].nMaterialDataOffset, expected[b].offset);
+    }
+    ASSERT_EQ(data.m_MaterialData.Size(), 80u) << "32 + 16 + 32: the shared block once";
+    EXPECT_EQ(data.m_MaterialData[19], 0x11);
+    EXPECT_EQ(data.m_MaterialData[20], 0) << "padding is zero";
+    EXPECT_EQ(data.m_MaterialData[32], 0x22);
+    EXPECT_EQ(data.m_MaterialData[33], 0) << "the buffer was zeroed after the longer block";
+    EXPECT_EQ(data.m_MaterialData[64], 0x33);
+    EXPECT_EQ(data.m_MaterialData[65], 0);
+    data.Release();
+    f.builder.ReleaseCaches(f.resources);
+    EXPECT_TRUE(f.resources.Balanced());
+}
+
+TEST(ModelDrawBuilderTest, EqualDrawStatesOfAGroupShareOneStateBlock)
+{
+    Fixture f;
+    f.resources.shaderKinds[6] = {{1, 16}};
+    const ContainerDesc& container = f.Container({{{0, {0, 0}}}});
+    f.builder.groups.resize(2);
+    f.builder.groups[0].passes = {Pass(5, 1), Pass(6, 2), Pass(5, 3)};
+    f.builder.groups[1].passes = {Pass(5, 4)}; // same shader set, other group: its own state
+    ModelDrawData data;
+    ASSERT_TRUE(f.Compile(container, data).bValid);
+    EXPECT_EQ(f.resources.stateBlocksCreated, 3u);
+    ASSERT_EQ(data.m_StateBlocks.Size(), 3u);
+    EXPECT_EQ(std::set<uint32_t>(data.m_StateBlocks.begin(), data.m_StateBlocks.end()).size(), 3u);
+    // Sorted by layer: the passes of layers 1 and 3 (set 5 of group 0) share a block.
+    ASSERT_EQ(data.m_Draws.Size(), 4u);
+    EXPECT_EQ(data.m_Draws[0].hStateBlock, data.m_Draws[2].hStateBlock);
+    EXPECT_NE(data.m_Draws[0].hStateBlock, data.m_Draws[1].hStateBlock);
+    EXPECT_NE(data.m_Draws[0].hStateBlock, data.m_Draws[3].hStateBlock);
+    EXPECT_EQ(f.resources.stateRecords[data.m_Draws[1].hStateBlock].nShaderSet, 6u) << "the compiler sets the shader set";
+    data.Release();
+    f.builder.ReleaseCaches(f.resources);
+    EXPECT_TRUE(f.resources.Balanced());
+}
+
+TEST(ModelDrawBuilderTest, ASecondContainerReusesBuffersAndHandleSetsButReferencesThemPerDraw)
+{
+    Fixture f;
+    f.resources.shaderKinds[7] = {{1, 16}, {6, 48}};
+    const ContainerDesc& first = f.Container({{{0, {0, 0}}}});
+    const ContainerDesc& second = f.Container({{{0, {0}}}, {{0, {0}}}});
+    f.builder.groups.resize(2);
+    f.builder.groups[0].passes = {Pass(5), Pass(7, 2)};
+    f.builder.groups[1].passes = {Pass(5, 3)};
+    f.builder.groups[1].constant = 9; // other contents: other buffers
+    ModelDrawData a, b;
+    ASSERT_TRUE(f.Compile(first, a).bValid);
+    const uint32_t buffers = f.resources.constantBuffersCreated;
+    const uint32_t sets = f.resources.handleSetsCreated;
+    EXPECT_EQ(buffers, 3u) << "kind 1 of two contents and kind 6 once: set 7's kind 1 block is set 5's";
+    EXPECT_EQ(sets, 3u);
+    std::map<uint16_t, int> before = f.resources.handleSetRefs;
+    ASSERT_TRUE(f.Compile(second, b).bValid);
+    EXPECT_EQ(f.resources.constantBuffersCreated, buffers);
+    EXPECT_EQ(f.resources.handleSetsCreated, sets);
+    for (uint16_t set : b.m_DrawHandleSets)
+        --f.resources.handleSetRefs[set];
+    EXPECT_EQ(f.resources.handleSetRefs, before) << "one reference a draw";
+    for (uint16_t set : b.m_DrawHandleSets)
+        ++f.resources.handleSetRefs[set];
+    a.Release();
+    b.Release();
+    f.builder.ReleaseCaches(f.resources);
+    EXPECT_TRUE(f.resources.Balanced());
+    EXPECT_EQ(f.builder.GetCachedHandleSetCount(), 0u);
+}
+TEST(ModelDrawBuilderTest, DrawsSortByMaskLayerProgramAndMaterialIntoBatchesPerMesh)
+{
+    Fixture f;
+    f.resources.shaderKinds[8] = {{1, 16}};
+    f.resources.programs = {{5, 20}, {8, 10}};
+    // Mesh 0: groups of masks 2, 1, 1; mesh 1 of model 0: one group of five equal passes.
+    const ContainerDesc& container = f.Container({{{0, {2, 1, 1}}, {0, {1}}}, {{0, {1}}}});
+    f.builder.groups.resize(5);
+    f.builder.groups[0].passes = {Pass(5, 1)};
+    f.builder.groups[0].material = {5}; // offset 0
+    f.builder.groups[1].passes = {Pass(5, 3), Pass(5, 1, 4), Pass(8, 1, 16)};
+    f.builder.groups[1].material = {7}; // offset 16
+    f.builder.groups[2].passes = {Pass(8, 1, 32)}; // no material data: offset 0
+    f.builder.groups[3].passes = std::vector<ModelDrawPass>(5, Pass(5, 1, 256));
+    f.builder.groups[4].passes = {Pass(5, 1)}; // the key of mesh 1, in another model's mesh
+    ModelDrawData data;
+    ASSERT_TRUE(f.Compile(container, data).bValid);
+    struct Expect
+    {
+        uint16_t mask, layer, program, model, mesh;
+        uint32_t firstDraw, endDraw, materialOffset;
+        uint8_t flags;
+    };
+    // Mesh 0: mask 1 first; then layer 1 before 3; program 10 (set 8) before 20; material
+    // offset 0 (group 2) before 16 (group 1).
+    const Expect expected[] = {{1, 1, 10, 0, 0, 0, 1, 0, 0},   {1, 1, 10, 0, 0, 1, 2, 16, 4}, {1, 1, 20, 0, 0, 2, 3, 16, 4},
+                               {1, 3, 20, 0, 0, 3, 4, 16, 4},  {2, 1, 20, 0, 0, 4, 5, 0, 4},  {1, 1, 20, 0, 1, 5, 10, 0, 0},
+                               {1, 1, 20, 1, 0, 10, 11, 0, 0}};
+    ASSERT_EQ(data.m_Batches.Size(), std::size(expected));
+    for (uint32_t b = 0; b < std::size(expected); ++b)
+    {
+        SCOPED_TRACE(b);
+        const ModelDrawBatch& batch = data.m_Batches[b];
+        EXPECT_EQ(batch.nStateMask, expected[b].mask);
+        EXPECT_EQ(batch.nLayer, expected[b].layer);
+        EXPECT_EQ(batch.nProgram, expected[b].program);
+        EXPECT_EQ(batch.nModel, expected[b].model);
+        EXPECT_EQ(batch.nMesh, expected[b].mesh);
+        EXPECT_EQ(batch.nFirstDraw, expected[b].firstDraw);
+        EXPECT_EQ(batch.nEndDraw, expected[b].endDraw);
+        EXPECT_EQ(batch.nMaterialDataOffset, expected[b].materialOffset);
+        EXPECT_EQ(batch.nFlags, expected[b].flags);
+        EXPECT_EQ(batch.nConstant, 3u);
+    }
+    ASSERT_EQ(data.m_Draws.Size(), 11u);
+    ASSERT_EQ(data.m_DrawHandleSets.Size(), 11u);
+    const uint32_t passBits[] = {32, 16, 4, 1, 1, 256, 256, 256, 256, 256, 1};
+    for (uint32_t d = 0; d < 11; ++d)
+        EXPECT_EQ(data.m_Draws[d].nPassBit, passBits[d]) << d;
+    for (uint32_t d = 0; d < data.m_Draws.Size(); ++d)
+        EXPECT_NE(data.m_DrawHandleSets[d], 0u) << d;
+    EXPECT_EQ(data.m_nModelCount, 2u);
+    data.Release();
+    f.builder.ReleaseCaches(f.resources);
+    EXPECT_TRUE(f.resources.Balanced());
+}
+
+TEST(ModelDrawBuilderTest, BoneRowsAreHandedOutOverTheMeshesInOrder)
+{
+    Fixture f;
+    const ContainerDesc& container = f.Container({{{10, {0}}, {4, {1}}}, {{2, {0}}}});
+    f.builder.groups.assign(3, Script({Pass(5)}));
+    ModelDrawData data;
+    ASSERT_TRUE(f.Compile(container, data).bValid);
+    ASSERT_EQ(data.m_Batches.Size(), 3u);
+    const uint32_t rows[] = {0, 30, 42};
+    const uint32_t bytes[] = {480, 192, 96};
+    for (uint32_t b = 0; b < 3; ++b)
+    {
+        EXPECT_EQ(data.m_Batches[b].nFirstBoneRow, rows[b]) << b;
+        EXPECT_EQ(data.m_Batches[b].nBoneBytes, bytes[b]) << b;
+    }
+    ASSERT_EQ(f.builder.contexts.size(), 3u);
+    EXPECT_EQ(f.builder.contexts[1].nMeshBoneRows, 12u);
+    EXPECT_EQ(f.builder.contexts[1].pModel, &container.m_Models[0]);
+    EXPECT_EQ(f.builder.contexts[1].pMaterial, &container.m_Materials[1]);
+    EXPECT_EQ(f.builder.contexts[2].nContainerGroupCount, 3u);
+    EXPECT_EQ(f.builder.contexts[2].pLibrary, &f.builder);
+    data.Release();
+    f.builder.ReleaseCaches(f.resources);
+}
+
+TEST(ModelDrawBuilderTest, ScratchKeepsItsBlocksForASmallerContainer)
+{
+    Fixture f;
+    const ContainerDesc& large = f.Container({{{0, {0, 1, 2, 3}}, {0, {4, 5}}}});
+    const ContainerDesc& small = f.Container({{{0, {0, 1}}}});
+    f.builder.groups.assign(6, Script({Pass(5), Pass(5, 2)}, UINT32_MAX, {1, 2, 3}));
+    ModelDrawData a, b;
+    ASSERT_TRUE(f.Compile(large, a).bValid);
+    const auto scratch = f.builder.GetScratchState();
+    ASSERT_TRUE(f.Compile(small, b).bValid);
+    EXPECT_TRUE(f.builder.GetScratchState() == scratch) << "no scratch block was replaced";
+    EXPECT_EQ(b.m_Draws.Size(), 4u);
+    EXPECT_EQ(b.m_MaterialData.Size(), 16u) << "the material use count restarts per container";
+    a.Release();
+    b.Release();
+    f.builder.ReleaseCaches(f.resources);
+    EXPECT_TRUE(f.builder.GetScratchState() == ZhqModel::ModelDrawBuilder::ScratchState{});
+    EXPECT_TRUE(f.resources.Balanced());
+}
+
+TEST(ModelDrawBuilderTest, ContainersWithIndicesOutsideTheirArraysCompileEmpty)
+{
+    struct Case
+    {
+        const char* name;
+        void (*spoil)(ContainerDesc&);
+    };
+    const Case cases[] = {
+        {"mesh range past the meshes", [](ContainerDesc& c) { c.m_Models[0].m_nMeshCount = 3; }},
+        {"mesh start past the meshes", [](ContainerDesc& c) { c.m_Models[1].m_nMeshStart = 2; }},
+        {"mesh range wrapping 32 bits", [](ContainerDesc& c) { c.m_Models[0].m_nMeshStart = UINT32_MAX; }},
+        {"group range past the groups", [](ContainerDesc& c) { c.m_Meshes[1].m_nGroupCount = 2; }},
+        {"group range wrapping 32 bits",
+         [](ContainerDesc& c) { c.m_Meshes[0].m_nGroupStart = UINT32_MAX - 1; }},
+        {"material id 10^6", [](ContainerDesc& c) { c.m_PrimGroups[1].m_nMaterialID = 1000000; }},
+        {"a group in two meshes", [](ContainerDesc& c) { c.m_Meshes[1].m_nGroupStart = 0; }},
+        {"a mesh in two models", [](ContainerDesc& c) { c.m_Models[1].m_nMeshStart = 0; }},
+        {"bone bytes past 32 bits", [](ContainerDesc& c) { c.m_Meshes[0].m_nBoundBones = 0x8000000; }},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        Fixture f;
+        ContainerDesc& container = f.Container({{{0, {0}}}, {{0, {1}}}});
+        f.builder.groups.assign(2, Script({Pass(5)}));
+        test.spoil(container);
+        ModelDrawData data;
+        const auto report = f.Compile(container, data);
+        EXPECT_FALSE(report.bValid);
+        EXPECT_TRUE(data.Empty());
+        EXPECT_EQ(data.m_Batches.Size(), 0u);
+        EXPECT_EQ(data.m_nModelCount, 0u);
+        EXPECT_TRUE(f.builder.contexts.empty()) << "nothing was asked";
+        EXPECT_EQ(f.resources.stateBlocksCreated, 0u);
+    }
+}
+
+TEST(ModelDrawBuilderTest, AnswersOverTheLimitsAreCutOrSkipped)
+{
+    struct Case
+    {
+        const char* name;
+        GroupScript script;
+        std::vector<ConstantKind> kinds; // of shader set 9
+        uint32_t draws, cut, skipped;
+    };
+    const Case cases[] = {
+        {"200 passes claimed", Script(std::vector<ModelDrawPass>(8, Pass(5)), 200), {}, 8, 192, 0},
+        {"4,000 bytes of material data", Script({Pass(5), Pass(5)}, UINT32_MAX, {1}, 4000), {}, 0, 0, 2},
+        {"five constant kinds", Script({Pass(5), Pass(9)}), {{1, 16}, {2, 16}, {3, 16}, {4, 16}, {5, 16}}, 1, 0, 1},
+        {"a constant block of 4,097 bytes", Script({Pass(9), Pass(5)}), {{1, 4097}}, 1, 0, 1},
+        {"a constant block of 4,096 bytes", Script({Pass(9), Pass(5)}), {{1, 4096}}, 2, 0, 0},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        Fixture f;
+        f.resources.shaderKinds[9] = test.kinds;
+        const ContainerDesc& container = f.Container({{{0, {0}}}});
+        f.builder.groups = {test.script};
+        ModelDrawData data;
+        const auto report = f.Compile(container, data);
+        EXPECT_TRUE(report.bValid);
+        EXPECT_EQ(data.m_Draws.Size(), test.draws);
+        EXPECT_EQ(report.nCutPasses, test.cut);
+        EXPECT_EQ(report.nSkippedPasses, test.skipped);
+        EXPECT_EQ(data.m_MaterialData.Size(), 0u);
+        data.Release();
+        f.builder.ReleaseCaches(f.resources);
+        EXPECT_TRUE(f.resources.Balanced());
+    }
+}
+
+uint32_t CollidingHash(const void*, size_t)
+{
+    return 7;
+}
+
+TEST(ModelDrawBuilderTest, ConstantBlocksWithCollidingHashesGetBuffersOfTheirOwn)
+{
+    Fixture f;
+    f.builder.SetConstantHashForTest(&CollidingHash);
+    const ContainerDesc& container = f.Container({{{0, {0, 1, 2}}}});
+    f.builder.groups.assign(3, Script({Pass(5)}));
+    f.builder.groups[1].constant = 1; // differs from groups 0 and 2
+    ModelDrawData data;
+    ASSERT_TRUE(f.Compile(container, data).bValid);
+    EXPECT_EQ(f.resources.constantBuffersCreated, 2u) << "equal blocks still share";
+    EXPECT_EQ(f.builder.GetCachedConstantBufferCount(), 2u);
+    ASSERT_EQ(data.m_DrawHandleSets.Size(), 3u);
+    EXPECT_EQ(data.m_DrawHandleSets[0], data.m_DrawHandleSets[2]);
+    EXPECT_NE(data.m_DrawHandleSets[0], data.m_DrawHandleSets[1]);
+    const std::vector<uint16_t>& other = f.resources.handleSetConstants[data.m_DrawHandleSets[1]];
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(f.resources.constantFirstWords[other[0]], 1u) << "drawn with its own constants";
+    data.Release();
+    f.builder.ReleaseCaches(f.resources);
+    EXPECT_TRUE(f.resources.Balanced());
+}
+} // namespace ModelDrawTests
