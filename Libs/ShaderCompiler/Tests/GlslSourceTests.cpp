@@ -254,11 +254,17 @@ TEST(GlslSource, AGlCompileDumpsEveryTextAndStoresItInThePackage)
         params.sz_binary_root = ".";
         params.asz_shader_list = files;
         params.n_shader_files = 1;
-        ShaderCompilerTest::OutputCapture capture;
-        const bool failed = VYK::RunShaderCompiler(params);
-        ASSERT_FALSE(failed) << capture.Stdout() << capture.Stderr();
-        EXPECT_NE(capture.Stdout().find("Generating glsl for " + source + " \n"), std::string::npos)
-            << capture.Stdout();
+        bool failed = false;
+        std::string out;
+        std::string err;
+        {
+            ShaderCompilerTest::OutputCapture capture;
+            failed = VYK::RunShaderCompiler(params);
+            out = capture.Stdout();
+            err = capture.Stderr();
+        }
+        ASSERT_FALSE(failed) << out << err;
+        EXPECT_NE(out.find("Generating glsl for " + source + " \n"), std::string::npos) << out;
 
         std::set<std::string> expectedCode;
         for (const auto& [stem, stage] : {std::pair{"lit_surface_SurfaceVS_VS", kVS},
