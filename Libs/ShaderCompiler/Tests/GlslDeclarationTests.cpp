@@ -4,7 +4,11 @@
 #include "ShaderCompiler/CodeBlocks/CodeBlock.h"
 #include "ShaderCompiler/Tests/ExtractionRun.h"
 
+#include "ShaderCompiler/Glsl/GlslSource.h"
+
 #include <gtest/gtest.h>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -238,6 +242,81 @@ TEST(GlslDeclarations, AMethodTakesTheSetsOfItsUniformsAndTheVertexMaskOfItsAttr
     ASSERT_EQ(method.usedSets.textureSets.Count(), 1u);
     EXPECT_STREQ(method.usedSets.textureSets[0]->name, "TS");
     EXPECT_EQ(method.stages[0]->vertexInputMask, 0x41u); // POSITION 0, COLOR0 6
+}
+
+// A block that passes, with tokens separated by blanks so mutations work on whole tokens.
+const char* const kHostileBlocks =
+    "glsl Lib { varying vec2 uv ; uniform sampler2D Diffuse ; }\n"
+    "glsl V { $include \"Lib\" ; attribute vec4 POSITION ; uniform highp mat4 World ;"
+    " uniform vec4 Fade [ 2 ] ; void main ( ) { uv = POSITION . xy ; gl_Position = World * POSITION ; } }\n"
+    "glsl F { $include \"Lib\" ; uniform mediump vec4 Color ;"
+    " void main ( ) { gl_FragColor = texture2D ( Diffuse , uv ) * Color ; } }\n"
+    "shaderpackage P { M : vertexshader = V ; pixelshader = F ; }\n";
+
+std::string MutateBlocks(std::vector<std::string> tokens, std::mt19937& random)
+{
+    static const char* const kInserts[] = {"uniform", "varying", "attribute", "precision", "[", "]", ";",
+                                           "1099511627776", "-3", "$include", "\"V\"", "sampler2DShadow"};
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits && !tokens.empty(); ++e)
+    {
+        const size_t at = random() % tokens.size();
+        switch (random() % 4)
+        {
+        case 0:
+            tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(at));
+            break;
+        case 1:
+            std::swap(tokens[at], tokens[random() % tokens.size()]);
+            break;
+        case 2:
+            tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(at), kInserts[random() % std::size(kInserts)]);
+            break;
+        default:
+            tokens[at] = "u" + std::string(300, 'n');
+            break;
+        }
+    }
+    std::string text;
+    for (const std::string& token : tokens)
+        text += token + " ";
+    return text + "\n";
+}
+
+TEST(GlslDeclarations, MutatedBlocksGiveMessagesOrTextsWithoutCrashing)
+{
+    std::vector<std::string> tokens;
+    std::istringstream stream(kHostileBlocks);
+    for (std::string token; stream >> token;)
+        tokens.push_back(token);
+    {
+        TemporaryWorkingFolder folder;
+        ExtractionRun valid({{"a.vyk", kSets + std::string(kHostileBlocks)}}, 0, VYK::TARGET_GLES2);
+        ASSERT_FALSE(valid.failed) << valid.err;
+    }
+    std::mt19937 random(20261231);
+    TemporaryWorkingFolder folder;
+    for (int i = 0; i < 200; ++i)
+    {
+        const std::string blocks = MutateBlocks(tokens, random);
+        SCOPED_TRACE(blocks);
+        const VYK::Target target = i % 2 ? VYK::TARGET_OPENGL : VYK::TARGET_GLES2;
+        ExtractionRun run({{"a.vyk", kSets + blocks}}, 0, target);
+        if (run.failed)
+        {
+            EXPECT_NE(run.err + run.out, "");
+            continue;
+        }
+        for (const VYK::ShaderFile* file : run.Model().files)
+            for (const VYK::CodeBlock* block : file->codeBlocks)
+            {
+                VYK::resizable_array<char> text;
+                VYK::resizable_array<VYK::CodeBlockSegment> segments;
+                EXPECT_FALSE(VYK::BuildGlslSource(text, segments, file->codeBlocks, *block, target, i % 3));
+                ASSERT_GT(text.Count(), 0u);
+                EXPECT_EQ(text[text.Count() - 1], '\0');
+            }
+    }
 }
 
 } // namespace GlslDeclarationTests
