@@ -5,6 +5,7 @@
 #include "ShaderCompiler/Extract/Annotations.h"
 #include "ShaderCompiler/Model/Records.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -59,6 +60,9 @@ void GlslCodeBlock::Release(bool freeRecord)
 {
     for (auto& list : declarations)
         list.Free();
+    for (char* text : ownTexts)
+        std::free(text);
+    ownTexts.Free();
     CodeBlock::Release(freeRecord);
 }
 
@@ -120,12 +124,15 @@ bool ExtractCodeBlocks(ShaderFile& file, const ParseNode* tree, Target)
         block->language = node->language;
         SetName(*block, node->nameToken);
         block->text = &node->tokens;
-        // GLSL declarations are read here once their reader exists. MetalSL directives are
-        // checked for every target, so a bad block fails even where it is never printed.
-        const bool readerFailed =
-            block->language == CODE_BLOCK_METAL &&
-            static_cast<MetalCodeBlock*>(block)->ParseDirectives(
+        // Declarations and directives are checked for every target, so a bad block fails even
+        // where it is never printed.
+        bool readerFailed = false;
+        if (block->language == CODE_BLOCK_METAL)
+            readerFailed = static_cast<MetalCodeBlock*>(block)->ParseDirectives(
                 file.constantSets, file.textureSets, file.uavSets, file.samplerSets, file.samplerStates);
+        else if (block->language == CODE_BLOCK_GLSL)
+            readerFailed =
+                static_cast<GlslCodeBlock*>(block)->ParseDeclarations(file.constantSets, file.textureSets);
         if (readerFailed || ReadAnnotations(node->annotations, block->annotations))
         {
             block->Release(true);

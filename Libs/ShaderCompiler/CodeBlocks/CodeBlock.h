@@ -2,6 +2,7 @@
 // The three code-block kinds and the pass that makes them: one record per block of a file,
 // with its annotations and its tokens, then the name and include checks of the file.
 #include "CPreprocessor/TokenList.h"
+#include "ShaderCompiler/CodeBlocks/GlslDeclarations.h"
 #include "ShaderCompiler/Model/ShaderFile.h"
 #include "ShaderCompiler/Parser/ParseNode.h"
 #include "ShaderCompiler/ShaderCompiler.h"
@@ -14,8 +15,18 @@ class GlslCodeBlock : public CodeBlock
 public:
     void Release(bool freeRecord) override;
 
-    // Attributes, uniform constants, uniform samplers and the rest, filled by the GLSL reader.
-    resizable_array<const void*> declarations[4];
+    // Reads the block's attribute, varying and uniform declarations and binds the uniforms to
+    // the file's sets; true after reporting (the walk goes on past a bad declaration).
+    bool ParseDeclarations(const resizable_array<ConstantSet*>& constantSets,
+                           const resizable_array<TextureSet*>& textureSets);
+    // Bit (element % 32) of every attribute's vertex element.
+    uint32_t GetAttributeMask() const;
+    // A zero-terminated copy of the text that lives as long as the block.
+    const char* KeepText(const char* begin, size_t length);
+
+    // Indexed by GlslDeclarationList; after the includes merge, sorted by name.
+    resizable_array<GlslDeclaration> declarations[GLSL_LIST_COUNT];
+    resizable_array<char*> ownTexts;
 };
 
 class HlslCodeBlock : public CodeBlock

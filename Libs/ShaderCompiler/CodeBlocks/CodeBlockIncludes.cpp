@@ -170,6 +170,64 @@ bool ReportCycle(const resizable_array<CodeBlock*>& blocks,
     return false;
 }
 
+// The blocks of a block's include expansion, the block first, each once, depth first in
+// directive order: the order the merged declarations keep among equal names.
+std::vector<const CodeBlock*> ExpansionOrder(const resizable_array<CodeBlock*>& blocks, uint32_t root,
+                                             const std::vector<std::vector<uint32_t>>& includes)
+{
+    std::vector<const CodeBlock*> order;
+    std::vector<bool> seen(blocks.Count(), false);
+    std::vector<uint32_t> stack{root};
+    while (!stack.empty())
+    {
+        const uint32_t at = stack.back();
+        stack.pop_back();
+        if (seen[at])
+            continue;
+        seen[at] = true;
+        order.push_back(blocks[at]);
+        for (size_t i = includes[at].size(); i > 0; --i)
+            stack.push_back(includes[at][i - 1]);
+    }
+    return order;
+}
+
+// Included blocks before their includers, so each GLSL block ends up holding the declarations
+// of every block it reaches. True when a merge reported a redefinition.
+bool MergeAlongIncludes(resizable_array<CodeBlock*>& blocks, const std::vector<std::vector<uint32_t>>& includes,
+                        const std::vector<std::vector<uint32_t>>& includers)
+{
+    std::vector<size_t> waiting(blocks.Count());
+    std::vector<uint32_t> queue;
+    for (uint32_t b = 0; b < blocks.Count(); ++b)
+    {
+        waiting[b] = includes[b].size();
+        if (waiting[b] == 0)
+            queue.push_back(b);
+    }
+    std::vector<std::vector<const CodeBlock*>> orders(blocks.Count());
+    for (size_t next = 0; next < queue.size(); ++next)
+    {
+        const uint32_t b = queue[next];
+        uint32_t redefinitions = 0;
+        for (uint32_t k : includers[b])
+        {
+            if (blocks[k]->language == CODE_BLOCK_GLSL)
+            {
+                if (orders[k].empty())
+                    orders[k] = ExpansionOrder(blocks, k, includes);
+                redefinitions += MergeGlslDeclarations(*static_cast<GlslCodeBlock*>(blocks[k]),
+                                                       *static_cast<const GlslCodeBlock*>(blocks[b]), &orders[k]);
+            }
+            if (--waiting[k] == 0)
+                queue.push_back(k);
+        }
+        if (redefinitions != 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool CheckDuplicateCodeBlocks(const resizable_array<CodeBlock*>& blocks)
@@ -203,10 +261,9 @@ bool ResolveCodeBlockIncludes(resizable_array<CodeBlock*>& blocks)
     const BlockIndex index(blocks);
     std::vector<std::vector<uint32_t>> includes(blocks.Count());
     std::vector<std::vector<uint32_t>> includers(blocks.Count());
-    if (ReadDirectives(blocks, index, includes, includers) || ReportCycle(blocks, includes))
+    if (ReadDirectives(blocks, index, includes, includers) || ReportCycle(blocks, includes) ||
+        MergeAlongIncludes(blocks, includes, includers))
         return true;
-    // GLSL declarations merge along the graph here, included blocks first, once that reader
-    // exists; the graph itself is final.
     for (uint32_t b = 0; b < blocks.Count(); ++b)
         for (uint32_t k : includers[b])
             blocks[k]->includedBlocks.Append(blocks[b]);

@@ -180,7 +180,7 @@ void PrintEmbeddedInit(Source& s)
     s.out.Print("\n    //shader package definitions\n");
     PrintShaderPackageInit(s.out, s.definitions);
     s.out.Print("\n    //compute package definitions\n");
-    PrintComputePackageInit(s.out, s.definitions);
+    PrintComputePackageInit(s.out, s.definitions, s.params.target);
     s.out.Print("\n    Renderer::PostShaderInit();\n");
     PrintDefaultQuad(s);
     s.out.Print("    return true;\n}\n");

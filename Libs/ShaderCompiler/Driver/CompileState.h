@@ -61,6 +61,7 @@ bool ParseSources(CompileState& state);
 bool PrecompileAllHlsl(CompileState& state);
 bool CheckAllWithCisl(CompileState& state);
 bool CompileAllHlsl(CompileState& state);
+bool GenerateAllGlsl(CompileState& state);
 bool LinkSources(CompileState& state);
 bool AssociateAllMethods(CompileState& state);
 bool CheckAllStateReferences(CompileState& state);

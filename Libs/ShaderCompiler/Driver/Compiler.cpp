@@ -44,6 +44,7 @@ constexpr Step kSteps[] = {
     {18, "neighbour lists", BuildNeighbourLists},
     {19, "register allocation", AllocateRegisters},
     {20, "HLSL compile", CompileAllHlsl},
+    {21, "GLSL texts", GenerateAllGlsl},
     {22, "numbering", NumberAllDefinitions},
     {23, "vertex formats and renderer tables", CheckVertexFormatsAndTables},
     {24, "shader package", WriteThePackage},

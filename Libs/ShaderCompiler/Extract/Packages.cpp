@@ -133,6 +133,8 @@ StageShader* BindStageShader(const char* blockName, int32_t stage, const MethodC
         if (stage == 0)
             inputMask = metal->GetVertexMask();
     }
+    if (block && block->language == CODE_BLOCK_GLSL && stage == 0)
+        inputMask = static_cast<const GlslCodeBlock*>(block)->GetAttributeMask();
     StageShader* shader = NewRecord<StageShader>();
     shader->codeBlockName = blockName;
     shader->stage = stage;
@@ -170,6 +172,40 @@ StageShader* StageShaderFor(const char* blockName, int32_t stage, const MethodCo
     if (shader)
         shaders.Append(shader);
     return shader;
+}
+
+const GlslCodeBlock* GlslBlockOf(const StageShader* shader)
+{
+    return shader && shader->codeBlock && shader->codeBlock->language == CODE_BLOCK_GLSL
+               ? static_cast<const GlslCodeBlock*>(shader->codeBlock)
+               : nullptr;
+}
+
+// The sets the GLSL blocks' uniforms are bound to become the method's; true when the vertex
+// and pixel blocks disagree (reported).
+bool AddGlslSetsAndCheckStages(ShaderMethod& method, const MethodContext& context)
+{
+    for (const StageShader* shader : method.stages)
+    {
+        const GlslCodeBlock* block = GlslBlockOf(shader);
+        if (!block)
+            continue;
+        for (const GlslDeclaration& uniform : block->declarations[GLSL_UNIFORM_CONSTANTS])
+        {
+            ConstantSet* set = uniform.constantSet;
+            if (!set || !method.usedSets.constantSets.AddUnique(set))
+                continue;
+            // GL has no instance streams: such a set is fed as a dynamic one for the whole compile.
+            if (set->kindBits & (kConstantSetInstanced | kConstantSetStreaming))
+                set->kindBits = (set->kindBits & ~(kConstantSetInstanced | kConstantSetStreaming)) |
+                                kConstantSetDynamic;
+        }
+        for (const GlslDeclaration& sampler : block->declarations[GLSL_UNIFORM_SAMPLERS])
+            if (sampler.textureSet)
+                method.usedSets.textureSets.AddUnique(sampler.textureSet);
+    }
+    return CheckGlslStageInterface(GlslBlockOf(method.stages[0]), GlslBlockOf(method.stages[1]),
+                                   context.packageName, method.name);
 }
 
 bool ContainsIgnoringCase(const resizable_array<const char*>& names, const char* name)
@@ -297,7 +333,8 @@ ShaderMethod* BuildShaderMethod(const ParseShaderSet& node, const ParseList* pac
         PrintError(at.fileName, at.line, "HS,GS,DS not supported in metal\n");
         failed = true;
     }
-    // The GL targets add the sets of the GLSL blocks' uniforms here once that reader exists.
+    if (!failed && IsGlTarget(context.target))
+        failed = AddGlslSetsAndCheckStages(*method, context);
     if (failed)
     {
         ReleaseDefinition(method);

@@ -308,8 +308,9 @@ TEST(CppSourceWriter, EmbeddedVariantCreatesStatesAndPostInits)
                               "    Frame::GlobalHandle = Graphics::Renderer::CreateConstantSet(CT_GLOBAL, &g_GlobalDescs[GCS_Frame]);\n"
                               "\n    InitZStates();\n    InitAlphaStates();\n    InitSamplerStates();\n"
                               "    InitPipelineTemplates();\n    InitVertexFormats();\n"
-                              "\n    //shader definitions\n\n    //shader package definitions\n\n    //compute package definitions\n"
-                              "\n    Renderer::PostShaderInit();\n"));
+                              "\n    //shader definitions\n"));
+    EXPECT_TRUE(Has(disabled, "    //0 total shader packages\n\n    //compute package definitions\n"
+                              "    //0 total compute packages\n\n    Renderer::PostShaderInit();\n"));
     EXPECT_TRUE(Has(disabled, "Primitives::VF_PredefinedQuad );\n    return true;\n}\n"))
         << "the init returns what the header declares";
     EXPECT_TRUE(Has(disabled, "\n{\n\t//shader reloading disabled\n\tPlatform_AssertMsg(false, "));

@@ -44,9 +44,10 @@ struct DriverCase
     bool expectedFailure;
 };
 
-// A compile asks the predicates eleven times: three for the forced binary mode (Mantle, HLSL,
+// A compile asks the predicates twelve times: three for the forced binary mode (Mantle, HLSL,
 // Metal), one for the Metal refusal, two each (HLSL, Mantle) for the shader cache, the
-// reflection pass and the final compile, and one (HLSL) for the CISL check.
+// reflection pass and the final compile, one (HLSL) for the CISL check and one (GLSL) for the
+// GLSL texts.
 std::string Wrote(const char* target)
 {
     return std::string("Wrote ./ShaderAutoGen_Win64_") + target + ".bs\n";
@@ -67,9 +68,9 @@ const DriverCase kDriverCases[] = {
     {"metal refused before intermediates", VYK::TARGET_METAL,
      VYK::FLAG_PRINT_INTERMEDIATES | VYK::FLAG_DX9_SYNTAX, std::string(kDx9Line) + kForcedLine + kMetalLine,
      true},
-    {"xbox", VYK::TARGET_XBOX, 0, Repeat(kUnknown, 11), true},
-    {"ps3", VYK::TARGET_PS3, VYK::FLAG_NO_CPP, Repeat(kUnknown, 11), true},
-    {"value out of range", 99, 0, Repeat(kUnknown, 11), true},
+    {"xbox", VYK::TARGET_XBOX, 0, Repeat(kUnknown, 12), true},
+    {"ps3", VYK::TARGET_PS3, VYK::FLAG_NO_CPP, Repeat(kUnknown, 12), true},
+    {"value out of range", 99, 0, Repeat(kUnknown, 12), true},
 };
 
 TEST(ShaderCompilerDriver, ProgressLinesAndResultPerTargetAndFlags)

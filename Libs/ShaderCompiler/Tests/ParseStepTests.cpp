@@ -72,12 +72,13 @@ TEST(ParseStep, EmptyFilesAreSkippedAndTreesPrintedOnlyWhenAsked)
     const char* files[] = {"empty.vyk", "full.vyk"};
     const CompileRun quiet = Compile(files, 2, 0);
     EXPECT_FALSE(quiet.failed);
-    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.out, "Generating glsl for full.vyk \n");
     EXPECT_EQ(quiet.err, "empty.vyk(1): WARNING: Can't understand pragma directive.  Text follows:\n  ' once\n' \n"
                          "empty.vyk(0): WARNING: VYK file contains no code\n");
     const CompileRun verbose = Compile(files, 2, 1);
     EXPECT_FALSE(verbose.failed);
-    EXPECT_EQ(verbose.out, "decl[ \n samplerset SP[\n  variables[ \n  SamplerState0x0 variabledim[ s ],  ],  ]\n  ], ");
+    EXPECT_EQ(verbose.out, "decl[ \n samplerset SP[\n  variables[ \n  SamplerState0x0 variabledim[ s ],  ],  ]\n  ], "
+                           "Generating glsl for full.vyk \n");
 }
 
 } // namespace ParseStepTests

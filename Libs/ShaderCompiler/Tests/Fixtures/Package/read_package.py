@@ -2,7 +2,9 @@
 """Reads a binary shader package (".bs") with nothing but its byte layout and prints a
 summary of it: counts, array offsets, name hashes and code sizes, one record a line.
 
-    read_package.py <package file>
+    read_package.py <package file> [code folder]
+
+With a code folder, each code entry's bytes are also written there as "shader<i>_<e>.code".
 
 Exit status 1, with the reason on standard error, for a file that breaks the layout.
 """
@@ -55,7 +57,7 @@ def hx(value):
     return "0x%08x" % value
 
 
-def read(path):
+def read(path, code_folder=None):
     with open(path, "rb") as f:
         data = f.read()
     p = Package(data)
@@ -139,6 +141,9 @@ def read(path):
             code, size = p.u64(at), p.u32(at + 8)
             if size:
                 p.span(code, size, "code")
+            if code_folder:
+                with open("%s/shader%d_%d.code" % (code_folder, i, e), "wb") as dump:
+                    dump.write(p.data[code:code + size] if size else b"")
             sizes.append("%d:%d" % (p.u8(at + 12), size))
         out.append("shader %d stage %d kind %d block %s file %s entries %s" % (
             i, p.u8(r + 33), p.u8(r + 34), hx(p.u32(r + 16)), hx(p.u32(r + 20)), ",".join(sizes) or "-"))
@@ -199,11 +204,11 @@ def read(path):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.stderr.write("usage: read_package.py <package file>\n")
+    if len(sys.argv) not in (2, 3):
+        sys.stderr.write("usage: read_package.py <package file> [code folder]\n")
         return 2
     try:
-        lines = read(sys.argv[1])
+        lines = read(sys.argv[1], sys.argv[2] if len(sys.argv) == 3 else None)
     except (Fault, struct.error, OSError) as fault:
         sys.stderr.write("read_package.py: %s\n" % fault)
         return 1
