@@ -82,6 +82,8 @@ public:
     static const granny_animation* FindPackageAnimation(const BLP::Package& package, uint32_t sourceType,
                                                         uint32_t sourceIndex);
 
+    // The description the binding was built from; null before a build or after Release.
+    const BehaviorDesc* GetDescription() const { return m_pDescription; }
     uint32_t GetModelCount() const { return m_nModelCount; }
     uint32_t GetAnimationCount() const { return m_nAnimationCount; }
     uint16_t GetSlotCount() const { return m_pDescription ? m_pDescription->m_nSlotCount : 0; }

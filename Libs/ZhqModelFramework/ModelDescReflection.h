@@ -7,6 +7,7 @@
 #include "ZhqModelFramework/BehaviorDesc.h"
 #include "ZhqModelFramework/ContainerDesc.h"
 #include "ZhqModelFramework/PackagedKitRecords.h"
+#include "ZhqModelFramework/TimelineSetReflection.h"
 
 AUREVANT_REFLECT(ZhqModel::ContainerDesc::Material, void, AUREVANT_FIELD(m_UserData))
 AUREVANT_REFLECT(ZhqModel::ContainerDesc::Mesh, void,
@@ -20,18 +21,6 @@ AUREVANT_REFLECT(ZhqModel::ContainerDesc, void,
                  AUREVANT_FIELD(m_AssetClassName) AUREVANT_FIELD(m_AssetStates) AUREVANT_FIELD(m_Models)
                  AUREVANT_FIELD(m_Meshes) AUREVANT_FIELD(m_PrimGroups) AUREVANT_FIELD(m_Materials)
                  AUREVANT_FIELD(m_UserData))
-
-AUREVANT_REFLECT_NAMED(TimelineSet::Trigger, "TimelineSet::Trigger", void,
-                       AUREVANT_FIELD(StartTime)
-                       AUREVANT_FIELD(Duration)
-                       AUREVANT_FIELD(SpecialBoneIndex)
-                       AUREVANT_FIELD(AttachmentPointNameHash)
-                       AUREVANT_FIELD(Data))
-AUREVANT_REFLECT_NAMED(TimelineSet::Timeline, "TimelineSet::Timeline", void,
-                       AUREVANT_FIELD(TimelineID) AUREVANT_FIELD(TriggerStart) AUREVANT_FIELD(TriggerCount)
-                       AUREVANT_FIELD(Duration))
-AUREVANT_REFLECT_NAMED(TimelineSet, "TimelineSet", void,
-                       AUREVANT_FIELD(Triggers) AUREVANT_FIELD(Timelines) AUREVANT_FIELD(Name))
 
 AUREVANT_REFLECT_NAMED(ZhqModelFramework::BehaviorDesc::BoneLabel, "Types::pair<uint32,uint32>", void,
                        AUREVANT_FIELD(first) AUREVANT_FIELD(second))

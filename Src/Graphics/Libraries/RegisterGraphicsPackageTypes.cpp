@@ -9,6 +9,7 @@
 #include "BLP/Entries/MapEntryReflection.h"
 #include "Platform/Log.h"
 #include "ZhqModelFramework/DDT/DDT_StateGraph.h"
+#include "ZhqModelFramework/TimelineSetTypes.h"
 
 namespace
 {
@@ -58,6 +59,7 @@ void RegisterGraphicsPackageTypes()
 {
     // The wrappers, values and resource records the entries reach, and the entries themselves.
     BLP::RegisterEntryDescriptors();
+    ZhqModelFramework::RegisterTimelineSetTypes(); // its XML handlers before any timeline plan
     for (TypeGetter getter : kGraphicsPackageTypes)
         getter();
     // Last, the animation and state graph types with their handlers.
