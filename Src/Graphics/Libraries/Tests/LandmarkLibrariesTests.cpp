@@ -282,7 +282,7 @@ TEST(LandmarkBoneCountTest, TheLargestSkeletonOverTheEntriesModels)
     ModelKit::Skeleton skeletons[3] = {};
     Granny::PackageModel models[3];
     ZhqModelFramework::BehaviorDesc descriptions[3];
-    std::unique_ptr<ZhqModelFramework::BehaviorBinding[]> bindings(new ZhqModelFramework::BehaviorBinding[3]);
+    std::unique_ptr<ModelLibrary::Model[]> bindings(new ModelLibrary::Model[3]);
     ModelEntry entries[3];
     const ModelEntry* list[3];
     const int32_t bones[3] = {2, 7, 5};
