@@ -2,6 +2,8 @@
 
 #include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/Network/NetAppMessages.h"
 #include "App/Network/NetSessionCallbacks.h"
 #include "AppHost/Config.h"
 #include "AutoVariable/FAutoArchiveFactory.h"
@@ -92,6 +94,7 @@ void NetworkManager::Initialize()
     Platform::StandInTrace::Record("NetworkManager", "Initialize");
     if (!m_pNetlace)
         m_pNetlace = std::make_unique<NetlaceMgr>();
+    RegisterNetAppMessages();
     FGameSyncManager* sync = FGameSyncManager::CreateInstance();
     sync->SetCheckStreamReserve(kCheckStreamReserve);
     sync->SetAutoArchiveFactory(GetAutoArchiveFactory());
@@ -172,15 +175,6 @@ void NetworkManager::RefreshUserSettings()
     Platform::StandInTrace::Record("NetworkManager", "RefreshUserSettings");
 }
 
-NetPlayerInfo::NetPlayerInfo(int32_t slot) : m_iSlot(slot), m_pMap(std::make_unique<Data::TypedVariantMap>())
-{
-    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
-    if (PlayerConfiguration* player = configuration ? configuration->GetPlayer(slot) : nullptr)
-        player->CopyToMap(*m_pMap, nullptr);
-}
-
-NetPlayerInfo::~NetPlayerInfo() = default;
-
 int32_t NetworkManager::LeaveGame()
 {
     Platform::StandInTrace::Record("NetworkManager", "LeaveGame");
@@ -205,13 +199,15 @@ void RecordSent(NetMessageRecord record)
 }
 } // namespace
 
-void NetworkManager::BroadcastMessage(const NetPlayerInfo& message)
+void NetworkManager::BroadcastMessage(NetPlayerInfo& message)
 {
     Platform::StandInTrace::Record("NetworkManager", "BroadcastMessage");
     NetMessageRecord record;
     record.kind = "PlayerInfo";
-    record.player = message.GetSlot();
+    record.player = message.GetPlayerID();
     RecordSent(std::move(record));
+    if (FNetSession* session = LiveSession())
+        session->BroadcastMessage(message, true);
 }
 
 namespace
@@ -274,11 +270,11 @@ std::atomic<int32_t>& StandInLocalPlayerId()
 }
 
 // "<what> <peer> <payload bytes in hex>".
-void RecordMessage(const char* what, int32_t peer, const std::string& bytes)
+void RecordMessage(const char* what, int32_t peer, const std::vector<uint8_t>& bytes)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string line = std::string(what) + " " + std::to_string(peer) + " ";
-    for (unsigned char c : bytes)
+    for (uint8_t c : bytes)
     {
         line += kDigits[c >> 4];
         line += kDigits[c & 15];
@@ -311,20 +307,20 @@ void NetworkManager::SetLocalPlayerIDForTests(int32_t playerId)
     StandInLocalPlayerId().store(playerId);
 }
 
-NetGameCoreMessage::NetGameCoreMessage(const void* data, uint32_t size)
-    : m_Bytes(data ? std::string(static_cast<const char*>(data), size) : std::string())
+void NetworkManager::BroadcastMessage(NetGameCoreMessage& message)
 {
+    RecordMessage("BroadcastMessage", -1, message.GetPayload());
+    if (FNetSession* session = LiveSession())
+        session->BroadcastMessage(message, true);
 }
 
-void NetworkManager::BroadcastMessage(const NetGameCoreMessage& message)
-{
-    RecordMessage("BroadcastMessage", -1, message.GetBytes());
-}
-
-void NetSessionStandIn::SendToPlayer(const NetGameCoreMessage& message, int32_t playerNetworkId, int32_t flag)
+void NetSessionStandIn::SendToPlayer(NetGameCoreMessage& message, int32_t playerNetworkId, int32_t flag)
 {
     (void)flag;
-    RecordMessage("SendToPlayer", playerNetworkId, message.GetBytes());
+    RecordMessage("SendToPlayer", playerNetworkId, message.GetPayload());
+    // To the local player's own id the session hands the message back to this machine.
+    if (FNetSession* session = LiveSession())
+        session->SendToPlayer(message, playerNetworkId, true);
 }
 
 FAutoArchiveFactory* NetworkManager::GetAutoArchiveFactory()
@@ -571,12 +567,14 @@ bool NetworkManager::IsPlayerHotJoining(int32_t playerId) const
     return Answer(Query::PlayerHotJoining, playerId);
 }
 
-void NetworkManager::BroadcastMessage(const NetGameConfig& message)
+void NetworkManager::BroadcastMessage(NetGameConfig& message)
 {
     NetMessageRecord record;
     record.kind = "GameConfig";
-    record.flag = message.m_bFlag;
+    record.flag = message.GetSections().Contains(ConfigurationKeys::GetPlayerRoot(0).m_uHash);
     RecordSent(std::move(record));
+    if (FNetSession* session = LiveSession())
+        session->BroadcastMessage(message, true);
 }
 
 void NetworkManager::BroadcastMessage(const NetChatStandIn& message)
