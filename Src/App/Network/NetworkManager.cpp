@@ -10,11 +10,13 @@
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Events_Base.h"
+#include "Events/Systems/LocalMachinePayloads.h"
 #include "Netlace/FGameSyncManager.h"
 #include "Netlace/FNetLobbyIFace.h"
 #include "Netlace/FNetMessage.h"
 #include "Netlace/FNetPlayerManager.h"
 #include "Netlace/FNetSession.h"
+#include "Netlace/NetConnectionMessages.h"
 #include "Netlace/NetLog.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetlaceMgr.h"
@@ -54,6 +56,8 @@ NetworkManager::~NetworkManager()
             Events::ListenerDelegate::Bind<&NetworkManager::OnGameInvite>(this));
         Events::Unsubscribe<SerialEvent::BeginMainMenu>(
             Events::ListenerDelegate::Bind<&NetworkManager::OnBeginMainMenu>(this));
+        Events::Unsubscribe<LocalMachineEvent::MultiplayerPlayerConnected>(
+            Events::ListenerDelegate::Bind<&NetworkManager::OnPlayerConnected>(this));
     }
     if (m_pNetlace)
         DestroySession();
@@ -122,7 +126,24 @@ void NetworkManager::RegisterCallbacks()
         return;
     Events::Subscribe<SerialEvent::MultiplayerGameInvite, &NetworkManager::OnGameInvite>(this);
     Events::Subscribe<SerialEvent::BeginMainMenu, &NetworkManager::OnBeginMainMenu>(this);
+    Events::Subscribe<LocalMachineEvent::MultiplayerPlayerConnected, &NetworkManager::OnPlayerConnected>(this);
     m_bSubscribed = true;
+}
+
+void NetworkManager::OnPlayerConnected(const void* payload)
+{
+    FNetSession* session = m_pNetSession;
+    if (!session || !session->IsHost())
+        return;
+    const int32_t playerID = static_cast<const LocalMachineEvent::Int32Data*>(payload)->m_iValue;
+    // A newcomer gets the whole configuration before the registration that completes its join.
+    if (playerID != session->GetLocalPlayerID())
+    {
+        NetGameConfig configuration(true);
+        session->SendToPlayer(configuration, playerID, true);
+    }
+    NetAppRegister registered(playerID, false);
+    session->BroadcastMessage(registered, true);
 }
 
 namespace

@@ -292,6 +292,8 @@ public:
     // An invitation while the program runs (lobby id, inviter id).
     void OnGameInvite(const void* payload);
     void OnBeginMainMenu(const void* payload);
+    // On the host: a newcomer gets the whole configuration, then everyone its registration.
+    void OnPlayerConnected(const void* payload);
 
 private:
     bool Answer(Query query, int32_t playerId) const;
