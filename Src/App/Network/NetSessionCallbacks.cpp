@@ -12,6 +12,7 @@
 #include "Netlace/FNetPlayerManager.h"
 #include "Netlace/FNetSession.h"
 #include "Netlace/NetLog.h"
+#include "Platform/Log.h"
 #include "Store/Steam.h"
 
 #include <cstring>
@@ -153,7 +154,7 @@ int32_t NetSessionCallbacks::ChoosePlayerSlot(const std::string& name, bool loca
 
 void NetSessionCallbacks::PlayerConnected(int32_t playerID)
 {
-    NetLog::Message(" PlayerConnected: iPlayerID = %i\r\n", playerID);
+    Platform::LogLinePrintf(NetLog::kMessageLog, " PlayerConnected: iPlayerID = %i\r\n", playerID);
     PlayerConfiguration* player = Slot(playerID);
     if (!player)
         return;
@@ -319,6 +320,11 @@ void NetSessionCallbacks::OnGameSyncComplete()
 int32_t NetSessionCallbacks::GetSteamAppID()
 {
     return AppID();
+}
+
+bool NetSessionCallbacks::CanRecieveMessage()
+{
+    return m_receiveGate.Ask(NetReceiveGate::Current());
 }
 
 int32_t NetLobbyCallbacks::GetSteamAppID()

@@ -2,6 +2,7 @@
 // What the application answers the networking library's session: slot choice and slot
 // rights, the local player's name, snapshot readiness and team, and the reports that become
 // local-machine events for the UI and changes of the shared game configuration.
+#include "App/Network/NetReceiveGate.h"
 #include "Netlace/FNetSessionCallbacks.h"
 #include "Netlace/FNetLobbyCallbacks.h"
 
@@ -38,6 +39,11 @@ public:
     // Queues LocalMachineEvent::GameSyncComplete, which lets the turn go on.
     void OnGameSyncComplete() override;
     int32_t GetSteamAppID() override;
+    // The receive gate: false while a game loads or the Game Core is processing.
+    bool CanRecieveMessage() override;
+
+private:
+    NetReceiveGate m_receiveGate;
 };
 
 class NetLobbyCallbacks final : public FNetLobbyCallbacks

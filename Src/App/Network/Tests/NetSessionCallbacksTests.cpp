@@ -10,6 +10,7 @@
 #include "Netlace/FNetPlayerManager.h"
 #include "Netlace/FNetSession.h"
 #include "Netlace/NetlaceMgr.h"
+#include "Netlace/Tests/NetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -244,5 +245,42 @@ TEST_F(NetSessionCallbacksTest, LobbyReportsBecomeEvents)
         entry.report(lobby, &internet, &lan);
         EXPECT_EQ(Published(), entry.events) << entry.name;
     }
+}
+
+TEST(NetReceiveGate, EachChangeIsLoggedOnce)
+{
+    NetTest::LogCapture logs;
+    NetReceiveGate gate;
+    const struct
+    {
+        NetReceiveGate::State state;
+        bool open;
+        const char* line; // null: nothing logged
+    } steps[] = {
+        {NetReceiveGate::kCanReceive, true, nullptr},
+        {NetReceiveGate::kAIProcessing, false,
+         " CanRecieveMessage: Queuing Messages Start, State = kRecieveMessage_AIProcessing\r\n"},
+        {NetReceiveGate::kAIProcessing, false, nullptr},
+        {NetReceiveGate::kLoadInProgress, false,
+         " CanRecieveMessage: State Change New = kRecieveMessage_LoadInProgress, Old = "
+         "kRecieveMessage_AIProcessing\r\n"},
+        {NetReceiveGate::kCanReceive, true,
+         " CanRecieveMessage: Queuing Messages End, Previous State = kRecieveMessage_LoadInProgress\r\n"},
+        {NetReceiveGate::kCanReceive, true, nullptr},
+    };
+    for (const auto& step : steps)
+    {
+        NetTest::LogCapture::Lines().clear();
+        EXPECT_EQ(gate.Ask(step.state), step.open) << NetReceiveGate::Name(step.state);
+        const std::vector<std::string> expected =
+            step.line ? std::vector<std::string>{step.line} : std::vector<std::string>{};
+        // Each line after its time stamp.
+        std::vector<std::string> lines;
+        for (const std::string& line : NetTest::LogCapture::Lines())
+            lines.push_back(line.substr(line.find('\t') + 1));
+        EXPECT_EQ(lines, expected) << NetReceiveGate::Name(step.state);
+    }
+    // Nothing loads and no Game Core runs here.
+    EXPECT_EQ(NetReceiveGate::Current(), NetReceiveGate::kCanReceive);
 }
 } // namespace NetSessionCallbacksTests
