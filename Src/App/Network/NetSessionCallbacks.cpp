@@ -192,6 +192,12 @@ void NetSessionCallbacks::OnPlayerAppRegistered(int32_t playerID, bool)
         Events::Queue<LocalMachineEvent::MultiplayerJoinGameComplete>();
 }
 
+void NetSessionCallbacks::OnPlayerSnapshotProcessed(int32_t playerID, bool)
+{
+    if (auto record = Events::Queue<LocalMachineEvent::MultiplayerSnapshotProcessed>())
+        record->m_uValue = static_cast<uint32_t>(playerID);
+}
+
 void NetSessionCallbacks::OnPlayerDesiredSlotChanged(int32_t playerID, int32_t newSlot, int32_t oldSlot)
 {
     QueuePlayerInfoChanged(playerID);

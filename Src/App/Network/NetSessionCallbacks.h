@@ -22,6 +22,7 @@ public:
     // Seats the player and queues MultiplayerPlayerConnected, which the manager answers.
     void OnPlayerVersionRegistered(int32_t playerID) override;
     void OnPlayerAppRegistered(int32_t playerID, bool infoOnly) override;
+    void OnPlayerSnapshotProcessed(int32_t playerID, bool firstTime) override;
     void OnPlayerDesiredSlotChanged(int32_t playerID, int32_t newSlot, int32_t oldSlot) override;
     void OnPlayersSwapped(int32_t a, int32_t b) override;
     void OnPlayerIDChanged(int32_t oldID, int32_t newID) override;

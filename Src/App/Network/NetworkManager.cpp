@@ -553,6 +553,8 @@ bool NetworkManager::IsEveryoneConnected() const
 
 bool NetworkManager::IsGameCoreActive() const
 {
+    if (UsesNetlace())
+        return NetAppGameLink::Get().IsGameRunning();
     return m_Queries[static_cast<int32_t>(Query::GameCoreActive)];
 }
 

@@ -36,6 +36,11 @@ struct SeenEvents
         Add("list " + std::to_string(record->m_iAction) + " type " + std::to_string(record->m_iLobbyType) +
             " search " + std::to_string(record->m_iSearchType) + " id " + std::to_string(record->m_iLobbyID));
     }
+    void OnSnapshotProcessed(const void* p)
+    {
+        Add("snapshot " + std::to_string(static_cast<const LocalMachineEvent::UInt32Data*>(p)->m_uValue));
+    }
+    void OnJoinGameComplete(const void*) { Add("joined game"); }
     void OnChat(const void* p)
     {
         const auto* record = static_cast<const LocalMachineEvent::MultiplayerChatData*>(p);
@@ -59,6 +64,8 @@ protected:
         Events::Subscribe<LocalMachineEvent::MultiplayerGameListComplete, &SeenEvents::OnListComplete>(&m_seen);
         Events::Subscribe<LocalMachineEvent::MultiplayerGameListUpdated, &SeenEvents::OnListUpdated>(&m_seen);
         Events::Subscribe<LocalMachineEvent::MultiplayerChat, &SeenEvents::OnChat>(&m_seen);
+        Events::Subscribe<LocalMachineEvent::MultiplayerSnapshotProcessed, &SeenEvents::OnSnapshotProcessed>(&m_seen);
+        Events::Subscribe<LocalMachineEvent::MultiplayerJoinGameComplete, &SeenEvents::OnJoinGameComplete>(&m_seen);
         m_pLive = GameCoreConfiguration::Get();
         ASSERT_NE(m_pLive, nullptr);
         m_callbacks = new NetSessionCallbacks();
@@ -204,6 +211,29 @@ TEST_F(NetSessionCallbacksTest, SwappedPlayersExchangeTheirNetworkValues)
     EXPECT_EQ(a->GetSlotStatus(), SS_OBSERVER);
     EXPECT_EQ(b->GetSlotStatus(), SS_TAKEN);
     EXPECT_EQ(Published(), (std::vector<std::string>{"info 1", "info 2"}));
+
+    // Reports about players as the UI's events.
+    const struct
+    {
+        const char* name;
+        void (*report)(NetSessionCallbacks&);
+        std::vector<std::string> events;
+    } reports[] = {
+        {"a remote player registered", [](NetSessionCallbacks& c) { c.OnPlayerAppRegistered(3, false); }, {"info 3"}},
+        {"this machine's player registered", [](NetSessionCallbacks& c) { c.OnPlayerAppRegistered(0, false); },
+         {"info 0", "joined game"}},
+        {"a snapshot processed", [](NetSessionCallbacks& c) { c.OnPlayerSnapshotProcessed(4, true); },
+         {"snapshot 4"}},
+        {"a wish to move seats", [](NetSessionCallbacks& c) { c.OnPlayerDesiredSlotChanged(3, 5, -1); },
+         {"info 3", "info 5"}},
+    };
+    m_pSession->GetPlayerManager()->AddPlayer(0, nullptr, 0);
+    Published();
+    for (const auto& entry : reports)
+    {
+        entry.report(*m_callbacks);
+        EXPECT_EQ(Published(), entry.events) << entry.name;
+    }
 
     m_callbacks->OnChatReceived(3, -4, 0, "hello");
     EXPECT_EQ(Published(), std::vector<std::string>{"chat 3 0 hello -4"});
