@@ -27,7 +27,9 @@ void RegisterMessages()
         FNetMessageFactory* factory = FNetMessageFactory::GetInstance();
         if (!factory)
             factory = &FNetMessageFactory::CreateInstance();
-        FNetMessageFactory::RegisterMessage(*factory, message.create, message.id);
+        // The application's own classes, registered with the network manager, stay.
+        if (!factory->IsRegistered(message.id))
+            FNetMessageFactory::RegisterMessage(*factory, message.create, message.id);
     }
 }
 } // namespace

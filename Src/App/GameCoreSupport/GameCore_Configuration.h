@@ -36,8 +36,8 @@ public:
     static GameCoreConfiguration* Get();
     // Registers the container types, game keys, mod-record keys and the player roots.
     static void RegisterKeyNames(Data::TypedVariantManager& registry);
-    // Stand-in until networking carries the configuration: fills the least game-configuration
-    // message (the flag, whether a configuration exists and its game mode).
+    // Fills the message with the configuration's player sections (when flag), map and game
+    // sections; without a configuration the message is left empty.
     static void WriteNetGameConfig(const GameCoreConfiguration* configuration, NetGameConfig& payload, bool flag);
 
     GameCoreConfiguration();

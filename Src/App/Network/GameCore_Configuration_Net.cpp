@@ -1,12 +1,15 @@
-// The game configuration as a network message. Stand-in: the message holds only the flag and
-// the game mode until networking defines the whole record.
+// The game configuration as a network message: the section list and a copy of those sections.
 #include "App/GameCoreSupport/GameCore_Configuration.h"
-#include "App/Network/NetworkManager.h"
+#include "App/Network/NetAppMessages.h"
+#include "DataVariant/Data_TypedVariantMap.h"
 
 void GameCoreConfiguration::WriteNetGameConfig(const GameCoreConfiguration* configuration,
                                                NetGameConfig& payload, bool flag)
 {
-    payload.m_bFlag = flag;
-    payload.m_bHasConfiguration = configuration != nullptr;
-    payload.m_uGameMode = configuration ? configuration->GetGameMode() : 0;
+    payload.GetSections().Clear();
+    payload.GetConfig().Clear();
+    if (!configuration)
+        return;
+    configuration->BuildKeyFilter(payload.GetSections(), flag);
+    configuration->CopyToMap(payload.GetConfig(), &payload.GetSections());
 }

@@ -1,38 +1,285 @@
 #include "App/Network/NetSessionCallbacks.h"
 
+#include "App/GameCoreSupport/ApplicationServices.h"
+#include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/Network/NetAppMessages.h"
+#include "AppHost/Config.h"
+#include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Events_Base.h"
+#include "Events/Systems/EventSystem_Sequence.h"
+#include "Netlace/FNetPlayer.h"
 #include "Netlace/FNetPlayerManager.h"
 #include "Netlace/FNetSession.h"
+#include "Netlace/NetLog.h"
+#include "Platform/Log.h"
 #include "Store/Steam.h"
+
+#include <cstring>
 
 namespace
 {
+constexpr uint32_t kGameStateLaunched = GameCore::MakeHashConstexpr("GAMESTATE_LAUNCHED");
+// A game state the gameplay library leaves before launch, besides the pre-game one.
+constexpr uint32_t kGameStateBeforeLaunch = 0x8356B191u;
+constexpr uint32_t kFullPlayerLevel = GameCore::MakeHashConstexpr("AUREVANT_LEVEL_FULL_VLQ");
+// Slots a joining player may be seated in.
+constexpr int32_t kSeatableSlots = 22;
+
 int32_t AppID()
 {
     ISteamUtils* utils = SteamUtils();
     return utils ? static_cast<int32_t>(utils->GetAppID()) : -1;
 }
+
+PlayerConfiguration* Slot(int32_t slot)
+{
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    return configuration ? configuration->GetPlayer(slot) : nullptr;
+}
+
+void QueuePlayerInfoChanged(int32_t player)
+{
+    if (auto record = Events::Queue<LocalMachineEvent::PlayerInfoChanged>())
+        record->m_iValue = player;
+}
+
+void HandConfigurationToGame()
+{
+    NetAppGameLink& link = NetAppGameLink::Get();
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    if (configuration && link.IsGameRunning())
+        link.SetGameConfiguration(configuration->GetRoot());
+}
+
+bool IsFullPlayer(const PlayerConfiguration& player)
+{
+    return player.GetAurevantLevelTypeID() == kFullPlayerLevel;
+}
+
+// Slots SS_COMPUTER or SS_TAKEN at the full player level.
+int32_t CountMajorPlayers(GameCoreConfiguration& configuration)
+{
+    int32_t count = 0;
+    for (int32_t slot = 0; slot < ConfigKey::kPlayerSlots; ++slot)
+    {
+        const PlayerConfiguration* player = configuration.GetPlayer(slot);
+        const int32_t status = player->GetSlotStatus();
+        count += (status == SS_COMPUTER || status == SS_TAKEN) && IsFullPlayer(*player);
+    }
+    return count;
+}
+
+void SwapValue(Data::TypedVariantMap& a, Data::TypedVariantMap& b, uint32_t key)
+{
+    Data::TypedVariantMap held(a.GetManager());
+    if (const Data::TypedVariant* inA = a.Find(key))
+        held.SetCopy(key, *inA);
+    a.SetOrRemove(key, b.Find(key));
+    b.SetOrRemove(key, held.Find(key));
+}
 } // namespace
 
-int32_t NetSessionCallbacks::ChoosePlayerSlot(const std::string&, bool)
+void NetSessionCallbacks::GetLocalPlayerName(std::string& name)
 {
-    for (int32_t id = 0; id < kNetMaxPlayers; ++id)
-        if (!m_pSession || !m_pSession->FindPlayer(id))
-            return id;
-    return -1;
+    name.clear();
+    if (App::ApplicationServices* app = App::ApplicationServices::Get())
+        if (const char* text = app->GetUserOptions().GetString(AppHost::Config::SectionId("Multiplayer"),
+                                                               AppHost::Config::KeyId("LANPlayerName")))
+            name = text;
+}
+
+bool NetSessionCallbacks::CanPlayerTakeSlot(int32_t slot, const std::string&)
+{
+    if (!m_pSession || !m_pSession->IsHost())
+        return true;
+    const PlayerConfiguration* player = Slot(slot);
+    if (!player || player->GetSlotStatus() == SS_CLOSED || player->IsLocked())
+        return false;
+    const int32_t status = player->GetSlotStatus();
+    const bool seated = status == SS_COMPUTER || status == SS_TAKEN;
+    if (m_pSession->FindPlayer(slot) || (seated && !IsFullPlayer(*player)))
+        return false;
+    const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    if (configuration->GetGameState() == ConfigKey::GAMESTATE_PREGAME)
+        return true;
+    return (seated && player->IsAlive()) || status == SS_OBSERVER;
+}
+
+int32_t NetSessionCallbacks::ChoosePlayerSlot(const std::string& name, bool local)
+{
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    if (!configuration)
+        return -1;
+    const auto held = [this](int32_t slot) { return m_pSession && m_pSession->FindPlayer(slot); };
+    if (!configuration->IsNetworkMultiplayer())
+    {
+        for (int32_t slot = 0; slot < kSeatableSlots; ++slot)
+            if (configuration->GetPlayer(slot)->GetSlotStatus() == SS_TAKEN && CanPlayerTakeSlot(slot, name))
+                return slot;
+        return -1;
+    }
+    const auto named = [&](const PlayerConfiguration& player)
+    {
+        const char* network = player.GetNetworkName();
+        return !name.empty() && network && name == network;
+    };
+    const bool gameServer = local && m_pSession && m_pSession->IsGameServer();
+    int32_t best = -1, bestScore = 0;
+    for (int32_t slot = 0; slot < kSeatableSlots; ++slot)
+    {
+        const PlayerConfiguration& player = *configuration->GetPlayer(slot);
+        const int32_t status = player.GetSlotStatus();
+        int32_t score = 0;
+        if (gameServer)
+            score = status != SS_OBSERVER ? 0 : named(player) ? 50 : 10;
+        else if (named(player))
+            score = 50;
+        else if (status == SS_OPEN)
+            score = 40;
+        else if (status == SS_OBSERVER && !held(slot))
+            score = 30;
+        else if (status == SS_COMPUTER)
+            score = 20;
+        else if (status == SS_TAKEN && !held(slot))
+            score = 10;
+        if (score > bestScore && CanPlayerTakeSlot(slot, name))
+        {
+            best = slot;
+            bestScore = score;
+        }
+    }
+    return best;
 }
 
 void NetSessionCallbacks::PlayerConnected(int32_t playerID)
 {
+    Platform::LogLinePrintf(NetLog::kMessageLog, " PlayerConnected: iPlayerID = %i\r\n", playerID);
+    PlayerConfiguration* player = Slot(playerID);
+    if (!player)
+        return;
+    player->SetReady(false);
+    player->SetModReady(false);
+    if (const FNetPlayer* record = m_pSession ? m_pSession->FindPlayer(playerID) : nullptr)
+    {
+        const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+        if (configuration->IsHotseat() && configuration->IsSavedGame())
+            player->SetNetworkName(player->GetPlayerName());
+        else
+            player->SetNetworkName(record->GetName().c_str());
+    }
+    HandConfigurationToGame();
+}
+
+void NetSessionCallbacks::OnPlayerVersionRegistered(int32_t playerID)
+{
+    if (NetAppGameLink::Get().IsGameRunning())
+        return;
+    if (PlayerConfiguration* player = Slot(playerID); player && player->GetSlotStatus() != SS_OBSERVER)
+    {
+        player->SetSlotStatus(SS_TAKEN);
+        player->SetDefaults();
+    }
+    // The network manager greets the newcomer on the host when this is published.
     if (auto record = Events::Queue<LocalMachineEvent::MultiplayerPlayerConnected>())
         record->m_iValue = playerID;
 }
 
+void NetSessionCallbacks::OnPlayerAppRegistered(int32_t playerID, bool)
+{
+    QueuePlayerInfoChanged(playerID);
+    if (m_pSession && playerID == m_pSession->GetLocalPlayerID())
+        Events::Queue<LocalMachineEvent::MultiplayerJoinGameComplete>();
+}
+
+void NetSessionCallbacks::OnPlayerSnapshotProcessed(int32_t playerID, bool)
+{
+    if (auto record = Events::Queue<LocalMachineEvent::MultiplayerSnapshotProcessed>())
+        record->m_uValue = static_cast<uint32_t>(playerID);
+}
+
+void NetSessionCallbacks::OnPlayerDesiredSlotChanged(int32_t playerID, int32_t newSlot, int32_t oldSlot)
+{
+    QueuePlayerInfoChanged(playerID);
+    if (newSlot != -1)
+        QueuePlayerInfoChanged(newSlot);
+    if (oldSlot != -1)
+        QueuePlayerInfoChanged(oldSlot);
+}
+
+void NetSessionCallbacks::OnPlayersSwapped(int32_t a, int32_t b)
+{
+    PlayerConfiguration* first = Slot(a);
+    PlayerConfiguration* second = Slot(b);
+    if (!first || !second || !first->GetMap() || !second->GetMap())
+        return;
+    for (uint32_t key : {ConfigKey::NETWORK_NAME, ConfigKey::READY_STATUS, ConfigKey::MOD_READY_STATUS})
+        SwapValue(*first->GetMap(), *second->GetMap(), key);
+    if (!NetAppGameLink::Get().IsGameRunning())
+        SwapValue(*first->GetMap(), *second->GetMap(), ConfigKey::SLOT_STATUS);
+    HandConfigurationToGame();
+    QueuePlayerInfoChanged(a);
+    QueuePlayerInfoChanged(b);
+}
+
+void NetSessionCallbacks::OnPlayerIDChanged(int32_t oldID, int32_t newID)
+{
+    OnPlayersSwapped(oldID, newID);
+}
+
 void NetSessionCallbacks::OnPlayerRemoved(int32_t playerID)
 {
-    Events::Raise<LocalMachineEvent::MultiplayerPrePlayerDisconnected>();
+    if (playerID < 0)
+        return;
+    if (m_pSession && m_pSession->FindPlayer(playerID))
+        Events::Raise<LocalMachineEvent::MultiplayerPrePlayerDisconnected>();
+    if (NetAppGameLink::Get().IsGameRunning())
+        return;
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    PlayerConfiguration* player = Slot(playerID);
+    if (!player)
+        return;
+    const int32_t status = player->GetSlotStatus();
+    int32_t next = status;
+    if (configuration->GetGameState() == ConfigKey::GAMESTATE_PREGAME)
+    {
+        if (status == SS_TAKEN || status == SS_COMPUTER)
+            next = CountMajorPlayers(*configuration) >=
+                           static_cast<int32_t>(configuration->GetMapConfiguration().GetMinMajorPlayers())
+                       ? SS_COMPUTER
+                       : SS_OPEN;
+    }
+    else if (status == SS_TAKEN)
+        next = SS_COMPUTER;
+    if (next == status)
+        return;
+    player->SetSlotStatus(next);
+    QueuePlayerInfoChanged(playerID);
     if (auto record = Events::Queue<LocalMachineEvent::MultiplayerPostPlayerDisconnected>())
         record->m_iValue = playerID;
+}
+
+bool NetSessionCallbacks::IsGameLaunched()
+{
+    const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    return configuration && configuration->GetGameState() == kGameStateLaunched;
+}
+
+bool NetSessionCallbacks::IsPlayerReadyForSnapshot(int32_t playerID)
+{
+    const PlayerConfiguration* player = Slot(playerID);
+    return player && player->GetReady();
+}
+
+void NetSessionCallbacks::OnGameLaunched()
+{
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    if (configuration && (configuration->GetGameState() == ConfigKey::GAMESTATE_PREGAME ||
+                          configuration->GetGameState() == kGameStateBeforeLaunch))
+        configuration->SetGameState(kGameStateLaunched);
+    // "eBeginGame": from the main menu to loading the game.
+    if (auto record = Events::Queue<SequenceEvent::MainMenuStateDone>())
+        record->m_iResult = 0;
 }
 
 void NetSessionCallbacks::OnGameAbandoned(int32_t reason)
@@ -52,19 +299,38 @@ void NetSessionCallbacks::OnHostMigrated(int32_t newHostID, int32_t)
         record->m_uValue = static_cast<uint32_t>(newHostID);
 }
 
+int32_t NetSessionCallbacks::GetPlayerTeam(int32_t playerID)
+{
+    const PlayerConfiguration* player = Slot(playerID);
+    return player ? player->GetTeam() : -1;
+}
+
+void NetSessionCallbacks::OnChatReceived(int32_t fromPlayer, int32_t targetType, int32_t targetID,
+                                         const std::string& text)
+{
+    if (auto record = Events::Queue<LocalMachineEvent::MultiplayerChat>())
+    {
+        record->m_iSender = fromPlayer;
+        record->m_iTargetA = targetID;
+        const uint32_t room = decltype(record->m_Text)::Capacity() - 1;
+        record->m_Text.AssignN(text.c_str(), text.size() < room ? static_cast<uint32_t>(text.size()) : room);
+        record->m_iTargetB = targetType;
+    }
+}
+
 void NetSessionCallbacks::OnGameSyncComplete()
 {
     Events::Queue<LocalMachineEvent::GameSyncComplete>();
 }
 
-bool NetSessionCallbacks::IsGameLaunched()
-{
-    return m_pSession && m_pSession->IsLaunched();
-}
-
 int32_t NetSessionCallbacks::GetSteamAppID()
 {
     return AppID();
+}
+
+bool NetSessionCallbacks::CanRecieveMessage()
+{
+    return m_receiveGate.Ask(NetReceiveGate::Current());
 }
 
 int32_t NetLobbyCallbacks::GetSteamAppID()

@@ -2,17 +2,21 @@
 
 #include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/Network/NetAppMessages.h"
 #include "App/Network/NetSessionCallbacks.h"
 #include "AppHost/Config.h"
 #include "AutoVariable/FAutoArchiveFactory.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Events_Base.h"
+#include "Events/Systems/LocalMachinePayloads.h"
 #include "Netlace/FGameSyncManager.h"
 #include "Netlace/FNetLobbyIFace.h"
 #include "Netlace/FNetMessage.h"
 #include "Netlace/FNetPlayerManager.h"
 #include "Netlace/FNetSession.h"
+#include "Netlace/NetConnectionMessages.h"
 #include "Netlace/NetLog.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetlaceMgr.h"
@@ -52,6 +56,8 @@ NetworkManager::~NetworkManager()
             Events::ListenerDelegate::Bind<&NetworkManager::OnGameInvite>(this));
         Events::Unsubscribe<SerialEvent::BeginMainMenu>(
             Events::ListenerDelegate::Bind<&NetworkManager::OnBeginMainMenu>(this));
+        Events::Unsubscribe<LocalMachineEvent::MultiplayerPlayerConnected>(
+            Events::ListenerDelegate::Bind<&NetworkManager::OnPlayerConnected>(this));
     }
     if (m_pNetlace)
         DestroySession();
@@ -92,6 +98,7 @@ void NetworkManager::Initialize()
     Platform::StandInTrace::Record("NetworkManager", "Initialize");
     if (!m_pNetlace)
         m_pNetlace = std::make_unique<NetlaceMgr>();
+    RegisterNetAppMessages();
     FGameSyncManager* sync = FGameSyncManager::CreateInstance();
     sync->SetCheckStreamReserve(kCheckStreamReserve);
     sync->SetAutoArchiveFactory(GetAutoArchiveFactory());
@@ -119,7 +126,24 @@ void NetworkManager::RegisterCallbacks()
         return;
     Events::Subscribe<SerialEvent::MultiplayerGameInvite, &NetworkManager::OnGameInvite>(this);
     Events::Subscribe<SerialEvent::BeginMainMenu, &NetworkManager::OnBeginMainMenu>(this);
+    Events::Subscribe<LocalMachineEvent::MultiplayerPlayerConnected, &NetworkManager::OnPlayerConnected>(this);
     m_bSubscribed = true;
+}
+
+void NetworkManager::OnPlayerConnected(const void* payload)
+{
+    FNetSession* session = m_pNetSession;
+    if (!session || !session->IsHost())
+        return;
+    const int32_t playerID = static_cast<const LocalMachineEvent::Int32Data*>(payload)->m_iValue;
+    // A newcomer gets the whole configuration before the registration that completes its join.
+    if (playerID != session->GetLocalPlayerID())
+    {
+        NetGameConfig configuration(true);
+        session->SendToPlayer(configuration, playerID, true);
+    }
+    NetAppRegister registered(playerID, false);
+    session->BroadcastMessage(registered, true);
 }
 
 namespace
@@ -172,15 +196,6 @@ void NetworkManager::RefreshUserSettings()
     Platform::StandInTrace::Record("NetworkManager", "RefreshUserSettings");
 }
 
-NetPlayerInfo::NetPlayerInfo(int32_t slot) : m_iSlot(slot), m_pMap(std::make_unique<Data::TypedVariantMap>())
-{
-    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
-    if (PlayerConfiguration* player = configuration ? configuration->GetPlayer(slot) : nullptr)
-        player->CopyToMap(*m_pMap, nullptr);
-}
-
-NetPlayerInfo::~NetPlayerInfo() = default;
-
 int32_t NetworkManager::LeaveGame()
 {
     Platform::StandInTrace::Record("NetworkManager", "LeaveGame");
@@ -205,13 +220,15 @@ void RecordSent(NetMessageRecord record)
 }
 } // namespace
 
-void NetworkManager::BroadcastMessage(const NetPlayerInfo& message)
+void NetworkManager::BroadcastMessage(NetPlayerInfo& message)
 {
     Platform::StandInTrace::Record("NetworkManager", "BroadcastMessage");
     NetMessageRecord record;
     record.kind = "PlayerInfo";
-    record.player = message.GetSlot();
+    record.player = message.GetPlayerID();
     RecordSent(std::move(record));
+    if (FNetSession* session = LiveSession())
+        session->BroadcastMessage(message, true);
 }
 
 namespace
@@ -274,11 +291,11 @@ std::atomic<int32_t>& StandInLocalPlayerId()
 }
 
 // "<what> <peer> <payload bytes in hex>".
-void RecordMessage(const char* what, int32_t peer, const std::string& bytes)
+void RecordMessage(const char* what, int32_t peer, const std::vector<uint8_t>& bytes)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string line = std::string(what) + " " + std::to_string(peer) + " ";
-    for (unsigned char c : bytes)
+    for (uint8_t c : bytes)
     {
         line += kDigits[c >> 4];
         line += kDigits[c & 15];
@@ -311,20 +328,20 @@ void NetworkManager::SetLocalPlayerIDForTests(int32_t playerId)
     StandInLocalPlayerId().store(playerId);
 }
 
-NetGameCoreMessage::NetGameCoreMessage(const void* data, uint32_t size)
-    : m_Bytes(data ? std::string(static_cast<const char*>(data), size) : std::string())
+void NetworkManager::BroadcastMessage(NetGameCoreMessage& message)
 {
+    RecordMessage("BroadcastMessage", -1, message.GetPayload());
+    if (FNetSession* session = LiveSession())
+        session->BroadcastMessage(message, true);
 }
 
-void NetworkManager::BroadcastMessage(const NetGameCoreMessage& message)
-{
-    RecordMessage("BroadcastMessage", -1, message.GetBytes());
-}
-
-void NetSessionStandIn::SendToPlayer(const NetGameCoreMessage& message, int32_t playerNetworkId, int32_t flag)
+void NetSessionStandIn::SendToPlayer(NetGameCoreMessage& message, int32_t playerNetworkId, int32_t flag)
 {
     (void)flag;
-    RecordMessage("SendToPlayer", playerNetworkId, message.GetBytes());
+    RecordMessage("SendToPlayer", playerNetworkId, message.GetPayload());
+    // To the local player's own id the session hands the message back to this machine.
+    if (FNetSession* session = LiveSession())
+        session->SendToPlayer(message, playerNetworkId, true);
 }
 
 FAutoArchiveFactory* NetworkManager::GetAutoArchiveFactory()
@@ -536,6 +553,8 @@ bool NetworkManager::IsEveryoneConnected() const
 
 bool NetworkManager::IsGameCoreActive() const
 {
+    if (UsesNetlace())
+        return NetAppGameLink::Get().IsGameRunning();
     return m_Queries[static_cast<int32_t>(Query::GameCoreActive)];
 }
 
@@ -571,12 +590,14 @@ bool NetworkManager::IsPlayerHotJoining(int32_t playerId) const
     return Answer(Query::PlayerHotJoining, playerId);
 }
 
-void NetworkManager::BroadcastMessage(const NetGameConfig& message)
+void NetworkManager::BroadcastMessage(NetGameConfig& message)
 {
     NetMessageRecord record;
     record.kind = "GameConfig";
-    record.flag = message.m_bFlag;
+    record.flag = message.GetSections().Contains(ConfigurationKeys::GetPlayerRoot(0).m_uHash);
     RecordSent(std::move(record));
+    if (FNetSession* session = LiveSession())
+        session->BroadcastMessage(message, true);
 }
 
 void NetworkManager::BroadcastMessage(const NetChatStandIn& message)

@@ -10,12 +10,10 @@
 #include <utility>
 #include <vector>
 
-namespace Data
-{
-class TypedVariantMap;
-}
-
 class NetlaceMgr;
+class NetGameConfig;
+class NetGameCoreMessage;
+class NetPlayerInfo;
 class FAutoArchiveFactory;
 class FNetSession;
 class FNetLobbyIFace;
@@ -29,44 +27,6 @@ enum NetResult : int32_t
     NETRESULT_JOIN_ACCEPTED = 2, // the session accepted a join request
     NETRESULT_FAILED = 4,        // also the answer without a network manager
     NETRESULT_BUSY = 6,
-};
-
-// Stand-in for the player-info message of one slot, replaced by multiplayer networking: it
-// carries a copy of that slot's player map.
-class NetPlayerInfo
-{
-public:
-    explicit NetPlayerInfo(int32_t slot);
-    ~NetPlayerInfo();
-    int32_t GetSlot() const { return m_iSlot; }
-    const Data::TypedVariantMap* GetMap() const { return m_pMap.get(); }
-
-private:
-    int32_t m_iSlot;
-    std::unique_ptr<Data::TypedVariantMap> m_pMap;
-};
-
-// Stand-in for network message type 3, replaced by multiplayer networking: an opaque payload
-// of the gameplay library, copied byte for byte.
-class NetGameCoreMessage
-{
-public:
-    static constexpr uint32_t kType = 3;
-    NetGameCoreMessage(const void* data, uint32_t size);
-    const std::string& GetBytes() const { return m_Bytes; }
-
-private:
-    std::string m_Bytes;
-};
-
-// Stand-in for the game-configuration message, replaced by multiplayer networking: the
-// least record of what GameCoreConfiguration::WriteNetGameConfig fills.
-class NetGameConfig
-{
-public:
-    bool m_bFlag = false;
-    bool m_bHasConfiguration = false;
-    uint32_t m_uGameMode = 0;
 };
 
 // Stand-in for the chat message, replaced by multiplayer networking.
@@ -111,7 +71,8 @@ class NetPlayerManagerStandIn
 class NetSessionStandIn
 {
 public:
-    static void SendToPlayer(const NetGameCoreMessage& message, int32_t playerNetworkId, int32_t flag);
+    // Recorded, and sent to that player over the live session when there is one.
+    static void SendToPlayer(NetGameCoreMessage& message, int32_t playerNetworkId, int32_t flag);
     void AbandonGame(int32_t reason);
 
     bool IsInCloseState() const { return m_bCloseState; }
@@ -229,10 +190,10 @@ public:
     void RefreshUserSettings();
     // The message log follows the user option "NetMessageLogs" of "Logging".
     void SetMessageLogging();
-    // Sends the message to the other players of a network game; the stand-in has no network
-    // game and only records the call.
-    static void BroadcastMessage(const NetPlayerInfo& message);
-    static void BroadcastMessage(const NetGameCoreMessage& message);
+    // Sends the message to the other players of the live session; each send is also recorded
+    // for the tests that script a manager without one.
+    static void BroadcastMessage(NetPlayerInfo& message);
+    static void BroadcastMessage(NetGameCoreMessage& message);
     // Stand-in: this machine hosts every game unless tests say otherwise.
     static bool IsHost();
     static void SetHostForTests(bool host);
@@ -300,7 +261,7 @@ public:
     bool IsPlayerKicked(int32_t playerId) const;
     bool IsPlayerConnected(int32_t playerId) const;
     bool IsPlayerHotJoining(int32_t playerId) const;
-    static void BroadcastMessage(const NetGameConfig& message);
+    static void BroadcastMessage(NetGameConfig& message);
     static void BroadcastMessage(const NetChatStandIn& message);
     void RequestPlayerIDChange(int32_t playerId);
     void RequestSnapshot(const NetSnapshotRequestStandIn& message, int32_t hostPlayerId);
@@ -331,6 +292,8 @@ public:
     // An invitation while the program runs (lobby id, inviter id).
     void OnGameInvite(const void* payload);
     void OnBeginMainMenu(const void* payload);
+    // On the host: a newcomer gets the whole configuration, then everyone its registration.
+    void OnPlayerConnected(const void* payload);
 
 private:
     bool Answer(Query query, int32_t playerId) const;

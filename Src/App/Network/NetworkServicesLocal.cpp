@@ -1,5 +1,6 @@
 #include "App/Network/NetworkServicesLocal.h"
 
+#include "App/Network/NetAppMessages.h"
 #include "App/Network/NetworkManager.h"
 #include "AutoVariable/FAutoArchiveFactory.h"
 #include "Events/Events_Base.h"
@@ -31,13 +32,15 @@ void NetworkServicesLocal::BroadcastPlayerInfo(int32_t slot)
 
 void NetworkServicesLocal::BroadcastGameCoreMessage(const void* data, uint32_t size)
 {
-    NetworkManager::BroadcastMessage(NetGameCoreMessage(data, size));
+    NetGameCoreMessage message(data, size);
+    NetworkManager::BroadcastMessage(message);
 }
 
 void NetworkServicesLocal::SendGameCoreMessage(const void* data, uint32_t size, int32_t playerNetworkId,
                                                int32_t flag)
 {
-    NetSessionStandIn::SendToPlayer(NetGameCoreMessage(data, size), playerNetworkId, flag);
+    NetGameCoreMessage message(data, size);
+    NetSessionStandIn::SendToPlayer(message, playerNetworkId, flag);
 }
 
 bool NetworkServicesLocal::IsHost()

@@ -145,7 +145,34 @@ def sync_snapshot(r):
     return fields + [("unitTest", r.take("<B"))]
 
 
+def typed_map(r):
+    """The entry count of a typed variant map; only empty maps are decoded further."""
+    count = r.take("<I")
+    if count:
+        raise ValueError("typed map entries are not decoded")
+    return [("map", count)]
+
+
+def game_config(r):
+    fields = typed_map(r)
+    count = r.take("<I")
+    fields.append(("sections", count))
+    for n in range(count):
+        key, flag = r.take("<I"), r.take("<B")
+        fields.append(("section%d" % n, "%08x:%d" % (key, flag)))
+    return fields
+
+
+def mod_status(r):
+    return [("state", r.take("<i")), ("downloaded", r.take("<Q")), ("total", r.take("<Q")),
+            ("modsTotal", r.take("<i")), ("modsRemaining", r.take("<i"))]
+
+
 PAYLOADS = {
+    0: game_config,
+    1: lambda r: [("player", r.take("<i"))] + typed_map(r),
+    2: mod_status,
+    3: sized("payload"),
     1001: lambda r: [("syncCheck", r.take("<i"))],
     1002: i32("forcedTurn"),
     1003: lambda r: [("player", r.take("<i")), ("forcedTurn", r.take("<i"))],

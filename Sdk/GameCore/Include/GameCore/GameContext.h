@@ -771,7 +771,11 @@ public:
     virtual int32_t ReadState(IStateInput* input) { (void)input; return 1; }
     // 43: restores the game's look after a saved game was loaded.
     virtual void RestoreVisualState() = 0;
-    GAMECORE_RESERVED(44)
+    // 44: a message another player's library sent this one (its bytes, read from offset 0).
+    virtual void ReceiveNetMessage(int32_t senderId, const uint8_t* data, uint32_t size)
+    {
+        (void)senderId; (void)data; (void)size;
+    }
     // 45: refreshes the visibility cache of the component (the host passes value 0).
     virtual void UpdateVisibilityCache(ComponentRef component, int32_t value) = 0;
     // 46: the host's cache-update event (its four payload words).

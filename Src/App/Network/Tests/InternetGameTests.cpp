@@ -1,5 +1,7 @@
 // Internet games through the store: hosting creates a store lobby other users list; without
 // the lobby service the internet flows fail with their log lines and LAN play is unchanged.
+#include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/Network/NetworkManager.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
@@ -68,9 +70,12 @@ protected:
         Logged().clear();
         m_previous = EXP_SetLogEventCallback(&Capture);
         LocalMachineEventSystem::RegisterEvents();
+        // A new network game's seats: the host and joiners take the computer slots.
+        GameCoreConfiguration::Get()->SetDefaults(ConfigKey::NETWORKMULTIPLAYER);
         m_manager = NetworkManager::Create();
         ASSERT_TRUE(m_manager->InitSteamAPI()); // offline is no start-up failure
         m_manager->Initialize();
+        m_manager->RegisterCallbacks();
     }
     void TearDown() override
     {

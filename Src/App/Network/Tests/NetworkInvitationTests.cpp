@@ -1,5 +1,7 @@
 // Store invitations while the program runs: kept until the main menu begins, then joined
 // when they name a store lobby and dropped when they do not.
+#include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/Network/NetworkManager.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
@@ -28,6 +30,8 @@ protected:
         LocalMachineEventSystem::RegisterEvents();
         Events::Subscribe<LocalMachineEvent::ExitToMainMenu, &Seen::OnExit>(&m_seen);
         Events::Subscribe<SerialEvent::BeforeMultiplayerInviteProcessing, &Seen::OnBeforeInvite>(&m_seen);
+        // A new network game's seats: the host and joiners take the computer slots.
+        GameCoreConfiguration::Get()->SetDefaults(ConfigKey::NETWORKMULTIPLAYER);
         m_manager = NetworkManager::Create();
         m_manager->Initialize();
         m_manager->RegisterCallbacks();

@@ -1,5 +1,7 @@
 // The manager's flows on sessions of the networking library: LAN over loop-back on free
 // ports, and the transport-less single-machine and hot-seat types.
+#include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Network/NetworkServicesLocal.h"
 #include "Events/Events_Base.h"
@@ -99,8 +101,11 @@ protected:
         Events::Subscribe<LocalMachineEvent::MultiplayerPlayerConnected, &SeenEvents::OnConnected>(&m_seen);
         Events::Subscribe<LocalMachineEvent::MultiplayerJoinRoomAttempt, &SeenEvents::OnJoinAttempt>(&m_seen);
         Events::Subscribe<LocalMachineEvent::LeaveGameComplete, &SeenEvents::OnLeaveComplete>(&m_seen);
+        // A new network game's seats: the host and joiners take the computer slots.
+        GameCoreConfiguration::Get()->SetDefaults(ConfigKey::NETWORKMULTIPLAYER);
         m_manager = NetworkManager::Create();
         m_manager->Initialize();
+        m_manager->RegisterCallbacks();
     }
     void TearDown() override
     {
@@ -129,6 +134,8 @@ protected:
     FNetSession* Peer() const { return NetlaceMgr::GetInstance()->FindNetSession(m_iPeerSession); }
 
     // Runs the manager's frame, the peer and the local-machine queue until the condition holds.
+    // A game of this machine alone seats its player in a taken slot, as the set-up screen does.
+    static void SeatLocalHuman() { GameCoreConfiguration::Get()->GetPlayer(0)->SetSlotStatus(SS_TAKEN); }
     bool PumpUntil(const std::function<bool()>& done, double seconds = 3.0)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -214,6 +221,7 @@ TEST_F(NetworkManagerFlows, LanGameFoundByRefreshIsJoined)
 // Each row hosts from idle and checks what the manager holds afterwards.
 TEST_F(NetworkManagerFlows, HostingByServerType)
 {
+    SeatLocalHuman();
     struct Case
     {
         int32_t serverType;
@@ -247,6 +255,7 @@ TEST_F(NetworkManagerFlows, HostingByServerType)
 
 TEST_F(NetworkManagerFlows, AnswersWithoutASession)
 {
+    SeatLocalHuman();
     EXPECT_EQ(m_manager->LaunchGame(0), NETRESULT_FAILED);
     EXPECT_EQ(m_manager->JoinGame(0), NETRESULT_FAILED);
     EXPECT_FALSE(m_manager->IsInSession());
@@ -266,6 +275,7 @@ TEST_F(NetworkManagerFlows, AnswersWithoutASession)
 // the host reports to itself, the check completes and the session's callbacks let the turn go on.
 TEST_F(NetworkManagerFlows, HostedGameSyncCheckCompletesThroughTheSession)
 {
+    SeatLocalHuman();
     FGameSyncManager* sync = FGameSyncManager::Get();
     ASSERT_NE(sync, nullptr);
     EXPECT_EQ(sync->GetCheckStreamReserve(), 204800u);

@@ -1,6 +1,7 @@
 // Network's filler of NetworkServices: each member answers, records and raises what the
 // network call it replaces does, with no manager and with a manager whose stand-in hosts.
 #include "App/GameCoreSupport/NetworkServices.h"
+#include "App/Network/NetAppMessages.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Network/NetworkServicesLocal.h"
 #include "Events/Events_Base.h"
@@ -41,7 +42,8 @@ const NetworkMemberRow kNetworkMemberRows[] = {
      },
      []
      {
-         NetworkManager::BroadcastMessage(NetPlayerInfo(2));
+         NetPlayerInfo message(2);
+         NetworkManager::BroadcastMessage(message);
          return std::string();
      }},
     {"BroadcastGameCoreMessage",
@@ -52,7 +54,8 @@ const NetworkMemberRow kNetworkMemberRows[] = {
      },
      []
      {
-         NetworkManager::BroadcastMessage(NetGameCoreMessage(kNetworkServicesPayload, 4));
+         NetGameCoreMessage message(kNetworkServicesPayload, 4);
+         NetworkManager::BroadcastMessage(message);
          return std::string();
      }},
     {"BroadcastGameCoreMessage of no payload",
@@ -63,7 +66,8 @@ const NetworkMemberRow kNetworkMemberRows[] = {
      },
      []
      {
-         NetworkManager::BroadcastMessage(NetGameCoreMessage(nullptr, 0));
+         NetGameCoreMessage message(nullptr, 0);
+         NetworkManager::BroadcastMessage(message);
          return std::string();
      }},
     {"SendGameCoreMessage",
@@ -74,7 +78,8 @@ const NetworkMemberRow kNetworkMemberRows[] = {
      },
      []
      {
-         NetSessionStandIn::SendToPlayer(NetGameCoreMessage(kNetworkServicesPayload, 4), 4, 1);
+         NetGameCoreMessage message(kNetworkServicesPayload, 4);
+         NetSessionStandIn::SendToPlayer(message, 4, 1);
          return std::string();
      }},
     {"IsHost", [](NetworkServices& s) { return std::to_string(s.IsHost()); },

@@ -5,6 +5,7 @@
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
+#include "App/Network/NetAppMessages.h"
 #include "App/Network/NetworkManager.h"
 #include "App/GameCoreSupport/ApplicationServices.h"
 #include "LuaSystem/Libraries.h"
@@ -256,7 +257,10 @@ int BroadcastPlayerInfo(lua_State* state)
     const int32_t local = NetworkManager::GetLocalPlayerID();
     const int32_t player = lua_gettop(state) >= 1 ? IntArgument(state, 1) : local;
     if (player == local || NetworkManager::IsHost())
-        NetworkManager::BroadcastMessage(NetPlayerInfo(player));
+    {
+        NetPlayerInfo message(player);
+        NetworkManager::BroadcastMessage(message);
+    }
     return 0;
 }
 
@@ -265,8 +269,7 @@ int BroadcastGameConfig(lua_State* state)
     const bool flag = lua_toboolean(state, 1) != 0;
     if (!Session() || !NetworkManager::IsHost())
         return 0;
-    NetGameConfig message;
-    GameCoreConfiguration::WriteNetGameConfig(GameCoreConfiguration::Get(), message, flag);
+    NetGameConfig message(flag);
     NetworkManager::BroadcastMessage(message);
     return 0;
 }

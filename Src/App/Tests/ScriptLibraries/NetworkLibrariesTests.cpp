@@ -5,11 +5,13 @@
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
+#include "App/Network/NetAppMessages.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Tests/GameCoreSupport/GameCoreTestSupport.h"
 #include "App/Tests/ScriptTestSupport.h"
 #include "App/Vlq6App.h"
+#include "DataVariant/Data_TypedVariantMap.h"
 #include "Database/Database.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
@@ -318,11 +320,20 @@ TEST_F(NetworkLibraryTest, MessagesFollowTheHostAndClientRules)
         EXPECT_EQ(Call(entry.script), "0:") << entry.script;
         EXPECT_EQ(Messages(), entry.sent) << entry.script;
     }
+    // The whole configuration: the 64 player sections, then the map and the game.
     NetGameConfig written;
     GameCoreConfiguration::WriteNetGameConfig(configuration, written, true);
-    EXPECT_TRUE(written.m_bFlag);
-    EXPECT_TRUE(written.m_bHasConfiguration);
-    EXPECT_EQ(written.m_uGameMode, ConfigKey::HOTSEAT);
+    ASSERT_EQ(written.GetSections().GetCount(), 66u);
+    EXPECT_EQ(written.GetSections()[0].m_uKey, ConfigurationKeys::GetPlayerRoot(0).m_uHash);
+    EXPECT_EQ(written.GetSections()[65].m_uKey, ConfigKey::GAME_ROOT);
+    {
+        Data::TypedVariantMap copy(written.GetConfig());
+        GameCoreConfiguration view(&copy, false);
+        EXPECT_EQ(view.GetGameMode(), ConfigKey::HOTSEAT);
+    }
+    GameCoreConfiguration::WriteNetGameConfig(nullptr, written, false);
+    EXPECT_EQ(written.GetSections().GetCount(), 0u);
+    EXPECT_EQ(written.GetConfig().GetCount(), 0u);
 
     // Without a session nothing is broadcast or kicked.
     NetworkManager::SetSessionForTests(false);

@@ -1,5 +1,6 @@
 // The scripts' "Steam" library over the offline store client, called from a context of the
 // script system with its whole installation.
+#include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/Network/NetworkManager.h"
@@ -299,6 +300,8 @@ TEST_F(SteamLibraryTest, InvitationsNameTheStoreLobbyOfTheHostedGame)
     setenv("AUREVANT_NET_BIND", "127.0.0.1", 1);
     Netlace::ReloadTransportSettings();
     StartStore();
+    // A new internet game's seats: the host takes the first computer slot.
+    GameCoreConfiguration::Get()->SetDefaults(ConfigKey::NETWORKMULTIPLAYER);
     NetworkManager* manager = NetworkManager::Create();
     ASSERT_NE(manager, nullptr);
     manager->Initialize();

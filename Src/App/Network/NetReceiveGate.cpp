@@ -1,0 +1,57 @@
+#include "App/Network/NetReceiveGate.h"
+
+#include "App/GameCoreSupport/ApplicationServices.h"
+#include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCore_Serializer.h"
+#include "Netlace/NetLog.h"
+#include "Platform/Log.h"
+
+NetReceiveGate::State NetReceiveGate::Current()
+{
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
+    if (GameCoreSerializer::IsLoadActive() || (app && app->IsLoadGameViewCurrent()))
+        return kLoadInProgress;
+    const GameCoreController* controller = GameCoreController::Get();
+    if (controller && controller->IsGameCoreBusy())
+        return kAIProcessing;
+    return kCanReceive;
+}
+
+bool NetReceiveGate::Ask(State state)
+{
+    if (state != m_eState)
+    {
+        // Written whatever the message-logging switch says: these mark held traffic.
+        if (m_eState == kCanReceive)
+            Platform::LogLinePrintf(NetLog::kMessageLog, " CanRecieveMessage: Queuing Messages Start, State = %s\r\n",
+                                    Name(state));
+        else if (state == kCanReceive)
+            Platform::LogLinePrintf(NetLog::kMessageLog,
+                                    " CanRecieveMessage: Queuing Messages End, Previous State = %s\r\n",
+                                    Name(m_eState));
+        else
+            Platform::LogLinePrintf(NetLog::kMessageLog, " CanRecieveMessage: State Change New = %s, Old = %s\r\n",
+                                    Name(state), Name(m_eState));
+        m_eState = state;
+    }
+    return state == kCanReceive;
+}
+
+const char* NetReceiveGate::Name(State state)
+{
+    // Spelled as the message log has always printed them.
+    switch (state)
+    {
+    case kCanReceive:
+        return "kReceiveeMessage_CanReceive";
+    case kLoadInProgress:
+        return "kRecieveMessage_LoadInProgress";
+    case kAIProcessing:
+        return "kRecieveMessage_AIProcessing";
+    case kTurnProcessing:
+        return "kRecieveMessage_TurnProcessing";
+    case kQueueGameCoreMessageFrame:
+        return "kRecieveMessage_QueueGameCoreMessageFrame";
+    }
+    return "";
+}
