@@ -105,26 +105,8 @@ std::vector<uint8_t> LandmarkFile()
     return build.File(ResourceTest::WritePlainPackage(package));
 }
 
-struct LandmarkLibraryTest : testing::Test
+struct LandmarkLibraryTest : ResourceTest::LibraryFixture<LandmarkLibrary>
 {
-    void SetUp() override
-    {
-        renderer.Start();
-        ASSERT_TRUE(Graphics::ShaderRegistry::InitVertexFormats());
-        Granny::Initialize();
-        Graphics::Renderer::FlushResources();
-        liveBuffers = Graphics::Renderer::GetLiveBufferCount();
-        liveTextures = Graphics::Renderer::GetLiveHandleCount();
-    }
-    void TearDown() override
-    {
-        loader.Shutdown();
-        library.Clear();
-        Graphics::Renderer::FlushResources();
-        EXPECT_EQ(Graphics::Renderer::GetLiveBufferCount(), liveBuffers) << "no renderer buffer left";
-        EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), liveTextures) << "no texture left";
-        renderer.Stop();
-    }
     void Pass(const std::vector<uint8_t>& file)
     {
         LoaderTest::WriteBytes(folder.File("landmarks.blp"), file);
@@ -138,13 +120,6 @@ struct LandmarkLibraryTest : testing::Test
     }
     LandmarkEntry* Entry(const char* name) { return LandmarkEntry::FromHeader(library.FindEntry(name)); }
     const BLP::Package& PackageOf(LandmarkEntry& entry) { return *entry.m_Header.m_pRecord->m_pHeaderObject; }
-
-    WorldViewTestRenderer renderer;
-    LoaderTest::TempFolder folder;
-    BLP::PackageLoader loader;
-    LandmarkLibrary library;
-    uint32_t liveBuffers = 0;
-    uint32_t liveTextures = 0;
 };
 
 TEST_F(LandmarkLibraryTest, LandmarksHoldTheirDecalsFootprintAndAttachmentPoints)

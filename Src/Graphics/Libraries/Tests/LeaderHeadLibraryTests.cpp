@@ -127,26 +127,8 @@ uint16_t StateTexture(const LeaderRenderNode& node, uint32_t offset)
     return handle;
 }
 
-struct LeaderHeadTest : testing::Test
+struct LeaderHeadTest : ResourceTest::LibraryFixture<LeaderHeadLibrary>
 {
-    void SetUp() override
-    {
-        renderer.Start();
-        ASSERT_TRUE(Graphics::ShaderRegistry::InitVertexFormats());
-        Granny::Initialize();
-        Graphics::Renderer::FlushResources();
-        liveBuffers = Graphics::Renderer::GetLiveBufferCount();
-        liveTextures = Graphics::Renderer::GetLiveHandleCount();
-    }
-    void TearDown() override
-    {
-        loader.Shutdown();
-        library.Clear();
-        Graphics::Renderer::FlushResources();
-        EXPECT_EQ(Graphics::Renderer::GetLiveBufferCount(), liveBuffers) << "no renderer buffer left";
-        EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), liveTextures) << "no texture left";
-        renderer.Stop();
-    }
     void Pass()
     {
         LoaderTest::WriteBytes(folder.File("leaders.blp"), LeaderFile());
@@ -168,13 +150,6 @@ struct LeaderHeadTest : testing::Test
         return Graphics::Renderer::GetLiveHandleCount();
     }
     LeaderHeadEntry* Entry(const char* name) { return LeaderHeadEntry::FromHeader(library.FindEntry(name)); }
-
-    WorldViewTestRenderer renderer;
-    LoaderTest::TempFolder folder;
-    BLP::PackageLoader loader;
-    LeaderHeadLibrary library;
-    uint32_t liveBuffers = 0;
-    uint32_t liveTextures = 0;
 };
 
 TEST_F(LeaderHeadTest, LoadedHeadsHoldGeometryAndHairButNoTextures)

@@ -112,26 +112,14 @@ void* RefuseArrays(size_t)
     return nullptr;
 }
 
-struct ModelLibraryTest : testing::Test
+// The library as the tests name it.
+struct NamedModelLibrary : ModelLibrary
 {
-    void SetUp() override
-    {
-        renderer.Start();
-        ASSERT_TRUE(Graphics::ShaderRegistry::InitVertexFormats());
-        Granny::Initialize();
-        Graphics::Renderer::FlushResources();
-        liveBuffers = Graphics::Renderer::GetLiveBufferCount();
-        liveTextures = Graphics::Renderer::GetLiveHandleCount();
-    }
-    void TearDown() override
-    {
-        loader.Shutdown();
-        library.Clear();
-        Graphics::Renderer::FlushResources();
-        EXPECT_EQ(Graphics::Renderer::GetLiveBufferCount(), liveBuffers) << "no renderer buffer left";
-        EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), liveTextures) << "no texture left";
-        renderer.Stop();
-    }
+    NamedModelLibrary() : ModelLibrary("Models") {}
+};
+
+struct ModelLibraryTest : ResourceTest::LibraryFixture<NamedModelLibrary>
+{
     void Pass(const std::vector<uint8_t>& file, bool reload = false)
     {
         LoaderTest::WriteBytes(folder.File("models.blp"), file);
@@ -147,13 +135,6 @@ struct ModelLibraryTest : testing::Test
         Graphics::Renderer::IncFrame();
     }
     ModelEntry* Entry(const char* name) { return ModelEntry::FromHeader(library.FindEntry(name)); }
-
-    WorldViewTestRenderer renderer;
-    LoaderTest::TempFolder folder;
-    BLP::PackageLoader loader;
-    ModelLibrary library{"Models"};
-    uint32_t liveBuffers = 0;
-    uint32_t liveTextures = 0;
 };
 
 TEST_F(ModelLibraryTest, EntriesHoldTheirModelsAndShareTheirAssetsDrawDataAcrossReloads)

@@ -10,8 +10,11 @@
 #include "BLP/Loader/PackageLoader.h"
 #include "BLP/Package/Package.h"
 #include "Graphics/Libraries/AssetLibrary.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/ShaderRegistry.h"
 #include "LoaderTestSupport.h"
 #include "Graphics/WorldView/Tests/StartedRenderer.h"
+#include "ZhqModelFramework/Granny_SDK/GrannyGlue.h"
 
 namespace ResourceTest
 {
@@ -63,6 +66,38 @@ public:
 
     std::function<void(ResourceLibrary&)> onLoad;
     uint32_t unloadMask = 0;
+};
+
+// A library under test on the software device, with the vertex formats and the model kit set
+// up, a folder and a loader; at the end the loader and the library are emptied and no renderer
+// buffer or texture may be left.
+template <class Library> struct LibraryFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        renderer.Start();
+        ASSERT_TRUE(Graphics::ShaderRegistry::InitVertexFormats());
+        Granny::Initialize();
+        Graphics::Renderer::FlushResources();
+        liveBuffers = Graphics::Renderer::GetLiveBufferCount();
+        liveTextures = Graphics::Renderer::GetLiveHandleCount();
+    }
+    void TearDown() override
+    {
+        loader.Shutdown();
+        library.Clear();
+        Graphics::Renderer::FlushResources();
+        EXPECT_EQ(Graphics::Renderer::GetLiveBufferCount(), liveBuffers) << "no renderer buffer left";
+        EXPECT_EQ(Graphics::Renderer::GetLiveHandleCount(), liveTextures) << "no texture left";
+        renderer.Stop();
+    }
+
+    WorldViewTestRenderer renderer;
+    LoaderTest::TempFolder folder;
+    BLP::PackageLoader loader;
+    Library library;
+    uint32_t liveBuffers = 0;
+    uint32_t liveTextures = 0;
 };
 
 // A started renderer, a folder and a loader feeding one library.
