@@ -1,6 +1,8 @@
 #include "App/Simulation/CombatNames.h"
 
-#include <array>
+#include "Types/String/GlobalNameTable.h"
+
+#include <iterator>
 
 namespace CombatNames
 {
@@ -11,16 +13,6 @@ constexpr const char* kLiterals[] = {
     "REACT_RANGED", "RUN",    "RUN_COMBAT",      "RUN_COMBAT_START", "RUN_COMBAT_STOP", "TURN_L", "TURN_R", "VICTORY",
 };
 static_assert(std::size(kLiterals) == static_cast<size_t>(State::kCount));
-
-using NameArray = std::array<String::Global, std::size(kLiterals)>;
-
-NameArray MakeNames()
-{
-    NameArray names;
-    for (size_t i = 0; i < names.size(); ++i)
-        names[i].Set(kLiterals[i]);
-    return names;
-}
 } // namespace
 
 const char* StateLiteral(State state)
@@ -31,9 +23,7 @@ const char* StateLiteral(State state)
 
 const String::Global& StateName(State state)
 {
-    static const NameArray names = MakeNames();
-    static const String::Global empty;
-    const auto index = static_cast<size_t>(state);
-    return index < names.size() ? names[index] : empty;
+    static const String::GlobalNameTable names(kLiterals);
+    return names.At(static_cast<size_t>(state));
 }
 } // namespace CombatNames
