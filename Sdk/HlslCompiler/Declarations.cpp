@@ -120,17 +120,17 @@ private:
         const size_t close = SkipGroup(i + 2);
         if (!IsIdent(i + 3) || !Is(i + 4, ")"))
         {
-            Fail(i + 1, 3530, "invalid register specification");
+            Fail(i + 1, 3530, "invalid register binding");
             return false;
         }
-        const std::string& spec = Tok(i + 3).text;
-        const char c = spec[0] >= 'A' && spec[0] <= 'Z' ? char(spec[0] - 'A' + 'a') : spec[0];
+        const std::string& registerText = Tok(i + 3).text;
+        const char c = registerText[0] >= 'A' && registerText[0] <= 'Z' ? char(registerText[0] - 'A' + 'a') : registerText[0];
         char* digitsEnd = nullptr;
-        const long value = spec.size() > 1 ? std::strtol(spec.c_str() + 1, &digitsEnd, 10) : -1;
-        if ((c != 'b' && c != 't' && c != 's' && c != 'u') || spec.size() < 2 || *digitsEnd != '\0' || value < 0
+        const long value = registerText.size() > 1 ? std::strtol(registerText.c_str() + 1, &digitsEnd, 10) : -1;
+        if ((c != 'b' && c != 't' && c != 's' && c != 'u') || registerText.size() < 2 || *digitsEnd != '\0' || value < 0
             || value > 127)
         {
-            Fail(i + 3, 3530, "invalid register specification '" + spec + "', expected 'b', 't', 's' or 'u' binding");
+            Fail(i + 3, 3530, "invalid register binding '" + registerText + "', expected 'b', 't', 's' or 'u' binding");
             return false;
         }
         registerClass = c;
@@ -178,8 +178,8 @@ private:
         member.arraySize = ArraySize(i);
         if (Is(i, ":") && Is(i + 1, "packoffset") && Is(i + 2, "("))
         {
-            const std::string spec = i + 3 < end ? Tok(i + 3).text : "";
-            const uint32_t reg = spec.size() > 1 ? uint32_t(std::strtoul(spec.c_str() + 1, nullptr, 10)) : 0;
+            const std::string registerText = i + 3 < end ? Tok(i + 3).text : "";
+            const uint32_t reg = registerText.size() > 1 ? uint32_t(std::strtoul(registerText.c_str() + 1, nullptr, 10)) : 0;
             uint32_t component = 0;
             if (Is(i + 4, ".") && i + 5 < end)
                 component = uint32_t(std::string("xyzw").find(Tok(i + 5).text[0]));

@@ -113,11 +113,11 @@ def model_section(models, s):
     return out
 
 
-def keyframes(spec, step):
-    if isinstance(spec, int):
+def keyframes(frames, step):
+    if isinstance(frames, int):
         # Generated keys: a steady walk along x.
-        spec = [[k * step, float(k), 2.0 * k, 3.0 * k, 0.0, 0.0, 0.0, 1.0] for k in range(spec)]
-    return len(spec), b"".join(struct.pack("<8f", *key) for key in spec)
+        frames = [[k * step, float(k), 2.0 * k, 3.0 * k, 0.0, 0.0, 0.0, 1.0] for k in range(frames)]
+    return len(frames), b"".join(struct.pack("<8f", *key) for key in frames)
 
 
 def animation_section(animations, s):

@@ -75,7 +75,7 @@ struct BigDataFixture : testing::Test
     {
         area = bytes;
         std::vector<uint8_t> file = LoaderTest::BuildFile(
-            LoaderTest::FileSpec(LoaderTest::BuildBody({{"Model"}}, blocks), std::move(bytes)));
+            LoaderTest::FileLayout(LoaderTest::BuildBody({{"Model"}}, blocks), std::move(bytes)));
         const std::string path = folder.File("big.blp");
         LoaderTest::WriteBytes(path, file);
         if (sparseSize > area.size())
@@ -283,7 +283,7 @@ TEST_F(BigDataFixture, APassOnAWorkerRunsBesideTheBlocksOfAnEarlierPackage)
 {
     Load(Consecutive(200, 256), Pattern(200 * 256));
     LoaderTest::WriteBytes(folder.File("later.blp"),
-                           LoaderTest::BuildFile(LoaderTest::FileSpec(LoaderTest::BuildBody({{"Later"}}))));
+                           LoaderTest::BuildFile(LoaderTest::FileLayout(LoaderTest::BuildBody({{"Later"}}))));
     struct PassJob final : Platform::Job
     {
         BLP::PackageLoader* loader = nullptr;

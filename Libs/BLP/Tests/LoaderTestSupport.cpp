@@ -64,26 +64,26 @@ std::vector<uint8_t> ReadBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<uint8_t> BuildBody(const std::vector<EntrySpec>& entries, const std::vector<BlockSpec>& textures,
+std::vector<uint8_t> BuildBody(const std::vector<EntryRow>& entries, const std::vector<BlockSpec>& textures,
                                uint64_t contentVersion)
 {
     BLP::Package package;
     package.m_nContentVersionNumber = contentVersion;
     std::map<std::string, BLP::PackageAssetEntry*> made;
-    for (const EntrySpec& spec : entries)
+    for (const EntryRow& wanted : entries)
     {
         BLP::PackageAssetEntry* entry = nullptr;
-        if (!spec.alias.empty())
-            entry = made[spec.alias];
+        if (!wanted.alias.empty())
+            entry = made[wanted.alias];
         else
         {
-            entry = PackageTest::MakeEntry(spec.name.c_str());
-            for (const BLP::BigDataDependency& dependency : spec.dependencies)
+            entry = PackageTest::MakeEntry(wanted.name.c_str());
+            for (const BLP::BigDataDependency& dependency : wanted.dependencies)
                 entry->AddBigDataDependency(dependency);
-            made[spec.name] = entry;
+            made[wanted.name] = entry;
         }
         BLP::Package::EntryMap& row = *package.m_Entries.PushBack();
-        row.nNameHash = BLP::HashName(spec.name.c_str());
+        row.nNameHash = BLP::HashName(wanted.name.c_str());
         row.pEntry = entry;
     }
     for (const BlockSpec& block : textures)
@@ -106,17 +106,17 @@ template <class T> void Put(std::vector<uint8_t>& bytes, size_t at, T value)
 }
 } // namespace
 
-std::vector<uint8_t> BuildFile(const FileSpec& spec)
+std::vector<uint8_t> BuildFile(const FileLayout& wanted)
 {
     std::vector<uint8_t> file(512, 0);
-    std::memcpy(file.data(), spec.magic, std::min<size_t>(6, std::strlen(spec.magic)));
+    std::memcpy(file.data(), wanted.magic, std::min<size_t>(6, std::strlen(wanted.magic)));
     Put<uint32_t>(file, 8, 512);
-    Put<uint32_t>(file, 12, uint32_t(spec.body.size()));
-    Put<uint32_t>(file, 16, uint32_t(512 + spec.body.size()));
-    Put<uint64_t>(file, 40, spec.word40);
-    Put<uint32_t>(file, 48, spec.word48);
-    file.insert(file.end(), spec.body.begin(), spec.body.end());
-    file.insert(file.end(), spec.bigData.begin(), spec.bigData.end());
+    Put<uint32_t>(file, 12, uint32_t(wanted.body.size()));
+    Put<uint32_t>(file, 16, uint32_t(512 + wanted.body.size()));
+    Put<uint64_t>(file, 40, wanted.word40);
+    Put<uint32_t>(file, 48, wanted.word48);
+    file.insert(file.end(), wanted.body.begin(), wanted.body.end());
+    file.insert(file.end(), wanted.bigData.begin(), wanted.bigData.end());
     return file;
 }
 

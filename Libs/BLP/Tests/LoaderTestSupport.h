@@ -36,9 +36,9 @@ std::vector<uint8_t> ReadBytes(const std::string& path);
 
 // A package body: entries by name (several names may map to one entry: "=Other" maps to the
 // entry named Other), and optional texture entries whose blocks lie in the big-data area.
-struct EntrySpec
+struct EntryRow
 {
-    EntrySpec(std::string n, std::string a = {}, std::vector<BLP::BigDataDependency> d = {})
+    EntryRow(std::string n, std::string a = {}, std::vector<BLP::BigDataDependency> d = {})
         : name(std::move(n)), alias(std::move(a)), dependencies(std::move(d))
     {
     }
@@ -57,12 +57,12 @@ struct BlockSpec
     uint32_t size = 0;
     uint32_t flags = 0;
 };
-std::vector<uint8_t> BuildBody(const std::vector<EntrySpec>& entries,
+std::vector<uint8_t> BuildBody(const std::vector<EntryRow>& entries,
                                const std::vector<BlockSpec>& textures = {}, uint64_t contentVersion = 1);
 
-struct FileSpec
+struct FileLayout
 {
-    explicit FileSpec(std::vector<uint8_t> b, std::vector<uint8_t> d = {})
+    explicit FileLayout(std::vector<uint8_t> b, std::vector<uint8_t> d = {})
         : body(std::move(b)), bigData(std::move(d))
     {
     }
@@ -73,7 +73,7 @@ struct FileSpec
     const char* magic = "VLQBLP";
 };
 // The 512-byte header, the body, then the big-data area.
-std::vector<uint8_t> BuildFile(const FileSpec& spec);
+std::vector<uint8_t> BuildFile(const FileLayout& wanted);
 uint32_t BigDataBaseOf(const std::vector<uint8_t>& file);
 
 // Records each call of the library's operations by name, in order.

@@ -21,7 +21,7 @@ using LoaderTest::BuildFile;
 std::vector<uint8_t> GoodFile(uint64_t version)
 {
     return BuildFile(
-        LoaderTest::FileSpec(BuildBody({{"Scout", "", {{BLP::BigDataType::TEXTURE, 0}}}, {"Scout2", "Scout"}},
+        LoaderTest::FileLayout(BuildBody({{"Scout", "", {{BLP::BigDataType::TEXTURE, 0}}}, {"Scout2", "Scout"}},
                                        {{"tex", 0, 16}}, version),
                              std::vector<uint8_t>(16, 7)));
 }

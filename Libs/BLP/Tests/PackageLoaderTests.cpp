@@ -32,11 +32,11 @@ struct LoaderFixture : testing::Test
     ~LoaderFixture() override { loader.Shutdown(); }
 
     // Writes a package of the given entries (content version = version) at name.
-    std::u16string Write(const std::string& name, const std::vector<LoaderTest::EntrySpec>& entries,
+    std::u16string Write(const std::string& name, const std::vector<LoaderTest::EntryRow>& entries,
                          uint64_t version = 1)
     {
         LoaderTest::WriteBytes(folder.File(name),
-                               BuildFile(LoaderTest::FileSpec(BuildBody(entries, {}, version))));
+                               BuildFile(LoaderTest::FileLayout(BuildBody(entries, {}, version))));
         return folder.Wide(name);
     }
     void Pass(BLP::PackageLibrary& library, const std::vector<std::u16string>& paths, bool reload = false)
@@ -161,23 +161,23 @@ const BadFile kBadFiles[] = {
     {"bad magic",
      [](const std::string& path)
      {
-         LoaderTest::FileSpec spec(BuildBody({{"Scout"}}, {}, 9));
-         spec.magic = "VLQBLX";
-         LoaderTest::WriteBytes(path, BuildFile(spec));
+         LoaderTest::FileLayout wanted(BuildBody({{"Scout"}}, {}, 9));
+         wanted.magic = "VLQBLX";
+         LoaderTest::WriteBytes(path, BuildFile(wanted));
      }},
     {"missing file", [](const std::string& path) { std::remove(path.c_str()); }},
     {"invalid body",
      [](const std::string& path)
      {
-         LoaderTest::FileSpec spec(std::vector<uint8_t>(300, 0x5A));
-         LoaderTest::WriteBytes(path, BuildFile(spec));
+         LoaderTest::FileLayout wanted(std::vector<uint8_t>(300, 0x5A));
+         LoaderTest::WriteBytes(path, BuildFile(wanted));
      }},
     {"refused header",
      [](const std::string& path)
      {
-         LoaderTest::FileSpec spec(BuildBody({{"Scout"}}, {}, 9));
-         spec.word40 = 1;
-         LoaderTest::WriteBytes(path, BuildFile(spec));
+         LoaderTest::FileLayout wanted(BuildBody({{"Scout"}}, {}, 9));
+         wanted.word40 = 1;
+         LoaderTest::WriteBytes(path, BuildFile(wanted));
      }},
 };
 
@@ -265,9 +265,9 @@ TEST_F(LoaderFixture, TwoPathsWithOneHashAreOnePackage)
     char saved[4096];
     ASSERT_NE(::getcwd(saved, sizeof(saved)), nullptr);
     ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
-    LoaderTest::WriteBytes("canx8i.blp", BuildFile(LoaderTest::FileSpec(BuildBody({{"Scout"}}, {}, 1))));
+    LoaderTest::WriteBytes("canx8i.blp", BuildFile(LoaderTest::FileLayout(BuildBody({{"Scout"}}, {}, 1))));
     Pass(library, {one});
-    LoaderTest::WriteBytes("canx8i.blp", BuildFile(LoaderTest::FileSpec(BuildBody({{"Scout"}}, {}, 2))));
+    LoaderTest::WriteBytes("canx8i.blp", BuildFile(LoaderTest::FileLayout(BuildBody({{"Scout"}}, {}, 2))));
     Pass(library, {other}); // no file of that name: the first path's record is re-read
     EXPECT_EQ(::chdir(saved), 0);
     EXPECT_EQ(loader.GetRecordCount(), 1u);
@@ -296,13 +296,13 @@ TEST_F(LoaderFixture, EveryHeaderReadOfAPassIsIssuedBeforeTheFirstCompletion)
 TEST_F(LoaderFixture, DependencyBitsTakeOnlyPairsThatNameABlock)
 {
     using BLP::BigDataType;
-    const std::vector<LoaderTest::EntrySpec> entries = {
+    const std::vector<LoaderTest::EntryRow> entries = {
         {"Model", "", {{BigDataType::TEXTURE, 1}, {BigDataType(9), 0}, {BigDataType::TEXTURE, 1000000}}},
         {"Other", "", {{BigDataType::VB, 0}, {BigDataType(-1), 0}}},
     };
     const std::vector<LoaderTest::BlockSpec> textures = {{"t0", 0, 4}, {"t1", 4, 4}};
     LoaderTest::WriteBytes(folder.File("m.blp"),
-                           BuildFile(LoaderTest::FileSpec(BuildBody(entries, textures))));
+                           BuildFile(LoaderTest::FileLayout(BuildBody(entries, textures))));
     Pass(library, {folder.Wide("m.blp")});
     const BLP::PackageRecord* record = loader.FindRecord(BLP::HashPath(folder.Wide("m.blp").c_str()));
     ASSERT_NE(record, nullptr);

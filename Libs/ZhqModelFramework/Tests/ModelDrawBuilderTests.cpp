@@ -21,7 +21,7 @@ struct Fixture
         for (ContainerDesc& container : containers)
             container.Release();
     }
-    ContainerDesc& Container(const std::vector<std::vector<MeshSpec>>& models)
+    ContainerDesc& Container(const std::vector<std::vector<MeshShape>>& models)
     {
         containers.emplace_back();
         BuildContainer(containers.back(), models);

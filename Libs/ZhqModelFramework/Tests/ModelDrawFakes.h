@@ -195,27 +195,27 @@ public:
 };
 
 // One mesh of a test container: its bound bones and the state mask of each of its groups.
-struct MeshSpec
+struct MeshShape
 {
     uint32_t bones;
     std::vector<uint32_t> stateMasks;
 };
 
 // Models of meshes laid out one after another; group g uses material g.
-inline void BuildContainer(ContainerDesc& container, const std::vector<std::vector<MeshSpec>>& models)
+inline void BuildContainer(ContainerDesc& container, const std::vector<std::vector<MeshShape>>& models)
 {
     for (const auto& meshes : models)
     {
         ContainerDesc::Model& model = *container.m_Models.PushBack();
         model.m_nMeshStart = container.m_Meshes.Size();
         model.m_nMeshCount = uint32_t(meshes.size());
-        for (const MeshSpec& spec : meshes)
+        for (const MeshShape& wanted : meshes)
         {
             ContainerDesc::Mesh& mesh = *container.m_Meshes.PushBack();
             mesh.m_nGroupStart = container.m_PrimGroups.Size();
-            mesh.m_nGroupCount = uint32_t(spec.stateMasks.size());
-            mesh.m_nBoundBones = spec.bones;
-            for (uint32_t mask : spec.stateMasks)
+            mesh.m_nGroupCount = uint32_t(wanted.stateMasks.size());
+            mesh.m_nBoundBones = wanted.bones;
+            for (uint32_t mask : wanted.stateMasks)
             {
                 ContainerDesc::PrimGroup& group = *container.m_PrimGroups.PushBack();
                 group.m_nStateMask = mask;

@@ -76,7 +76,7 @@ public: // the case table's changes reach in
     std::string WritePackage(const std::string& relative)
     {
         const std::string path = m_Folder.Write(relative, "");
-        LoaderTest::WriteBytes(path, LoaderTest::BuildFile(LoaderTest::FileSpec(LoaderTest::BuildBody({{"Desk"}}))));
+        LoaderTest::WriteBytes(path, LoaderTest::BuildFile(LoaderTest::FileLayout(LoaderTest::BuildBody({{"Desk"}}))));
         return path;
     }
     void Declare(const std::string& name, const std::string& library)

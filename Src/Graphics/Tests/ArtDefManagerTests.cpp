@@ -97,7 +97,7 @@ TEST_F(ArtDefManagerTest, LibraryPackagesLoadBeforeTheConsumerThatResolvesTheirE
     AssetLibraryRegistry::Get().RegisterLibrary("Lamps", &m_Library);
     const std::string package = m_Folder.Path() + "/Mod/lamps.blp";
     m_Folder.Write("Mod/lamps.blp", "");
-    LoaderTest::WriteBytes(package, LoaderTest::BuildFile(LoaderTest::FileSpec(LoaderTest::BuildBody({{"Desk"}}))));
+    LoaderTest::WriteBytes(package, LoaderTest::BuildFile(LoaderTest::FileLayout(LoaderTest::BuildBody({{"Desk"}}))));
     m_Provider.Library("Lamps", {"lamps"});
     m_Provider.PackageFiles("lamps", {{m_Provider.HashName("Mod"), Platform::Utf8ToUtf16(package)}});
     m_Provider.Consumer("Units", {"Units.artdef"}, {"Lamps"});

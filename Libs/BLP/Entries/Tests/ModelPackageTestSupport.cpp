@@ -242,7 +242,7 @@ const BLP::Package* LoadedFile::Load(const std::vector<uint8_t>& body, const cha
 {
     m_loader.UnloadAll();
     m_pPackage = nullptr;
-    LoaderTest::WriteBytes(m_folder.File(name), LoaderTest::BuildFile(LoaderTest::FileSpec(body)));
+    LoaderTest::WriteBytes(m_folder.File(name), LoaderTest::BuildFile(LoaderTest::FileLayout(body)));
     const std::u16string path = m_folder.Wide(name);
     const char16_t* list[] = {path.c_str()};
     m_loader.LoadPackages(&m_library, list, 1);

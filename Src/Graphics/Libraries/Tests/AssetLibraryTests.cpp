@@ -55,10 +55,10 @@ TEST(AssetEntryPoolTest, ARefusedBlockGivesNoEntryAndOneLineNamingTheLibrary)
 struct LoadedLibraryFixture : testing::Test
 {
     ~LoadedLibraryFixture() override { loader.Shutdown(); }
-    std::u16string Write(const std::string& name, const std::vector<LoaderTest::EntrySpec>& entries, uint64_t version = 1)
+    std::u16string Write(const std::string& name, const std::vector<LoaderTest::EntryRow>& entries, uint64_t version = 1)
     {
         LoaderTest::WriteBytes(folder.File(name),
-                               LoaderTest::BuildFile(LoaderTest::FileSpec(LoaderTest::BuildBody(entries, {}, version))));
+                               LoaderTest::BuildFile(LoaderTest::FileLayout(LoaderTest::BuildBody(entries, {}, version))));
         return folder.Wide(name);
     }
     void Pass(const std::u16string& path, bool reload = false)

@@ -25,7 +25,7 @@ struct Strings
     }
 };
 
-struct LightSpec
+struct LightRow
 {
     const char* name;
     uint32_t classHash;
@@ -42,24 +42,24 @@ template <class V> V* Named(Strings& strings, const char* name)
     return value;
 }
 
-std::vector<uint8_t> LightFile(Strings& strings, const std::vector<LightSpec>& lights)
+std::vector<uint8_t> LightFile(Strings& strings, const std::vector<LightRow>& lights)
 {
     BLP::RegisterEntryDescriptors();
     BLP::Package package;
-    for (const LightSpec& spec : lights)
+    for (const LightRow& wanted : lights)
     {
         auto* light = new LightPackageEntry();
-        light->m_Name.Assign(spec.name);
-        light->m_nNameHash = BLP::HashName(spec.name);
-        light->m_nClassNameHash = spec.classHash;
+        light->m_Name.Assign(wanted.name);
+        light->m_nNameHash = BLP::HashName(wanted.name);
+        light->m_nClassNameHash = wanted.classHash;
         BLP::ValueSet& values = light->m_ValueSet;
-        if (spec.colour)
+        if (wanted.colour)
         {
             auto* colour = Named<BLP::RGBValue>(strings, "Color");
             colour->m_Value = ZhqVector3{255.0f, 128.0f, 0.0f};
             values.AddValue(colour);
         }
-        if (spec.intensity)
+        if (wanted.intensity)
         {
             auto* intensity = Named<BLP::FloatValue>(strings, "Intensity");
             intensity->m_fValue = 2.0f;
@@ -71,13 +71,13 @@ std::vector<uint8_t> LightFile(Strings& strings, const std::vector<LightSpec>& l
         auto* attenuation = Named<BLP::FloatValue>(strings, "Attenuation");
         attenuation->m_fValue = 0.25f;
         values.AddValue(attenuation);
-        if (spec.timeOfDay != nullptr)
+        if (wanted.timeOfDay != nullptr)
         {
             auto* time = Named<BLP::StringValue>(strings, "TimeOfDay");
-            time->m_pValue = strings.Make(spec.timeOfDay);
+            time->m_pValue = strings.Make(wanted.timeOfDay);
             values.AddValue(time);
         }
-        if (spec.lightMapWeight)
+        if (wanted.lightMapWeight)
         {
             auto* weight = Named<BLP::BoolValue>(strings, "ApplyLightMapWeight");
             weight->m_bValue = true;

@@ -134,7 +134,7 @@ void PackageBuilder::Entry(const char* name, const std::vector<BLP::BigDataDepen
 
 std::vector<uint8_t> PackageBuilder::File(const std::vector<uint8_t>& body) const
 {
-    return LoaderTest::BuildFile(LoaderTest::FileSpec(body, m_bigData));
+    return LoaderTest::BuildFile(LoaderTest::FileLayout(body, m_bigData));
 }
 
 std::vector<uint8_t> WritePlainPackage(const BLP::Package& package)
