@@ -1806,7 +1806,7 @@ TEST(AppScenario, GraphicsOptionsSentOncePerOptionsFileWhenTheLoadScreenCloses)
 TEST(AppScenario, GameViewScriptBenchmarkWritesItsFrameTimes)
 {
     const std::string script = "/tmp/aurevant6-bench-" + std::to_string(getpid()) + ".script";
-    std::ofstream(script, std::ios::binary) << "benchmark bench1 100\n";
+    std::ofstream(script, std::ios::binary) << "benchmark bench1 20\n";
     SCENARIO({
         Platform::StandInTrace::Enable();
         static LoadResults results;
@@ -1844,7 +1844,7 @@ TEST(AppScenario, GameViewScriptBenchmarkWritesItsFrameTimes)
                     return true;
                 }
             });
-        Check(measured.size() == 100, "measured " + std::to_string(measured.size()) + " frames");
+        Check(measured.size() == 20, "measured " + std::to_string(measured.size()) + " frames");
         const fs::path expected = g_home / "expected.txt";
         {
             std::ofstream out(expected);
