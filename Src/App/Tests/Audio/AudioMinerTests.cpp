@@ -30,6 +30,8 @@ namespace AudioMinerTests
 {
 using AudioJournalTrace::Id;
 namespace Game = AudioTestGame;
+using AudioTestGame::Put;
+using AudioTestGame::Record;
 
 std::vector<std::string> Lines(const char* prefix)
 {
@@ -51,27 +53,12 @@ std::string PostOf(const char* name)
     return "LLAudio PostEvent " + Id(name) + " on ";
 }
 
-template <typename E> typename E::Data Record()
-{
-    typename E::Data record{};
-    return record;
-}
-
-template <typename E, typename T> void Put(typename E::Data& record, size_t offset, T value)
-{
-    std::memcpy(reinterpret_cast<uint8_t*>(&record) + offset, &value, sizeof value);
-}
-
 class AudioMinerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        SequenceEventSystem::RegisterEvents();
-        SerialEventSystem::RegisterEvents();
-        LocalMachineEventSystem::RegisterEvents();
-        GameCoreEventSystem::RegisterEvents();
-        KilnUI::UIEventSystem::ResetForTests();
+        Game::RegisterEventSystems();
         Game::Reset();
         AudioAppTest::Start();
         ASSERT_TRUE(AudioXrefTest::Configure(AudioMiner::GetXrefConsumer(), Game::ArtDocuments()));

@@ -7,10 +7,14 @@
 #include "App/Audio/AudioGameQueries.h"
 #include "App/Audio/AudioMiner.h"
 #include "App/Audio/Tests/AudioXrefTestSupport.h"
+#include "Events/EventSystem_GameCore.h"
+#include "Events/Events_Base.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Graphics/Scene/WorldGrid.h"
+#include "KilnUI/Events/UIEventSystem.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -19,6 +23,28 @@
 
 namespace AudioTestGame
 {
+// Event records filled field by field at their stored offsets, as the game core posts them.
+template <typename E> typename E::Data Record()
+{
+    typename E::Data record{};
+    return record;
+}
+
+template <typename E, typename T> void Put(typename E::Data& record, size_t offset, T value)
+{
+    std::memcpy(reinterpret_cast<uint8_t*>(&record) + offset, &value, sizeof value);
+}
+
+// The event systems the audio listens to, registered afresh for a test.
+inline void RegisterEventSystems()
+{
+    SequenceEventSystem::RegisterEvents();
+    SerialEventSystem::RegisterEvents();
+    LocalMachineEventSystem::RegisterEvents();
+    GameCoreEventSystem::RegisterEvents();
+    KilnUI::UIEventSystem::ResetForTests();
+}
+
 struct Game
 {
     int32_t width = 20;

@@ -24,6 +24,8 @@ namespace GameSoundTriggersTests
 {
 using AudioJournalTrace::Id;
 namespace Game = AudioTestGame;
+using AudioTestGame::Put;
+using AudioTestGame::Record;
 
 std::vector<std::string> Lines(const char* prefix)
 {
@@ -39,27 +41,12 @@ std::string Post(const char* name, uint32_t object = 1)
     return "LLAudio PostEvent " + Id(name) + " on " + std::to_string(object);
 }
 
-template <typename E> typename E::Data Record()
-{
-    typename E::Data record{};
-    return record;
-}
-
-template <typename E, typename T> void Put(typename E::Data& record, size_t offset, T value)
-{
-    std::memcpy(reinterpret_cast<uint8_t*>(&record) + offset, &value, sizeof value);
-}
-
 class GameSoundTriggersTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        SequenceEventSystem::RegisterEvents();
-        SerialEventSystem::RegisterEvents();
-        LocalMachineEventSystem::RegisterEvents();
-        GameCoreEventSystem::RegisterEvents();
-        KilnUI::UIEventSystem::ResetForTests();
+        Game::RegisterEventSystems();
         Game::Reset();
         Game::Get().aurevants.assign(4, 0u);
         AudioAppTest::Start();
