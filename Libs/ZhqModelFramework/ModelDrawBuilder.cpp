@@ -26,17 +26,23 @@ template <class T> void FreeScratch(std::vector<T>& scratch)
     std::vector<T>().swap(scratch);
 }
 
-// Whether a pass's shader set keeps to four constant kinds of at most 4,096 bytes each.
-bool ConstantsWithinLimits(ModelDrawResources& resources, uint32_t shaderSet)
+// The constant kinds of a pass's shader set; false when it claims more than four kinds or a
+// block over 4,096 bytes, which a handle set cannot take.
+bool QueryConstantKinds(ModelDrawResources& resources, uint32_t shaderSet, uint32_t* kinds, uint32_t* sizes,
+                        uint32_t& count)
 {
-    uint32_t kinds[kKindRoom] = {};
-    uint32_t sizes[kKindRoom] = {};
-    const uint32_t count = resources.GetConstantKinds(shaderSet, kinds, sizes);
+    uint32_t claimedKinds[kKindRoom] = {};
+    uint32_t claimedSizes[kKindRoom] = {};
+    count = resources.GetConstantKinds(shaderSet, claimedKinds, claimedSizes);
     if (count > ModelDrawResources::kMaxConstantKinds)
         return false;
     for (uint32_t i = 0; i < count; ++i)
-        if (sizes[i] > ModelDrawBuilder::kMaxConstantBytes)
+    {
+        if (claimedSizes[i] > ModelDrawBuilder::kMaxConstantBytes)
             return false;
+        kinds[i] = claimedKinds[i];
+        sizes[i] = claimedSizes[i];
+    }
     return true;
 }
 
@@ -198,10 +204,14 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
     }
 
     // Passes whose shader set claims more constants than a handle set takes are left out.
+    constexpr uint32_t kKinds = ModelDrawResources::kMaxConstantKinds;
+    uint32_t kinds[kMaxPasses][kKinds] = {};
+    uint32_t sizes[kMaxPasses][kKinds] = {};
+    uint32_t kindCounts[kMaxPasses] = {};
     uint32_t kept = 0;
     for (uint32_t m = 0; m < count; ++m)
     {
-        if (ConstantsWithinLimits(resources, draws.akPasses[m].nShaderSet))
+        if (QueryConstantKinds(resources, draws.akPasses[m].nShaderSet, kinds[kept], sizes[kept], kindCounts[kept]))
             draws.akPasses[kept++] = draws.akPasses[m];
         else
             ++report.nSkippedPasses;
@@ -229,7 +239,8 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
     }
     draws.nDistinctCount = uint16_t(distinctCount);
     for (uint32_t m = 0; m < count; ++m)
-        draws.ahHandleSets[m] = GetPassHandleSet(resources, context, draws.akPasses[m]);
+        draws.ahHandleSets[m] =
+            HandleSetFor(resources, context, draws.akPasses[m].nShaderSet, kinds[m], sizes[m], kindCounts[m]);
 }
 
 uint32_t ModelDrawBuilder::PlaceMaterialData(uint8_t* materialData, uint32_t size, ModelDrawData& out,
@@ -387,33 +398,61 @@ uint16_t ModelDrawBuilder::ConstantBufferFor(ModelDrawResources& resources, uint
 uint16_t ModelDrawBuilder::GetPassHandleSet(ModelDrawResources& resources, const ModelDrawContext& context,
                                             const ModelDrawPass& pass)
 {
-    uint32_t kinds[kKindRoom] = {};
-    uint32_t sizes[kKindRoom] = {};
-    const uint32_t count = resources.GetConstantKinds(pass.nShaderSet, kinds, sizes);
-    if (count > ModelDrawResources::kMaxConstantKinds)
+    uint32_t kinds[ModelDrawResources::kMaxConstantKinds] = {};
+    uint32_t sizes[ModelDrawResources::kMaxConstantKinds] = {};
+    uint32_t count = 0;
+    if (!QueryConstantKinds(resources, pass.nShaderSet, kinds, sizes, count))
         return 0;
+    return HandleSetFor(resources, context, pass.nShaderSet, kinds, sizes, count);
+}
+
+uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const ModelDrawContext& context,
+                                        uint16_t shaderSet, const uint32_t* kinds, const uint32_t* sizes,
+                                        uint32_t count)
+{
+    if (m_RecentConstants.size() < count)
+        m_RecentConstants.resize(ModelDrawResources::kMaxConstantKinds);
     HandleSetKey key;
-    key.nShaderSet = pass.nShaderSet;
+    key.nShaderSet = shaderSet;
     alignas(16) uint8_t block[kMaxConstantBytes];
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (sizes[i] > kMaxConstantBytes)
-            return 0;
         std::memset(block, 0, sizes[i]);
         FillConstantBlock(kinds[i], block, context);
-        key.ahConstants[i] = ConstantBufferFor(resources, kinds[i], block, sizes[i]);
+        RecentConstant& recent = m_RecentConstants[i];
+        if (!recent.bValid || recent.nSize != sizes[i] || recent.nKind != kinds[i] || std::memcmp(recent.bytes, block, sizes[i]) != 0)
+        {
+            recent.hBuffer = ConstantBufferFor(resources, kinds[i], block, sizes[i]);
+            recent.bValid = true;
+            recent.nKind = kinds[i];
+            recent.nSize = sizes[i];
+            std::memcpy(recent.bytes, block, sizes[i]);
+        }
+        key.ahConstants[i] = recent.hBuffer;
     }
+    for (uint32_t r = 0; r < m_nRecentHandleSets; ++r)
+        if (m_RecentHandleSets[r].key == key)
+        {
+            resources.AddRefHandleSet(m_RecentHandleSets[r].hSet);
+            return m_RecentHandleSets[r].hSet;
+        }
+    uint16_t set = 0;
     const auto found = m_HandleSets.find(key);
     if (found != m_HandleSets.end())
     {
-        resources.AddRefHandleSet(found->second);
-        return found->second;
+        set = found->second;
     }
-    for (uint32_t i = 0; i < count; ++i)
-        resources.AddRefConstantBuffer(key.ahConstants[i]);
-    const uint16_t set = resources.CreateHandleSet(pass.nShaderSet, key.ahConstants, count);
+    else
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            resources.AddRefConstantBuffer(key.ahConstants[i]);
+        set = resources.CreateHandleSet(shaderSet, key.ahConstants, count);
+        m_HandleSets.emplace(key, set);
+    }
     resources.AddRefHandleSet(set);
-    m_HandleSets.emplace(key, set);
+    m_RecentHandleSets[m_nNextRecentHandleSet] = RecentHandleSet{key, set};
+    m_nNextRecentHandleSet = (m_nNextRecentHandleSet + 1) % kRecentHandleSets;
+    m_nRecentHandleSets = std::max(m_nRecentHandleSets, m_nNextRecentHandleSet == 0 ? kRecentHandleSets : m_nNextRecentHandleSet);
     return set;
 }
 
@@ -430,6 +469,9 @@ void ModelDrawBuilder::ReleaseCaches(ModelDrawResources& resources)
     FreeScratch(m_MaterialScratch);
     FreeScratch(m_SortScratch);
     FreeScratch(m_Visited);
+    FreeScratch(m_RecentConstants); // their buffers are gone
+    m_nRecentHandleSets = 0;
+    m_nNextRecentHandleSet = 0;
 }
 
 size_t ModelDrawBuilder::GetCachedConstantBufferCount() const

@@ -193,6 +193,9 @@ private:
     // Gives back what the groups of a failed compile hold.
     void ReleaseGroups();
     uint16_t ConstantBufferFor(ModelDrawResources& resources, uint32_t kind, const uint8_t* bytes, uint32_t size);
+    // The handle set of a pass whose constant kinds were asked already.
+    uint16_t HandleSetFor(ModelDrawResources& resources, const ModelDrawContext& context, uint16_t shaderSet,
+                          const uint32_t* kinds, const uint32_t* sizes, uint32_t count);
 
     std::unordered_map<HandleSetKey, uint16_t, HandleSetKeyHash> m_HandleSets;
     std::unordered_map<uint32_t, std::vector<ConstantEntry>> m_ConstantBuffers;
@@ -200,6 +203,27 @@ private:
     std::vector<MaterialEntry> m_MaterialScratch;
     std::vector<SortRecord> m_SortScratch;
     std::vector<uint8_t> m_Visited; // per group of the container being compiled
+    // The last block asked for in each kind slot with its buffer: passes of one group mostly
+    // fill the same blocks, and equal bytes give the cache's answer without hashing them again.
+    struct RecentConstant
+    {
+        bool bValid = false;
+        uint32_t nKind = 0;
+        uint32_t nSize = 0;
+        uint16_t hBuffer = 0;
+        alignas(16) uint8_t bytes[kMaxConstantBytes];
+    };
+    std::vector<RecentConstant> m_RecentConstants; // one per kind slot once the first pass asks
+    // The handle sets found last, so that the passes of a group find theirs without hashing the key.
+    struct RecentHandleSet
+    {
+        HandleSetKey key;
+        uint16_t hSet = 0;
+    };
+    static constexpr uint32_t kRecentHandleSets = 8;
+    RecentHandleSet m_RecentHandleSets[kRecentHandleSets];
+    uint32_t m_nRecentHandleSets = 0; // entries in use
+    uint32_t m_nNextRecentHandleSet = 0; // the entry replaced next
     HashFunction m_pfnConstantHash = nullptr;
 };
 static_assert(offsetof(ModelDrawBuilder::SortRecord, nProgram) == sizeof(ModelDrawItem) &&

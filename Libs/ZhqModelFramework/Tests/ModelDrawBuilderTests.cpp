@@ -354,4 +354,37 @@ TEST(ModelDrawBuilderTest, ConstantBlocksWithCollidingHashesGetBuffersOfTheirOwn
     f.builder.ReleaseCaches(f.resources);
     EXPECT_TRUE(f.resources.Balanced());
 }
+// The builder remembers the last blocks and handle sets it handed out; once the caches are
+// given back, a compile must make new objects instead of handing out released ones.
+TEST(ModelDrawBuilderTest, ACompileAfterReleasingTheCachesMakesNewObjects)
+{
+    Fixture f;
+    f.resources.shaderKinds[7] = {{1, 16}, {6, 48}};
+    const ContainerDesc& container = f.Container({{{0, {0, 1}}}});
+    f.builder.groups.assign(2, Script({Pass(5), Pass(7, 2), Pass(5, 3)}));
+    f.builder.groups[1].constant = 4;
+    ModelDrawData first;
+    ASSERT_TRUE(f.Compile(container, first).bValid);
+    const uint32_t buffers = f.resources.constantBuffersCreated;
+    const uint32_t sets = f.resources.handleSetsCreated;
+    EXPECT_EQ(buffers, 4u) << "two kinds of two contents";
+    EXPECT_EQ(sets, 4u) << "two shader sets of two groups";
+    first.Release();
+    f.builder.ReleaseCaches(f.resources);
+    ASSERT_TRUE(f.resources.Balanced());
+
+    ModelDrawData second;
+    ASSERT_TRUE(f.Compile(container, second).bValid);
+    EXPECT_EQ(f.resources.constantBuffersCreated, 2 * buffers);
+    EXPECT_EQ(f.resources.handleSetsCreated, 2 * sets);
+    for (uint16_t set : second.m_DrawHandleSets)
+    {
+        EXPECT_GT(f.resources.handleSetRefs[set], 0) << "set " << set << " was released";
+        for (uint16_t buffer : f.resources.handleSetConstants[set])
+            EXPECT_GT(f.resources.constantRefs[buffer], 0) << "buffer " << buffer << " was released";
+    }
+    second.Release();
+    f.builder.ReleaseCaches(f.resources);
+    EXPECT_TRUE(f.resources.Balanced());
+}
 } // namespace ModelDrawTests
