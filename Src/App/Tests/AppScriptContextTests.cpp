@@ -4,6 +4,7 @@
 #include "App/GameCoreSupport/GameCoreLua.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/ContextInstallation.h"
+#include "App/Scripting/Tests/ScriptTestSupport.h"
 #include "App/Vlq6App.h"
 #include "GameCoreSupport/GameCoreTestSupport.h"
 #include "LuaSystem/ErrorReporting.h"
@@ -11,7 +12,6 @@
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"
 #include "LuaSystem/ThreadEnvironment.h"
-#include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // context pool.
 #include "App/AppUIManager.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
+#include "App/Scripting/Tests/ScriptTestSupport.h"
 #include "App/UI/AppLocalizedString.h"
 #include "AppHost/Config.h"
 #include "Database/Database.h"
@@ -20,7 +21,6 @@
 #include "LuaSystem/Exposure/RegistrationCallbacks.h"
 #include "LuaSystem/LuaThread.h"
 #include "Platform/Utf.h"
-#include "ScriptTestSupport.h"
 #include "Window/Cursors.h"
 
 #include <gtest/gtest.h>

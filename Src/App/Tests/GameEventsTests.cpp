@@ -5,6 +5,7 @@
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/GameEvents.h"
 #include "App/Scripting/ScriptingServicesLocal.h"
+#include "App/Scripting/Tests/ScriptTestSupport.h"
 #include "KilnUI/Core/UILock.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "LuaSystem/ErrorReporting.h"
@@ -12,7 +13,6 @@
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ProtectedCall.h"
 #include "LuaSystem/ScriptLoading.h"
-#include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "App/Scripting/LuaEvents/AppLuaEventBaseHandle.h"
 #include "App/Scripting/LuaEvents/InstallEvents.h"
 #include "App/Scripting/LuaEvents/LuaEventCatalogue.h"
+#include "App/Scripting/Tests/ScriptTestSupport.h"
 #include "Events/Core/ListenerList.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "GameCoreSupport/GameCoreTestSupport.h"
@@ -13,7 +14,6 @@
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"
-#include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
+#include "App/Scripting/Tests/ScriptTestSupport.h"
 #include "Events/Systems/EventSystem_Serial.h"
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"
 #include "Platform/TextHash.h"
-#include "../ScriptTestSupport.h"
 
 #include <cstring>
 #include <memory>

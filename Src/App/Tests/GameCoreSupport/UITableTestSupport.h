@@ -15,7 +15,7 @@
 #include "Platform/TextHash.h"
 
 // Needs the Lua API declared first.
-#include "../ScriptTestSupport.h"
+#include "App/Scripting/Tests/ScriptTestSupport.h"
 
 #include <cstdlib>
 #include <cstring>

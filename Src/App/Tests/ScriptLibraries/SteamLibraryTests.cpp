@@ -5,7 +5,7 @@
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
-#include "App/Tests/ScriptTestSupport.h"
+#include "App/Scripting/Tests/ScriptTestSupport.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "LuaSystem/LuaLock.h"

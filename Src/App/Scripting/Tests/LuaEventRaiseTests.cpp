@@ -821,7 +821,7 @@ TEST_F(LuaEventRaise, QueuedBytesReadIndependently)
                            "sequence 1 32\n"
                            "ui 1 816 i0=4 i260=2\n";
     const std::string self = __FILE__;
-    const std::string root = self.substr(0, self.rfind("/Src/App/Tests/"));
+    const std::string root = self.substr(0, self.rfind("/Src/App/Scripting/Tests/"));
     const std::string folder = ::testing::TempDir() + "luaraise-" + std::to_string(::getpid());
     ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
     const std::pair<const char*, BoundEventSystem> areas[] = {

@@ -22,7 +22,7 @@
 namespace GameDataScriptTests
 {
 const std::string kGameDataFixture =
-    std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/GameData.sql";
+    std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Scripting/Tests/Fixtures/GameData.sql";
 
 std::string RunShell(const std::string& command)
 {
@@ -221,7 +221,7 @@ std::string GameDataScripts::DumpAgainstShell()
     fwrite(dumped.data(), 1, dumped.size(), file);
     fclose(file);
     const std::string oracle =
-        std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/gameinfo_oracle.py";
+        std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Scripting/Tests/Fixtures/gameinfo_oracle.py";
     return RunShell("python3 '" + oracle + "' '" + m_path + "' '" + dumpPath + "' 2>&1");
 }
 

@@ -74,8 +74,9 @@ int WatchedSubscribed(lua_State* state)
 
 std::string ModelFixture(const char* name)
 {
+    // Shared with the delivery tests of the application.
     const std::string path = __FILE__;
-    return path.substr(0, path.rfind('/')) + "/Fixtures/" + name;
+    return path.substr(0, path.rfind("/Scripting/Tests/")) + "/Tests/Fixtures/" + name;
 }
 
 // Notes, from inside the delivery, how many listeners the system still links.

@@ -2,13 +2,13 @@
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/LuaEvents/AppLuaEventBaseHandle.h"
 #include "App/Scripting/LuaEvents/LuaEventCatalogue.h"
+#include "App/Scripting/Tests/ScriptTestSupport.h"
 #include "Events/EventSystem_GameCore.h"
 #include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"
 #include "Platform/Log.h"
-#include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
