@@ -155,6 +155,16 @@ bool RunBlockJobs(JobContext& context, const Tile& tile, const TileBlockList& li
     const TileBlockRange range = list.ranges[tile.index];
     if (range.end <= range.first)
         return true; // no block: no job
+    return RunBlockEntries(context, list.entries + range.first, range.end - range.first, subJobName, function,
+                           parameters, parameterBytes, interiorOnCaller);
+}
+
+bool RunBlockEntries(JobContext& context, const BlockEntry* entries, uint32_t count, const char* subJobName,
+                     BlockFunction function, const void* parameters, size_t parameterBytes, bool interiorOnCaller)
+{
+    if (count == 0)
+        return true;
+    const TileBlockRange range{0, count};
     const AllocatorRef& scratch = context.scratch;
     const bool marked = scratch.arena && scratch.PushMark(true);
     const uint32_t threads = context.threadCount ? context.threadCount : 1;
@@ -173,7 +183,7 @@ bool RunBlockJobs(JobContext& context, const Tile& tile, const TileBlockList& li
         {
             for (uint32_t e = range.first; e < range.end; ++e)
             {
-                const BlockEntry& entry = list.entries[e];
+                const BlockEntry& entry = entries[e];
                 const bool boundary = entry.flagsB != 0;
                 // With interiorOnCaller the boundary blocks go first to the workers.
                 if (interiorOnCaller && (phase == 0) != boundary)

@@ -72,6 +72,9 @@ using BlockFunction = void (*)(const void* threadParameters, const BlockEntry& b
 // scratch had no room (nothing ran).
 bool RunBlockJobs(JobContext& context, const Tile& tile, const TileBlockList& list, const char* subJobName,
                   BlockFunction function, const void* parameters, size_t parameterBytes, bool interiorOnCaller);
+// The same frame over blocks a pass lists for one tile itself.
+bool RunBlockEntries(JobContext& context, const BlockEntry* entries, uint32_t count, const char* subJobName,
+                     BlockFunction function, const void* parameters, size_t parameterBytes, bool interiorOnCaller);
 
 using HexPredicate = bool (*)(const HexMap& map, const void* parameter, int32_t column, int32_t row);
 

@@ -1,0 +1,11 @@
+#include "Synthesis/Passes/FillIDPass.h"
+
+#include "Synthesis/JobContext.h"
+
+namespace Synthesis
+{
+void FillIDPass::ProcessTile(JobContext&, const Tile&, JobData& data)
+{
+    data.ids.Fill(value);
+}
+} // namespace Synthesis

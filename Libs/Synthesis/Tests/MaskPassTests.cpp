@@ -1,0 +1,303 @@
+// The first map passes through the whole synthesis: the fill, the class mask of hexes with its
+// doubled-lattice boundary rule, and the contour strip of quads; on one thread and on eight.
+#include "Synthesis/FeatureLineGraph.h"
+#include "Synthesis/HexMap.h"
+#include "Synthesis/HexSampling.h"
+#include "Synthesis/JobContext.h"
+#include "Synthesis/LogLines.h"
+#include "Synthesis/Passes/FillIDPass.h"
+#include "Synthesis/Passes/PartitionMaskPass.h"
+#include "Synthesis/Pipeline.h"
+#include "Synthesis/StructureStore.h"
+
+#include "Platform/Jobs/JobManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using namespace Synthesis;
+
+constexpr uint32_t kOcean = 0x2000002;
+constexpr uint32_t kLand = 0x1000000;
+constexpr int32_t kCellsPerHex = 32; // a 32 x 32 block is smaller than a hex, as in a game
+constexpr int32_t kLandColumns = 4; // hex columns 0-3 are land, the rest water
+constexpr int32_t kMapWidth = 10, kMapHeight = 8;
+constexpr int32_t kGridX = 256, kGridY = 192;
+
+// Copies every core cell's ID word into a whole-grid picture.
+class CapturePass : public MapPass
+{
+public:
+    std::vector<uint32_t> words;
+    Int2 size;
+    void SetupGlobal(const Input& input, JobContext&, const AllocatorRef&, const AllocatorRef&) override
+    {
+        size = input.gridSize;
+        words.assign(static_cast<size_t>(size.x) * size.y, 0);
+    }
+    void Release(const AllocatorRef&, LogLines*) override {}
+    void ProcessTile(JobContext&, const Tile& tile, JobData& data) override
+    {
+        for (int32_t y = tile.core.y0; y < tile.core.y1; ++y)
+            for (int32_t x = tile.core.x0; x < tile.core.x1; ++x)
+                words[static_cast<size_t>(y) * size.x + x] =
+                    data.ids.Cells()[static_cast<size_t>(y - tile.padded.y0) * data.ids.pitch + (x - tile.padded.x0)];
+    }
+    uint32_t At(int32_t x, int32_t y) const { return words[static_cast<size_t>(y) * size.x + x]; }
+};
+
+// Cells map onto hexes 32 to a hex along both cube axes.
+ZhqMatrixRow CellsPerHex()
+{
+    ZhqMatrixRow m = ZhqMatrixRow::Identity();
+    m.mRow0 = {1.0f / kCellsPerHex, 0, 0, 0};
+    m.mRow1 = {0, 1.0f / kCellsPerHex, 0, 0};
+    m.mRow2 = {0, 0, 0, 0};
+    return m;
+}
+
+// Cells onto a world plane in which rows of cells run along x: (a, b) -> (a, b + a / 2).
+ZhqMatrixRow CellsToWorld()
+{
+    ZhqMatrixRow m = ZhqMatrixRow::Identity();
+    m.mRow0 = {1, 0.5f, 0, 0};
+    m.mRow1 = {0, 1, 0, 0};
+    m.mRow2 = {0, 0, 0, 0};
+    return m;
+}
+
+struct MaskRun
+{
+    Settings settings;
+    Input input;
+    std::vector<HexMapCell> cells;
+    HexMap map;
+    std::vector<StructureSlot> structures;
+    std::vector<uint8_t> mainBuffer = std::vector<uint8_t>(16u << 20), temporaryBuffer = std::vector<uint8_t>(4u << 20);
+    LinearArena mainArena, temporaryArena;
+    AllocatorRef main, temporary;
+    LogLines log;
+    FillIDPass fill;
+    PartitionMaskPass mask;
+    CapturePass capture;
+
+    explicit MaskRun(bool land)
+    {
+        settings.depth = 3;
+        settings.minApron = {32, 32};
+        settings.jobScratchBytes = 256 * 1024;
+        settings.gridSize = {kGridX, kGridY};
+        settings.tileSize = {64, 64};
+        for (ZhqMatrixRow& m : settings.matrices)
+            m = ZhqMatrixRow::Identity();
+        settings.matrices[3] = CellsToWorld();
+        settings.jobCount = 4;
+        settings.multithreaded = true;
+        for (ZhqMatrixRow& m : input.parameters.matrices)
+            m = ZhqMatrixRow::Identity();
+        input.parameters.matrices[0] = CellsPerHex();
+        input.parameters.matrices[3] = CellsToWorld();
+        cells.assign(kMapWidth * kMapHeight, HexMapCell{1, 1, 0, 0, 0, {0, 0}}); // water: class bit 2
+        for (int32_t y = 0; y < kMapHeight && land; ++y)
+            for (int32_t x = 0; x < kLandColumns; ++x)
+                cells[static_cast<size_t>(y) * kMapWidth + x] = HexMapCell{0, 0, 0, 0, 0, {0, 0}}; // land: bit 1
+        map = HexMap{kMapWidth, kMapHeight, 0, cells.data()};
+        input.hexMap = &map;
+        fill.value = kOcean;
+        mask.quadWidthShift = 4; // a strip of 125 / 16 cells
+        mask.hexClassMask = 1;
+        mask.conditionMask = 0xFFFFFFFF;
+        mask.setBits = kLand;
+        mask.keepMask = 0;
+        mask.offsetGraphId = 2;
+        mask.splineGraphId = 1;
+        mainArena.Init(mainBuffer.data(), mainBuffer.size(), false);
+        temporaryArena.Init(temporaryBuffer.data(), temporaryBuffer.size(), false);
+        main = AllocatorRef{&mainArena, 16, 0, 0};
+        temporary = AllocatorRef{&temporaryArena, 16, 0, 0};
+    }
+    ~MaskRun() { log.Release(); }
+
+    bool Go(int32_t threads)
+    {
+        input.structures = structures.data();
+        input.structureCount = static_cast<uint32_t>(structures.size());
+        input.structureCapacity = input.structureCount;
+        Platform::JobManager::Init(threads);
+        MapPass* list[] = {&fill, &mask, &capture};
+        const bool ok = SynthesizeTerrain(settings, input, {3, list}, main, temporary, log);
+        Platform::JobManager::Shutdown();
+        return ok;
+    }
+
+    // The hex a cell lies in, as the passes round it.
+    static HexCoord HexOf(int32_t x, int32_t y)
+    {
+        const float a = static_cast<float>(x) / kCellsPerHex, b = static_cast<float>(y - (x >> 1)) / kCellsPerHex;
+        return RoundHex(a, b, -a - b);
+    }
+    static bool LandHex(int32_t q, int32_t r)
+    {
+        const int32_t column = q + (r >> 1);
+        return r >= 0 && r < kMapHeight && column >= 0 && column < kLandColumns;
+    }
+    static bool WaterHexOnTheMap(HexCoord hex)
+    {
+        const int32_t column = hex.q + (hex.r >> 1);
+        return hex.r >= 0 && hex.r < kMapHeight && column >= kLandColumns && column < kMapWidth;
+    }
+    // A hex and its six neighbours all land.
+    static bool DeepLand(HexCoord hex)
+    {
+        static const int32_t around[7][2] = {{0, 0}, {0, 1}, {-1, 0}, {1, -1}, {0, -1}, {1, 0}, {-1, 1}};
+        for (const auto& d : around)
+            if (!LandHex(hex.q + d[0], hex.r + d[1]))
+                return false;
+        return true;
+    }
+};
+
+// A straight contour along one cell cube column a, node j's parent being j + 1.
+struct Contour
+{
+    std::vector<FeatureLineNode> nodes;
+    FeatureLineGraph graph{};
+    explicit Contour(float a)
+    {
+        for (uint32_t j = 0; j < 6; ++j)
+        {
+            FeatureLineNode node{};
+            const float b = 8.0f + 8.0f * static_cast<float>(j);
+            node.position[0] = a;
+            node.position[1] = b;
+            node.position[2] = -a - b;
+            node.position[3] = 1.0f;
+            node.prev = j + 1 < 6 ? Links::Make(j + 1, 1) : Links::kEmpty;
+            for (uint32_t& link : node.next)
+                link = Links::kEmpty;
+            node.next[0] = j > 0 ? Links::Make(j - 1, 1) : Links::kEmpty;
+            node.kind = 1;
+            node.component = 0;
+            nodes.push_back(node);
+        }
+        graph.capacity = static_cast<uint32_t>(nodes.size());
+        graph.nodes = nodes.data();
+    }
+    StructureSlot Slot(uint32_t id) const
+    {
+        StructureSlot slot{};
+        slot.id = id;
+        slot.kind = PayloadKind::FeatureLineGraph;
+        slot.payload.graph.graph = graph;
+        return slot;
+    }
+};
+
+TEST(MaskPassTest, AMapWithoutLandOrContoursKeepsTheFill)
+{
+    MaskRun run(false);
+    ASSERT_TRUE(run.Go(4));
+    for (uint32_t word : run.capture.words)
+        ASSERT_EQ(word, kOcean);
+    EXPECT_EQ(run.mask.Blocks().entryCount, 0u) << "no block touches the class";
+}
+
+TEST(MaskPassTest, LandHexesAreSetInsideAndAtTheirBoundaryByTheDoubledLattice)
+{
+    std::vector<uint32_t> first;
+    for (const int32_t threads : {1, 8})
+    {
+        SCOPED_TRACE(threads);
+        MaskRun run(true);
+        ASSERT_TRUE(run.Go(threads));
+        uint32_t wrong = 0, set = 0;
+        for (int32_t y = 0; y < kGridY; ++y)
+            for (int32_t x = 0; x < kGridX; ++x)
+            {
+                const HexCoord hex = MaskRun::HexOf(x, y);
+                const uint32_t word = run.capture.At(x, y);
+                ASSERT_TRUE(word == kOcean || word == kLand) << x << "," << y;
+                set += word == kLand;
+                // A cell of a water hex is never land; a cell deep in land always is (cells of
+                // hexes off the map take the nearest row's class, and are not checked).
+                const int32_t column = hex.q + (hex.r >> 1);
+                if (hex.r < 0 || hex.r >= kMapHeight || column < 0 || column >= kMapWidth)
+                    continue;
+                if (!MaskRun::LandHex(hex.q, hex.r) && word == kLand)
+                    ++wrong;
+                if (MaskRun::DeepLand(hex) && word != kLand)
+                    ++wrong;
+            }
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_GT(set, 0u);
+        // The centre of land hex (q 2, r 2), next to the water hex (3, 2): set; the cell on
+        // the midpoint of their shared edge (a = 80, b = 64, so x = 80, y = 104): not.
+        EXPECT_TRUE(MaskRun::LandHex(2, 2));
+        EXPECT_FALSE(MaskRun::LandHex(3, 2));
+        EXPECT_EQ(run.capture.At(64, 96), kLand) << "a boundary hex's centre";
+        EXPECT_EQ(run.capture.At(80, 104), kOcean) << "the midpoint of a land-water edge";
+        if (first.empty())
+            first = run.capture.words;
+        EXPECT_EQ(run.capture.words, first) << "the same picture on any number of threads";
+    }
+}
+
+TEST(MaskPassTest, TheContourStripSetsCellsOnOneSideOfTheContourOnly)
+{
+    MaskRun run(true);
+    const Contour offset(200.0f), spline(200.0f); // in water hexes
+    run.structures = {spline.Slot(1), offset.Slot(2)};
+    ASSERT_TRUE(run.Go(8));
+    int32_t nearest = 1000, furthest = 0, sides[2] = {0, 0};
+    for (int32_t y = 0; y < kGridY; ++y)
+        for (int32_t x = 0; x < kGridX; ++x)
+        {
+            if (!MaskRun::WaterHexOnTheMap(MaskRun::HexOf(x, y)) || run.capture.At(x, y) != kLand)
+                continue;
+            const int32_t away = x - 200;
+            nearest = std::min(nearest, std::abs(away));
+            furthest = std::max(furthest, std::abs(away));
+            ++sides[away >= 0 ? 1 : 0];
+        }
+    EXPECT_GT(sides[0] + sides[1], 0) << "the strip sets cells in the water";
+    EXPECT_TRUE(sides[0] == 0 || sides[1] == 0) << sides[0] << " left, " << sides[1] << " right";
+    // 125 / 16 cells in the hex metric reach about 9 cells along the cube's first axis.
+    EXPECT_LE(nearest, 1);
+    EXPECT_LE(furthest, 10);
+    EXPECT_GE(furthest, 7);
+
+    // Without its partner graph the pass keeps no quads: no water cell is set.
+    MaskRun alone(true);
+    alone.structures = {spline.Slot(1)};
+    ASSERT_TRUE(alone.Go(2));
+    uint32_t waterSet = 0;
+    for (int32_t y = 0; y < kGridY; ++y)
+        for (int32_t x = 0; x < kGridX; ++x)
+        {
+            waterSet += MaskRun::WaterHexOnTheMap(MaskRun::HexOf(x, y)) && alone.capture.At(x, y) == kLand;
+        }
+    EXPECT_EQ(waterSet, 0u);
+}
+
+TEST(MaskPassTest, APointInsideAQuadIsStrictlyInside)
+{
+    // Corner 0 absolute, the others relative: the unit square at (10, 20), either way round.
+    const Float2 square[4] = {{10, 20}, {1, 0}, {1, 1}, {0, 1}};
+    const Float2 reversed[4] = {{10, 20}, {0, 1}, {1, 1}, {1, 0}};
+    const struct
+    {
+        float x, y;
+        bool inside;
+    } cases[] = {{10.5f, 20.5f, true}, {10.1f, 20.9f, true}, {10.0f, 20.5f, false}, {10.5f, 21.0f, false},
+                 {10.0f, 20.0f, false}, {11.5f, 20.5f, false}, {9.5f, 20.5f, false}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(PartitionMaskPass::QuadContains(square, c.x, c.y), c.inside) << c.x << "," << c.y;
+        EXPECT_EQ(PartitionMaskPass::QuadContains(reversed, c.x, c.y), c.inside) << c.x << "," << c.y;
+    }
+}
+} // namespace
