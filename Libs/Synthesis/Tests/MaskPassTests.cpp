@@ -1,112 +1,39 @@
 // The first map passes through the whole synthesis: the fill, the class mask of hexes with its
 // doubled-lattice boundary rule, and the contour strip of quads; on one thread and on eight.
+#include "PassRunFixture.h"
+
 #include "Synthesis/FeatureLineGraph.h"
-#include "Synthesis/HexMap.h"
 #include "Synthesis/HexSampling.h"
-#include "Synthesis/JobContext.h"
-#include "Synthesis/LogLines.h"
 #include "Synthesis/Passes/FillIDPass.h"
 #include "Synthesis/Passes/PartitionMaskPass.h"
-#include "Synthesis/Pipeline.h"
-#include "Synthesis/StructureStore.h"
-
-#include "Platform/Jobs/JobManager.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-namespace
+namespace MaskPassTests
 {
 using namespace Synthesis;
 
 constexpr uint32_t kOcean = 0x2000002;
 constexpr uint32_t kLand = 0x1000000;
-constexpr int32_t kCellsPerHex = 32; // a 32 x 32 block is smaller than a hex, as in a game
+constexpr float kCellsPerHex = 32.0f; // a 32 x 32 block is smaller than a hex, as in a game
 constexpr int32_t kLandColumns = 4; // hex columns 0-3 are land, the rest water
 constexpr int32_t kMapWidth = 10, kMapHeight = 8;
 constexpr int32_t kGridX = 256, kGridY = 192;
 
-// Copies every core cell's ID word into a whole-grid picture.
-class CapturePass : public MapPass
+struct MaskRun : SynthesisTest::PassRun
 {
-public:
-    std::vector<uint32_t> words;
-    Int2 size;
-    void SetupGlobal(const Input& input, JobContext&, const AllocatorRef&, const AllocatorRef&) override
-    {
-        size = input.gridSize;
-        words.assign(static_cast<size_t>(size.x) * size.y, 0);
-    }
-    void Release(const AllocatorRef&, LogLines*) override {}
-    void ProcessTile(JobContext&, const Tile& tile, JobData& data) override
-    {
-        for (int32_t y = tile.core.y0; y < tile.core.y1; ++y)
-            for (int32_t x = tile.core.x0; x < tile.core.x1; ++x)
-                words[static_cast<size_t>(y) * size.x + x] =
-                    data.ids.Cells()[static_cast<size_t>(y - tile.padded.y0) * data.ids.pitch + (x - tile.padded.x0)];
-    }
-    uint32_t At(int32_t x, int32_t y) const { return words[static_cast<size_t>(y) * size.x + x]; }
-};
-
-// Cells map onto hexes 32 to a hex along both cube axes.
-ZhqMatrixRow CellsPerHex()
-{
-    ZhqMatrixRow m = ZhqMatrixRow::Identity();
-    m.mRow0 = {1.0f / kCellsPerHex, 0, 0, 0};
-    m.mRow1 = {0, 1.0f / kCellsPerHex, 0, 0};
-    m.mRow2 = {0, 0, 0, 0};
-    return m;
-}
-
-// Cells onto a world plane in which rows of cells run along x: (a, b) -> (a, b + a / 2).
-ZhqMatrixRow CellsToWorld()
-{
-    ZhqMatrixRow m = ZhqMatrixRow::Identity();
-    m.mRow0 = {1, 0.5f, 0, 0};
-    m.mRow1 = {0, 1, 0, 0};
-    m.mRow2 = {0, 0, 0, 0};
-    return m;
-}
-
-struct MaskRun
-{
-    Settings settings;
-    Input input;
-    std::vector<HexMapCell> cells;
-    HexMap map;
-    std::vector<StructureSlot> structures;
-    std::vector<uint8_t> mainBuffer = std::vector<uint8_t>(16u << 20), temporaryBuffer = std::vector<uint8_t>(4u << 20);
-    LinearArena mainArena, temporaryArena;
-    AllocatorRef main, temporary;
-    LogLines log;
     FillIDPass fill;
     PartitionMaskPass mask;
-    CapturePass capture;
 
-    explicit MaskRun(bool land)
+    explicit MaskRun(bool land) : PassRun({kGridX, kGridY}, kMapWidth, kMapHeight, kCellsPerHex)
     {
-        settings.depth = 3;
-        settings.minApron = {32, 32};
-        settings.jobScratchBytes = 256 * 1024;
-        settings.gridSize = {kGridX, kGridY};
-        settings.tileSize = {64, 64};
-        for (ZhqMatrixRow& m : settings.matrices)
-            m = ZhqMatrixRow::Identity();
-        settings.matrices[3] = CellsToWorld();
-        settings.jobCount = 4;
-        settings.multithreaded = true;
-        for (ZhqMatrixRow& m : input.parameters.matrices)
-            m = ZhqMatrixRow::Identity();
-        input.parameters.matrices[0] = CellsPerHex();
-        input.parameters.matrices[3] = CellsToWorld();
-        cells.assign(kMapWidth * kMapHeight, HexMapCell{1, 1, 0, 0, 0, {0, 0}}); // water: class bit 2
-        for (int32_t y = 0; y < kMapHeight && land; ++y)
-            for (int32_t x = 0; x < kLandColumns; ++x)
-                cells[static_cast<size_t>(y) * kMapWidth + x] = HexMapCell{0, 0, 0, 0, 0, {0, 0}}; // land: bit 1
-        map = HexMap{kMapWidth, kMapHeight, 0, cells.data()};
-        input.hexMap = &map;
+        for (int32_t y = 0; y < kMapHeight; ++y)
+            for (int32_t x = 0; x < kMapWidth; ++x)
+                Hex(x, y) = land && x < kLandColumns ? HexMapCell{0, 0, 0, 0, 0, {0, 0}}  // land: class bit 1
+                                                     : HexMapCell{1, 1, 0, 0, 0, {0, 0}}; // water: bit 2
         fill.value = kOcean;
         mask.quadWidthShift = 4; // a strip of 125 / 16 cells
         mask.hexClassMask = 1;
@@ -115,24 +42,8 @@ struct MaskRun
         mask.keepMask = 0;
         mask.offsetGraphId = 2;
         mask.splineGraphId = 1;
-        mainArena.Init(mainBuffer.data(), mainBuffer.size(), false);
-        temporaryArena.Init(temporaryBuffer.data(), temporaryBuffer.size(), false);
-        main = AllocatorRef{&mainArena, 16, 0, 0};
-        temporary = AllocatorRef{&temporaryArena, 16, 0, 0};
     }
-    ~MaskRun() { log.Release(); }
-
-    bool Go(int32_t threads)
-    {
-        input.structures = structures.data();
-        input.structureCount = static_cast<uint32_t>(structures.size());
-        input.structureCapacity = input.structureCount;
-        Platform::JobManager::Init(threads);
-        MapPass* list[] = {&fill, &mask, &capture};
-        const bool ok = SynthesizeTerrain(settings, input, {3, list}, main, temporary, log);
-        Platform::JobManager::Shutdown();
-        return ok;
-    }
+    bool Go(int32_t threads) { return PassRun::Go({&fill, &mask}, threads); }
 
     // The hex a cell lies in, as the passes round it.
     static HexCoord HexOf(int32_t x, int32_t y)
@@ -300,4 +211,4 @@ TEST(MaskPassTest, APointInsideAQuadIsStrictlyInside)
         EXPECT_EQ(PartitionMaskPass::QuadContains(reversed, c.x, c.y), c.inside) << c.x << "," << c.y;
     }
 }
-} // namespace
+} // namespace MaskPassTests
