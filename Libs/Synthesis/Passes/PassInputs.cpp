@@ -4,7 +4,9 @@
 
 namespace Synthesis
 {
-const FeatureLineGraph* FindGraph(const Input& input, uint32_t id)
+namespace
+{
+const StructureSlot* FindSlot(const Input& input, uint32_t id, PayloadKind kind)
 {
     if (!input.structures)
         return nullptr;
@@ -12,8 +14,24 @@ const FeatureLineGraph* FindGraph(const Input& input, uint32_t id)
     {
         const StructureSlot& slot = input.structures[i];
         if (slot.id == id)
-            return slot.kind == PayloadKind::FeatureLineGraph ? &slot.payload.graph.graph : nullptr;
+            return slot.kind == kind ? &slot : nullptr;
     }
     return nullptr;
+}
+} // namespace
+
+const FeatureLineGraph* FindGraph(const Input& input, uint32_t id)
+{
+    const StructureSlot* slot = FindSlot(input, id, PayloadKind::FeatureLineGraph);
+    return slot ? &slot->payload.graph.graph : nullptr;
+}
+
+const FloatGridPayload* FindDetailGrid(const Input& input, uint32_t id)
+{
+    const StructureSlot* slot = FindSlot(input, id, PayloadKind::DetailGrid);
+    return slot && slot->payload.detailGrid.cells && slot->payload.detailGrid.width > 0 &&
+                   slot->payload.detailGrid.height > 0
+               ? &slot->payload.detailGrid
+               : nullptr;
 }
 } // namespace Synthesis

@@ -11,6 +11,7 @@
 namespace Synthesis
 {
 struct FeatureLineGraph;
+struct FloatGridPayload;
 
 // Cell cube vectors to hex cube coordinates, and back; the fourth matrix maps cells to the world.
 inline const ZhqMatrixRow& CellToHex(const Input& input)
@@ -44,8 +45,10 @@ inline void MapCube(const ZhqMatrixRow& m, float a, float b, float& u, float& v)
     v = a * m.mRow0.y + b * m.mRow1.y + c * m.mRow2.y + m.mRow3.y;
 }
 
-// The structure's feature-line graph, or null when the id names none (or another kind).
+// The structure's feature-line graph or detail grid, or null when the id names none (or
+// another kind).
 const FeatureLineGraph* FindGraph(const Input& input, uint32_t id);
+const FloatGridPayload* FindDetailGrid(const Input& input, uint32_t id);
 
 // A column brought onto a map of `width` columns (non-negative remainder); width must be > 0.
 inline int32_t WrapColumn(int64_t column, int32_t width)

@@ -19,24 +19,7 @@ using namespace Synthesis;
 constexpr uint32_t kLand = 0x1000000;
 constexpr uint32_t kAll = 0xFFFFFFFF;
 
-// Writes a quantised height per global cell into every cell of the tile's height grid.
-class HeightPass : public MapPass
-{
-public:
-    explicit HeightPass(std::function<uint32_t(int32_t, int32_t)> height) : m_height(std::move(height)) {}
-    void SetupGlobal(const Input&, JobContext&, const AllocatorRef&, const AllocatorRef&) override {}
-    void Release(const AllocatorRef&, LogLines*) override {}
-    void ProcessTile(JobContext&, const Tile& tile, JobData& data) override
-    {
-        Grid& grid = data.height.grid;
-        for (int32_t j = 0; j < grid.size.y; ++j)
-            for (int32_t i = 0; i < grid.size.x; ++i)
-                grid.Cells()[static_cast<size_t>(j) * grid.pitch + i] = m_height(tile.padded.x0 + i, tile.padded.y0 + j);
-    }
-
-private:
-    std::function<uint32_t(int32_t, int32_t)> m_height;
-};
+using SynthesisTest::HeightPass;
 
 // Heights 0 to 65,535 in steps of exactly 1.
 struct RuleRun : SynthesisTest::PassRun

@@ -72,41 +72,7 @@ struct MaskRun : SynthesisTest::PassRun
     }
 };
 
-// A straight contour along one cell cube column a, node j's parent being j + 1.
-struct Contour
-{
-    std::vector<FeatureLineNode> nodes;
-    FeatureLineGraph graph{};
-    explicit Contour(float a)
-    {
-        for (uint32_t j = 0; j < 6; ++j)
-        {
-            FeatureLineNode node{};
-            const float b = 8.0f + 8.0f * static_cast<float>(j);
-            node.position[0] = a;
-            node.position[1] = b;
-            node.position[2] = -a - b;
-            node.position[3] = 1.0f;
-            node.prev = j + 1 < 6 ? Links::Make(j + 1, 1) : Links::kEmpty;
-            for (uint32_t& link : node.next)
-                link = Links::kEmpty;
-            node.next[0] = j > 0 ? Links::Make(j - 1, 1) : Links::kEmpty;
-            node.kind = 1;
-            node.component = 0;
-            nodes.push_back(node);
-        }
-        graph.capacity = static_cast<uint32_t>(nodes.size());
-        graph.nodes = nodes.data();
-    }
-    StructureSlot Slot(uint32_t id) const
-    {
-        StructureSlot slot{};
-        slot.id = id;
-        slot.kind = PayloadKind::FeatureLineGraph;
-        slot.payload.graph.graph = graph;
-        return slot;
-    }
-};
+using SynthesisTest::LineGraph;
 
 TEST(MaskPassTest, AMapWithoutLandOrContoursKeepsTheFill)
 {
@@ -160,7 +126,9 @@ TEST(MaskPassTest, LandHexesAreSetInsideAndAtTheirBoundaryByTheDoubledLattice)
 TEST(MaskPassTest, TheContourStripSetsCellsOnOneSideOfTheContourOnly)
 {
     MaskRun run(true);
-    const Contour offset(200.0f), spline(200.0f); // in water hexes
+    // A straight contour in water hexes along cell cube column a = 200.
+    const auto contour = [](float, float b) { return Float2{200.0f, b}; };
+    const LineGraph offset(6, contour), spline(6, contour);
     run.structures = {spline.Slot(1), offset.Slot(2)};
     ASSERT_TRUE(run.Go(8));
     int32_t nearest = 1000, furthest = 0, sides[2] = {0, 0};

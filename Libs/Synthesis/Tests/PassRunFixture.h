@@ -2,6 +2,7 @@
 // A whole synthesis over a small grid for the map-pass tests: settings, input and arenas, the
 // passes under test followed by a pass that copies every core cell's ID word into a picture.
 
+#include "Synthesis/FeatureLineGraph.h"
 #include "Synthesis/HexMap.h"
 #include "Synthesis/JobContext.h"
 #include "Synthesis/LogLines.h"
@@ -10,6 +11,7 @@
 
 #include "Platform/Jobs/JobManager.h"
 
+#include <functional>
 #include <vector>
 
 namespace SynthesisTest
@@ -36,6 +38,52 @@ public:
     uint32_t At(int32_t x, int32_t y) const { return words[static_cast<size_t>(y) * size.x + x]; }
 };
 
+// Writes a quantised height per global cell into every cell of the tile's height grid.
+class HeightPass : public Synthesis::MapPass
+{
+public:
+    explicit HeightPass(std::function<uint32_t(int32_t, int32_t)> height) : m_height(std::move(height)) {}
+    void SetupGlobal(const Synthesis::Input&, Synthesis::JobContext&, const Synthesis::AllocatorRef&,
+                     const Synthesis::AllocatorRef&) override
+    {
+    }
+    void Release(const Synthesis::AllocatorRef&, Synthesis::LogLines*) override {}
+    void ProcessTile(Synthesis::JobContext&, const Synthesis::Tile& tile, Synthesis::JobData& data) override
+    {
+        Synthesis::Grid& grid = data.height.grid;
+        for (int32_t j = 0; j < grid.size.y; ++j)
+            for (int32_t i = 0; i < grid.size.x; ++i)
+                grid.Cells()[static_cast<size_t>(j) * grid.pitch + i] = m_height(tile.padded.x0 + i, tile.padded.y0 + j);
+    }
+
+private:
+    std::function<uint32_t(int32_t, int32_t)> m_height;
+};
+
+// Copies every core cell's dequantised height into a picture.
+class HeightCapturePass : public Synthesis::MapPass
+{
+public:
+    std::vector<float> heights;
+    Synthesis::Int2 size;
+    void SetupGlobal(const Synthesis::Input& input, Synthesis::JobContext&, const Synthesis::AllocatorRef&,
+                     const Synthesis::AllocatorRef&) override
+    {
+        size = input.gridSize;
+        heights.assign(static_cast<size_t>(size.x) * size.y, 0.0f);
+    }
+    void Release(const Synthesis::AllocatorRef&, Synthesis::LogLines*) override {}
+    void ProcessTile(Synthesis::JobContext&, const Synthesis::Tile& tile, Synthesis::JobData& data) override
+    {
+        const Synthesis::Grid& grid = data.height.grid;
+        for (int32_t y = tile.core.y0; y < tile.core.y1; ++y)
+            for (int32_t x = tile.core.x0; x < tile.core.x1; ++x)
+                heights[static_cast<size_t>(y) * size.x + x] = data.height.Dequantize(static_cast<int32_t>(
+                    grid.Cells()[static_cast<size_t>(y - tile.padded.y0) * grid.pitch + (x - tile.padded.x0)]));
+    }
+    float At(int32_t x, int32_t y) const { return heights[static_cast<size_t>(y) * size.x + x]; }
+};
+
 // Cells onto hexes `cells` to a hex along both cube axes.
 inline ZhqMatrixRow CellsPerHex(float cells)
 {
@@ -55,6 +103,49 @@ inline ZhqMatrixRow CellsToWorld()
     m.mRow2 = {0, 0, 0, 0};
     return m;
 }
+
+// An open line of nodes at cell cube points (a, b) = at(j, 8 + 8j), node j's parent being
+// j + 1, with one float channel of `value` at every node.
+struct LineGraph
+{
+    std::vector<Synthesis::FeatureLineNode> nodes;
+    std::vector<float> channel;
+    Synthesis::FeatureLineGraph graph{};
+    LineGraph(uint32_t count, const std::function<Synthesis::Float2(float, float)>& at, float value = 1.0f)
+    {
+        using Synthesis::Links::kEmpty;
+        for (uint32_t j = 0; j < count; ++j)
+        {
+            Synthesis::FeatureLineNode node{};
+            const Synthesis::Float2 p = at(static_cast<float>(j), 8.0f + 8.0f * static_cast<float>(j));
+            node.position[0] = p.x;
+            node.position[1] = p.y;
+            node.position[2] = -p.x - p.y;
+            node.position[3] = 1.0f;
+            node.prev = j + 1 < count ? Synthesis::Links::Make(j + 1, 1) : kEmpty;
+            for (uint32_t& link : node.next)
+                link = kEmpty;
+            node.next[0] = j > 0 ? Synthesis::Links::Make(j - 1, 1) : kEmpty;
+            node.kind = 1;
+            nodes.push_back(node);
+        }
+        channel.assign(count, value);
+        graph.capacity = count;
+        graph.nodes = nodes.data();
+        graph.floatChannels[0] = Synthesis::FloatChannel{count, channel.data()};
+        graph.floatChannelCount = 1;
+    }
+    LineGraph(const LineGraph&) = delete;
+    LineGraph& operator=(const LineGraph&) = delete;
+    Synthesis::StructureSlot Slot(uint32_t id) const
+    {
+        Synthesis::StructureSlot slot{};
+        slot.id = id;
+        slot.kind = Synthesis::PayloadKind::FeatureLineGraph;
+        slot.payload.graph.graph = graph;
+        return slot;
+    }
+};
 
 struct PassRun
 {
