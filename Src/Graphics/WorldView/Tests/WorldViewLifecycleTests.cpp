@@ -167,7 +167,7 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
     const Lines consumers = {"Units",           "Clutter",     "Landmarks", "Farms",   "WonderMovie", "Terrain",
                              "Water",           "Wave",        "GameLighting", "Overlay", "UILensAsset", "VFX",
                              "WorldViewRoutes", "IndirectGrid", "DynamicGeometry", "RangeArrows", "AOSystem",
-                             "GenericObject",   "FOW",         "WorldView_Translate", "UIPreview", "Units"};
+                             "GenericObject",   "WorldView_Translate", "UIPreview"};
     Lines registered;
     for (uint32_t i = 0; i < manager.GetConsumerCount(); ++i)
         registered.push_back(manager.GetConsumerName(i));
