@@ -11,6 +11,7 @@
 #include "Graphics/WorldView/Tests/PythonOracle.h"
 #include "Graphics/WorldView/UnitContext.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "Platform/Jobs/JobManager.h"
 #include "Platform/TextHash.h"
 
 #include "KilnUI/Manager/UIManager.h"
@@ -160,6 +161,8 @@ TEST_F(UnitPreviewTest, CamerasFromPreviewCamsFallBackToDefaultThenBuiltIn)
 
 TEST_F(UnitPreviewTest, LoadRegistersOnceAndArtLoadsReachCamerasAndUnits)
 {
+    // Configures and listeners run on workers, as in the program; frames stay on this thread.
+    Platform::JobManager::Init(2);
     auto* manager = new KilnUI::KilnUI_UIManager();
     KilnUI::KilnUI_UIManager::SetGlobal(manager);
     ArtTest::TempFolder folder;
@@ -222,6 +225,7 @@ TEST_F(UnitPreviewTest, LoadRegistersOnceAndArtLoadsReachCamerasAndUnits)
     EXPECT_EQ(Graphics::UnitPreview_GetSetup().shadowDepthTarget, 0);
 
     ArtDefManager::Shutdown();
+    Platform::JobManager::Shutdown();
     KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
     delete manager;
 }
