@@ -57,8 +57,15 @@ void ArtDefManager::RegisterListener(const char* consumerName, IArtDefListener* 
 {
     if (consumerName == nullptr || listener == nullptr || !MayRegisterListeners("a listener"))
         return;
+    const uint32_t consumerNameHash = Platform::HashStringNoCase(consumerName);
     SectionGuard guard(m_ListenerLock);
-    ListenerRecord& record = m_Listeners.emplace_back(listener, Platform::HashStringNoCase(consumerName));
+    // Systems register again with each game: one record per consumer and listener.
+    for (const ListenerRecord& existing : m_Listeners)
+    {
+        if (existing.listener == listener && existing.consumerNameHash == consumerNameHash)
+            return;
+    }
+    ListenerRecord& record = m_Listeners.emplace_back(listener, consumerNameHash);
     record.m_descriptor.name = kNullJobName;
     // Room for every listener at once, so marking never grows the set during a pass.
     m_ChangedListeners.max_load_factor(0.7f);

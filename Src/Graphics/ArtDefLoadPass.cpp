@@ -44,7 +44,6 @@ void ArtDefManager::BeginPass(const char* header)
 
 void ArtDefManager::IssueAllLoads(uint32_t mode)
 {
-    RunNameOnlyListeners();
     if (m_pProvider == nullptr)
         return;
     SectionGuard pass(m_PassLock);

@@ -64,9 +64,6 @@ void ArtDefManager::ReleaseRecords()
     m_Hooks.clear();
     m_Listeners.clear();
     m_ReloadCallbacks.clear();
-    m_NameOnlyConsumers.clear();
-    m_NameOnlyListeners.clear();
-    m_RegisteredNames.clear();
     // Several names may lead to one record: each is destroyed once, from the record list.
     for (LibraryRecord* record : m_LibraryRecords)
         record->~LibraryRecord();
@@ -109,6 +106,11 @@ bool ArtDefManager::IsConsumerLoaded(const IArtDefConsumer* consumer) const
     return false;
 }
 
+const char* ArtDefManager::GetConsumerName(uint32_t index) const
+{
+    return index < m_Consumers.size() ? m_Consumers[index]->name.c_str() : nullptr;
+}
+
 void ArtDefManager::RegisterConsumer(const char* name, IArtDefConsumer* consumer, uint32_t loadGroup)
 {
     if (name == nullptr || consumer == nullptr)
@@ -128,7 +130,6 @@ void ArtDefManager::RegisterConsumer(const char* name, IArtDefConsumer* consumer
     record.nameHash = m_pProvider != nullptr ? m_pProvider->HashName(name) : Platform::HashStringNoCase(name);
     record.consumer = consumer;
     record.loadGroup = loadGroup == 0 ? 0 : 1;
-    m_RegisteredNames.push_back({consumer, name});
     if (m_pProvider == nullptr)
         return;
 
@@ -151,7 +152,6 @@ void ArtDefManager::UnregisterConsumer(const IArtDefConsumer* consumer)
 {
     Platform::JobManager::Wait(&m_LoadJobs);
     Platform::JobManager::Wait(&m_ConsumerJobs);
-    std::erase_if(m_RegisteredNames, [consumer](const RegisteredName& entry) { return entry.consumer == consumer; });
     std::erase_if(m_Consumers, [consumer](ConsumerRecord* record) {
         if (record->consumer != consumer)
             return false;

@@ -65,7 +65,9 @@ public:
     void RegisterHook(const char* consumerName, IArtDefLoadHook* hook);
     // Registration from inside a listener or reload-callback job is refused with a line in
     // "ArtDef.log" (the notifying thread holds the listener lock meanwhile).
-    // A listener object may be registered for several consumers; it is told once per pass.
+    // A listener object may be registered for several consumers; it is told once per pass. The
+    // consumer need not be registered yet; the same consumer and listener again is kept once.
+    // The listener object must live until Shutdown.
     void RegisterListener(const char* consumerName, IArtDefListener* listener);
     // An object registered twice is kept once.
     void RegisterReloadCallback(IArtDefReloadCallback* callback);
@@ -94,19 +96,11 @@ public:
     void MarkLibrariesDirtyForBLP(uint32_t packageNameHash);
     void MarkLibraryForFullReload();
 
-    uint32_t GetConsumerRecordCount() const { return uint32_t(m_Consumers.size()); }
     bool IsConsumerLoaded(const IArtDefConsumer* consumer) const;
     uint32_t GetExpectedLoads() const { return m_nExpectedLoads.load(); }
 
-    // ---- Name-only consumers of stand-in systems that read no art yet (most of the world
-    // view's, the minimap's, the strategic view's): ids count from 1, listeners run at the start
-    // of each IssueAllLoads.
-    using ChangeListener = void (*)(void* userData);
-    uint32_t RegisterConsumer(const char* name);
-    void RegisterListener(uint32_t consumer, ChangeListener listener, void* userData);
-    void UnregisterListeners(void* userData);
-    // Every consumer registered, real or name-only, in registration order.
-    uint32_t GetConsumerCount() const;
+    // Every consumer registered, in registration order (a name per record).
+    uint32_t GetConsumerCount() const { return uint32_t(m_Consumers.size()); }
     const char* GetConsumerName(uint32_t index) const;
 
 private:
@@ -141,7 +135,6 @@ private:
     void FinishLoad();
     void GiveSearchFolders();
     void ReleaseRecords();
-    void RunNameOnlyListeners();
 
     Types::ChunkAllocator m_RecordArena;
     IArtDefProvider* m_pProvider = nullptr;
@@ -189,23 +182,4 @@ private:
     std::atomic<uint8_t> m_bCanceled{0};
     bool m_bFullReload = false;
     std::string m_ReportAssignee;
-
-    struct NameOnlyConsumer
-    {
-        std::string name;
-    };
-    struct NameOnlyListener
-    {
-        uint32_t consumer;
-        ChangeListener listener;
-        void* userData;
-    };
-    std::vector<NameOnlyConsumer> m_NameOnlyConsumers;
-    struct RegisteredName
-    {
-        const IArtDefConsumer* consumer; // null for a name-only consumer
-        std::string name;
-    };
-    std::vector<RegisteredName> m_RegisteredNames; // every registration, in order
-    std::vector<NameOnlyListener> m_NameOnlyListeners;
 };

@@ -457,10 +457,7 @@ GameViewState::~GameViewState()
     SubscribeProgramListeners(false);
     // A state set up but never shut down (start-up failed) still leaves nothing behind.
     if (ArtDefManager* art = ArtDefManager::Get())
-    {
-        art->UnregisterListeners(this);
         UnregisterArtConsumers(*art);
-    }
     Graphics::CommandStream::Destroy(m_pCommandStream);
     if (WorldViewHostOfGameView().IsBoundTo(this))
     {
@@ -916,7 +913,7 @@ void GameViewState::SetupCamera()
     if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
         ui->GetLensManager().RegisterArtDefConsumer(*art);
     else
-        art->RegisterConsumer("Lenses");
+        art->RegisterConsumer("Lenses", &m_LensArt, 1);
     WorldView_RegisterArtDefConsumers(*art);
     // The camera, the fog of war's background colour, the fog of war and the sky box load
     // their art through the manager.
@@ -931,7 +928,8 @@ void GameViewState::UnregisterArtConsumers(ArtDefManager& art)
     for (const IArtDefConsumer* consumer : {static_cast<const IArtDefConsumer*>(&m_FogBackground),
                                             static_cast<const IArtDefConsumer*>(&m_CameraArt),
                                             static_cast<const IArtDefConsumer*>(&m_FogArt),
-                                            static_cast<const IArtDefConsumer*>(&m_SkyBoxArt)})
+                                            static_cast<const IArtDefConsumer*>(&m_SkyBoxArt),
+                                            static_cast<const IArtDefConsumer*>(&m_LensArt)})
         art.UnregisterConsumer(consumer);
 }
 
@@ -1168,10 +1166,7 @@ void GameViewState::ShutdownWorldView()
     Graphics::CommandStream::Destroy(m_pCommandStream);
     m_pCommandStream = nullptr;
     if (ArtDefManager* art = ArtDefManager::Get())
-    {
-        art->UnregisterListeners(this);
         UnregisterArtConsumers(*art);
-    }
     SubscribeProgramListeners(false);
     Platform::StandInTrace::Record("GameViewState", "ShutdownWorldView");
 }

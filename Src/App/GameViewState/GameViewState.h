@@ -196,6 +196,8 @@ private:
     StandInArtConsumer m_CameraArt;
     StandInArtConsumer m_FogArt;
     StandInArtConsumer m_SkyBoxArt;
+    // "Lenses" when no game-core UI manager holds the lens manager.
+    StandInArtConsumer m_LensArt;
     FOWSystem m_Fog;
     Graphics::CommandStream* m_pCommandStream = nullptr;
     int32_t m_iRenderViewSelection = kStrategicView;

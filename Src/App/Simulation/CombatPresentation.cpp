@@ -1,6 +1,7 @@
 #include "App/Simulation/CombatPresentation.h"
 
 #include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefStandIns.h"
 #include "Platform/StandInTrace.h"
 
 namespace CombatVis
@@ -46,8 +47,10 @@ void Shutdown()
 
 void RegisterArtDefConsumers(ArtDefManager& manager)
 {
-    manager.RegisterConsumer("Cultures");
-    manager.RegisterConsumer("UnitSimulation");
+    static StandInArtDefConsumer cultures;
+    static StandInArtDefConsumer simulation;
+    manager.RegisterConsumer("Cultures", &cultures, 1);
+    manager.RegisterConsumer("UnitSimulation", &simulation, 1);
 }
 
 void FillCreateInfo(WorldViewCreateInfo& info)

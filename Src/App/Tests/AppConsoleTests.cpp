@@ -6,6 +6,7 @@
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefStandIns.h"
 #include "Graphics/Renderer.h"
 #include "KilnUI/Managers/UILog.h"
 #include "KilnUI/Core/UIText.h"
@@ -271,8 +272,10 @@ TEST_F(ConsoleTest, HelpPrintsTheCommandListThenTheArtConsumers)
     std::vector<std::string> expected = plain;
 
     ArtDefManager::Setup(nullptr);
-    ArtDefManager::Get()->RegisterConsumer("Units");
-    ArtDefManager::Get()->RegisterConsumer("Landmarks");
+    StandInArtDefConsumer units;
+    StandInArtDefConsumer landmarks;
+    ArtDefManager::Get()->RegisterConsumer("Units", &units, 1);
+    ArtDefManager::Get()->RegisterConsumer("Landmarks", &landmarks, 1);
     expected.push_back("   artdef reload Units");
     expected.push_back("   artdef reload Landmarks");
     EXPECT_EQ(Run("help"), expected);

@@ -1,6 +1,7 @@
 #include "Graphics/Overlays/Minimap.h"
 
 #include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefStandIns.h"
 #include "Platform/StandInTrace.h"
 
 #include <atomic>
@@ -56,7 +57,8 @@ void Minimap_Unload()
 
 void Minimap_RegisterArtDefConsumers(ArtDefManager& manager)
 {
-    manager.RegisterConsumer("Minimap");
+    static StandInArtDefConsumer consumer;
+    manager.RegisterConsumer("Minimap", &consumer, 1);
 }
 
 void Minimap_Create(const WorldGrid& grid, const WorldViewCreateInfo& info)

@@ -1,6 +1,7 @@
 #include "Graphics/Scene/SceneResources.h"
 
 #include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefStandIns.h"
 #include "Platform/StandInTrace.h"
 
 #include <atomic>
@@ -20,7 +21,8 @@ void Shutdown()
 
 void RegisterArtDefConsumers(ArtDefManager& manager)
 {
-    manager.RegisterConsumer("ColorKeys");
+    static StandInArtDefConsumer consumer;
+    manager.RegisterConsumer("ColorKeys", &consumer, 1);
 }
 } // namespace ColorKey
 

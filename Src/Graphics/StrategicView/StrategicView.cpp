@@ -1,10 +1,12 @@
 #include "Graphics/StrategicView/StrategicView.h"
 
 #include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefStandIns.h"
 #include "Platform/StandInTrace.h"
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -41,10 +43,14 @@ void StrategicView_Unload()
 
 void StrategicView_RegisterArtDefConsumers(ArtDefManager& manager)
 {
-    for (const char* name : {"StrategicView_Properties", "StrategicView_Sprite", "StrategicView_Route",
-                             "StrategicView_TerrainType", "StrategicView_TerrainBlendCorners",
-                             "StrategicView_TerrainBlend", "StrategicView_Translate", "Overlay"})
-        manager.RegisterConsumer(name);
+    static constexpr const char* kNames[] = {"StrategicView_Properties",  "StrategicView_Sprite",
+                                             "StrategicView_Route",       "StrategicView_TerrainType",
+                                             "StrategicView_TerrainBlendCorners", "StrategicView_TerrainBlend",
+                                             "StrategicView_Translate",   "Overlay"};
+    // One object a name: the manager keeps an object once.
+    static StandInArtDefConsumer consumers[std::size(kNames)];
+    for (size_t i = 0; i < std::size(kNames); ++i)
+        manager.RegisterConsumer(kNames[i], &consumers[i], 1);
 }
 
 void StrategicView_Create(uint32_t worker, const WorldViewCreateInfo& info)

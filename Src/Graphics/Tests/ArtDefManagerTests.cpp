@@ -159,7 +159,7 @@ TEST_F(ArtDefManagerTest, TwoObjectsUnderOneNameAreBothConfiguredAndBothReloaded
     m_Manager->RegisterConsumer("Units", &first, 1);
     m_Manager->RegisterConsumer("Units", &second, 1);
     m_Manager->RegisterConsumer("Units", &second, 1); // the same object again: ignored
-    EXPECT_EQ(m_Manager->GetConsumerRecordCount(), 2u);
+    EXPECT_EQ(m_Manager->GetConsumerCount(), 2u);
     Pass();
     EXPECT_EQ(first.Configures(), 1u);
     EXPECT_EQ(second.Configures(), 1u);
@@ -379,20 +379,5 @@ TEST_F(ArtDefManagerTest, GroupZeroConfiguresOnTheCallingThreadWhileWorkersTakeT
     ArtDefManager::Shutdown();
     m_Manager = ArtDefManager::Setup(&m_Provider);
     Platform::JobManager::Shutdown();
-}
-
-TEST_F(ArtDefManagerTest, NameOnlyConsumersKeepTheirListeners)
-{
-    int calls = 0;
-    const uint32_t id = m_Manager->RegisterConsumer("IndirectGrid");
-    EXPECT_EQ(id, 1u);
-    EXPECT_EQ(m_Manager->RegisterConsumer(""), 0u);
-    m_Manager->RegisterListener(id, [](void* data) { ++*static_cast<int*>(data); }, &calls);
-    m_Manager->IssueAllLoads(0);
-    EXPECT_EQ(calls, 1);
-    m_Manager->UnregisterListeners(&calls);
-    m_Manager->IssueAllLoads(0);
-    EXPECT_EQ(calls, 1);
-    EXPECT_STREQ(m_Manager->GetConsumerName(0), "IndirectGrid");
 }
 } // namespace

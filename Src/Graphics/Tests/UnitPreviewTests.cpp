@@ -11,6 +11,7 @@
 #include "Graphics/WorldView/Tests/PythonOracle.h"
 #include "Graphics/WorldView/UnitContext.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "Platform/Jobs/JobManager.h"
 #include "Platform/TextHash.h"
 
 #include "KilnUI/Manager/UIManager.h"
@@ -160,6 +161,8 @@ TEST_F(UnitPreviewTest, CamerasFromPreviewCamsFallBackToDefaultThenBuiltIn)
 
 TEST_F(UnitPreviewTest, LoadRegistersOnceAndArtLoadsReachCamerasAndUnits)
 {
+    // Configures and listeners run on workers, as in the program; frames stay on this thread.
+    Platform::JobManager::Init(2);
     auto* manager = new KilnUI::KilnUI_UIManager();
     KilnUI::KilnUI_UIManager::SetGlobal(manager);
     ArtTest::TempFolder folder;
@@ -170,8 +173,14 @@ TEST_F(UnitPreviewTest, LoadRegistersOnceAndArtLoadsReachCamerasAndUnits)
         ArtTest::ArtDefDocument("UIPreview", ArtTest::CollectionXml("PreviewCams", ArtTest::ElementXml(
                                                                                        "Default", ArtTest::FloatXml("FOV", 20)))));
     provider.ArtDefFiles("Preview.artdef", {Platform::Utf8ToUtf16(art)});
+    // The world view owns "Units"; the previewer only listens to it.
+    provider.Consumer("Units", {"Units.artdef"}, {});
+    const std::string units = folder.Write("Units.artdef", ArtTest::ArtDefDocument("Units", ""));
+    provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(units)});
     ASSERT_TRUE(ArtDefManager::Setup(&provider));
     Graphics::UnitPreview_RegisterArtDefConsumers(*ArtDefManager::Get());
+    ArtTest::RecordingConsumer unitArt;
+    ArtDefManager::Get()->RegisterConsumer("Units", &unitArt, 1);
 
     UnitPreviewRenderer& renderer = Renderer();
     const uint64_t view = renderer.RegisterView();
@@ -198,6 +207,15 @@ TEST_F(UnitPreviewTest, LoadRegistersOnceAndArtLoadsReachCamerasAndUnits)
     EXPECT_EQ(renderer.GetSlot(0)->builds, builds);
     Graphics::UnitPreview_CaptureFrame(0.25f);
     EXPECT_EQ(renderer.GetSlot(0)->builds, builds + 1);
+    // A pass that configures nothing tells nobody; "Units" loaded again does.
+    ArtDefManager::Get()->IssueAllLoads();
+    ArtDefManager::Get()->WaitForLoads();
+    Graphics::UnitPreview_CaptureFrame(0.25f);
+    EXPECT_EQ(renderer.GetSlot(0)->builds, builds + 1);
+    ArtDefManager::Get()->IssueLoadByConsumer("Units");
+    Graphics::UnitPreview_CaptureFrame(0.25f);
+    EXPECT_EQ(renderer.GetSlot(0)->builds, builds + 2);
+    EXPECT_EQ(unitArt.Configures(), 2u);
     Graphics::UnitPreview_ClearUnit(view);
     EXPECT_EQ(renderer.GetUnit(0), 0u);
 
@@ -206,8 +224,8 @@ TEST_F(UnitPreviewTest, LoadRegistersOnceAndArtLoadsReachCamerasAndUnits)
     EXPECT_FALSE(renderer.IsEnabled());
     EXPECT_EQ(Graphics::UnitPreview_GetSetup().shadowDepthTarget, 0);
 
-    ArtDefManager::Get()->UnregisterListeners(&renderer);
     ArtDefManager::Shutdown();
+    Platform::JobManager::Shutdown();
     KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
     delete manager;
 }

@@ -8,17 +8,20 @@ namespace Graphics
 {
 namespace
 {
-void OnUnitsArtChanged(void* renderer)
+// Told on a job worker: it only raises the renderer's flag, which the next captured frame
+// takes on the main thread.
+class UnitsArtListener final : public IArtDefListener
 {
-    static_cast<UnitPreviewRenderer*>(renderer)->NotifyUnitsArtChanged();
-}
+public:
+    void OnArtDefsChanged(uint32_t) override { UnitPreviewRenderer::Get().NotifyUnitsArtChanged(); }
+};
 } // namespace
 
 void UnitPreview_RegisterArtDefConsumers(ArtDefManager& manager)
 {
-    UnitPreviewRenderer* renderer = &UnitPreviewRenderer::Get();
-    manager.RegisterConsumer("UIPreview", &renderer->Cameras(), 1);
-    manager.RegisterListener(manager.RegisterConsumer("Units"), &OnUnitsArtChanged, renderer);
+    static UnitsArtListener unitsListener;
+    manager.RegisterConsumer("UIPreview", &UnitPreviewRenderer::Get().Cameras(), 1);
+    manager.RegisterListener("Units", &unitsListener);
 }
 
 void UnitPreview_Reset()

@@ -299,7 +299,8 @@ void UnitPreviewRenderer::ClearSlotUnit(uint32_t slot)
 void UnitPreviewRenderer::CaptureFrame(float timeStep)
 {
     m_fTimeStep = timeStep;
-    if (!m_bUnitsDirty)
+    // Taken before the rebuild: a change told meanwhile is kept for the next frame.
+    if (!m_bUnitsDirty.exchange(false, std::memory_order_acq_rel))
         return;
     // Slots not handed out hold no resources to rebuild into.
     for (uint32_t slot = 0; slot < kUnitPreviewSlotCount; ++slot)
@@ -310,7 +311,6 @@ void UnitPreviewRenderer::CaptureFrame(float timeStep)
         if (m_UnitStates[slot] == 1)
             BuildUnit(slot);
     }
-    m_bUnitsDirty = false;
 }
 
 void UnitPreviewRenderer::Reset()
@@ -328,7 +328,7 @@ void UnitPreviewRenderer::Reset()
     m_UsedSlots = 0;
     m_fTimeStep = 0.0f;
     m_bEnabled = false;
-    m_bUnitsDirty = false;
+    m_bUnitsDirty.store(false, std::memory_order_relaxed);
     m_Cameras.Clear();
 }
 

@@ -2,6 +2,7 @@
 // The unit previewer: the external renderer "UnitPreview" of render controls. It hands out
 // four preview slots (a control's view is its slot index plus 1), keeps the unit each slot
 // shows, and draws only while the game view has enabled it.
+#include <atomic>
 #include <cstdint>
 
 #include "Graphics/Effects/VisualEffects.h"
@@ -111,7 +112,8 @@ public:
     }
 
     // The "Units" art changed: the next captured frame rebuilds the units of the slots in use.
-    void NotifyUnitsArtChanged() { m_bUnitsDirty = true; }
+    // Any thread (art listeners run on job workers).
+    void NotifyUnitsArtChanged() { m_bUnitsDirty.store(true, std::memory_order_release); }
     // Every world-view frame: keeps the time step (and the frame targets) and runs a pending
     // rebuild.
     void CaptureFrame(float timeStep);
@@ -150,7 +152,7 @@ private:
     uint64_t m_UsedSlots = 0;
     float m_fTimeStep = 0.0f;
     bool m_bEnabled = false;
-    bool m_bUnitsDirty = false;
+    std::atomic<bool> m_bUnitsDirty{false};
     UnitPreviewCameras m_Cameras;
     UnitPreviewSetup m_Setup;
     UnitPreviewFrameTargets m_Frame;

@@ -1,6 +1,7 @@
 // Load, art registration, create, post-load, content hot-load, shutdown and unload of the
 // world view, in the order the systems expect.
 #include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefStandIns.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -66,13 +69,22 @@ Events::ListenerDelegate ResolutionListener()
     return Events::ListenerDelegate(&GetWorldViewState(), &ResolutionChangedThunk);
 }
 
-uint32_t FindOrRegisterConsumer(ArtDefManager& manager, const char* name)
+// The listener of a world-view system, one object a system, so a system listening to several
+// consumers is told once a pass. The systems not built yet listen through stand-ins.
+IArtDefListener* SystemListener(WorldViewState& state, const char* system)
 {
-    const uint32_t count = manager.GetConsumerCount();
-    for (uint32_t i = 0; i < count; ++i)
-        if (const char* known = manager.GetConsumerName(i); known && std::strcmp(known, name) == 0)
-            return i + 1;
-    return manager.RegisterConsumer(name);
+    if (std::strcmp(system, "IndirectGridSystem") == 0)
+        return &state.indirectGridSystem;
+    struct StandIn
+    {
+        std::string system;
+        StandInArtDefListener listener;
+    };
+    static std::deque<StandIn> standIns; // never moves: the manager keeps the addresses
+    for (StandIn& standIn : standIns)
+        if (standIn.system == system)
+            return &standIn.listener;
+    return &standIns.emplace_back(StandIn{system, {}}).listener;
 }
 
 bool MapSizeAccepted(const WorldViewCreateInfo& info)
@@ -120,8 +132,6 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name)
         return &TerrainAssetManager::Get();
     return nullptr;
 }
-
-void IgnoreArtChange(void*) {}
 
 void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t fenceState)
 {
@@ -304,49 +314,47 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         "Units",   "Clutter", "Landmarks",       "Farms",        "WonderMovie",     "Terrain",
         "Water",   "Wave",    "GameLighting",    "Overlay",      "UILensAsset",     "VFX",
         "WorldViewRoutes", "IndirectGrid", "DynamicGeometry", "RangeArrows", "AOSystem", "GenericObject"};
-    for (const char* name : kConsumers)
+    // The systems not built yet stand in with one object a name (the manager keeps an object
+    // once).
+    static StandInArtDefConsumer standIns[std::size(kConsumers)];
+    for (size_t i = 0; i < std::size(kConsumers); ++i)
     {
-        if (IArtDefConsumer* consumer = RealConsumer(state, name))
-            manager.RegisterConsumer(name, consumer, 1);
-        else
-            manager.RegisterConsumer(name);
+        IArtDefConsumer* consumer = RealConsumer(state, kConsumers[i]);
+        manager.RegisterConsumer(kConsumers[i], consumer != nullptr ? consumer : &standIns[i], 1);
     }
 
-    // Each named consumer's system listens, followed by the generic-object system. The
-    // listeners come with the systems; the stand-ins' do nothing.
+    // Each named consumer's system listens, followed by the generic-object system.
     struct Listener
     {
         const char* consumer;
         const char* system;
-        ArtDefManager::ChangeListener callback;
     };
     static constexpr Listener kListeners[] = {
-        {"Units", "UnitContext", IgnoreArtChange},
-        {"Clutter", "ClutterContext", IgnoreArtChange},
-        {"Landmarks", "LandmarkSystem", IgnoreArtChange},
-        {"Farms", "FarmSystem", IgnoreArtChange},
-        {"WonderMovie", "WonderMovieSystem", IgnoreArtChange},
-        {"Terrain", "TerrainContext", IgnoreArtChange},
-        {"Terrain", "NaturalWonderContext", IgnoreArtChange},
-        {"Water", "WaterContext", IgnoreArtChange},
-        {"Terrain", "WaterContext", IgnoreArtChange},
-        {"VFX", "VisualEffectArtConsumer", IgnoreArtChange},
-        {"IndirectGrid", "IndirectGridSystem", nullptr}, // listens below
-        {"DynamicGeometry", "DynamicSystem", IgnoreArtChange},
-        {"FOW", "FOWContext", IgnoreArtChange},
-        {"WorldViewRoutes", "RouteSystem", IgnoreArtChange},
-        {"Landmarks", "RouteSystem", IgnoreArtChange}};
-    auto listen = [&manager, &state](const char* consumer, const char* system, ArtDefManager::ChangeListener callback) {
-        manager.RegisterListener(FindOrRegisterConsumer(manager, consumer), callback, &state);
+        {"Units", "UnitContext"},
+        {"Clutter", "ClutterContext"},
+        {"Landmarks", "LandmarkSystem"},
+        {"Farms", "FarmSystem"},
+        {"WonderMovie", "WonderMovieSystem"},
+        {"Terrain", "TerrainContext"},
+        {"Terrain", "NaturalWonderContext"},
+        {"Water", "WaterContext"},
+        {"Terrain", "WaterContext"},
+        {"VFX", "VisualEffectArtConsumer"},
+        {"IndirectGrid", "IndirectGridSystem"},
+        {"DynamicGeometry", "DynamicSystem"},
+        {"FOW", "FOWContext"},
+        {"WorldViewRoutes", "RouteSystem"},
+        {"Landmarks", "RouteSystem"}};
+    auto listen = [&manager, &state](const char* consumer, const char* system) {
+        manager.RegisterListener(consumer, SystemListener(state, system));
         WorldViewStandIn::RecordF("ArtDefListener", consumer, "%s", system);
     };
     for (const Listener& listener : kListeners)
     {
-        listen(listener.consumer, listener.system, listener.callback);
-        listen(listener.consumer, "GenericObjectSystem", IgnoreArtChange);
+        listen(listener.consumer, listener.system);
+        listen(listener.consumer, "GenericObjectSystem");
     }
-    listen("GenericObject", "GenericObjectSystem", IgnoreArtChange);
-    manager.RegisterListener("IndirectGrid", &state.indirectGridSystem);
+    listen("GenericObject", "GenericObjectSystem");
     WorldViewStandIn::Record("ArtDefListener", "Global GenericObjectSystem");
     WorldViewTranslate::Register(manager);
     Graphics::UnitPreview_RegisterArtDefConsumers(manager);

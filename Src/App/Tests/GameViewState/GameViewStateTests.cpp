@@ -944,12 +944,6 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         const bool both = views == App::GameViewState::kBothViews;
         const uint32_t consumersBefore = ArtDefManager::Get()->GetConsumerCount();
         const std::vector<std::string> known = ConsumerNames();
-        // The world view listens to the fog of war's consumer, registering it when it is new.
-        const bool fogKnown = std::find(known.begin(), known.end(), "FOW") != known.end();
-        // The previewer's cameras are one process-wide consumer object, registered once.
-        const bool previewKnown = std::find(known.begin(), known.end(), "UIPreview") != known.end();
-        // So is the audio map miner's cross-reference consumer.
-        const bool audioKnown = std::find(known.begin(), known.end(), "Audio") != known.end();
         RenderSettings bloom;
         bloom.enableBloom = true;
         App::GameViewState view;
@@ -983,27 +977,20 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         std::vector<std::string> consumers = {"ColorKeys"};
         if (both)
             consumers.insert(consumers.end(), strategicConsumers.begin(), strategicConsumers.end());
-        // The world view's consumers, the fog of war's it listens to, its translation
-        // tables' and the previewer's.
+        // The previewer listens to "Units" without registering it again; the world view listens
+        // to "FOW" without registering it.
         consumers.insert(consumers.end(),
-                         {"Cultures", "UnitSimulation"});
-        if (!audioKnown)
-            consumers.push_back("Audio");
-        consumers.insert(consumers.end(),
-                         {"Lenses",       "Units",          "Clutter",     "Landmarks",   "Farms",
-                          "WonderMovie",  "Terrain",        "Water",       "Wave",        "GameLighting",
-                          "Overlay",      "UILensAsset",    "VFX",         "WorldViewRoutes",
-                          "IndirectGrid", "DynamicGeometry", "RangeArrows", "AOSystem",    "GenericObject"});
-        if (!fogKnown)
-            consumers.push_back("FOW");
-        consumers.push_back("WorldView_Translate");
-        if (!previewKnown)
-            consumers.push_back("UIPreview");
-        consumers.insert(consumers.end(), {"Units", "Camera", "FOW", "FOW", "SkyBox"});
-        // The world view's art consumers are objects of the process too: registered once.
-        for (const char* once : {"IndirectGrid", "AOSystem", "Terrain", "WorldView_Translate"})
-            if (std::find(known.begin(), known.end(), once) != known.end())
-                std::erase(consumers, std::string(once));
+                         {"Cultures",     "UnitSimulation", "Audio",       "Lenses",      "Units",
+                          "Clutter",      "Landmarks",      "Farms",       "WonderMovie", "Terrain",
+                          "Water",        "Wave",           "GameLighting", "Overlay",    "UILensAsset",
+                          "VFX",          "WorldViewRoutes", "IndirectGrid", "DynamicGeometry", "RangeArrows",
+                          "AOSystem",     "GenericObject",  "WorldView_Translate", "UIPreview"});
+        // Every system but the game view's own (the lenses' stand-in, camera, fog, sky box)
+        // registers objects of the process: registered once, by the first game view.
+        for (const std::string& name : known)
+            if (name != "Lenses")
+                std::erase(consumers, name);
+        consumers.insert(consumers.end(), {"Camera", "FOW", "FOW", "SkyBox"});
         std::vector<std::string> names = ConsumerNames();
         names.erase(names.begin(), names.begin() + consumersBefore);
         EXPECT_EQ(names, consumers);

@@ -7,6 +7,7 @@
 #include "Graphics/WorldView/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Platform/TextHash.h"
+#include "Platform/Utf.h"
 
 #include <algorithm>
 
@@ -167,7 +168,7 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
     const Lines consumers = {"Units",           "Clutter",     "Landmarks", "Farms",   "WonderMovie", "Terrain",
                              "Water",           "Wave",        "GameLighting", "Overlay", "UILensAsset", "VFX",
                              "WorldViewRoutes", "IndirectGrid", "DynamicGeometry", "RangeArrows", "AOSystem",
-                             "GenericObject",   "FOW",         "WorldView_Translate", "UIPreview", "Units"};
+                             "GenericObject",   "WorldView_Translate", "UIPreview"};
     Lines registered;
     for (uint32_t i = 0; i < manager.GetConsumerCount(); ++i)
         registered.push_back(manager.GetConsumerName(i));
@@ -190,6 +191,43 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
     listeners.push_back("ArtDefListener GenericObject GenericObjectSystem");
     listeners.push_back("ArtDefListener Global GenericObjectSystem");
     EXPECT_EQ(Take("ArtDefListener"), listeners);
+    ArtDefManager::Shutdown();
+}
+
+// The systems not built yet still register objects: passes configure them in a game only,
+// and a configure tells the systems listening to that name.
+TEST_F(WorldViewCoreTest, StandInConsumersLoadInGameAndTellTheirListeningSystems)
+{
+    Load();
+    ArtTest::TempFolder folder;
+    ArtTest::MemoryProvider provider;
+    for (const std::string name : {"Water", "Wave"})
+    {
+        provider.Consumer(name, {name + ".artdef"}, {});
+        const std::string path = folder.Write(name + ".artdef", ArtTest::ArtDefDocument(name, ""));
+        provider.ArtDefFiles(name + ".artdef", {Platform::Utf8ToUtf16(path)});
+    }
+    ASSERT_TRUE(ArtDefManager::Setup(&provider));
+    ArtDefManager& manager = *ArtDefManager::Get();
+    WorldView_RegisterArtDefConsumers(manager);
+    ArtTest::LogCapture log;
+    const char* notified = " Notified all changed consumer listeners.";
+    manager.IssueAllLoads();
+    manager.WaitForLoads();
+    EXPECT_FALSE(log.Has(" Consumer 'Water' configured in "));
+    EXPECT_FALSE(log.Has(" Consumer 'Wave' configured in "));
+
+    manager.SetInGame(true);
+    manager.IssueAllLoads();
+    manager.WaitForLoads();
+    EXPECT_EQ(log.Count(" Consumer 'Water' configured in "), 1u);
+    EXPECT_EQ(log.Count(" Consumer 'Wave' configured in "), 1u);
+    EXPECT_EQ(log.Count(notified), 1u);
+    // No system listens to the waves; the water's listen to "Water".
+    manager.IssueLoadByConsumer("Wave");
+    EXPECT_EQ(log.Count(notified), 1u);
+    manager.IssueLoadByConsumer("Water");
+    EXPECT_EQ(log.Count(notified), 2u);
     ArtDefManager::Shutdown();
 }
 

@@ -273,7 +273,7 @@ TEST(WorldViewTranslateTest, TheManagerConfiguresTheRegisteredTranslatorFromItsA
     manager->IssueAllLoads(0);
     manager->WaitForLoads();
     EXPECT_TRUE(manager->IsConsumerLoaded(&translate));
-    EXPECT_EQ(manager->GetConsumerRecordCount(), 1u);
+    EXPECT_EQ(manager->GetConsumerCount(), 1u);
     // Tables from the merged art, indices from the host's catalogue.
     EXPECT_EQ(translate.GetTerrainClutter(0), Art("Clutter_Grass"));
     EXPECT_EQ(translate.GetRouteSystemType(1), Art("Route_Paved"));
