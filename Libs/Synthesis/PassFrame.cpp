@@ -227,6 +227,64 @@ bool HexClassTest(const HexMap& map, const void* parameter, int32_t column, int3
     return (bits & masks[0]) != 0 && (bits & masks[1]) != 0;
 }
 
+namespace
+{
+constexpr int32_t kHexDirections[6][2] = {{0, 1}, {-1, 0}, {1, -1}, {0, -1}, {1, 0}, {-1, 1}};
+
+uint32_t ClassBits(const HexMapCell& cell)
+{
+    const auto bit = [](int32_t index) { return index >= 0 && index < 32 ? 1u << index : 0u; };
+    return bit(cell.secondaryClass) | bit(cell.primaryClass);
+}
+
+bool MeetsPair(uint32_t bits, const uint32_t* masks)
+{
+    return (bits & masks[0]) != 0 && (bits & masks[1]) != 0;
+}
+
+// The neighbour of a hex in direction d, or null off the map (the column wraps when the map does).
+const HexMapCell* Neighbour(const HexMap& map, int32_t column, int32_t row, int d)
+{
+    const int32_t q = column - (row >> 1) + kHexDirections[d][0], r = row + kHexDirections[d][1];
+    return map.At(q + (r >> 1), r);
+}
+} // namespace
+
+bool HexClassNearRiverTest(const HexMap& map, const void* parameter, int32_t column, int32_t row)
+{
+    const HexMapCell* cell = map.At(column, row);
+    const uint32_t* masks = static_cast<const uint32_t*>(parameter);
+    if (!cell || !MeetsPair(ClassBits(*cell), masks))
+        return false;
+    bool classNear = false, river = cell->riverEdges != 0;
+    for (int d = 0; d < 6; ++d)
+    {
+        const HexMapCell* other = Neighbour(map, column, row, d);
+        if (!other)
+            continue;
+        classNear = classNear || MeetsPair(ClassBits(*other), masks + 2);
+        river = river || (other->riverEdges >> ((d + 3) % 6) & 1u) != 0;
+        if (classNear && river)
+            return true;
+    }
+    return false;
+}
+
+bool HexClassAwayFromRiverTest(const HexMap& map, const void* parameter, int32_t column, int32_t row)
+{
+    const HexMapCell* cell = map.At(column, row);
+    const uint32_t* masks = static_cast<const uint32_t*>(parameter);
+    if (!cell || !MeetsPair(ClassBits(*cell), masks) || cell->riverEdges != 0)
+        return false;
+    for (int d = 0; d < 6; ++d)
+    {
+        const HexMapCell* other = Neighbour(map, column, row, d);
+        if (other && (MeetsPair(ClassBits(*other), masks + 2) || (other->riverEdges >> ((d + 3) % 6) & 1u) != 0))
+            return false;
+    }
+    return true;
+}
+
 bool LayerPredicate::Test(void* self, BlockEntry& entry)
 {
     const LayerPredicate& layers = *static_cast<const LayerPredicate*>(self);

@@ -80,6 +80,12 @@ using HexPredicate = bool (*)(const HexMap& map, const void* parameter, int32_t 
 
 // The hex's class bits meet both masks of the parameter (two 32-bit words).
 bool HexClassTest(const HexMap& map, const void* parameter, int32_t column, int32_t row);
+// Four masks (m1, m2, m3, m4): the hex meets (m1, m2) and a neighbour on the map meets (m3, m4),
+// with a river on the hex or on the edge a neighbour shares with it.
+bool HexClassNearRiverTest(const HexMap& map, const void* parameter, int32_t column, int32_t row);
+// The hex meets (m1, m2), has no river edge, and no neighbour meets (m3, m4) or has a river on
+// the edge it shares with the hex.
+bool HexClassAwayFromRiverTest(const HexMap& map, const void* parameter, int32_t column, int32_t row);
 
 // Flags B bit l: some hex near a corner of the block passes layer l's predicate.
 struct LayerPredicate
