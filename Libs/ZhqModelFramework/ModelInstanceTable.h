@@ -10,6 +10,7 @@
 #include "ZhqModelFramework/BehaviorStateNode.h"
 #include "ZhqModelFramework/ModelInstanceCommands.h"
 #include "ZhqModelFramework/ModelLibraryModel.h"
+#include "ZhqModelFramework/TimelineTriggerEvaluator.h"
 
 namespace DDT::StateGraph
 {
@@ -153,6 +154,13 @@ public:
     // Once per update: runs the command records; a time that is not finite counts as the last one.
     void UpdateCommands(float time);
     StateTime GetStateTime(float time, uint32_t instance) const;
+    // Once per update: reports to `callback` the triggers of the timelines the instances'
+    // states play between the two times. `frameMatrices` is the pass's matrix buffer (the
+    // instances' root matrices, then the special-bone matrices); it may be null.
+    void ReportTimelineTriggers(const ZhqMatrixRow* frameMatrices, float previousTime, float currentTime,
+                                TimelineTriggerCallback callback, void* user);
+    // Timelines the trigger passes passed over so far (bad durations, runs or times).
+    uint32_t GetSkippedTimelineCount() const { return m_nSkippedTimelines; }
 
     // ---- reading ----
     uint32_t GetInstanceCount() const { return m_Instances.nCount; }
@@ -202,5 +210,6 @@ private:
     Array<InstanceCommandRecord> m_Commands;
     BindingRemapCache m_Remaps{};
     float m_fCommandTime = 0.0f; // the last finite time UpdateCommands saw
+    uint32_t m_nSkippedTimelines = 0;
 };
 } // namespace ZhqModelFramework
