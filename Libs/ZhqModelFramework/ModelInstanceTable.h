@@ -17,6 +17,12 @@ namespace DDT::StateGraph
 struct Root;
 }
 
+namespace ModelKit
+{
+struct LocalPose;
+struct PoseCache;
+} // namespace ModelKit
+
 namespace ZhqModelFramework
 {
 struct ModelInstanceRecord
@@ -79,6 +85,23 @@ struct ModelPartRecord
     BehaviorBinding::MeshBindingEntry MeshBindingAt(uint32_t mesh) const;
 };
 static_assert(sizeof(ModelPartRecord) == 88, "a part record is 88 bytes");
+
+// The motion of an instance's root between two updates: translation and rotation vector.
+struct ModelRootMotion
+{
+    float Translation[3];
+    float Rotation[3];
+};
+
+// What the placement callback receives for every instance: its root matrix (to be placed in
+// the world), its root motion and its index.
+struct ModelPlacement
+{
+    ZhqMatrixRow* pRootMatrix;
+    const ModelRootMotion* pMotion;
+    uint32_t nInstance;
+};
+using ModelPlacementCallback = void (*)(void* user, const ModelPlacement& placement);
 
 class ModelInstanceTable
 {
@@ -159,6 +182,18 @@ public:
     // instances' root matrices, then the special-bone matrices); it may be null.
     void ReportTimelineTriggers(const ZhqMatrixRow* frameMatrices, float previousTime, float currentTime,
                                 TimelineTriggerCallback callback, void* user);
+    // Once per update: root matrices and root motion of every instance, then the sampled
+    // poses, special-bone matrices and skinning rows of every qualifying part. The local pose
+    // and world pose are the caller's workspaces for GetLargestBoneCount bones; `matrices`
+    // holds GetInstanceCount root matrices followed by GetPartMatrixTotal special-bone
+    // matrices, `skinningRows` GetSkinningRowTotal rows. A time that is not finite counts as
+    // the last finite one.
+    void EvaluatePoses(ModelKit::LocalPose* localPose, ModelKit::WorldPose* worldPose, ModelKit::PoseCache* cache,
+                       ZhqMatrixRow* matrices, float (*skinningRows)[4], float previousTime, float currentTime,
+                       ModelPlacementCallback callback, void* user);
+    // Root motion of the instance's first qualifying part between the two times; zero unless
+    // the instance computes root motion.
+    ModelRootMotion GetRootMotion(uint32_t instance, float before, float now) const;
     // Timelines the trigger passes passed over so far (bad durations, runs or times).
     uint32_t GetSkippedTimelineCount() const { return m_nSkippedTimelines; }
 
@@ -211,5 +246,6 @@ private:
     BindingRemapCache m_Remaps{};
     float m_fCommandTime = 0.0f; // the last finite time UpdateCommands saw
     uint32_t m_nSkippedTimelines = 0;
+    float m_fPoseTime = 0.0f; // the last finite time EvaluatePoses saw
 };
 } // namespace ZhqModelFramework
