@@ -2,6 +2,9 @@
 // never-ending triggers, transfers and placements, cross-fade weights, hidden instances, and
 // timelines or clock times that cannot be mapped.
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -266,5 +269,59 @@ TEST(TimelineTriggers, UnmappableTimelinesAndTimesReportNothing)
     w.Play(0.0f);
     EXPECT_TRUE(w.Report(0.1f, 0.2f).empty());
     EXPECT_EQ(w.table.GetSkippedTimelineCount(), 1u);
+}
+std::string OraclePath()
+{
+    const std::string file = __FILE__;
+    return file.substr(0, file.rfind('/')) + "/Data/trigger_oracle.py";
+}
+
+// A grid of triggers and intervals (forwards, backwards, across one or more repetitions) whose
+// reports the Python reference selects on its own.
+TEST(TimelineTriggers, SelectionMatchesThePythonReference)
+{
+    const std::vector<std::pair<float, float>> triggers = {{0.05f, 0.01f}, {0.5f, 0.2f}, {-0.5f, 0.1f}, {1.5f, -1.0f},
+                                                           {1.95f, 0.01f}, {0.08f, 0.01f}, {5.0f, 0.5f}};
+    const float intervals[][2] = {{0.4f, 0.6f}, {0.6f, 0.45f}, {1.9f, 2.1f},  {1.97f, 2.1f}, {0.1f, 4.3f},
+                                  {2.1f, 2.2f}, {3.9f, 3.2f},  {0.0f, 0.01f}, {6.6f, 6.71f}, {1.2f, 1.2f}};
+    std::string cases;
+    char number[64];
+    for (const float duration : {2.0f, 0.75f})
+        for (const auto& interval : intervals)
+        {
+            TriggerWorld w;
+            std::vector<TimelineSet::Trigger> set;
+            std::string list;
+            for (const auto& [start, length] : triggers)
+            {
+                set.push_back(Make(start, length));
+                std::snprintf(number, sizeof(number), "%s[%.9g, %.9g]", list.empty() ? "" : ", ", double(start),
+                              double(length));
+                list += number;
+            }
+            w.AddTimeline(duration, set);
+            w.Play(0.0f);
+            std::string got;
+            for (const Reported& r : w.Report(interval[0], interval[1]))
+                got += (got.empty() ? "[" : ", [") + std::to_string(r.trigger) + ", " + std::to_string(r.loop) + "]";
+            std::snprintf(number, sizeof(number), "%.9g, \"interval\": [%.9g, %.9g]", double(duration),
+                          double(interval[0]), double(interval[1]));
+            cases += "{\"triggers\": [" + list + "], \"duration\": " + number + ", \"got\": [" + got + "]}\n";
+        }
+    char path[] = "/tmp/trigger-cases-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const bool written = write(fd, cases.data(), cases.size()) == ssize_t(cases.size());
+    close(fd);
+    ASSERT_TRUE(written);
+    FILE* pipe = popen(("python3 '" + OraclePath() + "' '" + path + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char line[1024];
+    while (std::fgets(line, sizeof(line), pipe) != nullptr)
+        output += line;
+    const int status = pclose(pipe);
+    std::remove(path);
+    EXPECT_EQ(status, 0) << output;
 }
 } // namespace
