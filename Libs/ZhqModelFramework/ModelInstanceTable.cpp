@@ -399,12 +399,14 @@ void ModelInstanceTable::RemoveInstances(const uint32_t* indices, uint32_t count
     const uint32_t total = m_Instances.nCount;
     const uint32_t first = removed.front();
     // Per old index: removed instances below it, and its part-matrix shift (for the children).
-    std::vector<uint32_t> removedBelow(total), matrixShift(total), gone(total);
+    std::vector<uint32_t> removedBelow(total), matrixShift(total), gone(total), parentOf(total);
     for (uint32_t i : removed)
         gone[i] = 1;
+    for (uint32_t i = 0; i < total; ++i)
+        parentOf[i] = m_Instances.pData[i].nParent;
 
     uint32_t rInstances = 0, rNodes = 0, rRows = 0, rMatrices = 0, rMeshBits = 0, rBoneBits = 0, rParts = 0,
-             rRoots = 0, rChildren = 0;
+             rRoots = 0;
     uint8_t* meshBytes = reinterpret_cast<uint8_t*>(m_MeshVisible.pWords);
     uint8_t* boneBytes = reinterpret_cast<uint8_t*>(m_BoneEnabled.pWords);
     for (uint32_t i = first; i < total; ++i)
@@ -425,7 +427,7 @@ void ModelInstanceTable::RemoveInstances(const uint32_t* indices, uint32_t count
             rMeshBits += r.nMeshBitSpan;
             rBoneBits += r.nBoneBitSpan;
             rParts += r.nPartCount;
-            (isRoot ? rRoots : rChildren) += 1;
+            rRoots += isRoot ? 1 : 0;
             if (r.nCommandRecord != kNone)
                 ReturnCommandRecord(r.nCommandRecord);
             continue;
@@ -456,17 +458,17 @@ void ModelInstanceTable::RemoveInstances(const uint32_t* indices, uint32_t count
         r.nFirstPartMatrix = uint16_t(r.nFirstPartMatrix - rMatrices);
         r.nFirstMeshBit = uint16_t(r.nFirstMeshBit - rMeshBits);
         r.nFirstBoneBit = uint16_t(r.nFirstBoneBit - rBoneBits);
-        if (isRoot)
+        if (!isRoot)
         {
-            r.nAttachMatrix = uint16_t(r.nAttachMatrix - rRoots);
-            r.nOrdinal = uint16_t(r.nOrdinal - rRoots);
-        }
-        else
-        {
-            // The slot moves with the parent's matrices; a removed parent leaves no slot.
+            // The slot moves with the parent's matrices. A removed parent takes its slot with it
+            // and hands the child to its nearest kept ancestor; without one the child becomes a
+            // root (the ordinals are recounted below).
+            uint32_t parent = r.nParent;
             if (r.nAttachMatrix != kNone)
-                r.nAttachMatrix = gone[r.nParent] ? kNone : uint16_t(r.nAttachMatrix - matrixShift[r.nParent]);
-            r.nOrdinal = uint16_t(r.nOrdinal - rChildren);
+                r.nAttachMatrix = gone[parent] ? kNone : uint16_t(r.nAttachMatrix - matrixShift[parent]);
+            while (gone[parent] && parentOf[parent] < parent)
+                parent = parentOf[parent];
+            r.nParent = uint16_t(gone[parent] ? i : parent);
         }
         m_Instances.pData[i - rInstances] = r;
     }
@@ -476,7 +478,6 @@ void ModelInstanceTable::RemoveInstances(const uint32_t* indices, uint32_t count
     m_StateNodes.nCount -= rNodes;
     m_nSkinningRowTotal -= rRows;
     m_nPartMatrixTotal -= rMatrices;
-    m_nRootCount -= rRoots;
     m_nMeshBitTotal -= rMeshBits;
     m_nBoneBitTotal -= rBoneBits;
     SetBitCount(m_MeshVisible, m_nMeshBitTotal);
@@ -488,6 +489,18 @@ void ModelInstanceTable::RemoveInstances(const uint32_t* indices, uint32_t count
         if (r.nParent >= first)
             r.nParent = uint16_t(r.nParent - removedBelow[r.nParent]);
     }
+    // Ordinals count the roots and the children before each instance; a root's attach matrix
+    // is its ordinal.
+    uint32_t roots = 0, children = 0;
+    for (uint32_t i = 0; i < m_Instances.nCount; ++i)
+    {
+        ModelInstanceRecord& r = m_Instances.pData[i];
+        if (r.IsRoot(i))
+            r.nAttachMatrix = r.nOrdinal = uint16_t(roots++);
+        else
+            r.nOrdinal = uint16_t(children++);
+    }
+    m_nRootCount = roots;
     // A removed descendant's mask must not keep its ancestors qualifying.
     SetInstanceMasks(nullptr, 0);
 }

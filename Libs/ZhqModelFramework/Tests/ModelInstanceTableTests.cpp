@@ -303,16 +303,38 @@ TEST(ModelInstanceTable, RemovalLeavesTheTableOfTheSurvivors)
     }
 }
 
-TEST(ModelInstanceTable, RemovingAParentLeavesItsChildWithoutASlot)
+TEST(ModelInstanceTable, ChildrenOfARemovedParentGoToTheNearestKeptAncestor)
 {
     Models models;
-    ModelInstanceTable table;
-    Build(table, models, kPlan, {0, 1, 2, 3, 4, 5});
-    const uint32_t removed[] = {4};
-    table.RemoveInstances(removed, 1);
-    ASSERT_EQ(table.GetInstanceCount(), 5u);
-    EXPECT_EQ(table.GetInstance(4).nAttachMatrix, ModelInstanceTable::kNone);
-    EXPECT_LE(table.GetInstance(4).nParent, 4u);
+    {
+        // Child 5 loses root 4 and has no other ancestor: it becomes a root.
+        ModelInstanceTable table;
+        Build(table, models, kPlan, {0, 1, 2, 3, 4, 5});
+        const uint32_t removed[] = {4};
+        table.RemoveInstances(removed, 1);
+        ASSERT_EQ(table.GetInstanceCount(), 5u);
+        EXPECT_EQ(table.GetRootCount(), 4u);
+        EXPECT_EQ(table.GetInstance(4).nParent, 4u);
+        EXPECT_EQ(table.GetInstance(4).nOrdinal, 3u);
+        EXPECT_EQ(table.GetInstance(4).nAttachMatrix, 3u);
+        EXPECT_EQ(table.GetInstance(3).nOrdinal, 2u);
+        EXPECT_EQ(table.GetInstance(2).nOrdinal, 0u); // the one child left
+    }
+    {
+        // A grandchild whose parent goes hangs from its grandparent, without a slot.
+        ModelInstanceTable table;
+        ASSERT_EQ(table.AddRootInstance(&models.twoParts.model, 0x1, 0), 0u);
+        ASSERT_EQ(table.AddChildInstance(&models.onePart.model, 0, 2, 0x2, 0), 1u);
+        ASSERT_EQ(table.AddChildInstance(&models.plain.model, 1, 1, 0x4, 0), 2u);
+        EXPECT_EQ(table.GetInstance(2).nAttachMatrix, 8u);
+        const uint32_t removed[] = {1};
+        table.RemoveInstances(removed, 1);
+        ASSERT_EQ(table.GetInstanceCount(), 2u);
+        EXPECT_EQ(table.GetInstance(1).nParent, 0u);
+        EXPECT_EQ(table.GetInstance(1).nAttachMatrix, ModelInstanceTable::kNone);
+        EXPECT_EQ(table.GetInstance(1).nOrdinal, 0u);
+        EXPECT_EQ(table.GetInstance(0).nCombinedMask, 0x5u);
+    }
 }
 
 TEST(ModelInstanceTable, FreedCommandRecordsAreReusedLowestNearTheHeadFirst)
