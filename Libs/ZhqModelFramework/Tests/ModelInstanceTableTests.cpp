@@ -248,6 +248,30 @@ TEST(ModelInstanceTable, ChildrenAttachToSlotsBelowTheParentsMatrixCount)
     EXPECT_EQ(table.GetInstance(1).nOrdinal, 1u);
 }
 
+TEST(ModelInstanceTable, ChildrenMayTakeTheirMeshBindingsFromTheParentsSkeleton)
+{
+    TestModel parent({PartSpec{1, 2, 0x1, 5}});
+    TestModel child({PartSpec{2, 0, 0x1, 3}});
+    ModelInstanceTable table;
+    ASSERT_EQ(table.AddRootInstance(&parent.model, 1, 0), 0u);
+    ASSERT_EQ(table.AddChildInstance(&child.model, 0, 0, 1, 0), 1u);
+    ASSERT_EQ(table.AddChildInstance(&child.model, 0, 0, 1, ModelInstanceTable::kParentMeshBindings), 2u);
+    const ModelPartRecord& own = table.GetPart(1);
+    const ModelPartRecord& remapped = table.GetPart(2);
+    EXPECT_EQ(own.pMeshBindings, child.model.GetMeshBindingViews()[0].pFirst);
+    EXPECT_NE(remapped.pMeshBindings, own.pMeshBindings);
+    ASSERT_EQ(remapped.nMeshCount, 2u);
+    for (uint32_t m = 0; m < 2; ++m)
+    {
+        const auto a = own.MeshBindingAt(m);
+        const auto b = remapped.MeshBindingAt(m);
+        EXPECT_EQ(b.nBoneCount, a.nBoneCount);
+        EXPECT_EQ(b.nTransformElementsPerBone, a.nTransformElementsPerBone);
+        EXPECT_EQ(b.pBones[1], 1); // "Spine" is bone 1 of the parent too
+    }
+    EXPECT_EQ(table.GetInstance(2).nFirstSkinningRow - table.GetInstance(1).nFirstSkinningRow, 12u);
+}
+
 TEST(ModelInstanceTable, CombinedMasksReachEveryAncestor)
 {
     TestModel m({PartSpec{1, 2}});
