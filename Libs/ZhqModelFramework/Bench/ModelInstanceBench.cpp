@@ -17,7 +17,7 @@
 namespace
 {
 using InstanceTesting::GraphStore;
-using InstanceTesting::PartSpec;
+using InstanceTesting::PartShape;
 using InstanceTesting::Sel;
 using InstanceTesting::Seq;
 using InstanceTesting::StateGraphStore;
@@ -73,7 +73,7 @@ struct World
     StateGraphStore states;
     GraphStore store;
     DDT::AnimationGraph::Root walkGraph, runGraph;
-    TestModel model{{PartSpec{2, 4, 0x1, kBones}}, &states.root, 7};
+    TestModel model{{PartShape{2, 4, 0x1, kBones}}, &states.root, 7};
     ZhqModelFramework::ModelInstanceTable table;
     ModelKit::LocalPose* local = ModelKit::NewLocalPose(kBones);
     std::vector<uint64_t> worldMemory = std::vector<uint64_t>(size_t(ModelKit::GetWorldPoseSize(kBones, false)) / 8 + 2);

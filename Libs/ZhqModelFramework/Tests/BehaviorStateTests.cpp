@@ -14,7 +14,7 @@ namespace
 {
 using InstanceTesting::Child;
 using InstanceTesting::GraphStore;
-using InstanceTesting::PartSpec;
+using InstanceTesting::PartShape;
 using InstanceTesting::Sel;
 using InstanceTesting::Seq;
 using InstanceTesting::StateGraphStore;
@@ -292,7 +292,7 @@ struct Requests
 TEST(ModelInstanceCommands, RequestsResolveThroughTheStateGraph)
 {
     Requests q;
-    TestModel m({PartSpec{1, 1}}, &q.graph.root, 7);
+    TestModel m({PartShape{1, 1}}, &q.graph.root, 7);
     ModelInstanceTable table;
     ASSERT_EQ(table.AddRootInstance(&m.model, 1, 0), 0u);
     struct Case
@@ -347,7 +347,7 @@ TEST(ModelInstanceCommands, RequestsResolveThroughTheStateGraph)
 TEST(ModelInstanceCommands, StartModesAndStateTimes)
 {
     Requests q;
-    TestModel m({PartSpec{1, 1}}, &q.graph.root, 7);
+    TestModel m({PartShape{1, 1}}, &q.graph.root, 7);
     ModelInstanceTable table;
     ASSERT_EQ(table.AddRootInstance(&m.model, 1, 0), 0u);
     const auto play = [&](uint8_t flags, float choice, float delay, float time) {
@@ -389,8 +389,8 @@ TEST(ModelInstanceCommands, StartModesAndStateTimes)
 TEST(ModelInstanceCommands, InstancesWithoutRecordsIgnoreRequests)
 {
     Requests q;
-    TestModel plain({PartSpec{1, 1}});
-    TestModel noTree({PartSpec{1, 1}}, &q.graph.root, 6); // no complete tree: no state nodes
+    TestModel plain({PartShape{1, 1}});
+    TestModel noTree({PartShape{1, 1}}, &q.graph.root, 6); // no complete tree: no state nodes
     ModelInstanceTable table;
     ASSERT_EQ(table.AddRootInstance(&plain.model, 1, 0), 0u);
     ASSERT_EQ(table.AddRootInstance(&noTree.model, 1, 0), 1u);

@@ -9,7 +9,7 @@
 
 namespace
 {
-using InstanceTesting::PartSpec;
+using InstanceTesting::PartShape;
 using InstanceTesting::StateGraphStore;
 using InstanceTesting::TestModel;
 using ZhqModelFramework::BehaviorStateNode;
@@ -23,9 +23,9 @@ constexpr uint32_t kNone = ModelInstanceTable::kNoInstance;
 struct Models
 {
     StateGraphStore graphA, graphB;
-    TestModel twoParts{{PartSpec{3, 5, 0x1}, PartSpec{1, 2, 0x2}}, &graphA.root, 7};
-    TestModel onePart{{PartSpec{2, 3, 0x1}}, &graphB.root, 3};
-    TestModel plain{{PartSpec{9, 1, 0x4}}};
+    TestModel twoParts{{PartShape{3, 5, 0x1}, PartShape{1, 2, 0x2}}, &graphA.root, 7};
+    TestModel onePart{{PartShape{2, 3, 0x1}}, &graphB.root, 3};
+    TestModel plain{{PartShape{9, 1, 0x4}}};
 
     const ZhqModelFramework::ModelLibraryModel* Get(int i) const
     {
@@ -200,7 +200,7 @@ TEST(ModelInstanceTable, ANewInstanceGetsByteAlignedRangesWithHiddenFiller)
 
 TEST(ModelInstanceTable, HidingEveryMeshCountsTheFillerAsHidden)
 {
-    TestModel three({PartSpec{3, 0}});
+    TestModel three({PartShape{3, 0}});
     ModelInstanceTable table;
     ASSERT_EQ(table.AddRootInstance(&three.model, 1, 0), 0u);
     const ModelInstanceRecord& r = table.GetInstance(0);
@@ -225,8 +225,8 @@ TEST(ModelInstanceTable, HidingEveryMeshCountsTheFillerAsHidden)
 
 TEST(ModelInstanceTable, ChildrenAttachToSlotsBelowTheParentsMatrixCount)
 {
-    TestModel parent({PartSpec{1, 5}});
-    TestModel child({PartSpec{1, 0}});
+    TestModel parent({PartShape{1, 5}});
+    TestModel child({PartShape{1, 0}});
     ModelInstanceTable table;
     ASSERT_EQ(table.AddRootInstance(&child.model, 1, 0), 0u);
     ASSERT_EQ(table.AddRootInstance(&parent.model, 1, 0), 1u);
@@ -250,8 +250,8 @@ TEST(ModelInstanceTable, ChildrenAttachToSlotsBelowTheParentsMatrixCount)
 
 TEST(ModelInstanceTable, ChildrenMayTakeTheirMeshBindingsFromTheParentsSkeleton)
 {
-    TestModel parent({PartSpec{1, 2, 0x1, 5}});
-    TestModel child({PartSpec{2, 0, 0x1, 3}});
+    TestModel parent({PartShape{1, 2, 0x1, 5}});
+    TestModel child({PartShape{2, 0, 0x1, 3}});
     ModelInstanceTable table;
     ASSERT_EQ(table.AddRootInstance(&parent.model, 1, 0), 0u);
     ASSERT_EQ(table.AddChildInstance(&child.model, 0, 0, 1, 0), 1u);
@@ -274,7 +274,7 @@ TEST(ModelInstanceTable, ChildrenMayTakeTheirMeshBindingsFromTheParentsSkeleton)
 
 TEST(ModelInstanceTable, CombinedMasksReachEveryAncestor)
 {
-    TestModel m({PartSpec{1, 2}});
+    TestModel m({PartShape{1, 2}});
     ModelInstanceTable table;
     ASSERT_EQ(table.AddRootInstance(&m.model, 0x1, 0), 0u);
     ASSERT_EQ(table.AddChildInstance(&m.model, 0, 0, 0x2, 0), 1u);
@@ -364,7 +364,7 @@ TEST(ModelInstanceTable, ChildrenOfARemovedParentGoToTheNearestKeptAncestor)
 TEST(ModelInstanceTable, FreedCommandRecordsAreReusedLowestNearTheHeadFirst)
 {
     StateGraphStore graph;
-    TestModel m({PartSpec{1, 0}}, &graph.root, 3);
+    TestModel m({PartShape{1, 0}}, &graph.root, 3);
     ModelInstanceTable table;
     for (int i = 0; i < 4; ++i)
         ASSERT_EQ(table.AddRootInstance(&m.model, 1, 0), uint32_t(i));
@@ -393,9 +393,9 @@ TEST(ModelInstanceTable, FreedCommandRecordsAreReusedLowestNearTheHeadFirst)
 
 TEST(ModelInstanceTable, AdditionsPastTheIndexLimitsAreRefused)
 {
-    TestModel huge({PartSpec{1, 2, 0x1, 70000}});
-    TestModel manyBones({PartSpec{1, 40000}});
-    TestModel fine({PartSpec{2, 1}});
+    TestModel huge({PartShape{1, 2, 0x1, 70000}});
+    TestModel manyBones({PartShape{1, 40000}});
+    TestModel fine({PartShape{2, 1}});
     ModelInstanceTable table;
     ASSERT_EQ(table.AddRootInstance(&fine.model, 1, 0), 0u);
     EXPECT_EQ(table.AddRootInstance(&huge.model, 1, 0), kNone);

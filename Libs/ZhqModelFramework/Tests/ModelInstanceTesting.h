@@ -123,7 +123,7 @@ private:
 };
 
 // What one kit model of a test model has.
-struct PartSpec
+struct PartShape
 {
     uint16_t meshes = 0;
     uint16_t specialBones = 0;
@@ -143,14 +143,14 @@ struct TestModel
     DDT::StateGraph::Root* graph = nullptr;
     ZhqModelFramework::ModelLibraryModel model;
 
-    explicit TestModel(const std::vector<PartSpec>& parts, DDT::StateGraph::Root* stateGraph = nullptr,
+    explicit TestModel(const std::vector<PartShape>& parts, DDT::StateGraph::Root* stateGraph = nullptr,
                        uint32_t treeSize = 7)
     {
         static const char* const kNames[] = {"Root", "Spine", "Head", "Hand", "Tip"};
-        for (const PartSpec& spec : parts)
+        for (const PartShape& shape : parts)
         {
-            std::vector<ModelKit::Bone>& chain = bones.emplace_back(size_t(spec.bones > 0 ? spec.bones : 0));
-            for (int32_t b = 0; b < spec.bones; ++b)
+            std::vector<ModelKit::Bone>& chain = bones.emplace_back(size_t(shape.bones > 0 ? shape.bones : 0));
+            for (int32_t b = 0; b < shape.bones; ++b)
             {
                 chain[size_t(b)].Name = kNames[b % 5];
                 chain[size_t(b)].ParentIndex = b - 1;
@@ -160,7 +160,7 @@ struct TestModel
             }
             ModelKit::Skeleton& skeleton = skeletons.emplace_back();
             skeleton.Name = "Chain";
-            skeleton.BoneCount = spec.bones;
+            skeleton.BoneCount = shape.bones;
             skeleton.Bones = chain.data();
             Granny::PackageModel& kit = kits.emplace_back();
             kit.m_Model.Name = "Chain";
@@ -169,30 +169,30 @@ struct TestModel
 
             ZhqModelFramework::BehaviorDesc::ModelInfo info{};
             info.nSpecialBoneStart = uint16_t(desc.m_SpecialBoneIDs.Size());
-            info.nSpecialBoneCount = spec.specialBones;
+            info.nSpecialBoneCount = shape.specialBones;
             info.nMeshBindingStart = uint16_t(desc.m_MeshBindings.Size());
-            info.nMeshBindingCount = spec.meshes;
+            info.nMeshBindingCount = shape.meshes;
             info.nBoneLabelStart = uint16_t(desc.m_BoneLabels.Size());
-            info.nBoneLabelCount = spec.specialBones;
-            info.nStateMask = spec.mask;
+            info.nBoneLabelCount = shape.specialBones;
+            info.nStateMask = shape.mask;
             *desc.m_ModelInfo.PushBack() = info;
-            for (uint32_t s = 0; s < spec.specialBones; ++s)
+            for (uint32_t s = 0; s < shape.specialBones; ++s)
             {
-                desc.m_SpecialBoneIDs.PushBack(int32_t(s % uint32_t(spec.bones > 0 ? spec.bones : 1)));
+                desc.m_SpecialBoneIDs.PushBack(int32_t(s % uint32_t(shape.bones > 0 ? shape.bones : 1)));
                 ZhqMatrixRow offset;
                 ZhqMatrixRow::SetIdentity(offset);
                 desc.m_SpecialBoneOffsets.PushBack(offset);
                 desc.m_BoneLabels.PushBack({0xA0u + s, s});
             }
-            for (uint32_t m = 0; m < spec.meshes; ++m)
+            for (uint32_t m = 0; m < shape.meshes; ++m)
             {
                 ZhqModelFramework::BehaviorDesc::MeshBinding& binding = *desc.m_MeshBindings.PushBack();
-                binding.nTransformElementsPerBone = spec.elementsPerBone;
+                binding.nTransformElementsPerBone = shape.elementsPerBone;
                 binding.nToStart = desc.m_MeshBindingBoneIDs.Size();
                 binding.nToCount = 2;
                 binding.nStateMask = 0x1;
                 desc.m_MeshBindingBoneIDs.PushBack(0);
-                desc.m_MeshBindingBoneIDs.PushBack(spec.bones > 1 ? 1 : 0);
+                desc.m_MeshBindingBoneIDs.PushBack(shape.bones > 1 ? 1 : 0);
             }
         }
         graph = stateGraph;

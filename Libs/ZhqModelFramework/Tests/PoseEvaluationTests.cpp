@@ -23,7 +23,7 @@
 namespace
 {
 using InstanceTesting::GraphStore;
-using InstanceTesting::PartSpec;
+using InstanceTesting::PartShape;
 using InstanceTesting::Sel;
 using InstanceTesting::Seq;
 using InstanceTesting::StateGraphStore;
@@ -113,7 +113,7 @@ struct PoseWorld
     ZhqMatrixRow placement = ZhqMatrixRow::Identity();
 
     explicit PoseWorld(int32_t bones, uint32_t flags = 0)
-        : model({PartSpec{3, 2, 0x1, bones}}, &states.root, 7)
+        : model({PartShape{3, 2, 0x1, bones}}, &states.root, 7)
     {
         package.m_Animations.PushBack()->m_pAnimationFile = swing.file;
         package.m_Animations.PushBack()->m_pAnimationFile = lift.file;
@@ -428,7 +428,7 @@ TEST(PoseEvaluation, NothingSampledBuildsTheRestPose)
 TEST(PoseEvaluation, ChildrenTakeTheirSlotOrTheParentsRoot)
 {
     PoseWorld w(2);
-    TestModel childModel({PartSpec{1, 0}});
+    TestModel childModel({PartShape{1, 0}});
     const uint32_t attached = w.table.AddChildInstance(&childModel.model, 0, 1, 0x1, 0);
     const uint32_t following = w.table.AddChildInstance(&childModel.model, 0, 1, 0x1, ModelInstanceTable::kFollowParentRoot);
     const uint32_t unslotted = w.table.AddChildInstance(&childModel.model, 0, 9, 0x1, 0);

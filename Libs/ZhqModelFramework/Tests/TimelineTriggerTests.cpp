@@ -14,7 +14,7 @@
 namespace
 {
 using InstanceTesting::GraphStore;
-using InstanceTesting::PartSpec;
+using InstanceTesting::PartShape;
 using InstanceTesting::Sel;
 using InstanceTesting::Seq;
 using InstanceTesting::StateGraphStore;
@@ -45,7 +45,7 @@ struct TriggerWorld
     StateGraphStore states;
     GraphStore store;
     DDT::AnimationGraph::Root graph;
-    TestModel model{{PartSpec{1, 3}}, &states.root, 7};
+    TestModel model{{PartShape{1, 3}}, &states.root, 7};
     ModelInstanceTable table;
     std::vector<ZhqMatrixRow> matrices = std::vector<ZhqMatrixRow>(4);
     std::vector<TimelineTriggerEvent> events;
