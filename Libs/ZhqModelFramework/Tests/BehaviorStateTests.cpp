@@ -10,7 +10,7 @@
 
 #include "ZhqModelFramework/Tests/ModelInstanceTesting.h"
 
-namespace
+namespace BehaviorStateTests
 {
 using InstanceTesting::Child;
 using InstanceTesting::GraphStore;
@@ -410,4 +410,4 @@ TEST(ModelInstanceCommands, InstancesWithoutRecordsIgnoreRequests)
     table.ResetRootState(0);
     EXPECT_FALSE(table.GetStateTime(1.0f, 1).bValid);
 }
-} // namespace
+} // namespace BehaviorStateTests

@@ -7,7 +7,7 @@
 
 #include "ZhqModelFramework/Tests/ModelInstanceTesting.h"
 
-namespace
+namespace ModelInstanceTableTests
 {
 using InstanceTesting::PartShape;
 using InstanceTesting::StateGraphStore;
@@ -426,4 +426,4 @@ TEST(ModelInstanceTable, ClearEmptiesTheTableForReuse)
     Build(fresh, models, kPlan, {0, 1, 2});
     ExpectSameTable(table, fresh);
 }
-} // namespace
+} // namespace ModelInstanceTableTests

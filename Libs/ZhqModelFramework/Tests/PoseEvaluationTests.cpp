@@ -20,7 +20,7 @@
 #include "ZhqModelFramework/ModelTracks.h"
 #include "ZhqModelFramework/Tests/ModelInstanceTesting.h"
 
-namespace
+namespace PoseEvaluationTests
 {
 using InstanceTesting::GraphStore;
 using InstanceTesting::PartShape;
@@ -543,4 +543,4 @@ TEST(PoseEvaluation, TwoTablesOnTwoWorkers)
     EXPECT_EQ(a.matrices, reference.matrices);
     EXPECT_EQ(a.rows, reference.rows);
 }
-} // namespace
+} // namespace PoseEvaluationTests

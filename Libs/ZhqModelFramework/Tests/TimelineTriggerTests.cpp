@@ -11,7 +11,7 @@
 
 #include "ZhqModelFramework/Tests/ModelInstanceTesting.h"
 
-namespace
+namespace TimelineTriggerTests
 {
 using InstanceTesting::GraphStore;
 using InstanceTesting::PartShape;
@@ -324,4 +324,4 @@ TEST(TimelineTriggers, SelectionMatchesThePythonReference)
     std::remove(path);
     EXPECT_EQ(status, 0) << output;
 }
-} // namespace
+} // namespace TimelineTriggerTests

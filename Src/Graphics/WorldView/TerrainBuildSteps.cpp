@@ -22,11 +22,6 @@ public:
 };
 } // namespace
 
-void GenerateStructures(TerrainBuildStepArgs& args)
-{
-    args.input.structureCount = 0;
-}
-
 void ReleaseStructures(TerrainBuildStepArgs& args)
 {
     Synthesis::StructureStore store;
