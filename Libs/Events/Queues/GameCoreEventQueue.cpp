@@ -39,7 +39,9 @@ void* GameCoreEventQueue::PostRecord(uint32_t type, uint32_t recordSize, const v
     if (recordSize < kPayloadOffset + 4 || (recordSize & 15u))
         return nullptr;
     Events::QueueBuffer& buffer = WriteBuffer();
-    uint8_t* record = buffer.AppendZeroed(recordSize);
+    // Header, key and payload cover the whole record, so only a post without a payload needs
+    // the bytes zeroed first.
+    uint8_t* record = payload ? buffer.AppendUninitialised(recordSize) : buffer.AppendZeroed(recordSize);
     if (!record)
         return nullptr;
     const uint32_t sequence = std::atomic_ref<uint32_t>(m_uSequenceCounter).fetch_add(1, std::memory_order_relaxed) + 1;
