@@ -1,6 +1,7 @@
 #include "Events/EventSystem_GameCore.h"
 
 #include "Events/Core/Dispatch.h"
+#include "Events/Core/DispatchClock.h"
 #include "Events/Core/SpinWord.h"
 #include "Events/Queues/EventRecord.h"
 #include "Platform/Log.h"
@@ -245,6 +246,11 @@ void MoveRecords(GameCoreEventQueue& queue)
     bool waiting = false;
     bool stopped = false;
     uint32_t offset = 0;
+    // While the read buffer is empty and no record has stayed, the moving records are the
+    // front of the write buffer and are not copied yet: when they all move, the two buffers
+    // exchange their storage instead.
+    bool deferring = read.m_uSize == 0;
+    uint32_t deferred = 0;
     while (offset + kPayloadOffset <= write.m_uSize)
     {
         uint8_t* record = write.m_pData + offset;
@@ -274,7 +280,25 @@ void MoveRecords(GameCoreEventQueue& queue)
             stopped = true;
         }
 
-        if (!stays)
+        if (stays && deferring)
+        {
+            // The front moves now; if the read buffer cannot take it, it stays where it is.
+            deferring = false;
+            if (deferred != 0 && read.Reserve(deferred))
+            {
+                std::memcpy(read.m_pData, write.m_pData, deferred);
+                read.m_uSize = deferred;
+            }
+            else
+            {
+                staying = deferred;
+            }
+        }
+        if (!stays && deferring)
+        {
+            deferred = offset + header.m_uSize;
+        }
+        else if (!stays)
         {
             if (read.Reserve(uint64_t{read.m_uSize} + header.m_uSize))
             {
@@ -296,6 +320,13 @@ void MoveRecords(GameCoreEventQueue& queue)
             blockers.Add(key, header.m_uSequence);
         offset += header.m_uSize;
     }
+    if (deferring)
+    {
+        std::swap(read, write);
+        read.m_uSize = deferred;
+        write.m_uSize = 0;
+        return;
+    }
     write.m_uSize = staying;
 }
 
@@ -306,6 +337,7 @@ uint32_t WalkMoved(EventSystem_GameCore& block)
     const uint32_t end = read.m_uSize;
     uint32_t last = end;
     bool skipped = false;
+    const Events::DispatchWalk walk;
     for (uint32_t offset = queue.m_uPublishedUpTo; offset + kPayloadOffset <= end;)
     {
         // Listeners post into the write buffer only, so the read buffer stays where it is.

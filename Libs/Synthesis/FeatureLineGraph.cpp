@@ -261,7 +261,17 @@ bool FeatureLineGraph::CopyRemapped(const FeatureLineGraph& source, const uint32
 
 void FeatureLineGraph::ComputeTurn(uint32_t channel, Float2 wrap)
 {
-    if (channel >= floatChannelCount || !floatChannels[channel].values)
+    ComputeTurn({channel}, wrap);
+}
+
+void FeatureLineGraph::ComputeTurn(std::initializer_list<uint32_t> channelList, Float2 wrap)
+{
+    float* targets[kChannels];
+    uint32_t count = 0;
+    for (uint32_t channel : channelList)
+        if (channel < floatChannelCount && floatChannels[channel].values && count < kChannels)
+            targets[count++] = floatChannels[channel].values;
+    if (count == 0)
         return;
     const ZhqMatrixRow rotation = Math::CubeCoordinateRotation(1.5707964f);
     for (uint32_t i = 0; i < capacity; ++i)
@@ -286,7 +296,9 @@ void FeatureLineGraph::ComputeTurn(uint32_t channel, Float2 wrap)
         // A zero step has no direction: its turn reads 0 rather than not-a-number.
         const float aScale = aLength > 0.0f ? 1.4142135f / aLength : 0.0f;
         const float bScale = bLength > 0.0f ? 1.4142135f / bLength : 0.0f;
-        SetFloat(i, channel, (rx * aScale) * (bx * bScale) + (ry * aScale) * (by * bScale) + (rz * aScale) * (bz * bScale));
+        const float turn = (rx * aScale) * (bx * bScale) + (ry * aScale) * (by * bScale) + (rz * aScale) * (bz * bScale);
+        for (uint32_t t = 0; t < count; ++t)
+            targets[t][i] = turn;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Synthesis/Grid.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 struct ZhqMatrixRow;
 
@@ -124,6 +125,8 @@ struct FeatureLineGraph
     // Channel c at every node with both neighbours: the dot product of the incoming and
     // outgoing directions, the incoming turned a quarter about the cube axis.
     void ComputeTurn(uint32_t channel, Float2 wrapOffset = {});
+    // The same turn into each of several channels, computed once per node.
+    void ComputeTurn(std::initializer_list<uint32_t> channels, Float2 wrapOffset = {});
     // One level: midpoints between every node and its parent, then the filters. False (and
     // nothing changed) when the blocks have no free slot left, or the scratch lists cannot be
     // had.

@@ -1,6 +1,7 @@
 // Per-record costs of the event queues against std::function queues doing the same work.
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
+#include "Platform/ProfileScope.h"
 
 #include <benchmark/benchmark.h>
 

@@ -18,9 +18,8 @@ void CallAdapter(void* userData, void* payload)
 }
 
 // Takes the lock once no other thread is dispatching the list; the caller releases it.
-void LockIdleList(ListenerList& list, uint32_t& lock)
+void LockIdleList(ListenerList& list, uint32_t& lock, uint32_t self = CurrentThreadId())
 {
-    const uint32_t self = CurrentThreadId();
     for (;;)
     {
         AcquireSpinWord(lock);
@@ -33,9 +32,10 @@ void LockIdleList(ListenerList& list, uint32_t& lock)
 
 void BeginDispatch(ListenerList& list, uint32_t& lock)
 {
-    LockIdleList(list, lock);
+    const uint32_t self = CurrentThreadId();
+    LockIdleList(list, lock, self);
     ++list.m_uDispatchDepth;
-    list.m_uDispatchThread = CurrentThreadId();
+    list.m_uDispatchThread = self;
     list.StoreFlags(list.LoadFlags() | ListenerList::LISTENERS_DISPATCHING);
     ReleaseSpinWord(lock);
 }
@@ -49,7 +49,8 @@ void EndDispatch(ListenerList& list, uint32_t& lock)
         list.StoreFlags(list.LoadFlags() & ~ListenerList::LISTENERS_DISPATCHING);
         if (list.LoadFlags() & ListenerList::LISTENERS_REMOVAL_PENDING)
             list.CompactRemoved();
-        list.LinkQueuedAdds();
+        if (list.m_pPendingAdds)
+            list.LinkQueuedAdds();
     }
     ReleaseSpinWord(lock);
 }

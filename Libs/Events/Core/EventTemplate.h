@@ -14,9 +14,9 @@
 #include <utility>
 
 #include "Events/Core/Dispatch.h"
+#include "Events/Core/DispatchClock.h"
 #include "Events/Core/EventDescriptor.h"
 #include "Events/Queues/Reservation.h"
-#include "Platform/ProfileScope.h"
 
 namespace Events
 {
@@ -43,11 +43,13 @@ template <typename E> struct EventStatics
 
 constexpr double kDispatchHitchSeconds = 0.005;
 
+// Times the dispatch as a profiler scope named by the label would (see DispatchClock.h).
 template <typename E> void DispatchThunk(void* payload, EventDescriptor* descriptor)
 {
-    const char* label = EventStatics<E>::s_pLabel;
-    Platform::ProfileScope scope(label ? label : "Unknown", kDispatchHitchSeconds, &EventStatics<E>::s_uHitches);
+    const int64_t start = BeginDispatchSpan();
     DispatchEvent(payload, descriptor, E::SystemType::RegistrationLock());
+    const char* label = EventStatics<E>::s_pLabel;
+    EndDispatchSpan(start, label ? label : "Unknown", kDispatchHitchSeconds, &EventStatics<E>::s_uHitches);
 }
 
 template <typename E> EventDescriptor& DescriptorOf()

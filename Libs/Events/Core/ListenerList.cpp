@@ -38,16 +38,6 @@ void ListenerList::ReleaseSlots()
     m_uCapacity = 0;
 }
 
-uint8_t ListenerList::LoadFlags() const
-{
-    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(m_uFlags)).load(std::memory_order_relaxed);
-}
-
-void ListenerList::StoreFlags(uint8_t flags)
-{
-    std::atomic_ref<uint8_t>(m_uFlags).store(flags, std::memory_order_relaxed);
-}
-
 uint32_t ListenerList::Add(ListenerDelegate delegate)
 {
     uint32_t index;

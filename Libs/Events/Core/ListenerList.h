@@ -3,6 +3,7 @@
 // chain, shared with the gameplay library by layout. New listeners go to the tail; dispatch
 // calls them in list order. Removal during a dispatch empties the slot and leaves the unlink
 // to the end of the dispatch.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -86,8 +87,13 @@ struct ListenerList
     // Free-chain order: a freed slot lower than the front becomes the front.
     void ReturnToFreeChain(uint32_t index);
 
-    uint8_t LoadFlags() const;
-    void StoreFlags(uint8_t flags);
+    // Relaxed atomic access: dispatching threads read the flags outside the lock. Inline, as
+    // every dispatch reads and writes them.
+    uint8_t LoadFlags() const
+    {
+        return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(m_uFlags)).load(std::memory_order_relaxed);
+    }
+    void StoreFlags(uint8_t flags) { std::atomic_ref<uint8_t>(m_uFlags).store(flags, std::memory_order_relaxed); }
 };
 
 static_assert(offsetof(ListenerList, m_uFreeHead) == 0 && offsetof(ListenerList, m_uSlotsInUse) == 4 &&

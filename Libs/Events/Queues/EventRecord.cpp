@@ -1,5 +1,6 @@
 #include "Events/Queues/EventRecord.h"
 
+#include "Events/Core/DispatchClock.h"
 #include "Events/Core/EventDescriptor.h"
 #include "Platform/Log.h"
 
@@ -11,6 +12,7 @@ namespace Events
 
 void ReportWalkFault(const char* systemName, WalkFault fault, uint32_t type, uint32_t size, uint32_t offset)
 {
+    DispatchWalk::Interrupt();
     if (fault == WalkFault::UnknownType)
         Platform::LogLinePrintf(u"Engine.log", " %s: skipped a queued record of unregistered event type %u (size %u)\r\n",
                                 systemName, type, size);
@@ -26,6 +28,7 @@ uint32_t WalkRecords(uint8_t* data, uint32_t used, uint32_t payloadOffset, Event
     uint32_t last = used;
     uint32_t offset = 0;
     bool skipped = false;
+    const DispatchWalk walk;
     while (offset + kRecordHeaderSize <= used)
     {
         EventRecordHeader header;

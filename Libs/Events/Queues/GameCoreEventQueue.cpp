@@ -39,9 +39,14 @@ void* GameCoreEventQueue::PostRecord(uint32_t type, uint32_t recordSize, const v
     if (recordSize < kPayloadOffset + 4 || (recordSize & 15u))
         return nullptr;
     Events::QueueBuffer& buffer = WriteBuffer();
-    uint8_t* record = buffer.AppendZeroed(recordSize);
+    // Header, key and payload cover the whole record, so only a post without a payload needs
+    // the bytes zeroed first.
+    uint8_t* record = payload ? buffer.AppendUninitialised(recordSize) : buffer.AppendZeroed(recordSize);
     if (!record)
         return nullptr;
+    // Posts come in runs: ask for the lines a few records on, so their stores do not wait.
+    if (uint64_t{buffer.m_uSize} + 512 < buffer.m_uCapacity)
+        __builtin_prefetch(buffer.m_pData + buffer.m_uSize + 512, 1);
     const uint32_t sequence = std::atomic_ref<uint32_t>(m_uSequenceCounter).fetch_add(1, std::memory_order_relaxed) + 1;
 
     const Events::EventRecordHeader header{recordSize, type, sequence, 0};

@@ -29,10 +29,17 @@ bool QueueBuffer::Reserve(uint64_t required, bool exact)
 
 uint8_t* QueueBuffer::AppendZeroed(uint32_t count)
 {
+    uint8_t* bytes = AppendUninitialised(count);
+    if (bytes)
+        std::memset(bytes, 0, count);
+    return bytes;
+}
+
+uint8_t* QueueBuffer::AppendUninitialised(uint32_t count)
+{
     if (!Reserve(uint64_t{m_uSize} + count))
         return nullptr;
     uint8_t* bytes = m_pData + m_uSize;
-    std::memset(bytes, 0, count);
     m_uSize += count;
     return bytes;
 }

@@ -19,6 +19,8 @@ struct QueueBuffer
     bool Reserve(uint64_t required, bool exact = false);
     // Appends count zeroed bytes; null when the buffer cannot grow.
     uint8_t* AppendZeroed(uint32_t count);
+    // Appends count bytes that the caller overwrites at once; null when the buffer cannot grow.
+    uint8_t* AppendUninitialised(uint32_t count);
     void Release();
 };
 

@@ -2,6 +2,7 @@
 #include "EventsTestSupport.h"
 
 #include "Events/Core/SpinWord.h"
+#include "Platform/Time.h"
 
 #include <atomic>
 #include <cstdio>
@@ -209,6 +210,10 @@ TEST(GameCoreOrdering, Scenarios)
         {"prerequisite sequence", {"J", "P", ""}, "J", {"", "", "J"}, true, "J||P"},
         {"stay-behind stays once one ahead waited", {"A", "BQC", ""}, "A", {"", "", "A"}, true, "A|C|BQ"},
         {"a matching record ahead in the same move blocks", {"AB", "", ""}, "", {"", "", ""}, true, "A|B|"},
+        {"records after one that waited still move behind the front", {"ABC", "", ""}, "", {"", "", ""}, true,
+         "AC|B|"},
+        {"a held record keeps its place while the next ones move", {"K", "AC", "E"}, "K", {"", "", "K"}, true,
+         "K|AC|E"},
     };
     for (const Scenario& s : scenarios)
         EXPECT_EQ(RunScenario(s), s.m_pExpected) << s.m_pName;
@@ -257,6 +262,55 @@ TEST(GameCoreHold, HoldAndRelease)
     EventSystem_GameCore::Publish();
     EXPECT_EQ(GameCoreEventQueue::FindBySequence(&Queue(), holder.m_uHeld), nullptr);
     Events::Unsubscribe<GameCoreEvent::TurnEnd>(delegate);
+}
+
+// A listener posts a follow-up of each record it hears: the follow-ups wait for the next
+// publish, in order, whether the read buffer was empty at the move or kept a held record.
+TEST(GameCoreOrdering, PostsFromListenersWaitForTheNextPublish)
+{
+    EventsTest::EnsureRegistered();
+    EventsTest::DrainAll();
+    struct Echo
+    {
+        std::string m_Order;
+        bool m_bHoldFirst = false;
+        uint32_t m_uHeld = 0;
+        void OnEvent(const void* payload)
+        {
+            const char name = static_cast<const char*>(payload)[8];
+            m_Order += name;
+            if (m_bHoldFirst && m_uHeld == 0)
+                m_uHeld = Events::HoldCurrentGameCoreEvent();
+            if (name >= 'A' && name <= 'Z')
+                Post(char(name - 'A' + 'a'));
+        }
+        static void Post(char name)
+        {
+            GameCoreEvent::UnitMoved::Data payload;
+            payload.m_aFields[4] = uint8_t(name);
+            GameCoreEventQueue::Posted<GameCoreEvent::UnitMoved> posted(Queue(), payload);
+        }
+    };
+    for (const bool holdFirst : {false, true})
+    {
+        Echo echo;
+        echo.m_bHoldFirst = holdFirst;
+        const auto delegate = Events::ListenerDelegate::Bind<&Echo::OnEvent>(&echo);
+        Events::Subscribe<GameCoreEvent::UnitMoved>(delegate);
+        for (const char* publish : {"ABC", "", "D", ""})
+        {
+            for (const char* p = publish; *p; ++p)
+                Echo::Post(*p);
+            EventSystem_GameCore::Publish();
+            echo.m_Order += '|';
+        }
+        EXPECT_EQ(echo.m_Order, "ABC|abc|D|d|") << (holdFirst ? "first record held" : "nothing held");
+        Events::Unsubscribe<GameCoreEvent::UnitMoved>(delegate);
+        Events::ReleaseGameCoreEvent(echo.m_uHeld);
+        EventSystem_GameCore::Publish();
+        EXPECT_EQ(Queue().ReadBuffer().m_uSize, 0u);
+        EXPECT_EQ(Queue().WriteBuffer().m_uSize, 0u);
+    }
 }
 
 TEST(GameCoreHold, LongHoldIsLoggedOnce)
@@ -537,4 +591,49 @@ TEST(GameCoreListenerRemoval, FromAnotherThreadDuringDispatches)
     EXPECT_EQ(KilledLinked().size(), 1u);
     RemoveKilled(kept);
     EXPECT_EQ(KilledList()->m_uCount, 0u);
+}
+
+// The dispatches of one walk share their counter readings: a slow dispatch is counted as a
+// hitch of its own event, and so is the dispatch that raised a slow one inside its listener.
+TEST(GameCoreDispatchTiming, SlowDispatchesAreCountedByTheirOwnEvent)
+{
+    EventsTest::EnsureRegistered();
+    EventsTest::DrainAll();
+    using Slow = GameCoreEvent::TurnBegin;   // its listener spins past the hitch threshold
+    using Outer = GameCoreEvent::TurnEnd;    // its listener raises Slow at once
+    using Fast = GameCoreEvent::UnitMoved;
+    struct Listeners
+    {
+        static void Spin(const void*)
+        {
+            const int64_t start = Platform::GetCounter();
+            const double seconds = Events::kDispatchHitchSeconds * 1.2;
+            while (static_cast<double>(Platform::GetCounter() - start) * Platform::GetCounterPeriod() < seconds)
+            {
+            }
+        }
+        static void RaiseSlow(const void*)
+        {
+            Slow::Data payload{};
+            Events::Raise<Slow>(payload);
+        }
+        static void Nothing(const void*) {}
+    };
+    Events::Subscribe<Slow>(Events::ListenerDelegate(&Listeners::Spin));
+    Events::Subscribe<Outer>(Events::ListenerDelegate(&Listeners::RaiseSlow));
+    Events::Subscribe<Fast>(Events::ListenerDelegate(&Listeners::Nothing));
+    const uint64_t slowBefore = Events::EventStatics<Slow>::s_uHitches.load();
+    const uint64_t outerBefore = Events::EventStatics<Outer>::s_uHitches.load();
+    {
+        GameCoreEventQueue::Posted<Fast> first(Queue(), Fast::Data());
+        GameCoreEventQueue::Posted<Slow> slow(Queue(), Slow::Data());
+        GameCoreEventQueue::Posted<Fast> second(Queue(), Fast::Data());
+        GameCoreEventQueue::Posted<Outer> outer(Queue(), Outer::Data());
+    }
+    EventSystem_GameCore::Publish();
+    EXPECT_EQ(Events::EventStatics<Slow>::s_uHitches.load() - slowBefore, 2u); // queued and raised
+    EXPECT_EQ(Events::EventStatics<Outer>::s_uHitches.load() - outerBefore, 1u);
+    Events::Unsubscribe<Slow>(Events::ListenerDelegate(&Listeners::Spin));
+    Events::Unsubscribe<Outer>(Events::ListenerDelegate(&Listeners::RaiseSlow));
+    Events::Unsubscribe<Fast>(Events::ListenerDelegate(&Listeners::Nothing));
 }

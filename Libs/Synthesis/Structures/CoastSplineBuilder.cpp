@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace Synthesis
 {
@@ -70,39 +71,50 @@ bool IsInside(const ContourRule& rule, const HexMapCell& cell)
     return RuleMatches(rule.insideMask, rule.insideIdentifier, cell);
 }
 
-// Outside is the complement of inside (whatever the inside identifier).
-bool IsOutside(const ContourRule& rule, const HexMapCell& cell)
-{
-    return !IsInside(rule, cell);
-}
 
 struct Contours
 {
     const HexMap& map;
     WorkRecord* work;
-    LinkRecord* links;
+    LinkRecord* links;      // one record per hex with a contour edge
+    const uint32_t* linkOf; // per hex: its record in links
 
+    // The index of hex (q, r) by the map's own rule (the column wrapped when the map wraps),
+    // -1 off the map. Index arithmetic rather than the map's cell lookup: the tracing asks for
+    // neighbours millions of times and the column is nearly always on the map already.
+    int64_t IndexOf(int32_t q, int32_t r) const
+    {
+        if (r < 0 || r >= map.height)
+            return -1;
+        int32_t x = CubeToHexX(q, r);
+        const int32_t width = map.width;
+        if (x < 0 || x >= width)
+        {
+            if (!map.wrapX)
+                return -1;
+            x %= width;
+            if (x < 0)
+                x += width;
+        }
+        return static_cast<int64_t>(r) * width + x;
+    }
     // The record of the hex (q, r) and its column, null off the map.
     WorkRecord* At(int32_t q, int32_t r, int32_t* column = nullptr) const
     {
-        const HexMapCell* cell = CellAtCube(map, q, r);
-        if (!cell)
+        const int64_t index = IndexOf(q, r);
+        if (index < 0)
             return nullptr;
-        const int64_t index = cell - map.cells;
         if (column)
-            *column = static_cast<int32_t>(index % map.width);
+            *column = static_cast<int32_t>(index - static_cast<int64_t>(r) * map.width);
         return &work[index];
     }
     // The links of a hex that had a contour edge when links were made.
-    const LinkRecord& LinksOf(const WorkRecord* record) const { return links[record - work]; }
-    bool EdgeOnMap(int32_t q, int32_t r, uint32_t d) const
-    {
-        return CellAtCube(map, q, r) && CellAtCube(map, q + kHexSteps[d][0], r + kHexSteps[d][1]);
-    }
+    const LinkRecord& LinksOf(const WorkRecord* record) const { return links[linkOf[record - work]]; }
     bool Counts(int32_t q, int32_t r, uint32_t d) const
     {
         const WorkRecord* record = At(q, r);
-        return record && EdgeOnMap(q, r, d) && (record->flags[d] & kContour);
+        // Classify marks only edges whose far hex is on the map.
+        return record && (record->flags[d] & kContour);
     }
 };
 
@@ -122,23 +134,49 @@ EdgeLink FindLink(const Contours& contours, int32_t q, int32_t r, uint32_t d, co
     return EdgeLink{0, 0, kNoEdge};
 }
 
-void Classify(const Contours& contours, const ContourRule& rule)
+// inside: one byte per hex, filled here, so each hex's rule is read once rather than once
+// for itself and once for each of its neighbours.
+void Classify(const Contours& contours, const ContourRule& rule, uint8_t* inside)
 {
     const HexMap& map = contours.map;
     const uint32_t classes = rule.edgeClasses ? std::min(rule.edgeClassCount, 4u) : 0;
+    const int64_t hexes = static_cast<int64_t>(map.width) * map.height;
+    // Outside is the complement of inside (whatever the inside identifier).
+    for (int64_t i = 0; i < hexes; ++i)
+        inside[i] = IsInside(rule, map.cells[i]) ? 1 : 0;
+    // Away from the map's border a neighbour is a fixed step in the cell array, by row parity.
+    int64_t steps[2][6];
+    for (int32_t parity = 0; parity < 2; ++parity)
+        for (uint32_t d = 0; d < 6; ++d)
+        {
+            const int32_t dr = kHexSteps[d][1];
+            const int32_t dx = kHexSteps[d][0] + ((parity + dr) >> 1) - (parity >> 1);
+            steps[parity][d] = static_cast<int64_t>(dr) * map.width + dx;
+        }
     for (int32_t y = 0; y < map.height; ++y)
         for (int32_t x = 0; x < map.width; ++x)
         {
-            const HexMapCell& cell = map.cells[static_cast<int64_t>(y) * map.width + x];
-            if (!IsInside(rule, cell))
+            const int64_t index = static_cast<int64_t>(y) * map.width + x;
+            if (!inside[index])
                 continue;
+            const bool border = y == 0 || y == map.height - 1 || x == 0 || x == map.width - 1;
+            if (!border)
+            {
+                const int64_t* step = steps[y & 1];
+                if (inside[index + step[0]] & inside[index + step[1]] & inside[index + step[2]] &
+                    inside[index + step[3]] & inside[index + step[4]] & inside[index + step[5]])
+                    continue; // no outside neighbour: no contour edge
+            }
+            const HexMapCell& cell = map.cells[index];
             const int32_t q = HexToCubeQ(x, y);
-            WorkRecord& record = contours.work[static_cast<int64_t>(y) * map.width + x];
+            WorkRecord& record = contours.work[index];
             for (uint32_t d = 0; d < 6; ++d)
             {
-                const HexMapCell* other = CellAtCube(map, q + kHexSteps[d][0], y + kHexSteps[d][1]);
-                if (!other || !IsOutside(rule, *other))
+                const int64_t far =
+                    border ? contours.IndexOf(q + kHexSteps[d][0], y + kHexSteps[d][1]) : index + steps[y & 1][d];
+                if (far < 0 || inside[far])
                     continue;
+                const HexMapCell* other = &map.cells[far];
                 uint8_t flags = kContour;
                 if (RuleMatches(rule.classAMask, rule.classAIdentifier, *other))
                     flags |= kClassA;
@@ -317,59 +355,121 @@ uint32_t TraceChain(const Contours& contours, const ChainOutput& out, HexRef sta
 }
 } // namespace
 
-ContourCounts TraceContours(ChainRecord* chains, ChainEntry* entries, FeatureLineGraph* graph, const HexMap& map,
-                            const ContourRule& rule, const AllocatorRef& scratch)
+namespace
 {
-    ContourCounts counts;
-    if (map.width <= 0 || map.height <= 0 || !map.cells)
-        return counts;
-    const bool marked = scratch.PushMark(true);
-    const uint64_t hexes = static_cast<uint64_t>(map.width) * static_cast<uint64_t>(map.height);
-    auto* work = scratch.AllocateArray<WorkRecord>(hexes, 16);
-    auto* links = work ? scratch.AllocateArray<LinkRecord>(hexes, 16) : nullptr;
-    if (work && links)
+// The contour edges classified and linked once; traced once to count and once to fill.
+class PreparedContours
+{
+public:
+    PreparedContours(const HexMap& map, const ContourRule& rule, const AllocatorRef& scratch)
+        : m_rMap(map), m_rRule(rule), m_rScratch(scratch)
     {
-        std::memset(static_cast<void*>(work), 0, sizeof(WorkRecord) * hexes);
-        const Contours contours{map, work, links};
-        Classify(contours, rule);
+        if (map.width <= 0 || map.height <= 0 || !map.cells)
+            return;
+        m_bMarked = scratch.PushMark(true);
+        m_uHexes = static_cast<uint64_t>(map.width) * static_cast<uint64_t>(map.height);
+        m_pWork = scratch.AllocateArray<WorkRecord>(m_uHexes, 16);
+        m_pSaved = m_pWork ? scratch.AllocateArray<WorkRecord>(m_uHexes, 16) : nullptr;
+        m_pLinkOf = m_pSaved ? scratch.AllocateArray<uint32_t>(m_uHexes, 16) : nullptr;
+        if (!m_pLinkOf)
+            return;
+        std::memset(static_cast<void*>(m_pWork), 0, sizeof(WorkRecord) * m_uHexes);
+        // The inside bytes borrow the saved copy's memory until the flags are saved there.
+        Classify(Contours{map, m_pWork, nullptr, nullptr}, rule, reinterpret_cast<uint8_t*>(m_pSaved));
+        // Links only for the hexes on a contour, a small part of the map.
+        uint32_t linked = 0;
+        for (uint64_t i = 0; i < m_uHexes; ++i)
+            m_pLinkOf[i] = HasContour(m_pWork[i]) ? linked++ : 0;
+        m_pLinks = scratch.AllocateArray<LinkRecord>(linked ? linked : 1, 16);
+        if (!m_pLinks)
+            return;
+        const Contours contours{map, m_pWork, m_pLinks, m_pLinkOf};
         for (int32_t y = 0; y < map.height; ++y)
             for (int32_t x = 0; x < map.width; ++x)
             {
                 const int64_t index = static_cast<int64_t>(y) * map.width + x;
-                const WorkRecord& record = work[index];
+                const WorkRecord& record = m_pWork[index];
                 if (!HasContour(record))
                     continue;
-                LinkRecord& linked = links[index];
+                LinkRecord& links = m_pLinks[m_pLinkOf[index]];
                 const int32_t q = HexToCubeQ(x, y);
                 for (uint32_t d = 0; d < 6; ++d)
                     if (record.flags[d] & kContour)
                     {
-                        linked.successor[d] = FindLink(contours, q, y, d, kNext);
-                        linked.predecessor[d] = FindLink(contours, q, y, d, kPrevious);
+                        links.successor[d] = FindLink(contours, q, y, d, kNext);
+                        links.predecessor[d] = FindLink(contours, q, y, d, kPrevious);
                     }
                     else
-                        linked.successor[d] = linked.predecessor[d] = EdgeLink{0, 0, kNoEdge};
+                        links.successor[d] = links.predecessor[d] = EdgeLink{0, 0, kNoEdge};
             }
+        std::memcpy(static_cast<void*>(m_pSaved), m_pWork, sizeof(WorkRecord) * m_uHexes);
+        m_bReady = true;
+    }
+    ~PreparedContours()
+    {
+        m_rScratch.Free(m_pLinks);
+        m_rScratch.Free(m_pLinkOf);
+        m_rScratch.Free(m_pSaved);
+        m_rScratch.Free(m_pWork);
+        if (m_bMarked)
+            m_rScratch.PopMark();
+    }
+    PreparedContours(const PreparedContours&) = delete;
+    PreparedContours& operator=(const PreparedContours&) = delete;
+
+    // Every chain in scan order; with no outputs it only counts. Each trace starts from the
+    // classified edges again.
+    ContourCounts Trace(ChainRecord* chains, ChainEntry* entries, FeatureLineGraph* graph)
+    {
+        ContourCounts counts;
+        if (!m_bReady)
+            return counts;
+        if (m_bTraced)
+            std::memcpy(static_cast<void*>(m_pWork), m_pSaved, sizeof(WorkRecord) * m_uHexes);
+        m_bTraced = true;
+        const HexMap& map = m_rMap;
+        const Contours contours{map, m_pWork, m_pLinks, m_pLinkOf};
         for (int32_t y = 0; y < map.height; ++y)
             for (int32_t x = 0; x < map.width; ++x)
                 for (uint32_t d = 0; d < 6; ++d)
                 {
-                    const WorkRecord& record = work[static_cast<int64_t>(y) * map.width + x];
+                    const WorkRecord& record = m_pWork[static_cast<int64_t>(y) * map.width + x];
                     if (d == 0 && !HasContour(record))
                         break; // most hexes are not on a contour
                     if (!(record.flags[d] & kContour))
                         continue;
                     const ChainOutput out{chains ? &chains[counts.chains] : nullptr,
-                                          entries ? entries + counts.points : nullptr, graph, &rule};
+                                          entries ? entries + counts.points : nullptr, graph, &m_rRule};
                     bool closed = false;
                     counts.points += TraceChain(contours, out, HexRef{HexToCubeQ(x, y), y}, d, closed);
                     ++counts.chains;
                 }
+        return counts;
     }
-    scratch.Free(links);
-    scratch.Free(work);
-    if (marked)
-        scratch.PopMark();
+
+private:
+    const HexMap& m_rMap;
+    const ContourRule& m_rRule;
+    const AllocatorRef& m_rScratch;
+    bool m_bMarked = false;
+    bool m_bReady = false;
+    bool m_bTraced = false;
+    uint64_t m_uHexes = 0;
+    WorkRecord* m_pWork = nullptr;
+    LinkRecord* m_pLinks = nullptr;
+    uint32_t* m_pLinkOf = nullptr;
+    WorkRecord* m_pSaved = nullptr; // the classified flags, for the next trace
+};
+} // namespace
+
+ContourCounts TraceContours(ChainRecord* chains, ChainEntry* entries, FeatureLineGraph* graph, const HexMap& map,
+                            const ContourRule& rule, const AllocatorRef& scratch)
+{
+    ContourCounts counts;
+    {
+        PreparedContours prepared(map, rule, scratch);
+        counts = prepared.Trace(chains, entries, graph);
+    }
     if (graph)
         graph->LinkBack();
     return counts;
@@ -465,7 +565,14 @@ StructureSlot* StructureStore::BuildCoastSplines(const CoastDescription& descrip
     StructureBuild frame(persistent, scratch, log, name);
     const HexMap& map = build.hexMap;
     const ContourRule& rule = description.rule;
-    const ContourCounts counted = TraceContours(nullptr, nullptr, nullptr, map, rule, scratch);
+    // The contours are classified once for both passes, unless the scratch arena is also the
+    // persistent one: its mark would then take the graphs made in between with it.
+    const bool shareScratch = scratch.arena && scratch.arena == persistent.arena;
+    std::optional<PreparedContours> prepared;
+    if (!shareScratch)
+        prepared.emplace(map, rule, scratch);
+    const ContourCounts counted =
+        prepared ? prepared->Trace(nullptr, nullptr, nullptr) : TraceContours(nullptr, nullptr, nullptr, map, rule, scratch);
     StructureSlot* copySlot = Append(description.copyId, PayloadKind::FeatureLineGraph);
     StructureSlot* graphSlot = Append(description.graphId, PayloadKind::FeatureLineGraph);
     StructureSlot* chainSlot = Append(description.chainIndexId, PayloadKind::ChainIndex);
@@ -484,14 +591,21 @@ StructureSlot* StructureStore::BuildCoastSplines(const CoastDescription& descrip
     for (uint32_t c = 0; c < FeatureLineGraph::kChannels; ++c)
         graph.AddFloatChannel(persistent);
     ChainIndexPayload& index = chainSlot->payload.chainIndex;
-    TraceContours(index.chains, index.entries, &graph, map, rule, scratch);
+    if (prepared)
+    {
+        prepared->Trace(index.chains, index.entries, &graph);
+        prepared.reset();
+        graph.LinkBack();
+    }
+    else
+    {
+        TraceContours(index.chains, index.entries, &graph, map, rule, scratch);
+    }
     if (graph.capacity && copy.nodes && graph.nodes)
         std::memcpy(copy.nodes, graph.nodes, static_cast<size_t>(graph.capacity) * sizeof(FeatureLineNode));
     copy.blocksUsed = graph.blocksUsed;
 
-    graph.ComputeTurn(3);
-    graph.ComputeTurn(2);
-    graph.ComputeTurn(1);
+    graph.ComputeTurn({3, 2, 1});
     const uint32_t v = description.jitter && rule.channels ? std::min(description.jitterCount, kMaxJitterRecords) : 0;
     for (uint32_t i = 0; i < graph.capacity; ++i)
     {
