@@ -355,6 +355,17 @@ void PartitionMaskPass::BinQuads(const Float2* quads, uint32_t quadCount, const 
                               corners[c].y < high.y;
                     for (int c = 0; c < 4 && !hit; ++c)
                         hit = SegmentHitsBox(low, high, corners[c], corners[(c + 1) % 4]);
+                    // A block wholly inside a quad larger than it gets the quad too, so that a
+                    // wide strip has no hole in its middle.
+                    if (!hit)
+                    {
+                        const Float2 relative[4] = {corners[0],
+                                                    {corners[1].x - corners[0].x, corners[1].y - corners[0].y},
+                                                    {corners[2].x - corners[0].x, corners[2].y - corners[0].y},
+                                                    {corners[3].x - corners[0].x, corners[3].y - corners[0].y}};
+                        hit = QuadContains(relative, 0.5f * (block.low.x + block.high.x),
+                                           0.5f * (block.low.y + block.high.y));
+                    }
                     if (!hit || index >= m_binCount)
                         continue;
                     Bin& bin = m_bins[index];

@@ -162,6 +162,35 @@ TEST(MaskPassTest, TheContourStripSetsCellsOnOneSideOfTheContourOnly)
     EXPECT_EQ(waterSet, 0u);
 }
 
+TEST(MaskPassTest, AStripWiderThanABlockHasNoHoles)
+{
+    MaskRun run(true);
+    run.mask.quadWidthShift = -2; // 500 cells: quads far larger than a 32-cell block
+    const auto contour = [](float, float b) { return Float2{200.0f, b}; };
+    const LineGraph offset(6, contour), spline(6, contour);
+    run.structures = {spline.Slot(1), offset.Slot(2)};
+    ASSERT_TRUE(run.Go(4));
+    // The strip's side is the side its cells are set on; every cell of the contour's stretch
+    // on that side is set.
+    uint32_t left = 0, right = 0;
+    for (int32_t x = 150; x < 250; ++x)
+    {
+        const int32_t y = 30 + (x >> 1); // cube b = 30, in the middle of the stretch
+        (x < 200 ? left : right) += run.capture.At(x, y) == kLand;
+    }
+    ASSERT_TRUE(left == 0 || right == 0) << left << " left, " << right << " right";
+    const bool toLeft = left > 0;
+    uint32_t holes = 0;
+    for (int32_t b = 12; b < 52; ++b)
+        for (int32_t x = toLeft ? 100 : 201; x < (toLeft ? 200 : kGridX); ++x)
+        {
+            const int32_t y = b + (x >> 1);
+            if (y < kGridY && MaskRun::WaterHexOnTheMap(MaskRun::HexOf(x, y)))
+                holes += run.capture.At(x, y) != kLand;
+        }
+    EXPECT_EQ(holes, 0u);
+}
+
 TEST(MaskPassTest, APointInsideAQuadIsStrictlyInside)
 {
     // Corner 0 absolute, the others relative: the unit square at (10, 20), either way round.

@@ -61,6 +61,16 @@ enum CoastStyleIndex : uint32_t
     kCliffDover = 2
 };
 
+// The river's island splits: a split to one side (whose island may split again, or be tried
+// once more), then the same stretch split to the other side (whose island may split again).
+constexpr IslandSplit kIslandSplits[5] = {
+    {8, 1.0f, 0.21f, 0.0f, 0.5f, &kIslandSplits[3], &kIslandSplits[1], nullptr},
+    {10, 0.25f, 0.13f, 0.13f, 0.2f, nullptr, nullptr, &kIslandSplits[2]},
+    {10, 0.25f, 0.13f, 0.13f, 0.2f, nullptr, nullptr, nullptr},
+    {8, 1.0f, 0.0f, 0.21f, 0.5f, nullptr, &kIslandSplits[4], nullptr},
+    {8, 1.0f, 0.13f, 0.13f, 0.3f, nullptr, nullptr, nullptr},
+};
+
 // A footprint as the element-set builder reads it: the slots' owner, terrain-kind mask and
 // second value are the cell's required identifier and allowed classes, its two bytes the
 // river-edge requirements, the blocking flag whether the piece occupies the hex.
@@ -298,6 +308,7 @@ void BuildFeatureLines(StructureStore& store, const StructureBuildRecord& build,
         rivers.decals = RiverDecalParams{};
         rivers.decals.instanceType = 1;
     }
+    rivers.splits = kIslandSplits;
     rivers.graphA.graphId = kRiverGraphA;
     rivers.graphB.graphId = kRiverGraphB;
     rivers.toWorld = build.matrices[4];
