@@ -21,7 +21,7 @@ namespace StrategicViewLibrariesTests
 {
 using namespace StrategicView;
 
-struct TextureSpec
+struct TextureShape
 {
     uint16_t format = 28;
     uint16_t width = 4;
@@ -31,7 +31,7 @@ struct TextureSpec
 };
 
 // Pixels unique to the texture: every byte depends on the texture's number.
-std::vector<uint8_t> PixelsOf(const TextureSpec& t, uint32_t number)
+std::vector<uint8_t> PixelsOf(const TextureShape& t, uint32_t number)
 {
     const uint64_t bytes = uint64_t(t.slices) * Texture::GetSurfaceSize(t.format, t.width, t.height, 1, t.mips);
     std::vector<uint8_t> pixels(bytes);
@@ -60,7 +60,7 @@ void Needs(BLP::PackageAssetEntry& entry, uint32_t texture)
 // "Type0" shows texture 0.
 struct SpritePackage
 {
-    explicit SpritePackage(const std::vector<TextureSpec>& textures)
+    explicit SpritePackage(const std::vector<TextureShape>& textures)
     {
         BLP::RegisterEntryDescriptors();
         ResourceTest::PackageBuilder build(package);
@@ -145,7 +145,7 @@ TEST_F(StrategicViewTest, TexturesAreGroupedBySizeMipsAndFormatInSortedOrder)
     struct Case
     {
         const char* what;
-        std::vector<TextureSpec> textures;
+        std::vector<TextureShape> textures;
         std::vector<uint32_t> layers; // per array
         std::vector<Placement> placed; // per texture
     };
@@ -192,7 +192,7 @@ TEST_F(StrategicViewTest, TexturesAreGroupedBySizeMipsAndFormatInSortedOrder)
 
 TEST_F(StrategicViewTest, TheSlicesHoldTheSourcePixels)
 {
-    const std::vector<TextureSpec> textures = {{28, 4, 4, 3}, {28, 4, 4, 3}};
+    const std::vector<TextureShape> textures = {{28, 4, 4, 3}, {28, 4, 4, 3}};
     SpritePackage package(textures);
     Pass(sprites, package.file, "sprites.blp");
     ASSERT_EQ(sprites.GetPacks().GetArrays().size(), 1u);

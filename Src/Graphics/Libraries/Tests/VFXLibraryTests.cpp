@@ -77,11 +77,11 @@ void ExpectNear(const ZhqMatrixRow& a, const ZhqMatrixRow& b)
 
 // One effect as a test writes it: its values, blob ids, and whether the package owns it
 // (internal) and maps it by name.
-struct EffectSpec
+struct EffectRow
 {
     using Floats = std::vector<std::pair<const char*, float>>;
     using Bools = std::vector<std::pair<const char*, bool>>;
-    EffectSpec(std::string effect, Floats numbers = {}, Bools flags = {}, const char* time = nullptr,
+    EffectRow(std::string effect, Floats numbers = {}, Bools flags = {}, const char* time = nullptr,
                std::vector<uint32_t> ids = {}, bool owned = true, bool named = true)
         : name(std::move(effect)), floats(std::move(numbers)), bools(std::move(flags)), timeOfDay(time),
           blobs(std::move(ids)), internal(owned), mapped(named)
@@ -103,17 +103,17 @@ public:
     EffectPackage() : m_build(m_package) { BLP::RegisterEntryDescriptors(); }
 
     ResourceTest::PackageBuilder& Build() { return m_build; }
-    void Add(const EffectSpec& spec)
+    void Add(const EffectRow& row)
     {
-        if (spec.mapped)
+        if (row.mapped)
         {
-            VFXPackageEntry* entry = Make(spec);
+            VFXPackageEntry* entry = Make(row);
             BLP::Package::EntryMap& element = *m_package.m_Entries.PushBack();
             element.nNameHash = entry->m_nNameHash;
             element.pEntry = entry;
         }
-        if (spec.internal)
-            m_package.m_InternalEntries.PushBack(ptr64<VFXPackageEntry>(Make(spec)));
+        if (row.internal)
+            m_package.m_InternalEntries.PushBack(ptr64<VFXPackageEntry>(Make(row)));
     }
     std::vector<uint8_t> File()
     {
@@ -136,31 +136,31 @@ private:
         value->m_pParamName = Text(name);
         return value;
     }
-    VFXPackageEntry* Make(const EffectSpec& spec)
+    VFXPackageEntry* Make(const EffectRow& row)
     {
         auto* entry = new VFXPackageEntry();
-        entry->m_Name.Assign(spec.name.c_str());
-        entry->m_nNameHash = BLP::HashName(spec.name.c_str());
+        entry->m_Name.Assign(row.name.c_str());
+        entry->m_nNameHash = BLP::HashName(row.name.c_str());
         entry->m_nAssetNameHash = entry->m_nNameHash;
-        for (const auto& [name, number] : spec.floats)
+        for (const auto& [name, number] : row.floats)
         {
             auto* value = Value<BLP::FloatValue>(name);
             value->m_fValue = number;
             entry->m_ValueSet.AddValue(value);
         }
-        for (const auto& [name, flag] : spec.bools)
+        for (const auto& [name, flag] : row.bools)
         {
             auto* value = Value<BLP::BoolValue>(name);
             value->m_bValue = flag;
             entry->m_ValueSet.AddValue(value);
         }
-        if (spec.timeOfDay != nullptr)
+        if (row.timeOfDay != nullptr)
         {
             auto* value = Value<BLP::StringValue>("TimeOfDay");
-            value->m_pValue = Text(spec.timeOfDay);
+            value->m_pValue = Text(row.timeOfDay);
             entry->m_ValueSet.AddValue(value);
         }
-        for (uint32_t id : spec.blobs)
+        for (uint32_t id : row.blobs)
             entry->m_BlobIDs.PushBack(id);
         return entry;
     }

@@ -52,7 +52,7 @@ template <class Library> struct PassFixture : ResourceTest::LibraryFixture<Libra
 
 // ---- route-decal materials
 
-struct MaterialSpec
+struct MaterialRow
 {
     const char* name;
     uint32_t indices[4];
@@ -69,12 +69,12 @@ TEST_F(RouteDecalMaterialTest, FlagsChooseBetweenPackageTexturesAndBuiltIns)
     ResourceTest::PackageBuilder build(package);
     build.Texture("t0", 8, 4, 1);
     build.Texture("t1", 4, 4, 1);
-    const MaterialSpec specs[] = {
+    const MaterialRow rows[] = {
         {"Clear", {0, 1, 4, 7}, {false, false, false, false}},
         {"Big", {1, 0, 1, 0}, {true, true, true, true}},
         {"PastEnd", {9, 12, 1, 0}, {false, true, false, false}},
     };
-    for (const MaterialSpec& s : specs)
+    for (const MaterialRow& s : rows)
     {
         auto* m = AddEntry<RouteDecalMaterialPackageEntry>(package, s.name);
         m->nBaseColorTexIndex = s.indices[0];
