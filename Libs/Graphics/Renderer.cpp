@@ -757,6 +757,7 @@ TextureHandle MakeImageTexture(const Texture::ImageDesc* images, uint32_t count,
     slot.record.format = image.format;
     slot.record.mipCount = image.mipCount;
     slot.record.arrayLayers = count;
+    slot.bytes.reserve(size_t(faceBytes) * count * image.GetFaceCount()); // one block for every slice
     for (uint32_t slice = 0; slice < count; ++slice)
     {
         const Texture::ImageDesc& each = images[slice];

@@ -67,6 +67,19 @@ void AssetEntryPool::Release(void* slot)
     --m_nLive;
 }
 
+bool AssetEntryPool::Owns(const void* slot) const
+{
+    const auto* address = static_cast<const uint8_t*>(slot);
+    for (void* block = m_pBlocks; block != nullptr;
+         block = BlockLink(block, m_nSlotSize, m_nSlotsPerBlock))
+    {
+        const auto* first = static_cast<const uint8_t*>(block);
+        if (address >= first && address < first + size_t(m_nSlotSize) * m_nSlotsPerBlock)
+            return true;
+    }
+    return false;
+}
+
 void AssetEntryPool::Clear()
 {
     while (m_pBlocks != nullptr)

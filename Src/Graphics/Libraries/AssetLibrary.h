@@ -28,6 +28,9 @@ public:
     // Frees every block; entries are not released.
     void Clear();
 
+    // Whether the slot lies in one of the pool's blocks.
+    bool Owns(const void* slot) const;
+
     uint32_t GetSlotsPerBlock() const { return m_nSlotsPerBlock; }
     uint32_t GetLiveCount() const { return m_nLive; }
     uint32_t GetBlockCount() const { return m_nBlocks; }

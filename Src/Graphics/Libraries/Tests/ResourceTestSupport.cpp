@@ -85,6 +85,22 @@ uint32_t PackageBuilder::Texture(const char* name, uint32_t width, uint32_t heig
     return m_package.m_Textures.Size() - 1;
 }
 
+uint32_t PackageBuilder::TextureWithPixels(const char* name, uint32_t format, uint32_t width, uint32_t height,
+                                           uint32_t mips, const std::vector<uint8_t>& pixels, uint32_t slices)
+{
+    BLP::TextureEntry& record = AddRecord(m_package.m_Textures, name);
+    record.m_TextureClass.Assign("Model");
+    record.m_eFormat = uint16_t(format);
+    record.m_nWidth = uint16_t(width);
+    record.m_nHeight = uint16_t(height);
+    record.m_nDepth = 1;
+    record.m_nArraySize = uint16_t(slices);
+    record.m_nMips = uint8_t(mips);
+    record.m_nSize = uint32_t(pixels.size());
+    record.m_nOffset = Place(pixels);
+    return m_package.m_Textures.Size() - 1;
+}
+
 uint32_t PackageBuilder::Animation(const char* name, const std::vector<uint8_t>& data, uint32_t flags)
 {
     BLP::AnimationEntry& record = AddRecord(m_package.m_Animations, name);

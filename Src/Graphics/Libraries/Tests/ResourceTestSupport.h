@@ -30,6 +30,9 @@ public:
     // Format 28 (4 bytes a texel) unless given; the bytes fit the description unless bytes is set.
     uint32_t Texture(const char* name, uint32_t width, uint32_t height, uint32_t mips, uint32_t slices = 1,
                      uint32_t type = 0, uint32_t flags = 0, int64_t bytes = -1);
+    // A texture over the given pixels (every slice and level, as the package stores them).
+    uint32_t TextureWithPixels(const char* name, uint32_t format, uint32_t width, uint32_t height, uint32_t mips,
+                               const std::vector<uint8_t>& pixels, uint32_t slices = 1);
     uint32_t Animation(const char* name, const std::vector<uint8_t>& data, uint32_t flags = 0);
     uint32_t TypedBuffer(const char* name, uint32_t format, uint32_t count, uint32_t bytes);
     uint32_t StructuredBuffer(const char* name, uint32_t stride, uint32_t count, uint32_t bytes);
