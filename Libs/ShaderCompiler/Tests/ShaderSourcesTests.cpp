@@ -1,12 +1,11 @@
 // Our own shader sources (Data/Shaders) compile as the renderer's reload asks, and the package
-// has the numbering the program relies on: the registry's table (ShaderAutoGenTable.h) while
-// the stand-in generator still writes it.
+// has the numbering the program relies on (Fixtures/RegistryNumbering.h).
 #include "Platform/TextHash.h"
 #include "ShaderCompiler/ShaderCompiler.h"
 #include "ShaderCompiler/Tests/CompilerTestSupport.h"
 #include "ShaderCompiler/Tests/OurShaderSources.h"
+#include "ShaderCompiler/Tests/Fixtures/RegistryNumbering.h"
 #include "ShaderCompiler/Tests/PackageTestSupport.h"
-#include "Tools/ShaderPackageGen/ShaderAutoGenTable.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,7 +18,7 @@ namespace ShaderSourcesTests
 using PackageTestSupport::LoadedPackage;
 using ShaderCompilerTest::OutputCapture;
 using ShaderCompilerTest::TemporaryWorkingFolder;
-namespace AutoGen = ShaderPackageGen::AutoGen;
+namespace AutoGen = RegistryNumbering;
 
 class ShaderSources : public testing::Test
 {
@@ -117,10 +116,10 @@ TEST_F(ShaderSources, SamplerSlotsAreTheLayeredPackagesOnly)
     }
 }
 
-// The model and layered packages name their techniques and material textures as the registry's
-// table does, method by method and slot by slot. (The shadow and depth passes of models read
-// two of the same textures in another order, which one set of sources cannot declare twice:
-// the table keeps those names.)
+// The model and layered packages name their techniques and material textures as the table
+// does, method by method and slot by slot. (The shadow and depth passes of models read two of
+// the same textures in another order, which one set of sources cannot declare twice: the
+// registry keeps those two slots.)
 TEST_F(ShaderSources, TechniquesAndMaterialTexturesAreTheTables)
 {
     const auto& c = m_package->contents;
@@ -133,8 +132,6 @@ TEST_F(ShaderSources, TechniquesAndMaterialTexturesAreTheTables)
     };
     for (const AutoGen::NamedMethod& row : AutoGen::kNamedMethods)
     {
-        if (!inSources(row.package))
-            continue;
         SCOPED_TRACE(testing::Message() << "package " << row.package << " method " << row.method);
         ASSERT_LT(row.package, c.packageCount);
         const auto& package = c.packages[row.package];
