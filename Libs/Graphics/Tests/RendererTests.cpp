@@ -864,16 +864,17 @@ TEST_F(RunningRendererTest, ShaderPackageMakesItsPipelinesAtStartUp)
     using namespace Graphics::Internal;
     ASSERT_NE(GetSharedRootSignature(), nullptr);
     // The full-screen quad's set (one method, one pipeline; index 0 is never used) and the UI's
-    // four sets, one method per variant they draw with, each with its pipelines; the three
-    // compute packages' kernels.
+    // four sets, one method per variant they draw with, each with its pipelines; the five
+    // compute packages' kernels (one each, three for the terrain cache's normal map and four
+    // for its block compression; index 0 is never used).
     const uint32_t pipelines = GetGraphicsPipelineCount();
     EXPECT_GT(pipelines, 5u);
     for (uint32_t index = 1; index < pipelines; ++index)
         EXPECT_NE(GetGraphicsPipeline(index), nullptr) << index;
-    const uint32_t methods[][2] = {{0, 1}, {69, 5}, {72, 6}, {73, 23}, {74, 4}};
+    const uint32_t methods[][2] = {{0, 1}, {69, 5}, {72, 6}, {73, 23}, {74, 4}, {75, 2}, {76, 2}};
     for (const auto& [package, count] : methods)
         EXPECT_EQ(GetShaderPackageMethodCount(package), count) << package;
-    EXPECT_EQ(GetComputePipelineCount(), 4u);
+    EXPECT_EQ(GetComputePipelineCount(), 11u);
     // The program's vertex formats are registered with the package.
     EXPECT_EQ(Graphics::GetVertexFormatStride(20), 80u);
     EXPECT_EQ(Graphics::GetVertexFormatStride(37), 8u);

@@ -95,7 +95,9 @@ TEST(ShaderRegistryTest, Lookups)
         {"UILineShader", 74, kNoMutableSet, false}, {"GridShader", 72, kNoMutableSet, false},
         {"Vlq6ForkGlowShader", 3, 1, false},        {"Vlq6ForkBrightnessShader", 4, 4, false},
         {"Vlq6ForkMaskShader", 5, 5, false},        {"TerrainDecalShader", 77, kNoMutableSet, false},
-        {"LeaderCompute", 2, kNoMutableSet, true},
+        {"LeaderCompute", 2, kNoMutableSet, true},          {"TerrainCacheMaterial", 75, kNoMutableSet, false},
+        {"TerrainCacheResolve", 76, kNoMutableSet, false}, {"TerrainCacheNormals", 3, kNoMutableSet, true},
+        {"TerrainCacheCompress", 4, kNoMutableSet, true},
     };
     for (const SetCase& test : sets)
     {

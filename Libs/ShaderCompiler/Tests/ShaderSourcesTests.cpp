@@ -155,6 +155,31 @@ TEST_F(ShaderSources, TechniquesAndMaterialTexturesAreTheTables)
     }
 }
 
+// The terrain cache bake draws into its temporaries on pipelines 92-98 and dispatches its two
+// kernel tables: the targets and variants are there.
+TEST_F(ShaderSources, TerrainCacheBakePipelinesAndKernels)
+{
+    const auto& c = m_package->contents;
+    for (const AutoGen::BakePipeline& row : AutoGen::kBakePipelines)
+    {
+        SCOPED_TRACE(row.pipeline);
+        ASSERT_LT(row.pipeline, c.templateCount);
+        const auto& pipeline = c.templates[row.pipeline];
+        ASSERT_EQ(pipeline.configCount, 1u);
+        const auto& config = pipeline.configs[0];
+        const uint32_t targets = uint32_t(std::count_if(row.formats.begin(), row.formats.end(),
+                                                        [](uint32_t format) { return format != 0; }));
+        ASSERT_EQ(uint32_t(config.nColorTargets), targets); // packed records: by value
+        for (uint32_t t = 0; t < targets; ++t)
+            EXPECT_EQ(uint32_t(config.pColorFormats[t]), row.formats[t]) << t;
+    }
+    for (const AutoGen::BakeKernels& row : AutoGen::kBakeKernels)
+    {
+        ASSERT_LT(row.computePackage, c.computePackageCount);
+        EXPECT_EQ(uint32_t(c.computePackages[row.computePackage].kernelCount), row.kernels) << row.computePackage;
+    }
+}
+
 TEST_F(ShaderSources, VertexFormatsMatchTheTableElementByElement)
 {
     const auto& c = m_package->contents;

@@ -214,7 +214,30 @@ inline constexpr NamedSet kNamedSets[] = {
     {"UILineShader", kLinePackage, kNoMutableSet, false},
     {"TerrainDecalShader", 77, kNoMutableSet, false},
     {"LeaderCompute", 2, kNoMutableSet, true},
+    // The terrain cache bake's draw kinds and kernel tables.
+    {"TerrainCacheMaterial", 75, kNoMutableSet, false},
+    {"TerrainCacheResolve", 76, kNoMutableSet, false},
+    {"TerrainCacheNormals", 3, kNoMutableSet, true},
+    {"TerrainCacheCompress", 4, kNoMutableSet, true},
 };
+
+// The terrain cache bake's pipelines with the formats of the temporaries they draw into, and
+// its kernel tables with the variants it dispatches (normal map 2; compression 0, 1 and 3).
+struct BakePipeline
+{
+    uint32_t pipeline;
+    std::array<uint32_t, 3> formats; // 0 past the last target
+};
+inline constexpr BakePipeline kBakePipelines[] = {
+    {92, {26, 26, 34}}, {93, {54, 54, 0}}, {94, {29, 29, 28}}, {95, {54, 0, 0}},
+    {97, {29, 29, 28}}, {98, {54, 0, 0}},
+};
+struct BakeKernels
+{
+    uint32_t computePackage;
+    uint32_t kernels;
+};
+inline constexpr BakeKernels kBakeKernels[] = {{3, 3}, {4, 4}};
 
 // Named sampler slots (the hash of the exact name); only the layered packages have them.
 struct SamplerSlot
