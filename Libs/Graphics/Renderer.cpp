@@ -74,6 +74,7 @@ struct State
     SubmissionConfiguration submission;
     ID3D12Device* device = nullptr; // the shader package's pipelines are made on it
     void* shaderPackage = nullptr; // the loaded package, read in place
+    std::vector<uint16_t> packageGlobals; // the global constant sets made for it
     // By texture handle: the built-in handles 0-9 are the resource manager's (unused here); the
     // texture list hands out 10 on: textures, views and depth views.
     std::vector<Slot> slots = std::vector<Slot>(2);
@@ -641,6 +642,9 @@ void ReleaseShaderPackage(State& state)
     Internal::ShutdownPipelines();
     delete[] static_cast<uint8_t*>(state.shaderPackage);
     state.shaderPackage = nullptr;
+    for (uint16_t handle : state.packageGlobals)
+        Renderer::ReleaseConstantSet(handle);
+    state.packageGlobals.clear();
 }
 } // namespace
 
@@ -684,6 +688,9 @@ bool Renderer::UseShaderPackage(void* bytes, uint64_t size, uint16_t* globals, u
     const uint32_t nodes = std::max<uint32_t>(state.device->GetNodeCount(), 1);
     const Internal::PipelineSetup setup{state.device, (1u << nodes) - 1,
                                         Internal::ChooseRootSignature11(state.device, true)};
+    // Ids the package does not make stay 0 (the caller's array is not cleared).
+    if (globals)
+        std::fill(globals, globals + globalCount, uint16_t(0));
     const Internal::InitResultState results{globalCount, globals};
     if (!Internal::InitFromShaderDef(setup, buffer, globals ? &results : nullptr))
     {
@@ -691,6 +698,9 @@ bool Renderer::UseShaderPackage(void* bytes, uint64_t size, uint16_t* globals, u
         return false; // the bytes stay the caller's
     }
     state.shaderPackage = bytes;
+    for (uint32_t i = 0; globals && i < globalCount; ++i)
+        if (globals[i] != 0)
+            state.packageGlobals.push_back(globals[i]);
     return true;
 }
 

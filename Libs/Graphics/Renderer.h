@@ -261,9 +261,10 @@ public:
     // "Renderer.log", when it is missing or not usable.
     static bool LoadShaderPackage(const char* folder);
     // Builds everything the package describes (the vertex formats are registered) and creates
-    // its global constant sets into globals (when given). On success the renderer owns the
-    // bytes (allocated with new[]; freed with the next package or at shut-down); on failure
-    // nothing is created and they stay the caller's.
+    // its global constant sets into globals (when given; ids the package lacks are 0). On
+    // success the renderer owns the bytes (allocated with new[]) and the global sets, and
+    // releases both with the next package or at shut-down; on failure nothing is created and
+    // the bytes stay the caller's.
     static bool UseShaderPackage(void* bytes, uint64_t size, uint16_t* globals, uint32_t globalCount);
 
     // Copies every mip (and cube face) of a resource-manager texture into CPU memory: image
