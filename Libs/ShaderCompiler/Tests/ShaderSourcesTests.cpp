@@ -203,16 +203,17 @@ TEST_F(ShaderSources, VertexFormatsMatchTheTableElementByElement)
     }
 }
 
-// The package the build stages beside the program serves what this compile makes: the quad's
-// and the UI's pipelines, the UI sets' methods and the size of each set's draw record.
+// The package the build compiles in the run tree (sources named from there) serves what this
+// compile makes: the quad's and the UI's pipelines, the UI sets' methods and the size of each
+// set's draw record.
 TEST_F(ShaderSources, KeepWhatTheStagedPackageServes)
 {
     const LoadedPackage staged(STAGED_SHADER_PACKAGE);
     ASSERT_TRUE(staged.accepted);
     const auto& ours = m_package->contents;
     const auto& theirs = staged.contents;
-    // The stand-in's depth format 0 takes any depth buffer; a Vyk pipeline names one or none
-    // (1000), and the UI draws without one.
+    // Depth format 0 takes any depth buffer; a Vyk pipeline names one or none (1000), and the
+    // UI draws without one.
     auto configs = [](const PackageTestSupport::PipelineTemplate& t)
     {
         std::vector<std::vector<uint32_t>> list;
@@ -236,18 +237,18 @@ TEST_F(ShaderSources, KeepWhatTheStagedPackageServes)
     };
     for (uint32_t i = 0; i < theirs.packageCount; ++i)
     {
-        const auto& stand = theirs.packages[i];
-        SCOPED_TRACE(stand.index);
-        ASSERT_LT(stand.index, ours.packageCount);
-        const auto& mine = ours.packages[stand.index];
-        ASSERT_EQ(mine.methodCount, stand.methodCount);
-        for (uint32_t m = 0; m < stand.methodCount; ++m)
+        const auto& other = theirs.packages[i];
+        SCOPED_TRACE(other.index);
+        ASSERT_LT(other.index, ours.packageCount);
+        const auto& mine = ours.packages[other.index];
+        ASSERT_EQ(mine.methodCount, other.methodCount);
+        for (uint32_t m = 0; m < other.methodCount; ++m)
         {
             SCOPED_TRACE(m);
             const auto& a = mine.methods[m];
-            const auto& b = stand.methods[m];
+            const auto& b = other.methods[m];
             EXPECT_EQ(+a.stageMask, +b.stageMask);
-            // Our UI methods all take the set's vertex format; the stand-in's drawn ones do.
+            // Methods drawn with vertex input take the set's vertex format.
             if (b.vertexFormatCount != 0)
             {
                 ASSERT_EQ(+a.vertexFormatCount, +b.vertexFormatCount);
