@@ -24,11 +24,13 @@
 #include "D3D12/D3D12.h"
 #include "Platform/Memory.h"
 #include "Platform/MemoryBuffer.h"
+#include "Platform/Utf.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -72,6 +74,7 @@ struct State
     SubmissionConfiguration submission;
     ID3D12Device* device = nullptr; // the shader package's pipelines are made on it
     void* shaderPackage = nullptr; // the loaded package, read in place
+    std::vector<uint16_t> packageGlobals; // the global constant sets made for it
     // By texture handle: the built-in handles 0-9 are the resource manager's (unused here); the
     // texture list hands out 10 on: textures, views and depth views.
     std::vector<Slot> slots = std::vector<Slot>(2);
@@ -632,77 +635,72 @@ uint32_t Renderer::GetLiveHandleCount()
 
 namespace
 {
-constexpr uint64_t kMaxShaderPackageBytes = 256ull << 20;
-
 // Caller holds the lock. The package stays where it was read (its records point into it)
-// until the pipelines made from it go.
+// until the pipelines made from it go; the generated start-up allocated it with new[].
 void ReleaseShaderPackage(State& state)
 {
     Internal::ShutdownPipelines();
-    Platform::Free(state.shaderPackage);
+    delete[] static_cast<uint8_t*>(state.shaderPackage);
     state.shaderPackage = nullptr;
-}
-
-// The whole file in 16-byte aligned memory; null (with a line) when it cannot be read.
-void* ReadShaderPackageFile(const std::string& path, uint64_t& size)
-{
-    static RendererLog::Site refused;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    long length = -1;
-    if (file && std::fseek(file, 0, SEEK_END) == 0)
-        length = std::ftell(file);
-    if (!file || length <= 0 || uint64_t(length) > kMaxShaderPackageBytes ||
-        std::fseek(file, 0, SEEK_SET) != 0)
-    {
-        RendererLog::Counted(refused, "Shader package %s could not be read", path.c_str());
-        if (file)
-            std::fclose(file);
-        return nullptr;
-    }
-    size = uint64_t(length);
-    void* bytes = Platform::AllocateAligned(size_t(size), 16);
-    const bool read = bytes && std::fread(bytes, 1, size_t(size), file) == size;
-    std::fclose(file);
-    if (!read)
-    {
-        RendererLog::Counted(refused, "Shader package %s could not be read", path.c_str());
-        Platform::Free(bytes);
-        return nullptr;
-    }
-    return bytes;
+    for (uint16_t handle : state.packageGlobals)
+        Renderer::ReleaseConstantSet(handle);
+    state.packageGlobals.clear();
 }
 } // namespace
 
+// The generated start-up does the work: it reads the package, registers the vertex formats,
+// hands the package to UseShaderPackage and makes the default quad. The current package goes
+// first, so a failed load leaves none.
 bool Renderer::LoadShaderPackage(const char* folder)
+{
+    {
+        State& state = GetState();
+        std::lock_guard<std::recursive_mutex> guard(state.lock);
+        if (!state.device)
+            return false;
+        ReleaseShaderPackage(state);
+    }
+    const char* named = folder && folder[0] ? folder : ".";
+    bool ok = false;
+    const std::u16string folder16 = Platform::Utf8ToUtf16(named, &ok);
+    if (ok && ShaderRegistry::initVextral_ShaderAutoGen(ShaderRegistry::MakeInitParams(folder16.c_str())))
+        return true;
+    const std::string path = std::string(named) + "/" + Internal::kShaderDefFileName;
+    std::error_code error;
+    const bool readable = std::filesystem::file_size(path, error) > 0 && !error;
+    static RendererLog::Site unreadable, unusable;
+    if (!readable)
+        RendererLog::Counted(unreadable, "Shader package %s could not be read", path.c_str());
+    else
+        RendererLog::Counted(unusable, "Shader package %s could not be used", path.c_str());
+    return false;
+}
+
+bool Renderer::UseShaderPackage(void* bytes, uint64_t size, uint16_t* globals, uint32_t globalCount)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    if (!state.device)
+    if (!state.device || !bytes || size == 0)
         return false;
     ReleaseShaderPackage(state);
-    const std::string path =
-        std::string(folder && folder[0] ? folder : ".") + "/" + Internal::kShaderDefFileName;
-    uint64_t size = 0;
-    void* bytes = ReadShaderPackageFile(path, size);
-    if (!bytes)
-        return false;
-    state.shaderPackage = bytes;
-    // The vertex formats come first (the package's input layouts are built from them); format 0
-    // is the full-screen quad's.
-    using namespace Internal::DefaultObjects;
     Platform::MemoryBuffer buffer(bytes, size);
     buffer.SetSize(size);
     const uint32_t nodes = std::max<uint32_t>(state.device->GetNodeCount(), 1);
     const Internal::PipelineSetup setup{state.device, (1u << nodes) - 1,
                                         Internal::ChooseRootSignature11(state.device, true)};
-    if (!ShaderRegistry::InitVertexFormats() || !Internal::InitFromShaderDef(setup, buffer) ||
-        !CreateDefaultVBandIBs(GetFullScreenQuad(), 0))
+    // Ids the package does not make stay 0 (the caller's array is not cleared).
+    if (globals)
+        std::fill(globals, globals + globalCount, uint16_t(0));
+    const Internal::InitResultState results{globalCount, globals};
+    if (!Internal::InitFromShaderDef(setup, buffer, globals ? &results : nullptr))
     {
-        static RendererLog::Site unusable;
-        RendererLog::Counted(unusable, "Shader package %s could not be used", path.c_str());
-        ReleaseShaderPackage(state);
-        return false;
+        Internal::ShutdownPipelines();
+        return false; // the bytes stay the caller's
     }
+    state.shaderPackage = bytes;
+    for (uint32_t i = 0; globals && i < globalCount; ++i)
+        if (globals[i] != 0)
+            state.packageGlobals.push_back(globals[i]);
     return true;
 }
 

@@ -257,7 +257,15 @@ public:
     // Handles alive (textures, views and depth targets; the back buffer not counted).
     static uint32_t GetLiveHandleCount();
 
+    // Runs the generated start-up over the folder's package; false, with a line in
+    // "Renderer.log", when it is missing or not usable.
     static bool LoadShaderPackage(const char* folder);
+    // Builds everything the package describes (the vertex formats are registered) and creates
+    // its global constant sets into globals (when given; ids the package lacks are 0). On
+    // success the renderer owns the bytes (allocated with new[]) and the global sets, and
+    // releases both with the next package or at shut-down; on failure nothing is created and
+    // the bytes stay the caller's.
+    static bool UseShaderPackage(void* bytes, uint64_t size, uint16_t* globals, uint32_t globalCount);
 
     // Copies every mip (and cube face) of a resource-manager texture into CPU memory: image
     // describes it over memory reserved in buffer. Waits for the GPU. False for handle 0, 3-D

@@ -1,8 +1,8 @@
 #pragma once
 // The program's compiled-in knowledge of the shader package: the vertex formats, the shader sets
 // application code constructs by name, the mutable constant-set sizes and the name-hash lookups.
-// The tables and their lookups are written at build time into ShaderAutoGen.cpp (build folder)
-// from Tools/ShaderPackageGen/ShaderAutoGenTable.h; the counts here must match it (checked there).
+// They forward to the module the build generates from our shader sources (Data/Shaders), compiled
+// in ShaderAutoGenModule.cpp, which checks the counts here against the module's.
 #include <cstdint>
 
 namespace Graphics::ShaderRegistry
@@ -38,7 +38,7 @@ const NamedShaderSet* FindNamedShaderSet(const char* name);
 
 // Per shader package: its dynamic constant-set type, global and mutable constant-set indices
 // (13 words, as the package's constant tables are laid out).
-inline constexpr uint32_t kNoDynamicSet = 49;
+inline constexpr uint32_t kNoDynamicSet = 6;
 inline constexpr uint32_t kMaxMutablesPerPackage = 4;
 struct PackageConstants
 {
@@ -56,9 +56,9 @@ uint32_t GetPackageDynamicSet(uint32_t package);
 // The package's mutable count; first (may be null) set to its first mutable index, null past the last.
 uint32_t GetPackageMutables(uint32_t package, const uint32_t** first);
 
-// Name-hash lookups (the hash of the exact, case-sensitive name). The staged package names no
-// methods, texture slots or vertex formats yet, so every hash is unknown: method
-// kUnknownMethod, texture slot -1, vertex format 0, no texture hashes (first set to null).
+// Name-hash lookups (the hash of the exact, case-sensitive name). An unknown hash or package
+// gives method kUnknownMethod, texture slot -1, vertex format 0, no texture hashes (first set
+// to null).
 uint32_t GetMethodByHash(uint32_t package, uint32_t nameHash);
 int32_t GetTextureSlotByHash(uint32_t package, uint32_t nameHash);
 uint32_t GetVertexFormatByHash(uint32_t nameHash);
@@ -80,6 +80,7 @@ struct ComputePackageInstanceView
     uint8_t zero;
     uint16_t instance;
     const char* name;
+    uint16_t mutables[kMaxMutablesPerPackage]; // none are made for compute sets
 };
 // Creates the named set's mutable constant sets, then its instance. False, with nothing left
 // created and the view cleared, for an unknown name, a name of the other kind, or a refusal.
@@ -89,10 +90,14 @@ bool ConstructComputeSet(const char* name, ComputePackageInstanceView& view);
 void DestroyShaderSet(ShaderPackageInstanceView& view);
 void DestroyComputeSet(ComputePackageInstanceView& view);
 
-// Reads the package again from the folder and rebuilds its shader programs and pipeline states
-// (states, templates and constant sets stay). The caller has waited for the GPU. False, with the
-// current shaders kept, when the file cannot be read or is not a usable package.
+// Compiles our shader sources again (named from the working directory) into the folder's
+// package, then rebuilds the shader programs and pipeline states from it (states, templates and
+// constant sets stay). The caller has waited for the GPU. False, with the current shaders kept,
+// when the compile fails or the package cannot be read or used.
 bool ReloadShaderAutoGen(const char* shaderBinaryDir);
+// The reload's second half: rebuilds from package bytes, which are copied and kept until the
+// next reload. False, with the current shaders kept, when the renderer refuses them.
+bool ReloadPackageBytes(const void* bytes, uint64_t size);
 
 // The folders graphics start-up and shader reload are given: the user folder, then the folder
 // holding the package. Paths longer than the buffers are cut.
@@ -104,8 +109,9 @@ struct VextralInitParams
 };
 // Both folders set to folder (may be null: empty).
 VextralInitParams MakeInitParams(const char16_t* folder);
-// Graphics start-up: loads the package from pShaderBinaryDefDir and builds what it describes
-// (vertex formats first). False, with nothing left, when it is missing or not usable.
+// Graphics start-up (the generated init): loads the package from pShaderBinaryDefDir and builds
+// what it describes (vertex formats first). False, with nothing left, when it is missing or not
+// usable.
 bool initVextral_ShaderAutoGen(const VextralInitParams& params);
 // ReloadShaderAutoGen with the package folder of params.
 bool ReloadShaderAutoGen(const VextralInitParams& params);

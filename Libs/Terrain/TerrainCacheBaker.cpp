@@ -13,7 +13,9 @@
 
 namespace
 {
-// The cache-bake shader set's package and the two compute tables, until the package names them.
+// The cache-bake shader sets of our shader sources: "TerrainCacheMaterial" (the level instances
+// and the material draws), "TerrainCacheResolve" (the resolve draws), and the kernel tables
+// "TerrainCacheNormals" and "TerrainCacheCompress"; pipelines 92-98 are the bake's.
 constexpr uint32_t kCacheBakePackage = 75;
 constexpr uint32_t kNormalMapTable = 3;
 constexpr uint32_t kCompressTable = 4;

@@ -265,8 +265,8 @@ struct ConsoleCommands
     static void RenderOff(Vlq6App& app, const ConsoleLine&) { app.m_bRendering.exchange(false); }
     static void ReloadShaders(Vlq6App& app, const ConsoleLine&)
     {
-        // Until the shader compiler exists this re-reads the staged package; nothing recorded may
-        // still use the programs it replaces.
+        // Compiles our shader sources in the program's folder again and reloads the package;
+        // nothing recorded may still use the programs it replaces.
         app.RendererSyncStep();
         if (!Graphics::ShaderRegistry::ReloadShaderAutoGen(Graphics::ShaderRegistry::MakeInitParams(u".")))
             KilnUI::UILogF(nullptr, "Shader reload failed; the current shaders are kept.");

@@ -36,6 +36,8 @@ typedef unsigned char byte;
 #endif
 #define Platform_Assert(condition) ((condition) ? (void)0 : std::abort())
 #define Platform_AssertMsg(condition, message) ((condition) ? (void)0 : std::abort())
+#define Platform_StaticAssert(condition, name) static_assert(condition, #name)
+#define Platform_StaticAssertFuncScope(condition, name) static_assert(condition, #name)
 #define OMB_ALIGN(n) alignas(n)
 #define OMB_ALIGN_BEGIN(n) alignas(n)
 #define OMB_ALIGN_END(n)

@@ -4,7 +4,11 @@
 // the constant-set and sampler descriptors, and the forwards to the renderer.
 #include "GeneratedSupport.h"
 #include "Graphics/D3D12/VertexElements.h"
+#if defined(_DX11) || defined(_DX12)
 #include "Graphics/Renderer.h"
+#else
+#include "GLRendererSupport.h"
+#endif
 
 namespace Primitives
 {

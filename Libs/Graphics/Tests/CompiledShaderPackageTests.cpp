@@ -1,6 +1,6 @@
-// The renderer started with the package compiled from our own shader sources (Data/Shaders)
-// instead of the staged stand-in: it is accepted, every pipeline of every method is created on
-// the software device, and no device error is left (the fixture checks at tear-down).
+// The renderer started with the package compiled from our own shader sources (Data/Shaders): it
+// is accepted, every pipeline of every method is created on the software device, and no device
+// error is left (the fixture checks at tear-down).
 #include "GraphicsTestSupport.h"
 #include "StartedRendererFixture.h"
 
@@ -12,12 +12,6 @@ namespace
 {
 class CompiledShaderPackageTest : public StartedRendererTest
 {
-protected:
-    void SetUp() override
-    {
-        m_packageDir = GRAPHICS_COMPILED_SHADER_PACKAGE_DIR;
-        StartedRendererTest::SetUp();
-    }
 };
 
 TEST_F(CompiledShaderPackageTest, EveryMethodGetsItsPipelines)

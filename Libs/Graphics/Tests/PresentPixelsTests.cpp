@@ -208,8 +208,6 @@ TEST_P(PresentPixelsTest, ClearCheckerboardAndBlendedQuadsReachThePresentedPng)
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 INSTANTIATE_TEST_SUITE_P(Packages, PresentPixelsTest,
-                         ::testing::Values(GRAPHICS_SHADER_PACKAGE_DIR, GRAPHICS_COMPILED_SHADER_PACKAGE_DIR),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return info.index == 0 ? std::string("Staged") : std::string("Compiled");
-                         });
+                         ::testing::Values(GRAPHICS_SHADER_PACKAGE_DIR),
+                         [](const ::testing::TestParamInfo<const char*>&) { return std::string("Staged"); });
 } // namespace

@@ -864,16 +864,17 @@ TEST_F(RunningRendererTest, ShaderPackageMakesItsPipelinesAtStartUp)
     using namespace Graphics::Internal;
     ASSERT_NE(GetSharedRootSignature(), nullptr);
     // The full-screen quad's set (one method, one pipeline; index 0 is never used) and the UI's
-    // four sets, one method per variant they draw with, each with its pipelines; the three
-    // compute packages' kernels.
+    // four sets, one method per variant they draw with, each with its pipelines; the five
+    // compute packages' kernels (one each, three for the terrain cache's normal map and four
+    // for its block compression; index 0 is never used).
     const uint32_t pipelines = GetGraphicsPipelineCount();
     EXPECT_GT(pipelines, 5u);
     for (uint32_t index = 1; index < pipelines; ++index)
         EXPECT_NE(GetGraphicsPipeline(index), nullptr) << index;
-    const uint32_t methods[][2] = {{0, 1}, {69, 5}, {72, 6}, {73, 23}, {74, 4}};
+    const uint32_t methods[][2] = {{0, 1}, {69, 5}, {72, 6}, {73, 23}, {74, 4}, {75, 2}, {76, 2}};
     for (const auto& [package, count] : methods)
         EXPECT_EQ(GetShaderPackageMethodCount(package), count) << package;
-    EXPECT_EQ(GetComputePipelineCount(), 4u);
+    EXPECT_EQ(GetComputePipelineCount(), 11u);
     // The program's vertex formats are registered with the package.
     EXPECT_EQ(Graphics::GetVertexFormatStride(20), 80u);
     EXPECT_EQ(Graphics::GetVertexFormatStride(37), 8u);
@@ -930,5 +931,49 @@ TEST_F(RunningRendererTest, ShaderPackageMakesItsPipelinesAtStartUp)
         }
     }
     std::filesystem::remove_all(folder);
+}
+// The package's global constant sets belong to the renderer with the package: ids the package
+// lacks stay 0, a refused package makes none and leaves its bytes the caller's, and the next
+// package releases the last one's.
+TEST_F(RunningRendererTest, GlobalSetsGoWithTheirPackage)
+{
+    const std::string staged = std::string(GRAPHICS_SHADER_PACKAGE_DIR) + "/" + Graphics::Internal::kShaderDefFileName;
+    std::FILE* file = std::fopen(staged.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[4096];
+    for (size_t read = 0; (read = std::fread(chunk, 1, sizeof(chunk), file)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + read);
+    std::fclose(file);
+    auto copyOf = [&](bool corrupt)
+    {
+        uint8_t* copy = new uint8_t[bytes.size()];
+        std::copy(bytes.begin(), bytes.end(), copy);
+        if (corrupt)
+            copy[0] ^= 0x5A;
+        return copy;
+    };
+    Graphics::ResourceList& sets = Graphics::ResourceList::Get(Graphics::ResourceKind::ConstantSet);
+
+    constexpr uint32_t kSlots = 30; // the package's 27 and three it lacks
+    uint16_t globals[kSlots];
+    std::fill(std::begin(globals), std::end(globals), uint16_t(0xBEEF));
+    uint8_t* refused = copyOf(true);
+    EXPECT_FALSE(Graphics::Renderer::UseShaderPackage(refused, bytes.size(), globals, kSlots));
+    delete[] refused; // still the caller's
+    for (uint16_t handle : globals)
+        EXPECT_EQ(handle, 0u) << "a refused package makes no global set";
+
+    ASSERT_TRUE(Graphics::Renderer::UseShaderPackage(copyOf(false), bytes.size(), globals, kSlots));
+    for (uint32_t i = 0; i < kSlots; ++i)
+    {
+        if (i < 27)
+            EXPECT_TRUE(globals[i] != 0 && sets.IsLive(globals[i])) << i;
+        else
+            EXPECT_EQ(globals[i], 0u) << i;
+    }
+    ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(GRAPHICS_SHADER_PACKAGE_DIR));
+    for (uint32_t i = 0; i < 27; ++i)
+        EXPECT_FALSE(sets.IsLive(globals[i])) << "released with its package: " << i;
 }
 } // namespace

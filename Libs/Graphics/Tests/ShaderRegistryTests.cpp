@@ -7,7 +7,11 @@
 #include "GraphicsTestSupport.h"
 #include "StartedRendererFixture.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -53,13 +57,14 @@ TEST(ShaderRegistryTest, Lookups)
         {22, "sLayer0", 0},  {22, "sLayer1", 1},  {23, "sLayer0", 0},
         {23, "sLayer1", 1},  {21, "sLayer0", -1}, {24, "sLayer1", -1},
         {22, "slayer0", -1}, {78, "sLayer0", -1}, {0xFFFFFFFF, "sLayer0", -1},
+        // The count the generated slot names end with is the third slot.
+        {22, "NUM_SAMPLER_SLOTS", 2}, {23, "NUM_SAMPLER_SLOTS", 2}, {0, "NUM_SAMPLER_SLOTS", -1},
     };
     for (const SamplerCase& test : samplers)
     {
         EXPECT_EQ(GetSamplerSlotByHash(test.package, Graphics::Renderer::HashName(test.name)), test.slot)
             << test.package << " " << test.name;
     }
-    EXPECT_EQ(GetSamplerSlotByHash(22, 0xc385e872u), 2);
     EXPECT_EQ(GetSamplerSlotByHash(22, 0), -1);
 
     const uint32_t bytes[kMutableSetTypeCount] = {128, 16, 16, 16, 16, 16, 48, 48};
@@ -90,7 +95,9 @@ TEST(ShaderRegistryTest, Lookups)
         {"UILineShader", 74, kNoMutableSet, false}, {"GridShader", 72, kNoMutableSet, false},
         {"Vlq6ForkGlowShader", 3, 1, false},        {"Vlq6ForkBrightnessShader", 4, 4, false},
         {"Vlq6ForkMaskShader", 5, 5, false},        {"TerrainDecalShader", 77, kNoMutableSet, false},
-        {"LeaderCompute", 2, kNoMutableSet, true},
+        {"LeaderCompute", 2, kNoMutableSet, true},          {"TerrainCacheMaterial", 75, kNoMutableSet, false},
+        {"TerrainCacheResolve", 76, kNoMutableSet, false}, {"TerrainCacheNormals", 3, kNoMutableSet, true},
+        {"TerrainCacheCompress", 4, kNoMutableSet, true},
     };
     for (const SetCase& test : sets)
     {
@@ -125,16 +132,20 @@ TEST(ShaderRegistryTest, PackageConstantRowsAndNameLookups)
         uint32_t package;
         uint32_t mutableCount;
         uint32_t firstMutable;
+        uint32_t dynamicSet; // the UI sets' records: menu 0, font 1, line 2, grid 3
     };
-    const Row rows[] = {{0, 0, kNoMutableSet}, {3, 1, 1}, {4, 1, 4}, {5, 1, 5}, {69, 0, kNoMutableSet},
-                        {77, 0, kNoMutableSet}};
+    const Row rows[] = {{0, 0, kNoMutableSet, kNoDynamicSet},  {3, 1, 1, kNoDynamicSet},
+                        {4, 1, 4, kNoDynamicSet},              {5, 1, 5, kNoDynamicSet},
+                        {69, 0, kNoMutableSet, 1},             {72, 0, kNoMutableSet, 3},
+                        {73, 0, kNoMutableSet, 0},             {74, 0, kNoMutableSet, 2},
+                        {77, 0, kNoMutableSet, kNoDynamicSet}};
     for (const Row& row : rows)
     {
         const uint32_t* first = nullptr;
         EXPECT_EQ(GetPackageMutables(row.package, &first), row.mutableCount) << row.package;
         ASSERT_NE(first, nullptr) << row.package;
         EXPECT_EQ(first[0], row.firstMutable) << row.package;
-        EXPECT_EQ(GetPackageDynamicSet(row.package), kNoDynamicSet) << row.package;
+        EXPECT_EQ(GetPackageDynamicSet(row.package), row.dynamicSet) << row.package;
         EXPECT_EQ(GetPackageConstants(row.package)->globalCount, 0u) << row.package;
     }
     const uint32_t* first = &kNoMutableSet;
@@ -162,7 +173,12 @@ TEST(ShaderRegistryTest, PackageConstantRowsAndNameLookups)
         {43, "opaque", 0, -1},              {59, "alpha_osm", 3, -1},
         {43, "g_DiffuseTexture", kUnknownMethod, 0}, {56, "g_SSOverlayMap", kUnknownMethod, 21},
         {57, "g_OpacityMap", kUnknownMethod, 0},     {57, "g_LeanMap0", kUnknownMethod, -1},
+        {58, "g_DiffuseTexture", kUnknownMethod, 1}, {60, "g_OpacityMap", kUnknownMethod, -1},
         {22, "opaque", kUnknownMethod, -1},          {42, "g_DiffuseTexture", kUnknownMethod, -1},
+        // A package without texture slots; the UI's.
+        {2, "quadTexture", kUnknownMethod, -1},      {0, "quadTexture", kUnknownMethod, 0},
+        {69, "uiMask", kUnknownMethod, 1},           {73, "Mode22", 22, -1},
+        {78, "opaque", kUnknownMethod, -1},          {0xFFFFFFFF, "Draw", kUnknownMethod, -1},
     };
     for (const Named& row : named)
     {
@@ -173,9 +189,19 @@ TEST(ShaderRegistryTest, PackageConstantRowsAndNameLookups)
     EXPECT_EQ(GetVertexFormatByHash(Graphics::Renderer::HashName("VF_TerrainPacked")), 24u);
     EXPECT_EQ(GetVertexFormatByHash(Graphics::Renderer::HashName("VF_TerrainSkinned")), 25u);
     EXPECT_EQ(GetVertexFormatByHash(Graphics::Renderer::HashName("VF_Packed")), 1u);
-    const uint32_t* hashes = &hash;
-    EXPECT_EQ(GetTextureHashes(69, &hashes), 0u);
-    EXPECT_EQ(hashes, nullptr);
+    EXPECT_EQ(GetVertexFormatByHash(Graphics::Renderer::HashName("vf_packed")), 0u);
+    // Texture names in slot order; none for a package without textures or past the last.
+    const uint32_t* hashes = nullptr;
+    ASSERT_EQ(GetTextureHashes(69, &hashes), 4u);
+    ASSERT_NE(hashes, nullptr);
+    EXPECT_EQ(hashes[0], Graphics::Renderer::HashName("uiTexture"));
+    EXPECT_EQ(hashes[3], Graphics::Renderer::HashName("uiMask2"));
+    for (uint32_t package : {2u, 78u})
+    {
+        hashes = &hash;
+        EXPECT_EQ(GetTextureHashes(package, &hashes), 0u) << package;
+        EXPECT_EQ(hashes, nullptr) << package;
+    }
 }
 
 class ShaderSetConstructionTest : public StartedRendererTest
@@ -222,22 +248,74 @@ TEST_F(ShaderSetConstructionTest, NamedSetsCreateTheirMutableSetsAndInstance)
     EXPECT_EQ(compute.instance, 0u);
 }
 
-TEST_F(ShaderSetConstructionTest, ReloadRebuildsThePipelinesOrKeepsThemOnFailure)
+// The reload compiles our sources from the working folder into the package folder. It runs in
+// a copy of the run tree's sources, shader cache and package, so the staged package is never
+// rewritten under the other tests.
+class ReloadFolder
 {
-    GraphicsTest::RendererLogCapture log;
+public:
+    explicit ReloadFolder(const char* name)
+        : m_path(std::filesystem::temp_directory_path() /
+                 ("shader-reload-" + std::to_string(::getpid()) + "-" + name)),
+          m_before(std::filesystem::current_path())
+    {
+        namespace fs = std::filesystem;
+        fs::remove_all(m_path);
+        fs::create_directories(m_path);
+        for (const fs::directory_entry& entry : fs::directory_iterator(GRAPHICS_SHADER_PACKAGE_DIR))
+        {
+            const fs::path file = entry.path().filename();
+            if (file.extension() == ".vyk" || file == "Include" || file == "VYK_SHADER_CACHE" ||
+                file == "ShaderAutoGen_Win64_DX12.bs")
+                fs::copy(entry.path(), m_path / file, fs::copy_options::recursive);
+        }
+        fs::current_path(m_path);
+    }
+    ~ReloadFolder()
+    {
+        std::filesystem::current_path(m_before);
+        std::filesystem::remove_all(m_path);
+    }
+
+private:
+    std::filesystem::path m_path;
+    std::filesystem::path m_before;
+};
+
+TEST_F(ShaderSetConstructionTest, ReloadRecompilesOurSourcesOrKeepsTheShaders)
+{
     const Graphics::Internal::MethodPipelineRange& range = Graphics::Internal::GetMethodPipelineRange(69, 0);
     ASSERT_NE(range.first, 0u);
     ID3D12PipelineState* before = Graphics::Internal::GetGraphicsPipeline(range.first);
     ASSERT_NE(before, nullptr);
     const uint64_t key = Graphics::Internal::GetPipelineKey(range.first);
-
-    EXPECT_FALSE(ReloadShaderAutoGen("/nonexistent-folder"));
-    EXPECT_EQ(log.CountContaining("could not be read; the shaders are kept"), 1u);
-    EXPECT_EQ(Graphics::Internal::GetGraphicsPipeline(range.first), before) << "a failed reload keeps the shaders";
-
-    ASSERT_TRUE(ReloadShaderAutoGen(GRAPHICS_SHADER_PACKAGE_DIR));
-    ASSERT_NE(Graphics::Internal::GetGraphicsPipeline(range.first), nullptr);
-    EXPECT_EQ(Graphics::Internal::GetPipelineKey(range.first), key) << "the same package: the same keys";
-    ASSERT_TRUE(ReloadShaderAutoGen(GRAPHICS_SHADER_PACKAGE_DIR)) << "twice";
+    {
+        const ReloadFolder folder("sources");
+        ASSERT_TRUE(ReloadShaderAutoGen("."));
+        ASSERT_NE(Graphics::Internal::GetGraphicsPipeline(range.first), nullptr);
+        EXPECT_EQ(Graphics::Internal::GetPipelineKey(range.first), key) << "the same sources: the same keys";
+        // A package folder that cannot be written fails the compile.
+        EXPECT_FALSE(ReloadShaderAutoGen("/nonexistent-folder"));
+        ASSERT_TRUE(ReloadShaderAutoGen(".")) << "twice";
+    }
+    {
+        // A vertex shader writing a read-write texture: CISL refuses it, so nothing is written
+        // and the shaders stay.
+        const ReloadFolder folder("broken");
+        std::ofstream("02_Packages.vyk", std::ios::app)
+            << "\nuavset UV_Broken { ZhqTexture<float4> brokenImage; };\n"
+               "hlsl BrokenVS {\n    float4 main(float3 p : POSITION) : SV_Position "
+               "{ brokenImage[uint2(0, 0)] = float4(p, 1); return float4(p, 1); }\n}\n"
+               "shaderpackage BrokenPackage {\n    Draw : vertexshader = BrokenVS;\n}\n";
+        ID3D12PipelineState* kept = Graphics::Internal::GetGraphicsPipeline(range.first);
+        EXPECT_FALSE(ReloadShaderAutoGen("."));
+        EXPECT_EQ(Graphics::Internal::GetGraphicsPipeline(range.first), kept) << "a failed reload keeps the shaders";
+    }
+    {
+        // Sources missing altogether.
+        const ReloadFolder folder("empty");
+        std::filesystem::remove("01_Shared.vyk");
+        EXPECT_FALSE(ReloadShaderAutoGen("."));
+    }
 }
 } // namespace

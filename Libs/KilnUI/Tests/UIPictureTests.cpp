@@ -252,8 +252,6 @@ TEST_P(UIPictureTest, EveryElementOfALayoutIsDrawnWhereTheLayoutPutsIt)
     std::filesystem::remove_all(folder);
 }
 INSTANTIATE_TEST_SUITE_P(Packages, UIPictureTest,
-                         ::testing::Values(KILNUI_SHADER_PACKAGE_DIR, KILNUI_COMPILED_SHADER_PACKAGE_DIR),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return info.index == 0 ? std::string("Staged") : std::string("Compiled");
-                         });
+                         ::testing::Values(KILNUI_SHADER_PACKAGE_DIR),
+                         [](const ::testing::TestParamInfo<const char*>&) { return std::string("Staged"); });
 } // namespace UIPictureTests

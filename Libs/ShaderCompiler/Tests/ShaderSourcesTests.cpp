@@ -1,12 +1,11 @@
 // Our own shader sources (Data/Shaders) compile as the renderer's reload asks, and the package
-// has the numbering the program relies on: the registry's table (ShaderAutoGenTable.h) while
-// the stand-in generator still writes it.
+// has the numbering the program relies on (Fixtures/RegistryNumbering.h).
 #include "Platform/TextHash.h"
 #include "ShaderCompiler/ShaderCompiler.h"
 #include "ShaderCompiler/Tests/CompilerTestSupport.h"
 #include "ShaderCompiler/Tests/OurShaderSources.h"
+#include "ShaderCompiler/Tests/Fixtures/RegistryNumbering.h"
 #include "ShaderCompiler/Tests/PackageTestSupport.h"
-#include "Tools/ShaderPackageGen/ShaderAutoGenTable.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,7 +18,7 @@ namespace ShaderSourcesTests
 using PackageTestSupport::LoadedPackage;
 using ShaderCompilerTest::OutputCapture;
 using ShaderCompilerTest::TemporaryWorkingFolder;
-namespace AutoGen = ShaderPackageGen::AutoGen;
+namespace AutoGen = RegistryNumbering;
 
 class ShaderSources : public testing::Test
 {
@@ -117,10 +116,10 @@ TEST_F(ShaderSources, SamplerSlotsAreTheLayeredPackagesOnly)
     }
 }
 
-// The model and layered packages name their techniques and material textures as the registry's
-// table does, method by method and slot by slot. (The shadow and depth passes of models read
-// two of the same textures in another order, which one set of sources cannot declare twice:
-// the table keeps those names.)
+// The model and layered packages name their techniques and material textures as the table
+// does, method by method and slot by slot. (The shadow and depth passes of models read two of
+// the same textures in another order, which one set of sources cannot declare twice: the
+// registry keeps those two slots.)
 TEST_F(ShaderSources, TechniquesAndMaterialTexturesAreTheTables)
 {
     const auto& c = m_package->contents;
@@ -133,8 +132,6 @@ TEST_F(ShaderSources, TechniquesAndMaterialTexturesAreTheTables)
     };
     for (const AutoGen::NamedMethod& row : AutoGen::kNamedMethods)
     {
-        if (!inSources(row.package))
-            continue;
         SCOPED_TRACE(testing::Message() << "package " << row.package << " method " << row.method);
         ASSERT_LT(row.package, c.packageCount);
         const auto& package = c.packages[row.package];
@@ -155,6 +152,31 @@ TEST_F(ShaderSources, TechniquesAndMaterialTexturesAreTheTables)
             found = found || (hash == row.nameHash && slot == uint32_t(row.slot));
         }
         EXPECT_TRUE(found);
+    }
+}
+
+// The terrain cache bake draws into its temporaries on pipelines 92-98 and dispatches its two
+// kernel tables: the targets and variants are there.
+TEST_F(ShaderSources, TerrainCacheBakePipelinesAndKernels)
+{
+    const auto& c = m_package->contents;
+    for (const AutoGen::BakePipeline& row : AutoGen::kBakePipelines)
+    {
+        SCOPED_TRACE(row.pipeline);
+        ASSERT_LT(row.pipeline, c.templateCount);
+        const auto& pipeline = c.templates[row.pipeline];
+        ASSERT_EQ(pipeline.configCount, 1u);
+        const auto& config = pipeline.configs[0];
+        const uint32_t targets = uint32_t(std::count_if(row.formats.begin(), row.formats.end(),
+                                                        [](uint32_t format) { return format != 0; }));
+        ASSERT_EQ(uint32_t(config.nColorTargets), targets); // packed records: by value
+        for (uint32_t t = 0; t < targets; ++t)
+            EXPECT_EQ(uint32_t(config.pColorFormats[t]), row.formats[t]) << t;
+    }
+    for (const AutoGen::BakeKernels& row : AutoGen::kBakeKernels)
+    {
+        ASSERT_LT(row.computePackage, c.computePackageCount);
+        EXPECT_EQ(uint32_t(c.computePackages[row.computePackage].kernelCount), row.kernels) << row.computePackage;
     }
 }
 
@@ -181,16 +203,17 @@ TEST_F(ShaderSources, VertexFormatsMatchTheTableElementByElement)
     }
 }
 
-// The package the build stages beside the program serves what this compile makes: the quad's
-// and the UI's pipelines, the UI sets' methods and the size of each set's draw record.
+// The package the build compiles in the run tree (sources named from there) serves what this
+// compile makes: the quad's and the UI's pipelines, the UI sets' methods and the size of each
+// set's draw record.
 TEST_F(ShaderSources, KeepWhatTheStagedPackageServes)
 {
     const LoadedPackage staged(STAGED_SHADER_PACKAGE);
     ASSERT_TRUE(staged.accepted);
     const auto& ours = m_package->contents;
     const auto& theirs = staged.contents;
-    // The stand-in's depth format 0 takes any depth buffer; a Vyk pipeline names one or none
-    // (1000), and the UI draws without one.
+    // Depth format 0 takes any depth buffer; a Vyk pipeline names one or none (1000), and the
+    // UI draws without one.
     auto configs = [](const PackageTestSupport::PipelineTemplate& t)
     {
         std::vector<std::vector<uint32_t>> list;
@@ -214,18 +237,18 @@ TEST_F(ShaderSources, KeepWhatTheStagedPackageServes)
     };
     for (uint32_t i = 0; i < theirs.packageCount; ++i)
     {
-        const auto& stand = theirs.packages[i];
-        SCOPED_TRACE(stand.index);
-        ASSERT_LT(stand.index, ours.packageCount);
-        const auto& mine = ours.packages[stand.index];
-        ASSERT_EQ(mine.methodCount, stand.methodCount);
-        for (uint32_t m = 0; m < stand.methodCount; ++m)
+        const auto& other = theirs.packages[i];
+        SCOPED_TRACE(other.index);
+        ASSERT_LT(other.index, ours.packageCount);
+        const auto& mine = ours.packages[other.index];
+        ASSERT_EQ(mine.methodCount, other.methodCount);
+        for (uint32_t m = 0; m < other.methodCount; ++m)
         {
             SCOPED_TRACE(m);
             const auto& a = mine.methods[m];
-            const auto& b = stand.methods[m];
+            const auto& b = other.methods[m];
             EXPECT_EQ(+a.stageMask, +b.stageMask);
-            // Our UI methods all take the set's vertex format; the stand-in's drawn ones do.
+            // Methods drawn with vertex input take the set's vertex format.
             if (b.vertexFormatCount != 0)
             {
                 ASSERT_EQ(+a.vertexFormatCount, +b.vertexFormatCount);

@@ -339,14 +339,34 @@ TEST_F(ConsoleTest, LogTexturesListsTheUITextureTable)
     m_manager->Shutdown();
 }
 
-// "reload shaders" reads the package in the current folder again; a folder whose package is
-// missing or unusable says so and keeps the shaders graphics start-up loaded.
-TEST_F(ConsoleTest, ReloadShadersReadsThePackageAgainOrKeepsTheShaders)
+// "reload shaders" compiles our shader sources in the current folder again and reloads the
+// package it writes there; a folder without sources, or with a source the compile refuses,
+// says so and keeps the shaders graphics start-up loaded. Each case runs in a copy of the run
+// tree's sources, shader cache and package, so the staged package is never rewritten.
+TEST_F(ConsoleTest, ReloadShadersRecompilesOrKeepsTheShaders)
 {
     namespace fs = std::filesystem;
     const fs::path staged = fs::canonical("/proc/self/exe").parent_path(); // beside the package
     ASSERT_TRUE(fs::exists(staged / "ShaderAutoGen_Win64_DX12.bs"));
     const fs::path scratch = fs::temp_directory_path() / ("reload-shaders-" + std::to_string(::getpid()));
+    fs::remove_all(scratch);
+    for (const char* copy : {"sources", "broken"})
+    {
+        fs::create_directories(scratch / copy);
+        for (const fs::directory_entry& entry : fs::directory_iterator(staged))
+        {
+            const fs::path file = entry.path().filename();
+            if (file.extension() == ".vyk" || file == "Include" || file == "VYK_SHADER_CACHE" ||
+                file == "ShaderAutoGen_Win64_DX12.bs")
+                fs::copy(entry.path(), scratch / copy / file, fs::copy_options::recursive);
+        }
+    }
+    // A vertex shader writing a read-write texture, which the compile's CISL check refuses.
+    std::ofstream(scratch / "broken" / "02_Packages.vyk", std::ios::app)
+        << "\nuavset UV_Broken { ZhqTexture<float4> brokenImage; };\n"
+           "hlsl BrokenVS {\n    float4 main(float3 p : POSITION) : SV_Position "
+           "{ brokenImage[uint2(0, 0)] = float4(p, 1); return float4(p, 1); }\n}\n"
+           "shaderpackage BrokenPackage {\n    Draw : vertexshader = BrokenVS;\n}\n";
     fs::create_directories(scratch / "missing");
     fs::create_directories(scratch / "corrupt");
     std::ofstream(scratch / "corrupt" / "ShaderAutoGen_Win64_DX12.bs") << "not a shader package";
@@ -368,7 +388,8 @@ TEST_F(ConsoleTest, ReloadShadersReadsThePackageAgainOrKeepsTheShaders)
         fs::path folder;
         std::vector<std::string> lines;
     } cases[] = {
-        {staged, {}}, {scratch / "missing", refused}, {scratch / "corrupt", refused}, {staged, {}}};
+        {scratch / "sources", {}},        {scratch / "missing", refused}, {scratch / "corrupt", refused},
+        {scratch / "broken", refused},    {scratch / "sources", {}}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.folder.string());

@@ -1,12 +1,13 @@
 #pragma once
-// The registry's tables, the one place they are written: ShaderAutoGenWriter turns them into
-// ShaderAutoGen.cpp (plain arrays and switch statements) that the Graphics library compiles.
-// Included by the writer only.
+// The numbering the program relies on of our shader sources: the vertex formats element by
+// element, the sets application code constructs by name, the mutable set sizes, the sampler
+// slots and the model packages' technique and texture names. The tests check the compiled
+// package against it, so a change to Data/Shaders that moves any of it is seen.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-namespace ShaderPackageGen::AutoGen
+namespace RegistryNumbering
 {
 // The UI's packages, which the code finds by number.
 inline constexpr uint32_t kFontPackage = 69;
@@ -213,7 +214,30 @@ inline constexpr NamedSet kNamedSets[] = {
     {"UILineShader", kLinePackage, kNoMutableSet, false},
     {"TerrainDecalShader", 77, kNoMutableSet, false},
     {"LeaderCompute", 2, kNoMutableSet, true},
+    // The terrain cache bake's draw kinds and kernel tables.
+    {"TerrainCacheMaterial", 75, kNoMutableSet, false},
+    {"TerrainCacheResolve", 76, kNoMutableSet, false},
+    {"TerrainCacheNormals", 3, kNoMutableSet, true},
+    {"TerrainCacheCompress", 4, kNoMutableSet, true},
 };
+
+// The terrain cache bake's pipelines with the formats of the temporaries they draw into, and
+// its kernel tables with the variants it dispatches (normal map 2; compression 0, 1 and 3).
+struct BakePipeline
+{
+    uint32_t pipeline;
+    std::array<uint32_t, 3> formats; // 0 past the last target
+};
+inline constexpr BakePipeline kBakePipelines[] = {
+    {92, {26, 26, 34}}, {93, {54, 54, 0}}, {94, {29, 29, 28}}, {95, {54, 0, 0}},
+    {97, {29, 29, 28}}, {98, {54, 0, 0}},
+};
+struct BakeKernels
+{
+    uint32_t computePackage;
+    uint32_t kernels;
+};
+inline constexpr BakeKernels kBakeKernels[] = {{3, 3}, {4, 4}};
 
 // Named sampler slots (the hash of the exact name); only the layered packages have them.
 struct SamplerSlot
@@ -223,8 +247,12 @@ struct SamplerSlot
     int32_t slot;
 };
 inline constexpr SamplerSlot kSamplerSlots[] = {
-    {22, 0x6723384du /* sLayer0 */, 0}, {22, 0x662336bau /* sLayer1 */, 1}, {22, 0xc385e872u, 2},
-    {23, 0x6723384du /* sLayer0 */, 0}, {23, 0x662336bau /* sLayer1 */, 1}, {23, 0xc385e872u, 2},
+    {22, 0x6723384du /* sLayer0 */, 0},
+    {22, 0x662336bau /* sLayer1 */, 1},
+    {22, 0xc385e872u /* NUM_SAMPLER_SLOTS */, 2},
+    {23, 0x6723384du /* sLayer0 */, 0},
+    {23, 0x662336bau /* sLayer1 */, 1},
+    {23, 0xc385e872u /* NUM_SAMPLER_SLOTS */, 2},
 };
 
 // The 32-bit FNV-1a of a name's bytes, as the renderer's HashName.
@@ -236,8 +264,8 @@ constexpr uint32_t NameHash(const char* name)
     return hash;
 }
 
-// Names the compiled packages give their methods, texture slots and vertex formats, until the
-// shader compiler writes them: the model packages' techniques and material textures.
+// Names the compiled packages give their methods and texture slots: the model packages'
+// techniques and material textures.
 struct NamedMethod
 {
     uint32_t package;
@@ -318,56 +346,4 @@ constexpr auto MakeNamedTextureSlots()
 }
 inline constexpr auto kNamedTextureSlots = MakeNamedTextureSlots();
 
-// The vertex formats by the names of Data/Shaders/00_VertexFormats.vyk (format 0, the built-in
-// quad, has none).
-struct NamedVertexFormat
-{
-    uint32_t nameHash;
-    uint32_t format;
-};
-inline constexpr NamedVertexFormat kNamedVertexFormats[] = {
-    {NameHash("VF_Packed"), 1},
-    {NameHash("VF_Lit"), 2},
-    {NameHash("VF_LitHalf"), 3},
-    {NameHash("VF_Skinned"), 4},
-    {NameHash("VF_SkinnedHalf"), 5},
-    {NameHash("VF_Coloured"), 6},
-    {NameHash("VF_Tangent"), 7},
-    {NameHash("VF_TangentSkinned"), 8},
-    {NameHash("VF_MultiUV"), 9},
-    {NameHash("VF_UIQuad"), 10},
-    {NameHash("VF_UIText"), 11},
-    {NameHash("VF_Position"), 12},
-    {NameHash("VF_Position2D"), 13},
-    {NameHash("VF_Position4D"), 14},
-    {NameHash("VF_HalfQuad"), 15},
-    {NameHash("VF_Screen"), 16},
-    {NameHash("VF_Particle"), 17},
-    {NameHash("VF_ScreenCopy"), 18},
-    {NameHash("VF_QuadCopy"), 19},
-    {NameHash("VF_DoubleSkinned"), 20},
-    {NameHash("VF_ScreenBlit"), 21},
-    {NameHash("VF_PositionOnly"), 22},
-    {NameHash("VF_TerrainGrid"), 23},
-    {NameHash("VF_TerrainPacked"), 24},
-    {NameHash("VF_TerrainSkinned"), 25},
-    {NameHash("VF_Ribbon"), 26},
-    {NameHash("VF_ScreenHalf"), 27},
-    {NameHash("VF_Wide"), 28},
-    {NameHash("VF_Trail"), 29},
-    {NameHash("VF_QuadAlt"), 30},
-    {NameHash("VF_Line2D"), 31},
-    {NameHash("VF_ColouredLine"), 32},
-    {NameHash("VF_ScreenTwoUV"), 33},
-    {NameHash("VF_ScreenAlt"), 34},
-    {NameHash("VF_Volume"), 35},
-    {NameHash("VF_Decal"), 36},
-    {NameHash("VF_GridCell"), 37}};
-// Texture name hashes a package reads, in slot order.
-struct TextureHash
-{
-    uint32_t package;
-    uint32_t nameHash;
-};
-inline constexpr std::array<TextureHash, 0> kTextureHashes{};
-} // namespace ShaderPackageGen::AutoGen
+} // namespace RegistryNumbering
