@@ -249,6 +249,11 @@ int32_t GetMusicPlayerID()
     return player;
 }
 
+uint32_t GetAurevantOfPlayer(int32_t playerId)
+{
+    return Detail::AurevantOfPlayer(playerId);
+}
+
 void OnGameViewEntered()
 {
     MusicState& state = MusicState::Get();

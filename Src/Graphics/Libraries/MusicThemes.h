@@ -47,6 +47,8 @@ void Reset();
 // The local observer, or when that is 1000 or -1 the id of the last human player
 // configuration (the observer value when none is human).
 int32_t GetMusicPlayerID();
+// The aurevant type hash of a player's configuration; 0xFFFFFFFF past the configurations.
+uint32_t GetAurevantOfPlayer(int32_t playerId);
 // The load screen has closed and the game view starts.
 void OnGameViewEntered();
 // Stops the in-game music and the silence and plays the next theme of the cycle.
