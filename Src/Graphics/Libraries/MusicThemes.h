@@ -30,6 +30,9 @@ struct GameQueries
     uint32_t (*m_pfnGetConfigurationAurevant)(int32_t index);
     bool (*m_pfnIsConfigurationHuman)(int32_t index);
     int32_t (*m_pfnGetConfigurationPlayerID)(int32_t index);
+    // The game view is the current view state: only then does the local player's new era
+    // change the music.
+    bool (*m_pfnIsGameViewCurrent)();
 };
 
 // Copies the table (null: no game, every query answers as without one).

@@ -44,6 +44,7 @@ constexpr MusicThemes::GameQueries kQueries = {
     [](int32_t index) { return 0xB0u + static_cast<uint32_t>(index); },
     [](int32_t) { return false; },
     [](int32_t index) { return index; },
+    [] { return true; },
 };
 
 int32_t ThemeOf(uint32_t aurevant)
