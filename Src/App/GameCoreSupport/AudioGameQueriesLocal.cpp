@@ -89,9 +89,13 @@ bool UnitTypeName(uint64_t key, char* out, uint32_t capacity)
     if (!context)
         return false;
     GameCore::GameRef types = GameCore::GameRef::Interface(context->GetGameplayTypes());
+    // A type the catalogue does not list may still have a name in the type-name interface.
+    GameCore::GameRef names = GameCore::GameRef::Interface(context->GetTypeNames());
     context->Release();
     if (types)
         name = types.As<GameCore::GameplayTypeCatalog>()->GetTypeName(GameCore::kGameplayUnits, type);
+    if (!name && names)
+        name = names.As<GameCore::ITypeNames>()->GetUnitTypeName(type);
     std::snprintf(out, capacity, "%s", name ? name : "");
     return true;
 }

@@ -1038,8 +1038,8 @@ std::vector<JournalCall> ReadJournal(const fs::path& path)
 // The headless run with the game the scripts/run main job gives the sample library
 // (Data/Headless/game_messages.txt, player 0 watching): the journal of each game, the new one
 // and the loaded one, shows the listener at the camera, the plot ambience of the revealed plots
-// around it, an emitter for each of the two units, the start music at the first city of the new
-// game, and at the game's end every loop stopped.
+// around it, an emitter with its "UNIT" switch for each of the two units, the start music at the
+// first city of the new game, and at the game's end every loop stopped.
 TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
 {
     m_script = (m_home / "long.hostscript").string();
@@ -1079,7 +1079,7 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
     for (size_t g = 0; g < games.size(); ++g)
     {
         SCOPED_TRACE(g == 0 ? "new game" : "loaded game");
-        size_t listeners = 0, registered = 0, startMusic = 0;
+        size_t listeners = 0, registered = 0, startMusic = 0, unitSwitches = 0;
         std::vector<std::string> ambience;
         for (size_t i = games[g].begin; i < games[g].end; ++i)
         {
@@ -1087,6 +1087,7 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
             listeners += call.call == "SoundEngine::SetListenerPosition";
             registered += call.call == "SoundEngine::RegisterGameObj";
             startMusic += posted(call, "Game_Start_Music");
+            unitSwitches += call.call == "SoundEngine::SetSwitch" && call.id == id("UNIT");
             for (const char* loop : loops)
                 if (posted(call, loop))
                     ambience.push_back(call.object);
@@ -1096,6 +1097,7 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
         EXPECT_EQ(ambience.size(), 19u) << "the focus and its 18 neighbours";
         EXPECT_EQ(std::unique(ambience.begin(), ambience.end()), ambience.end()) << "one loop per plot emitter";
         EXPECT_EQ(registered, 2u + 19u) << "two unit emitters and the plot emitters";
+        EXPECT_EQ(unitSwitches, 2u) << "each unit emitter carries its unit's switch";
         // The loaded game's city comes after its loading screen closed: it only marks the music
         // as started, as in a saved game.
         EXPECT_EQ(startMusic, g == 0 ? 1u : 0u);
