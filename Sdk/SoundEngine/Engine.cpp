@@ -391,6 +391,14 @@ AkPlayingID PostEvent(AkUniqueID eventId, AkGameObjectID object, AkUInt32 flags,
     Journal(state, {"SoundEngine::PostEvent", true, object, {eventId, flags, playingId}});
     if (event == nullptr)
         return AK_INVALID_PLAYING_ID;
+    if ((event->flags & ::SoundEngine::kBankEventStop) != 0)
+    {
+        // Ends at the next render, like StopAll, with the stopped voices' end-of-event.
+        for (Voice& voice : state.voices)
+            if (voice.eventId == event->toneHz && voice.object == object)
+                voice.stopped = true;
+        return playingId;
+    }
     Voice voice{};
     voice.playingId = playingId;
     voice.eventId = eventId;

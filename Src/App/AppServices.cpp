@@ -85,6 +85,7 @@ constexpr MusicThemes::GameQueries kMusicThemeQueries = {
         const PlayerConfiguration* player = MusicConfiguration(index);
         return player ? static_cast<int32_t>(player->GetID()) : -1;
     },
+    &GameCore::HasGameView,
 };
 
 bool PathEndsWith(const char* path, const char* suffix)

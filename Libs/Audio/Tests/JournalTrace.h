@@ -11,6 +11,7 @@
 #include "Audio/LLAudio.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
+#include "SoundEngine/BankFormat.h"
 #include "SoundEngine/SoundEngine.h"
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <initializer_list>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace AudioJournalTrace
@@ -119,9 +121,14 @@ inline void Stop()
     LLAudio::Term();
 }
 
-// Loads a bank of the named events, each playing durationMs with the tone (0: none), through a
-// file the layer reads; true when the layer loaded it.
-inline bool LoadEvents(std::initializer_list<const char*> names, uint32_t durationMs, uint32_t toneHz = 0)
+// One event of a bank: {id, duration in ms, flags, tone in Hz (a stop event: the id it stops)}.
+struct BankRow
+{
+    uint32_t id, durationMs, flags, tone;
+};
+
+// Loads a bank of those events through a file the layer reads; true when the layer loaded it.
+inline bool LoadRows(const std::vector<BankRow>& rows)
 {
     static uint32_t serial = 0;
     std::string bytes = "VSB1";
@@ -131,13 +138,13 @@ inline bool LoadEvents(std::initializer_list<const char*> names, uint32_t durati
     };
     put(1);
     put(0xB0000000u + ++serial);
-    put(static_cast<uint32_t>(names.size()));
-    for (const char* name : names)
+    put(static_cast<uint32_t>(rows.size()));
+    for (const BankRow& row : rows)
     {
-        put(LLAudio::GetIDFromString(name));
-        put(durationMs);
-        put(0);
-        put(toneHz);
+        put(row.id);
+        put(row.durationMs);
+        put(row.flags);
+        put(row.tone);
     }
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                        ("journal-trace-" + std::to_string(::getpid()) + "-" + std::to_string(serial) + ".bnk");
@@ -145,6 +152,27 @@ inline bool LoadEvents(std::initializer_list<const char*> names, uint32_t durati
     const uint32_t bankId = LLAudio::LoadBankFromFile(Platform::Utf8ToUtf16(file.string()).c_str());
     std::filesystem::remove(file);
     return bankId != LLAudio::kInvalidId;
+}
+
+// The named events, each playing durationMs with the tone (0: none).
+inline bool LoadEvents(std::initializer_list<const char*> names, uint32_t durationMs, uint32_t toneHz = 0)
+{
+    std::vector<BankRow> rows;
+    for (const char* name : names)
+        rows.push_back({LLAudio::GetIDFromString(name), durationMs, 0, toneHz});
+    return LoadRows(rows);
+}
+
+// Per pair {play, stop}: play loops with the tone until stop is posted on its game object.
+inline bool LoadLoopsWithStops(std::initializer_list<std::pair<const char*, const char*>> pairs, uint32_t toneHz)
+{
+    std::vector<BankRow> rows;
+    for (const auto& [play, stop] : pairs)
+    {
+        rows.push_back({LLAudio::GetIDFromString(play), 0, SoundEngine::kBankEventLoop, toneHz});
+        rows.push_back({LLAudio::GetIDFromString(stop), 0, SoundEngine::kBankEventStop, LLAudio::GetIDFromString(play)});
+    }
+    return LoadRows(rows);
 }
 
 // The id the layer gives a name while on, as the trace prints it.

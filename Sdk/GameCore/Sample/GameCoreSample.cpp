@@ -408,6 +408,18 @@ public:
     int32_t second = 0;
 };
 
+// AUREVANT_SAMPLE_AT_WAR_WITH, when set, names the one player every other player is at war with.
+class Diplomacy final : public Counted<IPlayerDiplomacy>
+{
+public:
+    bool IsAtWarWith(int32_t other) override
+    {
+        const int32_t enemy = EnvInt("AUREVANT_SAMPLE_AT_WAR_WITH", -1);
+        return enemy != -1 && other != id && (other == enemy || id == enemy);
+    }
+    int32_t id = 0;
+};
+
 class Player final : public Counted<IPlayer>
 {
 public:
@@ -419,9 +431,11 @@ public:
     bool IsActive() override { return true; }
     IPlayerValues* GetFaith() override { return faith.HandOut(); }
     IPlayerValues* GetTreasury() override { return id == 1 ? nullptr : treasury.HandOut(); }
+    IPlayerDiplomacy* GetDiplomacy() override { return diplomacy.HandOut(); }
     void SetId(int32_t playerId)
     {
         id = playerId;
+        diplomacy.id = playerId;
         for (District& district : districts.objects)
             district.owner = playerId;
         for (Unit& unit : units.objects)
@@ -436,6 +450,7 @@ public:
     int32_t id = 0;
     PlayerValues faith;
     PlayerValues treasury;
+    Diplomacy diplomacy;
     ICollection* GetUnits() override { return units.HandOut(); }
     ICollection* GetCities() override { return cities.HandOut(); }
     ICollection* GetDistricts() override { return districts.HandOut(); }
@@ -902,6 +917,7 @@ SampleTypeList SampleTypes(int32_t kind)
     static constexpr const char* kGoodyHuts[] = {"GOODYHUT_GOLD", "GOODYHUT_SCOUTS"};
     static constexpr const char* kLeaders[] = {"LEADER_FIRST", "LEADER_SECOND"};
     static constexpr const char* kUnits[] = {"UNIT_SETTLER", "UNIT_WARRIOR", "UNIT_SCOUT"};
+    static constexpr const char* kWeapons[] = {"WMD_NUCLEAR_DEVICE", "WMD_THERMONUCLEAR_DEVICE"};
     switch (kind)
     {
     case kGameplayResources: return {kResources, 4};
@@ -916,6 +932,7 @@ SampleTypeList SampleTypes(int32_t kind)
     case kGameplayGoodyHuts: return {kGoodyHuts, 2};
     case kGameplayLeaders: return {kLeaders, 2};
     case kGameplayUnits: return {kUnits, 3};
+    case kGameplayWeapons: return {kWeapons, 2};
     default: return {nullptr, 0};
     }
 }

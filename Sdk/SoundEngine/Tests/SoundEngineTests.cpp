@@ -175,6 +175,35 @@ TEST(SoundEngineVoices, EventsEndAfterTheirDurationAndCallBack)
     EXPECT_EQ(AK::SoundEngine::UnloadBank(5, image.data()), AK::AK_Fail);
 }
 
+TEST(SoundEngineVoices, StopEventEndsItsEventOnItsObjectOnly)
+{
+    Running running;
+    // 200 loops; 201 stops 200; 202 stops an event nothing plays.
+    const std::vector<unsigned char> image = MakeBank(
+        6, {{200, 0, SoundEngine::kBankEventLoop | SoundEngine::kBankEventMusic, 440},
+            {201, 0, SoundEngine::kBankEventStop, 200},
+            {202, 0, SoundEngine::kBankEventStop, 999}});
+    AK::AkBankID bankId = 0;
+    ASSERT_EQ(AK::SoundEngine::LoadBank(image.data(), static_cast<uint32_t>(image.size()), bankId), AK::AK_Success);
+    for (AK::AkGameObjectID object : {1u, 2u})
+        ASSERT_EQ(AK::SoundEngine::RegisterGameObj(object, 1), AK::AK_Success);
+    Heard heard;
+    for (AK::AkGameObjectID object : {1u, 2u})
+        ASSERT_NE(AK::SoundEngine::PostEvent(200, object, AK::AK_EndOfEvent | AK::AK_MusicSyncUserCue, Record, &heard),
+                  AK::AK_INVALID_PLAYING_ID);
+    EXPECT_NE(AK::SoundEngine::PostEvent(202, 1, 0, nullptr, nullptr), AK::AK_INVALID_PLAYING_ID);
+    EXPECT_NE(AK::SoundEngine::PostEvent(201, 1, 0, nullptr, nullptr), AK::AK_INVALID_PLAYING_ID);
+    EXPECT_EQ(SoundEngine::Test::PlayingCount(), 2u) << "a stop event is no voice of its own";
+    AK::SoundEngine::RenderAudio();
+    EXPECT_EQ(SoundEngine::Test::PlayingCount(), 1u) << "the loop on object 2 plays on";
+    ASSERT_EQ(heard.calls.size(), 1u);
+    EXPECT_EQ(heard.calls[0], std::make_pair(uint32_t(AK::AK_EndOfEvent), 200u)) << "its end, no cue";
+    AK::SoundEngine::PostEvent(201, 2, 0, nullptr, nullptr);
+    AK::SoundEngine::RenderAudio();
+    EXPECT_EQ(SoundEngine::Test::PlayingCount(), 0u);
+    EXPECT_EQ(AK::SoundEngine::UnloadBank(6, image.data()), AK::AK_Success);
+}
+
 TEST(SoundEngineJournal, OneJsonLinePerCall)
 {
     Running running;
@@ -327,16 +356,19 @@ TEST(SoundEngineOracles, BankToolAgreesWithTheKit)
     const std::string json = folder + ".json";
     std::ofstream(json) << R"({"Two.bnk": {"id": 77, "events": [)"
                            R"({"name": "Play_Some_Tone", "duration_ms": 250, "tone_hz": 440},)"
-                           R"({"name": "MUSIC_Loop", "duration_ms": 9, "music": true, "loop": true}]},)"
+                           R"({"name": "MUSIC_Loop", "duration_ms": 9, "music": true, "loop": true},)"
+                           R"({"name": "Stop_Some_Tone", "stops": "Play_Some_Tone"}]},)"
                            R"("Empty.bnk": {"id": 5, "events": []}})";
     int status = 0;
     Shell("python3 '" + ToolPath("make_bank.py") + "' '" + json + "' '" + folder + "' 2>&1", status);
     ASSERT_EQ(status, 0);
     const uint32_t tone = AK::SoundEngine::GetIDFromString("Play_Some_Tone");
     const uint32_t loop = AK::SoundEngine::GetIDFromString("music_loop");
+    const uint32_t stop = AK::SoundEngine::GetIDFromString("Stop_Some_Tone");
     EXPECT_EQ(FileBytes(folder + "/Two.bnk"),
               MakeBank(77, {{tone, 250, 0, 440},
-                            {loop, 9, SoundEngine::kBankEventMusic | SoundEngine::kBankEventLoop, 0}}));
+                            {loop, 9, SoundEngine::kBankEventMusic | SoundEngine::kBankEventLoop, 0},
+                            {stop, 0, SoundEngine::kBankEventStop, tone}}));
     EXPECT_EQ(FileBytes(folder + "/Empty.bnk"), MakeBank(5, {}));
     std::filesystem::remove_all(folder);
     std::filesystem::remove(json);

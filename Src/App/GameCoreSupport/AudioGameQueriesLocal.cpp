@@ -89,9 +89,13 @@ bool UnitTypeName(uint64_t key, char* out, uint32_t capacity)
     if (!context)
         return false;
     GameCore::GameRef types = GameCore::GameRef::Interface(context->GetGameplayTypes());
+    // A type the catalogue does not list may still have a name in the type-name interface.
+    GameCore::GameRef names = GameCore::GameRef::Interface(context->GetTypeNames());
     context->Release();
     if (types)
         name = types.As<GameCore::GameplayTypeCatalog>()->GetTypeName(GameCore::kGameplayUnits, type);
+    if (!name && names)
+        name = names.As<GameCore::ITypeNames>()->GetUnitTypeName(type);
     std::snprintf(out, capacity, "%s", name ? name : "");
     return true;
 }
@@ -188,6 +192,41 @@ bool CombatWeapon(uint32_t combatDataId, int32_t& weapon)
     return true;
 }
 
+uint32_t WeaponTypeHash(int32_t weapon)
+{
+    return TypeHash(GameCore::kGameplayWeapons, weapon);
+}
+
+// The local player (0 to 63, still in the game, with diplomacy) is at war with a human player
+// of the configurations whom the library counts (not excluded); the first one ends the search.
+bool LocalPlayerAtWar()
+{
+    constexpr int32_t kPlayerSlots = 64;
+    const int32_t local = GameCore::GetLocalPlayerID();
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    if (local < 0 || local >= kPlayerSlots || !configuration)
+        return false;
+    GameCore::GameRef player = GameCore::GameRef::Interface(GameCore::GetPlayer(local));
+    if (!player || !player.As<GameCore::IPlayer>()->IsActive())
+        return false;
+    GameCore::GameRef diplomacy = GameCore::GameRef::Interface(player.As<GameCore::IPlayer>()->GetDiplomacy());
+    if (!diplomacy)
+        return false;
+    for (int32_t index = 0; index < kPlayerSlots; ++index)
+    {
+        const PlayerConfiguration* slot = configuration->GetPlayer(index);
+        if (!slot || !slot->IsHuman())
+            continue;
+        const int32_t other = static_cast<int32_t>(slot->GetID());
+        GameCore::GameRef otherPlayer = GameCore::GameRef::Interface(GameCore::GetPlayer(other));
+        if (!otherPlayer || !otherPlayer.As<GameCore::IPlayer>()->CountsForMusicThemes())
+            continue;
+        if (diplomacy.As<GameCore::IPlayerDiplomacy>()->IsAtWarWith(other))
+            return true;
+    }
+    return false;
+}
+
 bool NetworkMultiplayer()
 {
     const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
@@ -215,6 +254,8 @@ void Install()
     queries.configurationCount = &ConfigurationCount;
     queries.configurationAurevant = &ConfigurationAurevant;
     queries.combatWeapon = &CombatWeapon;
+    queries.weaponTypeHash = &WeaponTypeHash;
+    queries.isLocalPlayerAtWar = &LocalPlayerAtWar;
     GameAudio::SetGameQueries(queries);
 }
 

@@ -1,6 +1,8 @@
 // Whole-program runs of aurevant6 in the staged run tree, each with its own HOME: the
 // headless run to the main menu and out, the exit paths with injected failures, and the
 // logs kept from the previous run.
+#include "SoundEngine/SoundEngine.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -102,7 +104,7 @@ protected:
         const fs::path trace = m_home / "trace.txt";
         fs::remove(trace);
         std::string command = "cd " + Quote(AUREVANT_SOURCE_DIR) + " && env HOME=" + Quote(m_home.string()) +
-                              " XDG_DOCUMENTS_DIR= AUREVANT_STANDIN_TRACE=" + Quote(trace.string()) +
+                              m_environment + " XDG_DOCUMENTS_DIR= AUREVANT_STANDIN_TRACE=" + Quote(trace.string()) +
                               " AUREVANT_TEST_FAIL=" + Quote(failures) + " " + Quote(program) +
                               " -AcceptEULA -TickIntervalInMS " + std::to_string(tickIntervalMs) + " -HostScript " + Quote(m_script) + m_extraArguments + " > " +
                               Quote(out.string()) + " 2> " + Quote(err.string());
@@ -130,6 +132,7 @@ protected:
     fs::path m_home;
     std::string m_script = "Data/Headless/smoke.hostscript";
     std::string m_extraArguments; // appended to the command line, each with a leading blank
+    std::string m_environment;    // " NAME=value" settings given to the program
     std::vector<std::string> m_trace;
 };
 
@@ -993,5 +996,116 @@ TEST_F(AppRunTest, ModWithFailingSqlAndScriptIsReportedAndTheGamePlaysOn)
         << lua;
     EXPECT_EQ(ReadFile(earlier), "VLQ6 an earlier game");
     EXPECT_TRUE(fs::exists(Product() / "Saves" / "Single" / "HeadlessRun.Vlq6Save"));
+}
+} // namespace
+
+namespace
+{
+// One call of the sound engine's journal: its name, game object and first id.
+struct JournalCall
+{
+    std::string call;
+    std::string object;
+    uint32_t id = 0;
+};
+
+std::string JournalField(const std::string& line, const char* key)
+{
+    const std::string quoted = std::string("\"") + key + "\":";
+    size_t at = line.find(quoted);
+    if (at == std::string::npos)
+        return {};
+    at += quoted.size();
+    if (line[at] == '"' || line[at] == '[')
+        ++at;
+    return line.substr(at, line.find_first_of("\",]}", at) - at);
+}
+
+std::vector<JournalCall> ReadJournal(const fs::path& path)
+{
+    std::vector<JournalCall> calls;
+    for (const std::string& line : ReadLines(path))
+    {
+        JournalCall call{JournalField(line, "call"), JournalField(line, "object"), 0};
+        const std::string id = JournalField(line, "ids");
+        if (!id.empty())
+            call.id = static_cast<uint32_t>(std::stoul(id));
+        calls.push_back(call);
+    }
+    return calls;
+}
+
+// The headless run with the game the scripts/run main job gives the sample library
+// (Data/Headless/game_messages.txt, player 0 watching): the journal of each game, the new one
+// and the loaded one, shows the listener at the camera, the plot ambience of the revealed plots
+// around it, an emitter with its "UNIT" switch for each of the two units, the start music at the
+// first city of the new game, and at the game's end every loop stopped.
+TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
+{
+    m_script = (m_home / "long.hostscript").string();
+    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    const fs::path journal = m_home / "journal.txt";
+    m_environment = " AUREVANT_SAMPLE_MESSAGES=" +
+                    Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt") +
+                    " AUREVANT_SAMPLE_OBSERVER=0 AUREVANT_AUDIO_JOURNAL=" + Quote(journal.string());
+    m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
+                       " -autoparams " + Quote("Frames=2;Turns=1") + " -autoexit 60";
+    const RunResult run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_TRUE(InOrder(ReadLines(Logs() / "Automation.log"),
+                        {"Test complete: PASS after 1 turns, saved at turn 2, loaded and played to turn 3"}));
+    const std::vector<JournalCall> calls = ReadJournal(journal);
+    const auto id = [](const char* name) { return AK::SoundEngine::GetIDFromString(name); };
+    const auto posted = [&](const JournalCall& call, const char* name) {
+        return call.call == "SoundEngine::PostEvent" && call.id == id(name);
+    };
+
+    // Each game runs from its map ambience to its end's "Stop_Map_Ambience".
+    struct Game
+    {
+        size_t begin, end;
+    };
+    std::vector<Game> games;
+    for (size_t i = 0; i < calls.size(); ++i)
+    {
+        if (posted(calls[i], "Play_Map_Ambience"))
+            games.push_back({i, calls.size()});
+        else if (posted(calls[i], "Stop_Map_Ambience") && !games.empty())
+            games.back().end = i;
+    }
+    ASSERT_EQ(games.size(), 2u) << "the new game and the loaded one";
+    const char* loops[] = {"Play_Ambience_Forest", "Play_Ambience_Jungle", "Play_Ambience_Swamp"};
+    const char* stops[] = {"Stop_Ambience_Forest", "Stop_Ambience_Jungle", "Stop_Ambience_Swamp"};
+    for (size_t g = 0; g < games.size(); ++g)
+    {
+        SCOPED_TRACE(g == 0 ? "new game" : "loaded game");
+        size_t listeners = 0, registered = 0, startMusic = 0, unitSwitches = 0;
+        std::vector<std::string> ambience;
+        for (size_t i = games[g].begin; i < games[g].end; ++i)
+        {
+            const JournalCall& call = calls[i];
+            listeners += call.call == "SoundEngine::SetListenerPosition";
+            registered += call.call == "SoundEngine::RegisterGameObj";
+            startMusic += posted(call, "Game_Start_Music");
+            unitSwitches += call.call == "SoundEngine::SetSwitch" && call.id == id("UNIT");
+            for (const char* loop : loops)
+                if (posted(call, loop))
+                    ambience.push_back(call.object);
+        }
+        EXPECT_GE(listeners, 2u) << "the listener and the one across the seam";
+        std::sort(ambience.begin(), ambience.end());
+        EXPECT_EQ(ambience.size(), 19u) << "the focus and its 18 neighbours";
+        EXPECT_EQ(std::unique(ambience.begin(), ambience.end()), ambience.end()) << "one loop per plot emitter";
+        EXPECT_EQ(registered, 2u + 19u) << "two unit emitters and the plot emitters";
+        EXPECT_EQ(unitSwitches, 2u) << "each unit emitter carries its unit's switch";
+        // The loaded game's city comes after its loading screen closed: it only marks the music
+        // as started, as in a saved game.
+        EXPECT_EQ(startMusic, g == 0 ? 1u : 0u);
+        size_t stopped = 0;
+        for (size_t i = games[g].end; i < calls.size() && !(g + 1 < games.size() && i >= games[g + 1].begin); ++i)
+            for (const char* stop : stops)
+                stopped += posted(calls[i], stop);
+        EXPECT_EQ(stopped, 19u) << "every loop stops when its game ends";
+    }
 }
 } // namespace

@@ -44,8 +44,13 @@ int32_t NoPlayerOf(int32_t)
     return -1;
 }
 
-constexpr GameQueries kNoGame = {&NoPlayer,   &NoPlayer, &AnyPlayerEligible, &NoConfigurations,
-                                 &NoAurevant, &NotHuman, &NoPlayerOf};
+bool NoGameView()
+{
+    return false;
+}
+
+constexpr GameQueries kNoGame = {&NoPlayer, &NoPlayer,   &AnyPlayerEligible, &NoConfigurations,
+                                 &NoAurevant, &NotHuman, &NoPlayerOf,        &NoGameView};
 // Constant-initialised: set by the application at start-up, read on the main thread.
 constinit GameQueries g_Queries = kNoGame;
 
@@ -161,7 +166,9 @@ void OnPlayerEraChanged(void* object, const void* payload)
 {
     const uint32_t aurevant = Detail::AurevantOfPlayer(Field<int32_t>(payload, 4));
     const int32_t eraState = LLAudio::GetEraAudioId(static_cast<uint32_t>(Field<int32_t>(payload, 8)));
-    const bool local = aurevant == Detail::AurevantOfPlayer(GetMusicPlayerID());
+    // Outside the game view (while a game loads) the entry takes the era, the music stays.
+    const bool local =
+        g_Queries.m_pfnIsGameViewCurrent() && aurevant == Detail::AurevantOfPlayer(GetMusicPlayerID());
     StateOf(object).OnEraChanged(aurevant, eraState, local);
 }
 
@@ -247,6 +254,11 @@ int32_t GetMusicPlayerID()
             player = g_Queries.m_pfnGetConfigurationPlayerID(index);
     }
     return player;
+}
+
+uint32_t GetAurevantOfPlayer(int32_t playerId)
+{
+    return Detail::AurevantOfPlayer(playerId);
 }
 
 void OnGameViewEntered()

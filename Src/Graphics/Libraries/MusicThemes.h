@@ -30,6 +30,9 @@ struct GameQueries
     uint32_t (*m_pfnGetConfigurationAurevant)(int32_t index);
     bool (*m_pfnIsConfigurationHuman)(int32_t index);
     int32_t (*m_pfnGetConfigurationPlayerID)(int32_t index);
+    // The game view is the current view state: only then does the local player's new era
+    // change the music.
+    bool (*m_pfnIsGameViewCurrent)();
 };
 
 // Copies the table (null: no game, every query answers as without one).
@@ -47,6 +50,8 @@ void Reset();
 // The local observer, or when that is 1000 or -1 the id of the last human player
 // configuration (the observer value when none is human).
 int32_t GetMusicPlayerID();
+// The aurevant type hash of a player's configuration; 0xFFFFFFFF past the configurations.
+uint32_t GetAurevantOfPlayer(int32_t playerId);
 // The load screen has closed and the game view starts.
 void OnGameViewEntered();
 // Stops the in-game music and the silence and plays the next theme of the cycle.

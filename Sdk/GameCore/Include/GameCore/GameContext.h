@@ -303,6 +303,17 @@ public:
     virtual const char* GetName(int32_t index) = 0;
 };
 
+// A player's relations with the other players (player 23).
+class IPlayerDiplomacy : public IObject
+{
+public:
+    // 2: the player is at war with that player.
+    virtual bool IsAtWarWith(int32_t otherPlayerId) { (void)otherPlayerId; return false; }
+
+protected:
+    ~IPlayerDiplomacy() = default;
+};
+
 // One player (context 21, players 16).
 class IPlayer : public IObject
 {
@@ -325,7 +336,9 @@ public:
     GAMECORE_RESERVED(20) GAMECORE_RESERVED(21)
     // 22: the player's faith (one reference), or null.
     virtual IPlayerValues* GetFaith() { return nullptr; }
-    GAMECORE_RESERVED(23) GAMECORE_RESERVED(24) GAMECORE_RESERVED(25)
+    // 23: the player's diplomacy (one reference), or null; a library without it has no wars.
+    virtual IPlayerDiplomacy* GetDiplomacy() { return nullptr; }
+    GAMECORE_RESERVED(24) GAMECORE_RESERVED(25)
     // 26: the player's treasury (one reference), or null.
     virtual IPlayerValues* GetTreasury() { return nullptr; }
     GAMECORE_RESERVED(27)
@@ -549,6 +562,8 @@ enum GameplayTypeKind : int32_t
     kGameplayGoodyHuts = 9,
     kGameplayLeaders = 10,
     kGameplayUnits = 11,
+    // The weapons of mass destruction; a library without them lists none.
+    kGameplayWeapons = 12,
 };
 
 // The gameplay types by kind and index (context 66): read-only, owned by the library.

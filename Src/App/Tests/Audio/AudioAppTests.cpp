@@ -94,6 +94,7 @@ TEST_F(AudioGlueTest, PhasesInTheirOrders)
     ASSERT_GE(startup.size(), 4u);
     EXPECT_EQ(startup[0], "AudioSoundbanks LoadTextTable Global") << "Init.bnk first, then group 0";
     EXPECT_EQ(startup[1], "LLAudio RegisterGameObject 1") << "the camera object";
+    EXPECT_EQ(startup[2], "LLAudio RegisterGameObject 2") << "the music's own object";
     EXPECT_EQ(AudioMiner::GetCameraObject(), 1u);
 
     struct Phase
@@ -104,13 +105,16 @@ TEST_F(AudioGlueTest, PhasesInTheirOrders)
     };
     const std::string normalView =
         "LLAudio SetState " + AudioJournalTrace::Id("GAME_VIEWS") + " " + AudioJournalTrace::Id("NORMAL_VIEW");
+    // Without a game the local aurevant's music switches are set to "none".
+    const std::string noAurevant = "LLAudio SetSwitch " + AudioJournalTrace::Id("AUREVANT") + " 4294967295 on 1";
+    const std::string noEra = "LLAudio SetSwitch " + AudioJournalTrace::Id("GAME_LOCATION") + " 4294967295 on 1";
     const Phase phases[] = {
         {"main menu", [] { AudioApp::OnMainMenuBegin(); }, {Post("Play_Menu_Music"), "AudioSoundbanks LoadTextTable Menu"}},
         {"menu music once", [] { AudioApp::OnMainMenuBegin(); }, {"AudioSoundbanks LoadTextTable Menu"}},
         {"main menu ends", [] { AudioApp::OnMainMenuEnd(); }, {"AudioSoundbanks UnloadBankGroup Menu"}},
         {"game set-up, world view", [] { AudioApp::OnGameViewSetup(false); },
          {"AudioSoundbanks LoadTextTable InGame", "AudioSoundbanks UnloadBankGroup 2D",
-          "AudioSoundbanks LoadTextTable 3D"}},
+          "AudioSoundbanks LoadTextTable 3D", noAurevant, noEra}},
         {"load end", [] { AudioApp::OnLoadGameEnd(); }, {normalView, Post("Play_Map_Ambience")}},
         {"game end", [] { AudioApp::OnGameViewShutdown(); },
          {Post("Stop_Ingame_Music"), Post("Stop_Map_Ambience"), Post("Stop_All_Units"),
@@ -131,7 +135,8 @@ TEST_F(AudioGlueTest, PhasesInTheirOrders)
     fs::remove(OptionsFile());
     AudioApp::Shutdown(*m_app);
     EXPECT_TRUE(fs::exists(OptionsFile())) << "\"SoundOpts.txt\" written at shut-down";
-    EXPECT_EQ(Steps(), (std::vector<std::string>{"LLAudio UnregisterGameObject 1",
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"LLAudio UnregisterGameObject 2",
+                                                 "LLAudio UnregisterGameObject 1",
                                                  "AudioSoundbanks UnloadBankGroup Menu",
                                                  "AudioSoundbanks UnloadBankGroup InGame",
                                                  "AudioSoundbanks UnloadBankGroup 2D",

@@ -519,18 +519,67 @@ TEST_F(AudioMinerTest, RecomputeMeetsTheSoundHookAndEndedLoops)
 
 // Heard, not only journaled: a unit's emitter east of the camera sounds louder on the right
 // (python3's wave module measures the WAV output).
-TEST_F(AudioMinerTest, UnitEastOfTheCameraIsLouderOnTheRight)
+// The audio restarted writing its output to a WAV file, with the fixture's art and game.
+class AudioMinerWavTest : public AudioMinerTest
 {
-    namespace fs = std::filesystem;
-    AudioMiner::OnGameEnd();
-    AudioMiner::GetXrefConsumer().Clear();
-    AudioAppTest::Stop();
-    const fs::path wav = fs::temp_directory_path() / ("audio-miner-" + std::to_string(::getpid()) + ".wav");
-    ::setenv("AUREVANT_AUDIO_WAV", wav.c_str(), 1);
-    AudioAppTest::Start();
-    ::unsetenv("AUREVANT_AUDIO_WAV");
-    ASSERT_TRUE(AudioXrefTest::Configure(AudioMiner::GetXrefConsumer(), Game::ArtDocuments()));
-    AudioMiner::OnGameStart();
+protected:
+    void SetUp() override
+    {
+        AudioMinerTest::SetUp();
+        AudioMiner::OnGameEnd();
+        AudioMiner::GetXrefConsumer().Clear();
+        AudioAppTest::Stop();
+        m_wav = std::filesystem::temp_directory_path() / ("audio-miner-" + std::to_string(::getpid()) + ".wav");
+        ::setenv("AUREVANT_AUDIO_WAV", m_wav.c_str(), 1);
+        AudioAppTest::Start();
+        ::unsetenv("AUREVANT_AUDIO_WAV");
+        ASSERT_TRUE(AudioXrefTest::Configure(AudioMiner::GetXrefConsumer(), Game::ArtDocuments()));
+        AudioMiner::OnGameStart();
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove(m_wav);
+        AudioMinerTest::TearDown();
+    }
+    static void Render(int blocks)
+    {
+        for (int block = 0; block < blocks; ++block)
+            AK::SoundEngine::RenderAudio();
+    }
+
+    // The RMS of each channel before the frame and from the frame on, by python3's wave
+    // module; the file is closed first.
+    struct Rms
+    {
+        double left = 0, right = 0, afterLeft = 0, afterRight = 0;
+    };
+    Rms Measure(int beforeFrame, int afterFrame)
+    {
+        AudioMiner::OnGameEnd();
+        AudioAppTest::Stop(); // closes the file
+        namespace fs = std::filesystem;
+        const std::string tool = (fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path().parent_path() /
+                                  "Sdk" / "SoundEngine" / "Tests" / "Tools" / "wav_stats.py")
+                                     .string();
+        const std::string command = "python3 '" + tool + "' '" + m_wav.string() + "' " + std::to_string(beforeFrame) +
+                                    " " + std::to_string(afterFrame);
+        Rms rms;
+        FILE* pipe = popen(command.c_str(), "r");
+        EXPECT_NE(pipe, nullptr);
+        if (!pipe)
+            return rms;
+        unsigned rate = 0, channels = 0, length = 0;
+        const int read = std::fscanf(pipe, "%u %u %u %lf %lf %lf %lf", &rate, &channels, &length, &rms.left, &rms.right,
+                                     &rms.afterLeft, &rms.afterRight);
+        EXPECT_EQ(pclose(pipe), 0);
+        EXPECT_EQ(read, 7);
+        return rms;
+    }
+    std::filesystem::path m_wav;
+};
+
+TEST_F(AudioMinerWavTest, UnitEastOfTheCameraIsLouderOnTheRight)
+{
     ASSERT_TRUE(AudioJournalTrace::LoadEvents({"Unit_Tone"}, 10000, 440));
     static ZhqVector3 s_position;
     s_position = Game::Centre(9, 5);
@@ -542,28 +591,34 @@ TEST_F(AudioMinerTest, UnitEastOfTheCameraIsLouderOnTheRight)
     AddUnit(0, 3, 9, 5, -1);
     Frame(); // places the unit's emitter
     LLAudio::PostEvent(AudioMiner::GetUnitEmitter(0, 3), LLAudio::GetIDFromString("Unit_Tone"));
-    constexpr int kBlocks = 20;
-    for (int block = 0; block < kBlocks; ++block)
-        AK::SoundEngine::RenderAudio();
-    AudioMiner::OnGameEnd();
-    AudioAppTest::Stop(); // closes the file
+    constexpr int kFrames = 20 * 1024;
+    Render(20);
+    const Rms rms = Measure(kFrames, kFrames);
+    EXPECT_GT(rms.right, 1000.0);
+    EXPECT_GT(rms.right, 2.0 * rms.left) << "left " << rms.left << ", right " << rms.right;
+}
 
-    const std::string tool = (fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path().parent_path() /
-                              "Sdk" / "SoundEngine" / "Tests" / "Tools" / "wav_stats.py")
-                                 .string();
-    const int frames = kBlocks * 1024;
-    const std::string command =
-        "python3 '" + tool + "' '" + wav.string() + "' " + std::to_string(frames) + " " + std::to_string(frames);
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    unsigned rate = 0, channels = 0, length = 0;
-    double left = 0, right = 0, afterLeft = 0, afterRight = 0;
-    const int read = std::fscanf(pipe, "%u %u %u %lf %lf %lf %lf", &rate, &channels, &length, &left, &right, &afterLeft,
-                                 &afterRight);
-    EXPECT_EQ(pclose(pipe), 0);
-    fs::remove(wav);
-    ASSERT_EQ(read, 7);
-    EXPECT_GT(right, 1000.0);
-    EXPECT_GT(right, 2.0 * left) << "left " << left << ", right " << right;
+TEST_F(AudioMinerWavTest, AmbienceStopsWhenTheCameraMovesAway)
+{
+    // Desert around (5, 5) only; the snow elsewhere has no ambience.
+    Game::Get().defaultTerrain = Terrain("TERRAIN_SNOW");
+    for (int32_t y = 3; y <= 7; ++y)
+        for (int32_t x = 3; x <= 7; ++x)
+            Game::Get().terrains[{x, y}] = Terrain("TERRAIN_DESERT");
+    ASSERT_TRUE(AudioJournalTrace::LoadLoopsWithStops({{"Play_Ambience_Desert", "Stop_Ambience_Desert"}}, 330));
+    Look(5, 5);
+    ASSERT_EQ(AudioMiner::GetActiveAmbienceCount(), 19);
+    Render(10);
+    EXPECT_EQ(SoundEngine::Test::PlayingCount(), 19u);
+    Look(15, 5);
+    EXPECT_EQ(AudioMiner::GetActiveAmbienceCount(), 0);
+    Render(10);
+    EXPECT_EQ(SoundEngine::Test::PlayingCount(), 0u) << "every loop stopped by its own stop event";
+    // The stops end the loops at the next block: from the 12th block on the output is silent.
+    const Rms rms = Measure(10 * 1024, 11 * 1024);
+    EXPECT_GT(rms.left, 1000.0);
+    EXPECT_GT(rms.right, 1000.0);
+    EXPECT_EQ(rms.afterLeft, 0.0);
+    EXPECT_EQ(rms.afterRight, 0.0);
 }
 } // namespace AudioMinerTests

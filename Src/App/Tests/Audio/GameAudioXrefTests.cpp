@@ -3,6 +3,7 @@
 // python3 recomputes every key and id from the files and compares them with a JSON dump of the
 // tables; the look-ups by row index go through the sample gameplay library.
 #include "App/Audio/GameAudioXref.h"
+#include "App/Audio/AudioGameQueries.h"
 #include "App/Audio/GameCoreTypeHashes.h"
 #include "App/Audio/Tests/AudioTestSupport.h"
 #include "App/Audio/Tests/AudioXrefTestSupport.h"
@@ -342,6 +343,9 @@ TEST_F(AudioXrefConsumerTest, RowIndicesGoThroughTheGameplayLibraryAndHashesDoNo
     EXPECT_EQ(GameCore::GetLeaderTypeHash(0), GameCore::MakeHash("LEADER_FIRST"));
     EXPECT_EQ(GameCore::GetGoodyHutTypeHash(0), GameCore::MakeHash("GOODYHUT_GOLD"));
     EXPECT_EQ(GameCore::GetDistrictTypeHash(1), GameCore::MakeHash("DISTRICT_CAMPUS"));
+    // The nuke sounds tell the weapons apart by the same catalogue.
+    EXPECT_EQ(GameAudio::QueryWeaponTypeHash(1), GameCore::MakeHash("WMD_THERMONUCLEAR_DEVICE"));
+    EXPECT_EQ(GameAudio::QueryWeaponTypeHash(2), 0u);
 
     // The player's current era, through the same look-up; 64 and -1 never ask the game.
     XrefGame game;

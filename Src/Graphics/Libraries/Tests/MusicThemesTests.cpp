@@ -38,6 +38,7 @@ struct FakeGame
     int32_t observer = 0;
     int32_t ineligible = -1;
     std::vector<bool> human = std::vector<bool>(kPlayers, false);
+    bool inGameView = true;
 };
 FakeGame g_game;
 
@@ -50,6 +51,7 @@ constexpr MusicThemes::GameQueries kFakeQueries = {
     [](int32_t index) { return static_cast<bool>(g_game.human[index]); },
     // Configuration ids differ from their index, so the test sees which one was taken.
     [](int32_t index) { return 100 + index; },
+    [] { return g_game.inGameView; },
 };
 
 // As the music state keeps them.
@@ -392,7 +394,16 @@ TEST_F(MusicThemesTest, EraChangeUpdatesTheEntryAndRestartsTheLocalTheme)
     EXPECT_EQ(KnownAurevants(), (Table{{0xA0, {false, 20}}, {0xA1, {false, 30}}}));
     EXPECT_EQ(Calls(), std::vector<std::string>{});
 
+    // While the game loads the local entry takes the era, and the music waits.
     MusicState::Get().m_bInGameMusicStarted = true;
+    g_game.inGameView = false;
+    EraChanged(0, 2);
+    EXPECT_EQ(KnownAurevants()[0xA0], std::make_pair(false, 20)) << "the same era changes nothing";
+    EraChanged(0, 3);
+    EXPECT_EQ(KnownAurevants()[0xA0], std::make_pair(false, 30));
+    EXPECT_EQ(Calls(), std::vector<std::string>{}) << "no music outside the game view";
+    MusicState::Get().m_KnownAurevants[0xA0].m_iEraState = 20;
+    g_game.inGameView = true;
     EraChanged(0, 3);
     EXPECT_EQ(Calls(), (std::vector<std::string>{Switch("AUREVANT", 10), Switch("GAME_LOCATION", 30),
                                                  Post("Stop_Ingame_Music"), Post("Stop_Silence"),
