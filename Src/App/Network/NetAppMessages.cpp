@@ -1,4 +1,5 @@
 #include "App/Network/NetAppMessages.h"
+#include "App/Network/NetworkManager.h"
 
 #include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/ConfigurationKeys.h"
@@ -124,6 +125,24 @@ void NetAppGameLink::ReceiveNetMessage(int32_t senderId, const uint8_t* data, ui
     }
 }
 
+void NetAppGameLink::Notify(uint32_t key, int32_t playerId)
+{
+    if (GameCore::GameContext* context = GameCore::GetGameContext())
+    {
+        context->SendMessageNoData(key, playerId);
+        context->Release();
+    }
+}
+
+void NetAppGameLink::NotifyWithData(uint32_t key, int32_t playerId, Data::TypedVariantMap& data)
+{
+    if (GameCore::GameContext* context = GameCore::GetGameContext())
+    {
+        context->SendMessage(key, playerId, &data);
+        context->Release();
+    }
+}
+
 NetAppGameLink& NetAppGameLink::Get()
 {
     static NetAppGameLink library;
@@ -232,6 +251,9 @@ void NetGameConfig::Handle(FNetSession* session)
     if (app && app->IsInMainMenu())
         if (App::ModdingServices* modding = App::ModdingServices::Get())
             modding->SetConfigurationDirty();
+    NetworkManager* manager = NetworkManager::Get();
+    if (manager && manager->GetNetLobby())
+        manager->UpdateLobbyMetaData();
 }
 
 // --- NetPlayerInfo ---

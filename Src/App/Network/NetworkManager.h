@@ -19,6 +19,11 @@ class FNetSession;
 class FNetLobbyIFace;
 
 struct SaveRequest;
+namespace GameCoreSerializer
+{
+class LoadedStream;
+}
+
 
 // Results of the network manager's calls.
 enum NetResult : int32_t
@@ -252,8 +257,13 @@ public:
     int32_t HostGame(int32_t serverType, bool announce);
     int32_t JoinGame(int32_t serverId);
     int32_t LaunchGame(int32_t flag);
-    // Stand-in: records the call with the file name and returns the scripted result.
+    // Server type 0 asks the saving layer for the load. Any other type hosts the saved game:
+    // the request is kept and processed at the main menu (the program goes there first when
+    // it is elsewhere), LaunchGame then hands the game to the joining players.
     int32_t LoadGame(const char16_t* fileName, const SaveRequest& description, int32_t serverType);
+    // Reads the kept saved game's header into the configuration and hosts it; 1 without one.
+    int32_t ProcessPendingLoad();
+    bool HasPendingLoad() const { return m_pPendingLoad != nullptr; }
     bool IsInSession() const;
     bool IsEveryoneConnected() const;
     bool IsGameCoreActive() const;
@@ -294,6 +304,25 @@ public:
     void OnBeginMainMenu(const void* payload);
     // On the host: a newcomer gets the whole configuration, then everyone its registration.
     void OnPlayerConnected(const void* payload);
+    void OnMapMaxPlayersChanged(const void* payload);
+    // Content configured: a failure leaves the game; else the local player's mods are
+    // ready, which the others hear once.
+    void OnContentConfigured(const void* payload);
+    // Download progress to the others, at most once a second.
+    void OnModDownloadStatus(const void* payload);
+    void OnLoadScreenClose(const void* payload);
+    // The pause follows the players' requests; the host's lobby shows the new player count.
+    void OnPlayerInfoChanged(const void* payload);
+
+    // The lobby's public metadata from the game configuration: the game settings, the map
+    // and the mods, in this order. Without a lobby each logs its line and writes nothing.
+    void UpdateLobbyMetaData();
+    void UpdateGameSettingsMetaData();
+    void UpdateMapMetaData();
+    void UpdateModMetaData();
+    // On the host: GAME_PAUSED follows whether any player asks for a pause; a change is
+    // announced here and sent to the others with the game section.
+    void SyncPauseState();
 
 private:
     bool Answer(Query query, int32_t playerId) const;
@@ -305,6 +334,12 @@ private:
     int32_t HostOnSession(int32_t serverType);
     int32_t RefreshGameList(int32_t lobbyType, const char* word);
     int32_t LeaveNetGame();
+    void ClearPendingLoad();
+    // Opens the kept saved game and hands it to the session as the joiners' snapshot; false
+    // when it cannot be opened (the pending load is then cleared).
+    bool SendPendingLoadToSession();
+    static int OnSaveOpened(void* user, GameCoreSerializer::LoadedStream* stream, int32_t type, int result,
+                            bool* accepted);
 
     std::unique_ptr<NetlaceMgr> m_pNetlace;
     FNetSession* m_pNetSession = nullptr;
@@ -312,6 +347,10 @@ private:
     uint64_t m_uInviteLobbyID = 0;
     uint64_t m_uInviterID = 0;
     bool m_bSubscribed = false;
+    double m_fModStatusTimerStart = 0.0;
+    // A saved game waiting to be hosted: its name, where it lies and the server type.
+    struct PendingLoad;
+    std::unique_ptr<PendingLoad> m_pPendingLoad;
 
     int32_t m_iSteamState = -1; // -1 not tried, 0 failed, 1 running
     std::unique_ptr<NetLobby> m_pLobby;
