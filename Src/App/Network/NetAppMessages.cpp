@@ -184,7 +184,16 @@ void NetGameConfig::Capture()
 
 int32_t NetGameConfig::ToString(char* buffer, uint32_t capacity) const
 {
-    return FormatWithMap(buffer, capacity, "NetGameConfig : ", *m_config);
+    const int32_t whole = FormatWithMap(buffer, capacity, "NetGameConfig : ", *m_config);
+    if (whole >= 0)
+        return whole;
+    // A whole configuration does not fit a log line: what it holds, counted.
+    uint32_t players = 0;
+    for (int32_t slot = 0; slot < ConfigKey::kPlayerSlots; ++slot)
+        players += m_sections.Contains(ConfigurationKeys::GetPlayerRoot(slot).m_uHash);
+    return Format(buffer, capacity, "NetGameConfig : sections(%u) player sections(%u) values(%u)",
+                  m_sections.GetCount(), m_sections.GetCount() ? players : ConfigKey::kPlayerSlots,
+                  m_config->GetCount());
 }
 
 bool NetGameConfig::Write(Serialization::OutputStream& stream) const
