@@ -293,8 +293,15 @@ std::string& StandInPlayerName()
 }
 } // namespace
 
-void NetworkManager::GetPlayerName(std::string& text, bool)
+void NetworkManager::GetPlayerName(std::string& text, bool lanForm)
 {
+    // The networking library's name once the manager runs on it: the store persona, the
+    // "LANPlayerName" option or the user at the computer.
+    if (const NetworkManager* manager = Get(); manager && manager->m_pNetlace)
+    {
+        manager->m_pNetlace->GetPlayerName(text, false, lanForm);
+        return;
+    }
     text = StandInPlayerName();
 }
 

@@ -208,8 +208,8 @@ public:
     // Leaves the network game (there is none) and raises LeaveGameComplete. Stand-in: the
     // result tests set (4 until then, and without the manager).
     static int32_t LeaveGame();
-    // The local player's display name (the LAN form when asked). Stand-in: the name tests
-    // set, "Player" until then, for both forms.
+    // The local player's network name (the LAN form when asked) once Initialize has run.
+    // Stand-in before: the name tests set, "Player" until then, for both forms.
     static void GetPlayerName(std::string& text, bool lanForm);
     static void SetPlayerNameForTests(const char* name);
     // The host player's id, -1 without a network game. Stand-in: the id tests set.
