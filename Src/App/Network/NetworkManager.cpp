@@ -21,7 +21,9 @@
 #include "Netlace/FNetPlayerManager.h"
 #include "Netlace/FNetSession.h"
 #include "Netlace/NetConnectionMessages.h"
+#include "Netlace/NetLaunchMessages.h"
 #include "Netlace/NetLog.h"
+#include "Netlace/NetTurnMessages.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetlaceMgr.h"
 #include "Platform/Log.h"
@@ -651,6 +653,11 @@ void NetworkManager::BroadcastMessage(const NetChatStandIn& message)
     record.targetType = message.m_iTargetType;
     record.targetId = message.m_iTargetId;
     RecordSent(std::move(record));
+    if (FNetSession* session = LiveSession())
+    {
+        NetChat chat(message.m_iSender, message.m_Text, message.m_iTargetType, message.m_iTargetId);
+        session->BroadcastMessage(chat, true);
+    }
 }
 
 void NetworkManager::RequestPlayerIDChange(int32_t playerId)
@@ -659,6 +666,11 @@ void NetworkManager::RequestPlayerIDChange(int32_t playerId)
     record.kind = "PlayerIDChange";
     record.player = playerId;
     RecordSent(std::move(record));
+    if (m_pNetSession)
+    {
+        NetSetPlayerDesiredSlot wish(playerId, m_pNetSession->GetLocalPlayerID());
+        m_pNetSession->BroadcastMessage(wish, true);
+    }
 }
 
 void NetworkManager::RequestSnapshot(const NetSnapshotRequestStandIn& message, int32_t hostPlayerId)
@@ -668,6 +680,11 @@ void NetworkManager::RequestSnapshot(const NetSnapshotRequestStandIn& message, i
     record.player = hostPlayerId;
     record.targetId = message.m_iRequester;
     RecordSent(std::move(record));
+    if (m_pNetSession)
+    {
+        NetSnapshotRequest request;
+        m_pNetSession->SendToPlayer(request, hostPlayerId, true);
+    }
 }
 
 void NetworkManager::SetResultForTests(Call call, int32_t result)

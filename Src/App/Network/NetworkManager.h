@@ -272,6 +272,8 @@ public:
     bool IsPlayerConnected(int32_t playerId) const;
     bool IsPlayerHotJoining(int32_t playerId) const;
     static void BroadcastMessage(NetGameConfig& message);
+    // Each is recorded, and sent over the live session when there is one: the chat to all,
+    // the wish for another slot to all, the snapshot request to the host.
     static void BroadcastMessage(const NetChatStandIn& message);
     void RequestPlayerIDChange(int32_t playerId);
     void RequestSnapshot(const NetSnapshotRequestStandIn& message, int32_t hostPlayerId);
