@@ -551,6 +551,8 @@ void NetLobby::SetListType(int32_t listType, int32_t listKind)
 bool NetworkManager::InitLobby(int32_t lobbyType)
 {
     Platform::StandInTrace::Record("NetworkManager", ("InitLobby " + std::to_string(lobbyType)).c_str());
+    if (UsesNetlace())
+        return InitNetLobby(lobbyType);
     if (!m_bInitLobbyResult)
         return false;
     if (!m_pLobby || m_pLobby->GetLobbyType() != lobbyType)

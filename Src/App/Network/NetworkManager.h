@@ -248,8 +248,9 @@ public:
 
     // The lobby, null until InitLobby succeeds (tests let it by SetInitLobbyResultForTests).
     NetLobby* GetLobby() const { return m_pLobby.get(); }
-    // Lobby type 1 LAN, 2 internet. Stand-in: makes an empty lobby of that type when tests
-    // allow it, else false.
+    // Lobby type 1 LAN, 2 internet, 3 store game server: the networking library's lobby of
+    // that type once Initialize has run (a lobby of another type goes first). Stand-in
+    // before: an empty lobby of that type when tests allow it, else false.
     bool InitLobby(int32_t lobbyType);
     int32_t RefreshLANGameList();
     int32_t RefreshInternetGameList();

@@ -128,4 +128,22 @@ TEST_F(LobbyMetaData, ThreeOperationsWriteInOrderWithAbsentNamesEmpty)
     ASSERT_GE(Writes().size(), 2u);
     EXPECT_EQ(Writes()[1], "MapDisplayName='Continents'");
 }
+// A lobby of another type goes before the one asked for is made; the same type is kept.
+TEST_F(LobbyMetaData, LobbyOfAnotherTypeIsReplaced)
+{
+    ASSERT_EQ(m_manager->RefreshInternetGameList(), kNetResultUnderWay);
+    const FNetLobbyIFace* internet = m_manager->GetNetLobby();
+    ASSERT_NE(internet, nullptr);
+    EXPECT_EQ(internet->m_iLobbyType, 2);
+    const int32_t internetID = internet->m_iLobbyID;
+    ASSERT_EQ(m_manager->RefreshLANGameList(), kNetResultUnderWay);
+    ASSERT_NE(m_manager->GetNetLobby(), nullptr);
+    EXPECT_EQ(m_manager->GetNetLobby()->m_iLobbyType, 1);
+    EXPECT_EQ(NetlaceMgr::GetInstance()->FindLobby(internetID), nullptr);
+    const int32_t lanID = m_manager->GetNetLobby()->m_iLobbyID;
+    EXPECT_TRUE(m_manager->InitLobby(1));
+    EXPECT_EQ(m_manager->GetNetLobby()->m_iLobbyID, lanID);
+    EXPECT_TRUE(m_manager->InitLobby(0)) << "no lobby wanted";
+    EXPECT_EQ(m_manager->GetNetLobby(), nullptr);
+}
 } // namespace NetworkLobbyMetaDataTests
