@@ -6,11 +6,15 @@
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Netlace/FNetLobbyIFace.h"
+#include "Netlace/FNetSession.h"
 #include "Netlace/NetlaceMgr.h"
+#include "Netlace/Transport/TransportSettings.h"
+#include "App/Network/NetSessionCallbacks.h"
 #include "Netlace/Tests/NetTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -145,5 +149,31 @@ TEST_F(LobbyMetaData, LobbyOfAnotherTypeIsReplaced)
     EXPECT_EQ(m_manager->GetNetLobby()->m_iLobbyID, lanID);
     EXPECT_TRUE(m_manager->InitLobby(0)) << "no lobby wanted";
     EXPECT_EQ(m_manager->GetNetLobby(), nullptr);
+}
+// On the host the metadata follows a finished join of its lobby and the launch.
+TEST_F(LobbyMetaData, HostWritesItAfterJoiningItsLobbyAndAtLaunch)
+{
+    setenv("AUREVANT_NET_BIND", "127.0.0.1", 1);
+    setenv("AUREVANT_NET_GAME_PORT", "0", 1);
+    Netlace::ReloadTransportSettings();
+    ASSERT_EQ(m_manager->HostGame(1, false), NETRESULT_OK);
+    FNetLobbyIFace* lobby = m_manager->GetNetLobby();
+    ASSERT_NE(lobby, nullptr);
+    Writes().clear();
+    NetLobbyCallbacks callbacks;
+    callbacks.OnJoinRoomResult(lobby->m_iLobbyID, 2, 1);
+    EXPECT_EQ(Writes().size(), 12u) << "the three operations";
+    Writes().clear();
+    callbacks.OnJoinRoomResult(lobby->m_iLobbyID, 2, 5);
+    EXPECT_TRUE(Writes().empty()) << "a failed join writes nothing";
+    NetSessionCallbacks* session = static_cast<NetSessionCallbacks*>(m_manager->GetNetSession()->GetCallbacks());
+    session->OnGameLaunched();
+    ASSERT_FALSE(Writes().empty());
+    EXPECT_EQ(Writes().front().rfind("MapName=", 0), 0u) << "the map's part alone";
+    EXPECT_EQ(Writes().size(), 4u);
+    NetworkManager::LeaveGame();
+    unsetenv("AUREVANT_NET_BIND");
+    unsetenv("AUREVANT_NET_GAME_PORT");
+    Netlace::ReloadTransportSettings();
 }
 } // namespace NetworkLobbyMetaDataTests
