@@ -199,20 +199,21 @@ public:
     // for the tests that script a manager without one.
     static void BroadcastMessage(NetPlayerInfo& message);
     static void BroadcastMessage(NetGameCoreMessage& message);
-    // Stand-in: this machine hosts every game unless tests say otherwise.
+    // The live session's answer; before Initialize the stand-in's: this machine hosts every
+    // game unless tests say otherwise.
     static bool IsHost();
     static void SetHostForTests(bool host);
-    // The local player's network id, -1 without a session. Stand-in: the id tests set.
+    // The local player's network id, -1 without a session. Before Initialize: the id tests set.
     static int32_t GetLocalPlayerID();
     static void SetLocalPlayerIDForTests(int32_t playerId);
-    // Leaves the network game (there is none) and raises LeaveGameComplete. Stand-in: the
-    // result tests set (4 until then, and without the manager).
+    // Leaves the network game and raises LeaveGameComplete; 1. Before Initialize: the result
+    // tests set (4 until then, and without the manager).
     static int32_t LeaveGame();
     // The local player's network name (the LAN form when asked) once Initialize has run.
     // Stand-in before: the name tests set, "Player" until then, for both forms.
     static void GetPlayerName(std::string& text, bool lanForm);
     static void SetPlayerNameForTests(const char* name);
-    // The host player's id, -1 without a network game. Stand-in: the id tests set.
+    // The host player's id, -1 without a network game. Before Initialize: the id tests set.
     static int32_t GetHostPlayerID();
     static void SetHostPlayerIDForTests(int32_t playerId);
     // Hosts a local game after a load. Stand-in: recorded.
@@ -254,7 +255,8 @@ public:
     bool InitLobby(int32_t lobbyType);
     int32_t RefreshLANGameList();
     int32_t RefreshInternetGameList();
-    // Stand-in: records "HostGame <type> <announce>" and returns the scripted result.
+    // Hosts a game of the server type on a new session (and lobby). Before Initialize:
+    // records "HostGame <type> <announce>" and returns the scripted result.
     int32_t HostGame(int32_t serverType, bool announce);
     int32_t JoinGame(int32_t serverId);
     int32_t LaunchGame(int32_t flag);
