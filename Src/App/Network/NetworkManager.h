@@ -151,10 +151,6 @@ public:
     int32_t GetListType() const { return m_iListType; }
     int32_t GetListKind() const { return m_iListKind; }
 
-    // The store lobby's 64-bit id, 0 until one is joined; only a lobby of type 2 has one.
-    uint64_t GetSteamLobbyId() const { return m_iLobbyType == 2 ? m_uSteamLobbyId : 0; }
-    void SetSteamLobbyId(uint64_t id) { m_uSteamLobbyId = id; }
-
     void AddServerForTests(Server server) { m_Servers.push_back(std::move(server)); }
     void SetRefreshingForTests(bool refreshing) { m_bRefreshing = refreshing; }
 
@@ -165,7 +161,6 @@ private:
     int32_t m_iListType = 0;
     int32_t m_iListKind = 0;
     std::vector<Server> m_Servers;
-    uint64_t m_uSteamLobbyId = 0;
 };
 
 class NetworkManager
