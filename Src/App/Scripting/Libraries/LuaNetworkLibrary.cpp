@@ -366,6 +366,11 @@ int GetGameConfigurationSaveType(lua_State* state)
 
 int GetTransportType(lua_State* state)
 {
+    if (const FNetSession* live = LiveSession())
+    {
+        lua_pushinteger(state, live->GetTransportType());
+        return 1;
+    }
     const NetSessionStandIn* session = Session();
     lua_pushinteger(state, session ? session->GetTransportType() : 0);
     return 1;
