@@ -116,6 +116,11 @@ int32_t NetlaceMgr::CreateLobby(FNetLobbyCallbacks* callbacks, int32_t lobbyType
     return static_cast<int32_t>(id);
 }
 
+void NetlaceMgr::SetLobbyFactory(std::unique_ptr<FNetLobbyFactory> factory)
+{
+    m_pLobbyFactory = factory ? std::move(factory) : std::make_unique<FNetLobbyFactory>();
+}
+
 FNetSessionIFace* NetlaceMgr::FindSession(int32_t id) const
 {
     const auto found = m_sessions.find(static_cast<uint32_t>(id));

@@ -48,6 +48,8 @@ public:
     FNetLobbyIFace* FindLobby(int32_t id) const;
     void DestroySession(int32_t id);
     void DestroyLobby(int32_t id);
+    // Lobbies made from now on come from this factory (null puts the library's own back).
+    void SetLobbyFactory(std::unique_ptr<FNetLobbyFactory> factory);
 
     // The player's network name: empty with none; else the first session's local player
     // name, or "user@computer" from the operating system.

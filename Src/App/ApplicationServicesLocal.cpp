@@ -215,6 +215,11 @@ bool ApplicationServicesLocal::IsAutomationPaused() const
     return Automation::IsPaused();
 }
 
+bool ApplicationServicesLocal::IsAutomationActive() const
+{
+    return Automation::IsActive();
+}
+
 void ApplicationServicesLocal::RegisterAutomationLuaFunctions(lua_State* state)
 {
     Automation::RegisterLuaFunctions(state);

@@ -51,6 +51,7 @@ public:
     double GetUITime() const override;
     bool IsUserSetupWarningSet() const override;
     bool IsAutomationPaused() const override;
+    bool IsAutomationActive() const override;
     void RegisterAutomationLuaFunctions(lua_State* state) override;
     void UnloadAutomationScripts() override;
     bool IsBenchmarkMeasuring() const override;

@@ -109,6 +109,8 @@ public:
     // The tools: automation, the benchmark and the tuner.
     // An automation script holds the game-core updates.
     virtual bool IsAutomationPaused() const = 0;
+    // The automation harness runs (it seats players itself).
+    virtual bool IsAutomationActive() const { return false; }
     // Fills the table on top of the stack with the automation functions.
     virtual void RegisterAutomationLuaFunctions(lua_State* state) = 0;
     virtual void UnloadAutomationScripts() = 0;

@@ -1,4 +1,5 @@
 #include "App/Network/NetAppMessages.h"
+#include "App/Network/NetworkManager.h"
 
 #include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/ConfigurationKeys.h"
@@ -124,6 +125,24 @@ void NetAppGameLink::ReceiveNetMessage(int32_t senderId, const uint8_t* data, ui
     }
 }
 
+void NetAppGameLink::Notify(uint32_t key, int32_t playerId)
+{
+    if (GameCore::GameContext* context = GameCore::GetGameContext())
+    {
+        context->SendMessageNoData(key, playerId);
+        context->Release();
+    }
+}
+
+void NetAppGameLink::NotifyWithData(uint32_t key, int32_t playerId, Data::TypedVariantMap& data)
+{
+    if (GameCore::GameContext* context = GameCore::GetGameContext())
+    {
+        context->SendMessage(key, playerId, &data);
+        context->Release();
+    }
+}
+
 NetAppGameLink& NetAppGameLink::Get()
 {
     static NetAppGameLink library;
@@ -165,7 +184,16 @@ void NetGameConfig::Capture()
 
 int32_t NetGameConfig::ToString(char* buffer, uint32_t capacity) const
 {
-    return FormatWithMap(buffer, capacity, "NetGameConfig : ", *m_config);
+    const int32_t whole = FormatWithMap(buffer, capacity, "NetGameConfig : ", *m_config);
+    if (whole >= 0)
+        return whole;
+    // A whole configuration does not fit a log line: what it holds, counted.
+    uint32_t players = 0;
+    for (int32_t slot = 0; slot < ConfigKey::kPlayerSlots; ++slot)
+        players += m_sections.Contains(ConfigurationKeys::GetPlayerRoot(slot).m_uHash);
+    return Format(buffer, capacity, "NetGameConfig : sections(%u) player sections(%u) values(%u)",
+                  m_sections.GetCount(), m_sections.GetCount() ? players : ConfigKey::kPlayerSlots,
+                  m_config->GetCount());
 }
 
 bool NetGameConfig::Write(Serialization::OutputStream& stream) const
@@ -232,6 +260,9 @@ void NetGameConfig::Handle(FNetSession* session)
     if (app && app->IsInMainMenu())
         if (App::ModdingServices* modding = App::ModdingServices::Get())
             modding->SetConfigurationDirty();
+    NetworkManager* manager = NetworkManager::Get();
+    if (manager && manager->GetNetLobby())
+        manager->UpdateLobbyMetaData();
 }
 
 // --- NetPlayerInfo ---

@@ -36,6 +36,9 @@ public:
     virtual bool IsGameRunning();
     virtual void SetGameConfiguration(const Data::TypedVariantMap* root);
     virtual void ReceiveNetMessage(int32_t senderId, const uint8_t* data, uint32_t size);
+    // Reports of the session to the gameplay library, under keys shared with it.
+    virtual void Notify(uint32_t key, int32_t playerId);
+    virtual void NotifyWithData(uint32_t key, int32_t playerId, Data::TypedVariantMap& data);
 
     static NetAppGameLink& Get();
     // Null puts the gameplay library's link back.

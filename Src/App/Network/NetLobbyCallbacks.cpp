@@ -23,6 +23,9 @@ void NetLobbyCallbacks::OnJoinRoomResult(int32_t lobbyID, int32_t action, int32_
     {
         NetLog::Connection(" JoinRoomComplete: Success.  Lobby (%i) Reason (%i)\r\n", lobbyID, reason);
         Events::Queue<LocalMachineEvent::MultiplayerJoinRoomComplete>();
+        NetworkManager* manager = NetworkManager::Get();
+        if (manager && manager->GetNetSession() && NetworkManager::IsHost())
+            manager->UpdateLobbyMetaData();
         return;
     }
     NetLog::Connection(" JoinRoomFailed: Failed to join lobby (%i). Reason (%i)\r\n", lobbyID, reason);

@@ -4,6 +4,7 @@
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/Network/NetAppMessages.h"
+#include "App/Network/NetworkManager.h"
 #include "AppHost/Config.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Events_Base.h"
@@ -25,6 +26,19 @@ constexpr uint32_t kGameStateBeforeLaunch = 0x8356B191u;
 constexpr uint32_t kFullPlayerLevel = GameCore::MakeHashConstexpr("AUREVANT_LEVEL_FULL_VLQ");
 // Slots a joining player may be seated in.
 constexpr int32_t kSeatableSlots = 22;
+
+// Keys of the reports to the running game, and of their data, shared with the gameplay library.
+constexpr uint32_t kNotifyPlayerRegistered = 0x23CABDA3u;
+constexpr uint32_t kNotifyPlayerStatus = 0x79ABA4FEu;
+constexpr uint32_t kNotifySnapshotProcessed = 0xC602A4DAu;
+constexpr uint32_t kDataFirstTime = 0x00DC7D89u;
+constexpr uint32_t kDataIsHostPlayer = 0x4726FB97u;
+constexpr uint32_t kNotifyPlayersSwapped = 0xDD63E281u;
+constexpr uint32_t kDataOtherPlayer = 0xAAD94993u;
+constexpr uint32_t kNotifyPlayerRemoved = 0x41E7A9A4u;
+constexpr uint32_t kDataKicked = 0xF1995FD1u;
+constexpr uint32_t kNotifyHostMigrationStarted = 0x54A274F6u;
+constexpr uint32_t kNotifyHostMigrated = 0x7D1B3C78u;
 
 int32_t AppID()
 {
@@ -155,9 +169,10 @@ int32_t NetSessionCallbacks::ChoosePlayerSlot(const std::string& name, bool loca
 void NetSessionCallbacks::PlayerConnected(int32_t playerID)
 {
     Platform::LogLinePrintf(NetLog::kMessageLog, " PlayerConnected: iPlayerID = %i\r\n", playerID);
-    PlayerConfiguration* player = Slot(playerID);
+    PlayerConfiguration* player = playerID < kNetMaxPlayers ? Slot(playerID) : nullptr;
     if (!player)
         return;
+    EmptyCachedSnapshot();
     player->SetReady(false);
     player->SetModReady(false);
     if (const FNetPlayer* record = m_pSession ? m_pSession->FindPlayer(playerID) : nullptr)
@@ -173,9 +188,17 @@ void NetSessionCallbacks::PlayerConnected(int32_t playerID)
 
 void NetSessionCallbacks::OnPlayerVersionRegistered(int32_t playerID)
 {
-    if (NetAppGameLink::Get().IsGameRunning())
+    NetAppGameLink& link = NetAppGameLink::Get();
+    if (link.IsGameRunning())
+    {
+        if (m_pSession && m_pSession->IsHost())
+            link.Notify(kNotifyPlayerRegistered, playerID);
         return;
-    if (PlayerConfiguration* player = Slot(playerID); player && player->GetSlotStatus() != SS_OBSERVER)
+    }
+    // The automation harness seats its players itself.
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
+    const bool automation = app && app->IsAutomationActive();
+    if (PlayerConfiguration* player = Slot(playerID); player && player->GetSlotStatus() != SS_OBSERVER && !automation)
     {
         player->SetSlotStatus(SS_TAKEN);
         player->SetDefaults();
@@ -192,10 +215,24 @@ void NetSessionCallbacks::OnPlayerAppRegistered(int32_t playerID, bool)
         Events::Queue<LocalMachineEvent::MultiplayerJoinGameComplete>();
 }
 
-void NetSessionCallbacks::OnPlayerSnapshotProcessed(int32_t playerID, bool)
+void NetSessionCallbacks::NotifyPlayerStatus(int32_t playerID)
+{
+    NetAppGameLink& link = NetAppGameLink::Get();
+    if (link.IsGameRunning() && m_pSession && m_pSession->IsHost())
+        link.Notify(kNotifyPlayerStatus, playerID);
+}
+
+void NetSessionCallbacks::OnPlayerSnapshotProcessed(int32_t playerID, bool firstTime)
 {
     if (auto record = Events::Queue<LocalMachineEvent::MultiplayerSnapshotProcessed>())
         record->m_uValue = static_cast<uint32_t>(playerID);
+    NetAppGameLink& link = NetAppGameLink::Get();
+    if (!link.IsGameRunning() || !m_pSession || !m_pSession->IsHost())
+        return;
+    Data::TypedVariantMap data;
+    data.SetBool(kDataFirstTime, firstTime);
+    data.SetBool(kDataIsHostPlayer, playerID == m_pSession->GetHostPlayerID());
+    link.NotifyWithData(kNotifySnapshotProcessed, playerID, data);
 }
 
 void NetSessionCallbacks::OnPlayerDesiredSlotChanged(int32_t playerID, int32_t newSlot, int32_t oldSlot)
@@ -215,8 +252,15 @@ void NetSessionCallbacks::OnPlayersSwapped(int32_t a, int32_t b)
         return;
     for (uint32_t key : {ConfigKey::NETWORK_NAME, ConfigKey::READY_STATUS, ConfigKey::MOD_READY_STATUS})
         SwapValue(*first->GetMap(), *second->GetMap(), key);
-    if (!NetAppGameLink::Get().IsGameRunning())
+    NetAppGameLink& link = NetAppGameLink::Get();
+    if (!link.IsGameRunning())
         SwapValue(*first->GetMap(), *second->GetMap(), ConfigKey::SLOT_STATUS);
+    else if (m_pSession && m_pSession->IsHost())
+    {
+        Data::TypedVariantMap data;
+        data.SetInt(kDataOtherPlayer, b);
+        link.NotifyWithData(kNotifyPlayersSwapped, a, data);
+    }
     HandConfigurationToGame();
     QueuePlayerInfoChanged(a);
     QueuePlayerInfoChanged(b);
@@ -231,10 +275,21 @@ void NetSessionCallbacks::OnPlayerRemoved(int32_t playerID)
 {
     if (playerID < 0)
         return;
+    EmptyCachedSnapshot();
     if (m_pSession && m_pSession->FindPlayer(playerID))
         Events::Raise<LocalMachineEvent::MultiplayerPrePlayerDisconnected>();
-    if (NetAppGameLink::Get().IsGameRunning())
+    NetAppGameLink& link = NetAppGameLink::Get();
+    if (link.IsGameRunning())
+    {
+        if (m_pSession && m_pSession->IsHost())
+        {
+            const NetworkManager* manager = NetworkManager::Get();
+            Data::TypedVariantMap data;
+            data.SetBool(kDataKicked, manager && manager->IsPlayerKicked(playerID));
+            link.NotifyWithData(kNotifyPlayerRemoved, playerID, data);
+        }
         return;
+    }
     GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
     PlayerConfiguration* player = Slot(playerID);
     if (!player)
@@ -276,7 +331,12 @@ void NetSessionCallbacks::OnGameLaunched()
     GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
     if (configuration && (configuration->GetGameState() == ConfigKey::GAMESTATE_PREGAME ||
                           configuration->GetGameState() == kGameStateBeforeLaunch))
+    {
         configuration->SetGameState(kGameStateLaunched);
+        NetworkManager* manager = NetworkManager::Get();
+        if (manager && manager->GetNetLobby() && m_pSession && m_pSession->IsHost())
+            manager->UpdateMapMetaData();
+    }
     // "eBeginGame": from the main menu to loading the game.
     if (auto record = Events::Queue<SequenceEvent::MainMenuStateDone>())
         record->m_iResult = 0;
@@ -286,6 +346,11 @@ void NetSessionCallbacks::OnGameAbandoned(int32_t reason)
 {
     if (auto record = Events::Queue<LocalMachineEvent::MultiplayerGameAbandoned>())
         record->m_uValue = static_cast<uint32_t>(reason);
+    // A game being loaded for the abandoned session is not finished: the load-game view
+    // aborts its load when told to leave for the main menu.
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
+    if (app && app->IsLoadGameViewCurrent())
+        Events::Queue<LocalMachineEvent::ExitToMainMenu>();
 }
 
 void NetSessionCallbacks::OnLastPlayer()
@@ -293,10 +358,23 @@ void NetSessionCallbacks::OnLastPlayer()
     Events::Queue<LocalMachineEvent::MultiplayerGameLastPlayer>();
 }
 
+void NetSessionCallbacks::OnHostMigrationStarted(int32_t newHostID)
+{
+    NetAppGameLink& link = NetAppGameLink::Get();
+    if (link.IsGameRunning())
+        link.Notify(kNotifyHostMigrationStarted, newHostID);
+    NetworkManager* manager = NetworkManager::Get();
+    if (manager && m_pSession && m_pSession->IsHost())
+        manager->SyncPauseState();
+}
+
 void NetSessionCallbacks::OnHostMigrated(int32_t newHostID, int32_t)
 {
     if (auto record = Events::Queue<LocalMachineEvent::MultiplayerHostMigrated>())
         record->m_uValue = static_cast<uint32_t>(newHostID);
+    NetAppGameLink& link = NetAppGameLink::Get();
+    if (link.IsGameRunning())
+        link.Notify(kNotifyHostMigrated, newHostID);
 }
 
 int32_t NetSessionCallbacks::GetPlayerTeam(int32_t playerID)
@@ -320,6 +398,7 @@ void NetSessionCallbacks::OnChatReceived(int32_t fromPlayer, int32_t targetType,
 
 void NetSessionCallbacks::OnGameSyncComplete()
 {
+    EmptyCachedSnapshot();
     Events::Queue<LocalMachineEvent::GameSyncComplete>();
 }
 

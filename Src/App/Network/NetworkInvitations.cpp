@@ -55,7 +55,9 @@ void NetworkManager::OnGameInvite(const void* payload)
 
 void NetworkManager::OnBeginMainMenu(const void*)
 {
+    // First the invitation, then a saved game waiting to be hosted.
     JoinPendingInvite();
+    ProcessPendingLoad();
 }
 
 void NetworkManager::JoinPendingInvite()

@@ -3,13 +3,17 @@
 #include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/ConfigurationKeys.h"
+#include "App/GameCoreSupport/ConfigurationKeyFilter.h"
+#include "Events/Systems/SerialPayloads.h"
 #include "App/Network/NetAppMessages.h"
 #include "App/Network/NetSessionCallbacks.h"
+#include "App/Network/NetworkPendingLoad.h"
 #include "AppHost/Config.h"
 #include "AutoVariable/FAutoArchiveFactory.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/Events_Base.h"
+#include "Events/Systems/EventSystem_Sequence.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Netlace/FGameSyncManager.h"
 #include "Netlace/FNetLobbyIFace.h"
@@ -17,11 +21,14 @@
 #include "Netlace/FNetPlayerManager.h"
 #include "Netlace/FNetSession.h"
 #include "Netlace/NetConnectionMessages.h"
+#include "Netlace/NetLaunchMessages.h"
 #include "Netlace/NetLog.h"
+#include "Netlace/NetTurnMessages.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetlaceMgr.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
+#include "Platform/Time.h"
 #include "Platform/Utf.h"
 #include "Store/Matchmaking.h"
 #include "Store/Steam.h"
@@ -45,7 +52,7 @@ FNetSession* LiveSession()
 }
 } // namespace
 
-NetworkManager::NetworkManager() = default;
+NetworkManager::NetworkManager() : m_fModStatusTimerStart(Platform::GetSeconds()) {}
 
 NetworkManager::~NetworkManager()
 {
@@ -58,6 +65,16 @@ NetworkManager::~NetworkManager()
             Events::ListenerDelegate::Bind<&NetworkManager::OnBeginMainMenu>(this));
         Events::Unsubscribe<LocalMachineEvent::MultiplayerPlayerConnected>(
             Events::ListenerDelegate::Bind<&NetworkManager::OnPlayerConnected>(this));
+        Events::Unsubscribe<SerialEvent::FinishedGameplayContentConfigure>(
+            Events::ListenerDelegate::Bind<&NetworkManager::OnContentConfigured>(this));
+        Events::Unsubscribe<SerialEvent::SubscriptionDownloadStatus>(
+            Events::ListenerDelegate::Bind<&NetworkManager::OnModDownloadStatus>(this));
+        Events::Unsubscribe<SequenceEvent::LoadScreenClose>(
+            Events::ListenerDelegate::Bind<&NetworkManager::OnLoadScreenClose>(this));
+        Events::Unsubscribe<SerialEvent::MapMaxMajorPlayersChanged>(
+            Events::ListenerDelegate::Bind<&NetworkManager::OnMapMaxPlayersChanged>(this));
+        Events::Unsubscribe<LocalMachineEvent::PlayerInfoChanged>(
+            Events::ListenerDelegate::Bind<&NetworkManager::OnPlayerInfoChanged>(this));
     }
     if (m_pNetlace)
         DestroySession();
@@ -126,8 +143,46 @@ void NetworkManager::RegisterCallbacks()
         return;
     Events::Subscribe<SerialEvent::MultiplayerGameInvite, &NetworkManager::OnGameInvite>(this);
     Events::Subscribe<SerialEvent::BeginMainMenu, &NetworkManager::OnBeginMainMenu>(this);
+    Events::Subscribe<SerialEvent::FinishedGameplayContentConfigure, &NetworkManager::OnContentConfigured>(this);
+    Events::Subscribe<SerialEvent::SubscriptionDownloadStatus, &NetworkManager::OnModDownloadStatus>(this);
     Events::Subscribe<LocalMachineEvent::MultiplayerPlayerConnected, &NetworkManager::OnPlayerConnected>(this);
+    Events::Subscribe<SerialEvent::MapMaxMajorPlayersChanged, &NetworkManager::OnMapMaxPlayersChanged>(this);
+    Events::Subscribe<LocalMachineEvent::PlayerInfoChanged, &NetworkManager::OnPlayerInfoChanged>(this);
+    Events::Subscribe<SequenceEvent::LoadScreenClose, &NetworkManager::OnLoadScreenClose>(this);
     m_bSubscribed = true;
+}
+
+void NetworkManager::OnMapMaxPlayersChanged(const void*)
+{
+    if (m_pNetLobby)
+        UpdateMapMetaData();
+}
+
+void NetworkManager::OnPlayerInfoChanged(const void*)
+{
+    SyncPauseState();
+    if (m_pNetLobby && m_pNetSession && m_pNetSession->IsHost())
+        UpdateMapMetaData();
+}
+
+void NetworkManager::SyncPauseState()
+{
+    // The host alone decides (a store game server is always host).
+    if (!m_pNetSession || !m_pNetSession->IsHost())
+        return;
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    if (!configuration)
+        return;
+    const bool wanted = configuration->PlayersWantPause();
+    if (configuration->IsPaused() == wanted)
+        return;
+    configuration->SetPaused(wanted);
+    if (auto record = Events::Queue<LocalMachineEvent::GamePauseStateChanged>())
+        record->m_bValue = wanted ? 1 : 0;
+    ConfigurationKeyFilter game;
+    game.Add(ConfigKey::GAME_ROOT);
+    NetGameConfig message(game);
+    m_pNetSession->BroadcastMessage(message, true);
 }
 
 void NetworkManager::OnPlayerConnected(const void* payload)
@@ -240,8 +295,15 @@ std::string& StandInPlayerName()
 }
 } // namespace
 
-void NetworkManager::GetPlayerName(std::string& text, bool)
+void NetworkManager::GetPlayerName(std::string& text, bool lanForm)
 {
+    // The networking library's name once the manager runs on it: the store persona, the
+    // "LANPlayerName" option or the user at the computer.
+    if (const NetworkManager* manager = Get(); manager && manager->m_pNetlace)
+    {
+        manager->m_pNetlace->GetPlayerName(text, false, lanForm);
+        return;
+    }
     text = StandInPlayerName();
 }
 
@@ -489,6 +551,8 @@ void NetLobby::SetListType(int32_t listType, int32_t listKind)
 bool NetworkManager::InitLobby(int32_t lobbyType)
 {
     Platform::StandInTrace::Record("NetworkManager", ("InitLobby " + std::to_string(lobbyType)).c_str());
+    if (UsesNetlace())
+        return InitNetLobby(lobbyType);
     if (!m_bInitLobbyResult)
         return false;
     if (!m_pLobby || m_pLobby->GetLobbyType() != lobbyType)
@@ -508,24 +572,6 @@ int32_t NetworkManager::RefreshInternetGameList()
     if (UsesNetlace())
         return RefreshGameList(2, "internet");
     return m_Results[static_cast<int32_t>(Call::RefreshInternetGameList)];
-}
-
-int32_t NetworkManager::LoadGame(const char16_t* fileName, const SaveRequest& description, int32_t serverType)
-{
-    // A game of one machine (server type 0) is only a load request to the saving layer; the
-    // hosted kinds stay with the stand-in below.
-    if (serverType == 0)
-    {
-        Platform::LogLinePrintf(
-            u"Net.log",
-            " Attempt to Load a file. ServerType: %i, Location Type: %i, Device: %i, Options %08x\r\n",
-            int(serverType), int(description.m_iType), int(description.m_iLocation),
-            unsigned(description.m_uiOptions));
-        return GameCoreSerializer::RequestLoad(fileName, description, nullptr) ? 1 : 4;
-    }
-    m_LoadedFiles.push_back(Platform::Utf16ToUtf8(fileName ? fileName : u""));
-    Platform::StandInTrace::Record("NetworkManager", "LoadGame");
-    return m_Results[static_cast<int32_t>(Call::LoadGame)];
 }
 
 bool NetworkManager::Answer(Query query, int32_t playerId) const
@@ -609,6 +655,11 @@ void NetworkManager::BroadcastMessage(const NetChatStandIn& message)
     record.targetType = message.m_iTargetType;
     record.targetId = message.m_iTargetId;
     RecordSent(std::move(record));
+    if (FNetSession* session = LiveSession())
+    {
+        NetChat chat(message.m_iSender, message.m_Text, message.m_iTargetType, message.m_iTargetId);
+        session->BroadcastMessage(chat, true);
+    }
 }
 
 void NetworkManager::RequestPlayerIDChange(int32_t playerId)
@@ -617,6 +668,11 @@ void NetworkManager::RequestPlayerIDChange(int32_t playerId)
     record.kind = "PlayerIDChange";
     record.player = playerId;
     RecordSent(std::move(record));
+    if (m_pNetSession)
+    {
+        NetSetPlayerDesiredSlot wish(playerId, m_pNetSession->GetLocalPlayerID());
+        m_pNetSession->BroadcastMessage(wish, true);
+    }
 }
 
 void NetworkManager::RequestSnapshot(const NetSnapshotRequestStandIn& message, int32_t hostPlayerId)
@@ -626,6 +682,11 @@ void NetworkManager::RequestSnapshot(const NetSnapshotRequestStandIn& message, i
     record.player = hostPlayerId;
     record.targetId = message.m_iRequester;
     RecordSent(std::move(record));
+    if (m_pNetSession)
+    {
+        NetSnapshotRequest request;
+        m_pNetSession->SendToPlayer(request, hostPlayerId, true);
+    }
 }
 
 void NetworkManager::SetResultForTests(Call call, int32_t result)

@@ -19,6 +19,11 @@ class FNetSession;
 class FNetLobbyIFace;
 
 struct SaveRequest;
+namespace GameCoreSerializer
+{
+class LoadedStream;
+}
+
 
 // Results of the network manager's calls.
 enum NetResult : int32_t
@@ -146,10 +151,6 @@ public:
     int32_t GetListType() const { return m_iListType; }
     int32_t GetListKind() const { return m_iListKind; }
 
-    // The store lobby's 64-bit id, 0 until one is joined; only a lobby of type 2 has one.
-    uint64_t GetSteamLobbyId() const { return m_iLobbyType == 2 ? m_uSteamLobbyId : 0; }
-    void SetSteamLobbyId(uint64_t id) { m_uSteamLobbyId = id; }
-
     void AddServerForTests(Server server) { m_Servers.push_back(std::move(server)); }
     void SetRefreshingForTests(bool refreshing) { m_bRefreshing = refreshing; }
 
@@ -160,7 +161,6 @@ private:
     int32_t m_iListType = 0;
     int32_t m_iListKind = 0;
     std::vector<Server> m_Servers;
-    uint64_t m_uSteamLobbyId = 0;
 };
 
 class NetworkManager
@@ -194,20 +194,21 @@ public:
     // for the tests that script a manager without one.
     static void BroadcastMessage(NetPlayerInfo& message);
     static void BroadcastMessage(NetGameCoreMessage& message);
-    // Stand-in: this machine hosts every game unless tests say otherwise.
+    // The live session's answer; before Initialize the stand-in's: this machine hosts every
+    // game unless tests say otherwise.
     static bool IsHost();
     static void SetHostForTests(bool host);
-    // The local player's network id, -1 without a session. Stand-in: the id tests set.
+    // The local player's network id, -1 without a session. Before Initialize: the id tests set.
     static int32_t GetLocalPlayerID();
     static void SetLocalPlayerIDForTests(int32_t playerId);
-    // Leaves the network game (there is none) and raises LeaveGameComplete. Stand-in: the
-    // result tests set (4 until then, and without the manager).
+    // Leaves the network game and raises LeaveGameComplete; 1. Before Initialize: the result
+    // tests set (4 until then, and without the manager).
     static int32_t LeaveGame();
-    // The local player's display name (the LAN form when asked). Stand-in: the name tests
-    // set, "Player" until then, for both forms.
+    // The local player's network name (the LAN form when asked) once Initialize has run.
+    // Stand-in before: the name tests set, "Player" until then, for both forms.
     static void GetPlayerName(std::string& text, bool lanForm);
     static void SetPlayerNameForTests(const char* name);
-    // The host player's id, -1 without a network game. Stand-in: the id tests set.
+    // The host player's id, -1 without a network game. Before Initialize: the id tests set.
     static int32_t GetHostPlayerID();
     static void SetHostPlayerIDForTests(int32_t playerId);
     // Hosts a local game after a load. Stand-in: recorded.
@@ -243,17 +244,24 @@ public:
 
     // The lobby, null until InitLobby succeeds (tests let it by SetInitLobbyResultForTests).
     NetLobby* GetLobby() const { return m_pLobby.get(); }
-    // Lobby type 1 LAN, 2 internet. Stand-in: makes an empty lobby of that type when tests
-    // allow it, else false.
+    // Lobby type 1 LAN, 2 internet, 3 store game server: the networking library's lobby of
+    // that type once Initialize has run (a lobby of another type goes first). Stand-in
+    // before: an empty lobby of that type when tests allow it, else false.
     bool InitLobby(int32_t lobbyType);
     int32_t RefreshLANGameList();
     int32_t RefreshInternetGameList();
-    // Stand-in: records "HostGame <type> <announce>" and returns the scripted result.
+    // Hosts a game of the server type on a new session (and lobby). Before Initialize:
+    // records "HostGame <type> <announce>" and returns the scripted result.
     int32_t HostGame(int32_t serverType, bool announce);
     int32_t JoinGame(int32_t serverId);
     int32_t LaunchGame(int32_t flag);
-    // Stand-in: records the call with the file name and returns the scripted result.
+    // Server type 0 asks the saving layer for the load. Any other type hosts the saved game:
+    // the request is kept and processed at the main menu (the program goes there first when
+    // it is elsewhere), LaunchGame then hands the game to the joining players.
     int32_t LoadGame(const char16_t* fileName, const SaveRequest& description, int32_t serverType);
+    // Reads the kept saved game's header into the configuration and hosts it; 1 without one.
+    int32_t ProcessPendingLoad();
+    bool HasPendingLoad() const { return m_pPendingLoad != nullptr; }
     bool IsInSession() const;
     bool IsEveryoneConnected() const;
     bool IsGameCoreActive() const;
@@ -262,6 +270,8 @@ public:
     bool IsPlayerConnected(int32_t playerId) const;
     bool IsPlayerHotJoining(int32_t playerId) const;
     static void BroadcastMessage(NetGameConfig& message);
+    // Each is recorded, and sent over the live session when there is one: the chat to all,
+    // the wish for another slot to all, the snapshot request to the host.
     static void BroadcastMessage(const NetChatStandIn& message);
     void RequestPlayerIDChange(int32_t playerId);
     void RequestSnapshot(const NetSnapshotRequestStandIn& message, int32_t hostPlayerId);
@@ -294,6 +304,25 @@ public:
     void OnBeginMainMenu(const void* payload);
     // On the host: a newcomer gets the whole configuration, then everyone its registration.
     void OnPlayerConnected(const void* payload);
+    void OnMapMaxPlayersChanged(const void* payload);
+    // Content configured: a failure leaves the game; else the local player's mods are
+    // ready, which the others hear once.
+    void OnContentConfigured(const void* payload);
+    // Download progress to the others, at most once a second.
+    void OnModDownloadStatus(const void* payload);
+    void OnLoadScreenClose(const void* payload);
+    // The pause follows the players' requests; the host's lobby shows the new player count.
+    void OnPlayerInfoChanged(const void* payload);
+
+    // The lobby's public metadata from the game configuration: the game settings, the map
+    // and the mods, in this order. Without a lobby each logs its line and writes nothing.
+    void UpdateLobbyMetaData();
+    void UpdateGameSettingsMetaData();
+    void UpdateMapMetaData();
+    void UpdateModMetaData();
+    // On the host: GAME_PAUSED follows whether any player asks for a pause; a change is
+    // announced here and sent to the others with the game section.
+    void SyncPauseState();
 
 private:
     bool Answer(Query query, int32_t playerId) const;
@@ -305,6 +334,12 @@ private:
     int32_t HostOnSession(int32_t serverType);
     int32_t RefreshGameList(int32_t lobbyType, const char* word);
     int32_t LeaveNetGame();
+    void ClearPendingLoad();
+    // Opens the kept saved game and hands it to the session as the joiners' snapshot; false
+    // when it cannot be opened (the pending load is then cleared).
+    bool SendPendingLoadToSession();
+    static int OnSaveOpened(void* user, GameCoreSerializer::LoadedStream* stream, int32_t type, int result,
+                            bool* accepted);
 
     std::unique_ptr<NetlaceMgr> m_pNetlace;
     FNetSession* m_pNetSession = nullptr;
@@ -312,6 +347,10 @@ private:
     uint64_t m_uInviteLobbyID = 0;
     uint64_t m_uInviterID = 0;
     bool m_bSubscribed = false;
+    double m_fModStatusTimerStart = 0.0;
+    // A saved game waiting to be hosted: its name, where it lies and the server type.
+    struct PendingLoad;
+    std::unique_ptr<PendingLoad> m_pPendingLoad;
 
     int32_t m_iSteamState = -1; // -1 not tried, 0 failed, 1 running
     std::unique_ptr<NetLobby> m_pLobby;

@@ -280,8 +280,17 @@ int32_t NetworkManager::LaunchGame(int32_t flag)
     }
     if (!m_pNetSession)
         return NETRESULT_FAILED;
-    NetLaunchGame launch;
-    m_pNetSession->BroadcastMessage(launch, true);
+    if (HasPendingLoad())
+    {
+        // The host of a saved game: the joiners load it from the snapshot it becomes.
+        if (!SendPendingLoadToSession())
+            return NETRESULT_FAILED;
+    }
+    else
+    {
+        NetLaunchGame launch;
+        m_pNetSession->BroadcastMessage(launch, true);
+    }
     if (m_pNetLobby)
         m_pNetLobby->OnGameLaunched();
     return NETRESULT_OK;
@@ -301,6 +310,7 @@ int32_t NetworkManager::LeaveNetGame()
         m_pNetlace->DestroySession(m_pNetSession->m_iSessionID);
     m_pNetSession = nullptr;
     FNetMessage::ClearReassembly();
+    ClearPendingLoad();
     Events::Raise<LocalMachineEvent::LeaveGameComplete>();
     return NETRESULT_OK;
 }

@@ -1,6 +1,7 @@
 // netlace_peer: one machine of a Netlace session, headless, for tests that run several
 // processes. It hosts or joins over UDP, plays the scenario its arguments name, ends by
-// itself when its time is up and prints a JSON summary on stdout.
+// itself when its time is up and prints a JSON summary on stdout; the summary's "received"
+// lists the application messages (ids 0 to 3) and the registrations (1209) it was sent.
 //
 //   --role host|join      --seconds N (time limit)   --logs DIR (the two network logs)
 //   --address-file F      host: writes its address there; join: reads the host's from it
@@ -19,6 +20,7 @@
 //   --sync-at S           open a game-sync check once, S seconds in, when registered
 #include "AutoVariable/FAutoArchive.h"
 #include "Netlace/FGameSyncManager.h"
+#include "Netlace/FNetMessageFactory.h"
 #include "Netlace/FNetSession.h"
 #include "Netlace/FNetSessionCallbacks.h"
 #include "Netlace/NetLaunchMessages.h"
@@ -27,6 +29,7 @@
 #include "Netlace/NetTurnMessages.h"
 #include "Netlace/NetlaceMgr.h"
 #include "Platform/Log.h"
+#include "Serialization/Streams/InputStream.h"
 
 #include <chrono>
 #include <cstdio>
@@ -96,6 +99,41 @@ uint8_t PatternByte(size_t i)
     return static_cast<uint8_t>(i * 131 + 7);
 }
 
+// Received ids, in order.
+std::vector<uint32_t>& Received()
+{
+    static std::vector<uint32_t> received;
+    return received;
+}
+
+// Any application message: its id is kept and its payload skipped.
+class AppMessage final : public FNetMessage
+{
+public:
+    explicit AppMessage(uint32_t id) : FNetMessage(id, 0) {}
+    int32_t ToString(char* buffer, uint32_t capacity) const override
+    {
+        const int n = std::snprintf(buffer, capacity, "AppMessage : id=%u", m_uiMessageID);
+        return n < 0 || static_cast<uint32_t>(n) >= capacity ? -1 : n;
+    }
+    bool Read(Serialization::InputStream& stream) override
+    {
+        if (!FNetMessage::Read(stream))
+            return false;
+        uint8_t byte = 0;
+        while (stream.GetPosition() < stream.GetSize() && stream.ReadExact(&byte, 1))
+        {
+        }
+        return true;
+    }
+    void Handle(FNetSession*) override { Received().push_back(m_uiMessageID); }
+};
+
+template <uint32_t Id> FNetMessage* CreateAppMessage()
+{
+    return new AppMessage(Id);
+}
+
 class PeerCallbacks final : public FNetSessionCallbacks
 {
 public:
@@ -110,6 +148,7 @@ public:
     void GetLocalPlayerName(std::string& name) override { name = m_name; }
     bool IsGameLaunched() override { return m_pSession && m_pSession->IsLaunched(); }
     void OnAllPlayersRegistered() override { m_events.push_back("registered"); }
+    void OnPlayerAppRegistered(int32_t, bool) override { Received().push_back(1209); }
     void OnGameLaunched() override { m_events.push_back("launched"); }
     void OnGameAbandoned(int32_t reason) override { m_events.push_back("abandoned " + std::to_string(reason)); }
     void OnHostMigrated(int32_t to, int32_t from) override
@@ -229,6 +268,11 @@ int main(int argc, char** argv)
     NetRegister::SetVersion(options.version.c_str());
 
     NetlaceMgr manager;
+    FNetMessageFactory& factory = FNetMessageFactory::CreateInstance();
+    FNetMessageFactory::RegisterMessage(factory, &CreateAppMessage<0>, 0);
+    FNetMessageFactory::RegisterMessage(factory, &CreateAppMessage<1>, 1);
+    FNetMessageFactory::RegisterMessage(factory, &CreateAppMessage<2>, 2);
+    FNetMessageFactory::RegisterMessage(factory, &CreateAppMessage<3>, 3);
     auto* callbacks = new PeerCallbacks();
     callbacks->m_name = options.role + "@" + std::to_string(getpid());
     const int32_t sessionID = manager.CreateSession(callbacks);
@@ -372,6 +416,9 @@ int main(int argc, char** argv)
     json << "}, \"chats\": [";
     for (size_t i = 0; i < callbacks->m_chats.size(); ++i)
         json << (i ? ", " : "") << "\"" << Escape(callbacks->m_chats[i]) << "\"";
+    json << "], \"received\": [";
+    for (size_t i = 0; i < Received().size(); ++i)
+        json << (i ? ", " : "") << Received()[i];
     json << "]}";
     std::printf("%s\n", json.str().c_str());
     return 0;

@@ -70,6 +70,7 @@ public:
     double GetUITime() const override { return uiTime; }
     bool IsUserSetupWarningSet() const override { return userSetupWarning; }
     bool IsAutomationPaused() const override { return automationPaused; }
+    bool IsAutomationActive() const override { return automationActive; }
     void RegisterAutomationLuaFunctions(lua_State*) override {}
     void UnloadAutomationScripts() override {}
     bool IsBenchmarkMeasuring() const override { return benchmarkMeasuring; }
@@ -93,6 +94,7 @@ public:
     double uiTime = 0.0;
     bool userSetupWarning = false;
     bool automationPaused = false;
+    bool automationActive = false;
     bool benchmarkMeasuring = false;
     bool tunerActive = false;
 

@@ -178,6 +178,10 @@ TEST_F(NetAppMessagesTest, WireFormsAndTheirReaders)
               m_pLive->GetPlayer(4)->GetMap()->GetCount());
     // A description longer than the buffer is refused, not cut.
     EXPECT_EQ(info.ToString(text, sizeof text), -1);
+    // A whole configuration, too long for a log line, is described by what it holds.
+    NetGameConfig whole(true);
+    ASSERT_GT(whole.ToString(text, sizeof text), 0);
+    EXPECT_EQ(std::string(text).rfind("NetGameConfig : sections(66) player sections(64) values(", 0), 0u) << text;
     std::vector<char> wide(16384);
     ASSERT_GT(info.ToString(wide.data(), static_cast<uint32_t>(wide.size())), 0);
     EXPECT_EQ(std::string(wide.data()).rfind("NetPlayerInfo : m_playerID(4), ", 0), 0u) << wide.data();

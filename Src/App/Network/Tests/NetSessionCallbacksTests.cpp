@@ -3,7 +3,14 @@
 // each checked in the live configuration and the queued events.
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/GameCore_Serializer.h"
+#include "App/GameCoreSupport/Tests/FaceFakes.h"
+#include "App/Network/NetAppMessages.h"
 #include "App/Network/NetSessionCallbacks.h"
+#include "DataVariant/Data_TypedVariantMap.h"
+#include "Events/Systems/EventSystem_Serial.h"
+#include "Events/Systems/SerialPayloads.h"
+#include "Netlace/FGameSyncManager.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Events/Systems/LocalMachinePayloads.h"
@@ -14,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,6 +49,8 @@ struct SeenEvents
         Add("snapshot " + std::to_string(static_cast<const LocalMachineEvent::UInt32Data*>(p)->m_uValue));
     }
     void OnJoinGameComplete(const void*) { Add("joined game"); }
+    std::vector<int32_t> connected;
+    void OnConnected(const void* p) { connected.push_back(Int(p)); }
     void OnChat(const void* p)
     {
         const auto* record = static_cast<const LocalMachineEvent::MultiplayerChatData*>(p);
@@ -54,6 +64,7 @@ class NetSessionCallbacksTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        SerialEventSystem::RegisterEvents();
         LocalMachineEventSystem::RegisterEvents();
         Events::Subscribe<LocalMachineEvent::PlayerInfoChanged, &SeenEvents::OnPlayerInfo>(&m_seen);
         Events::Subscribe<LocalMachineEvent::MultiplayerPostPlayerDisconnected, &SeenEvents::OnPostDisconnect>(
@@ -66,13 +77,23 @@ protected:
         Events::Subscribe<LocalMachineEvent::MultiplayerChat, &SeenEvents::OnChat>(&m_seen);
         Events::Subscribe<LocalMachineEvent::MultiplayerSnapshotProcessed, &SeenEvents::OnSnapshotProcessed>(&m_seen);
         Events::Subscribe<LocalMachineEvent::MultiplayerJoinGameComplete, &SeenEvents::OnJoinGameComplete>(&m_seen);
+        Events::Subscribe<LocalMachineEvent::MultiplayerPlayerConnected, &SeenEvents::OnConnected>(&m_seen);
         m_pLive = GameCoreConfiguration::Get();
         ASSERT_NE(m_pLive, nullptr);
         m_callbacks = new NetSessionCallbacks();
         m_pSession = m_manager.FindNetSession(m_manager.CreateSession(m_callbacks));
         ASSERT_NE(m_pSession, nullptr);
     }
-    void TearDown() override { Events::DestroySystems(); }
+    void TearDown() override
+    {
+        // The callbacks leave the event systems with their session.
+        if (m_pSession)
+            m_manager.DestroySession(m_pSession->m_iSessionID);
+        Events::DestroySystems();
+        // A snapshot save that no Game Core carried out stays filed with the saving layer.
+        GameCoreSerializer::Reset();
+        GameCoreSerializer::SetViewQueriesForTests(nullptr, nullptr);
+    }
     // A network game in which this machine hosts from slot 0; slots 1 to 5 are computers.
     void HostNetworkGame()
     {
@@ -274,6 +295,186 @@ TEST_F(NetSessionCallbacksTest, LobbyReportsBecomeEvents)
     {
         entry.report(lobby, &internet, &lan);
         EXPECT_EQ(Published(), entry.events) << entry.name;
+    }
+}
+
+// Joiners of one sync check share one save; the cache empties when the check completes, and a
+// completion that is not the snapshot's changes nothing.
+TEST_F(NetSessionCallbacksTest, SnapshotCacheSharesOneSaveWithinASyncCheck)
+{
+    HostNetworkGame();
+    m_pSession->GetPlayerManager()->AddPlayer(1, nullptr, 1);
+    FGameSyncManager* sync = FGameSyncManager::CreateInstance();
+    sync->SetSessionID(m_pSession->m_iSessionID);
+    sync->StartGameSyncCheck(); // the host waits for player 1's check
+    ASSERT_TRUE(sync->IsSyncInProgress());
+    // In the game view the saving layer carries a save out at its next update, which no one
+    // calls here: the save stays filed and the test says when it completes.
+    GameCoreSerializer::SetViewQueriesForTests([] { return true; }, nullptr);
+    NetTest::LogCapture logs;
+    const auto saveCompletes = [](int32_t result)
+    {
+        if (auto record = Events::Queue<SerialEvent::SaveComplete>())
+            record->m_iResult = result;
+        EventSystem_Serial::Publish();
+    };
+    using State = NetSessionCallbacks::SnapshotState;
+    const struct
+    {
+        const char* name;
+        void (*step)(NetSessionCallbacks&, decltype(saveCompletes)&);
+        State after;
+        size_t saves;     // " Creating new save request" lines so far
+        size_t sends;     // " Sending cached snapshot" lines so far
+        size_t empties;   // " Emptying cached snapshot." lines so far
+    } steps[] = {
+        {"an ordinary save while empty", [](NetSessionCallbacks&, auto& done) { done(0); },
+         State::kSnapshotEmpty, 0, 0, 0},
+        {"the first joiner asks", [](NetSessionCallbacks& c, auto&) { EXPECT_TRUE(c.RequestSnapshotData()); },
+         State::kSnapshotSaveRequested, 1, 0, 0},
+        {"asked again while saving", [](NetSessionCallbacks& c, auto&) { EXPECT_TRUE(c.RequestSnapshotData()); },
+         State::kSnapshotSaveRequested, 1, 0, 0},
+        {"the save completes and is sent, kept during the check", [](NetSessionCallbacks&, auto& done) { done(0); },
+         State::kSnapshotReady, 1, 1, 0},
+        {"the second joiner gets the cached one", [](NetSessionCallbacks& c, auto&) { EXPECT_TRUE(c.RequestSnapshotData()); },
+         State::kSnapshotReady, 1, 2, 0},
+        {"the check completes", [](NetSessionCallbacks& c, auto&) { c.OnGameSyncComplete(); },
+         State::kSnapshotEmpty, 1, 2, 1},
+        {"the check's end again", [](NetSessionCallbacks& c, auto&) { c.OnGameSyncComplete(); },
+         State::kSnapshotEmpty, 1, 2, 1},
+        // The first save was never carried out here, so the saving layer is still busy: the
+        // session is told to ask again rather than waiting on another request's end.
+        {"a save the saving layer refuses", [](NetSessionCallbacks& c, auto&) { EXPECT_FALSE(c.RequestSnapshotData()); },
+         State::kSnapshotEmpty, 2, 2, 1},
+    };
+    for (const auto& step : steps)
+    {
+        step.step(*m_callbacks, saveCompletes);
+        EXPECT_EQ(m_callbacks->GetSnapshotState(), step.after) << step.name;
+        EXPECT_EQ(logs.CountContaining(" Creating new save request for snapshot data.\r\n"), step.saves) << step.name;
+        EXPECT_EQ(logs.CountContaining(" Sending cached snapshot data to network session.\r\n"), step.sends)
+            << step.name;
+        EXPECT_EQ(logs.CountContaining(" Emptying cached snapshot.\r\n"), step.empties) << step.name;
+    }
+    EXPECT_EQ(logs.CountContaining(" Snapshot save request refused"), 1u);
+}
+
+TEST_F(NetSessionCallbacksTest, FailedSnapshotSaveIsNotSent)
+{
+    HostNetworkGame();
+    NetTest::LogCapture logs;
+    // Without a game there is nothing to save: the saving layer reports the save failed.
+    EXPECT_TRUE(m_callbacks->RequestSnapshotData());
+    EventSystem_Serial::Publish();
+    EXPECT_EQ(m_callbacks->GetSnapshotState(), NetSessionCallbacks::kSnapshotEmpty);
+    EXPECT_EQ(logs.CountContaining(" Snapshot save failed. Result: 4\r\n"), 1u);
+    EXPECT_EQ(logs.CountContaining(" Sending cached snapshot"), 0u);
+}
+
+// The gameplay library's side of the reports, as this test records them.
+class RecordingGameLink final : public NetAppGameLink
+{
+public:
+    bool IsGameRunning() override { return running; }
+    void SetGameConfiguration(const Data::TypedVariantMap*) override {}
+    void Notify(uint32_t key, int32_t playerId) override { calls.push_back(Hex(key) + " " + std::to_string(playerId)); }
+    void NotifyWithData(uint32_t key, int32_t playerId, Data::TypedVariantMap& data) override
+    {
+        std::string call = Hex(key) + " " + std::to_string(playerId);
+        for (const auto& [entry, value] : data.GetEntries())
+            call += " " + Hex(entry) + "=" +
+                    std::to_string(value.m_eType == Data::dvt_Bool ? int32_t(value.m_Value.m_Payload.m_bValue)
+                                                                   : value.m_Value.m_Payload.m_iValue);
+        calls.push_back(call);
+    }
+    static std::string Hex(uint32_t value)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08x", value);
+        return text;
+    }
+    bool running = true;
+    std::vector<std::string> calls;
+};
+
+TEST_F(NetSessionCallbacksTest, RunningGameHearsTheSessionUnderItsKeys)
+{
+    RecordingGameLink link;
+    NetAppGameLink::Install(&link);
+    const struct
+    {
+        const char* name;
+        void (*report)(NetSessionCallbacks&);
+        std::vector<std::string> onHost;   // with this machine host
+        std::vector<std::string> onClient; // with another machine host
+    } cases[] = {
+        {"a player registered", [](NetSessionCallbacks& c) { c.OnPlayerVersionRegistered(1); }, {"23cabda3 1"}, {}},
+        {"a player asks for a snapshot", [](NetSessionCallbacks& c) { c.NotifyPlayerStatus(2); }, {"79aba4fe 2"}, {}},
+        {"the host's own snapshot processed", [](NetSessionCallbacks& c) { c.OnPlayerSnapshotProcessed(0, true); },
+         {"c602a4da 0 00dc7d89=1 4726fb97=1"}, {}},
+        {"another's processed again", [](NetSessionCallbacks& c) { c.OnPlayerSnapshotProcessed(1, false); },
+         {"c602a4da 1 00dc7d89=0 4726fb97=0"}, {}},
+        {"two players swapped", [](NetSessionCallbacks& c) { c.OnPlayersSwapped(1, 2); }, {"dd63e281 1 aad94993=2"},
+         {}},
+        {"a player left", [](NetSessionCallbacks& c) { c.OnPlayerRemoved(3); }, {"41e7a9a4 3 f1995fd1=0"}, {}},
+        {"a host migration begins", [](NetSessionCallbacks& c) { c.OnHostMigrationStarted(1); }, {"54a274f6 1"},
+         {"54a274f6 1"}},
+        {"a host migrated", [](NetSessionCallbacks& c) { c.OnHostMigrated(1, 0); }, {"7d1b3c78 1"}, {"7d1b3c78 1"}},
+    };
+    HostNetworkGame();
+    for (const auto& entry : cases)
+    {
+        link.calls.clear();
+        entry.report(*m_callbacks);
+        EXPECT_EQ(link.calls, entry.onHost) << entry.name;
+    }
+    m_pSession->GetPlayerManager()->m_iHostPlayerID = 5;
+    ASSERT_FALSE(m_pSession->IsHost());
+    for (const auto& entry : cases)
+    {
+        link.calls.clear();
+        entry.report(*m_callbacks);
+        EXPECT_EQ(link.calls, entry.onClient) << entry.name;
+    }
+    // No game runs: nothing reaches the library.
+    link.running = false;
+    m_pSession->GetPlayerManager()->m_iHostPlayerID = 0;
+    for (const auto& entry : cases)
+    {
+        link.calls.clear();
+        entry.report(*m_callbacks);
+        EXPECT_TRUE(link.calls.empty()) << entry.name;
+    }
+    NetAppGameLink::Install(nullptr);
+}
+
+// A joining player takes the slot when its version is registered, unless the slot is an
+// observer's or the automation harness seats players itself.
+TEST_F(NetSessionCallbacksTest, RegisteredPlayerIsSeatedUnlessObserverOrAutomation)
+{
+    FaceFakes::FakeApplicationServices app;
+    const struct
+    {
+        int32_t status;
+        bool automation;
+        int32_t after;
+    } cases[] = {
+        {SS_COMPUTER, false, SS_TAKEN},
+        {SS_OPEN, false, SS_TAKEN},
+        {SS_OBSERVER, false, SS_OBSERVER},
+        {SS_COMPUTER, true, SS_COMPUTER},
+    };
+    for (const auto& entry : cases)
+    {
+        HostNetworkGame();
+        app.automationActive = entry.automation;
+        m_pLive->GetPlayer(2)->SetSlotStatus(entry.status);
+        Published();
+        m_seen.connected.clear();
+        m_callbacks->OnPlayerVersionRegistered(2);
+        EXPECT_EQ(m_pLive->GetPlayer(2)->GetSlotStatus(), entry.after) << entry.status << " " << entry.automation;
+        EventSystem_LocalMachine::Publish();
+        EXPECT_EQ(m_seen.connected, std::vector<int32_t>{2}) << "the manager greets the newcomer either way";
     }
 }
 

@@ -269,6 +269,11 @@ TEST_F(NetworkManagerFlows, AnswersWithoutASession)
     ASSERT_EQ(m_manager->HostGame(0, false), NETRESULT_OK);
     EXPECT_FALSE(m_manager->IsPlayerKicked(64));
     EXPECT_FALSE(m_manager->IsPlayerKicked(-1));
+
+    // The LAN name comes from the networking library: no store here, so user at computer.
+    std::string name;
+    NetworkManager::GetPlayerName(name, true);
+    EXPECT_NE(name.find('@'), std::string::npos) << name;
 }
 
 // The turn barrier of a hosted game of one machine goes through the real game-sync manager:

@@ -7,6 +7,7 @@
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
 #include "App/Network/NetAppMessages.h"
 #include "App/Network/NetworkManager.h"
+#include "Netlace/FNetSession.h"
 #include "App/GameCoreSupport/ApplicationServices.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/NativeGuard.h"
@@ -40,6 +41,13 @@ int32_t IntArgument(lua_State* state, int index)
 NetSessionStandIn* Session()
 {
     return NetworkManager::Get() ? NetworkManager::GetSession() : nullptr;
+}
+
+// The networking library's session of the game, null outside one.
+FNetSession* LiveSession()
+{
+    const NetworkManager* manager = NetworkManager::Get();
+    return manager ? manager->GetNetSession() : nullptr;
 }
 
 // ---- Save paths from scripts ----
@@ -267,7 +275,7 @@ int BroadcastPlayerInfo(lua_State* state)
 int BroadcastGameConfig(lua_State* state)
 {
     const bool flag = lua_toboolean(state, 1) != 0;
-    if (!Session() || !NetworkManager::IsHost())
+    if ((!Session() && !LiveSession()) || !NetworkManager::IsHost())
         return 0;
     NetGameConfig message(flag);
     NetworkManager::BroadcastMessage(message);
@@ -277,6 +285,11 @@ int BroadcastGameConfig(lua_State* state)
 int KickPlayer(lua_State* state)
 {
     const int32_t player = IntArgument(state, 1);
+    if (FNetSession* live = LiveSession(); live && live->IsHost())
+    {
+        live->SendKicked(player, kKickByHost);
+        return 0;
+    }
     NetSessionStandIn* session = Session();
     if (session && NetworkManager::IsHost())
         session->SendKicked(session->GetPlayerManager(), player, kKickByHost);
@@ -353,6 +366,11 @@ int GetGameConfigurationSaveType(lua_State* state)
 
 int GetTransportType(lua_State* state)
 {
+    if (const FNetSession* live = LiveSession())
+    {
+        lua_pushinteger(state, live->GetTransportType());
+        return 1;
+    }
     const NetSessionStandIn* session = Session();
     lua_pushinteger(state, session ? session->GetTransportType() : 0);
     return 1;

@@ -28,11 +28,8 @@ uint64_t CurrentSteamLobby()
     const NetworkManager* manager = NetworkManager::Get();
     if (!manager)
         return 0;
-    // The store lobby the networking library created or entered comes first.
-    if (const uint64_t id = manager->GetSteamLobbyID())
-        return id;
-    const NetLobby* lobby = manager->GetLobby();
-    return lobby ? lobby->GetSteamLobbyId() : 0;
+    // The store lobby the networking library created or entered.
+    return manager->GetSteamLobbyID();
 }
 
 void PushId(lua_State* state, uint64_t id)

@@ -3,6 +3,7 @@
 // to a temporary documents folder.
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
 #include "App/Network/NetAppMessages.h"
@@ -267,6 +268,26 @@ TEST_F(NetworkLibraryTest, CallsReachTheManagerAndTheSession)
     };
     for (const auto& entry : queries)
         EXPECT_EQ(this->Call(entry.script), entry.expected) << entry.script;
+}
+
+// With the manager on the networking library, the scripts act on its live session.
+TEST_F(NetworkLibraryTest, ScriptsReachTheLiveSession)
+{
+    NetworkManager* manager = NetworkManager::Create();
+    manager->Initialize();
+    EXPECT_EQ(Call("Network.BroadcastGameConfig(true)"), "0:");
+    EXPECT_TRUE(Messages().empty()) << "no session: nothing to send";
+    GameCoreConfiguration::Get()->SetDefaults(ConfigKey::HOTSEAT);
+    GameCoreConfiguration::Get()->GetPlayer(0)->SetSlotStatus(SS_TAKEN);
+    ASSERT_EQ(Call("Network.HostGame(ServerType.SERVER_TYPE_HOTSEAT)"), "1:1");
+    EXPECT_EQ(Call("Network.IsInSession()"), "1:true");
+    EXPECT_EQ(Call("Network.IsHost()"), "1:true");
+    EXPECT_EQ(Call("Network.GetTransportType()"), "1:0"); // hot-seat has no transport
+    EXPECT_EQ(Call("Network.BroadcastGameConfig(true)"), "0:");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"GameConfig -1  0 0 flag"});
+    EXPECT_EQ(Call("Network.LeaveGame()").substr(0, 2), "1:");
+    EXPECT_EQ(Call("Network.IsInSession()"), "1:false");
+    GameCoreConfiguration::Get()->Reset();
 }
 
 TEST_F(NetworkLibraryTest, MessagesFollowTheHostAndClientRules)

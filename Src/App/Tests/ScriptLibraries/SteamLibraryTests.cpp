@@ -18,6 +18,10 @@
 #include "Store/Steam.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -220,39 +224,46 @@ TEST_F(SteamLibraryTest, UserFriendsAndRichPresence)
     EXPECT_EQ(Call("Steam.GetRichPresence('76561197960287930', 'status')"), "1:In a match");
 }
 
+// A UDP port no one holds at the moment of asking (the LAN lobby's discovery port).
+uint16_t FreeUdpPort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
 TEST_F(SteamLibraryTest, InvitationsNeedAStoreLobby)
 {
     StartStore();
+    setenv("AUREVANT_NET_BIND", "127.0.0.1", 1);
+    setenv("AUREVANT_NET_BROADCAST", "127.0.0.1", 1);
+    setenv("AUREVANT_NET_DISCOVERY_PORT", std::to_string(FreeUdpPort()).c_str(), 1);
+    Netlace::ReloadTransportSettings();
     NetworkManager* manager = NetworkManager::Create();
     ASSERT_NE(manager, nullptr);
-    manager->SetInitLobbyResultForTests(true);
-    const uint64_t lobbyId = CSteamID(77, k_EChatInstanceFlagLobby, 1, k_EAccountTypeChat).ConvertToUint64();
-    const std::string lobbyText = std::to_string(lobbyId);
+    manager->Initialize();
 
-    // No lobby, then a LAN lobby (even with an id): nothing is sent.
+    // No lobby, then a LAN lobby: nothing is sent.
     for (int lobbyType : {0, 1})
     {
         SCOPED_TRACE(lobbyType);
-        if (lobbyType != 0)
-        {
-            ASSERT_TRUE(manager->InitLobby(lobbyType));
-            manager->GetLobby()->SetSteamLobbyId(lobbyId);
-        }
+        ASSERT_TRUE(manager->InitLobby(lobbyType));
+        EXPECT_EQ(manager->GetNetLobby() != nullptr, lobbyType != 0);
         EXPECT_EQ(Call("Steam.InviteUserToGame('76561197960287930')"), "0");
         EXPECT_EQ(Call("Steam.ActivateInviteOverlay()"), "0");
         EXPECT_EQ(Store::Test::GetLastFriendsRequest(), "");
     }
-
-    ASSERT_TRUE(manager->InitLobby(2));
-    EXPECT_EQ(Call("Steam.InviteUserToGame('76561197960287930')"), "0");
-    EXPECT_EQ(Store::Test::GetLastFriendsRequest(), ""); // the lobby has no store id yet
-    manager->GetLobby()->SetSteamLobbyId(lobbyId);
-    EXPECT_EQ(Call("Steam.InviteUserToGame('76561197960287930')"), "0");
-    EXPECT_EQ(Store::Test::GetLastFriendsRequest(),
-              "invite|+connect_lobby " + lobbyText + "|76561197960287930");
-    EXPECT_EQ(Call("Steam.ActivateInviteOverlay()"), "0");
-    EXPECT_EQ(Store::Test::GetLastFriendsRequest(), "invite-dialog||" + lobbyText);
     EXPECT_NE(Call("Steam.InviteUserToGame()").find("error: bad argument #1"), std::string::npos);
+    NetworkManager::Destroy();
+    for (const char* name : {"AUREVANT_NET_BIND", "AUREVANT_NET_BROADCAST", "AUREVANT_NET_DISCOVERY_PORT"})
+        unsetenv(name);
+    Netlace::ReloadTransportSettings();
 }
 
 TEST_F(SteamLibraryTest, WithoutTheStoreEverythingIsNeutral)
@@ -305,6 +316,10 @@ TEST_F(SteamLibraryTest, InvitationsNameTheStoreLobbyOfTheHostedGame)
     NetworkManager* manager = NetworkManager::Create();
     ASSERT_NE(manager, nullptr);
     manager->Initialize();
+    // A store lobby that has not yet been made in the store has no id to invite to.
+    ASSERT_TRUE(manager->InitLobby(2));
+    EXPECT_EQ(Call("Steam.InviteUserToGame('76561197960287930')"), "0");
+    EXPECT_EQ(Store::Test::GetLastFriendsRequest(), "");
     ASSERT_EQ(manager->HostGame(2, false), NETRESULT_OK);
     for (int i = 0; i < 200 && manager->GetSteamLobbyID() == 0; ++i)
     {
@@ -316,6 +331,8 @@ TEST_F(SteamLibraryTest, InvitationsNameTheStoreLobbyOfTheHostedGame)
     EXPECT_EQ(Call("Steam.InviteUserToGame('76561197960287930')"), "0");
     EXPECT_EQ(Store::Test::GetLastFriendsRequest(),
               "invite|+connect_lobby " + std::to_string(lobby) + "|76561197960287930");
+    EXPECT_EQ(Call("Steam.ActivateInviteOverlay()"), "0");
+    EXPECT_EQ(Store::Test::GetLastFriendsRequest(), "invite-dialog||" + std::to_string(lobby));
     NetworkManager::Destroy();
     unsetenv("AUREVANT_STORE_SERVICE");
     unsetenv("AUREVANT_NET_BIND");

@@ -1,0 +1,111 @@
+// Two processes on loop-back: the program hosts a LAN game through an automation script that
+// calls the Network table, and the networking library's test peer joins it. The host greets
+// the newcomer with the whole configuration and its registration; the peer lists both.
+#include "AppHost/AppHost.h"
+#include "AppHost/MachineFacts.h"
+#include "../GameCoreSupport/GameCoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace TwoProcessLanGameTests
+{
+namespace fs = std::filesystem;
+using GameCoreTest::Quote;
+
+uint16_t FreeUdpPort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The version text the program announces in the handshake: its build's file version.
+std::string ProgramVersion()
+{
+    AppHost::FileVersion version{};
+    const std::string self = AppHost::GetExecutablePath();
+    AppHost::ReadFileVersion(&version, std::u16string(self.begin(), self.end()).c_str());
+    char text[128];
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d (%d)", version.major, version.minor, version.build,
+                  version.revision, version.changelist);
+    return text;
+}
+
+TEST(TwoProcessLanGame, PeerJoinsTheProgramsHostedGame)
+{
+    char pattern[] = "/tmp/aurevant6-lan-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path home = pattern;
+    const fs::path logs = home / "Documents" / "My Games" / "Aurevant VI" / "Logs";
+    const std::string port = std::to_string(FreeUdpPort());
+    const std::string discovery = std::to_string(FreeUdpPort());
+    // The peer is given the host's address once the script says it hosts.
+    const std::string script =
+        "export AUREVANT_NET_BIND=127.0.0.1 AUREVANT_NET_BROADCAST=127.0.0.1 AUREVANT_NET_GAME_PORT=" + port +
+        " AUREVANT_NET_DISCOVERY_PORT=" + discovery + "\n" +
+        "cd " + Quote(AUREVANT_SOURCE_DIR) + "\n" +
+        "HOME=" + Quote(home.string()) + " XDG_DOCUMENTS_DIR= " + Quote(AUREVANT6_PATH) +
+        " -AcceptEULA -TickIntervalInMS 5 -autoscript " +
+        Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/mphost.lua") +
+        " -autoparams WaitFrames=3000 -autoexit 50 > " + Quote((home / "host.out").string()) + " 2>&1 &\n" +
+        "host=$!\n" +
+        "for i in $(seq 1 400); do grep -qs 'Hosting a LAN game' " + Quote((logs / "Automation.log").string()) +
+        " && break; sleep 0.1; done\n" +
+        "echo 127.0.0.1:" + port + " > " + Quote((home / "address").string()) + "\n" +
+        Quote(NETLACE_PEER_PATH) + " --role join --seconds 2 --version " + Quote(ProgramVersion()) +
+        " --address-file " + Quote((home / "address").string()) + " --logs " + Quote((home / "peer").string()) +
+        " > " + Quote((home / "peer.json").string()) + "\n" +
+        "wait $host\n";
+    std::ofstream(home / "run.sh") << script;
+    const int status = std::system(("bash " + Quote((home / "run.sh").string())).c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string host = ReadFile(home / "host.out");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << host;
+
+    const std::string peer = ReadFile(home / "peer.json");
+    EXPECT_NE(peer.find("\"local\": 1"), std::string::npos) << peer;
+    // The host's own registration comes with the introduction; then the configuration and
+    // the newcomer's registration.
+    EXPECT_NE(peer.find("0, 1209]"), std::string::npos) << peer;
+
+    const std::string automation = ReadFile(logs / "Automation.log");
+    EXPECT_NE(automation.find("MultiplayerPlayerConnected 1"), std::string::npos) << automation;
+    EXPECT_NE(automation.find("Test complete: PASS"), std::string::npos) << automation;
+    const std::string connection = ReadFile(logs / "net_connection_debug.log");
+    EXPECT_NE(connection.find(" Attempting to host game.  ServerType: 1\r\n"), std::string::npos) << connection;
+    // The configuration the newcomer was sent holds every player section, the map and the game.
+    const std::string messages = ReadFile(logs / "net_message_debug.log");
+    EXPECT_NE(messages.find("NetGameConfig : sections(66) player sections(64)"), std::string::npos)
+        << messages.substr(0, 2000);
+    EXPECT_NE(messages.find("NetAppRegister"), std::string::npos) << messages.substr(0, 2000);
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+}
+} // namespace TwoProcessLanGameTests
