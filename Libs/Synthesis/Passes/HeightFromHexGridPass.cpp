@@ -80,7 +80,8 @@ void HeightFromHexGridPass::SetupGlobal(const Input& input, JobContext&, const A
     m_grid = nullptr;
     m_detail = nullptr;
     m_blocks = TileBlockList();
-    m_classBitsAcquired = input.hexMap && HexClassBitGrid::Acquire(*input.hexMap, persistent) != nullptr;
+    const uint32_t* classBits = nullptr;
+    m_classBitsAcquired = input.hexMap && AcquireClassBits(*input.hexMap, persistent, classBits);
     const FloatGridPayload* grid = FindDetailGrid(input, gridId);
     if (!grid || !input.hexMap)
         return; // no detail grid: the pass does nothing

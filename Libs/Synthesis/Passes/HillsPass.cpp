@@ -187,7 +187,8 @@ void HillsPass::SetupGlobal(const Input& input, JobContext&, const AllocatorRef&
     m_layerCodes = nullptr;
     m_blocks = TileBlockList();
     layerCount = std::min(layerCount, kMaxLayers);
-    m_classBitsAcquired = input.hexMap && HexClassBitGrid::Acquire(*input.hexMap, persistent) != nullptr;
+    const uint32_t* classBits = nullptr;
+    m_classBitsAcquired = input.hexMap && AcquireClassBits(*input.hexMap, persistent, classBits);
     if (!input.hexMap || input.hexMap->width <= 0 || input.hexMap->height <= 0 || layerCount == 0)
         return;
     const HexMap& map = *input.hexMap;

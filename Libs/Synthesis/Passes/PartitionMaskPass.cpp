@@ -407,8 +407,7 @@ void PartitionMaskPass::SetupGlobal(const Input& input, JobContext&, const Alloc
     m_quadCornerCount = 0;
     if (!input.hexMap)
         return; // nothing to mask: ProcessTile does nothing
-    m_classBits = HexClassBitGrid::Acquire(*input.hexMap, persistent);
-    m_classBitsAcquired = m_classBits != nullptr;
+    m_classBitsAcquired = AcquireClassBits(*input.hexMap, persistent, m_classBits);
     m_cellToHex = CellToHex(input);
     ZhqMatrixRow doubling;
     ZhqMatrixRow::UniformScaling(doubling, 2.0f);

@@ -1,5 +1,6 @@
 #include "Synthesis/Passes/PassInputs.h"
 
+#include "Synthesis/BlockList.h"
 #include "Synthesis/StructureStore.h"
 
 namespace Synthesis
@@ -33,5 +34,11 @@ const FloatGridPayload* FindDetailGrid(const Input& input, uint32_t id)
                    slot->payload.detailGrid.height > 0
                ? &slot->payload.detailGrid
                : nullptr;
+}
+bool AcquireClassBits(const HexMap& map, const AllocatorRef& reference, const uint32_t*& words)
+{
+    const uint32_t before = HexClassBitGrid::UseCount();
+    words = HexClassBitGrid::Acquire(map, reference);
+    return HexClassBitGrid::UseCount() > before;
 }
 } // namespace Synthesis

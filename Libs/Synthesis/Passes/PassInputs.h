@@ -12,6 +12,7 @@ namespace Synthesis
 {
 struct FeatureLineGraph;
 struct FloatGridPayload;
+struct HexMap;
 
 // Cell cube vectors to hex cube coordinates, and back; the fourth matrix maps cells to the world.
 inline const ZhqMatrixRow& CellToHex(const Input& input)
@@ -49,6 +50,10 @@ inline void MapCube(const ZhqMatrixRow& m, float a, float b, float& u, float& v)
 // another kind).
 const FeatureLineGraph* FindGraph(const Input& input, uint32_t id);
 const FloatGridPayload* FindDetailGrid(const Input& input, uint32_t id);
+
+// Takes a use of the shared hex class bit grid; true when a use was taken (then Release must
+// follow), which can be so with no words for an empty map.
+bool AcquireClassBits(const HexMap& map, const AllocatorRef& reference, const uint32_t*& words);
 
 // A column brought onto a map of `width` columns (non-negative remainder); width must be > 0.
 inline int32_t WrapColumn(int64_t column, int32_t width)

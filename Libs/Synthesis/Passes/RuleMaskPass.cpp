@@ -199,8 +199,7 @@ void RuleMaskPass::SetupGlobal(const Input& input, JobContext&, const AllocatorR
     m_classBitsAcquired = false;
     if (!input.hexMap || input.hexMap->width <= 0 || input.hexMap->height <= 0 || !rules || ruleCount == 0)
         return; // no rule or no map: nothing changes
-    m_classBits = HexClassBitGrid::Acquire(*input.hexMap, persistent);
-    m_classBitsAcquired = m_classBits != nullptr;
+    m_classBitsAcquired = AcquireClassBits(*input.hexMap, persistent, m_classBits);
     m_hexMapSize = {input.hexMap->width, input.hexMap->height};
     m_wrap = input.hexMap->wrapX != 0;
     m_matrix = CellToHex(input);

@@ -108,8 +108,8 @@ void SandDunePass::SetupGlobal(const Input& input, JobContext&, const AllocatorR
                                const AllocatorRef& temporary)
 {
     m_blocks = TileBlockList();
-    m_classBits = input.hexMap ? HexClassBitGrid::Acquire(*input.hexMap, persistent) : nullptr;
-    m_classBitsAcquired = m_classBits != nullptr;
+    m_classBits = nullptr;
+    m_classBitsAcquired = input.hexMap && AcquireClassBits(*input.hexMap, persistent, m_classBits);
     if (!m_classBits || input.hexMap->width <= 0 || input.hexMap->height <= 0)
         return;
     m_hexMapSize = {input.hexMap->width, input.hexMap->height};

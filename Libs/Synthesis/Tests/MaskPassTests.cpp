@@ -164,30 +164,35 @@ TEST(MaskPassTest, TheContourStripSetsCellsOnOneSideOfTheContourOnly)
 
 TEST(MaskPassTest, AStripWiderThanABlockHasNoHoles)
 {
-    MaskRun run(true);
-    run.mask.quadWidthShift = -2; // 500 cells: quads far larger than a 32-cell block
-    const auto contour = [](float, float b) { return Float2{200.0f, b}; };
-    const LineGraph offset(6, contour), spline(6, contour);
+    MaskRun run(false); // all water: only the strip sets cells
+    run.mask.quadWidthShift = 1; // 62.5 cells: quads about 72 cells wide, blocks 32
+    // Two nodes 80 cells apart: one quad, 72 x 80 cells, that holds whole blocks.
+    const auto contour = [](float j, float) { return Float2{40.0f, 8.0f + 80.0f * j}; };
+    const LineGraph offset(2, contour), spline(2, contour);
     run.structures = {spline.Slot(1), offset.Slot(2)};
     ASSERT_TRUE(run.Go(4));
-    // The strip's side is the side its cells are set on; every cell of the contour's stretch
-    // on that side is set.
-    uint32_t left = 0, right = 0;
-    for (int32_t x = 150; x < 250; ++x)
-    {
-        const int32_t y = 30 + (x >> 1); // cube b = 30, in the middle of the stretch
-        (x < 200 ? left : right) += run.capture.At(x, y) == kLand;
-    }
-    ASSERT_TRUE(left == 0 || right == 0) << left << " left, " << right << " right";
-    const bool toLeft = left > 0;
-    uint32_t holes = 0;
-    for (int32_t b = 12; b < 52; ++b)
-        for (int32_t x = toLeft ? 100 : 201; x < (toLeft ? 200 : kGridX); ++x)
+    // The quad is a parallelogram from the contour (a = 40, b from 8 to 88) to its side 72
+    // cells along a and 36 down b. Every cell well inside it is set, also in the blocks no
+    // quad corner or edge reaches; nothing left of the contour is.
+    uint32_t holes = 0, inside = 0, left = 0;
+    for (int32_t x = 0; x < 150; ++x)
+        for (int32_t b = -40; b < 100; ++b)
         {
             const int32_t y = b + (x >> 1);
-            if (y < kGridY && MaskRun::WaterHexOnTheMap(MaskRun::HexOf(x, y)))
-                holes += run.capture.At(x, y) != kLand;
+            if (y < 0 || y >= kGridY)
+                continue;
+            const bool set = run.capture.At(x, y) == kLand;
+            const float slide = 0.5f * static_cast<float>(x - 40);
+            if (x < 40)
+                left += set;
+            else if (x >= 44 && x <= 108 && b >= 10 - slide && b <= 86 - slide)
+            {
+                ++inside;
+                holes += !set;
+            }
         }
+    EXPECT_EQ(left, 0u);
+    EXPECT_GT(inside, 1000u);
     EXPECT_EQ(holes, 0u);
 }
 
