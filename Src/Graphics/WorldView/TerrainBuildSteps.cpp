@@ -21,12 +21,6 @@ void ReleaseStructures(TerrainBuildStepArgs& args)
     args.input.structureCount = 0;
 }
 
-void BuildTerrainDatabases(TerrainBuildStepArgs& args, TerrainContext& context)
-{
-    (void)args;
-    (void)context;
-}
-
 void SplitCellQuarters(TerrainCellGrid& grid)
 {
     TerrainCell* cells = grid.GetCells();
