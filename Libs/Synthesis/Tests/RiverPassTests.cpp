@@ -201,6 +201,38 @@ TEST(RiverPassTest, FortyRiversMeetingAtOneHexBlendInOrderWithoutHarm)
     EXPECT_EQ(run.heights.At(8, 8), 10.0f);
 }
 
+TEST(RiverPassTest, OneThreadAndEightGiveTheSameGround)
+{
+    std::vector<std::vector<float>> heights;
+    std::vector<std::vector<uint32_t>> ids;
+    for (const int32_t threads : {1, 8})
+    {
+        // Winding rivers of several widths and classes, over every tile of the grid.
+        std::vector<std::vector<Float2>> lines;
+        for (int k = 0; k < 3; ++k)
+        {
+            std::vector<Float2> line;
+            for (int i = 0; i < 16; ++i)
+                line.push_back({4.0f + 12.0f * static_cast<float>(i),
+                                24.0f + 36.0f * static_cast<float>(k) + 10.0f * std::sin(0.7f * static_cast<float>(i + k))});
+            lines.push_back(line);
+        }
+        LinesGraph b(lines, 4), a({}, 4);
+        SetRiver(b, 0, 16, 5.0f, 1.0f, 0.5f);
+        SetRiver(b, 16, 32, 9.0f, 3.0f, 1.5f);
+        SetRiver(b, 32, 48, 3.0f, 0.0f, 2.0f);
+        RiverRun run;
+        const uint8_t noise[4] = {0, 3, 1, 2};
+        run.pass.edgeNoise = ImageView{noise, -0.1f, 0.1f, 2, 2, 2};
+        ASSERT_TRUE(run.Run(b, a, threads));
+        heights.push_back(run.heights.heights);
+        ids.push_back(run.capture.words);
+    }
+    EXPECT_EQ(heights[0], heights[1]);
+    EXPECT_EQ(ids[0], ids[1]);
+    EXPECT_NE(std::count(ids[0].begin(), ids[0].end(), kRiver), 0);
+}
+
 TEST(RiverPassTest, NearestPointsOnCurvesAgreeWithDenseSampling)
 {
     std::mt19937 random(1234);
