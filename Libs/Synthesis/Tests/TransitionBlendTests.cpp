@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace TransitionBlendTests
 {
 using namespace Synthesis;
@@ -136,6 +138,42 @@ TEST(TransitionBlendTest, WithoutItsContourOrItsProfilesThePassChangesNothing)
         ASSERT_TRUE(run.Run(pass));
         EXPECT_EQ(run.heights.At(48, 64), heightAt64) << c;
         EXPECT_EQ(run.capture.At(48, 64), kLand) << c;
+    }
+}
+TEST(TransitionBlendTest, HostileContoursLeaveCellsAsTheyWere)
+{
+    const struct
+    {
+        const char* name;
+        float target, weight, reach;
+        int32_t channelCount;
+        uint32_t profileCount;
+    } cases[] = {
+        {"target not a number", NAN, 1.0f, 16.0f, 3, 2},
+        {"weight not a number", 100.0f, NAN, 16.0f, 3, 2},
+        {"reach not a number", 100.0f, 1.0f, NAN, 3, 2},
+        {"negative reach", 100.0f, 1.0f, -16.0f, 3, 2},
+        {"no weight channel", 100.0f, 1.0f, 16.0f, 1, 2},
+        {"more channels than there are", 100.0f, 1.0f, 16.0f, 9, 0},
+    };
+    for (const auto& c : cases)
+    {
+        LinesGraph contour({{{16, 64}, {48, 64}, {80, 64}}}, 3);
+        contour.Set(0, 0, 3, c.target);
+        contour.Set(1, 0, 3, c.weight);
+        BlendRun run;
+        run.structures.push_back(contour.Slot(1));
+        // Flags 3 (raise and lower) without bit 3: a cell is written only with a number.
+        const TransitionRecord records[1] = {{kLand, 0, 3, c.profileCount, kProfiles, kProfileIds}};
+        TransitionHeightBlendPass pass = MakePass(records, 1);
+        pass.reach = c.reach;
+        pass.channelCount = c.channelCount;
+        ASSERT_TRUE(run.Run(pass)) << c.name;
+        for (const int32_t y : {56, 64, 72})
+        {
+            EXPECT_EQ(run.heights.At(48, y), 10.0f) << c.name << " row " << y;
+            EXPECT_EQ(run.capture.At(48, y), kLand) << c.name << " row " << y;
+        }
     }
 }
 } // namespace TransitionBlendTests

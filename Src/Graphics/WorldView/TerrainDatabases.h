@@ -25,7 +25,7 @@ struct TerrainRiverSourcePlot;
 class TerrainWonderReceiver
 {
 public:
-    // The plots a wonder occupies (keys: column low, row high), its rotation and piece name hash.
+    // The plots a wonder occupies (keys: column low, row high), its rotation and its name hash.
     virtual void AddNaturalWonder(const uint64_t* plotKeys, uint32_t count, uint32_t rotation, uint32_t nameHash) = 0;
     virtual void AddRiverSource(uint64_t plotKey, uint32_t rotation, uint32_t nameHash) = 0;
 
