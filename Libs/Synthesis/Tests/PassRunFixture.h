@@ -147,6 +147,62 @@ struct LineGraph
     }
 };
 
+// Open lines through world points (on the CellsToWorld plane), each line's nodes in order
+// (node j's parent j + 1), with `channelCount` float channels per node, all 0 at first; the
+// walk writes the lines in order and each from its first point.
+struct LinesGraph
+{
+    std::vector<Synthesis::FeatureLineNode> nodes;
+    std::vector<std::vector<float>> channels;
+    Synthesis::FeatureLineGraph graph{};
+    LinesGraph(const std::vector<std::vector<Synthesis::Float2>>& lines, uint32_t channelCount)
+    {
+        using Synthesis::Links::kEmpty;
+        for (const std::vector<Synthesis::Float2>& line : lines)
+        {
+            const uint32_t first = static_cast<uint32_t>(nodes.size());
+            for (size_t j = 0; j < line.size(); ++j)
+            {
+                Synthesis::FeatureLineNode node{};
+                const uint32_t index = first + static_cast<uint32_t>(j);
+                node.position[0] = line[j].x;
+                node.position[1] = line[j].y - 0.5f * line[j].x;
+                node.position[2] = -node.position[0] - node.position[1];
+                node.position[3] = 1.0f;
+                node.prev = j + 1 < line.size() ? Synthesis::Links::Make(index + 1, 1) : kEmpty;
+                for (uint32_t& link : node.next)
+                    link = kEmpty;
+                node.next[0] = j > 0 ? Synthesis::Links::Make(index - 1, 1) : kEmpty;
+                node.kind = 1;
+                nodes.push_back(node);
+            }
+        }
+        const uint32_t count = static_cast<uint32_t>(nodes.size());
+        channels.assign(channelCount, std::vector<float>(count, 0.0f));
+        graph.capacity = count;
+        graph.nodes = nodes.data();
+        for (uint32_t c = 0; c < channelCount; ++c)
+            graph.floatChannels[c] = Synthesis::FloatChannel{count, channels[c].data()};
+        graph.floatChannelCount = channelCount;
+    }
+    LinesGraph(const LinesGraph&) = delete;
+    LinesGraph& operator=(const LinesGraph&) = delete;
+    // Channel c of nodes [first, end) set to v.
+    void Set(uint32_t c, uint32_t first, uint32_t end, float v)
+    {
+        for (uint32_t n = first; n < end && n < channels[c].size(); ++n)
+            channels[c][n] = v;
+    }
+    Synthesis::StructureSlot Slot(uint32_t id) const
+    {
+        Synthesis::StructureSlot slot{};
+        slot.id = id;
+        slot.kind = Synthesis::PayloadKind::FeatureLineGraph;
+        slot.payload.graph.graph = graph;
+        return slot;
+    }
+};
+
 struct PassRun
 {
     Synthesis::Settings settings;

@@ -214,6 +214,7 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
 
         // Steps 10-12.
         TerrainBuildStepArgs args = {parameters, materials, input, passList, kPassCapacity, persistent, temporary, log};
+        args.riverSources = riverSources;
         Platform::Timer timer;
         timer.Start();
         GenerateStructures(args);

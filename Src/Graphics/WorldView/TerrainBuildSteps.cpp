@@ -6,22 +6,6 @@
 #include "Synthesis/Pipeline.h"
 #include "Synthesis/StructureStore.h"
 
-namespace
-{
-// The land of a map without passes of its own: every tile left at the cleared height.
-class FlatLandPass final : public Synthesis::MapPass
-{
-public:
-    FlatLandPass() { name = "FlatLand"; }
-    void SetupGlobal(const Synthesis::Input&, Synthesis::JobContext&, const Synthesis::AllocatorRef&,
-                     const Synthesis::AllocatorRef&) override
-    {
-    }
-    void Release(const Synthesis::AllocatorRef&, Synthesis::LogLines*) override {}
-    void ProcessTile(Synthesis::JobContext&, const Synthesis::Tile&, Synthesis::JobData&) override {}
-};
-} // namespace
-
 void ReleaseStructures(TerrainBuildStepArgs& args)
 {
     Synthesis::StructureStore store;
@@ -30,18 +14,6 @@ void ReleaseStructures(TerrainBuildStepArgs& args)
     store.slots = args.input.structures;
     store.Release(args.persistent);
     args.input.structureCount = 0;
-}
-
-void BuildTerrainDatabases(TerrainBuildStepArgs& args, TerrainContext& context)
-{
-    (void)args;
-    (void)context;
-}
-
-void SetupMapPasses(TerrainBuildStepArgs& args)
-{
-    if (args.passes.count < args.passCapacity)
-        args.passes.passes[args.passes.count++] = new FlatLandPass;
 }
 
 void SplitCellQuarters(TerrainCellGrid& grid)

@@ -3,6 +3,7 @@
 // passes read, the databases the world view reads, and the map passes themselves. Each has
 // its own file; the build calls them in this order and times each.
 #include <cstdint>
+#include <vector>
 
 namespace Synthesis
 {
@@ -16,6 +17,8 @@ class TerrainCellGrid;
 class TerrainContext;
 struct TerrainBuildMaterials;
 struct TerrainBuildParameters;
+struct TerrainRiverSourcePlot;
+class TerrainWonderReceiver;
 
 struct TerrainBuildStepArgs
 {
@@ -27,6 +30,10 @@ struct TerrainBuildStepArgs
     const Synthesis::AllocatorRef& persistent;
     const Synthesis::AllocatorRef& temporary;
     Synthesis::LogLines& log;
+    // Who shows the placed natural wonders and river sources, and the river-source list the
+    // build hands back (both may be null).
+    TerrainWonderReceiver* wonders = nullptr;
+    std::vector<TerrainRiverSourcePlot>* riverSources = nullptr;
 };
 
 // The map's structures into the input's store.
