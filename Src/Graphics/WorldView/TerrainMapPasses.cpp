@@ -13,11 +13,13 @@
 #include "Synthesis/Passes/ElementStampPass.h"
 #include "Synthesis/Passes/FillIDPass.h"
 #include "Synthesis/Passes/HeightFromHexGridPass.h"
+#include "Synthesis/Passes/HillsPass.h"
 #include "Synthesis/Passes/IDFromMaskPass.h"
 #include "Synthesis/Passes/MountainHeightPass.h"
 #include "Synthesis/Passes/PartitionMaskPass.h"
 #include "Synthesis/Passes/RiverPass.h"
 #include "Synthesis/Passes/RuleMaskPass.h"
+#include "Synthesis/Passes/SandDunePass.h"
 #include "Synthesis/Passes/TransitionHeightBlendPass.h"
 #include "Synthesis/Pipeline.h"
 
@@ -132,19 +134,8 @@ struct PassTables
     uint32_t iceIds[3];
     Synthesis::TransitionRecord ice[2];
     Synthesis::RiverProfile riverProfiles[3];
-};
-
-// Hills and dunes come from their own pass classes; until those are in, their places in the
-// list hold a step that leaves the tile as it is, so the order and names stay right.
-class ReliefPlaceholderPass final : public Synthesis::MapPass
-{
-public:
-    void SetupGlobal(const Synthesis::Input&, Synthesis::JobContext&, const Synthesis::AllocatorRef&,
-                     const Synthesis::AllocatorRef&) override
-    {
-    }
-    void Release(const Synthesis::AllocatorRef&, Synthesis::LogLines*) override {}
-    void ProcessTile(Synthesis::JobContext&, const Synthesis::Tile&, Synthesis::JobData&) override {}
+    Synthesis::HillImage hillImages[5]; // the hills, grassland, plains, tundra and snow views
+    uint32_t hillMasks[5][4];
 };
 
 struct PassContext
@@ -203,6 +194,54 @@ Synthesis::ImageView BankNoise(const TerrainMaterialSet& set)
     return image.Empty() ? Synthesis::ImageView{} : image;
 }
 
+Synthesis::HillImage HillImageOf(const TerrainHeightView& view)
+{
+    return Synthesis::HillImage{view.data, view.negativeBias, view.fromSample, static_cast<uint32_t>(view.rowPitch),
+                                view.width, view.height};
+}
+
+// "Standard Hills": the hills layer, then for each flat type with data a layer near rivers and
+// one away from them.
+Synthesis::MapPass* MakeHillsPass(uint32_t cellMask, const PassContext& c)
+{
+    auto* pass = new Synthesis::HillsPass;
+    pass->cellMask = cellMask;
+    pass->baseHeight = c.set.GetConstantA();
+    PassTables& t = c.tables;
+    uint32_t count = 0;
+    const auto add = [&](float scale, float strength, float gain, uint32_t image, Synthesis::HexPredicate predicate)
+    {
+        if (count < Synthesis::HillsPass::kMaxLayers)
+            pass->layers[count++] =
+                Synthesis::HillLayer{scale, strength, gain, &t.hillImages[image], t.hillMasks[image], predicate};
+    };
+    t.hillImages[0] = HillImageOf(c.set.GetHeightView(TerrainElementSlot::Hill));
+    const uint32_t hills[4] = {kHill, kGrassland | kPlains | kTundra | kTundraBlend | kSnow, kWaterClasses, kAll};
+    std::copy(hills, hills + 4, t.hillMasks[0]);
+    add(1.0f, 1.0f, 0.2f, 0, &Synthesis::HexClassTest);
+    const struct
+    {
+        TerrainElementSlot slot;
+        uint32_t classes;
+    } flats[4] = {{TerrainElementSlot::Grassland, kGrassland},
+                  {TerrainElementSlot::Plains, kPlains},
+                  {TerrainElementSlot::Tundra, kTundra | kTundraBlend},
+                  {TerrainElementSlot::Snow, kSnow}};
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        const TerrainHeightView& view = c.set.GetHeightView(flats[i].slot);
+        if (view.data == nullptr || view.width <= 0 || view.height <= 0)
+            continue; // no data: no layers for this type
+        t.hillImages[i + 1] = HillImageOf(view);
+        const uint32_t masks[4] = {kFlat, flats[i].classes, kWaterClasses, kAll};
+        std::copy(masks, masks + 4, t.hillMasks[i + 1]);
+        add(0.25f, 0.5f, 0.5f, i + 1, &Synthesis::HexClassNearRiverTest);
+        add(0.25f, 1.0f, 0.5f, i + 1, &Synthesis::HexClassAwayFromRiverTest);
+    }
+    pass->layerCount = count;
+    return pass;
+}
+
 Synthesis::MapPass* MakePass(const PassRow& row, const PassContext& c)
 {
     const uint32_t* w = row.words;
@@ -244,8 +283,22 @@ Synthesis::MapPass* MakePass(const PassRow& row, const PassContext& c)
         return pass;
     }
     case Kind::Dunes:
+    {
+        auto* pass = new Synthesis::SandDunePass;
+        pass->hexClassMask1 = w[0];
+        pass->hexClassMask2 = w[1];
+        pass->cellMask = w[2];
+        pass->baseLift = v.duneBase;
+        pass->duneHeight = v.duneHeight;
+        pass->frequency = v.duneWidth / 64.0f;
+        pass->distortion = v.duneNoise;
+        const float angle = -3.14159265f * v.duneAngle;
+        pass->directionSin = std::sin(angle);
+        pass->directionCos = std::cos(angle);
+        return pass;
+    }
     case Kind::Hills:
-        return new ReliefPlaceholderPass;
+        return MakeHillsPass(w[0], c);
     case Kind::ElementStamp:
     {
         auto* pass = new Synthesis::ElementStampPass;

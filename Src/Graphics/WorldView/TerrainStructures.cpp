@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -86,6 +87,13 @@ ElementType ElementTypeOf(const TerrainFootprint& footprint)
                                           static_cast<uint32_t>(slot.second), slot.bytes[0], slot.bytes[1], 0, 0,
                                           slot.blocking};
     }
+    // The piece's three views travel in the element data, as the stamp pass reads them.
+    static_assert(sizeof(TerrainHeightView) + 2 * sizeof(TerrainMaskView) == sizeof(type.elementData),
+                  "the element data holds the height, blend and identifier views");
+    uint8_t* data = reinterpret_cast<uint8_t*>(type.elementData);
+    std::memcpy(data, &footprint.heightView, sizeof(TerrainHeightView));
+    std::memcpy(data + sizeof(TerrainHeightView), &footprint.blendView, sizeof(TerrainMaskView));
+    std::memcpy(data + sizeof(TerrainHeightView) + sizeof(TerrainMaskView), &footprint.idView, sizeof(TerrainMaskView));
     return type;
 }
 

@@ -12,15 +12,18 @@
 #include "Synthesis/LogLines.h"
 #include "Synthesis/Passes/ConstantHeightPass.h"
 #include "Synthesis/Passes/ElementStampPass.h"
+#include "Synthesis/Passes/HillsPass.h"
 #include "Synthesis/Passes/PartitionMaskPass.h"
 #include "Synthesis/Passes/RiverPass.h"
 #include "Synthesis/Passes/RuleMaskPass.h"
+#include "Synthesis/Passes/SandDunePass.h"
 #include "Synthesis/Passes/TransitionHeightBlendPass.h"
 #include "Synthesis/Pipeline.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +146,28 @@ TEST(TerrainMapPassesTest, ValuesComeFromTheBuildAndTheMaterialSet)
     EXPECT_EQ(coast.transitions[1].flags, 11u);
     EXPECT_EQ(coast.transitions[1].profileIds[3], 22u);
     EXPECT_EQ(coast.transitions[1].profiles[0].samples, list.set.GetCurve(7).samples);
+
+    // The relief: dunes on desert hills with the art's numbers; the hills layer, and a near- and
+    // an away-from-river layer for each flat type whose element has data.
+    const auto& dunes = list.Pass<Synthesis::SandDunePass>("Desert Hills");
+    EXPECT_EQ(dunes.hexClassMask1, 2u);
+    EXPECT_EQ(dunes.hexClassMask2, 128u);
+    EXPECT_FLOAT_EQ(dunes.frequency, list.set.Values().duneWidth / 64.0f);
+    EXPECT_NEAR(dunes.directionSin, std::sin(-3.14159265f * list.set.Values().duneAngle), 1e-6f);
+    const auto& hills = list.Pass<Synthesis::HillsPass>("Standard Hills");
+    EXPECT_FLOAT_EQ(hills.baseHeight, 3.5f);
+    ASSERT_GE(hills.layerCount, 1u);
+    EXPECT_EQ(hills.layers[0].predicate, &Synthesis::HexClassTest);
+    EXPECT_FLOAT_EQ(hills.layers[0].gain, 0.2f);
+    EXPECT_EQ(hills.layers[0].masks[1], 32u | 64u | 256u | 512u | 1024u);
+    EXPECT_EQ(hills.layerCount % 2, 1u) << "pairs of layers after the first";
+    if (hills.layerCount > 1)
+    {
+        EXPECT_EQ(hills.layers[1].predicate, &Synthesis::HexClassNearRiverTest);
+        EXPECT_EQ(hills.layers[2].predicate, &Synthesis::HexClassAwayFromRiverTest);
+        EXPECT_FLOAT_EQ(hills.layers[1].strength, 0.5f);
+        EXPECT_EQ(hills.layers[1].image, hills.layers[2].image);
+    }
 
     const auto& river = list.Pass<Synthesis::RiverPass>("RiverHeights");
     EXPECT_EQ(river.riverId, 20u);
