@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace WorldView
 {
@@ -28,8 +29,11 @@ void TimeOfDayClock::Load(const Graphics::TimeOfDayArt* art, const TimeOfDayOpti
     m_fProgress = m_fElapsed = m_fDuration = 0.0f;
     m_bAnimating = options.ambientTimeOfDay;
     m_uCurrentSet = 0;
-    const float configured = static_cast<float>(options.defaultTimeOfDay);
-    m_fConfiguredTime = std::isfinite(configured) ? WrapHours(configured) : 0.0f;
+    // An option that is no finite float keeps the time configured before (converting one out
+    // of the float range is undefined).
+    const double configured = options.defaultTimeOfDay;
+    if (std::isfinite(configured) && std::fabs(configured) <= std::numeric_limits<float>::max())
+        SetConfiguredTime(static_cast<float>(configured));
     m_fAmbientTime = m_fConfiguredTime;
     m_pArt = art;
     RefreshFromArt();

@@ -88,9 +88,12 @@ TEST_F(TimeOfDayClockTest, NonFiniteInputsLeaveTheClockAsItIs)
         EXPECT_EQ(clock.GetSpeed(), 1.2f);
         EXPECT_FALSE(clock.IsTransitioning());
     }
-    // A non-finite option at load starts the day at midnight.
+    // A non-finite option at load keeps the time configured before.
     clock.Load(&art, {false, std::nan("")});
-    EXPECT_EQ(clock.GetAmbientTime(), 0.0f);
+    EXPECT_EQ(clock.GetConfiguredTime(), 9.0f);
+    EXPECT_EQ(clock.GetAmbientTime(), 9.0f);
+    clock.Load(&art, {false, 1e300});
+    EXPECT_EQ(clock.GetAmbientTime(), 9.0f);
 }
 
 TEST_F(TimeOfDayClockTest, SpeedModeTransitionPassesMidnight)
