@@ -58,6 +58,8 @@ public:
     float GetAmbientTime() const { return m_fAmbientTime; }
     uint32_t GetCurrentSet() const { return m_uCurrentSet; }
     uint32_t GetFlags() const { return m_uFlags; }
+    // The set a running transition moves to, else the current set.
+    uint32_t GetTargetSet() const { return IsTransitioning() ? m_uToSet : m_uCurrentSet; }
     bool IsTransitioning() const { return (m_uFlags & kTransitionActive) != 0; }
     float GetDuration() const { return m_fDuration; }
     uint32_t GetShadowMapResolution() const { return m_uShadowMapResolution; }

@@ -255,9 +255,7 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.rangeArrowArt.Load();
     state.fogContext.Load();
     state.water.Record("Load");
-    state.timeOfDay.Load();
-    state.timeOfDay.animating = options.animatedTimeOfDay;
-    state.timeOfDay.configuredTime = options.timeOfDaySetting;
+    state.timeOfDay.Load(&state.timeOfDayArt, {options.animatedTimeOfDay, options.timeOfDaySetting});
     state.fowMeshVis.Load();
     state.overlayLayers.CreateTable();
     state.lensModels.Load();
@@ -384,7 +382,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.createInfo.colors = state.namedColors.empty() ? nullptr : state.namedColors.data();
     state.createInfo.colorCount = static_cast<uint32_t>(state.namedColors.size() / 4);
 
-    state.timeOfDay.SetLighting(info.lightingHash);
+    state.timeOfDay.Create(info.lightingHash);
     BuildCultureVariantTable(state);
 
     state.wrapX = info.mode == 1;
@@ -626,7 +624,7 @@ void WorldView_Unload()
         consumer->Release();
     state.farmArt.Record("ReleaseArt");
     state.waves.Record("Unload");
-    state.timeOfDay.Release();
+    state.timeOfDay.Init();
     state.genericObjectArt.Release();
     state.fogContext.ReleaseResources();
     state.effectArt.Release();
