@@ -32,6 +32,7 @@ void FalloutContext::Init()
     m_pEffects = nullptr;
     m_Bits = {};
     m_uBitCount = 0;
+    m_iMapWidth = m_iMapHeight = 0;
     m_pFirst = m_pLast = m_pFree = nullptr;
     m_Storage.clear();
     m_Storage.shrink_to_fit();
@@ -41,6 +42,8 @@ void FalloutContext::Create(const WorldInfo& info, const Engine::TerrainHeightSa
 {
     std::memcpy(m_fHexToWorld, info.hexToWorld, sizeof m_fHexToWorld);
     m_pHeights = heights;
+    m_iMapWidth = info.mapWidth;
+    m_iMapHeight = info.mapHeight;
     const int64_t plots = int64_t{info.mapWidth > 0 ? info.mapWidth : 0} * (info.mapHeight > 0 ? info.mapHeight : 0);
     m_uBitCount = plots > int64_t{UINT32_MAX} ? UINT32_MAX : static_cast<uint32_t>(plots);
     m_Bits.assign((size_t{m_uBitCount} + 31) / 32, 0u);
@@ -55,13 +58,17 @@ void FalloutContext::Shutdown()
     }
     std::fill(m_Bits.begin(), m_Bits.end(), 0u);
     m_uBitCount = 0;
+    m_iMapWidth = m_iMapHeight = 0;
     m_pHeights = nullptr;
 }
 
 int64_t FalloutContext::PlotIndex(uint64_t plotKey) const
 {
-    // Negative columns or rows are not plots (they would alias others through the index).
-    if (static_cast<int32_t>(plotKey) < 0 || static_cast<int32_t>(plotKey >> 32) < 0)
+    // Columns or rows outside the map are not plots: through the index they would alias
+    // plots of the next or previous row.
+    const int32_t x = static_cast<int32_t>(plotKey);
+    const int32_t y = static_cast<int32_t>(plotKey >> 32);
+    if (x < 0 || y < 0 || x >= m_iMapWidth || y >= m_iMapHeight)
         return -1;
     const int64_t index = m_pEffects->GetPlotIndex(plotKey);
     return index >= 0 && index < int64_t{m_uBitCount} ? index : -1;

@@ -67,6 +67,8 @@ private:
     float m_fHexToWorld[4][4] = {};
     std::vector<uint32_t> m_Bits;
     uint32_t m_uBitCount = 0;
+    int32_t m_iMapWidth = 0;
+    int32_t m_iMapHeight = 0;
     Page* m_pFirst = nullptr;
     Page* m_pLast = nullptr;
     Page* m_pFree = nullptr;

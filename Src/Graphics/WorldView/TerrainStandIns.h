@@ -177,14 +177,6 @@ public:
     void Release() { Record("Release"); }
 };
 
-class FalloutContext : public PlainSystem
-{
-public:
-    using PlainSystem::PlainSystem;
-    void AddFallout(uint64_t plotKey) const { Trace("AddFallout", {plotKey}); }
-    void RemoveFallout(uint64_t plotKey) const { Trace("RemoveFallout", {plotKey}); }
-};
-
 // The clutter on each plot and layer (0 terrain, 1 feature, 2 resource, 3 ice), and the
 // plot's suppression per kind.
 class ClutterPlotStates : public PlainSystem

@@ -2,6 +2,8 @@
 // What the world view hands its map-following systems when a game's world view is created.
 #include <cstdint>
 
+struct WorldGrid;
+
 namespace WorldView
 {
 struct WorldInfo
@@ -12,4 +14,6 @@ struct WorldInfo
     // The world images of the three cube axes and the origin (rows of x, y, z, w).
     float hexToWorld[4][4] = {};
 };
+
+WorldInfo MakeWorldInfo(const WorldGrid& grid, int32_t mapWidth, int32_t mapHeight);
 } // namespace WorldView

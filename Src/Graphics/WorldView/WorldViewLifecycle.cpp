@@ -288,7 +288,8 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
         state.renderFlags &= static_cast<uint8_t>(~kRenderFlagDynamicLights);
     state.routeArt.Link();
     state.dynamicArt.Link();
-    state.fallout.Link();
+    state.fallout.Init();
+    state.fallout.SetEffectSystem(&state.effects);
     state.genericObjectArt.Link();
 
     Platform::JobManager::Wait(&state.jobSet);
@@ -494,7 +495,10 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
 
     state.featurelineBlockers.Create();
     state.waves.Create();
-    state.fallout.Create();
+    state.effects.SetMapSize(state.createInfo.mapWidth, state.createInfo.mapHeight);
+    state.fallout.Create(WorldView::MakeWorldInfo(state.createInfo.grid, state.createInfo.mapWidth,
+                                                  state.createInfo.mapHeight),
+                         &state.terrain.GetHeightSampler());
     GenericObjectSystem::Create();
 
     ResolveAllPlots(state);
@@ -605,7 +609,7 @@ void WorldView_Shutdown()
     state.rangeArrowArt.Release();
     state.featurelineBlockers.Release();
     state.plotChangeMask.Free();
-    state.fallout.Release();
+    state.fallout.Shutdown();
     DynLightContext_Shutdown(&state.dynLights);
     state.indirectGridSystem.ReleaseGrid(state.indirectGrid);
     state.created = false;
@@ -637,7 +641,7 @@ void WorldView_Unload()
     state.lensModels.Unload();
     state.skyHolder.Record("Clear");
     state.rangeArrows.Unload();
-    state.fallout.Record("Unlink");
+    state.fallout.Init();
     state.hexGrid.Unload();
     state.openCultureBorders.Unload();
     state.hexHighlight.Unload();

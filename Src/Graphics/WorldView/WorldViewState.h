@@ -13,6 +13,7 @@
 #include "Graphics/WorldView/PlotLandmarkState.h"
 #include "Graphics/WorldView/TerrainDescriptionGrid.h"
 #include "Graphics/WorldView/WaterPlotMap.h"
+#include "Graphics/WorldView/FalloutContext.h"
 #include "Graphics/WorldView/TerrainStandIns.h"
 #include "Graphics/WorldView/TimeOfDayClock.h"
 #include "Graphics/WorldView/UnitContext.h"
@@ -147,7 +148,7 @@ struct WorldViewState
     FOWMeshVisSystem fowMeshVis;
     FOWMeshResources fowMeshResources{"FOWMeshResources"};
     CoastalWaves waves;
-    FalloutContext fallout{"FalloutContext"};
+    WorldView::FalloutContext fallout;
     IndirectGridSystem indirectGridSystem; // the "IndirectGrid" art consumer
     IndirectGrid indirectGrid;
     IndirectGridSize indirectGridSize = {0, 0};

@@ -123,7 +123,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     }
     {
         PLATFORM_PROFILE_SCOPE("FalloutContext_Update", Ms(0.01));
-        state.fallout.Update();
+        state.fallout.Update(worker);
     }
     {
         PLATFORM_PROFILE_SCOPE("IndirectGrid_Update", Ms(0.01));

@@ -81,7 +81,7 @@ void StandInUpdatesDirect(benchmark::State& run)
         state.worldVis.ApplyQueuedMessages();
         state.fowMeshVis.UpdateVises(0);
         state.waves.Update(state.wonderMovie.wavesValue);
-        state.fallout.Update();
+        state.fallout.Update(0);
         IndirectSceneLight light;
         std::memcpy(&light, state.lighting.bytes + WorldViewLighting::kSceneLightOffset, sizeof light);
         state.indirectGrid.Update(light);

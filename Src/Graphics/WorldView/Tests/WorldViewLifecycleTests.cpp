@@ -43,7 +43,7 @@ const Lines kLoadOrder = {
     "VisualEffectArtConsumer SetDrawSettings", "RouteArtConsumer SetDrawSettings",
     "DynamicGeometryArtConsumer SetDrawSettings", "UnitArtConsumer Link", "ClutterArtConsumer Link",
     "LandmarkArtConsumer Link", "FarmArtConsumer Link", "WonderMovieArtConsumer Link", "VisualEffectArtConsumer Link",
-    "RouteArtConsumer Link", "DynamicGeometryArtConsumer Link", "FalloutContext Link", "GenericObjectArtConsumer Link",
+    "RouteArtConsumer Link", "DynamicGeometryArtConsumer Link", "GenericObjectArtConsumer Link",
     "ClutterContext SetDetail 0"};
 
 const Lines kCreateOrder = {
@@ -64,7 +64,7 @@ const Lines kCreateOrder = {
     "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
     "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create",
     "RangeArrowArtConsumer Create",
-    "FeaturelineBlockerManager Create", "CoastalWaves Create", "FalloutContext Create", "GenericObjectSystem Create",
+    "FeaturelineBlockerManager Create", "CoastalWaves Create", "GenericObjectSystem Create",
     "PlotLandmarkState Resolved 0", "ClutterContext Update 0"};
 
 const Lines kFlushOrder = {"OpenCultureBorders Flush", "OneTurnBorder Flush", "ReligionBorder#1 Flush",
@@ -84,7 +84,7 @@ const Lines kShutdownOrderAfterFlush = {
     "ReligionBorder#2 Shutdown", "NationalParksBorder Shutdown", "FOWMeshVisSystem Release",
     "ModelVisSystem#World Release", "ModelVisSystem#Effects Release", "WaterContext Release", "FOWContext Reset",
     "LensModelArtConsumer Release", "CoastalWaves Release", "FeatureGrid Release", "RangeArrowArtConsumer Release",
-    "FeaturelineBlockerManager Release", "FalloutContext Release"};
+    "FeaturelineBlockerManager Release"};
 
 const Lines kUnloadOrder = {
     "UnitArtConsumer Release", "ClutterArtConsumer Release", "FarmArtConsumer Release",
@@ -93,7 +93,7 @@ const Lines kUnloadOrder = {
     "GenericObjectArtConsumer Release", "FOWContext ReleaseResources", "VisualEffectArtConsumer Release",
     "ModelVisSystem#World Unload", "ModelVisSystem#Effects Unload", "WaterArtConsumer Release",
     "FOWMeshVisSystem Unload", "OverlayLayers ReleaseTable", "LensModels Unload",
-    "SkyHolder Clear", "RangeArrows Unload", "FalloutContext Unlink", "HexGridOverlay Unload",
+    "SkyHolder Clear", "RangeArrows Unload", "HexGridOverlay Unload",
     "OpenCultureBorders Unload", "HexHighlightOverlay Unload", "LensPathAreaOverlay Unload",
     "OverlayEffectHolder Unload", "OneTurnBorder Unload", "ReligionBorder#1 Unload", "RouteOverlay Unload",
     "RangedAttackBorder Unload", "GreatPeopleBorder Unload", "ReligionBorder#2 Unload", "ReligionBorder#3 Unload",
