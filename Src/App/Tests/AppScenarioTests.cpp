@@ -43,6 +43,11 @@
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/UI/DebugContext.h"
+#include "App/UI/DebugContextState.h"
+#include "App/Scripting/AppLuaScriptSystem.h"
+#include "App/Scripting/Tests/ScriptTestSupport.h"
+#include "KilnUI/Controls/TextControl/TextControl.h"
+#include "LuaSystem/LuaThread.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Systems/EventSystem_Serial.h"
 #include "GameCore/GameContext.h"
@@ -1931,6 +1936,76 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
         Finish(code, 0);
     });
     std::remove(script.c_str());
+}
+
+// The UI table's time-of-day calls reach the world view's clock: a time set through them runs
+// on while the game plays, and the table and the debug panel's "Rendered TOD:" line show it.
+TEST(AppScenario, UITableTimeOfDayRunsOnTheWorldViewClock)
+{
+    SCENARIO({
+        static LoadResults results;
+        static std::string before;
+        static std::string after;
+        static std::string ambient;
+        static std::string label;
+        static std::string rendered;
+        const int code = RunApplication({"-AcceptEULA", "-TickIntervalInMS", "1"}, [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            static int gameFrames = 0;
+            static std::unique_ptr<LuaSystem::LuaThread> ui;
+            switch (phase)
+            {
+            case 0:
+            case 1:
+                return StepIntoNewGame(app, results, phase);
+            case 2:
+                if (Current(app) != "game" || ++gameFrames < 3)
+                    return false;
+                ui.reset(App::AppLuaScriptSystem::Get()->CreateContext(0));
+                App::AppLuaScriptSystem::Get()->InitializeContext(ui.get());
+                // 600 hours a minute: a tenth of an hour every 10 ms of frame time.
+                Check(LuaSystem::RunString(ui->GetThread(), "UI.SetAmbientTimeOfDay(23.5) "
+                                                            "UI.SetAmbientTimeOfDaySpeed(600) "
+                                                            "UI.SetAmbientTimeOfDayAnimating(true)"),
+                      "the UI table's setters failed");
+                before = ScriptTestSupport::EvalToString(ui->GetThread(), "UI.GetAmbientTimeOfDay()");
+                // The debug panel writes its labels while it is shown.
+                Events::Raise<UIEvent::ToggleDebugUI>();
+                phase = 3;
+                return false;
+            case 3:
+                if (++gameFrames < 13)
+                    return false;
+                after = ScriptTestSupport::EvalToString(ui->GetThread(), "UI.GetAmbientTimeOfDay()");
+                ambient = std::to_string(WorldView_GetAmbientTimeOfDay());
+                if (auto* text = static_cast<KilnUI::TextControl*>(App::DebugUI::Handle(App::DebugUI::Slot::RenderedTOD)))
+                    label = text->GetText();
+                {
+                    char line[64];
+                    std::snprintf(line, sizeof line, "Rendered TOD: %.2f",
+                                  static_cast<double>(WorldView_GetRenderedTimeOfDay()));
+                    rendered = line;
+                }
+                Events::Raise<UIEvent::ToggleDebugUI>();
+                ScriptTestSupport::EvalToString(ui->GetThread(), "UI.SetAmbientTimeOfDayAnimating(false)");
+                ui.reset();
+                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+                phase = 4;
+                return false;
+            default:
+                if (Current(app) != "menu")
+                    return false;
+                QueueClose();
+                return true;
+            }
+        });
+        Check(before == "23.5", "the table read back " + before);
+        Check(after != before && after != "<error>", "the time did not run on: " + after);
+        Check(std::to_string(std::stof(after == "<error>" ? "-1" : after)) == ambient,
+              "the table and the world view differ: " + after + " and " + ambient);
+        Check(label == rendered, "the debug panel shows '" + label + "', not '" + rendered + "'");
+        Finish(code, 0);
+    });
 }
 
 // ---- UI input through the application.

@@ -126,6 +126,32 @@ public:
                     uint32_t flags);
     void StopEffects(uint64_t owner, uint32_t tag);
 
+    // The map the effects are placed on. A plot key packs x in the low 32 bits and y in the
+    // high 32 bits; its index is y * width + x.
+    void SetMapSize(int32_t width, int32_t height)
+    {
+        m_iMapWidth = width;
+        m_iMapHeight = height;
+    }
+    int64_t GetPlotIndex(uint64_t plotKey) const
+    {
+        return int64_t{static_cast<int32_t>(plotKey >> 32)} * m_iMapWidth + static_cast<int32_t>(plotKey);
+    }
+    // Cube coordinates (q, r, s) of the plot; all 0 unless the map has a size.
+    void PlotToCube(uint64_t plotKey, int32_t out[3]) const
+    {
+        out[0] = out[1] = out[2] = 0;
+        if (m_iMapWidth <= 0 || m_iMapHeight <= 0)
+            return;
+        // In 64 bits: keys far off the map must not overflow.
+        const int64_t x = static_cast<int32_t>(plotKey);
+        const int64_t y = static_cast<int32_t>(plotKey >> 32);
+        const int64_t q = x - (y >> 1);
+        out[0] = static_cast<int32_t>(q);
+        out[1] = static_cast<int32_t>(y);
+        out[2] = static_cast<int32_t>(-q - y);
+    }
+
     // The particle lighting every effect is drawn with: 0 as authored, 1 and 2 forced (the
     // console cycles it).
     static constexpr uint32_t kLightingModes = 3;
@@ -151,6 +177,8 @@ private:
     uint32_t m_uLiveContexts = 0;
     uint32_t m_uForcedLighting = 0;
     uint32_t m_uLimits[4] = {0, 0, 0, 0};
+    int32_t m_iMapWidth = 0;
+    int32_t m_iMapHeight = 0;
     VisualEffectStats m_Stats;
 };
 } // namespace Graphics

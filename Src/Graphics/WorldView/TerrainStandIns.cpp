@@ -2,7 +2,6 @@
 
 #include "Graphics/WorldView/TerrainAssetManager.h"
 #include "Graphics/WorldView/WorldView.h"
-#include "Graphics/WorldView/WorldView_IndirectGrid.h"
 
 #include <cstring>
 
@@ -95,44 +94,6 @@ void ClutterContext::SetDetail(int32_t level)
 {
     detail = level;
     RecordF(GetName(), "SetDetail", "%d", level);
-}
-
-void TimeOfDay::SetLighting(uint32_t hash)
-{
-    lightingHash = hash;
-    Record("SetLighting");
-}
-
-void TimeOfDay::Advance(float elapsed)
-{
-    if (animating)
-    {
-        ambientTime += elapsed * speed;
-        while (ambientTime >= 24.0f)
-            ambientTime -= 24.0f;
-    }
-    Record("Advance");
-}
-
-void TimeOfDay::FillLighting(uint8_t* block) const
-{
-    std::memcpy(block, &sun, sizeof sun);
-    const float rendered = GetRenderedTime();
-    std::memcpy(block + sizeof sun, &rendered, sizeof rendered);
-    // A white scene light under an empty sky.
-    IndirectSceneLight light = {};
-    light.color[0] = light.color[1] = light.color[2] = 1.0f;
-    light.scale = 1.0f;
-    std::memcpy(block + WorldViewLighting::kSceneLightOffset, &light, sizeof light);
-    Record("FillLighting");
-}
-
-void TimeOfDay::ForceTime(float time, bool blend)
-{
-    (void)blend;
-    forced = true;
-    forcedTime = time;
-    Record("ForceTime");
 }
 
 uint32_t ClutterPlotStates::GetClutter(uint64_t plotKey, int32_t layer) const

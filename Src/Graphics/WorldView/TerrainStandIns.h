@@ -169,54 +169,12 @@ public:
     uint8_t crashes = 1;
 };
 
-class TimeOfDay : public System
-{
-public:
-    TimeOfDay() : System("TimeOfDay") {}
-    void Load() { Record("Load"); }
-    void Release() { Record("Release"); }
-    void SetLighting(uint32_t lightingHash);
-    void Advance(float elapsed);
-    // Fills the 272-byte lighting block: the sun direction first.
-    void FillLighting(uint8_t* block) const;
-    float GetRenderedTime() const { return forced ? forcedTime : ambientTime; }
-    ZhqVector3 GetSunDirection() const { return sun; }
-    void ForceTime(float time, bool blend);
-    void SetTime(float time) { configuredTime = time; }
-    void RefreshShadows() { Record("RefreshShadows"); }
-    // A wonder movie's time of day: move to the preset over the blend time, and return.
-    void MoveToPreset(uint32_t preset, float blendTime, float a, float b, int32_t flag) const
-    {
-        Trace("MoveToPreset", {preset, blendTime, a, b, flag});
-    }
-    void ReturnFromPreset(float a, float b, int32_t flag) const { Trace("ReturnFromPreset", {a, b, flag}); }
-
-    bool animating = false;
-    float speed = 0.0f;
-    float configuredTime = 0.0f;
-    float ambientTime = 0.0f;
-    bool forced = false;
-    float forcedTime = 0.0f;
-    uint32_t lightingHash = 0;
-    // The name hash of the time-of-day configuration in use (0: none chosen).
-    uint32_t configHash = 0;
-    ZhqVector3 sun = {0.0f, 0.0f, 1.0f};
-};
-
 class FeatureGrid : public System
 {
 public:
     FeatureGrid() : System("FeatureGrid") {}
     void Create() { Record("Create"); }
     void Release() { Record("Release"); }
-};
-
-class FalloutContext : public PlainSystem
-{
-public:
-    using PlainSystem::PlainSystem;
-    void AddFallout(uint64_t plotKey) const { Trace("AddFallout", {plotKey}); }
-    void RemoveFallout(uint64_t plotKey) const { Trace("RemoveFallout", {plotKey}); }
 };
 
 // The clutter on each plot and layer (0 terrain, 1 feature, 2 resource, 3 ice), and the

@@ -1,48 +1,49 @@
 // What the application, the Lua libraries and the debug overlays read of the world view.
 #include "Graphics/WorldView/WorldViewState.h"
+#include "Graphics/WorldView/WorldViewTimeOfDay.h"
 
 using namespace WorldViewInternal;
 
 float WorldView_GetAmbientTimeOfDay()
 {
-    return GetWorldViewState().timeOfDay.ambientTime;
+    return GetWorldViewState().timeOfDay.GetAmbientTime();
 }
 
 float WorldView_GetAmbientTimeOfDaySpeed()
 {
-    return GetWorldViewState().timeOfDay.speed;
+    return GetWorldViewState().timeOfDay.GetSpeed();
 }
 
 int32_t WorldView_IsAmbientTimeOfDayAnimating()
 {
-    return GetWorldViewState().timeOfDay.animating ? 1 : 0;
+    return GetWorldViewState().timeOfDay.IsAnimating() ? 1 : 0;
 }
 
 void WorldView_SetAmbientTimeOfDay(float value)
 {
     WorldViewState& state = GetWorldViewState();
     if (!state.disabled)
-        state.timeOfDay.ambientTime = value;
+        state.timeOfDay.SetAmbientTime(value);
 }
 
 void WorldView_SetAmbientTimeOfDaySpeed(float speed)
 {
     WorldViewState& state = GetWorldViewState();
     if (!state.disabled)
-        state.timeOfDay.speed = speed;
+        state.timeOfDay.SetSpeed(speed);
 }
 
 void WorldView_SetAmbientTimeOfDayAnimating(uint8_t animating)
 {
     WorldViewState& state = GetWorldViewState();
     if (!state.disabled)
-        state.timeOfDay.animating = animating != 0;
+        state.timeOfDay.SetAnimating(animating != 0);
 }
 
 void WorldView_GetSunDirection(ZhqVector3& out)
 {
     const WorldViewState& state = GetWorldViewState();
-    out = state.disabled ? ZhqVector3{0.0f, 0.0f, 1.0f} : state.timeOfDay.GetSunDirection();
+    out = state.disabled ? ZhqVector3{0.0f, 0.0f, 1.0f} : GetSunDirection(state.timeOfDay);
 }
 
 ZhqVector3 WorldView_GetSunDirection()
@@ -54,7 +55,7 @@ ZhqVector3 WorldView_GetSunDirection()
 
 float WorldView_GetRenderedTimeOfDay()
 {
-    return GetWorldViewState().timeOfDay.GetRenderedTime();
+    return GetWorldViewState().timeOfDay.GetTime();
 }
 
 void WorldView_GetTerrainBakeCopyCounts(uint32_t* bakes, uint32_t* copies)

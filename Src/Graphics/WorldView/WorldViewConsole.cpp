@@ -182,7 +182,6 @@ void PrintHelp(const ConsoleLine&, WorldViewState&)
 
 void TimeOfDayCommand(const ConsoleLine& line, WorldViewState& state)
 {
-    TimeOfDay& tod = state.timeOfDay;
     if (line.Count() == 1)
     {
         KilnUI::UILogF(nullptr, "TOD is: %f", static_cast<double>(WorldView_GetAmbientTimeOfDay()));
@@ -199,7 +198,7 @@ void TimeOfDayCommand(const ConsoleLine& line, WorldViewState& state)
     {
         const uint32_t hash = Platform::HashString(line.Word(2));
         if (render.FindTimeOfDayConfig(hash))
-            tod.configHash = hash;
+            state.timeOfDayConfig = hash;
     }
     if (line.Is(1, "listconfigs"))
         for (const RenderDebugSettings::TimeOfDayConfig& config : render.timeOfDayConfigs)

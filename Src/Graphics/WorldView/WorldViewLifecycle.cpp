@@ -255,9 +255,7 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.rangeArrowArt.Load();
     state.fogContext.Load();
     state.water.Record("Load");
-    state.timeOfDay.Load();
-    state.timeOfDay.animating = options.animatedTimeOfDay;
-    state.timeOfDay.configuredTime = options.timeOfDaySetting;
+    state.timeOfDay.Load(&state.timeOfDayArt, {options.animatedTimeOfDay, options.timeOfDaySetting});
     state.fowMeshVis.Load();
     state.overlayLayers.CreateTable();
     state.lensModels.Load();
@@ -290,7 +288,8 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
         state.renderFlags &= static_cast<uint8_t>(~kRenderFlagDynamicLights);
     state.routeArt.Link();
     state.dynamicArt.Link();
-    state.fallout.Link();
+    state.fallout.Init();
+    state.fallout.SetEffectSystem(&state.effects);
     state.genericObjectArt.Link();
 
     Platform::JobManager::Wait(&state.jobSet);
@@ -384,7 +383,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.createInfo.colors = state.namedColors.empty() ? nullptr : state.namedColors.data();
     state.createInfo.colorCount = static_cast<uint32_t>(state.namedColors.size() / 4);
 
-    state.timeOfDay.SetLighting(info.lightingHash);
+    state.timeOfDay.Create(info.lightingHash);
     BuildCultureVariantTable(state);
 
     state.wrapX = info.mode == 1;
@@ -496,7 +495,10 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
 
     state.featurelineBlockers.Create();
     state.waves.Create();
-    state.fallout.Create();
+    state.effects.SetMapSize(state.createInfo.mapWidth, state.createInfo.mapHeight);
+    state.fallout.Create(WorldView::MakeWorldInfo(state.createInfo.grid, state.createInfo.mapWidth,
+                                                  state.createInfo.mapHeight),
+                         &state.terrain.GetHeightSampler());
     GenericObjectSystem::Create();
 
     ResolveAllPlots(state);
@@ -607,7 +609,7 @@ void WorldView_Shutdown()
     state.rangeArrowArt.Release();
     state.featurelineBlockers.Release();
     state.plotChangeMask.Free();
-    state.fallout.Release();
+    state.fallout.Shutdown();
     DynLightContext_Shutdown(&state.dynLights);
     state.indirectGridSystem.ReleaseGrid(state.indirectGrid);
     state.created = false;
@@ -626,7 +628,7 @@ void WorldView_Unload()
         consumer->Release();
     state.farmArt.Record("ReleaseArt");
     state.waves.Record("Unload");
-    state.timeOfDay.Release();
+    state.timeOfDay.Init();
     state.genericObjectArt.Release();
     state.fogContext.ReleaseResources();
     state.effectArt.Release();
@@ -639,7 +641,7 @@ void WorldView_Unload()
     state.lensModels.Unload();
     state.skyHolder.Record("Clear");
     state.rangeArrows.Unload();
-    state.fallout.Record("Unlink");
+    state.fallout.Init();
     state.hexGrid.Unload();
     state.openCultureBorders.Unload();
     state.hexHighlight.Unload();

@@ -13,7 +13,9 @@
 #include "Graphics/WorldView/PlotLandmarkState.h"
 #include "Graphics/WorldView/TerrainDescriptionGrid.h"
 #include "Graphics/WorldView/WaterPlotMap.h"
+#include "Graphics/WorldView/FalloutContext.h"
 #include "Graphics/WorldView/TerrainStandIns.h"
+#include "Graphics/WorldView/TimeOfDayClock.h"
 #include "Graphics/WorldView/UnitContext.h"
 #include "Graphics/WorldView/UnitRouteStandIns.h"
 #include "Graphics/WorldView/WorldView.h"
@@ -90,7 +92,11 @@ struct WorldViewState
     Platform::JobSet jobSet;
 
     FOWContext fogContext;
-    TimeOfDay timeOfDay;
+    WorldView::TimeOfDayClock timeOfDay;
+    // The lighting art the clock evaluates (the scene's fixture sets for now), and the
+    // time-of-day configuration the console chose (0: none).
+    Graphics::TimeOfDayArt timeOfDayArt = Graphics::TimeOfDayArt::MakeFixture();
+    uint32_t timeOfDayConfig = 0;
     WaterContext water;
     ArtConsumer waterArt{"WaterArtConsumer"};
     NaturalWonderContext naturalWonders;
@@ -142,7 +148,7 @@ struct WorldViewState
     FOWMeshVisSystem fowMeshVis;
     FOWMeshResources fowMeshResources{"FOWMeshResources"};
     CoastalWaves waves;
-    FalloutContext fallout{"FalloutContext"};
+    WorldView::FalloutContext fallout;
     IndirectGridSystem indirectGridSystem; // the "IndirectGrid" art consumer
     IndirectGrid indirectGrid;
     IndirectGridSize indirectGridSize = {0, 0};

@@ -8,6 +8,7 @@
 #include "Graphics/WorldView/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewState.h"
+#include "Graphics/WorldView/WorldViewTimeOfDay.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/ProfileScope.h"
 
@@ -61,7 +62,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
 
     state.timeOfDay.Advance(view.frameTime);
     std::memset(state.lighting.bytes, 0, 48);
-    state.timeOfDay.FillLighting(state.lighting.bytes);
+    FillFrameLighting(state.timeOfDay, state.lighting.bytes);
 
     WaterUpdateJob& water = GetWaterJob();
     water.m_pWater = &state.water;
@@ -122,7 +123,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     }
     {
         PLATFORM_PROFILE_SCOPE("FalloutContext_Update", Ms(0.01));
-        state.fallout.Update();
+        state.fallout.Update(worker);
     }
     {
         PLATFORM_PROFILE_SCOPE("IndirectGrid_Update", Ms(0.01));
@@ -189,7 +190,8 @@ void WorldView_UpdateWonderMovie(uint32_t worker, const RenderView& view)
         camera.SetAnimatedFieldOfView(movie.cameraTrackValue * 180.0f / std::numbers::pi_v<float>);
     }
     if (movie.setsTimeOfDay)
-        state.timeOfDay.ForceTime(movie.timeOfDay, true);
+        // Held at the movie's time under the lighting the reveal moves to.
+        state.timeOfDay.StartTransition(state.timeOfDay.GetTargetSet(), movie.timeOfDay, {});
 }
 
 void WorldView_FlushAsyncUpdates(uint32_t worker)
@@ -258,9 +260,9 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
     }
 
     if (after.animatedTimeOfDay != before.animatedTimeOfDay)
-        state.timeOfDay.animating = after.animatedTimeOfDay;
+        state.timeOfDay.SetAnimating(after.animatedTimeOfDay);
     if (after.timeOfDaySetting != before.timeOfDaySetting)
-        state.timeOfDay.SetTime(after.timeOfDaySetting);
+        state.timeOfDay.SetConfiguredTime(after.timeOfDaySetting);
 
     const bool shadowsChanged = after.shadowsEnabled != before.shadowsEnabled;
     const bool shadowMapChanged = after.shadowmapResolution != before.shadowmapResolution;
@@ -268,7 +270,9 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
     {
         WorldViewStandIn::RecordF("RenderGlobals", "RebuildShadowTargets", "%d %d", after.shadowsEnabled ? 1 : 0,
                                   after.shadowmapResolution);
-        state.timeOfDay.RefreshShadows();
+        state.timeOfDayArt.enableShadows = after.shadowsEnabled;
+        state.timeOfDayArt.shadowMapResolution = static_cast<uint32_t>(after.shadowmapResolution);
+        state.timeOfDay.RefreshFromArt();
     }
 
     if (after.overlayResolution != before.overlayResolution)
@@ -327,5 +331,5 @@ void WorldView_SetupFrameSunShadow(RenderView& view)
     if (!state.options.shadowsEnabled)
         return;
     view.flags |= RenderView::kFlagSunShadows;
-    view.sunDirection = state.timeOfDay.GetSunDirection();
+    view.sunDirection = GetSunDirection(state.timeOfDay);
 }

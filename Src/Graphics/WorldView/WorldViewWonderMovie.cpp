@@ -46,6 +46,12 @@ void PostCameraPosition(uint64_t plotKey, float zoom)
     }
 }
 
+// The reveal's lighting set over the art's blend time; the hour stays where it is.
+void MoveToMoviePreset(WorldViewState& state, uint32_t preset, float blendTime)
+{
+    state.timeOfDay.StartTransition(preset, state.timeOfDay.GetTime(), {0, blendTime, 0});
+}
+
 template <typename E> void PostSignal()
 {
     auto post = Events::Queue<E>();
@@ -74,7 +80,7 @@ void WorldView_StartWonderMovie(uint32_t worker, uint64_t city, uint64_t plotKey
     if (movie.artTimeOfDayPreset != 0)
     {
         movie.revealThreshold = kMovieThreshold;
-        state.timeOfDay.MoveToPreset(movie.artTimeOfDayPreset, movie.artBlendTime, 0.0f, kMovieThreshold, 0);
+        MoveToMoviePreset(state, movie.artTimeOfDayPreset, movie.artBlendTime);
     }
 }
 
@@ -89,7 +95,7 @@ void WorldView_StopWonderMovie(uint32_t worker)
     WonderMovieSystem& movie = state.wonderMovie;
     if (!movie.IsPlaying())
         return;
-    state.timeOfDay.ReturnFromPreset(0.0f, movie.artRestoreValue, 1);
+    state.timeOfDay.ReturnToAmbient({0, movie.artRestoreValue, 0});
     const uint64_t plotKey = movie.plotKey;
     const uint32_t sequence = movie.sequence;
     movie.StopMovie();
@@ -115,6 +121,6 @@ void WorldView_RestartWonderMovie(uint32_t worker)
     if (movie.StartMovie(worker, city, plotKey, sequence) && movie.artTimeOfDayPreset != 0)
     {
         movie.revealThreshold = 0.0f;
-        state.timeOfDay.MoveToPreset(movie.artTimeOfDayPreset, movie.artBlendTime, 0.0f, 0.0f, 0);
+        MoveToMoviePreset(state, movie.artTimeOfDayPreset, movie.artBlendTime);
     }
 }

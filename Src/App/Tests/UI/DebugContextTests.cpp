@@ -729,9 +729,12 @@ TEST_F(DebugContextTest, FrameLabelsFollowEveryInputChangeWithTheFormattersText)
         WorldView_SetAmbientTimeOfDay(c.timeOfDay);
         DebugUI::State().gpuWaits.Empty(); // the wait text is this frame's wait alone
         DebugUI::UpdateOverlays(0.02f);
+        // The clock keeps the time within the day and ignores a time that is not a number.
+        const double rendered = static_cast<double>(WorldView_GetRenderedTimeOfDay());
 
         const double mb = 1.0 / (1024.0 * 1024.0);
         const std::string context = "draws " + std::to_string(c.draws) + (collapsed ? " collapsed" : " shown");
+        EXPECT_TRUE(rendered >= 0.0 && rendered < 24.0) << context;
         EXPECT_EQ(Text(Slot::DrawCount), format("Draws: %i", c.draws)) << context;
         EXPECT_EQ(Text(Slot::RenderTargetSets), format("Set Render Target: %u", c.renderTargets)) << context;
         EXPECT_EQ(Text(Slot::DynamicSize), format("Dynamics: %.2f MB", static_cast<double>(c.dynamicBytes) * mb))
@@ -746,8 +749,7 @@ TEST_F(DebugContextTest, FrameLabelsFollowEveryInputChangeWithTheFormattersText)
         EXPECT_EQ(Text(Slot::GPUWaitText),
                   format("GPU Wait Time: %.3f ms", (0.0 + static_cast<double>(c.gpuWaitMs)) / 1))
             << context;
-        EXPECT_EQ(Text(Slot::RenderedTOD), format("Rendered TOD: %.2f", static_cast<double>(c.timeOfDay)))
-            << context;
+        EXPECT_EQ(Text(Slot::RenderedTOD), format("Rendered TOD: %.2f", rendered)) << context;
 
         // A label written by someone else is put right at the next frame, inputs unchanged.
         static_cast<KilnUI::TextControl*>(DebugUI::Handle(Slot::DrawCount))->SetText("stale");
@@ -755,8 +757,7 @@ TEST_F(DebugContextTest, FrameLabelsFollowEveryInputChangeWithTheFormattersText)
         DebugUI::State().gpuWaits.Empty();
         DebugUI::UpdateOverlays(0.02f);
         EXPECT_EQ(Text(Slot::DrawCount), format("Draws: %i", c.draws)) << context;
-        EXPECT_EQ(Text(Slot::RenderedTOD), format("Rendered TOD: %.2f", static_cast<double>(c.timeOfDay)))
-            << context;
+        EXPECT_EQ(Text(Slot::RenderedTOD), format("Rendered TOD: %.2f", rendered)) << context;
     }
     EXPECT_EQ(Text(Slot::RenderedTOD), "Rendered TOD: 24.00");
 }

@@ -6,6 +6,7 @@
 #include "Graphics/WorldView/GenericObjectSystem.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewState.h"
+#include "Graphics/WorldView/WorldViewTimeOfDay.h"
 #include "Platform/Jobs/JobManager.h"
 
 #include <benchmark/benchmark.h>
@@ -59,7 +60,7 @@ void StandInUpdatesDirect(benchmark::State& run)
         state.wonderMovie.Update(0, view.frameTime, 0);
         state.timeOfDay.Advance(view.frameTime);
         std::memset(state.lighting.bytes, 0, 48);
-        state.timeOfDay.FillLighting(state.lighting.bytes);
+        FillFrameLighting(state.timeOfDay, state.lighting.bytes);
         state.water.Update(view.frameTime);
         state.naturalWonders.Update(view.frameTime);
         state.units.Update(0, view.frameTime);
@@ -80,7 +81,7 @@ void StandInUpdatesDirect(benchmark::State& run)
         state.worldVis.ApplyQueuedMessages();
         state.fowMeshVis.UpdateVises(0);
         state.waves.Update(state.wonderMovie.wavesValue);
-        state.fallout.Update();
+        state.fallout.Update(0);
         IndirectSceneLight light;
         std::memcpy(&light, state.lighting.bytes + WorldViewLighting::kSceneLightOffset, sizeof light);
         state.indirectGrid.Update(light);

@@ -66,10 +66,10 @@ protected:
         s.options.screenSpaceOverlayEnabled = false;
         OverlayDrawMask::Set(OverlayDrawMask::kInitial);
         GetRenderDebugSettings() = RenderDebugSettings{};
-        s.timeOfDay.ambientTime = 6.0f;
-        s.timeOfDay.speed = 0.5f;
-        s.timeOfDay.animating = false;
-        s.timeOfDay.configHash = 0;
+        s.timeOfDay.SetAmbientTime(6.0f);
+        s.timeOfDay.SetSpeed(0.5f);
+        s.timeOfDay.SetAnimating(false);
+        s.timeOfDayConfig = 0;
         s.terrainRenderer.renderFlags = 0;
         s.terrainRenderer.debugMode = 0;
         s.terrain.decalChannels = s.terrain.debugFlags = 0;
@@ -220,17 +220,17 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
              EXPECT_EQ(s.debugSwitches[kSwitchOverlays], 0);
          }},
         {"tod set 24 ignored", {"tod set 24", "tod set -1", "tod set nan"}, {}, [](S s, H) {
-             EXPECT_EQ(s.timeOfDay.ambientTime, 6.0f);
+             EXPECT_EQ(s.timeOfDay.GetAmbientTime(), 6.0f);
          }},
-        {"tod set 0 is midnight", {"tod set 0"}, {}, [](S s, H) { EXPECT_EQ(s.timeOfDay.ambientTime, 0.0f); }},
+        {"tod set 0 is midnight", {"tod set 0"}, {}, [](S s, H) { EXPECT_EQ(s.timeOfDay.GetAmbientTime(), 0.0f); }},
         {"tod prints", {"tod set 12.5", "tod"}, {"TOD is: 12.500000"}, nullptr},
-        {"tod set needs a value", {"tod set"}, {}, [](S s, H) { EXPECT_EQ(s.timeOfDay.ambientTime, 6.0f); }},
+        {"tod set needs a value", {"tod set"}, {}, [](S s, H) { EXPECT_EQ(s.timeOfDay.GetAmbientTime(), 6.0f); }},
         {"tod animate", {"tod animate", "tod animate"}, {"TOD is animating", "TOD is not animating"},
-         [](S s, H) { EXPECT_FALSE(s.timeOfDay.animating); }},
-        {"tod speed default", {"tod speed"}, {}, [](S s, H) { EXPECT_EQ(s.timeOfDay.speed, 1.2f); }},
-        {"tod speed value", {"tod speed 3.5"}, {}, [](S s, H) { EXPECT_EQ(s.timeOfDay.speed, 3.5f); }},
+         [](S s, H) { EXPECT_FALSE(s.timeOfDay.IsAnimating()); }},
+        {"tod speed default", {"tod speed"}, {}, [](S s, H) { EXPECT_EQ(s.timeOfDay.GetSpeed(), 1.2f); }},
+        {"tod speed value", {"tod speed 3.5"}, {}, [](S s, H) { EXPECT_EQ(s.timeOfDay.GetSpeed(), 3.5f); }},
         {"tod speed not finite", {"tod speed nan", "tod speed inf"}, {}, [](S s, H) {
-             EXPECT_EQ(s.timeOfDay.speed, 0.5f);
+             EXPECT_EQ(s.timeOfDay.GetSpeed(), 0.5f);
          }},
         {"lmsys usage", {"lmsys", "lmsys other"},
          {"Usage: lmsys [mode] <parameters>", "Modes: ",
@@ -324,7 +324,7 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
         {"colorkey alone resets", {"colorkey"}, {}, [&](S, H) { EXPECT_EQ(render.activeColorKey, 0); }},
         {"colorkey by name", {"colorkey warm"}, {}, [&](S, H) { EXPECT_EQ(render.activeColorKey, 5); }},
         {"tod config", {"tod config dusk", "tod config missing"}, {}, [](S s, H) {
-             EXPECT_EQ(s.timeOfDay.configHash, Platform::HashString("dusk"));
+             EXPECT_EQ(s.timeOfDayConfig, Platform::HashString("dusk"));
          }},
         {"tod listconfigs", {"tod listconfigs"}, {"    dawn\n", "    dusk\n"}, nullptr},
         {"switch toggles", {"toggle vfx", "toggle terrainview", "toggle fowvis", "toggle meshvis", "toggle skybox",
@@ -475,7 +475,7 @@ TEST_F(WorldViewConsoleTest, HostileLinesAreHandled)
     Run("tod set " + std::string(240, '1'));
     EXPECT_EQ(Output(), (std::vector<std::string>{"Mask must be a hexadecimal number between 0 and FFFFFFFF",
                                                   "Flag index must be number between 0 and 31"}));
-    EXPECT_EQ(State().timeOfDay.ambientTime, 6.0f);
+    EXPECT_EQ(State().timeOfDay.GetAmbientTime(), 6.0f);
 
     std::string words;
     for (int i = 0; i < 40; ++i)
@@ -489,7 +489,7 @@ TEST_F(WorldViewConsoleTest, HostileLinesAreHandled)
     record.m_uWordCount = 1000;
     std::memset(record.m_szText, 'h', sizeof record.m_szText);
     WorldView_OnDebugConsoleCommand(&record);
-    EXPECT_EQ(State().timeOfDay.speed, 0.0f);
+    EXPECT_EQ(State().timeOfDay.GetSpeed(), 0.0f);
     WorldView_OnDebugConsoleCommand(nullptr);
     Run("");
     Run(" ");

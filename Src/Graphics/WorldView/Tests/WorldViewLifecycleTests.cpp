@@ -34,7 +34,7 @@ const Lines kLoadOrder = {
     "OverlayLayers Object ReligionBorder#2", "OverlayLayers Object ReligionBorder#3",
     "OverlayLayers Object RangedAttackBorder", "OverlayLayers Object NationalParksBorder",
     "OverlayLayers Object GreatPeopleBorder", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
-    "FOWContext Load", "WaterContext Load", "TimeOfDay Load", "FOWMeshVisSystem Load", "OverlayLayers CreateTable",
+    "FOWContext Load", "WaterContext Load", "FOWMeshVisSystem Load", "OverlayLayers CreateTable",
     "LensModels Load", "SkyHolder SetSkyBox", "RangeArrows Link", "ModelVisSystem#World Load",
     "ModelVisSystem#Effects Load", "UnitArtConsumer Load", "ClutterArtConsumer Load", "LandmarkArtConsumer Load",
     "FarmArtConsumer Load", "WonderMovieArtConsumer Load", "RouteArtConsumer Load", "DynamicGeometryArtConsumer Load",
@@ -43,11 +43,11 @@ const Lines kLoadOrder = {
     "VisualEffectArtConsumer SetDrawSettings", "RouteArtConsumer SetDrawSettings",
     "DynamicGeometryArtConsumer SetDrawSettings", "UnitArtConsumer Link", "ClutterArtConsumer Link",
     "LandmarkArtConsumer Link", "FarmArtConsumer Link", "WonderMovieArtConsumer Link", "VisualEffectArtConsumer Link",
-    "RouteArtConsumer Link", "DynamicGeometryArtConsumer Link", "FalloutContext Link", "GenericObjectArtConsumer Link",
+    "RouteArtConsumer Link", "DynamicGeometryArtConsumer Link", "GenericObjectArtConsumer Link",
     "ClutterContext SetDetail 0"};
 
 const Lines kCreateOrder = {
-    "TimeOfDay SetLighting", "PlotLandmarkState Create 8 x 6",
+    "PlotLandmarkState Create 8 x 6",
     "TerrainContext SetCreateInfo", "TerrainContext Build 25", "TerrainContext CreateRenderer", "HexHighlightOverlay Create",
     "OpenCultureBorders Create 0 1 0", "OpenCultureBorders SetStyle OpenCultureBorders", "HexGridOverlay Create",
     "LensPathAreaOverlay Create", "OneTurnBorder Create 0 1 0", "OneTurnBorder SetStyle OneTurnBorder",
@@ -64,7 +64,7 @@ const Lines kCreateOrder = {
     "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
     "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create",
     "RangeArrowArtConsumer Create",
-    "FeaturelineBlockerManager Create", "CoastalWaves Create", "FalloutContext Create", "GenericObjectSystem Create",
+    "FeaturelineBlockerManager Create", "CoastalWaves Create", "GenericObjectSystem Create",
     "PlotLandmarkState Resolved 0", "ClutterContext Update 0"};
 
 const Lines kFlushOrder = {"OpenCultureBorders Flush", "OneTurnBorder Flush", "ReligionBorder#1 Flush",
@@ -84,16 +84,16 @@ const Lines kShutdownOrderAfterFlush = {
     "ReligionBorder#2 Shutdown", "NationalParksBorder Shutdown", "FOWMeshVisSystem Release",
     "ModelVisSystem#World Release", "ModelVisSystem#Effects Release", "WaterContext Release", "FOWContext Reset",
     "LensModelArtConsumer Release", "CoastalWaves Release", "FeatureGrid Release", "RangeArrowArtConsumer Release",
-    "FeaturelineBlockerManager Release", "FalloutContext Release"};
+    "FeaturelineBlockerManager Release"};
 
 const Lines kUnloadOrder = {
     "UnitArtConsumer Release", "ClutterArtConsumer Release", "FarmArtConsumer Release",
     "WonderMovieArtConsumer Release", "RouteArtConsumer Release", "DynamicGeometryArtConsumer Release",
-    "LandmarkArtConsumer Release", "FarmArtConsumer ReleaseArt", "CoastalWaves Unload", "TimeOfDay Release",
+    "LandmarkArtConsumer Release", "FarmArtConsumer ReleaseArt", "CoastalWaves Unload",
     "GenericObjectArtConsumer Release", "FOWContext ReleaseResources", "VisualEffectArtConsumer Release",
     "ModelVisSystem#World Unload", "ModelVisSystem#Effects Unload", "WaterArtConsumer Release",
     "FOWMeshVisSystem Unload", "OverlayLayers ReleaseTable", "LensModels Unload",
-    "SkyHolder Clear", "RangeArrows Unload", "FalloutContext Unlink", "HexGridOverlay Unload",
+    "SkyHolder Clear", "RangeArrows Unload", "HexGridOverlay Unload",
     "OpenCultureBorders Unload", "HexHighlightOverlay Unload", "LensPathAreaOverlay Unload",
     "OverlayEffectHolder Unload", "OneTurnBorder Unload", "ReligionBorder#1 Unload", "RouteOverlay Unload",
     "RangedAttackBorder Unload", "GreatPeopleBorder Unload", "ReligionBorder#2 Unload", "ReligionBorder#3 Unload",
@@ -264,7 +264,8 @@ TEST_F(WorldViewCoreTest, DisabledWorldViewDoesNothingAndAnswersDefaults)
     EXPECT_FALSE(WorldView_IsLoaded());
     EXPECT_FALSE(WorldView_IsCreated());
 
-    State().timeOfDay.sun = {1.0f, 0.0f, 0.0f};
+    // Sunset: the sun on the horizon, but a disabled world view answers straight up.
+    State().timeOfDay.SetAmbientTime(18.0f);
     State().effects.GetStatsForTests().allocatedVFXs = 5;
     const ZhqVector3 sun = WorldView_GetSunDirection();
     EXPECT_EQ(sun.x, 0.0f);
@@ -276,7 +277,6 @@ TEST_F(WorldViewCoreTest, DisabledWorldViewDoesNothingAndAnswersDefaults)
     EXPECT_EQ(stats.maxEffects, 0);
     EXPECT_NE(WorldView_GetAmbientTimeOfDay(), 9.0f);
     EXPECT_EQ(view.flags, 0u);
-    State().timeOfDay.sun = {0.0f, 0.0f, 1.0f};
     State().effects.GetStatsForTests() = Graphics::VisualEffectStats{};
 }
 

@@ -505,3 +505,34 @@ TEST_F(WorldViewLensEventTest, CombatantsHighlightsAndFocusTakeOnlyWhatIsValid)
     Send<SerialEvent::LensUnFocusHex>(unfocus);
     EXPECT_EQ(Only(Take(), {"RangeArrows"}), (MapLines{"RangeArrows ClearArrowFocus 131075"})) << "the focus is forgotten after one";
 }
+
+TEST_F(WorldViewMapEventTest, FalloutEventsPlayTheFalloutEffectOnTheirPlotsEachFrame)
+{
+    const auto fallout = [](int32_t x, int32_t y, uint8_t on) {
+        auto r = Record<GameCoreEvent::WMDFalloutChanged>();
+        PutPlot(r, 4, x, y);
+        Put<uint8_t>(r, 12, on);
+        Send<GameCoreEvent::WMDFalloutChanged>(r);
+    };
+    fallout(3, 4, 1);
+    fallout(5, 1, 1);
+    fallout(3, 4, 1);
+    fallout(-1, -1, 1);
+    fallout(8, 0, 1);
+    fallout(5, 1, 0);
+    const std::vector<WorldView::FalloutContext::Entry> entries = State().fallout.GetEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].plotIndex, 4u * 8u + 3u);
+    const ZhqVector2 centre = WorldGrid::GetPlotCentre(State().createInfo.grid, 3, 4);
+    EXPECT_NEAR(entries[0].x, centre.x, 1e-3f);
+    EXPECT_NEAR(entries[0].y, centre.y, 1e-3f);
+
+    Take();
+    RenderView view;
+    WorldView_Update(0, view);
+    const MapLines effects = Only(Take(), {"VisualEffectSystem PlayEffect"});
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_NE(effects[0].find(" 35 " + std::to_string(Platform::HashStringConstexpr("NUCLEAR_FALLOUT")) + " "),
+              std::string::npos)
+        << effects[0];
+}

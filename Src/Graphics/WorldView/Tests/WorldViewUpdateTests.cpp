@@ -84,11 +84,10 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         EXPECT_FALSE(State().plotChangeMask.IsDirty());
         if (c.create)
         {
-            // Fixed order: fog first, wonder movie, time of day; terrain after the overlays.
-            ASSERT_GE(lines.size(), 3u);
+            // Fixed order: fog first, wonder movie; terrain after the overlays.
+            ASSERT_GE(lines.size(), 2u);
             EXPECT_EQ(lines[0], "FOWContext Update");
             EXPECT_EQ(lines[1], "WonderMovieSystem Update 7");
-            EXPECT_EQ(lines[2], "TimeOfDay Advance");
             const auto overlays = std::find(lines.begin(), lines.end(), "GreatPeopleBorder Update");
             const auto vises = std::find(lines.begin(), lines.end(), "ModelVisSystem#World ApplyQueuedMessages");
             EXPECT_LT(overlays, vises);
@@ -101,17 +100,20 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
 TEST_F(WorldViewCoreTest, FrameLightingCarriesTheSunOfTheTimeOfDay)
 {
     LoadAndCreate();
-    State().timeOfDay.sun = {0.0f, 0.6f, 0.8f};
+    // Nine in the morning: the sun halfway up its arc.
+    WorldView_SetAmbientTimeOfDayAnimating(0);
+    WorldView_SetAmbientTimeOfDay(9.0f);
     RenderView view;
     WorldView_Update(0, view);
-    float sun[3];
+    float sun[4];
     std::memcpy(sun, WorldView_GetFrameLighting().bytes, sizeof sun);
-    EXPECT_EQ(sun[1], 0.6f);
-    EXPECT_EQ(sun[2], 0.8f);
+    EXPECT_NEAR(sun[0], 0.70711f, 1e-5f);
+    EXPECT_NEAR(sun[2], 0.70711f, 1e-5f);
+    EXPECT_EQ(sun[3], 9.0f) << "the rendered time follows the direction";
     ZhqVector3 direction;
     WorldView_GetSunDirection(direction);
-    EXPECT_EQ(direction.y, 0.6f);
-    State().timeOfDay.sun = {0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(direction.x, sun[0]);
+    EXPECT_EQ(direction.z, sun[2]);
 }
 
 namespace
@@ -309,12 +311,13 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
              EXPECT_TRUE(lines.empty());
          }},
         {"animated time of day", [](RenderSettings& s) { s.animatedTimeOfDay = true; },
-         [](const WorldViewState& state, const Lines&) { EXPECT_TRUE(state.timeOfDay.animating); }},
+         [](const WorldViewState& state, const Lines&) { EXPECT_TRUE(state.timeOfDay.IsAnimating()); }},
         {"time-of-day setting", [](RenderSettings& s) { s.timeOfDaySetting = 18.5f; },
-         [](const WorldViewState& state, const Lines&) { EXPECT_EQ(state.timeOfDay.configuredTime, 18.5f); }},
+         [](const WorldViewState& state, const Lines&) { EXPECT_EQ(state.timeOfDay.GetConfiguredTime(), 18.5f); }},
         {"shadows", [](RenderSettings& s) { s.shadowsEnabled = true; },
-         [](const WorldViewState&, const Lines& lines) {
-             EXPECT_EQ(lines, (Lines{"RenderGlobals RebuildShadowTargets 1 1024", "TimeOfDay RefreshShadows"}));
+         [](const WorldViewState& state, const Lines& lines) {
+             EXPECT_EQ(lines, (Lines{"RenderGlobals RebuildShadowTargets 1 1024"}));
+             EXPECT_EQ(state.timeOfDay.GetShadowMapResolution(), 1024u);
          }},
         {"overlay resolution", [](RenderSettings& s) { s.overlayResolution = 2048; },
          [](const WorldViewState&, const Lines& lines) {
@@ -390,8 +393,9 @@ TEST_F(WorldViewCoreTest, AccessorsReadTheirSystems)
     EXPECT_EQ(WorldView_GetAmbientTimeOfDaySpeed(), 2.0f);
     EXPECT_EQ(WorldView_IsAmbientTimeOfDayAnimating(), 1);
     EXPECT_EQ(WorldView_GetRenderedTimeOfDay(), 6.5f);
+    // Speed is in hours per minute.
     RenderView view;
-    view.frameTime = 0.5f;
+    view.frameTime = 30.0f;
     WorldView_Update(0, view);
     EXPECT_EQ(WorldView_GetAmbientTimeOfDay(), 7.5f);
     WorldView_SetAmbientTimeOfDayAnimating(0);

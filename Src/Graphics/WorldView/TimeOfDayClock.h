@@ -1,0 +1,101 @@
+#pragma once
+// The world view's ambient time-of-day clock: hours in [0, 24) that advance while animating,
+// and a transition that carries the clock and the lighting set to a target (a wonder reveal)
+// and back. The lighting of the current time comes from the scene's lighting evaluator.
+#include "Graphics/Scene/TimeOfDayLighting.h"
+
+#include <cstdint>
+
+namespace WorldView
+{
+// Mode 1: value is a speed in hours per second; any other mode: value is a duration in
+// seconds. ease: cubic ease-out.
+struct TimeOfDayTransition
+{
+    uint32_t mode = 0;
+    float value = 0.0f;
+    uint8_t ease = 0;
+};
+
+// The graphics options the clock reads at load ("AmbientTimeOfDay", "DefaultTimeOfDay").
+struct TimeOfDayOptions
+{
+    bool ambientTimeOfDay = false;
+    double defaultTimeOfDay = 12.0;
+};
+
+class TimeOfDayClock
+{
+public:
+    static constexpr uint32_t kTransitionActive = 0x1;
+    static constexpr uint32_t kReturnWhenDone = 0x2;
+    static constexpr float kLoadSpeed = 1.2f;
+
+    void Init();
+    void Load(const Graphics::TimeOfDayArt* art, const TimeOfDayOptions& options);
+    void Create(uint32_t lightingSet);
+
+    // Non-finite inputs leave the clock as it is (they come from options and the console).
+    void SetConfiguredTime(float hours);
+    void SetAmbientTime(float hours);
+    void SetSpeed(float hoursPerMinute);
+    void SetAnimating(bool animating) { m_bAnimating = animating; }
+    void RefreshFromArt();
+
+    void StartTransition(uint32_t toSet, float toTime, const TimeOfDayTransition& parameters);
+    void ReturnToAmbient(const TimeOfDayTransition& parameters);
+    // dt in seconds of real time.
+    void Advance(float dt);
+
+    float GetTime() const;
+    void EvaluateLighting(Graphics::LightingRecord& out) const;
+    void GetSunPoints(float a[3], float b[3]) const;
+    uint32_t Render(uint32_t worker, uint32_t viewIndex) { return m_Evaluator.Render(worker, viewIndex); }
+
+    bool IsAnimating() const { return m_bAnimating; }
+    float GetSpeed() const { return m_fSpeed; }
+    float GetConfiguredTime() const { return m_fConfiguredTime; }
+    float GetAmbientTime() const { return m_fAmbientTime; }
+    uint32_t GetCurrentSet() const { return m_uCurrentSet; }
+    uint32_t GetFlags() const { return m_uFlags; }
+    // The set a running transition moves to, else the current set.
+    uint32_t GetTargetSet() const { return IsTransitioning() ? m_uToSet : m_uCurrentSet; }
+    bool IsTransitioning() const { return (m_uFlags & kTransitionActive) != 0; }
+    float GetDuration() const { return m_fDuration; }
+    uint32_t GetShadowMapResolution() const { return m_uShadowMapResolution; }
+    const Graphics::TimeOfDayArt* GetArt() const { return m_pArt; }
+
+private:
+    float DurationFor(float value, uint32_t mode) const;
+    // Looks the from, to and current sets up and says whether to blend and by how much.
+    struct Sets
+    {
+        const Graphics::LightingSet* from;
+        const Graphics::LightingSet* to;
+        bool blend;
+        float factor;
+    };
+    Sets ResolveSets() const;
+
+    bool m_bAnimating = false;
+    float m_fSpeed = kLoadSpeed;
+    float m_fConfiguredTime = 0.0f;
+    float m_fAmbientTime = 0.0f;
+    uint32_t m_uCurrentSet = 0;
+    uint32_t m_uFlags = 0;
+    float m_fProgress = 0.0f;
+    float m_fElapsed = 0.0f;
+    float m_fDuration = 0.0f;
+    uint8_t m_uEase = 0;
+    uint32_t m_uFromSet = 0;
+    uint32_t m_uToSet = 0;
+    float m_fFromTime = 0.0f;
+    float m_fToTime = 0.0f;
+    Graphics::LightingEvaluator m_Evaluator;
+    const Graphics::TimeOfDayArt* m_pArt = nullptr;
+    uint32_t m_uShadowMapResolution = 0;
+};
+
+// Into [0, 24): also for negative hours and for more than one day.
+float WrapHours(float hours);
+} // namespace WorldView
