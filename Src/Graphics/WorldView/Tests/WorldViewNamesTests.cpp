@@ -53,7 +53,7 @@ TEST(WorldViewNames, TablesKeepTheirOrderAndReaders)
     EXPECT_NE(Unit::kAny, Unit::kAnyState);
     EXPECT_EQ(Landmark::kDontCare, Platform::HashString("DON'T CARE"));
     // The event handlers' names are these.
-    EXPECT_EQ(WorldViewEvents::kEffectUnitSelected, WorldView::kEffectUnitSelected);
+    EXPECT_EQ(WorldViewEvents::kEffectUnitSelected, WorldViewNames::WorldView::kEffectUnitSelected);
 
     EXPECT_EQ(BorderBuilderBlocks::kFirstBlockEntries, 381u);
     EXPECT_EQ(BorderBuilderBlocks::kSecondBlockEntries, 512u);
