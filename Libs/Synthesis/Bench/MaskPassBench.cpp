@@ -1,14 +1,18 @@
 // The class mask of one 256 x 256 tile with a coast through its middle (blocks inside the land,
 // boundary blocks by the doubled lattice, the contour strip) against the plain fill of the same
-// tile, one thread. The goal: the mask costs at most six fills.
+// tile, one thread. The goal: the mask costs at most six fills. Then the hills pass over the
+// same tile on one job-manager thread and on eight (no speed-up is asked: blocks are small).
 
 #include "Synthesis/FeatureLineGraph.h"
 #include "Synthesis/HexMap.h"
 #include "Synthesis/JobContext.h"
 #include "Synthesis/Passes/FillIDPass.h"
+#include "Synthesis/Passes/HillsPass.h"
 #include "Synthesis/Passes/PartitionMaskPass.h"
 #include "Synthesis/Pipeline.h"
 #include "Synthesis/StructureStore.h"
+
+#include "Platform/Jobs/JobManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,9 +105,13 @@ struct Fixture
         tile.paddedSize = {kSize, kSize};
         data.ids.Allocate({kSize, kSize}, heap);
         data.ids.Fill(0x2000002);
+        data.height.SetRange(-25.0f, 110.0f);
+        data.height.grid.Allocate({kSize, kSize}, heap);
+        data.height.grid.Fill(static_cast<uint32_t>(data.height.Quantize(3.5f)));
     }
     ~Fixture()
     {
+        data.height.grid.Release(heap);
         data.ids.Release(heap);
         input.tiles.Release(heap);
     }
@@ -143,4 +151,39 @@ void BM_PartitionMaskPass(benchmark::State& state)
     pass.Release(f.heap, nullptr);
 }
 BENCHMARK(BM_PartitionMaskPass)->Unit(benchmark::kMicrosecond);
+// Every land cell under one hill layer of a 64 x 64 image at half scale.
+void BM_HillsPass(benchmark::State& state)
+{
+    const auto threads = static_cast<int32_t>(state.range(0));
+    Platform::JobManager::Init(threads);
+    {
+        Fixture f;
+        f.data.ids.Fill(0x1000000);
+        f.context.multithreaded = threads > 1;
+        f.context.threadCount = static_cast<uint32_t>(threads);
+        f.context.jobList = threads > 1 ? Platform::JobManager::CreateJobList() : 0;
+        std::vector<uint8_t> texels(64 * 64);
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = static_cast<uint8_t>((i * 37) & 255);
+        const HillImage image{texels.data(), 0.0f, 0.05f, 64, 64, 64};
+        static const uint32_t masks[4] = {1, 0xFFFFFFFF, 0, 0};
+        HillsPass pass;
+        pass.cellMask = 0x1000000;
+        pass.baseHeight = 3.5f;
+        pass.layerCount = 1;
+        pass.layers[0] = HillLayer{0.5f, 1.0f, 0.3f, &image, masks, &HexClassTest};
+        pass.SetupGlobal(f.input, f.context, f.heap, f.heap);
+        for (auto _ : state)
+        {
+            pass.ProcessTile(f.context, f.tile, f.data);
+            benchmark::DoNotOptimize(f.data.height.grid.Cells());
+        }
+        pass.Release(f.heap, nullptr);
+        if (f.context.jobList)
+            Platform::JobManager::FreeJobList(f.context.jobList);
+        Platform::JobManager::DestroyJobSet(&f.context.jobSet);
+    }
+    Platform::JobManager::Shutdown();
+}
+BENCHMARK(BM_HillsPass)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace
