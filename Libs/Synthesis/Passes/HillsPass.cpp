@@ -95,19 +95,16 @@ void HillBlock(const void* parameters, const BlockEntry& block)
     JobData& data = *p.data;
     Grid& heights = data.height.grid;
     const Grid& ids = data.ids;
-    if (!heights.Cells() || !ids.Cells() || p.hexMapSize.x <= 0)
-        return;
     const Rect& padded = p.tile->padded;
-    const int32_t i0 = std::max(block.rectangle.x0, padded.x0) - padded.x0;
-    const int32_t j0 = std::max(block.rectangle.y0, padded.y0) - padded.y0;
-    const int32_t i1 = std::min({block.rectangle.x1 - padded.x0, ids.size.x, heights.size.x});
-    const int32_t j1 = std::min({block.rectangle.y1 - padded.y0, ids.size.y, heights.size.y});
+    Rect span;
+    if (p.hexMapSize.x <= 0 || !LocalSpan(block.rectangle, padded, ids, heights, span))
+        return;
 
     // Gather: each cell's four hexes, weights and layer codes, once for all layers.
     GatheredCell cells[HillsPass::kBlock * HillsPass::kBlock];
     uint32_t count = 0;
-    for (int32_t j = j0; j < j1; ++j)
-        for (int32_t i = i0; i < i1 && count < HillsPass::kBlock * HillsPass::kBlock; ++i)
+    for (int32_t j = span.y0; j < span.y1; ++j)
+        for (int32_t i = span.x0; i < span.x1 && count < HillsPass::kBlock * HillsPass::kBlock; ++i)
         {
             if ((ids.Cells()[static_cast<size_t>(j) * ids.pitch + i] & p.cellMask) == 0)
                 continue;

@@ -34,20 +34,17 @@ void FinalBlock(const void* parameters, const BlockEntry& block)
     JobData& data = *p.data;
     const Grid& heights = data.height.grid;
     Grid& ids = data.ids;
-    if (!ids.Cells() || !heights.Cells())
-        return;
     const Rect& padded = p.tile->padded;
+    Rect span;
+    if (!LocalSpan(block.rectangle, padded, ids, heights, span))
+        return;
     const int32_t W = heights.size.x, H = heights.size.y;
     const auto heightAt = [&](int32_t e, int32_t j)
     {
         return data.height.Dequantize(static_cast<int32_t>(heights.Cells()[static_cast<size_t>(j) * heights.pitch + e]));
     };
-    const int32_t e0 = std::max(block.rectangle.x0, padded.x0) - padded.x0;
-    const int32_t j0 = std::max(block.rectangle.y0, padded.y0) - padded.y0;
-    const int32_t e1 = std::min({block.rectangle.x1 - padded.x0, ids.size.x, W});
-    const int32_t j1 = std::min({block.rectangle.y1 - padded.y0, ids.size.y, H});
-    for (int32_t j = j0; j < j1; ++j)
-        for (int32_t e = e0; e < e1; ++e)
+    for (int32_t j = span.y0; j < span.y1; ++j)
+        for (int32_t e = span.x0; e < span.x1; ++e)
         {
             uint32_t& word = ids.Cells()[static_cast<size_t>(j) * ids.pitch + e];
             const uint32_t f = word;

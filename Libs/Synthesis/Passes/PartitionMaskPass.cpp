@@ -50,13 +50,7 @@ inline void Change(uint32_t& word, const MaskParameters& p)
 // The block's cells that lie in the tile's ID grid, as grid indices.
 bool GridSpan(const MaskParameters& p, const Rect& block, Rect& span)
 {
-    const Rect& padded = p.tile->padded;
-    const Grid& ids = p.data->ids;
-    span.x0 = std::max(block.x0, padded.x0) - padded.x0;
-    span.y0 = std::max(block.y0, padded.y0) - padded.y0;
-    span.x1 = std::min({block.x1, padded.x1, padded.x0 + ids.size.x}) - padded.x0;
-    span.y1 = std::min({block.y1, padded.y1, padded.y0 + ids.size.y}) - padded.y0;
-    return ids.Cells() && span.x0 < span.x1 && span.y0 < span.y1;
+    return LocalSpan(block, p.tile->padded, p.data->ids, p.data->ids, span);
 }
 
 void UniformFill(const MaskParameters& p, const Rect& block)

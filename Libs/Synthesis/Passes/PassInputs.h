@@ -2,10 +2,13 @@
 // What the map passes read of the synthesis input besides the hex map: the three matrices the
 // terrain context puts first in the parameter block, and its feature-line graphs by id.
 
+#include "Synthesis/Grid.h"
 #include "Synthesis/Pipeline.h"
+#include "Synthesis/Tiling.h"
 
 #include "Types/Math/ZhqMatrixRow.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace Synthesis
@@ -54,6 +57,16 @@ const FloatGridPayload* FindDetailGrid(const Input& input, uint32_t id);
 // Takes a use of the shared hex class bit grid; true when a use was taken (then Release must
 // follow), which can be so with no words for an empty map.
 bool AcquireClassBits(const HexMap& map, const AllocatorRef& reference, const uint32_t*& words);
+
+// The cells of a block that lie in both of the tile's grids, relative to the padded corner;
+// false when there are none (or a grid has no cells).
+inline bool LocalSpan(const Rect& block, const Rect& padded, const Grid& a, const Grid& b, Rect& span)
+{
+    span = Rect{std::max(block.x0, padded.x0) - padded.x0, std::max(block.y0, padded.y0) - padded.y0,
+                std::min({block.x1 - padded.x0, padded.x1 - padded.x0, a.size.x, b.size.x}),
+                std::min({block.y1 - padded.y0, padded.y1 - padded.y0, a.size.y, b.size.y})};
+    return a.Cells() && b.Cells() && span.x0 < span.x1 && span.y0 < span.y1;
+}
 
 // A column brought onto a map of `width` columns (non-negative remainder); width must be > 0.
 inline int32_t WrapColumn(int64_t column, int32_t width)

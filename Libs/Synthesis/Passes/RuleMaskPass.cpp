@@ -43,14 +43,7 @@ inline uint32_t Choose(const IdRule& rule, float height)
 // The block's cells in the tile's grids, as indices relative to the padded corner.
 bool CellSpan(const RuleParameters& p, const Rect& block, Rect& span)
 {
-    const Rect& padded = p.tile->padded;
-    const JobData& data = *p.data;
-    const int32_t width = std::min(data.ids.size.x, data.height.grid.size.x);
-    const int32_t height = std::min(data.ids.size.y, data.height.grid.size.y);
-    span = Rect{std::max(block.x0, padded.x0) - padded.x0, std::max(block.y0, padded.y0) - padded.y0,
-                std::min({block.x1, padded.x1, padded.x0 + width}) - padded.x0,
-                std::min({block.y1, padded.y1, padded.y0 + height}) - padded.y0};
-    return data.ids.Cells() && data.height.grid.Cells() && span.x0 < span.x1 && span.y0 < span.y1;
+    return LocalSpan(block, p.tile->padded, p.data->ids, p.data->height.grid, span);
 }
 
 // The rules near the block, in order; the result of the last one that applies.
