@@ -251,5 +251,4 @@ public:
     std::vector<Entry> entries;
 };
 
-using FeaturelineBlockerManager = PlainSystem;
 } // namespace WorldViewStandIn

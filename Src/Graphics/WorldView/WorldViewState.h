@@ -17,6 +17,7 @@
 #include "Graphics/WorldView/UnitContext.h"
 #include "Graphics/WorldView/UnitRouteStandIns.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/FeaturelineBlockerManager.h"
 #include "Graphics/WorldView/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/WorldView_IndirectGrid.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
@@ -155,7 +156,7 @@ struct WorldViewState
     TerrainContext terrain;
     TerrainRenderer terrainRenderer;
     FeatureGrid featureGrid;
-    FeaturelineBlockerManager featurelineBlockers{"FeaturelineBlockerManager"};
+    ::FeaturelineBlockerManager featurelineBlockers;
     Engine::PlotMask plotChangeMask;
     Graphics::VisualEffectSystem effects;
     ArtConsumer effectArt{"VisualEffectArtConsumer"};

@@ -1,6 +1,7 @@
 // The world view's life cycle against its stand-in systems: the order of each entry point's
 // calls, the disabled world view, the culture variant table, national-park fences and the
 // refused creations.
+#include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/Tests/ArtDefTestSupport.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/WorldView_IndirectGrid.h"
@@ -64,7 +65,7 @@ const Lines kCreateOrder = {
     "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
     "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create",
     "RangeArrowArtConsumer Create",
-    "FeaturelineBlockerManager Create", "CoastalWaves Create", "FalloutContext Create", "GenericObjectSystem Create",
+    "CoastalWaves Create", "FalloutContext Create", "GenericObjectSystem Create",
     "PlotLandmarkState Resolved 0", "ClutterContext Update 0"};
 
 const Lines kFlushOrder = {"OpenCultureBorders Flush", "OneTurnBorder Flush", "ReligionBorder#1 Flush",
@@ -84,7 +85,7 @@ const Lines kShutdownOrderAfterFlush = {
     "ReligionBorder#2 Shutdown", "NationalParksBorder Shutdown", "FOWMeshVisSystem Release",
     "ModelVisSystem#World Release", "ModelVisSystem#Effects Release", "WaterContext Release", "FOWContext Reset",
     "LensModelArtConsumer Release", "CoastalWaves Release", "FeatureGrid Release", "RangeArrowArtConsumer Release",
-    "FeaturelineBlockerManager Release", "FalloutContext Release"};
+    "FalloutContext Release"};
 
 const Lines kUnloadOrder = {
     "UnitArtConsumer Release", "ClutterArtConsumer Release", "FarmArtConsumer Release",
@@ -122,6 +123,12 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     // The blockers added during creation are committed once.
     EXPECT_EQ(State().blockers.GetUpdateCount(), 1u);
     EXPECT_GE(State().blockers.GetBins().GetBinCount(), 1u);
+    // One river or coastline strip for each such line of four points or more (the map does not wrap).
+    const Engine::SplineSet lines(&State().terrain.GetFeatureLines());
+    size_t strips = 0;
+    for (int32_t i = 0; i < lines.GetCount(); ++i)
+        strips += (lines.GetKind(i) == 1 || lines.GetKind(i) == 2) && lines.GetPointCount(i) >= 4 ? 1 : 0;
+    EXPECT_EQ(State().featurelineBlockers.GetBlockers().size(), strips);
 
     WorldView_FlushAsyncUpdates(0);
     EXPECT_EQ(Take(), kFlushOrder);
