@@ -203,14 +203,6 @@ public:
     ZhqVector3 sun = {0.0f, 0.0f, 1.0f};
 };
 
-class FeatureGrid : public System
-{
-public:
-    FeatureGrid() : System("FeatureGrid") {}
-    void Create() { Record("Create"); }
-    void Release() { Record("Release"); }
-};
-
 class FalloutContext : public PlainSystem
 {
 public:

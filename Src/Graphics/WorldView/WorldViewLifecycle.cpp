@@ -615,7 +615,7 @@ void WorldView_Shutdown()
     state.fogContext.Reset();
     state.lensModelArt.Release();
     state.waves.Release();
-    state.featureGrid.Release();
+    state.featureGrid.Shutdown();
     state.rangeArrowArt.Release();
     state.featurelineBlockers.Release();
     state.plotChangeMask.Free();

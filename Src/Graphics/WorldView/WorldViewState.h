@@ -17,6 +17,7 @@
 #include "Graphics/WorldView/UnitContext.h"
 #include "Graphics/WorldView/UnitRouteStandIns.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/FeatureGrid.h"
 #include "Graphics/WorldView/FeaturelineBlockerManager.h"
 #include "Graphics/WorldView/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/WorldView_IndirectGrid.h"
@@ -155,7 +156,7 @@ struct WorldViewState
     PlotChangeBuffer plotChangeBuffer;
     TerrainContext terrain;
     TerrainRenderer terrainRenderer;
-    FeatureGrid featureGrid;
+    ::FeatureGrid featureGrid;
     ::FeaturelineBlockerManager featurelineBlockers;
     Engine::PlotMask plotChangeMask;
     Graphics::VisualEffectSystem effects;

@@ -59,7 +59,7 @@ const Lines kCreateOrder = {
     "ReligionBorder#3 Create 1 1 1", "ReligionBorder#3 SetStyle ReligionBorder", "RouteOverlay Create",
     "TerrainBuilder Grid 12 x 9", "TerrainBuilder BuildTerrain", "TerrainBuilder FeatureClasses",
     "ClutterContext Create", "ClutterPlotStates Create", "TerrainBuilder SplineClutter 0",
-    "TerrainBuilder PlotClutter 0 0", "FeatureGrid Create", "TerrainBuilder FeatureGridFlags 48",
+    "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
     "TerrainBuilder WaterPlotMap", "WaterContext Create", "DynamicManager Create", "DynGeoVisSystem Link",
     "FencingSystem Create", "FOWContext Create", "UnitContext Create", "DynamicSystem Create", "LandmarkSystem Create",
     "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
@@ -84,7 +84,7 @@ const Lines kShutdownOrderAfterFlush = {
     "RangedAttackBorder Shutdown", "GreatPeopleBorder Shutdown", "ReligionBorder#3 Shutdown",
     "ReligionBorder#2 Shutdown", "NationalParksBorder Shutdown", "FOWMeshVisSystem Release",
     "ModelVisSystem#World Release", "ModelVisSystem#Effects Release", "WaterContext Release", "FOWContext Reset",
-    "LensModelArtConsumer Release", "CoastalWaves Release", "FeatureGrid Release", "RangeArrowArtConsumer Release",
+    "LensModelArtConsumer Release", "CoastalWaves Release", "RangeArrowArtConsumer Release",
     "FalloutContext Release"};
 
 const Lines kUnloadOrder = {

@@ -1,0 +1,221 @@
+#include "Graphics/WorldView/FeatureGrid.h"
+#include "Graphics/WorldView/FeatureLineStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace FeatureGridTests
+{
+using namespace FeatureFlags;
+
+constexpr uint32_t KindBits(uint32_t kind)
+{
+    return kind << kKindShift;
+}
+
+FeatureGridMap MakeMap(int32_t width, int32_t height, bool wraps)
+{
+    FeatureGridMap map;
+    WorldGrid::Init(map.grid, {width, height}, wraps, 64);
+    map.width = width;
+    map.height = height;
+    map.wraps = wraps;
+    return map;
+}
+
+// A map of land with the given plots set to other kinds.
+struct Fixture
+{
+    FeatureGrid grid;
+    Fixture(int32_t width, int32_t height, bool wraps, std::vector<std::pair<int32_t, uint32_t>> kinds = {})
+    {
+        grid.Create(MakeMap(width, height, wraps), nullptr);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                grid.SetPlotFlags(x, y, KindBits(kLand), 0);
+        for (const auto& [index, flags] : kinds)
+            grid.SetPlotFlags(index % width, index / width, flags, 0);
+        grid.LinkEdges();
+        grid.Build();
+    }
+};
+
+float Quantised(float v)
+{
+    return std::floor(v * 128.0f) / 128.0f;
+}
+} // namespace FeatureGridTests
+
+using namespace FeatureGridTests;
+
+TEST(FeatureLineStore, RunsFillThePagesFirstFitAndHandlesAreChecked)
+{
+    FeatureLineStore store;
+    std::vector<ZhqVector2> points(512, ZhqVector2{1.0f, 2.0f});
+    const uint32_t a = store.Add(points.data(), 500);
+    const uint32_t b = store.Add(points.data(), 11); // 511 in page 1
+    const uint32_t c = store.Add(points.data(), 1);  // page 1 would reach 512: new page
+    const uint32_t d = store.Add(points.data(), 512);
+    EXPECT_EQ(FeatureLineStore::Page(a), 1u);
+    EXPECT_EQ(FeatureLineStore::Page(b), 1u);
+    EXPECT_EQ(FeatureLineStore::First(b), 500u);
+    EXPECT_EQ(FeatureLineStore::Page(c), 2u);
+    EXPECT_EQ(FeatureLineStore::Page(d), 3u) << "a full page run takes a page of its own";
+    EXPECT_EQ(FeatureLineStore::Count(d), 512u);
+    EXPECT_EQ(store.GetPointCount(), 1024u);
+    for (uint32_t handle : {a, b, c, d})
+        EXPECT_NE(store.Points(handle), nullptr);
+    struct Bad
+    {
+        const char* name;
+        uint32_t handle;
+    } bad[] = {{"none", 0},
+               {"page past the end", FeatureLineStore::MakeHandle(3, 0, 1)},
+               {"past the used points", FeatureLineStore::MakeHandle(1, 0, 2)},
+               {"first past the used points", FeatureLineStore::MakeHandle(0, 511, 1)}};
+    for (const Bad& h : bad)
+    {
+        EXPECT_FALSE(store.IsValid(h.handle)) << h.name;
+        EXPECT_EQ(store.Points(h.handle), nullptr) << h.name;
+    }
+    EXPECT_EQ(store.Add(points.data(), 513), 0u);
+    EXPECT_EQ(store.Add(points.data(), 0), 0u);
+}
+
+TEST(FeatureGrid, PlotsNoLineCrossesKeepThePlainHexagon)
+{
+    // Plot 9 is water: it and its land neighbours get coast bits, yet no line bends them.
+    Fixture f(6, 4, false, {{9, KindBits(kWater)}});
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+        {
+            const FeatureCell& cell = f.grid.GetCell(x, y);
+            const FeatureRun outline = f.grid.GetOutline(cell);
+            ASSERT_EQ(outline.count, 6u) << x << "," << y;
+            for (int32_t k = 0; k < 6; ++k)
+            {
+                const ZhqVector2 corner = f.grid.GetCorner(x, y, k);
+                EXPECT_EQ(outline.points[k].x, Quantised(corner.x));
+                EXPECT_EQ(outline.points[k].y, Quantised(corner.y));
+                const FeatureRun edge = f.grid.GetEdgeOutline(cell, k);
+                ASSERT_EQ(edge.count, 2u);
+                EXPECT_EQ(edge.points, outline.points + k) << "edge runs share the ring";
+            }
+        }
+    EXPECT_NE(f.grid.GetCell(3, 1).flags & (0x3Fu << kCoastShift), 0u);
+}
+
+TEST(FeatureGrid, LinkEdgesCompletesCoastMountainAndGameplayBits)
+{
+    FeatureGrid grid;
+    grid.Create(MakeMap(4, 4, true), nullptr);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            grid.SetPlotFlags(x, y, KindBits(kLand), 0);
+    // (1, 1): a river on edge 0 without its second bit, gameplay bits on edges 0, 4 and 5.
+    grid.SetPlotFlags(1, 1, KindBits(kLand) | 1u, 0x31u);
+    grid.SetPlotFlags(2, 2, KindBits(kWater), 0);
+    grid.SetPlotFlags(0, 2, KindBits(kMountain), 0);
+    grid.SetPlotFlags(3, 3, KindBits(kNone), 0);
+    grid.LinkEdges();
+    int32_t nx, ny;
+    FeatureGrid::NeighbourPlot(1, 1, 0, nx, ny);
+    EXPECT_NE(grid.GetCell(nx, ny).flags & (1u << (kSecondRiverShift + 3)), 0u);
+    EXPECT_NE(grid.GetCell(nx, ny).extra & (1u << 3), 0u);
+    FeatureGrid::NeighbourPlot(1, 1, 4, nx, ny);
+    EXPECT_NE(grid.GetCell(nx, ny).extra & (1u << 1), 0u);
+    FeatureGrid::NeighbourPlot(1, 1, 5, nx, ny);
+    EXPECT_NE(grid.GetCell(nx, ny).extra & (1u << 2), 0u);
+    for (int32_t e = 0; e < 6; ++e)
+    {
+        FeatureGrid::NeighbourPlot(2, 2, e, nx, ny);
+        const uint32_t neighbourKind = KindOf(grid.GetCell(nx, ny).flags);
+        const bool coast = neighbourKind == kLand || neighbourKind == kMountain;
+        EXPECT_EQ((grid.GetCell(2, 2).flags >> (kCoastShift + e)) & 1u, coast ? 1u : 0u) << e;
+        FeatureGrid::NeighbourPlot(0, 2, e, nx, ny);
+        EXPECT_NE(grid.GetCell(nx, ny).flags & (1u << (kMountainShift + (e + 3) % 6)), 0u) << e;
+    }
+}
+
+TEST(FeatureGrid, NeighboursWrapInXAndReflectInY)
+{
+    const FeatureGrid grid = [] {
+        FeatureGrid g;
+        g.Create(MakeMap(6, 4, true), nullptr);
+        for (int32_t i = 0; i < 24; ++i)
+            g.SetPlotFlags(i % 6, i / 6, KindBits(kLand) | static_cast<uint32_t>(i) << 27, 0);
+        return g;
+    }();
+    auto id = [&](const FeatureCell& cell) { return static_cast<int32_t>(cell.flags >> 27); };
+    struct Case
+    {
+        int32_t x, y, edge, expected; // plot index
+    } cases[] = {
+        {0, 2, 3, 2 * 6 + 5}, // westmost across edge 3: eastmost of the same row
+        {5, 2, 0, 2 * 6 + 0}, // and back
+        {2, 0, 4, 1 * 6 + 1}, // top row: row -1 (column 1) reflects to row 1
+        {2, 3, 1, 3 * 6 + 3}, // bottom row: row 4 (column 3) reflects to row 3
+        {2, 1, 7, 2 * 6 + 3}, // edges taken mod 6
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(id(grid.GetNeighbourCell(c.x, c.y, c.edge)), c.expected) << c.x << "," << c.y << " e" << c.edge;
+    struct Off
+    {
+        int32_t x, y, expected;
+    } off[] = {{-1, 0, 5}, {-13, 1, 6 + 5}, {7, 2, 13}, {2, -3, 3 * 6 + 2}, {2, 9, 2 * 6 + 2},
+               {INT32_MIN, 0, static_cast<int32_t>((16LL * 6 * 22369622 + INT32_MIN) % 6)}};
+    for (const Off& o : off)
+        EXPECT_EQ(id(grid.GetCell(o.x, o.y)), o.expected) << o.x << "," << o.y;
+    EXPECT_EQ(grid.GetInMapEdgeMask(0, 0) & (1u << 3), 1u << 3) << "wraps";
+    EXPECT_EQ(grid.GetInMapEdgeMask(0, 0) & (1u << 4), 0u) << "no reflection";
+}
+
+TEST(FeatureGrid, InsideTestAndNearestEdge)
+{
+    Fixture f(6, 4, false, {{9, KindBits(kWater)}});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int32_t x = 2, y = 1; // land beside the water plot (3, 1) across edge 0
+    const FeatureCell& cell = f.grid.GetCell(x, y);
+    ASSERT_NE(cell.flags & (1u << kCoastShift), 0u);
+    const ZhqVector2 centre = f.grid.GetPlotCentre(x, y);
+    const ZhqVector2 mid = f.grid.GetEdgeMidpoint(x, y, 0);
+    const ZhqVector2 toward = {mid.x - centre.x, mid.y - centre.y};
+    struct Case
+    {
+        const char* name;
+        ZhqVector2 position;
+        bool inside;
+    } cases[] = {
+        {"centre", centre, true},
+        {"15.9 units out", {centre.x + 15.9f, centre.y}, true},
+        {"half-way to the coast edge", {centre.x + 0.5f * toward.x, centre.y + 0.5f * toward.y}, true},
+        {"past the coast edge", {centre.x + 1.2f * toward.x, centre.y + 1.2f * toward.y}, false},
+        {"past a plain edge counts as inside", f.grid.GetNeighbourCentre(x, y, 3), true},
+        {"NaN", {nan, centre.y}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(f.grid.IsInsideOutline(c.position, centre, cell), c.inside) << c.name;
+    for (int32_t e = 0; e < 6; ++e)
+    {
+        const ZhqVector2 m = f.grid.GetEdgeMidpoint(x, y, e);
+        EXPECT_EQ(f.grid.GetNearestEdge(x, y, m), e);
+    }
+}
+
+TEST(FeatureGrid, UnwrapBringsPositionsAcrossTheSeamNextToThePlot)
+{
+    FeatureGrid grid;
+    grid.Create(MakeMap(8, 4, true), nullptr);
+    const ZhqVector2 east = grid.GetPlotCentre(7, 1);
+    const ZhqVector2 west = grid.GetPlotCentre(0, 1);
+    const ZhqVector2 moved = grid.UnwrapPosition(east, 0, 1);
+    EXPECT_NEAR(moved.x, east.x - grid.GetWorldWidth(), 1e-3f);
+    EXPECT_NEAR(grid.UnwrapPosition(west, 7, 1).x, west.x + grid.GetWorldWidth(), 1e-3f);
+    const ZhqVector2 middle = grid.GetPlotCentre(4, 1);
+    EXPECT_EQ(grid.UnwrapPosition(middle, 0, 1).x, middle.x) << "too far on both sides";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(std::isnan(grid.UnwrapPosition({nan, 0.0f}, 0, 1).x));
+}
