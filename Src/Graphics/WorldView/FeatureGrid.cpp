@@ -1,5 +1,8 @@
 #include "Graphics/WorldView/FeatureGrid.h"
 
+#include "Graphics/Common/Geometry2D.h"
+#include "Graphics/WorldView/FeatureGridLines.h"
+#include "Graphics/WorldView/FeatureGridOutline.h"
 #include "Types/Math/HexMath.h"
 
 #include <cmath>
@@ -147,11 +150,85 @@ void FeatureGrid::LinkEdges()
 
 void FeatureGrid::Build()
 {
+    FeatureGridLines::PlotLineLists lists;
+    lists.Init(m_Cells.size());
+    if (m_pSplines)
+        FeatureGridLines::Collect(*m_pSplines, *this, m_Store, lists);
+    m_uDroppedLineHandles = lists.dropped;
     for (int32_t y = 0; y < m_Map.height; ++y)
         for (int32_t x = 0; x < m_Map.width; ++x)
-            BuildPlainOutline(x, y);
+        {
+            const auto& list = lists.lists[static_cast<size_t>(y) * m_Map.width + x];
+            if (!BuildBentOutline(x, y, list.handles, list.count))
+                BuildPlainOutline(x, y);
+        }
     // The lines are read during the build only.
     m_pSplines = nullptr;
+}
+
+bool FeatureGrid::BuildBentOutline(int32_t x, int32_t y, const uint32_t* handles, uint32_t handleCount)
+{
+    using namespace FeatureFlags;
+    FeatureCell& cell = m_Cells[static_cast<size_t>(y) * m_Map.width + x];
+    const uint32_t kind = KindOf(cell.flags);
+    if (kind != kLand && kind != kMountain)
+        return false;
+    FeatureGridOutline::PlotFrame frame;
+    const uint32_t lineEdges = ((cell.flags >> kRiverShift) | (cell.flags >> kCoastShift)) & 0x3F;
+    frame.bend = lineEdges & GetInMapEdgeMask(x, y) & GetKindEdgeMask(x, y);
+    if (frame.bend == 0 || handleCount == 0)
+        return false;
+    const ZhqVector2 centre = GetPlotCentre(x, y);
+    for (int32_t e = 0; e < 6; ++e)
+    {
+        frame.steps[e] = m_Steps[e];
+        frame.corners[e] = Sub(GetCorner(x, y, e), centre);
+    }
+    const ZhqVector2 half = {std::fabs(m_Steps[0].x), std::fabs(m_Steps[1].y)};
+    std::vector<FeatureGridOutline::Segment> segments;
+    for (uint32_t h = 0; h < handleCount; ++h)
+    {
+        const ZhqVector2* points = m_Store.Points(handles[h]);
+        const uint32_t count = FeatureLineStore::Count(handles[h]);
+        for (uint32_t i = 0; points && i + 1 < count; ++i)
+        {
+            const ZhqVector2 a = Sub(points[i], centre), b = Sub(points[i + 1], centre);
+            if (Math::SegmentIntersectsRect2D(half, a, b))
+            {
+                segments.push_back({a, b});
+                continue;
+            }
+            // A line drawn across the seam reaches the plot one world width away.
+            for (float shift : {m_fWorldWidth, -m_fWorldWidth})
+            {
+                const ZhqVector2 sa = {a.x + shift, a.y}, sb = {b.x + shift, b.y};
+                if (m_Map.wraps && Math::SegmentIntersectsRect2D(half, sa, sb))
+                {
+                    segments.push_back({sa, sb});
+                    break;
+                }
+            }
+        }
+    }
+    if (segments.empty())
+        return false;
+    std::vector<ZhqVector2> points;
+    uint32_t counts[6];
+    if (!FeatureGridOutline::BendOutline(frame, std::move(segments), points, counts))
+        ++m_uFailedOutlines;
+    for (ZhqVector2& p : points)
+        p = Add(p, centre);
+    points.push_back(points.front());
+    const uint32_t run = m_Store.Add(points.data(), static_cast<uint32_t>(points.size()));
+    if (!run)
+        return false;
+    uint32_t first = FeatureLineStore::First(run);
+    for (uint32_t e = 0; e < 6; ++e)
+    {
+        cell.edges[e] = FeatureLineStore::MakeHandle(FeatureLineStore::Page(run) - 1, first, counts[e] + 1);
+        first += counts[e];
+    }
+    return true;
 }
 
 void FeatureGrid::BuildPlainOutline(int32_t x, int32_t y)

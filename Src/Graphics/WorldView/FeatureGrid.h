@@ -75,6 +75,7 @@ public:
 
     int32_t GetWidth() const { return m_Map.width; }
     int32_t GetHeight() const { return m_Map.height; }
+    bool Wraps() const { return m_Map.wraps; }
     // The cell of a plot, with the column wrapped and the row reflected.
     const FeatureCell& GetCell(int32_t x, int32_t y) const;
 
@@ -105,6 +106,8 @@ public:
 private:
     size_t CellIndex(int32_t x, int32_t y) const;
     void BuildPlainOutline(int32_t x, int32_t y);
+    // False when the plot keeps the plain hexagon.
+    bool BuildBentOutline(int32_t x, int32_t y, const uint32_t* handles, uint32_t handleCount);
 
     FeatureGridMap m_Map;
     const Engine::SplineSet* m_pSplines = nullptr;

@@ -219,3 +219,91 @@ TEST(FeatureGrid, UnwrapBringsPositionsAcrossTheSeamNextToThePlot)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_TRUE(std::isnan(grid.UnwrapPosition({nan, 0.0f}, 0, 1).x));
 }
+
+#include "App/Engine/TerrainFeaturelineDatabase.h"
+
+namespace FeatureGridTests
+{
+// Rows 0 to 2 land, rows 3 to 5 water, and a wavy coastline between them; rivers optional.
+struct CoastFixture
+{
+    Engine::TerrainFeaturelineDatabase lines;
+    FeatureGrid grid;
+    float coastY = 0.0f;
+
+    explicit CoastFixture(bool wavy, const std::vector<std::vector<ZhqVector2>>& rivers = {})
+    {
+        constexpr int32_t kWidth = 8, kHeight = 6;
+        const FeatureGridMap map = MakeMap(kWidth, kHeight, false);
+        const float y2 = WorldGrid::GetPlotCentre(map.grid, 2, 2).y, y3 = WorldGrid::GetPlotCentre(map.grid, 2, 3).y;
+        coastY = y2 + 0.6f * (y3 - y2);
+        lines.Initialize(1 << 16);
+        lines.BeginLine(1, 0);
+        const float west = WorldGrid::GetPlotCentre(map.grid, 0, 0).x - 200.0f;
+        for (int i = 0; i < 120; ++i)
+        {
+            const float x = west + 8.0f * static_cast<float>(i);
+            const float p[2] = {x, coastY + (wavy ? 3.0f * std::sin(0.05f * x) : 0.0f)};
+            lines.AddPoint(p, 2);
+        }
+        for (const auto& river : rivers)
+        {
+            lines.BeginLine(2, 0);
+            for (const ZhqVector2& q : river)
+            {
+                const float p[5] = {q.x, q.y, 2.0f, 0.0f, 0.0f};
+                lines.AddPoint(p, 5);
+            }
+        }
+        const Engine::SplineSet splines(&lines);
+        grid.Create(map, &splines);
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                grid.SetPlotFlags(x, y, KindBits(y < 3 ? kLand : kWater), 0);
+        grid.LinkEdges();
+        grid.Build();
+    }
+};
+} // namespace FeatureGridTests
+
+TEST(FeatureGrid, CoastPlotsBendTheirCoastCornersOntoTheCoastline)
+{
+    for (bool wavy : {false, true})
+    {
+        CoastFixture f(wavy);
+        for (int32_t x = 1; x < 7; ++x)
+        {
+            const FeatureCell& cell = f.grid.GetCell(x, 2);
+            const uint32_t coast = (cell.flags >> kCoastShift) & 0x3F;
+            ASSERT_NE(coast, 0u) << x;
+            const FeatureRun outline = f.grid.GetOutline(cell);
+            ASSERT_NE(outline.points, nullptr);
+            for (int32_t e = 0; e < 6; ++e)
+            {
+                const FeatureRun edge = f.grid.GetEdgeOutline(cell, e);
+                ASSERT_GE(edge.count, 2u);
+                const ZhqVector2 start = edge.points[0];
+                const ZhqVector2 plain = f.grid.GetCorner(x, 2, e);
+                const bool coastCorner = (coast >> e) & (coast >> ((e + 5) % 6)) & 1u;
+                const bool touchesCoast = ((coast >> e) | (coast >> ((e + 5) % 6))) & 1u;
+                if (coastCorner)
+                {
+                    EXPECT_NEAR(start.y, f.coastY, 3.5f) << "corner " << e << " of plot " << x << " wavy " << wavy;
+                }
+                else if (!touchesCoast)
+                {
+                    EXPECT_NEAR(start.x, plain.x, 1.0f / 64) << "corner " << e << " of plot " << x;
+                    EXPECT_NEAR(start.y, plain.y, 1.0f / 64) << "corner " << e << " of plot " << x;
+                }
+                if (!((coast >> e) & 1u))
+                {
+                    EXPECT_EQ(edge.count, 2u) << "straight edge " << e << " of plot " << x;
+                }
+            }
+        }
+        EXPECT_EQ(f.grid.GetFailedOutlines(), 0u);
+        // Water and the inland rows keep the plain hexagon.
+        for (int32_t y : {0, 3, 5})
+            EXPECT_EQ(f.grid.GetOutline(f.grid.GetCell(3, y)).count, 6u) << y;
+    }
+}
