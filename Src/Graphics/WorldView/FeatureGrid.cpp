@@ -91,6 +91,9 @@ size_t FeatureGrid::CellIndex(int32_t x, int32_t y) const
 
 const FeatureCell& FeatureGrid::GetCell(int32_t x, int32_t y) const
 {
+    if (static_cast<uint32_t>(x) < static_cast<uint32_t>(m_Map.width) &&
+        static_cast<uint32_t>(y) < static_cast<uint32_t>(m_Map.height))
+        return m_Cells[static_cast<size_t>(y) * static_cast<size_t>(m_Map.width) + static_cast<size_t>(x)];
     if (m_Cells.empty())
         return kEmptyCell;
     return m_Cells[CellIndex(x, y)];
@@ -289,16 +292,18 @@ FeatureRun FeatureGrid::GetEdgeOutline(const FeatureCell& cell, int32_t edge) co
 
 FeatureRun FeatureGrid::GetOutline(const FeatureCell& cell) const
 {
-    const FeatureRun first = GetEdgeOutline(cell, 0);
-    if (!first.points)
-        return {};
+    // The six edge runs follow one another in one stored run: its range is checked once.
     uint32_t count = 0;
-    for (int32_t e = 0; e < 6; ++e)
+    for (uint32_t handle : cell.edges)
     {
-        const uint32_t n = GetEdgeOutline(cell, e).count;
+        const uint32_t n = FeatureLineStore::Count(handle);
         count += n ? n - 1 : 0;
     }
-    return {count, first.points};
+    const uint32_t first = cell.edges[0];
+    const uint32_t whole = FeatureLineStore::MakeHandle(FeatureLineStore::Page(first) - 1,
+                                                        FeatureLineStore::First(first), count + 1);
+    const ZhqVector2* points = FeatureLineStore::Page(first) ? m_Store.Points(whole) : nullptr;
+    return points ? FeatureRun{count, points} : FeatureRun{};
 }
 
 uint32_t FeatureGrid::GetInMapEdgeMask(int32_t x, int32_t y) const

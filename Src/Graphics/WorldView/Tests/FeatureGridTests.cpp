@@ -307,3 +307,168 @@ TEST(FeatureGrid, CoastPlotsBendTheirCoastCornersOntoTheCoastline)
             EXPECT_EQ(f.grid.GetOutline(f.grid.GetCell(3, y)).count, 6u) << y;
     }
 }
+
+#include "Graphics/WorldView/Tests/PythonOracle.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+// A wrapping map with a river along the edges between rows 0 and 1 and a wavy coastline
+// between rows 2 and 3: the outlines, written as SVG, are well-formed and none of them
+// crosses the river.
+TEST(FeatureGrid, FixtureOutlinesStayOffTheRiver)
+{
+    const std::string python = WorldViewTest::PythonWith("xml.etree.ElementTree");
+    ASSERT_FALSE(python.empty()) << "python3 is needed";
+    constexpr int32_t kWidth = 8, kHeight = 6;
+    const FeatureGridMap map = MakeMap(kWidth, kHeight, true);
+    FeatureGrid plain;
+    plain.Create(map, nullptr);
+    std::vector<ZhqVector2> river;
+    // It runs on past both sides of the map, so no plot holds one of its ends.
+    for (int32_t x = -2; x < kWidth + 2; ++x)
+        for (int32_t k : {3, 2})
+            river.push_back(plain.GetCorner(x, 0, k));
+    river.push_back(plain.GetCorner(kWidth + 1, 0, 1));
+
+    Engine::TerrainFeaturelineDatabase lines;
+    lines.Initialize(1 << 16);
+    lines.BeginLine(2, 0);
+    for (const ZhqVector2& q : river)
+    {
+        const float p[5] = {q.x, q.y, 2.0f, 0.0f, 0.0f};
+        lines.AddPoint(p, 5);
+    }
+    const float y2 = plain.GetPlotCentre(0, 2).y, y3 = plain.GetPlotCentre(0, 3).y;
+    lines.BeginLine(1, 0);
+    for (int i = 0; i < 120; ++i)
+    {
+        const float x = plain.GetPlotCentre(0, 0).x - 200.0f + 8.0f * static_cast<float>(i);
+        const float p[2] = {x, y2 + 0.6f * (y3 - y2) + 3.0f * std::sin(0.05f * x)};
+        lines.AddPoint(p, 2);
+    }
+    const Engine::SplineSet splines(&lines);
+    FeatureGrid grid;
+    grid.Create(map, &splines);
+    std::vector<uint32_t> flags(kWidth * kHeight);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            flags[y * kWidth + x] = KindBits(y < 3 ? kLand : kWater);
+    for (int32_t x = 0; x < kWidth; ++x)
+        for (int32_t e : {1, 2})
+        {
+            flags[x] |= 1u << e;
+            int32_t nx, ny;
+            FeatureGrid::NeighbourPlot(x, 0, e, nx, ny);
+            flags[ny * kWidth + (nx + kWidth) % kWidth] |= 1u << ((e + 3) % 6);
+        }
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            grid.SetPlotFlags(x, y, flags[y * kWidth + x], 0);
+    grid.LinkEdges();
+    grid.Build();
+    EXPECT_EQ(grid.GetFailedOutlines(), 0u);
+    EXPECT_GT(grid.GetOutline(grid.GetCell(3, 0)).count, 6u) << "the river bends row 0";
+    EXPECT_GT(grid.GetOutline(grid.GetCell(3, 1)).count, 6u) << "and row 1";
+
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("feature-grid-" + std::to_string(::getpid()) + ".svg");
+    {
+        std::ofstream out(file);
+        out.precision(9);
+        out << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"-600 -300 1200 600\">\n";
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+            {
+                const FeatureRun run = grid.GetOutline(grid.GetCell(x, y));
+                out << "<polygon class=\"outline\" points=\"";
+                for (uint32_t i = 0; i < run.count; ++i)
+                    out << (i ? " " : "") << run.points[i].x << ',' << run.points[i].y;
+                out << "\"/>\n";
+            }
+        out << "<polyline class=\"river\" points=\"";
+        for (size_t i = 0; i < river.size(); ++i)
+            out << (i ? " " : "") << river[i].x << ',' << river[i].y;
+        out << "\"/>\n</svg>\n";
+    }
+    int status = 0;
+    const std::string lint = WorldViewTest::RunCapturingOutput("xmllint --noout " + file.string(), status);
+    EXPECT_EQ(status, 0) << lint;
+    const std::string script = std::string(SCENE_GRAPHICS_FIXTURES_DIR) + "/feature_grid_check.py";
+    const std::string report = WorldViewTest::RunCapturingOutput(python + " " + script + " " + file.string(), status);
+    EXPECT_EQ(status, 0) << report;
+    if (!std::getenv("FEATURE_GRID_KEEP"))
+        std::filesystem::remove(file);
+}
+
+TEST(FeatureGrid, HostileLines)
+{
+    constexpr int32_t kWidth = 8, kHeight = 6;
+    const FeatureGridMap map = MakeMap(kWidth, kHeight, true);
+    FeatureGrid plain;
+    plain.Create(map, nullptr);
+    const ZhqVector2 centre = plain.GetPlotCentre(3, 2);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<ZhqVector2>> coasts;
+        bool dropsHandles;
+    };
+    std::vector<Case> cases;
+    {
+        Case crossing{"13 lines crossing one plot", {}, true};
+        for (int l = 0; l < 13; ++l)
+        {
+            const float angle = 0.24f * static_cast<float>(l);
+            std::vector<ZhqVector2> line;
+            for (int i = -6; i <= 6; ++i)
+                line.push_back({centre.x + 12.0f * i * std::cos(angle), centre.y + 12.0f * i * std::sin(angle)});
+            crossing.coasts.push_back(line);
+        }
+        cases.push_back(crossing);
+    }
+    cases.push_back({"lines of 0 to 3 points", {{}, {centre}, {centre, centre}, {centre, centre, centre}}, false});
+    cases.push_back({"a NaN point", {{centre, {nan, centre.y}, centre, {centre.x + 5, centre.y}}}, false});
+    {
+        // Stored as records of 256 points: far more than twelve pass each plot on the way.
+        Case many{"70,000 points", {{}}, true};
+        for (int i = 0; i < 70000; ++i)
+            many.coasts[0].push_back({centre.x - 300.0f + 0.01f * i, centre.y + 20.0f * std::sin(0.001f * i)});
+        cases.push_back(many);
+    }
+    for (const Case& c : cases)
+    {
+        Engine::TerrainFeaturelineDatabase lines;
+        lines.Initialize(1 << 16);
+        for (const auto& coast : c.coasts)
+        {
+            lines.BeginLine(1, 0);
+            for (const ZhqVector2& q : coast)
+            {
+                const float p[2] = {q.x, q.y};
+                lines.AddPoint(p, 2);
+            }
+        }
+        const Engine::SplineSet splines(&lines);
+        FeatureGrid grid;
+        grid.Create(map, &splines);
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                grid.SetPlotFlags(x, y, KindBits((x + y) % 3 ? kLand : kWater), 0);
+        grid.LinkEdges();
+        grid.Build();
+        EXPECT_EQ(grid.GetDroppedLineHandles() > 0, c.dropsHandles) << c.name;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+            {
+                const FeatureRun run = grid.GetOutline(grid.GetCell(x, y));
+                ASSERT_GE(run.count, 6u) << c.name << " plot " << x << "," << y;
+                for (uint32_t i = 0; i < run.count; ++i)
+                    ASSERT_TRUE(std::isfinite(run.points[i].x) && std::isfinite(run.points[i].y)) << c.name;
+            }
+        grid.Shutdown();
+    }
+}
