@@ -27,10 +27,10 @@ FeatureGridMap MakeMap(int32_t width, int32_t height, bool wraps)
 }
 
 // A map of land with the given plots set to other kinds.
-struct Fixture
+struct GridFixture
 {
     FeatureGrid grid;
-    Fixture(int32_t width, int32_t height, bool wraps, std::vector<std::pair<int32_t, uint32_t>> kinds = {})
+    GridFixture(int32_t width, int32_t height, bool wraps, std::vector<std::pair<int32_t, uint32_t>> kinds = {})
     {
         grid.Create(MakeMap(width, height, wraps), nullptr);
         for (int32_t y = 0; y < height; ++y)
@@ -88,7 +88,7 @@ TEST(FeatureLineStore, RunsFillThePagesFirstFitAndHandlesAreChecked)
 TEST(FeatureGrid, PlotsNoLineCrossesKeepThePlainHexagon)
 {
     // Plot 9 is water: it and its land neighbours get coast bits, yet no line bends them.
-    Fixture f(6, 4, false, {{9, KindBits(kWater)}});
+    GridFixture f(6, 4, false, {{9, KindBits(kWater)}});
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 6; ++x)
         {
@@ -175,7 +175,7 @@ TEST(FeatureGrid, NeighboursWrapInXAndReflectInY)
 
 TEST(FeatureGrid, InsideTestAndNearestEdge)
 {
-    Fixture f(6, 4, false, {{9, KindBits(kWater)}});
+    GridFixture f(6, 4, false, {{9, KindBits(kWater)}});
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const int32_t x = 2, y = 1; // land beside the water plot (3, 1) across edge 0
     const FeatureCell& cell = f.grid.GetCell(x, y);
