@@ -129,6 +129,12 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     for (int32_t i = 0; i < lines.GetCount(); ++i)
         strips += (lines.GetKind(i) == 1 || lines.GetKind(i) == 2) && lines.GetPointCount(i) >= 4 ? 1 : 0;
     EXPECT_EQ(State().featurelineBlockers.GetBlockers().size(), strips);
+    // Every plot has its outline.
+    ASSERT_EQ(State().featureGrid.GetWidth(), 8);
+    ASSERT_EQ(State().featureGrid.GetHeight(), 6);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            EXPECT_GE(State().featureGrid.GetOutline(State().featureGrid.GetCell(x, y)).count, 6u) << x << "," << y;
 
     WorldView_FlushAsyncUpdates(0);
     EXPECT_EQ(Take(), kFlushOrder);
