@@ -294,3 +294,19 @@ TEST_F(VisQueueLog, ModelVisSystemAppliesItsQueuesOnEachUpdate)
     EXPECT_EQ(system.GetAppliedMessages(), 2u);
     system.Unload();
 }
+
+#include "Graphics/WorldView/UnitRouteStandIns.h"
+
+TEST(VisMessageQueue, FogMeshVisSystemAppliesItsQueuesOnEachUpdate)
+{
+    WorldViewStandIn::FOWMeshVisSystem system;
+    system.Load();
+    Record vis;
+    Post(system.GetQueue(0), vis, 7);
+    Post(system.GetQueue(0), vis, 8);
+    system.UpdateVises(0);
+    EXPECT_EQ(vis.seen, (std::vector<uint64_t>{7, 8}));
+    EXPECT_EQ(system.GetAppliedMessages(), 2u);
+    system.UpdateVises(0);
+    EXPECT_EQ(system.GetAppliedMessages(), 2u) << "each message once";
+}
