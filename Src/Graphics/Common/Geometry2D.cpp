@@ -1,5 +1,7 @@
 #include "Graphics/Common/Geometry2D.h"
 
+#include <utility>
+
 namespace Math
 {
 namespace
@@ -78,6 +80,32 @@ float SegmentDistanceSq2D(const ZhqVector2& p1, const ZhqVector2& p2, const ZhqV
     for (float candidate : candidates)
         best = candidate < best ? candidate : best;
     return best;
+}
+
+bool SegmentIntersectsRect2D(const ZhqVector2& halfExtents, const ZhqVector2& a, const ZhqVector2& b)
+{
+    // Clip the segment's parameter range against the two slabs.
+    float low = 0.0f, high = 1.0f;
+    const float starts[2] = {a.x, a.y}, deltas[2] = {b.x - a.x, b.y - a.y};
+    const float extents[2] = {halfExtents.x, halfExtents.y};
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        const float p = starts[axis], d = deltas[axis], h = extents[axis];
+        if (d == 0.0f)
+        {
+            if (!(p >= -h && p <= h))
+                return false;
+            continue;
+        }
+        float t0 = (-h - p) / d, t1 = (h - p) / d;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        low = t0 > low ? t0 : low;
+        high = t1 < high ? t1 : high;
+        if (!(low <= high))
+            return false;
+    }
+    return true;
 }
 
 bool SegmentBoundsOverlap2D(const ZhqVector2& boxMin, const ZhqVector2& boxMax, const ZhqVector2& a,

@@ -41,6 +41,10 @@ float SegmentDistanceSq2D(const ZhqVector2& p1, const ZhqVector2& p2, const ZhqV
 bool SegmentBoundsOverlap2D(const ZhqVector2& boxMin, const ZhqVector2& boxMax, const ZhqVector2& a,
                             const ZhqVector2& b);
 
+// The segment a-b meets the box centred on the origin with the given half extents (edges
+// included).
+bool SegmentIntersectsRect2D(const ZhqVector2& halfExtents, const ZhqVector2& a, const ZhqVector2& b);
+
 // Closed polygon, in place: vertex j stays when the next vertex is at least `tolerance` from
 // it and from the segment j to j + 2. Kept vertices are compacted to the front as the walk
 // goes, so the wrapped reads at the end see the compacted front. Returns the new count.

@@ -1,7 +1,11 @@
 #include "Graphics/Scene/ModelVisSystem.h"
 
 #include "Graphics/CommandStream.h"
+#include "Graphics/VisManager/VisMessageApplier.h"
+#include "Platform/Jobs/JobManager.h"
 #include "Platform/StandInTrace.h"
+
+#include <algorithm>
 
 namespace Graphics
 {
@@ -11,7 +15,24 @@ namespace
 constexpr uint16_t kScenePassPipeline = 0;
 // Room for a frame's passes of the set and its effects.
 constexpr CommandStreamDesc kPassStreamDesc = {0, 0, 0, 0, 16, 0, 0, 0, 0};
+
+uint32_t ModelVisQueueCount()
+{
+    return static_cast<uint32_t>(std::max<int32_t>(1, Platform::JobManager::GetThreadCount()));
+}
+
+VisTargetState ModelVisTargetState(void* context, const void* target)
+{
+    return static_cast<const ModelVisSystem*>(context)->HasVis(target) ? VisTargetState::Live : VisTargetState::Gone;
+}
 } // namespace
+
+void ModelVisSystem::UpdateVises()
+{
+    ++m_uVisUpdates;
+    for (uint32_t slot = 0; slot < m_Queues.GetCount(); ++slot)
+        m_uAppliedMessages += ApplyVisMessages(m_Queues.Slot(slot), slot, &ModelVisTargetState, this).applied;
+}
 
 bool RecordScenePass(CommandStream& stream, const char* name, const ScenePassTargets& targets, uint16_t constants)
 {
@@ -36,12 +57,15 @@ void ModelVisSystem::Initialize(VisualEffectContext* effects, const ModelVisConf
     m_pEffects = effects;
     m_Config = config;
     m_pStream = CommandStream::Create(kPassStreamDesc, 0);
+    m_Queues.Init(ModelVisQueueCount());
     m_bInitialized = true;
 }
 
 void ModelVisSystem::Shutdown()
 {
     m_Instances.clear();
+    m_Queues.Release();
+    m_Vises.clear();
     if (m_pStream)
         CommandStream::Destroy(m_pStream);
     m_pStream = nullptr;
@@ -88,6 +112,8 @@ void ModelVisSystem::Load(const char* traceName, VisualEffectSystem* effects)
 {
     (void)effects;
     m_szTraceName = traceName;
+    if (m_Queues.GetCount() == 0)
+        m_Queues.Init(ModelVisQueueCount());
     Platform::StandInTrace::Record(m_szTraceName, "Load");
 }
 
@@ -108,7 +134,7 @@ void ModelVisSystem::Unload()
 
 void ModelVisSystem::ApplyQueuedMessages()
 {
-    ++m_uVisUpdates;
+    UpdateVises();
     if (m_szTraceName)
         Platform::StandInTrace::Record(m_szTraceName, "ApplyQueuedMessages");
 }

@@ -3,7 +3,11 @@
 // the instances built into it and records each of its passes as one named command set on its
 // own stream (pipeline template 0, the constant set bound in slot 0), emptied when the frame's
 // build starts. The effects bound to the set record theirs there too. Nothing is drawn.
+// Its vis records change only through the per-worker message queues, applied once a frame.
+#include "Graphics/VisManager/VisMessageQueue.h"
+
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 namespace Graphics
@@ -51,8 +55,16 @@ public:
     void AddInstance(uint64_t id) { m_Instances.push_back(id); }
     const std::vector<uint64_t>& GetInstances() const { return m_Instances; }
 
-    // The frame's queued vis messages (none in the stand-in) and the start of its build.
-    void UpdateVises() { ++m_uVisUpdates; }
+    // The queue of a worker slot (one per job-manager thread, made by Initialize or Load).
+    VisMessageQueue& GetQueue(uint32_t worker) { return m_Queues.ForWorker(worker); }
+    // Vis records messages may reach; a message to any other target is logged and skipped.
+    void RegisterVis(const void* vis) { m_Vises.insert(vis); }
+    void ForgetVis(const void* vis) { m_Vises.erase(vis); }
+    bool HasVis(const void* vis) const { return m_Vises.count(vis) != 0; }
+
+    // Applies the frame's queued vis messages; the start of its build.
+    void UpdateVises();
+    uint32_t GetAppliedMessages() const { return m_uAppliedMessages; }
     void Render(uint32_t worker, double time);
     uint32_t GetVisUpdates() const { return m_uVisUpdates; }
     double GetRenderTime() const { return m_dRenderTime; }
@@ -67,6 +79,9 @@ private:
     VisualEffectContext* m_pEffects = nullptr;
     CommandStream* m_pStream = nullptr;
     std::vector<uint64_t> m_Instances;
+    VisMessageQueues m_Queues;
+    std::unordered_set<const void*> m_Vises;
+    uint32_t m_uAppliedMessages = 0;
     uint32_t m_uVisUpdates = 0;
     double m_dRenderTime = 0.0;
     bool m_bInitialized = false;

@@ -169,14 +169,6 @@ public:
     uint8_t crashes = 1;
 };
 
-class FeatureGrid : public System
-{
-public:
-    FeatureGrid() : System("FeatureGrid") {}
-    void Create() { Record("Create"); }
-    void Release() { Record("Release"); }
-};
-
 // The clutter on each plot and layer (0 terrain, 1 feature, 2 resource, 3 ice), and the
 // plot's suppression per kind.
 class ClutterPlotStates : public PlainSystem
@@ -209,5 +201,4 @@ public:
     std::vector<Entry> entries;
 };
 
-using FeaturelineBlockerManager = PlainSystem;
 } // namespace WorldViewStandIn

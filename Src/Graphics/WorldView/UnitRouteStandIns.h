@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins for the world view's routes, wonder movies and fog-of-war meshes, replaced by the
 // units-and-routes subsystem. The route system's asynchronous step is counted, not recorded.
+#include "Graphics/VisManager/VisMessageQueue.h"
 #include "Graphics/WorldView/LandmarkStandIns.h"
 
 #include <cstdint>
@@ -123,13 +124,20 @@ public:
     float wavesValue = 0.0f; // handed to the coastal waves
 };
 
+// Its vises change through per-worker message queues, applied by UpdateVises.
 class FOWMeshVisSystem : public System
 {
 public:
     FOWMeshVisSystem() : System("FOWMeshVisSystem") {}
-    void Load() { Record("Load"); }
-    void UpdateVises(uint32_t) { Record("UpdateVises"); }
+    void Load();
+    void UpdateVises(uint32_t worker);
     void Release(uint32_t) { Record("Release"); }
+    Graphics::VisMessageQueue& GetQueue(uint32_t worker) { return queues.ForWorker(worker); }
+    uint32_t GetAppliedMessages() const { return appliedMessages; }
+
+private:
+    Graphics::VisMessageQueues queues;
+    uint32_t appliedMessages = 0;
 };
 
 using FOWMeshResources = ArtConsumer;

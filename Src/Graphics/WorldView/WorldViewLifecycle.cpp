@@ -5,6 +5,7 @@
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
+#include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/WorldView/GenericObjectSystem.h"
 #include "Graphics/WorldView/TerrainAssetManager.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
@@ -85,6 +86,17 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         if (standIn.system == system)
             return &standIn.listener;
     return &standIns.emplace_back(StandIn{system, {}}).listener;
+}
+
+// The river and coastline blockers from the terrain's lines; the x range spans one wrap period.
+void BuildFeaturelineBlockers(WorldViewState& state)
+{
+    const WorldViewCreateInfo& info = state.createInfo;
+    const float west = WorldGrid::GetPlotCentre(info.grid, 0, 0).x;
+    const float east = WorldGrid::GetPlotCentre(info.grid, info.mapWidth, 0).x;
+    const float half = 0.5f * (east - west) / static_cast<float>(info.mapWidth);
+    const Engine::SplineSet splines(&state.terrain.GetFeatureLines());
+    state.featurelineBlockers.Build(splines, state.blockers, {west - half, east - half, info.mode == 1});
 }
 
 bool MapSizeAccepted(const WorldViewCreateInfo& info)
@@ -493,7 +505,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     async.plotGrid = &state.plotGrid;
     state.asyncUpdates.Create(info, async);
 
-    state.featurelineBlockers.Create();
+    BuildFeaturelineBlockers(state);
     state.waves.Create();
     state.effects.SetMapSize(state.createInfo.mapWidth, state.createInfo.mapHeight);
     state.fallout.Create(WorldView::MakeWorldInfo(state.createInfo.grid, state.createInfo.mapWidth,
@@ -605,7 +617,7 @@ void WorldView_Shutdown()
     state.fogContext.Reset();
     state.lensModelArt.Release();
     state.waves.Release();
-    state.featureGrid.Release();
+    state.featureGrid.Shutdown();
     state.rangeArrowArt.Release();
     state.featurelineBlockers.Release();
     state.plotChangeMask.Free();

@@ -145,6 +145,22 @@ void CreatePlotLandmarkGrid(WorldViewState& state)
     WorldViewStandIn::RecordF("PlotLandmarkState", "Create", "%d x %d", Width(state), Height(state));
 }
 
+// The plots' outlines from the gameplay flags and the terrain's river and coastline lines.
+void BuildFeatureGrid(WorldViewState& state, const Engine::SplineSet& splines)
+{
+    state.featureGrid.Create({state.createInfo.grid, Width(state), Height(state), state.wrapX}, &splines);
+    const FeatureGridFlags& flags = state.featureGridFlags;
+    for (int32_t y = 0; y < Height(state); ++y)
+        for (int32_t x = 0; x < Width(state); ++x)
+        {
+            const size_t index = static_cast<size_t>(y) * static_cast<size_t>(Width(state)) + static_cast<size_t>(x);
+            state.featureGrid.SetPlotFlags(x, y, index < flags.words.size() ? flags.words[index] : 0u,
+                                           index < flags.second.size() ? flags.second[index] : 0u);
+        }
+    state.featureGrid.LinkEdges();
+    state.featureGrid.Build();
+}
+
 void BuildTerrainDescription(WorldViewState& state)
 {
     const WorldViewHost& host = WorldView_GetHost();
@@ -175,9 +191,9 @@ void BuildTerrainDescription(WorldViewState& state)
     host.RunGameplayQuery("Features", kFeatureFactsQuery, featureRows);
     TerrainTypeFacts facts;
     ReadTerrainTypeFacts(terrainRows, featureRows, facts);
-    state.featureGrid.Create();
     BuildFeatureGridFlags(input, facts, translate, state.featureGridFlags);
     WorldViewStandIn::RecordF("TerrainBuilder", "FeatureGridFlags", "%zu", state.featureGridFlags.words.size());
+    BuildFeatureGrid(state, splines);
 
     state.waterPlots.Create(Width(state), Height(state), state.wrapX);
     state.waterPlots.Fill(grid, input, builderOutput);

@@ -19,6 +19,8 @@
 #include "Graphics/WorldView/UnitContext.h"
 #include "Graphics/WorldView/UnitRouteStandIns.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/FeatureGrid.h"
+#include "Graphics/WorldView/FeaturelineBlockerManager.h"
 #include "Graphics/WorldView/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/WorldView_IndirectGrid.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
@@ -160,8 +162,8 @@ struct WorldViewState
     PlotChangeBuffer plotChangeBuffer;
     TerrainContext terrain;
     TerrainRenderer terrainRenderer;
-    FeatureGrid featureGrid;
-    FeaturelineBlockerManager featurelineBlockers{"FeaturelineBlockerManager"};
+    ::FeatureGrid featureGrid;
+    ::FeaturelineBlockerManager featurelineBlockers;
     Engine::PlotMask plotChangeMask;
     Graphics::VisualEffectSystem effects;
     ArtConsumer effectArt{"VisualEffectArtConsumer"};

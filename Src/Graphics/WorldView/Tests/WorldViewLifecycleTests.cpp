@@ -1,6 +1,7 @@
 // The world view's life cycle against its stand-in systems: the order of each entry point's
 // calls, the disabled world view, the culture variant table, national-park fences and the
 // refused creations.
+#include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/Tests/ArtDefTestSupport.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/WorldView_IndirectGrid.h"
@@ -58,13 +59,13 @@ const Lines kCreateOrder = {
     "ReligionBorder#3 Create 1 1 1", "ReligionBorder#3 SetStyle ReligionBorder", "RouteOverlay Create",
     "TerrainBuilder Grid 12 x 9", "TerrainBuilder BuildTerrain", "TerrainBuilder FeatureClasses",
     "ClutterContext Create", "ClutterPlotStates Create", "TerrainBuilder SplineClutter 0",
-    "TerrainBuilder PlotClutter 0 0", "FeatureGrid Create", "TerrainBuilder FeatureGridFlags 48",
+    "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
     "TerrainBuilder WaterPlotMap", "WaterContext Create", "DynamicManager Create", "DynGeoVisSystem Link",
     "FencingSystem Create", "FOWContext Create", "UnitContext Create", "DynamicSystem Create", "LandmarkSystem Create",
     "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
     "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create",
     "RangeArrowArtConsumer Create",
-    "FeaturelineBlockerManager Create", "CoastalWaves Create", "GenericObjectSystem Create",
+    "CoastalWaves Create", "GenericObjectSystem Create",
     "PlotLandmarkState Resolved 0", "ClutterContext Update 0"};
 
 const Lines kFlushOrder = {"OpenCultureBorders Flush", "OneTurnBorder Flush", "ReligionBorder#1 Flush",
@@ -83,8 +84,7 @@ const Lines kShutdownOrderAfterFlush = {
     "RangedAttackBorder Shutdown", "GreatPeopleBorder Shutdown", "ReligionBorder#3 Shutdown",
     "ReligionBorder#2 Shutdown", "NationalParksBorder Shutdown", "FOWMeshVisSystem Release",
     "ModelVisSystem#World Release", "ModelVisSystem#Effects Release", "WaterContext Release", "FOWContext Reset",
-    "LensModelArtConsumer Release", "CoastalWaves Release", "FeatureGrid Release", "RangeArrowArtConsumer Release",
-    "FeaturelineBlockerManager Release"};
+    "LensModelArtConsumer Release", "CoastalWaves Release", "RangeArrowArtConsumer Release"};
 
 const Lines kUnloadOrder = {
     "UnitArtConsumer Release", "ClutterArtConsumer Release", "FarmArtConsumer Release",
@@ -122,6 +122,18 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     // The blockers added during creation are committed once.
     EXPECT_EQ(State().blockers.GetUpdateCount(), 1u);
     EXPECT_GE(State().blockers.GetBins().GetBinCount(), 1u);
+    // One river or coastline strip for each such line of four points or more (the map does not wrap).
+    const Engine::SplineSet lines(&State().terrain.GetFeatureLines());
+    size_t strips = 0;
+    for (int32_t i = 0; i < lines.GetCount(); ++i)
+        strips += (lines.GetKind(i) == 1 || lines.GetKind(i) == 2) && lines.GetPointCount(i) >= 4 ? 1 : 0;
+    EXPECT_EQ(State().featurelineBlockers.GetBlockers().size(), strips);
+    // Every plot has its outline.
+    ASSERT_EQ(State().featureGrid.GetWidth(), 8);
+    ASSERT_EQ(State().featureGrid.GetHeight(), 6);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            EXPECT_GE(State().featureGrid.GetOutline(State().featureGrid.GetCell(x, y)).count, 6u) << x << "," << y;
 
     WorldView_FlushAsyncUpdates(0);
     EXPECT_EQ(Take(), kFlushOrder);

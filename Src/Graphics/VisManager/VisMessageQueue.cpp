@@ -1,0 +1,133 @@
+#include "Graphics/VisManager/VisMessageQueue.h"
+
+#include <cassert>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+namespace Graphics
+{
+
+void VisInvokeApply3(VisApplyFunction apply, uint32_t worker, void* target, void* payload, uint32_t,
+                     const VisSourceLocation*)
+{
+    reinterpret_cast<VisApply3>(apply)(worker, target, payload);
+}
+
+void VisInvokeApply5(VisApplyFunction apply, uint32_t worker, void* target, void* payload, uint32_t size,
+                     const VisSourceLocation* source)
+{
+    VisSourceLocation copy;
+    if (source)
+        copy = *source;
+    reinterpret_cast<VisApply5>(apply)(worker, target, payload, size, &copy);
+}
+
+VisCallbacks MakeVisCallbacks(VisApply3 apply)
+{
+    return {reinterpret_cast<VisApplyFunction>(apply), &VisInvokeApply3};
+}
+
+VisCallbacks MakeVisCallbacks(VisApply5 apply)
+{
+    return {reinterpret_cast<VisApplyFunction>(apply), &VisInvokeApply5};
+}
+
+VisMessageQueue::VisMessageQueue()
+{
+    m_Head = VisMessage{};
+    m_pTail = &m_Head;
+}
+
+void* VisMessageQueue::Allocate(const VisCallbacks& callbacks, void* target, uint32_t size,
+                                const VisSourceLocation& source, uint32_t extra)
+{
+    m_Chunks.m_nOffset = (m_Chunks.m_nOffset + 15) & ~uint64_t(15);
+    const uint64_t need = VisMessageBytes(size);
+    if (m_Chunks.m_nOffset + need > m_Chunks.m_nCapacity && !m_Chunks.Reserve(need))
+        return nullptr;
+    char* bytes = reinterpret_cast<char*>(m_Chunks.m_pUsed) + m_Chunks.m_nOffset;
+    m_Chunks.m_nOffset += need;
+
+    auto* message = reinterpret_cast<VisMessage*>(bytes);
+    message->guard = kVisMessageGuard;
+    message->extra = extra;
+    message->target = target;
+    message->apply = callbacks.apply;
+    message->invoke = callbacks.invoke;
+    message->next = nullptr;
+    message->source = source;
+    message->nextSize = 0;
+    message->reserved = 0;
+    const uint32_t footer = kVisMessageGuard;
+    std::memcpy(bytes + kVisMessageHeaderBytes + VisPayloadArea(size), &footer, sizeof(footer));
+
+    m_pTail->nextSize = size;
+    m_pTail->next = message;
+    m_pTail = message;
+    return message->Payload();
+}
+
+bool VisMessageQueue::Holds(const void* p, uint64_t bytes) const
+{
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    bool current = true;
+    for (const Types::ChunkAllocator::Chunk* chunk = m_Chunks.m_pUsed; chunk; chunk = chunk->m_pNext)
+    {
+        const auto begin = reinterpret_cast<uintptr_t>(chunk) + Types::ChunkAllocator::kHeaderBytes;
+        // Past the current chunk's used offset lies nothing handed out.
+        const auto end = reinterpret_cast<uintptr_t>(chunk) + (current ? m_Chunks.m_nOffset : chunk->m_nSize);
+        current = false;
+        if (at >= begin && at <= end && bytes <= end - at)
+            return true;
+    }
+    return false;
+}
+
+void VisMessageQueue::Reset()
+{
+    m_Head.next = nullptr;
+    m_Head.nextSize = 0;
+    m_pTail = &m_Head;
+    m_Chunks.Reset();
+}
+
+void VisMessageQueue::Release()
+{
+    m_Head.next = nullptr;
+    m_Head.nextSize = 0;
+    m_pTail = &m_Head;
+    m_Chunks.Release();
+}
+
+namespace
+{
+size_t VisQueueThisThread()
+{
+    return std::hash<std::thread::id>{}(std::this_thread::get_id());
+}
+} // namespace
+
+void VisMessageQueues::Init(uint32_t count)
+{
+    Release();
+    m_uCount = count ? count : 1;
+    m_Queues = std::make_unique<VisMessageQueue[]>(m_uCount);
+    m_OwnerThread = VisQueueThisThread();
+}
+
+void VisMessageQueues::Release()
+{
+    m_Queues.reset();
+    m_uCount = 0;
+}
+
+VisMessageQueue& VisMessageQueues::ForWorker(uint32_t worker)
+{
+    // Slot 0 is shared by every thread outside the job pool; only the owner may post there.
+    assert(worker < m_uCount);
+    assert(worker != 0 || VisQueueThisThread() == m_OwnerThread);
+    return m_Queues[worker < m_uCount ? worker : 0];
+}
+
+} // namespace Graphics
