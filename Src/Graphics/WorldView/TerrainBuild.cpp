@@ -4,6 +4,9 @@
 #include "Graphics/WorldView/TerrainAssetManager.h"
 #include "Graphics/WorldView/TerrainBuildSteps.h"
 #include "Graphics/WorldView/TerrainContext.h"
+#include "Graphics/WorldView/TerrainExportPass.h"
+#include "Graphics/WorldView/TerrainMaterialSet.h"
+#include "Graphics/WorldView/TerrainMaterialTable.h"
 
 #include "Platform/Log.h"
 #include "Platform/Memory.h"
@@ -17,8 +20,10 @@
 #include "Terrain/TerrainCellMeshPool.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -66,6 +71,46 @@ struct BuildArenas
         Platform::Free(temporaryBuffer);
     }
 };
+
+// What the export is handed: the cell size, both detail pairs, the tessellation thresholds and
+// the material set's height bands, and the materials as the synthesis identifies them.
+TerrainExportParameters ExportParametersOf(const TerrainBuildParameters& parameters,
+                                           const TerrainBuildMaterials& materials)
+{
+    TerrainExportParameters out;
+    const auto cell = static_cast<int32_t>(2 * parameters.unitsPerHex);
+    out.cellSize[0] = out.cellSize[1] = cell;
+    out.levelShift = parameters.levelShift;
+    const uint32_t* limits = parameters.detailLimits;
+    out.geometryLevels[0] = limits[0];
+    out.geometryLevels[1] = limits[1];
+    out.geometryLevels[2] = limits[1] - std::min(limits[0], limits[1]);
+    out.materialLevels[0] = limits[2];
+    out.materialLevels[1] = limits[3];
+    out.materialLevels[2] = limits[3] - std::min(limits[2], limits[3]);
+    for (uint32_t i = 0; i < 7; ++i)
+    {
+        out.exportValues[i] = parameters.exportValue;
+        // Without a material set no height band forces a finer mesh.
+        out.lowerBounds[i] = materials.materialSet ? materials.materialSet->GetLowerBounds()[i] : FLT_MAX;
+        out.upperBounds[i] = materials.materialSet ? materials.materialSet->GetUpperBounds()[i] : FLT_MAX;
+    }
+    // A map without material art still gets its shape: one material, identifier 1.
+    out.materialCount = std::clamp(materials.materialCount, 1u, Synthesis::kMaterialSlots);
+    for (uint32_t i = 0; i < out.materialCount; ++i)
+    {
+        Synthesis::ExportMaterial& material = out.materials[i];
+        material.id = i + 1;
+        if (materials.records != nullptr && i < materials.materialCount)
+        {
+            const TerrainGPUMaterial& record = materials.records[i];
+            material.priority = static_cast<uint32_t>(record.priority);
+            const uint32_t level = static_cast<uint32_t>(record.blendLevel) + limits[2];
+            material.maxLevel = level > limits[3] ? limits[3] : level;
+        }
+    }
+    return out;
+}
 
 bool Finite(const float* values, int count)
 {
@@ -206,6 +251,7 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
             input.parameters.matrices[i] = parameters.matrices[kOrder[i]];
         input.parameters.minHeight = kMinHeight;
         input.parameters.maxHeight = kMaxHeight;
+        std::memcpy(input.parameters.values, parameters.worldRect, sizeof parameters.worldRect);
         input.hexMap = parameters.hexMap;
         input.structureCapacity = kStructureSlots;
         input.structures = slots;
@@ -242,8 +288,12 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
         }
         m_CellGrid.Layout(cells);
         SplitCellQuarters(m_CellGrid);
+        const TerrainExportParameters exportParameters = ExportParametersOf(parameters, materials);
         TerrainCellMeshPool meshes;
-        meshes.Init(kMeshSizeUnit, materials.materialCount, m_CellGrid);
+        meshes.Init(kMeshSizeUnit, exportParameters.materialCount, m_CellGrid);
+        TerrainContextExport exportPass;
+        InitExportPass(exportPass, exportParameters, &meshes, &m_HeightSampler.GetGrid());
+        passList.passes[passList.count++] = &exportPass;
 
         // Step 15: the settings.
         Synthesis::Settings settings;
@@ -258,6 +308,7 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
             settings.matrices[i] = input.parameters.matrices[i];
         settings.minHeight = kMinHeight;
         settings.maxHeight = kMaxHeight;
+        std::memcpy(settings.words, parameters.worldRect, sizeof parameters.worldRect);
         settings.multithreaded = true;
         const uint32_t processors = Platform::GetProcessorCount();
         settings.jobCount = processors == 0 ? 1 : std::clamp(processors, 1u, 4u);
@@ -267,7 +318,8 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
         const bool synthesised = Synthesis::SynthesizeTerrain(settings, input, passList, persistent, temporary, log);
         persistent.PopMark();
         ReleaseStructures(args);
-        for (uint32_t i = 0; i < passList.count; ++i)
+        // The export pass is the build's own; the others were made by the pass set-up.
+        for (uint32_t i = 0; i + 1 < passList.count; ++i)
             delete passList.passes[i];
         if (!synthesised)
         {

@@ -2,13 +2,15 @@
 
 #include "Graphics/WorldView/TerrainContext.h"
 
+#include "Synthesis/JobContext.h"
 #include "Synthesis/MapPass.h"
 #include "Synthesis/Pipeline.h"
 #include "Synthesis/StructureStore.h"
 
 namespace
 {
-// The land of a map without passes of its own: every tile left at the cleared height.
+// The land of a map without passes of its own: every cell at one land height, of the first
+// material.
 class FlatLandPass final : public Synthesis::MapPass
 {
 public:
@@ -18,9 +20,23 @@ public:
     {
     }
     void Release(const Synthesis::AllocatorRef&, Synthesis::LogLines*) override {}
-    void ProcessTile(Synthesis::JobContext&, const Synthesis::Tile&, Synthesis::JobData&) override {}
+    void ProcessTile(Synthesis::JobContext&, const Synthesis::Tile&, Synthesis::JobData& data) override
+    {
+        data.height.grid.Fill(static_cast<uint32_t>(data.height.Quantize(kFlatLandHeight)));
+        data.ids.Fill(1);
+    }
 };
+
+TerrainBuildTest::MapPassSetup s_PassSetup = nullptr;
 } // namespace
+
+namespace TerrainBuildTest
+{
+void SetMapPasses(MapPassSetup setup)
+{
+    s_PassSetup = setup;
+}
+} // namespace TerrainBuildTest
 
 void GenerateStructures(TerrainBuildStepArgs& args)
 {
@@ -45,6 +61,11 @@ void BuildTerrainDatabases(TerrainBuildStepArgs& args, TerrainContext& context)
 
 void SetupMapPasses(TerrainBuildStepArgs& args)
 {
+    if (s_PassSetup != nullptr)
+    {
+        s_PassSetup(args);
+        return;
+    }
     if (args.passes.count < args.passCapacity)
         args.passes.passes[args.passes.count++] = new FlatLandPass;
 }

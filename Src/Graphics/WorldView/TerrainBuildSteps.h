@@ -36,7 +36,9 @@ void ReleaseStructures(TerrainBuildStepArgs& args);
 // The height sampler, feature lines and edge database from the structures.
 void BuildTerrainDatabases(TerrainBuildStepArgs& args, TerrainContext& context);
 // The passes the synthesis runs before the export, allocated with new; the build deletes them.
+// Until the map's own passes exist every cell is land at one height.
 void SetupMapPasses(TerrainBuildStepArgs& args);
+inline constexpr float kFlatLandHeight = 2.0f;
 // Quarter boxes of every cell from its box, until the cell meshes give tighter ones.
 void SplitCellQuarters(TerrainCellGrid& grid);
 
@@ -50,4 +52,7 @@ namespace TerrainBuildTest
 using ArenaAllocate = bool (*)(uint64_t bytes);
 void SetArenaAllocate(ArenaAllocate allocate);
 bool ArenaRefused(uint64_t bytes);
+// Tests put passes of their own in place of the map's; null brings the map's back.
+using MapPassSetup = void (*)(TerrainBuildStepArgs& args);
+void SetMapPasses(MapPassSetup setup);
 } // namespace TerrainBuildTest

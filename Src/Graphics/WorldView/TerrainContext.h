@@ -15,11 +15,21 @@
 
 namespace Synthesis
 {
+struct AllocatorRef;
 struct HexMap;
 struct LogLines;
 } // namespace Synthesis
+namespace Engine
+{
+class HeightGrid;
+}
+class TerrainCellMeshPool;
+class TerrainContextExport;
+struct TerrainExportParameters;
 
 struct RenderView;
+class TerrainRenderer;
+struct TerrainRenderSettings;
 struct TerrainBuildMaterials;
 struct TerrainRiverSourcePlot;
 
@@ -112,6 +122,12 @@ public:
     void OnArtChanged() { MarkAllCellsForRebake(); }
     void SetDecalDebugFlags(uint8_t value);
 
+    // A renderer initialised for this context is listed and drawn; false lists nothing.
+    bool AddRenderer(TerrainRenderer& renderer, const TerrainRenderSettings& settings);
+    // Releases the renderer when it is listed.
+    void RemoveRenderer(TerrainRenderer& renderer);
+    const std::vector<TerrainRenderer*>& GetRenderers() const { return m_Renderers; }
+
     // Console operations. The two mip views exclude each other.
     void ToggleSourceMipView();
     void ToggleDecalMipView();
@@ -136,6 +152,8 @@ public:
     uint32_t GetDroppedCellCount() const { return m_uDroppedCells; }
     void AddDroppedCells(uint32_t count) { m_uDroppedCells += count; }
     void GetWorldBounds(float bounds[4]) const;
+    const ZhqMatrixRow& GetGridToWorld() const { return m_GridToWorld; }
+    const ZhqMatrixRow& GetPlotToWorld() const { return m_PlotToWorld; }
     const TerrainCellGrid& GetCellGrid() const { return m_CellGrid; }
     TerrainCellGrid& GetCellGrid() { return m_CellGrid; }
     const TerrainViewCachePool& GetViewCache() const { return m_ViewCache; }
@@ -158,6 +176,14 @@ public:
     const std::vector<CellPlotList>& GetCellPlotLists() const { return m_CellPlotLists; }
     const std::vector<uint64_t>& GetCellPlotKeys() const { return m_CellPlotKeys; }
     void BuildCellPlotLists();
+
+    // The export pass of a build: its name, parameters and the two places it writes to.
+    static void InitExportPass(TerrainContextExport& pass, const TerrainExportParameters& parameters,
+                               TerrainCellMeshPool* meshes, Engine::HeightGrid* heights);
+    // Drops the vertices (8 bytes each) no triangle uses, moving the rest down in order and
+    // renumbering the indices; the number kept.
+    static uint32_t CompactMesh(uint64_t* vertices, uint16_t* indices, uint32_t vertexCount, uint32_t triangleCount,
+                                const Synthesis::AllocatorRef& reference);
 
 private:
     struct VisibleCell
@@ -211,4 +237,5 @@ private:
     std::vector<VisibleCell> m_Visible;
     std::vector<uint8_t> m_VisibilityGrid;
     std::vector<TerrainBakeRecord> m_LastBakes;
+    std::vector<TerrainRenderer*> m_Renderers;
 };
