@@ -214,6 +214,15 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
         return built;
     };
 
+    // Steps 2 and 6: the bake slots' instances, the command stream and the decal draw list.
+    m_pAssetSlots = materials.slots != nullptr ? materials.slots : &m_OwnAssetSlots;
+    if (!CreateBakeResources(worker))
+    {
+        log.AddFormatted("Terrain build failed: the bake stream or its shader instances cannot be made\n");
+        Release(worker);
+        return finish(false);
+    }
+
     // Step 7: the height sampler over the sampler grid.
     Engine::TerrainHeightParameters heights;
     heights.width = static_cast<uint32_t>(std::max<int64_t>(grid.width >> parameters.levelShift, 1));
@@ -380,11 +389,21 @@ bool TerrainContext::BuildCaches(const TerrainBuildMaterials& materials, uint32_
             compression = l;
     if (compression == 0 && row.fixedFlags != 0)
         compression = row.fixedLevel;
-    (void)materials;
-    (void)compression;
-    (void)TerrainCacheMargin(maxLevel, texelReference);
-    // No baker yet: the cells keep their fixed sets and nothing renders into them.
-    log.AddFormatted("Terrain rendering data memory: %.2f MB (Compression data: %.2f MB)\n", 0.0, 0.0);
+    TerrainBakeDesc bake = {};
+    bake.maxLevel = static_cast<uint32_t>(maxLevel);
+    bake.compressionLevel = static_cast<uint32_t>(compression);
+    bake.kept = 2;
+    bake.border = 4;
+    bake.decalMargin = TerrainCacheMargin(maxLevel, texelReference);
+    bake.flags = compression != 0 ? 1u : 0u;
+    bake.materials = reinterpret_cast<const uint8_t*>(materials.records);
+    bake.materialCount = materials.records != nullptr ? materials.materialCount : 0;
+    const uint64_t bakeBytes = m_Baker.Create(bake, 0);
+    if (bakeBytes == 0)
+        return false;
+    const uint64_t renderingBytes = bakeBytes & 0xFFFFFFFFu, compressionBytes = bakeBytes >> 32;
+    log.AddFormatted("Terrain rendering data memory: %.2f MB (Compression data: %.2f MB)\n",
+                     static_cast<double>(renderingBytes) / 1048576.0, static_cast<double>(compressionBytes) / 1048576.0);
     m_uFlags |= kFlagBuilt;
 
     const uint32_t count = m_CellGrid.GetCellCount();
@@ -406,7 +425,8 @@ bool TerrainContext::BuildCaches(const TerrainBuildMaterials& materials, uint32_
     log.AddFormatted("Terrain fixed cache texture memory: %.2f MB\n", static_cast<double>(fixedBytes) / 1048576.0);
     const uint64_t viewBytes = m_ViewCache.Create(row);
     log.AddFormatted("Terrain view cache texture memory: %.2f MB\n", static_cast<double>(viewBytes) / 1048576.0);
-    log.AddFormatted("Terrain cache TOTAL memory: %.2f MB\n", static_cast<double>(viewBytes + fixedBytes) / 1048576.0);
+    log.AddFormatted("Terrain cache TOTAL memory: %.2f MB\n",
+                     static_cast<double>(viewBytes + fixedBytes + renderingBytes) / 1048576.0);
     log.AddFormatted("%s", kDashes);
     log.AddFormatted("%s", kDashes);
     return true;

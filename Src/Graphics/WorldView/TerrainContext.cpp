@@ -32,6 +32,7 @@ TerrainContext& TerrainContext::Get()
 
 TerrainContext::TerrainContext()
 {
+    m_pAssetSlots = &m_OwnAssetSlots;
     ZhqMatrixRow::SetIdentity(m_GridToWorld);
     ZhqMatrixRow::SetIdentity(m_PlotToWorld);
     ZhqMatrixRow::SetIdentity(m_ThirdMatrix);
@@ -89,6 +90,10 @@ void TerrainContext::Release(uint32_t worker)
     }
     m_uFixedSetCount = 0;
     m_ViewCache.Release();
+    m_Baker.Release();
+    ReleaseBakeResources();
+    while (m_DecalStores.GetCount() != 0)
+        m_DecalStores.Remove(m_DecalStores.GetStores()[0]);
     m_CellGrid.Free();
     m_bBakedThisFrame = false;
     m_uDroppedCells = 0;

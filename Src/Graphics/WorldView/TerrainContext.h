@@ -6,7 +6,10 @@
 // nothing.
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "App/Engine/TerrainHeightSampler.h"
+#include "Terrain/AssetSlotTable.h"
+#include "Terrain/TerrainCacheBaker.h"
 #include "Terrain/TerrainCacheSet.h"
+#include "Terrain/TerrainDecalStore.h"
 #include "Terrain/Terrain_Cell.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
@@ -23,6 +26,11 @@ namespace Engine
 {
 class HeightGrid;
 }
+namespace Graphics
+{
+class CommandStream;
+class CommandStreamNode;
+} // namespace Graphics
 class TerrainCellMeshPool;
 class TerrainContextExport;
 struct TerrainExportParameters;
@@ -157,6 +165,12 @@ public:
     const TerrainCellGrid& GetCellGrid() const { return m_CellGrid; }
     TerrainCellGrid& GetCellGrid() { return m_CellGrid; }
     const TerrainViewCachePool& GetViewCache() const { return m_ViewCache; }
+    // The stores whose decals every bake draws; the world view's decal systems list theirs.
+    TerrainDecalStoreList& GetDecalStores() { return m_DecalStores; }
+    Graphics::CommandStream* GetCommandStream() const { return m_pStream; }
+    const TerrainCacheBaker& GetBaker() const { return m_Baker; }
+    // The bake slots' shader instances: bake k of a frame uses slot k.
+    const TerrainBakeSlot& GetBakeSlot(uint32_t k) const { return m_BakeSlots[k]; }
     uint32_t GetMaxBakesPerFrame() const { return m_uMaxBakesPerFrame; }
     uint32_t GetMaxBakesPerPostLoad() const { return m_uMaxBakesPerPostLoad; }
     int32_t GetFixedLevel() const { return m_iFixedLevel; }
@@ -195,8 +209,14 @@ private:
     };
     void CollectVisibleCells(const RenderView& view);
     void AssignWantedLevels();
-    void BakeCell(uint64_t key, int32_t level, uint32_t bakeIndex, int16_t asyncMode);
-    TerrainCacheSet* AcquireViewSet(int32_t level, uint32_t& copies, uint32_t depth);
+    void BakeCell(uint64_t key, int32_t level, uint32_t bakeIndex, int16_t asyncMode, uint32_t worker);
+    // The baker's request for a cell and its three wrapped neighbours.
+    void RecordBake(TerrainCell* cell, uint32_t bakeIndex, int16_t asyncMode, uint32_t worker);
+    // Decal stores committed, the decal pool's frame opened and the cache frame begun.
+    void BeginBakeFrame(uint32_t worker);
+    bool CreateBakeResources(uint32_t worker);
+    void ReleaseBakeResources();
+    TerrainCacheSet* AcquireViewSet(int32_t level, std::vector<TerrainSetCopy>& copies, uint32_t depth);
     bool IsVisible(const TerrainCell* cell) const;
     // The cyclic walk from the scan cursor: each cell with bake-needed (or decal-dirty when
     // asked) until the budget is met.
@@ -238,4 +258,13 @@ private:
     std::vector<uint8_t> m_VisibilityGrid;
     std::vector<TerrainBakeRecord> m_LastBakes;
     std::vector<TerrainRenderer*> m_Renderers;
+    TerrainCacheBaker m_Baker;
+    Graphics::CommandStream* m_pStream = nullptr;
+    Graphics::CommandStreamNode* m_pDrawList = nullptr;
+    TerrainBakeSlot m_BakeSlots[kMaxBakes] = {};
+    TerrainDecalStoreList m_DecalStores;
+    // The terrain asset manager's table, or the context's own when the build was given none.
+    AssetSlotTable* m_pAssetSlots = nullptr;
+    AssetSlotTable m_OwnAssetSlots;
+    std::vector<TerrainSetCopy> m_Copies;
 };

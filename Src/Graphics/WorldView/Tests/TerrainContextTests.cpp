@@ -6,7 +6,9 @@
 #include "StartedRenderer.h"
 #include "TerrainFixtureMap.h"
 
+#include "Graphics/FrameLists.h"
 #include "Graphics/Scene/RenderView.h"
+#include "Graphics/Tests/RecordedFrame.h"
 #include "Synthesis/HexMap.h"
 
 #include <gtest/gtest.h>
@@ -483,4 +485,55 @@ TEST_F(TerrainContextFrameTest, HostileCamerasAndEmptyContexts)
         context.Update(0, camera);
         EXPECT_EQ(context.GetLastBakes().size(), 8u);
     }
+}
+
+TEST_F(TerrainContextFrameTest, EveryFrameSubmitsItsBakesFromTheContextsStream)
+{
+    Build(4, 3);
+    // Nothing in sight: the walk alone finds the three dirty cells.
+    CoverBox(view, 500.5f, 500.5f, 503.5f, 503.5f);
+    struct Frame
+    {
+        const char* name;
+        bool postLoad;
+        uint32_t bakes;
+    };
+    // Three bakes a frame, then, after a walk has cleaned every cell, none; a post-load call
+    // finds nothing left either.
+    const Frame frames[] = {{"first frame", false, 3}, {"clean map", false, 0}, {"post-load", true, 0}};
+    for (uint32_t i = 0; i < context.GetCellGrid().GetCellCount(); ++i)
+        context.GetCellGrid().GetCells()[i].flags = 0;
+    context.GetCellGrid().GetCells()[0].flags = kTerrainCellBakeNeeded;
+    context.GetCellGrid().GetCells()[5].flags = kTerrainCellBakeNeeded;
+    context.GetCellGrid().GetCells()[30].flags = kTerrainCellDecalDirty;
+    for (const Frame& frame : frames)
+    {
+        SCOPED_TRACE(frame.name);
+        Graphics::EndCommandFrame();
+        if (frame.postLoad)
+            EXPECT_FALSE(context.PostLoadUpdate(0));
+        else
+            context.Update(0, view);
+        const GraphicsTest::RecordedFrame recorded = GraphicsTest::RecordedFrame::Read();
+        uint32_t bases = 0;
+        std::vector<uint32_t> slotBits;
+        for (const GraphicsTest::RecordedSet& set : recorded.sets)
+        {
+            EXPECT_EQ(set.stream, context.GetCommandStream()) << set.name;
+            if (set.name == "TerrainCacheBake_DecalBasePass")
+            {
+                ++bases;
+                ASSERT_EQ(set.ranges.size(), 1u);
+                slotBits.push_back(set.ranges[0].range.maskB);
+            }
+        }
+        EXPECT_EQ(bases, frame.bakes);
+        EXPECT_EQ(context.GetBakeCount(), frame.postLoad ? 0u : frame.bakes);
+        // Bake k draws the decals of slot k.
+        for (uint32_t k = 0; k < slotBits.size(); ++k)
+            EXPECT_EQ(slotBits[k], 1u << k);
+    }
+    // Slots for the larger maximum, the post-load one's 8.
+    for (uint32_t k = 0; k < TerrainContext::kMaxBakes; ++k)
+        EXPECT_NE(context.GetBakeSlot(k).heightInstance, 0) << k;
 }
