@@ -103,6 +103,9 @@ protected:
         fs::remove(trace);
         std::string command = "cd " + Quote(AUREVANT_SOURCE_DIR) + " && env HOME=" + Quote(m_home.string()) +
                               " XDG_DOCUMENTS_DIR= AUREVANT_STANDIN_TRACE=" + Quote(trace.string()) +
+                              // The sanitizer build plays its games without the world view: its
+                              // terrain's first bakes alone would take most of a run's minute.
+                              " AUREVANT_SAMPLE_REDUCED_PRESENTATION=1" +
                               " AUREVANT_TEST_FAIL=" + Quote(failures) + " " + Quote(program) +
                               " -AcceptEULA -TickIntervalInMS " + std::to_string(tickIntervalMs) + " -HostScript " + Quote(m_script) + m_extraArguments + " > " +
                               Quote(out.string()) + " 2> " + Quote(err.string());

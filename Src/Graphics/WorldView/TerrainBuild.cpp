@@ -161,13 +161,15 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
         return false;
     }
     const TerrainGridSize grid = ComputeTerrainGridSize(width, height, u);
-    if (grid.width > INT32_MAX || grid.height > INT32_MAX || grid.width * grid.height > Synthesis::Settings::kMaxCells)
+    // At most 32,768 cells a side (a 256-plot-wide map at 128 units a hex).
+    constexpr int64_t kMaxSide = 32768;
+    if (grid.width > kMaxSide || grid.height > kMaxSide || grid.width * grid.height > Synthesis::Settings::kMaxCells)
     {
         Refuse("the map is larger than the synthesis grid can be");
         return false;
     }
     if (!Finite(parameters.worldRect, 4) || !Finite(&parameters.matrices[7].mRow0.x, 16) ||
-        !Finite(&parameters.matrices[2].mRow0.x, 16))
+        !Finite(&parameters.matrices[2].mRow0.x, 16) || !Finite(&parameters.matrices[6].mRow0.x, 16))
     {
         Refuse("the map's world placement is not finite");
         return false;

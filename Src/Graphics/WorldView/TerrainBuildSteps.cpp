@@ -28,6 +28,7 @@ public:
 };
 
 TerrainBuildTest::MapPassSetup s_PassSetup = nullptr;
+TerrainBuildTest::DatabaseFill s_DatabaseFill = nullptr;
 } // namespace
 
 namespace TerrainBuildTest
@@ -35,6 +36,10 @@ namespace TerrainBuildTest
 void SetMapPasses(MapPassSetup setup)
 {
     s_PassSetup = setup;
+}
+void SetDatabaseFill(DatabaseFill fill)
+{
+    s_DatabaseFill = fill;
 }
 } // namespace TerrainBuildTest
 
@@ -56,7 +61,8 @@ void ReleaseStructures(TerrainBuildStepArgs& args)
 void BuildTerrainDatabases(TerrainBuildStepArgs& args, TerrainContext& context)
 {
     (void)args;
-    (void)context;
+    if (s_DatabaseFill != nullptr)
+        s_DatabaseFill(context);
 }
 
 void SetupMapPasses(TerrainBuildStepArgs& args)

@@ -55,4 +55,7 @@ bool ArenaRefused(uint64_t bytes);
 // Tests put passes of their own in place of the map's; null brings the map's back.
 using MapPassSetup = void (*)(TerrainBuildStepArgs& args);
 void SetMapPasses(MapPassSetup setup);
+// Tests fill the context's databases (its feature lines) as the structures will.
+using DatabaseFill = void (*)(TerrainContext& context);
+void SetDatabaseFill(DatabaseFill fill);
 } // namespace TerrainBuildTest

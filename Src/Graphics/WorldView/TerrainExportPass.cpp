@@ -11,6 +11,7 @@
 #include "Types/Math/HexMath.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -155,9 +156,10 @@ void TerrainContextExport::SetupGlobal(const Synthesis::Input& input, Synthesis:
     int32_t columns[2], rows[2];
     for (int i = 0; i < 2; ++i)
     {
-        // A corner past the int range (a hostile rectangle) saturates rather than wraps.
-        const float q = std::clamp(corners[i].x, -1.0e9f, 1.0e9f);
-        const float r = std::clamp(corners[i].y, -1.0e9f, 1.0e9f);
+        // A corner past the int range (a hostile rectangle) saturates rather than wraps; one
+        // that is not a number counts as the origin.
+        const float q = std::isfinite(corners[i].x) ? std::clamp(corners[i].x, -1.0e9f, 1.0e9f) : 0.0f;
+        const float r = std::isfinite(corners[i].y) ? std::clamp(corners[i].y, -1.0e9f, 1.0e9f) : 0.0f;
         columns[i] = static_cast<int32_t>(q);
         rows[i] = static_cast<int32_t>(r) + (columns[i] >> 1);
     }

@@ -106,6 +106,7 @@ void TerrainRenderer::Release()
     m_pStream = nullptr;
     m_pDrawList = nullptr;
     m_pContext = nullptr;
+    m_uDrawUnits = m_uDroppedCells = m_uTestedCells = 0;
     m_uFlags &= static_cast<uint8_t>(~kFlagInitialised);
 }
 
@@ -161,6 +162,7 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
     (void)flags;
     m_uDrawUnits = 0;
     m_uDroppedCells = 0;
+    m_uTestedCells = 0;
     m_bDualPass = false;
     if (!IsInitialised() || m_pContext == nullptr || !m_pContext->IsBuilt())
         return;
@@ -194,6 +196,7 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
         const TerrainCell& cell = cells[i];
         if (cell.renderMesh.triangleCount == 0 || cell.renderMesh.vertexCount == 0)
             continue;
+        ++m_uTestedCells;
         const uint32_t u = TestBox(volumes, cell.box) & (mainMask | shadowMask);
         if (u == 0)
             continue;

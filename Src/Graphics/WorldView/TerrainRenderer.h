@@ -68,6 +68,7 @@ public:
 
     // What the last culling did, for the frame's statistics.
     uint32_t GetDrawUnits() const { return m_uDrawUnits; }
+    uint32_t GetTestedCells() const { return m_uTestedCells; }
     uint32_t GetDroppedCells() const { return m_uDroppedCells; }
     bool IsDualPass() const { return m_bDualPass; }
     Graphics::CommandStream* GetStream() const { return m_pStream; }
@@ -95,4 +96,5 @@ private:
     uint16_t m_uFrameConstants = 0;
     uint32_t m_uDrawUnits = 0;
     uint32_t m_uDroppedCells = 0;
+    uint32_t m_uTestedCells = 0;
 };
