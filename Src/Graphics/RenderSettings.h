@@ -49,8 +49,7 @@ struct RenderSettings
     bool screenSpaceOverlayEnabled = false;
     int32_t fowMaskResolution = 512;
     int32_t terrainQuality = 0;
-    // 2: the terrain's coarser synthesis (64 units a hex); others the finer one (128).
-    int32_t terrainSynthesisDetailLevel = 2;
+    int32_t terrainSynthesisDetailLevel = 0;
     bool reducedTerrainMaterials = true;
     bool lowQualityTerrainShading = true;
     int32_t clutterDetailLevel = 0;
