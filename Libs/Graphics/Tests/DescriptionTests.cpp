@@ -213,7 +213,9 @@ TEST_F(DescriptionTest, FormatFamiliesAndInitialStates)
     const std::pair<uint32_t, uint32_t> families[] = {{1, 1},   {4, 1},   {8, 5},   {14, 9},  {18, 15}, {19, 0},
                                                       {23, 23}, {89, 23}, {26, 26}, {29, 27}, {38, 33}, {43, 39},
                                                       {44, 0},  {52, 48}, {59, 53}, {65, 60}, {87, 90}, {90, 90},
-                                                      {88, 92}, {91, 92}, {93, 92}, {94, 0},  {0, 0}};
+                                                      {88, 92}, {91, 92}, {93, 92}, {94, 0},  {0, 0},
+                                                      // Block-compressed: an sRGB chain's views share it.
+                                                      {71, 70}, {72, 70}, {83, 82}, {99, 97}};
     for (const auto& [format, family] : families)
         EXPECT_EQ(GetTypelessFamily(format), family) << format;
     for (uint32_t format : {29u, 72u, 75u, 78u, 91u, 93u, 99u})

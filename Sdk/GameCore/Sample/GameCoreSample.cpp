@@ -1391,7 +1391,12 @@ public:
         Trace("ctx 35");
         g_Stats.gamesStarted.fetch_add(1);
     }
-    bool WantsReducedPresentation() override { return g_Stats.reducedPresentation.load(); }
+    // Runs of the sanitizer build ask for it from outside, where building and baking the
+    // world view's terrain would take most of their time.
+    bool WantsReducedPresentation() override
+    {
+        return g_Stats.reducedPresentation.load() || EnvInt("AUREVANT_SAMPLE_REDUCED_PRESENTATION", 0) != 0;
+    }
     IColorList* GetColorList() override { return static_cast<IColorList*>(m_ColorList.HandOut()); }
     void SetSyncRandomSeed(uint32_t seed) override
     {

@@ -47,11 +47,14 @@ const ZhqMatrixRow& RenderView::GetCascadeProjection(int32_t i) const
 bool RenderView::BuildCullingVolumes(CullingVolumeSet& volumes, bool includeShadowCasters, float splitOverlap,
                                      bool splitRequested) const
 {
-    (void)includeShadowCasters;
     (void)splitOverlap;
     (void)splitRequested;
     volumes.Reset();
     for (int32_t i = 0, n = GetShadowCascadeCount(); i < n; ++i)
+    {
         volumes.SetFromMatrix(static_cast<uint32_t>(4 * i), cascadeProjections[i]);
+        if (includeShadowCasters && (shadowVolumeMask >> i & 1u) != 0)
+            volumes.SetFromMatrix(static_cast<uint32_t>(4 * i + 2), shadowProjections[i]);
+    }
     return false;
 }

@@ -88,6 +88,8 @@ struct RenderView
     // Where the camera is, and the pixel scale the culling volumes are built at.
     ZhqVector3 eyePosition = {0.0f, 0.0f, 0.0f};
     float pixelScale = 1.0f;
+    // Which of the frame's views this is (the main one is 0).
+    int32_t viewIndex = 0;
 
     static constexpr int32_t kMaxShadowCascades = 4;
     int32_t shadowCascadeCount = kMaxShadowCascades;
@@ -99,8 +101,14 @@ struct RenderView
     // Distance from the camera where cascade i ends.
     float GetCascadeSplitDistance(int32_t i) const;
     const ZhqMatrixRow& GetCascadeProjection(int32_t i) const;
-    // Slot 4i holds cascade i's volume. The stand-in has no split halves and no shadow-caster
-    // volumes: it returns false (not split) whatever it is asked.
+    // The shadow map's volume of cascade i (bit i of the mask) when shadow casters are asked
+    // for: slot 4i + 2.
+    uint32_t shadowVolumeMask = 0;
+    ZhqMatrixRow shadowProjections[kMaxShadowCascades] = {ZhqMatrixRow::Identity(), ZhqMatrixRow::Identity(),
+                                                          ZhqMatrixRow::Identity(), ZhqMatrixRow::Identity()};
+    // Slot 4i holds cascade i's volume, and 4i + 2 its shadow map's when shadow casters are
+    // asked for and the mask names the cascade. The stand-in has no split halves: it returns
+    // false (not split) whatever it is asked.
     bool BuildCullingVolumes(CullingVolumeSet& volumes, bool includeShadowCasters, float splitOverlap,
                              bool splitRequested) const;
 };

@@ -4,7 +4,7 @@
 #include "BLP/Package/BigDataStorage.h"
 #include "BLP/Package/ResourceEntries.h"
 #include "Graphics/AssetLibraryRegistry.h"
-#include "Graphics/WorldView/TerrainStandIns.h"
+#include "Graphics/WorldView/TerrainContext.h"
 #include "Platform/Log.h"
 
 #include <algorithm>
@@ -120,7 +120,7 @@ bool TerrainAssetManager::LoadSetup(bool reducedMaterials, int32_t terrainQualit
     return true;
 }
 
-bool TerrainAssetManager::BuildTerrain(WorldViewStandIn::TerrainContext& context,
+bool TerrainAssetManager::BuildTerrain(TerrainContext& context, const TerrainBuildParameters& parameters,
                                        const TerrainBuildInput& input,
                                        std::vector<TerrainRiverSourcePlot>& riverSources, uint32_t worker)
 {
@@ -141,13 +141,13 @@ bool TerrainAssetManager::BuildTerrain(WorldViewStandIn::TerrainContext& context
     materials.records = m_MaterialSet.GetGPUMaterials();
     materials.slots = &m_Slots;
     materials.materialCount = m_MaterialSet.GetMaterialCount();
-    const bool built = context.Build(input, materials, riverSources, worker);
+    const bool built = context.Build(parameters, materials, &riverSources, worker);
     m_MaterialSet.FreeElementData();
     ++m_nBuilds;
     return built;
 }
 
-void TerrainAssetManager::ReleaseTerrain(WorldViewStandIn::TerrainContext& context, uint32_t worker)
+void TerrainAssetManager::ReleaseTerrain(TerrainContext& context, uint32_t worker)
 {
     context.Release(worker);
     if (m_nBuilds == 0)

@@ -14,10 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace WorldViewStandIn
-{
 class TerrainContext;
-}
+struct TerrainBuildParameters;
 
 // A loaded item of the terrain kinds: its data (and the block holding it, when it owns one),
 // its tag, and the slot number it was given (0 for none).
@@ -66,10 +64,10 @@ public:
     // The world view's creation: builds the material table when no build is alive, loads the
     // build's element data, runs the context's build and frees the data again. The build
     // counter counts the live builds either way; returns the context's result.
-    bool BuildTerrain(WorldViewStandIn::TerrainContext& context, const TerrainBuildInput& input,
+    bool BuildTerrain(TerrainContext& context, const TerrainBuildParameters& parameters, const TerrainBuildInput& input,
                       std::vector<TerrainRiverSourcePlot>& riverSources, uint32_t worker);
     // The world view's shutdown: the last live build releases the material table.
-    void ReleaseTerrain(WorldViewStandIn::TerrainContext& context, uint32_t worker);
+    void ReleaseTerrain(TerrainContext& context, uint32_t worker);
 
     // Asset kinds' callbacks, from any loader thread.
     void OnAssetLoaded(TerrainAssetItem& item);

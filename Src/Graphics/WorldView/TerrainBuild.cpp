@@ -4,6 +4,9 @@
 #include "Graphics/WorldView/TerrainAssetManager.h"
 #include "Graphics/WorldView/TerrainBuildSteps.h"
 #include "Graphics/WorldView/TerrainContext.h"
+#include "Graphics/WorldView/TerrainExportPass.h"
+#include "Graphics/WorldView/TerrainMaterialSet.h"
+#include "Graphics/WorldView/TerrainMaterialTable.h"
 
 #include "Platform/Log.h"
 #include "Platform/Memory.h"
@@ -17,8 +20,10 @@
 #include "Terrain/TerrainCellMeshPool.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -66,6 +71,46 @@ struct BuildArenas
         Platform::Free(temporaryBuffer);
     }
 };
+
+// What the export is handed: the cell size, both detail pairs, the tessellation thresholds and
+// the material set's height bands, and the materials as the synthesis identifies them.
+TerrainExportParameters ExportParametersOf(const TerrainBuildParameters& parameters,
+                                           const TerrainBuildMaterials& materials)
+{
+    TerrainExportParameters out;
+    const auto cell = static_cast<int32_t>(2 * parameters.unitsPerHex);
+    out.cellSize[0] = out.cellSize[1] = cell;
+    out.levelShift = parameters.levelShift;
+    const uint32_t* limits = parameters.detailLimits;
+    out.geometryLevels[0] = limits[0];
+    out.geometryLevels[1] = limits[1];
+    out.geometryLevels[2] = limits[1] - std::min(limits[0], limits[1]);
+    out.materialLevels[0] = limits[2];
+    out.materialLevels[1] = limits[3];
+    out.materialLevels[2] = limits[3] - std::min(limits[2], limits[3]);
+    for (uint32_t i = 0; i < 7; ++i)
+    {
+        out.exportValues[i] = parameters.exportValue;
+        // Without a material set no height band forces a finer mesh.
+        out.lowerBounds[i] = materials.materialSet ? materials.materialSet->GetLowerBounds()[i] : FLT_MAX;
+        out.upperBounds[i] = materials.materialSet ? materials.materialSet->GetUpperBounds()[i] : FLT_MAX;
+    }
+    // A map without material art still gets its shape: one material, identifier 1.
+    out.materialCount = std::clamp(materials.materialCount, 1u, Synthesis::kMaterialSlots);
+    for (uint32_t i = 0; i < out.materialCount; ++i)
+    {
+        Synthesis::ExportMaterial& material = out.materials[i];
+        material.id = i + 1;
+        if (materials.records != nullptr && i < materials.materialCount)
+        {
+            const TerrainGPUMaterial& record = materials.records[i];
+            material.priority = static_cast<uint32_t>(record.priority);
+            const uint32_t level = static_cast<uint32_t>(record.blendLevel) + limits[2];
+            material.maxLevel = level > limits[3] ? limits[3] : level;
+        }
+    }
+    return out;
+}
 
 bool Finite(const float* values, int count)
 {
@@ -116,13 +161,15 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
         return false;
     }
     const TerrainGridSize grid = ComputeTerrainGridSize(width, height, u);
-    if (grid.width > INT32_MAX || grid.height > INT32_MAX || grid.width * grid.height > Synthesis::Settings::kMaxCells)
+    // At most 32,768 cells a side (a 256-plot-wide map at 128 units a hex).
+    constexpr int64_t kMaxSide = 32768;
+    if (grid.width > kMaxSide || grid.height > kMaxSide || grid.width * grid.height > Synthesis::Settings::kMaxCells)
     {
         Refuse("the map is larger than the synthesis grid can be");
         return false;
     }
     if (!Finite(parameters.worldRect, 4) || !Finite(&parameters.matrices[7].mRow0.x, 16) ||
-        !Finite(&parameters.matrices[2].mRow0.x, 16))
+        !Finite(&parameters.matrices[2].mRow0.x, 16) || !Finite(&parameters.matrices[6].mRow0.x, 16))
     {
         Refuse("the map's world placement is not finite");
         return false;
@@ -169,6 +216,15 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
         return built;
     };
 
+    // Steps 2 and 6: the bake slots' instances, the command stream and the decal draw list.
+    m_pAssetSlots = materials.slots != nullptr ? materials.slots : &m_OwnAssetSlots;
+    if (!CreateBakeResources(worker))
+    {
+        log.AddFormatted("Terrain build failed: the bake stream or its shader instances cannot be made\n");
+        Release(worker);
+        return finish(false);
+    }
+
     // Step 7: the height sampler over the sampler grid.
     Engine::TerrainHeightParameters heights;
     heights.width = static_cast<uint32_t>(std::max<int64_t>(grid.width >> parameters.levelShift, 1));
@@ -206,6 +262,7 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
             input.parameters.matrices[i] = parameters.matrices[kOrder[i]];
         input.parameters.minHeight = kMinHeight;
         input.parameters.maxHeight = kMaxHeight;
+        std::memcpy(input.parameters.values, parameters.worldRect, sizeof parameters.worldRect);
         input.hexMap = parameters.hexMap;
         input.structureCapacity = kStructureSlots;
         input.structures = slots;
@@ -243,8 +300,12 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
         }
         m_CellGrid.Layout(cells);
         SplitCellQuarters(m_CellGrid);
+        const TerrainExportParameters exportParameters = ExportParametersOf(parameters, materials);
         TerrainCellMeshPool meshes;
-        meshes.Init(kMeshSizeUnit, materials.materialCount, m_CellGrid);
+        meshes.Init(kMeshSizeUnit, exportParameters.materialCount, m_CellGrid);
+        TerrainContextExport exportPass;
+        InitExportPass(exportPass, exportParameters, &meshes, &m_HeightSampler.GetGrid());
+        passList.passes[passList.count++] = &exportPass;
 
         // Step 15: the settings.
         Synthesis::Settings settings;
@@ -259,6 +320,7 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
             settings.matrices[i] = input.parameters.matrices[i];
         settings.minHeight = kMinHeight;
         settings.maxHeight = kMaxHeight;
+        std::memcpy(settings.words, parameters.worldRect, sizeof parameters.worldRect);
         settings.multithreaded = true;
         const uint32_t processors = Platform::GetProcessorCount();
         settings.jobCount = processors == 0 ? 1 : std::clamp(processors, 1u, 4u);
@@ -268,7 +330,8 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
         const bool synthesised = Synthesis::SynthesizeTerrain(settings, input, passList, persistent, temporary, log);
         persistent.PopMark();
         ReleaseStructures(args);
-        for (uint32_t i = 0; i < passList.count; ++i)
+        // The export pass is the build's own; the others were made by the pass set-up.
+        for (uint32_t i = 0; i + 1 < passList.count; ++i)
             delete passList.passes[i];
         if (!synthesised)
         {
@@ -329,11 +392,21 @@ bool TerrainContext::BuildCaches(const TerrainBuildMaterials& materials, uint32_
             compression = l;
     if (compression == 0 && row.fixedFlags != 0)
         compression = row.fixedLevel;
-    (void)materials;
-    (void)compression;
-    (void)TerrainCacheMargin(maxLevel, texelReference);
-    // No baker yet: the cells keep their fixed sets and nothing renders into them.
-    log.AddFormatted("Terrain rendering data memory: %.2f MB (Compression data: %.2f MB)\n", 0.0, 0.0);
+    TerrainBakeDesc bake = {};
+    bake.maxLevel = static_cast<uint32_t>(maxLevel);
+    bake.compressionLevel = static_cast<uint32_t>(compression);
+    bake.kept = 2;
+    bake.border = 4;
+    bake.decalMargin = TerrainCacheMargin(maxLevel, texelReference);
+    bake.flags = compression != 0 ? 1u : 0u;
+    bake.materials = reinterpret_cast<const uint8_t*>(materials.records);
+    bake.materialCount = materials.records != nullptr ? materials.materialCount : 0;
+    const uint64_t bakeBytes = m_Baker.Create(bake, 0);
+    if (bakeBytes == 0)
+        return false;
+    const uint64_t renderingBytes = bakeBytes & 0xFFFFFFFFu, compressionBytes = bakeBytes >> 32;
+    log.AddFormatted("Terrain rendering data memory: %.2f MB (Compression data: %.2f MB)\n",
+                     static_cast<double>(renderingBytes) / 1048576.0, static_cast<double>(compressionBytes) / 1048576.0);
     m_uFlags |= kFlagBuilt;
 
     const uint32_t count = m_CellGrid.GetCellCount();
@@ -355,7 +428,8 @@ bool TerrainContext::BuildCaches(const TerrainBuildMaterials& materials, uint32_
     log.AddFormatted("Terrain fixed cache texture memory: %.2f MB\n", static_cast<double>(fixedBytes) / 1048576.0);
     const uint64_t viewBytes = m_ViewCache.Create(row);
     log.AddFormatted("Terrain view cache texture memory: %.2f MB\n", static_cast<double>(viewBytes) / 1048576.0);
-    log.AddFormatted("Terrain cache TOTAL memory: %.2f MB\n", static_cast<double>(viewBytes + fixedBytes) / 1048576.0);
+    log.AddFormatted("Terrain cache TOTAL memory: %.2f MB\n",
+                     static_cast<double>(viewBytes + fixedBytes + renderingBytes) / 1048576.0);
     log.AddFormatted("%s", kDashes);
     log.AddFormatted("%s", kDashes);
     return true;

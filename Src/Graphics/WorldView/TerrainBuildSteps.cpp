@@ -2,9 +2,36 @@
 
 #include "Graphics/WorldView/TerrainContext.h"
 
+#include "Synthesis/JobContext.h"
 #include "Synthesis/MapPass.h"
 #include "Synthesis/Pipeline.h"
 #include "Synthesis/StructureStore.h"
+
+namespace
+{
+TerrainBuildTest::MapPassSetup s_PassSetup = nullptr;
+TerrainBuildTest::DatabaseFill s_DatabaseFill = nullptr;
+} // namespace
+
+namespace TerrainBuildTest
+{
+void SetMapPasses(MapPassSetup setup)
+{
+    s_PassSetup = setup;
+}
+MapPassSetup ActiveMapPasses()
+{
+    return s_PassSetup;
+}
+void SetDatabaseFill(DatabaseFill fill)
+{
+    s_DatabaseFill = fill;
+}
+DatabaseFill ActiveDatabaseFill()
+{
+    return s_DatabaseFill;
+}
+} // namespace TerrainBuildTest
 
 void ReleaseStructures(TerrainBuildStepArgs& args)
 {

@@ -43,7 +43,9 @@ void ReleaseStructures(TerrainBuildStepArgs& args);
 // The height sampler, feature lines and edge database from the structures.
 void BuildTerrainDatabases(TerrainBuildStepArgs& args, TerrainContext& context);
 // The passes the synthesis runs before the export, allocated with new; the build deletes them.
+// Without a material set every cell is land at one height.
 void SetupMapPasses(TerrainBuildStepArgs& args);
+inline constexpr float kFlatLandHeight = 2.0f;
 // Quarter boxes of every cell from its box, until the cell meshes give tighter ones.
 void SplitCellQuarters(TerrainCellGrid& grid);
 
@@ -57,4 +59,12 @@ namespace TerrainBuildTest
 using ArenaAllocate = bool (*)(uint64_t bytes);
 void SetArenaAllocate(ArenaAllocate allocate);
 bool ArenaRefused(uint64_t bytes);
+// Tests put passes of their own in place of the map's; null brings the map's back.
+using MapPassSetup = void (*)(TerrainBuildStepArgs& args);
+void SetMapPasses(MapPassSetup setup);
+MapPassSetup ActiveMapPasses();
+// Tests fill the context's databases (its feature lines) as the structures will.
+using DatabaseFill = void (*)(TerrainContext& context);
+void SetDatabaseFill(DatabaseFill fill);
+DatabaseFill ActiveDatabaseFill();
 } // namespace TerrainBuildTest

@@ -1,5 +1,7 @@
 #include "Graphics/WorldView/TerrainContext.h"
 
+#include "Graphics/WorldView/TerrainRenderer.h"
+
 #include "Platform/Memory.h"
 #include "Types/Math/HexMath.h"
 #include "Types/Math/ZhqVector.h"
@@ -30,6 +32,7 @@ TerrainContext& TerrainContext::Get()
 
 TerrainContext::TerrainContext()
 {
+    m_pAssetSlots = &m_OwnAssetSlots;
     ZhqMatrixRow::SetIdentity(m_GridToWorld);
     ZhqMatrixRow::SetIdentity(m_PlotToWorld);
     ZhqMatrixRow::SetIdentity(m_ThirdMatrix);
@@ -48,10 +51,33 @@ void TerrainContext::SetMapInfo(int32_t width, int32_t height, int32_t mapType)
     ResetBakeCount();
 }
 
+bool TerrainContext::AddRenderer(TerrainRenderer& renderer, const TerrainRenderSettings& settings)
+{
+    if (std::find(m_Renderers.begin(), m_Renderers.end(), &renderer) != m_Renderers.end())
+        return true;
+    if (!renderer.Init(settings, *this))
+        return false;
+    m_Renderers.push_back(&renderer);
+    return true;
+}
+
+void TerrainContext::RemoveRenderer(TerrainRenderer& renderer)
+{
+    auto found = std::find(m_Renderers.begin(), m_Renderers.end(), &renderer);
+    if (found == m_Renderers.end())
+        return;
+    renderer.Release();
+    *found = m_Renderers.back();
+    m_Renderers.pop_back();
+}
+
 void TerrainContext::Release(uint32_t worker)
 {
     (void)worker;
     m_uFlags &= static_cast<uint8_t>(~(kFlagBuilt | kFlagSourceMips));
+    for (TerrainRenderer* renderer : m_Renderers)
+        renderer->Release();
+    m_Renderers.clear();
     m_HeightSampler.Clear();
     m_FeatureLines.Clear();
     m_CellGrid.ReleaseMeshes();
@@ -64,6 +90,10 @@ void TerrainContext::Release(uint32_t worker)
     }
     m_uFixedSetCount = 0;
     m_ViewCache.Release();
+    m_Baker.Release();
+    ReleaseBakeResources();
+    while (m_DecalStores.GetCount() != 0)
+        m_DecalStores.Remove(m_DecalStores.GetStores()[0]);
     m_CellGrid.Free();
     m_bBakedThisFrame = false;
     m_uDroppedCells = 0;
@@ -86,6 +116,8 @@ void TerrainContext::ToggleSourceMipView()
 {
     m_uFlags &= static_cast<uint8_t>(~kFlagDecalMips);
     m_uFlags ^= kFlagSourceMips;
+    for (TerrainRenderer* renderer : m_Renderers)
+        renderer->ToggleFlags(TerrainRenderer::kFlagDecalMips);
     MarkAllCellsForRebake();
 }
 

@@ -6,7 +6,10 @@
 // nothing.
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "App/Engine/TerrainHeightSampler.h"
+#include "Terrain/AssetSlotTable.h"
+#include "Terrain/TerrainCacheBaker.h"
 #include "Terrain/TerrainCacheSet.h"
+#include "Terrain/TerrainDecalStore.h"
 #include "Terrain/Terrain_Cell.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
@@ -15,11 +18,26 @@
 
 namespace Synthesis
 {
+struct AllocatorRef;
 struct HexMap;
 struct LogLines;
 } // namespace Synthesis
+namespace Engine
+{
+class HeightGrid;
+}
+namespace Graphics
+{
+class CommandStream;
+class CommandStreamNode;
+} // namespace Graphics
+class TerrainCellMeshPool;
+class TerrainContextExport;
+struct TerrainExportParameters;
 
 struct RenderView;
+class TerrainRenderer;
+struct TerrainRenderSettings;
 struct TerrainBuildMaterials;
 struct TerrainRiverSourcePlot;
 
@@ -112,6 +130,12 @@ public:
     void OnArtChanged() { MarkAllCellsForRebake(); }
     void SetDecalDebugFlags(uint8_t value);
 
+    // A renderer initialised for this context is listed and drawn; false lists nothing.
+    bool AddRenderer(TerrainRenderer& renderer, const TerrainRenderSettings& settings);
+    // Releases the renderer when it is listed.
+    void RemoveRenderer(TerrainRenderer& renderer);
+    const std::vector<TerrainRenderer*>& GetRenderers() const { return m_Renderers; }
+
     // Console operations. The two mip views exclude each other.
     void ToggleSourceMipView();
     void ToggleDecalMipView();
@@ -136,9 +160,17 @@ public:
     uint32_t GetDroppedCellCount() const { return m_uDroppedCells; }
     void AddDroppedCells(uint32_t count) { m_uDroppedCells += count; }
     void GetWorldBounds(float bounds[4]) const;
+    const ZhqMatrixRow& GetGridToWorld() const { return m_GridToWorld; }
+    const ZhqMatrixRow& GetPlotToWorld() const { return m_PlotToWorld; }
     const TerrainCellGrid& GetCellGrid() const { return m_CellGrid; }
     TerrainCellGrid& GetCellGrid() { return m_CellGrid; }
     const TerrainViewCachePool& GetViewCache() const { return m_ViewCache; }
+    // The stores whose decals every bake draws; the world view's decal systems list theirs.
+    TerrainDecalStoreList& GetDecalStores() { return m_DecalStores; }
+    Graphics::CommandStream* GetCommandStream() const { return m_pStream; }
+    const TerrainCacheBaker& GetBaker() const { return m_Baker; }
+    // The bake slots' shader instances: bake k of a frame uses slot k.
+    const TerrainBakeSlot& GetBakeSlot(uint32_t k) const { return m_BakeSlots[k]; }
     uint32_t GetMaxBakesPerFrame() const { return m_uMaxBakesPerFrame; }
     uint32_t GetMaxBakesPerPostLoad() const { return m_uMaxBakesPerPostLoad; }
     int32_t GetFixedLevel() const { return m_iFixedLevel; }
@@ -159,6 +191,14 @@ public:
     const std::vector<uint64_t>& GetCellPlotKeys() const { return m_CellPlotKeys; }
     void BuildCellPlotLists();
 
+    // The export pass of a build: its name, parameters and the two places it writes to.
+    static void InitExportPass(TerrainContextExport& pass, const TerrainExportParameters& parameters,
+                               TerrainCellMeshPool* meshes, Engine::HeightGrid* heights);
+    // Drops the vertices (8 bytes each) no triangle uses, moving the rest down in order and
+    // renumbering the indices; the number kept.
+    static uint32_t CompactMesh(uint64_t* vertices, uint16_t* indices, uint32_t vertexCount, uint32_t triangleCount,
+                                const Synthesis::AllocatorRef& reference);
+
 private:
     struct VisibleCell
     {
@@ -169,8 +209,14 @@ private:
     };
     void CollectVisibleCells(const RenderView& view);
     void AssignWantedLevels();
-    void BakeCell(uint64_t key, int32_t level, uint32_t bakeIndex, int16_t asyncMode);
-    TerrainCacheSet* AcquireViewSet(int32_t level, uint32_t& copies, uint32_t depth);
+    void BakeCell(uint64_t key, int32_t level, uint32_t bakeIndex, int16_t asyncMode, uint32_t worker);
+    // The baker's request for a cell and its three wrapped neighbours.
+    void RecordBake(TerrainCell* cell, uint32_t bakeIndex, int16_t asyncMode, uint32_t worker);
+    // Decal stores committed, the decal pool's frame opened and the cache frame begun.
+    void BeginBakeFrame(uint32_t worker);
+    bool CreateBakeResources(uint32_t worker);
+    void ReleaseBakeResources();
+    TerrainCacheSet* AcquireViewSet(int32_t level, std::vector<TerrainSetCopy>& copies, uint32_t depth);
     bool IsVisible(const TerrainCell* cell) const;
     // The cyclic walk from the scan cursor: each cell with bake-needed (or decal-dirty when
     // asked) until the budget is met.
@@ -211,4 +257,14 @@ private:
     std::vector<VisibleCell> m_Visible;
     std::vector<uint8_t> m_VisibilityGrid;
     std::vector<TerrainBakeRecord> m_LastBakes;
+    std::vector<TerrainRenderer*> m_Renderers;
+    TerrainCacheBaker m_Baker;
+    Graphics::CommandStream* m_pStream = nullptr;
+    Graphics::CommandStreamNode* m_pDrawList = nullptr;
+    TerrainBakeSlot m_BakeSlots[kMaxBakes] = {};
+    TerrainDecalStoreList m_DecalStores;
+    // The terrain asset manager's table, or the context's own when the build was given none.
+    AssetSlotTable* m_pAssetSlots = nullptr;
+    AssetSlotTable m_OwnAssetSlots;
+    std::vector<TerrainSetCopy> m_Copies;
 };

@@ -1,5 +1,6 @@
 // The terrain context's frame: which cells are visible and how near, which cache level each
 // wants, and which few cells are baked this frame, lending view-cache sets as they go.
+#include "Graphics/CommandStream.h"
 #include "Graphics/CullingVolumeSet.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/TerrainContext.h"
@@ -119,7 +120,7 @@ void TerrainContext::WalkDirtyCells(uint32_t budget, bool decalDirtyToo, std::ve
     m_uScanCursor = 0;
 }
 
-TerrainCacheSet* TerrainContext::AcquireViewSet(int32_t level, uint32_t& copies, uint32_t depth)
+TerrainCacheSet* TerrainContext::AcquireViewSet(int32_t level, std::vector<TerrainSetCopy>& copies, uint32_t depth)
 {
     if (TerrainCacheSet* set = m_ViewCache.Acquire(level))
         return set;
@@ -143,11 +144,11 @@ TerrainCacheSet* TerrainContext::AcquireViewSet(int32_t level, uint32_t& copies,
             continue;
         entry.cell->viewSet = nullptr;
         TerrainCacheSet* moved = nullptr;
-        if (copies < kMaxCopiesPerBake && entry.wanted > 0 && depth < kTerrainCacheLevels)
+        if (copies.size() < kMaxCopiesPerBake && entry.wanted > 0 && depth < kTerrainCacheLevels)
             moved = AcquireViewSet(entry.wanted, copies, depth + 1);
         if (moved != nullptr)
         {
-            ++copies;
+            copies.push_back({old, moved});
             moved->owner = entry.cell;
             entry.cell->viewSet = moved;
         }
@@ -167,12 +168,10 @@ TerrainCacheSet* TerrainContext::AcquireViewSet(int32_t level, uint32_t& copies,
     return m_ViewCache.Acquire(level);
 }
 
-void TerrainContext::BakeCell(uint64_t key, int32_t level, uint32_t bakeIndex, int16_t asyncMode)
+void TerrainContext::BakeCell(uint64_t key, int32_t level, uint32_t bakeIndex, int16_t asyncMode, uint32_t worker)
 {
-    (void)bakeIndex;
-    (void)asyncMode;
     TerrainCell* cell = m_CellGrid.GetCell(key);
-    uint32_t copies = 0;
+    m_Copies.clear();
     if (level <= 0)
     {
         if (cell->viewSet != nullptr)
@@ -188,13 +187,15 @@ void TerrainContext::BakeCell(uint64_t key, int32_t level, uint32_t bakeIndex, i
             m_ViewCache.Return(cell->viewSet);
             cell->viewSet = nullptr;
         }
-        if (TerrainCacheSet* set = AcquireViewSet(level, copies, 0))
+        if (TerrainCacheSet* set = AcquireViewSet(level, m_Copies, 0))
         {
             set->owner = cell;
             cell->viewSet = set;
         }
     }
+    const auto copies = static_cast<uint32_t>(m_Copies.size());
     m_uCopyCount += copies;
+    RecordBake(cell, bakeIndex, asyncMode, worker);
     // The cell's sets are current once its bake is recorded.
     cell->flags &= static_cast<uint8_t>(~kDirtyBits);
     m_LastBakes.push_back({key, cell->viewSet != nullptr ? cell->viewSet->level : 0, copies});
@@ -202,13 +203,14 @@ void TerrainContext::BakeCell(uint64_t key, int32_t level, uint32_t bakeIndex, i
 
 void TerrainContext::Update(uint32_t worker, const RenderView& view)
 {
-    (void)worker;
     m_bBakedThisFrame = false;
     ResetBakeCount();
     m_uDroppedCells = 0;
     m_LastBakes.clear();
     if (!IsBuilt())
         return;
+    m_CellGrid.MarkDecalDirty(m_DecalStores);
+    BeginBakeFrame(worker);
     CollectVisibleCells(view);
 
     struct Choice
@@ -253,28 +255,39 @@ void TerrainContext::Update(uint32_t worker, const RenderView& view)
     m_iLastBakeAsyncMode = asyncMode;
     for (uint32_t k = 0; k < chosen.size(); ++k)
     {
-        BakeCell(chosen[k].key, chosen[k].level, k, asyncMode);
+        BakeCell(chosen[k].key, chosen[k].level, k, asyncMode, worker);
         ++m_uBakeCount;
     }
+    // Submitted every frame, bakes or none.
+    if (m_pStream != nullptr)
+        m_pStream->SubmitAll();
     if (m_uBakeCount != 0)
         m_bBakedThisFrame = true;
+    m_VisibilityGrid.clear();
+    m_Baker.GetDecalPool().EndFrame(worker);
 }
 
 bool TerrainContext::PostLoadUpdate(uint32_t worker)
 {
-    (void)worker;
     m_bBakedThisFrame = false;
     m_LastBakes.clear();
     if (!IsBuilt())
         return false;
+    BeginBakeFrame(worker);
+    m_CellGrid.MarkDecalDirty(m_DecalStores);
     std::vector<uint64_t> keys;
     WalkDirtyCells(m_uMaxBakesPerPostLoad, false, keys);
     m_iLastBakeAsyncMode = 0;
+    m_Copies.clear();
     for (uint32_t k = 0; k < keys.size(); ++k)
     {
         TerrainCell* cell = m_CellGrid.GetCell(keys[k]);
+        RecordBake(cell, k, 0, worker);
         cell->flags &= static_cast<uint8_t>(~kDirtyBits);
         m_LastBakes.push_back({keys[k], 0, 0});
     }
+    if (!keys.empty() && m_pStream != nullptr)
+        m_pStream->SubmitAll();
+    m_Baker.GetDecalPool().EndFrame(worker);
     return !keys.empty();
 }

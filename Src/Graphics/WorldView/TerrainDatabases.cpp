@@ -310,4 +310,6 @@ void BuildTerrainDatabases(TerrainBuildStepArgs& args, TerrainContext& context)
         input.riverTop = set->GetConstantA();
     }
     FillTerrainDatabases(input, context.GetFeatureLines(), args.wonders, args.riverSources, args.temporary, args.log);
+    if (const TerrainBuildTest::DatabaseFill fill = TerrainBuildTest::ActiveDatabaseFill())
+        fill(context); // tests add lines of their own
 }

@@ -7,6 +7,7 @@
 #include "Graphics/WorldView/TerrainContext.h"
 #include "Graphics/WorldView/TerrainMaterialSet.h"
 
+#include "Synthesis/JobContext.h"
 #include "Synthesis/LogLines.h"
 #include "Synthesis/MapPass.h"
 #include "Synthesis/Passes/ConstantHeightPass.h"
@@ -136,6 +137,24 @@ struct PassTables
     Synthesis::RiverProfile riverProfiles[3];
     Synthesis::HillImage hillImages[5]; // the hills, grassland, plains, tundra and snow views
     uint32_t hillMasks[5][4];
+};
+
+// The land of a map without art of its own: every cell at one land height, of the first
+// material.
+class FlatLandPass final : public Synthesis::MapPass
+{
+public:
+    FlatLandPass() { name = "FlatLand"; }
+    void SetupGlobal(const Synthesis::Input&, Synthesis::JobContext&, const Synthesis::AllocatorRef&,
+                     const Synthesis::AllocatorRef&) override
+    {
+    }
+    void Release(const Synthesis::AllocatorRef&, Synthesis::LogLines*) override {}
+    void ProcessTile(Synthesis::JobContext&, const Synthesis::Tile&, Synthesis::JobData& data) override
+    {
+        data.height.grid.Fill(static_cast<uint32_t>(data.height.Quantize(kFlatLandHeight)));
+        data.ids.Fill(1);
+    }
 };
 
 struct PassContext
@@ -388,11 +407,23 @@ Synthesis::MapPass* MakePass(const PassRow& row, const PassContext& c)
 void SetupMapPasses(TerrainBuildStepArgs& args)
 {
     args.passes.count = 0;
-    const TerrainMaterialSet* set = args.materials.materialSet;
-    PassTables* tables = args.persistent.AllocateArray<PassTables>(1, alignof(PassTables));
-    if (!set || !tables)
+    if (const TerrainBuildTest::MapPassSetup setup = TerrainBuildTest::ActiveMapPasses())
     {
-        args.log.AddFormatted("SetupMapPasses: %s\n", set ? "no room for the pass tables" : "no material set");
+        setup(args);
+        return;
+    }
+    const TerrainMaterialSet* set = args.materials.materialSet;
+    if (!set)
+    {
+        // No art to shape the map with: flat land of the first material.
+        if (args.passes.count < args.passCapacity)
+            args.passes.passes[args.passes.count++] = new FlatLandPass;
+        return;
+    }
+    PassTables* tables = args.persistent.AllocateArray<PassTables>(1, alignof(PassTables));
+    if (!tables)
+    {
+        args.log.AddFormatted("SetupMapPasses: no room for the pass tables\n");
         return;
     }
     new (tables) PassTables;

@@ -787,12 +787,12 @@ void TerrainMaterialSet::DeriveValues()
     m_fConstantB = 1.5f;
     m_HeightRange[0] = -25.0f;
     m_HeightRange[1] = 110.0f;
-    std::fill(std::begin(m_BoundsA), std::end(m_BoundsA), FLT_MAX);
-    std::fill(std::begin(m_BoundsB), std::end(m_BoundsB), FLT_MAX);
-    m_BoundsA[3] = v.shallowsHighHeight;
-    m_BoundsA[4] = 0.5f * (v.shallowsLowHeight + v.oceanHeight);
-    m_BoundsB[3] = 0.0f;
-    m_BoundsB[4] = v.shallowsHighHeight;
+    std::fill(std::begin(m_LowerBounds), std::end(m_LowerBounds), FLT_MAX);
+    std::fill(std::begin(m_UpperBounds), std::end(m_UpperBounds), FLT_MAX);
+    m_LowerBounds[3] = v.shallowsHighHeight;
+    m_LowerBounds[4] = 0.5f * (v.shallowsLowHeight + v.oceanHeight);
+    m_UpperBounds[3] = 0.0f;
+    m_UpperBounds[4] = v.shallowsHighHeight;
 }
 
 void TerrainMaterialSet::Configure(const ArtDefSet& set)

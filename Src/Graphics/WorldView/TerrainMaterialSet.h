@@ -319,9 +319,10 @@ public:
     static constexpr uint32_t kCurveCount = 11;
     const Synthesis::CurveTable& GetCurve(uint32_t index) const { return m_Curves[index]; }
 
-    // Both seven-entry bound arrays as read (which is the lower is the terrain build's choice).
-    const float* GetBoundsA() const { return m_BoundsA; }
-    const float* GetBoundsB() const { return m_BoundsB; }
+    // The height band per tessellation level within which the terrain mesh is kept fine: a
+    // cell whose heights reach into (lower, upper) is subdivided.
+    const float* GetLowerBounds() const { return m_LowerBounds; }
+    const float* GetUpperBounds() const { return m_UpperBounds; }
     const float* GetCopiedHeights() const { return m_CopiedHeights; }
     float GetConstantA() const { return m_fConstantA; } // 3.5
     float GetConstantB() const { return m_fConstantB; } // 1.5
@@ -365,8 +366,8 @@ private:
     float m_CurveSamples[kCurveCount][kTerrainCurveSamples] = {};
     Synthesis::CurveTable m_Curves[kCurveCount];
 
-    float m_BoundsA[7] = {};
-    float m_BoundsB[7] = {};
+    float m_LowerBounds[7] = {};
+    float m_UpperBounds[7] = {};
     float m_CopiedHeights[4] = {};
     float m_fConstantA = 0.0f;
     float m_fConstantB = 0.0f;

@@ -1,9 +1,7 @@
 #pragma once
-// Stand-ins for the world view's terrain, water and features, replaced by that subsystem's
-// own systems: each records its calls (see StandInSystem.h) and keeps what the world view
-// reads back. The terrain's height sampler is a real, flat one.
-#include "App/Engine/TerrainFeaturelineDatabase.h"
-#include "App/Engine/TerrainHeightSampler.h"
+// Stand-ins for the world view's water and features, replaced by that subsystem's own
+// systems: each records its calls (see StandInSystem.h) and keeps what the world view reads
+// back.
 #include "Graphics/WorldView/StandInSystem.h"
 #include "Types/Math/ZhqVector.h"
 
@@ -11,77 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-struct WorldViewCreateInfo;
-struct RenderView;
-struct TerrainBuildInput;
-struct TerrainBuildMaterials;
-struct TerrainRiverSourcePlot;
 
 namespace WorldViewStandIn
 {
-// Stand-in for the terrain synthesis object, replaced by the synthesis frame: its bounds are
-// the world bounds of the map it was set up for.
-class TerrainSynthesisStandIn
-{
-public:
-    void SetBounds(float minX, float minY, float maxX, float maxY);
-    // Out: minimum x, minimum y, maximum x, maximum y.
-    void GetBounds(float bounds[4]) const;
-
-private:
-    float m_fBounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-};
-
-class TerrainRenderer : public System
-{
-public:
-    TerrainRenderer() : System("TerrainRenderer") {}
-    uint32_t optionBits = 0;
-    // Console switches: 0x2 wireframe, 0x4 cell mip display, 0x10 quality.
-    static constexpr uint8_t kWireframe = 0x2, kCellMips = 0x4, kQuality = 0x10;
-    uint8_t renderFlags = 0;
-    // 0 regular, 1 base colour, 2 fog-of-war mask.
-    int32_t debugMode = 0;
-};
-
-class TerrainContext : public System
-{
-public:
-    TerrainContext() : System("TerrainContext") {}
-    void SetCreateInfo(const WorldViewCreateInfo& info);
-    void CreateRenderer(TerrainRenderer& renderer);
-    void DetachRenderer(TerrainRenderer& renderer);
-    void Update(uint32_t worker, const RenderView& view);
-    // True while the terrain still has post-load work.
-    bool PostLoadStep(uint32_t worker);
-    // The terrain build proper: records the material count it was handed and builds nothing.
-    bool Build(const TerrainBuildInput& input, const TerrainBuildMaterials& materials,
-               std::vector<TerrainRiverSourcePlot>& riverSources, uint32_t worker);
-    void Release(uint32_t worker);
-
-    Engine::TerrainHeightSampler& GetHeightSampler() { return m_HeightSampler; }
-    TerrainSynthesisStandIn& GetSynthesis() { return m_Synthesis; }
-    // The feature lines the terrain build produces; this one builds none, tests add them.
-    Engine::TerrainFeaturelineDatabase& GetFeatureLines() { return m_FeatureLines; }
-    uint32_t bakeCount = 0;
-    uint32_t copyCount = 0;
-    int32_t state = 0;
-
-    // Console switches: the decal channels shown (0x1 diffuse, 0x2 debug), the debug displays
-    // (0x2 source mips, 0x4 cell wireframe, 0x8 decal mips) and the compute mode (0, 2 or 6).
-    static constexpr uint8_t kDecalDiffuse = 0x1, kDecalDebug = 0x2;
-    static constexpr uint8_t kSourceMips = 0x2, kCellWireframe = 0x4, kDecalMips = 0x8;
-    void RebakeTiles() { Record("RebakeTiles"); }
-    uint8_t decalChannels = 0;
-    uint8_t debugFlags = 0;
-    uint16_t computeMode = 0;
-
-private:
-    Engine::TerrainHeightSampler m_HeightSampler;
-    TerrainSynthesisStandIn m_Synthesis;
-    Engine::TerrainFeaturelineDatabase m_FeatureLines;
-};
-
 // Runs on the water job: counts its updates instead of recording them, so the trace of the
 // main thread stays in order.
 class WaterContext : public System

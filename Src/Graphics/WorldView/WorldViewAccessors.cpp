@@ -60,16 +60,16 @@ float WorldView_GetRenderedTimeOfDay()
 
 void WorldView_GetTerrainBakeCopyCounts(uint32_t* bakes, uint32_t* copies)
 {
-    const TerrainContext& terrain = GetWorldViewState().terrain;
+    const ::TerrainContext& terrain = GetWorldViewState().terrain;
     if (bakes)
-        *bakes = terrain.bakeCount;
+        *bakes = terrain.GetBakeCount();
     if (copies)
-        *copies = terrain.copyCount;
+        *copies = terrain.GetCopyCount();
 }
 
 int32_t WorldView_GetTerrainState()
 {
-    return GetWorldViewState().terrain.state;
+    return GetWorldViewState().terrain.BakedThisFrame() ? 1 : 0;
 }
 
 bool WorldView_GetUnitVisPosition(ZhqVector3& out, uint64_t unitId)

@@ -221,40 +221,29 @@ void TimeOfDayCommand(const ConsoleLine& line, WorldViewState& state)
 
 void TerrainCommand(const ConsoleLine& line, WorldViewState& state)
 {
-    TerrainRenderer& renderer = state.terrainRenderer;
-    TerrainContext& terrain = state.terrain;
+    ::TerrainRenderer& renderer = state.terrainRenderer;
+    ::TerrainContext& terrain = state.terrain;
     if (line.Is(1, "quality"))
-        renderer.renderFlags ^= TerrainRenderer::kQuality;
+        renderer.ToggleFlags(::TerrainRenderer::kFlagPlainVariant);
     if (line.Is(1, "wireframe"))
-        renderer.renderFlags ^= TerrainRenderer::kWireframe;
+        renderer.ToggleFlags(::TerrainRenderer::kFlagWireframe);
     if (line.Is(1, "rebake"))
-        terrain.RebakeTiles();
+        terrain.MarkAllCellsForRebake();
     if (line.Is(1, "cell") && line.Is(2, "wireframe"))
-    {
-        terrain.debugFlags ^= TerrainContext::kCellWireframe;
-        terrain.RebakeTiles();
-    }
+        terrain.ToggleCellWireframe();
     if (line.Is(1, "cell") && line.Is(2, "mip"))
-        renderer.renderFlags ^= TerrainRenderer::kCellMips;
-    // The source-mip and decal-mip displays exclude each other.
+        renderer.ToggleFlags(::TerrainRenderer::kFlagSourceMips);
+    // The source-mip and decal-mip views exclude each other.
     if (line.Is(1, "src") && line.Is(2, "mip"))
-    {
-        terrain.debugFlags &= static_cast<uint8_t>(~TerrainContext::kDecalMips);
-        terrain.debugFlags ^= TerrainContext::kSourceMips;
-        terrain.RebakeTiles();
-    }
+        terrain.ToggleSourceMipView();
     if (line.Is(1, "decal") && line.Is(2, "mip"))
-    {
-        terrain.debugFlags &= static_cast<uint8_t>(~TerrainContext::kSourceMips);
-        terrain.debugFlags ^= TerrainContext::kDecalMips;
-        terrain.RebakeTiles();
-    }
+        terrain.ToggleDecalMipView();
     if (line.Is(1, "basecolor"))
-        renderer.debugMode = 1;
+        renderer.SetDebugView(1);
     if (line.Is(1, "regular"))
-        renderer.debugMode = 0;
+        renderer.SetDebugView(0);
     if (line.Is(1, "fowmask"))
-        renderer.debugMode = 2;
+        renderer.SetDebugView(2);
 }
 
 void LandmarkMaskCommand(const ConsoleLine& line, WorldViewState& state)
@@ -313,16 +302,14 @@ void LandmarkMaskCommand(const ConsoleLine& line, WorldViewState& state)
 // "toggle decal ...", "toggle terrain ...": the terrain's own toggles.
 void TerrainToggles(const ConsoleLine& line, WorldViewState& state)
 {
-    TerrainContext& terrain = state.terrain;
+    ::TerrainContext& terrain = state.terrain;
+    // Bit 0 the decals' diffuse layer, bit 1 their debug layer.
     if (line.Is(1, "decal") && (line.Is(2, "diffuse") || line.Is(2, "debug")))
-    {
-        terrain.decalChannels ^= line.Is(2, "diffuse") ? TerrainContext::kDecalDiffuse : TerrainContext::kDecalDebug;
-        terrain.RebakeTiles();
-    }
+        terrain.SetDecalDebugFlags(static_cast<uint8_t>(terrain.GetDecalLayerMask() ^ (line.Is(2, "diffuse") ? 1 : 2)));
     if (line.Is(1, "terrain") && line.Is(2, "update"))
         Flip(state.debugSwitches[kSwitchTerrainUpdate]);
     if (line.Is(1, "terrain") && line.Is(2, "asynccompute"))
-        terrain.computeMode = terrain.computeMode == 0 ? 2 : terrain.computeMode == 2 ? 6 : 0;
+        terrain.CycleAsyncComputeMode();
 }
 
 void ToggleOverlay(const ConsoleLine& line, WorldViewState& state)

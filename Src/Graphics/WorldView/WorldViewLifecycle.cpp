@@ -412,13 +412,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     lights.cellSize = 0.5f * static_cast<float>(info.plotWidth);
     DynLightContext_Init(state.lightResources, &state.dynLights, lights, state.options.dynamicLightingEnabled ? 1u : 0u);
     state.ambientOcclusion.SetHeightRange(info.grid.boundsMin.z, info.grid.boundsMax.z);
-    state.terrain.SetCreateInfo(info);
-    {
-        // The river sources the build places go to the water once it is built.
-        std::vector<TerrainRiverSourcePlot> riverSources;
-        TerrainAssetManager::Get().BuildTerrain(state.terrain, TerrainBuildInput{}, riverSources, worker);
-    }
-    state.terrain.CreateRenderer(state.terrainRenderer);
+    CreateWorldTerrain(state, info, worker);
 
     BorderOverlayDesc border;
     const WorldViewCreateInfo& kept = state.createInfo;
@@ -542,7 +536,7 @@ bool WorldView_PostLoadUpdate(uint32_t worker, float elapsed)
                              &state.nationalParksBorder, &state.greatPeopleBorder})
         pending |= overlay->Update(worker);
     if (state.debugSwitches[kSwitchTerrainUpdate])
-        pending |= state.terrain.PostLoadStep(worker);
+        pending |= state.terrain.PostLoadUpdate(worker);
     state.plotChangeMask.ClearDirty();
     return pending;
 }
@@ -577,7 +571,8 @@ void WorldView_Shutdown()
 
     ReleasePlotData(state);
 
-    state.terrain.DetachRenderer(state.terrainRenderer);
+    state.terrain.RemoveRenderer(state.terrainRenderer);
+    state.terrain.ResetBakeCount();
     TerrainAssetManager::Get().ReleaseTerrain(state.terrain, worker);
     state.asyncUpdates.Release();
     state.units.Release();

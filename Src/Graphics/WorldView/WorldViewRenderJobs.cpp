@@ -30,7 +30,7 @@ void WorldViewRenderJob::Execute(int32_t workerIndex)
     {
         PLATFORM_PROFILE_SCOPE("WorldView_RenderTerrainJob", kJobThreshold);
         if (state.debugSwitches[kSwitchTerrainRender])
-            state.terrainRenderer.Record("Render");
+            state.terrainRenderer.CullAndBuildDrawList(Worker(workerIndex), *m_pView, 0);
         break;
     }
     case kAmbientOcclusion:

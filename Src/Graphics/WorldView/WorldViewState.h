@@ -11,7 +11,9 @@
 #include "Graphics/WorldView/PlotChangeBuffer.h"
 #include "Graphics/WorldView/PlotGrid.h"
 #include "Graphics/WorldView/PlotLandmarkState.h"
+#include "Graphics/WorldView/TerrainContext.h"
 #include "Graphics/WorldView/TerrainDescriptionGrid.h"
+#include "Graphics/WorldView/TerrainRenderer.h"
 #include "Graphics/WorldView/WaterPlotMap.h"
 #include "Graphics/WorldView/FalloutContext.h"
 #include "Graphics/WorldView/TerrainStandIns.h"
@@ -160,8 +162,9 @@ struct WorldViewState
     BlockerDatabase blockers;
     PlotGrid plotGrid;
     PlotChangeBuffer plotChangeBuffer;
-    TerrainContext terrain;
-    TerrainRenderer terrainRenderer;
+    // The process-wide terrain context, and the renderer the world view draws it with.
+    ::TerrainContext& terrain = ::TerrainContext::Get();
+    ::TerrainRenderer terrainRenderer;
     ::FeatureGrid featureGrid;
     ::FeaturelineBlockerManager featurelineBlockers;
     Engine::PlotMask plotChangeMask;
@@ -178,5 +181,9 @@ uint32_t CallerWorkerIndex();
 void CreatePlotLandmarkGrid(WorldViewState& state);
 void BuildTerrainDescription(WorldViewState& state);
 void ResolveAllPlots(WorldViewState& state);
+// The terrain of the map: its build (a map the build refuses leaves it empty) and renderer.
+void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, uint32_t worker);
+void FillTerrainBuildParameters(TerrainBuildParameters& parameters, const WorldViewCreateInfo& info,
+                                const RenderSettings& options, const Synthesis::HexMap& map);
 void ReleasePlotData(WorldViewState& state);
 } // namespace WorldViewInternal

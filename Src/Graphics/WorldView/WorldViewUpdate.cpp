@@ -292,8 +292,10 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
 
     if (after.lowQualityTerrainShading != before.lowQualityTerrainShading)
     {
-        uint32_t& bits = state.terrainRenderer.optionBits;
-        bits = after.lowQualityTerrainShading ? (bits & ~0x10u) : (bits | 0x10u);
+        // Full shading draws the plainer fog-of-war variant.
+        ::TerrainRenderer& renderer = state.terrainRenderer;
+        if (((renderer.GetFlags() & ::TerrainRenderer::kFlagPlainVariant) != 0) == after.lowQualityTerrainShading)
+            renderer.ToggleFlags(::TerrainRenderer::kFlagPlainVariant);
     }
 
     if (after.clutterDetailLevel != before.clutterDetailLevel)

@@ -542,15 +542,34 @@ TEST_F(GameViewTest, PostLoadRunsTheWorldViewUpdatesThenSixteenFrames)
         App::GameViewState& view = StartGame();
         ASSERT_TRUE(WorldView_IsCreated());
         // A border overlay with work pending keeps the post-load updates going; once it has
-        // settled, one more update ends them.
-        WorldViewInternal::GetWorldViewState().oneTurnBorder.pending = true;
+        // settled, one more update ends them. The terrain's bakes wait.
+        WorldViewInternal::WorldViewState& state = WorldViewInternal::GetWorldViewState();
+        state.debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = 0;
+        state.oneTurnBorder.pending = true;
         int frames = 0;
         while (view.PostLoadStep(frame) && frames < 100)
         {
             if (++frames == 2)
-                WorldViewInternal::GetWorldViewState().oneTurnBorder.pending = false;
+                state.oneTurnBorder.pending = false;
         }
         EXPECT_EQ(frames, 3 + App::GameViewState::kPostLoadFrames);
+        state.debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = 1;
+    }
+    {
+        // With the terrain's update on, the load screen stays until every cell has its first
+        // bake, a few cells a step.
+        App::GameViewState& view = StartGame();
+        WorldViewInternal::WorldViewState& state = WorldViewInternal::GetWorldViewState();
+        ASSERT_TRUE(state.terrain.IsBuilt());
+        const uint32_t cells = state.terrain.GetCellGrid().GetCellCount();
+        int frames = 0;
+        while (view.PostLoadStep(frame) && frames < 1000)
+            ++frames;
+        const uint32_t steps = (cells + state.terrain.GetMaxBakesPerPostLoad() - 1) / state.terrain.GetMaxBakesPerPostLoad();
+        EXPECT_GE(frames, static_cast<int>(steps));
+        EXPECT_LT(frames, 1000);
+        for (uint32_t i = 0; i < cells; ++i)
+            EXPECT_FALSE(state.terrain.GetCellGrid().GetCells()[i].flags & kTerrainCellBakeNeeded) << i;
     }
     App::GameViewState& disabled = StartGame(App::GameViewState::kSetupWorldViewDisabled);
     EXPECT_FALSE(disabled.PostLoadStep(frame));
@@ -880,7 +899,7 @@ std::vector<std::string> PresentationTrace()
 {
     static const char* const kSystems[] = {
         "GameCamera", "ColorKey",     "UnitSim",  "FOWSystem",  "SkyBox",
-        "GameLighting",       "LeaderScreen", "TerrainContext", "BloomChain", "StrategicViewScene",
+        "GameLighting",       "LeaderScreen", "BloomChain", "StrategicViewScene",
         "StrategicView",      "Minimap",    "CombatVis",    "Audio", "Automation OnGameEnded"};
     std::vector<std::string> lines;
     for (const std::string& line : Platform::StandInTrace::Take())
@@ -1020,10 +1039,10 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         std::vector<std::string> shutdown;
     } cases[] = {
         {0,
-         {"GameCamera Setup", "UnitSim FillCreateInfo", "CombatVis BeginGame", "TerrainContext SetCreateInfo",
-          "TerrainContext Build 25", "TerrainContext CreateRenderer", "StrategicView Create", "Minimap Create", "LeaderScreen SetQuality 3", "Audio OnGameViewSetup"},
+         {"GameCamera Setup", "UnitSim FillCreateInfo", "CombatVis BeginGame", "StrategicView Create", "Minimap Create",
+          "LeaderScreen SetQuality 3", "Audio OnGameViewSetup"},
          {"Automation OnGameEnded", "GameCamera ClearDefinition", "Audio OnGameViewShutdown", "LeaderScreen ReleaseLeaders", "Minimap Shutdown",
-          "TerrainContext DetachRenderer", "TerrainContext Release", "StrategicView Shutdown", "CombatVis EndGame", "UnitSim Shutdown"}},
+          "StrategicView Shutdown", "CombatVis EndGame", "UnitSim Shutdown"}},
         {3,
          {"GameCamera Setup", "UnitSim FillCreateInfo", "StrategicView Create", "Minimap Create",
           "Audio OnGameViewSetup"},

@@ -3,6 +3,7 @@
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/SplineClutter.h"
+#include "Graphics/WorldView/TerrainBuildSteps.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -130,18 +131,17 @@ class SplineClutterCreation : public WorldViewCoreTest
 {
 };
 
-TEST_F(SplineClutterCreation, DecalAndClutterRunsGetKindTwoWithTheirSeeds)
+// The terrain build's databases with three feature lines over the 8 x 6 map.
+void AddFixtureLines(::TerrainContext& context)
 {
-    Load();
-    const WorldViewCreateInfo info = MakeCreateInfo(8, 6);
-    Engine::TerrainFeaturelineDatabase& lines = State().terrain.GetFeatureLines();
-    ASSERT_TRUE(lines.Initialize(4096));
+    const WorldGrid grid = Grid(8, 6, false);
+    Engine::TerrainFeaturelineDatabase& lines = context.GetFeatureLines();
     auto addLine = [&](uint8_t kind, int32_t value, std::initializer_list<std::pair<int32_t, int32_t>> plots) {
         lines.BeginLine(kind, value);
         const int32_t floats = Engine::TerrainFeaturelineDatabase::FloatsPerPoint(kind);
         for (const auto& plot : plots)
         {
-            const ZhqVector2 centre = WorldGrid::GetPlotCentre(info.grid, plot.first, plot.second);
+            const ZhqVector2 centre = WorldGrid::GetPlotCentre(grid, plot.first, plot.second);
             const float point[5] = {centre.x, centre.y, 0.0f, 0.0f, 0.0f};
             lines.AddPoint(point, floats);
         }
@@ -149,8 +149,18 @@ TEST_F(SplineClutterCreation, DecalAndClutterRunsGetKindTwoWithTheirSeeds)
     addLine(0, 11, {{1, 1}, {2, 1}}); // a ridge: no clutter
     addLine(4, 22, {{1, 2}, {3, 2}});
     addLine(3, 33, {{5, 4}});
+}
+
+TEST_F(SplineClutterCreation, DecalAndClutterRunsGetKindTwoWithTheirSeeds)
+{
+    Load();
+    const WorldViewCreateInfo info = MakeCreateInfo(8, 6);
+    TerrainBuildTest::SetDatabaseFill(&AddFixtureLines);
     Platform::StandInTrace::Take();
-    ASSERT_TRUE(WorldView_Create(info));
+    const bool created = WorldView_Create(info);
+    TerrainBuildTest::SetDatabaseFill(nullptr);
+    ASSERT_TRUE(created);
+    ASSERT_TRUE(State().terrain.IsBuilt());
     const std::vector<std::string> all = Take();
     EXPECT_EQ(std::count(all.begin(), all.end(), "TerrainBuilder SplineClutter 2"), 1);
     std::vector<std::string> traced;

@@ -4,8 +4,11 @@
 
 #include "ArtFixtures.h"
 #include "StartedRenderer.h"
+#include "TerrainFixtureMap.h"
 
+#include "Graphics/FrameLists.h"
 #include "Graphics/Scene/RenderView.h"
+#include "Graphics/Tests/RecordedFrame.h"
 #include "Synthesis/HexMap.h"
 
 #include <gtest/gtest.h>
@@ -19,41 +22,7 @@ namespace
 {
 using ArtFixtures::AnyLogCapture;
 
-// A map of w x h plots one world unit apart, rows 0.75 apart, at u units per hex.
-struct FixtureMap
-{
-    std::vector<Synthesis::HexMapCell> cells;
-    Synthesis::HexMap map;
-    TerrainBuildParameters parameters;
-
-    FixtureMap(int32_t width, int32_t height, uint32_t u = 16, bool wrap = true)
-    {
-        cells.assign(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)), {});
-        map.width = width;
-        map.height = height;
-        map.wrapX = wrap;
-        map.cells = cells.empty() ? nullptr : cells.data();
-        parameters.hexMap = &map;
-        parameters.mapSize[0] = width;
-        parameters.mapSize[1] = height;
-        parameters.unitsPerHex = u;
-        parameters.detailLimits[1] = parameters.detailLimits[3] = 2;
-        parameters.persistentArenaBytes = 8u << 20;
-        parameters.temporaryArenaBytes = 1u << 20;
-        // A grid cell's cube coordinates (q, r) lie at (q, r + q / 2) / u.
-        ZhqMatrixRow& grid = parameters.matrices[7];
-        ZhqMatrixRow::SetIdentity(grid);
-        grid.mRow0 = {1.0f / static_cast<float>(u), 0.5f / static_cast<float>(u), 0.0f, 0.0f};
-        grid.mRow1 = {0.0f, 1.0f / static_cast<float>(u), 0.0f, 0.0f};
-        ZhqMatrixRow& plot = parameters.matrices[2];
-        ZhqMatrixRow::SetIdentity(plot);
-        plot.mRow0 = {1.0f, 0.0f, 0.0f, 0.0f};
-        plot.mRow1 = {0.5f, 0.75f, 0.0f, 0.0f};
-        plot.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
-        parameters.worldRect[2] = static_cast<float>(width);
-        parameters.worldRect[3] = 0.75f * static_cast<float>(height);
-    }
-};
+using FixtureMap = TerrainFixtureMap;
 
 std::vector<std::string> SynthesisLines(const std::vector<std::string>& lines)
 {
@@ -516,4 +485,55 @@ TEST_F(TerrainContextFrameTest, HostileCamerasAndEmptyContexts)
         context.Update(0, camera);
         EXPECT_EQ(context.GetLastBakes().size(), 8u);
     }
+}
+
+TEST_F(TerrainContextFrameTest, EveryFrameSubmitsItsBakesFromTheContextsStream)
+{
+    Build(4, 3);
+    // Nothing in sight: the walk alone finds the three dirty cells.
+    CoverBox(view, 500.5f, 500.5f, 503.5f, 503.5f);
+    struct Frame
+    {
+        const char* name;
+        bool postLoad;
+        uint32_t bakes;
+    };
+    // Three bakes a frame, then, after a walk has cleaned every cell, none; a post-load call
+    // finds nothing left either.
+    const Frame frames[] = {{"first frame", false, 3}, {"clean map", false, 0}, {"post-load", true, 0}};
+    for (uint32_t i = 0; i < context.GetCellGrid().GetCellCount(); ++i)
+        context.GetCellGrid().GetCells()[i].flags = 0;
+    context.GetCellGrid().GetCells()[0].flags = kTerrainCellBakeNeeded;
+    context.GetCellGrid().GetCells()[5].flags = kTerrainCellBakeNeeded;
+    context.GetCellGrid().GetCells()[30].flags = kTerrainCellDecalDirty;
+    for (const Frame& frame : frames)
+    {
+        SCOPED_TRACE(frame.name);
+        Graphics::EndCommandFrame();
+        if (frame.postLoad)
+            EXPECT_FALSE(context.PostLoadUpdate(0));
+        else
+            context.Update(0, view);
+        const GraphicsTest::RecordedFrame recorded = GraphicsTest::RecordedFrame::Read();
+        uint32_t bases = 0;
+        std::vector<uint32_t> slotBits;
+        for (const GraphicsTest::RecordedSet& set : recorded.sets)
+        {
+            EXPECT_EQ(set.stream, context.GetCommandStream()) << set.name;
+            if (set.name == "TerrainCacheBake_DecalBasePass")
+            {
+                ++bases;
+                ASSERT_EQ(set.ranges.size(), 1u);
+                slotBits.push_back(set.ranges[0].range.maskB);
+            }
+        }
+        EXPECT_EQ(bases, frame.bakes);
+        EXPECT_EQ(context.GetBakeCount(), frame.postLoad ? 0u : frame.bakes);
+        // Bake k draws the decals of slot k.
+        for (uint32_t k = 0; k < slotBits.size(); ++k)
+            EXPECT_EQ(slotBits[k], 1u << k);
+    }
+    // Slots for the larger maximum, the post-load one's 8.
+    for (uint32_t k = 0; k < TerrainContext::kMaxBakes; ++k)
+        EXPECT_NE(context.GetBakeSlot(k).heightInstance, 0) << k;
 }

@@ -124,10 +124,10 @@ TEST(TerrainMaterialSetTest, ReadsTheDefaultFixture)
     EXPECT_FLOAT_EQ(set.GetCoastStyle(2).height, 5.0f);
 
     // Derived values.
-    EXPECT_FLOAT_EQ(set.GetBoundsA()[3], -2.0f);
-    EXPECT_FLOAT_EQ(set.GetBoundsA()[4], -12.0f);
-    EXPECT_FLOAT_EQ(set.GetBoundsB()[4], -2.0f);
-    EXPECT_FLOAT_EQ(set.GetBoundsA()[0], FLT_MAX);
+    EXPECT_FLOAT_EQ(set.GetLowerBounds()[3], -2.0f);
+    EXPECT_FLOAT_EQ(set.GetLowerBounds()[4], -12.0f);
+    EXPECT_FLOAT_EQ(set.GetUpperBounds()[4], -2.0f);
+    EXPECT_FLOAT_EQ(set.GetLowerBounds()[0], FLT_MAX);
     EXPECT_FLOAT_EQ(set.GetCopiedHeights()[0], -18.0f);
     EXPECT_FLOAT_EQ(set.GetConstantA(), 3.5f);
     EXPECT_FLOAT_EQ(set.GetHeightRange()[1], 110.0f);

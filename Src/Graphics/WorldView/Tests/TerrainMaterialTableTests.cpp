@@ -7,7 +7,7 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/WorldView/TerrainAssetManager.h"
 #include "Graphics/WorldView/TerrainMaterialSet.h"
-#include "Graphics/WorldView/TerrainStandIns.h"
+#include "TerrainFixtureMap.h"
 
 #include <gtest/gtest.h>
 
@@ -300,13 +300,14 @@ TEST_F(TerrainMaterialTableTest, TwoLiveBuildsShareOneTable)
     manager.Configure(fixture.Set());
     EXPECT_FLOAT_EQ(manager.GetRiverChannelWidth(), 6.0f);
     EXPECT_FLOAT_EQ(manager.GetRiverValue(), 3.5f);
-    WorldViewStandIn::TerrainContext first;
-    WorldViewStandIn::TerrainContext second;
+    TerrainContext first;
+    TerrainContext second;
     std::vector<TerrainRiverSourcePlot> sources;
-    manager.BuildTerrain(first, TerrainBuildInput{5}, sources, 0);
+    const TerrainFixtureMap map(4, 4);
+    EXPECT_TRUE(manager.BuildTerrain(first, map.parameters, TerrainBuildInput{5}, sources, 0));
     const uint32_t reads = fixture.scratchReads;
     const uint16_t grass = manager.GetMaterialSet().GetGPUMaterials()[2].baseColor;
-    manager.BuildTerrain(second, TerrainBuildInput{0}, sources, 0);
+    EXPECT_TRUE(manager.BuildTerrain(second, map.parameters, TerrainBuildInput{0}, sources, 0));
     EXPECT_EQ(fixture.scratchReads, reads); // built once
     EXPECT_EQ(manager.GetBuildCount(), 2u);
     // Element data live only during a build.

@@ -70,10 +70,19 @@ protected:
         s.timeOfDay.SetSpeed(0.5f);
         s.timeOfDay.SetAnimating(false);
         s.timeOfDayConfig = 0;
-        s.terrainRenderer.renderFlags = 0;
-        s.terrainRenderer.debugMode = 0;
-        s.terrain.decalChannels = s.terrain.debugFlags = 0;
-        s.terrain.computeMode = 0;
+        // The terrain's views and switches as a new context has them.
+        ::TerrainContext& terrain = s.terrain;
+        if (terrain.GetFlags() & ::TerrainContext::kFlagSourceMips)
+            terrain.ToggleSourceMipView();
+        if (terrain.GetFlags() & ::TerrainContext::kFlagDecalMips)
+            terrain.ToggleDecalMipView();
+        if (terrain.GetFlags() & ::TerrainContext::kFlagCellWireframe)
+            terrain.ToggleCellWireframe();
+        terrain.SetDecalDebugFlags(0);
+        while (terrain.GetAsyncComputeMode() != 2)
+            terrain.CycleAsyncComputeMode();
+        s.terrainRenderer.ToggleFlags(s.terrainRenderer.GetFlags());
+        s.terrainRenderer.SetDebugView(0);
         s.water.flags = WaterContext::kRiver | WaterContext::kOcean;
         s.water.parallaxScale = 0.025f;
         s.water.parallaxOffset = s.water.whitecapMin = s.water.whitecapMax = s.water.whitecapPower = 0.0f;
@@ -294,30 +303,33 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
              EXPECT_EQ(s.water.flags, WaterContext::kRiver);
              EXPECT_FALSE(h.oceanQuality);
          }},
-        {"terrain asynccompute steps", {"toggle terrain asynccompute"}, {}, [](S s, H) {
-             EXPECT_EQ(s.terrain.computeMode, 2);
+        {"terrain asynccompute steps from 2", {"toggle terrain asynccompute"}, {}, [](S s, H) {
+             EXPECT_EQ(s.terrain.GetAsyncComputeMode(), 6);
          }},
         {"terrain asynccompute twice", {"toggle terrain asynccompute", "toggle terrain asynccompute"}, {},
-         [](S s, H) { EXPECT_EQ(s.terrain.computeMode, 6); }},
-        {"terrain asynccompute back to 0",
+         [](S s, H) { EXPECT_EQ(s.terrain.GetAsyncComputeMode(), 0); }},
+        {"terrain asynccompute back to 2",
          {"toggle terrain asynccompute", "toggle terrain asynccompute", "toggle terrain asynccompute"}, {},
-         [](S s, H) { EXPECT_EQ(s.terrain.computeMode, 0); }},
+         [](S s, H) { EXPECT_EQ(s.terrain.GetAsyncComputeMode(), 2); }},
         {"terrain update switch", {"toggle terrain update"}, {}, [](S s, H) {
              EXPECT_EQ(s.debugSwitches[kSwitchTerrainUpdate], 0);
          }},
         {"terrain render flags and mode", {"terrain wireframe", "terrain quality", "terrain cell mip", "terrain basecolor"},
          {}, [](S s, H) {
-             EXPECT_EQ(s.terrainRenderer.renderFlags, 0x16);
-             EXPECT_EQ(s.terrainRenderer.debugMode, 1);
+             EXPECT_EQ(s.terrainRenderer.GetFlags() & ~::TerrainRenderer::kFlagInitialised, 0x16);
+             EXPECT_EQ(s.terrainRenderer.GetDebugView(), 1);
          }},
-        {"terrain modes", {"terrain fowmask"}, {}, [](S s, H) { EXPECT_EQ(s.terrainRenderer.debugMode, 2); }},
+        {"terrain modes", {"terrain fowmask"}, {}, [](S s, H) { EXPECT_EQ(s.terrainRenderer.GetDebugView(), 2); }},
         {"src mip turns decal mip off first", {"terrain decal mip", "terrain src mip"}, {}, [](S s, H) {
-             EXPECT_EQ(s.terrain.debugFlags, TerrainContext::kSourceMips);
+             EXPECT_EQ(s.terrain.GetFlags() & ~::TerrainContext::kFlagBuilt, ::TerrainContext::kFlagSourceMips);
          }},
         {"decal mip turns src mip off first", {"terrain src mip", "terrain decal mip", "terrain cell wireframe"}, {},
-         [](S s, H) { EXPECT_EQ(s.terrain.debugFlags, TerrainContext::kDecalMips | TerrainContext::kCellWireframe); }},
-        {"decal channels", {"toggle decal diffuse", "toggle decal debug", "toggle decal diffuse", "toggle decal other"},
-         {}, [](S s, H) { EXPECT_EQ(s.terrain.decalChannels, TerrainContext::kDecalDebug); }},
+         [](S s, H) {
+             EXPECT_EQ(s.terrain.GetFlags() & ~::TerrainContext::kFlagBuilt,
+                       ::TerrainContext::kFlagDecalMips | ::TerrainContext::kFlagCellWireframe);
+         }},
+        {"decal layers", {"toggle decal diffuse", "toggle decal debug", "toggle decal diffuse", "toggle decal other"},
+         {}, [](S s, H) { EXPECT_EQ(s.terrain.GetDecalLayerMask(), 2); }},
         {"colorkey unknown changes nothing", {"colorkey unknown"}, {}, [&](S, H) {
              EXPECT_EQ(render.activeColorKey, 3);
          }},
@@ -410,9 +422,6 @@ TEST_F(WorldViewConsoleTest, CommandsDriveTheirSystems)
     const Case cases[] = {
         {"toggle coastwaves", {"CoastalWaves ReleaseGeometry"}},
         {"toggle coastwaves", {"CoastalWaves BuildGeometry"}},
-        {"terrain rebake", {"TerrainContext RebakeTiles"}},
-        {"terrain src mip", {"TerrainContext RebakeTiles"}},
-        {"terrain cell mip", {}},
         {"rebuild clutter", {"ClutterContext RebuildAll"}},
         {"rebuild culture borders", {"OpenCultureBorders MarkAllPlotsForRebuild"}},
         {"rebuild culture", {}},
@@ -427,7 +436,7 @@ TEST_F(WorldViewConsoleTest, CommandsDriveTheirSystems)
         Run(c.line);
         std::vector<std::string> calls;
         for (const std::string& line : Take())
-            for (const char* system : {"CoastalWaves B", "CoastalWaves R", "TerrainContext Rebake", "ClutterContext Rebuild",
+            for (const char* system : {"CoastalWaves B", "CoastalWaves R", "ClutterContext Rebuild",
                                        "OpenCultureBorders Mark", "ClutterPlotStates Write", "RouteSystem Toggle",
                                        "RenderTarget Resize"})
                 if (line.rfind(system, 0) == 0)

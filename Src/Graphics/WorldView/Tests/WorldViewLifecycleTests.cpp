@@ -49,7 +49,7 @@ const Lines kLoadOrder = {
 
 const Lines kCreateOrder = {
     "PlotLandmarkState Create 8 x 6",
-    "TerrainContext SetCreateInfo", "TerrainContext Build 25", "TerrainContext CreateRenderer", "HexHighlightOverlay Create",
+    "HexHighlightOverlay Create",
     "OpenCultureBorders Create 0 1 0", "OpenCultureBorders SetStyle OpenCultureBorders", "HexGridOverlay Create",
     "LensPathAreaOverlay Create", "OneTurnBorder Create 0 1 0", "OneTurnBorder SetStyle OneTurnBorder",
     "RangedAttackBorder Create 0 1 0", "RangedAttackBorder SetStyle RangedAttackBorder",
@@ -74,7 +74,7 @@ const Lines kFlushOrder = {"OpenCultureBorders Flush", "OneTurnBorder Flush", "R
                            "NationalParksBorder Flush"};
 
 const Lines kShutdownOrderAfterFlush = {
-    "TerrainContext DetachRenderer", "TerrainContext Release", "UnitContext Release", "ClutterContext Release",
+    "UnitContext Release", "ClutterContext Release",
     "ClutterPlotStates Release", "LandmarkSystem Release", "FarmSystem Release", "GreatWallSystem Release",
     "RouteSystem Release", "WonderMovieSystem Release", "NaturalWonderContext Release", "VisualEffectSystem Release",
     "DynamicManager Release",
@@ -304,13 +304,13 @@ TEST_F(WorldViewCoreTest, PostLoadUpdateIsTheOrOfThePendingFlags)
         bool expected;
     };
     const Case cases[] = {
-        {"all settled", nullptr, true, false},
-        {"open culture borders", &state.openCultureBorders, true, true},
-        {"second religion border", &state.religionBorder2, true, true},
-        {"great people border", &state.greatPeopleBorder, true, true},
-        {"route overlay", &state.routeOverlay, true, true},
-        {"terrain", &state.terrain, true, true},
-        {"terrain with its update switched off", &state.terrain, false, false},
+        // The terrain's switch off: its cells' first bakes would keep the update busy.
+        {"all settled", nullptr, false, false},
+        {"open culture borders", &state.openCultureBorders, false, true},
+        {"second religion border", &state.religionBorder2, false, true},
+        {"great people border", &state.greatPeopleBorder, false, true},
+        {"route overlay", &state.routeOverlay, false, true},
+        {"terrain with cells to bake", nullptr, true, state.terrain.IsBuilt()},
     };
     for (const Case& c : cases)
     {
@@ -320,7 +320,6 @@ TEST_F(WorldViewCoreTest, PostLoadUpdateIsTheOrOfThePendingFlags)
         state.debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = c.terrainSwitch ? 1 : 0;
         EXPECT_EQ(WorldView_PostLoadUpdate(0, 0.1f), c.expected);
         const Lines lines = Take();
-        EXPECT_EQ(CountOf(lines, "TerrainContext PostLoadStep"), c.terrainSwitch ? 1u : 0u);
         EXPECT_EQ(CountOf(lines, "ClutterContext Update 0"), 1u);
         EXPECT_EQ(CountOf(lines, "NationalParksBorder Update"), 1u);
         if (c.pending)
@@ -346,9 +345,13 @@ TEST_F(WorldViewCoreTest, TwoGamesInARowCreateEverySystemOncePerGame)
             WorldView_Update(0, view);
         WorldView_Shutdown();
         const Lines lines = Take();
-        for (const char* line : {"TerrainContext SetCreateInfo", "UnitContext Create", "LandmarkSystem Create",
-                                 "TerrainContext Release", "UnitContext Release", "LandmarkSystem Release"})
+        for (const char* line : {"UnitContext Create", "LandmarkSystem Create", "UnitContext Release",
+                                 "LandmarkSystem Release"})
             EXPECT_EQ(CountOf(lines, line), 1u) << line;
+        // The terrain took this game's map and was given back.
+        EXPECT_EQ(State().terrain.GetMapWidth(), 10 + game);
+        EXPECT_FALSE(State().terrain.IsBuilt());
+        EXPECT_TRUE(State().terrain.GetRenderers().empty());
         EXPECT_EQ(CountOf(lines, "UnitContext Update"), 20u);
         EXPECT_EQ(State().plotLandmarks.Width(), 0);
     }
@@ -441,7 +444,12 @@ TEST_F(WorldViewCoreTest, RefusedMapSizesLeaveTheWorldViewNotCreated)
         EXPECT_TRUE(WorldView_Create(MakeCreateInfo(c.width, c.height)));
         EXPECT_EQ(WorldView_IsCreated(), c.created);
         WorldView_Update(0, view);
-        EXPECT_EQ(WorldView_PostLoadUpdate(0, 0.0f), false);
+        // Busy only while a created world's terrain has cells left to bake.
+        bool bakesLeft = false;
+        const TerrainCellGrid& cells = State().terrain.GetCellGrid();
+        for (uint32_t i = 0; i < cells.GetCellCount() && c.created; ++i)
+            bakesLeft |= (cells.GetCells()[i].flags & kTerrainCellBakeNeeded) != 0;
+        EXPECT_EQ(WorldView_PostLoadUpdate(0, 0.0f), bakesLeft);
         if (!c.created)
         {
             EXPECT_TRUE(Take().empty());
@@ -456,14 +464,16 @@ TEST_F(WorldViewCoreTest, ASecondCreateShutsTheFirstGameDownFirst)
     LoadAndCreate();
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo(12, 9)));
     const Lines lines = Take();
-    const auto release = std::find(lines.begin(), lines.end(), "TerrainContext Release");
-    const auto create = std::find(lines.begin(), lines.end(), "TerrainContext SetCreateInfo");
+    const auto release = std::find(lines.begin(), lines.end(), "UnitContext Release");
+    const auto create = std::find(lines.begin(), lines.end(), "UnitContext Create");
     ASSERT_NE(release, lines.end());
     ASSERT_NE(create, lines.end());
     EXPECT_LT(release, create);
-    EXPECT_EQ(CountOf(lines, "TerrainContext SetCreateInfo"), 1u);
+    EXPECT_EQ(CountOf(lines, "UnitContext Create"), 1u);
     EXPECT_TRUE(WorldView_IsCreated());
     EXPECT_EQ(State().createInfo.mapWidth, 12);
+    EXPECT_EQ(State().terrain.GetMapWidth(), 12);
+    EXPECT_EQ(State().terrain.GetMapHeight(), 9);
 }
 
 TEST_F(WorldViewCoreTest, TheIndirectGridFollowsTheWorldAndItsArt)

@@ -320,13 +320,22 @@ TEST_F(WorldViewRenderTest, JobsRecordOnlyWhatTheirSwitchesAllow)
     LoadAndCreate();
     const RenderView view = FrameView();
     Take();
+    // A renderer listed anew has culled nothing yet.
+    State().terrain.RemoveRenderer(State().terrainRenderer);
+    ASSERT_TRUE(State().terrain.AddRenderer(State().terrainRenderer, TerrainRenderSettings{}));
     State().debugSwitches[WorldViewInternal::kSwitchTerrainRender] = 0;
     WorldViewRenderJob terrain(WorldViewRenderJob::kTerrain, view);
     terrain.Execute(2);
-    EXPECT_EQ(Take("TerrainRenderer"), Lines{});
+    EXPECT_EQ(State().terrainRenderer.GetTestedCells(), 0u);
     State().debugSwitches[WorldViewInternal::kSwitchTerrainRender] = 1;
     terrain.Execute(2);
-    EXPECT_EQ(Take("TerrainRenderer"), Lines{"TerrainRenderer Render"});
+    // Every cell with a mesh is culled once for all cascades.
+    ASSERT_TRUE(State().terrain.IsBuilt());
+    uint32_t meshes = 0;
+    for (uint32_t i = 0; i < State().terrain.GetCellGrid().GetCellCount(); ++i)
+        meshes += State().terrain.GetCellGrid().GetCells()[i].renderMesh.triangleCount != 0 ? 1u : 0u;
+    EXPECT_GT(meshes, 0u);
+    EXPECT_EQ(State().terrainRenderer.GetTestedCells(), meshes);
 
     Graphics::CommandStream& ao = *State().ambientOcclusion.GetCommandStream();
     ao.Reset();

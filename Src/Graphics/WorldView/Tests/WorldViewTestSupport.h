@@ -62,6 +62,8 @@ protected:
         Platform::StandInTrace::Enable();
         WorldView_SetHost(&m_Host);
         m_Settings = RenderSettings{};
+        // The coarser of the terrain's two detail sets keeps the builds of small maps quick.
+        m_Settings.terrainSynthesisDetailLevel = 2;
         m_Systems.camera = &m_Camera;
         m_Systems.plotVisibility = &PlotVisibilityMap::Get();
     }

@@ -64,6 +64,7 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         m_Host.gameView = c.gameView;
         m_Host.strategicView = c.strategic;
         State().debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = c.terrainSwitch ? 1 : 0;
+        State().terrain.AddDroppedCells(1);
         if (c.create)
             State().plotChangeMask.SetMarked(2, 2, true);
         const uint32_t waterBefore = State().water.updates.load();
@@ -76,7 +77,8 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         WorldView_Update(0, view);
         const Lines lines = Take();
         EXPECT_EQ(lines.empty(), !c.create);
-        EXPECT_EQ(Has(lines, "TerrainContext Update"), c.terrainUpdates);
+        // The terrain's update starts by zeroing its per-frame counters.
+        EXPECT_EQ(State().terrain.GetDroppedCellCount() == 0, c.terrainUpdates);
         EXPECT_EQ(Has(lines, "VisualEffectSystem Update"), c.effectsUpdate);
         EXPECT_EQ(State().dynLights.GetLights().empty(), c.effectsUpdate || !c.create);
         // The water job has run by the time the update returns.
@@ -328,7 +330,10 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
              EXPECT_EQ(lines, Lines{"RenderTarget Resize ScreenSpaceOverlay 1920 1080"});
          }},
         {"terrain shading", [](RenderSettings& s) { s.lowQualityTerrainShading = false; },
-         [](const WorldViewState& state, const Lines&) { EXPECT_EQ(state.terrainRenderer.optionBits & 0x10u, 0x10u); }},
+         [](const WorldViewState& state, const Lines&) {
+             EXPECT_EQ(state.terrainRenderer.GetFlags() & ::TerrainRenderer::kFlagPlainVariant,
+                       ::TerrainRenderer::kFlagPlainVariant);
+         }},
         {"clutter detail", [](RenderSettings& s) { s.clutterDetailLevel = 2; },
          [](const WorldViewState& state, const Lines& lines) {
              EXPECT_EQ(state.clutter.detail, 2);
@@ -369,7 +374,7 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
         State().dynLights = DynLightContext{};
         State().ambientOcclusion = AOSystem{};
         State().debugSwitches[WorldViewInternal::kSwitchAmbientOcclusion] = 1;
-        State().terrainRenderer.optionBits = 0;
+        State().terrainRenderer.ToggleFlags(State().terrainRenderer.GetFlags());
         State().water.passCounts[0] = State().water.passCounts[1] = 0;
     }
 }
@@ -377,14 +382,12 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
 TEST_F(WorldViewCoreTest, AccessorsReadTheirSystems)
 {
     LoadAndCreate();
-    State().terrain.bakeCount = 4;
-    State().terrain.copyCount = 9;
-    uint32_t bakes = 0, copies = 0;
+    uint32_t bakes = 99, copies = 99;
     WorldView_GetTerrainBakeCopyCounts(&bakes, nullptr);
     WorldView_GetTerrainBakeCopyCounts(nullptr, &copies);
-    EXPECT_EQ(bakes, 4u);
-    EXPECT_EQ(copies, 9u);
-    State().terrain.bakeCount = State().terrain.copyCount = 0;
+    EXPECT_EQ(bakes, State().terrain.GetBakeCount());
+    EXPECT_EQ(copies, State().terrain.GetCopyCount());
+    EXPECT_EQ(WorldView_GetTerrainState(), State().terrain.BakedThisFrame() ? 1 : 0);
 
     WorldView_SetAmbientTimeOfDay(6.5f);
     WorldView_SetAmbientTimeOfDaySpeed(2.0f);

@@ -1,0 +1,100 @@
+#pragma once
+// Draws the terrain context's cells. A job culls every cell once against the view's cascades
+// (the main view and the shadow map of each) and fills a draw list; the four passes (the
+// ambient-occlusion depth, the shadows, the overlay and the cells themselves) then each record
+// one command set per cascade that replays their entries.
+#include <cstdint>
+
+namespace Graphics
+{
+class CommandStream;
+class CommandStreamNode;
+} // namespace Graphics
+class PlotVisibilityMap;
+class TerrainContext;
+class TerrainCellGrid;
+struct RenderView;
+
+struct TerrainRenderSettings
+{
+    // Bit 4: draw with the plainer fog-of-war variant.
+    uint8_t flags = 0;
+    // The command stream's sets, rounded up to four.
+    uint32_t commandSets = 64;
+    uint16_t aoTargets[2] = {0, 0}; // colour (the receiver's normals and depth), depth
+    uint16_t shadowDepth = 0;
+    uint16_t mainColor = 0;
+    uint16_t mainDepth = 0;
+    const PlotVisibilityMap* fog = nullptr;
+};
+
+class TerrainRenderer
+{
+public:
+    static constexpr uint8_t kFlagInitialised = 0x1, kFlagWireframe = 0x2, kFlagSourceMips = 0x4,
+                             kFlagDecalMips = 0x8, kFlagPlainVariant = 0x10;
+    // Pass kinds of the draw-list entries.
+    static constexpr uint32_t kPassShadow = 1, kPassColour = 2, kPassAODepth = 4, kPassOverlay = 8;
+    // States of the non-colour entries; colour entries use their fog-of-war variant.
+    static constexpr uint32_t kStateShadow = 8, kStateAODepth = 9, kStateOverlay = 11;
+    // Draw units a frame: a main-visible cell counts 2, a shadow-visible one 1.
+    static constexpr uint32_t kMaxDrawUnits = 2048;
+
+    TerrainRenderer() = default;
+    // A renderer still listed by its context leaves the list.
+    ~TerrainRenderer();
+    TerrainRenderer(const TerrainRenderer&) = delete;
+    TerrainRenderer& operator=(const TerrainRenderer&) = delete;
+
+    // False, with nothing held, when the stream, the draw list or the shader sets cannot be had.
+    bool Init(const TerrainRenderSettings& settings, TerrainContext& context);
+    void Release();
+    bool IsInitialised() const { return (m_uFlags & kFlagInitialised) != 0; }
+
+    // 0 regular, 1 base colour, 2 fog-of-war mask.
+    void SetDebugView(int32_t mode) { m_iDebugView = mode; }
+    int32_t GetDebugView() const { return m_iDebugView; }
+    uint8_t GetFlags() const { return m_uFlags; }
+    // Console switches: the wireframe, the cell mip view, the source-mip view and the plainer
+    // variant.
+    void ToggleFlags(uint8_t bits) { m_uFlags ^= static_cast<uint8_t>(bits & ~kFlagInitialised); }
+
+    // The "Terrain Render" job's body.
+    void CullAndBuildDrawList(uint32_t worker, const RenderView& view, uint32_t flags);
+    void RenderAODepth(const RenderView& view, const uint16_t* viewConstants);
+    void RenderShadows(const RenderView& view, const uint16_t* viewConstants);
+    void RenderOverlay(const RenderView& view, const uint16_t* viewConstants, uint16_t target);
+    void RenderCells(const RenderView& view, const uint16_t* viewConstants, const uint16_t* cascadeResources);
+
+    // What the last culling did, for the frame's statistics.
+    uint32_t GetDrawUnits() const { return m_uDrawUnits; }
+    uint32_t GetTestedCells() const { return m_uTestedCells; }
+    uint32_t GetDroppedCells() const { return m_uDroppedCells; }
+    bool IsDualPass() const { return m_bDualPass; }
+    Graphics::CommandStream* GetStream() const { return m_pStream; }
+    Graphics::CommandStreamNode* GetDrawList() const { return m_pDrawList; }
+
+private:
+    struct PassDesc;
+    void RecordPass(const PassDesc& pass, const RenderView& view, const uint16_t* viewConstants,
+                    const uint16_t* cascadeResources, uint16_t target);
+    uint32_t ColourVariant(uint32_t cellIndex, uint32_t quadrant) const;
+    // Adds the entry of one pass kind; false when the list refuses it.
+    bool AddEntry(uint32_t pass, uint32_t state, uint32_t mask, uint32_t firstIndex, uint32_t triangles,
+                  uint32_t cellIndex, const uint16_t* textures);
+
+    uint8_t m_uFlags = 0;
+    int32_t m_iDebugView = 0;
+    bool m_bDualPass = false;
+    TerrainContext* m_pContext = nullptr;
+    const TerrainCellGrid* m_pGrid = nullptr;
+    TerrainRenderSettings m_Settings;
+    Graphics::CommandStream* m_pStream = nullptr;
+    Graphics::CommandStreamNode* m_pDrawList = nullptr;
+    uint16_t m_uHandleSet = 0;
+    uint16_t m_uInstance = 0;
+    uint16_t m_uFrameConstants = 0;
+    uint32_t m_uDrawUnits = 0;
+    uint32_t m_uDroppedCells = 0;
+    uint32_t m_uTestedCells = 0;
+};

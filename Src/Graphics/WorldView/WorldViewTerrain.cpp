@@ -1,0 +1,94 @@
+// The world view's terrain at creation: the build parameters from the map's grid and the
+// graphics options, the build itself through the terrain asset manager, and the renderer.
+#include "Graphics/WorldView/TerrainAssetManager.h"
+#include "Graphics/WorldView/WorldViewState.h"
+
+#include "Graphics/Scene/WorldGrid.h"
+#include "Synthesis/HexMap.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace WorldViewInternal
+{
+namespace
+{
+// The two detail sets of the synthesis; the graphics setting 2 takes the coarser one.
+struct TerrainDetailSet
+{
+    uint32_t unitsPerHex;
+    uint32_t mountainValue;
+    uint32_t detailLimits[4];
+    uint32_t levelShift;
+    float exportValue;
+};
+constexpr TerrainDetailSet kDetailSets[2] = {
+    {64, 2, {0, 4, 0, 4}, 1, 0.8f},
+    {128, 1, {0, 5, 1, 5}, 2, 0.95f},
+};
+} // namespace
+
+void FillTerrainBuildParameters(TerrainBuildParameters& parameters, const WorldViewCreateInfo& info,
+                                const RenderSettings& options, const Synthesis::HexMap& map)
+{
+    const TerrainDetailSet& set = kDetailSets[options.terrainSynthesisDetailLevel == 2 ? 0 : 1];
+    parameters.unitsPerHex = set.unitsPerHex;
+    parameters.mountainValue = set.mountainValue;
+    std::copy(std::begin(set.detailLimits), std::end(set.detailLimits), parameters.detailLimits);
+    parameters.levelShift = set.levelShift;
+    parameters.exportValue = set.exportValue;
+    parameters.maxBakesPerFrame = 1;
+    parameters.maxBakesPerPostLoad = 8;
+    parameters.cacheQuality = static_cast<uint32_t>(std::max(options.terrainQuality, 0));
+    parameters.mapSize[0] = info.mapWidth;
+    parameters.mapSize[1] = info.mapHeight;
+    parameters.hexMap = &map;
+
+    const WorldGrid& grid = info.grid;
+    parameters.worldRect[0] = grid.boundsMin.x;
+    parameters.worldRect[1] = grid.boundsMin.y;
+    parameters.worldRect[2] = grid.boundsMax.x;
+    parameters.worldRect[3] = grid.boundsMax.y;
+    parameters.matrices[2] = grid.hexToWorld;
+    // The synthesis grid: u columns a plot across, and rows of three quarters of u a plot row,
+    // columns offset by half a row; its cell (q, r) lies at (q dx, (r + q / 2) dy') / u.
+    const ZhqVector2 origin = WorldGrid::GetPlotCentre(grid, 0, 0);
+    const float dx = WorldGrid::GetPlotCentre(grid, 1, 0).x - origin.x;
+    const float rowStep = 0.5f * (WorldGrid::GetPlotCentre(grid, 0, 2).y - origin.y);
+    const float u = static_cast<float>(set.unitsPerHex);
+    const float columnStep = dx / u, cellRow = rowStep / (0.75f * u);
+    ZhqMatrixRow& toWorld = parameters.matrices[7];
+    ZhqMatrixRow::SetIdentity(toWorld);
+    toWorld.mRow0 = {columnStep, 0.5f * cellRow, 0.0f, 0.0f};
+    toWorld.mRow1 = {0.0f, cellRow, 0.0f, 0.0f};
+    toWorld.mRow2 = {0.0f, 0.0f, 1.0f, 0.0f}; // s only reaches z, keeping the matrix invertible
+    toWorld.mRow3 = {grid.boundsMin.x, grid.boundsMin.y, 0.0f, 1.0f};
+    ZhqMatrixRow::Inverse(parameters.matrices[6], toWorld);
+}
+
+void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, uint32_t worker)
+{
+    state.terrain.SetMapInfo(info.mapWidth, info.mapHeight, info.mode);
+    // The map's plots as the synthesis reads them; its passes read no plot yet.
+    Synthesis::HexMap map;
+    std::vector<Synthesis::HexMapCell> cells(
+        static_cast<size_t>(std::max(info.mapWidth, 0)) * static_cast<size_t>(std::max(info.mapHeight, 0)));
+    map.width = info.mapWidth;
+    map.height = info.mapHeight;
+    map.wrapX = info.mode == 1 ? 1 : 0;
+    map.cells = cells.empty() ? nullptr : cells.data();
+    TerrainBuildParameters parameters;
+    FillTerrainBuildParameters(parameters, info, state.options, map);
+    {
+        // The river sources the build places go to the water once it is built.
+        std::vector<TerrainRiverSourcePlot> riverSources;
+        TerrainAssetManager::Get().BuildTerrain(state.terrain, parameters,
+                                                TerrainBuildInput{static_cast<uint32_t>(parameters.detailLimits[1])},
+                                                riverSources, worker);
+    }
+    TerrainRenderSettings settings;
+    settings.flags = state.options.lowQualityTerrainShading ? 0 : ::TerrainRenderer::kFlagPlainVariant;
+    settings.fog = state.shared.plotVisibility;
+    state.terrain.AddRenderer(state.terrainRenderer, settings);
+}
+} // namespace WorldViewInternal
