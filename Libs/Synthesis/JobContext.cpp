@@ -55,6 +55,9 @@ void TileJob::Execute(int32_t workerIndex)
         }
         tile.paddedSize = size;
         data.ids.Fill(0);
+        // Heights too: a cell no pass writes would keep the height of the tile this job had
+        // before, and which tile that was depends on how the tiles fell to the jobs.
+        data.height.grid.Fill(0);
         ProcessTileWithPasses(context, tile, data, passes);
     }
 }
