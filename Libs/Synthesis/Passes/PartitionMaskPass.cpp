@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace Synthesis
 {
@@ -72,11 +73,21 @@ void DualLatticeFill(const MaskParameters& p, const Rect& block)
     Grid& ids = p.data->ids;
     const Rect& padded = p.tile->padded;
     for (int32_t j = span.y0; j < span.y1; ++j)
+    {
+        // Neighbouring cells mostly round to the same lattice point: its verdict is kept.
+        HexCoord last{INT32_MIN, INT32_MIN};
+        bool lastInside = false;
         for (int32_t i = span.x0; i < span.x1; ++i)
         {
             float u, v;
             MapCell(p.matrix, padded.x0 + i, padded.y0 + j, u, v);
             const HexCoord point = RoundHex(u, v, -u - v);
+            if (point == last)
+            {
+                if (lastInside)
+                    Change(ids.Cells()[static_cast<size_t>(j) * ids.pitch + i], p);
+                continue;
+            }
             bool inside = true;
             for (const auto& offset : kLatticeOffsets)
             {
@@ -93,9 +104,12 @@ void DualLatticeFill(const MaskParameters& p, const Rect& block)
                     break;
                 }
             }
+            last = point;
+            lastInside = inside;
             if (inside)
                 Change(ids.Cells()[static_cast<size_t>(j) * ids.pitch + i], p);
         }
+    }
 }
 
 // flagsA: the bin; the rectangle: the block in cells of the padded rectangle.
@@ -109,6 +123,36 @@ void SplineFill(const MaskParameters& p, const BlockEntry& block)
     const int32_t cy = static_cast<int32_t>(block.flagsA / static_cast<uint32_t>(p.globalColumns));
     Grid& ids = p.data->ids;
     const Rect& padded = p.tile->padded;
+    // The test points of this block, and the quads of the bin whose boxes reach them.
+    const int32_t xLow = cx * PartitionMaskPass::kBlock + (padded.x0 + span.x0 - block.rectangle.x0) + p.coreBounds.x0;
+    const int32_t xHigh = xLow + (span.x1 - span.x0) - 1;
+    const int32_t yBase = cy * PartitionMaskPass::kBlock + p.coreBounds.y0 - block.rectangle.y0 + padded.y0;
+    const float yLow = static_cast<float>(yBase + span.y0 - (xHigh >> 1));
+    const float yHigh = static_cast<float>(yBase + span.y1 - 1 - (xLow >> 1));
+    constexpr uint32_t kNear = 64;
+    uint32_t near[kNear];
+    uint32_t nearCount = 0;
+    for (uint32_t k = 0; k < bin.count && nearCount <= kNear; ++k)
+    {
+        const Float2* q = p.quads + bin.firstCorner + 4 * k;
+        float lowX = q[0].x, highX = q[0].x, lowY = q[0].y, highY = q[0].y;
+        for (int c = 1; c < 4; ++c)
+        {
+            lowX = std::min(lowX, q[0].x + q[c].x);
+            highX = std::max(highX, q[0].x + q[c].x);
+            lowY = std::min(lowY, q[0].y + q[c].y);
+            highY = std::max(highY, q[0].y + q[c].y);
+        }
+        const bool reaches = !(highX < static_cast<float>(xLow) || lowX > static_cast<float>(xHigh) || highY < yLow ||
+                               lowY > yHigh);
+        if (reaches && nearCount < kNear)
+            near[nearCount] = k;
+        nearCount += reaches ? 1 : 0;
+    }
+    if (nearCount == 0)
+        return;
+    const bool all = nearCount > kNear; // too many to list: test them all
+    const uint32_t tests = all ? bin.count : nearCount;
     for (int32_t gj = span.y0; gj < span.y1; ++gj)
         for (int32_t gi = span.x0; gi < span.x1; ++gi)
         {
@@ -120,12 +164,15 @@ void SplineFill(const MaskParameters& p, const BlockEntry& block)
             const int32_t x = cx * PartitionMaskPass::kBlock + i + p.coreBounds.x0;
             const float px = static_cast<float>(x);
             const float py = static_cast<float>(cy * PartitionMaskPass::kBlock + j + p.coreBounds.y0 - (x >> 1));
-            for (uint32_t k = 0; k < bin.count; ++k)
+            for (uint32_t t = 0; t < tests; ++t)
+            {
+                const uint32_t k = all ? t : near[t];
                 if (PartitionMaskPass::QuadContains(p.quads + bin.firstCorner + 4 * k, px, py))
                 {
                     word = (word & p.keepMask) | p.setBits;
                     break;
                 }
+            }
         }
 }
 
