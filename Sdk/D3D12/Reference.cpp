@@ -101,8 +101,26 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
         CountRejected("mip generation: a view the reference path cannot read or write");
         return;
     }
+    // Each byte's value, as read and as decoded from sRGB, worked out once: the decode is a power.
+    struct ByteValues
+    {
+        double plain[256];
+        double decoded[256];
+    };
+    static const ByteValues kBytes = [] {
+        ByteValues values{};
+        for (int b = 0; b < 256; ++b)
+        {
+            values.plain[b] = b / 255.0;
+            values.decoded[b] = DecodeSrgb(values.plain[b]);
+        }
+        return values;
+    }();
     const uint8_t* in = source.Bytes() + from.offset;
     uint8_t* out = target.Bytes() + to.offset;
+    // A channel's four source bytes and the byte they gave last: flat areas repeat them.
+    uint32_t lastKey[4] = {}, lastByte[4] = {};
+    bool known[4] = {};
     for (UINT y = 0; y < to.height; ++y)
     {
         for (UINT x = 0; x < to.width; ++x)
@@ -111,20 +129,27 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
             const UINT ys[2] = {std::min(2 * y, from.height - 1), std::min(2 * y + 1, from.height - 1)};
             for (UINT c = 0; c < 4; ++c)
             {
-                const bool gamma = linear && c < 3;
-                double sum = 0.0;
+                uint8_t bytes[4];
                 for (UINT j = 0; j < 2; ++j)
-                {
                     for (UINT i = 0; i < 2; ++i)
-                    {
-                        const double value = in[ys[j] * from.rowBytes + xs[i] * 4 + c] / 255.0;
-                        sum += gamma ? DecodeSrgb(value) : value;
-                    }
+                        bytes[j * 2 + i] = in[ys[j] * from.rowBytes + xs[i] * 4 + c];
+                const uint32_t key = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                                     uint32_t(bytes[3]) << 24;
+                if (!known[c] || key != lastKey[c])
+                {
+                    const bool gamma = linear && c < 3;
+                    const double* values = gamma ? kBytes.decoded : kBytes.plain;
+                    double sum = 0.0;
+                    for (const uint8_t b : bytes)
+                        sum += values[b];
+                    double average = sum / 4.0;
+                    if (gamma)
+                        average = EncodeSrgb(average);
+                    lastKey[c] = key;
+                    lastByte[c] = uint32_t(std::floor(std::clamp(average, 0.0, 1.0) * 255.0 + 0.5));
+                    known[c] = true;
                 }
-                double average = sum / 4.0;
-                if (gamma)
-                    average = EncodeSrgb(average);
-                out[y * to.rowBytes + x * 4 + c] = uint8_t(std::floor(std::clamp(average, 0.0, 1.0) * 255.0 + 0.5));
+                out[y * to.rowBytes + x * 4 + c] = uint8_t(lastByte[c]);
             }
         }
     }
