@@ -45,6 +45,8 @@ void BuildTerrainDatabases(TerrainBuildStepArgs& args, TerrainContext& context);
 // The passes the synthesis runs before the export, allocated with new; the build deletes them.
 // Without a material set every cell is land at one height.
 void SetupMapPasses(TerrainBuildStepArgs& args);
+// The list of a build without art: flat land of the first material, one cheap pass.
+void SetupFlatLandPasses(TerrainBuildStepArgs& args);
 inline constexpr float kFlatLandHeight = 2.0f;
 // Quarter boxes of every cell from its box, until the cell meshes give tighter ones.
 void SplitCellQuarters(TerrainCellGrid& grid);

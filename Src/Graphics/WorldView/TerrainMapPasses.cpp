@@ -404,6 +404,13 @@ Synthesis::MapPass* MakePass(const PassRow& row, const PassContext& c)
 }
 } // namespace
 
+void SetupFlatLandPasses(TerrainBuildStepArgs& args)
+{
+    args.passes.count = 0;
+    if (args.passCapacity > 0)
+        args.passes.passes[args.passes.count++] = new FlatLandPass;
+}
+
 void SetupMapPasses(TerrainBuildStepArgs& args)
 {
     args.passes.count = 0;
@@ -415,9 +422,7 @@ void SetupMapPasses(TerrainBuildStepArgs& args)
     const TerrainMaterialSet* set = args.materials.materialSet;
     if (!set)
     {
-        // No art to shape the map with: flat land of the first material.
-        if (args.passes.count < args.passCapacity)
-            args.passes.passes[args.passes.count++] = new FlatLandPass;
+        SetupFlatLandPasses(args); // no art to shape the map with
         return;
     }
     PassTables* tables = args.persistent.AllocateArray<PassTables>(1, alignof(PassTables));

@@ -1,0 +1,19 @@
+// The application's tests build the world view's terrain as flat land: the sample game's map
+// of 80 x 50 plots is some fifty million synthesis cells, which every map pass walks, and under
+// the sanitizers that made each game set-up take half a minute. The map passes are tested in
+// the synthesis and world-view binaries.
+#include "Graphics/WorldView/TerrainBuildSteps.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class FlatTerrain : public ::testing::Environment
+{
+public:
+    void SetUp() override { TerrainBuildTest::SetMapPasses(&SetupFlatLandPasses); }
+    void TearDown() override { TerrainBuildTest::SetMapPasses(nullptr); }
+};
+
+const ::testing::Environment* const g_flatTerrain = ::testing::AddGlobalTestEnvironment(new FlatTerrain);
+} // namespace
