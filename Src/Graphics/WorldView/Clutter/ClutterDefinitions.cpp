@@ -2,6 +2,8 @@
 
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/ArtDefQueries.h"
+#include "Graphics/AssetLibraryRegistry.h"
+#include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/Libraries/ModelLibrary.h"
 #include "Platform/Log.h"
 #include "Platform/TextHash.h"
@@ -206,10 +208,30 @@ bool FoliageSet::Blocks(const FoliageSet* other) const
     return false;
 }
 
+ClutterDefinitions::ClutterDefinitions()
+    : m_pOwnModels(std::make_unique<LandmarkLibrary>("Landmark")), m_pModels(m_pOwnModels.get())
+{
+}
+
 ClutterDefinitions::~ClutterDefinitions()
 {
     m_Sets.clear();
     m_Relations.Release();
+    UnregisterModelLibrary();
+}
+
+void ClutterDefinitions::RegisterModelLibrary()
+{
+    AssetLibraryRegistry::Get().RegisterLibrary("Landmark", m_pOwnModels.get());
+    m_bRegistered = true;
+}
+
+void ClutterDefinitions::UnregisterModelLibrary()
+{
+    if (!m_bRegistered)
+        return;
+    AssetLibraryRegistry::Get().UnregisterLibrary(m_pOwnModels.get());
+    m_bRegistered = false;
 }
 
 void ClutterDefinitions::Configure(AssetObjects::ArtDefSet& art)

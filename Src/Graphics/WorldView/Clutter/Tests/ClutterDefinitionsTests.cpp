@@ -1,5 +1,7 @@
 #include "Src/Graphics/WorldView/Tests/ArtFixtures.h"
 
+#include "Graphics/AssetLibraryRegistry.h"
+#include "Graphics/Libraries/ModelLibrary.h"
 #include "Graphics/WorldView/Clutter/ClutterDefinitions.h"
 #include "Platform/TextHash.h"
 
@@ -216,5 +218,27 @@ TEST(ClutterDefinitions, ConfigureRebuildsTheListAndNoArtLeavesItEmpty)
     ASSERT_TRUE(empty.Load({Document("Forest", Collection("Other", Element("X", "")))}));
     art.definitions.Configure(empty.Set());
     EXPECT_EQ(art.definitions.GetSetCount(), 0u);
+}
+} // namespace ClutterDefinitionsTests
+
+namespace ClutterDefinitionsTests
+{
+TEST(ClutterDefinitions, RegistersItsModelLibraryAsLandmark)
+{
+    AssetLibraryRegistry& registry = AssetLibraryRegistry::Get();
+    ASSERT_EQ(registry.FindLibrary("Landmark"), nullptr);
+    {
+        ClutterDefinitions definitions;
+        ASSERT_NE(definitions.GetModelLibrary(), nullptr);
+        definitions.RegisterModelLibrary();
+        EXPECT_EQ(registry.FindLibrary("Landmark"), definitions.GetModelLibrary());
+        // A second set of definitions does not take the name over.
+        ClutterDefinitions second;
+        second.RegisterModelLibrary();
+        EXPECT_EQ(registry.FindLibrary("Landmark"), definitions.GetModelLibrary());
+        second.UnregisterModelLibrary();
+        EXPECT_EQ(registry.FindLibrary("Landmark"), definitions.GetModelLibrary());
+    }
+    EXPECT_EQ(registry.FindLibrary("Landmark"), nullptr) << "gone with the definitions";
 }
 } // namespace ClutterDefinitionsTests
