@@ -87,21 +87,15 @@ float KeepChance(const ClutterGeneratorContext& context, const ZhqVector3& d)
     const uint8_t mask = context.shape.plot.edgeMask;
     if (mask != 0)
     {
-        // Only the three neighbours nearest the point have a kernel there.
-        float distance[6];
-        uint8_t order[6] = {0, 1, 2, 3, 4, 5};
-        for (int k = 0; k < 6; ++k)
+        // Only the three neighbours nearest the point have a kernel there: of each opposite
+        // pair of directions the one the offset leans toward.
+        for (int k = 0; k < 3; ++k)
         {
-            const float dx = d.x - kDirections[k][0], dy = d.y - kDirections[k][1], dz = d.z - kDirections[k][2];
-            distance[k] = dx * dx + dy * dy + dz * dz;
-        }
-        std::stable_sort(order, order + 6, [&](uint8_t a, uint8_t b) { return distance[a] < distance[b]; });
-        for (int i = 0; i < 3; ++i)
-        {
-            const int k = order[i];
-            if (mask & (1u << k))
-                w += ClutterGenerator::HexKernel(d.x - kDirections[k][0], d.y - kDirections[k][1],
-                                                 d.z - kDirections[k][2]);
+            const float lean = d.x * kDirections[k][0] + d.y * kDirections[k][1] + d.z * kDirections[k][2];
+            const int nearest = lean >= 0.0f ? k : k + 3;
+            if (mask & (1u << nearest))
+                w += ClutterGenerator::HexKernel(d.x - kDirections[nearest][0], d.y - kDirections[nearest][1],
+                                                 d.z - kDirections[nearest][2]);
         }
     }
     const float ramp = std::max((w - 0.5f) * 2.0f, 0.0f);
