@@ -57,7 +57,7 @@ struct HeightReader
 
     float At(float x, float y) const
     {
-        if (wrap && width > 0.0f && std::isfinite(x))
+        if (wrap && width > 0.0f && std::isfinite(x) && !(x >= minX && x < minX + width))
         {
             x = std::fmod(x - minX, width);
             if (x < 0.0f)
@@ -107,6 +107,22 @@ float KeepChance(const ClutterGeneratorContext& context, const ZhqVector3& d)
     return std::isnan(g) ? 1.0f : std::min(g, 1.0f);
 }
 
+// Whether a point rounds to the plot's hex. The hex is the set of points nearer its centre
+// than any neighbour's, |dq - dr|, |dr - ds| and |ds - dq| all at most 1: points clearly inside
+// or outside are decided from that, those near the border by the rounding itself.
+bool InPlot(const ZhqVector4& cube, const ZhqVector3& d, const ZhqVector3& centre)
+{
+    constexpr float kBorder = 1e-3f;
+    const float reach = std::max({std::fabs(d.x - d.y), std::fabs(d.y - d.z), std::fabs(d.z - d.x)});
+    if (reach < 1.0f - kBorder)
+        return true;
+    if (!(reach <= 1.0f + kBorder))
+        return false;
+    ZhqVector4 hex = {cube.x, cube.y, cube.z, 1.0f};
+    HexMath::RoundCubeCoords(&hex, &hex, 1);
+    return hex.x == centre.x && hex.y == centre.y;
+}
+
 void OnPlotPoints(void* user, uint32_t count, const float* us, const float* vs)
 {
     PlotSampler& s = *static_cast<PlotSampler*>(user);
@@ -115,12 +131,12 @@ void OnPlotPoints(void* user, uint32_t count, const float* us, const float* vs)
     {
         const float x = us[i] * s.extent + geometry.worldMin.x;
         const float y = vs[i] * s.extent + geometry.worldMin.y;
+        if (s.run.candidateCount >= kClutterMaxCandidates)
+            return;
         const ZhqVector4 cube = ZhqMatrixRow::Transform4(ZhqVector4{x, y, 0.0f, 1.0f}, geometry.worldToHex);
-        ZhqVector4 hex = {cube.x, cube.y, cube.z, 1.0f};
-        HexMath::RoundCubeCoords(&hex, &hex, 1);
-        if (hex.x != s.centre.x || hex.y != s.centre.y || s.run.candidateCount >= kClutterMaxCandidates)
-            continue;
         const ZhqVector3 d = {cube.x - s.centre.x, cube.y - s.centre.y, cube.z - s.centre.z};
+        if (!InPlot(cube, d, s.centre))
+            continue;
         const float keep = KeepChance(s.context, d);
         const uint32_t c = s.run.candidateCount++;
         s.run.xs[c] = x;
@@ -466,7 +482,8 @@ void Generate(const ClutterGeneratorContext& context, ClutterGeneratorRun& run)
                 if (run.rejected[k] || (!exclusiveJ && group.plants[run.plants[k]].AllowsOverlap()))
                     continue;
                 const float dx = run.xs[k] - run.xs[j], dy = run.ys[k] - run.ys[j];
-                if (std::sqrt(dx * dx + dy * dy) < radius[j] + radius[k])
+                const float reach = radius[j] + radius[k];
+                if (reach > 0.0f && dx * dx + dy * dy < reach * reach)
                     run.rejected[k] = 1;
             }
         }
@@ -543,8 +560,9 @@ void Generate(const ClutterGeneratorContext& context, ClutterGeneratorRun& run)
         }
         for (int k = 0; k < 3; ++k)
         {
-            instance.cosine[k] = std::cos(angles[k]);
-            instance.sine[k] = std::sin(angles[k]);
+            // Angles left at 0 need no trigonometry.
+            instance.cosine[k] = angles[k] == 0.0f ? 1.0f : std::cos(angles[k]);
+            instance.sine[k] = angles[k] == 0.0f ? 0.0f : std::sin(angles[k]);
         }
         run.visibility[out] = run.fog[c] == 2 ? kClutterVisible : run.fog[c] == 1 ? kClutterRevealed : 0;
         run.plants[out] = run.plants[c];
