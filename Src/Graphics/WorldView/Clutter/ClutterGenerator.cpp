@@ -81,30 +81,35 @@ struct PlotSampler
 
 // Edge thinning: the candidate survives with probability g, which falls from 1 in the plot's
 // inner half toward edges whose neighbour does not continue the clutter.
-float KeepChance(const ClutterGeneratorContext& context, const ZhqVector3& d)
+float KeepChance(float weight, float inverse)
 {
-    float w = ClutterGenerator::HexKernel(d.x, d.y, d.z);
-    const uint8_t mask = context.shape.plot.edgeMask;
-    if (mask != 0)
-    {
-        // Only the three neighbours nearest the point have a kernel there: of each opposite
-        // pair of directions the one the offset leans toward.
-        for (int k = 0; k < 3; ++k)
-        {
-            const float lean = d.x * kDirections[k][0] + d.y * kDirections[k][1] + d.z * kDirections[k][2];
-            const int nearest = lean >= 0.0f ? k : k + 3;
-            if (mask & (1u << nearest))
-                w += ClutterGenerator::HexKernel(d.x - kDirections[nearest][0], d.y - kDirections[nearest][1],
-                                                 d.z - kDirections[nearest][2]);
-        }
-    }
-    const float ramp = std::max((w - 0.5f) * 2.0f, 0.0f);
-    const float inverse = context.set->inverseEdgeFalloff;
+    const float ramp = std::max((weight - 0.5f) * 2.0f, 0.0f);
     // 0 x infinity (no falloff band) and falloffs that are not numbers thin nothing.
     if (ramp == 0.0f && std::isinf(inverse))
         return 1.0f;
     const float g = ramp * inverse;
     return std::isnan(g) ? 1.0f : std::min(g, 1.0f);
+}
+
+float KeepChance(const ClutterGeneratorContext& context, const ZhqVector3& d)
+{
+    const float inverse = context.set->inverseEdgeFalloff;
+    // Without a falloff band every weight gives 1.
+    if (std::isinf(inverse) && inverse > 0.0f)
+        return 1.0f;
+    float w = ClutterGenerator::HexKernel(d.x, d.y, d.z);
+    const uint8_t mask = context.shape.plot.edgeMask;
+    // Only the three neighbours nearest the point have a kernel there: of each opposite pair
+    // of directions the one the offset leans toward.
+    for (int k = 0; k < 3 && mask != 0; ++k)
+    {
+        const float lean = d.x * kDirections[k][0] + d.y * kDirections[k][1] + d.z * kDirections[k][2];
+        const int nearest = lean >= 0.0f ? k : k + 3;
+        if (mask & (1u << nearest))
+            w += ClutterGenerator::HexKernel(d.x - kDirections[nearest][0], d.y - kDirections[nearest][1],
+                                             d.z - kDirections[nearest][2]);
+    }
+    return KeepChance(w, inverse);
 }
 
 // Whether a point rounds to the plot's hex. The hex is the set of points nearer its centre
