@@ -202,7 +202,7 @@ void BM_ClutterPointTilingOnePatch(benchmark::State& state)
 BENCHMARK(BM_ClutterPointTilingOnePatch)->Unit(benchmark::kMicrosecond);
 
 // Both in turn over 100 plots, so a busy machine slows them alike: the cost of generation
-// over the cost of its point tiling ("ratio").
+// over the cost of its point tiling ("ratio"). The single-patch pair above runs each hot.
 void BM_ClutterPatchOverPointTiling(benchmark::State& state)
 {
     const Forest& forest = TheForest();
@@ -219,15 +219,23 @@ void BM_ClutterPatchOverPointTiling(benchmark::State& state)
     for (auto _ : state)
         for (size_t i = 0; i < contexts.size(); ++i)
         {
-            const Clock::time_point t0 = Clock::now();
-            ClutterGenerator::Generate(contexts[i], *run);
-            const Clock::time_point t1 = Clock::now();
+            // Whichever runs first finds the tiling's tables cold: the order alternates.
             uint32_t points = 0;
-            Math::PointTiling(&CountPoints, &points, tilings[i].density, tilings[i].rect);
+            const bool generateFirst = (i & 1) == 0;
+            const Clock::time_point t0 = Clock::now();
+            if (generateFirst)
+                ClutterGenerator::Generate(contexts[i], *run);
+            else
+                Math::PointTiling(&CountPoints, &points, tilings[i].density, tilings[i].rect);
+            const Clock::time_point t1 = Clock::now();
+            if (generateFirst)
+                Math::PointTiling(&CountPoints, &points, tilings[i].density, tilings[i].rect);
+            else
+                ClutterGenerator::Generate(contexts[i], *run);
             const Clock::time_point t2 = Clock::now();
             benchmark::DoNotOptimize(points);
-            generation += t1 - t0;
-            tiling += t2 - t1;
+            generation += generateFirst ? t1 - t0 : t2 - t1;
+            tiling += generateFirst ? t2 - t1 : t1 - t0;
         }
     state.counters["ratio"] = static_cast<double>(generation.count()) / static_cast<double>(tiling.count());
 }

@@ -475,16 +475,19 @@ void Generate(const ClutterGeneratorContext& context, ClutterGeneratorRun& run)
     if (anyExclusive)
     {
         float radius[kClutterMaxCandidates];
+        uint8_t exclusive[kClutterMaxCandidates];
         for (uint32_t c = 0; c < m; ++c)
+        {
             radius[c] = group.plants[run.plants[c]].radius * run.scales[c];
+            exclusive[c] = group.plants[run.plants[c]].AllowsOverlap() ? 0 : 1;
+        }
         for (uint32_t j = 0; j < m; ++j)
         {
             if (run.rejected[j])
                 continue;
-            const bool exclusiveJ = !group.plants[run.plants[j]].AllowsOverlap();
             for (uint32_t k = j + 1; k < m; ++k)
             {
-                if (run.rejected[k] || (!exclusiveJ && group.plants[run.plants[k]].AllowsOverlap()))
+                if (run.rejected[k] || !(exclusive[j] | exclusive[k]))
                     continue;
                 const float dx = run.xs[k] - run.xs[j], dy = run.ys[k] - run.ys[j];
                 const float reach = radius[j] + radius[k];
