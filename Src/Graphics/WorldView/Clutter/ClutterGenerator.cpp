@@ -514,7 +514,8 @@ void Generate(const ClutterGeneratorContext& context, ClutterGeneratorRun& run)
     }
 
     // ---- The centre model takes the survivor nearest the plot centre.
-    if (context.mode == ClutterMode::Plot && group.centerIndex < group.plantCount && context.geometry != nullptr)
+    if (context.mode == ClutterMode::Plot && group.centerIndex < std::min<uint32_t>(group.plantCount, kFoliageMaxPlants) &&
+        context.geometry != nullptr)
     {
         const float q = context.shape.plot.q, r = context.shape.plot.r;
         const ZhqVector2 centre = CubeToWorld(*context.geometry, q, r, -q - r);
