@@ -537,9 +537,12 @@ bool Loader::ReadStripes()
         if (got != block.uiSize)
             return SetError("the package block stripe is cut short");
     }
-    // The temp data is converted in place: always a copy, never the caller's memory.
+    // The temp data is converted in place: a copy, unless the outer load's source lends its
+    // bytes (by now every other stripe and blob of the source has been read).
     const PackageHeader::StripeInfo& temp = m_header.stripes[PackageHeader::kTempDataStripe];
-    const uint64_t got = m_source.Read(ReadRequest(temp.uiSize, int64_t(m_uiBase + temp.uiStart), 16), m_tempData, true);
+    const bool lend = t_depth == 1 && m_source.LendsWritableMemory();
+    const uint64_t got =
+        m_source.Read(ReadRequest(temp.uiSize, int64_t(m_uiBase + temp.uiStart), 16), m_tempData, !lend);
     WaitForJobs();
     if (got != temp.uiSize)
         return SetError("the temp data stripe is cut short");
