@@ -134,7 +134,7 @@ TEST(MaskFillTest, TheStripRunsSetTheCellsTheCellByCellRuleSets)
         Float2 quad[4];
         bool setsCells;
     } cases[] = {
-        {"strip piece", {{40, 20}, {7.8f, -3.9f}, {7.8f, 4.1f}, {0, 8}}, true},
+        {"strip quad", {{40, 20}, {7.8f, -3.9f}, {7.8f, 4.1f}, {0, 8}}, true},
         {"the other way round", {{40, 20}, {0, 8}, {7.8f, 4.1f}, {7.8f, -3.9f}}, true},
         {"on whole cells", {{36, 16}, {8, 0}, {8, 8}, {0, 8}}, true},
         {"on half cells", {{36.5f, 16.5f}, {8, -4}, {8, 4}, {0, 8}}, true},
