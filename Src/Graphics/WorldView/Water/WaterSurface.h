@@ -1,0 +1,167 @@
+#pragma once
+// The water surface: triangles between hex centres, each plot owning the triangle pointing up
+// and the one pointing down to its right. Triangles are grouped into buckets by the set of
+// materials at their corners; triangles with no visible corner go to bucket 0, drawn plainly.
+// A plot that leaves sight keeps its triangles until its hide fade has run.
+//
+// The owner writes the per-plot material indices into the cell grid, then builds the
+// buckets. All calls come from one thread at a time (the main thread, or the update job
+// while the main thread waits for it).
+#include "Graphics/WorldView/FadeValue.h"
+#include "Graphics/WorldView/HexGrid.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace WorldView
+{
+// What the water of a map is laid over. Matrices are row-major; a point is a row vector.
+struct WaterMapInfo
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    bool wrapX = false;
+    float hexSpacing = 0.0f;
+    float hexToWorld[4][4] = {};
+    float worldToHex[4][4] = {};
+};
+
+// One cell per plot of the water cell grid.
+struct WaterCell
+{
+    // Low 24 bits: the signed material index (-1 none); high 8 bits kept when it is written.
+    uint32_t materialWord = 0x00FFFFFFu;
+    uint8_t visible = 0;
+    // Set while the cell is on the surface's list of running fades.
+    uint8_t listed = 0;
+    FadeValue hideFade;
+
+    int32_t GetMaterialIndex() const { return static_cast<int32_t>(materialWord << 8) >> 8; }
+    void SetMaterialIndex(int32_t index)
+    {
+        materialWord = (materialWord & 0xFF000000u) | (static_cast<uint32_t>(index) & 0x00FFFFFFu);
+    }
+};
+
+// The buckets of a plot's two triangles; -1 no triangle.
+struct WaterTriangleCell
+{
+    int16_t up = -1;
+    int16_t down = -1;
+};
+
+// The record the water shader reads per triangle.
+struct WaterInstance
+{
+    float x;
+    float y;
+    float orientation; // +1 up, -1 down
+    float unused;
+};
+static_assert(sizeof(WaterInstance) == 16, "instances travel as 16-byte records");
+
+struct WaterTriangleBucket
+{
+    uint32_t key = 0; // bit (material index mod 32) per corner material
+    uint32_t materialCount = 0;
+    uint32_t materials[3] = {};
+    uint16_t constants = 0; // shader package instance of the material constants, 0 none
+    uint16_t variant = 0;
+    std::vector<WaterInstance> instances;
+};
+
+// Start inclusive, end exclusive, in plot columns and rows. All zero: invalid.
+struct WaterVisibleRange
+{
+    int32_t startColumn = 0;
+    int32_t startRow = 0;
+    int32_t endColumn = 0;
+    int32_t endRow = 0;
+    bool operator==(const WaterVisibleRange&) const = default;
+};
+
+class WaterSurface
+{
+public:
+    static constexpr int32_t kBorder = 2;
+    static constexpr uint32_t kMaterialConstantBytes = 208;
+    static constexpr uint16_t kVariantHidden = 6;
+    static constexpr uint16_t kVariantAllWater = 9;
+    static constexpr uint32_t kMaxBucketMaterials = 3;
+
+    WaterSurface() = default;
+    ~WaterSurface();
+    WaterSurface(const WaterSurface&) = delete;
+    WaterSurface& operator=(const WaterSurface&) = delete;
+
+    // Sizes the cell and triangle grids to the map with a border of two rows above and below
+    // and two columns on each side (none when the map wraps); cells get no material, not
+    // visible, no fade; triangles none. Drops any buckets. False, with empty grids, for a
+    // width or height <= 0 or past HexGridShape::kMaxMapSide.
+    bool Create(const WaterMapInfo& info);
+    // Frees the buckets (and their constants instances) and the grids.
+    void Release();
+
+    // The owner writes material indices here before BuildBuckets.
+    HexGrid<WaterCell>& GetCells() { return m_Cells; }
+    const HexGrid<WaterCell>& GetCells() const { return m_Cells; }
+    const HexGrid<WaterTriangleCell>& GetTriangles() const { return m_Triangles; }
+    const WaterMapInfo& GetMapInfo() const { return m_Map; }
+
+    // corners: three plots as {x, y}. Returns the number of materials at the corners (0 when
+    // a corner's row is below -1 or past the map height); key gets one bit per material,
+    // visible whether any corner inside the grid is visible.
+    uint32_t ClassifyTriangle(const int32_t corners[3][2], uint32_t& key, bool& visible) const;
+
+    // Buckets of the keys present (bucket 0 first, then 1-, 2- and 3-material keys in order
+    // of first appearance), the all-water list, then every plot's triangles. materialCount is
+    // the length of the owner's material list. constantsPackage: the shader package whose
+    // instances hold the per-bucket material constants (0: no instances, as in tests).
+    void BuildBuckets(uint32_t materialCount, uint32_t constantsPackage);
+    void AssignPlotTriangles(int32_t x, int32_t y);
+
+    // Rebuilds the instance lists for a visible region (min x, min y, max x, max y) when its
+    // hex range differs from the cached one; returns the range.
+    WaterVisibleRange UpdateVisibleInstances(const float region[4]);
+    void InvalidateVisibleRange() { m_Range = {}; }
+    const WaterVisibleRange& GetCachedRange() const { return m_Range; }
+
+    // Visible: shows the plot at once and cancels its fade. Hidden: starts its hide fade; its
+    // triangles move when the fade has run. Plots outside the grid are ignored.
+    void SetPlotVisible(int64_t x, int64_t y, bool visible, float duration, float delay);
+    // Advances the running hide fades by elapsed seconds.
+    void UpdateFades(float elapsed);
+    uint32_t GetRunningFadeCount() const { return static_cast<uint32_t>(m_Fading.size()); }
+
+    // The plot (column, row) under a world position; false when the position is not finite.
+    bool WorldToPlot(float x, float y, int32_t& column, int32_t& row) const;
+    // The world position of a plot's centre (the column not wrapped).
+    void PlotCentre(int32_t column, int32_t row, float& x, float& y) const;
+
+    const std::vector<WaterTriangleBucket>& GetBuckets() const { return m_Buckets; }
+    std::vector<WaterTriangleBucket>& GetBuckets() { return m_Buckets; }
+    const WaterTriangleBucket& GetAllWater() const { return m_AllWater; }
+    WaterTriangleBucket& GetAllWater() { return m_AllWater; }
+    // Twice the largest bucket's triangle count; sizes the command streams.
+    uint32_t GetLargestInstanceCount() const { return m_LargestInstanceCount; }
+
+private:
+    void ReleaseBuckets();
+    void ReassignAround(int32_t x, int32_t y);
+    int16_t FindBucket(uint32_t key) const;
+    // The cube-rounded hex of a world point, as axial (q, r).
+    void WorldToAxial(float x, float y, int32_t& q, int32_t& r) const;
+
+    WaterMapInfo m_Map;
+    HexGrid<WaterCell> m_Cells;
+    HexGrid<WaterTriangleCell> m_Triangles;
+    std::vector<WaterTriangleBucket> m_Buckets;
+    WaterTriangleBucket m_AllWater;
+    // Bucket keys sorted, with their bucket index, for the assignment's look-up.
+    std::vector<uint64_t> m_KeyIndex;
+    uint32_t m_LargestInstanceCount = 0;
+    WaterVisibleRange m_Range;
+    // Cell indices of the running fades.
+    std::vector<uint32_t> m_Fading;
+};
+} // namespace WorldView
