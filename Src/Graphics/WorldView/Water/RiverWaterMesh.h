@@ -82,10 +82,10 @@ public:
     RiverWaterMesh(const RiverWaterMesh&) = delete;
     RiverWaterMesh& operator=(const RiverWaterMesh&) = delete;
 
-    // One river's points.
+    // One river: count points of five floats each (the layout of RiverPoint).
     struct Source
     {
-        const RiverPoint* points;
+        const float* points;
         size_t count;
     };
 

@@ -123,7 +123,12 @@ public:
     // Rebuilds the instance lists for a visible region (min x, min y, max x, max y) when its
     // hex range differs from the cached one; returns the range.
     WaterVisibleRange UpdateVisibleInstances(const float region[4]);
-    void InvalidateVisibleRange() { m_Range = {}; }
+    void InvalidateVisibleRange()
+    {
+        m_Range = {};
+        m_RangeValid = false;
+    }
+    // All zero while invalid.
     const WaterVisibleRange& GetCachedRange() const { return m_Range; }
 
     // Visible: shows the plot at once and cancels its fade. Hidden: starts its hide fade; its
@@ -161,6 +166,7 @@ private:
     std::vector<uint64_t> m_KeyIndex;
     uint32_t m_LargestInstanceCount = 0;
     WaterVisibleRange m_Range;
+    bool m_RangeValid = false;
     // Cell indices of the running fades.
     std::vector<uint32_t> m_Fading;
 };
