@@ -44,8 +44,9 @@ bool IsSrgb(DXGI_FORMAT format)
     }
 }
 
-// Four 8-bit channels, alpha last.
-bool IsFourByteUnorm(DXGI_FORMAT format)
+// Bytes per texel of the 8-bit normalised formats the box filter reads and writes (one byte
+// per channel), 0 for the others.
+uint32_t UnormTexelBytes(DXGI_FORMAT format)
 {
     switch (uint32_t(format))
     {
@@ -55,9 +56,15 @@ bool IsFourByteUnorm(DXGI_FORMAT format)
     case 87:
     case 90: // B8G8R8A8_TYPELESS
     case 91:
-        return true;
+        return 4;
+    case 48: // R8G8_TYPELESS
+    case 49:
+        return 2;
+    case 60: // R8_TYPELESS
+    case 61:
+        return 1;
     default:
-        return false;
+        return 0;
     }
 }
 
@@ -95,7 +102,8 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
     SubresourceLayout from{}, to{};
     const D3D12_RESOURCE_DESC sourceDesc = source.GetDesc(), targetDesc = target.GetDesc();
     if (!StoredSubresource(sourceDesc, sourceMip, from) || !StoredSubresource(targetDesc, targetMip, to)
-        || !IsFourByteUnorm(sourceDesc.Format) || !IsFourByteUnorm(targetDesc.Format) || from.samples != 1
+        || UnormTexelBytes(sourceDesc.Format) == 0
+        || UnormTexelBytes(sourceDesc.Format) != UnormTexelBytes(targetDesc.Format) || from.samples != 1
         || to.samples != 1)
     {
         CountRejected("mip generation: a view the reference path cannot read or write");
@@ -118,6 +126,7 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
     }();
     const uint8_t* in = source.Bytes() + from.offset;
     uint8_t* out = target.Bytes() + to.offset;
+    const UINT channels = UnormTexelBytes(sourceDesc.Format);
     // A channel's four source bytes and the byte they gave last: flat areas repeat them.
     uint32_t lastKey[4] = {}, lastByte[4] = {};
     bool known[4] = {};
@@ -127,17 +136,17 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
         {
             const UINT xs[2] = {std::min(2 * x, from.width - 1), std::min(2 * x + 1, from.width - 1)};
             const UINT ys[2] = {std::min(2 * y, from.height - 1), std::min(2 * y + 1, from.height - 1)};
-            for (UINT c = 0; c < 4; ++c)
+            for (UINT c = 0; c < channels; ++c)
             {
                 uint8_t bytes[4];
                 for (UINT j = 0; j < 2; ++j)
                     for (UINT i = 0; i < 2; ++i)
-                        bytes[j * 2 + i] = in[ys[j] * from.rowBytes + xs[i] * 4 + c];
+                        bytes[j * 2 + i] = in[ys[j] * from.rowBytes + xs[i] * channels + c];
                 const uint32_t key = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
                                      uint32_t(bytes[3]) << 24;
                 if (!known[c] || key != lastKey[c])
                 {
-                    const bool gamma = linear && c < 3;
+                    const bool gamma = linear && channels == 4 && c < 3;
                     const double* values = gamma ? kBytes.decoded : kBytes.plain;
                     double sum = 0.0;
                     for (const uint8_t b : bytes)
@@ -149,7 +158,7 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
                     lastByte[c] = uint32_t(std::floor(std::clamp(average, 0.0, 1.0) * 255.0 + 0.5));
                     known[c] = true;
                 }
-                out[y * to.rowBytes + x * 4 + c] = uint8_t(lastByte[c]);
+                out[y * to.rowBytes + x * channels + c] = uint8_t(lastByte[c]);
             }
         }
     }

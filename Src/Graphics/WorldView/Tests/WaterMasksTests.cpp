@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -288,4 +289,51 @@ TEST_F(WaterMasksRender, RiverBuffersFromTheSplineSet)
     mesh.Release();
     EXPECT_TRUE(mesh.GetVertexBuffers().empty());
     EXPECT_EQ(Graphics::Renderer::GetLiveBufferCount(), liveBuffers);
+}
+
+// The noise and mask passes translated through the compiled shader package: the device takes
+// every draw (no device error), and the frame's sets are counted by name.
+TEST_F(WaterMasksRender, GenerationPassesTranslateWithTheShaderPackage)
+{
+    ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(SCENE_GRAPHICS_SHADER_PACKAGE_DIR));
+    uint16_t sets[2] = {};
+    uint16_t instances[2] = {};
+    const uint16_t kinds[2] = {WaterMasks::kNoiseTechnique, WaterMasks::kMaskTechnique};
+    for (int i = 0; i < 2; ++i)
+    {
+        instances[i] = Graphics::Renderer::CreateShaderPackageInstance(nullptr, 0, kinds[i]);
+        ASSERT_NE(instances[i], 0);
+        sets[i] = Graphics::Renderer::CreateHandleSet(kinds[i], instances[i], nullptr, 0);
+        ASSERT_NE(sets[i], 0);
+    }
+    WaterSurface surface;
+    ASSERT_TRUE(surface.Create(SpacingTwoMap(3, 2, true)));
+    Paint(surface, {"010", "1.."});
+    WaterMasks masks;
+    ASSERT_TRUE(masks.CreateNoise());
+    ASSERT_TRUE(masks.Build(surface, 3));
+    Graphics::CommandStream* stream = MakeStream();
+    ASSERT_NE(stream, nullptr);
+    masks.RenderNoise(*stream, sets[0], {0.02f, 0.5f}, 3, 2);
+    const float bounds[4] = {0.0f, -1.0f, 6.0f, 3.0f};
+    masks.RenderMasks(*stream, sets[1], bounds, true, 2.0f);
+    stream->SubmitAll();
+    const char* names[8] = {};
+    uint32_t counts[8] = {};
+    const uint32_t distinct = Graphics::Renderer::CountSubmittedSetNames(names, counts, 8);
+    std::vector<std::pair<std::string, uint32_t>> counted;
+    for (uint32_t i = 0; i < distinct && i < 8; ++i)
+        if (names[i] != nullptr && names[i][0] != '\0')
+            counted.emplace_back(names[i], counts[i]);
+    std::sort(counted.begin(), counted.end());
+    EXPECT_EQ(counted, (std::vector<std::pair<std::string, uint32_t>>{{"CurlNoise", 1}, {"GenerateMips", 4}, {"MaskGeneration", 3}}));
+    Graphics::Renderer::SubmitFrame();
+    Graphics::Renderer::IncFrame();
+    Graphics::CommandStream::Destroy(stream);
+    masks.Release();
+    for (int i = 0; i < 2; ++i)
+    {
+        Graphics::Renderer::ReleaseHandleSet(sets[i]);
+        Graphics::Renderer::ReleaseShaderPackageInstance(instances[i]);
+    }
 }

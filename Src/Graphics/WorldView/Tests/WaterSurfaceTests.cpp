@@ -207,7 +207,8 @@ TEST(WaterSurface, HiddenPlotsFadeBeforeTheirTrianglesMove)
     surface.SetPlotVisible(2, 2, false, 0.5f, 0.0f);
     surface.SetPlotVisible(2, 2, true, 0.0f, 0.0f);
     surface.SetPlotVisible(2, 2, false, 0.5f, 0.0f);
-    EXPECT_EQ(surface.GetRunningFadeCount(), 1u);
+    ASSERT_NE(surface.FindHideFade(2, 2), nullptr);
+    EXPECT_EQ(surface.FindHideFade(2, 2)->elapsed, 0.0f);
     surface.UpdateFades(0.3f);
     EXPECT_EQ(around(), std::vector<int16_t>(6, lit));
     surface.UpdateFades(0.2f);

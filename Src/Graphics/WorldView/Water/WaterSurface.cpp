@@ -4,7 +4,6 @@
 #include "Types/Math/HexMath.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <unordered_map>
 #include <utility>
@@ -68,6 +67,7 @@ bool WaterSurface::Create(const WaterMapInfo& info)
 {
     ReleaseBuckets();
     m_Fading.clear();
+    m_CancelledFades = 0;
     InvalidateVisibleRange();
     m_Map = info;
     const int32_t originX = info.wrapX ? 0 : kBorder;
@@ -89,6 +89,7 @@ void WaterSurface::Release()
     m_Triangles.Release();
     m_Fading.clear();
     m_Fading.shrink_to_fit();
+    m_CancelledFades = 0;
     m_KeyIndex.clear();
     InvalidateVisibleRange();
 }
@@ -126,7 +127,9 @@ uint32_t WaterSurface::ClassifyTriangle(const int32_t corners[3][2], uint32_t& k
                 key |= 1u << (material & 31);
         }
     }
-    return static_cast<uint32_t>(std::popcount(key));
+    // At most three bits are set.
+    const uint32_t rest = key & (key - 1);
+    return (key != 0 ? 1u : 0u) + (rest != 0 ? 1u : 0u) + ((rest & (rest - 1)) != 0 ? 1u : 0u);
 }
 
 void WaterSurface::BuildBuckets(uint32_t materialCount, uint32_t constantsPackage)
@@ -196,23 +199,23 @@ int16_t WaterSurface::FindBucket(uint32_t key) const
     return static_cast<int16_t>(*at & 0xFFFFu);
 }
 
+int16_t WaterSurface::TriangleBucket(int32_t x, int32_t y, int32_t direction) const
+{
+    int32_t corners[3][2];
+    TriangleCorners(x, y, direction, corners);
+    uint32_t key;
+    bool visible;
+    ClassifyTriangle(corners, key, visible);
+    return key == 0 ? int16_t{-1} : (visible ? FindBucket(key) : int16_t{0});
+}
+
 void WaterSurface::AssignPlotTriangles(int32_t x, int32_t y)
 {
     WaterTriangleCell* cell = m_Triangles.Find(x, y);
-    if (cell == nullptr || !m_Cells.Contains(x, y))
+    if (cell == nullptr)
         return;
-    int16_t buckets[2];
-    for (int i = 0; i < 2; ++i)
-    {
-        int32_t corners[3][2];
-        TriangleCorners(x, y, i == 0 ? 1 : -1, corners);
-        uint32_t key;
-        bool visible;
-        ClassifyTriangle(corners, key, visible);
-        buckets[i] = key == 0 ? int16_t{-1} : (visible ? FindBucket(key) : int16_t{0});
-    }
-    cell->up = buckets[0];
-    cell->down = buckets[1];
+    cell->up = TriangleBucket(x, y, 1);
+    cell->down = TriangleBucket(x, y, -1);
 }
 
 void WaterSurface::WorldToAxial(float x, float y, int32_t& q, int32_t& r) const
@@ -275,26 +278,43 @@ WaterVisibleRange WaterSurface::UpdateVisibleInstances(const float region[4])
     for (WaterTriangleBucket& bucket : m_Buckets)
         bucket.instances.clear();
     m_AllWater.instances.clear();
-    if (!m_Buckets.empty())
+    const size_t bucketCount = m_Buckets.size();
+    if (bucketCount != 0)
         for (int32_t r = range.startRow; r < range.endRow; ++r)
+        {
+            const int32_t row = m_Triangles.Row(r);
+            if (row < 0 || range.startColumn >= range.endColumn)
+                continue;
+            const WaterTriangleCell* cells = m_Triangles.GetCells() + int64_t{row} * width;
+            // Columns step through the grid, wrapping at its edge on wrapping maps; centres
+            // come from the unwrapped column, so copies land on both sides of the seam.
+            int32_t column = m_Triangles.Column(range.startColumn);
             for (int32_t c = range.startColumn; c < range.endColumn; ++c)
             {
-                const WaterTriangleCell* cell = m_Triangles.Find(c, r);
-                if (cell == nullptr || (cell->up < 0 && cell->down < 0))
+                if (column < 0)
+                {
+                    column = m_Triangles.Column(int64_t{c} + 1);
+                    continue;
+                }
+                const WaterTriangleCell cell = cells[column];
+                if (++column == width)
+                    column = m_Map.wrapX ? 0 : -1;
+                if (cell.up < 0 && cell.down < 0)
                     continue;
                 float x, y;
                 PlotCentre(c, r, x, y);
-                if (cell->up >= 0 && static_cast<size_t>(cell->up) < m_Buckets.size())
+                if (cell.up >= 0 && static_cast<size_t>(cell.up) < bucketCount)
                 {
-                    m_Buckets[static_cast<size_t>(cell->up)].instances.push_back({x, y, 1.0f, 0.0f});
+                    m_Buckets[static_cast<size_t>(cell.up)].instances.push_back({x, y, 1.0f, 0.0f});
                     m_AllWater.instances.push_back({x, y, 1.0f, 0.0f});
                 }
-                if (cell->down >= 0 && static_cast<size_t>(cell->down) < m_Buckets.size())
+                if (cell.down >= 0 && static_cast<size_t>(cell.down) < bucketCount)
                 {
-                    m_Buckets[static_cast<size_t>(cell->down)].instances.push_back({x, y, -1.0f, 0.0f});
+                    m_Buckets[static_cast<size_t>(cell.down)].instances.push_back({x, y, -1.0f, 0.0f});
                     m_AllWater.instances.push_back({x, y, -1.0f, 0.0f});
                 }
             }
+        }
     m_Range = range;
     m_RangeValid = true;
     return range;
@@ -302,11 +322,59 @@ WaterVisibleRange WaterSurface::UpdateVisibleInstances(const float region[4])
 
 void WaterSurface::ReassignAround(int32_t x, int32_t y)
 {
+    // The six triangles with p = (x, y) as a corner span p and its six neighbours: both
+    // triangles of p and of w = (x - 1, y), the down one of the plot at sw and the up one of
+    // the plot at nw. Each neighbour is read once.
+    struct Corner
+    {
+        uint32_t bit = 0;
+        bool drawn = false; // its row is one a triangle may touch
+        bool visible = false;
+    };
+    auto read = [this](int32_t cx, int32_t cy) {
+        Corner corner;
+        corner.drawn = cy >= -1 && cy <= m_Map.height;
+        if (const WaterCell* cell = m_Cells.Find(cx, cy))
+        {
+            corner.visible = cell->visible != 0;
+            const int32_t material = cell->GetMaterialIndex();
+            corner.bit = material >= 0 ? 1u << (material & 31) : 0u;
+        }
+        return corner;
+    };
     const int32_t odd = y & 1;
-    AssignPlotTriangles(x, y);
-    AssignPlotTriangles(x - 1, y);
-    AssignPlotTriangles(x + odd - 1, y + 1);
-    AssignPlotTriangles(x + odd - 1, y - 1);
+    const Corner p = read(x, y), e = read(x + 1, y), w = read(x - 1, y);
+    const Corner ne = read(x + odd, y - 1), nw = read(x + odd - 1, y - 1);
+    const Corner se = read(x + odd, y + 1), sw = read(x + odd - 1, y + 1);
+    uint32_t lastKey = 0;
+    int16_t lastBucket = 0;
+    auto bucket = [&](const Corner& a, const Corner& b, const Corner& c) -> int16_t {
+        const uint32_t key = a.drawn && b.drawn && c.drawn ? a.bit | b.bit | c.bit : 0u;
+        if (key == 0)
+            return -1;
+        if (!(a.visible || b.visible || c.visible))
+            return 0;
+        if (key != lastKey)
+        {
+            lastKey = key;
+            lastBucket = FindBucket(key);
+        }
+        return lastBucket;
+    };
+    if (WaterTriangleCell* cell = m_Triangles.Find(x, y))
+    {
+        cell->up = bucket(p, e, se);
+        cell->down = bucket(p, e, ne);
+    }
+    if (WaterTriangleCell* cell = m_Triangles.Find(x - 1, y))
+    {
+        cell->up = bucket(w, p, sw);
+        cell->down = bucket(w, p, nw);
+    }
+    if (WaterTriangleCell* cell = m_Triangles.Find(x + odd - 1, y + 1))
+        cell->down = bucket(sw, se, p);
+    if (WaterTriangleCell* cell = m_Triangles.Find(x + odd - 1, y - 1))
+        cell->up = bucket(nw, ne, p);
 }
 
 void WaterSurface::SetPlotVisible(int64_t x, int64_t y, bool visible, float duration, float delay)
@@ -322,39 +390,59 @@ void WaterSurface::SetPlotVisible(int64_t x, int64_t y, bool visible, float dura
     {
         cell.visible = 1;
         ReassignAround(px, py);
-        cell.hideFade.active = 0;
+        if (cell.hideFade >= 0)
+        {
+            m_Fading[static_cast<size_t>(cell.hideFade)].fade.active = 0; // dropped at the next update
+            ++m_CancelledFades;
+        }
+        cell.hideFade = -1;
         InvalidateVisibleRange();
         return;
     }
-    cell.hideFade.Start(delay, duration, 1.0f, 0.0f, true);
-    if (!cell.listed)
+    if (cell.hideFade < 0)
     {
-        cell.listed = 1;
-        m_Fading.push_back(static_cast<uint32_t>(index));
+        cell.hideFade = static_cast<int32_t>(m_Fading.size());
+        m_Fading.push_back({static_cast<uint32_t>(index), FadeValue{}});
     }
+    m_Fading[static_cast<size_t>(cell.hideFade)].fade.Start(delay, duration, 1.0f, 0.0f, true);
+}
+
+const FadeValue* WaterSurface::FindHideFade(int64_t x, int64_t y) const
+{
+    const WaterCell* cell = m_Cells.Find(x, y);
+    return cell != nullptr && cell->hideFade >= 0 ? &m_Fading[static_cast<size_t>(cell->hideFade)].fade : nullptr;
 }
 
 void WaterSurface::UpdateFades(float elapsed)
 {
+    // Most frames only advance: one tight pass, and a second one only when a fade ended or
+    // was cancelled since the last update.
+    bool ended = m_CancelledFades != 0;
+    for (RunningFade& running : m_Fading)
+        if (running.fade.active && running.fade.AdvanceToEnd(elapsed)) // only the end moves triangles
+            ended = true;
+    if (!ended)
+        return;
+    m_CancelledFades = 0;
     WaterCell* cells = m_Cells.GetCells();
     const int32_t width = m_Cells.GetWidth();
     size_t kept = 0;
     for (size_t i = 0; i < m_Fading.size(); ++i)
     {
-        const uint32_t index = m_Fading[i];
-        WaterCell& cell = cells[index];
-        if (cell.hideFade.active && !cell.hideFade.Advance(elapsed))
+        const RunningFade running = m_Fading[i];
+        if (!running.fade.active)
+            continue; // cancelled: the plot was seen again
+        WaterCell& cell = cells[running.cell];
+        if (!running.fade.finished)
         {
-            m_Fading[kept++] = index;
+            m_Fading[kept] = running;
+            cell.hideFade = static_cast<int32_t>(kept++);
             continue;
         }
-        cell.listed = 0;
-        if (!cell.hideFade.active)
-            continue; // seen again before the fade ran out
+        cell.hideFade = -1;
         cell.visible = 0;
-        ReassignAround(static_cast<int32_t>(index % width) - m_Cells.GetOriginX(),
-                       static_cast<int32_t>(index / width) - m_Cells.GetOriginY());
-        cell.hideFade.active = 0;
+        ReassignAround(static_cast<int32_t>(running.cell % width) - m_Cells.GetOriginX(),
+                       static_cast<int32_t>(running.cell / width) - m_Cells.GetOriginY());
         InvalidateVisibleRange();
     }
     m_Fading.resize(kept);

@@ -32,9 +32,8 @@ struct WaterCell
     // Low 24 bits: the signed material index (-1 none); high 8 bits kept when it is written.
     uint32_t materialWord = 0x00FFFFFFu;
     uint8_t visible = 0;
-    // Set while the cell is on the surface's list of running fades.
-    uint8_t listed = 0;
-    FadeValue hideFade;
+    // The cell's running hide fade in the surface's fade list, -1 none.
+    int32_t hideFade = -1;
 
     int32_t GetMaterialIndex() const { return static_cast<int32_t>(materialWord << 8) >> 8; }
     void SetMaterialIndex(int32_t index)
@@ -136,7 +135,10 @@ public:
     void SetPlotVisible(int64_t x, int64_t y, bool visible, float duration, float delay);
     // Advances the running hide fades by elapsed seconds.
     void UpdateFades(float elapsed);
+    // Fades cancelled since the last update still count.
     uint32_t GetRunningFadeCount() const { return static_cast<uint32_t>(m_Fading.size()); }
+    // The hide fade of a plot, null when none runs.
+    const FadeValue* FindHideFade(int64_t x, int64_t y) const;
 
     // The plot (column, row) under a world position; false when the position is not finite.
     bool WorldToPlot(float x, float y, int32_t& column, int32_t& row) const;
@@ -153,6 +155,8 @@ public:
 private:
     void ReleaseBuckets();
     void ReassignAround(int32_t x, int32_t y);
+    // One triangle's bucket: +1 up, -1 down.
+    int16_t TriangleBucket(int32_t x, int32_t y, int32_t direction) const;
     int16_t FindBucket(uint32_t key) const;
     // The cube-rounded hex of a world point, as axial (q, r).
     void WorldToAxial(float x, float y, int32_t& q, int32_t& r) const;
@@ -167,7 +171,13 @@ private:
     uint32_t m_LargestInstanceCount = 0;
     WaterVisibleRange m_Range;
     bool m_RangeValid = false;
-    // Cell indices of the running fades.
-    std::vector<uint32_t> m_Fading;
+    // The running hide fades, kept together so that a frame's update walks one array.
+    struct RunningFade
+    {
+        uint32_t cell;
+        FadeValue fade;
+    };
+    std::vector<RunningFade> m_Fading;
+    uint32_t m_CancelledFades = 0;
 };
 } // namespace WorldView
