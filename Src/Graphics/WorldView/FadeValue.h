@@ -50,16 +50,5 @@ struct FadeValue
         return false;
     }
 
-    // The same end as Advance for callers that only wait for it: the value stays `from` until
-    // it jumps to `to`, which spares the per-frame division of many running fades.
-    bool AdvanceToEnd(float dt)
-    {
-        elapsed += dt;
-        if (elapsed < delay || elapsed - delay < duration)
-            return false;
-        value = to;
-        finished = 1;
-        return true;
-    }
 };
 } // namespace WorldView

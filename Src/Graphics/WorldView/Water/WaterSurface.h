@@ -11,6 +11,8 @@
 #include "Graphics/WorldView/HexGrid.h"
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <vector>
 
 namespace WorldView
@@ -32,7 +34,7 @@ struct WaterCell
     // Low 24 bits: the signed material index (-1 none); high 8 bits kept when it is written.
     uint32_t materialWord = 0x00FFFFFFu;
     uint8_t visible = 0;
-    // The cell's running hide fade in the surface's fade list, -1 none.
+    // The number of the cell's running hide fade in the surface's fade queue, -1 none.
     int32_t hideFade = -1;
 
     int32_t GetMaterialIndex() const { return static_cast<int32_t>(materialWord << 8) >> 8; }
@@ -133,12 +135,14 @@ public:
     // Visible: shows the plot at once and cancels its fade. Hidden: starts its hide fade; its
     // triangles move when the fade has run. Plots outside the grid are ignored.
     void SetPlotVisible(int64_t x, int64_t y, bool visible, float duration, float delay);
-    // Advances the running hide fades by elapsed seconds.
+    // Advances the running hide fades by elapsed seconds; a fade that has run moves its plot's
+    // triangles. The fades wait in a queue ordered by their end, so a frame costs only the
+    // fades that end in it.
     void UpdateFades(float elapsed);
-    // Fades cancelled since the last update still count.
-    uint32_t GetRunningFadeCount() const { return static_cast<uint32_t>(m_Fading.size()); }
-    // The hide fade of a plot, null when none runs.
-    const FadeValue* FindHideFade(int64_t x, int64_t y) const;
+    uint32_t GetRunningFadeCount() const { return m_LiveFades; }
+    // The hide fade of a plot as it stands, none when none runs (a search: for tests and
+    // diagnostics).
+    std::optional<FadeValue> GetHideFade(int64_t x, int64_t y) const;
 
     // The plot (column, row) under a world position; false when the position is not finite.
     bool WorldToPlot(float x, float y, int32_t& column, int32_t& row) const;
@@ -166,18 +170,32 @@ private:
     HexGrid<WaterTriangleCell> m_Triangles;
     std::vector<WaterTriangleBucket> m_Buckets;
     WaterTriangleBucket m_AllWater;
-    // Bucket keys sorted, with their bucket index, for the assignment's look-up.
+    // Bucket keys with their bucket index (key << 32 | index), hashed for the assignment's
+    // look-up.
     std::vector<uint64_t> m_KeyIndex;
+    uint32_t m_KeyShift = 31;
     uint32_t m_LargestInstanceCount = 0;
     WaterVisibleRange m_Range;
     bool m_RangeValid = false;
-    // The running hide fades, kept together so that a frame's update walks one array.
+    // A running hide fade: started at `start` on the fade clock, done once the clock reaches
+    // `end`. The queue is ordered by `end`; hide fades of one length arrive in that order, so
+    // a new one almost always goes to the back. A fade is live while its cell holds its number;
+    // a cancelled one stays until it reaches the front (or the queue is compacted).
     struct RunningFade
     {
         uint32_t cell;
+        int32_t number;
+        double start;
+        double end;
         FadeValue fade;
     };
-    std::vector<RunningFade> m_Fading;
-    uint32_t m_CancelledFades = 0;
+    bool IsLive(const RunningFade& fade) const;
+    void FinishFade(const RunningFade& fade);
+    void DropCancelledFades();
+    std::deque<RunningFade> m_Fading;
+    uint32_t m_LiveFades = 0;
+    int32_t m_NextFadeNumber = 0;
+    // Seconds of updates since the map was created.
+    double m_FadeClock = 0.0;
 };
 } // namespace WorldView
