@@ -396,6 +396,9 @@ TEST(WaterSurface, HostileMapsAndEvents)
             surface.SetPlotVisible(x, y, true, 0.0f, 0.0f);
             surface.SetPlotVisible(x, y, false, 0.5f, 0.0f);
         }
+        for (int32_t x : {INT32_MIN, INT32_MAX, -1, 0})
+            for (int32_t y : {INT32_MIN, INT32_MAX, -1, 0})
+                surface.AssignPlotTriangles(x, y);
         surface.UpdateFades(nan);
         surface.UpdateFades(1.0f);
         const float region[4] = {-5.0f, -5.0f, 40.0f, 40.0f};

@@ -235,8 +235,10 @@ void WaterSurface::AssignPlotTriangles(int32_t x, int32_t y)
     WaterTriangleCell* cell = m_Triangles.Find(x, y);
     if (cell == nullptr)
         return;
-    cell->up = TriangleBucket(x, y, 1);
-    cell->down = TriangleBucket(x, y, -1);
+    // The corners from the wrapped column: a column far off a wrapping map names a plot on it.
+    const int32_t px = m_Triangles.Column(x) - m_Triangles.GetOriginX();
+    cell->up = TriangleBucket(px, y, 1);
+    cell->down = TriangleBucket(px, y, -1);
 }
 
 void WaterSurface::WorldToAxial(float x, float y, int32_t& q, int32_t& r) const
