@@ -263,15 +263,6 @@ bool WaterSurface::WorldToPlot(float x, float y, int32_t& column, int32_t& row) 
     return true;
 }
 
-void WaterSurface::PlotCentre(int32_t column, int32_t row, float& x, float& y) const
-{
-    const float(&m)[4][4] = m_Map.hexToWorld;
-    const float q = static_cast<float>(int64_t{column} - (row >> 1));
-    const float r = static_cast<float>(row);
-    x = q * m[0][0] + r * m[1][0] - (q + r) * m[2][0] + m[3][0];
-    y = q * m[0][1] + r * m[1][1] - (q + r) * m[2][1] + m[3][1];
-}
-
 WaterVisibleRange WaterSurface::UpdateVisibleInstances(const float region[4])
 {
     const float s = m_Map.hexSpacing;

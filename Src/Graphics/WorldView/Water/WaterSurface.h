@@ -147,7 +147,14 @@ public:
     // The plot (column, row) under a world position; false when the position is not finite.
     bool WorldToPlot(float x, float y, int32_t& column, int32_t& row) const;
     // The world position of a plot's centre (the column not wrapped).
-    void PlotCentre(int32_t column, int32_t row, float& x, float& y) const;
+    void PlotCentre(int32_t column, int32_t row, float& x, float& y) const
+    {
+        const float(&m)[4][4] = m_Map.hexToWorld;
+        const float q = static_cast<float>(int64_t{column} - (row >> 1));
+        const float r = static_cast<float>(row);
+        x = q * m[0][0] + r * m[1][0] - (q + r) * m[2][0] + m[3][0];
+        y = q * m[0][1] + r * m[1][1] - (q + r) * m[2][1] + m[3][1];
+    }
 
     const std::vector<WaterTriangleBucket>& GetBuckets() const { return m_Buckets; }
     std::vector<WaterTriangleBucket>& GetBuckets() { return m_Buckets; }
