@@ -88,10 +88,62 @@ bool ReadTableView(uint64_t table, uint32_t kind, Resource*& resource, UINT& mip
     return resource != nullptr;
 }
 
+// Channels of the one- and two-channel 8-bit normalised formats (the water's masks and flow
+// noise), 0 for the others.
+UINT NarrowUnormChannels(DXGI_FORMAT format)
+{
+    switch (uint32_t(format))
+    {
+    case 48: // R8G8_TYPELESS
+    case 49:
+        return 2;
+    case 60: // R8_TYPELESS
+    case 61:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// The box filter below for one or two plain channels (no sRGB forms exist).
+void BoxFilterNarrow(const D3D12_RESOURCE_DESC& sourceDesc, const uint8_t* in, const SubresourceLayout& from,
+                     uint8_t* out, const SubresourceLayout& to)
+{
+    const UINT channels = NarrowUnormChannels(sourceDesc.Format);
+    for (UINT y = 0; y < to.height; ++y)
+    {
+        const UINT ys[2] = {std::min(2 * y, from.height - 1), std::min(2 * y + 1, from.height - 1)};
+        for (UINT x = 0; x < to.width; ++x)
+        {
+            const UINT xs[2] = {std::min(2 * x, from.width - 1), std::min(2 * x + 1, from.width - 1)};
+            for (UINT c = 0; c < channels; ++c)
+            {
+                double sum = 0.0;
+                for (UINT j = 0; j < 2; ++j)
+                    for (UINT i = 0; i < 2; ++i)
+                        sum += in[uint64_t(ys[j]) * from.rowBytes + uint64_t(xs[i]) * channels + c] / 255.0;
+                out[uint64_t(y) * to.rowBytes + uint64_t(x) * channels + c] =
+                    uint8_t(std::floor(std::clamp(sum / 4.0, 0.0, 1.0) * 255.0 + 0.5));
+            }
+        }
+    }
+}
+
 // Each texel of the target level averages the 2x2 texels of the source level under it (their
 // coordinates clamped to the source, so a level of width 1 reads one column twice).
 void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMip, bool linear)
 {
+    if (const UINT channels = NarrowUnormChannels(source.GetDesc().Format);
+        channels != 0 && channels == NarrowUnormChannels(target.GetDesc().Format))
+    {
+        SubresourceLayout from{}, to{};
+        if (StoredSubresource(source.GetDesc(), sourceMip, from) && StoredSubresource(target.GetDesc(), targetMip, to)
+            && from.samples == 1 && to.samples == 1)
+            BoxFilterNarrow(source.GetDesc(), source.Bytes() + from.offset, from, target.Bytes() + to.offset, to);
+        else
+            CountRejected("mip generation: a view the reference path cannot read or write");
+        return;
+    }
     SubresourceLayout from{}, to{};
     const D3D12_RESOURCE_DESC sourceDesc = source.GetDesc(), targetDesc = target.GetDesc();
     if (!StoredSubresource(sourceDesc, sourceMip, from) || !StoredSubresource(targetDesc, targetMip, to)
