@@ -249,7 +249,10 @@ TEST_F(LanDiscovery, MalformedAnswersAreNotListed)
         if (name == "Loop Game")
             listed.insert(listed.begin(), name);
         else
-            listed.push_back(name + ":" + cases[NetAddress::PortPart(seeker->GetGameAddress(i)) - 40001].what);
+        {
+            const uint16_t port = NetAddress::PortPart(seeker->GetGameAddress(i));
+            listed.push_back(name + ":" + cases[port - 40001].what);
+        }
     }
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(ints, 7);

@@ -172,7 +172,7 @@ TEST_F(Loopback, SessionStatesAndPingTimesFollowTheLinks)
         bool known;
         bool zero;
     } pings[] = {
-        {Host(), 0, true, true}, {Host(), 1, true, false}, {joiner, 1, true, true},
+        {Host(), 0, true, true},  {Host(), 1, true, false},  {joiner, 1, true, true},
         {joiner, 0, true, false}, {Host(), 5, false, false}, {joiner, -1, false, false},
     };
     for (const auto& entry : pings)

@@ -1,7 +1,8 @@
 #pragma once
 // Whether the session may deliver incoming game messages now: not while a game is loading, the
-// Game Core thread runs an update or the gameplay library's game says it is busy. Each change of the answer is logged once in the message log,
-// so the log shows when the session starts and stops holding messages.
+// Game Core thread runs an update or the gameplay library's game says it is busy. Each change
+// of the answer is logged once in the message log, so the log shows when the session starts
+// and stops holding messages.
 #include <cstdint>
 
 class NetReceiveGate

@@ -367,7 +367,8 @@ bool NetworkManager::IsInternetLobbyServiceAvailable() const
 
 bool NetworkManager::IsPlayerKicked(int32_t playerId) const
 {
-    return m_pNetSession && playerId >= 0 && playerId < kNetMaxPlayers && m_pNetSession->GetKickedFlag(playerId);
+    return m_pNetSession && playerId >= 0 && playerId < kNetMaxPlayers &&
+           m_pNetSession->GetKickedFlag(playerId);
 }
 
 bool NetworkManager::IsPlayerConnected(int32_t playerId) const

@@ -6,10 +6,10 @@
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/Network/NetworkManager.h"
+#include "Netlace/FNetLobbyCallbacks.h"
 #include "Netlace/FNetMessage.h"
 #include "Netlace/FNetPlayerManager.h"
 #include "Netlace/FNetSession.h"
-#include "Netlace/FNetLobbyCallbacks.h"
 #include "Netlace/FNetSessionCallbacks.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetlaceMgr.h"
@@ -40,7 +40,8 @@ public:
     ~SentMessages() override
     {
         NetlaceMgr* manager = NetlaceMgr::GetInstance();
-        if (FNetSession* session = manager && m_iSessionID >= 0 ? manager->FindNetSession(m_iSessionID) : nullptr)
+        if (FNetSession* session =
+                manager && m_iSessionID >= 0 ? manager->FindNetSession(m_iSessionID) : nullptr)
             session->SetSendObserver(nullptr);
     }
     void Watch(FNetSession& session)

@@ -4,10 +4,10 @@
 #include "App/Network/NetAppMessages.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Network/NetworkServicesLocal.h"
+#include "App/Network/Tests/NetTestSession.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Netlace/FGameSyncManager.h"
-#include "App/Network/Tests/NetTestSession.h"
 #include "Netlace/FNetPlayerManager.h"
 #include "Netlace/FNetSession.h"
 

@@ -3,10 +3,10 @@
 #include "App/Scripting/Libraries/LuaMatchmakingLibrary.h"
 
 #include "App/Network/NetworkManager.h"
-#include "Netlace/FNetLobbyIFace.h"
 #include "Localization/Localization.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/NativeGuard.h"
+#include "Netlace/FNetLobbyIFace.h"
 #include "Platform/NumberConversion.h"
 
 #include <cstdint>

@@ -2,16 +2,16 @@
 // session. Without a manager or session each function gives its default; none raises.
 #include "App/Scripting/Libraries/LuaNetworkLibrary.h"
 
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
 #include "App/Network/NetAppMessages.h"
 #include "App/Network/NetworkManager.h"
-#include "Netlace/FNetSession.h"
-#include "Netlace/NetTurnMessages.h"
-#include "App/GameCoreSupport/ApplicationServices.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/NativeGuard.h"
+#include "Netlace/FNetSession.h"
+#include "Netlace/NetTurnMessages.h"
 #include "Platform/FileOps.h"
 #include "Platform/Log.h"
 #include "Platform/NumberConversion.h"
@@ -377,7 +377,8 @@ int GetChangePlayerID(lua_State* state)
 {
     // The slot the player asked for that the host has not granted yet.
     const FNetSession* session = Session();
-    const FNetPlayer* player = session && lua_gettop(state) > 0 ? session->FindPlayer(IntArgument(state, 1)) : nullptr;
+    const FNetPlayer* player =
+        session && lua_gettop(state) > 0 ? session->FindPlayer(IntArgument(state, 1)) : nullptr;
     lua_pushinteger(state, player ? player->m_iDesiredSlot : -1);
     return 1;
 }

@@ -2,11 +2,11 @@
 // the library only from the host, and the library's unready requests let a turn end again.
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 #include "App/GameCoreSupport/GameCoreTurnTimer.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/Network/NetAppMessages.h"

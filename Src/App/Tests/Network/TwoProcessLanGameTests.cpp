@@ -115,21 +115,23 @@ TEST(TwoProcessLanGame, SecondProgramFindsTheGameInItsListAndJoins)
     char pattern[] = "/tmp/aurevant6-lan2-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path root = pattern;
-    auto logs = [&](const char* who) { return root / who / "Documents" / "My Games" / "Aurevant VI" / "Logs"; };
+    auto logs = [&](const char* who)
+    { return root / who / "Documents" / "My Games" / "Aurevant VI" / "Logs"; };
     auto run = [&](const char* who, const char* script)
     {
         return "HOME=" + Quote((root / who).string()) + " XDG_DOCUMENTS_DIR= " + Quote(AUREVANT6_PATH) +
                " -AcceptEULA -TickIntervalInMS 5 -autoscript " +
                Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/" + script) +
-               " -autoparams WaitFrames=3000 -autoexit 50 > " + Quote((root / who).string() + ".out") + " 2>&1";
+               " -autoparams WaitFrames=3000 -autoexit 50 > " + Quote((root / who).string() + ".out") +
+               " 2>&1";
     };
-    const std::string script = "export AUREVANT_NET_BIND=127.0.0.1 AUREVANT_NET_BROADCAST=127.0.0.1 "
-                               "AUREVANT_NET_GAME_PORT=" + std::to_string(FreeUdpPort()) +
-                               " AUREVANT_NET_DISCOVERY_PORT=" + std::to_string(FreeUdpPort()) + "\n" +
-                               "cd " + Quote(AUREVANT_SOURCE_DIR) + "\n" +
-                               "mkdir -p " + Quote((root / "host").string()) + " " + Quote((root / "join").string()) +
-                               "\n" + run("host", "mphost.lua") + " &\nhost=$!\n" + run("join", "mpjoin.lua") +
-                               "\njoined=$?\nwait $host\nhosted=$?\nexit $((joined * 16 + hosted))\n";
+    const std::string script =
+        "export AUREVANT_NET_BIND=127.0.0.1 AUREVANT_NET_BROADCAST=127.0.0.1 "
+        "AUREVANT_NET_GAME_PORT=" +
+        std::to_string(FreeUdpPort()) + " AUREVANT_NET_DISCOVERY_PORT=" + std::to_string(FreeUdpPort()) +
+        "\n" + "cd " + Quote(AUREVANT_SOURCE_DIR) + "\n" + "mkdir -p " + Quote((root / "host").string()) +
+        " " + Quote((root / "join").string()) + "\n" + run("host", "mphost.lua") + " &\nhost=$!\n" +
+        run("join", "mpjoin.lua") + "\njoined=$?\nwait $host\nhosted=$?\nexit $((joined * 16 + hosted))\n";
     std::ofstream(root / "run.sh") << script;
     const int status = std::system(("bash " + Quote((root / "run.sh").string())).c_str());
     ASSERT_TRUE(WIFEXITED(status));

@@ -18,11 +18,11 @@
 #include "Database/Database.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
+#include "Events/Systems/LocalMachinePayloads.h"
 #include "Localization/Localization.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"
-#include "Events/Systems/LocalMachinePayloads.h"
 #include "Netlace/FLANLobby.h"
 #include "Netlace/FNetSession.h"
 #include "Netlace/NetLaunchMessages.h"
@@ -33,15 +33,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
-#include <thread>
-#include <utility>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace NetworkLibrariesTests
@@ -58,7 +58,8 @@ protected:
         std::filesystem::create_directories(m_saves + "/Multi");
 
         LocalMachineEventSystem::RegisterEvents();
-        Events::Subscribe<LocalMachineEvent::MultiplayerJoinRoomAttempt, &NetworkLibraryTest::OnJoinAttempt>(this);
+        Events::Subscribe<LocalMachineEvent::MultiplayerJoinRoomAttempt, &NetworkLibraryTest::OnJoinAttempt>(
+            this);
         m_pApp = std::make_unique<App::Vlq6App>();
         const std::u16string documents = Platform::Utf8ToUtf16(m_documents);
         ASSERT_LT(documents.size(), std::size(m_pApp->m_machine.documentsFolder));
@@ -340,12 +341,9 @@ TEST_F(NetworkLibraryTest, HostScriptsRunALanGame)
         const char* call;
         std::vector<std::string> sent;
     } sends[] = {
-        {"Network.BroadcastPlayerInfo(5)", {"1"}},
-        {"Network.BroadcastPlayerInfo()", {"1"}},
-        {"Network.BroadcastGameConfig(true)", {"0"}},
-        {"Network.BroadcastGameConfig()", {"0"}},
-        {"Network.SendChat('hi')", {"1009"}},
-        {"Network.RequestPlayerIDChange()", {}},
+        {"Network.BroadcastPlayerInfo(5)", {"1"}},    {"Network.BroadcastPlayerInfo()", {"1"}},
+        {"Network.BroadcastGameConfig(true)", {"0"}}, {"Network.BroadcastGameConfig()", {"0"}},
+        {"Network.SendChat('hi')", {"1009"}},         {"Network.RequestPlayerIDChange()", {}},
     };
     for (const auto& entry : sends)
     {
@@ -411,7 +409,8 @@ TEST_F(NetworkLibraryTest, ClientScriptsFindAndJoinALanGame)
               "2:1,Evening game");
     EXPECT_EQ(Call("Matchmaking.GetGameListEntry(1)"), "0:");
     EXPECT_EQ(Call("Matchmaking.GetGameListEntry(-1)"), "0:");
-    EXPECT_EQ(Call("Matchmaking.StopRefreshingGameList(), Matchmaking.IsRefreshingGameList()"), "2:nil,false");
+    EXPECT_EQ(Call("Matchmaking.StopRefreshingGameList(), Matchmaking.IsRefreshingGameList()"),
+              "2:nil,false");
 
     // A display name that is no bundle shows as it stands; without one, the plain map name.
     const struct
@@ -431,7 +430,8 @@ TEST_F(NetworkLibraryTest, ClientScriptsFindAndJoinALanGame)
     EXPECT_EQ(Call("Network.JoinGame(0)"), "2:true,true");
     EXPECT_EQ(m_iJoinAttempts, 0);
     NetworkManager* manager = NetworkManager::Get();
-    ASSERT_TRUE(PumpUntil([&] { return NetworkManager::GetLocalPlayerID() == 1 && manager->IsEveryoneConnected(); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return NetworkManager::GetLocalPlayerID() == 1 && manager->IsEveryoneConnected(); }));
     EXPECT_EQ(m_iJoinAttempts, 1);
     m_sent.Watch(*manager->GetNetSession());
     const struct
@@ -594,7 +594,8 @@ TEST_F(NetworkLibraryTest, LoadGameAcceptsOnlySavesInsideTheSaveFolders)
         std::string kept;
     } accepted[] = {
         {"Network.LoadGame('" + inside + "', 1)", "1:true", real},
-        {"Network.LoadGame('" + m_saves + "\\\\Multi\\\\..\\\\Multi\\\\evening.vlq6SAVE', 2)", "1:true", real},
+        {"Network.LoadGame('" + m_saves + "\\\\Multi\\\\..\\\\Multi\\\\evening.vlq6SAVE', 2)", "1:true",
+         real},
         {"Network.LoadGame('" + inside + "', 1, 1)", "1:false", ""},
         {"Network.LoadGame('" + inside + "')", "1:false", ""},
         {"Network.LoadGame({Name = 'evening'}, 1)", "1:true", "evening"},
