@@ -121,7 +121,7 @@ void CoastalWaveSystem::Update(float dt)
             ZhqMatrixRow rotation, translation;
             ZhqMatrixRow::RotationZ(rotation, point.dirX, point.dirY);
             ZhqMatrixRow::Translation(translation, point.x, point.y, 0.0f);
-            if (m_pEffects)
+            if (m_pEffects && m_bCrashEffects)
                 m_pEffects->SpawnEffect(worker, kCrashEffect, ZhqMatrixRow::Multiply(rotation, translation), scale);
             point.crashTime = kNoCrash;
         }

@@ -86,6 +86,15 @@ void CoastalWaveSystem::SetEnabled(bool enabled)
         Build();
 }
 
+void CoastalWaveSystem::CreateDrawStates(uint16_t firstTexture, uint16_t secondTexture)
+{
+    if (!m_bBuilt || m_bDrawStatesReady)
+        return;
+    m_uFrameTextures[0] = firstTexture;
+    m_uFrameTextures[1] = secondTexture;
+    m_bDrawStatesReady = true;
+}
+
 uint32_t CoastalWaveSystem::CollectVisibleChunks(const float region[4], const float (*copyOffsets)[2],
                                                  uint32_t copyCount, std::vector<VisibleChunk>& out) const
 {

@@ -182,6 +182,15 @@ public:
     // Console "toggle" "coastwaves": on builds, off releases.
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return m_bEnabled; }
+    // Console "toggle" "wavecrashes": crash points still pass, without their effect.
+    void SetCrashEffects(bool on) { m_bCrashEffects = on; }
+    bool GetCrashEffects() const { return m_bCrashEffects; }
+    // Before each render: the two per-frame scene textures the chunks draw with; nothing
+    // unless built and not ready yet.
+    void CreateDrawStates(uint16_t firstTexture, uint16_t secondTexture);
+    bool AreDrawStatesReady() const { return m_bDrawStatesReady; }
+    // Every graphics-option update: the draw states are made again at the next render.
+    void ClearDrawStates() { m_bDrawStatesReady = false; }
     bool IsCreated() const { return m_bCreated; }
     bool IsBuilt() const { return m_bBuilt; }
 
@@ -226,6 +235,7 @@ private:
     bool m_bBuilt = false;
     bool m_bCrashCullingPending = false;
     bool m_bReportedNoSettings = false;
+    bool m_bCrashEffects = true;
     Math::TinyMT m_Random;
     uint32_t m_uSeed = 1;
 
@@ -234,6 +244,7 @@ private:
     Graphics::VisualEffectSystem* m_pEffects = nullptr;
     const BlockerDatabase* m_pBlockers = nullptr;
     uint16_t m_uSceneTexture = 0;
+    uint16_t m_uFrameTextures[2] = {0, 0};
     WaveMapInfo m_Map;
 
     std::vector<WaveSettingsEntry> m_Settings;

@@ -1,0 +1,23 @@
+#pragma once
+// A delayed linear fade: holds "from" for the delay, then runs to "to" over the duration. The
+// active flag is the owner's: Advance never touches it.
+#include <cstdint>
+
+namespace WorldView
+{
+struct FadeValue
+{
+    float delay = 0.0f;
+    float duration = 0.0f;
+    float elapsed = 0.0f;
+    float from = 0.0f;
+    float to = 0.0f;
+    float value = 0.0f;
+    uint8_t active = 0;
+    uint8_t finished = 0;
+
+    // A fade of no delay and no length is at its end at once.
+    void Start(float startDelay, float length, float start, float end, bool isActive);
+    void Advance(float dt);
+};
+} // namespace WorldView
