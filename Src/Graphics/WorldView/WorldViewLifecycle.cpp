@@ -142,6 +142,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name)
         return &state.ambientOcclusion;
     if (std::strcmp(name, "Terrain") == 0)
         return &TerrainAssetManager::Get();
+    if (std::strcmp(name, "Wave") == 0)
+        return &state.waveArt;
     return nullptr;
 }
 

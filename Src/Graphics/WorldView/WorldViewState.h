@@ -15,7 +15,7 @@
 #include "Graphics/WorldView/TerrainDescriptionGrid.h"
 #include "Graphics/WorldView/TerrainRenderer.h"
 #include "Graphics/WorldView/WaterPlotMap.h"
-#include "Graphics/WorldView/CoastalWaves/CoastalWaveSystem.h"
+#include "Graphics/WorldView/CoastalWaves/CoastalWaveSettings.h"
 #include "Graphics/WorldView/FalloutContext.h"
 #include "Graphics/WorldView/NaturalWonderContext.h"
 #include "Graphics/WorldView/WaterPlotWaveQuery.h"
@@ -156,6 +156,7 @@ struct WorldViewState
     FOWMeshResources fowMeshResources{"FOWMeshResources"};
     CoastalWaves::CoastalWaveSystem waves;
     WaterPlotWaveQuery waveWater;
+    CoastalWaves::WaveSettingsConsumer waveArt{waves}; // the "Wave" art consumer
     WorldView::FalloutContext fallout;
     IndirectGridSystem indirectGridSystem; // the "IndirectGrid" art consumer
     IndirectGrid indirectGrid;

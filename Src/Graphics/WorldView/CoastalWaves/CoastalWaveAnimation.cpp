@@ -17,8 +17,6 @@ constexpr uint32_t kCrashEffect = Platform::HashStringConstexpr("WAVES_CRASHING"
 constexpr uint32_t kMaxRestartsPerFrame = 64;
 } // namespace
 
-CoastalWaveSystem::~CoastalWaveSystem() = default;
-
 void CoastalWaveSystem::SetAtlasPage(WaveState& state, const WaveSettingsEntry& settings, uint32_t page)
 {
     const uint32_t u = settings.crestPagesU, v = settings.crestPagesV;
@@ -99,6 +97,7 @@ void CoastalWaveSystem::CullCrashPoints()
 
 void CoastalWaveSystem::Update(float dt)
 {
+    TakeQueuedSettings();
     if (!m_bEnabled || m_States.empty() || m_Settings.empty())
         return;
     if (m_bCrashCullingPending)

@@ -1,10 +1,41 @@
 #include "Graphics/WorldView/CoastalWaves/CoastalWaveSystem.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace CoastalWaves
 {
+struct CoastalWaveSystem::QueuedSettings
+{
+    std::mutex lock;
+    std::vector<WaveSettingsEntry> settings;
+};
+
+CoastalWaveSystem::CoastalWaveSystem() : m_pQueued(std::make_unique<QueuedSettings>()) {}
+
+CoastalWaveSystem::~CoastalWaveSystem() = default;
+
+void CoastalWaveSystem::QueueSettings(std::vector<WaveSettingsEntry> settings)
+{
+    const std::lock_guard<std::mutex> guard(m_pQueued->lock);
+    m_pQueued->settings = std::move(settings);
+    m_bSettingsQueued.store(true, std::memory_order_release);
+}
+
+void CoastalWaveSystem::TakeQueuedSettings()
+{
+    if (!m_bSettingsQueued.load(std::memory_order_acquire))
+        return;
+    std::vector<WaveSettingsEntry> settings;
+    {
+        const std::lock_guard<std::mutex> guard(m_pQueued->lock);
+        settings = std::move(m_pQueued->settings);
+        m_bSettingsQueued.store(false, std::memory_order_relaxed);
+    }
+    SetSettings(std::move(settings));
+}
+
 void CoastalWaveSystem::SetSettings(std::vector<WaveSettingsEntry> settings)
 {
     m_Settings = std::move(settings);
@@ -27,7 +58,10 @@ bool CoastalWaveSystem::Create(const Engine::TerrainFeaturelineDatabase* lines, 
     m_pWater = water;
     m_pEffects = effects;
     m_pBlockers = blockers;
-    Build();
+    if (m_bSettingsQueued.load(std::memory_order_acquire))
+        TakeQueuedSettings(); // builds
+    else
+        Build();
     return true;
 }
 

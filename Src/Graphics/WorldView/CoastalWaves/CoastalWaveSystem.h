@@ -8,7 +8,9 @@
 // Main thread only; effects are spawned on the calling thread's worker index.
 #include "Types/Math/TinyMT.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class BlockerDatabase;
@@ -158,7 +160,7 @@ public:
     static constexpr uint32_t kCoastlineKind = 1;
     static constexpr uint32_t kCliffKind = 4;
 
-    CoastalWaveSystem() = default;
+    CoastalWaveSystem();
     ~CoastalWaveSystem();
     CoastalWaveSystem(const CoastalWaveSystem&) = delete;
     CoastalWaveSystem& operator=(const CoastalWaveSystem&) = delete;
@@ -166,6 +168,8 @@ public:
     // Settings: tests and the art consumer fill them; a change rebuilds when created.
     void SetSettings(std::vector<WaveSettingsEntry> settings);
     void ClearSettings() { m_Settings.clear(); }
+    // From any thread (the art consumer): taken over at the next Create or Update.
+    void QueueSettings(std::vector<WaveSettingsEntry> settings);
     const std::vector<WaveSettingsEntry>& GetSettings() const { return m_Settings; }
 
     bool Create(const Engine::TerrainFeaturelineDatabase* lines, const WaterQuery* water,
@@ -227,6 +231,7 @@ private:
     void BuildWave(uint32_t wave, const WaveSettingsEntry& settings);
     void FinishChunk(uint32_t lastWave);
     void CullCrashPoints();
+    void TakeQueuedSettings();
     static void SetAtlasPage(WaveState& state, const WaveSettingsEntry& settings, uint32_t page);
 
     bool m_bCreated = false;
@@ -248,6 +253,9 @@ private:
     WaveMapInfo m_Map;
 
     std::vector<WaveSettingsEntry> m_Settings;
+    struct QueuedSettings;
+    std::unique_ptr<QueuedSettings> m_pQueued;
+    std::atomic<bool> m_bSettingsQueued{false};
     std::vector<CoastalWave> m_Waves;
     std::vector<WaveState> m_States;
     std::vector<WaveCrashList> m_CrashLists;
