@@ -62,6 +62,21 @@ void CoastalWaveSystem::ComputeCrashTimes(WaveCrashList& list, const WaveSetting
     }
 }
 
+float CoastalWaveSystem::EarliestCrash(const WaveCrashList& list)
+{
+    float earliest = kNoCrash;
+    for (uint32_t k = 0; k < list.count; ++k)
+        earliest = std::min(earliest, list.points[k].crashTime);
+    return earliest;
+}
+
+void CoastalWaveSystem::RefreshCrashTimes()
+{
+    m_NextCrash.resize(m_CrashLists.size());
+    for (size_t j = 0; j < m_CrashLists.size(); ++j)
+        m_NextCrash[j] = EarliestCrash(m_CrashLists[j]);
+}
+
 void CoastalWaveSystem::CullCrashPoints()
 {
     m_bCrashCullingPending = false;
@@ -93,6 +108,29 @@ void CoastalWaveSystem::CullCrashPoints()
                 list.points[k] = list.points[--list.count];
         }
     }
+    RefreshCrashTimes();
+}
+
+// Each crash point whose time has come spawns its effect once this cycle.
+void CoastalWaveSystem::TriggerCrashes(size_t wave, const WaveSettingsEntry& s, uint32_t worker)
+{
+    WaveCrashList& crashes = m_CrashLists[wave];
+    const float elapsed = m_States[wave].elapsed;
+    for (uint32_t k = 0; k < crashes.count; ++k)
+    {
+        WaveCrashPoint& point = crashes.points[k];
+        if (!(point.crashTime < elapsed))
+            continue;
+        const float g = m_Random.NextFloat();
+        const float scale = (1.0f - g) * s.minScale + g * s.maxScale;
+        ZhqMatrixRow rotation, translation;
+        ZhqMatrixRow::RotationZ(rotation, point.dirX, point.dirY);
+        ZhqMatrixRow::Translation(translation, point.x, point.y, 0.0f);
+        if (m_pEffects && m_bCrashEffects)
+            m_pEffects->SpawnEffect(worker, kCrashEffect, ZhqMatrixRow::Multiply(rotation, translation), scale);
+        point.crashTime = kNoCrash;
+    }
+    m_NextCrash[wave] = EarliestCrash(crashes);
 }
 
 void CoastalWaveSystem::Update(float dt)
@@ -105,45 +143,47 @@ void CoastalWaveSystem::Update(float dt)
     const WaveSettingsEntry& s = m_Settings[0];
     const int32_t index = Platform::JobManager::GetWorkerIndex();
     const uint32_t worker = index < 0 ? 0u : static_cast<uint32_t>(index);
-    for (size_t j = 0; j < m_States.size(); ++j)
+    // The common case touches two floats of the state and one of the crash times.
+    WaveState* const states = m_States.data();
+    const float* const nextCrash = m_NextCrash.data();
+    const size_t count = m_States.size();
+    for (size_t j = 0; j < count; ++j)
     {
-        WaveState& state = m_States[j];
-        WaveCrashList& crashes = m_CrashLists[j];
-        state.elapsed += dt;
-        for (uint32_t k = 0; k < crashes.count; ++k)
-        {
-            WaveCrashPoint& point = crashes.points[k];
-            if (!(point.crashTime < state.elapsed))
-                continue;
-            const float g = m_Random.NextFloat();
-            const float scale = (1.0f - g) * s.minScale + g * s.maxScale;
-            ZhqMatrixRow rotation, translation;
-            ZhqMatrixRow::RotationZ(rotation, point.dirX, point.dirY);
-            ZhqMatrixRow::Translation(translation, point.x, point.y, 0.0f);
-            if (m_pEffects && m_bCrashEffects)
-                m_pEffects->SpawnEffect(worker, kCrashEffect, ZhqMatrixRow::Multiply(rotation, translation), scale);
-            point.crashTime = kNoCrash;
-        }
-        float cycle = 1.0f / state.inverseCycle;
-        float f = state.elapsed - cycle;
-        if (!(f >= 0.0f))
-            continue;
-        uint32_t restarts = 0;
-        do
-        {
-            const float g = m_Random.NextFloat();
-            cycle = (1.0f - g) * s.cycleTimeMin + g * s.cycleTimeMax;
-            state.inverseCycle = 1.0f / cycle;
-            const float o = m_Random.NextFloat();
-            state.elapsed = f - (s.restartDelayMin + o * (s.restartDelayMax - s.restartDelayMin));
-            f = state.elapsed - cycle;
-        } while (f > 0.0f && ++restarts < kMaxRestartsPerFrame);
-        if (f > 0.0f || !std::isfinite(state.elapsed))
-            state.elapsed = 0.0f; // art that never waits: start the cycle afresh
-        const uint32_t draw = m_Random.NextUInt();
-        const uint32_t page = s.crestPagesInUse ? draw % s.crestPagesInUse : 0;
-        SetAtlasPage(state, s, page);
-        ComputeCrashTimes(crashes, s, state, page);
+        WaveState& state = states[j];
+        const float elapsed = state.elapsed + dt;
+        state.elapsed = elapsed;
+        if (nextCrash[j] < elapsed)
+            TriggerCrashes(j, s, worker);
+        // The product spares a division for every wave that is mid-cycle.
+        if (elapsed * state.inverseCycle >= 1.0f)
+            EndCycle(j, s);
     }
+}
+
+// The cycle may have ended: the wave waits a random delay and starts again with a new page.
+void CoastalWaveSystem::EndCycle(size_t wave, const WaveSettingsEntry& s)
+{
+    WaveState& state = m_States[wave];
+    float cycle = 1.0f / state.inverseCycle;
+    float f = state.elapsed - cycle;
+    if (!(f >= 0.0f))
+        return;
+    uint32_t restarts = 0;
+    do
+    {
+        const float g = m_Random.NextFloat();
+        cycle = (1.0f - g) * s.cycleTimeMin + g * s.cycleTimeMax;
+        state.inverseCycle = 1.0f / cycle;
+        const float o = m_Random.NextFloat();
+        state.elapsed = f - (s.restartDelayMin + o * (s.restartDelayMax - s.restartDelayMin));
+        f = state.elapsed - cycle;
+    } while (f > 0.0f && ++restarts < kMaxRestartsPerFrame);
+    if (f > 0.0f || !std::isfinite(state.elapsed))
+        state.elapsed = 0.0f; // art that never waits: start the cycle afresh
+    const uint32_t draw = m_Random.NextUInt();
+    const uint32_t page = s.crestPagesInUse ? draw % s.crestPagesInUse : 0;
+    SetAtlasPage(state, s, page);
+    ComputeCrashTimes(m_CrashLists[wave], s, state, page);
+    m_NextCrash[wave] = EarliestCrash(m_CrashLists[wave]);
 }
 } // namespace CoastalWaves

@@ -58,7 +58,8 @@ bool CoastalWaveSystem::FacesNarrowWater(float x, float y, float nx, float ny) c
         dx = -nx;
         dy = -ny;
     }
-    for (int32_t step = 1; step <= 14; ++step)
+    // The first step (10 along the direction) was the probe that chose it: water.
+    for (int32_t step = 2; step <= 14; ++step)
     {
         const float distance = 10.0f * static_cast<float>(step);
         if (none(x + distance * dx, y + distance * dy))
@@ -149,7 +150,8 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
         {
             const float* a = line.points + 2 * (m - 1);
             const float* b = line.points + 2 * m;
-            const float length = std::hypot(b[0] - a[0], b[1] - a[1]);
+            const float dx = b[0] - a[0], dy = b[1] - a[1];
+            const float length = std::sqrt(dx * dx + dy * dy);
             float remaining = carried + length;
             float along = spacing - carried;
             while (remaining > spacing && sections < kMaxSections)
@@ -279,6 +281,7 @@ void CoastalWaveSystem::Build()
             m_Indices.assign(kChunkIndices, 0);
         }
     }
+    RefreshCrashTimes();
     m_bBuilt = true;
 }
 } // namespace CoastalWaves

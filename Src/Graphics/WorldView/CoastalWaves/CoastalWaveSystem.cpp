@@ -92,6 +92,7 @@ void CoastalWaveSystem::Release()
     m_Chunks.clear();
     m_States.clear();
     m_CrashLists.clear();
+    m_NextCrash.clear();
     m_CrashSplines.clear();
     m_Waves.clear();
     m_Vertices.clear();

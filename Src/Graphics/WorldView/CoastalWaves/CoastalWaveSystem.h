@@ -209,6 +209,8 @@ public:
     const std::vector<CoastalWave>& GetWaves() const { return m_Waves; }
     std::vector<WaveState>& GetStates() { return m_States; }
     std::vector<WaveCrashList>& GetCrashLists() { return m_CrashLists; }
+    // After a test changes crash times by hand.
+    void RefreshCrashTimes();
     const std::vector<WaveChunk>& GetChunks() const { return m_Chunks; }
     const std::vector<CrashSpline>& GetCrashSplines() const { return m_CrashSplines; }
     // The vertices of the last chunk built, as they were handed to the vertex buffer.
@@ -231,6 +233,9 @@ private:
     void BuildWave(uint32_t wave, const WaveSettingsEntry& settings);
     void FinishChunk(uint32_t lastWave);
     void CullCrashPoints();
+    static float EarliestCrash(const WaveCrashList& list);
+    void TriggerCrashes(size_t wave, const WaveSettingsEntry& settings, uint32_t worker);
+    void EndCycle(size_t wave, const WaveSettingsEntry& settings);
     void TakeQueuedSettings();
     static void SetAtlasPage(WaveState& state, const WaveSettingsEntry& settings, uint32_t page);
 
@@ -259,6 +264,9 @@ private:
     std::vector<CoastalWave> m_Waves;
     std::vector<WaveState> m_States;
     std::vector<WaveCrashList> m_CrashLists;
+    // Per wave the earliest crash time of its list: the update looks at a list only when
+    // that time has come.
+    std::vector<float> m_NextCrash;
     std::vector<CrashSpline> m_CrashSplines;
     std::vector<WaveChunk> m_Chunks;
     std::vector<WaveVertex> m_Vertices;

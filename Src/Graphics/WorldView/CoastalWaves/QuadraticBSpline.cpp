@@ -1,7 +1,5 @@
 #include "Graphics/WorldView/CoastalWaves/QuadraticBSpline.h"
 
-#include <cmath>
-
 namespace QuadraticBSpline
 {
 namespace
@@ -20,11 +18,9 @@ Segment Locate(uint32_t count, float t)
         return {0, 0.0f};
     if (t >= static_cast<float>(last + 1))
         return {last, 1.0f};
-    const float k = std::floor(t);
-    const uint32_t first = static_cast<uint32_t>(k);
-    if (first > last)
-        return {last, 1.0f};
-    return {first, t - k};
+    // t is positive and below last + 1 here: the cast is the floor.
+    const uint32_t first = static_cast<uint32_t>(t);
+    return {first, t - static_cast<float>(first)};
 }
 
 Point Blend(const float* points, const Segment& s, const float w[3])

@@ -375,6 +375,7 @@ TEST(CoastalWaveAnimation, CrashPointsTriggerOncePerCycleUnlessBlocked)
         state.elapsed = 0.0f;
         state.inverseCycle = 0.25f;
         f.waves.GetCrashLists()[1].points[0].crashTime = 0.1f;
+        f.waves.RefreshCrashTimes();
         Platform::StandInTrace::Enable();
         f.waves.Update(0.2f);
         f.waves.Update(0.2f);
