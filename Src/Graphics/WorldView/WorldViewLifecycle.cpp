@@ -239,6 +239,7 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
 
     TerrainAssetManager::Get().LoadSetup(options.reducedTerrainMaterials, options.terrainQuality);
     state.waterArt.Load();
+    state.waves.Load(); // without the technique the waves are not drawn
     state.effectArt.Load();
     state.fowMeshResources.Load();
     DynLightContext_CreateResources(state.lightResources);
@@ -649,6 +650,7 @@ void WorldView_Unload()
                                   &state.routeArt, &state.dynamicArt, &state.landmarkArt})
         consumer->Release();
     state.farmArt.Record("ReleaseArt");
+    state.waves.Init();
     state.timeOfDay.Init();
     state.genericObjectArt.Release();
     state.fogContext.ReleaseResources();

@@ -282,6 +282,7 @@ void CoastalWaveSystem::Build()
         }
     }
     RefreshCrashTimes();
+    CreateCommandStream();
     m_bBuilt = true;
 }
 } // namespace CoastalWaves

@@ -14,7 +14,7 @@ struct CoastalWaveSystem::QueuedSettings
 
 CoastalWaveSystem::CoastalWaveSystem() : m_pQueued(std::make_unique<QueuedSettings>()) {}
 
-CoastalWaveSystem::~CoastalWaveSystem() = default;
+CoastalWaveSystem::~CoastalWaveSystem() { Release(); }
 
 void CoastalWaveSystem::QueueSettings(std::vector<WaveSettingsEntry> settings)
 {
@@ -84,11 +84,13 @@ void CoastalWaveSystem::FinishChunk(uint32_t lastWave)
         chunk.minY = std::min(chunk.minY, v->y);
         chunk.maxY = std::max(chunk.maxY, v->y);
     }
+    CreateChunkBuffers(chunk);
     m_Chunks.push_back(chunk);
 }
 
 void CoastalWaveSystem::Release()
 {
+    ReleaseGraphics();
     m_Chunks.clear();
     m_States.clear();
     m_CrashLists.clear();
@@ -119,15 +121,6 @@ void CoastalWaveSystem::SetEnabled(bool enabled)
         Release();
     else if (m_bCreated)
         Build();
-}
-
-void CoastalWaveSystem::CreateDrawStates(uint16_t firstTexture, uint16_t secondTexture)
-{
-    if (!m_bBuilt || m_bDrawStatesReady)
-        return;
-    m_uFrameTextures[0] = firstTexture;
-    m_uFrameTextures[1] = secondTexture;
-    m_bDrawStatesReady = true;
 }
 
 uint32_t CoastalWaveSystem::CollectVisibleChunks(const float region[4], const float (*copyOffsets)[2],

@@ -14,6 +14,7 @@
 #include <vector>
 
 class BlockerDatabase;
+struct RenderView;
 namespace Engine
 {
 class TerrainFeaturelineDatabase;
@@ -189,9 +190,18 @@ public:
     // Console "toggle" "wavecrashes": crash points still pass, without their effect.
     void SetCrashEffects(bool on) { m_bCrashEffects = on; }
     bool GetCrashEffects() const { return m_bCrashEffects; }
+    // The wave technique and its constants (the world view's load); false, with neither kept,
+    // when the renderer refuses one. Until then the waves are placed and animated, not drawn.
+    bool Load();
+    // Releases the technique and its constants.
+    void Init();
     // Before each render: the two per-frame scene textures the chunks draw with; nothing
     // unless built and not ready yet.
     void CreateDrawStates(uint16_t firstTexture, uint16_t secondTexture);
+    // One "Waves" set per view copy with the visible chunks; the number of draws recorded.
+    // copyOffsets: one 2D offset per copy (null: none).
+    uint32_t Render(const RenderView& view, const uint16_t* viewConstants, const float (*copyOffsets)[2]);
+    Graphics::CommandStream* GetStream() const { return m_pStream; }
     bool AreDrawStatesReady() const { return m_bDrawStatesReady; }
     // Every graphics-option update: the draw states are made again at the next render.
     void ClearDrawStates() { m_bDrawStatesReady = false; }
@@ -237,6 +247,10 @@ private:
     void TriggerCrashes(size_t wave, const WaveSettingsEntry& settings, uint32_t worker);
     void EndCycle(size_t wave, const WaveSettingsEntry& settings);
     void TakeQueuedSettings();
+    void CreateChunkBuffers(WaveChunk& chunk);
+    void CreateCommandStream();
+    void ReleaseDrawStates();
+    void ReleaseGraphics();
     static void SetAtlasPage(WaveState& state, const WaveSettingsEntry& settings, uint32_t page);
 
     bool m_bCreated = false;
@@ -255,6 +269,10 @@ private:
     const BlockerDatabase* m_pBlockers = nullptr;
     uint16_t m_uSceneTexture = 0;
     uint16_t m_uFrameTextures[2] = {0, 0};
+    uint16_t m_uTechnique = 0;
+    uint16_t m_uConstants = 0;
+    uint16_t m_uConstantSet = 0;
+    Graphics::CommandStream* m_pStream = nullptr;
     WaveMapInfo m_Map;
 
     std::vector<WaveSettingsEntry> m_Settings;
@@ -271,5 +289,6 @@ private:
     std::vector<WaveChunk> m_Chunks;
     std::vector<WaveVertex> m_Vertices;
     std::vector<uint16_t> m_Indices;
+    std::vector<VisibleChunk> m_Visible;
 };
 } // namespace CoastalWaves
