@@ -271,6 +271,8 @@ void NaturalWonderContext::OnArtChanged()
 
 void NaturalWonderContext::Update(float dt)
 {
+    if (m_bArtChanged.exchange(false, std::memory_order_acq_rel))
+        OnArtChanged();
     if (!(m_uFlags & kActive))
         return;
     for (Record* w : m_Active)

@@ -5,11 +5,13 @@
 // the other way), and each frame one "NaturalWonderUpdateJob" runs per changing wonder.
 //
 // Main thread, except the update jobs, which each touch only their own wonder.
+#include "Graphics/ArtDefInterfaces.h"
 #include "Graphics/WorldView/FadeValue.h"
 #include "Graphics/WorldView/TerrainDatabases.h"
 #include "Graphics/WorldView/WorldInfo.h"
 #include "Platform/Jobs/Job.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -95,6 +97,8 @@ public:
     void OnLocalPlayerChanged(uint32_t visibility);
     // The terrain art was reloaded: relink every wonder by name hash and show it afresh.
     void OnArtChanged();
+    // The same from an art listener on a worker: done at the next update.
+    void RequestArtRefresh() { m_bArtChanged.store(true, std::memory_order_release); }
     void Update(float dt);
 
     uint8_t GetFlags() const { return m_uFlags; }
@@ -129,5 +133,17 @@ private:
     std::vector<std::unique_ptr<Record[]>> m_Blocks;
     size_t m_uUsed = 0;
     Platform::JobSet m_Jobs;
+    std::atomic<bool> m_bArtChanged{false};
+};
+
+// The context's "Terrain" art listener.
+class NaturalWonderArtListener final : public IArtDefListener
+{
+public:
+    explicit NaturalWonderArtListener(NaturalWonderContext& wonders) : m_Wonders(wonders) {}
+    void OnArtDefsChanged(uint32_t) override { m_Wonders.RequestArtRefresh(); }
+
+private:
+    NaturalWonderContext& m_Wonders;
 };
 } // namespace WorldView

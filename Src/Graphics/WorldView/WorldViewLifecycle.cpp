@@ -76,6 +76,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
 {
     if (std::strcmp(system, "IndirectGridSystem") == 0)
         return &state.indirectGridSystem;
+    if (std::strcmp(system, "NaturalWonderContext") == 0)
+        return &state.naturalWonderArt;
     struct StandIn
     {
         std::string system;

@@ -107,6 +107,7 @@ struct WorldViewState
     WaterContext water;
     ArtConsumer waterArt{"WaterArtConsumer"};
     WorldView::NaturalWonderContext naturalWonders;
+    WorldView::NaturalWonderArtListener naturalWonderArt{naturalWonders}; // listens to "Terrain"
     Graphics::UnitContext units;
     ArtConsumer unitArt{"UnitArtConsumer"};
     ArtConsumer genericObjectArt{"GenericObjectArtConsumer"};

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct FixtureWater final : WaterQuery
 {
     WaterType GetWaterTypeAt(float x, float y) const override
     {
+        if (island) // land within 400 of (0, -400)
+            return x * x + (y + 400.0f) * (y + 400.0f) < 160000.0f ? WaterType::None : WaterType::Coast;
         if (y < -5.0f)
             return WaterType::None;
         if (y >= 100.0f && x >= straitMinX && x < straitMaxX)
@@ -31,6 +34,7 @@ struct FixtureWater final : WaterQuery
     }
     float straitMinX = 0.0f, straitMaxX = 0.0f;
     bool lake = false;
+    bool island = false;
 };
 
 // A straight coast along y = 0 with points every 10 units from x0: a line of 16k + 3 points
@@ -458,4 +462,71 @@ TEST(CoastalWaveHostileInput, OddLinesAndArtNeverLoopOrCrash)
     EXPECT_TRUE(f.waves.IsBuilt());
     EXPECT_EQ(f.waves.GetWaveCount(), 0u);
     f.waves.Update(1.0f);
+}
+
+namespace CoastalWaveTests
+{
+// Recorded from this placement; any change to the walk, the spline or the order of random draws
+// shows here.
+const char* const kGolden =
+    "5\n"
+    "0.7500 0.0000 1.4240 0.2980 | 363.03 -244.37 0.882 | 359.02 -235.34 0.941\n"
+    "0.0000 0.0000 3.7416 0.2017 | 359.02 -235.34 0.000 | 354.79 -226.42 0.059 | 350.34 -217.60 0.118 | 345.67 -208.90 0.176 | 340.79 -200.32 0.235 | 335.69 -191.86 0.294 | 330.38 -183.54 0.353\n"
+    "0.0000 0.0000 0.0500 0.2059\n"
+    "0.0000 0.0000 3.8269 0.2297\n"
+    "0.5000 0.5000 4.5978 0.2044\n"
+    "407.72 -386.85 355.96 -235.74\n"
+    "370.41 -229.11 263.90 -110.09\n"
+    "274.62 -98.36 130.16 -30.21\n"
+    "135.48 -15.22 -24.12 -8.71\n"
+    "-25.06 7.16 -174.59 -48.99\n";
+} // namespace CoastalWaveTests
+
+TEST(CoastalWavePlacement, AFixedCoastGivesTheRecordedWaves)
+{
+    // The shore of a round island with a cliff line: the count, the first strips' ends, the states drawn from
+    // the generator seeded with 1 and the crash points, against values recorded once.
+    WaveFixture f;
+    f.settings.splineTypes = {5};
+    f.lines.BeginLine(CoastalWaveSystem::kCoastlineKind, 0);
+    for (int i = 0; i < 120; ++i)
+    {
+        const float a = 0.02f * static_cast<float>(i);
+        const float p[2] = {400.0f * std::cos(a), 400.0f * std::sin(a) - 400.0f};
+        f.lines.AddPoint(p, 2);
+    }
+    // A cliff just inland of the coast over a part of it: the probes cross it.
+    f.lines.BeginLine(CoastalWaveSystem::kCliffKind, 5);
+    for (int i = 0; i <= 10; ++i)
+    {
+        const float a = 0.4f + 0.02f * static_cast<float>(i);
+        const float p[2] = {390.0f * std::cos(a), 390.0f * std::sin(a) - 400.0f};
+        f.lines.AddPoint(p, 2);
+    }
+    f.water.island = true;
+    f.Create();
+    std::string dump = std::to_string(f.waves.GetWaveCount()) + "\n";
+    char line[160];
+    for (uint32_t j = 0; j < f.waves.GetWaveCount(); ++j)
+    {
+        const WaveState& s = f.waves.GetStates()[j];
+        std::snprintf(line, sizeof line, "%.4f %.4f %.4f %.4f", s.atlasU, s.atlasV, s.elapsed, s.inverseCycle);
+        dump += line;
+        for (uint32_t k = 0; k < f.waves.GetCrashLists()[j].count; ++k)
+        {
+            const WaveCrashPoint& c = f.waves.GetCrashLists()[j].points[k];
+            std::snprintf(line, sizeof line, " | %.2f %.2f %.3f", c.x, c.y, c.along);
+            dump += line;
+        }
+        dump += "\n";
+    }
+    const WaveVertex* v = f.waves.GetLastChunkVertices().data();
+    for (uint32_t j = 0; j < f.waves.GetWaveCount(); ++j)
+    {
+        const WaveVertex& a = v[j * CoastalWaveSystem::kVerticesPerWave];
+        const WaveVertex& b = v[j * CoastalWaveSystem::kVerticesPerWave + CoastalWaveSystem::kVerticesPerWave - 1];
+        std::snprintf(line, sizeof line, "%.2f %.2f %.2f %.2f\n", a.x, a.y, b.x, b.y);
+        dump += line;
+    }
+    EXPECT_EQ(dump, kGolden);
 }

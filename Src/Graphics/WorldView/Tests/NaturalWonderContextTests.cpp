@@ -1,5 +1,6 @@
 #include "Graphics/WorldView/FadeValue.h"
 #include "Graphics/WorldView/NaturalWonderContext.h"
+#include "Graphics/WorldView/TerrainMaterialSet.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,35 @@ TEST(NaturalWonderFades, ALocalPlayerChangeResetsEveryWonder)
     // The next player's events reveal it again.
     f.wonders.OnPlotVisibilityChanged(falls, 2, 0.0f, 0.0f);
     EXPECT_EQ(f.wonders.GetActiveCount(), 1u);
+}
+
+TEST(NaturalWonderFades, AnArtReloadRelinksAndShowsEveryWonderAfresh)
+{
+    // Art whose material set has no wonder pieces any more.
+    TerrainMaterialSet reloaded;
+    WorldView::WorldInfo info;
+    info.mapWidth = 20;
+    info.mapHeight = 12;
+    NaturalWonderContext wonders;
+    wonders.Setup(info, &reloaded);
+    wonders.SetModelList({{nullptr, kFalls, 0, 0}});
+    const uint64_t falls = Key(3, 4);
+    wonders.AddNaturalWonder(&falls, 1, 0, kFalls);
+    wonders.OnPlotVisibilityChanged(falls, 2, 0.0f, 0.0f);
+    wonders.Update(0.1f);
+    const NaturalWonderContext::Record& w = *wonders.GetWonderAt(3, 4);
+    ASSERT_FLOAT_EQ(w.modelFade.value, 1.0f);
+    ASSERT_EQ(w.model, 0);
+
+    // The listener runs on a worker: the context takes the change at its next update.
+    WorldView::NaturalWonderArtListener listener(wonders);
+    listener.OnArtDefsChanged(3);
+    EXPECT_EQ(w.model, 0);
+    wonders.Update(0.1f);
+    EXPECT_EQ(w.model, -1) << "no entry has its name any more";
+    EXPECT_FLOAT_EQ(w.modelFade.value, 0.0f) << "the fades start again at rest";
+    EXPECT_EQ(wonders.GetActiveCount(), 0u);
+    wonders.Shutdown();
 }
 
 TEST(NaturalWonderHostileInput, ManyPlacementsAndOddKeys)
