@@ -15,7 +15,10 @@
 #include "Graphics/WorldView/TerrainDescriptionGrid.h"
 #include "Graphics/WorldView/TerrainRenderer.h"
 #include "Graphics/WorldView/WaterPlotMap.h"
+#include "Graphics/WorldView/CoastalWaves/CoastalWaveSettings.h"
 #include "Graphics/WorldView/FalloutContext.h"
+#include "Graphics/WorldView/NaturalWonderContext.h"
+#include "Graphics/WorldView/WaterPlotWaveQuery.h"
 #include "Graphics/WorldView/TerrainStandIns.h"
 #include "Graphics/WorldView/TimeOfDayClock.h"
 #include "Graphics/WorldView/UnitContext.h"
@@ -103,7 +106,8 @@ struct WorldViewState
     uint32_t timeOfDayConfig = 0;
     WaterContext water;
     ArtConsumer waterArt{"WaterArtConsumer"};
-    NaturalWonderContext naturalWonders;
+    WorldView::NaturalWonderContext naturalWonders;
+    WorldView::NaturalWonderArtListener naturalWonderArt{naturalWonders}; // listens to "Terrain"
     Graphics::UnitContext units;
     ArtConsumer unitArt{"UnitArtConsumer"};
     ArtConsumer genericObjectArt{"GenericObjectArtConsumer"};
@@ -151,7 +155,9 @@ struct WorldViewState
     Graphics::ModelVisSystem effectVis;
     FOWMeshVisSystem fowMeshVis;
     FOWMeshResources fowMeshResources{"FOWMeshResources"};
-    CoastalWaves waves;
+    CoastalWaves::CoastalWaveSystem waves;
+    WaterPlotWaveQuery waveWater;
+    CoastalWaves::WaveSettingsConsumer waveArt{waves}; // the "Wave" art consumer
     WorldView::FalloutContext fallout;
     IndirectGridSystem indirectGridSystem; // the "IndirectGrid" art consumer
     IndirectGrid indirectGrid;
@@ -186,4 +192,6 @@ void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, 
 void FillTerrainBuildParameters(TerrainBuildParameters& parameters, const WorldViewCreateInfo& info,
                                 const RenderSettings& options, const Synthesis::HexMap& map);
 void ReleasePlotData(WorldViewState& state);
+// The coastal waves along the built terrain's coastlines.
+void CreateCoastalWaves(WorldViewState& state);
 } // namespace WorldViewInternal
