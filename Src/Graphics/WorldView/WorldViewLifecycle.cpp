@@ -76,6 +76,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
 {
     if (std::strcmp(system, "IndirectGridSystem") == 0)
         return &state.indirectGridSystem;
+    if (std::strcmp(system, "ClutterSystem") == 0)
+        return &state.clutter;
     struct StandIn
     {
         std::string system;
@@ -142,6 +144,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name)
         return &state.ambientOcclusion;
     if (std::strcmp(name, "Terrain") == 0)
         return &TerrainAssetManager::Get();
+    if (std::strcmp(name, "Clutter") == 0)
+        return &state.clutterDefinitions;
     return nullptr;
 }
 
@@ -305,7 +309,15 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.genericObjectArt.Link();
 
     Platform::JobManager::Wait(&state.jobSet);
-    state.clutter.SetDetail(options.clutterDetailLevel);
+    state.clutter.Init();
+    ClutterServices clutterServices;
+    clutterServices.definitions = &state.clutterDefinitions;
+    clutterServices.models = &state.worldVis;
+    clutterServices.fogMeshes = &state.fowMeshVis;
+    clutterServices.blockers = &state.blockers;
+    clutterServices.changes = &state.plotChangeMask;
+    state.clutter.Load(clutterServices);
+    state.clutter.SetDetail(static_cast<uint8_t>(options.clutterDetailLevel != 0));
 
     Graphics::UnitPreviewSetup preview;
     preview.effectSystem = &state.effects;
@@ -342,7 +354,7 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
     };
     static constexpr Listener kListeners[] = {
         {"Units", "UnitContext"},
-        {"Clutter", "ClutterContext"},
+        {"Clutter", "ClutterSystem"},
         {"Landmarks", "LandmarkSystem"},
         {"Farms", "FarmSystem"},
         {"WonderMovie", "WonderMovieSystem"},
@@ -576,8 +588,8 @@ void WorldView_Shutdown()
     TerrainAssetManager::Get().ReleaseTerrain(state.terrain, worker);
     state.asyncUpdates.Release();
     state.units.Release();
-    state.clutter.Release();
-    state.clutterPlotStates.Release();
+    state.clutter.Shutdown();
+    state.clutterPlots.Shutdown();
     state.landmarks.Release(worker);
     state.farms.Release(worker);
     state.greatWall.Release();

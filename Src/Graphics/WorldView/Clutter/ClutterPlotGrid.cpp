@@ -117,8 +117,15 @@ void ClutterPlotGrid::AddClutter(int64_t x, int64_t y, uint32_t setId, int32_t s
 void ClutterPlotGrid::RemoveClutter(int64_t x, int64_t y, int32_t slot)
 {
     ClutterSlot* entry = At(x, y, slot);
-    if (!entry || !entry->patch)
+    if (!entry)
         return;
+    if (!entry->patch)
+    {
+        // A set no art names made no patch; the slot still forgets it, or the layer could
+        // never change again.
+        entry->setId = 0;
+        return;
+    }
     const bool wasBlocking = (entry->flags & kClutterSlotBlocking) != 0;
     m_pSystem->RemovePatch(*entry->patch);
     entry->patch = nullptr;

@@ -87,19 +87,22 @@ TEST_F(WorldViewMapEventTest, FeatureAndResourceVisibilityAreStoredAsTheHandlers
     SendResource<GameCoreEvent::ResourceAddedToMap>(4, 4, 0);
     EXPECT_EQ(Plot(4, 4).resourceType, 0);
     Take();
+    const ClutterSlot* before = State().clutterPlots.GetSlot(4, 4, 2);
+    const ClutterSlot kept = *before;
     SendResource<GameCoreEvent::ResourceChanged>(4, 4, 0);
-    EXPECT_EQ(Only(Take(), {"ClutterPlotStates AddClutter", "ClutterPlotStates RemoveClutter"}), MapLines{});
+    EXPECT_EQ(before->setId, kept.setId);
+    EXPECT_EQ(before->patch, kept.patch);
     SendResource<GameCoreEvent::ResourceRemovedFromMap>(4, 4, 0);
     EXPECT_EQ(Plot(4, 4).resourceType, -1);
 
     // Feature clutter follows the feature: added with it, removed with it.
     const uint32_t woods = WorldViewTranslate::Get().GetFeatureClutter(Plot(2, 2).terrainType, 0, -1);
-    EXPECT_EQ(State().clutterPlotStates.GetClutter(MakePlotKey(2, 2), 1), woods);
+    EXPECT_EQ(State().clutterPlots.GetClutter(2, 2, 1), woods);
     auto removed = Record<GameCoreEvent::FeatureRemovedFromMap>();
     PutPlot(removed, 4, 2, 2);
     Send<GameCoreEvent::FeatureRemovedFromMap>(removed);
     EXPECT_EQ(Plot(2, 2).featureType, -1);
-    EXPECT_EQ(State().clutterPlotStates.GetClutter(MakePlotKey(2, 2), 1),
+    EXPECT_EQ(State().clutterPlots.GetClutter(2, 2, 1),
               WorldViewTranslate::Get().GetFeatureClutter(Plot(2, 2).terrainType, -1, -1));
 }
 
@@ -146,8 +149,9 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     const std::string key = Key(3, 4);
     PlotVisibilityMap::Get().Create(8, 6);
     SendVisibility<GameCoreEvent::PlotVisibilityChanged>(3, 4, 2);
-    EXPECT_EQ(Only(Take(), {"ClutterContext", "NaturalWonderContext", "WaterContext", "WonderMovieSystem", "LensModels"}),
-              (MapLines{"ClutterContext SetPlotVisibility " + key + " 2 0.5 0", "NaturalWonderContext SetPlotVisibility " + key + " 2 0.5 0",
+    EXPECT_EQ(State().clutter.GetVisibility(3, 4), 2);
+    EXPECT_EQ(Only(Take(), {"NaturalWonderContext", "WaterContext", "WonderMovieSystem", "LensModels"}),
+              (MapLines{"NaturalWonderContext SetPlotVisibility " + key + " 2 0.5 0",
                         "WaterContext SetPlotVisible " + key + " 1 0.5 0", "WonderMovieSystem SetWonderVisibility 0 0 " + key + " 2 0.5 0",
                         "LensModels SetPlotVisibility " + key + " 2 4"}));
     const PlotVisibilityMap& map = PlotVisibilityMap::Get();
@@ -158,11 +162,12 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     auto changed = Record<GameCoreEvent::LocalPlayerChanged>();
     Send<GameCoreEvent::LocalPlayerChanged>(changed);
     EXPECT_EQ(map.GetStates()[3 + map.GetWidth() * 4] & PlotVisibilityMap::kStateMask, 0);
-    EXPECT_EQ(Only(Take(), {"UnitContext", "LandmarkSystem", "FarmSystem", "ClutterContext", "NaturalWonderContext",
+    EXPECT_EQ(State().clutter.GetVisibility(3, 4), 0);
+    EXPECT_EQ(Only(Take(), {"UnitContext", "LandmarkSystem", "FarmSystem", "NaturalWonderContext",
                             "WonderMovieSystem", "LensModels"}),
               (MapLines{"UnitContext ResetVisibility 0 0", "LandmarkSystem ResetPlotLandmarks 0", "LandmarkSystem ResetDistrictVisibility 0",
                         "LandmarkSystem ResetBuildingVisibility 0", "LandmarkSystem ResetWallBuildings 0", "FarmSystem ResetVisibility 0 0",
-                        "ClutterContext ResetVisibility 0", "NaturalWonderContext ResetVisibility 0", "WonderMovieSystem ResetVisibility 0",
+                        "NaturalWonderContext ResetVisibility 0", "WonderMovieSystem ResetVisibility 0",
                         "LensModels ResetVisibility 0 4"}));
     EXPECT_NE(State().renderFlags & 0x2, 0);
     PlotVisibilityMap::Get().Release();
@@ -223,7 +228,7 @@ TEST_F(WorldViewMapEventTest, OffMapKeysWriteNoRecordButReachTheSystems)
         Put<int32_t>(park, 8, 2);
         Put<uint64_t>(park, 32, MakePlotKey(1, y));
         Send<GameCoreEvent::NationalParkVisibilityChanged>(park);
-        EXPECT_EQ(CountPrefix(Take(), "ClutterContext SetPlotVisibility"), 1u) << "the systems still hear of it";
+        EXPECT_EQ(CountPrefix(Take(), "NaturalWonderContext SetPlotVisibility"), 1u) << "the systems still hear of it";
     }
     // x beyond a map that does not wrap.
     AddFeature(8, 2, 0);

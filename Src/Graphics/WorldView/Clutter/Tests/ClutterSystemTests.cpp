@@ -196,6 +196,11 @@ TEST(ClutterPlotGrid, EdgeCases)
              m.AddSet("Later");
              m.grid.AddClutter(1, 2, later, 1, true);
              EXPECT_NE(m.Patch(1, 2, 1), nullptr);
+             // Removing a layer whose set made no patch still empties the slot.
+             const uint32_t unknown = Platform::HashString("Unknown");
+             m.grid.AddClutter(2, 2, unknown, 2, true);
+             m.grid.RemoveClutter(2, 2, 2);
+             EXPECT_EQ(m.grid.GetClutter(2, 2, 2), 0u);
          }},
     };
     for (const Case& c : cases)
