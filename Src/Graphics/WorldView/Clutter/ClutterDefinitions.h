@@ -10,11 +10,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 
 namespace BLP
 {
 struct PackageEntryRef;
 }
+class LandmarkLibrary;
 class ModelLibrary;
 
 constexpr uint32_t kFoliageMaxPlants = 32;
@@ -116,7 +118,7 @@ inline const FoliageSet* FoliageSetForDetail(const FoliageSet* set, uint32_t det
 class ClutterDefinitions final : public IArtDefConsumer
 {
 public:
-    ClutterDefinitions() = default;
+    ClutterDefinitions();
     ~ClutterDefinitions() override;
     ClutterDefinitions(const ClutterDefinitions&) = delete;
     ClutterDefinitions& operator=(const ClutterDefinitions&) = delete;
@@ -132,10 +134,15 @@ public:
     uint32_t GetSetCount() const { return static_cast<uint32_t>(m_Sets.size()); }
     const FoliageSet& GetSet(uint32_t index) const { return m_Sets[index]; }
 
-    // The library the plant models come from (registered as "Landmark"); the plants' radii are
-    // read from its entries' bounds. Null (or a model it does not hold): radius 0.
-    void SetModelLibrary(ModelLibrary* library) { m_pModels = library; }
+    // The library the plant models come from: the definitions' own, which the world view
+    // registers as "Landmark" at load (a library registered first under that name stays). The
+    // plants' radii are read from its entries' bounds; a model it does not hold has radius 0.
+    void RegisterModelLibrary();
+    // At world-view shut-down; also done by the destructor while still registered.
+    void UnregisterModelLibrary();
     ModelLibrary* GetModelLibrary() const { return m_pModels; }
+    // Another library to read the radii from (null: none); tools and tests.
+    void SetModelLibrary(ModelLibrary* library) { m_pModels = library; }
 
     // Empties the list and gives the relation arrays back.
     void Shutdown();
@@ -143,5 +150,7 @@ public:
 private:
     std::deque<FoliageSet> m_Sets; // records never move while the list lives
     Types::ChunkAllocator m_Relations;
+    std::unique_ptr<LandmarkLibrary> m_pOwnModels;
     ModelLibrary* m_pModels = nullptr;
+    bool m_bRegistered = false;
 };

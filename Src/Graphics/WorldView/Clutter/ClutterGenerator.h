@@ -20,6 +20,7 @@ namespace Engine
 class TerrainHeightSampler;
 }
 class PlotVisibilityMap;
+struct WorldGrid;
 
 constexpr uint32_t kClutterMaxCandidates = 512;
 constexpr uint8_t kClutterNoColumn = 255;
@@ -97,6 +98,8 @@ struct ClutterHexGeometry
     int32_t mapHeight = 0;
 };
 
+// The geometry of the world map's grid (its columns and rows are the map size).
+ClutterHexGeometry MakeClutterHexGeometry(const WorldGrid& grid);
 // (max(map width, map height))^2, the density scale of plot clutter.
 float ClutterMapSpan2(int32_t mapWidth, int32_t mapHeight);
 
