@@ -309,6 +309,7 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.genericObjectArt.Link();
 
     Platform::JobManager::Wait(&state.jobSet);
+    state.clutterDefinitions.RegisterModelLibrary();
     state.clutter.Init();
     ClutterServices clutterServices;
     clutterServices.definitions = &state.clutterDefinitions;
@@ -646,6 +647,7 @@ void WorldView_Unload()
                                   &state.routeArt, &state.dynamicArt, &state.landmarkArt})
         consumer->Release();
     state.farmArt.Record("ReleaseArt");
+    state.clutterDefinitions.UnregisterModelLibrary();
     state.waves.Record("Unload");
     state.timeOfDay.Init();
     state.genericObjectArt.Release();

@@ -2,6 +2,7 @@
 
 #include "Graphics/Libraries/ModelLibrary.h"
 #include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/WorldView/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/DecalManager.h"
 #include "Graphics/WorldView/UnitRouteStandIns.h"
@@ -110,12 +111,12 @@ bool ClutterVisInstanceTransform(const void* vis, uint32_t instanceId, float out
     return true;
 }
 
-void DescribeClutterModel(const BLP::PackageEntryRef* model, ClutterModelInfo& info)
+void DescribeClutterModel(const ModelLibrary* library, const BLP::PackageEntryRef* model, ClutterModelInfo& info)
 {
     info = ClutterModelInfo{};
-    const ModelEntry* entry = ModelEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(model));
-    if (!entry)
+    if (!library || !model || library->FindEntryByHash(model->m_nNameHash) != model)
         return;
+    const ModelEntry* entry = ModelEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(model));
     std::memcpy(info.reference, model, std::min(sizeof(info.reference), sizeof(BLP::PackageEntryRef)));
     info.modelCount = ModelLibrary::GetModelCount(*entry);
     info.drawData = entry->m_pDrawData;
@@ -229,8 +230,9 @@ void RunClutterPatchJob(ClutterSystem& system, ClutterPatch& patch, float frameT
     const FoliagePlantGroup& group = context.set->Group(context.detail);
     const ClutterModelQuery query = services.modelQuery ? services.modelQuery : &DescribeClutterModel;
     ClutterModelInfo info[kFoliageMaxPlants];
+    const ModelLibrary* library = services.definitions ? services.definitions->GetModelLibrary() : nullptr;
     for (uint32_t p = 0; p < group.plantCount && p < kFoliageMaxPlants; ++p)
-        query(group.plants[p].model, info[p]);
+        query(library, group.plants[p].model, info[p]);
     const uint32_t count = std::min<uint32_t>(run.count, kClutterMaxCandidates);
     constexpr float kHuge = std::numeric_limits<float>::max();
     float box[6] = {kHuge, kHuge, kHuge, -kHuge, -kHuge, -kHuge};

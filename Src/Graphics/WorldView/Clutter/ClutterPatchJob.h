@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class ClutterSystem;
+class ModelLibrary;
 struct ClutterPatch;
 struct DecalTemplate;
 
@@ -45,9 +46,11 @@ struct ClutterModelInfo
     const DecalTemplate* const* decals = nullptr;
     uint32_t decalCount = 0;
 };
-// Fills info for a plant's model (null: no model); the default reads the model library's entry.
-using ClutterModelQuery = void (*)(const BLP::PackageEntryRef* model, ClutterModelInfo& info);
-void DescribeClutterModel(const BLP::PackageEntryRef* model, ClutterModelInfo& info);
+// Fills info for a plant's model (null: no model) of the definitions' library; the default reads
+// the library's entry, and a model the library does not hold has nothing.
+using ClutterModelQuery = void (*)(const ModelLibrary* library, const BLP::PackageEntryRef* model,
+                                   ClutterModelInfo& info);
+void DescribeClutterModel(const ModelLibrary* library, const BLP::PackageEntryRef* model, ClutterModelInfo& info);
 
 class ClutterPatchJob final : public Platform::Job
 {

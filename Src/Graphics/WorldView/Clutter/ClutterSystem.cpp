@@ -42,12 +42,7 @@ void ClutterSystem::Create(const ClutterCreateInfo& info)
     m_bWrap = info.grid.wraps == 1;
     m_Decals.Init(info.decalWorld, info.decalColumns, info.decalRows, info.decalStores, "ClutterSystem");
     m_fMapSpan2 = ClutterMapSpan2(m_iWidth, m_iHeight);
-    m_Geometry.hexToWorld = info.grid.hexToWorld;
-    m_Geometry.worldToHex = info.grid.worldToHex;
-    m_Geometry.worldMin = {info.grid.boundsMin.x, info.grid.boundsMin.y};
-    m_Geometry.worldMax = {info.grid.boundsMax.x, info.grid.boundsMax.y};
-    m_Geometry.mapWidth = m_iWidth;
-    m_Geometry.mapHeight = m_iHeight;
+    m_Geometry = MakeClutterHexGeometry(info.grid);
     const size_t plots = static_cast<size_t>(m_iWidth) * static_cast<size_t>(m_iHeight);
     m_Visibility.assign(plots, 0);
     FreeIndex();

@@ -48,6 +48,7 @@ struct ClutterMap
     {
         system.Shutdown();
         grid.Shutdown();
+        models.Shutdown();
     }
 
     static const FoliageSet* Find(const void* user, uint32_t id)
