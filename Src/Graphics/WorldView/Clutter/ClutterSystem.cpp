@@ -396,11 +396,16 @@ void ClutterSystem::Update(float frameTime)
         SweepRemoved();
     MarkChangedPlots();
     StartBlockerJobs();
+    // One entry into the scheduler for the whole list: added one by one, the first jobs ran
+    // on this thread before the workers woke.
+    m_Spawn.clear();
     for (ClutterPatchJob* job : m_UpdateJobs)
     {
         job->frameTime = frameTime;
-        Platform::JobManager::AddJob(job, &m_JobSet, kUpdateJob);
+        m_Spawn.push_back(job);
     }
+    if (!m_Spawn.empty())
+        Platform::JobManager::AddJobs(m_Spawn.data(), static_cast<int32_t>(m_Spawn.size()), &m_JobSet, kUpdateJob);
     Platform::JobManager::Wait(&m_JobSet);
     size_t kept = 0;
     for (ClutterPatchJob* job : m_UpdateJobs)

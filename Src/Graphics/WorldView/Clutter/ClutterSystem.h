@@ -179,6 +179,7 @@ private:
 
     Platform::JobSet m_JobSet;
     std::vector<ClutterPatchJob*> m_UpdateJobs;
+    std::vector<Platform::Job*> m_Spawn;
     std::vector<std::unique_ptr<ClutterPatchJob>> m_JobPool;
     std::vector<ClutterPatchJob*> m_FreeJobs;
     std::vector<std::unique_ptr<ClutterPatchJob>> m_BlockerJobs;
