@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -158,11 +159,17 @@ void CountPoints(void* user, uint32_t count, const float* xs, const float*)
     *static_cast<uint32_t*>(user) += count;
 }
 
-void BM_ClutterPointTilingOnePatch(benchmark::State& state)
+// The rectangle and density the patch's blue noise is drawn with.
+struct PatchTiling
 {
-    const Forest& forest = TheForest();
-    const ClutterGeneratorContext context = forest.Patch(40, 25);
-    const ZhqVector2 centre = WorldGrid::GetPlotCentre(forest.grid, 40, 25);
+    ZhqRect rect;
+    float density;
+};
+
+PatchTiling TilingOf(const Forest& forest, int32_t x, int32_t y)
+{
+    const ClutterGeneratorContext context = forest.Patch(x, y);
+    const ZhqVector2 centre = WorldGrid::GetPlotCentre(forest.grid, x, y);
     ZhqVector2 corners[6];
     HexMath::GetCornerOffsets(forest.grid.hexToWorld, corners);
     float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
@@ -177,15 +184,60 @@ void BM_ClutterPointTilingOnePatch(benchmark::State& state)
     const float extent = std::fmax(g.worldMax.x - g.worldMin.x, g.worldMax.y - g.worldMin.y);
     const ZhqRect rect = {{(std::floor(minX) - g.worldMin.x) / extent, (std::floor(minY) - g.worldMin.y) / extent},
                           {(std::ceil(maxX) - g.worldMin.x) / extent, (std::ceil(maxY) - g.worldMin.y) / extent}};
-    const float density = static_cast<float>(forest.set.groups[1].totalCount) * context.mapSpan2;
+    return {rect, static_cast<float>(forest.set.groups[1].totalCount) * context.mapSpan2};
+}
+
+void BM_ClutterPointTilingOnePatch(benchmark::State& state)
+{
+    const PatchTiling tiling = TilingOf(TheForest(), 40, 25);
     uint32_t points = 0;
     for (auto _ : state)
     {
         points = 0;
-        Math::PointTiling(&CountPoints, &points, density, rect);
+        Math::PointTiling(&CountPoints, &points, tiling.density, tiling.rect);
         benchmark::DoNotOptimize(points);
     }
     state.counters["points"] = points;
 }
 BENCHMARK(BM_ClutterPointTilingOnePatch)->Unit(benchmark::kMicrosecond);
+
+// Both in turn over 100 plots, so a busy machine slows them alike: the cost of generation
+// over the cost of its point tiling ("ratio"). The single-patch pair above runs each hot.
+void BM_ClutterPatchOverPointTiling(benchmark::State& state)
+{
+    const Forest& forest = TheForest();
+    std::vector<ClutterGeneratorContext> contexts;
+    std::vector<PatchTiling> tilings;
+    for (int32_t i = 0; i < 100; ++i)
+    {
+        contexts.push_back(forest.Patch(i % kWidth, (i * 7) % kHeight));
+        tilings.push_back(TilingOf(forest, i % kWidth, (i * 7) % kHeight));
+    }
+    auto run = std::make_unique<ClutterGeneratorRun>();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration generation{}, tiling{};
+    for (auto _ : state)
+        for (size_t i = 0; i < contexts.size(); ++i)
+        {
+            // Whichever runs first finds the tiling's tables cold: the order alternates.
+            uint32_t points = 0;
+            const bool generateFirst = (i & 1) == 0;
+            const Clock::time_point t0 = Clock::now();
+            if (generateFirst)
+                ClutterGenerator::Generate(contexts[i], *run);
+            else
+                Math::PointTiling(&CountPoints, &points, tilings[i].density, tilings[i].rect);
+            const Clock::time_point t1 = Clock::now();
+            if (generateFirst)
+                Math::PointTiling(&CountPoints, &points, tilings[i].density, tilings[i].rect);
+            else
+                ClutterGenerator::Generate(contexts[i], *run);
+            const Clock::time_point t2 = Clock::now();
+            benchmark::DoNotOptimize(points);
+            generation += generateFirst ? t1 - t0 : t2 - t1;
+            tiling += generateFirst ? t2 - t1 : t1 - t0;
+        }
+    state.counters["ratio"] = static_cast<double>(generation.count()) / static_cast<double>(tiling.count());
+}
+BENCHMARK(BM_ClutterPatchOverPointTiling)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -57,7 +57,7 @@ struct HeightReader
 
     float At(float x, float y) const
     {
-        if (wrap && width > 0.0f && std::isfinite(x))
+        if (wrap && width > 0.0f && std::isfinite(x) && !(x >= minX && x < minX + width))
         {
             x = std::fmod(x - minX, width);
             if (x < 0.0f)
@@ -81,30 +81,51 @@ struct PlotSampler
 
 // Edge thinning: the candidate survives with probability g, which falls from 1 in the plot's
 // inner half toward edges whose neighbour does not continue the clutter.
-float KeepChance(const ClutterGeneratorContext& context, const ZhqVector3& d)
+float KeepChance(float weight, float inverse)
 {
-    float w = ClutterGenerator::HexKernel(d.x, d.y, d.z);
-    const uint8_t mask = context.shape.plot.edgeMask;
-    if (mask != 0)
-    {
-        // Only the three neighbours nearest the point have a kernel there: of each opposite
-        // pair of directions the one the offset leans toward.
-        for (int k = 0; k < 3; ++k)
-        {
-            const float lean = d.x * kDirections[k][0] + d.y * kDirections[k][1] + d.z * kDirections[k][2];
-            const int nearest = lean >= 0.0f ? k : k + 3;
-            if (mask & (1u << nearest))
-                w += ClutterGenerator::HexKernel(d.x - kDirections[nearest][0], d.y - kDirections[nearest][1],
-                                                 d.z - kDirections[nearest][2]);
-        }
-    }
-    const float ramp = std::max((w - 0.5f) * 2.0f, 0.0f);
-    const float inverse = context.set->inverseEdgeFalloff;
+    const float ramp = std::max((weight - 0.5f) * 2.0f, 0.0f);
     // 0 x infinity (no falloff band) and falloffs that are not numbers thin nothing.
     if (ramp == 0.0f && std::isinf(inverse))
         return 1.0f;
     const float g = ramp * inverse;
     return std::isnan(g) ? 1.0f : std::min(g, 1.0f);
+}
+
+float KeepChance(const ClutterGeneratorContext& context, const ZhqVector3& d)
+{
+    const float inverse = context.set->inverseEdgeFalloff;
+    // Without a falloff band every weight gives 1.
+    if (std::isinf(inverse) && inverse > 0.0f)
+        return 1.0f;
+    float w = ClutterGenerator::HexKernel(d.x, d.y, d.z);
+    const uint8_t mask = context.shape.plot.edgeMask;
+    // Only the three neighbours nearest the point have a kernel there: of each opposite pair
+    // of directions the one the offset leans toward.
+    for (int k = 0; k < 3 && mask != 0; ++k)
+    {
+        const float lean = d.x * kDirections[k][0] + d.y * kDirections[k][1] + d.z * kDirections[k][2];
+        const int nearest = lean >= 0.0f ? k : k + 3;
+        if (mask & (1u << nearest))
+            w += ClutterGenerator::HexKernel(d.x - kDirections[nearest][0], d.y - kDirections[nearest][1],
+                                             d.z - kDirections[nearest][2]);
+    }
+    return KeepChance(w, inverse);
+}
+
+// Whether a point rounds to the plot's hex. The hex is the set of points nearer its centre
+// than any neighbour's, |dq - dr|, |dr - ds| and |ds - dq| all at most 1: points clearly inside
+// or outside are decided from that, those near the border by the rounding itself.
+bool InPlot(const ZhqVector4& cube, const ZhqVector3& d, const ZhqVector3& centre)
+{
+    constexpr float kBorder = 1e-3f;
+    const float reach = std::max({std::fabs(d.x - d.y), std::fabs(d.y - d.z), std::fabs(d.z - d.x)});
+    if (reach < 1.0f - kBorder)
+        return true;
+    if (!(reach <= 1.0f + kBorder))
+        return false;
+    ZhqVector4 hex = {cube.x, cube.y, cube.z, 1.0f};
+    HexMath::RoundCubeCoords(&hex, &hex, 1);
+    return hex.x == centre.x && hex.y == centre.y;
 }
 
 void OnPlotPoints(void* user, uint32_t count, const float* us, const float* vs)
@@ -115,12 +136,12 @@ void OnPlotPoints(void* user, uint32_t count, const float* us, const float* vs)
     {
         const float x = us[i] * s.extent + geometry.worldMin.x;
         const float y = vs[i] * s.extent + geometry.worldMin.y;
+        if (s.run.candidateCount >= kClutterMaxCandidates)
+            return;
         const ZhqVector4 cube = ZhqMatrixRow::Transform4(ZhqVector4{x, y, 0.0f, 1.0f}, geometry.worldToHex);
-        ZhqVector4 hex = {cube.x, cube.y, cube.z, 1.0f};
-        HexMath::RoundCubeCoords(&hex, &hex, 1);
-        if (hex.x != s.centre.x || hex.y != s.centre.y || s.run.candidateCount >= kClutterMaxCandidates)
-            continue;
         const ZhqVector3 d = {cube.x - s.centre.x, cube.y - s.centre.y, cube.z - s.centre.z};
+        if (!InPlot(cube, d, s.centre))
+            continue;
         const float keep = KeepChance(s.context, d);
         const uint32_t c = s.run.candidateCount++;
         s.run.xs[c] = x;
@@ -454,19 +475,23 @@ void Generate(const ClutterGeneratorContext& context, ClutterGeneratorRun& run)
     if (anyExclusive)
     {
         float radius[kClutterMaxCandidates];
+        uint8_t exclusive[kClutterMaxCandidates];
         for (uint32_t c = 0; c < m; ++c)
+        {
             radius[c] = group.plants[run.plants[c]].radius * run.scales[c];
+            exclusive[c] = group.plants[run.plants[c]].AllowsOverlap() ? 0 : 1;
+        }
         for (uint32_t j = 0; j < m; ++j)
         {
             if (run.rejected[j])
                 continue;
-            const bool exclusiveJ = !group.plants[run.plants[j]].AllowsOverlap();
             for (uint32_t k = j + 1; k < m; ++k)
             {
-                if (run.rejected[k] || (!exclusiveJ && group.plants[run.plants[k]].AllowsOverlap()))
+                if (run.rejected[k] || !(exclusive[j] | exclusive[k]))
                     continue;
                 const float dx = run.xs[k] - run.xs[j], dy = run.ys[k] - run.ys[j];
-                if (std::sqrt(dx * dx + dy * dy) < radius[j] + radius[k])
+                const float reach = radius[j] + radius[k];
+                if (reach > 0.0f && dx * dx + dy * dy < reach * reach)
                     run.rejected[k] = 1;
             }
         }
@@ -489,7 +514,8 @@ void Generate(const ClutterGeneratorContext& context, ClutterGeneratorRun& run)
     }
 
     // ---- The centre model takes the survivor nearest the plot centre.
-    if (context.mode == ClutterMode::Plot && group.centerIndex < group.plantCount && context.geometry != nullptr)
+    if (context.mode == ClutterMode::Plot && group.centerIndex < std::min<uint32_t>(group.plantCount, kFoliageMaxPlants) &&
+        context.geometry != nullptr)
     {
         const float q = context.shape.plot.q, r = context.shape.plot.r;
         const ZhqVector2 centre = CubeToWorld(*context.geometry, q, r, -q - r);
@@ -543,8 +569,9 @@ void Generate(const ClutterGeneratorContext& context, ClutterGeneratorRun& run)
         }
         for (int k = 0; k < 3; ++k)
         {
-            instance.cosine[k] = std::cos(angles[k]);
-            instance.sine[k] = std::sin(angles[k]);
+            // Angles left at 0 need no trigonometry.
+            instance.cosine[k] = angles[k] == 0.0f ? 1.0f : std::cos(angles[k]);
+            instance.sine[k] = angles[k] == 0.0f ? 0.0f : std::sin(angles[k]);
         }
         run.visibility[out] = run.fog[c] == 2 ? kClutterVisible : run.fog[c] == 1 ? kClutterRevealed : 0;
         run.plants[out] = run.plants[c];

@@ -143,7 +143,6 @@ struct ClutterGeneratorRun
     uint8_t fog[kClutterMaxCandidates];
     uint8_t rejected[kClutterMaxCandidates];
     uint8_t hasHeight[kClutterMaxCandidates];
-    uint16_t order[kClutterMaxCandidates];
 };
 
 namespace ClutterGenerator

@@ -633,6 +633,13 @@ TEST(ClutterGenerator, HostileInputStaysBounded)
         {"huge density", [](FoliageSet& s, ClutterGeneratorContext&) { s.density = 1e9f; }, -1},
         {"huge map span", [](FoliageSet&, ClutterGeneratorContext& c) { c.mapSpan2 = 1e30f; }, -1},
         {"zero counts", [](FoliageSet& s, ClutterGeneratorContext&) { s.groups[1].totalCount = 0; }, 0},
+        {"a group claiming 40 plants",
+         [](FoliageSet& s, ClutterGeneratorContext&)
+         {
+             s.groups[1].plantCount = 40;
+             s.groups[1].centerIndex = 35;
+         },
+         -1},
         {"scale 0", [](FoliageSet& s, ClutterGeneratorContext&) { s.groups[1].plants[0].scale = 0.0f; }, -1},
         {"scale not a number",
          [](FoliageSet& s, ClutterGeneratorContext&)
