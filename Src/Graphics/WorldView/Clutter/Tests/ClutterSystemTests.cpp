@@ -1,6 +1,8 @@
 // The clutter system's plot layers: blocking, suppression, edge masks, visibility fades and
 // which patches each change schedules.
 #include "App/Engine/PlotMask.h"
+#include "App/Engine/TerrainFeaturelineDatabase.h"
+#include "Graphics/WorldView/SplineClutter.h"
 #include "Graphics/WorldView/Clutter/Tests/ClutterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -312,4 +314,57 @@ TEST(ClutterSystem, ChangedTerrainPlotsRegenerateThePatchesEnteredThere)
     EXPECT_EQ(visits, 0) << "the jobs ran within the update";
     EXPECT_FALSE(map.Patch(1, 1, 0)->Has(kClutterPatchDirty));
     EXPECT_FALSE(map.Patch(4, 2, 0)->Has(kClutterPatchDirty));
+}
+
+// The terrain's clutter lines become point-set patches: kind 4 rows of x, y seeded by the
+// line's index, kind 3 rows of x, y, height, heading seeded by the index's Wang hash; a
+// ridge and a line whose value names no set make none.
+TEST(ClutterSystem, FeatureLinesBecomePointSetPatches)
+{
+    ClutterMap map(8, 6, false);
+    map.AddSet("Cliff").id = 22;
+    map.AddSet("Reeds").id = 33;
+    Engine::TerrainFeaturelineDatabase lines;
+    ASSERT_TRUE(lines.Initialize(4096));
+    const WorldGrid& grid = map.system.GetGrid();
+    auto addLine = [&](uint8_t kind, int32_t value, std::initializer_list<std::pair<int32_t, int32_t>> plots) {
+        lines.BeginLine(kind, value);
+        for (const auto& [x, y] : plots)
+        {
+            const ZhqVector2 centre = WorldGrid::GetPlotCentre(grid, x, y);
+            const float point[5] = {centre.x, centre.y, 7.5f, 1.25f, 0.0f};
+            lines.AddPoint(point, Engine::TerrainFeaturelineDatabase::FloatsPerPoint(kind));
+        }
+    };
+    addLine(0, 22, {{1, 1}, {2, 1}});
+    addLine(4, 22, {{1, 2}, {3, 2}});
+    addLine(3, 33, {{5, 4}});
+    addLine(4, 99, {{6, 1}});
+    const Engine::SplineSet splines(&lines);
+    EXPECT_EQ(WorldViewInternal::AddSplineClutter(splines, grid, map.system), 3);
+    ASSERT_EQ(map.system.GetLiveCount(), 2u);
+
+    std::vector<const ClutterPatch*> patches;
+    map.system.ForEachPatch([&](const ClutterPatch& patch) { patches.push_back(&patch); });
+    const ClutterPatch& cliff = *patches[0];
+    EXPECT_EQ(cliff.mode, ClutterMode::Points);
+    EXPECT_EQ(cliff.setId, 22u);
+    EXPECT_EQ(cliff.seed, 1u);
+    EXPECT_EQ(cliff.shape.points.stride, 2u);
+    EXPECT_EQ(cliff.shape.points.count, 2u);
+    EXPECT_EQ(cliff.shape.points.heightColumn, kClutterNoColumn);
+    EXPECT_EQ(cliff.shape.points.rotationColumn, kClutterNoColumn);
+    EXPECT_EQ(cliff.plotX, 1);
+    EXPECT_EQ(cliff.plotY, 2);
+    ClutterPatch* found[8];
+    EXPECT_GE(map.system.GetPatchesAt(2, 2, found, 8), 1u) << "entered at the plots the line crosses";
+    const ClutterPatch& reeds = *patches[1];
+    EXPECT_EQ(reeds.setId, 33u);
+    EXPECT_EQ(reeds.seed, 3329832309u);
+    EXPECT_EQ(reeds.shape.points.stride, 4u);
+    EXPECT_EQ(reeds.shape.points.heightColumn, 2);
+    EXPECT_EQ(reeds.shape.points.rotationColumn, 3);
+    EXPECT_FLOAT_EQ(reeds.shape.points.rows[2], 7.5f);
+    EXPECT_EQ(reeds.plotX, 5);
+    EXPECT_EQ(reeds.plotY, 4);
 }
