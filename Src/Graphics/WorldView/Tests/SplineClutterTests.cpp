@@ -169,4 +169,23 @@ TEST_F(SplineClutterCreation, CreationHandsTheDecalAndClutterRunsToTheClutter)
     EXPECT_EQ(State().terrain.GetFeatureLines().GetRecordCount(), 0) << "the lines go with the terrain";
 }
 
+// The clutter's decal store joins the terrain's list while the world exists, so the decals
+// the patch jobs place reach the terrain cells; the update applies them.
+TEST_F(SplineClutterCreation, TheClutterDecalStoreLivesWithTheWorld)
+{
+    Load();
+    ASSERT_TRUE(WorldView_Create(MakeCreateInfo(8, 6)));
+    const TerrainDecalStoreList& stores = State().terrain.GetDecalStores();
+    const TerrainDecalStore* clutter = &State().clutter.GetDecals().GetStore();
+    const auto listed = [&] {
+        return std::count(stores.GetStores(), stores.GetStores() + stores.GetCount(), clutter);
+    };
+    EXPECT_EQ(listed(), 1);
+    EXPECT_EQ(State().clutterPlots.GetWidth(), 8);
+    EXPECT_EQ(State().clutterPlots.GetHeight(), 6);
+    WorldView_Shutdown();
+    EXPECT_EQ(listed(), 0);
+    EXPECT_FALSE(State().clutterPlots.IsInitialized());
+}
+
 } // namespace SplineClutterTests
