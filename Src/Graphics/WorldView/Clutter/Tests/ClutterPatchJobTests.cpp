@@ -1,6 +1,7 @@
 // The patch jobs' output: which instances reach the model vis, the fog-of-war meshes and the
 // decals, the fades between them, and the same clutter on one thread and on eight.
 #include "Graphics/WorldView/Clutter/Tests/ClutterTestSupport.h"
+#include "Graphics/WorldView/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/WorldViewNames.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Types/Math/TinyMT.h"
@@ -424,4 +425,45 @@ TEST(ClutterPatchJob, HostileSetsAndReloads)
         });
         EXPECT_EQ(map.system.GetLiveCount(), 6u);
     }
+}
+
+// A blocker added over one plot regenerates, in a blocker job, only the patches whose last
+// candidates it meets; the next frames leave them alone.
+TEST(ClutterPatchJob, NewBlockersRegenerateThePatchesUnderThem)
+{
+    ClutterMap map(6, 4, false);
+    const WorldGrid& grid = map.system.GetGrid();
+    BlockerDatabase blockers;
+    blockers.Init({{grid.boundsMin.x, grid.boundsMin.y, grid.boundsMax.x, grid.boundsMax.y}, 64});
+    map.services.blockers = &blockers;
+    WithFakeModels(map);
+    FoliageSet& forest = AddForest(map);
+    forest.flags |= kFoliageClipBuildings;
+    map.grid.AddClutter(1, 1, forest.id, 0, true);
+    map.grid.AddClutter(4, 2, forest.id, 0, true);
+    blockers.Update();
+    map.Frame(0.0f);
+    ClutterPatch& under = *map.Patch(1, 1, 0);
+    ClutterPatch& away = *map.Patch(4, 2, 0);
+    ASSERT_GT(under.instanceCount, 0u);
+    const void* awayVis = away.modelVis;
+
+    // A building's square over all of plot (1, 1).
+    const ZhqVector2 centre = WorldGrid::GetPlotCentre(grid, 1, 1);
+    const ZhqVector2 corners[4] = {
+        {centre.x - 80.0f, centre.y - 80.0f}, {centre.x + 80.0f, centre.y - 80.0f},
+        {centre.x + 80.0f, centre.y + 80.0f}, {centre.x - 80.0f, centre.y + 80.0f}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_NE(blockers.AddTriangleBlocker(corners, 4, indices, 2, 1u << 2, nullptr), nullptr);
+    blockers.Update();
+    map.Frame(0.0f);
+    EXPECT_EQ(under.instanceCount, 0u) << "every candidate is under the building";
+    EXPECT_EQ(under.modelVis, nullptr);
+    EXPECT_EQ(away.modelVis, awayVis) << "a patch the change does not meet keeps its visuals";
+    EXPECT_FALSE(under.Has(kClutterPatchPending));
+
+    map.grid.SetSuppressed(4, 2, 0, true); // any later change still schedules as before
+    map.Frame(0.0f);
+    EXPECT_EQ(away.modelVis, nullptr);
+    blockers.Shutdown();
 }
