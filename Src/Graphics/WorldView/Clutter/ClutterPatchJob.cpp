@@ -202,8 +202,12 @@ void RunClutterPatchJob(ClutterSystem& system, ClutterPatch& patch, float frameT
     patch.modelVis = patch.fowVis = nullptr;
     patch.decals = nullptr;
     patch.Set(kClutterPatchDirty, false);
-    // A patch whose set left the art is not generated until it finds one again.
+    // A patch whose set left the art is not generated until it finds one again. The set is
+    // looked up by id: a pointer kept from before a reload of the art would be stale.
     if (!patch.Has(kClutterPatchEnabled) || patch.Has(kClutterPatchRemoved) || !patch.set)
+        return;
+    const FoliageSet* own = system.FindSet(patch.setId);
+    if (!own)
         return;
 
     // 7: generation.
@@ -211,7 +215,7 @@ void RunClutterPatchJob(ClutterSystem& system, ClutterPatch& patch, float frameT
     context.geometry = &system.GetGeometry();
     context.mapSpan2 = system.GetMapSpan2();
     context.detail = system.GetDetail();
-    context.set = FoliageSetForDetail(patch.set, context.detail);
+    context.set = FoliageSetForDetail(own, context.detail);
     context.mode = patch.mode;
     context.shape = patch.shape;
     context.seed = patch.seed;
