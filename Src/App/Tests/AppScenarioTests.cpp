@@ -31,6 +31,8 @@
 #include "Graphics/StrategicView/StrategicView.h"
 #include "Graphics/WorldView/TerrainAssetManager.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/WorldViewState.h"
+#include "GameCore/Sample/SampleStats.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Netlace/FNetMessage.h"
 #include "Netlace/FNetMessageFactory.h"
@@ -1891,10 +1893,12 @@ TEST(AppScenario, GameViewScriptBenchmarkWritesItsFrameTimes)
 TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
 {
     const std::string script = "/tmp/aurevant6-console-" + std::to_string(getpid()) + ".script";
-    std::ofstream(script, std::ios::binary) << "help\ntod set 7.5\ntoggle ssoverlay\n";
+    std::ofstream(script, std::ios::binary) << "help\ntod set 7.5\ntoggle ssoverlay\nclutter log\n";
     SCENARIO({
         static LoadResults results;
         static std::vector<std::string> printed;
+        static int32_t clutterPlots[2] = {0, 0};
+        static uint32_t clutterPatches = ~0u;
         static float timeOfDay = -1.0f;
         static bool screenSpaceOverlay = false;
         const int code = RunApplication(
@@ -1917,6 +1921,9 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
                     if (Current(app) != "game" || ++gameFrames < 5)
                         return false;
                     timeOfDay = WorldView_GetAmbientTimeOfDay();
+                    clutterPlots[0] = WorldViewInternal::GetWorldViewState().clutterPlots.GetWidth();
+                    clutterPlots[1] = WorldViewInternal::GetWorldViewState().clutterPlots.GetHeight();
+                    clutterPatches = WorldViewInternal::GetWorldViewState().clutter.GetLiveCount();
                     screenSpaceOverlay = app.GetRenderSettings() && app.GetRenderSettings()->screenSpaceOverlayEnabled;
                     Events::Unsubscribe<UIEvent::DebugConsoleOutput>(listener);
                     Events::Queue<LocalMachineEvent::ExitToMainMenu>();
@@ -1930,6 +1937,14 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
                 }
             });
         Check(timeOfDay == 7.5f, "the time of day is " + std::to_string(timeOfDay));
+        // The clutter covers the sample map; no foliage art ships, so no patch is made, and
+        // "clutter log" writes its (empty) table.
+        Check(clutterPlots[0] == GameCoreSample::kMapWidth && clutterPlots[1] == GameCoreSample::kMapHeight,
+              "clutter plots " + std::to_string(clutterPlots[0]) + " x " + std::to_string(clutterPlots[1]));
+        Check(clutterPatches == 0, "clutter patches: " + std::to_string(clutterPatches));
+        std::ifstream clutterLog(Product() / "Logs" / "Clutter.log");
+        const std::string clutterText((std::istreambuf_iterator<char>(clutterLog)), std::istreambuf_iterator<char>());
+        Check(clutterText.find("Logging clutter instance data...") != std::string::npos, "no Clutter.log");
         Check(screenSpaceOverlay, "the application's screen-space overlay flag stayed off");
         const auto has = [](const char* line) { return std::find(printed.begin(), printed.end(), line) != printed.end(); };
         Check(has("WorldView CONSOLE COMMANDS"), "the world view's help was not printed");

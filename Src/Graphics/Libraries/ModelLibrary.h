@@ -61,6 +61,8 @@ public:
 
     // The number of fog-of-war draw records of the entry; 0 without draw data.
     static uint32_t GetFOWDrawCount(const ModelEntry& entry);
+    // The number of models of the entry (0 when empty).
+    static uint32_t GetModelCount(const ModelEntry& entry) { return entry.m_nModelCount; }
 
     ModelMaterialBinder& GetBinder() { return m_Binder; }
     ModelRendererAdapter& GetAdapter() { return m_Adapter; }

@@ -65,7 +65,7 @@ void ModelVisSystem::Shutdown()
 {
     m_Instances.clear();
     m_Queues.Release();
-    m_Vises.clear();
+    FreeOwnedVises();
     if (m_pStream)
         CommandStream::Destroy(m_pStream);
     m_pStream = nullptr;
@@ -120,6 +120,10 @@ void ModelVisSystem::Load(const char* traceName, VisualEffectSystem* effects)
 void ModelVisSystem::Release(uint32_t worker)
 {
     m_Instances.clear();
+    // Messages still queued name the records about to be freed.
+    for (uint32_t slot = 0; slot < m_Queues.GetCount(); ++slot)
+        m_Queues.Slot(slot).Reset();
+    FreeOwnedVises();
     if (m_szTraceName)
         Platform::StandInTrace::Record(m_szTraceName, "Release");
     (void)worker;

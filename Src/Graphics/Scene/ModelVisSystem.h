@@ -5,8 +5,10 @@
 // build starts. The effects bound to the set record theirs there too. Nothing is drawn.
 // Its vis records change only through the per-worker message queues, applied once a frame.
 #include "Graphics/VisManager/VisMessageQueue.h"
+#include "Platform/SpinLock.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -15,6 +17,38 @@ namespace Graphics
 class CommandStream;
 class VisualEffectContext;
 class VisualEffectSystem;
+
+// Every model vis record starts with this header; the init callback of CreateVis fills the rest.
+struct ModelVisHeader
+{
+    class ModelVisSystem* owner;
+    uint32_t visClass;
+    uint32_t size;
+};
+
+// One instance of a vis: the model's 16-byte reference, the instance id and a tag.
+struct ModelInstanceRecord
+{
+    uint8_t model[16];
+    uint32_t id;
+    uint32_t tag;
+    uint8_t reserved[8];
+};
+static_assert(sizeof(ModelInstanceRecord) == 32);
+
+// What the stand-in keeps of a vis from the messages it applied (read by tests).
+struct AppliedModelVis
+{
+    struct Parameter
+    {
+        uint32_t id;
+        uint8_t value[32];
+    };
+    std::vector<ModelInstanceRecord> instances;
+    std::vector<Parameter> parameters;
+    float scalar = 1.0f;
+    VisSourceLocation source; // of the last message applied
+};
 
 // Eight capacities of a set; the defaults are the world view's.
 struct ModelVisConfig
@@ -58,10 +92,30 @@ public:
     // The queue of a worker slot (one per job-manager thread, made by Initialize or Load).
     VisMessageQueue& GetQueue(uint32_t worker) { return m_Queues.ForWorker(worker); }
     // Vis records messages may reach; a message to any other target is logged and skipped.
-    void RegisterVis(const void* vis) { m_Vises.insert(vis); }
+    void RegisterVis(const void* vis)
+    {
+        Platform::SpinLockGuard guard(m_VisLock.lock);
+        m_Vises.insert(vis);
+    }
     void ForgetVis(const void* vis) { m_Vises.erase(vis); }
     bool HasVis(const void* vis) const { return m_Vises.count(vis) != 0; }
 
+    // Vis records (any thread): allocated 16-aligned with room for the header, initialised by
+    // init (worker, vis, null) at once and known to the applier from then on. The changes
+    // are messages on the worker's queue, applied by UpdateVises in order; a destroyed vis
+    // is freed there.
+    void* CreateVis(uint32_t recordSize, VisApply3 init, uint32_t worker);
+    ModelInstanceRecord* AddInstances(void* vis, uint32_t count, uint32_t worker, const VisSourceLocation& source);
+    // value is at most 32 bytes.
+    void SetMaterialParameter(void* vis, uint32_t parameterId, const void* value, uint32_t size, uint32_t worker,
+                              const VisSourceLocation& source);
+    void SetInstanceValueByTag(uint32_t worker, void* vis, uint32_t tag, uint32_t value,
+                               const VisSourceLocation& source);
+    void SetInstanceScalar(uint32_t worker, void* vis, float value, const VisSourceLocation& source);
+    void DestroyVis(void* vis, uint32_t worker, const VisSourceLocation& source);
+    // Null for a vis that is gone or got no message yet.
+    const AppliedModelVis* FindApplied(const void* vis) const;
+    size_t GetVisCount() const { return m_Vises.size(); }
     // Applies the frame's queued vis messages; the start of its build.
     void UpdateVises();
     uint32_t GetAppliedMessages() const { return m_uAppliedMessages; }
@@ -81,6 +135,18 @@ private:
     std::vector<uint64_t> m_Instances;
     VisMessageQueues m_Queues;
     std::unordered_set<const void*> m_Vises;
+    std::unordered_map<const void*, AppliedModelVis> m_Applied;
+    std::unordered_set<void*> m_Owned; // records CreateVis allocated
+    // Copies and moves of the set take no lock state with them.
+    struct VisLock
+    {
+        Platform::SpinLock lock;
+        VisLock() = default;
+        VisLock(const VisLock&) {}
+        VisLock& operator=(const VisLock&) { return *this; }
+    } m_VisLock;
+    void FreeOwnedVises();
+    friend struct ModelVisApply;
     uint32_t m_uAppliedMessages = 0;
     uint32_t m_uVisUpdates = 0;
     double m_dRenderTime = 0.0;

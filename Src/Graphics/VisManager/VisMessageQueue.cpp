@@ -44,8 +44,12 @@ void* VisMessageQueue::Allocate(const VisCallbacks& callbacks, void* target, uin
 {
     m_Chunks.m_nOffset = (m_Chunks.m_nOffset + 15) & ~uint64_t(15);
     const uint64_t need = VisMessageBytes(size);
-    if (m_Chunks.m_nOffset + need > m_Chunks.m_nCapacity && !m_Chunks.Reserve(need))
-        return nullptr;
+    if (m_Chunks.m_nOffset + need > m_Chunks.m_nCapacity)
+    {
+        if (!m_Chunks.Reserve(need))
+            return nullptr;
+        m_ChunkOrder.push_back(m_Chunks.m_pUsed);
+    }
     char* bytes = reinterpret_cast<char*>(m_Chunks.m_pUsed) + m_Chunks.m_nOffset;
     m_Chunks.m_nOffset += need;
 
@@ -71,16 +75,28 @@ void* VisMessageQueue::Allocate(const VisCallbacks& callbacks, void* target, uin
 bool VisMessageQueue::Holds(const void* p, uint64_t bytes) const
 {
     const auto at = reinterpret_cast<uintptr_t>(p);
-    bool current = true;
-    for (const Types::ChunkAllocator::Chunk* chunk = m_Chunks.m_pUsed; chunk; chunk = chunk->m_pNext)
-    {
+    const auto inside = [&](const Types::ChunkAllocator::Chunk* chunk) {
         const auto begin = reinterpret_cast<uintptr_t>(chunk) + Types::ChunkAllocator::kHeaderBytes;
         // Past the current chunk's used offset lies nothing handed out.
-        const auto end = reinterpret_cast<uintptr_t>(chunk) + (current ? m_Chunks.m_nOffset : chunk->m_nSize);
-        current = false;
-        if (at >= begin && at <= end && bytes <= end - at)
+        const auto end =
+            reinterpret_cast<uintptr_t>(chunk) + (chunk == m_Chunks.m_pUsed ? m_Chunks.m_nOffset : chunk->m_nSize);
+        return at >= begin && at <= end && bytes <= end - at;
+    };
+    // The applier asks in append order, so a message lies in the chunk of the one before or
+    // in the next: walking every chunk for each message made a frame's apply quadratic.
+    const size_t count = m_ChunkOrder.size();
+    for (size_t step = 0; step < 2 && m_uLastChunk + step < count; ++step)
+        if (inside(m_ChunkOrder[m_uLastChunk + step]))
+        {
+            m_uLastChunk += step;
             return true;
-    }
+        }
+    for (size_t i = 0; i < count; ++i)
+        if (inside(m_ChunkOrder[i]))
+        {
+            m_uLastChunk = i;
+            return true;
+        }
     return false;
 }
 
@@ -89,6 +105,8 @@ void VisMessageQueue::Reset()
     m_Head.next = nullptr;
     m_Head.nextSize = 0;
     m_pTail = &m_Head;
+    m_ChunkOrder.clear();
+    m_uLastChunk = 0;
     m_Chunks.Reset();
 }
 
@@ -97,6 +115,9 @@ void VisMessageQueue::Release()
     m_Head.next = nullptr;
     m_Head.nextSize = 0;
     m_pTail = &m_Head;
+    m_ChunkOrder.clear();
+    m_ChunkOrder.shrink_to_fit();
+    m_uLastChunk = 0;
     m_Chunks.Release();
 }
 

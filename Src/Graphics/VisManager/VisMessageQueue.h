@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Graphics
 {
@@ -112,6 +113,9 @@ private:
     Types::ChunkAllocator m_Chunks;
     VisMessage m_Head;
     VisMessage* m_pTail;
+    // The chunks messages were bumped from, in order, and where Holds last found one.
+    std::vector<const Types::ChunkAllocator::Chunk*> m_ChunkOrder;
+    mutable size_t m_uLastChunk = 0;
 };
 
 // One queue per job-manager thread, indexed by the worker index; slot 0 belongs to the

@@ -68,7 +68,9 @@ struct DecalSet
 class DecalManager
 {
 public:
-    static constexpr uint32_t kWorkers = 16;
+    // One pending list per job-manager thread (at most 32): with fewer, the workers past the
+    // last would share slot 0 with the update thread.
+    static constexpr uint32_t kWorkers = 32;
     static constexpr uint32_t kTag = 0xC1CADA;
     enum State : uint32_t
     {

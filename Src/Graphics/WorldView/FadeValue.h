@@ -18,6 +18,8 @@ struct FadeValue
 
     // A fade of no delay and no length is at its end at once.
     void Start(float startDelay, float length, float start, float end, bool isActive);
+    // At rest at 0, inactive.
+    void Stop() { Start(0.0f, 0.0f, 0.0f, 0.0f, false); }
     // True once the delay and the duration have passed (and for a step that is not a number).
     bool Advance(float dt);
 };

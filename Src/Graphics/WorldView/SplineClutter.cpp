@@ -2,7 +2,7 @@
 
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/Scene/WorldGrid.h"
-#include "Graphics/WorldView/TerrainStandIns.h"
+#include "Graphics/WorldView/Clutter/ClutterSystem.h"
 #include "Platform/NumberConversion.h"
 #include "Types/Math/HexMath.h"
 #include "Types/Math/WangHash.h"
@@ -16,7 +16,9 @@ namespace
 {
 constexpr uint8_t kClutterRunKind = 3;
 constexpr uint8_t kDecalRunKind = 4;
-constexpr int32_t kClutterKindOfLines = 2;
+// Columns of a kind-3 row: x, y, height, heading.
+constexpr uint8_t kHeightColumn = 2;
+constexpr uint8_t kHeadingColumn = 3;
 // Samples along a segment, per plot of its length: close enough that a line of 0.7 plots
 // cannot step over a hex corner it crosses.
 constexpr float kSamplesPerPlot = 8.0f;
@@ -101,12 +103,12 @@ void RasteriseSplinePlots(const WorldGrid& grid, const float* points, int32_t po
     }
 }
 
-int32_t AddSplineClutter(const Engine::SplineSet& splines, const WorldGrid& grid,
-                         WorldViewStandIn::ClutterContext& clutter)
+int32_t AddSplineClutter(const Engine::SplineSet& splines, const WorldGrid& grid, ClutterSystem& clutter)
 {
     const int32_t count = std::min(splines.GetCount(), kMaxClutterSplines);
     int32_t handed = 0;
     std::vector<uint64_t> keys;
+    std::vector<ClutterPlot> plots;
     for (int32_t index = 0; index < count; ++index)
     {
         const uint8_t kind = splines.GetKind(index);
@@ -117,7 +119,21 @@ int32_t AddSplineClutter(const Engine::SplineSet& splines, const WorldGrid& grid
                              splines.GetFloatsPerPoint(index), kSplineClutterWidth, keys);
         const uint32_t seed = kind == kDecalRunKind ? static_cast<uint32_t>(index)
                                                     : Math::Wang32(static_cast<uint32_t>(index));
-        clutter.AddSplineClutter(keys.data(), keys.size(), splines.GetValue(index), kClutterKindOfLines, seed);
+        plots.clear();
+        for (uint64_t key : keys)
+            plots.push_back({static_cast<int32_t>(key & 0xFFFFFFFFu), static_cast<int32_t>(key >> 32)});
+        ClutterPatchShape shape;
+        shape.points.rows = splines.GetPoints(index);
+        shape.points.stride = static_cast<uint32_t>(std::max(0, splines.GetFloatsPerPoint(index)));
+        shape.points.count = static_cast<uint32_t>(std::max(0, splines.GetPointCount(index)));
+        if (kind == kClutterRunKind && shape.points.stride > kHeadingColumn)
+        {
+            shape.points.heightColumn = kHeightColumn;
+            shape.points.rotationColumn = kHeadingColumn;
+        }
+        if (!plots.empty() && shape.points.rows && shape.points.stride >= 2)
+            clutter.CreatePatch(static_cast<uint32_t>(splines.GetValue(index)), ClutterMode::Points, shape, seed,
+                                plots.data(), static_cast<uint32_t>(plots.size()));
         ++handed;
     }
     return handed;

@@ -12,10 +12,7 @@ namespace Engine
 {
 class SplineSet;
 }
-namespace WorldViewStandIn
-{
-class ClutterContext;
-}
+class ClutterSystem;
 
 namespace WorldViewInternal
 {
@@ -32,9 +29,9 @@ constexpr float kSplineClutterWidth = 0.7f;
 void RasteriseSplinePlots(const WorldGrid& grid, const float* points, int32_t pointCount, int32_t floatsPerPoint,
                           float width, std::vector<uint64_t>& keys);
 
-// The world-creation step: kinds 4 and 3 of the first kMaxClutterSplines lines go to the
-// clutter context as kind 2, seeded by the line's index (kind 4) or its Wang hash (kind 3).
-// Returns the number of lines handed over.
-int32_t AddSplineClutter(const Engine::SplineSet& splines, const WorldGrid& grid,
-                         WorldViewStandIn::ClutterContext& clutter);
+// The world-creation step: kinds 4 and 3 of the first kMaxClutterSplines lines become point-set
+// patches of the clutter system over the plots they cross, seeded by the line's index (kind 4)
+// or its Wang hash (kind 3); kind 3 rows carry a height and a heading. The set is the line's
+// value (no patch when no set has it). Returns the number of lines handed over.
+int32_t AddSplineClutter(const Engine::SplineSet& splines, const WorldGrid& grid, ClutterSystem& clutter);
 } // namespace WorldViewInternal

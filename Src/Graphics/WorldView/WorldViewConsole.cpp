@@ -455,7 +455,7 @@ void AmbientOcclusionTweak(const ConsoleLine& line, WorldViewState& state)
 void ClutterCommand(const ConsoleLine& line, WorldViewState& state)
 {
     if (line.Is(1, "log"))
-        state.clutterPlotStates.WriteInstanceLog();
+        state.clutterPlots.LogInstances();
     if (line.Count() >= 3 && line.Is(1, "detail") && (line.Is(2, "low") || line.Is(2, "high")))
         state.clutter.SetDetail(line.Is(2, "high") ? 1 : 0);
 }

@@ -192,7 +192,7 @@ void WorldView_OnDistrictAddedToMap(const GameCoreEvent::DistrictAddedToMap::Dat
         state.landmarks.SetDistrictExtra(city, key, Field<int32_t>(record, kDistrictExtraAt));
         state.landmarks.SetDistrictStyle(city, key, Translate().GetEraLandmarkArtEra(Field<int32_t>(record, kDistrictEraAt)),
                                          Translate().GetAurevantNameHash(Field<int32_t>(record, kDistrictAurevantAt)));
-        state.clutterPlotStates.SetSuppressed(key, 2, 1);
+        state.clutterPlots.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, true);
         bool suppresses = false;
         if (WorldView_GetHost().GetPlotSuppressesDistrictEffect(PlotKeyX(key), PlotKeyY(key), suppresses) && !suppresses)
             WorldView_PlayPlotEventEffect(worker, key, kEffectDistrictCreated);
@@ -232,7 +232,7 @@ void WorldView_OnDistrictRemovedFromMap(const GameCoreEvent::DistrictRemovedFrom
     if (Translate().GetDistrictLandmark(Field<int32_t>(record, kDistrictTypeAt)) != 0)
     {
         state.landmarks.RemoveDistrict(Field<uint64_t>(record, kDistrictCityAt), key);
-        state.clutterPlotStates.SetSuppressed(key, 2, 0);
+        state.clutterPlots.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, false);
     }
     state.routes.SetPlotDistrict(CallerWorkerIndex(), key, 0);
     state.units.SetPlotDistrict(0, key, 0, 0);

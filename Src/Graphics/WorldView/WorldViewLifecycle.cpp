@@ -78,6 +78,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.indirectGridSystem;
     if (std::strcmp(system, "NaturalWonderContext") == 0)
         return &state.naturalWonderArt;
+    if (std::strcmp(system, "ClutterSystem") == 0)
+        return &state.clutter;
     struct StandIn
     {
         std::string system;
@@ -146,6 +148,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name)
         return &TerrainAssetManager::Get();
     if (std::strcmp(name, "Wave") == 0)
         return &state.waveArt;
+    if (std::strcmp(name, "Clutter") == 0)
+        return &state.clutterDefinitions;
     return nullptr;
 }
 
@@ -309,7 +313,16 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.genericObjectArt.Link();
 
     Platform::JobManager::Wait(&state.jobSet);
-    state.clutter.SetDetail(options.clutterDetailLevel);
+    state.clutterDefinitions.RegisterModelLibrary();
+    state.clutter.Init();
+    ClutterServices clutterServices;
+    clutterServices.definitions = &state.clutterDefinitions;
+    clutterServices.models = &state.worldVis;
+    clutterServices.fogMeshes = &state.fowMeshVis;
+    clutterServices.blockers = &state.blockers;
+    clutterServices.changes = &state.plotChangeMask;
+    state.clutter.Load(clutterServices);
+    state.clutter.SetDetail(static_cast<uint8_t>(options.clutterDetailLevel != 0));
 
     Graphics::UnitPreviewSetup preview;
     preview.effectSystem = &state.effects;
@@ -346,7 +359,7 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
     };
     static constexpr Listener kListeners[] = {
         {"Units", "UnitContext"},
-        {"Clutter", "ClutterContext"},
+        {"Clutter", "ClutterSystem"},
         {"Landmarks", "LandmarkSystem"},
         {"Farms", "FarmSystem"},
         {"WonderMovie", "WonderMovieSystem"},
@@ -594,8 +607,8 @@ void WorldView_Shutdown()
     TerrainAssetManager::Get().ReleaseTerrain(state.terrain, worker);
     state.asyncUpdates.Release();
     state.units.Release();
-    state.clutter.Release();
-    state.clutterPlotStates.Release();
+    state.clutter.Shutdown();
+    state.clutterPlots.Shutdown();
     state.landmarks.Release(worker);
     state.farms.Release(worker);
     state.greatWall.Release();
@@ -652,6 +665,7 @@ void WorldView_Unload()
                                   &state.routeArt, &state.dynamicArt, &state.landmarkArt})
         consumer->Release();
     state.farmArt.Record("ReleaseArt");
+    state.clutterDefinitions.UnregisterModelLibrary();
     state.waves.Init();
     state.timeOfDay.Init();
     state.genericObjectArt.Release();

@@ -116,22 +116,24 @@ RouteSystem::RouteRecord RouteOf(const void* record)
 
 void WorldView_SetPlotClutter(uint32_t wanted, uint64_t plotKey, int32_t layer, int32_t flag)
 {
-    ClutterPlotStates& clutter = GetWorldViewState().clutterPlotStates;
-    const uint32_t current = clutter.GetClutter(plotKey, layer);
+    ClutterPlotGrid& clutter = GetWorldViewState().clutterPlots;
+    const int64_t x = PlotKeyX(plotKey), y = PlotKeyY(plotKey);
+    const uint32_t current = clutter.GetClutter(x, y, layer);
     if (current == wanted)
         return;
     if (current != 0)
-        clutter.RemoveClutter(plotKey, layer, current);
+        clutter.RemoveClutter(x, y, layer);
     if (wanted != 0)
-        clutter.AddClutter(plotKey, layer, wanted, flag);
+        clutter.AddClutter(x, y, wanted, layer, flag != 0);
 }
 
 void WorldView_UpdatePlotClutterVisibility(uint64_t plotKey, int32_t visibility, int32_t layer)
 {
-    const ClutterPlotStates& clutter = GetWorldViewState().clutterPlotStates;
-    if (clutter.GetClutter(plotKey, layer) == 0 || visibility == 1)
+    ClutterPlotGrid& clutter = GetWorldViewState().clutterPlots;
+    const int64_t x = PlotKeyX(plotKey), y = PlotKeyY(plotKey);
+    if (clutter.GetClutter(x, y, layer) == 0 || visibility == 1)
         return;
-    clutter.SetClutterState(plotKey, layer, visibility == 2 ? 1 : 0);
+    clutter.SetEnabled(x, y, layer, visibility == 2);
 }
 
 void WorldView_OnFeatureAddedToMap(const GameCoreEvent::FeatureAddedToMap::Data* record)
@@ -228,14 +230,14 @@ void WorldView_OnImprovementAddedToMap(const GameCoreEvent::ImprovementAddedToMa
         state.farms.SetFarmEra(key, Translate().GetEraLandmarkArtEra(era));
         state.farms.SetFarmResource(key, GameplayTypeHash(kKindResources, Field<int32_t>(record, kImprovementResourceAt)));
         state.farms.SetFarmState(key, condition);
-        state.clutterPlotStates.SetSuppressed(key, 2, 1);
+        state.clutterPlots.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, true);
     }
     if (const uint32_t wall = Translate().GetImprovementGreatWall(type))
     {
         state.greatWall.AddWall(key, wall);
         state.greatWall.SetWallOwner(key, owner);
         state.greatWall.SetWallState(key, condition);
-        state.clutterPlotStates.SetSuppressed(key, 2, 1);
+        state.clutterPlots.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, true);
     }
     if (PlotLandmarkState* plot = LandmarkRecordOf(key))
     {
@@ -283,7 +285,7 @@ void WorldView_OnImprovementRemovedFromMap(const GameCoreEvent::ImprovementRemov
     WorldViewState& state = GetWorldViewState();
     const uint64_t key = PlotKeyAt(record, kLeadPlotAt);
     state.routes.MarkPlotDirty(CallerWorkerIndex(), key);
-    state.clutterPlotStates.SetSuppressed(key, 2, 0);
+    state.clutterPlots.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, false);
     if (state.farms.HasFarm(key))
         state.farms.RemoveFarm(key);
     if (state.greatWall.HasWall(key))
@@ -361,8 +363,8 @@ void WorldView_OnPlotVisibilityChanged(const GameCoreEvent::PlotVisibilityChange
     const uint64_t key = PlotKeyAt(record, kPlotAt);
     const uint32_t code = VisibilityCode(Field<int32_t>(record, kPlotVisibility.code));
     const RevealTiming t = RecordRevealTiming(record, key, code, kPlotVisibility);
-    state.clutter.SetPlotVisibility(key, code, t.fade, t.delay);
     state.naturalWonders.OnPlotVisibilityChanged(key, code, t.fade, t.delay);
+    state.clutter.OnPlotVisibilityChanged(PlotKeyX(key), PlotKeyY(key), static_cast<uint8_t>(code), t.fade, t.delay);
     state.renderFlags |= kRenderFlagPlotVisibility;
     if (state.shared.plotVisibility)
         state.shared.plotVisibility->SetVisibility(static_cast<uint8_t>(code), GridKey(key));
@@ -401,8 +403,8 @@ void WorldView_OnLocalPlayerChanged(const GameCoreEvent::LocalPlayerChanged::Dat
     state.units.ResetVisibility(worker, false);
     state.landmarks.ResetVisibility(0);
     state.farms.ResetVisibility(worker, 0);
-    state.clutter.ResetVisibility(0);
     state.naturalWonders.OnLocalPlayerChanged(0);
+    state.clutter.OnLocalPlayerChanged(0);
     state.wonderMovie.ResetVisibility(0);
     state.lensModels.ResetVisibility(0, 4);
     WorldView_RefreshPlayerBorders(WorldView_GetHost().GetLocalPlayerId());

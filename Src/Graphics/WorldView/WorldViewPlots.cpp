@@ -88,6 +88,7 @@ void ApplyPlotOwnersVisibilityAndClutter(WorldViewState& state, const std::vecto
             const int32_t visibility = seen == 2 || seen == 1 ? seen : 0;
             if (state.shared.plotVisibility)
                 state.shared.plotVisibility->SetVisibility(static_cast<uint8_t>(visibility), key);
+            SetInitialClutterVisibility(state, x, y, visibility);
             const PlotLandmarkState* record = state.plotLandmarks.At(x, y);
             if (!record)
                 continue;
@@ -102,8 +103,6 @@ void ApplyPlotOwnersVisibilityAndClutter(WorldViewState& state, const std::vecto
             if (iceNextToWater)
                 WorldView_SetPlotClutter(ice, key, kIceClutterLayer, 1);
             icePlots += iceNextToWater;
-            for (int32_t layer : {kTerrainClutterLayer, kFeatureClutterLayer, kIceClutterLayer})
-                WorldView_UpdatePlotClutterVisibility(key, visibility, layer);
         }
     WorldViewStandIn::RecordF("TerrainBuilder", "PlotClutter", "%d %d", clutterPlots, icePlots);
 }
@@ -178,8 +177,7 @@ void BuildTerrainDescription(WorldViewState& state)
     grid.ApplyWaterFeatureClasses(input);
     WorldViewStandIn::Record("TerrainBuilder", "FeatureClasses");
 
-    state.clutter.Create();
-    state.clutterPlotStates.Create();
+    CreateClutter(state);
     const Engine::SplineSet splines(&state.terrain.GetFeatureLines());
     const int32_t lines = AddSplineClutter(splines, state.createInfo.grid, state.clutter);
     WorldViewStandIn::RecordF("TerrainBuilder", "SplineClutter", "%d", lines);

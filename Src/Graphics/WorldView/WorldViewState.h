@@ -6,6 +6,9 @@
 #include "Graphics/OverlaySystem/OverlayStandIns.h"
 #include "Graphics/RenderSettings.h"
 #include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/WorldView/Clutter/ClutterDefinitions.h"
+#include "Graphics/WorldView/Clutter/ClutterPlotGrid.h"
+#include "Graphics/WorldView/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/CoreStandIns.h"
 #include "Graphics/WorldView/LandmarkStandIns.h"
 #include "Graphics/WorldView/PlotChangeBuffer.h"
@@ -118,9 +121,11 @@ struct WorldViewState
     DynamicSystem dynamicSystem;
     ArtConsumer dynamicArt{"DynamicGeometryArtConsumer"};
     DynamicManager dynamicManager{"DynamicManager"};
-    ClutterContext clutter;
+    // The "Clutter" art's foliage sets, the patches and the plots' clutter layers.
+    ::ClutterDefinitions clutterDefinitions;
+    ::ClutterSystem clutter;
+    ::ClutterPlotGrid clutterPlots;
     ArtConsumer clutterArt{"ClutterArtConsumer"};
-    ClutterPlotStates clutterPlotStates{"ClutterPlotStates"};
     LandmarkSystem landmarks;
     ArtConsumer landmarkArt{"LandmarkArtConsumer"};
     FarmSystem farms;
@@ -194,4 +199,8 @@ void FillTerrainBuildParameters(TerrainBuildParameters& parameters, const WorldV
 void ReleasePlotData(WorldViewState& state);
 // The coastal waves along the built terrain's coastlines.
 void CreateCoastalWaves(WorldViewState& state);
+// The clutter system and its plot grid for the new map (before the plots are filled), and
+// the visibility every plot starts with.
+void CreateClutter(WorldViewState& state);
+void SetInitialClutterVisibility(WorldViewState& state, int32_t x, int32_t y, int32_t visibility);
 } // namespace WorldViewInternal

@@ -299,7 +299,7 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
     }
 
     if (after.clutterDetailLevel != before.clutterDetailLevel)
-        state.clutter.SetDetail(after.clutterDetailLevel);
+        state.clutter.SetDetail(static_cast<uint8_t>(after.clutterDetailLevel != 0));
 
     uint32_t& waterBits = state.water.optionBits;
     if (after.lowQualityWaterShading != before.lowQualityWaterShading)

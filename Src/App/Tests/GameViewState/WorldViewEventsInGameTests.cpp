@@ -92,11 +92,11 @@ TEST_F(WorldViewInGameTest, RevealedPlotsAndTheLocalPlayerReachTheWorldViewsSyst
     // Visible plots ring outward from the unit (delay = distance - 1, the sample's distance
     // is in steps); the revealed one fades from the rim of the radius; the last reveal has no
     // revealer.
-    EXPECT_EQ(Lines(trace, "ClutterContext SetPlotVisibility"),
-              (std::vector<std::string>{"ClutterContext SetPlotVisibility " + key(2, 2) + " 2 1 0",
-                                        "ClutterContext SetPlotVisibility " + key(5, 2) + " 2 1 2",
-                                        "ClutterContext SetPlotVisibility " + key(4, 2) + " 1 1 0.5",
-                                        "ClutterContext SetPlotVisibility " + key(1, 1) + " 2 0.5 0"}));
+    EXPECT_EQ(Lines(trace, "NaturalWonderContext SetPlotVisibility"),
+              (std::vector<std::string>{"NaturalWonderContext SetPlotVisibility " + key(2, 2) + " 2 1 0",
+                                        "NaturalWonderContext SetPlotVisibility " + key(5, 2) + " 2 1 2",
+                                        "NaturalWonderContext SetPlotVisibility " + key(4, 2) + " 1 1 0.5",
+                                        "NaturalWonderContext SetPlotVisibility " + key(1, 1) + " 2 0.5 0"}));
     EXPECT_EQ(Lines(trace, "UnitContext ResetVisibility"), (std::vector<std::string>{"UnitContext ResetVisibility 0 0"}));
     EXPECT_EQ(Lines(trace, "LensModels ResetVisibility"), (std::vector<std::string>{"LensModels ResetVisibility 0 4"}));
     const PlotVisibilityMap& map = PlotVisibilityMap::Get();

@@ -301,11 +301,14 @@ TEST(VisMessageQueue, FogMeshVisSystemAppliesItsQueuesOnEachUpdate)
 {
     WorldViewStandIn::FOWMeshVisSystem system;
     system.Load();
-    Record vis;
+    Record vis, unknown;
+    system.RegisterVis(&vis);
+    Post(system.GetQueue(0), unknown, 6);
     Post(system.GetQueue(0), vis, 7);
     Post(system.GetQueue(0), vis, 8);
     system.UpdateVises(0);
     EXPECT_EQ(vis.seen, (std::vector<uint64_t>{7, 8}));
+    EXPECT_TRUE(unknown.seen.empty()) << "a target the system does not know is skipped";
     EXPECT_EQ(system.GetAppliedMessages(), 2u);
     system.UpdateVises(0);
     EXPECT_EQ(system.GetAppliedMessages(), 2u) << "each message once";

@@ -132,7 +132,7 @@ void RevealByHand(benchmark::State& run)
             const uint64_t key = MakePlotKey(f[0], f[1]);
             const uint32_t code = VisibilityCode(f[2]);
             const RevealTiming t = ComputeRevealTiming(f[0], f[1], f[3], f[4], code, f[5]);
-            state.clutter.SetPlotVisibility(key, code, t.fade, t.delay);
+            state.clutter.OnPlotVisibilityChanged(f[0], f[1], static_cast<uint8_t>(code), t.fade, t.delay);
             state.naturalWonders.OnPlotVisibilityChanged(key, code, t.fade, t.delay);
             state.renderFlags |= 4;
             state.shared.plotVisibility->SetVisibility(static_cast<uint8_t>(code), key);

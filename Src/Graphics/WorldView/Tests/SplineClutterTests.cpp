@@ -151,7 +151,7 @@ void AddFixtureLines(::TerrainContext& context)
     addLine(3, 33, {{5, 4}});
 }
 
-TEST_F(SplineClutterCreation, DecalAndClutterRunsGetKindTwoWithTheirSeeds)
+TEST_F(SplineClutterCreation, CreationHandsTheDecalAndClutterRunsToTheClutter)
 {
     Load();
     const WorldViewCreateInfo info = MakeCreateInfo(8, 6);
@@ -163,17 +163,29 @@ TEST_F(SplineClutterCreation, DecalAndClutterRunsGetKindTwoWithTheirSeeds)
     ASSERT_TRUE(State().terrain.IsBuilt());
     const std::vector<std::string> all = Take();
     EXPECT_EQ(std::count(all.begin(), all.end(), "TerrainBuilder SplineClutter 2"), 1);
-    std::vector<std::string> traced;
-    std::copy_if(all.begin(), all.end(), std::back_inserter(traced),
-                 [](const std::string& line) { return line.rfind("ClutterContext AddSplineClutter", 0) == 0; });
-    ASSERT_EQ(traced.size(), 2u);
-    // Plot count, clutter id, kind, seed, first plot: the decal run (line 1) is seeded by its
-    // index, the clutter run (line 2) by the index's Wang hash (3329832309).
-    EXPECT_EQ(traced[0].rfind("ClutterContext AddSplineClutter ", 0), 0u);
-    EXPECT_NE(traced[0].find(" 22 2 1 " + std::to_string(Key(1, 2))), std::string::npos) << traced[0];
-    EXPECT_EQ(traced[1], "ClutterContext AddSplineClutter 1 33 2 3329832309 " + std::to_string(Key(5, 4)));
+    // No art names sets 22 or 33: the lines make no patches.
+    EXPECT_EQ(State().clutter.GetLiveCount(), 0u);
     WorldView_Shutdown();
     EXPECT_EQ(State().terrain.GetFeatureLines().GetRecordCount(), 0) << "the lines go with the terrain";
+}
+
+// The clutter's decal store joins the terrain's list while the world exists, so the decals
+// the patch jobs place reach the terrain cells; the update applies them.
+TEST_F(SplineClutterCreation, TheClutterDecalStoreLivesWithTheWorld)
+{
+    Load();
+    ASSERT_TRUE(WorldView_Create(MakeCreateInfo(8, 6)));
+    const TerrainDecalStoreList& stores = State().terrain.GetDecalStores();
+    const TerrainDecalStore* clutter = &State().clutter.GetDecals().GetStore();
+    const auto listed = [&] {
+        return std::count(stores.GetStores(), stores.GetStores() + stores.GetCount(), clutter);
+    };
+    EXPECT_EQ(listed(), 1);
+    EXPECT_EQ(State().clutterPlots.GetWidth(), 8);
+    EXPECT_EQ(State().clutterPlots.GetHeight(), 6);
+    WorldView_Shutdown();
+    EXPECT_EQ(listed(), 0);
+    EXPECT_FALSE(State().clutterPlots.IsInitialized());
 }
 
 } // namespace SplineClutterTests

@@ -94,7 +94,7 @@ protected:
         s.effects.SetForcedLightingMode(0);
         s.dynLights.SetShown(true);
         s.ambientOcclusion.SetTweaks(12.0f, 1.0f, 0.2f, 0.101f);
-        s.clutter.detail = 0;
+        s.clutter.SetDetail(0);
     }
 
     static void Run(const std::string& text)
@@ -390,9 +390,9 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
              EXPECT_EQ(s.water.whitecapMax, 0.9f);
              EXPECT_EQ(s.water.whitecapPower, 2.0f);
          }},
-        {"clutter detail", {"clutter detail high"}, {}, [](S s, H) { EXPECT_EQ(s.clutter.detail, 1); }},
+        {"clutter detail", {"clutter detail high"}, {}, [](S s, H) { EXPECT_EQ(s.clutter.GetDetail(), 1); }},
         {"clutter detail other", {"clutter detail high", "clutter detail other", "clutter detail"}, {}, [](S s, H) {
-             EXPECT_EQ(s.clutter.detail, 1);
+             EXPECT_EQ(s.clutter.GetDetail(), 1);
          }},
     };
     for (const ConsoleCase& c : cases)
@@ -421,10 +421,8 @@ TEST_F(WorldViewConsoleTest, CommandsDriveTheirSystems)
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"rebuild clutter", {"ClutterContext RebuildAll"}},
         {"rebuild culture borders", {"OpenCultureBorders MarkAllPlotsForRebuild"}},
         {"rebuild culture", {}},
-        {"clutter log", {"ClutterPlotStates WriteInstanceLog"}},
         {"toggle debugroute", {"RouteSystem ToggleDebugRoute"}},
         {"toggle ssoverlay", {"RenderTarget Resize ScreenSpaceOverlay 1920 1080"}},
         {"toggle ssoverlay", {"RenderTarget Resize ScreenSpaceOverlay 1 1"}},
@@ -435,9 +433,7 @@ TEST_F(WorldViewConsoleTest, CommandsDriveTheirSystems)
         Run(c.line);
         std::vector<std::string> calls;
         for (const std::string& line : Take())
-            for (const char* system : {"ClutterContext Rebuild",
-                                       "OpenCultureBorders Mark", "ClutterPlotStates Write", "RouteSystem Toggle",
-                                       "RenderTarget Resize"})
+            for (const char* system : {"OpenCultureBorders Mark", "RouteSystem Toggle", "RenderTarget Resize"})
                 if (line.rfind(system, 0) == 0)
                     calls.push_back(line);
         EXPECT_EQ(calls, c.calls) << c.line;

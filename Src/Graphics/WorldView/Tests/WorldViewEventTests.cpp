@@ -344,11 +344,12 @@ TEST_F(WorldViewEventTest, DistrictEventsNeedLandmarkArtForTheLandmarkSystem)
 
     auto harbourRecord = district(1, 50, 0);
     Send<GameCoreEvent::DistrictAddedToMap>(harbourRecord);
-    EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "ClutterPlotStates", "RouteSystem", "UnitContext", "VisualEffectSystem PlayEffect"}),
+    EXPECT_NE(State().clutterPlots.GetSlot(3, 2, 2)->flags & kClutterSlotSuppressed, 0u);
+    EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "RouteSystem", "UnitContext", "VisualEffectSystem PlayEffect"}),
               (EventLines{"LandmarkSystem AddDistrict 10 " + key + " " + landmark, "LandmarkSystem SetDistrictState 10 " + key + " 8",
                           "LandmarkSystem SetDistrictExtra 10 " + key + " 6",
                           "LandmarkSystem SetDistrictStyle 10 " + key + " " + eraArt + " " + aurevant,
-                          "ClutterPlotStates SetSuppressed " + key + " 2 1", Effect(kEffectDistrictCreated),
+                          Effect(kEffectDistrictCreated),
                           "RouteSystem SetPlotDistrict 0 " + key + " 1", "UnitContext SetPlotDistrict " + harbour + " " + key + " 50 0"}));
 
     // Without landmark art only the routes and the units hear of it; a suppressing plot plays nothing.
@@ -384,8 +385,9 @@ TEST_F(WorldViewEventTest, DistrictEventsNeedLandmarkArtForTheLandmarkSystem)
     Put<int32_t>(removed, 24, 1);
     Put<uint64_t>(removed, 32, 10);
     Send<GameCoreEvent::DistrictRemovedFromMap>(removed);
-    EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "ClutterPlotStates", "RouteSystem", "UnitContext"}),
-              (EventLines{"LandmarkSystem RemoveDistrict 10 " + key, "ClutterPlotStates SetSuppressed " + key + " 2 0",
+    EXPECT_EQ(State().clutterPlots.GetSlot(3, 2, 2)->flags & kClutterSlotSuppressed, 0u);
+    EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "RouteSystem", "UnitContext"}),
+              (EventLines{"LandmarkSystem RemoveDistrict 10 " + key,
                           "RouteSystem SetPlotDistrict 0 " + key + " 0", "UnitContext SetPlotDistrict 0 " + key + " 0 0"}));
 }
 

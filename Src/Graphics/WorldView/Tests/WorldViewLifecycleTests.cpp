@@ -45,7 +45,7 @@ const Lines kLoadOrder = {
     "DynamicGeometryArtConsumer SetDrawSettings", "UnitArtConsumer Link", "ClutterArtConsumer Link",
     "LandmarkArtConsumer Link", "FarmArtConsumer Link", "WonderMovieArtConsumer Link", "VisualEffectArtConsumer Link",
     "RouteArtConsumer Link", "DynamicGeometryArtConsumer Link", "GenericObjectArtConsumer Link",
-    "ClutterContext SetDetail 0"};
+};
 
 const Lines kCreateOrder = {
     "PlotLandmarkState Create 8 x 6",
@@ -58,15 +58,14 @@ const Lines kCreateOrder = {
     "ReligionBorder#1 SetStyle ReligionBorder", "ReligionBorder#2 Create 1 0 0", "ReligionBorder#2 SetStyle ReligionBorder",
     "ReligionBorder#3 Create 1 1 1", "ReligionBorder#3 SetStyle ReligionBorder", "RouteOverlay Create",
     "TerrainBuilder Grid 12 x 9", "TerrainBuilder BuildTerrain", "TerrainBuilder FeatureClasses",
-    "ClutterContext Create", "ClutterPlotStates Create", "TerrainBuilder SplineClutter 0",
+    "TerrainBuilder SplineClutter 0",
     "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
     "TerrainBuilder WaterPlotMap", "WaterContext Create", "DynamicManager Create", "DynGeoVisSystem Link",
     "FencingSystem Create", "FOWContext Create", "UnitContext Create", "DynamicSystem Create", "LandmarkSystem Create",
     "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
     "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create",
     "RangeArrowArtConsumer Create",
-    "GenericObjectSystem Create",
-    "PlotLandmarkState Resolved 0", "ClutterContext Update 0"};
+    "GenericObjectSystem Create", "PlotLandmarkState Resolved 0"};
 
 const Lines kFlushOrder = {"OpenCultureBorders Flush", "OneTurnBorder Flush", "ReligionBorder#1 Flush",
                            "RouteOverlay Flush", "AsyncUpdateManager Flush", "RangedAttackBorder Flush",
@@ -74,8 +73,7 @@ const Lines kFlushOrder = {"OpenCultureBorders Flush", "OneTurnBorder Flush", "R
                            "NationalParksBorder Flush"};
 
 const Lines kShutdownOrderAfterFlush = {
-    "UnitContext Release", "ClutterContext Release",
-    "ClutterPlotStates Release", "LandmarkSystem Release", "FarmSystem Release", "GreatWallSystem Release",
+    "UnitContext Release", "LandmarkSystem Release", "FarmSystem Release", "GreatWallSystem Release",
     "RouteSystem Release", "WonderMovieSystem Release", "VisualEffectSystem Release",
     "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
@@ -186,7 +184,7 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
         registered.push_back(manager.GetConsumerName(i));
     EXPECT_EQ(registered, consumers);
     const std::pair<const char*, const char*> pairs[] = {
-        {"Units", "UnitContext"},           {"Clutter", "ClutterContext"},
+        {"Units", "UnitContext"},           {"Clutter", "ClutterSystem"},
         {"Landmarks", "LandmarkSystem"},    {"Farms", "FarmSystem"},
         {"WonderMovie", "WonderMovieSystem"}, {"Terrain", "TerrainContext"},
         {"Terrain", "NaturalWonderContext"}, {"Water", "WaterContext"},
@@ -320,7 +318,6 @@ TEST_F(WorldViewCoreTest, PostLoadUpdateIsTheOrOfThePendingFlags)
         state.debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = c.terrainSwitch ? 1 : 0;
         EXPECT_EQ(WorldView_PostLoadUpdate(0, 0.1f), c.expected);
         const Lines lines = Take();
-        EXPECT_EQ(CountOf(lines, "ClutterContext Update 0"), 1u);
         EXPECT_EQ(CountOf(lines, "NationalParksBorder Update"), 1u);
         if (c.pending)
             c.pending->pending = false;
@@ -625,10 +622,13 @@ TEST_F(WorldViewCoreTest, CreationGivesOwnersVisibilityAndClutterOfEveryPlot)
             EXPECT_EQ(visibility.GetStates()[y * 8 + x] & PlotVisibilityMap::kStateMask, expected) << x << "," << y;
         }
     // Terrain clutter on layer 0 by the plot's terrain; no feature clutter.
-    const auto& clutter = State().clutterPlotStates;
-    EXPECT_EQ(clutter.GetClutter(PlotLandmarkKey(2, 3), 0), TranslateFixture::Art("Clutter_Grass"));
-    EXPECT_EQ(clutter.GetClutter(PlotLandmarkKey(5, 1), 0), TranslateFixture::Art("Clutter_Sand"));
-    EXPECT_EQ(clutter.GetClutter(PlotLandmarkKey(5, 1), 1), 0u);
+    const auto& clutter = State().clutterPlots;
+    EXPECT_EQ(clutter.GetClutter(2, 3, 0), TranslateFixture::Art("Clutter_Grass"));
+    EXPECT_EQ(clutter.GetClutter(5, 1, 0), TranslateFixture::Art("Clutter_Sand"));
+    EXPECT_EQ(clutter.GetClutter(5, 1, 1), 0u);
+    // The clutter's plot visibility is the plot's.
+    EXPECT_EQ(State().clutter.GetVisibility(2, 3), (2 + 3) % 3);
+    EXPECT_EQ(State().clutter.GetVisibility(7, 3), 0);
     EXPECT_EQ(CountOf(lines, "TerrainBuilder PlotClutter 48 0"), 1u);
     WorldView_Shutdown();
     visibility.Release();

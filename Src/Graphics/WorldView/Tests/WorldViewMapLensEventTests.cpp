@@ -87,19 +87,22 @@ TEST_F(WorldViewMapEventTest, FeatureAndResourceVisibilityAreStoredAsTheHandlers
     SendResource<GameCoreEvent::ResourceAddedToMap>(4, 4, 0);
     EXPECT_EQ(Plot(4, 4).resourceType, 0);
     Take();
+    const ClutterSlot* before = State().clutterPlots.GetSlot(4, 4, 2);
+    const ClutterSlot kept = *before;
     SendResource<GameCoreEvent::ResourceChanged>(4, 4, 0);
-    EXPECT_EQ(Only(Take(), {"ClutterPlotStates AddClutter", "ClutterPlotStates RemoveClutter"}), MapLines{});
+    EXPECT_EQ(before->setId, kept.setId);
+    EXPECT_EQ(before->patch, kept.patch);
     SendResource<GameCoreEvent::ResourceRemovedFromMap>(4, 4, 0);
     EXPECT_EQ(Plot(4, 4).resourceType, -1);
 
     // Feature clutter follows the feature: added with it, removed with it.
     const uint32_t woods = WorldViewTranslate::Get().GetFeatureClutter(Plot(2, 2).terrainType, 0, -1);
-    EXPECT_EQ(State().clutterPlotStates.GetClutter(MakePlotKey(2, 2), 1), woods);
+    EXPECT_EQ(State().clutterPlots.GetClutter(2, 2, 1), woods);
     auto removed = Record<GameCoreEvent::FeatureRemovedFromMap>();
     PutPlot(removed, 4, 2, 2);
     Send<GameCoreEvent::FeatureRemovedFromMap>(removed);
     EXPECT_EQ(Plot(2, 2).featureType, -1);
-    EXPECT_EQ(State().clutterPlotStates.GetClutter(MakePlotKey(2, 2), 1),
+    EXPECT_EQ(State().clutterPlots.GetClutter(2, 2, 1),
               WorldViewTranslate::Get().GetFeatureClutter(Plot(2, 2).terrainType, -1, -1));
 }
 
@@ -156,9 +159,9 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->modelFade.to, 1.0f);
     EXPECT_FLOAT_EQ(wonders.GetWonderAt(3, 4)->modelFade.duration, 0.5f);
     EXPECT_EQ(wonders.GetActiveCount(), 1u);
-    EXPECT_EQ(Only(Take(), {"ClutterContext", "WaterContext", "WonderMovieSystem", "LensModels"}),
-              (MapLines{"ClutterContext SetPlotVisibility " + key + " 2 0.5 0",
-                        "WaterContext SetPlotVisible " + key + " 1 0.5 0", "WonderMovieSystem SetWonderVisibility 0 0 " + key + " 2 0.5 0",
+    EXPECT_EQ(State().clutter.GetVisibility(3, 4), 2);
+    EXPECT_EQ(Only(Take(), {"WaterContext", "WonderMovieSystem", "LensModels"}),
+              (MapLines{"WaterContext SetPlotVisible " + key + " 1 0.5 0", "WonderMovieSystem SetWonderVisibility 0 0 " + key + " 2 0.5 0",
                         "LensModels SetPlotVisibility " + key + " 2 4"}));
     const PlotVisibilityMap& map = PlotVisibilityMap::Get();
     ASSERT_TRUE(map.GetStates());
@@ -170,11 +173,11 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     EXPECT_EQ(map.GetStates()[3 + map.GetWidth() * 4] & PlotVisibilityMap::kStateMask, 0);
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->plots[0].target, 0);
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->modelFade.active, 0) << "the fades start again at rest";
-    EXPECT_EQ(Only(Take(), {"UnitContext", "LandmarkSystem", "FarmSystem", "ClutterContext",
-                            "WonderMovieSystem", "LensModels"}),
+    EXPECT_EQ(State().clutter.GetVisibility(3, 4), 0);
+    EXPECT_EQ(Only(Take(), {"UnitContext", "LandmarkSystem", "FarmSystem", "WonderMovieSystem", "LensModels"}),
               (MapLines{"UnitContext ResetVisibility 0 0", "LandmarkSystem ResetPlotLandmarks 0", "LandmarkSystem ResetDistrictVisibility 0",
                         "LandmarkSystem ResetBuildingVisibility 0", "LandmarkSystem ResetWallBuildings 0", "FarmSystem ResetVisibility 0 0",
-                        "ClutterContext ResetVisibility 0", "WonderMovieSystem ResetVisibility 0",
+                        "WonderMovieSystem ResetVisibility 0",
                         "LensModels ResetVisibility 0 4"}));
     EXPECT_NE(State().renderFlags & 0x2, 0);
     PlotVisibilityMap::Get().Release();
@@ -235,7 +238,7 @@ TEST_F(WorldViewMapEventTest, OffMapKeysWriteNoRecordButReachTheSystems)
         Put<int32_t>(park, 8, 2);
         Put<uint64_t>(park, 32, MakePlotKey(1, y));
         Send<GameCoreEvent::NationalParkVisibilityChanged>(park);
-        EXPECT_EQ(CountPrefix(Take(), "ClutterContext SetPlotVisibility"), 1u) << "the systems still hear of it";
+        EXPECT_EQ(CountPrefix(Take(), "NaturalWonderContext SetPlotVisibility"), 1u) << "the systems still hear of it";
     }
     // x beyond a map that does not wrap.
     AddFeature(8, 2, 0);

@@ -336,8 +336,8 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
          }},
         {"clutter detail", [](RenderSettings& s) { s.clutterDetailLevel = 2; },
          [](const WorldViewState& state, const Lines& lines) {
-             EXPECT_EQ(state.clutter.detail, 2);
-             EXPECT_EQ(lines, Lines{"ClutterContext SetDetail 2"});
+             EXPECT_EQ(state.clutter.GetDetail(), 1) << "any level but 0 is high";
+             EXPECT_EQ(lines, Lines{});
          }},
         {"water shading and reflections",
          [](RenderSettings& s) {
