@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -92,11 +93,20 @@ TEST_F(WorldViewInGameTest, RevealedPlotsAndTheLocalPlayerReachTheWorldViewsSyst
     // Visible plots ring outward from the unit (delay = distance - 1, the sample's distance
     // is in steps); the revealed one fades from the rim of the radius; the last reveal has no
     // revealer.
-    EXPECT_EQ(Lines(trace, "NaturalWonderContext SetPlotVisibility"),
-              (std::vector<std::string>{"NaturalWonderContext SetPlotVisibility " + key(2, 2) + " 2 1 0",
-                                        "NaturalWonderContext SetPlotVisibility " + key(5, 2) + " 2 1 2",
-                                        "NaturalWonderContext SetPlotVisibility " + key(4, 2) + " 1 1 0.5",
-                                        "NaturalWonderContext SetPlotVisibility " + key(1, 1) + " 2 0.5 0"}));
+    // The wonder-movie stand-in hears every plot's change (city 0) with its timing; the worker
+    // that ran the handler is left out.
+    std::vector<std::string> plotChanges;
+    for (const std::string& line : Lines(trace, "WonderMovieSystem SetWonderVisibility "))
+    {
+        std::istringstream fields(line.substr(std::strlen("WonderMovieSystem SetWonderVisibility ")));
+        std::string worker, city, rest;
+        fields >> worker >> city;
+        std::getline(fields >> std::ws, rest);
+        if (city == "0")
+            plotChanges.push_back(rest);
+    }
+    EXPECT_EQ(plotChanges, (std::vector<std::string>{key(2, 2) + " 2 1 0", key(5, 2) + " 2 1 2", key(4, 2) + " 1 1 0.5",
+                                                     key(1, 1) + " 2 0.5 0"}));
     EXPECT_EQ(Lines(trace, "UnitContext ResetVisibility"), (std::vector<std::string>{"UnitContext ResetVisibility 0 0"}));
     EXPECT_EQ(Lines(trace, "LensModels ResetVisibility"), (std::vector<std::string>{"LensModels ResetVisibility 0 4"}));
     const PlotVisibilityMap& map = PlotVisibilityMap::Get();

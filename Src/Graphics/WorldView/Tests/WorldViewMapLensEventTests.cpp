@@ -238,7 +238,7 @@ TEST_F(WorldViewMapEventTest, OffMapKeysWriteNoRecordButReachTheSystems)
         Put<int32_t>(park, 8, 2);
         Put<uint64_t>(park, 32, MakePlotKey(1, y));
         Send<GameCoreEvent::NationalParkVisibilityChanged>(park);
-        EXPECT_EQ(CountPrefix(Take(), "NaturalWonderContext SetPlotVisibility"), 1u) << "the systems still hear of it";
+        EXPECT_EQ(CountPrefix(Take(), "WonderMovieSystem SetWonderVisibility"), 1u) << "the systems still hear of it";
     }
     // x beyond a map that does not wrap.
     AddFeature(8, 2, 0);
