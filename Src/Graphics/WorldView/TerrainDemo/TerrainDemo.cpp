@@ -6,7 +6,9 @@
 //   bakes.txt         per frame, the cells baked ("x y level copies")
 //   passes.txt        per frame, the command sets the terrain renderer submitted, by name
 //   cells.txt         per cell, its render triangles and vertices
-//   TerrainDemo --map fixture --out FOLDER [--threads N]
+//   TerrainDemo --map fixture --out FOLDER [--threads N] [--shaders FOLDER]
+// The shader package (ShaderAutoGen_Win64_DX12.bs, staged beside the program) gives the device
+// its vertex formats; without it the cells' buffers are refused.
 #include "FixtureArt.h"
 
 #include "Graphics/Renderer.h"
@@ -136,12 +138,13 @@ bool WriteHeights(const std::string& path, const Engine::HeightGrid& grid)
     return std::fclose(file) == 0 && written;
 }
 
-// The sets submitted since the last call, by name in first-seen order, with their counts.
-std::string TakeSubmittedSets()
+// The terrain sets of the frame's submissions from `first` on, by name in first-seen order, with
+// their counts. The list stays: the frame's end resets the streams it names.
+std::string SubmittedSets(uint32_t first)
 {
     std::vector<std::pair<std::string, uint32_t>> names;
     const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
-    for (uint32_t i = 0; i < Graphics::SubmissionList::GetCount(); ++i)
+    for (uint32_t i = first; i < Graphics::SubmissionList::GetCount(); ++i)
     {
         const char* name = entries[i].set != nullptr ? entries[i].set->name : nullptr;
         if (name == nullptr || std::strncmp(name, "Terrain ", 8) != 0)
@@ -152,7 +155,6 @@ std::string TakeSubmittedSets()
         else
             ++at->second;
     }
-    Graphics::SubmissionList::EndFrame();
     std::string text;
     for (const auto& [name, count] : names)
         text += " \"" + name + "\" " + std::to_string(count);
@@ -161,7 +163,7 @@ std::string TakeSubmittedSets()
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: TerrainDemo --map fixture --out FOLDER [--threads N]\n");
+    std::fprintf(stderr, "usage: TerrainDemo --map fixture --out FOLDER [--threads N] [--shaders FOLDER]\n");
     return 2;
 }
 
@@ -192,7 +194,7 @@ struct Renderer
     }
 };
 
-int Run(const std::string& out, int32_t threads)
+int Run(const std::string& out, int32_t threads, const std::string& shaders)
 {
     std::error_code error;
     std::filesystem::create_directories(out, error);
@@ -204,6 +206,11 @@ int Run(const std::string& out, int32_t threads)
     if (!renderer.Start())
     {
         std::fprintf(stderr, "TerrainDemo: the software device did not start\n");
+        return 1;
+    }
+    if (!shaders.empty() && !Graphics::Renderer::LoadShaderPackage(shaders.c_str()))
+    {
+        std::fprintf(stderr, "TerrainDemo: no shader package in %s\n", shaders.c_str());
         return 1;
     }
     TerrainDemoArt art;
@@ -248,14 +255,14 @@ int Run(const std::string& out, int32_t threads)
                          std::to_string(static_cast<int32_t>(bake.cellKey >> 32)) + "," + std::to_string(bake.level) +
                          "," + std::to_string(bake.copies);
             bakes += "\n";
-            TakeSubmittedSets(); // the bakes' own sets
+            const uint32_t first = Graphics::SubmissionList::GetCount(); // after the bakes' own sets
             cells.CullAndBuildDrawList(0, view, 0);
             cells.RenderAODepth(view, nullptr);
             cells.RenderShadows(view, nullptr);
             cells.RenderOverlay(view, nullptr, 0);
             cells.RenderCells(view, nullptr, nullptr);
             passes += "frame " + std::to_string(frame) + ": units " + std::to_string(cells.GetDrawUnits()) +
-                      TakeSubmittedSets() + "\n";
+                      SubmittedSets(first) + "\n";
             Graphics::Renderer::SubmitFrame();
             Graphics::Renderer::IncFrame();
         }
@@ -288,7 +295,7 @@ int Run(const std::string& out, int32_t threads)
 
 int main(int argc, char** argv)
 {
-    std::string map, out;
+    std::string map, out, shaders;
     int32_t threads = 8;
     for (int i = 1; i + 1 < argc; i += 2)
     {
@@ -297,6 +304,8 @@ int main(int argc, char** argv)
             map = argv[i + 1];
         else if (option == "--out")
             out = argv[i + 1];
+        else if (option == "--shaders")
+            shaders = argv[i + 1];
         else if (option == "--threads")
             threads = std::clamp(std::atoi(argv[i + 1]), 1, 64);
         else
@@ -304,5 +313,5 @@ int main(int argc, char** argv)
     }
     if (map != "fixture" || out.empty())
         return Usage();
-    return Run(out, threads);
+    return Run(out, threads, shaders);
 }

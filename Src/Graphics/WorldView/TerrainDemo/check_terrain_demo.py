@@ -3,7 +3,7 @@
 files back: the same heights, cells and bakes either way, the height picture's size, the
 build's report in order, the bakes of the five frames and the renderer's four passes.
 
-    check_terrain_demo.py TERRAIN_DEMO OUT_FOLDER"""
+    check_terrain_demo.py TERRAIN_DEMO OUT_FOLDER SHADER_FOLDER"""
 import os
 import re
 import shutil
@@ -41,9 +41,9 @@ def read_pgm(path):
     return width, height, values
 
 
-def run(demo, folder, threads):
+def run(demo, folder, threads, shaders):
     shutil.rmtree(folder, ignore_errors=True)
-    result = subprocess.run([demo, "--map", "fixture", "--out", folder, "--threads", str(threads)],
+    result = subprocess.run([demo, "--map", "fixture", "--out", folder, "--threads", str(threads), "--shaders", shaders],
                             capture_output=True, text=True, timeout=120)
     check(result.returncode == 0, "demo with %d threads exited %d: %s" % (threads, result.returncode, result.stderr))
     return result.returncode == 0
@@ -68,6 +68,15 @@ def check_heights(folder):
     # 24 x 16 plots at 16 units a hex; the sampler keeps every second unit.
     check((width, height) == (192, 112), "height picture %d x %d" % (width, height))
     check(max(values) > min(values), "the heights are not all one value")
+
+
+def check_renderer_log(folder):
+    # The cells' buffers are made and the frames' bakes fit the context's stream.
+    with open(os.path.join(folder, "Renderer.log"), errors="replace") as f:
+        text = f.read()
+    check("buffer refused" not in text, "Renderer.log: a buffer was refused")
+    check("Unable to locate" not in text, "Renderer.log: a pipeline is missing")
+    check("records are in use" not in text, "Renderer.log: a stream ran out of records")
 
 
 def check_frames(folder):
@@ -101,16 +110,17 @@ def check_frames(folder):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         print(__doc__)
         return 2
-    demo, out = sys.argv[1], sys.argv[2]
+    demo, out, shaders = sys.argv[1], sys.argv[2], sys.argv[3]
     one, eight = os.path.join(out, "threads1"), os.path.join(out, "threads8")
-    if run(demo, one, 1) and run(demo, eight, 8):
+    if run(demo, one, 1, shaders) and run(demo, eight, 8, shaders):
         for name in ("heights.pgm", "cells.txt", "bakes.txt"):
             with open(os.path.join(one, name), "rb") as a, open(os.path.join(eight, name), "rb") as b:
                 check(a.read() == b.read(), name + " differs between one thread and eight")
         check_log(eight)
+        check_renderer_log(eight)
         check_heights(eight)
         check_frames(eight)
     for failure in failures:
