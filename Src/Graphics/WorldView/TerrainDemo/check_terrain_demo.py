@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the terrain demo on the fixture map with one job thread and with eight and reads its
-files back: the same heights, cells and bakes either way, the height picture's size, the
-build's report in order, the bakes of the five frames and the renderer's four passes.
+files back: the same heights, cells and bakes either way, the height picture's size with
+land above the sea, the build's report in order, the bakes of the five frames and the renderer's four passes.
 
     check_terrain_demo.py TERRAIN_DEMO OUT_FOLDER SHADER_FOLDER"""
 import os
@@ -18,6 +18,14 @@ REPORT = ["Total geometry memory: ", "Terrain rendering data memory: ", "Terrain
           "Terrain view cache texture memory: ", "Terrain cache TOTAL memory: "]
 DASHES = "-" * 45
 MAX_BAKES = 4
+# The demo's fixture map, row 0 first: . ocean, c coast, g grassland, h hills, m mountain, i ice,
+# l lake, d desert.
+MAP = ["iiiiiiiiiiiiiiiiiiiiiiii", "........................", "....cccccccccccc........",
+       "...cggggghhhggggc.......", "...cgggghhmhhgggc.......", "...cggggghhhgggddc......",
+       "...cgglgggggggddddc.....", "...cggggggggggdddc......", "....cggggggggggcc.......",
+       ".....cccccccccc.........", "........................", "............ccc.........",
+       "...........cgggc........", "............ccc.........", "........................",
+       "iiiiiiiiiiiiiiiiiiiiiiii"]
 failures = []
 
 
@@ -67,7 +75,16 @@ def check_heights(folder):
     width, height, values = read_pgm(os.path.join(folder, "heights.pgm"))
     # 24 x 16 plots at 16 units a hex; the sampler keeps every second unit.
     check((width, height) == (192, 112), "height picture %d x %d" % (width, height))
-    check(max(values) > min(values), "the heights are not all one value")
+    # The centre of plot (x, y) is sample (8x, 6y), odd rows half a plot to the right: the
+    # island's grassland, and the small island's, above the open sea around them.
+    at = lambda x, y: values[6 * y * width + 8 * x + 4 * (y & 1)]
+    # Every open-sea plot (no land within two plots) at one height, every grassland plot above it.
+    near_land = lambda x, y: any(MAP[j][i] not in ".i" for j in range(max(y - 2, 0), min(y + 3, 16))
+                                 for i in range(max(x - 2, 0), min(x + 3, 24)))
+    seas = {at(x, y) for y in range(16) for x in range(24) if MAP[y][x] == "." and not near_land(x, y)}
+    grass = [at(x, y) for y in range(16) for x in range(24) if MAP[y][x] == "g"]
+    check(len(seas) == 1, "the open sea at %d heights" % len(seas))
+    check(seas and min(grass) > max(seas), "grassland from %d above the sea at %s" % (min(grass), sorted(seas)[:4]))
 
 
 def check_renderer_log(folder):
