@@ -75,8 +75,9 @@ bool ExportBuffers::Allocate(Int2 maxCore, Int2 cellSize, const AllocatorRef& re
     const uint64_t cellsPerRegion = static_cast<uint64_t>(cellSize.x) * static_cast<uint64_t>(cellSize.y);
     const uint64_t regionCount =
         static_cast<uint64_t>(maxCore.x / cellSize.x) * static_cast<uint64_t>(maxCore.y / cellSize.y);
-    // Vertex numbers are 16-bit, and every index range must stay addressable.
-    if (cellsPerRegion > 65535 || !FitsArray(regionCount * cellsPerRegion * 6))
+    // Vertex numbers are 16-bit: a cell of 256 x 256 numbers its vertices 0 to 65535, and
+    // every index range must stay addressable.
+    if (cellsPerRegion > 65536 || !FitsArray(regionCount * cellsPerRegion * 6))
         return false;
     const Int2 borderSize{cellSize.x + 128, cellSize.y + 128};
     bool ok = border.Allocate(borderSize, reference);

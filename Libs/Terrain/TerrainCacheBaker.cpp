@@ -17,6 +17,15 @@ namespace
 // and the material draws), "TerrainCacheResolve" (the resolve draws), and the kernel tables
 // "TerrainCacheNormals" and "TerrainCacheCompress"; pipelines 92-98 are the bake's.
 constexpr uint32_t kCacheBakePackage = 75;
+// The full-target resolves read no vertices: their package has methods without vertex input.
+constexpr uint32_t kResolvePackage = 76;
+
+// The device draws with shader package instances: a technique handle set names its own.
+uint16_t InstanceOf(uint16_t handleSet)
+{
+    Graphics::Renderer::HandleSetRecord record;
+    return handleSet != 0 && Graphics::Renderer::GetHandleSetInfo(handleSet, record) ? record.instance : 0;
+}
 constexpr uint32_t kNormalMapTable = 3;
 constexpr uint32_t kCompressTable = 4;
 constexpr uint16_t kMaterialDrawKind = 75;
@@ -132,7 +141,16 @@ uint64_t TerrainCacheBaker::Create(const TerrainBakeDesc& desc, uint32_t worker)
     }
     const uint16_t topInstance = m_Instances[top - kTerrainCacheMinLevel];
     m_MaterialHandles = Graphics::Renderer::CreateHandleSet(kMaterialDrawKind, topInstance, nullptr, 0);
-    m_ResolveHandles = Graphics::Renderer::CreateHandleSet(kResolveDrawKind, topInstance, nullptr, 0);
+    uint16_t& topConstants = m_LevelConstants[top - kTerrainCacheMinLevel];
+    // The resolve instance holds a reference of its own to the top level's constants.
+    if (topConstants && Graphics::Renderer::AddRefConstantSet(topConstants) != 0)
+    {
+        m_ResolveInstance = Graphics::Renderer::CreateShaderPackageInstance(&topConstants, 1, kResolvePackage);
+        if (!m_ResolveInstance)
+            Graphics::Renderer::ReleaseConstantSet(topConstants);
+    }
+    m_ResolveHandles = Graphics::Renderer::CreateHandleSet(kResolveDrawKind, m_ResolveInstance ? m_ResolveInstance : topInstance,
+                                                           nullptr, 0);
     m_NormalTable = Graphics::Renderer::CreateComputePackageInstance(nullptr, 0, kNormalMapTable);
 
     // One scratch image of level N's chain, every byte 255; smaller masks describe its start.
@@ -213,6 +231,9 @@ void TerrainCacheBaker::Release()
     if (m_NormalTable)
         Graphics::Renderer::ReleaseComputePackageInstance(m_NormalTable);
     m_MaterialHandles = m_ResolveHandles = m_NormalTable = 0;
+    if (m_ResolveInstance)
+        Graphics::Renderer::ReleaseShaderPackageInstance(m_ResolveInstance);
+    m_ResolveInstance = 0;
     for (int32_t i = 0; i < kLevels; ++i)
     {
         // The last release of an instance also releases the constant set it was made with.
@@ -320,7 +341,7 @@ void TerrainCacheBaker::MaterialDraws(const TerrainBakeRequest& request, Graphic
             }
             const uint32_t id = stream.AddStateRecord(state);
             if (id != 0)
-                stream.Draw(id, m_MaterialHandles, heightPass ? 1 : 0);
+                stream.Draw(id, InstanceOf(m_MaterialHandles), heightPass ? 1 : 0);
         }
     }
 }
@@ -337,7 +358,7 @@ void TerrainCacheBaker::FullTargetDraw(Graphics::CommandStream& stream, const ui
         state.textures[i] = textures[i];
     const uint32_t id = stream.AddStateRecord(state);
     if (id != 0)
-        stream.Draw(id, m_ResolveHandles, method);
+        stream.Draw(id, InstanceOf(m_ResolveHandles), method);
 }
 
 void TerrainCacheBaker::StoreCompressed(uint32_t target, const TerrainCacheSet& set, uint32_t slot,

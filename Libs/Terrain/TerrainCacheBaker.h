@@ -112,6 +112,7 @@ private:
     uint16_t m_LevelConstants[kLevels] = {}; // owned by the instances
     uint16_t m_MaterialHandles = 0;
     uint16_t m_ResolveHandles = 0;
+    uint16_t m_ResolveInstance = 0; // the resolve package over the top level's constants
     uint16_t m_NormalTable = 0;
     uint16_t m_CompressTable = 0;
     uint16_t m_BlendMasks[kLevels] = {};

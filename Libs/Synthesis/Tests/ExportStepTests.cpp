@@ -407,7 +407,11 @@ TEST(TileExportTest, BuffersRefuseSizesThatDoNotFitAndReleaseClean)
     AllocatorRef heap;
     ExportBuffers buffers;
     EXPECT_FALSE(buffers.Allocate(Int2{64, 64}, Int2{0, 32}, heap));
-    EXPECT_FALSE(buffers.Allocate(Int2{1 << 20, 1 << 20}, Int2{256, 256}, heap)) << "over 16-bit vertex numbers";
+    EXPECT_FALSE(buffers.Allocate(Int2{1024, 1024}, Int2{257, 256}, heap)) << "over 16-bit vertex numbers";
+    // The default detail's cells: 65,536 vertices, numbered 0 to 65535.
+    ASSERT_TRUE(buffers.Allocate(Int2{256, 256}, Int2{256, 256}, heap));
+    EXPECT_EQ(buffers.geometry.verticesPerCell, 65536u);
+    EXPECT_EQ(buffers.regions.capacity, 1u);
     ASSERT_TRUE(buffers.Allocate(Int2{128, 96}, Int2{32, 32}, heap));
     EXPECT_EQ(buffers.regions.capacity, 4u * 3u);
     EXPECT_EQ(buffers.border.size, (Int2{160, 160}));

@@ -3,6 +3,7 @@
 #include "Graphics/CullingVolumeSet.h"
 
 #include <algorithm>
+#include <cmath>
 
 void RenderView::Build(RenderView& out, int32_t width, int32_t height, const CameraInputs& camera,
                        double totalTime, float frameTime, const WorldGrid& grid,
@@ -22,6 +23,14 @@ void RenderView::Build(RenderView& out, int32_t width, int32_t height, const Cam
     out.flags = flags;
     out.width = width;
     out.height = height;
+    // The eye is where the view's inverse takes the origin: its last row. A view without an
+    // inverse (not a camera) leaves the eye at the origin.
+    float determinant = 0.0f;
+    ZhqMatrixRow cameraToWorld;
+    ZhqMatrixRow::Inverse(cameraToWorld, &determinant, camera.view);
+    out.eyePosition = determinant != 0.0f && std::isfinite(determinant)
+                          ? ZhqVector3{cameraToWorld.mRow3.x, cameraToWorld.mRow3.y, cameraToWorld.mRow3.z}
+                          : ZhqVector3{0.0f, 0.0f, 0.0f};
     const ZhqMatrixRow viewProjection = ZhqMatrixRow::Multiply(camera.view, camera.projection);
     for (ZhqMatrixRow& cascade : out.cascadeProjections)
         cascade = viewProjection;

@@ -126,6 +126,15 @@ namespace TerrainBuildTest
 namespace
 {
 ArenaAllocate s_Allocate = nullptr;
+bool s_CellMeshes = true;
+} // namespace
+void SetCellMeshes(bool on)
+{
+    s_CellMeshes = on;
+}
+bool CellMeshesOn()
+{
+    return s_CellMeshes;
 }
 void SetArenaAllocate(ArenaAllocate allocate)
 {
@@ -305,7 +314,8 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
         TerrainCellMeshPool meshes;
         meshes.Init(kMeshSizeUnit, exportParameters.materialCount, m_CellGrid);
         TerrainContextExport exportPass;
-        InitExportPass(exportPass, exportParameters, &meshes, &m_HeightSampler.GetGrid());
+        InitExportPass(exportPass, exportParameters, TerrainBuildTest::CellMeshesOn() ? &meshes : nullptr,
+                       &m_HeightSampler.GetGrid());
         passList.passes[passList.count++] = &exportPass;
 
         // Step 15: the settings.

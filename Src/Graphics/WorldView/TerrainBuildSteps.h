@@ -66,6 +66,10 @@ using MapPassSetup = void (*)(TerrainBuildStepArgs& args);
 void SetMapPasses(MapPassSetup setup);
 MapPassSetup ActiveMapPasses();
 // Tests fill the context's databases (its feature lines) as the structures will.
+// Tests that play whole games build the terrain's heights without its cell meshes (the
+// meshes of a large map are most of the build under the sanitizers); on by default.
+void SetCellMeshes(bool on);
+bool CellMeshesOn();
 using DatabaseFill = void (*)(TerrainContext& context);
 void SetDatabaseFill(DatabaseFill fill);
 DatabaseFill ActiveDatabaseFill();

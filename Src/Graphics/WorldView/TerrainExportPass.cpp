@@ -218,11 +218,16 @@ void TerrainContextExport::ProcessTile(Synthesis::JobContext& context, const Syn
     }
     const Synthesis::TessLevelParams geometry = LevelsOf(m_Parameters.geometryLevels, m_Parameters);
     const Synthesis::TessLevelParams material = LevelsOf(m_Parameters.materialLevels, m_Parameters);
-    Synthesis::BuildGeometryMeshes(context, m_Kernels, buffers, geometry, static_cast<float>(cellSize.x) / 256.0f, data);
-    Synthesis::BuildMaterialMeshes(context, m_Tables, buffers, material, data);
+    // Without a mesh pool the pass copies out the heights alone.
+    if (m_pMeshes != nullptr)
+    {
+        Synthesis::BuildGeometryMeshes(context, m_Kernels, buffers, geometry, static_cast<float>(cellSize.x) / 256.0f,
+                                       data);
+        Synthesis::BuildMaterialMeshes(context, m_Tables, buffers, material, data);
+    }
     Synthesis::SampleHeights(context, buffers.heightSamples, data.pyramid0, tile);
 
-    for (uint32_t i = 0; i < buffers.regions.count; ++i)
+    for (uint32_t i = 0; m_pMeshes != nullptr && i < buffers.regions.count; ++i)
         ExportCell(context, tile, record, i);
     CopyHeights(tile, buffers.heightSamples);
     context.scratch.PopMark();

@@ -51,6 +51,7 @@ enum Condition : uint32_t
     kReconstruct = 1u << 14,
     kBloom = 1u << 15,
     kNoBloom = 1u << 16,
+    kTerrainCompute = 1u << 17, // the terrain baked this frame on the compute queue
 };
 
 enum class Step : uint8_t
@@ -65,6 +66,10 @@ enum class Step : uint8_t
     ResolveMsaa, // resolve it again, only when multisampled
     Reconstruct, // a texture reconstruction of the main colour
     SubmitAO,    // the ambient-occlusion system's own sets
+    TerrainAO,   // the terrain renderer's passes, one set per cascade on its own stream
+    TerrainShadows,
+    TerrainOverlay,
+    TerrainCells,
     Trace,       // work without a command of its own
 };
 
@@ -98,17 +103,19 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::ClearColor, "PrimaryOverlay", kOverlay, kPrimaryOverlay, kNoTarget},
     {Step::Pass, "Overlay Layers", kOverlay, kPrimaryOverlay, kNoTarget},
     {Step::Mips, "PrimaryOverlay", kOverlay | kMips, kPrimaryOverlay, kNoTarget},
+    // The terrain's bakes of this frame ran their compute work after the graphics queue's.
+    {Step::FenceSignal, "MainComputeFence", kTerrainCompute, kNoTarget, kNoTarget},
     // Ambient occlusion.
     {Step::ClearDepth, "AO_Occluder_Depth", kAO, kNoTarget, kAODepth},
     {Step::ClearColor, "AO_Receiver_Normals_Depth (Color)", kAO, kAONormals, kNoTarget},
-    {Step::Pass, "Terrain AO Depth Pass", kAO | kTerrain, kAONormals, kAODepth},
+    {Step::TerrainAO, "Terrain AO Depth Pass", kAO | kTerrain, kAONormals, kAODepth},
     {Step::Pass, "Models AO Depth", kAO | kMeshes, kAONormals, kAODepth},
     {Step::Pass, "Models AO Depth", kAO | kEffects, kAONormals, kAODepth},
     {Step::FenceSignal, "MainComputeFence", kAO | kAOCompute, kNoTarget, kNoTarget},
     {Step::SubmitAO, "AOSystem", kAO, kNoTarget, kNoTarget},
     // Shadows.
     {Step::ClearDepth, "ShadowDepth", kShadows, kNoTarget, kShadowDepth},
-    {Step::Pass, "Terrain Shadow Pass", kShadows | kTerrain, kNoTarget, kShadowDepth},
+    {Step::TerrainShadows, "Terrain Shadow Pass", kShadows | kTerrain, kNoTarget, kShadowDepth},
     {Step::Pass, "Models Shadow", kShadows | kMeshes, kNoTarget, kShadowDepth},
     {Step::Pass, "Models Shadow", kShadows | kEffects, kNoTarget, kShadowDepth},
     {Step::ClearColor, "OpacityShadowMap", kShadows, kOpacityShadow, kNoTarget},
@@ -120,7 +127,7 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::ClearColor, "ScreenSpaceOverlay", kOverlay | kScreen, kScreenSpaceOverlay, kNoTarget},
     {Step::ClearDepth, "ScreenSpaceOverlay Depth", kOverlay | kScreen, kNoTarget, kMainDepth},
     {Step::Pass, "Water Overlay", kOverlay | kScreen, kScreenSpaceOverlay, kMainDepth},
-    {Step::Pass, "Terrain Overlay Render", kOverlay | kScreen | kTerrain, kScreenSpaceOverlay, kMainDepth},
+    {Step::TerrainOverlay, "Terrain Overlay Render", kOverlay | kScreen | kTerrain, kScreenSpaceOverlay, kMainDepth},
     {Step::ClearColor, "PrimaryOverlay", kOverlay | kScreen, kPrimaryOverlay, kNoTarget},
     {Step::Pass, "Overlay Layers", kOverlay | kScreen, kPrimaryOverlay, kNoTarget},
     // The main view.
@@ -129,7 +136,7 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::Pass, "FOWMesh Base", kFogMeshes, kMainColor, kMainDepth},
     {Step::Pass, "Models Visual", kMeshes, kMainColor, kMainDepth},
     {Step::Pass, "Models Visual", kEffects, kMainColor, kMainDepth},
-    {Step::Pass, "Terrain", kTerrain, kMainColor, kMainDepth},
+    {Step::TerrainCells, "Terrain Cell Render", kTerrain, kMainColor, kMainDepth},
     {Step::Pass, "VFX Opaque", kEffects, kMainColor, kMainDepth},
     {Step::Pass, "Sky", kSky, kMainColor, kMainDepth},
     {Step::ResolveMain, "Main Color", kAlways, kMainColor, kNoTarget},
@@ -217,6 +224,9 @@ uint32_t FrameConditions(const WorldViewState& state, const RenderView& view, co
     c |= state.bloomOff ? kNoBloom : kBloom;
     const bool fogCompute = (c & kTerrain) && state.fogContext.computeMode == 2;
     c |= fogCompute || (c & kAOCompute) ? kComputeWait : 0u;
+    // The world view's async-compute switch is the "aocompute" one.
+    const TerrainContext& terrain = state.terrain;
+    c |= ao.IsCompute() && terrain.BakedThisFrame() && terrain.GetAsyncComputeMode() == 2 ? kTerrainCompute : 0u;
     return c;
 }
 
@@ -227,8 +237,9 @@ void SubmitRecord(Graphics::CommandStream& stream, uint32_t record)
 }
 
 void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldViewState& state,
-             const FrameTargets& targets, uint32_t conditions, uint16_t constants)
+             const FrameTargets& targets, uint32_t conditions, uint16_t constants, const RenderView& view)
 {
+    const uint16_t* cascadeConstants = WorldView_GetRenderTargets().cascadeConstants;
     const uint16_t colour = targets.handles[step.colour], depth = targets.handles[step.depth];
     static constexpr float kClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     switch (step.step)
@@ -274,6 +285,18 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
     }
     case Step::SubmitAO:
         state.ambientOcclusion.Submit();
+        break;
+    case Step::TerrainAO:
+        state.terrainRenderer.RenderAODepth(view, cascadeConstants);
+        break;
+    case Step::TerrainShadows:
+        state.terrainRenderer.RenderShadows(view, cascadeConstants);
+        break;
+    case Step::TerrainOverlay:
+        state.terrainRenderer.RenderOverlay(view, cascadeConstants, colour);
+        break;
+    case Step::TerrainCells:
+        state.terrainRenderer.RenderCells(view, cascadeConstants, nullptr);
         break;
     case Step::Trace:
         WorldViewStandIn::Record("RenderGlobals", step.name);
@@ -477,7 +500,7 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
         info.submitted = true;
         for (const SubmissionStep& step : kSubmission)
             if ((conditions & step.when) == step.when)
-                RunStep(step, *stream, state, targets, conditions, own.sceneConstants);
+                RunStep(step, *stream, state, targets, conditions, own.sceneConstants, view);
         LogFirstFrame(state, *stream);
     }
 

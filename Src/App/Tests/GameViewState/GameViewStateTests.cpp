@@ -509,16 +509,23 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
     view.Tick(frame);
     std::vector<std::string> passes;
     const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
+    // The terrain renderer submits its passes from a stream of its own, once per cascade.
     for (uint32_t i = 0; i < Graphics::SubmissionList::GetCount(); ++i)
-        if (entries[i].stream == WorldView_GetRenderTargets().mainStream &&
-            entries[i].set->Kind() == Graphics::CommandKind::SurfaceSet)
-            passes.push_back(entries[i].set->name);
+    {
+        if (entries[i].set->Kind() != Graphics::CommandKind::SurfaceSet || entries[i].set->name == nullptr)
+            continue;
+        const std::string name = entries[i].set->name;
+        const bool terrain = name.rfind("Terrain ", 0) == 0;
+        if ((entries[i].stream == WorldView_GetRenderTargets().mainStream || terrain) &&
+            (passes.empty() || !terrain || passes.back() != name))
+            passes.push_back(name);
+    }
     Graphics::SubmissionList::EndFrame();
     static const std::vector<std::string> kOrder = {
         "FOW Context", "Overlay Layers", "Terrain AO Depth Pass", "Models AO Depth", "Models AO Depth",
         "Terrain Shadow Pass", "Models Shadow", "Models Shadow", "VFX Shadow", "Models OSM", "Models OSM",
         "Water Overlay", "Terrain Overlay Render", "Overlay Layers", "FOWMesh Base", "Models Visual",
-        "Models Visual", "Terrain", "VFX Opaque", "Sky", "Linear Depth Resolve", "Water", "Waves", "FOW Overlay",
+        "Models Visual", "Terrain Cell Render", "VFX Opaque", "Sky", "Linear Depth Resolve", "Water", "Waves", "FOW Overlay",
         "FOWMeshFins", "FOWMeshWings", "FOWMeshWingsMirrored", "VFX Transparent", "Models Transparent",
         "Models Transparent", "VFX Late", "WorldView LensModels", "WorldView RangedArrow",
         "WorldView RangedArrowHead", "VFX Final", "Bloom Downsample", "Bloom Upsample", "Fullscreen Blit To sRGB",
@@ -530,7 +537,7 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
         ASSERT_NE(next, kOrder.end()) << pass << " out of order";
         ++next;
     }
-    for (const char* mainPass : {"FOW Context", "Models Visual", "Terrain", "Sky", "Water", "WorldView LensModels"})
+    for (const char* mainPass : {"FOW Context", "Models Visual", "Terrain Cell Render", "Sky", "Water", "WorldView LensModels"})
         EXPECT_NE(std::find(passes.begin(), passes.end(), mainPass), passes.end()) << mainPass;
     view.ShutdownWorldView();
 }

@@ -121,8 +121,22 @@ protected:
     WorldViewTestRenderer m_Renderer;
 };
 
+// The terrain renderer records each of its passes once per cascade (the view has four).
+Lines PerCascade(const Lines& lines)
+{
+    static const Lines kTerrainPasses = {"Terrain AO Depth Pass", "Terrain Shadow Pass", "Terrain Overlay Render",
+                                         "Terrain Cell Render"};
+    Lines out;
+    for (const std::string& line : lines)
+    {
+        const bool terrain = std::find(kTerrainPasses.begin(), kTerrainPasses.end(), line) != kTerrainPasses.end();
+        out.insert(out.end(), terrain ? RenderView::kMaxShadowCascades : 1, line);
+    }
+    return out;
+}
+
 // The frame with every switch on, in the order of the submission.
-const Lines kEverythingOn = {"FOW Context",
+const Lines kEverythingOn = PerCascade({"FOW Context",
                              "ClearRT PrimaryOverlay",
                              "Overlay Layers",
                              "Mips PrimaryOverlay",
@@ -154,7 +168,7 @@ const Lines kEverythingOn = {"FOW Context",
                              "FOWMesh Base",
                              "Models Visual",
                              "Models Visual",
-                             "Terrain",
+                             "Terrain Cell Render",
                              "VFX Opaque",
                              "Sky",
                              "Copy",
@@ -175,7 +189,7 @@ const Lines kEverythingOn = {"FOW Context",
                              "VFX Final",
                              "Bloom Downsample",
                              "Bloom Upsample",
-                             "Fullscreen Blit To sRGB"};
+                             "Fullscreen Blit To sRGB"});
 
 // The lines with one contiguous run taken out.
 Lines Without(Lines lines, const Lines& run)
@@ -199,8 +213,9 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     // The screen-space overlay off: overlays draw into "PrimaryOverlay" only.
     State().options.screenSpaceOverlayEnabled = false;
     EXPECT_EQ(RenderFrame(FrameView()),
-              Without(kEverythingOn, {"ClearRT ScreenSpaceOverlay", "ClearDS Main", "Water Overlay",
-                                      "Terrain Overlay Render", "ClearRT PrimaryOverlay", "Overlay Layers"}));
+              Without(kEverythingOn, PerCascade({"ClearRT ScreenSpaceOverlay", "ClearDS Main", "Water Overlay",
+                                                 "Terrain Overlay Render", "ClearRT PrimaryOverlay",
+                                                 "Overlay Layers"})));
     State().options.screenSpaceOverlayEnabled = true;
 
     // Bloom off: the colour key instead.
@@ -221,6 +236,28 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     const Lines fogCompute = RenderFrame(FrameView());
     EXPECT_EQ(std::count(fogCompute.begin(), fogCompute.end(), "Fence wait 0 signal 2"), 1);
     State().fogContext.computeMode = 0;
+    State().ambientOcclusion.SetCompute(true);
+
+    // A frame whose single bake ran in async-compute mode 2 signals the compute queue first;
+    // mode 0 or the compute switch off does not.
+    const Lines fence = {"Fence wait 2 signal 0"};
+    const struct
+    {
+        int16_t mode;
+        bool compute;
+        bool fenced;
+    } fenceCases[] = {{2, false, false}, {2, true, true}, {0, true, false}};
+    for (const auto& c : fenceCases)
+    {
+        while (State().terrain.GetAsyncComputeMode() != c.mode)
+            State().terrain.CycleAsyncComputeMode();
+        State().ambientOcclusion.SetCompute(c.compute);
+        WorldView_Update(0, FrameView());
+        ASSERT_TRUE(State().terrain.BakedThisFrame()) << c.mode;
+        const Lines frame = RenderFrame(FrameView());
+        const auto first = std::find(frame.begin(), frame.end(), "ClearDS AODepth");
+        EXPECT_EQ(std::count(frame.begin(), first, fence[0]), c.fenced ? 1 : 0) << c.mode << c.compute;
+    }
     State().ambientOcclusion.SetCompute(true);
 
     // Every debug switch off: targets still cleared, the post-processing still submitted.
@@ -249,6 +286,8 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
                                                "Bloom Upsample",
                                                "Fullscreen Blit To sRGB"}));
     EXPECT_EQ(Take("TerrainRenderer"), Lines{}); // the terrain job recorded nothing
+    while (State().terrain.GetAsyncComputeMode() != 2)
+        State().terrain.CycleAsyncComputeMode();
 }
 
 TEST_F(WorldViewRenderTest, MultisampledMainTargetIsResolvedTwiceSingleSampledCopied)

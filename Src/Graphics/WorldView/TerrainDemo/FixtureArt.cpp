@@ -1,0 +1,36 @@
+// The art fixture's sources are the world-view tests'; the demo compiles them here.
+#include "FixtureArt.h"
+
+#include "../../Tests/ArtDefTestSupport.cpp"
+#include "../Tests/ArtFixtures.cpp"
+
+#include "Graphics/WorldView/TerrainMaterialSet.h"
+
+struct TerrainDemoArt::State
+{
+    ArtFixtures::Fixture fixture;
+    TerrainMaterialSet set;
+    TerrainGPUMaterial records[kTerrainMaterialRecordCount] = {};
+};
+
+TerrainDemoArt::TerrainDemoArt() : m_State(std::make_unique<State>()) {}
+TerrainDemoArt::~TerrainDemoArt() = default;
+
+bool TerrainDemoArt::Load()
+{
+    ArtFixtures::AddDefaultTerrainEntries(m_State->fixture.Blocks());
+    if (!m_State->fixture.Load(ArtFixtures::DefaultTerrainArt()))
+        return false;
+    m_State->set.Configure(m_State->fixture.Set());
+    return true;
+}
+
+const TerrainMaterialSet& TerrainDemoArt::Set() const
+{
+    return m_State->set;
+}
+
+const TerrainGPUMaterial* TerrainDemoArt::Records() const
+{
+    return m_State->records;
+}

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Runs the terrain demo on the fixture map with one job thread and with eight and reads its
+files back: the same heights, cells and bakes either way, the height picture's size with
+land above the sea, the build's report in order, the bakes of the five frames and the renderer's four passes.
+
+    check_terrain_demo.py TERRAIN_DEMO OUT_FOLDER SHADER_FOLDER"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+PASSES = ["OceanMask", "LandMask", "IceMask", "ShallowsHeight", "LandHeight", "IceHeight", "Desert Hills",
+          "Standard Hills", "MountainElements", "MountainsHeight", "FlatLandHeight", "CoastlineBlend",
+          "NaturalWonders", "IceShelfBlend", "RiverSources", "RiverHeights", "FinalIDPass", "TerrainContextExport"]
+RENDER_PASSES = ["Terrain AO Depth Pass", "Terrain Shadow Pass", "Terrain Overlay Render", "Terrain Cell Render"]
+REPORT = ["Total geometry memory: ", "Terrain rendering data memory: ", "Terrain fixed cache texture memory: ",
+          "Terrain view cache texture memory: ", "Terrain cache TOTAL memory: "]
+DASHES = "-" * 45
+MAX_BAKES = 4
+# The demo's fixture map, row 0 first: . ocean, c coast, g grassland, h hills, m mountain, i ice,
+# l lake, d desert.
+MAP = ["iiiiiiiiiiiiiiiiiiiiiiii", "........................", "....cccccccccccc........",
+       "...cggggghhhggggc.......", "...cgggghhmhhgggc.......", "...cggggghhhgggddc......",
+       "...cgglgggggggddddc.....", "...cggggggggggdddc......", "....cggggggggggcc.......",
+       ".....cccccccccc.........", "........................", "............ccc.........",
+       "...........cgggc........", "............ccc.........", "........................",
+       "iiiiiiiiiiiiiiiiiiiiiiii"]
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def read_pgm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    match = re.match(rb"P5\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+    if not match:
+        raise ValueError(path + ": not a PGM picture")
+    width, height, top = (int(g) for g in match.groups())
+    body = data[match.end():]
+    step = 2 if top > 255 else 1
+    if len(body) != width * height * step:
+        raise ValueError(path + ": %d bytes for %d x %d" % (len(body), width, height))
+    values = [int.from_bytes(body[i:i + step], "big") for i in range(0, len(body), step)]
+    return width, height, values
+
+
+def run(demo, folder, threads, shaders):
+    shutil.rmtree(folder, ignore_errors=True)
+    result = subprocess.run([demo, "--map", "fixture", "--out", folder, "--threads", str(threads), "--shaders", shaders],
+                            capture_output=True, text=True, timeout=120)
+    check(result.returncode == 0, "demo with %d threads exited %d: %s" % (threads, result.returncode, result.stderr))
+    return result.returncode == 0
+
+
+def check_log(folder):
+    with open(os.path.join(folder, "SynthesisLog.log")) as f:
+        lines = [line.rstrip("\n") for line in f]
+    setup = [m.group(2) for m in (re.match(r"Map Pass (\d+): (.+) \([0-9.]+ MB", l) for l in lines) if m]
+    check(setup == PASSES, "passes set up: %s" % setup)
+    # The report closes the file: five lines and four dash lines, after the synthesis.
+    expected = [REPORT[0], DASHES, DASHES] + REPORT[1:] + [DASHES, DASHES]
+    tail = lines[-len(expected):]
+    check(len(tail) == len(expected) and all(l.startswith(p) for l, p in zip(tail, expected)), "report: %s" % tail)
+    check(lines.count(DASHES) == 4, "%d dash lines" % lines.count(DASHES))
+    synthesis = [i for i, l in enumerate(lines) if l.startswith("SynthesizeTerrain(cpu)")]
+    check(len(synthesis) == 1 and synthesis[0] < len(lines) - len(expected), "the report follows the synthesis")
+
+
+def check_heights(folder):
+    width, height, values = read_pgm(os.path.join(folder, "heights.pgm"))
+    # 24 x 16 plots at 16 units a hex; the sampler keeps every second unit.
+    check((width, height) == (192, 112), "height picture %d x %d" % (width, height))
+    # The centre of plot (x, y) is sample (8x, 6y), odd rows half a plot to the right: the
+    # island's grassland, and the small island's, above the open sea around them.
+    at = lambda x, y: values[6 * y * width + 8 * x + 4 * (y & 1)]
+    # Every open-sea plot (no land within two plots) at one height, every grassland plot above it.
+    near_land = lambda x, y: any(MAP[j][i] not in ".i" for j in range(max(y - 2, 0), min(y + 3, 16))
+                                 for i in range(max(x - 2, 0), min(x + 3, 24)))
+    seas = {at(x, y) for y in range(16) for x in range(24) if MAP[y][x] == "." and not near_land(x, y)}
+    grass = [at(x, y) for y in range(16) for x in range(24) if MAP[y][x] == "g"]
+    check(len(seas) == 1, "the open sea at %d heights" % len(seas))
+    check(seas and min(grass) > max(seas), "grassland from %d above the sea at %s" % (min(grass), sorted(seas)[:4]))
+
+
+def check_renderer_log(folder):
+    # The cells' buffers are made and the frames' bakes fit the context's stream.
+    with open(os.path.join(folder, "Renderer.log"), errors="replace") as f:
+        text = f.read()
+    check("buffer refused" not in text, "Renderer.log: a buffer was refused")
+    check("Unable to locate" not in text, "Renderer.log: a pipeline is missing")
+    check("records are in use" not in text, "Renderer.log: a stream ran out of records")
+
+
+def check_frames(folder):
+    with open(os.path.join(folder, "bakes.txt")) as f:
+        bakes = f.read().splitlines()
+    check(len(bakes) == 5, "%d bake frames" % len(bakes))
+    seen = set()
+    for n, line in enumerate(bakes):
+        entries = line.split(":", 1)[1].split()
+        check(0 < len(entries) <= MAX_BAKES, "frame %d bakes %d cells" % (n, len(entries)))
+        for entry in entries:
+            x, y, level, copies = (int(v) for v in entry.split(","))
+            check(0 <= x < 12 and 0 <= y < 7, "frame %d bakes cell %d,%d off the grid" % (n, x, y))
+            check(level == 0 or 5 <= level <= 11, "frame %d level %d" % (n, level))
+            check(copies <= 12, "frame %d: %d copies" % (n, copies))
+            seen.add((x, y))
+    check(len(seen) >= 12, "the panning camera baked %d cells" % len(seen))
+    with open(os.path.join(folder, "passes.txt")) as f:
+        frames = f.read().splitlines()
+    check(len(frames) == 5, "%d render frames" % len(frames))
+    for n, line in enumerate(frames):
+        units = int(re.search(r"units (\d+)", line).group(1))
+        check(0 < units < 2048, "frame %d draws %d units" % (n, units))
+        names = re.findall(r'"([^"]+)" (\d+)', line)
+        check([name for name, _ in names] == RENDER_PASSES, "frame %d passes %s" % (n, names))
+        check(all(int(count) == 1 for _, count in names), "frame %d: one set a pass for one cascade" % n)
+    with open(os.path.join(folder, "cells.txt")) as f:
+        cells = [tuple(int(v) for v in line.split()) for line in f]
+    check(len(cells) == 12 * 7, "%d cells" % len(cells))
+    check(all(t > 0 and 0 < v <= 65536 for _, _, t, v in cells), "every cell has a mesh")
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        return 2
+    demo, out, shaders = sys.argv[1], sys.argv[2], sys.argv[3]
+    one, eight = os.path.join(out, "threads1"), os.path.join(out, "threads8")
+    if run(demo, one, 1, shaders) and run(demo, eight, 8, shaders):
+        for name in ("heights.pgm", "cells.txt", "bakes.txt"):
+            with open(os.path.join(one, name), "rb") as a, open(os.path.join(eight, name), "rb") as b:
+                check(a.read() == b.read(), name + " differs between one thread and eight")
+        check_log(eight)
+        check_renderer_log(eight)
+        check_heights(eight)
+        check_frames(eight)
+    for failure in failures:
+        print("FAIL:", failure)
+    print("%d passed, %d failed" % (0 if failures else 1, len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
