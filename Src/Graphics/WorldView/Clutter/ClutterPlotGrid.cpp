@@ -51,19 +51,24 @@ void ClutterPlotGrid::Shutdown()
     m_bInitialized = false;
 }
 
+int64_t ClutterPlotIndex(int64_t x, int64_t y, int32_t width, int32_t height, bool wrap)
+{
+    if (width <= 0 || y < 0 || y >= height)
+        return -1;
+    if (wrap)
+    {
+        x %= width;
+        if (x < 0)
+            x += width;
+    }
+    else if (x < 0 || x >= width)
+        return -1;
+    return y * width + x;
+}
+
 int64_t ClutterPlotGrid::PlotIndex(int64_t x, int64_t y) const
 {
-    if (m_iWidth <= 0 || y < 0 || y >= m_iHeight)
-        return -1;
-    if (m_bWrap)
-    {
-        x %= m_iWidth;
-        if (x < 0)
-            x += m_iWidth;
-    }
-    else if (x < 0 || x >= m_iWidth)
-        return -1;
-    return y * m_iWidth + x;
+    return ClutterPlotIndex(x, y, m_iWidth, m_iHeight, m_bWrap);
 }
 
 ClutterSlot* ClutterPlotGrid::At(int64_t x, int64_t y, int32_t slot)

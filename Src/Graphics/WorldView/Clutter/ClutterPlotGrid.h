@@ -30,6 +30,9 @@ struct ClutterSlot
     }
 };
 
+// A plot's index in a row-major grid of the map: the column wrapped on wrapping maps, -1 off it.
+int64_t ClutterPlotIndex(int64_t x, int64_t y, int32_t width, int32_t height, bool wrap);
+
 class ClutterPlotGrid
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "App/Engine/PlotMask.h"
 #include "Graphics/WorldView/Clutter/ClutterPatchJob.h"
+#include "Graphics/WorldView/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/WorldView_BlockerDatabase.h"
 #include "Platform/Jobs/JobManager.h"
@@ -84,17 +85,7 @@ void ClutterSystem::Shutdown()
 
 int64_t ClutterSystem::PlotIndex(int64_t x, int64_t y) const
 {
-    if (m_iWidth <= 0 || y < 0 || y >= m_iHeight)
-        return -1;
-    if (m_bWrap)
-    {
-        x %= m_iWidth;
-        if (x < 0)
-            x += m_iWidth;
-    }
-    else if (x < 0 || x >= m_iWidth)
-        return -1;
-    return y * m_iWidth + x;
+    return ClutterPlotIndex(x, y, m_iWidth, m_iHeight, m_bWrap);
 }
 
 uint8_t ClutterSystem::GetVisibility(int32_t x, int32_t y) const
