@@ -2,6 +2,7 @@
 #include "Netlace/FLANLobby.h"
 #include "Netlace/FSessionSetup.h"
 #include "Netlace/NetAddress.h"
+#include "Netlace/Tests/FreeUdpPort.h"
 #include "Netlace/Tests/SessionTestSupport.h"
 #include "Netlace/Transport/TransportSettings.h"
 
@@ -33,19 +34,6 @@ public:
     int32_t m_iAppID;
     std::vector<std::string> m_events;
 };
-
-uint16_t FreeUdpPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 class LanDiscovery : public ::testing::Test
 {

@@ -13,6 +13,7 @@
 #include "Netlace/FNetSessionCallbacks.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetlaceMgr.h"
+#include "Netlace/Tests/FreeUdpPort.h"
 #include "Netlace/Transport/TransportSettings.h"
 
 #include <arpa/inet.h>
@@ -123,20 +124,6 @@ class PeerLobbyCallbacks final : public FNetLobbyCallbacks
 public:
     int32_t GetSteamAppID() override { return -1; }
 };
-
-// A UDP port no one holds at the moment of asking.
-inline uint16_t FreeUdpPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 // LAN games on loop-back for the test's life: free ports, short time-outs, one version text.
 class LoopbackSettings

@@ -16,6 +16,7 @@
 #include "Netlace/FNetSessionCallbacks.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetlaceMgr.h"
+#include "Netlace/Tests/FreeUdpPort.h"
 #include "Netlace/Transport/TransportSettings.h"
 
 #include <gtest/gtest.h>
@@ -34,20 +35,6 @@
 
 namespace NetworkManagerTests
 {
-// A UDP port no one holds at the moment of asking.
-uint16_t FreeUdpPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 // A peer that is not the manager's: a plain session of the same library manager.
 class PeerCallbacks final : public FNetSessionCallbacks
 {

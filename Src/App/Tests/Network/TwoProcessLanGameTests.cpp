@@ -5,6 +5,7 @@
 #include "AppHost/AppHost.h"
 #include "AppHost/MachineFacts.h"
 #include "../GameCoreSupport/GameCoreTestSupport.h"
+#include "Netlace/Tests/FreeUdpPort.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +26,6 @@ namespace TwoProcessLanGameTests
 {
 namespace fs = std::filesystem;
 using GameCoreTest::Quote;
-
-uint16_t FreeUdpPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 std::string ReadFile(const fs::path& path)
 {

@@ -12,6 +12,7 @@
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"
 #include "Netlace/NetPlayerMessages.h"
+#include "Netlace/Tests/FreeUdpPort.h"
 #include "Netlace/Transport/TransportSettings.h"
 #include "Store/Friends.h"
 #include "Store/LobbyService/LobbyService.h"
@@ -222,20 +223,6 @@ TEST_F(SteamLibraryTest, UserFriendsAndRichPresence)
     EXPECT_EQ(Call("Steam.GetRichPresence('" + selfId + "', 'steam_display')"), "1:nil");
     // Another user's presence stays.
     EXPECT_EQ(Call("Steam.GetRichPresence('76561197960287930', 'status')"), "1:In a match");
-}
-
-// A UDP port no one holds at the moment of asking (the LAN lobby's discovery port).
-uint16_t FreeUdpPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 TEST_F(SteamLibraryTest, InvitationsNeedAStoreLobby)
