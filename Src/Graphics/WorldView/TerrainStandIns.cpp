@@ -6,12 +6,6 @@
 
 namespace WorldViewStandIn
 {
-void WaterContext::Update(float elapsed)
-{
-    (void)elapsed;
-    updates.fetch_add(1, std::memory_order_relaxed);
-}
-
 void ClutterContext::Update(float elapsed)
 {
     RecordF(GetName(), "Update", "%g", static_cast<double>(elapsed));

@@ -76,6 +76,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
 {
     if (std::strcmp(system, "IndirectGridSystem") == 0)
         return &state.indirectGridSystem;
+    if (std::strcmp(system, "WaterContext") == 0)
+        return &state.water;
     struct StandIn
     {
         std::string system;
@@ -142,6 +144,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name)
         return &state.ambientOcclusion;
     if (std::strcmp(name, "Terrain") == 0)
         return &TerrainAssetManager::Get();
+    if (std::strcmp(name, "Water") == 0)
+        return &state.waterLibrary;
     return nullptr;
 }
 
@@ -236,7 +240,9 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.blockers.Reset();
 
     TerrainAssetManager::Get().LoadSetup(options.reducedTerrainMaterials, options.terrainQuality);
-    state.waterArt.Load();
+    state.waterLibrary.Detach(state.water);
+    state.waterLibrary.Load(worker, &TerrainAssetManager::Get().GetMaterialSet().GetWaterTypeBindings(),
+                            options.ssReflectPasses, options.useLowResWater);
     state.waves.Load();
     state.effectArt.Load();
     state.fowMeshResources.Load();
@@ -266,7 +272,7 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.lensModelArt.Load();
     state.rangeArrowArt.Load();
     state.fogContext.Load();
-    state.water.Record("Load");
+    state.waterLibrary.Attach(state.water, worker);
     state.timeOfDay.Load(&state.timeOfDayArt, {options.animatedTimeOfDay, options.timeOfDaySetting});
     state.fowMeshVis.Load();
     state.overlayLayers.CreateTable();
@@ -455,15 +461,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.plotChangeMask.Initialize(info.mapWidth, info.mapHeight, info.mode, info.grid.worldToHex);
     BuildTerrainDescription(state);
 
-    state.water.Create();
-    if (state.shared.plotVisibility)
-    {
-        const PlotVisibilityMap& map = *state.shared.plotVisibility;
-        const uint8_t* states = map.GetStates();
-        for (int64_t i = 0, n = int64_t{map.GetWidth()} * map.GetHeight(); states && i < n; ++i)
-            if ((states[i] & PlotVisibilityMap::kStateMask) == 2)
-                state.water.MarkPlotVisible();
-    }
+    CreateWorldWater(state, info, worker);
 
     state.dynamicManager.Create();
     state.dynGeoVis.Link();
@@ -641,7 +639,8 @@ void WorldView_Unload()
     state.effectArt.Release();
     state.worldVis.Unload();
     state.effectVis.Unload();
-    state.waterArt.Release();
+    state.waterLibrary.Detach(state.water);
+    state.waterLibrary.Unload();
     state.indirectGridSystem.Release();
     state.fowMeshVis.Record("Unload");
     state.overlayLayers.ReleaseTable();

@@ -15,6 +15,7 @@
 #include "Graphics/WorldView/TerrainDescriptionGrid.h"
 #include "Graphics/WorldView/TerrainRenderer.h"
 #include "Graphics/WorldView/WaterPlotMap.h"
+#include "Graphics/WorldView/Water/WaterContext.h"
 #include "Graphics/WorldView/FalloutContext.h"
 #include "Graphics/WorldView/TerrainStandIns.h"
 #include "Graphics/WorldView/TimeOfDayClock.h"
@@ -101,8 +102,9 @@ struct WorldViewState
     // time-of-day configuration the console chose (0: none).
     Graphics::TimeOfDayArt timeOfDayArt = Graphics::TimeOfDayArt::MakeFixture();
     uint32_t timeOfDayConfig = 0;
-    WaterContext water;
-    ArtConsumer waterArt{"WaterArtConsumer"};
+    // The process-wide water context and the library it attaches to.
+    ::WaterContext& water = ::WaterContext::Get();
+    ::WaterLibrary& waterLibrary = ::WaterLibrary::Get();
     NaturalWonderContext naturalWonders;
     Graphics::UnitContext units;
     ArtConsumer unitArt{"UnitArtConsumer"};
@@ -186,4 +188,9 @@ void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, 
 void FillTerrainBuildParameters(TerrainBuildParameters& parameters, const WorldViewCreateInfo& info,
                                 const RenderSettings& options, const Synthesis::HexMap& map);
 void ReleasePlotData(WorldViewState& state);
+// The map's water from the water plot map (a map without water leaves it inert), and its
+// draws of a frame (the overlay entry first when asked for).
+void CreateWorldWater(WorldViewState& state, const WorldViewCreateInfo& info, uint32_t worker);
+void RenderWorldWater(WorldViewState& state, const RenderView& view, uint16_t colour, uint16_t depth,
+                      uint32_t worker, bool overlay);
 } // namespace WorldViewInternal

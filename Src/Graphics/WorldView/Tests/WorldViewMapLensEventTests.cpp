@@ -146,9 +146,9 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     const std::string key = Key(3, 4);
     PlotVisibilityMap::Get().Create(8, 6);
     SendVisibility<GameCoreEvent::PlotVisibilityChanged>(3, 4, 2);
-    EXPECT_EQ(Only(Take(), {"ClutterContext", "NaturalWonderContext", "WaterContext", "WonderMovieSystem", "LensModels"}),
+    EXPECT_EQ(Only(Take(), {"ClutterContext", "NaturalWonderContext", "WonderMovieSystem", "LensModels"}),
               (MapLines{"ClutterContext SetPlotVisibility " + key + " 2 0.5 0", "NaturalWonderContext SetPlotVisibility " + key + " 2 0.5 0",
-                        "WaterContext SetPlotVisible " + key + " 1 0.5 0", "WonderMovieSystem SetWonderVisibility 0 0 " + key + " 2 0.5 0",
+                        "WonderMovieSystem SetWonderVisibility 0 0 " + key + " 2 0.5 0",
                         "LensModels SetPlotVisibility " + key + " 2 4"}));
     const PlotVisibilityMap& map = PlotVisibilityMap::Get();
     ASSERT_TRUE(map.GetStates());

@@ -145,7 +145,6 @@ const Lines kEverythingOn = {"FOW Context",
                              "Fence wait 0 signal 2",
                              "ClearRT ScreenSpaceOverlay",
                              "ClearDS Main",
-                             "Water Overlay",
                              "Terrain Overlay Render",
                              "ClearRT PrimaryOverlay",
                              "Overlay Layers",
@@ -159,7 +158,6 @@ const Lines kEverythingOn = {"FOW Context",
                              "Sky",
                              "Copy",
                              "Linear Depth Resolve",
-                             "Water",
                              "Waves",
                              "FOW Overlay",
                              "FOWMeshFins",
@@ -199,8 +197,7 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     // The screen-space overlay off: overlays draw into "PrimaryOverlay" only.
     State().options.screenSpaceOverlayEnabled = false;
     EXPECT_EQ(RenderFrame(FrameView()),
-              Without(kEverythingOn, {"ClearRT ScreenSpaceOverlay", "ClearDS Main", "Water Overlay",
-                                      "Terrain Overlay Render", "ClearRT PrimaryOverlay", "Overlay Layers"}));
+              Without(kEverythingOn, {"ClearRT ScreenSpaceOverlay", "ClearDS Main", "Terrain Overlay Render", "ClearRT PrimaryOverlay", "Overlay Layers"}));
     State().options.screenSpaceOverlayEnabled = true;
 
     // Bloom off: the colour key instead.
@@ -237,7 +234,6 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
                                                "ClearDS Main",
                                                "Copy",
                                                "Linear Depth Resolve",
-                                               "Water",
                                                "Waves",
                                                "FOW Overlay",
                                                "Models Transparent",
