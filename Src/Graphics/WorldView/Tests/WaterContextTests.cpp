@@ -317,8 +317,23 @@ TEST_F(WaterContextTest, HostileMapsAndEvents)
         m_Art.Blocks().AddWaterMaterial(name);
         m_Bindings.push_back({1000u + i, m_Art.Blocks().Reference(name)});
     }
+    // Rivers of 0 to 3 points make nothing; one of 2,000 points comes in pieces that fit.
+    for (int points = 0; points <= 3; ++points)
+    {
+        std::vector<std::array<float, 5>> river;
+        for (int i = 0; i < points; ++i)
+            river.push_back({float(i), 1.0f, 1.0f, 0.0f, 0.0f});
+        AddRiver(river);
+    }
+    std::vector<std::array<float, 5>> longRiver;
+    for (int i = 0; i < 2000; ++i)
+        longRiver.push_back({0.01f * float(i), 2.0f + std::sin(0.1f * float(i)), 0.5f, 0.0f, 1.0f});
+    AddRiver(longRiver);
     const TypeAt many = [](int32_t x, int32_t y) { return WaterTypeCell{kWaterBodyDeep, 1000u + uint32_t(y * 8 + x) % 40}; };
     ASSERT_TRUE(CreateMap(8, 6, true, many));
+    EXPECT_GE(m_Water.GetRivers().GetRanges().size(), 8u);
+    for (const WorldView::RiverRange& range : m_Water.GetRivers().GetRanges())
+        EXPECT_LE(range.firstVertex + range.vertexCount, WorldView::RiverWaterMesh::kVerticesPerBuffer);
     EXPECT_EQ(m_Water.GetMaterials().size(), 40u);
     EXPECT_EQ(m_Water.GetMasks().GetSlices().size(), 40u);
     for (const WorldView::WaterTriangleBucket& bucket : m_Water.GetSurface().GetBuckets())

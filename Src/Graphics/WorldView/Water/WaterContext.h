@@ -156,6 +156,12 @@ public:
     uint32_t GetSettingsHash() const { return m_uSettingsHash; }
     int32_t GetReflectionPasses() const { return m_nReflectionPasses; }
     Graphics::CommandStream* GetMainStream() const { return m_pMainStream; }
+    // The constant sets behind the water constants and a bucket's material constants.
+    uint16_t GetWaterConstantSet() const { return m_WaterConstants.set; }
+    uint16_t GetBucketConstantSet(size_t bucket) const
+    {
+        return bucket < m_BucketConstants.size() ? m_BucketConstants[bucket].set : 0;
+    }
     Graphics::CommandStream* GetOverlayStream() const { return m_pOverlayStream; }
 
     // Console-set values (the console reads and writes them directly).

@@ -5,6 +5,8 @@
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "BLP/Loader/PackageEntryRef.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/VertexFormatStrides.h"
+#include "Graphics/WorldView/Water/RiverWaterMesh.h"
 #include "Platform/TempHeap.h"
 #include "Platform/TextHash.h"
 
@@ -89,6 +91,9 @@ bool WaterLibrary::Load(uint32_t frame, const std::vector<TerrainWaterTypeBindin
                               ? Graphics::Renderer::CreateHandleSet(kWaterTechniqueTags[t], m_Instances[t], nullptr, 0)
                               : 0;
     }
+    // The river vertex is the water's own layout; a shader package naming it keeps its stride.
+    if (Graphics::GetVertexFormatStride(WorldView::RiverWaterMesh::kVertexFormat) == 0)
+        Graphics::RegisterVertexFormatStride(WorldView::RiverWaterMesh::kVertexFormat, sizeof(WorldView::RiverVertex));
     if (m_uRiverIndexBuffer == 0)
         m_uRiverIndexBuffer = CreateRiverIndexBuffer(frame);
     return true;
@@ -139,17 +144,7 @@ uint32_t WaterLibrary::CreateRiverIndexBuffer(uint32_t frame)
         Platform::TempHeapAllocateWithFallback(kRiverIndexCount * sizeof(uint16_t), 16));
     if (indices == nullptr)
         return 0;
-    uint16_t* out = indices;
-    for (uint32_t k = 0; k < kRiverIndexCount / 18; ++k)
-    {
-        const uint16_t a = static_cast<uint16_t>(4 * k);
-        const uint16_t triangles[18] = {
-            a,                      uint16_t(a + 5), uint16_t(a + 1), uint16_t(a + 5), a,               uint16_t(a + 4),
-            uint16_t(a + 1),        uint16_t(a + 6), uint16_t(a + 2), uint16_t(a + 6), uint16_t(a + 1), uint16_t(a + 5),
-            uint16_t(a + 6),        uint16_t(a + 3), uint16_t(a + 2), uint16_t(a + 3), uint16_t(a + 6), uint16_t(a + 7)};
-        std::memcpy(out, triangles, sizeof triangles);
-        out += 18;
-    }
+    WorldView::RiverWaterMesh::FillIndices(indices);
     const uint32_t buffer = Graphics::Renderer::CreateIndexBuffer(0, 0, kRiverIndexCount, indices, 0, 0);
     Platform::TempHeapFreeWithFallback(indices);
     return buffer;
@@ -162,3 +157,5 @@ const WaterSettingsEntry* WaterLibrary::FindEntry(uint32_t nameHash) const
             return &entry;
     return nullptr;
 }
+
+static_assert(WaterLibrary::kRiverIndexCount == WorldView::RiverWaterMesh::kIndexCount, "one river index layout");

@@ -282,6 +282,9 @@ void WaterContext::Render(uint32_t frame, const WaterTargets& targets, const Wat
         return;
     std::vector<RiverDraw> draws;
     CollectRiverDraws(view, draws);
+    // No river in sight: no river sets.
+    if (draws.empty())
+        return;
     const uint32_t wireframe = (m_uFlags & kFlagRiverWireframe) ? kSetWireframe : 0u;
     const std::vector<WorldView::RiverRange>& ranges = m_Rivers.GetRanges();
     for (int pass = 0; pass < 2; ++pass)
@@ -341,7 +344,8 @@ void WaterContext::RenderOverlaySurface(uint32_t frame, const WaterTargets& targ
         std::vector<RiverDraw> draws;
         CollectRiverDraws(view, draws);
         const std::vector<WorldView::RiverRange>& ranges = m_Rivers.GetRanges();
-        if (BeginWaterSet(stream, kSetOverlay, "Water", targets.overlay, 0, view.viewIndex) != Graphics::kNoRecord)
+        if (!draws.empty() &&
+            BeginWaterSet(stream, kSetOverlay, "Water", targets.overlay, 0, view.viewIndex) != Graphics::kNoRecord)
         {
             stream.SetResource(kSlotView, view.viewConstants);
             stream.SetResource(kSlotWater, m_WaterConstants.instance);
