@@ -61,6 +61,7 @@ HRESULT Resource::Map(UINT subresource, const D3D12_RANGE* readRange, void** dat
 
 uint8_t* Resource::Bytes()
 {
+    std::lock_guard<std::mutex> guard(m_storageLock);
     if (m_storage.empty())
         MakeZeroedStorage(m_storage, m_storageSize);
     return m_storage.data();
@@ -68,6 +69,7 @@ uint8_t* Resource::Bytes()
 
 void Resource::PrepareOverwrite(uint64_t begin, uint64_t end)
 {
+    std::lock_guard<std::mutex> guard(m_storageLock);
     if (m_storage.empty())
         MakeZeroedStorage(m_storage, m_storageSize, begin, end);
 }

@@ -133,6 +133,9 @@ private:
     bool m_hasClearValue;
     D3D12_CLEAR_VALUE m_clearValue{};
     std::vector<uint8_t> m_storage;
+    // Two threads may map buffers of one resource for the first time at once (a frame's
+    // constant sets share blocks): the storage is made once, under this lock.
+    std::mutex m_storageLock;
     std::vector<uint32_t> m_states;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <string>
@@ -304,6 +305,42 @@ TEST_F(D3D12Test_, MisuseIsRejectedNotFatal)
     EXPECT_EQ(D3D12Test::GetRejectedCommandCount() - rejected, 4u);
     other->Release();
     small->Release();
+}
+
+// A resource's storage is made on its first map: threads mapping a new buffer at once all get
+// the same bytes (constant sets of one block are mapped by the render jobs and the main thread).
+TEST_F(D3D12Test_, FirstMapsFromSeveralThreadsShareOneStorage)
+{
+    Context context;
+    constexpr int kThreads = 4, kBuffers = 64;
+    for (int b = 0; b < kBuffers; ++b)
+    {
+        D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
+        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, 65536, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
+                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR, 0};
+        ID3D12Resource* buffer = nullptr;
+        ASSERT_EQ(context.device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
+                                                          &buffer),
+                  S_OK);
+        void* mapped[kThreads] = {};
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                ready.fetch_add(1);
+                while (ready.load() < kThreads)
+                {
+                }
+                buffer->Map(0, nullptr, &mapped[t]);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (int t = 1; t < kThreads; ++t)
+            ASSERT_EQ(mapped[t], mapped[0]) << "buffer " << b;
+        ASSERT_NE(mapped[0], nullptr);
+        EXPECT_EQ(static_cast<uint8_t*>(mapped[0])[65535], 0);
+        buffer->Release();
+    }
 }
 
 // Resources are registered and looked up without a lock: made and released from several

@@ -334,7 +334,8 @@ void WaterContext::Render(uint32_t frame, const WaterTargets& targets, const Wat
 void WaterContext::RenderOverlaySurface(uint32_t frame, const WaterTargets& targets, const WaterRenderView& view)
 {
     (void)frame;
-    if (!m_bCreated || m_pOverlayStream == nullptr)
+    // The frame that regenerates the noise and masks draws no water, in the overlay either.
+    if (!m_bCreated || m_pOverlayStream == nullptr || (m_uFlags & kFlagRegenerate))
         return;
     Graphics::CommandStream& stream = *m_pOverlayStream;
     const float w = view.world[2] - view.world[0];
