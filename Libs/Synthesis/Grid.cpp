@@ -32,16 +32,28 @@ void Grid::Fill(uint32_t value)
     uint32_t* cells = Cells();
     if (!cells)
         return;
-    if (static_cast<uint32_t>(size.x) == pitch)
+    if (size.x <= 0 || size.y <= 0)
+        return;
+    // Tile jobs clear whole grids for every tile: the first row is written cell by cell and
+    // copied in doubling blocks, so the work is a few block copies however the build is made.
+    const auto fillRun = [value](uint32_t* first, uint64_t count) {
+        first[0] = value;
+        for (uint64_t filled = 1; filled < count;)
+        {
+            const uint64_t step = filled < count - filled ? filled : count - filled;
+            __builtin_memcpy(first + filled, first, step * sizeof(uint32_t));
+            filled += step;
+        }
+    };
+    const uint64_t width = static_cast<uint64_t>(size.x);
+    if (width == pitch)
     {
-        const uint64_t total = static_cast<uint64_t>(size.x) * static_cast<uint64_t>(size.y);
-        for (uint64_t i = 0; i < total; ++i)
-            cells[i] = value;
+        fillRun(cells, width * static_cast<uint64_t>(size.y));
         return;
     }
-    for (int32_t y = 0; y < size.y; ++y)
-        for (int32_t x = 0; x < size.x; ++x)
-            cells[static_cast<uint64_t>(y) * pitch + x] = value;
+    fillRun(cells, width);
+    for (int32_t y = 1; y < size.y; ++y)
+        __builtin_memcpy(cells + static_cast<uint64_t>(y) * pitch, cells, width * sizeof(uint32_t));
 }
 
 void Grid::FillFloat(float value)

@@ -296,6 +296,13 @@ void ClearDepth(Resource& target, UINT flags, FLOAT depth, uint8_t stencil, UINT
     case DXGI_FORMAT_D24_UNORM_S8_UINT:
     {
         uint32_t depthBits = Unorm(depth, 0xFFFFFF);
+        if (clearDepth && clearStencil)
+        {
+            // Nothing of the old texel stays: one value for every texel.
+            const uint32_t value = depthBits | (uint32_t(stencil) << 24);
+            FillTexels(target, rectCount, rects, &value, 4);
+            break;
+        }
         ForEachTexel(target, rectCount, rects, [&](uint8_t* texel) {
             uint32_t value;
             std::memcpy(&value, texel, 4);

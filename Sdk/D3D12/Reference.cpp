@@ -88,10 +88,62 @@ bool ReadTableView(uint64_t table, uint32_t kind, Resource*& resource, UINT& mip
     return resource != nullptr;
 }
 
+// Channels of the one- and two-channel 8-bit normalised formats (the water's masks and flow
+// noise), 0 for the others.
+UINT NarrowUnormChannels(DXGI_FORMAT format)
+{
+    switch (uint32_t(format))
+    {
+    case 48: // R8G8_TYPELESS
+    case 49:
+        return 2;
+    case 60: // R8_TYPELESS
+    case 61:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// The box filter below for one or two plain channels (no sRGB forms exist).
+void BoxFilterNarrow(const D3D12_RESOURCE_DESC& sourceDesc, const uint8_t* in, const SubresourceLayout& from,
+                     uint8_t* out, const SubresourceLayout& to)
+{
+    const UINT channels = NarrowUnormChannels(sourceDesc.Format);
+    for (UINT y = 0; y < to.height; ++y)
+    {
+        const UINT ys[2] = {std::min(2 * y, from.height - 1), std::min(2 * y + 1, from.height - 1)};
+        for (UINT x = 0; x < to.width; ++x)
+        {
+            const UINT xs[2] = {std::min(2 * x, from.width - 1), std::min(2 * x + 1, from.width - 1)};
+            for (UINT c = 0; c < channels; ++c)
+            {
+                double sum = 0.0;
+                for (UINT j = 0; j < 2; ++j)
+                    for (UINT i = 0; i < 2; ++i)
+                        sum += in[uint64_t(ys[j]) * from.rowBytes + uint64_t(xs[i]) * channels + c] / 255.0;
+                out[uint64_t(y) * to.rowBytes + uint64_t(x) * channels + c] =
+                    uint8_t(std::floor(std::clamp(sum / 4.0, 0.0, 1.0) * 255.0 + 0.5));
+            }
+        }
+    }
+}
+
 // Each texel of the target level averages the 2x2 texels of the source level under it (their
 // coordinates clamped to the source, so a level of width 1 reads one column twice).
 void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMip, bool linear)
 {
+    if (const UINT channels = NarrowUnormChannels(source.GetDesc().Format);
+        channels != 0 && channels == NarrowUnormChannels(target.GetDesc().Format))
+    {
+        SubresourceLayout from{}, to{};
+        if (StoredSubresource(source.GetDesc(), sourceMip, from) && StoredSubresource(target.GetDesc(), targetMip, to)
+            && from.samples == 1 && to.samples == 1)
+            BoxFilterNarrow(source.GetDesc(), source.Bytes() + from.offset, from, target.Bytes() + to.offset, to);
+        else
+            CountRejected("mip generation: a view the reference path cannot read or write");
+        return;
+    }
     SubresourceLayout from{}, to{};
     const D3D12_RESOURCE_DESC sourceDesc = source.GetDesc(), targetDesc = target.GetDesc();
     if (!StoredSubresource(sourceDesc, sourceMip, from) || !StoredSubresource(targetDesc, targetMip, to)
@@ -121,26 +173,52 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
     // A channel's four source bytes and the byte they gave last: flat areas repeat them.
     uint32_t lastKey[4] = {}, lastByte[4] = {};
     bool known[4] = {};
+    // The 2x2 block as two 8-byte rows (left texel in the low half), and the texel it gave: a
+    // block equal to the last one gives the same four bytes, so it is copied as it is.
+    uint64_t lastTop = 0, lastBottom = 0;
+    uint32_t lastTexel = 0;
+    bool blockKnown = false;
+    const auto readPair = [&](UINT row, UINT left, UINT right) {
+        uint64_t pair = 0;
+        const uint8_t* line = in + uint64_t(row) * from.rowBytes;
+        if (right == left + 1)
+            std::memcpy(&pair, line + uint64_t(left) * 4, 8);
+        else
+        {
+            uint32_t first = 0, second = 0;
+            std::memcpy(&first, line + uint64_t(left) * 4, 4);
+            std::memcpy(&second, line + uint64_t(right) * 4, 4);
+            pair = uint64_t(first) | uint64_t(second) << 32;
+        }
+        return pair;
+    };
     for (UINT y = 0; y < to.height; ++y)
     {
+        const UINT top0 = std::min(2 * y, from.height - 1), top1 = std::min(2 * y + 1, from.height - 1);
+        uint8_t* row = out + uint64_t(y) * to.rowBytes;
         for (UINT x = 0; x < to.width; ++x)
         {
-            const UINT xs[2] = {std::min(2 * x, from.width - 1), std::min(2 * x + 1, from.width - 1)};
-            const UINT ys[2] = {std::min(2 * y, from.height - 1), std::min(2 * y + 1, from.height - 1)};
+            const UINT left = std::min(2 * x, from.width - 1), right = std::min(2 * x + 1, from.width - 1);
+            const uint64_t top = readPair(top0, left, right), bottom = readPair(top1, left, right);
+            if (blockKnown && top == lastTop && bottom == lastBottom)
+            {
+                std::memcpy(row + uint64_t(x) * 4, &lastTexel, 4);
+                continue;
+            }
+            uint32_t texel = 0;
             for (UINT c = 0; c < 4; ++c)
             {
-                uint8_t bytes[4];
-                for (UINT j = 0; j < 2; ++j)
-                    for (UINT i = 0; i < 2; ++i)
-                        bytes[j * 2 + i] = in[ys[j] * from.rowBytes + xs[i] * 4 + c];
-                const uint32_t key = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                                     uint32_t(bytes[3]) << 24;
+                const uint32_t shift = 8 * c;
+                const uint32_t bytes[4] = {uint32_t(top >> shift) & 0xFF, uint32_t(top >> (32 + shift)) & 0xFF,
+                                           uint32_t(bottom >> shift) & 0xFF,
+                                           uint32_t(bottom >> (32 + shift)) & 0xFF};
+                const uint32_t key = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24;
                 if (!known[c] || key != lastKey[c])
                 {
                     const bool gamma = linear && c < 3;
                     const double* values = gamma ? kBytes.decoded : kBytes.plain;
                     double sum = 0.0;
-                    for (const uint8_t b : bytes)
+                    for (const uint32_t b : bytes)
                         sum += values[b];
                     double average = sum / 4.0;
                     if (gamma)
@@ -149,8 +227,13 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
                     lastByte[c] = uint32_t(std::floor(std::clamp(average, 0.0, 1.0) * 255.0 + 0.5));
                     known[c] = true;
                 }
-                out[y * to.rowBytes + x * 4 + c] = uint8_t(lastByte[c]);
+                texel |= lastByte[c] << shift;
             }
+            std::memcpy(row + uint64_t(x) * 4, &texel, 4);
+            lastTop = top;
+            lastBottom = bottom;
+            lastTexel = texel;
+            blockKnown = true;
         }
     }
 }

@@ -657,12 +657,15 @@ TEST_F(TranslatorTest, GeneratedMipsEqualABoxFilterOnBothPaths)
         const char* what;
         uint32_t format;
         uint32_t listType;
+        uint32_t channels = 4;
     };
     const Case cases[] = {
         {"graphics", 28, D3D12_COMMAND_LIST_TYPE_DIRECT},
         {"compute", 28, D3D12_COMMAND_LIST_TYPE_COMPUTE},
         {"graphics, sRGB", 29, D3D12_COMMAND_LIST_TYPE_DIRECT},
         {"compute, sRGB through format 28", 29, D3D12_COMMAND_LIST_TYPE_COMPUTE},
+        {"graphics, two channels", 49, D3D12_COMMAND_LIST_TYPE_DIRECT, 2},
+        {"graphics, one channel", 61, D3D12_COMMAND_LIST_TYPE_DIRECT, 1},
     };
     for (const Case& c : cases)
     {
@@ -670,11 +673,11 @@ TEST_F(TranslatorTest, GeneratedMipsEqualABoxFilterOnBothPaths)
         const Graphics::TextureHandle texture = Graphics::Renderer::CreateRenderTexture(
             {.width = kWidth, .height = kHeight, .mipCount = kMips, .format = c.format}, "Mips", 0);
         ASSERT_NE(texture, 0);
-        std::vector<uint8_t> level0(kWidth * kHeight * 4);
+        std::vector<uint8_t> level0(kWidth * kHeight * c.channels);
         for (uint32_t y = 0; y < kHeight; ++y)
             for (uint32_t x = 0; x < kWidth; ++x)
-                for (uint32_t ch = 0; ch < 4; ++ch)
-                    level0[(y * kWidth + x) * 4 + ch] = uint8_t((x * 7 + y * 13 + ch * 61 + x * y) & 0xFF);
+                for (uint32_t ch = 0; ch < c.channels; ++ch)
+                    level0[(y * kWidth + x) * c.channels + ch] = uint8_t((x * 7 + y * 13 + ch * 61 + x * y) & 0xFF);
         ASSERT_TRUE(D3D12Test::WriteResourceBytes(Texture(texture), 0, level0.data(), level0.size()));
         CommandSet mips = SingleCommand(CommandKind::GenerateMips);
         mips.mips.texture = texture;
@@ -705,7 +708,8 @@ TEST_F(TranslatorTest, GeneratedMipsEqualABoxFilterOnBothPaths)
 
         const std::string command = std::string("python3 ") + GRAPHICS_TESTS_DIR + "/mip_box_filter.py " +
                                     std::to_string(kWidth) + " " + std::to_string(kHeight) + " " +
-                                    std::to_string(kMips) + (c.format == 29 ? " 1" : " 0");
+                                    std::to_string(kMips) + (c.format == 29 ? " 1 " : " 0 ") +
+                                    std::to_string(c.channels);
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         uint32_t mip = 0, levels = 0;

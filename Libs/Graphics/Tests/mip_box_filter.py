@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Expected mip levels of a four-channel 8-bit texture, written from the rule alone.
+"""Expected mip levels of an 8-bit texture of four (or CHANNELS) channels, written from the
+rule alone.
 
-Usage: mip_box_filter.py WIDTH HEIGHT MIPS LINEAR
+Usage: mip_box_filter.py WIDTH HEIGHT MIPS LINEAR [CHANNELS]
 Level 0 holds byte (x * 7 + y * 13 + c * 61 + x * y) & 0xFF for channel c of texel (x, y).
 Each further level averages the 2x2 texels of the level above (coordinates clamped to its
 size); with LINEAR 1 the colour channels (not alpha) are averaged as sRGB-decoded values and
@@ -28,7 +29,8 @@ def encode(v):
 
 def main():
     width, height, mips, linear = (int(a) for a in sys.argv[1:5])
-    level = [[[(x * 7 + y * 13 + c * 61 + x * y) & 0xFF for c in range(4)] for x in range(width)]
+    channels = int(sys.argv[5]) if len(sys.argv) > 5 else 4
+    level = [[[(x * 7 + y * 13 + c * 61 + x * y) & 0xFF for c in range(channels)] for x in range(width)]
              for y in range(height)]
     w, h = width, height
     for mip in range(mips):
@@ -39,7 +41,7 @@ def main():
                 row = []
                 for x in range(nw):
                     texel = []
-                    for c in range(4):
+                    for c in range(channels):
                         gamma = linear and c < 3
                         total = 0.0
                         for sy in (min(2 * y, h - 1), min(2 * y + 1, h - 1)):

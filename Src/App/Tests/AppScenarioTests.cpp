@@ -1485,6 +1485,17 @@ struct LoadResults
     void OnDone(const void* data) { last = static_cast<const SequenceEvent::StateResultData*>(data)->m_iResult; }
 };
 
+// Arguments of a scenario that plays a game: frames at the UI's smallest resolution, since
+// every frame and terrain bake runs on the software device, and at full screen size the
+// sanitized runs spent most of their time filtering mip levels.
+std::vector<std::string> GameRunArguments(std::vector<std::string> extra = {})
+{
+    std::vector<std::string> arguments = {"-AcceptEULA", "-TickIntervalInMS", "1", "-RenderWidth", "1024",
+                                          "-RenderHeight", "768"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+}
+
 // Phases 0 and 1 of a scenario that starts a new game from the main menu: waits for the menu,
 // asks for the game and closes the load screen once the load reports success (phase 2 then).
 // True when the load failed and the run was closed.
@@ -1542,7 +1553,7 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
         Platform::StandInTrace::Enable();
         static LoadResults results;
         static int gameFrames = 0;
-        const int code = RunApplication({"-AcceptEULA", "-TickIntervalInMS", "1"}, [](Vlq6App& app, uint64_t) {
+        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
             static int phase = 0;
             switch (phase)
             {
@@ -1646,7 +1657,7 @@ TEST(AppScenario, SavedGameLoadsBackThroughTheLoadState)
         static int frames = 0;
         AudioJournalTrace::Mirror(true);
         Platform::StandInTrace::Enable();
-        const int code = RunApplication({"-AcceptEULA", "-TickIntervalInMS", "1"}, [](Vlq6App& app, uint64_t) {
+        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
             static int phase = 0;
             SaveRequest request;
             request.m_iType = SAVE_TYPE_SINGLE_PLAYER;
@@ -1817,7 +1828,7 @@ TEST(AppScenario, GameViewScriptBenchmarkWritesItsFrameTimes)
         static LoadResults results;
         static std::vector<float> measured;
         const int code = RunApplication(
-            {"-AcceptEULA", "-TickIntervalInMS", "1", "-gameviewscript", script}, [](Vlq6App& app, uint64_t) {
+            GameRunArguments({"-gameviewscript", script}), [](Vlq6App& app, uint64_t) {
                 static int phase = 0;
                 static int gameFrames = 0;
                 switch (phase)
@@ -1887,7 +1898,7 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
         static float timeOfDay = -1.0f;
         static bool screenSpaceOverlay = false;
         const int code = RunApplication(
-            {"-AcceptEULA", "-TickIntervalInMS", "1", "-gameviewscript", script}, [](Vlq6App& app, uint64_t) {
+            GameRunArguments({"-gameviewscript", script}), [](Vlq6App& app, uint64_t) {
                 static int phase = 0;
                 static int gameFrames = 0;
                 static const Events::ListenerDelegate listener(&printed, [](void* object, const void* payload) {
@@ -1949,7 +1960,7 @@ TEST(AppScenario, UITableTimeOfDayRunsOnTheWorldViewClock)
         static std::string ambient;
         static std::string label;
         static std::string rendered;
-        const int code = RunApplication({"-AcceptEULA", "-TickIntervalInMS", "1"}, [](Vlq6App& app, uint64_t) {
+        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
             static int phase = 0;
             static int gameFrames = 0;
             static std::unique_ptr<LuaSystem::LuaThread> ui;
@@ -2150,7 +2161,7 @@ TEST(AppScenario, GameCoreUIRulesFollowTheHeadUnitInTheGameView)
 {
     SCENARIO({
         static LoadResults results;
-        const int code = RunApplication({"-AcceptEULA", "-TickIntervalInMS", "1"}, [](Vlq6App& app, uint64_t) {
+        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
             using App::GameCoreUIManager;
             static int phase = 0;
             static int frames = 0;

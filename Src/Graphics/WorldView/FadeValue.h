@@ -49,5 +49,6 @@ struct FadeValue
         value = from + (to - from) * t;
         return false;
     }
+
 };
 } // namespace WorldView

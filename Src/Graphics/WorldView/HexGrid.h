@@ -22,12 +22,32 @@ public:
     void Clear();
 
     // The cell column of plot column x (wrapped when the grid wraps), -1 when outside.
-    int32_t Column(int64_t x) const;
+    int32_t Column(int64_t x) const
+    {
+        int64_t column = x + m_OriginX;
+        if (static_cast<uint64_t>(column) < static_cast<uint64_t>(m_Width))
+            return static_cast<int32_t>(column);
+        if (!m_WrapX || m_Width <= 0)
+            return -1;
+        // Raising a negative column by whole widths leaves the same remainder however far off
+        // the map it lies.
+        column %= m_Width;
+        return static_cast<int32_t>(column < 0 ? column + m_Width : column);
+    }
     // The cell row of plot row y, -1 when outside.
-    int32_t Row(int64_t y) const;
+    int32_t Row(int64_t y) const
+    {
+        const int64_t row = y + m_OriginY;
+        return static_cast<uint64_t>(row) < static_cast<uint64_t>(m_Height) ? static_cast<int32_t>(row) : -1;
+    }
     bool Contains(int64_t x, int64_t y) const { return Column(x) >= 0 && Row(y) >= 0; }
     // Index of the cell of plot (x, y), -1 when outside.
-    int64_t IndexOf(int64_t x, int64_t y) const;
+    int64_t IndexOf(int64_t x, int64_t y) const
+    {
+        const int32_t column = Column(x);
+        const int32_t row = Row(y);
+        return column < 0 || row < 0 ? -1 : int64_t{row} * m_Width + column;
+    }
 
     int32_t GetOriginX() const { return m_OriginX; }
     int32_t GetOriginY() const { return m_OriginY; }

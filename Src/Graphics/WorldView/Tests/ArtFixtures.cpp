@@ -550,4 +550,55 @@ std::vector<std::string> DefaultTerrainArt()
     const std::string features = Collection("Features", Element("FEATURE_CLIFFS", ""));
     return {Document("TerrainMaterialSet", layerSet + layers + foliage + features)};
 }
+
+std::string ForestArt()
+{
+    const auto plant = [](const std::string& name, const std::string& asset, const std::string& values)
+    { return Element(name, (asset.empty() ? "" : Entry("Asset", asset)) + values); };
+    const auto set = [](const std::string& name, const std::string& values, const std::string& children)
+    { return Element(name, values, children); };
+    const auto blend = [](const std::string& target, bool enabled)
+    { return Element("Blend" + target, Ref("Set", "FoliageSets", target) + Bool("EnableBlend", enabled)); };
+    const auto block = [](const std::string& target)
+    { return Element("Block" + target, Ref("Set", "FoliageSets", target)); };
+
+    const std::string forest = set(
+        "Forest",
+        Float("Density", 0.5f) + Float("EdgeFalloff", 0.25f) + Float("ClipLow", -10.0f) + Float("ClipHigh", 100.0f) +
+            Float("FixedHeight", 1.5f) + Bool("ClipRiver", true) + Bool("TerrainHeight", true) +
+            Ref("Lowend Substitute", "FoliageSets", "ForestLow"),
+        Collection("Plants",
+                   plant("Oak", "TreeOak",
+                         Int("Count", 3) + Float("LowendReduction", 0.5f) + Int("MinCount", 1) + Float("Scale", 1.0f) +
+                             Float("Width", 2.0f) + Float("ScaleVariation", 0.2f) + Int("Priority", 5) +
+                             Text("RotateMode", "RotateXYZ")) +
+                       plant("Pine", "TreePine",
+                             Int("Count", 5) + Float("LowendReduction", 0.5f) + Int("MinCount", 9) +
+                                 Float("Scale", 1.5f) + Int("Priority", 4) + Bool("AllowOverlap", false) +
+                                 Text("RotateMode", "rotatez")) +
+                       plant("Shrub", "Shrub",
+                             Int("Count", 2) + Float("LowendReduction", 1.0f) + Int("Priority", 3) +
+                                 Bool("ShowDecal", true) + Text("RotateMode", "RotateOff")) +
+                       plant("Stump", "Stump", Bool("IsCenterModel", true) + Int("Priority", 5)) +
+                       plant("Ghost", "", Int("Count", 4) + Int("Priority", 5))) +
+            Collection("Blends", blend("Jungle", true) + blend("Marsh", false) + blend("Nowhere", true)) +
+            Collection("Block", block("Marsh") + block("Nowhere")));
+    const std::string jungle =
+        set("Jungle", Float("Density", 1.0f),
+            Collection("Plants", plant("Palm", "Palm", Int("Count", 4) + Int("Priority", 5))) +
+                Collection("Blends", blend("Forest", true)));
+    const std::string marsh =
+        set("Marsh", Ref("Lowend Substitute", "FoliageSets", "Nowhere"),
+            Collection("Plants", plant("Reed", "Reed", Int("Count", 6) + Int("Priority", 5))));
+    const std::string low = set(
+        "ForestLow", Float("Density", 1.0f),
+        Collection("Plants", plant("Bush", "Bush", Int("Count", 2) + Float("LowendReduction", 0.5f) + Int("Priority", 5))));
+    return Document("Forest", Collection("FoliageSets", forest + jungle + marsh + low));
+}
+
+void AddForestEntries(Package& package)
+{
+    for (const char* name : {"TreeOak", "TreePine", "Shrub", "Stump", "Palm", "Reed", "Bush"})
+        package.AddElement(name);
+}
 } // namespace ArtFixtures

@@ -124,4 +124,12 @@ std::vector<std::string> DefaultWaterArt();
 // "WaterIce", "WaterRiver"), with 8 x 8 textures of four mips; "Lagoon" also becomes a water
 // material.
 void AddDefaultWaterEntries(Package& package);
+
+// The "FoliageSets" of the "Forest" art: "Forest" (oak, pine and shrub over three priorities,
+// a stump centre model, a plant without an asset; blends with "Jungle", a disabled blend with
+// "Marsh" and one with an unknown set; blocks "Marsh"; "ForestLow" as its low-end
+// substitute), "Jungle" (blends back), "Marsh" (an unknown substitute) and "ForestLow".
+std::string ForestArt();
+// The plant model entries behind ForestArt (stand-in entries: no model bounds).
+void AddForestEntries(Package& package);
 } // namespace ArtFixtures

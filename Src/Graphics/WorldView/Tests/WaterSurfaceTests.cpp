@@ -5,10 +5,12 @@
 
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
+using WorldView::FadeValue;
 using WorldView::HexGrid;
 using WorldView::WaterCell;
 using WorldView::WaterInstance;
@@ -191,6 +193,8 @@ TEST(WaterSurface, HiddenPlotsFadeBeforeTheirTrianglesMove)
     surface.SetPlotVisible(2, 2, false, 0.5f, 0.0f);
     surface.UpdateFades(0.25f);
     EXPECT_EQ(around(), std::vector<int16_t>(6, lit)) << "still fading";
+    ASSERT_TRUE(surface.GetHideFade(2, 2).has_value());
+    EXPECT_EQ(surface.GetHideFade(2, 2)->value, 0.5f);
     surface.UpdateFades(0.25f);
     EXPECT_EQ(around(), std::vector<int16_t>(6, 0)) << "faded out";
     EXPECT_EQ(surface.GetRunningFadeCount(), 0u);
@@ -207,7 +211,8 @@ TEST(WaterSurface, HiddenPlotsFadeBeforeTheirTrianglesMove)
     surface.SetPlotVisible(2, 2, false, 0.5f, 0.0f);
     surface.SetPlotVisible(2, 2, true, 0.0f, 0.0f);
     surface.SetPlotVisible(2, 2, false, 0.5f, 0.0f);
-    EXPECT_EQ(surface.GetRunningFadeCount(), 1u);
+    ASSERT_TRUE(surface.GetHideFade(2, 2).has_value());
+    EXPECT_EQ(surface.GetHideFade(2, 2)->elapsed, 0.0f);
     surface.UpdateFades(0.3f);
     EXPECT_EQ(around(), std::vector<int16_t>(6, lit));
     surface.UpdateFades(0.2f);
@@ -221,6 +226,52 @@ TEST(WaterSurface, HiddenPlotsFadeBeforeTheirTrianglesMove)
     EXPECT_EQ(UpBucket(surface, 2, 2), lit);   // corner (3, 2)
     EXPECT_EQ(DownBucket(surface, 2, 2), lit); // corner (3, 2)
     EXPECT_EQ(UpBucket(surface, 1, 2), 0);
+}
+
+// Fades of many plots at once end on the update where a FadeValue with the same delay and
+// duration reports finished, whatever order they end in.
+TEST(WaterSurface, FadesEndWhenTheirFadeValueWould)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float delay, duration;
+    };
+    const Case cases[] = {{0, 0},    {0, 0.5f},   {0.25f, 0.5f}, {0, -1},  {nan, 1},   {0.5f, nan},
+                          {inf, 0},  {0, 1.75f},  {1, 0.25f},    {-1, 2},  {0.1f, 0.1f}, {0, inf}};
+    WaterSurface surface;
+    const int32_t count = static_cast<int32_t>(std::size(cases));
+    ASSERT_TRUE(surface.Create(UnitMap(3 * count, 3, false)));
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 3 * count; ++x)
+            surface.GetCells().At(x, y).SetMaterialIndex(0);
+    surface.BuildBuckets(1, 0);
+    std::vector<FadeValue> references(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        // Plots three columns apart share no triangle.
+        surface.SetPlotVisible(3 * i + 1, 1, true, 0.0f, 0.0f);
+        surface.SetPlotVisible(3 * i + 1, 1, false, cases[i].duration, cases[i].delay);
+        references[static_cast<size_t>(i)].Start(cases[i].delay, cases[i].duration, 1.0f, 0.0f, true);
+    }
+    std::vector<bool> ended(static_cast<size_t>(count), false);
+    for (int update = 1; update <= 12; ++update)
+    {
+        surface.UpdateFades(0.25f);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (!ended[static_cast<size_t>(i)])
+                ended[static_cast<size_t>(i)] = references[static_cast<size_t>(i)].Advance(0.25f);
+            const bool moved = UpBucket(surface, 3 * i + 1, 1) == 0;
+            EXPECT_EQ(moved, ended[static_cast<size_t>(i)])
+                << "delay " << cases[i].delay << ", duration " << cases[i].duration << ", update " << update;
+            EXPECT_EQ(surface.GetHideFade(3 * i + 1, 1).has_value(), !ended[static_cast<size_t>(i)]);
+        }
+    }
+    // A step that is no number ends every fade, as FadeValue::Advance would.
+    surface.UpdateFades(nan);
+    EXPECT_EQ(surface.GetRunningFadeCount(), 0u);
 }
 
 TEST(WaterSurface, InstanceListsSkipTheOuterRowsAndFollowTheRange)
@@ -345,6 +396,9 @@ TEST(WaterSurface, HostileMapsAndEvents)
             surface.SetPlotVisible(x, y, true, 0.0f, 0.0f);
             surface.SetPlotVisible(x, y, false, 0.5f, 0.0f);
         }
+        for (int32_t x : {INT32_MIN, INT32_MAX, -1, 0})
+            for (int32_t y : {INT32_MIN, INT32_MAX, -1, 0})
+                surface.AssignPlotTriangles(x, y);
         surface.UpdateFades(nan);
         surface.UpdateFades(1.0f);
         const float region[4] = {-5.0f, -5.0f, 40.0f, 40.0f};

@@ -4,7 +4,7 @@
 #include "Types/Math/HexMath.h"
 
 #include <algorithm>
-#include <bit>
+#include <climits>
 #include <cmath>
 #include <unordered_map>
 #include <utility>
@@ -68,6 +68,8 @@ bool WaterSurface::Create(const WaterMapInfo& info)
 {
     ReleaseBuckets();
     m_Fading.clear();
+    m_LiveFades = 0;
+    m_FadeClock = 0.0;
     InvalidateVisibleRange();
     m_Map = info;
     const int32_t originX = info.wrapX ? 0 : kBorder;
@@ -89,6 +91,7 @@ void WaterSurface::Release()
     m_Triangles.Release();
     m_Fading.clear();
     m_Fading.shrink_to_fit();
+    m_LiveFades = 0;
     m_KeyIndex.clear();
     InvalidateVisibleRange();
 }
@@ -126,7 +129,9 @@ uint32_t WaterSurface::ClassifyTriangle(const int32_t corners[3][2], uint32_t& k
                 key |= 1u << (material & 31);
         }
     }
-    return static_cast<uint32_t>(std::popcount(key));
+    // At most three bits are set.
+    const uint32_t rest = key & (key - 1);
+    return (key != 0 ? 1u : 0u) + (rest != 0 ? 1u : 0u) + ((rest & (rest - 1)) != 0 ? 1u : 0u);
 }
 
 void WaterSurface::BuildBuckets(uint32_t materialCount, uint32_t constantsPackage)
@@ -173,10 +178,22 @@ void WaterSurface::BuildBuckets(uint32_t materialCount, uint32_t constantsPackag
             bucket.variant = static_cast<uint16_t>(2 * c);
             bucket.instances.reserve(triangles);
             m_LargestInstanceCount = std::max(m_LargestInstanceCount, triangles);
-            m_KeyIndex.push_back(uint64_t{key} << 32 | m_Buckets.size());
             m_Buckets.push_back(std::move(bucket));
         }
-    std::sort(m_KeyIndex.begin(), m_KeyIndex.end());
+    // Open addressing over twice as many slots as keys; an empty slot is 0 (no key is 0).
+    uint32_t bits = 1;
+    while ((size_t{1} << bits) < 2 * m_Buckets.size())
+        ++bits;
+    m_KeyShift = 32 - bits;
+    m_KeyIndex.assign(size_t{1} << bits, 0);
+    for (size_t b = 1; b < m_Buckets.size(); ++b)
+    {
+        const uint32_t key = m_Buckets[b].key;
+        size_t slot = (key * 0x9E3779B1u) >> m_KeyShift;
+        while (m_KeyIndex[slot] != 0)
+            slot = (slot + 1) & (m_KeyIndex.size() - 1);
+        m_KeyIndex[slot] = uint64_t{key} << 32 | b;
+    }
     m_AllWater.constants = CreateMaterialConstants(constantsPackage);
     m_AllWater.variant = kVariantAllWater;
     m_AllWater.instances.reserve(kMinInstanceRoom);
@@ -190,29 +207,38 @@ void WaterSurface::BuildBuckets(uint32_t materialCount, uint32_t constantsPackag
 
 int16_t WaterSurface::FindBucket(uint32_t key) const
 {
-    const auto at = std::lower_bound(m_KeyIndex.begin(), m_KeyIndex.end(), uint64_t{key} << 32);
-    if (at == m_KeyIndex.end() || (*at >> 32) != key)
+    if (m_KeyIndex.empty())
         return 0;
-    return static_cast<int16_t>(*at & 0xFFFFu);
+    const size_t mask = m_KeyIndex.size() - 1;
+    for (size_t slot = (key * 0x9E3779B1u) >> m_KeyShift;; slot = (slot + 1) & mask)
+    {
+        const uint64_t entry = m_KeyIndex[slot];
+        if (entry == 0)
+            return 0;
+        if ((entry >> 32) == key)
+            return static_cast<int16_t>(entry & 0xFFFFu);
+    }
+}
+
+int16_t WaterSurface::TriangleBucket(int32_t x, int32_t y, int32_t direction) const
+{
+    int32_t corners[3][2];
+    TriangleCorners(x, y, direction, corners);
+    uint32_t key;
+    bool visible;
+    ClassifyTriangle(corners, key, visible);
+    return key == 0 ? int16_t{-1} : (visible ? FindBucket(key) : int16_t{0});
 }
 
 void WaterSurface::AssignPlotTriangles(int32_t x, int32_t y)
 {
     WaterTriangleCell* cell = m_Triangles.Find(x, y);
-    if (cell == nullptr || !m_Cells.Contains(x, y))
+    if (cell == nullptr)
         return;
-    int16_t buckets[2];
-    for (int i = 0; i < 2; ++i)
-    {
-        int32_t corners[3][2];
-        TriangleCorners(x, y, i == 0 ? 1 : -1, corners);
-        uint32_t key;
-        bool visible;
-        ClassifyTriangle(corners, key, visible);
-        buckets[i] = key == 0 ? int16_t{-1} : (visible ? FindBucket(key) : int16_t{0});
-    }
-    cell->up = buckets[0];
-    cell->down = buckets[1];
+    // The corners from the wrapped column: a column far off a wrapping map names a plot on it.
+    const int32_t px = m_Triangles.Column(x) - m_Triangles.GetOriginX();
+    cell->up = TriangleBucket(px, y, 1);
+    cell->down = TriangleBucket(px, y, -1);
 }
 
 void WaterSurface::WorldToAxial(float x, float y, int32_t& q, int32_t& r) const
@@ -235,15 +261,6 @@ bool WaterSurface::WorldToPlot(float x, float y, int32_t& column, int32_t& row) 
     column = q + (r >> 1);
     row = r;
     return true;
-}
-
-void WaterSurface::PlotCentre(int32_t column, int32_t row, float& x, float& y) const
-{
-    const float(&m)[4][4] = m_Map.hexToWorld;
-    const float q = static_cast<float>(int64_t{column} - (row >> 1));
-    const float r = static_cast<float>(row);
-    x = q * m[0][0] + r * m[1][0] - (q + r) * m[2][0] + m[3][0];
-    y = q * m[0][1] + r * m[1][1] - (q + r) * m[2][1] + m[3][1];
 }
 
 WaterVisibleRange WaterSurface::UpdateVisibleInstances(const float region[4])
@@ -275,26 +292,43 @@ WaterVisibleRange WaterSurface::UpdateVisibleInstances(const float region[4])
     for (WaterTriangleBucket& bucket : m_Buckets)
         bucket.instances.clear();
     m_AllWater.instances.clear();
-    if (!m_Buckets.empty())
+    const size_t bucketCount = m_Buckets.size();
+    if (bucketCount != 0)
         for (int32_t r = range.startRow; r < range.endRow; ++r)
+        {
+            const int32_t row = m_Triangles.Row(r);
+            if (row < 0 || range.startColumn >= range.endColumn)
+                continue;
+            const WaterTriangleCell* cells = m_Triangles.GetCells() + int64_t{row} * width;
+            // Columns step through the grid, wrapping at its edge on wrapping maps; centres
+            // come from the unwrapped column, so copies land on both sides of the seam.
+            int32_t column = m_Triangles.Column(range.startColumn);
             for (int32_t c = range.startColumn; c < range.endColumn; ++c)
             {
-                const WaterTriangleCell* cell = m_Triangles.Find(c, r);
-                if (cell == nullptr || (cell->up < 0 && cell->down < 0))
+                if (column < 0)
+                {
+                    column = m_Triangles.Column(int64_t{c} + 1);
+                    continue;
+                }
+                const WaterTriangleCell cell = cells[column];
+                if (++column == width)
+                    column = m_Map.wrapX ? 0 : -1;
+                if (cell.up < 0 && cell.down < 0)
                     continue;
                 float x, y;
                 PlotCentre(c, r, x, y);
-                if (cell->up >= 0 && static_cast<size_t>(cell->up) < m_Buckets.size())
+                if (cell.up >= 0 && static_cast<size_t>(cell.up) < bucketCount)
                 {
-                    m_Buckets[static_cast<size_t>(cell->up)].instances.push_back({x, y, 1.0f, 0.0f});
+                    m_Buckets[static_cast<size_t>(cell.up)].instances.push_back({x, y, 1.0f, 0.0f});
                     m_AllWater.instances.push_back({x, y, 1.0f, 0.0f});
                 }
-                if (cell->down >= 0 && static_cast<size_t>(cell->down) < m_Buckets.size())
+                if (cell.down >= 0 && static_cast<size_t>(cell.down) < bucketCount)
                 {
-                    m_Buckets[static_cast<size_t>(cell->down)].instances.push_back({x, y, -1.0f, 0.0f});
+                    m_Buckets[static_cast<size_t>(cell.down)].instances.push_back({x, y, -1.0f, 0.0f});
                     m_AllWater.instances.push_back({x, y, -1.0f, 0.0f});
                 }
             }
+        }
     m_Range = range;
     m_RangeValid = true;
     return range;
@@ -302,11 +336,70 @@ WaterVisibleRange WaterSurface::UpdateVisibleInstances(const float region[4])
 
 void WaterSurface::ReassignAround(int32_t x, int32_t y)
 {
+    // The six triangles with p = (x, y) as a corner span p and its six neighbours: both
+    // triangles of p and of w = (x - 1, y), the down one of the plot at sw and the up one of
+    // the plot at nw. The neighbours lie in columns x - 1 to x + 1 and rows y - 1 to y + 1 of
+    // the two grids, which share their shape; each is read once.
+    const int32_t width = m_Cells.GetWidth();
+    const int32_t columns[3] = {m_Cells.Column(int64_t{x} - 1), m_Cells.Column(x), m_Cells.Column(int64_t{x} + 1)};
+    const int32_t rows[3] = {m_Cells.Row(int64_t{y} - 1), m_Cells.Row(y), m_Cells.Row(int64_t{y} + 1)};
+    auto indexAt = [&](int32_t c, int32_t r) -> int64_t {
+        return columns[c] < 0 || rows[r] < 0 ? -1 : int64_t{rows[r]} * width + columns[c];
+    };
+    struct Corner
+    {
+        uint32_t bit = 0;
+        bool drawn = false; // its row is one a triangle may touch
+        bool visible = false;
+    };
+    const WaterCell* cells = m_Cells.GetCells();
+    auto read = [&](int32_t c, int32_t r) {
+        Corner corner;
+        const int64_t row = int64_t{y} + r - 1;
+        corner.drawn = row >= -1 && row <= m_Map.height;
+        const int64_t index = indexAt(c, r);
+        if (index >= 0)
+        {
+            const WaterCell& cell = cells[index];
+            corner.visible = cell.visible != 0;
+            const int32_t material = cell.GetMaterialIndex();
+            corner.bit = material >= 0 ? 1u << (material & 31) : 0u;
+        }
+        return corner;
+    };
     const int32_t odd = y & 1;
-    AssignPlotTriangles(x, y);
-    AssignPlotTriangles(x - 1, y);
-    AssignPlotTriangles(x + odd - 1, y + 1);
-    AssignPlotTriangles(x + odd - 1, y - 1);
+    const Corner p = read(1, 1), e = read(2, 1), w = read(0, 1);
+    const Corner ne = read(odd + 1, 0), nw = read(odd, 0), se = read(odd + 1, 2), sw = read(odd, 2);
+    uint32_t lastKey = 0;
+    int16_t lastBucket = 0;
+    auto bucket = [&](const Corner& a, const Corner& b, const Corner& c) -> int16_t {
+        const uint32_t key = a.drawn && b.drawn && c.drawn ? a.bit | b.bit | c.bit : 0u;
+        if (key == 0)
+            return -1;
+        if (!(a.visible || b.visible || c.visible))
+            return 0;
+        if (key != lastKey)
+        {
+            lastKey = key;
+            lastBucket = FindBucket(key);
+        }
+        return lastBucket;
+    };
+    WaterTriangleCell* triangles = m_Triangles.GetCells();
+    if (const int64_t index = indexAt(1, 1); index >= 0)
+    {
+        triangles[index].up = bucket(p, e, se);
+        triangles[index].down = bucket(p, e, ne);
+    }
+    if (const int64_t index = indexAt(0, 1); index >= 0)
+    {
+        triangles[index].up = bucket(w, p, sw);
+        triangles[index].down = bucket(w, p, nw);
+    }
+    if (const int64_t index = indexAt(odd, 2); index >= 0)
+        triangles[index].down = bucket(sw, se, p);
+    if (const int64_t index = indexAt(odd, 0); index >= 0)
+        triangles[index].up = bucket(nw, ne, p);
 }
 
 void WaterSurface::SetPlotVisible(int64_t x, int64_t y, bool visible, float duration, float delay)
@@ -315,48 +408,93 @@ void WaterSurface::SetPlotVisible(int64_t x, int64_t y, bool visible, float dura
     if (index < 0)
         return;
     WaterCell& cell = m_Cells.GetCells()[index];
-    // Inside the grid the plot fits 32 bits; a wrapped column names the same plot.
-    const int32_t px = m_Cells.Column(x) - m_Cells.GetOriginX();
-    const int32_t py = static_cast<int32_t>(y);
+    if (cell.hideFade >= 0)
+    {
+        // Cancelled or restarted: the queued fade is no longer the cell's.
+        cell.hideFade = -1;
+        --m_LiveFades;
+    }
     if (visible)
     {
         cell.visible = 1;
-        ReassignAround(px, py);
-        cell.hideFade.active = 0;
+        // Inside the grid the plot fits 32 bits; a wrapped column names the same plot.
+        ReassignAround(m_Cells.Column(x) - m_Cells.GetOriginX(), static_cast<int32_t>(y));
         InvalidateVisibleRange();
         return;
     }
-    cell.hideFade.Start(delay, duration, 1.0f, 0.0f, true);
-    if (!cell.listed)
-    {
-        cell.listed = 1;
-        m_Fading.push_back(static_cast<uint32_t>(index));
-    }
+    RunningFade fade;
+    fade.cell = static_cast<uint32_t>(index);
+    fade.number = m_NextFadeNumber;
+    m_NextFadeNumber = m_NextFadeNumber == INT32_MAX ? 0 : m_NextFadeNumber + 1;
+    fade.fade.Start(delay, duration, 1.0f, 0.0f, true);
+    // The fade has run once its elapsed time passes the delay and then the duration; a NaN
+    // delay or a NaN duration ends it as soon as the delay has passed, as FadeValue does.
+    double span = std::isnan(delay) ? 0.0 : double{delay} + (duration > 0.0f ? double{duration} : 0.0);
+    if (std::isnan(span))
+        span = 0.0;
+    fade.start = m_FadeClock;
+    fade.end = m_FadeClock + span;
+    if (m_Fading.empty() || !(fade.end < m_Fading.back().end))
+        m_Fading.push_back(fade);
+    else
+        m_Fading.insert(std::upper_bound(m_Fading.begin(), m_Fading.end(), fade.end,
+                                         [](double end, const RunningFade& queued) { return end < queued.end; }),
+                        fade);
+    cell.hideFade = fade.number;
+    ++m_LiveFades;
+    if (m_Fading.size() > 2 * size_t{m_LiveFades} + 1024)
+        DropCancelledFades();
+}
+
+bool WaterSurface::IsLive(const RunningFade& fade) const
+{
+    return m_Cells.GetCells()[fade.cell].hideFade == fade.number;
+}
+
+void WaterSurface::DropCancelledFades()
+{
+    std::erase_if(m_Fading, [this](const RunningFade& fade) { return !IsLive(fade); });
+}
+
+void WaterSurface::FinishFade(const RunningFade& fade)
+{
+    WaterCell& cell = m_Cells.GetCells()[fade.cell];
+    cell.hideFade = -1;
+    --m_LiveFades;
+    cell.visible = 0;
+    const int32_t width = m_Cells.GetWidth();
+    ReassignAround(static_cast<int32_t>(fade.cell % width) - m_Cells.GetOriginX(),
+                   static_cast<int32_t>(fade.cell / width) - m_Cells.GetOriginY());
+    InvalidateVisibleRange();
+}
+
+std::optional<FadeValue> WaterSurface::GetHideFade(int64_t x, int64_t y) const
+{
+    const WaterCell* cell = m_Cells.Find(x, y);
+    if (cell == nullptr || cell->hideFade < 0)
+        return std::nullopt;
+    for (const RunningFade& running : m_Fading)
+        if (running.number == cell->hideFade && IsLive(running))
+        {
+            FadeValue fade = running.fade;
+            fade.Advance(static_cast<float>(m_FadeClock - running.start));
+            return fade;
+        }
+    return std::nullopt;
 }
 
 void WaterSurface::UpdateFades(float elapsed)
 {
-    WaterCell* cells = m_Cells.GetCells();
-    const int32_t width = m_Cells.GetWidth();
-    size_t kept = 0;
-    for (size_t i = 0; i < m_Fading.size(); ++i)
+    // A step that is not a number of seconds ends every fade, as it would end each FadeValue.
+    const bool endAll = !std::isfinite(elapsed);
+    if (!endAll)
+        m_FadeClock += elapsed;
+    while (!m_Fading.empty() && (endAll || m_Fading.front().end <= m_FadeClock || !IsLive(m_Fading.front())))
     {
-        const uint32_t index = m_Fading[i];
-        WaterCell& cell = cells[index];
-        if (cell.hideFade.active && !cell.hideFade.Advance(elapsed))
-        {
-            m_Fading[kept++] = index;
-            continue;
-        }
-        cell.listed = 0;
-        if (!cell.hideFade.active)
-            continue; // seen again before the fade ran out
-        cell.visible = 0;
-        ReassignAround(static_cast<int32_t>(index % width) - m_Cells.GetOriginX(),
-                       static_cast<int32_t>(index / width) - m_Cells.GetOriginY());
-        cell.hideFade.active = 0;
-        InvalidateVisibleRange();
+        const RunningFade fade = m_Fading.front();
+        m_Fading.pop_front();
+        if (IsLive(fade))
+            FinishFade(fade);
     }
-    m_Fading.resize(kept);
 }
 } // namespace WorldView

@@ -11,6 +11,8 @@
 #include "Graphics/WorldView/HexGrid.h"
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <vector>
 
 namespace WorldView
@@ -32,9 +34,8 @@ struct WaterCell
     // Low 24 bits: the signed material index (-1 none); high 8 bits kept when it is written.
     uint32_t materialWord = 0x00FFFFFFu;
     uint8_t visible = 0;
-    // Set while the cell is on the surface's list of running fades.
-    uint8_t listed = 0;
-    FadeValue hideFade;
+    // The number of the cell's running hide fade in the surface's fade queue, -1 none.
+    int32_t hideFade = -1;
 
     int32_t GetMaterialIndex() const { return static_cast<int32_t>(materialWord << 8) >> 8; }
     void SetMaterialIndex(int32_t index)
@@ -134,14 +135,26 @@ public:
     // Visible: shows the plot at once and cancels its fade. Hidden: starts its hide fade; its
     // triangles move when the fade has run. Plots outside the grid are ignored.
     void SetPlotVisible(int64_t x, int64_t y, bool visible, float duration, float delay);
-    // Advances the running hide fades by elapsed seconds.
+    // Advances the running hide fades by elapsed seconds; a fade that has run moves its plot's
+    // triangles. The fades wait in a queue ordered by their end, so a frame costs only the
+    // fades that end in it.
     void UpdateFades(float elapsed);
-    uint32_t GetRunningFadeCount() const { return static_cast<uint32_t>(m_Fading.size()); }
+    uint32_t GetRunningFadeCount() const { return m_LiveFades; }
+    // The hide fade of a plot as it stands, none when none runs (a search: for tests and
+    // diagnostics).
+    std::optional<FadeValue> GetHideFade(int64_t x, int64_t y) const;
 
     // The plot (column, row) under a world position; false when the position is not finite.
     bool WorldToPlot(float x, float y, int32_t& column, int32_t& row) const;
     // The world position of a plot's centre (the column not wrapped).
-    void PlotCentre(int32_t column, int32_t row, float& x, float& y) const;
+    void PlotCentre(int32_t column, int32_t row, float& x, float& y) const
+    {
+        const float(&m)[4][4] = m_Map.hexToWorld;
+        const float q = static_cast<float>(int64_t{column} - (row >> 1));
+        const float r = static_cast<float>(row);
+        x = q * m[0][0] + r * m[1][0] - (q + r) * m[2][0] + m[3][0];
+        y = q * m[0][1] + r * m[1][1] - (q + r) * m[2][1] + m[3][1];
+    }
 
     const std::vector<WaterTriangleBucket>& GetBuckets() const { return m_Buckets; }
     std::vector<WaterTriangleBucket>& GetBuckets() { return m_Buckets; }
@@ -153,6 +166,8 @@ public:
 private:
     void ReleaseBuckets();
     void ReassignAround(int32_t x, int32_t y);
+    // One triangle's bucket: +1 up, -1 down.
+    int16_t TriangleBucket(int32_t x, int32_t y, int32_t direction) const;
     int16_t FindBucket(uint32_t key) const;
     // The cube-rounded hex of a world point, as axial (q, r).
     void WorldToAxial(float x, float y, int32_t& q, int32_t& r) const;
@@ -162,12 +177,32 @@ private:
     HexGrid<WaterTriangleCell> m_Triangles;
     std::vector<WaterTriangleBucket> m_Buckets;
     WaterTriangleBucket m_AllWater;
-    // Bucket keys sorted, with their bucket index, for the assignment's look-up.
+    // Bucket keys with their bucket index (key << 32 | index), hashed for the assignment's
+    // look-up.
     std::vector<uint64_t> m_KeyIndex;
+    uint32_t m_KeyShift = 31;
     uint32_t m_LargestInstanceCount = 0;
     WaterVisibleRange m_Range;
     bool m_RangeValid = false;
-    // Cell indices of the running fades.
-    std::vector<uint32_t> m_Fading;
+    // A running hide fade: started at `start` on the fade clock, done once the clock reaches
+    // `end`. The queue is ordered by `end`; hide fades of one length arrive in that order, so
+    // a new one almost always goes to the back. A fade is live while its cell holds its number;
+    // a cancelled one stays until it reaches the front (or the queue is compacted).
+    struct RunningFade
+    {
+        uint32_t cell;
+        int32_t number;
+        double start;
+        double end;
+        FadeValue fade;
+    };
+    bool IsLive(const RunningFade& fade) const;
+    void FinishFade(const RunningFade& fade);
+    void DropCancelledFades();
+    std::deque<RunningFade> m_Fading;
+    uint32_t m_LiveFades = 0;
+    int32_t m_NextFadeNumber = 0;
+    // Seconds of updates since the map was created.
+    double m_FadeClock = 0.0;
 };
 } // namespace WorldView
