@@ -30,6 +30,7 @@
 #include "Graphics/RenderSettings.h"
 #include "Graphics/StrategicView/StrategicView.h"
 #include "Graphics/WorldView/TerrainAssetManager.h"
+#include "Graphics/WorldView/Water/WaterContext.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Netlace/FNetMessage.h"
@@ -1567,6 +1568,10 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
                 if (++gameFrames < 30)
                     return false;
                 CheckTerrainTable(true);
+                // No "WaterSettings" art ships: the map's water is refused and stays out of
+                // every frame.
+                Check(!WaterContext::Get().IsCreated() && WaterContext::Get().GetMainStream() == nullptr,
+                      "water made without any water art");
                 Events::Queue<LocalMachineEvent::ExitToMainMenu>();
                 phase = 3;
                 return false;

@@ -33,6 +33,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace WorldViewInternal
 {
@@ -92,6 +94,8 @@ struct WorldViewState
     // The feature-grid words of the last creation (the national-park anchor rule reads them).
     FeatureGridFlags featureGridFlags;
     WaterPlotMap waterPlots;
+    // The terrain build's river-source plots as (plot index, water key), for the water.
+    std::vector<std::pair<int32_t, int32_t>> riverSourceKeys;
     CultureVariantStorage cultureVariants;
     WorldViewLighting lighting;
     Platform::JobSet jobSet;

@@ -83,7 +83,7 @@ void CreateWorldWater(WorldViewState& state, const WorldViewCreateInfo& info, ui
     create.splines = &splines;
     if (!water.Create(create, worker))
     {
-        Platform::LogLinePrintf(u"Renderer.log", "World view: no water for this map (%zu materials)",
+        Platform::LogLinePrintf(u"Renderer.log", " World view: no water for this map (%zu materials)\r\n",
                                 water.GetMaterials().size());
         return;
     }
@@ -95,7 +95,7 @@ void CreateWorldWater(WorldViewState& state, const WorldViewCreateInfo& info, ui
                 if ((states[int64_t{y} * map->GetWidth() + x] & PlotVisibilityMap::kStateMask) == 2)
                     water.SetPlotVisible(x, y, true, 0.0f, 0.0f);
     }
-    Platform::LogLinePrintf(u"Renderer.log", "World view: water of %zu materials, %zu buckets, %zu rivers",
+    Platform::LogLinePrintf(u"Renderer.log", " World view: water of %zu materials, %zu buckets, %zu rivers\r\n",
                             water.GetMaterials().size(), water.GetSurface().GetBuckets().size(),
                             water.GetRivers().GetRanges().size());
 }
