@@ -17,7 +17,7 @@
 
 namespace
 {
-constexpr size_t kMaxDatagram = 512;
+constexpr size_t kMaxDatagram = 2048;
 
 void PutWord(std::vector<uint8_t>& out, uint32_t value, int bytes)
 {
@@ -57,6 +57,47 @@ int OpenUdp(uint32_t host, uint16_t port, bool shared)
         return -1;
     }
     return fd;
+}
+
+// Reads the metadata block of an answer; false when it runs past the end or is malformed.
+bool ReadMetaData(const uint8_t* at, size_t size, FLANGame& game)
+{
+    if (size == 0)
+        return true; // an answer without metadata
+    size_t count = at[0], offset = 1;
+    for (; count > 0; --count)
+    {
+        if (offset + 2 > size)
+            return false;
+        const uint8_t kind = at[offset];
+        const size_t keyLength = at[offset + 1];
+        offset += 2;
+        if (keyLength == 0 || keyLength > FLANLobby::kMaxKey || offset + keyLength > size)
+            return false;
+        std::string key(reinterpret_cast<const char*>(at + offset), keyLength);
+        offset += keyLength;
+        if (kind == 'i')
+        {
+            if (offset + 4 > size)
+                return false;
+            game.m_ints[key] = static_cast<int32_t>(GetWord(at + offset, 4));
+            offset += 4;
+        }
+        else if (kind == 's')
+        {
+            if (offset + 2 > size)
+                return false;
+            const size_t length = GetWord(at + offset, 2);
+            offset += 2;
+            if (offset + length > size)
+                return false;
+            game.m_texts[key].assign(reinterpret_cast<const char*>(at + offset), length);
+            offset += length;
+        }
+        else
+            return false;
+    }
+    return offset == size;
 }
 
 uint16_t DiscoveryPort()
@@ -157,17 +198,49 @@ void FLANLobby::ReadQueries(double now)
         if (last != m_lastAnswer.end() && now - last->second < 1.0)
             continue;
         m_lastAnswer[querier] = now;
-        FNetSession* session = GetSession();
-        std::vector<uint8_t> answer = {'N', 'L', 'A', '1'};
-        PutWord(answer, GetAppID(), 4);
-        PutWord(answer, m_usGamePort, 2);
-        answer.push_back(static_cast<uint8_t>(m_strGameName.size()));
-        answer.insert(answer.end(), m_strGameName.begin(), m_strGameName.end());
-        const size_t players = session ? session->GetPlayerManager()->GetPlayerCount() : 0;
-        answer.push_back(static_cast<uint8_t>(players > 255 ? 255 : players));
-        answer.push_back(static_cast<uint8_t>(m_uiMaxMembers));
+        const std::vector<uint8_t> answer = BuildAnswer();
         sendto(m_iListenSocket, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
     }
+}
+
+std::vector<uint8_t> FLANLobby::BuildAnswer() const
+{
+    FNetSession* session = GetSession();
+    std::vector<uint8_t> answer = {'N', 'L', 'A', '1'};
+    PutWord(answer, GetAppID(), 4);
+    PutWord(answer, m_usGamePort, 2);
+    answer.push_back(static_cast<uint8_t>(m_strGameName.size()));
+    answer.insert(answer.end(), m_strGameName.begin(), m_strGameName.end());
+    const size_t players = session ? session->GetPlayerManager()->GetPlayerCount() : 0;
+    answer.push_back(static_cast<uint8_t>(players > 255 ? 255 : players));
+    answer.push_back(static_cast<uint8_t>(m_uiMaxMembers));
+    if (m_ints.empty() && m_texts.empty())
+        return answer;
+    const size_t countAt = answer.size();
+    answer.push_back(0);
+    auto fits = [&](size_t more) { return answer.size() + more <= kMaxAnswer && answer[countAt] < 255; };
+    for (const auto& [key, value] : m_ints)
+    {
+        if (!fits(2 + key.size() + 4))
+            continue;
+        answer.push_back('i');
+        answer.push_back(static_cast<uint8_t>(key.size()));
+        answer.insert(answer.end(), key.begin(), key.end());
+        PutWord(answer, static_cast<uint32_t>(value), 4);
+        ++answer[countAt];
+    }
+    for (const auto& [key, value] : m_texts)
+    {
+        if (!fits(2 + key.size() + 2 + value.size()))
+            continue;
+        answer.push_back('s');
+        answer.push_back(static_cast<uint8_t>(key.size()));
+        answer.insert(answer.end(), key.begin(), key.end());
+        PutWord(answer, static_cast<uint32_t>(value.size()), 2);
+        answer.insert(answer.end(), value.begin(), value.end());
+        ++answer[countAt];
+    }
+    return answer;
 }
 
 void FLANLobby::ReadAnswers()
@@ -184,9 +257,14 @@ void FLANLobby::ReadAnswers()
             continue;
         const uint16_t port = static_cast<uint16_t>(GetWord(datagram + 8, 2));
         const size_t nameLength = datagram[10];
-        if (nameLength > kMaxGameName || size != 11 + nameLength + 2 || port == 0)
+        if (!m_bRefreshing || nameLength > kMaxGameName || size < 11 + nameLength + 2 || port == 0)
             continue;
         FLANGame game;
+        if (!ReadMetaData(datagram + 13 + nameLength, size - 13 - nameLength, game))
+        {
+            NetLog::Connection(" LAN lobby: a malformed answer was ignored\r\n");
+            continue;
+        }
         game.m_strAddress = NetAddress::Format(ntohl(from.sin_addr.s_addr), port);
         game.m_strName.assign(reinterpret_cast<const char*>(datagram + 11), nameLength);
         game.m_uiPlayers = datagram[11 + nameLength];
@@ -220,6 +298,60 @@ void FLANLobby::Update()
         if (m_pCallbacks)
             m_pCallbacks->GameListUpdate(m_iLobbyID, 2, static_cast<int32_t>(m_games.size()), nullptr);
     }
+}
+
+void FLANLobby::SetMetaDataInt(const char* key, int32_t value)
+{
+    if (key && *key && std::strlen(key) <= kMaxKey)
+        m_ints[key] = value;
+}
+
+void FLANLobby::SetMetaDataString(const char* key, const char* value)
+{
+    if (key && *key && std::strlen(key) <= kMaxKey)
+        m_texts[key] = value ? std::string(value).substr(0, kMaxAnswer) : std::string();
+}
+
+std::string FLANLobby::GetGameName(int32_t handle) const
+{
+    const FLANGame* game = GetGame(handle);
+    return game ? game->m_strName : std::string();
+}
+
+int32_t FLANLobby::GetGamePlayerCount(int32_t handle) const
+{
+    const FLANGame* game = GetGame(handle);
+    return game ? game->m_uiPlayers : 0;
+}
+
+int32_t FLANLobby::GetGameMaxPlayers(int32_t handle) const
+{
+    const FLANGame* game = GetGame(handle);
+    return game ? game->m_uiMaxPlayers : 0;
+}
+
+int32_t FLANLobby::GetGameInt(int32_t handle, const char* key) const
+{
+    const FLANGame* game = GetGame(handle);
+    if (!game || !key)
+        return 0;
+    const auto found = game->m_ints.find(key);
+    return found != game->m_ints.end() ? found->second : 0;
+}
+
+std::string FLANLobby::GetGameText(int32_t handle, const char* key) const
+{
+    const FLANGame* game = GetGame(handle);
+    if (!game || !key)
+        return {};
+    const auto found = game->m_texts.find(key);
+    return found != game->m_texts.end() ? found->second : std::string();
+}
+
+std::string FLANLobby::GetGameAddress(int32_t handle) const
+{
+    const FLANGame* game = GetGame(handle);
+    return game ? game->m_strAddress : std::string();
 }
 
 const FLANGame* FLANLobby::GetGame(int32_t index) const

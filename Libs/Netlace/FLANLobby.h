@@ -2,7 +2,9 @@
 // The LAN lobby: finds hosted games by a UDP broadcast and answers such queries while this
 // machine hosts. A query is "NLQ1" and the application id; an answer, sent back to the
 // querier alone and at most once a second per querier, is "NLA1", the application id, the
-// game port, the game name and the player counts.
+// game port, the game name and the player counts, then the lobby's metadata: a count byte
+// and per entry a kind byte ('i' int32, 's' uint16 length and text), a key length byte and
+// the key. An answer stays within one datagram; entries that would not fit are left out.
 #include "Netlace/FNetLobbyIFace.h"
 
 #include <cstdint>
@@ -16,6 +18,8 @@ struct FLANGame
     std::string m_strName;
     uint8_t m_uiPlayers = 0;
     uint8_t m_uiMaxPlayers = 0;
+    std::map<std::string, std::string> m_texts;
+    std::map<std::string, int32_t> m_ints;
 };
 
 class FLANLobby final : public FNetLobbyIFace
@@ -23,6 +27,8 @@ class FLANLobby final : public FNetLobbyIFace
 public:
     static constexpr double kRefreshSeconds = 1.0;
     static constexpr size_t kMaxGameName = 64;
+    static constexpr size_t kMaxKey = 64;
+    static constexpr size_t kMaxAnswer = 1400;
 
     FLANLobby(int32_t lobbyID, FNetLobbyCallbacks* callbacks);
     ~FLANLobby() override;
@@ -35,6 +41,22 @@ public:
     void SetGameName(const char* name) override;
     void Shutdown() override;
     int32_t GetGameListCount() const override { return static_cast<int32_t>(m_games.size()); }
+    bool IsRefreshingGameList() const override { return m_bRefreshing; }
+    // Ends the refresh at once: later answers are not listed.
+    void StopRefreshingGameList() override { m_bRefreshing = false; }
+    // The published values that answers carry (keys of at most 64 bytes).
+    void SetMetaDataInt(const char* key, int32_t value) override;
+    void SetMetaDataString(const char* key, const char* value) override;
+
+    // A listed game's handle is its position in the list.
+    int32_t GetGameListEntry(int32_t index) const override { return GetGame(index) ? index : -1; }
+    std::string GetGameName(int32_t handle) const override;
+    int32_t GetGamePlayerCount(int32_t handle) const override;
+    int32_t GetGameMaxPlayers(int32_t handle) const override;
+    int32_t GetGameInt(int32_t handle, const char* key) const override;
+    std::string GetGameText(int32_t handle, const char* key) const override;
+    std::string GetGameAddress(int32_t handle) const override;
+    int32_t GetGameLobbyType(int32_t handle) const override { return GetGame(handle) ? 1 : 0; }
 
     // Answers queries for the game of this session until Shutdown.
     bool HostGame(int32_t sessionID);
@@ -46,12 +68,15 @@ private:
     uint32_t GetAppID() const;
     void ReadQueries(double now);
     void ReadAnswers();
+    std::vector<uint8_t> BuildAnswer() const;
 
     int m_iQuerySocket = -1;  // sends queries, receives answers
     int m_iListenSocket = -1; // receives queries while hosting
     uint16_t m_usGamePort = 0;
     uint32_t m_uiMaxMembers = 8;
     std::string m_strGameName;
+    std::map<std::string, std::string> m_texts;
+    std::map<std::string, int32_t> m_ints;
     bool m_bRefreshing = false;
     double m_fRefreshStarted = 0.0;
     std::vector<FLANGame> m_games;

@@ -56,6 +56,8 @@ public:
         return kNetResultFailed;
     }
     virtual void StopRefreshingGameList() {}
+    // Which server list the next refresh of a store lobby fetches.
+    virtual void SetGameListType(int32_t /*listType*/, int32_t /*searchType*/) {}
     virtual bool IsRefreshingGameList() const { return false; }
     virtual int32_t JoinGame(int32_t /*handle*/) { return kNetResultFailed; }
     virtual std::string GetLobbyName() const { return {}; }

@@ -721,11 +721,40 @@ void FNetSession::DisconnectPlayer(int32_t playerID)
 
 void FNetSession::AbandonGame(int32_t reason)
 {
+    // Once per game: the content layer and the network manager both leave on a failed configure.
+    if (m_bAbandoned)
+        return;
     m_bAbandoned = true;
     m_iAbandonReason = reason;
     NetLog::Connection(" Abandoning game. Reason: %i\r\n", reason);
     if (FNetSessionCallbacks* callbacks = GetCallbacks())
         callbacks->OnGameAbandoned(reason);
+}
+
+bool FNetSession::IsInCloseState() const
+{
+    if (!IsClosing())
+        return false;
+    for (const auto& [id, player] : m_players.GetPlayers())
+        if (player && id != GetLocalPlayerID())
+            return false;
+    return true;
+}
+
+int32_t FNetSession::GetPingTime(int32_t playerID) const
+{
+    const FNetPlayer* player = FindPlayer(playerID);
+    if (!player)
+        return -1;
+    if (playerID == GetLocalPlayerID() || !m_pTransport)
+        return 0;
+    if (!IsHost() && m_relay.IsRelayed(playerID))
+    {
+        // Everything to it goes over the host's link.
+        const FNetPlayer* host = FindPlayer(GetHostPlayerID());
+        return host && host->m_iConnectionID > 0 ? m_pTransport->GetPingTime(host->m_iConnectionID) : -1;
+    }
+    return player->m_iConnectionID > 0 ? m_pTransport->GetPingTime(player->m_iConnectionID) : -1;
 }
 
 void FNetSession::StartOrUpdateHostMigration(int32_t requestID, int32_t senderID)

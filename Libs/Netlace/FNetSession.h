@@ -184,6 +184,14 @@ public:
     bool HasAbandoned() const { return m_bAbandoned; }
     int32_t GetAbandonReason() const { return m_iAbandonReason; }
     bool IsClosing() const { return m_bAbandoned || m_bJoinFailed; }
+    // Seated (hosted, or welcomed by the host) and not closing.
+    bool IsActive() const { return GetLocalPlayerID() >= 0 && !IsClosing(); }
+    // Closed for good: closing, and no other player is still linked to this machine.
+    bool IsInCloseState() const;
+    // Milliseconds to the player: 0 for this machine's player and in a session without a
+    // transport; a player reached through the host counts the host's link; -1 for a player
+    // the session does not know or whose link is not up.
+    int32_t GetPingTime(int32_t playerID) const;
 
     // What the player manager and the handlers call.
     bool AcceptIdentity(const FNetIdentity* /*identity*/) const { return true; }

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
+#include <new>
 
-#include "Platform/TextHash.h"
 
 namespace ZhqModel
 {
@@ -46,23 +45,63 @@ bool QueryConstantKinds(ModelDrawResources& resources, uint32_t shaderSet, uint3
     return true;
 }
 
-auto SortKey(const ModelDrawBuilder::SortRecord& record)
+// The caches' hash of a block: eight bytes a step. Only the caches see it (equal hashes still
+// compare the bytes), so it need not match any hash kept in a file.
+uint32_t HashBlock(const void* bytes, size_t count)
 {
-    return std::tie(record.nStateMask, record.nLayer, record.nProgram, record.nMaterialDataOffset);
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ count;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    if (i < count)
+    {
+        uint64_t word = 0;
+        std::memcpy(&word, p + i, count - i);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    return uint32_t(hash >> 32);
 }
+
+// The sort's order (state mask, layer, program, material offset) as two words compared in turn:
+// the same answers as comparing the four fields, for fewer steps.
+struct SortKey
+{
+    uint64_t high, low;
+    explicit SortKey(const ModelDrawBuilder::SortRecord& record)
+        : high(uint64_t(record.nStateMask) << 32 | record.nLayer),
+          low(uint64_t(record.nProgram) << 32 | record.nMaterialDataOffset)
+    {
+    }
+    bool operator<(const SortKey& other) const
+    {
+        return high < other.high || (high == other.high && low < other.low);
+    }
+    bool operator!=(const SortKey& other) const { return high != other.high || low != other.low; }
+};
 } // namespace
 
 bool ModelDrawBuilder::HandleSetKey::operator==(const HandleSetKey& other) const
 {
-    return nShaderSet == other.nShaderSet && std::memcmp(ahConstants, other.ahConstants, sizeof(ahConstants)) == 0;
+    return nShaderSet == other.nShaderSet && ahConstants[0] == other.ahConstants[0] &&
+           ahConstants[1] == other.ahConstants[1] && ahConstants[2] == other.ahConstants[2] &&
+           ahConstants[3] == other.ahConstants[3];
 }
 
 size_t ModelDrawBuilder::HandleSetKeyHash::operator()(const HandleSetKey& key) const
 {
-    uint8_t bytes[10];
-    std::memcpy(bytes, &key.nShaderSet, 2);
-    std::memcpy(bytes + 2, key.ahConstants, 8);
-    return Platform::HashBytesFNV1a(bytes, sizeof(bytes));
+    uint64_t constants;
+    std::memcpy(&constants, key.ahConstants, 8);
+    uint64_t hash = (constants ^ (uint64_t(key.nShaderSet) << 48 | key.nShaderSet)) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 29;
+    return size_t(hash * 0xC4CEB9FE1A85EC53ull);
 }
 
 bool ModelDrawBuilder::Validate(const ContainerDesc& container)
@@ -219,12 +258,18 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
     count = kept;
     draws.nPassCount = uint16_t(count);
 
-    DrawResourceBinding states[kMaxPasses];
+    // Only the passes' own states are made: eight blank ones a group would cost more than the rest.
+    union States
+    {
+        States() {}
+        DrawResourceBinding at[kMaxPasses];
+    } storage;
+    DrawResourceBinding* states = storage.at;
     uint32_t distinct[kMaxPasses] = {}; // indices of the distinct states
     uint32_t distinctCount = 0;
     for (uint32_t m = 0; m < count; ++m)
     {
-        states[m] = DrawResourceBinding{};
+        ::new (static_cast<void*>(&states[m])) DrawResourceBinding();
         states[m].nShaderSet = draws.akPasses[m].nShaderSet;
         FillDrawState(states[m], context);
         uint32_t d = 0;
@@ -246,7 +291,7 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
 uint32_t ModelDrawBuilder::PlaceMaterialData(uint8_t* materialData, uint32_t size, ModelDrawData& out,
                                              CompileReport& report)
 {
-    const uint32_t hash = Platform::HashBytesFNV1a(materialData, size);
+    const uint32_t hash = HashBlock(materialData, size);
     for (const MaterialEntry& entry : m_MaterialScratch)
         if (entry.nHash == hash && entry.nSize == size &&
             std::memcmp(out.m_MaterialData.Data() + entry.nOffset, materialData, size) == 0)
@@ -381,7 +426,7 @@ void ModelDrawBuilder::ReleaseGroups()
 uint16_t ModelDrawBuilder::ConstantBufferFor(ModelDrawResources& resources, uint32_t kind, const uint8_t* bytes,
                                              uint32_t size)
 {
-    const uint32_t hash = m_pfnConstantHash != nullptr ? m_pfnConstantHash(bytes, size) : Platform::HashBytesFNV1a(bytes, size);
+    const uint32_t hash = m_pfnConstantHash != nullptr ? m_pfnConstantHash(bytes, size) : HashBlock(bytes, size);
     std::vector<ConstantEntry>& bucket = m_ConstantBuffers[hash];
     // Equal hashes are not enough: the bytes decide whether two blocks share a buffer.
     for (const ConstantEntry& entry : bucket)
@@ -430,48 +475,61 @@ uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const Mod
         }
         key.ahConstants[i] = recent.hBuffer;
     }
-    for (uint32_t r = 0; r < m_nRecentHandleSets; ++r)
-        if (m_RecentHandleSets[r].key == key)
-        {
-            resources.AddRefHandleSet(m_RecentHandleSets[r].hSet);
-            return m_RecentHandleSets[r].hSet;
-        }
-    uint16_t set = 0;
-    const auto found = m_HandleSets.find(key);
-    if (found != m_HandleSets.end())
-    {
-        set = found->second;
-    }
-    else
+    HandleSetSlot& slot = HandleSetSlotFor(key);
+    if (!slot.bUsed)
     {
         for (uint32_t i = 0; i < count; ++i)
             resources.AddRefConstantBuffer(key.ahConstants[i]);
-        set = resources.CreateHandleSet(shaderSet, key.ahConstants, count);
-        m_HandleSets.emplace(key, set);
+        slot.hSet = resources.CreateHandleSet(shaderSet, key.ahConstants, count);
+        slot.key = key;
+        slot.bUsed = true;
+        ++m_nHandleSets;
     }
-    resources.AddRefHandleSet(set);
-    m_RecentHandleSets[m_nNextRecentHandleSet] = RecentHandleSet{key, set};
-    m_nNextRecentHandleSet = (m_nNextRecentHandleSet + 1) % kRecentHandleSets;
-    m_nRecentHandleSets = std::max(m_nRecentHandleSets, m_nNextRecentHandleSet == 0 ? kRecentHandleSets : m_nNextRecentHandleSet);
-    return set;
+    resources.AddRefHandleSet(slot.hSet);
+    return slot.hSet;
+}
+
+ModelDrawBuilder::HandleSetSlot& ModelDrawBuilder::HandleSetSlotFor(const HandleSetKey& key)
+{
+    // Room for one more at most half full, so that every probe ends at an empty slot soon.
+    if ((m_nHandleSets + 1) * 2 > m_HandleSetTable.size())
+    {
+        std::vector<HandleSetSlot> old(std::max<size_t>(64, m_HandleSetTable.size() * 2));
+        old.swap(m_HandleSetTable);
+        const size_t mask = m_HandleSetTable.size() - 1;
+        for (const HandleSetSlot& entry : old)
+        {
+            if (!entry.bUsed)
+                continue;
+            size_t i = HandleSetKeyHash()(entry.key) & mask;
+            while (m_HandleSetTable[i].bUsed)
+                i = (i + 1) & mask;
+            m_HandleSetTable[i] = entry;
+        }
+    }
+    const size_t mask = m_HandleSetTable.size() - 1;
+    size_t i = HandleSetKeyHash()(key) & mask;
+    while (m_HandleSetTable[i].bUsed && !(m_HandleSetTable[i].key == key))
+        i = (i + 1) & mask;
+    return m_HandleSetTable[i];
 }
 
 void ModelDrawBuilder::ReleaseCaches(ModelDrawResources& resources)
 {
-    for (const auto& [key, set] : m_HandleSets)
-        resources.ReleaseHandleSet(set);
+    for (const HandleSetSlot& slot : m_HandleSetTable)
+        if (slot.bUsed)
+            resources.ReleaseHandleSet(slot.hSet);
     for (const auto& [hash, bucket] : m_ConstantBuffers)
         for (const ConstantEntry& entry : bucket)
             resources.ReleaseConstantBuffer(entry.hBuffer);
-    decltype(m_HandleSets)().swap(m_HandleSets);
+    decltype(m_HandleSetTable)().swap(m_HandleSetTable);
+    m_nHandleSets = 0;
     decltype(m_ConstantBuffers)().swap(m_ConstantBuffers);
     FreeScratch(m_GroupScratch);
     FreeScratch(m_MaterialScratch);
     FreeScratch(m_SortScratch);
     FreeScratch(m_Visited);
     FreeScratch(m_RecentConstants); // their buffers are gone
-    m_nRecentHandleSets = 0;
-    m_nNextRecentHandleSet = 0;
 }
 
 size_t ModelDrawBuilder::GetCachedConstantBufferCount() const

@@ -110,7 +110,7 @@ public:
     void ReleaseCaches(ModelDrawResources& resources);
 
     size_t GetCachedConstantBufferCount() const;
-    size_t GetCachedHandleSetCount() const { return m_HandleSets.size(); }
+    size_t GetCachedHandleSetCount() const { return m_nHandleSets; }
     // The scratch blocks (groups, material entries, sort records), kept between containers.
     struct ScratchState
     {
@@ -197,7 +197,16 @@ private:
     uint16_t HandleSetFor(ModelDrawResources& resources, const ModelDrawContext& context, uint16_t shaderSet,
                           const uint32_t* kinds, const uint32_t* sizes, uint32_t count);
 
-    std::unordered_map<HandleSetKey, uint16_t, HandleSetKeyHash> m_HandleSets;
+    // The handle sets by key, open addressing: a power of two of slots, at most half in use.
+    struct HandleSetSlot
+    {
+        HandleSetKey key;
+        uint16_t hSet = 0;
+        bool bUsed = false;
+    };
+    HandleSetSlot& HandleSetSlotFor(const HandleSetKey& key);
+    std::vector<HandleSetSlot> m_HandleSetTable;
+    size_t m_nHandleSets = 0;
     std::unordered_map<uint32_t, std::vector<ConstantEntry>> m_ConstantBuffers;
     std::vector<GroupDraws> m_GroupScratch;
     std::vector<MaterialEntry> m_MaterialScratch;
@@ -214,16 +223,6 @@ private:
         alignas(16) uint8_t bytes[kMaxConstantBytes];
     };
     std::vector<RecentConstant> m_RecentConstants; // one per kind slot once the first pass asks
-    // The handle sets found last, so that the passes of a group find theirs without hashing the key.
-    struct RecentHandleSet
-    {
-        HandleSetKey key;
-        uint16_t hSet = 0;
-    };
-    static constexpr uint32_t kRecentHandleSets = 8;
-    RecentHandleSet m_RecentHandleSets[kRecentHandleSets];
-    uint32_t m_nRecentHandleSets = 0; // entries in use
-    uint32_t m_nNextRecentHandleSet = 0; // the entry replaced next
     HashFunction m_pfnConstantHash = nullptr;
 };
 static_assert(offsetof(ModelDrawBuilder::SortRecord, nProgram) == sizeof(ModelDrawItem) &&

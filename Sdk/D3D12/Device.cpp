@@ -61,17 +61,25 @@ HRESULT Resource::Map(UINT subresource, const D3D12_RANGE* readRange, void** dat
 
 uint8_t* Resource::Bytes()
 {
+    if (uint8_t* bytes = m_bytes.load(std::memory_order_acquire))
+        return bytes;
     std::lock_guard<std::mutex> guard(m_storageLock);
     if (m_storage.empty())
         MakeZeroedStorage(m_storage, m_storageSize);
+    m_bytes.store(m_storage.data(), std::memory_order_release);
     return m_storage.data();
 }
 
 void Resource::PrepareOverwrite(uint64_t begin, uint64_t end)
 {
+    if (m_bytes.load(std::memory_order_acquire))
+        return;
     std::lock_guard<std::mutex> guard(m_storageLock);
     if (m_storage.empty())
+    {
         MakeZeroedStorage(m_storage, m_storageSize, begin, end);
+        m_bytes.store(m_storage.data(), std::memory_order_release);
+    }
 }
 
 namespace

@@ -4,6 +4,7 @@
 #include "D3D12/D3D12Test.h"
 
 #include <cstdint>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -132,10 +133,11 @@ private:
     uint64_t m_allocationSize;
     bool m_hasClearValue;
     D3D12_CLEAR_VALUE m_clearValue{};
+    // Made on first use, which may come from several threads at once (Map is free-threaded):
+    // the first maker holds the lock, and later callers read the published pointer.
     std::vector<uint8_t> m_storage;
-    // Two threads may map buffers of one resource for the first time at once (a frame's
-    // constant sets share blocks): the storage is made once, under this lock.
     std::mutex m_storageLock;
+    std::atomic<uint8_t*> m_bytes{nullptr};
     std::vector<uint32_t> m_states;
 };
 

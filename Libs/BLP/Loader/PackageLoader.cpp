@@ -367,7 +367,9 @@ void PackageLoader::CompleteBody(PackageRecord* record, uint32_t error, uint32_t
     Serialization::CreatePackageMemoryBuffer(&loaded, &m_Allocator);
     Package* package = nullptr;
     {
-        Serialization::PackageMemoryStream stream(record->m_pStaging, record->m_nBodySize);
+        // The body is freed right after: the load may convert its temp data where it lies.
+        Serialization::PackageMemoryStream stream;
+        stream.LendWritable(record->m_pStaging, record->m_nBodySize);
         Serialization::LoadResult result;
         Serialization::LoadPackageOwned(result, &m_Allocator, &stream, &loaded, nullptr);
         if (result.object != nullptr && IsPackageType(result.type))

@@ -99,7 +99,7 @@ public:
 
     // 0 lobbies, 1 servers of the search type (0 internet, 1 LAN, 2 friends, 3 favorites,
     // 4 history).
-    void SetGameListType(int32_t listType, int32_t searchType);
+    void SetGameListType(int32_t listType, int32_t searchType) override;
     void PingServer(uint32_t ip, uint16_t port);
     void SetAuthTicket(HAuthTicket ticket);
     HAuthTicket GetAuthTicket() const { return m_hAuthTicket; }

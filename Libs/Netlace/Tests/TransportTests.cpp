@@ -151,6 +151,49 @@ TEST_F(Loopback, DeniedPairIsRelayedThroughTheHost)
     NetChat chat(2, "via host", kChatTargetPlayer, 1);
     second->SendToPlayer(chat, 1, true);
     EXPECT_TRUE(PumpUntil([&] { return Saw(1, "chat 2 -4 1 via host"); }));
+    // A relayed player is as far as the host.
+    EXPECT_GE(first->GetPingTime(2), 0);
+    EXPECT_EQ(first->GetPingTime(2), first->GetPingTime(0));
+}
+
+TEST_F(Loopback, SessionStatesAndPingTimesFollowTheLinks)
+{
+    FNetSession* joiner = AddSession();
+    EXPECT_FALSE(joiner->IsActive()) << "not seated yet";
+    EXPECT_TRUE(Host()->IsActive());
+    ASSERT_EQ(joiner->Join(Host()->GetPrivateAddress()), 2);
+    ASSERT_TRUE(PumpUntil([&] { return AllMeshed(2); }));
+    EXPECT_TRUE(joiner->IsActive());
+    EXPECT_FALSE(joiner->IsClosing() || joiner->IsInCloseState());
+    const struct
+    {
+        FNetSession* session;
+        int32_t player;
+        bool known;
+        bool zero;
+    } pings[] = {
+        {Host(), 0, true, true},  {Host(), 1, true, false},  {joiner, 1, true, true},
+        {joiner, 0, true, false}, {Host(), 5, false, false}, {joiner, -1, false, false},
+    };
+    for (const auto& entry : pings)
+    {
+        const int32_t ping = entry.session->GetPingTime(entry.player);
+        if (!entry.known)
+            EXPECT_EQ(ping, -1) << entry.player;
+        else if (entry.zero)
+            EXPECT_EQ(ping, 0) << entry.player;
+        else
+            EXPECT_GE(ping, 0) << entry.player;
+    }
+
+    // Kicked: closing at once, closed once the host has let go of it.
+    Host()->SendKicked(1, kNetKickHost);
+    ASSERT_TRUE(PumpUntil([&] { return joiner->HasAbandoned(); }));
+    EXPECT_TRUE(joiner->IsClosing());
+    EXPECT_FALSE(joiner->IsActive());
+    EXPECT_TRUE(PumpUntil([&] { return joiner->IsInCloseState(); }));
+    EXPECT_FALSE(Host()->IsClosing() || Host()->IsInCloseState());
+    EXPECT_TRUE(Host()->IsActive());
 }
 
 TEST_F(Loopback, KickVersionMismatchAndLaunchWithALateSnapshot)

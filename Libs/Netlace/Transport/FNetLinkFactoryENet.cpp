@@ -210,6 +210,14 @@ bool FNetLinkFactoryENet::PingTimesChanged()
     return changed;
 }
 
+int32_t FNetLinkFactoryENet::GetPingTime(int32_t connectionID) const
+{
+    const auto found = m_links.find(connectionID);
+    if (found == m_links.end() || !found->second.m_pPeer || !found->second.m_bUp)
+        return -1;
+    return static_cast<int32_t>(found->second.m_pPeer->roundTripTime);
+}
+
 void FNetLinkFactoryENet::Service()
 {
     if (!m_pHost)

@@ -54,6 +54,7 @@ public:
     size_t GetLinkCount() const { return m_links.size(); }
     // True when a link's round-trip time changed since the last question.
     bool PingTimesChanged() override;
+    int32_t GetPingTime(int32_t connectionID) const override;
 
 private:
     struct Link

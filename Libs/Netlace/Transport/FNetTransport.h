@@ -20,4 +20,6 @@ public:
     // Sends, receives and times out; calls back into the session.
     virtual void Service() = 0;
     virtual bool PingTimesChanged() { return false; }
+    // The link's round-trip time in milliseconds; -1 for a link that is not up.
+    virtual int32_t GetPingTime(int32_t /*connectionID*/) const { return -1; }
 };

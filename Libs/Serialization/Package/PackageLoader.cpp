@@ -3,6 +3,7 @@
 // frees what the load copied, and leaves a reason in GetLastLoadError.
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <vector>
 #include <cstdarg>
 #include <cstdio>
@@ -148,6 +149,7 @@ private:
     PackagePreamble m_preamble;
     PackageHeader m_header;
     const Reflection::TypeInfo* m_pRootType = nullptr;
+    uint32_t m_uiStoredRoot = 0; // the root's stored size, asked of the converter once
 
     Platform::TempHeapAllocator m_tempAllocator;
     Platform::MemoryBuffer m_typeInfoBuffer;
@@ -354,6 +356,7 @@ bool Loader::LoadTypeInfo()
     }
     m_converter.Init(&m_stripe);
     const uint32_t storedRoot = m_converter.StoredSize(m_pRootType);
+    m_uiStoredRoot = storedRoot;
     if (storedRoot == 0)
         return SetError("the root type %s is missing from the stored layouts", m_pRootType->name.m_sz);
     if (storedRoot > m_header.uiLinkerDataOffset)
@@ -534,9 +537,12 @@ bool Loader::ReadStripes()
         if (got != block.uiSize)
             return SetError("the package block stripe is cut short");
     }
-    // The temp data is converted in place: always a copy, never the caller's memory.
+    // The temp data is converted in place: a copy, unless the outer load's source lends its
+    // bytes (by now every other stripe and blob of the source has been read).
     const PackageHeader::StripeInfo& temp = m_header.stripes[PackageHeader::kTempDataStripe];
-    const uint64_t got = m_source.Read(ReadRequest(temp.uiSize, int64_t(m_uiBase + temp.uiStart), 16), m_tempData, true);
+    const bool lend = t_depth == 1 && m_source.LendsWritableMemory();
+    const uint64_t got =
+        m_source.Read(ReadRequest(temp.uiSize, int64_t(m_uiBase + temp.uiStart), 16), m_tempData, !lend);
     WaitForJobs();
     if (got != temp.uiSize)
         return SetError("the temp data stripe is cut short");
@@ -555,7 +561,7 @@ bool Loader::IsRootRecord(uint32_t index)
     const PackageAllocation& r = m_pRecords[index];
     return r.byAllocType == PackageAllocation::kStored && r.wParentAlloc == 0 &&
            r.byStripe == PackageAllocation::kTempData && r.dwOffset == 0 && r.dwElementCount == 1 &&
-           m_ppTypes[index] == m_pRootType && r.dwAllocSize == m_converter.StoredSize(m_pRootType);
+           m_ppTypes[index] == m_pRootType && r.dwAllocSize == m_uiStoredRoot;
 }
 
 bool Loader::ValidateStored(uint32_t number, const PackageAllocation& record)
@@ -703,25 +709,32 @@ bool Loader::SetUpAllocations()
         uint64_t start, end;
         uint32_t number;
     };
-    std::vector<Extent> extents[2];
-    extents[PackageAllocation::kPackageBlock].reserve(m_uiRecords);
-    extents[PackageAllocation::kTempData].reserve(size_t(m_uiRecords) + 2);
-    extents[PackageAllocation::kTempData].push_back({0, m_converter.StoredSize(m_pRootType), 0});
-    extents[PackageAllocation::kTempData].push_back({m_header.uiLinkerDataOffset, tempSize, 0});
+    // Plain arrays: a package holds thousands of allocations, and nothing here needs them zeroed.
+    std::unique_ptr<Extent[]> extents[2];
+    extents[PackageAllocation::kPackageBlock].reset(new (std::nothrow) Extent[m_uiRecords + 1]);
+    extents[PackageAllocation::kTempData].reset(new (std::nothrow) Extent[size_t(m_uiRecords) + 2]);
+    if (!extents[0] || !extents[1])
+        return SetError("out of memory for %u allocation extents", m_uiRecords);
+    size_t used[2] = {};
+    extents[PackageAllocation::kTempData][used[PackageAllocation::kTempData]++] = {0, m_uiStoredRoot, 0};
+    extents[PackageAllocation::kTempData][used[PackageAllocation::kTempData]++] = {m_header.uiLinkerDataOffset,
+                                                                                   tempSize, 0};
     for (uint32_t i = 0; i < m_uiRecords; ++i)
     {
         const PackageAllocation& r = m_pRecords[i];
         if ((r.byAllocType == PackageAllocation::kStored && r.wParentAlloc != 0) ||
             r.byStripe == PackageAllocation::kNoData || r.dwAllocSize == 0 || IsRootRecord(i))
             continue;
-        extents[r.byStripe].push_back({r.dwOffset, uint64_t(r.dwOffset) + r.dwAllocSize, i + 1});
+        extents[r.byStripe][used[r.byStripe]++] = {r.dwOffset, uint64_t(r.dwOffset) + r.dwAllocSize, i + 1};
     }
-    for (std::vector<Extent>& list : extents)
+    for (int stripe = 0; stripe < 2; ++stripe)
     {
+        Extent* const list = extents[stripe].get();
+        const size_t count = used[stripe];
         const auto byStart = [](const Extent& a, const Extent& b) { return a.start < b.start; };
-        if (!std::is_sorted(list.begin(), list.end(), byStart)) // writers lay allocations out in order
-            std::sort(list.begin(), list.end(), byStart);
-        for (size_t k = 1; k < list.size(); ++k)
+        if (!std::is_sorted(list, list + count, byStart)) // writers lay allocations out in order
+            std::sort(list, list + count, byStart);
+        for (size_t k = 1; k < count; ++k)
         {
             if (list[k].start < list[k - 1].end && list[k].end > list[k].start)
                 return SetError("allocation %u overlaps allocation %u", list[k].number, list[k - 1].number);

@@ -53,6 +53,9 @@ public:
     virtual bool WaitForPending(uint32_t /*milliseconds*/) { return true; }
     virtual uint32_t GetPendingCount() const { return 0; }
     virtual bool IsMemoryBacked() const { return false; }
+    // A memory-backed source whose bytes the load may change and that nobody reads after it:
+    // a package's temp data is then converted where it lies rather than copied first.
+    virtual bool LendsWritableMemory() const { return false; }
 
     // Bytes between the position and the end, when the stream knows its size. Readers of
     // untrusted data use it to refuse counts the stream cannot hold.

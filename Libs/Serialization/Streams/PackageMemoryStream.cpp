@@ -15,6 +15,7 @@ void PackageMemoryStream::SetData(const void* data, uint64_t size)
     m_pData = static_cast<const uint8_t*>(data);
     m_uiSize = data ? size : 0;
     m_uiPosition = 0;
+    m_bWritable = false; // only LendWritable lends
 }
 
 uint64_t PackageMemoryStream::Read(const ReadRequest& request, Platform::MemoryBuffer& buffer, bool forceCopy)

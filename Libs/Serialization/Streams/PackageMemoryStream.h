@@ -21,10 +21,18 @@ public:
     void SetPosition(uint64_t position) override { m_uiPosition = position; }
     uint64_t Read(const ReadRequest& request, Platform::MemoryBuffer& buffer, bool forceCopy) override;
     bool IsMemoryBacked() const override { return true; }
+    // The caller's bytes may be changed by the load and are not read after it.
+    void LendWritable(void* data, uint64_t size)
+    {
+        SetData(data, size);
+        m_bWritable = true;
+    }
+    bool LendsWritableMemory() const override { return m_bWritable; }
 
 private:
     const uint8_t* m_pData = nullptr;
     uint64_t m_uiPosition = 0;
     uint64_t m_uiSize = 0;
+    bool m_bWritable = false;
 };
 } // namespace Serialization

@@ -5,6 +5,7 @@
 #include "Synthesis/HexMap.h"
 #include "Synthesis/HexSampling.h"
 #include "Synthesis/JobContext.h"
+#include "Synthesis/Passes/PartitionMaskFill.h"
 #include "Synthesis/Passes/PassInputs.h"
 #include "Synthesis/Pipeline.h"
 #include "Synthesis/SegmentBins.h"
@@ -19,175 +20,23 @@ namespace Synthesis
 {
 namespace
 {
-// The six hex directions in (q, r), and the seven doubled-lattice points around a point.
+// The six hex directions in (q, r).
 constexpr int32_t kDirections[6][2] = {{0, 1}, {-1, 0}, {1, -1}, {0, -1}, {1, 0}, {-1, 1}};
-constexpr int32_t kLatticeOffsets[7][2] = {{0, 0}, {0, 1}, {-1, 0}, {1, -1}, {0, -1}, {1, 0}, {-1, 1}};
 // No quad is copied more often than this across the seam, whatever its box says.
 constexpr int32_t kMaxSeamCopies = 64;
 
-struct MaskParameters
-{
-    ZhqMatrixRow matrix;
-    Rect coreBounds;
-    Int2 hexMapSize;
-    uint32_t hexClassMask;
-    uint32_t conditionMask;
-    uint32_t keepMask;
-    uint32_t setBits;
-    const uint32_t* classBits;
-    JobData* data;
-    const Tile* tile;
-    const PartitionMaskPass::Bin* bins;
-    const Float2* quads;
-    int32_t globalColumns;
-};
-
-inline void Change(uint32_t& word, const MaskParameters& p)
-{
-    if (word & p.conditionMask)
-        word = (word & p.keepMask) | p.setBits;
-}
-
-// The block's cells that lie in the tile's ID grid, as grid indices.
-bool GridSpan(const MaskParameters& p, const Rect& block, Rect& span)
-{
-    return LocalSpan(block, p.tile->padded, p.data->ids, p.data->ids, span);
-}
-
-void UniformFill(const MaskParameters& p, const Rect& block)
-{
-    Rect span;
-    if (!GridSpan(p, block, span))
-        return;
-    Grid& ids = p.data->ids;
-    for (int32_t j = span.y0; j < span.y1; ++j)
-        for (int32_t i = span.x0; i < span.x1; ++i)
-            Change(ids.Cells()[static_cast<size_t>(j) * ids.pitch + i], p);
-}
-
-void DualLatticeFill(const MaskParameters& p, const Rect& block)
-{
-    Rect span;
-    if (!GridSpan(p, block, span) || p.hexMapSize.x <= 0)
-        return;
-    Grid& ids = p.data->ids;
-    const Rect& padded = p.tile->padded;
-    for (int32_t j = span.y0; j < span.y1; ++j)
-    {
-        // Neighbouring cells mostly round to the same lattice point: its verdict is kept.
-        HexCoord last{INT32_MIN, INT32_MIN};
-        bool lastInside = false;
-        for (int32_t i = span.x0; i < span.x1; ++i)
-        {
-            float u, v;
-            MapCell(p.matrix, padded.x0 + i, padded.y0 + j, u, v);
-            const HexCoord point = RoundHex(u, v, -u - v);
-            if (point == last)
-            {
-                if (lastInside)
-                    Change(ids.Cells()[static_cast<size_t>(j) * ids.pitch + i], p);
-                continue;
-            }
-            bool inside = true;
-            for (const auto& offset : kLatticeOffsets)
-            {
-                const int32_t a = point.q + offset[0], b = point.r + offset[1];
-                if ((a & 1) != 0 || (b & 1) != 0)
-                    continue; // an edge midpoint
-                const int32_t q = a / 2, r = b / 2;
-                if (r < 0 || r >= p.hexMapSize.y)
-                    continue;
-                const int32_t column = WrapColumn(static_cast<int64_t>(q) + (r >> 1), p.hexMapSize.x);
-                if ((p.classBits[static_cast<size_t>(r) * p.hexMapSize.x + column] & p.hexClassMask) == 0)
-                {
-                    inside = false;
-                    break;
-                }
-            }
-            last = point;
-            lastInside = inside;
-            if (inside)
-                Change(ids.Cells()[static_cast<size_t>(j) * ids.pitch + i], p);
-        }
-    }
-}
-
-// flagsA: the bin; the rectangle: the block in cells of the padded rectangle.
-void SplineFill(const MaskParameters& p, const BlockEntry& block)
-{
-    Rect span;
-    if (!GridSpan(p, block.rectangle, span) || p.globalColumns <= 0)
-        return;
-    const PartitionMaskPass::Bin& bin = p.bins[block.flagsA];
-    const int32_t cx = static_cast<int32_t>(block.flagsA % static_cast<uint32_t>(p.globalColumns));
-    const int32_t cy = static_cast<int32_t>(block.flagsA / static_cast<uint32_t>(p.globalColumns));
-    Grid& ids = p.data->ids;
-    const Rect& padded = p.tile->padded;
-    // The test points of this block, and the quads of the bin whose boxes reach them.
-    const int32_t xLow = cx * PartitionMaskPass::kBlock + (padded.x0 + span.x0 - block.rectangle.x0) + p.coreBounds.x0;
-    const int32_t xHigh = xLow + (span.x1 - span.x0) - 1;
-    const int32_t yBase = cy * PartitionMaskPass::kBlock + p.coreBounds.y0 - block.rectangle.y0 + padded.y0;
-    const float yLow = static_cast<float>(yBase + span.y0 - (xHigh >> 1));
-    const float yHigh = static_cast<float>(yBase + span.y1 - 1 - (xLow >> 1));
-    constexpr uint32_t kNear = 64;
-    uint32_t near[kNear];
-    uint32_t nearCount = 0;
-    for (uint32_t k = 0; k < bin.count && nearCount <= kNear; ++k)
-    {
-        const Float2* q = p.quads + bin.firstCorner + 4 * k;
-        float lowX = q[0].x, highX = q[0].x, lowY = q[0].y, highY = q[0].y;
-        for (int c = 1; c < 4; ++c)
-        {
-            lowX = std::min(lowX, q[0].x + q[c].x);
-            highX = std::max(highX, q[0].x + q[c].x);
-            lowY = std::min(lowY, q[0].y + q[c].y);
-            highY = std::max(highY, q[0].y + q[c].y);
-        }
-        const bool reaches = !(highX < static_cast<float>(xLow) || lowX > static_cast<float>(xHigh) || highY < yLow ||
-                               lowY > yHigh);
-        if (reaches && nearCount < kNear)
-            near[nearCount] = k;
-        nearCount += reaches ? 1 : 0;
-    }
-    if (nearCount == 0)
-        return;
-    const bool all = nearCount > kNear; // too many to list: test them all
-    const uint32_t tests = all ? bin.count : nearCount;
-    for (int32_t gj = span.y0; gj < span.y1; ++gj)
-        for (int32_t gi = span.x0; gi < span.x1; ++gi)
-        {
-            uint32_t& word = ids.Cells()[static_cast<size_t>(gj) * ids.pitch + gi];
-            if ((word & p.conditionMask) == 0)
-                continue;
-            // The cell's place in its block, seen at the block's wrapped place on the map.
-            const int32_t i = padded.x0 + gi - block.rectangle.x0, j = padded.y0 + gj - block.rectangle.y0;
-            const int32_t x = cx * PartitionMaskPass::kBlock + i + p.coreBounds.x0;
-            const float px = static_cast<float>(x);
-            const float py = static_cast<float>(cy * PartitionMaskPass::kBlock + j + p.coreBounds.y0 - (x >> 1));
-            for (uint32_t t = 0; t < tests; ++t)
-            {
-                const uint32_t k = all ? t : near[t];
-                if (PartitionMaskPass::QuadContains(p.quads + bin.firstCorner + 4 * k, px, py))
-                {
-                    word = (word & p.keepMask) | p.setBits;
-                    break;
-                }
-            }
-        }
-}
-
 void HexMaskBlock(const void* parameters, const BlockEntry& block)
 {
-    const MaskParameters& p = *static_cast<const MaskParameters*>(parameters);
+    const MaskFill::Parameters& p = *static_cast<const MaskFill::Parameters*>(parameters);
     if (block.flagsB != 0)
-        DualLatticeFill(p, block.rectangle);
+        MaskFill::Lattice(p, block.rectangle);
     else
-        UniformFill(p, block.rectangle);
+        MaskFill::Uniform(p, block.rectangle);
 }
 
 void SplineMaskBlock(const void* parameters, const BlockEntry& block)
 {
-    SplineFill(*static_cast<const MaskParameters*>(parameters), block);
+    MaskFill::Strip(*static_cast<const MaskFill::Parameters*>(parameters), block);
 }
 
 Float2 Position(const FeatureLineGraph& graph, uint32_t index)
@@ -526,7 +375,7 @@ void PartitionMaskPass::ProcessTile(JobContext& context, const Tile& tile, JobDa
         return;
     const int32_t globalColumns = (m_coreBounds.x1 - m_coreBounds.x0) / kBlock;
     const int32_t globalRows = (m_coreBounds.y1 - m_coreBounds.y0) / kBlock;
-    const MaskParameters parameters{m_matrix,      m_coreBounds, m_hexMapSize, hexClassMask, conditionMask,
+    const MaskFill::Parameters parameters{m_matrix,      m_coreBounds, m_hexMapSize, hexClassMask, conditionMask,
                                     keepMask,      setBits,      m_classBits,  &data,        &tile,
                                     m_bins,        m_quads,      globalColumns};
     RunBlockJobs(context, tile, m_blocks, "PartitionMaskPass::HexMask", &HexMaskBlock, &parameters,

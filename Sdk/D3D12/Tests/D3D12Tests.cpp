@@ -307,42 +307,6 @@ TEST_F(D3D12Test_, MisuseIsRejectedNotFatal)
     small->Release();
 }
 
-// A resource's storage is made on its first map: threads mapping a new buffer at once all get
-// the same bytes (constant sets of one block are mapped by the render jobs and the main thread).
-TEST_F(D3D12Test_, FirstMapsFromSeveralThreadsShareOneStorage)
-{
-    Context context;
-    constexpr int kThreads = 4, kBuffers = 64;
-    for (int b = 0; b < kBuffers; ++b)
-    {
-        D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
-        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, 65536, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR, 0};
-        ID3D12Resource* buffer = nullptr;
-        ASSERT_EQ(context.device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
-                                                          &buffer),
-                  S_OK);
-        void* mapped[kThreads] = {};
-        std::atomic<int> ready{0};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t)
-            threads.emplace_back([&, t] {
-                ready.fetch_add(1);
-                while (ready.load() < kThreads)
-                {
-                }
-                buffer->Map(0, nullptr, &mapped[t]);
-            });
-        for (std::thread& thread : threads)
-            thread.join();
-        for (int t = 1; t < kThreads; ++t)
-            ASSERT_EQ(mapped[t], mapped[0]) << "buffer " << b;
-        ASSERT_NE(mapped[0], nullptr);
-        EXPECT_EQ(static_cast<uint8_t*>(mapped[0])[65535], 0);
-        buffer->Release();
-    }
-}
-
 // Resources are registered and looked up without a lock: made and released from several
 // threads at once, each live buffer has its own address and is found by its views; a released
 // one is not, and a view of it stays stale after its registry slot has been handed out again.
@@ -434,6 +398,43 @@ TEST_F(D3D12Test_, ResourceLookupsAcrossThreadsAndReusedSlots)
             buffer->Release();
     views->Release();
     D3D12Test::TakeDeviceErrors();
+}
+
+// Map is free-threaded: the first maps of a fresh buffer from several threads at once make its
+// storage once, and every thread gets the same zeroed bytes (the storage was once made twice).
+TEST_F(D3D12Test_, FirstMapsFromSeveralThreadsShareOneStorage)
+{
+    Context context;
+    constexpr int kThreads = 8;
+    for (int round = 0; round < 20; ++round)
+    {
+        D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
+        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, 1 << 16, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
+                                 D3D12_TEXTURE_LAYOUT_ROW_MAJOR, 0};
+        ID3D12Resource* buffer = nullptr;
+        ASSERT_EQ(context.device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
+                                                          &buffer),
+                  S_OK);
+        std::atomic<int> waiting{kThreads};
+        void* mapped[kThreads] = {};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0)
+                {
+                }
+                EXPECT_EQ(buffer->Map(0, nullptr, &mapped[t]), S_OK);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (int t = 1; t < kThreads; ++t)
+            EXPECT_EQ(mapped[t], mapped[0]);
+        const auto* bytes = static_cast<const uint8_t*>(mapped[0]);
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_TRUE(std::all_of(bytes, bytes + (1 << 16), [](uint8_t b) { return b == 0; }));
+        buffer->Release();
+    }
 }
 
 TEST_F(D3D12Test_, SwapChainOnTheHeadlessWindow)

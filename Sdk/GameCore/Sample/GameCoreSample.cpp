@@ -1229,6 +1229,8 @@ public:
     bool IsTurnEnding() override { return EnvInt("AUREVANT_SAMPLE_TURN_ENDING", 0) != 0; }
     // Every player can act unless the test feed says otherwise.
     bool CanPlayerActNow(int32_t) override { return EnvInt("AUREVANT_SAMPLE_CANNOT_ACT", 0) == 0; }
+    // Idle between update steps unless the test feed says it is busy.
+    bool IsBusy() override { return EnvInt("AUREVANT_SAMPLE_GAME_BUSY", 0) != 0; }
     int32_t GetLocalPlayer() override;
 
 private:

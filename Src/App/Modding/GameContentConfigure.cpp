@@ -553,6 +553,5 @@ void AppModdingFramework::OnConfigureFinished(const void* data)
     const auto* result = static_cast<const SerialEvent::ContentConfigureData*>(data);
     if (!result || (result->m_uResultFlags & Result::kSucceeded))
         return;
-    if (NetSessionStandIn* session = NetworkManager::GetSession())
-        session->AbandonGame(8);
+    NetworkManager::AbandonGame(8);
 }

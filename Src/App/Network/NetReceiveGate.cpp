@@ -2,9 +2,30 @@
 
 #include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
+#include "GameCore/GameContext.h"
 #include "Netlace/NetLog.h"
 #include "Platform/Log.h"
+
+namespace
+{
+// The gameplay library's own answer, when it has a game.
+bool IsGameBusy()
+{
+    GameCore::GameContext* context = GameCore::GetGameContext();
+    if (!context)
+        return false;
+    bool busy = false;
+    if (GameCore::IGameObject* game = context->GetGameObject())
+    {
+        busy = game->IsBusy();
+        game->Release();
+    }
+    context->Release();
+    return busy;
+}
+} // namespace
 
 NetReceiveGate::State NetReceiveGate::Current()
 {
@@ -14,7 +35,7 @@ NetReceiveGate::State NetReceiveGate::Current()
     const GameCoreController* controller = GameCoreController::Get();
     if (controller && controller->IsGameCoreBusy())
         return kAIProcessing;
-    return kCanReceive;
+    return IsGameBusy() ? kAIProcessing : kCanReceive;
 }
 
 bool NetReceiveGate::Ask(State state)

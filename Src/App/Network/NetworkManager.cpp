@@ -33,7 +33,6 @@
 #include "Store/Matchmaking.h"
 #include "Store/Steam.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <strings.h>
@@ -253,84 +252,51 @@ void NetworkManager::RefreshUserSettings()
 
 int32_t NetworkManager::LeaveGame()
 {
-    Platform::StandInTrace::Record("NetworkManager", "LeaveGame");
-    if (NetworkManager* real = Get(); real && real->UsesNetlace())
-        return real->LeaveNetGame();
+    NetworkManager* manager = Get();
+    if (manager && manager->UsesNetlace())
+        return manager->LeaveNetGame();
     Events::Raise<LocalMachineEvent::LeaveGameComplete>();
-    const NetworkManager* manager = Get();
-    return manager ? manager->m_Results[static_cast<int32_t>(Call::LeaveGame)] : NETRESULT_FAILED;
+    return manager ? NETRESULT_OK : NETRESULT_FAILED;
 }
-
-namespace
-{
-std::vector<NetMessageRecord>& SentMessages()
-{
-    static std::vector<NetMessageRecord> s_Messages;
-    return s_Messages;
-}
-
-void RecordSent(NetMessageRecord record)
-{
-    SentMessages().push_back(std::move(record));
-}
-} // namespace
 
 void NetworkManager::BroadcastMessage(NetPlayerInfo& message)
 {
-    Platform::StandInTrace::Record("NetworkManager", "BroadcastMessage");
-    NetMessageRecord record;
-    record.kind = "PlayerInfo";
-    record.player = message.GetPlayerID();
-    RecordSent(std::move(record));
     if (FNetSession* session = LiveSession())
         session->BroadcastMessage(message, true);
 }
 
-namespace
+void NetworkManager::BroadcastMessage(NetGameCoreMessage& message)
 {
-std::string& StandInPlayerName()
-{
-    static std::string s_Name = "Player";
-    return s_Name;
+    if (FNetSession* session = LiveSession())
+        session->BroadcastMessage(message, true);
 }
-} // namespace
+
+void NetworkManager::BroadcastMessage(NetGameConfig& message)
+{
+    if (FNetSession* session = LiveSession())
+        session->BroadcastMessage(message, true);
+}
+
+void NetworkManager::SendToPlayer(FNetMessage& message, int32_t playerId)
+{
+    if (FNetSession* session = LiveSession())
+        session->SendToPlayer(message, playerId, true);
+}
 
 void NetworkManager::GetPlayerName(std::string& text, bool lanForm)
 {
-    // The networking library's name once the manager runs on it: the store persona, the
-    // "LANPlayerName" option or the user at the computer.
     if (const NetworkManager* manager = Get(); manager && manager->m_pNetlace)
     {
         manager->m_pNetlace->GetPlayerName(text, false, lanForm);
         return;
     }
-    text = StandInPlayerName();
+    text.clear(); // no network name before the networking library runs
 }
-
-void NetworkManager::SetPlayerNameForTests(const char* name)
-{
-    StandInPlayerName() = name ? name : "Player";
-}
-
-namespace
-{
-std::atomic<int32_t>& StandInHostPlayerId()
-{
-    static std::atomic<int32_t> id{-1};
-    return id;
-}
-} // namespace
 
 int32_t NetworkManager::GetHostPlayerID()
 {
-    if (const FNetSession* session = LiveSession())
-        return session->GetHostPlayerID();
-    return StandInHostPlayerId().load();
-}
-
-void NetworkManager::SetHostPlayerIDForTests(int32_t playerId)
-{
-    StandInHostPlayerId().store(playerId);
+    const FNetSession* session = LiveSession();
+    return session ? session->GetHostPlayerID() : -1;
 }
 
 void NetworkManager::HostGame(int32_t serverType)
@@ -338,72 +304,22 @@ void NetworkManager::HostGame(int32_t serverType)
     Platform::StandInTrace::Record("NetworkManager", serverType == 0 ? "HostGame 0" : "HostGame");
 }
 
-namespace
+void NetworkManager::AbandonGame(int32_t reason)
 {
-std::atomic<bool>& StandInIsHost()
-{
-    static std::atomic<bool> host{true};
-    return host;
+    if (FNetSession* session = LiveSession())
+        session->AbandonGame(reason);
 }
-
-std::atomic<int32_t>& StandInLocalPlayerId()
-{
-    static std::atomic<int32_t> id{-1};
-    return id;
-}
-
-// "<what> <peer> <payload bytes in hex>".
-void RecordMessage(const char* what, int32_t peer, const std::vector<uint8_t>& bytes)
-{
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string line = std::string(what) + " " + std::to_string(peer) + " ";
-    for (uint8_t c : bytes)
-    {
-        line += kDigits[c >> 4];
-        line += kDigits[c & 15];
-    }
-    Platform::StandInTrace::Record("NetworkManager", line.c_str());
-}
-} // namespace
 
 bool NetworkManager::IsHost()
 {
-    if (const FNetSession* session = LiveSession())
-        return session->IsHost();
-    return StandInIsHost().load(std::memory_order_relaxed);
-}
-
-void NetworkManager::SetHostForTests(bool host)
-{
-    StandInIsHost().store(host);
+    const FNetSession* session = LiveSession();
+    return session ? session->IsHost() : true;
 }
 
 int32_t NetworkManager::GetLocalPlayerID()
 {
-    if (const FNetSession* session = LiveSession())
-        return session->GetLocalPlayerID();
-    return StandInLocalPlayerId().load(std::memory_order_relaxed);
-}
-
-void NetworkManager::SetLocalPlayerIDForTests(int32_t playerId)
-{
-    StandInLocalPlayerId().store(playerId);
-}
-
-void NetworkManager::BroadcastMessage(NetGameCoreMessage& message)
-{
-    RecordMessage("BroadcastMessage", -1, message.GetPayload());
-    if (FNetSession* session = LiveSession())
-        session->BroadcastMessage(message, true);
-}
-
-void NetSessionStandIn::SendToPlayer(NetGameCoreMessage& message, int32_t playerNetworkId, int32_t flag)
-{
-    (void)flag;
-    RecordMessage("SendToPlayer", playerNetworkId, message.GetPayload());
-    // To the local player's own id the session hands the message back to this machine.
-    if (FNetSession* session = LiveSession())
-        session->SendToPlayer(message, playerNetworkId, true);
+    const FNetSession* session = LiveSession();
+    return session ? session->GetLocalPlayerID() : -1;
 }
 
 FAutoArchiveFactory* NetworkManager::GetAutoArchiveFactory()
@@ -412,262 +328,62 @@ FAutoArchiveFactory* NetworkManager::GetAutoArchiveFactory()
     return &factory;
 }
 
-namespace
-{
-constinit std::atomic<bool> s_bSessionForTests{false};
-}
-
-NetSessionStandIn* NetworkManager::GetSession()
-{
-    static NetSessionStandIn session;
-    return s_bSessionForTests.load() ? &session : nullptr;
-}
-
-void NetworkManager::SetSessionForTests(bool exists)
-{
-    s_bSessionForTests.store(exists);
-}
-
-void NetSessionStandIn::AbandonGame(int32_t reason)
-{
-    Platform::LogLinePrintf(u"Net.log", " Abandoning game. Reason: %i\r\n", reason);
-    Platform::StandInTrace::Record("NetSessionStandIn", ("AbandonGame " + std::to_string(reason)).c_str());
-}
-
-NetChatStandIn::NetChatStandIn(int32_t sender, const char* text, int32_t targetType, int32_t targetId)
-    : m_iSender(sender), m_Text(text ? text : ""), m_iTargetType(targetType), m_iTargetId(targetId)
-{
-}
-
-int32_t NetSessionStandIn::GetPingTime(int32_t playerId) const
-{
-    for (const PlayerRecord& player : m_Players)
-        if (player.id == playerId)
-            return player.pingTime;
-    return -1;
-}
-
-bool NetSessionStandIn::GetChangePlayerID(int32_t playerId, int32_t& changeId) const
-{
-    for (const PlayerRecord& player : m_Players)
-        if (player.id == playerId)
-        {
-            changeId = player.changeId;
-            return true;
-        }
-    return false;
-}
-
-void NetSessionStandIn::SendKicked(NetPlayerManagerStandIn*, int32_t playerId, int32_t reason)
-{
-    NetMessageRecord record;
-    record.kind = "Kicked";
-    record.player = playerId;
-    record.targetType = reason;
-    RecordSent(std::move(record));
-}
-
-void NetSessionStandIn::SetStatesForTests(bool closeState, bool active, bool closing)
-{
-    m_bCloseState = closeState;
-    m_bActive = active;
-    m_bClosing = closing;
-}
-
-void NetSessionStandIn::AddPlayerForTests(int32_t playerId, int32_t pingTime, int32_t changeId)
-{
-    m_Players.push_back({playerId, pingTime, changeId});
-}
-
-void NetSessionStandIn::ResetForTests()
-{
-    SetStatesForTests(false, false, false);
-    m_iTransportType = 0;
-    m_Players.clear();
-}
-
-const NetLobby::Server* NetLobby::Find(int32_t serverId) const
-{
-    for (const Server& server : m_Servers)
-        if (server.id == serverId)
-            return &server;
-    return nullptr;
-}
-
-int32_t NetLobby::GetServerId(int32_t position) const
-{
-    if (position < 0 || position >= GetServerCount())
-        return -1;
-    return m_Servers[static_cast<size_t>(position)].id;
-}
-
-bool NetLobby::HasServer(int32_t serverId) const
-{
-    return Find(serverId) != nullptr;
-}
-
-const char* NetLobby::GetServerName(int32_t serverId) const
-{
-    const Server* server = Find(serverId);
-    return server && server->hasName ? server->name.c_str() : nullptr;
-}
-
-int32_t NetLobby::GetNumPlayers(int32_t serverId) const
-{
-    const Server* server = Find(serverId);
-    return server ? server->numPlayers : 0;
-}
-
-int32_t NetLobby::GetMaxPlayers(int32_t serverId) const
-{
-    const Server* server = Find(serverId);
-    return server ? server->maxPlayers : 0;
-}
-
-const char* NetLobby::GetTextMetadata(int32_t serverId, const char* key) const
-{
-    if (const Server* server = key ? Find(serverId) : nullptr)
-        for (const auto& [name, value] : server->text)
-            if (name == key)
-                return value.c_str();
-    return "";
-}
-
-int32_t NetLobby::GetIntMetadata(int32_t serverId, const char* key) const
-{
-    if (const Server* server = key ? Find(serverId) : nullptr)
-        for (const auto& [name, value] : server->integers)
-            if (name == key)
-                return value;
-    return 0;
-}
-
-void NetLobby::SetListType(int32_t listType, int32_t listKind)
-{
-    m_iListType = listType;
-    m_iListKind = listKind;
-}
-
 bool NetworkManager::InitLobby(int32_t lobbyType)
 {
-    Platform::StandInTrace::Record("NetworkManager", ("InitLobby " + std::to_string(lobbyType)).c_str());
-    if (UsesNetlace())
-        return InitNetLobby(lobbyType);
-    if (!m_bInitLobbyResult)
-        return false;
-    if (!m_pLobby || m_pLobby->GetLobbyType() != lobbyType)
-        m_pLobby = std::make_unique<NetLobby>(lobbyType);
-    return true;
+    return UsesNetlace() && InitNetLobby(lobbyType);
 }
 
 int32_t NetworkManager::RefreshLANGameList()
 {
-    if (UsesNetlace())
-        return RefreshGameList(1, "lan");
-    return m_Results[static_cast<int32_t>(Call::RefreshLANGameList)];
+    return UsesNetlace() ? RefreshGameList(1, "lan") : NETRESULT_FAILED;
 }
 
 int32_t NetworkManager::RefreshInternetGameList()
 {
-    if (UsesNetlace())
-        return RefreshGameList(2, "internet");
-    return m_Results[static_cast<int32_t>(Call::RefreshInternetGameList)];
-}
-
-bool NetworkManager::Answer(Query query, int32_t playerId) const
-{
-    for (const auto& [which, player] : m_PlayerQueries)
-        if (which == query && player == playerId)
-            return true;
-    return false;
+    return UsesNetlace() ? RefreshGameList(2, "internet") : NETRESULT_FAILED;
 }
 
 bool NetworkManager::IsInSession() const
 {
-    if (UsesNetlace())
-        return m_pNetSession != nullptr;
-    return m_Queries[static_cast<int32_t>(Query::InSession)];
+    return m_pNetSession != nullptr;
 }
 
 bool NetworkManager::IsEveryoneConnected() const
 {
-    if (UsesNetlace())
-        return m_pNetSession && m_pNetSession->GetPlayerManager()->AllPlayersVersionRegistered() &&
-               m_pNetSession->GetPlayerManager()->AllPlayersAppRegistered();
-    return m_Queries[static_cast<int32_t>(Query::EveryoneConnected)];
+    return m_pNetSession && m_pNetSession->GetPlayerManager()->AllPlayersVersionRegistered() &&
+           m_pNetSession->GetPlayerManager()->AllPlayersAppRegistered();
 }
 
 bool NetworkManager::IsGameCoreActive() const
 {
-    if (UsesNetlace())
-        return NetAppGameLink::Get().IsGameRunning();
-    return m_Queries[static_cast<int32_t>(Query::GameCoreActive)];
+    return UsesNetlace() && NetAppGameLink::Get().IsGameRunning();
 }
 
 bool NetworkManager::IsInternetLobbyServiceAvailable() const
 {
     // The store's matchmaking exists only while its lobby service is reachable.
-    if (UsesNetlace())
-        return SteamMatchmaking() != nullptr;
-    return m_Queries[static_cast<int32_t>(Query::InternetLobbyServiceAvailable)];
+    return UsesNetlace() && SteamMatchmaking() != nullptr;
 }
 
 bool NetworkManager::IsPlayerKicked(int32_t playerId) const
 {
-    if (UsesNetlace())
-        return m_pNetSession && playerId >= 0 && playerId < kNetMaxPlayers && m_pNetSession->GetKickedFlag(playerId);
-    return Answer(Query::PlayerKicked, playerId);
+    return m_pNetSession && playerId >= 0 && playerId < kNetMaxPlayers &&
+           m_pNetSession->GetKickedFlag(playerId);
 }
 
 bool NetworkManager::IsPlayerConnected(int32_t playerId) const
 {
-    if (UsesNetlace())
-        return m_pNetSession && m_pNetSession->FindPlayer(playerId);
-    return Answer(Query::PlayerConnected, playerId);
+    return m_pNetSession && m_pNetSession->FindPlayer(playerId);
 }
 
 bool NetworkManager::IsPlayerHotJoining(int32_t playerId) const
 {
-    if (UsesNetlace())
-    {
-        const FNetPlayer* player = m_pNetSession ? m_pNetSession->FindPlayer(playerId) : nullptr;
-        return player && player->m_bSnapshotPending && !player->m_bSnapshotDone;
-    }
-    return Answer(Query::PlayerHotJoining, playerId);
-}
-
-void NetworkManager::BroadcastMessage(NetGameConfig& message)
-{
-    NetMessageRecord record;
-    record.kind = "GameConfig";
-    record.flag = message.GetSections().Contains(ConfigurationKeys::GetPlayerRoot(0).m_uHash);
-    RecordSent(std::move(record));
-    if (FNetSession* session = LiveSession())
-        session->BroadcastMessage(message, true);
-}
-
-void NetworkManager::BroadcastMessage(const NetChatStandIn& message)
-{
-    NetMessageRecord record;
-    record.kind = "Chat";
-    record.player = message.m_iSender;
-    record.text = message.m_Text;
-    record.targetType = message.m_iTargetType;
-    record.targetId = message.m_iTargetId;
-    RecordSent(std::move(record));
-    if (FNetSession* session = LiveSession())
-    {
-        NetChat chat(message.m_iSender, message.m_Text, message.m_iTargetType, message.m_iTargetId);
-        session->BroadcastMessage(chat, true);
-    }
+    const FNetPlayer* player = m_pNetSession ? m_pNetSession->FindPlayer(playerId) : nullptr;
+    return player && player->m_bSnapshotPending && !player->m_bSnapshotDone;
 }
 
 void NetworkManager::RequestPlayerIDChange(int32_t playerId)
 {
-    NetMessageRecord record;
-    record.kind = "PlayerIDChange";
-    record.player = playerId;
-    RecordSent(std::move(record));
     if (m_pNetSession)
     {
         NetSetPlayerDesiredSlot wish(playerId, m_pNetSession->GetLocalPlayerID());
@@ -675,43 +391,11 @@ void NetworkManager::RequestPlayerIDChange(int32_t playerId)
     }
 }
 
-void NetworkManager::RequestSnapshot(const NetSnapshotRequestStandIn& message, int32_t hostPlayerId)
+void NetworkManager::RequestSnapshot(int32_t hostPlayerId)
 {
-    NetMessageRecord record;
-    record.kind = "Snapshot";
-    record.player = hostPlayerId;
-    record.targetId = message.m_iRequester;
-    RecordSent(std::move(record));
     if (m_pNetSession)
     {
         NetSnapshotRequest request;
         m_pNetSession->SendToPlayer(request, hostPlayerId, true);
     }
-}
-
-void NetworkManager::SetResultForTests(Call call, int32_t result)
-{
-    m_Results[static_cast<int32_t>(call)] = result;
-}
-
-void NetworkManager::SetQueryForTests(Query query, bool value)
-{
-    m_Queries[static_cast<int32_t>(query)] = value;
-}
-
-void NetworkManager::SetPlayerQueryForTests(Query query, int32_t playerId, bool value)
-{
-    std::erase(m_PlayerQueries, std::pair<Query, int32_t>(query, playerId));
-    if (value)
-        m_PlayerQueries.emplace_back(query, playerId);
-}
-
-const std::vector<NetMessageRecord>& NetworkManager::GetMessagesForTests()
-{
-    return SentMessages();
-}
-
-void NetworkManager::ClearMessagesForTests()
-{
-    SentMessages().clear();
 }

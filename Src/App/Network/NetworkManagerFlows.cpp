@@ -15,7 +15,6 @@
 #include "Netlace/NetTurnMessages.h"
 #include "Netlace/NetlaceMgr.h"
 #include "Netlace/Transport/TransportSettings.h"
-#include "Platform/StandInTrace.h"
 #include "Store/Steam.h"
 
 #include <iterator>
@@ -189,13 +188,9 @@ int32_t NetworkManager::HostOverStore()
 
 int32_t NetworkManager::HostGame(int32_t serverType, bool announce)
 {
-    if (!UsesNetlace())
-    {
-        const std::string line = "HostGame " + std::to_string(serverType) + (announce ? " announce" : " quiet");
-        Platform::StandInTrace::Record("NetworkManager", line.c_str());
-        return m_Results[static_cast<int32_t>(Call::HostGame)];
-    }
     NetLog::Connection(" Attempting to host game.  ServerType: %i\r\n", serverType);
+    if (!UsesNetlace())
+        return NETRESULT_FAILED;
     const ServerTypeRow* row = FindServerType(serverType);
     if (!row || m_pNetSession)
         return NETRESULT_FAILED;
@@ -235,12 +230,9 @@ int32_t NetworkManager::HostGame(int32_t serverType, bool announce)
 
 int32_t NetworkManager::JoinGame(int32_t serverId)
 {
-    if (!UsesNetlace())
-    {
-        Platform::StandInTrace::Record("NetworkManager", ("JoinGame " + std::to_string(serverId)).c_str());
-        return m_Results[static_cast<int32_t>(Call::JoinGame)];
-    }
     NetLog::Connection(" Attempting to join multiplayer game at lobby serverID (%i).\r\n", serverId);
+    if (!UsesNetlace())
+        return NETRESULT_FAILED;
     if (!m_pNetLobby)
     {
         NetLog::Connection(" Multiplayer Join Failed. Tried to join game by server ID but we don't have a lobby "
@@ -273,11 +265,6 @@ int32_t NetworkManager::JoinGame(int32_t serverId)
 int32_t NetworkManager::LaunchGame(int32_t flag)
 {
     (void)flag;
-    if (!UsesNetlace())
-    {
-        Platform::StandInTrace::Record("NetworkManager", "LaunchGame");
-        return m_Results[static_cast<int32_t>(Call::LaunchGame)];
-    }
     if (!m_pNetSession)
         return NETRESULT_FAILED;
     if (HasPendingLoad())

@@ -14,7 +14,6 @@
 #include "Netlace/FNetSession.h"
 #include "Netlace/NetLog.h"
 #include "Platform/Log.h"
-#include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
 
 #include <string>
@@ -54,6 +53,11 @@ int ReadHeaderIntoConfiguration(void*, GameCoreSerializer::LoadedStream* stream,
 }
 } // namespace
 
+std::u16string NetworkManager::GetPendingLoadFile() const
+{
+    return m_pPendingLoad ? m_pPendingLoad->path : std::u16string();
+}
+
 void NetworkManager::ClearPendingLoad()
 {
     m_pPendingLoad.reset();
@@ -67,11 +71,7 @@ int32_t NetworkManager::LoadGame(const char16_t* fileName, const SaveRequest& de
     if (serverType == 0)
         return GameCoreSerializer::RequestLoad(fileName, description, nullptr) ? NETRESULT_OK : NETRESULT_FAILED;
     if (!UsesNetlace())
-    {
-        m_LoadedFiles.push_back(Platform::Utf16ToUtf8(fileName ? fileName : u""));
-        Platform::StandInTrace::Record("NetworkManager", "LoadGame");
-        return m_Results[static_cast<int32_t>(Call::LoadGame)];
-    }
+        return NETRESULT_FAILED;
     auto pending = std::make_unique<PendingLoad>();
     pending->path = fileName ? fileName : u"";
     pending->location = description;

@@ -39,8 +39,9 @@ void NetworkServicesLocal::BroadcastGameCoreMessage(const void* data, uint32_t s
 void NetworkServicesLocal::SendGameCoreMessage(const void* data, uint32_t size, int32_t playerNetworkId,
                                                int32_t flag)
 {
+    (void)flag; // every game-core message goes reliably
     NetGameCoreMessage message(data, size);
-    NetSessionStandIn::SendToPlayer(message, playerNetworkId, flag);
+    NetworkManager::SendToPlayer(message, playerNetworkId);
 }
 
 bool NetworkServicesLocal::IsHost()

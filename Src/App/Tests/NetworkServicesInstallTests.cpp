@@ -1,11 +1,11 @@
 // The network face is there exactly while the application is; without it the gameplay host
-// hears of no network game, whatever the network stand-in would answer.
+// hears of no network game, whatever the network manager would answer.
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 #include "App/GameCoreSupport/NetworkServices.h"
 #include "App/Network/NetworkManager.h"
+#include "App/Network/Tests/NetTestSession.h"
 #include "App/Vlq6App.h"
 #include "GameCore/HostServices.h"
-#include "Platform/StandInTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,9 @@ TEST(NetworkServicesLocal, InstalledExactlyWhileTheApplicationLives)
 TEST(NetworkServicesLocal, WithoutTheApplicationTheHostHearsOfNoNetworkGame)
 {
     ASSERT_EQ(App::NetworkServices::Get(), nullptr);
-    NetworkManager::SetLocalPlayerIDForTests(4);
-    Platform::StandInTrace::Enable();
+    // A hosted game exists, but nothing tells the host services of it.
+    NetTestSession::SentMessages sent;
+    ASSERT_NE(NetTestSession::HostHotSeat(sent), nullptr);
     GameCoreHostServices* host = GameCoreHostServices::Get();
     const uint8_t bytes[] = {0x01, 0xAB};
     const GameCore::NetPayload payload{bytes, sizeof bytes};
@@ -34,8 +35,7 @@ TEST(NetworkServicesLocal, WithoutTheApplicationTheHostHearsOfNoNetworkGame)
     EXPECT_EQ(host->GetLocalNetworkPlayerId(), -1);
     EXPECT_EQ(host->GetGameSyncManager(), nullptr);
     EXPECT_EQ(host->GetAutoArchiveFactory(), nullptr);
-    EXPECT_TRUE(Platform::StandInTrace::Take().empty());
-    Platform::StandInTrace::Disable();
-    NetworkManager::SetLocalPlayerIDForTests(-1);
+    EXPECT_TRUE(sent.Take().empty());
+    NetworkManager::Destroy();
     GameCoreHostServices::Destroy();
 }

@@ -41,6 +41,19 @@ void VisualEffectSystem::PlayEffect(uint32_t worker, uint64_t owner, uint32_t ta
     Platform::StandInTrace::Record("VisualEffectSystem", line);
 }
 
+void VisualEffectSystem::SpawnEffect(uint32_t worker, uint32_t nameHash, const ZhqMatrixRow& transform, float scale)
+{
+    (void)worker;
+    ++m_uSpawns;
+    if (!Platform::StandInTrace::IsEnabled())
+        return;
+    char line[128];
+    std::snprintf(line, sizeof line, "SpawnEffect %u %g %g %g %g", nameHash, static_cast<double>(transform.mRow3.x),
+                  static_cast<double>(transform.mRow3.y), static_cast<double>(transform.mRow3.z),
+                  static_cast<double>(scale));
+    Platform::StandInTrace::Record("VisualEffectSystem", line);
+}
+
 void VisualEffectSystem::StopEffects(uint64_t owner, uint32_t tag)
 {
     char line[64];

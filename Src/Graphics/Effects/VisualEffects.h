@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Graphics/Scene/ModelVisSystem.h"
+#include "Types/Math/ZhqMatrixRow.h"
 
 namespace Graphics
 {
@@ -125,6 +126,10 @@ public:
     void PlayEffect(uint32_t worker, uint64_t owner, uint32_t tag, uint32_t nameHash, const float position[3], float scale,
                     uint32_t flags);
     void StopEffects(uint64_t owner, uint32_t tag);
+    // A one-shot effect of the named type at the transform (row-major, translation in the last
+    // row); recorded as "VisualEffectSystem SpawnEffect <hash> <x> <y> <z> <scale>" and counted.
+    void SpawnEffect(uint32_t worker, uint32_t nameHash, const ZhqMatrixRow& transform, float scale);
+    uint32_t GetSpawnCount() const { return m_uSpawns; }
 
     // The map the effects are placed on. A plot key packs x in the low 32 bits and y in the
     // high 32 bits; its index is y * width + x.
@@ -175,6 +180,7 @@ private:
     void* m_pAudioObject = nullptr;
     AudioCallback m_pfnAudio = &IgnoreAudio;
     uint32_t m_uLiveContexts = 0;
+    uint32_t m_uSpawns = 0;
     uint32_t m_uForcedLighting = 0;
     uint32_t m_uLimits[4] = {0, 0, 0, 0};
     int32_t m_iMapWidth = 0;

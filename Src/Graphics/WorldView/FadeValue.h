@@ -1,6 +1,6 @@
 #pragma once
-// A delayed linear fade: holds `from` for `delay` seconds, then moves to `to` over `duration`
-// seconds. The owner keeps the active flag; Advance only reports when the fade is done.
+// A delayed linear fade: holds "from" for the delay, then runs to "to" over the duration. The
+// active flag is the owner's: Advance never touches it.
 #include <cstdint>
 
 namespace WorldView
@@ -16,39 +16,9 @@ struct FadeValue
     uint8_t active = 0;
     uint8_t finished = 0;
 
-    void Start(float startDelay, float startDuration, float startFrom, float startTo, bool startActive)
-    {
-        delay = startDelay;
-        duration = startDuration;
-        from = startFrom;
-        to = startTo;
-        elapsed = 0.0f;
-        value = (startDelay == 0.0f && startDuration == 0.0f) ? startTo : startFrom;
-        active = startActive ? 1 : 0;
-        finished = 0;
-    }
-
-    // True once the delay and the duration have passed.
-    bool Advance(float dt)
-    {
-        elapsed += dt;
-        if (elapsed < delay)
-        {
-            value = from;
-            return false;
-        }
-        const float into = elapsed - delay;
-        if (!(into < duration))
-        {
-            value = to;
-            finished = 1;
-            return true;
-        }
-        float t = into / duration;
-        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-        value = from + (to - from) * t;
-        return false;
-    }
-
+    // A fade of no delay and no length is at its end at once.
+    void Start(float startDelay, float length, float start, float end, bool isActive);
+    // True once the delay and the duration have passed (and for a step that is not a number).
+    bool Advance(float dt);
 };
 } // namespace WorldView

@@ -272,6 +272,7 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
         // Steps 10-12.
         TerrainBuildStepArgs args = {parameters, materials, input, passList, kPassCapacity, persistent, temporary, log};
         args.riverSources = riverSources;
+        args.wonders = parameters.wonders;
         Platform::Timer timer;
         timer.Start();
         GenerateStructures(args);

@@ -40,6 +40,7 @@ class TerrainRenderer;
 struct TerrainRenderSettings;
 struct TerrainBuildMaterials;
 struct TerrainRiverSourcePlot;
+class TerrainWonderReceiver;
 
 // One cell bake of a frame: the cell, the level it went to (0: the fixed cache only) and the
 // set-to-set copies made to find it a view-cache set.
@@ -70,6 +71,8 @@ struct TerrainBuildParameters
     uint32_t detailLimits[4] = {0, 4, 0, 4}; // lower and upper limit of each pair
     uint32_t levelShift = 1;
     float exportValue = 0.8f;
+    // Who shows the natural wonders and river sources the build places (none: not handed on).
+    TerrainWonderReceiver* wonders = nullptr;
     // Scratch arenas of one build; tests use small ones.
     uint64_t persistentArenaBytes = 209715200;
     uint64_t temporaryArenaBytes = 20971520;

@@ -12,20 +12,6 @@
 
 namespace WorldViewStandIn
 {
-class NaturalWonderContext : public System
-{
-public:
-    NaturalWonderContext() : System("NaturalWonderContext") {}
-    void SetBounds() { Record("SetBounds"); }
-    void Update(float) { Record("Update"); }
-    void SetPlotVisibility(uint64_t plotKey, uint32_t code, float fade, float delay) const
-    {
-        Trace("SetPlotVisibility", {plotKey, code, fade, delay});
-    }
-    void ResetVisibility(uint32_t code) const { Trace("ResetVisibility", {code}); }
-    void Release() { Record("Release"); }
-};
-
 class ClutterContext : public System
 {
 public:
@@ -47,22 +33,6 @@ public:
     }
     void ResetVisibility(uint32_t code) const { Trace("ResetVisibility", {code}); }
     int32_t detail = 0;
-};
-
-class CoastalWaves : public System
-{
-public:
-    CoastalWaves() : System("CoastalWaves") {}
-    void Load() { Record("Load"); }
-    void Create() { Record("Create"); }
-    void Update(float) { Record("Update"); }
-    void Release() { Record("Release"); }
-    void BuildGeometry() { Record("BuildGeometry"); }
-    void ReleaseGeometry() { Record("ReleaseGeometry"); }
-    uint32_t rebuildWord = 0;
-    // Console switches: the waves themselves and their crashing effects.
-    uint8_t shown = 1;
-    uint8_t crashes = 1;
 };
 
 // The clutter on each plot and layer (0 terrain, 1 feature, 2 resource, 3 ice), and the

@@ -121,7 +121,6 @@ public:
     float cameraTarget[3] = {0.0f, 0.0f, 0.0f};
     bool setsTimeOfDay = false;
     float timeOfDay = 0.0f;
-    float wavesValue = 0.0f; // handed to the coastal waves
 };
 
 // Its vises change through per-worker message queues, applied by UpdateVises.

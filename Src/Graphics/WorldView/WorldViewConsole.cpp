@@ -360,12 +360,7 @@ void ToggleOcean(const ConsoleLine& line, WorldViewState& state)
 
 void ToggleCoastalWaves(const ConsoleLine&, WorldViewState& state)
 {
-    CoastalWaves& waves = state.waves;
-    Flip(waves.shown);
-    if (waves.shown)
-        waves.BuildGeometry();
-    else
-        waves.ReleaseGeometry();
+    state.waves.SetEnabled(!state.waves.IsEnabled());
 }
 
 void ToggleAmbientOcclusion(const ConsoleLine&, WorldViewState& state)
@@ -392,7 +387,7 @@ constexpr SwitchToggle kSwitchToggles[] = {
     {"joints", [](WorldViewState& s) { s.renderFlags ^= kRenderFlagJoints; }},
     {"ssreflect", [](WorldViewState& s) { s.water.ToggleFlags(::WaterContext::kFlagReflection); }},
     {"oceanwaves", [](WorldViewState& s) { s.water.ToggleFlags(::WaterContext::kFlagOceanWaves); }},
-    {"wavecrashes", [](WorldViewState& s) { Flip(s.waves.crashes); }},
+    {"wavecrashes", [](WorldViewState& s) { s.waves.SetCrashEffects(!s.waves.GetCrashEffects()); }},
     {"debugroute", [](WorldViewState& s) { s.routes.ToggleDebugRoute(); }},
     {"fow", [](WorldViewState& s) { Flip(s.fogContext.maskShown); }},
     {"aofilter", [](WorldViewState& s) { s.ambientOcclusion.SetFilter(!s.ambientOcclusion.IsFilter()); }},

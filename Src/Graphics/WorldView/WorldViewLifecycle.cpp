@@ -78,6 +78,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.indirectGridSystem;
     if (std::strcmp(system, "WaterContext") == 0)
         return &state.water;
+    if (std::strcmp(system, "NaturalWonderContext") == 0)
+        return &state.naturalWonderArt;
     struct StandIn
     {
         std::string system;
@@ -146,6 +148,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name)
         return &TerrainAssetManager::Get();
     if (std::strcmp(name, "Water") == 0)
         return &state.waterLibrary;
+    if (std::strcmp(name, "Wave") == 0)
+        return &state.waveArt;
     return nullptr;
 }
 
@@ -243,7 +247,7 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.waterLibrary.Detach(state.water);
     state.waterLibrary.Load(worker, &TerrainAssetManager::Get().GetMaterialSet().GetWaterTypeBindings(),
                             options.ssReflectPasses, options.useLowResWater);
-    state.waves.Load();
+    state.waves.Load(); // without the technique the waves are not drawn
     state.effectArt.Load();
     state.fowMeshResources.Load();
     DynLightContext_CreateResources(state.lightResources);
@@ -498,7 +502,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.asyncUpdates.Create(info, async);
 
     BuildFeaturelineBlockers(state);
-    state.waves.Create();
+    CreateCoastalWaves(state);
     state.effects.SetMapSize(state.createInfo.mapWidth, state.createInfo.mapHeight);
     state.fallout.Create(WorldView::MakeWorldInfo(state.createInfo.grid, state.createInfo.mapWidth,
                                                   state.createInfo.mapHeight),
@@ -506,6 +510,20 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     GenericObjectSystem::Create();
 
     ResolveAllPlots(state);
+    // The wonders the local player already sees or has seen show at once.
+    if (state.shared.plotVisibility)
+    {
+        const PlotVisibilityMap& map = *state.shared.plotVisibility;
+        const uint8_t* states = map.GetStates();
+        for (int32_t y = 0; states && y < map.GetHeight(); ++y)
+            for (int32_t x = 0; x < map.GetWidth(); ++x)
+            {
+                const uint32_t seen = states[int64_t{y} * map.GetWidth() + x] & PlotVisibilityMap::kStateMask;
+                if (seen == 1 || seen == 2)
+                    state.naturalWonders.OnPlotVisibilityChanged(
+                        static_cast<uint32_t>(x) | uint64_t{static_cast<uint32_t>(y)} << 32, seen, 0.0f, 0.0f);
+            }
+    }
 
     state.clutter.Update(0.0f);
     state.blockers.Update();
@@ -581,7 +599,7 @@ void WorldView_Shutdown()
     state.greatWall.Release();
     state.routes.Release(worker);
     state.wonderMovie.Release();
-    state.naturalWonders.Release();
+    state.naturalWonders.Shutdown();
     state.effects.Release();
     state.blockers.Shutdown();
     state.plotGrid.Release();
@@ -609,7 +627,7 @@ void WorldView_Shutdown()
     state.water.Release();
     state.fogContext.Reset();
     state.lensModelArt.Release();
-    state.waves.Release();
+    state.waves.Shutdown();
     state.featureGrid.Shutdown();
     state.rangeArrowArt.Release();
     state.featurelineBlockers.Release();
@@ -632,7 +650,7 @@ void WorldView_Unload()
                                   &state.routeArt, &state.dynamicArt, &state.landmarkArt})
         consumer->Release();
     state.farmArt.Record("ReleaseArt");
-    state.waves.Record("Unload");
+    state.waves.Init();
     state.timeOfDay.Init();
     state.genericObjectArt.Release();
     state.fogContext.ReleaseResources();

@@ -362,7 +362,7 @@ void WorldView_OnPlotVisibilityChanged(const GameCoreEvent::PlotVisibilityChange
     const uint32_t code = VisibilityCode(Field<int32_t>(record, kPlotVisibility.code));
     const RevealTiming t = RecordRevealTiming(record, key, code, kPlotVisibility);
     state.clutter.SetPlotVisibility(key, code, t.fade, t.delay);
-    state.naturalWonders.SetPlotVisibility(key, code, t.fade, t.delay);
+    state.naturalWonders.OnPlotVisibilityChanged(key, code, t.fade, t.delay);
     state.renderFlags |= kRenderFlagPlotVisibility;
     if (state.shared.plotVisibility)
         state.shared.plotVisibility->SetVisibility(static_cast<uint8_t>(code), GridKey(key));
@@ -404,7 +404,7 @@ void WorldView_OnLocalPlayerChanged(const GameCoreEvent::LocalPlayerChanged::Dat
     state.landmarks.ResetVisibility(0);
     state.farms.ResetVisibility(worker, 0);
     state.clutter.ResetVisibility(0);
-    state.naturalWonders.ResetVisibility(0);
+    state.naturalWonders.OnLocalPlayerChanged(0);
     state.wonderMovie.ResetVisibility(0);
     state.lensModels.ResetVisibility(0, 4);
     WorldView_RefreshPlayerBorders(WorldView_GetHost().GetLocalPlayerId());

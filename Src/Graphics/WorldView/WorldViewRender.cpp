@@ -394,6 +394,14 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
         RenderWorldWater(state, view, targets.handles[kMainColor], targets.handles[kMainDepth], worker,
                          s[kSwitchOverlays] && state.options.screenSpaceOverlayEnabled);
     }
+    {
+        // Every view copy draws with the one view-constant buffer of the frame.
+        const uint16_t viewConstants = WorldView_GetRenderTargets().viewConstants;
+        const uint16_t perCopy[RenderView::kMaxShadowCascades] = {viewConstants, viewConstants, viewConstants,
+                                                                  viewConstants};
+        state.waves.CreateDrawStates(0, 0);
+        state.waves.Render(view, perCopy, nullptr);
+    }
     if (s[kSwitchOverlays])
     {
         PLATFORM_PROFILE_SCOPE("WorldView_Render_Overlays", Ms(0.05));

@@ -16,7 +16,10 @@
 #include "Graphics/WorldView/TerrainRenderer.h"
 #include "Graphics/WorldView/WaterPlotMap.h"
 #include "Graphics/WorldView/Water/WaterContext.h"
+#include "Graphics/WorldView/CoastalWaves/CoastalWaveSettings.h"
 #include "Graphics/WorldView/FalloutContext.h"
+#include "Graphics/WorldView/NaturalWonderContext.h"
+#include "Graphics/WorldView/WaterPlotWaveQuery.h"
 #include "Graphics/WorldView/TerrainStandIns.h"
 #include "Graphics/WorldView/TimeOfDayClock.h"
 #include "Graphics/WorldView/UnitContext.h"
@@ -109,7 +112,8 @@ struct WorldViewState
     // The process-wide water context and the library it attaches to.
     ::WaterContext& water = ::WaterContext::Get();
     ::WaterLibrary& waterLibrary = ::WaterLibrary::Get();
-    NaturalWonderContext naturalWonders;
+    WorldView::NaturalWonderContext naturalWonders;
+    WorldView::NaturalWonderArtListener naturalWonderArt{naturalWonders}; // listens to "Terrain"
     Graphics::UnitContext units;
     ArtConsumer unitArt{"UnitArtConsumer"};
     ArtConsumer genericObjectArt{"GenericObjectArtConsumer"};
@@ -157,7 +161,9 @@ struct WorldViewState
     Graphics::ModelVisSystem effectVis;
     FOWMeshVisSystem fowMeshVis;
     FOWMeshResources fowMeshResources{"FOWMeshResources"};
-    CoastalWaves waves;
+    CoastalWaves::CoastalWaveSystem waves;
+    WaterPlotWaveQuery waveWater;
+    CoastalWaves::WaveSettingsConsumer waveArt{waves}; // the "Wave" art consumer
     WorldView::FalloutContext fallout;
     IndirectGridSystem indirectGridSystem; // the "IndirectGrid" art consumer
     IndirectGrid indirectGrid;
@@ -197,4 +203,6 @@ void ReleasePlotData(WorldViewState& state);
 void CreateWorldWater(WorldViewState& state, const WorldViewCreateInfo& info, uint32_t worker);
 void RenderWorldWater(WorldViewState& state, const RenderView& view, uint16_t colour, uint16_t depth,
                       uint32_t worker, bool overlay);
+// The coastal waves along the built terrain's coastlines.
+void CreateCoastalWaves(WorldViewState& state);
 } // namespace WorldViewInternal

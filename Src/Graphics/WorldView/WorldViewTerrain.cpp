@@ -79,6 +79,10 @@ void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, 
     map.cells = cells.empty() ? nullptr : cells.data();
     TerrainBuildParameters parameters;
     FillTerrainBuildParameters(parameters, info, state.options, map);
+    // The wonders arrive while the terrain is built.
+    state.naturalWonders.Setup(WorldView::MakeWorldInfo(info.grid, info.mapWidth, info.mapHeight),
+                               &TerrainAssetManager::Get().GetMaterialSet());
+    parameters.wonders = &state.naturalWonders;
     {
         // The river sources the build places go to the water once it is built.
         std::vector<TerrainRiverSourcePlot> riverSources;

@@ -119,7 +119,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     }
     {
         PLATFORM_PROFILE_SCOPE("CoastalWaves_Update", Ms(0.01));
-        state.waves.Update(state.wonderMovie.wavesValue);
+        state.waves.Update(view.frameTime);
     }
     {
         PLATFORM_PROFILE_SCOPE("FalloutContext_Update", Ms(0.01));
@@ -306,7 +306,7 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
     if (after.ssReflectPasses != before.ssReflectPasses)
         state.water.SetReflectionPasses(after.ssReflectPasses);
 
-    state.waves.rebuildWord = 0;
+    state.waves.ClearDrawStates();
 
     if (after.leaderQuality != before.leaderQuality)
         WorldViewStandIn::RecordF("SceneSupport", "SetLeaderQuality", "%d", after.leaderQuality);

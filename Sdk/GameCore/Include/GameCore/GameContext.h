@@ -83,7 +83,10 @@ public:
     virtual void UpdateStep() = 0;
     // 5: the player can act now (its turn, nothing pending that blocks its units).
     virtual bool CanPlayerActNow(int32_t playerId) { (void)playerId; return false; }
-    GAMECORE_RESERVED(6) GAMECORE_RESERVED(7) GAMECORE_RESERVED(8)
+    // 6: the game is processing (its players' turns, its AI) apart from the host's update
+    // step; the host holds incoming network messages meanwhile.
+    virtual bool IsBusy() { return false; }
+    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8)
     // 9: the route values (one reference), or null.
     virtual IRouteValues* GetRouteValues() { return nullptr; }
     GAMECORE_RESERVED(10)

@@ -110,6 +110,7 @@ const PositionCase kPositions[] = {
     POSITION(INationalParks, GetPark, 7),
     // Its sub-interfaces.
     POSITION(IGameObject, UpdateStep, 4),
+    POSITION(IGameObject, IsBusy, 6),
     POSITION(IGameObject, GetLocalPlayer, 31),
     POSITION(IScriptBridge, InstallLuaFunctions, 3),
     POSITION(IScriptBridge, GetLuaObject0, 4),

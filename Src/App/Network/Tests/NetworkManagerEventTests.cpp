@@ -139,7 +139,6 @@ TEST_F(NetworkManagerEvents, ScriptRequestsAreSentOverTheSession)
 {
     m_sent.sent.clear(); // the host's own registration
     m_manager->RequestPlayerIDChange(3);
-    NetworkManager::BroadcastMessage(NetChatStandIn(0, "hello", -2, -1));
-    EXPECT_EQ(m_sent.sent, (std::vector<std::string>{"1261", "1009"}));
+    EXPECT_EQ(m_sent.sent, (std::vector<std::string>{"1261"}));
 }
 } // namespace NetworkManagerEventTests

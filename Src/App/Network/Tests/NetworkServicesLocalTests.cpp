@@ -1,18 +1,21 @@
-// Network's filler of NetworkServices: each member answers, records and raises what the
-// network call it replaces does, with no manager and with a manager whose stand-in hosts.
+// Network's filler of NetworkServices: each member answers, sends and raises what the network
+// call it replaces does, with no manager and in a hosted game.
 #include "App/GameCoreSupport/NetworkServices.h"
 #include "App/Network/NetAppMessages.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Network/NetworkServicesLocal.h"
+#include "App/Network/Tests/NetTestSession.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Netlace/FGameSyncManager.h"
-#include "Platform/StandInTrace.h"
+#include "Netlace/FNetPlayerManager.h"
+#include "Netlace/FNetSession.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -79,7 +82,7 @@ const NetworkMemberRow kNetworkMemberRows[] = {
      []
      {
          NetGameCoreMessage message(kNetworkServicesPayload, 4);
-         NetSessionStandIn::SendToPlayer(message, 4, 1);
+         NetworkManager::SendToPlayer(message, 4);
          return std::string();
      }},
     {"IsHost", [](NetworkServices& s) { return std::to_string(s.IsHost()); },
@@ -174,52 +177,64 @@ protected:
             &m_events);
         Events::Subscribe<LocalMachineEvent::GameSyncComplete, &NetworkEventCounts::OnSyncComplete>(
             &m_events);
-        Platform::StandInTrace::Enable();
-        NetworkManager::ClearMessagesForTests();
         App::NetworkServicesLocal::Install();
     }
     void TearDown() override
     {
         App::NetworkServicesLocal::Remove();
         NetworkManager::Destroy();
-        NetworkManager::SetHostForTests(true);
-        NetworkManager::SetLocalPlayerIDForTests(-1);
-        NetworkManager::SetHostPlayerIDForTests(-1);
-        NetworkManager::SetPlayerNameForTests(nullptr);
-        NetworkManager::ClearMessagesForTests();
-        Platform::StandInTrace::Disable();
         Events::DestroySystems();
     }
 
-    // The answer, the trace lines, the messages sent and the events raised, as one text.
+    // The answer, the messages sent and the events raised, as one text.
     std::string Outcome(const std::string& answer)
     {
         EventSystem_LocalMachine::Publish();
         std::string text = answer + "\n";
-        for (const std::string& line : Platform::StandInTrace::Take())
-            text += "trace " + line + "\n";
-        for (const NetMessageRecord& record : NetworkManager::GetMessagesForTests())
-            text += "sent " + record.kind + " " + std::to_string(record.player) + "\n";
-        NetworkManager::ClearMessagesForTests();
+        for (const std::string& line : m_sent.Take())
+            text += "sent " + line + "\n";
         text += "left " + std::to_string(m_events.leaveCompletes) + " synced " +
                 std::to_string(m_events.syncCompletes);
         m_events = {};
         return text;
     }
 
-    void ExpectMembersAnswerAsTheCalls()
+    // In a hosted game each call starts from the same session: a client (player 0) of host 2,
+    // with a player 4 on another machine.
+    void HostAgain()
+    {
+        NetworkManager* manager = NetworkManager::Get();
+        if (manager && manager->IsInSession())
+            return;
+        FNetSession* session = NetTestSession::HostHotSeat(m_sent);
+        ASSERT_NE(session, nullptr);
+        NetTestSession::SetPlayerIDs(*session, 0, 2);
+        ASSERT_GE(session->GetPlayerManager()->AddPlayer(9, nullptr, 4), 0);
+        m_sent.Take();
+        m_events = {};
+    }
+
+    void ExpectMembersAnswerAsTheCalls(bool hosted)
     {
         NetworkServices* services = NetworkServices::Get();
         ASSERT_NE(services, nullptr);
         for (const NetworkMemberRow& row : kNetworkMemberRows)
         {
+            // A game with a session runs its own check (the manager's flow tests cover it).
+            if (hosted && std::string(row.name) == "StartGameSyncCheck")
+                continue;
+            if (hosted)
+                HostAgain();
             const std::string viaFace = Outcome(row.viaFace(*services));
+            if (hosted)
+                HostAgain();
             const std::string viaCall = Outcome(row.viaCall());
             EXPECT_EQ(viaFace, viaCall) << row.name;
         }
     }
 
     NetworkEventCounts m_events;
+    NetTestSession::SentMessages m_sent;
 };
 
 TEST_F(NetworkServicesLocalTest, InstalledUntilRemoved)
@@ -232,21 +247,20 @@ TEST_F(NetworkServicesLocalTest, InstalledUntilRemoved)
 TEST_F(NetworkServicesLocalTest, MembersAnswerAsTheCallsWithoutAManager)
 {
     ASSERT_EQ(NetworkManager::Get(), nullptr);
-    ExpectMembersAnswerAsTheCalls();
+    ExpectMembersAnswerAsTheCalls(false);
 }
 
-TEST_F(NetworkServicesLocalTest, MembersAnswerAsTheCallsOfAHostingStandIn)
+TEST_F(NetworkServicesLocalTest, MembersAnswerAsTheCallsOfAHostedGame)
 {
-    NetworkManager* manager = NetworkManager::Create();
-    ASSERT_NE(manager, nullptr);
-    manager->SetResultForTests(NetworkManager::Call::LeaveGame, NETRESULT_OK);
-    NetworkManager::SetHostForTests(true);
-    NetworkManager::SetLocalPlayerIDForTests(3);
-    NetworkManager::SetHostPlayerIDForTests(2);
-    NetworkManager::SetPlayerNameForTests("Ilse");
-    ExpectMembersAnswerAsTheCalls();
-
-    NetworkManager::SetHostForTests(false);
-    EXPECT_FALSE(NetworkServices::Get()->IsHost());
+    HostAgain();
+    // The ids and the sends are the session's, so a member that mixed them up would show.
+    NetworkServices* services = NetworkServices::Get();
+    EXPECT_FALSE(services->IsHost());
+    EXPECT_EQ(services->GetLocalPlayerID(), 0);
+    EXPECT_EQ(services->GetHostPlayerID(), 2);
+    services->SendGameCoreMessage(kNetworkServicesPayload, 4, 4, 1);
+    services->BroadcastPlayerInfo(2);
+    EXPECT_EQ(m_sent.Take(), (std::vector<std::string>{"3@4", "1", "1@4"}));
+    ExpectMembersAnswerAsTheCalls(true);
 }
 } // namespace

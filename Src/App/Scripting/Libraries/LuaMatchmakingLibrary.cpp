@@ -6,6 +6,7 @@
 #include "Localization/Localization.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/NativeGuard.h"
+#include "Netlace/FNetLobbyIFace.h"
 #include "Platform/NumberConversion.h"
 
 #include <cstdint>
@@ -18,10 +19,20 @@ namespace
 constexpr int32_t kLanLobby = 1;
 constexpr int32_t kInternetLobby = 2;
 
-NetLobby* Lobby()
+FNetLobbyIFace* Lobby()
 {
     NetworkManager* manager = NetworkManager::Get();
-    return manager ? manager->GetLobby() : nullptr;
+    return manager ? manager->GetNetLobby() : nullptr;
+}
+
+// Whether the lobby lists a game of that server id (its handle).
+bool HasServer(const FNetLobbyIFace& lobby, int32_t serverId)
+{
+    const int32_t count = lobby.GetGameListCount();
+    for (int32_t i = 0; i < count; ++i)
+        if (lobby.GetGameListEntry(i) == serverId)
+            return serverId >= 0;
+    return false;
 }
 
 int32_t IntArgument(lua_State* state, int index)
@@ -68,9 +79,9 @@ int SetGameListType(lua_State* state)
 {
     const int32_t listType = IntArgument(state, 1);
     const int32_t listKind = IntArgument(state, 2);
-    NetLobby* lobby = Lobby();
-    if (lobby && lobby->GetLobbyType() == kInternetLobby)
-        lobby->SetListType(listType, listKind);
+    FNetLobbyIFace* lobby = Lobby();
+    if (lobby && lobby->m_iLobbyType == kInternetLobby)
+        lobby->SetGameListType(listType, listKind);
     return 0;
 }
 
@@ -90,28 +101,28 @@ int RefreshInternetGameList(lua_State* state)
 
 int IsRefreshingGameList(lua_State* state)
 {
-    const NetLobby* lobby = Lobby();
-    lua_pushboolean(state, lobby && lobby->IsRefreshing());
+    const FNetLobbyIFace* lobby = Lobby();
+    lua_pushboolean(state, lobby && lobby->IsRefreshingGameList());
     return 1;
 }
 
 int StopRefreshingGameList(lua_State*)
 {
-    if (NetLobby* lobby = Lobby())
-        lobby->StopRefreshing();
+    if (FNetLobbyIFace* lobby = Lobby())
+        lobby->StopRefreshingGameList();
     return 0;
 }
 
 int GetGameList(lua_State* state)
 {
-    const NetLobby* lobby = Lobby();
-    const int32_t count = lobby ? lobby->GetServerCount() : 0;
+    const FNetLobbyIFace* lobby = Lobby();
+    const int32_t count = lobby ? lobby->GetGameListCount() : 0;
     if (count <= 0)
         return 0;
     lua_createtable(state, count, 0);
     for (int32_t i = 0; i < count; ++i)
     {
-        const int32_t serverId = lobby->GetServerId(i);
+        const int32_t serverId = lobby->GetGameListEntry(i);
         // A negative id leaves its index empty.
         if (serverId < 0)
             continue;
@@ -124,8 +135,8 @@ int GetGameList(lua_State* state)
 int GetGameListEntry(lua_State* state)
 {
     const int32_t serverId = IntArgument(state, 1);
-    const NetLobby* lobby = Lobby();
-    if (!lobby || !lobby->HasServer(serverId))
+    const FNetLobbyIFace* lobby = Lobby();
+    if (!lobby || !HasServer(*lobby, serverId))
         return 0;
     lua_createtable(state, 1, 0);
     LuaMatchmakingLibrary::PushGameListEntry(state, *lobby, serverId);
@@ -176,37 +187,35 @@ int Open(lua_State* state)
     return LuaSystem::Guarded<OpenBody>(state);
 }
 
-void PushGameListEntry(lua_State* state, const NetLobby& lobby, int32_t serverId)
+void PushGameListEntry(lua_State* state, const FNetLobbyIFace& lobby, int32_t serverId)
 {
     lua_createtable(state, 0, 13);
-    if (const char* name = lobby.GetServerName(serverId))
-    {
-        lua_pushstring(state, name);
-        lua_setfield(state, -2, "serverName");
-    }
-    SetNumber(state, "numPlayers", lobby.GetNumPlayers(serverId));
-    SetNumber(state, "maxPlayers", lobby.GetMaxPlayers(serverId));
-    SetText(state, "Players", lobby.GetTextMetadata(serverId, "Members"));
+    // A game without a name has no "serverName".
+    if (const std::string name = lobby.GetGameName(serverId); !name.empty())
+        SetText(state, "serverName", name);
+    SetNumber(state, "numPlayers", lobby.GetGamePlayerCount(serverId));
+    SetNumber(state, "maxPlayers", lobby.GetGameMaxPlayers(serverId));
+    SetText(state, "Players", lobby.GetGameText(serverId, "Members"));
     SetNumber(state, "serverID", serverId);
 
     // The display name is a bundle; its raw text stands in when it cannot be rendered, and
     // the plain map name when there is no display name.
-    const char* displayName = lobby.GetTextMetadata(serverId, "MapDisplayName");
-    if (!*displayName)
+    const std::string displayName = lobby.GetGameText(serverId, "MapDisplayName");
+    if (displayName.empty())
     {
-        SetText(state, "MapName", lobby.GetTextMetadata(serverId, "MapName"));
+        SetText(state, "MapName", lobby.GetGameText(serverId, "MapName"));
     }
     else
     {
-        const std::string rendered = RenderBundle(displayName);
-        SetText(state, "MapName", rendered.empty() ? std::string(displayName) : rendered);
+        const std::string rendered = RenderBundle(displayName.c_str());
+        SetText(state, "MapName", rendered.empty() ? displayName : rendered);
     }
-    SetNumber(state, "MapSize", lobby.GetIntMetadata(serverId, "MapSize"));
-    SetText(state, "RuleSet", lobby.GetTextMetadata(serverId, "RuleSet"));
-    SetText(state, "RuleSetName", RenderBundle(lobby.GetTextMetadata(serverId, "RuleSetName")));
-    SetText(state, "EnabledMods", lobby.GetTextMetadata(serverId, "EnabledMods"));
-    SetNumber(state, "Initialized", lobby.GetIntMetadata(serverId, "Initialized"));
-    SetNumber(state, "GameSpeed", lobby.GetIntMetadata(serverId, "GameSpeed"));
-    SetText(state, "GameSpeedName", RenderBundle(lobby.GetTextMetadata(serverId, "GameSpeedName")));
+    SetNumber(state, "MapSize", lobby.GetGameInt(serverId, "MapSize"));
+    SetText(state, "RuleSet", lobby.GetGameText(serverId, "RuleSet"));
+    SetText(state, "RuleSetName", RenderBundle(lobby.GetGameText(serverId, "RuleSetName").c_str()));
+    SetText(state, "EnabledMods", lobby.GetGameText(serverId, "EnabledMods"));
+    SetNumber(state, "Initialized", lobby.GetGameInt(serverId, "Initialized"));
+    SetNumber(state, "GameSpeed", lobby.GetGameInt(serverId, "GameSpeed"));
+    SetText(state, "GameSpeedName", RenderBundle(lobby.GetGameText(serverId, "GameSpeedName").c_str()));
 }
 } // namespace LuaMatchmakingLibrary

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class NetLobby;
+class FNetLobbyIFace;
 
 namespace LuaMatchmakingLibrary
 {
@@ -15,5 +15,5 @@ void Register(lua_State* mainState, lua_State* thread);
 // Returns the new library table.
 int Open(lua_State* state);
 // Pushes the table of one server of the lobby (its name, counts and published settings).
-void PushGameListEntry(lua_State* state, const NetLobby& lobby, int32_t serverId);
+void PushGameListEntry(lua_State* state, const FNetLobbyIFace& lobby, int32_t serverId);
 } // namespace LuaMatchmakingLibrary

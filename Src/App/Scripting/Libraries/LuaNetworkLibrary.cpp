@@ -2,15 +2,16 @@
 // session. Without a manager or session each function gives its default; none raises.
 #include "App/Scripting/Libraries/LuaNetworkLibrary.h"
 
+#include "App/GameCoreSupport/ApplicationServices.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/GameCore_Serializer_LocalStorage.h"
 #include "App/Network/NetAppMessages.h"
 #include "App/Network/NetworkManager.h"
-#include "Netlace/FNetSession.h"
-#include "App/GameCoreSupport/ApplicationServices.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/NativeGuard.h"
+#include "Netlace/FNetSession.h"
+#include "Netlace/NetTurnMessages.h"
 #include "Platform/FileOps.h"
 #include "Platform/Log.h"
 #include "Platform/NumberConversion.h"
@@ -38,13 +39,8 @@ int32_t IntArgument(lua_State* state, int index)
     return Platform::WrapToInt32(lua_tonumber(state, index));
 }
 
-NetSessionStandIn* Session()
-{
-    return NetworkManager::Get() ? NetworkManager::GetSession() : nullptr;
-}
-
 // The networking library's session of the game, null outside one.
-FNetSession* LiveSession()
+FNetSession* Session()
 {
     const NetworkManager* manager = NetworkManager::Get();
     return manager ? manager->GetNetSession() : nullptr;
@@ -206,21 +202,21 @@ int IsInSession(lua_State* state)
 
 int IsSessionInCloseState(lua_State* state)
 {
-    const NetSessionStandIn* session = Session();
+    const FNetSession* session = Session();
     lua_pushboolean(state, session && session->IsInCloseState());
     return 1;
 }
 
 int IsSessionActive(lua_State* state)
 {
-    const NetSessionStandIn* session = Session();
+    const FNetSession* session = Session();
     lua_pushboolean(state, session && session->IsActive());
     return 1;
 }
 
 int IsSessionClosing(lua_State* state)
 {
-    const NetSessionStandIn* session = Session();
+    const FNetSession* session = Session();
     lua_pushboolean(state, session && session->IsClosing());
     return 1;
 }
@@ -275,7 +271,7 @@ int BroadcastPlayerInfo(lua_State* state)
 int BroadcastGameConfig(lua_State* state)
 {
     const bool flag = lua_toboolean(state, 1) != 0;
-    if ((!Session() && !LiveSession()) || !NetworkManager::IsHost())
+    if (!Session() || !NetworkManager::IsHost())
         return 0;
     NetGameConfig message(flag);
     NetworkManager::BroadcastMessage(message);
@@ -285,14 +281,8 @@ int BroadcastGameConfig(lua_State* state)
 int KickPlayer(lua_State* state)
 {
     const int32_t player = IntArgument(state, 1);
-    if (FNetSession* live = LiveSession(); live && live->IsHost())
-    {
-        live->SendKicked(player, kKickByHost);
-        return 0;
-    }
-    NetSessionStandIn* session = Session();
-    if (session && NetworkManager::IsHost())
-        session->SendKicked(session->GetPlayerManager(), player, kKickByHost);
+    if (FNetSession* session = Session(); session && session->IsHost())
+        session->SendKicked(player, kKickByHost);
     return 0;
 }
 
@@ -322,7 +312,7 @@ int IsPlayerConnected(lua_State* state)
 int GetPingTime(lua_State* state)
 {
     const int32_t player = IntArgument(state, 1);
-    const NetSessionStandIn* session = Session();
+    const FNetSession* session = Session();
     lua_pushinteger(state, session ? session->GetPingTime(player) : -1);
     return 1;
 }
@@ -338,7 +328,11 @@ int SendChat(lua_State* state)
         targetId = IntArgument(state, 3);
     }
     const int32_t sender = NetworkManager::Get() ? NetworkManager::GetLocalPlayerID() : -1;
-    NetworkManager::BroadcastMessage(NetChatStandIn(sender, text, targetType, targetId));
+    if (FNetSession* session = Session())
+    {
+        NetChat chat(sender, text ? text : "", targetType, targetId);
+        session->BroadcastMessage(chat, true);
+    }
     return 0;
 }
 
@@ -366,12 +360,7 @@ int GetGameConfigurationSaveType(lua_State* state)
 
 int GetTransportType(lua_State* state)
 {
-    if (const FNetSession* live = LiveSession())
-    {
-        lua_pushinteger(state, live->GetTransportType());
-        return 1;
-    }
-    const NetSessionStandIn* session = Session();
+    const FNetSession* session = Session();
     lua_pushinteger(state, session ? session->GetTransportType() : 0);
     return 1;
 }
@@ -386,22 +375,18 @@ int RequestPlayerIDChange(lua_State* state)
 
 int GetChangePlayerID(lua_State* state)
 {
-    const NetSessionStandIn* session = Session();
-    int32_t changeId = -1;
-    if (lua_gettop(state) == 0 || !session || !session->GetChangePlayerID(IntArgument(state, 1), changeId))
-        changeId = -1;
-    lua_pushinteger(state, changeId);
+    // The slot the player asked for that the host has not granted yet.
+    const FNetSession* session = Session();
+    const FNetPlayer* player =
+        session && lua_gettop(state) > 0 ? session->FindPlayer(IntArgument(state, 1)) : nullptr;
+    lua_pushinteger(state, player ? player->m_iDesiredSlot : -1);
     return 1;
 }
 
 int RequestSnapshot(lua_State*)
 {
     if (NetworkManager* manager = NetworkManager::Get())
-    {
-        NetSnapshotRequestStandIn message;
-        message.m_iRequester = NetworkManager::GetLocalPlayerID();
-        manager->RequestSnapshot(message, NetworkManager::GetHostPlayerID());
-    }
+        manager->RequestSnapshot(NetworkManager::GetHostPlayerID());
     return 0;
 }
 

@@ -1,10 +1,10 @@
 #include "ConfigurationEventRecorder.h"
 #include "GameCoreTestSupport.h"
+#include "NetworkServicesDouble.h"
 
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "DataVariant/Data_TypedVariantMap.h"
-#include "Platform/StandInTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -312,7 +312,7 @@ TEST_F(ConfigurationAccessorTest, MapPinsKeysAndBroadcast)
     EXPECT_EQ(pin->GetID(), 1);
     EXPECT_EQ(pin->GetPlayerID(), 3);
 
-    Platform::StandInTrace::Take();
+    GameCoreTest::NetworkServicesDouble network;
     pin = player.AddMapPinAt(7, 9, "ICON_WELL", "well", -2);
     ASSERT_NE(pin, nullptr);
     EXPECT_EQ(pin->GetID(), 4);
@@ -321,10 +321,7 @@ TEST_F(ConfigurationAccessorTest, MapPinsKeysAndBroadcast)
     EXPECT_STREQ(pin->GetIconName(), "ICON_WELL");
     EXPECT_STREQ(pin->GetName(), "well");
     EXPECT_EQ(pin->GetVisibility(), -2);
-    int broadcasts = 0;
-    for (const std::string& line : Platform::StandInTrace::Take())
-        broadcasts += line == "NetworkManager BroadcastMessage";
-    EXPECT_EQ(broadcasts, 1);
+    EXPECT_EQ(network.m_broadcastSlots, std::vector<int32_t>{3}) << "the player's pins go to the others";
 
     // MAP_PINS that is not a map: no pins, and nothing is added or sent.
     player.GetMap()->SetUInt(ConfigKey::MAP_PINS, 5);
@@ -332,7 +329,7 @@ TEST_F(ConfigurationAccessorTest, MapPinsKeysAndBroadcast)
     EXPECT_TRUE(player.GetMapPins().empty());
     EXPECT_EQ(player.AddMapPin(), nullptr);
     EXPECT_EQ(player.AddMapPinAt(1, 1, "a", "b", 0), nullptr);
-    EXPECT_TRUE(Platform::StandInTrace::Take().empty());
+    EXPECT_EQ(network.m_broadcastSlots, std::vector<int32_t>{3});
 }
 
 TEST_F(ConfigurationAccessorTest, PinVisibility)

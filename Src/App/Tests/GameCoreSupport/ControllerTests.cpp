@@ -5,6 +5,7 @@
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/Network/NetReceiveGate.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Events/Queues/EventRecord.h"
@@ -92,6 +93,24 @@ TEST_F(ControllerTest, LongUpdateIsBusyUntilItEndsAndIsResumedOnce)
     // No second step comes later either.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(m_pStats->updateCalls.load(), 1);
+}
+
+// The session holds incoming messages while the Game Core thread runs an update or the
+// library's game reports that it is busy.
+TEST_F(ControllerTest, TheReceiveGateClosesWhileTheGameCoreOrItsGameIsBusy)
+{
+    setenv("AUREVANT_SAMPLE_UPDATE_MS", "50", 1);
+    ASSERT_NE(Load(), nullptr);
+    m_pController->Initialize();
+    EXPECT_EQ(NetReceiveGate::Current(), NetReceiveGate::kCanReceive);
+    m_pController->Update();
+    EXPECT_EQ(NetReceiveGate::Current(), NetReceiveGate::kAIProcessing) << "an update runs";
+    m_pController->WaitForGameCoreIdle();
+    EXPECT_EQ(NetReceiveGate::Current(), NetReceiveGate::kCanReceive);
+    setenv("AUREVANT_SAMPLE_GAME_BUSY", "1", 1);
+    EXPECT_EQ(NetReceiveGate::Current(), NetReceiveGate::kAIProcessing) << "the game is busy";
+    unsetenv("AUREVANT_SAMPLE_GAME_BUSY");
+    EXPECT_EQ(NetReceiveGate::Current(), NetReceiveGate::kCanReceive);
 }
 
 TEST_F(ControllerTest, PausedUpdateRunsTheBodyWithoutTheStep)

@@ -1,5 +1,6 @@
 #include "ConfigurationEventRecorder.h"
 #include "GameCoreTestSupport.h"
+#include "NetworkServicesDouble.h"
 
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/ConfigurationValue.h"
@@ -9,7 +10,6 @@
 #include "App/Modding/ModListJson.h"
 #include "App/Modding/ModdingLocalizedTextService.h"
 #include "App/Modding/ModdingMetaData.h"
-#include "App/Network/NetworkManager.h"
 #include "AppHost/Config.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Database/Database.h"
@@ -22,11 +22,13 @@
 
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace GameSettingsTests
 {
+
 using GameCoreTest::ConfigurationEvent;
 using namespace ConfigurationKeys;
 
@@ -96,11 +98,11 @@ protected:
         UserConfiguration::DeclareUserOptions(m_Options);
         g_pOptions = &m_Options;
         UserConfiguration::SetStoreSourceForTests(&TestOptions);
-        NetworkManager::SetPlayerNameForTests(nullptr);
+        m_pNetwork = std::make_unique<GameCoreTest::NetworkServicesDouble>();
     }
     void TearDown() override
     {
-        NetworkManager::SetPlayerNameForTests(nullptr);
+        m_pNetwork.reset();
         UserConfiguration::SetStoreSourceForTests(nullptr);
         g_pOptions = nullptr;
         AppModdingFramework::SetFrameworkForTests(nullptr);
@@ -131,6 +133,7 @@ protected:
     Database::IDatabaseConnection1* m_pBootstrap = nullptr;
     Modding::Framework* m_pFramework = nullptr;
     AppHost::Config m_Options;
+    std::unique_ptr<GameCoreTest::NetworkServicesDouble> m_pNetwork;
 };
 
 TEST_F(GameSettingsTest, DefaultsOfEachMode)
@@ -365,7 +368,7 @@ TEST_F(GameSettingsTest, DefaultGameNameFromThePlayersName)
     const uint32_t multiplayer = AppHost::Config::SectionId("Multiplayer");
     for (const Case& c : cases)
     {
-        NetworkManager::SetPlayerNameForTests(c.networkName);
+        m_pNetwork->m_name = c.networkName;
         m_Options.SetString(multiplayer, AppHost::Config::KeyId("LANPlayerName"), c.lanOption);
         GameCoreConfiguration configuration;
         configuration.SetGameMode(c.mode);

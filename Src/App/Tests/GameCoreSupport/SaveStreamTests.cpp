@@ -12,6 +12,7 @@
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/Modding/ModdingMetaData.h"
 #include "App/Network/NetworkManager.h"
+#include "App/Network/Tests/NetTestSession.h"
 #include "App/Tuner/Tuner2Listener.h"
 #include "App/Audio/AudioMiner.h"
 #include "Audio/MusicState.h"
@@ -191,7 +192,6 @@ protected:
         GameCoreConfiguration::Get()->Reset();
         App::GameCoreUIManager::SetInstance(new App::GameCoreUIManager());
         Tuner2Listener::SetTunerActive(false);
-        NetworkManager::SetHostPlayerIDForTests(-1);
         Data::TypedVariantMap empty;
         GameCoreSerializer::SetCurrentHeader(empty);
         // A loaded plot block grows the audio grid: each test saves from an empty one.
@@ -204,7 +204,7 @@ protected:
         GameCoreConfiguration::Get()->Reset();
         App::GameCoreUIManager::SetInstance(nullptr);
         Tuner2Listener::SetTunerActive(false);
-        NetworkManager::SetHostPlayerIDForTests(-1);
+        NetworkManager::Destroy();
         GameCoreFixture::TearDown();
     }
 
@@ -621,12 +621,16 @@ TEST_F(SaveHeaderTest, TurnAndHostKeys)
         " ('en_US','LOC_HOST_PEOPLE','Valley Folk'), ('en_US','LOC_HOST_LEADER','Mara');"));
     static const char kIcu[] = "none";
     ASSERT_TRUE(Localization::Initialize(kIcu, sizeof kIcu, texts, "en_US", false, nullptr));
+    // A network game whose host is player 1.
+    NetTestSession::SentMessages sent;
+    FNetSession* session = NetTestSession::HostHotSeat(sent);
+    ASSERT_NE(session, nullptr);
+    NetTestSession::SetPlayerIDs(*session, 0, 1);
     PlayerConfiguration* host = GameCoreConfiguration::Get()->GetPlayer(1);
     host->GetMap()->SetString(ConfigKey::AUREVANT_TYPE_NAME, "PEOPLE_VALLEY");
     host->GetMap()->SetString(ConfigKey::AUREVANT_SHORT_DESCRIPTION, "LOC_HOST_PEOPLE");
     host->GetMap()->SetString(ConfigKey::LEADER_TYPE_NAME, "LEADER_MARA");
     host->GetMap()->SetString(ConfigKey::LEADER_NAME, "LOC_HOST_LEADER");
-    NetworkManager::SetHostPlayerIDForTests(1);
     setenv("AUREVANT_SAMPLE_ERA", "2", 1);
     Data::TypedVariantMap header;
     GS::WriteSaveHeader(header, u"Hosted");

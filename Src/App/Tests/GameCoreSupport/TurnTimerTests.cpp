@@ -2,21 +2,22 @@
 // the library only from the host, and the library's unready requests let a turn end again.
 #include "GameCoreTestSupport.h"
 
-#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreHostServices.h"
 #include "App/GameCoreSupport/GameCoreTurnTimer.h"
+#include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/Network/NetAppMessages.h"
 #include "App/Network/NetworkManager.h"
+#include "App/Network/Tests/NetTestSession.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Netlace/FGameSyncManager.h"
-#include "Platform/StandInTrace.h"
 
 #include <cmath>
 #include <cstring>
@@ -27,6 +28,25 @@
 
 namespace
 {
+// The game's side of received game-core messages: "<sender> <bytes in hex>".
+class ReceivedMessages final : public NetAppGameLink
+{
+public:
+    bool IsGameRunning() override { return true; }
+    void ReceiveNetMessage(int32_t senderId, const uint8_t* data, uint32_t size) override
+    {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        std::string line = std::to_string(senderId) + " ";
+        for (uint32_t i = 0; i < size; ++i)
+        {
+            line += kDigits[data[i] >> 4];
+            line += kDigits[data[i] & 15];
+        }
+        m_messages.push_back(line);
+    }
+    std::vector<std::string> m_messages;
+};
+
 using GameCoreTest::GameCoreFixture;
 
 const std::string kTurnFixtures = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests/Fixtures/";
@@ -51,8 +71,8 @@ protected:
     }
     void TearDown() override
     {
-        NetworkManager::SetHostForTests(true);
-        NetworkManager::SetLocalPlayerIDForTests(-1);
+        NetAppGameLink::Install(nullptr);
+        NetworkManager::Destroy();
         App::GameCoreUIManager::SetInstance(nullptr);
         EventSystem_LocalMachine::Discard();
         GameCoreFixture::TearDown();
@@ -246,7 +266,11 @@ TEST_F(TurnTimerTest, TheLocalTurnEndsOnceUntilTheLibraryMakesItUnready)
 TEST_F(TurnTimerTest, TurnReadyGoesOutFromTheHostOnly)
 {
     // A client clears the pending start and sends nothing.
-    NetworkManager::SetHostForTests(false);
+    NetTestSession::SentMessages sent;
+    FNetSession* session = NetTestSession::HostHotSeat(sent);
+    ASSERT_NE(session, nullptr);
+    NetTestSession::SetPlayerIDs(*session, 0, 3);
+    ClearTrace(); // what hosting told the library
     ASSERT_TRUE(m_pController->IsTurnStartPending());
     m_pController->SendTurnReady(true);
     EXPECT_FALSE(m_pController->IsTurnStartPending());
@@ -254,7 +278,7 @@ TEST_F(TurnTimerTest, TurnReadyGoesOutFromTheHostOnly)
     EXPECT_TRUE(Messages().empty());
 
     // The host addresses the turn player and waits for the acknowledgement.
-    NetworkManager::SetHostForTests(true);
+    NetTestSession::SetPlayerIDs(*session, 0, 0);
     m_pStats->turnPlayer = 1;
     m_pController->SendTurnReady(false);
     EXPECT_TRUE(m_pController->GetTurnFlags().readyMessageOutstanding);
@@ -358,18 +382,26 @@ TEST_F(TurnTimerTest, NetworkPositionsReachTheNetwork)
     GameCoreHostServices* host = GameCoreHostServices::Get();
     const uint8_t bytes[] = {0x01, 0xAB, 0x00, 0x7F};
     const GameCore::NetPayload payload{bytes, sizeof bytes};
-    Platform::StandInTrace::Take();
+    ReceivedMessages received;
+    NetAppGameLink::Install(&received);
+    // Without a session nothing goes anywhere.
     EXPECT_EQ(host->BroadcastPayload(&payload, 5), 0);
-    // Without a session nothing goes to the local player.
     EXPECT_EQ(host->GetLocalNetworkPlayerId(), -1);
     EXPECT_EQ(host->SendPayloadToLocal(&payload, 5), 0);
-    NetworkManager::SetLocalPlayerIDForTests(4);
-    EXPECT_EQ(host->GetLocalNetworkPlayerId(), 4);
+    EXPECT_TRUE(received.m_messages.empty());
+
+    // In a hosted hot-seat game the broadcasts go to the session and, every player being on
+    // this machine, back to its game; so does the local player's copy. An empty payload is
+    // not delivered.
+    NetTestSession::SentMessages sent;
+    FNetSession* session = NetTestSession::HostHotSeat(sent);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(host->GetLocalNetworkPlayerId(), 0);
+    EXPECT_EQ(host->BroadcastPayload(&payload, 5), 0);
     EXPECT_EQ(host->SendPayloadToLocal(&payload, 5), 0);
     EXPECT_EQ(host->BroadcastPayload(nullptr, 0), 0);
-    EXPECT_EQ(Platform::StandInTrace::Take(),
-              (std::vector<std::string>{"NetworkManager BroadcastMessage -1 01ab007f",
-                                        "NetworkManager SendToPlayer 4 01ab007f", "NetworkManager BroadcastMessage -1 "}));
+    EXPECT_EQ(sent.Take(), (std::vector<std::string>{"3", "3"}));
+    EXPECT_EQ(received.m_messages, (std::vector<std::string>{"0 01ab007f", "0 01ab007f"}));
     EXPECT_NE(host->GetGameSyncManager(), nullptr);
     EXPECT_NE(host->GetAutoArchiveFactory(), nullptr);
 }

@@ -378,6 +378,19 @@ TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
     GameCoreSerializer::SetViewQueriesForTests(nullptr, nullptr);
 }
 
+// Counts the network game's leave reports while it lives.
+struct LeaveReports
+{
+    LeaveReports() { Events::Subscribe<LocalMachineEvent::LeaveGameComplete, &LeaveReports::On>(this); }
+    ~LeaveReports()
+    {
+        Events::Unsubscribe<LocalMachineEvent::LeaveGameComplete>(
+            Events::ListenerDelegate::Bind<&LeaveReports::On>(this));
+    }
+    void On(const void*) { ++count; }
+    int32_t count = 0;
+};
+
 TEST_F(GameViewTest, ExitCloseAndShutdown)
 {
     App::GameViewState& view = StartGame();
@@ -388,12 +401,12 @@ TEST_F(GameViewTest, ExitCloseAndShutdown)
 
     // A close request queued in the frame the game ends still arrives.
     Events::Queue<LocalMachineEvent::UserConfirmedClose>();
-    Platform::StandInTrace::Take();
-    view.Shutdown();
-    EXPECT_FALSE(view.IsRunning());
-    // No load request is pending: the network game is left.
-    const std::vector<std::string> ended = Platform::StandInTrace::Take();
-    EXPECT_EQ(std::count(ended.begin(), ended.end(), "NetworkManager LeaveGame"), 1);
+    {
+        LeaveReports left;
+        view.Shutdown();
+        EXPECT_FALSE(view.IsRunning());
+        EXPECT_EQ(left.count, 1) << "no load request is pending: the network game is left";
+    }
     EXPECT_EQ(PlotVisibilityMap::Get().GetStates(), nullptr);
     PublishAll();
     EXPECT_EQ(m_Recorder.confirmedCloses, 1);

@@ -275,6 +275,19 @@ TEST_F(LoadGameTest, NewAndSavedGamesTakeTheirSteps)
     }
 }
 
+// Counts the network game's leave reports while it lives.
+struct LeaveReports
+{
+    LeaveReports() { Events::Subscribe<LocalMachineEvent::LeaveGameComplete, &LeaveReports::On>(this); }
+    ~LeaveReports()
+    {
+        Events::Unsubscribe<LocalMachineEvent::LeaveGameComplete>(
+            Events::ListenerDelegate::Bind<&LeaveReports::On>(this));
+    }
+    void On(const void*) { ++count; }
+    int32_t count = 0;
+};
+
 TEST_F(LoadGameTest, FailedContentReportsZeroAndLeavesTheNetworkGame)
 {
     // A mod the game needs that is not installed and cannot be downloaded.
@@ -282,12 +295,11 @@ TEST_F(LoadGameTest, FailedContentReportsZeroAndLeavesTheNetworkGame)
     RunJob();
     EXPECT_EQ(Steps(), (std::vector<int32_t>{0, 1, 2, 11}));
     EXPECT_EQ(m_pState->GetStatus(), App::LoadGameViewState::kStatusFailed);
-    Platform::StandInTrace::Take();
+    LeaveReports left;
     TickUntilDone();
     EXPECT_EQ(m_Done.results, std::vector<int32_t>{0});
     EXPECT_EQ(m_pState->GetStep(), App::LoadGameViewState::kAbandoned);
-    const std::vector<std::string> trace = Platform::StandInTrace::Take();
-    EXPECT_NE(std::find(trace.begin(), trace.end(), "NetworkManager LeaveGame"), trace.end());
+    EXPECT_EQ(left.count, 1);
     m_pState->End();
 }
 

@@ -6,6 +6,7 @@
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Modding/ModdingMetaData.h"
 #include "App/Network/NetworkManager.h"
+#include "App/Network/Tests/NetTestSession.h"
 #include "App/Vlq6App.h"
 #include "Database/Database.h"
 #include "Database/LocalizationDatabase.h"
@@ -18,7 +19,6 @@
 #include "KilnUI/Managers/IconManager.h"
 #include "Localization/Localization.h"
 #include "Modding/Framework.h"
-#include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
 #include "Store/Ugc.h"
 
@@ -135,7 +135,7 @@ protected:
     }
     void TearDown() override
     {
-        NetworkManager::SetSessionForTests(false);
+        NetworkManager::Destroy();
         AppModdingFramework::DestroyInstance();
         Localization::Shutdown();
         GameCoreConfiguration::Get()->Reset();
@@ -392,17 +392,18 @@ TEST_F(GameContentTest, ViolatingAndHostileModsAreRolledBackPerItem)
 TEST_F(GameContentTest, MissingModsAndTheirSubscriptionIds)
 {
     // No subscription id: a clean configuration, and a running network game is abandoned.
-    NetworkManager::SetSessionForTests(true);
+    NetTestSession::SentMessages sent;
+    FNetSession* session = NetTestSession::HostHotSeat(sent);
+    ASSERT_NE(session, nullptr);
     Enable("Test.Absent");
-    Platform::StandInTrace::Take();
     const Result result = Configure();
     EXPECT_EQ(result.flags & (Result::kSucceeded | Result::kRolledBack), Result::kRolledBack);
     EXPECT_EQ(result.code, Result::kMissingMods);
     EXPECT_EQ(CountText("[0] Test.Absent - Test.Absent (Cannot download, no subscription id)"), 1u);
     EXPECT_EQ(CountText("There were issues reconfiguring the game."), 1u);
     EXPECT_EQ(CountText("Successfully reconfigured game."), 0u);
-    const std::vector<std::string> trace = Platform::StandInTrace::Take();
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), "NetSessionStandIn AbandonGame 8"), 1);
+    EXPECT_TRUE(session->HasAbandoned());
+    EXPECT_EQ(session->GetAbandonReason(), 8); // a mod error
     EXPECT_EQ(m_Events.heard.back(), "FinishedConfigure 10 1"); // the first run also changes content
 
     auto* store = new SubscriptionDouble();

@@ -1,6 +1,7 @@
 // Two processes on loop-back: the program hosts a LAN game through an automation script that
-// calls the Network table, and the networking library's test peer joins it. The host greets
-// the newcomer with the whole configuration and its registration; the peer lists both.
+// calls the Network table, and the networking library's test peer joins it (the host greets
+// the newcomer with the whole configuration and its registration; the peer lists both); or a
+// second program finds the game in its LAN game list and joins it.
 #include "AppHost/AppHost.h"
 #include "AppHost/MachineFacts.h"
 #include "../GameCoreSupport/GameCoreTestSupport.h"
@@ -107,5 +108,47 @@ TEST(TwoProcessLanGame, PeerJoinsTheProgramsHostedGame)
     EXPECT_NE(messages.find("NetAppRegister"), std::string::npos) << messages.substr(0, 2000);
     std::error_code ignored;
     fs::remove_all(home, ignored);
+}
+
+TEST(TwoProcessLanGame, SecondProgramFindsTheGameInItsListAndJoins)
+{
+    char pattern[] = "/tmp/aurevant6-lan2-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    auto logs = [&](const char* who)
+    { return root / who / "Documents" / "My Games" / "Aurevant VI" / "Logs"; };
+    auto run = [&](const char* who, const char* script)
+    {
+        return "HOME=" + Quote((root / who).string()) + " XDG_DOCUMENTS_DIR= " + Quote(AUREVANT6_PATH) +
+               " -AcceptEULA -TickIntervalInMS 5 -autoscript " +
+               Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/" + script) +
+               " -autoparams WaitFrames=3000 -autoexit 50 > " + Quote((root / who).string() + ".out") +
+               " 2>&1";
+    };
+    const std::string script =
+        "export AUREVANT_NET_BIND=127.0.0.1 AUREVANT_NET_BROADCAST=127.0.0.1 "
+        "AUREVANT_NET_GAME_PORT=" +
+        std::to_string(FreeUdpPort()) + " AUREVANT_NET_DISCOVERY_PORT=" + std::to_string(FreeUdpPort()) +
+        "\n" + "cd " + Quote(AUREVANT_SOURCE_DIR) + "\n" + "mkdir -p " + Quote((root / "host").string()) +
+        " " + Quote((root / "join").string()) + "\n" + run("host", "mphost.lua") + " &\nhost=$!\n" +
+        run("join", "mpjoin.lua") + "\njoined=$?\nwait $host\nhosted=$?\nexit $((joined * 16 + hosted))\n";
+    std::ofstream(root / "run.sh") << script;
+    const int status = std::system(("bash " + Quote((root / "run.sh").string())).c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(root / "host.out") << ReadFile(root / "join.out");
+
+    // The joiner listed the game under its host's default name and joined it as player 1.
+    const std::string joiner = ReadFile(logs("join") / "Automation.log");
+    EXPECT_NE(joiner.find("Joining the LAN game "), std::string::npos) << joiner;
+    EXPECT_NE(joiner.find("Test complete: PASS Joined=1 Host=0 Game="), std::string::npos) << joiner;
+    const std::string found = ReadFile(logs("join") / "net_connection_debug.log");
+    EXPECT_NE(found.find(" GameListUpdate: GAMELISTUPDATE_COMPLETE"), std::string::npos) << found;
+    EXPECT_NE(found.find(" Attempting to join multiplayer game at lobby serverID (0)."), std::string::npos)
+        << found;
+    const std::string host = ReadFile(logs("host") / "Automation.log");
+    EXPECT_NE(host.find("MultiplayerPlayerConnected 1"), std::string::npos) << host;
+    EXPECT_NE(host.find("Test complete: PASS"), std::string::npos) << host;
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
 }
 } // namespace TwoProcessLanGameTests

@@ -133,7 +133,7 @@ void RevealByHand(benchmark::State& run)
             const uint32_t code = VisibilityCode(f[2]);
             const RevealTiming t = ComputeRevealTiming(f[0], f[1], f[3], f[4], code, f[5]);
             state.clutter.SetPlotVisibility(key, code, t.fade, t.delay);
-            state.naturalWonders.SetPlotVisibility(key, code, t.fade, t.delay);
+            state.naturalWonders.OnPlotVisibilityChanged(key, code, t.fade, t.delay);
             state.renderFlags |= 4;
             state.shared.plotVisibility->SetVisibility(static_cast<uint8_t>(code), key);
             state.water.SetPlotVisible(f[0], f[1], code == 2, 0.5f, 0.0f);

@@ -80,7 +80,7 @@ void StandInUpdatesDirect(benchmark::State& run)
             overlay->Update(0);
         state.worldVis.ApplyQueuedMessages();
         state.fowMeshVis.UpdateVises(0);
-        state.waves.Update(state.wonderMovie.wavesValue);
+        state.waves.Update(view.frameTime);
         state.fallout.Update(0);
         IndirectSceneLight light;
         std::memcpy(&light, state.lighting.bytes + WorldViewLighting::kSceneLightOffset, sizeof light);

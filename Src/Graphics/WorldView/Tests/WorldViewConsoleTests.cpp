@@ -88,7 +88,8 @@ protected:
         s.water.parallaxOffset = s.water.whitecapMin = s.water.whitecapMax = s.water.whitecapPower = 0.0f;
         s.water.SetReflectionPassCount(0);
         s.waterLibrary.SetReflectionPasses(0);
-        s.waves.shown = s.waves.crashes = 1;
+        s.waves.SetEnabled(true);
+        s.waves.SetCrashEffects(true);
         s.fogContext.maskShown = 1;
         s.landmarks.SetFlagMask(0);
         s.effects.SetForcedLightingMode(0);
@@ -351,7 +352,7 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
              EXPECT_FALSE(s.overlayMips);
              EXPECT_EQ(s.renderFlags, kRenderFlagJoints);
              EXPECT_EQ(s.fogContext.maskShown, 0);
-             EXPECT_EQ(s.waves.crashes, 0);
+             EXPECT_FALSE(s.waves.GetCrashEffects());
              EXPECT_TRUE(render.shadowDepthShown);
              EXPECT_EQ(s.dynLights.GetFlags() & DynLightContext::kFlagShown, 0u);
              for (uint32_t value : render.wireframeStates)
@@ -421,8 +422,6 @@ TEST_F(WorldViewConsoleTest, CommandsDriveTheirSystems)
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"toggle coastwaves", {"CoastalWaves ReleaseGeometry"}},
-        {"toggle coastwaves", {"CoastalWaves BuildGeometry"}},
         {"rebuild clutter", {"ClutterContext RebuildAll"}},
         {"rebuild culture borders", {"OpenCultureBorders MarkAllPlotsForRebuild"}},
         {"rebuild culture", {}},
@@ -437,13 +436,28 @@ TEST_F(WorldViewConsoleTest, CommandsDriveTheirSystems)
         Run(c.line);
         std::vector<std::string> calls;
         for (const std::string& line : Take())
-            for (const char* system : {"CoastalWaves B", "CoastalWaves R", "ClutterContext Rebuild",
+            for (const char* system : {"ClutterContext Rebuild",
                                        "OpenCultureBorders Mark", "ClutterPlotStates Write", "RouteSystem Toggle",
                                        "RenderTarget Resize"})
                 if (line.rfind(system, 0) == 0)
                     calls.push_back(line);
         EXPECT_EQ(calls, c.calls) << c.line;
     }
+}
+
+TEST_F(WorldViewConsoleTest, CoastalWaveSwitches)
+{
+    CoastalWaves::CoastalWaveSystem& waves = State().waves;
+    ASSERT_TRUE(waves.IsEnabled());
+    Run("toggle coastwaves");
+    EXPECT_FALSE(waves.IsEnabled());
+    EXPECT_FALSE(waves.IsBuilt()) << "off releases the waves";
+    Run("toggle coastwaves");
+    EXPECT_TRUE(waves.IsEnabled());
+    const bool crashes = waves.GetCrashEffects();
+    Run("toggle wavecrashes");
+    EXPECT_NE(waves.GetCrashEffects(), crashes);
+    Run("toggle wavecrashes");
 }
 
 TEST_F(WorldViewConsoleTest, AmbientOcclusionSwitches)

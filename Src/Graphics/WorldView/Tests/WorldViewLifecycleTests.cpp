@@ -23,7 +23,7 @@ size_t CountOf(const Lines& lines, const std::string& line)
 
 const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
-    "CoastalWaves Load", "VisualEffectArtConsumer Load", "FOWMeshResources Load",
+    "VisualEffectArtConsumer Load", "FOWMeshResources Load",
     "BorderOverlayResources Load", "HexGridOverlay Load", "OpenCultureBorders Load", "HexHighlightOverlay Load",
     "LensPathAreaOverlay Load", "OverlayEffectHolder Load", "OneTurnBorder Load", "ReligionBorder#1 Load",
     "RouteOverlay Load", "RangedAttackBorder Load", "GreatPeopleBorder Load", "ReligionBorder#2 Load",
@@ -65,7 +65,7 @@ const Lines kCreateOrder = {
     "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
     "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create",
     "RangeArrowArtConsumer Create",
-    "CoastalWaves Create", "GenericObjectSystem Create",
+    "GenericObjectSystem Create",
     "PlotLandmarkState Resolved 0", "ClutterContext Update 0"};
 
 const Lines kFlushOrder = {"OpenCultureBorders Flush", "OneTurnBorder Flush", "ReligionBorder#1 Flush",
@@ -76,7 +76,7 @@ const Lines kFlushOrder = {"OpenCultureBorders Flush", "OneTurnBorder Flush", "R
 const Lines kShutdownOrderAfterFlush = {
     "UnitContext Release", "ClutterContext Release",
     "ClutterPlotStates Release", "LandmarkSystem Release", "FarmSystem Release", "GreatWallSystem Release",
-    "RouteSystem Release", "WonderMovieSystem Release", "NaturalWonderContext Release", "VisualEffectSystem Release",
+    "RouteSystem Release", "WonderMovieSystem Release", "VisualEffectSystem Release",
     "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
     "HexGridOverlay Release", "OpenCultureBorders Shutdown", "HexHighlightOverlay FreeGameBuffer",
@@ -84,12 +84,12 @@ const Lines kShutdownOrderAfterFlush = {
     "RangedAttackBorder Shutdown", "GreatPeopleBorder Shutdown", "ReligionBorder#3 Shutdown",
     "ReligionBorder#2 Shutdown", "NationalParksBorder Shutdown", "FOWMeshVisSystem Release",
     "ModelVisSystem#World Release", "ModelVisSystem#Effects Release", "FOWContext Reset",
-    "LensModelArtConsumer Release", "CoastalWaves Release", "RangeArrowArtConsumer Release"};
+    "LensModelArtConsumer Release", "RangeArrowArtConsumer Release"};
 
 const Lines kUnloadOrder = {
     "UnitArtConsumer Release", "ClutterArtConsumer Release", "FarmArtConsumer Release",
     "WonderMovieArtConsumer Release", "RouteArtConsumer Release", "DynamicGeometryArtConsumer Release",
-    "LandmarkArtConsumer Release", "FarmArtConsumer ReleaseArt", "CoastalWaves Unload",
+    "LandmarkArtConsumer Release", "FarmArtConsumer ReleaseArt",
     "GenericObjectArtConsumer Release", "FOWContext ReleaseResources", "VisualEffectArtConsumer Release",
     "ModelVisSystem#World Unload", "ModelVisSystem#Effects Unload",
     "FOWMeshVisSystem Unload", "OverlayLayers ReleaseTable", "LensModels Unload",

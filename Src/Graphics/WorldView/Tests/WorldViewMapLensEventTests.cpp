@@ -145,9 +145,19 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
 {
     const std::string key = Key(3, 4);
     PlotVisibilityMap::Get().Create(8, 6);
+    // A natural wonder on the plot.
+    WorldView::NaturalWonderContext& wonders = State().naturalWonders;
+    wonders.SetModelList({{nullptr, 0x7E57u, 0, 0}});
+    const uint64_t wonderPlot = 3 | uint64_t{4} << 32;
+    wonders.AddNaturalWonder(&wonderPlot, 1, 0, 0x7E57u);
+    ASSERT_NE(wonders.GetWonderAt(3, 4), nullptr);
     SendVisibility<GameCoreEvent::PlotVisibilityChanged>(3, 4, 2);
-    EXPECT_EQ(Only(Take(), {"ClutterContext", "NaturalWonderContext", "WonderMovieSystem", "LensModels"}),
-              (MapLines{"ClutterContext SetPlotVisibility " + key + " 2 0.5 0", "NaturalWonderContext SetPlotVisibility " + key + " 2 0.5 0",
+    EXPECT_EQ(wonders.GetWonderAt(3, 4)->plots[0].target, 2);
+    EXPECT_EQ(wonders.GetWonderAt(3, 4)->modelFade.to, 1.0f);
+    EXPECT_FLOAT_EQ(wonders.GetWonderAt(3, 4)->modelFade.duration, 0.5f);
+    EXPECT_EQ(wonders.GetActiveCount(), 1u);
+    EXPECT_EQ(Only(Take(), {"ClutterContext", "WonderMovieSystem", "LensModels"}),
+              (MapLines{"ClutterContext SetPlotVisibility " + key + " 2 0.5 0",
                         "WonderMovieSystem SetWonderVisibility 0 0 " + key + " 2 0.5 0",
                         "LensModels SetPlotVisibility " + key + " 2 4"}));
     const PlotVisibilityMap& map = PlotVisibilityMap::Get();
@@ -158,11 +168,13 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     auto changed = Record<GameCoreEvent::LocalPlayerChanged>();
     Send<GameCoreEvent::LocalPlayerChanged>(changed);
     EXPECT_EQ(map.GetStates()[3 + map.GetWidth() * 4] & PlotVisibilityMap::kStateMask, 0);
-    EXPECT_EQ(Only(Take(), {"UnitContext", "LandmarkSystem", "FarmSystem", "ClutterContext", "NaturalWonderContext",
+    EXPECT_EQ(wonders.GetWonderAt(3, 4)->plots[0].target, 0);
+    EXPECT_EQ(wonders.GetWonderAt(3, 4)->modelFade.active, 0) << "the fades start again at rest";
+    EXPECT_EQ(Only(Take(), {"UnitContext", "LandmarkSystem", "FarmSystem", "ClutterContext",
                             "WonderMovieSystem", "LensModels"}),
               (MapLines{"UnitContext ResetVisibility 0 0", "LandmarkSystem ResetPlotLandmarks 0", "LandmarkSystem ResetDistrictVisibility 0",
                         "LandmarkSystem ResetBuildingVisibility 0", "LandmarkSystem ResetWallBuildings 0", "FarmSystem ResetVisibility 0 0",
-                        "ClutterContext ResetVisibility 0", "NaturalWonderContext ResetVisibility 0", "WonderMovieSystem ResetVisibility 0",
+                        "ClutterContext ResetVisibility 0", "WonderMovieSystem ResetVisibility 0",
                         "LensModels ResetVisibility 0 4"}));
     EXPECT_NE(State().renderFlags & 0x2, 0);
     PlotVisibilityMap::Get().Release();

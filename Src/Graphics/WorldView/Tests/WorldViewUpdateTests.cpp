@@ -356,17 +356,18 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
         SCOPED_TRACE(c.name);
         m_Settings = RenderSettings{};
         LoadAndCreate();
-        State().waves.rebuildWord = 5;
+        State().waves.CreateDrawStates(1, 2);
+        ASSERT_TRUE(State().waves.AreDrawStatesReady());
         State().water.SetLowQuality(true);
         RenderSettings changed = m_Settings;
         c.change(changed);
         // Without a gate nothing happens.
         WorldView_UpdateGraphicsOptions(&m_Settings, &changed, nullptr);
         EXPECT_TRUE(Take().empty());
-        EXPECT_EQ(State().waves.rebuildWord, 5u);
+        EXPECT_TRUE(State().waves.AreDrawStatesReady());
         WorldView_UpdateGraphicsOptions(&m_Settings, &changed, &gate);
         c.check(State(), Take());
-        EXPECT_EQ(State().waves.rebuildWord, 0u);
+        EXPECT_FALSE(State().waves.AreDrawStatesReady()) << "made again at the next render";
         WorldView_Unload();
         State().dynLights = DynLightContext{};
         State().ambientOcclusion = AOSystem{};

@@ -15,9 +15,9 @@ namespace
 {
 constexpr uint8_t kRiverSplineKind = 2;
 constexpr int32_t kRiverFloatsPerPoint = 5;
-// Consecutive pieces of a long river start this many input points before the previous one
-// ended, so that the next piece begins with the previous piece's last row.
-constexpr size_t kRiverPieceOverlap = 3;
+// Consecutive ribbons of a long river start this many input points before the previous one
+// ended, so that the next ribbon begins with the previous one's last row.
+constexpr size_t kRiverRibbonOverlap = 3;
 
 uint32_t CreateRendererRiverBuffer(void*, const RiverVertex* vertices, uint32_t)
 {
@@ -26,7 +26,7 @@ uint32_t CreateRendererRiverBuffer(void*, const RiverVertex* vertices, uint32_t)
                                                   vertices, 0, 0);
 }
 
-// Running values carried along a river, also across the pieces of a long one.
+// Running values carried along a river, also across the ribbons of a long one.
 struct RiverRunState
 {
     float length = 0.0f;
@@ -173,8 +173,8 @@ void BuildRiver(RiverBuild& build, const float* points, size_t count)
         build.ranges->push_back(range);
         if (remaining <= RiverSpline::kMaxInputPoints)
             return;
-        // The next piece starts with this piece's last row and the values before it.
-        start += d - kRiverPieceOverlap;
+        // The next ribbon starts with this one's last row and the values before it.
+        start += d - kRiverRibbonOverlap;
         firstRow = 3;
     }
 }

@@ -1,0 +1,626 @@
+#include "Synthesis/Passes/PartitionMaskFill.h"
+
+#include "Synthesis/HexSampling.h"
+#include "Synthesis/JobContext.h"
+#include "Synthesis/Passes/PassInputs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace Synthesis::MaskFill
+{
+namespace
+{
+// The seven doubled-lattice points around a point.
+constexpr int32_t kLatticeOffsets[7][2] = {{0, 0}, {0, 1}, {-1, 0}, {1, -1}, {0, -1}, {1, 0}, {-1, 1}};
+
+inline void Change(uint32_t& word, const Parameters& p)
+{
+    if (word & p.conditionMask)
+        word = (word & p.keepMask) | p.setBits;
+}
+
+// Four words at a time: the loop's bounds are known only at run time, which leaves it scalar.
+void ChangeRun(uint32_t* words, int32_t count, const Parameters& p)
+{
+    using Words = uint32_t __attribute__((vector_size(16)));
+    const Words condition = {p.conditionMask, p.conditionMask, p.conditionMask, p.conditionMask};
+    const Words keep = {p.keepMask, p.keepMask, p.keepMask, p.keepMask};
+    const Words set = {p.setBits, p.setBits, p.setBits, p.setBits};
+    const Words none = {0, 0, 0, 0};
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        Words w;
+        std::memcpy(&w, words + i, sizeof w);
+        const Words hit = reinterpret_cast<Words>((w & condition) != none);
+        w = (hit & ((w & keep) | set)) | (~hit & w);
+        std::memcpy(words + i, &w, sizeof w);
+    }
+    for (; i < count; ++i)
+        words[i] = (words[i] & p.conditionMask) ? (words[i] & p.keepMask) | p.setBits : words[i];
+}
+
+// The block's cells that lie in the tile's ID grid, as grid indices.
+bool GridSpan(const Parameters& p, const Rect& block, Rect& span)
+{
+    return LocalSpan(block, p.tile->padded, p.data->ids, p.data->ids, span);
+}
+
+uint32_t* Row(const Parameters& p, int32_t j)
+{
+    return p.data->ids.Cells() + static_cast<size_t>(j) * p.data->ids.pitch;
+}
+
+// Whether every hex the point stands for (edge midpoints have two) is of the class; rows off
+// the map do not count against it.
+bool PointInside(const Parameters& p, HexCoord point)
+{
+    for (const auto& offset : kLatticeOffsets)
+    {
+        const int32_t a = point.q + offset[0], b = point.r + offset[1];
+        if ((a & 1) != 0 || (b & 1) != 0)
+            continue; // an edge midpoint
+        const int32_t q = a / 2, r = b / 2;
+        if (r < 0 || r >= p.hexMapSize.y)
+            continue;
+        const int32_t column = WrapColumn(static_cast<int64_t>(q) + (r >> 1), p.hexMapSize.x);
+        if ((p.classBits[static_cast<size_t>(r) * p.hexMapSize.x + column] & p.hexClassMask) == 0)
+            return false;
+    }
+    return true;
+}
+
+HexCoord LatticePoint(const Parameters& p, int32_t x, int32_t y)
+{
+    float u, v;
+    MapCell(p.matrix, x, y, u, v);
+    return RoundHex(u, v, -u - v);
+}
+
+// The lattice map in double precision, where a cell's point is exact for all the figures met
+// here; a float point differs from it by at most six roundings of the largest term.
+struct ExactMap
+{
+    double m[4][2];
+    // Cube components of the point, and their change over two cells of a row.
+    void At(int64_t x, int64_t y, double& u, double& v) const
+    {
+        const double a = static_cast<double>(x), b = static_cast<double>(y - (x >> 1)), c = -a - b;
+        u = a * m[0][0] + b * m[1][0] + c * m[2][0] + m[3][0];
+        v = a * m[0][1] + b * m[1][1] + c * m[2][1] + m[3][1];
+    }
+    double StepU() const { return 2.0 * m[0][0] - m[1][0] - m[2][0]; }
+    double StepV() const { return 2.0 * m[0][1] - m[1][1] - m[2][1]; }
+};
+
+// A point at most this far inside its hexagon (in the cube difference metric, where the
+// hexagon is |du - dv|, |dv - dw|, |dw - du| <= 1) rounds to that hex in floats, given the
+// term bound below.
+constexpr double kHexLimit = 1.0 - 1.0 / 64.0;
+constexpr double kTermBound = 4096.0;
+// A rounded point is at most 2/3 from the exact one in each component.
+constexpr double kRoundReach = 0.7;
+constexpr int32_t kMaxCandidates = 256;
+
+struct Candidates
+{
+    int32_t q0, r0, columns, rows;
+    uint8_t inside[kMaxCandidates];
+    bool Find(HexCoord point, bool& verdict) const
+    {
+        const uint32_t i = static_cast<uint32_t>(point.q - q0), j = static_cast<uint32_t>(point.r - r0);
+        if (i >= static_cast<uint32_t>(columns) || j >= static_cast<uint32_t>(rows))
+            return false;
+        verdict = inside[j * static_cast<uint32_t>(columns) + i] != 0;
+        return true;
+    }
+};
+
+// The hex across each side of the hexagon, by the difference that leaves it (du - dv, dv - dw,
+// dw - du) and whether it grows past +1 or falls past -1.
+constexpr int32_t kAcross[3][2][2] = {{{-1, 1}, {1, -1}}, {{0, -1}, {0, 1}}, {{1, 0}, {-1, 0}}};
+
+// What is known of a cell from a hex whose hexagon, grown by the margin, holds its exact point.
+struct Run
+{
+    bool known;   // the cell's verdict is certain without rounding it
+    bool verdict;
+    int32_t steps; // further cells of the parity with the same verdict for certain
+    int32_t side;  // the difference that ends the run (-1 for none), and its way
+    int32_t grows;
+};
+
+struct Walk
+{
+    const Parameters& p;
+    const Candidates& candidates;
+    double slopes[3];
+    double inverse[3];
+
+    bool Verdict(HexCoord point) const
+    {
+        bool inside;
+        return candidates.Find(point, inside) ? inside : PointInside(p, point);
+    }
+
+    // A cell the float rounding puts in `point` or a hex across a side the exact point is near
+    // (rounding errs far less than the margin). When all of those agree the verdict is known;
+    // the run lasts while the point stays well inside the other sides and no nearer to a
+    // near side (on a line along it).
+    Run From(double u, double v, HexCoord point) const
+    {
+        const double du = u - point.q, dv = v - point.r, dw = (-u - v) - (-static_cast<double>(point.q) - point.r);
+        const double d[3] = {du - dv, dv - dw, dw - du};
+        Run run{false, false, 0, -1, 0};
+        for (int k = 0; k < 3; ++k)
+            if (!(std::fabs(d[k]) < 1.0 + (1.0 - kHexLimit)))
+                return run; // not this hex
+        run.verdict = Verdict(point);
+        double reach = 1 << 20;
+        for (int k = 0; k < 3; ++k)
+        {
+            if (std::fabs(d[k]) >= kHexLimit)
+            {
+                const int32_t* step = kAcross[k][d[k] > 0.0 ? 1 : 0];
+                if (Verdict(HexCoord{point.q + step[0], point.r + step[1]}) != run.verdict)
+                    return run;
+                if (slopes[k] != 0.0)
+                    reach = 0.0;
+                continue;
+            }
+            const double t = slopes[k] > 0.0 ? (kHexLimit - d[k]) * inverse[k]
+                                             : (slopes[k] < 0.0 ? (-kHexLimit - d[k]) * inverse[k] : reach);
+            if (t < reach)
+            {
+                reach = t;
+                run.side = k;
+                run.grows = slopes[k] > 0.0 ? 1 : 0;
+            }
+        }
+        run.known = true;
+        // Less a hair for the product's rounding; never negative here.
+        run.steps = static_cast<int32_t>(std::max(reach * (1.0 - 1e-9), 0.0));
+        return run;
+    }
+};
+
+// One row of a boundary block, the cells of each parity on a line of their own. Where a
+// parity's run ends, its next cell is tried in the hex across the side the run left by; only
+// a cell whose verdict that leaves open is rounded.
+void LatticeRow(const Walk& walk, const Rect& span, int32_t j, const ExactMap& exact)
+{
+    const Parameters& p = walk.p;
+    const Rect& padded = p.tile->padded;
+    const int32_t y = padded.y0 + j;
+    uint32_t* row = Row(p, j);
+    struct State
+    {
+        HexCoord point;
+        int32_t until;
+        Run run;
+    } states[2] = {{{0, 0}, span.x0 - 1, {false, false, 0, -1, 0}}, {{0, 0}, span.x0 - 1, {false, false, 0, -1, 0}}};
+    int32_t i = span.x0;
+    while (i < span.x1)
+    {
+        int32_t end = span.x1;
+        for (int32_t c = i; c < i + 2 && c < span.x1; ++c)
+        {
+            const int32_t x = padded.x0 + c;
+            State& state = states[x & 1];
+            if (state.until < c)
+            {
+                double u, v;
+                exact.At(x, y, u, v);
+                Run run{false, false, 0, -1, 0};
+                HexCoord point = state.point;
+                if (state.run.side >= 0)
+                {
+                    const int32_t* step = kAcross[state.run.side][state.run.grows];
+                    point = HexCoord{state.point.q + step[0], state.point.r + step[1]};
+                    run = walk.From(u, v, point);
+                }
+                if (!run.known)
+                {
+                    point = LatticePoint(p, x, y);
+                    run = walk.From(u, v, point);
+                    if (!run.known)
+                        run = Run{true, walk.Verdict(point), 0, -1, 0}; // rounded: this cell alone
+                }
+                state.point = point;
+                state.run = run;
+                state.until = c + 2 * std::min(run.steps, span.x1);
+            }
+            end = std::min(end, state.until + 1);
+        }
+        const bool first = states[(padded.x0 + i) & 1].run.verdict;
+        const bool second = end - i > 1 ? states[(padded.x0 + i + 1) & 1].run.verdict : first;
+        if (first && second)
+            ChangeRun(row + i, end - i, p);
+        else if (first || second)
+            for (int32_t c = first ? i : i + 1; c < end; c += 2)
+                Change(row[c], p);
+        i = end;
+    }
+}
+} // namespace
+
+void Uniform(const Parameters& p, const Rect& block)
+{
+    Rect span;
+    if (!GridSpan(p, block, span))
+        return;
+    for (int32_t j = span.y0; j < span.y1; ++j)
+        ChangeRun(Row(p, j) + span.x0, span.x1 - span.x0, p);
+}
+
+void LatticeByCell(const Parameters& p, const Rect& block)
+{
+    Rect span;
+    if (!GridSpan(p, block, span) || p.hexMapSize.x <= 0)
+        return;
+    const Rect& padded = p.tile->padded;
+    for (int32_t j = span.y0; j < span.y1; ++j)
+    {
+        uint32_t* row = Row(p, j);
+        // Neighbouring cells mostly round to the same lattice point: its verdict is kept.
+        HexCoord last{INT32_MIN, INT32_MIN};
+        bool lastInside = false;
+        for (int32_t i = span.x0; i < span.x1; ++i)
+        {
+            const HexCoord point = LatticePoint(p, padded.x0 + i, padded.y0 + j);
+            if (point != last)
+            {
+                last = point;
+                lastInside = PointInside(p, point);
+            }
+            if (lastInside)
+                Change(row[i], p);
+        }
+    }
+}
+
+void Lattice(const Parameters& p, const Rect& block)
+{
+    Rect span;
+    if (!GridSpan(p, block, span) || p.hexMapSize.x <= 0)
+        return;
+    const Rect& padded = p.tile->padded;
+    const ZhqMatrixRow& m = p.matrix;
+    const ExactMap exact{{{m.mRow0.x, m.mRow0.y}, {m.mRow1.x, m.mRow1.y}, {m.mRow2.x, m.mRow2.y}, {m.mRow3.x, m.mRow3.y}}};
+
+    // The ranges of the block's cube cell coordinates bound every term of the float map.
+    const int64_t x0 = padded.x0 + span.x0, x1 = padded.x0 + span.x1 - 1;
+    const int64_t y0 = padded.y0 + span.y0, y1 = padded.y0 + span.y1 - 1;
+    const int64_t b0 = y0 - (x1 >> 1), b1 = y1 - (x0 >> 1);
+    const double aMax = static_cast<double>(std::max(std::llabs(x0), std::llabs(x1)));
+    const double bMax = static_cast<double>(std::max(std::llabs(b0), std::llabs(b1)));
+    const double cMax = aMax + bMax;
+    bool fast = cMax < 16777216.0;
+    for (int k = 0; k < 2 && fast; ++k)
+    {
+        const double terms = aMax * std::fabs(exact.m[0][k]) + bMax * std::fabs(exact.m[1][k]) +
+                             cMax * std::fabs(exact.m[2][k]) + std::fabs(exact.m[3][k]);
+        fast = terms < kTermBound; // also false for a matrix that is not a number
+    }
+
+    // Every lattice point a cell of the block can round to, and its verdict.
+    Candidates candidates{};
+    if (fast)
+    {
+        double low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
+        const int64_t corners[4][2] = {{x0, b0}, {x0, b1}, {x1, b0}, {x1, b1}};
+        for (const auto& corner : corners)
+        {
+            // At (a, b) directly: the corners of the a-b box hold the block.
+            const double a = static_cast<double>(corner[0]), b = static_cast<double>(corner[1]), c = -a - b;
+            for (int k = 0; k < 2; ++k)
+            {
+                const double value = a * exact.m[0][k] + b * exact.m[1][k] + c * exact.m[2][k] + exact.m[3][k];
+                low[k] = std::min(low[k], value);
+                high[k] = std::max(high[k], value);
+            }
+        }
+        candidates.q0 = static_cast<int32_t>(std::ceil(low[0] - kRoundReach));
+        candidates.r0 = static_cast<int32_t>(std::ceil(low[1] - kRoundReach));
+        candidates.columns = static_cast<int32_t>(std::floor(high[0] + kRoundReach)) - candidates.q0 + 1;
+        candidates.rows = static_cast<int32_t>(std::floor(high[1] + kRoundReach)) - candidates.r0 + 1;
+        fast = candidates.columns > 0 && candidates.rows > 0 && candidates.columns * candidates.rows <= kMaxCandidates;
+    }
+    if (!fast)
+    {
+        LatticeByCell(p, block);
+        return;
+    }
+    bool any = false, all = true;
+    for (int32_t r = 0; r < candidates.rows; ++r)
+        for (int32_t q = 0; q < candidates.columns; ++q)
+        {
+            const bool inside = PointInside(p, HexCoord{candidates.q0 + q, candidates.r0 + r});
+            candidates.inside[r * candidates.columns + q] = inside ? 1 : 0;
+            any = any || inside;
+            all = all && inside;
+        }
+    if (!any)
+        return;
+    if (all)
+    {
+        Uniform(p, block);
+        return;
+    }
+    const double su = exact.StepU(), sv = exact.StepV(), sw = -su - sv;
+    const double slopes[3] = {su - sv, sv - sw, sw - su};
+    Walk walk{p, candidates, {slopes[0], slopes[1], slopes[2]}, {}};
+    for (int k = 0; k < 3; ++k)
+        walk.inverse[k] = slopes[k] != 0.0 ? 1.0 / slopes[k] : 0.0;
+    for (int32_t j = span.y0; j < span.y1; ++j)
+        LatticeRow(walk, span, j, exact);
+}
+
+namespace
+{
+// A strip block's place on the map and the quads of its bin whose boxes reach its cells.
+struct StripBlock
+{
+    static constexpr uint32_t kNear = 64;
+    Rect span;
+    const PartitionMaskPass::Bin* bin = nullptr;
+    int32_t columnBase = 0; // a cell's cube column is its grid column plus this
+    int32_t rowBase = 0;    // its cube row is its grid row plus this, less half its column
+    uint32_t near[kNear];
+    uint32_t nearCount = 0;
+    bool all = false; // too many to list: test them all
+
+    uint32_t Tests() const { return all ? bin->count : nearCount; }
+    const Float2* Quad(const Parameters& p, uint32_t t) const
+    {
+        return p.quads + bin->firstCorner + 4 * (all ? t : near[t]);
+    }
+
+    bool Find(const Parameters& p, const BlockEntry& block)
+    {
+        if (!GridSpan(p, block.rectangle, span) || p.globalColumns <= 0)
+            return false;
+        bin = &p.bins[block.flagsA];
+        const int32_t cx = static_cast<int32_t>(block.flagsA % static_cast<uint32_t>(p.globalColumns));
+        const int32_t cy = static_cast<int32_t>(block.flagsA / static_cast<uint32_t>(p.globalColumns));
+        const Rect& padded = p.tile->padded;
+        columnBase = cx * PartitionMaskPass::kBlock + padded.x0 - block.rectangle.x0 + p.coreBounds.x0;
+        rowBase = cy * PartitionMaskPass::kBlock + padded.y0 - block.rectangle.y0 + p.coreBounds.y0;
+        const int32_t xLow = columnBase + span.x0, xHigh = columnBase + span.x1 - 1;
+        const float yLow = static_cast<float>(rowBase + span.y0 - (xHigh >> 1));
+        const float yHigh = static_cast<float>(rowBase + span.y1 - 1 - (xLow >> 1));
+        nearCount = 0;
+        for (uint32_t k = 0; k < bin->count && nearCount <= kNear; ++k)
+        {
+            const Float2* q = p.quads + bin->firstCorner + 4 * k;
+            float lowX = q[0].x, highX = q[0].x, lowY = q[0].y, highY = q[0].y;
+            for (int c = 1; c < 4; ++c)
+            {
+                lowX = std::min(lowX, q[0].x + q[c].x);
+                highX = std::max(highX, q[0].x + q[c].x);
+                lowY = std::min(lowY, q[0].y + q[c].y);
+                highY = std::max(highY, q[0].y + q[c].y);
+            }
+            const bool reaches = !(highX < static_cast<float>(xLow) || lowX > static_cast<float>(xHigh) ||
+                                   highY < yLow || lowY > yHigh);
+            if (reaches && nearCount < kNear)
+                near[nearCount] = k;
+            nearCount += reaches ? 1 : 0;
+        }
+        all = nearCount > kNear;
+        return nearCount != 0;
+    }
+};
+
+// The cells of one quad tested one by one; a cell already set is set again to the same word.
+void QuadByCell(const Parameters& p, const StripBlock& s, const Float2* quad)
+{
+    for (int32_t gj = s.span.y0; gj < s.span.y1; ++gj)
+    {
+        uint32_t* row = Row(p, gj);
+        for (int32_t gi = s.span.x0; gi < s.span.x1; ++gi)
+        {
+            if ((row[gi] & p.conditionMask) == 0)
+                continue;
+            const int32_t x = s.columnBase + gi;
+            const float px = static_cast<float>(x), py = static_cast<float>(s.rowBase + gj - (x >> 1));
+            if (PartitionMaskPass::QuadContains(quad, px, py))
+                row[gi] = (row[gi] & p.keepMask) | p.setBits;
+        }
+    }
+}
+
+// One quad over the block, parity by parity and row by row. Along a row's cells of one parity
+// a cell's cube point moves by (2, -1), and from row to row by (0, 1), so each edge's cross
+// product is linear in both, and so is the step where it changes sign. Steps well inside all
+// four edges are set, steps outside one of them skipped, and the few between tested as the
+// rule reads.
+void QuadByRuns(const Parameters& p, const StripBlock& s, const Float2* quad)
+{
+    double corners[4][2];
+    double lowX = INFINITY, highX = -INFINITY, lowY = INFINITY, highY = -INFINITY;
+    for (int m = 0; m < 4; ++m)
+    {
+        // The float sums the test itself forms.
+        corners[m][0] = m == 0 ? quad[0].x : quad[0].x + quad[m].x;
+        corners[m][1] = m == 0 ? quad[0].y : quad[0].y + quad[m].y;
+        lowX = std::min(lowX, corners[m][0]);
+        highX = std::max(highX, corners[m][0]);
+        lowY = std::min(lowY, corners[m][1]);
+        highY = std::max(highY, corners[m][1]);
+    }
+    // Far from the map, or so small or thin that rounding alone might put a distant cell inside
+    // it: cell by cell. Otherwise a cell a step outside the box is surely outside the quad.
+    constexpr double kCoordinateBound = 4194304.0; // 2^22
+    constexpr double kExtentBound = 4096.0;
+    const double longest = std::max(highX - lowX, highY - lowY);
+    // Twice the signed area: also the sum of the four cross products about any point.
+    double area = 0.0;
+    for (int m = 1; m + 1 < 4; ++m)
+        area += (corners[m][0] - corners[0][0]) * (corners[m + 1][1] - corners[0][1]) -
+                (corners[m][1] - corners[0][1]) * (corners[m + 1][0] - corners[0][0]);
+    if (!(std::fabs(lowX) < kCoordinateBound && std::fabs(highX) < kCoordinateBound &&
+          std::fabs(lowY) < kCoordinateBound && std::fabs(highY) < kCoordinateBound && longest < kExtentBound &&
+          longest >= 1.0 && std::fabs(area) >= 2.0 * longest))
+    {
+        QuadByCell(p, s, quad);
+        return;
+    }
+    // Columns and rows whose cells lie within a step of the quad's box.
+    const int32_t gi0 = std::max(s.span.x0, static_cast<int32_t>(std::floor(lowX)) - 1 - s.columnBase);
+    const int32_t gi1 = std::min(s.span.x1 - 1, static_cast<int32_t>(std::ceil(highX)) + 1 - s.columnBase);
+    if (gi0 > gi1)
+        return;
+    const int32_t xa = s.columnBase + gi0, xb = s.columnBase + gi1;
+    const int32_t gj0 = std::max(s.span.y0, static_cast<int32_t>(std::floor(lowY)) - 1 + (xa >> 1) - s.rowBase);
+    const int32_t gj1 = std::min(s.span.y1 - 1, static_cast<int32_t>(std::ceil(highY)) + 1 + (xb >> 1) - s.rowBase);
+    if (gj0 > gj1)
+        return;
+    // The float cross products differ from the exact ones by less than this for any cell
+    // within a step of the box (differences of at most `extent`, a few roundings each).
+    const double extent = 2.0 * longest + 4.0;
+    const double error = 16.0 * extent * extent * 0x1p-24;
+    // The four products sum to the area: all four cannot be near zero, or of the sign against
+    // the quad's turn, unless the area is within four errors of zero.
+    const bool turns[2] = {area > -8.0 * error, area < 8.0 * error}; // counter-clockwise, clockwise
+
+    // Per edge: the cross product's change over a step and over a row.
+    double slope[4], inverse[4], rise[4];
+    for (int m = 0; m < 4; ++m)
+    {
+        const int n = (m + 1) & 3;
+        slope[m] = (corners[m][0] - corners[n][0]) + 2.0 * (corners[m][1] - corners[n][1]);
+        inverse[m] = slope[m] != 0.0 ? 1.0 / slope[m] : 0.0;
+        rise[m] = corners[n][0] - corners[m][0];
+    }
+    // The products and reciprocals carry a relative error near 2^-52: a step this close to an
+    // end only might be inside. Bounds are brought into [-2, count + 2] before whole steps.
+    constexpr double kSlack = 1e-6;
+    const auto whole = [](double t) { return static_cast<int32_t>(t + 4.0) - 4; }; // floor for t >= -4
+
+    for (int32_t parity = 0; parity < 2; ++parity)
+    {
+        const int32_t start = gi0 + (((s.columnBase + gi0) & 1) != parity ? 1 : 0);
+        if (start > gi1)
+            continue;
+        const int32_t count = (gi1 - start) / 2 + 1;
+        const double top = count + 2.0;
+        const auto within = [top](double t) { return std::clamp(t, -2.0, top); };
+        const int32_t x = s.columnBase + start;
+        // The edges' cross products at the parity's first cell of the first row.
+        double c[4];
+        {
+            const double px = x, py = s.rowBase + gj0 - (x >> 1);
+            for (int m = 0; m < 4; ++m)
+            {
+                const int n = (m + 1) & 3;
+                c[m] = (corners[m][0] - px) * (corners[n][1] - py) - (corners[m][1] - py) * (corners[n][0] - px);
+            }
+        }
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            if (!turns[turn])
+                continue;
+            const double sign = turn == 0 ? 1.0 : -1.0;
+            // Per edge, the step where sign * c crosses -error (maybe) and +error (sure), at the
+            // first row, and its change per row.
+            double maybe0[4], sure0[4], perRow[4];
+            for (int m = 0; m < 4; ++m)
+            {
+                maybe0[m] = (-sign * error - c[m]) * inverse[m];
+                sure0[m] = (sign * error - c[m]) * inverse[m];
+                perRow[m] = -rise[m] * inverse[m];
+            }
+            for (int32_t gj = gj0; gj <= gj1; ++gj)
+            {
+                const double r = gj - gj0;
+                double maybeLow = -1.0, maybeHigh = count, sureLow = -1.0, sureHigh = count;
+                bool none = false;
+                for (int m = 0; m < 4; ++m)
+                {
+                    const double sg = sign * slope[m];
+                    if (sg == 0.0)
+                    {
+                        const double a = sign * (c[m] + r * rise[m]);
+                        none = none || !(a >= -error);
+                        if (!(a > error))
+                            sureLow = top;
+                        continue;
+                    }
+                    const double tMaybe = maybe0[m] + r * perRow[m], tSure = sure0[m] + r * perRow[m];
+                    if (sg > 0.0)
+                        maybeLow = std::max(maybeLow, tMaybe), sureLow = std::max(sureLow, tSure);
+                    else
+                        maybeHigh = std::min(maybeHigh, tMaybe), sureHigh = std::min(sureHigh, tSure);
+                }
+                if (none)
+                    continue;
+                const int32_t maybeFirst = std::max(whole(within(maybeLow - kSlack)) + 1, 0);
+                const int32_t maybeLast = std::min(whole(within(maybeHigh + kSlack)), count - 1);
+                if (maybeFirst > maybeLast)
+                    continue;
+                const int32_t sureFirst = std::max(whole(within(sureLow + kSlack)) + 1, 0);
+                const int32_t sureLast = std::min(-whole(-within(sureHigh - kSlack)) - 1, count - 1);
+                uint32_t* row = Row(p, gj);
+                for (int32_t k = maybeFirst; k <= maybeLast; ++k)
+                {
+                    uint32_t& word = row[start + 2 * k];
+                    if ((word & p.conditionMask) == 0)
+                        continue;
+                    if (k < sureFirst || k > sureLast)
+                    {
+                        const int32_t cellX = x + 2 * k;
+                        const float fx = static_cast<float>(cellX);
+                        const float fy = static_cast<float>(s.rowBase + gj - (cellX >> 1));
+                        if (!PartitionMaskPass::QuadContains(quad, fx, fy))
+                            continue;
+                    }
+                    word = (word & p.keepMask) | p.setBits;
+                }
+            }
+        }
+    }
+}
+} // namespace
+
+void StripByCell(const Parameters& p, const BlockEntry& block)
+{
+    StripBlock s;
+    if (!s.Find(p, block))
+        return;
+    const uint32_t tests = s.Tests();
+    for (int32_t gj = s.span.y0; gj < s.span.y1; ++gj)
+    {
+        uint32_t* row = Row(p, gj);
+        for (int32_t gi = s.span.x0; gi < s.span.x1; ++gi)
+        {
+            uint32_t& word = row[gi];
+            if ((word & p.conditionMask) == 0)
+                continue;
+            const int32_t x = s.columnBase + gi;
+            const float px = static_cast<float>(x), py = static_cast<float>(s.rowBase + gj - (x >> 1));
+            for (uint32_t t = 0; t < tests; ++t)
+                if (PartitionMaskPass::QuadContains(s.Quad(p, t), px, py))
+                {
+                    word = (word & p.keepMask) | p.setBits;
+                    break;
+                }
+        }
+    }
+}
+
+void Strip(const Parameters& p, const BlockEntry& block)
+{
+    StripBlock s;
+    if (!s.Find(p, block))
+        return;
+    // A cell is set when any quad holds it, and setting is the same word twice over: the
+    // quads can go one at a time.
+    const uint32_t tests = s.Tests();
+    for (uint32_t t = 0; t < tests; ++t)
+        QuadByRuns(p, s, s.Quad(p, t));
+}
+} // namespace Synthesis::MaskFill

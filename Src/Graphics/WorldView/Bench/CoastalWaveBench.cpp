@@ -1,0 +1,165 @@
+// The coastal waves' two costs against plain loops over the same data, in the same run: one
+// frame's update of 3,072 waves against advancing 3,072 timers, and the placement along the
+// coasts of a 128 x 80 map of islands against one pass computing the coast points' normals.
+#include "App/Engine/TerrainFeaturelineDatabase.h"
+#include "Graphics/WorldView/CoastalWaves/CoastalWaveSystem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using namespace CoastalWaves;
+
+// Islands of radius 200 every 800 units over a 128 x 80 map of 64-unit plots.
+constexpr float kSpacing = 800.0f, kRadius = 200.0f;
+constexpr int32_t kColumns = 10, kRows = 5;
+
+struct IslandWater final : WaterQuery
+{
+    WaterType GetWaterTypeAt(float x, float y) const override
+    {
+        const float cx = (std::floor(x / kSpacing) + 0.5f) * kSpacing;
+        const float cy = (std::floor(y / kSpacing) + 0.5f) * kSpacing;
+        const float dx = x - cx, dy = y - cy;
+        return dx * dx + dy * dy < kRadius * kRadius ? WaterType::None : WaterType::Coast;
+    }
+};
+
+WaveSettingsEntry Settings()
+{
+    WaveSettingsEntry s;
+    s.waveLength = 128.0f;
+    s.waveWidth = 10.0f;
+    s.startDistance = 40.0f;
+    s.cycleTimeMin = 3.0f;
+    s.cycleTimeMax = 5.0f;
+    s.restartDelayMin = 2.0f;
+    s.restartDelayMax = 4.0f;
+    s.crestPagesU = s.crestPagesV = 2;
+    s.crestPagesInUse = 4;
+    return s;
+}
+
+// Closed coasts around every island, a point every 8 units (the last four repeat the first).
+void AddIslands(Engine::TerrainFeaturelineDatabase& lines)
+{
+    const int32_t points = static_cast<int32_t>(2.0f * 3.14159265f * kRadius / 8.0f);
+    for (int32_t row = 0; row < kRows; ++row)
+        for (int32_t column = 0; column < kColumns; ++column)
+        {
+            lines.BeginLine(CoastalWaveSystem::kCoastlineKind, 0);
+            const float cx = (static_cast<float>(column) + 0.5f) * kSpacing;
+            const float cy = (static_cast<float>(row) + 0.5f) * kSpacing;
+            for (int32_t i = 0; i < points + 4; ++i)
+            {
+                const float a = 6.2831853f * static_cast<float>(i % points) / static_cast<float>(points);
+                const float p[2] = {cx + kRadius * std::cos(a), cy - kRadius * std::sin(a)};
+                lines.AddPoint(p, 2);
+            }
+        }
+}
+
+void WavePlacement(benchmark::State& state)
+{
+    Engine::TerrainFeaturelineDatabase lines;
+    lines.Initialize(1 << 16);
+    AddIslands(lines);
+    IslandWater water;
+    CoastalWaveSystem waves;
+    waves.SetSettings({Settings()});
+    for (auto _ : state)
+    {
+        waves.Create(&lines, &water, nullptr, nullptr, 0, {0.0f, 8192.0f, 8192.0f});
+        benchmark::DoNotOptimize(waves.GetWaveCount());
+        waves.Shutdown();
+    }
+    waves.Create(&lines, &water, nullptr, nullptr, 0, {0.0f, 8192.0f, 8192.0f});
+    state.counters["waves"] = waves.GetWaveCount();
+}
+BENCHMARK(WavePlacement)->Unit(benchmark::kMicrosecond);
+
+void PlainCoastNormals(benchmark::State& state)
+{
+    Engine::TerrainFeaturelineDatabase lines;
+    lines.Initialize(1 << 16);
+    AddIslands(lines);
+    const Engine::SplineSet set(&lines);
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int32_t j = 0; j < set.GetCount(); ++j)
+        {
+            const float* p = set.GetPoints(j);
+            for (int32_t i = 0; i + 1 < set.GetPointCount(j); ++i)
+            {
+                const float tx = p[2 * i + 2] - p[2 * i], ty = p[2 * i + 3] - p[2 * i + 1];
+                const float length = std::sqrt(tx * tx + ty * ty);
+                sum += -ty / length + tx / length;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(PlainCoastNormals)->Unit(benchmark::kMicrosecond);
+
+// 207 straight coasts of 15 waves: 3,105 placed, 3,072 kept.
+struct UpdateFixture
+{
+    UpdateFixture()
+    {
+        lines.Initialize(1 << 16);
+        for (int32_t k = 0; k < 207; ++k)
+        {
+            lines.BeginLine(CoastalWaveSystem::kCoastlineKind, 0);
+            for (int32_t i = 0; i < 15 * 16 + 3; ++i)
+            {
+                const float p[2] = {10.0f * static_cast<float>(i), 100.0f * static_cast<float>(k)};
+                lines.AddPoint(p, 2);
+            }
+        }
+        WaveSettingsEntry s = Settings();
+        s.waveLength = 160.0f;
+        waves.SetSettings({s});
+        waves.Create(&lines, nullptr, nullptr, nullptr, 0, {-1.0e9f, 1.0e9f, 1.0e9f});
+    }
+    Engine::TerrainFeaturelineDatabase lines;
+    CoastalWaveSystem waves;
+};
+
+void WaveUpdate(benchmark::State& state)
+{
+    UpdateFixture f;
+    for (auto _ : state)
+    {
+        f.waves.Update(1.0f / 60.0f);
+        benchmark::ClobberMemory();
+    }
+    state.counters["waves"] = f.waves.GetWaveCount();
+}
+BENCHMARK(WaveUpdate);
+
+void PlainTimers(benchmark::State& state)
+{
+    UpdateFixture f;
+    std::vector<float> elapsed(f.waves.GetWaveCount()), cycle(f.waves.GetWaveCount());
+    for (size_t i = 0; i < elapsed.size(); ++i)
+    {
+        elapsed[i] = f.waves.GetStates()[i].elapsed;
+        cycle[i] = 1.0f / f.waves.GetStates()[i].inverseCycle;
+    }
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < elapsed.size(); ++i)
+        {
+            elapsed[i] += 1.0f / 60.0f;
+            if (elapsed[i] >= cycle[i])
+                elapsed[i] -= cycle[i];
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(PlainTimers);
+} // namespace

@@ -1,0 +1,288 @@
+#include "App/Engine/TerrainFeaturelineDatabase.h"
+#include "Graphics/WorldView/CoastalWaves/CoastalWaveSystem.h"
+#include "Graphics/WorldView/CoastalWaves/QuadraticBSpline.h"
+#include "Platform/Log.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace CoastalWaves
+{
+namespace
+{
+using QuadraticBSpline::Point;
+
+// Cross-sections looked at in one build, whatever the art's spacing: a hostile spacing near 0
+// on a coast of rejected waves would otherwise walk for ever.
+constexpr uint64_t kMaxSections = uint64_t{CoastalWaveSystem::kMaxWaves} * CoastalWaveSystem::kSections * 64;
+
+Point UnitNormal(const Point& t)
+{
+    const float length = std::sqrt(t.x * t.x + t.y * t.y);
+    if (!(length > 0.0f))
+        return {0.0f, 0.0f};
+    return {-t.y / length, t.x / length};
+}
+
+Point Unit(const Point& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y);
+    if (!(length > 0.0f))
+        return {0.0f, 0.0f};
+    return {v.x / length, v.y / length};
+}
+
+struct Line
+{
+    uint32_t count;
+    const float* points;
+};
+
+Line LineAt(const Engine::SplineSet& lines, uint32_t index)
+{
+    const int32_t i = static_cast<int32_t>(index);
+    return {static_cast<uint32_t>(std::max(lines.GetPointCount(i), 0)), lines.GetPoints(i)};
+}
+} // namespace
+
+bool CoastalWaveSystem::FacesNarrowWater(float x, float y, float nx, float ny) const
+{
+    if (!m_pWater)
+        return false;
+    const auto none = [this](float px, float py) { return m_pWater->GetWaterTypeAt(px, py) == WaterType::None; };
+    float dx = nx, dy = ny;
+    if (none(x + 10.0f * nx, y + 10.0f * ny))
+    {
+        if (none(x - 10.0f * nx, y - 10.0f * ny))
+            return true;
+        dx = -nx;
+        dy = -ny;
+    }
+    // The first step (10 along the direction) was the probe that chose it: water.
+    for (int32_t step = 2; step <= 14; ++step)
+    {
+        const float distance = 10.0f * static_cast<float>(step);
+        if (none(x + distance * dx, y + distance * dy))
+            return true;
+    }
+    return false;
+}
+
+bool CoastalWaveSystem::HitsCrashSpline(float x, float y, float rx, float ry) const
+{
+    const float ex = 16.0f * rx, ey = 16.0f * ry;
+    for (const CrashSpline& spline : m_CrashSplines)
+    {
+        if (!spline.points || spline.count == 0)
+            continue;
+        if (!(spline.minX <= x && x < spline.maxX && spline.minY <= y && y < spline.maxY))
+            continue;
+        for (uint32_t k = 0; k < spline.count; ++k)
+        {
+            const float* a = spline.points + 2 * k;
+            const float* b = spline.points + 2 * std::min(k + 1, spline.count - 1);
+            const float sx = b[0] - a[0], sy = b[1] - a[1];
+            const float det = ex * sy - ey * sx;
+            if (!(std::fabs(det) > 0.0f))
+                continue;
+            const float ox = a[0] - x, oy = a[1] - y;
+            const float t = (ox * sy - oy * sx) / det; // along the wave's probe
+            const float u = (ox * ey - oy * ex) / det; // along the cliff segment
+            if (t >= 0.0f && t <= 1.0f && u >= 0.0f && u <= 1.0f)
+                return true;
+        }
+    }
+    return false;
+}
+
+void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
+{
+    m_Waves.clear();
+    m_CrashSplines.clear();
+    if (!m_pLines)
+        return;
+    const Engine::SplineSet lines(m_pLines);
+    const float spacing = settings.waveLength / static_cast<float>(kSections);
+    uint64_t sections = 0;
+    for (int32_t j = 0, n = lines.GetCount(); j < n; ++j)
+    {
+        const uint8_t kind = lines.GetKind(j);
+        const Line line = LineAt(lines, static_cast<uint32_t>(j));
+        if (!line.points || lines.GetFloatsPerPoint(j) != 2)
+            continue;
+        if (kind == kCliffKind)
+        {
+            const uint32_t value = static_cast<uint32_t>(lines.GetValue(j));
+            if (std::find(settings.splineTypes.begin(), settings.splineTypes.end(), value) == settings.splineTypes.end())
+                continue;
+            CrashSpline crash{line.points, line.count, line.points[0], line.points[1], line.points[0], line.points[1]};
+            for (uint32_t k = 1; k < line.count; ++k)
+            {
+                crash.minX = std::min(crash.minX, line.points[2 * k]);
+                crash.maxX = std::max(crash.maxX, line.points[2 * k]);
+                crash.minY = std::min(crash.minY, line.points[2 * k + 1]);
+                crash.maxY = std::max(crash.maxY, line.points[2 * k + 1]);
+            }
+            crash.minX -= 10.0f;
+            crash.minY -= 10.0f;
+            crash.maxX += 10.0f;
+            crash.maxY += 10.0f;
+            m_CrashSplines.push_back(crash);
+            continue;
+        }
+        if (kind != kCoastlineKind || line.count <= 3 || !(spacing > 0.0f))
+            continue;
+        if (m_Waves.size() >= kMaxWaves || sections >= kMaxSections)
+            continue; // nothing more can be stored; the cliff lines above still count
+        // A coastline whose start touches a lake is a lake shore: no breakers there.
+        const Point start = QuadraticBSpline::Evaluate(line.count, line.points, 1.5f);
+        const Point startTangent = QuadraticBSpline::Tangent(line.count, line.points, 1.5f);
+        const float sideX = -startTangent.y * 10.0f, sideY = startTangent.x * 10.0f;
+        if (m_pWater && (m_pWater->GetWaterTypeAt(start.x + sideX, start.y + sideY) == WaterType::Lake ||
+                         m_pWater->GetWaterTypeAt(start.x - sideX, start.y - sideY) == WaterType::Lake))
+            continue;
+
+        CoastalWave wave{static_cast<uint32_t>(j), {0, 0}, 0.0f, {}};
+        uint32_t section = 0; // parameters 1 to 16 filled so far
+        uint32_t narrow = 0;
+        float carried = 0.0f;
+        for (uint32_t m = 1; m + 1 < line.count && sections < kMaxSections && m_Waves.size() < kMaxWaves; ++m)
+        {
+            const float* a = line.points + 2 * (m - 1);
+            const float* b = line.points + 2 * m;
+            const float dx = b[0] - a[0], dy = b[1] - a[1];
+            const float length = std::sqrt(dx * dx + dy * dy);
+            float remaining = carried + length;
+            float along = spacing - carried;
+            while (remaining > spacing && sections < kMaxSections)
+            {
+                ++sections;
+                const float parameter = static_cast<float>(m - 1) + along / length;
+                along += spacing;
+                remaining -= spacing;
+                wave.parameters[++section] = parameter;
+                const Point p = QuadraticBSpline::Evaluate(line.count, line.points, parameter + 1.0f);
+                const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, parameter + 1.0f));
+                if (FacesNarrowWater(p.x, p.y, n.x, n.y))
+                    ++narrow;
+                if (p.x < m_Map.worldMinX)
+                    wave.xOffset = m_Map.worldWidth;
+                else if (p.x > m_Map.worldMaxX)
+                    wave.xOffset = -m_Map.worldWidth;
+                if (section < kSections)
+                    continue;
+                if (m_Waves.size() < kMaxWaves && narrow < kSections / 2)
+                    m_Waves.push_back(wave);
+                const float next = wave.parameters[kSections];
+                wave = CoastalWave{static_cast<uint32_t>(j), {0, 0}, 0.0f, {}};
+                wave.parameters[0] = next;
+                section = 0;
+                narrow = 0;
+            }
+            carried = remaining;
+        }
+    }
+}
+
+void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& settings)
+{
+    const CoastalWave& wave = m_Waves[index];
+    const Engine::SplineSet lines(m_pLines);
+    const Line line = LineAt(lines, wave.spline);
+    WaveState& state = m_States[index];
+    WaveCrashList& crashes = m_CrashLists[index];
+
+    (void)m_Random.NextFloat();
+    const float r = m_Random.NextFloat();
+    const float cycle = (1.0f - r) * settings.cycleTimeMin + r * settings.cycleTimeMax;
+    const uint32_t pageDraw = m_Random.NextUInt();
+    const uint32_t page = settings.crestPagesInUse ? pageDraw % settings.crestPagesInUse : 0;
+    state.inverseCycle = 1.0f / cycle;
+    state.elapsed = m_Random.NextFloat() * cycle;
+    SetAtlasPage(state, settings, page);
+
+    // Normals pulled toward the wave's mean direction, so the strip does not fold on bends.
+    Point normals[kSections + 1];
+    Point sum{0.0f, 0.0f};
+    for (uint32_t i = 0; i <= kSections; ++i)
+    {
+        normals[i] = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, wave.parameters[i] + 1.0f));
+        sum.x += normals[i].x;
+        sum.y += normals[i].y;
+    }
+    const Point mean = Unit(sum);
+    const float slot = static_cast<float>(index % kWavesPerChunk);
+    WaveVertex* vertices = m_Vertices.data() + (index % kWavesPerChunk) * kVerticesPerWave;
+    for (uint32_t i = 0; i <= kSections; ++i)
+    {
+        const float t = wave.parameters[i] + 1.0f;
+        Point p = QuadraticBSpline::Evaluate(line.count, line.points, t);
+        p.x += wave.xOffset;
+        const Point raw = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, t));
+        const Point n = Unit({0.75f * normals[i].x + mean.x, 0.75f * normals[i].y + mean.y});
+        if (crashes.count < WaveCrashList::kCapacity && HitsCrashSpline(p.x, p.y, raw.x, raw.y))
+            crashes.points[crashes.count++] = {p.x + settings.crashDistance * raw.x,
+                                               p.y + settings.crashDistance * raw.y,
+                                               raw.x,
+                                               raw.y,
+                                               kNoCrash,
+                                               static_cast<float>(i) / 17.0f};
+        const float along = static_cast<float>(i) / static_cast<float>(kSections);
+        const float w = settings.waveWidth;
+        vertices[2 * i] = {p.x - w * n.x, p.y - w * n.y, n.x, n.y, 0.0f, along, slot};
+        vertices[2 * i + 1] = {p.x + w * n.x, p.y + w * n.y, n.x, n.y, 1.0f, along, slot};
+    }
+    uint16_t* indices = m_Indices.data() + (index % kWavesPerChunk) * kIndicesPerWave;
+    for (uint32_t i = 0; i < kSections; ++i)
+    {
+        const uint16_t b = static_cast<uint16_t>(kVerticesPerWave * (index % kWavesPerChunk) + 2 * i);
+        const uint16_t quad[6] = {b, static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 1),
+                                  static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3), static_cast<uint16_t>(b + 1)};
+        std::copy(quad, quad + 6, indices + 6 * i);
+    }
+    ComputeCrashTimes(crashes, settings, state, page);
+}
+
+void CoastalWaveSystem::Build()
+{
+    if (!m_bEnabled)
+        return;
+    m_bCrashCullingPending = true;
+    m_Random.Seed(m_uSeed);
+    if (m_Settings.empty())
+    {
+        if (!m_bReportedNoSettings)
+            Platform::LogLinePrintf(u"Renderer.log", " Coastal waves: no \"WaveSettings\" entry, no waves placed\r\n");
+        m_bReportedNoSettings = true;
+        m_bBuilt = true;
+        return;
+    }
+    const WaveSettingsEntry& settings = m_Settings[0];
+    PlaceWaves(settings);
+
+    const uint32_t count = static_cast<uint32_t>(std::min<size_t>(m_Waves.size(), kMaxWaves));
+    m_Waves.resize(count);
+    m_States.assign(count, WaveState{});
+    m_CrashLists.assign(count, WaveCrashList{});
+    m_Chunks.clear();
+    m_Chunks.reserve(std::min<uint32_t>((count + kWavesPerChunk - 1) / kWavesPerChunk, kMaxChunks));
+    m_Vertices.assign(kChunkVertices, WaveVertex{});
+    m_Indices.assign(kChunkIndices, 0);
+    for (uint32_t j = 0; j < count; ++j)
+    {
+        BuildWave(j, settings);
+        const bool endsChunk = j % kWavesPerChunk == kWavesPerChunk - 1 || j + 1 == count;
+        if (!endsChunk || m_Chunks.size() >= kMaxChunks)
+            continue;
+        FinishChunk(j);
+        if (j + 1 < count)
+        {
+            m_Vertices.assign(kChunkVertices, WaveVertex{});
+            m_Indices.assign(kChunkIndices, 0);
+        }
+    }
+    RefreshCrashTimes();
+    CreateCommandStream();
+    m_bBuilt = true;
+}
+} // namespace CoastalWaves

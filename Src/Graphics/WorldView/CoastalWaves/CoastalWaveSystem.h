@@ -1,0 +1,294 @@
+#pragma once
+// Breaking waves along the sea coasts. Once per map the system places short wave strips along
+// the coastline lines of the terrain's feature-line database (narrow water rejected, lake
+// coasts skipped), records where each wave crashes against a cliff line, and bakes the strips
+// into chunks of up to 64 waves. Every frame it advances each wave's cycle, spawns the crash
+// effect when a crest reaches its crash line, and draws the visible chunks.
+//
+// Main thread only; effects are spawned on the calling thread's worker index.
+#include "Types/Math/TinyMT.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class BlockerDatabase;
+struct RenderView;
+namespace Engine
+{
+class TerrainFeaturelineDatabase;
+}
+namespace Graphics
+{
+class CommandStream;
+class VisualEffectSystem;
+} // namespace Graphics
+
+namespace CoastalWaves
+{
+// Water body types as the water context reports them.
+enum class WaterType : uint32_t
+{
+    Deep = 0,
+    Coast = 1,
+    Lake = 2,
+    Ice = 3,
+    None = 4,
+};
+
+// The water type under a world position; the water context answers it in the game.
+class WaterQuery
+{
+public:
+    virtual WaterType GetWaterTypeAt(float x, float y) const = 0;
+
+protected:
+    ~WaterQuery() = default;
+};
+
+// One element of the "WaveSettings" collection. Only the first drives the waves.
+struct WaveSettingsEntry
+{
+    uint16_t atlasTexture = 0;
+    uint16_t auxTexture = 0;
+    float color[3] = {0.0f, 0.0f, 0.0f}; // linear: (channel / 255)^2.2
+    uint32_t crestPagesU = 0;
+    uint32_t crestPagesV = 0;
+    uint32_t crestPagesInUse = 0;
+    float startDistance = 0.0f, endDistance = 0.0f;
+    float waveWidth = 0.0f, waveLength = 0.0f;
+    float cycleTimeMin = 0.0f, cycleTimeMax = 0.0f;
+    float fadeInStart = 0.0f, fadeInEnd = 0.0f, fadeOutStart = 0.0f, fadeOutEnd = 0.0f;
+    float auxFadeInStart = 0.0f, auxFadeInEnd = 0.0f, auxFadeOutStart = 0.0f, auxFadeOutEnd = 0.0f;
+    float auxScrollRate = 0.0f, auxTileRateU = 0.0f, auxTileRateV = 0.0f;
+    float restartDelayMin = 0.0f, restartDelayMax = 0.0f;
+    float crashDistance = 0.0f;
+    float minScale = 0.0f, maxScale = 0.0f;
+    // Name hashes of the cliff-clutter lines the waves crash against.
+    std::vector<uint32_t> splineTypes;
+    // Page-major crest delays (kNoCrash: no crest there), and the samples per page.
+    const float* crestDelays = nullptr;
+    uint32_t crestDelayCount = 0;
+    uint32_t delaysPerPage = 0;
+};
+
+// Marks a delay sample without a crest, and a crash point that does not crash this cycle.
+inline constexpr float kNoCrash = 3.4028235e38f;
+
+// Where a wave lies: its coastline, the copy offset across the seam and the 17 polyline
+// parameters of its cross-sections.
+struct CoastalWave
+{
+    uint32_t spline;
+    uint32_t zero[2];
+    float xOffset;
+    float parameters[17];
+};
+
+struct CrashSpline
+{
+    const float* points;
+    uint32_t count;
+    float minX, minY, maxX, maxY; // grown by 10
+};
+
+struct WaveCrashPoint
+{
+    float x, y;
+    float dirX, dirY;
+    float crashTime; // kNoCrash: none this cycle
+    float along;     // i / 17
+};
+
+struct WaveCrashList
+{
+    static constexpr uint32_t kCapacity = 17;
+    WaveCrashPoint points[kCapacity];
+    uint32_t count;
+};
+
+// 16 bytes per wave, copied as they are into the wave shader's constants.
+struct WaveState
+{
+    float atlasU;
+    float atlasV;
+    float elapsed; // negative while waiting for a restart
+    float inverseCycle;
+};
+static_assert(sizeof(WaveState) == 16, "wave states are 16-byte shader constants");
+
+// Vertex format 29.
+struct WaveVertex
+{
+    float x, y;
+    float normalX, normalY;
+    float across; // 0 left, 1 right
+    float along;  // i / 16
+    float slot;   // the wave's index in its chunk
+};
+static_assert(sizeof(WaveVertex) == 28, "wave vertices are seven floats");
+
+struct WaveChunk
+{
+    uint32_t drawState;
+    uint32_t vertexBuffer;
+    uint32_t indexBuffer;
+    uint32_t firstWave;
+    uint32_t waveCount;
+    uint32_t settingsIndex;
+    float minX, minY, maxX, maxY;
+};
+
+struct WaveMapInfo
+{
+    float worldMinX = 0.0f;
+    float worldMaxX = 0.0f;
+    float worldWidth = 0.0f; // plots across x plot spacing
+};
+
+class CoastalWaveSystem
+{
+public:
+    static constexpr uint32_t kMaxWaves = 3072;
+    static constexpr uint32_t kWavesPerChunk = 64;
+    static constexpr uint32_t kMaxChunks = 47;
+    static constexpr uint32_t kSections = 16;
+    static constexpr uint32_t kVerticesPerWave = 2 * (kSections + 1);
+    static constexpr uint32_t kIndicesPerWave = 6 * kSections;
+    static constexpr uint32_t kChunkVertices = kWavesPerChunk * kVerticesPerWave; // 2,176
+    static constexpr uint32_t kChunkIndices = kWavesPerChunk * kIndicesPerWave;   // 6,144
+    static constexpr uint32_t kCoastlineKind = 1;
+    static constexpr uint32_t kCliffKind = 4;
+
+    CoastalWaveSystem();
+    ~CoastalWaveSystem();
+    CoastalWaveSystem(const CoastalWaveSystem&) = delete;
+    CoastalWaveSystem& operator=(const CoastalWaveSystem&) = delete;
+
+    // Settings: tests and the art consumer fill them; a change rebuilds when created.
+    void SetSettings(std::vector<WaveSettingsEntry> settings);
+    void ClearSettings() { m_Settings.clear(); }
+    // From any thread (the art consumer): taken over at the next Create or Update.
+    void QueueSettings(std::vector<WaveSettingsEntry> settings);
+    const std::vector<WaveSettingsEntry>& GetSettings() const { return m_Settings; }
+
+    bool Create(const Engine::TerrainFeaturelineDatabase* lines, const WaterQuery* water,
+                Graphics::VisualEffectSystem* effects, const BlockerDatabase* blockers, uint16_t sceneTexture,
+                const WaveMapInfo& map);
+    // Places the waves and bakes the chunks; nothing when disabled. Without settings it
+    // places nothing and says so once in the log.
+    void Build();
+    void Release();
+    void Shutdown();
+
+    void Update(float elapsed);
+
+    // Console "toggle" "coastwaves": on builds, off releases.
+    void SetEnabled(bool enabled);
+    bool IsEnabled() const { return m_bEnabled; }
+    // Console "toggle" "wavecrashes": crash points still pass, without their effect.
+    void SetCrashEffects(bool on) { m_bCrashEffects = on; }
+    bool GetCrashEffects() const { return m_bCrashEffects; }
+    // The wave technique and its constants (the world view's load); false, with neither kept,
+    // when the renderer refuses one. Until then the waves are placed and animated, not drawn.
+    bool Load();
+    // Releases the technique and its constants.
+    void Init();
+    // Before each render: the two per-frame scene textures the chunks draw with; nothing
+    // unless built and not ready yet.
+    void CreateDrawStates(uint16_t firstTexture, uint16_t secondTexture);
+    // One "Waves" set per view copy with the visible chunks; the number of draws recorded.
+    // copyOffsets: one 2D offset per copy (null: none).
+    uint32_t Render(const RenderView& view, const uint16_t* viewConstants, const float (*copyOffsets)[2]);
+    Graphics::CommandStream* GetStream() const { return m_pStream; }
+    bool AreDrawStatesReady() const { return m_bDrawStatesReady; }
+    // Every graphics-option update: the draw states are made again at the next render.
+    void ClearDrawStates() { m_bDrawStatesReady = false; }
+    bool IsCreated() const { return m_bCreated; }
+    bool IsBuilt() const { return m_bBuilt; }
+
+    // Exposed for tests and the benchmark.
+    bool FacesNarrowWater(float x, float y, float nx, float ny) const;
+    bool HitsCrashSpline(float x, float y, float rx, float ry) const;
+    static void ComputeCrashTimes(WaveCrashList& list, const WaveSettingsEntry& settings, const WaveState& state,
+                                  uint32_t page);
+
+    uint32_t GetWaveCount() const { return static_cast<uint32_t>(m_States.size()); }
+    uint32_t GetChunkCount() const { return static_cast<uint32_t>(m_Chunks.size()); }
+    const std::vector<CoastalWave>& GetWaves() const { return m_Waves; }
+    std::vector<WaveState>& GetStates() { return m_States; }
+    std::vector<WaveCrashList>& GetCrashLists() { return m_CrashLists; }
+    // After a test changes crash times by hand.
+    void RefreshCrashTimes();
+    const std::vector<WaveChunk>& GetChunks() const { return m_Chunks; }
+    const std::vector<CrashSpline>& GetCrashSplines() const { return m_CrashSplines; }
+    // The vertices of the last chunk built, as they were handed to the vertex buffer.
+    const std::vector<WaveVertex>& GetLastChunkVertices() const { return m_Vertices; }
+    const std::vector<uint16_t>& GetLastChunkIndices() const { return m_Indices; }
+    bool IsCrashCullingPending() const { return m_bCrashCullingPending; }
+
+    // The chunks each view copy draws: those whose box overlaps the visible region (min x,
+    // min y, max x, max y) moved back by the copy's offset. Nothing while disabled.
+    struct VisibleChunk
+    {
+        uint32_t copy;
+        uint32_t chunk;
+    };
+    uint32_t CollectVisibleChunks(const float region[4], const float (*copyOffsets)[2], uint32_t copyCount,
+                                  std::vector<VisibleChunk>& out) const;
+
+private:
+    void PlaceWaves(const WaveSettingsEntry& settings);
+    void BuildWave(uint32_t wave, const WaveSettingsEntry& settings);
+    void FinishChunk(uint32_t lastWave);
+    void CullCrashPoints();
+    static float EarliestCrash(const WaveCrashList& list);
+    void TriggerCrashes(size_t wave, const WaveSettingsEntry& settings, uint32_t worker);
+    void EndCycle(size_t wave, const WaveSettingsEntry& settings);
+    void TakeQueuedSettings();
+    void CreateChunkBuffers(WaveChunk& chunk);
+    void CreateCommandStream();
+    void ReleaseDrawStates();
+    void ReleaseGraphics();
+    static void SetAtlasPage(WaveState& state, const WaveSettingsEntry& settings, uint32_t page);
+
+    bool m_bCreated = false;
+    bool m_bEnabled = true;
+    bool m_bDrawStatesReady = false;
+    bool m_bBuilt = false;
+    bool m_bCrashCullingPending = false;
+    bool m_bReportedNoSettings = false;
+    bool m_bCrashEffects = true;
+    Math::TinyMT m_Random;
+    uint32_t m_uSeed = 1;
+
+    const Engine::TerrainFeaturelineDatabase* m_pLines = nullptr;
+    const WaterQuery* m_pWater = nullptr;
+    Graphics::VisualEffectSystem* m_pEffects = nullptr;
+    const BlockerDatabase* m_pBlockers = nullptr;
+    uint16_t m_uSceneTexture = 0;
+    uint16_t m_uFrameTextures[2] = {0, 0};
+    uint16_t m_uTechnique = 0;
+    uint16_t m_uConstants = 0;
+    uint16_t m_uConstantSet = 0;
+    Graphics::CommandStream* m_pStream = nullptr;
+    WaveMapInfo m_Map;
+
+    std::vector<WaveSettingsEntry> m_Settings;
+    struct QueuedSettings;
+    std::unique_ptr<QueuedSettings> m_pQueued;
+    std::atomic<bool> m_bSettingsQueued{false};
+    std::vector<CoastalWave> m_Waves;
+    std::vector<WaveState> m_States;
+    std::vector<WaveCrashList> m_CrashLists;
+    // Per wave the earliest crash time of its list: the update looks at a list only when
+    // that time has come.
+    std::vector<float> m_NextCrash;
+    std::vector<CrashSpline> m_CrashSplines;
+    std::vector<WaveChunk> m_Chunks;
+    std::vector<WaveVertex> m_Vertices;
+    std::vector<uint16_t> m_Indices;
+    std::vector<VisibleChunk> m_Visible;
+};
+} // namespace CoastalWaves

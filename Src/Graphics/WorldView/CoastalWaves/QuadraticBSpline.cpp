@@ -1,0 +1,52 @@
+#include "Graphics/WorldView/CoastalWaves/QuadraticBSpline.h"
+
+namespace QuadraticBSpline
+{
+namespace
+{
+struct Segment
+{
+    uint32_t first;
+    float u;
+};
+
+// NaN and out-of-range parameters fall on the nearest end of the curve.
+Segment Locate(uint32_t count, float t)
+{
+    const uint32_t last = count - 3;
+    if (!(t > 0.0f))
+        return {0, 0.0f};
+    if (t >= static_cast<float>(last + 1))
+        return {last, 1.0f};
+    // t is positive and below last + 1 here: the cast is the floor.
+    const uint32_t first = static_cast<uint32_t>(t);
+    return {first, t - static_cast<float>(first)};
+}
+
+Point Blend(const float* points, const Segment& s, const float w[3])
+{
+    const float* p = points + 2 * s.first;
+    return {w[0] * p[0] + w[1] * p[2] + w[2] * p[4], w[0] * p[1] + w[1] * p[3] + w[2] * p[5]};
+}
+} // namespace
+
+Point Evaluate(uint32_t count, const float* points, float t)
+{
+    if (count < 3 || !points)
+        return count && points ? Point{points[0], points[1]} : Point{0.0f, 0.0f};
+    const Segment s = Locate(count, t);
+    const float u = s.u;
+    const float w[3] = {0.5f * (1.0f - u) * (1.0f - u), 0.5f + u - u * u, 0.5f * u * u};
+    return Blend(points, s, w);
+}
+
+Point Tangent(uint32_t count, const float* points, float t)
+{
+    if (count < 3 || !points)
+        return {0.0f, 0.0f};
+    const Segment s = Locate(count, t);
+    const float u = s.u;
+    const float w[3] = {u - 1.0f, 1.0f - 2.0f * u, u};
+    return Blend(points, s, w);
+}
+} // namespace QuadraticBSpline

@@ -1,0 +1,149 @@
+#pragma once
+// The natural wonders and river sources on the map as the local player sees them: one record
+// per wonder, added while the terrain is built, pointed to by every plot it covers; plot
+// visibility changes start the wonder's two fades (its models in or out, its fog-of-war mesh
+// the other way), and each frame one "NaturalWonderUpdateJob" runs per changing wonder.
+//
+// Main thread, except the update jobs, which each touch only their own wonder.
+#include "Graphics/ArtDefInterfaces.h"
+#include "Graphics/WorldView/FadeValue.h"
+#include "Graphics/WorldView/TerrainDatabases.h"
+#include "Graphics/WorldView/WorldInfo.h"
+#include "Platform/Jobs/Job.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TerrainMaterialSet;
+namespace BLP
+{
+class PackageEntryRef;
+}
+
+namespace WorldView
+{
+class NaturalWonderContext final : public TerrainWonderReceiver
+{
+public:
+    static constexpr uint32_t kRecordsPerBlock = 15;
+    static constexpr uint32_t kMaxPlots = 7;
+    static constexpr uint32_t kMaxModelEntries = 65535;
+    // Context flags.
+    static constexpr uint8_t kCreated = 0x1, kActive = 0x2;
+    // Record flags.
+    static constexpr uint8_t kQueued = 0x1, kDecalsPlaced = 0x2, kRiverSource = 0x4;
+
+    // One natural-wonder or river-source piece that has a terrain asset.
+    struct ModelEntry
+    {
+        const BLP::PackageEntryRef* asset = nullptr;
+        uint32_t nameHash = 0;
+        uint32_t attachmentCount = 0;
+        uint32_t firstAttachment = 0;
+    };
+
+    struct Plot
+    {
+        uint8_t current;
+        uint8_t target;
+        uint16_t x;
+        uint16_t y;
+    };
+
+    struct Record;
+    struct UpdateJob final : Platform::Job
+    {
+        void Execute(int32_t worker) override;
+        Record* record = nullptr;
+    };
+
+    struct Record
+    {
+        int32_t model = -1; // index into the model list; -1 when no entry has the hash
+        uint32_t nameHash = 0;
+        Plot plots[kMaxPlots] = {};
+        uint8_t plotCount = 0;
+        uint8_t flags = 0;
+        uint8_t rotation = 0; // sixths of a turn
+        bool free = true;
+        int16_t q = 0, r = 0; // the anchor hex
+        FadeValue modelFade;
+        FadeValue meshFade;
+        float dt = 0.0f;
+        UpdateJob job;
+    };
+
+    NaturalWonderContext();
+    ~NaturalWonderContext();
+    NaturalWonderContext(const NaturalWonderContext&) = delete;
+    NaturalWonderContext& operator=(const NaturalWonderContext&) = delete;
+
+    // The grids of both kinds from the map, and the model list from the material set (none
+    // without one).
+    void Setup(const WorldInfo& info, const TerrainMaterialSet* materials);
+    // The natural-wonder pieces, then the river-source pieces, that have a terrain asset.
+    static std::vector<ModelEntry> MakeModelList(const TerrainMaterialSet& materials);
+    void SetModelList(std::vector<ModelEntry> entries);
+    void Shutdown();
+
+    // TerrainWonderReceiver: keys pack the column low, the row high.
+    void AddNaturalWonder(const uint64_t* plotKeys, uint32_t count, uint32_t rotation, uint32_t nameHash) override;
+    void AddRiverSource(uint64_t plotKey, uint32_t rotation, uint32_t nameHash) override;
+
+    // visibility: 0 hidden, 1 revealed, 2 visible.
+    void OnPlotVisibilityChanged(uint64_t plotKey, uint32_t visibility, float duration, float delay);
+    void OnLocalPlayerChanged(uint32_t visibility);
+    // The terrain art was reloaded: relink every wonder by name hash and show it afresh.
+    void OnArtChanged();
+    // The same from an art listener on a worker: done at the next update.
+    void RequestArtRefresh() { m_bArtChanged.store(true, std::memory_order_release); }
+    void Update(float dt);
+
+    uint8_t GetFlags() const { return m_uFlags; }
+    // Null off the map or where no wonder of the kind lies.
+    const Record* GetWonderAt(int64_t x, int64_t y, bool riverSource = false) const;
+    uint32_t GetActiveCount() const { return static_cast<uint32_t>(m_Active.size()); }
+    uint32_t GetBlockCount() const { return static_cast<uint32_t>(m_Blocks.size()); }
+    uint32_t GetRecordCount() const { return static_cast<uint32_t>(m_uUsed); }
+    const std::vector<ModelEntry>& GetModelList() const { return m_Models; }
+
+private:
+    Record* TakeRecord();
+    Record** Cell(std::vector<Record*>& grid, int64_t x, int64_t y);
+    Record* const* Cell(const std::vector<Record*>& grid, int64_t x, int64_t y) const;
+    int32_t FindModel(uint32_t nameHash) const;
+    Record* AddRecord(std::vector<Record*>& grid, const uint64_t* plotKeys, uint32_t count, uint32_t rotation,
+                      uint32_t nameHash);
+    void Queue(Record& record);
+    void Visit(std::vector<Record*>& grid, uint64_t plotKey, uint32_t visibility, float duration, float delay);
+    template <class F> void ForEachRecord(F&& f);
+
+    uint8_t m_uFlags = 0;
+    int32_t m_iWidth = 0;
+    int32_t m_iHeight = 0;
+    bool m_bWrap = false;
+    float m_fHexToWorld[4][4] = {};
+    const TerrainMaterialSet* m_pMaterials = nullptr;
+    std::vector<Record*> m_Wonders;
+    std::vector<Record*> m_RiverSources;
+    std::vector<Record*> m_Active;
+    std::vector<ModelEntry> m_Models;
+    std::vector<std::unique_ptr<Record[]>> m_Blocks;
+    size_t m_uUsed = 0;
+    Platform::JobSet m_Jobs;
+    std::atomic<bool> m_bArtChanged{false};
+};
+
+// The context's "Terrain" art listener.
+class NaturalWonderArtListener final : public IArtDefListener
+{
+public:
+    explicit NaturalWonderArtListener(NaturalWonderContext& wonders) : m_Wonders(wonders) {}
+    void OnArtDefsChanged(uint32_t) override { m_Wonders.RequestArtRefresh(); }
+
+private:
+    NaturalWonderContext& m_Wonders;
+};
+} // namespace WorldView
