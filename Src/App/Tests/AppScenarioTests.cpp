@@ -30,6 +30,7 @@
 #include "Graphics/RenderSettings.h"
 #include "Graphics/StrategicView/StrategicView.h"
 #include "Graphics/WorldView/TerrainAssetManager.h"
+#include "Graphics/WorldView/Water/WaterContext.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "GameCore/Sample/SampleStats.h"
@@ -1569,6 +1570,10 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
                 if (++gameFrames < 30)
                     return false;
                 CheckTerrainTable(true);
+                // No "WaterSettings" art ships: the map's water is refused and stays out of
+                // every frame.
+                Check(!WaterContext::Get().IsCreated() && WaterContext::Get().GetMainStream() == nullptr,
+                      "water made without any water art");
                 Events::Queue<LocalMachineEvent::ExitToMainMenu>();
                 phase = 3;
                 return false;

@@ -341,21 +341,21 @@ void ToggleWireframe(const ConsoleLine&, WorldViewState&)
 void ToggleRiver(const ConsoleLine& line, WorldViewState& state)
 {
     if (line.Is(2, "wireframe"))
-        state.water.flags ^= WaterContext::kRiverWireframe;
+        state.water.ToggleFlags(::WaterContext::kFlagRiverWireframe);
     else if (line.Count() < 3)
-        state.water.flags ^= WaterContext::kRiver;
+        state.water.ToggleFlags(::WaterContext::kFlagRivers);
 }
 
 void ToggleOcean(const ConsoleLine& line, WorldViewState& state)
 {
-    uint32_t& flags = state.water.flags;
+    ::WaterContext& water = state.water;
     if (!line.Is(2, "quality"))
     {
-        flags ^= WaterContext::kOcean;
+        water.ToggleFlags(::WaterContext::kFlagOcean);
         return;
     }
-    flags ^= WaterContext::kOceanQuality;
-    WorldView_GetHost().SetOceanQuality((flags & WaterContext::kOceanQuality) != 0);
+    water.ToggleFlags(::WaterContext::kFlagLowQuality);
+    WorldView_GetHost().SetOceanQuality((water.GetFlags() & ::WaterContext::kFlagLowQuality) != 0);
 }
 
 void ToggleCoastalWaves(const ConsoleLine&, WorldViewState& state)
@@ -385,8 +385,8 @@ constexpr SwitchToggle kSwitchToggles[] = {
     {"meshvis", [](WorldViewState& s) { Flip(s.debugSwitches[kSwitchModels]); }},
     {"dynlights", [](WorldViewState& s) { s.dynLights.SetShown((s.dynLights.GetFlags() & DynLightContext::kFlagShown) == 0); }},
     {"joints", [](WorldViewState& s) { s.renderFlags ^= kRenderFlagJoints; }},
-    {"ssreflect", [](WorldViewState& s) { s.water.flags ^= WaterContext::kReflection; }},
-    {"oceanwaves", [](WorldViewState& s) { s.water.flags ^= WaterContext::kOceanWaves; }},
+    {"ssreflect", [](WorldViewState& s) { s.water.ToggleFlags(::WaterContext::kFlagReflection); }},
+    {"oceanwaves", [](WorldViewState& s) { s.water.ToggleFlags(::WaterContext::kFlagOceanWaves); }},
     {"wavecrashes", [](WorldViewState& s) { s.waves.SetCrashEffects(!s.waves.GetCrashEffects()); }},
     {"debugroute", [](WorldViewState& s) { s.routes.ToggleDebugRoute(); }},
     {"fow", [](WorldViewState& s) { Flip(s.fogContext.maskShown); }},
@@ -432,8 +432,9 @@ void ReflectionPassesCommand(const ConsoleLine& line, WorldViewState& state)
 {
     // Clamped, so "1e30" or "nan" give a defined count.
     const int64_t passes = Platform::ClampToInt64(Platform::strtod(line.Word(2), nullptr));
-    state.water.artReflectionPasses = passes;
-    state.water.reflectionPasses = passes;
+    const int32_t count = static_cast<int32_t>(std::clamp<int64_t>(passes, INT32_MIN, INT32_MAX));
+    state.waterLibrary.SetReflectionPasses(count);
+    state.water.SetReflectionPassCount(count);
 }
 
 void AmbientOcclusionTweak(const ConsoleLine& line, WorldViewState& state)
@@ -462,19 +463,19 @@ void ClutterCommand(const ConsoleLine& line, WorldViewState& state)
 
 void WaterCommand(const ConsoleLine& line, WorldViewState& state)
 {
-    WaterContext& water = state.water;
+    ::WaterContext& water = state.water;
     const float value = line.Float(2);
     if (line.Is(1, "scale"))
         SetFinite(water.parallaxScale, value);
     if (line.Is(1, "offset"))
         SetFinite(water.parallaxOffset, value);
     if (line.Is(1, "fowmask"))
-        water.flags ^= WaterContext::kFogMask;
+        water.ToggleFlags(::WaterContext::kFlagFogMask);
 }
 
 void WhitecapCommand(const ConsoleLine& line, WorldViewState& state)
 {
-    WaterContext& water = state.water;
+    ::WaterContext& water = state.water;
     const float value = line.Float(2);
     if (line.Is(1, "min"))
         SetFinite(water.whitecapMin, value);

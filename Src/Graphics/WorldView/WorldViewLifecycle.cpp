@@ -76,6 +76,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
 {
     if (std::strcmp(system, "IndirectGridSystem") == 0)
         return &state.indirectGridSystem;
+    if (std::strcmp(system, "WaterContext") == 0)
+        return &state.water;
     if (std::strcmp(system, "NaturalWonderContext") == 0)
         return &state.naturalWonderArt;
     if (std::strcmp(system, "ClutterSystem") == 0)
@@ -146,6 +148,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name)
         return &state.ambientOcclusion;
     if (std::strcmp(name, "Terrain") == 0)
         return &TerrainAssetManager::Get();
+    if (std::strcmp(name, "Water") == 0)
+        return &state.waterLibrary;
     if (std::strcmp(name, "Wave") == 0)
         return &state.waveArt;
     if (std::strcmp(name, "Clutter") == 0)
@@ -244,7 +248,9 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.blockers.Reset();
 
     TerrainAssetManager::Get().LoadSetup(options.reducedTerrainMaterials, options.terrainQuality);
-    state.waterArt.Load();
+    state.waterLibrary.Detach(state.water);
+    state.waterLibrary.Load(worker, &TerrainAssetManager::Get().GetMaterialSet().GetWaterTypeBindings(),
+                            options.ssReflectPasses, options.useLowResWater);
     state.waves.Load(); // without the technique the waves are not drawn
     state.effectArt.Load();
     state.fowMeshResources.Load();
@@ -274,7 +280,7 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.lensModelArt.Load();
     state.rangeArrowArt.Load();
     state.fogContext.Load();
-    state.water.Record("Load");
+    state.waterLibrary.Attach(state.water, worker);
     state.timeOfDay.Load(&state.timeOfDayArt, {options.animatedTimeOfDay, options.timeOfDaySetting});
     state.fowMeshVis.Load();
     state.overlayLayers.CreateTable();
@@ -472,15 +478,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.plotChangeMask.Initialize(info.mapWidth, info.mapHeight, info.mode, info.grid.worldToHex);
     BuildTerrainDescription(state);
 
-    state.water.Create();
-    if (state.shared.plotVisibility)
-    {
-        const PlotVisibilityMap& map = *state.shared.plotVisibility;
-        const uint8_t* states = map.GetStates();
-        for (int64_t i = 0, n = int64_t{map.GetWidth()} * map.GetHeight(); states && i < n; ++i)
-            if ((states[i] & PlotVisibilityMap::kStateMask) == 2)
-                state.water.MarkPlotVisible();
-    }
+    CreateWorldWater(state, info, worker);
 
     state.dynamicManager.Create();
     state.dynGeoVis.Link();
@@ -673,7 +671,8 @@ void WorldView_Unload()
     state.effectArt.Release();
     state.worldVis.Unload();
     state.effectVis.Unload();
-    state.waterArt.Release();
+    state.waterLibrary.Detach(state.water);
+    state.waterLibrary.Unload();
     state.indirectGridSystem.Release();
     state.fowMeshVis.Record("Unload");
     state.overlayLayers.ReleaseTable();

@@ -368,7 +368,9 @@ void WorldView_OnPlotVisibilityChanged(const GameCoreEvent::PlotVisibilityChange
     state.renderFlags |= kRenderFlagPlotVisibility;
     if (state.shared.plotVisibility)
         state.shared.plotVisibility->SetVisibility(static_cast<uint8_t>(code), GridKey(key));
-    state.water.SetPlotVisible(key, code == 2, t.fade, t.delay);
+    // The water fades out over its own half second, whatever the reveal's timing.
+    state.water.SetPlotVisible(static_cast<int32_t>(key & 0xFFFFFFFFu), static_cast<int32_t>(key >> 32), code == 2,
+                               0.5f, 0.0f);
     state.wonderMovie.SetWonderVisibility(CallerWorkerIndex(), 0, key, code, t.fade, t.delay);
     state.lensModels.SetPlotVisibility(key, code, 4);
 }

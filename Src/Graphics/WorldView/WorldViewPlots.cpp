@@ -171,8 +171,8 @@ void BuildTerrainDescription(WorldViewState& state)
     TerrainDescriptionGrid grid;
     grid.Build(input);
     WorldViewStandIn::RecordF("TerrainBuilder", "Grid", "%d x %d", grid.Width(), grid.Height());
-    // The terrain builder stand-in produces no (plot, value) output.
-    const std::vector<std::pair<int32_t, int32_t>> builderOutput;
+    // The river sources the terrain build placed, with their water keys.
+    const std::vector<std::pair<int32_t, int32_t>>& builderOutput = state.riverSourceKeys;
     WorldViewStandIn::Record("TerrainBuilder", "BuildTerrain");
     grid.ApplyWaterFeatureClasses(input);
     WorldViewStandIn::Record("TerrainBuilder", "FeatureClasses");
@@ -218,5 +218,6 @@ void ReleasePlotData(WorldViewState& state)
     state.featureGridFlags.words.clear();
     state.featureGridFlags.second.clear();
     state.waterPlots.Release();
+    state.riverSourceKeys.clear();
 }
 } // namespace WorldViewInternal

@@ -70,6 +70,8 @@ enum class Step : uint8_t
     TerrainShadows,
     TerrainOverlay,
     TerrainCells,
+    SubmitWaterOverlay, // the water's overlay stream
+    SubmitWater,        // the water's main stream
     Trace,       // work without a command of its own
 };
 
@@ -126,7 +128,7 @@ constexpr SubmissionStep kSubmission[] = {
     // The screen-space overlay.
     {Step::ClearColor, "ScreenSpaceOverlay", kOverlay | kScreen, kScreenSpaceOverlay, kNoTarget},
     {Step::ClearDepth, "ScreenSpaceOverlay Depth", kOverlay | kScreen, kNoTarget, kMainDepth},
-    {Step::Pass, "Water Overlay", kOverlay | kScreen, kScreenSpaceOverlay, kMainDepth},
+    {Step::SubmitWaterOverlay, "Water Overlay", kOverlay | kScreen, kScreenSpaceOverlay, kMainDepth},
     {Step::TerrainOverlay, "Terrain Overlay Render", kOverlay | kScreen | kTerrain, kScreenSpaceOverlay, kMainDepth},
     {Step::ClearColor, "PrimaryOverlay", kOverlay | kScreen, kPrimaryOverlay, kNoTarget},
     {Step::Pass, "Overlay Layers", kOverlay | kScreen, kPrimaryOverlay, kNoTarget},
@@ -141,7 +143,7 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::Pass, "Sky", kSky, kMainColor, kMainDepth},
     {Step::ResolveMain, "Main Color", kAlways, kMainColor, kNoTarget},
     {Step::Pass, "Linear Depth Resolve", kAlways, kNoTarget, kMainDepth},
-    {Step::Pass, "Water", kAlways, kMainColor, kMainDepth},
+    {Step::SubmitWater, "Water", kAlways, kMainColor, kMainDepth},
     {Step::Pass, "Waves", kAlways, kMainColor, kMainDepth},
     {Step::Pass, "FOW Overlay", kAlways, kMainColor, kMainDepth},
     {Step::Pass, "FOWMeshFins", kFogMeshes, kMainColor, kMainDepth},
@@ -298,6 +300,12 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
     case Step::TerrainCells:
         state.terrainRenderer.RenderCells(view, cascadeConstants, nullptr);
         break;
+    case Step::SubmitWaterOverlay:
+        state.water.SubmitOverlay();
+        break;
+    case Step::SubmitWater:
+        state.water.SubmitMain();
+        break;
     case Step::Trace:
         WorldViewStandIn::Record("RenderGlobals", step.name);
         break;
@@ -405,9 +413,9 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
     }
     {
         PLATFORM_PROFILE_SCOPE("WorldView_Render_Water", Ms(0.05));
-        if (s[kSwitchOverlays] && state.options.screenSpaceOverlayEnabled)
-            state.water.Record("RecordScreenSpaceOverlay");
-        state.water.Record("RecordPasses");
+        const FrameTargets targets = GatherTargets(state, view);
+        RenderWorldWater(state, view, targets.handles[kMainColor], targets.handles[kMainDepth], worker,
+                         s[kSwitchOverlays] && state.options.screenSpaceOverlayEnabled);
     }
     {
         // Every view copy draws with the one view-constant buffer of the frame.

@@ -18,11 +18,11 @@
 #include "Graphics/WorldView/TerrainDescriptionGrid.h"
 #include "Graphics/WorldView/TerrainRenderer.h"
 #include "Graphics/WorldView/WaterPlotMap.h"
+#include "Graphics/WorldView/Water/WaterContext.h"
 #include "Graphics/WorldView/CoastalWaves/CoastalWaveSettings.h"
 #include "Graphics/WorldView/FalloutContext.h"
 #include "Graphics/WorldView/NaturalWonderContext.h"
 #include "Graphics/WorldView/WaterPlotWaveQuery.h"
-#include "Graphics/WorldView/TerrainStandIns.h"
 #include "Graphics/WorldView/TimeOfDayClock.h"
 #include "Graphics/WorldView/UnitContext.h"
 #include "Graphics/WorldView/UnitRouteStandIns.h"
@@ -38,6 +38,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace WorldViewInternal
 {
@@ -97,6 +99,8 @@ struct WorldViewState
     // The feature-grid words of the last creation (the national-park anchor rule reads them).
     FeatureGridFlags featureGridFlags;
     WaterPlotMap waterPlots;
+    // The terrain build's river-source plots as (plot index, water key), for the water.
+    std::vector<std::pair<int32_t, int32_t>> riverSourceKeys;
     CultureVariantStorage cultureVariants;
     WorldViewLighting lighting;
     Platform::JobSet jobSet;
@@ -107,8 +111,9 @@ struct WorldViewState
     // time-of-day configuration the console chose (0: none).
     Graphics::TimeOfDayArt timeOfDayArt = Graphics::TimeOfDayArt::MakeFixture();
     uint32_t timeOfDayConfig = 0;
-    WaterContext water;
-    ArtConsumer waterArt{"WaterArtConsumer"};
+    // The process-wide water context and the library it attaches to.
+    ::WaterContext& water = ::WaterContext::Get();
+    ::WaterLibrary& waterLibrary = ::WaterLibrary::Get();
     WorldView::NaturalWonderContext naturalWonders;
     WorldView::NaturalWonderArtListener naturalWonderArt{naturalWonders}; // listens to "Terrain"
     Graphics::UnitContext units;
@@ -197,6 +202,11 @@ void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, 
 void FillTerrainBuildParameters(TerrainBuildParameters& parameters, const WorldViewCreateInfo& info,
                                 const RenderSettings& options, const Synthesis::HexMap& map);
 void ReleasePlotData(WorldViewState& state);
+// The map's water from the water plot map (a map without water leaves it inert), and its
+// draws of a frame (the overlay entry first when asked for).
+void CreateWorldWater(WorldViewState& state, const WorldViewCreateInfo& info, uint32_t worker);
+void RenderWorldWater(WorldViewState& state, const RenderView& view, uint16_t colour, uint16_t depth,
+                      uint32_t worker, bool overlay);
 // The coastal waves along the built terrain's coastlines.
 void CreateCoastalWaves(WorldViewState& state);
 // The clutter system and its plot grid for the new map (before the plots are filled), and

@@ -102,6 +102,16 @@ void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, 
         TerrainAssetManager::Get().BuildTerrain(state.terrain, parameters,
                                                 TerrainBuildInput{static_cast<uint32_t>(parameters.detailLimits[1])},
                                                 riverSources, worker);
+        // As (plot index, key) for the water plot map; plots off the map are dropped there.
+        state.riverSourceKeys.clear();
+        for (const TerrainRiverSourcePlot& source : riverSources)
+        {
+            const int64_t x = static_cast<int32_t>(source.plotKey & 0xFFFFFFFFu);
+            const int64_t y = static_cast<int32_t>(source.plotKey >> 32);
+            const int64_t index = x >= 0 && x < info.mapWidth && y >= 0 ? y * info.mapWidth + x : -1;
+            if (index >= 0 && index < int64_t{info.mapWidth} * info.mapHeight)
+                state.riverSourceKeys.emplace_back(static_cast<int32_t>(index), static_cast<int32_t>(source.key));
+        }
     }
     TerrainRenderSettings settings;
     settings.flags = state.options.lowQualityTerrainShading ? 0 : ::TerrainRenderer::kFlagPlainVariant;

@@ -28,7 +28,7 @@ public:
     void Execute(int32_t) override
     {
         PLATFORM_PROFILE_SCOPE("WaterContext_Update", 0.01);
-        m_pWater->Update(m_fElapsed);
+        m_pWater->UpdateFades(m_fElapsed);
     }
     WaterContext* m_pWater = nullptr;
     float m_fElapsed = 0.0f;
@@ -301,21 +301,10 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
     if (after.clutterDetailLevel != before.clutterDetailLevel)
         state.clutter.SetDetail(static_cast<uint8_t>(after.clutterDetailLevel != 0));
 
-    uint32_t& waterBits = state.water.optionBits;
     if (after.lowQualityWaterShading != before.lowQualityWaterShading)
-        waterBits = after.lowQualityWaterShading ? (waterBits | 0x80u) : (waterBits & ~0x80u);
+        state.water.SetLowQuality(after.lowQualityWaterShading);
     if (after.ssReflectPasses != before.ssReflectPasses)
-    {
-        if (after.ssReflectPasses != 0)
-        {
-            waterBits |= 0x10u;
-            state.water.passCounts[0] = state.water.passCounts[1] = static_cast<uint32_t>(after.ssReflectPasses);
-        }
-        else
-        {
-            waterBits &= ~0x10u;
-        }
-    }
+        state.water.SetReflectionPasses(after.ssReflectPasses);
 
     state.waves.ClearDrawStates();
 

@@ -63,6 +63,10 @@ def main():
         problems.append("Renderer.log: the world view's listeners were not all subscribed")
     if not any(t.startswith(" World view events: listeners removed;") for t in renderer):
         problems.append("Renderer.log: the world view's listeners were not removed")
+    # The map's water: made, or refused (no "WaterSettings" art ships) and kept out of the frames.
+    water = r" World view: (water of \d+ materials, \d+ buckets, \d+ rivers|no water for this map \(\d+ materials\))"
+    if not any(re.fullmatch(water, t) for t in renderer):
+        problems.append("Renderer.log: no line about the map's water")
     for p in problems:
         print(p)
     return 1 if problems else 0

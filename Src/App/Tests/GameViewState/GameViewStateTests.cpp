@@ -537,7 +537,8 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
         ASSERT_NE(next, kOrder.end()) << pass << " out of order";
         ++next;
     }
-    for (const char* mainPass : {"FOW Context", "Models Visual", "Terrain Cell Render", "Sky", "Water", "WorldView LensModels"})
+    // (No water art: the map's water draws nothing.)
+    for (const char* mainPass : {"FOW Context", "Models Visual", "Terrain Cell Render", "Sky", "WorldView LensModels"})
         EXPECT_NE(std::find(passes.begin(), passes.end(), mainPass), passes.end()) << mainPass;
     view.ShutdownWorldView();
 }

@@ -136,7 +136,7 @@ void RevealByHand(benchmark::State& run)
             state.naturalWonders.OnPlotVisibilityChanged(key, code, t.fade, t.delay);
             state.renderFlags |= 4;
             state.shared.plotVisibility->SetVisibility(static_cast<uint8_t>(code), key);
-            state.water.SetPlotVisible(key, code == 2, t.fade, t.delay);
+            state.water.SetPlotVisible(f[0], f[1], code == 2, 0.5f, 0.0f);
             state.wonderMovie.SetWonderVisibility(0, 0, key, code, t.fade, t.delay);
             state.lensModels.SetPlotVisibility(key, code, 4);
         }

@@ -61,7 +61,7 @@ void StandInUpdatesDirect(benchmark::State& run)
         state.timeOfDay.Advance(view.frameTime);
         std::memset(state.lighting.bytes, 0, 48);
         FillFrameLighting(state.timeOfDay, state.lighting.bytes);
-        state.water.Update(view.frameTime);
+        state.water.UpdateFades(view.frameTime);
         state.naturalWonders.Update(view.frameTime);
         state.units.Update(0, view.frameTime);
         GenericObjectSystem::Update(0, view.frameTime);

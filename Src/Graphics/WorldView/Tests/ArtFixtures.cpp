@@ -229,6 +229,16 @@ TerrainElementPackageEntry& Package::AddElement(const std::string& name)
     return MakeEntry<TerrainElementPackageEntry>(m_Package, name);
 }
 
+WaterPackageEntry& Package::AddWaterMaterial(const std::string& name)
+{
+    return MakeEntry<WaterPackageEntry>(m_Package, name);
+}
+
+RiverWaterPackageEntry& Package::AddRiverWaterMaterial(const std::string& name)
+{
+    return MakeEntry<RiverWaterPackageEntry>(m_Package, name);
+}
+
 BLP::PackageEntryRef* Package::Reference(const std::string& name)
 {
     if (auto found = m_ByName.find(name); found != m_ByName.end())
@@ -412,7 +422,63 @@ void AddDefaultTerrainEntries(Package& package)
         element(name, false);
     for (const char* name : {"WonderElement", "SpringElement"})
         element(name, true);
-    package.AddMaterial("Lagoon"); // a water type
+    // A water type: the water material a river source or wonder binds.
+    WaterPackageEntry& lagoon = package.AddWaterMaterial("Lagoon");
+    lagoon.m_kMaterialConst.m_fTileRate = 3.0f;
+}
+
+void AddDefaultWaterEntries(Package& package)
+{
+    uint32_t colour = 0x40506000u;
+    auto texture = [&](const std::string& name) {
+        colour += 0x100;
+        return package.AddTexture(name, 8, 8, 4, FlatColorImage(8, 8, 4, colour));
+    };
+    BLP::TextureEntry* sharedGrad = texture("Sea_GradH");
+    BLP::TextureEntry* sharedCovar = texture("Sea_Covar");
+    BLP::TextureEntry* lakeDark = texture("Lake_Dark");
+    auto water = [&](const std::string& name, BLP::TextureEntry* grad, BLP::TextureEntry* covar,
+                     BLP::TextureEntry* dark, float tileRate, bool whiteCaps) {
+        WaterPackageEntry& entry = package.AddWaterMaterial(name);
+        entry.m_kMaterialData.m_LeanMap.m_pLean0 = grad;
+        entry.m_kMaterialData.m_LeanMap.m_pLean1 = covar;
+        entry.m_kMaterialData.m_LeanMap.m_vLeanInfo = ZhqVector3(0.5f, 0.25f, tileRate);
+        entry.m_kMaterialData.m_pDarkMap = dark;
+        entry.m_kMaterialData.m_pScatterMap = texture(name + "_Scatter");
+        entry.m_SecondaryLeanMap.m_pLean0 = grad;
+        entry.m_SecondaryLeanMap.m_pLean1 = covar;
+        entry.m_kMaterialConst.m_fDepthRange = 4.0f;
+        entry.m_kMaterialConst.m_fBumpScale = 0.5f;
+        entry.m_kMaterialConst.m_fTileRate = tileRate;
+        entry.m_kMaterialConst.m_vScroll0 = ZhqVector2(0.1f, 0.2f);
+        entry.m_kMaterialConst.m_vScroll1 = ZhqVector2(-0.1f, 0.05f);
+        entry.m_kMaterialConst.m_bWhiteCaps = whiteCaps;
+    };
+    water("WaterDeep", sharedGrad, sharedCovar, texture("Deep_Dark"), 2.0f, true);
+    water("WaterCoast", sharedGrad, sharedCovar, texture("Coast_Dark"), 3.0f, false);
+    water("WaterLake", texture("Lake_GradH"), texture("Lake_Covar"), lakeDark, 5.0f, false);
+    water("WaterIce", texture("Ice_GradH"), texture("Ice_Covar"), lakeDark, 1.0f, false);
+    RiverWaterPackageEntry& river = package.AddRiverWaterMaterial("WaterRiver");
+    river.m_kMaterialData.m_LeanMap.m_pLean0 = texture("River_GradH");
+    river.m_kMaterialData.m_LeanMap.m_pLean1 = texture("River_Covar");
+    river.m_kMaterialData.m_LeanMap.m_vLeanInfo = ZhqVector3(1.0f, 2.0f, 3.0f);
+    river.m_kMaterialData.m_pDarkMap = texture("River_Dark");
+    river.m_kMaterialData.m_pScatterMap = texture("River_Scatter");
+    river.m_kMaterialConst.m_fDepthRange = 2.0f;
+    river.m_kMaterialConst.m_fBumpScale = 0.75f;
+    river.m_kMaterialConst.m_fScrollSpeed = 0.125f;
+}
+
+std::vector<std::string> DefaultWaterArt()
+{
+    const std::string standard = Element(
+        "Standard", Entry("DeepMaterial", "WaterDeep") + Entry("CoastMaterial", "WaterCoast") +
+                        Entry("LakeMaterial", "WaterLake") + Entry("IceMaterial", "WaterIce") +
+                        Entry("RiverMaterial", "WaterRiver") + Float("FresnelF0", 0.02f) +
+                        Float("SpecExponentSun", 64.0f) + Float("SpecExponentDynamic", 16.0f) +
+                        Float("CurrentNoiseScale", 3.0f) + Float("CurrentNoiseStrength", 0.5f) +
+                        Float("SSOverlayRippleStrength", 0.25f) + Float("CoastalHaze_Width", 0.25f));
+    return {Document("WaterSettings", Collection("WaterSettings", standard))};
 }
 
 std::vector<std::string> DefaultTerrainArt()

@@ -5,6 +5,7 @@
 // package reader would, and procedural images (flat colours, a Gaussian bump, a ramp).
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "BLP/Entries/TerrainEntries.h"
+#include "BLP/Entries/WaterEntries.h"
 #include "BLP/Loader/PackageEntryRef.h"
 #include "BLP/Loader/PackageRecord.h"
 #include "BLP/Package/Package.h"
@@ -61,6 +62,8 @@ public:
     BLP::BigDataEntry* Blob(uint32_t index) { return &m_Package.m_Blobs[index]; }
     TerrainMaterialPackageEntry& AddMaterial(const std::string& name);
     TerrainElementPackageEntry& AddElement(const std::string& name);
+    WaterPackageEntry& AddWaterMaterial(const std::string& name);
+    RiverWaterPackageEntry& AddRiverWaterMaterial(const std::string& name);
     // A counted reference to the entry (made once per name); null for an unknown name.
     BLP::PackageEntryRef* Reference(const std::string& name);
 
@@ -113,6 +116,14 @@ public:
 std::vector<std::string> DefaultTerrainArt();
 // Fills the package behind DefaultTerrainArt.
 void AddDefaultTerrainEntries(Package& package);
+
+// "WaterSettings" with the element "Standard": five materials (Deep and Coast share their LEAN
+// maps; Lake has its own; Ice reuses Lake's dark map) and a few floats set, the others default.
+std::vector<std::string> DefaultWaterArt();
+// The water materials behind DefaultWaterArt ("WaterDeep", "WaterCoast", "WaterLake",
+// "WaterIce", "WaterRiver"), with 8 x 8 textures of four mips; "Lagoon" also becomes a water
+// material.
+void AddDefaultWaterEntries(Package& package);
 
 // The "FoliageSets" of the "Forest" art: "Forest" (oak, pine and shrub over three priorities,
 // a stump centre model, a plant without an asset; blends with "Jungle", a disabled blend with

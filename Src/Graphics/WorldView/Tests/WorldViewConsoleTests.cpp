@@ -83,10 +83,11 @@ protected:
             terrain.CycleAsyncComputeMode();
         s.terrainRenderer.ToggleFlags(s.terrainRenderer.GetFlags());
         s.terrainRenderer.SetDebugView(0);
-        s.water.flags = WaterContext::kRiver | WaterContext::kOcean;
+        s.water.ToggleFlags(s.water.GetFlags() ^ (::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean));
         s.water.parallaxScale = 0.025f;
         s.water.parallaxOffset = s.water.whitecapMin = s.water.whitecapMax = s.water.whitecapPower = 0.0f;
-        s.water.reflectionPasses = s.water.artReflectionPasses = 0;
+        s.water.SetReflectionPassCount(0);
+        s.waterLibrary.SetReflectionPasses(0);
         s.waves.SetEnabled(true);
         s.waves.SetCrashEffects(true);
         s.fogContext.maskShown = 1;
@@ -264,13 +265,13 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
           "Flag[3] set to 1"},
          [](S s, H) { EXPECT_EQ(s.landmarks.GetFlagMask(), 0x80000008u); }},
         {"river wireframe then river", {"toggle river wireframe"}, {}, [](S s, H) {
-             EXPECT_EQ(s.water.flags, WaterContext::kRiver | WaterContext::kOcean | WaterContext::kRiverWireframe);
+             EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean | ::WaterContext::kFlagRiverWireframe);
          }},
         {"river alone", {"toggle river wireframe", "toggle river"}, {}, [](S s, H) {
-             EXPECT_EQ(s.water.flags, WaterContext::kOcean | WaterContext::kRiverWireframe);
+             EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagOcean | ::WaterContext::kFlagRiverWireframe);
          }},
         {"river with another word", {"toggle river other"}, {}, [](S s, H) {
-             EXPECT_EQ(s.water.flags, WaterContext::kRiver | WaterContext::kOcean);
+             EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean);
          }},
         {"bloom only once", {"bloom off", "bloom only"}, {}, [&](S s, H) {
              EXPECT_FALSE(s.bloomOff);
@@ -288,20 +289,20 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
              EXPECT_EQ(s.effects.GetForcedLightingMode(), 0u);
          }},
         {"toggle ssr does nothing, ssreflect flips", {"toggle ssr"}, {}, [](S s, H) {
-             EXPECT_EQ(s.water.flags, WaterContext::kRiver | WaterContext::kOcean);
+             EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean);
          }},
         {"toggle ssreflect", {"toggle ssreflect", "toggle oceanwaves", "water fowmask"}, {}, [](S s, H) {
-             EXPECT_EQ(s.water.flags, WaterContext::kRiver | WaterContext::kOcean | WaterContext::kReflection |
-                                          WaterContext::kOceanWaves | WaterContext::kFogMask);
+             EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean | ::WaterContext::kFlagReflection |
+                                          ::WaterContext::kFlagOceanWaves | ::WaterContext::kFlagFogMask);
          }},
         {"ocean quality sets the application flag", {"toggle ocean quality"}, {}, [](S s, H h) {
-             EXPECT_TRUE(s.water.flags & WaterContext::kOceanQuality);
-             EXPECT_TRUE(s.water.flags & WaterContext::kOcean);
+             EXPECT_TRUE(s.water.GetFlags() & ::WaterContext::kFlagLowQuality);
+             EXPECT_TRUE(s.water.GetFlags() & ::WaterContext::kFlagOcean);
              EXPECT_TRUE(h.oceanQuality);
          }},
         {"ocean quality twice clears it", {"toggle ocean quality", "toggle ocean quality", "toggle ocean"}, {},
          [](S s, H h) {
-             EXPECT_EQ(s.water.flags, WaterContext::kRiver);
+             EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagRivers);
              EXPECT_FALSE(h.oceanQuality);
          }},
         {"terrain asynccompute steps from 2", {"toggle terrain asynccompute"}, {}, [](S s, H) {
@@ -367,13 +368,13 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
              EXPECT_EQ(render.extraExposure, 0.0f);
          }},
         {"ssr passes", {"ssr passes 3.9"}, {}, [](S s, H) {
-             EXPECT_EQ(s.water.reflectionPasses, 3);
-             EXPECT_EQ(s.water.artReflectionPasses, 3);
+             EXPECT_EQ(s.water.GetReflectionPasses(), 3);
+             EXPECT_EQ(s.waterLibrary.GetReflectionPasses(), 3);
          }},
         {"ssr passes out of range", {"ssr passes 1e30"}, {}, [](S s, H) {
-             EXPECT_EQ(s.water.reflectionPasses, std::numeric_limits<int64_t>::max());
+             EXPECT_EQ(s.water.GetReflectionPasses(), std::numeric_limits<int32_t>::max());
          }},
-        {"ssr passes nan", {"ssr passes 4", "ssr passes nan"}, {}, [](S s, H) { EXPECT_EQ(s.water.reflectionPasses, 0); }},
+        {"ssr passes nan", {"ssr passes 4", "ssr passes nan"}, {}, [](S s, H) { EXPECT_EQ(s.water.GetReflectionPasses(), 0); }},
         {"ao tweaks", {"ao power 3", "ao bias 0.5", "ao scale nan", "ao other 7", "ao min"}, {}, [](S s, H) {
              const AOTuning& t = s.ambientOcclusion.GetTuning();
              EXPECT_EQ(t.power, 3.0f);

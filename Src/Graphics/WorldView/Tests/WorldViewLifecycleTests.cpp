@@ -22,7 +22,7 @@ size_t CountOf(const Lines& lines, const std::string& line)
 }
 
 const Lines kLoadOrder = {
-    "SceneSupport SetBloom 0", "WaterArtConsumer Load",
+    "SceneSupport SetBloom 0",
     "VisualEffectArtConsumer Load", "FOWMeshResources Load",
     "BorderOverlayResources Load", "HexGridOverlay Load", "OpenCultureBorders Load", "HexHighlightOverlay Load",
     "LensPathAreaOverlay Load", "OverlayEffectHolder Load", "OneTurnBorder Load", "ReligionBorder#1 Load",
@@ -35,7 +35,7 @@ const Lines kLoadOrder = {
     "OverlayLayers Object ReligionBorder#2", "OverlayLayers Object ReligionBorder#3",
     "OverlayLayers Object RangedAttackBorder", "OverlayLayers Object NationalParksBorder",
     "OverlayLayers Object GreatPeopleBorder", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
-    "FOWContext Load", "WaterContext Load", "FOWMeshVisSystem Load", "OverlayLayers CreateTable",
+    "FOWContext Load", "FOWMeshVisSystem Load", "OverlayLayers CreateTable",
     "LensModels Load", "SkyHolder SetSkyBox", "RangeArrows Link", "ModelVisSystem#World Load",
     "ModelVisSystem#Effects Load", "UnitArtConsumer Load", "ClutterArtConsumer Load", "LandmarkArtConsumer Load",
     "FarmArtConsumer Load", "WonderMovieArtConsumer Load", "RouteArtConsumer Load", "DynamicGeometryArtConsumer Load",
@@ -60,7 +60,7 @@ const Lines kCreateOrder = {
     "TerrainBuilder Grid 12 x 9", "TerrainBuilder BuildTerrain", "TerrainBuilder FeatureClasses",
     "TerrainBuilder SplineClutter 0",
     "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
-    "TerrainBuilder WaterPlotMap", "WaterContext Create", "DynamicManager Create", "DynGeoVisSystem Link",
+    "TerrainBuilder WaterPlotMap", "DynamicManager Create", "DynGeoVisSystem Link",
     "FencingSystem Create", "FOWContext Create", "UnitContext Create", "DynamicSystem Create", "LandmarkSystem Create",
     "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
     "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create",
@@ -81,7 +81,7 @@ const Lines kShutdownOrderAfterFlush = {
     "LensPathAreaOverlay Release", "OneTurnBorder Shutdown", "ReligionBorder#1 Shutdown", "RouteOverlay Shutdown",
     "RangedAttackBorder Shutdown", "GreatPeopleBorder Shutdown", "ReligionBorder#3 Shutdown",
     "ReligionBorder#2 Shutdown", "NationalParksBorder Shutdown", "FOWMeshVisSystem Release",
-    "ModelVisSystem#World Release", "ModelVisSystem#Effects Release", "WaterContext Release", "FOWContext Reset",
+    "ModelVisSystem#World Release", "ModelVisSystem#Effects Release", "FOWContext Reset",
     "LensModelArtConsumer Release", "RangeArrowArtConsumer Release"};
 
 const Lines kUnloadOrder = {
@@ -89,7 +89,7 @@ const Lines kUnloadOrder = {
     "WonderMovieArtConsumer Release", "RouteArtConsumer Release", "DynamicGeometryArtConsumer Release",
     "LandmarkArtConsumer Release", "FarmArtConsumer ReleaseArt",
     "GenericObjectArtConsumer Release", "FOWContext ReleaseResources", "VisualEffectArtConsumer Release",
-    "ModelVisSystem#World Unload", "ModelVisSystem#Effects Unload", "WaterArtConsumer Release",
+    "ModelVisSystem#World Unload", "ModelVisSystem#Effects Unload",
     "FOWMeshVisSystem Unload", "OverlayLayers ReleaseTable", "LensModels Unload",
     "SkyHolder Clear", "RangeArrows Unload", "HexGridOverlay Unload",
     "OpenCultureBorders Unload", "HexHighlightOverlay Unload", "LensPathAreaOverlay Unload",

@@ -160,8 +160,8 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     EXPECT_FLOAT_EQ(wonders.GetWonderAt(3, 4)->modelFade.duration, 0.5f);
     EXPECT_EQ(wonders.GetActiveCount(), 1u);
     EXPECT_EQ(State().clutter.GetVisibility(3, 4), 2);
-    EXPECT_EQ(Only(Take(), {"WaterContext", "WonderMovieSystem", "LensModels"}),
-              (MapLines{"WaterContext SetPlotVisible " + key + " 1 0.5 0", "WonderMovieSystem SetWonderVisibility 0 0 " + key + " 2 0.5 0",
+    EXPECT_EQ(Only(Take(), {"WonderMovieSystem", "LensModels"}),
+              (MapLines{"WonderMovieSystem SetWonderVisibility 0 0 " + key + " 2 0.5 0",
                         "LensModels SetPlotVisibility " + key + " 2 4"}));
     const PlotVisibilityMap& map = PlotVisibilityMap::Get();
     ASSERT_TRUE(map.GetStates());

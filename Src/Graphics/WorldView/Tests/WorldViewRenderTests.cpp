@@ -159,7 +159,6 @@ const Lines kEverythingOn = PerCascade({"FOW Context",
                              "Fence wait 0 signal 2",
                              "ClearRT ScreenSpaceOverlay",
                              "ClearDS Main",
-                             "Water Overlay",
                              "Terrain Overlay Render",
                              "ClearRT PrimaryOverlay",
                              "Overlay Layers",
@@ -173,7 +172,6 @@ const Lines kEverythingOn = PerCascade({"FOW Context",
                              "Sky",
                              "Copy",
                              "Linear Depth Resolve",
-                             "Water",
                              "Waves",
                              "FOW Overlay",
                              "FOWMeshFins",
@@ -213,9 +211,8 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     // The screen-space overlay off: overlays draw into "PrimaryOverlay" only.
     State().options.screenSpaceOverlayEnabled = false;
     EXPECT_EQ(RenderFrame(FrameView()),
-              Without(kEverythingOn, PerCascade({"ClearRT ScreenSpaceOverlay", "ClearDS Main", "Water Overlay",
-                                                 "Terrain Overlay Render", "ClearRT PrimaryOverlay",
-                                                 "Overlay Layers"})));
+              Without(kEverythingOn, PerCascade({"ClearRT ScreenSpaceOverlay", "ClearDS Main", "Terrain Overlay Render",
+                                                 "ClearRT PrimaryOverlay", "Overlay Layers"})));
     State().options.screenSpaceOverlayEnabled = true;
 
     // Bloom off: the colour key instead.
@@ -274,7 +271,6 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
                                                "ClearDS Main",
                                                "Copy",
                                                "Linear Depth Resolve",
-                                               "Water",
                                                "Waves",
                                                "FOW Overlay",
                                                "Models Transparent",

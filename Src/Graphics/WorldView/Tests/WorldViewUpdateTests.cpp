@@ -67,7 +67,6 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         State().terrain.AddDroppedCells(1);
         if (c.create)
             State().plotChangeMask.SetMarked(2, 2, true);
-        const uint32_t waterBefore = State().water.updates.load();
         // A light waiting in the dynamic-light context: the update consumes it.
         State().dynLights.SetEnabled(true);
         const float white[3] = {1.0f, 1.0f, 1.0f};
@@ -81,8 +80,6 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         EXPECT_EQ(State().terrain.GetDroppedCellCount() == 0, c.terrainUpdates);
         EXPECT_EQ(Has(lines, "VisualEffectSystem Update"), c.effectsUpdate);
         EXPECT_EQ(State().dynLights.GetLights().empty(), c.effectsUpdate || !c.create);
-        // The water job has run by the time the update returns.
-        EXPECT_EQ(State().water.updates.load() - waterBefore, c.create ? 1u : 0u);
         EXPECT_FALSE(State().plotChangeMask.IsDirty());
         if (c.create)
         {
@@ -345,10 +342,10 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
              s.ssReflectPasses = 3;
          },
          [](const WorldViewState& state, const Lines&) {
-             EXPECT_EQ(state.water.optionBits & 0x80u, 0u);
-             EXPECT_EQ(state.water.optionBits & 0x10u, 0x10u);
-             EXPECT_EQ(state.water.passCounts[0], 3u);
-             EXPECT_EQ(state.water.passCounts[1], 3u);
+             EXPECT_EQ(state.water.GetFlags() & ::WaterContext::kFlagLowQuality, 0u);
+             EXPECT_EQ(state.water.GetFlags() & ::WaterContext::kFlagReflection, ::WaterContext::kFlagReflection);
+             EXPECT_EQ(state.water.GetReflectionPasses(), 3);
+             EXPECT_EQ(state.waterLibrary.GetReflectionPasses(), 3);
          }},
         {"leader quality", [](RenderSettings& s) { s.leaderQuality = 2; },
          [](const WorldViewState&, const Lines& lines) { EXPECT_EQ(lines, Lines{"SceneSupport SetLeaderQuality 2"}); }},
@@ -361,7 +358,7 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
         LoadAndCreate();
         State().waves.CreateDrawStates(1, 2);
         ASSERT_TRUE(State().waves.AreDrawStatesReady());
-        State().water.optionBits = 0x80;
+        State().water.SetLowQuality(true);
         RenderSettings changed = m_Settings;
         c.change(changed);
         // Without a gate nothing happens.
@@ -376,7 +373,8 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
         State().ambientOcclusion = AOSystem{};
         State().debugSwitches[WorldViewInternal::kSwitchAmbientOcclusion] = 1;
         State().terrainRenderer.ToggleFlags(State().terrainRenderer.GetFlags());
-        State().water.passCounts[0] = State().water.passCounts[1] = 0;
+        State().water.SetReflectionPassCount(0);
+        State().waterLibrary.SetReflectionPasses(0);
     }
 }
 

@@ -1,0 +1,144 @@
+// The water through the world view: made from the water plot map at create, its fades run
+// by the "Water Update" job, its sets submitted in the frame, and released at shut-down.
+#include "ArtFixtures.h"
+
+#include "Graphics/Renderer.h"
+#include "Graphics/SubmissionList.h"
+#include "Graphics/WorldView/Tests/StartedRenderer.h"
+#include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
+#include "Graphics/WorldView/Water/WaterContext.h"
+#include "Platform/Jobs/JobManager.h"
+#include "Platform/TextHash.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace WorldViewWaterTests
+{
+// Lakes on the rows from 3 down, land above; every plot seen.
+class LakeHost : public FakeWorldViewHost
+{
+public:
+    bool GetPlotInfo(int32_t, int32_t y, WorldViewPlotInfo& out) const override
+    {
+        out.terrain = 1;
+        out.lake = y >= 3;
+        return true;
+    }
+};
+
+class WorldViewWaterTest : public WorldViewCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldViewCoreTest::SetUp();
+        m_Renderer.Start();
+        Platform::JobManager::Init(2);
+        m_Lakes.plotVisibility = 2;
+        m_Settings.screenSpaceOverlayEnabled = true;
+        WorldView_SetHost(&m_Lakes);
+        ArtFixtures::AddDefaultTerrainEntries(m_Art.Blocks());
+        ArtFixtures::AddDefaultWaterEntries(m_Art.Blocks());
+        ASSERT_TRUE(m_Art.Load(ArtFixtures::DefaultWaterArt()));
+    }
+    void TearDown() override
+    {
+        WorldView_Unload();
+        WaterLibrary::Get().ClearEntries();
+        WaterContext::Get().SetBlockReader(nullptr);
+        Graphics::SubmissionList::EndFrame();
+        WorldViewCoreTest::TearDown();
+        Platform::JobManager::Shutdown();
+        m_Renderer.Stop();
+    }
+    // The art as the "Water" consumer's configure would hand it over.
+    void ConfigureWater()
+    {
+        WaterLibrary::Get().Configure(m_Art.Set());
+        WaterContext::Get().SetBlockReader(&m_Art);
+    }
+    std::map<std::string, uint32_t> Frame()
+    {
+        RenderView view;
+        view.frameTime = 0.25f;
+        // An orthographic view over the whole map.
+        const WorldGrid& grid = State().createInfo.grid;
+        const float x0 = grid.boundsMin.x, x1 = grid.boundsMax.x, y0 = grid.boundsMin.y, y1 = grid.boundsMax.y;
+        view.projection.mRow0 = {2.0f / (x1 - x0), 0.0f, 0.0f, 0.0f};
+        view.projection.mRow1 = {0.0f, 2.0f / (y1 - y0), 0.0f, 0.0f};
+        view.projection.mRow2 = {0.0f, 0.0f, 1.0f, 0.0f};
+        view.projection.mRow3 = {-(x0 + x1) / (x1 - x0), -(y0 + y1) / (y1 - y0), 0.0f, 1.0f};
+        WorldView_Render(0, view, WorldGrid{});
+        const char* names[128] = {};
+        uint32_t counts[128] = {};
+        const uint32_t n = Graphics::Renderer::CountSubmittedSetNames(names, counts, 128);
+        std::map<std::string, uint32_t> out;
+        for (uint32_t i = 0; i < n && i < 128; ++i)
+            out[names[i] ? names[i] : ""] = counts[i];
+        Graphics::Renderer::SubmitFrame();
+        Graphics::Renderer::IncFrame();
+        return out;
+    }
+    static WorldViewCreateInfo WaterInfo()
+    {
+        WorldViewCreateInfo info = MakeCreateInfo(10, 8);
+        info.waterHash = Platform::HashString("Standard");
+        return info;
+    }
+
+    WorldViewTestRenderer m_Renderer;
+    LakeHost m_Lakes;
+    ArtFixtures::Fixture m_Art;
+};
+
+TEST_F(WorldViewWaterTest, TheMapsWaterIsCreatedDrawnFadedAndReleased)
+{
+    Load();
+    ConfigureWater();
+    // The game view sizes the visibility map before the creation.
+    PlotVisibilityMap::Get().Create(10, 8);
+    ASSERT_TRUE(WorldView_Create(WaterInfo()));
+    const ::WaterContext& water = State().water;
+    ASSERT_TRUE(water.IsCreated());
+    EXPECT_EQ(water.GetMaterialCounts(), (std::vector<uint32_t>{50})) << "the five lake rows";
+    EXPECT_EQ(water.GetPlotMaterial(4, 2), -1);
+    EXPECT_EQ(water.GetPlotMaterial(4, 3), 0);
+    EXPECT_EQ(water.GetSurface().GetCells().Find(4, 5)->visible, 1) << "the plots the player sees";
+
+    // The first frame regenerates the noise and masks, the next draws the water.
+    std::map<std::string, uint32_t> first = Frame();
+    EXPECT_EQ(first["CurlNoise"], 1u);
+    EXPECT_EQ(first["MaskGeneration"], 1u);
+    EXPECT_EQ(first.count("Water"), 0u);
+    std::map<std::string, uint32_t> second = Frame();
+    EXPECT_EQ(second.count("CurlNoise"), 0u);
+    EXPECT_EQ(second["Water"], 2u) << "the lakes' bucket and the overlay's all-water list";
+
+    // A plot leaving sight fades on the water job for half a second.
+    State().water.SetPlotVisible(4, 5, false, 0.5f, 0.0f);
+    RenderView view;
+    view.frameTime = 0.3f;
+    WorldView_Update(0, view);
+    EXPECT_EQ(water.GetSurface().GetCells().Find(4, 5)->visible, 1);
+    WorldView_Update(0, view);
+    EXPECT_EQ(water.GetSurface().GetCells().Find(4, 5)->visible, 0);
+
+    WorldView_Shutdown();
+    EXPECT_FALSE(water.IsCreated());
+    EXPECT_EQ(water.GetNoiseTexture(), 0);
+    EXPECT_EQ(water.GetMaskTexture(), 0);
+    EXPECT_EQ(water.GetSettingsHash(), 0u);
+}
+
+TEST_F(WorldViewWaterTest, AMapWithoutItsWaterSettingsStaysDry)
+{
+    Load();
+    ASSERT_TRUE(WorldView_Create(WaterInfo()));
+    EXPECT_FALSE(State().water.IsCreated());
+    std::map<std::string, uint32_t> frame = Frame();
+    EXPECT_EQ(frame.count("CurlNoise") + frame.count("MaskGeneration") + frame.count("Water"), 0u);
+}
+} // namespace WorldViewWaterTests
