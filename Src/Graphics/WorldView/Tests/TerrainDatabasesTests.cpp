@@ -9,6 +9,8 @@
 #include "Synthesis/LinearArena.h"
 #include "Synthesis/LogLines.h"
 #include "Synthesis/StructureStore.h"
+#include "Synthesis/Structures/CoastSplineBuilder.h"
+#include "Synthesis/Structures/StructureBuildRecord.h"
 #include "Synthesis/Structures/ElementSetBuilder.h"
 
 #include <gtest/gtest.h>
@@ -610,5 +612,71 @@ TEST(TerrainDatabasesTest, TheBuildStoresCoastAndRiverEdgesWhenItHasAnEdgeStore)
         EXPECT_EQ(riverComputed, !withStore);
         EXPECT_EQ(db.log.count, 0u);
     }
+}
+
+// The coast builder's own chains (three refinements, no jitter) round a two-hex island: every
+// edge and corner of the loop is stored, each corner's middle point close to the hex corner
+// (smoothing cuts corners by up to a sixth of a hex; any other corner is an edge length away).
+TEST(TerrainDatabasesTest, TheCoastBuildersChainsFitTheirEdges)
+{
+    constexpr int32_t kSize = 7;
+    std::vector<Synthesis::HexMapCell> cells(kSize * kSize, Synthesis::HexMapCell{0, 0, 100, 0, 0, {0, 0}});
+    cells[3 * kSize + 3].primaryClass = cells[3 * kSize + 4].primaryClass = 2;
+    Synthesis::StructureSlot slots[Synthesis::StructureStore::kCapacity];
+    Synthesis::StructureStore store;
+    store.slots = slots;
+    Synthesis::AllocatorRef heap;
+    static const uint32_t channels[1] = {4};
+    static const Synthesis::EdgeClassRecord classes[1] = {{0xFFFFFFFFu, -1, 0}};
+    static float records[1][Synthesis::kJitterRecordFloats];
+    for (float& r : records[0])
+        r = 1.0f; // amplitudes of 0: no jitter
+    Synthesis::CoastDescription description;
+    description.jitter = records;
+    description.jitterCount = 1;
+    description.rule.insideMask = 1u << 2;
+    description.rule.edgeClassCount = 1;
+    description.rule.edgeClasses = classes;
+    description.rule.channels = channels;
+    description.levels = 3;
+    Synthesis::StructureBuildRecord build{};
+    build.hexMap.width = build.hexMap.height = kSize;
+    build.hexMap.cells = cells.data();
+    const Synthesis::StructureSlot* graph = store.BuildCoastSplines(description, build, heap, heap, nullptr, "Coast");
+    ASSERT_NE(graph, nullptr);
+    const Synthesis::ChainIndexPayload& chains = store.Find(3)->payload.chainIndex;
+    ASSERT_EQ(chains.chainCount, 1u);
+    ASSERT_EQ(chains.chains[0].entryCount, 10u);
+
+    Engine::GameSplineDatabase edges, defaults;
+    ASSERT_TRUE(edges.Initialize(ZhqMatrixRow::Identity(), kSize, kSize, false, 1 << 16));
+    ASSERT_TRUE(defaults.Initialize(ZhqMatrixRow::Identity(), kSize, kSize, false, 1 << 16));
+    TerrainEdgeConversion conversion;
+    conversion.gridToWorld = ZhqMatrixRow::Identity();
+    conversion.plotToGrid = ZhqMatrixRow::Identity();
+    EXPECT_EQ(AddChainEdges(edges, graph->payload.graph.graph, chains, conversion), 0u);
+    const Synthesis::ChainEntry* entry = chains.chains[0].first;
+    for (uint32_t i = 0; i < 10; ++i)
+    {
+        const Engine::HexEdgeCode code{entry[i].q, entry[i].r, -entry[i].q - entry[i].r, entry[i].edge};
+        bool computed = true;
+        edges.GetEdgeSegment(code, nullptr, &computed);
+        EXPECT_FALSE(computed) << "edge " << i;
+        // The chain turns one way or the other at the edge's end; that corner was stored.
+        Engine::SplinePoint got[3], want[3];
+        bool turned = false;
+        for (const int32_t d : {1, -1})
+        {
+            edges.GetJoint(code, d, got, &computed);
+            if (computed)
+                continue;
+            turned = true;
+            defaults.GetJoint(code, d, want, nullptr);
+            EXPECT_NEAR(got[1].x, want[1].x, 0.25f) << "corner " << i;
+            EXPECT_NEAR(got[1].y, want[1].y, 0.25f) << "corner " << i;
+        }
+        EXPECT_TRUE(turned) << "corner " << i;
+    }
+    store.Release(heap);
 }
 } // namespace TerrainDatabasesTests
