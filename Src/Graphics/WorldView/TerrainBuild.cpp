@@ -234,6 +234,15 @@ bool TerrainContext::Build(const TerrainBuildParameters& parameters, const Terra
         return finish(false);
     }
 
+    // Step 3: the edge store over the plots, in plot coordinates.
+    const bool wraps = parameters.hexMap != nullptr && parameters.hexMap->wrapX;
+    if (!m_EdgeDatabase.Initialize(parameters.matrices[2], width, height, wraps, 1048576))
+    {
+        log.AddFormatted("Terrain build failed: the hex edge store cannot be made\n");
+        Release(worker);
+        return finish(false);
+    }
+
     // Step 7: the height sampler over the sampler grid.
     Engine::TerrainHeightParameters heights;
     heights.width = static_cast<uint32_t>(std::max<int64_t>(grid.width >> parameters.levelShift, 1));

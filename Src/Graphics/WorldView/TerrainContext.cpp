@@ -80,6 +80,7 @@ void TerrainContext::Release(uint32_t worker)
     m_Renderers.clear();
     m_HeightSampler.Clear();
     m_FeatureLines.Clear();
+    m_EdgeDatabase.Clear();
     m_CellGrid.ReleaseMeshes();
     if (m_pFixedSets != nullptr)
     {

@@ -4,6 +4,7 @@
 // per-frame choice of which cells to bake. One process-wide object, filled by the build at
 // world-view creation and emptied at shut-down; every per-frame call on an empty one does
 // nothing.
+#include "App/Engine/GameSplineDatabase.h"
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "App/Engine/TerrainHeightSampler.h"
 #include "Terrain/AssetSlotTable.h"
@@ -183,6 +184,7 @@ public:
     bool WrapsX() const { return m_bWrapX; }
     Engine::TerrainHeightSampler& GetHeightSampler() { return m_HeightSampler; }
     Engine::TerrainFeaturelineDatabase& GetFeatureLines() { return m_FeatureLines; }
+    Engine::GameSplineDatabase& GetEdgeDatabase() { return m_EdgeDatabase; }
 
     // The plots over each quarter of a cell: four starts, then four counts, per cell.
     struct CellPlotList
@@ -244,6 +246,7 @@ private:
     uint64_t m_uScanCursor = 0;
     Engine::TerrainHeightSampler m_HeightSampler;
     Engine::TerrainFeaturelineDatabase m_FeatureLines;
+    Engine::GameSplineDatabase m_EdgeDatabase;
     TerrainCellGrid m_CellGrid;
     TerrainCacheSet* m_pFixedSets = nullptr;
     uint32_t m_uFixedSetCount = 0;

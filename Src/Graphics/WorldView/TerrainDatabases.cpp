@@ -1,5 +1,6 @@
 #include "Graphics/WorldView/TerrainDatabases.h"
 
+#include "App/Engine/GameSplineDatabase.h"
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/WorldView/TerrainAssetManager.h"
 #include "Graphics/WorldView/TerrainBuildSteps.h"
@@ -20,8 +21,9 @@
 namespace
 {
 // Structure ids.
-constexpr uint32_t kCoastline = 1, kCliffClutter[3] = {4, 5, 6}, kMountainRidges = 11, kRiverGraph = 12,
-                   kRiverDecals = 15, kWonders = 20, kRiverSources = 21;
+constexpr uint32_t kCoastline = 1, kCoastChains = 3, kRiverChains = 14, kCliffClutter[3] = {4, 5, 6},
+                   kMountainRidges = 11, kRiverGraph = 12, kRiverDecals = 15, kWonders = 20,
+                   kRiverSources = 21;
 // Line kinds.
 constexpr uint8_t kRidgeLines = 0, kCoastLines = 1, kRiverLines = 2, kDecalLines = 3, kClutterLines = 4;
 
@@ -242,7 +244,8 @@ void HandOverRiverSources(const TerrainDatabaseInput& input, TerrainWonderReceiv
 } // namespace
 
 void FillTerrainDatabases(const TerrainDatabaseInput& input, Engine::TerrainFeaturelineDatabase& lines,
-                          TerrainWonderReceiver* wonders, std::vector<TerrainRiverSourcePlot>* riverSources,
+                          Engine::GameSplineDatabase* edges, TerrainWonderReceiver* wonders,
+                          std::vector<TerrainRiverSourcePlot>* riverSources,
                           const Synthesis::AllocatorRef& temporary, Synthesis::LogLines& log)
 {
     using Synthesis::PayloadKind;
@@ -288,6 +291,30 @@ void FillTerrainDatabases(const TerrainDatabaseInput& input, Engine::TerrainFeat
     rivers.channels[1].upper = input.riverTop;
     rivers.channels[2].graphChannel = 2;
     graphLines(kRiverGraph, rivers);
+
+    if (!edges)
+        return;
+    TerrainEdgeConversion edgeConversion;
+    edgeConversion.gridToWorld = input.gridToWorld;
+    edgeConversion.plotToGrid = input.plotToGrid;
+    edgeConversion.wrap[0] = base.wrap[0];
+    edgeConversion.wrap[1] = base.wrap[1];
+    edgeConversion.origin[0] = input.origin[0];
+    edgeConversion.origin[1] = input.origin[1];
+    const auto chainEdges = [&](uint32_t graphId, uint32_t chainsId, const char* what)
+    {
+        const Synthesis::StructureSlot* graph = Find(input, graphId, PayloadKind::FeatureLineGraph);
+        const Synthesis::StructureSlot* chains = Find(input, chainsId, PayloadKind::ChainIndex);
+        if (!graph || !chains)
+            return;
+        if (const uint32_t skipped =
+                AddChainEdges(*edges, graph->payload.graph.graph, chains->payload.chainIndex, edgeConversion))
+            log.AddFormatted(
+                "BuildTerrainDatabases: %u %s chains skipped, their lines do not fit their edges\n", skipped,
+                what);
+    };
+    chainEdges(kCoastline, kCoastChains, "coast");
+    chainEdges(kRiverGraph, kRiverChains, "river");
 }
 
 void BuildTerrainDatabases(TerrainBuildStepArgs& args, TerrainContext& context)
@@ -296,6 +323,7 @@ void BuildTerrainDatabases(TerrainBuildStepArgs& args, TerrainContext& context)
     input.structures = args.input.structures;
     input.structureCount = args.input.structureCount;
     input.gridToWorld = args.parameters.matrices[7];
+    input.plotToGrid = args.parameters.matrices[2] * args.parameters.matrices[6];
     input.gridWidth = ComputeTerrainGridSize(args.parameters.mapSize[0], args.parameters.mapSize[1],
                                              args.parameters.unitsPerHex)
                           .width;
@@ -309,7 +337,8 @@ void BuildTerrainDatabases(TerrainBuildStepArgs& args, TerrainContext& context)
         input.riverDepth = set->GetConstantB() + set->Values().riverChannelHeight;
         input.riverTop = set->GetConstantA();
     }
-    FillTerrainDatabases(input, context.GetFeatureLines(), args.wonders, args.riverSources, args.temporary, args.log);
+    FillTerrainDatabases(input, context.GetFeatureLines(), &context.GetEdgeDatabase(), args.wonders,
+                         args.riverSources, args.temporary, args.log);
     if (const TerrainBuildTest::DatabaseFill fill = TerrainBuildTest::ActiveDatabaseFill())
         fill(context); // tests add lines of their own
 }

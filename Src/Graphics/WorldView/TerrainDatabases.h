@@ -1,7 +1,8 @@
 #pragma once
 // The map-wide databases the terrain build fills from its structures: the feature-line
-// database (ridges, coast, rivers, river decal points, cliff clutter) and the hand-over of
-// placed natural wonders and river sources to whoever shows them.
+// database (ridges, coast, rivers, river decal points, cliff clutter), the hex edge store (the
+// coast and river chains' edges and corners) and the hand-over of placed natural wonders and
+// river sources to whoever shows them.
 #include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>
@@ -9,11 +10,14 @@
 
 namespace Engine
 {
+class GameSplineDatabase;
 class TerrainFeaturelineDatabase;
+struct SplinePoint;
 }
 namespace Synthesis
 {
 struct AllocatorRef;
+struct ChainIndexPayload;
 struct FeatureLineGraph;
 struct InstanceListPayload;
 struct LogLines;
@@ -64,11 +68,30 @@ bool AddInstanceLines(Engine::TerrainFeaturelineDatabase& lines, const Synthesis
 bool AddDecalLines(Engine::TerrainFeaturelineDatabase& lines, const Synthesis::InstanceListPayload& instances,
                    const TerrainLineConversion& conversion);
 
+// How chain nodes (grid coordinates) become edge and corner points.
+struct TerrainEdgeConversion
+{
+    ZhqMatrixRow gridToWorld;
+    ZhqMatrixRow plotToGrid;    // plot cube (x, y, -x - y, 1) to grid
+    float wrap[2] = {};         // one map width in grid coordinates
+    int32_t origin[2] = {0, 0}; // subtracted from the chain entries' q and r
+};
+
+// Of the point and its copies one map width to either side, the one nearest to the hex's
+// centre, in the world.
+Engine::SplinePoint NearestWrappedPosition(const float point[2], int32_t hexX, int32_t hexY,
+                                           const TerrainEdgeConversion& conversion);
+// The edges and corners along every chain of the index (lines of eight nodes a hex edge);
+// the number of chains skipped because their line does not fit their entries.
+uint32_t AddChainEdges(Engine::GameSplineDatabase& edges, const Synthesis::FeatureLineGraph& graph,
+                       const Synthesis::ChainIndexPayload& chains, const TerrainEdgeConversion& conversion);
+
 struct TerrainDatabaseInput
 {
     const Synthesis::StructureSlot* structures = nullptr;
     uint32_t structureCount = 0;
     ZhqMatrixRow gridToWorld;
+    ZhqMatrixRow plotToGrid; // matrices 2 and 6 of the build parameters, multiplied
     int64_t gridWidth = 0;
     int32_t mapWidth = 0, mapHeight = 0;
     bool wrap = false;
@@ -78,7 +101,9 @@ struct TerrainDatabaseInput
 };
 
 // Every conversion in order; missing structures skip their step, and without a receiver no
-// wonder or river source is handed on (the list stays empty).
+// wonder or river source is handed on (the list stays empty). Without an edge store the
+// chains' edges are left out.
 void FillTerrainDatabases(const TerrainDatabaseInput& input, Engine::TerrainFeaturelineDatabase& lines,
-                          TerrainWonderReceiver* wonders, std::vector<TerrainRiverSourcePlot>* riverSources,
+                          Engine::GameSplineDatabase* edges, TerrainWonderReceiver* wonders,
+                          std::vector<TerrainRiverSourcePlot>* riverSources,
                           const Synthesis::AllocatorRef& temporary, Synthesis::LogLines& log);
