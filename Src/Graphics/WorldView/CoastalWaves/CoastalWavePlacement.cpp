@@ -162,9 +162,16 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
                 remaining -= spacing;
                 wave.parameters[++section] = parameter;
                 const Point p = QuadraticBSpline::Evaluate(line.count, line.points, parameter + 1.0f);
-                const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, parameter + 1.0f));
-                if (FacesNarrowWater(p.x, p.y, n.x, n.y))
-                    ++narrow;
+                // The probes only matter while the wave's fate is open: once half its sections
+                // face narrow water it is dropped, and once the sections left cannot make half
+                // it is kept.
+                const bool open = narrow < kSections / 2 && narrow + (kSections - section) + 1 >= kSections / 2;
+                if (open)
+                {
+                    const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, parameter + 1.0f));
+                    if (FacesNarrowWater(p.x, p.y, n.x, n.y))
+                        ++narrow;
+                }
                 if (p.x < m_Map.worldMinX)
                     wave.xOffset = m_Map.worldWidth;
                 else if (p.x > m_Map.worldMaxX)
