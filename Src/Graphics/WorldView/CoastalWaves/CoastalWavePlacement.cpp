@@ -225,7 +225,7 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
         const float t = wave.parameters[i] + 1.0f;
         Point p = QuadraticBSpline::Evaluate(line.count, line.points, t);
         p.x += wave.xOffset;
-        const Point raw = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, t));
+        const Point raw = normals[i]; // the unpulled normal at t, found above
         const Point n = Unit({0.75f * normals[i].x + mean.x, 0.75f * normals[i].y + mean.y});
         if (crashes.count < WaveCrashList::kCapacity && HitsCrashSpline(p.x, p.y, raw.x, raw.y))
             crashes.points[crashes.count++] = {p.x + settings.crashDistance * raw.x,
