@@ -42,6 +42,7 @@ enum : uint8_t
 // Element formats used by the table (their index in the element-format list).
 enum : uint8_t
 {
+    FLOAT1 = 0,
     FLOAT2 = 1,
     FLOAT3 = 2,
     FLOAT4 = 3,
@@ -171,7 +172,7 @@ inline constexpr FormatRow kVertexFormats[kVertexFormatCount] = {
       {TEXCOORD3, FLOAT4, 64},
       {COLOR0, FLOAT4, 80},
       {COLOR1, FLOAT4, 96}}},
-    {{{POSITION, FLOAT2, 0}, {TEXCOORD0, FLOAT4, 8}, {TEXCOORD1, UINT1, 24}}},
+    {{{POSITION, FLOAT2, 0}, {TEXCOORD0, FLOAT4, 8}, {TEXCOORD1, FLOAT1, 24}}},
     // 30
     kPosTex,
     {{{POSITION, FLOAT2, 0}}},

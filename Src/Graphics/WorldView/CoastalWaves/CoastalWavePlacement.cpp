@@ -162,9 +162,16 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
                 remaining -= spacing;
                 wave.parameters[++section] = parameter;
                 const Point p = QuadraticBSpline::Evaluate(line.count, line.points, parameter + 1.0f);
-                const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, parameter + 1.0f));
-                if (FacesNarrowWater(p.x, p.y, n.x, n.y))
-                    ++narrow;
+                // The probes only matter while the wave's fate is open: once half its sections
+                // face narrow water it is dropped, and once the sections left cannot make half
+                // it is kept.
+                const bool open = narrow < kSections / 2 && narrow + (kSections - section) + 1 >= kSections / 2;
+                if (open)
+                {
+                    const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, parameter + 1.0f));
+                    if (FacesNarrowWater(p.x, p.y, n.x, n.y))
+                        ++narrow;
+                }
                 if (p.x < m_Map.worldMinX)
                     wave.xOffset = m_Map.worldWidth;
                 else if (p.x > m_Map.worldMaxX)
@@ -218,7 +225,7 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
         const float t = wave.parameters[i] + 1.0f;
         Point p = QuadraticBSpline::Evaluate(line.count, line.points, t);
         p.x += wave.xOffset;
-        const Point raw = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, t));
+        const Point raw = normals[i]; // the unpulled normal at t, found above
         const Point n = Unit({0.75f * normals[i].x + mean.x, 0.75f * normals[i].y + mean.y});
         if (crashes.count < WaveCrashList::kCapacity && HitsCrashSpline(p.x, p.y, raw.x, raw.y))
             crashes.points[crashes.count++] = {p.x + settings.crashDistance * raw.x,
