@@ -112,6 +112,10 @@ struct Reassembly
 // Main thread only: the chunk size and the reassembly table have no lock.
 constinit uint32_t g_uiChunkSize = kDefaultNetChunkSize;
 
+// The table's size, kept beside it: a whole message on an idle link, the common case,
+// then needs no look at the table itself.
+constinit size_t g_uiRecords = 0;
+
 std::unordered_map<int32_t, Reassembly>& ReassemblyTable()
 {
     static std::unordered_map<int32_t, Reassembly> table;
@@ -134,11 +138,13 @@ LastRecord& Last()
 
 Reassembly* FindRecord(int32_t connectionID)
 {
+    if (g_uiRecords == 0)
+        return nullptr;
     LastRecord& last = Last();
     if (last.m_pRecord && last.m_iConnectionID == connectionID)
         return last.m_pRecord;
     auto& table = ReassemblyTable();
-    const auto found = table.empty() ? table.end() : table.find(connectionID);
+    const auto found = table.find(connectionID);
     if (found == table.end())
         return nullptr;
     last = LastRecord{connectionID, &found->second};
@@ -150,6 +156,7 @@ void EraseRecord(int32_t connectionID)
     if (Last().m_iConnectionID == connectionID)
         Last() = LastRecord();
     ReassemblyTable().erase(connectionID);
+    g_uiRecords = ReassemblyTable().size();
 }
 
 bool ReadWordAt(Serialization::InputStream& stream, uint64_t offset, uint32_t& word)
@@ -396,6 +403,7 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
             packet.SetPosition(position);
             record.m_uiExpected = count - 1;
             table[connectionID] = std::move(record);
+            g_uiRecords = table.size();
             NetLog::Message(
                 " Net RECV (%ip, %dc) : size=%u: Started receiving message chunks for type %u\r\n", playerID,
                 connectionID, static_cast<uint32_t>(packetSize), id);
@@ -486,6 +494,7 @@ void FNetMessage::ClearReassembly()
 {
     Last() = LastRecord();
     ReassemblyTable().clear();
+    g_uiRecords = 0;
     ReleaseSpare();
 }
 

@@ -45,6 +45,10 @@ public:
     virtual ~FNetMessage();
     FNetMessage(const FNetMessage&) = delete;
     FNetMessage& operator=(const FNetMessage&) = delete;
+    // Every received message is one short-lived object: its block comes from a small
+    // per-thread cache of freed message blocks rather than from malloc.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     // One-line description; the character count, -1 when it does not fit.
     virtual int32_t ToString(char* buffer, uint32_t capacity) const = 0;

@@ -198,7 +198,12 @@ bool ReadString(Serialization::InputStream& stream, std::string& text)
     }
     if (NetPacketStream* packet = AsPacket(stream))
     {
-        text.assign(reinterpret_cast<const char*>(packet->GetCursor()), length);
+        const char* from = reinterpret_cast<const char*>(packet->GetCursor());
+        // Room first, then a plain append: assigning into an empty string takes the
+        // general replace path, and moving a temporary in stalls on its fresh stores.
+        text.clear();
+        text.reserve(length);
+        text.append(from, length);
         packet->Advance(length);
         return true;
     }

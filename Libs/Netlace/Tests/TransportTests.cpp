@@ -280,6 +280,36 @@ TEST(LinkAddresses, OnlyIPv4TextsWithAPortAreDialled)
     EXPECT_FALSE(peer.m_link.Start("127.0.0.1", 0)) << "one ENet host per transport";
 }
 
+// A snapshot's speed between processes of one machine rests on the links' datagram size:
+// ENet sizes a link when it is reset, so a host setting made after creation went unused.
+TEST(LinkAddresses, LoopbackLinksAgreeOnTheLargestDatagramAndCarryWholeChunks)
+{
+    RawPeer receiver, sender;
+    ASSERT_TRUE(receiver.m_link.Start("127.0.0.1", 0));
+    ASSERT_TRUE(sender.m_link.Start("127.0.0.1", 0));
+    sender.m_link.Connect("127.0.0.1:" + std::to_string(receiver.m_link.GetPort()), NetHello::Write(nullptr, {}));
+    const std::vector<uint8_t> chunk(kDefaultNetChunkSize, 0x5a);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    bool sent = false;
+    while (receiver.m_packets < 3 && std::chrono::steady_clock::now() < deadline)
+    {
+        sender.m_link.Service();
+        receiver.m_link.Service();
+        if (sender.m_up > 0 && !sent)
+        {
+            for (int i = 0; i < 3; ++i)
+                sender.m_link.Send(sender.m_up, chunk.data(), static_cast<uint32_t>(chunk.size()), true);
+            sent = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(receiver.m_packets, 3);
+    ASSERT_GT(sender.m_up, 0);
+    EXPECT_EQ(sender.m_link.GetLinkMtu(sender.m_up), 4096u);
+    EXPECT_EQ(receiver.m_link.GetLinkMtu(1), 4096u) << "the accepting side takes the offered size";
+    EXPECT_EQ(sender.m_link.GetLinkMtu(999), 0u);
+}
+
 TEST_F(Loopback, AtMostEightLinksWaitForTheirJoinRecord)
 {
     std::vector<std::unique_ptr<RawPeer>> silent;

@@ -15,9 +15,15 @@ namespace
 constexpr uint8_t kMessageChannel = 0;
 constexpr uint8_t kRecordChannel = 1;
 constexpr size_t kChannels = 2;
-// A whole 1450-byte chunk and ENet's headers in one UDP datagram of a 1500-byte link:
-// ENet's default of 1400 would cut every full chunk in two.
-constexpr uint32_t kLinkMtu = 1472;
+// A whole 1450-byte chunk in one UDP datagram: ENet cuts any packet longer than the MTU
+// less 28 bytes (its header and a fragment command) into fragments, so a full chunk needs
+// 1478; at ENet's default of 1400, or at 1472, every full chunk went out as two datagrams.
+// A datagram that also carries an acknowledgement may pass a 1500-byte link's 1472 and is
+// then split by IP, which costs no more than the two datagrams did.
+constexpr uint32_t kLinkMtu = 1478;
+// Loop-back has no 1500-byte frames: ENet's largest MTU carries almost three chunks per
+// datagram, which is what bounds a snapshot's speed between processes of one machine.
+constexpr uint32_t kLoopbackMtu = ENET_PROTOCOL_MAXIMUM_MTU;
 // Nothing we send is larger than a join record; ENet would otherwise gather packets of
 // up to 32 MiB for a peer.
 constexpr size_t kMaxPacketBytes = 16 * 1024;
@@ -71,7 +77,10 @@ bool FNetLinkFactoryENet::Start(const std::string& address, uint16_t port)
         NetLog::Connection(" Network transport could not bind %s:%u\r\n", address.c_str(), port);
         return false;
     }
+    // The peers take the host's MTU when they are reset, which enet_host_create has done.
     m_pHost->mtu = kLinkMtu;
+    for (size_t i = 0; i < m_pHost->peerCount; ++i)
+        m_pHost->peers[i].mtu = kLinkMtu;
     m_pHost->maximumPacketSize = kMaxPacketBytes;
     ENetAddress bound;
     m_usPort = enet_socket_get_address(m_pHost->socket, &bound) == 0 ? bound.port : port;
@@ -113,6 +122,15 @@ int32_t FNetLinkFactoryENet::Connect(const std::string& address, const std::stri
     ENetAddress target;
     target.host = htonl(parsed.m_uiHost);
     target.port = parsed.m_usPort;
+    // The connection offers the MTU of the peer enet_host_connect takes (its first free
+    // one); the other side answers with it.
+    const bool loopback = (parsed.m_uiHost >> 24) == 127;
+    for (size_t i = 0; i < m_pHost->peerCount; ++i)
+        if (m_pHost->peers[i].state == ENET_PEER_STATE_DISCONNECTED)
+        {
+            m_pHost->peers[i].mtu = loopback ? kLoopbackMtu : kLinkMtu;
+            break;
+        }
     ENetPeer* peer = enet_host_connect(m_pHost, &target, kChannels, 0);
     if (!peer)
     {
@@ -216,6 +234,12 @@ int32_t FNetLinkFactoryENet::GetPingTime(int32_t connectionID) const
     if (found == m_links.end() || !found->second.m_pPeer || !found->second.m_bUp)
         return -1;
     return static_cast<int32_t>(found->second.m_pPeer->roundTripTime);
+}
+
+uint32_t FNetLinkFactoryENet::GetLinkMtu(int32_t connectionID) const
+{
+    const auto found = m_links.find(connectionID);
+    return found == m_links.end() || !found->second.m_pPeer ? 0 : found->second.m_pPeer->mtu;
 }
 
 void FNetLinkFactoryENet::Service()

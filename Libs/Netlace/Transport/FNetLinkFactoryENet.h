@@ -55,6 +55,8 @@ public:
     // True when a link's round-trip time changed since the last question.
     bool PingTimesChanged() override;
     int32_t GetPingTime(int32_t connectionID) const override;
+    // The datagram size the link agreed on; 0 for an unknown link.
+    uint32_t GetLinkMtu(int32_t connectionID) const;
 
 private:
     struct Link
