@@ -4,6 +4,7 @@
 #include "../../Tests/ArtDefTestSupport.cpp"
 #include "../Tests/ArtFixtures.cpp"
 
+#include "Graphics/WorldView/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/TerrainMaterialSet.h"
 
 struct TerrainDemoArt::State
@@ -33,4 +34,27 @@ const TerrainMaterialSet& TerrainDemoArt::Set() const
 const TerrainGPUMaterial* TerrainDemoArt::Records() const
 {
     return m_State->records;
+}
+
+struct ClutterDemoArt::State
+{
+    ArtFixtures::Fixture fixture;
+    ClutterDefinitions definitions;
+};
+
+ClutterDemoArt::ClutterDemoArt() : m_State(std::make_unique<State>()) {}
+ClutterDemoArt::~ClutterDemoArt() = default;
+
+bool ClutterDemoArt::Load()
+{
+    ArtFixtures::AddForestEntries(m_State->fixture.Blocks());
+    if (!m_State->fixture.Load({ArtFixtures::ForestArt()}))
+        return false;
+    m_State->definitions.Configure(m_State->fixture.Set());
+    return m_State->definitions.GetSetCount() > 0;
+}
+
+const ClutterDefinitions& ClutterDemoArt::Definitions() const
+{
+    return m_State->definitions;
 }

@@ -7,8 +7,10 @@
 //   passes.txt        per frame, the command sets the terrain renderer submitted, by name
 //   cells.txt         per cell, its render triangles and vertices
 //   TerrainDemo --map fixture --out FOLDER [--threads N] [--shaders FOLDER]
+// With --clutter it grows the map's clutter instead (ClutterDemo.h), without the device.
 // The shader package (ShaderAutoGen_Win64_DX12.bs, staged beside the program) gives the device
 // its vertex formats; without it the cells' buffers are refused.
+#include "ClutterDemo.h"
 #include "FixtureArt.h"
 
 #include "Graphics/Renderer.h"
@@ -49,6 +51,9 @@ constexpr const char* kRows[kHeight] = {
     "...........cgggc........", "............ccc.........", "........................",
     "iiiiiiiiiiiiiiiiiiiiiiii"};
 
+// The river: along the edge toward direction 0 of plots 6 to 11 of row 6.
+constexpr int32_t kRiverRow = 6, kRiverFirst = 6, kRiverLast = 11, kRiverDirection = 0;
+
 int32_t ClassOf(char c)
 {
     const std::string classes = ".cghmild";
@@ -71,8 +76,8 @@ struct FixtureMap
                 cell.secondaryClass = kRows[y][x] == 'h' ? 1 : 0;
                 cell.identifier = cell.primaryClass + 100;
             }
-        for (int32_t x = 6; x < 12; ++x)
-            cells[static_cast<size_t>(6) * kWidth + x].riverEdges = 1u << 0;
+        for (int32_t x = kRiverFirst; x <= kRiverLast; ++x)
+            cells[static_cast<size_t>(kRiverRow) * kWidth + x].riverEdges = 1u << kRiverDirection;
         map.cells = cells.data();
         parameters.hexMap = &map;
         parameters.mapSize[0] = kWidth;
@@ -172,7 +177,7 @@ std::string SubmittedSets(uint32_t first)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: TerrainDemo --map fixture --out FOLDER [--threads N] [--shaders FOLDER]\n");
+    std::fprintf(stderr, "usage: TerrainDemo --map fixture --out FOLDER [--threads N] [--shaders FOLDER] [--clutter]\n");
     return 2;
 }
 
@@ -202,6 +207,26 @@ struct Renderer
         Window::ResetForTests();
     }
 };
+
+int RunClutter(const std::string& out, int32_t threads)
+{
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    const std::u16string root(out.begin(), out.end());
+    Platform::SetLogRoot(root.c_str());
+    ClutterDemoMap map;
+    map.width = kWidth;
+    map.height = kHeight;
+    map.rows = kRows;
+    map.riverRow = kRiverRow;
+    map.riverFirst = kRiverFirst;
+    map.riverLast = kRiverLast;
+    map.riverDirection = kRiverDirection;
+    Platform::JobManager::Init(threads);
+    const int result = RunClutterDemo(map, out);
+    Platform::JobManager::Shutdown();
+    return result;
+}
 
 int Run(const std::string& out, int32_t threads, const std::string& shaders)
 {
@@ -306,10 +331,18 @@ int main(int argc, char** argv)
 {
     std::string map, out, shaders;
     int32_t threads = 8;
-    for (int i = 1; i + 1 < argc; i += 2)
+    bool clutter = false;
+    for (int i = 1; i < argc; i += 2)
     {
         const std::string option = argv[i];
-        if (option == "--map")
+        if (option == "--clutter")
+        {
+            clutter = true;
+            --i;
+        }
+        else if (i + 1 >= argc)
+            return Usage();
+        else if (option == "--map")
             map = argv[i + 1];
         else if (option == "--out")
             out = argv[i + 1];
@@ -322,5 +355,5 @@ int main(int argc, char** argv)
     }
     if (map != "fixture" || out.empty())
         return Usage();
-    return Run(out, threads, shaders);
+    return clutter ? RunClutter(out, threads) : Run(out, threads, shaders);
 }
