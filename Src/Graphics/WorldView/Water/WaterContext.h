@@ -198,6 +198,10 @@ private:
         int32_t copy;
     };
     void CollectRiverDraws(const WaterRenderView& view, std::vector<RiverDraw>& draws) const;
+    // One river copy's shift constants and the state its passes share; false when the stream
+    // has no constant space left.
+    bool BeginRiverDraw(Graphics::CommandStream& stream, const RiverDraw& river, float worldWidth,
+                        const WaterRenderView& view, Graphics::DrawState& draw) const;
     void DrawInstances(Graphics::CommandStream& stream, const WorldView::WaterTriangleBucket& list,
                        Graphics::DrawState& draw);
 

@@ -214,6 +214,25 @@ void WaterContext::CollectRiverDraws(const WaterRenderView& view, std::vector<Ri
     std::stable_sort(draws.begin(), draws.end(), [](const RiverDraw& x, const RiverDraw& y) { return x.copy < y.copy; });
 }
 
+bool WaterContext::BeginRiverDraw(Graphics::CommandStream& stream, const RiverDraw& river, float worldWidth,
+                                  const WaterRenderView& view, Graphics::DrawState& draw) const
+{
+    uint8_t* constants = stream.AllocateConstantData(16);
+    if (constants == nullptr)
+        return false;
+    const float shift[4] = {static_cast<float>(river.copy) * worldWidth, 0.0f, 0.0f, 0.0f};
+    std::memcpy(constants, shift, sizeof shift);
+    const WorldView::RiverRange& range = m_Rivers.GetRanges()[river.range];
+    draw.shaderPackage = kWaterTechniqueTags[kWaterTechniqueRiver];
+    draw.primitiveCount = range.primitiveCount;
+    draw.baseVertex = static_cast<int32_t>(range.firstVertex);
+    draw.indexBuffer = m_uRiverIndexBuffer;
+    draw.vertexBuffer = range.vertexBuffer;
+    draw.textureCount = 19;
+    draw.textures[9] = view.primaryOverlay;
+    return true;
+}
+
 void WaterContext::Render(uint32_t frame, const WaterTargets& targets, const WaterRenderView& view)
 {
     (void)frame;
@@ -286,7 +305,6 @@ void WaterContext::Render(uint32_t frame, const WaterTargets& targets, const Wat
     if (draws.empty())
         return;
     const uint32_t wireframe = (m_uFlags & kFlagRiverWireframe) ? kSetWireframe : 0u;
-    const std::vector<WorldView::RiverRange>& ranges = m_Rivers.GetRanges();
     for (int pass = 0; pass < 2; ++pass)
     {
         const bool first = pass == 0;
@@ -297,20 +315,9 @@ void WaterContext::Render(uint32_t frame, const WaterTargets& targets, const Wat
         stream.SetResource(kSlotWater, m_WaterConstants.instance);
         for (const RiverDraw& d : draws)
         {
-            uint8_t* constants = stream.AllocateConstantData(16);
-            if (constants == nullptr)
-                continue;
-            const float shift[4] = {static_cast<float>(d.copy) * w, 0.0f, 0.0f, 0.0f};
-            std::memcpy(constants, shift, sizeof shift);
-            const WorldView::RiverRange& range = ranges[d.range];
             Graphics::DrawState draw = {};
-            draw.shaderPackage = kWaterTechniqueTags[kWaterTechniqueRiver];
-            draw.primitiveCount = range.primitiveCount;
-            draw.baseVertex = static_cast<int32_t>(range.firstVertex);
-            draw.indexBuffer = m_uRiverIndexBuffer;
-            draw.vertexBuffer = range.vertexBuffer;
-            draw.textureCount = 19;
-            draw.textures[9] = view.primaryOverlay;
+            if (!BeginRiverDraw(stream, d, w, view, draw))
+                continue;
             draw.textures[10] = view.screenSpaceOverlay;
             if (first)
             {
@@ -344,7 +351,6 @@ void WaterContext::RenderOverlaySurface(uint32_t frame, const WaterTargets& targ
     {
         std::vector<RiverDraw> draws;
         CollectRiverDraws(view, draws);
-        const std::vector<WorldView::RiverRange>& ranges = m_Rivers.GetRanges();
         if (!draws.empty() &&
             BeginWaterSet(stream, kSetOverlay, "Water", targets.overlay, 0, view.viewIndex) != Graphics::kNoRecord)
         {
@@ -352,20 +358,9 @@ void WaterContext::RenderOverlaySurface(uint32_t frame, const WaterTargets& targ
             stream.SetResource(kSlotWater, m_WaterConstants.instance);
             for (const RiverDraw& d : draws)
             {
-                uint8_t* constants = stream.AllocateConstantData(16);
-                if (constants == nullptr)
-                    continue;
-                const float shift[4] = {static_cast<float>(d.copy) * w, 0.0f, 0.0f, 0.0f};
-                std::memcpy(constants, shift, sizeof shift);
-                const WorldView::RiverRange& range = ranges[d.range];
                 Graphics::DrawState draw = {};
-                draw.shaderPackage = kWaterTechniqueTags[kWaterTechniqueRiver];
-                draw.primitiveCount = range.primitiveCount;
-                draw.baseVertex = static_cast<int32_t>(range.firstVertex);
-                draw.indexBuffer = m_uRiverIndexBuffer;
-                draw.vertexBuffer = range.vertexBuffer;
-                draw.textureCount = 19;
-                draw.textures[9] = view.primaryOverlay;
+                if (!BeginRiverDraw(stream, d, w, view, draw))
+                    continue;
                 stream.Draw(stream.AddStateRecord(draw), m_Techniques[kWaterTechniqueRiver], 3);
             }
             stream.EndCommandSet();
