@@ -1,4 +1,5 @@
 #include "../GameCoreSupport/GameCoreTestSupport.h"
+#include "LeaveReports.h"
 
 #include "App/AppUIManager.h"
 #include "App/GameCoreSupport/Colors.h"
@@ -377,19 +378,6 @@ TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
     GameCoreSerializer::Reset();
     GameCoreSerializer::SetViewQueriesForTests(nullptr, nullptr);
 }
-
-// Counts the network game's leave reports while it lives.
-struct LeaveReports
-{
-    LeaveReports() { Events::Subscribe<LocalMachineEvent::LeaveGameComplete, &LeaveReports::On>(this); }
-    ~LeaveReports()
-    {
-        Events::Unsubscribe<LocalMachineEvent::LeaveGameComplete>(
-            Events::ListenerDelegate::Bind<&LeaveReports::On>(this));
-    }
-    void On(const void*) { ++count; }
-    int32_t count = 0;
-};
 
 TEST_F(GameViewTest, ExitCloseAndShutdown)
 {

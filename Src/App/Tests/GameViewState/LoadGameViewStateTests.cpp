@@ -1,4 +1,5 @@
 #include "../GameCoreSupport/GameCoreTestSupport.h"
+#include "LeaveReports.h"
 
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCoreController.h"
@@ -274,19 +275,6 @@ TEST_F(LoadGameTest, NewAndSavedGamesTakeTheirSteps)
         EXPECT_EQ(m_pState->GetStep(), App::LoadGameViewState::kFinished);
     }
 }
-
-// Counts the network game's leave reports while it lives.
-struct LeaveReports
-{
-    LeaveReports() { Events::Subscribe<LocalMachineEvent::LeaveGameComplete, &LeaveReports::On>(this); }
-    ~LeaveReports()
-    {
-        Events::Unsubscribe<LocalMachineEvent::LeaveGameComplete>(
-            Events::ListenerDelegate::Bind<&LeaveReports::On>(this));
-    }
-    void On(const void*) { ++count; }
-    int32_t count = 0;
-};
 
 TEST_F(LoadGameTest, FailedContentReportsZeroAndLeavesTheNetworkGame)
 {
