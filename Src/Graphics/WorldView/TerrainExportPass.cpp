@@ -214,7 +214,9 @@ void TerrainContextExport::ProcessTile(Synthesis::JobContext& context, const Syn
     if (data.pyramid0.levelCount != 0)
     {
         context.CopySubregion(data.pyramid0.levels[0], data.height);
-        context.BuildPyramid(data, 0);
+        // The coarser levels feed the meshes alone; the heights read level 0.
+        if (m_pMeshes != nullptr)
+            context.BuildPyramid(data, 0);
     }
     const Synthesis::TessLevelParams geometry = LevelsOf(m_Parameters.geometryLevels, m_Parameters);
     const Synthesis::TessLevelParams material = LevelsOf(m_Parameters.materialLevels, m_Parameters);
