@@ -2,8 +2,8 @@
 // of 80 x 50 plots is some fifty million synthesis cells, which every map pass walks, and under
 // the sanitizers that made each game set-up take half a minute; its cell meshes (256 x 256
 // synthesis cells each at the default detail) took longer still, so these games have the
-// heights alone. The map passes and the meshes are tested in the synthesis and world-view
-// binaries.
+// heights alone, at the low synthesis detail. The map passes and the meshes are tested in the
+// synthesis and world-view binaries.
 #include "Graphics/WorldView/TerrainBuildSteps.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +17,13 @@ public:
     {
         TerrainBuildTest::SetMapPasses(&SetupFlatLandPasses);
         TerrainBuildTest::SetCellMeshes(false);
+        TerrainBuildTest::SetLowDetail(true);
     }
     void TearDown() override
     {
         TerrainBuildTest::SetMapPasses(nullptr);
         TerrainBuildTest::SetCellMeshes(true);
+        TerrainBuildTest::SetLowDetail(false);
     }
 };
 

@@ -127,6 +127,7 @@ namespace
 {
 ArenaAllocate s_Allocate = nullptr;
 bool s_CellMeshes = true;
+bool s_LowDetail = false;
 } // namespace
 void SetCellMeshes(bool on)
 {
@@ -135,6 +136,14 @@ void SetCellMeshes(bool on)
 bool CellMeshesOn()
 {
     return s_CellMeshes;
+}
+void SetLowDetail(bool on)
+{
+    s_LowDetail = on;
+}
+bool LowDetailOn()
+{
+    return s_LowDetail;
 }
 void SetArenaAllocate(ArenaAllocate allocate)
 {

@@ -70,6 +70,10 @@ MapPassSetup ActiveMapPasses();
 // meshes of a large map are most of the build under the sanitizers); on by default.
 void SetCellMeshes(bool on);
 bool CellMeshesOn();
+// They also build at the low synthesis detail (64 units a hex, a quarter of the cells), as the
+// "TerrainSynthesisDetailLevel" option 2 asks; off by default.
+void SetLowDetail(bool on);
+bool LowDetailOn();
 using DatabaseFill = void (*)(TerrainContext& context);
 void SetDatabaseFill(DatabaseFill fill);
 DatabaseFill ActiveDatabaseFill();

@@ -1,6 +1,7 @@
 // The world view's terrain at creation: the build parameters from the map's grid and the
 // graphics options, the build itself through the terrain asset manager, and the renderer.
 #include "Graphics/WorldView/TerrainAssetManager.h"
+#include "Graphics/WorldView/TerrainBuildSteps.h"
 #include "Graphics/WorldView/WorldViewState.h"
 
 #include "Graphics/Scene/WorldGrid.h"
@@ -31,7 +32,8 @@ constexpr TerrainDetailSet kDetailSets[2] = {
 void FillTerrainBuildParameters(TerrainBuildParameters& parameters, const WorldViewCreateInfo& info,
                                 const RenderSettings& options, const Synthesis::HexMap& map)
 {
-    const TerrainDetailSet& set = kDetailSets[options.terrainSynthesisDetailLevel == 2 ? 0 : 1];
+    const bool low = options.terrainSynthesisDetailLevel == 2 || TerrainBuildTest::LowDetailOn();
+    const TerrainDetailSet& set = kDetailSets[low ? 0 : 1];
     parameters.unitsPerHex = set.unitsPerHex;
     parameters.mountainValue = set.mountainValue;
     std::copy(std::begin(set.detailLimits), std::end(set.detailLimits), parameters.detailLimits);
