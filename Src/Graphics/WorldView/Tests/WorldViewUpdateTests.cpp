@@ -355,6 +355,7 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
     {
         SCOPED_TRACE(c.name);
         m_Settings = RenderSettings{};
+        m_Settings.terrainSynthesisDetailLevel = 2; // the fixture's quick terrain, as set up
         LoadAndCreate();
         State().waves.CreateDrawStates(1, 2);
         ASSERT_TRUE(State().waves.AreDrawStatesReady());
