@@ -62,13 +62,24 @@ def read_pgm(path):
     return width, height, values
 
 
-def run(demo, folder, threads, shaders):
-    shutil.rmtree(folder, ignore_errors=True)
-    result = subprocess.run([demo, "--map", "fixture", "--out", folder, "--threads", str(threads), "--shaders", shaders],
-                            capture_output=True, text=True,
-                            timeout=float(os.environ.get("TERRAIN_DEMO_TIMEOUT", "120")))
-    check(result.returncode == 0, "demo with %d threads exited %d: %s" % (threads, result.returncode, result.stderr))
-    return result.returncode == 0
+def run(demo, runs, shaders):
+    """Runs the demo once per (folder, threads) at the same time; True when every run exited 0."""
+    started = []
+    for folder, threads in runs:
+        shutil.rmtree(folder, ignore_errors=True)
+        started.append((threads, subprocess.Popen(
+            [demo, "--map", "fixture", "--out", folder, "--threads", str(threads), "--shaders", shaders],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)))
+    ok = True
+    for threads, process in started:
+        try:
+            _, err = process.communicate(timeout=float(os.environ.get("TERRAIN_DEMO_TIMEOUT", "120")))
+        except subprocess.TimeoutExpired:
+            process.kill()
+            _, err = process.communicate()
+        check(process.returncode == 0, "demo with %d threads exited %d: %s" % (threads, process.returncode, err))
+        ok = ok and process.returncode == 0
+    return ok
 
 
 def check_log(folder):
@@ -234,7 +245,7 @@ def main():
         return 2
     demo, out, shaders = sys.argv[1], sys.argv[2], sys.argv[3]
     one, eight = os.path.join(out, "threads1"), os.path.join(out, "threads8")
-    if run(demo, one, 1, shaders) and run(demo, eight, 8, shaders):
+    if run(demo, [(one, 1), (eight, 8)], shaders):
         if update:
             update_golden(eight)
         for name in ("heights.pgm", "ids.pgm", "cells.txt", "cells.obj", "bakes.txt", "profiles.txt",
