@@ -116,11 +116,13 @@ struct FixtureMap
         parameters.mapSize[0] = kWidth;
         parameters.mapSize[1] = kHeight;
         parameters.unitsPerHex = kUnits;
-        // The coast strips are 125 / 2^(first lower limit) cells wide: 31 cells, two hexes, as
-        // the game's 64-unit detail set makes them with 125 cells (at 16 units a hex a limit of 0
-        // would lay eight hexes of land over the sea).
-        parameters.detailLimits[0] = 2;
-        parameters.detailLimits[1] = parameters.detailLimits[3] = 3;
+        // The coast strips are 125 / 2^(first lower limit) cells wide: 16 cells, one hex, as the
+        // game's default detail set makes them with 125 cells at 128 units a hex (at 16 units a
+        // limit of 0 would lay eight hexes of land over the sea, 2 blows the islet up to a block).
+        // The first pair's upper limit stays above its lower one, so the cells get meshes.
+        parameters.detailLimits[0] = 3;
+        parameters.detailLimits[1] = 4;
+        parameters.detailLimits[3] = 3;
         parameters.persistentArenaBytes = 32u << 20;
         parameters.temporaryArenaBytes = 4u << 20;
         parameters.cacheQuality = 2;

@@ -3,11 +3,11 @@
 files back: the same files either way, the height picture's size with land above the sea and
 the mountain above the land, the build's report in order, the bakes of the five frames and the
 renderer's four passes, the meshes' indices, the river bed below its banks, the feature lines,
-and the height and identifier pictures against the checked-in ones (golden/).
+and the height and identifier pictures and the profiles against the checked-in ones (golden/).
 
     check_terrain_demo.py TERRAIN_DEMO OUT_FOLDER SHADER_FOLDER [--update-golden]
 
---update-golden copies the run's pictures over the checked-in ones (after a change that is meant
+--update-golden copies the run's pictures and profile table over the checked-in ones (after a change that is meant
 to move the terrain; look at them first)."""
 import os
 import re
@@ -35,7 +35,10 @@ MAP = ["iiiiiiiiiiiiiiiiiiiiiiii", "........................", "....cccccccccccc
        "...........cgggc........", "............ccc.........", "........................",
        "iiiiiiiiiiiiiiiiiiiiiiii"]
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
-GOLDEN_PICTURES = ("heights.pgm", "ids.pgm")
+GOLDEN_FILES = ("heights.pgm", "ids.pgm", "profiles.txt")
+# One height quantum (the material set's range over 16 bits), and the tables' three decimals.
+QUANTUM = 135.0 / 65535
+TABLE_HEIGHT_TOLERANCE = QUANTUM + 0.0005
 # Plot sizes of the fixture in world units, and the world rectangle.
 PLOT, ROW = 64.0, 48.0
 WORLD = (0.0, 0.0, 24 * PLOT, 16 * ROW)
@@ -113,8 +116,7 @@ def check_heights(folder):
     check(seas and min(grass) > max(seas), "grassland from %d above the sea at %s" % (min(grass), sorted(seas)[:4]))
     # The mountain plot rises well above every grassland plot (5 height units).
     mountains = [at(x, y) for y in range(16) for x in range(24) if MAP[y][x] == "m"]
-    quantum = 65535 / 135.0
-    check(mountains and min(mountains) > max(grass) + 5 * quantum,
+    check(mountains and min(mountains) > max(grass) + 5 / QUANTUM,
           "the mountain at %s, grassland up to %d" % (mountains, max(grass)))
 
 
@@ -162,7 +164,7 @@ def check_pictures(folder):
     ids = read_pgm(os.path.join(folder, "ids.pgm"))
     check(ids[:2] == heights[:2], "identifier picture %d x %d" % ids[:2])
     check(all(v < 64 for v in ids[2]), "identifiers past the 64 materials")
-    for name in GOLDEN_PICTURES:
+    for name in GOLDEN_FILES[:2]:
         width, height, values = read_pgm(os.path.join(folder, name))
         golden = read_pgm(os.path.join(GOLDEN, name))
         if (width, height) != golden[:2]:
@@ -199,15 +201,26 @@ def check_meshes(folder):
     check(bad == 0, "%d mesh indices or vertices out of range" % bad)
 
 
-def check_profiles(folder):
+def read_profiles(path):
     sections, current = {}, None
-    with open(os.path.join(folder, "profiles.txt")) as f:
+    with open(path) as f:
         for line in f:
             words = line.split()
             if words[0] == "section":
                 current = sections.setdefault(words[1], [])
             elif words[1] != "-":
                 current.append((float(words[0]), float(words[1]), int(words[2])))
+    return sections
+
+
+def check_profiles(folder):
+    sections = read_profiles(os.path.join(folder, "profiles.txt"))
+    golden = read_profiles(os.path.join(GOLDEN, "profiles.txt"))
+    for name in sorted(set(sections) | set(golden)):
+        a, b = sections.get(name, []), golden.get(name, [])
+        same = len(a) == len(b) and all(p[0] == q[0] and abs(p[1] - q[1]) <= TABLE_HEIGHT_TOLERANCE and p[2] == q[2]
+                                        for p, q in zip(a, b))
+        check(same, "profile %s differs from the golden table" % name)
     check(sorted(sections) == ["coast", "islet", "river"], "sections %s" % sorted(sections))
     coast, river = sections.get("coast", []), sections.get("river", [])
     check(coast and coast[0][1] < 0 < coast[-1][1], "the coast section from %s to %s" %
@@ -233,7 +246,7 @@ def check_feature_lines(folder):
 
 def update_golden(folder):
     os.makedirs(GOLDEN, exist_ok=True)
-    for name in GOLDEN_PICTURES:
+    for name in GOLDEN_FILES:
         shutil.copyfile(os.path.join(folder, name), os.path.join(GOLDEN, name))
     print("golden pictures updated from", folder)
 
