@@ -131,6 +131,12 @@ int32_t NetSessionCallbacks::ChoosePlayerSlot(const std::string& name, bool loca
         for (int32_t slot = 0; slot < kSeatableSlots; ++slot)
             if (configuration->GetPlayer(slot)->GetSlotStatus() == SS_TAKEN && CanPlayerTakeSlot(slot, name))
                 return slot;
+        // A single-player game is set up with computer seats only: this machine's own player
+        // plays the first of them (the gameplay library's local player).
+        if (local)
+            for (int32_t slot = 0; slot < kSeatableSlots; ++slot)
+                if (configuration->GetPlayer(slot)->GetSlotStatus() == SS_COMPUTER && CanPlayerTakeSlot(slot, name))
+                    return slot;
         return -1;
     }
     const auto named = [&](const PlayerConfiguration& player)

@@ -158,6 +158,8 @@ private:
     bool InitNetLobby(int32_t lobbyType);
     void ShutdownLobby();
     int32_t HostOnSession(int32_t serverType);
+    // keepConfiguration: a loaded game's mode and seats stay as they are.
+    int32_t HostGame(int32_t serverType, bool announce, bool keepConfiguration);
     int32_t RefreshGameList(int32_t lobbyType, const char* word);
     int32_t LeaveNetGame();
     void ClearPendingLoad();

@@ -172,10 +172,15 @@ TEST_F(NetSessionCallbacksTest, JoiningPlayersAreSeatedByScore)
         EXPECT_EQ(m_callbacks->ChoosePlayerSlot(entry.player, false), entry.slot) << entry.name;
     }
 
-    // Outside a network game only a taken seat is offered.
+    // Outside a network game only a taken seat is offered; in a set-up of computer seats only,
+    // this machine's own player takes the first free one (seat 0 is held by the host here).
+    m_pLive->SetDefaults(ConfigKey::SINGLEPLAYER);
+    EXPECT_EQ(m_callbacks->ChoosePlayerSlot("Bo", false), -1);
+    EXPECT_EQ(m_callbacks->ChoosePlayerSlot("Bo", true), 1);
     m_pLive->SetDefaults(ConfigKey::HOTSEAT);
     m_pLive->GetPlayer(3)->SetSlotStatus(SS_TAKEN);
     EXPECT_EQ(m_callbacks->ChoosePlayerSlot("Bo", false), 3);
+    EXPECT_EQ(m_callbacks->ChoosePlayerSlot("Bo", true), 3);
 }
 
 TEST_F(NetSessionCallbacksTest, ALeaversSeatByGameStateAndMajorPlayers)

@@ -240,6 +240,51 @@ TEST_F(NetworkManagerFlows, HostingByServerType)
     EXPECT_EQ(m_seen.joinAttempts, 0); // none of them announced
 }
 
+// A game of this machine alone seats its player without a taken seat (a single-player set-up
+// has computer seats only); a host that fails leaves the mode and the open seats as they were.
+TEST_F(NetworkManagerFlows, LocalHostSeatsThePlayerAndAFailedHostChangesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t defaults;
+        int32_t takenSlot; // -1: none
+        int32_t serverType;
+        int32_t result;
+        int32_t localPlayer;
+    };
+    const Case cases[] = {
+        {"single player, computer seats only", ConfigKey::SINGLEPLAYER, -1, 0, NETRESULT_OK, 0},
+        {"single player with a taken seat", ConfigKey::SINGLEPLAYER, 3, 0, NETRESULT_OK, 3},
+        {"hot-seat takes the first human seat", ConfigKey::HOTSEAT, 2, 5, NETRESULT_OK, 2},
+        {"no store transport", ConfigKey::HOTSEAT, 2, 2, NETRESULT_FAILED, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+        configuration->SetDefaults(c.defaults);
+        const uint32_t mode = configuration->GetGameMode();
+        if (c.takenSlot >= 0)
+            configuration->GetPlayer(c.takenSlot)->SetSlotStatus(SS_TAKEN);
+        configuration->GetPlayer(7)->SetSlotStatus(SS_OPEN);
+        EXPECT_EQ(m_manager->HostGame(c.serverType, false), c.result);
+        EXPECT_EQ(NetworkManager::GetLocalPlayerID(), c.localPlayer);
+        if (c.result == NETRESULT_OK)
+        {
+            EXPECT_TRUE(NetworkManager::IsHost());
+            EXPECT_EQ(configuration->GetPlayer(7)->GetSlotStatus(), SS_CLOSED);
+        }
+        else
+        {
+            EXPECT_EQ(configuration->GetGameMode(), mode);
+            EXPECT_EQ(configuration->GetPlayer(7)->GetSlotStatus(), SS_OPEN);
+            EXPECT_EQ(configuration->GetPlayer(c.takenSlot)->GetSlotStatus(), SS_TAKEN);
+        }
+        NetworkManager::LeaveGame();
+    }
+}
+
 TEST_F(NetworkManagerFlows, AnswersWithoutASession)
 {
     SeatLocalHuman();
