@@ -207,7 +207,10 @@ void NetSessionCallbacks::OnPlayerVersionRegistered(int32_t playerID)
     if (PlayerConfiguration* player = Slot(playerID); player && player->GetSlotStatus() != SS_OBSERVER && !automation)
     {
         player->SetSlotStatus(SS_TAKEN);
-        player->SetDefaults();
+        // A saved game's seat keeps what was saved with it (its level among them).
+        const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+        if (!configuration->IsSavedGame())
+            player->SetDefaults();
     }
     // The network manager greets the newcomer on the host when this is published.
     if (auto record = Events::Queue<LocalMachineEvent::MultiplayerPlayerConnected>())
