@@ -74,6 +74,8 @@ NetworkManager::~NetworkManager()
             Events::ListenerDelegate::Bind<&NetworkManager::OnMapMaxPlayersChanged>(this));
         Events::Unsubscribe<LocalMachineEvent::PlayerInfoChanged>(
             Events::ListenerDelegate::Bind<&NetworkManager::OnPlayerInfoChanged>(this));
+        Events::Unsubscribe<SequenceEvent::PostLoadBegin>(
+            Events::ListenerDelegate::Bind<&NetworkManager::OnPostLoadBegin>(this));
     }
     if (m_pNetlace)
         DestroySession();
@@ -148,6 +150,7 @@ void NetworkManager::RegisterCallbacks()
     Events::Subscribe<SerialEvent::MapMaxMajorPlayersChanged, &NetworkManager::OnMapMaxPlayersChanged>(this);
     Events::Subscribe<LocalMachineEvent::PlayerInfoChanged, &NetworkManager::OnPlayerInfoChanged>(this);
     Events::Subscribe<SequenceEvent::LoadScreenClose, &NetworkManager::OnLoadScreenClose>(this);
+    Events::Subscribe<SequenceEvent::PostLoadBegin, &NetworkManager::OnPostLoadBegin>(this);
     m_bSubscribed = true;
 }
 
@@ -255,6 +258,8 @@ int32_t NetworkManager::LeaveGame()
     NetworkManager* manager = Get();
     if (manager && manager->UsesNetlace())
         return manager->LeaveNetGame();
+    if (manager)
+        manager->m_iHostAfterLoad.store(-1);
     Events::Raise<LocalMachineEvent::LeaveGameComplete>();
     return manager ? NETRESULT_OK : NETRESULT_FAILED;
 }
@@ -301,7 +306,16 @@ int32_t NetworkManager::GetHostPlayerID()
 
 void NetworkManager::HostGame(int32_t serverType)
 {
-    Platform::StandInTrace::Record("NetworkManager", serverType == 0 ? "HostGame 0" : "HostGame");
+    if (NetworkManager* manager = Get())
+        manager->m_iHostAfterLoad.store(serverType < 0 ? -1 : serverType);
+}
+
+void NetworkManager::OnPostLoadBegin(const void*)
+{
+    const int32_t serverType = m_iHostAfterLoad.exchange(-1);
+    if (serverType < 0 || m_pNetSession || !UsesNetlace())
+        return;
+    HostGame(serverType, false, true);
 }
 
 void NetworkManager::AbandonGame(int32_t reason)

@@ -333,6 +333,7 @@ int32_t NetworkManager::LeaveNetGame()
     m_pNetSession = nullptr;
     FNetMessage::ClearReassembly();
     ClearPendingLoad();
+    m_iHostAfterLoad.store(-1);
     Events::Raise<LocalMachineEvent::LeaveGameComplete>();
     return NETRESULT_OK;
 }

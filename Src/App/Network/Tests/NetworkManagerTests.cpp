@@ -6,6 +6,7 @@
 #include "App/Network/NetworkServicesLocal.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
+#include "Events/Systems/EventSystem_Sequence.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Netlace/FGameSyncManager.h"
 #include "Netlace/FLANLobby.h"
@@ -85,6 +86,7 @@ protected:
         Netlace::ReloadTransportSettings();
         NetRegister::SetVersion("1.0");
         LocalMachineEventSystem::RegisterEvents();
+        SequenceEventSystem::RegisterEvents();
         Events::Subscribe<LocalMachineEvent::MultiplayerPlayerConnected, &SeenEvents::OnConnected>(&m_seen);
         Events::Subscribe<LocalMachineEvent::MultiplayerJoinRoomAttempt, &SeenEvents::OnJoinAttempt>(&m_seen);
         Events::Subscribe<LocalMachineEvent::LeaveGameComplete, &SeenEvents::OnLeaveComplete>(&m_seen);
@@ -283,6 +285,59 @@ TEST_F(NetworkManagerFlows, LocalHostSeatsThePlayerAndAFailedHostChangesNothing)
         }
         NetworkManager::LeaveGame();
     }
+}
+
+// The saving layer asks for the local game from the load's worker: nothing is hosted off the
+// main thread or by the frame, but once the load is done; the loaded mode and seats stay, and
+// nothing is announced. A load that ends in leaving the game drops the request.
+TEST_F(NetworkManagerFlows, LocalGameAfterALoadIsHostedOnTheMainThreadAsLoaded)
+{
+    constexpr uint32_t kSavedLevel = 0x1234;
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    const auto loadHotSeatGame = [&]
+    {
+        configuration->SetDefaults(ConfigKey::HOTSEAT);
+        configuration->SetSavedGame(true);
+        configuration->GetPlayer(2)->SetSlotStatus(SS_TAKEN);
+        configuration->GetPlayer(2)->GetMap()->SetUInt(ConfigKey::AUREVANT_LEVEL_TYPE_ID, kSavedLevel);
+        configuration->GetPlayer(7)->SetSlotStatus(SS_OPEN);
+    };
+    const auto loadEnds = [&]
+    {
+        Events::Queue<SequenceEvent::PostLoadBegin>();
+        EventSystem_Sequence::Publish();
+    };
+    loadHotSeatGame();
+    std::thread worker([] { NetworkManager::HostGame(0); });
+    worker.join();
+    EXPECT_FALSE(m_manager->IsInSession()) << "not on the worker";
+    m_manager->Update(0.001f);
+    EXPECT_FALSE(m_manager->IsInSession()) << "not while the load runs";
+
+    loadEnds();
+    ASSERT_TRUE(m_manager->IsInSession());
+    EXPECT_TRUE(NetworkManager::IsHost());
+    EXPECT_EQ(NetworkManager::GetLocalPlayerID(), 2);
+    EXPECT_TRUE(PumpUntil([&] { return m_manager->IsEveryoneConnected(); }));
+    EXPECT_EQ(configuration->GetGameMode(), ConfigKey::HOTSEAT);
+    EXPECT_EQ(configuration->GetPlayer(7)->GetSlotStatus(), SS_OPEN);
+    EXPECT_EQ(configuration->GetPlayer(2)->GetAurevantLevelTypeID(), kSavedLevel);
+    EXPECT_EQ(m_seen.joinAttempts, 0);
+    EXPECT_FALSE(m_pPeerCallbacks) << "no peer";
+
+    // Asked again with a session in place (a hosted saved game): the session stays.
+    FNetSession* session = m_manager->GetNetSession();
+    NetworkManager::HostGame(0);
+    loadEnds();
+    EXPECT_EQ(m_manager->GetNetSession(), session);
+
+    // A load that fails leaves the game, and the request with it.
+    NetworkManager::LeaveGame();
+    loadHotSeatGame();
+    NetworkManager::HostGame(0);
+    NetworkManager::LeaveGame();
+    loadEnds();
+    EXPECT_FALSE(m_manager->IsInSession());
 }
 
 TEST_F(NetworkManagerFlows, AnswersWithoutASession)
