@@ -312,9 +312,18 @@ void NetworkManager::HostGame(int32_t serverType)
 
 void NetworkManager::OnPostLoadBegin(const void*)
 {
-    const int32_t serverType = m_iHostAfterLoad.exchange(-1);
-    if (serverType < 0 || m_pNetSession || !UsesNetlace())
+    int32_t serverType = m_iHostAfterLoad.exchange(-1);
+    if (m_pNetSession || !UsesNetlace())
         return;
+    if (serverType < 0)
+    {
+        // A new game of this machine alone is hosted too, so that every game runs on a session
+        // (a network game has one from its lobby; one that lost it gets none here).
+        const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+        if (!configuration || configuration->IsNetworkMultiplayer())
+            return;
+        serverType = 0;
+    }
     HostGame(serverType, false, true);
 }
 

@@ -142,7 +142,8 @@ public:
     // Download progress to the others, at most once a second.
     void OnModDownloadStatus(const void* payload);
     void OnLoadScreenClose(const void* payload);
-    // The load is done (its worker has finished): the local game asked for is hosted now.
+    // The load is done (its worker has finished): the local game asked for is hosted now, and
+    // so is a new game of this machine alone (single player, hot-seat) without a session.
     void OnPostLoadBegin(const void* payload);
     // The pause follows the players' requests; the host's lobby shows the new player count.
     void OnPlayerInfoChanged(const void* payload);

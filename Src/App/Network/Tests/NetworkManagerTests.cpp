@@ -331,13 +331,53 @@ TEST_F(NetworkManagerFlows, LocalGameAfterALoadIsHostedOnTheMainThreadAsLoaded)
     loadEnds();
     EXPECT_EQ(m_manager->GetNetSession(), session);
 
-    // A load that fails leaves the game, and the request with it.
-    NetworkManager::LeaveGame();
-    loadHotSeatGame();
-    NetworkManager::HostGame(0);
-    NetworkManager::LeaveGame();
-    loadEnds();
-    EXPECT_FALSE(m_manager->IsInSession());
+    // A network game's save loaded as a game of this machine: the request hosts it; a load
+    // that fails leaves the game, and the request with it.
+    for (const bool fails : {false, true})
+    {
+        NetworkManager::LeaveGame();
+        configuration->SetDefaults(ConfigKey::NETWORKMULTIPLAYER);
+        NetworkManager::HostGame(0);
+        if (fails)
+            NetworkManager::LeaveGame();
+        loadEnds();
+        EXPECT_EQ(m_manager->IsInSession(), !fails);
+        EXPECT_EQ(configuration->GetGameMode(), ConfigKey::NETWORKMULTIPLAYER);
+    }
+}
+
+// A game that starts without a session gets the local one when its load ends, unless it is a
+// network game (which has its lobby's session, or has lost it).
+TEST_F(NetworkManagerFlows, NewGameOfThisMachineAloneIsHostedWhenItsLoadEnds)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t defaults;
+        bool hosted;
+        int32_t localPlayer;
+    };
+    const Case cases[] = {
+        {"single player", ConfigKey::SINGLEPLAYER, true, 0},
+        {"hot-seat", ConfigKey::HOTSEAT, true, 1},
+        {"a network game without its session", ConfigKey::NETWORKMULTIPLAYER, false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+        configuration->SetDefaults(c.defaults);
+        if (c.defaults == ConfigKey::HOTSEAT)
+            configuration->GetPlayer(1)->SetSlotStatus(SS_TAKEN);
+        const uint32_t mode = configuration->GetGameMode();
+        Events::Queue<SequenceEvent::PostLoadBegin>();
+        EventSystem_Sequence::Publish();
+        EXPECT_EQ(m_manager->IsInSession(), c.hosted);
+        EXPECT_EQ(NetworkManager::GetLocalPlayerID(), c.localPlayer);
+        EXPECT_EQ(configuration->GetGameMode(), mode);
+        NetworkManager::LeaveGame();
+    }
+    EXPECT_EQ(m_seen.joinAttempts, 0);
 }
 
 TEST_F(NetworkManagerFlows, AnswersWithoutASession)
