@@ -131,12 +131,13 @@ int32_t NetSessionCallbacks::ChoosePlayerSlot(const std::string& name, bool loca
         for (int32_t slot = 0; slot < kSeatableSlots; ++slot)
             if (configuration->GetPlayer(slot)->GetSlotStatus() == SS_TAKEN && CanPlayerTakeSlot(slot, name))
                 return slot;
-        // A single-player game is set up with computer seats only: this machine's own player
-        // plays the first of them (the gameplay library's local player).
+        // A single-player game is set up with computer seats only (or none at all): this
+        // machine's own player plays the first computer seat, else the first open one.
         if (local)
-            for (int32_t slot = 0; slot < kSeatableSlots; ++slot)
-                if (configuration->GetPlayer(slot)->GetSlotStatus() == SS_COMPUTER && CanPlayerTakeSlot(slot, name))
-                    return slot;
+            for (const int32_t status : {SS_COMPUTER, SS_OPEN})
+                for (int32_t slot = 0; slot < kSeatableSlots; ++slot)
+                    if (configuration->GetPlayer(slot)->GetSlotStatus() == status && CanPlayerTakeSlot(slot, name))
+                        return slot;
         return -1;
     }
     const auto named = [&](const PlayerConfiguration& player)

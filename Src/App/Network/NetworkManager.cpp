@@ -336,7 +336,7 @@ void NetworkManager::AbandonGame(int32_t reason)
 bool NetworkManager::IsHost()
 {
     const FNetSession* session = LiveSession();
-    return session ? session->IsHost() : true;
+    return session && session->IsHost();
 }
 
 int32_t NetworkManager::GetLocalPlayerID()

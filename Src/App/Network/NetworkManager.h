@@ -66,8 +66,8 @@ public:
     static void BroadcastMessage(NetGameConfig& message);
     // To one player of the live session (the local player's own id comes back to this machine).
     static void SendToPlayer(FNetMessage& message, int32_t playerId);
-    // The live session's answer. A game without a session is this machine's alone, which
-    // hosts it (the turn goes on without waiting for another host).
+    // The live session's answer; false without a session (every game of this machine alone
+    // is hosted on one when its load is done).
     static bool IsHost();
     // The local player's network id, -1 without a session.
     static int32_t GetLocalPlayerID();

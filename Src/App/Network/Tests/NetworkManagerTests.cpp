@@ -359,6 +359,7 @@ TEST_F(NetworkManagerFlows, NewGameOfThisMachineAloneIsHostedWhenItsLoadEnds)
     };
     const Case cases[] = {
         {"single player", ConfigKey::SINGLEPLAYER, true, 0},
+        {"a game started with no seats configured", 0, true, 0},
         {"hot-seat", ConfigKey::HOTSEAT, true, 1},
         {"a network game without its session", ConfigKey::NETWORKMULTIPLAYER, false, -1},
     };
@@ -366,7 +367,10 @@ TEST_F(NetworkManagerFlows, NewGameOfThisMachineAloneIsHostedWhenItsLoadEnds)
     {
         SCOPED_TRACE(c.name);
         GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
-        configuration->SetDefaults(c.defaults);
+        if (c.defaults)
+            configuration->SetDefaults(c.defaults);
+        else
+            configuration->Reset();
         if (c.defaults == ConfigKey::HOTSEAT)
             configuration->GetPlayer(1)->SetSlotStatus(SS_TAKEN);
         const uint32_t mode = configuration->GetGameMode();
@@ -390,10 +394,12 @@ TEST_F(NetworkManagerFlows, AnswersWithoutASession)
     EXPECT_FALSE(m_manager->IsPlayerConnected(0));
     EXPECT_FALSE(m_manager->IsPlayerKicked(64));
     EXPECT_FALSE(m_manager->IsPlayerHotJoining(0));
+    EXPECT_FALSE(NetworkManager::IsHost()) << "no session, no host";
     EXPECT_EQ(NetworkManager::LeaveGame(), NETRESULT_OK);
     EXPECT_EQ(m_seen.leaveCompletes, 1);
 
     ASSERT_EQ(m_manager->HostGame(0, false), NETRESULT_OK);
+    EXPECT_TRUE(NetworkManager::IsHost()) << "the game of this machine alone";
     EXPECT_FALSE(m_manager->IsPlayerKicked(64));
     EXPECT_FALSE(m_manager->IsPlayerKicked(-1));
 
