@@ -315,6 +315,10 @@ void NetworkManager::OnPostLoadBegin(const void*)
     int32_t serverType = m_iHostAfterLoad.exchange(-1);
     if (m_pNetSession || !UsesNetlace())
         return;
+    // A late report of a load that was given up finds the program elsewhere.
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
+    if (app && !app->IsLoadGameViewCurrent())
+        return;
     if (serverType < 0)
     {
         // A new game of this machine alone is hosted too, so that every game runs on a session

@@ -2,6 +2,7 @@
 // ports, and the transport-less single-machine and hot-seat types.
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Tests/FaceFakes.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Network/NetworkServicesLocal.h"
 #include "Events/Events_Base.h"
@@ -382,6 +383,17 @@ TEST_F(NetworkManagerFlows, NewGameOfThisMachineAloneIsHostedWhenItsLoadEnds)
         NetworkManager::LeaveGame();
     }
     EXPECT_EQ(m_seen.joinAttempts, 0);
+
+    // A late report of a load given up finds the program out of the load view: no game.
+    FaceFakes::FakeApplicationServices app;
+    GameCoreConfiguration::Get()->SetDefaults(ConfigKey::SINGLEPLAYER);
+    for (const bool loading : {false, true})
+    {
+        app.loadGameViewCurrent = loading;
+        Events::Queue<SequenceEvent::PostLoadBegin>();
+        EventSystem_Sequence::Publish();
+        EXPECT_EQ(m_manager->IsInSession(), loading);
+    }
 }
 
 TEST_F(NetworkManagerFlows, AnswersWithoutASession)
