@@ -7,11 +7,13 @@
 //   passes.txt        per frame, the command sets the terrain renderer submitted, by name
 //   cells.txt         per cell, its render triangles and vertices
 //   TerrainDemo --map fixture --out FOLDER [--threads N] [--shaders FOLDER]
-// With --clutter it grows the map's clutter instead (ClutterDemo.h), without the device.
+// With --clutter it grows the map's clutter instead (ClutterDemo.h), without the device; with
+// --water it lays the map's water (WaterDemo.h).
 // The shader package (ShaderAutoGen_Win64_DX12.bs, staged beside the program) gives the device
 // its vertex formats; without it the cells' buffers are refused.
 #include "ClutterDemo.h"
 #include "FixtureArt.h"
+#include "WaterDemo.h"
 
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/RenderView.h"
@@ -177,7 +179,7 @@ std::string SubmittedSets(uint32_t first)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: TerrainDemo --map fixture --out FOLDER [--threads N] [--shaders FOLDER] [--clutter]\n");
+    std::fprintf(stderr, "usage: TerrainDemo --map fixture --out FOLDER [--threads N] [--shaders FOLDER] [--clutter|--water]\n");
     return 2;
 }
 
@@ -224,6 +226,31 @@ int RunClutter(const std::string& out, int32_t threads)
     map.riverDirection = kRiverDirection;
     Platform::JobManager::Init(threads);
     const int result = RunClutterDemo(map, out);
+    Platform::JobManager::Shutdown();
+    return result;
+}
+
+int RunWater(const std::string& out, int32_t threads)
+{
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    WaterDemoMap map;
+    map.width = kWidth;
+    map.height = kHeight;
+    map.rows = kRows;
+    map.plotSize = kPlot;
+    map.riverRow = kRiverRow;
+    map.riverFirst = kRiverFirst;
+    map.riverLast = kRiverLast;
+    map.visibleColumns = kWidth / 2;
+    Renderer renderer;
+    if (!renderer.Start())
+    {
+        std::fprintf(stderr, "TerrainDemo: the software device did not start\n");
+        return 1;
+    }
+    Platform::JobManager::Init(threads);
+    const int result = RunWaterDemo(map, out);
     Platform::JobManager::Shutdown();
     return result;
 }
@@ -331,13 +358,18 @@ int main(int argc, char** argv)
 {
     std::string map, out, shaders;
     int32_t threads = 8;
-    bool clutter = false;
+    bool clutter = false, water = false;
     for (int i = 1; i < argc; i += 2)
     {
         const std::string option = argv[i];
         if (option == "--clutter")
         {
             clutter = true;
+            --i;
+        }
+        else if (option == "--water")
+        {
+            water = true;
             --i;
         }
         else if (i + 1 >= argc)
@@ -355,5 +387,7 @@ int main(int argc, char** argv)
     }
     if (map != "fixture" || out.empty())
         return Usage();
+    if (water)
+        return RunWater(out, threads);
     return clutter ? RunClutter(out, threads) : Run(out, threads, shaders);
 }
