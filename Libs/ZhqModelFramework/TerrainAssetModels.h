@@ -51,6 +51,22 @@ struct TerrainPlacement
     bool pivotHeight = false;
 };
 
+// A ground decal of one of the asset's model instances (instanceIndex): its rectangle in model
+// space, priority, four textures and where its vertices lie.
+struct TerrainAssetDecal
+{
+    float rect[4] = {}; // min x, min y, max x, max y
+    float priority = 0.0f;
+    uint16_t textures[4] = {};
+    int32_t vertexPool = 0;
+    int32_t firstVertex = 0;
+    int32_t secondValue = 0;
+    int32_t thirdValue = 0;
+    uint32_t indexCount = 0;
+    uint32_t kind = 0;
+    uint32_t instanceIndex = 0;
+};
+
 struct TerrainAssetModels
 {
     const TerrainModelInstance* instances = nullptr;
@@ -59,6 +75,8 @@ struct TerrainAssetModels
     uint32_t matrixCount = 0;
     const TerrainPlacement* placements = nullptr;
     uint32_t placementCount = 0;
+    const TerrainAssetDecal* decals = nullptr;
+    uint32_t decalCount = 0;
 };
 
 // The most bones of any skeleton of the asset's models (what a rest pose buffer needs).

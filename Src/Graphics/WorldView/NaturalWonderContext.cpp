@@ -7,6 +7,7 @@
 #include "Graphics/WorldView/UnitRouteStandIns.h"
 #include "Platform/Jobs/JobManager.h"
 #include "ModelKit/ModelKit.h"
+#include "Terrain/TerrainDecalChainStore.h"
 #include "ZhqModelFramework/TerrainAssetModels.h"
 
 #include <algorithm>
@@ -151,9 +152,9 @@ float NaturalWonderContext::HeightAt(float x, float y) const
     return m_Services.heights->GetHeightAt(position);
 }
 
-void NaturalWonderContext::AnchorPosition(const Record& w, float& x, float& y) const
+void NaturalWonderContext::HexPosition(int32_t hexQ, int32_t hexR, float& x, float& y) const
 {
-    const float q = w.q, r = w.r, s = -q - r;
+    const float q = static_cast<float>(hexQ), r = static_cast<float>(hexR), s = -q - r;
     const float(&m)[4][4] = m_fHexToWorld;
     x = q * m[0][0] + r * m[1][0] + s * m[2][0] + m[3][0];
     y = q * m[0][1] + r * m[1][1] + s * m[2][1] + m[3][1];
@@ -179,7 +180,7 @@ void NaturalWonderContext::PlaceAttachment(const Record& w, const Attachment& a,
     const float rotation[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     Multiply(a.transform, rotation, out);
     float x, y;
-    AnchorPosition(w, x, y);
+    HexPosition(w.q, w.r, x, y);
     const float z = (a.flags & kFollowTerrain) ? HeightAt(out[12] + x, out[13] + y) : HeightAt(x, y);
     out[12] += x;
     out[13] += y;
@@ -193,11 +194,8 @@ uint32_t NaturalWonderContext::NearestPlot(const Record& w, float x, float y) co
     float bestDistance = INFINITY;
     for (uint32_t i = 0; i < w.plotCount; ++i)
     {
-        Record plot = w;
-        plot.q = static_cast<int16_t>(w.plots[i].x - (w.plots[i].y >> 1));
-        plot.r = static_cast<int16_t>(w.plots[i].y);
         float px, py;
-        AnchorPosition(plot, px, py);
+        HexPosition(w.plots[i].x - (w.plots[i].y >> 1), w.plots[i].y, px, py);
         for (const float shift : {0.0f, -width, width})
         {
             if (shift != 0.0f && !m_bWrap)
@@ -288,10 +286,8 @@ void NaturalWonderContext::PlaceVises(Record& w, uint32_t changed, uint32_t work
         float positions[2][8] = {};
         for (uint32_t i = 0; i < w.plotCount && i < 8; ++i)
         {
-            Record plot = w;
-            plot.q = static_cast<int16_t>(w.plots[i].x - (w.plots[i].y >> 1));
-            plot.r = static_cast<int16_t>(w.plots[i].y);
-            AnchorPosition(plot, positions[i / 4][2 * (i % 4)], positions[i / 4][2 * (i % 4) + 1]);
+            HexPosition(w.plots[i].x - (w.plots[i].y >> 1), w.plots[i].y, positions[i / 4][2 * (i % 4)],
+                        positions[i / 4][2 * (i % 4) + 1]);
         }
         for (uint32_t k = 0; k < 2; ++k)
             models->SetMaterialParameter(w.modelVis, kPlotPositionParameter + k, positions[k], sizeof positions[k],
@@ -333,7 +329,79 @@ void NaturalWonderContext::PlaceVises(Record& w, uint32_t changed, uint32_t work
 
 NaturalWonderContext::NaturalWonderContext() = default;
 
-NaturalWonderContext::~NaturalWonderContext() { Platform::JobManager::DestroyJobSet(&m_Jobs); }
+NaturalWonderContext::~NaturalWonderContext()
+{
+    if (m_pDecalStores && m_pDecalStore)
+        m_pDecalStores->Remove(m_pDecalStore.get());
+    Platform::JobManager::DestroyJobSet(&m_Jobs);
+}
+
+void NaturalWonderContext::Create(TerrainDecalStoreList* stores, const DecalRect& world, int32_t columns, int32_t rows)
+{
+    if (m_pDecalStores && m_pDecalStore)
+        m_pDecalStores->Remove(m_pDecalStore.get());
+    m_pDecalStore = std::make_unique<TerrainDecalChainStore>();
+    m_pDecalStore->Init(world, std::max(columns, 1), std::max(rows, 1), "NaturalWonders");
+    m_pDecalStores = stores;
+    if (m_pDecalStores)
+        m_pDecalStores->Add(m_pDecalStore.get());
+}
+
+void NaturalWonderContext::RemoveDecals(Record& w)
+{
+    if (m_pDecalStore && w.decals)
+        m_pDecalStore->RemoveChain(w.decals);
+    w.decals = nullptr;
+}
+
+void NaturalWonderContext::PlaceDecals(Record& w)
+{
+    if (!m_pDecalStore || !m_Services.query || w.model < 0 || static_cast<size_t>(w.model) >= m_Models.size())
+        return;
+    const ModelEntry& entry = m_Models[static_cast<size_t>(w.model)];
+    const size_t first = std::min<size_t>(entry.firstAttachment, m_Attachments.size());
+    const size_t end = std::min<size_t>(first + entry.attachmentCount, m_Attachments.size());
+    float x, y;
+    HexPosition(w.q, w.r, x, y);
+    const float h = HeightAt(x, y);
+    const float angle = static_cast<float>(w.rotation) * std::numbers::pi_v<float> / 3.0f;
+    const float c = std::cos(angle), s = std::sin(angle);
+    const float rotation[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float anchor[16];
+    Translation(x, y, h, anchor);
+    for (size_t a = first; a < end; ++a)
+    {
+        const Attachment& attachment = m_Attachments[a];
+        const ModelFramework::TerrainAssetModels* models =
+            attachment.model ? m_Services.query(m_Services.queryUser, attachment.model) : nullptr;
+        for (uint32_t d = 0; models && models->decals && d < models->decalCount; ++d)
+        {
+            const ModelFramework::TerrainAssetDecal& decal = models->decals[d];
+            if (decal.instanceIndex != attachment.index)
+                continue;
+            float m[16];
+            Multiply(attachment.transform, rotation, m);
+            Multiply(m, anchor, m);
+            const float length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+            if (!(length > 0.0f) || !std::isfinite(length))
+                continue;
+            // Moved by the translation, then scaled about its centre by the x axis' length.
+            const float cx = 0.5f * (decal.rect[0] + decal.rect[2]) + m[12];
+            const float cy = 0.5f * (decal.rect[1] + decal.rect[3]) + m[13];
+            const float hx = 0.5f * (decal.rect[2] - decal.rect[0]) * length;
+            const float hy = 0.5f * (decal.rect[3] - decal.rect[1]) * length;
+            const DecalRect rect{cx - hx, cy - hy, cx + hx, cy + hy};
+            const TerrainDecalDesc desc{
+                decal.priority, {decal.textures[0], decal.textures[3], decal.textures[1], decal.textures[2]}, 3};
+            const TerrainDecalSource source{decal.vertexPool, decal.firstVertex, decal.secondValue, decal.thirdValue,
+                                            decal.indexCount / 3, decal.kind};
+            // A refused decal leaves the chain as it was.
+            if (TerrainChainDecalNode* head =
+                    m_pDecalStore->Add(w.decals, desc, rect, m[1] / length, m[0] / length, source))
+                w.decals = head;
+        }
+    }
+}
 
 std::vector<NaturalWonderContext::ModelEntry> NaturalWonderContext::MakeModelList(const TerrainMaterialSet& materials,
                                                                                  ModelQuery query, void* user,
@@ -452,6 +520,12 @@ void NaturalWonderContext::Shutdown()
 {
     Platform::JobManager::Wait(&m_Jobs);
     ForEachRecord([&](Record& w) { DestroyVises(w, 0); });
+    if (m_pDecalStore)
+        m_pDecalStore->Clear();
+    if (m_pDecalStores && m_pDecalStore)
+        m_pDecalStores->Remove(m_pDecalStore.get());
+    m_pDecalStores = nullptr;
+    m_pDecalStore.reset();
     m_uFlags &= static_cast<uint8_t>(~(kCreated | kActive));
     m_Active.clear();
     m_Blocks.clear();
@@ -526,6 +600,7 @@ NaturalWonderContext::Record* NaturalWonderContext::AddRecord(std::vector<Record
     record.job.owner = this;
     record.job.record = &record;
     record.modelVis = record.meshVis = nullptr;
+    record.decals = nullptr;
     record.fadingModels.clear();
     record.fadingMeshes.clear();
     record.plotCount = 0;
@@ -638,6 +713,7 @@ void NaturalWonderContext::OnArtChanged()
         w.model = FindModel(w.nameHash);
         RestAll(w);
         Queue(w);
+        RemoveDecals(w);
         w.flags &= static_cast<uint8_t>(~kDecalsPlaced);
     });
 }
@@ -653,10 +729,14 @@ void NaturalWonderContext::Update(float dt)
         w->dt = dt;
         Platform::JobManager::AddJob(&w->job, &m_Jobs, {"NaturalWonderUpdateJob", kUpdateJobWord});
     }
-    // Decals go on once per wonder and art, on this thread while the jobs run; the pieces
-    // carry none until the model list knows their attachments.
+    // Decals go on once per wonder and art, on this thread while the jobs run (the jobs touch
+    // no decal), last first.
     for (size_t i = m_Active.size(); i-- > 0;)
-        m_Active[i]->flags |= kDecalsPlaced;
+        if (!(m_Active[i]->flags & kDecalsPlaced))
+        {
+            m_Active[i]->flags |= kDecalsPlaced;
+            PlaceDecals(*m_Active[i]);
+        }
     Platform::JobManager::Wait(&m_Jobs);
     for (size_t i = 0; i < m_Active.size();)
     {

@@ -20,6 +20,10 @@
 #include <memory>
 #include <vector>
 
+struct TerrainChainDecalNode;
+class TerrainDecalChainStore;
+class TerrainDecalStoreList;
+struct DecalRect;
 class TerrainMaterialSet;
 namespace BLP
 {
@@ -120,6 +124,7 @@ public:
         // The vises placed last, and the tags of their instances that fade.
         void* modelVis = nullptr;
         void* meshVis = nullptr;
+        TerrainChainDecalNode* decals = nullptr; // the head of its chain in the context's store
         std::vector<uint32_t> fadingModels;
         std::vector<uint32_t> fadingMeshes;
     };
@@ -131,6 +136,9 @@ public:
 
     // Before Setup (the model list asks the query).
     void SetServices(const Services& services) { m_Services = services; }
+    // The context's "NaturalWonders" decal store, in the terrain's list until Shutdown.
+    void Create(TerrainDecalStoreList* stores, const DecalRect& world, int32_t columns, int32_t rows);
+    const TerrainDecalChainStore* GetDecalStore() const { return m_pDecalStore.get(); }
     // The grids of both kinds from the map, and the model list from the material set (none
     // without one).
     void Setup(const WorldInfo& info, const TerrainMaterialSet* materials);
@@ -187,8 +195,11 @@ private:
     void RunUpdate(Record& record, uint32_t worker);
     void DestroyVises(Record& record, uint32_t worker);
     void PlaceVises(Record& record, uint32_t changedPlots, uint32_t worker);
+    void PlaceDecals(Record& record);
+    void RemoveDecals(Record& record);
     float HeightAt(float x, float y) const;
-    void AnchorPosition(const Record& record, float& x, float& y) const;
+    // The world position of cube hex (q, r).
+    void HexPosition(int32_t q, int32_t r, float& x, float& y) const;
     float WorldWidth() const;
 
     uint8_t m_uFlags = 0;
@@ -203,6 +214,8 @@ private:
     std::vector<ModelEntry> m_Models;
     std::vector<Attachment> m_Attachments;
     Services m_Services;
+    std::unique_ptr<TerrainDecalChainStore> m_pDecalStore;
+    TerrainDecalStoreList* m_pDecalStores = nullptr;
     std::vector<std::unique_ptr<Record[]>> m_Blocks;
     size_t m_uUsed = 0;
     Platform::JobSet m_Jobs;

@@ -10,10 +10,12 @@
 #include "Graphics/WorldView/UnitRouteStandIns.h"
 #include "ModelKit/ModelKit.h"
 #include "Platform/TextHash.h"
+#include "Terrain/TerrainDecalChainStore.h"
 #include "ZhqModelFramework/TerrainAssetModels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -630,4 +632,85 @@ TEST(NaturalWonderModels, PivotHeightFollowsTheTerrainUnderItsPivotAndSeamWonder
     f.wonders.PlaceAttachment(turned, At(60, 0, 0), rotated);
     EXPECT_NEAR(rotated[12], 1900.0f - 30.0f, 1e-3f);
     EXPECT_NEAR(rotated[13], 300.0f + 60.0f * std::sqrt(3.0f) / 2.0f, 1e-3f);
+}
+
+TEST(NaturalWonderModels, GroundDecalsGoOnOncePerWonderMovedTurnedAndScaledWithTheAttachment)
+{
+    TerrainDecalStoreList stores; // outlives the context
+    PlacingFixture f;
+    // Two decals of the asset's first instance and one of its second (which has no attachment).
+    ModelFramework::TerrainAssetDecal decals[3];
+    decals[0].rect[0] = -10.0f;
+    decals[0].rect[1] = -5.0f;
+    decals[0].rect[2] = 10.0f;
+    decals[0].rect[3] = 5.0f;
+    decals[0].priority = 2.0f;
+    for (uint16_t i = 0; i < 4; ++i)
+        decals[0].textures[i] = static_cast<uint16_t>(i + 1);
+    decals[0].vertexPool = 3;
+    decals[0].indexCount = 6;
+    decals[0].kind = 1;
+    decals[1] = decals[0];
+    decals[1].rect[0] = 40.0f;
+    decals[1].rect[2] = 60.0f;
+    decals[2] = decals[0];
+    decals[2].instanceIndex = 1;
+    ModelFramework::TerrainAssetModels models;
+    models.decals = decals;
+    models.decalCount = 3;
+    struct Query
+    {
+        const BLP::PackageEntryRef* asset;
+        const ModelFramework::TerrainAssetModels* models;
+        static const ModelFramework::TerrainAssetModels* Find(void* user, const BLP::PackageEntryRef* entry)
+        {
+            const auto* self = static_cast<const Query*>(user);
+            return entry == self->asset ? self->models : nullptr;
+        }
+    } query{&f.asset, &models};
+    NaturalWonderContext::Services services;
+    services.query = &Query::Find;
+    services.queryUser = &query;
+    f.wonders.SetServices(services);
+    f.wonders.Create(&stores, {0.0f, 0.0f, 2000.0f, 900.0f}, 10, 6);
+    ASSERT_EQ(stores.GetCount(), 1u);
+
+    // Twice the size, a sixth of a turn: plot (3, 4) at (300, 300) is the anchor.
+    Attachment scaled = At(0, 0, 0);
+    scaled.model = &f.asset;
+    scaled.transform[0] = scaled.transform[5] = scaled.transform[10] = 2.0f;
+    f.wonders.SetModelList({{&f.asset, kFalls, 1, 0}}, {scaled});
+    const uint64_t plot = Key(3, 4);
+    f.wonders.AddNaturalWonder(&plot, 1, 1, kFalls);
+    f.wonders.OnPlotVisibilityChanged(plot, 2, 0.0f, 0.0f);
+    f.wonders.Update(0.1f);
+    TerrainDecalRecord records[8];
+    const DecalRect all{0.0f, 0.0f, 2000.0f, 900.0f};
+    ASSERT_EQ(const_cast<TerrainDecalChainStore*>(f.wonders.GetDecalStore())->Query(all, ~0u, records, 8), 2u);
+    std::sort(records, records + 2, [](const auto& a, const auto& b) { return a.rect.minX < b.rect.minX; });
+    // The first about the anchor, the second 50 units off it in model space (the offset is
+    // not turned: only the rectangle moves by the translation and grows by the scale).
+    const float expected[2][4] = {{280.0f, 290.0f, 320.0f, 310.0f}, {330.0f, 290.0f, 370.0f, 310.0f}};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((std::vector<float>{records[i].rect.minX, records[i].rect.minY, records[i].rect.maxX,
+                                      records[i].rect.maxY}),
+                  std::vector<float>(expected[i], expected[i] + 4));
+        EXPECT_NEAR(records[i].sine, std::sqrt(3.0f) / 2.0f, 1e-4f);
+        EXPECT_NEAR(records[i].cosine, 0.5f, 1e-4f);
+        EXPECT_EQ(std::vector<uint16_t>(records[i].textures, records[i].textures + 4),
+                  (std::vector<uint16_t>{1, 4, 2, 3}));
+        EXPECT_EQ(records[i].triangleCount, 2u);
+        EXPECT_EQ(records[i].priority, 2.0f);
+        EXPECT_EQ(records[i].mask, 3u);
+        EXPECT_EQ(records[i].kind, 1u);
+    }
+
+    // Once per wonder: a later change places no more.
+    f.wonders.OnPlotVisibilityChanged(plot, 1, 0.0f, 0.0f);
+    f.wonders.Update(0.1f);
+    EXPECT_EQ(const_cast<TerrainDecalChainStore*>(f.wonders.GetDecalStore())->Query(all, ~0u, records, 8), 2u);
+    f.wonders.Shutdown();
+    EXPECT_EQ(stores.GetCount(), 0u) << "the store leaves the terrain's list";
 }
