@@ -11,12 +11,14 @@
 //   profiles.txt      height and identifier along three sections: a coast, the river, the islet
 //   featurelines.svg  the build's ridges, coasts and rivers seen from above
 //   TerrainDemo --map fixture --out FOLDER [--threads N] [--shaders FOLDER]
-// With --clutter it grows the map's clutter instead (ClutterDemo.h), without the device.
+// With --clutter it grows the map's clutter instead (ClutterDemo.h), without the device; with
+// --water it lays the map's water (WaterDemo.h).
 // The shader package (ShaderAutoGen_Win64_DX12.bs, staged beside the program) gives the device
 // its vertex formats; without it the cells' buffers are refused.
 #include "ClutterDemo.h"
 #include "FixtureArt.h"
 #include "TerrainDemoOutputs.h"
+#include "WaterDemo.h"
 
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/RenderView.h"
@@ -238,7 +240,7 @@ bool WriteBuildFiles(const std::string& out, TerrainContext& context, const Fixt
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: TerrainDemo --map fixture --out FOLDER [--threads N] [--shaders FOLDER] [--clutter]\n");
+    std::fprintf(stderr, "usage: TerrainDemo --map fixture --out FOLDER [--threads N] [--shaders FOLDER] [--clutter|--water]\n");
     return 2;
 }
 
@@ -285,6 +287,31 @@ int RunClutter(const std::string& out, int32_t threads)
     map.riverDirection = kRiverDirection;
     Platform::JobManager::Init(threads);
     const int result = RunClutterDemo(map, out);
+    Platform::JobManager::Shutdown();
+    return result;
+}
+
+int RunWater(const std::string& out, int32_t threads)
+{
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    WaterDemoMap map;
+    map.width = kWidth;
+    map.height = kHeight;
+    map.rows = kRows;
+    map.plotSize = kPlot;
+    map.riverRow = kRiverRow;
+    map.riverFirst = kRiverFirst;
+    map.riverLast = kRiverLast;
+    map.visibleColumns = kWidth / 2;
+    Renderer renderer;
+    if (!renderer.Start())
+    {
+        std::fprintf(stderr, "TerrainDemo: the software device did not start\n");
+        return 1;
+    }
+    Platform::JobManager::Init(threads);
+    const int result = RunWaterDemo(map, out);
     Platform::JobManager::Shutdown();
     return result;
 }
@@ -397,13 +424,18 @@ int main(int argc, char** argv)
 {
     std::string map, out, shaders;
     int32_t threads = 8;
-    bool clutter = false;
+    bool clutter = false, water = false;
     for (int i = 1; i < argc; i += 2)
     {
         const std::string option = argv[i];
         if (option == "--clutter")
         {
             clutter = true;
+            --i;
+        }
+        else if (option == "--water")
+        {
+            water = true;
             --i;
         }
         else if (i + 1 >= argc)
@@ -421,5 +453,7 @@ int main(int argc, char** argv)
     }
     if (map != "fixture" || out.empty())
         return Usage();
+    if (water)
+        return RunWater(out, threads);
     return clutter ? RunClutter(out, threads) : Run(out, threads, shaders);
 }
