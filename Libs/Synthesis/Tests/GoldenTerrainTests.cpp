@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 
 namespace GoldenTerrainTests
 {
@@ -206,7 +208,9 @@ void WritePgm(const std::string& path, const std::vector<uint32_t>& values, Int2
 TEST(GoldenTerrainTest, TheFixtureMapsTerrainIsTheCheckedInOneOnAnyThreads)
 {
     std::vector<uint32_t> firstIds, firstHeights;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "aurevant-golden-terrain";
+    // One folder a process: several test runs (build trees) may share the temp folder.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("aurevant-golden-terrain-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     for (const int32_t threads : {1, 8})
     {

@@ -51,8 +51,8 @@ using namespace DecalBinRangeReferenceTests;
 TEST(DecalBin2D, BinRangesMatchTheWrittenOutRule)
 {
     const std::vector<RangeCase> cases = MakeRangeCases();
-    const std::string input = "/tmp/w148-bin-range-" + std::to_string(getpid()) + ".in";
-    const std::string output = "/tmp/w148-bin-range-" + std::to_string(getpid()) + ".out";
+    const std::string input = "/tmp/decal-bin-range-" + std::to_string(getpid()) + ".in";
+    const std::string output = "/tmp/decal-bin-range-" + std::to_string(getpid()) + ".out";
     {
         std::ofstream file(input);
         file.precision(9);

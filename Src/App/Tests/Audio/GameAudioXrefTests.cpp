@@ -145,7 +145,7 @@ TEST_F(AudioXrefConsumerTest, FixturesFillTheTwelveTablesAsAnIndependentReadingO
     const AudioXrefTables tables = Consumer().Copy();
     for (size_t t = 0; t < size_t(XrefTable::Count); ++t)
         EXPECT_FALSE(tables.plain[t].empty()) << "table " << t;
-    const fs::path dump = fs::temp_directory_path() / ("w163-xref-" + std::to_string(getpid()) + ".json");
+    const fs::path dump = fs::temp_directory_path() / ("audio-xref-" + std::to_string(getpid()) + ".json");
     std::ofstream(dump) << Json(tables);
     EXPECT_EQ(GameCoreTest::RunPython(
                   GameCoreTest::Quote((ArtFixtures().parent_path() / "check_xref.py").string()) + " " +
