@@ -25,6 +25,12 @@ const WaterPlot* WaterPlotMap::At(int32_t x, int32_t y) const
     return &m_Plots[static_cast<size_t>(y) * static_cast<size_t>(m_Width) + static_cast<size_t>(x)];
 }
 
+void WaterPlotMap::SetWaterClass(int32_t x, int32_t y, int32_t waterClass)
+{
+    if (x >= 0 && y >= 0 && x < m_Width && y < m_Height)
+        m_Plots[static_cast<size_t>(y) * static_cast<size_t>(m_Width) + static_cast<size_t>(x)].waterClass = waterClass;
+}
+
 void WaterPlotMap::Fill(const TerrainDescriptionGrid& grid, const TerrainMapInput& input,
                         const std::vector<std::pair<int32_t, int32_t>>& builderOutput)
 {

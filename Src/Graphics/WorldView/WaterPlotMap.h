@@ -30,6 +30,9 @@ public:
     void Fill(const TerrainDescriptionGrid& grid, const TerrainMapInput& input,
               const std::vector<std::pair<int32_t, int32_t>>& builderOutput);
     const WaterPlot* At(int32_t x, int32_t y) const;
+    // One plot's class, for maps made without a terrain grid (tests, benchmarks); off the map
+    // nothing changes.
+    void SetWaterClass(int32_t x, int32_t y, int32_t waterClass);
     void Release();
 
 private:

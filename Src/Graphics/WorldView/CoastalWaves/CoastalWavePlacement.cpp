@@ -45,6 +45,17 @@ Line LineAt(const Engine::SplineSet& lines, uint32_t index)
 }
 } // namespace
 
+bool WaterQuery::LandAlong(float x, float y, float dx, float dy, float step, int32_t first, int32_t last) const
+{
+    for (int32_t k = first; k <= last; ++k)
+    {
+        const float distance = step * static_cast<float>(k);
+        if (GetWaterTypeAt(x + distance * dx, y + distance * dy) == WaterType::None)
+            return true;
+    }
+    return false;
+}
+
 bool CoastalWaveSystem::FacesNarrowWater(float x, float y, float nx, float ny) const
 {
     if (!m_pWater)
@@ -58,14 +69,9 @@ bool CoastalWaveSystem::FacesNarrowWater(float x, float y, float nx, float ny) c
         dx = -nx;
         dy = -ny;
     }
-    // The first step (10 along the direction) was the probe that chose it: water.
-    for (int32_t step = 2; step <= 14; ++step)
-    {
-        const float distance = 10.0f * static_cast<float>(step);
-        if (none(x + distance * dx, y + distance * dy))
-            return true;
-    }
-    return false;
+    // The first step (10 along the direction) was the probe that chose it: water. Land in the
+    // next 130 units makes the water narrow.
+    return m_pWater->LandAlong(x, y, dx, dy, 10.0f, 2, 14);
 }
 
 bool CoastalWaveSystem::HitsCrashSpline(float x, float y, float rx, float ry) const

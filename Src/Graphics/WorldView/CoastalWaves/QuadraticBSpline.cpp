@@ -23,10 +23,11 @@ Segment Locate(uint32_t count, float t)
     return {first, t - static_cast<float>(first)};
 }
 
-Point Blend(const float* points, const Segment& s, const float w[3])
+// The weights by value: written to an array and read back they cost a store-forwarding stall.
+inline Point Blend(const float* points, const Segment& s, float w0, float w1, float w2)
 {
     const float* p = points + 2 * s.first;
-    return {w[0] * p[0] + w[1] * p[2] + w[2] * p[4], w[0] * p[1] + w[1] * p[3] + w[2] * p[5]};
+    return {w0 * p[0] + w1 * p[2] + w2 * p[4], w0 * p[1] + w1 * p[3] + w2 * p[5]};
 }
 } // namespace
 
@@ -36,8 +37,7 @@ Point Evaluate(uint32_t count, const float* points, float t)
         return count && points ? Point{points[0], points[1]} : Point{0.0f, 0.0f};
     const Segment s = Locate(count, t);
     const float u = s.u;
-    const float w[3] = {0.5f * (1.0f - u) * (1.0f - u), 0.5f + u - u * u, 0.5f * u * u};
-    return Blend(points, s, w);
+    return Blend(points, s, 0.5f * (1.0f - u) * (1.0f - u), 0.5f + u - u * u, 0.5f * u * u);
 }
 
 Point Tangent(uint32_t count, const float* points, float t)
@@ -46,7 +46,6 @@ Point Tangent(uint32_t count, const float* points, float t)
         return {0.0f, 0.0f};
     const Segment s = Locate(count, t);
     const float u = s.u;
-    const float w[3] = {u - 1.0f, 1.0f - 2.0f * u, u};
-    return Blend(points, s, w);
+    return Blend(points, s, u - 1.0f, 1.0f - 2.0f * u, u);
 }
 } // namespace QuadraticBSpline
