@@ -104,6 +104,7 @@ bool CoastalWaveSystem::HitsCrashSpline(float x, float y, float rx, float ry) co
 void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
 {
     m_Waves.clear();
+    m_Frames.clear();
     m_CrashSplines.clear();
     if (!m_pLines)
         return;
@@ -149,6 +150,14 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
             continue;
 
         CoastalWave wave{static_cast<uint32_t>(j), {0, 0}, 0.0f, {}};
+        // The first wave's first section starts the line; the others take over the section
+        // their wave before ended on.
+        SectionFrame frames[kSections + 1];
+        {
+            const Point p = QuadraticBSpline::Evaluate(line.count, line.points, 1.0f);
+            const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, 1.0f));
+            frames[0] = {p.x, p.y, n.x, n.y};
+        }
         uint32_t section = 0; // parameters 1 to 16 filled so far
         uint32_t narrow = 0;
         float carried = 0.0f;
@@ -168,16 +177,14 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
                 remaining -= spacing;
                 wave.parameters[++section] = parameter;
                 const Point p = QuadraticBSpline::Evaluate(line.count, line.points, parameter + 1.0f);
+                const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, parameter + 1.0f));
+                frames[section] = {p.x, p.y, n.x, n.y};
                 // The probes only matter while the wave's fate is open: once half its sections
                 // face narrow water it is dropped, and once the sections left cannot make half
                 // it is kept.
                 const bool open = narrow < kSections / 2 && narrow + (kSections - section) + 1 >= kSections / 2;
-                if (open)
-                {
-                    const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, parameter + 1.0f));
-                    if (FacesNarrowWater(p.x, p.y, n.x, n.y))
-                        ++narrow;
-                }
+                if (open && FacesNarrowWater(p.x, p.y, n.x, n.y))
+                    ++narrow;
                 if (p.x < m_Map.worldMinX)
                     wave.xOffset = m_Map.worldWidth;
                 else if (p.x > m_Map.worldMaxX)
@@ -185,10 +192,14 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
                 if (section < kSections)
                     continue;
                 if (m_Waves.size() < kMaxWaves && narrow < kSections / 2)
+                {
                     m_Waves.push_back(wave);
+                    m_Frames.insert(m_Frames.end(), frames, frames + kSections + 1);
+                }
                 const float next = wave.parameters[kSections];
                 wave = CoastalWave{static_cast<uint32_t>(j), {0, 0}, 0.0f, {}};
                 wave.parameters[0] = next;
+                frames[0] = frames[kSections];
                 section = 0;
                 narrow = 0;
             }
@@ -216,10 +227,23 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
 
     // Normals pulled toward the wave's mean direction, so the strip does not fold on bends.
     Point normals[kSections + 1];
+    Point points[kSections + 1];
     Point sum{0.0f, 0.0f};
+    const bool placed = m_Frames.size() >= (size_t{index} + 1) * (kSections + 1);
     for (uint32_t i = 0; i <= kSections; ++i)
     {
-        normals[i] = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, wave.parameters[i] + 1.0f));
+        const float t = wave.parameters[i] + 1.0f;
+        if (placed)
+        {
+            const SectionFrame& frame = m_Frames[size_t{index} * (kSections + 1) + i];
+            normals[i] = {frame.normalX, frame.normalY};
+            points[i] = {frame.x, frame.y};
+        }
+        else
+        {
+            normals[i] = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, t));
+            points[i] = QuadraticBSpline::Evaluate(line.count, line.points, t);
+        }
         sum.x += normals[i].x;
         sum.y += normals[i].y;
     }
@@ -228,8 +252,7 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     WaveVertex* vertices = m_Vertices.data() + (index % kWavesPerChunk) * kVerticesPerWave;
     for (uint32_t i = 0; i <= kSections; ++i)
     {
-        const float t = wave.parameters[i] + 1.0f;
-        Point p = QuadraticBSpline::Evaluate(line.count, line.points, t);
+        Point p = points[i];
         p.x += wave.xOffset;
         const Point raw = normals[i]; // the unpulled normal at t, found above
         const Point n = Unit({0.75f * normals[i].x + mean.x, 0.75f * normals[i].y + mean.y});
@@ -294,6 +317,7 @@ void CoastalWaveSystem::Build()
             m_Indices.assign(kChunkIndices, 0);
         }
     }
+    m_Frames.clear(); // the storage stays for the next build
     RefreshCrashTimes();
     CreateCommandStream();
     m_bBuilt = true;

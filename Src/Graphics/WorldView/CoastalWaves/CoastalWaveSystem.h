@@ -283,6 +283,13 @@ private:
     std::unique_ptr<QueuedSettings> m_pQueued;
     std::atomic<bool> m_bSettingsQueued{false};
     std::vector<CoastalWave> m_Waves;
+    // Per placed wave, each cross-section's curve point and unit normal as the placement found
+    // them, so the strips are not worked out twice; emptied when a build ends.
+    struct SectionFrame
+    {
+        float x, y, normalX, normalY;
+    };
+    std::vector<SectionFrame> m_Frames;
     std::vector<WaveState> m_States;
     std::vector<WaveCrashList> m_CrashLists;
     // Per wave the earliest crash time of its list: the update looks at a list only when
