@@ -120,13 +120,13 @@ CoastalWaves::WaterType WaterPlotWaveQuery::GetWaterTypeAt(float x, float y) con
     return TypeOf(HexAt(x, y));
 }
 
-bool WaterPlotWaveQuery::LandAlong(float x, float y, float dx, float dy, float step, int32_t first,
-                                   int32_t last) const
+int32_t WaterPlotWaveQuery::FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
+                                           int32_t last) const
 {
     if (last < first)
-        return false;
+        return -1;
     if (!m_pPlots || !std::isfinite(x) || !std::isfinite(y))
-        return true;
+        return first;
     const ZhqMatrixRow& m = m_WorldToHex;
     constexpr int32_t kBatch = 16;
     Hex previous{0, 0, false};
@@ -155,9 +155,9 @@ bool WaterPlotWaveQuery::LandAlong(float x, float y, float dx, float dy, float s
             if (hex.valid && previous.valid && hex.q == previous.q && hex.r == previous.r)
                 continue;
             if (TypeOf(hex) == CoastalWaves::WaterType::None)
-                return true;
+                return k0 + i;
             previous = hex;
         }
     }
-    return false;
+    return -1;
 }

@@ -20,7 +20,8 @@ public:
     CoastalWaves::WaterType GetWaterTypeAt(float x, float y) const override;
     // Each point is snapped to its hex as above, and a plot is looked up only when the hex
     // changes: the points of a short ray fall on two or three plots.
-    bool LandAlong(float x, float y, float dx, float dy, float step, int32_t first, int32_t last) const override;
+    int32_t FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
+                           int32_t last) const override;
 
 private:
     struct Hex

@@ -45,33 +45,32 @@ Line LineAt(const Engine::SplineSet& lines, uint32_t index)
 }
 } // namespace
 
-bool WaterQuery::LandAlong(float x, float y, float dx, float dy, float step, int32_t first, int32_t last) const
+int32_t WaterQuery::FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
+                                   int32_t last) const
 {
     for (int32_t k = first; k <= last; ++k)
     {
         const float distance = step * static_cast<float>(k);
         if (GetWaterTypeAt(x + distance * dx, y + distance * dy) == WaterType::None)
-            return true;
+            return k;
     }
-    return false;
+    return -1;
 }
 
 bool CoastalWaveSystem::FacesNarrowWater(float x, float y, float nx, float ny) const
 {
     if (!m_pWater)
         return false;
-    const auto none = [this](float px, float py) { return m_pWater->GetWaterTypeAt(px, py) == WaterType::None; };
-    float dx = nx, dy = ny;
-    if (none(x + 10.0f * nx, y + 10.0f * ny))
-    {
-        if (none(x - 10.0f * nx, y - 10.0f * ny))
-            return true;
-        dx = -nx;
-        dy = -ny;
-    }
-    // The first step (10 along the direction) was the probe that chose it: water. Land in the
-    // next 130 units makes the water narrow.
-    return m_pWater->LandAlong(x, y, dx, dy, 10.0f, 2, 14);
+    // The first step 10 along the normal chooses the side: with water there, land in the next
+    // 130 units makes the water narrow. The steps are asked for together; those past the first
+    // count only when it had water.
+    const int32_t land = m_pWater->FirstLandAlong(x, y, nx, ny, 10.0f, 1, 14);
+    if (land != 1)
+        return land >= 2;
+    // Land 10 along the normal: the other side, if it has water there.
+    if (m_pWater->GetWaterTypeAt(x - 10.0f * nx, y - 10.0f * ny) == WaterType::None)
+        return true;
+    return m_pWater->FirstLandAlong(x, y, -nx, -ny, 10.0f, 2, 14) >= 2;
 }
 
 bool CoastalWaveSystem::HitsCrashSpline(float x, float y, float rx, float ry) const
@@ -176,8 +175,9 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
                 along += spacing;
                 remaining -= spacing;
                 wave.parameters[++section] = parameter;
-                const Point p = QuadraticBSpline::Evaluate(line.count, line.points, parameter + 1.0f);
-                const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, parameter + 1.0f));
+                Point p, tangent;
+                QuadraticBSpline::EvaluateWithTangent(line.count, line.points, parameter + 1.0f, p, tangent);
+                const Point n = UnitNormal(tangent);
                 frames[section] = {p.x, p.y, n.x, n.y};
                 // The probes only matter while the wave's fate is open: once half its sections
                 // face narrow water it is dropped, and once the sections left cannot make half

@@ -42,9 +42,11 @@ class WaterQuery
 {
 public:
     virtual WaterType GetWaterTypeAt(float x, float y) const = 0;
-    // Whether one of the points (x, y) + (step k) (dx, dy), k = first to last, has no water:
-    // the answer the probes one at a time give. A query over plots answers it a plot at a time.
-    virtual bool LandAlong(float x, float y, float dx, float dy, float step, int32_t first, int32_t last) const;
+    // The first k from `first` to `last` whose point (x, y) + (step k) (dx, dy) has no water, or
+    // -1: the answer the probes one at a time give. A query over plots answers it a plot at a
+    // time.
+    virtual int32_t FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
+                                   int32_t last) const;
 
 protected:
     ~WaterQuery() = default;

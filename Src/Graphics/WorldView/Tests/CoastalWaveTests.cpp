@@ -594,17 +594,17 @@ TEST(CoastalWavePlacement, ThePlotWaterAnswersARayAsItsProbesWould)
             if (n % 101 == 0)
                 dx = std::numeric_limits<float>::quiet_NaN();
             const int32_t first = static_cast<int32_t>(random.NextUInt() % 3), last = first + static_cast<int32_t>(random.NextUInt() % 20) - 2;
-            const bool probed = water.WaterQuery::LandAlong(x, y, dx, dy, 10.0f, first, last);
-            ASSERT_EQ(water.LandAlong(x, y, dx, dy, 10.0f, first, last), probed) << x << "," << y << " " << angle;
+            const int32_t probed = water.WaterQuery::FirstLandAlong(x, y, dx, dy, 10.0f, first, last);
+            ASSERT_EQ(water.FirstLandAlong(x, y, dx, dy, 10.0f, first, last), probed) << x << "," << y << " " << angle;
             for (int32_t k = first; k <= last; ++k)
                 ASSERT_EQ(water.GetWaterTypeAt(x + 10.0f * static_cast<float>(k) * dx, y + 10.0f * static_cast<float>(k) * dy),
                           reference(x + 10.0f * static_cast<float>(k) * dx, y + 10.0f * static_cast<float>(k) * dy, wrap));
-            (probed ? land : clear) += 1;
+            (probed >= 0 ? land : clear) += 1;
         }
         EXPECT_GT(land, 500u);
         EXPECT_GT(clear, 500u) << "both answers are met";
     }
     WaterPlotWaveQuery none;
-    EXPECT_TRUE(none.LandAlong(0.0f, 0.0f, 1.0f, 0.0f, 10.0f, 2, 14)) << "no plots: no water anywhere";
-    EXPECT_FALSE(none.LandAlong(0.0f, 0.0f, 1.0f, 0.0f, 10.0f, 3, 2)) << "no points: nothing to find";
+    EXPECT_EQ(none.FirstLandAlong(0.0f, 0.0f, 1.0f, 0.0f, 10.0f, 2, 14), 2) << "no plots: no water anywhere";
+    EXPECT_EQ(none.FirstLandAlong(0.0f, 0.0f, 1.0f, 0.0f, 10.0f, 3, 2), -1) << "no points: nothing to find";
 }
