@@ -91,7 +91,7 @@ WaterPlotWaveQuery::Hex WaterPlotWaveQuery::HexAt(float x, float y) const
     return hex;
 }
 
-CoastalWaves::WaterType WaterPlotWaveQuery::TypeOf(const Hex& hex) const
+inline CoastalWaves::WaterType WaterPlotWaveQuery::TypeOf(const Hex& hex) const
 {
     using CoastalWaves::WaterType;
     if (!m_pPlots || !hex.valid)
@@ -148,16 +148,22 @@ int32_t WaterPlotWaveQuery::FirstLandAlong(float x, float y, float dx, float dy,
             RoundCube4(row(m.mRow0.x, m.mRow1.x, m.mRow3.x), row(m.mRow0.y, m.mRow1.y, m.mRow3.y),
                        row(m.mRow0.z, m.mRow1.z, m.mRow3.z), hexQ + i, hexR + i, valid + i);
         }
-        // Then a plot only where the hex changes: the same plot has the same water.
+        // Then a plot only where the hex changes (the same plot has the same water), in order:
+        // a lane whose hex differs from the lane before, or either of them no hex.
+        uint32_t changed = 0;
         for (int32_t i = 0; i < count; ++i)
         {
-            const Hex hex{hexQ[i], hexR[i], valid[i] != 0};
-            if (hex.valid && previous.valid && hex.q == previous.q && hex.r == previous.r)
-                continue;
-            if (TypeOf(hex) == CoastalWaves::WaterType::None)
-                return k0 + i;
-            previous = hex;
+            const bool same = i > 0 ? valid[i] && valid[i - 1] && hexQ[i] == hexQ[i - 1] && hexR[i] == hexR[i - 1]
+                                    : valid[0] && previous.valid && hexQ[0] == previous.q && hexR[0] == previous.r;
+            changed |= static_cast<uint32_t>(!same) << i;
         }
+        for (; changed != 0; changed &= changed - 1)
+        {
+            const int32_t i = __builtin_ctz(changed);
+            if (TypeOf(Hex{hexQ[i], hexR[i], valid[i] != 0}) == CoastalWaves::WaterType::None)
+                return k0 + i;
+        }
+        previous = Hex{hexQ[count - 1], hexR[count - 1], valid[count - 1] != 0};
     }
     return -1;
 }
