@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace HeightPassTests
@@ -148,5 +149,61 @@ TEST(HeightPassTest, RidgesRaiseCellsAlongTheProfileAndMakeMountainsOfTheHighOne
         EXPECT_EQ(run.heights.At(c.x, c.y), c.height) << c.x << "," << c.y;
         EXPECT_EQ(run.capture.At(c.x, c.y), c.id) << c.x << "," << c.y;
     }
+}
+TEST(HeightPassTest, RidgeHeightsAreTheHighestRaiseOfAnySegmentNearTheCell)
+{
+    // A zigzag ridge with a short reach against blocks of 32 cells: each cell's height must be
+    // the highest raise over all the ridge's segments, worked out here the long way in double,
+    // so a segment left out near its reach or a cell missed at a block's edge shows.
+    HeightRun run;
+    const auto at = [](float j, float) {
+        const float a = 6.0f + 15.0f * j;
+        const float worldY = (static_cast<int32_t>(j) % 2 ? 70.0f : 40.0f) + 0.37f * j;
+        return Float2{a, worldY - 0.5f * a};
+    };
+    const SynthesisTest::LineGraph ridge(12, at);
+    run.structures.push_back(ridge.Slot(11));
+    static const float samples[3] = {0.0f, 0.3f, 1.0f};
+    MountainHeightPass pass;
+    pass.graphId = 11;
+    pass.cellId = kLand;
+    pass.mountainId = kMountain;
+    pass.heightScale = 1000.0f;
+    pass.radius = 11.0f;
+    pass.profile = CurveTable{samples, 3};
+    ASSERT_TRUE(run.Run(pass));
+
+    const auto profileAt = [](double s) {
+        if (s <= 0.0)
+            return 0.0;
+        if (s >= 2.0)
+            return 1.0;
+        const int32_t i = static_cast<int32_t>(s);
+        return samples[i] + (samples[i + 1] - samples[i]) * (s - i);
+    };
+    int32_t raised = 0;
+    for (int32_t y = 0; y < 128; ++y)
+        for (int32_t x = 0; x < 192; ++x)
+        {
+            // Cell (x, y) lies at world (x, y - floor(x / 2) + x / 2).
+            const double wx = x, wy = y - (x >> 1) + 0.5 * x;
+            double best = 0.0;
+            // The map wraps: the ridge's copies one map width (192 cells) either side count too.
+            for (int32_t k = 0; k < 3 * 11; ++k)
+            {
+                const int32_t j = k % 11;
+                const double shift = 192.0 * (k / 11 - 1);
+                const Float2 a = at(static_cast<float>(j), 0.0f), b = at(static_cast<float>(j + 1), 0.0f);
+                const double ax = a.x + shift, ay = a.y + 0.5 * a.x, bx = b.x + shift, by = b.y + 0.5 * b.x;
+                const double dx = bx - ax, dy = by - ay;
+                const double t = std::clamp(((wx - ax) * dx + (wy - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                const double distance = std::hypot(wx - ax - t * dx, wy - ay - t * dy);
+                best = std::max(best, 1000.0 * profileAt((11.0 - distance) / 11.0 * 2.0));
+            }
+            raised += best > 0.0;
+            ASSERT_NEAR(run.heights.At(x, y), best, 1.0) << x << "," << y;
+            ASSERT_EQ(run.capture.At(x, y), best > MountainHeightPass::kMountainRise ? kMountain : kLand) << x << "," << y;
+        }
+    EXPECT_GT(raised, 2000) << "the ridge raises a band of cells";
 }
 } // namespace HeightPassTests

@@ -18,11 +18,10 @@ void WaterPlotMap::Release()
     m_Width = m_Height = 0;
 }
 
-const WaterPlot* WaterPlotMap::At(int32_t x, int32_t y) const
+void WaterPlotMap::SetWaterClass(int32_t x, int32_t y, int32_t waterClass)
 {
-    if (x < 0 || y < 0 || x >= m_Width || y >= m_Height)
-        return nullptr;
-    return &m_Plots[static_cast<size_t>(y) * static_cast<size_t>(m_Width) + static_cast<size_t>(x)];
+    if (x >= 0 && y >= 0 && x < m_Width && y < m_Height)
+        m_Plots[static_cast<size_t>(y) * static_cast<size_t>(m_Width) + static_cast<size_t>(x)].waterClass = waterClass;
 }
 
 void WaterPlotMap::Fill(const TerrainDescriptionGrid& grid, const TerrainMapInput& input,

@@ -1,5 +1,6 @@
 #pragma once
 // Per plot: what kind of water it is, and the feature the water shows.
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -29,7 +30,15 @@ public:
     // The terrain builder's (plot index, value) output, then the grid's classes.
     void Fill(const TerrainDescriptionGrid& grid, const TerrainMapInput& input,
               const std::vector<std::pair<int32_t, int32_t>>& builderOutput);
-    const WaterPlot* At(int32_t x, int32_t y) const;
+    const WaterPlot* At(int32_t x, int32_t y) const
+    {
+        if (x < 0 || y < 0 || x >= m_Width || y >= m_Height)
+            return nullptr;
+        return &m_Plots[static_cast<size_t>(y) * static_cast<size_t>(m_Width) + static_cast<size_t>(x)];
+    }
+    // One plot's class, for maps made without a terrain grid (tests, benchmarks); off the map
+    // nothing changes.
+    void SetWaterClass(int32_t x, int32_t y, int32_t waterClass);
     void Release();
 
 private:

@@ -18,8 +18,20 @@ public:
         m_bWrap = wrapX;
     }
     CoastalWaves::WaterType GetWaterTypeAt(float x, float y) const override;
+    // Each point is snapped to its hex as above, and a plot is looked up only when the hex
+    // changes: the points of a short ray fall on two or three plots.
+    int32_t FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
+                           int32_t last) const override;
 
 private:
+    struct Hex
+    {
+        int32_t q, r;
+        bool valid;
+    };
+    Hex HexAt(float x, float y) const;
+    CoastalWaves::WaterType TypeOf(const Hex& hex) const;
+
     const WaterPlotMap* m_pPlots = nullptr;
     ZhqMatrixRow m_WorldToHex = ZhqMatrixRow::Identity();
     int32_t m_iWidth = 0;

@@ -1,8 +1,11 @@
 // The coastal waves' two costs against plain loops over the same data, in the same run: one
 // frame's update of 3,072 waves against advancing 3,072 timers, and the placement along the
-// coasts of a 128 x 80 map of islands against one pass computing the coast points' normals.
+// coasts of a 128 x 80 map of islands (the water from its plots, as in the game) against one
+// pass computing the coast points' normals.
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/WorldView/CoastalWaves/CoastalWaveSystem.h"
+#include "Graphics/WorldView/WaterPlotMap.h"
+#include "Graphics/WorldView/WaterPlotWaveQuery.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,18 +16,36 @@ namespace
 {
 using namespace CoastalWaves;
 
-// Islands of radius 200 every 800 units over a 128 x 80 map of 64-unit plots.
-constexpr float kSpacing = 800.0f, kRadius = 200.0f;
+// Islands of radius 200 every 800 units across and 768 down a 128 x 80 map of 64-unit plots
+// (8,192 x 3,840 units), so the sea off every coast stays on the map.
+constexpr float kSpacing = 800.0f, kSpacingY = 768.0f, kRadius = 200.0f;
 constexpr int32_t kColumns = 10, kRows = 5;
+constexpr int32_t kPlotsX = 128, kPlotsY = 80;
 
-struct IslandWater final : WaterQuery
+// The game's water query over the map's plots (64 units apart, rows 48 apart): a plot whose
+// centre lies within 160 of an island's centre is land, so each hex island sits inside its
+// coastline and the probes off the coast cross open sea.
+struct IslandPlots
 {
-    WaterType GetWaterTypeAt(float x, float y) const override
+    WaterPlotMap plots;
+    WaterPlotWaveQuery query;
+    IslandPlots()
     {
-        const float cx = (std::floor(x / kSpacing) + 0.5f) * kSpacing;
-        const float cy = (std::floor(y / kSpacing) + 0.5f) * kSpacing;
-        const float dx = x - cx, dy = y - cy;
-        return dx * dx + dy * dy < kRadius * kRadius ? WaterType::None : WaterType::Coast;
+        plots.Create(kPlotsX, kPlotsY, true);
+        for (int32_t row = 0; row < kPlotsY; ++row)
+            for (int32_t column = 0; column < kPlotsX; ++column)
+            {
+                const float x = 64.0f * static_cast<float>(column) + 32.0f * static_cast<float>(row & 1);
+                const float y = 48.0f * static_cast<float>(row);
+                const float dx = x - (std::floor(x / kSpacing) + 0.5f) * kSpacing;
+                const float dy = y - (std::floor(y / kSpacingY) + 0.5f) * kSpacingY;
+                plots.SetWaterClass(column, row, dx * dx + dy * dy < 160.0f * 160.0f ? kWaterNone : kWaterShallows);
+            }
+        ZhqMatrixRow worldToHex = ZhqMatrixRow::Identity();
+        worldToHex.mRow0 = {1.0f / 64.0f, 0.0f, -1.0f / 64.0f, 0.0f};
+        worldToHex.mRow1 = {-1.0f / 96.0f, 1.0f / 48.0f, -1.0f / 96.0f, 0.0f};
+        worldToHex.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
+        query.Set(&plots, worldToHex, kPlotsX, true);
     }
 };
 
@@ -52,7 +73,7 @@ void AddIslands(Engine::TerrainFeaturelineDatabase& lines)
         {
             lines.BeginLine(CoastalWaveSystem::kCoastlineKind, 0);
             const float cx = (static_cast<float>(column) + 0.5f) * kSpacing;
-            const float cy = (static_cast<float>(row) + 0.5f) * kSpacing;
+            const float cy = (static_cast<float>(row) + 0.5f) * kSpacingY;
             for (int32_t i = 0; i < points + 4; ++i)
             {
                 const float a = 6.2831853f * static_cast<float>(i % points) / static_cast<float>(points);
@@ -67,16 +88,16 @@ void WavePlacement(benchmark::State& state)
     Engine::TerrainFeaturelineDatabase lines;
     lines.Initialize(1 << 16);
     AddIslands(lines);
-    IslandWater water;
+    static IslandPlots s_Water;
     CoastalWaveSystem waves;
     waves.SetSettings({Settings()});
     for (auto _ : state)
     {
-        waves.Create(&lines, &water, nullptr, nullptr, 0, {0.0f, 8192.0f, 8192.0f});
+        waves.Create(&lines, &s_Water.query, nullptr, nullptr, 0, {0.0f, 8192.0f, 8192.0f});
         benchmark::DoNotOptimize(waves.GetWaveCount());
         waves.Shutdown();
     }
-    waves.Create(&lines, &water, nullptr, nullptr, 0, {0.0f, 8192.0f, 8192.0f});
+    waves.Create(&lines, &s_Water.query, nullptr, nullptr, 0, {0.0f, 8192.0f, 8192.0f});
     state.counters["waves"] = waves.GetWaveCount();
 }
 BENCHMARK(WavePlacement)->Unit(benchmark::kMicrosecond);

@@ -45,27 +45,32 @@ Line LineAt(const Engine::SplineSet& lines, uint32_t index)
 }
 } // namespace
 
+int32_t WaterQuery::FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
+                                   int32_t last) const
+{
+    for (int32_t k = first; k <= last; ++k)
+    {
+        const float distance = step * static_cast<float>(k);
+        if (GetWaterTypeAt(x + distance * dx, y + distance * dy) == WaterType::None)
+            return k;
+    }
+    return -1;
+}
+
 bool CoastalWaveSystem::FacesNarrowWater(float x, float y, float nx, float ny) const
 {
     if (!m_pWater)
         return false;
-    const auto none = [this](float px, float py) { return m_pWater->GetWaterTypeAt(px, py) == WaterType::None; };
-    float dx = nx, dy = ny;
-    if (none(x + 10.0f * nx, y + 10.0f * ny))
-    {
-        if (none(x - 10.0f * nx, y - 10.0f * ny))
-            return true;
-        dx = -nx;
-        dy = -ny;
-    }
-    // The first step (10 along the direction) was the probe that chose it: water.
-    for (int32_t step = 2; step <= 14; ++step)
-    {
-        const float distance = 10.0f * static_cast<float>(step);
-        if (none(x + distance * dx, y + distance * dy))
-            return true;
-    }
-    return false;
+    // The first step 10 along the normal chooses the side: with water there, land in the next
+    // 130 units makes the water narrow. The steps are asked for together; those past the first
+    // count only when it had water.
+    const int32_t land = m_pWater->FirstLandAlong(x, y, nx, ny, 10.0f, 1, 14);
+    if (land != 1)
+        return land >= 2;
+    // Land 10 along the normal: the other side, if it has water there.
+    if (m_pWater->GetWaterTypeAt(x - 10.0f * nx, y - 10.0f * ny) == WaterType::None)
+        return true;
+    return m_pWater->FirstLandAlong(x, y, -nx, -ny, 10.0f, 2, 14) >= 2;
 }
 
 bool CoastalWaveSystem::HitsCrashSpline(float x, float y, float rx, float ry) const
@@ -98,6 +103,7 @@ bool CoastalWaveSystem::HitsCrashSpline(float x, float y, float rx, float ry) co
 void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
 {
     m_Waves.clear();
+    m_Frames.clear();
     m_CrashSplines.clear();
     if (!m_pLines)
         return;
@@ -143,6 +149,14 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
             continue;
 
         CoastalWave wave{static_cast<uint32_t>(j), {0, 0}, 0.0f, {}};
+        // The first wave's first section starts the line; the others take over the section
+        // their wave before ended on.
+        SectionFrame frames[kSections + 1];
+        {
+            const Point p = QuadraticBSpline::Evaluate(line.count, line.points, 1.0f);
+            const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, 1.0f));
+            frames[0] = {p.x, p.y, n.x, n.y};
+        }
         uint32_t section = 0; // parameters 1 to 16 filled so far
         uint32_t narrow = 0;
         float carried = 0.0f;
@@ -161,17 +175,16 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
                 along += spacing;
                 remaining -= spacing;
                 wave.parameters[++section] = parameter;
-                const Point p = QuadraticBSpline::Evaluate(line.count, line.points, parameter + 1.0f);
+                Point p, tangent;
+                QuadraticBSpline::EvaluateWithTangent(line.count, line.points, parameter + 1.0f, p, tangent);
+                const Point n = UnitNormal(tangent);
+                frames[section] = {p.x, p.y, n.x, n.y};
                 // The probes only matter while the wave's fate is open: once half its sections
                 // face narrow water it is dropped, and once the sections left cannot make half
                 // it is kept.
                 const bool open = narrow < kSections / 2 && narrow + (kSections - section) + 1 >= kSections / 2;
-                if (open)
-                {
-                    const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, parameter + 1.0f));
-                    if (FacesNarrowWater(p.x, p.y, n.x, n.y))
-                        ++narrow;
-                }
+                if (open && FacesNarrowWater(p.x, p.y, n.x, n.y))
+                    ++narrow;
                 if (p.x < m_Map.worldMinX)
                     wave.xOffset = m_Map.worldWidth;
                 else if (p.x > m_Map.worldMaxX)
@@ -179,10 +192,14 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
                 if (section < kSections)
                     continue;
                 if (m_Waves.size() < kMaxWaves && narrow < kSections / 2)
+                {
                     m_Waves.push_back(wave);
+                    m_Frames.insert(m_Frames.end(), frames, frames + kSections + 1);
+                }
                 const float next = wave.parameters[kSections];
                 wave = CoastalWave{static_cast<uint32_t>(j), {0, 0}, 0.0f, {}};
                 wave.parameters[0] = next;
+                frames[0] = frames[kSections];
                 section = 0;
                 narrow = 0;
             }
@@ -210,10 +227,23 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
 
     // Normals pulled toward the wave's mean direction, so the strip does not fold on bends.
     Point normals[kSections + 1];
+    Point points[kSections + 1];
     Point sum{0.0f, 0.0f};
+    const bool placed = m_Frames.size() >= (size_t{index} + 1) * (kSections + 1);
     for (uint32_t i = 0; i <= kSections; ++i)
     {
-        normals[i] = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, wave.parameters[i] + 1.0f));
+        const float t = wave.parameters[i] + 1.0f;
+        if (placed)
+        {
+            const SectionFrame& frame = m_Frames[size_t{index} * (kSections + 1) + i];
+            normals[i] = {frame.normalX, frame.normalY};
+            points[i] = {frame.x, frame.y};
+        }
+        else
+        {
+            normals[i] = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, t));
+            points[i] = QuadraticBSpline::Evaluate(line.count, line.points, t);
+        }
         sum.x += normals[i].x;
         sum.y += normals[i].y;
     }
@@ -222,8 +252,7 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     WaveVertex* vertices = m_Vertices.data() + (index % kWavesPerChunk) * kVerticesPerWave;
     for (uint32_t i = 0; i <= kSections; ++i)
     {
-        const float t = wave.parameters[i] + 1.0f;
-        Point p = QuadraticBSpline::Evaluate(line.count, line.points, t);
+        Point p = points[i];
         p.x += wave.xOffset;
         const Point raw = normals[i]; // the unpulled normal at t, found above
         const Point n = Unit({0.75f * normals[i].x + mean.x, 0.75f * normals[i].y + mean.y});
@@ -288,6 +317,7 @@ void CoastalWaveSystem::Build()
             m_Indices.assign(kChunkIndices, 0);
         }
     }
+    m_Frames.clear(); // the storage stays for the next build
     RefreshCrashTimes();
     CreateCommandStream();
     m_bBuilt = true;

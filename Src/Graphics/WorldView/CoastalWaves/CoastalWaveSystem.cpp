@@ -97,6 +97,7 @@ void CoastalWaveSystem::Release()
     m_NextCrash.clear();
     m_CrashSplines.clear();
     m_Waves.clear();
+    m_Frames = {};
     m_Vertices.clear();
     m_Indices.clear();
     m_bDrawStatesReady = false;

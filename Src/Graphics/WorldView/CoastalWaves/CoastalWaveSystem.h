@@ -42,6 +42,11 @@ class WaterQuery
 {
 public:
     virtual WaterType GetWaterTypeAt(float x, float y) const = 0;
+    // The first k from `first` to `last` whose point (x, y) + (step k) (dx, dy) has no water, or
+    // -1: the answer the probes one at a time give. A query over plots answers it a plot at a
+    // time.
+    virtual int32_t FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
+                                   int32_t last) const;
 
 protected:
     ~WaterQuery() = default;
@@ -280,6 +285,13 @@ private:
     std::unique_ptr<QueuedSettings> m_pQueued;
     std::atomic<bool> m_bSettingsQueued{false};
     std::vector<CoastalWave> m_Waves;
+    // Per placed wave, each cross-section's curve point and unit normal as the placement found
+    // them, so the strips are not worked out twice; emptied when a build ends.
+    struct SectionFrame
+    {
+        float x, y, normalX, normalY;
+    };
+    std::vector<SectionFrame> m_Frames;
     std::vector<WaveState> m_States;
     std::vector<WaveCrashList> m_CrashLists;
     // Per wave the earliest crash time of its list: the update looks at a list only when

@@ -2,9 +2,13 @@
 #include "Graphics/Effects/VisualEffects.h"
 #include "Graphics/WorldView/CoastalWaves/CoastalWaveSystem.h"
 #include "Graphics/WorldView/CoastalWaves/QuadraticBSpline.h"
+#include "Graphics/WorldView/WaterPlotMap.h"
+#include "Graphics/WorldView/WaterPlotWaveQuery.h"
 #include "Graphics/WorldView/WorldView_BlockerDatabase.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/TextHash.h"
+#include "Types/Math/HexMath.h"
+#include "Types/Math/TinyMT.h"
 
 #include <gtest/gtest.h>
 
@@ -529,4 +533,78 @@ TEST(CoastalWavePlacement, AFixedCoastGivesTheRecordedWaves)
         dump += line;
     }
     EXPECT_EQ(dump, kGolden);
+}
+
+TEST(CoastalWavePlacement, ThePlotWaterAnswersARayAsItsProbesWould)
+{
+    // Plots 64 units apart, rows 48 apart, classes at random with land and lakes among the
+    // sea; rays from all over the map and past its edges, on wrapping and bounded maps. The
+    // ray answer (a plot at a time) must equal the probes' one at a time, and each point's
+    // water the plot of its hex as the map's own cube rounding finds it.
+    constexpr int32_t kWidth = 12, kHeight = 8;
+    WaterPlotMap plots;
+    plots.Create(kWidth, kHeight, true);
+    Math::TinyMT random;
+    random.Seed(7);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            plots.SetWaterClass(x, y, static_cast<int32_t>(random.NextUInt() % 6)); // 5: no known class
+    ZhqMatrixRow worldToHex = ZhqMatrixRow::Identity();
+    worldToHex.mRow0 = {1.0f / 64.0f, 0.0f, -1.0f / 64.0f, 0.0f};
+    worldToHex.mRow1 = {-1.0f / 96.0f, 1.0f / 48.0f, -1.0f / 96.0f, 0.0f};
+    worldToHex.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
+    const auto reference = [&](float x, float y, bool wrap) {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return WaterType::None;
+        const ZhqVector4 cube{x * worldToHex.mRow0.x + y * worldToHex.mRow1.x + worldToHex.mRow3.x,
+                              x * worldToHex.mRow0.y + y * worldToHex.mRow1.y + worldToHex.mRow3.y,
+                              x * worldToHex.mRow0.z + y * worldToHex.mRow1.z + worldToHex.mRow3.z, 1.0f};
+        ZhqVector4 hex;
+        HexMath::RoundCubeCoords(&hex, &cube, 1);
+        if (!(std::fabs(hex.x) < 1.0e6f && std::fabs(hex.y) < 1.0e6f))
+            return WaterType::None;
+        const int32_t r = static_cast<int32_t>(hex.y);
+        int32_t column = static_cast<int32_t>(hex.x) + (r >> 1);
+        if (wrap)
+            column = ((column % kWidth) + kWidth) % kWidth;
+        const WaterPlot* plot = plots.At(column, r);
+        return !plot || plot->waterClass < 0 || plot->waterClass > 4 ? WaterType::None
+                                                                      : static_cast<WaterType>(plot->waterClass);
+    };
+    for (const bool wrap : {true, false})
+    {
+        WaterPlotWaveQuery water;
+        water.Set(&plots, worldToHex, kWidth, wrap);
+        // Hex corners and edge middles (cube halves and thirds) are where rounding ties.
+        for (int32_t i = -8; i < 3 * kWidth + 8; ++i)
+            for (int32_t j = -4; j < 3 * kHeight + 4; ++j)
+            {
+                const float q = static_cast<float>(i) / 3.0f, r = static_cast<float>(j) / 2.0f;
+                const float x = 64.0f * q + 32.0f * r, y = 48.0f * r;
+                ASSERT_EQ(water.GetWaterTypeAt(x, y), reference(x, y, wrap)) << x << "," << y;
+            }
+        uint32_t land = 0, clear = 0;
+        for (int32_t n = 0; n < 4000; ++n)
+        {
+            const float x = random.NextFloat() * 1000.0f - 100.0f, y = random.NextFloat() * 500.0f - 60.0f;
+            const float angle = random.NextFloat() * 6.2831853f;
+            float dx = std::cos(angle), dy = std::sin(angle);
+            if (n % 100 == 0)
+                dx = dy = 0.0f;
+            if (n % 101 == 0)
+                dx = std::numeric_limits<float>::quiet_NaN();
+            const int32_t first = static_cast<int32_t>(random.NextUInt() % 3), last = first + static_cast<int32_t>(random.NextUInt() % 20) - 2;
+            const int32_t probed = water.WaterQuery::FirstLandAlong(x, y, dx, dy, 10.0f, first, last);
+            ASSERT_EQ(water.FirstLandAlong(x, y, dx, dy, 10.0f, first, last), probed) << x << "," << y << " " << angle;
+            for (int32_t k = first; k <= last; ++k)
+                ASSERT_EQ(water.GetWaterTypeAt(x + 10.0f * static_cast<float>(k) * dx, y + 10.0f * static_cast<float>(k) * dy),
+                          reference(x + 10.0f * static_cast<float>(k) * dx, y + 10.0f * static_cast<float>(k) * dy, wrap));
+            (probed >= 0 ? land : clear) += 1;
+        }
+        EXPECT_GT(land, 500u);
+        EXPECT_GT(clear, 500u) << "both answers are met";
+    }
+    WaterPlotWaveQuery none;
+    EXPECT_EQ(none.FirstLandAlong(0.0f, 0.0f, 1.0f, 0.0f, 10.0f, 2, 14), 2) << "no plots: no water anywhere";
+    EXPECT_EQ(none.FirstLandAlong(0.0f, 0.0f, 1.0f, 0.0f, 10.0f, 3, 2), -1) << "no points: nothing to find";
 }
