@@ -40,11 +40,15 @@ struct WorkRecord
     uint8_t flags[6];
 };
 
+// Two loads of the record's own widths: one wider load after the narrow stores of the
+// classification stalls on store forwarding.
 bool HasContour(const WorkRecord& record)
 {
-    uint64_t all = 0;
-    std::memcpy(&all, record.flags, sizeof record.flags);
-    return (all & 0x010101010101ull) != 0; // kContour of each of the six edges
+    uint32_t low = 0;
+    uint16_t high = 0;
+    std::memcpy(&low, record.flags, sizeof low);
+    std::memcpy(&high, record.flags + 4, sizeof high);
+    return ((low & 0x01010101u) | (high & 0x0101u)) != 0; // kContour of each of the six edges
 }
 
 struct LinkRecord
@@ -135,9 +139,10 @@ EdgeLink FindLink(const Contours& contours, int32_t q, int32_t r, uint32_t d, co
 }
 
 // inside: one byte per hex, filled here, so each hex's rule is read once rather than once
-// for itself and once for each of its neighbours.
-void Classify(const Contours& contours, const ContourRule& rule, uint8_t* inside)
+// for itself and once for each of its neighbours. The number of contour edges marked.
+uint64_t Classify(const Contours& contours, const ContourRule& rule, uint8_t* inside)
 {
+    uint64_t marked = 0;
     const HexMap& map = contours.map;
     const uint32_t classes = rule.edgeClasses ? std::min(rule.edgeClassCount, 4u) : 0;
     const int64_t hexes = static_cast<int64_t>(map.width) * map.height;
@@ -198,8 +203,10 @@ void Classify(const Contours& contours, const ContourRule& rule, uint8_t* inside
                     }
                 }
                 record.flags[d] = static_cast<uint8_t>(flags | (1u << (kEdgeClassShift + edgeClass)));
+                ++marked;
             }
         }
+    return marked;
 }
 
 uint8_t WrapBetween(int32_t previousColumn, int32_t column, int32_t width)
@@ -211,37 +218,49 @@ uint8_t WrapBetween(int32_t previousColumn, int32_t column, int32_t width)
     return 1;
 }
 
-struct ChainOutput
+// One chain as traced: its entries' place in the trace's lists, and how it closes.
+struct TracedChain
 {
-    ChainRecord* chain;
-    ChainEntry* entries; // where this chain's entries go
-    FeatureLineGraph* graph;
-    const ContourRule* rule;
+    uint32_t firstEntry;
+    uint32_t entryCount;
+    uint8_t closed;
+    uint8_t closingWrap; // the wrap of the link from the first entry back to the last
 };
 
-uint32_t TraceChain(const Contours& contours, const ChainOutput& out, HexRef start, uint32_t startEdge,
-                    bool& closed)
+// Where one trace writes: every chain's entries in order with the flags of their edges.
+struct TraceLists
+{
+    ChainEntry* entries;
+    uint8_t* edgeFlags;
+    TracedChain* chains;
+};
+
+// Follows the chain through the edge at `start`, clearing each edge it takes, into the lists
+// from `at` on.
+TracedChain TraceChain(const Contours& contours, const TraceLists& lists, uint32_t at, HexRef start,
+                       uint32_t startEdge)
 {
     const HexMap& map = contours.map;
+    TracedChain chain{at, 0, 0, 1};
     // Forward to the end, or round to the start.
-    closed = false;
+    bool closed = false;
     {
-        HexRef at = start;
+        HexRef hex = start;
         uint32_t edge = startEdge;
         int32_t c0 = 0;
         contours.At(start.q, start.r, &c0);
         for (uint64_t steps = 0; steps <= 6ull * static_cast<uint64_t>(map.width) * map.height; ++steps)
         {
-            const WorkRecord* record = contours.At(at.q, at.r);
+            const WorkRecord* record = contours.At(hex.q, hex.r);
             const EdgeLink link = record ? contours.LinksOf(record).successor[edge] : EdgeLink{0, 0, kNoEdge};
             if (link.edge == kNoEdge)
                 break;
-            at = HexRef{at.q + link.dq, at.r + link.dr};
+            hex = HexRef{hex.q + link.dq, hex.r + link.dr};
             edge = link.edge;
-            if (edge != startEdge || at.r != start.r)
+            if (edge != startEdge || hex.r != start.r)
                 continue;
             int32_t c1 = 0;
-            contours.At(at.q, at.r, &c1);
+            contours.At(hex.q, hex.r, &c1);
             if (c0 == c1)
             {
                 closed = true;
@@ -262,102 +281,127 @@ uint32_t TraceChain(const Contours& contours, const ChainOutput& out, HexRef sta
             startEdge = link.edge;
         }
     }
-    const uint32_t classes = out.rule->edgeClasses ? std::min(out.rule->edgeClassCount, 4u) : 0;
-    uint32_t points = 0;
-    uint32_t first = Links::kNoNode;
-    uint32_t previous = Links::kNoNode;
-    int32_t previousColumn = 0;
-    HexRef at = start;
+    HexRef hex = start;
     uint32_t edge = startEdge;
     for (;;)
     {
         int32_t column = 0;
-        WorkRecord* record = contours.At(at.q, at.r, &column);
+        WorkRecord* record = contours.At(hex.q, hex.r, &column);
         if (!record || !(record->flags[edge] & kContour))
             break;
         const uint8_t flags = record->flags[edge];
         record->flags[edge] = static_cast<uint8_t>(flags & ~kContour);
         // The hex's own cube coordinates, its column brought onto the map.
-        const int32_t q = column - (at.r >> 1);
-        float radius = 0.5f;
-        if (flags & kClassA)
-            radius -= out.rule->insetA;
-        if (flags & kClassB)
-            radius += out.rule->offsetB;
-        const float x = static_cast<float>(q) + radius * static_cast<float>(kHexSteps[edge][0]);
-        const float y = static_cast<float>(at.r) + radius * static_cast<float>(kHexSteps[edge][1]);
-        if (FeatureLineGraph* graph = out.graph)
-        {
-            FeatureLineNode node{};
-            node.position[0] = x;
-            node.position[1] = y;
-            node.position[2] = -x - y;
-            node.position[3] = 1.0f;
-            node.prev = Links::kEmpty;
-            for (uint32_t& link : node.next)
-                link = Links::kEmpty;
-            node.component = -1;
-            node.kind = 2;
-            const uint32_t index = graph->AddBlock(node);
-            if (index != FeatureLineGraph::kFull)
-            {
-                if (previous != Links::kNoNode)
-                {
-                    const uint8_t wrap = WrapBetween(previousColumn, column, map.width);
-                    graph->NodeAt(index).next[0] = Links::Make(previous, wrap);
-                    graph->NodeAt(previous).prev = Links::Make(index, Links::ReverseWrap(wrap));
-                }
-                for (uint32_t i = 0; i < classes; ++i)
-                    if (out.rule->channels && out.rule->channels[i] < graph->floatChannelCount)
-                        graph->SetFloat(index, out.rule->channels[i],
-                                        (flags & (1u << (kEdgeClassShift + i))) ? 1.0f : 0.0f);
-                if (first == Links::kNoNode)
-                    first = index;
-                previous = index;
-            }
-        }
-        previousColumn = column;
-        if (out.entries)
-            out.entries[points] = ChainEntry{q, at.r, static_cast<uint8_t>(edge), 0, 0};
-        ++points;
+        lists.entries[at] = ChainEntry{column - (hex.r >> 1), hex.r, static_cast<uint8_t>(edge), 0, 0};
+        lists.edgeFlags[at] = flags;
+        ++at;
+        ++chain.entryCount;
         const EdgeLink link = contours.LinksOf(record).successor[edge];
         if (link.edge == kNoEdge)
             break;
-        at = HexRef{at.q + link.dq, at.r + link.dr};
+        hex = HexRef{hex.q + link.dq, hex.r + link.dr};
         edge = link.edge;
     }
-    if (out.graph && closed && first != Links::kNoNode && previous != Links::kNoNode && first != previous)
+    chain.closed = closed ? 1 : 0;
+    if (closed)
     {
         // The loop closes in the direction of the other links; its wrap from the start hex's
         // view of the last edge through the start edge's predecessor link.
-        uint8_t wrap = 1;
-        const WorkRecord* startRecord = contours.At(start.q, start.r);
         int32_t startColumn = 0;
-        contours.At(start.q, start.r, &startColumn);
+        const WorkRecord* startRecord = contours.At(start.q, start.r, &startColumn);
         if (startRecord && contours.LinksOf(startRecord).predecessor[startEdge].edge != kNoEdge)
         {
             const EdgeLink link = contours.LinksOf(startRecord).predecessor[startEdge];
             const int32_t r = start.r + link.dr;
             const int32_t column = (startColumn - (start.r >> 1) + link.dq) + (r >> 1);
-            wrap = column < 0 ? 0 : (column >= map.width ? 2 : 1);
+            chain.closingWrap = column < 0 ? 0 : (column >= map.width ? 2 : 1);
         }
-        out.graph->NodeAt(first).next[0] = Links::Make(previous, wrap);
-        out.graph->NodeAt(previous).prev = Links::Make(first, Links::ReverseWrap(wrap));
     }
-    if (out.chain)
+    return chain;
+}
+
+// The traced chains as the graph's nodes: one block a point, the point in the block's last
+// slot, each link written from both of its ends.
+void FillGraph(FeatureLineGraph& graph, const TraceLists& lists, uint32_t chainCount, uint32_t points,
+               const ContourRule& rule, int32_t width)
+{
+    const uint32_t blockSize = 1u << graph.blockShift;
+    const uint32_t base = graph.blocksUsed;
+    if ((static_cast<uint64_t>(base) + points) * blockSize > graph.capacity)
+        return; // the caller sized the graph for another map
+    const auto slotOf = [&](uint32_t point) { return (base + point) * blockSize + blockSize - 1; };
+    for (uint32_t c = 0; c < graph.floatChannelCount; ++c)
+        if (graph.floatChannels[c].values)
+            std::memset(graph.floatChannels[c].values + static_cast<size_t>(base) * blockSize, 0,
+                        sizeof(float) * static_cast<size_t>(points) * blockSize);
+    for (uint32_t c = 0; c < graph.intChannelCount; ++c)
+        if (graph.intChannels[c].values)
+            std::memset(graph.intChannels[c].values + static_cast<size_t>(base) * blockSize, 0,
+                        sizeof(uint32_t) * static_cast<size_t>(points) * blockSize);
+    FeatureLineNode empty{};
+    empty.position[3] = 1.0f;
+    empty.prev = Links::kEmpty;
+    for (uint32_t& link : empty.next)
+        link = Links::kEmpty;
+    FeatureLineNode node = empty;
+    node.component = -1;
+    node.kind = 2;
+    const uint32_t classes = rule.edgeClasses ? std::min(rule.edgeClassCount, 4u) : 0;
+    for (uint32_t c = 0; c < chainCount; ++c)
     {
-        out.chain->firstNode = first == Links::kNoNode ? 0 : first;
-        out.chain->entryCount = points;
-        out.chain->flags = closed ? 1u : 0u;
-        out.chain->first = out.entries;
+        const TracedChain& chain = lists.chains[c];
+        for (uint32_t i = 0; i < chain.entryCount; ++i)
+        {
+            const uint32_t point = chain.firstEntry + i;
+            const ChainEntry& entry = lists.entries[point];
+            const uint8_t flags = lists.edgeFlags[point];
+            float radius = 0.5f;
+            if (flags & kClassA)
+                radius -= rule.insetA;
+            if (flags & kClassB)
+                radius += rule.offsetB;
+            const float x = static_cast<float>(entry.q) + radius * static_cast<float>(kHexSteps[entry.edge][0]);
+            const float y = static_cast<float>(entry.r) + radius * static_cast<float>(kHexSteps[entry.edge][1]);
+            const int32_t column = CubeToHexX(entry.q, entry.r);
+            node.position[0] = x;
+            node.position[1] = y;
+            node.position[2] = -x - y;
+            node.next[0] = Links::kEmpty;
+            node.prev = Links::kEmpty;
+            if (i > 0)
+            {
+                const ChainEntry& before = lists.entries[point - 1];
+                node.next[0] = Links::Make(slotOf(point - 1), WrapBetween(CubeToHexX(before.q, before.r), column, width));
+            }
+            if (i + 1 < chain.entryCount)
+            {
+                const ChainEntry& after = lists.entries[point + 1];
+                node.prev = Links::Make(slotOf(point + 1),
+                                        Links::ReverseWrap(WrapBetween(column, CubeToHexX(after.q, after.r), width)));
+            }
+            const uint32_t slot = slotOf(point);
+            for (uint32_t s = slot + 1 - blockSize; s < slot; ++s)
+                graph.nodes[s] = empty;
+            graph.nodes[slot] = node;
+            for (uint32_t k = 0; k < classes; ++k)
+                if (rule.channels && rule.channels[k] < graph.floatChannelCount && graph.floatChannels[rule.channels[k]].values)
+                    graph.SetFloat(slot, rule.channels[k], (flags & (1u << (kEdgeClassShift + k))) ? 1.0f : 0.0f);
+        }
+        if (chain.closed && chain.entryCount > 1)
+        {
+            const uint32_t first = slotOf(chain.firstEntry), last = slotOf(chain.firstEntry + chain.entryCount - 1);
+            graph.NodeAt(first).next[0] = Links::Make(last, chain.closingWrap);
+            graph.NodeAt(last).prev = Links::Make(first, Links::ReverseWrap(chain.closingWrap));
+        }
     }
-    return points;
+    graph.blocksUsed = base + points;
 }
 } // namespace
 
 namespace
 {
-// The contour edges classified and linked once; traced once to count and once to fill.
+// The contour edges classified and linked, then traced once into scratch lists; the counts
+// size the outputs, which are then written from the lists.
 class PreparedContours
 {
 public:
@@ -367,21 +411,24 @@ public:
         if (map.width <= 0 || map.height <= 0 || !map.cells)
             return;
         m_bMarked = scratch.PushMark(true);
-        m_uHexes = static_cast<uint64_t>(map.width) * static_cast<uint64_t>(map.height);
-        m_pWork = scratch.AllocateArray<WorkRecord>(m_uHexes, 16);
-        m_pSaved = m_pWork ? scratch.AllocateArray<WorkRecord>(m_uHexes, 16) : nullptr;
-        m_pLinkOf = m_pSaved ? scratch.AllocateArray<uint32_t>(m_uHexes, 16) : nullptr;
+        const uint64_t hexes = static_cast<uint64_t>(map.width) * static_cast<uint64_t>(map.height);
+        m_pWork = scratch.AllocateArray<WorkRecord>(hexes, 16);
+        m_pInside = m_pWork ? scratch.AllocateArray<uint8_t>(hexes, 16) : nullptr;
+        m_pLinkOf = m_pInside ? scratch.AllocateArray<uint32_t>(hexes, 16) : nullptr;
         if (!m_pLinkOf)
             return;
-        std::memset(static_cast<void*>(m_pWork), 0, sizeof(WorkRecord) * m_uHexes);
-        // The inside bytes borrow the saved copy's memory until the flags are saved there.
-        Classify(Contours{map, m_pWork, nullptr, nullptr}, rule, reinterpret_cast<uint8_t*>(m_pSaved));
+        std::memset(static_cast<void*>(m_pWork), 0, sizeof(WorkRecord) * hexes);
+        const uint64_t edges = Classify(Contours{map, m_pWork, nullptr, nullptr}, rule, m_pInside);
         // Links only for the hexes on a contour, a small part of the map.
         uint32_t linked = 0;
-        for (uint64_t i = 0; i < m_uHexes; ++i)
+        for (uint64_t i = 0; i < hexes; ++i)
             m_pLinkOf[i] = HasContour(m_pWork[i]) ? linked++ : 0;
         m_pLinks = scratch.AllocateArray<LinkRecord>(linked ? linked : 1, 16);
-        if (!m_pLinks)
+        // Every contour edge is traced at most once.
+        m_lists.entries = m_pLinks ? scratch.AllocateArray<ChainEntry>(edges ? edges : 1, 16) : nullptr;
+        m_lists.edgeFlags = m_lists.entries ? scratch.AllocateArray<uint8_t>(edges ? edges : 1, 16) : nullptr;
+        m_lists.chains = m_lists.edgeFlags ? scratch.AllocateArray<TracedChain>(edges ? edges : 1, 16) : nullptr;
+        if (!m_lists.chains)
             return;
         const Contours contours{map, m_pWork, m_pLinks, m_pLinkOf};
         for (int32_t y = 0; y < map.height; ++y)
@@ -402,14 +449,17 @@ public:
                     else
                         links.successor[d] = links.predecessor[d] = EdgeLink{0, 0, kNoEdge};
             }
-        std::memcpy(static_cast<void*>(m_pSaved), m_pWork, sizeof(WorkRecord) * m_uHexes);
+        Trace();
         m_bReady = true;
     }
     ~PreparedContours()
     {
+        m_rScratch.Free(m_lists.chains);
+        m_rScratch.Free(m_lists.edgeFlags);
+        m_rScratch.Free(m_lists.entries);
         m_rScratch.Free(m_pLinks);
         m_rScratch.Free(m_pLinkOf);
-        m_rScratch.Free(m_pSaved);
+        m_rScratch.Free(m_pInside);
         m_rScratch.Free(m_pWork);
         if (m_bMarked)
             m_rScratch.PopMark();
@@ -417,62 +467,76 @@ public:
     PreparedContours(const PreparedContours&) = delete;
     PreparedContours& operator=(const PreparedContours&) = delete;
 
-    // Every chain in scan order; with no outputs it only counts. Each trace starts from the
-    // classified edges again.
-    ContourCounts Trace(ChainRecord* chains, ChainEntry* entries, FeatureLineGraph* graph)
+    const ContourCounts& Counts() const { return m_counts; }
+
+    // The traced chains into the outputs given (any may be null). The graph, when given, has
+    // room for every point after the blocks it already uses.
+    void Write(ChainRecord* chains, ChainEntry* entries, FeatureLineGraph* graph) const
     {
-        ContourCounts counts;
         if (!m_bReady)
-            return counts;
-        if (m_bTraced)
-            std::memcpy(static_cast<void*>(m_pWork), m_pSaved, sizeof(WorkRecord) * m_uHexes);
-        m_bTraced = true;
+            return;
+        if (entries && m_counts.points)
+            std::memcpy(static_cast<void*>(entries), m_lists.entries, sizeof(ChainEntry) * m_counts.points);
+        const uint32_t blockSize = graph ? 1u << graph->blockShift : 1;
+        const uint32_t base = graph ? graph->blocksUsed : 0;
+        if (chains)
+            for (uint32_t c = 0; c < m_counts.chains; ++c)
+            {
+                const TracedChain& traced = m_lists.chains[c];
+                ChainRecord& chain = chains[c];
+                chain.firstNode =
+                    graph && traced.entryCount ? (base + traced.firstEntry) * blockSize + blockSize - 1 : 0;
+                chain.entryCount = traced.entryCount;
+                chain.flags = traced.closed ? 1u : 0u;
+                chain.first = entries ? entries + traced.firstEntry : nullptr;
+            }
+        if (graph)
+            FillGraph(*graph, m_lists, m_counts.chains, m_counts.points, m_rRule, m_rMap.width);
+    }
+
+private:
+    // Every chain in scan order, each from the first of its edges met.
+    void Trace()
+    {
         const HexMap& map = m_rMap;
         const Contours contours{map, m_pWork, m_pLinks, m_pLinkOf};
         for (int32_t y = 0; y < map.height; ++y)
             for (int32_t x = 0; x < map.width; ++x)
+            {
+                const WorkRecord& record = m_pWork[static_cast<int64_t>(y) * map.width + x];
+                if (!HasContour(record))
+                    continue; // most hexes are not on a contour
                 for (uint32_t d = 0; d < 6; ++d)
                 {
-                    const WorkRecord& record = m_pWork[static_cast<int64_t>(y) * map.width + x];
-                    if (d == 0 && !HasContour(record))
-                        break; // most hexes are not on a contour
                     if (!(record.flags[d] & kContour))
                         continue;
-                    const ChainOutput out{chains ? &chains[counts.chains] : nullptr,
-                                          entries ? entries + counts.points : nullptr, graph, &m_rRule};
-                    bool closed = false;
-                    counts.points += TraceChain(contours, out, HexRef{HexToCubeQ(x, y), y}, d, closed);
-                    ++counts.chains;
+                    const TracedChain chain = TraceChain(contours, m_lists, m_counts.points, HexRef{HexToCubeQ(x, y), y}, d);
+                    m_lists.chains[m_counts.chains++] = chain;
+                    m_counts.points += chain.entryCount;
                 }
-        return counts;
+            }
     }
 
-private:
     const HexMap& m_rMap;
     const ContourRule& m_rRule;
     const AllocatorRef& m_rScratch;
     bool m_bMarked = false;
     bool m_bReady = false;
-    bool m_bTraced = false;
-    uint64_t m_uHexes = 0;
     WorkRecord* m_pWork = nullptr;
+    uint8_t* m_pInside = nullptr;
     LinkRecord* m_pLinks = nullptr;
     uint32_t* m_pLinkOf = nullptr;
-    WorkRecord* m_pSaved = nullptr; // the classified flags, for the next trace
+    TraceLists m_lists{nullptr, nullptr, nullptr};
+    ContourCounts m_counts;
 };
 } // namespace
 
 ContourCounts TraceContours(ChainRecord* chains, ChainEntry* entries, FeatureLineGraph* graph, const HexMap& map,
                             const ContourRule& rule, const AllocatorRef& scratch)
 {
-    ContourCounts counts;
-    {
-        PreparedContours prepared(map, rule, scratch);
-        counts = prepared.Trace(chains, entries, graph);
-    }
-    if (graph)
-        graph->LinkBack();
-    return counts;
+    const PreparedContours prepared(map, rule, scratch);
+    prepared.Write(chains, entries, graph);
+    return prepared.Counts();
 }
 
 namespace
@@ -565,14 +629,15 @@ StructureSlot* StructureStore::BuildCoastSplines(const CoastDescription& descrip
     StructureBuild frame(persistent, scratch, log, name);
     const HexMap& map = build.hexMap;
     const ContourRule& rule = description.rule;
-    // The contours are classified once for both passes, unless the scratch arena is also the
-    // persistent one: its mark would then take the graphs made in between with it.
+    // The contours are traced once and the outputs written from the scratch lists, unless the
+    // scratch arena is also the persistent one: its mark would then take the graphs made in
+    // between with it, so the count and the fill each trace on their own.
     const bool shareScratch = scratch.arena && scratch.arena == persistent.arena;
     std::optional<PreparedContours> prepared;
     if (!shareScratch)
         prepared.emplace(map, rule, scratch);
     const ContourCounts counted =
-        prepared ? prepared->Trace(nullptr, nullptr, nullptr) : TraceContours(nullptr, nullptr, nullptr, map, rule, scratch);
+        prepared ? prepared->Counts() : TraceContours(nullptr, nullptr, nullptr, map, rule, scratch);
     StructureSlot* copySlot = Append(description.copyId, PayloadKind::FeatureLineGraph);
     StructureSlot* graphSlot = Append(description.graphId, PayloadKind::FeatureLineGraph);
     StructureSlot* chainSlot = Append(description.chainIndexId, PayloadKind::ChainIndex);
@@ -593,9 +658,8 @@ StructureSlot* StructureStore::BuildCoastSplines(const CoastDescription& descrip
     ChainIndexPayload& index = chainSlot->payload.chainIndex;
     if (prepared)
     {
-        prepared->Trace(index.chains, index.entries, &graph);
+        prepared->Write(index.chains, index.entries, &graph);
         prepared.reset();
-        graph.LinkBack();
     }
     else
     {
