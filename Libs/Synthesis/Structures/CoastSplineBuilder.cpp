@@ -124,9 +124,10 @@ struct Contours
 
 // Candidate (a): across edge d, the half-edge `turn(twin(d))`, across its edge, its twin.
 // Candidate (b): the same hex's edge `turn(d)`. (b) wins.
-EdgeLink FindLink(const Contours& contours, int32_t q, int32_t r, uint32_t d, const uint8_t (&turn)[12])
+EdgeLink FindLink(const Contours& contours, const WorkRecord& record, int32_t q, int32_t r, uint32_t d,
+                  const uint8_t (&turn)[12])
 {
-    if (contours.Counts(q, r, turn[d]))
+    if (record.flags[turn[d]] & kContour)
         return EdgeLink{0, 0, static_cast<uint8_t>(turn[d])};
     const uint8_t half = turn[kTwin[d]];
     const uint32_t across = static_cast<uint32_t>(half - 6);
@@ -138,11 +139,20 @@ EdgeLink FindLink(const Contours& contours, int32_t q, int32_t r, uint32_t d, co
     return EdgeLink{0, 0, kNoEdge};
 }
 
-// inside: one byte per hex, filled here, so each hex's rule is read once rather than once
-// for itself and once for each of its neighbours. The number of contour edges marked.
-uint64_t Classify(const Contours& contours, const ContourRule& rule, uint8_t* inside)
+// What classifying finds besides the edges' flags: the hexes with a contour edge in scan
+// order (each one's place in that list in `linkOf`) and the number of contour edges.
+struct ContourHexes
 {
-    uint64_t marked = 0;
+    uint32_t* linkOf;
+    uint32_t* hexes;
+    uint32_t count;
+    uint64_t edges;
+};
+
+// inside: one byte per hex, filled here, so each hex's rule is read once rather than once
+// for itself and once for each of its neighbours.
+void Classify(const Contours& contours, const ContourRule& rule, uint8_t* inside, ContourHexes& found)
+{
     const HexMap& map = contours.map;
     const uint32_t classes = rule.edgeClasses ? std::min(rule.edgeClassCount, 4u) : 0;
     const int64_t hexes = static_cast<int64_t>(map.width) * map.height;
@@ -203,10 +213,14 @@ uint64_t Classify(const Contours& contours, const ContourRule& rule, uint8_t* in
                     }
                 }
                 record.flags[d] = static_cast<uint8_t>(flags | (1u << (kEdgeClassShift + edgeClass)));
-                ++marked;
+                ++found.edges;
+            }
+            if (HasContour(record))
+            {
+                found.linkOf[index] = found.count;
+                found.hexes[found.count++] = static_cast<uint32_t>(index);
             }
         }
-    return marked;
 }
 
 uint8_t WrapBetween(int32_t previousColumn, int32_t column, int32_t width)
@@ -235,54 +249,21 @@ struct TraceLists
     TracedChain* chains;
 };
 
-// Follows the chain through the edge at `start`, clearing each edge it takes, into the lists
-// from `at` on.
-TracedChain TraceChain(const Contours& contours, const TraceLists& lists, uint32_t at, HexRef start,
-                       uint32_t startEdge)
+// Takes the edges from (hex, edge) on into the lists from `at`, clearing each, until an edge
+// already taken, the chain's end, or its start again: whether the start was reached.
+struct EmitResult
 {
-    const HexMap& map = contours.map;
-    TracedChain chain{at, 0, 0, 1};
-    // Forward to the end, or round to the start.
-    bool closed = false;
-    {
-        HexRef hex = start;
-        uint32_t edge = startEdge;
-        int32_t c0 = 0;
-        contours.At(start.q, start.r, &c0);
-        for (uint64_t steps = 0; steps <= 6ull * static_cast<uint64_t>(map.width) * map.height; ++steps)
-        {
-            const WorkRecord* record = contours.At(hex.q, hex.r);
-            const EdgeLink link = record ? contours.LinksOf(record).successor[edge] : EdgeLink{0, 0, kNoEdge};
-            if (link.edge == kNoEdge)
-                break;
-            hex = HexRef{hex.q + link.dq, hex.r + link.dr};
-            edge = link.edge;
-            if (edge != startEdge || hex.r != start.r)
-                continue;
-            int32_t c1 = 0;
-            contours.At(hex.q, hex.r, &c1);
-            if (c0 == c1)
-            {
-                closed = true;
-                break;
-            }
-        }
-    }
-    if (!closed)
-    {
-        // An open chain starts at its first edge: walk back while there is a predecessor.
-        for (uint64_t steps = 0; steps <= 6ull * static_cast<uint64_t>(map.width) * map.height; ++steps)
-        {
-            const WorkRecord* record = contours.At(start.q, start.r);
-            const EdgeLink link = record ? contours.LinksOf(record).predecessor[startEdge] : EdgeLink{0, 0, kNoEdge};
-            if (link.edge == kNoEdge)
-                break;
-            start = HexRef{start.q + link.dq, start.r + link.dr};
-            startEdge = link.edge;
-        }
-    }
-    HexRef hex = start;
-    uint32_t edge = startEdge;
+    uint32_t count;
+    bool backAtStart;
+    bool atEnd; // no successor
+    HexRef hex; // where it stopped: the edge it did not take
+    uint32_t edge;
+};
+
+EmitResult EmitChain(const Contours& contours, const TraceLists& lists, uint32_t at, HexRef hex, uint32_t edge,
+                     const HexRef* start, uint32_t startEdge, int32_t startColumn)
+{
+    EmitResult result{0, false, false, hex, edge};
     for (;;)
     {
         int32_t column = 0;
@@ -292,30 +273,104 @@ TracedChain TraceChain(const Contours& contours, const TraceLists& lists, uint32
         const uint8_t flags = record->flags[edge];
         record->flags[edge] = static_cast<uint8_t>(flags & ~kContour);
         // The hex's own cube coordinates, its column brought onto the map.
-        lists.entries[at] = ChainEntry{column - (hex.r >> 1), hex.r, static_cast<uint8_t>(edge), 0, 0};
-        lists.edgeFlags[at] = flags;
-        ++at;
-        ++chain.entryCount;
+        lists.entries[at + result.count] = ChainEntry{column - (hex.r >> 1), hex.r, static_cast<uint8_t>(edge), 0, 0};
+        lists.edgeFlags[at + result.count] = flags;
+        ++result.count;
         const EdgeLink link = contours.LinksOf(record).successor[edge];
         if (link.edge == kNoEdge)
+        {
+            result.atEnd = true;
             break;
+        }
         hex = HexRef{hex.q + link.dq, hex.r + link.dr};
         edge = link.edge;
-    }
-    chain.closed = closed ? 1 : 0;
-    if (closed)
-    {
-        // The loop closes in the direction of the other links; its wrap from the start hex's
-        // view of the last edge through the start edge's predecessor link.
-        int32_t startColumn = 0;
-        const WorkRecord* startRecord = contours.At(start.q, start.r, &startColumn);
-        if (startRecord && contours.LinksOf(startRecord).predecessor[startEdge].edge != kNoEdge)
+        if (start && edge == startEdge && hex.r == start->r)
         {
-            const EdgeLink link = contours.LinksOf(startRecord).predecessor[startEdge];
-            const int32_t r = start.r + link.dr;
-            const int32_t column = (startColumn - (start.r >> 1) + link.dq) + (r >> 1);
-            chain.closingWrap = column < 0 ? 0 : (column >= map.width ? 2 : 1);
+            int32_t c1 = 0;
+            contours.At(hex.q, hex.r, &c1);
+            if (c1 == startColumn)
+            {
+                result.backAtStart = true;
+                break;
+            }
         }
+    }
+    result.hex = hex;
+    result.edge = edge;
+    return result;
+}
+
+// Follows the chain through the edge at `start` into the lists from `at`. A chain that comes
+// round to `start` is a loop and starts there; any other starts at its first edge. Loops are
+// the common case, so the walk that finds one also takes its edges.
+TracedChain TraceChain(const Contours& contours, const TraceLists& lists, uint32_t at, HexRef start,
+                       uint32_t startEdge)
+{
+    const HexMap& map = contours.map;
+    const uint64_t limit = 6ull * static_cast<uint64_t>(map.width) * map.height;
+    TracedChain chain{at, 0, 0, 1};
+    int32_t c0 = 0;
+    contours.At(start.q, start.r, &c0);
+    const EmitResult first = EmitChain(contours, lists, at, start, startEdge, &start, startEdge, c0);
+    bool closed = first.backAtStart;
+    if (!closed && !first.atEnd)
+    {
+        // Stopped on an edge another chain took: the links alone say whether this one closes.
+        HexRef hex = first.hex;
+        uint32_t edge = first.edge;
+        for (uint64_t steps = first.count; steps <= limit; ++steps)
+        {
+            if (edge == startEdge && hex.r == start.r)
+            {
+                int32_t c1 = 0;
+                contours.At(hex.q, hex.r, &c1);
+                if (c0 == c1)
+                {
+                    closed = true;
+                    break;
+                }
+            }
+            const WorkRecord* record = contours.At(hex.q, hex.r);
+            const EdgeLink link = record ? contours.LinksOf(record).successor[edge] : EdgeLink{0, 0, kNoEdge};
+            if (link.edge == kNoEdge)
+                break;
+            hex = HexRef{hex.q + link.dq, hex.r + link.dr};
+            edge = link.edge;
+        }
+    }
+    chain.entryCount = first.count;
+    if (!closed)
+    {
+        // Give the edges back and start again from the chain's first edge: walk back while
+        // there is a predecessor.
+        for (uint32_t i = 0; i < first.count; ++i)
+        {
+            const ChainEntry& entry = lists.entries[at + i];
+            contours.work[static_cast<int64_t>(entry.r) * map.width + CubeToHexX(entry.q, entry.r)].flags[entry.edge] =
+                lists.edgeFlags[at + i];
+        }
+        for (uint64_t steps = 0; steps <= limit; ++steps)
+        {
+            const WorkRecord* record = contours.At(start.q, start.r);
+            const EdgeLink link = record ? contours.LinksOf(record).predecessor[startEdge] : EdgeLink{0, 0, kNoEdge};
+            if (link.edge == kNoEdge)
+                break;
+            start = HexRef{start.q + link.dq, start.r + link.dr};
+            startEdge = link.edge;
+        }
+        chain.entryCount = EmitChain(contours, lists, at, start, startEdge, nullptr, 0, 0).count;
+        return chain;
+    }
+    chain.closed = 1;
+    // The loop closes in the direction of the other links; its wrap from the start hex's view
+    // of the last edge through the start edge's predecessor link.
+    const WorkRecord* startRecord = contours.At(start.q, start.r);
+    if (startRecord && contours.LinksOf(startRecord).predecessor[startEdge].edge != kNoEdge)
+    {
+        const EdgeLink link = contours.LinksOf(startRecord).predecessor[startEdge];
+        const int32_t r = start.r + link.dr;
+        const int32_t column = (c0 - (start.r >> 1) + link.dq) + (r >> 1);
+        chain.closingWrap = column < 0 ? 0 : (column >= map.width ? 2 : 1);
     }
     return chain;
 }
@@ -415,15 +470,16 @@ public:
         m_pWork = scratch.AllocateArray<WorkRecord>(hexes, 16);
         m_pInside = m_pWork ? scratch.AllocateArray<uint8_t>(hexes, 16) : nullptr;
         m_pLinkOf = m_pInside ? scratch.AllocateArray<uint32_t>(hexes, 16) : nullptr;
-        if (!m_pLinkOf)
+        m_found.hexes = m_pLinkOf ? scratch.AllocateArray<uint32_t>(hexes, 16) : nullptr;
+        if (!m_found.hexes)
             return;
         std::memset(static_cast<void*>(m_pWork), 0, sizeof(WorkRecord) * hexes);
-        const uint64_t edges = Classify(Contours{map, m_pWork, nullptr, nullptr}, rule, m_pInside);
+        std::memset(m_pLinkOf, 0, sizeof(uint32_t) * hexes);
+        m_found.linkOf = m_pLinkOf;
+        Classify(Contours{map, m_pWork, nullptr, nullptr}, rule, m_pInside, m_found);
+        const uint64_t edges = m_found.edges;
         // Links only for the hexes on a contour, a small part of the map.
-        uint32_t linked = 0;
-        for (uint64_t i = 0; i < hexes; ++i)
-            m_pLinkOf[i] = HasContour(m_pWork[i]) ? linked++ : 0;
-        m_pLinks = scratch.AllocateArray<LinkRecord>(linked ? linked : 1, 16);
+        m_pLinks = scratch.AllocateArray<LinkRecord>(m_found.count ? m_found.count : 1, 16);
         // Every contour edge is traced at most once.
         m_lists.entries = m_pLinks ? scratch.AllocateArray<ChainEntry>(edges ? edges : 1, 16) : nullptr;
         m_lists.edgeFlags = m_lists.entries ? scratch.AllocateArray<uint8_t>(edges ? edges : 1, 16) : nullptr;
@@ -431,24 +487,22 @@ public:
         if (!m_lists.chains)
             return;
         const Contours contours{map, m_pWork, m_pLinks, m_pLinkOf};
-        for (int32_t y = 0; y < map.height; ++y)
-            for (int32_t x = 0; x < map.width; ++x)
-            {
-                const int64_t index = static_cast<int64_t>(y) * map.width + x;
-                const WorkRecord& record = m_pWork[index];
-                if (!HasContour(record))
-                    continue;
-                LinkRecord& links = m_pLinks[m_pLinkOf[index]];
-                const int32_t q = HexToCubeQ(x, y);
-                for (uint32_t d = 0; d < 6; ++d)
-                    if (record.flags[d] & kContour)
-                    {
-                        links.successor[d] = FindLink(contours, q, y, d, kNext);
-                        links.predecessor[d] = FindLink(contours, q, y, d, kPrevious);
-                    }
-                    else
-                        links.successor[d] = links.predecessor[d] = EdgeLink{0, 0, kNoEdge};
-            }
+        for (uint32_t i = 0; i < m_found.count; ++i)
+        {
+            const uint32_t index = m_found.hexes[i];
+            const WorkRecord& record = m_pWork[index];
+            LinkRecord& links = m_pLinks[i];
+            const int32_t y = static_cast<int32_t>(index / static_cast<uint32_t>(map.width));
+            const int32_t q = HexToCubeQ(static_cast<int32_t>(index - static_cast<uint32_t>(y) * map.width), y);
+            for (uint32_t d = 0; d < 6; ++d)
+                if (record.flags[d] & kContour)
+                {
+                    links.successor[d] = FindLink(contours, record, q, y, d, kNext);
+                    links.predecessor[d] = FindLink(contours, record, q, y, d, kPrevious);
+                }
+                else
+                    links.successor[d] = links.predecessor[d] = EdgeLink{0, 0, kNoEdge};
+        }
         Trace();
         m_bReady = true;
     }
@@ -458,6 +512,7 @@ public:
         m_rScratch.Free(m_lists.edgeFlags);
         m_rScratch.Free(m_lists.entries);
         m_rScratch.Free(m_pLinks);
+        m_rScratch.Free(m_found.hexes);
         m_rScratch.Free(m_pLinkOf);
         m_rScratch.Free(m_pInside);
         m_rScratch.Free(m_pWork);
@@ -495,26 +550,27 @@ public:
     }
 
 private:
-    // Every chain in scan order, each from the first of its edges met.
+    // Every chain in scan order, each from the first of its edges met; only hexes with a
+    // contour edge can start one.
     void Trace()
     {
         const HexMap& map = m_rMap;
         const Contours contours{map, m_pWork, m_pLinks, m_pLinkOf};
-        for (int32_t y = 0; y < map.height; ++y)
-            for (int32_t x = 0; x < map.width; ++x)
+        for (uint32_t i = 0; i < m_found.count; ++i)
+        {
+            const uint32_t index = m_found.hexes[i];
+            const WorkRecord& record = m_pWork[index];
+            const int32_t y = static_cast<int32_t>(index / static_cast<uint32_t>(map.width));
+            const HexRef hex{HexToCubeQ(static_cast<int32_t>(index - static_cast<uint32_t>(y) * map.width), y), y};
+            for (uint32_t d = 0; d < 6; ++d)
             {
-                const WorkRecord& record = m_pWork[static_cast<int64_t>(y) * map.width + x];
-                if (!HasContour(record))
-                    continue; // most hexes are not on a contour
-                for (uint32_t d = 0; d < 6; ++d)
-                {
-                    if (!(record.flags[d] & kContour))
-                        continue;
-                    const TracedChain chain = TraceChain(contours, m_lists, m_counts.points, HexRef{HexToCubeQ(x, y), y}, d);
-                    m_lists.chains[m_counts.chains++] = chain;
-                    m_counts.points += chain.entryCount;
-                }
+                if (!(record.flags[d] & kContour))
+                    continue;
+                const TracedChain chain = TraceChain(contours, m_lists, m_counts.points, hex, d);
+                m_lists.chains[m_counts.chains++] = chain;
+                m_counts.points += chain.entryCount;
             }
+        }
     }
 
     const HexMap& m_rMap;
@@ -526,6 +582,7 @@ private:
     uint8_t* m_pInside = nullptr;
     LinkRecord* m_pLinks = nullptr;
     uint32_t* m_pLinkOf = nullptr;
+    ContourHexes m_found{nullptr, nullptr, 0, 0};
     TraceLists m_lists{nullptr, nullptr, nullptr};
     ContourCounts m_counts;
 };
