@@ -7,6 +7,7 @@
 #include "Types/Math/TinyMT.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -40,17 +41,6 @@ struct WorkRecord
     uint8_t flags[6];
 };
 
-// Two loads of the record's own widths: one wider load after the narrow stores of the
-// classification stalls on store forwarding.
-bool HasContour(const WorkRecord& record)
-{
-    uint32_t low = 0;
-    uint16_t high = 0;
-    std::memcpy(&low, record.flags, sizeof low);
-    std::memcpy(&high, record.flags + 4, sizeof high);
-    return ((low & 0x01010101u) | (high & 0x0101u)) != 0; // kContour of each of the six edges
-}
-
 struct LinkRecord
 {
     EdgeLink successor[6];
@@ -70,10 +60,6 @@ bool RuleMatches(uint32_t mask, int32_t identifier, const HexMapCell& cell)
     return identifier != -1 && (identifier == 0 || identifier == cell.identifier);
 }
 
-bool IsInside(const ContourRule& rule, const HexMapCell& cell)
-{
-    return RuleMatches(rule.insideMask, rule.insideIdentifier, cell);
-}
 
 
 struct Contours
@@ -81,7 +67,7 @@ struct Contours
     const HexMap& map;
     WorkRecord* work;
     LinkRecord* links;      // one record per hex with a contour edge
-    const uint32_t* linkOf; // per hex: its record in links
+    const uint32_t* linkOf; // per hex on a contour: its record in links (others are never read)
 
     // The index of hex (q, r) by the map's own rule (the column wrapped when the map wraps),
     // -1 off the map. Index arithmetic rather than the map's cell lookup: the tracing asks for
@@ -150,15 +136,28 @@ struct ContourHexes
 };
 
 // inside: one byte per hex, filled here, so each hex's rule is read once rather than once
-// for itself and once for each of its neighbours.
-void Classify(const Contours& contours, const ContourRule& rule, uint8_t* inside, ContourHexes& found)
+// for itself and once for each of its neighbours; rowMasks: one byte per column.
+void Classify(const Contours& contours, const ContourRule& rule, uint8_t* inside, uint8_t* rowMasks,
+              ContourHexes& found)
 {
     const HexMap& map = contours.map;
     const uint32_t classes = rule.edgeClasses ? std::min(rule.edgeClassCount, 4u) : 0;
     const int64_t hexes = static_cast<int64_t>(map.width) * map.height;
-    // Outside is the complement of inside (whatever the inside identifier).
+    // Outside is the complement of inside (whatever the inside identifier). The inside rule's
+    // test (RuleMatches) without branches: on a coast map the answer changes from hex to hex.
+    const uint32_t insideMask = rule.insideMask;
+    const int32_t insideIdentifier = rule.insideIdentifier;
+    const bool anyIdentifier = insideIdentifier == 0;
+    const bool someIdentifier = insideIdentifier != -1 && !anyIdentifier;
     for (int64_t i = 0; i < hexes; ++i)
-        inside[i] = IsInside(rule, map.cells[i]) ? 1 : 0;
+    {
+        const HexMapCell& cell = map.cells[i];
+        const uint32_t primary = static_cast<uint32_t>(cell.primaryClass);
+        const uint32_t secondary = static_cast<uint32_t>(cell.secondaryClass);
+        const uint32_t bits = (primary < 32 ? 1u << (primary & 31) : 0u) | (secondary < 32 ? 1u << (secondary & 31) : 0u);
+        inside[i] = static_cast<uint8_t>(((insideMask & bits) != 0) | anyIdentifier |
+                                         (someIdentifier & (cell.identifier == insideIdentifier)));
+    }
     // Away from the map's border a neighbour is a fixed step in the cell array, by row parity.
     int64_t steps[2][6];
     for (int32_t parity = 0; parity < 2; ++parity)
@@ -168,30 +167,56 @@ void Classify(const Contours& contours, const ContourRule& rule, uint8_t* inside
             const int32_t dx = kHexSteps[d][0] + ((parity + dr) >> 1) - (parity >> 1);
             steps[parity][d] = static_cast<int64_t>(dr) * map.width + dx;
         }
+    const int32_t width = map.width;
     for (int32_t y = 0; y < map.height; ++y)
-        for (int32_t x = 0; x < map.width; ++x)
+    {
+        // Per hex of the row one bit per direction whose neighbour is on the map and outside,
+        // 0 for outside hexes. Away from the border without a branch, in a loop the compiler
+        // runs several hexes at a time: along a coast the neighbours go either way.
+        const int64_t rowStart = static_cast<int64_t>(y) * width;
+        const uint8_t* row = inside + rowStart;
+        const int64_t* step = steps[y & 1];
+        const bool borderRow = y == 0 || y == map.height - 1;
+        if (!borderRow && width > 2)
         {
-            const int64_t index = static_cast<int64_t>(y) * map.width + x;
-            if (!inside[index])
-                continue;
-            const bool border = y == 0 || y == map.height - 1 || x == 0 || x == map.width - 1;
-            if (!border)
+            const uint8_t *n0 = row + step[0], *n1 = row + step[1], *n2 = row + step[2];
+            const uint8_t *n3 = row + step[3], *n4 = row + step[4], *n5 = row + step[5];
+            for (int32_t x = 1; x < width - 1; ++x)
             {
-                const int64_t* step = steps[y & 1];
-                if (inside[index + step[0]] & inside[index + step[1]] & inside[index + step[2]] &
-                    inside[index + step[3]] & inside[index + step[4]] & inside[index + step[5]])
-                    continue; // no outside neighbour: no contour edge
+                const uint8_t outside = static_cast<uint8_t>((n0[x] ^ 1) | (n1[x] ^ 1) << 1 | (n2[x] ^ 1) << 2 |
+                                                             (n3[x] ^ 1) << 3 | (n4[x] ^ 1) << 4 | (n5[x] ^ 1) << 5);
+                rowMasks[x] = static_cast<uint8_t>(outside & (0 - row[x]));
             }
-            const HexMapCell& cell = map.cells[index];
-            const int32_t q = HexToCubeQ(x, y);
-            WorkRecord& record = contours.work[index];
-            for (uint32_t d = 0; d < 6; ++d)
+        }
+        for (int32_t x = 0; x < width; ++x)
+            if (borderRow || x == 0 || x == width - 1)
             {
-                const int64_t far =
-                    border ? contours.IndexOf(q + kHexSteps[d][0], y + kHexSteps[d][1]) : index + steps[y & 1][d];
-                if (far < 0 || inside[far])
-                    continue;
-                const HexMapCell* other = &map.cells[far];
+                uint32_t outside = 0;
+                const int32_t q = HexToCubeQ(x, y);
+                for (uint32_t d = 0; d < 6; ++d)
+                {
+                    const int64_t far = contours.IndexOf(q + kHexSteps[d][0], y + kHexSteps[d][1]);
+                    outside |= static_cast<uint32_t>(far >= 0 && !inside[far]) << d;
+                }
+                rowMasks[x] = static_cast<uint8_t>(outside & (0u - row[x]));
+            }
+        for (int32_t x = 0; x < width; ++x)
+        {
+            uint32_t outside = rowMasks[x];
+            if (!outside)
+                continue; // outside, or no outside neighbour: no contour edge
+            const int64_t index = rowStart + x;
+            const bool border = borderRow || x == 0 || x == width - 1;
+            const int32_t q = HexToCubeQ(x, y);
+            int64_t far[6];
+            for (uint32_t d = 0; d < 6; ++d)
+                far[d] = border ? contours.IndexOf(q + kHexSteps[d][0], y + kHexSteps[d][1]) : index + step[d];
+            const HexMapCell& cell = map.cells[index];
+            WorkRecord& record = contours.work[index];
+            for (; outside; outside &= outside - 1)
+            {
+                const uint32_t d = static_cast<uint32_t>(std::countr_zero(outside));
+                const HexMapCell* other = &map.cells[far[d]];
                 uint8_t flags = kContour;
                 if (RuleMatches(rule.classAMask, rule.classAIdentifier, *other))
                     flags |= kClassA;
@@ -215,12 +240,10 @@ void Classify(const Contours& contours, const ContourRule& rule, uint8_t* inside
                 record.flags[d] = static_cast<uint8_t>(flags | (1u << (kEdgeClassShift + edgeClass)));
                 ++found.edges;
             }
-            if (HasContour(record))
-            {
-                found.linkOf[index] = found.count;
-                found.hexes[found.count++] = static_cast<uint32_t>(index);
-            }
+            found.linkOf[index] = found.count;
+            found.hexes[found.count++] = static_cast<uint32_t>(index);
         }
+    }
 }
 
 uint8_t WrapBetween(int32_t previousColumn, int32_t column, int32_t width)
@@ -471,12 +494,12 @@ public:
         m_pInside = m_pWork ? scratch.AllocateArray<uint8_t>(hexes, 16) : nullptr;
         m_pLinkOf = m_pInside ? scratch.AllocateArray<uint32_t>(hexes, 16) : nullptr;
         m_found.hexes = m_pLinkOf ? scratch.AllocateArray<uint32_t>(hexes, 16) : nullptr;
-        if (!m_found.hexes)
+        m_pRowMasks = m_found.hexes ? scratch.AllocateArray<uint8_t>(static_cast<uint64_t>(map.width), 16) : nullptr;
+        if (!m_pRowMasks)
             return;
         std::memset(static_cast<void*>(m_pWork), 0, sizeof(WorkRecord) * hexes);
-        std::memset(m_pLinkOf, 0, sizeof(uint32_t) * hexes);
         m_found.linkOf = m_pLinkOf;
-        Classify(Contours{map, m_pWork, nullptr, nullptr}, rule, m_pInside, m_found);
+        Classify(Contours{map, m_pWork, nullptr, nullptr}, rule, m_pInside, m_pRowMasks, m_found);
         const uint64_t edges = m_found.edges;
         // Links only for the hexes on a contour, a small part of the map.
         m_pLinks = scratch.AllocateArray<LinkRecord>(m_found.count ? m_found.count : 1, 16);
@@ -512,6 +535,7 @@ public:
         m_rScratch.Free(m_lists.edgeFlags);
         m_rScratch.Free(m_lists.entries);
         m_rScratch.Free(m_pLinks);
+        m_rScratch.Free(m_pRowMasks);
         m_rScratch.Free(m_found.hexes);
         m_rScratch.Free(m_pLinkOf);
         m_rScratch.Free(m_pInside);
@@ -580,6 +604,7 @@ private:
     bool m_bReady = false;
     WorkRecord* m_pWork = nullptr;
     uint8_t* m_pInside = nullptr;
+    uint8_t* m_pRowMasks = nullptr;
     LinkRecord* m_pLinks = nullptr;
     uint32_t* m_pLinkOf = nullptr;
     ContourHexes m_found{nullptr, nullptr, 0, 0};
