@@ -24,7 +24,10 @@ constexpr uint8_t kPrevious[12] = {5, 3, 4, 2, 0, 1, 10, 11, 9, 7, 8, 6};
 constexpr uint8_t kContour = 1u << 0;
 constexpr uint8_t kClassA = 1u << 1;
 constexpr uint8_t kClassB = 1u << 2;
-constexpr uint8_t kEdgeClassShift = 3;
+constexpr uint8_t kEdgeClassShift = 3; // bits 3-6
+// Set on an edge once a chain has taken it; kContour stays, so links can be found from the
+// classified edges at any point of the trace.
+constexpr uint8_t kTaken = 1u << 7;
 
 // Steps between linked hexes are at most two hexes in each coordinate.
 struct EdgeLink
@@ -34,17 +37,10 @@ struct EdgeLink
     uint8_t edge; // kNoEdge: none
 };
 
-// The flags of every hex are scanned several times: they sit apart from the links, which only
-// hexes on a contour need (and only those are filled).
+// The classified edges of one hex.
 struct WorkRecord
 {
     uint8_t flags[6];
-};
-
-struct LinkRecord
-{
-    EdgeLink successor[6];
-    EdgeLink predecessor[6];
 };
 
 struct HexRef
@@ -66,8 +62,6 @@ struct Contours
 {
     const HexMap& map;
     WorkRecord* work;
-    LinkRecord* links;      // one record per hex with a contour edge
-    const uint32_t* linkOf; // per hex on a contour: its record in links (others are never read)
 
     // The index of hex (q, r) by the map's own rule (the column wrapped when the map wraps),
     // -1 off the map. Index arithmetic rather than the map's cell lookup: the tracing asks for
@@ -98,8 +92,6 @@ struct Contours
             *column = static_cast<int32_t>(index - static_cast<int64_t>(r) * map.width);
         return &work[index];
     }
-    // The links of a hex that had a contour edge when links were made.
-    const LinkRecord& LinksOf(const WorkRecord* record) const { return links[linkOf[record - work]]; }
     bool Counts(int32_t q, int32_t r, uint32_t d) const
     {
         const WorkRecord* record = At(q, r);
@@ -126,10 +118,9 @@ EdgeLink FindLink(const Contours& contours, const WorkRecord& record, int32_t q,
 }
 
 // What classifying finds besides the edges' flags: the hexes with a contour edge in scan
-// order (each one's place in that list in `linkOf`) and the number of contour edges.
+// order and the number of contour edges.
 struct ContourHexes
 {
-    uint32_t* linkOf;
     uint32_t* hexes;
     uint32_t count;
     uint64_t edges;
@@ -240,7 +231,6 @@ void Classify(const Contours& contours, const ContourRule& rule, uint8_t* inside
                 record.flags[d] = static_cast<uint8_t>(flags | (1u << (kEdgeClassShift + edgeClass)));
                 ++found.edges;
             }
-            found.linkOf[index] = found.count;
             found.hexes[found.count++] = static_cast<uint32_t>(index);
         }
     }
@@ -291,15 +281,15 @@ EmitResult EmitChain(const Contours& contours, const TraceLists& lists, uint32_t
     {
         int32_t column = 0;
         WorkRecord* record = contours.At(hex.q, hex.r, &column);
-        if (!record || !(record->flags[edge] & kContour))
+        if (!record || (record->flags[edge] & (kContour | kTaken)) != kContour)
             break;
         const uint8_t flags = record->flags[edge];
-        record->flags[edge] = static_cast<uint8_t>(flags & ~kContour);
+        record->flags[edge] = static_cast<uint8_t>(flags | kTaken);
         // The hex's own cube coordinates, its column brought onto the map.
         lists.entries[at + result.count] = ChainEntry{column - (hex.r >> 1), hex.r, static_cast<uint8_t>(edge), 0, 0};
         lists.edgeFlags[at + result.count] = flags;
         ++result.count;
-        const EdgeLink link = contours.LinksOf(record).successor[edge];
+        const EdgeLink link = FindLink(contours, *record, hex.q, hex.r, edge, kNext);
         if (link.edge == kNoEdge)
         {
             result.atEnd = true;
@@ -354,7 +344,7 @@ TracedChain TraceChain(const Contours& contours, const TraceLists& lists, uint32
                 }
             }
             const WorkRecord* record = contours.At(hex.q, hex.r);
-            const EdgeLink link = record ? contours.LinksOf(record).successor[edge] : EdgeLink{0, 0, kNoEdge};
+            const EdgeLink link = record ? FindLink(contours, *record, hex.q, hex.r, edge, kNext) : EdgeLink{0, 0, kNoEdge};
             if (link.edge == kNoEdge)
                 break;
             hex = HexRef{hex.q + link.dq, hex.r + link.dr};
@@ -375,7 +365,8 @@ TracedChain TraceChain(const Contours& contours, const TraceLists& lists, uint32
         for (uint64_t steps = 0; steps <= limit; ++steps)
         {
             const WorkRecord* record = contours.At(start.q, start.r);
-            const EdgeLink link = record ? contours.LinksOf(record).predecessor[startEdge] : EdgeLink{0, 0, kNoEdge};
+            const EdgeLink link =
+                record ? FindLink(contours, *record, start.q, start.r, startEdge, kPrevious) : EdgeLink{0, 0, kNoEdge};
             if (link.edge == kNoEdge)
                 break;
             start = HexRef{start.q + link.dq, start.r + link.dr};
@@ -388,9 +379,10 @@ TracedChain TraceChain(const Contours& contours, const TraceLists& lists, uint32
     // The loop closes in the direction of the other links; its wrap from the start hex's view
     // of the last edge through the start edge's predecessor link.
     const WorkRecord* startRecord = contours.At(start.q, start.r);
-    if (startRecord && contours.LinksOf(startRecord).predecessor[startEdge].edge != kNoEdge)
+    const EdgeLink link =
+        startRecord ? FindLink(contours, *startRecord, start.q, start.r, startEdge, kPrevious) : EdgeLink{0, 0, kNoEdge};
+    if (link.edge != kNoEdge)
     {
-        const EdgeLink link = contours.LinksOf(startRecord).predecessor[startEdge];
         const int32_t r = start.r + link.dr;
         const int32_t column = (c0 - (start.r >> 1) + link.dq) + (r >> 1);
         chain.closingWrap = column < 0 ? 0 : (column >= map.width ? 2 : 1);
@@ -478,8 +470,9 @@ void FillGraph(FeatureLineGraph& graph, const TraceLists& lists, uint32_t chainC
 
 namespace
 {
-// The contour edges classified and linked, then traced once into scratch lists; the counts
-// size the outputs, which are then written from the lists.
+// The contour edges classified, then traced once into scratch lists, each link found as the
+// trace reaches its edge (about one look-up an edge); the counts size the outputs, which are
+// then written from the lists.
 class PreparedContours
 {
 public:
@@ -492,40 +485,19 @@ public:
         const uint64_t hexes = static_cast<uint64_t>(map.width) * static_cast<uint64_t>(map.height);
         m_pWork = scratch.AllocateArray<WorkRecord>(hexes, 16);
         m_pInside = m_pWork ? scratch.AllocateArray<uint8_t>(hexes, 16) : nullptr;
-        m_pLinkOf = m_pInside ? scratch.AllocateArray<uint32_t>(hexes, 16) : nullptr;
-        m_found.hexes = m_pLinkOf ? scratch.AllocateArray<uint32_t>(hexes, 16) : nullptr;
+        m_found.hexes = m_pInside ? scratch.AllocateArray<uint32_t>(hexes, 16) : nullptr;
         m_pRowMasks = m_found.hexes ? scratch.AllocateArray<uint8_t>(static_cast<uint64_t>(map.width), 16) : nullptr;
         if (!m_pRowMasks)
             return;
         std::memset(static_cast<void*>(m_pWork), 0, sizeof(WorkRecord) * hexes);
-        m_found.linkOf = m_pLinkOf;
-        Classify(Contours{map, m_pWork, nullptr, nullptr}, rule, m_pInside, m_pRowMasks, m_found);
-        const uint64_t edges = m_found.edges;
-        // Links only for the hexes on a contour, a small part of the map.
-        m_pLinks = scratch.AllocateArray<LinkRecord>(m_found.count ? m_found.count : 1, 16);
+        Classify(Contours{map, m_pWork}, rule, m_pInside, m_pRowMasks, m_found);
         // Every contour edge is traced at most once.
-        m_lists.entries = m_pLinks ? scratch.AllocateArray<ChainEntry>(edges ? edges : 1, 16) : nullptr;
-        m_lists.edgeFlags = m_lists.entries ? scratch.AllocateArray<uint8_t>(edges ? edges : 1, 16) : nullptr;
-        m_lists.chains = m_lists.edgeFlags ? scratch.AllocateArray<TracedChain>(edges ? edges : 1, 16) : nullptr;
+        const uint64_t edges = m_found.edges ? m_found.edges : 1;
+        m_lists.entries = scratch.AllocateArray<ChainEntry>(edges, 16);
+        m_lists.edgeFlags = m_lists.entries ? scratch.AllocateArray<uint8_t>(edges, 16) : nullptr;
+        m_lists.chains = m_lists.edgeFlags ? scratch.AllocateArray<TracedChain>(edges, 16) : nullptr;
         if (!m_lists.chains)
             return;
-        const Contours contours{map, m_pWork, m_pLinks, m_pLinkOf};
-        for (uint32_t i = 0; i < m_found.count; ++i)
-        {
-            const uint32_t index = m_found.hexes[i];
-            const WorkRecord& record = m_pWork[index];
-            LinkRecord& links = m_pLinks[i];
-            const int32_t y = static_cast<int32_t>(index / static_cast<uint32_t>(map.width));
-            const int32_t q = HexToCubeQ(static_cast<int32_t>(index - static_cast<uint32_t>(y) * map.width), y);
-            for (uint32_t d = 0; d < 6; ++d)
-                if (record.flags[d] & kContour)
-                {
-                    links.successor[d] = FindLink(contours, record, q, y, d, kNext);
-                    links.predecessor[d] = FindLink(contours, record, q, y, d, kPrevious);
-                }
-                else
-                    links.successor[d] = links.predecessor[d] = EdgeLink{0, 0, kNoEdge};
-        }
         Trace();
         m_bReady = true;
     }
@@ -534,10 +506,8 @@ public:
         m_rScratch.Free(m_lists.chains);
         m_rScratch.Free(m_lists.edgeFlags);
         m_rScratch.Free(m_lists.entries);
-        m_rScratch.Free(m_pLinks);
         m_rScratch.Free(m_pRowMasks);
         m_rScratch.Free(m_found.hexes);
-        m_rScratch.Free(m_pLinkOf);
         m_rScratch.Free(m_pInside);
         m_rScratch.Free(m_pWork);
         if (m_bMarked)
@@ -579,7 +549,7 @@ private:
     void Trace()
     {
         const HexMap& map = m_rMap;
-        const Contours contours{map, m_pWork, m_pLinks, m_pLinkOf};
+        const Contours contours{map, m_pWork};
         for (uint32_t i = 0; i < m_found.count; ++i)
         {
             const uint32_t index = m_found.hexes[i];
@@ -588,7 +558,7 @@ private:
             const HexRef hex{HexToCubeQ(static_cast<int32_t>(index - static_cast<uint32_t>(y) * map.width), y), y};
             for (uint32_t d = 0; d < 6; ++d)
             {
-                if (!(record.flags[d] & kContour))
+                if ((record.flags[d] & (kContour | kTaken)) != kContour)
                     continue;
                 const TracedChain chain = TraceChain(contours, m_lists, m_counts.points, hex, d);
                 m_lists.chains[m_counts.chains++] = chain;
@@ -605,9 +575,7 @@ private:
     WorkRecord* m_pWork = nullptr;
     uint8_t* m_pInside = nullptr;
     uint8_t* m_pRowMasks = nullptr;
-    LinkRecord* m_pLinks = nullptr;
-    uint32_t* m_pLinkOf = nullptr;
-    ContourHexes m_found{nullptr, nullptr, 0, 0};
+    ContourHexes m_found{nullptr, 0, 0};
     TraceLists m_lists{nullptr, nullptr, nullptr};
     ContourCounts m_counts;
 };
