@@ -410,8 +410,11 @@ void Lattice(const Parameters& p, const Rect& block)
         return;
     }
     candidates.Sum();
+    // Spans of 16 to start with: a whole block row is within reach of both verdicts as soon
+    // as the verdict's edge comes near it.
     for (int32_t j = span.y0; j < span.y1; ++j)
-        LatticeSpan(p, candidates, exact, span.x0, span.x1, j);
+        for (int32_t i = span.x0; i < span.x1; i += 16)
+            LatticeSpan(p, candidates, exact, i, std::min(i + 16, span.x1), j);
 }
 
 namespace
