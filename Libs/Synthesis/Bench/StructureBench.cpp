@@ -9,11 +9,15 @@
 #include "Synthesis/Structures/MountainLineBuilder.h"
 #include "Synthesis/Structures/StructureBuildRecord.h"
 
+#include "Synthesis/LinearArena.h"
+
 #include "Types/Math/Noise.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -140,30 +144,54 @@ void BM_AllStructures(benchmark::State& state)
 BENCHMARK(BM_AllStructures)->Unit(benchmark::kMillisecond);
 
 // The coast builder with no refinement (the tracing the plain pass compares with) and the
-// plain pass, best of several rounds each, in turn.
+// plain pass, best of several rounds each, in turn. The builder runs as the terrain build runs
+// it, on a persistent and a temporary arena given back to their marks after each build; the
+// same build on the general heap is shown beside it (there every build's outputs land on pages
+// the kernel has just handed out).
 void BM_CoastToEdgePassRatio(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     GeneratedMap map;
     const AllocatorRef heap;
+    std::vector<uint8_t> persistentBytes(16u << 20), temporaryBytes(4u << 20);
+    LinearArena persistentArena, temporaryArena;
+    persistentArena.Init(persistentBytes.data(), persistentBytes.size(), true);
+    temporaryArena.Init(temporaryBytes.data(), temporaryBytes.size(), true);
+    const AllocatorRef persistent{&persistentArena, 16, 0, 0};
+    const AllocatorRef temporary{&temporaryArena, 16, 0, 0};
     const uint32_t inside = (1u << 1) | (1u << 2) | (1u << 4);
-    double bestCoast = 1e30, bestPass = 1e30;
+    double bestCoast = 1e30, bestHeap = 1e30, bestPass = 1e30;
     for (auto _ : state)
     {
         auto start = Clock::now();
         benchmark::DoNotOptimize(ClassifyEdges(map.build.hexMap, inside));
         bestPass = std::min(bestPass, std::chrono::duration<double>(Clock::now() - start).count());
-        StructureSlot slots[StructureStore::kCapacity];
-        StructureStore store;
-        store.slots = slots;
-        start = Clock::now();
-        store.BuildCoastSplines(Coast(inside, 0), map.build, heap, heap, nullptr, nullptr);
-        bestCoast = std::min(bestCoast, std::chrono::duration<double>(Clock::now() - start).count());
-        store.Release(heap);
+        {
+            StructureSlot slots[StructureStore::kCapacity];
+            StructureStore store;
+            store.slots = slots;
+            persistentArena.PushMark(true);
+            start = Clock::now();
+            store.BuildCoastSplines(Coast(inside, 0), map.build, persistent, temporary, nullptr, nullptr);
+            bestCoast = std::min(bestCoast, std::chrono::duration<double>(Clock::now() - start).count());
+            store.Release(persistent);
+            persistentArena.PopMark();
+        }
+        {
+            StructureSlot slots[StructureStore::kCapacity];
+            StructureStore store;
+            store.slots = slots;
+            start = Clock::now();
+            store.BuildCoastSplines(Coast(inside, 0), map.build, heap, heap, nullptr, nullptr);
+            bestHeap = std::min(bestHeap, std::chrono::duration<double>(Clock::now() - start).count());
+            store.Release(heap);
+        }
     }
     state.counters["coast_us"] = bestCoast * 1e6;
+    state.counters["coast_heap_us"] = bestHeap * 1e6;
     state.counters["edge_pass_us"] = bestPass * 1e6;
     state.counters["ratio"] = bestCoast / bestPass;
+    state.counters["heap_ratio"] = bestHeap / bestPass;
 }
 BENCHMARK(BM_CoastToEdgePassRatio)->Iterations(30)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Synthesis::MaskFill
 {
 namespace
@@ -81,25 +85,19 @@ HexCoord LatticePoint(const Parameters& p, int32_t x, int32_t y)
 }
 
 // The lattice map in double precision, where a cell's point is exact for all the figures met
-// here; a float point differs from it by at most six roundings of the largest term.
+// here: it bounds the points a block's cells can round to.
 struct ExactMap
 {
     double m[4][2];
-    // Cube components of the point, and their change over two cells of a row.
     void At(int64_t x, int64_t y, double& u, double& v) const
     {
         const double a = static_cast<double>(x), b = static_cast<double>(y - (x >> 1)), c = -a - b;
         u = a * m[0][0] + b * m[1][0] + c * m[2][0] + m[3][0];
         v = a * m[0][1] + b * m[1][1] + c * m[2][1] + m[3][1];
     }
-    double StepU() const { return 2.0 * m[0][0] - m[1][0] - m[2][0]; }
-    double StepV() const { return 2.0 * m[0][1] - m[1][1] - m[2][1]; }
 };
 
-// A point at most this far inside its hexagon (in the cube difference metric, where the
-// hexagon is |du - dv|, |dv - dw|, |dw - du| <= 1) rounds to that hex in floats, given the
-// term bound below.
-constexpr double kHexLimit = 1.0 - 1.0 / 64.0;
+// Float terms below this keep every rounded point within kRoundReach of the exact one.
 constexpr double kTermBound = 4096.0;
 // A rounded point is at most 2/3 from the exact one in each component.
 constexpr double kRoundReach = 0.7;
@@ -109,6 +107,9 @@ struct Candidates
 {
     int32_t q0, r0, columns, rows;
     uint8_t inside[kMaxCandidates];
+    // sums[(j * (columns + 1)) + i]: the inside points among the first i columns of the
+    // first j rows.
+    uint16_t sums[kMaxCandidates + 2 * kMaxCandidates + 2];
     bool Find(HexCoord point, bool& verdict) const
     {
         const uint32_t i = static_cast<uint32_t>(point.q - q0), j = static_cast<uint32_t>(point.r - r0);
@@ -117,133 +118,191 @@ struct Candidates
         verdict = inside[j * static_cast<uint32_t>(columns) + i] != 0;
         return true;
     }
-};
-
-// The hex across each side of the hexagon, by the difference that leaves it (du - dv, dv - dw,
-// dw - du) and whether it grows past +1 or falls past -1.
-constexpr int32_t kAcross[3][2][2] = {{{-1, 1}, {1, -1}}, {{0, -1}, {0, 1}}, {{1, 0}, {-1, 0}}};
-
-// What is known of a cell from a hex whose hexagon, grown by the margin, holds its exact point.
-struct Run
-{
-    bool known;   // the cell's verdict is certain without rounding it
-    bool verdict;
-    int32_t steps; // further cells of the parity with the same verdict for certain
-    int32_t side;  // the difference that ends the run (-1 for none), and its way
-    int32_t grows;
-};
-
-struct Walk
-{
-    const Parameters& p;
-    const Candidates& candidates;
-    double slopes[3];
-    double inverse[3];
-
-    bool Verdict(HexCoord point) const
+    void Sum()
     {
-        bool inside;
-        return candidates.Find(point, inside) ? inside : PointInside(p, point);
-    }
-
-    // A cell the float rounding puts in `point` or a hex across a side the exact point is near
-    // (rounding errs far less than the margin). When all of those agree the verdict is known;
-    // the run lasts while the point stays well inside the other sides and no nearer to a
-    // near side (on a line along it).
-    Run From(double u, double v, HexCoord point) const
-    {
-        const double du = u - point.q, dv = v - point.r, dw = (-u - v) - (-static_cast<double>(point.q) - point.r);
-        const double d[3] = {du - dv, dv - dw, dw - du};
-        Run run{false, false, 0, -1, 0};
-        for (int k = 0; k < 3; ++k)
-            if (!(std::fabs(d[k]) < 1.0 + (1.0 - kHexLimit)))
-                return run; // not this hex
-        run.verdict = Verdict(point);
-        double reach = 1 << 20;
-        for (int k = 0; k < 3; ++k)
+        const int32_t pitch = columns + 1;
+        for (int32_t i = 0; i < pitch; ++i)
+            sums[i] = 0;
+        for (int32_t j = 0; j < rows; ++j)
         {
-            if (std::fabs(d[k]) >= kHexLimit)
+            uint16_t line = 0;
+            sums[(j + 1) * pitch] = 0;
+            for (int32_t i = 0; i < columns; ++i)
             {
-                const int32_t* step = kAcross[k][d[k] > 0.0 ? 1 : 0];
-                if (Verdict(HexCoord{point.q + step[0], point.r + step[1]}) != run.verdict)
-                    return run;
-                if (slopes[k] != 0.0)
-                    reach = 0.0;
-                continue;
-            }
-            const double t = slopes[k] > 0.0 ? (kHexLimit - d[k]) * inverse[k]
-                                             : (slopes[k] < 0.0 ? (-kHexLimit - d[k]) * inverse[k] : reach);
-            if (t < reach)
-            {
-                reach = t;
-                run.side = k;
-                run.grows = slopes[k] > 0.0 ? 1 : 0;
+                line = static_cast<uint16_t>(line + inside[j * columns + i]);
+                sums[(j + 1) * pitch + i + 1] = static_cast<uint16_t>(sums[j * pitch + i + 1] + line);
             }
         }
-        run.known = true;
-        // Less a hair for the product's rounding; never negative here.
-        run.steps = static_cast<int32_t>(std::max(reach * (1.0 - 1e-9), 0.0));
-        return run;
+    }
+    // Of the points q0 + qa .. q0 + qb by r0 + ra .. r0 + rb: 1 when all are inside, 0 when
+    // none is, -1 when they differ or the box leaves the candidates.
+    int32_t Agree(int32_t qa, int32_t qb, int32_t ra, int32_t rb) const
+    {
+        if (qa < 0 || ra < 0 || qb >= columns || rb >= rows || qa > qb || ra > rb)
+            return -1;
+        const int32_t pitch = columns + 1;
+        const int32_t count = sums[(rb + 1) * pitch + qb + 1] - sums[ra * pitch + qb + 1] - sums[(rb + 1) * pitch + qa] +
+                              sums[ra * pitch + qa];
+        return count == 0 ? 0 : (count == (qb - qa + 1) * (rb - ra + 1) ? 1 : -1);
     }
 };
 
-// One row of a boundary block, the cells of each parity on a line of their own. Where a
-// parity's run ends, its next cell is tried in the hex across the side the run left by; only
-// a cell whose verdict that leaves open is rounded.
-void LatticeRow(const Walk& walk, const Rect& span, int32_t j, const ExactMap& exact)
+// The doubled-lattice points of the cells x, x + 1, ... of row y, as LatticePoint gives them:
+// MapCell and RoundHex's float operations in the same order, four cells at a time where the
+// processor has the instructions (rounding is the mask's cost, and no branch can predict it).
+void LatticePoints(const ZhqMatrixRow& m, int32_t x, int32_t y, int32_t count, int32_t* qs, int32_t* rs)
 {
-    const Parameters& p = walk.p;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 m0x = _mm_set1_ps(m.mRow0.x), m1x = _mm_set1_ps(m.mRow1.x), m2x = _mm_set1_ps(m.mRow2.x);
+    const __m128 m3x = _mm_set1_ps(m.mRow3.x), m0y = _mm_set1_ps(m.mRow0.y), m1y = _mm_set1_ps(m.mRow1.y);
+    const __m128 m2y = _mm_set1_ps(m.mRow2.y), m3y = _mm_set1_ps(m.mRow3.y);
+    const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 minusHalf = _mm_set1_ps(-0.5f), limit = _mm_set1_ps(1073741824.0f), zero = _mm_setzero_ps();
+    const auto roundAway = [&](__m128 v) {
+        const __m128 value = _mm_and_ps(v, _mm_cmplt_ps(_mm_andnot_ps(sign, v), limit));
+        const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(value));
+        const __m128 rest = _mm_sub_ps(value, t);
+        const __m128 step = _mm_sub_ps(_mm_and_ps(_mm_cmpge_ps(rest, half), one), _mm_and_ps(_mm_cmple_ps(rest, minusHalf), one));
+        return _mm_or_ps(_mm_andnot_ps(sign, _mm_add_ps(t, step)), _mm_and_ps(sign, value));
+    };
+    // MinNumber: a where a < b or b is not a number, else b.
+    const auto minNumber = [](__m128 a, __m128 b) {
+        const __m128 takeA = _mm_or_ps(_mm_cmplt_ps(a, b), _mm_cmpunord_ps(b, b));
+        return _mm_or_ps(_mm_and_ps(takeA, a), _mm_andnot_ps(takeA, b));
+    };
+    const auto choose = [](__m128 condition, __m128 yes, __m128 no) {
+        return _mm_or_ps(_mm_and_ps(condition, yes), _mm_andnot_ps(condition, no));
+    };
+    const __m128i lanes = _mm_set_epi32(3, 2, 1, 0), rowY = _mm_set1_epi32(y);
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i cx = _mm_add_epi32(_mm_set1_epi32(x + i), lanes);
+        const __m128 a = _mm_cvtepi32_ps(cx);
+        const __m128 b = _mm_cvtepi32_ps(_mm_sub_epi32(rowY, _mm_srai_epi32(cx, 1)));
+        const __m128 c = _mm_sub_ps(_mm_xor_ps(a, sign), b);
+        const __m128 u = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a, m0x), _mm_mul_ps(b, m1x)), _mm_mul_ps(c, m2x)), m3x);
+        const __m128 v = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a, m0y), _mm_mul_ps(b, m1y)), _mm_mul_ps(c, m2y)), m3y);
+        const __m128 w = _mm_sub_ps(_mm_xor_ps(u, sign), v);
+        const __m128 qx = roundAway(u), qy = roundAway(v), qz = roundAway(w);
+        const __m128 sum = _mm_add_ps(_mm_add_ps(qx, qy), qz);
+        const __m128 toward = choose(_mm_cmpgt_ps(sum, zero), one, _mm_xor_ps(one, sign));
+        const __m128 ex = _mm_mul_ps(_mm_sub_ps(u, qx), toward), ey = _mm_mul_ps(_mm_sub_ps(v, qy), toward);
+        const __m128 ez = _mm_mul_ps(_mm_sub_ps(w, qz), toward);
+        const __m128 least = minNumber(ex, minNumber(ey, ez));
+        const __m128 fix = _mm_cmpneq_ps(sum, zero);
+        const __m128 fixX = _mm_and_ps(fix, _mm_cmpeq_ps(ex, least));
+        const __m128 fixY = _mm_andnot_ps(fixX, _mm_and_ps(fix, _mm_cmpeq_ps(ey, least)));
+        const __m128 rx = choose(fixX, _mm_xor_ps(_mm_add_ps(qy, qz), sign), qx);
+        const __m128 ry = choose(fixY, _mm_xor_ps(_mm_add_ps(qx, qz), sign), qy);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(qs + i), _mm_cvttps_epi32(rx));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rs + i), _mm_cvttps_epi32(ry));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        float u, v;
+        MapCell(m, x + i, y, u, v);
+        const HexCoord point = RoundHex(u, v, -u - v);
+        qs[i] = point.q;
+        rs[i] = point.r;
+    }
+}
+
+// The words of a row changed where their verdict (0 or all ones) is set.
+void ChangeWhere(uint32_t* words, const uint32_t* verdicts, int32_t count, const Parameters& p)
+{
+    using Words = uint32_t __attribute__((vector_size(16)));
+    const Words condition = {p.conditionMask, p.conditionMask, p.conditionMask, p.conditionMask};
+    const Words keep = {p.keepMask, p.keepMask, p.keepMask, p.keepMask};
+    const Words set = {p.setBits, p.setBits, p.setBits, p.setBits};
+    const Words none = {0, 0, 0, 0};
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        Words w, verdict;
+        std::memcpy(&w, words + i, sizeof w);
+        std::memcpy(&verdict, verdicts + i, sizeof verdict);
+        const Words hit = reinterpret_cast<Words>((w & condition) != none) & verdict;
+        w = (hit & ((w & keep) | set)) | (~hit & w);
+        std::memcpy(words + i, &w, sizeof w);
+    }
+    for (; i < count; ++i)
+        if (verdicts[i])
+            Change(words[i], p);
+}
+
+// Cells i0 .. i1 - 1 of row j rounded as the rule rounds them, each verdict read from the
+// block's candidates.
+void RoundedCells(const Parameters& p, const Candidates& candidates, int32_t i0, int32_t i1, int32_t j)
+{
+    constexpr int32_t kChunk = 64;
     const Rect& padded = p.tile->padded;
-    const int32_t y = padded.y0 + j;
     uint32_t* row = Row(p, j);
-    struct State
+    int32_t qs[kChunk], rs[kChunk];
+    uint32_t verdicts[kChunk];
+    for (int32_t i = i0; i < i1; i += kChunk)
     {
-        HexCoord point;
-        int32_t until;
-        Run run;
-    } states[2] = {{{0, 0}, span.x0 - 1, {false, false, 0, -1, 0}}, {{0, 0}, span.x0 - 1, {false, false, 0, -1, 0}}};
-    int32_t i = span.x0;
-    while (i < span.x1)
-    {
-        int32_t end = span.x1;
-        for (int32_t c = i; c < i + 2 && c < span.x1; ++c)
+        const int32_t count = std::min(kChunk, i1 - i);
+        LatticePoints(p.matrix, padded.x0 + i, padded.y0 + j, count, qs, rs);
+        for (int32_t k = 0; k < count; ++k)
         {
-            const int32_t x = padded.x0 + c;
-            State& state = states[x & 1];
-            if (state.until < c)
-            {
-                double u, v;
-                exact.At(x, y, u, v);
-                Run run{false, false, 0, -1, 0};
-                HexCoord point = state.point;
-                if (state.run.side >= 0)
-                {
-                    const int32_t* step = kAcross[state.run.side][state.run.grows];
-                    point = HexCoord{state.point.q + step[0], state.point.r + step[1]};
-                    run = walk.From(u, v, point);
-                }
-                if (!run.known)
-                {
-                    point = LatticePoint(p, x, y);
-                    run = walk.From(u, v, point);
-                    if (!run.known)
-                        run = Run{true, walk.Verdict(point), 0, -1, 0}; // rounded: this cell alone
-                }
-                state.point = point;
-                state.run = run;
-                state.until = c + 2 * std::min(run.steps, span.x1);
-            }
-            end = std::min(end, state.until + 1);
+            const HexCoord point{qs[k], rs[k]};
+            bool inside;
+            if (!candidates.Find(point, inside))
+                inside = PointInside(p, point);
+            verdicts[k] = 0u - static_cast<uint32_t>(inside);
         }
-        const bool first = states[(padded.x0 + i) & 1].run.verdict;
-        const bool second = end - i > 1 ? states[(padded.x0 + i + 1) & 1].run.verdict : first;
-        if (first && second)
-            ChangeRun(row + i, end - i, p);
-        else if (first || second)
-            for (int32_t c = first ? i : i + 1; c < end; c += 2)
-                Change(row[c], p);
-        i = end;
+        ChangeWhere(row + i, verdicts, count, p);
     }
+}
+
+// Cells i0 .. i1 - 1 of row j. Every rounded point lies within kRoundReach of its cell's exact
+// point, and along a row of one parity the exact point moves on a line: when every lattice
+// point within reach of the span's ends agrees, so do all its cells. Only spans across the
+// verdict's edge are halved, down to a few cells rounded one by one.
+void LatticeSpan(const Parameters& p, const Candidates& candidates, const ExactMap& exact, int32_t i0, int32_t i1,
+                 int32_t j)
+{
+    constexpr int32_t kRounded = 8;
+    if (i1 - i0 <= kRounded)
+    {
+        RoundedCells(p, candidates, i0, i1, j);
+        return;
+    }
+    const Rect& padded = p.tile->padded;
+    const int64_t y = padded.y0 + j;
+    const int64_t ends[4] = {padded.x0 + i0, padded.x0 + i0 + 1, padded.x0 + i1 - 2, padded.x0 + i1 - 1};
+    double low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
+    for (const int64_t x : ends)
+    {
+        double uv[2];
+        exact.At(x, y, uv[0], uv[1]);
+        for (int k = 0; k < 2; ++k)
+        {
+            low[k] = std::min(low[k], uv[k]);
+            high[k] = std::max(high[k], uv[k]);
+        }
+    }
+    // Whole lattice units by truncation: the fast case keeps every point below kTermBound, so
+    // the values shifted by twice that are positive (ceil(t) is -floor(-t)).
+    const auto floorOf = [](double t) {
+        return static_cast<int32_t>(t + 2.0 * kTermBound) - static_cast<int32_t>(2.0 * kTermBound);
+    };
+    const int32_t agree = candidates.Agree(-floorOf(kRoundReach - low[0]) - candidates.q0,
+                                           floorOf(high[0] + kRoundReach) - candidates.q0,
+                                           -floorOf(kRoundReach - low[1]) - candidates.r0,
+                                           floorOf(high[1] + kRoundReach) - candidates.r0);
+    if (agree == 0)
+        return;
+    if (agree == 1)
+    {
+        ChangeRun(Row(p, j) + i0, i1 - i0, p);
+        return;
+    }
+    const int32_t middle = i0 + (i1 - i0) / 2;
+    LatticeSpan(p, candidates, exact, i0, middle, j);
+    LatticeSpan(p, candidates, exact, middle, i1, j);
 }
 } // namespace
 
@@ -350,13 +409,12 @@ void Lattice(const Parameters& p, const Rect& block)
         Uniform(p, block);
         return;
     }
-    const double su = exact.StepU(), sv = exact.StepV(), sw = -su - sv;
-    const double slopes[3] = {su - sv, sv - sw, sw - su};
-    Walk walk{p, candidates, {slopes[0], slopes[1], slopes[2]}, {}};
-    for (int k = 0; k < 3; ++k)
-        walk.inverse[k] = slopes[k] != 0.0 ? 1.0 / slopes[k] : 0.0;
+    candidates.Sum();
+    // Spans of 16 to start with: a whole block row is within reach of both verdicts as soon
+    // as the verdict's edge comes near it.
     for (int32_t j = span.y0; j < span.y1; ++j)
-        LatticeRow(walk, span, j, exact);
+        for (int32_t i = span.x0; i < span.x1; i += 16)
+            LatticeSpan(p, candidates, exact, i, std::min(i + 16, span.x1), j);
 }
 
 namespace

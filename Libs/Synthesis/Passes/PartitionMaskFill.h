@@ -2,8 +2,10 @@
 // The cell work of the class mask's blocks: the plain fill of a block inside the class, the
 // doubled-lattice rule of a boundary block and the contour strip's quads. The lattice rule and
 // the strip each come twice: cell by cell, as the rule reads, and by runs of cells that are
-// certain to give the same answer (a cell whose float result could go either way is still
-// tested on its own), which sets the very same cells for a fraction of the work.
+// certain to give the same answer, which sets the very same cells for a fraction of the work.
+// For the lattice a run is a span of a row whose every reachable lattice point agrees; the
+// other cells are rounded exactly as the rule rounds them, several at a time. For the strip a
+// cell whose float result could go either way is still tested on its own.
 
 #include "Synthesis/Grid.h"
 #include "Synthesis/PassFrame.h"

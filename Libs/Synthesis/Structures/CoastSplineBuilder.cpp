@@ -7,6 +7,7 @@
 #include "Types/Math/TinyMT.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -23,7 +24,10 @@ constexpr uint8_t kPrevious[12] = {5, 3, 4, 2, 0, 1, 10, 11, 9, 7, 8, 6};
 constexpr uint8_t kContour = 1u << 0;
 constexpr uint8_t kClassA = 1u << 1;
 constexpr uint8_t kClassB = 1u << 2;
-constexpr uint8_t kEdgeClassShift = 3;
+constexpr uint8_t kEdgeClassShift = 3; // bits 3-6
+// Set on an edge once a chain has taken it; kContour stays, so links can be found from the
+// classified edges at any point of the trace.
+constexpr uint8_t kTaken = 1u << 7;
 
 // Steps between linked hexes are at most two hexes in each coordinate.
 struct EdgeLink
@@ -33,24 +37,10 @@ struct EdgeLink
     uint8_t edge; // kNoEdge: none
 };
 
-// The flags of every hex are scanned several times: they sit apart from the links, which only
-// hexes on a contour need (and only those are filled).
+// The classified edges of one hex.
 struct WorkRecord
 {
     uint8_t flags[6];
-};
-
-bool HasContour(const WorkRecord& record)
-{
-    uint64_t all = 0;
-    std::memcpy(&all, record.flags, sizeof record.flags);
-    return (all & 0x010101010101ull) != 0; // kContour of each of the six edges
-}
-
-struct LinkRecord
-{
-    EdgeLink successor[6];
-    EdgeLink predecessor[6];
 };
 
 struct HexRef
@@ -66,18 +56,12 @@ bool RuleMatches(uint32_t mask, int32_t identifier, const HexMapCell& cell)
     return identifier != -1 && (identifier == 0 || identifier == cell.identifier);
 }
 
-bool IsInside(const ContourRule& rule, const HexMapCell& cell)
-{
-    return RuleMatches(rule.insideMask, rule.insideIdentifier, cell);
-}
 
 
 struct Contours
 {
     const HexMap& map;
     WorkRecord* work;
-    LinkRecord* links;      // one record per hex with a contour edge
-    const uint32_t* linkOf; // per hex: its record in links
 
     // The index of hex (q, r) by the map's own rule (the column wrapped when the map wraps),
     // -1 off the map. Index arithmetic rather than the map's cell lookup: the tracing asks for
@@ -108,8 +92,6 @@ struct Contours
             *column = static_cast<int32_t>(index - static_cast<int64_t>(r) * map.width);
         return &work[index];
     }
-    // The links of a hex that had a contour edge when links were made.
-    const LinkRecord& LinksOf(const WorkRecord* record) const { return links[linkOf[record - work]]; }
     bool Counts(int32_t q, int32_t r, uint32_t d) const
     {
         const WorkRecord* record = At(q, r);
@@ -120,9 +102,10 @@ struct Contours
 
 // Candidate (a): across edge d, the half-edge `turn(twin(d))`, across its edge, its twin.
 // Candidate (b): the same hex's edge `turn(d)`. (b) wins.
-EdgeLink FindLink(const Contours& contours, int32_t q, int32_t r, uint32_t d, const uint8_t (&turn)[12])
+EdgeLink FindLink(const Contours& contours, const WorkRecord& record, int32_t q, int32_t r, uint32_t d,
+                  const uint8_t (&turn)[12])
 {
-    if (contours.Counts(q, r, turn[d]))
+    if (record.flags[turn[d]] & kContour)
         return EdgeLink{0, 0, static_cast<uint8_t>(turn[d])};
     const uint8_t half = turn[kTwin[d]];
     const uint32_t across = static_cast<uint32_t>(half - 6);
@@ -134,16 +117,38 @@ EdgeLink FindLink(const Contours& contours, int32_t q, int32_t r, uint32_t d, co
     return EdgeLink{0, 0, kNoEdge};
 }
 
+// What classifying finds besides the edges' flags: the hexes with a contour edge in scan
+// order and the number of contour edges.
+struct ContourHexes
+{
+    uint32_t* hexes;
+    uint32_t count;
+    uint64_t edges;
+};
+
 // inside: one byte per hex, filled here, so each hex's rule is read once rather than once
-// for itself and once for each of its neighbours.
-void Classify(const Contours& contours, const ContourRule& rule, uint8_t* inside)
+// for itself and once for each of its neighbours; rowMasks: one byte per column.
+void Classify(const Contours& contours, const ContourRule& rule, uint8_t* inside, uint8_t* rowMasks,
+              ContourHexes& found)
 {
     const HexMap& map = contours.map;
     const uint32_t classes = rule.edgeClasses ? std::min(rule.edgeClassCount, 4u) : 0;
     const int64_t hexes = static_cast<int64_t>(map.width) * map.height;
-    // Outside is the complement of inside (whatever the inside identifier).
+    // Outside is the complement of inside (whatever the inside identifier). The inside rule's
+    // test (RuleMatches) without branches: on a coast map the answer changes from hex to hex.
+    const uint32_t insideMask = rule.insideMask;
+    const int32_t insideIdentifier = rule.insideIdentifier;
+    const bool anyIdentifier = insideIdentifier == 0;
+    const bool someIdentifier = insideIdentifier != -1 && !anyIdentifier;
     for (int64_t i = 0; i < hexes; ++i)
-        inside[i] = IsInside(rule, map.cells[i]) ? 1 : 0;
+    {
+        const HexMapCell& cell = map.cells[i];
+        const uint32_t primary = static_cast<uint32_t>(cell.primaryClass);
+        const uint32_t secondary = static_cast<uint32_t>(cell.secondaryClass);
+        const uint32_t bits = (primary < 32 ? 1u << (primary & 31) : 0u) | (secondary < 32 ? 1u << (secondary & 31) : 0u);
+        inside[i] = static_cast<uint8_t>(((insideMask & bits) != 0) | anyIdentifier |
+                                         (someIdentifier & (cell.identifier == insideIdentifier)));
+    }
     // Away from the map's border a neighbour is a fixed step in the cell array, by row parity.
     int64_t steps[2][6];
     for (int32_t parity = 0; parity < 2; ++parity)
@@ -153,30 +158,56 @@ void Classify(const Contours& contours, const ContourRule& rule, uint8_t* inside
             const int32_t dx = kHexSteps[d][0] + ((parity + dr) >> 1) - (parity >> 1);
             steps[parity][d] = static_cast<int64_t>(dr) * map.width + dx;
         }
+    const int32_t width = map.width;
     for (int32_t y = 0; y < map.height; ++y)
-        for (int32_t x = 0; x < map.width; ++x)
+    {
+        // Per hex of the row one bit per direction whose neighbour is on the map and outside,
+        // 0 for outside hexes. Away from the border without a branch, in a loop the compiler
+        // runs several hexes at a time: along a coast the neighbours go either way.
+        const int64_t rowStart = static_cast<int64_t>(y) * width;
+        const uint8_t* row = inside + rowStart;
+        const int64_t* step = steps[y & 1];
+        const bool borderRow = y == 0 || y == map.height - 1;
+        if (!borderRow && width > 2)
         {
-            const int64_t index = static_cast<int64_t>(y) * map.width + x;
-            if (!inside[index])
-                continue;
-            const bool border = y == 0 || y == map.height - 1 || x == 0 || x == map.width - 1;
-            if (!border)
+            const uint8_t *n0 = row + step[0], *n1 = row + step[1], *n2 = row + step[2];
+            const uint8_t *n3 = row + step[3], *n4 = row + step[4], *n5 = row + step[5];
+            for (int32_t x = 1; x < width - 1; ++x)
             {
-                const int64_t* step = steps[y & 1];
-                if (inside[index + step[0]] & inside[index + step[1]] & inside[index + step[2]] &
-                    inside[index + step[3]] & inside[index + step[4]] & inside[index + step[5]])
-                    continue; // no outside neighbour: no contour edge
+                const uint8_t outside = static_cast<uint8_t>((n0[x] ^ 1) | (n1[x] ^ 1) << 1 | (n2[x] ^ 1) << 2 |
+                                                             (n3[x] ^ 1) << 3 | (n4[x] ^ 1) << 4 | (n5[x] ^ 1) << 5);
+                rowMasks[x] = static_cast<uint8_t>(outside & (0 - row[x]));
             }
-            const HexMapCell& cell = map.cells[index];
-            const int32_t q = HexToCubeQ(x, y);
-            WorkRecord& record = contours.work[index];
-            for (uint32_t d = 0; d < 6; ++d)
+        }
+        for (int32_t x = 0; x < width; ++x)
+            if (borderRow || x == 0 || x == width - 1)
             {
-                const int64_t far =
-                    border ? contours.IndexOf(q + kHexSteps[d][0], y + kHexSteps[d][1]) : index + steps[y & 1][d];
-                if (far < 0 || inside[far])
-                    continue;
-                const HexMapCell* other = &map.cells[far];
+                uint32_t outside = 0;
+                const int32_t q = HexToCubeQ(x, y);
+                for (uint32_t d = 0; d < 6; ++d)
+                {
+                    const int64_t far = contours.IndexOf(q + kHexSteps[d][0], y + kHexSteps[d][1]);
+                    outside |= static_cast<uint32_t>(far >= 0 && !inside[far]) << d;
+                }
+                rowMasks[x] = static_cast<uint8_t>(outside & (0u - row[x]));
+            }
+        for (int32_t x = 0; x < width; ++x)
+        {
+            uint32_t outside = rowMasks[x];
+            if (!outside)
+                continue; // outside, or no outside neighbour: no contour edge
+            const int64_t index = rowStart + x;
+            const bool border = borderRow || x == 0 || x == width - 1;
+            const int32_t q = HexToCubeQ(x, y);
+            int64_t far[6];
+            for (uint32_t d = 0; d < 6; ++d)
+                far[d] = border ? contours.IndexOf(q + kHexSteps[d][0], y + kHexSteps[d][1]) : index + step[d];
+            const HexMapCell& cell = map.cells[index];
+            WorkRecord& record = contours.work[index];
+            for (; outside; outside &= outside - 1)
+            {
+                const uint32_t d = static_cast<uint32_t>(std::countr_zero(outside));
+                const HexMapCell* other = &map.cells[far[d]];
                 uint8_t flags = kContour;
                 if (RuleMatches(rule.classAMask, rule.classAIdentifier, *other))
                     flags |= kClassA;
@@ -198,8 +229,11 @@ void Classify(const Contours& contours, const ContourRule& rule, uint8_t* inside
                     }
                 }
                 record.flags[d] = static_cast<uint8_t>(flags | (1u << (kEdgeClassShift + edgeClass)));
+                ++found.edges;
             }
+            found.hexes[found.count++] = static_cast<uint32_t>(index);
         }
+    }
 }
 
 uint8_t WrapBetween(int32_t previousColumn, int32_t column, int32_t width)
@@ -211,153 +245,234 @@ uint8_t WrapBetween(int32_t previousColumn, int32_t column, int32_t width)
     return 1;
 }
 
-struct ChainOutput
+// One chain as traced: its entries' place in the trace's lists, and how it closes.
+struct TracedChain
 {
-    ChainRecord* chain;
-    ChainEntry* entries; // where this chain's entries go
-    FeatureLineGraph* graph;
-    const ContourRule* rule;
+    uint32_t firstEntry;
+    uint32_t entryCount;
+    uint8_t closed;
+    uint8_t closingWrap; // the wrap of the link from the first entry back to the last
 };
 
-uint32_t TraceChain(const Contours& contours, const ChainOutput& out, HexRef start, uint32_t startEdge,
-                    bool& closed)
+// Where one trace writes: every chain's entries in order with the flags of their edges.
+struct TraceLists
 {
-    const HexMap& map = contours.map;
-    // Forward to the end, or round to the start.
-    closed = false;
+    ChainEntry* entries;
+    uint8_t* edgeFlags;
+    TracedChain* chains;
+};
+
+// Takes the edges from (hex, edge) on into the lists from `at`, clearing each, until an edge
+// already taken, the chain's end, or its start again: whether the start was reached.
+struct EmitResult
+{
+    uint32_t count;
+    bool backAtStart;
+    bool atEnd; // no successor
+    HexRef hex; // where it stopped: the edge it did not take
+    uint32_t edge;
+};
+
+EmitResult EmitChain(const Contours& contours, const TraceLists& lists, uint32_t at, HexRef hex, uint32_t edge,
+                     const HexRef* start, uint32_t startEdge, int32_t startColumn)
+{
+    EmitResult result{0, false, false, hex, edge};
+    for (;;)
     {
-        HexRef at = start;
-        uint32_t edge = startEdge;
-        int32_t c0 = 0;
-        contours.At(start.q, start.r, &c0);
-        for (uint64_t steps = 0; steps <= 6ull * static_cast<uint64_t>(map.width) * map.height; ++steps)
+        int32_t column = 0;
+        WorkRecord* record = contours.At(hex.q, hex.r, &column);
+        if (!record || (record->flags[edge] & (kContour | kTaken)) != kContour)
+            break;
+        const uint8_t flags = record->flags[edge];
+        record->flags[edge] = static_cast<uint8_t>(flags | kTaken);
+        // The hex's own cube coordinates, its column brought onto the map.
+        lists.entries[at + result.count] = ChainEntry{column - (hex.r >> 1), hex.r, static_cast<uint8_t>(edge), 0, 0};
+        lists.edgeFlags[at + result.count] = flags;
+        ++result.count;
+        const EdgeLink link = FindLink(contours, *record, hex.q, hex.r, edge, kNext);
+        if (link.edge == kNoEdge)
         {
-            const WorkRecord* record = contours.At(at.q, at.r);
-            const EdgeLink link = record ? contours.LinksOf(record).successor[edge] : EdgeLink{0, 0, kNoEdge};
-            if (link.edge == kNoEdge)
-                break;
-            at = HexRef{at.q + link.dq, at.r + link.dr};
-            edge = link.edge;
-            if (edge != startEdge || at.r != start.r)
-                continue;
+            result.atEnd = true;
+            break;
+        }
+        hex = HexRef{hex.q + link.dq, hex.r + link.dr};
+        edge = link.edge;
+        if (start && edge == startEdge && hex.r == start->r)
+        {
             int32_t c1 = 0;
-            contours.At(at.q, at.r, &c1);
-            if (c0 == c1)
+            contours.At(hex.q, hex.r, &c1);
+            if (c1 == startColumn)
             {
-                closed = true;
+                result.backAtStart = true;
                 break;
             }
         }
     }
+    result.hex = hex;
+    result.edge = edge;
+    return result;
+}
+
+// Follows the chain through the edge at `start` into the lists from `at`. A chain that comes
+// round to `start` is a loop and starts there; any other starts at its first edge. Loops are
+// the common case, so the walk that finds one also takes its edges.
+TracedChain TraceChain(const Contours& contours, const TraceLists& lists, uint32_t at, HexRef start,
+                       uint32_t startEdge)
+{
+    const HexMap& map = contours.map;
+    const uint64_t limit = 6ull * static_cast<uint64_t>(map.width) * map.height;
+    TracedChain chain{at, 0, 0, 1};
+    int32_t c0 = 0;
+    contours.At(start.q, start.r, &c0);
+    const EmitResult first = EmitChain(contours, lists, at, start, startEdge, &start, startEdge, c0);
+    bool closed = first.backAtStart;
+    if (!closed && !first.atEnd)
+    {
+        // Stopped on an edge another chain took: the links alone say whether this one closes.
+        HexRef hex = first.hex;
+        uint32_t edge = first.edge;
+        for (uint64_t steps = first.count; steps <= limit; ++steps)
+        {
+            if (edge == startEdge && hex.r == start.r)
+            {
+                int32_t c1 = 0;
+                contours.At(hex.q, hex.r, &c1);
+                if (c0 == c1)
+                {
+                    closed = true;
+                    break;
+                }
+            }
+            const WorkRecord* record = contours.At(hex.q, hex.r);
+            const EdgeLink link = record ? FindLink(contours, *record, hex.q, hex.r, edge, kNext) : EdgeLink{0, 0, kNoEdge};
+            if (link.edge == kNoEdge)
+                break;
+            hex = HexRef{hex.q + link.dq, hex.r + link.dr};
+            edge = link.edge;
+        }
+    }
+    chain.entryCount = first.count;
     if (!closed)
     {
-        // An open chain starts at its first edge: walk back while there is a predecessor.
-        for (uint64_t steps = 0; steps <= 6ull * static_cast<uint64_t>(map.width) * map.height; ++steps)
+        // Give the edges back and start again from the chain's first edge: walk back while
+        // there is a predecessor.
+        for (uint32_t i = 0; i < first.count; ++i)
+        {
+            const ChainEntry& entry = lists.entries[at + i];
+            contours.work[static_cast<int64_t>(entry.r) * map.width + CubeToHexX(entry.q, entry.r)].flags[entry.edge] =
+                lists.edgeFlags[at + i];
+        }
+        for (uint64_t steps = 0; steps <= limit; ++steps)
         {
             const WorkRecord* record = contours.At(start.q, start.r);
-            const EdgeLink link = record ? contours.LinksOf(record).predecessor[startEdge] : EdgeLink{0, 0, kNoEdge};
+            const EdgeLink link =
+                record ? FindLink(contours, *record, start.q, start.r, startEdge, kPrevious) : EdgeLink{0, 0, kNoEdge};
             if (link.edge == kNoEdge)
                 break;
             start = HexRef{start.q + link.dq, start.r + link.dr};
             startEdge = link.edge;
         }
+        chain.entryCount = EmitChain(contours, lists, at, start, startEdge, nullptr, 0, 0).count;
+        return chain;
     }
-    const uint32_t classes = out.rule->edgeClasses ? std::min(out.rule->edgeClassCount, 4u) : 0;
-    uint32_t points = 0;
-    uint32_t first = Links::kNoNode;
-    uint32_t previous = Links::kNoNode;
-    int32_t previousColumn = 0;
-    HexRef at = start;
-    uint32_t edge = startEdge;
-    for (;;)
+    chain.closed = 1;
+    // The loop closes in the direction of the other links; its wrap from the start hex's view
+    // of the last edge through the start edge's predecessor link.
+    const WorkRecord* startRecord = contours.At(start.q, start.r);
+    const EdgeLink link =
+        startRecord ? FindLink(contours, *startRecord, start.q, start.r, startEdge, kPrevious) : EdgeLink{0, 0, kNoEdge};
+    if (link.edge != kNoEdge)
     {
-        int32_t column = 0;
-        WorkRecord* record = contours.At(at.q, at.r, &column);
-        if (!record || !(record->flags[edge] & kContour))
-            break;
-        const uint8_t flags = record->flags[edge];
-        record->flags[edge] = static_cast<uint8_t>(flags & ~kContour);
-        // The hex's own cube coordinates, its column brought onto the map.
-        const int32_t q = column - (at.r >> 1);
-        float radius = 0.5f;
-        if (flags & kClassA)
-            radius -= out.rule->insetA;
-        if (flags & kClassB)
-            radius += out.rule->offsetB;
-        const float x = static_cast<float>(q) + radius * static_cast<float>(kHexSteps[edge][0]);
-        const float y = static_cast<float>(at.r) + radius * static_cast<float>(kHexSteps[edge][1]);
-        if (FeatureLineGraph* graph = out.graph)
+        const int32_t r = start.r + link.dr;
+        const int32_t column = (c0 - (start.r >> 1) + link.dq) + (r >> 1);
+        chain.closingWrap = column < 0 ? 0 : (column >= map.width ? 2 : 1);
+    }
+    return chain;
+}
+
+// The traced chains as the graph's nodes: one block a point, the point in the block's last
+// slot, each link written from both of its ends.
+void FillGraph(FeatureLineGraph& graph, const TraceLists& lists, uint32_t chainCount, uint32_t points,
+               const ContourRule& rule, int32_t width)
+{
+    const uint32_t blockSize = 1u << graph.blockShift;
+    const uint32_t base = graph.blocksUsed;
+    if ((static_cast<uint64_t>(base) + points) * blockSize > graph.capacity)
+        return; // the caller sized the graph for another map
+    const auto slotOf = [&](uint32_t point) { return (base + point) * blockSize + blockSize - 1; };
+    for (uint32_t c = 0; c < graph.floatChannelCount; ++c)
+        if (graph.floatChannels[c].values)
+            std::memset(graph.floatChannels[c].values + static_cast<size_t>(base) * blockSize, 0,
+                        sizeof(float) * static_cast<size_t>(points) * blockSize);
+    for (uint32_t c = 0; c < graph.intChannelCount; ++c)
+        if (graph.intChannels[c].values)
+            std::memset(graph.intChannels[c].values + static_cast<size_t>(base) * blockSize, 0,
+                        sizeof(uint32_t) * static_cast<size_t>(points) * blockSize);
+    FeatureLineNode empty{};
+    empty.position[3] = 1.0f;
+    empty.prev = Links::kEmpty;
+    for (uint32_t& link : empty.next)
+        link = Links::kEmpty;
+    FeatureLineNode node = empty;
+    node.component = -1;
+    node.kind = 2;
+    const uint32_t classes = rule.edgeClasses ? std::min(rule.edgeClassCount, 4u) : 0;
+    for (uint32_t c = 0; c < chainCount; ++c)
+    {
+        const TracedChain& chain = lists.chains[c];
+        for (uint32_t i = 0; i < chain.entryCount; ++i)
         {
-            FeatureLineNode node{};
+            const uint32_t point = chain.firstEntry + i;
+            const ChainEntry& entry = lists.entries[point];
+            const uint8_t flags = lists.edgeFlags[point];
+            float radius = 0.5f;
+            if (flags & kClassA)
+                radius -= rule.insetA;
+            if (flags & kClassB)
+                radius += rule.offsetB;
+            const float x = static_cast<float>(entry.q) + radius * static_cast<float>(kHexSteps[entry.edge][0]);
+            const float y = static_cast<float>(entry.r) + radius * static_cast<float>(kHexSteps[entry.edge][1]);
+            const int32_t column = CubeToHexX(entry.q, entry.r);
             node.position[0] = x;
             node.position[1] = y;
             node.position[2] = -x - y;
-            node.position[3] = 1.0f;
+            node.next[0] = Links::kEmpty;
             node.prev = Links::kEmpty;
-            for (uint32_t& link : node.next)
-                link = Links::kEmpty;
-            node.component = -1;
-            node.kind = 2;
-            const uint32_t index = graph->AddBlock(node);
-            if (index != FeatureLineGraph::kFull)
+            if (i > 0)
             {
-                if (previous != Links::kNoNode)
-                {
-                    const uint8_t wrap = WrapBetween(previousColumn, column, map.width);
-                    graph->NodeAt(index).next[0] = Links::Make(previous, wrap);
-                    graph->NodeAt(previous).prev = Links::Make(index, Links::ReverseWrap(wrap));
-                }
-                for (uint32_t i = 0; i < classes; ++i)
-                    if (out.rule->channels && out.rule->channels[i] < graph->floatChannelCount)
-                        graph->SetFloat(index, out.rule->channels[i],
-                                        (flags & (1u << (kEdgeClassShift + i))) ? 1.0f : 0.0f);
-                if (first == Links::kNoNode)
-                    first = index;
-                previous = index;
+                const ChainEntry& before = lists.entries[point - 1];
+                node.next[0] = Links::Make(slotOf(point - 1), WrapBetween(CubeToHexX(before.q, before.r), column, width));
             }
+            if (i + 1 < chain.entryCount)
+            {
+                const ChainEntry& after = lists.entries[point + 1];
+                node.prev = Links::Make(slotOf(point + 1),
+                                        Links::ReverseWrap(WrapBetween(column, CubeToHexX(after.q, after.r), width)));
+            }
+            const uint32_t slot = slotOf(point);
+            for (uint32_t s = slot + 1 - blockSize; s < slot; ++s)
+                graph.nodes[s] = empty;
+            graph.nodes[slot] = node;
+            for (uint32_t k = 0; k < classes; ++k)
+                if (rule.channels && rule.channels[k] < graph.floatChannelCount && graph.floatChannels[rule.channels[k]].values)
+                    graph.SetFloat(slot, rule.channels[k], (flags & (1u << (kEdgeClassShift + k))) ? 1.0f : 0.0f);
         }
-        previousColumn = column;
-        if (out.entries)
-            out.entries[points] = ChainEntry{q, at.r, static_cast<uint8_t>(edge), 0, 0};
-        ++points;
-        const EdgeLink link = contours.LinksOf(record).successor[edge];
-        if (link.edge == kNoEdge)
-            break;
-        at = HexRef{at.q + link.dq, at.r + link.dr};
-        edge = link.edge;
-    }
-    if (out.graph && closed && first != Links::kNoNode && previous != Links::kNoNode && first != previous)
-    {
-        // The loop closes in the direction of the other links; its wrap from the start hex's
-        // view of the last edge through the start edge's predecessor link.
-        uint8_t wrap = 1;
-        const WorkRecord* startRecord = contours.At(start.q, start.r);
-        int32_t startColumn = 0;
-        contours.At(start.q, start.r, &startColumn);
-        if (startRecord && contours.LinksOf(startRecord).predecessor[startEdge].edge != kNoEdge)
+        if (chain.closed && chain.entryCount > 1)
         {
-            const EdgeLink link = contours.LinksOf(startRecord).predecessor[startEdge];
-            const int32_t r = start.r + link.dr;
-            const int32_t column = (startColumn - (start.r >> 1) + link.dq) + (r >> 1);
-            wrap = column < 0 ? 0 : (column >= map.width ? 2 : 1);
+            const uint32_t first = slotOf(chain.firstEntry), last = slotOf(chain.firstEntry + chain.entryCount - 1);
+            graph.NodeAt(first).next[0] = Links::Make(last, chain.closingWrap);
+            graph.NodeAt(last).prev = Links::Make(first, Links::ReverseWrap(chain.closingWrap));
         }
-        out.graph->NodeAt(first).next[0] = Links::Make(previous, wrap);
-        out.graph->NodeAt(previous).prev = Links::Make(first, Links::ReverseWrap(wrap));
     }
-    if (out.chain)
-    {
-        out.chain->firstNode = first == Links::kNoNode ? 0 : first;
-        out.chain->entryCount = points;
-        out.chain->flags = closed ? 1u : 0u;
-        out.chain->first = out.entries;
-    }
-    return points;
+    graph.blocksUsed = base + points;
 }
 } // namespace
 
 namespace
 {
-// The contour edges classified and linked once; traced once to count and once to fill.
+// The contour edges classified, then traced once into scratch lists, each link found as the
+// trace reaches its edge (about one look-up an edge); the counts size the outputs, which are
+// then written from the lists.
 class PreparedContours
 {
 public:
@@ -367,49 +482,33 @@ public:
         if (map.width <= 0 || map.height <= 0 || !map.cells)
             return;
         m_bMarked = scratch.PushMark(true);
-        m_uHexes = static_cast<uint64_t>(map.width) * static_cast<uint64_t>(map.height);
-        m_pWork = scratch.AllocateArray<WorkRecord>(m_uHexes, 16);
-        m_pSaved = m_pWork ? scratch.AllocateArray<WorkRecord>(m_uHexes, 16) : nullptr;
-        m_pLinkOf = m_pSaved ? scratch.AllocateArray<uint32_t>(m_uHexes, 16) : nullptr;
-        if (!m_pLinkOf)
+        const uint64_t hexes = static_cast<uint64_t>(map.width) * static_cast<uint64_t>(map.height);
+        m_pWork = scratch.AllocateArray<WorkRecord>(hexes, 16);
+        m_pInside = m_pWork ? scratch.AllocateArray<uint8_t>(hexes, 16) : nullptr;
+        m_found.hexes = m_pInside ? scratch.AllocateArray<uint32_t>(hexes, 16) : nullptr;
+        m_pRowMasks = m_found.hexes ? scratch.AllocateArray<uint8_t>(static_cast<uint64_t>(map.width), 16) : nullptr;
+        if (!m_pRowMasks)
             return;
-        std::memset(static_cast<void*>(m_pWork), 0, sizeof(WorkRecord) * m_uHexes);
-        // The inside bytes borrow the saved copy's memory until the flags are saved there.
-        Classify(Contours{map, m_pWork, nullptr, nullptr}, rule, reinterpret_cast<uint8_t*>(m_pSaved));
-        // Links only for the hexes on a contour, a small part of the map.
-        uint32_t linked = 0;
-        for (uint64_t i = 0; i < m_uHexes; ++i)
-            m_pLinkOf[i] = HasContour(m_pWork[i]) ? linked++ : 0;
-        m_pLinks = scratch.AllocateArray<LinkRecord>(linked ? linked : 1, 16);
-        if (!m_pLinks)
+        std::memset(static_cast<void*>(m_pWork), 0, sizeof(WorkRecord) * hexes);
+        Classify(Contours{map, m_pWork}, rule, m_pInside, m_pRowMasks, m_found);
+        // Every contour edge is traced at most once.
+        const uint64_t edges = m_found.edges ? m_found.edges : 1;
+        m_lists.entries = scratch.AllocateArray<ChainEntry>(edges, 16);
+        m_lists.edgeFlags = m_lists.entries ? scratch.AllocateArray<uint8_t>(edges, 16) : nullptr;
+        m_lists.chains = m_lists.edgeFlags ? scratch.AllocateArray<TracedChain>(edges, 16) : nullptr;
+        if (!m_lists.chains)
             return;
-        const Contours contours{map, m_pWork, m_pLinks, m_pLinkOf};
-        for (int32_t y = 0; y < map.height; ++y)
-            for (int32_t x = 0; x < map.width; ++x)
-            {
-                const int64_t index = static_cast<int64_t>(y) * map.width + x;
-                const WorkRecord& record = m_pWork[index];
-                if (!HasContour(record))
-                    continue;
-                LinkRecord& links = m_pLinks[m_pLinkOf[index]];
-                const int32_t q = HexToCubeQ(x, y);
-                for (uint32_t d = 0; d < 6; ++d)
-                    if (record.flags[d] & kContour)
-                    {
-                        links.successor[d] = FindLink(contours, q, y, d, kNext);
-                        links.predecessor[d] = FindLink(contours, q, y, d, kPrevious);
-                    }
-                    else
-                        links.successor[d] = links.predecessor[d] = EdgeLink{0, 0, kNoEdge};
-            }
-        std::memcpy(static_cast<void*>(m_pSaved), m_pWork, sizeof(WorkRecord) * m_uHexes);
+        Trace();
         m_bReady = true;
     }
     ~PreparedContours()
     {
-        m_rScratch.Free(m_pLinks);
-        m_rScratch.Free(m_pLinkOf);
-        m_rScratch.Free(m_pSaved);
+        m_rScratch.Free(m_lists.chains);
+        m_rScratch.Free(m_lists.edgeFlags);
+        m_rScratch.Free(m_lists.entries);
+        m_rScratch.Free(m_pRowMasks);
+        m_rScratch.Free(m_found.hexes);
+        m_rScratch.Free(m_pInside);
         m_rScratch.Free(m_pWork);
         if (m_bMarked)
             m_rScratch.PopMark();
@@ -417,62 +516,77 @@ public:
     PreparedContours(const PreparedContours&) = delete;
     PreparedContours& operator=(const PreparedContours&) = delete;
 
-    // Every chain in scan order; with no outputs it only counts. Each trace starts from the
-    // classified edges again.
-    ContourCounts Trace(ChainRecord* chains, ChainEntry* entries, FeatureLineGraph* graph)
+    const ContourCounts& Counts() const { return m_counts; }
+
+    // The traced chains into the outputs given (any may be null). The graph, when given, has
+    // room for every point after the blocks it already uses.
+    void Write(ChainRecord* chains, ChainEntry* entries, FeatureLineGraph* graph) const
     {
-        ContourCounts counts;
         if (!m_bReady)
-            return counts;
-        if (m_bTraced)
-            std::memcpy(static_cast<void*>(m_pWork), m_pSaved, sizeof(WorkRecord) * m_uHexes);
-        m_bTraced = true;
-        const HexMap& map = m_rMap;
-        const Contours contours{map, m_pWork, m_pLinks, m_pLinkOf};
-        for (int32_t y = 0; y < map.height; ++y)
-            for (int32_t x = 0; x < map.width; ++x)
-                for (uint32_t d = 0; d < 6; ++d)
-                {
-                    const WorkRecord& record = m_pWork[static_cast<int64_t>(y) * map.width + x];
-                    if (d == 0 && !HasContour(record))
-                        break; // most hexes are not on a contour
-                    if (!(record.flags[d] & kContour))
-                        continue;
-                    const ChainOutput out{chains ? &chains[counts.chains] : nullptr,
-                                          entries ? entries + counts.points : nullptr, graph, &m_rRule};
-                    bool closed = false;
-                    counts.points += TraceChain(contours, out, HexRef{HexToCubeQ(x, y), y}, d, closed);
-                    ++counts.chains;
-                }
-        return counts;
+            return;
+        if (entries && m_counts.points)
+            std::memcpy(static_cast<void*>(entries), m_lists.entries, sizeof(ChainEntry) * m_counts.points);
+        const uint32_t blockSize = graph ? 1u << graph->blockShift : 1;
+        const uint32_t base = graph ? graph->blocksUsed : 0;
+        if (chains)
+            for (uint32_t c = 0; c < m_counts.chains; ++c)
+            {
+                const TracedChain& traced = m_lists.chains[c];
+                ChainRecord& chain = chains[c];
+                chain.firstNode =
+                    graph && traced.entryCount ? (base + traced.firstEntry) * blockSize + blockSize - 1 : 0;
+                chain.entryCount = traced.entryCount;
+                chain.flags = traced.closed ? 1u : 0u;
+                chain.first = entries ? entries + traced.firstEntry : nullptr;
+            }
+        if (graph)
+            FillGraph(*graph, m_lists, m_counts.chains, m_counts.points, m_rRule, m_rMap.width);
     }
 
 private:
+    // Every chain in scan order, each from the first of its edges met; only hexes with a
+    // contour edge can start one.
+    void Trace()
+    {
+        const HexMap& map = m_rMap;
+        const Contours contours{map, m_pWork};
+        for (uint32_t i = 0; i < m_found.count; ++i)
+        {
+            const uint32_t index = m_found.hexes[i];
+            const WorkRecord& record = m_pWork[index];
+            const int32_t y = static_cast<int32_t>(index / static_cast<uint32_t>(map.width));
+            const HexRef hex{HexToCubeQ(static_cast<int32_t>(index - static_cast<uint32_t>(y) * map.width), y), y};
+            for (uint32_t d = 0; d < 6; ++d)
+            {
+                if ((record.flags[d] & (kContour | kTaken)) != kContour)
+                    continue;
+                const TracedChain chain = TraceChain(contours, m_lists, m_counts.points, hex, d);
+                m_lists.chains[m_counts.chains++] = chain;
+                m_counts.points += chain.entryCount;
+            }
+        }
+    }
+
     const HexMap& m_rMap;
     const ContourRule& m_rRule;
     const AllocatorRef& m_rScratch;
     bool m_bMarked = false;
     bool m_bReady = false;
-    bool m_bTraced = false;
-    uint64_t m_uHexes = 0;
     WorkRecord* m_pWork = nullptr;
-    LinkRecord* m_pLinks = nullptr;
-    uint32_t* m_pLinkOf = nullptr;
-    WorkRecord* m_pSaved = nullptr; // the classified flags, for the next trace
+    uint8_t* m_pInside = nullptr;
+    uint8_t* m_pRowMasks = nullptr;
+    ContourHexes m_found{nullptr, 0, 0};
+    TraceLists m_lists{nullptr, nullptr, nullptr};
+    ContourCounts m_counts;
 };
 } // namespace
 
 ContourCounts TraceContours(ChainRecord* chains, ChainEntry* entries, FeatureLineGraph* graph, const HexMap& map,
                             const ContourRule& rule, const AllocatorRef& scratch)
 {
-    ContourCounts counts;
-    {
-        PreparedContours prepared(map, rule, scratch);
-        counts = prepared.Trace(chains, entries, graph);
-    }
-    if (graph)
-        graph->LinkBack();
-    return counts;
+    const PreparedContours prepared(map, rule, scratch);
+    prepared.Write(chains, entries, graph);
+    return prepared.Counts();
 }
 
 namespace
@@ -565,14 +679,15 @@ StructureSlot* StructureStore::BuildCoastSplines(const CoastDescription& descrip
     StructureBuild frame(persistent, scratch, log, name);
     const HexMap& map = build.hexMap;
     const ContourRule& rule = description.rule;
-    // The contours are classified once for both passes, unless the scratch arena is also the
-    // persistent one: its mark would then take the graphs made in between with it.
+    // The contours are traced once and the outputs written from the scratch lists, unless the
+    // scratch arena is also the persistent one: its mark would then take the graphs made in
+    // between with it, so the count and the fill each trace on their own.
     const bool shareScratch = scratch.arena && scratch.arena == persistent.arena;
     std::optional<PreparedContours> prepared;
     if (!shareScratch)
         prepared.emplace(map, rule, scratch);
     const ContourCounts counted =
-        prepared ? prepared->Trace(nullptr, nullptr, nullptr) : TraceContours(nullptr, nullptr, nullptr, map, rule, scratch);
+        prepared ? prepared->Counts() : TraceContours(nullptr, nullptr, nullptr, map, rule, scratch);
     StructureSlot* copySlot = Append(description.copyId, PayloadKind::FeatureLineGraph);
     StructureSlot* graphSlot = Append(description.graphId, PayloadKind::FeatureLineGraph);
     StructureSlot* chainSlot = Append(description.chainIndexId, PayloadKind::ChainIndex);
@@ -593,9 +708,8 @@ StructureSlot* StructureStore::BuildCoastSplines(const CoastDescription& descrip
     ChainIndexPayload& index = chainSlot->payload.chainIndex;
     if (prepared)
     {
-        prepared->Trace(index.chains, index.entries, &graph);
+        prepared->Write(index.chains, index.entries, &graph);
         prepared.reset();
-        graph.LinkBack();
     }
     else
     {

@@ -5,9 +5,12 @@
 
 #include "HexMapFixture.h"
 
+#include "Synthesis/LinearArena.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,8 +39,14 @@ struct CoastRun
     StructureSlot slots[StructureStore::kCapacity];
     StructureStore store;
     AllocatorRef heap;
+    AllocatorRef scratch;
     StructureSlot* graph = nullptr;
     CoastRun() { store.slots = slots; }
+    // The outputs from `persistent`, the builder's own lists from `temporary`.
+    CoastRun(const AllocatorRef& persistent, const AllocatorRef& temporary) : heap(persistent), scratch(temporary)
+    {
+        store.slots = slots;
+    }
     ~CoastRun() { store.Release(heap); }
 
     void Build(const HexMap& map, uint32_t levels, float jitterBase = 1.0f, float modulationBase = 1.0f)
@@ -60,7 +69,7 @@ struct CoastRun
         description.levels = levels;
         StructureBuildRecord build{};
         build.hexMap = map;
-        graph = store.BuildCoastSplines(description, build, heap, heap, nullptr, "CoastlineSplines");
+        graph = store.BuildCoastSplines(description, build, heap, scratch, nullptr, "CoastlineSplines");
     }
     const FeatureLineGraph& Graph() const { return graph->payload.graph.graph; }
     const ChainIndexPayload& Chains() const { return store.Find(3)->payload.chainIndex; }
@@ -213,5 +222,77 @@ TEST(CoastSplineTest, LevelsRefineAndNeutralWeightsDoNotJitter)
         EXPECT_EQ(inside->primaryClass, 2);
         EXPECT_NE(outside->primaryClass, 2);
     }
+}
+
+// Everything a later pass reads of the builder's outputs, as bytes: the nodes in use, every
+// float channel at those nodes, the chain entries, and each chain with its first entry as an
+// offset into the entry list.
+std::string Outputs(const CoastRun& run)
+{
+    std::string bytes;
+    const auto add = [&bytes](const void* data, size_t size) { bytes.append(static_cast<const char*>(data), size); };
+    const FeatureLineGraph* graphs[2] = {&run.Graph(), &run.Copy()};
+    for (const FeatureLineGraph* graph : graphs)
+    {
+        add(&graph->blocksUsed, sizeof graph->blocksUsed);
+        for (uint32_t i = 0; i < graph->capacity; ++i)
+        {
+            const FeatureLineNode& node = graph->nodes[i];
+            add(&node.kind, sizeof node.kind);
+            if (!node.kind)
+                continue;
+            add(node.position, sizeof node.position);
+            add(&node.prev, sizeof node.prev);
+            add(node.next, sizeof node.next);
+            add(&node.component, sizeof node.component);
+            for (uint32_t c = 0; c < graph->floatChannelCount; ++c)
+                add(&graph->floatChannels[c].values[i], sizeof(float));
+        }
+    }
+    const ChainIndexPayload& chains = run.Chains();
+    add(chains.entries, sizeof(ChainEntry) * chains.entryCount);
+    for (uint32_t c = 0; c < chains.chainCount; ++c)
+    {
+        const ChainRecord& chain = chains.chains[c];
+        const int64_t offset = chain.first - chains.entries;
+        add(&chain.firstNode, sizeof chain.firstNode);
+        add(&chain.entryCount, sizeof chain.entryCount);
+        add(&chain.flags, sizeof chain.flags);
+        add(&offset, sizeof offset);
+    }
+    return bytes;
+}
+
+// The builder traces once when its lists can outlive the outputs' allocation, and counts and
+// fills apart when one arena holds both: the same structures either way, on either map.
+TEST(CoastSplineTest, HeapOneArenaOrTwoBuildTheSameStructures)
+{
+    for (const char* name : {"structures_map.txt", "structures_map_wrap.txt"})
+        for (const uint32_t levels : {0u, 2u})
+        {
+            SCOPED_TRACE(std::string(name) + " levels " + std::to_string(levels));
+            SynthesisTest::HexMapFixture fixture;
+            ASSERT_TRUE(fixture.Load(std::string(SYNTHESIS_TESTS_DIR) + "/Fixtures/" + name));
+            CoastRun reference;
+            reference.Build(fixture.map, levels, 1.3f, 1.2f);
+            ASSERT_GT(reference.Chains().entryCount, 0u);
+            const std::string expected = Outputs(reference);
+
+            std::vector<uint8_t> bufferA(8u << 20), bufferB(8u << 20);
+            LinearArena arenaA, arenaB;
+            arenaA.Init(bufferA.data(), bufferA.size(), true);
+            arenaB.Init(bufferB.data(), bufferB.size(), true);
+            const AllocatorRef a{&arenaA, 16, 0, 0}, b{&arenaB, 16, 0, 0};
+            {
+                CoastRun shared(a, a);
+                shared.Build(fixture.map, levels, 1.3f, 1.2f);
+                EXPECT_EQ(Outputs(shared), expected) << "one arena for the outputs and the lists";
+            }
+            {
+                CoastRun apart(a, b);
+                apart.Build(fixture.map, levels, 1.3f, 1.2f);
+                EXPECT_EQ(Outputs(apart), expected) << "an arena each";
+            }
+        }
 }
 } // namespace
