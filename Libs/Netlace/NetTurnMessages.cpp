@@ -333,6 +333,29 @@ void NetVoice::Handle(FNetSession* session)
 }
 
 // --- NetChat ---
+namespace
+{
+// A received chat reads its text into the buffer the thread's last chat left behind, so a
+// stream of chat lines costs no heap allocation for the text. Buffers larger than a line
+// can hold are not kept.
+constexpr size_t kLargestSpareText = 1024;
+
+struct SpareChatText
+{
+    std::string text;
+    ~SpareChatText();
+};
+// Set once the thread's spare is gone: a chat destroyed later in the thread's exit frees its
+// own text.
+thread_local constinit bool t_bSpareTextGone = false;
+thread_local SpareChatText t_spareText;
+
+SpareChatText::~SpareChatText()
+{
+    t_bSpareTextGone = true;
+}
+} // namespace
+
 NetChat::NetChat() : FNetMessage(kChatID, 0)
 {
     System(*this);
@@ -344,6 +367,14 @@ NetChat::NetChat(int32_t speakingPlayerID, const std::string& text, int32_t targ
     m_strText = text.substr(0, kNetMaxChatLength);
     m_iTargetType = targetType;
     m_iTargetID = targetID;
+}
+NetChat::~NetChat()
+{
+    if (t_bSpareTextGone || m_strText.capacity() > kLargestSpareText)
+        return;
+    std::string& spare = t_spareText.text;
+    if (m_strText.capacity() > spare.capacity())
+        spare = std::move(m_strText);
 }
 int32_t NetChat::ToString(char* buffer, uint32_t capacity) const
 {
@@ -374,6 +405,29 @@ bool NetChat::Write(Serialization::OutputStream& stream) const
 bool NetChat::Read(Serialization::InputStream& stream)
 {
     FNetMessage::Read(stream);
+    if (!t_bSpareTextGone && t_spareText.text.capacity() > m_strText.capacity())
+        m_strText = std::move(t_spareText.text);
+    // A received packet that holds every field is read in one step: speaker, counted text,
+    // target type and target id.
+    if (NetPacketStream* packet = AsPacket(stream); packet && packet->GetLeft() >= 16)
+    {
+        const uint8_t* at = packet->GetCursor();
+        const uint64_t length = DecodeLittle<uint32_t>(at + 4);
+        if (length <= packet->GetLeft() - 16)
+        {
+            m_iSpeakingPlayerID = DecodeLittle<int32_t>(at);
+            // Appended whole, then cut: a copy bounded by the cut is inlined as a rep movs,
+            // which is slow to start for lines this short; the library copy is not.
+            m_strText.clear();
+            m_strText.append(reinterpret_cast<const char*>(at + 8), static_cast<size_t>(length));
+            if (m_strText.size() > kNetMaxChatLength)
+                m_strText.resize(kNetMaxChatLength);
+            m_iTargetType = DecodeLittle<int32_t>(at + 8 + length);
+            m_iTargetID = DecodeLittle<int32_t>(at + 12 + length);
+            packet->Advance(16 + length);
+            return true;
+        }
+    }
     ReadI32(stream, m_iSpeakingPlayerID);
     if (!ReadString(stream, m_strText))
         return false;
