@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -33,6 +35,42 @@ void QueueAllocate(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * messages);
 }
 BENCHMARK(QueueAllocate)->Arg(256)->Arg(kMostMessages);
+
+// The floor the message layout sets: the same header stores and footer word at the same
+// places in 4 KB chunks, with no queue around them (no offset check, no links).
+void LayoutStoresOnly(benchmark::State& state)
+{
+    constexpr uint64_t kChunk = 4096;
+    constexpr uint64_t kStride = Graphics::VisMessageBytes(kPayload);
+    const int messages = static_cast<int>(state.range(0));
+    const uint64_t perChunk = (kChunk - 16) / kStride;
+    std::vector<Graphics::VisMessage*> slots;
+    std::vector<void*> chunks;
+    for (int i = 0; i < messages; ++i)
+    {
+        if (i % perChunk == 0)
+            chunks.push_back(std::aligned_alloc(16, kChunk));
+        slots.push_back(reinterpret_cast<Graphics::VisMessage*>(static_cast<char*>(chunks.back()) + 16 +
+                                                                (i % perChunk) * kStride));
+    }
+    int target = 0;
+    const Graphics::VisSourceLocation source = VIS_SOURCE_LOCATION;
+    for (auto _ : state)
+    {
+        for (Graphics::VisMessage* message : slots)
+        {
+            *message = Graphics::VisMessage{Graphics::kVisMessageGuard, 0, &target, nullptr, nullptr, nullptr,
+                                            source, 0, 0};
+            std::memcpy(static_cast<char*>(message->Payload()) + kPayload, &Graphics::kVisMessageGuard, 4);
+            benchmark::DoNotOptimize(message);
+        }
+        benchmark::ClobberMemory();
+    }
+    for (void* chunk : chunks)
+        std::free(chunk);
+    state.SetItemsProcessed(state.iterations() * messages);
+}
+BENCHMARK(LayoutStoresOnly)->Arg(256)->Arg(kMostMessages);
 
 void MallocFree(benchmark::State& state)
 {
