@@ -32,7 +32,7 @@ struct ModelVisApply
     static AppliedModelVis& Of(void* vis, const VisSourceLocation* source)
     {
         ModelVisSystem& system = *static_cast<ModelVisHeader*>(vis)->owner;
-        ModelVisSystem::VisEntry& entry = system.m_Entries.find(vis)->second;
+        ModelVisSystem::VisEntry& entry = *system.FindEntry(ModelVisQueueJob::Current(), vis);
         entry.touched = true;
         if (source)
             entry.applied.source = *source;
@@ -72,8 +72,8 @@ struct ModelVisApply
     static void Destroy(uint32_t, void* vis, void*, uint32_t, const VisSourceLocation*)
     {
         ModelVisSystem& system = *static_cast<ModelVisHeader*>(vis)->owner;
-        system.m_Entries.find(vis)->second.destroyed.store(true, std::memory_order_relaxed);
         ModelVisQueueJob* job = ModelVisQueueJob::Current();
+        system.FindEntry(job, vis)->destroyed.store(true, std::memory_order_relaxed);
         assert(job && "destroy messages are applied by the queue jobs");
         if (job)
             job->destroyed.push_back(vis);

@@ -27,13 +27,27 @@ constexpr Platform::JobDescriptor kQueueJob = {"Model Vis Update", uint64_t{18} 
 thread_local ModelVisQueueJob* t_pApplyingJob = nullptr;
 } // namespace
 
+ModelVisSystem::VisEntry* ModelVisSystem::FindEntry(ModelVisQueueJob* job, const void* vis)
+{
+    if (job && job->lastTarget == vis && vis)
+        return static_cast<VisEntry*>(job->lastEntry);
+    const auto found = m_Entries.find(vis);
+    VisEntry* entry = found == m_Entries.end() ? nullptr : &found->second;
+    if (job)
+    {
+        job->lastTarget = vis;
+        job->lastEntry = entry;
+    }
+    return entry;
+}
+
 VisTargetState ModelVisSystem::TargetStateOf(void* context, const void* target)
 {
-    const auto& entries = static_cast<const ModelVisSystem*>(context)->m_Entries;
-    const auto found = entries.find(target);
-    if (found == entries.end())
+    auto* job = static_cast<ModelVisQueueJob*>(context);
+    const VisEntry* entry = job->system->FindEntry(job, target);
+    if (!entry)
         return VisTargetState::Gone;
-    return found->second.destroyed.load(std::memory_order_relaxed) ? VisTargetState::Deleting : VisTargetState::Live;
+    return entry->destroyed.load(std::memory_order_relaxed) ? VisTargetState::Deleting : VisTargetState::Live;
 }
 
 ModelVisQueueJob* ModelVisQueueJob::Current()
@@ -45,8 +59,10 @@ void ModelVisQueueJob::Execute(int32_t worker)
 {
     ModelVisQueueJob* outer = t_pApplyingJob;
     t_pApplyingJob = this;
+    lastTarget = nullptr;
+    lastEntry = nullptr;
     applied = ApplyVisMessages(system->m_Queues.Slot(slot), static_cast<uint32_t>(worker),
-                               &ModelVisSystem::TargetStateOf, system)
+                               &ModelVisSystem::TargetStateOf, this)
                   .applied;
     t_pApplyingJob = outer;
 }

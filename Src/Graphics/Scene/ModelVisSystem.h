@@ -66,6 +66,9 @@ struct ModelVisQueueJob final : Platform::Job
     uint32_t applied = 0;
     // Vises this queue's destroy messages named, in order; freed once every queue is applied.
     std::vector<void*> destroyed;
+    // The entry of the last target looked up: a vis's messages mostly come in a row.
+    const void* lastTarget = nullptr;
+    void* lastEntry = nullptr;
 };
 
 // Eight capacities of a set; the defaults are the world view's.
@@ -186,8 +189,11 @@ private:
     void FreeDestroyedVises();
     friend struct ModelVisApply;
     friend struct ModelVisQueueJob;
-    // The applier's view of a message's target: unknown, destroyed this update, or live.
+    // The applier's view of a message's target (the context is the queue job): unknown,
+    // destroyed this update, or live.
     static VisTargetState TargetStateOf(void* context, const void* target);
+    // The vis's entry, null when unknown; through the job's last look-up when it has one.
+    VisEntry* FindEntry(ModelVisQueueJob* job, const void* vis);
     uint32_t m_uAppliedMessages = 0;
     uint32_t m_uVisUpdates = 0;
     double m_dRenderTime = 0.0;

@@ -2,7 +2,9 @@
 // payload size, in the same run. A frame's worth of messages (the argument) is posted, then the
 // queue is reset (the chunks are kept), as the world view's update does; the malloc side frees
 // its blocks at the same point. Payloads are not written, so only the allocation is measured.
+#include "Graphics/Scene/ModelVisSystem.h"
 #include "Graphics/VisManager/VisMessageQueue.h"
+#include "Platform/Jobs/JobManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,4 +91,33 @@ void MallocFree(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * messages);
 }
 BENCHMARK(MallocFree)->Arg(256)->Arg(kMostMessages);
+
+// The model vis update of eight full queues (4,096 scalar messages each, one vis a queue)
+// on the argument's number of job-manager threads; the queues are filled untimed.
+void ModelVisUpdate(benchmark::State& state)
+{
+    constexpr uint32_t kQueues = 8;
+    constexpr uint32_t kPerQueue = 4096;
+    Platform::JobManager::Init(kQueues);
+    Graphics::ModelVisSystem system;
+    system.Load(nullptr, nullptr);
+    Platform::JobManager::Shutdown();
+    Platform::JobManager::Init(static_cast<int32_t>(state.range(0)));
+    void* vises[kQueues];
+    for (void*& vis : vises)
+        vis = system.CreateVis(sizeof(Graphics::ModelVisHeader), nullptr, 0);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (uint32_t queue = 0; queue < kQueues; ++queue)
+            for (uint32_t i = 0; i < kPerQueue; ++i)
+                system.SetInstanceScalar(queue, vises[queue], 1.0f, VIS_SOURCE_LOCATION);
+        state.ResumeTiming();
+        system.UpdateVises();
+    }
+    state.SetItemsProcessed(state.iterations() * kQueues * kPerQueue);
+    system.Shutdown();
+    Platform::JobManager::Shutdown();
+}
+BENCHMARK(ModelVisUpdate)->Arg(1)->Arg(8)->UseRealTime();
 } // namespace
