@@ -345,14 +345,28 @@ struct SpareChatText
     std::string text;
     ~SpareChatText();
 };
-// Set once the thread's spare is gone: a chat destroyed later in the thread's exit frees its
-// own text.
-thread_local constinit bool t_bSpareTextGone = false;
+// The spare is made by a thread's first read; a chat destroyed on a thread that never read
+// one, or late in the thread's exit once the spare is gone, frees its own text.
+enum class SpareTextState : uint8_t
+{
+    None,
+    Live,
+    Gone,
+};
+thread_local constinit SpareTextState t_eSpareText = SpareTextState::None;
 thread_local SpareChatText t_spareText;
 
 SpareChatText::~SpareChatText()
 {
-    t_bSpareTextGone = true;
+    t_eSpareText = SpareTextState::Gone;
+}
+
+// The thread's spare, made on first use; null once it is gone.
+std::string* SpareTextForReading()
+{
+    if (t_eSpareText == SpareTextState::None)
+        t_eSpareText = SpareTextState::Live;
+    return t_eSpareText == SpareTextState::Live ? &t_spareText.text : nullptr;
 }
 } // namespace
 
@@ -370,7 +384,7 @@ NetChat::NetChat(int32_t speakingPlayerID, const std::string& text, int32_t targ
 }
 NetChat::~NetChat()
 {
-    if (t_bSpareTextGone || m_strText.capacity() > kLargestSpareText)
+    if (t_eSpareText != SpareTextState::Live || m_strText.capacity() > kLargestSpareText)
         return;
     std::string& spare = t_spareText.text;
     if (m_strText.capacity() > spare.capacity())
@@ -405,8 +419,8 @@ bool NetChat::Write(Serialization::OutputStream& stream) const
 bool NetChat::Read(Serialization::InputStream& stream)
 {
     FNetMessage::Read(stream);
-    if (!t_bSpareTextGone && t_spareText.text.capacity() > m_strText.capacity())
-        m_strText = std::move(t_spareText.text);
+    if (std::string* spare = SpareTextForReading(); spare && spare->capacity() > m_strText.capacity())
+        m_strText = std::move(*spare);
     // A received packet that holds every field is read in one step: speaker, counted text,
     // target type and target id.
     if (NetPacketStream* packet = AsPacket(stream); packet && packet->GetLeft() >= 16)
