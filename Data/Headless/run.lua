@@ -9,6 +9,10 @@
 -- turn it came back at, plays one more turn and ends with the test-complete report
 -- ("PASS ..." or "FAIL ..."). What must outlive a reload (the phase, the saved turn) is kept
 -- in the harness's local parameters.
+-- When the game view runs a benchmark (scripts/run's Data/Headless/gameview.console), each game
+-- waits for it before its first turn: the benchmark measures once the world has settled (the
+-- terrain has baked what the camera sees) and writes Logs/HeadlessBenchmark.csv. A benchmark
+-- still running after "BenchmarkWait" frames (default 600) fails the run.
 -- At the first frame in the main menu it raises FrontEndPopup through its Events table;
 -- popup.lua, when loaded in another context, hears it at the next publish and answers through
 -- LuaEvents, and the checks then look for the text.
@@ -46,6 +50,8 @@ local frontEndLoaded = false
 local menuAnswer = nil
 local PROBE = "probe"
 local menuMod = tonumber(Automation.GetStartupParameter("MenuMod", 0)) == 1
+local benchmarkWait = tonumber(Automation.GetStartupParameter("BenchmarkWait", 600))
+local benchmarkFrames = 0
 
 LuaEvents.HeadlessPopupListening.Add(function()
     popupListening = true
@@ -173,8 +179,27 @@ local function EndTurn()
     UI.RequestAction(END_TURN_ACTION)
 end
 
+-- True while the game view's benchmark runs and may still finish; the frames it took are logged.
+local function WaitingForBenchmark()
+    if Benchmark == nil or not Benchmark.IsEnabled() then
+        if benchmarkFrames > 0 then
+            Automation.Log("Benchmark finished after " .. benchmarkFrames .. " frames")
+            benchmarkFrames = 0
+        end
+        return false
+    end
+    benchmarkFrames = benchmarkFrames + 1
+    if benchmarkFrames > benchmarkWait then
+        Finish({"benchmark finished within " .. benchmarkWait .. " frames"}, "")
+    end
+    return true
+end
+
 -- Once per frame after a turn began (the controller has taken the new turn by then).
 local function PlayTurn()
+    if WaitingForBenchmark() then
+        return
+    end
     turnSeen = false
     if phase == "play" then
         if turn < firstTurn + turns then

@@ -116,6 +116,25 @@ void RunChainInside(TbbArena* arena, JobRecord* head)
     }
 }
 
+// This file is built without ThreadSanitizer, so the batch's hand-offs (the poster to its tasks,
+// every task to the one that frees the batch) are told to it by hand when it is linked in; the
+// weak names are null in every other build. Each hand-off has an address of its own, so the
+// tasks are not ordered among themselves.
+extern "C" void __tsan_acquire(void* address) __attribute__((weak));
+extern "C" void __tsan_release(void* address) __attribute__((weak));
+
+void TellAcquire(void* address)
+{
+    if (__tsan_acquire != nullptr)
+        __tsan_acquire(address);
+}
+
+void TellRelease(void* address)
+{
+    if (__tsan_release != nullptr)
+        __tsan_release(address);
+}
+
 // The records of one batch, taken in order from a shared cursor by a few tasks.
 struct RecordBatch {
     std::atomic<uint32_t> cursor{0};
@@ -132,6 +151,7 @@ struct BatchTask {
 
     void operator()() const
     {
+        TellAcquire(&batch->count);
         {
             CurrentArenaScope scope(arena);
             for (;;) {
@@ -141,8 +161,11 @@ struct BatchTask {
                 RunRecord(&batch->records[index]);
             }
         }
-        if (batch->tasksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        TellRelease(&batch->tasksLeft);
+        if (batch->tasksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            TellAcquire(&batch->tasksLeft);
             delete batch;
+        }
     }
 };
 
@@ -154,6 +177,7 @@ void RunBatchInside(TbbArena* arena, JobRecord* records, uint32_t count)
     const uint32_t threads = uint32_t(std::max(arena->arena.max_concurrency(), 1));
     const uint32_t tasks = std::max(std::min(count, threads), 1u);
     batch->tasksLeft.store(tasks, std::memory_order_relaxed);
+    TellRelease(&batch->count);
     for (uint32_t i = 0; i < tasks; ++i)
         arena->group.run(BatchTask{arena, batch});
 }

@@ -131,6 +131,13 @@ int32_t NetSessionCallbacks::ChoosePlayerSlot(const std::string& name, bool loca
         for (int32_t slot = 0; slot < kSeatableSlots; ++slot)
             if (configuration->GetPlayer(slot)->GetSlotStatus() == SS_TAKEN && CanPlayerTakeSlot(slot, name))
                 return slot;
+        // A single-player game is set up with computer seats only (or none at all): this
+        // machine's own player plays the first computer seat, else the first open one.
+        if (local)
+            for (const int32_t status : {SS_COMPUTER, SS_OPEN})
+                for (int32_t slot = 0; slot < kSeatableSlots; ++slot)
+                    if (configuration->GetPlayer(slot)->GetSlotStatus() == status && CanPlayerTakeSlot(slot, name))
+                        return slot;
         return -1;
     }
     const auto named = [&](const PlayerConfiguration& player)
@@ -201,7 +208,10 @@ void NetSessionCallbacks::OnPlayerVersionRegistered(int32_t playerID)
     if (PlayerConfiguration* player = Slot(playerID); player && player->GetSlotStatus() != SS_OBSERVER && !automation)
     {
         player->SetSlotStatus(SS_TAKEN);
-        player->SetDefaults();
+        // A saved game's seat keeps what was saved with it (its level among them).
+        const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+        if (!configuration->IsSavedGame())
+            player->SetDefaults();
     }
     // The network manager greets the newcomer on the host when this is published.
     if (auto record = Events::Queue<LocalMachineEvent::MultiplayerPlayerConnected>())

@@ -74,6 +74,8 @@ NetworkManager::~NetworkManager()
             Events::ListenerDelegate::Bind<&NetworkManager::OnMapMaxPlayersChanged>(this));
         Events::Unsubscribe<LocalMachineEvent::PlayerInfoChanged>(
             Events::ListenerDelegate::Bind<&NetworkManager::OnPlayerInfoChanged>(this));
+        Events::Unsubscribe<SequenceEvent::PostLoadBegin>(
+            Events::ListenerDelegate::Bind<&NetworkManager::OnPostLoadBegin>(this));
     }
     if (m_pNetlace)
         DestroySession();
@@ -148,6 +150,7 @@ void NetworkManager::RegisterCallbacks()
     Events::Subscribe<SerialEvent::MapMaxMajorPlayersChanged, &NetworkManager::OnMapMaxPlayersChanged>(this);
     Events::Subscribe<LocalMachineEvent::PlayerInfoChanged, &NetworkManager::OnPlayerInfoChanged>(this);
     Events::Subscribe<SequenceEvent::LoadScreenClose, &NetworkManager::OnLoadScreenClose>(this);
+    Events::Subscribe<SequenceEvent::PostLoadBegin, &NetworkManager::OnPostLoadBegin>(this);
     m_bSubscribed = true;
 }
 
@@ -255,6 +258,8 @@ int32_t NetworkManager::LeaveGame()
     NetworkManager* manager = Get();
     if (manager && manager->UsesNetlace())
         return manager->LeaveNetGame();
+    if (manager)
+        manager->m_iHostAfterLoad.store(-1);
     Events::Raise<LocalMachineEvent::LeaveGameComplete>();
     return manager ? NETRESULT_OK : NETRESULT_FAILED;
 }
@@ -301,7 +306,29 @@ int32_t NetworkManager::GetHostPlayerID()
 
 void NetworkManager::HostGame(int32_t serverType)
 {
-    Platform::StandInTrace::Record("NetworkManager", serverType == 0 ? "HostGame 0" : "HostGame");
+    if (NetworkManager* manager = Get())
+        manager->m_iHostAfterLoad.store(serverType < 0 ? -1 : serverType);
+}
+
+void NetworkManager::OnPostLoadBegin(const void*)
+{
+    int32_t serverType = m_iHostAfterLoad.exchange(-1);
+    if (m_pNetSession || !UsesNetlace())
+        return;
+    // A late report of a load that was given up finds the program elsewhere.
+    const App::ApplicationServices* app = App::ApplicationServices::Get();
+    if (app && !app->IsLoadGameViewCurrent())
+        return;
+    if (serverType < 0)
+    {
+        // A new game of this machine alone is hosted too, so that every game runs on a session
+        // (a network game has one from its lobby; one that lost it gets none here).
+        const GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+        if (!configuration || configuration->IsNetworkMultiplayer())
+            return;
+        serverType = 0;
+    }
+    HostGame(serverType, false, true);
 }
 
 void NetworkManager::AbandonGame(int32_t reason)
@@ -313,7 +340,7 @@ void NetworkManager::AbandonGame(int32_t reason)
 bool NetworkManager::IsHost()
 {
     const FNetSession* session = LiveSession();
-    return session ? session->IsHost() : true;
+    return session && session->IsHost();
 }
 
 int32_t NetworkManager::GetLocalPlayerID()

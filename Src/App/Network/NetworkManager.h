@@ -3,6 +3,7 @@
 // hosting, joining, launching and leaving then run on its sessions (LAN over UDP, hot-seat
 // without a transport) and lobbies, and the queries answer from them. Until Initialize every
 // call gives the answer of a manager without a session or lobby.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,8 +66,8 @@ public:
     static void BroadcastMessage(NetGameConfig& message);
     // To one player of the live session (the local player's own id comes back to this machine).
     static void SendToPlayer(FNetMessage& message, int32_t playerId);
-    // The live session's answer. A game without a session is this machine's alone, which
-    // hosts it (the turn goes on without waiting for another host).
+    // The live session's answer; false without a session (every game of this machine alone
+    // is hosted on one when its load is done).
     static bool IsHost();
     // The local player's network id, -1 without a session.
     static int32_t GetLocalPlayerID();
@@ -77,9 +78,12 @@ public:
     static void GetPlayerName(std::string& text, bool lanForm);
     // The host player's id, -1 without a network game.
     static int32_t GetHostPlayerID();
-    // Hosts a local game after a load. Recorded only: a loaded single-player game runs
-    // without a session.
+    // Hosts a local game of the server type after a load (the saving layer asks from the load's
+    // worker). The host runs on the main thread once the load is done, keeps the loaded mode
+    // and seats and announces nothing; a session that exists by then stays.
     static void HostGame(int32_t serverType);
+    // The server type of the local game waiting for the load's end; -1 for none.
+    int32_t GetHostAfterLoad() const { return m_iHostAfterLoad.load(); }
     // Leaves the live session's game for the reason (a kick reason); nothing without one.
     static void AbandonGame(int32_t reason);
 
@@ -138,6 +142,9 @@ public:
     // Download progress to the others, at most once a second.
     void OnModDownloadStatus(const void* payload);
     void OnLoadScreenClose(const void* payload);
+    // The load is done (its worker has finished): the local game asked for is hosted now, and
+    // so is a new game of this machine alone (single player, hot-seat) without a session.
+    void OnPostLoadBegin(const void* payload);
     // The pause follows the players' requests; the host's lobby shows the new player count.
     void OnPlayerInfoChanged(const void* payload);
 
@@ -158,6 +165,8 @@ private:
     bool InitNetLobby(int32_t lobbyType);
     void ShutdownLobby();
     int32_t HostOnSession(int32_t serverType);
+    // keepConfiguration: a loaded game's mode and seats stay as they are.
+    int32_t HostGame(int32_t serverType, bool announce, bool keepConfiguration);
     int32_t RefreshGameList(int32_t lobbyType, const char* word);
     int32_t LeaveNetGame();
     void ClearPendingLoad();
@@ -179,4 +188,7 @@ private:
     std::unique_ptr<PendingLoad> m_pPendingLoad;
 
     int32_t m_iSteamState = -1; // -1 not tried, 0 failed, 1 running
+    // The server type of a local game to host after the load, -1 for none; written from the
+    // load's worker.
+    std::atomic<int32_t> m_iHostAfterLoad{-1};
 };

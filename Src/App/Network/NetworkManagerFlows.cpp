@@ -18,6 +18,7 @@
 #include "Store/Steam.h"
 
 #include <iterator>
+#include <optional>
 
 namespace
 {
@@ -44,17 +45,41 @@ const ServerTypeRow* FindServerType(int32_t serverType)
     return &kServerTypes[serverType];
 }
 
-// Open slots close and the game mode follows the server type.
-void ApplyServerTypeToConfiguration(GameCoreConfiguration* configuration, uint32_t gameMode)
+// Open slots close and the game mode follows the server type. What it changed is kept, so
+// that a host that fails leaves the configuration as it found it.
+class ServerTypeApplied
 {
-    if (!configuration)
-        return;
-    for (int32_t slot = 0; slot < kNetMaxPlayers; ++slot)
-        if (PlayerConfiguration* player = configuration->GetPlayer(slot))
-            if (player->GetSlotStatus() == kSlotOpen)
-                player->SetSlotStatus(kSlotClosed);
-    configuration->SetGameMode(gameMode);
-}
+public:
+    ServerTypeApplied(GameCoreConfiguration* configuration, uint32_t gameMode) : m_pConfiguration(configuration)
+    {
+        if (!m_pConfiguration)
+            return;
+        m_uPreviousMode = m_pConfiguration->GetGameMode();
+        for (int32_t slot = 0; slot < kNetMaxPlayers; ++slot)
+            if (PlayerConfiguration* player = m_pConfiguration->GetPlayer(slot))
+                if (player->GetSlotStatus() == kSlotOpen)
+                {
+                    player->SetSlotStatus(kSlotClosed);
+                    m_uClosedSlots |= uint64_t(1) << slot;
+                }
+        m_pConfiguration->SetGameMode(gameMode);
+    }
+    void Undo()
+    {
+        if (!m_pConfiguration)
+            return;
+        for (int32_t slot = 0; slot < kNetMaxPlayers; ++slot)
+            if (m_uClosedSlots & (uint64_t(1) << slot))
+                m_pConfiguration->GetPlayer(slot)->SetSlotStatus(kSlotOpen);
+        m_pConfiguration->SetGameMode(m_uPreviousMode);
+    }
+
+private:
+    GameCoreConfiguration* m_pConfiguration;
+    uint32_t m_uPreviousMode = 0;
+    uint64_t m_uClosedSlots = 0;
+};
+static_assert(kNetMaxPlayers <= 64, "one bit a slot");
 } // namespace
 
 void NetworkManager::CreateSession()
@@ -188,6 +213,11 @@ int32_t NetworkManager::HostOverStore()
 
 int32_t NetworkManager::HostGame(int32_t serverType, bool announce)
 {
+    return HostGame(serverType, announce, false);
+}
+
+int32_t NetworkManager::HostGame(int32_t serverType, bool announce, bool keepConfiguration)
+{
     NetLog::Connection(" Attempting to host game.  ServerType: %i\r\n", serverType);
     if (!UsesNetlace())
         return NETRESULT_FAILED;
@@ -200,7 +230,10 @@ int32_t NetworkManager::HostGame(int32_t serverType, bool announce)
     if (row->lobbyType != 0)
         InitNetLobby(row->lobbyType);
     GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
-    ApplyServerTypeToConfiguration(configuration, row->gameMode);
+    // A game that is already loaded keeps its own mode and seats.
+    std::optional<ServerTypeApplied> applied;
+    if (!keepConfiguration)
+        applied.emplace(configuration, row->gameMode);
 
     const int32_t result = HostOnSession(serverType);
     if (result == NETRESULT_OK)
@@ -222,6 +255,8 @@ int32_t NetworkManager::HostGame(int32_t serverType, bool announce)
         }
         return result;
     }
+    if (applied)
+        applied->Undo();
     DestroySession();
     if (row->lobbyType != 0)
         ShutdownLobby();
@@ -298,6 +333,7 @@ int32_t NetworkManager::LeaveNetGame()
     m_pNetSession = nullptr;
     FNetMessage::ClearReassembly();
     ClearPendingLoad();
+    m_iHostAfterLoad.store(-1);
     Events::Raise<LocalMachineEvent::LeaveGameComplete>();
     return NETRESULT_OK;
 }

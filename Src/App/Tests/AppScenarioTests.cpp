@@ -3,6 +3,7 @@
 // where it queues events, sends host events and reads the application's state.
 #include "App/InitScreenState.h"
 #include "App/LoadGameViewState/LoadGameViewState.h"
+#include "App/Network/NetworkManager.h"
 #include "App/MainMenuState.h"
 #include "App/StartupState.h"
 #include "App/GameViewState/GameViewState.h"
@@ -1662,6 +1663,7 @@ TEST(AppScenario, SavedGameLoadsBackThroughTheLoadState)
     SCENARIO({
         static SerialResults results;
         static int frames = 0;
+        static int32_t turnReadyBeforeLoad = 0;
         AudioJournalTrace::Mirror(true);
         Platform::StandInTrace::Enable();
         const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
@@ -1708,12 +1710,20 @@ TEST(AppScenario, SavedGameLoadsBackThroughTheLoadState)
                 if (results.saved < 0)
                     return false;
                 Check(results.saved == 0, "save result " + std::to_string(results.saved));
+                turnReadyBeforeLoad = GameCoreController::Get()->GetTurnReadyCount();
                 Check(GameCoreSerializer::RequestLoad(u"Checkpoint", request, nullptr), "load refused");
                 phase = 4;
                 return false;
             case 5:
                 if (Current(app) != "game" || ++frames < 5)
                     return false;
+                // The loaded game runs on this machine's own session, whose host asks the turn on.
+                if (GameCoreController::Get()->GetTurnReadyCount() == turnReadyBeforeLoad && frames < 60)
+                    return false;
+                Check(GameCoreController::Get()->GetTurnReadyCount() > turnReadyBeforeLoad,
+                      "no turn-ready request sent after the load");
+                Check(NetworkManager::IsHost() && NetworkManager::GetLocalPlayerID() == 0,
+                      "the loaded game is not hosted on this machine's session");
                 Check(app.GetGameViewState()->IsRunning(), "no game running after the load");
                 Check(results.loaded == 0, "load result " + std::to_string(results.loaded));
                 Check(KnowsBothAurevants(), "the met aurevants were not restored");

@@ -75,6 +75,12 @@ void LightingEvaluator::Evaluate(LightingRecord& out, const LightingSet* set, fl
         out.sunColor[i] = s.sunColor[i];
     out.sunStrength = s.sunStrength * daylight;
     out.timeOfDay = timeOfDay;
+    for (int i = 0; i < 4; ++i)
+    {
+        out.textures[i] = s.textures[i] != 0 ? s.textures[i] : m_uDefaultTexture;
+        out.waterValues[i] = s.waterValues[i];
+    }
+    out.handle = m_uHandle;
 }
 
 void LightingEvaluator::EvaluateBlend(LightingRecord& out, const LightingSet* from, float timeOfDay,
@@ -92,6 +98,13 @@ void LightingEvaluator::EvaluateBlend(LightingRecord& out, const LightingSet* fr
     }
     out.sunStrength = Lerp(a.sunStrength, b.sunStrength, t);
     out.timeOfDay = timeOfDay;
+    // Textures do not blend: the nearer set's, the to set's from half way.
+    for (int i = 0; i < 4; ++i)
+    {
+        out.textures[i] = t < 0.5f ? a.textures[i] : b.textures[i];
+        out.waterValues[i] = Lerp(a.waterValues[i], b.waterValues[i], t);
+    }
+    out.handle = m_uHandle;
 }
 
 void LightingEvaluator::GetSunPoints(float a[3], float b[3], const LightingSet* set, float timeOfDay) const

@@ -177,3 +177,20 @@ void TerrainAssetManager::OnAssetReleased(TerrainAssetItem& item)
         BLP::BigDataStorage::Release(*item.block);
     item.slot = 0;
 }
+
+void TerrainAssetManager::SetAssetModels(const BLP::PackageEntryRef* asset,
+                                         const ModelFramework::TerrainAssetModels* models)
+{
+    std::lock_guard<std::mutex> guard(m_ModelsLock);
+    if (models)
+        m_AssetModels[asset] = models;
+    else
+        m_AssetModels.erase(asset);
+}
+
+const ModelFramework::TerrainAssetModels* TerrainAssetManager::FindAssetModels(const BLP::PackageEntryRef* asset) const
+{
+    std::lock_guard<std::mutex> guard(m_ModelsLock);
+    const auto found = m_AssetModels.find(asset);
+    return found != m_AssetModels.end() ? found->second : nullptr;
+}

@@ -12,7 +12,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
+
+namespace ModelFramework
+{
+struct TerrainAssetModels;
+}
 
 class TerrainContext;
 struct TerrainBuildParameters;
@@ -77,6 +84,10 @@ public:
     const TerrainMaterialSet& GetMaterialSet() const { return m_MaterialSet; }
     AssetSlotTable& GetSlotTable() { return m_Slots; }
     uint32_t GetBuildCount() const { return m_nBuilds; }
+    // The models of a loaded "TerrainAsset" (the natural wonders place them), kept by whoever
+    // loads the asset's model data until it sets null; any thread.
+    void SetAssetModels(const BLP::PackageEntryRef* asset, const ModelFramework::TerrainAssetModels* models);
+    const ModelFramework::TerrainAssetModels* FindAssetModels(const BLP::PackageEntryRef* asset) const;
     float GetRiverChannelWidth() const { return m_fRiverChannelWidth; }
     float GetRiverValue() const { return m_fRiverValue; }
 
@@ -105,4 +116,6 @@ private:
     AssetSlotTable m_Slots;
     uint32_t m_nBuilds = 0;
     std::atomic<bool> m_bBuilding{false};
+    mutable std::mutex m_ModelsLock;
+    std::unordered_map<const BLP::PackageEntryRef*, const ModelFramework::TerrainAssetModels*> m_AssetModels;
 };

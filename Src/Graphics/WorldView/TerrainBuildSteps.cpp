@@ -11,6 +11,7 @@ namespace
 {
 TerrainBuildTest::MapPassSetup s_PassSetup = nullptr;
 TerrainBuildTest::DatabaseFill s_DatabaseFill = nullptr;
+TerrainBuildTest::CellMeshSink s_CellMeshSink = nullptr;
 } // namespace
 
 namespace TerrainBuildTest
@@ -30,6 +31,14 @@ void SetDatabaseFill(DatabaseFill fill)
 DatabaseFill ActiveDatabaseFill()
 {
     return s_DatabaseFill;
+}
+void SetCellMeshSink(CellMeshSink sink)
+{
+    s_CellMeshSink = sink;
+}
+CellMeshSink ActiveCellMeshSink()
+{
+    return s_CellMeshSink;
 }
 } // namespace TerrainBuildTest
 

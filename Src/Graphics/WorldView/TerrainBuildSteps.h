@@ -15,6 +15,7 @@ struct MapPassList;
 
 class TerrainCellGrid;
 class TerrainContext;
+struct TerrainCellSourceMesh;
 struct TerrainBuildMaterials;
 struct TerrainBuildParameters;
 struct TerrainRiverSourcePlot;
@@ -74,6 +75,10 @@ bool CellMeshesOn();
 // "TerrainSynthesisDetailLevel" option 2 asks; off by default.
 void SetLowDetail(bool on);
 bool LowDetailOn();
+// Tools see each cell mesh the export stores (on the tile jobs' threads, at once); null: none.
+using CellMeshSink = void (*)(uint64_t cellKey, const TerrainCellSourceMesh& mesh);
+void SetCellMeshSink(CellMeshSink sink);
+CellMeshSink ActiveCellMeshSink();
 using DatabaseFill = void (*)(TerrainContext& context);
 void SetDatabaseFill(DatabaseFill fill);
 DatabaseFill ActiveDatabaseFill();

@@ -1,5 +1,6 @@
 #include "Graphics/WorldView/TerrainExportPass.h"
 
+#include "Graphics/WorldView/TerrainBuildSteps.h"
 #include "Graphics/WorldView/TerrainContext.h"
 
 #include "App/Engine/TerrainHeightSampler.h"
@@ -327,9 +328,13 @@ void TerrainContextExport::ExportCell(Synthesis::JobContext& context, const Synt
     }
 
     const TerrainCellSourceMesh mesh = {render, bake, keptVertices, indices, kept};
-    if (m_pMeshes != nullptr &&
-        m_pMeshes->AddCellMesh(MakeTerrainCellKey(region.cellX, region.cellY), mesh, context.jobIndex))
+    const uint64_t cellKey = MakeTerrainCellKey(region.cellX, region.cellY);
+    if (m_pMeshes != nullptr && m_pMeshes->AddCellMesh(cellKey, mesh, context.jobIndex))
+    {
         m_uExportedCells.fetch_add(1);
+        if (const TerrainBuildTest::CellMeshSink sink = TerrainBuildTest::ActiveCellMeshSink())
+            sink(cellKey, mesh);
+    }
     else
         m_uRefusedCells.fetch_add(1);
     scratch.PopMark();

@@ -51,6 +51,8 @@ public:
     void EvaluateLighting(Graphics::LightingRecord& out) const;
     void GetSunPoints(float a[3], float b[3]) const;
     uint32_t Render(uint32_t worker, uint32_t viewIndex) { return m_Evaluator.Render(worker, viewIndex); }
+    // The lighting record's default texture and its lighting handle (the renderer's views).
+    void SetLightingDefaults(uint16_t texture, uint16_t handle) { m_Evaluator.SetDefaults(texture, handle); }
 
     bool IsAnimating() const { return m_bAnimating; }
     float GetSpeed() const { return m_fSpeed; }

@@ -316,6 +316,17 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.dynamicArt.Link();
     state.fallout.Init();
     state.fallout.SetEffectSystem(&state.effects);
+    {
+        // The wonders place their terrain assets' models through the world's vis systems.
+        WorldView::NaturalWonderContext::Services wonders;
+        wonders.models = &state.worldVis;
+        wonders.fogMeshes = &state.fowMeshVis;
+        wonders.heights = &state.terrain.GetHeightSampler();
+        wonders.query = [](void*, const BLP::PackageEntryRef* asset) {
+            return TerrainAssetManager::Get().FindAssetModels(asset);
+        };
+        state.naturalWonders.SetServices(wonders);
+    }
     state.genericObjectArt.Link();
 
     Platform::JobManager::Wait(&state.jobSet);

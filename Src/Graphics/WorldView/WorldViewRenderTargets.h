@@ -23,7 +23,9 @@ struct WorldViewRenderTargets
     uint16_t fowMask = 0;
     uint16_t terrainHeightMask = 0;
     uint16_t screenSpaceOverlay = 0;
-    // Four slots of five views of the first shared texture, then one of each of the others.
+    // Four slots of five views of the first shared texture, then one of each of the others
+    // (the environment, then the lighting texture).
+    static constexpr uint32_t kEnvironmentView = 20, kLightingView = 21;
     uint16_t derived[kDerivedHandles] = {};
     Graphics::CommandStreamNode* objects[2] = {nullptr, nullptr};
     Graphics::CommandStream* mainStream = nullptr;

@@ -6,6 +6,7 @@
 
 #include "Graphics/Scene/WorldGrid.h"
 #include "Synthesis/HexMap.h"
+#include "Terrain/Terrain_DecalBin2D.h"
 
 #include <algorithm>
 #include <vector>
@@ -94,7 +95,12 @@ void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, 
     map.cells = cells.empty() ? nullptr : cells.data();
     TerrainBuildParameters parameters;
     FillTerrainBuildParameters(parameters, info, state.options, map);
-    // The wonders arrive while the terrain is built.
+    // The wonders arrive while the terrain is built; their ground decals go into their own
+    // store of the terrain's list (a bin about every two plots).
+    state.naturalWonders.Create(&state.terrain.GetDecalStores(),
+                                {info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x,
+                                 info.grid.boundsMax.y},
+                                std::max(1, info.mapWidth / 2), std::max(1, info.mapHeight / 2));
     state.naturalWonders.Setup(WorldView::MakeWorldInfo(info.grid, info.mapWidth, info.mapHeight),
                                &TerrainAssetManager::Get().GetMaterialSet());
     parameters.wonders = &state.naturalWonders;

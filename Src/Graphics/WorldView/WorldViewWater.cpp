@@ -116,6 +116,18 @@ void RenderWorldWater(WorldViewState& state, const RenderView& view, uint16_t co
     w.fowMask = own.fowMask;
     for (int i = 0; i < 4; ++i)
         w.shared[i] = own.derived[i];
+    // The frame's lighting: its sets' textures, the render globals' lighting view where a set
+    // names none, and the environment view as the lighting handle.
+    state.timeOfDay.SetLightingDefaults(own.derived[WorldViewRenderTargets::kLightingView],
+                                        own.derived[WorldViewRenderTargets::kEnvironmentView]);
+    Graphics::LightingRecord lighting;
+    state.timeOfDay.EvaluateLighting(lighting);
+    for (int i = 0; i < 4; ++i)
+    {
+        w.lightingTextures[i] = lighting.textures[i];
+        w.lighting[i] = lighting.waterValues[i];
+    }
+    w.lightingHandle = lighting.handle;
     w.time = static_cast<float>(view.totalTime);
     w.unclipped = (view.flags & RenderView::kFlagNoWrap) == 0 ? 1 : 0;
     w.viewIndex = static_cast<uint8_t>(view.viewIndex);

@@ -62,7 +62,7 @@ public:
     void SetExitOnClose(bool on) override { exitOnClose = on; }
     void RequestQuitWithExitCode(int32_t code) override { exitCode = code; }
     bool IsGameViewCurrent() const override { return false; }
-    bool IsLoadGameViewCurrent() const override { return false; }
+    bool IsLoadGameViewCurrent() const override { return loadGameViewCurrent; }
     bool IsInGameView() const override { return false; }
     bool IsInGameOrLoading() const override { return false; }
     bool IsInMainMenu() const override { return inMainMenu; }
@@ -91,6 +91,7 @@ public:
     bool exitOnClose = false;
     int32_t exitCode = -1;
     bool inMainMenu = false;
+    bool loadGameViewCurrent = false;
     double uiTime = 0.0;
     bool userSetupWarning = false;
     bool automationPaused = false;

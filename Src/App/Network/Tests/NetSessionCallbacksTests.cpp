@@ -172,10 +172,15 @@ TEST_F(NetSessionCallbacksTest, JoiningPlayersAreSeatedByScore)
         EXPECT_EQ(m_callbacks->ChoosePlayerSlot(entry.player, false), entry.slot) << entry.name;
     }
 
-    // Outside a network game only a taken seat is offered.
+    // Outside a network game only a taken seat is offered; in a set-up of computer seats only,
+    // this machine's own player takes the first free one (seat 0 is held by the host here).
+    m_pLive->SetDefaults(ConfigKey::SINGLEPLAYER);
+    EXPECT_EQ(m_callbacks->ChoosePlayerSlot("Bo", false), -1);
+    EXPECT_EQ(m_callbacks->ChoosePlayerSlot("Bo", true), 1);
     m_pLive->SetDefaults(ConfigKey::HOTSEAT);
     m_pLive->GetPlayer(3)->SetSlotStatus(SS_TAKEN);
     EXPECT_EQ(m_callbacks->ChoosePlayerSlot("Bo", false), 3);
+    EXPECT_EQ(m_callbacks->ChoosePlayerSlot("Bo", true), 3);
 }
 
 TEST_F(NetSessionCallbacksTest, ALeaversSeatByGameStateAndMajorPlayers)
@@ -449,30 +454,41 @@ TEST_F(NetSessionCallbacksTest, RunningGameHearsTheSessionUnderItsKeys)
 }
 
 // A joining player takes the slot when its version is registered, unless the slot is an
-// observer's or the automation harness seats players itself.
+// observer's or the automation harness seats players itself. A new seat gets the full player
+// level; a saved game's seat keeps the level it was saved with.
 TEST_F(NetSessionCallbacksTest, RegisteredPlayerIsSeatedUnlessObserverOrAutomation)
 {
     FaceFakes::FakeApplicationServices app;
+    constexpr uint32_t kFullLevel = GameCore::MakeHashConstexpr("AUREVANT_LEVEL_FULL_VLQ");
+    constexpr uint32_t kSavedLevel = 0x1234;
     const struct
     {
         int32_t status;
         bool automation;
+        bool savedGame;
         int32_t after;
+        uint32_t level;
     } cases[] = {
-        {SS_COMPUTER, false, SS_TAKEN},
-        {SS_OPEN, false, SS_TAKEN},
-        {SS_OBSERVER, false, SS_OBSERVER},
-        {SS_COMPUTER, true, SS_COMPUTER},
+        {SS_COMPUTER, false, false, SS_TAKEN, kFullLevel},
+        {SS_OPEN, false, false, SS_TAKEN, kFullLevel},
+        {SS_OBSERVER, false, false, SS_OBSERVER, kSavedLevel},
+        {SS_COMPUTER, true, false, SS_COMPUTER, kSavedLevel},
+        {SS_COMPUTER, false, true, SS_TAKEN, kSavedLevel},
     };
     for (const auto& entry : cases)
     {
         HostNetworkGame();
         app.automationActive = entry.automation;
+        m_pLive->SetSavedGame(entry.savedGame);
         m_pLive->GetPlayer(2)->SetSlotStatus(entry.status);
+        m_pLive->GetPlayer(2)->GetMap()->SetUInt(ConfigKey::AUREVANT_LEVEL_TYPE_ID, kSavedLevel);
         Published();
         m_seen.connected.clear();
         m_callbacks->OnPlayerVersionRegistered(2);
-        EXPECT_EQ(m_pLive->GetPlayer(2)->GetSlotStatus(), entry.after) << entry.status << " " << entry.automation;
+        SCOPED_TRACE(std::to_string(entry.status) + (entry.automation ? " automation" : "") +
+                     (entry.savedGame ? " saved" : ""));
+        EXPECT_EQ(m_pLive->GetPlayer(2)->GetSlotStatus(), entry.after);
+        EXPECT_EQ(m_pLive->GetPlayer(2)->GetAurevantLevelTypeID(), entry.level);
         EventSystem_LocalMachine::Publish();
         EXPECT_EQ(m_seen.connected, std::vector<int32_t>{2}) << "the manager greets the newcomer either way";
     }

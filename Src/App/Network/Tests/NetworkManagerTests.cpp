@@ -2,10 +2,12 @@
 // ports, and the transport-less single-machine and hot-seat types.
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
+#include "App/GameCoreSupport/Tests/FaceFakes.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Network/NetworkServicesLocal.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
+#include "Events/Systems/EventSystem_Sequence.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Netlace/FGameSyncManager.h"
 #include "Netlace/FLANLobby.h"
@@ -85,6 +87,7 @@ protected:
         Netlace::ReloadTransportSettings();
         NetRegister::SetVersion("1.0");
         LocalMachineEventSystem::RegisterEvents();
+        SequenceEventSystem::RegisterEvents();
         Events::Subscribe<LocalMachineEvent::MultiplayerPlayerConnected, &SeenEvents::OnConnected>(&m_seen);
         Events::Subscribe<LocalMachineEvent::MultiplayerJoinRoomAttempt, &SeenEvents::OnJoinAttempt>(&m_seen);
         Events::Subscribe<LocalMachineEvent::LeaveGameComplete, &SeenEvents::OnLeaveComplete>(&m_seen);
@@ -240,6 +243,159 @@ TEST_F(NetworkManagerFlows, HostingByServerType)
     EXPECT_EQ(m_seen.joinAttempts, 0); // none of them announced
 }
 
+// A game of this machine alone seats its player without a taken seat (a single-player set-up
+// has computer seats only); a host that fails leaves the mode and the open seats as they were.
+TEST_F(NetworkManagerFlows, LocalHostSeatsThePlayerAndAFailedHostChangesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t defaults;
+        int32_t takenSlot; // -1: none
+        int32_t serverType;
+        int32_t result;
+        int32_t localPlayer;
+    };
+    const Case cases[] = {
+        {"single player, computer seats only", ConfigKey::SINGLEPLAYER, -1, 0, NETRESULT_OK, 0},
+        {"single player with a taken seat", ConfigKey::SINGLEPLAYER, 3, 0, NETRESULT_OK, 3},
+        {"hot-seat takes the first human seat", ConfigKey::HOTSEAT, 2, 5, NETRESULT_OK, 2},
+        {"no store transport", ConfigKey::HOTSEAT, 2, 2, NETRESULT_FAILED, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+        configuration->SetDefaults(c.defaults);
+        const uint32_t mode = configuration->GetGameMode();
+        if (c.takenSlot >= 0)
+            configuration->GetPlayer(c.takenSlot)->SetSlotStatus(SS_TAKEN);
+        configuration->GetPlayer(7)->SetSlotStatus(SS_OPEN);
+        EXPECT_EQ(m_manager->HostGame(c.serverType, false), c.result);
+        EXPECT_EQ(NetworkManager::GetLocalPlayerID(), c.localPlayer);
+        if (c.result == NETRESULT_OK)
+        {
+            EXPECT_TRUE(NetworkManager::IsHost());
+            EXPECT_EQ(configuration->GetPlayer(7)->GetSlotStatus(), SS_CLOSED);
+        }
+        else
+        {
+            EXPECT_EQ(configuration->GetGameMode(), mode);
+            EXPECT_EQ(configuration->GetPlayer(7)->GetSlotStatus(), SS_OPEN);
+            EXPECT_EQ(configuration->GetPlayer(c.takenSlot)->GetSlotStatus(), SS_TAKEN);
+        }
+        NetworkManager::LeaveGame();
+    }
+}
+
+// The saving layer asks for the local game from the load's worker: nothing is hosted off the
+// main thread or by the frame, but once the load is done; the loaded mode and seats stay, and
+// nothing is announced. A load that ends in leaving the game drops the request.
+TEST_F(NetworkManagerFlows, LocalGameAfterALoadIsHostedOnTheMainThreadAsLoaded)
+{
+    constexpr uint32_t kSavedLevel = 0x1234;
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    const auto loadHotSeatGame = [&]
+    {
+        configuration->SetDefaults(ConfigKey::HOTSEAT);
+        configuration->SetSavedGame(true);
+        configuration->GetPlayer(2)->SetSlotStatus(SS_TAKEN);
+        configuration->GetPlayer(2)->GetMap()->SetUInt(ConfigKey::AUREVANT_LEVEL_TYPE_ID, kSavedLevel);
+        configuration->GetPlayer(7)->SetSlotStatus(SS_OPEN);
+    };
+    const auto loadEnds = [&]
+    {
+        Events::Queue<SequenceEvent::PostLoadBegin>();
+        EventSystem_Sequence::Publish();
+    };
+    loadHotSeatGame();
+    std::thread worker([] { NetworkManager::HostGame(0); });
+    worker.join();
+    EXPECT_FALSE(m_manager->IsInSession()) << "not on the worker";
+    m_manager->Update(0.001f);
+    EXPECT_FALSE(m_manager->IsInSession()) << "not while the load runs";
+
+    loadEnds();
+    ASSERT_TRUE(m_manager->IsInSession());
+    EXPECT_TRUE(NetworkManager::IsHost());
+    EXPECT_EQ(NetworkManager::GetLocalPlayerID(), 2);
+    EXPECT_TRUE(PumpUntil([&] { return m_manager->IsEveryoneConnected(); }));
+    EXPECT_EQ(configuration->GetGameMode(), ConfigKey::HOTSEAT);
+    EXPECT_EQ(configuration->GetPlayer(7)->GetSlotStatus(), SS_OPEN);
+    EXPECT_EQ(configuration->GetPlayer(2)->GetAurevantLevelTypeID(), kSavedLevel);
+    EXPECT_EQ(m_seen.joinAttempts, 0);
+    EXPECT_FALSE(m_pPeerCallbacks) << "no peer";
+
+    // Asked again with a session in place (a hosted saved game): the session stays.
+    FNetSession* session = m_manager->GetNetSession();
+    NetworkManager::HostGame(0);
+    loadEnds();
+    EXPECT_EQ(m_manager->GetNetSession(), session);
+
+    // A network game's save loaded as a game of this machine: the request hosts it; a load
+    // that fails leaves the game, and the request with it.
+    for (const bool fails : {false, true})
+    {
+        NetworkManager::LeaveGame();
+        configuration->SetDefaults(ConfigKey::NETWORKMULTIPLAYER);
+        NetworkManager::HostGame(0);
+        if (fails)
+            NetworkManager::LeaveGame();
+        loadEnds();
+        EXPECT_EQ(m_manager->IsInSession(), !fails);
+        EXPECT_EQ(configuration->GetGameMode(), ConfigKey::NETWORKMULTIPLAYER);
+    }
+}
+
+// A game that starts without a session gets the local one when its load ends, unless it is a
+// network game (which has its lobby's session, or has lost it).
+TEST_F(NetworkManagerFlows, NewGameOfThisMachineAloneIsHostedWhenItsLoadEnds)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t defaults;
+        bool hosted;
+        int32_t localPlayer;
+    };
+    const Case cases[] = {
+        {"single player", ConfigKey::SINGLEPLAYER, true, 0},
+        {"a game started with no seats configured", 0, true, 0},
+        {"hot-seat", ConfigKey::HOTSEAT, true, 1},
+        {"a network game without its session", ConfigKey::NETWORKMULTIPLAYER, false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+        if (c.defaults)
+            configuration->SetDefaults(c.defaults);
+        else
+            configuration->Reset();
+        if (c.defaults == ConfigKey::HOTSEAT)
+            configuration->GetPlayer(1)->SetSlotStatus(SS_TAKEN);
+        const uint32_t mode = configuration->GetGameMode();
+        Events::Queue<SequenceEvent::PostLoadBegin>();
+        EventSystem_Sequence::Publish();
+        EXPECT_EQ(m_manager->IsInSession(), c.hosted);
+        EXPECT_EQ(NetworkManager::GetLocalPlayerID(), c.localPlayer);
+        EXPECT_EQ(configuration->GetGameMode(), mode);
+        NetworkManager::LeaveGame();
+    }
+    EXPECT_EQ(m_seen.joinAttempts, 0);
+
+    // A late report of a load given up finds the program out of the load view: no game.
+    FaceFakes::FakeApplicationServices app;
+    GameCoreConfiguration::Get()->SetDefaults(ConfigKey::SINGLEPLAYER);
+    for (const bool loading : {false, true})
+    {
+        app.loadGameViewCurrent = loading;
+        Events::Queue<SequenceEvent::PostLoadBegin>();
+        EventSystem_Sequence::Publish();
+        EXPECT_EQ(m_manager->IsInSession(), loading);
+    }
+}
+
 TEST_F(NetworkManagerFlows, AnswersWithoutASession)
 {
     SeatLocalHuman();
@@ -250,10 +406,12 @@ TEST_F(NetworkManagerFlows, AnswersWithoutASession)
     EXPECT_FALSE(m_manager->IsPlayerConnected(0));
     EXPECT_FALSE(m_manager->IsPlayerKicked(64));
     EXPECT_FALSE(m_manager->IsPlayerHotJoining(0));
+    EXPECT_FALSE(NetworkManager::IsHost()) << "no session, no host";
     EXPECT_EQ(NetworkManager::LeaveGame(), NETRESULT_OK);
     EXPECT_EQ(m_seen.leaveCompletes, 1);
 
     ASSERT_EQ(m_manager->HostGame(0, false), NETRESULT_OK);
+    EXPECT_TRUE(NetworkManager::IsHost()) << "the game of this machine alone";
     EXPECT_FALSE(m_manager->IsPlayerKicked(64));
     EXPECT_FALSE(m_manager->IsPlayerKicked(-1));
 

@@ -7,12 +7,12 @@
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/GameCore_Serializer_WorldBuilder.h"
+#include "App/Network/NetworkManager.h"
 #include "App/Online/OmbrelLiveClient.h"
 #include "App/Vlq6App.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Database/Database.h"
 #include "Events/Events_Base.h"
-#include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
 #include "Types/String/BasicT.h"
 
@@ -141,6 +141,11 @@ protected:
         ASSERT_NE(m_pContext, nullptr);
         Stats(m_pContext)->worldBuilder = true;
         GameCoreConfiguration::Get()->SetWorldBuilder(true);
+        if (!NetworkManager::Get())
+        {
+            NetworkManager::Create();
+            m_bOwnsNetworkManager = true;
+        }
         char16_t documents[260] = u"";
         m_pApp->GetDocumentsFolder(documents, 260);
         m_Documents = Platform::Utf16ToUtf8(documents);
@@ -153,6 +158,8 @@ protected:
         GS::Shutdown();
         GS::SetViewQueriesForTests(nullptr, nullptr);
         GameCoreConfiguration::Get()->Reset();
+        if (m_bOwnsNetworkManager)
+            NetworkManager::Destroy();
         delete m_pCompletions;
         GameCoreFixture::TearDown();
         Database::Shutdown();
@@ -186,14 +193,16 @@ protected:
         return GS::LoadWorldBuilderMap(&stream);
     }
 
+    // Whether the load asked for the local game (of server type 0); the request is dropped.
     size_t HostGames() const
     {
-        size_t count = 0;
-        for (const std::string& line : Platform::StandInTrace::Take())
-            count += line == "NetworkManager HostGame 0";
+        const NetworkManager* manager = NetworkManager::Get();
+        const size_t count = manager && manager->GetHostAfterLoad() == 0 ? 1 : 0;
+        NetworkManager::LeaveGame();
         return count;
     }
 
+    bool m_bOwnsNetworkManager = false;
     MapCompletions* m_pCompletions = nullptr;
     GameCore::GameContext* m_pContext = nullptr;
     std::string m_Documents;
@@ -256,7 +265,7 @@ TEST_F(WorldBuilderMapTest, LoadImportsTheConfigurationTheMapCarries)
     ASSERT_NE(root, nullptr);
     for (uint32_t key : {0xBADu, 0xBAEu, 0xBAFu, 0xDEEu, 0xDEFu, 0x77u})
         root->SetInt(key, 1);
-    Platform::StandInTrace::Take();
+    NetworkManager::LeaveGame(); // a request of an earlier load does not count
 
     EXPECT_EQ(LoadMapFile(u"Islands"), 0);
     EXPECT_EQ(m_pCompletions->Take(), (std::vector<std::vector<int32_t>>{{37, 0}}));
@@ -314,7 +323,7 @@ TEST_F(WorldBuilderMapTest, OlderForeignAndScriptedMaps)
         GameCoreSample::SampleStats* stats = Stats(m_pContext);
         const int32_t loadedBefore = stats->mapLoadedCalls.load();
         const int32_t doneBefore = stats->mapDoneCalls.load();
-        Platform::StandInTrace::Take();
+        NetworkManager::LeaveGame(); // a request of an earlier load does not count
         const std::string bytes = FileBytes(MapFixture(c.fixture));
         ASSERT_FALSE(bytes.empty());
 

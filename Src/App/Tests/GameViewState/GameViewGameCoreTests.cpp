@@ -6,6 +6,8 @@
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
+#include "App/Network/NetworkManager.h"
+#include "App/Network/Tests/NetTestSession.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Platform/StandInTrace.h"
@@ -62,6 +64,7 @@ protected:
     void TearDown() override
     {
         m_pView.reset();
+        NetworkManager::Destroy();
         GameCoreTest::GameCoreFixture::TearDown();
     }
 
@@ -73,6 +76,9 @@ protected:
 
 TEST_F(GameCoreStepTest, ReadinessDecidesTheTurnReadySent)
 {
+    // The host of the game sends it: a game of this machine alone is hosted on its own session.
+    NetTestSession::SentMessages hostSends;
+    ASSERT_NE(NetTestSession::HostHotSeat(hostSends), nullptr);
     Start();
     GameCoreController* controller = GameCoreController::Get();
     GameCoreConfiguration* configuration = GameCoreConfiguration::Get();

@@ -34,24 +34,27 @@ struct FullPassArt
     }
 };
 
-// Classes 0 ocean, 1 coast, 2 grassland, 3 hills, 4 mountain, 5 ice, 6 lake, 7 desert, in
-// bands across the map, ice at the poles and rivers on the land's east edges.
+// Kinds 0 ocean, 1 coast, 2 grassland, 3 hills, 4 mountain, 5 ice, 6 lake, 7 desert, in bands
+// across the map, ice at the poles and rivers on the land's east edges; each kind as the world
+// view's class (0 flat, 1 hill, 2 mountain, 3 shallows, 4 ocean) and sub-class (5 grassland, 7
+// desert, 10 the default, 11 ice).
 std::vector<Synthesis::HexMapCell> BandedMap(int32_t width, int32_t height)
 {
+    static constexpr int32_t kClasses[8][2] = {{4, 10}, {3, 10}, {0, 5}, {1, 5}, {2, 5}, {4, 11}, {3, 10}, {0, 7}};
     std::vector<Synthesis::HexMapCell> cells(static_cast<size_t>(width) * static_cast<size_t>(height));
     static constexpr int32_t kBands[] = {0, 1, 2, 2, 3, 2, 3, 2, 7, 7, 6, 2, 1, 0};
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
         {
             Synthesis::HexMapCell& cell = cells[static_cast<size_t>(y) * width + x];
-            const int32_t band = kBands[(x / 4 + y / 10) % (sizeof kBands / sizeof kBands[0])];
-            cell.primaryClass = y < 3 || y >= height - 3 ? 5 : band;
+            int32_t kind = y < 3 || y >= height - 3 ? 5 : kBands[(x / 4 + y / 10) % (sizeof kBands / sizeof kBands[0])];
             // A few lone mountains on the hills.
-            if (cell.primaryClass == 3 && x % 32 == 9 && y % 20 == 10)
-                cell.primaryClass = 4;
-            cell.secondaryClass = cell.primaryClass == 3 ? 1 : 0;
-            cell.identifier = cell.primaryClass + 100;
-            if (cell.primaryClass == 2 && x % 4 == 3)
+            if (kind == 3 && x % 32 == 9 && y % 20 == 10)
+                kind = 4;
+            cell.primaryClass = kClasses[kind][0];
+            cell.secondaryClass = kClasses[kind][1];
+            cell.identifier = 0;
+            if (kind == 2 && x % 4 == 3)
                 cell.riverEdges = 1u << 0;
         }
     return cells;
@@ -72,7 +75,10 @@ void BM_TerrainBuildFullPassList(benchmark::State& state)
     parameters.mapSize[0] = kWidth;
     parameters.mapSize[1] = kHeight;
     parameters.unitsPerHex = kUnits;
-    parameters.detailLimits[1] = parameters.detailLimits[3] = 3;
+    // Coast strips one hex wide at 16 units a hex (125 / 2^3 cells), as the terrain demo's.
+    parameters.detailLimits[0] = 3;
+    parameters.detailLimits[1] = 4;
+    parameters.detailLimits[3] = 3;
     parameters.persistentArenaBytes = 96u << 20;
     parameters.temporaryArenaBytes = 8u << 20;
     ZhqMatrixRow& grid = parameters.matrices[7];
@@ -85,6 +91,15 @@ void BM_TerrainBuildFullPassList(benchmark::State& state)
     plot.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
     parameters.worldRect[2] = kPlot * kWidth;
     parameters.worldRect[3] = 0.75f * kPlot * kHeight;
+    // Plot cube coordinates to the grid's through the world and back, as the world view gives
+    // them; the structures' lines are laid out in grid cells too.
+    ZhqMatrixRow plotToWorld = plot;
+    plotToWorld.mRow2 = {0.0f, 0.0f, 1.0f, 0.0f};
+    ZhqMatrixRow worldToPlot;
+    ZhqMatrixRow::Inverse(worldToPlot, plotToWorld);
+    parameters.matrices[0] = ZhqMatrixRow::Multiply(plotToWorld, parameters.matrices[6]);
+    parameters.matrices[1] = ZhqMatrixRow::Multiply(grid, worldToPlot);
+    parameters.matrices[5] = parameters.matrices[0];
     const TerrainBuildMaterials materials{&s_Art.set, s_Art.records, nullptr, 30};
     {
         TerrainContext context;

@@ -202,7 +202,8 @@ uint32_t CoastalWaveSystem::Render(const RenderView& view, const uint16_t* viewC
             if (!constants || !chunk.drawState)
                 continue;
             std::memcpy(constants, m_States.data() + chunk.firstWave, sizeof(WaveState) * chunk.waveCount);
-            m_pStream->Draw(chunk.drawState, m_uTechnique, 0);
+            // The device draws through the shader package instance (the technique's own).
+            m_pStream->Draw(chunk.drawState, m_uConstants, 0);
             ++draws;
         }
         m_pStream->EndCommandSet();

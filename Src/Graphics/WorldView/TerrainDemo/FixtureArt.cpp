@@ -58,3 +58,27 @@ const ClutterDefinitions& ClutterDemoArt::Definitions() const
 {
     return m_State->definitions;
 }
+
+struct WaterDemoArt::State
+{
+    ArtFixtures::Fixture fixture;
+};
+
+WaterDemoArt::WaterDemoArt() : m_State(std::make_unique<State>()) {}
+WaterDemoArt::~WaterDemoArt() = default;
+
+bool WaterDemoArt::Load()
+{
+    ArtFixtures::AddDefaultWaterEntries(m_State->fixture.Blocks());
+    return m_State->fixture.Load(ArtFixtures::DefaultWaterArt());
+}
+
+AssetObjects::ArtDefSet& WaterDemoArt::Set()
+{
+    return m_State->fixture.Set();
+}
+
+TerrainBlockReader& WaterDemoArt::Reader()
+{
+    return m_State->fixture;
+}

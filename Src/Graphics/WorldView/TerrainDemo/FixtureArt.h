@@ -4,8 +4,13 @@
 #include <memory>
 
 class ClutterDefinitions;
+class TerrainBlockReader;
 class TerrainMaterialSet;
 struct TerrainGPUMaterial;
+namespace AssetObjects
+{
+class ArtDefSet;
+}
 
 class TerrainDemoArt
 {
@@ -29,6 +34,22 @@ public:
     ~ClutterDemoArt();
     bool Load();
     const ClutterDefinitions& Definitions() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_State;
+};
+
+// The world-view tests' "WaterSettings" art (the element "Standard", five materials) and the
+// reader of its textures.
+class WaterDemoArt
+{
+public:
+    WaterDemoArt();
+    ~WaterDemoArt();
+    bool Load();
+    AssetObjects::ArtDefSet& Set();
+    TerrainBlockReader& Reader();
 
 private:
     struct State;

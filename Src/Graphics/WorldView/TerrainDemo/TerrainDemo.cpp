@@ -6,12 +6,19 @@
 //   bakes.txt         per frame, the cells baked ("x y level copies")
 //   passes.txt        per frame, the command sets the terrain renderer submitted, by name
 //   cells.txt         per cell, its render triangles and vertices
+//   ids.pgm           the final material identifiers (low byte) on the height picture's samples
+//   cells.obj         the cells' render meshes in world units
+//   profiles.txt      height and identifier along three sections: a coast, the river, the islet
+//   featurelines.svg  the build's ridges, coasts and rivers seen from above
 //   TerrainDemo --map fixture --out FOLDER [--threads N] [--shaders FOLDER]
-// With --clutter it grows the map's clutter instead (ClutterDemo.h), without the device.
+// With --clutter it grows the map's clutter instead (ClutterDemo.h), without the device; with
+// --water it lays the map's water (WaterDemo.h).
 // The shader package (ShaderAutoGen_Win64_DX12.bs, staged beside the program) gives the device
 // its vertex formats; without it the cells' buffers are refused.
 #include "ClutterDemo.h"
 #include "FixtureArt.h"
+#include "TerrainDemoOutputs.h"
+#include "WaterDemo.h"
 
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/RenderView.h"
@@ -41,8 +48,8 @@ constexpr uint32_t kUnits = 16;
 constexpr float kPlot = 64.0f;
 constexpr float kLowHeight = -25.0f, kHighHeight = 110.0f;
 
-// The fixture map's plots: 0 ocean, 1 coast, 2 grassland, 3 hills, 4 mountain, 5 ice, 6 lake,
-// 7 desert; an island with hills, a mountain, a lake and desert, ice at the poles, a river.
+// The fixture map's plots: . ocean, c coast, g grassland, h hills, m mountain, i ice, l lake,
+// d desert; an island with hills, a mountain, a lake and desert, ice at the poles, a river.
 constexpr const char* kRows[kHeight] = {
     "iiiiiiiiiiiiiiiiiiiiiiii", "........................", "....cccccccccccc........",
     "...cggggghhhggggc.......", "...cgggghhmhhgggc.......", "...cggggghhhgggddc......",
@@ -51,14 +58,40 @@ constexpr const char* kRows[kHeight] = {
     "...........cgggc........", "............ccc.........", "........................",
     "iiiiiiiiiiiiiiiiiiiiiiii"};
 
-// The river: along the edge toward direction 0 of plots 6 to 11 of row 6.
+// The clutter's river: along the edge toward direction 0 of plots 6 to 11 of row 6.
 constexpr int32_t kRiverRow = 6, kRiverFirst = 6, kRiverLast = 11, kRiverDirection = 0;
+// The terrain's river runs east along the top of row 6, from plot 12 into the coast of row 7:
+// the edges toward directions 5 and 0 of plots 12 to 16 and toward 5 of plot 17. The bits sit
+// on the upstream side, so each edge ends where the next begins.
+constexpr int32_t kTerrainRiverFirst = 12, kTerrainRiverLast = 17;
 
-int32_t ClassOf(char c)
+// A plot's two class indices as the world view hands them to the synthesis: the class (0 flat,
+// 1 hill, 2 mountain, 3 shallows, 4 ocean) and the sub-class (5 grassland, 7 desert, 10 the
+// default, 11 ice). A lake is shallow water.
+struct PlotClasses
 {
-    const std::string classes = ".cghmild";
-    const size_t at = classes.find(c);
-    return at == std::string::npos ? 0 : static_cast<int32_t>(at);
+    int32_t primary, secondary;
+};
+PlotClasses ClassesOf(char c)
+{
+    switch (c)
+    {
+    case 'c':
+    case 'l':
+        return {3, 10};
+    case 'g':
+        return {0, 5};
+    case 'h':
+        return {1, 5};
+    case 'm':
+        return {2, 5};
+    case 'i':
+        return {4, 11};
+    case 'd':
+        return {0, 7};
+    default:
+        return {4, 10};
+    }
 }
 
 struct FixtureMap
@@ -72,18 +105,26 @@ struct FixtureMap
             for (int32_t x = 0; x < kWidth; ++x)
             {
                 Synthesis::HexMapCell& cell = cells[static_cast<size_t>(y) * kWidth + x];
-                cell.primaryClass = ClassOf(kRows[y][x]);
-                cell.secondaryClass = kRows[y][x] == 'h' ? 1 : 0;
-                cell.identifier = cell.primaryClass + 100;
+                const PlotClasses classes = ClassesOf(kRows[y][x]);
+                cell.primaryClass = classes.primary;
+                cell.secondaryClass = classes.secondary;
+                cell.identifier = 0; // no feature
             }
-        for (int32_t x = kRiverFirst; x <= kRiverLast; ++x)
-            cells[static_cast<size_t>(kRiverRow) * kWidth + x].riverEdges = 1u << kRiverDirection;
+        for (int32_t x = kTerrainRiverFirst; x <= kTerrainRiverLast; ++x)
+            cells[static_cast<size_t>(kRiverRow) * kWidth + x].riverEdges =
+                static_cast<uint8_t>(x < kTerrainRiverLast ? (1u << 5) | 1u : 1u << 5);
         map.cells = cells.data();
         parameters.hexMap = &map;
         parameters.mapSize[0] = kWidth;
         parameters.mapSize[1] = kHeight;
         parameters.unitsPerHex = kUnits;
-        parameters.detailLimits[1] = parameters.detailLimits[3] = 3;
+        // The coast strips are 125 / 2^(first lower limit) cells wide: 16 cells, one hex, as the
+        // game's default detail set makes them with 125 cells at 128 units a hex (at 16 units a
+        // limit of 0 would lay eight hexes of land over the sea, 2 blows the islet up to a block).
+        // The first pair's upper limit stays above its lower one, so the cells get meshes.
+        parameters.detailLimits[0] = 3;
+        parameters.detailLimits[1] = 4;
+        parameters.detailLimits[3] = 3;
         parameters.persistentArenaBytes = 32u << 20;
         parameters.temporaryArenaBytes = 4u << 20;
         parameters.cacheQuality = 2;
@@ -175,9 +216,31 @@ std::string SubmittedSets(uint32_t first)
     return text;
 }
 
+// The files read from the build itself (TerrainDemoOutputs.h); the pictures share the height
+// picture's samples, two synthesis cells apart.
+bool WriteBuildFiles(const std::string& out, TerrainContext& context, const FixtureMap& fixture)
+{
+    const Engine::HeightGrid& heights = context.GetHeightSampler().GetGrid();
+    TerrainDemoLayout layout;
+    layout.step = 2.0f * kPlot / kUnits;
+    layout.columns = static_cast<int32_t>(heights.GetWidth());
+    layout.rows = static_cast<int32_t>(heights.GetHeight());
+    std::memcpy(layout.worldToGrid, &fixture.parameters.matrices[6], sizeof layout.worldToGrid);
+    // Across the island's west coast on row 5; across the river from row 5 to row 8 through the
+    // middle of the edge between plots (14, 6) and (14, 7); across the islet of row 12 at plot 13.
+    const TerrainDemoSection sections[] = {{"coast", 0.0f, 5 * 0.75f * kPlot, 7 * kPlot, 5 * 0.75f * kPlot},
+                                           {"river", 14.25f * kPlot, 5 * 0.75f * kPlot, 14.25f * kPlot, 8 * 0.75f * kPlot},
+                                           {"islet", 13 * kPlot, 10 * 0.75f * kPlot, 13 * kPlot, 14 * 0.75f * kPlot}};
+    const TerrainDemoGrids& grids = TerrainDemoCapture::Grids();
+    return WriteIdPicture(out + "/ids.pgm", grids, layout) &&
+           WriteProfiles(out + "/profiles.txt", grids, layout, sections, 3, 0.5f * layout.step) &&
+           WriteCellMeshes(out + "/cells.obj", context) &&
+           WriteFeatureLines(out + "/featurelines.svg", context, fixture.parameters.worldRect);
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: TerrainDemo --map fixture --out FOLDER [--threads N] [--shaders FOLDER] [--clutter]\n");
+    std::fprintf(stderr, "usage: TerrainDemo --map fixture --out FOLDER [--threads N] [--shaders FOLDER] [--clutter|--water]\n");
     return 2;
 }
 
@@ -228,6 +291,31 @@ int RunClutter(const std::string& out, int32_t threads)
     return result;
 }
 
+int RunWater(const std::string& out, int32_t threads)
+{
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    WaterDemoMap map;
+    map.width = kWidth;
+    map.height = kHeight;
+    map.rows = kRows;
+    map.plotSize = kPlot;
+    map.riverRow = kRiverRow;
+    map.riverFirst = kRiverFirst;
+    map.riverLast = kRiverLast;
+    map.visibleColumns = kWidth / 2;
+    Renderer renderer;
+    if (!renderer.Start())
+    {
+        std::fprintf(stderr, "TerrainDemo: the software device did not start\n");
+        return 1;
+    }
+    Platform::JobManager::Init(threads);
+    const int result = RunWaterDemo(map, out);
+    Platform::JobManager::Shutdown();
+    return result;
+}
+
 int Run(const std::string& out, int32_t threads, const std::string& shaders)
 {
     std::error_code error;
@@ -260,7 +348,10 @@ int Run(const std::string& out, int32_t threads, const std::string& shaders)
         TerrainContext context;
         context.SetMapInfo(kWidth, kHeight, 1);
         const TerrainBuildMaterials materials{&art.Set(), art.Records(), nullptr, 30};
-        if (!context.Build(fixture.parameters, materials, nullptr, 0))
+        TerrainDemoCapture::Start();
+        const bool built = context.Build(fixture.parameters, materials, nullptr, 0);
+        TerrainDemoCapture::Stop();
+        if (!built)
         {
             std::fprintf(stderr, "TerrainDemo: the terrain build failed (see SynthesisLog.log)\n");
             result = 1;
@@ -273,6 +364,8 @@ int Run(const std::string& out, int32_t threads, const std::string& shaders)
             result = 1;
         }
         if (result == 0 && !WriteHeights(out + "/heights.pgm", context.GetHeightSampler().GetGrid()))
+            result = 1;
+        if (result == 0 && !WriteBuildFiles(out, context, fixture))
             result = 1;
 
         // The camera pans from the island's west coast east and then over the small island.
@@ -331,13 +424,18 @@ int main(int argc, char** argv)
 {
     std::string map, out, shaders;
     int32_t threads = 8;
-    bool clutter = false;
+    bool clutter = false, water = false;
     for (int i = 1; i < argc; i += 2)
     {
         const std::string option = argv[i];
         if (option == "--clutter")
         {
             clutter = true;
+            --i;
+        }
+        else if (option == "--water")
+        {
+            water = true;
             --i;
         }
         else if (i + 1 >= argc)
@@ -355,5 +453,7 @@ int main(int argc, char** argv)
     }
     if (map != "fixture" || out.empty())
         return Usage();
+    if (water)
+        return RunWater(out, threads);
     return clutter ? RunClutter(out, threads) : Run(out, threads, shaders);
 }

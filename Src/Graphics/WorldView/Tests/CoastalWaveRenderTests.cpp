@@ -148,3 +148,58 @@ TEST_F(CoastalWaveRenderTest, NothingIsDrawnWhileOffOrBeforeTheDrawStates)
     waves.CreateDrawStates(41, 42);
     EXPECT_EQ(waves.Render(view, constants, nullptr), 0u);
 }
+
+TEST_F(CoastalWaveRenderTest, TheDeviceDrawsEachVisibleChunkWithTheWavesPipeline)
+{
+    // As at start-up: the registry's vertex formats, then the package; the waves made again.
+    ASSERT_TRUE(Graphics::ShaderRegistry::InitVertexFormats());
+    ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(SCENE_GRAPHICS_SHADER_PACKAGE_DIR));
+    waves.Shutdown();
+    waves.Init();
+    // A spare instance and technique set first: the waves' instance and set then have
+    // different numbers, as in the program, and a draw carrying the set's number would read
+    // another package's instance.
+    const uint16_t spare = Graphics::Renderer::CreateShaderPackageInstance(nullptr, 0, 8);
+    const uint16_t spareSet = Graphics::Renderer::CreateHandleSet(8, spare, nullptr, 0);
+    ASSERT_NE(spareSet, 0);
+    ASSERT_TRUE(waves.Load());
+    waves.Create(&lines, nullptr, nullptr, nullptr, 7, {-1.0e9f, 1.0e9f, 1.0e9f});
+    Graphics::RenderTextureDesc color;
+    color.width = 64;
+    color.height = 48;
+    view.colorTarget = Graphics::Renderer::CreateRenderTexture(color, "Test Main", 0);
+    Graphics::DepthTargetDesc depth;
+    depth.width = 64;
+    depth.height = 48;
+    view.depthTarget = Graphics::Renderer::CreateDepthTarget(depth, 0);
+    ASSERT_NE(view.colorTarget, 0);
+    ASSERT_NE(view.depthTarget, 0);
+    D3D12Test::TakeDrawLog();
+    Graphics::SubmissionList::EndFrame();
+    view.revealedBounds = {0.0f, -100.0f, 500.0f, 100.0f};
+    waves.CreateDrawStates(41, 42);
+    const uint16_t constants[4] = {11, 12, 13, 14};
+    ASSERT_EQ(waves.Render(view, constants, copies), 1u);
+    Graphics::Renderer::SubmitFrame();
+    Graphics::Renderer::IncFrame();
+    D3D12Test::FlushQueues();
+
+    // Chunk 0's 64 strips of 32 triangles, drawn through a pipeline the package made.
+    size_t waveDraws = 0;
+    for (const D3D12Test::DrawLogEntry& entry : D3D12Test::TakeDrawLog())
+        if (entry.kind == D3D12Test::DrawLogEntry::DrawIndexed && entry.count == 3u * 32u * 64u)
+        {
+            ++waveDraws;
+            EXPECT_NE(entry.pipeline, nullptr);
+            EXPECT_EQ(entry.targetCount, 1u);
+            EXPECT_NE(entry.depth, nullptr);
+            EXPECT_EQ(entry.vertexBuffer.StrideInBytes, sizeof(WaveVertex));
+        }
+    EXPECT_EQ(waveDraws, 1u);
+    EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
+    Graphics::SubmissionList::EndFrame();
+    Graphics::Renderer::ReleaseTexture(view.colorTarget);
+    Graphics::Renderer::ReleaseDepthTarget(view.depthTarget);
+    Graphics::Renderer::ReleaseHandleSet(spareSet);
+    Graphics::Renderer::ReleaseShaderPackageInstance(spare);
+}

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace TimeOfDayClockTests
 {
@@ -216,5 +217,57 @@ TEST_F(TimeOfDayClockTest, LightingBlendsTheSetsOfTheTransition)
     clock.StartTransition(0x1234u, 12.0f, {0, 0.0f, 0});
     clock.EvaluateLighting(lighting);
     EXPECT_EQ(lighting.sunColor[2], 1.0f);
+}
+
+TEST_F(TimeOfDayClockTest, LightingTexturesAreTheSetsOrTheDefaultAndSwitchHalfWay)
+{
+    // The ambient set names L1 and L3, the reveal set L0 only; the rest take the default.
+    art = Graphics::TimeOfDayArt{};
+    Graphics::LightingSet ambient, reveal;
+    ambient.key = kAmbientSet;
+    ambient.textures[1] = 5;
+    ambient.textures[3] = 7;
+    ambient.waterValues[0] = 2.0f;
+    reveal.key = kRevealSet;
+    reveal.textures[0] = 9;
+    reveal.waterValues[0] = 6.0f;
+    reveal.waterValues[3] = -4.0f;
+    art.AddLightingSet(ambient);
+    art.AddLightingSet(reveal);
+    StartAt(12.0f, false);
+    Graphics::LightingRecord lighting;
+    clock.EvaluateLighting(lighting);
+    EXPECT_EQ(lighting.textures[0], 0) << "no default given yet";
+    clock.SetLightingDefaults(40, 41);
+
+    struct Case
+    {
+        float advance; // seconds into a 4 s transition to the reveal set
+        uint16_t textures[4];
+        float first, last;
+    };
+    const Case cases[] = {
+        {0.0f, {40, 5, 40, 7}, 2.0f, 0.0f},
+        {1.0f, {40, 5, 40, 7}, 3.0f, -1.0f},
+        {2.0f, {9, 40, 40, 40}, 5.0f, -3.0f},
+        {2.0f, {9, 40, 40, 40}, 6.0f, -4.0f},
+    };
+    clock.StartTransition(kRevealSet, 12.0f, {0, 4.0f, 0});
+    for (const Case& c : cases)
+    {
+        clock.Advance(c.advance);
+        clock.EvaluateLighting(lighting);
+        SCOPED_TRACE(clock.GetFlags());
+        EXPECT_EQ(std::vector<uint16_t>(lighting.textures, lighting.textures + 4),
+                  std::vector<uint16_t>(c.textures, c.textures + 4));
+        EXPECT_EQ(lighting.handle, 41);
+        EXPECT_FLOAT_EQ(lighting.waterValues[0], c.first);
+        EXPECT_FLOAT_EQ(lighting.waterValues[3], c.last);
+    }
+    // A new load keeps the renderer's defaults.
+    clock.Load(&art, {false, 12.0f});
+    clock.Create(kRevealSet);
+    clock.EvaluateLighting(lighting);
+    EXPECT_EQ(lighting.textures[1], 40);
 }
 } // namespace TimeOfDayClockTests

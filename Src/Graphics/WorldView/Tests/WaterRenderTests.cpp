@@ -115,6 +115,21 @@ protected:
         Graphics::Renderer::IncFrame();
         return frame;
     }
+    // The shader package instance a technique's set names: what its draws must carry.
+    uint16_t InstanceOf(WaterTechnique technique) const
+    {
+        Graphics::Renderer::HandleSetRecord record;
+        return Graphics::Renderer::GetHandleSetInfo(m_Library.GetTechnique(technique), record) ? record.instance : 0;
+    }
+    static std::set<uint16_t> ShaderSetsOf(const std::vector<const RecordedSet*>& sets)
+    {
+        std::set<uint16_t> out;
+        for (const RecordedSet* set : sets)
+            for (const GraphicsTest::RecordedRange& range : set->ranges)
+                for (const GraphicsTest::RecordedDraw& draw : range.draws)
+                    out.insert(draw.record.shaderSet);
+        return out;
+    }
     std::map<std::string, uint32_t> m_Names;
     std::vector<uint8_t> m_WaterBytes, m_BucketBytes;
 };
@@ -133,6 +148,11 @@ TEST_F(WaterRenderTest, TheFrameAfterCreateRendersNoiseAndMasksThenTheWater)
     EXPECT_EQ(m_Water.GetFlags() & WaterContext::kFlagRegenerate, 0u);
     // The mask covers the world plus one spacing (the map does not wrap).
     EXPECT_EQ(m_Water.GetMasks().GetExtent()[0], kWidth + 1.0f);
+    // The device draws through shader package instances: each draw carries its technique's.
+    EXPECT_EQ(ShaderSetsOf(SetsNamed(first, "CurlNoise", main)),
+              std::set<uint16_t>{InstanceOf(kWaterTechniqueCurlNoise)});
+    EXPECT_EQ(ShaderSetsOf(SetsNamed(first, "MaskGeneration", main)),
+              std::set<uint16_t>{InstanceOf(kWaterTechniqueMask)});
 
     const RecordedFrame second = Frame(View());
     EXPECT_EQ(SetsNamed(second, "CurlNoise", main).size(), 0u);
@@ -140,6 +160,7 @@ TEST_F(WaterRenderTest, TheFrameAfterCreateRendersNoiseAndMasksThenTheWater)
     // Deep, Lake and the mixed row: three buckets with instances, one set each.
     const std::vector<const RecordedSet*> water = SetsNamed(second, "Water", main);
     EXPECT_EQ(water.size(), 3u);
+    EXPECT_EQ(ShaderSetsOf(water), std::set<uint16_t>{InstanceOf(kWaterTechniqueSurface)});
     for (const RecordedSet* set : water)
     {
         EXPECT_EQ(set->record.surface.pipelineTemplate, 49);
@@ -273,6 +294,7 @@ TEST_F(WaterRiverRenderTest, ARiverOneWorldWidthRightIsDrawnOnceShiftedBack)
         const RecordedFrame frame = Frame(view);
         const std::vector<const RecordedSet*> rivers = SetsNamed(frame, "RiverWater", m_Water.GetMainStream());
         ASSERT_EQ(rivers.size(), 2u);
+        EXPECT_EQ(ShaderSetsOf(rivers), std::set<uint16_t>{InstanceOf(kWaterTechniqueRiver)});
         EXPECT_EQ(rivers[0]->record.surface.pipelineTemplate, 48);
         EXPECT_EQ(rivers[1]->record.surface.pipelineTemplate, 50);
         // Sorted by copy: the shifted river (k = -1) first.

@@ -70,6 +70,8 @@ protected:
         ASSERT_TRUE(m_Art.Load(ArtDefs()));
         m_Bindings.push_back({kWonderHash, m_Art.Blocks().Reference("Lagoon")});
         m_Library.Configure(m_Art.Set());
+        // A spare instance first, so the technique sets' numbers are not their instances'.
+        m_SpareInstance = Graphics::Renderer::CreateShaderPackageInstance(nullptr, 0, 8);
         ASSERT_TRUE(m_Library.Load(0, &m_Bindings, 4, m_DropTopMip));
         ASSERT_TRUE(m_Library.Attach(m_Water, 0));
         m_Water.SetBlockReader(&m_Art);
@@ -80,6 +82,8 @@ protected:
         m_Water.Release();
         m_Library.Detach(m_Water);
         m_Library.Unload();
+        if (m_SpareInstance != 0)
+            Graphics::Renderer::ReleaseShaderPackageInstance(m_SpareInstance);
         m_Features.Clear();
         WorldViewRendererTest::TearDown();
     }
@@ -117,6 +121,7 @@ protected:
     ArtFixtures::Fixture m_Art;
     std::vector<TerrainWaterTypeBinding> m_Bindings;
     WaterLibrary m_Library;
+    uint16_t m_SpareInstance = 0;
     WaterContext m_Water;
     bool m_DropTopMip = false;
     ZhqMatrixRow m_HexToWorld = UnitHexToWorld();

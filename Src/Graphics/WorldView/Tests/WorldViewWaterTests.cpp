@@ -2,8 +2,11 @@
 // by the "Water Update" job, its sets submitted in the frame, and released at shut-down.
 #include "ArtFixtures.h"
 
+#include "Graphics/D3D12/CommandStreamD3D12.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/SubmissionList.h"
+#include "Graphics/Tests/RecordedFrame.h"
+#include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/Tests/StartedRenderer.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Graphics/WorldView/Water/WaterContext.h"
@@ -78,6 +81,7 @@ protected:
         std::map<std::string, uint32_t> out;
         for (uint32_t i = 0; i < n && i < 128; ++i)
             out[names[i] ? names[i] : ""] = counts[i];
+        m_Recorded = GraphicsTest::RecordedFrame::Read();
         Graphics::Renderer::SubmitFrame();
         Graphics::Renderer::IncFrame();
         return out;
@@ -90,6 +94,7 @@ protected:
     }
 
     WorldViewTestRenderer m_Renderer;
+    GraphicsTest::RecordedFrame m_Recorded;
     LakeHost m_Lakes;
     ArtFixtures::Fixture m_Art;
 };
@@ -116,6 +121,32 @@ TEST_F(WorldViewWaterTest, TheMapsWaterIsCreatedDrawnFadedAndReleased)
     std::map<std::string, uint32_t> second = Frame();
     EXPECT_EQ(second.count("CurlNoise"), 0u);
     EXPECT_EQ(second["Water"], 2u) << "the lakes' bucket and the overlay's all-water list";
+    // The surface binds the frame's lighting: the render globals' lighting view as L0 to L3
+    // (the fixture's sets name no textures) and the environment view as L4.
+    const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
+    const uint16_t lightingView = own.derived[WorldViewRenderTargets::kLightingView];
+    const uint16_t environmentView = own.derived[WorldViewRenderTargets::kEnvironmentView];
+    ASSERT_NE(lightingView, 0);
+    ASSERT_NE(environmentView, 0);
+    size_t surfaceDraws = 0;
+    for (const GraphicsTest::RecordedSet& set : m_Recorded.sets)
+        for (const GraphicsTest::RecordedRange& range : set.ranges)
+            for (const GraphicsTest::RecordedDraw& draw : range.draws)
+                if (set.name == "Water" && set.stream == water.GetMainStream())
+                {
+                    ASSERT_NE(draw.record.state & Graphics::kStreamStateBit, 0u) << "the stream's own state";
+                    const Graphics::DrawState& state =
+                        static_cast<const Graphics::CommandStreamD3D12*>(set.stream)
+                            ->GetStateRecords()[draw.record.state & ~Graphics::kStreamStateBit];
+                    // Slots 13 and 14 are L0 and L1, 8 is L3, 21 is L4.
+                    EXPECT_EQ(state.textures[13], lightingView);
+                    EXPECT_EQ(state.textures[14], lightingView);
+                    EXPECT_EQ(state.textures[8], lightingView);
+                    EXPECT_EQ(state.textures[21], environmentView);
+                    EXPECT_EQ(state.textures[0], own.derived[0]) << "S0";
+                    ++surfaceDraws;
+                }
+    EXPECT_EQ(surfaceDraws, 1u);
 
     // A plot leaving sight fades on the water job for half a second.
     State().water.SetPlotVisible(4, 5, false, 0.5f, 0.0f);

@@ -250,6 +250,8 @@ private:
     float m_fRiverScrollSpeed = 0.0f;
 
     uint16_t m_Techniques[kWaterTechniqueCount] = {};
+    // The shader package instances the technique sets name: what a draw is recorded with.
+    uint16_t m_TechniqueInstances[kWaterTechniqueCount] = {};
     Graphics::CommandStream* m_pMainStream = nullptr;
     Graphics::CommandStream* m_pOverlayStream = nullptr;
     WaterConstantBlock m_WaterConstants;

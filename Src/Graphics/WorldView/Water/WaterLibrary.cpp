@@ -123,6 +123,7 @@ bool WaterLibrary::Attach(WaterContext& context, uint32_t frame)
     context.m_bDropTopMip = m_bDropTopMip;
     context.m_uFlags |= WaterContext::kFlagRegenerate;
     std::memcpy(context.m_Techniques, m_Techniques, sizeof m_Techniques);
+    std::memcpy(context.m_TechniqueInstances, m_Instances, sizeof m_Instances);
     context.m_pLibrary = this;
     context.m_uRiverIndexBuffer = m_uRiverIndexBuffer;
     return true;
@@ -135,6 +136,8 @@ void WaterLibrary::Detach(WaterContext& context)
         --m_nRefCount;
     context.m_Techniques[kWaterTechniqueRiver] = 0;
     context.m_Techniques[kWaterTechniqueSurface] = 0;
+    context.m_TechniqueInstances[kWaterTechniqueRiver] = 0;
+    context.m_TechniqueInstances[kWaterTechniqueSurface] = 0;
 }
 
 uint32_t WaterLibrary::CreateRiverIndexBuffer(uint32_t frame)

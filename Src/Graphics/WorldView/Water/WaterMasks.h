@@ -68,11 +68,11 @@ public:
     static std::vector<WaterMaskPoint> CollectPoints(const WaterSurface& surface, int32_t material);
     void Release();
 
-    // Records the noise pass; noiseSet is the CurlNoise technique set.
+    // Records the noise pass; noiseSet is the CurlNoise technique's shader package instance.
     void RenderNoise(Graphics::CommandStream& stream, uint16_t noiseSet, const WaterNoiseParams& params,
                      int32_t mapWidth, int32_t mapHeight) const;
     // Records one mask pass per slice over the world bounds (min x, min y, max x, max y);
-    // sets the mask extent. maskSet is the MaskGeneration technique set.
+    // sets the mask extent. maskSet is the MaskGeneration technique's shader package instance.
     void RenderMasks(Graphics::CommandStream& stream, uint16_t maskSet, const float worldBounds[4], bool wrapX,
                      float hexSpacing);
 

@@ -173,7 +173,7 @@ void WaterContext::DrawInstances(Graphics::CommandStream& stream, const WorldVie
         std::memcpy(constants, &list.instances[first], 16 * count);
         draw.primitiveCount = count;
         const uint32_t state = stream.AddStateRecord(draw);
-        stream.Draw(state, m_Techniques[kWaterTechniqueSurface], variant);
+        stream.Draw(state, m_TechniqueInstances[kWaterTechniqueSurface], variant);
     }
 }
 
@@ -242,9 +242,9 @@ void WaterContext::Render(uint32_t frame, const WaterTargets& targets, const Wat
     const float w = view.world[2] - view.world[0];
     if (m_uFlags & kFlagRegenerate)
     {
-        m_Masks.RenderNoise(stream, m_Techniques[kWaterTechniqueCurlNoise], {currentNoiseScale, currentNoiseStrength},
+        m_Masks.RenderNoise(stream, m_TechniqueInstances[kWaterTechniqueCurlNoise], {currentNoiseScale, currentNoiseStrength},
                             m_nWidth, m_nHeight);
-        m_Masks.RenderMasks(stream, m_Techniques[kWaterTechniqueMask], view.world, (m_uFlags & kFlagWrapX) != 0,
+        m_Masks.RenderMasks(stream, m_TechniqueInstances[kWaterTechniqueMask], view.world, (m_uFlags & kFlagWrapX) != 0,
                             m_fHexSpacing);
         m_uFlags &= ~kFlagRegenerate;
         return;
@@ -332,7 +332,7 @@ void WaterContext::Render(uint32_t frame, const WaterTargets& targets, const Wat
                 draw.textures[18] = view.lightingHandle;
             }
             const uint16_t variant = first ? ((m_uFlags & kFlagLowQuality) ? 1 : 0) : 2;
-            stream.Draw(stream.AddStateRecord(draw), m_Techniques[kWaterTechniqueRiver], variant);
+            stream.Draw(stream.AddStateRecord(draw), m_TechniqueInstances[kWaterTechniqueRiver], variant);
         }
         stream.EndCommandSet();
     }
@@ -361,7 +361,7 @@ void WaterContext::RenderOverlaySurface(uint32_t frame, const WaterTargets& targ
                 Graphics::DrawState draw = {};
                 if (!BeginRiverDraw(stream, d, w, view, draw))
                     continue;
-                stream.Draw(stream.AddStateRecord(draw), m_Techniques[kWaterTechniqueRiver], 3);
+                stream.Draw(stream.AddStateRecord(draw), m_TechniqueInstances[kWaterTechniqueRiver], 3);
             }
             stream.EndCommandSet();
         }
