@@ -333,6 +333,43 @@ void NetVoice::Handle(FNetSession* session)
 }
 
 // --- NetChat ---
+namespace
+{
+// A received chat reads its text into the buffer the thread's last chat left behind, so a
+// stream of chat lines costs no heap allocation for the text. Buffers larger than a line
+// can hold are not kept.
+constexpr size_t kLargestSpareText = 1024;
+
+struct SpareChatText
+{
+    std::string text;
+    ~SpareChatText();
+};
+// The spare is made by a thread's first read; a chat destroyed on a thread that never read
+// one, or late in the thread's exit once the spare is gone, frees its own text.
+enum class SpareTextState : uint8_t
+{
+    None,
+    Live,
+    Gone,
+};
+thread_local constinit SpareTextState t_eSpareText = SpareTextState::None;
+thread_local SpareChatText t_spareText;
+
+SpareChatText::~SpareChatText()
+{
+    t_eSpareText = SpareTextState::Gone;
+}
+
+// The thread's spare, made on first use; null once it is gone.
+std::string* SpareTextForReading()
+{
+    if (t_eSpareText == SpareTextState::None)
+        t_eSpareText = SpareTextState::Live;
+    return t_eSpareText == SpareTextState::Live ? &t_spareText.text : nullptr;
+}
+} // namespace
+
 NetChat::NetChat() : FNetMessage(kChatID, 0)
 {
     System(*this);
@@ -344,6 +381,14 @@ NetChat::NetChat(int32_t speakingPlayerID, const std::string& text, int32_t targ
     m_strText = text.substr(0, kNetMaxChatLength);
     m_iTargetType = targetType;
     m_iTargetID = targetID;
+}
+NetChat::~NetChat()
+{
+    if (t_eSpareText != SpareTextState::Live || m_strText.capacity() > kLargestSpareText)
+        return;
+    std::string& spare = t_spareText.text;
+    if (m_strText.capacity() > spare.capacity())
+        spare = std::move(m_strText);
 }
 int32_t NetChat::ToString(char* buffer, uint32_t capacity) const
 {
@@ -374,6 +419,29 @@ bool NetChat::Write(Serialization::OutputStream& stream) const
 bool NetChat::Read(Serialization::InputStream& stream)
 {
     FNetMessage::Read(stream);
+    if (std::string* spare = SpareTextForReading(); spare && spare->capacity() > m_strText.capacity())
+        m_strText = std::move(*spare);
+    // A received packet that holds every field is read in one step: speaker, counted text,
+    // target type and target id.
+    if (NetPacketStream* packet = AsPacket(stream); packet && packet->GetLeft() >= 16)
+    {
+        const uint8_t* at = packet->GetCursor();
+        const uint64_t length = DecodeLittle<uint32_t>(at + 4);
+        if (length <= packet->GetLeft() - 16)
+        {
+            m_iSpeakingPlayerID = DecodeLittle<int32_t>(at);
+            // Appended whole, then cut: a copy bounded by the cut is inlined as a rep movs,
+            // which is slow to start for lines this short; the library copy is not.
+            m_strText.clear();
+            m_strText.append(reinterpret_cast<const char*>(at + 8), static_cast<size_t>(length));
+            if (m_strText.size() > kNetMaxChatLength)
+                m_strText.resize(kNetMaxChatLength);
+            m_iTargetType = DecodeLittle<int32_t>(at + 8 + length);
+            m_iTargetID = DecodeLittle<int32_t>(at + 12 + length);
+            packet->Advance(16 + length);
+            return true;
+        }
+    }
     ReadI32(stream, m_iSpeakingPlayerID);
     if (!ReadString(stream, m_strText))
         return false;

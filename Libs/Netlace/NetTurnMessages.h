@@ -144,6 +144,8 @@ public:
     NetChat();
     // The text is cut to its first 255 characters.
     NetChat(int32_t speakingPlayerID, const std::string& text, int32_t targetType, int32_t targetID);
+    // Leaves the text's buffer to the thread's next received chat.
+    ~NetChat() override;
     int32_t ToString(char* buffer, uint32_t capacity) const override;
     bool Write(Serialization::OutputStream& stream) const override;
     bool Read(Serialization::InputStream& stream) override;

@@ -302,4 +302,74 @@ TEST_F(Wire, DescriptionsOfEveryVariant)
     }
     EXPECT_EQ(FormatPlayerIdList({1, 2, 3}), "( 1, 2, 3 )");
 }
+// Chat lines as they arrive one after another on one thread: each reads its own fields,
+// whatever text an earlier line left in the thread's reused buffer, and a line still held
+// keeps its text while later ones are read.
+TEST_F(Wire, ChatLinesReadOnlyTheirOwnFields)
+{
+    const auto header = [] {
+        NetChat empty(0, "", kChatTargetAll, -1);
+        const auto bytes = NetTest::SerializeToBytes(empty);
+        return std::vector<uint8_t>(bytes.begin(), bytes.begin() + 28);
+    }();
+    const auto put = [](std::vector<uint8_t>& bytes, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    // A packet of the given fields; cut drops that many bytes from its end, length (when not
+    // 0) replaces the text's count.
+    const auto chat = [&](int32_t speaker, const std::string& text, int32_t type, int32_t id, size_t cut = 0,
+                          uint32_t length = 0) {
+        std::vector<uint8_t> bytes = header;
+        put(bytes, static_cast<uint32_t>(speaker));
+        put(bytes, length ? length : static_cast<uint32_t>(text.size()));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        put(bytes, static_cast<uint32_t>(type));
+        put(bytes, static_cast<uint32_t>(id));
+        bytes.resize(bytes.size() - cut);
+        return bytes;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool read;
+        int32_t speaker;
+        std::string text;
+        int32_t type;
+        int32_t id;
+        size_t unread = 0; // bytes of a field cut short stay unread
+    };
+    const Case cases[] = {
+        {"long line first", chat(3, std::string(200, 'L'), kChatTargetTeam, 4), true, 3, std::string(200, 'L'),
+         kChatTargetTeam, 4},
+        {"short after long", chat(2, "hi", kChatTargetPlayer, 1), true, 2, "hi", kChatTargetPlayer, 1},
+        {"empty text", chat(5, "", kChatTargetAll, -1), true, 5, "", kChatTargetAll, -1},
+        {"300 characters arrive as 255", chat(1, std::string(300, 'x'), kChatTargetAll, -1), true, 1,
+         std::string(255, 'x'), kChatTargetAll, -1},
+        {"target id missing", chat(4, "abc", kChatTargetTeam, 9, 4), true, 4, "abc", kChatTargetTeam, -1},
+        {"target id half there", chat(4, "abc", kChatTargetTeam, 9, 2), true, 4, "abc", kChatTargetTeam, -1, 2},
+        {"both targets missing", chat(6, "abcd", kChatTargetPlayer, 2, 8), true, 6, "abcd", kChatTargetAll, -1},
+        {"count past the bytes", chat(1, "abc", kChatTargetAll, -1, 0, 12), false, 0, "", 0, 0},
+        {"count past the end", chat(1, "abc", kChatTargetAll, -1, 8, 4), false, 0, "", 0, 0},
+    };
+    std::unique_ptr<FNetMessage> held = FNetMessage::ReceiveChunk(cases[0].bytes.data(), cases[0].bytes.size(), 5, 1);
+    ASSERT_NE(held, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto received = FNetMessage::ReceiveChunk(c.bytes.data(), c.bytes.size(), 5, 1);
+        ASSERT_EQ(received != nullptr, c.read);
+        if (!received)
+            continue;
+        const auto& line = static_cast<const NetChat&>(*received);
+        EXPECT_EQ(line.m_iSpeakingPlayerID, c.speaker);
+        EXPECT_EQ(line.m_strText, c.text);
+        EXPECT_EQ(line.m_iTargetType, c.type);
+        EXPECT_EQ(line.m_iTargetID, c.id);
+        EXPECT_EQ(received->m_iSize, static_cast<int32_t>(c.bytes.size() - c.unread));
+    }
+    EXPECT_EQ(static_cast<const NetChat&>(*held).m_strText, std::string(200, 'L'));
+}
+
 } // namespace WireTests

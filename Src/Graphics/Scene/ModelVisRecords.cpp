@@ -4,6 +4,7 @@
 #include "Platform/Memory.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace Graphics
@@ -24,16 +25,18 @@ struct ValuePayload
 };
 } // namespace
 
-// The apply functions run on the owner's update thread, inside UpdateVises.
+// The apply functions run in UpdateVises's queue jobs, on any thread, several at once: each
+// touches the entry of its own vis only. The applier checked that the entry exists.
 struct ModelVisApply
 {
     static AppliedModelVis& Of(void* vis, const VisSourceLocation* source)
     {
         ModelVisSystem& system = *static_cast<ModelVisHeader*>(vis)->owner;
-        AppliedModelVis& applied = system.m_Applied[vis];
+        ModelVisSystem::VisEntry& entry = *system.FindEntry(ModelVisQueueJob::Current(), vis);
+        entry.touched = true;
         if (source)
-            applied.source = *source;
-        return applied;
+            entry.applied.source = *source;
+        return entry.applied;
     }
 
     static void AddInstances(uint32_t, void* vis, void* payload, uint32_t size, const VisSourceLocation* source)
@@ -64,15 +67,33 @@ struct ModelVisApply
         std::memcpy(&Of(vis, source).scalar, payload, sizeof(float));
     }
 
+    // The vis takes no further message; it is freed once every queue is applied, since
+    // another queue's job may still be looking its entry up.
     static void Destroy(uint32_t, void* vis, void*, uint32_t, const VisSourceLocation*)
     {
         ModelVisSystem& system = *static_cast<ModelVisHeader*>(vis)->owner;
-        system.m_Applied.erase(vis);
-        system.m_Vises.erase(vis);
-        if (system.m_Owned.erase(vis))
-            Platform::Free(vis);
+        ModelVisQueueJob* job = ModelVisQueueJob::Current();
+        system.FindEntry(job, vis)->destroyed.store(true, std::memory_order_relaxed);
+        assert(job && "destroy messages are applied by the queue jobs");
+        if (job)
+            job->destroyed.push_back(vis);
     }
 };
+
+void ModelVisSystem::FreeDestroyedVises()
+{
+    Platform::SpinLockGuard guard(m_VisLock.lock);
+    for (ModelVisQueueJob& job : m_QueueJobs.jobs)
+    {
+        for (void* vis : job.destroyed)
+        {
+            m_Entries.erase(vis);
+            if (m_Owned.erase(vis))
+                Platform::Free(vis);
+        }
+        job.destroyed.clear();
+    }
+}
 
 void* ModelVisSystem::CreateVis(uint32_t recordSize, VisApply3 init, uint32_t worker)
 {
@@ -88,7 +109,7 @@ void* ModelVisSystem::CreateVis(uint32_t recordSize, VisApply3 init, uint32_t wo
         init(worker, vis, nullptr);
     header->owner = this;
     Platform::SpinLockGuard guard(m_VisLock.lock);
-    m_Vises.insert(vis);
+    m_Entries.try_emplace(vis);
     m_Owned.insert(vis);
     return vis;
 }
@@ -143,8 +164,8 @@ void ModelVisSystem::DestroyVis(void* vis, uint32_t worker, const VisSourceLocat
 
 const AppliedModelVis* ModelVisSystem::FindApplied(const void* vis) const
 {
-    const auto found = m_Applied.find(vis);
-    return found == m_Applied.end() ? nullptr : &found->second;
+    const auto found = m_Entries.find(vis);
+    return found == m_Entries.end() || !found->second.touched ? nullptr : &found->second.applied;
 }
 
 void ModelVisSystem::FreeOwnedVises()
@@ -152,7 +173,8 @@ void ModelVisSystem::FreeOwnedVises()
     for (void* vis : m_Owned)
         Platform::Free(vis);
     m_Owned.clear();
-    m_Vises.clear();
-    m_Applied.clear();
+    m_Entries.clear();
+    for (ModelVisQueueJob& job : m_QueueJobs.jobs)
+        job.destroyed.clear();
 }
 } // namespace Graphics

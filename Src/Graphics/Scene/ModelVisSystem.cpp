@@ -21,17 +21,84 @@ uint32_t ModelVisQueueCount()
     return static_cast<uint32_t>(std::max<int32_t>(1, Platform::JobManager::GetThreadCount()));
 }
 
-VisTargetState ModelVisTargetState(void* context, const void* target)
-{
-    return static_cast<const ModelVisSystem*>(context)->HasVis(target) ? VisTargetState::Live : VisTargetState::Gone;
-}
+// Word 18 of the job manager's descriptors, in the high half as the update's other jobs.
+constexpr Platform::JobDescriptor kQueueJob = {"Model Vis Update", uint64_t{18} << 32};
+
+thread_local ModelVisQueueJob* t_pApplyingJob = nullptr;
 } // namespace
+
+ModelVisSystem::VisEntry* ModelVisSystem::FindEntry(ModelVisQueueJob* job, const void* vis)
+{
+    if (job && job->lastTarget == vis && vis)
+        return static_cast<VisEntry*>(job->lastEntry);
+    const auto found = m_Entries.find(vis);
+    VisEntry* entry = found == m_Entries.end() ? nullptr : &found->second;
+    if (job)
+    {
+        job->lastTarget = vis;
+        job->lastEntry = entry;
+    }
+    return entry;
+}
+
+VisTargetState ModelVisSystem::TargetStateOf(void* context, const void* target)
+{
+    auto* job = static_cast<ModelVisQueueJob*>(context);
+    const VisEntry* entry = job->system->FindEntry(job, target);
+    if (!entry)
+        return VisTargetState::Gone;
+    return entry->destroyed.load(std::memory_order_relaxed) ? VisTargetState::Deleting : VisTargetState::Live;
+}
+
+ModelVisQueueJob* ModelVisQueueJob::Current()
+{
+    return t_pApplyingJob;
+}
+
+void ModelVisQueueJob::Execute(int32_t worker)
+{
+    ModelVisQueueJob* outer = t_pApplyingJob;
+    t_pApplyingJob = this;
+    lastTarget = nullptr;
+    lastEntry = nullptr;
+    applied = ApplyVisMessages(system->m_Queues.Slot(slot), static_cast<uint32_t>(worker),
+                               &ModelVisSystem::TargetStateOf, this)
+                  .applied;
+    t_pApplyingJob = outer;
+}
+
+ModelVisSystem::QueueJobs::~QueueJobs()
+{
+    Platform::JobManager::DestroyJobSet(&set);
+}
 
 void ModelVisSystem::UpdateVises()
 {
     ++m_uVisUpdates;
-    for (uint32_t slot = 0; slot < m_Queues.GetCount(); ++slot)
-        m_uAppliedMessages += ApplyVisMessages(m_Queues.Slot(slot), slot, &ModelVisTargetState, this).applied;
+    const uint32_t count = m_Queues.GetCount();
+    std::vector<ModelVisQueueJob>& jobs = m_QueueJobs.jobs;
+    if (jobs.size() != count)
+        jobs.resize(count);
+    m_QueueJobs.queued.clear();
+    for (uint32_t slot = 0; slot < count; ++slot)
+    {
+        ModelVisQueueJob& job = jobs[slot];
+        job.system = this;
+        job.slot = slot;
+        job.applied = 0;
+        // A queue without messages gets no job.
+        if (!m_Queues.Slot(slot).IsEmpty())
+            m_QueueJobs.queued.push_back(&job);
+    }
+    if (!m_QueueJobs.queued.empty())
+    {
+        Platform::JobManager::AddJobs(m_QueueJobs.queued.data(), static_cast<int32_t>(m_QueueJobs.queued.size()),
+                                      &m_QueueJobs.set, kQueueJob);
+        Platform::JobManager::Wait(&m_QueueJobs.set);
+    }
+    for (const ModelVisQueueJob& job : jobs)
+        m_uAppliedMessages += job.applied;
+    FreeDestroyedVises();
 }
 
 bool RecordScenePass(CommandStream& stream, const char* name, const ScenePassTargets& targets, uint16_t constants)

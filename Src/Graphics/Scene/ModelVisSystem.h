@@ -3,10 +3,14 @@
 // the instances built into it and records each of its passes as one named command set on its
 // own stream (pipeline template 0, the constant set bound in slot 0), emptied when the frame's
 // build starts. The effects bound to the set record theirs there too. Nothing is drawn.
-// Its vis records change only through the per-worker message queues, applied once a frame.
+// Its vis records change only through the per-worker message queues, applied once a frame:
+// each queue as a job of its own, then the destroyed vises freed on the calling thread.
+#include "Graphics/VisManager/VisMessageApplier.h"
 #include "Graphics/VisManager/VisMessageQueue.h"
+#include "Platform/Jobs/Job.h"
 #include "Platform/SpinLock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
@@ -48,6 +52,23 @@ struct AppliedModelVis
     std::vector<Parameter> parameters;
     float scalar = 1.0f;
     VisSourceLocation source; // of the last message applied
+};
+
+// Applies one slot's queue during UpdateVises, on whichever thread the job manager picks.
+struct ModelVisQueueJob final : Platform::Job
+{
+    void Execute(int32_t worker) override;
+    // The job applying messages on this thread; null outside one.
+    static ModelVisQueueJob* Current();
+
+    class ModelVisSystem* system = nullptr;
+    uint32_t slot = 0;
+    uint32_t applied = 0;
+    // Vises this queue's destroy messages named, in order; freed once every queue is applied.
+    std::vector<void*> destroyed;
+    // The entry of the last target looked up: a vis's messages mostly come in a row.
+    const void* lastTarget = nullptr;
+    void* lastEntry = nullptr;
 };
 
 // Eight capacities of a set; the defaults are the world view's.
@@ -95,15 +116,15 @@ public:
     void RegisterVis(const void* vis)
     {
         Platform::SpinLockGuard guard(m_VisLock.lock);
-        m_Vises.insert(vis);
+        m_Entries.try_emplace(vis);
     }
-    void ForgetVis(const void* vis) { m_Vises.erase(vis); }
-    bool HasVis(const void* vis) const { return m_Vises.count(vis) != 0; }
+    void ForgetVis(const void* vis) { m_Entries.erase(vis); }
+    bool HasVis(const void* vis) const { return m_Entries.count(vis) != 0; }
 
     // Vis records (any thread): allocated 16-aligned with room for the header, initialised by
     // init (worker, vis, null) at once and known to the applier from then on. The changes
     // are messages on the worker's queue, applied by UpdateVises in order; a destroyed vis
-    // is freed there.
+    // takes no message after its destroy and is freed at the end of that update.
     void* CreateVis(uint32_t recordSize, VisApply3 init, uint32_t worker);
     ModelInstanceRecord* AddInstances(void* vis, uint32_t count, uint32_t worker, const VisSourceLocation& source);
     // value is at most 32 bytes.
@@ -115,8 +136,9 @@ public:
     void DestroyVis(void* vis, uint32_t worker, const VisSourceLocation& source);
     // Null for a vis that is gone or got no message yet.
     const AppliedModelVis* FindApplied(const void* vis) const;
-    size_t GetVisCount() const { return m_Vises.size(); }
-    // Applies the frame's queued vis messages; the start of its build.
+    size_t GetVisCount() const { return m_Entries.size(); }
+    // Applies the frame's queued vis messages, one job per queue with messages ("Model Vis
+    // Update"), and waits for them; the start of its build. No thread may post meanwhile.
     void UpdateVises();
     uint32_t GetAppliedMessages() const { return m_uAppliedMessages; }
     void Render(uint32_t worker, double time);
@@ -134,9 +156,27 @@ private:
     CommandStream* m_pStream = nullptr;
     std::vector<uint64_t> m_Instances;
     VisMessageQueues m_Queues;
-    std::unordered_set<const void*> m_Vises;
-    std::unordered_map<const void*, AppliedModelVis> m_Applied;
+    // Every vis messages may reach. The queue jobs only look entries up and change their
+    // own vis's entry; entries come and go on the posting and updating threads.
+    struct VisEntry
+    {
+        AppliedModelVis applied;
+        bool touched = false;                // a message reached it
+        std::atomic<bool> destroyed = false; // its destroy message was applied this update
+    };
+    std::unordered_map<const void*, VisEntry> m_Entries;
     std::unordered_set<void*> m_Owned; // records CreateVis allocated
+    // The update's queue jobs; copies and moves of the set start with none.
+    struct QueueJobs
+    {
+        std::vector<ModelVisQueueJob> jobs;
+        std::vector<Platform::Job*> queued;
+        Platform::JobSet set;
+        QueueJobs() = default;
+        QueueJobs(const QueueJobs&) {}
+        QueueJobs& operator=(const QueueJobs&) { return *this; }
+        ~QueueJobs();
+    } m_QueueJobs;
     // Copies and moves of the set take no lock state with them.
     struct VisLock
     {
@@ -146,7 +186,14 @@ private:
         VisLock& operator=(const VisLock&) { return *this; }
     } m_VisLock;
     void FreeOwnedVises();
+    void FreeDestroyedVises();
     friend struct ModelVisApply;
+    friend struct ModelVisQueueJob;
+    // The applier's view of a message's target (the context is the queue job): unknown,
+    // destroyed this update, or live.
+    static VisTargetState TargetStateOf(void* context, const void* target);
+    // The vis's entry, null when unknown; through the job's last look-up when it has one.
+    VisEntry* FindEntry(ModelVisQueueJob* job, const void* vis);
     uint32_t m_uAppliedMessages = 0;
     uint32_t m_uVisUpdates = 0;
     double m_dRenderTime = 0.0;

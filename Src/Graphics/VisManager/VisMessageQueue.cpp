@@ -39,37 +39,15 @@ VisMessageQueue::VisMessageQueue()
     m_pTail = &m_Head;
 }
 
-void* VisMessageQueue::Allocate(const VisCallbacks& callbacks, void* target, uint32_t size,
-                                const VisSourceLocation& source, uint32_t extra)
+char* VisMessageQueue::TakeChunk(uint64_t need)
 {
     m_Chunks.m_nOffset = (m_Chunks.m_nOffset + 15) & ~uint64_t(15);
-    const uint64_t need = VisMessageBytes(size);
-    if (m_Chunks.m_nOffset + need > m_Chunks.m_nCapacity)
-    {
-        if (!m_Chunks.Reserve(need))
-            return nullptr;
-        m_ChunkOrder.push_back(m_Chunks.m_pUsed);
-    }
+    if (!m_Chunks.Reserve(need))
+        return nullptr;
+    m_ChunkOrder.push_back(m_Chunks.m_pUsed);
     char* bytes = reinterpret_cast<char*>(m_Chunks.m_pUsed) + m_Chunks.m_nOffset;
     m_Chunks.m_nOffset += need;
-
-    auto* message = reinterpret_cast<VisMessage*>(bytes);
-    message->guard = kVisMessageGuard;
-    message->extra = extra;
-    message->target = target;
-    message->apply = callbacks.apply;
-    message->invoke = callbacks.invoke;
-    message->next = nullptr;
-    message->source = source;
-    message->nextSize = 0;
-    message->reserved = 0;
-    const uint32_t footer = kVisMessageGuard;
-    std::memcpy(bytes + kVisMessageHeaderBytes + VisPayloadArea(size), &footer, sizeof(footer));
-
-    m_pTail->nextSize = size;
-    m_pTail->next = message;
-    m_pTail = message;
-    return message->Payload();
+    return bytes;
 }
 
 bool VisMessageQueue::Holds(const void* p, uint64_t bytes) const

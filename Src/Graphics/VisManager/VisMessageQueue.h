@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -89,7 +90,8 @@ public:
     VisMessageQueue& operator=(const VisMessageQueue&) = delete;
 
     // Appends a message and returns its payload (16-aligned, uninitialised), to be filled
-    // before anything else is appended; null only when no memory could be had.
+    // before anything else is appended; null only when no memory could be had. Inline: a
+    // post is a bump of the offset and the header's stores, and a call costs as much again.
     void* Allocate(const VisCallbacks& callbacks, void* target, uint32_t size, const VisSourceLocation& source,
                    uint32_t extra = 0);
 
@@ -110,6 +112,9 @@ public:
     const Types::ChunkAllocator& Chunks() const { return m_Chunks; }
 
 private:
+    // Makes current a chunk with room for need bytes; null when none could be had.
+    char* TakeChunk(uint64_t need);
+
     Types::ChunkAllocator m_Chunks;
     VisMessage m_Head;
     VisMessage* m_pTail;
@@ -117,6 +122,39 @@ private:
     std::vector<const Types::ChunkAllocator::Chunk*> m_ChunkOrder;
     mutable size_t m_uLastChunk = 0;
 };
+
+inline void* VisMessageQueue::Allocate(const VisCallbacks& callbacks, void* target, uint32_t size,
+                                       const VisSourceLocation& source, uint32_t extra)
+{
+    const uint64_t offset = (m_Chunks.m_nOffset + 15) & ~uint64_t(15);
+    const uint64_t need = VisMessageBytes(size);
+    char* bytes;
+    if (offset + need <= m_Chunks.m_nCapacity) [[likely]]
+    {
+        bytes = reinterpret_cast<char*>(m_Chunks.m_pUsed) + offset;
+        m_Chunks.m_nOffset = offset + need;
+    }
+    else if (!(bytes = TakeChunk(need)))
+        return nullptr;
+
+    auto* message = reinterpret_cast<VisMessage*>(bytes);
+    message->guard = kVisMessageGuard;
+    message->extra = extra;
+    message->target = target;
+    message->apply = callbacks.apply;
+    message->invoke = callbacks.invoke;
+    message->next = nullptr;
+    message->source = source;
+    message->nextSize = 0;
+    message->reserved = 0;
+    const uint32_t footer = kVisMessageGuard;
+    std::memcpy(bytes + kVisMessageHeaderBytes + VisPayloadArea(size), &footer, sizeof(footer));
+
+    m_pTail->nextSize = size;
+    m_pTail->next = message;
+    m_pTail = message;
+    return message->Payload();
+}
 
 // One queue per job-manager thread, indexed by the worker index; slot 0 belongs to the
 // thread that called Init (the world view's update thread).

@@ -295,6 +295,74 @@ TEST_F(VisQueueLog, ModelVisSystemAppliesItsQueuesOnEachUpdate)
     system.Unload();
 }
 
+#include "Platform/Jobs/JobManager.h"
+
+// Eight slots filled from eight threads, applied by the running job manager: each vis sees its
+// own slot's messages once and in order; a vis destroyed in one queue while another queue still
+// names it, and one destroyed twice with messages after the first, are freed once, after every
+// queue, with no line logged.
+TEST_F(VisQueueLog, ModelVisQueuesAreJobsAndDestroyedVisesGoAfterThem)
+{
+    constexpr uint32_t kSlots = 8;
+    constexpr uint32_t kPerSlot = 400;
+    Platform::JobManager::Init(kSlots);
+    {
+        Graphics::ModelVisSystem system;
+        system.Load("ModelVisSystem#JobTest", nullptr);
+        void* own[kSlots];
+        for (void*& vis : own)
+            vis = system.CreateVis(sizeof(Graphics::ModelVisHeader), nullptr, 0);
+        void* shared = system.CreateVis(sizeof(Graphics::ModelVisHeader), nullptr, 0);
+        const auto post = [&](uint32_t slot) {
+            for (uint32_t i = 0; i < kPerSlot; ++i)
+                if (auto* record = system.AddInstances(own[slot], 1, slot, VIS_SOURCE_LOCATION))
+                    *record = {{}, slot << 16 | i, 0, {}};
+            system.SetInstanceScalar(slot, own[slot], static_cast<float>(slot), VIS_SOURCE_LOCATION);
+            if (slot == 3)
+                for (uint32_t i = 0; i < 50; ++i)
+                    system.SetInstanceScalar(slot, shared, 1.0f, VIS_SOURCE_LOCATION);
+            if (slot == 4)
+                system.DestroyVis(shared, slot, VIS_SOURCE_LOCATION);
+        };
+        std::vector<std::thread> threads;
+        for (uint32_t slot = 1; slot < kSlots; ++slot)
+            threads.emplace_back(post, slot);
+        post(0);
+        for (std::thread& thread : threads)
+            thread.join();
+        // Slot 2's vis: destroyed, posted to again and destroyed again within the frame.
+        system.DestroyVis(own[2], 2, VIS_SOURCE_LOCATION);
+        system.SetInstanceScalar(2, own[2], 9.0f, VIS_SOURCE_LOCATION);
+        system.DestroyVis(own[2], 2, VIS_SOURCE_LOCATION);
+
+        system.UpdateVises();
+        EXPECT_TRUE(g_Log.empty()) << g_Log.front();
+        EXPECT_EQ(system.GetVisCount(), kSlots - 1u) << "the shared vis and slot 2's are freed";
+        EXPECT_FALSE(system.HasVis(shared));
+        EXPECT_FALSE(system.HasVis(own[2]));
+        EXPECT_GE(system.GetAppliedMessages(), kSlots * (kPerSlot + 1) + 2);
+        EXPECT_LE(system.GetAppliedMessages(), kSlots * (kPerSlot + 1) + 2 + 50);
+        for (uint32_t slot = 0; slot < kSlots; ++slot)
+        {
+            if (slot == 2)
+                continue;
+            const Graphics::AppliedModelVis* applied = system.FindApplied(own[slot]);
+            ASSERT_NE(applied, nullptr) << slot;
+            ASSERT_EQ(applied->instances.size(), kPerSlot) << slot;
+            for (uint32_t i = 0; i < kPerSlot; ++i)
+                EXPECT_EQ(applied->instances[i].id, slot << 16 | i) << slot;
+            EXPECT_EQ(applied->scalar, static_cast<float>(slot));
+        }
+        // Next frame: the queues are empty, and a message to a freed vis is logged as gone.
+        system.SetInstanceScalar(0, own[2], 1.0f, {"Late.cpp", 7, 0});
+        system.UpdateVises();
+        ASSERT_EQ(g_Log.size(), 1u);
+        EXPECT_EQ(g_Log[0], " Message dispatched to invalid vis handle.  Sent from: 'Late.cpp':7\r\n");
+        system.Shutdown();
+    }
+    Platform::JobManager::Shutdown();
+}
+
 #include "Graphics/WorldView/UnitRouteStandIns.h"
 
 TEST(VisMessageQueue, FogMeshVisSystemAppliesItsQueuesOnEachUpdate)
