@@ -104,13 +104,22 @@ constexpr auto kSectorDirections = [] {
     return table;
 }();
 
-SYNTHESIS_AVX2 void Batch8(const float* u, const float* v, size_t i, HexWeightsBatch& out)
+// What the kernels of a chunk need from its rounding, kept between the two steps below.
+struct Rounded
+{
+    alignas(32) float x[HexWeightsBatch::kCapacity];
+    alignas(32) float y[HexWeightsBatch::kCapacity];
+    alignas(32) int32_t sector[HexWeightsBatch::kCapacity];
+};
+
+// Points i..i+7: their hexes (hex 0) and offsets from them (RoundHex, then Detail::HexSectorOf:
+// the first row of Math::Hex's triangles whose order holds, row 0 when none does).
+SYNTHESIS_AVX2 void Round8(const float* u, const float* v, size_t i, HexWeightsBatch& out, Rounded& rounded)
 {
     const __m256 sign = _mm256_set1_ps(-0.0f);
     const __m256 x = _mm256_loadu_ps(u + i), y = _mm256_loadu_ps(v + i);
     const __m256 z = _mm256_sub_ps(_mm256_xor_ps(x, sign), y);
 
-    // RoundHex (Detail::RoundCube).
     const __m256 qx = RoundAway8(x), qy = RoundAway8(y), qz = RoundAway8(z);
     const __m256 sum = _mm256_add_ps(_mm256_add_ps(qx, qy), qz);
     const __m256 toward =
@@ -126,8 +135,6 @@ SYNTHESIS_AVX2 void Batch8(const float* u, const float* v, size_t i, HexWeightsB
     const __m256 ry = Select(fixY, _mm256_xor_ps(_mm256_add_ps(qx, qz), sign), qy);
     const __m256i hexQ = _mm256_cvttps_epi32(rx), hexR = _mm256_cvttps_epi32(ry);
 
-    // The offset from the hex centre and its sector (Detail::HexSectorOf: the first row of
-    // Math::Hex's triangles whose order holds, row 0 when none does).
     const __m256 lx = _mm256_sub_ps(x, _mm256_cvtepi32_ps(hexQ));
     const __m256 ly = _mm256_sub_ps(y, _mm256_cvtepi32_ps(hexR));
     const __m256 lz = _mm256_sub_ps(_mm256_xor_ps(lx, sign), ly);
@@ -139,22 +146,49 @@ SYNTHESIS_AVX2 void Batch8(const float* u, const float* v, size_t i, HexWeightsB
     __m256 row = _mm256_setzero_ps();
     for (int s = 5; s >= 1; --s)
         row = Select(rows[s], _mm256_castsi256_ps(_mm256_set1_epi32(s)), row);
-    const __m256i sector = _mm256_castps_si256(_mm256_andnot_ps(rows[0], row));
 
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.q[0] + i), hexQ);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.r[0] + i), hexR);
-    _mm256_storeu_ps(out.weight[0] + i, Kernel8(lx, ly));
-    for (int k = 0; k < 3; ++k)
+    _mm256_store_ps(rounded.x + i, lx);
+    _mm256_store_ps(rounded.y + i, ly);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rounded.sector + i),
+                       _mm256_castps_si256(_mm256_andnot_ps(rows[0], row)));
+}
+
+// Hex k of points i..i+7 (k 0 the rounded hex, 1 to 3 its sector's neighbours) and its weight.
+SYNTHESIS_AVX2 void Weigh8(int k, size_t i, const Rounded& rounded, HexWeightsBatch& out)
+{
+    const __m256 lx = _mm256_load_ps(rounded.x + i), ly = _mm256_load_ps(rounded.y + i);
+    if (k == 0)
     {
-        const __m256i dq = _mm256_permutevar8x32_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kSectorDirections.q[k])), sector);
-        const __m256i dr = _mm256_permutevar8x32_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kSectorDirections.r[k])), sector);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.q[k + 1] + i), _mm256_add_epi32(hexQ, dq));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.r[k + 1] + i), _mm256_add_epi32(hexR, dr));
-        _mm256_storeu_ps(out.weight[k + 1] + i, Kernel8(_mm256_sub_ps(lx, _mm256_cvtepi32_ps(dq)),
-                                                        _mm256_sub_ps(ly, _mm256_cvtepi32_ps(dr))));
+        _mm256_storeu_ps(out.weight[0] + i, Kernel8(lx, ly));
+        return;
     }
+    const __m256i sector = _mm256_load_si256(reinterpret_cast<const __m256i*>(rounded.sector + i));
+    const __m256i dq = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kSectorDirections.q[k - 1])), sector);
+    const __m256i dr = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kSectorDirections.r[k - 1])), sector);
+    const __m256i hexQ = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out.q[0] + i));
+    const __m256i hexR = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out.r[0] + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.q[k] + i), _mm256_add_epi32(hexQ, dq));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.r[k] + i), _mm256_add_epi32(hexR, dr));
+    _mm256_storeu_ps(out.weight[k] + i,
+                     Kernel8(_mm256_sub_ps(lx, _mm256_cvtepi32_ps(dq)), _mm256_sub_ps(ly, _mm256_cvtepi32_ps(dr))));
+}
+
+// Whole steps of eight of the first `count` points; the steps are short and independent, so
+// the processor overlaps them.
+SYNTHESIS_AVX2 size_t BatchAvx2(const float* u, const float* v, size_t count, HexWeightsBatch& out)
+{
+    Rounded rounded;
+    const size_t whole = count / 8 * 8;
+    for (size_t i = 0; i < whole; i += 8)
+        Round8(u, v, i, out, rounded);
+    for (int k = 0; k < 4; ++k)
+        for (size_t i = 0; i < whole; i += 8)
+            Weigh8(k, i, rounded, out);
+    return whole;
 }
 #undef SYNTHESIS_AVX2
 
@@ -172,8 +206,7 @@ void HexWeights4Batch(const float* u, const float* v, size_t count, HexWeightsBa
     size_t done = 0;
 #if SYNTHESIS_HEX_AVX2
     if (HasAvx2())
-        for (; done + 8 <= count; done += 8)
-            Batch8(u, v, done, out);
+        done = BatchAvx2(u, v, count, out);
 #endif
     ScalarRange(u, v, done, count, out); // the last few points
 }
