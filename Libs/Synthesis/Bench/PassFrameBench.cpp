@@ -142,13 +142,17 @@ void BM_HexWeightsBatchPerCell(benchmark::State& state)
                     v[i] = (y - (x >> 1)) * 0.125f;
                 }
                 HexWeights4Batch(u, v, kChunk, batch);
+                // A sum of the chunk's own: floating-point registers do not survive the call,
+                // and a running sum kept in memory would make every cell wait on a store.
+                float chunkSum = 0.0f;
                 for (int32_t i = 0; i < kChunk; ++i)
                 {
                     float sample = 0.0f;
                     for (int k = 0; k < 4; ++k)
                         sample += batch.weight[k][i] * hexValues[(batch.r[k][i] & 63) * 64 + (batch.q[k][i] & 63)];
-                    sum += sample;
+                    chunkSum += sample;
                 }
+                sum += chunkSum;
             }
         benchmark::DoNotOptimize(sum);
     }
