@@ -6,6 +6,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Synthesis
 {
@@ -63,21 +67,80 @@ inline float HexKernel(float x, float y)
     return 0.0f;
 }
 
+namespace Detail
+{
+// Per sector (a row of Math::Hex's neighbour triangles): the four hexes' offsets as
+// HexWeights4Result holds them, and the directions subtracted from the point, as floats.
+struct HexSector
+{
+    float dx[4];
+    float dy[4];
+    int32_t offsets[4][2];
+};
+
+inline constexpr auto kHexSectors = [] {
+    struct Table
+    {
+        HexSector row[6];
+    } table{};
+    for (int s = 0; s < 6; ++s)
+        for (int i = 0; i < 3; ++i)
+        {
+            const int32_t* d = kDirections[Math::Hex::Detail::kTriangles[s].indices[i]];
+            table.row[s].dx[i + 1] = static_cast<float>(d[0]);
+            table.row[s].dy[i + 1] = static_cast<float>(d[1]);
+            table.row[s].offsets[i + 1][0] = -d[0];
+            table.row[s].offsets[i + 1][1] = -d[1];
+        }
+    return table;
+}();
+
+// The sector row of a point: its six pairwise ">=" results name the row of Math::Hex's
+// triangle search (ties and NaN as there), without the search's unpredictable branches.
+inline int HexSectorOf(float x, float y)
+{
+    using Math::Hex::Detail::OrderBit;
+    const float z = -x - y;
+    const int key = static_cast<int>(x >= y) << OrderBit(0, 1) | static_cast<int>(y >= x) << OrderBit(1, 0) |
+                    static_cast<int>(y >= z) << OrderBit(1, 2) | static_cast<int>(z >= y) << OrderBit(2, 1) |
+                    static_cast<int>(x >= z) << OrderBit(0, 2) | static_cast<int>(z >= x) << OrderBit(2, 0);
+    return Math::Hex::Detail::kTriangleByOrder.row[key];
+}
+} // namespace Detail
+
 inline void HexWeights4(float x, float y, HexWeights4Result& result)
 {
     // The point's sector (the order of its cube components) names the triangle of
     // neighbours around it; the kernel reaches no other hex.
-    int32_t neighbours[3];
-    Math::Hex::NeighbourTriangle(ZhqVector2(x, y), neighbours);
-    result.offsets[0][0] = 0;
-    result.offsets[0][1] = 0;
-    result.weights[0] = HexKernel(x, y);
-    for (int i = 0; i < 3; ++i)
-    {
-        const int32_t* d = Detail::kDirections[neighbours[i]];
-        result.offsets[i + 1][0] = -d[0];
-        result.offsets[i + 1][1] = -d[1];
-        result.weights[i + 1] = HexKernel(x - static_cast<float>(d[0]), y - static_cast<float>(d[1]));
-    }
+    const Detail::HexSector& sector = Detail::kHexSectors.row[Detail::HexSectorOf(x, y)];
+    static_assert(sizeof result.offsets == sizeof sector.offsets, "offset tables match");
+    std::memcpy(result.offsets, sector.offsets, sizeof result.offsets);
+#if defined(__SSE2__)
+    // The four kernels side by side, each lane the same operations in the same order as
+    // HexKernel, so the weights are the scalar ones to the bit: the passes weigh every cell.
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 px = _mm_sub_ps(_mm_set1_ps(x), _mm_loadu_ps(sector.dx));
+    const __m128 py = _mm_sub_ps(_mm_set1_ps(y), _mm_loadu_ps(sector.dy));
+    const __m128 pz = _mm_sub_ps(_mm_xor_ps(px, sign), py);
+    const __m128 ax = _mm_andnot_ps(sign, px), ay = _mm_andnot_ps(sign, py), az = _mm_andnot_ps(sign, pz);
+    // The three swaps of HexKernel as a sorting network: p >= q >= r.
+    const __m128 p1 = _mm_max_ps(ax, ay), q1 = _mm_min_ps(ax, ay);
+    const __m128 q2 = _mm_max_ps(q1, az), r = _mm_min_ps(q1, az);
+    const __m128 p = _mm_max_ps(p1, q2), q = _mm_min_ps(p1, q2);
+    const __m128 third = _mm_set1_ps(0.33333334f), one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f);
+    const __m128 inner = _mm_add_ps(
+        _mm_sub_ps(one, _mm_mul_ps(_mm_set1_ps(0.6666667f), _mm_add_ps(p, q))),
+        _mm_mul_ps(_mm_mul_ps(third, _mm_sub_ps(q, r)), _mm_add_ps(q, _mm_mul_ps(two, r))));
+    const __m128 twoLessP = _mm_sub_ps(two, p);
+    const __m128 outer = _mm_mul_ps(_mm_mul_ps(third, _mm_sub_ps(twoLessP, q)), _mm_sub_ps(twoLessP, r));
+    const __m128 isInner = _mm_cmplt_ps(_mm_add_ps(p, r), one);
+    const __m128 isOuter = _mm_cmplt_ps(_mm_add_ps(p, q), two);
+    const __m128 weights =
+        _mm_or_ps(_mm_and_ps(isInner, inner), _mm_andnot_ps(isInner, _mm_and_ps(isOuter, outer)));
+    _mm_storeu_ps(result.weights, weights);
+#else
+    for (int i = 0; i < 4; ++i)
+        result.weights[i] = HexKernel(x - sector.dx[i], y - sector.dy[i]);
+#endif
 }
 } // namespace Synthesis

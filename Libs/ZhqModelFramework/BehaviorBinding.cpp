@@ -100,6 +100,8 @@ bool BehaviorBinding::Build(const BLP::Package* package, const BehaviorDesc& des
     m_nMeshBindingCount = meshBindings;
     m_nAnimationCount = animations;
     m_nSpecialBoneCount = d.m_SpecialBoneIDs.Size();
+    if (const void* graph = d.m_pDSG.m_p.Get())
+        m_Transitions.Build(*static_cast<const DDT::StateGraph::Root*>(graph));
     if (size == 0)
         return true;
 
@@ -299,6 +301,7 @@ void BehaviorBinding::Clear()
     m_pAnimationBindings = nullptr;
     m_pSlotTables = nullptr;
     m_pBlock = nullptr;
+    m_Transitions.Release();
 }
 
 bool BehaviorBinding::FindBoneByLabel(uint32_t key, uint32_t& bone) const

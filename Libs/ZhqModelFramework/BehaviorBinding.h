@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ZhqModelFramework/BehaviorDesc.h"
+#include "ZhqModelFramework/DDT/DDT_TransitionIndex.h"
 #include "ZhqModelFramework/Granny_SDK/GrannyGlue.h"
 
 namespace BLP
@@ -103,6 +104,9 @@ public:
                    : nullptr;
     }
     const void* GetBlock() const { return m_pBlock; }
+    // The transitions of the description's state graph; it covers no graph when there is none
+    // or its memory could not be had (callers then walk the graph).
+    const DDT::StateGraph::TransitionIndex& GetTransitionIndex() const { return m_Transitions; }
 
 private:
     void Clear();
@@ -126,6 +130,7 @@ private:
     SlotTable* m_pSlotTables = nullptr;
     // The block all arrays are carved from (kept also when it does not begin with the views).
     void* m_pBlock = nullptr;
+    DDT::StateGraph::TransitionIndex m_Transitions;
 };
 
 static_assert(sizeof(BehaviorBinding::MeshBindingEntry) == 24 && sizeof(BehaviorBinding::MeshBindingView) == 16 &&

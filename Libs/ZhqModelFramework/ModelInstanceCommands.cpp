@@ -52,6 +52,15 @@ const AnimationGraphNode* FirstAlternative(const DestinationNode* destination)
     return destination != nullptr ? NextAlternative(destination->FirstChild) : nullptr;
 }
 
+// The transition of a request: through the model's index of its state graph when it has one,
+// else by walking the graph (the same answer).
+const DestinationNode* FindDestination(const ModelInstanceRecord& r, const ModelPlayRequest& request)
+{
+    if (r.pModel != nullptr && r.pModel->GetTransitionIndex().Covers(r.pStateGraph))
+        return r.pModel->GetTransitionIndex().Find(request.nCurrentStateHash, request.nTargetStateHash);
+    return DDT::StateGraph::FindTransition(*r.pStateGraph, request.nCurrentStateHash, request.nTargetStateHash);
+}
+
 // The sequence that path {0, 0, 0} reaches in layer 0, or null.
 const Sequence* FirstSequence(const DDT::AnimationGraph::Root& graph)
 {
@@ -149,9 +158,7 @@ bool ModelInstanceTable::FindStateTarget(uint32_t instance, const ModelPlayReque
 {
     if (instance >= m_Instances.nCount || m_Instances.pData[instance].pStateGraph == nullptr)
         return false;
-    const DestinationNode* destination = DDT::StateGraph::FindTransition(
-        *m_Instances.pData[instance].pStateGraph, request.nCurrentStateHash, request.nTargetStateHash);
-    return FirstAlternative(destination) != nullptr;
+    return FirstAlternative(FindDestination(m_Instances.pData[instance], request)) != nullptr;
 }
 
 void ModelInstanceTable::QueueStateChange(uint32_t instance, const ModelPlayRequest& request)
@@ -164,8 +171,7 @@ void ModelInstanceTable::QueueStateChange(uint32_t instance, const ModelPlayRequ
     InstanceCommandRecord& record = m_Commands.pData[r.nCommandRecord];
     if (record.nFlags & InstanceCommandRecord::kFree)
         return;
-    const DestinationNode* destination =
-        DDT::StateGraph::FindTransition(*r.pStateGraph, request.nCurrentStateHash, request.nTargetStateHash);
+    const DestinationNode* destination = FindDestination(r, request);
     const AnimationGraphNode* chosen = FirstAlternative(destination);
     if (chosen == nullptr)
         return;

@@ -4,6 +4,7 @@
 
 #include "Synthesis/HexKernel.h"
 #include "Synthesis/HexSampling.h"
+#include "Synthesis/HexWeightsBatch.h"
 #include "Synthesis/JobContext.h"
 #include "Synthesis/PassFrame.h"
 
@@ -120,6 +121,43 @@ void BM_HexWeightsPerCell(benchmark::State& state)
     }
 }
 
+// The same cells and look-ups, the weights taken a row chunk at a time; each cell's four
+// looked-up values make one sample, added once, as the bilinear sample below.
+void BM_HexWeightsBatchPerCell(benchmark::State& state)
+{
+    std::vector<float> hexValues(64 * 64, 1.0f);
+    HexWeightsBatch batch;
+    constexpr int32_t kChunk = static_cast<int32_t>(HexWeightsBatch::kCapacity);
+    float u[kChunk], v[kChunk];
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int32_t y = 0; y < kSize; ++y)
+            for (int32_t x0 = 0; x0 < kSize; x0 += kChunk)
+            {
+                for (int32_t i = 0; i < kChunk; ++i)
+                {
+                    const int32_t x = x0 + i;
+                    u[i] = x * 0.125f;
+                    v[i] = (y - (x >> 1)) * 0.125f;
+                }
+                HexWeights4Batch(u, v, kChunk, batch);
+                // A sum of the chunk's own: floating-point registers do not survive the call,
+                // and a running sum kept in memory would make every cell wait on a store.
+                float chunkSum = 0.0f;
+                for (int32_t i = 0; i < kChunk; ++i)
+                {
+                    float sample = 0.0f;
+                    for (int k = 0; k < 4; ++k)
+                        sample += batch.weight[k][i] * hexValues[(batch.r[k][i] & 63) * 64 + (batch.q[k][i] & 63)];
+                    chunkSum += sample;
+                }
+                sum += chunkSum;
+            }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 void BM_BilinearPerCell(benchmark::State& state)
 {
     std::vector<float> grid(65 * 65, 1.0f);
@@ -142,6 +180,7 @@ void BM_BilinearPerCell(benchmark::State& state)
 BENCHMARK(BM_CellsThroughBlockJobs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CellsInAPlainLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HexWeightsPerCell)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HexWeightsBatchPerCell)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BilinearPerCell)->Unit(benchmark::kMicrosecond);
 } // namespace
 namespace

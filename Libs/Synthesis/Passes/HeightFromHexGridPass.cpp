@@ -4,6 +4,7 @@
 #include "Synthesis/HexKernel.h"
 #include "Synthesis/HexMap.h"
 #include "Synthesis/HexSampling.h"
+#include "Synthesis/HexWeightsBatch.h"
 #include "Synthesis/JobContext.h"
 #include "Synthesis/Passes/PassInputs.h"
 #include "Synthesis/Pipeline.h"
@@ -45,29 +46,42 @@ void DetailBlock(const void* parameters, const BlockEntry& block)
     Rect span;
     if (!LocalSpan(block.rectangle, padded, ids, heights, span))
         return;
+    // The block's cells of this class, up to a batch of a row at a time, weighed together.
+    HexWeightsBatch batch;
+    float u[HexWeightsBatch::kCapacity], v[HexWeightsBatch::kCapacity];
+    int32_t columns[HexWeightsBatch::kCapacity];
+    size_t count = 0;
+    auto weigh = [&](int32_t j) {
+        HexWeights4Batch(u, v, count, batch);
+        for (size_t c = 0; c < count; ++c)
+        {
+            const HeightFromHexGridPass::DetailEntry& entry = p.detail[DetailIndex(*p.grid, batch.q[0][c], batch.r[0][c])];
+            float height = entry.value;
+            if (!(entry.flags & HeightFromHexGridPass::kFlat))
+            {
+                height = 0.0f;
+                for (int n = 0; n < 4; ++n)
+                    height += batch.weight[n][c] * p.detail[DetailIndex(*p.grid, batch.q[n][c], batch.r[n][c])].value;
+            }
+            heights.Cells()[static_cast<size_t>(j) * heights.pitch + columns[c]] =
+                static_cast<uint32_t>(data.height.Quantize(height));
+        }
+        count = 0;
+    };
     for (int32_t j = span.y0; j < span.y1; ++j)
+    {
         for (int32_t i = span.x0; i < span.x1; ++i)
         {
             if (ids.Cells()[static_cast<size_t>(j) * ids.pitch + i] != p.cellId)
                 continue;
-            float u, v;
-            MapCell(p.matrix, padded.x0 + i, padded.y0 + j, u, v);
-            const HexCoord point = RoundHex(u, v, -u - v);
-            const HeightFromHexGridPass::DetailEntry& entry = p.detail[DetailIndex(*p.grid, point.q, point.r)];
-            float height = entry.value;
-            if (!(entry.flags & HeightFromHexGridPass::kFlat))
-            {
-                HexWeights4Result weights;
-                HexWeights4(u - static_cast<float>(point.q), v - static_cast<float>(point.r), weights);
-                height = 0.0f;
-                for (int n = 0; n < 4; ++n)
-                    height += weights.weights[n] *
-                              p.detail[DetailIndex(*p.grid, point.q - weights.offsets[n][0],
-                                                   point.r - weights.offsets[n][1])]
-                                  .value;
-            }
-            heights.Cells()[static_cast<size_t>(j) * heights.pitch + i] = static_cast<uint32_t>(data.height.Quantize(height));
+            MapCell(p.matrix, padded.x0 + i, padded.y0 + j, u[count], v[count]);
+            columns[count++] = i;
+            if (count == HexWeightsBatch::kCapacity)
+                weigh(j);
         }
+        if (count > 0)
+            weigh(j);
+    }
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "Synthesis/HexKernel.h"
 #include "Synthesis/HexMap.h"
 #include "Synthesis/HexSampling.h"
+#include "Synthesis/HexWeightsBatch.h"
 #include "Synthesis/JobContext.h"
 #include "Synthesis/Passes/PassInputs.h"
 #include "Synthesis/Pipeline.h"
@@ -100,9 +101,30 @@ void HillBlock(const void* parameters, const BlockEntry& block)
     if (p.hexMapSize.x <= 0 || !LocalSpan(block.rectangle, padded, ids, heights, span))
         return;
 
-    // Gather: each cell's four hexes, weights and layer codes, once for all layers.
+    // Gather: each cell's four hexes, weights and layer codes, once for all layers; the hexes
+    // and weights a batch of cells at a time.
     GatheredCell cells[HillsPass::kBlock * HillsPass::kBlock];
     uint32_t count = 0;
+    HexWeightsBatch batch;
+    float u[HexWeightsBatch::kCapacity], v[HexWeightsBatch::kCapacity];
+    uint32_t pending = 0; // the last cells gathered, still without their hexes
+    auto weigh = [&] {
+        HexWeights4Batch(u, v, pending, batch);
+        for (uint32_t c = 0; c < pending; ++c)
+        {
+            GatheredCell& cell = cells[count - pending + c];
+            for (int n = 0; n < 4; ++n)
+            {
+                const int32_t q = batch.q[n][c], r = batch.r[n][c];
+                cell.weights[n] = batch.weight[n][c];
+                cell.codes[n] = r >= 0 && r < p.hexMapSize.y
+                                    ? p.layerCodes[static_cast<size_t>(r) * p.hexMapSize.x +
+                                                   Modulo(int64_t(q) + (r >> 1), p.hexMapSize.x)]
+                                    : 0u;
+            }
+        }
+        pending = 0;
+    };
     for (int32_t j = span.y0; j < span.y1; ++j)
         for (int32_t i = span.x0; i < span.x1 && count < HillsPass::kBlock * HillsPass::kBlock; ++i)
         {
@@ -113,24 +135,15 @@ void HillBlock(const void* parameters, const BlockEntry& block)
             cell.y = padded.y0 + j - (cell.x >> 1);
             cell.i = i;
             cell.j = j;
-            float u, v;
-            MapCell(p.matrix, cell.x, padded.y0 + j, u, v);
-            const HexCoord hex = RoundHex(u, v, -u - v);
-            HexWeights4Result weights;
-            HexWeights4(u - static_cast<float>(hex.q), v - static_cast<float>(hex.r), weights);
-            for (int n = 0; n < 4; ++n)
-            {
-                const int32_t q = hex.q - weights.offsets[n][0], r = hex.r - weights.offsets[n][1];
-                cell.weights[n] = weights.weights[n];
-                cell.codes[n] = r >= 0 && r < p.hexMapSize.y
-                                    ? p.layerCodes[static_cast<size_t>(r) * p.hexMapSize.x +
-                                                   Modulo(int64_t(q) + (r >> 1), p.hexMapSize.x)]
-                                    : 0u;
-            }
+            MapCell(p.matrix, cell.x, padded.y0 + j, u[pending], v[pending]);
             cell.original = data.height.Dequantize(
                 static_cast<int32_t>(heights.Cells()[static_cast<size_t>(j) * heights.pitch + i]));
             cell.relative = cell.original - p.baseHeight;
+            if (++pending == HexWeightsBatch::kCapacity)
+                weigh();
         }
+    if (pending > 0)
+        weigh();
 
     for (uint32_t k = 0; k < p.layerCount; ++k)
     {

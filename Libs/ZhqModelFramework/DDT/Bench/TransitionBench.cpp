@@ -1,6 +1,7 @@
-// Transition lookup over a state graph of 64 sources with 16 destinations each: the graph's
-// linear walk against an std::unordered_map keyed by (source hash, target hash) built from the
-// same graph. Compare the pair of one run; the walk should stay within 10x of the map.
+// Transition lookup over a state graph of 64 sources with 16 destinations each: the index a
+// behaviour binding builds (what the model run time asks) and the graph's linear walk, against
+// an std::unordered_map keyed by (source hash, target hash) built from the same graph. Compare
+// the figures of one run; the run time's lookup should stay within 10x of the map.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "ZhqModelFramework/DDT/DDT_StateGraph.h"
+#include "ZhqModelFramework/DDT/DDT_TransitionIndex.h"
 
 namespace
 {
@@ -89,6 +91,24 @@ void BM_FindTransitionWalk(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FindTransitionWalk);
+
+void BM_FindTransitionIndex(benchmark::State& state)
+{
+    const BenchGraph& graph = Graph();
+    SG::TransitionIndex index;
+    if (!index.Build(graph.root))
+    {
+        state.SkipWithError("no memory for the index");
+        return;
+    }
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        const Query& q = graph.queries[i++ % graph.queries.size()];
+        benchmark::DoNotOptimize(index.Find(q.from, q.to));
+    }
+}
+BENCHMARK(BM_FindTransitionIndex);
 
 void BM_FindTransitionUnorderedMap(benchmark::State& state)
 {
