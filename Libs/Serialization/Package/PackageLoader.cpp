@@ -115,7 +115,15 @@ private:
     bool ReadStripes();
     bool SetUpAllocations();
     bool ValidateStored(uint32_t number, const PackageAllocation& record);
-    bool IsRootRecord(uint32_t index);
+    // A pointer back to the root is written as a record describing the root's own bytes (the
+    // start of the temp data). It stands for the loaded root, so it is neither copied nor converted.
+    bool IsRootRecord(uint32_t index) const
+    {
+        const PackageAllocation& r = m_pRecords[index];
+        return r.dwOffset == 0 && r.byStripe == PackageAllocation::kTempData &&
+               r.byAllocType == PackageAllocation::kStored && r.wParentAlloc == 0 && r.dwElementCount == 1 &&
+               m_ppTypes[index] == m_pRootType && r.dwAllocSize == m_uiStoredRoot;
+    }
     bool ResolveTypeNames();
     bool ResolveRoot();
     void WaitForJobs();
@@ -176,6 +184,7 @@ private:
     Platform::MemoryBuffer m_tempData;
     PackageReader m_reader;
     PackageAllocation* m_pRecords = nullptr;
+    bool m_bRecordsInPlace = false; // m_pRecords points into the temp data
     const Reflection::TypeInfo** m_ppTypes = nullptr;
     void** m_ppResolved = nullptr;
     uint8_t* m_pOwned = nullptr;
@@ -554,16 +563,6 @@ bool Loader::ReadStripes()
     return true;
 }
 
-// A pointer back to the root is written as a record describing the root's own bytes (the
-// start of the temp data). It stands for the loaded root, so it is neither copied nor converted.
-bool Loader::IsRootRecord(uint32_t index)
-{
-    const PackageAllocation& r = m_pRecords[index];
-    return r.byAllocType == PackageAllocation::kStored && r.wParentAlloc == 0 &&
-           r.byStripe == PackageAllocation::kTempData && r.dwOffset == 0 && r.dwElementCount == 1 &&
-           m_ppTypes[index] == m_pRootType && r.dwAllocSize == m_uiStoredRoot;
-}
-
 bool Loader::ValidateStored(uint32_t number, const PackageAllocation& record)
 {
     if (record.byStripe == PackageAllocation::kNoData)
@@ -619,9 +618,18 @@ bool Loader::SetUpAllocations()
 {
     const uint32_t tempSize = m_header.stripes[PackageHeader::kTempDataStripe].uiSize;
     m_uiRecords = (tempSize - m_header.uiLinkerDataOffset) / uint32_t(sizeof(PackageAllocation));
+    // Records are read where they lie when they need no conversion: the temp data is ours to
+    // write (a copy, or bytes the source lends), and the table is no allocation's bytes.
+    const Reflection::TypeInfo* recordType = GetTypeInfo<PackageAllocation>();
+    const bool identity = m_converter.IsIdentity(recordType);
+    uint8_t* const table = m_tempData.Data() + m_header.uiLinkerDataOffset;
+    m_bRecordsInPlace = identity && reinterpret_cast<uintptr_t>(table) % alignof(PackageAllocation) == 0;
     if (m_uiRecords != 0)
     {
-        m_pRecords = static_cast<PackageAllocation*>(Platform::Allocate(sizeof(PackageAllocation) * m_uiRecords));
+        if (m_bRecordsInPlace)
+            m_pRecords = reinterpret_cast<PackageAllocation*>(table);
+        else
+            m_pRecords = static_cast<PackageAllocation*>(Platform::Allocate(sizeof(PackageAllocation) * m_uiRecords));
         m_ppTypes = static_cast<const Reflection::TypeInfo**>(Platform::Allocate(sizeof(void*) * m_uiRecords));
         m_ppResolved = static_cast<void**>(Platform::Allocate(sizeof(void*) * m_uiRecords));
         m_pOwned = static_cast<uint8_t*>(Platform::Allocate(m_uiRecords));
@@ -633,20 +641,15 @@ bool Loader::SetUpAllocations()
         std::memset(static_cast<void*>(m_pNames), 0, sizeof(String::Global) * m_uiRecords);
     }
 
-    // Records, converted out of the stripe into aligned memory of our own.
-    const Reflection::TypeInfo* recordType = GetTypeInfo<PackageAllocation>();
-    const bool identity = m_converter.IsIdentity(recordType);
-    const uint8_t* table = m_tempData.Data() + m_header.uiLinkerDataOffset;
+    // Otherwise converted out of the stripe into aligned memory of our own.
     for (uint32_t i = 0; i < m_uiRecords; ++i)
     {
         const uint8_t* source = table + uint64_t(i) * sizeof(PackageAllocation);
-        if (identity)
+        if (!m_bRecordsInPlace && identity)
             std::memcpy(static_cast<void*>(&m_pRecords[i]), source, sizeof(PackageAllocation));
-        else if (!m_converter.ConvertObject(&m_pRecords[i], recordType, source, sizeof(PackageAllocation)))
+        else if (!m_bRecordsInPlace &&
+                 !m_converter.ConvertObject(&m_pRecords[i], recordType, source, sizeof(PackageAllocation)))
             return SetError("allocation record %u does not convert: %s", i + 1, m_converter.GetError());
-    }
-    for (uint32_t i = 0; i < m_uiRecords; ++i)
-    {
         const PackageAllocation& r = m_pRecords[i];
         if (r.byStripe != PackageAllocation::kPackageBlock && r.byStripe != PackageAllocation::kTempData &&
             r.byStripe != PackageAllocation::kNoData)
@@ -657,7 +660,26 @@ bool Loader::SetUpAllocations()
     if (!ResolveTypeNames())
         return false;
 
+    // Allocations are objects of their own: overlapping ones would alias each other (and the
+    // root or the table) with different types. Their extents are gathered as they are checked.
+    struct Extent
+    {
+        uint64_t start, end;
+        uint32_t number;
+    };
+    // Plain arrays: a package holds thousands of allocations, and nothing here needs them zeroed.
+    std::unique_ptr<Extent[]> extents[2];
+    extents[PackageAllocation::kPackageBlock].reset(new (std::nothrow) Extent[m_uiRecords + 1]);
+    extents[PackageAllocation::kTempData].reset(new (std::nothrow) Extent[size_t(m_uiRecords) + 2]);
+    if (!extents[0] || !extents[1])
+        return SetError("out of memory for %u allocation extents", m_uiRecords);
+    size_t used[2] = {};
+    extents[PackageAllocation::kTempData][used[PackageAllocation::kTempData]++] = {0, m_uiStoredRoot, 0};
+    extents[PackageAllocation::kTempData][used[PackageAllocation::kTempData]++] = {m_header.uiLinkerDataOffset,
+                                                                                   tempSize, 0};
+
     uint32_t largest = 0;
+    uint32_t converted = 0; // stored allocations whose layout differs from the running one
     for (uint32_t i = 0; i < m_uiRecords; ++i)
     {
         const uint32_t number = i + 1;
@@ -698,35 +720,16 @@ bool Loader::SetUpAllocations()
         if (stored * r.dwElementCount > r.dwAllocSize || uint64_t(m_ppTypes[i]->size) * r.dwElementCount > r.dwAllocSize)
             return SetError("allocation %u: %u of %s do not fit in %u bytes", number, r.dwElementCount, r.sTypeName.m_sz,
                             r.dwAllocSize);
-        if (!facts.identity && r.dwAllocSize > largest && !IsRootRecord(i))
-            largest = r.dwAllocSize;
+        const bool root = IsRootRecord(i);
+        if (!facts.identity && !root)
+        {
+            ++converted;
+            largest = std::max(largest, r.dwAllocSize);
+        }
+        if (r.dwAllocSize != 0 && !root)
+            extents[r.byStripe][used[r.byStripe]++] = {r.dwOffset, uint64_t(r.dwOffset) + r.dwAllocSize, number};
     }
 
-    // Allocations are objects of their own: overlapping ones would alias each other (and the
-    // root or the table) with different types.
-    struct Extent
-    {
-        uint64_t start, end;
-        uint32_t number;
-    };
-    // Plain arrays: a package holds thousands of allocations, and nothing here needs them zeroed.
-    std::unique_ptr<Extent[]> extents[2];
-    extents[PackageAllocation::kPackageBlock].reset(new (std::nothrow) Extent[m_uiRecords + 1]);
-    extents[PackageAllocation::kTempData].reset(new (std::nothrow) Extent[size_t(m_uiRecords) + 2]);
-    if (!extents[0] || !extents[1])
-        return SetError("out of memory for %u allocation extents", m_uiRecords);
-    size_t used[2] = {};
-    extents[PackageAllocation::kTempData][used[PackageAllocation::kTempData]++] = {0, m_uiStoredRoot, 0};
-    extents[PackageAllocation::kTempData][used[PackageAllocation::kTempData]++] = {m_header.uiLinkerDataOffset,
-                                                                                   tempSize, 0};
-    for (uint32_t i = 0; i < m_uiRecords; ++i)
-    {
-        const PackageAllocation& r = m_pRecords[i];
-        if ((r.byAllocType == PackageAllocation::kStored && r.wParentAlloc != 0) ||
-            r.byStripe == PackageAllocation::kNoData || r.dwAllocSize == 0 || IsRootRecord(i))
-            continue;
-        extents[r.byStripe][used[r.byStripe]++] = {r.dwOffset, uint64_t(r.dwOffset) + r.dwAllocSize, i + 1};
-    }
     for (int stripe = 0; stripe < 2; ++stripe)
     {
         Extent* const list = extents[stripe].get();
@@ -740,6 +743,8 @@ bool Loader::SetUpAllocations()
                 return SetError("allocation %u overlaps allocation %u", list[k].number, list[k - 1].number);
         }
     }
+    if (converted == 0)
+        return true;
 
     // Stored allocations into the running layout, in place through a scratch copy.
     if (largest != 0)
@@ -837,7 +842,8 @@ void Loader::Cleanup()
         std::memcpy(m_pDestination, m_pSavedDestination, m_pRootType->size);
     Platform::Free(m_pSavedDestination);
     m_reader.ReleaseTables();
-    Platform::Free(m_pRecords);
+    if (!m_bRecordsInPlace)
+        Platform::Free(m_pRecords);
     Platform::Free(m_ppTypes);
     Platform::Free(m_ppResolved);
     Platform::Free(m_pOwned);

@@ -64,9 +64,11 @@ private:
 
     const ReaderPlan* BuildReaderPlanLocked(const Reflection::TypeInfo* type);
     const WriterPlan* BuildWriterPlanLocked(const Reflection::TypeInfo* type);
-    // Stores both runs of a plan, each closed by an empty step, side by side in one chunk.
+    // Stores both runs of a plan, each closed by an empty step, side by side in one chunk, and
+    // the flat run when one is given.
     bool StoreStepRuns(const StepList& handlers, const StepList& nested, const PlanStep*& handlerRun,
-                       const PlanStep*& nestedRun);
+                       const PlanStep*& nestedRun, const StepList* flat = nullptr,
+                       const PlanStep** flatRun = nullptr);
 
     // Package memory: registered buffers, searched linearly.
     mutable Platform::ReaderWriterSpinLock m_memoryLock;
