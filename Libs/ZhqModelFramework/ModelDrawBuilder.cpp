@@ -70,39 +70,76 @@ uint32_t HashBlock(const void* bytes, size_t count)
     return uint32_t(hash >> 32);
 }
 
-// The sort's order (state mask, layer, program, material offset) as two words compared in turn:
-// the same answers as comparing the four fields, for fewer steps.
-struct SortKey
+// Equal bytes, a word at a time: the blocks are small, and a library call costs more than the
+// compare.
+bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t size)
 {
-    uint64_t high, low;
-    explicit SortKey(const ModelDrawBuilder::SortRecord& record)
-        : high(uint64_t(record.nStateMask) << 32 | record.nLayer),
-          low(uint64_t(record.nProgram) << 32 | record.nMaterialDataOffset)
+    uint32_t i = 0;
+    for (; i + 8 <= size; i += 8)
     {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            return false;
     }
-    bool operator<(const SortKey& other) const
-    {
-        return high < other.high || (high == other.high && low < other.low);
-    }
-    bool operator!=(const SortKey& other) const { return high != other.high || low != other.low; }
-};
-} // namespace
-
-bool ModelDrawBuilder::HandleSetKey::operator==(const HandleSetKey& other) const
-{
-    return nShaderSet == other.nShaderSet && ahConstants[0] == other.ahConstants[0] &&
-           ahConstants[1] == other.ahConstants[1] && ahConstants[2] == other.ahConstants[2] &&
-           ahConstants[3] == other.ahConstants[3];
+    for (; i < size; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
-size_t ModelDrawBuilder::HandleSetKeyHash::operator()(const HandleSetKey& key) const
+// Blocks of up to 64 bytes are zeroed as 64 fixed bytes (the buffer holds 4,096), which needs
+// no library call.
+void ZeroBlock(uint8_t* block, uint32_t size)
 {
+    if (size <= 64)
+        std::memset(block, 0, 64);
+    else
+        std::memset(block, 0, size);
+}
+
+bool SameState(const DrawResourceBinding& a, const DrawResourceBinding& b)
+{
+    return SameBytes(reinterpret_cast<const uint8_t*>(&a), reinterpret_cast<const uint8_t*>(&b),
+                     sizeof(DrawResourceBinding));
+}
+
+// Handle-set keys are ten bytes: the shader set, then four constant buffers.
+bool SameKey(const void* a, const void* b)
+{
+    uint16_t setA, setB;
+    uint64_t x, y;
+    std::memcpy(&setA, a, 2);
+    std::memcpy(&setB, b, 2);
+    std::memcpy(&x, static_cast<const uint8_t*>(a) + 2, 8);
+    std::memcpy(&y, static_cast<const uint8_t*>(b) + 2, 8);
+    return setA == setB && x == y;
+}
+
+size_t HandleSetKeyHash(const void* key)
+{
+    uint16_t set;
     uint64_t constants;
-    std::memcpy(&constants, key.ahConstants, 8);
-    uint64_t hash = (constants ^ (uint64_t(key.nShaderSet) << 48 | key.nShaderSet)) * 0xFF51AFD7ED558CCDull;
+    std::memcpy(&set, key, 2);
+    std::memcpy(&constants, static_cast<const uint8_t*>(key) + 2, 8);
+    uint64_t hash = (constants ^ (uint64_t(set) << 48 | set)) * 0xFF51AFD7ED558CCDull;
     hash ^= hash >> 29;
     return size_t(hash * 0xC4CEB9FE1A85EC53ull);
 }
+
+// The slot of a block hash: the hash's high bits mixed down, so that hashes that differ only
+// there still spread.
+size_t ConstantSlotOf(uint32_t hash)
+{
+    return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+bool SortsBefore(const uint64_t aHigh, const uint64_t aLow, const uint64_t bHigh, const uint64_t bLow)
+{
+    return aHigh < bHigh || (aHigh == bHigh && aLow < bLow);
+}
+} // namespace
 
 bool ModelDrawBuilder::Validate(const ContainerDesc& container)
 {
@@ -198,7 +235,7 @@ ModelDrawBuilder::CompileReport ModelDrawBuilder::Compile(ModelDrawResources& re
         }
     }
 
-    const uint32_t batches = SortMeshDraws(container, resources);
+    const uint32_t batches = SortMeshDraws(container, resources, passes);
     if (report.bNoMemory || !Emit(batches, out))
     {
         // Out of memory: give back what the groups made and leave the draw data empty.
@@ -273,7 +310,7 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
         states[m].nShaderSet = draws.akPasses[m].nShaderSet;
         FillDrawState(states[m], context);
         uint32_t d = 0;
-        while (d < distinctCount && std::memcmp(&states[distinct[d]], &states[m], sizeof(DrawResourceBinding)) != 0)
+        while (d < distinctCount && !SameState(states[distinct[d]], states[m]))
             ++d;
         if (d == distinctCount)
         {
@@ -308,25 +345,38 @@ uint32_t ModelDrawBuilder::PlaceMaterialData(uint8_t* materialData, uint32_t siz
     return offset;
 }
 
-uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDrawResources& resources)
+uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDrawResources& resources,
+                                         uint32_t passes)
 {
-    m_SortScratch.clear();
+    // Written by index: the scratch keeps its size between containers and is never cleared.
+    if (m_SortScratch.size() < passes)
+    {
+        GrowScratch(m_SortScratch, passes);
+        m_SortScratch.resize(passes);
+    }
+    if (m_SortKeys.size() < passes)
+    {
+        GrowScratch(m_SortKeys, passes);
+        m_SortKeys.resize(passes);
+    }
+    SortRecord* const records = m_SortScratch.data();
+    SortKey* const allKeys = m_SortKeys.data();
+    uint32_t written = 0;
     uint32_t batch = 0;
     for (const ContainerDesc::Model& model : container.m_Models)
     {
         for (uint32_t j = 0; j < model.m_nMeshCount; ++j)
         {
             const ContainerDesc::Mesh& mesh = container.m_Meshes[model.m_nMeshStart + j];
-            const size_t first = m_SortScratch.size();
+            const uint32_t first = written;
             for (uint32_t k = 0; k < mesh.m_nGroupCount; ++k)
             {
                 const uint32_t g = mesh.m_nGroupStart + k;
                 const GroupDraws& draws = m_GroupScratch[g];
-                GrowScratch(m_SortScratch, m_SortScratch.size() + draws.nPassCount);
                 for (uint32_t m = 0; m < draws.nPassCount; ++m)
                 {
                     const ModelDrawPass& pass = draws.akPasses[m];
-                    SortRecord record;
+                    SortRecord& record = records[written];
                     record.hStateBlock = draws.ahStateBlocks[m];
                     record.hHandleSet = draws.ahHandleSets[m];
                     record.nPassBit = pass.nPassBit;
@@ -337,43 +387,69 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
                     record.nLayer = pass.nLayer;
                     record.nStateMask = draws.nStateMask;
                     record.nGroup = g;
-                    m_SortScratch.push_back(record);
+                    allKeys[written] = SortKey{uint64_t(record.nStateMask) << 32 | record.nLayer,
+                                               uint64_t(record.nProgram) << 32 | record.nMaterialDataOffset, written};
+                    ++written;
                 }
             }
-            const auto begin = m_SortScratch.begin() + ptrdiff_t(first);
-            std::sort(begin, m_SortScratch.end(),
-                      [](const SortRecord& a, const SortRecord& b) { return SortKey(a) < SortKey(b); });
-            for (auto it = begin; it != m_SortScratch.end(); ++it)
+            // A mesh has a few dozen draws: insertion sort on the small keys beats moving records.
+            SortKey* const keys = allKeys + first;
+            const size_t count = written - first;
+            if (count > 64)
             {
-                if (it != begin && SortKey(*(it - 1)) != SortKey(*it))
-                    ++batch;
-                it->nBatch = batch;
+                std::sort(keys, keys + count, [](const SortKey& a, const SortKey& b)
+                          { return SortsBefore(a.nHigh, a.nLow, b.nHigh, b.nLow); });
             }
-            if (begin != m_SortScratch.end())
+            else
+            {
+                for (size_t i = 1; i < count; ++i)
+                {
+                    const SortKey key = keys[i];
+                    size_t n = i;
+                    for (; n > 0 && SortsBefore(key.nHigh, key.nLow, keys[n - 1].nHigh, keys[n - 1].nLow); --n)
+                        keys[n] = keys[n - 1];
+                    keys[n] = key;
+                }
+            }
+            for (size_t i = 0; i < count; ++i)
+            {
+                if (i != 0 && (keys[i].nHigh != keys[i - 1].nHigh || keys[i].nLow != keys[i - 1].nLow))
+                    ++batch;
+                records[keys[i].nRecord].nBatch = batch;
+            }
+            if (count != 0)
                 ++batch;
         }
     }
+    m_nSortCount = written;
     return batch;
 }
 
 bool ModelDrawBuilder::Emit(uint32_t batches, ModelDrawData& out)
 {
-    const uint32_t draws = uint32_t(m_SortScratch.size());
+    const uint32_t draws = m_nSortCount;
     if (!out.m_Batches.Reserve(batches, true) || !out.m_Draws.Reserve(draws, true) ||
         !out.m_DrawHandleSets.Reserve(draws, true))
         return false;
+    ModelDrawItem* const items = out.m_Draws.Data();
+    uint16_t* const sets = out.m_DrawHandleSets.Data();
+    ModelDrawBatch* const batchOut = out.m_Batches.Data();
+    const SortRecord* const records = m_SortScratch.data();
+    const SortKey* const keys = m_SortKeys.data();
     for (uint32_t first = 0; first < draws;)
     {
-        const SortRecord& head = m_SortScratch[first];
+        const SortRecord& head = records[keys[first].nRecord];
         uint32_t end = first;
-        for (; end < draws && m_SortScratch[end].nBatch == head.nBatch; ++end)
+        for (; end < draws; ++end)
         {
-            const SortRecord& record = m_SortScratch[end];
-            std::memcpy(static_cast<void*>(out.m_Draws.Data() + end), &record, sizeof(ModelDrawItem));
-            out.m_DrawHandleSets[end] = record.hHandleSet;
+            const SortRecord& record = records[keys[end].nRecord];
+            if (record.nBatch != head.nBatch)
+                break;
+            std::memcpy(static_cast<void*>(items + end), &record, sizeof(ModelDrawItem));
+            sets[end] = record.hHandleSet;
         }
         const GroupDraws& group = m_GroupScratch[head.nGroup];
-        ModelDrawBatch& batch = out.m_Batches.Data()[out.m_Batches.m_nCurrSize++];
+        ModelDrawBatch& batch = batchOut[out.m_Batches.m_nCurrSize++];
         batch = ModelDrawBatch{};
         batch.nFlags = head.nMaterialDataSize != 0 ? ModelDrawBatch::kHasMaterialData : 0;
         batch.nConstant = uint8_t(group.nConstant);
@@ -427,17 +503,41 @@ uint16_t ModelDrawBuilder::ConstantBufferFor(ModelDrawResources& resources, uint
                                              uint32_t size)
 {
     const uint32_t hash = m_pfnConstantHash != nullptr ? m_pfnConstantHash(bytes, size) : HashBlock(bytes, size);
-    std::vector<ConstantEntry>& bucket = m_ConstantBuffers[hash];
+    if ((m_nConstantBuffers + 1) * 2 > m_ConstantTable.size())
+    {
+        std::vector<ConstantSlot> old(std::max<size_t>(64, m_ConstantTable.size() * 2));
+        old.swap(m_ConstantTable);
+        const size_t mask = m_ConstantTable.size() - 1;
+        for (const ConstantSlot& entry : old)
+        {
+            if (!entry.bUsed)
+                continue;
+            size_t i = ConstantSlotOf(entry.nHash) & mask;
+            while (m_ConstantTable[i].bUsed)
+                i = (i + 1) & mask;
+            m_ConstantTable[i] = entry;
+        }
+    }
+    const size_t mask = m_ConstantTable.size() - 1;
+    size_t i = ConstantSlotOf(hash) & mask;
     // Equal hashes are not enough: the bytes decide whether two blocks share a buffer.
-    for (const ConstantEntry& entry : bucket)
-        if (entry.nKind == kind && entry.bytes.size() == size && std::memcmp(entry.bytes.data(), bytes, size) == 0)
+    for (; m_ConstantTable[i].bUsed; i = (i + 1) & mask)
+    {
+        const ConstantSlot& entry = m_ConstantTable[i];
+        if (entry.nHash == hash && entry.nKind == kind && entry.nSize == size &&
+            SameBytes(m_ConstantBytes.data() + entry.nOffset, bytes, size))
             return entry.hBuffer;
-    ConstantEntry entry;
+    }
+    ConstantSlot& entry = m_ConstantTable[i];
+    entry.nHash = hash;
     entry.nKind = kind;
+    entry.nSize = size;
+    entry.nOffset = uint32_t(m_ConstantBytes.size());
     entry.hBuffer = resources.CreateConstantBuffer(kind, bytes);
-    entry.bytes.assign(bytes, bytes + size);
-    bucket.push_back(std::move(entry));
-    return bucket.back().hBuffer;
+    entry.bUsed = true;
+    m_ConstantBytes.insert(m_ConstantBytes.end(), bytes, bytes + size);
+    ++m_nConstantBuffers;
+    return entry.hBuffer;
 }
 
 uint16_t ModelDrawBuilder::GetPassHandleSet(ModelDrawResources& resources, const ModelDrawContext& context,
@@ -457,15 +557,17 @@ uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const Mod
 {
     if (m_RecentConstants.size() < count)
         m_RecentConstants.resize(ModelDrawResources::kMaxConstantKinds);
+    RecentConstant* const recents = m_RecentConstants.data();
     HandleSetKey key;
     key.nShaderSet = shaderSet;
     alignas(16) uint8_t block[kMaxConstantBytes];
     for (uint32_t i = 0; i < count; ++i)
     {
-        std::memset(block, 0, sizes[i]);
+        ZeroBlock(block, sizes[i]);
         FillConstantBlock(kinds[i], block, context);
-        RecentConstant& recent = m_RecentConstants[i];
-        if (!recent.bValid || recent.nSize != sizes[i] || recent.nKind != kinds[i] || std::memcmp(recent.bytes, block, sizes[i]) != 0)
+        RecentConstant& recent = recents[i];
+        if (!recent.bValid || recent.nSize != sizes[i] || recent.nKind != kinds[i] ||
+            !SameBytes(recent.bytes, block, sizes[i]))
         {
             recent.hBuffer = ConstantBufferFor(resources, kinds[i], block, sizes[i]);
             recent.bValid = true;
@@ -491,25 +593,32 @@ uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const Mod
 
 ModelDrawBuilder::HandleSetSlot& ModelDrawBuilder::HandleSetSlotFor(const HandleSetKey& key)
 {
-    // Room for one more at most half full, so that every probe ends at an empty slot soon.
-    if ((m_nHandleSets + 1) * 2 > m_HandleSetTable.size())
+    if (!m_HandleSetTable.empty())
     {
-        std::vector<HandleSetSlot> old(std::max<size_t>(64, m_HandleSetTable.size() * 2));
-        old.swap(m_HandleSetTable);
         const size_t mask = m_HandleSetTable.size() - 1;
-        for (const HandleSetSlot& entry : old)
-        {
-            if (!entry.bUsed)
-                continue;
-            size_t i = HandleSetKeyHash()(entry.key) & mask;
-            while (m_HandleSetTable[i].bUsed)
-                i = (i + 1) & mask;
-            m_HandleSetTable[i] = entry;
-        }
+        size_t i = HandleSetKeyHash(&key) & mask;
+        for (; m_HandleSetTable[i].bUsed; i = (i + 1) & mask)
+            if (SameKey(&m_HandleSetTable[i].key, &key))
+                return m_HandleSetTable[i];
+        // Not cached: the empty slot takes it unless the table must grow first.
+        if ((m_nHandleSets + 1) * 2 <= m_HandleSetTable.size())
+            return m_HandleSetTable[i];
     }
+    // Room for one more at most half full, so that every probe ends at an empty slot soon.
+    std::vector<HandleSetSlot> old(std::max<size_t>(64, m_HandleSetTable.size() * 2));
+    old.swap(m_HandleSetTable);
     const size_t mask = m_HandleSetTable.size() - 1;
-    size_t i = HandleSetKeyHash()(key) & mask;
-    while (m_HandleSetTable[i].bUsed && !(m_HandleSetTable[i].key == key))
+    for (const HandleSetSlot& entry : old)
+    {
+        if (!entry.bUsed)
+            continue;
+        size_t i = HandleSetKeyHash(&entry.key) & mask;
+        while (m_HandleSetTable[i].bUsed)
+            i = (i + 1) & mask;
+        m_HandleSetTable[i] = entry;
+    }
+    size_t i = HandleSetKeyHash(&key) & mask;
+    while (m_HandleSetTable[i].bUsed)
         i = (i + 1) & mask;
     return m_HandleSetTable[i];
 }
@@ -519,25 +628,21 @@ void ModelDrawBuilder::ReleaseCaches(ModelDrawResources& resources)
     for (const HandleSetSlot& slot : m_HandleSetTable)
         if (slot.bUsed)
             resources.ReleaseHandleSet(slot.hSet);
-    for (const auto& [hash, bucket] : m_ConstantBuffers)
-        for (const ConstantEntry& entry : bucket)
+    for (const ConstantSlot& entry : m_ConstantTable)
+        if (entry.bUsed)
             resources.ReleaseConstantBuffer(entry.hBuffer);
     decltype(m_HandleSetTable)().swap(m_HandleSetTable);
     m_nHandleSets = 0;
-    decltype(m_ConstantBuffers)().swap(m_ConstantBuffers);
+    FreeScratch(m_ConstantTable);
+    FreeScratch(m_ConstantBytes);
+    m_nConstantBuffers = 0;
     FreeScratch(m_GroupScratch);
     FreeScratch(m_MaterialScratch);
     FreeScratch(m_SortScratch);
+    FreeScratch(m_SortKeys);
+    m_nSortCount = 0;
     FreeScratch(m_Visited);
     FreeScratch(m_RecentConstants); // their buffers are gone
-}
-
-size_t ModelDrawBuilder::GetCachedConstantBufferCount() const
-{
-    size_t count = 0;
-    for (const auto& [hash, bucket] : m_ConstantBuffers)
-        count += bucket.size();
-    return count;
 }
 
 ModelDrawBuilder::ScratchState ModelDrawBuilder::GetScratchState() const
