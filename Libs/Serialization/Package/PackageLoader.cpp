@@ -125,6 +125,9 @@ private:
                m_ppTypes[index] == m_pRootType && r.dwAllocSize == m_uiStoredRoot;
     }
     bool ResolveTypeNames();
+    const Reflection::TypeInfo* TypeOfRecord(uint32_t index);
+    const char* m_pLastTypeName = nullptr;
+    const Reflection::TypeInfo* m_pLastType = nullptr;
     bool ResolveRoot();
     void WaitForJobs();
     void Cleanup();
@@ -580,7 +583,6 @@ bool Loader::ValidateStored(uint32_t number, const PackageAllocation& record)
 bool Loader::ResolveTypeNames()
 {
     // A record's type name is the text of a char allocation; each text is interned once.
-    const String::Global charName = GetTypeInfo<char>()->name;
     for (uint32_t i = 0; i < m_uiRecords; ++i)
     {
         const uint64_t reference = reinterpret_cast<uint64_t>(m_pRecords[i].sTypeName.m_sz);
@@ -603,15 +605,28 @@ bool Loader::ResolveTypeNames()
         }
         m_pRecords[i].sTypeName = m_pNames[n - 1];
     }
-    for (uint32_t i = 0; i < m_uiRecords; ++i)
-    {
-        if (!m_pNames[i].IsEmpty() && m_pRecords[i].sTypeName != charName)
-            return SetError("allocation %u holds a type name but is a %s", i + 1, m_pRecords[i].sTypeName.m_sz);
-        m_ppTypes[i] = FindType(m_pRecords[i].sTypeName);
-        if (m_ppTypes[i] == nullptr)
-            return SetError("allocation %u has unknown type %s", i + 1, m_pRecords[i].sTypeName.m_sz);
-    }
     return true;
+}
+
+// The record's running type, or null with the reason set.
+const Reflection::TypeInfo* Loader::TypeOfRecord(uint32_t i)
+{
+    static const String::Global s_charName = GetTypeInfo<char>()->name;
+    const PackageAllocation& r = m_pRecords[i];
+    if (!m_pNames[i].IsEmpty() && r.sTypeName != s_charName)
+    {
+        SetError("allocation %u holds a type name but is a %s", i + 1, r.sTypeName.m_sz);
+        return nullptr;
+    }
+    // Records come in runs of one type name.
+    if (r.sTypeName.m_sz == m_pLastTypeName && m_pLastType != nullptr)
+        return m_pLastType;
+    const Reflection::TypeInfo* type = FindType(r.sTypeName);
+    if (type == nullptr)
+        SetError("allocation %u has unknown type %s", i + 1, r.sTypeName.m_sz);
+    m_pLastTypeName = r.sTypeName.m_sz;
+    m_pLastType = type;
+    return type;
 }
 
 bool Loader::SetUpAllocations()
@@ -680,10 +695,15 @@ bool Loader::SetUpAllocations()
 
     uint32_t largest = 0;
     uint32_t converted = 0; // stored allocations whose layout differs from the running one
+    const Reflection::TypeInfo* lastType = nullptr; // records come in runs of one type
+    const TypeFacts* lastFacts = nullptr;
     for (uint32_t i = 0; i < m_uiRecords; ++i)
     {
         const uint32_t number = i + 1;
         const PackageAllocation& r = m_pRecords[i];
+        m_ppTypes[i] = TypeOfRecord(i);
+        if (m_ppTypes[i] == nullptr)
+            return false;
         if (r.byAllocType == PackageAllocation::kStored && r.wParentAlloc != 0)
         {
             const uint32_t parent = r.wParentAlloc;
@@ -694,7 +714,10 @@ bool Loader::SetUpAllocations()
                 return SetError("element %u has a parent that is not a stored array", number);
             if (r.dwOffset >= p.dwElementCount)
                 return SetError("element %u is index %u of %u", number, r.dwOffset, p.dwElementCount);
-            m_ppTypes[i] = m_ppTypes[parent - 1];
+            // The parent may come later: its type is asked here (the same answer it gets there).
+            m_ppTypes[i] = TypeOfRecord(parent - 1);
+            if (m_ppTypes[i] == nullptr)
+                return false;
             continue;
         }
         if (r.byAllocType == PackageAllocation::kLinkedByName)
@@ -713,7 +736,12 @@ bool Loader::SetUpAllocations()
             continue;
         if (!ValidateStored(number, r))
             return false;
-        const TypeFacts& facts = FactsOf(m_ppTypes[i]);
+        if (m_ppTypes[i] != lastType)
+        {
+            lastType = m_ppTypes[i];
+            lastFacts = &FactsOf(lastType);
+        }
+        const TypeFacts& facts = *lastFacts;
         const uint64_t stored = facts.storedSize;
         if (stored == 0)
             return SetError("allocation %u: %s is missing from the stored layouts", number, r.sTypeName.m_sz);

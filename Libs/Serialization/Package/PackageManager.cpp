@@ -419,6 +419,29 @@ void PackageManager::ResolveObject(PackageReader& reader, void* object, const Re
                            PackageFieldContext{&reader, reader.context, step->field});
 }
 
+void PackageManager::ResolveObjects(PackageReader& reader, uint8_t* objects, uint64_t stride, uint64_t count,
+                                    const ReaderPlan* plan)
+{
+    if (plan == nullptr || objects == nullptr)
+        return;
+    if (plan->flatSteps == nullptr || !plan->handler.IsEmpty() || plan->handlerStart < 0)
+    {
+        for (uint64_t i = 0; i < count && !reader.HasFailed(); ++i)
+            ResolveObject(reader, objects + i * stride, plan, nullptr);
+        return;
+    }
+    // Arrays of entries are most of a package: their elements run the flat steps here.
+    for (uint64_t i = 0; i < count && !reader.HasFailed(); ++i)
+    {
+        uint8_t* bytes = objects + i * stride;
+        if (plan->operations != nullptr)
+            std::memcpy(bytes, &plan->operations, sizeof(void*));
+        for (const PlanStep* step = plan->flatSteps; step->field != nullptr && !reader.HasFailed(); ++step)
+            CallPackageHandler(step->handler, bytes + step->offset,
+                               PackageFieldContext{&reader, reader.context, step->field});
+    }
+}
+
 void PackageManager::WriteObject(PackageWriter& writer, void* object, const WriterPlan* plan,
                                  const Reflection::FieldInfo* field)
 {

@@ -44,6 +44,9 @@ public:
     const WriterPlan* FindWriterPlan(const Reflection::TypeInfo* type);
     void ResolveObject(PackageReader& reader, void* object, const ReaderPlan* plan,
                        const Reflection::FieldInfo* field);
+    // ResolveObject on `count` objects `stride` bytes apart, stopping at the first failure.
+    void ResolveObjects(PackageReader& reader, uint8_t* objects, uint64_t stride, uint64_t count,
+                        const ReaderPlan* plan);
     void WriteObject(PackageWriter& writer, void* object, const WriterPlan* plan,
                      const Reflection::FieldInfo* field);
 
