@@ -105,25 +105,11 @@ bool SameState(const DrawResourceBinding& a, const DrawResourceBinding& b)
                      sizeof(DrawResourceBinding));
 }
 
-// Handle-set keys are ten bytes: the shader set, then four constant buffers.
-bool SameKey(const void* a, const void* b)
+// The handle-set key kept in registers: built from fresh stores and read as wider words, it
+// would wait for those stores to land.
+size_t HandleSetKeyHash(uint16_t shaderSet, uint64_t constants)
 {
-    uint16_t setA, setB;
-    uint64_t x, y;
-    std::memcpy(&setA, a, 2);
-    std::memcpy(&setB, b, 2);
-    std::memcpy(&x, static_cast<const uint8_t*>(a) + 2, 8);
-    std::memcpy(&y, static_cast<const uint8_t*>(b) + 2, 8);
-    return setA == setB && x == y;
-}
-
-size_t HandleSetKeyHash(const void* key)
-{
-    uint16_t set;
-    uint64_t constants;
-    std::memcpy(&set, key, 2);
-    std::memcpy(&constants, static_cast<const uint8_t*>(key) + 2, 8);
-    uint64_t hash = (constants ^ (uint64_t(set) << 48 | set)) * 0xFF51AFD7ED558CCDull;
+    uint64_t hash = (constants ^ (uint64_t(shaderSet) << 48 | shaderSet)) * 0xFF51AFD7ED558CCDull;
     hash ^= hash >> 29;
     return size_t(hash * 0xC4CEB9FE1A85EC53ull);
 }
@@ -558,8 +544,7 @@ uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const Mod
     if (m_RecentConstants.size() < count)
         m_RecentConstants.resize(ModelDrawResources::kMaxConstantKinds);
     RecentConstant* const recents = m_RecentConstants.data();
-    HandleSetKey key;
-    key.nShaderSet = shaderSet;
+    uint64_t constants = 0;
     alignas(16) uint8_t block[kMaxConstantBytes];
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -575,15 +560,20 @@ uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const Mod
             recent.nSize = sizes[i];
             std::memcpy(recent.bytes, block, sizes[i]);
         }
-        key.ahConstants[i] = recent.hBuffer;
+        constants |= uint64_t(recent.hBuffer) << (16 * i);
     }
-    HandleSetSlot& slot = HandleSetSlotFor(key);
+    HandleSetSlot& slot = HandleSetSlotFor(shaderSet, constants);
     if (!slot.bUsed)
     {
+        uint16_t handles[ModelDrawResources::kMaxConstantKinds] = {};
         for (uint32_t i = 0; i < count; ++i)
-            resources.AddRefConstantBuffer(key.ahConstants[i]);
-        slot.hSet = resources.CreateHandleSet(shaderSet, key.ahConstants, count);
-        slot.key = key;
+        {
+            handles[i] = uint16_t(constants >> (16 * i));
+            resources.AddRefConstantBuffer(handles[i]);
+        }
+        slot.hSet = resources.CreateHandleSet(shaderSet, handles, count);
+        slot.nConstants = constants;
+        slot.nShaderSet = shaderSet;
         slot.bUsed = true;
         ++m_nHandleSets;
     }
@@ -591,15 +581,18 @@ uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const Mod
     return slot.hSet;
 }
 
-ModelDrawBuilder::HandleSetSlot& ModelDrawBuilder::HandleSetSlotFor(const HandleSetKey& key)
+ModelDrawBuilder::HandleSetSlot& ModelDrawBuilder::HandleSetSlotFor(uint16_t shaderSet, uint64_t constants)
 {
     if (!m_HandleSetTable.empty())
     {
         const size_t mask = m_HandleSetTable.size() - 1;
-        size_t i = HandleSetKeyHash(&key) & mask;
+        size_t i = HandleSetKeyHash(shaderSet, constants) & mask;
         for (; m_HandleSetTable[i].bUsed; i = (i + 1) & mask)
-            if (SameKey(&m_HandleSetTable[i].key, &key))
+        {
+            const HandleSetSlot& slot = m_HandleSetTable[i];
+            if (slot.nConstants == constants && slot.nShaderSet == shaderSet)
                 return m_HandleSetTable[i];
+        }
         // Not cached: the empty slot takes it unless the table must grow first.
         if ((m_nHandleSets + 1) * 2 <= m_HandleSetTable.size())
             return m_HandleSetTable[i];
@@ -612,12 +605,12 @@ ModelDrawBuilder::HandleSetSlot& ModelDrawBuilder::HandleSetSlotFor(const Handle
     {
         if (!entry.bUsed)
             continue;
-        size_t i = HandleSetKeyHash(&entry.key) & mask;
+        size_t i = HandleSetKeyHash(entry.nShaderSet, entry.nConstants) & mask;
         while (m_HandleSetTable[i].bUsed)
             i = (i + 1) & mask;
         m_HandleSetTable[i] = entry;
     }
-    size_t i = HandleSetKeyHash(&key) & mask;
+    size_t i = HandleSetKeyHash(shaderSet, constants) & mask;
     while (m_HandleSetTable[i].bUsed)
         i = (i + 1) & mask;
     return m_HandleSetTable[i];

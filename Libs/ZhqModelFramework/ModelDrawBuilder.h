@@ -166,11 +166,6 @@ public:
     };
 
 private:
-    struct HandleSetKey
-    {
-        uint16_t nShaderSet = 0;
-        uint16_t ahConstants[4] = {};
-    };
     // One cached constant buffer: its bytes lie at nOffset in m_ConstantBytes.
     struct ConstantSlot
     {
@@ -206,13 +201,15 @@ private:
 
     // The handle sets by key and the constant buffers by hash, open addressing: a power of two
     // of slots, at most half in use.
+    // A slot's key: the shader set and its four constant buffers, one handle per 16 bits.
     struct HandleSetSlot
     {
-        HandleSetKey key;
+        uint64_t nConstants = 0;
+        uint16_t nShaderSet = 0;
         uint16_t hSet = 0;
         bool bUsed = false;
     };
-    HandleSetSlot& HandleSetSlotFor(const HandleSetKey& key);
+    HandleSetSlot& HandleSetSlotFor(uint16_t shaderSet, uint64_t constants);
     std::vector<HandleSetSlot> m_HandleSetTable;
     size_t m_nHandleSets = 0;
     std::vector<ConstantSlot> m_ConstantTable;
