@@ -30,8 +30,12 @@ template <class T> void FreeScratch(std::vector<T>& scratch)
 bool QueryConstantKinds(ModelDrawResources& resources, uint32_t shaderSet, uint32_t* kinds, uint32_t* sizes,
                         uint32_t& count)
 {
-    uint32_t claimedKinds[kKindRoom] = {};
-    uint32_t claimedSizes[kKindRoom] = {};
+    // Room for a claim past the limit; only the first four entries are ever read, so only
+    // they start at zero (a library that writes fewer than it counts gives kind and size 0).
+    uint32_t claimedKinds[kKindRoom];
+    uint32_t claimedSizes[kKindRoom];
+    for (uint32_t i = 0; i < ModelDrawResources::kMaxConstantKinds; ++i)
+        claimedKinds[i] = claimedSizes[i] = 0;
     count = resources.GetConstantKinds(shaderSet, claimedKinds, claimedSizes);
     if (count > ModelDrawResources::kMaxConstantKinds)
         return false;
@@ -267,8 +271,8 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
 
     // Passes whose shader set claims more constants than a handle set takes are left out.
     constexpr uint32_t kKinds = ModelDrawResources::kMaxConstantKinds;
-    uint32_t kinds[kMaxPasses][kKinds] = {};
-    uint32_t sizes[kMaxPasses][kKinds] = {};
+    uint32_t kinds[kMaxPasses][kKinds]; // the first kindCounts[m] of each are set
+    uint32_t sizes[kMaxPasses][kKinds];
     uint32_t kindCounts[kMaxPasses] = {};
     uint32_t kept = 0;
     for (uint32_t m = 0; m < count; ++m)
@@ -290,11 +294,16 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
     DrawResourceBinding* states = storage.at;
     uint32_t distinct[kMaxPasses] = {}; // indices of the distinct states
     uint32_t distinctCount = 0;
+    // Every state is filled before any is compared: a state read right after the library's
+    // small stores would wait for them to land.
     for (uint32_t m = 0; m < count; ++m)
     {
         ::new (static_cast<void*>(&states[m])) DrawResourceBinding();
         states[m].nShaderSet = draws.akPasses[m].nShaderSet;
         FillDrawState(states[m], context);
+    }
+    for (uint32_t m = 0; m < count; ++m)
+    {
         uint32_t d = 0;
         while (d < distinctCount && !SameState(states[distinct[d]], states[m]))
             ++d;
