@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 
 namespace ZhqModel
@@ -93,14 +94,24 @@ bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t size)
     return true;
 }
 
-// Blocks of up to 64 bytes are zeroed as 64 fixed bytes (the buffer holds 4,096), which needs
-// no library call.
+// Blocks of up to 64 bytes are zeroed as 64 fixed bytes (every buffer given holds at least
+// 512), which needs no library call or string instruction.
 void ZeroBlock(uint8_t* block, uint32_t size)
 {
     if (size <= 64)
         std::memset(block, 0, 64);
     else
         std::memset(block, 0, size);
+}
+
+// A blank state in plain vector stores: value-initialising the record compiles to a string
+// instruction whose start-up costs more than the stores.
+void ZeroState(DrawResourceBinding& state)
+{
+    static_assert(sizeof(DrawResourceBinding) == 128 && std::is_trivially_copyable_v<DrawResourceBinding>);
+    auto* bytes = reinterpret_cast<uint8_t*>(&state);
+    std::memset(bytes, 0, 64);
+    std::memset(bytes + 64, 0, 64);
 }
 
 bool SameState(const DrawResourceBinding& a, const DrawResourceBinding& b)
@@ -128,6 +139,73 @@ size_t ConstantSlotOf(uint32_t hash)
 bool SortsBefore(const uint64_t aHigh, const uint64_t aLow, const uint64_t bHigh, const uint64_t bLow)
 {
     return aHigh < bHigh || (aHigh == bHigh && aLow < bLow);
+}
+
+// A mesh's draws sorted by their two key words and numbered in batches of equal keys from
+// `batch` on (left at the last batch's number). Keys are {nHigh, nLow, nRecord}, records have nBatch.
+template <class Key, class Record> void SortWide(Key* keys, size_t count, Record* records, uint32_t& batch)
+{
+    if (count > 64)
+    {
+        std::sort(keys, keys + count,
+                  [](const Key& a, const Key& b) { return SortsBefore(a.nHigh, a.nLow, b.nHigh, b.nLow); });
+    }
+    else
+    {
+        // A mesh has a few dozen draws: insertion sort on the small keys beats moving records.
+        for (size_t i = 1; i < count; ++i)
+        {
+            const Key key = keys[i];
+            size_t n = i;
+            for (; n > 0 && SortsBefore(key.nHigh, key.nLow, keys[n - 1].nHigh, keys[n - 1].nLow); --n)
+                keys[n] = keys[n - 1];
+            keys[n] = key;
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i != 0 && (keys[i].nHigh != keys[i - 1].nHigh || keys[i].nLow != keys[i - 1].nLow))
+            ++batch;
+        records[keys[i].nRecord].nBatch = batch;
+    }
+}
+
+// The same order as one word a draw when the mesh's values are small (state mask and layer
+// below 4,096, program and material offset below 65,536, at most 256 draws): the word is the
+// four fields in order above the draw's place in the mesh. False, with nothing changed, otherwise.
+template <class Key, class Record> bool SortPacked(Key* keys, size_t count, Record* records, uint32_t& batch)
+{
+    constexpr size_t kMaxDraws = 256;
+    if (count > kMaxDraws)
+        return false;
+    uint64_t words[kMaxDraws];
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint64_t mask = keys[i].nHigh >> 32, layer = keys[i].nHigh & 0xFFFFFFFFu;
+        const uint64_t program = keys[i].nLow >> 32, offset = keys[i].nLow & 0xFFFFFFFFu;
+        if ((mask | layer) >= 4096 || (program | offset) >= 65536)
+            return false;
+        words[i] = mask << 52 | layer << 40 | program << 24 | offset << 8 | i;
+    }
+    for (size_t i = 1; i < count; ++i)
+    {
+        const uint64_t word = words[i];
+        size_t n = i;
+        for (; n > 0 && word < words[n - 1]; --n)
+            words[n] = words[n - 1];
+        words[n] = word;
+    }
+    uint32_t places[kMaxDraws];
+    for (size_t i = 0; i < count; ++i)
+        places[i] = keys[words[i] & 0xFF].nRecord;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i != 0 && (words[i] >> 8) != (words[i - 1] >> 8))
+            ++batch;
+        keys[i].nRecord = places[i];
+        records[places[i]].nBatch = batch;
+    }
+    return true;
 }
 } // namespace
 
@@ -266,7 +344,7 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
         const uint32_t size = (written + 15u) & ~15u;
         draws.nMaterialDataOffset = PlaceMaterialData(materialData, size, out, report);
         draws.nMaterialDataSize = report.bNoMemory ? 0 : size;
-        std::memset(materialData, 0, size);
+        ZeroBlock(materialData, size);
     }
 
     // Passes whose shader set claims more constants than a handle set takes are left out.
@@ -298,7 +376,7 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
     // small stores would wait for them to land.
     for (uint32_t m = 0; m < count; ++m)
     {
-        ::new (static_cast<void*>(&states[m])) DrawResourceBinding();
+        ZeroState(states[m]);
         states[m].nShaderSet = draws.akPasses[m].nShaderSet;
         FillDrawState(states[m], context);
     }
@@ -387,31 +465,10 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
                     ++written;
                 }
             }
-            // A mesh has a few dozen draws: insertion sort on the small keys beats moving records.
             SortKey* const keys = allKeys + first;
             const size_t count = written - first;
-            if (count > 64)
-            {
-                std::sort(keys, keys + count, [](const SortKey& a, const SortKey& b)
-                          { return SortsBefore(a.nHigh, a.nLow, b.nHigh, b.nLow); });
-            }
-            else
-            {
-                for (size_t i = 1; i < count; ++i)
-                {
-                    const SortKey key = keys[i];
-                    size_t n = i;
-                    for (; n > 0 && SortsBefore(key.nHigh, key.nLow, keys[n - 1].nHigh, keys[n - 1].nLow); --n)
-                        keys[n] = keys[n - 1];
-                    keys[n] = key;
-                }
-            }
-            for (size_t i = 0; i < count; ++i)
-            {
-                if (i != 0 && (keys[i].nHigh != keys[i - 1].nHigh || keys[i].nLow != keys[i - 1].nLow))
-                    ++batch;
-                records[keys[i].nRecord].nBatch = batch;
-            }
+            if (!SortPacked(keys, count, records, batch))
+                SortWide(keys, count, records, batch);
             if (count != 0)
                 ++batch;
         }
