@@ -116,6 +116,10 @@ void ZeroState(DrawResourceBinding& state)
 
 bool SameState(const DrawResourceBinding& a, const DrawResourceBinding& b)
 {
+    // The shader sets first, read as they were written: states of different sets are told
+    // apart without the wide reads that wait for the library's stores to land.
+    if (a.nShaderSet != b.nShaderSet)
+        return false;
     return SameBytes(reinterpret_cast<const uint8_t*>(&a), reinterpret_cast<const uint8_t*>(&b),
                      sizeof(DrawResourceBinding));
 }
