@@ -125,6 +125,8 @@ private:
                m_ppTypes[index] == m_pRootType && r.dwAllocSize == m_uiStoredRoot;
     }
     bool ResolveTypeNames();
+    // The overlap check of every allocation's extent by sorting them: for records out of order.
+    bool CheckExtentsSorted();
     const Reflection::TypeInfo* TypeOfRecord(uint32_t index);
     const char* m_pLastTypeName = nullptr;
     const Reflection::TypeInfo* m_pLastType = nullptr;
@@ -676,22 +678,17 @@ bool Loader::SetUpAllocations()
         return false;
 
     // Allocations are objects of their own: overlapping ones would alias each other (and the
-    // root or the table) with different types. Their extents are gathered as they are checked.
+    // root or the table) with different types. Writers lay them out in order, so each extent is
+    // checked against the one before it in its stripe (and the table) as the records are read;
+    // records out of order are checked again by sorting their extents.
     struct Extent
     {
         uint64_t start, end;
         uint32_t number;
     };
-    // Plain arrays: a package holds thousands of allocations, and nothing here needs them zeroed.
-    std::unique_ptr<Extent[]> extents[2];
-    extents[PackageAllocation::kPackageBlock].reset(new (std::nothrow) Extent[m_uiRecords + 1]);
-    extents[PackageAllocation::kTempData].reset(new (std::nothrow) Extent[size_t(m_uiRecords) + 2]);
-    if (!extents[0] || !extents[1])
-        return SetError("out of memory for %u allocation extents", m_uiRecords);
-    size_t used[2] = {};
-    extents[PackageAllocation::kTempData][used[PackageAllocation::kTempData]++] = {0, m_uiStoredRoot, 0};
-    extents[PackageAllocation::kTempData][used[PackageAllocation::kTempData]++] = {m_header.uiLinkerDataOffset,
-                                                                                   tempSize, 0};
+    const Extent tableExtent{m_header.uiLinkerDataOffset, tempSize, 0};
+    Extent previous[2] = {{0, 0, 0}, {0, m_uiStoredRoot, 0}};
+    bool ordered = true;
 
     uint32_t largest = 0;
     uint32_t converted = 0; // stored allocations whose layout differs from the running one
@@ -754,23 +751,21 @@ bool Loader::SetUpAllocations()
             ++converted;
             largest = std::max(largest, r.dwAllocSize);
         }
-        if (r.dwAllocSize != 0 && !root)
-            extents[r.byStripe][used[r.byStripe]++] = {r.dwOffset, uint64_t(r.dwOffset) + r.dwAllocSize, number};
-    }
-
-    for (int stripe = 0; stripe < 2; ++stripe)
-    {
-        Extent* const list = extents[stripe].get();
-        const size_t count = used[stripe];
-        const auto byStart = [](const Extent& a, const Extent& b) { return a.start < b.start; };
-        if (!std::is_sorted(list, list + count, byStart)) // writers lay allocations out in order
-            std::sort(list, list + count, byStart);
-        for (size_t k = 1; k < count; ++k)
+        if (r.dwAllocSize != 0 && !root && ordered)
         {
-            if (list[k].start < list[k - 1].end && list[k].end > list[k].start)
-                return SetError("allocation %u overlaps allocation %u", list[k].number, list[k - 1].number);
+            const Extent extent{r.dwOffset, uint64_t(r.dwOffset) + r.dwAllocSize, number};
+            Extent& before = previous[r.byStripe];
+            if (r.byStripe == PackageAllocation::kTempData && extent.start < tableExtent.end && extent.end > tableExtent.start)
+                return SetError("allocation %u overlaps allocation %u", number, tableExtent.number);
+            if (extent.start < before.start)
+                ordered = false;
+            else if (extent.start < before.end)
+                return SetError("allocation %u overlaps allocation %u", number, before.number);
+            before = extent;
         }
     }
+    if (!ordered && !CheckExtentsSorted())
+        return false;
     if (converted == 0)
         return true;
 
@@ -792,6 +787,46 @@ bool Loader::SetUpAllocations()
         std::memcpy(m_pScratch, data, r.dwAllocSize);
         if (!m_converter.ConvertArray(r, data, m_ppTypes[i], m_pScratch))
             return SetError("allocation %u (%s) does not convert: %s", i + 1, r.sTypeName.m_sz, m_converter.GetError());
+    }
+    return true;
+}
+
+bool Loader::CheckExtentsSorted()
+{
+    struct Extent
+    {
+        uint64_t start, end;
+        uint32_t number;
+    };
+    // Plain arrays: a package holds thousands of allocations, and nothing here needs them zeroed.
+    const uint32_t tempSize = m_header.stripes[PackageHeader::kTempDataStripe].uiSize;
+    std::unique_ptr<Extent[]> extents[2];
+    extents[PackageAllocation::kPackageBlock].reset(new (std::nothrow) Extent[m_uiRecords + 1]);
+    extents[PackageAllocation::kTempData].reset(new (std::nothrow) Extent[size_t(m_uiRecords) + 2]);
+    if (!extents[0] || !extents[1])
+        return SetError("out of memory for %u allocation extents", m_uiRecords);
+    size_t used[2] = {};
+    extents[PackageAllocation::kTempData][used[PackageAllocation::kTempData]++] = {0, m_uiStoredRoot, 0};
+    extents[PackageAllocation::kTempData][used[PackageAllocation::kTempData]++] = {m_header.uiLinkerDataOffset,
+                                                                                   tempSize, 0};
+    for (uint32_t i = 0; i < m_uiRecords; ++i)
+    {
+        const PackageAllocation& r = m_pRecords[i];
+        if ((r.byAllocType == PackageAllocation::kStored && r.wParentAlloc != 0) ||
+            r.byStripe == PackageAllocation::kNoData || r.dwAllocSize == 0 || IsRootRecord(i))
+            continue;
+        extents[r.byStripe][used[r.byStripe]++] = {r.dwOffset, uint64_t(r.dwOffset) + r.dwAllocSize, i + 1};
+    }
+    for (int stripe = 0; stripe < 2; ++stripe)
+    {
+        Extent* const list = extents[stripe].get();
+        const size_t count = used[stripe];
+        std::sort(list, list + count, [](const Extent& a, const Extent& b) { return a.start < b.start; });
+        for (size_t k = 1; k < count; ++k)
+        {
+            if (list[k].start < list[k - 1].end && list[k].end > list[k].start)
+                return SetError("allocation %u overlaps allocation %u", list[k].number, list[k - 1].number);
+        }
     }
     return true;
 }
