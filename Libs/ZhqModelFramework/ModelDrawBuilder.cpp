@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 
 namespace ZhqModel
@@ -30,8 +31,12 @@ template <class T> void FreeScratch(std::vector<T>& scratch)
 bool QueryConstantKinds(ModelDrawResources& resources, uint32_t shaderSet, uint32_t* kinds, uint32_t* sizes,
                         uint32_t& count)
 {
-    uint32_t claimedKinds[kKindRoom] = {};
-    uint32_t claimedSizes[kKindRoom] = {};
+    // Room for a claim past the limit; only the first four entries are ever read, so only
+    // they start at zero (a library that writes fewer than it counts gives kind and size 0).
+    uint32_t claimedKinds[kKindRoom];
+    uint32_t claimedSizes[kKindRoom];
+    for (uint32_t i = 0; i < ModelDrawResources::kMaxConstantKinds; ++i)
+        claimedKinds[i] = claimedSizes[i] = 0;
     count = resources.GetConstantKinds(shaderSet, claimedKinds, claimedSizes);
     if (count > ModelDrawResources::kMaxConstantKinds)
         return false;
@@ -70,39 +75,143 @@ uint32_t HashBlock(const void* bytes, size_t count)
     return uint32_t(hash >> 32);
 }
 
-// The sort's order (state mask, layer, program, material offset) as two words compared in turn:
-// the same answers as comparing the four fields, for fewer steps.
-struct SortKey
+// Equal bytes, a word at a time: the blocks are small, and a library call costs more than the
+// compare.
+bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t size)
 {
-    uint64_t high, low;
-    explicit SortKey(const ModelDrawBuilder::SortRecord& record)
-        : high(uint64_t(record.nStateMask) << 32 | record.nLayer),
-          low(uint64_t(record.nProgram) << 32 | record.nMaterialDataOffset)
+    uint32_t i = 0;
+    for (; i + 8 <= size; i += 8)
     {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            return false;
     }
-    bool operator<(const SortKey& other) const
-    {
-        return high < other.high || (high == other.high && low < other.low);
-    }
-    bool operator!=(const SortKey& other) const { return high != other.high || low != other.low; }
-};
-} // namespace
-
-bool ModelDrawBuilder::HandleSetKey::operator==(const HandleSetKey& other) const
-{
-    return nShaderSet == other.nShaderSet && ahConstants[0] == other.ahConstants[0] &&
-           ahConstants[1] == other.ahConstants[1] && ahConstants[2] == other.ahConstants[2] &&
-           ahConstants[3] == other.ahConstants[3];
+    for (; i < size; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
-size_t ModelDrawBuilder::HandleSetKeyHash::operator()(const HandleSetKey& key) const
+// Blocks of up to 64 bytes are zeroed as 64 fixed bytes (every buffer given holds at least
+// 512), which needs no library call or string instruction.
+void ZeroBlock(uint8_t* block, uint32_t size)
 {
-    uint64_t constants;
-    std::memcpy(&constants, key.ahConstants, 8);
-    uint64_t hash = (constants ^ (uint64_t(key.nShaderSet) << 48 | key.nShaderSet)) * 0xFF51AFD7ED558CCDull;
+    if (size <= 64)
+        std::memset(block, 0, 64);
+    else
+        std::memset(block, 0, size);
+}
+
+// A blank state in plain vector stores: value-initialising the record compiles to a string
+// instruction whose start-up costs more than the stores.
+void ZeroState(DrawResourceBinding& state)
+{
+    static_assert(sizeof(DrawResourceBinding) == 128 && std::is_trivially_copyable_v<DrawResourceBinding>);
+    auto* bytes = reinterpret_cast<uint8_t*>(&state);
+    std::memset(bytes, 0, 64);
+    std::memset(bytes + 64, 0, 64);
+}
+
+bool SameState(const DrawResourceBinding& a, const DrawResourceBinding& b)
+{
+    // The shader sets first, read as they were written: states of different sets are told
+    // apart without the wide reads that wait for the library's stores to land.
+    if (a.nShaderSet != b.nShaderSet)
+        return false;
+    return SameBytes(reinterpret_cast<const uint8_t*>(&a), reinterpret_cast<const uint8_t*>(&b),
+                     sizeof(DrawResourceBinding));
+}
+
+// The handle-set key kept in registers: built from fresh stores and read as wider words, it
+// would wait for those stores to land.
+size_t HandleSetKeyHash(uint16_t shaderSet, uint64_t constants)
+{
+    uint64_t hash = (constants ^ (uint64_t(shaderSet) << 48 | shaderSet)) * 0xFF51AFD7ED558CCDull;
     hash ^= hash >> 29;
     return size_t(hash * 0xC4CEB9FE1A85EC53ull);
 }
+
+// The slot of a block hash: the hash's high bits mixed down, so that hashes that differ only
+// there still spread.
+size_t ConstantSlotOf(uint32_t hash)
+{
+    return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+bool SortsBefore(const uint64_t aHigh, const uint64_t aLow, const uint64_t bHigh, const uint64_t bLow)
+{
+    return aHigh < bHigh || (aHigh == bHigh && aLow < bLow);
+}
+
+// A mesh's draws sorted by their two key words and numbered in batches of equal keys from
+// `batch` on (left at the last batch's number). Keys are {nHigh, nLow, nRecord}, records have nBatch.
+template <class Key, class Record> void SortWide(Key* keys, size_t count, Record* records, uint32_t& batch)
+{
+    if (count > 64)
+    {
+        std::sort(keys, keys + count,
+                  [](const Key& a, const Key& b) { return SortsBefore(a.nHigh, a.nLow, b.nHigh, b.nLow); });
+    }
+    else
+    {
+        // A mesh has a few dozen draws: insertion sort on the small keys beats moving records.
+        for (size_t i = 1; i < count; ++i)
+        {
+            const Key key = keys[i];
+            size_t n = i;
+            for (; n > 0 && SortsBefore(key.nHigh, key.nLow, keys[n - 1].nHigh, keys[n - 1].nLow); --n)
+                keys[n] = keys[n - 1];
+            keys[n] = key;
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i != 0 && (keys[i].nHigh != keys[i - 1].nHigh || keys[i].nLow != keys[i - 1].nLow))
+            ++batch;
+        records[keys[i].nRecord].nBatch = batch;
+    }
+}
+
+// The same order as one word a draw when the mesh's values are small (state mask and layer
+// below 4,096, program and material offset below 65,536, at most 256 draws): the word is the
+// four fields in order above the draw's place in the mesh. False, with nothing changed, otherwise.
+template <class Key, class Record> bool SortPacked(Key* keys, size_t count, Record* records, uint32_t& batch)
+{
+    constexpr size_t kMaxDraws = 256;
+    if (count > kMaxDraws)
+        return false;
+    uint64_t words[kMaxDraws];
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint64_t mask = keys[i].nHigh >> 32, layer = keys[i].nHigh & 0xFFFFFFFFu;
+        const uint64_t program = keys[i].nLow >> 32, offset = keys[i].nLow & 0xFFFFFFFFu;
+        if ((mask | layer) >= 4096 || (program | offset) >= 65536)
+            return false;
+        words[i] = mask << 52 | layer << 40 | program << 24 | offset << 8 | i;
+    }
+    for (size_t i = 1; i < count; ++i)
+    {
+        const uint64_t word = words[i];
+        size_t n = i;
+        for (; n > 0 && word < words[n - 1]; --n)
+            words[n] = words[n - 1];
+        words[n] = word;
+    }
+    uint32_t places[kMaxDraws];
+    for (size_t i = 0; i < count; ++i)
+        places[i] = keys[words[i] & 0xFF].nRecord;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i != 0 && (words[i] >> 8) != (words[i - 1] >> 8))
+            ++batch;
+        keys[i].nRecord = places[i];
+        records[places[i]].nBatch = batch;
+    }
+    return true;
+}
+} // namespace
 
 bool ModelDrawBuilder::Validate(const ContainerDesc& container)
 {
@@ -198,7 +307,7 @@ ModelDrawBuilder::CompileReport ModelDrawBuilder::Compile(ModelDrawResources& re
         }
     }
 
-    const uint32_t batches = SortMeshDraws(container, resources);
+    const uint32_t batches = SortMeshDraws(container, resources, passes);
     if (report.bNoMemory || !Emit(batches, out))
     {
         // Out of memory: give back what the groups made and leave the draw data empty.
@@ -239,13 +348,13 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
         const uint32_t size = (written + 15u) & ~15u;
         draws.nMaterialDataOffset = PlaceMaterialData(materialData, size, out, report);
         draws.nMaterialDataSize = report.bNoMemory ? 0 : size;
-        std::memset(materialData, 0, size);
+        ZeroBlock(materialData, size);
     }
 
     // Passes whose shader set claims more constants than a handle set takes are left out.
     constexpr uint32_t kKinds = ModelDrawResources::kMaxConstantKinds;
-    uint32_t kinds[kMaxPasses][kKinds] = {};
-    uint32_t sizes[kMaxPasses][kKinds] = {};
+    uint32_t kinds[kMaxPasses][kKinds]; // the first kindCounts[m] of each are set
+    uint32_t sizes[kMaxPasses][kKinds];
     uint32_t kindCounts[kMaxPasses] = {};
     uint32_t kept = 0;
     for (uint32_t m = 0; m < count; ++m)
@@ -267,13 +376,18 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
     DrawResourceBinding* states = storage.at;
     uint32_t distinct[kMaxPasses] = {}; // indices of the distinct states
     uint32_t distinctCount = 0;
+    // Every state is filled before any is compared: a state read right after the library's
+    // small stores would wait for them to land.
     for (uint32_t m = 0; m < count; ++m)
     {
-        ::new (static_cast<void*>(&states[m])) DrawResourceBinding();
+        ZeroState(states[m]);
         states[m].nShaderSet = draws.akPasses[m].nShaderSet;
         FillDrawState(states[m], context);
+    }
+    for (uint32_t m = 0; m < count; ++m)
+    {
         uint32_t d = 0;
-        while (d < distinctCount && std::memcmp(&states[distinct[d]], &states[m], sizeof(DrawResourceBinding)) != 0)
+        while (d < distinctCount && !SameState(states[distinct[d]], states[m]))
             ++d;
         if (d == distinctCount)
         {
@@ -308,25 +422,38 @@ uint32_t ModelDrawBuilder::PlaceMaterialData(uint8_t* materialData, uint32_t siz
     return offset;
 }
 
-uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDrawResources& resources)
+uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDrawResources& resources,
+                                         uint32_t passes)
 {
-    m_SortScratch.clear();
+    // Written by index: the scratch keeps its size between containers and is never cleared.
+    if (m_SortScratch.size() < passes)
+    {
+        GrowScratch(m_SortScratch, passes);
+        m_SortScratch.resize(passes);
+    }
+    if (m_SortKeys.size() < passes)
+    {
+        GrowScratch(m_SortKeys, passes);
+        m_SortKeys.resize(passes);
+    }
+    SortRecord* const records = m_SortScratch.data();
+    SortKey* const allKeys = m_SortKeys.data();
+    uint32_t written = 0;
     uint32_t batch = 0;
     for (const ContainerDesc::Model& model : container.m_Models)
     {
         for (uint32_t j = 0; j < model.m_nMeshCount; ++j)
         {
             const ContainerDesc::Mesh& mesh = container.m_Meshes[model.m_nMeshStart + j];
-            const size_t first = m_SortScratch.size();
+            const uint32_t first = written;
             for (uint32_t k = 0; k < mesh.m_nGroupCount; ++k)
             {
                 const uint32_t g = mesh.m_nGroupStart + k;
                 const GroupDraws& draws = m_GroupScratch[g];
-                GrowScratch(m_SortScratch, m_SortScratch.size() + draws.nPassCount);
                 for (uint32_t m = 0; m < draws.nPassCount; ++m)
                 {
                     const ModelDrawPass& pass = draws.akPasses[m];
-                    SortRecord record;
+                    SortRecord& record = records[written];
                     record.hStateBlock = draws.ahStateBlocks[m];
                     record.hHandleSet = draws.ahHandleSets[m];
                     record.nPassBit = pass.nPassBit;
@@ -337,43 +464,48 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
                     record.nLayer = pass.nLayer;
                     record.nStateMask = draws.nStateMask;
                     record.nGroup = g;
-                    m_SortScratch.push_back(record);
+                    allKeys[written] = SortKey{uint64_t(record.nStateMask) << 32 | record.nLayer,
+                                               uint64_t(record.nProgram) << 32 | record.nMaterialDataOffset, written};
+                    ++written;
                 }
             }
-            const auto begin = m_SortScratch.begin() + ptrdiff_t(first);
-            std::sort(begin, m_SortScratch.end(),
-                      [](const SortRecord& a, const SortRecord& b) { return SortKey(a) < SortKey(b); });
-            for (auto it = begin; it != m_SortScratch.end(); ++it)
-            {
-                if (it != begin && SortKey(*(it - 1)) != SortKey(*it))
-                    ++batch;
-                it->nBatch = batch;
-            }
-            if (begin != m_SortScratch.end())
+            SortKey* const keys = allKeys + first;
+            const size_t count = written - first;
+            if (!SortPacked(keys, count, records, batch))
+                SortWide(keys, count, records, batch);
+            if (count != 0)
                 ++batch;
         }
     }
+    m_nSortCount = written;
     return batch;
 }
 
 bool ModelDrawBuilder::Emit(uint32_t batches, ModelDrawData& out)
 {
-    const uint32_t draws = uint32_t(m_SortScratch.size());
+    const uint32_t draws = m_nSortCount;
     if (!out.m_Batches.Reserve(batches, true) || !out.m_Draws.Reserve(draws, true) ||
         !out.m_DrawHandleSets.Reserve(draws, true))
         return false;
+    ModelDrawItem* const items = out.m_Draws.Data();
+    uint16_t* const sets = out.m_DrawHandleSets.Data();
+    ModelDrawBatch* const batchOut = out.m_Batches.Data();
+    const SortRecord* const records = m_SortScratch.data();
+    const SortKey* const keys = m_SortKeys.data();
     for (uint32_t first = 0; first < draws;)
     {
-        const SortRecord& head = m_SortScratch[first];
+        const SortRecord& head = records[keys[first].nRecord];
         uint32_t end = first;
-        for (; end < draws && m_SortScratch[end].nBatch == head.nBatch; ++end)
+        for (; end < draws; ++end)
         {
-            const SortRecord& record = m_SortScratch[end];
-            std::memcpy(static_cast<void*>(out.m_Draws.Data() + end), &record, sizeof(ModelDrawItem));
-            out.m_DrawHandleSets[end] = record.hHandleSet;
+            const SortRecord& record = records[keys[end].nRecord];
+            if (record.nBatch != head.nBatch)
+                break;
+            std::memcpy(static_cast<void*>(items + end), &record, sizeof(ModelDrawItem));
+            sets[end] = record.hHandleSet;
         }
         const GroupDraws& group = m_GroupScratch[head.nGroup];
-        ModelDrawBatch& batch = out.m_Batches.Data()[out.m_Batches.m_nCurrSize++];
+        ModelDrawBatch& batch = batchOut[out.m_Batches.m_nCurrSize++];
         batch = ModelDrawBatch{};
         batch.nFlags = head.nMaterialDataSize != 0 ? ModelDrawBatch::kHasMaterialData : 0;
         batch.nConstant = uint8_t(group.nConstant);
@@ -427,17 +559,41 @@ uint16_t ModelDrawBuilder::ConstantBufferFor(ModelDrawResources& resources, uint
                                              uint32_t size)
 {
     const uint32_t hash = m_pfnConstantHash != nullptr ? m_pfnConstantHash(bytes, size) : HashBlock(bytes, size);
-    std::vector<ConstantEntry>& bucket = m_ConstantBuffers[hash];
+    if ((m_nConstantBuffers + 1) * 2 > m_ConstantTable.size())
+    {
+        std::vector<ConstantSlot> old(std::max<size_t>(64, m_ConstantTable.size() * 2));
+        old.swap(m_ConstantTable);
+        const size_t mask = m_ConstantTable.size() - 1;
+        for (const ConstantSlot& entry : old)
+        {
+            if (!entry.bUsed)
+                continue;
+            size_t i = ConstantSlotOf(entry.nHash) & mask;
+            while (m_ConstantTable[i].bUsed)
+                i = (i + 1) & mask;
+            m_ConstantTable[i] = entry;
+        }
+    }
+    const size_t mask = m_ConstantTable.size() - 1;
+    size_t i = ConstantSlotOf(hash) & mask;
     // Equal hashes are not enough: the bytes decide whether two blocks share a buffer.
-    for (const ConstantEntry& entry : bucket)
-        if (entry.nKind == kind && entry.bytes.size() == size && std::memcmp(entry.bytes.data(), bytes, size) == 0)
+    for (; m_ConstantTable[i].bUsed; i = (i + 1) & mask)
+    {
+        const ConstantSlot& entry = m_ConstantTable[i];
+        if (entry.nHash == hash && entry.nKind == kind && entry.nSize == size &&
+            SameBytes(m_ConstantBytes.data() + entry.nOffset, bytes, size))
             return entry.hBuffer;
-    ConstantEntry entry;
+    }
+    ConstantSlot& entry = m_ConstantTable[i];
+    entry.nHash = hash;
     entry.nKind = kind;
+    entry.nSize = size;
+    entry.nOffset = uint32_t(m_ConstantBytes.size());
     entry.hBuffer = resources.CreateConstantBuffer(kind, bytes);
-    entry.bytes.assign(bytes, bytes + size);
-    bucket.push_back(std::move(entry));
-    return bucket.back().hBuffer;
+    entry.bUsed = true;
+    m_ConstantBytes.insert(m_ConstantBytes.end(), bytes, bytes + size);
+    ++m_nConstantBuffers;
+    return entry.hBuffer;
 }
 
 uint16_t ModelDrawBuilder::GetPassHandleSet(ModelDrawResources& resources, const ModelDrawContext& context,
@@ -457,15 +613,16 @@ uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const Mod
 {
     if (m_RecentConstants.size() < count)
         m_RecentConstants.resize(ModelDrawResources::kMaxConstantKinds);
-    HandleSetKey key;
-    key.nShaderSet = shaderSet;
+    RecentConstant* const recents = m_RecentConstants.data();
+    uint64_t constants = 0;
     alignas(16) uint8_t block[kMaxConstantBytes];
     for (uint32_t i = 0; i < count; ++i)
     {
-        std::memset(block, 0, sizes[i]);
+        ZeroBlock(block, sizes[i]);
         FillConstantBlock(kinds[i], block, context);
-        RecentConstant& recent = m_RecentConstants[i];
-        if (!recent.bValid || recent.nSize != sizes[i] || recent.nKind != kinds[i] || std::memcmp(recent.bytes, block, sizes[i]) != 0)
+        RecentConstant& recent = recents[i];
+        if (!recent.bValid || recent.nSize != sizes[i] || recent.nKind != kinds[i] ||
+            !SameBytes(recent.bytes, block, sizes[i]))
         {
             recent.hBuffer = ConstantBufferFor(resources, kinds[i], block, sizes[i]);
             recent.bValid = true;
@@ -473,15 +630,20 @@ uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const Mod
             recent.nSize = sizes[i];
             std::memcpy(recent.bytes, block, sizes[i]);
         }
-        key.ahConstants[i] = recent.hBuffer;
+        constants |= uint64_t(recent.hBuffer) << (16 * i);
     }
-    HandleSetSlot& slot = HandleSetSlotFor(key);
+    HandleSetSlot& slot = HandleSetSlotFor(shaderSet, constants);
     if (!slot.bUsed)
     {
+        uint16_t handles[ModelDrawResources::kMaxConstantKinds] = {};
         for (uint32_t i = 0; i < count; ++i)
-            resources.AddRefConstantBuffer(key.ahConstants[i]);
-        slot.hSet = resources.CreateHandleSet(shaderSet, key.ahConstants, count);
-        slot.key = key;
+        {
+            handles[i] = uint16_t(constants >> (16 * i));
+            resources.AddRefConstantBuffer(handles[i]);
+        }
+        slot.hSet = resources.CreateHandleSet(shaderSet, handles, count);
+        slot.nConstants = constants;
+        slot.nShaderSet = shaderSet;
         slot.bUsed = true;
         ++m_nHandleSets;
     }
@@ -489,27 +651,37 @@ uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const Mod
     return slot.hSet;
 }
 
-ModelDrawBuilder::HandleSetSlot& ModelDrawBuilder::HandleSetSlotFor(const HandleSetKey& key)
+ModelDrawBuilder::HandleSetSlot& ModelDrawBuilder::HandleSetSlotFor(uint16_t shaderSet, uint64_t constants)
 {
-    // Room for one more at most half full, so that every probe ends at an empty slot soon.
-    if ((m_nHandleSets + 1) * 2 > m_HandleSetTable.size())
+    if (!m_HandleSetTable.empty())
     {
-        std::vector<HandleSetSlot> old(std::max<size_t>(64, m_HandleSetTable.size() * 2));
-        old.swap(m_HandleSetTable);
         const size_t mask = m_HandleSetTable.size() - 1;
-        for (const HandleSetSlot& entry : old)
+        size_t i = HandleSetKeyHash(shaderSet, constants) & mask;
+        for (; m_HandleSetTable[i].bUsed; i = (i + 1) & mask)
         {
-            if (!entry.bUsed)
-                continue;
-            size_t i = HandleSetKeyHash()(entry.key) & mask;
-            while (m_HandleSetTable[i].bUsed)
-                i = (i + 1) & mask;
-            m_HandleSetTable[i] = entry;
+            const HandleSetSlot& slot = m_HandleSetTable[i];
+            if (slot.nConstants == constants && slot.nShaderSet == shaderSet)
+                return m_HandleSetTable[i];
         }
+        // Not cached: the empty slot takes it unless the table must grow first.
+        if ((m_nHandleSets + 1) * 2 <= m_HandleSetTable.size())
+            return m_HandleSetTable[i];
     }
+    // Room for one more at most half full, so that every probe ends at an empty slot soon.
+    std::vector<HandleSetSlot> old(std::max<size_t>(64, m_HandleSetTable.size() * 2));
+    old.swap(m_HandleSetTable);
     const size_t mask = m_HandleSetTable.size() - 1;
-    size_t i = HandleSetKeyHash()(key) & mask;
-    while (m_HandleSetTable[i].bUsed && !(m_HandleSetTable[i].key == key))
+    for (const HandleSetSlot& entry : old)
+    {
+        if (!entry.bUsed)
+            continue;
+        size_t i = HandleSetKeyHash(entry.nShaderSet, entry.nConstants) & mask;
+        while (m_HandleSetTable[i].bUsed)
+            i = (i + 1) & mask;
+        m_HandleSetTable[i] = entry;
+    }
+    size_t i = HandleSetKeyHash(shaderSet, constants) & mask;
+    while (m_HandleSetTable[i].bUsed)
         i = (i + 1) & mask;
     return m_HandleSetTable[i];
 }
@@ -519,25 +691,21 @@ void ModelDrawBuilder::ReleaseCaches(ModelDrawResources& resources)
     for (const HandleSetSlot& slot : m_HandleSetTable)
         if (slot.bUsed)
             resources.ReleaseHandleSet(slot.hSet);
-    for (const auto& [hash, bucket] : m_ConstantBuffers)
-        for (const ConstantEntry& entry : bucket)
+    for (const ConstantSlot& entry : m_ConstantTable)
+        if (entry.bUsed)
             resources.ReleaseConstantBuffer(entry.hBuffer);
     decltype(m_HandleSetTable)().swap(m_HandleSetTable);
     m_nHandleSets = 0;
-    decltype(m_ConstantBuffers)().swap(m_ConstantBuffers);
+    FreeScratch(m_ConstantTable);
+    FreeScratch(m_ConstantBytes);
+    m_nConstantBuffers = 0;
     FreeScratch(m_GroupScratch);
     FreeScratch(m_MaterialScratch);
     FreeScratch(m_SortScratch);
+    FreeScratch(m_SortKeys);
+    m_nSortCount = 0;
     FreeScratch(m_Visited);
     FreeScratch(m_RecentConstants); // their buffers are gone
-}
-
-size_t ModelDrawBuilder::GetCachedConstantBufferCount() const
-{
-    size_t count = 0;
-    for (const auto& [hash, bucket] : m_ConstantBuffers)
-        count += bucket.size();
-    return count;
 }
 
 ModelDrawBuilder::ScratchState ModelDrawBuilder::GetScratchState() const

@@ -6,7 +6,6 @@
 // buffers and handle sets across every container the library compiles.
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "ZhqModelFramework/ContainerDesc.h"
@@ -109,7 +108,7 @@ public:
     // Gives back every cached handle set and constant buffer and empties caches and scratch.
     void ReleaseCaches(ModelDrawResources& resources);
 
-    size_t GetCachedConstantBufferCount() const;
+    size_t GetCachedConstantBufferCount() const { return m_nConstantBuffers; }
     size_t GetCachedHandleSetCount() const { return m_nHandleSets; }
     // The scratch blocks (groups, material entries, sort records), kept between containers.
     struct ScratchState
@@ -167,28 +166,31 @@ public:
     };
 
 private:
-    struct HandleSetKey
+    // One cached constant buffer: its bytes lie at nOffset in m_ConstantBytes.
+    struct ConstantSlot
     {
-        uint16_t nShaderSet = 0;
-        uint16_t ahConstants[4] = {};
-        bool operator==(const HandleSetKey& other) const;
-    };
-    struct HandleSetKeyHash
-    {
-        size_t operator()(const HandleSetKey& key) const;
-    };
-    struct ConstantEntry
-    {
+        uint32_t nHash = 0;
         uint32_t nKind = 0;
+        uint32_t nSize = 0;
+        uint32_t nOffset = 0;
         uint16_t hBuffer = 0;
-        std::vector<uint8_t> bytes;
+        bool bUsed = false;
+    };
+    // A draw's sort order (state mask, layer, program, material offset) as two words, and the
+    // draw it stands for in the sort scratch.
+    struct SortKey
+    {
+        uint64_t nHigh = 0;
+        uint64_t nLow = 0;
+        uint32_t nRecord = 0;
     };
 
     bool Validate(const ContainerDesc& container);
     void CompileGroup(ModelDrawResources& resources, ModelDrawContext& context, GroupDraws& draws, uint8_t* materialData,
                       ModelDrawData& out, CompileReport& report);
     uint32_t PlaceMaterialData(uint8_t* materialData, uint32_t size, ModelDrawData& out, CompileReport& report);
-    uint32_t SortMeshDraws(const ContainerDesc& container, ModelDrawResources& resources);
+    // Sorts the draws of each mesh (`passes` in all); the number of batches.
+    uint32_t SortMeshDraws(const ContainerDesc& container, ModelDrawResources& resources, uint32_t passes);
     bool Emit(uint32_t batches, ModelDrawData& out);
     // Gives back what the groups of a failed compile hold.
     void ReleaseGroups();
@@ -197,20 +199,27 @@ private:
     uint16_t HandleSetFor(ModelDrawResources& resources, const ModelDrawContext& context, uint16_t shaderSet,
                           const uint32_t* kinds, const uint32_t* sizes, uint32_t count);
 
-    // The handle sets by key, open addressing: a power of two of slots, at most half in use.
+    // The handle sets by key and the constant buffers by hash, open addressing: a power of two
+    // of slots, at most half in use.
+    // A slot's key: the shader set and its four constant buffers, one handle per 16 bits.
     struct HandleSetSlot
     {
-        HandleSetKey key;
+        uint64_t nConstants = 0;
+        uint16_t nShaderSet = 0;
         uint16_t hSet = 0;
         bool bUsed = false;
     };
-    HandleSetSlot& HandleSetSlotFor(const HandleSetKey& key);
+    HandleSetSlot& HandleSetSlotFor(uint16_t shaderSet, uint64_t constants);
     std::vector<HandleSetSlot> m_HandleSetTable;
     size_t m_nHandleSets = 0;
-    std::unordered_map<uint32_t, std::vector<ConstantEntry>> m_ConstantBuffers;
+    std::vector<ConstantSlot> m_ConstantTable;
+    std::vector<uint8_t> m_ConstantBytes; // a copy of each cached block, compared on a hit
+    size_t m_nConstantBuffers = 0;
     std::vector<GroupDraws> m_GroupScratch;
     std::vector<MaterialEntry> m_MaterialScratch;
     std::vector<SortRecord> m_SortScratch;
+    std::vector<SortKey> m_SortKeys; // sorted per mesh; Emit walks the draws in this order
+    uint32_t m_nSortCount = 0;       // the draws of the current container in both
     std::vector<uint8_t> m_Visited; // per group of the container being compiled
     // The last block asked for in each kind slot with its buffer: passes of one group mostly
     // fill the same blocks, and equal bytes give the cache's answer without hashing them again.

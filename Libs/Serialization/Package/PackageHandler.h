@@ -34,7 +34,10 @@ inline Handler MakePackageHandler(PackageHandlerFunction fn)
 
 inline void CallPackageHandler(const Handler& handler, void* value, const PackageFieldContext& context)
 {
-    if (handler.invoker != nullptr)
+    // Our own invoker only copies the context: the function is called here without it.
+    if (handler.invoker == reinterpret_cast<AnyFunction>(&InvokePackageHandler))
+        reinterpret_cast<PackageHandlerFunction>(handler.function)(value, context);
+    else if (handler.invoker != nullptr)
         reinterpret_cast<PackageHandlerInvoker>(handler.invoker)(handler.function, value, &context);
 }
 } // namespace Serialization

@@ -115,8 +115,21 @@ private:
     bool ReadStripes();
     bool SetUpAllocations();
     bool ValidateStored(uint32_t number, const PackageAllocation& record);
-    bool IsRootRecord(uint32_t index);
+    // A pointer back to the root is written as a record describing the root's own bytes (the
+    // start of the temp data). It stands for the loaded root, so it is neither copied nor converted.
+    bool IsRootRecord(uint32_t index) const
+    {
+        const PackageAllocation& r = m_pRecords[index];
+        return r.dwOffset == 0 && r.byStripe == PackageAllocation::kTempData &&
+               r.byAllocType == PackageAllocation::kStored && r.wParentAlloc == 0 && r.dwElementCount == 1 &&
+               m_ppTypes[index] == m_pRootType && r.dwAllocSize == m_uiStoredRoot;
+    }
     bool ResolveTypeNames();
+    // The overlap check of every allocation's extent by sorting them: for records out of order.
+    bool CheckExtentsSorted();
+    const Reflection::TypeInfo* TypeOfRecord(uint32_t index);
+    const char* m_pLastTypeName = nullptr;
+    const Reflection::TypeInfo* m_pLastType = nullptr;
     bool ResolveRoot();
     void WaitForJobs();
     void Cleanup();
@@ -176,6 +189,7 @@ private:
     Platform::MemoryBuffer m_tempData;
     PackageReader m_reader;
     PackageAllocation* m_pRecords = nullptr;
+    bool m_bRecordsInPlace = false; // m_pRecords points into the temp data
     const Reflection::TypeInfo** m_ppTypes = nullptr;
     void** m_ppResolved = nullptr;
     uint8_t* m_pOwned = nullptr;
@@ -554,16 +568,6 @@ bool Loader::ReadStripes()
     return true;
 }
 
-// A pointer back to the root is written as a record describing the root's own bytes (the
-// start of the temp data). It stands for the loaded root, so it is neither copied nor converted.
-bool Loader::IsRootRecord(uint32_t index)
-{
-    const PackageAllocation& r = m_pRecords[index];
-    return r.byAllocType == PackageAllocation::kStored && r.wParentAlloc == 0 &&
-           r.byStripe == PackageAllocation::kTempData && r.dwOffset == 0 && r.dwElementCount == 1 &&
-           m_ppTypes[index] == m_pRootType && r.dwAllocSize == m_uiStoredRoot;
-}
-
 bool Loader::ValidateStored(uint32_t number, const PackageAllocation& record)
 {
     if (record.byStripe == PackageAllocation::kNoData)
@@ -581,7 +585,6 @@ bool Loader::ValidateStored(uint32_t number, const PackageAllocation& record)
 bool Loader::ResolveTypeNames()
 {
     // A record's type name is the text of a char allocation; each text is interned once.
-    const String::Global charName = GetTypeInfo<char>()->name;
     for (uint32_t i = 0; i < m_uiRecords; ++i)
     {
         const uint64_t reference = reinterpret_cast<uint64_t>(m_pRecords[i].sTypeName.m_sz);
@@ -604,24 +607,46 @@ bool Loader::ResolveTypeNames()
         }
         m_pRecords[i].sTypeName = m_pNames[n - 1];
     }
-    for (uint32_t i = 0; i < m_uiRecords; ++i)
-    {
-        if (!m_pNames[i].IsEmpty() && m_pRecords[i].sTypeName != charName)
-            return SetError("allocation %u holds a type name but is a %s", i + 1, m_pRecords[i].sTypeName.m_sz);
-        m_ppTypes[i] = FindType(m_pRecords[i].sTypeName);
-        if (m_ppTypes[i] == nullptr)
-            return SetError("allocation %u has unknown type %s", i + 1, m_pRecords[i].sTypeName.m_sz);
-    }
     return true;
+}
+
+// The record's running type, or null with the reason set.
+const Reflection::TypeInfo* Loader::TypeOfRecord(uint32_t i)
+{
+    static const String::Global s_charName = GetTypeInfo<char>()->name;
+    const PackageAllocation& r = m_pRecords[i];
+    if (!m_pNames[i].IsEmpty() && r.sTypeName != s_charName)
+    {
+        SetError("allocation %u holds a type name but is a %s", i + 1, r.sTypeName.m_sz);
+        return nullptr;
+    }
+    // Records come in runs of one type name.
+    if (r.sTypeName.m_sz == m_pLastTypeName && m_pLastType != nullptr)
+        return m_pLastType;
+    const Reflection::TypeInfo* type = FindType(r.sTypeName);
+    if (type == nullptr)
+        SetError("allocation %u has unknown type %s", i + 1, r.sTypeName.m_sz);
+    m_pLastTypeName = r.sTypeName.m_sz;
+    m_pLastType = type;
+    return type;
 }
 
 bool Loader::SetUpAllocations()
 {
     const uint32_t tempSize = m_header.stripes[PackageHeader::kTempDataStripe].uiSize;
     m_uiRecords = (tempSize - m_header.uiLinkerDataOffset) / uint32_t(sizeof(PackageAllocation));
+    // Records are read where they lie when they need no conversion: the temp data is ours to
+    // write (a copy, or bytes the source lends), and the table is no allocation's bytes.
+    const Reflection::TypeInfo* recordType = GetTypeInfo<PackageAllocation>();
+    const bool identity = m_converter.IsIdentity(recordType);
+    uint8_t* const table = m_tempData.Data() + m_header.uiLinkerDataOffset;
+    m_bRecordsInPlace = identity && reinterpret_cast<uintptr_t>(table) % alignof(PackageAllocation) == 0;
     if (m_uiRecords != 0)
     {
-        m_pRecords = static_cast<PackageAllocation*>(Platform::Allocate(sizeof(PackageAllocation) * m_uiRecords));
+        if (m_bRecordsInPlace)
+            m_pRecords = reinterpret_cast<PackageAllocation*>(table);
+        else
+            m_pRecords = static_cast<PackageAllocation*>(Platform::Allocate(sizeof(PackageAllocation) * m_uiRecords));
         m_ppTypes = static_cast<const Reflection::TypeInfo**>(Platform::Allocate(sizeof(void*) * m_uiRecords));
         m_ppResolved = static_cast<void**>(Platform::Allocate(sizeof(void*) * m_uiRecords));
         m_pOwned = static_cast<uint8_t*>(Platform::Allocate(m_uiRecords));
@@ -633,20 +658,15 @@ bool Loader::SetUpAllocations()
         std::memset(static_cast<void*>(m_pNames), 0, sizeof(String::Global) * m_uiRecords);
     }
 
-    // Records, converted out of the stripe into aligned memory of our own.
-    const Reflection::TypeInfo* recordType = GetTypeInfo<PackageAllocation>();
-    const bool identity = m_converter.IsIdentity(recordType);
-    const uint8_t* table = m_tempData.Data() + m_header.uiLinkerDataOffset;
+    // Otherwise converted out of the stripe into aligned memory of our own.
     for (uint32_t i = 0; i < m_uiRecords; ++i)
     {
         const uint8_t* source = table + uint64_t(i) * sizeof(PackageAllocation);
-        if (identity)
+        if (!m_bRecordsInPlace && identity)
             std::memcpy(static_cast<void*>(&m_pRecords[i]), source, sizeof(PackageAllocation));
-        else if (!m_converter.ConvertObject(&m_pRecords[i], recordType, source, sizeof(PackageAllocation)))
+        else if (!m_bRecordsInPlace &&
+                 !m_converter.ConvertObject(&m_pRecords[i], recordType, source, sizeof(PackageAllocation)))
             return SetError("allocation record %u does not convert: %s", i + 1, m_converter.GetError());
-    }
-    for (uint32_t i = 0; i < m_uiRecords; ++i)
-    {
         const PackageAllocation& r = m_pRecords[i];
         if (r.byStripe != PackageAllocation::kPackageBlock && r.byStripe != PackageAllocation::kTempData &&
             r.byStripe != PackageAllocation::kNoData)
@@ -657,11 +677,30 @@ bool Loader::SetUpAllocations()
     if (!ResolveTypeNames())
         return false;
 
+    // Allocations are objects of their own: overlapping ones would alias each other (and the
+    // root or the table) with different types. Writers lay them out in order, so each extent is
+    // checked against the one before it in its stripe (and the table) as the records are read;
+    // records out of order are checked again by sorting their extents.
+    struct Extent
+    {
+        uint64_t start, end;
+        uint32_t number;
+    };
+    const Extent tableExtent{m_header.uiLinkerDataOffset, tempSize, 0};
+    Extent previous[2] = {{0, 0, 0}, {0, m_uiStoredRoot, 0}};
+    bool ordered = true;
+
     uint32_t largest = 0;
+    uint32_t converted = 0; // stored allocations whose layout differs from the running one
+    const Reflection::TypeInfo* lastType = nullptr; // records come in runs of one type
+    const TypeFacts* lastFacts = nullptr;
     for (uint32_t i = 0; i < m_uiRecords; ++i)
     {
         const uint32_t number = i + 1;
         const PackageAllocation& r = m_pRecords[i];
+        m_ppTypes[i] = TypeOfRecord(i);
+        if (m_ppTypes[i] == nullptr)
+            return false;
         if (r.byAllocType == PackageAllocation::kStored && r.wParentAlloc != 0)
         {
             const uint32_t parent = r.wParentAlloc;
@@ -672,7 +711,10 @@ bool Loader::SetUpAllocations()
                 return SetError("element %u has a parent that is not a stored array", number);
             if (r.dwOffset >= p.dwElementCount)
                 return SetError("element %u is index %u of %u", number, r.dwOffset, p.dwElementCount);
-            m_ppTypes[i] = m_ppTypes[parent - 1];
+            // The parent may come later: its type is asked here (the same answer it gets there).
+            m_ppTypes[i] = TypeOfRecord(parent - 1);
+            if (m_ppTypes[i] == nullptr)
+                return false;
             continue;
         }
         if (r.byAllocType == PackageAllocation::kLinkedByName)
@@ -691,25 +733,73 @@ bool Loader::SetUpAllocations()
             continue;
         if (!ValidateStored(number, r))
             return false;
-        const TypeFacts& facts = FactsOf(m_ppTypes[i]);
+        if (m_ppTypes[i] != lastType)
+        {
+            lastType = m_ppTypes[i];
+            lastFacts = &FactsOf(lastType);
+        }
+        const TypeFacts& facts = *lastFacts;
         const uint64_t stored = facts.storedSize;
         if (stored == 0)
             return SetError("allocation %u: %s is missing from the stored layouts", number, r.sTypeName.m_sz);
         if (stored * r.dwElementCount > r.dwAllocSize || uint64_t(m_ppTypes[i]->size) * r.dwElementCount > r.dwAllocSize)
             return SetError("allocation %u: %u of %s do not fit in %u bytes", number, r.dwElementCount, r.sTypeName.m_sz,
                             r.dwAllocSize);
-        if (!facts.identity && r.dwAllocSize > largest && !IsRootRecord(i))
-            largest = r.dwAllocSize;
+        const bool root = IsRootRecord(i);
+        if (!facts.identity && !root)
+        {
+            ++converted;
+            largest = std::max(largest, r.dwAllocSize);
+        }
+        if (r.dwAllocSize != 0 && !root && ordered)
+        {
+            const Extent extent{r.dwOffset, uint64_t(r.dwOffset) + r.dwAllocSize, number};
+            Extent& before = previous[r.byStripe];
+            if (r.byStripe == PackageAllocation::kTempData && extent.start < tableExtent.end && extent.end > tableExtent.start)
+                return SetError("allocation %u overlaps allocation %u", number, tableExtent.number);
+            if (extent.start < before.start)
+                ordered = false;
+            else if (extent.start < before.end)
+                return SetError("allocation %u overlaps allocation %u", number, before.number);
+            before = extent;
+        }
     }
+    if (!ordered && !CheckExtentsSorted())
+        return false;
+    if (converted == 0)
+        return true;
 
-    // Allocations are objects of their own: overlapping ones would alias each other (and the
-    // root or the table) with different types.
+    // Stored allocations into the running layout, in place through a scratch copy.
+    if (largest != 0)
+    {
+        m_pScratch = static_cast<uint8_t*>(Platform::TempHeapAllocateWithFallback(largest, 16));
+        if (m_pScratch == nullptr)
+            return SetError("out of memory for a %u-byte scratch copy", largest);
+    }
+    for (uint32_t i = 0; i < m_uiRecords; ++i)
+    {
+        const PackageAllocation& r = m_pRecords[i];
+        if ((r.byAllocType == PackageAllocation::kStored && r.wParentAlloc != 0) || r.byStripe == PackageAllocation::kNoData)
+            continue;
+        if (FactsOf(m_ppTypes[i]).identity || IsRootRecord(i))
+            continue;
+        uint8_t* data = const_cast<uint8_t*>(StripeData(r.byStripe)) + r.dwOffset;
+        std::memcpy(m_pScratch, data, r.dwAllocSize);
+        if (!m_converter.ConvertArray(r, data, m_ppTypes[i], m_pScratch))
+            return SetError("allocation %u (%s) does not convert: %s", i + 1, r.sTypeName.m_sz, m_converter.GetError());
+    }
+    return true;
+}
+
+bool Loader::CheckExtentsSorted()
+{
     struct Extent
     {
         uint64_t start, end;
         uint32_t number;
     };
     // Plain arrays: a package holds thousands of allocations, and nothing here needs them zeroed.
+    const uint32_t tempSize = m_header.stripes[PackageHeader::kTempDataStripe].uiSize;
     std::unique_ptr<Extent[]> extents[2];
     extents[PackageAllocation::kPackageBlock].reset(new (std::nothrow) Extent[m_uiRecords + 1]);
     extents[PackageAllocation::kTempData].reset(new (std::nothrow) Extent[size_t(m_uiRecords) + 2]);
@@ -731,34 +821,12 @@ bool Loader::SetUpAllocations()
     {
         Extent* const list = extents[stripe].get();
         const size_t count = used[stripe];
-        const auto byStart = [](const Extent& a, const Extent& b) { return a.start < b.start; };
-        if (!std::is_sorted(list, list + count, byStart)) // writers lay allocations out in order
-            std::sort(list, list + count, byStart);
+        std::sort(list, list + count, [](const Extent& a, const Extent& b) { return a.start < b.start; });
         for (size_t k = 1; k < count; ++k)
         {
             if (list[k].start < list[k - 1].end && list[k].end > list[k].start)
                 return SetError("allocation %u overlaps allocation %u", list[k].number, list[k - 1].number);
         }
-    }
-
-    // Stored allocations into the running layout, in place through a scratch copy.
-    if (largest != 0)
-    {
-        m_pScratch = static_cast<uint8_t*>(Platform::TempHeapAllocateWithFallback(largest, 16));
-        if (m_pScratch == nullptr)
-            return SetError("out of memory for a %u-byte scratch copy", largest);
-    }
-    for (uint32_t i = 0; i < m_uiRecords; ++i)
-    {
-        const PackageAllocation& r = m_pRecords[i];
-        if ((r.byAllocType == PackageAllocation::kStored && r.wParentAlloc != 0) || r.byStripe == PackageAllocation::kNoData)
-            continue;
-        if (FactsOf(m_ppTypes[i]).identity || IsRootRecord(i))
-            continue;
-        uint8_t* data = const_cast<uint8_t*>(StripeData(r.byStripe)) + r.dwOffset;
-        std::memcpy(m_pScratch, data, r.dwAllocSize);
-        if (!m_converter.ConvertArray(r, data, m_ppTypes[i], m_pScratch))
-            return SetError("allocation %u (%s) does not convert: %s", i + 1, r.sTypeName.m_sz, m_converter.GetError());
     }
     return true;
 }
@@ -837,7 +905,8 @@ void Loader::Cleanup()
         std::memcpy(m_pDestination, m_pSavedDestination, m_pRootType->size);
     Platform::Free(m_pSavedDestination);
     m_reader.ReleaseTables();
-    Platform::Free(m_pRecords);
+    if (!m_bRecordsInPlace)
+        Platform::Free(m_pRecords);
     Platform::Free(m_ppTypes);
     Platform::Free(m_ppResolved);
     Platform::Free(m_pOwned);

@@ -147,9 +147,10 @@ void CopyStepRun(StepList& out, const PlanStep* run)
 } // namespace
 
 bool PackageManager::StoreStepRuns(const StepList& handlers, const StepList& nested, const PlanStep*& handlerRun,
-                                   const PlanStep*& nestedRun)
+                                   const PlanStep*& nestedRun, const StepList* flat, const PlanStep** flatRun)
 {
-    const uint32_t needed = handlers.count + nested.count + 2;
+    const uint32_t flatCount = flat != nullptr ? flat->count + 1 : 0;
+    const uint32_t needed = handlers.count + nested.count + 2 + flatCount;
     if (m_pStepChunk == nullptr || m_uiStepChunkUsed + needed > m_uiStepChunkCapacity)
     {
         const uint32_t capacity = needed > kStepChunkSize ? needed : kStepChunkSize;
@@ -169,9 +170,57 @@ bool PackageManager::StoreStepRuns(const StepList& handlers, const StepList& nes
     nestedRun = out;
     for (uint32_t i = 0; i < nested.count; ++i)
         ::new (out++) PlanStep(nested.steps[i]);
-    ::new (out) PlanStep{};
+    ::new (out++) PlanStep{};
+    if (flat != nullptr && flatRun != nullptr)
+    {
+        *flatRun = out;
+        for (uint32_t i = 0; i < flat->count; ++i)
+            ::new (out++) PlanStep(flat->steps[i]);
+        ::new (out) PlanStep{};
+    }
     return true;
 }
+
+namespace
+{
+// Appends the handler calls that reading a nested object with `plan` makes, at `base` within
+// the outer object; false when the nested object needs more (a virtual table of its own, or
+// steps that do not flatten).
+bool AppendFlatSteps(StepList& out, const ReaderPlan* plan, const Reflection::FieldInfo* field, uint32_t base)
+{
+    if (plan->operations != nullptr)
+        return false;
+    if (!plan->handler.IsEmpty())
+    {
+        out.Add(PlanStep{field, PlanStep::kReadHandler, plan->handler, nullptr, base});
+        return true;
+    }
+    if (plan->handlerStart < 0)
+        return true;
+    if (plan->flatSteps == nullptr)
+        return false;
+    for (const PlanStep* step = plan->flatSteps; step->field != nullptr; ++step)
+        out.Add(PlanStep{step->field, PlanStep::kReadHandler, step->handler, nullptr, base + step->offset});
+    return true;
+}
+
+// The flat run of a plan from its two runs: nested objects first, as ResolveObject visits them.
+bool BuildFlatSteps(StepList& flat, const StepList& handlers, const StepList& nested)
+{
+    for (uint32_t i = 0; i < nested.count; ++i)
+    {
+        const PlanStep& step = nested.steps[i];
+        if (!AppendFlatSteps(flat, static_cast<const ReaderPlan*>(step.plan), step.field, step.field->offset))
+            return false;
+    }
+    for (uint32_t i = 0; i < handlers.count; ++i)
+    {
+        const PlanStep& step = handlers.steps[i];
+        flat.Add(PlanStep{step.field, PlanStep::kReadHandler, step.handler, nullptr, step.field->offset});
+    }
+    return true;
+}
+} // namespace
 
 const ReaderPlan* PackageManager::BuildReaderPlanLocked(const Reflection::TypeInfo* type)
 {
@@ -183,7 +232,7 @@ const ReaderPlan* PackageManager::BuildReaderPlanLocked(const Reflection::TypeIn
     auto* plan = static_cast<ReaderPlan*>(Platform::Allocate(sizeof(ReaderPlan)));
     if (plan == nullptr)
         return nullptr;
-    *plan = ReaderPlan{type->operations, type, Handler{}, kPlanNothing, kPlanNothing, nullptr, nullptr};
+    *plan = ReaderPlan{type->operations, type, Handler{}, kPlanNothing, kPlanNothing, nullptr, nullptr, nullptr};
 
     const Handler custom = GetDeserializerRegistry().Find(type);
     if (!custom.IsEmpty())
@@ -222,7 +271,11 @@ const ReaderPlan* PackageManager::BuildReaderPlanLocked(const Reflection::TypeIn
         }
         if (handlers.count || nested.count || baseCounts)
         {
-            if (StoreStepRuns(handlers, nested, plan->handlerSteps, plan->nestedSteps))
+            // Nested objects that only call handlers are read by one run of calls at offsets.
+            StepList flat;
+            const bool flattens = BuildFlatSteps(flat, handlers, nested);
+            if (StoreStepRuns(handlers, nested, plan->handlerSteps, plan->nestedSteps, flattens ? &flat : nullptr,
+                              &plan->flatSteps))
                 plan->handlerStart = plan->nestedStart = 0;
         }
         else
@@ -352,11 +405,41 @@ void PackageManager::ResolveObject(PackageReader& reader, void* object, const Re
     }
     if (plan->handlerStart < 0)
         return;
+    if (plan->flatSteps != nullptr)
+    {
+        for (const PlanStep* step = plan->flatSteps; step->field != nullptr && !reader.HasFailed(); ++step)
+            CallPackageHandler(step->handler, bytes + step->offset,
+                               PackageFieldContext{&reader, reader.context, step->field});
+        return;
+    }
     for (const PlanStep* step = plan->nestedSteps; step->field != nullptr && !reader.HasFailed(); ++step)
         ResolveObject(reader, bytes + step->field->offset, static_cast<const ReaderPlan*>(step->plan), step->field);
     for (const PlanStep* step = plan->handlerSteps; step->field != nullptr && !reader.HasFailed(); ++step)
         CallPackageHandler(step->handler, bytes + step->field->offset,
                            PackageFieldContext{&reader, reader.context, step->field});
+}
+
+void PackageManager::ResolveObjects(PackageReader& reader, uint8_t* objects, uint64_t stride, uint64_t count,
+                                    const ReaderPlan* plan)
+{
+    if (plan == nullptr || objects == nullptr)
+        return;
+    if (plan->flatSteps == nullptr || !plan->handler.IsEmpty() || plan->handlerStart < 0)
+    {
+        for (uint64_t i = 0; i < count && !reader.HasFailed(); ++i)
+            ResolveObject(reader, objects + i * stride, plan, nullptr);
+        return;
+    }
+    // Arrays of entries are most of a package: their elements run the flat steps here.
+    for (uint64_t i = 0; i < count && !reader.HasFailed(); ++i)
+    {
+        uint8_t* bytes = objects + i * stride;
+        if (plan->operations != nullptr)
+            std::memcpy(bytes, &plan->operations, sizeof(void*));
+        for (const PlanStep* step = plan->flatSteps; step->field != nullptr && !reader.HasFailed(); ++step)
+            CallPackageHandler(step->handler, bytes + step->offset,
+                               PackageFieldContext{&reader, reader.context, step->field});
+    }
 }
 
 void PackageManager::WriteObject(PackageWriter& writer, void* object, const WriterPlan* plan,

@@ -44,6 +44,9 @@ public:
     const WriterPlan* FindWriterPlan(const Reflection::TypeInfo* type);
     void ResolveObject(PackageReader& reader, void* object, const ReaderPlan* plan,
                        const Reflection::FieldInfo* field);
+    // ResolveObject on `count` objects `stride` bytes apart, stopping at the first failure.
+    void ResolveObjects(PackageReader& reader, uint8_t* objects, uint64_t stride, uint64_t count,
+                        const ReaderPlan* plan);
     void WriteObject(PackageWriter& writer, void* object, const WriterPlan* plan,
                      const Reflection::FieldInfo* field);
 
@@ -64,9 +67,11 @@ private:
 
     const ReaderPlan* BuildReaderPlanLocked(const Reflection::TypeInfo* type);
     const WriterPlan* BuildWriterPlanLocked(const Reflection::TypeInfo* type);
-    // Stores both runs of a plan, each closed by an empty step, side by side in one chunk.
+    // Stores both runs of a plan, each closed by an empty step, side by side in one chunk, and
+    // the flat run when one is given.
     bool StoreStepRuns(const StepList& handlers, const StepList& nested, const PlanStep*& handlerRun,
-                       const PlanStep*& nestedRun);
+                       const PlanStep*& nestedRun, const StepList* flat = nullptr,
+                       const PlanStep** flatRun = nullptr);
 
     // Package memory: registered buffers, searched linearly.
     mutable Platform::ReaderWriterSpinLock m_memoryLock;

@@ -29,6 +29,7 @@ struct PlanStep
     Kind kind = kReadHandler;
     Handler handler;
     const void* plan = nullptr; // ReaderPlan or WriterPlan for nested steps
+    uint32_t offset = 0;        // of the handled bytes within the planned object (flat runs)
 };
 
 struct ReaderPlan
@@ -41,6 +42,9 @@ struct ReaderPlan
     // With steps (starts of 0): the handler and nested runs, each closed by an empty step.
     const PlanStep* handlerSteps;
     const PlanStep* nestedSteps;
+    // The same work as one run of handler calls at offsets, when no nested object sets a
+    // virtual table of its own: null otherwise. Its steps run in the order of the two runs.
+    const PlanStep* flatSteps;
 };
 
 struct WriterPlan

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Platform/Allocator.h"
+#include "Platform/MemoryBuffer.h"
 #include "Platform/TextHash.h"
 #include "Serialization/CustomSerializerRegistry.h"
 #include "Serialization/Package/LinearAlloc.h"
@@ -38,6 +39,32 @@ String::Global ComposeName()
 void SetEmpty(uint64_t* field)
 {
     *field = reinterpret_cast<uint64_t>(EXP_GetEmptyBasicString());
+}
+
+// The common string: a text of the package block that no field took yet, read where it lies
+// with the same checks as through a slot. False leaves everything as it was for the slot.
+bool ReadFreshBlockString(PackageReader& reader, uint64_t* word)
+{
+    const uint64_t number = *word;
+    if (number > reader.allocationCount || reader.HasFailed())
+        return false;
+    const uint32_t index = uint32_t(number) - 1;
+    const PackageAllocation& record = reader.allocations[index];
+    if (reader.resolved[index] != nullptr || record.byStripe != PackageAllocation::kPackageBlock ||
+        record.byAllocType != PackageAllocation::kStored || record.wParentAlloc != 0 ||
+        record.dwAllocSize < kHeaderBytes + 1 || reader.types[index] != GetTypeInfo<char>())
+        return false;
+    uint8_t* block = reader.packageBlock->Data() + record.dwOffset;
+    String::BasicHeader header;
+    std::memcpy(&header, block, kHeaderBytes);
+    if (uint64_t(header.length) + kHeaderBytes + 1 > record.dwAllocSize || block[kHeaderBytes + header.length] != 0)
+        return false;
+    reader.resolved[index] = block;
+    const String::BasicHeader trusted{header.length + 1, header.length};
+    std::memcpy(block, &trusted, kHeaderBytes);
+    reader.owned[index] |= PackageReader::kPackageStringBlock;
+    *word = reinterpret_cast<uint64_t>(block + kHeaderBytes);
+    return true;
 }
 } // namespace
 
@@ -112,6 +139,8 @@ void ReadPackageString(void* field, PackageFieldContext context)
         SetEmpty(word);
         return;
     }
+    if (ReadFreshBlockString(reader, word))
+        return;
     ResourceSlot slot(reader, field);
     if (slot.number == 0)
     {

@@ -118,8 +118,7 @@ void ResolveElements(PackageReader& reader, uint8_t* objects, const Reflection::
         --reader.depth;
         return;
     }
-    for (uint64_t i = 0; i < count && !reader.HasFailed(); ++i)
-        ResolveResourceWithHandler(reader, objects + i * type->size, plan, nullptr);
+    PackageManager::Get().ResolveObjects(reader, objects, type->size, count, plan);
     --reader.depth;
 }
 } // namespace

@@ -12,6 +12,40 @@
 
 using namespace Serialization;
 
+namespace FlatPlan
+{
+// Objects nested by value, two levels deep, whose only work is a pointer: read as one run.
+struct Inner
+{
+    int32_t pad = 0;
+    ptr64<PkgTest::Leaf> leaf;
+};
+struct Middle
+{
+    int64_t pad = 0;
+    Inner inner;
+    ptr64<PkgTest::Leaf> other;
+};
+struct Outer
+{
+    int32_t pad = 0;
+    Middle middle;
+    Types::Vector<Middle, PackageVectorPolicy> list;
+};
+// A nested object with a virtual table of its own keeps the nested walk.
+struct WithShape
+{
+    int32_t pad = 0;
+    Middle middle;
+    PkgTest::Square square;
+};
+} // namespace FlatPlan
+
+AUREVANT_REFLECT(FlatPlan::Inner, void, AUREVANT_FIELD(pad) AUREVANT_FIELD(leaf))
+AUREVANT_REFLECT(FlatPlan::Middle, void, AUREVANT_FIELD(pad) AUREVANT_FIELD(inner) AUREVANT_FIELD(other))
+AUREVANT_REFLECT(FlatPlan::Outer, void, AUREVANT_FIELD(pad) AUREVANT_FIELD(middle) AUREVANT_FIELD(list))
+AUREVANT_REFLECT(FlatPlan::WithShape, void, AUREVANT_FIELD(pad) AUREVANT_FIELD(middle) AUREVANT_FIELD(square))
+
 TEST(PackageArena, ChunksAndDedicatedBlocks)
 {
     PackageArena arena;
@@ -177,4 +211,55 @@ TEST(PackagePlans, OnlyTypesWithWorkHavePlans)
     ASSERT_NE(square, nullptr);
     EXPECT_NE(square->operations, nullptr);
     EXPECT_NE(FindTypeHandler(GetTypeInfo<PkgTest::Node>()), nullptr);
+}
+
+TEST(PackagePlans, NestedObjectsReadAtTheirOffsetsWithOrWithoutAFlatRun)
+{
+    const ReaderPlan* outerPlan = FindTypeHandler(GetTypeInfo<FlatPlan::Outer>());
+    const ReaderPlan* shapePlan = FindTypeHandler(GetTypeInfo<FlatPlan::WithShape>());
+    ASSERT_NE(outerPlan, nullptr);
+    ASSERT_NE(shapePlan, nullptr);
+    EXPECT_NE(outerPlan->flatSteps, nullptr);
+    EXPECT_EQ(shapePlan->flatSteps, nullptr) << "the square's table is set by its own plan";
+
+    PkgTest::Leaf leaves[4] = {{1, 1.5f}, {2, 2.5f}, {3, 3.5f}, {4, 4.5f}};
+    const auto fill = [&](FlatPlan::Middle& middle, int first)
+    {
+        middle.inner.leaf = &leaves[first];
+        middle.other = &leaves[first + 1];
+    };
+    {
+        FlatPlan::Outer outer;
+        fill(outer.middle, 0);
+        fill(*outer.list.PushBack(), 2);
+        fill(*outer.list.PushBack(), 1);
+        PkgTest::Load load;
+        ASSERT_TRUE(load.From(PkgTest::Assemble(&outer, GetTypeInfo<FlatPlan::Outer>()),
+                              GetTypeInfo<FlatPlan::Outer>()))
+            << GetLastLoadError();
+        const FlatPlan::Outer& got = *load.Root<FlatPlan::Outer>();
+        ASSERT_NE(got.middle.inner.leaf.Get(), nullptr);
+        ASSERT_NE(got.middle.other.Get(), nullptr);
+        EXPECT_EQ(got.middle.inner.leaf->a, 1);
+        EXPECT_EQ(got.middle.other->a, 2);
+        ASSERT_EQ(got.list.Size(), 2u);
+        EXPECT_EQ(got.list[0].inner.leaf->a, 3);
+        EXPECT_EQ(got.list[0].other->a, 4);
+        EXPECT_EQ(got.list[1].inner.leaf->a, 2);
+        EXPECT_EQ(got.list[1].other->a, 3);
+        outer.list.Release();
+    }
+    {
+        FlatPlan::WithShape shape;
+        fill(shape.middle, 1);
+        shape.square.m_iSides = 4;
+        PkgTest::Load load;
+        ASSERT_TRUE(load.From(PkgTest::Assemble(&shape, GetTypeInfo<FlatPlan::WithShape>()),
+                              GetTypeInfo<FlatPlan::WithShape>()))
+            << GetLastLoadError();
+        const FlatPlan::WithShape& got = *load.Root<FlatPlan::WithShape>();
+        EXPECT_EQ(got.middle.inner.leaf->a, 2);
+        EXPECT_EQ(got.middle.other->a, 3);
+        EXPECT_EQ(got.square.Sides(), 4) << "the nested square's table is restored";
+    }
 }

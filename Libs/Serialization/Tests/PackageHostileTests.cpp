@@ -311,3 +311,59 @@ TEST(PackageHostile, LongPointerChainIsCapped)
     EXPECT_FALSE(TryLoad(bytes));
     EXPECT_NE(std::string(GetLastLoadError()).find("deeper than 512"), std::string::npos) << GetLastLoadError();
 }
+
+TEST(PackageHostile, OverlappingAllocationsFailInOrderOrNot)
+{
+    PkgTest::Node nodes[5];
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        nodes[i].value = i;
+        if (i < 4)
+            nodes[i].next = &nodes[i + 1];
+    }
+    const std::vector<uint8_t> written = PkgTest::Assemble(&nodes[0], GetTypeInfo<PkgTest::Node>());
+    const PackageHeader header = HeaderOf(written);
+    const auto& temp = header.stripes[PackageHeader::kTempDataStripe];
+    const size_t table = temp.uiStart + header.uiLinkerDataOffset;
+    // Where the dwOffset of each node record lies, in the writer's order.
+    std::vector<size_t> fields;
+    for (uint32_t n = 0; n < (temp.uiSize - header.uiLinkerDataOffset) / 40; ++n)
+    {
+        PackageAllocation record;
+        std::memcpy(static_cast<void*>(&record), written.data() + table + n * 40, 40);
+        if (record.byStripe == PackageAllocation::kTempData && record.wParentAlloc == 0 && record.dwOffset != 0 &&
+            record.dwElementCount == 1)
+            fields.push_back(table + n * 40 + offsetof(PackageAllocation, dwOffset));
+    }
+    ASSERT_GE(fields.size(), 3u);
+    uint32_t at[3];
+    for (int k = 0; k < 3; ++k)
+        std::memcpy(&at[k], written.data() + fields[k], 4);
+    const uint32_t onTable = (header.uiLinkerDataOffset + 15u) & ~15u;
+
+    struct Case
+    {
+        const char* what;
+        uint32_t offsets[3];
+        bool loads;
+    };
+    const Case cases[] = {
+        {"as written", {at[0], at[1], at[2]}, true},
+        {"out of order, apart", {at[1], at[0], at[2]}, true},
+        {"on the one before it", {at[0], at[0], at[2]}, false},
+        {"out of order onto an earlier one", {at[0], at[1], at[0]}, false},
+        {"on the allocation table", {at[0], at[1], onTable}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = written;
+        for (int k = 0; k < 3; ++k)
+            Put<uint32_t>(bytes, fields[k], c.offsets[k]);
+        EXPECT_EQ(TryLoad(bytes), c.loads) << GetLastLoadError();
+        if (!c.loads)
+        {
+            EXPECT_NE(std::string(GetLastLoadError()).find("overlaps"), std::string::npos) << GetLastLoadError();
+        }
+    }
+}

@@ -20,22 +20,24 @@ constexpr uint32_t kMeshesPerModel = 2;
 constexpr uint32_t kGroupsPerMesh = 5;
 constexpr uint32_t kPasses = 4;
 
-// Renderer objects as the renderer makes them: a slot and a copy of the record.
+// Renderer objects as the renderer makes them: a slot and a copy of the record. The fakes are
+// never inlined: the model library and the renderer are reached through calls in both loops,
+// and a loop that inlined them would measure less than the questions cost.
 class CheapResources final : public ZhqModel::ModelDrawResources
 {
 public:
-    uint32_t CreateStateBlock(const DrawResourceBinding& state) override
+    [[gnu::noinline]] uint32_t CreateStateBlock(const DrawResourceBinding& state) override
     {
         states[++next % 1024] = state;
         return next;
     }
-    uint16_t CreateConstantBuffer(uint32_t, const void* data) override
+    [[gnu::noinline]] uint16_t CreateConstantBuffer(uint32_t, const void* data) override
     {
         std::memcpy(constants[++next % 64], data, 48);
         return uint16_t(next);
     }
-    uint16_t CreateHandleSet(uint32_t, const uint16_t*, uint32_t) override { return uint16_t(++next); }
-    uint32_t GetConstantKinds(uint32_t, uint32_t* kinds, uint32_t* sizes) override
+    [[gnu::noinline]] uint16_t CreateHandleSet(uint32_t, const uint16_t*, uint32_t) override { return uint16_t(++next); }
+    [[gnu::noinline]] uint32_t GetConstantKinds(uint32_t, uint32_t* kinds, uint32_t* sizes) override
     {
         kinds[0] = 1;
         sizes[0] = 16;
@@ -43,11 +45,11 @@ public:
         sizes[1] = 48;
         return 2;
     }
-    uint32_t GetProgramIndex(uint32_t shaderSet, uint32_t) override { return shaderSet * 3; }
-    uint32_t AddRefConstantBuffer(uint16_t) override { return 2; }
-    uint32_t AddRefHandleSet(uint16_t) override { return 2; }
-    void ReleaseConstantBuffer(uint16_t) override {}
-    void ReleaseHandleSet(uint16_t) override {}
+    [[gnu::noinline]] uint32_t GetProgramIndex(uint32_t shaderSet, uint32_t) override { return shaderSet * 3; }
+    [[gnu::noinline]] uint32_t AddRefConstantBuffer(uint16_t) override { return 2; }
+    [[gnu::noinline]] uint32_t AddRefHandleSet(uint16_t) override { return 2; }
+    [[gnu::noinline]] void ReleaseConstantBuffer(uint16_t) override {}
+    [[gnu::noinline]] void ReleaseHandleSet(uint16_t) override {}
     uint32_t next = 0;
     DrawResourceBinding states[1024];
     uint8_t constants[64][48] = {};
@@ -56,14 +58,14 @@ public:
 class BenchBuilder final : public ZhqModel::ModelDrawBuilder
 {
 public:
-    uint8_t GetPasses(ModelDrawPass* out, const ModelDrawContext& context) override
+    [[gnu::noinline]] uint8_t GetPasses(ModelDrawPass* out, const ModelDrawContext& context) override
     {
         const uint32_t g = Group(context);
         for (uint32_t m = 0; m < kPasses; ++m)
             out[m] = ModelDrawPass{uint16_t(20 + (g + m) % 3), 0, 1 + (m & 1) * 2, 1u << m};
         return kPasses;
     }
-    void FillDrawState(DrawResourceBinding& state, const ModelDrawContext& context) override
+    [[gnu::noinline]] void FillDrawState(DrawResourceBinding& state, const ModelDrawContext& context) override
     {
         state.nPrimitiveCount = Group(context);
         state.nFirstIndex = 6;
@@ -74,14 +76,14 @@ public:
             state.ahTextures[t] = uint16_t(100 + t);
     }
     // Every float of the block, as a material's constants are.
-    void FillConstantBlock(uint32_t kind, void* buffer, const ModelDrawContext& context) override
+    [[gnu::noinline]] void FillConstantBlock(uint32_t kind, void* buffer, const ModelDrawContext& context) override
     {
         float values[12];
         for (uint32_t i = 0; i < 12; ++i)
             values[i] = float(Group(context) % 16) + float(i) * 0.5f;
         std::memcpy(buffer, values, kind == 1 ? 16 : 48);
     }
-    uint32_t WriteMaterialData(void* buffer, uint32_t, const ModelDrawContext& context) override
+    [[gnu::noinline]] uint32_t WriteMaterialData(void* buffer, uint32_t, const ModelDrawContext& context) override
     {
         std::memset(buffer, int(Group(context) % 8), 32);
         return 32;

@@ -155,59 +155,65 @@ TEST(ModelDrawBuilderTest, ASecondContainerReusesBuffersAndHandleSetsButReferenc
 }
 TEST(ModelDrawBuilderTest, DrawsSortByMaskLayerProgramAndMaterialIntoBatchesPerMesh)
 {
-    Fixture f;
-    f.resources.shaderKinds[8] = {{1, 16}};
-    f.resources.programs = {{5, 20}, {8, 10}};
-    // Mesh 0: groups of masks 2, 1, 1; mesh 1 of model 0: one group of five equal passes.
-    const ContainerDesc& container = f.Container({{{0, {2, 1, 1}}, {0, {1}}}, {{0, {1}}}});
-    f.builder.groups.resize(5);
-    f.builder.groups[0].passes = {Pass(5, 1)};
-    f.builder.groups[0].material = {5}; // offset 0
-    f.builder.groups[1].passes = {Pass(5, 3), Pass(5, 1, 4), Pass(8, 1, 16)};
-    f.builder.groups[1].material = {7}; // offset 16
-    f.builder.groups[2].passes = {Pass(8, 1, 32)}; // no material data: offset 0
-    f.builder.groups[3].passes = std::vector<ModelDrawPass>(5, Pass(5, 1, 256));
-    f.builder.groups[4].passes = {Pass(5, 1)}; // the key of mesh 1, in another model's mesh
-    ModelDrawData data;
-    ASSERT_TRUE(f.Compile(container, data).bValid);
-    struct Expect
+    // Small program indices, and indices past 16 bits (the batch keeps their low 16 bits).
+    for (const uint32_t programBase : {0u, 100000u})
     {
-        uint16_t mask, layer, program, model, mesh;
-        uint32_t firstDraw, endDraw, materialOffset;
-        uint8_t flags;
-    };
-    // Mesh 0: mask 1 first; then layer 1 before 3; program 10 (set 8) before 20; material
-    // offset 0 (group 2) before 16 (group 1).
-    const Expect expected[] = {{1, 1, 10, 0, 0, 0, 1, 0, 0},   {1, 1, 10, 0, 0, 1, 2, 16, 4}, {1, 1, 20, 0, 0, 2, 3, 16, 4},
-                               {1, 3, 20, 0, 0, 3, 4, 16, 4},  {2, 1, 20, 0, 0, 4, 5, 0, 4},  {1, 1, 20, 0, 1, 5, 10, 0, 0},
-                               {1, 1, 20, 1, 0, 10, 11, 0, 0}};
-    ASSERT_EQ(data.m_Batches.Size(), std::size(expected));
-    for (uint32_t b = 0; b < std::size(expected); ++b)
-    {
-        SCOPED_TRACE(b);
-        const ModelDrawBatch& batch = data.m_Batches[b];
-        EXPECT_EQ(batch.nStateMask, expected[b].mask);
-        EXPECT_EQ(batch.nLayer, expected[b].layer);
-        EXPECT_EQ(batch.nProgram, expected[b].program);
-        EXPECT_EQ(batch.nModel, expected[b].model);
-        EXPECT_EQ(batch.nMesh, expected[b].mesh);
-        EXPECT_EQ(batch.nFirstDraw, expected[b].firstDraw);
-        EXPECT_EQ(batch.nEndDraw, expected[b].endDraw);
-        EXPECT_EQ(batch.nMaterialDataOffset, expected[b].materialOffset);
-        EXPECT_EQ(batch.nFlags, expected[b].flags);
-        EXPECT_EQ(batch.nConstant, 3u);
+        SCOPED_TRACE(programBase);
+        Fixture f;
+        f.resources.shaderKinds[8] = {{1, 16}};
+        f.resources.programs = {{5, programBase + 20}, {8, programBase + 10}};
+        // Mesh 0: groups of masks 2, 1, 1; mesh 1 of model 0: one group of five equal passes.
+        const ContainerDesc& container = f.Container({{{0, {2, 1, 1}}, {0, {1}}}, {{0, {1}}}});
+        f.builder.groups.resize(5);
+        f.builder.groups[0].passes = {Pass(5, 1)};
+        f.builder.groups[0].material = {5}; // offset 0
+        f.builder.groups[1].passes = {Pass(5, 3), Pass(5, 1, 4), Pass(8, 1, 16)};
+        f.builder.groups[1].material = {7}; // offset 16
+        f.builder.groups[2].passes = {Pass(8, 1, 32)}; // no material data: offset 0
+        f.builder.groups[3].passes = std::vector<ModelDrawPass>(5, Pass(5, 1, 256));
+        f.builder.groups[4].passes = {Pass(5, 1)}; // the key of mesh 1, in another model's mesh
+        ModelDrawData data;
+        ASSERT_TRUE(f.Compile(container, data).bValid);
+        struct Expect
+        {
+            uint16_t mask, layer, program, model, mesh;
+            uint32_t firstDraw, endDraw, materialOffset;
+            uint8_t flags;
+        };
+        // Mesh 0: mask 1 first; then layer 1 before 3; program 10 (set 8) before 20; material
+        // offset 0 (group 2) before 16 (group 1).
+        const Expect expected[] = {{1, 1, 10, 0, 0, 0, 1, 0, 0},  {1, 1, 10, 0, 0, 1, 2, 16, 4},
+                                   {1, 1, 20, 0, 0, 2, 3, 16, 4}, {1, 3, 20, 0, 0, 3, 4, 16, 4},
+                                   {2, 1, 20, 0, 0, 4, 5, 0, 4},  {1, 1, 20, 0, 1, 5, 10, 0, 0},
+                                   {1, 1, 20, 1, 0, 10, 11, 0, 0}};
+        ASSERT_EQ(data.m_Batches.Size(), std::size(expected));
+        for (uint32_t b = 0; b < std::size(expected); ++b)
+        {
+            SCOPED_TRACE(b);
+            const ModelDrawBatch& batch = data.m_Batches[b];
+            EXPECT_EQ(batch.nStateMask, expected[b].mask);
+            EXPECT_EQ(batch.nLayer, expected[b].layer);
+            EXPECT_EQ(batch.nProgram, uint16_t(programBase + expected[b].program));
+            EXPECT_EQ(batch.nModel, expected[b].model);
+            EXPECT_EQ(batch.nMesh, expected[b].mesh);
+            EXPECT_EQ(batch.nFirstDraw, expected[b].firstDraw);
+            EXPECT_EQ(batch.nEndDraw, expected[b].endDraw);
+            EXPECT_EQ(batch.nMaterialDataOffset, expected[b].materialOffset);
+            EXPECT_EQ(batch.nFlags, expected[b].flags);
+            EXPECT_EQ(batch.nConstant, 3u);
+        }
+        ASSERT_EQ(data.m_Draws.Size(), 11u);
+        ASSERT_EQ(data.m_DrawHandleSets.Size(), 11u);
+        const uint32_t passBits[] = {32, 16, 4, 1, 1, 256, 256, 256, 256, 256, 1};
+        for (uint32_t d = 0; d < 11; ++d)
+            EXPECT_EQ(data.m_Draws[d].nPassBit, passBits[d]) << d;
+        for (uint32_t d = 0; d < data.m_Draws.Size(); ++d)
+            EXPECT_NE(data.m_DrawHandleSets[d], 0u) << d;
+        EXPECT_EQ(data.m_nModelCount, 2u);
+        data.Release();
+        f.builder.ReleaseCaches(f.resources);
+        EXPECT_TRUE(f.resources.Balanced());
     }
-    ASSERT_EQ(data.m_Draws.Size(), 11u);
-    ASSERT_EQ(data.m_DrawHandleSets.Size(), 11u);
-    const uint32_t passBits[] = {32, 16, 4, 1, 1, 256, 256, 256, 256, 256, 1};
-    for (uint32_t d = 0; d < 11; ++d)
-        EXPECT_EQ(data.m_Draws[d].nPassBit, passBits[d]) << d;
-    for (uint32_t d = 0; d < data.m_Draws.Size(); ++d)
-        EXPECT_NE(data.m_DrawHandleSets[d], 0u) << d;
-    EXPECT_EQ(data.m_nModelCount, 2u);
-    data.Release();
-    f.builder.ReleaseCaches(f.resources);
-    EXPECT_TRUE(f.resources.Balanced());
 }
 
 TEST(ModelDrawBuilderTest, BoneRowsAreHandedOutOverTheMeshesInOrder)
