@@ -719,7 +719,10 @@ StructureSlot* StructureStore::BuildCoastSplines(const CoastDescription& descrip
         std::memcpy(copy.nodes, graph.nodes, static_cast<size_t>(graph.capacity) * sizeof(FeatureLineNode));
     copy.blocksUsed = graph.blocksUsed;
 
-    graph.ComputeTurn({3, 2, 1});
+    // The wrap vector is the one the refinement uses: a node beside the seam measures its bend
+    // against the neighbour next to it, not one a map width away.
+    const Float2 wrap{static_cast<float>(map.width), 0.0f};
+    graph.ComputeTurn({3, 2, 1}, wrap);
     const uint32_t v = description.jitter && rule.channels ? std::min(description.jitterCount, kMaxJitterRecords) : 0;
     for (uint32_t i = 0; i < graph.capacity; ++i)
     {
@@ -747,7 +750,6 @@ StructureSlot* StructureStore::BuildCoastSplines(const CoastDescription& descrip
             jitter[i][j] = description.jitter[j][1 + i];
             modulate[i][j] = description.jitter[j][7 + i];
         }
-    const Float2 wrap{static_cast<float>(map.width), 0.0f};
     LineFilter channelFilters[FeatureLineGraph::kChannels];
     for (uint32_t c = 0; c < FeatureLineGraph::kChannels; ++c)
         channelFilters[c] = c >= 1 && c <= 3 ? LineFilter{1, 4, {0.0f, 0.25f, 0.5f, 0.25f, 0.0f}, 0.5f, 0.5f}

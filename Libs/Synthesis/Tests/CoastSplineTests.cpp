@@ -181,6 +181,66 @@ TEST(CoastSplineTest, SeamCrossingCoastStaysOneChain)
     EXPECT_LT(longest, 2.0f) << "no link a map width long";
 }
 
+// An island with convex and concave corners whose columns start at `base` (wrapped): at
+// base 0 of a 10-wide map it spans the seam, at base 5 it lies off it.
+CoastMap NotchedIsland(int32_t base)
+{
+    CoastMap map(10, 9, true);
+    const int32_t rows[][2] = {{2, -1}, {2, 0}, {3, -2}, {3, -1}, {3, 0}, {3, 1}, {4, -2}, {4, -1},
+                               {5, -2}, {5, -1}, {5, 0}, {5, 1}, {6, 0}, {6, 1}, {7, 1}};
+    for (const auto& cell : rows)
+        map.Land((base + cell[1] + 10) % 10, cell[0]);
+    return map;
+}
+
+// The node of `graph` at `position` shifted by `shift` columns, with x taken modulo the width:
+// the nodes of two copies of one coast are matched by place, as their trace orders differ.
+int64_t NodeAtShifted(const FeatureLineGraph& graph, const float* position, float shift, float width)
+{
+    for (uint32_t i = 0; i < graph.capacity; ++i)
+    {
+        const FeatureLineNode& node = graph.nodes[i];
+        if (!node.kind)
+            continue;
+        const float dx = std::remainder(node.position[0] - position[0] - shift, width);
+        if (std::fabs(dx) < 1e-3f && std::fabs(node.position[1] - position[1]) < 1e-3f)
+            return i;
+    }
+    return -1;
+}
+
+// The bend of a coast across the seam is measured against its neighbours on this side of it:
+// every traced point carries the convex, straight and concave values of the same coast off
+// the seam.
+TEST(CoastSplineTest, TurnAcrossTheSeamEqualsTheTurnOffIt)
+{
+    const CoastMap seam = NotchedIsland(0), inland = NotchedIsland(5);
+    CoastRun across, off;
+    across.Build(seam.map, 0);
+    off.Build(inland.map, 0);
+    ASSERT_EQ(across.Chains().chainCount, 1u) << "one coast across the seam";
+    ASSERT_EQ(across.Nodes(), off.Nodes());
+    uint32_t convex = 0, concave = 0, seamNodes = 0;
+    const FeatureLineGraph& graph = across.Graph();
+    for (uint32_t i = 0; i < graph.capacity; ++i)
+    {
+        const FeatureLineNode& node = graph.nodes[i];
+        if (!node.kind)
+            continue;
+        seamNodes += Links::Wrap(node.prev) != 1 || Links::Wrap(node.next[0]) != 1;
+        const int64_t twin = NodeAtShifted(off.Graph(), node.position, 5.0f, 10.0f);
+        ASSERT_GE(twin, 0) << "node " << i << " has a counterpart off the seam";
+        for (uint32_t c = 1; c <= 3; ++c)
+            EXPECT_EQ(graph.GetFloat(i, c), off.Graph().GetFloat(static_cast<uint32_t>(twin), c))
+                << "node " << i << " at (" << node.position[0] << ", " << node.position[1] << ") channel " << c;
+        convex += graph.GetFloat(i, 1) > 0.5f;
+        concave += graph.GetFloat(i, 3) > 0.5f;
+    }
+    EXPECT_GE(seamNodes, 4u) << "the coast crosses the seam at its top and bottom";
+    EXPECT_GT(convex, 0u);
+    EXPECT_GT(concave, 0u) << "the island has both kinds of corner";
+}
+
 TEST(CoastSplineTest, LevelsRefineAndNeutralWeightsDoNotJitter)
 {
     SynthesisTest::HexMapFixture fixture;

@@ -461,6 +461,11 @@ GameViewState::~GameViewState()
     Graphics::CommandStream::Destroy(m_pCommandStream);
     if (WorldViewHostOfGameView().IsBoundTo(this))
     {
+        // The world view this state created goes with it: its terrain lives in a process-wide
+        // context that would otherwise hold renderer textures until exit, and release them
+        // there after the renderer itself is gone. A newer view has taken the host over.
+        if (m_bRunning && !IsWorldViewDisabled() && WorldView_IsCreated())
+            WorldView_Shutdown();
         WorldView_SetHost(nullptr);
         WorldViewHostOfGameView().Bind(nullptr);
     }

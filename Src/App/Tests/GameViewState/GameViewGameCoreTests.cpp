@@ -10,6 +10,8 @@
 #include "App/Network/Tests/NetTestSession.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
+#include "Graphics/WorldView/TerrainContext.h"
+#include "Graphics/WorldView/WorldView.h"
 #include "Platform/StandInTrace.h"
 
 #include <cstdlib>
@@ -278,5 +280,29 @@ TEST_F(GameCoreStepTest, EventsOfAHeldUpdateGoOutOnlyAfterTheReleaseThenQueueFlu
     EXPECT_FALSE(controller->IsEventHoldActive());
     DrainGameCoreQueue();
     EXPECT_EQ(recorder.order, (std::vector<std::string>{"TurnBegin", "QueueFlushed"}));
+}
+// A game view dropped without its shut-down (a failed start, a test's end) takes its world view
+// and terrain down with it, so no renderer resource outlives it in the process-wide terrain
+// context; a view that has handed the world view on to a newer one leaves that one running.
+TEST_F(GameCoreStepTest, ADroppedGameViewTakesItsOwnWorldViewDown)
+{
+    Start();
+    ASSERT_TRUE(WorldView_IsCreated());
+    ASSERT_TRUE(TerrainContext::Get().IsBuilt()) << "the sample map has a terrain";
+    m_pView.reset();
+    EXPECT_FALSE(WorldView_IsCreated());
+    EXPECT_FALSE(TerrainContext::Get().IsBuilt());
+
+    auto older = std::make_unique<App::GameViewState>();
+    older->SetupGameView(0, 1.0f, nullptr);
+    older->SetupWorldView(0, 0);
+    m_pView = std::make_unique<App::GameViewState>();
+    m_pView->SetupGameView(0, 1.0f, nullptr);
+    m_pView->SetupWorldView(0, 0);
+    older.reset();
+    EXPECT_TRUE(WorldView_IsCreated()) << "the newer view's world view stays";
+    EXPECT_TRUE(TerrainContext::Get().IsBuilt());
+    m_pView.reset();
+    EXPECT_FALSE(TerrainContext::Get().IsBuilt());
 }
 } // namespace GameViewGameCoreTests
