@@ -546,9 +546,14 @@ TEST(CoastalWavePlacement, ThePlotWaterAnswersARayAsItsProbesWould)
     plots.Create(kWidth, kHeight, true);
     Math::TinyMT random;
     random.Seed(7);
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x)
-            plots.SetWaterClass(x, y, static_cast<int32_t>(random.NextUInt() % 6)); // 5: no known class
+    // Classes at random (5: no known class), or open sea with a few islands, where a probe's
+    // hex can be far from land and clear much of the ray behind it.
+    const auto fill = [&](bool openSea) {
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                plots.SetWaterClass(x, y, openSea ? (random.NextUInt() % 23 == 0 ? kWaterNone : kWaterOcean)
+                                                  : static_cast<int32_t>(random.NextUInt() % 6));
+    };
     ZhqMatrixRow worldToHex = ZhqMatrixRow::Identity();
     worldToHex.mRow0 = {1.0f / 64.0f, 0.0f, -1.0f / 64.0f, 0.0f};
     worldToHex.mRow1 = {-1.0f / 96.0f, 1.0f / 48.0f, -1.0f / 96.0f, 0.0f};
@@ -571,10 +576,11 @@ TEST(CoastalWavePlacement, ThePlotWaterAnswersARayAsItsProbesWould)
         return !plot || plot->waterClass < 0 || plot->waterClass > 4 ? WaterType::None
                                                                       : static_cast<WaterType>(plot->waterClass);
     };
-    for (const bool wrap : {true, false})
+    for (const auto& [wrap, openSea] : {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}, std::pair{false, true}})
     {
         WaterPlotWaveQuery water;
         water.Set(&plots, worldToHex, kWidth, wrap);
+        fill(openSea); // after Set: what the query worked out from the old classes must not stay
         // Hex corners and edge middles (cube halves and thirds) are where rounding ties.
         for (int32_t i = -8; i < 3 * kWidth + 8; ++i)
             for (int32_t j = -4; j < 3 * kHeight + 4; ++j)
@@ -601,7 +607,7 @@ TEST(CoastalWavePlacement, ThePlotWaterAnswersARayAsItsProbesWould)
                           reference(x + 10.0f * static_cast<float>(k) * dx, y + 10.0f * static_cast<float>(k) * dy, wrap));
             (probed >= 0 ? land : clear) += 1;
         }
-        EXPECT_GT(land, 500u);
+        EXPECT_GT(land, 300u);
         EXPECT_GT(clear, 500u) << "both answers are met";
     }
     WaterPlotWaveQuery none;
