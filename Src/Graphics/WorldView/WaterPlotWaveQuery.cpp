@@ -194,49 +194,71 @@ void WaterPlotWaveQuery::MakeLandDistances() const
     // A wrap at another width than the plots' would reach plots no hex maps to.
     if (width <= 0 || height <= 0 || (m_bWrap && width != m_iWidth))
         return;
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    constexpr uint8_t kFar = 255;
-    m_LandDistance.assign(count, kFar);
-    const WaterPlot* base = m_pPlots->At(0, 0);
-    constexpr int32_t kSteps[6][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, -1}, {-1, 1}};
-    const auto neighbour = [&](int32_t index, int32_t k) {
-        const int32_t row = index / width, column = index % width;
-        const Hex hex{column - (row >> 1) + kSteps[k][0], row + kSteps[k][1], true};
-        const WaterPlot* plot = hex.r >= 0 && hex.r < height ? m_pPlots->At(ColumnOf(hex), hex.r) : nullptr;
-        return plot ? static_cast<int32_t>(plot - base) : -1;
+    // The plots within L steps of land are grown from those within L - 1 a row of bits at a
+    // time (a hex's neighbours: its row's two, and two in each row beside it, at the columns
+    // c - 1 and c from an even row, c and c + 1 from an odd one). Off the map is land.
+    constexpr uint8_t kFarFromLand = 255;
+    const size_t words = static_cast<size_t>(width + 63) / 64;
+    const uint64_t lastWord = width % 64 ? (uint64_t{1} << (width % 64)) - 1 : ~uint64_t{0};
+    const uint32_t top = static_cast<uint32_t>((width - 1) % 64);
+    std::vector<uint64_t> near(words * static_cast<size_t>(height), 0), grown(near.size(), 0);
+    m_LandDistance.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kFarFromLand);
+    const WaterPlot* plots = m_pPlots->At(0, 0);
+    for (int32_t row = 0; row < height; ++row)
+        for (int32_t column = 0; column < width; ++column)
+        {
+            const size_t i = static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column);
+            if (!(plots[i].waterClass >= 0 && plots[i].waterClass < 4))
+            {
+                near[static_cast<size_t>(row) * words + static_cast<size_t>(column) / 64] |= uint64_t{1} << (column % 64);
+                m_LandDistance[i] = 0;
+            }
+        }
+    // Bit c from bit c - 1 (up) or c + 1 (down) of one row; past the ends the wrap or land.
+    const auto shifted = [&](const uint64_t* bits, size_t w, bool up) {
+        if (up)
+        {
+            const uint64_t in = w > 0 ? bits[w - 1] >> 63 : m_bWrap ? (bits[words - 1] >> top) & 1 : 1;
+            return ((bits[w] << 1) | in) & (w + 1 == words ? lastWord : ~uint64_t{0});
+        }
+        uint64_t out = bits[w] >> 1;
+        if (w + 1 < words)
+            return out | (bits[w + 1] << 63);
+        const uint64_t edge = m_bWrap ? bits[0] & 1 : 1;
+        return (out & ~(uint64_t{1} << top)) | (edge << top);
     };
-    // Breadth first from the land (0) and from the water beside the map's edge (1), so the
-    // queue stays in order of distance.
-    std::vector<int32_t> queue;
-    queue.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        if (!(base[i].waterClass >= 0 && base[i].waterClass < 4))
-        {
-            m_LandDistance[i] = 0;
-            queue.push_back(static_cast<int32_t>(i));
-        }
-    for (size_t i = 0; i < count; ++i)
-        for (int32_t k = 0; k < 6 && m_LandDistance[i] == kFar; ++k)
-            if (neighbour(static_cast<int32_t>(i), k) < 0)
-            {
-                m_LandDistance[i] = 1;
-                queue.push_back(static_cast<int32_t>(i));
-            }
-    for (size_t head = 0; head < queue.size(); ++head)
+    for (uint8_t level = 1; level < kFarFromLand; ++level)
     {
-        const int32_t index = queue[head];
-        const uint8_t next = static_cast<uint8_t>(std::min<int32_t>(m_LandDistance[static_cast<size_t>(index)] + 1, kFar));
-        if (next == kFar)
-            continue;
-        for (int32_t k = 0; k < 6; ++k)
+        bool added = false;
+        for (int32_t row = 0; row < height; ++row)
         {
-            const int32_t n = neighbour(index, k);
-            if (n >= 0 && m_LandDistance[static_cast<size_t>(n)] == kFar)
+            const uint64_t* here = near.data() + static_cast<size_t>(row) * words;
+            for (size_t w = 0; w < words; ++w)
             {
-                m_LandDistance[static_cast<size_t>(n)] = next;
-                queue.push_back(n);
+                uint64_t bits = here[w] | shifted(here, w, true) | shifted(here, w, false);
+                for (const int32_t beside : {row - 1, row + 1})
+                {
+                    if (beside < 0 || beside >= height)
+                    {
+                        bits = ~uint64_t{0};
+                        continue;
+                    }
+                    const uint64_t* other = near.data() + static_cast<size_t>(beside) * words;
+                    bits |= other[w] | shifted(other, w, (row & 1) == 0);
+                }
+                bits &= w + 1 == words ? lastWord : ~uint64_t{0};
+                grown[static_cast<size_t>(row) * words + w] = bits;
+                for (uint64_t fresh = bits & ~here[w]; fresh != 0; fresh &= fresh - 1)
+                {
+                    const size_t column = w * 64 + static_cast<size_t>(__builtin_ctzll(fresh));
+                    m_LandDistance[static_cast<size_t>(row) * static_cast<size_t>(width) + column] = level;
+                    added = true;
+                }
             }
         }
+        near.swap(grown);
+        if (!added)
+            break;
     }
 }
 
