@@ -319,7 +319,7 @@ int32_t WaterPlotWaveQuery::FirstLandAlong(float x, float y, float dx, float dy,
     const __m128 inversePart = _mm_div_ps(one, _mm_andnot_ps(signBit, wPart));
     const WaterPlot* base = m_pPlots->At(0, 0);
     // A probe: false on land; else how many steps on (backward: back) are water too.
-    const auto probe = [&](int64_t k, bool backward, float& clear) {
+    const auto probe = [&](int64_t k, bool backward, float& clear) __attribute__((always_inline)) {
         const float distance = step * static_cast<float>(k);
         const float px = x + distance * dx, py = y + distance * dy;
         const float q = px * m.mRow0.x + py * m.mRow1.x + m.mRow3.x;
@@ -346,12 +346,12 @@ int32_t WaterPlotWaveQuery::FirstLandAlong(float x, float y, float dx, float dy,
         return true;
     };
     const auto skip = [](float clear) { return clear >= 1.0f ? static_cast<int64_t>(clear) : int64_t{0}; };
-    // The two ends first, as they do not wait on each other: most rays are cleared by them.
+    // The two ends first, as they do not wait on each other (a ray starting on land is rare
+    // enough to be guessed past): most rays are cleared by them.
     float clearFirst = 0.0f, clearLast = 0.0f;
-    const bool waterFirst = probe(first, false, clearFirst);
-    const bool waterLast = last > first && probe(last, true, clearLast);
-    if (!waterFirst)
+    if (!probe(first, false, clearFirst))
         return first;
+    const bool waterLast = last > first && probe(last, true, clearLast);
     if (!(clearFirst < static_cast<float>(last) - static_cast<float>(first)))
         return -1;
     // Points past `end` are known water; with land at the last point every one up to it is asked.

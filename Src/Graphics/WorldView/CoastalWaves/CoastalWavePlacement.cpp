@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace CoastalWaves
 {
 namespace
@@ -286,6 +288,24 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
         sum.y += normals[i].y;
     }
     const Point mean = Unit(sum);
+    // The pulled normals four sections at a time: the lanes' square roots and divisions are
+    // the scalar ones, bit for bit.
+    constexpr uint32_t kPadded = (kSections + 1 + 3) / 4 * 4;
+    alignas(16) float pulledX[kPadded] = {}, pulledY[kPadded] = {};
+    for (uint32_t i = 0; i <= kSections; ++i)
+    {
+        pulledX[i] = 0.75f * normals[i].x + mean.x;
+        pulledY[i] = 0.75f * normals[i].y + mean.y;
+    }
+    for (uint32_t i = 0; i < kPadded; i += 4)
+    {
+        const __m128 vx = _mm_load_ps(pulledX + i), vy = _mm_load_ps(pulledY + i);
+        const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)));
+        const __m128 some = _mm_cmpgt_ps(length, _mm_setzero_ps());
+        _mm_store_ps(pulledX + i, _mm_and_ps(some, _mm_div_ps(vx, length)));
+        _mm_store_ps(pulledY + i, _mm_and_ps(some, _mm_div_ps(vy, length)));
+    }
+    const bool cliffs = !m_CrashSplines.empty();
     const float slot = static_cast<float>(index % kWavesPerChunk);
     WaveVertex* vertices = m_Vertices.data() + (index % kWavesPerChunk) * kVerticesPerWave;
     for (uint32_t i = 0; i <= kSections; ++i)
@@ -293,8 +313,8 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
         Point p = points[i];
         p.x += wave.xOffset;
         const Point raw = normals[i]; // the unpulled normal at t, found above
-        const Point n = Unit({0.75f * normals[i].x + mean.x, 0.75f * normals[i].y + mean.y});
-        if (crashes.count < WaveCrashList::kCapacity && HitsCrashSpline(p.x, p.y, raw.x, raw.y))
+        const Point n{pulledX[i], pulledY[i]};
+        if (cliffs && crashes.count < WaveCrashList::kCapacity && HitsCrashSpline(p.x, p.y, raw.x, raw.y))
             crashes.points[crashes.count++] = {p.x + settings.crashDistance * raw.x,
                                                p.y + settings.crashDistance * raw.y,
                                                raw.x,
@@ -309,10 +329,16 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     uint16_t* indices = m_Indices.data() + (index % kWavesPerChunk) * kIndicesPerWave;
     for (uint32_t i = 0; i < kSections; ++i)
     {
-        const uint16_t b = static_cast<uint16_t>(kVerticesPerWave * (index % kWavesPerChunk) + 2 * i);
-        const uint16_t quad[6] = {b, static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 1),
-                                  static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3), static_cast<uint16_t>(b + 1)};
-        std::copy(quad, quad + 6, indices + 6 * i);
+        // Written in place: a quad built on the stack and copied is read back wider than it was
+        // written, which stalls the store forwarding.
+        const uint32_t b = kVerticesPerWave * (index % kWavesPerChunk) + 2 * i;
+        uint16_t* quad = indices + 6 * i;
+        quad[0] = static_cast<uint16_t>(b);
+        quad[1] = static_cast<uint16_t>(b + 2);
+        quad[2] = static_cast<uint16_t>(b + 1);
+        quad[3] = static_cast<uint16_t>(b + 2);
+        quad[4] = static_cast<uint16_t>(b + 3);
+        quad[5] = static_cast<uint16_t>(b + 1);
     }
     ComputeCrashTimes(crashes, settings, state, page);
 }
