@@ -190,6 +190,9 @@ void WaterPlotWaveQuery::MakeLandDistances() const
     if (!cubeRow(m.mRow0.x, m.mRow0.y, m.mRow0.z) || !cubeRow(m.mRow1.x, m.mRow1.y, m.mRow1.z) ||
         !cubeRow(m.mRow3.x, m.mRow3.y, m.mRow3.z))
         return;
+    m_fFactors[0] = std::max({std::fabs(m.mRow0.x), std::fabs(m.mRow0.y), std::fabs(m.mRow0.z)});
+    m_fFactors[1] = std::max({std::fabs(m.mRow1.x), std::fabs(m.mRow1.y), std::fabs(m.mRow1.z)});
+    m_fFactors[2] = std::max({std::fabs(m.mRow3.x), std::fabs(m.mRow3.y), std::fabs(m.mRow3.z)});
     const int32_t width = m_pPlots->GetWidth(), height = m_pPlots->GetHeight();
     // A wrap at another width than the plots' would reach plots no hex maps to.
     if (width <= 0 || height <= 0 || (m_bWrap && width != m_iWidth))
@@ -292,15 +295,10 @@ int32_t WaterPlotWaveQuery::FirstLandAlong(float x, float y, float dx, float dy,
     const float reach = std::max({std::fabs(w[0]), std::fabs(w[1]), std::fabs(w[2])}) * span;
     // The bounds below hold while the points' rounding errors are far under their margin:
     // near the map, on short rays, with no overflow.
-    const auto size = [&](float px, float py) {
-        return std::max({std::fabs(px * m.mRow0.x) + std::fabs(py * m.mRow1.x) + std::fabs(m.mRow3.x),
-                         std::fabs(px * m.mRow0.y) + std::fabs(py * m.mRow1.y) + std::fabs(m.mRow3.y),
-                         std::fabs(px * m.mRow0.z) + std::fabs(py * m.mRow1.z) + std::fabs(m.mRow3.z)});
-    };
+    // (Each cube part of a point is at most |x| times the largest x factor and so on.)
     const float far = std::fabs(step) * std::max(std::fabs(static_cast<float>(first)), std::fabs(static_cast<float>(last)));
-    if (m_LandDistance.empty() || !(reach < 1024.0f) || !(far < 1.0e30f) ||
-        !(size(x + step * static_cast<float>(first) * dx, y + step * static_cast<float>(first) * dy) < 2048.0f) ||
-        !(size(x + step * static_cast<float>(last) * dx, y + step * static_cast<float>(last) * dy) < 2048.0f))
+    const float size = (std::fabs(x) + far * std::fabs(dx)) * m_fFactors[0] + (std::fabs(y) + far * std::fabs(dy)) * m_fFactors[1] + m_fFactors[2];
+    if (m_LandDistance.empty() || !(reach < 1024.0f) || !(far < 1.0e30f) || !(size < 2048.0f))
         return RayByHexes(x, y, dx, dy, step, first, last);
 
     // A point whose hex lies within R steps of hex h rounds to water when h is further than R
@@ -319,14 +317,10 @@ int32_t WaterPlotWaveQuery::FirstLandAlong(float x, float y, float dx, float dy,
     const __m128 inversePart = _mm_div_ps(one, _mm_andnot_ps(signBit, wPart));
     const WaterPlot* base = m_pPlots->At(0, 0);
     // A probe: false on land; else how many steps on (backward: back) are water too.
-    const auto probe = [&](int64_t k, bool backward, float& clear) __attribute__((always_inline)) {
-        const float distance = step * static_cast<float>(k);
-        const float px = x + distance * dx, py = y + distance * dy;
-        const float q = px * m.mRow0.x + py * m.mRow1.x + m.mRow3.x;
-        const float r = px * m.mRow0.y + py * m.mRow1.y + m.mRow3.y;
-        const float s = px * m.mRow0.z + py * m.mRow1.z + m.mRow3.z;
-        Hex hex{0, 0, false};
-        hex.valid = RoundCube(q, r, s, hex.q, hex.r);
+    // A point in cube coordinates and its hex: false on land; else how many steps on
+    // (backward: back) are water too.
+    const auto certify = [&](float q, float r, float s, const Hex& hex, bool backward, float& clear)
+                             __attribute__((always_inline)) {
         const WaterPlot* plot = nullptr;
         if (TypeOf(hex, &plot) == CoastalWaves::WaterType::None)
             return false;
@@ -345,13 +339,42 @@ int32_t WaterPlotWaveQuery::FirstLandAlong(float x, float y, float dx, float dy,
         clear = _mm_cvtss_f32(_mm_max_ss(least3(pair), least3(part)));
         return true;
     };
+    const auto probe = [&](int64_t k, bool backward, float& clear) {
+        const float distance = step * static_cast<float>(k);
+        const float px = x + distance * dx, py = y + distance * dy;
+        const float q = px * m.mRow0.x + py * m.mRow1.x + m.mRow3.x;
+        const float r = px * m.mRow0.y + py * m.mRow1.y + m.mRow3.y;
+        const float s = px * m.mRow0.z + py * m.mRow1.z + m.mRow3.z;
+        Hex hex{0, 0, false};
+        hex.valid = RoundCube(q, r, s, hex.q, hex.r);
+        return certify(q, r, s, hex, backward, clear);
+    };
     const auto skip = [](float clear) { return clear >= 1.0f ? static_cast<int64_t>(clear) : int64_t{0}; };
     // The two ends first, as they do not wait on each other (a ray starting on land is rare
     // enough to be guessed past): most rays are cleared by them.
+    // Both are snapped in one go, lane for lane as one point alone would be.
+    alignas(16) float cube[3][4];
+    alignas(16) int32_t hexQ[4], hexR[4], valid[4];
+    {
+        const __m128 distance = _mm_mul_ps(_mm_set1_ps(step), _mm_set_ps(static_cast<float>(last), static_cast<float>(first),
+                                                                         static_cast<float>(last), static_cast<float>(first)));
+        const __m128 px = _mm_add_ps(_mm_set1_ps(x), _mm_mul_ps(distance, _mm_set1_ps(dx)));
+        const __m128 py = _mm_add_ps(_mm_set1_ps(y), _mm_mul_ps(distance, _mm_set1_ps(dy)));
+        const auto row = [&](float a, float b, float c) {
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, _mm_set1_ps(a)), _mm_mul_ps(py, _mm_set1_ps(b))), _mm_set1_ps(c));
+        };
+        const __m128 q = row(m.mRow0.x, m.mRow1.x, m.mRow3.x), r = row(m.mRow0.y, m.mRow1.y, m.mRow3.y),
+                     s = row(m.mRow0.z, m.mRow1.z, m.mRow3.z);
+        _mm_store_ps(cube[0], q);
+        _mm_store_ps(cube[1], r);
+        _mm_store_ps(cube[2], s);
+        RoundCube4(q, r, s, hexQ, hexR, valid);
+    }
     float clearFirst = 0.0f, clearLast = 0.0f;
-    if (!probe(first, false, clearFirst))
+    if (!certify(cube[0][0], cube[1][0], cube[2][0], Hex{hexQ[0], hexR[0], valid[0] != 0}, false, clearFirst))
         return first;
-    const bool waterLast = last > first && probe(last, true, clearLast);
+    const bool waterLast =
+        last > first && certify(cube[0][1], cube[1][1], cube[2][1], Hex{hexQ[1], hexR[1], valid[1] != 0}, true, clearLast);
     if (!(clearFirst < static_cast<float>(last) - static_cast<float>(first)))
         return -1;
     // Points past `end` are known water; with land at the last point every one up to it is asked.

@@ -53,4 +53,6 @@ private:
     mutable bool m_bFieldMade = false;
     mutable uint32_t m_uFieldChanges = 0;
     mutable std::vector<uint8_t> m_LandDistance;
+    // The largest x, y and offset factor of the matrix's three parts, with the distances.
+    mutable float m_fFactors[3] = {0.0f, 0.0f, 0.0f};
 };
