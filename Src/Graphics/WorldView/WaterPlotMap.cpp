@@ -8,11 +8,13 @@ void WaterPlotMap::Create(int32_t width, int32_t height, bool wrapX)
     m_Width = width > 0 ? width : 0;
     m_Height = height > 0 ? height : 0;
     m_WrapX = wrapX;
+    ++m_Changes;
     m_Plots.assign(static_cast<size_t>(m_Width) * static_cast<size_t>(m_Height), WaterPlot{});
 }
 
 void WaterPlotMap::Release()
 {
+    ++m_Changes;
     m_Plots.clear();
     m_Plots.shrink_to_fit();
     m_Width = m_Height = 0;
@@ -20,6 +22,7 @@ void WaterPlotMap::Release()
 
 void WaterPlotMap::SetWaterClass(int32_t x, int32_t y, int32_t waterClass)
 {
+    ++m_Changes;
     if (x >= 0 && y >= 0 && x < m_Width && y < m_Height)
         m_Plots[static_cast<size_t>(y) * static_cast<size_t>(m_Width) + static_cast<size_t>(x)].waterClass = waterClass;
 }
@@ -27,6 +30,7 @@ void WaterPlotMap::SetWaterClass(int32_t x, int32_t y, int32_t waterClass)
 void WaterPlotMap::Fill(const TerrainDescriptionGrid& grid, const TerrainMapInput& input,
                         const std::vector<std::pair<int32_t, int32_t>>& builderOutput)
 {
+    ++m_Changes;
     for (const auto& [plot, value] : builderOutput)
         if (plot >= 0 && static_cast<size_t>(plot) < m_Plots.size())
             m_Plots[static_cast<size_t>(plot)].featureHash = value;

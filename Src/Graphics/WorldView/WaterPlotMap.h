@@ -40,10 +40,15 @@ public:
     // nothing changes.
     void SetWaterClass(int32_t x, int32_t y, int32_t waterClass);
     void Release();
+    int32_t GetWidth() const { return m_Width; }
+    int32_t GetHeight() const { return m_Height; }
+    // Grows with every change of the classes, so what is worked out from them can tell it is old.
+    uint32_t GetChangeCount() const { return m_Changes; }
 
 private:
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     bool m_WrapX = false;
+    uint32_t m_Changes = 0;
     std::vector<WaterPlot> m_Plots;
 };

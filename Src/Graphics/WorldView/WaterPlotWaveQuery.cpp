@@ -2,7 +2,9 @@
 
 #include "Graphics/WorldView/WaterPlotMap.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <emmintrin.h>
 
@@ -91,11 +93,8 @@ WaterPlotWaveQuery::Hex WaterPlotWaveQuery::HexAt(float x, float y) const
     return hex;
 }
 
-inline CoastalWaves::WaterType WaterPlotWaveQuery::TypeOf(const Hex& hex) const
+inline int32_t WaterPlotWaveQuery::ColumnOf(const Hex& hex) const
 {
-    using CoastalWaves::WaterType;
-    if (!m_pPlots || !hex.valid)
-        return WaterType::None;
     int32_t column = hex.q + (hex.r >> 1);
     // Wrapped into the map; a column at most a width out needs no division.
     if (m_bWrap && m_iWidth > 0 && (column < 0 || column >= m_iWidth))
@@ -107,7 +106,17 @@ inline CoastalWaves::WaterType WaterPlotWaveQuery::TypeOf(const Hex& hex) const
         else
             column = ((column % m_iWidth) + m_iWidth) % m_iWidth;
     }
-    const WaterPlot* plot = m_pPlots->At(column, hex.r);
+    return column;
+}
+
+inline CoastalWaves::WaterType WaterPlotWaveQuery::TypeOf(const Hex& hex, const WaterPlot** found) const
+{
+    using CoastalWaves::WaterType;
+    if (!m_pPlots || !hex.valid)
+        return WaterType::None;
+    const WaterPlot* plot = m_pPlots->At(ColumnOf(hex), hex.r);
+    if (found)
+        *found = plot;
     if (!plot || plot->waterClass < 0 || plot->waterClass > 4)
         return WaterType::None;
     return static_cast<WaterType>(plot->waterClass);
@@ -120,13 +129,9 @@ CoastalWaves::WaterType WaterPlotWaveQuery::GetWaterTypeAt(float x, float y) con
     return TypeOf(HexAt(x, y));
 }
 
-int32_t WaterPlotWaveQuery::FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
-                                           int32_t last) const
+int32_t WaterPlotWaveQuery::RayByHexes(float x, float y, float dx, float dy, float step, int32_t first,
+                                       int32_t last) const
 {
-    if (last < first)
-        return -1;
-    if (!m_pPlots || !std::isfinite(x) || !std::isfinite(y))
-        return first;
     const ZhqMatrixRow& m = m_WorldToHex;
     constexpr int32_t kBatch = 16;
     Hex previous{0, 0, false};
@@ -164,6 +169,224 @@ int32_t WaterPlotWaveQuery::FirstLandAlong(float x, float y, float dx, float dy,
                 return k0 + i;
         }
         previous = Hex{hexQ[count - 1], hexR[count - 1], valid[count - 1] != 0};
+    }
+    return -1;
+}
+
+void WaterPlotWaveQuery::MakeLandDistances() const
+{
+    m_bFieldMade = true;
+    m_uFieldChanges = m_pPlots ? m_pPlots->GetChangeCount() : 0;
+    m_LandDistance.clear();
+    if (!m_pPlots)
+        return;
+    // The distances bound where a ray's points round to only for cube coordinates (q + r + s
+    // = 0); another matrix keeps every point snapped.
+    const ZhqMatrixRow& m = m_WorldToHex;
+    const auto cubeRow = [](float a, float b, float c) {
+        return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) &&
+               std::fabs(a + b + c) <= 1.0e-6f * (std::fabs(a) + std::fabs(b) + std::fabs(c));
+    };
+    if (!cubeRow(m.mRow0.x, m.mRow0.y, m.mRow0.z) || !cubeRow(m.mRow1.x, m.mRow1.y, m.mRow1.z) ||
+        !cubeRow(m.mRow3.x, m.mRow3.y, m.mRow3.z))
+        return;
+    m_fFactors[0] = std::max({std::fabs(m.mRow0.x), std::fabs(m.mRow0.y), std::fabs(m.mRow0.z)});
+    m_fFactors[1] = std::max({std::fabs(m.mRow1.x), std::fabs(m.mRow1.y), std::fabs(m.mRow1.z)});
+    m_fFactors[2] = std::max({std::fabs(m.mRow3.x), std::fabs(m.mRow3.y), std::fabs(m.mRow3.z)});
+    const int32_t width = m_pPlots->GetWidth(), height = m_pPlots->GetHeight();
+    // A wrap at another width than the plots' would reach plots no hex maps to.
+    if (width <= 0 || height <= 0 || (m_bWrap && width != m_iWidth))
+        return;
+    // The plots within L steps of land are grown from those within L - 1 a row of bits at a
+    // time (a hex's neighbours: its row's two, and two in each row beside it, at the columns
+    // c - 1 and c from an even row, c and c + 1 from an odd one). Off the map is land.
+    constexpr uint8_t kFarFromLand = 255;
+    const size_t words = static_cast<size_t>(width + 63) / 64;
+    const uint64_t lastWord = width % 64 ? (uint64_t{1} << (width % 64)) - 1 : ~uint64_t{0};
+    const uint32_t top = static_cast<uint32_t>((width - 1) % 64);
+    std::vector<uint64_t> near(words * static_cast<size_t>(height), 0), grown(near.size(), 0);
+    m_LandDistance.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kFarFromLand);
+    const WaterPlot* plots = m_pPlots->At(0, 0);
+    for (int32_t row = 0; row < height; ++row)
+        for (int32_t column = 0; column < width; ++column)
+        {
+            const size_t i = static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column);
+            if (!(plots[i].waterClass >= 0 && plots[i].waterClass < 4))
+            {
+                near[static_cast<size_t>(row) * words + static_cast<size_t>(column) / 64] |= uint64_t{1} << (column % 64);
+                m_LandDistance[i] = 0;
+            }
+        }
+    // Bit c from bit c - 1 (up) or c + 1 (down) of one row; past the ends the wrap or land.
+    const auto shifted = [&](const uint64_t* bits, size_t w, bool up) {
+        if (up)
+        {
+            const uint64_t in = w > 0 ? bits[w - 1] >> 63 : m_bWrap ? (bits[words - 1] >> top) & 1 : 1;
+            return ((bits[w] << 1) | in) & (w + 1 == words ? lastWord : ~uint64_t{0});
+        }
+        uint64_t out = bits[w] >> 1;
+        if (w + 1 < words)
+            return out | (bits[w + 1] << 63);
+        const uint64_t edge = m_bWrap ? bits[0] & 1 : 1;
+        return (out & ~(uint64_t{1} << top)) | (edge << top);
+    };
+    for (uint8_t level = 1; level < kFarFromLand; ++level)
+    {
+        bool added = false;
+        for (int32_t row = 0; row < height; ++row)
+        {
+            const uint64_t* here = near.data() + static_cast<size_t>(row) * words;
+            for (size_t w = 0; w < words; ++w)
+            {
+                uint64_t bits = here[w] | shifted(here, w, true) | shifted(here, w, false);
+                for (const int32_t beside : {row - 1, row + 1})
+                {
+                    if (beside < 0 || beside >= height)
+                    {
+                        bits = ~uint64_t{0};
+                        continue;
+                    }
+                    const uint64_t* other = near.data() + static_cast<size_t>(beside) * words;
+                    bits |= other[w] | shifted(other, w, (row & 1) == 0);
+                }
+                bits &= w + 1 == words ? lastWord : ~uint64_t{0};
+                grown[static_cast<size_t>(row) * words + w] = bits;
+                for (uint64_t fresh = bits & ~here[w]; fresh != 0; fresh &= fresh - 1)
+                {
+                    const size_t column = w * 64 + static_cast<size_t>(__builtin_ctzll(fresh));
+                    m_LandDistance[static_cast<size_t>(row) * static_cast<size_t>(width) + column] = level;
+                    added = true;
+                }
+            }
+        }
+        near.swap(grown);
+        if (!added)
+            break;
+    }
+}
+
+namespace
+{
+// The steps a + t b (t from 0) keeps every lane of |a| below its bound, given b's signs and
+// 1 / |b| (lanes of b = 0: infinite); -1 when a itself is not below it. Four lanes at once.
+[[gnu::always_inline]] inline __m128 Reach4(__m128 a, __m128 signB, __m128 inverseB, __m128 bound)
+{
+    const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 inside = _mm_cmplt_ps(_mm_and_ps(a, signless), bound);
+    const __m128 t = _mm_mul_ps(_mm_sub_ps(bound, _mm_xor_ps(a, signB)), inverseB);
+    return _mm_or_ps(_mm_and_ps(inside, t), _mm_andnot_ps(inside, _mm_set1_ps(-1.0f)));
+}
+} // namespace
+
+int32_t WaterPlotWaveQuery::FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
+                                           int32_t last) const
+{
+    if (last < first)
+        return -1;
+    if (!m_pPlots || !std::isfinite(x) || !std::isfinite(y))
+        return first;
+    if (!m_bFieldMade || m_uFieldChanges != m_pPlots->GetChangeCount())
+        MakeLandDistances();
+    const ZhqMatrixRow& m = m_WorldToHex;
+    // One probe step in cube coordinates.
+    const float w[3] = {step * (dx * m.mRow0.x + dy * m.mRow1.x), step * (dx * m.mRow0.y + dy * m.mRow1.y),
+                        step * (dx * m.mRow0.z + dy * m.mRow1.z)};
+    const float span = static_cast<float>(last) - static_cast<float>(first);
+    const float reach = std::max({std::fabs(w[0]), std::fabs(w[1]), std::fabs(w[2])}) * span;
+    // The bounds below hold while the points' rounding errors are far under their margin:
+    // near the map, on short rays, with no overflow.
+    // (Each cube part of a point is at most |x| times the largest x factor and so on.)
+    const float far = std::fabs(step) * std::max(std::fabs(static_cast<float>(first)), std::fabs(static_cast<float>(last)));
+    const float size = (std::fabs(x) + far * std::fabs(dx)) * m_fFactors[0] + (std::fabs(y) + far * std::fabs(dy)) * m_fFactors[1] + m_fFactors[2];
+    if (m_LandDistance.empty() || !(reach < 1024.0f) || !(far < 1.0e30f) || !(size < 2048.0f))
+        return RayByHexes(x, y, dx, dy, step, first, last);
+
+    // A point whose hex lies within R steps of hex h rounds to water when h is further than R
+    // from land. Relative to h, every point a with max |a_i - a_j| < R + 1 rounds within R
+    // (a hex n steps out is at least 1.5 n in that measure, its own points within 1 of it), and
+    // so does every one with max |a_i| < R + 1/3 (the nearest corner of a hex R + 1 out). The
+    // margin covers the float error of points below 2,048.
+    constexpr float kMargin = 0.01f;
+    // Lanes 0-2 the pair differences, lane 3 unused; the same for the parts themselves.
+    const __m128 signBit = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    const __m128 wPair = _mm_set_ps(0.0f, w[2] - w[0], w[1] - w[2], w[0] - w[1]);
+    const __m128 wPart = _mm_set_ps(0.0f, w[2], w[1], w[0]);
+    const __m128 signPair = _mm_and_ps(wPair, signBit), signPart = _mm_and_ps(wPart, signBit);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 inversePair = _mm_div_ps(one, _mm_andnot_ps(signBit, wPair));
+    const __m128 inversePart = _mm_div_ps(one, _mm_andnot_ps(signBit, wPart));
+    const WaterPlot* base = m_pPlots->At(0, 0);
+    // A probe: false on land; else how many steps on (backward: back) are water too.
+    // A point in cube coordinates and its hex: false on land; else how many steps on
+    // (backward: back) are water too.
+    const auto certify = [&](float q, float r, float s, const Hex& hex, bool backward, float& clear)
+                             __attribute__((always_inline)) {
+        const WaterPlot* plot = nullptr;
+        if (TypeOf(hex, &plot) == CoastalWaves::WaterType::None)
+            return false;
+        const float land = static_cast<float>(m_LandDistance[static_cast<size_t>(plot - base)]);
+        const __m128 a = _mm_sub_ps(_mm_set_ps(0.0f, s, r, q),
+                                    _mm_set_ps(0.0f, -static_cast<float>(hex.q + hex.r), static_cast<float>(hex.r), static_cast<float>(hex.q)));
+        const __m128 aPair = _mm_sub_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1)));
+        const __m128 flip = backward ? signBit : _mm_setzero_ps();
+        const __m128 pair = Reach4(aPair, _mm_xor_ps(signPair, flip), inversePair, _mm_set1_ps(land - kMargin));
+        const __m128 part = Reach4(a, _mm_xor_ps(signPart, flip), inversePart, _mm_set1_ps(land - 2.0f / 3.0f - kMargin));
+        // Each measure's least lane over 0-2, then the better of the two.
+        const auto least3 = [](__m128 v) {
+            const __m128 m = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1)));
+            return _mm_min_ss(m, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2)));
+        };
+        clear = _mm_cvtss_f32(_mm_max_ss(least3(pair), least3(part)));
+        return true;
+    };
+    const auto probe = [&](int64_t k, bool backward, float& clear) {
+        const float distance = step * static_cast<float>(k);
+        const float px = x + distance * dx, py = y + distance * dy;
+        const float q = px * m.mRow0.x + py * m.mRow1.x + m.mRow3.x;
+        const float r = px * m.mRow0.y + py * m.mRow1.y + m.mRow3.y;
+        const float s = px * m.mRow0.z + py * m.mRow1.z + m.mRow3.z;
+        Hex hex{0, 0, false};
+        hex.valid = RoundCube(q, r, s, hex.q, hex.r);
+        return certify(q, r, s, hex, backward, clear);
+    };
+    const auto skip = [](float clear) { return clear >= 1.0f ? static_cast<int64_t>(clear) : int64_t{0}; };
+    // The two ends first, as they do not wait on each other (a ray starting on land is rare
+    // enough to be guessed past): most rays are cleared by them.
+    // Both are snapped in one go, lane for lane as one point alone would be.
+    alignas(16) float cube[3][4];
+    alignas(16) int32_t hexQ[4], hexR[4], valid[4];
+    {
+        const __m128 distance = _mm_mul_ps(_mm_set1_ps(step), _mm_set_ps(static_cast<float>(last), static_cast<float>(first),
+                                                                         static_cast<float>(last), static_cast<float>(first)));
+        const __m128 px = _mm_add_ps(_mm_set1_ps(x), _mm_mul_ps(distance, _mm_set1_ps(dx)));
+        const __m128 py = _mm_add_ps(_mm_set1_ps(y), _mm_mul_ps(distance, _mm_set1_ps(dy)));
+        const auto row = [&](float a, float b, float c) {
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, _mm_set1_ps(a)), _mm_mul_ps(py, _mm_set1_ps(b))), _mm_set1_ps(c));
+        };
+        const __m128 q = row(m.mRow0.x, m.mRow1.x, m.mRow3.x), r = row(m.mRow0.y, m.mRow1.y, m.mRow3.y),
+                     s = row(m.mRow0.z, m.mRow1.z, m.mRow3.z);
+        _mm_store_ps(cube[0], q);
+        _mm_store_ps(cube[1], r);
+        _mm_store_ps(cube[2], s);
+        RoundCube4(q, r, s, hexQ, hexR, valid);
+    }
+    float clearFirst = 0.0f, clearLast = 0.0f;
+    if (!certify(cube[0][0], cube[1][0], cube[2][0], Hex{hexQ[0], hexR[0], valid[0] != 0}, false, clearFirst))
+        return first;
+    const bool waterLast =
+        last > first && certify(cube[0][1], cube[1][1], cube[2][1], Hex{hexQ[1], hexR[1], valid[1] != 0}, true, clearLast);
+    if (!(clearFirst < static_cast<float>(last) - static_cast<float>(first)))
+        return -1;
+    // Points past `end` are known water; with land at the last point every one up to it is asked.
+    const int64_t end = waterLast ? int64_t{last} - 1 - skip(clearLast) : int64_t{last};
+    for (int64_t k = int64_t{first} + 1 + skip(clearFirst); k <= end;)
+    {
+        float clear = 0.0f;
+        if (!probe(k, false, clear))
+            return static_cast<int32_t>(k);
+        if (!(clear < static_cast<float>(end) - static_cast<float>(k)))
+            return -1;
+        k += 1 + skip(clear);
     }
     return -1;
 }

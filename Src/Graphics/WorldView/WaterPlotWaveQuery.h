@@ -5,7 +5,10 @@
 #include "Graphics/WorldView/CoastalWaves/CoastalWaveSystem.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
+#include <vector>
+
 class WaterPlotMap;
+struct WaterPlot;
 
 class WaterPlotWaveQuery final : public CoastalWaves::WaterQuery
 {
@@ -16,10 +19,13 @@ public:
         m_WorldToHex = worldToHex;
         m_iWidth = mapWidth;
         m_bWrap = wrapX;
+        m_bFieldMade = false;
     }
     CoastalWaves::WaterType GetWaterTypeAt(float x, float y) const override;
-    // Each point is snapped to its hex as above, and a plot is looked up only when the hex
-    // changes: the points of a short ray fall on two or three plots.
+    // Each point is snapped to its hex as above. Where the plots' distances to land can be
+    // trusted (see below), a probe's hex clears the points after it that stay near enough to
+    // it, and only the first point past them is snapped; otherwise all points are snapped, and
+    // a plot looked up only where the hex changes.
     int32_t FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
                            int32_t last) const override;
 
@@ -30,10 +36,23 @@ private:
         bool valid;
     };
     Hex HexAt(float x, float y) const;
-    CoastalWaves::WaterType TypeOf(const Hex& hex) const;
+    // The column a hex falls on after the x wrap (maybe off the map).
+    int32_t ColumnOf(const Hex& hex) const;
+    // found: the plot itself, null off the map.
+    CoastalWaves::WaterType TypeOf(const Hex& hex, const WaterPlot** found = nullptr) const;
+    int32_t RayByHexes(float x, float y, float dx, float dy, float step, int32_t first, int32_t last) const;
+    // Per plot, the fewest hex steps from it to a hex without water (off the map included), at
+    // most 255; made from the plots when first asked and again when they change. Empty when
+    // the world-to-hex matrix is not a cube one (its rows' three parts summing to 0).
+    void MakeLandDistances() const;
 
     const WaterPlotMap* m_pPlots = nullptr;
     ZhqMatrixRow m_WorldToHex = ZhqMatrixRow::Identity();
     int32_t m_iWidth = 0;
     bool m_bWrap = false;
+    mutable bool m_bFieldMade = false;
+    mutable uint32_t m_uFieldChanges = 0;
+    mutable std::vector<uint8_t> m_LandDistance;
+    // The largest x, y and offset factor of the matrix's three parts, with the distances.
+    mutable float m_fFactors[3] = {0.0f, 0.0f, 0.0f};
 };

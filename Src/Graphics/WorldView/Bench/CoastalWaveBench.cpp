@@ -102,6 +102,23 @@ void WavePlacement(benchmark::State& state)
 }
 BENCHMARK(WavePlacement)->Unit(benchmark::kMicrosecond);
 
+// What the placement above does not pay again: the plots' distances to land, made by the first
+// ray after the water is set (once per map in the game, again when its plots change).
+void WaveWaterDistances(benchmark::State& state)
+{
+    static IslandPlots s_Water;
+    ZhqMatrixRow worldToHex = ZhqMatrixRow::Identity();
+    worldToHex.mRow0 = {1.0f / 64.0f, 0.0f, -1.0f / 64.0f, 0.0f};
+    worldToHex.mRow1 = {-1.0f / 96.0f, 1.0f / 48.0f, -1.0f / 96.0f, 0.0f};
+    worldToHex.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (auto _ : state)
+    {
+        s_Water.query.Set(&s_Water.plots, worldToHex, kPlotsX, true);
+        benchmark::DoNotOptimize(s_Water.query.FirstLandAlong(400.0f, 400.0f, 1.0f, 0.0f, 10.0f, 1, 14));
+    }
+}
+BENCHMARK(WaveWaterDistances)->Unit(benchmark::kMicrosecond);
+
 void PlainCoastNormals(benchmark::State& state)
 {
     Engine::TerrainFeaturelineDatabase lines;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace CoastalWaves
 {
 namespace
@@ -43,6 +45,46 @@ Line LineAt(const Engine::SplineSet& lines, uint32_t index)
     const int32_t i = static_cast<int32_t>(index);
     return {static_cast<uint32_t>(std::max(lines.GetPointCount(i), 0)), lines.GetPoints(i)};
 }
+
+// The cross-section parameters of a line, one every `spacing` along its polyline: each segment
+// takes over the length its segment before had left.
+class SectionWalk
+{
+public:
+    SectionWalk(const Line& line, float spacing) : m_Line(line), m_fSpacing(spacing) {}
+    bool Next(float& parameter)
+    {
+        for (; m_uSegment + 1 < m_Line.count; ++m_uSegment, m_bEntered = false)
+        {
+            if (!m_bEntered)
+            {
+                const float* a = m_Line.points + 2 * (m_uSegment - 1);
+                const float* b = m_Line.points + 2 * m_uSegment;
+                const float dx = b[0] - a[0], dy = b[1] - a[1];
+                m_fLength = std::sqrt(dx * dx + dy * dy);
+                m_fRemaining = m_fCarried + m_fLength;
+                m_fAlong = m_fSpacing - m_fCarried;
+                m_bEntered = true;
+            }
+            if (m_fRemaining > m_fSpacing)
+            {
+                parameter = static_cast<float>(m_uSegment - 1) + m_fAlong / m_fLength;
+                m_fAlong += m_fSpacing;
+                m_fRemaining -= m_fSpacing;
+                return true;
+            }
+            m_fCarried = m_fRemaining;
+        }
+        return false;
+    }
+
+private:
+    Line m_Line;
+    float m_fSpacing;
+    uint32_t m_uSegment = 1;
+    bool m_bEntered = false;
+    float m_fLength = 0.0f, m_fRemaining = 0.0f, m_fAlong = 0.0f, m_fCarried = 0.0f;
+};
 } // namespace
 
 int32_t WaterQuery::FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
@@ -148,7 +190,6 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
                          m_pWater->GetWaterTypeAt(start.x - sideX, start.y - sideY) == WaterType::Lake))
             continue;
 
-        CoastalWave wave{static_cast<uint32_t>(j), {0, 0}, 0.0f, {}};
         // The first wave's first section starts the line; the others take over the section
         // their wave before ended on.
         SectionFrame frames[kSections + 1];
@@ -157,53 +198,52 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
             const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, 1.0f));
             frames[0] = {p.x, p.y, n.x, n.y};
         }
-        uint32_t section = 0; // parameters 1 to 16 filled so far
-        uint32_t narrow = 0;
-        float carried = 0.0f;
-        for (uint32_t m = 1; m + 1 < line.count && sections < kMaxSections && m_Waves.size() < kMaxWaves; ++m)
+        float parameters[kSections + 1] = {};
+        SectionWalk walk(line, spacing);
+        while (m_Waves.size() < kMaxWaves)
         {
-            const float* a = line.points + 2 * (m - 1);
-            const float* b = line.points + 2 * m;
-            const float dx = b[0] - a[0], dy = b[1] - a[1];
-            const float length = std::sqrt(dx * dx + dy * dy);
-            float remaining = carried + length;
-            float along = spacing - carried;
-            while (remaining > spacing && sections < kMaxSections)
+            // A wave's sixteen curve points and normals first, in a loop of their own: they
+            // do not depend on one another, so their square roots and divisions overlap
+            // instead of waiting on the probes.
+            uint32_t filled = 0;
+            while (filled < kSections && sections < kMaxSections && walk.Next(parameters[filled + 1]))
             {
                 ++sections;
-                const float parameter = static_cast<float>(m - 1) + along / length;
-                along += spacing;
-                remaining -= spacing;
-                wave.parameters[++section] = parameter;
+                ++filled;
+            }
+            for (uint32_t i = 1; i <= filled; ++i)
+            {
                 Point p, tangent;
-                QuadraticBSpline::EvaluateWithTangent(line.count, line.points, parameter + 1.0f, p, tangent);
+                QuadraticBSpline::EvaluateWithTangent(line.count, line.points, parameters[i] + 1.0f, p, tangent);
                 const Point n = UnitNormal(tangent);
-                frames[section] = {p.x, p.y, n.x, n.y};
+                frames[i] = {p.x, p.y, n.x, n.y};
+            }
+            if (filled < kSections)
+                break; // the line (or the budget) ended inside this wave: it is not placed
+            CoastalWave wave{static_cast<uint32_t>(j), {0, 0}, 0.0f, {}};
+            std::copy(parameters, parameters + kSections + 1, wave.parameters);
+            uint32_t narrow = 0;
+            for (uint32_t section = 1; section <= kSections; ++section)
+            {
+                const SectionFrame& f = frames[section];
                 // The probes only matter while the wave's fate is open: once half its sections
                 // face narrow water it is dropped, and once the sections left cannot make half
                 // it is kept.
                 const bool open = narrow < kSections / 2 && narrow + (kSections - section) + 1 >= kSections / 2;
-                if (open && FacesNarrowWater(p.x, p.y, n.x, n.y))
+                if (open && FacesNarrowWater(f.x, f.y, f.normalX, f.normalY))
                     ++narrow;
-                if (p.x < m_Map.worldMinX)
+                if (f.x < m_Map.worldMinX)
                     wave.xOffset = m_Map.worldWidth;
-                else if (p.x > m_Map.worldMaxX)
+                else if (f.x > m_Map.worldMaxX)
                     wave.xOffset = -m_Map.worldWidth;
-                if (section < kSections)
-                    continue;
-                if (m_Waves.size() < kMaxWaves && narrow < kSections / 2)
-                {
-                    m_Waves.push_back(wave);
-                    m_Frames.insert(m_Frames.end(), frames, frames + kSections + 1);
-                }
-                const float next = wave.parameters[kSections];
-                wave = CoastalWave{static_cast<uint32_t>(j), {0, 0}, 0.0f, {}};
-                wave.parameters[0] = next;
-                frames[0] = frames[kSections];
-                section = 0;
-                narrow = 0;
             }
-            carried = remaining;
+            if (narrow < kSections / 2)
+            {
+                m_Waves.push_back(wave);
+                m_Frames.insert(m_Frames.end(), frames, frames + kSections + 1);
+            }
+            parameters[0] = parameters[kSections];
+            frames[0] = frames[kSections];
         }
     }
 }
@@ -248,6 +288,24 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
         sum.y += normals[i].y;
     }
     const Point mean = Unit(sum);
+    // The pulled normals four sections at a time: the lanes' square roots and divisions are
+    // the scalar ones, bit for bit.
+    constexpr uint32_t kPadded = (kSections + 1 + 3) / 4 * 4;
+    alignas(16) float pulledX[kPadded] = {}, pulledY[kPadded] = {};
+    for (uint32_t i = 0; i <= kSections; ++i)
+    {
+        pulledX[i] = 0.75f * normals[i].x + mean.x;
+        pulledY[i] = 0.75f * normals[i].y + mean.y;
+    }
+    for (uint32_t i = 0; i < kPadded; i += 4)
+    {
+        const __m128 vx = _mm_load_ps(pulledX + i), vy = _mm_load_ps(pulledY + i);
+        const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)));
+        const __m128 some = _mm_cmpgt_ps(length, _mm_setzero_ps());
+        _mm_store_ps(pulledX + i, _mm_and_ps(some, _mm_div_ps(vx, length)));
+        _mm_store_ps(pulledY + i, _mm_and_ps(some, _mm_div_ps(vy, length)));
+    }
+    const bool cliffs = !m_CrashSplines.empty();
     const float slot = static_cast<float>(index % kWavesPerChunk);
     WaveVertex* vertices = m_Vertices.data() + (index % kWavesPerChunk) * kVerticesPerWave;
     for (uint32_t i = 0; i <= kSections; ++i)
@@ -255,8 +313,8 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
         Point p = points[i];
         p.x += wave.xOffset;
         const Point raw = normals[i]; // the unpulled normal at t, found above
-        const Point n = Unit({0.75f * normals[i].x + mean.x, 0.75f * normals[i].y + mean.y});
-        if (crashes.count < WaveCrashList::kCapacity && HitsCrashSpline(p.x, p.y, raw.x, raw.y))
+        const Point n{pulledX[i], pulledY[i]};
+        if (cliffs && crashes.count < WaveCrashList::kCapacity && HitsCrashSpline(p.x, p.y, raw.x, raw.y))
             crashes.points[crashes.count++] = {p.x + settings.crashDistance * raw.x,
                                                p.y + settings.crashDistance * raw.y,
                                                raw.x,
@@ -271,10 +329,16 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     uint16_t* indices = m_Indices.data() + (index % kWavesPerChunk) * kIndicesPerWave;
     for (uint32_t i = 0; i < kSections; ++i)
     {
-        const uint16_t b = static_cast<uint16_t>(kVerticesPerWave * (index % kWavesPerChunk) + 2 * i);
-        const uint16_t quad[6] = {b, static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 1),
-                                  static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3), static_cast<uint16_t>(b + 1)};
-        std::copy(quad, quad + 6, indices + 6 * i);
+        // Written in place: a quad built on the stack and copied is read back wider than it was
+        // written, which stalls the store forwarding.
+        const uint32_t b = kVerticesPerWave * (index % kWavesPerChunk) + 2 * i;
+        uint16_t* quad = indices + 6 * i;
+        quad[0] = static_cast<uint16_t>(b);
+        quad[1] = static_cast<uint16_t>(b + 2);
+        quad[2] = static_cast<uint16_t>(b + 1);
+        quad[3] = static_cast<uint16_t>(b + 2);
+        quad[4] = static_cast<uint16_t>(b + 3);
+        quad[5] = static_cast<uint16_t>(b + 1);
     }
     ComputeCrashTimes(crashes, settings, state, page);
 }

@@ -541,14 +541,19 @@ TEST(CoastalWavePlacement, ThePlotWaterAnswersARayAsItsProbesWould)
     // sea; rays from all over the map and past its edges, on wrapping and bounded maps. The
     // ray answer (a plot at a time) must equal the probes' one at a time, and each point's
     // water the plot of its hex as the map's own cube rounding finds it.
-    constexpr int32_t kWidth = 12, kHeight = 8;
+    constexpr int32_t kHeight = 8;
+    int32_t width = 12;
     WaterPlotMap plots;
-    plots.Create(kWidth, kHeight, true);
     Math::TinyMT random;
     random.Seed(7);
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x)
-            plots.SetWaterClass(x, y, static_cast<int32_t>(random.NextUInt() % 6)); // 5: no known class
+    // Classes at random (5: no known class), or open sea with a few islands, where a probe's
+    // hex can be far from land and clear much of the ray behind it.
+    const auto fill = [&](bool openSea) {
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                plots.SetWaterClass(x, y, openSea ? (random.NextUInt() % 23 == 0 ? kWaterNone : kWaterOcean)
+                                                  : static_cast<int32_t>(random.NextUInt() % 6));
+    };
     ZhqMatrixRow worldToHex = ZhqMatrixRow::Identity();
     worldToHex.mRow0 = {1.0f / 64.0f, 0.0f, -1.0f / 64.0f, 0.0f};
     worldToHex.mRow1 = {-1.0f / 96.0f, 1.0f / 48.0f, -1.0f / 96.0f, 0.0f};
@@ -566,17 +571,28 @@ TEST(CoastalWavePlacement, ThePlotWaterAnswersARayAsItsProbesWould)
         const int32_t r = static_cast<int32_t>(hex.y);
         int32_t column = static_cast<int32_t>(hex.x) + (r >> 1);
         if (wrap)
-            column = ((column % kWidth) + kWidth) % kWidth;
+            column = ((column % width) + width) % width;
         const WaterPlot* plot = plots.At(column, r);
         return !plot || plot->waterClass < 0 || plot->waterClass > 4 ? WaterType::None
                                                                       : static_cast<WaterType>(plot->waterClass);
     };
-    for (const bool wrap : {true, false})
+    // 70 plots: rows of more than one 64-bit word, the last one part full.
+    struct Case
     {
+        bool wrap, openSea;
+        int32_t width;
+    };
+    for (const Case& c : {Case{true, false, 12}, Case{false, false, 12}, Case{true, true, 12}, Case{false, true, 12},
+                          Case{true, true, 70}, Case{false, true, 70}})
+    {
+        const bool wrap = c.wrap;
+        width = c.width;
+        plots.Create(width, kHeight, true);
         WaterPlotWaveQuery water;
-        water.Set(&plots, worldToHex, kWidth, wrap);
+        water.Set(&plots, worldToHex, width, wrap);
+        fill(c.openSea); // after Set: what the query worked out from the old classes must not stay
         // Hex corners and edge middles (cube halves and thirds) are where rounding ties.
-        for (int32_t i = -8; i < 3 * kWidth + 8; ++i)
+        for (int32_t i = -8; i < 3 * width + 8; ++i)
             for (int32_t j = -4; j < 3 * kHeight + 4; ++j)
             {
                 const float q = static_cast<float>(i) / 3.0f, r = static_cast<float>(j) / 2.0f;
@@ -586,7 +602,7 @@ TEST(CoastalWavePlacement, ThePlotWaterAnswersARayAsItsProbesWould)
         uint32_t land = 0, clear = 0;
         for (int32_t n = 0; n < 4000; ++n)
         {
-            const float x = random.NextFloat() * 1000.0f - 100.0f, y = random.NextFloat() * 500.0f - 60.0f;
+            const float x = random.NextFloat() * (64.0f * static_cast<float>(width) + 200.0f) - 100.0f, y = random.NextFloat() * 500.0f - 60.0f;
             const float angle = random.NextFloat() * 6.2831853f;
             float dx = std::cos(angle), dy = std::sin(angle);
             if (n % 100 == 0)
@@ -601,7 +617,7 @@ TEST(CoastalWavePlacement, ThePlotWaterAnswersARayAsItsProbesWould)
                           reference(x + 10.0f * static_cast<float>(k) * dx, y + 10.0f * static_cast<float>(k) * dy, wrap));
             (probed >= 0 ? land : clear) += 1;
         }
-        EXPECT_GT(land, 500u);
+        EXPECT_GT(land, 300u);
         EXPECT_GT(clear, 500u) << "both answers are met";
     }
     WaterPlotWaveQuery none;
