@@ -49,7 +49,12 @@ uintptr_t VisMessageQueue::TakeChunk(uint64_t need)
     m_ChunkOrder.push_back(m_Chunks.m_pUsed);
     const auto begin = reinterpret_cast<uintptr_t>(m_Chunks.m_pUsed);
     m_uLimit = begin + m_Chunks.m_nCapacity;
-    return begin + m_Chunks.m_nOffset;
+    const uintptr_t at = begin + m_Chunks.m_nOffset;
+    // The chunk's first message starts on a cache line when the room allows: its header then
+    // fills one line, and so do those of the messages after it whose sizes are multiples of 64
+    // (a 64-byte payload's): posting touches half as many lines as with headers split in two.
+    const uintptr_t line = (at + 63) & ~uintptr_t(63);
+    return line <= m_uLimit && need <= m_uLimit - line ? line : at;
 }
 
 bool VisMessageQueue::Holds(const void* p, uint64_t bytes) const
