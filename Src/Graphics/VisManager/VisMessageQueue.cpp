@@ -36,18 +36,25 @@ VisCallbacks MakeVisCallbacks(VisApply5 apply)
 VisMessageQueue::VisMessageQueue()
 {
     m_Head = VisMessage{};
-    m_pTail = &m_Head;
+    m_uTail = reinterpret_cast<uintptr_t>(&m_Head);
 }
 
-char* VisMessageQueue::TakeChunk(uint64_t need)
+uintptr_t VisMessageQueue::TakeChunk(uint64_t need)
 {
-    m_Chunks.m_nOffset = (m_Chunks.m_nOffset + 15) & ~uint64_t(15);
+    const auto used = reinterpret_cast<uintptr_t>(m_Chunks.m_pUsed);
+    if (used)
+        m_Chunks.m_nOffset = m_uCursor - used;
     if (!m_Chunks.Reserve(need))
-        return nullptr;
+        return 0;
     m_ChunkOrder.push_back(m_Chunks.m_pUsed);
-    char* bytes = reinterpret_cast<char*>(m_Chunks.m_pUsed) + m_Chunks.m_nOffset;
-    m_Chunks.m_nOffset += need;
-    return bytes;
+    const auto begin = reinterpret_cast<uintptr_t>(m_Chunks.m_pUsed);
+    m_uLimit = begin + m_Chunks.m_nCapacity;
+    const uintptr_t at = begin + m_Chunks.m_nOffset;
+    // The chunk's first message starts on a cache line when the room allows: its header then
+    // fills one line, and so do those of the messages after it whose sizes are multiples of 64
+    // (a 64-byte payload's): posting touches half as many lines as with headers split in two.
+    const uintptr_t line = (at + 63) & ~uintptr_t(63);
+    return line <= m_uLimit && need <= m_uLimit - line ? line : at;
 }
 
 bool VisMessageQueue::Holds(const void* p, uint64_t bytes) const
@@ -55,9 +62,9 @@ bool VisMessageQueue::Holds(const void* p, uint64_t bytes) const
     const auto at = reinterpret_cast<uintptr_t>(p);
     const auto inside = [&](const Types::ChunkAllocator::Chunk* chunk) {
         const auto begin = reinterpret_cast<uintptr_t>(chunk) + Types::ChunkAllocator::kHeaderBytes;
-        // Past the current chunk's used offset lies nothing handed out.
+        // Past the cursor in the current chunk lies nothing handed out.
         const auto end =
-            reinterpret_cast<uintptr_t>(chunk) + (chunk == m_Chunks.m_pUsed ? m_Chunks.m_nOffset : chunk->m_nSize);
+            chunk == m_Chunks.m_pUsed ? m_uCursor : reinterpret_cast<uintptr_t>(chunk) + chunk->m_nSize;
         return at >= begin && at <= end && bytes <= end - at;
     };
     // The applier asks in append order, so a message lies in the chunk of the one before or
@@ -82,9 +89,10 @@ void VisMessageQueue::Reset()
 {
     m_Head.next = nullptr;
     m_Head.nextSize = 0;
-    m_pTail = &m_Head;
+    m_uTail = reinterpret_cast<uintptr_t>(&m_Head);
     m_ChunkOrder.clear();
     m_uLastChunk = 0;
+    m_uCursor = m_uLimit = 0;
     m_Chunks.Reset();
 }
 
@@ -92,10 +100,11 @@ void VisMessageQueue::Release()
 {
     m_Head.next = nullptr;
     m_Head.nextSize = 0;
-    m_pTail = &m_Head;
+    m_uTail = reinterpret_cast<uintptr_t>(&m_Head);
     m_ChunkOrder.clear();
     m_ChunkOrder.shrink_to_fit();
     m_uLastChunk = 0;
+    m_uCursor = m_uLimit = 0;
     m_Chunks.Release();
 }
 

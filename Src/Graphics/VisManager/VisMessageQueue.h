@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace Graphics
@@ -97,7 +98,7 @@ public:
 
     // The sentinel whose link fields lead to the first message.
     const VisMessage& Head() const { return m_Head; }
-    const VisMessage* Tail() const { return m_pTail; }
+    const VisMessage* Tail() const { return reinterpret_cast<const VisMessage*>(m_uTail); }
     bool IsEmpty() const { return m_Head.next == nullptr; }
 
     // True when bytes from p lie inside memory the queue handed out; the applier reads no
@@ -112,12 +113,19 @@ public:
     const Types::ChunkAllocator& Chunks() const { return m_Chunks; }
 
 private:
-    // Makes current a chunk with room for need bytes; null when none could be had.
-    char* TakeChunk(uint64_t need);
+    // Makes current a chunk with room for need bytes and returns where the message goes (the
+    // caller moves the cursor past it); null when none could be had.
+    uintptr_t TakeChunk(uint64_t need);
 
+    // The bump cursor, the end of the current chunk (both 0 before the first message after a
+    // reset) and the last message. Addresses as integers: no store a post makes (pointers,
+    // 32-bit words) can alias them, so posts in a loop keep them in registers. The chunk
+    // allocator's own offset is brought up to date only when chunks change.
+    uintptr_t m_uCursor = 0;
+    uintptr_t m_uLimit = 0;
+    uintptr_t m_uTail = 0;
     Types::ChunkAllocator m_Chunks;
     VisMessage m_Head;
-    VisMessage* m_pTail;
     // The chunks messages were bumped from, in order, and where Holds last found one.
     std::vector<const Types::ChunkAllocator::Chunk*> m_ChunkOrder;
     mutable size_t m_uLastChunk = 0;
@@ -126,33 +134,26 @@ private:
 inline void* VisMessageQueue::Allocate(const VisCallbacks& callbacks, void* target, uint32_t size,
                                        const VisSourceLocation& source, uint32_t extra)
 {
-    const uint64_t offset = (m_Chunks.m_nOffset + 15) & ~uint64_t(15);
+    uintptr_t at = m_uCursor;
     const uint64_t need = VisMessageBytes(size);
-    char* bytes;
-    if (offset + need <= m_Chunks.m_nCapacity) [[likely]]
+    if (need > m_uLimit - at) [[unlikely]]
     {
-        bytes = reinterpret_cast<char*>(m_Chunks.m_pUsed) + offset;
-        m_Chunks.m_nOffset = offset + need;
+        at = TakeChunk(need);
+        if (!at)
+            return nullptr;
     }
-    else if (!(bytes = TakeChunk(need)))
-        return nullptr;
 
-    auto* message = reinterpret_cast<VisMessage*>(bytes);
-    message->guard = kVisMessageGuard;
-    message->extra = extra;
-    message->target = target;
-    message->apply = callbacks.apply;
-    message->invoke = callbacks.invoke;
-    message->next = nullptr;
-    message->source = source;
-    message->nextSize = 0;
-    message->reserved = 0;
-    const uint32_t footer = kVisMessageGuard;
-    std::memcpy(bytes + kVisMessageHeaderBytes + VisPayloadArea(size), &footer, sizeof(footer));
+    char* bytes = reinterpret_cast<char*>(at);
+    auto* message = new (bytes) VisMessage{kVisMessageGuard, extra, target, callbacks.apply, callbacks.invoke,
+                                           nullptr, source, 0, 0};
+    // A typed store, not a byte copy: a byte store may alias anything, the queue included.
+    new (bytes + kVisMessageHeaderBytes + VisPayloadArea(size)) uint32_t(kVisMessageGuard);
 
-    m_pTail->nextSize = size;
-    m_pTail->next = message;
-    m_pTail = message;
+    auto* tail = reinterpret_cast<VisMessage*>(m_uTail);
+    tail->nextSize = size;
+    tail->next = message;
+    m_uTail = at;
+    m_uCursor = at + need;
     return message->Payload();
 }
 

@@ -119,6 +119,44 @@ TEST(VisMessageQueue, LargeMessageMovesToNewChunkAndChainStaysInOrder)
     EXPECT_EQ(record.seen, (std::vector<uint64_t>{1, 2, 3}));
 }
 
+// A chunk's first message starts on a cache line when it fits there, else right after the
+// chunk header; the lined-up start never takes a message past its chunk's end.
+TEST(VisMessageQueue, FirstMessageOfAChunkStartsOnACacheLineWhenItFits)
+{
+    struct Case
+    {
+        uint32_t payload;
+        uint32_t messages;
+    } cases[] = {{64, 100}, {0, 3}, {4096 - 32 - 128, 2}, {4096 - 16 - 128, 2}, {1u << 16, 2}};
+    for (const Case& c : cases)
+    {
+        VisMessageQueue queue;
+        Record record;
+        for (uint32_t i = 0; i < c.messages; ++i)
+        {
+            auto* payload = static_cast<char*>(
+                queue.Allocate(MakeVisCallbacks(&Note), &record, c.payload, VIS_SOURCE_LOCATION));
+            ASSERT_NE(payload, nullptr);
+            std::memset(payload, 0, c.payload);
+            const auto* message = payload - kVisMessageHeaderBytes;
+            const auto* chunk = reinterpret_cast<const char*>(queue.Chunks().m_pUsed);
+            EXPECT_LE(message + VisMessageBytes(c.payload), chunk + queue.Chunks().m_pUsed->m_nSize) << c.payload;
+            const bool lined = reinterpret_cast<uintptr_t>(message) % 64 == 0;
+            if (message - chunk < 64) // the chunk's first
+            {
+                EXPECT_TRUE(lined || message - chunk == 16) << c.payload;
+            }
+            if (c.payload == 64)
+            {
+                EXPECT_TRUE(lined) << i;
+            }
+        }
+        const VisApplyCounts counts = ApplyVisMessages(queue, 0, nullptr, nullptr);
+        EXPECT_EQ(counts.applied, c.messages) << c.payload;
+        EXPECT_EQ(counts.corrupt, 0u);
+    }
+}
+
 TEST(VisMessageQueue, ResetLinksTheNextMessageFromTheSentinelAndReusesChunks)
 {
     VisMessageQueue queue;

@@ -39,20 +39,22 @@ void QueueAllocate(benchmark::State& state)
 BENCHMARK(QueueAllocate)->Arg(256)->Arg(kMostMessages);
 
 // The floor the message layout sets: the same header stores and footer word at the same
-// places in 4 KB chunks, with no queue around them (no offset check, no links).
+// places in 4 KB chunks (the first message of each on the first cache line after the chunk
+// header, as the queue puts it), with no queue around them (no offset check, no links).
 void LayoutStoresOnly(benchmark::State& state)
 {
     constexpr uint64_t kChunk = 4096;
+    constexpr uint64_t kFirst = 64;
     constexpr uint64_t kStride = Graphics::VisMessageBytes(kPayload);
     const int messages = static_cast<int>(state.range(0));
-    const uint64_t perChunk = (kChunk - 16) / kStride;
+    const uint64_t perChunk = (kChunk - kFirst) / kStride;
     std::vector<Graphics::VisMessage*> slots;
     std::vector<void*> chunks;
     for (int i = 0; i < messages; ++i)
     {
         if (i % perChunk == 0)
-            chunks.push_back(std::aligned_alloc(16, kChunk));
-        slots.push_back(reinterpret_cast<Graphics::VisMessage*>(static_cast<char*>(chunks.back()) + 16 +
+            chunks.push_back(std::aligned_alloc(64, kChunk));
+        slots.push_back(reinterpret_cast<Graphics::VisMessage*>(static_cast<char*>(chunks.back()) + kFirst +
                                                                 (i % perChunk) * kStride));
     }
     int target = 0;
