@@ -26,23 +26,35 @@ inline void Change(uint32_t& word, const Parameters& p)
         word = (word & p.keepMask) | p.setBits;
 }
 
-// Four words at a time: the loop's bounds are known only at run time, which leaves it scalar.
+// Four words at a time, two groups a round: the loop's bounds are known only at run time,
+// which leaves it scalar.
 void ChangeRun(uint32_t* words, int32_t count, const Parameters& p)
 {
-    using Words = uint32_t __attribute__((vector_size(16)));
-    const Words condition = {p.conditionMask, p.conditionMask, p.conditionMask, p.conditionMask};
-    const Words keep = {p.keepMask, p.keepMask, p.keepMask, p.keepMask};
-    const Words set = {p.setBits, p.setBits, p.setBits, p.setBits};
-    const Words none = {0, 0, 0, 0};
     int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i condition = _mm_set1_epi32(static_cast<int32_t>(p.conditionMask));
+    const __m128i keep = _mm_set1_epi32(static_cast<int32_t>(p.keepMask));
+    const __m128i set = _mm_set1_epi32(static_cast<int32_t>(p.setBits));
+    const __m128i zero = _mm_setzero_si128();
+    // A word meeting the condition becomes (w & keep) | set: w ^ (((w & keep) | set) ^ w).
+    const auto change = [&](__m128i w) {
+        const __m128i miss = _mm_cmpeq_epi32(_mm_and_si128(w, condition), zero);
+        const __m128i flip = _mm_xor_si128(_mm_or_si128(_mm_and_si128(w, keep), set), w);
+        return _mm_xor_si128(w, _mm_andnot_si128(miss, flip));
+    };
+    for (; i + 8 <= count; i += 8)
+    {
+        __m128i* cells = reinterpret_cast<__m128i*>(words + i);
+        const __m128i a = _mm_loadu_si128(cells), b = _mm_loadu_si128(cells + 1);
+        _mm_storeu_si128(cells, change(a));
+        _mm_storeu_si128(cells + 1, change(b));
+    }
     for (; i + 4 <= count; i += 4)
     {
-        Words w;
-        std::memcpy(&w, words + i, sizeof w);
-        const Words hit = reinterpret_cast<Words>((w & condition) != none);
-        w = (hit & ((w & keep) | set)) | (~hit & w);
-        std::memcpy(words + i, &w, sizeof w);
+        __m128i* cells = reinterpret_cast<__m128i*>(words + i);
+        _mm_storeu_si128(cells, change(_mm_loadu_si128(cells)));
     }
+#endif
     for (; i < count; ++i)
         words[i] = (words[i] & p.conditionMask) ? (words[i] & p.keepMask) | p.setBits : words[i];
 }
@@ -209,51 +221,59 @@ void LatticePoints(const ZhqMatrixRow& m, int32_t x, int32_t y, int32_t count, i
     }
 }
 
-// The words of a row changed where their verdict (0 or all ones) is set.
-void ChangeWhere(uint32_t* words, const uint32_t* verdicts, int32_t count, const Parameters& p)
-{
-    using Words = uint32_t __attribute__((vector_size(16)));
-    const Words condition = {p.conditionMask, p.conditionMask, p.conditionMask, p.conditionMask};
-    const Words keep = {p.keepMask, p.keepMask, p.keepMask, p.keepMask};
-    const Words set = {p.setBits, p.setBits, p.setBits, p.setBits};
-    const Words none = {0, 0, 0, 0};
-    int32_t i = 0;
-    for (; i + 4 <= count; i += 4)
-    {
-        Words w, verdict;
-        std::memcpy(&w, words + i, sizeof w);
-        std::memcpy(&verdict, verdicts + i, sizeof verdict);
-        const Words hit = reinterpret_cast<Words>((w & condition) != none) & verdict;
-        w = (hit & ((w & keep) | set)) | (~hit & w);
-        std::memcpy(words + i, &w, sizeof w);
-    }
-    for (; i < count; ++i)
-        if (verdicts[i])
-            Change(words[i], p);
-}
-
 // Cells i0 .. i1 - 1 of row j rounded as the rule rounds them, each verdict read from the
-// block's candidates.
+// block's candidates. Four cells at a time go from their rounded points to their changed
+// words without leaving the vector registers but for the table look-up.
 void RoundedCells(const Parameters& p, const Candidates& candidates, int32_t i0, int32_t i1, int32_t j)
 {
-    constexpr int32_t kChunk = 64;
     const Rect& padded = p.tile->padded;
     uint32_t* row = Row(p, j);
-    int32_t qs[kChunk], rs[kChunk];
-    uint32_t verdicts[kChunk];
-    for (int32_t i = i0; i < i1; i += kChunk)
+    const int32_t y = padded.y0 + j;
+    int32_t i = i0;
+#if defined(__SSE2__)
+    const __m128i q0 = _mm_set1_epi32(candidates.q0), r0 = _mm_set1_epi32(candidates.r0);
+    const __m128i columns = _mm_set1_epi32(candidates.columns), rows = _mm_set1_epi32(candidates.rows);
+    const __m128i minusOne = _mm_set1_epi32(-1), zero = _mm_setzero_si128();
+    const __m128i condition = _mm_set1_epi32(static_cast<int32_t>(p.conditionMask));
+    const __m128i keep = _mm_set1_epi32(static_cast<int32_t>(p.keepMask));
+    const __m128i set = _mm_set1_epi32(static_cast<int32_t>(p.setBits));
+    for (; i + 4 <= i1; i += 4)
     {
-        const int32_t count = std::min(kChunk, i1 - i);
-        LatticePoints(p.matrix, padded.x0 + i, padded.y0 + j, count, qs, rs);
-        for (int32_t k = 0; k < count; ++k)
+        alignas(16) int32_t qs[4], rs[4];
+        LatticePoints(p.matrix, padded.x0 + i, y, 4, qs, rs);
+        const __m128i di = _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(qs)), q0);
+        const __m128i dj = _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(rs)), r0);
+        // Inside the candidates' box: 0 <= di < columns and 0 <= dj < rows.
+        const __m128i within = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(di, minusOne), _mm_cmplt_epi32(di, columns)),
+                                             _mm_and_si128(_mm_cmpgt_epi32(dj, minusOne), _mm_cmplt_epi32(dj, rows)));
+        uint32_t verdicts[4];
+        if (_mm_movemask_epi8(within) == 0xFFFF)
         {
-            const HexCoord point{qs[k], rs[k]};
-            bool inside;
-            if (!candidates.Find(point, inside))
-                inside = PointInside(p, point);
-            verdicts[k] = 0u - static_cast<uint32_t>(inside);
+            // Both below 2^8 here, so 16-bit products are exact.
+            alignas(16) int32_t index[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(di, _mm_mullo_epi16(dj, columns)));
+            for (int k = 0; k < 4; ++k)
+                verdicts[k] = 0u - static_cast<uint32_t>(candidates.inside[index[k]]);
         }
-        ChangeWhere(row + i, verdicts, count, p);
+        else
+            for (int k = 0; k < 4; ++k)
+                verdicts[k] = 0u - static_cast<uint32_t>(PointInside(p, HexCoord{qs[k], rs[k]}));
+        const __m128i verdict = _mm_loadu_si128(reinterpret_cast<const __m128i*>(verdicts));
+        __m128i* cells = reinterpret_cast<__m128i*>(row + i);
+        const __m128i w = _mm_loadu_si128(cells);
+        const __m128i hit = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(w, condition), zero), verdict);
+        _mm_storeu_si128(cells, _mm_or_si128(_mm_and_si128(hit, _mm_or_si128(_mm_and_si128(w, keep), set)),
+                                             _mm_andnot_si128(hit, w)));
+    }
+#endif
+    for (; i < i1; ++i)
+    {
+        const HexCoord point = LatticePoint(p, padded.x0 + i, y);
+        bool inside;
+        if (!candidates.Find(point, inside))
+            inside = PointInside(p, point);
+        if (inside)
+            Change(row[i], p);
     }
 }
 
