@@ -246,19 +246,21 @@ void RoundedCells(const Parameters& p, const Candidates& candidates, int32_t i0,
         // Inside the candidates' box: 0 <= di < columns and 0 <= dj < rows.
         const __m128i within = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(di, minusOne), _mm_cmplt_epi32(di, columns)),
                                              _mm_and_si128(_mm_cmpgt_epi32(dj, minusOne), _mm_cmplt_epi32(dj, rows)));
-        uint32_t verdicts[4];
+        // Built in registers: a vector load of words just stored one by one would wait for
+        // the stores to drain.
+        __m128i verdict;
         if (_mm_movemask_epi8(within) == 0xFFFF)
         {
             // Both below 2^8 here, so 16-bit products are exact.
             alignas(16) int32_t index[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(di, _mm_mullo_epi16(dj, columns)));
-            for (int k = 0; k < 4; ++k)
-                verdicts[k] = 0u - static_cast<uint32_t>(candidates.inside[index[k]]);
+            const uint8_t* inside = candidates.inside;
+            verdict = _mm_setr_epi32(inside[index[0]], inside[index[1]], inside[index[2]], inside[index[3]]);
         }
         else
-            for (int k = 0; k < 4; ++k)
-                verdicts[k] = 0u - static_cast<uint32_t>(PointInside(p, HexCoord{qs[k], rs[k]}));
-        const __m128i verdict = _mm_loadu_si128(reinterpret_cast<const __m128i*>(verdicts));
+            verdict = _mm_setr_epi32(PointInside(p, HexCoord{qs[0], rs[0]}), PointInside(p, HexCoord{qs[1], rs[1]}),
+                                     PointInside(p, HexCoord{qs[2], rs[2]}), PointInside(p, HexCoord{qs[3], rs[3]}));
+        verdict = _mm_sub_epi32(zero, verdict);
         __m128i* cells = reinterpret_cast<__m128i*>(row + i);
         const __m128i w = _mm_loadu_si128(cells);
         const __m128i hit = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(w, condition), zero), verdict);
