@@ -606,38 +606,57 @@ void QuadByRuns(const Parameters& p, const StripBlock& s, const Float2* quad)
                 continue;
             const double sign = turn == 0 ? 1.0 : -1.0;
             // Per edge, the step where sign * c crosses -error (maybe) and +error (sure), at the
-            // first row, and its change per row.
-            double maybe0[4], sure0[4], perRow[4];
+            // first row, and its change per row; sorted once into edges that bound the steps
+            // from below, from above, or (parallel to the row) hold for the whole row or not.
+            struct Bound
+            {
+                double maybe0, sure0, perRow;
+            };
+            Bound lower[4], upper[4];
+            double level0[4], levelRise[4];
+            int lowers = 0, uppers = 0, levels = 0;
             for (int m = 0; m < 4; ++m)
             {
-                maybe0[m] = (-sign * error - c[m]) * inverse[m];
-                sure0[m] = (sign * error - c[m]) * inverse[m];
-                perRow[m] = -rise[m] * inverse[m];
+                const double sg = sign * slope[m];
+                if (sg == 0.0)
+                {
+                    // sign * (c + r * rise), negated or not exactly as a whole.
+                    level0[levels] = sign * c[m];
+                    levelRise[levels++] = sign * rise[m];
+                    continue;
+                }
+                const Bound bound{(-sign * error - c[m]) * inverse[m], (sign * error - c[m]) * inverse[m],
+                                  -rise[m] * inverse[m]};
+                if (sg > 0.0)
+                    lower[lowers++] = bound;
+                else
+                    upper[uppers++] = bound;
             }
             for (int32_t gj = gj0; gj <= gj1; ++gj)
             {
                 const double r = gj - gj0;
                 double maybeLow = -1.0, maybeHigh = count, sureLow = -1.0, sureHigh = count;
-                bool none = false;
-                for (int m = 0; m < 4; ++m)
+                bool none = false, unsure = false;
+                for (int m = 0; m < levels; ++m)
                 {
-                    const double sg = sign * slope[m];
-                    if (sg == 0.0)
-                    {
-                        const double a = sign * (c[m] + r * rise[m]);
-                        none = none || !(a >= -error);
-                        if (!(a > error))
-                            sureLow = top;
-                        continue;
-                    }
-                    const double tMaybe = maybe0[m] + r * perRow[m], tSure = sure0[m] + r * perRow[m];
-                    if (sg > 0.0)
-                        maybeLow = std::max(maybeLow, tMaybe), sureLow = std::max(sureLow, tSure);
-                    else
-                        maybeHigh = std::min(maybeHigh, tMaybe), sureHigh = std::min(sureHigh, tSure);
+                    const double a = level0[m] + r * levelRise[m];
+                    none = none || !(a >= -error);
+                    unsure = unsure || !(a > error);
                 }
                 if (none)
                     continue;
+                for (int m = 0; m < lowers; ++m)
+                {
+                    maybeLow = std::max(maybeLow, lower[m].maybe0 + r * lower[m].perRow);
+                    sureLow = std::max(sureLow, lower[m].sure0 + r * lower[m].perRow);
+                }
+                for (int m = 0; m < uppers; ++m)
+                {
+                    maybeHigh = std::min(maybeHigh, upper[m].maybe0 + r * upper[m].perRow);
+                    sureHigh = std::min(sureHigh, upper[m].sure0 + r * upper[m].perRow);
+                }
+                if (unsure)
+                    sureLow = top;
                 const int32_t maybeFirst = std::max(whole(within(maybeLow - kSlack)) + 1, 0);
                 const int32_t maybeLast = std::min(whole(within(maybeHigh + kSlack)), count - 1);
                 if (maybeFirst > maybeLast)
