@@ -159,72 +159,66 @@ struct Candidates
     }
 };
 
-// The doubled-lattice points of the cells x, x + 1, ... of row y, as LatticePoint gives them:
-// MapCell and RoundHex's float operations in the same order, four cells at a time where the
-// processor has the instructions (rounding is the mask's cost, and no branch can predict it).
-void LatticePoints(const ZhqMatrixRow& m, int32_t x, int32_t y, int32_t count, int32_t* qs, int32_t* rs)
+// The doubled-lattice points of four cells x .. x + 3 of a row, as LatticePoint gives them:
+// MapCell and RoundHex's float operations in the same order, in vector registers (rounding is
+// the mask's cost, and no branch can predict it). Callers keep every value below kTermBound,
+// so the rule's clamp of values too large for a hex never applies; nor does the sign it gives
+// a zero, or its care for values that are not numbers, which no later step could see.
+struct RoundLanes
 {
-    int32_t i = 0;
 #if defined(__SSE2__)
-    const __m128 m0x = _mm_set1_ps(m.mRow0.x), m1x = _mm_set1_ps(m.mRow1.x), m2x = _mm_set1_ps(m.mRow2.x);
-    const __m128 m3x = _mm_set1_ps(m.mRow3.x), m0y = _mm_set1_ps(m.mRow0.y), m1y = _mm_set1_ps(m.mRow1.y);
-    const __m128 m2y = _mm_set1_ps(m.mRow2.y), m3y = _mm_set1_ps(m.mRow3.y);
-    const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
-    const __m128 minusHalf = _mm_set1_ps(-0.5f), limit = _mm_set1_ps(1073741824.0f), zero = _mm_setzero_ps();
-    const auto roundAway = [&](__m128 v) {
-        const __m128 value = _mm_and_ps(v, _mm_cmplt_ps(_mm_andnot_ps(sign, v), limit));
-        const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(value));
-        const __m128 rest = _mm_sub_ps(value, t);
-        const __m128 step = _mm_sub_ps(_mm_and_ps(_mm_cmpge_ps(rest, half), one), _mm_and_ps(_mm_cmple_ps(rest, minusHalf), one));
-        return _mm_or_ps(_mm_andnot_ps(sign, _mm_add_ps(t, step)), _mm_and_ps(sign, value));
-    };
-    // MinNumber: a where a < b or b is not a number, else b.
-    const auto minNumber = [](__m128 a, __m128 b) {
-        const __m128 takeA = _mm_or_ps(_mm_cmplt_ps(a, b), _mm_cmpunord_ps(b, b));
-        return _mm_or_ps(_mm_and_ps(takeA, a), _mm_andnot_ps(takeA, b));
-    };
-    const auto choose = [](__m128 condition, __m128 yes, __m128 no) {
-        return _mm_or_ps(_mm_and_ps(condition, yes), _mm_andnot_ps(condition, no));
-    };
-    const __m128i lanes = _mm_set_epi32(3, 2, 1, 0), rowY = _mm_set1_epi32(y);
-    for (; i + 4 <= count; i += 4)
+    __m128 m0x, m1x, m2x, m3x, m0y, m1y, m2y, m3y;
+
+    explicit RoundLanes(const ZhqMatrixRow& m)
+        : m0x(_mm_set1_ps(m.mRow0.x)), m1x(_mm_set1_ps(m.mRow1.x)), m2x(_mm_set1_ps(m.mRow2.x)),
+          m3x(_mm_set1_ps(m.mRow3.x)), m0y(_mm_set1_ps(m.mRow0.y)), m1y(_mm_set1_ps(m.mRow1.y)),
+          m2y(_mm_set1_ps(m.mRow2.y)), m3y(_mm_set1_ps(m.mRow3.y))
     {
-        const __m128i cx = _mm_add_epi32(_mm_set1_epi32(x + i), lanes);
+    }
+
+    void Points(int32_t x, int32_t y, __m128i& q, __m128i& r) const
+    {
+        const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+        const __m128 minusHalf = _mm_set1_ps(-0.5f), zero = _mm_setzero_ps();
+        const auto roundAway = [&](__m128 value) {
+            const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(value));
+            const __m128 rest = _mm_sub_ps(value, t);
+            const __m128 up = _mm_and_ps(_mm_cmpge_ps(rest, half), one);
+            return _mm_add_ps(t, _mm_sub_ps(up, _mm_and_ps(_mm_cmple_ps(rest, minusHalf), one)));
+        };
+        const auto choose = [](__m128 condition, __m128 yes, __m128 no) {
+            return _mm_or_ps(_mm_and_ps(condition, yes), _mm_andnot_ps(condition, no));
+        };
+        const __m128i cx = _mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0));
         const __m128 a = _mm_cvtepi32_ps(cx);
-        const __m128 b = _mm_cvtepi32_ps(_mm_sub_epi32(rowY, _mm_srai_epi32(cx, 1)));
+        const __m128 b = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_set1_epi32(y), _mm_srai_epi32(cx, 1)));
         const __m128 c = _mm_sub_ps(_mm_xor_ps(a, sign), b);
         const __m128 u = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a, m0x), _mm_mul_ps(b, m1x)), _mm_mul_ps(c, m2x)), m3x);
         const __m128 v = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a, m0y), _mm_mul_ps(b, m1y)), _mm_mul_ps(c, m2y)), m3y);
         const __m128 w = _mm_sub_ps(_mm_xor_ps(u, sign), v);
         const __m128 qx = roundAway(u), qy = roundAway(v), qz = roundAway(w);
         const __m128 sum = _mm_add_ps(_mm_add_ps(qx, qy), qz);
-        const __m128 toward = choose(_mm_cmpgt_ps(sum, zero), one, _mm_xor_ps(one, sign));
-        const __m128 ex = _mm_mul_ps(_mm_sub_ps(u, qx), toward), ey = _mm_mul_ps(_mm_sub_ps(v, qy), toward);
-        const __m128 ez = _mm_mul_ps(_mm_sub_ps(w, qz), toward);
-        const __m128 least = minNumber(ex, minNumber(ey, ez));
+        // The errors toward the excess: times 1 or -1 is the sign bit flipped or not.
+        const __m128 toward = _mm_and_ps(_mm_cmple_ps(sum, zero), sign);
+        const __m128 ex = _mm_xor_ps(_mm_sub_ps(u, qx), toward), ey = _mm_xor_ps(_mm_sub_ps(v, qy), toward);
+        const __m128 ez = _mm_xor_ps(_mm_sub_ps(w, qz), toward);
+        const __m128 least = _mm_min_ps(ex, _mm_min_ps(ey, ez));
         const __m128 fix = _mm_cmpneq_ps(sum, zero);
         const __m128 fixX = _mm_and_ps(fix, _mm_cmpeq_ps(ex, least));
         const __m128 fixY = _mm_andnot_ps(fixX, _mm_and_ps(fix, _mm_cmpeq_ps(ey, least)));
-        const __m128 rx = choose(fixX, _mm_xor_ps(_mm_add_ps(qy, qz), sign), qx);
-        const __m128 ry = choose(fixY, _mm_xor_ps(_mm_add_ps(qx, qz), sign), qy);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(qs + i), _mm_cvttps_epi32(rx));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rs + i), _mm_cvttps_epi32(ry));
+        q = _mm_cvttps_epi32(choose(fixX, _mm_xor_ps(_mm_add_ps(qy, qz), sign), qx));
+        r = _mm_cvttps_epi32(choose(fixY, _mm_xor_ps(_mm_add_ps(qx, qz), sign), qy));
     }
+#else
+    explicit RoundLanes(const ZhqMatrixRow&) {}
 #endif
-    for (; i < count; ++i)
-    {
-        float u, v;
-        MapCell(m, x + i, y, u, v);
-        const HexCoord point = RoundHex(u, v, -u - v);
-        qs[i] = point.q;
-        rs[i] = point.r;
-    }
-}
+};
 
 // Cells i0 .. i1 - 1 of row j rounded as the rule rounds them, each verdict read from the
 // block's candidates. Four cells at a time go from their rounded points to their changed
 // words without leaving the vector registers but for the table look-up.
-void RoundedCells(const Parameters& p, const Candidates& candidates, int32_t i0, int32_t i1, int32_t j)
+void RoundedCells(const Parameters& p, const Candidates& candidates, const RoundLanes& lanes, int32_t i0, int32_t i1,
+                  int32_t j)
 {
     const Rect& padded = p.tile->padded;
     uint32_t* row = Row(p, j);
@@ -239,10 +233,9 @@ void RoundedCells(const Parameters& p, const Candidates& candidates, int32_t i0,
     const __m128i set = _mm_set1_epi32(static_cast<int32_t>(p.setBits));
     for (; i + 4 <= i1; i += 4)
     {
-        alignas(16) int32_t qs[4], rs[4];
-        LatticePoints(p.matrix, padded.x0 + i, y, 4, qs, rs);
-        const __m128i di = _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(qs)), q0);
-        const __m128i dj = _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(rs)), r0);
+        __m128i q, r;
+        lanes.Points(padded.x0 + i, y, q, r);
+        const __m128i di = _mm_sub_epi32(q, q0), dj = _mm_sub_epi32(r, r0);
         // Inside the candidates' box: 0 <= di < columns and 0 <= dj < rows.
         const __m128i within = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(di, minusOne), _mm_cmplt_epi32(di, columns)),
                                              _mm_and_si128(_mm_cmpgt_epi32(dj, minusOne), _mm_cmplt_epi32(dj, rows)));
@@ -258,8 +251,13 @@ void RoundedCells(const Parameters& p, const Candidates& candidates, int32_t i0,
             verdict = _mm_setr_epi32(inside[index[0]], inside[index[1]], inside[index[2]], inside[index[3]]);
         }
         else
+        {
+            alignas(16) int32_t qs[4], rs[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(qs), q);
+            _mm_store_si128(reinterpret_cast<__m128i*>(rs), r);
             verdict = _mm_setr_epi32(PointInside(p, HexCoord{qs[0], rs[0]}), PointInside(p, HexCoord{qs[1], rs[1]}),
                                      PointInside(p, HexCoord{qs[2], rs[2]}), PointInside(p, HexCoord{qs[3], rs[3]}));
+        }
         verdict = _mm_sub_epi32(zero, verdict);
         __m128i* cells = reinterpret_cast<__m128i*>(row + i);
         const __m128i w = _mm_loadu_si128(cells);
@@ -267,6 +265,8 @@ void RoundedCells(const Parameters& p, const Candidates& candidates, int32_t i0,
         _mm_storeu_si128(cells, _mm_or_si128(_mm_and_si128(hit, _mm_or_si128(_mm_and_si128(w, keep), set)),
                                              _mm_andnot_si128(hit, w)));
     }
+#else
+    (void)lanes;
 #endif
     for (; i < i1; ++i)
     {
@@ -283,13 +283,13 @@ void RoundedCells(const Parameters& p, const Candidates& candidates, int32_t i0,
 // point, and along a row of one parity the exact point moves on a line: when every lattice
 // point within reach of the span's ends agrees, so do all its cells. Only spans across the
 // verdict's edge are halved, down to a few cells rounded one by one.
-void LatticeSpan(const Parameters& p, const Candidates& candidates, const ExactMap& exact, int32_t i0, int32_t i1,
-                 int32_t j)
+void LatticeSpan(const Parameters& p, const Candidates& candidates, const ExactMap& exact, const RoundLanes& lanes,
+                 int32_t i0, int32_t i1, int32_t j)
 {
     constexpr int32_t kRounded = 8;
     if (i1 - i0 <= kRounded)
     {
-        RoundedCells(p, candidates, i0, i1, j);
+        RoundedCells(p, candidates, lanes, i0, i1, j);
         return;
     }
     const Rect& padded = p.tile->padded;
@@ -323,8 +323,8 @@ void LatticeSpan(const Parameters& p, const Candidates& candidates, const ExactM
         return;
     }
     const int32_t middle = i0 + (i1 - i0) / 2;
-    LatticeSpan(p, candidates, exact, i0, middle, j);
-    LatticeSpan(p, candidates, exact, middle, i1, j);
+    LatticeSpan(p, candidates, exact, lanes, i0, middle, j);
+    LatticeSpan(p, candidates, exact, lanes, middle, i1, j);
 }
 } // namespace
 
@@ -434,9 +434,10 @@ void Lattice(const Parameters& p, const Rect& block)
     candidates.Sum();
     // Spans of 16 to start with: a whole block row is within reach of both verdicts as soon
     // as the verdict's edge comes near it.
+    const RoundLanes lanes(p.matrix);
     for (int32_t j = span.y0; j < span.y1; ++j)
         for (int32_t i = span.x0; i < span.x1; i += 16)
-            LatticeSpan(p, candidates, exact, i, std::min(i + 16, span.x1), j);
+            LatticeSpan(p, candidates, exact, lanes, i, std::min(i + 16, span.x1), j);
 }
 
 namespace
