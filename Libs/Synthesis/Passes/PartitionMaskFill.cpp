@@ -26,23 +26,35 @@ inline void Change(uint32_t& word, const Parameters& p)
         word = (word & p.keepMask) | p.setBits;
 }
 
-// Four words at a time: the loop's bounds are known only at run time, which leaves it scalar.
+// Four words at a time, two groups a round: the loop's bounds are known only at run time,
+// which leaves it scalar.
 void ChangeRun(uint32_t* words, int32_t count, const Parameters& p)
 {
-    using Words = uint32_t __attribute__((vector_size(16)));
-    const Words condition = {p.conditionMask, p.conditionMask, p.conditionMask, p.conditionMask};
-    const Words keep = {p.keepMask, p.keepMask, p.keepMask, p.keepMask};
-    const Words set = {p.setBits, p.setBits, p.setBits, p.setBits};
-    const Words none = {0, 0, 0, 0};
     int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i condition = _mm_set1_epi32(static_cast<int32_t>(p.conditionMask));
+    const __m128i keep = _mm_set1_epi32(static_cast<int32_t>(p.keepMask));
+    const __m128i set = _mm_set1_epi32(static_cast<int32_t>(p.setBits));
+    const __m128i zero = _mm_setzero_si128();
+    // A word meeting the condition becomes (w & keep) | set: w ^ (((w & keep) | set) ^ w).
+    const auto change = [&](__m128i w) {
+        const __m128i miss = _mm_cmpeq_epi32(_mm_and_si128(w, condition), zero);
+        const __m128i flip = _mm_xor_si128(_mm_or_si128(_mm_and_si128(w, keep), set), w);
+        return _mm_xor_si128(w, _mm_andnot_si128(miss, flip));
+    };
+    for (; i + 8 <= count; i += 8)
+    {
+        __m128i* cells = reinterpret_cast<__m128i*>(words + i);
+        const __m128i a = _mm_loadu_si128(cells), b = _mm_loadu_si128(cells + 1);
+        _mm_storeu_si128(cells, change(a));
+        _mm_storeu_si128(cells + 1, change(b));
+    }
     for (; i + 4 <= count; i += 4)
     {
-        Words w;
-        std::memcpy(&w, words + i, sizeof w);
-        const Words hit = reinterpret_cast<Words>((w & condition) != none);
-        w = (hit & ((w & keep) | set)) | (~hit & w);
-        std::memcpy(words + i, &w, sizeof w);
+        __m128i* cells = reinterpret_cast<__m128i*>(words + i);
+        _mm_storeu_si128(cells, change(_mm_loadu_si128(cells)));
     }
+#endif
     for (; i < count; ++i)
         words[i] = (words[i] & p.conditionMask) ? (words[i] & p.keepMask) | p.setBits : words[i];
 }
@@ -147,113 +159,123 @@ struct Candidates
     }
 };
 
-// The doubled-lattice points of the cells x, x + 1, ... of row y, as LatticePoint gives them:
-// MapCell and RoundHex's float operations in the same order, four cells at a time where the
-// processor has the instructions (rounding is the mask's cost, and no branch can predict it).
-void LatticePoints(const ZhqMatrixRow& m, int32_t x, int32_t y, int32_t count, int32_t* qs, int32_t* rs)
+// The doubled-lattice points of four cells x .. x + 3 of a row, as LatticePoint gives them:
+// MapCell and RoundHex's float operations in the same order, in vector registers (rounding is
+// the mask's cost, and no branch can predict it). Callers keep every value below kTermBound,
+// so the rule's clamp of values too large for a hex never applies; nor does the sign it gives
+// a zero, or its care for values that are not numbers, which no later step could see.
+struct RoundLanes
 {
-    int32_t i = 0;
 #if defined(__SSE2__)
-    const __m128 m0x = _mm_set1_ps(m.mRow0.x), m1x = _mm_set1_ps(m.mRow1.x), m2x = _mm_set1_ps(m.mRow2.x);
-    const __m128 m3x = _mm_set1_ps(m.mRow3.x), m0y = _mm_set1_ps(m.mRow0.y), m1y = _mm_set1_ps(m.mRow1.y);
-    const __m128 m2y = _mm_set1_ps(m.mRow2.y), m3y = _mm_set1_ps(m.mRow3.y);
-    const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
-    const __m128 minusHalf = _mm_set1_ps(-0.5f), limit = _mm_set1_ps(1073741824.0f), zero = _mm_setzero_ps();
-    const auto roundAway = [&](__m128 v) {
-        const __m128 value = _mm_and_ps(v, _mm_cmplt_ps(_mm_andnot_ps(sign, v), limit));
-        const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(value));
-        const __m128 rest = _mm_sub_ps(value, t);
-        const __m128 step = _mm_sub_ps(_mm_and_ps(_mm_cmpge_ps(rest, half), one), _mm_and_ps(_mm_cmple_ps(rest, minusHalf), one));
-        return _mm_or_ps(_mm_andnot_ps(sign, _mm_add_ps(t, step)), _mm_and_ps(sign, value));
-    };
-    // MinNumber: a where a < b or b is not a number, else b.
-    const auto minNumber = [](__m128 a, __m128 b) {
-        const __m128 takeA = _mm_or_ps(_mm_cmplt_ps(a, b), _mm_cmpunord_ps(b, b));
-        return _mm_or_ps(_mm_and_ps(takeA, a), _mm_andnot_ps(takeA, b));
-    };
-    const auto choose = [](__m128 condition, __m128 yes, __m128 no) {
-        return _mm_or_ps(_mm_and_ps(condition, yes), _mm_andnot_ps(condition, no));
-    };
-    const __m128i lanes = _mm_set_epi32(3, 2, 1, 0), rowY = _mm_set1_epi32(y);
-    for (; i + 4 <= count; i += 4)
+    __m128 m0x, m1x, m2x, m3x, m0y, m1y, m2y, m3y;
+
+    explicit RoundLanes(const ZhqMatrixRow& m)
+        : m0x(_mm_set1_ps(m.mRow0.x)), m1x(_mm_set1_ps(m.mRow1.x)), m2x(_mm_set1_ps(m.mRow2.x)),
+          m3x(_mm_set1_ps(m.mRow3.x)), m0y(_mm_set1_ps(m.mRow0.y)), m1y(_mm_set1_ps(m.mRow1.y)),
+          m2y(_mm_set1_ps(m.mRow2.y)), m3y(_mm_set1_ps(m.mRow3.y))
     {
-        const __m128i cx = _mm_add_epi32(_mm_set1_epi32(x + i), lanes);
+    }
+
+    void Points(int32_t x, int32_t y, __m128i& q, __m128i& r) const
+    {
+        const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+        const __m128 minusHalf = _mm_set1_ps(-0.5f), zero = _mm_setzero_ps();
+        const auto roundAway = [&](__m128 value) {
+            const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(value));
+            const __m128 rest = _mm_sub_ps(value, t);
+            const __m128 up = _mm_and_ps(_mm_cmpge_ps(rest, half), one);
+            return _mm_add_ps(t, _mm_sub_ps(up, _mm_and_ps(_mm_cmple_ps(rest, minusHalf), one)));
+        };
+        const auto choose = [](__m128 condition, __m128 yes, __m128 no) {
+            return _mm_or_ps(_mm_and_ps(condition, yes), _mm_andnot_ps(condition, no));
+        };
+        const __m128i cx = _mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0));
         const __m128 a = _mm_cvtepi32_ps(cx);
-        const __m128 b = _mm_cvtepi32_ps(_mm_sub_epi32(rowY, _mm_srai_epi32(cx, 1)));
+        const __m128 b = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_set1_epi32(y), _mm_srai_epi32(cx, 1)));
         const __m128 c = _mm_sub_ps(_mm_xor_ps(a, sign), b);
         const __m128 u = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a, m0x), _mm_mul_ps(b, m1x)), _mm_mul_ps(c, m2x)), m3x);
         const __m128 v = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a, m0y), _mm_mul_ps(b, m1y)), _mm_mul_ps(c, m2y)), m3y);
         const __m128 w = _mm_sub_ps(_mm_xor_ps(u, sign), v);
         const __m128 qx = roundAway(u), qy = roundAway(v), qz = roundAway(w);
         const __m128 sum = _mm_add_ps(_mm_add_ps(qx, qy), qz);
-        const __m128 toward = choose(_mm_cmpgt_ps(sum, zero), one, _mm_xor_ps(one, sign));
-        const __m128 ex = _mm_mul_ps(_mm_sub_ps(u, qx), toward), ey = _mm_mul_ps(_mm_sub_ps(v, qy), toward);
-        const __m128 ez = _mm_mul_ps(_mm_sub_ps(w, qz), toward);
-        const __m128 least = minNumber(ex, minNumber(ey, ez));
+        // The errors toward the excess: times 1 or -1 is the sign bit flipped or not.
+        const __m128 toward = _mm_and_ps(_mm_cmple_ps(sum, zero), sign);
+        const __m128 ex = _mm_xor_ps(_mm_sub_ps(u, qx), toward), ey = _mm_xor_ps(_mm_sub_ps(v, qy), toward);
+        const __m128 ez = _mm_xor_ps(_mm_sub_ps(w, qz), toward);
+        const __m128 least = _mm_min_ps(ex, _mm_min_ps(ey, ez));
         const __m128 fix = _mm_cmpneq_ps(sum, zero);
         const __m128 fixX = _mm_and_ps(fix, _mm_cmpeq_ps(ex, least));
         const __m128 fixY = _mm_andnot_ps(fixX, _mm_and_ps(fix, _mm_cmpeq_ps(ey, least)));
-        const __m128 rx = choose(fixX, _mm_xor_ps(_mm_add_ps(qy, qz), sign), qx);
-        const __m128 ry = choose(fixY, _mm_xor_ps(_mm_add_ps(qx, qz), sign), qy);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(qs + i), _mm_cvttps_epi32(rx));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rs + i), _mm_cvttps_epi32(ry));
+        q = _mm_cvttps_epi32(choose(fixX, _mm_xor_ps(_mm_add_ps(qy, qz), sign), qx));
+        r = _mm_cvttps_epi32(choose(fixY, _mm_xor_ps(_mm_add_ps(qx, qz), sign), qy));
     }
+#else
+    explicit RoundLanes(const ZhqMatrixRow&) {}
 #endif
-    for (; i < count; ++i)
-    {
-        float u, v;
-        MapCell(m, x + i, y, u, v);
-        const HexCoord point = RoundHex(u, v, -u - v);
-        qs[i] = point.q;
-        rs[i] = point.r;
-    }
-}
-
-// The words of a row changed where their verdict (0 or all ones) is set.
-void ChangeWhere(uint32_t* words, const uint32_t* verdicts, int32_t count, const Parameters& p)
-{
-    using Words = uint32_t __attribute__((vector_size(16)));
-    const Words condition = {p.conditionMask, p.conditionMask, p.conditionMask, p.conditionMask};
-    const Words keep = {p.keepMask, p.keepMask, p.keepMask, p.keepMask};
-    const Words set = {p.setBits, p.setBits, p.setBits, p.setBits};
-    const Words none = {0, 0, 0, 0};
-    int32_t i = 0;
-    for (; i + 4 <= count; i += 4)
-    {
-        Words w, verdict;
-        std::memcpy(&w, words + i, sizeof w);
-        std::memcpy(&verdict, verdicts + i, sizeof verdict);
-        const Words hit = reinterpret_cast<Words>((w & condition) != none) & verdict;
-        w = (hit & ((w & keep) | set)) | (~hit & w);
-        std::memcpy(words + i, &w, sizeof w);
-    }
-    for (; i < count; ++i)
-        if (verdicts[i])
-            Change(words[i], p);
-}
+};
 
 // Cells i0 .. i1 - 1 of row j rounded as the rule rounds them, each verdict read from the
-// block's candidates.
-void RoundedCells(const Parameters& p, const Candidates& candidates, int32_t i0, int32_t i1, int32_t j)
+// block's candidates. Four cells at a time go from their rounded points to their changed
+// words without leaving the vector registers but for the table look-up.
+void RoundedCells(const Parameters& p, const Candidates& candidates, const RoundLanes& lanes, int32_t i0, int32_t i1,
+                  int32_t j)
 {
-    constexpr int32_t kChunk = 64;
     const Rect& padded = p.tile->padded;
     uint32_t* row = Row(p, j);
-    int32_t qs[kChunk], rs[kChunk];
-    uint32_t verdicts[kChunk];
-    for (int32_t i = i0; i < i1; i += kChunk)
+    const int32_t y = padded.y0 + j;
+    int32_t i = i0;
+#if defined(__SSE2__)
+    const __m128i q0 = _mm_set1_epi32(candidates.q0), r0 = _mm_set1_epi32(candidates.r0);
+    const __m128i columns = _mm_set1_epi32(candidates.columns), rows = _mm_set1_epi32(candidates.rows);
+    const __m128i minusOne = _mm_set1_epi32(-1), zero = _mm_setzero_si128();
+    const __m128i condition = _mm_set1_epi32(static_cast<int32_t>(p.conditionMask));
+    const __m128i keep = _mm_set1_epi32(static_cast<int32_t>(p.keepMask));
+    const __m128i set = _mm_set1_epi32(static_cast<int32_t>(p.setBits));
+    for (; i + 4 <= i1; i += 4)
     {
-        const int32_t count = std::min(kChunk, i1 - i);
-        LatticePoints(p.matrix, padded.x0 + i, padded.y0 + j, count, qs, rs);
-        for (int32_t k = 0; k < count; ++k)
+        __m128i q, r;
+        lanes.Points(padded.x0 + i, y, q, r);
+        const __m128i di = _mm_sub_epi32(q, q0), dj = _mm_sub_epi32(r, r0);
+        // Inside the candidates' box: 0 <= di < columns and 0 <= dj < rows.
+        const __m128i within = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(di, minusOne), _mm_cmplt_epi32(di, columns)),
+                                             _mm_and_si128(_mm_cmpgt_epi32(dj, minusOne), _mm_cmplt_epi32(dj, rows)));
+        // Built in registers: a vector load of words just stored one by one would wait for
+        // the stores to drain.
+        __m128i verdict;
+        if (_mm_movemask_epi8(within) == 0xFFFF)
         {
-            const HexCoord point{qs[k], rs[k]};
-            bool inside;
-            if (!candidates.Find(point, inside))
-                inside = PointInside(p, point);
-            verdicts[k] = 0u - static_cast<uint32_t>(inside);
+            // Both below 2^8 here, so 16-bit products are exact.
+            alignas(16) int32_t index[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(di, _mm_mullo_epi16(dj, columns)));
+            const uint8_t* inside = candidates.inside;
+            verdict = _mm_setr_epi32(inside[index[0]], inside[index[1]], inside[index[2]], inside[index[3]]);
         }
-        ChangeWhere(row + i, verdicts, count, p);
+        else
+        {
+            alignas(16) int32_t qs[4], rs[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(qs), q);
+            _mm_store_si128(reinterpret_cast<__m128i*>(rs), r);
+            verdict = _mm_setr_epi32(PointInside(p, HexCoord{qs[0], rs[0]}), PointInside(p, HexCoord{qs[1], rs[1]}),
+                                     PointInside(p, HexCoord{qs[2], rs[2]}), PointInside(p, HexCoord{qs[3], rs[3]}));
+        }
+        verdict = _mm_sub_epi32(zero, verdict);
+        __m128i* cells = reinterpret_cast<__m128i*>(row + i);
+        const __m128i w = _mm_loadu_si128(cells);
+        const __m128i hit = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(w, condition), zero), verdict);
+        _mm_storeu_si128(cells, _mm_or_si128(_mm_and_si128(hit, _mm_or_si128(_mm_and_si128(w, keep), set)),
+                                             _mm_andnot_si128(hit, w)));
+    }
+#else
+    (void)lanes;
+#endif
+    for (; i < i1; ++i)
+    {
+        const HexCoord point = LatticePoint(p, padded.x0 + i, y);
+        bool inside;
+        if (!candidates.Find(point, inside))
+            inside = PointInside(p, point);
+        if (inside)
+            Change(row[i], p);
     }
 }
 
@@ -261,13 +283,13 @@ void RoundedCells(const Parameters& p, const Candidates& candidates, int32_t i0,
 // point, and along a row of one parity the exact point moves on a line: when every lattice
 // point within reach of the span's ends agrees, so do all its cells. Only spans across the
 // verdict's edge are halved, down to a few cells rounded one by one.
-void LatticeSpan(const Parameters& p, const Candidates& candidates, const ExactMap& exact, int32_t i0, int32_t i1,
-                 int32_t j)
+void LatticeSpan(const Parameters& p, const Candidates& candidates, const ExactMap& exact, const RoundLanes& lanes,
+                 int32_t i0, int32_t i1, int32_t j)
 {
     constexpr int32_t kRounded = 8;
     if (i1 - i0 <= kRounded)
     {
-        RoundedCells(p, candidates, i0, i1, j);
+        RoundedCells(p, candidates, lanes, i0, i1, j);
         return;
     }
     const Rect& padded = p.tile->padded;
@@ -301,8 +323,8 @@ void LatticeSpan(const Parameters& p, const Candidates& candidates, const ExactM
         return;
     }
     const int32_t middle = i0 + (i1 - i0) / 2;
-    LatticeSpan(p, candidates, exact, i0, middle, j);
-    LatticeSpan(p, candidates, exact, middle, i1, j);
+    LatticeSpan(p, candidates, exact, lanes, i0, middle, j);
+    LatticeSpan(p, candidates, exact, lanes, middle, i1, j);
 }
 } // namespace
 
@@ -412,9 +434,10 @@ void Lattice(const Parameters& p, const Rect& block)
     candidates.Sum();
     // Spans of 16 to start with: a whole block row is within reach of both verdicts as soon
     // as the verdict's edge comes near it.
+    const RoundLanes lanes(p.matrix);
     for (int32_t j = span.y0; j < span.y1; ++j)
         for (int32_t i = span.x0; i < span.x1; i += 16)
-            LatticeSpan(p, candidates, exact, i, std::min(i + 16, span.x1), j);
+            LatticeSpan(p, candidates, exact, lanes, i, std::min(i + 16, span.x1), j);
 }
 
 namespace
@@ -584,38 +607,57 @@ void QuadByRuns(const Parameters& p, const StripBlock& s, const Float2* quad)
                 continue;
             const double sign = turn == 0 ? 1.0 : -1.0;
             // Per edge, the step where sign * c crosses -error (maybe) and +error (sure), at the
-            // first row, and its change per row.
-            double maybe0[4], sure0[4], perRow[4];
+            // first row, and its change per row; sorted once into edges that bound the steps
+            // from below, from above, or (parallel to the row) hold for the whole row or not.
+            struct Bound
+            {
+                double maybe0, sure0, perRow;
+            };
+            Bound lower[4], upper[4];
+            double level0[4], levelRise[4];
+            int lowers = 0, uppers = 0, levels = 0;
             for (int m = 0; m < 4; ++m)
             {
-                maybe0[m] = (-sign * error - c[m]) * inverse[m];
-                sure0[m] = (sign * error - c[m]) * inverse[m];
-                perRow[m] = -rise[m] * inverse[m];
+                const double sg = sign * slope[m];
+                if (sg == 0.0)
+                {
+                    // sign * (c + r * rise), negated or not exactly as a whole.
+                    level0[levels] = sign * c[m];
+                    levelRise[levels++] = sign * rise[m];
+                    continue;
+                }
+                const Bound bound{(-sign * error - c[m]) * inverse[m], (sign * error - c[m]) * inverse[m],
+                                  -rise[m] * inverse[m]};
+                if (sg > 0.0)
+                    lower[lowers++] = bound;
+                else
+                    upper[uppers++] = bound;
             }
             for (int32_t gj = gj0; gj <= gj1; ++gj)
             {
                 const double r = gj - gj0;
                 double maybeLow = -1.0, maybeHigh = count, sureLow = -1.0, sureHigh = count;
-                bool none = false;
-                for (int m = 0; m < 4; ++m)
+                bool none = false, unsure = false;
+                for (int m = 0; m < levels; ++m)
                 {
-                    const double sg = sign * slope[m];
-                    if (sg == 0.0)
-                    {
-                        const double a = sign * (c[m] + r * rise[m]);
-                        none = none || !(a >= -error);
-                        if (!(a > error))
-                            sureLow = top;
-                        continue;
-                    }
-                    const double tMaybe = maybe0[m] + r * perRow[m], tSure = sure0[m] + r * perRow[m];
-                    if (sg > 0.0)
-                        maybeLow = std::max(maybeLow, tMaybe), sureLow = std::max(sureLow, tSure);
-                    else
-                        maybeHigh = std::min(maybeHigh, tMaybe), sureHigh = std::min(sureHigh, tSure);
+                    const double a = level0[m] + r * levelRise[m];
+                    none = none || !(a >= -error);
+                    unsure = unsure || !(a > error);
                 }
                 if (none)
                     continue;
+                for (int m = 0; m < lowers; ++m)
+                {
+                    maybeLow = std::max(maybeLow, lower[m].maybe0 + r * lower[m].perRow);
+                    sureLow = std::max(sureLow, lower[m].sure0 + r * lower[m].perRow);
+                }
+                for (int m = 0; m < uppers; ++m)
+                {
+                    maybeHigh = std::min(maybeHigh, upper[m].maybe0 + r * upper[m].perRow);
+                    sureHigh = std::min(sureHigh, upper[m].sure0 + r * upper[m].perRow);
+                }
+                if (unsure)
+                    sureLow = top;
                 const int32_t maybeFirst = std::max(whole(within(maybeLow - kSlack)) + 1, 0);
                 const int32_t maybeLast = std::min(whole(within(maybeHigh + kSlack)), count - 1);
                 if (maybeFirst > maybeLast)

@@ -85,16 +85,6 @@ WorldBox BoxOf(const BlockCorners& block)
 }
 } // namespace
 
-bool PartitionMaskPass::QuadContains(const Float2* corners, float x, float y)
-{
-    const Float2 e[4] = {{corners[0].x - x, corners[0].y - y},
-                         {corners[0].x + corners[1].x - x, corners[0].y + corners[1].y - y},
-                         {corners[0].x + corners[2].x - x, corners[0].y + corners[2].y - y},
-                         {corners[0].x + corners[3].x - x, corners[0].y + corners[3].y - y}};
-    const float c0 = Cross(e[0], e[1]), c1 = Cross(e[1], e[2]), c2 = Cross(e[2], e[3]), c3 = Cross(e[3], e[0]);
-    return (c0 > 0.0f && c1 > 0.0f && c2 > 0.0f && c3 > 0.0f) || (c0 < 0.0f && c1 < 0.0f && c2 < 0.0f && c3 < 0.0f);
-}
-
 bool PartitionMaskPass::ClassAt(int32_t column, int32_t row) const
 {
     if (m_hexMapSize.x <= 0 || m_hexMapSize.y <= 0)

@@ -50,8 +50,19 @@ public:
     uint32_t BinCount() const { return m_binCount; }
     const Float2* QuadCorners() const { return m_quads; }
 
-    // Whether the point lies strictly inside the quad (a point on an edge does not).
-    static bool QuadContains(const Float2* corners, float x, float y);
+    // Whether the point lies strictly inside the quad (a point on an edge does not). Inline:
+    // the strip's runs test the cells at a quad's edges with it.
+    static bool QuadContains(const Float2* corners, float x, float y)
+    {
+        const Float2 e[4] = {{corners[0].x - x, corners[0].y - y},
+                             {corners[0].x + corners[1].x - x, corners[0].y + corners[1].y - y},
+                             {corners[0].x + corners[2].x - x, corners[0].y + corners[2].y - y},
+                             {corners[0].x + corners[3].x - x, corners[0].y + corners[3].y - y}};
+        const auto cross = [](Float2 a, Float2 b) { return a.x * b.y - a.y * b.x; };
+        const float c0 = cross(e[0], e[1]), c1 = cross(e[1], e[2]), c2 = cross(e[2], e[3]), c3 = cross(e[3], e[0]);
+        return (c0 > 0.0f && c1 > 0.0f && c2 > 0.0f && c3 > 0.0f) ||
+               (c0 < 0.0f && c1 < 0.0f && c2 < 0.0f && c3 < 0.0f);
+    }
 
 private:
     static bool HexMaskPredicate(void* self, BlockEntry& entry);
