@@ -213,6 +213,53 @@ template <class Key, class Record> bool SortPacked(Key* keys, size_t count, Reco
 }
 } // namespace
 
+void ModelDrawBuilder::ForgetShaderAnswers()
+{
+    for (KindsMemo& memo : m_KindsMemo)
+        memo.bValid = false;
+    for (ProgramMemo& memo : m_ProgramMemo)
+        memo.bValid = false;
+}
+
+// The answers are looked up inline; only a first question pays for a call.
+inline const ModelDrawBuilder::KindsMemo& ModelDrawBuilder::KindsFor(ModelDrawResources& resources,
+                                                                       uint16_t shaderSet)
+{
+    const KindsMemo& memo = m_KindsMemo[shaderSet % kKindsMemoSlots];
+    return memo.bValid && memo.nShaderSet == shaderSet ? memo : AskKinds(resources, shaderSet);
+}
+
+[[gnu::noinline]] const ModelDrawBuilder::KindsMemo& ModelDrawBuilder::AskKinds(ModelDrawResources& resources,
+                                                                                uint16_t shaderSet)
+{
+    KindsMemo& memo = m_KindsMemo[shaderSet % kKindsMemoSlots];
+    memo = KindsMemo{};
+    memo.bUsable = QueryConstantKinds(resources, shaderSet, memo.anKinds, memo.anSizes, memo.nCount);
+    if (!memo.bUsable)
+        memo.nCount = 0;
+    memo.nShaderSet = shaderSet;
+    memo.bValid = true;
+    return memo;
+}
+
+inline uint32_t ModelDrawBuilder::ProgramFor(ModelDrawResources& resources, uint16_t shaderSet, uint16_t technique)
+{
+    const ProgramMemo& memo = m_ProgramMemo[(shaderSet * 7u + technique) % kProgramMemoSlots];
+    return memo.bValid && memo.nKey == (uint32_t(shaderSet) << 16 | technique)
+               ? memo.nProgram
+               : AskProgram(resources, shaderSet, technique);
+}
+
+[[gnu::noinline]] uint32_t ModelDrawBuilder::AskProgram(ModelDrawResources& resources, uint16_t shaderSet,
+                                                        uint16_t technique)
+{
+    ProgramMemo& memo = m_ProgramMemo[(shaderSet * 7u + technique) % kProgramMemoSlots];
+    memo.nProgram = resources.GetProgramIndex(shaderSet, technique);
+    memo.nKey = uint32_t(shaderSet) << 16 | technique;
+    memo.bValid = true;
+    return memo.nProgram;
+}
+
 bool ModelDrawBuilder::Validate(const ContainerDesc& container)
 {
     const uint32_t meshes = container.m_Meshes.Size();
@@ -252,6 +299,7 @@ ModelDrawBuilder::CompileReport ModelDrawBuilder::Compile(ModelDrawResources& re
                                                           ModelDrawData& out)
 {
     CompileReport report;
+    ForgetShaderAnswers();
     if (!Validate(container))
     {
         report.bValid = false;
@@ -359,10 +407,19 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
     uint32_t kept = 0;
     for (uint32_t m = 0; m < count; ++m)
     {
-        if (QueryConstantKinds(resources, draws.akPasses[m].nShaderSet, kinds[kept], sizes[kept], kindCounts[kept]))
-            draws.akPasses[kept++] = draws.akPasses[m];
-        else
+        const KindsMemo& answer = KindsFor(resources, draws.akPasses[m].nShaderSet);
+        if (!answer.bUsable)
+        {
             ++report.nSkippedPasses;
+            continue;
+        }
+        for (uint32_t c = 0; c < kKinds; ++c)
+        {
+            kinds[kept][c] = answer.anKinds[c];
+            sizes[kept][c] = answer.anSizes[c];
+        }
+        kindCounts[kept] = answer.nCount;
+        draws.akPasses[kept++] = draws.akPasses[m];
     }
     count = kept;
     draws.nPassCount = uint16_t(count);
@@ -458,7 +515,7 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
                     record.hHandleSet = draws.ahHandleSets[m];
                     record.nPassBit = pass.nPassBit;
                     record.nTechnique = pass.nTechnique;
-                    record.nProgram = resources.GetProgramIndex(pass.nShaderSet, pass.nTechnique);
+                    record.nProgram = ProgramFor(resources, pass.nShaderSet, pass.nTechnique);
                     record.nMaterialDataOffset = draws.nMaterialDataOffset;
                     record.nMaterialDataSize = draws.nMaterialDataSize;
                     record.nLayer = pass.nLayer;

@@ -233,6 +233,33 @@ private:
     };
     std::vector<RecentConstant> m_RecentConstants; // one per kind slot once the first pass asks
     HashFunction m_pfnConstantHash = nullptr;
+
+    // The renderer's answers about shader sets, kept for one compile: a container asks the same
+    // few sets thousands of times, and each answer is a call through two layers.
+    struct KindsMemo
+    {
+        bool bValid = false;
+        bool bUsable = false; // within the limits a handle set takes
+        uint16_t nShaderSet = 0;
+        uint32_t nCount = 0;
+        uint32_t anKinds[ModelDrawResources::kMaxConstantKinds] = {};
+        uint32_t anSizes[ModelDrawResources::kMaxConstantKinds] = {};
+    };
+    struct ProgramMemo
+    {
+        bool bValid = false;
+        uint32_t nKey = 0; // shader set and technique
+        uint32_t nProgram = 0;
+    };
+    static constexpr size_t kKindsMemoSlots = 16;
+    static constexpr size_t kProgramMemoSlots = 64;
+    const KindsMemo& KindsFor(ModelDrawResources& resources, uint16_t shaderSet);
+    const KindsMemo& AskKinds(ModelDrawResources& resources, uint16_t shaderSet);
+    uint32_t ProgramFor(ModelDrawResources& resources, uint16_t shaderSet, uint16_t technique);
+    uint32_t AskProgram(ModelDrawResources& resources, uint16_t shaderSet, uint16_t technique);
+    void ForgetShaderAnswers();
+    KindsMemo m_KindsMemo[kKindsMemoSlots];
+    ProgramMemo m_ProgramMemo[kProgramMemoSlots];
 };
 static_assert(offsetof(ModelDrawBuilder::SortRecord, nProgram) == sizeof(ModelDrawItem) &&
                   offsetof(ModelDrawBuilder::SortRecord, nPassBit) == offsetof(ModelDrawItem, nPassBit) &&

@@ -393,4 +393,45 @@ TEST(ModelDrawBuilderTest, ACompileAfterReleasingTheCachesMakesNewObjects)
     f.builder.ReleaseCaches(f.resources);
     EXPECT_TRUE(f.resources.Balanced());
 }
+
+// The renderer's answers about shader sets are kept for one compile only: shader sets that
+// change between compiles (a shader package reloaded) are asked again, and sets whose numbers
+// differ by a power of two are not taken for each other.
+TEST(ModelDrawBuilderTest, ShaderSetAnswersAreAskedAgainEachCompile)
+{
+    Fixture f;
+    f.resources.shaderKinds[21] = {{1, 16}, {6, 48}};
+    f.resources.shaderKinds[37] = {{1, 16}, {2, 16}, {3, 16}, {4, 16}, {5, 16}};
+    f.resources.programs = {{5, 40}, {21, 50}, {37, 60}, {69, 70}};
+    const ContainerDesc& container = f.Container({{{0, {0}}}});
+    f.builder.groups = {Script({Pass(5), Pass(21), Pass(37), Pass(69), Pass(21)})};
+    ModelDrawData first;
+    const auto report = f.Compile(container, first);
+    EXPECT_EQ(report.nSkippedPasses, 1u) << "set 37 claims five kinds";
+    ASSERT_EQ(first.m_DrawHandleSets.Size(), 4u);
+    std::multiset<uint32_t> programs;
+    for (const ModelDrawBatch& batch : first.m_Batches)
+        programs.insert(uint32_t(batch.nEndDraw - batch.nFirstDraw) * 1000 + batch.nProgram);
+    EXPECT_EQ(programs, (std::multiset<uint32_t>{1040, 2050, 1070})) << "each set its own program";
+    std::multiset<size_t> constants;
+    for (uint16_t set : first.m_DrawHandleSets)
+        constants.insert(f.resources.handleSetConstants[set].size());
+    EXPECT_EQ(constants, (std::multiset<size_t>{0, 1, 2, 2})) << "set 69 has no kinds, set 21 two";
+
+    f.resources.shaderKinds[37] = {{1, 16}};
+    f.resources.shaderKinds.erase(21);
+    f.resources.programs[21] = 51;
+    ModelDrawData second;
+    const auto again = f.Compile(container, second);
+    EXPECT_EQ(again.nSkippedPasses, 0u);
+    ASSERT_EQ(second.m_DrawHandleSets.Size(), 5u);
+    programs.clear();
+    for (const ModelDrawBatch& batch : second.m_Batches)
+        programs.insert(uint32_t(batch.nEndDraw - batch.nFirstDraw) * 1000 + batch.nProgram);
+    EXPECT_EQ(programs, (std::multiset<uint32_t>{1040, 2051, 1060, 1070}));
+    first.Release();
+    second.Release();
+    f.builder.ReleaseCaches(f.resources);
+    EXPECT_TRUE(f.resources.Balanced());
+}
 } // namespace ModelDrawTests
