@@ -216,6 +216,55 @@ TEST(ModelDrawBuilderTest, DrawsSortByMaskLayerProgramAndMaterialIntoBatchesPerM
     }
 }
 
+// A mesh of more draws than the short sort takes (40 groups of 8 passes, every key its own)
+// sorts as fully as a small one, and the small mesh after it still numbers its own batches.
+TEST(ModelDrawBuilderTest, AMeshOfManyDrawsSortsLikeASmallOne)
+{
+    Fixture f;
+    constexpr uint32_t kGroups = 40;
+    std::vector<uint32_t> masks;
+    for (uint32_t g = 0; g < kGroups; ++g)
+        masks.push_back(g % 3 + 1);
+    const ContainerDesc& container = f.Container({{{0, masks}, {0, {1, 2}}}});
+    f.builder.groups.resize(kGroups + 2);
+    struct Key
+    {
+        uint32_t mask, layer, program, offset;
+        auto operator<=>(const Key&) const = default;
+    };
+    std::vector<Key> expected;
+    for (uint32_t g = 0; g < kGroups + 2; ++g)
+    {
+        GroupScript& script = f.builder.groups[g];
+        script.material = {uint8_t(g + 1)}; // its own block at 16 g
+        for (uint16_t m = 0; m < 8; ++m)
+            script.passes.push_back(Pass(uint16_t(10 + m), m % 2 + 1, 1u << m));
+        if (g >= kGroups)
+            script.passes.resize(2);
+        for (const ModelDrawPass& pass : script.passes)
+            expected.push_back(Key{g < kGroups ? masks[g] : g - kGroups + 1, pass.nLayer, pass.nShaderSet, 16 * g});
+    }
+    std::sort(expected.begin(), expected.begin() + 8 * kGroups);
+    std::sort(expected.begin() + 8 * kGroups, expected.end());
+    ModelDrawData data;
+    ASSERT_TRUE(f.Compile(container, data).bValid);
+    ASSERT_EQ(data.m_Batches.Size(), expected.size()) << "every key is its own batch";
+    ASSERT_EQ(data.m_Draws.Size(), expected.size());
+    for (uint32_t b = 0; b < expected.size(); ++b)
+    {
+        SCOPED_TRACE(b);
+        const ModelDrawBatch& batch = data.m_Batches[b];
+        EXPECT_EQ((Key{batch.nStateMask, batch.nLayer, batch.nProgram, batch.nMaterialDataOffset}), expected[b]);
+        EXPECT_EQ(batch.nMesh, b < 8 * kGroups ? 0u : 1u);
+        EXPECT_EQ(batch.nFirstDraw, b);
+        EXPECT_EQ(batch.nEndDraw, b + 1);
+        EXPECT_EQ(data.m_Draws[b].nPassBit, 1u << (expected[b].program - 10));
+    }
+    data.Release();
+    f.builder.ReleaseCaches(f.resources);
+    EXPECT_TRUE(f.resources.Balanced());
+}
+
 TEST(ModelDrawBuilderTest, BoneRowsAreHandedOutOverTheMeshesInOrder)
 {
     Fixture f;
