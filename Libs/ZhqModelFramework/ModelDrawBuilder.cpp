@@ -13,6 +13,9 @@ namespace
 // Room for what a shader set claims, so that a claim past the limit is seen, not written past.
 constexpr uint32_t kKindRoom = 16;
 constexpr uint16_t kDrawRecordConstant = 3;
+// The cache tables keep at most one slot in this many in use: a probe that runs on past its
+// first slot costs a mispredicted branch, more than the table's room.
+constexpr size_t kTableLoad = 4;
 
 // Grows a scratch vector to hold `count` without giving up its capacity.
 template <class T> void GrowScratch(std::vector<T>& scratch, size_t count)
@@ -54,25 +57,39 @@ bool QueryConstantKinds(ModelDrawResources& resources, uint32_t shaderSet, uint3
 // compare the bytes), so it need not match any hash kept in a file.
 uint32_t HashBlock(const void* bytes, size_t count)
 {
+    // Two lanes of eight bytes each, so that the multiplies of a step run side by side.
     const auto* p = static_cast<const uint8_t*>(bytes);
-    uint64_t hash = 0x9E3779B97F4A7C15ull ^ count;
+    uint64_t a = 0x9E3779B97F4A7C15ull ^ count;
+    uint64_t b = 0xD6E8FEB86659FD93ull;
     size_t i = 0;
-    for (; i + 8 <= count; i += 8)
+    for (; i + 16 <= count; i += 16)
     {
-        uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 32;
+        uint64_t x, y;
+        std::memcpy(&x, p + i, 8);
+        std::memcpy(&y, p + i + 8, 8);
+        a = (a ^ x) * 0xFF51AFD7ED558CCDull;
+        b = (b ^ y) * 0xC4CEB9FE1A85EC53ull;
+        a ^= a >> 29;
+        b ^= b >> 31;
+    }
+    if (i + 8 <= count)
+    {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        a = (a ^ x) * 0xFF51AFD7ED558CCDull;
+        a ^= a >> 29;
+        i += 8;
     }
     if (i < count)
     {
-        uint64_t word = 0;
-        std::memcpy(&word, p + i, count - i);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 32;
+        uint64_t y = 0;
+        std::memcpy(&y, p + i, count - i);
+        b = (b ^ y) * 0xC4CEB9FE1A85EC53ull;
+        b ^= b >> 31;
     }
-    hash *= 0xC4CEB9FE1A85EC53ull;
-    return uint32_t(hash >> 32);
+    uint64_t hash = (a ^ (b << 23 | b >> 41)) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 32;
+    return uint32_t(hash * 0xFF51AFD7ED558CCDull >> 32);
 }
 
 // Equal bytes, a word at a time: the blocks are small, and a library call costs more than the
@@ -140,78 +157,81 @@ size_t ConstantSlotOf(uint32_t hash)
     return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> 32);
 }
 
+// A mesh is sorted as one word a draw when its values are small (state mask and layer below
+// 4,096, program and material offset below 65,536, at most 256 draws): the four fields in order
+// above the draw's place in the mesh.
+constexpr size_t kPackedDraws = 256;
+
 bool SortsBefore(const uint64_t aHigh, const uint64_t aLow, const uint64_t bHigh, const uint64_t bLow)
 {
     return aHigh < bHigh || (aHigh == bHigh && aLow < bLow);
 }
 
-// A mesh's draws sorted by their two key words and numbered in batches of equal keys from
-// `batch` on (left at the last batch's number). Keys are {nHigh, nLow, nRecord}, records have nBatch.
-template <class Key, class Record> void SortWide(Key* keys, size_t count, Record* records, uint32_t& batch)
+// The sort record of pass m of a group, written once where the sort puts it.
+void WriteSortRecord(ModelDrawBuilder::SortRecord& record, const ModelDrawBuilder::GroupDraws& draws, uint32_t group,
+                     uint32_t m, uint32_t program, uint32_t batch)
 {
-    if (count > 64)
-    {
-        std::sort(keys, keys + count,
-                  [](const Key& a, const Key& b) { return SortsBefore(a.nHigh, a.nLow, b.nHigh, b.nLow); });
-    }
-    else
-    {
-        // A mesh has a few dozen draws: insertion sort on the small keys beats moving records.
-        for (size_t i = 1; i < count; ++i)
-        {
-            const Key key = keys[i];
-            size_t n = i;
-            for (; n > 0 && SortsBefore(key.nHigh, key.nLow, keys[n - 1].nHigh, keys[n - 1].nLow); --n)
-                keys[n] = keys[n - 1];
-            keys[n] = key;
-        }
-    }
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (i != 0 && (keys[i].nHigh != keys[i - 1].nHigh || keys[i].nLow != keys[i - 1].nLow))
-            ++batch;
-        records[keys[i].nRecord].nBatch = batch;
-    }
-}
-
-// The same order as one word a draw when the mesh's values are small (state mask and layer
-// below 4,096, program and material offset below 65,536, at most 256 draws): the word is the
-// four fields in order above the draw's place in the mesh. False, with nothing changed, otherwise.
-template <class Key, class Record> bool SortPacked(Key* keys, size_t count, Record* records, uint32_t& batch)
-{
-    constexpr size_t kMaxDraws = 256;
-    if (count > kMaxDraws)
-        return false;
-    uint64_t words[kMaxDraws];
-    for (size_t i = 0; i < count; ++i)
-    {
-        const uint64_t mask = keys[i].nHigh >> 32, layer = keys[i].nHigh & 0xFFFFFFFFu;
-        const uint64_t program = keys[i].nLow >> 32, offset = keys[i].nLow & 0xFFFFFFFFu;
-        if ((mask | layer) >= 4096 || (program | offset) >= 65536)
-            return false;
-        words[i] = mask << 52 | layer << 40 | program << 24 | offset << 8 | i;
-    }
-    for (size_t i = 1; i < count; ++i)
-    {
-        const uint64_t word = words[i];
-        size_t n = i;
-        for (; n > 0 && word < words[n - 1]; --n)
-            words[n] = words[n - 1];
-        words[n] = word;
-    }
-    uint32_t places[kMaxDraws];
-    for (size_t i = 0; i < count; ++i)
-        places[i] = keys[words[i] & 0xFF].nRecord;
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (i != 0 && (words[i] >> 8) != (words[i - 1] >> 8))
-            ++batch;
-        keys[i].nRecord = places[i];
-        records[places[i]].nBatch = batch;
-    }
-    return true;
+    const ModelDrawPass& pass = draws.akPasses[m];
+    record.hStateBlock = draws.ahStateBlocks[m];
+    record.hHandleSet = draws.ahHandleSets[m];
+    record.nPassBit = pass.nPassBit;
+    record.nTechnique = pass.nTechnique;
+    record.nProgram = program;
+    record.nMaterialDataOffset = draws.nMaterialDataOffset;
+    record.nMaterialDataSize = draws.nMaterialDataSize;
+    record.nLayer = pass.nLayer;
+    record.nStateMask = draws.nStateMask;
+    record.nBatch = batch;
+    record.nGroup = group;
 }
 } // namespace
+
+void ModelDrawBuilder::ForgetShaderAnswers()
+{
+    for (KindsMemo& memo : m_KindsMemo)
+        memo.bValid = false;
+    for (ProgramMemo& memo : m_ProgramMemo)
+        memo.bValid = false;
+}
+
+// The answers are looked up inline; only a first question pays for a call.
+inline const ModelDrawBuilder::KindsMemo& ModelDrawBuilder::KindsFor(ModelDrawResources& resources,
+                                                                       uint16_t shaderSet)
+{
+    const KindsMemo& memo = m_KindsMemo[shaderSet % kKindsMemoSlots];
+    return memo.bValid && memo.nShaderSet == shaderSet ? memo : AskKinds(resources, shaderSet);
+}
+
+[[gnu::noinline]] const ModelDrawBuilder::KindsMemo& ModelDrawBuilder::AskKinds(ModelDrawResources& resources,
+                                                                                uint16_t shaderSet)
+{
+    KindsMemo& memo = m_KindsMemo[shaderSet % kKindsMemoSlots];
+    memo = KindsMemo{};
+    memo.bUsable = QueryConstantKinds(resources, shaderSet, memo.anKinds, memo.anSizes, memo.nCount);
+    if (!memo.bUsable)
+        memo.nCount = 0;
+    memo.nShaderSet = shaderSet;
+    memo.bValid = true;
+    return memo;
+}
+
+inline uint32_t ModelDrawBuilder::ProgramFor(ModelDrawResources& resources, uint16_t shaderSet, uint16_t technique)
+{
+    const ProgramMemo& memo = m_ProgramMemo[(shaderSet * 7u + technique) % kProgramMemoSlots];
+    return memo.bValid && memo.nKey == (uint32_t(shaderSet) << 16 | technique)
+               ? memo.nProgram
+               : AskProgram(resources, shaderSet, technique);
+}
+
+[[gnu::noinline]] uint32_t ModelDrawBuilder::AskProgram(ModelDrawResources& resources, uint16_t shaderSet,
+                                                        uint16_t technique)
+{
+    ProgramMemo& memo = m_ProgramMemo[(shaderSet * 7u + technique) % kProgramMemoSlots];
+    memo.nProgram = resources.GetProgramIndex(shaderSet, technique);
+    memo.nKey = uint32_t(shaderSet) << 16 | technique;
+    memo.bValid = true;
+    return memo.nProgram;
+}
 
 bool ModelDrawBuilder::Validate(const ContainerDesc& container)
 {
@@ -252,6 +272,7 @@ ModelDrawBuilder::CompileReport ModelDrawBuilder::Compile(ModelDrawResources& re
                                                           ModelDrawData& out)
 {
     CompileReport report;
+    ForgetShaderAnswers();
     if (!Validate(container))
     {
         report.bValid = false;
@@ -359,10 +380,19 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
     uint32_t kept = 0;
     for (uint32_t m = 0; m < count; ++m)
     {
-        if (QueryConstantKinds(resources, draws.akPasses[m].nShaderSet, kinds[kept], sizes[kept], kindCounts[kept]))
-            draws.akPasses[kept++] = draws.akPasses[m];
-        else
+        const KindsMemo& answer = KindsFor(resources, draws.akPasses[m].nShaderSet);
+        if (!answer.bUsable)
+        {
             ++report.nSkippedPasses;
+            continue;
+        }
+        for (uint32_t c = 0; c < kKinds; ++c)
+        {
+            kinds[kept][c] = answer.anKinds[c];
+            sizes[kept][c] = answer.anSizes[c];
+        }
+        kindCounts[kept] = answer.nCount;
+        draws.akPasses[kept++] = draws.akPasses[m];
     }
     count = kept;
     draws.nPassCount = uint16_t(count);
@@ -431,54 +461,100 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
         GrowScratch(m_SortScratch, passes);
         m_SortScratch.resize(passes);
     }
-    if (m_SortKeys.size() < passes)
-    {
-        GrowScratch(m_SortKeys, passes);
-        m_SortKeys.resize(passes);
-    }
     SortRecord* const records = m_SortScratch.data();
-    SortKey* const allKeys = m_SortKeys.data();
     uint32_t written = 0;
     uint32_t batch = 0;
+    uint64_t words[kPackedDraws];
+    uint32_t groups[kPackedDraws];
+    uint8_t slots[kPackedDraws];
     for (const ContainerDesc::Model& model : container.m_Models)
     {
         for (uint32_t j = 0; j < model.m_nMeshCount; ++j)
         {
             const ContainerDesc::Mesh& mesh = container.m_Meshes[model.m_nMeshStart + j];
-            const uint32_t first = written;
-            for (uint32_t k = 0; k < mesh.m_nGroupCount; ++k)
+            size_t count = 0;
+            bool packed = true;
+            for (uint32_t k = 0; k < mesh.m_nGroupCount && packed; ++k)
             {
                 const uint32_t g = mesh.m_nGroupStart + k;
                 const GroupDraws& draws = m_GroupScratch[g];
                 for (uint32_t m = 0; m < draws.nPassCount; ++m)
                 {
                     const ModelDrawPass& pass = draws.akPasses[m];
-                    SortRecord& record = records[written];
-                    record.hStateBlock = draws.ahStateBlocks[m];
-                    record.hHandleSet = draws.ahHandleSets[m];
-                    record.nPassBit = pass.nPassBit;
-                    record.nTechnique = pass.nTechnique;
-                    record.nProgram = resources.GetProgramIndex(pass.nShaderSet, pass.nTechnique);
-                    record.nMaterialDataOffset = draws.nMaterialDataOffset;
-                    record.nMaterialDataSize = draws.nMaterialDataSize;
-                    record.nLayer = pass.nLayer;
-                    record.nStateMask = draws.nStateMask;
-                    record.nGroup = g;
-                    allKeys[written] = SortKey{uint64_t(record.nStateMask) << 32 | record.nLayer,
-                                               uint64_t(record.nProgram) << 32 | record.nMaterialDataOffset, written};
-                    ++written;
+                    const uint64_t program = ProgramFor(resources, pass.nShaderSet, pass.nTechnique);
+                    if (count == kPackedDraws || (draws.nStateMask | pass.nLayer) >= 4096 ||
+                        (program | draws.nMaterialDataOffset) >= 65536)
+                    {
+                        packed = false;
+                        break;
+                    }
+                    words[count] = uint64_t(draws.nStateMask) << 52 | uint64_t(pass.nLayer) << 40 | program << 24 |
+                                   uint64_t(draws.nMaterialDataOffset) << 8 | count;
+                    groups[count] = g;
+                    slots[count] = uint8_t(m);
+                    ++count;
                 }
             }
-            SortKey* const keys = allKeys + first;
-            const size_t count = written - first;
-            if (!SortPacked(keys, count, records, batch))
-                SortWide(keys, count, records, batch);
+            if (!packed)
+            {
+                SortWideMesh(mesh, resources, written, batch);
+                continue;
+            }
+            // A mesh has a few dozen draws: insertion sort on the words, then each record is
+            // written once in its sorted place.
+            for (size_t i = 1; i < count; ++i)
+            {
+                const uint64_t word = words[i];
+                size_t n = i;
+                for (; n > 0 && word < words[n - 1]; --n)
+                    words[n] = words[n - 1];
+                words[n] = word;
+            }
+            for (size_t i = 0; i < count; ++i)
+            {
+                if (i != 0 && (words[i] >> 8) != (words[i - 1] >> 8))
+                    ++batch;
+                const size_t at = words[i] & 0xFF;
+                WriteSortRecord(records[written++], m_GroupScratch[groups[at]], groups[at], slots[at],
+                                uint32_t(words[i] >> 24) & 0xFFFF, batch);
+            }
             if (count != 0)
                 ++batch;
         }
     }
     m_nSortCount = written;
     return batch;
+}
+
+void ModelDrawBuilder::SortWideMesh(const ContainerDesc::Mesh& mesh, ModelDrawResources& resources,
+                                    uint32_t& written, uint32_t& batch)
+{
+    m_SortKeys.clear();
+    for (uint32_t k = 0; k < mesh.m_nGroupCount; ++k)
+    {
+        const uint32_t g = mesh.m_nGroupStart + k;
+        const GroupDraws& draws = m_GroupScratch[g];
+        for (uint32_t m = 0; m < draws.nPassCount; ++m)
+        {
+            const ModelDrawPass& pass = draws.akPasses[m];
+            const uint64_t program = ProgramFor(resources, pass.nShaderSet, pass.nTechnique);
+            m_SortKeys.push_back(SortKey{uint64_t(draws.nStateMask) << 32 | pass.nLayer,
+                                         program << 32 | draws.nMaterialDataOffset, g, m});
+        }
+    }
+    std::sort(m_SortKeys.begin(), m_SortKeys.end(),
+              [](const SortKey& a, const SortKey& b) { return SortsBefore(a.nHigh, a.nLow, b.nHigh, b.nLow); });
+    SortRecord* const records = m_SortScratch.data();
+    for (size_t i = 0; i < m_SortKeys.size(); ++i)
+    {
+        const SortKey& key = m_SortKeys[i];
+        if (i != 0 && (key.nHigh != m_SortKeys[i - 1].nHigh || key.nLow != m_SortKeys[i - 1].nLow))
+            ++batch;
+        WriteSortRecord(records[written++], m_GroupScratch[key.nGroup], key.nGroup, key.nPass,
+                        uint32_t(key.nLow >> 32), batch);
+    }
+    if (!m_SortKeys.empty())
+        ++batch;
 }
 
 bool ModelDrawBuilder::Emit(uint32_t batches, ModelDrawData& out)
@@ -491,18 +567,14 @@ bool ModelDrawBuilder::Emit(uint32_t batches, ModelDrawData& out)
     uint16_t* const sets = out.m_DrawHandleSets.Data();
     ModelDrawBatch* const batchOut = out.m_Batches.Data();
     const SortRecord* const records = m_SortScratch.data();
-    const SortKey* const keys = m_SortKeys.data();
     for (uint32_t first = 0; first < draws;)
     {
-        const SortRecord& head = records[keys[first].nRecord];
+        const SortRecord& head = records[first];
         uint32_t end = first;
-        for (; end < draws; ++end)
+        for (; end < draws && records[end].nBatch == head.nBatch; ++end)
         {
-            const SortRecord& record = records[keys[end].nRecord];
-            if (record.nBatch != head.nBatch)
-                break;
-            std::memcpy(static_cast<void*>(items + end), &record, sizeof(ModelDrawItem));
-            sets[end] = record.hHandleSet;
+            std::memcpy(static_cast<void*>(items + end), &records[end], sizeof(ModelDrawItem));
+            sets[end] = records[end].hHandleSet;
         }
         const GroupDraws& group = m_GroupScratch[head.nGroup];
         ModelDrawBatch& batch = batchOut[out.m_Batches.m_nCurrSize++];
@@ -559,7 +631,7 @@ uint16_t ModelDrawBuilder::ConstantBufferFor(ModelDrawResources& resources, uint
                                              uint32_t size)
 {
     const uint32_t hash = m_pfnConstantHash != nullptr ? m_pfnConstantHash(bytes, size) : HashBlock(bytes, size);
-    if ((m_nConstantBuffers + 1) * 2 > m_ConstantTable.size())
+    if ((m_nConstantBuffers + 1) * kTableLoad > m_ConstantTable.size())
     {
         std::vector<ConstantSlot> old(std::max<size_t>(64, m_ConstantTable.size() * 2));
         old.swap(m_ConstantTable);
@@ -607,6 +679,47 @@ uint16_t ModelDrawBuilder::GetPassHandleSet(ModelDrawResources& resources, const
     return HandleSetFor(resources, context, pass.nShaderSet, kinds, sizes, count);
 }
 
+inline ModelDrawBuilder::HandleSetSlot& ModelDrawBuilder::HandleSetSlotFor(uint16_t shaderSet, uint64_t constants)
+{
+    if (!m_HandleSetTable.empty())
+    {
+        const size_t mask = m_HandleSetTable.size() - 1;
+        size_t i = HandleSetKeyHash(shaderSet, constants) & mask;
+        for (; m_HandleSetTable[i].bUsed; i = (i + 1) & mask)
+        {
+            const HandleSetSlot& slot = m_HandleSetTable[i];
+            if (slot.nConstants == constants && slot.nShaderSet == shaderSet)
+                return m_HandleSetTable[i];
+        }
+        // Not cached: the empty slot takes it unless the table must grow first.
+        if ((m_nHandleSets + 1) * kTableLoad <= m_HandleSetTable.size())
+            return m_HandleSetTable[i];
+    }
+    return GrowHandleSets(shaderSet, constants);
+}
+
+[[gnu::noinline]] ModelDrawBuilder::HandleSetSlot& ModelDrawBuilder::GrowHandleSets(uint16_t shaderSet,
+                                                                                    uint64_t constants)
+{
+    // Room for one more at most a quarter full, so that most probes end at their first slot.
+    std::vector<HandleSetSlot> old(std::max<size_t>(64, m_HandleSetTable.size() * 2));
+    old.swap(m_HandleSetTable);
+    const size_t mask = m_HandleSetTable.size() - 1;
+    for (const HandleSetSlot& entry : old)
+    {
+        if (!entry.bUsed)
+            continue;
+        size_t i = HandleSetKeyHash(entry.nShaderSet, entry.nConstants) & mask;
+        while (m_HandleSetTable[i].bUsed)
+            i = (i + 1) & mask;
+        m_HandleSetTable[i] = entry;
+    }
+    size_t i = HandleSetKeyHash(shaderSet, constants) & mask;
+    while (m_HandleSetTable[i].bUsed)
+        i = (i + 1) & mask;
+    return m_HandleSetTable[i];
+}
+
 uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const ModelDrawContext& context,
                                         uint16_t shaderSet, const uint32_t* kinds, const uint32_t* sizes,
                                         uint32_t count)
@@ -649,41 +762,6 @@ uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const Mod
     }
     resources.AddRefHandleSet(slot.hSet);
     return slot.hSet;
-}
-
-ModelDrawBuilder::HandleSetSlot& ModelDrawBuilder::HandleSetSlotFor(uint16_t shaderSet, uint64_t constants)
-{
-    if (!m_HandleSetTable.empty())
-    {
-        const size_t mask = m_HandleSetTable.size() - 1;
-        size_t i = HandleSetKeyHash(shaderSet, constants) & mask;
-        for (; m_HandleSetTable[i].bUsed; i = (i + 1) & mask)
-        {
-            const HandleSetSlot& slot = m_HandleSetTable[i];
-            if (slot.nConstants == constants && slot.nShaderSet == shaderSet)
-                return m_HandleSetTable[i];
-        }
-        // Not cached: the empty slot takes it unless the table must grow first.
-        if ((m_nHandleSets + 1) * 2 <= m_HandleSetTable.size())
-            return m_HandleSetTable[i];
-    }
-    // Room for one more at most half full, so that every probe ends at an empty slot soon.
-    std::vector<HandleSetSlot> old(std::max<size_t>(64, m_HandleSetTable.size() * 2));
-    old.swap(m_HandleSetTable);
-    const size_t mask = m_HandleSetTable.size() - 1;
-    for (const HandleSetSlot& entry : old)
-    {
-        if (!entry.bUsed)
-            continue;
-        size_t i = HandleSetKeyHash(entry.nShaderSet, entry.nConstants) & mask;
-        while (m_HandleSetTable[i].bUsed)
-            i = (i + 1) & mask;
-        m_HandleSetTable[i] = entry;
-    }
-    size_t i = HandleSetKeyHash(shaderSet, constants) & mask;
-    while (m_HandleSetTable[i].bUsed)
-        i = (i + 1) & mask;
-    return m_HandleSetTable[i];
 }
 
 void ModelDrawBuilder::ReleaseCaches(ModelDrawResources& resources)

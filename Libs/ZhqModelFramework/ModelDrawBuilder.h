@@ -177,12 +177,13 @@ private:
         bool bUsed = false;
     };
     // A draw's sort order (state mask, layer, program, material offset) as two words, and the
-    // draw it stands for in the sort scratch.
+    // group and pass it stands for, where a mesh's values are too wide for one word.
     struct SortKey
     {
         uint64_t nHigh = 0;
         uint64_t nLow = 0;
-        uint32_t nRecord = 0;
+        uint32_t nGroup = 0;
+        uint32_t nPass = 0;
     };
 
     bool Validate(const ContainerDesc& container);
@@ -191,6 +192,8 @@ private:
     uint32_t PlaceMaterialData(uint8_t* materialData, uint32_t size, ModelDrawData& out, CompileReport& report);
     // Sorts the draws of each mesh (`passes` in all); the number of batches.
     uint32_t SortMeshDraws(const ContainerDesc& container, ModelDrawResources& resources, uint32_t passes);
+    void SortWideMesh(const ContainerDesc::Mesh& mesh, ModelDrawResources& resources, uint32_t& written,
+                      uint32_t& batch);
     bool Emit(uint32_t batches, ModelDrawData& out);
     // Gives back what the groups of a failed compile hold.
     void ReleaseGroups();
@@ -200,7 +203,7 @@ private:
                           const uint32_t* kinds, const uint32_t* sizes, uint32_t count);
 
     // The handle sets by key and the constant buffers by hash, open addressing: a power of two
-    // of slots, at most half in use.
+    // of slots, at most a quarter in use.
     // A slot's key: the shader set and its four constant buffers, one handle per 16 bits.
     struct HandleSetSlot
     {
@@ -210,6 +213,7 @@ private:
         bool bUsed = false;
     };
     HandleSetSlot& HandleSetSlotFor(uint16_t shaderSet, uint64_t constants);
+    HandleSetSlot& GrowHandleSets(uint16_t shaderSet, uint64_t constants);
     std::vector<HandleSetSlot> m_HandleSetTable;
     size_t m_nHandleSets = 0;
     std::vector<ConstantSlot> m_ConstantTable;
@@ -218,8 +222,8 @@ private:
     std::vector<GroupDraws> m_GroupScratch;
     std::vector<MaterialEntry> m_MaterialScratch;
     std::vector<SortRecord> m_SortScratch;
-    std::vector<SortKey> m_SortKeys; // sorted per mesh; Emit walks the draws in this order
-    uint32_t m_nSortCount = 0;       // the draws of the current container in both
+    std::vector<SortKey> m_SortKeys; // one mesh's draws where they do not fit in one word each
+    uint32_t m_nSortCount = 0;       // the draws of the current container, in sorted order
     std::vector<uint8_t> m_Visited; // per group of the container being compiled
     // The last block asked for in each kind slot with its buffer: passes of one group mostly
     // fill the same blocks, and equal bytes give the cache's answer without hashing them again.
@@ -233,6 +237,33 @@ private:
     };
     std::vector<RecentConstant> m_RecentConstants; // one per kind slot once the first pass asks
     HashFunction m_pfnConstantHash = nullptr;
+
+    // The renderer's answers about shader sets, kept for one compile: a container asks the same
+    // few sets thousands of times, and each answer is a call through two layers.
+    struct KindsMemo
+    {
+        bool bValid = false;
+        bool bUsable = false; // within the limits a handle set takes
+        uint16_t nShaderSet = 0;
+        uint32_t nCount = 0;
+        uint32_t anKinds[ModelDrawResources::kMaxConstantKinds] = {};
+        uint32_t anSizes[ModelDrawResources::kMaxConstantKinds] = {};
+    };
+    struct ProgramMemo
+    {
+        bool bValid = false;
+        uint32_t nKey = 0; // shader set and technique
+        uint32_t nProgram = 0;
+    };
+    static constexpr size_t kKindsMemoSlots = 16;
+    static constexpr size_t kProgramMemoSlots = 64;
+    const KindsMemo& KindsFor(ModelDrawResources& resources, uint16_t shaderSet);
+    const KindsMemo& AskKinds(ModelDrawResources& resources, uint16_t shaderSet);
+    uint32_t ProgramFor(ModelDrawResources& resources, uint16_t shaderSet, uint16_t technique);
+    uint32_t AskProgram(ModelDrawResources& resources, uint16_t shaderSet, uint16_t technique);
+    void ForgetShaderAnswers();
+    KindsMemo m_KindsMemo[kKindsMemoSlots];
+    ProgramMemo m_ProgramMemo[kProgramMemoSlots];
 };
 static_assert(offsetof(ModelDrawBuilder::SortRecord, nProgram) == sizeof(ModelDrawItem) &&
                   offsetof(ModelDrawBuilder::SortRecord, nPassBit) == offsetof(ModelDrawItem, nPassBit) &&

@@ -216,6 +216,55 @@ TEST(ModelDrawBuilderTest, DrawsSortByMaskLayerProgramAndMaterialIntoBatchesPerM
     }
 }
 
+// A mesh of more draws than the short sort takes (40 groups of 8 passes, every key its own)
+// sorts as fully as a small one, and the small mesh after it still numbers its own batches.
+TEST(ModelDrawBuilderTest, AMeshOfManyDrawsSortsLikeASmallOne)
+{
+    Fixture f;
+    constexpr uint32_t kGroups = 40;
+    std::vector<uint32_t> masks;
+    for (uint32_t g = 0; g < kGroups; ++g)
+        masks.push_back(g % 3 + 1);
+    const ContainerDesc& container = f.Container({{{0, masks}, {0, {1, 2}}}});
+    f.builder.groups.resize(kGroups + 2);
+    struct Key
+    {
+        uint32_t mask, layer, program, offset;
+        auto operator<=>(const Key&) const = default;
+    };
+    std::vector<Key> expected;
+    for (uint32_t g = 0; g < kGroups + 2; ++g)
+    {
+        GroupScript& script = f.builder.groups[g];
+        script.material = {uint8_t(g + 1)}; // its own block at 16 g
+        for (uint16_t m = 0; m < 8; ++m)
+            script.passes.push_back(Pass(uint16_t(10 + m), m % 2 + 1, 1u << m));
+        if (g >= kGroups)
+            script.passes.resize(2);
+        for (const ModelDrawPass& pass : script.passes)
+            expected.push_back(Key{g < kGroups ? masks[g] : g - kGroups + 1, pass.nLayer, pass.nShaderSet, 16 * g});
+    }
+    std::sort(expected.begin(), expected.begin() + 8 * kGroups);
+    std::sort(expected.begin() + 8 * kGroups, expected.end());
+    ModelDrawData data;
+    ASSERT_TRUE(f.Compile(container, data).bValid);
+    ASSERT_EQ(data.m_Batches.Size(), expected.size()) << "every key is its own batch";
+    ASSERT_EQ(data.m_Draws.Size(), expected.size());
+    for (uint32_t b = 0; b < expected.size(); ++b)
+    {
+        SCOPED_TRACE(b);
+        const ModelDrawBatch& batch = data.m_Batches[b];
+        EXPECT_EQ((Key{batch.nStateMask, batch.nLayer, batch.nProgram, batch.nMaterialDataOffset}), expected[b]);
+        EXPECT_EQ(batch.nMesh, b < 8 * kGroups ? 0u : 1u);
+        EXPECT_EQ(batch.nFirstDraw, b);
+        EXPECT_EQ(batch.nEndDraw, b + 1);
+        EXPECT_EQ(data.m_Draws[b].nPassBit, 1u << (expected[b].program - 10));
+    }
+    data.Release();
+    f.builder.ReleaseCaches(f.resources);
+    EXPECT_TRUE(f.resources.Balanced());
+}
+
 TEST(ModelDrawBuilderTest, BoneRowsAreHandedOutOverTheMeshesInOrder)
 {
     Fixture f;
@@ -389,6 +438,47 @@ TEST(ModelDrawBuilderTest, ACompileAfterReleasingTheCachesMakesNewObjects)
         for (uint16_t buffer : f.resources.handleSetConstants[set])
             EXPECT_GT(f.resources.constantRefs[buffer], 0) << "buffer " << buffer << " was released";
     }
+    second.Release();
+    f.builder.ReleaseCaches(f.resources);
+    EXPECT_TRUE(f.resources.Balanced());
+}
+
+// The renderer's answers about shader sets are kept for one compile only: shader sets that
+// change between compiles (a shader package reloaded) are asked again, and sets whose numbers
+// differ by a power of two are not taken for each other.
+TEST(ModelDrawBuilderTest, ShaderSetAnswersAreAskedAgainEachCompile)
+{
+    Fixture f;
+    f.resources.shaderKinds[21] = {{1, 16}, {6, 48}};
+    f.resources.shaderKinds[37] = {{1, 16}, {2, 16}, {3, 16}, {4, 16}, {5, 16}};
+    f.resources.programs = {{5, 40}, {21, 50}, {37, 60}, {69, 70}};
+    const ContainerDesc& container = f.Container({{{0, {0}}}});
+    f.builder.groups = {Script({Pass(5), Pass(21), Pass(37), Pass(69), Pass(21)})};
+    ModelDrawData first;
+    const auto report = f.Compile(container, first);
+    EXPECT_EQ(report.nSkippedPasses, 1u) << "set 37 claims five kinds";
+    ASSERT_EQ(first.m_DrawHandleSets.Size(), 4u);
+    std::multiset<uint32_t> programs;
+    for (const ModelDrawBatch& batch : first.m_Batches)
+        programs.insert(uint32_t(batch.nEndDraw - batch.nFirstDraw) * 1000 + batch.nProgram);
+    EXPECT_EQ(programs, (std::multiset<uint32_t>{1040, 2050, 1070})) << "each set its own program";
+    std::multiset<size_t> constants;
+    for (uint16_t set : first.m_DrawHandleSets)
+        constants.insert(f.resources.handleSetConstants[set].size());
+    EXPECT_EQ(constants, (std::multiset<size_t>{0, 1, 2, 2})) << "set 69 has no kinds, set 21 two";
+
+    f.resources.shaderKinds[37] = {{1, 16}};
+    f.resources.shaderKinds.erase(21);
+    f.resources.programs[21] = 51;
+    ModelDrawData second;
+    const auto again = f.Compile(container, second);
+    EXPECT_EQ(again.nSkippedPasses, 0u);
+    ASSERT_EQ(second.m_DrawHandleSets.Size(), 5u);
+    programs.clear();
+    for (const ModelDrawBatch& batch : second.m_Batches)
+        programs.insert(uint32_t(batch.nEndDraw - batch.nFirstDraw) * 1000 + batch.nProgram);
+    EXPECT_EQ(programs, (std::multiset<uint32_t>{1040, 2051, 1060, 1070}));
+    first.Release();
     second.Release();
     f.builder.ReleaseCaches(f.resources);
     EXPECT_TRUE(f.resources.Balanced());
