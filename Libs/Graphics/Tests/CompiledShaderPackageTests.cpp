@@ -29,4 +29,28 @@ TEST_F(CompiledShaderPackageTest, EveryMethodGetsItsPipelines)
     for (uint32_t index = 1; index < Graphics::Internal::GetGraphicsPipelineCount(); ++index)
         EXPECT_NE(Graphics::Internal::GetGraphicsPipeline(index), nullptr) << index;
 }
+// The UI line package (74) draws without a vertex buffer: the line control's points (method 2,
+// point list), the line renderer's joints (method 1, line list) and segments (method 2, patches).
+TEST_F(CompiledShaderPackageTest, UILineMethodsHaveTheTopologiesTheirDrawsUse)
+{
+    const auto has = [](uint32_t method, uint8_t topologyType)
+    {
+        const Graphics::Internal::MethodPipelineRange& range = Graphics::Internal::GetMethodPipelineRange(74, method);
+        for (uint32_t index = range.first; index <= range.last; ++index)
+        {
+            const uint64_t key = Graphics::Internal::GetPipelineKey(index);
+            if ((key & 0x3FF) == 74 && (key >> 10 & 0x3F) == method && (key >> 32 & 0xFF) == topologyType &&
+                (key >> 56) == Graphics::Internal::kNoVertexFormat)
+                return true;
+        }
+        return false;
+    };
+    const struct
+    {
+        uint32_t method;
+        uint8_t topologyType; // 1 points, 2 lines, 3 triangles, 4 patches
+    } kDraws[] = {{2, 1}, {1, 2}, {2, 4}, {3, 1}};
+    for (const auto& draw : kDraws)
+        EXPECT_TRUE(has(draw.method, draw.topologyType)) << draw.method << " " << int(draw.topologyType);
+}
 } // namespace

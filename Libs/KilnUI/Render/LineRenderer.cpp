@@ -20,11 +20,9 @@ uint32_t MakePipeline()
     Graphics::DrawState state;
     std::memset(&state, 0, sizeof(state));
     state.shaderPackage = kLinePackage;
+    // The shaders read the points from the draw's record: no vertex buffer, as the line control.
     if (KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal())
-    {
         state.indexBuffer = manager->GetQuadIndexBuffer();
-        state.vertexBuffer = manager->GetQuadVertexBuffer();
-    }
     return Graphics::Renderer::CreateStateBlock(state);
 }
 
