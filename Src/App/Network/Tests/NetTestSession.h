@@ -109,6 +109,7 @@ public:
     // Everyone is on team 0, so that team chat reaches it.
     int32_t GetPlayerTeam(int32_t) override { return 0; }
     void OnGameAbandoned(int32_t reason) override { m_iAbandonReason = reason; }
+    void OnGameLaunched() override { m_bLaunched = true; }
     // "<sender> <target type> <target id> <text>".
     void OnChatReceived(int32_t from, int32_t targetType, int32_t targetID, const std::string& text) override
     {
@@ -117,6 +118,7 @@ public:
     }
     int32_t m_iAbandonReason = -1;
     std::vector<std::string> m_chats;
+    bool m_bLaunched = false;
 };
 
 class PeerLobbyCallbacks final : public FNetLobbyCallbacks

@@ -5,6 +5,7 @@
 #include "App/GameCoreSupport/Tests/FaceFakes.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Network/NetworkServicesLocal.h"
+#include "App/Network/Tests/NetTestSession.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Events/Systems/EventSystem_Sequence.h"
@@ -38,20 +39,7 @@
 namespace NetworkManagerTests
 {
 // A peer that is not the manager's: a plain session of the same library manager.
-class PeerCallbacks final : public FNetSessionCallbacks
-{
-public:
-    int32_t ChoosePlayerSlot(const std::string&, bool) override
-    {
-        for (int32_t id = 0; id < kNetMaxPlayers; ++id)
-            if (!m_pSession || !m_pSession->FindPlayer(id))
-                return id;
-        return -1;
-    }
-    int32_t GetSteamAppID() override { return -1; }
-    void OnGameLaunched() override { m_bLaunched = true; }
-    bool m_bLaunched = false;
-};
+using NetTestSession::PeerCallbacks;
 
 class PeerLobbyCallbacks final : public FNetLobbyCallbacks
 {
