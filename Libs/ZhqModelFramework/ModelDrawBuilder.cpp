@@ -53,62 +53,114 @@ bool QueryConstantKinds(ModelDrawResources& resources, uint32_t shaderSet, uint3
     return true;
 }
 
-// The caches' hash of a block: eight bytes a step. Only the caches see it (equal hashes still
-// compare the bytes), so it need not match any hash kept in a file.
-uint32_t HashBlock(const void* bytes, size_t count)
+uint64_t Load64(const uint8_t* p)
 {
-    // Two lanes of eight bytes each, so that the multiplies of a step run side by side.
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    uint64_t a = 0x9E3779B97F4A7C15ull ^ count;
-    uint64_t b = 0xD6E8FEB86659FD93ull;
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16)
-    {
-        uint64_t x, y;
-        std::memcpy(&x, p + i, 8);
-        std::memcpy(&y, p + i + 8, 8);
-        a = (a ^ x) * 0xFF51AFD7ED558CCDull;
-        b = (b ^ y) * 0xC4CEB9FE1A85EC53ull;
-        a ^= a >> 29;
-        b ^= b >> 31;
-    }
-    if (i + 8 <= count)
-    {
-        uint64_t x;
-        std::memcpy(&x, p + i, 8);
-        a = (a ^ x) * 0xFF51AFD7ED558CCDull;
-        a ^= a >> 29;
-        i += 8;
-    }
-    if (i < count)
-    {
-        uint64_t y = 0;
-        std::memcpy(&y, p + i, count - i);
-        b = (b ^ y) * 0xC4CEB9FE1A85EC53ull;
-        b ^= b >> 31;
-    }
-    uint64_t hash = (a ^ (b << 23 | b >> 41)) * 0x9E3779B97F4A7C15ull;
-    hash ^= hash >> 32;
-    return uint32_t(hash * 0xFF51AFD7ED558CCDull >> 32);
+    uint64_t value;
+    std::memcpy(&value, p, 8);
+    return value;
 }
 
-// Equal bytes, a word at a time: the blocks are small, and a library call costs more than the
-// compare.
-bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t size)
+uint64_t Load32(const uint8_t* p)
 {
+    uint32_t value;
+    std::memcpy(&value, p, 4);
+    return value;
+}
+
+// The full product of two words folded to one.
+uint64_t FoldProduct(uint64_t x, uint64_t y)
+{
+    const unsigned __int128 product = static_cast<unsigned __int128>(x) * y;
+    return uint64_t(product) ^ uint64_t(product >> 64);
+}
+
+// The caches' hash of a block. Only the caches see it (equal hashes still compare the bytes), so
+// it need not match any hash kept in a file. Each 16 bytes take one product of their own, keyed
+// by their place, and the products are summed: none waits for another, so a block freshly
+// written by the library is hashed in little more than one multiply's time.
+uint32_t HashBlock(const void* bytes, size_t count)
+{
+    constexpr uint64_t kStep1 = 0x8EBC6AF09C88C6E3ull;
+    constexpr uint64_t kStep2 = 0x589965CC75374CC3ull;
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    uint64_t key1 = 0xA0761D6478BD642Full;
+    uint64_t key2 = 0xE7037ED1A0B428DBull;
+    uint64_t sum = 0;
+    if (count >= 16)
+    {
+        size_t i = 0;
+        for (; i + 16 <= count; i += 16)
+        {
+            sum += FoldProduct(Load64(p + i) ^ key1, Load64(p + i + 8) ^ key2);
+            key1 += kStep1;
+            key2 += kStep2;
+        }
+        // The last 16 bytes, read overlapping.
+        if (i < count)
+            sum += FoldProduct(Load64(p + count - 16) ^ key1, Load64(p + count - 8) ^ key2);
+    }
+    else
+    {
+        uint64_t x = 0;
+        uint64_t y = 0;
+        if (count >= 8)
+        {
+            x = Load64(p);
+            y = Load64(p + count - 8);
+        }
+        else if (count >= 4)
+        {
+            x = Load32(p);
+            y = Load32(p + count - 4);
+        }
+        else if (count > 0)
+            x = uint64_t(p[0]) | uint64_t(p[count / 2]) << 8 | uint64_t(p[count - 1]) << 16;
+        sum = FoldProduct(x ^ key1, y ^ key2);
+    }
+    const uint64_t hash = FoldProduct(sum ^ kStep1, count ^ kStep2);
+    return uint32_t(hash ^ hash >> 32);
+}
+
+// Equal bytes: the blocks are small, and a library call costs more than the compare. The
+// differences of every eight bytes are gathered without a branch (the last eight read
+// overlapping), which costs less than the early exits a constant block would mispredict; eight
+// bytes a read, as the library's stores mostly land, so that the reads take their bytes from
+// those stores instead of waiting for them to reach the cache.
+inline bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t size)
+{
+    if (size < 8)
+    {
+        uint32_t diff = 0;
+        for (uint32_t i = 0; i < size; ++i)
+            diff |= uint32_t(a[i] ^ b[i]);
+        return diff == 0;
+    }
+    uint64_t diff = 0;
     uint32_t i = 0;
     for (; i + 8 <= size; i += 8)
     {
         uint64_t x, y;
         std::memcpy(&x, a + i, 8);
         std::memcpy(&y, b + i, 8);
-        if (x != y)
-            return false;
+        diff |= x ^ y;
     }
-    for (; i < size; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
+    if (i < size)
+    {
+        uint64_t x, y;
+        std::memcpy(&x, a + size - 8, 8);
+        std::memcpy(&y, b + size - 8, 8);
+        diff |= x ^ y;
+    }
+    return diff == 0;
+}
+
+// A constant block copied in whole 16-byte steps: both buffers hold kMaxConstantBytes, and
+// only the first `size` bytes are ever compared.
+void CopyBlock(uint8_t* to, const uint8_t* from, uint32_t size)
+{
+    static_assert(ModelDrawBuilder::kMaxConstantBytes % 16 == 0);
+    for (uint32_t i = 0; i < size; i += 16)
+        std::memcpy(to + i, from + i, 16);
 }
 
 // Blocks of up to 64 bytes are zeroed as 64 fixed bytes (every buffer given holds at least
@@ -194,14 +246,7 @@ void ModelDrawBuilder::ForgetShaderAnswers()
         memo.bValid = false;
 }
 
-// The answers are looked up inline; only a first question pays for a call.
-inline const ModelDrawBuilder::KindsMemo& ModelDrawBuilder::KindsFor(ModelDrawResources& resources,
-                                                                       uint16_t shaderSet)
-{
-    const KindsMemo& memo = m_KindsMemo[shaderSet % kKindsMemoSlots];
-    return memo.bValid && memo.nShaderSet == shaderSet ? memo : AskKinds(resources, shaderSet);
-}
-
+// Only a first question of a compile pays for a call; CompileGroup looks the answers up inline.
 [[gnu::noinline]] const ModelDrawBuilder::KindsMemo& ModelDrawBuilder::AskKinds(ModelDrawResources& resources,
                                                                                 uint16_t shaderSet)
 {
@@ -372,26 +417,36 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
         ZeroBlock(materialData, size);
     }
 
-    // Passes whose shader set claims more constants than a handle set takes are left out.
-    constexpr uint32_t kKinds = ModelDrawResources::kMaxConstantKinds;
-    uint32_t kinds[kMaxPasses][kKinds]; // the first kindCounts[m] of each are set
-    uint32_t sizes[kMaxPasses][kKinds];
-    uint32_t kindCounts[kMaxPasses] = {};
+    // Passes whose shader set claims more constants than a handle set takes are left out. Each
+    // kept pass points at its set's answer; an answer that a later set of the group replaces in
+    // its lookup slot is copied first.
+    const KindsMemo* answers[kMaxPasses];
+    union Spilled
+    {
+        Spilled() {}
+        KindsMemo at[kMaxPasses];
+    } spilled;
     uint32_t kept = 0;
     for (uint32_t m = 0; m < count; ++m)
     {
-        const KindsMemo& answer = KindsFor(resources, draws.akPasses[m].nShaderSet);
-        if (!answer.bUsable)
+        const uint16_t shaderSet = draws.akPasses[m].nShaderSet;
+        const KindsMemo* answer = &m_KindsMemo[shaderSet % kKindsMemoSlots];
+        if (!answer->bValid || answer->nShaderSet != shaderSet)
+        {
+            for (uint32_t p = 0; p < kept; ++p)
+                if (answers[p] == answer)
+                {
+                    spilled.at[p] = *answer;
+                    answers[p] = &spilled.at[p];
+                }
+            answer = &AskKinds(resources, shaderSet);
+        }
+        if (!answer->bUsable)
         {
             ++report.nSkippedPasses;
             continue;
         }
-        for (uint32_t c = 0; c < kKinds; ++c)
-        {
-            kinds[kept][c] = answer.anKinds[c];
-            sizes[kept][c] = answer.anSizes[c];
-        }
-        kindCounts[kept] = answer.nCount;
+        answers[kept] = answer;
         draws.akPasses[kept++] = draws.akPasses[m];
     }
     count = kept;
@@ -429,7 +484,7 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
     draws.nDistinctCount = uint16_t(distinctCount);
     for (uint32_t m = 0; m < count; ++m)
         draws.ahHandleSets[m] =
-            HandleSetFor(resources, context, draws.akPasses[m].nShaderSet, kinds[m], sizes[m], kindCounts[m]);
+            HandleSetFor(resources, context, draws.akPasses[m].nShaderSet, *answers[m]);
 }
 
 uint32_t ModelDrawBuilder::PlaceMaterialData(uint8_t* materialData, uint32_t size, ModelDrawData& out,
@@ -671,12 +726,10 @@ uint16_t ModelDrawBuilder::ConstantBufferFor(ModelDrawResources& resources, uint
 uint16_t ModelDrawBuilder::GetPassHandleSet(ModelDrawResources& resources, const ModelDrawContext& context,
                                             const ModelDrawPass& pass)
 {
-    uint32_t kinds[ModelDrawResources::kMaxConstantKinds] = {};
-    uint32_t sizes[ModelDrawResources::kMaxConstantKinds] = {};
-    uint32_t count = 0;
-    if (!QueryConstantKinds(resources, pass.nShaderSet, kinds, sizes, count))
+    KindsMemo kinds;
+    if (!QueryConstantKinds(resources, pass.nShaderSet, kinds.anKinds, kinds.anSizes, kinds.nCount))
         return 0;
-    return HandleSetFor(resources, context, pass.nShaderSet, kinds, sizes, count);
+    return HandleSetFor(resources, context, pass.nShaderSet, kinds);
 }
 
 inline ModelDrawBuilder::HandleSetSlot& ModelDrawBuilder::HandleSetSlotFor(uint16_t shaderSet, uint64_t constants)
@@ -721,9 +774,11 @@ inline ModelDrawBuilder::HandleSetSlot& ModelDrawBuilder::HandleSetSlotFor(uint1
 }
 
 uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const ModelDrawContext& context,
-                                        uint16_t shaderSet, const uint32_t* kinds, const uint32_t* sizes,
-                                        uint32_t count)
+                                        uint16_t shaderSet, const KindsMemo& answer)
 {
+    const uint32_t count = answer.nCount;
+    const uint32_t* const kinds = answer.anKinds;
+    const uint32_t* const sizes = answer.anSizes;
     if (m_RecentConstants.size() < count)
         m_RecentConstants.resize(ModelDrawResources::kMaxConstantKinds);
     RecentConstant* const recents = m_RecentConstants.data();
@@ -741,7 +796,7 @@ uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const Mod
             recent.bValid = true;
             recent.nKind = kinds[i];
             recent.nSize = sizes[i];
-            std::memcpy(recent.bytes, block, sizes[i]);
+            CopyBlock(recent.bytes, block, sizes[i]);
         }
         constants |= uint64_t(recent.hBuffer) << (16 * i);
     }

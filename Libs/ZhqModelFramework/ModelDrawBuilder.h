@@ -199,8 +199,9 @@ private:
     void ReleaseGroups();
     uint16_t ConstantBufferFor(ModelDrawResources& resources, uint32_t kind, const uint8_t* bytes, uint32_t size);
     // The handle set of a pass whose constant kinds were asked already.
+    struct KindsMemo;
     uint16_t HandleSetFor(ModelDrawResources& resources, const ModelDrawContext& context, uint16_t shaderSet,
-                          const uint32_t* kinds, const uint32_t* sizes, uint32_t count);
+                          const KindsMemo& kinds);
 
     // The handle sets by key and the constant buffers by hash, open addressing: a power of two
     // of slots, at most a quarter in use.
@@ -257,7 +258,6 @@ private:
     };
     static constexpr size_t kKindsMemoSlots = 16;
     static constexpr size_t kProgramMemoSlots = 64;
-    const KindsMemo& KindsFor(ModelDrawResources& resources, uint16_t shaderSet);
     const KindsMemo& AskKinds(ModelDrawResources& resources, uint16_t shaderSet);
     uint32_t ProgramFor(ModelDrawResources& resources, uint16_t shaderSet, uint16_t technique);
     uint32_t AskProgram(ModelDrawResources& resources, uint16_t shaderSet, uint16_t technique);
