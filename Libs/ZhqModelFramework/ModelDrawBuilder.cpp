@@ -219,22 +219,18 @@ bool SortsBefore(const uint64_t aHigh, const uint64_t aLow, const uint64_t bHigh
     return aHigh < bHigh || (aHigh == bHigh && aLow < bLow);
 }
 
-// The sort record of pass m of a group, written once where the sort puts it.
-void WriteSortRecord(ModelDrawBuilder::SortRecord& record, const ModelDrawBuilder::GroupDraws& draws, uint32_t group,
-                     uint32_t m, uint32_t program, uint32_t batch)
+// The draw item and handle set of pass m of a group, written once where the sort puts them:
+// the item as two words, its padding zero.
+void WriteDraw(ModelDrawItem* items, uint16_t* sets, uint32_t at, const ModelDrawBuilder::GroupDraws& draws,
+               uint32_t m)
 {
+    static_assert(sizeof(ModelDrawItem) == 16 && offsetof(ModelDrawItem, hHandleSet) == 4 &&
+                  offsetof(ModelDrawItem, nTechnique) == 12);
     const ModelDrawPass& pass = draws.akPasses[m];
-    record.hStateBlock = draws.ahStateBlocks[m];
-    record.hHandleSet = draws.ahHandleSets[m];
-    record.nPassBit = pass.nPassBit;
-    record.nTechnique = pass.nTechnique;
-    record.nProgram = program;
-    record.nMaterialDataOffset = draws.nMaterialDataOffset;
-    record.nMaterialDataSize = draws.nMaterialDataSize;
-    record.nLayer = pass.nLayer;
-    record.nStateMask = draws.nStateMask;
-    record.nBatch = batch;
-    record.nGroup = group;
+    const uint64_t words[2] = {draws.ahStateBlocks[m] | uint64_t(draws.ahHandleSets[m]) << 32,
+                               pass.nPassBit | uint64_t(pass.nTechnique) << 32};
+    std::memcpy(static_cast<void*>(items + at), words, sizeof(words));
+    sets[at] = draws.ahHandleSets[m];
 }
 } // namespace
 
@@ -373,8 +369,9 @@ ModelDrawBuilder::CompileReport ModelDrawBuilder::Compile(ModelDrawResources& re
         }
     }
 
-    const uint32_t batches = SortMeshDraws(container, resources, passes);
-    if (report.bNoMemory || !Emit(batches, out))
+    // The draws are written where the sort puts them; the batches once their count is known.
+    if (report.bNoMemory || !out.m_Draws.Reserve(passes, true) || !out.m_DrawHandleSets.Reserve(passes, true) ||
+        !Emit(SortMeshDraws(container, resources, passes, out), out))
     {
         // Out of memory: give back what the groups made and leave the draw data empty.
         report.bNoMemory = true;
@@ -508,15 +505,18 @@ uint32_t ModelDrawBuilder::PlaceMaterialData(uint8_t* materialData, uint32_t siz
 }
 
 uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDrawResources& resources,
-                                         uint32_t passes)
+                                         uint32_t passes, ModelDrawData& out)
 {
     // Written by index: the scratch keeps its size between containers and is never cleared.
-    if (m_SortScratch.size() < passes)
+    // There are never more batches than draws.
+    if (m_BatchHeads.size() < passes)
     {
-        GrowScratch(m_SortScratch, passes);
-        m_SortScratch.resize(passes);
+        GrowScratch(m_BatchHeads, passes);
+        m_BatchHeads.resize(passes);
     }
-    SortRecord* const records = m_SortScratch.data();
+    BatchHead* const heads = m_BatchHeads.data();
+    ModelDrawItem* const items = out.m_Draws.Data();
+    uint16_t* const sets = out.m_DrawHandleSets.Data();
     uint32_t written = 0;
     uint32_t batch = 0;
     uint64_t words[kPackedDraws];
@@ -552,7 +552,7 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
             }
             if (!packed)
             {
-                SortWideMesh(mesh, resources, written, batch);
+                SortWideMesh(mesh, resources, out, written, batch);
                 continue;
             }
             // A mesh has a few dozen draws: insertion sort on the words, then each record is
@@ -567,14 +567,13 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
             }
             for (size_t i = 0; i < count; ++i)
             {
-                if (i != 0 && (words[i] >> 8) != (words[i - 1] >> 8))
-                    ++batch;
                 const size_t at = words[i] & 0xFF;
-                WriteSortRecord(records[written++], m_GroupScratch[groups[at]], groups[at], slots[at],
-                                uint32_t(words[i] >> 24) & 0xFFFF, batch);
+                const GroupDraws& draws = m_GroupScratch[groups[at]];
+                if (i == 0 || (words[i] >> 8) != (words[i - 1] >> 8))
+                    heads[batch++] = BatchHead{written, groups[at], uint32_t(words[i] >> 24) & 0xFFFF,
+                                               draws.akPasses[slots[at]].nLayer};
+                WriteDraw(items, sets, written++, draws, slots[at]);
             }
-            if (count != 0)
-                ++batch;
         }
     }
     m_nSortCount = written;
@@ -582,7 +581,7 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
 }
 
 void ModelDrawBuilder::SortWideMesh(const ContainerDesc::Mesh& mesh, ModelDrawResources& resources,
-                                    uint32_t& written, uint32_t& batch)
+                                    ModelDrawData& out, uint32_t& written, uint32_t& batch)
 {
     m_SortKeys.clear();
     for (uint32_t k = 0; k < mesh.m_nGroupCount; ++k)
@@ -599,57 +598,46 @@ void ModelDrawBuilder::SortWideMesh(const ContainerDesc::Mesh& mesh, ModelDrawRe
     }
     std::sort(m_SortKeys.begin(), m_SortKeys.end(),
               [](const SortKey& a, const SortKey& b) { return SortsBefore(a.nHigh, a.nLow, b.nHigh, b.nLow); });
-    SortRecord* const records = m_SortScratch.data();
+    BatchHead* const heads = m_BatchHeads.data();
     for (size_t i = 0; i < m_SortKeys.size(); ++i)
     {
         const SortKey& key = m_SortKeys[i];
-        if (i != 0 && (key.nHigh != m_SortKeys[i - 1].nHigh || key.nLow != m_SortKeys[i - 1].nLow))
-            ++batch;
-        WriteSortRecord(records[written++], m_GroupScratch[key.nGroup], key.nGroup, key.nPass,
-                        uint32_t(key.nLow >> 32), batch);
+        const GroupDraws& draws = m_GroupScratch[key.nGroup];
+        if (i == 0 || key.nHigh != m_SortKeys[i - 1].nHigh || key.nLow != m_SortKeys[i - 1].nLow)
+            heads[batch++] = BatchHead{written, key.nGroup, uint32_t(key.nLow >> 32), draws.akPasses[key.nPass].nLayer};
+        WriteDraw(out.m_Draws.Data(), out.m_DrawHandleSets.Data(), written++, draws, key.nPass);
     }
-    if (!m_SortKeys.empty())
-        ++batch;
 }
 
 bool ModelDrawBuilder::Emit(uint32_t batches, ModelDrawData& out)
 {
     const uint32_t draws = m_nSortCount;
-    if (!out.m_Batches.Reserve(batches, true) || !out.m_Draws.Reserve(draws, true) ||
-        !out.m_DrawHandleSets.Reserve(draws, true))
+    out.m_Draws.m_nCurrSize = draws;
+    out.m_DrawHandleSets.m_nCurrSize = draws;
+    if (!out.m_Batches.Reserve(batches, true))
         return false;
-    ModelDrawItem* const items = out.m_Draws.Data();
-    uint16_t* const sets = out.m_DrawHandleSets.Data();
     ModelDrawBatch* const batchOut = out.m_Batches.Data();
-    const SortRecord* const records = m_SortScratch.data();
-    for (uint32_t first = 0; first < draws;)
+    const BatchHead* const heads = m_BatchHeads.data();
+    for (uint32_t b = 0; b < batches; ++b)
     {
-        const SortRecord& head = records[first];
-        uint32_t end = first;
-        for (; end < draws && records[end].nBatch == head.nBatch; ++end)
-        {
-            std::memcpy(static_cast<void*>(items + end), &records[end], sizeof(ModelDrawItem));
-            sets[end] = records[end].hHandleSet;
-        }
+        const BatchHead& head = heads[b];
         const GroupDraws& group = m_GroupScratch[head.nGroup];
-        ModelDrawBatch& batch = batchOut[out.m_Batches.m_nCurrSize++];
+        ModelDrawBatch& batch = batchOut[b];
         batch = ModelDrawBatch{};
-        batch.nFlags = head.nMaterialDataSize != 0 ? ModelDrawBatch::kHasMaterialData : 0;
+        batch.nFlags = group.nMaterialDataSize != 0 ? ModelDrawBatch::kHasMaterialData : 0;
         batch.nConstant = uint8_t(group.nConstant);
         batch.nProgram = uint16_t(head.nProgram);
         batch.nLayer = uint16_t(head.nLayer);
-        batch.nStateMask = uint16_t(head.nStateMask);
+        batch.nStateMask = uint16_t(group.nStateMask);
         batch.nFirstBoneRow = group.nFirstBoneRow;
         batch.nBoneBytes = group.nBoneRows * 16;
-        batch.nFirstDraw = first;
-        batch.nEndDraw = end;
+        batch.nFirstDraw = head.nFirstDraw;
+        batch.nEndDraw = b + 1 < batches ? heads[b + 1].nFirstDraw : draws;
         batch.nModel = group.nModel;
         batch.nMesh = group.nMesh;
-        batch.nMaterialDataOffset = head.nMaterialDataOffset;
-        first = end;
+        batch.nMaterialDataOffset = group.nMaterialDataOffset;
     }
-    out.m_Draws.m_nCurrSize = draws;
-    out.m_DrawHandleSets.m_nCurrSize = draws;
+    out.m_Batches.m_nCurrSize = batches;
 
     // Every distinct state block once: groups in index order, each in creation order.
     uint32_t states = 0;
@@ -834,7 +822,7 @@ void ModelDrawBuilder::ReleaseCaches(ModelDrawResources& resources)
     m_nConstantBuffers = 0;
     FreeScratch(m_GroupScratch);
     FreeScratch(m_MaterialScratch);
-    FreeScratch(m_SortScratch);
+    FreeScratch(m_BatchHeads);
     FreeScratch(m_SortKeys);
     m_nSortCount = 0;
     FreeScratch(m_Visited);
@@ -846,10 +834,10 @@ ModelDrawBuilder::ScratchState ModelDrawBuilder::GetScratchState() const
     ScratchState state;
     state.apBlocks[0] = m_GroupScratch.data();
     state.apBlocks[1] = m_MaterialScratch.data();
-    state.apBlocks[2] = m_SortScratch.data();
+    state.apBlocks[2] = m_BatchHeads.data();
     state.anCapacities[0] = m_GroupScratch.capacity();
     state.anCapacities[1] = m_MaterialScratch.capacity();
-    state.anCapacities[2] = m_SortScratch.capacity();
+    state.anCapacities[2] = m_BatchHeads.capacity();
     return state;
 }
 } // namespace ZhqModel

@@ -110,7 +110,7 @@ public:
 
     size_t GetCachedConstantBufferCount() const { return m_nConstantBuffers; }
     size_t GetCachedHandleSetCount() const { return m_nHandleSets; }
-    // The scratch blocks (groups, material entries, sort records), kept between containers.
+    // The scratch blocks (groups, material entries, batch heads), kept between containers.
     struct ScratchState
     {
         const void* apBlocks[3] = {};
@@ -143,20 +143,13 @@ public:
         uint16_t ahHandleSets[kMaxPasses] = {};
         uint32_t ahDistinctStateBlocks[kMaxPasses] = {};
     };
-    // One draw while sorting; its first four fields are a ModelDrawItem.
-    struct SortRecord
+    // The first draw of a batch while sorting: the batch's other values come from its group.
+    struct BatchHead
     {
-        uint32_t hStateBlock = 0;
-        uint16_t hHandleSet = 0;
-        uint32_t nPassBit = 0;
-        uint32_t nTechnique = 0;
-        uint32_t nProgram = 0;
-        uint32_t nMaterialDataOffset = 0;
-        uint32_t nMaterialDataSize = 0;
-        uint32_t nLayer = 0;
-        uint32_t nStateMask = 0;
-        uint32_t nBatch = 0;
+        uint32_t nFirstDraw = 0;
         uint32_t nGroup = 0; // index in the container
+        uint32_t nProgram = 0;
+        uint32_t nLayer = 0;
     };
     struct MaterialEntry
     {
@@ -190,10 +183,12 @@ private:
     void CompileGroup(ModelDrawResources& resources, ModelDrawContext& context, GroupDraws& draws, uint8_t* materialData,
                       ModelDrawData& out, CompileReport& report);
     uint32_t PlaceMaterialData(uint8_t* materialData, uint32_t size, ModelDrawData& out, CompileReport& report);
-    // Sorts the draws of each mesh (`passes` in all); the number of batches.
-    uint32_t SortMeshDraws(const ContainerDesc& container, ModelDrawResources& resources, uint32_t passes);
-    void SortWideMesh(const ContainerDesc::Mesh& mesh, ModelDrawResources& resources, uint32_t& written,
-                      uint32_t& batch);
+    // Sorts the draws of each mesh (`passes` in all) into `out`'s draws and handle sets, which
+    // have room for them, and the batch heads; the number of batches.
+    uint32_t SortMeshDraws(const ContainerDesc& container, ModelDrawResources& resources, uint32_t passes,
+                           ModelDrawData& out);
+    void SortWideMesh(const ContainerDesc::Mesh& mesh, ModelDrawResources& resources, ModelDrawData& out,
+                      uint32_t& written, uint32_t& batch);
     bool Emit(uint32_t batches, ModelDrawData& out);
     // Gives back what the groups of a failed compile hold.
     void ReleaseGroups();
@@ -222,7 +217,7 @@ private:
     size_t m_nConstantBuffers = 0;
     std::vector<GroupDraws> m_GroupScratch;
     std::vector<MaterialEntry> m_MaterialScratch;
-    std::vector<SortRecord> m_SortScratch;
+    std::vector<BatchHead> m_BatchHeads;
     std::vector<SortKey> m_SortKeys; // one mesh's draws where they do not fit in one word each
     uint32_t m_nSortCount = 0;       // the draws of the current container, in sorted order
     std::vector<uint8_t> m_Visited; // per group of the container being compiled
@@ -265,8 +260,4 @@ private:
     KindsMemo m_KindsMemo[kKindsMemoSlots];
     ProgramMemo m_ProgramMemo[kProgramMemoSlots];
 };
-static_assert(offsetof(ModelDrawBuilder::SortRecord, nProgram) == sizeof(ModelDrawItem) &&
-                  offsetof(ModelDrawBuilder::SortRecord, nPassBit) == offsetof(ModelDrawItem, nPassBit) &&
-                  offsetof(ModelDrawBuilder::SortRecord, nTechnique) == offsetof(ModelDrawItem, nTechnique),
-              "a sort record starts with a draw item");
 } // namespace ZhqModel
