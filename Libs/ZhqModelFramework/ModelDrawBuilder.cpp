@@ -1,6 +1,7 @@
 #include "ZhqModelFramework/ModelDrawBuilder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -152,15 +153,6 @@ inline bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t size)
         diff |= x ^ y;
     }
     return diff == 0;
-}
-
-// A constant block copied in whole 16-byte steps: both buffers hold kMaxConstantBytes, and
-// only the first `size` bytes are ever compared.
-void CopyBlock(uint8_t* to, const uint8_t* from, uint32_t size)
-{
-    static_assert(ModelDrawBuilder::kMaxConstantBytes % 16 == 0);
-    for (uint32_t i = 0; i < size; i += 16)
-        std::memcpy(to + i, from + i, 16);
 }
 
 // Blocks of up to 64 bytes are zeroed as 64 fixed bytes (every buffer given holds at least
@@ -327,6 +319,18 @@ ModelDrawBuilder::CompileReport ModelDrawBuilder::Compile(ModelDrawResources& re
     }
     GrowScratch(m_MaterialScratch, groupCount);
     m_MaterialScratch.clear();
+    // At most one entry a group: the index stays at most a quarter full.
+    const size_t materialSlots = std::bit_ceil(std::max<size_t>(16, size_t(groupCount) * kTableLoad));
+    if (m_MaterialIndex.size() < materialSlots)
+    {
+        m_MaterialIndex.assign(materialSlots, MaterialSlot{});
+        m_nMaterialGeneration = 0;
+    }
+    if (++m_nMaterialGeneration == 0)
+    {
+        std::fill(m_MaterialIndex.begin(), m_MaterialIndex.end(), MaterialSlot{});
+        m_nMaterialGeneration = 1;
+    }
 
     alignas(16) uint8_t materialData[kMaterialDataCapacity] = {};
     ModelDrawContext context;
@@ -488,10 +492,15 @@ uint32_t ModelDrawBuilder::PlaceMaterialData(uint8_t* materialData, uint32_t siz
                                              CompileReport& report)
 {
     const uint32_t hash = HashBlock(materialData, size);
-    for (const MaterialEntry& entry : m_MaterialScratch)
+    const size_t mask = m_MaterialIndex.size() - 1;
+    size_t i = ConstantSlotOf(hash) & mask;
+    for (; m_MaterialIndex[i].nGeneration == m_nMaterialGeneration; i = (i + 1) & mask)
+    {
+        const MaterialEntry& entry = m_MaterialScratch[m_MaterialIndex[i].nEntry];
         if (entry.nHash == hash && entry.nSize == size &&
-            std::memcmp(out.m_MaterialData.Data() + entry.nOffset, materialData, size) == 0)
+            SameBytes(out.m_MaterialData.Data() + entry.nOffset, materialData, size))
             return entry.nOffset;
+    }
     const uint32_t offset = out.m_MaterialData.Size();
     if (!out.m_MaterialData.Reserve(offset + size))
     {
@@ -500,6 +509,7 @@ uint32_t ModelDrawBuilder::PlaceMaterialData(uint8_t* materialData, uint32_t siz
     }
     std::memcpy(out.m_MaterialData.Data() + offset, materialData, size);
     out.m_MaterialData.m_nCurrSize = offset + size;
+    m_MaterialIndex[i] = MaterialSlot{m_nMaterialGeneration, uint32_t(m_MaterialScratch.size())};
     m_MaterialScratch.push_back(MaterialEntry{hash, offset, size});
     return offset;
 }
@@ -771,20 +781,20 @@ uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const Mod
         m_RecentConstants.resize(ModelDrawResources::kMaxConstantKinds);
     RecentConstant* const recents = m_RecentConstants.data();
     uint64_t constants = 0;
-    alignas(16) uint8_t block[kMaxConstantBytes];
     for (uint32_t i = 0; i < count; ++i)
     {
+        RecentConstant& recent = recents[i];
+        uint8_t* const block = recent.bytes[recent.nRecent ^ 1];
         ZeroBlock(block, sizes[i]);
         FillConstantBlock(kinds[i], block, context);
-        RecentConstant& recent = recents[i];
         if (!recent.bValid || recent.nSize != sizes[i] || recent.nKind != kinds[i] ||
-            !SameBytes(recent.bytes, block, sizes[i]))
+            !SameBytes(recent.bytes[recent.nRecent], block, sizes[i]))
         {
             recent.hBuffer = ConstantBufferFor(resources, kinds[i], block, sizes[i]);
             recent.bValid = true;
             recent.nKind = kinds[i];
             recent.nSize = sizes[i];
-            CopyBlock(recent.bytes, block, sizes[i]);
+            recent.nRecent ^= 1;
         }
         constants |= uint64_t(recent.hBuffer) << (16 * i);
     }
@@ -822,6 +832,8 @@ void ModelDrawBuilder::ReleaseCaches(ModelDrawResources& resources)
     m_nConstantBuffers = 0;
     FreeScratch(m_GroupScratch);
     FreeScratch(m_MaterialScratch);
+    FreeScratch(m_MaterialIndex);
+    m_nMaterialGeneration = 0;
     FreeScratch(m_BatchHeads);
     FreeScratch(m_SortKeys);
     m_nSortCount = 0;

@@ -217,19 +217,31 @@ private:
     size_t m_nConstantBuffers = 0;
     std::vector<GroupDraws> m_GroupScratch;
     std::vector<MaterialEntry> m_MaterialScratch;
+    // The material entries of the current container by hash, open addressing (a quarter full at
+    // most); slots of an earlier container carry an older generation and count as empty.
+    struct MaterialSlot
+    {
+        uint32_t nGeneration = 0;
+        uint32_t nEntry = 0;
+    };
+    std::vector<MaterialSlot> m_MaterialIndex;
+    uint32_t m_nMaterialGeneration = 0;
     std::vector<BatchHead> m_BatchHeads;
     std::vector<SortKey> m_SortKeys; // one mesh's draws where they do not fit in one word each
     uint32_t m_nSortCount = 0;       // the draws of the current container, in sorted order
     std::vector<uint8_t> m_Visited; // per group of the container being compiled
     // The last block asked for in each kind slot with its buffer: passes of one group mostly
     // fill the same blocks, and equal bytes give the cache's answer without hashing them again.
+    // The library fills the other of two buffers; a block that differs becomes the recent one by
+    // a swap, not a copy.
     struct RecentConstant
     {
         bool bValid = false;
         uint32_t nKind = 0;
         uint32_t nSize = 0;
         uint16_t hBuffer = 0;
-        alignas(16) uint8_t bytes[kMaxConstantBytes];
+        uint32_t nRecent = 0; // which buffer holds the recent block
+        alignas(16) uint8_t bytes[2][kMaxConstantBytes];
     };
     std::vector<RecentConstant> m_RecentConstants; // one per kind slot once the first pass asks
     HashFunction m_pfnConstantHash = nullptr;
