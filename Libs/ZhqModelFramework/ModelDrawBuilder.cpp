@@ -136,22 +136,13 @@ inline bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t size)
             diff |= uint32_t(a[i] ^ b[i]);
         return diff == 0;
     }
-    uint64_t diff = 0;
-    uint32_t i = 0;
-    for (; i + 8 <= size; i += 8)
-    {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        diff |= x ^ y;
-    }
-    if (i < size)
-    {
-        uint64_t x, y;
-        std::memcpy(&x, a + size - 8, 8);
-        std::memcpy(&y, b + size - 8, 8);
-        diff |= x ^ y;
-    }
+    // Sixteen bytes a step in two words, then the last eight (read overlapping where the size
+    // is not a multiple of 16).
+    uint64_t diff = Load64(a + size - 8) ^ Load64(b + size - 8);
+    for (uint32_t i = 0; i + 16 <= size; i += 16)
+        diff |= (Load64(a + i) ^ Load64(b + i)) | (Load64(a + i + 8) ^ Load64(b + i + 8));
+    if (size % 16 > 8)
+        diff |= Load64(a + size / 16 * 16) ^ Load64(b + size / 16 * 16);
     return diff == 0;
 }
 
