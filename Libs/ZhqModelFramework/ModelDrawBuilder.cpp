@@ -1,6 +1,7 @@
 #include "ZhqModelFramework/ModelDrawBuilder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -53,62 +54,96 @@ bool QueryConstantKinds(ModelDrawResources& resources, uint32_t shaderSet, uint3
     return true;
 }
 
-// The caches' hash of a block: eight bytes a step. Only the caches see it (equal hashes still
-// compare the bytes), so it need not match any hash kept in a file.
-uint32_t HashBlock(const void* bytes, size_t count)
+uint64_t Load64(const uint8_t* p)
 {
-    // Two lanes of eight bytes each, so that the multiplies of a step run side by side.
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    uint64_t a = 0x9E3779B97F4A7C15ull ^ count;
-    uint64_t b = 0xD6E8FEB86659FD93ull;
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16)
-    {
-        uint64_t x, y;
-        std::memcpy(&x, p + i, 8);
-        std::memcpy(&y, p + i + 8, 8);
-        a = (a ^ x) * 0xFF51AFD7ED558CCDull;
-        b = (b ^ y) * 0xC4CEB9FE1A85EC53ull;
-        a ^= a >> 29;
-        b ^= b >> 31;
-    }
-    if (i + 8 <= count)
-    {
-        uint64_t x;
-        std::memcpy(&x, p + i, 8);
-        a = (a ^ x) * 0xFF51AFD7ED558CCDull;
-        a ^= a >> 29;
-        i += 8;
-    }
-    if (i < count)
-    {
-        uint64_t y = 0;
-        std::memcpy(&y, p + i, count - i);
-        b = (b ^ y) * 0xC4CEB9FE1A85EC53ull;
-        b ^= b >> 31;
-    }
-    uint64_t hash = (a ^ (b << 23 | b >> 41)) * 0x9E3779B97F4A7C15ull;
-    hash ^= hash >> 32;
-    return uint32_t(hash * 0xFF51AFD7ED558CCDull >> 32);
+    uint64_t value;
+    std::memcpy(&value, p, 8);
+    return value;
 }
 
-// Equal bytes, a word at a time: the blocks are small, and a library call costs more than the
-// compare.
-bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t size)
+uint64_t Load32(const uint8_t* p)
 {
-    uint32_t i = 0;
-    for (; i + 8 <= size; i += 8)
+    uint32_t value;
+    std::memcpy(&value, p, 4);
+    return value;
+}
+
+// The full product of two words folded to one.
+uint64_t FoldProduct(uint64_t x, uint64_t y)
+{
+    const unsigned __int128 product = static_cast<unsigned __int128>(x) * y;
+    return uint64_t(product) ^ uint64_t(product >> 64);
+}
+
+// The caches' hash of a block. Only the caches see it (equal hashes still compare the bytes), so
+// it need not match any hash kept in a file. Each 16 bytes take one product of their own, keyed
+// by their place, and the products are summed: none waits for another, so a block freshly
+// written by the library is hashed in little more than one multiply's time.
+uint32_t HashBlock(const void* bytes, size_t count)
+{
+    constexpr uint64_t kStep1 = 0x8EBC6AF09C88C6E3ull;
+    constexpr uint64_t kStep2 = 0x589965CC75374CC3ull;
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    uint64_t key1 = 0xA0761D6478BD642Full;
+    uint64_t key2 = 0xE7037ED1A0B428DBull;
+    uint64_t sum = 0;
+    if (count >= 16)
     {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y)
-            return false;
+        size_t i = 0;
+        for (; i + 16 <= count; i += 16)
+        {
+            sum += FoldProduct(Load64(p + i) ^ key1, Load64(p + i + 8) ^ key2);
+            key1 += kStep1;
+            key2 += kStep2;
+        }
+        // The last 16 bytes, read overlapping.
+        if (i < count)
+            sum += FoldProduct(Load64(p + count - 16) ^ key1, Load64(p + count - 8) ^ key2);
     }
-    for (; i < size; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
+    else
+    {
+        uint64_t x = 0;
+        uint64_t y = 0;
+        if (count >= 8)
+        {
+            x = Load64(p);
+            y = Load64(p + count - 8);
+        }
+        else if (count >= 4)
+        {
+            x = Load32(p);
+            y = Load32(p + count - 4);
+        }
+        else if (count > 0)
+            x = uint64_t(p[0]) | uint64_t(p[count / 2]) << 8 | uint64_t(p[count - 1]) << 16;
+        sum = FoldProduct(x ^ key1, y ^ key2);
+    }
+    const uint64_t hash = FoldProduct(sum ^ kStep1, count ^ kStep2);
+    return uint32_t(hash ^ hash >> 32);
+}
+
+// Equal bytes: the blocks are small, and a library call costs more than the compare. The
+// differences of every eight bytes are gathered without a branch (the last eight read
+// overlapping), which costs less than the early exits a constant block would mispredict; eight
+// bytes a read, as the library's stores mostly land, so that the reads take their bytes from
+// those stores instead of waiting for them to reach the cache.
+inline bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t size)
+{
+    if (size < 8)
+    {
+        uint32_t diff = 0;
+        for (uint32_t i = 0; i < size; ++i)
+            diff |= uint32_t(a[i] ^ b[i]);
+        return diff == 0;
+    }
+    // Sixteen bytes a step in two words, then the last eight (read overlapping where the size
+    // is not a multiple of 16).
+    uint64_t diff = Load64(a + size - 8) ^ Load64(b + size - 8);
+    for (uint32_t i = 0; i + 16 <= size; i += 16)
+        diff |= (Load64(a + i) ^ Load64(b + i)) | (Load64(a + i + 8) ^ Load64(b + i + 8));
+    if (size % 16 > 8)
+        diff |= Load64(a + size / 16 * 16) ^ Load64(b + size / 16 * 16);
+    return diff == 0;
 }
 
 // Blocks of up to 64 bytes are zeroed as 64 fixed bytes (every buffer given holds at least
@@ -167,22 +202,18 @@ bool SortsBefore(const uint64_t aHigh, const uint64_t aLow, const uint64_t bHigh
     return aHigh < bHigh || (aHigh == bHigh && aLow < bLow);
 }
 
-// The sort record of pass m of a group, written once where the sort puts it.
-void WriteSortRecord(ModelDrawBuilder::SortRecord& record, const ModelDrawBuilder::GroupDraws& draws, uint32_t group,
-                     uint32_t m, uint32_t program, uint32_t batch)
+// The draw item and handle set of pass m of a group, written once where the sort puts them:
+// the item as two words, its padding zero.
+void WriteDraw(ModelDrawItem* items, uint16_t* sets, uint32_t at, const ModelDrawBuilder::GroupDraws& draws,
+               uint32_t m)
 {
+    static_assert(sizeof(ModelDrawItem) == 16 && offsetof(ModelDrawItem, hHandleSet) == 4 &&
+                  offsetof(ModelDrawItem, nTechnique) == 12);
     const ModelDrawPass& pass = draws.akPasses[m];
-    record.hStateBlock = draws.ahStateBlocks[m];
-    record.hHandleSet = draws.ahHandleSets[m];
-    record.nPassBit = pass.nPassBit;
-    record.nTechnique = pass.nTechnique;
-    record.nProgram = program;
-    record.nMaterialDataOffset = draws.nMaterialDataOffset;
-    record.nMaterialDataSize = draws.nMaterialDataSize;
-    record.nLayer = pass.nLayer;
-    record.nStateMask = draws.nStateMask;
-    record.nBatch = batch;
-    record.nGroup = group;
+    const uint64_t words[2] = {draws.ahStateBlocks[m] | uint64_t(draws.ahHandleSets[m]) << 32,
+                               pass.nPassBit | uint64_t(pass.nTechnique) << 32};
+    std::memcpy(static_cast<void*>(items + at), words, sizeof(words));
+    sets[at] = draws.ahHandleSets[m];
 }
 } // namespace
 
@@ -194,14 +225,7 @@ void ModelDrawBuilder::ForgetShaderAnswers()
         memo.bValid = false;
 }
 
-// The answers are looked up inline; only a first question pays for a call.
-inline const ModelDrawBuilder::KindsMemo& ModelDrawBuilder::KindsFor(ModelDrawResources& resources,
-                                                                       uint16_t shaderSet)
-{
-    const KindsMemo& memo = m_KindsMemo[shaderSet % kKindsMemoSlots];
-    return memo.bValid && memo.nShaderSet == shaderSet ? memo : AskKinds(resources, shaderSet);
-}
-
+// Only a first question of a compile pays for a call; CompileGroup looks the answers up inline.
 [[gnu::noinline]] const ModelDrawBuilder::KindsMemo& ModelDrawBuilder::AskKinds(ModelDrawResources& resources,
                                                                                 uint16_t shaderSet)
 {
@@ -286,6 +310,18 @@ ModelDrawBuilder::CompileReport ModelDrawBuilder::Compile(ModelDrawResources& re
     }
     GrowScratch(m_MaterialScratch, groupCount);
     m_MaterialScratch.clear();
+    // At most one entry a group: the index stays at most a quarter full.
+    const size_t materialSlots = std::bit_ceil(std::max<size_t>(16, size_t(groupCount) * kTableLoad));
+    if (m_MaterialIndex.size() < materialSlots)
+    {
+        m_MaterialIndex.assign(materialSlots, MaterialSlot{});
+        m_nMaterialGeneration = 0;
+    }
+    if (++m_nMaterialGeneration == 0)
+    {
+        std::fill(m_MaterialIndex.begin(), m_MaterialIndex.end(), MaterialSlot{});
+        m_nMaterialGeneration = 1;
+    }
 
     alignas(16) uint8_t materialData[kMaterialDataCapacity] = {};
     ModelDrawContext context;
@@ -328,8 +364,9 @@ ModelDrawBuilder::CompileReport ModelDrawBuilder::Compile(ModelDrawResources& re
         }
     }
 
-    const uint32_t batches = SortMeshDraws(container, resources, passes);
-    if (report.bNoMemory || !Emit(batches, out))
+    // The draws are written where the sort puts them; the batches once their count is known.
+    if (report.bNoMemory || !out.m_Draws.Reserve(passes, true) || !out.m_DrawHandleSets.Reserve(passes, true) ||
+        !Emit(SortMeshDraws(container, resources, passes, out), out))
     {
         // Out of memory: give back what the groups made and leave the draw data empty.
         report.bNoMemory = true;
@@ -372,26 +409,36 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
         ZeroBlock(materialData, size);
     }
 
-    // Passes whose shader set claims more constants than a handle set takes are left out.
-    constexpr uint32_t kKinds = ModelDrawResources::kMaxConstantKinds;
-    uint32_t kinds[kMaxPasses][kKinds]; // the first kindCounts[m] of each are set
-    uint32_t sizes[kMaxPasses][kKinds];
-    uint32_t kindCounts[kMaxPasses] = {};
+    // Passes whose shader set claims more constants than a handle set takes are left out. Each
+    // kept pass points at its set's answer; an answer that a later set of the group replaces in
+    // its lookup slot is copied first.
+    const KindsMemo* answers[kMaxPasses];
+    union Spilled
+    {
+        Spilled() {}
+        KindsMemo at[kMaxPasses];
+    } spilled;
     uint32_t kept = 0;
     for (uint32_t m = 0; m < count; ++m)
     {
-        const KindsMemo& answer = KindsFor(resources, draws.akPasses[m].nShaderSet);
-        if (!answer.bUsable)
+        const uint16_t shaderSet = draws.akPasses[m].nShaderSet;
+        const KindsMemo* answer = &m_KindsMemo[shaderSet % kKindsMemoSlots];
+        if (!answer->bValid || answer->nShaderSet != shaderSet)
+        {
+            for (uint32_t p = 0; p < kept; ++p)
+                if (answers[p] == answer)
+                {
+                    spilled.at[p] = *answer;
+                    answers[p] = &spilled.at[p];
+                }
+            answer = &AskKinds(resources, shaderSet);
+        }
+        if (!answer->bUsable)
         {
             ++report.nSkippedPasses;
             continue;
         }
-        for (uint32_t c = 0; c < kKinds; ++c)
-        {
-            kinds[kept][c] = answer.anKinds[c];
-            sizes[kept][c] = answer.anSizes[c];
-        }
-        kindCounts[kept] = answer.nCount;
+        answers[kept] = answer;
         draws.akPasses[kept++] = draws.akPasses[m];
     }
     count = kept;
@@ -429,17 +476,22 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
     draws.nDistinctCount = uint16_t(distinctCount);
     for (uint32_t m = 0; m < count; ++m)
         draws.ahHandleSets[m] =
-            HandleSetFor(resources, context, draws.akPasses[m].nShaderSet, kinds[m], sizes[m], kindCounts[m]);
+            HandleSetFor(resources, context, draws.akPasses[m].nShaderSet, *answers[m]);
 }
 
 uint32_t ModelDrawBuilder::PlaceMaterialData(uint8_t* materialData, uint32_t size, ModelDrawData& out,
                                              CompileReport& report)
 {
     const uint32_t hash = HashBlock(materialData, size);
-    for (const MaterialEntry& entry : m_MaterialScratch)
+    const size_t mask = m_MaterialIndex.size() - 1;
+    size_t i = ConstantSlotOf(hash) & mask;
+    for (; m_MaterialIndex[i].nGeneration == m_nMaterialGeneration; i = (i + 1) & mask)
+    {
+        const MaterialEntry& entry = m_MaterialScratch[m_MaterialIndex[i].nEntry];
         if (entry.nHash == hash && entry.nSize == size &&
-            std::memcmp(out.m_MaterialData.Data() + entry.nOffset, materialData, size) == 0)
+            SameBytes(out.m_MaterialData.Data() + entry.nOffset, materialData, size))
             return entry.nOffset;
+    }
     const uint32_t offset = out.m_MaterialData.Size();
     if (!out.m_MaterialData.Reserve(offset + size))
     {
@@ -448,20 +500,24 @@ uint32_t ModelDrawBuilder::PlaceMaterialData(uint8_t* materialData, uint32_t siz
     }
     std::memcpy(out.m_MaterialData.Data() + offset, materialData, size);
     out.m_MaterialData.m_nCurrSize = offset + size;
+    m_MaterialIndex[i] = MaterialSlot{m_nMaterialGeneration, uint32_t(m_MaterialScratch.size())};
     m_MaterialScratch.push_back(MaterialEntry{hash, offset, size});
     return offset;
 }
 
 uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDrawResources& resources,
-                                         uint32_t passes)
+                                         uint32_t passes, ModelDrawData& out)
 {
     // Written by index: the scratch keeps its size between containers and is never cleared.
-    if (m_SortScratch.size() < passes)
+    // There are never more batches than draws.
+    if (m_BatchHeads.size() < passes)
     {
-        GrowScratch(m_SortScratch, passes);
-        m_SortScratch.resize(passes);
+        GrowScratch(m_BatchHeads, passes);
+        m_BatchHeads.resize(passes);
     }
-    SortRecord* const records = m_SortScratch.data();
+    BatchHead* const heads = m_BatchHeads.data();
+    ModelDrawItem* const items = out.m_Draws.Data();
+    uint16_t* const sets = out.m_DrawHandleSets.Data();
     uint32_t written = 0;
     uint32_t batch = 0;
     uint64_t words[kPackedDraws];
@@ -497,7 +553,7 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
             }
             if (!packed)
             {
-                SortWideMesh(mesh, resources, written, batch);
+                SortWideMesh(mesh, resources, out, written, batch);
                 continue;
             }
             // A mesh has a few dozen draws: insertion sort on the words, then each record is
@@ -512,14 +568,13 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
             }
             for (size_t i = 0; i < count; ++i)
             {
-                if (i != 0 && (words[i] >> 8) != (words[i - 1] >> 8))
-                    ++batch;
                 const size_t at = words[i] & 0xFF;
-                WriteSortRecord(records[written++], m_GroupScratch[groups[at]], groups[at], slots[at],
-                                uint32_t(words[i] >> 24) & 0xFFFF, batch);
+                const GroupDraws& draws = m_GroupScratch[groups[at]];
+                if (i == 0 || (words[i] >> 8) != (words[i - 1] >> 8))
+                    heads[batch++] = BatchHead{written, groups[at], uint32_t(words[i] >> 24) & 0xFFFF,
+                                               draws.akPasses[slots[at]].nLayer};
+                WriteDraw(items, sets, written++, draws, slots[at]);
             }
-            if (count != 0)
-                ++batch;
         }
     }
     m_nSortCount = written;
@@ -527,7 +582,7 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
 }
 
 void ModelDrawBuilder::SortWideMesh(const ContainerDesc::Mesh& mesh, ModelDrawResources& resources,
-                                    uint32_t& written, uint32_t& batch)
+                                    ModelDrawData& out, uint32_t& written, uint32_t& batch)
 {
     m_SortKeys.clear();
     for (uint32_t k = 0; k < mesh.m_nGroupCount; ++k)
@@ -544,57 +599,46 @@ void ModelDrawBuilder::SortWideMesh(const ContainerDesc::Mesh& mesh, ModelDrawRe
     }
     std::sort(m_SortKeys.begin(), m_SortKeys.end(),
               [](const SortKey& a, const SortKey& b) { return SortsBefore(a.nHigh, a.nLow, b.nHigh, b.nLow); });
-    SortRecord* const records = m_SortScratch.data();
+    BatchHead* const heads = m_BatchHeads.data();
     for (size_t i = 0; i < m_SortKeys.size(); ++i)
     {
         const SortKey& key = m_SortKeys[i];
-        if (i != 0 && (key.nHigh != m_SortKeys[i - 1].nHigh || key.nLow != m_SortKeys[i - 1].nLow))
-            ++batch;
-        WriteSortRecord(records[written++], m_GroupScratch[key.nGroup], key.nGroup, key.nPass,
-                        uint32_t(key.nLow >> 32), batch);
+        const GroupDraws& draws = m_GroupScratch[key.nGroup];
+        if (i == 0 || key.nHigh != m_SortKeys[i - 1].nHigh || key.nLow != m_SortKeys[i - 1].nLow)
+            heads[batch++] = BatchHead{written, key.nGroup, uint32_t(key.nLow >> 32), draws.akPasses[key.nPass].nLayer};
+        WriteDraw(out.m_Draws.Data(), out.m_DrawHandleSets.Data(), written++, draws, key.nPass);
     }
-    if (!m_SortKeys.empty())
-        ++batch;
 }
 
 bool ModelDrawBuilder::Emit(uint32_t batches, ModelDrawData& out)
 {
     const uint32_t draws = m_nSortCount;
-    if (!out.m_Batches.Reserve(batches, true) || !out.m_Draws.Reserve(draws, true) ||
-        !out.m_DrawHandleSets.Reserve(draws, true))
+    out.m_Draws.m_nCurrSize = draws;
+    out.m_DrawHandleSets.m_nCurrSize = draws;
+    if (!out.m_Batches.Reserve(batches, true))
         return false;
-    ModelDrawItem* const items = out.m_Draws.Data();
-    uint16_t* const sets = out.m_DrawHandleSets.Data();
     ModelDrawBatch* const batchOut = out.m_Batches.Data();
-    const SortRecord* const records = m_SortScratch.data();
-    for (uint32_t first = 0; first < draws;)
+    const BatchHead* const heads = m_BatchHeads.data();
+    for (uint32_t b = 0; b < batches; ++b)
     {
-        const SortRecord& head = records[first];
-        uint32_t end = first;
-        for (; end < draws && records[end].nBatch == head.nBatch; ++end)
-        {
-            std::memcpy(static_cast<void*>(items + end), &records[end], sizeof(ModelDrawItem));
-            sets[end] = records[end].hHandleSet;
-        }
+        const BatchHead& head = heads[b];
         const GroupDraws& group = m_GroupScratch[head.nGroup];
-        ModelDrawBatch& batch = batchOut[out.m_Batches.m_nCurrSize++];
+        ModelDrawBatch& batch = batchOut[b];
         batch = ModelDrawBatch{};
-        batch.nFlags = head.nMaterialDataSize != 0 ? ModelDrawBatch::kHasMaterialData : 0;
+        batch.nFlags = group.nMaterialDataSize != 0 ? ModelDrawBatch::kHasMaterialData : 0;
         batch.nConstant = uint8_t(group.nConstant);
         batch.nProgram = uint16_t(head.nProgram);
         batch.nLayer = uint16_t(head.nLayer);
-        batch.nStateMask = uint16_t(head.nStateMask);
+        batch.nStateMask = uint16_t(group.nStateMask);
         batch.nFirstBoneRow = group.nFirstBoneRow;
         batch.nBoneBytes = group.nBoneRows * 16;
-        batch.nFirstDraw = first;
-        batch.nEndDraw = end;
+        batch.nFirstDraw = head.nFirstDraw;
+        batch.nEndDraw = b + 1 < batches ? heads[b + 1].nFirstDraw : draws;
         batch.nModel = group.nModel;
         batch.nMesh = group.nMesh;
-        batch.nMaterialDataOffset = head.nMaterialDataOffset;
-        first = end;
+        batch.nMaterialDataOffset = group.nMaterialDataOffset;
     }
-    out.m_Draws.m_nCurrSize = draws;
-    out.m_DrawHandleSets.m_nCurrSize = draws;
+    out.m_Batches.m_nCurrSize = batches;
 
     // Every distinct state block once: groups in index order, each in creation order.
     uint32_t states = 0;
@@ -671,12 +715,10 @@ uint16_t ModelDrawBuilder::ConstantBufferFor(ModelDrawResources& resources, uint
 uint16_t ModelDrawBuilder::GetPassHandleSet(ModelDrawResources& resources, const ModelDrawContext& context,
                                             const ModelDrawPass& pass)
 {
-    uint32_t kinds[ModelDrawResources::kMaxConstantKinds] = {};
-    uint32_t sizes[ModelDrawResources::kMaxConstantKinds] = {};
-    uint32_t count = 0;
-    if (!QueryConstantKinds(resources, pass.nShaderSet, kinds, sizes, count))
+    KindsMemo kinds;
+    if (!QueryConstantKinds(resources, pass.nShaderSet, kinds.anKinds, kinds.anSizes, kinds.nCount))
         return 0;
-    return HandleSetFor(resources, context, pass.nShaderSet, kinds, sizes, count);
+    return HandleSetFor(resources, context, pass.nShaderSet, kinds);
 }
 
 inline ModelDrawBuilder::HandleSetSlot& ModelDrawBuilder::HandleSetSlotFor(uint16_t shaderSet, uint64_t constants)
@@ -721,27 +763,29 @@ inline ModelDrawBuilder::HandleSetSlot& ModelDrawBuilder::HandleSetSlotFor(uint1
 }
 
 uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const ModelDrawContext& context,
-                                        uint16_t shaderSet, const uint32_t* kinds, const uint32_t* sizes,
-                                        uint32_t count)
+                                        uint16_t shaderSet, const KindsMemo& answer)
 {
+    const uint32_t count = answer.nCount;
+    const uint32_t* const kinds = answer.anKinds;
+    const uint32_t* const sizes = answer.anSizes;
     if (m_RecentConstants.size() < count)
         m_RecentConstants.resize(ModelDrawResources::kMaxConstantKinds);
     RecentConstant* const recents = m_RecentConstants.data();
     uint64_t constants = 0;
-    alignas(16) uint8_t block[kMaxConstantBytes];
     for (uint32_t i = 0; i < count; ++i)
     {
+        RecentConstant& recent = recents[i];
+        uint8_t* const block = recent.bytes[recent.nRecent ^ 1];
         ZeroBlock(block, sizes[i]);
         FillConstantBlock(kinds[i], block, context);
-        RecentConstant& recent = recents[i];
         if (!recent.bValid || recent.nSize != sizes[i] || recent.nKind != kinds[i] ||
-            !SameBytes(recent.bytes, block, sizes[i]))
+            !SameBytes(recent.bytes[recent.nRecent], block, sizes[i]))
         {
             recent.hBuffer = ConstantBufferFor(resources, kinds[i], block, sizes[i]);
             recent.bValid = true;
             recent.nKind = kinds[i];
             recent.nSize = sizes[i];
-            std::memcpy(recent.bytes, block, sizes[i]);
+            recent.nRecent ^= 1;
         }
         constants |= uint64_t(recent.hBuffer) << (16 * i);
     }
@@ -779,7 +823,9 @@ void ModelDrawBuilder::ReleaseCaches(ModelDrawResources& resources)
     m_nConstantBuffers = 0;
     FreeScratch(m_GroupScratch);
     FreeScratch(m_MaterialScratch);
-    FreeScratch(m_SortScratch);
+    FreeScratch(m_MaterialIndex);
+    m_nMaterialGeneration = 0;
+    FreeScratch(m_BatchHeads);
     FreeScratch(m_SortKeys);
     m_nSortCount = 0;
     FreeScratch(m_Visited);
@@ -791,10 +837,10 @@ ModelDrawBuilder::ScratchState ModelDrawBuilder::GetScratchState() const
     ScratchState state;
     state.apBlocks[0] = m_GroupScratch.data();
     state.apBlocks[1] = m_MaterialScratch.data();
-    state.apBlocks[2] = m_SortScratch.data();
+    state.apBlocks[2] = m_BatchHeads.data();
     state.anCapacities[0] = m_GroupScratch.capacity();
     state.anCapacities[1] = m_MaterialScratch.capacity();
-    state.anCapacities[2] = m_SortScratch.capacity();
+    state.anCapacities[2] = m_BatchHeads.capacity();
     return state;
 }
 } // namespace ZhqModel

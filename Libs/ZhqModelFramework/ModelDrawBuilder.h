@@ -110,7 +110,7 @@ public:
 
     size_t GetCachedConstantBufferCount() const { return m_nConstantBuffers; }
     size_t GetCachedHandleSetCount() const { return m_nHandleSets; }
-    // The scratch blocks (groups, material entries, sort records), kept between containers.
+    // The scratch blocks (groups, material entries, batch heads), kept between containers.
     struct ScratchState
     {
         const void* apBlocks[3] = {};
@@ -143,20 +143,13 @@ public:
         uint16_t ahHandleSets[kMaxPasses] = {};
         uint32_t ahDistinctStateBlocks[kMaxPasses] = {};
     };
-    // One draw while sorting; its first four fields are a ModelDrawItem.
-    struct SortRecord
+    // The first draw of a batch while sorting: the batch's other values come from its group.
+    struct BatchHead
     {
-        uint32_t hStateBlock = 0;
-        uint16_t hHandleSet = 0;
-        uint32_t nPassBit = 0;
-        uint32_t nTechnique = 0;
-        uint32_t nProgram = 0;
-        uint32_t nMaterialDataOffset = 0;
-        uint32_t nMaterialDataSize = 0;
-        uint32_t nLayer = 0;
-        uint32_t nStateMask = 0;
-        uint32_t nBatch = 0;
+        uint32_t nFirstDraw = 0;
         uint32_t nGroup = 0; // index in the container
+        uint32_t nProgram = 0;
+        uint32_t nLayer = 0;
     };
     struct MaterialEntry
     {
@@ -190,17 +183,20 @@ private:
     void CompileGroup(ModelDrawResources& resources, ModelDrawContext& context, GroupDraws& draws, uint8_t* materialData,
                       ModelDrawData& out, CompileReport& report);
     uint32_t PlaceMaterialData(uint8_t* materialData, uint32_t size, ModelDrawData& out, CompileReport& report);
-    // Sorts the draws of each mesh (`passes` in all); the number of batches.
-    uint32_t SortMeshDraws(const ContainerDesc& container, ModelDrawResources& resources, uint32_t passes);
-    void SortWideMesh(const ContainerDesc::Mesh& mesh, ModelDrawResources& resources, uint32_t& written,
-                      uint32_t& batch);
+    // Sorts the draws of each mesh (`passes` in all) into `out`'s draws and handle sets, which
+    // have room for them, and the batch heads; the number of batches.
+    uint32_t SortMeshDraws(const ContainerDesc& container, ModelDrawResources& resources, uint32_t passes,
+                           ModelDrawData& out);
+    void SortWideMesh(const ContainerDesc::Mesh& mesh, ModelDrawResources& resources, ModelDrawData& out,
+                      uint32_t& written, uint32_t& batch);
     bool Emit(uint32_t batches, ModelDrawData& out);
     // Gives back what the groups of a failed compile hold.
     void ReleaseGroups();
     uint16_t ConstantBufferFor(ModelDrawResources& resources, uint32_t kind, const uint8_t* bytes, uint32_t size);
     // The handle set of a pass whose constant kinds were asked already.
+    struct KindsMemo;
     uint16_t HandleSetFor(ModelDrawResources& resources, const ModelDrawContext& context, uint16_t shaderSet,
-                          const uint32_t* kinds, const uint32_t* sizes, uint32_t count);
+                          const KindsMemo& kinds);
 
     // The handle sets by key and the constant buffers by hash, open addressing: a power of two
     // of slots, at most a quarter in use.
@@ -221,19 +217,31 @@ private:
     size_t m_nConstantBuffers = 0;
     std::vector<GroupDraws> m_GroupScratch;
     std::vector<MaterialEntry> m_MaterialScratch;
-    std::vector<SortRecord> m_SortScratch;
+    // The material entries of the current container by hash, open addressing (a quarter full at
+    // most); slots of an earlier container carry an older generation and count as empty.
+    struct MaterialSlot
+    {
+        uint32_t nGeneration = 0;
+        uint32_t nEntry = 0;
+    };
+    std::vector<MaterialSlot> m_MaterialIndex;
+    uint32_t m_nMaterialGeneration = 0;
+    std::vector<BatchHead> m_BatchHeads;
     std::vector<SortKey> m_SortKeys; // one mesh's draws where they do not fit in one word each
     uint32_t m_nSortCount = 0;       // the draws of the current container, in sorted order
     std::vector<uint8_t> m_Visited; // per group of the container being compiled
     // The last block asked for in each kind slot with its buffer: passes of one group mostly
     // fill the same blocks, and equal bytes give the cache's answer without hashing them again.
+    // The library fills the other of two buffers; a block that differs becomes the recent one by
+    // a swap, not a copy.
     struct RecentConstant
     {
         bool bValid = false;
         uint32_t nKind = 0;
         uint32_t nSize = 0;
         uint16_t hBuffer = 0;
-        alignas(16) uint8_t bytes[kMaxConstantBytes];
+        uint32_t nRecent = 0; // which buffer holds the recent block
+        alignas(16) uint8_t bytes[2][kMaxConstantBytes];
     };
     std::vector<RecentConstant> m_RecentConstants; // one per kind slot once the first pass asks
     HashFunction m_pfnConstantHash = nullptr;
@@ -257,7 +265,6 @@ private:
     };
     static constexpr size_t kKindsMemoSlots = 16;
     static constexpr size_t kProgramMemoSlots = 64;
-    const KindsMemo& KindsFor(ModelDrawResources& resources, uint16_t shaderSet);
     const KindsMemo& AskKinds(ModelDrawResources& resources, uint16_t shaderSet);
     uint32_t ProgramFor(ModelDrawResources& resources, uint16_t shaderSet, uint16_t technique);
     uint32_t AskProgram(ModelDrawResources& resources, uint16_t shaderSet, uint16_t technique);
@@ -265,8 +272,4 @@ private:
     KindsMemo m_KindsMemo[kKindsMemoSlots];
     ProgramMemo m_ProgramMemo[kProgramMemoSlots];
 };
-static_assert(offsetof(ModelDrawBuilder::SortRecord, nProgram) == sizeof(ModelDrawItem) &&
-                  offsetof(ModelDrawBuilder::SortRecord, nPassBit) == offsetof(ModelDrawItem, nPassBit) &&
-                  offsetof(ModelDrawBuilder::SortRecord, nTechnique) == offsetof(ModelDrawItem, nTechnique),
-              "a sort record starts with a draw item");
 } // namespace ZhqModel

@@ -40,10 +40,12 @@ void ModelDrawData::ReleaseHandleSet(uint16_t handle)
 
 void ModelDrawData::Release()
 {
+    // The releaser is read once: a record holds thousands of handles.
+    const ModelDrawReleaser releaser = g_Releaser;
     for (uint32_t handle : m_StateBlocks)
-        ReleaseStateBlock(handle);
+        releaser.pfnReleaseStateBlock(handle);
     for (uint16_t handle : m_DrawHandleSets)
-        ReleaseHandleSet(handle);
+        releaser.pfnReleaseHandleSet(handle);
     m_StateBlocks.Release();
     m_DrawHandleSets.Release();
     m_Batches.Release();
