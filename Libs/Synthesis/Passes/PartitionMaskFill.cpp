@@ -5,6 +5,7 @@
 #include "Synthesis/Passes/PassInputs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -107,7 +108,55 @@ struct ExactMap
         u = a * m[0][0] + b * m[1][0] + c * m[2][0] + m[3][0];
         v = a * m[0][1] + b * m[1][1] + c * m[2][1] + m[3][1];
     }
+    // The ranges of u, v and u + v over cube points a0 .. a1 by b0 .. b1 (all three are linear
+    // in a and b, so the box's corners bound them).
+    void Ranges(double a0, double a1, double b0, double b1, double low[3], double high[3]) const
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            low[k] = INFINITY;
+            high[k] = -INFINITY;
+        }
+        for (const double a : {a0, a1})
+            for (const double b : {b0, b1})
+            {
+                const double c = -a - b;
+                double value[3];
+                value[0] = a * m[0][0] + b * m[1][0] + c * m[2][0] + m[3][0];
+                value[1] = a * m[0][1] + b * m[1][1] + c * m[2][1] + m[3][1];
+                value[2] = value[0] + value[1];
+                for (int k = 0; k < 3; ++k)
+                {
+                    low[k] = std::min(low[k], value[k]);
+                    high[k] = std::max(high[k], value[k]);
+                }
+            }
+    }
 };
+
+// Terms of the exact map times 2^scaleShift stay below this: every value and partial sum of
+// the float map and of the rounding is then a float with no bits lost, sums of two included.
+constexpr double kExactBound = 4194304.0; // 2^22
+
+// The table's sign index for ranges of u, v and u + v (w is -(u + v)), or -1 when a component
+// could be a half of either sign. A zero is never a half, so it may count as either.
+int32_t SignIndex(const double low[3], const double high[3])
+{
+    int32_t index = 0;
+    for (int k = 0; k < 2; ++k)
+    {
+        if (low[k] >= 0.0)
+            continue;
+        if (!(high[k] <= 0.0))
+            return -1;
+        index |= 1 << k;
+    }
+    if (high[2] <= 0.0)
+        return index; // w at or above zero
+    if (!(low[2] >= 0.0))
+        return -1;
+    return index | 4;
+}
 
 // Float terms below this keep every rounded point within kRoundReach of the exact one.
 constexpr double kTermBound = 4096.0;
@@ -326,7 +375,205 @@ void LatticeSpan(const Parameters& p, const Candidates& candidates, const ExactM
     LatticeSpan(p, candidates, exact, lanes, i0, middle, j);
     LatticeSpan(p, candidates, exact, lanes, middle, i1, j);
 }
+
+// Words n < count of the run whose bit n is set in `bits`, run by run.
+void ChangeMasked(uint32_t* words, uint64_t bits, const Parameters& p)
+{
+    while (bits != 0)
+    {
+        const int start = std::countr_zero(bits);
+        const int length = std::countr_zero(~(bits >> start));
+        ChangeRun(words + start, length, p);
+        bits &= ~(((uint64_t{1} << length) - 1) << start);
+    }
+}
+
+// A boundary block's rows from the map's lattice table: false, with nothing changed, when the
+// block is not one the table describes. Rows whose halves could take either sign are rounded
+// as LatticeSpan rounds them.
+bool TableRows(const Parameters& p, const Candidates& candidates, const ExactMap& exact, const RoundLanes& lanes,
+               const Rect& block, const Rect& span)
+{
+    const LatticeTable& table = *p.lattice;
+    constexpr int32_t kSide = LatticeTable::kSide;
+    if (!table.exact || block.x1 - block.x0 > kSide || block.y1 - block.y0 > kSide || (block.x0 & 1) != 0)
+        return false;
+    const Rect& padded = p.tile->padded;
+    const int64_t x0 = padded.x0 + span.x0, x1 = padded.x0 + span.x1 - 1;
+    const int64_t y0 = padded.y0 + span.y0, y1 = padded.y0 + span.y1 - 1;
+    const int64_t b0 = y0 - (x1 >> 1), b1 = y1 - (x0 >> 1);
+    const double aMax = static_cast<double>(std::max(std::llabs(x0), std::llabs(x1)));
+    const double bMax = static_cast<double>(std::max(std::llabs(b0), std::llabs(b1)));
+    const double cMax = aMax + bMax;
+    for (int k = 0; k < 2; ++k)
+    {
+        const double (&w)[4][2] = table.coefficients;
+        const double terms = aMax * std::fabs(w[0][k]) + bMax * std::fabs(w[1][k]) + cMax * std::fabs(w[2][k]) +
+                             std::fabs(w[3][k]);
+        if (!(terms < kExactBound))
+            return false;
+    }
+    // The whole lattice steps from the reference block at the origin to this one (exact in
+    // double: the terms above bound these).
+    const double a = static_cast<double>(block.x0);
+    const double b = static_cast<double>(static_cast<int64_t>(block.y0) - (block.x0 >> 1)), c = -a - b;
+    const double du = a * exact.m[0][0] + b * exact.m[1][0] + c * exact.m[2][0];
+    const double dv = a * exact.m[0][1] + b * exact.m[1][1] + c * exact.m[2][1];
+    if (!(du == std::floor(du) && dv == std::floor(dv) && std::fabs(du) < 1073741824.0 && std::fabs(dv) < 1073741824.0))
+        return false;
+    const int32_t stepU = static_cast<int32_t>(du), stepV = static_cast<int32_t>(dv);
+
+    double low[3], high[3];
+    exact.Ranges(static_cast<double>(x0), static_cast<double>(x1), static_cast<double>(b0), static_cast<double>(b1), low,
+                 high);
+    const int32_t blockSigns = SignIndex(low, high);
+    uint8_t verdicts[LatticeTable::kMaxPoints];
+    int32_t verdictSigns = -1;
+    for (int32_t j = span.y0; j < span.y1; ++j)
+    {
+        const int64_t y = padded.y0 + j;
+        int32_t signs = blockSigns;
+        if (signs < 0)
+        {
+            exact.Ranges(static_cast<double>(x0), static_cast<double>(x1), static_cast<double>(y - (x1 >> 1)),
+                         static_cast<double>(y - (x0 >> 1)), low, high);
+            signs = SignIndex(low, high);
+        }
+        if (signs < 0 || !table.signs[signs].ready)
+        {
+            for (int32_t i = span.x0; i < span.x1; i += 16)
+                LatticeSpan(p, candidates, exact, lanes, i, std::min(i + 16, span.x1), j);
+            continue;
+        }
+        const LatticeTable::Signs& reference = table.signs[signs];
+        if (signs != verdictSigns)
+        {
+            for (int32_t n = 0; n < reference.pointCount; ++n)
+            {
+                const HexCoord point{reference.q[n] + stepU, reference.r[n] + stepV};
+                bool inside;
+                if (!candidates.Find(point, inside))
+                    inside = PointInside(p, point);
+                verdicts[n] = inside ? 1 : 0;
+            }
+            verdictSigns = signs;
+        }
+        const int32_t row = static_cast<int32_t>(y - block.y0);
+        uint32_t cells = 0;
+        for (int32_t n = reference.rowStart[row]; n < reference.rowStart[row + 1]; ++n)
+            cells |= reference.cells[n] & (0u - verdicts[reference.point[n]]);
+        const int32_t first = static_cast<int32_t>(x0 - block.x0), count = span.x1 - span.x0;
+        ChangeMasked(Row(p, j) + span.x0, (uint64_t{cells} >> first) & ((uint64_t{1} << count) - 1), p);
+    }
+    return true;
+}
 } // namespace
+
+bool BuildLatticeTable(const ZhqMatrixRow& m, LatticeTable& table)
+{
+    constexpr int32_t kSide = LatticeTable::kSide;
+    table.exact = false;
+    for (LatticeTable::Signs& signs : table.signs)
+        signs.ready = false;
+    const ExactMap exact{{{m.mRow0.x, m.mRow0.y}, {m.mRow1.x, m.mRow1.y}, {m.mRow2.x, m.mRow2.y}, {m.mRow3.x, m.mRow3.y}}};
+    // The least power of two that makes every coefficient whole.
+    int32_t shift = 0;
+    const auto whole = [&](int32_t s) {
+        for (const auto& row : exact.m)
+            for (const double value : row)
+            {
+                const double scaled = std::ldexp(value, s);
+                if (!(std::fabs(scaled) < kExactBound && scaled == std::floor(scaled)))
+                    return false;
+            }
+        return true;
+    };
+    while (shift <= 24 && !whole(shift))
+        ++shift;
+    if (shift > 24)
+        return false;
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 2; ++k)
+            table.coefficients[r][k] = std::ldexp(exact.m[r][k], shift);
+    table.scaleShift = shift;
+    table.exact = true;
+
+    // The reference block's cells: a = i, b = j - (i >> 1).
+    double low[3], high[3];
+    exact.Ranges(0.0, kSide - 1.0, -(kSide / 2 - 1.0), kSide - 1.0, low, high);
+    const double bound = std::ldexp(kExactBound, -shift);
+    for (int32_t index = 0; index < 8; ++index)
+    {
+        LatticeTable::Signs& signs = table.signs[index];
+        // Whole shifts that give u, v and w the index's signs over the whole block.
+        const auto toward = [](bool below, double lo, double hi) { return below ? std::floor(-hi) : std::ceil(-lo); };
+        double su = toward(index & 1, low[0], high[0]), sv = toward(index & 2, low[1], high[1]);
+        if (index & 4)
+        {
+            // w below zero: u + v at or above it, raised through a component free to rise.
+            const double short_ = low[2] + su + sv;
+            if (short_ < 0.0)
+                ((index & 1) == 0 ? su : sv) += std::ceil(-short_);
+        }
+        else
+        {
+            const double over = high[2] + su + sv;
+            if (over > 0.0)
+                ((index & 1) != 0 ? su : sv) -= std::ceil(over);
+        }
+        const double shiftedLow[3] = {low[0] + su, low[1] + sv, low[2] + su + sv};
+        const double shiftedHigh[3] = {high[0] + su, high[1] + sv, high[2] + su + sv};
+        bool fits = SignIndex(shiftedLow, shiftedHigh) == index;
+        for (int k = 0; k < 3 && fits; ++k)
+            fits = std::fabs(shiftedLow[k]) < bound && std::fabs(shiftedHigh[k]) < bound;
+        if (!fits)
+            continue; // no block has these signs
+        const int32_t shiftU = static_cast<int32_t>(su), shiftV = static_cast<int32_t>(sv);
+        signs.pointCount = 0;
+        int32_t pairs = 0;
+        for (int32_t j = 0; j < kSide && fits; ++j)
+        {
+            signs.rowStart[j] = static_cast<uint16_t>(pairs);
+            for (int32_t i = 0; i < kSide && fits; ++i)
+            {
+                double u, v;
+                exact.At(i, j, u, v);
+                u += su;
+                v += sv;
+                const float fu = static_cast<float>(u), fv = static_cast<float>(v);
+                fits = fu == u && fv == v;
+                const HexCoord h = RoundHex(fu, fv, -fu - fv);
+                const int32_t q = h.q - shiftU, r = h.r - shiftV;
+                int32_t pair = signs.rowStart[j];
+                while (pair < pairs && (signs.q[signs.point[pair]] != q || signs.r[signs.point[pair]] != r))
+                    ++pair;
+                if (pair == pairs)
+                {
+                    int32_t n = 0;
+                    while (n < signs.pointCount && (signs.q[n] != q || signs.r[n] != r))
+                        ++n;
+                    if (n == signs.pointCount)
+                    {
+                        if (n == LatticeTable::kMaxPoints)
+                        {
+                            fits = false;
+                            break;
+                        }
+                        signs.q[n] = q;
+                        signs.r[n] = r;
+                        ++signs.pointCount;
+                    }
+                    signs.point[pairs] = static_cast<uint8_t>(n);
+                    signs.cells[pairs++] = 0;
+                }
+                signs.cells[pair] |= 1u << i;
+            }
+        }
+        signs.rowStart[kSide] = static_cast<uint16_t>(pairs);
+        signs.ready = fits;
+    }
+    return true;
+}
 
 void Uniform(const Parameters& p, const Rect& block)
 {
@@ -432,9 +679,11 @@ void Lattice(const Parameters& p, const Rect& block)
         return;
     }
     candidates.Sum();
+    const RoundLanes lanes(p.matrix);
+    if (p.lattice && TableRows(p, candidates, exact, lanes, block, span))
+        return;
     // Spans of 16 to start with: a whole block row is within reach of both verdicts as soon
     // as the verdict's edge comes near it.
-    const RoundLanes lanes(p.matrix);
     for (int32_t j = span.y0; j < span.y1; ++j)
         for (int32_t i = span.x0; i < span.x1; i += 16)
             LatticeSpan(p, candidates, exact, lanes, i, std::min(i + 16, span.x1), j);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -100,6 +101,63 @@ TEST(MaskFillTest, TheLatticeRunsSetTheCellsTheCellByCellRuleSets)
             SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
             FillRun run(c.corner, {10, 8}, seed);
             run.p.matrix = c.matrix;
+            uint32_t differing = 0, changed = 0;
+            for (int32_t by = 0; by < 3; ++by)
+                for (int32_t bx = 0; bx < 3; ++bx)
+                {
+                    const Rect block{c.corner.x + bx * kBlock, c.corner.y + by * kBlock,
+                                     c.corner.x + (bx + 1) * kBlock, c.corner.y + (by + 1) * kBlock};
+                    run.Reset();
+                    MaskFill::LatticeByCell(run.p, block);
+                    const std::vector<uint32_t> expected = run.Words();
+                    run.Reset();
+                    MaskFill::Lattice(run.p, block);
+                    const std::vector<uint32_t> words = run.Words();
+                    for (size_t i = 0; i < words.size(); ++i)
+                    {
+                        differing += words[i] != expected[i];
+                        changed += expected[i] != run.start[i];
+                    }
+                }
+            EXPECT_EQ(differing, 0u);
+            EXPECT_GT(changed, 0u) << "the case sets some cells";
+        }
+}
+
+TEST(MaskFillTest, TheMapsLatticeTableSetsTheCellsTheCellByCellRuleSets)
+{
+    // Exact maps take the table; the others must refuse it and still fill as the rule does.
+    const struct
+    {
+        const char* name;
+        Int2 corner;
+        ZhqMatrixRow matrix;
+        bool exact;
+    } cases[] = {
+        {"power of two", {0, 0}, LatticeMatrix(1.0f / 16, 1.0f / 16, 0, 0, 0), true},
+        {"negative blocks", {-64, -32}, LatticeMatrix(1.0f / 16, 1.0f / 16, 0, 0, 0), true},
+        // Halves of both signs inside one block: those rows are rounded cell by cell.
+        {"about the origin", {-48, -48}, LatticeMatrix(1.0f / 16, 1.0f / 16, 0, 0, 0), true},
+        {"half-lattice shift", {32, 64}, LatticeMatrix(1.0f / 16, 1.0f / 16, 0, 0.5f, 0.5f), true},
+        {"half shift about the origin", {-64, -16}, LatticeMatrix(1.0f / 16, 1.0f / 16, 0, 0.5f, -0.5f), true},
+        {"eighth shift, sheared", {-32, 32}, LatticeMatrix(1.0f / 8, 1.0f / 16, 1.0f / 32, 0.125f, 0), true},
+        {"blocks a part step apart", {16, 0}, LatticeMatrix(1.0f / 16, 1.0f / 16, 1.0f / 64, 0, 0), true},
+        {"odd block origins", {-15, 1}, LatticeMatrix(1.0f / 16, 1.0f / 16, 0, 0, 0), true},
+        {"small hexes", {0, 0}, LatticeMatrix(0.25f, 0.25f, 0, 0, 0), true},
+        {"far away", {1 << 20, 1 << 19}, LatticeMatrix(1.0f / 16, 1.0f / 16, 0, 0, 0), true},
+        {"beyond exact floats", {1 << 24, 0}, LatticeMatrix(1.0f / 16, 1.0f / 16, 0, 0, 0), true},
+        {"odd scale", {0, 0}, LatticeMatrix(1.0f / 13.7f, 1.0f / 13.7f, 0, 0.21f, -0.4f), false},
+        {"skewed", {-32, 0}, LatticeMatrix(1.0f / 11, 1.0f / 17, 0.013f, 0, 0), false},
+    };
+    const auto table = std::make_unique<MaskFill::LatticeTable>();
+    for (const auto& c : cases)
+        for (uint32_t seed = 1; seed <= 3; ++seed)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+            EXPECT_EQ(MaskFill::BuildLatticeTable(c.matrix, *table), c.exact);
+            FillRun run(c.corner, {10, 8}, seed);
+            run.p.matrix = c.matrix;
+            run.p.lattice = table.get();
             uint32_t differing = 0, changed = 0;
             for (int32_t by = 0; by < 3; ++by)
                 for (int32_t bx = 0; bx < 3; ++bx)
