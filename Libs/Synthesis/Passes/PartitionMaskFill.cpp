@@ -763,12 +763,13 @@ void QuadByCell(const Parameters& p, const StripBlock& s, const Float2* quad)
     }
 }
 
-// One quad over the block, parity by parity and row by row. Along a row's cells of one parity
-// a cell's cube point moves by (2, -1), and from row to row by (0, 1), so each edge's cross
-// product is linear in both, and so is the step where it changes sign. Steps well inside all
-// four edges are set, steps outside one of them skipped, and the few between tested as the
-// rule reads.
-void QuadByRuns(const Parameters& p, const StripBlock& s, const Float2* quad)
+// One quad over the block, column by column. Down a grid column a cell's cube point moves by
+// (0, 1), so each edge's cross product is linear along the column, and so is the cell where
+// it changes sign. Cells well inside all four edges are set, cells outside one of them
+// skipped, and the few between tested as the rule reads. (Columns, not rows: along a row the
+// point moves by (2, -1) only within one parity, and a strip quad a few cells wide meets
+// twice as many row halves as it meets columns.)
+void QuadByColumns(const Parameters& p, const StripBlock& s, const Float2* quad)
 {
     double corners[4][2];
     double lowX = INFINITY, highX = -INFINITY, lowY = INFINITY, highY = -INFINITY;
@@ -799,16 +800,13 @@ void QuadByRuns(const Parameters& p, const StripBlock& s, const Float2* quad)
         QuadByCell(p, s, quad);
         return;
     }
-    // Columns and rows whose cells lie within a step of the quad's box.
+    // Columns whose cells lie within a step of the quad's box.
     const int32_t gi0 = std::max(s.span.x0, static_cast<int32_t>(std::floor(lowX)) - 1 - s.columnBase);
     const int32_t gi1 = std::min(s.span.x1 - 1, static_cast<int32_t>(std::ceil(highX)) + 1 - s.columnBase);
     if (gi0 > gi1)
         return;
-    const int32_t xa = s.columnBase + gi0, xb = s.columnBase + gi1;
-    const int32_t gj0 = std::max(s.span.y0, static_cast<int32_t>(std::floor(lowY)) - 1 + (xa >> 1) - s.rowBase);
-    const int32_t gj1 = std::min(s.span.y1 - 1, static_cast<int32_t>(std::ceil(highY)) + 1 + (xb >> 1) - s.rowBase);
-    if (gj0 > gj1)
-        return;
+    const int32_t rowLow = static_cast<int32_t>(std::floor(lowY)) - 1 - s.rowBase;
+    const int32_t rowHigh = static_cast<int32_t>(std::ceil(highY)) + 1 - s.rowBase;
     // The float cross products differ from the exact ones by less than this for any cell
     // within a step of the box (differences of at most `extent`, a few roundings each).
     const double extent = 2.0 * longest + 4.0;
@@ -817,118 +815,94 @@ void QuadByRuns(const Parameters& p, const StripBlock& s, const Float2* quad)
     // the quad's turn, unless the area is within four errors of zero.
     const bool turns[2] = {area > -8.0 * error, area < 8.0 * error}; // counter-clockwise, clockwise
 
-    // Per edge: the cross product's change over a step and over a row.
-    double slope[4], inverse[4], rise[4];
+    // Per edge: the cross product's change from a cell to the one below it.
+    double slope[4], inverse[4];
     for (int m = 0; m < 4; ++m)
     {
-        const int n = (m + 1) & 3;
-        slope[m] = (corners[m][0] - corners[n][0]) + 2.0 * (corners[m][1] - corners[n][1]);
+        slope[m] = corners[(m + 1) & 3][0] - corners[m][0];
         inverse[m] = slope[m] != 0.0 ? 1.0 / slope[m] : 0.0;
-        rise[m] = corners[n][0] - corners[m][0];
     }
-    // The products and reciprocals carry a relative error near 2^-52: a step this close to an
-    // end only might be inside. Bounds are brought into [-2, count + 2] before whole steps.
+    // The products and reciprocals carry a relative error near 2^-52: a cell this close to an
+    // end only might be inside. Bounds are brought into [-2, count + 2] before whole cells.
     constexpr double kSlack = 1e-6;
     const auto whole = [](double t) { return static_cast<int32_t>(t + 4.0) - 4; }; // floor for t >= -4
+    const size_t pitch = p.data->ids.pitch;
 
-    for (int32_t parity = 0; parity < 2; ++parity)
+    for (int32_t gi = gi0; gi <= gi1; ++gi)
     {
-        const int32_t start = gi0 + (((s.columnBase + gi0) & 1) != parity ? 1 : 0);
-        if (start > gi1)
+        const int32_t x = s.columnBase + gi, half = x >> 1;
+        const int32_t gj0 = std::max(s.span.y0, rowLow + half), gj1 = std::min(s.span.y1 - 1, rowHigh + half);
+        if (gj0 > gj1)
             continue;
-        const int32_t count = (gi1 - start) / 2 + 1;
+        const int32_t count = gj1 - gj0 + 1;
         const double top = count + 2.0;
         const auto within = [top](double t) { return std::clamp(t, -2.0, top); };
-        const int32_t x = s.columnBase + start;
-        // The edges' cross products at the parity's first cell of the first row.
+        // The edges' cross products at the column's first cell.
+        const double px = x, py = s.rowBase + gj0 - half;
         double c[4];
+        for (int m = 0; m < 4; ++m)
         {
-            const double px = x, py = s.rowBase + gj0 - (x >> 1);
-            for (int m = 0; m < 4; ++m)
-            {
-                const int n = (m + 1) & 3;
-                c[m] = (corners[m][0] - px) * (corners[n][1] - py) - (corners[m][1] - py) * (corners[n][0] - px);
-            }
+            const int n = (m + 1) & 3;
+            c[m] = (corners[m][0] - px) * (corners[n][1] - py) - (corners[m][1] - py) * (corners[n][0] - px);
         }
+        uint32_t* const column = Row(p, gj0) + gi;
         for (int turn = 0; turn < 2; ++turn)
         {
             if (!turns[turn])
                 continue;
             const double sign = turn == 0 ? 1.0 : -1.0;
-            // Per edge, the step where sign * c crosses -error (maybe) and +error (sure), at the
-            // first row, and its change per row; sorted once into edges that bound the steps
-            // from below, from above, or (parallel to the row) hold for the whole row or not.
-            struct Bound
-            {
-                double maybe0, sure0, perRow;
-            };
-            Bound lower[4], upper[4];
-            double level0[4], levelRise[4];
-            int lowers = 0, uppers = 0, levels = 0;
+            // Per edge, the cell where sign * c crosses -error (maybe) and +error (sure): edges
+            // bound the cells from above or below, or (parallel to the column) hold for all of
+            // them or none.
+            double maybeLow = -1.0, maybeHigh = count, sureLow = -1.0, sureHigh = count;
+            bool none = false, unsure = false;
             for (int m = 0; m < 4; ++m)
             {
                 const double sg = sign * slope[m];
                 if (sg == 0.0)
                 {
-                    // sign * (c + r * rise), negated or not exactly as a whole.
-                    level0[levels] = sign * c[m];
-                    levelRise[levels++] = sign * rise[m];
-                    continue;
-                }
-                const Bound bound{(-sign * error - c[m]) * inverse[m], (sign * error - c[m]) * inverse[m],
-                                  -rise[m] * inverse[m]};
-                if (sg > 0.0)
-                    lower[lowers++] = bound;
-                else
-                    upper[uppers++] = bound;
-            }
-            for (int32_t gj = gj0; gj <= gj1; ++gj)
-            {
-                const double r = gj - gj0;
-                double maybeLow = -1.0, maybeHigh = count, sureLow = -1.0, sureHigh = count;
-                bool none = false, unsure = false;
-                for (int m = 0; m < levels; ++m)
-                {
-                    const double a = level0[m] + r * levelRise[m];
-                    none = none || !(a >= -error);
+                    const double a = sign * c[m];
+                    // A column on the edge's own line: the test's differences there are all
+                    // zero, so no cell of it is strictly inside.
+                    none = none || !(a >= -error) || corners[m][0] == px;
                     unsure = unsure || !(a > error);
-                }
-                if (none)
                     continue;
-                for (int m = 0; m < lowers; ++m)
-                {
-                    maybeLow = std::max(maybeLow, lower[m].maybe0 + r * lower[m].perRow);
-                    sureLow = std::max(sureLow, lower[m].sure0 + r * lower[m].perRow);
                 }
-                for (int m = 0; m < uppers; ++m)
+                const double maybe = (-sign * error - c[m]) * inverse[m], sure = (sign * error - c[m]) * inverse[m];
+                if (sg > 0.0)
                 {
-                    maybeHigh = std::min(maybeHigh, upper[m].maybe0 + r * upper[m].perRow);
-                    sureHigh = std::min(sureHigh, upper[m].sure0 + r * upper[m].perRow);
+                    maybeLow = std::max(maybeLow, maybe);
+                    sureLow = std::max(sureLow, sure);
                 }
-                if (unsure)
-                    sureLow = top;
-                const int32_t maybeFirst = std::max(whole(within(maybeLow - kSlack)) + 1, 0);
-                const int32_t maybeLast = std::min(whole(within(maybeHigh + kSlack)), count - 1);
-                if (maybeFirst > maybeLast)
+                else
+                {
+                    maybeHigh = std::min(maybeHigh, maybe);
+                    sureHigh = std::min(sureHigh, sure);
+                }
+            }
+            if (none)
+                continue;
+            if (unsure)
+                sureLow = top;
+            const int32_t maybeFirst = std::max(whole(within(maybeLow - kSlack)) + 1, 0);
+            const int32_t maybeLast = std::min(whole(within(maybeHigh + kSlack)), count - 1);
+            if (maybeFirst > maybeLast)
+                continue;
+            const int32_t sureFirst = std::max(whole(within(sureLow + kSlack)) + 1, 0);
+            const int32_t sureLast = std::min(-whole(-within(sureHigh - kSlack)) - 1, count - 1);
+            for (int32_t k = maybeFirst; k <= maybeLast; ++k)
+            {
+                uint32_t& word = column[static_cast<size_t>(k) * pitch];
+                if ((word & p.conditionMask) == 0)
                     continue;
-                const int32_t sureFirst = std::max(whole(within(sureLow + kSlack)) + 1, 0);
-                const int32_t sureLast = std::min(-whole(-within(sureHigh - kSlack)) - 1, count - 1);
-                uint32_t* row = Row(p, gj);
-                for (int32_t k = maybeFirst; k <= maybeLast; ++k)
+                if (k < sureFirst || k > sureLast)
                 {
-                    uint32_t& word = row[start + 2 * k];
-                    if ((word & p.conditionMask) == 0)
+                    const float fx = static_cast<float>(x);
+                    const float fy = static_cast<float>(s.rowBase + gj0 + k - half);
+                    if (!PartitionMaskPass::QuadContains(quad, fx, fy))
                         continue;
-                    if (k < sureFirst || k > sureLast)
-                    {
-                        const int32_t cellX = x + 2 * k;
-                        const float fx = static_cast<float>(cellX);
-                        const float fy = static_cast<float>(s.rowBase + gj - (cellX >> 1));
-                        if (!PartitionMaskPass::QuadContains(quad, fx, fy))
-                            continue;
-                    }
-                    word = (word & p.keepMask) | p.setBits;
                 }
+                word = (word & p.keepMask) | p.setBits;
             }
         }
     }
@@ -970,6 +944,6 @@ void Strip(const Parameters& p, const BlockEntry& block)
     // quads can go one at a time.
     const uint32_t tests = s.Tests();
     for (uint32_t t = 0; t < tests; ++t)
-        QuadByRuns(p, s, s.Quad(p, t));
+        QuadByColumns(p, s, s.Quad(p, t));
 }
 } // namespace Synthesis::MaskFill
