@@ -138,24 +138,46 @@ struct ExactMap
 // the float map and of the rounding is then a float with no bits lost, sums of two included.
 constexpr double kExactBound = 4194304.0; // 2^22
 
-// The table's sign index for ranges of u, v and u + v (w is -(u + v)), or -1 when a component
-// could be a half of either sign. A zero is never a half, so it may count as either.
+// The ranges of u, v and w (w is -(u + v)) from those of u, v and u + v.
+void CubeRanges(const double low[3], const double high[3], double cubeLow[3], double cubeHigh[3])
+{
+    cubeLow[0] = low[0];
+    cubeLow[1] = low[1];
+    cubeLow[2] = -high[2];
+    cubeHigh[0] = high[0];
+    cubeHigh[1] = high[1];
+    cubeHigh[2] = -low[2];
+}
+
+// The table's sign index for ranges of u, v and u + v: bit k set when every half component k
+// can take lies below zero, clear when every one lies above; -1 when halves of both signs are
+// possible. A half is at least 0.5 from zero, so a range that stays short of -0.5 holds no
+// half below zero.
 int32_t SignIndex(const double low[3], const double high[3])
 {
+    double cubeLow[3], cubeHigh[3];
+    CubeRanges(low, high, cubeLow, cubeHigh);
     int32_t index = 0;
-    for (int k = 0; k < 2; ++k)
+    for (int k = 0; k < 3; ++k)
     {
-        if (low[k] >= 0.0)
+        if (cubeLow[k] > -0.5)
             continue;
-        if (!(high[k] <= 0.0))
+        if (!(cubeHigh[k] < 0.5))
             return -1;
         index |= 1 << k;
     }
-    if (high[2] <= 0.0)
-        return index; // w at or above zero
-    if (!(low[2] >= 0.0))
-        return -1;
-    return index | 4;
+    return index;
+}
+
+// Whether every half in the ranges has the signs of the index.
+bool HasSigns(const double low[3], const double high[3], int32_t index)
+{
+    double cubeLow[3], cubeHigh[3];
+    CubeRanges(low, high, cubeLow, cubeHigh);
+    for (int k = 0; k < 3; ++k)
+        if ((index & (1 << k)) != 0 ? !(cubeHigh[k] < 0.5) : !(cubeLow[k] > -0.5))
+            return false;
+    return true;
 }
 
 // Float terms below this keep every rounded point within kRoundReach of the exact one.
@@ -511,9 +533,9 @@ bool BuildLatticeTable(const ZhqMatrixRow& m, LatticeTable& table)
         if (index & 4)
         {
             // w below zero: u + v at or above it, raised through a component free to rise.
-            const double short_ = low[2] + su + sv;
-            if (short_ < 0.0)
-                ((index & 1) == 0 ? su : sv) += std::ceil(-short_);
+            const double under = low[2] + su + sv;
+            if (under < 0.0)
+                ((index & 1) == 0 ? su : sv) += std::ceil(-under);
         }
         else
         {
@@ -523,7 +545,7 @@ bool BuildLatticeTable(const ZhqMatrixRow& m, LatticeTable& table)
         }
         const double shiftedLow[3] = {low[0] + su, low[1] + sv, low[2] + su + sv};
         const double shiftedHigh[3] = {high[0] + su, high[1] + sv, high[2] + su + sv};
-        bool fits = SignIndex(shiftedLow, shiftedHigh) == index;
+        bool fits = HasSigns(shiftedLow, shiftedHigh, index);
         for (int k = 0; k < 3 && fits; ++k)
             fits = std::fabs(shiftedLow[k]) < bound && std::fabs(shiftedHigh[k]) < bound;
         if (!fits)
@@ -889,21 +911,28 @@ void QuadByColumns(const Parameters& p, const StripBlock& s, const Float2* quad)
             if (maybeFirst > maybeLast)
                 continue;
             const int32_t sureFirst = std::max(whole(within(sureLow + kSlack)) + 1, 0);
-            const int32_t sureLast = std::min(-whole(-within(sureHigh - kSlack)) - 1, count - 1);
-            for (int32_t k = maybeFirst; k <= maybeLast; ++k)
-            {
-                uint32_t& word = column[static_cast<size_t>(k) * pitch];
-                if ((word & p.conditionMask) == 0)
-                    continue;
-                if (k < sureFirst || k > sureLast)
+            // The least whole number at or above t in [-2, count + 2]; rounding of the
+            // difference can only make it smaller, so no cell is sure that is not.
+            const int32_t ceiling = count + 8;
+            const double lifted = ceiling - within(sureHigh - kSlack);
+            const int32_t sureLast = std::min(ceiling - static_cast<int32_t>(lifted) - 1, count - 1);
+            // The cells between the maybe and sure ends as the rule tests them, the others set.
+            const auto test = [&](int32_t k0, int32_t k1) {
+                for (int32_t k = k0; k < k1; ++k)
                 {
-                    const float fx = static_cast<float>(x);
-                    const float fy = static_cast<float>(s.rowBase + gj0 + k - half);
-                    if (!PartitionMaskPass::QuadContains(quad, fx, fy))
-                        continue;
+                    uint32_t& word = column[static_cast<size_t>(k) * pitch];
+                    if ((word & p.conditionMask) != 0 &&
+                        PartitionMaskPass::QuadContains(quad, static_cast<float>(x),
+                                                        static_cast<float>(s.rowBase + gj0 + k - half)))
+                        word = (word & p.keepMask) | p.setBits;
                 }
-                word = (word & p.keepMask) | p.setBits;
-            }
+            };
+            const int32_t setFirst = std::clamp(sureFirst, maybeFirst, maybeLast + 1);
+            const int32_t setEnd = std::clamp(sureLast + 1, setFirst, maybeLast + 1);
+            test(maybeFirst, setFirst);
+            for (int32_t k = setFirst; k < setEnd; ++k)
+                Change(column[static_cast<size_t>(k) * pitch], p);
+            test(setEnd, maybeLast + 1);
         }
     }
 }
