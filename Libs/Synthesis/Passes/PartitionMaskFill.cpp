@@ -2,6 +2,7 @@
 
 #include "Synthesis/HexSampling.h"
 #include "Synthesis/JobContext.h"
+#include "Synthesis/Passes/PartitionMaskWords.h"
 #include "Synthesis/Passes/PassInputs.h"
 
 #include <algorithm>
@@ -27,37 +28,14 @@ inline void Change(uint32_t& word, const Parameters& p)
         word = (word & p.keepMask) | p.setBits;
 }
 
-// Four words at a time, two groups a round: the loop's bounds are known only at run time,
-// which leaves it scalar.
+WordChange ChangeOf(const Parameters& p)
+{
+    return WordChange{p.conditionMask, p.keepMask, p.setBits};
+}
+
 void ChangeRun(uint32_t* words, int32_t count, const Parameters& p)
 {
-    int32_t i = 0;
-#if defined(__SSE2__)
-    const __m128i condition = _mm_set1_epi32(static_cast<int32_t>(p.conditionMask));
-    const __m128i keep = _mm_set1_epi32(static_cast<int32_t>(p.keepMask));
-    const __m128i set = _mm_set1_epi32(static_cast<int32_t>(p.setBits));
-    const __m128i zero = _mm_setzero_si128();
-    // A word meeting the condition becomes (w & keep) | set: w ^ (((w & keep) | set) ^ w).
-    const auto change = [&](__m128i w) {
-        const __m128i miss = _mm_cmpeq_epi32(_mm_and_si128(w, condition), zero);
-        const __m128i flip = _mm_xor_si128(_mm_or_si128(_mm_and_si128(w, keep), set), w);
-        return _mm_xor_si128(w, _mm_andnot_si128(miss, flip));
-    };
-    for (; i + 8 <= count; i += 8)
-    {
-        __m128i* cells = reinterpret_cast<__m128i*>(words + i);
-        const __m128i a = _mm_loadu_si128(cells), b = _mm_loadu_si128(cells + 1);
-        _mm_storeu_si128(cells, change(a));
-        _mm_storeu_si128(cells + 1, change(b));
-    }
-    for (; i + 4 <= count; i += 4)
-    {
-        __m128i* cells = reinterpret_cast<__m128i*>(words + i);
-        _mm_storeu_si128(cells, change(_mm_loadu_si128(cells)));
-    }
-#endif
-    for (; i < count; ++i)
-        words[i] = (words[i] & p.conditionMask) ? (words[i] & p.keepMask) | p.setBits : words[i];
+    ChangeRows(words, 0, 1, count, ChangeOf(p));
 }
 
 // The block's cells that lie in the tile's ID grid, as grid indices.
@@ -602,8 +580,7 @@ void Uniform(const Parameters& p, const Rect& block)
     Rect span;
     if (!GridSpan(p, block, span))
         return;
-    for (int32_t j = span.y0; j < span.y1; ++j)
-        ChangeRun(Row(p, j) + span.x0, span.x1 - span.x0, p);
+    ChangeRows(Row(p, span.y0) + span.x0, p.data->ids.pitch, span.y1 - span.y0, span.x1 - span.x0, ChangeOf(p));
 }
 
 void LatticeByCell(const Parameters& p, const Rect& block)
@@ -822,13 +799,16 @@ void QuadByColumns(const Parameters& p, const StripBlock& s, const Float2* quad)
         QuadByCell(p, s, quad);
         return;
     }
-    // Columns whose cells lie within a step of the quad's box.
+    // Columns whose cells lie within a step of the quad's box, and the rows of those cells
+    // (a column's cube row is its grid row less half its cube column).
     const int32_t gi0 = std::max(s.span.x0, static_cast<int32_t>(std::floor(lowX)) - 1 - s.columnBase);
     const int32_t gi1 = std::min(s.span.x1 - 1, static_cast<int32_t>(std::ceil(highX)) + 1 - s.columnBase);
     if (gi0 > gi1)
         return;
     const int32_t rowLow = static_cast<int32_t>(std::floor(lowY)) - 1 - s.rowBase;
     const int32_t rowHigh = static_cast<int32_t>(std::ceil(highY)) + 1 - s.rowBase;
+    if (rowLow + ((s.columnBase + gi0) >> 1) > s.span.y1 - 1 || rowHigh + ((s.columnBase + gi1) >> 1) < s.span.y0)
+        return;
     // The float cross products differ from the exact ones by less than this for any cell
     // within a step of the box (differences of at most `extent`, a few roundings each).
     const double extent = 2.0 * longest + 4.0;
@@ -837,12 +817,49 @@ void QuadByColumns(const Parameters& p, const StripBlock& s, const Float2* quad)
     // the quad's turn, unless the area is within four errors of zero.
     const bool turns[2] = {area > -8.0 * error, area < 8.0 * error}; // counter-clockwise, clockwise
 
-    // Per edge: the cross product's change from a cell to the one below it.
+    // Per edge (from corner A to corner B): the cross product's change from a cell to the one
+    // below it.
+    alignas(16) double edgeAx[4], edgeAy[4], edgeBx[4], edgeBy[4];
     double slope[4], inverse[4];
     for (int m = 0; m < 4; ++m)
     {
-        slope[m] = corners[(m + 1) & 3][0] - corners[m][0];
+        const int n = (m + 1) & 3;
+        edgeAx[m] = corners[m][0];
+        edgeAy[m] = corners[m][1];
+        edgeBx[m] = corners[n][0];
+        edgeBy[m] = corners[n][1];
+        slope[m] = corners[n][0] - corners[m][0];
         inverse[m] = slope[m] != 0.0 ? 1.0 / slope[m] : 0.0;
+    }
+    // Per turn the quad may take, its edges sorted once: those that bound a column's cells
+    // from below, from above, or (parallel to the column) hold for all of them or none.
+    struct TurnPlan
+    {
+        double sign, maybeShift, sureShift;
+        int lower[4], upper[4], level[4];
+        int lowers, uppers, levels;
+    };
+    TurnPlan plans[2];
+    int planCount = 0;
+    for (int turn = 0; turn < 2; ++turn)
+    {
+        if (!turns[turn])
+            continue;
+        TurnPlan& plan = plans[planCount++];
+        plan.sign = turn == 0 ? 1.0 : -1.0;
+        plan.maybeShift = -plan.sign * error;
+        plan.sureShift = plan.sign * error;
+        plan.lowers = plan.uppers = plan.levels = 0;
+        for (int m = 0; m < 4; ++m)
+        {
+            const double sg = plan.sign * slope[m];
+            if (sg == 0.0)
+                plan.level[plan.levels++] = m;
+            else if (sg > 0.0)
+                plan.lower[plan.lowers++] = m;
+            else
+                plan.upper[plan.uppers++] = m;
+        }
     }
     // The products and reciprocals carry a relative error near 2^-52: a cell this close to an
     // end only might be inside. Bounds are brought into [-2, count + 2] before whole cells.
@@ -859,48 +876,51 @@ void QuadByColumns(const Parameters& p, const StripBlock& s, const Float2* quad)
         const int32_t count = gj1 - gj0 + 1;
         const double top = count + 2.0;
         const auto within = [top](double t) { return std::clamp(t, -2.0, top); };
-        // The edges' cross products at the column's first cell.
+        // The edges' cross products at the column's first cell, two edges at a time where
+        // SSE2 is there (the same operations in the same order either way).
         const double px = x, py = s.rowBase + gj0 - half;
-        double c[4];
-        for (int m = 0; m < 4; ++m)
+        alignas(16) double c[4];
+#if defined(__SSE2__)
         {
-            const int n = (m + 1) & 3;
-            c[m] = (corners[m][0] - px) * (corners[n][1] - py) - (corners[m][1] - py) * (corners[n][0] - px);
+            const __m128d vx = _mm_set1_pd(px), vy = _mm_set1_pd(py);
+            for (int h = 0; h < 4; h += 2)
+            {
+                const __m128d dx = _mm_sub_pd(_mm_load_pd(edgeAx + h), vx), dy = _mm_sub_pd(_mm_load_pd(edgeAy + h), vy);
+                const __m128d ex = _mm_sub_pd(_mm_load_pd(edgeBx + h), vx), ey = _mm_sub_pd(_mm_load_pd(edgeBy + h), vy);
+                _mm_store_pd(c + h, _mm_sub_pd(_mm_mul_pd(dx, ey), _mm_mul_pd(dy, ex)));
+            }
         }
+#else
+        for (int m = 0; m < 4; ++m)
+            c[m] = (edgeAx[m] - px) * (edgeBy[m] - py) - (edgeAy[m] - py) * (edgeBx[m] - px);
+#endif
         uint32_t* const column = Row(p, gj0) + gi;
-        for (int turn = 0; turn < 2; ++turn)
+        for (int t = 0; t < planCount; ++t)
         {
-            if (!turns[turn])
-                continue;
-            const double sign = turn == 0 ? 1.0 : -1.0;
-            // Per edge, the cell where sign * c crosses -error (maybe) and +error (sure): edges
-            // bound the cells from above or below, or (parallel to the column) hold for all of
-            // them or none.
+            const TurnPlan& plan = plans[t];
+            // Per edge, the cell where sign * c crosses -error (maybe) and +error (sure).
             double maybeLow = -1.0, maybeHigh = count, sureLow = -1.0, sureHigh = count;
             bool none = false, unsure = false;
-            for (int m = 0; m < 4; ++m)
+            for (int e = 0; e < plan.levels; ++e)
             {
-                const double sg = sign * slope[m];
-                if (sg == 0.0)
-                {
-                    const double a = sign * c[m];
-                    // A column on the edge's own line: the test's differences there are all
-                    // zero, so no cell of it is strictly inside.
-                    none = none || !(a >= -error) || corners[m][0] == px;
-                    unsure = unsure || !(a > error);
-                    continue;
-                }
-                const double maybe = (-sign * error - c[m]) * inverse[m], sure = (sign * error - c[m]) * inverse[m];
-                if (sg > 0.0)
-                {
-                    maybeLow = std::max(maybeLow, maybe);
-                    sureLow = std::max(sureLow, sure);
-                }
-                else
-                {
-                    maybeHigh = std::min(maybeHigh, maybe);
-                    sureHigh = std::min(sureHigh, sure);
-                }
+                const int m = plan.level[e];
+                const double a = plan.sign * c[m];
+                // A column on the edge's own line: the test's differences there are all
+                // zero, so no cell of it is strictly inside.
+                none = none || !(a >= -error) || edgeAx[m] == px;
+                unsure = unsure || !(a > error);
+            }
+            for (int e = 0; e < plan.lowers; ++e)
+            {
+                const int m = plan.lower[e];
+                maybeLow = std::max(maybeLow, (plan.maybeShift - c[m]) * inverse[m]);
+                sureLow = std::max(sureLow, (plan.sureShift - c[m]) * inverse[m]);
+            }
+            for (int e = 0; e < plan.uppers; ++e)
+            {
+                const int m = plan.upper[e];
+                maybeHigh = std::min(maybeHigh, (plan.maybeShift - c[m]) * inverse[m]);
+                sureHigh = std::min(sureHigh, (plan.sureShift - c[m]) * inverse[m]);
             }
             if (none)
                 continue;

@@ -4,6 +4,7 @@
 #include "Synthesis/AllocatorRef.h"
 #include "Synthesis/JobContext.h"
 #include "Synthesis/Passes/PartitionMaskFill.h"
+#include "Synthesis/Passes/PartitionMaskWords.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace MaskFillTests
@@ -179,6 +181,40 @@ TEST(MaskFillTest, TheMapsLatticeTableSetsTheCellsTheCellByCellRuleSets)
             EXPECT_EQ(differing, 0u);
             EXPECT_GT(changed, 0u) << "the case sets some cells";
         }
+}
+
+TEST(MaskFillTest, BothWordChangesChangeTheWordsTheRuleChanges)
+{
+    // Runs of every length up to a few groups past a block, from every start within a group,
+    // over rows apart by more than their length; the words between rows must stay.
+    constexpr size_t kPitch = 48;
+    constexpr int32_t kRows = 3;
+    std::mt19937 random(11);
+    std::vector<uint32_t> start(kPitch * kRows);
+    for (uint32_t& word : start)
+        word = random() & 0x0F0F0F0Fu;
+    const MaskFill::WordChange change{0x01010100u, 0x00FF00FFu, 0x20000000u};
+    using Form = void (*)(uint32_t*, size_t, int32_t, int32_t, const MaskFill::WordChange&);
+    std::vector<std::pair<const char*, Form>> forms = {{"narrow", &MaskFill::ChangeRowsNarrow},
+                                                       {"chosen", &MaskFill::ChangeRows}};
+    if (MaskFill::HasWideWords())
+        forms.emplace_back("wide", &MaskFill::ChangeRowsWide);
+    for (const auto& [name, form] : forms)
+        for (int32_t offset = 0; offset < 8; ++offset)
+            for (int32_t count = 0; count + offset <= static_cast<int32_t>(kPitch) - 4; ++count)
+            {
+                SCOPED_TRACE(testing::Message() << name << ", " << count << " words from " << offset);
+                std::vector<uint32_t> expected = start, words = start;
+                for (int32_t r = 0; r < kRows; ++r)
+                    for (int32_t i = offset; i < offset + count; ++i)
+                    {
+                        uint32_t& word = expected[r * kPitch + i];
+                        if ((word & change.condition) != 0)
+                            word = (word & change.keep) | change.set;
+                    }
+                form(words.data() + offset, kPitch, kRows, count, change);
+                ASSERT_EQ(words, expected);
+            }
 }
 
 TEST(MaskFillTest, TheStripRunsSetTheCellsTheCellByCellRuleSets)
