@@ -6,7 +6,6 @@
 #include "Synthesis/Passes/PassInputs.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -376,18 +375,6 @@ void LatticeSpan(const Parameters& p, const Candidates& candidates, const ExactM
     LatticeSpan(p, candidates, exact, lanes, middle, i1, j);
 }
 
-// Words n < count of the run whose bit n is set in `bits`, run by run.
-void ChangeMasked(uint32_t* words, uint64_t bits, const Parameters& p)
-{
-    while (bits != 0)
-    {
-        const int start = std::countr_zero(bits);
-        const int length = std::countr_zero(~(bits >> start));
-        ChangeRun(words + start, length, p);
-        bits &= ~(((uint64_t{1} << length) - 1) << start);
-    }
-}
-
 // A boundary block's rows from the map's lattice table: false, with nothing changed, when the
 // block is not one the table describes. Rows whose halves could take either sign are rounded
 // as LatticeSpan rounds them.
@@ -463,7 +450,7 @@ bool TableRows(const Parameters& p, const Candidates& candidates, const ExactMap
         for (int32_t n = reference.rowStart[row]; n < reference.rowStart[row + 1]; ++n)
             cells |= reference.cells[n] & (0u - verdicts[reference.point[n]]);
         const int32_t first = static_cast<int32_t>(x0 - block.x0), count = span.x1 - span.x0;
-        ChangeMasked(Row(p, j) + span.x0, (uint64_t{cells} >> first) & ((uint64_t{1} << count) - 1), p);
+        ChangeMasked(Row(p, j) + span.x0, static_cast<uint32_t>(uint64_t{cells} >> first), count, ChangeOf(p));
     }
     return true;
 }

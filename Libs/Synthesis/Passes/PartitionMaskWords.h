@@ -18,8 +18,13 @@ struct WordChange
 // `count` words of each of `rows` rows, `pitch` words apart.
 void ChangeRows(uint32_t* words, size_t pitch, int32_t rows, int32_t count, const WordChange& change);
 
-// The two forms themselves, for tests; ChangeRowsWide only where HasWideWords().
+// Words n < count (at most 32) whose bit n is set in `bits`.
+void ChangeMasked(uint32_t* words, uint32_t bits, int32_t count, const WordChange& change);
+
+// The two forms themselves, for tests; the wide ones only where HasWideWords().
 bool HasWideWords();
 void ChangeRowsNarrow(uint32_t* words, size_t pitch, int32_t rows, int32_t count, const WordChange& change);
 void ChangeRowsWide(uint32_t* words, size_t pitch, int32_t rows, int32_t count, const WordChange& change);
+void ChangeMaskedNarrow(uint32_t* words, uint32_t bits, int32_t count, const WordChange& change);
+void ChangeMaskedWide(uint32_t* words, uint32_t bits, int32_t count, const WordChange& change);
 } // namespace Synthesis::MaskFill

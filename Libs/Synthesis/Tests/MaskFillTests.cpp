@@ -215,6 +215,30 @@ TEST(MaskFillTest, BothWordChangesChangeTheWordsTheRuleChanges)
                 form(words.data() + offset, kPitch, kRows, count, change);
                 ASSERT_EQ(words, expected);
             }
+
+    // The same rule for the words a mask picks, whole groups and single words among them.
+    using Masked = void (*)(uint32_t*, uint32_t, int32_t, const MaskFill::WordChange&);
+    std::vector<std::pair<const char*, Masked>> masked = {{"narrow", &MaskFill::ChangeMaskedNarrow},
+                                                          {"chosen", &MaskFill::ChangeMasked}};
+    if (MaskFill::HasWideWords())
+        masked.emplace_back("wide", &MaskFill::ChangeMaskedWide);
+    for (const auto& [name, form] : masked)
+        for (int32_t round = 0; round < 200; ++round)
+        {
+            const int32_t count = round % 33, offset = (round / 33) % 4;
+            uint32_t bits = static_cast<uint32_t>(random());
+            bits = round % 3 == 0 ? bits | 0x00FF0FF0u : (round % 3 == 1 ? bits & 0x80402011u : bits);
+            SCOPED_TRACE(testing::Message() << name << ", " << count << " words, mask " << std::hex << bits);
+            std::vector<uint32_t> expected = start, words = start;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                uint32_t& word = expected[offset + i];
+                if (((bits >> i) & 1u) != 0 && (word & change.condition) != 0)
+                    word = (word & change.keep) | change.set;
+            }
+            form(words.data() + offset, bits, count, change);
+            ASSERT_EQ(words, expected);
+        }
 }
 
 TEST(MaskFillTest, TheStripRunsSetTheCellsTheCellByCellRuleSets)
