@@ -818,6 +818,27 @@ void QuadByColumns(const Parameters& p, const StripBlock& s, const Float2* quad)
         slope[m] = corners[n][0] - corners[m][0];
         inverse[m] = slope[m] != 0.0 ? 1.0 / slope[m] : 0.0;
     }
+    // The rule's test of one cell: with SSE2 its four differences and cross products side by
+    // side, the same float operations in the same order.
+#if defined(__SSE2__)
+    alignas(16) float sumX[4], sumY[4];
+    for (int m = 0; m < 4; ++m)
+    {
+        sumX[m] = m == 0 ? quad[0].x : quad[0].x + quad[m].x;
+        sumY[m] = m == 0 ? quad[0].y : quad[0].y + quad[m].y;
+    }
+    const __m128 cornerX = _mm_load_ps(sumX), cornerY = _mm_load_ps(sumY);
+    const auto holds = [cornerX, cornerY](float x, float y) {
+        const __m128 ex = _mm_sub_ps(cornerX, _mm_set1_ps(x)), ey = _mm_sub_ps(cornerY, _mm_set1_ps(y));
+        const __m128 nx = _mm_shuffle_ps(ex, ex, _MM_SHUFFLE(0, 3, 2, 1));
+        const __m128 ny = _mm_shuffle_ps(ey, ey, _MM_SHUFFLE(0, 3, 2, 1));
+        const __m128 cross = _mm_sub_ps(_mm_mul_ps(ex, ny), _mm_mul_ps(ey, nx));
+        const __m128 zero = _mm_setzero_ps();
+        return _mm_movemask_ps(_mm_cmpgt_ps(cross, zero)) == 15 || _mm_movemask_ps(_mm_cmplt_ps(cross, zero)) == 15;
+    };
+#else
+    const auto holds = [quad](float x, float y) { return PartitionMaskPass::QuadContains(quad, x, y); };
+#endif
     // Per turn the quad may take, its edges sorted once: those that bound a column's cells
     // from below, from above, or (parallel to the column) hold for all of them or none.
     struct TurnPlan
@@ -928,9 +949,8 @@ void QuadByColumns(const Parameters& p, const StripBlock& s, const Float2* quad)
                 for (int32_t k = k0; k < k1; ++k)
                 {
                     uint32_t& word = column[static_cast<size_t>(k) * pitch];
-                    if ((word & p.conditionMask) != 0 &&
-                        PartitionMaskPass::QuadContains(quad, static_cast<float>(x),
-                                                        static_cast<float>(s.rowBase + gj0 + k - half)))
+                    if ((word & p.conditionMask) != 0 && holds(static_cast<float>(x),
+                                                               static_cast<float>(s.rowBase + gj0 + k - half)))
                         word = (word & p.keepMask) | p.setBits;
                 }
             };
