@@ -291,4 +291,42 @@ TEST(MaskFillTest, TheStripRunsSetTheCellsTheCellByCellRuleSets)
             }
         }
 }
+TEST(MaskFillTest, StripQuadsAlongAContourDecideTheirEdgeCellsAsTheRuleDoes)
+{
+    // A contour strip as the pass builds it: quads side by side along a column of cube cells,
+    // their shared edges running close to whole cells in the (2, -1) direction, so that cells
+    // on and beside them are decided by the test itself; each turn, and sides of both signs.
+    const float side = std::sqrt(81.375f);
+    for (const float sign : {1.0f, -1.0f})
+        for (const bool clockwise : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "side " << sign << (clockwise ? ", clockwise" : ""));
+            const float sx = sign * side * 0.8944272f, sy = -sign * side * 0.4472136f;
+            std::vector<Float2> quads;
+            for (int q = 0; q < 4; ++q)
+            {
+                const Float2 at{48.0f, 4.0f + 8.0f * static_cast<float>(q)};
+                const Float2 corners[4] = {{at.x + sx, at.y + sy}, {at.x + sx, at.y + 8.0f + sy}, {at.x, at.y + 8.0f}, at};
+                const int order[4] = {0, clockwise ? 3 : 1, 2, clockwise ? 1 : 3};
+                const Float2 first = corners[order[0]];
+                quads.push_back(first);
+                for (int c = 1; c < 4; ++c)
+                    quads.push_back(Float2{corners[order[c]].x - first.x, corners[order[c]].y - first.y});
+            }
+            FillRun run({0, 0}, {10, 8}, 5);
+            std::vector<PartitionMaskPass::Bin> bins(9, PartitionMaskPass::Bin{0, 0});
+            bins[4] = PartitionMaskPass::Bin{0, 4};
+            run.p.bins = bins.data();
+            run.p.quads = quads.data();
+            run.p.coreBounds = Rect{0, 0, kSide, kSide};
+            const BlockEntry block{Rect{kBlock, kBlock, 2 * kBlock, 2 * kBlock}, 4, 1};
+            run.Reset();
+            MaskFill::StripByCell(run.p, block);
+            const std::vector<uint32_t> expected = run.Words();
+            run.Reset();
+            MaskFill::Strip(run.p, block);
+            EXPECT_EQ(run.Words(), expected);
+            EXPECT_NE(expected, run.start) << "the strip holds cells";
+        }
+}
 } // namespace MaskFillTests
