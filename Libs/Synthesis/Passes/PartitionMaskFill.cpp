@@ -60,7 +60,10 @@ bool PointInside(const Parameters& p, HexCoord point)
         const int32_t q = a / 2, r = b / 2;
         if (r < 0 || r >= p.hexMapSize.y)
             continue;
-        const int32_t column = WrapColumn(static_cast<int64_t>(q) + (r >> 1), p.hexMapSize.x);
+        // A division only for columns across the seam: most points lie well inside the map.
+        const int64_t unwrapped = static_cast<int64_t>(q) + (r >> 1);
+        const int32_t column = unwrapped >= 0 && unwrapped < p.hexMapSize.x ? static_cast<int32_t>(unwrapped)
+                                                                             : WrapColumn(unwrapped, p.hexMapSize.x);
         if ((p.classBits[static_cast<size_t>(r) * p.hexMapSize.x + column] & p.hexClassMask) == 0)
             return false;
     }

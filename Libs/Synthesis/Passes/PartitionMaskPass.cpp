@@ -393,7 +393,9 @@ void PartitionMaskPass::ProcessTile(JobContext& context, const Tile& tile, JobDa
     for (int32_t row = r0; entries && row < r1; ++row)
         for (int32_t column = c0; column < c1; ++column)
         {
-            const int32_t cx = WrapColumn(column, globalColumns), cy = WrapColumn(row, globalRows);
+            // No division for blocks on the map, most of them.
+            const int32_t cx = column >= 0 && column < globalColumns ? column : WrapColumn(column, globalColumns);
+            const int32_t cy = row >= 0 && row < globalRows ? row : WrapColumn(row, globalRows);
             const uint32_t bin = static_cast<uint32_t>(cx + cy * globalColumns);
             if (bin >= m_binCount || m_bins[bin].count == 0)
                 continue;
