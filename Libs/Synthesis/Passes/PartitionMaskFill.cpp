@@ -18,9 +18,6 @@ namespace Synthesis::MaskFill
 {
 namespace
 {
-// The seven doubled-lattice points around a point.
-constexpr int32_t kLatticeOffsets[7][2] = {{0, 0}, {0, 1}, {-1, 0}, {1, -1}, {0, -1}, {1, 0}, {-1, 1}};
-
 inline void Change(uint32_t& word, const Parameters& p)
 {
     if (word & p.conditionMask)
@@ -48,26 +45,28 @@ uint32_t* Row(const Parameters& p, int32_t j)
     return p.data->ids.Cells() + static_cast<size_t>(j) * p.data->ids.pitch;
 }
 
-// Whether every hex the point stands for (edge midpoints have two) is of the class; rows off
-// the map do not count against it.
+// Whether the hex at (q, r) is of the class; rows off the map do not count against it.
+bool HexInside(const Parameters& p, int32_t q, int32_t r)
+{
+    if (r < 0 || r >= p.hexMapSize.y)
+        return true;
+    // A division only for columns across the seam: most points lie well inside the map.
+    const int64_t unwrapped = static_cast<int64_t>(q) + (r >> 1);
+    const int32_t column = unwrapped >= 0 && unwrapped < p.hexMapSize.x ? static_cast<int32_t>(unwrapped)
+                                                                         : WrapColumn(unwrapped, p.hexMapSize.x);
+    return (p.classBits[static_cast<size_t>(r) * p.hexMapSize.x + column] & p.hexClassMask) != 0;
+}
+
+// Whether every hex the point stands for is of the class: a point with both coordinates even
+// is a hex centre, any other the midpoint of the edge between the two hexes its odd
+// coordinates step to (of the seven points around it, those with both coordinates even).
 bool PointInside(const Parameters& p, HexCoord point)
 {
-    for (const auto& offset : kLatticeOffsets)
-    {
-        const int32_t a = point.q + offset[0], b = point.r + offset[1];
-        if ((a & 1) != 0 || (b & 1) != 0)
-            continue; // an edge midpoint
-        const int32_t q = a / 2, r = b / 2;
-        if (r < 0 || r >= p.hexMapSize.y)
-            continue;
-        // A division only for columns across the seam: most points lie well inside the map.
-        const int64_t unwrapped = static_cast<int64_t>(q) + (r >> 1);
-        const int32_t column = unwrapped >= 0 && unwrapped < p.hexMapSize.x ? static_cast<int32_t>(unwrapped)
-                                                                             : WrapColumn(unwrapped, p.hexMapSize.x);
-        if ((p.classBits[static_cast<size_t>(r) * p.hexMapSize.x + column] & p.hexClassMask) == 0)
-            return false;
-    }
-    return true;
+    const bool oddQ = (point.q & 1) != 0, oddR = (point.r & 1) != 0;
+    if (!oddQ && !oddR)
+        return HexInside(p, point.q / 2, point.r / 2);
+    const int32_t dq = oddQ ? 1 : 0, dr = oddR ? (oddQ ? -1 : 1) : 0;
+    return HexInside(p, (point.q + dq) / 2, (point.r + dr) / 2) && HexInside(p, (point.q - dq) / 2, (point.r - dr) / 2);
 }
 
 HexCoord LatticePoint(const Parameters& p, int32_t x, int32_t y)
@@ -624,7 +623,7 @@ void Lattice(const Parameters& p, const Rect& block)
     }
 
     // Every lattice point a cell of the block can round to, and its verdict.
-    Candidates candidates{};
+    Candidates candidates; // filled before any read: no need to clear its tables
     if (fast)
     {
         double low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
@@ -918,8 +917,9 @@ void QuadByColumns(const Parameters& p, const StripBlock& s, const Float2* quad)
                 const double a = plan.sign * c[m];
                 // A column on the edge's own line: the test's differences there are all
                 // zero, so no cell of it is strictly inside.
-                none = none || !(a >= -error) || edgeAx[m] == px;
-                unsure = unsure || !(a > error);
+                // Bitwise, not short-circuit: which edge decides follows no pattern.
+                none = none | !(a >= -error) | (edgeAx[m] == px);
+                unsure = unsure | !(a > error);
             }
             for (int e = 0; e < plan.lowers; ++e)
             {
