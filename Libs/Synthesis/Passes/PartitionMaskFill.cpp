@@ -2,6 +2,7 @@
 
 #include "Synthesis/HexSampling.h"
 #include "Synthesis/JobContext.h"
+#include "Synthesis/Passes/PartitionMaskWords.h"
 #include "Synthesis/Passes/PassInputs.h"
 
 #include <algorithm>
@@ -17,46 +18,20 @@ namespace Synthesis::MaskFill
 {
 namespace
 {
-// The seven doubled-lattice points around a point.
-constexpr int32_t kLatticeOffsets[7][2] = {{0, 0}, {0, 1}, {-1, 0}, {1, -1}, {0, -1}, {1, 0}, {-1, 1}};
-
 inline void Change(uint32_t& word, const Parameters& p)
 {
     if (word & p.conditionMask)
         word = (word & p.keepMask) | p.setBits;
 }
 
-// Four words at a time, two groups a round: the loop's bounds are known only at run time,
-// which leaves it scalar.
+WordChange ChangeOf(const Parameters& p)
+{
+    return WordChange{p.conditionMask, p.keepMask, p.setBits};
+}
+
 void ChangeRun(uint32_t* words, int32_t count, const Parameters& p)
 {
-    int32_t i = 0;
-#if defined(__SSE2__)
-    const __m128i condition = _mm_set1_epi32(static_cast<int32_t>(p.conditionMask));
-    const __m128i keep = _mm_set1_epi32(static_cast<int32_t>(p.keepMask));
-    const __m128i set = _mm_set1_epi32(static_cast<int32_t>(p.setBits));
-    const __m128i zero = _mm_setzero_si128();
-    // A word meeting the condition becomes (w & keep) | set: w ^ (((w & keep) | set) ^ w).
-    const auto change = [&](__m128i w) {
-        const __m128i miss = _mm_cmpeq_epi32(_mm_and_si128(w, condition), zero);
-        const __m128i flip = _mm_xor_si128(_mm_or_si128(_mm_and_si128(w, keep), set), w);
-        return _mm_xor_si128(w, _mm_andnot_si128(miss, flip));
-    };
-    for (; i + 8 <= count; i += 8)
-    {
-        __m128i* cells = reinterpret_cast<__m128i*>(words + i);
-        const __m128i a = _mm_loadu_si128(cells), b = _mm_loadu_si128(cells + 1);
-        _mm_storeu_si128(cells, change(a));
-        _mm_storeu_si128(cells + 1, change(b));
-    }
-    for (; i + 4 <= count; i += 4)
-    {
-        __m128i* cells = reinterpret_cast<__m128i*>(words + i);
-        _mm_storeu_si128(cells, change(_mm_loadu_si128(cells)));
-    }
-#endif
-    for (; i < count; ++i)
-        words[i] = (words[i] & p.conditionMask) ? (words[i] & p.keepMask) | p.setBits : words[i];
+    ChangeRows(words, 0, 1, count, ChangeOf(p));
 }
 
 // The block's cells that lie in the tile's ID grid, as grid indices.
@@ -70,23 +45,28 @@ uint32_t* Row(const Parameters& p, int32_t j)
     return p.data->ids.Cells() + static_cast<size_t>(j) * p.data->ids.pitch;
 }
 
-// Whether every hex the point stands for (edge midpoints have two) is of the class; rows off
-// the map do not count against it.
+// Whether the hex at (q, r) is of the class; rows off the map do not count against it.
+bool HexInside(const Parameters& p, int32_t q, int32_t r)
+{
+    if (r < 0 || r >= p.hexMapSize.y)
+        return true;
+    // A division only for columns across the seam: most points lie well inside the map.
+    const int64_t unwrapped = static_cast<int64_t>(q) + (r >> 1);
+    const int32_t column = unwrapped >= 0 && unwrapped < p.hexMapSize.x ? static_cast<int32_t>(unwrapped)
+                                                                         : WrapColumn(unwrapped, p.hexMapSize.x);
+    return (p.classBits[static_cast<size_t>(r) * p.hexMapSize.x + column] & p.hexClassMask) != 0;
+}
+
+// Whether every hex the point stands for is of the class: a point with both coordinates even
+// is a hex centre, any other the midpoint of the edge between the two hexes its odd
+// coordinates step to (of the seven points around it, those with both coordinates even).
 bool PointInside(const Parameters& p, HexCoord point)
 {
-    for (const auto& offset : kLatticeOffsets)
-    {
-        const int32_t a = point.q + offset[0], b = point.r + offset[1];
-        if ((a & 1) != 0 || (b & 1) != 0)
-            continue; // an edge midpoint
-        const int32_t q = a / 2, r = b / 2;
-        if (r < 0 || r >= p.hexMapSize.y)
-            continue;
-        const int32_t column = WrapColumn(static_cast<int64_t>(q) + (r >> 1), p.hexMapSize.x);
-        if ((p.classBits[static_cast<size_t>(r) * p.hexMapSize.x + column] & p.hexClassMask) == 0)
-            return false;
-    }
-    return true;
+    const bool oddQ = (point.q & 1) != 0, oddR = (point.r & 1) != 0;
+    if (!oddQ && !oddR)
+        return HexInside(p, point.q / 2, point.r / 2);
+    const int32_t dq = oddQ ? 1 : 0, dr = oddR ? (oddQ ? -1 : 1) : 0;
+    return HexInside(p, (point.q + dq) / 2, (point.r + dr) / 2) && HexInside(p, (point.q - dq) / 2, (point.r - dr) / 2);
 }
 
 HexCoord LatticePoint(const Parameters& p, int32_t x, int32_t y)
@@ -107,7 +87,77 @@ struct ExactMap
         u = a * m[0][0] + b * m[1][0] + c * m[2][0] + m[3][0];
         v = a * m[0][1] + b * m[1][1] + c * m[2][1] + m[3][1];
     }
+    // The ranges of u, v and u + v over cube points a0 .. a1 by b0 .. b1 (all three are linear
+    // in a and b, so the box's corners bound them).
+    void Ranges(double a0, double a1, double b0, double b1, double low[3], double high[3]) const
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            low[k] = INFINITY;
+            high[k] = -INFINITY;
+        }
+        for (const double a : {a0, a1})
+            for (const double b : {b0, b1})
+            {
+                const double c = -a - b;
+                double value[3];
+                value[0] = a * m[0][0] + b * m[1][0] + c * m[2][0] + m[3][0];
+                value[1] = a * m[0][1] + b * m[1][1] + c * m[2][1] + m[3][1];
+                value[2] = value[0] + value[1];
+                for (int k = 0; k < 3; ++k)
+                {
+                    low[k] = std::min(low[k], value[k]);
+                    high[k] = std::max(high[k], value[k]);
+                }
+            }
+    }
 };
+
+// Terms of the exact map times 2^scaleShift stay below this: every value and partial sum of
+// the float map and of the rounding is then a float with no bits lost, sums of two included.
+constexpr double kExactBound = 4194304.0; // 2^22
+
+// The ranges of u, v and w (w is -(u + v)) from those of u, v and u + v.
+void CubeRanges(const double low[3], const double high[3], double cubeLow[3], double cubeHigh[3])
+{
+    cubeLow[0] = low[0];
+    cubeLow[1] = low[1];
+    cubeLow[2] = -high[2];
+    cubeHigh[0] = high[0];
+    cubeHigh[1] = high[1];
+    cubeHigh[2] = -low[2];
+}
+
+// The table's sign index for ranges of u, v and u + v: bit k set when every half component k
+// can take lies below zero, clear when every one lies above; -1 when halves of both signs are
+// possible. A half is at least 0.5 from zero, so a range that stays short of -0.5 holds no
+// half below zero.
+int32_t SignIndex(const double low[3], const double high[3])
+{
+    double cubeLow[3], cubeHigh[3];
+    CubeRanges(low, high, cubeLow, cubeHigh);
+    int32_t index = 0;
+    for (int k = 0; k < 3; ++k)
+    {
+        if (cubeLow[k] > -0.5)
+            continue;
+        if (!(cubeHigh[k] < 0.5))
+            return -1;
+        index |= 1 << k;
+    }
+    return index;
+}
+
+// Whether every half in the ranges has the signs of the index.
+bool HasSigns(const double low[3], const double high[3], int32_t index)
+{
+    double cubeLow[3], cubeHigh[3];
+    CubeRanges(low, high, cubeLow, cubeHigh);
+    for (int k = 0; k < 3; ++k)
+        if ((index & (1 << k)) != 0 ? !(cubeHigh[k] < 0.5) : !(cubeLow[k] > -0.5))
+            return false;
+    return true;
+}
 
 // Float terms below this keep every rounded point within kRoundReach of the exact one.
 constexpr double kTermBound = 4096.0;
@@ -326,15 +376,200 @@ void LatticeSpan(const Parameters& p, const Candidates& candidates, const ExactM
     LatticeSpan(p, candidates, exact, lanes, i0, middle, j);
     LatticeSpan(p, candidates, exact, lanes, middle, i1, j);
 }
+
+// A boundary block's rows from the map's lattice table: false, with nothing changed, when the
+// block is not one the table describes. Rows whose halves could take either sign are rounded
+// as LatticeSpan rounds them.
+bool TableRows(const Parameters& p, const Candidates& candidates, const ExactMap& exact, const RoundLanes& lanes,
+               const Rect& block, const Rect& span)
+{
+    const LatticeTable& table = *p.lattice;
+    constexpr int32_t kSide = LatticeTable::kSide;
+    if (!table.exact || block.x1 - block.x0 > kSide || block.y1 - block.y0 > kSide || (block.x0 & 1) != 0)
+        return false;
+    const Rect& padded = p.tile->padded;
+    const int64_t x0 = padded.x0 + span.x0, x1 = padded.x0 + span.x1 - 1;
+    const int64_t y0 = padded.y0 + span.y0, y1 = padded.y0 + span.y1 - 1;
+    const int64_t b0 = y0 - (x1 >> 1), b1 = y1 - (x0 >> 1);
+    const double aMax = static_cast<double>(std::max(std::llabs(x0), std::llabs(x1)));
+    const double bMax = static_cast<double>(std::max(std::llabs(b0), std::llabs(b1)));
+    const double cMax = aMax + bMax;
+    for (int k = 0; k < 2; ++k)
+    {
+        const double (&w)[4][2] = table.coefficients;
+        const double terms = aMax * std::fabs(w[0][k]) + bMax * std::fabs(w[1][k]) + cMax * std::fabs(w[2][k]) +
+                             std::fabs(w[3][k]);
+        if (!(terms < kExactBound))
+            return false;
+    }
+    // The whole lattice steps from the reference block at the origin to this one (exact in
+    // double: the terms above bound these).
+    const double a = static_cast<double>(block.x0);
+    const double b = static_cast<double>(static_cast<int64_t>(block.y0) - (block.x0 >> 1)), c = -a - b;
+    const double du = a * exact.m[0][0] + b * exact.m[1][0] + c * exact.m[2][0];
+    const double dv = a * exact.m[0][1] + b * exact.m[1][1] + c * exact.m[2][1];
+    if (!(du == std::floor(du) && dv == std::floor(dv) && std::fabs(du) < 1073741824.0 && std::fabs(dv) < 1073741824.0))
+        return false;
+    const int32_t stepU = static_cast<int32_t>(du), stepV = static_cast<int32_t>(dv);
+
+    double low[3], high[3];
+    exact.Ranges(static_cast<double>(x0), static_cast<double>(x1), static_cast<double>(b0), static_cast<double>(b1), low,
+                 high);
+    const int32_t blockSigns = SignIndex(low, high);
+    uint8_t verdicts[LatticeTable::kMaxPoints];
+    int32_t verdictSigns = -1;
+    for (int32_t j = span.y0; j < span.y1; ++j)
+    {
+        const int64_t y = padded.y0 + j;
+        int32_t signs = blockSigns;
+        if (signs < 0)
+        {
+            exact.Ranges(static_cast<double>(x0), static_cast<double>(x1), static_cast<double>(y - (x1 >> 1)),
+                         static_cast<double>(y - (x0 >> 1)), low, high);
+            signs = SignIndex(low, high);
+        }
+        if (signs < 0 || !table.signs[signs].ready)
+        {
+            for (int32_t i = span.x0; i < span.x1; i += 16)
+                LatticeSpan(p, candidates, exact, lanes, i, std::min(i + 16, span.x1), j);
+            continue;
+        }
+        const LatticeTable::Signs& reference = table.signs[signs];
+        if (signs != verdictSigns)
+        {
+            for (int32_t n = 0; n < reference.pointCount; ++n)
+            {
+                const HexCoord point{reference.q[n] + stepU, reference.r[n] + stepV};
+                bool inside;
+                if (!candidates.Find(point, inside))
+                    inside = PointInside(p, point);
+                verdicts[n] = inside ? 1 : 0;
+            }
+            verdictSigns = signs;
+        }
+        const int32_t row = static_cast<int32_t>(y - block.y0);
+        uint32_t cells = 0;
+        for (int32_t n = reference.rowStart[row]; n < reference.rowStart[row + 1]; ++n)
+            cells |= reference.cells[n] & (0u - verdicts[reference.point[n]]);
+        const int32_t first = static_cast<int32_t>(x0 - block.x0), count = span.x1 - span.x0;
+        ChangeMasked(Row(p, j) + span.x0, static_cast<uint32_t>(uint64_t{cells} >> first), count, ChangeOf(p));
+    }
+    return true;
+}
 } // namespace
+
+bool BuildLatticeTable(const ZhqMatrixRow& m, LatticeTable& table)
+{
+    constexpr int32_t kSide = LatticeTable::kSide;
+    table.exact = false;
+    for (LatticeTable::Signs& signs : table.signs)
+        signs.ready = false;
+    const ExactMap exact{{{m.mRow0.x, m.mRow0.y}, {m.mRow1.x, m.mRow1.y}, {m.mRow2.x, m.mRow2.y}, {m.mRow3.x, m.mRow3.y}}};
+    // The least power of two that makes every coefficient whole.
+    int32_t shift = 0;
+    const auto whole = [&](int32_t s) {
+        for (const auto& row : exact.m)
+            for (const double value : row)
+            {
+                const double scaled = std::ldexp(value, s);
+                if (!(std::fabs(scaled) < kExactBound && scaled == std::floor(scaled)))
+                    return false;
+            }
+        return true;
+    };
+    while (shift <= 24 && !whole(shift))
+        ++shift;
+    if (shift > 24)
+        return false;
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 2; ++k)
+            table.coefficients[r][k] = std::ldexp(exact.m[r][k], shift);
+    table.scaleShift = shift;
+    table.exact = true;
+
+    // The reference block's cells: a = i, b = j - (i >> 1).
+    double low[3], high[3];
+    exact.Ranges(0.0, kSide - 1.0, -(kSide / 2 - 1.0), kSide - 1.0, low, high);
+    const double bound = std::ldexp(kExactBound, -shift);
+    for (int32_t index = 0; index < 8; ++index)
+    {
+        LatticeTable::Signs& signs = table.signs[index];
+        // Whole shifts that give u, v and w the index's signs over the whole block.
+        const auto toward = [](bool below, double lo, double hi) { return below ? std::floor(-hi) : std::ceil(-lo); };
+        double su = toward(index & 1, low[0], high[0]), sv = toward(index & 2, low[1], high[1]);
+        if (index & 4)
+        {
+            // w below zero: u + v at or above it, raised through a component free to rise.
+            const double under = low[2] + su + sv;
+            if (under < 0.0)
+                ((index & 1) == 0 ? su : sv) += std::ceil(-under);
+        }
+        else
+        {
+            const double over = high[2] + su + sv;
+            if (over > 0.0)
+                ((index & 1) != 0 ? su : sv) -= std::ceil(over);
+        }
+        const double shiftedLow[3] = {low[0] + su, low[1] + sv, low[2] + su + sv};
+        const double shiftedHigh[3] = {high[0] + su, high[1] + sv, high[2] + su + sv};
+        bool fits = HasSigns(shiftedLow, shiftedHigh, index);
+        for (int k = 0; k < 3 && fits; ++k)
+            fits = std::fabs(shiftedLow[k]) < bound && std::fabs(shiftedHigh[k]) < bound;
+        if (!fits)
+            continue; // no block has these signs
+        const int32_t shiftU = static_cast<int32_t>(su), shiftV = static_cast<int32_t>(sv);
+        signs.pointCount = 0;
+        int32_t pairs = 0;
+        for (int32_t j = 0; j < kSide && fits; ++j)
+        {
+            signs.rowStart[j] = static_cast<uint16_t>(pairs);
+            for (int32_t i = 0; i < kSide && fits; ++i)
+            {
+                double u, v;
+                exact.At(i, j, u, v);
+                u += su;
+                v += sv;
+                const float fu = static_cast<float>(u), fv = static_cast<float>(v);
+                fits = fu == u && fv == v;
+                const HexCoord h = RoundHex(fu, fv, -fu - fv);
+                const int32_t q = h.q - shiftU, r = h.r - shiftV;
+                int32_t pair = signs.rowStart[j];
+                while (pair < pairs && (signs.q[signs.point[pair]] != q || signs.r[signs.point[pair]] != r))
+                    ++pair;
+                if (pair == pairs)
+                {
+                    int32_t n = 0;
+                    while (n < signs.pointCount && (signs.q[n] != q || signs.r[n] != r))
+                        ++n;
+                    if (n == signs.pointCount)
+                    {
+                        if (n == LatticeTable::kMaxPoints)
+                        {
+                            fits = false;
+                            break;
+                        }
+                        signs.q[n] = q;
+                        signs.r[n] = r;
+                        ++signs.pointCount;
+                    }
+                    signs.point[pairs] = static_cast<uint8_t>(n);
+                    signs.cells[pairs++] = 0;
+                }
+                signs.cells[pair] |= 1u << i;
+            }
+        }
+        signs.rowStart[kSide] = static_cast<uint16_t>(pairs);
+        signs.ready = fits;
+    }
+    return true;
+}
 
 void Uniform(const Parameters& p, const Rect& block)
 {
     Rect span;
     if (!GridSpan(p, block, span))
         return;
-    for (int32_t j = span.y0; j < span.y1; ++j)
-        ChangeRun(Row(p, j) + span.x0, span.x1 - span.x0, p);
+    ChangeRows(Row(p, span.y0) + span.x0, p.data->ids.pitch, span.y1 - span.y0, span.x1 - span.x0, ChangeOf(p));
 }
 
 void LatticeByCell(const Parameters& p, const Rect& block)
@@ -388,7 +623,7 @@ void Lattice(const Parameters& p, const Rect& block)
     }
 
     // Every lattice point a cell of the block can round to, and its verdict.
-    Candidates candidates{};
+    Candidates candidates; // filled before any read: no need to clear its tables
     if (fast)
     {
         double low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
@@ -432,9 +667,11 @@ void Lattice(const Parameters& p, const Rect& block)
         return;
     }
     candidates.Sum();
+    const RoundLanes lanes(p.matrix);
+    if (p.lattice && TableRows(p, candidates, exact, lanes, block, span))
+        return;
     // Spans of 16 to start with: a whole block row is within reach of both verdicts as soon
     // as the verdict's edge comes near it.
-    const RoundLanes lanes(p.matrix);
     for (int32_t j = span.y0; j < span.y1; ++j)
         for (int32_t i = span.x0; i < span.x1; i += 16)
             LatticeSpan(p, candidates, exact, lanes, i, std::min(i + 16, span.x1), j);
@@ -514,12 +751,13 @@ void QuadByCell(const Parameters& p, const StripBlock& s, const Float2* quad)
     }
 }
 
-// One quad over the block, parity by parity and row by row. Along a row's cells of one parity
-// a cell's cube point moves by (2, -1), and from row to row by (0, 1), so each edge's cross
-// product is linear in both, and so is the step where it changes sign. Steps well inside all
-// four edges are set, steps outside one of them skipped, and the few between tested as the
-// rule reads.
-void QuadByRuns(const Parameters& p, const StripBlock& s, const Float2* quad)
+// One quad over the block, column by column. Down a grid column a cell's cube point moves by
+// (0, 1), so each edge's cross product is linear along the column, and so is the cell where
+// it changes sign. Cells well inside all four edges are set, cells outside one of them
+// skipped, and the few between tested as the rule reads. (Columns, not rows: along a row the
+// point moves by (2, -1) only within one parity, and a strip quad a few cells wide meets
+// twice as many row halves as it meets columns.)
+void QuadByColumns(const Parameters& p, const StripBlock& s, const Float2* quad)
 {
     double corners[4][2];
     double lowX = INFINITY, highX = -INFINITY, lowY = INFINITY, highY = -INFINITY;
@@ -550,15 +788,15 @@ void QuadByRuns(const Parameters& p, const StripBlock& s, const Float2* quad)
         QuadByCell(p, s, quad);
         return;
     }
-    // Columns and rows whose cells lie within a step of the quad's box.
+    // Columns whose cells lie within a step of the quad's box, and the rows of those cells
+    // (a column's cube row is its grid row less half its cube column).
     const int32_t gi0 = std::max(s.span.x0, static_cast<int32_t>(std::floor(lowX)) - 1 - s.columnBase);
     const int32_t gi1 = std::min(s.span.x1 - 1, static_cast<int32_t>(std::ceil(highX)) + 1 - s.columnBase);
     if (gi0 > gi1)
         return;
-    const int32_t xa = s.columnBase + gi0, xb = s.columnBase + gi1;
-    const int32_t gj0 = std::max(s.span.y0, static_cast<int32_t>(std::floor(lowY)) - 1 + (xa >> 1) - s.rowBase);
-    const int32_t gj1 = std::min(s.span.y1 - 1, static_cast<int32_t>(std::ceil(highY)) + 1 + (xb >> 1) - s.rowBase);
-    if (gj0 > gj1)
+    const int32_t rowLow = static_cast<int32_t>(std::floor(lowY)) - 1 - s.rowBase;
+    const int32_t rowHigh = static_cast<int32_t>(std::ceil(highY)) + 1 - s.rowBase;
+    if (rowLow + ((s.columnBase + gi0) >> 1) > s.span.y1 - 1 || rowHigh + ((s.columnBase + gi1) >> 1) < s.span.y0)
         return;
     // The float cross products differ from the exact ones by less than this for any cell
     // within a step of the box (differences of at most `extent`, a few roundings each).
@@ -568,119 +806,163 @@ void QuadByRuns(const Parameters& p, const StripBlock& s, const Float2* quad)
     // the quad's turn, unless the area is within four errors of zero.
     const bool turns[2] = {area > -8.0 * error, area < 8.0 * error}; // counter-clockwise, clockwise
 
-    // Per edge: the cross product's change over a step and over a row.
-    double slope[4], inverse[4], rise[4];
+    // Per edge (from corner A to corner B): the cross product's change from a cell to the one
+    // below it.
+    alignas(16) double edgeAx[4], edgeAy[4], edgeBx[4], edgeBy[4];
+    double slope[4], inverse[4];
     for (int m = 0; m < 4; ++m)
     {
         const int n = (m + 1) & 3;
-        slope[m] = (corners[m][0] - corners[n][0]) + 2.0 * (corners[m][1] - corners[n][1]);
+        edgeAx[m] = corners[m][0];
+        edgeAy[m] = corners[m][1];
+        edgeBx[m] = corners[n][0];
+        edgeBy[m] = corners[n][1];
+        slope[m] = corners[n][0] - corners[m][0];
         inverse[m] = slope[m] != 0.0 ? 1.0 / slope[m] : 0.0;
-        rise[m] = corners[n][0] - corners[m][0];
     }
-    // The products and reciprocals carry a relative error near 2^-52: a step this close to an
-    // end only might be inside. Bounds are brought into [-2, count + 2] before whole steps.
+    // The rule's test of one cell: with SSE2 its four differences and cross products side by
+    // side, the same float operations in the same order.
+#if defined(__SSE2__)
+    alignas(16) float sumX[4], sumY[4];
+    for (int m = 0; m < 4; ++m)
+    {
+        sumX[m] = m == 0 ? quad[0].x : quad[0].x + quad[m].x;
+        sumY[m] = m == 0 ? quad[0].y : quad[0].y + quad[m].y;
+    }
+    const __m128 cornerX = _mm_load_ps(sumX), cornerY = _mm_load_ps(sumY);
+    const auto holds = [cornerX, cornerY](float x, float y) {
+        const __m128 ex = _mm_sub_ps(cornerX, _mm_set1_ps(x)), ey = _mm_sub_ps(cornerY, _mm_set1_ps(y));
+        const __m128 nx = _mm_shuffle_ps(ex, ex, _MM_SHUFFLE(0, 3, 2, 1));
+        const __m128 ny = _mm_shuffle_ps(ey, ey, _MM_SHUFFLE(0, 3, 2, 1));
+        const __m128 cross = _mm_sub_ps(_mm_mul_ps(ex, ny), _mm_mul_ps(ey, nx));
+        const __m128 zero = _mm_setzero_ps();
+        return _mm_movemask_ps(_mm_cmpgt_ps(cross, zero)) == 15 || _mm_movemask_ps(_mm_cmplt_ps(cross, zero)) == 15;
+    };
+#else
+    const auto holds = [quad](float x, float y) { return PartitionMaskPass::QuadContains(quad, x, y); };
+#endif
+    // Per turn the quad may take, its edges sorted once: those that bound a column's cells
+    // from below, from above, or (parallel to the column) hold for all of them or none.
+    struct TurnPlan
+    {
+        double sign, maybeShift, sureShift;
+        int lower[4], upper[4], level[4];
+        int lowers, uppers, levels;
+    };
+    TurnPlan plans[2];
+    int planCount = 0;
+    for (int turn = 0; turn < 2; ++turn)
+    {
+        if (!turns[turn])
+            continue;
+        TurnPlan& plan = plans[planCount++];
+        plan.sign = turn == 0 ? 1.0 : -1.0;
+        plan.maybeShift = -plan.sign * error;
+        plan.sureShift = plan.sign * error;
+        plan.lowers = plan.uppers = plan.levels = 0;
+        for (int m = 0; m < 4; ++m)
+        {
+            const double sg = plan.sign * slope[m];
+            if (sg == 0.0)
+                plan.level[plan.levels++] = m;
+            else if (sg > 0.0)
+                plan.lower[plan.lowers++] = m;
+            else
+                plan.upper[plan.uppers++] = m;
+        }
+    }
+    // The products and reciprocals carry a relative error near 2^-52: a cell this close to an
+    // end only might be inside. Bounds are brought into [-2, count + 2] before whole cells.
     constexpr double kSlack = 1e-6;
     const auto whole = [](double t) { return static_cast<int32_t>(t + 4.0) - 4; }; // floor for t >= -4
+    const size_t pitch = p.data->ids.pitch;
 
-    for (int32_t parity = 0; parity < 2; ++parity)
+    for (int32_t gi = gi0; gi <= gi1; ++gi)
     {
-        const int32_t start = gi0 + (((s.columnBase + gi0) & 1) != parity ? 1 : 0);
-        if (start > gi1)
+        const int32_t x = s.columnBase + gi, half = x >> 1;
+        const int32_t gj0 = std::max(s.span.y0, rowLow + half), gj1 = std::min(s.span.y1 - 1, rowHigh + half);
+        if (gj0 > gj1)
             continue;
-        const int32_t count = (gi1 - start) / 2 + 1;
+        const int32_t count = gj1 - gj0 + 1;
         const double top = count + 2.0;
         const auto within = [top](double t) { return std::clamp(t, -2.0, top); };
-        const int32_t x = s.columnBase + start;
-        // The edges' cross products at the parity's first cell of the first row.
-        double c[4];
+        // The edges' cross products at the column's first cell, two edges at a time where
+        // SSE2 is there (the same operations in the same order either way).
+        const double px = x, py = s.rowBase + gj0 - half;
+        alignas(16) double c[4];
+#if defined(__SSE2__)
         {
-            const double px = x, py = s.rowBase + gj0 - (x >> 1);
-            for (int m = 0; m < 4; ++m)
+            const __m128d vx = _mm_set1_pd(px), vy = _mm_set1_pd(py);
+            for (int h = 0; h < 4; h += 2)
             {
-                const int n = (m + 1) & 3;
-                c[m] = (corners[m][0] - px) * (corners[n][1] - py) - (corners[m][1] - py) * (corners[n][0] - px);
+                const __m128d dx = _mm_sub_pd(_mm_load_pd(edgeAx + h), vx), dy = _mm_sub_pd(_mm_load_pd(edgeAy + h), vy);
+                const __m128d ex = _mm_sub_pd(_mm_load_pd(edgeBx + h), vx), ey = _mm_sub_pd(_mm_load_pd(edgeBy + h), vy);
+                _mm_store_pd(c + h, _mm_sub_pd(_mm_mul_pd(dx, ey), _mm_mul_pd(dy, ex)));
             }
         }
-        for (int turn = 0; turn < 2; ++turn)
+#else
+        for (int m = 0; m < 4; ++m)
+            c[m] = (edgeAx[m] - px) * (edgeBy[m] - py) - (edgeAy[m] - py) * (edgeBx[m] - px);
+#endif
+        uint32_t* const column = Row(p, gj0) + gi;
+        for (int t = 0; t < planCount; ++t)
         {
-            if (!turns[turn])
+            const TurnPlan& plan = plans[t];
+            // Per edge, the cell where sign * c crosses -error (maybe) and +error (sure).
+            double maybeLow = -1.0, maybeHigh = count, sureLow = -1.0, sureHigh = count;
+            bool none = false, unsure = false;
+            for (int e = 0; e < plan.levels; ++e)
+            {
+                const int m = plan.level[e];
+                const double a = plan.sign * c[m];
+                // A column on the edge's own line: the test's differences there are all
+                // zero, so no cell of it is strictly inside.
+                // Bitwise, not short-circuit: which edge decides follows no pattern.
+                none = none | !(a >= -error) | (edgeAx[m] == px);
+                unsure = unsure | !(a > error);
+            }
+            for (int e = 0; e < plan.lowers; ++e)
+            {
+                const int m = plan.lower[e];
+                maybeLow = std::max(maybeLow, (plan.maybeShift - c[m]) * inverse[m]);
+                sureLow = std::max(sureLow, (plan.sureShift - c[m]) * inverse[m]);
+            }
+            for (int e = 0; e < plan.uppers; ++e)
+            {
+                const int m = plan.upper[e];
+                maybeHigh = std::min(maybeHigh, (plan.maybeShift - c[m]) * inverse[m]);
+                sureHigh = std::min(sureHigh, (plan.sureShift - c[m]) * inverse[m]);
+            }
+            if (none)
                 continue;
-            const double sign = turn == 0 ? 1.0 : -1.0;
-            // Per edge, the step where sign * c crosses -error (maybe) and +error (sure), at the
-            // first row, and its change per row; sorted once into edges that bound the steps
-            // from below, from above, or (parallel to the row) hold for the whole row or not.
-            struct Bound
-            {
-                double maybe0, sure0, perRow;
+            if (unsure)
+                sureLow = top;
+            const int32_t maybeFirst = std::max(whole(within(maybeLow - kSlack)) + 1, 0);
+            const int32_t maybeLast = std::min(whole(within(maybeHigh + kSlack)), count - 1);
+            if (maybeFirst > maybeLast)
+                continue;
+            const int32_t sureFirst = std::max(whole(within(sureLow + kSlack)) + 1, 0);
+            // The least whole number at or above t in [-2, count + 2]; rounding of the
+            // difference can only make it smaller, so no cell is sure that is not.
+            const int32_t ceiling = count + 8;
+            const double lifted = ceiling - within(sureHigh - kSlack);
+            const int32_t sureLast = std::min(ceiling - static_cast<int32_t>(lifted) - 1, count - 1);
+            // The cells between the maybe and sure ends as the rule tests them, the others set.
+            const auto test = [&](int32_t k0, int32_t k1) {
+                for (int32_t k = k0; k < k1; ++k)
+                {
+                    uint32_t& word = column[static_cast<size_t>(k) * pitch];
+                    if ((word & p.conditionMask) != 0 && holds(static_cast<float>(x),
+                                                               static_cast<float>(s.rowBase + gj0 + k - half)))
+                        word = (word & p.keepMask) | p.setBits;
+                }
             };
-            Bound lower[4], upper[4];
-            double level0[4], levelRise[4];
-            int lowers = 0, uppers = 0, levels = 0;
-            for (int m = 0; m < 4; ++m)
-            {
-                const double sg = sign * slope[m];
-                if (sg == 0.0)
-                {
-                    // sign * (c + r * rise), negated or not exactly as a whole.
-                    level0[levels] = sign * c[m];
-                    levelRise[levels++] = sign * rise[m];
-                    continue;
-                }
-                const Bound bound{(-sign * error - c[m]) * inverse[m], (sign * error - c[m]) * inverse[m],
-                                  -rise[m] * inverse[m]};
-                if (sg > 0.0)
-                    lower[lowers++] = bound;
-                else
-                    upper[uppers++] = bound;
-            }
-            for (int32_t gj = gj0; gj <= gj1; ++gj)
-            {
-                const double r = gj - gj0;
-                double maybeLow = -1.0, maybeHigh = count, sureLow = -1.0, sureHigh = count;
-                bool none = false, unsure = false;
-                for (int m = 0; m < levels; ++m)
-                {
-                    const double a = level0[m] + r * levelRise[m];
-                    none = none || !(a >= -error);
-                    unsure = unsure || !(a > error);
-                }
-                if (none)
-                    continue;
-                for (int m = 0; m < lowers; ++m)
-                {
-                    maybeLow = std::max(maybeLow, lower[m].maybe0 + r * lower[m].perRow);
-                    sureLow = std::max(sureLow, lower[m].sure0 + r * lower[m].perRow);
-                }
-                for (int m = 0; m < uppers; ++m)
-                {
-                    maybeHigh = std::min(maybeHigh, upper[m].maybe0 + r * upper[m].perRow);
-                    sureHigh = std::min(sureHigh, upper[m].sure0 + r * upper[m].perRow);
-                }
-                if (unsure)
-                    sureLow = top;
-                const int32_t maybeFirst = std::max(whole(within(maybeLow - kSlack)) + 1, 0);
-                const int32_t maybeLast = std::min(whole(within(maybeHigh + kSlack)), count - 1);
-                if (maybeFirst > maybeLast)
-                    continue;
-                const int32_t sureFirst = std::max(whole(within(sureLow + kSlack)) + 1, 0);
-                const int32_t sureLast = std::min(-whole(-within(sureHigh - kSlack)) - 1, count - 1);
-                uint32_t* row = Row(p, gj);
-                for (int32_t k = maybeFirst; k <= maybeLast; ++k)
-                {
-                    uint32_t& word = row[start + 2 * k];
-                    if ((word & p.conditionMask) == 0)
-                        continue;
-                    if (k < sureFirst || k > sureLast)
-                    {
-                        const int32_t cellX = x + 2 * k;
-                        const float fx = static_cast<float>(cellX);
-                        const float fy = static_cast<float>(s.rowBase + gj - (cellX >> 1));
-                        if (!PartitionMaskPass::QuadContains(quad, fx, fy))
-                            continue;
-                    }
-                    word = (word & p.keepMask) | p.setBits;
-                }
-            }
+            const int32_t setFirst = std::clamp(sureFirst, maybeFirst, maybeLast + 1);
+            const int32_t setEnd = std::clamp(sureLast + 1, setFirst, maybeLast + 1);
+            test(maybeFirst, setFirst);
+            for (int32_t k = setFirst; k < setEnd; ++k)
+                Change(column[static_cast<size_t>(k) * pitch], p);
+            test(setEnd, maybeLast + 1);
         }
     }
 }
@@ -721,6 +1003,6 @@ void Strip(const Parameters& p, const BlockEntry& block)
     // quads can go one at a time.
     const uint32_t tests = s.Tests();
     for (uint32_t t = 0; t < tests; ++t)
-        QuadByRuns(p, s, s.Quad(p, t));
+        QuadByColumns(p, s, s.Quad(p, t));
 }
 } // namespace Synthesis::MaskFill

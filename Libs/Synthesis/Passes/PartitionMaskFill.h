@@ -23,6 +23,38 @@ struct Tile;
 
 namespace MaskFill
 {
+// The doubled-lattice points the cells of a block of kBlock x kBlock round to, kept once for
+// the whole map. Where every coefficient of the float map lies on a power-of-two grid and the
+// terms stay small, no product or sum rounds, and neither does the rounding's own arithmetic:
+// a block whose origin moves the map by whole lattice steps then rounds as this reference
+// does, each point moved by those steps. Only exact halves tell the blocks apart (half away
+// from zero goes by the sign), so the reference is kept once for each sign of the three cube
+// components; a row whose components take both signs is rounded as before.
+struct LatticeTable
+{
+    static constexpr int32_t kSide = PartitionMaskPass::kBlock;
+    static constexpr int32_t kMaxPoints = 256;
+    static constexpr int32_t kMaxPairs = kSide * kSide;
+    struct Signs
+    {
+        bool ready;
+        uint16_t pointCount;
+        int32_t q[kMaxPoints], r[kMaxPoints]; // the rounded points, as for the block at the origin
+        // Per reference row, the points its cells round to, each with the cells (bit i for
+        // column i) that round to it.
+        uint16_t rowStart[kSide + 1];
+        uint8_t point[kMaxPairs];
+        uint32_t cells[kMaxPairs];
+    };
+    bool exact;
+    double coefficients[4][2]; // the map's, times 2^scaleShift: whole numbers
+    int32_t scaleShift;
+    Signs signs[8]; // bit 0: u below zero, bit 1: v, bit 2: w
+};
+
+// False, with the table unusable, when the map is not exact on a power-of-two grid.
+bool BuildLatticeTable(const ZhqMatrixRow& matrix, LatticeTable& table);
+
 struct Parameters
 {
     ZhqMatrixRow matrix; // cells onto the doubled hex lattice
@@ -38,6 +70,7 @@ struct Parameters
     const PartitionMaskPass::Bin* bins;
     const Float2* quads;
     int32_t globalColumns;
+    const LatticeTable* lattice; // may be null: every boundary cell is then rounded
 };
 
 // Every cell of the block.

@@ -285,6 +285,7 @@ void PartitionMaskPass::SetupGlobal(const Input& input, JobContext&, const Alloc
     m_binCount = 0;
     m_quads = nullptr;
     m_quadCornerCount = 0;
+    m_lattice = nullptr;
     if (!input.hexMap)
         return; // nothing to mask: ProcessTile does nothing
     m_classBitsAcquired = AcquireClassBits(*input.hexMap, persistent, m_classBits);
@@ -297,6 +298,12 @@ void PartitionMaskPass::SetupGlobal(const Input& input, JobContext&, const Alloc
     m_wrap = input.hexMap->wrapX != 0;
     if (!m_classBits)
         return;
+    m_lattice = persistent.AllocateArray<MaskFill::LatticeTable>(1, 16);
+    if (m_lattice && !MaskFill::BuildLatticeTable(m_matrix, *m_lattice))
+    {
+        persistent.Free(m_lattice);
+        m_lattice = nullptr;
+    }
 
     const FeatureLineGraph* spline = FindGraph(input, splineGraphId);
     const FeatureLineGraph* offset = FindGraph(input, offsetGraphId);
@@ -350,6 +357,8 @@ void PartitionMaskPass::Release(const AllocatorRef& persistent, LogLines*)
     m_blocks.Release(persistent);
     persistent.Free(m_quads);
     persistent.Free(m_bins);
+    persistent.Free(m_lattice);
+    m_lattice = nullptr;
     m_quads = nullptr;
     m_bins = nullptr;
     m_binCount = m_quadCornerCount = 0;
@@ -367,7 +376,7 @@ void PartitionMaskPass::ProcessTile(JobContext& context, const Tile& tile, JobDa
     const int32_t globalRows = (m_coreBounds.y1 - m_coreBounds.y0) / kBlock;
     const MaskFill::Parameters parameters{m_matrix,      m_coreBounds, m_hexMapSize, hexClassMask, conditionMask,
                                     keepMask,      setBits,      m_classBits,  &data,        &tile,
-                                    m_bins,        m_quads,      globalColumns};
+                                    m_bins,        m_quads,      globalColumns, m_lattice};
     RunBlockJobs(context, tile, m_blocks, "PartitionMaskPass::HexMask", &HexMaskBlock, &parameters,
                  sizeof parameters, true);
 
@@ -384,7 +393,9 @@ void PartitionMaskPass::ProcessTile(JobContext& context, const Tile& tile, JobDa
     for (int32_t row = r0; entries && row < r1; ++row)
         for (int32_t column = c0; column < c1; ++column)
         {
-            const int32_t cx = WrapColumn(column, globalColumns), cy = WrapColumn(row, globalRows);
+            // No division for blocks on the map, most of them.
+            const int32_t cx = column >= 0 && column < globalColumns ? column : WrapColumn(column, globalColumns);
+            const int32_t cy = row >= 0 && row < globalRows ? row : WrapColumn(row, globalRows);
             const uint32_t bin = static_cast<uint32_t>(cx + cy * globalColumns);
             if (bin >= m_binCount || m_bins[bin].count == 0)
                 continue;

@@ -18,6 +18,10 @@ namespace Synthesis
 {
 struct BlockList;
 struct FeatureLineGraph;
+namespace MaskFill
+{
+struct LatticeTable;
+}
 
 class PartitionMaskPass : public MapPass
 {
@@ -83,5 +87,6 @@ private:
     uint32_t m_binCount = 0;
     Float2* m_quads = nullptr;
     uint32_t m_quadCornerCount = 0;
+    MaskFill::LatticeTable* m_lattice = nullptr; // null where the lattice map is not exact
 };
 } // namespace Synthesis
