@@ -293,7 +293,10 @@ public:
         m_allocator->Release();
         LiveLists& live = GetLiveLists();
         std::lock_guard<std::mutex> guard(live.lock);
-        live.lists.erase(std::find(live.lists.begin(), live.lists.end(), this));
+        // Lists go in the order they came: the last one takes this one's place, so a pool of
+        // many lists is released without moving the rest down each time.
+        *std::find(live.lists.begin(), live.lists.end(), this) = live.lists.back();
+        live.lists.pop_back();
         s_recordedCalls.fetch_add(m_calls.load(std::memory_order_relaxed), std::memory_order_relaxed);
     }
     // Calls recorded since the last call; only the recording thread adds to the count.
