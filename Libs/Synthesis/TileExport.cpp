@@ -177,13 +177,19 @@ void CopyRowRange(const CopyRows& copy, int32_t rowBegin, int32_t rowEnd)
     // Cells outside either grid are skipped.
     const int32_t width = std::min(copy.width, copy.destination->size.x);
     rowEnd = std::min(rowEnd, copy.destination->size.y);
+    // The range and pitches are read once: the float stores could otherwise alias the range,
+    // which made every cell read it again.
+    HeightGrid range;
+    range.minimum = copy.heights->minimum;
+    range.invScale = copy.heights->invScale;
+    const uint64_t inPitch = source.pitch, outPitch = copy.destination->pitch;
     for (int32_t y = rowBegin; y < rowEnd; ++y)
+    {
+        const uint32_t* inRow = in + static_cast<uint64_t>(y) * inPitch;
+        float* outRow = out + static_cast<uint64_t>(y) * outPitch;
         for (int32_t x = 0; x < width; ++x)
-        {
-            const auto quantised = static_cast<int32_t>(in[static_cast<uint64_t>(y) * source.pitch + static_cast<uint32_t>(x)]);
-            out[static_cast<uint64_t>(y) * copy.destination->pitch + static_cast<uint32_t>(x)] =
-                copy.heights->Dequantize(quantised);
-        }
+            outRow[x] = range.Dequantize(static_cast<int32_t>(inRow[x]));
+    }
 }
 
 class CopySubregionJob final : public Platform::Job
