@@ -1491,11 +1491,13 @@ struct LoadResults
 
 // Arguments of a scenario that plays a game: frames at the UI's smallest resolution, since
 // every frame and terrain bake runs on the software device, and at full screen size the
-// sanitized runs spent most of their time filtering mip levels.
+// sanitized runs spent most of their time filtering mip levels. The loading screen ticks
+// without its 16 ms limiter: its hundreds of frames (the world view's set-up on its job, then
+// a frame per batch of terrain bakes) otherwise spent most of a load asleep.
 std::vector<std::string> GameRunArguments(std::vector<std::string> extra = {})
 {
-    std::vector<std::string> arguments = {"-AcceptEULA", "-TickIntervalInMS", "1", "-RenderWidth", "1024",
-                                          "-RenderHeight", "768"};
+    std::vector<std::string> arguments = {"-AcceptEULA", "-TickIntervalInMS", "1", "-LoadGameTickIntervalInMS", "1",
+                                          "-RenderWidth", "1024", "-RenderHeight", "768"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
 }
