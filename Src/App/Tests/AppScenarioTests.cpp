@@ -826,6 +826,9 @@ TEST(AppFrames, NoRenderStatisticsAfterHundredFrames)
                     return false;
                 fs::remove("NoRenderFrame.log");
                 Check(!app.SetRenderingSuspended(true) == false, "was not rendering");
+                // The hundred updates are counted, not timed: without the menu's 14 ms limiter
+                // they do not sleep most of the run away.
+                AppHost::SetTickInterval(1);
                 phase = 1;
                 return false;
             }
