@@ -1496,11 +1496,13 @@ struct LoadResults
 // every frame and terrain bake runs on the software device, and at full screen size the
 // sanitized runs spent most of their time filtering mip levels. The loading screen ticks
 // without its 16 ms limiter: its hundreds of frames (the world view's set-up on its job, then
-// a frame per batch of terrain bakes) otherwise spent most of a load asleep.
+// a frame per batch of terrain bakes) otherwise spent most of a load asleep. Three job threads,
+// as a small machine has (a two-core one gets two): one per core of a large machine spun idle
+// for every frame's few jobs, taking twice the scenario's own time from the cases beside it.
 std::vector<std::string> GameRunArguments(std::vector<std::string> extra = {})
 {
     std::vector<std::string> arguments = {"-AcceptEULA", "-TickIntervalInMS", "1", "-LoadGameTickIntervalInMS", "1",
-                                          "-RenderWidth", "1024", "-RenderHeight", "768"};
+                                          "-MaxJobThreads", "3", "-RenderWidth", "1024", "-RenderHeight", "768"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
 }
