@@ -12,7 +12,11 @@ set(CMAKE_CXX_FLAGS_RELEASE "-O2 -g1 -DNDEBUG" CACHE STRING "" FORCE)
 
 set(CMAKE_C_FLAGS_TEST "-O1 -g1 ${AUREVANT_SANITIZE_TEST}" CACHE STRING "" FORCE)
 set(CMAKE_CXX_FLAGS_TEST "-O1 -g1 ${AUREVANT_SANITIZE_TEST}" CACHE STRING "" FORCE)
-set(CMAKE_EXE_LINKER_FLAGS_TEST "${AUREVANT_SANITIZE_TEST}" CACHE STRING "" FORCE)
+# The sanitizer build's programs are linked at a fixed address: as position-independent
+# executables their millions of relative relocations (a pointer in every sanitizer check's
+# record) were applied at each start, some 100 MB of table and a third of a test process's
+# start-up, paid again by every case that runs in a process of its own.
+set(CMAKE_EXE_LINKER_FLAGS_TEST "${AUREVANT_SANITIZE_TEST} -no-pie" CACHE STRING "" FORCE)
 set(CMAKE_SHARED_LINKER_FLAGS_TEST "${AUREVANT_SANITIZE_TEST}" CACHE STRING "" FORCE)
 
 set(CMAKE_C_FLAGS_TSAN "-O1 -g1 ${AUREVANT_SANITIZE_TSAN}" CACHE STRING "" FORCE)

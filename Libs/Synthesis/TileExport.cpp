@@ -177,13 +177,19 @@ void CopyRowRange(const CopyRows& copy, int32_t rowBegin, int32_t rowEnd)
     // Cells outside either grid are skipped.
     const int32_t width = std::min(copy.width, copy.destination->size.x);
     rowEnd = std::min(rowEnd, copy.destination->size.y);
+    // The range and pitches are read once: the float stores could otherwise alias the range,
+    // which made every cell read it again.
+    HeightGrid range;
+    range.minimum = copy.heights->minimum;
+    range.invScale = copy.heights->invScale;
+    const uint64_t inPitch = source.pitch, outPitch = copy.destination->pitch;
     for (int32_t y = rowBegin; y < rowEnd; ++y)
+    {
+        const uint32_t* inRow = in + static_cast<uint64_t>(y) * inPitch;
+        float* outRow = out + static_cast<uint64_t>(y) * outPitch;
         for (int32_t x = 0; x < width; ++x)
-        {
-            const auto quantised = static_cast<int32_t>(in[static_cast<uint64_t>(y) * source.pitch + static_cast<uint32_t>(x)]);
-            out[static_cast<uint64_t>(y) * copy.destination->pitch + static_cast<uint32_t>(x)] =
-                copy.heights->Dequantize(quantised);
-        }
+            outRow[x] = range.Dequantize(static_cast<int32_t>(inRow[x]));
+    }
 }
 
 class CopySubregionJob final : public Platform::Job
@@ -376,27 +382,35 @@ void SampleHeights(const JobContext&, HeightSamples& map, const GridPyramid& hei
         return;
     const int32_t rows = std::min(tile.core.Height() >> map.shift, map.values.size.y);
     const int32_t columns = std::min(tile.core.Width() >> map.shift, map.values.size.x);
-    const ZhqMatrixRow& m = map.matrix;
+    // Everything the loop reads but the samples is copied out first: the stores could
+    // otherwise alias the matrix and the tile, which made every sample read them again.
+    const ZhqMatrixRow m = map.matrix;
     const Float2 low = tile.coreWorld.low;
     const Float2 high = tile.coreWorld.high;
+    const int32_t paddedX = tile.padded.x0, paddedY = tile.padded.y0;
+    const int32_t lastX = level0.size.x - 1, lastY = level0.size.y - 1;
+    const uint64_t inPitch = level0.pitch, outPitch = map.values.pitch;
+    uint32_t* const out = map.values.Cells();
     for (int32_t i = 0; i < rows; ++i)
     {
         const float fy = static_cast<float>(i) / static_cast<float>(rows);
+        const float y = low.y + (high.y - low.y) * fy;
+        // The same sums in the same order as per sample: y's products are the row's.
+        const float yx = y * m.mRow1.x, yy = y * m.mRow1.y;
+        uint32_t* const outRow = out + static_cast<uint64_t>(i) * outPitch;
         for (int32_t j = 0; j < columns; ++j)
         {
             const float fx = static_cast<float>(j) / static_cast<float>(columns);
             const float x = low.x + (high.x - low.x) * fx;
-            const float y = low.y + (high.y - low.y) * fy;
-            const float hx = x * m.mRow0.x + y * m.mRow1.x + m.mRow3.x;
-            const float hy = x * m.mRow0.y + y * m.mRow1.y + m.mRow3.y;
+            const float hx = x * m.mRow0.x + yx + m.mRow3.x;
+            const float hy = x * m.mRow0.y + yy + m.mRow3.y;
             const HexCoord hex = RoundHex(hx, hy, -hx - hy);
-            const int32_t localX = hex.q - tile.padded.x0;
-            const int32_t localY = hex.r + (tile.padded.x0 >> 1) + (localX >> 1) - tile.padded.y0;
+            const int32_t localX = hex.q - paddedX;
+            const int32_t localY = hex.r + (paddedX >> 1) + (localX >> 1) - paddedY;
             // A point mapped outside the tile reads the nearest cell rather than past the grid.
-            const int32_t cx = std::clamp(localX, 0, level0.size.x - 1);
-            const int32_t cy = std::clamp(localY, 0, level0.size.y - 1);
-            map.values.Cells()[static_cast<uint64_t>(i) * map.values.pitch + static_cast<uint32_t>(j)] =
-                in[static_cast<uint64_t>(cy) * level0.pitch + static_cast<uint32_t>(cx)];
+            const int32_t cx = std::clamp(localX, 0, lastX);
+            const int32_t cy = std::clamp(localY, 0, lastY);
+            outRow[j] = in[static_cast<uint64_t>(cy) * inPitch + static_cast<uint32_t>(cx)];
         }
     }
 }

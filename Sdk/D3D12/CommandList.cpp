@@ -286,6 +286,7 @@ public:
         m_allocator->AddRef();
         LiveLists& live = GetLiveLists();
         std::lock_guard<std::mutex> guard(live.lock);
+        m_liveIndex = live.lists.size();
         live.lists.push_back(this);
     }
     ~CommandList() override
@@ -293,7 +294,12 @@ public:
         m_allocator->Release();
         LiveLists& live = GetLiveLists();
         std::lock_guard<std::mutex> guard(live.lock);
-        live.lists.erase(std::find(live.lists.begin(), live.lists.end(), this));
+        // The last list takes this one's place: a pool of many lists is released without
+        // searching the live lists or moving the rest down for each.
+        CommandList* last = live.lists.back();
+        live.lists[m_liveIndex] = last;
+        last->m_liveIndex = m_liveIndex;
+        live.lists.pop_back();
         s_recordedCalls.fetch_add(m_calls.load(std::memory_order_relaxed), std::memory_order_relaxed);
     }
     // Calls recorded since the last call; only the recording thread adds to the count.
@@ -1126,6 +1132,7 @@ private:
     bool m_closed = false;
     std::vector<Command> m_commands;
     std::atomic<uint64_t> m_calls{0};
+    size_t m_liveIndex = 0; // in the live lists, under their lock
     std::vector<DrawCall> m_draws;
     bool m_drawsMerge = false; // the next draw may join the last DrawCall
     // The last DrawCall is a draw of this kind that passed its checks on the bindings as they

@@ -105,6 +105,23 @@ UINT NarrowUnormChannels(DXGI_FORMAT format)
     }
 }
 
+// True when both source rows hold one texel value all along (the cleared and flat targets most
+// levels come from): the target row under them is that value's box result all along.
+bool UniformRows(const uint8_t* first, const uint8_t* second, UINT width, size_t texelBytes)
+{
+    const size_t bytes = size_t(width) * texelBytes;
+    return std::memcmp(first, first + texelBytes, bytes - texelBytes) == 0 &&
+           (first == second || std::memcmp(first, second, bytes) == 0);
+}
+
+// Writes the row's first texel to the rest of its `width` texels, doubling the copied run.
+void FillRow(uint8_t* row, UINT width, size_t texelBytes)
+{
+    const size_t bytes = size_t(width) * texelBytes;
+    for (size_t done = texelBytes; done < bytes; done *= 2)
+        std::memcpy(row + done, row, std::min(done, bytes - done));
+}
+
 // The box filter below for one or two plain channels (no sRGB forms exist).
 void BoxFilterNarrow(const D3D12_RESOURCE_DESC& sourceDesc, const uint8_t* in, const SubresourceLayout& from,
                      uint8_t* out, const SubresourceLayout& to)
@@ -113,7 +130,12 @@ void BoxFilterNarrow(const D3D12_RESOURCE_DESC& sourceDesc, const uint8_t* in, c
     for (UINT y = 0; y < to.height; ++y)
     {
         const UINT ys[2] = {std::min(2 * y, from.height - 1), std::min(2 * y + 1, from.height - 1)};
-        for (UINT x = 0; x < to.width; ++x)
+        // A flat pair of rows: the first texel's sum, as below, stands for the whole row.
+        const UINT width = UniformRows(in + uint64_t(ys[0]) * from.rowBytes, in + uint64_t(ys[1]) * from.rowBytes,
+                                       from.width, channels)
+                               ? std::min(to.width, 1u)
+                               : to.width;
+        for (UINT x = 0; x < width; ++x)
         {
             const UINT xs[2] = {std::min(2 * x, from.width - 1), std::min(2 * x + 1, from.width - 1)};
             for (UINT c = 0; c < channels; ++c)
@@ -126,6 +148,8 @@ void BoxFilterNarrow(const D3D12_RESOURCE_DESC& sourceDesc, const uint8_t* in, c
                     uint8_t(std::floor(std::clamp(sum / 4.0, 0.0, 1.0) * 255.0 + 0.5));
             }
         }
+        if (width < to.width)
+            FillRow(out + uint64_t(y) * to.rowBytes, to.width, channels);
     }
 }
 
@@ -196,7 +220,12 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
     {
         const UINT top0 = std::min(2 * y, from.height - 1), top1 = std::min(2 * y + 1, from.height - 1);
         uint8_t* row = out + uint64_t(y) * to.rowBytes;
-        for (UINT x = 0; x < to.width; ++x)
+        // A flat pair of rows: the first block's texel, as below, stands for the whole row.
+        const UINT width = UniformRows(in + uint64_t(top0) * from.rowBytes, in + uint64_t(top1) * from.rowBytes,
+                                       from.width, 4)
+                               ? std::min(to.width, 1u)
+                               : to.width;
+        for (UINT x = 0; x < width; ++x)
         {
             const UINT left = std::min(2 * x, from.width - 1), right = std::min(2 * x + 1, from.width - 1);
             const uint64_t top = readPair(top0, left, right), bottom = readPair(top1, left, right);
@@ -235,6 +264,8 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
             lastTexel = texel;
             blockKnown = true;
         }
+        if (width < to.width)
+            FillRow(row, to.width, 4);
     }
 }
 std::atomic<uint64_t> g_undrawn{0};

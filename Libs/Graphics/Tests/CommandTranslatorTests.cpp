@@ -667,63 +667,76 @@ TEST_F(TranslatorTest, GeneratedMipsEqualABoxFilterOnBothPaths)
         {"graphics, two channels", 49, D3D12_COMMAND_LIST_TYPE_DIRECT, 2},
         {"graphics, one channel", 61, D3D12_COMMAND_LIST_TYPE_DIRECT, 1},
     };
+    // A ramp, and flat rows the way cleared and bare targets come (see mip_box_filter.py):
+    // flat pairs, flat rows of two values, and rows flat but for their last texel.
+    const auto byteAt = [](uint32_t x, uint32_t y, uint32_t ch, bool bands) {
+        const uint32_t ramp = (x * 7 + y * 13 + ch * 61 + x * y) & 0xFF;
+        const uint32_t band = y % 8;
+        if (!bands || band == 4 || band == 5 || ((band == 6 || band == 7) && x == kWidth - 1))
+            return uint8_t(ramp);
+        const uint32_t flat = band < 2 ? 17 : band == 2 ? 40 : band == 3 ? 90 : 130;
+        return uint8_t((ch * 61 + flat) & 0xFF);
+    };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.what);
-        const Graphics::TextureHandle texture = Graphics::Renderer::CreateRenderTexture(
-            {.width = kWidth, .height = kHeight, .mipCount = kMips, .format = c.format}, "Mips", 0);
-        ASSERT_NE(texture, 0);
-        std::vector<uint8_t> level0(kWidth * kHeight * c.channels);
-        for (uint32_t y = 0; y < kHeight; ++y)
-            for (uint32_t x = 0; x < kWidth; ++x)
-                for (uint32_t ch = 0; ch < c.channels; ++ch)
-                    level0[(y * kWidth + x) * c.channels + ch] = uint8_t((x * 7 + y * 13 + ch * 61 + x * y) & 0xFF);
-        ASSERT_TRUE(D3D12Test::WriteResourceBytes(Texture(texture), 0, level0.data(), level0.size()));
-        CommandSet mips = SingleCommand(CommandKind::GenerateMips);
-        mips.mips.texture = texture;
-        CommandTranslator& translator = c.listType == D3D12_COMMAND_LIST_TYPE_COMPUTE ? compute : *m_translator;
-        Run([&](CmdList& list) { translator.TranslateCommands(list, Root(), &mips, 1); }, c.listType);
-
-        // Every level after the first is one dispatch or draw; width-1 levels still one group.
-        const std::vector<D3D12Test::DrawLogEntry> log = D3D12Test::TakeDrawLog();
-        ASSERT_EQ(log.size(), kMips - 1);
-        const bool isCompute = c.listType == D3D12_COMMAND_LIST_TYPE_COMPUTE;
-        const uint32_t groups[kMips - 1][2] = {{4, 2}, {2, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}};
-        for (uint32_t m = 0; m + 1 < kMips; ++m)
+        for (const bool bands : {false, true})
         {
-            if (isCompute)
-            {
-                EXPECT_EQ(log[m].kind, D3D12Test::DrawLogEntry::Dispatch);
-                EXPECT_EQ(log[m].groups[0], groups[m][0]) << m;
-                EXPECT_EQ(log[m].groups[1], groups[m][1]) << m;
-                EXPECT_EQ(log[m].constants[0], c.format == 29 ? 1u : 0u);
-            }
-            else
-            {
-                EXPECT_EQ(log[m].kind, D3D12Test::DrawLogEntry::DrawIndexed);
-                EXPECT_EQ(log[m].count, 6u);
-                EXPECT_EQ(log[m].viewport.Width, float(std::max(1u, kWidth >> (m + 1))));
-            }
-        }
+            SCOPED_TRACE(std::string(c.what) + (bands ? ", flat rows" : ", ramp"));
+            const Graphics::TextureHandle texture = Graphics::Renderer::CreateRenderTexture(
+                {.width = kWidth, .height = kHeight, .mipCount = kMips, .format = c.format}, "Mips", 0);
+            ASSERT_NE(texture, 0);
+            std::vector<uint8_t> level0(kWidth * kHeight * c.channels);
+            for (uint32_t y = 0; y < kHeight; ++y)
+                for (uint32_t x = 0; x < kWidth; ++x)
+                    for (uint32_t ch = 0; ch < c.channels; ++ch)
+                        level0[(y * kWidth + x) * c.channels + ch] = byteAt(x, y, ch, bands);
+            ASSERT_TRUE(D3D12Test::WriteResourceBytes(Texture(texture), 0, level0.data(), level0.size()));
+            CommandSet mips = SingleCommand(CommandKind::GenerateMips);
+            mips.mips.texture = texture;
+            CommandTranslator& translator = c.listType == D3D12_COMMAND_LIST_TYPE_COMPUTE ? compute : *m_translator;
+            Run([&](CmdList& list) { translator.TranslateCommands(list, Root(), &mips, 1); }, c.listType);
 
-        const std::string command = std::string("python3 ") + GRAPHICS_TESTS_DIR + "/mip_box_filter.py " +
-                                    std::to_string(kWidth) + " " + std::to_string(kHeight) + " " +
-                                    std::to_string(kMips) + (c.format == 29 ? " 1 " : " 0 ") +
-                                    std::to_string(c.channels);
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        uint32_t mip = 0, levels = 0;
-        size_t size = 0;
-        unsigned hash = 0;
-        uint64_t offset = 0;
-        while (std::fscanf(pipe, "%u %zu %x", &mip, &size, &hash) == 3)
-        {
-            EXPECT_EQ(MipBytesHash(Bytes(Texture(texture), offset, size)), hash) << "mip " << mip;
-            offset += size;
-            ++levels;
+            // Every level after the first is one dispatch or draw; width-1 levels still one group.
+            const std::vector<D3D12Test::DrawLogEntry> log = D3D12Test::TakeDrawLog();
+            ASSERT_EQ(log.size(), kMips - 1);
+            const bool isCompute = c.listType == D3D12_COMMAND_LIST_TYPE_COMPUTE;
+            const uint32_t groups[kMips - 1][2] = {{4, 2}, {2, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}};
+            for (uint32_t m = 0; m + 1 < kMips; ++m)
+            {
+                if (isCompute)
+                {
+                    EXPECT_EQ(log[m].kind, D3D12Test::DrawLogEntry::Dispatch);
+                    EXPECT_EQ(log[m].groups[0], groups[m][0]) << m;
+                    EXPECT_EQ(log[m].groups[1], groups[m][1]) << m;
+                    EXPECT_EQ(log[m].constants[0], c.format == 29 ? 1u : 0u);
+                }
+                else
+                {
+                    EXPECT_EQ(log[m].kind, D3D12Test::DrawLogEntry::DrawIndexed);
+                    EXPECT_EQ(log[m].count, 6u);
+                    EXPECT_EQ(log[m].viewport.Width, float(std::max(1u, kWidth >> (m + 1))));
+                }
+            }
+
+            const std::string command = std::string("python3 ") + GRAPHICS_TESTS_DIR + "/mip_box_filter.py " +
+                                        std::to_string(kWidth) + " " + std::to_string(kHeight) + " " +
+                                        std::to_string(kMips) + (c.format == 29 ? " 1 " : " 0 ") +
+                                        std::to_string(c.channels) + (bands ? " 1" : " 0");
+            FILE* pipe = popen(command.c_str(), "r");
+            ASSERT_NE(pipe, nullptr);
+            uint32_t mip = 0, levels = 0;
+            size_t size = 0;
+            unsigned hash = 0;
+            uint64_t offset = 0;
+            while (std::fscanf(pipe, "%u %zu %x", &mip, &size, &hash) == 3)
+            {
+                EXPECT_EQ(MipBytesHash(Bytes(Texture(texture), offset, size)), hash) << "mip " << mip;
+                offset += size;
+                ++levels;
+            }
+            EXPECT_EQ(pclose(pipe), 0);
+            EXPECT_EQ(levels, kMips);
         }
-        EXPECT_EQ(pclose(pipe), 0);
-        EXPECT_EQ(levels, kMips);
     }
 
     // One mip: the root signature and pipeline are set, nothing is dispatched or drawn.

@@ -2,8 +2,11 @@
 """Expected mip levels of an 8-bit texture of four (or CHANNELS) channels, written from the
 rule alone.
 
-Usage: mip_box_filter.py WIDTH HEIGHT MIPS LINEAR [CHANNELS]
+Usage: mip_box_filter.py WIDTH HEIGHT MIPS LINEAR [CHANNELS [BANDS]]
 Level 0 holds byte (x * 7 + y * 13 + c * 61 + x * y) & 0xFF for channel c of texel (x, y).
+With BANDS 1 most rows are flat instead, in bands of eight by y % 8: rows 0 and 1 hold
+(c * 61 + 17) & 0xFF, row 2 (c * 61 + 40) & 0xFF and row 3 (c * 61 + 90) & 0xFF, rows 4 and 5
+the ramp above, rows 6 and 7 (c * 61 + 130) & 0xFF but for their last texel, which keeps the ramp.
 Each further level averages the 2x2 texels of the level above (coordinates clamped to its
 size); with LINEAR 1 the colour channels (not alpha) are averaged as sRGB-decoded values and
 encoded again. Values are rounded to the nearest byte. Prints one line per level: mip, byte
@@ -30,8 +33,24 @@ def encode(v):
 def main():
     width, height, mips, linear = (int(a) for a in sys.argv[1:5])
     channels = int(sys.argv[5]) if len(sys.argv) > 5 else 4
-    level = [[[(x * 7 + y * 13 + c * 61 + x * y) & 0xFF for c in range(channels)] for x in range(width)]
-             for y in range(height)]
+    bands = len(sys.argv) > 6 and sys.argv[6] == "1"
+
+    def byte(x, y, c):
+        ramp = (x * 7 + y * 13 + c * 61 + x * y) & 0xFF
+        if not bands:
+            return ramp
+        band = y % 8
+        if band in (0, 1):
+            return (c * 61 + 17) & 0xFF
+        if band == 2:
+            return (c * 61 + 40) & 0xFF
+        if band == 3:
+            return (c * 61 + 90) & 0xFF
+        if band in (6, 7) and x != width - 1:
+            return (c * 61 + 130) & 0xFF
+        return ramp
+
+    level = [[[byte(x, y, c) for c in range(channels)] for x in range(width)] for y in range(height)]
     w, h = width, height
     for mip in range(mips):
         if mip > 0:

@@ -826,6 +826,9 @@ TEST(AppFrames, NoRenderStatisticsAfterHundredFrames)
                     return false;
                 fs::remove("NoRenderFrame.log");
                 Check(!app.SetRenderingSuspended(true) == false, "was not rendering");
+                // The hundred updates are counted, not timed: without the menu's 14 ms limiter
+                // they do not sleep most of the run away.
+                AppHost::SetTickInterval(1);
                 phase = 1;
                 return false;
             }
@@ -1491,11 +1494,15 @@ struct LoadResults
 
 // Arguments of a scenario that plays a game: frames at the UI's smallest resolution, since
 // every frame and terrain bake runs on the software device, and at full screen size the
-// sanitized runs spent most of their time filtering mip levels.
+// sanitized runs spent most of their time filtering mip levels. The loading screen ticks
+// without its 16 ms limiter: its hundreds of frames (the world view's set-up on its job, then
+// a frame per batch of terrain bakes) otherwise spent most of a load asleep. Three job threads,
+// as a small machine has (a two-core one gets two): one per core of a large machine spun idle
+// for every frame's few jobs, taking twice the scenario's own time from the cases beside it.
 std::vector<std::string> GameRunArguments(std::vector<std::string> extra = {})
 {
-    std::vector<std::string> arguments = {"-AcceptEULA", "-TickIntervalInMS", "1", "-RenderWidth", "1024",
-                                          "-RenderHeight", "768"};
+    std::vector<std::string> arguments = {"-AcceptEULA", "-TickIntervalInMS", "1", "-LoadGameTickIntervalInMS", "1",
+                                          "-MaxJobThreads", "3", "-RenderWidth", "1024", "-RenderHeight", "768"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
 }

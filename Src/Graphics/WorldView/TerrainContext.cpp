@@ -7,7 +7,9 @@
 #include "Types/Math/ZhqVector.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <vector>
 
 TerrainBuildParameters::TerrainBuildParameters()
 {
@@ -234,6 +236,28 @@ void TerrainContext::BuildCellPlotLists()
     const float marginX = 0.1f * 2.0f * extentX;
     const float marginY = 0.1f * 2.0f * extentY;
 
+    // Every plot's world position is worked out once (columns -1 and the width are the wrap's
+    // neighbours), with each row's lowest and highest y: a quarter then walks only the rows
+    // that reach it, instead of the whole map for each of the cells' quarters.
+    const int32_t rowLength = m_iMapWidth + 2;
+    const size_t plots = static_cast<size_t>(std::max(rowLength, 0)) * static_cast<size_t>(std::max(m_iMapHeight, 0));
+    std::vector<float> plotX(plots), plotY(plots);
+    std::vector<float> rowLow(static_cast<size_t>(std::max(m_iMapHeight, 0)), FLT_MAX);
+    std::vector<float> rowHigh(rowLow.size(), -FLT_MAX);
+    auto onMap = [this](int32_t x) { return m_bWrapX || (x >= 0 && x < m_iMapWidth); };
+    for (int32_t y = 0; y < m_iMapHeight; ++y)
+        for (int32_t x = -1; x <= m_iMapWidth; ++x)
+        {
+            if (!onMap(x))
+                continue;
+            const size_t at = static_cast<size_t>(y) * static_cast<size_t>(rowLength) + static_cast<size_t>(x + 1);
+            worldOf(static_cast<float>(x - (y >> 1)), static_cast<float>(y), plotX[at], plotY[at]);
+            const float py = plotY[at];
+            // A row with a point of no order is walked by every quarter, as each point is tested.
+            rowLow[static_cast<size_t>(y)] = std::isnan(py) ? -FLT_MAX : std::min(rowLow[static_cast<size_t>(y)], py);
+            rowHigh[static_cast<size_t>(y)] = std::isnan(py) ? FLT_MAX : std::max(rowHigh[static_cast<size_t>(y)], py);
+        }
+
     const TerrainCell* cells = m_CellGrid.GetCells();
     m_CellPlotLists.resize(m_CellGrid.GetCellCount());
     for (uint32_t c = 0; c < m_CellGrid.GetCellCount(); ++c)
@@ -245,21 +269,27 @@ void TerrainContext::BuildCellPlotLists()
             list.start[quarter] = static_cast<uint32_t>(m_CellPlotKeys.size());
             list.count[quarter] = 0;
             for (int32_t y = 0; y < m_iMapHeight; ++y)
+            {
+                // Every point of the row is as far as the row's extremes (rounding keeps the order).
+                if (rowHigh[static_cast<size_t>(y)] + extentY < box.minY - marginY ||
+                    rowLow[static_cast<size_t>(y)] - extentY > box.maxY + marginY)
+                    continue;
                 for (int32_t x = -1; x <= m_iMapWidth; ++x)
                 {
-                    int32_t column = x;
-                    if (m_bWrapX)
-                        column = static_cast<int32_t>((x + 16LL * m_iMapWidth) % m_iMapWidth);
-                    else if (x < 0 || x >= m_iMapWidth)
+                    if (!onMap(x))
                         continue;
-                    float px = 0.0f, py = 0.0f;
-                    worldOf(static_cast<float>(x - (y >> 1)), static_cast<float>(y), px, py);
+                    const int32_t column =
+                        m_bWrapX ? static_cast<int32_t>((x + 16LL * m_iMapWidth) % m_iMapWidth) : x;
+                    const size_t at =
+                        static_cast<size_t>(y) * static_cast<size_t>(rowLength) + static_cast<size_t>(x + 1);
+                    const float px = plotX[at], py = plotY[at];
                     if (px + extentX < box.minX - marginX || px - extentX > box.maxX + marginX ||
                         py + extentY < box.minY - marginY || py - extentY > box.maxY + marginY)
                         continue;
                     m_CellPlotKeys.push_back(static_cast<uint32_t>(column) | (uint64_t{static_cast<uint32_t>(y)} << 32));
                     ++list.count[quarter];
                 }
+            }
         }
     }
 }

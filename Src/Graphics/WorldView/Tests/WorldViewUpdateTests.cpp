@@ -4,6 +4,7 @@
 #include "Events/Events_Base.h"
 #include "Graphics/WorldView/PlotChangeBuffer.h"
 #include "Graphics/WorldView/PlotGrid.h"
+#include "Graphics/WorldView/TerrainBuildSteps.h"
 #include "Graphics/WorldView/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Platform/Jobs/JobManager.h"
@@ -351,6 +352,13 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
          [](const WorldViewState&, const Lines& lines) { EXPECT_EQ(lines, Lines{"SceneSupport SetLeaderQuality 2"}); }},
     };
     const WorldGrid gate;
+    // Each case builds the world afresh; its terrain's cell meshes are no part of any option
+    // (they are most of a build under the sanitizers), so the builds make the heights alone.
+    struct HeightsOnly
+    {
+        HeightsOnly() { TerrainBuildTest::SetCellMeshes(false); }
+        ~HeightsOnly() { TerrainBuildTest::SetCellMeshes(true); }
+    } heightsOnly;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
