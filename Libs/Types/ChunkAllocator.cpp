@@ -27,9 +27,10 @@ void ChunkAllocator::Init(Platform::Allocator* allocator)
     m_nOffset = 0;
     m_pUsed = nullptr;
     m_pFree = nullptr;
+    m_pUsedLast = nullptr;
 }
 
-bool ChunkAllocator::Reserve(uint64_t n)
+bool ChunkAllocator::ReserveSearch(uint64_t n)
 {
     // Sizes in 64 bits: in 32 they wrap for requests near 4 GiB and yield a tiny chunk.
     if (n > kLargestRequest)
@@ -41,21 +42,15 @@ bool ChunkAllocator::Reserve(uint64_t n)
         if (chunk->m_nSize < need)
             continue;
         *link = chunk->m_pNext;
-        chunk->m_pNext = m_pUsed;
-        m_pUsed = chunk;
-        m_nCapacity = chunk->m_nSize;
-        m_nOffset = kHeaderBytes;
+        Use(chunk);
         return true;
     }
     const uint64_t size = kChunkGranule * ((n + 31) / kChunkGranule + 1);
     auto* chunk = static_cast<Chunk*>(Backing(m_pAllocator)->Allocate(size, 16));
     if (!chunk)
         return false;
-    chunk->m_pNext = m_pUsed;
     chunk->m_nSize = size;
-    m_pUsed = chunk;
-    m_nCapacity = size;
-    m_nOffset = kHeaderBytes;
+    Use(chunk);
     return true;
 }
 
@@ -75,20 +70,6 @@ void* ChunkAllocator::Allocate(uint64_t n)
     return reinterpret_cast<char*>(m_pUsed) + offset;
 }
 
-void ChunkAllocator::Reset()
-{
-    m_nCapacity = 0;
-    m_nOffset = 0;
-    if (!m_pUsed)
-        return;
-    Chunk* last = m_pUsed;
-    while (last->m_pNext)
-        last = last->m_pNext;
-    last->m_pNext = m_pFree;
-    m_pFree = m_pUsed;
-    m_pUsed = nullptr;
-}
-
 void ChunkAllocator::Release()
 {
     m_nCapacity = 0;
@@ -102,6 +83,7 @@ void ChunkAllocator::Release()
             allocator->Free(chunk);
         }
     }
+    m_pUsedLast = nullptr;
 }
 
 } // namespace Types

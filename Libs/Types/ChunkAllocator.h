@@ -41,13 +41,38 @@ public:
     // Makes current a chunk with room for n bytes after its header: the first free chunk of
     // at least n + 16 bytes, else a new one of 4096 * ((n + 31) / 4096 + 1) bytes. False,
     // with nothing changed, when that size does not fit in 32 bits or the allocator fails.
-    bool Reserve(uint64_t n);
+    // Inline for the common case of a recycled chunk at the head of the free list: a queue
+    // that posts from 4 KB chunks changes chunk every few dozen posts.
+    bool Reserve(uint64_t n)
+    {
+        Chunk* chunk = m_pFree;
+        if (chunk && n <= kLargestRequest && chunk->m_nSize >= n + kHeaderBytes) [[likely]]
+        {
+            m_pFree = chunk->m_pNext;
+            // The next chunk's header is read at the next change: have its line on the way.
+            __builtin_prefetch(m_pFree, 1);
+            Use(chunk);
+            return true;
+        }
+        return ReserveSearch(n);
+    }
 
     // A 16-byte-aligned block of n bytes (n rounded up to 16 is taken); null when refused.
     void* Allocate(uint64_t n);
 
-    // Every chunk goes to the free list; blocks handed out before are invalid.
-    void Reset();
+    // Every chunk goes to the free list, in front of those already there; blocks handed out
+    // before are invalid.
+    void Reset()
+    {
+        m_nCapacity = 0;
+        m_nOffset = 0;
+        if (!m_pUsed)
+            return;
+        m_pUsedLast->m_pNext = m_pFree;
+        m_pFree = m_pUsed;
+        m_pUsed = nullptr;
+        m_pUsedLast = nullptr;
+    }
     // Every chunk of both lists goes back to the allocator.
     void Release();
 
@@ -56,6 +81,23 @@ public:
     uint64_t m_nOffset = 0;   // next free byte in the current chunk
     Chunk* m_pUsed = nullptr;
     Chunk* m_pFree = nullptr;
+    // The oldest chunk of the used list (null when it is empty): a reset links the free list
+    // behind it without walking the list, which cost a cache miss per chunk in large frames.
+    Chunk* m_pUsedLast = nullptr;
+
+private:
+    // Reserve past the head of the free list: searches it, else allocates.
+    bool ReserveSearch(uint64_t n);
+    // Puts a chunk at the front of the used list and makes it current.
+    void Use(Chunk* chunk)
+    {
+        if (!m_pUsed)
+            m_pUsedLast = chunk;
+        chunk->m_pNext = m_pUsed;
+        m_pUsed = chunk;
+        m_nCapacity = chunk->m_nSize;
+        m_nOffset = kHeaderBytes;
+    }
 };
 
 static_assert(sizeof(ChunkAllocator::Chunk) == ChunkAllocator::kHeaderBytes);

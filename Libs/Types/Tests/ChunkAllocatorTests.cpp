@@ -103,6 +103,47 @@ TEST(ChunkAllocator, ResetReusesFirstFreeChunkThatIsLargeEnough)
     EXPECT_EQ(counting.sizes.size(), 2u) << "nothing allocated after the reset";
 }
 
+// Counts a list's chunks; stops past a bound, so a cycle fails the count instead of hanging.
+size_t Count(const Types::ChunkAllocator::Chunk* chunk)
+{
+    size_t n = 0;
+    for (; chunk && n <= 100; chunk = chunk->m_pNext)
+        ++n;
+    return n;
+}
+
+TEST(ChunkAllocator, ResetsKeepEveryChunkOnOneListAcrossFrames)
+{
+    CountingAllocator counting;
+    Types::ChunkAllocator arena(&counting);
+    // Frames whose requests take the free list's head, a chunk deeper in it or a new chunk,
+    // so the oldest used chunk a reset links behind comes from each of the three.
+    const uint64_t frames[][4] = {
+        {100, 4000, 5000, 100}, {5000, 100, 100, 9000}, {9000, 4000, 4000, 4000}, {100, 100, 100, 100}};
+    size_t afterSecondRound = 0;
+    for (int round = 0; round < 4; ++round)
+    {
+        for (const auto& frame : frames)
+        {
+            for (uint64_t n : frame)
+                ASSERT_NE(arena.Allocate(n), nullptr) << n;
+            EXPECT_EQ(Count(arena.m_pUsed) + Count(arena.m_pFree), counting.sizes.size()) << round;
+            arena.Reset();
+            EXPECT_EQ(arena.m_pUsed, nullptr);
+            EXPECT_EQ(Count(arena.m_pFree), counting.sizes.size()) << round;
+        }
+        if (round == 1)
+            afterSecondRound = counting.sizes.size();
+    }
+    EXPECT_EQ(counting.sizes.size(), afterSecondRound) << "the same frames again only reuse chunks";
+
+    arena.Release();
+    EXPECT_EQ(counting.frees, counting.sizes.size());
+    arena.Allocate(1);
+    arena.Reset();
+    EXPECT_EQ(Count(arena.m_pFree), 1u) << "a reset after a release links only the new chunk";
+}
+
 TEST(ChunkAllocator, FreeChunkTooSmallForTheRoundedRequestIsPassedOver)
 {
     CountingAllocator counting;

@@ -46,15 +46,25 @@ uintptr_t VisMessageQueue::TakeChunk(uint64_t need)
         m_Chunks.m_nOffset = m_uCursor - used;
     if (!m_Chunks.Reserve(need))
         return 0;
-    m_ChunkOrder.push_back(m_Chunks.m_pUsed);
-    const auto begin = reinterpret_cast<uintptr_t>(m_Chunks.m_pUsed);
-    m_uLimit = begin + m_Chunks.m_nCapacity;
+    if (m_uChunkCount == m_ChunkOrder.size()) [[unlikely]]
+        GrowChunkOrder();
+    // Read into locals before the store to the order, which could alias them.
+    const Types::ChunkAllocator::Chunk* chunk = m_Chunks.m_pUsed;
+    const auto begin = reinterpret_cast<uintptr_t>(chunk);
+    const uintptr_t limit = begin + m_Chunks.m_nCapacity;
     const uintptr_t at = begin + m_Chunks.m_nOffset;
+    m_ChunkOrder[m_uChunkCount++] = chunk;
+    m_uLimit = limit;
     // The chunk's first message starts on a cache line when the room allows: its header then
     // fills one line, and so do those of the messages after it whose sizes are multiples of 64
     // (a 64-byte payload's): posting touches half as many lines as with headers split in two.
     const uintptr_t line = (at + 63) & ~uintptr_t(63);
-    return line <= m_uLimit && need <= m_uLimit - line ? line : at;
+    return line <= limit && need <= limit - line ? line : at;
+}
+
+void VisMessageQueue::GrowChunkOrder()
+{
+    m_ChunkOrder.resize(m_ChunkOrder.empty() ? 16 : 2 * m_ChunkOrder.size());
 }
 
 bool VisMessageQueue::Holds(const void* p, uint64_t bytes) const
@@ -69,7 +79,7 @@ bool VisMessageQueue::Holds(const void* p, uint64_t bytes) const
     };
     // The applier asks in append order, so a message lies in the chunk of the one before or
     // in the next: walking every chunk for each message made a frame's apply quadratic.
-    const size_t count = m_ChunkOrder.size();
+    const size_t count = m_uChunkCount;
     for (size_t step = 0; step < 2 && m_uLastChunk + step < count; ++step)
         if (inside(m_ChunkOrder[m_uLastChunk + step]))
         {
@@ -90,7 +100,7 @@ void VisMessageQueue::Reset()
     m_Head.next = nullptr;
     m_Head.nextSize = 0;
     m_uTail = reinterpret_cast<uintptr_t>(&m_Head);
-    m_ChunkOrder.clear();
+    m_uChunkCount = 0;
     m_uLastChunk = 0;
     m_uCursor = m_uLimit = 0;
     m_Chunks.Reset();
@@ -103,6 +113,7 @@ void VisMessageQueue::Release()
     m_uTail = reinterpret_cast<uintptr_t>(&m_Head);
     m_ChunkOrder.clear();
     m_ChunkOrder.shrink_to_fit();
+    m_uChunkCount = 0;
     m_uLastChunk = 0;
     m_uCursor = m_uLimit = 0;
     m_Chunks.Release();

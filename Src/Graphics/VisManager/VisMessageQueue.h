@@ -126,8 +126,14 @@ private:
     uintptr_t m_uTail = 0;
     Types::ChunkAllocator m_Chunks;
     VisMessage m_Head;
-    // The chunks messages were bumped from, in order, and where Holds last found one.
+    // Makes room for more entries in the chunk order; out of line, so the chunk change itself
+    // saves no registers.
+    void GrowChunkOrder();
+
+    // The chunks messages were bumped from, in order (the first m_uChunkCount entries), and
+    // where Holds last found one. The vector only grows: a reset just drops the count.
     std::vector<const Types::ChunkAllocator::Chunk*> m_ChunkOrder;
+    size_t m_uChunkCount = 0;
     mutable size_t m_uLastChunk = 0;
 };
 

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -18,6 +19,15 @@ constexpr int kMostMessages = 4096;
 constexpr uint32_t kPayload = 64;
 
 void NoApply(uint32_t, void*, void*) {}
+
+// Frame sizes from a frame whose messages all stay in L1 to one that overflows L2, for all
+// three posting benchmarks alike; the smallest of the repetitions is reported beside the mean.
+void FrameSizes(benchmark::internal::Benchmark* bench)
+{
+    for (int messages : {32, 64, 128, 256, 1024, kMostMessages})
+        bench->Arg(messages);
+    bench->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+}
 
 void QueueAllocate(benchmark::State& state)
 {
@@ -36,7 +46,7 @@ void QueueAllocate(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * messages);
 }
-BENCHMARK(QueueAllocate)->Arg(256)->Arg(kMostMessages);
+BENCHMARK(QueueAllocate)->Apply(FrameSizes);
 
 // The floor the message layout sets: the same header stores and footer word at the same
 // places in 4 KB chunks (the first message of each on the first cache line after the chunk
@@ -74,7 +84,7 @@ void LayoutStoresOnly(benchmark::State& state)
         std::free(chunk);
     state.SetItemsProcessed(state.iterations() * messages);
 }
-BENCHMARK(LayoutStoresOnly)->Arg(256)->Arg(kMostMessages);
+BENCHMARK(LayoutStoresOnly)->Apply(FrameSizes);
 
 void MallocFree(benchmark::State& state)
 {
@@ -92,7 +102,7 @@ void MallocFree(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * messages);
 }
-BENCHMARK(MallocFree)->Arg(256)->Arg(kMostMessages);
+BENCHMARK(MallocFree)->Apply(FrameSizes);
 
 // The model vis update of eight full queues (4,096 scalar messages each, one vis a queue)
 // on the argument's number of job-manager threads; the queues are filled untimed.
