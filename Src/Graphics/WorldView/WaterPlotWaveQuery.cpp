@@ -46,7 +46,7 @@ namespace
     return valid;
 }
 // RoundCube on four points at once, lane for lane the same operations (SSE2).
-inline void RoundCube4(__m128 q, __m128 r, __m128 s, int32_t* hexQ, int32_t* hexR, int32_t* valid)
+[[gnu::always_inline]] inline void RoundCube4(__m128 q, __m128 r, __m128 s, int32_t* hexQ, int32_t* hexR, int32_t* valid)
 {
     const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
@@ -389,4 +389,135 @@ int32_t WaterPlotWaveQuery::FirstLandAlong(float x, float y, float dx, float dy,
         k += 1 + skip(clear);
     }
     return -1;
+}
+
+void WaterPlotWaveQuery::FirstLandAlong4(const float x[4], const float y[4], const float dx[4], const float dy[4],
+                                         uint32_t count, float step, int32_t first, int32_t last, int32_t out[4]) const
+{
+    count = count < 4 ? count : 4;
+    const auto alone = [&](uint32_t i) { out[i] = FirstLandAlong(x[i], y[i], dx[i], dy[i], step, first, last); };
+    if (m_pPlots && (!m_bFieldMade || m_uFieldChanges != m_pPlots->GetChangeCount()))
+        MakeLandDistances();
+    const float far = std::fabs(step) * std::max(std::fabs(static_cast<float>(first)), std::fabs(static_cast<float>(last)));
+    if (!m_pPlots || m_LandDistance.empty() || !(last > first) || !(far < 1.0e30f))
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            alone(i);
+        return;
+    }
+    // Everything below is FirstLandAlong's arithmetic with one ray a lane: the same operations
+    // in the same order, so each lane's values are its ray's, bit for bit.
+    const ZhqMatrixRow& m = m_WorldToHex;
+    const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 signBit = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    const __m128 vx = _mm_loadu_ps(x), vy = _mm_loadu_ps(y), vdx = _mm_loadu_ps(dx), vdy = _mm_loadu_ps(dy);
+    const __m128 vstep = _mm_set1_ps(step);
+    const auto stepRow = [&](float a, float b) __attribute__((always_inline)) {
+        return _mm_mul_ps(vstep, _mm_add_ps(_mm_mul_ps(vdx, _mm_set1_ps(a)), _mm_mul_ps(vdy, _mm_set1_ps(b))));
+    };
+    const __m128 w0 = stepRow(m.mRow0.x, m.mRow1.x), w1 = stepRow(m.mRow0.y, m.mRow1.y), w2 = stepRow(m.mRow0.z, m.mRow1.z);
+    // The one-ray bounds, and finite inputs (a lane of another kind is asked alone).
+    const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const auto finite = [&](__m128 v) __attribute__((always_inline)) { return _mm_cmplt_ps(_mm_and_ps(v, signless), infinity); };
+    const __m128 reach = _mm_mul_ps(_mm_max_ps(_mm_max_ps(_mm_and_ps(w0, signless), _mm_and_ps(w1, signless)), _mm_and_ps(w2, signless)),
+                                    _mm_set1_ps(static_cast<float>(last) - static_cast<float>(first)));
+    const __m128 vfar = _mm_set1_ps(far);
+    const __m128 size = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_and_ps(vx, signless), _mm_mul_ps(vfar, _mm_and_ps(vdx, signless))), _mm_set1_ps(m_fFactors[0])),
+                   _mm_mul_ps(_mm_add_ps(_mm_and_ps(vy, signless), _mm_mul_ps(vfar, _mm_and_ps(vdy, signless))), _mm_set1_ps(m_fFactors[1]))),
+        _mm_set1_ps(m_fFactors[2]));
+    const __m128 usable = _mm_and_ps(_mm_and_ps(_mm_and_ps(finite(vx), finite(vy)), _mm_and_ps(finite(vdx), finite(vdy))),
+                                     _mm_and_ps(_mm_cmplt_ps(reach, _mm_set1_ps(1024.0f)), _mm_cmplt_ps(size, _mm_set1_ps(2048.0f))));
+    const int usableLanes = _mm_movemask_ps(usable);
+
+    // A hex's distance to land, 0 for land and off the map (TypeOf's None), without branches
+    // on the usual path.
+    const int32_t width = m_pPlots->GetWidth(), height = m_pPlots->GetHeight();
+    const uint8_t* landDistance = m_LandDistance.data();
+    const auto landAt = [&](int32_t q, int32_t r, int32_t valid) __attribute__((always_inline)) {
+        int32_t column = q + (r >> 1);
+        if (m_bWrap)
+        {
+            if (column < -width || column >= 2 * width) [[unlikely]]
+                column = ColumnOf(Hex{q, r, true});
+            column += column < 0 ? width : 0;
+            column -= column >= width ? width : 0;
+        }
+        const bool on = valid != 0 && static_cast<uint32_t>(column) < static_cast<uint32_t>(width) &&
+                        static_cast<uint32_t>(r) < static_cast<uint32_t>(height);
+        const size_t index = on ? static_cast<size_t>(r) * static_cast<size_t>(width) + static_cast<size_t>(column) : 0;
+        const uint8_t distance = landDistance[index];
+        return on ? distance : uint8_t{0};
+    };
+    // One end of every ray: its hexes' land distances (0: land) and the steps it clears
+    // (backward: back), as certify finds them from the pair differences and the parts of the
+    // point less its hex.
+    constexpr float kMargin = 0.01f;
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 wPair0 = _mm_sub_ps(w0, w1), wPair1 = _mm_sub_ps(w1, w2), wPair2 = _mm_sub_ps(w2, w0);
+    const __m128 inversePair0 = _mm_div_ps(one, _mm_andnot_ps(signBit, wPair0));
+    const __m128 inversePair1 = _mm_div_ps(one, _mm_andnot_ps(signBit, wPair1));
+    const __m128 inversePair2 = _mm_div_ps(one, _mm_andnot_ps(signBit, wPair2));
+    const __m128 inversePart0 = _mm_div_ps(one, _mm_andnot_ps(signBit, w0));
+    const __m128 inversePart1 = _mm_div_ps(one, _mm_andnot_ps(signBit, w1));
+    const __m128 inversePart2 = _mm_div_ps(one, _mm_andnot_ps(signBit, w2));
+    const auto end = [&](float distanceAlong, bool backward, int& water, float clear[4]) __attribute__((always_inline)) {
+        const __m128 distance = _mm_set1_ps(distanceAlong);
+        const __m128 px = _mm_add_ps(vx, _mm_mul_ps(distance, vdx));
+        const __m128 py = _mm_add_ps(vy, _mm_mul_ps(distance, vdy));
+        const auto row = [&](float a, float b, float c) __attribute__((always_inline)) {
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, _mm_set1_ps(a)), _mm_mul_ps(py, _mm_set1_ps(b))), _mm_set1_ps(c));
+        };
+        const __m128 q = row(m.mRow0.x, m.mRow1.x, m.mRow3.x), r = row(m.mRow0.y, m.mRow1.y, m.mRow3.y),
+                     s = row(m.mRow0.z, m.mRow1.z, m.mRow3.z);
+        alignas(16) int32_t hexQ[4], hexR[4], valid[4];
+        RoundCube4(q, r, s, hexQ, hexR, valid);
+        alignas(16) float land[4];
+        for (uint32_t i = 0; i < 4; ++i)
+            land[i] = static_cast<float>(landAt(hexQ[i], hexR[i], valid[i]));
+        const __m128 vland = _mm_load_ps(land);
+        water = _mm_movemask_ps(_mm_cmpgt_ps(vland, _mm_setzero_ps())) & usableLanes;
+        const __m128i iq = _mm_load_si128(reinterpret_cast<const __m128i*>(hexQ));
+        const __m128i ir = _mm_load_si128(reinterpret_cast<const __m128i*>(hexR));
+        const __m128 a0 = _mm_sub_ps(q, _mm_cvtepi32_ps(iq));
+        const __m128 a1 = _mm_sub_ps(r, _mm_cvtepi32_ps(ir));
+        const __m128 a2 = _mm_sub_ps(s, _mm_xor_ps(_mm_cvtepi32_ps(_mm_add_epi32(iq, ir)), signBit));
+        const __m128 flip = backward ? signBit : _mm_setzero_ps();
+        const __m128 pairBound = _mm_sub_ps(vland, _mm_set1_ps(kMargin));
+        const __m128 partBound = _mm_sub_ps(_mm_sub_ps(vland, _mm_set1_ps(2.0f / 3.0f)), _mm_set1_ps(kMargin));
+        const auto reach = [&](__m128 v, __m128 b, __m128 inverse, __m128 bound) __attribute__((always_inline)) {
+            return Reach4(v, _mm_xor_ps(_mm_and_ps(b, signBit), flip), inverse, bound);
+        };
+        const __m128 pair = _mm_min_ps(_mm_min_ps(reach(_mm_sub_ps(a0, a1), wPair0, inversePair0, pairBound),
+                                                  reach(_mm_sub_ps(a1, a2), wPair1, inversePair1, pairBound)),
+                                       reach(_mm_sub_ps(a2, a0), wPair2, inversePair2, pairBound));
+        const __m128 part = _mm_min_ps(_mm_min_ps(reach(a0, w0, inversePart0, partBound), reach(a1, w1, inversePart1, partBound)),
+                                       reach(a2, w2, inversePart2, partBound));
+        _mm_storeu_ps(clear, _mm_max_ps(pair, part));
+    };
+    int waterFirst = 0, waterLast = 0;
+    alignas(16) float clearFirst[4], clearLast[4];
+    end(step * static_cast<float>(first), false, waterFirst, clearFirst);
+    end(step * static_cast<float>(last), true, waterLast, clearLast);
+    // FirstLandAlong's decisions on its two ends; a ray with points left between them is
+    // asked alone.
+    const float length = static_cast<float>(last) - static_cast<float>(first);
+    const auto skip = [](float c) { return c >= 1.0f ? static_cast<int64_t>(c) : int64_t{0}; };
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (!(usableLanes >> i & 1))
+            alone(i);
+        else if (!(waterFirst >> i & 1))
+            out[i] = first;
+        else if (!(clearFirst[i] < length))
+            out[i] = -1;
+        else if (!(waterLast >> i & 1))
+            alone(i); // land at the last point: the points before it are asked
+        else if (!(clearLast[i] < 1.0e9f))
+            alone(i); // past what the steps can count
+        else if (int64_t{first} + 1 + skip(clearFirst[i]) > int64_t{last} - 1 - skip(clearLast[i]))
+            out[i] = -1;
+        else
+            alone(i);
+    }
 }

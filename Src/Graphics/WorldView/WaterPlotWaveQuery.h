@@ -28,6 +28,10 @@ public:
     // a plot looked up only where the hex changes.
     int32_t FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
                            int32_t last) const override;
+    // The four rays' two ends snapped and cleared together, lane for lane as one ray's are; a
+    // ray they do not settle is asked alone.
+    void FirstLandAlong4(const float x[4], const float y[4], const float dx[4], const float dy[4], uint32_t count,
+                         float step, int32_t first, int32_t last, int32_t out[4]) const override;
 
 private:
     struct Hex

@@ -99,6 +99,13 @@ int32_t WaterQuery::FirstLandAlong(float x, float y, float dx, float dy, float s
     return -1;
 }
 
+void WaterQuery::FirstLandAlong4(const float x[4], const float y[4], const float dx[4], const float dy[4],
+                                 uint32_t count, float step, int32_t first, int32_t last, int32_t out[4]) const
+{
+    for (uint32_t i = 0; i < count && i < 4; ++i)
+        out[i] = FirstLandAlong(x[i], y[i], dx[i], dy[i], step, first, last);
+}
+
 bool CoastalWaveSystem::FacesNarrowWater(float x, float y, float nx, float ny) const
 {
     if (!m_pWater)
@@ -109,10 +116,30 @@ bool CoastalWaveSystem::FacesNarrowWater(float x, float y, float nx, float ny) c
     const int32_t land = m_pWater->FirstLandAlong(x, y, nx, ny, 10.0f, 1, 14);
     if (land != 1)
         return land >= 2;
+    return NarrowBehind(x, y, nx, ny);
+}
+
+bool CoastalWaveSystem::NarrowBehind(float x, float y, float nx, float ny) const
+{
     // Land 10 along the normal: the other side, if it has water there.
     if (m_pWater->GetWaterTypeAt(x - 10.0f * nx, y - 10.0f * ny) == WaterType::None)
         return true;
     return m_pWater->FirstLandAlong(x, y, -nx, -ny, 10.0f, 2, 14) >= 2;
+}
+
+void CoastalWaveSystem::FacesNarrowWater4(const float x[4], const float y[4], const float nx[4], const float ny[4],
+                                          uint32_t count, bool narrow[4]) const
+{
+    count = std::min(count, 4u);
+    if (!m_pWater)
+    {
+        std::fill(narrow, narrow + count, false);
+        return;
+    }
+    int32_t land[4];
+    m_pWater->FirstLandAlong4(x, y, nx, ny, count, 10.0f, 1, 14, land);
+    for (uint32_t i = 0; i < count; ++i)
+        narrow[i] = land[i] != 1 ? land[i] >= 2 : NarrowBehind(x[i], y[i], nx[i], ny[i]);
 }
 
 bool CoastalWaveSystem::HitsCrashSpline(float x, float y, float rx, float ry) const
@@ -223,6 +250,8 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
             CoastalWave wave{static_cast<uint32_t>(j), {0, 0}, 0.0f, {}};
             std::copy(parameters, parameters + kSections + 1, wave.parameters);
             uint32_t narrow = 0;
+            bool faces[kSections + 1] = {};
+            uint32_t asked = 0; // the sections up to here have their answer in faces
             for (uint32_t section = 1; section <= kSections; ++section)
             {
                 const SectionFrame& f = frames[section];
@@ -230,7 +259,26 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
                 // face narrow water it is dropped, and once the sections left cannot make half
                 // it is kept.
                 const bool open = narrow < kSections / 2 && narrow + (kSections - section) + 1 >= kSections / 2;
-                if (open && FacesNarrowWater(f.x, f.y, f.normalX, f.normalY))
+                if (open && section > asked)
+                {
+                    // Up to four sections asked together, none past the last that can still
+                    // be open (a section s is while s <= narrow + 9 and the wave is undecided).
+                    const uint32_t lastOpen = std::min(kSections, narrow + kSections + 1 - kSections / 2);
+                    const uint32_t count = std::min(4u, lastOpen - section + 1);
+                    // Lanes past the count repeat the section; their answers are not used.
+                    float x[4], y[4], nx[4], ny[4];
+                    for (uint32_t i = 0; i < 4; ++i)
+                    {
+                        const SectionFrame& g = frames[section + (i < count ? i : 0)];
+                        x[i] = g.x;
+                        y[i] = g.y;
+                        nx[i] = g.normalX;
+                        ny[i] = g.normalY;
+                    }
+                    FacesNarrowWater4(x, y, nx, ny, count, faces + section);
+                    asked = section + count - 1;
+                }
+                if (open && faces[section])
                     ++narrow;
                 if (f.x < m_Map.worldMinX)
                     wave.xOffset = m_Map.worldWidth;

@@ -47,6 +47,11 @@ public:
     // time.
     virtual int32_t FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
                                    int32_t last) const;
+    // Up to four rays with the same steps: out[i] is FirstLandAlong of ray i, for i below the
+    // count. All four lanes are read (a caller with fewer rays repeats one). A query over plots
+    // answers most of them together.
+    virtual void FirstLandAlong4(const float x[4], const float y[4], const float dx[4], const float dy[4],
+                                 uint32_t count, float step, int32_t first, int32_t last, int32_t out[4]) const;
 
 protected:
     ~WaterQuery() = default;
@@ -215,6 +220,10 @@ public:
 
     // Exposed for tests and the benchmark.
     bool FacesNarrowWater(float x, float y, float nx, float ny) const;
+    // FacesNarrowWater of up to four points and normals, asked together (lanes read as
+    // FirstLandAlong4 reads them; narrow[i] below the count).
+    void FacesNarrowWater4(const float x[4], const float y[4], const float nx[4], const float ny[4], uint32_t count,
+                           bool narrow[4]) const;
     bool HitsCrashSpline(float x, float y, float rx, float ry) const;
     static void ComputeCrashTimes(WaveCrashList& list, const WaveSettingsEntry& settings, const WaveState& state,
                                   uint32_t page);
@@ -244,6 +253,8 @@ public:
                                   std::vector<VisibleChunk>& out) const;
 
 private:
+    // The other side of a section whose first step along its normal is land.
+    bool NarrowBehind(float x, float y, float nx, float ny) const;
     void PlaceWaves(const WaveSettingsEntry& settings);
     void BuildWave(uint32_t wave, const WaveSettingsEntry& settings);
     void FinishChunk(uint32_t lastWave);
