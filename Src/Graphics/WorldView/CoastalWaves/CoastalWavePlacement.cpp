@@ -46,29 +46,30 @@ Line LineAt(const Engine::SplineSet& lines, uint32_t index)
     return {static_cast<uint32_t>(std::max(lines.GetPointCount(i), 0)), lines.GetPoints(i)};
 }
 
-// The cross-section parameters of a line, one every `spacing` along its polyline: each segment
-// takes over the length its segment before had left.
+// The cross-sections of a line, one every `spacing` along its polyline: each segment takes
+// over the length its segment before had left. A section is its segment k (from point k - 1
+// to point k) and the length along it; its parameter is k - 1 + along / length. The segments'
+// lengths are found a block at a time, four at once.
 class SectionWalk
 {
 public:
     SectionWalk(const Line& line, float spacing) : m_Line(line), m_fSpacing(spacing) {}
-    bool Next(float& parameter)
+    bool Next(uint32_t& segment, float& along, float& length)
     {
         for (; m_uSegment + 1 < m_Line.count; ++m_uSegment, m_bEntered = false)
         {
             if (!m_bEntered)
             {
-                const float* a = m_Line.points + 2 * (m_uSegment - 1);
-                const float* b = m_Line.points + 2 * m_uSegment;
-                const float dx = b[0] - a[0], dy = b[1] - a[1];
-                m_fLength = std::sqrt(dx * dx + dy * dy);
+                m_fLength = LengthOf(m_uSegment);
                 m_fRemaining = m_fCarried + m_fLength;
                 m_fAlong = m_fSpacing - m_fCarried;
                 m_bEntered = true;
             }
             if (m_fRemaining > m_fSpacing)
             {
-                parameter = static_cast<float>(m_uSegment - 1) + m_fAlong / m_fLength;
+                segment = m_uSegment;
+                along = m_fAlong;
+                length = m_fLength;
                 m_fAlong += m_fSpacing;
                 m_fRemaining -= m_fSpacing;
                 return true;
@@ -79,12 +80,110 @@ public:
     }
 
 private:
+    static constexpr uint32_t kBlock = 64;
+    float LengthOf(uint32_t segment)
+    {
+        if (segment >= m_uBlockEnd) // segments only grow
+            FillBlock(segment);
+        return m_fLengths[segment - m_uBlockFirst];
+    }
+    // sqrt(dx dx + dy dy) of the segments from `first` on (those the line has), four at a
+    // time lane for lane as one alone.
+    void FillBlock(uint32_t first)
+    {
+        const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{first} + kBlock, m_Line.count - 1));
+        m_uBlockFirst = first;
+        m_uBlockEnd = end;
+        uint32_t k = first;
+        for (; k + 4 <= end; k += 4)
+        {
+            // Points k - 1 to k + 3, as x and y lanes.
+            const float* p = m_Line.points + 2 * (k - 1);
+            const __m128 a01 = _mm_loadu_ps(p), a23 = _mm_loadu_ps(p + 4);
+            const __m128 b01 = _mm_loadu_ps(p + 2), b23 = _mm_loadu_ps(p + 6);
+            const __m128 ax = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(2, 0, 2, 0)), ay = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 bx = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(2, 0, 2, 0)), by = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 dx = _mm_sub_ps(bx, ax), dy = _mm_sub_ps(by, ay);
+            _mm_storeu_ps(m_fLengths + (k - first), _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))));
+        }
+        for (; k < end; ++k)
+        {
+            const float* a = m_Line.points + 2 * (k - 1);
+            const float* b = m_Line.points + 2 * k;
+            const float dx = b[0] - a[0], dy = b[1] - a[1];
+            m_fLengths[k - first] = std::sqrt(dx * dx + dy * dy);
+        }
+    }
+
     Line m_Line;
     float m_fSpacing;
     uint32_t m_uSegment = 1;
     bool m_bEntered = false;
     float m_fLength = 0.0f, m_fRemaining = 0.0f, m_fAlong = 0.0f, m_fCarried = 0.0f;
+    uint32_t m_uBlockFirst = 0, m_uBlockEnd = 0;
+    float m_fLengths[kBlock] = {};
 };
+
+// Four sections' parameters and curve frames (x, y, normal x, normal y each) at once: each
+// lane the operations of EvaluateWithTangent and UnitNormal on its section, in their order.
+void SectionFrames4(const Line& line, const uint32_t* segment, const float* along, const float* length,
+                    float* parameters, float* frames)
+{
+    const __m128i before = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(segment)), _mm_set1_epi32(1));
+    const __m128 parameter = _mm_add_ps(_mm_cvtepi32_ps(before), _mm_div_ps(_mm_loadu_ps(along), _mm_loadu_ps(length)));
+    _mm_storeu_ps(parameters, parameter);
+    alignas(16) float t[4], u[4];
+    _mm_store_ps(t, _mm_add_ps(parameter, _mm_set1_ps(1.0f)));
+    // The curve segment of each, as Locate finds it.
+    const uint32_t last = line.count - 3;
+    __m128 rows[4], tails[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        uint32_t first = 0;
+        u[i] = 0.0f;
+        if (!(t[i] > 0.0f))
+            first = 0;
+        else if (t[i] >= static_cast<float>(last + 1))
+        {
+            first = last;
+            u[i] = 1.0f;
+        }
+        else
+        {
+            first = static_cast<uint32_t>(t[i]);
+            u[i] = t[i] - static_cast<float>(first);
+        }
+        const float* p = line.points + 2 * first;
+        rows[i] = _mm_loadu_ps(p);                                                     // x0 y0 x1 y1
+        tails[i] = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p + 4))); // x2 y2
+    }
+    _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+    const __m128 x0 = rows[0], y0 = rows[1], x1 = rows[2], y1 = rows[3];
+    const __m128 tails01 = _mm_unpacklo_ps(tails[0], tails[1]), tails23 = _mm_unpacklo_ps(tails[2], tails[3]);
+    const __m128 x2 = _mm_movelh_ps(tails01, tails23), y2 = _mm_movehl_ps(tails23, tails01);
+    const __m128 vu = _mm_load_ps(u);
+    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 rest = _mm_sub_ps(one, vu);
+    const __m128 w0 = _mm_mul_ps(_mm_mul_ps(half, rest), rest);
+    const __m128 w1 = _mm_sub_ps(_mm_add_ps(half, vu), _mm_mul_ps(vu, vu));
+    const __m128 w2 = _mm_mul_ps(_mm_mul_ps(half, vu), vu);
+    const __m128 d0 = _mm_sub_ps(vu, one), d1 = _mm_sub_ps(one, _mm_mul_ps(_mm_set1_ps(2.0f), vu)), d2 = vu;
+    const auto blend = [](__m128 a, __m128 b, __m128 c, __m128 p0, __m128 p1, __m128 p2) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, p0), _mm_mul_ps(b, p1)), _mm_mul_ps(c, p2));
+    };
+    __m128 px = blend(w0, w1, w2, x0, x1, x2), py = blend(w0, w1, w2, y0, y1, y2);
+    const __m128 tx = blend(d0, d1, d2, x0, x1, x2), ty = blend(d0, d1, d2, y0, y1, y2);
+    const __m128 norm = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(tx, tx), _mm_mul_ps(ty, ty)));
+    const __m128 some = _mm_cmpgt_ps(norm, _mm_setzero_ps());
+    const __m128 negative = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    __m128 nx = _mm_and_ps(some, _mm_div_ps(_mm_xor_ps(ty, negative), norm));
+    __m128 ny = _mm_and_ps(some, _mm_div_ps(tx, norm));
+    _MM_TRANSPOSE4_PS(px, py, nx, ny);
+    _mm_storeu_ps(frames, px);
+    _mm_storeu_ps(frames + 4, py);
+    _mm_storeu_ps(frames + 8, nx);
+    _mm_storeu_ps(frames + 12, ny);
+}
 } // namespace
 
 int32_t WaterQuery::FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
@@ -217,44 +316,88 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
                          m_pWater->GetWaterTypeAt(start.x - sideX, start.y - sideY) == WaterType::Lake))
             continue;
 
+        PlaceAlong(static_cast<uint32_t>(j), line.count, line.points, spacing, sections);
+    }
+}
+
+void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const float* points, float spacing,
+                                   uint64_t& sections)
+{
+    const Line line{pointCount, points};
+    // The line is walked a batch of waves at a time: their sections' frames four at once,
+    // then the water asked about the sections every wave asks about (its first nine: a wave
+    // is still open there whatever the sections before found) four at a time across the
+    // waves, then each wave's fate in order.
+    constexpr uint32_t kBatchWaves = 16, kBatchSections = kBatchWaves * kSections;
+    constexpr uint32_t kAlwaysAsked = kSections / 2 + 1;
+    SectionFrame frames[kBatchSections + 1];
+    float parameters[kBatchSections + 1];
+    bool faces[kBatchSections + 1];
+    {
         // The first wave's first section starts the line; the others take over the section
         // their wave before ended on.
-        SectionFrame frames[kSections + 1];
+        const Point p = QuadraticBSpline::Evaluate(line.count, line.points, 1.0f);
+        const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, 1.0f));
+        frames[0] = {p.x, p.y, n.x, n.y};
+        parameters[0] = 0.0f;
+    }
+    SectionWalk walk(line, spacing);
+    bool ended = false;
+    while (!ended && m_Waves.size() < kMaxWaves)
+    {
+        alignas(16) uint32_t segments[kBatchSections];
+        alignas(16) float alongs[kBatchSections], lengths[kBatchSections];
+        uint32_t walked = 0;
+        while (walked < kBatchSections && sections < kMaxSections && walk.Next(segments[walked], alongs[walked], lengths[walked]))
         {
-            const Point p = QuadraticBSpline::Evaluate(line.count, line.points, 1.0f);
-            const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, 1.0f));
-            frames[0] = {p.x, p.y, n.x, n.y};
+            ++sections;
+            ++walked;
         }
-        float parameters[kSections + 1] = {};
-        SectionWalk walk(line, spacing);
-        while (m_Waves.size() < kMaxWaves)
+        ended = walked < kBatchSections; // the line (or the budget) ended: a wave it cut short is not placed
+        const uint32_t waves = walked / kSections;
+        for (uint32_t i = 0; i < waves * kSections; i += 4)
+            SectionFrames4(line, segments + i, alongs + i, lengths + i, parameters + 1 + i, &frames[1 + i].x);
+        // The sections every wave asks about, four at a time across the waves.
         {
-            // A wave's sixteen curve points and normals first, in a loop of their own: they
-            // do not depend on one another, so their square roots and divisions overlap
-            // instead of waiting on the probes.
-            uint32_t filled = 0;
-            while (filled < kSections && sections < kMaxSections && walk.Next(parameters[filled + 1]))
-            {
-                ++sections;
-                ++filled;
-            }
-            for (uint32_t i = 1; i <= filled; ++i)
-            {
-                Point p, tangent;
-                QuadraticBSpline::EvaluateWithTangent(line.count, line.points, parameters[i] + 1.0f, p, tangent);
-                const Point n = UnitNormal(tangent);
-                frames[i] = {p.x, p.y, n.x, n.y};
-            }
-            if (filled < kSections)
-                break; // the line (or the budget) ended inside this wave: it is not placed
-            CoastalWave wave{static_cast<uint32_t>(j), {0, 0}, 0.0f, {}};
-            std::copy(parameters, parameters + kSections + 1, wave.parameters);
+            uint32_t pending[4];
+            uint32_t count = 0;
+            const auto ask = [&]() {
+                float x[4], y[4], nx[4], ny[4];
+                for (uint32_t i = 0; i < 4; ++i)
+                {
+                    const SectionFrame& f = frames[pending[i < count ? i : 0]];
+                    x[i] = f.x;
+                    y[i] = f.y;
+                    nx[i] = f.normalX;
+                    ny[i] = f.normalY;
+                }
+                bool narrow[4];
+                FacesNarrowWater4(x, y, nx, ny, count, narrow);
+                for (uint32_t i = 0; i < count; ++i)
+                    faces[pending[i]] = narrow[i];
+                count = 0;
+            };
+            for (uint32_t w = 0; w < waves; ++w)
+                for (uint32_t section = 1; section <= kAlwaysAsked; ++section)
+                {
+                    pending[count++] = w * kSections + section;
+                    if (count == 4)
+                        ask();
+                }
+            if (count)
+                ask();
+        }
+        for (uint32_t w = 0; w < waves && m_Waves.size() < kMaxWaves; ++w)
+        {
+            const SectionFrame* waveFrames = frames + w * kSections;
+            bool* waveFaces = faces + w * kSections;
+            CoastalWave wave{spline, {0, 0}, 0.0f, {}};
+            std::copy(parameters + w * kSections, parameters + (w + 1) * kSections + 1, wave.parameters);
             uint32_t narrow = 0;
-            bool faces[kSections + 1] = {};
-            uint32_t asked = 0; // the sections up to here have their answer in faces
+            uint32_t asked = kAlwaysAsked; // the sections up to here have their answer in faces
             for (uint32_t section = 1; section <= kSections; ++section)
             {
-                const SectionFrame& f = frames[section];
+                const SectionFrame& f = waveFrames[section];
                 // The probes only matter while the wave's fate is open: once half its sections
                 // face narrow water it is dropped, and once the sections left cannot make half
                 // it is kept.
@@ -269,16 +412,16 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
                     float x[4], y[4], nx[4], ny[4];
                     for (uint32_t i = 0; i < 4; ++i)
                     {
-                        const SectionFrame& g = frames[section + (i < count ? i : 0)];
+                        const SectionFrame& g = waveFrames[section + (i < count ? i : 0)];
                         x[i] = g.x;
                         y[i] = g.y;
                         nx[i] = g.normalX;
                         ny[i] = g.normalY;
                     }
-                    FacesNarrowWater4(x, y, nx, ny, count, faces + section);
+                    FacesNarrowWater4(x, y, nx, ny, count, waveFaces + section);
                     asked = section + count - 1;
                 }
-                if (open && faces[section])
+                if (open && waveFaces[section])
                     ++narrow;
                 if (f.x < m_Map.worldMinX)
                     wave.xOffset = m_Map.worldWidth;
@@ -288,11 +431,12 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
             if (narrow < kSections / 2)
             {
                 m_Waves.push_back(wave);
-                m_Frames.insert(m_Frames.end(), frames, frames + kSections + 1);
+                m_Frames.insert(m_Frames.end(), waveFrames, waveFrames + kSections + 1);
             }
-            parameters[0] = parameters[kSections];
-            frames[0] = frames[kSections];
         }
+        // The next batch's first wave takes over the section this one ended on.
+        frames[0] = frames[waves * kSections];
+        parameters[0] = parameters[waves * kSections];
     }
 }
 

@@ -256,6 +256,8 @@ private:
     // The other side of a section whose first step along its normal is land.
     bool NarrowBehind(float x, float y, float nx, float ny) const;
     void PlaceWaves(const WaveSettingsEntry& settings);
+    // The waves along one coastline of more than three points, counting its sections.
+    void PlaceAlong(uint32_t spline, uint32_t pointCount, const float* points, float spacing, uint64_t& sections);
     void BuildWave(uint32_t wave, const WaveSettingsEntry& settings);
     void FinishChunk(uint32_t lastWave);
     void CullCrashPoints();
