@@ -40,6 +40,27 @@ struct Line
     const float* points;
 };
 
+// The index pattern of one strip's quads from its first vertex.
+struct QuadPattern
+{
+    alignas(16) uint16_t values[CoastalWaveSystem::kIndicesPerWave];
+};
+constexpr QuadPattern MakeQuadPattern()
+{
+    QuadPattern pattern{};
+    for (uint32_t i = 0; i < CoastalWaveSystem::kSections; ++i)
+    {
+        const uint16_t b = static_cast<uint16_t>(2 * i);
+        const uint16_t quad[6] = {b, static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 1),
+                                  static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3), static_cast<uint16_t>(b + 1)};
+        for (uint32_t k = 0; k < 6; ++k)
+            pattern.values[6 * i + k] = quad[k];
+    }
+    return pattern;
+}
+constexpr QuadPattern kQuadPattern = MakeQuadPattern();
+static_assert(CoastalWaveSystem::kIndicesPerWave % 8 == 0, "a strip's indices are written eight at a time");
+
 Line LineAt(const Engine::SplineSet& lines, uint32_t index)
 {
     const int32_t i = static_cast<int32_t>(index);
@@ -155,7 +176,7 @@ void SectionFrames4(const Line& line, const uint32_t* segment, const float* alon
         }
         const float* p = line.points + 2 * first;
         rows[i] = _mm_loadu_ps(p);                                                     // x0 y0 x1 y1
-        tails[i] = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p + 4))); // x2 y2
+        tails[i] = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4))); // x2 y2
     }
     _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
     const __m128 x0 = rows[0], y0 = rows[1], x1 = rows[2], y1 = rows[3];
@@ -457,81 +478,84 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     state.elapsed = m_Random.NextFloat() * cycle;
     SetAtlasPage(state, settings, page);
 
-    // Normals pulled toward the wave's mean direction, so the strip does not fold on bends.
-    Point normals[kSections + 1];
-    Point points[kSections + 1];
-    Point sum{0.0f, 0.0f};
+    // The cross-sections as the placement found them (the curve again when it did not).
+    SectionFrame local[kSections + 1];
     const bool placed = m_Frames.size() >= (size_t{index} + 1) * (kSections + 1);
+    const SectionFrame* frames = placed ? m_Frames.data() + size_t{index} * (kSections + 1) : local;
+    if (!placed)
+        for (uint32_t i = 0; i <= kSections; ++i)
+        {
+            const float t = wave.parameters[i] + 1.0f;
+            const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, t));
+            const Point p = QuadraticBSpline::Evaluate(line.count, line.points, t);
+            local[i] = {p.x, p.y, n.x, n.y};
+        }
+    // Normals pulled toward the wave's mean direction, so the strip does not fold on bends.
+    Point sum{0.0f, 0.0f};
     for (uint32_t i = 0; i <= kSections; ++i)
     {
-        const float t = wave.parameters[i] + 1.0f;
-        if (placed)
-        {
-            const SectionFrame& frame = m_Frames[size_t{index} * (kSections + 1) + i];
-            normals[i] = {frame.normalX, frame.normalY};
-            points[i] = {frame.x, frame.y};
-        }
-        else
-        {
-            normals[i] = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, t));
-            points[i] = QuadraticBSpline::Evaluate(line.count, line.points, t);
-        }
-        sum.x += normals[i].x;
-        sum.y += normals[i].y;
+        sum.x += frames[i].normalX;
+        sum.y += frames[i].normalY;
     }
     const Point mean = Unit(sum);
-    // The pulled normals four sections at a time: the lanes' square roots and divisions are
-    // the scalar ones, bit for bit.
-    constexpr uint32_t kPadded = (kSections + 1 + 3) / 4 * 4;
-    alignas(16) float pulledX[kPadded] = {}, pulledY[kPadded] = {};
-    for (uint32_t i = 0; i <= kSections; ++i)
-    {
-        pulledX[i] = 0.75f * normals[i].x + mean.x;
-        pulledY[i] = 0.75f * normals[i].y + mean.y;
-    }
-    for (uint32_t i = 0; i < kPadded; i += 4)
-    {
-        const __m128 vx = _mm_load_ps(pulledX + i), vy = _mm_load_ps(pulledY + i);
-        const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)));
-        const __m128 some = _mm_cmpgt_ps(length, _mm_setzero_ps());
-        _mm_store_ps(pulledX + i, _mm_and_ps(some, _mm_div_ps(vx, length)));
-        _mm_store_ps(pulledY + i, _mm_and_ps(some, _mm_div_ps(vy, length)));
-    }
     const bool cliffs = !m_CrashSplines.empty();
+    if (cliffs)
+        for (uint32_t i = 0; i <= kSections && crashes.count < WaveCrashList::kCapacity; ++i)
+        {
+            // The probe along the unpulled normal, from the point as the strip has it.
+            const float x = frames[i].x + wave.xOffset, y = frames[i].y;
+            const float rx = frames[i].normalX, ry = frames[i].normalY;
+            if (HitsCrashSpline(x, y, rx, ry))
+                crashes.points[crashes.count++] = {x + settings.crashDistance * rx, y + settings.crashDistance * ry, rx, ry,
+                                                   kNoCrash, static_cast<float>(i) / 17.0f};
+        }
+    // The strip four sections at a time (the last in a group of its own): the lanes' square
+    // roots and divisions are the scalar ones, bit for bit.
     const float slot = static_cast<float>(index % kWavesPerChunk);
     WaveVertex* vertices = m_Vertices.data() + (index % kWavesPerChunk) * kVerticesPerWave;
-    for (uint32_t i = 0; i <= kSections; ++i)
+    const __m128 width = _mm_set1_ps(settings.waveWidth), offset = _mm_set1_ps(wave.xOffset);
+    const __m128 meanX = _mm_set1_ps(mean.x), meanY = _mm_set1_ps(mean.y), pull = _mm_set1_ps(0.75f);
+    for (uint32_t first = 0; first <= kSections; first += 4)
     {
-        Point p = points[i];
-        p.x += wave.xOffset;
-        const Point raw = normals[i]; // the unpulled normal at t, found above
-        const Point n{pulledX[i], pulledY[i]};
-        if (cliffs && crashes.count < WaveCrashList::kCapacity && HitsCrashSpline(p.x, p.y, raw.x, raw.y))
-            crashes.points[crashes.count++] = {p.x + settings.crashDistance * raw.x,
-                                               p.y + settings.crashDistance * raw.y,
-                                               raw.x,
-                                               raw.y,
-                                               kNoCrash,
-                                               static_cast<float>(i) / 17.0f};
-        const float along = static_cast<float>(i) / static_cast<float>(kSections);
-        const float w = settings.waveWidth;
-        vertices[2 * i] = {p.x - w * n.x, p.y - w * n.y, n.x, n.y, 0.0f, along, slot};
-        vertices[2 * i + 1] = {p.x + w * n.x, p.y + w * n.y, n.x, n.y, 1.0f, along, slot};
+        __m128 x = _mm_loadu_ps(&frames[first].x), y, nx, ny;
+        if (first + 4 <= kSections + 1)
+        {
+            y = _mm_loadu_ps(&frames[first + 1].x);
+            nx = _mm_loadu_ps(&frames[first + 2].x);
+            ny = _mm_loadu_ps(&frames[first + 3].x);
+        }
+        else
+            y = nx = ny = x;
+        _MM_TRANSPOSE4_PS(x, y, nx, ny);
+        const __m128 pulledX = _mm_add_ps(_mm_mul_ps(pull, nx), meanX), pulledY = _mm_add_ps(_mm_mul_ps(pull, ny), meanY);
+        const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(pulledX, pulledX), _mm_mul_ps(pulledY, pulledY)));
+        const __m128 some = _mm_cmpgt_ps(length, _mm_setzero_ps());
+        __m128 nX = _mm_and_ps(some, _mm_div_ps(pulledX, length)), nY = _mm_and_ps(some, _mm_div_ps(pulledY, length));
+        const __m128 px = _mm_add_ps(x, offset);
+        __m128 left[4] = {_mm_sub_ps(px, _mm_mul_ps(width, nX)), _mm_sub_ps(y, _mm_mul_ps(width, nY)), nX, nY};
+        __m128 right[4] = {_mm_add_ps(px, _mm_mul_ps(width, nX)), _mm_add_ps(y, _mm_mul_ps(width, nY)), nX, nY};
+        _MM_TRANSPOSE4_PS(left[0], left[1], left[2], left[3]);
+        _MM_TRANSPOSE4_PS(right[0], right[1], right[2], right[3]);
+        for (uint32_t k = 0; k < 4 && first + k <= kSections; ++k)
+        {
+            // Two vertices, fourteen floats: x y nx ny across along slot, twice.
+            const uint32_t i = first + k;
+            const float along = static_cast<float>(i) / static_cast<float>(kSections);
+            float* out = &vertices[2 * i].x;
+            _mm_storeu_ps(out, left[k]);
+            _mm_storeu_ps(out + 4, _mm_set_ps(0.0f, slot, along, 0.0f));
+            _mm_storeu_ps(out + 7, right[k]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 11), _mm_castps_si128(_mm_set_ps(0.0f, 0.0f, along, 1.0f)));
+            out[13] = slot;
+        }
     }
+    // Quad i of the slot is b, b + 2, b + 1, b + 2, b + 3, b + 1 with b = the slot's first
+    // vertex + 2 i: the slot's first vertex added to a fixed pattern, eight at a time.
     uint16_t* indices = m_Indices.data() + (index % kWavesPerChunk) * kIndicesPerWave;
-    for (uint32_t i = 0; i < kSections; ++i)
-    {
-        // Written in place: a quad built on the stack and copied is read back wider than it was
-        // written, which stalls the store forwarding.
-        const uint32_t b = kVerticesPerWave * (index % kWavesPerChunk) + 2 * i;
-        uint16_t* quad = indices + 6 * i;
-        quad[0] = static_cast<uint16_t>(b);
-        quad[1] = static_cast<uint16_t>(b + 2);
-        quad[2] = static_cast<uint16_t>(b + 1);
-        quad[3] = static_cast<uint16_t>(b + 2);
-        quad[4] = static_cast<uint16_t>(b + 3);
-        quad[5] = static_cast<uint16_t>(b + 1);
-    }
+    const __m128i slotBase = _mm_set1_epi16(static_cast<int16_t>(kVerticesPerWave * (index % kWavesPerChunk)));
+    for (uint32_t k = 0; k < kIndicesPerWave; k += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + k),
+                         _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(kQuadPattern.values + k)), slotBase));
     ComputeCrashTimes(crashes, settings, state, page);
 }
 
@@ -564,14 +588,18 @@ void CoastalWaveSystem::Build()
     {
         BuildWave(j, settings);
         const bool endsChunk = j % kWavesPerChunk == kWavesPerChunk - 1 || j + 1 == count;
-        if (!endsChunk || m_Chunks.size() >= kMaxChunks)
+        if (!endsChunk)
             continue;
-        FinishChunk(j);
-        if (j + 1 < count)
+        // Every wave writes all of its slot: only the slots a short last chunk leaves hold
+        // strips of the chunk before, and go back to zero.
+        if (j + 1 == count && j >= kWavesPerChunk)
         {
-            m_Vertices.assign(kChunkVertices, WaveVertex{});
-            m_Indices.assign(kChunkIndices, 0);
+            const uint32_t used = j % kWavesPerChunk + 1;
+            std::fill(m_Vertices.begin() + used * kVerticesPerWave, m_Vertices.end(), WaveVertex{});
+            std::fill(m_Indices.begin() + used * kIndicesPerWave, m_Indices.end(), uint16_t{0});
         }
+        if (m_Chunks.size() < kMaxChunks)
+            FinishChunk(j);
     }
     m_Frames.clear(); // the storage stays for the next build
     RefreshCrashTimes();

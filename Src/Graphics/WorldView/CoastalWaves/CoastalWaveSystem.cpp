@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include <emmintrin.h>
+
 namespace CoastalWaves
 {
 struct CoastalWaveSystem::QueuedSettings
@@ -75,15 +77,22 @@ void CoastalWaveSystem::FinishChunk(uint32_t lastWave)
     // The box of the staged strips; unused slots of a short chunk stay out of it.
     const WaveVertex* first = m_Vertices.data();
     const WaveVertex* end = first + size_t{chunk.waveCount} * kVerticesPerWave;
-    chunk.minX = chunk.maxX = first->x;
-    chunk.minY = chunk.maxY = first->y;
+    // x and y in two lanes, in vertex order: min(v, box) is v < box ? v : box, as std::min
+    // (box, v) picks.
+    __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&first->x))), high = low;
     for (const WaveVertex* v = first; v != end; ++v)
     {
-        chunk.minX = std::min(chunk.minX, v->x);
-        chunk.maxX = std::max(chunk.maxX, v->x);
-        chunk.minY = std::min(chunk.minY, v->y);
-        chunk.maxY = std::max(chunk.maxY, v->y);
+        const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
+        low = _mm_min_ps(xy, low);
+        high = _mm_max_ps(xy, high);
     }
+    alignas(16) float box[8];
+    _mm_store_ps(box, low);
+    _mm_store_ps(box + 4, high);
+    chunk.minX = box[0];
+    chunk.minY = box[1];
+    chunk.maxX = box[4];
+    chunk.maxY = box[5];
     CreateChunkBuffers(chunk);
     m_Chunks.push_back(chunk);
 }
