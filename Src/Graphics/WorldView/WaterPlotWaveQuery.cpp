@@ -7,6 +7,7 @@
 #include <limits>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace
 {
@@ -205,7 +206,8 @@ void WaterPlotWaveQuery::MakeLandDistances() const
     const uint64_t lastWord = width % 64 ? (uint64_t{1} << (width % 64)) - 1 : ~uint64_t{0};
     const uint32_t top = static_cast<uint32_t>((width - 1) % 64);
     std::vector<uint64_t> near(words * static_cast<size_t>(height), 0), grown(near.size(), 0);
-    m_LandDistance.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kFarFromLand);
+    // Three bytes past the last plot: the eight-lane rays read four bytes at each plot.
+    m_LandDistance.assign(static_cast<size_t>(width) * static_cast<size_t>(height) + 3, kFarFromLand);
     const WaterPlot* plots = m_pPlots->At(0, 0);
     for (int32_t row = 0; row < height; ++row)
         for (int32_t column = 0; column < width; ++column)
@@ -520,4 +522,222 @@ void WaterPlotWaveQuery::FirstLandAlong4(const float x[4], const float y[4], con
         else
             alone(i);
     }
+}
+
+namespace
+{
+// The eight-lane forms of RoundCube4 and Reach4 (AVX2), lane for lane the same operations.
+// Chosen at run time; the four-lane path stays for machines without it.
+#define AUREVANT_WIDE __attribute__((target("avx2"), always_inline)) inline
+
+AUREVANT_WIDE __m256 Select8(__m256 mask, __m256 a, __m256 b) { return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b)); }
+
+AUREVANT_WIDE __m256 RoundHalfAway8(__m256 v)
+{
+    const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+    const __m256 small = _mm256_cmp_ps(_mm256_and_ps(v, signless), _mm256_set1_ps(8388608.0f), _CMP_LT_OS);
+    const __m256 whole = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_and_ps(small, v)));
+    const __m256 fraction = _mm256_sub_ps(v, whole);
+    const __m256 up = _mm256_and_ps(_mm256_cmp_ps(fraction, half, _CMP_GE_OS), one);
+    const __m256 down = _mm256_and_ps(_mm256_cmp_ps(fraction, _mm256_sub_ps(zero, half), _CMP_LE_OS), one);
+    return Select8(small, _mm256_sub_ps(_mm256_add_ps(whole, up), down), v);
+}
+
+AUREVANT_WIDE void RoundCube8(__m256 q, __m256 r, __m256 s, __m256i& hexQ, __m256i& hexR, __m256& valid)
+{
+    const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 rq = RoundHalfAway8(q), rr = RoundHalfAway8(r), rs = RoundHalfAway8(s);
+    const __m256 sum = _mm256_add_ps(_mm256_add_ps(rq, rr), rs);
+    const __m256 above = _mm256_cmp_ps(sum, zero, _CMP_GT_OS);
+    const __m256 adjust = _mm256_or_ps(above, _mm256_cmp_ps(sum, zero, _CMP_LT_OS));
+    const __m256 dq = Select8(above, _mm256_sub_ps(q, rq), _mm256_sub_ps(rq, q));
+    const __m256 dr = Select8(above, _mm256_sub_ps(r, rr), _mm256_sub_ps(rr, r));
+    const __m256 ds = Select8(above, _mm256_sub_ps(s, rs), _mm256_sub_ps(rs, s));
+    const __m256 least = _mm256_min_ps(ds, _mm256_min_ps(dr, dq));
+    const __m256 isQ = _mm256_cmp_ps(least, dq, _CMP_EQ_OQ);
+    const __m256 remakeQ = _mm256_and_ps(adjust, isQ);
+    const __m256 remakeR = _mm256_and_ps(_mm256_andnot_ps(isQ, adjust), _mm256_cmp_ps(least, dr, _CMP_EQ_OQ));
+    const __m256 negative = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    const __m256 fq = Select8(remakeQ, _mm256_xor_ps(_mm256_add_ps(rr, rs), negative), rq);
+    const __m256 fr = Select8(remakeR, _mm256_xor_ps(_mm256_add_ps(rq, rs), negative), rr);
+    const __m256 bound = _mm256_set1_ps(1.0e6f);
+    valid = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(fq, signless), bound, _CMP_LT_OS),
+                          _mm256_cmp_ps(_mm256_and_ps(fr, signless), bound, _CMP_LT_OS));
+    hexQ = _mm256_cvttps_epi32(_mm256_and_ps(valid, fq));
+    hexR = _mm256_cvttps_epi32(_mm256_and_ps(valid, fr));
+}
+
+AUREVANT_WIDE __m256 Reach8(__m256 a, __m256 signB, __m256 inverseB, __m256 bound)
+{
+    const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 inside = _mm256_cmp_ps(_mm256_and_ps(a, signless), bound, _CMP_LT_OS);
+    const __m256 t = _mm256_mul_ps(_mm256_sub_ps(bound, _mm256_xor_ps(a, signB)), inverseB);
+    return _mm256_or_ps(_mm256_and_ps(inside, t), _mm256_andnot_ps(inside, _mm256_set1_ps(-1.0f)));
+}
+
+// What the eight-lane rays need of the query.
+struct WideRays
+{
+    const float *x, *y, *dx, *dy;
+    float step, far;
+    int32_t first, last;
+    const ZhqMatrixRow* m;
+    const float* factors;
+    const uint8_t* landDistance; // padded: a gather reads four bytes from each plot
+    int32_t width, height;
+    bool wrap;
+};
+
+// One end of the eight rays: its points' land distances (0: land or off the map) and the steps
+// each clears (backward: back), as the four-lane certify finds them.
+AUREVANT_WIDE void WideEnd(const WideRays& in, __m256 vx, __m256 vy, __m256 vdx, __m256 vdy, __m256 w0, __m256 w1,
+                           __m256 w2, const __m256 inverses[6], float distanceAlong, bool backward, __m256& land,
+                           __m256& clear, int& farWrap)
+{
+    const ZhqMatrixRow& m = *in.m;
+    const __m256 signBit = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    const __m256 distance = _mm256_set1_ps(distanceAlong);
+    const __m256 px = _mm256_add_ps(vx, _mm256_mul_ps(distance, vdx));
+    const __m256 py = _mm256_add_ps(vy, _mm256_mul_ps(distance, vdy));
+    const __m256 q = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(px, _mm256_set1_ps(m.mRow0.x)), _mm256_mul_ps(py, _mm256_set1_ps(m.mRow1.x))),
+                                   _mm256_set1_ps(m.mRow3.x));
+    const __m256 r = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(px, _mm256_set1_ps(m.mRow0.y)), _mm256_mul_ps(py, _mm256_set1_ps(m.mRow1.y))),
+                                   _mm256_set1_ps(m.mRow3.y));
+    const __m256 s = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(px, _mm256_set1_ps(m.mRow0.z)), _mm256_mul_ps(py, _mm256_set1_ps(m.mRow1.z))),
+                                   _mm256_set1_ps(m.mRow3.z));
+    __m256i hexQ, hexR;
+    __m256 valid;
+    RoundCube8(q, r, s, hexQ, hexR, valid);
+    // The plot: column q + r / 2 (floored) wrapped into the map, on the map or land.
+    const __m256i width = _mm256_set1_epi32(in.width), height = _mm256_set1_epi32(in.height);
+    __m256i column = _mm256_add_epi32(hexQ, _mm256_srai_epi32(hexR, 1));
+    if (in.wrap)
+    {
+        // A column more than a width out is asked alone (rare: the ends stay near the map).
+        farWrap = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(
+            _mm256_cmpgt_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), width), column),
+            _mm256_cmpgt_epi32(column, _mm256_sub_epi32(_mm256_add_epi32(width, width), _mm256_set1_epi32(1))))));
+        column = _mm256_add_epi32(column, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), column), width));
+        column = _mm256_sub_epi32(column, _mm256_andnot_si256(_mm256_cmpgt_epi32(width, column), width));
+    }
+    const __m256i inColumns = _mm256_and_si256(_mm256_cmpgt_epi32(column, _mm256_set1_epi32(-1)), _mm256_cmpgt_epi32(width, column));
+    const __m256i inRows = _mm256_and_si256(_mm256_cmpgt_epi32(hexR, _mm256_set1_epi32(-1)), _mm256_cmpgt_epi32(height, hexR));
+    const __m256i on = _mm256_and_si256(_mm256_and_si256(inColumns, inRows), _mm256_castps_si256(valid));
+    const __m256i index = _mm256_and_si256(on, _mm256_add_epi32(_mm256_mullo_epi32(hexR, width), column));
+    const __m256i bytes = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(in.landDistance), index, on, 1);
+    land = _mm256_cvtepi32_ps(_mm256_and_si256(bytes, _mm256_set1_epi32(0xFF)));
+    // The point less its hex, the pair differences, against the land distance.
+    constexpr float kMargin = 0.01f;
+    const __m256 a0 = _mm256_sub_ps(q, _mm256_cvtepi32_ps(hexQ));
+    const __m256 a1 = _mm256_sub_ps(r, _mm256_cvtepi32_ps(hexR));
+    const __m256 a2 = _mm256_sub_ps(s, _mm256_xor_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(hexQ, hexR)), signBit));
+    const __m256 flip = backward ? signBit : _mm256_setzero_ps();
+    const __m256 pairBound = _mm256_sub_ps(land, _mm256_set1_ps(kMargin));
+    const __m256 partBound = _mm256_sub_ps(_mm256_sub_ps(land, _mm256_set1_ps(2.0f / 3.0f)), _mm256_set1_ps(kMargin));
+    const __m256 wPair0 = _mm256_sub_ps(w0, w1), wPair1 = _mm256_sub_ps(w1, w2), wPair2 = _mm256_sub_ps(w2, w0);
+    const auto sign = [&](__m256 b) __attribute__((target("avx2"), always_inline)) { return _mm256_xor_ps(_mm256_and_ps(b, signBit), flip); };
+    const __m256 pair = _mm256_min_ps(_mm256_min_ps(Reach8(_mm256_sub_ps(a0, a1), sign(wPair0), inverses[0], pairBound),
+                                                    Reach8(_mm256_sub_ps(a1, a2), sign(wPair1), inverses[1], pairBound)),
+                                      Reach8(_mm256_sub_ps(a2, a0), sign(wPair2), inverses[2], pairBound));
+    const __m256 part = _mm256_min_ps(_mm256_min_ps(Reach8(a0, sign(w0), inverses[3], partBound), Reach8(a1, sign(w1), inverses[4], partBound)),
+                                      Reach8(a2, sign(w2), inverses[5], partBound));
+    clear = _mm256_max_ps(pair, part);
+}
+
+// The eight rays' two ends and FirstLandAlong's decisions on them (out[i] for the settled
+// lanes); the lanes left to ask alone as bits.
+__attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int32_t out[8])
+{
+    const ZhqMatrixRow& m = *in.m;
+    const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 signBit = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    const __m256 vx = _mm256_loadu_ps(in.x), vy = _mm256_loadu_ps(in.y), vdx = _mm256_loadu_ps(in.dx), vdy = _mm256_loadu_ps(in.dy);
+    const __m256 vstep = _mm256_set1_ps(in.step);
+    const __m256 w0 = _mm256_mul_ps(vstep, _mm256_add_ps(_mm256_mul_ps(vdx, _mm256_set1_ps(m.mRow0.x)), _mm256_mul_ps(vdy, _mm256_set1_ps(m.mRow1.x))));
+    const __m256 w1 = _mm256_mul_ps(vstep, _mm256_add_ps(_mm256_mul_ps(vdx, _mm256_set1_ps(m.mRow0.y)), _mm256_mul_ps(vdy, _mm256_set1_ps(m.mRow1.y))));
+    const __m256 w2 = _mm256_mul_ps(vstep, _mm256_add_ps(_mm256_mul_ps(vdx, _mm256_set1_ps(m.mRow0.z)), _mm256_mul_ps(vdy, _mm256_set1_ps(m.mRow1.z))));
+    const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    const __m256 finite = _mm256_and_ps(
+        _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(vx, signless), infinity, _CMP_LT_OS), _mm256_cmp_ps(_mm256_and_ps(vy, signless), infinity, _CMP_LT_OS)),
+        _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(vdx, signless), infinity, _CMP_LT_OS), _mm256_cmp_ps(_mm256_and_ps(vdy, signless), infinity, _CMP_LT_OS)));
+    const __m256 reach = _mm256_mul_ps(_mm256_max_ps(_mm256_max_ps(_mm256_and_ps(w0, signless), _mm256_and_ps(w1, signless)), _mm256_and_ps(w2, signless)),
+                                       _mm256_set1_ps(static_cast<float>(in.last) - static_cast<float>(in.first)));
+    const __m256 vfar = _mm256_set1_ps(in.far);
+    const __m256 size = _mm256_add_ps(
+        _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_and_ps(vx, signless), _mm256_mul_ps(vfar, _mm256_and_ps(vdx, signless))), _mm256_set1_ps(in.factors[0])),
+                      _mm256_mul_ps(_mm256_add_ps(_mm256_and_ps(vy, signless), _mm256_mul_ps(vfar, _mm256_and_ps(vdy, signless))), _mm256_set1_ps(in.factors[1]))),
+        _mm256_set1_ps(in.factors[2]));
+    const int usable = _mm256_movemask_ps(_mm256_and_ps(
+        finite, _mm256_and_ps(_mm256_cmp_ps(reach, _mm256_set1_ps(1024.0f), _CMP_LT_OS), _mm256_cmp_ps(size, _mm256_set1_ps(2048.0f), _CMP_LT_OS))));
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 inverses[6] = {_mm256_div_ps(one, _mm256_andnot_ps(signBit, _mm256_sub_ps(w0, w1))),
+                                _mm256_div_ps(one, _mm256_andnot_ps(signBit, _mm256_sub_ps(w1, w2))),
+                                _mm256_div_ps(one, _mm256_andnot_ps(signBit, _mm256_sub_ps(w2, w0))),
+                                _mm256_div_ps(one, _mm256_andnot_ps(signBit, w0)),
+                                _mm256_div_ps(one, _mm256_andnot_ps(signBit, w1)),
+                                _mm256_div_ps(one, _mm256_andnot_ps(signBit, w2))};
+    __m256 landFirst, clearFirst, landLast, clearLast;
+    int farFirst = 0, farLast = 0;
+    WideEnd(in, vx, vy, vdx, vdy, w0, w1, w2, inverses, in.step * static_cast<float>(in.first), false, landFirst, clearFirst, farFirst);
+    WideEnd(in, vx, vy, vdx, vdy, w0, w1, w2, inverses, in.step * static_cast<float>(in.last), true, landLast, clearLast, farLast);
+    const __m256 zero = _mm256_setzero_ps();
+    const int waterFirst = _mm256_movemask_ps(_mm256_cmp_ps(landFirst, zero, _CMP_GT_OS));
+    const int waterLast = _mm256_movemask_ps(_mm256_cmp_ps(landLast, zero, _CMP_GT_OS));
+    alignas(32) float first[8], last[8];
+    _mm256_store_ps(first, clearFirst);
+    _mm256_store_ps(last, clearLast);
+    const float length = static_cast<float>(in.last) - static_cast<float>(in.first);
+    const auto skip = [](float c) { return c >= 1.0f ? static_cast<int64_t>(c) : int64_t{0}; };
+    int alone = ~usable | farFirst | farLast;
+    for (int i = 0; i < 8; ++i)
+    {
+        if (alone >> i & 1)
+            continue;
+        if (!(waterFirst >> i & 1))
+            out[i] = in.first;
+        else if (!(first[i] < length))
+            out[i] = -1;
+        else if (!(waterLast >> i & 1) || !(last[i] < 1.0e9f) ||
+                 !(int64_t{in.first} + 1 + skip(first[i]) > int64_t{in.last} - 1 - skip(last[i])))
+            alone |= 1 << i;
+        else
+            out[i] = -1;
+    }
+    return alone & 0xFF;
+}
+#undef AUREVANT_WIDE
+
+bool WideLanesSupported()
+{
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+} // namespace
+
+WaterPlotWaveQuery::WaterPlotWaveQuery() : m_bWideLanes(WideLanesSupported()) {}
+
+void WaterPlotWaveQuery::SetWideLanes(bool on) { m_bWideLanes = on && WideLanesSupported(); }
+
+void WaterPlotWaveQuery::FirstLandAlong8(const float x[8], const float y[8], const float dx[8], const float dy[8],
+                                         uint32_t count, float step, int32_t first, int32_t last, int32_t out[8]) const
+{
+    count = count < 8 ? count : 8;
+    if (m_pPlots && (!m_bFieldMade || m_uFieldChanges != m_pPlots->GetChangeCount()))
+        MakeLandDistances();
+    const float far = std::fabs(step) * std::max(std::fabs(static_cast<float>(first)), std::fabs(static_cast<float>(last)));
+    if (!m_bWideLanes || !m_pPlots || m_LandDistance.empty() || !(last > first) || !(far < 1.0e30f))
+    {
+        FirstLandAlong4(x, y, dx, dy, std::min(count, 4u), step, first, last, out);
+        if (count > 4)
+            FirstLandAlong4(x + 4, y + 4, dx + 4, dy + 4, count - 4, step, first, last, out + 4);
+        return;
+    }
+    const WideRays in{x, y, dx, dy, step, far, first, last, &m_WorldToHex, m_fFactors, m_LandDistance.data(),
+                      m_pPlots->GetWidth(), m_pPlots->GetHeight(), m_bWrap};
+    int32_t answers[8];
+    const int alone = WideRaysAnswer(in, answers);
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = alone >> i & 1 ? FirstLandAlong(x[i], y[i], dx[i], dy[i], step, first, last) : answers[i];
 }

@@ -145,6 +145,18 @@ private:
     float m_fLengths[kBlock] = {};
 };
 
+// Four frames (x, y, normal x, normal y each) as lanes of x, y, normal x and normal y, stored
+// whole: four narrow stores read back as one wide load would stall the store forwarding.
+void FrameLanes(const float* a, const float* b, const float* c, const float* d, float* x, float* y, float* nx, float* ny)
+{
+    __m128 r0 = _mm_loadu_ps(a), r1 = _mm_loadu_ps(b), r2 = _mm_loadu_ps(c), r3 = _mm_loadu_ps(d);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_storeu_ps(x, r0);
+    _mm_storeu_ps(y, r1);
+    _mm_storeu_ps(nx, r2);
+    _mm_storeu_ps(ny, r3);
+}
+
 // Four sections' parameters and curve frames (x, y, normal x, normal y each) at once: each
 // lane the operations of EvaluateWithTangent and UnitNormal on its section, in their order.
 void SectionFrames4(const Line& line, const uint32_t* segment, const float* along, const float* length,
@@ -226,6 +238,14 @@ void WaterQuery::FirstLandAlong4(const float x[4], const float y[4], const float
         out[i] = FirstLandAlong(x[i], y[i], dx[i], dy[i], step, first, last);
 }
 
+void WaterQuery::FirstLandAlong8(const float x[8], const float y[8], const float dx[8], const float dy[8],
+                                 uint32_t count, float step, int32_t first, int32_t last, int32_t out[8]) const
+{
+    FirstLandAlong4(x, y, dx, dy, std::min(count, 4u), step, first, last, out);
+    if (count > 4)
+        FirstLandAlong4(x + 4, y + 4, dx + 4, dy + 4, count - 4, step, first, last, out + 4);
+}
+
 bool CoastalWaveSystem::FacesNarrowWater(float x, float y, float nx, float ny) const
 {
     if (!m_pWater)
@@ -258,6 +278,21 @@ void CoastalWaveSystem::FacesNarrowWater4(const float x[4], const float y[4], co
     }
     int32_t land[4];
     m_pWater->FirstLandAlong4(x, y, nx, ny, count, 10.0f, 1, 14, land);
+    for (uint32_t i = 0; i < count; ++i)
+        narrow[i] = land[i] != 1 ? land[i] >= 2 : NarrowBehind(x[i], y[i], nx[i], ny[i]);
+}
+
+void CoastalWaveSystem::FacesNarrowWater8(const float x[8], const float y[8], const float nx[8], const float ny[8],
+                                          uint32_t count, bool narrow[8]) const
+{
+    count = std::min(count, 8u);
+    if (!m_pWater)
+    {
+        std::fill(narrow, narrow + count, false);
+        return;
+    }
+    int32_t land[8];
+    m_pWater->FirstLandAlong8(x, y, nx, ny, count, 10.0f, 1, 14, land);
     for (uint32_t i = 0; i < count; ++i)
         narrow[i] = land[i] != 1 ? land[i] >= 2 : NarrowBehind(x[i], y[i], nx[i], ny[i]);
 }
@@ -347,7 +382,7 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
     const Line line{pointCount, points};
     // The line is walked a batch of waves at a time: their sections' frames four at once,
     // then the water asked about the sections every wave asks about (its first nine: a wave
-    // is still open there whatever the sections before found) four at a time across the
+    // is still open there whatever the sections before found) eight at a time across the
     // waves, then each wave's fate in order.
     constexpr uint32_t kBatchWaves = 16, kBatchSections = kBatchWaves * kSections;
     constexpr uint32_t kAlwaysAsked = kSections / 2 + 1;
@@ -378,22 +413,17 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
         const uint32_t waves = walked / kSections;
         for (uint32_t i = 0; i < waves * kSections; i += 4)
             SectionFrames4(line, segments + i, alongs + i, lengths + i, parameters + 1 + i, &frames[1 + i].x);
-        // The sections every wave asks about, four at a time across the waves.
+        // The sections every wave asks about, eight at a time across the waves.
         {
-            uint32_t pending[4];
+            uint32_t pending[8];
             uint32_t count = 0;
             const auto ask = [&]() {
-                float x[4], y[4], nx[4], ny[4];
-                for (uint32_t i = 0; i < 4; ++i)
-                {
-                    const SectionFrame& f = frames[pending[i < count ? i : 0]];
-                    x[i] = f.x;
-                    y[i] = f.y;
-                    nx[i] = f.normalX;
-                    ny[i] = f.normalY;
-                }
-                bool narrow[4];
-                FacesNarrowWater4(x, y, nx, ny, count, narrow);
+                alignas(16) float x[8], y[8], nx[8], ny[8];
+                const auto at = [&](uint32_t i) { return &frames[pending[i < count ? i : 0]].x; };
+                FrameLanes(at(0), at(1), at(2), at(3), x, y, nx, ny);
+                FrameLanes(at(4), at(5), at(6), at(7), x + 4, y + 4, nx + 4, ny + 4);
+                bool narrow[8];
+                FacesNarrowWater8(x, y, nx, ny, count, narrow);
                 for (uint32_t i = 0; i < count; ++i)
                     faces[pending[i]] = narrow[i];
                 count = 0;
@@ -402,7 +432,7 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
                 for (uint32_t section = 1; section <= kAlwaysAsked; ++section)
                 {
                     pending[count++] = w * kSections + section;
-                    if (count == 4)
+                    if (count == 8)
                         ask();
                 }
             if (count)
@@ -412,8 +442,7 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
         {
             const SectionFrame* waveFrames = frames + w * kSections;
             bool* waveFaces = faces + w * kSections;
-            CoastalWave wave{spline, {0, 0}, 0.0f, {}};
-            std::copy(parameters + w * kSections, parameters + (w + 1) * kSections + 1, wave.parameters);
+            float xOffset = 0.0f;
             uint32_t narrow = 0;
             uint32_t asked = kAlwaysAsked; // the sections up to here have their answer in faces
             for (uint32_t section = 1; section <= kSections; ++section)
@@ -430,28 +459,26 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
                     const uint32_t lastOpen = std::min(kSections, narrow + kSections + 1 - kSections / 2);
                     const uint32_t count = std::min(4u, lastOpen - section + 1);
                     // Lanes past the count repeat the section; their answers are not used.
-                    float x[4], y[4], nx[4], ny[4];
-                    for (uint32_t i = 0; i < 4; ++i)
-                    {
-                        const SectionFrame& g = waveFrames[section + (i < count ? i : 0)];
-                        x[i] = g.x;
-                        y[i] = g.y;
-                        nx[i] = g.normalX;
-                        ny[i] = g.normalY;
-                    }
+                    alignas(16) float x[4], y[4], nx[4], ny[4];
+                    const auto at = [&](uint32_t i) { return &waveFrames[section + (i < count ? i : 0)].x; };
+                    FrameLanes(at(0), at(1), at(2), at(3), x, y, nx, ny);
                     FacesNarrowWater4(x, y, nx, ny, count, waveFaces + section);
                     asked = section + count - 1;
                 }
                 if (open && waveFaces[section])
                     ++narrow;
                 if (f.x < m_Map.worldMinX)
-                    wave.xOffset = m_Map.worldWidth;
+                    xOffset = m_Map.worldWidth;
                 else if (f.x > m_Map.worldMaxX)
-                    wave.xOffset = -m_Map.worldWidth;
+                    xOffset = -m_Map.worldWidth;
             }
             if (narrow < kSections / 2)
             {
-                m_Waves.push_back(wave);
+                CoastalWave& wave = m_Waves.emplace_back();
+                wave.spline = spline;
+                wave.zero[0] = wave.zero[1] = 0;
+                wave.xOffset = xOffset;
+                std::copy(parameters + w * kSections, parameters + (w + 1) * kSections + 1, wave.parameters);
                 m_Frames.insert(m_Frames.end(), waveFrames, waveFrames + kSections + 1);
             }
         }

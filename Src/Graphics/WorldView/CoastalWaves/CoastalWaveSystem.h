@@ -52,6 +52,9 @@ public:
     // answers most of them together.
     virtual void FirstLandAlong4(const float x[4], const float y[4], const float dx[4], const float dy[4],
                                  uint32_t count, float step, int32_t first, int32_t last, int32_t out[4]) const;
+    // The same for up to eight rays.
+    virtual void FirstLandAlong8(const float x[8], const float y[8], const float dx[8], const float dy[8],
+                                 uint32_t count, float step, int32_t first, int32_t last, int32_t out[8]) const;
 
 protected:
     ~WaterQuery() = default;
@@ -224,6 +227,9 @@ public:
     // FirstLandAlong4 reads them; narrow[i] below the count).
     void FacesNarrowWater4(const float x[4], const float y[4], const float nx[4], const float ny[4], uint32_t count,
                            bool narrow[4]) const;
+    // The same for up to eight.
+    void FacesNarrowWater8(const float x[8], const float y[8], const float nx[8], const float ny[8], uint32_t count,
+                           bool narrow[8]) const;
     bool HitsCrashSpline(float x, float y, float rx, float ry) const;
     static void ComputeCrashTimes(WaveCrashList& list, const WaveSettingsEntry& settings, const WaveState& state,
                                   uint32_t page);
