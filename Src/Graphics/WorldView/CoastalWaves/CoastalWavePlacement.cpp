@@ -69,80 +69,88 @@ Line LineAt(const Engine::SplineSet& lines, uint32_t index)
 
 // The cross-sections of a line, one every `spacing` along its polyline: each segment takes
 // over the length its segment before had left. A section is its segment k (from point k - 1
-// to point k) and the length along it; its parameter is k - 1 + along / length. The segments'
-// lengths are found a block at a time, four at once.
+// to point k) and the length along it; its parameter is k - 1 + along / length.
 class SectionWalk
 {
 public:
-    SectionWalk(const Line& line, float spacing) : m_Line(line), m_fSpacing(spacing) {}
-    bool Next(uint32_t& segment, float& along, float& length)
+    // lengths: scratch for the segments' lengths, found here four at a time.
+    SectionWalk(const Line& line, float spacing, std::vector<float>& lengths)
+        : m_Line(line), m_fSpacing(spacing), m_pLengths(nullptr)
     {
-        for (; m_uSegment + 1 < m_Line.count; ++m_uSegment, m_bEntered = false)
+        // Segments 1 to count - 2, each as one alone; the ends stay 0 (read, never used).
+        lengths.assign(line.count, 0.0f);
+        uint32_t k = 1;
+        for (; k + 4 <= line.count - 1; k += 4)
         {
-            if (!m_bEntered)
-            {
-                m_fLength = LengthOf(m_uSegment);
-                m_fRemaining = m_fCarried + m_fLength;
-                m_fAlong = m_fSpacing - m_fCarried;
-                m_bEntered = true;
-            }
-            if (m_fRemaining > m_fSpacing)
-            {
-                segment = m_uSegment;
-                along = m_fAlong;
-                length = m_fLength;
-                m_fAlong += m_fSpacing;
-                m_fRemaining -= m_fSpacing;
-                return true;
-            }
-            m_fCarried = m_fRemaining;
+            // Points k - 1 to k + 3, as x and y lanes.
+            const float* p = line.points + 2 * (k - 1);
+            const __m128 a01 = _mm_loadu_ps(p), a23 = _mm_loadu_ps(p + 4);
+            const __m128 b01 = _mm_loadu_ps(p + 2), b23 = _mm_loadu_ps(p + 6);
+            const __m128 ax = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(2, 0, 2, 0)),
+                         ay = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 bx = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(2, 0, 2, 0)),
+                         by = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 dx = _mm_sub_ps(bx, ax), dy = _mm_sub_ps(by, ay);
+            _mm_storeu_ps(lengths.data() + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))));
         }
-        return false;
+        for (; k + 1 < line.count; ++k)
+        {
+            const float* a = line.points + 2 * (k - 1);
+            const float* b = line.points + 2 * k;
+            const float dx = b[0] - a[0], dy = b[1] - a[1];
+            lengths[k] = std::sqrt(dx * dx + dy * dy);
+        }
+        m_pLengths = lengths.data();
+        // Segment 1 entered with nothing carried.
+        m_fLength = m_pLengths[1];
+        m_fRemaining = 0.0f + m_fLength;
+        m_fAlong = m_fSpacing - 0.0f;
+        m_fNextLength = m_pLengths[std::min(2u, line.count - 1)];
+    }
+
+    // Up to `most` sections (their segments, lengths along and segment lengths); fewer when
+    // the line ends. Each step either places a section on the segment or enters the next one,
+    // chosen by masks: which it is follows the lengths and would be guessed wrong half the time.
+    uint32_t Walk(uint32_t most, uint32_t* segments, float* alongs, float* lengths)
+    {
+        const __m128 spacing = _mm_set_ss(m_fSpacing);
+        __m128 along = _mm_set_ss(m_fAlong), remaining = _mm_set_ss(m_fRemaining);
+        __m128 length = _mm_set_ss(m_fLength), next = _mm_set_ss(m_fNextLength);
+        uint32_t segment = m_uSegment, walked = 0;
+        const uint32_t lastIndex = m_Line.count - 1;
+        while (walked < most && segment + 1 < m_Line.count)
+        {
+            const __m128 place = _mm_cmpgt_ss(remaining, spacing);
+            const uint32_t placed = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_castps_si128(place))) & 1u;
+            segments[walked] = segment;
+            _mm_store_ss(alongs + walked, along);
+            _mm_store_ss(lengths + walked, length);
+            walked += placed;
+            // Placed: the next section on this segment. Else the next segment takes over what
+            // is left (carried = remaining): remaining = carried + its length, along = spacing
+            // - carried.
+            const __m128 alongOn = _mm_add_ss(along, spacing), remainingOn = _mm_sub_ss(remaining, spacing);
+            const __m128 alongNext = _mm_sub_ss(spacing, remaining), remainingNext = _mm_add_ss(remaining, next);
+            along = _mm_or_ps(_mm_and_ps(place, alongOn), _mm_andnot_ps(place, alongNext));
+            remaining = _mm_or_ps(_mm_and_ps(place, remainingOn), _mm_andnot_ps(place, remainingNext));
+            length = _mm_or_ps(_mm_and_ps(place, length), _mm_andnot_ps(place, next));
+            segment += 1u - placed;
+            next = _mm_load_ss(m_pLengths + std::min(segment + 1, lastIndex));
+        }
+        m_uSegment = segment;
+        m_fAlong = _mm_cvtss_f32(along);
+        m_fRemaining = _mm_cvtss_f32(remaining);
+        m_fLength = _mm_cvtss_f32(length);
+        m_fNextLength = _mm_cvtss_f32(next);
+        return walked;
     }
 
 private:
-    static constexpr uint32_t kBlock = 64;
-    float LengthOf(uint32_t segment)
-    {
-        if (segment >= m_uBlockEnd) // segments only grow
-            FillBlock(segment);
-        return m_fLengths[segment - m_uBlockFirst];
-    }
-    // sqrt(dx dx + dy dy) of the segments from `first` on (those the line has), four at a
-    // time lane for lane as one alone.
-    void FillBlock(uint32_t first)
-    {
-        const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{first} + kBlock, m_Line.count - 1));
-        m_uBlockFirst = first;
-        m_uBlockEnd = end;
-        uint32_t k = first;
-        for (; k + 4 <= end; k += 4)
-        {
-            // Points k - 1 to k + 3, as x and y lanes.
-            const float* p = m_Line.points + 2 * (k - 1);
-            const __m128 a01 = _mm_loadu_ps(p), a23 = _mm_loadu_ps(p + 4);
-            const __m128 b01 = _mm_loadu_ps(p + 2), b23 = _mm_loadu_ps(p + 6);
-            const __m128 ax = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(2, 0, 2, 0)), ay = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(3, 1, 3, 1));
-            const __m128 bx = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(2, 0, 2, 0)), by = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(3, 1, 3, 1));
-            const __m128 dx = _mm_sub_ps(bx, ax), dy = _mm_sub_ps(by, ay);
-            _mm_storeu_ps(m_fLengths + (k - first), _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))));
-        }
-        for (; k < end; ++k)
-        {
-            const float* a = m_Line.points + 2 * (k - 1);
-            const float* b = m_Line.points + 2 * k;
-            const float dx = b[0] - a[0], dy = b[1] - a[1];
-            m_fLengths[k - first] = std::sqrt(dx * dx + dy * dy);
-        }
-    }
-
     Line m_Line;
     float m_fSpacing;
+    const float* m_pLengths;
     uint32_t m_uSegment = 1;
-    bool m_bEntered = false;
-    float m_fLength = 0.0f, m_fRemaining = 0.0f, m_fAlong = 0.0f, m_fCarried = 0.0f;
-    uint32_t m_uBlockFirst = 0, m_uBlockEnd = 0;
-    float m_fLengths[kBlock] = {};
+    float m_fLength = 0.0f, m_fRemaining = 0.0f, m_fAlong = 0.0f, m_fNextLength = 0.0f;
 };
 
 // Four frames (x, y, normal x, normal y each) as lanes of x, y, normal x and normal y, stored
@@ -397,18 +405,16 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
         frames[0] = {p.x, p.y, n.x, n.y};
         parameters[0] = 0.0f;
     }
-    SectionWalk walk(line, spacing);
+    SectionWalk walk(line, spacing, m_SegmentLengths);
     bool ended = false;
     while (!ended && m_Waves.size() < kMaxWaves)
     {
-        alignas(16) uint32_t segments[kBatchSections];
-        alignas(16) float alongs[kBatchSections], lengths[kBatchSections];
-        uint32_t walked = 0;
-        while (walked < kBatchSections && sections < kMaxSections && walk.Next(segments[walked], alongs[walked], lengths[walked]))
-        {
-            ++sections;
-            ++walked;
-        }
+        // One slot more than the sections: a step that places none still writes one.
+        alignas(16) uint32_t segments[kBatchSections + 1];
+        alignas(16) float alongs[kBatchSections + 1], lengths[kBatchSections + 1];
+        const uint32_t budget = static_cast<uint32_t>(std::min<uint64_t>(kBatchSections, kMaxSections - sections));
+        const uint32_t walked = walk.Walk(budget, segments, alongs, lengths);
+        sections += walked;
         ended = walked < kBatchSections; // the line (or the budget) ended: a wave it cut short is not placed
         const uint32_t waves = walked / kSections;
         for (uint32_t i = 0; i < waves * kSections; i += 4)

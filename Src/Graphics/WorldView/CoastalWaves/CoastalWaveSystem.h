@@ -311,6 +311,7 @@ private:
         float x, y, normalX, normalY;
     };
     std::vector<SectionFrame> m_Frames;
+    std::vector<float> m_SegmentLengths; // the placement's scratch
     std::vector<WaveState> m_States;
     std::vector<WaveCrashList> m_CrashLists;
     // Per wave the earliest crash time of its list: the update looks at a list only when
