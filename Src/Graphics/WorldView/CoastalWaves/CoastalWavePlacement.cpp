@@ -153,6 +153,19 @@ private:
     float m_fLength = 0.0f, m_fRemaining = 0.0f, m_fAlong = 0.0f, m_fNextLength = 0.0f;
 };
 
+// The unit mean of a wave's seventeen normals (frames of x, y, normal x, normal y), summed in
+// order.
+Point MeanNormal(const float* frames)
+{
+    Point sum{0.0f, 0.0f};
+    for (uint32_t i = 0; i <= CoastalWaveSystem::kSections; ++i)
+    {
+        sum.x += frames[4 * i + 2];
+        sum.y += frames[4 * i + 3];
+    }
+    return Unit(sum);
+}
+
 // Four frames (x, y, normal x, normal y each) as lanes of x, y, normal x and normal y, stored
 // whole: four narrow stores read back as one wide load would stall the store forwarding.
 void FrameLanes(const float* a, const float* b, const float* c, const float* d, float* x, float* y, float* nx, float* ny)
@@ -405,7 +418,7 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
         frames[0] = {p.x, p.y, n.x, n.y};
         parameters[0] = 0.0f;
     }
-    SectionWalk walk(line, spacing, m_SegmentLengths);
+    SectionWalk walk(line, spacing, m_Scratch);
     bool ended = false;
     while (!ended && m_Waves.size() < kMaxWaves)
     {
@@ -524,13 +537,9 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
             local[i] = {p.x, p.y, n.x, n.y};
         }
     // Normals pulled toward the wave's mean direction, so the strip does not fold on bends.
-    Point sum{0.0f, 0.0f};
-    for (uint32_t i = 0; i <= kSections; ++i)
-    {
-        sum.x += frames[i].normalX;
-        sum.y += frames[i].normalY;
-    }
-    const Point mean = Unit(sum);
+    const Point mean = placed && m_Scratch.size() >= 2 * (size_t{index} + 1)
+                           ? Point{m_Scratch[2 * index], m_Scratch[2 * index + 1]}
+                           : MeanNormal(&frames[0].x);
     const bool cliffs = !m_CrashSplines.empty();
     if (cliffs)
         for (uint32_t i = 0; i <= kSections && crashes.count < WaveCrashList::kCapacity; ++i)
@@ -615,6 +624,18 @@ void CoastalWaveSystem::Build()
     m_CrashLists.assign(count, WaveCrashList{});
     m_Chunks.clear();
     m_Chunks.reserve(std::min<uint32_t>((count + kWavesPerChunk - 1) / kWavesPerChunk, kMaxChunks));
+    // Every wave's mean normal first: each is a chain of additions, and in a loop of their own
+    // the chains of many waves run at once instead of one at a time ahead of each strip.
+    m_Scratch.resize(2 * size_t{count});
+    if (m_Frames.size() >= size_t{count} * (kSections + 1))
+        for (uint32_t j = 0; j < count; ++j)
+        {
+            const Point mean = MeanNormal(&m_Frames[size_t{j} * (kSections + 1)].x);
+            m_Scratch[2 * j] = mean.x;
+            m_Scratch[2 * j + 1] = mean.y;
+        }
+    else
+        m_Scratch.clear();
     m_Vertices.assign(kChunkVertices, WaveVertex{});
     m_Indices.assign(kChunkIndices, 0);
     for (uint32_t j = 0; j < count; ++j)

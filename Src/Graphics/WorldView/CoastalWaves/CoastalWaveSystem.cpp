@@ -107,7 +107,7 @@ void CoastalWaveSystem::Release()
     m_CrashSplines.clear();
     m_Waves.clear();
     m_Frames = {};
-    m_SegmentLengths = {};
+    m_Scratch = {};
     m_Vertices.clear();
     m_Indices.clear();
     m_bDrawStatesReady = false;

@@ -311,7 +311,9 @@ private:
         float x, y, normalX, normalY;
     };
     std::vector<SectionFrame> m_Frames;
-    std::vector<float> m_SegmentLengths; // the placement's scratch
+    // The build's scratch: the segment lengths of a line while placing, the waves' mean normals
+    // while baking.
+    std::vector<float> m_Scratch;
     std::vector<WaveState> m_States;
     std::vector<WaveCrashList> m_CrashLists;
     // Per wave the earliest crash time of its list: the update looks at a list only when
