@@ -711,7 +711,8 @@ __attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int32_t o
 
 bool WideLanesSupported()
 {
-    static const bool supported = __builtin_cpu_supports("avx2");
+    // The processor is asked once; the init makes the answer good even before main.
+    static const bool supported = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
     return supported;
 }
 } // namespace

@@ -118,6 +118,12 @@ public:
         __m128 length = _mm_set_ss(m_fLength), next = _mm_set_ss(m_fNextLength);
         uint32_t segment = m_uSegment, walked = 0;
         const uint32_t lastIndex = m_Line.count - 1;
+        // The length of the segment after the next, loaded a step ahead of its use: a load
+        // waited for at every step would lengthen the chain of steps.
+        __m128 after = _mm_load_ss(m_pLengths + std::min(segment + 2, lastIndex));
+        const auto select = [](__m128 mask, __m128 a, __m128 b) {
+            return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+        };
         while (walked < most && segment + 1 < m_Line.count)
         {
             const __m128 place = _mm_cmpgt_ss(remaining, spacing);
@@ -129,13 +135,12 @@ public:
             // Placed: the next section on this segment. Else the next segment takes over what
             // is left (carried = remaining): remaining = carried + its length, along = spacing
             // - carried.
-            const __m128 alongOn = _mm_add_ss(along, spacing), remainingOn = _mm_sub_ss(remaining, spacing);
-            const __m128 alongNext = _mm_sub_ss(spacing, remaining), remainingNext = _mm_add_ss(remaining, next);
-            along = _mm_or_ps(_mm_and_ps(place, alongOn), _mm_andnot_ps(place, alongNext));
-            remaining = _mm_or_ps(_mm_and_ps(place, remainingOn), _mm_andnot_ps(place, remainingNext));
-            length = _mm_or_ps(_mm_and_ps(place, length), _mm_andnot_ps(place, next));
+            along = select(place, _mm_add_ss(along, spacing), _mm_sub_ss(spacing, remaining));
+            remaining = select(place, _mm_sub_ss(remaining, spacing), _mm_add_ss(remaining, next));
+            length = select(place, length, next);
+            next = select(place, next, after);
             segment += 1u - placed;
-            next = _mm_load_ss(m_pLengths + std::min(segment + 1, lastIndex));
+            after = select(place, after, _mm_load_ss(m_pLengths + std::min(segment + 2, lastIndex)));
         }
         m_uSegment = segment;
         m_fAlong = _mm_cvtss_f32(along);
