@@ -111,6 +111,7 @@ public:
     // Up to `most` sections (their segments, lengths along and segment lengths); fewer when
     // the line ends. Each step either places a section on the segment or enters the next one,
     // chosen by masks: which it is follows the lengths and would be guessed wrong half the time.
+    // A step that places none writes its entry all the same (at most `most` - 1, overwritten).
     uint32_t Walk(uint32_t most, uint32_t* segments, float* alongs, float* lengths)
     {
         const __m128 spacing = _mm_set_ss(m_fSpacing);
@@ -427,9 +428,8 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
     bool ended = false;
     while (!ended && m_Waves.size() < kMaxWaves)
     {
-        // One slot more than the sections: a step that places none still writes one.
-        alignas(16) uint32_t segments[kBatchSections + 1];
-        alignas(16) float alongs[kBatchSections + 1], lengths[kBatchSections + 1];
+        alignas(16) uint32_t segments[kBatchSections];
+        alignas(16) float alongs[kBatchSections], lengths[kBatchSections];
         const uint32_t budget = static_cast<uint32_t>(std::min<uint64_t>(kBatchSections, kMaxSections - sections));
         const uint32_t walked = walk.Walk(budget, segments, alongs, lengths);
         sections += walked;
