@@ -119,14 +119,16 @@ public:
         __m128 length = _mm_set_ss(m_fLength), next = _mm_set_ss(m_fNextLength);
         uint32_t segment = m_uSegment, walked = 0;
         const uint32_t lastIndex = m_Line.count - 1;
-        // The length of the segment after the next, loaded a step ahead of its use: a load
-        // waited for at every step would lengthen the chain of steps.
+        // The lengths of the segments after the next, loaded ahead from the segment a step
+        // starts on: a load whose address waited on the step's choice would lengthen the chain
+        // of steps.
         __m128 after = _mm_load_ss(m_pLengths + std::min(segment + 2, lastIndex));
         const auto select = [](__m128 mask, __m128 a, __m128 b) {
             return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
         };
         while (walked < most && segment + 1 < m_Line.count)
         {
+            const __m128 ahead = _mm_load_ss(m_pLengths + std::min(segment + 3, lastIndex));
             const __m128 place = _mm_cmpgt_ss(remaining, spacing);
             const uint32_t placed = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_castps_si128(place))) & 1u;
             segments[walked] = segment;
@@ -140,8 +142,8 @@ public:
             remaining = select(place, _mm_sub_ss(remaining, spacing), _mm_add_ss(remaining, next));
             length = select(place, length, next);
             next = select(place, next, after);
+            after = select(place, after, ahead);
             segment += 1u - placed;
-            after = select(place, after, _mm_load_ss(m_pLengths + std::min(segment + 2, lastIndex)));
         }
         m_uSegment = segment;
         m_fAlong = _mm_cvtss_f32(along);
