@@ -59,6 +59,27 @@ constexpr QuadPattern MakeQuadPattern()
     return pattern;
 }
 constexpr QuadPattern kQuadPattern = MakeQuadPattern();
+
+// Per cross-section the fixed floats after a strip vertex's point and normal: across 0, along
+// i / 16 (and the slot, or-ed into lane 2) on the left; across 1, along on the right.
+struct StripTails
+{
+    alignas(16) float left[CoastalWaveSystem::kSections + 1][4];
+    alignas(16) float right[CoastalWaveSystem::kSections + 1][4];
+};
+constexpr StripTails MakeStripTails()
+{
+    StripTails tails{};
+    for (uint32_t i = 0; i <= CoastalWaveSystem::kSections; ++i)
+    {
+        const float along = static_cast<float>(i) / static_cast<float>(CoastalWaveSystem::kSections);
+        tails.left[i][1] = along;
+        tails.right[i][0] = 1.0f;
+        tails.right[i][1] = along;
+    }
+    return tails;
+}
+constexpr StripTails kStripTails = MakeStripTails();
 static_assert(CoastalWaveSystem::kIndicesPerWave % 8 == 0, "a strip's indices are written eight at a time");
 
 Line LineAt(const Engine::SplineSet& lines, uint32_t index)
@@ -561,6 +582,7 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     // The strip four sections at a time (the last in a group of its own): the lanes' square
     // roots and divisions are the scalar ones, bit for bit.
     const float slot = static_cast<float>(index % kWavesPerChunk);
+    const __m128 slotLane = _mm_set_ps(0.0f, slot, 0.0f, 0.0f); // or-ed into a tail's zero lane
     WaveVertex* vertices = m_Vertices.data() + (index % kWavesPerChunk) * kVerticesPerWave;
     const __m128 width = _mm_set1_ps(settings.waveWidth), offset = _mm_set1_ps(wave.xOffset);
     const __m128 meanX = _mm_set1_ps(mean.x), meanY = _mm_set1_ps(mean.y), pull = _mm_set1_ps(0.75f);
@@ -589,12 +611,11 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
         {
             // Two vertices, fourteen floats: x y nx ny across along slot, twice.
             const uint32_t i = first + k;
-            const float along = static_cast<float>(i) / static_cast<float>(kSections);
             float* out = &vertices[2 * i].x;
             _mm_storeu_ps(out, left[k]);
-            _mm_storeu_ps(out + 4, _mm_set_ps(0.0f, slot, along, 0.0f));
+            _mm_storeu_ps(out + 4, _mm_or_ps(_mm_load_ps(kStripTails.left[i]), slotLane));
             _mm_storeu_ps(out + 7, right[k]);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 11), _mm_castps_si128(_mm_set_ps(0.0f, 0.0f, along, 1.0f)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 11), _mm_load_si128(reinterpret_cast<const __m128i*>(kStripTails.right[i])));
             out[13] = slot;
         }
     }
