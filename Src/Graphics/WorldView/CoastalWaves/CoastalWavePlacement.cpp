@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <emmintrin.h>
 
@@ -586,6 +587,10 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     WaveVertex* vertices = m_Vertices.data() + (index % kWavesPerChunk) * kVerticesPerWave;
     const __m128 width = _mm_set1_ps(settings.waveWidth), offset = _mm_set1_ps(wave.xOffset);
     const __m128 meanX = _mm_set1_ps(mean.x), meanY = _mm_set1_ps(mean.y), pull = _mm_set1_ps(0.75f);
+    // The strip's box in vertex order (lanes 0 and 1 the x and y): min(v, box) keeps the box
+    // on ties and on NaN, so the chunk's box, the boxes of its strips in order after its first
+    // vertex, is the one vertex after vertex finds.
+    __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity()), high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
     for (uint32_t first = 0; first <= kSections; first += 4)
     {
         __m128 x = _mm_loadu_ps(&frames[first].x), y, nx, ny;
@@ -612,6 +617,8 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
             // Two vertices, fourteen floats: x y nx ny across along slot, twice.
             const uint32_t i = first + k;
             float* out = &vertices[2 * i].x;
+            low = _mm_min_ps(right[k], _mm_min_ps(left[k], low));
+            high = _mm_max_ps(right[k], _mm_max_ps(left[k], high));
             _mm_storeu_ps(out, left[k]);
             _mm_storeu_ps(out + 4, _mm_or_ps(_mm_load_ps(kStripTails.left[i]), slotLane));
             _mm_storeu_ps(out + 7, right[k]);
@@ -619,6 +626,7 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
             out[13] = slot;
         }
     }
+    _mm_store_ps(m_SlotBoxes[index % kWavesPerChunk], _mm_movelh_ps(low, high));
     // Quad i of the slot is b, b + 2, b + 1, b + 2, b + 3, b + 1 with b = the slot's first
     // vertex + 2 i: the slot's first vertex added to a fixed pattern, eight at a time.
     uint16_t* indices = m_Indices.data() + (index % kWavesPerChunk) * kIndicesPerWave;

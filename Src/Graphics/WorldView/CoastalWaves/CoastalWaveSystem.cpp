@@ -74,17 +74,16 @@ void CoastalWaveSystem::FinishChunk(uint32_t lastWave)
     chunk.waveCount = rest ? rest : kWavesPerChunk;
     chunk.firstWave = lastWave + 1 - chunk.waveCount;
     chunk.settingsIndex = 0;
-    // The box of the staged strips; unused slots of a short chunk stay out of it.
+    // The box of the staged strips; unused slots of a short chunk stay out of it. x and y in
+    // two lanes from the first vertex, then each strip's box in order: min(v, box) is v < box ?
+    // v : box, as std::min(box, v) picks, so this is the box vertex after vertex gives.
     const WaveVertex* first = m_Vertices.data();
-    const WaveVertex* end = first + size_t{chunk.waveCount} * kVerticesPerWave;
-    // x and y in two lanes, in vertex order: min(v, box) is v < box ? v : box, as std::min
-    // (box, v) picks.
     __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&first->x))), high = low;
-    for (const WaveVertex* v = first; v != end; ++v)
+    for (uint32_t slot = 0; slot < chunk.waveCount; ++slot)
     {
-        const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
-        low = _mm_min_ps(xy, low);
-        high = _mm_max_ps(xy, high);
+        const __m128 box = _mm_load_ps(m_SlotBoxes[slot]); // the strip's low x, y and high x, y
+        low = _mm_min_ps(box, low);
+        high = _mm_max_ps(_mm_movehl_ps(box, box), high);
     }
     alignas(16) float box[8];
     _mm_store_ps(box, low);

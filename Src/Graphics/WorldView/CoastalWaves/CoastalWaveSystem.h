@@ -322,6 +322,8 @@ private:
     std::vector<CrashSpline> m_CrashSplines;
     std::vector<WaveChunk> m_Chunks;
     std::vector<WaveVertex> m_Vertices;
+    // Per slot of the chunk being baked, its strip's box: low x, low y, high x, high y.
+    alignas(16) float m_SlotBoxes[kWavesPerChunk][4] = {};
     std::vector<uint16_t> m_Indices;
     std::vector<VisibleChunk> m_Visible;
 };
