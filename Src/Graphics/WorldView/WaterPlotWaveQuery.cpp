@@ -593,12 +593,11 @@ struct WideRays
 // One end of the eight rays: its points' land distances (0: land or off the map) and the steps
 // each clears (backward: back), as the four-lane certify finds them.
 AUREVANT_WIDE void WideEnd(const WideRays& in, __m256 vx, __m256 vy, __m256 vdx, __m256 vdy, __m256 w0, __m256 w1,
-                           __m256 w2, const __m256 inverses[6], float distanceAlong, bool backward, __m256& land,
+                           __m256 w2, const __m256 inverses[6], __m256 distance, bool backward, __m256& land,
                            __m256& clear, int& farWrap)
 {
     const ZhqMatrixRow& m = *in.m;
     const __m256 signBit = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
-    const __m256 distance = _mm256_set1_ps(distanceAlong);
     const __m256 px = _mm256_add_ps(vx, _mm256_mul_ps(distance, vdx));
     const __m256 py = _mm256_add_ps(vy, _mm256_mul_ps(distance, vdy));
     const __m256 q = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(px, _mm256_set1_ps(m.mRow0.x)), _mm256_mul_ps(py, _mm256_set1_ps(m.mRow1.x))),
@@ -680,8 +679,10 @@ __attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int32_t o
                                 _mm256_div_ps(one, _mm256_andnot_ps(signBit, w2))};
     __m256 landFirst, clearFirst, landLast, clearLast;
     int farFirst = 0, farLast = 0;
-    WideEnd(in, vx, vy, vdx, vdy, w0, w1, w2, inverses, in.step * static_cast<float>(in.first), false, landFirst, clearFirst, farFirst);
-    WideEnd(in, vx, vy, vdx, vdy, w0, w1, w2, inverses, in.step * static_cast<float>(in.last), true, landLast, clearLast, farLast);
+    WideEnd(in, vx, vy, vdx, vdy, w0, w1, w2, inverses, _mm256_set1_ps(in.step * static_cast<float>(in.first)), false,
+            landFirst, clearFirst, farFirst);
+    WideEnd(in, vx, vy, vdx, vdy, w0, w1, w2, inverses, _mm256_set1_ps(in.step * static_cast<float>(in.last)), true,
+            landLast, clearLast, farLast);
     const __m256 zero = _mm256_setzero_ps();
     const int waterFirst = _mm256_movemask_ps(_mm256_cmp_ps(landFirst, zero, _CMP_GT_OS));
     const int waterLast = _mm256_movemask_ps(_mm256_cmp_ps(landLast, zero, _CMP_GT_OS));
@@ -691,6 +692,11 @@ __attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int32_t o
     const float length = static_cast<float>(in.last) - static_cast<float>(in.first);
     const auto skip = [](float c) { return c >= 1.0f ? static_cast<int64_t>(c) : int64_t{0}; };
     int alone = ~usable | farFirst | farLast;
+    // A ray with points left between what its ends clear probes the first of them next, as
+    // FirstLandAlong's loop does; all such rays at once.
+    int between = 0;
+    alignas(32) float nextDistance[8] = {};
+    int64_t next[8] = {}, end[8] = {};
     for (int i = 0; i < 8; ++i)
     {
         if (alone >> i & 1)
@@ -699,11 +705,42 @@ __attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int32_t o
             out[i] = in.first;
         else if (!(first[i] < length))
             out[i] = -1;
-        else if (!(waterLast >> i & 1) || !(last[i] < 1.0e9f) ||
-                 !(int64_t{in.first} + 1 + skip(first[i]) > int64_t{in.last} - 1 - skip(last[i])))
-            alone |= 1 << i;
+        else if (waterLast >> i & 1 && !(last[i] < 1.0e9f))
+            alone |= 1 << i; // past what the steps can count
         else
-            out[i] = -1;
+        {
+            end[i] = waterLast >> i & 1 ? int64_t{in.last} - 1 - skip(last[i]) : int64_t{in.last};
+            next[i] = int64_t{in.first} + 1 + skip(first[i]);
+            if (next[i] > end[i])
+                out[i] = -1;
+            else
+            {
+                between |= 1 << i;
+                nextDistance[i] = in.step * static_cast<float>(next[i]);
+            }
+        }
+    }
+    if (between)
+    {
+        __m256 landNext, clearNext;
+        int farNext = 0;
+        WideEnd(in, vx, vy, vdx, vdy, w0, w1, w2, inverses, _mm256_load_ps(nextDistance), false, landNext, clearNext, farNext);
+        const int waterNext = _mm256_movemask_ps(_mm256_cmp_ps(landNext, zero, _CMP_GT_OS));
+        alignas(32) float cleared[8];
+        _mm256_store_ps(cleared, clearNext);
+        for (int i = 0; i < 8; ++i)
+        {
+            if (!(between >> i & 1))
+                continue;
+            if (farNext >> i & 1)
+                alone |= 1 << i;
+            else if (!(waterNext >> i & 1))
+                out[i] = static_cast<int32_t>(next[i]);
+            else if (!(cleared[i] < static_cast<float>(end[i]) - static_cast<float>(next[i])))
+                out[i] = -1;
+            else
+                alone |= 1 << i; // more points to probe: the one-ray answer goes on from the start
+        }
     }
     return alone & 0xFF;
 }
