@@ -7,6 +7,7 @@
 #include <limits>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace
 {
@@ -46,7 +47,7 @@ namespace
     return valid;
 }
 // RoundCube on four points at once, lane for lane the same operations (SSE2).
-inline void RoundCube4(__m128 q, __m128 r, __m128 s, int32_t* hexQ, int32_t* hexR, int32_t* valid)
+[[gnu::always_inline]] inline void RoundCube4(__m128 q, __m128 r, __m128 s, int32_t* hexQ, int32_t* hexR, int32_t* valid)
 {
     const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
@@ -205,7 +206,8 @@ void WaterPlotWaveQuery::MakeLandDistances() const
     const uint64_t lastWord = width % 64 ? (uint64_t{1} << (width % 64)) - 1 : ~uint64_t{0};
     const uint32_t top = static_cast<uint32_t>((width - 1) % 64);
     std::vector<uint64_t> near(words * static_cast<size_t>(height), 0), grown(near.size(), 0);
-    m_LandDistance.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kFarFromLand);
+    // Three bytes past the last plot: the eight-lane rays read four bytes at each plot.
+    m_LandDistance.assign(static_cast<size_t>(width) * static_cast<size_t>(height) + 3, kFarFromLand);
     const WaterPlot* plots = m_pPlots->At(0, 0);
     for (int32_t row = 0; row < height; ++row)
         for (int32_t column = 0; column < width; ++column)
@@ -389,4 +391,391 @@ int32_t WaterPlotWaveQuery::FirstLandAlong(float x, float y, float dx, float dy,
         k += 1 + skip(clear);
     }
     return -1;
+}
+
+void WaterPlotWaveQuery::FirstLandAlong4(const float x[4], const float y[4], const float dx[4], const float dy[4],
+                                         uint32_t count, float step, int32_t first, int32_t last, int32_t out[4]) const
+{
+    count = count < 4 ? count : 4;
+    const auto alone = [&](uint32_t i) { out[i] = FirstLandAlong(x[i], y[i], dx[i], dy[i], step, first, last); };
+    if (m_pPlots && (!m_bFieldMade || m_uFieldChanges != m_pPlots->GetChangeCount()))
+        MakeLandDistances();
+    const float far = std::fabs(step) * std::max(std::fabs(static_cast<float>(first)), std::fabs(static_cast<float>(last)));
+    if (!m_pPlots || m_LandDistance.empty() || !(last > first) || !(far < 1.0e30f))
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            alone(i);
+        return;
+    }
+    // Everything below is FirstLandAlong's arithmetic with one ray a lane: the same operations
+    // in the same order, so each lane's values are its ray's, bit for bit.
+    const ZhqMatrixRow& m = m_WorldToHex;
+    const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 signBit = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    const __m128 vx = _mm_loadu_ps(x), vy = _mm_loadu_ps(y), vdx = _mm_loadu_ps(dx), vdy = _mm_loadu_ps(dy);
+    const __m128 vstep = _mm_set1_ps(step);
+    const auto stepRow = [&](float a, float b) __attribute__((always_inline)) {
+        return _mm_mul_ps(vstep, _mm_add_ps(_mm_mul_ps(vdx, _mm_set1_ps(a)), _mm_mul_ps(vdy, _mm_set1_ps(b))));
+    };
+    const __m128 w0 = stepRow(m.mRow0.x, m.mRow1.x), w1 = stepRow(m.mRow0.y, m.mRow1.y), w2 = stepRow(m.mRow0.z, m.mRow1.z);
+    // The one-ray bounds, and finite inputs (a lane of another kind is asked alone).
+    const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const auto finite = [&](__m128 v) __attribute__((always_inline)) { return _mm_cmplt_ps(_mm_and_ps(v, signless), infinity); };
+    const __m128 reach = _mm_mul_ps(_mm_max_ps(_mm_max_ps(_mm_and_ps(w0, signless), _mm_and_ps(w1, signless)), _mm_and_ps(w2, signless)),
+                                    _mm_set1_ps(static_cast<float>(last) - static_cast<float>(first)));
+    const __m128 vfar = _mm_set1_ps(far);
+    const __m128 size = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_and_ps(vx, signless), _mm_mul_ps(vfar, _mm_and_ps(vdx, signless))), _mm_set1_ps(m_fFactors[0])),
+                   _mm_mul_ps(_mm_add_ps(_mm_and_ps(vy, signless), _mm_mul_ps(vfar, _mm_and_ps(vdy, signless))), _mm_set1_ps(m_fFactors[1]))),
+        _mm_set1_ps(m_fFactors[2]));
+    const __m128 usable = _mm_and_ps(_mm_and_ps(_mm_and_ps(finite(vx), finite(vy)), _mm_and_ps(finite(vdx), finite(vdy))),
+                                     _mm_and_ps(_mm_cmplt_ps(reach, _mm_set1_ps(1024.0f)), _mm_cmplt_ps(size, _mm_set1_ps(2048.0f))));
+    const int usableLanes = _mm_movemask_ps(usable);
+
+    // A hex's distance to land, 0 for land and off the map (TypeOf's None), without branches
+    // on the usual path.
+    const int32_t width = m_pPlots->GetWidth(), height = m_pPlots->GetHeight();
+    const uint8_t* landDistance = m_LandDistance.data();
+    const auto landAt = [&](int32_t q, int32_t r, int32_t valid) __attribute__((always_inline)) {
+        int32_t column = q + (r >> 1);
+        if (m_bWrap)
+        {
+            if (column < -width || column >= 2 * width) [[unlikely]]
+                column = ColumnOf(Hex{q, r, true});
+            column += column < 0 ? width : 0;
+            column -= column >= width ? width : 0;
+        }
+        const bool on = valid != 0 && static_cast<uint32_t>(column) < static_cast<uint32_t>(width) &&
+                        static_cast<uint32_t>(r) < static_cast<uint32_t>(height);
+        const size_t index = on ? static_cast<size_t>(r) * static_cast<size_t>(width) + static_cast<size_t>(column) : 0;
+        const uint8_t distance = landDistance[index];
+        return on ? distance : uint8_t{0};
+    };
+    // One end of every ray: its hexes' land distances (0: land) and the steps it clears
+    // (backward: back), as certify finds them from the pair differences and the parts of the
+    // point less its hex.
+    constexpr float kMargin = 0.01f;
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 wPair0 = _mm_sub_ps(w0, w1), wPair1 = _mm_sub_ps(w1, w2), wPair2 = _mm_sub_ps(w2, w0);
+    const __m128 inversePair0 = _mm_div_ps(one, _mm_andnot_ps(signBit, wPair0));
+    const __m128 inversePair1 = _mm_div_ps(one, _mm_andnot_ps(signBit, wPair1));
+    const __m128 inversePair2 = _mm_div_ps(one, _mm_andnot_ps(signBit, wPair2));
+    const __m128 inversePart0 = _mm_div_ps(one, _mm_andnot_ps(signBit, w0));
+    const __m128 inversePart1 = _mm_div_ps(one, _mm_andnot_ps(signBit, w1));
+    const __m128 inversePart2 = _mm_div_ps(one, _mm_andnot_ps(signBit, w2));
+    const auto end = [&](float distanceAlong, bool backward, int& water, float clear[4]) __attribute__((always_inline)) {
+        const __m128 distance = _mm_set1_ps(distanceAlong);
+        const __m128 px = _mm_add_ps(vx, _mm_mul_ps(distance, vdx));
+        const __m128 py = _mm_add_ps(vy, _mm_mul_ps(distance, vdy));
+        const auto row = [&](float a, float b, float c) __attribute__((always_inline)) {
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, _mm_set1_ps(a)), _mm_mul_ps(py, _mm_set1_ps(b))), _mm_set1_ps(c));
+        };
+        const __m128 q = row(m.mRow0.x, m.mRow1.x, m.mRow3.x), r = row(m.mRow0.y, m.mRow1.y, m.mRow3.y),
+                     s = row(m.mRow0.z, m.mRow1.z, m.mRow3.z);
+        alignas(16) int32_t hexQ[4], hexR[4], valid[4];
+        RoundCube4(q, r, s, hexQ, hexR, valid);
+        alignas(16) float land[4];
+        for (uint32_t i = 0; i < 4; ++i)
+            land[i] = static_cast<float>(landAt(hexQ[i], hexR[i], valid[i]));
+        const __m128 vland = _mm_load_ps(land);
+        water = _mm_movemask_ps(_mm_cmpgt_ps(vland, _mm_setzero_ps())) & usableLanes;
+        const __m128i iq = _mm_load_si128(reinterpret_cast<const __m128i*>(hexQ));
+        const __m128i ir = _mm_load_si128(reinterpret_cast<const __m128i*>(hexR));
+        const __m128 a0 = _mm_sub_ps(q, _mm_cvtepi32_ps(iq));
+        const __m128 a1 = _mm_sub_ps(r, _mm_cvtepi32_ps(ir));
+        const __m128 a2 = _mm_sub_ps(s, _mm_xor_ps(_mm_cvtepi32_ps(_mm_add_epi32(iq, ir)), signBit));
+        const __m128 flip = backward ? signBit : _mm_setzero_ps();
+        const __m128 pairBound = _mm_sub_ps(vland, _mm_set1_ps(kMargin));
+        const __m128 partBound = _mm_sub_ps(_mm_sub_ps(vland, _mm_set1_ps(2.0f / 3.0f)), _mm_set1_ps(kMargin));
+        const auto reach = [&](__m128 v, __m128 b, __m128 inverse, __m128 bound) __attribute__((always_inline)) {
+            return Reach4(v, _mm_xor_ps(_mm_and_ps(b, signBit), flip), inverse, bound);
+        };
+        const __m128 pair = _mm_min_ps(_mm_min_ps(reach(_mm_sub_ps(a0, a1), wPair0, inversePair0, pairBound),
+                                                  reach(_mm_sub_ps(a1, a2), wPair1, inversePair1, pairBound)),
+                                       reach(_mm_sub_ps(a2, a0), wPair2, inversePair2, pairBound));
+        const __m128 part = _mm_min_ps(_mm_min_ps(reach(a0, w0, inversePart0, partBound), reach(a1, w1, inversePart1, partBound)),
+                                       reach(a2, w2, inversePart2, partBound));
+        _mm_storeu_ps(clear, _mm_max_ps(pair, part));
+    };
+    int waterFirst = 0, waterLast = 0;
+    alignas(16) float clearFirst[4], clearLast[4];
+    end(step * static_cast<float>(first), false, waterFirst, clearFirst);
+    end(step * static_cast<float>(last), true, waterLast, clearLast);
+    // FirstLandAlong's decisions on its two ends; a ray with points left between them is
+    // asked alone.
+    const float length = static_cast<float>(last) - static_cast<float>(first);
+    const auto skip = [](float c) { return c >= 1.0f ? static_cast<int64_t>(c) : int64_t{0}; };
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (!(usableLanes >> i & 1))
+            alone(i);
+        else if (!(waterFirst >> i & 1))
+            out[i] = first;
+        else if (!(clearFirst[i] < length))
+            out[i] = -1;
+        else if (!(waterLast >> i & 1))
+            alone(i); // land at the last point: the points before it are asked
+        else if (!(clearLast[i] < 1.0e9f))
+            alone(i); // past what the steps can count
+        else if (int64_t{first} + 1 + skip(clearFirst[i]) > int64_t{last} - 1 - skip(clearLast[i]))
+            out[i] = -1;
+        else
+            alone(i);
+    }
+}
+
+namespace
+{
+// The eight-lane forms of RoundCube4 and Reach4 (AVX2), lane for lane the same operations.
+// Chosen at run time; the four-lane path stays for machines without it.
+#define AUREVANT_WIDE __attribute__((target("avx2"), always_inline)) inline
+
+AUREVANT_WIDE __m256 Select8(__m256 mask, __m256 a, __m256 b) { return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b)); }
+
+AUREVANT_WIDE __m256 RoundHalfAway8(__m256 v)
+{
+    const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+    const __m256 small = _mm256_cmp_ps(_mm256_and_ps(v, signless), _mm256_set1_ps(8388608.0f), _CMP_LT_OS);
+    const __m256 whole = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_and_ps(small, v)));
+    const __m256 fraction = _mm256_sub_ps(v, whole);
+    const __m256 up = _mm256_and_ps(_mm256_cmp_ps(fraction, half, _CMP_GE_OS), one);
+    const __m256 down = _mm256_and_ps(_mm256_cmp_ps(fraction, _mm256_sub_ps(zero, half), _CMP_LE_OS), one);
+    return Select8(small, _mm256_sub_ps(_mm256_add_ps(whole, up), down), v);
+}
+
+AUREVANT_WIDE void RoundCube8(__m256 q, __m256 r, __m256 s, __m256i& hexQ, __m256i& hexR, __m256& valid)
+{
+    const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 rq = RoundHalfAway8(q), rr = RoundHalfAway8(r), rs = RoundHalfAway8(s);
+    const __m256 sum = _mm256_add_ps(_mm256_add_ps(rq, rr), rs);
+    const __m256 above = _mm256_cmp_ps(sum, zero, _CMP_GT_OS);
+    const __m256 adjust = _mm256_or_ps(above, _mm256_cmp_ps(sum, zero, _CMP_LT_OS));
+    const __m256 dq = Select8(above, _mm256_sub_ps(q, rq), _mm256_sub_ps(rq, q));
+    const __m256 dr = Select8(above, _mm256_sub_ps(r, rr), _mm256_sub_ps(rr, r));
+    const __m256 ds = Select8(above, _mm256_sub_ps(s, rs), _mm256_sub_ps(rs, s));
+    const __m256 least = _mm256_min_ps(ds, _mm256_min_ps(dr, dq));
+    const __m256 isQ = _mm256_cmp_ps(least, dq, _CMP_EQ_OQ);
+    const __m256 remakeQ = _mm256_and_ps(adjust, isQ);
+    const __m256 remakeR = _mm256_and_ps(_mm256_andnot_ps(isQ, adjust), _mm256_cmp_ps(least, dr, _CMP_EQ_OQ));
+    const __m256 negative = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    const __m256 fq = Select8(remakeQ, _mm256_xor_ps(_mm256_add_ps(rr, rs), negative), rq);
+    const __m256 fr = Select8(remakeR, _mm256_xor_ps(_mm256_add_ps(rq, rs), negative), rr);
+    const __m256 bound = _mm256_set1_ps(1.0e6f);
+    valid = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(fq, signless), bound, _CMP_LT_OS),
+                          _mm256_cmp_ps(_mm256_and_ps(fr, signless), bound, _CMP_LT_OS));
+    hexQ = _mm256_cvttps_epi32(_mm256_and_ps(valid, fq));
+    hexR = _mm256_cvttps_epi32(_mm256_and_ps(valid, fr));
+}
+
+AUREVANT_WIDE __m256 Reach8(__m256 a, __m256 signB, __m256 inverseB, __m256 bound)
+{
+    const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 inside = _mm256_cmp_ps(_mm256_and_ps(a, signless), bound, _CMP_LT_OS);
+    const __m256 t = _mm256_mul_ps(_mm256_sub_ps(bound, _mm256_xor_ps(a, signB)), inverseB);
+    return _mm256_or_ps(_mm256_and_ps(inside, t), _mm256_andnot_ps(inside, _mm256_set1_ps(-1.0f)));
+}
+
+// What the eight-lane rays need of the query.
+struct WideRays
+{
+    const float *x, *y, *dx, *dy;
+    float step, far;
+    int32_t first, last;
+    const ZhqMatrixRow* m;
+    const float* factors;
+    const uint8_t* landDistance; // padded: a gather reads four bytes from each plot
+    int32_t width, height;
+    bool wrap;
+};
+
+// One end of the eight rays: its points' land distances (0: land or off the map) and the steps
+// each clears (backward: back), as the four-lane certify finds them.
+AUREVANT_WIDE void WideEnd(const WideRays& in, __m256 vx, __m256 vy, __m256 vdx, __m256 vdy, __m256 w0, __m256 w1,
+                           __m256 w2, const __m256 inverses[6], __m256 distance, bool backward, __m256& land,
+                           __m256& clear, int& farWrap)
+{
+    const ZhqMatrixRow& m = *in.m;
+    const __m256 signBit = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    const __m256 px = _mm256_add_ps(vx, _mm256_mul_ps(distance, vdx));
+    const __m256 py = _mm256_add_ps(vy, _mm256_mul_ps(distance, vdy));
+    const __m256 q = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(px, _mm256_set1_ps(m.mRow0.x)), _mm256_mul_ps(py, _mm256_set1_ps(m.mRow1.x))),
+                                   _mm256_set1_ps(m.mRow3.x));
+    const __m256 r = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(px, _mm256_set1_ps(m.mRow0.y)), _mm256_mul_ps(py, _mm256_set1_ps(m.mRow1.y))),
+                                   _mm256_set1_ps(m.mRow3.y));
+    const __m256 s = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(px, _mm256_set1_ps(m.mRow0.z)), _mm256_mul_ps(py, _mm256_set1_ps(m.mRow1.z))),
+                                   _mm256_set1_ps(m.mRow3.z));
+    __m256i hexQ, hexR;
+    __m256 valid;
+    RoundCube8(q, r, s, hexQ, hexR, valid);
+    // The plot: column q + r / 2 (floored) wrapped into the map, on the map or land.
+    const __m256i width = _mm256_set1_epi32(in.width), height = _mm256_set1_epi32(in.height);
+    __m256i column = _mm256_add_epi32(hexQ, _mm256_srai_epi32(hexR, 1));
+    if (in.wrap)
+    {
+        // A column more than a width out is asked alone (rare: the ends stay near the map).
+        farWrap = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(
+            _mm256_cmpgt_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), width), column),
+            _mm256_cmpgt_epi32(column, _mm256_sub_epi32(_mm256_add_epi32(width, width), _mm256_set1_epi32(1))))));
+        column = _mm256_add_epi32(column, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), column), width));
+        column = _mm256_sub_epi32(column, _mm256_andnot_si256(_mm256_cmpgt_epi32(width, column), width));
+    }
+    const __m256i inColumns = _mm256_and_si256(_mm256_cmpgt_epi32(column, _mm256_set1_epi32(-1)), _mm256_cmpgt_epi32(width, column));
+    const __m256i inRows = _mm256_and_si256(_mm256_cmpgt_epi32(hexR, _mm256_set1_epi32(-1)), _mm256_cmpgt_epi32(height, hexR));
+    const __m256i on = _mm256_and_si256(_mm256_and_si256(inColumns, inRows), _mm256_castps_si256(valid));
+    const __m256i index = _mm256_and_si256(on, _mm256_add_epi32(_mm256_mullo_epi32(hexR, width), column));
+    const __m256i bytes = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(in.landDistance), index, on, 1);
+    land = _mm256_cvtepi32_ps(_mm256_and_si256(bytes, _mm256_set1_epi32(0xFF)));
+    // The point less its hex, the pair differences, against the land distance.
+    constexpr float kMargin = 0.01f;
+    const __m256 a0 = _mm256_sub_ps(q, _mm256_cvtepi32_ps(hexQ));
+    const __m256 a1 = _mm256_sub_ps(r, _mm256_cvtepi32_ps(hexR));
+    const __m256 a2 = _mm256_sub_ps(s, _mm256_xor_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(hexQ, hexR)), signBit));
+    const __m256 flip = backward ? signBit : _mm256_setzero_ps();
+    const __m256 pairBound = _mm256_sub_ps(land, _mm256_set1_ps(kMargin));
+    const __m256 partBound = _mm256_sub_ps(_mm256_sub_ps(land, _mm256_set1_ps(2.0f / 3.0f)), _mm256_set1_ps(kMargin));
+    const __m256 wPair0 = _mm256_sub_ps(w0, w1), wPair1 = _mm256_sub_ps(w1, w2), wPair2 = _mm256_sub_ps(w2, w0);
+    const auto sign = [&](__m256 b) __attribute__((target("avx2"), always_inline)) { return _mm256_xor_ps(_mm256_and_ps(b, signBit), flip); };
+    const __m256 pair = _mm256_min_ps(_mm256_min_ps(Reach8(_mm256_sub_ps(a0, a1), sign(wPair0), inverses[0], pairBound),
+                                                    Reach8(_mm256_sub_ps(a1, a2), sign(wPair1), inverses[1], pairBound)),
+                                      Reach8(_mm256_sub_ps(a2, a0), sign(wPair2), inverses[2], pairBound));
+    const __m256 part = _mm256_min_ps(_mm256_min_ps(Reach8(a0, sign(w0), inverses[3], partBound), Reach8(a1, sign(w1), inverses[4], partBound)),
+                                      Reach8(a2, sign(w2), inverses[5], partBound));
+    clear = _mm256_max_ps(pair, part);
+}
+
+// The eight rays' two ends and FirstLandAlong's decisions on them (out[i] for the settled
+// lanes); the lanes left to ask alone as bits.
+__attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int32_t out[8])
+{
+    const ZhqMatrixRow& m = *in.m;
+    const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 signBit = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    const __m256 vx = _mm256_loadu_ps(in.x), vy = _mm256_loadu_ps(in.y), vdx = _mm256_loadu_ps(in.dx), vdy = _mm256_loadu_ps(in.dy);
+    const __m256 vstep = _mm256_set1_ps(in.step);
+    const __m256 w0 = _mm256_mul_ps(vstep, _mm256_add_ps(_mm256_mul_ps(vdx, _mm256_set1_ps(m.mRow0.x)), _mm256_mul_ps(vdy, _mm256_set1_ps(m.mRow1.x))));
+    const __m256 w1 = _mm256_mul_ps(vstep, _mm256_add_ps(_mm256_mul_ps(vdx, _mm256_set1_ps(m.mRow0.y)), _mm256_mul_ps(vdy, _mm256_set1_ps(m.mRow1.y))));
+    const __m256 w2 = _mm256_mul_ps(vstep, _mm256_add_ps(_mm256_mul_ps(vdx, _mm256_set1_ps(m.mRow0.z)), _mm256_mul_ps(vdy, _mm256_set1_ps(m.mRow1.z))));
+    const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    const __m256 finite = _mm256_and_ps(
+        _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(vx, signless), infinity, _CMP_LT_OS), _mm256_cmp_ps(_mm256_and_ps(vy, signless), infinity, _CMP_LT_OS)),
+        _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(vdx, signless), infinity, _CMP_LT_OS), _mm256_cmp_ps(_mm256_and_ps(vdy, signless), infinity, _CMP_LT_OS)));
+    const __m256 reach = _mm256_mul_ps(_mm256_max_ps(_mm256_max_ps(_mm256_and_ps(w0, signless), _mm256_and_ps(w1, signless)), _mm256_and_ps(w2, signless)),
+                                       _mm256_set1_ps(static_cast<float>(in.last) - static_cast<float>(in.first)));
+    const __m256 vfar = _mm256_set1_ps(in.far);
+    const __m256 size = _mm256_add_ps(
+        _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_and_ps(vx, signless), _mm256_mul_ps(vfar, _mm256_and_ps(vdx, signless))), _mm256_set1_ps(in.factors[0])),
+                      _mm256_mul_ps(_mm256_add_ps(_mm256_and_ps(vy, signless), _mm256_mul_ps(vfar, _mm256_and_ps(vdy, signless))), _mm256_set1_ps(in.factors[1]))),
+        _mm256_set1_ps(in.factors[2]));
+    const int usable = _mm256_movemask_ps(_mm256_and_ps(
+        finite, _mm256_and_ps(_mm256_cmp_ps(reach, _mm256_set1_ps(1024.0f), _CMP_LT_OS), _mm256_cmp_ps(size, _mm256_set1_ps(2048.0f), _CMP_LT_OS))));
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 inverses[6] = {_mm256_div_ps(one, _mm256_andnot_ps(signBit, _mm256_sub_ps(w0, w1))),
+                                _mm256_div_ps(one, _mm256_andnot_ps(signBit, _mm256_sub_ps(w1, w2))),
+                                _mm256_div_ps(one, _mm256_andnot_ps(signBit, _mm256_sub_ps(w2, w0))),
+                                _mm256_div_ps(one, _mm256_andnot_ps(signBit, w0)),
+                                _mm256_div_ps(one, _mm256_andnot_ps(signBit, w1)),
+                                _mm256_div_ps(one, _mm256_andnot_ps(signBit, w2))};
+    __m256 landFirst, clearFirst, landLast, clearLast;
+    int farFirst = 0, farLast = 0;
+    WideEnd(in, vx, vy, vdx, vdy, w0, w1, w2, inverses, _mm256_set1_ps(in.step * static_cast<float>(in.first)), false,
+            landFirst, clearFirst, farFirst);
+    WideEnd(in, vx, vy, vdx, vdy, w0, w1, w2, inverses, _mm256_set1_ps(in.step * static_cast<float>(in.last)), true,
+            landLast, clearLast, farLast);
+    const __m256 zero = _mm256_setzero_ps();
+    const int waterFirst = _mm256_movemask_ps(_mm256_cmp_ps(landFirst, zero, _CMP_GT_OS));
+    const int waterLast = _mm256_movemask_ps(_mm256_cmp_ps(landLast, zero, _CMP_GT_OS));
+    alignas(32) float first[8], last[8];
+    _mm256_store_ps(first, clearFirst);
+    _mm256_store_ps(last, clearLast);
+    const float length = static_cast<float>(in.last) - static_cast<float>(in.first);
+    const auto skip = [](float c) { return c >= 1.0f ? static_cast<int64_t>(c) : int64_t{0}; };
+    int alone = ~usable | farFirst | farLast;
+    // A ray with points left between what its ends clear probes the first of them next, as
+    // FirstLandAlong's loop does; all such rays at once.
+    int between = 0;
+    alignas(32) float nextDistance[8] = {};
+    int64_t next[8] = {}, end[8] = {};
+    for (int i = 0; i < 8; ++i)
+    {
+        if (alone >> i & 1)
+            continue;
+        if (!(waterFirst >> i & 1))
+            out[i] = in.first;
+        else if (!(first[i] < length))
+            out[i] = -1;
+        else if (waterLast >> i & 1 && !(last[i] < 1.0e9f))
+            alone |= 1 << i; // past what the steps can count
+        else
+        {
+            end[i] = waterLast >> i & 1 ? int64_t{in.last} - 1 - skip(last[i]) : int64_t{in.last};
+            next[i] = int64_t{in.first} + 1 + skip(first[i]);
+            if (next[i] > end[i])
+                out[i] = -1;
+            else
+            {
+                between |= 1 << i;
+                nextDistance[i] = in.step * static_cast<float>(next[i]);
+            }
+        }
+    }
+    if (between)
+    {
+        __m256 landNext, clearNext;
+        int farNext = 0;
+        WideEnd(in, vx, vy, vdx, vdy, w0, w1, w2, inverses, _mm256_load_ps(nextDistance), false, landNext, clearNext, farNext);
+        const int waterNext = _mm256_movemask_ps(_mm256_cmp_ps(landNext, zero, _CMP_GT_OS));
+        alignas(32) float cleared[8];
+        _mm256_store_ps(cleared, clearNext);
+        for (int i = 0; i < 8; ++i)
+        {
+            if (!(between >> i & 1))
+                continue;
+            if (farNext >> i & 1)
+                alone |= 1 << i;
+            else if (!(waterNext >> i & 1))
+                out[i] = static_cast<int32_t>(next[i]);
+            else if (!(cleared[i] < static_cast<float>(end[i]) - static_cast<float>(next[i])))
+                out[i] = -1;
+            else
+                alone |= 1 << i; // more points to probe: the one-ray answer goes on from the start
+        }
+    }
+    return alone & 0xFF;
+}
+#undef AUREVANT_WIDE
+
+bool WideLanesSupported()
+{
+    // The processor is asked once; the init makes the answer good even before main.
+    static const bool supported = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+    return supported;
+}
+} // namespace
+
+WaterPlotWaveQuery::WaterPlotWaveQuery() : m_bWideLanes(WideLanesSupported()) {}
+
+void WaterPlotWaveQuery::SetWideLanes(bool on) { m_bWideLanes = on && WideLanesSupported(); }
+
+void WaterPlotWaveQuery::FirstLandAlong8(const float x[8], const float y[8], const float dx[8], const float dy[8],
+                                         uint32_t count, float step, int32_t first, int32_t last, int32_t out[8]) const
+{
+    count = count < 8 ? count : 8;
+    if (m_pPlots && (!m_bFieldMade || m_uFieldChanges != m_pPlots->GetChangeCount()))
+        MakeLandDistances();
+    const float far = std::fabs(step) * std::max(std::fabs(static_cast<float>(first)), std::fabs(static_cast<float>(last)));
+    if (!m_bWideLanes || !m_pPlots || m_LandDistance.empty() || !(last > first) || !(far < 1.0e30f))
+    {
+        FirstLandAlong4(x, y, dx, dy, std::min(count, 4u), step, first, last, out);
+        if (count > 4)
+            FirstLandAlong4(x + 4, y + 4, dx + 4, dy + 4, count - 4, step, first, last, out + 4);
+        return;
+    }
+    const WideRays in{x, y, dx, dy, step, far, first, last, &m_WorldToHex, m_fFactors, m_LandDistance.data(),
+                      m_pPlots->GetWidth(), m_pPlots->GetHeight(), m_bWrap};
+    int32_t answers[8];
+    const int alone = WideRaysAnswer(in, answers);
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = alone >> i & 1 ? FirstLandAlong(x[i], y[i], dx[i], dy[i], step, first, last) : answers[i];
 }

@@ -13,6 +13,7 @@ struct WaterPlot;
 class WaterPlotWaveQuery final : public CoastalWaves::WaterQuery
 {
 public:
+    WaterPlotWaveQuery();
     void Set(const WaterPlotMap* plots, const ZhqMatrixRow& worldToHex, int32_t mapWidth, bool wrapX)
     {
         m_pPlots = plots;
@@ -28,6 +29,16 @@ public:
     // a plot looked up only where the hex changes.
     int32_t FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
                            int32_t last) const override;
+    // The four rays' two ends snapped and cleared together, lane for lane as one ray's are; a
+    // ray they do not settle is asked alone.
+    void FirstLandAlong4(const float x[4], const float y[4], const float dx[4], const float dy[4], uint32_t count,
+                         float step, int32_t first, int32_t last, int32_t out[4]) const override;
+    // Eight rays in eight lanes where the processor has them (AVX2), else four and four; the
+    // same answers either way.
+    void FirstLandAlong8(const float x[8], const float y[8], const float dx[8], const float dy[8], uint32_t count,
+                         float step, int32_t first, int32_t last, int32_t out[8]) const override;
+    // Tests run both paths: off keeps to four lanes; on has no effect without AVX2.
+    void SetWideLanes(bool on);
 
 private:
     struct Hex
@@ -46,6 +57,7 @@ private:
     // the world-to-hex matrix is not a cube one (its rows' three parts summing to 0).
     void MakeLandDistances() const;
 
+    bool m_bWideLanes = false;
     const WaterPlotMap* m_pPlots = nullptr;
     ZhqMatrixRow m_WorldToHex = ZhqMatrixRow::Identity();
     int32_t m_iWidth = 0;

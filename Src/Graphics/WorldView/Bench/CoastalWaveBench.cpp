@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -64,6 +65,25 @@ WaveSettingsEntry Settings()
     return s;
 }
 
+// A digest of everything a placement leaves (waves, states, crash lists, chunk boxes and the
+// last chunk's strips), so a faster placement that places other waves shows in the counters.
+double PlacementDigest(CoastalWaveSystem& waves)
+{
+    uint64_t h = 1469598103934665603ull;
+    const auto add = [&h](const void* data, size_t bytes) {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    };
+    add(waves.GetWaves().data(), waves.GetWaves().size() * sizeof(CoastalWave));
+    add(waves.GetStates().data(), waves.GetStates().size() * sizeof(WaveState));
+    add(waves.GetCrashLists().data(), waves.GetCrashLists().size() * sizeof(WaveCrashList));
+    add(waves.GetChunks().data(), waves.GetChunks().size() * sizeof(WaveChunk));
+    add(waves.GetLastChunkVertices().data(), waves.GetLastChunkVertices().size() * sizeof(WaveVertex));
+    add(waves.GetLastChunkIndices().data(), waves.GetLastChunkIndices().size() * sizeof(uint16_t));
+    return static_cast<double>(h >> 12); // exact in a double
+}
+
 // Closed coasts around every island, a point every 8 units (the last four repeat the first).
 void AddIslands(Engine::TerrainFeaturelineDatabase& lines)
 {
@@ -99,6 +119,7 @@ void WavePlacement(benchmark::State& state)
     }
     waves.Create(&lines, &s_Water.query, nullptr, nullptr, 0, {0.0f, 8192.0f, 8192.0f});
     state.counters["waves"] = waves.GetWaveCount();
+    state.counters["digest"] = PlacementDigest(waves);
 }
 BENCHMARK(WavePlacement)->Unit(benchmark::kMicrosecond);
 

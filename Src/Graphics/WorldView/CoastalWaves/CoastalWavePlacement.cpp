@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <emmintrin.h>
 
@@ -40,51 +41,233 @@ struct Line
     const float* points;
 };
 
+// The index pattern of one strip's quads from its first vertex.
+struct QuadPattern
+{
+    alignas(16) uint16_t values[CoastalWaveSystem::kIndicesPerWave];
+};
+constexpr QuadPattern MakeQuadPattern()
+{
+    QuadPattern pattern{};
+    for (uint32_t i = 0; i < CoastalWaveSystem::kSections; ++i)
+    {
+        const uint16_t b = static_cast<uint16_t>(2 * i);
+        const uint16_t quad[6] = {b, static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 1),
+                                  static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3), static_cast<uint16_t>(b + 1)};
+        for (uint32_t k = 0; k < 6; ++k)
+            pattern.values[6 * i + k] = quad[k];
+    }
+    return pattern;
+}
+constexpr QuadPattern kQuadPattern = MakeQuadPattern();
+
+// Per cross-section the fixed floats after a strip vertex's point and normal: across 0, along
+// i / 16 (and the slot, or-ed into lane 2) on the left; across 1, along on the right.
+struct StripTails
+{
+    alignas(16) float left[CoastalWaveSystem::kSections + 1][4];
+    alignas(16) float right[CoastalWaveSystem::kSections + 1][4];
+};
+constexpr StripTails MakeStripTails()
+{
+    StripTails tails{};
+    for (uint32_t i = 0; i <= CoastalWaveSystem::kSections; ++i)
+    {
+        const float along = static_cast<float>(i) / static_cast<float>(CoastalWaveSystem::kSections);
+        tails.left[i][1] = along;
+        tails.right[i][0] = 1.0f;
+        tails.right[i][1] = along;
+    }
+    return tails;
+}
+constexpr StripTails kStripTails = MakeStripTails();
+static_assert(CoastalWaveSystem::kIndicesPerWave % 8 == 0, "a strip's indices are written eight at a time");
+
 Line LineAt(const Engine::SplineSet& lines, uint32_t index)
 {
     const int32_t i = static_cast<int32_t>(index);
     return {static_cast<uint32_t>(std::max(lines.GetPointCount(i), 0)), lines.GetPoints(i)};
 }
 
-// The cross-section parameters of a line, one every `spacing` along its polyline: each segment
-// takes over the length its segment before had left.
+// The cross-sections of a line, one every `spacing` along its polyline: each segment takes
+// over the length its segment before had left. A section is its segment k (from point k - 1
+// to point k) and the length along it; its parameter is k - 1 + along / length.
 class SectionWalk
 {
 public:
-    SectionWalk(const Line& line, float spacing) : m_Line(line), m_fSpacing(spacing) {}
-    bool Next(float& parameter)
+    // lengths: scratch for the segments' lengths, found here four at a time.
+    SectionWalk(const Line& line, float spacing, std::vector<float>& lengths)
+        : m_Line(line), m_fSpacing(spacing), m_pLengths(nullptr)
     {
-        for (; m_uSegment + 1 < m_Line.count; ++m_uSegment, m_bEntered = false)
+        // Segments 1 to count - 2, each as one alone; the ends stay 0 (read, never used).
+        lengths.assign(line.count, 0.0f);
+        uint32_t k = 1;
+        for (; k + 4 <= line.count - 1; k += 4)
         {
-            if (!m_bEntered)
-            {
-                const float* a = m_Line.points + 2 * (m_uSegment - 1);
-                const float* b = m_Line.points + 2 * m_uSegment;
-                const float dx = b[0] - a[0], dy = b[1] - a[1];
-                m_fLength = std::sqrt(dx * dx + dy * dy);
-                m_fRemaining = m_fCarried + m_fLength;
-                m_fAlong = m_fSpacing - m_fCarried;
-                m_bEntered = true;
-            }
-            if (m_fRemaining > m_fSpacing)
-            {
-                parameter = static_cast<float>(m_uSegment - 1) + m_fAlong / m_fLength;
-                m_fAlong += m_fSpacing;
-                m_fRemaining -= m_fSpacing;
-                return true;
-            }
-            m_fCarried = m_fRemaining;
+            // Points k - 1 to k + 3, as x and y lanes.
+            const float* p = line.points + 2 * (k - 1);
+            const __m128 a01 = _mm_loadu_ps(p), a23 = _mm_loadu_ps(p + 4);
+            const __m128 b01 = _mm_loadu_ps(p + 2), b23 = _mm_loadu_ps(p + 6);
+            const __m128 ax = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(2, 0, 2, 0)),
+                         ay = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 bx = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(2, 0, 2, 0)),
+                         by = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 dx = _mm_sub_ps(bx, ax), dy = _mm_sub_ps(by, ay);
+            _mm_storeu_ps(lengths.data() + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))));
         }
-        return false;
+        for (; k + 1 < line.count; ++k)
+        {
+            const float* a = line.points + 2 * (k - 1);
+            const float* b = line.points + 2 * k;
+            const float dx = b[0] - a[0], dy = b[1] - a[1];
+            lengths[k] = std::sqrt(dx * dx + dy * dy);
+        }
+        m_pLengths = lengths.data();
+        // Segment 1 entered with nothing carried.
+        m_fLength = m_pLengths[1];
+        m_fRemaining = 0.0f + m_fLength;
+        m_fAlong = m_fSpacing - 0.0f;
+        m_fNextLength = m_pLengths[std::min(2u, line.count - 1)];
+    }
+
+    // Up to `most` sections (their segments, lengths along and segment lengths); fewer when
+    // the line ends. Each step either places a section on the segment or enters the next one,
+    // chosen by masks: which it is follows the lengths and would be guessed wrong half the time.
+    // A step that places none writes its entry all the same (at most `most` - 1, overwritten).
+    uint32_t Walk(uint32_t most, uint32_t* segments, float* alongs, float* lengths)
+    {
+        const __m128 spacing = _mm_set_ss(m_fSpacing);
+        __m128 along = _mm_set_ss(m_fAlong), remaining = _mm_set_ss(m_fRemaining);
+        __m128 length = _mm_set_ss(m_fLength), next = _mm_set_ss(m_fNextLength);
+        uint32_t segment = m_uSegment, walked = 0;
+        const uint32_t lastIndex = m_Line.count - 1;
+        // The lengths of the segments after the next, loaded ahead from the segment a step
+        // starts on: a load whose address waited on the step's choice would lengthen the chain
+        // of steps.
+        __m128 after = _mm_load_ss(m_pLengths + std::min(segment + 2, lastIndex));
+        const auto select = [](__m128 mask, __m128 a, __m128 b) {
+            return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+        };
+        while (walked < most && segment + 1 < m_Line.count)
+        {
+            const __m128 ahead = _mm_load_ss(m_pLengths + std::min(segment + 3, lastIndex));
+            const __m128 place = _mm_cmpgt_ss(remaining, spacing);
+            const uint32_t placed = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_castps_si128(place))) & 1u;
+            segments[walked] = segment;
+            _mm_store_ss(alongs + walked, along);
+            _mm_store_ss(lengths + walked, length);
+            walked += placed;
+            // Placed: the next section on this segment. Else the next segment takes over what
+            // is left (carried = remaining): remaining = carried + its length, along = spacing
+            // - carried.
+            along = select(place, _mm_add_ss(along, spacing), _mm_sub_ss(spacing, remaining));
+            remaining = select(place, _mm_sub_ss(remaining, spacing), _mm_add_ss(remaining, next));
+            length = select(place, length, next);
+            next = select(place, next, after);
+            after = select(place, after, ahead);
+            segment += 1u - placed;
+        }
+        m_uSegment = segment;
+        m_fAlong = _mm_cvtss_f32(along);
+        m_fRemaining = _mm_cvtss_f32(remaining);
+        m_fLength = _mm_cvtss_f32(length);
+        m_fNextLength = _mm_cvtss_f32(next);
+        return walked;
     }
 
 private:
     Line m_Line;
     float m_fSpacing;
+    const float* m_pLengths;
     uint32_t m_uSegment = 1;
-    bool m_bEntered = false;
-    float m_fLength = 0.0f, m_fRemaining = 0.0f, m_fAlong = 0.0f, m_fCarried = 0.0f;
+    float m_fLength = 0.0f, m_fRemaining = 0.0f, m_fAlong = 0.0f, m_fNextLength = 0.0f;
 };
+
+// The unit mean of a wave's seventeen normals (frames of x, y, normal x, normal y), summed in
+// order.
+Point MeanNormal(const float* frames)
+{
+    Point sum{0.0f, 0.0f};
+    for (uint32_t i = 0; i <= CoastalWaveSystem::kSections; ++i)
+    {
+        sum.x += frames[4 * i + 2];
+        sum.y += frames[4 * i + 3];
+    }
+    return Unit(sum);
+}
+
+// Four frames (x, y, normal x, normal y each) as lanes of x, y, normal x and normal y, stored
+// whole: four narrow stores read back as one wide load would stall the store forwarding.
+void FrameLanes(const float* a, const float* b, const float* c, const float* d, float* x, float* y, float* nx, float* ny)
+{
+    __m128 r0 = _mm_loadu_ps(a), r1 = _mm_loadu_ps(b), r2 = _mm_loadu_ps(c), r3 = _mm_loadu_ps(d);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_storeu_ps(x, r0);
+    _mm_storeu_ps(y, r1);
+    _mm_storeu_ps(nx, r2);
+    _mm_storeu_ps(ny, r3);
+}
+
+// Four sections' parameters and curve frames (x, y, normal x, normal y each) at once: each
+// lane the operations of EvaluateWithTangent and UnitNormal on its section, in their order.
+void SectionFrames4(const Line& line, const uint32_t* segment, const float* along, const float* length,
+                    float* parameters, float* frames)
+{
+    const __m128i before = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(segment)), _mm_set1_epi32(1));
+    const __m128 parameter = _mm_add_ps(_mm_cvtepi32_ps(before), _mm_div_ps(_mm_loadu_ps(along), _mm_loadu_ps(length)));
+    _mm_storeu_ps(parameters, parameter);
+    alignas(16) float t[4], u[4];
+    _mm_store_ps(t, _mm_add_ps(parameter, _mm_set1_ps(1.0f)));
+    // The curve segment of each, as Locate finds it.
+    const uint32_t last = line.count - 3;
+    __m128 rows[4], tails[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        uint32_t first = 0;
+        u[i] = 0.0f;
+        if (!(t[i] > 0.0f))
+            first = 0;
+        else if (t[i] >= static_cast<float>(last + 1))
+        {
+            first = last;
+            u[i] = 1.0f;
+        }
+        else
+        {
+            first = static_cast<uint32_t>(t[i]);
+            u[i] = t[i] - static_cast<float>(first);
+        }
+        const float* p = line.points + 2 * first;
+        rows[i] = _mm_loadu_ps(p);                                                     // x0 y0 x1 y1
+        tails[i] = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4))); // x2 y2
+    }
+    _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+    const __m128 x0 = rows[0], y0 = rows[1], x1 = rows[2], y1 = rows[3];
+    const __m128 tails01 = _mm_unpacklo_ps(tails[0], tails[1]), tails23 = _mm_unpacklo_ps(tails[2], tails[3]);
+    const __m128 x2 = _mm_movelh_ps(tails01, tails23), y2 = _mm_movehl_ps(tails23, tails01);
+    const __m128 vu = _mm_load_ps(u);
+    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 rest = _mm_sub_ps(one, vu);
+    const __m128 w0 = _mm_mul_ps(_mm_mul_ps(half, rest), rest);
+    const __m128 w1 = _mm_sub_ps(_mm_add_ps(half, vu), _mm_mul_ps(vu, vu));
+    const __m128 w2 = _mm_mul_ps(_mm_mul_ps(half, vu), vu);
+    const __m128 d0 = _mm_sub_ps(vu, one), d1 = _mm_sub_ps(one, _mm_mul_ps(_mm_set1_ps(2.0f), vu)), d2 = vu;
+    const auto blend = [](__m128 a, __m128 b, __m128 c, __m128 p0, __m128 p1, __m128 p2) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, p0), _mm_mul_ps(b, p1)), _mm_mul_ps(c, p2));
+    };
+    __m128 px = blend(w0, w1, w2, x0, x1, x2), py = blend(w0, w1, w2, y0, y1, y2);
+    const __m128 tx = blend(d0, d1, d2, x0, x1, x2), ty = blend(d0, d1, d2, y0, y1, y2);
+    const __m128 norm = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(tx, tx), _mm_mul_ps(ty, ty)));
+    const __m128 some = _mm_cmpgt_ps(norm, _mm_setzero_ps());
+    const __m128 negative = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    __m128 nx = _mm_and_ps(some, _mm_div_ps(_mm_xor_ps(ty, negative), norm));
+    __m128 ny = _mm_and_ps(some, _mm_div_ps(tx, norm));
+    _MM_TRANSPOSE4_PS(px, py, nx, ny);
+    _mm_storeu_ps(frames, px);
+    _mm_storeu_ps(frames + 4, py);
+    _mm_storeu_ps(frames + 8, nx);
+    _mm_storeu_ps(frames + 12, ny);
+}
 } // namespace
 
 int32_t WaterQuery::FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
@@ -99,6 +282,21 @@ int32_t WaterQuery::FirstLandAlong(float x, float y, float dx, float dy, float s
     return -1;
 }
 
+void WaterQuery::FirstLandAlong4(const float x[4], const float y[4], const float dx[4], const float dy[4],
+                                 uint32_t count, float step, int32_t first, int32_t last, int32_t out[4]) const
+{
+    for (uint32_t i = 0; i < count && i < 4; ++i)
+        out[i] = FirstLandAlong(x[i], y[i], dx[i], dy[i], step, first, last);
+}
+
+void WaterQuery::FirstLandAlong8(const float x[8], const float y[8], const float dx[8], const float dy[8],
+                                 uint32_t count, float step, int32_t first, int32_t last, int32_t out[8]) const
+{
+    FirstLandAlong4(x, y, dx, dy, std::min(count, 4u), step, first, last, out);
+    if (count > 4)
+        FirstLandAlong4(x + 4, y + 4, dx + 4, dy + 4, count - 4, step, first, last, out + 4);
+}
+
 bool CoastalWaveSystem::FacesNarrowWater(float x, float y, float nx, float ny) const
 {
     if (!m_pWater)
@@ -109,10 +307,45 @@ bool CoastalWaveSystem::FacesNarrowWater(float x, float y, float nx, float ny) c
     const int32_t land = m_pWater->FirstLandAlong(x, y, nx, ny, 10.0f, 1, 14);
     if (land != 1)
         return land >= 2;
+    return NarrowBehind(x, y, nx, ny);
+}
+
+bool CoastalWaveSystem::NarrowBehind(float x, float y, float nx, float ny) const
+{
     // Land 10 along the normal: the other side, if it has water there.
     if (m_pWater->GetWaterTypeAt(x - 10.0f * nx, y - 10.0f * ny) == WaterType::None)
         return true;
     return m_pWater->FirstLandAlong(x, y, -nx, -ny, 10.0f, 2, 14) >= 2;
+}
+
+void CoastalWaveSystem::FacesNarrowWater4(const float x[4], const float y[4], const float nx[4], const float ny[4],
+                                          uint32_t count, bool narrow[4]) const
+{
+    count = std::min(count, 4u);
+    if (!m_pWater)
+    {
+        std::fill(narrow, narrow + count, false);
+        return;
+    }
+    int32_t land[4];
+    m_pWater->FirstLandAlong4(x, y, nx, ny, count, 10.0f, 1, 14, land);
+    for (uint32_t i = 0; i < count; ++i)
+        narrow[i] = land[i] != 1 ? land[i] >= 2 : NarrowBehind(x[i], y[i], nx[i], ny[i]);
+}
+
+void CoastalWaveSystem::FacesNarrowWater8(const float x[8], const float y[8], const float nx[8], const float ny[8],
+                                          uint32_t count, bool narrow[8]) const
+{
+    count = std::min(count, 8u);
+    if (!m_pWater)
+    {
+        std::fill(narrow, narrow + count, false);
+        return;
+    }
+    int32_t land[8];
+    m_pWater->FirstLandAlong8(x, y, nx, ny, count, 10.0f, 1, 14, land);
+    for (uint32_t i = 0; i < count; ++i)
+        narrow[i] = land[i] != 1 ? land[i] >= 2 : NarrowBehind(x[i], y[i], nx[i], ny[i]);
 }
 
 bool CoastalWaveSystem::HitsCrashSpline(float x, float y, float rx, float ry) const
@@ -190,61 +423,116 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
                          m_pWater->GetWaterTypeAt(start.x - sideX, start.y - sideY) == WaterType::Lake))
             continue;
 
+        PlaceAlong(static_cast<uint32_t>(j), line.count, line.points, spacing, sections);
+    }
+}
+
+void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const float* points, float spacing,
+                                   uint64_t& sections)
+{
+    const Line line{pointCount, points};
+    // The line is walked a batch of waves at a time: their sections' frames four at once,
+    // then the water asked about the sections every wave asks about (its first nine: a wave
+    // is still open there whatever the sections before found) eight at a time across the
+    // waves, then each wave's fate in order.
+    constexpr uint32_t kBatchWaves = 16, kBatchSections = kBatchWaves * kSections;
+    constexpr uint32_t kAlwaysAsked = kSections / 2 + 1;
+    SectionFrame frames[kBatchSections + 1];
+    float parameters[kBatchSections + 1];
+    bool faces[kBatchSections + 1];
+    {
         // The first wave's first section starts the line; the others take over the section
         // their wave before ended on.
-        SectionFrame frames[kSections + 1];
+        const Point p = QuadraticBSpline::Evaluate(line.count, line.points, 1.0f);
+        const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, 1.0f));
+        frames[0] = {p.x, p.y, n.x, n.y};
+        parameters[0] = 0.0f;
+    }
+    SectionWalk walk(line, spacing, m_Scratch);
+    bool ended = false;
+    while (!ended && m_Waves.size() < kMaxWaves)
+    {
+        alignas(16) uint32_t segments[kBatchSections];
+        alignas(16) float alongs[kBatchSections], lengths[kBatchSections];
+        const uint32_t budget = static_cast<uint32_t>(std::min<uint64_t>(kBatchSections, kMaxSections - sections));
+        const uint32_t walked = walk.Walk(budget, segments, alongs, lengths);
+        sections += walked;
+        ended = walked < kBatchSections; // the line (or the budget) ended: a wave it cut short is not placed
+        const uint32_t waves = walked / kSections;
+        for (uint32_t i = 0; i < waves * kSections; i += 4)
+            SectionFrames4(line, segments + i, alongs + i, lengths + i, parameters + 1 + i, &frames[1 + i].x);
+        // The sections every wave asks about, eight at a time across the waves.
         {
-            const Point p = QuadraticBSpline::Evaluate(line.count, line.points, 1.0f);
-            const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, 1.0f));
-            frames[0] = {p.x, p.y, n.x, n.y};
+            uint32_t pending[8];
+            uint32_t count = 0;
+            const auto ask = [&]() {
+                alignas(16) float x[8], y[8], nx[8], ny[8];
+                const auto at = [&](uint32_t i) { return &frames[pending[i < count ? i : 0]].x; };
+                FrameLanes(at(0), at(1), at(2), at(3), x, y, nx, ny);
+                FrameLanes(at(4), at(5), at(6), at(7), x + 4, y + 4, nx + 4, ny + 4);
+                bool narrow[8];
+                FacesNarrowWater8(x, y, nx, ny, count, narrow);
+                for (uint32_t i = 0; i < count; ++i)
+                    faces[pending[i]] = narrow[i];
+                count = 0;
+            };
+            for (uint32_t w = 0; w < waves; ++w)
+                for (uint32_t section = 1; section <= kAlwaysAsked; ++section)
+                {
+                    pending[count++] = w * kSections + section;
+                    if (count == 8)
+                        ask();
+                }
+            if (count)
+                ask();
         }
-        float parameters[kSections + 1] = {};
-        SectionWalk walk(line, spacing);
-        while (m_Waves.size() < kMaxWaves)
+        for (uint32_t w = 0; w < waves && m_Waves.size() < kMaxWaves; ++w)
         {
-            // A wave's sixteen curve points and normals first, in a loop of their own: they
-            // do not depend on one another, so their square roots and divisions overlap
-            // instead of waiting on the probes.
-            uint32_t filled = 0;
-            while (filled < kSections && sections < kMaxSections && walk.Next(parameters[filled + 1]))
-            {
-                ++sections;
-                ++filled;
-            }
-            for (uint32_t i = 1; i <= filled; ++i)
-            {
-                Point p, tangent;
-                QuadraticBSpline::EvaluateWithTangent(line.count, line.points, parameters[i] + 1.0f, p, tangent);
-                const Point n = UnitNormal(tangent);
-                frames[i] = {p.x, p.y, n.x, n.y};
-            }
-            if (filled < kSections)
-                break; // the line (or the budget) ended inside this wave: it is not placed
-            CoastalWave wave{static_cast<uint32_t>(j), {0, 0}, 0.0f, {}};
-            std::copy(parameters, parameters + kSections + 1, wave.parameters);
+            const SectionFrame* waveFrames = frames + w * kSections;
+            bool* waveFaces = faces + w * kSections;
+            float xOffset = 0.0f;
             uint32_t narrow = 0;
+            uint32_t asked = kAlwaysAsked; // the sections up to here have their answer in faces
             for (uint32_t section = 1; section <= kSections; ++section)
             {
-                const SectionFrame& f = frames[section];
+                const SectionFrame& f = waveFrames[section];
                 // The probes only matter while the wave's fate is open: once half its sections
                 // face narrow water it is dropped, and once the sections left cannot make half
                 // it is kept.
                 const bool open = narrow < kSections / 2 && narrow + (kSections - section) + 1 >= kSections / 2;
-                if (open && FacesNarrowWater(f.x, f.y, f.normalX, f.normalY))
+                if (open && section > asked)
+                {
+                    // Up to four sections asked together, none past the last that can still
+                    // be open (a section s is while s <= narrow + 9 and the wave is undecided).
+                    const uint32_t lastOpen = std::min(kSections, narrow + kSections + 1 - kSections / 2);
+                    const uint32_t count = std::min(4u, lastOpen - section + 1);
+                    // Lanes past the count repeat the section; their answers are not used.
+                    alignas(16) float x[4], y[4], nx[4], ny[4];
+                    const auto at = [&](uint32_t i) { return &waveFrames[section + (i < count ? i : 0)].x; };
+                    FrameLanes(at(0), at(1), at(2), at(3), x, y, nx, ny);
+                    FacesNarrowWater4(x, y, nx, ny, count, waveFaces + section);
+                    asked = section + count - 1;
+                }
+                if (open && waveFaces[section])
                     ++narrow;
                 if (f.x < m_Map.worldMinX)
-                    wave.xOffset = m_Map.worldWidth;
+                    xOffset = m_Map.worldWidth;
                 else if (f.x > m_Map.worldMaxX)
-                    wave.xOffset = -m_Map.worldWidth;
+                    xOffset = -m_Map.worldWidth;
             }
             if (narrow < kSections / 2)
             {
-                m_Waves.push_back(wave);
-                m_Frames.insert(m_Frames.end(), frames, frames + kSections + 1);
+                CoastalWave& wave = m_Waves.emplace_back();
+                wave.spline = spline;
+                wave.zero[0] = wave.zero[1] = 0;
+                wave.xOffset = xOffset;
+                std::copy(parameters + w * kSections, parameters + (w + 1) * kSections + 1, wave.parameters);
+                m_Frames.insert(m_Frames.end(), waveFrames, waveFrames + kSections + 1);
             }
-            parameters[0] = parameters[kSections];
-            frames[0] = frames[kSections];
         }
+        // The next batch's first wave takes over the section this one ended on.
+        frames[0] = frames[waves * kSections];
+        parameters[0] = parameters[waves * kSections];
     }
 }
 
@@ -265,81 +553,87 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     state.elapsed = m_Random.NextFloat() * cycle;
     SetAtlasPage(state, settings, page);
 
-    // Normals pulled toward the wave's mean direction, so the strip does not fold on bends.
-    Point normals[kSections + 1];
-    Point points[kSections + 1];
-    Point sum{0.0f, 0.0f};
+    // The cross-sections as the placement found them (the curve again when it did not).
+    SectionFrame local[kSections + 1];
     const bool placed = m_Frames.size() >= (size_t{index} + 1) * (kSections + 1);
-    for (uint32_t i = 0; i <= kSections; ++i)
-    {
-        const float t = wave.parameters[i] + 1.0f;
-        if (placed)
+    const SectionFrame* frames = placed ? m_Frames.data() + size_t{index} * (kSections + 1) : local;
+    if (!placed)
+        for (uint32_t i = 0; i <= kSections; ++i)
         {
-            const SectionFrame& frame = m_Frames[size_t{index} * (kSections + 1) + i];
-            normals[i] = {frame.normalX, frame.normalY};
-            points[i] = {frame.x, frame.y};
+            const float t = wave.parameters[i] + 1.0f;
+            const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, t));
+            const Point p = QuadraticBSpline::Evaluate(line.count, line.points, t);
+            local[i] = {p.x, p.y, n.x, n.y};
+        }
+    // Normals pulled toward the wave's mean direction, so the strip does not fold on bends.
+    const Point mean = placed && m_Scratch.size() >= 2 * (size_t{index} + 1)
+                           ? Point{m_Scratch[2 * index], m_Scratch[2 * index + 1]}
+                           : MeanNormal(&frames[0].x);
+    const bool cliffs = !m_CrashSplines.empty();
+    if (cliffs)
+        for (uint32_t i = 0; i <= kSections && crashes.count < WaveCrashList::kCapacity; ++i)
+        {
+            // The probe along the unpulled normal, from the point as the strip has it.
+            const float x = frames[i].x + wave.xOffset, y = frames[i].y;
+            const float rx = frames[i].normalX, ry = frames[i].normalY;
+            if (HitsCrashSpline(x, y, rx, ry))
+                crashes.points[crashes.count++] = {x + settings.crashDistance * rx, y + settings.crashDistance * ry, rx, ry,
+                                                   kNoCrash, static_cast<float>(i) / 17.0f};
+        }
+    // The strip four sections at a time (the last in a group of its own): the lanes' square
+    // roots and divisions are the scalar ones, bit for bit.
+    const float slot = static_cast<float>(index % kWavesPerChunk);
+    const __m128 slotLane = _mm_set_ps(0.0f, slot, 0.0f, 0.0f); // or-ed into a tail's zero lane
+    WaveVertex* vertices = m_Vertices.data() + (index % kWavesPerChunk) * kVerticesPerWave;
+    const __m128 width = _mm_set1_ps(settings.waveWidth), offset = _mm_set1_ps(wave.xOffset);
+    const __m128 meanX = _mm_set1_ps(mean.x), meanY = _mm_set1_ps(mean.y), pull = _mm_set1_ps(0.75f);
+    // The strip's box in vertex order (lanes 0 and 1 the x and y): min(v, box) keeps the box
+    // on ties and on NaN, so the chunk's box, the boxes of its strips in order after its first
+    // vertex, is the one vertex after vertex finds.
+    __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity()), high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    for (uint32_t first = 0; first <= kSections; first += 4)
+    {
+        __m128 x = _mm_loadu_ps(&frames[first].x), y, nx, ny;
+        if (first + 4 <= kSections + 1)
+        {
+            y = _mm_loadu_ps(&frames[first + 1].x);
+            nx = _mm_loadu_ps(&frames[first + 2].x);
+            ny = _mm_loadu_ps(&frames[first + 3].x);
         }
         else
-        {
-            normals[i] = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, t));
-            points[i] = QuadraticBSpline::Evaluate(line.count, line.points, t);
-        }
-        sum.x += normals[i].x;
-        sum.y += normals[i].y;
-    }
-    const Point mean = Unit(sum);
-    // The pulled normals four sections at a time: the lanes' square roots and divisions are
-    // the scalar ones, bit for bit.
-    constexpr uint32_t kPadded = (kSections + 1 + 3) / 4 * 4;
-    alignas(16) float pulledX[kPadded] = {}, pulledY[kPadded] = {};
-    for (uint32_t i = 0; i <= kSections; ++i)
-    {
-        pulledX[i] = 0.75f * normals[i].x + mean.x;
-        pulledY[i] = 0.75f * normals[i].y + mean.y;
-    }
-    for (uint32_t i = 0; i < kPadded; i += 4)
-    {
-        const __m128 vx = _mm_load_ps(pulledX + i), vy = _mm_load_ps(pulledY + i);
-        const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)));
+            y = nx = ny = x;
+        _MM_TRANSPOSE4_PS(x, y, nx, ny);
+        const __m128 pulledX = _mm_add_ps(_mm_mul_ps(pull, nx), meanX), pulledY = _mm_add_ps(_mm_mul_ps(pull, ny), meanY);
+        const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(pulledX, pulledX), _mm_mul_ps(pulledY, pulledY)));
         const __m128 some = _mm_cmpgt_ps(length, _mm_setzero_ps());
-        _mm_store_ps(pulledX + i, _mm_and_ps(some, _mm_div_ps(vx, length)));
-        _mm_store_ps(pulledY + i, _mm_and_ps(some, _mm_div_ps(vy, length)));
+        __m128 nX = _mm_and_ps(some, _mm_div_ps(pulledX, length)), nY = _mm_and_ps(some, _mm_div_ps(pulledY, length));
+        const __m128 px = _mm_add_ps(x, offset);
+        __m128 left[4] = {_mm_sub_ps(px, _mm_mul_ps(width, nX)), _mm_sub_ps(y, _mm_mul_ps(width, nY)), nX, nY};
+        __m128 right[4] = {_mm_add_ps(px, _mm_mul_ps(width, nX)), _mm_add_ps(y, _mm_mul_ps(width, nY)), nX, nY};
+        _MM_TRANSPOSE4_PS(left[0], left[1], left[2], left[3]);
+        _MM_TRANSPOSE4_PS(right[0], right[1], right[2], right[3]);
+        for (uint32_t k = 0; k < 4 && first + k <= kSections; ++k)
+        {
+            // Two vertices, fourteen floats: x y nx ny across along slot, twice.
+            const uint32_t i = first + k;
+            float* out = &vertices[2 * i].x;
+            low = _mm_min_ps(right[k], _mm_min_ps(left[k], low));
+            high = _mm_max_ps(right[k], _mm_max_ps(left[k], high));
+            _mm_storeu_ps(out, left[k]);
+            _mm_storeu_ps(out + 4, _mm_or_ps(_mm_load_ps(kStripTails.left[i]), slotLane));
+            _mm_storeu_ps(out + 7, right[k]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 11), _mm_load_si128(reinterpret_cast<const __m128i*>(kStripTails.right[i])));
+            out[13] = slot;
+        }
     }
-    const bool cliffs = !m_CrashSplines.empty();
-    const float slot = static_cast<float>(index % kWavesPerChunk);
-    WaveVertex* vertices = m_Vertices.data() + (index % kWavesPerChunk) * kVerticesPerWave;
-    for (uint32_t i = 0; i <= kSections; ++i)
-    {
-        Point p = points[i];
-        p.x += wave.xOffset;
-        const Point raw = normals[i]; // the unpulled normal at t, found above
-        const Point n{pulledX[i], pulledY[i]};
-        if (cliffs && crashes.count < WaveCrashList::kCapacity && HitsCrashSpline(p.x, p.y, raw.x, raw.y))
-            crashes.points[crashes.count++] = {p.x + settings.crashDistance * raw.x,
-                                               p.y + settings.crashDistance * raw.y,
-                                               raw.x,
-                                               raw.y,
-                                               kNoCrash,
-                                               static_cast<float>(i) / 17.0f};
-        const float along = static_cast<float>(i) / static_cast<float>(kSections);
-        const float w = settings.waveWidth;
-        vertices[2 * i] = {p.x - w * n.x, p.y - w * n.y, n.x, n.y, 0.0f, along, slot};
-        vertices[2 * i + 1] = {p.x + w * n.x, p.y + w * n.y, n.x, n.y, 1.0f, along, slot};
-    }
+    _mm_store_ps(m_SlotBoxes[index % kWavesPerChunk], _mm_movelh_ps(low, high));
+    // Quad i of the slot is b, b + 2, b + 1, b + 2, b + 3, b + 1 with b = the slot's first
+    // vertex + 2 i: the slot's first vertex added to a fixed pattern, eight at a time.
     uint16_t* indices = m_Indices.data() + (index % kWavesPerChunk) * kIndicesPerWave;
-    for (uint32_t i = 0; i < kSections; ++i)
-    {
-        // Written in place: a quad built on the stack and copied is read back wider than it was
-        // written, which stalls the store forwarding.
-        const uint32_t b = kVerticesPerWave * (index % kWavesPerChunk) + 2 * i;
-        uint16_t* quad = indices + 6 * i;
-        quad[0] = static_cast<uint16_t>(b);
-        quad[1] = static_cast<uint16_t>(b + 2);
-        quad[2] = static_cast<uint16_t>(b + 1);
-        quad[3] = static_cast<uint16_t>(b + 2);
-        quad[4] = static_cast<uint16_t>(b + 3);
-        quad[5] = static_cast<uint16_t>(b + 1);
-    }
+    const __m128i slotBase = _mm_set1_epi16(static_cast<int16_t>(kVerticesPerWave * (index % kWavesPerChunk)));
+    for (uint32_t k = 0; k < kIndicesPerWave; k += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + k),
+                         _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(kQuadPattern.values + k)), slotBase));
     ComputeCrashTimes(crashes, settings, state, page);
 }
 
@@ -366,20 +660,36 @@ void CoastalWaveSystem::Build()
     m_CrashLists.assign(count, WaveCrashList{});
     m_Chunks.clear();
     m_Chunks.reserve(std::min<uint32_t>((count + kWavesPerChunk - 1) / kWavesPerChunk, kMaxChunks));
+    // Every wave's mean normal first: each is a chain of additions, and in a loop of their own
+    // the chains of many waves run at once instead of one at a time ahead of each strip.
+    m_Scratch.resize(2 * size_t{count});
+    if (m_Frames.size() >= size_t{count} * (kSections + 1))
+        for (uint32_t j = 0; j < count; ++j)
+        {
+            const Point mean = MeanNormal(&m_Frames[size_t{j} * (kSections + 1)].x);
+            m_Scratch[2 * j] = mean.x;
+            m_Scratch[2 * j + 1] = mean.y;
+        }
+    else
+        m_Scratch.clear();
     m_Vertices.assign(kChunkVertices, WaveVertex{});
     m_Indices.assign(kChunkIndices, 0);
     for (uint32_t j = 0; j < count; ++j)
     {
         BuildWave(j, settings);
         const bool endsChunk = j % kWavesPerChunk == kWavesPerChunk - 1 || j + 1 == count;
-        if (!endsChunk || m_Chunks.size() >= kMaxChunks)
+        if (!endsChunk)
             continue;
-        FinishChunk(j);
-        if (j + 1 < count)
+        // Every wave writes all of its slot: only the slots a short last chunk leaves hold
+        // strips of the chunk before, and go back to zero.
+        if (j + 1 == count && j >= kWavesPerChunk)
         {
-            m_Vertices.assign(kChunkVertices, WaveVertex{});
-            m_Indices.assign(kChunkIndices, 0);
+            const uint32_t used = j % kWavesPerChunk + 1;
+            std::fill(m_Vertices.begin() + used * kVerticesPerWave, m_Vertices.end(), WaveVertex{});
+            std::fill(m_Indices.begin() + used * kIndicesPerWave, m_Indices.end(), uint16_t{0});
         }
+        if (m_Chunks.size() < kMaxChunks)
+            FinishChunk(j);
     }
     m_Frames.clear(); // the storage stays for the next build
     RefreshCrashTimes();

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include <emmintrin.h>
+
 namespace CoastalWaves
 {
 struct CoastalWaveSystem::QueuedSettings
@@ -72,18 +74,24 @@ void CoastalWaveSystem::FinishChunk(uint32_t lastWave)
     chunk.waveCount = rest ? rest : kWavesPerChunk;
     chunk.firstWave = lastWave + 1 - chunk.waveCount;
     chunk.settingsIndex = 0;
-    // The box of the staged strips; unused slots of a short chunk stay out of it.
+    // The box of the staged strips; unused slots of a short chunk stay out of it. x and y in
+    // two lanes from the first vertex, then each strip's box in order: min(v, box) is v < box ?
+    // v : box, as std::min(box, v) picks, so this is the box vertex after vertex gives.
     const WaveVertex* first = m_Vertices.data();
-    const WaveVertex* end = first + size_t{chunk.waveCount} * kVerticesPerWave;
-    chunk.minX = chunk.maxX = first->x;
-    chunk.minY = chunk.maxY = first->y;
-    for (const WaveVertex* v = first; v != end; ++v)
+    __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&first->x))), high = low;
+    for (uint32_t slot = 0; slot < chunk.waveCount; ++slot)
     {
-        chunk.minX = std::min(chunk.minX, v->x);
-        chunk.maxX = std::max(chunk.maxX, v->x);
-        chunk.minY = std::min(chunk.minY, v->y);
-        chunk.maxY = std::max(chunk.maxY, v->y);
+        const __m128 box = _mm_load_ps(m_SlotBoxes[slot]); // the strip's low x, y and high x, y
+        low = _mm_min_ps(box, low);
+        high = _mm_max_ps(_mm_movehl_ps(box, box), high);
     }
+    alignas(16) float box[8];
+    _mm_store_ps(box, low);
+    _mm_store_ps(box + 4, high);
+    chunk.minX = box[0];
+    chunk.minY = box[1];
+    chunk.maxX = box[4];
+    chunk.maxY = box[5];
     CreateChunkBuffers(chunk);
     m_Chunks.push_back(chunk);
 }
@@ -98,6 +106,7 @@ void CoastalWaveSystem::Release()
     m_CrashSplines.clear();
     m_Waves.clear();
     m_Frames = {};
+    m_Scratch = {};
     m_Vertices.clear();
     m_Indices.clear();
     m_bDrawStatesReady = false;

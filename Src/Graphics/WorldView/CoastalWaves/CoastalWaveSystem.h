@@ -47,6 +47,14 @@ public:
     // time.
     virtual int32_t FirstLandAlong(float x, float y, float dx, float dy, float step, int32_t first,
                                    int32_t last) const;
+    // Up to four rays with the same steps: out[i] is FirstLandAlong of ray i, for i below the
+    // count. All four lanes are read (a caller with fewer rays repeats one). A query over plots
+    // answers most of them together.
+    virtual void FirstLandAlong4(const float x[4], const float y[4], const float dx[4], const float dy[4],
+                                 uint32_t count, float step, int32_t first, int32_t last, int32_t out[4]) const;
+    // The same for up to eight rays.
+    virtual void FirstLandAlong8(const float x[8], const float y[8], const float dx[8], const float dy[8],
+                                 uint32_t count, float step, int32_t first, int32_t last, int32_t out[8]) const;
 
 protected:
     ~WaterQuery() = default;
@@ -215,6 +223,13 @@ public:
 
     // Exposed for tests and the benchmark.
     bool FacesNarrowWater(float x, float y, float nx, float ny) const;
+    // FacesNarrowWater of up to four points and normals, asked together (lanes read as
+    // FirstLandAlong4 reads them; narrow[i] below the count).
+    void FacesNarrowWater4(const float x[4], const float y[4], const float nx[4], const float ny[4], uint32_t count,
+                           bool narrow[4]) const;
+    // The same for up to eight.
+    void FacesNarrowWater8(const float x[8], const float y[8], const float nx[8], const float ny[8], uint32_t count,
+                           bool narrow[8]) const;
     bool HitsCrashSpline(float x, float y, float rx, float ry) const;
     static void ComputeCrashTimes(WaveCrashList& list, const WaveSettingsEntry& settings, const WaveState& state,
                                   uint32_t page);
@@ -244,7 +259,11 @@ public:
                                   std::vector<VisibleChunk>& out) const;
 
 private:
+    // The other side of a section whose first step along its normal is land.
+    bool NarrowBehind(float x, float y, float nx, float ny) const;
     void PlaceWaves(const WaveSettingsEntry& settings);
+    // The waves along one coastline of more than three points, counting its sections.
+    void PlaceAlong(uint32_t spline, uint32_t pointCount, const float* points, float spacing, uint64_t& sections);
     void BuildWave(uint32_t wave, const WaveSettingsEntry& settings);
     void FinishChunk(uint32_t lastWave);
     void CullCrashPoints();
@@ -292,6 +311,9 @@ private:
         float x, y, normalX, normalY;
     };
     std::vector<SectionFrame> m_Frames;
+    // The build's scratch: the segment lengths of a line while placing, the waves' mean normals
+    // while baking.
+    std::vector<float> m_Scratch;
     std::vector<WaveState> m_States;
     std::vector<WaveCrashList> m_CrashLists;
     // Per wave the earliest crash time of its list: the update looks at a list only when
@@ -300,6 +322,8 @@ private:
     std::vector<CrashSpline> m_CrashSplines;
     std::vector<WaveChunk> m_Chunks;
     std::vector<WaveVertex> m_Vertices;
+    // Per slot of the chunk being baked, its strip's box: low x, low y, high x, high y.
+    alignas(16) float m_SlotBoxes[kWavesPerChunk][4] = {};
     std::vector<uint16_t> m_Indices;
     std::vector<VisibleChunk> m_Visible;
 };

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -623,4 +624,116 @@ TEST(CoastalWavePlacement, ThePlotWaterAnswersARayAsItsProbesWould)
     WaterPlotWaveQuery none;
     EXPECT_EQ(none.FirstLandAlong(0.0f, 0.0f, 1.0f, 0.0f, 10.0f, 2, 14), 2) << "no plots: no water anywhere";
     EXPECT_EQ(none.FirstLandAlong(0.0f, 0.0f, 1.0f, 0.0f, 10.0f, 3, 2), -1) << "no points: nothing to find";
+}
+
+TEST(CoastalWavePlacement, RaysAskedTogetherAnswerAsEachAlone)
+{
+    // The plot water's four- and eight-ray answers (eight lanes where the processor has them,
+    // and four and four) against its one-ray answer (itself checked against the probes above),
+    // and the wave system's four and eight sections against one: rays from all over open sea
+    // with islands and over random classes, the placement's steps and others, lanes with no or
+    // broken directions and short counts.
+    constexpr int32_t kWidth = 70, kHeight = 8;
+    WaterPlotMap plots;
+    Math::TinyMT random;
+    random.Seed(11);
+    ZhqMatrixRow worldToHex = ZhqMatrixRow::Identity();
+    worldToHex.mRow0 = {1.0f / 64.0f, 0.0f, -1.0f / 64.0f, 0.0f};
+    worldToHex.mRow1 = {-1.0f / 96.0f, 1.0f / 48.0f, -1.0f / 96.0f, 0.0f};
+    worldToHex.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
+    Engine::TerrainFeaturelineDatabase lines;
+    ASSERT_TRUE(lines.Initialize(4096));
+    for (const bool openSea : {true, false})
+        for (const bool wrap : {true, false})
+            for (const bool wide : {true, false})
+            {
+                plots.Create(kWidth, kHeight, true);
+                for (int32_t y = 0; y < kHeight; ++y)
+                    for (int32_t x = 0; x < kWidth; ++x)
+                        plots.SetWaterClass(x, y,
+                                            openSea ? (random.NextUInt() % 23 == 0 ? kWaterNone : kWaterOcean)
+                                                    : static_cast<int32_t>(random.NextUInt() % 6));
+                WaterPlotWaveQuery water;
+                water.Set(&plots, worldToHex, kWidth, wrap);
+                water.SetWideLanes(wide);
+                CoastalWaveSystem waves;
+                waves.Create(&lines, &water, nullptr, nullptr, 0, {-1.0e9f, 1.0e9f, 1000.0f});
+                uint32_t answered[3] = {0, 0, 0}; // land at the first step, land further on, none
+                for (int32_t n = 0; n < 1000; ++n)
+                {
+                    float x[8], y[8], dx[8], dy[8];
+                    for (int32_t i = 0; i < 8; ++i)
+                    {
+                        x[i] = random.NextFloat() * (64.0f * kWidth + 200.0f) - 100.0f;
+                        y[i] = random.NextFloat() * 500.0f - 60.0f;
+                        const float angle = random.NextFloat() * 6.2831853f;
+                        dx[i] = std::cos(angle);
+                        dy[i] = std::sin(angle);
+                    }
+                    if (n % 7 == 0)
+                        dx[n % 8] = dy[n % 8] = 0.0f;
+                    if (n % 11 == 0)
+                        dy[(n + 1) % 8] = std::numeric_limits<float>::quiet_NaN();
+                    if (n % 13 == 0)
+                        x[(n + 2) % 8] = std::numeric_limits<float>::infinity();
+                    if (n % 17 == 0)
+                        x[(n + 3) % 8] +=
+                            64.0f * kWidth * static_cast<float>(n % 5); // past the seam, further each time
+                    const uint32_t count = n % 5 == 4 ? 1 + static_cast<uint32_t>(n) % 7 : 8;
+                    int32_t first = 1, last = 14; // the placement's
+                    if (n % 3 == 0)
+                    {
+                        first = static_cast<int32_t>(random.NextUInt() % 3);
+                        last = first + static_cast<int32_t>(random.NextUInt() % 20) - 2;
+                    }
+                    int32_t four[4] = {-7, -7, -7, -7}, eight[8] = {-7, -7, -7, -7, -7, -7, -7, -7};
+                    water.FirstLandAlong4(x, y, dx, dy, std::min(count, 4u), 10.0f, first, last, four);
+                    water.FirstLandAlong8(x, y, dx, dy, count, 10.0f, first, last, eight);
+                    bool narrowFour[4] = {}, narrowEight[8] = {};
+                    waves.FacesNarrowWater4(x, y, dx, dy, std::min(count, 4u), narrowFour);
+                    waves.FacesNarrowWater8(x, y, dx, dy, count, narrowEight);
+                    for (uint32_t i = 0; i < 8; ++i)
+                    {
+                        if (i >= count)
+                        {
+                            EXPECT_EQ(eight[i], -7) << "lanes past the count are not answered";
+                            continue;
+                        }
+                        const int32_t alone =
+                            water.FirstLandAlong(x[i], y[i], dx[i], dy[i], 10.0f, first, last);
+                        ASSERT_EQ(eight[i], alone) << x[i] << "," << y[i] << " " << dx[i] << "," << dy[i]
+                                                   << " " << first << "-" << last;
+                        const bool narrow = waves.FacesNarrowWater(x[i], y[i], dx[i], dy[i]);
+                        ASSERT_EQ(narrowEight[i], narrow) << x[i] << "," << y[i];
+                        if (i < 4)
+                        {
+                            ASSERT_EQ(four[i], alone) << x[i] << "," << y[i] << " " << dx[i] << "," << dy[i];
+                            ASSERT_EQ(narrowFour[i], narrow) << x[i] << "," << y[i];
+                        }
+                        answered[alone == first ? 0 : alone >= 0 ? 1 : 2] += 1;
+                    }
+                }
+                EXPECT_GT(answered[0], 100u);
+                EXPECT_GT(answered[1], 100u);
+                EXPECT_GT(answered[2], 100u);
+            }
+    // The probing answer of any water query, four rays at a time, is its one-ray answer too.
+    FixtureWater strait;
+    strait.straitMinX = -50.0f;
+    strait.straitMaxX = 50.0f;
+    const float x[4] = {0.0f, 0.0f, 200.0f, 0.0f}, y[4] = {5.0f, -20.0f, 5.0f, 5.0f};
+    const float dx[4] = {0.0f, 0.0f, 0.0f, 1.0f}, dy[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+    int32_t out[4] = {};
+    strait.FirstLandAlong4(x, y, dx, dy, 4, 10.0f, 1, 14, out);
+    EXPECT_EQ(out[0], 10);
+    EXPECT_EQ(out[1], 1);
+    EXPECT_EQ(out[2], -1);
+    EXPECT_EQ(out[3], -1);
+    const float x8[8] = {0.0f, 0.0f, 200.0f, 0.0f, 0.0f, 0.0f, 200.0f, 0.0f};
+    const float y8[8] = {5.0f, -20.0f, 5.0f, 5.0f, 5.0f, -20.0f, 5.0f, 5.0f};
+    const float dx8[8] = {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f},
+                dy8[8] = {1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f};
+    int32_t out8[8] = {};
+    strait.FirstLandAlong8(x8, y8, dx8, dy8, 8, 10.0f, 1, 14, out8);
+    EXPECT_EQ(std::vector<int32_t>(out8, out8 + 8), (std::vector<int32_t>{10, 1, -1, -1, 10, 1, -1, -1}));
 }
