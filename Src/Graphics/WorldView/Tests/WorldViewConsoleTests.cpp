@@ -50,6 +50,9 @@ protected:
 
     void TearDown() override
     {
+        // The commands change settings that outlive the world view: later cases in the same
+        // process must find them as a fresh program has them.
+        ResetSettings();
         WorldViewCoreTest::TearDown();
         KilnUI::UIEventSystem::ResetForTests();
     }
