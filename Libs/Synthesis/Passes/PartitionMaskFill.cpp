@@ -889,6 +889,16 @@ void QuadByColumns(const Parameters& p, const StripBlock& s, const Float2* quad)
             const int32_t gj0 = std::max(s.span.y0, rowLow + half), gj1 = std::min(s.span.y1 - 1, rowHigh + half);
             if (gj0 > gj1)
                 continue;
+            // A column on a level edge's own line holds no cell (see below): with one turn,
+            // skipped before any product is formed.
+            if constexpr (kLevels > 0)
+            {
+                bool onLine = false;
+                for (int e = 0; e < kLevels; ++e)
+                    onLine = onLine | (edgeAx[plans[0].level[e]] == static_cast<double>(x));
+                if (onLine)
+                    continue;
+            }
             const int32_t count = gj1 - gj0 + 1;
             const double top = count + 2.0;
             const auto within = [top](double t) { return std::clamp(t, -2.0, top); };
