@@ -789,13 +789,14 @@ void QuadByColumns(const Parameters& p, const StripBlock& s, const Float2* quad)
         return;
     }
     // Columns whose cells lie within a step of the quad's box, and the rows of those cells
-    // (a column's cube row is its grid row less half its cube column).
-    const int32_t gi0 = std::max(s.span.x0, static_cast<int32_t>(std::floor(lowX)) - 1 - s.columnBase);
-    const int32_t gi1 = std::min(s.span.x1 - 1, static_cast<int32_t>(std::ceil(highX)) + 1 - s.columnBase);
+    // (a column's cube row is its grid row less half its cube column): the whole numbers from
+    // a step below the box's low end to a step above its high end.
+    const int32_t gi0 = std::max(s.span.x0, static_cast<int32_t>(std::ceil(lowX)) - 1 - s.columnBase);
+    const int32_t gi1 = std::min(s.span.x1 - 1, static_cast<int32_t>(std::floor(highX)) + 1 - s.columnBase);
     if (gi0 > gi1)
         return;
-    const int32_t rowLow = static_cast<int32_t>(std::floor(lowY)) - 1 - s.rowBase;
-    const int32_t rowHigh = static_cast<int32_t>(std::ceil(highY)) + 1 - s.rowBase;
+    const int32_t rowLow = static_cast<int32_t>(std::ceil(lowY)) - 1 - s.rowBase;
+    const int32_t rowHigh = static_cast<int32_t>(std::floor(highY)) + 1 - s.rowBase;
     if (rowLow + ((s.columnBase + gi0) >> 1) > s.span.y1 - 1 || rowHigh + ((s.columnBase + gi1) >> 1) < s.span.y0)
         return;
     // The float cross products differ from the exact ones by less than this for any cell
@@ -877,93 +878,121 @@ void QuadByColumns(const Parameters& p, const StripBlock& s, const Float2* quad)
     const auto whole = [](double t) { return static_cast<int32_t>(t + 4.0) - 4; }; // floor for t >= -4
     const size_t pitch = p.data->ids.pitch;
 
-    for (int32_t gi = gi0; gi <= gi1; ++gi)
-    {
-        const int32_t x = s.columnBase + gi, half = x >> 1;
-        const int32_t gj0 = std::max(s.span.y0, rowLow + half), gj1 = std::min(s.span.y1 - 1, rowHigh + half);
-        if (gj0 > gj1)
-            continue;
-        const int32_t count = gj1 - gj0 + 1;
-        const double top = count + 2.0;
-        const auto within = [top](double t) { return std::clamp(t, -2.0, top); };
-        // The edges' cross products at the column's first cell, two edges at a time where
-        // SSE2 is there (the same operations in the same order either way).
-        const double px = x, py = s.rowBase + gj0 - half;
-        alignas(16) double c[4];
-#if defined(__SSE2__)
+    // The columns, with the edge counts of the one turn known to the compiler, so the edge
+    // loops unroll: the cases listed are every count a quad can have, its edges' x steps summing
+    // to zero (-1, reading the counts from the plans, is for both turns at once).
+    const auto columns = [&]<int kLevels, int kLowers, int kUppers>() {
+        const int turnCount = kLevels >= 0 ? 1 : planCount;
+        for (int32_t gi = gi0; gi <= gi1; ++gi)
         {
-            const __m128d vx = _mm_set1_pd(px), vy = _mm_set1_pd(py);
-            for (int h = 0; h < 4; h += 2)
-            {
-                const __m128d dx = _mm_sub_pd(_mm_load_pd(edgeAx + h), vx), dy = _mm_sub_pd(_mm_load_pd(edgeAy + h), vy);
-                const __m128d ex = _mm_sub_pd(_mm_load_pd(edgeBx + h), vx), ey = _mm_sub_pd(_mm_load_pd(edgeBy + h), vy);
-                _mm_store_pd(c + h, _mm_sub_pd(_mm_mul_pd(dx, ey), _mm_mul_pd(dy, ex)));
-            }
-        }
-#else
-        for (int m = 0; m < 4; ++m)
-            c[m] = (edgeAx[m] - px) * (edgeBy[m] - py) - (edgeAy[m] - py) * (edgeBx[m] - px);
-#endif
-        uint32_t* const column = Row(p, gj0) + gi;
-        for (int t = 0; t < planCount; ++t)
-        {
-            const TurnPlan& plan = plans[t];
-            // Per edge, the cell where sign * c crosses -error (maybe) and +error (sure).
-            double maybeLow = -1.0, maybeHigh = count, sureLow = -1.0, sureHigh = count;
-            bool none = false, unsure = false;
-            for (int e = 0; e < plan.levels; ++e)
-            {
-                const int m = plan.level[e];
-                const double a = plan.sign * c[m];
-                // A column on the edge's own line: the test's differences there are all
-                // zero, so no cell of it is strictly inside.
-                // Bitwise, not short-circuit: which edge decides follows no pattern.
-                none = none | !(a >= -error) | (edgeAx[m] == px);
-                unsure = unsure | !(a > error);
-            }
-            for (int e = 0; e < plan.lowers; ++e)
-            {
-                const int m = plan.lower[e];
-                maybeLow = std::max(maybeLow, (plan.maybeShift - c[m]) * inverse[m]);
-                sureLow = std::max(sureLow, (plan.sureShift - c[m]) * inverse[m]);
-            }
-            for (int e = 0; e < plan.uppers; ++e)
-            {
-                const int m = plan.upper[e];
-                maybeHigh = std::min(maybeHigh, (plan.maybeShift - c[m]) * inverse[m]);
-                sureHigh = std::min(sureHigh, (plan.sureShift - c[m]) * inverse[m]);
-            }
-            if (none)
+            const int32_t x = s.columnBase + gi, half = x >> 1;
+            const int32_t gj0 = std::max(s.span.y0, rowLow + half), gj1 = std::min(s.span.y1 - 1, rowHigh + half);
+            if (gj0 > gj1)
                 continue;
-            if (unsure)
-                sureLow = top;
-            const int32_t maybeFirst = std::max(whole(within(maybeLow - kSlack)) + 1, 0);
-            const int32_t maybeLast = std::min(whole(within(maybeHigh + kSlack)), count - 1);
-            if (maybeFirst > maybeLast)
-                continue;
-            const int32_t sureFirst = std::max(whole(within(sureLow + kSlack)) + 1, 0);
-            // The least whole number at or above t in [-2, count + 2]; rounding of the
-            // difference can only make it smaller, so no cell is sure that is not.
-            const int32_t ceiling = count + 8;
-            const double lifted = ceiling - within(sureHigh - kSlack);
-            const int32_t sureLast = std::min(ceiling - static_cast<int32_t>(lifted) - 1, count - 1);
-            // The cells between the maybe and sure ends as the rule tests them, the others set.
-            const auto test = [&](int32_t k0, int32_t k1) {
-                for (int32_t k = k0; k < k1; ++k)
+            // A column on a level edge's own line holds no cell (see below): with one turn,
+            // skipped before any product is formed.
+            if constexpr (kLevels > 0)
+            {
+                bool onLine = false;
+                for (int e = 0; e < kLevels; ++e)
+                    onLine = onLine | (edgeAx[plans[0].level[e]] == static_cast<double>(x));
+                if (onLine)
+                    continue;
+            }
+            const int32_t count = gj1 - gj0 + 1;
+            const double top = count + 2.0;
+            const auto within = [top](double t) { return std::clamp(t, -2.0, top); };
+            // The edges' cross products at the column's first cell, two edges at a time where
+            // SSE2 is there (the same operations in the same order either way).
+            const double px = x, py = s.rowBase + gj0 - half;
+            alignas(16) double c[4];
+    #if defined(__SSE2__)
+            {
+                const __m128d vx = _mm_set1_pd(px), vy = _mm_set1_pd(py);
+                for (int h = 0; h < 4; h += 2)
                 {
-                    uint32_t& word = column[static_cast<size_t>(k) * pitch];
-                    if ((word & p.conditionMask) != 0 && holds(static_cast<float>(x),
-                                                               static_cast<float>(s.rowBase + gj0 + k - half)))
-                        word = (word & p.keepMask) | p.setBits;
+                    const __m128d dx = _mm_sub_pd(_mm_load_pd(edgeAx + h), vx), dy = _mm_sub_pd(_mm_load_pd(edgeAy + h), vy);
+                    const __m128d ex = _mm_sub_pd(_mm_load_pd(edgeBx + h), vx), ey = _mm_sub_pd(_mm_load_pd(edgeBy + h), vy);
+                    _mm_store_pd(c + h, _mm_sub_pd(_mm_mul_pd(dx, ey), _mm_mul_pd(dy, ex)));
                 }
-            };
-            const int32_t setFirst = std::clamp(sureFirst, maybeFirst, maybeLast + 1);
-            const int32_t setEnd = std::clamp(sureLast + 1, setFirst, maybeLast + 1);
-            test(maybeFirst, setFirst);
-            for (int32_t k = setFirst; k < setEnd; ++k)
-                Change(column[static_cast<size_t>(k) * pitch], p);
-            test(setEnd, maybeLast + 1);
+            }
+    #else
+            for (int m = 0; m < 4; ++m)
+                c[m] = (edgeAx[m] - px) * (edgeBy[m] - py) - (edgeAy[m] - py) * (edgeBx[m] - px);
+    #endif
+            uint32_t* const column = Row(p, gj0) + gi;
+            for (int t = 0; t < turnCount; ++t)
+            {
+                const TurnPlan& plan = plans[t];
+                // Per edge, the cell where sign * c crosses -error (maybe) and +error (sure).
+                double maybeLow = -1.0, maybeHigh = count, sureLow = -1.0, sureHigh = count;
+                bool none = false, unsure = false;
+                for (int e = 0; e < (kLevels >= 0 ? kLevels : plan.levels); ++e)
+                {
+                    const int m = plan.level[e];
+                    const double a = plan.sign * c[m];
+                    // A column on the edge's own line: the test's differences there are all
+                    // zero, so no cell of it is strictly inside.
+                    // Bitwise, not short-circuit: which edge decides follows no pattern.
+                    none = none | !(a >= -error) | (edgeAx[m] == px);
+                    unsure = unsure | !(a > error);
+                }
+                for (int e = 0; e < (kLowers >= 0 ? kLowers : plan.lowers); ++e)
+                {
+                    const int m = plan.lower[e];
+                    maybeLow = std::max(maybeLow, (plan.maybeShift - c[m]) * inverse[m]);
+                    sureLow = std::max(sureLow, (plan.sureShift - c[m]) * inverse[m]);
+                }
+                for (int e = 0; e < (kUppers >= 0 ? kUppers : plan.uppers); ++e)
+                {
+                    const int m = plan.upper[e];
+                    maybeHigh = std::min(maybeHigh, (plan.maybeShift - c[m]) * inverse[m]);
+                    sureHigh = std::min(sureHigh, (plan.sureShift - c[m]) * inverse[m]);
+                }
+                if (none)
+                    continue;
+                if (unsure)
+                    sureLow = top;
+                const int32_t maybeFirst = std::max(whole(within(maybeLow - kSlack)) + 1, 0);
+                const int32_t maybeLast = std::min(whole(within(maybeHigh + kSlack)), count - 1);
+                if (maybeFirst > maybeLast)
+                    continue;
+                const int32_t sureFirst = std::max(whole(within(sureLow + kSlack)) + 1, 0);
+                // The least whole number at or above t in [-2, count + 2]; rounding of the
+                // difference can only make it smaller, so no cell is sure that is not.
+                const int32_t ceiling = count + 8;
+                const double lifted = ceiling - within(sureHigh - kSlack);
+                const int32_t sureLast = std::min(ceiling - static_cast<int32_t>(lifted) - 1, count - 1);
+                // The cells between the maybe and sure ends as the rule tests them, the others set.
+                const auto test = [&](int32_t k0, int32_t k1) {
+                    for (int32_t k = k0; k < k1; ++k)
+                    {
+                        uint32_t& word = column[static_cast<size_t>(k) * pitch];
+                        if ((word & p.conditionMask) != 0 && holds(static_cast<float>(x),
+                                                                   static_cast<float>(s.rowBase + gj0 + k - half)))
+                            word = (word & p.keepMask) | p.setBits;
+                    }
+                };
+                const int32_t setFirst = std::clamp(sureFirst, maybeFirst, maybeLast + 1);
+                const int32_t setEnd = std::clamp(sureLast + 1, setFirst, maybeLast + 1);
+                test(maybeFirst, setFirst);
+                for (int32_t k = setFirst; k < setEnd; ++k)
+                    Change(column[static_cast<size_t>(k) * pitch], p);
+                test(setEnd, maybeLast + 1);
+            }
         }
+    };
+    const TurnPlan& only = plans[0];
+    const int shape = planCount == 1 ? only.levels * 16 + only.lowers * 4 + only.uppers : -1;
+    switch (shape)
+    {
+    case 0 * 16 + 2 * 4 + 2: columns.template operator()<0, 2, 2>(); break;
+    case 0 * 16 + 1 * 4 + 3: columns.template operator()<0, 1, 3>(); break;
+    case 0 * 16 + 3 * 4 + 1: columns.template operator()<0, 3, 1>(); break;
+    case 1 * 16 + 1 * 4 + 2: columns.template operator()<1, 1, 2>(); break;
+    case 1 * 16 + 2 * 4 + 1: columns.template operator()<1, 2, 1>(); break;
+    case 2 * 16 + 1 * 4 + 1: columns.template operator()<2, 1, 1>(); break;
+    default: columns.template operator()<-1, -1, -1>(); break;
     }
 }
 } // namespace
