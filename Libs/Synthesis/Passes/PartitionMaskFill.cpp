@@ -113,6 +113,39 @@ struct ExactMap
     }
 };
 
+// A block's cells in cube coordinates (columns x0 .. x1, the b range of rows y0 .. y1) and the
+// largest magnitudes of a, b and c over them, which bound every term of the float map.
+struct BlockCube
+{
+    int64_t x0, x1, b0, b1;
+    double aMax, bMax, cMax;
+
+    BlockCube(const Rect& padded, const Rect& span)
+    {
+        x0 = padded.x0 + span.x0;
+        x1 = padded.x0 + span.x1 - 1;
+        const int64_t y0 = padded.y0 + span.y0, y1 = padded.y0 + span.y1 - 1;
+        b0 = y0 - (x1 >> 1);
+        b1 = y1 - (x0 >> 1);
+        aMax = static_cast<double>(std::max(std::llabs(x0), std::llabs(x1)));
+        bMax = static_cast<double>(std::max(std::llabs(b0), std::llabs(b1)));
+        cMax = aMax + bMax;
+    }
+    // True when both components' terms over the block stay below bound (false for a map that
+    // is not a number).
+    bool TermsBelow(const double (&w)[4][2], double bound) const
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            const double terms = aMax * std::fabs(w[0][k]) + bMax * std::fabs(w[1][k]) + cMax * std::fabs(w[2][k]) +
+                                 std::fabs(w[3][k]);
+            if (!(terms < bound))
+                return false;
+        }
+        return true;
+    }
+};
+
 // Terms of the exact map times 2^scaleShift stay below this: every value and partial sum of
 // the float map and of the rounding is then a float with no bits lost, sums of two included.
 constexpr double kExactBound = 4194304.0; // 2^22
@@ -388,20 +421,10 @@ bool TableRows(const Parameters& p, const Candidates& candidates, const ExactMap
     if (!table.exact || block.x1 - block.x0 > kSide || block.y1 - block.y0 > kSide || (block.x0 & 1) != 0)
         return false;
     const Rect& padded = p.tile->padded;
-    const int64_t x0 = padded.x0 + span.x0, x1 = padded.x0 + span.x1 - 1;
-    const int64_t y0 = padded.y0 + span.y0, y1 = padded.y0 + span.y1 - 1;
-    const int64_t b0 = y0 - (x1 >> 1), b1 = y1 - (x0 >> 1);
-    const double aMax = static_cast<double>(std::max(std::llabs(x0), std::llabs(x1)));
-    const double bMax = static_cast<double>(std::max(std::llabs(b0), std::llabs(b1)));
-    const double cMax = aMax + bMax;
-    for (int k = 0; k < 2; ++k)
-    {
-        const double (&w)[4][2] = table.coefficients;
-        const double terms = aMax * std::fabs(w[0][k]) + bMax * std::fabs(w[1][k]) + cMax * std::fabs(w[2][k]) +
-                             std::fabs(w[3][k]);
-        if (!(terms < kExactBound))
-            return false;
-    }
+    const BlockCube cube(padded, span);
+    const int64_t x0 = cube.x0, x1 = cube.x1, b0 = cube.b0, b1 = cube.b1;
+    if (!cube.TermsBelow(table.coefficients, kExactBound))
+        return false;
     // The whole lattice steps from the reference block at the origin to this one (exact in
     // double: the terms above bound these).
     const double a = static_cast<double>(block.x0);
@@ -608,19 +631,9 @@ void Lattice(const Parameters& p, const Rect& block)
     const ExactMap exact{{{m.mRow0.x, m.mRow0.y}, {m.mRow1.x, m.mRow1.y}, {m.mRow2.x, m.mRow2.y}, {m.mRow3.x, m.mRow3.y}}};
 
     // The ranges of the block's cube cell coordinates bound every term of the float map.
-    const int64_t x0 = padded.x0 + span.x0, x1 = padded.x0 + span.x1 - 1;
-    const int64_t y0 = padded.y0 + span.y0, y1 = padded.y0 + span.y1 - 1;
-    const int64_t b0 = y0 - (x1 >> 1), b1 = y1 - (x0 >> 1);
-    const double aMax = static_cast<double>(std::max(std::llabs(x0), std::llabs(x1)));
-    const double bMax = static_cast<double>(std::max(std::llabs(b0), std::llabs(b1)));
-    const double cMax = aMax + bMax;
-    bool fast = cMax < 16777216.0;
-    for (int k = 0; k < 2 && fast; ++k)
-    {
-        const double terms = aMax * std::fabs(exact.m[0][k]) + bMax * std::fabs(exact.m[1][k]) +
-                             cMax * std::fabs(exact.m[2][k]) + std::fabs(exact.m[3][k]);
-        fast = terms < kTermBound; // also false for a matrix that is not a number
-    }
+    const BlockCube cube(padded, span);
+    const int64_t x0 = cube.x0, x1 = cube.x1, b0 = cube.b0, b1 = cube.b1;
+    bool fast = cube.cMax < 16777216.0 && cube.TermsBelow(exact.m, kTermBound);
 
     // Every lattice point a cell of the block can round to, and its verdict.
     Candidates candidates; // filled before any read: no need to clear its tables

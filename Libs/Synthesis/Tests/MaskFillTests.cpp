@@ -78,6 +78,36 @@ ZhqMatrixRow LatticeMatrix(float scaleA, float scaleB, float shear, float shiftU
     return m;
 }
 
+// Fills each of the tile's nine blocks by the lattice runs and by the cell rule from the same
+// start: the words that differ between the two, and those the rule changed from the start.
+struct LatticeComparison
+{
+    uint32_t differing = 0;
+    uint32_t changed = 0;
+};
+LatticeComparison CompareLatticeBlocks(FillRun& run, Int2 corner)
+{
+    LatticeComparison result;
+    for (int32_t by = 0; by < 3; ++by)
+        for (int32_t bx = 0; bx < 3; ++bx)
+        {
+            const Rect block{corner.x + bx * kBlock, corner.y + by * kBlock, corner.x + (bx + 1) * kBlock,
+                             corner.y + (by + 1) * kBlock};
+            run.Reset();
+            MaskFill::LatticeByCell(run.p, block);
+            const std::vector<uint32_t> expected = run.Words();
+            run.Reset();
+            MaskFill::Lattice(run.p, block);
+            const std::vector<uint32_t> words = run.Words();
+            for (size_t i = 0; i < words.size(); ++i)
+            {
+                result.differing += words[i] != expected[i];
+                result.changed += expected[i] != run.start[i];
+            }
+        }
+    return result;
+}
+
 TEST(MaskFillTest, TheLatticeRunsSetTheCellsTheCellByCellRuleSets)
 {
     const struct
@@ -103,26 +133,9 @@ TEST(MaskFillTest, TheLatticeRunsSetTheCellsTheCellByCellRuleSets)
             SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
             FillRun run(c.corner, {10, 8}, seed);
             run.p.matrix = c.matrix;
-            uint32_t differing = 0, changed = 0;
-            for (int32_t by = 0; by < 3; ++by)
-                for (int32_t bx = 0; bx < 3; ++bx)
-                {
-                    const Rect block{c.corner.x + bx * kBlock, c.corner.y + by * kBlock,
-                                     c.corner.x + (bx + 1) * kBlock, c.corner.y + (by + 1) * kBlock};
-                    run.Reset();
-                    MaskFill::LatticeByCell(run.p, block);
-                    const std::vector<uint32_t> expected = run.Words();
-                    run.Reset();
-                    MaskFill::Lattice(run.p, block);
-                    const std::vector<uint32_t> words = run.Words();
-                    for (size_t i = 0; i < words.size(); ++i)
-                    {
-                        differing += words[i] != expected[i];
-                        changed += expected[i] != run.start[i];
-                    }
-                }
-            EXPECT_EQ(differing, 0u);
-            EXPECT_GT(changed, 0u) << "the case sets some cells";
+            const LatticeComparison result = CompareLatticeBlocks(run, c.corner);
+            EXPECT_EQ(result.differing, 0u);
+            EXPECT_GT(result.changed, 0u) << "the case sets some cells";
         }
 }
 
@@ -160,26 +173,9 @@ TEST(MaskFillTest, TheMapsLatticeTableSetsTheCellsTheCellByCellRuleSets)
             FillRun run(c.corner, {10, 8}, seed);
             run.p.matrix = c.matrix;
             run.p.lattice = table.get();
-            uint32_t differing = 0, changed = 0;
-            for (int32_t by = 0; by < 3; ++by)
-                for (int32_t bx = 0; bx < 3; ++bx)
-                {
-                    const Rect block{c.corner.x + bx * kBlock, c.corner.y + by * kBlock,
-                                     c.corner.x + (bx + 1) * kBlock, c.corner.y + (by + 1) * kBlock};
-                    run.Reset();
-                    MaskFill::LatticeByCell(run.p, block);
-                    const std::vector<uint32_t> expected = run.Words();
-                    run.Reset();
-                    MaskFill::Lattice(run.p, block);
-                    const std::vector<uint32_t> words = run.Words();
-                    for (size_t i = 0; i < words.size(); ++i)
-                    {
-                        differing += words[i] != expected[i];
-                        changed += expected[i] != run.start[i];
-                    }
-                }
-            EXPECT_EQ(differing, 0u);
-            EXPECT_GT(changed, 0u) << "the case sets some cells";
+            const LatticeComparison result = CompareLatticeBlocks(run, c.corner);
+            EXPECT_EQ(result.differing, 0u);
+            EXPECT_GT(result.changed, 0u) << "the case sets some cells";
         }
 }
 
