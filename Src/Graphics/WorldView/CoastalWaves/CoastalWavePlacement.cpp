@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -756,11 +757,13 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
             }
             if (narrow < kSections / 2)
             {
-                CoastalWave& wave = m_Waves.emplace_back();
+                // Every field set here: a wave value-made in place is zeroed first, slowly.
+                CoastalWave wave;
                 wave.spline = spline;
                 wave.zero[0] = wave.zero[1] = 0;
                 wave.xOffset = xOffset;
                 std::copy(parameters + w * kSections, parameters + (w + 1) * kSections + 1, wave.parameters);
+                m_Waves.push_back(wave);
                 m_Frames.insert(m_Frames.end(), waveFrames, waveFrames + kSections + 1);
             }
         }
@@ -891,7 +894,12 @@ void CoastalWaveSystem::Build()
     const uint32_t count = static_cast<uint32_t>(std::min<size_t>(m_Waves.size(), kMaxWaves));
     m_Waves.resize(count);
     m_States.assign(count, WaveState{});
-    m_CrashLists.assign(count, WaveCrashList{});
+    // Zeroed whole as bytes (what a value-made list is): a copy of an empty list per wave is
+    // several times slower.
+    static_assert(std::is_trivially_copyable_v<WaveCrashList>, "crash lists are zeroed as bytes");
+    m_CrashLists.resize(count);
+    if (count)
+        std::memset(static_cast<void*>(m_CrashLists.data()), 0, size_t{count} * sizeof(WaveCrashList));
     m_Chunks.clear();
     m_Chunks.reserve(std::min<uint32_t>((count + kWavesPerChunk - 1) / kWavesPerChunk, kMaxChunks));
     // Every wave's mean normal first: each is a chain of additions, and in a loop of their own
