@@ -507,33 +507,33 @@ void CoastalWaveSystem::WalkLines(const uint32_t* pointCounts, const float* cons
                 if (steps <= 0)
                     break;
                 for (; steps > 0; --steps)
-            {
-                const __m128 ahead = _mm_setr_ps(*a0, *a1, *a2, *a3);
-                const __m128 place = _mm_cmpgt_ps(vRemaining, spacingLanes);
-                const uint32_t placed = static_cast<uint32_t>(_mm_movemask_ps(place));
-                // Each lane's record, written where its next section goes (kept when placed).
-                __m128 r0 = _mm_castsi128_ps(vSegment), r1 = vAlong, r2 = vLength, r3 = _mm_setzero_ps();
-                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                _mm_storeu_ps(o0, r0);
-                _mm_storeu_ps(o1, r1);
-                _mm_storeu_ps(o2, r2);
-                _mm_storeu_ps(o3, r3);
-                const uint32_t b0 = placed & 1u, b1 = (placed >> 1) & 1u, b2 = (placed >> 2) & 1u, b3 = placed >> 3;
-                o0 += 4 * b0;
-                o1 += 4 * b1;
-                o2 += 4 * b2;
-                o3 += 4 * b3;
-                a0 += 1 - b0;
-                a1 += 1 - b1;
-                a2 += 1 - b2;
-                a3 += 1 - b3;
-                vSegment = _mm_add_epi32(vSegment, _mm_add_epi32(_mm_set1_epi32(1), _mm_castps_si128(place)));
-                vAlong = select(place, _mm_add_ps(vAlong, spacingLanes), _mm_sub_ps(spacingLanes, vRemaining));
-                vRemaining = select(place, _mm_sub_ps(vRemaining, spacingLanes), _mm_add_ps(vRemaining, vNext));
-                vLength = select(place, vLength, vNext);
-                vNext = select(place, vNext, vAfter);
-                vAfter = select(place, vAfter, ahead);
-            }
+                {
+                    const __m128 ahead = _mm_setr_ps(*a0, *a1, *a2, *a3);
+                    const __m128 place = _mm_cmpgt_ps(vRemaining, spacingLanes);
+                    const uint32_t placed = static_cast<uint32_t>(_mm_movemask_ps(place));
+                    // Each lane's record, written where its next section goes (kept when placed).
+                    __m128 r0 = _mm_castsi128_ps(vSegment), r1 = vAlong, r2 = vLength, r3 = _mm_setzero_ps();
+                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                    _mm_storeu_ps(o0, r0);
+                    _mm_storeu_ps(o1, r1);
+                    _mm_storeu_ps(o2, r2);
+                    _mm_storeu_ps(o3, r3);
+                    const uint32_t b0 = placed & 1u, b1 = (placed >> 1) & 1u, b2 = (placed >> 2) & 1u, b3 = placed >> 3;
+                    o0 += 4 * b0;
+                    o1 += 4 * b1;
+                    o2 += 4 * b2;
+                    o3 += 4 * b3;
+                    a0 += 1 - b0;
+                    a1 += 1 - b1;
+                    a2 += 1 - b2;
+                    a3 += 1 - b3;
+                    vSegment = _mm_add_epi32(vSegment, _mm_add_epi32(_mm_set1_epi32(1), _mm_castps_si128(place)));
+                    vAlong = select(place, _mm_add_ps(vAlong, spacingLanes), _mm_sub_ps(spacingLanes, vRemaining));
+                    vRemaining = select(place, _mm_sub_ps(vRemaining, spacingLanes), _mm_add_ps(vRemaining, vNext));
+                    vLength = select(place, vLength, vNext);
+                    vNext = select(place, vNext, vAfter);
+                    vAfter = select(place, vAfter, ahead);
+                }
             }
             _mm_store_ps(along, vAlong);
             _mm_store_ps(remaining, vRemaining);
