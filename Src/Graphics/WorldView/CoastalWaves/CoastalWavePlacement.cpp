@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -89,6 +92,33 @@ Line LineAt(const Engine::SplineSet& lines, uint32_t index)
     return {static_cast<uint32_t>(std::max(lines.GetPointCount(i), 0)), lines.GetPoints(i)};
 }
 
+// Segments 1 to count - 2 of a line, each as one alone, four at a time; the rest of lengths
+// stays as it was (0: read, never used).
+void SegmentLengths(const Line& line, float* lengths)
+{
+    uint32_t k = 1;
+    for (; k + 4 <= line.count - 1; k += 4)
+    {
+        // Points k - 1 to k + 3, as x and y lanes.
+        const float* p = line.points + 2 * (k - 1);
+        const __m128 a01 = _mm_loadu_ps(p), a23 = _mm_loadu_ps(p + 4);
+        const __m128 b01 = _mm_loadu_ps(p + 2), b23 = _mm_loadu_ps(p + 6);
+        const __m128 ax = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(2, 0, 2, 0)),
+                     ay = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 bx = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(2, 0, 2, 0)),
+                     by = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 dx = _mm_sub_ps(bx, ax), dy = _mm_sub_ps(by, ay);
+        _mm_storeu_ps(lengths + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))));
+    }
+    for (; k + 1 < line.count; ++k)
+    {
+        const float* a = line.points + 2 * (k - 1);
+        const float* b = line.points + 2 * k;
+        const float dx = b[0] - a[0], dy = b[1] - a[1];
+        lengths[k] = std::sqrt(dx * dx + dy * dy);
+    }
+}
+
 // The cross-sections of a line, one every `spacing` along its polyline: each segment takes
 // over the length its segment before had left. A section is its segment k (from point k - 1
 // to point k) and the length along it; its parameter is k - 1 + along / length.
@@ -101,27 +131,7 @@ public:
     {
         // Segments 1 to count - 2, each as one alone; the ends stay 0 (read, never used).
         lengths.assign(line.count, 0.0f);
-        uint32_t k = 1;
-        for (; k + 4 <= line.count - 1; k += 4)
-        {
-            // Points k - 1 to k + 3, as x and y lanes.
-            const float* p = line.points + 2 * (k - 1);
-            const __m128 a01 = _mm_loadu_ps(p), a23 = _mm_loadu_ps(p + 4);
-            const __m128 b01 = _mm_loadu_ps(p + 2), b23 = _mm_loadu_ps(p + 6);
-            const __m128 ax = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(2, 0, 2, 0)),
-                         ay = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(3, 1, 3, 1));
-            const __m128 bx = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(2, 0, 2, 0)),
-                         by = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(3, 1, 3, 1));
-            const __m128 dx = _mm_sub_ps(bx, ax), dy = _mm_sub_ps(by, ay);
-            _mm_storeu_ps(lengths.data() + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))));
-        }
-        for (; k + 1 < line.count; ++k)
-        {
-            const float* a = line.points + 2 * (k - 1);
-            const float* b = line.points + 2 * k;
-            const float dx = b[0] - a[0], dy = b[1] - a[1];
-            lengths[k] = std::sqrt(dx * dx + dy * dy);
-        }
+        SegmentLengths(line, lengths.data());
         m_pLengths = lengths.data();
         // Segment 1 entered with nothing carried.
         m_fLength = m_pLengths[1];
@@ -130,11 +140,11 @@ public:
         m_fNextLength = m_pLengths[std::min(2u, line.count - 1)];
     }
 
-    // Up to `most` sections (their segments, lengths along and segment lengths); fewer when
+    // Up to `most` sections as records (segment, length along, segment length, unused); fewer when
     // the line ends. Each step either places a section on the segment or enters the next one,
     // chosen by masks: which it is follows the lengths and would be guessed wrong half the time.
     // A step that places none writes its entry all the same (at most `most` - 1, overwritten).
-    uint32_t Walk(uint32_t most, uint32_t* segments, float* alongs, float* lengths)
+    uint32_t Walk(uint32_t most, float* records)
     {
         const __m128 spacing = _mm_set_ss(m_fSpacing);
         __m128 along = _mm_set_ss(m_fAlong), remaining = _mm_set_ss(m_fRemaining);
@@ -153,9 +163,9 @@ public:
             const __m128 ahead = _mm_load_ss(m_pLengths + std::min(segment + 3, lastIndex));
             const __m128 place = _mm_cmpgt_ss(remaining, spacing);
             const uint32_t placed = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_castps_si128(place))) & 1u;
-            segments[walked] = segment;
-            _mm_store_ss(alongs + walked, along);
-            _mm_store_ss(lengths + walked, length);
+            std::memcpy(records + 4 * walked, &segment, sizeof segment);
+            _mm_store_ss(records + 4 * walked + 1, along);
+            _mm_store_ss(records + 4 * walked + 2, length);
             walked += placed;
             // Placed: the next section on this segment. Else the next segment takes over what
             // is left (carried = remaining): remaining = carried + its length, along = spacing
@@ -210,11 +220,13 @@ void FrameLanes(const float* a, const float* b, const float* c, const float* d, 
 
 // Four sections' parameters and curve frames (x, y, normal x, normal y each) at once: each
 // lane the operations of EvaluateWithTangent and UnitNormal on its section, in their order.
-void SectionFrames4(const Line& line, const uint32_t* segment, const float* along, const float* length,
-                    float* parameters, float* frames)
+void SectionFrames4(const Line& line, const float* records, float* parameters, float* frames)
 {
-    const __m128i before = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(segment)), _mm_set1_epi32(1));
-    const __m128 parameter = _mm_add_ps(_mm_cvtepi32_ps(before), _mm_div_ps(_mm_loadu_ps(along), _mm_loadu_ps(length)));
+    __m128 segment = _mm_loadu_ps(records), along = _mm_loadu_ps(records + 4);
+    __m128 length = _mm_loadu_ps(records + 8), unused = _mm_loadu_ps(records + 12);
+    _MM_TRANSPOSE4_PS(segment, along, length, unused);
+    const __m128i before = _mm_sub_epi32(_mm_castps_si128(segment), _mm_set1_epi32(1));
+    const __m128 parameter = _mm_add_ps(_mm_cvtepi32_ps(before), _mm_div_ps(along, length));
     _mm_storeu_ps(parameters, parameter);
     alignas(16) float t[4], u[4];
     _mm_store_ps(t, _mm_add_ps(parameter, _mm_set1_ps(1.0f)));
@@ -375,6 +387,201 @@ bool CoastalWaveSystem::HitsCrashSpline(float x, float y, float rx, float ry) co
     return false;
 }
 
+void CoastalWaveSystem::WalkLines(const uint32_t* pointCounts, const float* const* points, uint32_t lineCount,
+                                  float spacing)
+{
+    // A line walks at most kLineCap sections ahead, the lines together about kTotalCap; a
+    // line past either is walked again as it is placed.
+    constexpr uint32_t kLineCap = 1u << 16, kTotalCap = 1u << 18;
+    if (m_Walked.size() < lineCount)
+        m_Walked.resize(lineCount);
+    // Each lane's state is the one SectionWalk keeps, in its operations lane for lane. The
+    // lengths carry three zeros past a line's end, so the length three segments ahead needs
+    // no clamp (SectionWalk's clamp reads the last segment's 0).
+    std::vector<float> lengths[4];
+    uint32_t line[4] = {}, segment[4] = {}, walked[4] = {}, count[4] = {}, room[4] = {};
+    bool alive[4] = {};
+    const float* segmentLengths[4] = {};
+    float* out[4] = {};
+    alignas(16) float along[4] = {}, remaining[4] = {}, length[4] = {}, next[4] = {}, after[4] = {};
+    uint32_t nextLine = 0, total = 0;
+    const auto start = [&](uint32_t lane) {
+        while (nextLine < lineCount)
+        {
+            const uint32_t j = nextLine++;
+            WalkedLine& target = m_Walked[j];
+            target.count = 0;
+            target.complete = false;
+            if (total >= kTotalCap)
+                continue;
+            const Line l{pointCounts[j], points[j]};
+            lengths[lane].assign(l.count + 3, 0.0f);
+            SegmentLengths(l, lengths[lane].data());
+            const float* lens = lengths[lane].data();
+            if (target.records.size() < 4 * 1024)
+                target.records.resize(4 * 1024);
+            line[lane] = j;
+            segment[lane] = 1;
+            walked[lane] = 0;
+            count[lane] = l.count;
+            room[lane] = static_cast<uint32_t>(target.records.size() / 4);
+            segmentLengths[lane] = lens;
+            out[lane] = target.records.data();
+            length[lane] = lens[1];
+            remaining[lane] = 0.0f + length[lane];
+            along[lane] = spacing - 0.0f;
+            next[lane] = lens[2];
+            after[lane] = lens[3];
+            return true;
+        }
+        return false;
+    };
+    // A lane whose line ended (or reached its cap) hands it over and, when refill, starts the
+    // next; one whose records are full gets more. False when the lane has no line left.
+    const auto settle = [&](uint32_t lane, bool refill) {
+        for (;;)
+        {
+            WalkedLine& target = m_Walked[line[lane]];
+            if (segment[lane] + 1 >= count[lane])
+            {
+                target.count = walked[lane];
+                target.complete = true;
+                // The placement reads records four at a time.
+                if (target.records.size() < 4 * (size_t{walked[lane]} + 4))
+                    target.records.resize(4 * (size_t{walked[lane]} + 4));
+                total += walked[lane];
+            }
+            else if (walked[lane] >= kLineCap)
+                total += walked[lane]; // left incomplete
+            else
+            {
+                if (walked[lane] >= room[lane])
+                {
+                    target.records.resize(target.records.size() * 2);
+                    room[lane] = static_cast<uint32_t>(target.records.size() / 4);
+                    out[lane] = target.records.data();
+                }
+                return true;
+            }
+            if (!refill || !start(lane))
+                return alive[lane] = false;
+        }
+    };
+    const auto stuck = [&](uint32_t lane) {
+        return segment[lane] + 1 >= count[lane] || walked[lane] >= room[lane] || walked[lane] >= kLineCap;
+    };
+    bool lanesFull = true;
+    for (uint32_t lane = 0; lane < 4; ++lane)
+        lanesFull = (alive[lane] = start(lane)) && lanesFull;
+    if (lanesFull)
+    {
+        const __m128 spacingLanes = _mm_set1_ps(spacing);
+        const auto select = [](__m128 mask, __m128 a, __m128 b) {
+            return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+        };
+        // Between hand-overs the lanes' state is in locals none takes the address of, so it
+        // stays in registers: per lane the address of the length three segments ahead and
+        // where its next record goes, with their limits.
+        for (bool all = true; all;)
+        {
+            __m128 vAlong = _mm_load_ps(along), vRemaining = _mm_load_ps(remaining), vLength = _mm_load_ps(length);
+            __m128 vNext = _mm_load_ps(next), vAfter = _mm_load_ps(after);
+            __m128i vSegment = _mm_setr_epi32(static_cast<int32_t>(segment[0]), static_cast<int32_t>(segment[1]),
+                                              static_cast<int32_t>(segment[2]), static_cast<int32_t>(segment[3]));
+            const float *a0 = segmentLengths[0] + segment[0] + 3, *a1 = segmentLengths[1] + segment[1] + 3;
+            const float *a2 = segmentLengths[2] + segment[2] + 3, *a3 = segmentLengths[3] + segment[3] + 3;
+            const float *const aEnd0 = segmentLengths[0] + count[0] + 2, *const aEnd1 = segmentLengths[1] + count[1] + 2;
+            const float *const aEnd2 = segmentLengths[2] + count[2] + 2, *const aEnd3 = segmentLengths[3] + count[3] + 2;
+            float *o0 = out[0] + 4 * size_t{walked[0]}, *o1 = out[1] + 4 * size_t{walked[1]};
+            float *o2 = out[2] + 4 * size_t{walked[2]}, *o3 = out[3] + 4 * size_t{walked[3]};
+            float *const oEnd0 = out[0] + 4 * size_t{std::min(room[0], kLineCap)};
+            float *const oEnd1 = out[1] + 4 * size_t{std::min(room[1], kLineCap)};
+            float *const oEnd2 = out[2] + 4 * size_t{std::min(room[2], kLineCap)};
+            float *const oEnd3 = out[3] + 4 * size_t{std::min(room[3], kLineCap)};
+            // A step moves a lane either to its next record or to its next segment, so the
+            // lanes' smallest room left on either is a count of steps none of them stops in.
+            for (;;)
+            {
+                ptrdiff_t steps = std::min(std::min(aEnd0 - a0, aEnd1 - a1), std::min(aEnd2 - a2, aEnd3 - a3));
+                steps = std::min(steps, std::min(std::min(oEnd0 - o0, oEnd1 - o1), std::min(oEnd2 - o2, oEnd3 - o3)) / 4);
+                if (steps <= 0)
+                    break;
+                for (; steps > 0; --steps)
+                {
+                    const __m128 ahead = _mm_setr_ps(*a0, *a1, *a2, *a3);
+                    const __m128 place = _mm_cmpgt_ps(vRemaining, spacingLanes);
+                    const uint32_t placed = static_cast<uint32_t>(_mm_movemask_ps(place));
+                    // Each lane's record, written where its next section goes (kept when placed).
+                    __m128 r0 = _mm_castsi128_ps(vSegment), r1 = vAlong, r2 = vLength, r3 = _mm_setzero_ps();
+                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                    _mm_storeu_ps(o0, r0);
+                    _mm_storeu_ps(o1, r1);
+                    _mm_storeu_ps(o2, r2);
+                    _mm_storeu_ps(o3, r3);
+                    const uint32_t b0 = placed & 1u, b1 = (placed >> 1) & 1u, b2 = (placed >> 2) & 1u, b3 = placed >> 3;
+                    o0 += 4 * b0;
+                    o1 += 4 * b1;
+                    o2 += 4 * b2;
+                    o3 += 4 * b3;
+                    a0 += 1 - b0;
+                    a1 += 1 - b1;
+                    a2 += 1 - b2;
+                    a3 += 1 - b3;
+                    vSegment = _mm_add_epi32(vSegment, _mm_add_epi32(_mm_set1_epi32(1), _mm_castps_si128(place)));
+                    vAlong = select(place, _mm_add_ps(vAlong, spacingLanes), _mm_sub_ps(spacingLanes, vRemaining));
+                    vRemaining = select(place, _mm_sub_ps(vRemaining, spacingLanes), _mm_add_ps(vRemaining, vNext));
+                    vLength = select(place, vLength, vNext);
+                    vNext = select(place, vNext, vAfter);
+                    vAfter = select(place, vAfter, ahead);
+                }
+            }
+            _mm_store_ps(along, vAlong);
+            _mm_store_ps(remaining, vRemaining);
+            _mm_store_ps(length, vLength);
+            _mm_store_ps(next, vNext);
+            _mm_store_ps(after, vAfter);
+            const float* as[4] = {a0, a1, a2, a3};
+            float* os[4] = {o0, o1, o2, o3};
+            for (uint32_t lane = 0; lane < 4; ++lane)
+            {
+                segment[lane] = static_cast<uint32_t>(as[lane] - segmentLengths[lane] - 3);
+                walked[lane] = static_cast<uint32_t>((os[lane] - out[lane]) / 4);
+            }
+            for (uint32_t lane = 0; lane < 4; ++lane)
+                all = settle(lane, true) && all;
+        }
+    }
+    // The lines still walking when no line is left to start finish one at a time.
+    for (uint32_t lane = 0; lane < 4; ++lane)
+        while (alive[lane])
+        {
+            if (stuck(lane) && !settle(lane, false))
+                break;
+            const uint32_t s = segment[lane];
+            float* record = out[lane] + 4 * walked[lane];
+            std::memcpy(record, &s, sizeof s);
+            record[1] = along[lane];
+            record[2] = length[lane];
+            record[3] = 0.0f;
+            const float ahead = segmentLengths[lane][s + 3];
+            if (remaining[lane] > spacing)
+            {
+                ++walked[lane];
+                along[lane] = along[lane] + spacing;
+                remaining[lane] = remaining[lane] - spacing;
+            }
+            else
+            {
+                ++segment[lane];
+                along[lane] = spacing - remaining[lane];
+                remaining[lane] = remaining[lane] + next[lane];
+                length[lane] = next[lane];
+                next[lane] = after[lane];
+                after[lane] = ahead;
+            }
+        }
+}
+
 void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
 {
     m_Waves.clear();
@@ -384,6 +591,20 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
         return;
     const Engine::SplineSet lines(m_pLines);
     const float spacing = settings.waveLength / static_cast<float>(kSections);
+    // The coastlines that can hold waves, their sections walked together up front.
+    std::vector<uint32_t> pointCounts;
+    std::vector<const float*> linePoints;
+    for (int32_t j = 0, n = lines.GetCount(); j < n && spacing > 0.0f; ++j)
+    {
+        const Line line = LineAt(lines, static_cast<uint32_t>(j));
+        if (lines.GetKind(j) == kCoastlineKind && line.points && lines.GetFloatsPerPoint(j) == 2 && line.count > 3)
+        {
+            pointCounts.push_back(line.count);
+            linePoints.push_back(line.points);
+        }
+    }
+    WalkLines(pointCounts.data(), linePoints.data(), static_cast<uint32_t>(pointCounts.size()), spacing);
+    uint32_t coastline = 0;
     uint64_t sections = 0;
     for (int32_t j = 0, n = lines.GetCount(); j < n; ++j)
     {
@@ -413,6 +634,7 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
         }
         if (kind != kCoastlineKind || line.count <= 3 || !(spacing > 0.0f))
             continue;
+        const WalkedLine* walked = &m_Walked[coastline++];
         if (m_Waves.size() >= kMaxWaves || sections >= kMaxSections)
             continue; // nothing more can be stored; the cliff lines above still count
         // A coastline whose start touches a lake is a lake shore: no breakers there.
@@ -423,12 +645,12 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
                          m_pWater->GetWaterTypeAt(start.x - sideX, start.y - sideY) == WaterType::Lake))
             continue;
 
-        PlaceAlong(static_cast<uint32_t>(j), line.count, line.points, spacing, sections);
+        PlaceAlong(static_cast<uint32_t>(j), line.count, line.points, spacing, sections, walked);
     }
 }
 
 void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const float* points, float spacing,
-                                   uint64_t& sections)
+                                   uint64_t& sections, const WalkedLine* prewalked)
 {
     const Line line{pointCount, points};
     // The line is walked a batch of waves at a time: their sections' frames four at once,
@@ -448,19 +670,32 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
         frames[0] = {p.x, p.y, n.x, n.y};
         parameters[0] = 0.0f;
     }
-    SectionWalk walk(line, spacing, m_Scratch);
+    // The sections walked up front when the whole line was, else walked here.
+    const bool ahead = prewalked && prewalked->complete;
+    std::optional<SectionWalk> walk;
+    if (!ahead)
+        walk.emplace(line, spacing, m_Scratch);
+    uint32_t taken = 0;
     bool ended = false;
     while (!ended && m_Waves.size() < kMaxWaves)
     {
-        alignas(16) uint32_t segments[kBatchSections];
-        alignas(16) float alongs[kBatchSections], lengths[kBatchSections];
+        alignas(16) float walkedRecords[4 * kBatchSections];
         const uint32_t budget = static_cast<uint32_t>(std::min<uint64_t>(kBatchSections, kMaxSections - sections));
-        const uint32_t walked = walk.Walk(budget, segments, alongs, lengths);
+        uint32_t walked = 0;
+        const float* records = walkedRecords;
+        if (!ahead)
+            walked = walk->Walk(budget, walkedRecords);
+        else
+        {
+            walked = std::min(budget, prewalked->count - taken);
+            records = prewalked->records.data() + 4 * size_t{taken};
+            taken += walked;
+        }
         sections += walked;
         ended = walked < kBatchSections; // the line (or the budget) ended: a wave it cut short is not placed
         const uint32_t waves = walked / kSections;
         for (uint32_t i = 0; i < waves * kSections; i += 4)
-            SectionFrames4(line, segments + i, alongs + i, lengths + i, parameters + 1 + i, &frames[1 + i].x);
+            SectionFrames4(line, records + 4 * i, parameters + 1 + i, &frames[1 + i].x);
         // The sections every wave asks about, eight at a time across the waves.
         {
             uint32_t pending[8];
@@ -522,11 +757,13 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
             }
             if (narrow < kSections / 2)
             {
-                CoastalWave& wave = m_Waves.emplace_back();
+                // Every field set here: a wave value-made in place is zeroed first, slowly.
+                CoastalWave wave;
                 wave.spline = spline;
                 wave.zero[0] = wave.zero[1] = 0;
                 wave.xOffset = xOffset;
                 std::copy(parameters + w * kSections, parameters + (w + 1) * kSections + 1, wave.parameters);
+                m_Waves.push_back(wave);
                 m_Frames.insert(m_Frames.end(), waveFrames, waveFrames + kSections + 1);
             }
         }
@@ -657,7 +894,12 @@ void CoastalWaveSystem::Build()
     const uint32_t count = static_cast<uint32_t>(std::min<size_t>(m_Waves.size(), kMaxWaves));
     m_Waves.resize(count);
     m_States.assign(count, WaveState{});
-    m_CrashLists.assign(count, WaveCrashList{});
+    // Zeroed whole as bytes (what a value-made list is): a copy of an empty list per wave is
+    // several times slower.
+    static_assert(std::is_trivially_copyable_v<WaveCrashList>, "crash lists are zeroed as bytes");
+    m_CrashLists.resize(count);
+    if (count)
+        std::memset(static_cast<void*>(m_CrashLists.data()), 0, size_t{count} * sizeof(WaveCrashList));
     m_Chunks.clear();
     m_Chunks.reserve(std::min<uint32_t>((count + kWavesPerChunk - 1) / kWavesPerChunk, kMaxChunks));
     // Every wave's mean normal first: each is a chain of additions, and in a loop of their own

@@ -263,7 +263,19 @@ private:
     bool NarrowBehind(float x, float y, float nx, float ny) const;
     void PlaceWaves(const WaveSettingsEntry& settings);
     // The waves along one coastline of more than three points, counting its sections.
-    void PlaceAlong(uint32_t spline, uint32_t pointCount, const float* points, float spacing, uint64_t& sections);
+    // A coastline's sections walked ahead of its placement: per section its segment (the
+    // bits of a uint32_t), the length along it and the segment's length, and a float unused.
+    struct WalkedLine
+    {
+        std::vector<float> records;
+        uint32_t count = 0;
+        bool complete = false; // false: walk the line as it is placed
+    };
+    // The sections of lines (more than three points each) walked four lines at a time in
+    // vector lanes, so their chains of steps overlap instead of running one after another.
+    void WalkLines(const uint32_t* pointCounts, const float* const* points, uint32_t lineCount, float spacing);
+    void PlaceAlong(uint32_t spline, uint32_t pointCount, const float* points, float spacing, uint64_t& sections,
+                    const WalkedLine* walked);
     void BuildWave(uint32_t wave, const WaveSettingsEntry& settings);
     void FinishChunk(uint32_t lastWave);
     void CullCrashPoints();
@@ -314,6 +326,7 @@ private:
     // The build's scratch: the segment lengths of a line while placing, the waves' mean normals
     // while baking.
     std::vector<float> m_Scratch;
+    std::vector<WalkedLine> m_Walked;
     std::vector<WaveState> m_States;
     std::vector<WaveCrashList> m_CrashLists;
     // Per wave the earliest crash time of its list: the update looks at a list only when

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -736,4 +737,72 @@ TEST(CoastalWavePlacement, RaysAskedTogetherAnswerAsEachAlone)
     int32_t out8[8] = {};
     strait.FirstLandAlong8(x8, y8, dx8, dy8, 8, 10.0f, 1, 14, out8);
     EXPECT_EQ(std::vector<int32_t>(out8, out8 + 8), (std::vector<int32_t>{10, 1, -1, -1, 10, 1, -1, -1}));
+}
+
+TEST(CoastalWavePlacement, CoastlinesWalkedTogetherGiveTheWavesEachGivesAlone)
+{
+    // Each coastline as straight points every 10 units (count), or with one long middle
+    // segment of `gap` units: lines walked four at a time, those left over one by one, a line
+    // whose sections outgrow the first records, and one walked again as it is placed.
+    struct Shape
+    {
+        uint32_t count;
+        float gap;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Shape> lines;
+    };
+    const Case cases[] = {
+        {"one line", {{5 * 16 + 3, 0.0f}}},
+        {"three lines", {{2 * 16 + 3, 0.0f}, {7 * 16 + 3, 0.0f}, {16 + 3, 0.0f}}},
+        {"lines of many lengths",
+         {{5 * 16 + 3, 0.0f}, {16 + 3, 0.0f}, {15 * 16 + 3, 0.0f}, {3 * 16 + 3, 0.0f}, {7 * 16 + 3, 0.0f},
+          {2 * 16 + 3, 0.0f}, {4, 0.0f}, {11 * 16 + 3, 0.0f}, {9 * 16 + 7, 0.0f}}},
+        {"a line of many sections",
+         {{3 * 16 + 3, 0.0f}, {6, 25003.0f}, {4 * 16 + 3, 0.0f}, {2 * 16 + 3, 0.0f}, {5 * 16 + 3, 0.0f}}},
+        {"a line past the walk's cap",
+         {{3 * 16 + 3, 0.0f}, {6, 700001.0f}, {4 * 16 + 3, 0.0f}, {2 * 16 + 3, 0.0f}, {5 * 16 + 3, 0.0f}}},
+    };
+    const auto add = [](WaveFixture& f, const Shape& shape, float y) {
+        f.lines.BeginLine(CoastalWaveSystem::kCoastlineKind, 0);
+        float x = 0.0f;
+        for (uint32_t i = 0; i < shape.count; ++i)
+        {
+            const float p[2] = {x, y};
+            f.lines.AddPoint(p, 2);
+            x += i == shape.count / 2 && shape.gap > 0.0f ? shape.gap : 10.0f;
+        }
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WaveFixture together;
+        for (size_t j = 0; j < c.lines.size(); ++j)
+            add(together, c.lines[j], 1000.0f * static_cast<float>(j));
+        together.Create();
+        std::vector<CoastalWave> expected;
+        for (size_t j = 0; j < c.lines.size(); ++j)
+        {
+            WaveFixture alone;
+            add(alone, c.lines[j], 1000.0f * static_cast<float>(j));
+            alone.Create();
+            for (CoastalWave wave : alone.waves.GetWaves())
+            {
+                wave.spline = static_cast<uint32_t>(j);
+                if (expected.size() < CoastalWaveSystem::kMaxWaves)
+                    expected.push_back(wave);
+            }
+        }
+        const std::vector<CoastalWave>& waves = together.waves.GetWaves();
+        ASSERT_EQ(waves.size(), expected.size());
+        EXPECT_GT(waves.size(), 0u);
+        for (size_t w = 0; w < waves.size(); ++w)
+        {
+            EXPECT_EQ(waves[w].spline, expected[w].spline) << w;
+            EXPECT_EQ(std::memcmp(waves[w].parameters, expected[w].parameters, sizeof waves[w].parameters), 0) << w;
+            EXPECT_EQ(waves[w].xOffset, expected[w].xOffset) << w;
+        }
+    }
 }
