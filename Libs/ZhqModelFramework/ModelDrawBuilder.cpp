@@ -136,6 +136,27 @@ inline bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t size)
             diff |= uint32_t(a[i] ^ b[i]);
         return diff == 0;
     }
+    // Up to 64 bytes in a fixed form: the first and the last half-block, read overlapping, so
+    // that the common sizes take no loop.
+    if (size <= 16)
+        return ((Load64(a) ^ Load64(b)) | (Load64(a + size - 8) ^ Load64(b + size - 8))) == 0;
+    if (size <= 32)
+    {
+        const uint8_t* const a2 = a + size - 16;
+        const uint8_t* const b2 = b + size - 16;
+        return ((Load64(a) ^ Load64(b)) | (Load64(a + 8) ^ Load64(b + 8)) | (Load64(a2) ^ Load64(b2)) |
+                (Load64(a2 + 8) ^ Load64(b2 + 8))) == 0;
+    }
+    if (size <= 64)
+    {
+        const uint8_t* const a2 = a + size - 32;
+        const uint8_t* const b2 = b + size - 32;
+        const uint64_t front = (Load64(a) ^ Load64(b)) | (Load64(a + 8) ^ Load64(b + 8)) |
+                               (Load64(a + 16) ^ Load64(b + 16)) | (Load64(a + 24) ^ Load64(b + 24));
+        const uint64_t back = (Load64(a2) ^ Load64(b2)) | (Load64(a2 + 8) ^ Load64(b2 + 8)) |
+                              (Load64(a2 + 16) ^ Load64(b2 + 16)) | (Load64(a2 + 24) ^ Load64(b2 + 24));
+        return (front | back) == 0;
+    }
     // Sixteen bytes a step in two words, then the last eight (read overlapping where the size
     // is not a multiple of 16).
     uint64_t diff = Load64(a + size - 8) ^ Load64(b + size - 8);
