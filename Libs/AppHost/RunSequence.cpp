@@ -18,6 +18,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -321,9 +322,28 @@ void RequestQuit(int32_t exitCode)
     g_state.quit = true;
 }
 
+namespace
+{
+// Test runs of the whole program may cap every interval a state asks for
+// (AUREVANT_TEST_MAX_TICK_MS): the states' own pacing is kept, only the waiting shrinks.
+int32_t TestTickCap()
+{
+    static const int32_t cap = [] {
+        const char* text = std::getenv("AUREVANT_TEST_MAX_TICK_MS");
+        if (!text || !*text)
+            return -1;
+        char* end = nullptr;
+        const long value = std::strtol(text, &end, 10);
+        return *end == '\0' && value >= 0 ? static_cast<int32_t>(std::min<long>(value, kMaxTickInterval)) : -1;
+    }();
+    return cap;
+}
+} // namespace
+
 void SetTickInterval(int32_t milliseconds)
 {
-    g_state.tickInterval = ClampTickInterval(milliseconds);
+    const int32_t cap = TestTickCap();
+    g_state.tickInterval = ClampTickInterval(cap >= 0 ? std::min(milliseconds, cap) : milliseconds);
 }
 
 int32_t GetTickInterval()

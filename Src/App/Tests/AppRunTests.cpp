@@ -108,7 +108,10 @@ protected:
                               // The sanitizer build plays its games without the world view: its
                               // terrain's first bakes alone would take most of a run's minute.
                               // A test's own settings come after, so they can bring it back.
-                              " AUREVANT_SAMPLE_REDUCED_PRESENTATION=1" + m_environment +
+                              " AUREVANT_SAMPLE_REDUCED_PRESENTATION=1" +
+                              // The start-up and menu states' 14 ms pacing would be most of a
+                              // run's time; the states still ask for it, the host waits 1 ms.
+                              " AUREVANT_TEST_MAX_TICK_MS=1" + m_environment +
                               " AUREVANT_TEST_FAIL=" + Quote(failures) + " " + Quote(program) +
                               " -AcceptEULA -TickIntervalInMS " + std::to_string(tickIntervalMs) + " -HostScript " + Quote(m_script) + m_extraArguments + " > " +
                               Quote(out.string()) + " 2> " + Quote(err.string());
