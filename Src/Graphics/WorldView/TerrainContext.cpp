@@ -16,6 +16,21 @@ TerrainBuildParameters::TerrainBuildParameters()
     ZhqMatrixRow::SetIdentityArray(matrices, 8);
 }
 
+void TerrainBuildParameters::SetPlotMatrices()
+{
+    // The plot matrix's s row folds into q and r, since s = -q - r, which leaves it invertible.
+    ZhqMatrixRow plotToWorld = matrices[2];
+    const ZhqVector4 s = plotToWorld.mRow2;
+    plotToWorld.mRow0 = {plotToWorld.mRow0.x - s.x, plotToWorld.mRow0.y - s.y, plotToWorld.mRow0.z - s.z, 0.0f};
+    plotToWorld.mRow1 = {plotToWorld.mRow1.x - s.x, plotToWorld.mRow1.y - s.y, plotToWorld.mRow1.z - s.z, 0.0f};
+    plotToWorld.mRow2 = {0.0f, 0.0f, 1.0f, 0.0f};
+    ZhqMatrixRow worldToPlot;
+    ZhqMatrixRow::Inverse(worldToPlot, plotToWorld);
+    matrices[0] = ZhqMatrixRow::Multiply(plotToWorld, matrices[6]);
+    matrices[1] = ZhqMatrixRow::Multiply(matrices[7], worldToPlot);
+    matrices[5] = matrices[0];
+}
+
 TerrainGridSize ComputeTerrainGridSize(int32_t mapWidth, int32_t mapHeight, uint32_t unitsPerHex)
 {
     TerrainGridSize size;

@@ -79,6 +79,9 @@ struct TerrainBuildParameters
     uint64_t temporaryArenaBytes = 20971520;
 
     TerrainBuildParameters();
+    // Derives plot cube coordinates to the grid through the world (matrix 0, and the
+    // structures' matrix 5) and back (matrix 1) from matrices 2, 6 and 7.
+    void SetPlotMatrices();
 };
 
 // The synthesis grid a map of w x h plots makes at u units per hex.

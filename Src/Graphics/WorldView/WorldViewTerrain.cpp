@@ -67,19 +67,7 @@ void FillTerrainBuildParameters(TerrainBuildParameters& parameters, const WorldV
     toWorld.mRow2 = {0.0f, 0.0f, 1.0f, 0.0f}; // s only reaches z, keeping the matrix invertible
     toWorld.mRow3 = {grid.boundsMin.x, grid.boundsMin.y, 0.0f, 1.0f};
     ZhqMatrixRow::Inverse(parameters.matrices[6], toWorld);
-    // Plot cube coordinates to the grid's through the world (matrix 0, and the structures'
-    // matrix 5), and back (matrix 1). The plot matrix's s row folds into q and r, since
-    // s = -q - r, which leaves it invertible.
-    ZhqMatrixRow plotToWorld = grid.hexToWorld;
-    const ZhqVector4 s = plotToWorld.mRow2;
-    plotToWorld.mRow0 = {plotToWorld.mRow0.x - s.x, plotToWorld.mRow0.y - s.y, plotToWorld.mRow0.z - s.z, 0.0f};
-    plotToWorld.mRow1 = {plotToWorld.mRow1.x - s.x, plotToWorld.mRow1.y - s.y, plotToWorld.mRow1.z - s.z, 0.0f};
-    plotToWorld.mRow2 = {0.0f, 0.0f, 1.0f, 0.0f};
-    ZhqMatrixRow worldToPlot;
-    ZhqMatrixRow::Inverse(worldToPlot, plotToWorld);
-    parameters.matrices[0] = ZhqMatrixRow::Multiply(plotToWorld, parameters.matrices[6]);
-    parameters.matrices[1] = ZhqMatrixRow::Multiply(toWorld, worldToPlot);
-    parameters.matrices[5] = parameters.matrices[0];
+    parameters.SetPlotMatrices();
 }
 
 void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, uint32_t worker)

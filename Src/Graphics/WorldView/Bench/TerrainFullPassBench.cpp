@@ -91,15 +91,9 @@ void BM_TerrainBuildFullPassList(benchmark::State& state)
     plot.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
     parameters.worldRect[2] = kPlot * kWidth;
     parameters.worldRect[3] = 0.75f * kPlot * kHeight;
-    // Plot cube coordinates to the grid's through the world and back, as the world view gives
-    // them; the structures' lines are laid out in grid cells too.
-    ZhqMatrixRow plotToWorld = plot;
-    plotToWorld.mRow2 = {0.0f, 0.0f, 1.0f, 0.0f};
-    ZhqMatrixRow worldToPlot;
-    ZhqMatrixRow::Inverse(worldToPlot, plotToWorld);
-    parameters.matrices[0] = ZhqMatrixRow::Multiply(plotToWorld, parameters.matrices[6]);
-    parameters.matrices[1] = ZhqMatrixRow::Multiply(grid, worldToPlot);
-    parameters.matrices[5] = parameters.matrices[0];
+    // Plot cube coordinates to the grid's and back, as the world view gives them; the
+    // structures' lines are laid out in grid cells too.
+    parameters.SetPlotMatrices();
     const TerrainBuildMaterials materials{&s_Art.set, s_Art.records, nullptr, 30};
     {
         TerrainContext context;
