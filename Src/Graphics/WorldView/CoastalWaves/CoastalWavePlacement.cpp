@@ -193,34 +193,23 @@ private:
     float m_fLength = 0.0f, m_fRemaining = 0.0f, m_fAlong = 0.0f, m_fNextLength = 0.0f;
 };
 
-// The unit mean of a wave's seventeen normals (frames of x, y, normal x, normal y), summed in
-// order.
-Point MeanNormal(const float* frames)
+// The unit mean of a wave's seventeen normals, summed in order.
+Point MeanNormal(const float* nx, const float* ny)
 {
     Point sum{0.0f, 0.0f};
     for (uint32_t i = 0; i <= CoastalWaveSystem::kSections; ++i)
     {
-        sum.x += frames[4 * i + 2];
-        sum.y += frames[4 * i + 3];
+        sum.x += nx[i];
+        sum.y += ny[i];
     }
     return Unit(sum);
 }
 
-// Four frames (x, y, normal x, normal y each) as lanes of x, y, normal x and normal y, stored
-// whole: four narrow stores read back as one wide load would stall the store forwarding.
-void FrameLanes(const float* a, const float* b, const float* c, const float* d, float* x, float* y, float* nx, float* ny)
-{
-    __m128 r0 = _mm_loadu_ps(a), r1 = _mm_loadu_ps(b), r2 = _mm_loadu_ps(c), r3 = _mm_loadu_ps(d);
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    _mm_storeu_ps(x, r0);
-    _mm_storeu_ps(y, r1);
-    _mm_storeu_ps(nx, r2);
-    _mm_storeu_ps(ny, r3);
-}
-
-// Four sections' parameters and curve frames (x, y, normal x, normal y each) at once: each
-// lane the operations of EvaluateWithTangent and UnitNormal on its section, in their order.
-void SectionFrames4(const Line& line, const float* records, float* parameters, float* frames)
+// Four sections' parameters, and the curve segment (its first point) and u at each parameter
+// + 1 as Locate finds them, lane for lane: found for a batch ahead of the curve points, the
+// points' loads no longer wait on the steps that give their addresses.
+void SectionSegments4(float lastPlusOne, __m128i last, const float* records, float* parameters, int32_t* firsts,
+                      float* us)
 {
     __m128 segment = _mm_loadu_ps(records), along = _mm_loadu_ps(records + 4);
     __m128 length = _mm_loadu_ps(records + 8), unused = _mm_loadu_ps(records + 12);
@@ -228,28 +217,30 @@ void SectionFrames4(const Line& line, const float* records, float* parameters, f
     const __m128i before = _mm_sub_epi32(_mm_castps_si128(segment), _mm_set1_epi32(1));
     const __m128 parameter = _mm_add_ps(_mm_cvtepi32_ps(before), _mm_div_ps(along, length));
     _mm_storeu_ps(parameters, parameter);
-    alignas(16) float t[4], u[4];
-    _mm_store_ps(t, _mm_add_ps(parameter, _mm_set1_ps(1.0f)));
-    // The curve segment of each, as Locate finds it.
-    const uint32_t last = line.count - 3;
+    const __m128 t = _mm_add_ps(parameter, _mm_set1_ps(1.0f));
+    // Not above 0 (or NaN): segment 0 at u 0; at or past the last segment's end: the last at u
+    // 1; else the floor of t (t is positive and below it) and what is left.
+    const __m128 above = _mm_cmpgt_ps(t, _mm_setzero_ps());
+    const __m128 end = _mm_cmpge_ps(t, _mm_set1_ps(lastPlusOne));
+    const __m128i inside = _mm_castps_si128(_mm_andnot_ps(end, above));
+    const __m128i floor = _mm_cvttps_epi32(t);
+    const __m128i first = _mm_or_si128(_mm_and_si128(inside, floor), _mm_and_si128(_mm_castps_si128(end), last));
+    const __m128 rest = _mm_sub_ps(t, _mm_cvtepi32_ps(floor));
+    const __m128 u = _mm_or_ps(_mm_and_ps(_mm_castsi128_ps(inside), rest), _mm_and_ps(end, _mm_set1_ps(1.0f)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(firsts), first);
+    _mm_storeu_ps(us, u);
+}
+
+// Four sections' curve frames from their segments: each lane the operations of
+// EvaluateWithTangent and UnitNormal on its section, in their order, stored as rows of x, y,
+// normal x and normal y.
+void SectionFrames4(const float* points, const int32_t* firsts, const float* us, float* x, float* y, float* nx,
+                    float* ny)
+{
     __m128 rows[4], tails[4];
     for (int i = 0; i < 4; ++i)
     {
-        uint32_t first = 0;
-        u[i] = 0.0f;
-        if (!(t[i] > 0.0f))
-            first = 0;
-        else if (t[i] >= static_cast<float>(last + 1))
-        {
-            first = last;
-            u[i] = 1.0f;
-        }
-        else
-        {
-            first = static_cast<uint32_t>(t[i]);
-            u[i] = t[i] - static_cast<float>(first);
-        }
-        const float* p = line.points + 2 * first;
+        const float* p = points + 2 * static_cast<uint32_t>(firsts[i]);
         rows[i] = _mm_loadu_ps(p);                                                     // x0 y0 x1 y1
         tails[i] = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4))); // x2 y2
     }
@@ -257,7 +248,7 @@ void SectionFrames4(const Line& line, const float* records, float* parameters, f
     const __m128 x0 = rows[0], y0 = rows[1], x1 = rows[2], y1 = rows[3];
     const __m128 tails01 = _mm_unpacklo_ps(tails[0], tails[1]), tails23 = _mm_unpacklo_ps(tails[2], tails[3]);
     const __m128 x2 = _mm_movelh_ps(tails01, tails23), y2 = _mm_movehl_ps(tails23, tails01);
-    const __m128 vu = _mm_load_ps(u);
+    const __m128 vu = _mm_loadu_ps(us);
     const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
     const __m128 rest = _mm_sub_ps(one, vu);
     const __m128 w0 = _mm_mul_ps(_mm_mul_ps(half, rest), rest);
@@ -267,18 +258,15 @@ void SectionFrames4(const Line& line, const float* records, float* parameters, f
     const auto blend = [](__m128 a, __m128 b, __m128 c, __m128 p0, __m128 p1, __m128 p2) {
         return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, p0), _mm_mul_ps(b, p1)), _mm_mul_ps(c, p2));
     };
-    __m128 px = blend(w0, w1, w2, x0, x1, x2), py = blend(w0, w1, w2, y0, y1, y2);
+    const __m128 px = blend(w0, w1, w2, x0, x1, x2), py = blend(w0, w1, w2, y0, y1, y2);
     const __m128 tx = blend(d0, d1, d2, x0, x1, x2), ty = blend(d0, d1, d2, y0, y1, y2);
     const __m128 norm = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(tx, tx), _mm_mul_ps(ty, ty)));
     const __m128 some = _mm_cmpgt_ps(norm, _mm_setzero_ps());
     const __m128 negative = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
-    __m128 nx = _mm_and_ps(some, _mm_div_ps(_mm_xor_ps(ty, negative), norm));
-    __m128 ny = _mm_and_ps(some, _mm_div_ps(tx, norm));
-    _MM_TRANSPOSE4_PS(px, py, nx, ny);
-    _mm_storeu_ps(frames, px);
-    _mm_storeu_ps(frames + 4, py);
-    _mm_storeu_ps(frames + 8, nx);
-    _mm_storeu_ps(frames + 12, ny);
+    _mm_storeu_ps(x, px);
+    _mm_storeu_ps(y, py);
+    _mm_storeu_ps(nx, _mm_and_ps(some, _mm_div_ps(_mm_xor_ps(ty, negative), norm)));
+    _mm_storeu_ps(ny, _mm_and_ps(some, _mm_div_ps(tx, norm)));
 }
 } // namespace
 
@@ -604,6 +592,13 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
         }
     }
     WalkLines(pointCounts.data(), linePoints.data(), static_cast<uint32_t>(pointCounts.size()), spacing);
+    // Room for the waves the walked lines can hold, so the frames are not moved as they grow.
+    size_t walkedWaves = 0;
+    for (size_t j = 0; j < pointCounts.size(); ++j)
+        walkedWaves += m_Walked[j].complete ? m_Walked[j].count / kSections : 0;
+    walkedWaves = std::min<size_t>(walkedWaves, kMaxWaves);
+    m_Waves.reserve(walkedWaves);
+    m_Frames.reserve(walkedWaves);
     uint32_t coastline = 0;
     uint64_t sections = 0;
     for (int32_t j = 0, n = lines.GetCount(); j < n; ++j)
@@ -653,23 +648,37 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
                                    uint64_t& sections, const WalkedLine* prewalked)
 {
     const Line line{pointCount, points};
-    // The line is walked a batch of waves at a time: their sections' frames four at once,
-    // then the water asked about the sections every wave asks about (its first nine: a wave
-    // is still open there whatever the sections before found) eight at a time across the
-    // waves, then each wave's fate in order.
+    // The line is walked a batch of waves at a time: their sections' curve segments four at
+    // once, then their frames (rows of x, y, normal x and normal y, section i at i), then the
+    // water asked about the sections every wave asks about (its first nine: a wave is still
+    // open there whatever the sections before found), then each wave's fate in order.
     constexpr uint32_t kBatchWaves = 16, kBatchSections = kBatchWaves * kSections;
     constexpr uint32_t kAlwaysAsked = kSections / 2 + 1;
-    SectionFrame frames[kBatchSections + 1];
-    float parameters[kBatchSections + 1];
-    bool faces[kBatchSections + 1];
+    constexpr uint32_t kRow = kBatchSections + 4; // room for the last group's four lanes
+    alignas(16) float rows[4][kRow];
+    float* const rx = rows[0];
+    float* const ry = rows[1];
+    float* const rnx = rows[2];
+    float* const rny = rows[3];
+    alignas(16) float parameters[kRow];
+    alignas(16) int32_t firsts[kBatchSections];
+    alignas(16) float us[kBatchSections];
+    bool faces[kRow];
     {
         // The first wave's first section starts the line; the others take over the section
         // their wave before ended on.
         const Point p = QuadraticBSpline::Evaluate(line.count, line.points, 1.0f);
         const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, 1.0f));
-        frames[0] = {p.x, p.y, n.x, n.y};
+        rx[0] = p.x;
+        ry[0] = p.y;
+        rnx[0] = n.x;
+        rny[0] = n.y;
         parameters[0] = 0.0f;
     }
+    const uint32_t last = line.count - 3;
+    const float lastPlusOne = static_cast<float>(last + 1);
+    const __m128i lastLanes = _mm_set1_epi32(static_cast<int32_t>(last));
+    const __m128 minX = _mm_set1_ps(m_Map.worldMinX), maxX = _mm_set1_ps(m_Map.worldMaxX);
     // The sections walked up front when the whole line was, else walked here.
     const bool ahead = prewalked && prewalked->complete;
     std::optional<SectionWalk> walk;
@@ -695,89 +704,125 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
         ended = walked < kBatchSections; // the line (or the budget) ended: a wave it cut short is not placed
         const uint32_t waves = walked / kSections;
         for (uint32_t i = 0; i < waves * kSections; i += 4)
-            SectionFrames4(line, records + 4 * i, parameters + 1 + i, &frames[1 + i].x);
-        // The sections every wave asks about, eight at a time across the waves.
+            SectionSegments4(lastPlusOne, lastLanes, records + 4 * i, parameters + 1 + i, firsts + i, us + i);
+        for (uint32_t i = 0; i < waves * kSections; i += 4)
+            SectionFrames4(line.points, firsts + i, us + i, rx + 1 + i, ry + 1 + i, rnx + 1 + i, rny + 1 + i);
+        // A wave's first eight sections in one ask, the ninth of eight waves in another.
         {
             uint32_t pending[8];
             uint32_t count = 0;
-            const auto ask = [&]() {
+            const auto askNinths = [&]() {
                 alignas(16) float x[8], y[8], nx[8], ny[8];
-                const auto at = [&](uint32_t i) { return &frames[pending[i < count ? i : 0]].x; };
-                FrameLanes(at(0), at(1), at(2), at(3), x, y, nx, ny);
-                FrameLanes(at(4), at(5), at(6), at(7), x + 4, y + 4, nx + 4, ny + 4);
+                for (uint32_t i = 0; i < 8; ++i)
+                {
+                    const uint32_t s = pending[i < count ? i : 0]; // lanes past the count repeat the first
+                    x[i] = rx[s];
+                    y[i] = ry[s];
+                    nx[i] = rnx[s];
+                    ny[i] = rny[s];
+                }
                 bool narrow[8];
                 FacesNarrowWater8(x, y, nx, ny, count, narrow);
                 for (uint32_t i = 0; i < count; ++i)
                     faces[pending[i]] = narrow[i];
                 count = 0;
             };
+            static_assert(kAlwaysAsked == 9, "a wave's always-asked sections are eight and one");
             for (uint32_t w = 0; w < waves; ++w)
-                for (uint32_t section = 1; section <= kAlwaysAsked; ++section)
-                {
-                    pending[count++] = w * kSections + section;
-                    if (count == 8)
-                        ask();
-                }
+            {
+                const uint32_t s = w * kSections + 1;
+                FacesNarrowWater8(rx + s, ry + s, rnx + s, rny + s, 8, faces + s);
+                pending[count++] = s + 8;
+                if (count == 8)
+                    askNinths();
+            }
             if (count)
-                ask();
+                askNinths();
         }
         for (uint32_t w = 0; w < waves && m_Waves.size() < kMaxWaves; ++w)
         {
-            const SectionFrame* waveFrames = frames + w * kSections;
-            bool* waveFaces = faces + w * kSections;
-            float xOffset = 0.0f;
+            const uint32_t base = w * kSections;
+            bool* waveFaces = faces + base;
             uint32_t narrow = 0;
-            uint32_t asked = kAlwaysAsked; // the sections up to here have their answer in faces
-            for (uint32_t section = 1; section <= kSections; ++section)
+            uint64_t firstFaces = 0;
+            std::memcpy(&firstFaces, waveFaces + 1, sizeof firstFaces);
+            if (firstFaces != 0 || waveFaces[kAlwaysAsked])
             {
-                const SectionFrame& f = waveFrames[section];
-                // The probes only matter while the wave's fate is open: once half its sections
-                // face narrow water it is dropped, and once the sections left cannot make half
-                // it is kept.
-                const bool open = narrow < kSections / 2 && narrow + (kSections - section) + 1 >= kSections / 2;
-                if (open && section > asked)
+                uint32_t asked = kAlwaysAsked; // the sections up to here have their answer in faces
+                for (uint32_t section = 1; section <= kSections; ++section)
                 {
-                    // Up to four sections asked together, none past the last that can still
-                    // be open (a section s is while s <= narrow + 9 and the wave is undecided).
-                    const uint32_t lastOpen = std::min(kSections, narrow + kSections + 1 - kSections / 2);
-                    const uint32_t count = std::min(4u, lastOpen - section + 1);
-                    // Lanes past the count repeat the section; their answers are not used.
-                    alignas(16) float x[4], y[4], nx[4], ny[4];
-                    const auto at = [&](uint32_t i) { return &waveFrames[section + (i < count ? i : 0)].x; };
-                    FrameLanes(at(0), at(1), at(2), at(3), x, y, nx, ny);
-                    FacesNarrowWater4(x, y, nx, ny, count, waveFaces + section);
-                    asked = section + count - 1;
+                    // The probes only matter while the wave's fate is open: once half its
+                    // sections face narrow water it is dropped, and once the sections left
+                    // cannot make half it is kept.
+                    const bool open = narrow < kSections / 2 && narrow + (kSections - section) + 1 >= kSections / 2;
+                    if (open && section > asked)
+                    {
+                        // Up to four sections asked together, none past the last that can
+                        // still be open (a section s is while s <= narrow + 9 and the wave is
+                        // undecided). Lanes past the count repeat the section; their answers
+                        // are not used.
+                        const uint32_t lastOpen = std::min(kSections, narrow + kSections + 1 - kSections / 2);
+                        const uint32_t count = std::min(4u, lastOpen - section + 1);
+                        alignas(16) float x[4], y[4], nx[4], ny[4];
+                        for (uint32_t i = 0; i < 4; ++i)
+                        {
+                            const uint32_t s = base + section + (i < count ? i : 0);
+                            x[i] = rx[s];
+                            y[i] = ry[s];
+                            nx[i] = rnx[s];
+                            ny[i] = rny[s];
+                        }
+                        FacesNarrowWater4(x, y, nx, ny, count, waveFaces + section);
+                        asked = section + count - 1;
+                    }
+                    if (open && waveFaces[section])
+                        ++narrow;
                 }
-                if (open && waveFaces[section])
-                    ++narrow;
-                if (f.x < m_Map.worldMinX)
-                    xOffset = m_Map.worldWidth;
-                else if (f.x > m_Map.worldMaxX)
-                    xOffset = -m_Map.worldWidth;
             }
-            if (narrow < kSections / 2)
+            // else: none of the first nine faces narrow water, and the rest cannot make half.
+            if (narrow >= kSections / 2)
+                continue;
+            // Sections 1 to 16 past either side of the world: the last of them gives the copy
+            // offset.
+            uint32_t below = 0, beyond = 0;
+            for (uint32_t g = 0; g < kSections; g += 4)
             {
-                // Every field set here: a wave value-made in place is zeroed first, slowly.
-                CoastalWave wave;
-                wave.spline = spline;
-                wave.zero[0] = wave.zero[1] = 0;
-                wave.xOffset = xOffset;
-                std::copy(parameters + w * kSections, parameters + (w + 1) * kSections + 1, wave.parameters);
-                m_Waves.push_back(wave);
-                m_Frames.insert(m_Frames.end(), waveFrames, waveFrames + kSections + 1);
+                const __m128 x = _mm_loadu_ps(rx + base + 1 + g);
+                below |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(x, minX))) << g;
+                beyond |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(x, maxX))) << g;
             }
+            float xOffset = 0.0f;
+            if (below | beyond)
+            {
+                const uint32_t lastOut = 31u - static_cast<uint32_t>(__builtin_clz(below | beyond));
+                xOffset = (below >> lastOut) & 1u ? m_Map.worldWidth : -m_Map.worldWidth;
+            }
+            // Every field set here: a wave value-made in place is zeroed first, slowly.
+            CoastalWave wave;
+            wave.spline = spline;
+            wave.zero[0] = wave.zero[1] = 0;
+            wave.xOffset = xOffset;
+            std::copy(parameters + base, parameters + base + kSections + 1, wave.parameters);
+            m_Waves.push_back(wave);
+            WaveFrames& frames = m_Frames.emplace_back();
+            std::copy(rx + base, rx + base + kSections + 1, frames.x);
+            std::copy(ry + base, ry + base + kSections + 1, frames.y);
+            std::copy(rnx + base, rnx + base + kSections + 1, frames.normalX);
+            std::copy(rny + base, rny + base + kSections + 1, frames.normalY);
         }
         // The next batch's first wave takes over the section this one ended on.
-        frames[0] = frames[waves * kSections];
-        parameters[0] = parameters[waves * kSections];
+        const uint32_t end = waves * kSections;
+        rx[0] = rx[end];
+        ry[0] = ry[end];
+        rnx[0] = rnx[end];
+        rny[0] = rny[end];
+        parameters[0] = parameters[end];
     }
 }
 
 void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& settings)
 {
     const CoastalWave& wave = m_Waves[index];
-    const Engine::SplineSet lines(m_pLines);
-    const Line line = LineAt(lines, wave.spline);
     WaveState& state = m_States[index];
     WaveCrashList& crashes = m_CrashLists[index];
 
@@ -791,28 +836,34 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     SetAtlasPage(state, settings, page);
 
     // The cross-sections as the placement found them (the curve again when it did not).
-    SectionFrame local[kSections + 1];
-    const bool placed = m_Frames.size() >= (size_t{index} + 1) * (kSections + 1);
-    const SectionFrame* frames = placed ? m_Frames.data() + size_t{index} * (kSections + 1) : local;
+    WaveFrames local;
+    const bool placed = m_Frames.size() > index;
+    const WaveFrames& frames = placed ? m_Frames[index] : local;
     if (!placed)
+    {
+        const Line line = LineAt(Engine::SplineSet(m_pLines), wave.spline);
         for (uint32_t i = 0; i <= kSections; ++i)
         {
             const float t = wave.parameters[i] + 1.0f;
             const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, t));
             const Point p = QuadraticBSpline::Evaluate(line.count, line.points, t);
-            local[i] = {p.x, p.y, n.x, n.y};
+            local.x[i] = p.x;
+            local.y[i] = p.y;
+            local.normalX[i] = n.x;
+            local.normalY[i] = n.y;
         }
+    }
     // Normals pulled toward the wave's mean direction, so the strip does not fold on bends.
     const Point mean = placed && m_Scratch.size() >= 2 * (size_t{index} + 1)
                            ? Point{m_Scratch[2 * index], m_Scratch[2 * index + 1]}
-                           : MeanNormal(&frames[0].x);
+                           : MeanNormal(frames.normalX, frames.normalY);
     const bool cliffs = !m_CrashSplines.empty();
     if (cliffs)
         for (uint32_t i = 0; i <= kSections && crashes.count < WaveCrashList::kCapacity; ++i)
         {
             // The probe along the unpulled normal, from the point as the strip has it.
-            const float x = frames[i].x + wave.xOffset, y = frames[i].y;
-            const float rx = frames[i].normalX, ry = frames[i].normalY;
+            const float x = frames.x[i] + wave.xOffset, y = frames.y[i];
+            const float rx = frames.normalX[i], ry = frames.normalY[i];
             if (HitsCrashSpline(x, y, rx, ry))
                 crashes.points[crashes.count++] = {x + settings.crashDistance * rx, y + settings.crashDistance * ry, rx, ry,
                                                    kNoCrash, static_cast<float>(i) / 17.0f};
@@ -830,16 +881,22 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity()), high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
     for (uint32_t first = 0; first <= kSections; first += 4)
     {
-        __m128 x = _mm_loadu_ps(&frames[first].x), y, nx, ny;
+        // The last group is the last section alone.
+        __m128 x, y, nx, ny;
         if (first + 4 <= kSections + 1)
         {
-            y = _mm_loadu_ps(&frames[first + 1].x);
-            nx = _mm_loadu_ps(&frames[first + 2].x);
-            ny = _mm_loadu_ps(&frames[first + 3].x);
+            x = _mm_loadu_ps(frames.x + first);
+            y = _mm_loadu_ps(frames.y + first);
+            nx = _mm_loadu_ps(frames.normalX + first);
+            ny = _mm_loadu_ps(frames.normalY + first);
         }
         else
-            y = nx = ny = x;
-        _MM_TRANSPOSE4_PS(x, y, nx, ny);
+        {
+            x = _mm_load_ss(frames.x + first);
+            y = _mm_load_ss(frames.y + first);
+            nx = _mm_load_ss(frames.normalX + first);
+            ny = _mm_load_ss(frames.normalY + first);
+        }
         const __m128 pulledX = _mm_add_ps(_mm_mul_ps(pull, nx), meanX), pulledY = _mm_add_ps(_mm_mul_ps(pull, ny), meanY);
         const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(pulledX, pulledX), _mm_mul_ps(pulledY, pulledY)));
         const __m128 some = _mm_cmpgt_ps(length, _mm_setzero_ps());
@@ -905,10 +962,10 @@ void CoastalWaveSystem::Build()
     // Every wave's mean normal first: each is a chain of additions, and in a loop of their own
     // the chains of many waves run at once instead of one at a time ahead of each strip.
     m_Scratch.resize(2 * size_t{count});
-    if (m_Frames.size() >= size_t{count} * (kSections + 1))
+    if (m_Frames.size() >= count)
         for (uint32_t j = 0; j < count; ++j)
         {
-            const Point mean = MeanNormal(&m_Frames[size_t{j} * (kSections + 1)].x);
+            const Point mean = MeanNormal(m_Frames[j].normalX, m_Frames[j].normalY);
             m_Scratch[2 * j] = mean.x;
             m_Scratch[2 * j + 1] = mean.y;
         }

@@ -317,12 +317,13 @@ private:
     std::atomic<bool> m_bSettingsQueued{false};
     std::vector<CoastalWave> m_Waves;
     // Per placed wave, each cross-section's curve point and unit normal as the placement found
-    // them, so the strips are not worked out twice; emptied when a build ends.
-    struct SectionFrame
+    // them, so the strips are not worked out twice; emptied when a build ends. Kept as rows of
+    // each value, the lanes the strips work in.
+    struct WaveFrames
     {
-        float x, y, normalX, normalY;
+        float x[kSections + 1], y[kSections + 1], normalX[kSections + 1], normalY[kSections + 1];
     };
-    std::vector<SectionFrame> m_Frames;
+    std::vector<WaveFrames> m_Frames;
     // The build's scratch: the segment lengths of a line while placing, the waves' mean normals
     // while baking.
     std::vector<float> m_Scratch;
