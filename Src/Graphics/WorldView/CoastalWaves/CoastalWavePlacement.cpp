@@ -951,12 +951,13 @@ void CoastalWaveSystem::Build()
     const uint32_t count = static_cast<uint32_t>(std::min<size_t>(m_Waves.size(), kMaxWaves));
     m_Waves.resize(count);
     m_States.assign(count, WaveState{});
-    // Zeroed whole as bytes (what a value-made list is): a copy of an empty list per wave is
-    // several times slower.
+    // The lists the resize adds are value-made (zero); those it keeps are zeroed whole as bytes,
+    // the same: a copy of an empty list per wave is several times slower.
     static_assert(std::is_trivially_copyable_v<WaveCrashList>, "crash lists are zeroed as bytes");
+    const size_t keptLists = std::min<size_t>(m_CrashLists.size(), count);
     m_CrashLists.resize(count);
-    if (count)
-        std::memset(static_cast<void*>(m_CrashLists.data()), 0, size_t{count} * sizeof(WaveCrashList));
+    if (keptLists)
+        std::memset(static_cast<void*>(m_CrashLists.data()), 0, keptLists * sizeof(WaveCrashList));
     m_Chunks.clear();
     m_Chunks.reserve(std::min<uint32_t>((count + kWavesPerChunk - 1) / kWavesPerChunk, kMaxChunks));
     // Every wave's mean normal first: each is a chain of additions, and in a loop of their own
