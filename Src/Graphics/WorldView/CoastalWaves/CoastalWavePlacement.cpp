@@ -65,7 +65,7 @@ constexpr QuadPattern MakeQuadPattern()
 constexpr QuadPattern kQuadPattern = MakeQuadPattern();
 
 // Per cross-section the fixed floats after a strip vertex's point and normal: across 0, along
-// i / 16 (and the slot, or-ed into lane 2) on the left; across 1, along on the right.
+// i / 16 on the left; across 1, along on the right (the slot or-ed into lane 2 of each).
 struct StripTails
 {
     alignas(16) float left[CoastalWaveSystem::kSections + 1][4];
@@ -267,6 +267,57 @@ void SectionFrames4(const float* points, const int32_t* firsts, const float* us,
     _mm_storeu_ps(y, py);
     _mm_storeu_ps(nx, _mm_and_ps(some, _mm_div_ps(_mm_xor_ps(ty, negative), norm)));
     _mm_storeu_ps(ny, _mm_and_ps(some, _mm_div_ps(tx, norm)));
+}
+// The fixed lanes of one strip.
+struct StripLanes
+{
+    float slot;
+    __m128 slotLane; // or-ed into a tail's zero lane
+    __m128 width, offset, meanX, meanY;
+};
+
+// Sections first to first + count - 1 of a strip (lanes of x, y, normal x and normal y; the
+// count 4, or 1 for the last): their vertex pairs written from out, the box grown vertex after
+// vertex.
+template <uint32_t kCount>
+inline __attribute__((always_inline)) void StripGroup(const StripLanes& lanes, __m128 x, __m128 y, __m128 nx,
+                                                      __m128 ny, uint32_t first, float* out, __m128& low,
+                                                      __m128& high)
+{
+    const __m128 pull = _mm_set1_ps(0.75f);
+    const __m128 pulledX = _mm_add_ps(_mm_mul_ps(pull, nx), lanes.meanX);
+    const __m128 pulledY = _mm_add_ps(_mm_mul_ps(pull, ny), lanes.meanY);
+    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(pulledX, pulledX), _mm_mul_ps(pulledY, pulledY)));
+    const __m128 some = _mm_cmpgt_ps(length, _mm_setzero_ps());
+    const __m128 nX = _mm_and_ps(some, _mm_div_ps(pulledX, length)), nY = _mm_and_ps(some, _mm_div_ps(pulledY, length));
+    const __m128 px = _mm_add_ps(x, lanes.offset);
+    __m128 l0 = _mm_sub_ps(px, _mm_mul_ps(lanes.width, nX)), l1 = _mm_sub_ps(y, _mm_mul_ps(lanes.width, nY));
+    __m128 r0 = _mm_add_ps(px, _mm_mul_ps(lanes.width, nX)), r1 = _mm_add_ps(y, _mm_mul_ps(lanes.width, nY));
+    __m128 l2 = nX, l3 = nY, r2 = nX, r3 = nY;
+    _MM_TRANSPOSE4_PS(l0, l1, l2, l3);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    const __m128 left[4] = {l0, l1, l2, l3}, right[4] = {r0, r1, r2, r3};
+#pragma GCC unroll 4
+    for (uint32_t k = 0; k < kCount; ++k)
+    {
+        // Two vertices, fourteen floats: x y nx ny across along slot, twice. Each tail is
+        // written four floats wide, its last over the float after it, which the next store
+        // writes again; the last section of a strip has nothing after it to write over.
+        const uint32_t i = first + k;
+        float* o = out + 14 * k;
+        low = _mm_min_ps(right[k], _mm_min_ps(left[k], low));
+        high = _mm_max_ps(right[k], _mm_max_ps(left[k], high));
+        _mm_storeu_ps(o, left[k]);
+        _mm_storeu_ps(o + 4, _mm_or_ps(_mm_load_ps(kStripTails.left[i]), lanes.slotLane));
+        _mm_storeu_ps(o + 7, right[k]);
+        if (i < CoastalWaveSystem::kSections)
+            _mm_storeu_ps(o + 11, _mm_or_ps(_mm_load_ps(kStripTails.right[i]), lanes.slotLane));
+        else
+        {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 11), _mm_load_si128(reinterpret_cast<const __m128i*>(kStripTails.right[i])));
+            o[13] = lanes.slot;
+        }
+    }
 }
 } // namespace
 
@@ -871,55 +922,25 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     // The strip four sections at a time (the last in a group of its own): the lanes' square
     // roots and divisions are the scalar ones, bit for bit.
     const float slot = static_cast<float>(index % kWavesPerChunk);
-    const __m128 slotLane = _mm_set_ps(0.0f, slot, 0.0f, 0.0f); // or-ed into a tail's zero lane
     WaveVertex* vertices = m_Vertices.data() + (index % kWavesPerChunk) * kVerticesPerWave;
-    const __m128 width = _mm_set1_ps(settings.waveWidth), offset = _mm_set1_ps(wave.xOffset);
-    const __m128 meanX = _mm_set1_ps(mean.x), meanY = _mm_set1_ps(mean.y), pull = _mm_set1_ps(0.75f);
+    StripLanes lanes;
+    lanes.slot = slot;
+    lanes.slotLane = _mm_set_ps(0.0f, slot, 0.0f, 0.0f);
+    lanes.width = _mm_set1_ps(settings.waveWidth);
+    lanes.offset = _mm_set1_ps(wave.xOffset);
+    lanes.meanX = _mm_set1_ps(mean.x);
+    lanes.meanY = _mm_set1_ps(mean.y);
     // The strip's box in vertex order (lanes 0 and 1 the x and y): min(v, box) keeps the box
     // on ties and on NaN, so the chunk's box, the boxes of its strips in order after its first
     // vertex, is the one vertex after vertex finds.
     __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity()), high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-    for (uint32_t first = 0; first <= kSections; first += 4)
-    {
-        // The last group is the last section alone.
-        __m128 x, y, nx, ny;
-        if (first + 4 <= kSections + 1)
-        {
-            x = _mm_loadu_ps(frames.x + first);
-            y = _mm_loadu_ps(frames.y + first);
-            nx = _mm_loadu_ps(frames.normalX + first);
-            ny = _mm_loadu_ps(frames.normalY + first);
-        }
-        else
-        {
-            x = _mm_load_ss(frames.x + first);
-            y = _mm_load_ss(frames.y + first);
-            nx = _mm_load_ss(frames.normalX + first);
-            ny = _mm_load_ss(frames.normalY + first);
-        }
-        const __m128 pulledX = _mm_add_ps(_mm_mul_ps(pull, nx), meanX), pulledY = _mm_add_ps(_mm_mul_ps(pull, ny), meanY);
-        const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(pulledX, pulledX), _mm_mul_ps(pulledY, pulledY)));
-        const __m128 some = _mm_cmpgt_ps(length, _mm_setzero_ps());
-        __m128 nX = _mm_and_ps(some, _mm_div_ps(pulledX, length)), nY = _mm_and_ps(some, _mm_div_ps(pulledY, length));
-        const __m128 px = _mm_add_ps(x, offset);
-        __m128 left[4] = {_mm_sub_ps(px, _mm_mul_ps(width, nX)), _mm_sub_ps(y, _mm_mul_ps(width, nY)), nX, nY};
-        __m128 right[4] = {_mm_add_ps(px, _mm_mul_ps(width, nX)), _mm_add_ps(y, _mm_mul_ps(width, nY)), nX, nY};
-        _MM_TRANSPOSE4_PS(left[0], left[1], left[2], left[3]);
-        _MM_TRANSPOSE4_PS(right[0], right[1], right[2], right[3]);
-        for (uint32_t k = 0; k < 4 && first + k <= kSections; ++k)
-        {
-            // Two vertices, fourteen floats: x y nx ny across along slot, twice.
-            const uint32_t i = first + k;
-            float* out = &vertices[2 * i].x;
-            low = _mm_min_ps(right[k], _mm_min_ps(left[k], low));
-            high = _mm_max_ps(right[k], _mm_max_ps(left[k], high));
-            _mm_storeu_ps(out, left[k]);
-            _mm_storeu_ps(out + 4, _mm_or_ps(_mm_load_ps(kStripTails.left[i]), slotLane));
-            _mm_storeu_ps(out + 7, right[k]);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 11), _mm_load_si128(reinterpret_cast<const __m128i*>(kStripTails.right[i])));
-            out[13] = slot;
-        }
-    }
+    for (uint32_t first = 0; first < kSections; first += 4)
+        StripGroup<4>(lanes, _mm_loadu_ps(frames.x + first), _mm_loadu_ps(frames.y + first),
+                      _mm_loadu_ps(frames.normalX + first), _mm_loadu_ps(frames.normalY + first), first,
+                      &vertices[2 * first].x, low, high);
+    StripGroup<1>(lanes, _mm_load_ss(frames.x + kSections), _mm_load_ss(frames.y + kSections),
+                  _mm_load_ss(frames.normalX + kSections), _mm_load_ss(frames.normalY + kSections), kSections,
+                  &vertices[2 * kSections].x, low, high);
     _mm_store_ps(m_SlotBoxes[index % kWavesPerChunk], _mm_movelh_ps(low, high));
     // Quad i of the slot is b, b + 2, b + 1, b + 2, b + 3, b + 1 with b = the slot's first
     // vertex + 2 i: the slot's first vertex added to a fixed pattern, eight at a time.
