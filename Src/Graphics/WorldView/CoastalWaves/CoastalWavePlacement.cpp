@@ -193,10 +193,21 @@ private:
     float m_fLength = 0.0f, m_fRemaining = 0.0f, m_fAlong = 0.0f, m_fNextLength = 0.0f;
 };
 
+// A wave's seventeen values (parameters, or a row of its frames) copied in place, not by a
+// call for each.
+inline void CopySections(const float* from, float* to)
+{
+    static_assert(CoastalWaveSystem::kSections + 1 == 17, "a wave's values are four groups of four and one");
+    for (uint32_t i = 0; i < 16; i += 4)
+        _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
+    to[16] = from[16];
+}
+
 // The unit mean of a wave's seventeen normals, summed in order.
 Point MeanNormal(const float* nx, const float* ny)
 {
     Point sum{0.0f, 0.0f};
+#pragma GCC unroll 17
     for (uint32_t i = 0; i <= CoastalWaveSystem::kSections; ++i)
     {
         sum.x += nx[i];
@@ -853,13 +864,13 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
             wave.spline = spline;
             wave.zero[0] = wave.zero[1] = 0;
             wave.xOffset = xOffset;
-            std::copy(parameters + base, parameters + base + kSections + 1, wave.parameters);
+            CopySections(parameters + base, wave.parameters);
             m_Waves.push_back(wave);
             WaveFrames& frames = m_Frames.emplace_back();
-            std::copy(rx + base, rx + base + kSections + 1, frames.x);
-            std::copy(ry + base, ry + base + kSections + 1, frames.y);
-            std::copy(rnx + base, rnx + base + kSections + 1, frames.normalX);
-            std::copy(rny + base, rny + base + kSections + 1, frames.normalY);
+            CopySections(rx + base, frames.x);
+            CopySections(ry + base, frames.y);
+            CopySections(rnx + base, frames.normalX);
+            CopySections(rny + base, frames.normalY);
         }
         // The next batch's first wave takes over the section this one ended on.
         const uint32_t end = waves * kSections;
