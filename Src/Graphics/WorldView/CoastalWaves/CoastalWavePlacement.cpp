@@ -10,7 +10,7 @@
 #include <optional>
 #include <type_traits>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace CoastalWaves
 {
@@ -116,6 +116,175 @@ void SegmentLengths(const Line& line, float* lengths)
         const float* b = line.points + 2 * k;
         const float dx = b[0] - a[0], dy = b[1] - a[1];
         lengths[k] = std::sqrt(dx * dx + dy * dy);
+    }
+}
+
+// A line walks at most this many sections ahead of its placement.
+constexpr uint32_t kLaneLineCap = 1u << 16;
+
+// The walk of kLanes lines side by side: per lane SectionWalk's state (the segment, the
+// sections walked, the line's point count, room for records, its segment lengths and where its
+// records go, and the lengths and distances of the walk).
+template <uint32_t kLanes>
+struct LaneWalk
+{
+    uint32_t segment[kLanes] = {}, walked[kLanes] = {}, count[kLanes] = {}, room[kLanes] = {};
+    const float* lengths[kLanes] = {};
+    float* out[kLanes] = {};
+    alignas(32) float along[kLanes] = {};
+    alignas(32) float remaining[kLanes] = {};
+    alignas(32) float length[kLanes] = {};
+    alignas(32) float next[kLanes] = {};
+    alignas(32) float after[kLanes] = {};
+};
+
+// Four lanes walked until one of them ends its line or fills its records. Between hand-overs
+// the lanes' state is in locals none takes the address of, so it stays in registers: per lane
+// the address of the length three segments ahead and where its next record goes, with their
+// limits.
+void StepLanes(LaneWalk<4>& s, float spacing)
+{
+    const __m128 spacingLanes = _mm_set1_ps(spacing);
+    const auto select = [](__m128 mask, __m128 a, __m128 b) {
+        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+    };
+    __m128 vAlong = _mm_load_ps(s.along), vRemaining = _mm_load_ps(s.remaining), vLength = _mm_load_ps(s.length);
+    __m128 vNext = _mm_load_ps(s.next), vAfter = _mm_load_ps(s.after);
+    __m128i vSegment = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.segment));
+    const float *a0 = s.lengths[0] + s.segment[0] + 3, *a1 = s.lengths[1] + s.segment[1] + 3;
+    const float *a2 = s.lengths[2] + s.segment[2] + 3, *a3 = s.lengths[3] + s.segment[3] + 3;
+    const float *const aEnd0 = s.lengths[0] + s.count[0] + 2, *const aEnd1 = s.lengths[1] + s.count[1] + 2;
+    const float *const aEnd2 = s.lengths[2] + s.count[2] + 2, *const aEnd3 = s.lengths[3] + s.count[3] + 2;
+    float *o0 = s.out[0] + 4 * size_t{s.walked[0]}, *o1 = s.out[1] + 4 * size_t{s.walked[1]};
+    float *o2 = s.out[2] + 4 * size_t{s.walked[2]}, *o3 = s.out[3] + 4 * size_t{s.walked[3]};
+    float *const oEnd0 = s.out[0] + 4 * size_t{std::min(s.room[0], kLaneLineCap)};
+    float *const oEnd1 = s.out[1] + 4 * size_t{std::min(s.room[1], kLaneLineCap)};
+    float *const oEnd2 = s.out[2] + 4 * size_t{std::min(s.room[2], kLaneLineCap)};
+    float *const oEnd3 = s.out[3] + 4 * size_t{std::min(s.room[3], kLaneLineCap)};
+    // A step moves a lane either to its next record or to its next segment, so the lanes'
+    // smallest room left on either is a count of steps none of them stops in.
+    for (;;)
+    {
+        ptrdiff_t steps = std::min(std::min(aEnd0 - a0, aEnd1 - a1), std::min(aEnd2 - a2, aEnd3 - a3));
+        steps = std::min(steps, std::min(std::min(oEnd0 - o0, oEnd1 - o1), std::min(oEnd2 - o2, oEnd3 - o3)) / 4);
+        if (steps <= 0)
+            break;
+        for (; steps > 0; --steps)
+        {
+            const __m128 ahead = _mm_setr_ps(*a0, *a1, *a2, *a3);
+            const __m128 place = _mm_cmpgt_ps(vRemaining, spacingLanes);
+            const uint32_t placed = static_cast<uint32_t>(_mm_movemask_ps(place));
+            // Each lane's record, written where its next section goes (kept when placed).
+            __m128 r0 = _mm_castsi128_ps(vSegment), r1 = vAlong, r2 = vLength, r3 = _mm_setzero_ps();
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(o0, r0);
+            _mm_storeu_ps(o1, r1);
+            _mm_storeu_ps(o2, r2);
+            _mm_storeu_ps(o3, r3);
+            const uint32_t b0 = placed & 1u, b1 = (placed >> 1) & 1u, b2 = (placed >> 2) & 1u, b3 = placed >> 3;
+            o0 += 4 * b0;
+            o1 += 4 * b1;
+            o2 += 4 * b2;
+            o3 += 4 * b3;
+            a0 += 1 - b0;
+            a1 += 1 - b1;
+            a2 += 1 - b2;
+            a3 += 1 - b3;
+            vSegment = _mm_add_epi32(vSegment, _mm_add_epi32(_mm_set1_epi32(1), _mm_castps_si128(place)));
+            vAlong = select(place, _mm_add_ps(vAlong, spacingLanes), _mm_sub_ps(spacingLanes, vRemaining));
+            vRemaining = select(place, _mm_sub_ps(vRemaining, spacingLanes), _mm_add_ps(vRemaining, vNext));
+            vLength = select(place, vLength, vNext);
+            vNext = select(place, vNext, vAfter);
+            vAfter = select(place, vAfter, ahead);
+        }
+    }
+    _mm_store_ps(s.along, vAlong);
+    _mm_store_ps(s.remaining, vRemaining);
+    _mm_store_ps(s.length, vLength);
+    _mm_store_ps(s.next, vNext);
+    _mm_store_ps(s.after, vAfter);
+    const float* as[4] = {a0, a1, a2, a3};
+    float* os[4] = {o0, o1, o2, o3};
+    for (uint32_t lane = 0; lane < 4; ++lane)
+    {
+        s.segment[lane] = static_cast<uint32_t>(as[lane] - s.lengths[lane] - 3);
+        s.walked[lane] = static_cast<uint32_t>((os[lane] - s.out[lane]) / 4);
+    }
+}
+
+// The same for eight lanes in AVX2 (the caller asked the processor): each lane's operations
+// are the four-lane walk's, a select a blend of the same two values.
+__attribute__((target("avx2"))) void StepLanes(LaneWalk<8>& s, float spacing)
+{
+    const __m256 spacingLanes = _mm256_set1_ps(spacing);
+    __m256 vAlong = _mm256_load_ps(s.along), vRemaining = _mm256_load_ps(s.remaining);
+    __m256 vLength = _mm256_load_ps(s.length), vNext = _mm256_load_ps(s.next), vAfter = _mm256_load_ps(s.after);
+    __m256i vSegment = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.segment));
+    const float* a[8];
+    float* o[8];
+    const float* aEnd[8];
+    float* oEnd[8];
+    for (uint32_t lane = 0; lane < 8; ++lane)
+    {
+        a[lane] = s.lengths[lane] + s.segment[lane] + 3;
+        aEnd[lane] = s.lengths[lane] + s.count[lane] + 2;
+        o[lane] = s.out[lane] + 4 * size_t{s.walked[lane]};
+        oEnd[lane] = s.out[lane] + 4 * size_t{std::min(s.room[lane], kLaneLineCap)};
+    }
+    // As in four lanes: the lanes' smallest room left on either is a count of steps none of
+    // them stops in.
+    for (;;)
+    {
+        ptrdiff_t steps = std::numeric_limits<ptrdiff_t>::max();
+        for (uint32_t lane = 0; lane < 8; ++lane)
+            steps = std::min(steps, std::min<ptrdiff_t>(aEnd[lane] - a[lane], (oEnd[lane] - o[lane]) / 4));
+        if (steps <= 0)
+            break;
+        for (; steps > 0; --steps)
+        {
+            const __m256 ahead = _mm256_setr_ps(*a[0], *a[1], *a[2], *a[3], *a[4], *a[5], *a[6], *a[7]);
+            const __m256 place = _mm256_cmp_ps(vRemaining, spacingLanes, _CMP_GT_OQ);
+            const uint32_t placed = static_cast<uint32_t>(_mm256_movemask_ps(place));
+            // Each lane's record: lanes k and k + 4 in the halves of row k.
+            const __m256 r0 = _mm256_castsi256_ps(vSegment), r1 = vAlong, r2 = vLength, r3 = _mm256_setzero_ps();
+            const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+            const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+            const __m256 q0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+            const __m256 q1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+            const __m256 q2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+            const __m256 q3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+            _mm_storeu_ps(o[0], _mm256_castps256_ps128(q0));
+            _mm_storeu_ps(o[1], _mm256_castps256_ps128(q1));
+            _mm_storeu_ps(o[2], _mm256_castps256_ps128(q2));
+            _mm_storeu_ps(o[3], _mm256_castps256_ps128(q3));
+            _mm_storeu_ps(o[4], _mm256_extractf128_ps(q0, 1));
+            _mm_storeu_ps(o[5], _mm256_extractf128_ps(q1, 1));
+            _mm_storeu_ps(o[6], _mm256_extractf128_ps(q2, 1));
+            _mm_storeu_ps(o[7], _mm256_extractf128_ps(q3, 1));
+    #pragma GCC unroll 8
+            for (uint32_t lane = 0; lane < 8; ++lane)
+            {
+                const uint32_t b = (placed >> lane) & 1u;
+                o[lane] += 4 * b;
+                a[lane] += 1 - b;
+            }
+            vSegment = _mm256_add_epi32(vSegment, _mm256_add_epi32(_mm256_set1_epi32(1), _mm256_castps_si256(place)));
+            vAlong = _mm256_blendv_ps(_mm256_sub_ps(spacingLanes, vRemaining), _mm256_add_ps(vAlong, spacingLanes), place);
+            vRemaining = _mm256_blendv_ps(_mm256_add_ps(vRemaining, vNext), _mm256_sub_ps(vRemaining, spacingLanes), place);
+            vLength = _mm256_blendv_ps(vNext, vLength, place);
+            vNext = _mm256_blendv_ps(vAfter, vNext, place);
+            vAfter = _mm256_blendv_ps(ahead, vAfter, place);
+        }
+    }
+    _mm256_store_ps(s.along, vAlong);
+    _mm256_store_ps(s.remaining, vRemaining);
+    _mm256_store_ps(s.length, vLength);
+    _mm256_store_ps(s.next, vNext);
+    _mm256_store_ps(s.after, vAfter);
+    for (uint32_t lane = 0; lane < 8; ++lane)
+    {
+        s.segment[lane] = static_cast<uint32_t>(a[lane] - s.lengths[lane] - 3);
+        s.walked[lane] = static_cast<uint32_t>((o[lane] - s.out[lane]) / 4);
     }
 }
 
@@ -410,6 +579,14 @@ void CoastalWaveSystem::FacesNarrowWater8(const float x[8], const float y[8], co
         narrow[i] = land[i] != 1 ? land[i] >= 2 : NarrowBehind(x[i], y[i], nx[i], ny[i]);
 }
 
+bool CoastalWaveSystem::WideLanesSupported()
+{
+    static const bool supported = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+    return supported;
+}
+
+void CoastalWaveSystem::SetWideLanes(bool on) { m_bWideLanes = on && WideLanesSupported(); }
+
 bool CoastalWaveSystem::HitsCrashSpline(float x, float y, float rx, float ry) const
 {
     const float ex = 16.0f * rx, ey = 16.0f * ry;
@@ -440,20 +617,28 @@ bool CoastalWaveSystem::HitsCrashSpline(float x, float y, float rx, float ry) co
 void CoastalWaveSystem::WalkLines(const uint32_t* pointCounts, const float* const* points, uint32_t lineCount,
                                   float spacing)
 {
+    if (m_bWideLanes)
+        WalkLinesIn<8>(pointCounts, points, lineCount, spacing);
+    else
+        WalkLinesIn<4>(pointCounts, points, lineCount, spacing);
+}
+
+template <uint32_t kLanes>
+void CoastalWaveSystem::WalkLinesIn(const uint32_t* pointCounts, const float* const* points, uint32_t lineCount,
+                                    float spacing)
+{
     // A line walks at most kLineCap sections ahead, the lines together about kTotalCap; a
     // line past either is walked again as it is placed.
-    constexpr uint32_t kLineCap = 1u << 16, kTotalCap = 1u << 18;
+    constexpr uint32_t kTotalCap = 1u << 18;
     if (m_Walked.size() < lineCount)
         m_Walked.resize(lineCount);
     // Each lane's state is the one SectionWalk keeps, in its operations lane for lane. The
     // lengths carry three zeros past a line's end, so the length three segments ahead needs
     // no clamp (SectionWalk's clamp reads the last segment's 0).
-    std::vector<float> lengths[4];
-    uint32_t line[4] = {}, segment[4] = {}, walked[4] = {}, count[4] = {}, room[4] = {};
-    bool alive[4] = {};
-    const float* segmentLengths[4] = {};
-    float* out[4] = {};
-    alignas(16) float along[4] = {}, remaining[4] = {}, length[4] = {}, next[4] = {}, after[4] = {};
+    std::vector<float> lengths[kLanes];
+    uint32_t line[kLanes] = {};
+    bool alive[kLanes] = {};
+    LaneWalk<kLanes> s;
     uint32_t nextLine = 0, total = 0;
     const auto start = [&](uint32_t lane) {
         while (nextLine < lineCount)
@@ -471,17 +656,17 @@ void CoastalWaveSystem::WalkLines(const uint32_t* pointCounts, const float* cons
             if (target.records.size() < 4 * 1024)
                 target.records.resize(4 * 1024);
             line[lane] = j;
-            segment[lane] = 1;
-            walked[lane] = 0;
-            count[lane] = l.count;
-            room[lane] = static_cast<uint32_t>(target.records.size() / 4);
-            segmentLengths[lane] = lens;
-            out[lane] = target.records.data();
-            length[lane] = lens[1];
-            remaining[lane] = 0.0f + length[lane];
-            along[lane] = spacing - 0.0f;
-            next[lane] = lens[2];
-            after[lane] = lens[3];
+            s.segment[lane] = 1;
+            s.walked[lane] = 0;
+            s.count[lane] = l.count;
+            s.room[lane] = static_cast<uint32_t>(target.records.size() / 4);
+            s.lengths[lane] = lens;
+            s.out[lane] = target.records.data();
+            s.length[lane] = lens[1];
+            s.remaining[lane] = 0.0f + s.length[lane];
+            s.along[lane] = spacing - 0.0f;
+            s.next[lane] = lens[2];
+            s.after[lane] = lens[3];
             return true;
         }
         return false;
@@ -492,24 +677,24 @@ void CoastalWaveSystem::WalkLines(const uint32_t* pointCounts, const float* cons
         for (;;)
         {
             WalkedLine& target = m_Walked[line[lane]];
-            if (segment[lane] + 1 >= count[lane])
+            if (s.segment[lane] + 1 >= s.count[lane])
             {
-                target.count = walked[lane];
+                target.count = s.walked[lane];
                 target.complete = true;
                 // The placement reads records four at a time.
-                if (target.records.size() < 4 * (size_t{walked[lane]} + 4))
-                    target.records.resize(4 * (size_t{walked[lane]} + 4));
-                total += walked[lane];
+                if (target.records.size() < 4 * (size_t{s.walked[lane]} + 4))
+                    target.records.resize(4 * (size_t{s.walked[lane]} + 4));
+                total += s.walked[lane];
             }
-            else if (walked[lane] >= kLineCap)
-                total += walked[lane]; // left incomplete
+            else if (s.walked[lane] >= kLaneLineCap)
+                total += s.walked[lane]; // left incomplete
             else
             {
-                if (walked[lane] >= room[lane])
+                if (s.walked[lane] >= s.room[lane])
                 {
                     target.records.resize(target.records.size() * 2);
-                    room[lane] = static_cast<uint32_t>(target.records.size() / 4);
-                    out[lane] = target.records.data();
+                    s.room[lane] = static_cast<uint32_t>(target.records.size() / 4);
+                    s.out[lane] = target.records.data();
                 }
                 return true;
             }
@@ -518,116 +703,46 @@ void CoastalWaveSystem::WalkLines(const uint32_t* pointCounts, const float* cons
         }
     };
     const auto stuck = [&](uint32_t lane) {
-        return segment[lane] + 1 >= count[lane] || walked[lane] >= room[lane] || walked[lane] >= kLineCap;
+        return s.segment[lane] + 1 >= s.count[lane] || s.walked[lane] >= s.room[lane] ||
+               s.walked[lane] >= kLaneLineCap;
     };
     bool lanesFull = true;
-    for (uint32_t lane = 0; lane < 4; ++lane)
+    for (uint32_t lane = 0; lane < kLanes; ++lane)
         lanesFull = (alive[lane] = start(lane)) && lanesFull;
     if (lanesFull)
-    {
-        const __m128 spacingLanes = _mm_set1_ps(spacing);
-        const auto select = [](__m128 mask, __m128 a, __m128 b) {
-            return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-        };
-        // Between hand-overs the lanes' state is in locals none takes the address of, so it
-        // stays in registers: per lane the address of the length three segments ahead and
-        // where its next record goes, with their limits.
         for (bool all = true; all;)
         {
-            __m128 vAlong = _mm_load_ps(along), vRemaining = _mm_load_ps(remaining), vLength = _mm_load_ps(length);
-            __m128 vNext = _mm_load_ps(next), vAfter = _mm_load_ps(after);
-            __m128i vSegment = _mm_setr_epi32(static_cast<int32_t>(segment[0]), static_cast<int32_t>(segment[1]),
-                                              static_cast<int32_t>(segment[2]), static_cast<int32_t>(segment[3]));
-            const float *a0 = segmentLengths[0] + segment[0] + 3, *a1 = segmentLengths[1] + segment[1] + 3;
-            const float *a2 = segmentLengths[2] + segment[2] + 3, *a3 = segmentLengths[3] + segment[3] + 3;
-            const float *const aEnd0 = segmentLengths[0] + count[0] + 2, *const aEnd1 = segmentLengths[1] + count[1] + 2;
-            const float *const aEnd2 = segmentLengths[2] + count[2] + 2, *const aEnd3 = segmentLengths[3] + count[3] + 2;
-            float *o0 = out[0] + 4 * size_t{walked[0]}, *o1 = out[1] + 4 * size_t{walked[1]};
-            float *o2 = out[2] + 4 * size_t{walked[2]}, *o3 = out[3] + 4 * size_t{walked[3]};
-            float *const oEnd0 = out[0] + 4 * size_t{std::min(room[0], kLineCap)};
-            float *const oEnd1 = out[1] + 4 * size_t{std::min(room[1], kLineCap)};
-            float *const oEnd2 = out[2] + 4 * size_t{std::min(room[2], kLineCap)};
-            float *const oEnd3 = out[3] + 4 * size_t{std::min(room[3], kLineCap)};
-            // A step moves a lane either to its next record or to its next segment, so the
-            // lanes' smallest room left on either is a count of steps none of them stops in.
-            for (;;)
-            {
-                ptrdiff_t steps = std::min(std::min(aEnd0 - a0, aEnd1 - a1), std::min(aEnd2 - a2, aEnd3 - a3));
-                steps = std::min(steps, std::min(std::min(oEnd0 - o0, oEnd1 - o1), std::min(oEnd2 - o2, oEnd3 - o3)) / 4);
-                if (steps <= 0)
-                    break;
-                for (; steps > 0; --steps)
-                {
-                    const __m128 ahead = _mm_setr_ps(*a0, *a1, *a2, *a3);
-                    const __m128 place = _mm_cmpgt_ps(vRemaining, spacingLanes);
-                    const uint32_t placed = static_cast<uint32_t>(_mm_movemask_ps(place));
-                    // Each lane's record, written where its next section goes (kept when placed).
-                    __m128 r0 = _mm_castsi128_ps(vSegment), r1 = vAlong, r2 = vLength, r3 = _mm_setzero_ps();
-                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                    _mm_storeu_ps(o0, r0);
-                    _mm_storeu_ps(o1, r1);
-                    _mm_storeu_ps(o2, r2);
-                    _mm_storeu_ps(o3, r3);
-                    const uint32_t b0 = placed & 1u, b1 = (placed >> 1) & 1u, b2 = (placed >> 2) & 1u, b3 = placed >> 3;
-                    o0 += 4 * b0;
-                    o1 += 4 * b1;
-                    o2 += 4 * b2;
-                    o3 += 4 * b3;
-                    a0 += 1 - b0;
-                    a1 += 1 - b1;
-                    a2 += 1 - b2;
-                    a3 += 1 - b3;
-                    vSegment = _mm_add_epi32(vSegment, _mm_add_epi32(_mm_set1_epi32(1), _mm_castps_si128(place)));
-                    vAlong = select(place, _mm_add_ps(vAlong, spacingLanes), _mm_sub_ps(spacingLanes, vRemaining));
-                    vRemaining = select(place, _mm_sub_ps(vRemaining, spacingLanes), _mm_add_ps(vRemaining, vNext));
-                    vLength = select(place, vLength, vNext);
-                    vNext = select(place, vNext, vAfter);
-                    vAfter = select(place, vAfter, ahead);
-                }
-            }
-            _mm_store_ps(along, vAlong);
-            _mm_store_ps(remaining, vRemaining);
-            _mm_store_ps(length, vLength);
-            _mm_store_ps(next, vNext);
-            _mm_store_ps(after, vAfter);
-            const float* as[4] = {a0, a1, a2, a3};
-            float* os[4] = {o0, o1, o2, o3};
-            for (uint32_t lane = 0; lane < 4; ++lane)
-            {
-                segment[lane] = static_cast<uint32_t>(as[lane] - segmentLengths[lane] - 3);
-                walked[lane] = static_cast<uint32_t>((os[lane] - out[lane]) / 4);
-            }
-            for (uint32_t lane = 0; lane < 4; ++lane)
+            StepLanes(s, spacing);
+            for (uint32_t lane = 0; lane < kLanes; ++lane)
                 all = settle(lane, true) && all;
         }
-    }
     // The lines still walking when no line is left to start finish one at a time.
-    for (uint32_t lane = 0; lane < 4; ++lane)
+    for (uint32_t lane = 0; lane < kLanes; ++lane)
         while (alive[lane])
         {
             if (stuck(lane) && !settle(lane, false))
                 break;
-            const uint32_t s = segment[lane];
-            float* record = out[lane] + 4 * walked[lane];
-            std::memcpy(record, &s, sizeof s);
-            record[1] = along[lane];
-            record[2] = length[lane];
+            const uint32_t seg = s.segment[lane];
+            float* record = s.out[lane] + 4 * s.walked[lane];
+            std::memcpy(record, &seg, sizeof seg);
+            record[1] = s.along[lane];
+            record[2] = s.length[lane];
             record[3] = 0.0f;
-            const float ahead = segmentLengths[lane][s + 3];
-            if (remaining[lane] > spacing)
+            const float ahead = s.lengths[lane][seg + 3];
+            if (s.remaining[lane] > spacing)
             {
-                ++walked[lane];
-                along[lane] = along[lane] + spacing;
-                remaining[lane] = remaining[lane] - spacing;
+                ++s.walked[lane];
+                s.along[lane] = s.along[lane] + spacing;
+                s.remaining[lane] = s.remaining[lane] - spacing;
             }
             else
             {
-                ++segment[lane];
-                along[lane] = spacing - remaining[lane];
-                remaining[lane] = remaining[lane] + next[lane];
-                length[lane] = next[lane];
-                next[lane] = after[lane];
-                after[lane] = ahead;
+                ++s.segment[lane];
+                s.along[lane] = spacing - s.remaining[lane];
+                s.remaining[lane] = s.remaining[lane] + s.next[lane];
+                s.length[lane] = s.next[lane];
+                s.next[lane] = s.after[lane];
+                s.after[lane] = ahead;
             }
         }
 }

@@ -221,6 +221,12 @@ public:
     bool IsCreated() const { return m_bCreated; }
     bool IsBuilt() const { return m_bBuilt; }
 
+    // Eight-lane (AVX2) steps where the processor has them (asked at run time), four lanes
+    // otherwise: the same waves either way. Tests and the benchmark turn them off to compare.
+    void SetWideLanes(bool on);
+    bool GetWideLanes() const { return m_bWideLanes; }
+    static bool WideLanesSupported();
+
     // Exposed for tests and the benchmark.
     bool FacesNarrowWater(float x, float y, float nx, float ny) const;
     // FacesNarrowWater of up to four points and normals, asked together (lanes read as
@@ -271,9 +277,12 @@ private:
         uint32_t count = 0;
         bool complete = false; // false: walk the line as it is placed
     };
-    // The sections of lines (more than three points each) walked four lines at a time in
-    // vector lanes, so their chains of steps overlap instead of running one after another.
+    // The sections of lines (more than three points each) walked four (or eight) lines at a
+    // time in vector lanes, so their chains of steps overlap instead of running one after
+    // another.
     void WalkLines(const uint32_t* pointCounts, const float* const* points, uint32_t lineCount, float spacing);
+    template <uint32_t kLanes>
+    void WalkLinesIn(const uint32_t* pointCounts, const float* const* points, uint32_t lineCount, float spacing);
     void PlaceAlong(uint32_t spline, uint32_t pointCount, const float* points, float spacing, uint64_t& sections,
                     const WalkedLine* walked);
     void BuildWave(uint32_t wave, const WaveSettingsEntry& settings);
@@ -296,6 +305,7 @@ private:
     bool m_bCrashCullingPending = false;
     bool m_bReportedNoSettings = false;
     bool m_bCrashEffects = true;
+    bool m_bWideLanes = WideLanesSupported();
     Math::TinyMT m_Random;
     uint32_t m_uSeed = 1;
 
