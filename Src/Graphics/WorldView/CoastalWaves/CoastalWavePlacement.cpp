@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -1098,13 +1099,16 @@ void CoastalWaveSystem::Build()
     const uint32_t count = static_cast<uint32_t>(std::min<size_t>(m_Waves.size(), kMaxWaves));
     m_Waves.resize(count);
     m_States.assign(count, WaveState{});
-    // The lists the resize adds are value-made (zero); those it keeps are zeroed whole as bytes,
-    // the same: a copy of an empty list per wave is several times slower.
-    static_assert(std::is_trivially_copyable_v<WaveCrashList>, "crash lists are zeroed as bytes");
-    const size_t keptLists = std::min<size_t>(m_CrashLists.size(), count);
-    m_CrashLists.resize(count);
-    if (keptLists)
-        std::memset(static_cast<void*>(m_CrashLists.data()), 0, keptLists * sizeof(WaveCrashList));
+    // Empty lists (zero bytes, what a value-made list is) copied in from a block of them: the
+    // copy of trivially copyable lists is a move of bytes, several times faster than a resize
+    // value-making them one by one.
+    static_assert(std::is_trivially_copyable_v<WaveCrashList>, "crash lists are copied as bytes");
+    static constexpr WaveCrashList kNoCrashes[16] = {};
+    m_CrashLists.clear();
+    m_CrashLists.reserve(count);
+    while (m_CrashLists.size() < count)
+        m_CrashLists.insert(m_CrashLists.end(), kNoCrashes,
+                            kNoCrashes + std::min<size_t>(std::size(kNoCrashes), count - m_CrashLists.size()));
     m_Chunks.clear();
     m_Chunks.reserve(std::min<uint32_t>((count + kWavesPerChunk - 1) / kWavesPerChunk, kMaxChunks));
     // Every wave's mean normal first: each is a chain of additions, and in a loop of their own
