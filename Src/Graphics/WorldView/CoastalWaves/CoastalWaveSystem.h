@@ -331,6 +331,8 @@ private:
     // each value, the lanes the strips work in.
     struct WaveFrames
     {
+        // Made unset, not zeroed: whoever makes one writes every value.
+        WaveFrames() {}
         float x[kSections + 1], y[kSections + 1], normalX[kSections + 1], normalY[kSections + 1];
     };
     std::vector<WaveFrames> m_Frames;
