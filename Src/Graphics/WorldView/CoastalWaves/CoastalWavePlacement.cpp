@@ -455,6 +455,7 @@ struct StripLanes
     float slot;
     __m128 slotLane; // or-ed into a tail's zero lane
     __m128 width, offset, meanX, meanY;
+    float widthValue, offsetValue, meanXValue, meanYValue;
 };
 
 // Sections first to first + count - 1 of a strip (lanes of x, y, normal x and normal y; the
@@ -499,6 +500,72 @@ inline __attribute__((always_inline)) void StripGroup(const StripLanes& lanes, _
             o[13] = lanes.slot;
         }
     }
+}
+
+// Sections first to first + 7 of a strip in AVX2 (the caller asked the processor): each lane
+// the operations of StripGroup on its section. Lanes k and k + 4 come out in the halves of
+// row k, so the box grows over the first four sections from the box so far in the low halves
+// and over the last four from nothing in the high halves; the high box taken after the low one
+// (min(v, box) keeps the box on ties and NaN) is the box the eight vertex pairs in order give.
+__attribute__((target("avx2"))) void StripGroup8(const StripLanes& lanes, const float* x, const float* y,
+                                                 const float* nx, const float* ny, uint32_t first, float* out,
+                                                 __m128& low, __m128& high)
+{
+    const __m256 pull = _mm256_set1_ps(0.75f), width = _mm256_set1_ps(lanes.widthValue);
+    const __m256 vnx = _mm256_loadu_ps(nx), vny = _mm256_loadu_ps(ny);
+    const __m256 pulledX = _mm256_add_ps(_mm256_mul_ps(pull, vnx), _mm256_set1_ps(lanes.meanXValue));
+    const __m256 pulledY = _mm256_add_ps(_mm256_mul_ps(pull, vny), _mm256_set1_ps(lanes.meanYValue));
+    const __m256 length =
+        _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(pulledX, pulledX), _mm256_mul_ps(pulledY, pulledY)));
+    const __m256 some = _mm256_cmp_ps(length, _mm256_setzero_ps(), _CMP_GT_OQ);
+    const __m256 nX = _mm256_and_ps(some, _mm256_div_ps(pulledX, length));
+    const __m256 nY = _mm256_and_ps(some, _mm256_div_ps(pulledY, length));
+    const __m256 px = _mm256_add_ps(_mm256_loadu_ps(x), _mm256_set1_ps(lanes.offsetValue));
+    const __m256 vy = _mm256_loadu_ps(y);
+    const __m256 wx = _mm256_mul_ps(width, nX), wy = _mm256_mul_ps(width, nY);
+    const auto rows = [](__m256 a, __m256 b, __m256 c, __m256 d, __m256* r) __attribute__((target("avx2"), always_inline)) {
+        const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpackhi_ps(a, b);
+        const __m256 t2 = _mm256_unpacklo_ps(c, d), t3 = _mm256_unpackhi_ps(c, d);
+        r[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+        r[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+        r[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        r[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    };
+    __m256 left[4], right[4];
+    rows(_mm256_sub_ps(px, wx), _mm256_sub_ps(vy, wy), nX, nY, left);
+    rows(_mm256_add_ps(px, wx), _mm256_add_ps(vy, wy), nX, nY, right);
+    const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    __m256 low8 = _mm256_insertf128_ps(infinity, low, 0);
+    __m256 high8 = _mm256_insertf128_ps(_mm256_xor_ps(infinity, _mm256_set1_ps(-0.0f)), high, 0);
+#pragma GCC unroll 4
+    for (uint32_t k = 0; k < 4; ++k)
+    {
+        low8 = _mm256_min_ps(right[k], _mm256_min_ps(left[k], low8));
+        high8 = _mm256_max_ps(right[k], _mm256_max_ps(left[k], high8));
+    }
+    // The vertex pairs in order, sections first + k in the low halves then first + k + 4 in the
+    // high ones: each vertex's point and normal with its tail in one store, the last float of
+    // a right tail written over by the next pair (the caller's last section comes after).
+#pragma GCC unroll 8
+    for (uint32_t k = 0; k < 8; ++k)
+    {
+        const uint32_t i = first + k;
+        float* o = out + 14 * k;
+        const __m256 leftTail = _mm256_castps128_ps256(_mm_or_ps(_mm_load_ps(kStripTails.left[i]), lanes.slotLane));
+        const __m256 rightTail = _mm256_castps128_ps256(_mm_or_ps(_mm_load_ps(kStripTails.right[i]), lanes.slotLane));
+        if (k < 4)
+        {
+            _mm256_storeu_ps(o, _mm256_permute2f128_ps(left[k], leftTail, 0x20));
+            _mm256_storeu_ps(o + 7, _mm256_permute2f128_ps(right[k], rightTail, 0x20));
+        }
+        else
+        {
+            _mm256_storeu_ps(o, _mm256_permute2f128_ps(left[k - 4], leftTail, 0x21));
+            _mm256_storeu_ps(o + 7, _mm256_permute2f128_ps(right[k - 4], rightTail, 0x21));
+        }
+    }
+    low = _mm_min_ps(_mm256_extractf128_ps(low8, 1), _mm256_castps256_ps128(low8));
+    high = _mm_max_ps(_mm256_extractf128_ps(high8, 1), _mm256_castps256_ps128(high8));
 }
 } // namespace
 
@@ -1057,14 +1124,23 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     lanes.offset = _mm_set1_ps(wave.xOffset);
     lanes.meanX = _mm_set1_ps(mean.x);
     lanes.meanY = _mm_set1_ps(mean.y);
+    lanes.widthValue = settings.waveWidth;
+    lanes.offsetValue = wave.xOffset;
+    lanes.meanXValue = mean.x;
+    lanes.meanYValue = mean.y;
     // The strip's box in vertex order (lanes 0 and 1 the x and y): min(v, box) keeps the box
     // on ties and on NaN, so the chunk's box, the boxes of its strips in order after its first
     // vertex, is the one vertex after vertex finds.
     __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity()), high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-    for (uint32_t first = 0; first < kSections; first += 4)
-        StripGroup<4>(lanes, _mm_loadu_ps(frames.x + first), _mm_loadu_ps(frames.y + first),
-                      _mm_loadu_ps(frames.normalX + first), _mm_loadu_ps(frames.normalY + first), first,
-                      &vertices[2 * first].x, low, high);
+    if (m_bWideLanes)
+        for (uint32_t first = 0; first < kSections; first += 8)
+            StripGroup8(lanes, frames.x + first, frames.y + first, frames.normalX + first, frames.normalY + first,
+                        first, &vertices[2 * first].x, low, high);
+    else
+        for (uint32_t first = 0; first < kSections; first += 4)
+            StripGroup<4>(lanes, _mm_loadu_ps(frames.x + first), _mm_loadu_ps(frames.y + first),
+                          _mm_loadu_ps(frames.normalX + first), _mm_loadu_ps(frames.normalY + first), first,
+                          &vertices[2 * first].x, low, high);
     StripGroup<1>(lanes, _mm_load_ss(frames.x + kSections), _mm_load_ss(frames.y + kSections),
                   _mm_load_ss(frames.normalX + kSections), _mm_load_ss(frames.normalY + kSections), kSections,
                   &vertices[2 * kSections].x, low, high);
