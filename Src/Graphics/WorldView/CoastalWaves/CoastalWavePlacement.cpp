@@ -120,6 +120,92 @@ void SegmentLengths(const Line& line, float* lengths)
     }
 }
 
+// Four records or rows (lanes k and k + 4 of a[k]) turned into rows of their four values, as
+// _MM_TRANSPOSE4_PS turns four in each half.
+__attribute__((target("avx2"), always_inline)) inline void Transpose8(__m256& a, __m256& b, __m256& c, __m256& d)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpackhi_ps(a, b);
+    const __m256 t2 = _mm256_unpacklo_ps(c, d), t3 = _mm256_unpackhi_ps(c, d);
+    a = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    b = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    c = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    d = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256 Halves(__m128 low, __m128 high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+// The curve's blend of three points by three weights, lane for lane as in SectionFrames4.
+__attribute__((target("avx2"), always_inline)) inline __m256 Blend8(__m256 a, __m256 b, __m256 c, __m256 p0, __m256 p1,
+                                                                    __m256 p2)
+{
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a, p0), _mm256_mul_ps(b, p1)), _mm256_mul_ps(c, p2));
+}
+
+// SectionSegments4 for eight sections in AVX2 (the caller asked the processor), lane for lane.
+__attribute__((target("avx2"))) void SectionSegments8(float lastPlusOne, uint32_t last, const float* records,
+                                                      float* parameters, int32_t* firsts, float* us)
+{
+    __m256 segment = Halves(_mm_loadu_ps(records), _mm_loadu_ps(records + 16));
+    __m256 along = Halves(_mm_loadu_ps(records + 4), _mm_loadu_ps(records + 20));
+    __m256 length = Halves(_mm_loadu_ps(records + 8), _mm_loadu_ps(records + 24));
+    __m256 unused = Halves(_mm_loadu_ps(records + 12), _mm_loadu_ps(records + 28));
+    Transpose8(segment, along, length, unused);
+    const __m256i before = _mm256_sub_epi32(_mm256_castps_si256(segment), _mm256_set1_epi32(1));
+    const __m256 parameter = _mm256_add_ps(_mm256_cvtepi32_ps(before), _mm256_div_ps(along, length));
+    _mm256_storeu_ps(parameters, parameter);
+    const __m256 t = _mm256_add_ps(parameter, _mm256_set1_ps(1.0f));
+    const __m256 above = _mm256_cmp_ps(t, _mm256_setzero_ps(), _CMP_GT_OQ);
+    const __m256 end = _mm256_cmp_ps(t, _mm256_set1_ps(lastPlusOne), _CMP_GE_OQ);
+    const __m256i inside = _mm256_castps_si256(_mm256_andnot_ps(end, above));
+    const __m256i floor = _mm256_cvttps_epi32(t);
+    const __m256i first = _mm256_or_si256(_mm256_and_si256(inside, floor),
+                                          _mm256_and_si256(_mm256_castps_si256(end),
+                                                           _mm256_set1_epi32(static_cast<int32_t>(last))));
+    const __m256 rest = _mm256_sub_ps(t, _mm256_cvtepi32_ps(floor));
+    const __m256 u = _mm256_or_ps(_mm256_and_ps(_mm256_castsi256_ps(inside), rest),
+                                  _mm256_and_ps(end, _mm256_set1_ps(1.0f)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(firsts), first);
+    _mm256_storeu_ps(us, u);
+}
+
+// SectionFrames4 for eight sections in AVX2 (the caller asked the processor), lane for lane.
+__attribute__((target("avx2"))) void SectionFrames8(const float* points, const int32_t* firsts, const float* us,
+                                                    float* x, float* y, float* nx, float* ny)
+{
+    const float* p[8];
+    for (int i = 0; i < 8; ++i)
+        p[i] = points + 2 * static_cast<uint32_t>(firsts[i]);
+    // x0 y0 x1 y1 of sections k and k + 4, then their x2 y2.
+    __m256 x0 = Halves(_mm_loadu_ps(p[0]), _mm_loadu_ps(p[4])), y0 = Halves(_mm_loadu_ps(p[1]), _mm_loadu_ps(p[5]));
+    __m256 x1 = Halves(_mm_loadu_ps(p[2]), _mm_loadu_ps(p[6])), y1 = Halves(_mm_loadu_ps(p[3]), _mm_loadu_ps(p[7]));
+    Transpose8(x0, y0, x1, y1);
+    const auto tail = [](const float* q) {
+        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + 4)));
+    };
+    const __m256 tails01 = _mm256_unpacklo_ps(Halves(tail(p[0]), tail(p[4])), Halves(tail(p[1]), tail(p[5])));
+    const __m256 tails23 = _mm256_unpacklo_ps(Halves(tail(p[2]), tail(p[6])), Halves(tail(p[3]), tail(p[7])));
+    const __m256 x2 = _mm256_shuffle_ps(tails01, tails23, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 y2 = _mm256_shuffle_ps(tails01, tails23, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 vu = _mm256_loadu_ps(us);
+    const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+    const __m256 rest = _mm256_sub_ps(one, vu);
+    const __m256 w0 = _mm256_mul_ps(_mm256_mul_ps(half, rest), rest);
+    const __m256 w1 = _mm256_sub_ps(_mm256_add_ps(half, vu), _mm256_mul_ps(vu, vu));
+    const __m256 w2 = _mm256_mul_ps(_mm256_mul_ps(half, vu), vu);
+    const __m256 d0 = _mm256_sub_ps(vu, one), d1 = _mm256_sub_ps(one, _mm256_mul_ps(_mm256_set1_ps(2.0f), vu)), d2 = vu;
+    const __m256 px = Blend8(w0, w1, w2, x0, x1, x2), py = Blend8(w0, w1, w2, y0, y1, y2);
+    const __m256 tx = Blend8(d0, d1, d2, x0, x1, x2), ty = Blend8(d0, d1, d2, y0, y1, y2);
+    const __m256 norm = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(tx, tx), _mm256_mul_ps(ty, ty)));
+    const __m256 some = _mm256_cmp_ps(norm, _mm256_setzero_ps(), _CMP_GT_OQ);
+    _mm256_storeu_ps(x, px);
+    _mm256_storeu_ps(y, py);
+    _mm256_storeu_ps(nx, _mm256_and_ps(some, _mm256_div_ps(_mm256_xor_ps(ty, _mm256_set1_ps(-0.0f)), norm)));
+    _mm256_storeu_ps(ny, _mm256_and_ps(some, _mm256_div_ps(tx, norm)));
+}
+
 // A line walks at most this many sections ahead of its placement.
 constexpr uint32_t kLaneLineCap = 1u << 16;
 
@@ -523,17 +609,10 @@ __attribute__((target("avx2"))) void StripGroup8(const StripLanes& lanes, const 
     const __m256 px = _mm256_add_ps(_mm256_loadu_ps(x), _mm256_set1_ps(lanes.offsetValue));
     const __m256 vy = _mm256_loadu_ps(y);
     const __m256 wx = _mm256_mul_ps(width, nX), wy = _mm256_mul_ps(width, nY);
-    const auto rows = [](__m256 a, __m256 b, __m256 c, __m256 d, __m256* r) __attribute__((target("avx2"), always_inline)) {
-        const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpackhi_ps(a, b);
-        const __m256 t2 = _mm256_unpacklo_ps(c, d), t3 = _mm256_unpackhi_ps(c, d);
-        r[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-        r[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-        r[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-        r[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
-    };
-    __m256 left[4], right[4];
-    rows(_mm256_sub_ps(px, wx), _mm256_sub_ps(vy, wy), nX, nY, left);
-    rows(_mm256_add_ps(px, wx), _mm256_add_ps(vy, wy), nX, nY, right);
+    __m256 left[4] = {_mm256_sub_ps(px, wx), _mm256_sub_ps(vy, wy), nX, nY};
+    __m256 right[4] = {_mm256_add_ps(px, wx), _mm256_add_ps(vy, wy), nX, nY};
+    Transpose8(left[0], left[1], left[2], left[3]);
+    Transpose8(right[0], right[1], right[2], right[3]);
     const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
     __m256 low8 = _mm256_insertf128_ps(infinity, low, 0);
     __m256 high8 = _mm256_insertf128_ps(_mm256_xor_ps(infinity, _mm256_set1_ps(-0.0f)), high, 0);
@@ -948,10 +1027,20 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
         sections += walked;
         ended = walked < kBatchSections; // the line (or the budget) ended: a wave it cut short is not placed
         const uint32_t waves = walked / kSections;
-        for (uint32_t i = 0; i < waves * kSections; i += 4)
-            SectionSegments4(lastPlusOne, lastLanes, records + 4 * i, parameters + 1 + i, firsts + i, us + i);
-        for (uint32_t i = 0; i < waves * kSections; i += 4)
-            SectionFrames4(line.points, firsts + i, us + i, rx + 1 + i, ry + 1 + i, rnx + 1 + i, rny + 1 + i);
+        if (m_bWideLanes)
+        {
+            for (uint32_t i = 0; i < waves * kSections; i += 8)
+                SectionSegments8(lastPlusOne, last, records + 4 * i, parameters + 1 + i, firsts + i, us + i);
+            for (uint32_t i = 0; i < waves * kSections; i += 8)
+                SectionFrames8(line.points, firsts + i, us + i, rx + 1 + i, ry + 1 + i, rnx + 1 + i, rny + 1 + i);
+        }
+        else
+        {
+            for (uint32_t i = 0; i < waves * kSections; i += 4)
+                SectionSegments4(lastPlusOne, lastLanes, records + 4 * i, parameters + 1 + i, firsts + i, us + i);
+            for (uint32_t i = 0; i < waves * kSections; i += 4)
+                SectionFrames4(line.points, firsts + i, us + i, rx + 1 + i, ry + 1 + i, rnx + 1 + i, rny + 1 + i);
+        }
         // A wave's first eight sections in one ask, the ninth of eight waves in another.
         {
             uint32_t pending[8];

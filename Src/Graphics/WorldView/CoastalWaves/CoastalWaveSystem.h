@@ -221,8 +221,8 @@ public:
     bool IsCreated() const { return m_bCreated; }
     bool IsBuilt() const { return m_bBuilt; }
 
-    // Eight-lane (AVX2) walks and strips where the processor has them (asked at run time),
-    // four lanes otherwise: the same waves either way. Tests and the benchmark turn them off to compare.
+    // Eight-lane (AVX2) walks, section frames and strips where the processor has them (asked
+    // at run time), four lanes otherwise: the same waves either way. Tests and the benchmark turn them off to compare.
     void SetWideLanes(bool on);
     bool GetWideLanes() const { return m_bWideLanes; }
     static bool WideLanesSupported();

@@ -1,5 +1,5 @@
-// The wave placement's eight-lane walk and strips against its four-lane ones: the same waves,
-// states, crash lists, chunks and strips, byte for byte.
+// The wave placement's eight-lane walk, section frames and strips against its four-lane ones:
+// the same waves, states, crash lists, chunks and strips, byte for byte.
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/WorldView/CoastalWaves/CoastalWaveSystem.h"
 
