@@ -449,6 +449,27 @@ private:
     float m_fLength = 0.0f, m_fRemaining = 0.0f, m_fAlong = 0.0f, m_fNextLength = 0.0f;
 };
 
+// The mean normals of four waves' frames, each lane MeanNormal's sums and Unit in their order,
+// stored as x, y pairs.
+template <typename Frames>
+void MeanNormals4(const Frames* frames, float* out)
+{
+    __m128 x = _mm_setzero_ps(), y = _mm_setzero_ps();
+#pragma GCC unroll 17
+    for (uint32_t i = 0; i <= CoastalWaveSystem::kSections; ++i)
+    {
+        x = _mm_add_ps(x, _mm_setr_ps(frames[0].normalX[i], frames[1].normalX[i], frames[2].normalX[i],
+                                      frames[3].normalX[i]));
+        y = _mm_add_ps(y, _mm_setr_ps(frames[0].normalY[i], frames[1].normalY[i], frames[2].normalY[i],
+                                      frames[3].normalY[i]));
+    }
+    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)));
+    const __m128 some = _mm_cmpgt_ps(length, _mm_setzero_ps());
+    const __m128 ux = _mm_and_ps(some, _mm_div_ps(x, length)), uy = _mm_and_ps(some, _mm_div_ps(y, length));
+    _mm_storeu_ps(out, _mm_unpacklo_ps(ux, uy));
+    _mm_storeu_ps(out + 4, _mm_unpackhi_ps(ux, uy));
+}
+
 // A wave's seventeen values (parameters, or a row of its frames) copied in place, not by a
 // call for each.
 inline void CopySections(const float* from, float* to)
@@ -1277,15 +1298,21 @@ void CoastalWaveSystem::Build()
     m_Chunks.clear();
     m_Chunks.reserve(std::min<uint32_t>((count + kWavesPerChunk - 1) / kWavesPerChunk, kMaxChunks));
     // Every wave's mean normal first: each is a chain of additions, and in a loop of their own
-    // the chains of many waves run at once instead of one at a time ahead of each strip.
+    // the chains of many waves run at once instead of one at a time ahead of each strip, four
+    // waves' in vector lanes.
     m_Scratch.resize(2 * size_t{count});
     if (m_Frames.size() >= count)
-        for (uint32_t j = 0; j < count; ++j)
+    {
+        uint32_t j = 0;
+        for (; j + 4 <= count; j += 4)
+            MeanNormals4(&m_Frames[j], m_Scratch.data() + 2 * size_t{j});
+        for (; j < count; ++j)
         {
             const Point mean = MeanNormal(m_Frames[j].normalX, m_Frames[j].normalY);
             m_Scratch[2 * j] = mean.x;
             m_Scratch[2 * j + 1] = mean.y;
         }
+    }
     else
         m_Scratch.clear();
     m_Vertices.assign(kChunkVertices, WaveVertex{});
