@@ -470,6 +470,20 @@ void MeanNormals4(const Frames* frames, float* out)
     _mm_storeu_ps(out + 4, _mm_unpackhi_ps(ux, uy));
 }
 
+// count value-made (zero) elements in place of what v held, copied in from a block of them:
+// the copy of trivially copyable elements is a move of bytes, several times faster than the
+// value-making one by one that assign and resize do.
+template <size_t kBlock, typename T>
+void AssignZeroed(std::vector<T>& v, size_t count)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "the elements are copied as bytes");
+    static constexpr T kZero[kBlock] = {};
+    v.clear();
+    v.reserve(count);
+    while (v.size() < count)
+        v.insert(v.end(), kZero, kZero + std::min(kBlock, count - v.size()));
+}
+
 // A wave's seventeen values (parameters, or a row of its frames) copied in place, not by a
 // call for each.
 inline void CopySections(const float* from, float* to)
@@ -1285,16 +1299,7 @@ void CoastalWaveSystem::Build()
     const uint32_t count = static_cast<uint32_t>(std::min<size_t>(m_Waves.size(), kMaxWaves));
     m_Waves.resize(count);
     m_States.assign(count, WaveState{});
-    // Empty lists (zero bytes, what a value-made list is) copied in from a block of them: the
-    // copy of trivially copyable lists is a move of bytes, several times faster than a resize
-    // value-making them one by one.
-    static_assert(std::is_trivially_copyable_v<WaveCrashList>, "crash lists are copied as bytes");
-    static constexpr WaveCrashList kNoCrashes[16] = {};
-    m_CrashLists.clear();
-    m_CrashLists.reserve(count);
-    while (m_CrashLists.size() < count)
-        m_CrashLists.insert(m_CrashLists.end(), kNoCrashes,
-                            kNoCrashes + std::min<size_t>(std::size(kNoCrashes), count - m_CrashLists.size()));
+    AssignZeroed<16>(m_CrashLists, count);
     m_Chunks.clear();
     m_Chunks.reserve(std::min<uint32_t>((count + kWavesPerChunk - 1) / kWavesPerChunk, kMaxChunks));
     // Every wave's mean normal first: each is a chain of additions, and in a loop of their own
@@ -1315,7 +1320,7 @@ void CoastalWaveSystem::Build()
     }
     else
         m_Scratch.clear();
-    m_Vertices.assign(kChunkVertices, WaveVertex{});
+    AssignZeroed<4 * kVerticesPerWave>(m_Vertices, kChunkVertices);
     m_Indices.assign(kChunkIndices, 0);
     for (uint32_t j = 0; j < count; ++j)
     {
@@ -1328,7 +1333,9 @@ void CoastalWaveSystem::Build()
         if (j + 1 == count && j >= kWavesPerChunk)
         {
             const uint32_t used = j % kWavesPerChunk + 1;
-            std::fill(m_Vertices.begin() + used * kVerticesPerWave, m_Vertices.end(), WaveVertex{});
+            static_assert(std::is_trivially_copyable_v<WaveVertex>, "vertices are cleared as bytes");
+            std::memset(static_cast<void*>(m_Vertices.data() + used * kVerticesPerWave), 0,
+                        (m_Vertices.size() - used * kVerticesPerWave) * sizeof(WaveVertex));
             std::fill(m_Indices.begin() + used * kIndicesPerWave, m_Indices.end(), uint16_t{0});
         }
         if (m_Chunks.size() < kMaxChunks)
