@@ -299,6 +299,28 @@ void StepLanes(LaneWalk<4>& s, float spacing)
     }
 }
 
+// Eight lanes' records (segment, length along, segment length, 0), each where its lane's next
+// section goes: lanes k and k + 4 in the halves of row k.
+__attribute__((target("avx2"), always_inline)) inline void StoreRecords8(float* const o[8], __m256i segment,
+                                                                         __m256 along, __m256 length)
+{
+    const __m256 r0 = _mm256_castsi256_ps(segment), r1 = along, r2 = length, r3 = _mm256_setzero_ps();
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    const __m256 q0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 q1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 q2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 q3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    _mm_storeu_ps(o[0], _mm256_castps256_ps128(q0));
+    _mm_storeu_ps(o[1], _mm256_castps256_ps128(q1));
+    _mm_storeu_ps(o[2], _mm256_castps256_ps128(q2));
+    _mm_storeu_ps(o[3], _mm256_castps256_ps128(q3));
+    _mm_storeu_ps(o[4], _mm256_extractf128_ps(q0, 1));
+    _mm_storeu_ps(o[5], _mm256_extractf128_ps(q1, 1));
+    _mm_storeu_ps(o[6], _mm256_extractf128_ps(q2, 1));
+    _mm_storeu_ps(o[7], _mm256_extractf128_ps(q3, 1));
+}
+
 // The same for eight lanes in AVX2 (the caller asked the processor): each lane's operations
 // are the four-lane walk's, a select a blend of the same two values.
 __attribute__((target("avx2"))) void StepLanes(LaneWalk<8>& s, float spacing)
@@ -318,49 +340,64 @@ __attribute__((target("avx2"))) void StepLanes(LaneWalk<8>& s, float spacing)
         o[lane] = s.out[lane] + 4 * size_t{s.walked[lane]};
         oEnd[lane] = s.out[lane] + 4 * size_t{std::min(s.room[lane], kLaneLineCap)};
     }
-    // As in four lanes: the lanes' smallest room left on either is a count of steps none of
-    // them stops in.
+    // A step enters the next segment when nothing is left of the one it is on, then places a
+    // section when there is room on it: the same enters and sections in the same order as
+    // steps that each do one of the two. As in four lanes, the lanes' smallest room left on
+    // either side is a count of steps none of them stops in (one less on the segments, so no
+    // step enters past the line's end and places there); the last steps of a line each do one.
     for (;;)
     {
-        ptrdiff_t steps = std::numeric_limits<ptrdiff_t>::max();
+        ptrdiff_t segmentsLeft = std::numeric_limits<ptrdiff_t>::max(), recordsLeft = segmentsLeft;
         for (uint32_t lane = 0; lane < 8; ++lane)
-            steps = std::min(steps, std::min<ptrdiff_t>(aEnd[lane] - a[lane], (oEnd[lane] - o[lane]) / 4));
+        {
+            segmentsLeft = std::min<ptrdiff_t>(segmentsLeft, aEnd[lane] - a[lane]);
+            recordsLeft = std::min<ptrdiff_t>(recordsLeft, (oEnd[lane] - o[lane]) / 4);
+        }
+        const bool both = segmentsLeft > 1;
+        ptrdiff_t steps = both ? std::min(segmentsLeft - 1, recordsLeft) : std::min(segmentsLeft, recordsLeft);
         if (steps <= 0)
             break;
         for (; steps > 0; --steps)
         {
-            const __m256 ahead = _mm256_setr_ps(*a[0], *a[1], *a[2], *a[3], *a[4], *a[5], *a[6], *a[7]);
+            uint32_t entered = 0;
+            if (both)
+            {
+                const __m256 ahead = _mm256_setr_ps(*a[0], *a[1], *a[2], *a[3], *a[4], *a[5], *a[6], *a[7]);
+                const __m256 enter = _mm256_cmp_ps(vRemaining, spacingLanes, _CMP_NGT_UQ);
+                entered = static_cast<uint32_t>(_mm256_movemask_ps(enter));
+                vSegment = _mm256_sub_epi32(vSegment, _mm256_castps_si256(enter));
+                vAlong = _mm256_blendv_ps(vAlong, _mm256_sub_ps(spacingLanes, vRemaining), enter);
+                vRemaining = _mm256_blendv_ps(vRemaining, _mm256_add_ps(vRemaining, vNext), enter);
+                vLength = _mm256_blendv_ps(vLength, vNext, enter);
+                vNext = _mm256_blendv_ps(vNext, vAfter, enter);
+                vAfter = _mm256_blendv_ps(vAfter, ahead, enter);
+            }
             const __m256 place = _mm256_cmp_ps(vRemaining, spacingLanes, _CMP_GT_OQ);
             const uint32_t placed = static_cast<uint32_t>(_mm256_movemask_ps(place));
-            // Each lane's record: lanes k and k + 4 in the halves of row k.
-            const __m256 r0 = _mm256_castsi256_ps(vSegment), r1 = vAlong, r2 = vLength, r3 = _mm256_setzero_ps();
-            const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
-            const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
-            const __m256 q0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-            const __m256 q1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-            const __m256 q2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-            const __m256 q3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
-            _mm_storeu_ps(o[0], _mm256_castps256_ps128(q0));
-            _mm_storeu_ps(o[1], _mm256_castps256_ps128(q1));
-            _mm_storeu_ps(o[2], _mm256_castps256_ps128(q2));
-            _mm_storeu_ps(o[3], _mm256_castps256_ps128(q3));
-            _mm_storeu_ps(o[4], _mm256_extractf128_ps(q0, 1));
-            _mm_storeu_ps(o[5], _mm256_extractf128_ps(q1, 1));
-            _mm_storeu_ps(o[6], _mm256_extractf128_ps(q2, 1));
-            _mm_storeu_ps(o[7], _mm256_extractf128_ps(q3, 1));
-    #pragma GCC unroll 8
+            StoreRecords8(o, vSegment, vAlong, vLength);
+            if (!both)
+            {
+                // One of the two, as SectionWalk steps: a lane that does not place enters.
+                const __m256 ahead = _mm256_setr_ps(*a[0], *a[1], *a[2], *a[3], *a[4], *a[5], *a[6], *a[7]);
+                entered = ~placed & 0xFFu;
+                vSegment = _mm256_add_epi32(vSegment, _mm256_add_epi32(_mm256_set1_epi32(1), _mm256_castps_si256(place)));
+                vAlong = _mm256_blendv_ps(_mm256_sub_ps(spacingLanes, vRemaining), _mm256_add_ps(vAlong, spacingLanes), place);
+                vRemaining = _mm256_blendv_ps(_mm256_add_ps(vRemaining, vNext), _mm256_sub_ps(vRemaining, spacingLanes), place);
+                vLength = _mm256_blendv_ps(vNext, vLength, place);
+                vNext = _mm256_blendv_ps(vAfter, vNext, place);
+                vAfter = _mm256_blendv_ps(ahead, vAfter, place);
+            }
+            else
+            {
+                vAlong = _mm256_blendv_ps(vAlong, _mm256_add_ps(vAlong, spacingLanes), place);
+                vRemaining = _mm256_blendv_ps(vRemaining, _mm256_sub_ps(vRemaining, spacingLanes), place);
+            }
+#pragma GCC unroll 8
             for (uint32_t lane = 0; lane < 8; ++lane)
             {
-                const uint32_t b = (placed >> lane) & 1u;
-                o[lane] += 4 * b;
-                a[lane] += 1 - b;
+                o[lane] += 4 * ((placed >> lane) & 1u);
+                a[lane] += (entered >> lane) & 1u;
             }
-            vSegment = _mm256_add_epi32(vSegment, _mm256_add_epi32(_mm256_set1_epi32(1), _mm256_castps_si256(place)));
-            vAlong = _mm256_blendv_ps(_mm256_sub_ps(spacingLanes, vRemaining), _mm256_add_ps(vAlong, spacingLanes), place);
-            vRemaining = _mm256_blendv_ps(_mm256_add_ps(vRemaining, vNext), _mm256_sub_ps(vRemaining, spacingLanes), place);
-            vLength = _mm256_blendv_ps(vNext, vLength, place);
-            vNext = _mm256_blendv_ps(vAfter, vNext, place);
-            vAfter = _mm256_blendv_ps(ahead, vAfter, place);
         }
     }
     _mm256_store_ps(s.along, vAlong);
