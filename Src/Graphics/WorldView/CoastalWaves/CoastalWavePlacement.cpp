@@ -1145,7 +1145,12 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
             if (count)
                 askNinths();
         }
-        for (uint32_t w = 0; w < waves && m_Waves.size() < kMaxWaves; ++w)
+        // The batch's kept waves are made whole here and stored together after it: one made
+        // field by field and copied at once would be read back wider than it was written,
+        // which the store forwarding cannot serve; one value-made in place is zeroed first.
+        CoastalWave kept[kBatchWaves];
+        uint32_t keptCount = 0;
+        for (uint32_t w = 0; w < waves && m_Waves.size() + keptCount < kMaxWaves; ++w)
         {
             const uint32_t base = w * kSections;
             bool* waveFaces = faces + base;
@@ -1203,19 +1208,19 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
                 const uint32_t lastOut = 31u - static_cast<uint32_t>(__builtin_clz(below | beyond));
                 xOffset = (below >> lastOut) & 1u ? m_Map.worldWidth : -m_Map.worldWidth;
             }
-            // Every field set here: a wave value-made in place is zeroed first, slowly.
-            CoastalWave wave;
+            // Every field set here.
+            CoastalWave& wave = kept[keptCount++];
             wave.spline = spline;
             wave.zero[0] = wave.zero[1] = 0;
             wave.xOffset = xOffset;
             CopySections(parameters + base, wave.parameters);
-            m_Waves.push_back(wave);
             WaveFrames& frames = m_Frames.emplace_back();
             CopySections(rx + base, frames.x);
             CopySections(ry + base, frames.y);
             CopySections(rnx + base, frames.normalX);
             CopySections(rny + base, frames.normalY);
         }
+        m_Waves.insert(m_Waves.end(), kept, kept + keptCount);
         // The next batch's first wave takes over the section this one ended on.
         const uint32_t end = waves * kSections;
         rx[0] = rx[end];
