@@ -93,11 +93,10 @@ Line LineAt(const Engine::SplineSet& lines, uint32_t index)
     return {static_cast<uint32_t>(std::max(lines.GetPointCount(i), 0)), lines.GetPoints(i)};
 }
 
-// Segments 1 to count - 2 of a line, each as one alone, four at a time; the rest of lengths
-// stays as it was (0: read, never used).
-void SegmentLengths(const Line& line, float* lengths)
+// Segments k to count - 2 of a line (from 1 unless the eight-lane version did some), each as
+// one alone, four at a time; the rest of lengths stays as it was (0: read, never used).
+void SegmentLengths(const Line& line, float* lengths, uint32_t k = 1)
 {
-    uint32_t k = 1;
     for (; k + 4 <= line.count - 1; k += 4)
     {
         // Points k - 1 to k + 3, as x and y lanes.
@@ -118,6 +117,29 @@ void SegmentLengths(const Line& line, float* lengths)
         const float dx = b[0] - a[0], dy = b[1] - a[1];
         lengths[k] = std::sqrt(dx * dx + dy * dy);
     }
+}
+
+// SegmentLengths eight at a time in AVX2 (the caller asked the processor), lane for lane.
+__attribute__((target("avx2"))) void SegmentLengths8(const Line& line, float* lengths)
+{
+    uint32_t k = 1;
+    for (; k + 8 <= line.count - 1; k += 8)
+    {
+        // Points k - 1 to k + 7 as x and y lanes in the order k - 1, k, k + 3, k + 4 | k + 1,
+        // k + 2, k + 5, k + 6 (the shuffles keep to their halves), put back in order at the end.
+        const float* p = line.points + 2 * (k - 1);
+        const __m256 a0 = _mm256_loadu_ps(p), a1 = _mm256_loadu_ps(p + 8);
+        const __m256 b0 = _mm256_loadu_ps(p + 2), b1 = _mm256_loadu_ps(p + 10);
+        const __m256 ax = _mm256_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 ay = _mm256_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m256 bx = _mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 by = _mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m256 dx = _mm256_sub_ps(bx, ax), dy = _mm256_sub_ps(by, ay);
+        const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
+        _mm256_storeu_ps(lengths + k, _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(length),
+                                                                             _MM_SHUFFLE(3, 1, 2, 0))));
+    }
+    SegmentLengths(line, lengths, k);
 }
 
 // Four records or rows (lanes k and k + 4 of a[k]) turned into rows of their four values, as
@@ -870,7 +892,10 @@ void CoastalWaveSystem::WalkLinesIn(const uint32_t* pointCounts, const float* co
                 continue;
             const Line l{pointCounts[j], points[j]};
             lengths[lane].assign(l.count + 3, 0.0f);
-            SegmentLengths(l, lengths[lane].data());
+            if constexpr (kLanes == 8)
+                SegmentLengths8(l, lengths[lane].data());
+            else
+                SegmentLengths(l, lengths[lane].data());
             const float* lens = lengths[lane].data();
             if (target.records.size() < 4 * 1024)
                 target.records.resize(4 * 1024);
