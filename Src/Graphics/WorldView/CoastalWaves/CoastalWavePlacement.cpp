@@ -629,29 +629,70 @@ void SectionFrames4(const float* points, const int32_t* firsts, const float* us,
     _mm_storeu_ps(nx, _mm_and_ps(some, _mm_div_ps(_mm_xor_ps(ty, negative), norm)));
     _mm_storeu_ps(ny, _mm_and_ps(some, _mm_div_ps(tx, norm)));
 }
+// A strip's seventeen normals pulled toward the wave's mean direction (so the strip does not
+// fold on bends) and made unit again, four at a time (the last alone): rows of x and y.
+void PulledNormals(const float* nx, const float* ny, float meanX, float meanY, float* outX, float* outY)
+{
+    const __m128 pull = _mm_set1_ps(0.75f), mx = _mm_set1_ps(meanX), my = _mm_set1_ps(meanY);
+    const auto group = [&](__m128 x, __m128 y, __m128& ux, __m128& uy) {
+        const __m128 pulledX = _mm_add_ps(_mm_mul_ps(pull, x), mx), pulledY = _mm_add_ps(_mm_mul_ps(pull, y), my);
+        const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(pulledX, pulledX), _mm_mul_ps(pulledY, pulledY)));
+        const __m128 some = _mm_cmpgt_ps(length, _mm_setzero_ps());
+        ux = _mm_and_ps(some, _mm_div_ps(pulledX, length));
+        uy = _mm_and_ps(some, _mm_div_ps(pulledY, length));
+    };
+    __m128 ux, uy;
+    for (uint32_t i = 0; i < CoastalWaveSystem::kSections; i += 4)
+    {
+        group(_mm_loadu_ps(nx + i), _mm_loadu_ps(ny + i), ux, uy);
+        _mm_storeu_ps(outX + i, ux);
+        _mm_storeu_ps(outY + i, uy);
+    }
+    group(_mm_load_ss(nx + CoastalWaveSystem::kSections), _mm_load_ss(ny + CoastalWaveSystem::kSections), ux, uy);
+    _mm_store_ss(outX + CoastalWaveSystem::kSections, ux);
+    _mm_store_ss(outY + CoastalWaveSystem::kSections, uy);
+}
+
+// The same eight at a time in AVX2 (the caller asked the processor), lane for lane.
+__attribute__((target("avx2"))) void PulledNormals8(const float* nx, const float* ny, float meanX, float meanY,
+                                                    float* outX, float* outY)
+{
+    const __m256 pull = _mm256_set1_ps(0.75f), mx = _mm256_set1_ps(meanX), my = _mm256_set1_ps(meanY);
+    for (uint32_t i = 0; i < CoastalWaveSystem::kSections; i += 8)
+    {
+        const __m256 pulledX = _mm256_add_ps(_mm256_mul_ps(pull, _mm256_loadu_ps(nx + i)), mx);
+        const __m256 pulledY = _mm256_add_ps(_mm256_mul_ps(pull, _mm256_loadu_ps(ny + i)), my);
+        const __m256 length =
+            _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(pulledX, pulledX), _mm256_mul_ps(pulledY, pulledY)));
+        const __m256 some = _mm256_cmp_ps(length, _mm256_setzero_ps(), _CMP_GT_OQ);
+        _mm256_storeu_ps(outX + i, _mm256_and_ps(some, _mm256_div_ps(pulledX, length)));
+        _mm256_storeu_ps(outY + i, _mm256_and_ps(some, _mm256_div_ps(pulledY, length)));
+    }
+    const uint32_t last = CoastalWaveSystem::kSections;
+    const float pulledX = 0.75f * nx[last] + meanX, pulledY = 0.75f * ny[last] + meanY;
+    const __m128 length = _mm_sqrt_ss(_mm_set_ss(pulledX * pulledX + pulledY * pulledY));
+    const __m128 some = _mm_cmpgt_ss(length, _mm_setzero_ps());
+    _mm_store_ss(outX + last, _mm_and_ps(some, _mm_div_ss(_mm_set_ss(pulledX), length)));
+    _mm_store_ss(outY + last, _mm_and_ps(some, _mm_div_ss(_mm_set_ss(pulledY), length)));
+}
+
 // The fixed lanes of one strip.
 struct StripLanes
 {
     float slot;
     __m128 slotLane; // or-ed into a tail's zero lane
-    __m128 width, offset, meanX, meanY;
-    float widthValue, offsetValue, meanXValue, meanYValue;
+    __m128 width, offset;
+    float widthValue, offsetValue;
 };
 
-// Sections first to first + count - 1 of a strip (lanes of x, y, normal x and normal y; the
+// Sections first to first + count - 1 of a strip (lanes of x, y and pulled normal x and y; the
 // count 4, or 1 for the last): their vertex pairs written from out, the box grown vertex after
 // vertex.
 template <uint32_t kCount>
-inline __attribute__((always_inline)) void StripGroup(const StripLanes& lanes, __m128 x, __m128 y, __m128 nx,
-                                                      __m128 ny, uint32_t first, float* out, __m128& low,
+inline __attribute__((always_inline)) void StripGroup(const StripLanes& lanes, __m128 x, __m128 y, __m128 nX,
+                                                      __m128 nY, uint32_t first, float* out, __m128& low,
                                                       __m128& high)
 {
-    const __m128 pull = _mm_set1_ps(0.75f);
-    const __m128 pulledX = _mm_add_ps(_mm_mul_ps(pull, nx), lanes.meanX);
-    const __m128 pulledY = _mm_add_ps(_mm_mul_ps(pull, ny), lanes.meanY);
-    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(pulledX, pulledX), _mm_mul_ps(pulledY, pulledY)));
-    const __m128 some = _mm_cmpgt_ps(length, _mm_setzero_ps());
-    const __m128 nX = _mm_and_ps(some, _mm_div_ps(pulledX, length)), nY = _mm_and_ps(some, _mm_div_ps(pulledY, length));
     const __m128 px = _mm_add_ps(x, lanes.offset);
     __m128 l0 = _mm_sub_ps(px, _mm_mul_ps(lanes.width, nX)), l1 = _mm_sub_ps(y, _mm_mul_ps(lanes.width, nY));
     __m128 r0 = _mm_add_ps(px, _mm_mul_ps(lanes.width, nX)), r1 = _mm_add_ps(y, _mm_mul_ps(lanes.width, nY));
@@ -688,18 +729,11 @@ inline __attribute__((always_inline)) void StripGroup(const StripLanes& lanes, _
 // and over the last four from nothing in the high halves; the high box taken after the low one
 // (min(v, box) keeps the box on ties and NaN) is the box the eight vertex pairs in order give.
 __attribute__((target("avx2"))) void StripGroup8(const StripLanes& lanes, const float* x, const float* y,
-                                                 const float* nx, const float* ny, uint32_t first, float* out,
-                                                 __m128& low, __m128& high)
+                                                 const float* pulledX, const float* pulledY, uint32_t first,
+                                                 float* out, __m128& low, __m128& high)
 {
-    const __m256 pull = _mm256_set1_ps(0.75f), width = _mm256_set1_ps(lanes.widthValue);
-    const __m256 vnx = _mm256_loadu_ps(nx), vny = _mm256_loadu_ps(ny);
-    const __m256 pulledX = _mm256_add_ps(_mm256_mul_ps(pull, vnx), _mm256_set1_ps(lanes.meanXValue));
-    const __m256 pulledY = _mm256_add_ps(_mm256_mul_ps(pull, vny), _mm256_set1_ps(lanes.meanYValue));
-    const __m256 length =
-        _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(pulledX, pulledX), _mm256_mul_ps(pulledY, pulledY)));
-    const __m256 some = _mm256_cmp_ps(length, _mm256_setzero_ps(), _CMP_GT_OQ);
-    const __m256 nX = _mm256_and_ps(some, _mm256_div_ps(pulledX, length));
-    const __m256 nY = _mm256_and_ps(some, _mm256_div_ps(pulledY, length));
+    const __m256 width = _mm256_set1_ps(lanes.widthValue);
+    const __m256 nX = _mm256_loadu_ps(pulledX), nY = _mm256_loadu_ps(pulledY);
     const __m256 px = _mm256_add_ps(_mm256_loadu_ps(x), _mm256_set1_ps(lanes.offsetValue));
     const __m256 vy = _mm256_loadu_ps(y);
     const __m256 wx = _mm256_mul_ps(width, nX), wy = _mm256_mul_ps(width, nY);
@@ -1289,10 +1323,20 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
             local.normalY[i] = n.y;
         }
     }
-    // Normals pulled toward the wave's mean direction, so the strip does not fold on bends.
-    const Point mean = placed && m_Scratch.size() >= 2 * (size_t{index} + 1)
-                           ? Point{m_Scratch[2 * index], m_Scratch[2 * index + 1]}
-                           : MeanNormal(frames.normalX, frames.normalY);
+    // Normals pulled toward the wave's mean direction, as the build found them for all its
+    // waves (here when it did not).
+    const size_t pulledAt = 2 * m_Waves.size() + size_t{index} * kPulledFloats;
+    alignas(16) float localPulled[kPulledFloats];
+    const float* pulled = localPulled;
+    if (placed && m_Scratch.size() >= pulledAt + kPulledFloats)
+        pulled = m_Scratch.data() + pulledAt;
+    else
+    {
+        const Point mean = MeanNormal(frames.normalX, frames.normalY);
+        PulledNormals(frames.normalX, frames.normalY, mean.x, mean.y, localPulled, localPulled + kSections + 1);
+    }
+    const float* pulledX = pulled;
+    const float* pulledY = pulled + kSections + 1;
     const bool cliffs = !m_CrashSplines.empty();
     if (cliffs)
         for (uint32_t i = 0; i <= kSections && crashes.count < WaveCrashList::kCapacity; ++i)
@@ -1304,8 +1348,7 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
                 crashes.points[crashes.count++] = {x + settings.crashDistance * rx, y + settings.crashDistance * ry, rx, ry,
                                                    kNoCrash, static_cast<float>(i) / 17.0f};
         }
-    // The strip four sections at a time (the last in a group of its own): the lanes' square
-    // roots and divisions are the scalar ones, bit for bit.
+    // The strip four (or eight) sections at a time, the last in a group of its own.
     const float slot = static_cast<float>(index % kWavesPerChunk);
     WaveVertex* vertices = m_Vertices.data() + (index % kWavesPerChunk) * kVerticesPerWave;
     StripLanes lanes;
@@ -1313,27 +1356,23 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     lanes.slotLane = _mm_set_ps(0.0f, slot, 0.0f, 0.0f);
     lanes.width = _mm_set1_ps(settings.waveWidth);
     lanes.offset = _mm_set1_ps(wave.xOffset);
-    lanes.meanX = _mm_set1_ps(mean.x);
-    lanes.meanY = _mm_set1_ps(mean.y);
     lanes.widthValue = settings.waveWidth;
     lanes.offsetValue = wave.xOffset;
-    lanes.meanXValue = mean.x;
-    lanes.meanYValue = mean.y;
     // The strip's box in vertex order (lanes 0 and 1 the x and y): min(v, box) keeps the box
     // on ties and on NaN, so the chunk's box, the boxes of its strips in order after its first
     // vertex, is the one vertex after vertex finds.
     __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity()), high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
     if (m_bWideLanes)
         for (uint32_t first = 0; first < kSections; first += 8)
-            StripGroup8(lanes, frames.x + first, frames.y + first, frames.normalX + first, frames.normalY + first,
-                        first, &vertices[2 * first].x, low, high);
+            StripGroup8(lanes, frames.x + first, frames.y + first, pulledX + first, pulledY + first, first,
+                        &vertices[2 * first].x, low, high);
     else
         for (uint32_t first = 0; first < kSections; first += 4)
             StripGroup<4>(lanes, _mm_loadu_ps(frames.x + first), _mm_loadu_ps(frames.y + first),
-                          _mm_loadu_ps(frames.normalX + first), _mm_loadu_ps(frames.normalY + first), first,
+                          _mm_loadu_ps(pulledX + first), _mm_loadu_ps(pulledY + first), first,
                           &vertices[2 * first].x, low, high);
     StripGroup<1>(lanes, _mm_load_ss(frames.x + kSections), _mm_load_ss(frames.y + kSections),
-                  _mm_load_ss(frames.normalX + kSections), _mm_load_ss(frames.normalY + kSections), kSections,
+                  _mm_load_ss(pulledX + kSections), _mm_load_ss(pulledY + kSections), kSections,
                   &vertices[2 * kSections].x, low, high);
     _mm_store_ps(m_SlotBoxes[index % kWavesPerChunk], _mm_movelh_ps(low, high));
     // Quad i of the slot is b, b + 2, b + 1, b + 2, b + 3, b + 1 with b = the slot's first
@@ -1372,7 +1411,9 @@ void CoastalWaveSystem::Build()
     // Every wave's mean normal first: each is a chain of additions, and in a loop of their own
     // the chains of many waves run at once instead of one at a time ahead of each strip, four
     // waves' in vector lanes.
-    m_Scratch.resize(2 * size_t{count});
+    // Then, the same way, every wave's normals pulled toward its mean, so no strip waits on its
+    // square roots and divisions: after the means, rows of x and y per wave.
+    m_Scratch.resize((2 + kPulledFloats) * size_t{count});
     if (m_Frames.size() >= count)
     {
         uint32_t j = 0;
@@ -1383,6 +1424,15 @@ void CoastalWaveSystem::Build()
             const Point mean = MeanNormal(m_Frames[j].normalX, m_Frames[j].normalY);
             m_Scratch[2 * j] = mean.x;
             m_Scratch[2 * j + 1] = mean.y;
+        }
+        for (j = 0; j < count; ++j)
+        {
+            const WaveFrames& f = m_Frames[j];
+            float* out = m_Scratch.data() + 2 * size_t{count} + size_t{j} * kPulledFloats;
+            if (m_bWideLanes)
+                PulledNormals8(f.normalX, f.normalY, m_Scratch[2 * j], m_Scratch[2 * j + 1], out, out + kSections + 1);
+            else
+                PulledNormals(f.normalX, f.normalY, m_Scratch[2 * j], m_Scratch[2 * j + 1], out, out + kSections + 1);
         }
     }
     else

@@ -169,6 +169,7 @@ public:
     static constexpr uint32_t kSections = 16;
     static constexpr uint32_t kVerticesPerWave = 2 * (kSections + 1);
     static constexpr uint32_t kIndicesPerWave = 6 * kSections;
+    static constexpr uint32_t kPulledFloats = 2 * (kSections + 1); // a strip's pulled normals
     static constexpr uint32_t kChunkVertices = kWavesPerChunk * kVerticesPerWave; // 2,176
     static constexpr uint32_t kChunkIndices = kWavesPerChunk * kIndicesPerWave;   // 6,144
     static constexpr uint32_t kCoastlineKind = 1;
@@ -337,7 +338,7 @@ private:
     };
     std::vector<WaveFrames> m_Frames;
     // The build's scratch: the segment lengths of a line while placing, the waves' mean normals
-    // while baking.
+    // and pulled normals while baking.
     std::vector<float> m_Scratch;
     std::vector<WalkedLine> m_Walked;
     std::vector<WaveState> m_States;
