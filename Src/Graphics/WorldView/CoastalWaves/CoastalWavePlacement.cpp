@@ -1300,10 +1300,22 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     const float r = m_Random.NextFloat();
     const float cycle = (1.0f - r) * settings.cycleTimeMin + r * settings.cycleTimeMax;
     const uint32_t pageDraw = m_Random.NextUInt();
-    const uint32_t page = settings.crestPagesInUse ? pageDraw % settings.crestPagesInUse : 0;
+    // The draw's remainder by a multiply (exact for every 32-bit draw) and the page's atlas
+    // place from the build's table, when it has them.
+    const uint32_t inUse = settings.crestPagesInUse;
+    const uint32_t page = !inUse ? 0
+                          : m_uPageMagic && m_uPageDivisor == inUse
+                              ? static_cast<uint32_t>((static_cast<unsigned __int128>(m_uPageMagic * pageDraw) * inUse) >> 64)
+                              : pageDraw % inUse;
     state.inverseCycle = 1.0f / cycle;
     state.elapsed = m_Random.NextFloat() * cycle;
-    SetAtlasPage(state, settings, page);
+    if (page < m_PageAtlas.size() / 2)
+    {
+        state.atlasU = m_PageAtlas[2 * page];
+        state.atlasV = m_PageAtlas[2 * page + 1];
+    }
+    else
+        SetAtlasPage(state, settings, page);
 
     // The cross-sections as the placement found them (the curve again when it did not).
     WaveFrames local;
@@ -1437,6 +1449,22 @@ void CoastalWaveSystem::Build()
     }
     else
         m_Scratch.clear();
+    // The pages' atlas places once (as SetAtlasPage finds them) for art with a few pages, and
+    // the remainder of a draw by the pages in use as a multiply (Lemire's: M = 2^64 / d + 1,
+    // then the high word of (M n) d is n mod d for every 32-bit n and d > 1).
+    m_PageAtlas.clear();
+    m_uPageMagic = 0;
+    m_uPageDivisor = settings.crestPagesInUse;
+    if (settings.crestPagesInUse > 1)
+        m_uPageMagic = ~uint64_t{0} / settings.crestPagesInUse + 1;
+    if (settings.crestPagesInUse <= kPageAtlasPages)
+        for (uint32_t page = 0; page < settings.crestPagesInUse; ++page)
+        {
+            WaveState state{};
+            SetAtlasPage(state, settings, page);
+            m_PageAtlas.push_back(state.atlasU);
+            m_PageAtlas.push_back(state.atlasV);
+        }
     AssignZeroed<4 * kVerticesPerWave>(m_Vertices, kChunkVertices);
     m_Indices.assign(kChunkIndices, 0);
     for (uint32_t j = 0; j < count; ++j)

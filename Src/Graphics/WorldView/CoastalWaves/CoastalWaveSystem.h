@@ -341,6 +341,12 @@ private:
     // and pulled normals while baking.
     std::vector<float> m_Scratch;
     std::vector<WalkedLine> m_Walked;
+    // A build's crest pages: their atlas places (u, v; art with at most kPageAtlasPages), and
+    // the multiplier that finds a draw's remainder by the pages in use (0: divide).
+    static constexpr uint32_t kPageAtlasPages = 256;
+    std::vector<float> m_PageAtlas;
+    uint64_t m_uPageMagic = 0;
+    uint32_t m_uPageDivisor = 0;
     std::vector<WaveState> m_States;
     std::vector<WaveCrashList> m_CrashLists;
     // Per wave the earliest crash time of its list: the update looks at a list only when

@@ -1,7 +1,9 @@
-// The wave placement's eight-lane walk, section frames and strips against its four-lane ones:
-// the same waves, states, crash lists, chunks and strips, byte for byte.
+// The wave placement's eight-lane walk, section frames and strips against its four-lane ones
+// (the same waves, states, crash lists, chunks and strips, byte for byte), and its crest pages
+// against the draws they come from.
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/WorldView/CoastalWaves/CoastalWaveSystem.h"
+#include "Types/Math/TinyMT.h"
 
 #include <gtest/gtest.h>
 
@@ -147,5 +149,52 @@ TEST(CoastalWavePlacement, EightLanesPlaceTheWavesFourLanesPlace)
         EXPECT_TRUE(SameBytes(narrow.GetChunks(), wide.GetChunks()));
         EXPECT_TRUE(SameBytes(narrow.GetLastChunkVertices(), wide.GetLastChunkVertices()));
         EXPECT_TRUE(SameBytes(narrow.GetLastChunkIndices(), wide.GetLastChunkIndices()));
+    }
+}
+
+TEST(CoastalWavePlacement, CrestPagesAreTheDrawsRemainders)
+{
+    // Each wave's page is its draw's remainder by the pages in use, its atlas place the
+    // page's (u, v) cell: few pages and many (past the build's table), powers of two or not.
+    struct Case
+    {
+        uint32_t pagesU, pagesV, inUse;
+    };
+    const Case cases[] = {{2, 2, 4}, {7, 1, 7}, {3, 5, 13}, {16, 16, 255}, {20, 20, 397}, {1, 1, 1},
+                          {0x10000u, 0x10000u, 0xFFFFFFFFu}, {3, 3, 0x80000001u}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.inUse);
+        Engine::TerrainFeaturelineDatabase lines;
+        ASSERT_TRUE(lines.Initialize(1 << 16));
+        for (int32_t j = 0; j < 30; ++j)
+        {
+            lines.BeginLine(CoastalWaveSystem::kCoastlineKind, 0);
+            for (int32_t i = 0; i < 5 * 16 + 3; ++i)
+            {
+                const float p[2] = {10.0f * static_cast<float>(i), 100.0f * static_cast<float>(j)};
+                lines.AddPoint(p, 2);
+            }
+        }
+        WaveSettingsEntry s = Settings(160.0f);
+        s.crestPagesU = c.pagesU;
+        s.crestPagesV = c.pagesV;
+        s.crestPagesInUse = c.inUse;
+        CoastalWaveSystem waves;
+        waves.SetSettings({s});
+        waves.Create(&lines, nullptr, nullptr, nullptr, 0, {-1.0e9f, 1.0e9f, 1000.0f});
+        ASSERT_EQ(waves.GetWaveCount(), 150u);
+        Math::TinyMT random;
+        random.Seed(1);
+        for (uint32_t w = 0; w < waves.GetWaveCount(); ++w)
+        {
+            (void)random.NextFloat();
+            (void)random.NextFloat();
+            const uint32_t page = random.NextUInt() % c.inUse;
+            (void)random.NextFloat();
+            const WaveState& state = waves.GetStates()[w];
+            EXPECT_EQ(state.atlasU, static_cast<float>(page % c.pagesU) / static_cast<float>(c.pagesU)) << w;
+            EXPECT_EQ(state.atlasV, static_cast<float>(page / c.pagesU) / static_cast<float>(c.pagesV)) << w;
+        }
     }
 }
