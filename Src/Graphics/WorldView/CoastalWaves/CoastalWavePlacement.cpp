@@ -1388,12 +1388,18 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
                   &vertices[2 * kSections].x, low, high);
     _mm_store_ps(m_SlotBoxes[index % kWavesPerChunk], _mm_movelh_ps(low, high));
     // Quad i of the slot is b, b + 2, b + 1, b + 2, b + 3, b + 1 with b = the slot's first
-    // vertex + 2 i: the slot's first vertex added to a fixed pattern, eight at a time.
-    uint16_t* indices = m_Indices.data() + (index % kWavesPerChunk) * kIndicesPerWave;
-    const __m128i slotBase = _mm_set1_epi16(static_cast<int16_t>(kVerticesPerWave * (index % kWavesPerChunk)));
-    for (uint32_t k = 0; k < kIndicesPerWave; k += 8)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + k),
-                         _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(kQuadPattern.values + k)), slotBase));
+    // vertex + 2 i: the slot's first vertex added to a fixed pattern, eight at a time. They
+    // depend on the slot alone, so the first chunk's stand for every chunk of the build (a
+    // short last chunk clears the slots it leaves after its strips).
+    if (index < kWavesPerChunk)
+    {
+        uint16_t* indices = m_Indices.data() + index * kIndicesPerWave;
+        const __m128i slotBase = _mm_set1_epi16(static_cast<int16_t>(kVerticesPerWave * index));
+        for (uint32_t k = 0; k < kIndicesPerWave; k += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + k),
+                             _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(kQuadPattern.values + k)),
+                                           slotBase));
+    }
     ComputeCrashTimes(crashes, settings, state, page);
 }
 
