@@ -1337,18 +1337,14 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     }
     // Normals pulled toward the wave's mean direction, as the build found them for all its
     // waves (here when it did not).
-    const size_t pulledAt = 2 * m_Waves.size() + size_t{index} * kPulledFloats;
-    alignas(16) float localPulled[kPulledFloats];
-    const float* pulled = localPulled;
-    if (placed && m_Scratch.size() >= pulledAt + kPulledFloats)
-        pulled = m_Scratch.data() + pulledAt;
-    else
+    if (!placed || m_Scratch.empty())
     {
         const Point mean = MeanNormal(frames.normalX, frames.normalY);
-        PulledNormals(frames.normalX, frames.normalY, mean.x, mean.y, localPulled, localPulled + kSections + 1);
+        WaveFrames& f = placed ? m_Frames[index] : local;
+        PulledNormals(f.normalX, f.normalY, mean.x, mean.y, f.pulledX, f.pulledY);
     }
-    const float* pulledX = pulled;
-    const float* pulledY = pulled + kSections + 1;
+    const float* pulledX = frames.pulledX;
+    const float* pulledY = frames.pulledY;
     const bool cliffs = !m_CrashSplines.empty();
     if (cliffs)
         for (uint32_t i = 0; i <= kSections && crashes.count < WaveCrashList::kCapacity; ++i)
@@ -1430,8 +1426,8 @@ void CoastalWaveSystem::Build()
     // the chains of many waves run at once instead of one at a time ahead of each strip, four
     // waves' in vector lanes.
     // Then, the same way, every wave's normals pulled toward its mean, so no strip waits on its
-    // square roots and divisions: after the means, rows of x and y per wave.
-    m_Scratch.resize((2 + kPulledFloats) * size_t{count});
+    // square roots and divisions.
+    m_Scratch.resize(2 * size_t{count});
     if (m_Frames.size() >= count)
     {
         uint32_t j = 0;
@@ -1445,12 +1441,11 @@ void CoastalWaveSystem::Build()
         }
         for (j = 0; j < count; ++j)
         {
-            const WaveFrames& f = m_Frames[j];
-            float* out = m_Scratch.data() + 2 * size_t{count} + size_t{j} * kPulledFloats;
+            WaveFrames& f = m_Frames[j];
             if (m_bWideLanes)
-                PulledNormals8(f.normalX, f.normalY, m_Scratch[2 * j], m_Scratch[2 * j + 1], out, out + kSections + 1);
+                PulledNormals8(f.normalX, f.normalY, m_Scratch[2 * j], m_Scratch[2 * j + 1], f.pulledX, f.pulledY);
             else
-                PulledNormals(f.normalX, f.normalY, m_Scratch[2 * j], m_Scratch[2 * j + 1], out, out + kSections + 1);
+                PulledNormals(f.normalX, f.normalY, m_Scratch[2 * j], m_Scratch[2 * j + 1], f.pulledX, f.pulledY);
         }
     }
     else

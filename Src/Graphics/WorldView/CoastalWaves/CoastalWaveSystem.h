@@ -169,7 +169,6 @@ public:
     static constexpr uint32_t kSections = 16;
     static constexpr uint32_t kVerticesPerWave = 2 * (kSections + 1);
     static constexpr uint32_t kIndicesPerWave = 6 * kSections;
-    static constexpr uint32_t kPulledFloats = 2 * (kSections + 1); // a strip's pulled normals
     static constexpr uint32_t kChunkVertices = kWavesPerChunk * kVerticesPerWave; // 2,176
     static constexpr uint32_t kChunkIndices = kWavesPerChunk * kIndicesPerWave;   // 6,144
     static constexpr uint32_t kCoastlineKind = 1;
@@ -332,13 +331,15 @@ private:
     // each value, the lanes the strips work in.
     struct WaveFrames
     {
-        // Made unset, not zeroed: whoever makes one writes every value.
+        // Made unset, not zeroed: whoever makes one writes every value (the pulled normals the
+        // build writes before the strips read them).
         WaveFrames() {}
         float x[kSections + 1], y[kSections + 1], normalX[kSections + 1], normalY[kSections + 1];
+        float pulledX[kSections + 1], pulledY[kSections + 1];
     };
     std::vector<WaveFrames> m_Frames;
     // The build's scratch: the segment lengths of a line while placing, the waves' mean normals
-    // and pulled normals while baking.
+    // while baking.
     std::vector<float> m_Scratch;
     std::vector<WalkedLine> m_Walked;
     // A build's crest pages: their atlas places (u, v; art with at most kPageAtlasPages), and
