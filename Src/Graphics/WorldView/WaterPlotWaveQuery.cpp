@@ -668,10 +668,8 @@ __attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int lanes
     const __m256 w0 = _mm256_mul_ps(vstep, _mm256_add_ps(_mm256_mul_ps(vdx, _mm256_set1_ps(m.mRow0.x)), _mm256_mul_ps(vdy, _mm256_set1_ps(m.mRow1.x))));
     const __m256 w1 = _mm256_mul_ps(vstep, _mm256_add_ps(_mm256_mul_ps(vdx, _mm256_set1_ps(m.mRow0.y)), _mm256_mul_ps(vdy, _mm256_set1_ps(m.mRow1.y))));
     const __m256 w2 = _mm256_mul_ps(vstep, _mm256_add_ps(_mm256_mul_ps(vdx, _mm256_set1_ps(m.mRow0.z)), _mm256_mul_ps(vdy, _mm256_set1_ps(m.mRow1.z))));
-    const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
-    const __m256 finite = _mm256_and_ps(
-        _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(vx, signless), infinity, _CMP_LT_OS), _mm256_cmp_ps(_mm256_and_ps(vy, signless), infinity, _CMP_LT_OS)),
-        _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(vdx, signless), infinity, _CMP_LT_OS), _mm256_cmp_ps(_mm256_and_ps(vdy, signless), infinity, _CMP_LT_OS)));
+    // The one-ray bounds; they also keep out every lane with an input not finite (its size is
+    // then infinite or not a number, the factors and far being finite and not negative).
     const __m256 reach = _mm256_mul_ps(_mm256_max_ps(_mm256_max_ps(_mm256_and_ps(w0, signless), _mm256_and_ps(w1, signless)), _mm256_and_ps(w2, signless)),
                                        _mm256_set1_ps(static_cast<float>(in.last) - static_cast<float>(in.first)));
     const __m256 vfar = _mm256_set1_ps(in.far);
@@ -679,8 +677,8 @@ __attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int lanes
         _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_and_ps(vx, signless), _mm256_mul_ps(vfar, _mm256_and_ps(vdx, signless))), _mm256_set1_ps(in.factors[0])),
                       _mm256_mul_ps(_mm256_add_ps(_mm256_and_ps(vy, signless), _mm256_mul_ps(vfar, _mm256_and_ps(vdy, signless))), _mm256_set1_ps(in.factors[1]))),
         _mm256_set1_ps(in.factors[2]));
-    const int usable = _mm256_movemask_ps(_mm256_and_ps(
-        finite, _mm256_and_ps(_mm256_cmp_ps(reach, _mm256_set1_ps(1024.0f), _CMP_LT_OS), _mm256_cmp_ps(size, _mm256_set1_ps(2048.0f), _CMP_LT_OS))));
+    const int usable = _mm256_movemask_ps(
+        _mm256_and_ps(_mm256_cmp_ps(reach, _mm256_set1_ps(1024.0f), _CMP_LT_OS), _mm256_cmp_ps(size, _mm256_set1_ps(2048.0f), _CMP_LT_OS)));
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 inverses[6] = {_mm256_div_ps(one, _mm256_andnot_ps(signBit, _mm256_sub_ps(w0, w1))),
                                 _mm256_div_ps(one, _mm256_andnot_ps(signBit, _mm256_sub_ps(w1, w2))),
