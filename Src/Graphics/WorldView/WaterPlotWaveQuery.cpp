@@ -573,12 +573,14 @@ AUREVANT_WIDE void RoundCube8(__m256 q, __m256 r, __m256 s, __m256i& hexQ, __m25
     hexR = _mm256_cvttps_epi32(_mm256_and_ps(valid, fr));
 }
 
-// Reach4's eight-lane form; signB already holds the walk's direction.
-AUREVANT_WIDE __m256 Reach8(__m256 a, __m256 signB, __m256 inverseB, __m256 bound)
+// Reach4's eight-lane form; signB: b's signs going forward. Back, bound + (a ^ signB) is
+// bound - (a ^ signB ^ sign bit) exactly.
+AUREVANT_WIDE __m256 Reach8(__m256 a, __m256 signB, __m256 inverseB, __m256 bound, bool backward)
 {
     const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     const __m256 inside = _mm256_cmp_ps(_mm256_and_ps(a, signless), bound, _CMP_LT_OS);
-    const __m256 t = _mm256_mul_ps(_mm256_sub_ps(bound, _mm256_xor_ps(a, signB)), inverseB);
+    const __m256 signed_ = _mm256_xor_ps(a, signB);
+    const __m256 t = _mm256_mul_ps(backward ? _mm256_add_ps(bound, signed_) : _mm256_sub_ps(bound, signed_), inverseB);
     return Select8(inside, t, _mm256_set1_ps(-1.0f));
 }
 
@@ -596,10 +598,11 @@ struct WideRays
 };
 
 // One end of the eight rays: its points' land distances (0: land or off the map) and the steps
-// each clears, as the four-lane certify finds them; signs: those of the step's pair differences
-// and parts, flipped for a walk back.
+// each clears (backward: back), as the four-lane certify finds them; signs: those of the step's
+// pair differences and parts.
 AUREVANT_WIDE void WideEnd(const WideRays& in, __m256 vx, __m256 vy, __m256 vdx, __m256 vdy, const __m256 signs[6],
-                           const __m256 inverses[6], __m256 distance, __m256& land, __m256& clear, int& farWrap)
+                           const __m256 inverses[6], __m256 distance, bool backward, __m256& land, __m256& clear,
+                           int& farWrap)
 {
     const ZhqMatrixRow& m = *in.m;
     const __m256 signBit = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
@@ -639,11 +642,12 @@ AUREVANT_WIDE void WideEnd(const WideRays& in, __m256 vx, __m256 vy, __m256 vdx,
     const __m256 a2 = _mm256_sub_ps(s, _mm256_xor_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(hexQ, hexR)), signBit));
     const __m256 pairBound = _mm256_sub_ps(land, _mm256_set1_ps(kMargin));
     const __m256 partBound = _mm256_sub_ps(_mm256_sub_ps(land, _mm256_set1_ps(2.0f / 3.0f)), _mm256_set1_ps(kMargin));
-    const __m256 pair = _mm256_min_ps(_mm256_min_ps(Reach8(_mm256_sub_ps(a0, a1), signs[0], inverses[0], pairBound),
-                                                    Reach8(_mm256_sub_ps(a1, a2), signs[1], inverses[1], pairBound)),
-                                      Reach8(_mm256_sub_ps(a2, a0), signs[2], inverses[2], pairBound));
-    const __m256 part = _mm256_min_ps(_mm256_min_ps(Reach8(a0, signs[3], inverses[3], partBound), Reach8(a1, signs[4], inverses[4], partBound)),
-                                      Reach8(a2, signs[5], inverses[5], partBound));
+    const __m256 pair = _mm256_min_ps(_mm256_min_ps(Reach8(_mm256_sub_ps(a0, a1), signs[0], inverses[0], pairBound, backward),
+                                                    Reach8(_mm256_sub_ps(a1, a2), signs[1], inverses[1], pairBound, backward)),
+                                      Reach8(_mm256_sub_ps(a2, a0), signs[2], inverses[2], pairBound, backward));
+    const __m256 part = _mm256_min_ps(_mm256_min_ps(Reach8(a0, signs[3], inverses[3], partBound, backward),
+                                                    Reach8(a1, signs[4], inverses[4], partBound, backward)),
+                                      Reach8(a2, signs[5], inverses[5], partBound, backward));
     clear = _mm256_max_ps(pair, part);
 }
 
@@ -689,14 +693,12 @@ __attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int lanes
     const __m256 wPair0 = _mm256_sub_ps(w0, w1), wPair1 = _mm256_sub_ps(w1, w2), wPair2 = _mm256_sub_ps(w2, w0);
     const __m256 forward[6] = {_mm256_and_ps(wPair0, signBit), _mm256_and_ps(wPair1, signBit), _mm256_and_ps(wPair2, signBit),
                                _mm256_and_ps(w0, signBit),     _mm256_and_ps(w1, signBit),     _mm256_and_ps(w2, signBit)};
-    const __m256 back[6] = {_mm256_xor_ps(forward[0], signBit), _mm256_xor_ps(forward[1], signBit), _mm256_xor_ps(forward[2], signBit),
-                            _mm256_xor_ps(forward[3], signBit), _mm256_xor_ps(forward[4], signBit), _mm256_xor_ps(forward[5], signBit)};
     __m256 landFirst, clearFirst, landLast, clearLast;
     int farFirst = 0, farLast = 0;
-    WideEnd(in, vx, vy, vdx, vdy, forward, inverses, _mm256_set1_ps(in.step * static_cast<float>(in.first)), landFirst,
-            clearFirst, farFirst);
-    WideEnd(in, vx, vy, vdx, vdy, back, inverses, _mm256_set1_ps(in.step * static_cast<float>(in.last)), landLast, clearLast,
-            farLast);
+    WideEnd(in, vx, vy, vdx, vdy, forward, inverses, _mm256_set1_ps(in.step * static_cast<float>(in.first)), false,
+            landFirst, clearFirst, farFirst);
+    WideEnd(in, vx, vy, vdx, vdy, forward, inverses, _mm256_set1_ps(in.step * static_cast<float>(in.last)), true,
+            landLast, clearLast, farLast);
     const __m256 zero = _mm256_setzero_ps();
     const __m256i ones = _mm256_set1_epi32(1);
     // The steps a clear lets a probe skip: its whole part from 1 on, else none (read only in
@@ -724,7 +726,7 @@ __attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int lanes
     {
         __m256 land, clear;
         int far = 0;
-        WideEnd(in, vx, vy, vdx, vdy, forward, inverses, _mm256_mul_ps(vstep, _mm256_cvtepi32_ps(k)), land, clear, far);
+        WideEnd(in, vx, vy, vdx, vdy, forward, inverses, _mm256_mul_ps(vstep, _mm256_cvtepi32_ps(k)), false, land, clear, far);
         alone |= far & active;
         active &= ~far;
         const int water = _mm256_movemask_ps(_mm256_cmp_ps(land, zero, _CMP_GT_OS));
