@@ -579,8 +579,8 @@ AUREVANT_WIDE __m256 Reach8(__m256 a, __m256 signB, __m256 inverseB, __m256 boun
 {
     const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     const __m256 inside = _mm256_cmp_ps(_mm256_and_ps(a, signless), bound, _CMP_LT_OS);
-    const __m256 signed_ = _mm256_xor_ps(a, signB);
-    const __m256 t = _mm256_mul_ps(backward ? _mm256_add_ps(bound, signed_) : _mm256_sub_ps(bound, signed_), inverseB);
+    const __m256 along = _mm256_xor_ps(a, signB);
+    const __m256 t = _mm256_mul_ps(backward ? _mm256_add_ps(bound, along) : _mm256_sub_ps(bound, along), inverseB);
     return Select8(inside, t, _mm256_set1_ps(-1.0f));
 }
 
