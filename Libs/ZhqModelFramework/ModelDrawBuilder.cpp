@@ -127,7 +127,7 @@ uint32_t HashBlock(const void* bytes, size_t count)
 // overlapping), which costs less than the early exits a constant block would mispredict; eight
 // bytes a read, as the library's stores mostly land, so that the reads take their bytes from
 // those stores instead of waiting for them to reach the cache.
-inline bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t size)
+[[gnu::always_inline]] inline bool SameBytesInline(const uint8_t* a, const uint8_t* b, uint32_t size)
 {
     if (size < 8)
     {
@@ -167,6 +167,19 @@ inline bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t size)
     return diff == 0;
 }
 
+// The caches' compares, which are few, take a call.
+bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t size)
+{
+    return SameBytesInline(a, b, size);
+}
+
+// A constant kind and its size as one word that is never 0, so that one compare tells whether
+// the recent block of a slot is of the same kind and size.
+uint64_t KindTag(uint32_t kind, uint32_t size)
+{
+    return uint64_t(kind) << 32 | uint64_t(size) << 1 | 1;
+}
+
 // Blocks of up to 64 bytes are zeroed as 64 fixed bytes (every buffer given holds at least
 // 512), which needs no library call or string instruction.
 void ZeroBlock(uint8_t* block, uint32_t size)
@@ -193,8 +206,8 @@ bool SameState(const DrawResourceBinding& a, const DrawResourceBinding& b)
     // apart without the wide reads that wait for the library's stores to land.
     if (a.nShaderSet != b.nShaderSet)
         return false;
-    return SameBytes(reinterpret_cast<const uint8_t*>(&a), reinterpret_cast<const uint8_t*>(&b),
-                     sizeof(DrawResourceBinding));
+    return SameBytesInline(reinterpret_cast<const uint8_t*>(&a), reinterpret_cast<const uint8_t*>(&b),
+                           sizeof(DrawResourceBinding));
 }
 
 // The handle-set key kept in registers: built from fresh stores and read as wider words, it
@@ -255,6 +268,8 @@ void ModelDrawBuilder::ForgetShaderAnswers()
     memo.bUsable = QueryConstantKinds(resources, shaderSet, memo.anKinds, memo.anSizes, memo.nCount);
     if (!memo.bUsable)
         memo.nCount = 0;
+    for (uint32_t i = 0; i < memo.nCount; ++i)
+        memo.anTags[i] = KindTag(memo.anKinds[i], memo.anSizes[i]);
     memo.nShaderSet = shaderSet;
     memo.bValid = true;
     return memo;
@@ -739,6 +754,8 @@ uint16_t ModelDrawBuilder::GetPassHandleSet(ModelDrawResources& resources, const
     KindsMemo kinds;
     if (!QueryConstantKinds(resources, pass.nShaderSet, kinds.anKinds, kinds.anSizes, kinds.nCount))
         return 0;
+    for (uint32_t i = 0; i < kinds.nCount; ++i)
+        kinds.anTags[i] = KindTag(kinds.anKinds[i], kinds.anSizes[i]);
     return HandleSetFor(resources, context, pass.nShaderSet, kinds);
 }
 
@@ -783,12 +800,19 @@ inline ModelDrawBuilder::HandleSetSlot& ModelDrawBuilder::HandleSetSlotFor(uint1
     return m_HandleSetTable[i];
 }
 
+[[gnu::noinline]] uint16_t ModelDrawBuilder::TakeFreshConstant(ModelDrawResources& resources, RecentConstant& recent,
+                                                              uint32_t kind, uint32_t size, uint64_t tag)
+{
+    recent.nRecent ^= 1;
+    recent.nTag = tag;
+    recent.hBuffer = ConstantBufferFor(resources, kind, recent.bytes[recent.nRecent], size);
+    return recent.hBuffer;
+}
+
 uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const ModelDrawContext& context,
                                         uint16_t shaderSet, const KindsMemo& answer)
 {
     const uint32_t count = answer.nCount;
-    const uint32_t* const kinds = answer.anKinds;
-    const uint32_t* const sizes = answer.anSizes;
     if (m_RecentConstants.size() < count)
         m_RecentConstants.resize(ModelDrawResources::kMaxConstantKinds);
     RecentConstant* const recents = m_RecentConstants.data();
@@ -796,19 +820,15 @@ uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const Mod
     for (uint32_t i = 0; i < count; ++i)
     {
         RecentConstant& recent = recents[i];
+        const uint32_t size = answer.anSizes[i];
         uint8_t* const block = recent.bytes[recent.nRecent ^ 1];
-        ZeroBlock(block, sizes[i]);
-        FillConstantBlock(kinds[i], block, context);
-        if (!recent.bValid || recent.nSize != sizes[i] || recent.nKind != kinds[i] ||
-            !SameBytes(recent.bytes[recent.nRecent], block, sizes[i]))
-        {
-            recent.hBuffer = ConstantBufferFor(resources, kinds[i], block, sizes[i]);
-            recent.bValid = true;
-            recent.nKind = kinds[i];
-            recent.nSize = sizes[i];
-            recent.nRecent ^= 1;
-        }
-        constants |= uint64_t(recent.hBuffer) << (16 * i);
+        ZeroBlock(block, size);
+        FillConstantBlock(answer.anKinds[i], block, context);
+        // Passes of a group mostly fill what the pass before them did: one compare then.
+        uint16_t handle = recent.hBuffer;
+        if (recent.nTag != answer.anTags[i] || !SameBytesInline(recent.bytes[recent.nRecent], block, size))
+            handle = TakeFreshConstant(resources, recent, answer.anKinds[i], size, answer.anTags[i]);
+        constants |= uint64_t(handle) << (16 * i);
     }
     HandleSetSlot& slot = HandleSetSlotFor(shaderSet, constants);
     if (!slot.bUsed)

@@ -193,10 +193,11 @@ private:
     // Gives back what the groups of a failed compile hold.
     void ReleaseGroups();
     uint16_t ConstantBufferFor(ModelDrawResources& resources, uint32_t kind, const uint8_t* bytes, uint32_t size);
-    // The handle set of a pass whose constant kinds were asked already.
+    // The handle set of a pass whose constant kinds were asked already; inline in the compile's
+    // loop over passes, whose calls around it keep their registers then.
     struct KindsMemo;
-    uint16_t HandleSetFor(ModelDrawResources& resources, const ModelDrawContext& context, uint16_t shaderSet,
-                          const KindsMemo& kinds);
+    [[gnu::always_inline]] inline uint16_t HandleSetFor(ModelDrawResources& resources, const ModelDrawContext& context,
+                                                        uint16_t shaderSet, const KindsMemo& kinds);
 
     // The handle sets by key and the constant buffers by hash, open addressing: a power of two
     // of slots, at most a quarter in use.
@@ -236,13 +237,15 @@ private:
     // a swap, not a copy.
     struct RecentConstant
     {
-        bool bValid = false;
-        uint32_t nKind = 0;
-        uint32_t nSize = 0;
-        uint16_t hBuffer = 0;
+        uint64_t nTag = 0; // the recent block's kind and size (KindTag), 0 for none
         uint32_t nRecent = 0; // which buffer holds the recent block
+        uint16_t hBuffer = 0;
         alignas(16) uint8_t bytes[2][kMaxConstantBytes];
     };
+    // A freshly filled block that differs from the recent one of its slot: the cache's buffer
+    // for it, and the block becomes the recent one.
+    uint16_t TakeFreshConstant(ModelDrawResources& resources, RecentConstant& recent, uint32_t kind, uint32_t size,
+                               uint64_t tag);
     std::vector<RecentConstant> m_RecentConstants; // one per kind slot once the first pass asks
     HashFunction m_pfnConstantHash = nullptr;
 
@@ -256,6 +259,7 @@ private:
         uint32_t nCount = 0;
         uint32_t anKinds[ModelDrawResources::kMaxConstantKinds] = {};
         uint32_t anSizes[ModelDrawResources::kMaxConstantKinds] = {};
+        uint64_t anTags[ModelDrawResources::kMaxConstantKinds] = {}; // kind and size as one word, never 0
     };
     struct ProgramMemo
     {
