@@ -707,10 +707,29 @@ void ModelDrawBuilder::ReleaseGroups()
     }
 }
 
-uint16_t ModelDrawBuilder::ConstantBufferFor(ModelDrawResources& resources, uint32_t kind, const uint8_t* bytes,
-                                             uint32_t size)
+inline uint16_t ModelDrawBuilder::ConstantBufferFor(ModelDrawResources& resources, uint32_t kind,
+                                                    const uint8_t* bytes, uint32_t size, uint64_t tag)
 {
     const uint32_t hash = m_pfnConstantHash != nullptr ? m_pfnConstantHash(bytes, size) : HashBlock(bytes, size);
+    if (!m_ConstantTable.empty())
+    {
+        const size_t mask = m_ConstantTable.size() - 1;
+        // Equal hashes are not enough: the bytes decide whether two blocks share a buffer.
+        for (size_t i = ConstantSlotOf(hash) & mask; m_ConstantTable[i].bUsed; i = (i + 1) & mask)
+        {
+            const ConstantSlot& entry = m_ConstantTable[i];
+            if (entry.nHash == hash && entry.nTag == tag &&
+                SameBytesInline(m_ConstantBytes.data() + entry.nOffset, bytes, size))
+                return entry.hBuffer;
+        }
+    }
+    return AddConstantBuffer(resources, kind, bytes, size, tag, hash);
+}
+
+[[gnu::noinline]] uint16_t ModelDrawBuilder::AddConstantBuffer(ModelDrawResources& resources, uint32_t kind,
+                                                              const uint8_t* bytes, uint32_t size, uint64_t tag,
+                                                              uint32_t hash)
+{
     if ((m_nConstantBuffers + 1) * kTableLoad > m_ConstantTable.size())
     {
         std::vector<ConstantSlot> old(std::max<size_t>(64, m_ConstantTable.size() * 2));
@@ -728,18 +747,11 @@ uint16_t ModelDrawBuilder::ConstantBufferFor(ModelDrawResources& resources, uint
     }
     const size_t mask = m_ConstantTable.size() - 1;
     size_t i = ConstantSlotOf(hash) & mask;
-    // Equal hashes are not enough: the bytes decide whether two blocks share a buffer.
-    for (; m_ConstantTable[i].bUsed; i = (i + 1) & mask)
-    {
-        const ConstantSlot& entry = m_ConstantTable[i];
-        if (entry.nHash == hash && entry.nKind == kind && entry.nSize == size &&
-            SameBytes(m_ConstantBytes.data() + entry.nOffset, bytes, size))
-            return entry.hBuffer;
-    }
+    while (m_ConstantTable[i].bUsed)
+        i = (i + 1) & mask;
     ConstantSlot& entry = m_ConstantTable[i];
+    entry.nTag = tag;
     entry.nHash = hash;
-    entry.nKind = kind;
-    entry.nSize = size;
     entry.nOffset = uint32_t(m_ConstantBytes.size());
     entry.hBuffer = resources.CreateConstantBuffer(kind, bytes);
     entry.bUsed = true;
@@ -805,7 +817,7 @@ inline ModelDrawBuilder::HandleSetSlot& ModelDrawBuilder::HandleSetSlotFor(uint1
 {
     recent.nRecent ^= 1;
     recent.nTag = tag;
-    recent.hBuffer = ConstantBufferFor(resources, kind, recent.bytes[recent.nRecent], size);
+    recent.hBuffer = ConstantBufferFor(resources, kind, recent.bytes[recent.nRecent], size, tag);
     return recent.hBuffer;
 }
 

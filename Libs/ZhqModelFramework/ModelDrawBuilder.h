@@ -162,9 +162,8 @@ private:
     // One cached constant buffer: its bytes lie at nOffset in m_ConstantBytes.
     struct ConstantSlot
     {
+        uint64_t nTag = 0; // kind and size (KindTag)
         uint32_t nHash = 0;
-        uint32_t nKind = 0;
-        uint32_t nSize = 0;
         uint32_t nOffset = 0;
         uint16_t hBuffer = 0;
         bool bUsed = false;
@@ -192,7 +191,10 @@ private:
     bool Emit(uint32_t batches, ModelDrawData& out);
     // Gives back what the groups of a failed compile hold.
     void ReleaseGroups();
-    uint16_t ConstantBufferFor(ModelDrawResources& resources, uint32_t kind, const uint8_t* bytes, uint32_t size);
+    uint16_t ConstantBufferFor(ModelDrawResources& resources, uint32_t kind, const uint8_t* bytes, uint32_t size,
+                               uint64_t tag);
+    uint16_t AddConstantBuffer(ModelDrawResources& resources, uint32_t kind, const uint8_t* bytes, uint32_t size,
+                               uint64_t tag, uint32_t hash);
     // The handle set of a pass whose constant kinds were asked already; inline in the compile's
     // loop over passes, whose calls around it keep their registers then.
     struct KindsMemo;
