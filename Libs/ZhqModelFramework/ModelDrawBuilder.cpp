@@ -556,9 +556,10 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
     uint16_t* const sets = out.m_DrawHandleSets.Data();
     uint32_t written = 0;
     uint32_t batch = 0;
+    // A mesh's draws as the walk met them: sort word, item (two words) and group.
     uint64_t words[kPackedDraws];
+    uint64_t drawItems[kPackedDraws][2];
     uint32_t groups[kPackedDraws];
-    uint8_t slots[kPackedDraws];
     for (const ContainerDesc::Model& model : container.m_Models)
     {
         for (uint32_t j = 0; j < model.m_nMeshCount; ++j)
@@ -582,8 +583,9 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
                     }
                     words[count] = uint64_t(draws.nStateMask) << 52 | uint64_t(pass.nLayer) << 40 | program << 24 |
                                    uint64_t(draws.nMaterialDataOffset) << 8 | count;
+                    drawItems[count][0] = draws.ahStateBlocks[m] | uint64_t(draws.ahHandleSets[m]) << 32;
+                    drawItems[count][1] = pass.nPassBit | uint64_t(pass.nTechnique) << 32;
                     groups[count] = g;
-                    slots[count] = uint8_t(m);
                     ++count;
                 }
             }
@@ -592,8 +594,8 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
                 SortWideMesh(mesh, resources, out, written, batch);
                 continue;
             }
-            // A mesh has a few dozen draws: insertion sort on the words, then each record is
-            // written once in its sorted place.
+            // A mesh has a few dozen draws: insertion sort on the words, then each item is
+            // copied once to its sorted place; a batch's program and layer are in its word.
             for (size_t i = 1; i < count; ++i)
             {
                 const uint64_t word = words[i];
@@ -602,14 +604,18 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
                     words[n] = words[n - 1];
                 words[n] = word;
             }
+            uint64_t previous = 0;
             for (size_t i = 0; i < count; ++i)
             {
-                const size_t at = words[i] & 0xFF;
-                const GroupDraws& draws = m_GroupScratch[groups[at]];
-                if (i == 0 || (words[i] >> 8) != (words[i - 1] >> 8))
-                    heads[batch++] = BatchHead{written, groups[at], uint32_t(words[i] >> 24) & 0xFFFF,
-                                               draws.akPasses[slots[at]].nLayer};
-                WriteDraw(items, sets, written++, draws, slots[at]);
+                const uint64_t word = words[i];
+                const size_t at = word & 0xFF;
+                if (i == 0 || (word >> 8) != previous)
+                    heads[batch++] = BatchHead{written, groups[at], uint32_t(word >> 24) & 0xFFFF,
+                                               uint32_t(word >> 40) & 0xFFF};
+                previous = word >> 8;
+                std::memcpy(static_cast<void*>(items + written), drawItems[at], sizeof(ModelDrawItem));
+                sets[written] = uint16_t(drawItems[at][0] >> 32);
+                ++written;
             }
         }
     }
