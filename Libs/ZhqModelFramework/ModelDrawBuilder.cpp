@@ -79,7 +79,7 @@ uint64_t FoldProduct(uint64_t x, uint64_t y)
 // it need not match any hash kept in a file. Each 16 bytes take one product of their own, keyed
 // by their place, and the products are summed: none waits for another, so a block freshly
 // written by the library is hashed in little more than one multiply's time.
-uint32_t HashBlock(const void* bytes, size_t count)
+[[gnu::always_inline]] inline uint32_t HashBlock(const void* bytes, size_t count)
 {
     constexpr uint64_t kStep1 = 0x8EBC6AF09C88C6E3ull;
     constexpr uint64_t kStep2 = 0x589965CC75374CC3ull;
@@ -89,16 +89,15 @@ uint32_t HashBlock(const void* bytes, size_t count)
     uint64_t sum = 0;
     if (count >= 16)
     {
-        size_t i = 0;
-        for (; i + 16 <= count; i += 16)
+        // The last 16 bytes are read overlapping where the size is not a multiple of 16.
+        const uint8_t* const last = p + count - 16;
+        for (; p < last; p += 16)
         {
-            sum += FoldProduct(Load64(p + i) ^ key1, Load64(p + i + 8) ^ key2);
+            sum += FoldProduct(Load64(p) ^ key1, Load64(p + 8) ^ key2);
             key1 += kStep1;
             key2 += kStep2;
         }
-        // The last 16 bytes, read overlapping.
-        if (i < count)
-            sum += FoldProduct(Load64(p + count - 16) ^ key1, Load64(p + count - 8) ^ key2);
+        sum += FoldProduct(Load64(last) ^ key1, Load64(last + 8) ^ key2);
     }
     else
     {
@@ -344,6 +343,11 @@ ModelDrawBuilder::CompileReport ModelDrawBuilder::Compile(ModelDrawResources& re
         GrowScratch(m_GroupScratch, groupCount);
         m_GroupScratch.resize(groupCount);
     }
+    if (m_BatchTemplates.size() < groupCount)
+    {
+        GrowScratch(m_BatchTemplates, groupCount);
+        m_BatchTemplates.resize(groupCount);
+    }
     GrowScratch(m_MaterialScratch, groupCount);
     m_MaterialScratch.clear();
     // At most one entry a group: the index stays at most a quarter full.
@@ -395,6 +399,17 @@ ModelDrawBuilder::CompileReport ModelDrawBuilder::Compile(ModelDrawResources& re
                 draws.nBoneRows = rows;
                 CompileGroup(resources, context, draws, materialData, out, report);
                 passes += draws.nPassCount;
+                // The group's batches are this record with their program, layer and draws.
+                ModelDrawBatch& batch = m_BatchTemplates[g];
+                batch = ModelDrawBatch{};
+                batch.nFlags = draws.nMaterialDataSize != 0 ? ModelDrawBatch::kHasMaterialData : 0;
+                batch.nConstant = uint8_t(kDrawRecordConstant);
+                batch.nStateMask = uint16_t(group.m_nStateMask);
+                batch.nFirstBoneRow = boneRow;
+                batch.nBoneBytes = rows * 16;
+                batch.nModel = uint16_t(i);
+                batch.nMesh = uint16_t(j);
+                batch.nMaterialDataOffset = draws.nMaterialDataOffset;
             }
             boneRow += rows;
         }
@@ -661,24 +676,16 @@ bool ModelDrawBuilder::Emit(uint32_t batches, ModelDrawData& out)
         return false;
     ModelDrawBatch* const batchOut = out.m_Batches.Data();
     const BatchHead* const heads = m_BatchHeads.data();
+    const ModelDrawBatch* const templates = m_BatchTemplates.data();
     for (uint32_t b = 0; b < batches; ++b)
     {
         const BatchHead& head = heads[b];
-        const GroupDraws& group = m_GroupScratch[head.nGroup];
         ModelDrawBatch& batch = batchOut[b];
-        batch = ModelDrawBatch{};
-        batch.nFlags = group.nMaterialDataSize != 0 ? ModelDrawBatch::kHasMaterialData : 0;
-        batch.nConstant = uint8_t(group.nConstant);
+        batch = templates[head.nGroup];
         batch.nProgram = uint16_t(head.nProgram);
         batch.nLayer = uint16_t(head.nLayer);
-        batch.nStateMask = uint16_t(group.nStateMask);
-        batch.nFirstBoneRow = group.nFirstBoneRow;
-        batch.nBoneBytes = group.nBoneRows * 16;
         batch.nFirstDraw = head.nFirstDraw;
         batch.nEndDraw = b + 1 < batches ? heads[b + 1].nFirstDraw : draws;
-        batch.nModel = group.nModel;
-        batch.nMesh = group.nMesh;
-        batch.nMaterialDataOffset = group.nMaterialDataOffset;
     }
     out.m_Batches.m_nCurrSize = batches;
 
@@ -831,7 +838,8 @@ uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const Mod
                                         uint16_t shaderSet, const KindsMemo& answer)
 {
     const uint32_t count = answer.nCount;
-    if (m_RecentConstants.size() < count)
+    // Made for every kind slot when the first pass asks for constants.
+    if (count != 0 && m_RecentConstants.empty())
         m_RecentConstants.resize(ModelDrawResources::kMaxConstantKinds);
     RecentConstant* const recents = m_RecentConstants.data();
     uint64_t constants = 0;
@@ -885,6 +893,7 @@ void ModelDrawBuilder::ReleaseCaches(ModelDrawResources& resources)
     FreeScratch(m_MaterialIndex);
     m_nMaterialGeneration = 0;
     FreeScratch(m_BatchHeads);
+    FreeScratch(m_BatchTemplates);
     FreeScratch(m_SortKeys);
     m_nSortCount = 0;
     FreeScratch(m_Visited);

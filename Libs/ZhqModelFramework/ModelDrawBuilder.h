@@ -230,6 +230,8 @@ private:
     std::vector<MaterialSlot> m_MaterialIndex;
     uint32_t m_nMaterialGeneration = 0;
     std::vector<BatchHead> m_BatchHeads;
+    // Per group of the container, its batches but for program, layer and draw range.
+    std::vector<ModelDrawBatch> m_BatchTemplates;
     std::vector<SortKey> m_SortKeys; // one mesh's draws where they do not fit in one word each
     uint32_t m_nSortCount = 0;       // the draws of the current container, in sorted order
     std::vector<uint8_t> m_Visited; // per group of the container being compiled
