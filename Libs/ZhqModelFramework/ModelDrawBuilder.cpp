@@ -490,7 +490,9 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
             continue;
         }
         answers[kept] = answer;
-        draws.akPasses[kept++] = draws.akPasses[m];
+        if (kept != m)
+            draws.akPasses[kept] = draws.akPasses[m];
+        ++kept;
     }
     count = kept;
     draws.nPassCount = uint16_t(count);
@@ -538,10 +540,10 @@ uint32_t ModelDrawBuilder::PlaceMaterialData(uint8_t* materialData, uint32_t siz
     size_t i = ConstantSlotOf(hash) & mask;
     for (; m_MaterialIndex[i].nGeneration == m_nMaterialGeneration; i = (i + 1) & mask)
     {
-        const MaterialEntry& entry = m_MaterialScratch[m_MaterialIndex[i].nEntry];
-        if (entry.nHash == hash && entry.nSize == size &&
-            SameBytes(out.m_MaterialData.Data() + entry.nOffset, materialData, size))
-            return entry.nOffset;
+        const MaterialSlot& slot = m_MaterialIndex[i];
+        if (slot.nHash == hash && slot.nSize == size &&
+            SameBytes(out.m_MaterialData.Data() + slot.nOffset, materialData, size))
+            return slot.nOffset;
     }
     const uint32_t offset = out.m_MaterialData.Size();
     if (!out.m_MaterialData.Reserve(offset + size))
@@ -551,7 +553,7 @@ uint32_t ModelDrawBuilder::PlaceMaterialData(uint8_t* materialData, uint32_t siz
     }
     std::memcpy(out.m_MaterialData.Data() + offset, materialData, size);
     out.m_MaterialData.m_nCurrSize = offset + size;
-    m_MaterialIndex[i] = MaterialSlot{m_nMaterialGeneration, uint32_t(m_MaterialScratch.size())};
+    m_MaterialIndex[i] = MaterialSlot{m_nMaterialGeneration, hash, offset, size};
     m_MaterialScratch.push_back(MaterialEntry{hash, offset, size});
     return offset;
 }
@@ -720,9 +722,11 @@ void ModelDrawBuilder::ReleaseGroups()
     }
 }
 
-inline uint16_t ModelDrawBuilder::ConstantBufferFor(ModelDrawResources& resources, uint32_t kind,
-                                                    const uint8_t* bytes, uint32_t size, uint64_t tag)
+[[gnu::always_inline]] inline uint16_t ModelDrawBuilder::ConstantBufferFor(ModelDrawResources& resources,
+                                                                           uint32_t kind, const uint8_t* bytes,
+                                                                           uint32_t size, uint64_t tag)
 {
+    static_assert(sizeof(ConstantSlot) == 32);
     const uint32_t hash = m_pfnConstantHash != nullptr ? m_pfnConstantHash(bytes, size) : HashBlock(bytes, size);
     if (!m_ConstantTable.empty())
     {

@@ -160,6 +160,7 @@ public:
 
 private:
     // One cached constant buffer: its bytes lie at nOffset in m_ConstantBytes.
+    // 32 bytes, so that the table's size is a shift of its extent.
     struct ConstantSlot
     {
         uint64_t nTag = 0; // kind and size (KindTag)
@@ -167,6 +168,7 @@ private:
         uint32_t nOffset = 0;
         uint16_t hBuffer = 0;
         bool bUsed = false;
+        uint8_t m_Reserved[13] = {};
     };
     // A draw's sort order (state mask, layer, program, material offset) as two words, and the
     // group and pass it stands for, where a mesh's values are too wide for one word.
@@ -221,11 +223,14 @@ private:
     std::vector<GroupDraws> m_GroupScratch;
     std::vector<MaterialEntry> m_MaterialScratch;
     // The material entries of the current container by hash, open addressing (a quarter full at
-    // most); slots of an earlier container carry an older generation and count as empty.
+    // most); slots of an earlier container carry an older generation and count as empty. A slot
+    // holds its entry's values, so that a look-up reads no entry.
     struct MaterialSlot
     {
         uint32_t nGeneration = 0;
-        uint32_t nEntry = 0;
+        uint32_t nHash = 0;
+        uint32_t nOffset = 0;
+        uint32_t nSize = 0;
     };
     std::vector<MaterialSlot> m_MaterialIndex;
     uint32_t m_nMaterialGeneration = 0;
