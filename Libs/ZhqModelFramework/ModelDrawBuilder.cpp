@@ -87,7 +87,26 @@ uint64_t FoldProduct(uint64_t x, uint64_t y)
     uint64_t key1 = 0xA0761D6478BD642Full;
     uint64_t key2 = 0xE7037ED1A0B428DBull;
     uint64_t sum = 0;
-    if (count >= 16)
+    if (count >= 16 && count <= 64)
+    {
+        // Up to 64 bytes in a fixed form, the 16-byte steps as the loop below takes them: the
+        // last one read overlapping, and no loop whose product the compiler keeps in memory.
+        const size_t back = count - 16;
+        sum = FoldProduct(Load64(p) ^ key1, Load64(p + 8) ^ key2);
+        if (count > 16)
+        {
+            const uint8_t* const q = p + std::min<size_t>(16, back);
+            sum += FoldProduct(Load64(q) ^ (key1 + kStep1), Load64(q + 8) ^ (key2 + kStep2));
+        }
+        if (count > 32)
+        {
+            const uint8_t* const q = p + std::min<size_t>(32, back);
+            sum += FoldProduct(Load64(q) ^ (key1 + 2 * kStep1), Load64(q + 8) ^ (key2 + 2 * kStep2));
+        }
+        if (count > 48)
+            sum += FoldProduct(Load64(p + back) ^ (key1 + 3 * kStep1), Load64(p + back + 8) ^ (key2 + 3 * kStep2));
+    }
+    else if (count > 64)
     {
         // The last 16 bytes are read overlapping where the size is not a multiple of 16.
         const uint8_t* const last = p + count - 16;
