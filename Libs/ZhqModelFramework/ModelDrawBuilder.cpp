@@ -592,8 +592,11 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
     uint16_t* const sets = out.m_DrawHandleSets.Data();
     uint32_t written = 0;
     uint32_t batch = 0;
-    // A mesh's draws as the walk met them: sort word, item (two words) and group.
-    uint64_t words[kPackedDraws];
+    // A mesh's draws as the walk met them: sort word, item (two words) and group. The words
+    // follow a 0, below every word, which ends each insertion without a count.
+    uint64_t sortWords[kPackedDraws + 1];
+    sortWords[0] = 0;
+    uint64_t* const words = sortWords + 1;
     uint64_t drawItems[kPackedDraws][2];
     uint32_t groups[kPackedDraws];
     for (const ContainerDesc::Model& model : container.m_Models)
@@ -636,7 +639,7 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
             {
                 const uint64_t word = words[i];
                 size_t n = i;
-                for (; n > 0 && word < words[n - 1]; --n)
+                for (; word < words[n - 1]; --n)
                     words[n] = words[n - 1];
                 words[n] = word;
             }
