@@ -104,7 +104,10 @@ uint64_t FoldProduct(uint64_t x, uint64_t y)
             sum += FoldProduct(Load64(q) ^ (key1 + 2 * kStep1), Load64(q + 8) ^ (key2 + 2 * kStep2));
         }
         if (count > 48)
-            sum += FoldProduct(Load64(p + back) ^ (key1 + 3 * kStep1), Load64(p + back + 8) ^ (key2 + 3 * kStep2));
+        {
+            const uint8_t* const q = p + back;
+            sum += FoldProduct(Load64(q) ^ (key1 + 3 * kStep1), Load64(q + 8) ^ (key2 + 3 * kStep2));
+        }
     }
     else if (count > 64)
     {

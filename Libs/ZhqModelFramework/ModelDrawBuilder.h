@@ -159,8 +159,8 @@ public:
     };
 
 private:
-    // One cached constant buffer: its bytes lie at nOffset in m_ConstantBytes.
-    // 32 bytes, so that the table's size is a shift of its extent.
+    // One cached constant buffer: its bytes lie at nOffset in m_ConstantBytes. 32 bytes, so that
+    // the table's size is its extent shifted.
     struct ConstantSlot
     {
         uint64_t nTag = 0; // kind and size (KindTag)
@@ -195,6 +195,7 @@ private:
     void ReleaseGroups();
     uint16_t ConstantBufferFor(ModelDrawResources& resources, uint32_t kind, const uint8_t* bytes, uint32_t size,
                                uint64_t tag);
+    // A block the cache does not hold: a new buffer, the table grown first where it must.
     uint16_t AddConstantBuffer(ModelDrawResources& resources, uint32_t kind, const uint8_t* bytes, uint32_t size,
                                uint64_t tag, uint32_t hash);
     // The handle set of a pass whose constant kinds were asked already; inline in the compile's
