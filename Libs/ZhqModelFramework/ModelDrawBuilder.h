@@ -138,10 +138,12 @@ public:
         uint16_t nConstant = 0;
         uint32_t nFirstBoneRow = 0;
         uint32_t nBoneRows = 0;
-        ModelDrawPass akPasses[kMaxPasses];
+        // The handles before the passes: a group of a few passes uses the front of each list,
+        // and so fewer cache lines.
         uint32_t ahStateBlocks[kMaxPasses] = {};
         uint16_t ahHandleSets[kMaxPasses] = {};
         uint32_t ahDistinctStateBlocks[kMaxPasses] = {};
+        ModelDrawPass akPasses[kMaxPasses];
     };
     // The first draw of a batch while sorting: the batch's other values come from its group.
     struct BatchHead
