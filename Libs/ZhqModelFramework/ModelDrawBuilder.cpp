@@ -392,6 +392,7 @@ ModelDrawBuilder::CompileReport ModelDrawBuilder::Compile(ModelDrawResources& re
     context.pContainer = &container;
     context.nContainerGroupCount = groupCount;
     uint32_t passes = 0;
+    uint32_t states = 0;
     uint32_t boneRow = 0;
     for (uint32_t i = 0; i < container.m_Models.Size(); ++i)
     {
@@ -421,6 +422,7 @@ ModelDrawBuilder::CompileReport ModelDrawBuilder::Compile(ModelDrawResources& re
                 draws.nBoneRows = rows;
                 CompileGroup(resources, context, draws, materialData, out, report);
                 passes += draws.nPassCount;
+                states += draws.nDistinctCount;
                 // The group's batches are this record with their program, layer and draws.
                 ModelDrawBatch& batch = m_BatchTemplates[g];
                 batch = ModelDrawBatch{};
@@ -439,7 +441,7 @@ ModelDrawBuilder::CompileReport ModelDrawBuilder::Compile(ModelDrawResources& re
 
     // The draws are written where the sort puts them; the batches once their count is known.
     if (report.bNoMemory || !out.m_Draws.Reserve(passes, true) || !out.m_DrawHandleSets.Reserve(passes, true) ||
-        !Emit(SortMeshDraws(container, resources, passes, out), out))
+        !Emit(SortMeshDraws(container, resources, passes, out), states, out))
     {
         // Out of memory: give back what the groups made and leave the draw data empty.
         report.bNoMemory = true;
@@ -694,7 +696,7 @@ void ModelDrawBuilder::SortWideMesh(const ContainerDesc::Mesh& mesh, ModelDrawRe
     }
 }
 
-bool ModelDrawBuilder::Emit(uint32_t batches, ModelDrawData& out)
+bool ModelDrawBuilder::Emit(uint32_t batches, uint32_t states, ModelDrawData& out)
 {
     const uint32_t draws = m_nSortCount;
     out.m_Draws.m_nCurrSize = draws;
@@ -717,19 +719,19 @@ bool ModelDrawBuilder::Emit(uint32_t batches, ModelDrawData& out)
     out.m_Batches.m_nCurrSize = batches;
 
     // Every distinct state block once: groups in index order, each in creation order.
-    uint32_t states = 0;
-    for (size_t g = 0; g < m_Visited.size(); ++g)
-        states += m_Visited[g] != 0 ? m_GroupScratch[g].nDistinctCount : 0;
     if (!out.m_StateBlocks.Reserve(states))
         return false;
+    uint32_t* const blocks = out.m_StateBlocks.Data();
+    uint32_t written = out.m_StateBlocks.m_nCurrSize;
     for (size_t g = 0; g < m_Visited.size(); ++g)
     {
         if (m_Visited[g] == 0)
             continue;
         const GroupDraws& group = m_GroupScratch[g];
         for (uint32_t d = 0; d < group.nDistinctCount; ++d)
-            out.m_StateBlocks.Data()[out.m_StateBlocks.m_nCurrSize++] = group.ahDistinctStateBlocks[d];
+            blocks[written++] = group.ahDistinctStateBlocks[d];
     }
+    out.m_StateBlocks.m_nCurrSize = written;
     return true;
 }
 

@@ -192,7 +192,8 @@ private:
                            ModelDrawData& out);
     void SortWideMesh(const ContainerDesc::Mesh& mesh, ModelDrawResources& resources, ModelDrawData& out,
                       uint32_t& written, uint32_t& batch);
-    bool Emit(uint32_t batches, ModelDrawData& out);
+    // `states`: the distinct states of the container's groups.
+    bool Emit(uint32_t batches, uint32_t states, ModelDrawData& out);
     // Gives back what the groups of a failed compile hold.
     void ReleaseGroups();
     uint16_t ConstantBufferFor(ModelDrawResources& resources, uint32_t kind, const uint8_t* bytes, uint32_t size,
