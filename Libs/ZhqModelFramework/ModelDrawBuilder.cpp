@@ -79,7 +79,7 @@ uint64_t FoldProduct(uint64_t x, uint64_t y)
 // it need not match any hash kept in a file. Each 16 bytes take one product of their own, keyed
 // by their place, and the products are summed: none waits for another, so a block freshly
 // written by the library is hashed in little more than one multiply's time.
-uint32_t HashBlock(const void* bytes, size_t count)
+[[gnu::always_inline]] inline uint32_t HashBlock(const void* bytes, size_t count)
 {
     constexpr uint64_t kStep1 = 0x8EBC6AF09C88C6E3ull;
     constexpr uint64_t kStep2 = 0x589965CC75374CC3ull;
@@ -87,18 +87,39 @@ uint32_t HashBlock(const void* bytes, size_t count)
     uint64_t key1 = 0xA0761D6478BD642Full;
     uint64_t key2 = 0xE7037ED1A0B428DBull;
     uint64_t sum = 0;
-    if (count >= 16)
+    if (count >= 16 && count <= 64)
     {
-        size_t i = 0;
-        for (; i + 16 <= count; i += 16)
+        // Up to 64 bytes in a fixed form, the 16-byte steps as the loop below takes them: the
+        // last one read overlapping, and no loop whose product the compiler keeps in memory.
+        const size_t back = count - 16;
+        sum = FoldProduct(Load64(p) ^ key1, Load64(p + 8) ^ key2);
+        if (count > 16)
         {
-            sum += FoldProduct(Load64(p + i) ^ key1, Load64(p + i + 8) ^ key2);
+            const uint8_t* const q = p + std::min<size_t>(16, back);
+            sum += FoldProduct(Load64(q) ^ (key1 + kStep1), Load64(q + 8) ^ (key2 + kStep2));
+        }
+        if (count > 32)
+        {
+            const uint8_t* const q = p + std::min<size_t>(32, back);
+            sum += FoldProduct(Load64(q) ^ (key1 + 2 * kStep1), Load64(q + 8) ^ (key2 + 2 * kStep2));
+        }
+        if (count > 48)
+        {
+            const uint8_t* const q = p + back;
+            sum += FoldProduct(Load64(q) ^ (key1 + 3 * kStep1), Load64(q + 8) ^ (key2 + 3 * kStep2));
+        }
+    }
+    else if (count > 64)
+    {
+        // The last 16 bytes are read overlapping where the size is not a multiple of 16.
+        const uint8_t* const last = p + count - 16;
+        for (; p < last; p += 16)
+        {
+            sum += FoldProduct(Load64(p) ^ key1, Load64(p + 8) ^ key2);
             key1 += kStep1;
             key2 += kStep2;
         }
-        // The last 16 bytes, read overlapping.
-        if (i < count)
-            sum += FoldProduct(Load64(p + count - 16) ^ key1, Load64(p + count - 8) ^ key2);
+        sum += FoldProduct(Load64(last) ^ key1, Load64(last + 8) ^ key2);
     }
     else
     {
@@ -127,7 +148,7 @@ uint32_t HashBlock(const void* bytes, size_t count)
 // overlapping), which costs less than the early exits a constant block would mispredict; eight
 // bytes a read, as the library's stores mostly land, so that the reads take their bytes from
 // those stores instead of waiting for them to reach the cache.
-inline bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t size)
+[[gnu::always_inline]] inline bool SameBytesInline(const uint8_t* a, const uint8_t* b, uint32_t size)
 {
     if (size < 8)
     {
@@ -167,6 +188,19 @@ inline bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t size)
     return diff == 0;
 }
 
+// The caches' compares, which are few, take a call.
+bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t size)
+{
+    return SameBytesInline(a, b, size);
+}
+
+// A constant kind and its size as one word that is never 0, so that one compare tells whether
+// the recent block of a slot is of the same kind and size.
+uint64_t KindTag(uint32_t kind, uint32_t size)
+{
+    return uint64_t(kind) << 32 | uint64_t(size) << 1 | 1;
+}
+
 // Blocks of up to 64 bytes are zeroed as 64 fixed bytes (every buffer given holds at least
 // 512), which needs no library call or string instruction.
 void ZeroBlock(uint8_t* block, uint32_t size)
@@ -193,8 +227,8 @@ bool SameState(const DrawResourceBinding& a, const DrawResourceBinding& b)
     // apart without the wide reads that wait for the library's stores to land.
     if (a.nShaderSet != b.nShaderSet)
         return false;
-    return SameBytes(reinterpret_cast<const uint8_t*>(&a), reinterpret_cast<const uint8_t*>(&b),
-                     sizeof(DrawResourceBinding));
+    return SameBytesInline(reinterpret_cast<const uint8_t*>(&a), reinterpret_cast<const uint8_t*>(&b),
+                           sizeof(DrawResourceBinding));
 }
 
 // The handle-set key kept in registers: built from fresh stores and read as wider words, it
@@ -255,6 +289,8 @@ void ModelDrawBuilder::ForgetShaderAnswers()
     memo.bUsable = QueryConstantKinds(resources, shaderSet, memo.anKinds, memo.anSizes, memo.nCount);
     if (!memo.bUsable)
         memo.nCount = 0;
+    for (uint32_t i = 0; i < memo.nCount; ++i)
+        memo.anTags[i] = KindTag(memo.anKinds[i], memo.anSizes[i]);
     memo.nShaderSet = shaderSet;
     memo.bValid = true;
     return memo;
@@ -329,6 +365,11 @@ ModelDrawBuilder::CompileReport ModelDrawBuilder::Compile(ModelDrawResources& re
         GrowScratch(m_GroupScratch, groupCount);
         m_GroupScratch.resize(groupCount);
     }
+    if (m_BatchTemplates.size() < groupCount)
+    {
+        GrowScratch(m_BatchTemplates, groupCount);
+        m_BatchTemplates.resize(groupCount);
+    }
     GrowScratch(m_MaterialScratch, groupCount);
     m_MaterialScratch.clear();
     // At most one entry a group: the index stays at most a quarter full.
@@ -351,6 +392,7 @@ ModelDrawBuilder::CompileReport ModelDrawBuilder::Compile(ModelDrawResources& re
     context.pContainer = &container;
     context.nContainerGroupCount = groupCount;
     uint32_t passes = 0;
+    uint32_t states = 0;
     uint32_t boneRow = 0;
     for (uint32_t i = 0; i < container.m_Models.Size(); ++i)
     {
@@ -380,6 +422,18 @@ ModelDrawBuilder::CompileReport ModelDrawBuilder::Compile(ModelDrawResources& re
                 draws.nBoneRows = rows;
                 CompileGroup(resources, context, draws, materialData, out, report);
                 passes += draws.nPassCount;
+                states += draws.nDistinctCount;
+                // The group's batches are this record with their program, layer and draws.
+                ModelDrawBatch& batch = m_BatchTemplates[g];
+                batch = ModelDrawBatch{};
+                batch.nFlags = draws.nMaterialDataSize != 0 ? ModelDrawBatch::kHasMaterialData : 0;
+                batch.nConstant = uint8_t(kDrawRecordConstant);
+                batch.nStateMask = uint16_t(group.m_nStateMask);
+                batch.nFirstBoneRow = boneRow;
+                batch.nBoneBytes = rows * 16;
+                batch.nModel = uint16_t(i);
+                batch.nMesh = uint16_t(j);
+                batch.nMaterialDataOffset = draws.nMaterialDataOffset;
             }
             boneRow += rows;
         }
@@ -387,7 +441,7 @@ ModelDrawBuilder::CompileReport ModelDrawBuilder::Compile(ModelDrawResources& re
 
     // The draws are written where the sort puts them; the batches once their count is known.
     if (report.bNoMemory || !out.m_Draws.Reserve(passes, true) || !out.m_DrawHandleSets.Reserve(passes, true) ||
-        !Emit(SortMeshDraws(container, resources, passes, out), out))
+        !Emit(SortMeshDraws(container, resources, passes, out), states, out))
     {
         // Out of memory: give back what the groups made and leave the draw data empty.
         report.bNoMemory = true;
@@ -460,7 +514,9 @@ void ModelDrawBuilder::CompileGroup(ModelDrawResources& resources, ModelDrawCont
             continue;
         }
         answers[kept] = answer;
-        draws.akPasses[kept++] = draws.akPasses[m];
+        if (kept != m)
+            draws.akPasses[kept] = draws.akPasses[m];
+        ++kept;
     }
     count = kept;
     draws.nPassCount = uint16_t(count);
@@ -508,10 +564,10 @@ uint32_t ModelDrawBuilder::PlaceMaterialData(uint8_t* materialData, uint32_t siz
     size_t i = ConstantSlotOf(hash) & mask;
     for (; m_MaterialIndex[i].nGeneration == m_nMaterialGeneration; i = (i + 1) & mask)
     {
-        const MaterialEntry& entry = m_MaterialScratch[m_MaterialIndex[i].nEntry];
-        if (entry.nHash == hash && entry.nSize == size &&
-            SameBytes(out.m_MaterialData.Data() + entry.nOffset, materialData, size))
-            return entry.nOffset;
+        const MaterialSlot& slot = m_MaterialIndex[i];
+        if (slot.nHash == hash && slot.nSize == size &&
+            SameBytes(out.m_MaterialData.Data() + slot.nOffset, materialData, size))
+            return slot.nOffset;
     }
     const uint32_t offset = out.m_MaterialData.Size();
     if (!out.m_MaterialData.Reserve(offset + size))
@@ -521,7 +577,7 @@ uint32_t ModelDrawBuilder::PlaceMaterialData(uint8_t* materialData, uint32_t siz
     }
     std::memcpy(out.m_MaterialData.Data() + offset, materialData, size);
     out.m_MaterialData.m_nCurrSize = offset + size;
-    m_MaterialIndex[i] = MaterialSlot{m_nMaterialGeneration, uint32_t(m_MaterialScratch.size())};
+    m_MaterialIndex[i] = MaterialSlot{m_nMaterialGeneration, hash, offset, size};
     m_MaterialScratch.push_back(MaterialEntry{hash, offset, size});
     return offset;
 }
@@ -541,9 +597,13 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
     uint16_t* const sets = out.m_DrawHandleSets.Data();
     uint32_t written = 0;
     uint32_t batch = 0;
-    uint64_t words[kPackedDraws];
+    // A mesh's draws as the walk met them: sort word, item (two words) and group. The words
+    // follow a 0, below every word, which ends each insertion without a count.
+    uint64_t sortWords[kPackedDraws + 1];
+    sortWords[0] = 0;
+    uint64_t* const words = sortWords + 1;
+    uint64_t drawItems[kPackedDraws][2];
     uint32_t groups[kPackedDraws];
-    uint8_t slots[kPackedDraws];
     for (const ContainerDesc::Model& model : container.m_Models)
     {
         for (uint32_t j = 0; j < model.m_nMeshCount; ++j)
@@ -567,8 +627,9 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
                     }
                     words[count] = uint64_t(draws.nStateMask) << 52 | uint64_t(pass.nLayer) << 40 | program << 24 |
                                    uint64_t(draws.nMaterialDataOffset) << 8 | count;
+                    drawItems[count][0] = draws.ahStateBlocks[m] | uint64_t(draws.ahHandleSets[m]) << 32;
+                    drawItems[count][1] = pass.nPassBit | uint64_t(pass.nTechnique) << 32;
                     groups[count] = g;
-                    slots[count] = uint8_t(m);
                     ++count;
                 }
             }
@@ -577,24 +638,28 @@ uint32_t ModelDrawBuilder::SortMeshDraws(const ContainerDesc& container, ModelDr
                 SortWideMesh(mesh, resources, out, written, batch);
                 continue;
             }
-            // A mesh has a few dozen draws: insertion sort on the words, then each record is
-            // written once in its sorted place.
+            // A mesh has a few dozen draws: insertion sort on the words, then each item is
+            // copied once to its sorted place; a batch's program and layer are in its word.
             for (size_t i = 1; i < count; ++i)
             {
                 const uint64_t word = words[i];
                 size_t n = i;
-                for (; n > 0 && word < words[n - 1]; --n)
+                for (; word < words[n - 1]; --n)
                     words[n] = words[n - 1];
                 words[n] = word;
             }
+            uint64_t previous = 0;
             for (size_t i = 0; i < count; ++i)
             {
-                const size_t at = words[i] & 0xFF;
-                const GroupDraws& draws = m_GroupScratch[groups[at]];
-                if (i == 0 || (words[i] >> 8) != (words[i - 1] >> 8))
-                    heads[batch++] = BatchHead{written, groups[at], uint32_t(words[i] >> 24) & 0xFFFF,
-                                               draws.akPasses[slots[at]].nLayer};
-                WriteDraw(items, sets, written++, draws, slots[at]);
+                const uint64_t word = words[i];
+                const size_t at = word & 0xFF;
+                if (i == 0 || (word >> 8) != previous)
+                    heads[batch++] = BatchHead{written, groups[at], uint32_t(word >> 24) & 0xFFFF,
+                                               uint32_t(word >> 40) & 0xFFF};
+                previous = word >> 8;
+                std::memcpy(static_cast<void*>(items + written), drawItems[at], sizeof(ModelDrawItem));
+                sets[written] = uint16_t(drawItems[at][0] >> 32);
+                ++written;
             }
         }
     }
@@ -631,7 +696,7 @@ void ModelDrawBuilder::SortWideMesh(const ContainerDesc::Mesh& mesh, ModelDrawRe
     }
 }
 
-bool ModelDrawBuilder::Emit(uint32_t batches, ModelDrawData& out)
+bool ModelDrawBuilder::Emit(uint32_t batches, uint32_t states, ModelDrawData& out)
 {
     const uint32_t draws = m_nSortCount;
     out.m_Draws.m_nCurrSize = draws;
@@ -640,41 +705,33 @@ bool ModelDrawBuilder::Emit(uint32_t batches, ModelDrawData& out)
         return false;
     ModelDrawBatch* const batchOut = out.m_Batches.Data();
     const BatchHead* const heads = m_BatchHeads.data();
+    const ModelDrawBatch* const templates = m_BatchTemplates.data();
     for (uint32_t b = 0; b < batches; ++b)
     {
         const BatchHead& head = heads[b];
-        const GroupDraws& group = m_GroupScratch[head.nGroup];
         ModelDrawBatch& batch = batchOut[b];
-        batch = ModelDrawBatch{};
-        batch.nFlags = group.nMaterialDataSize != 0 ? ModelDrawBatch::kHasMaterialData : 0;
-        batch.nConstant = uint8_t(group.nConstant);
+        batch = templates[head.nGroup];
         batch.nProgram = uint16_t(head.nProgram);
         batch.nLayer = uint16_t(head.nLayer);
-        batch.nStateMask = uint16_t(group.nStateMask);
-        batch.nFirstBoneRow = group.nFirstBoneRow;
-        batch.nBoneBytes = group.nBoneRows * 16;
         batch.nFirstDraw = head.nFirstDraw;
         batch.nEndDraw = b + 1 < batches ? heads[b + 1].nFirstDraw : draws;
-        batch.nModel = group.nModel;
-        batch.nMesh = group.nMesh;
-        batch.nMaterialDataOffset = group.nMaterialDataOffset;
     }
     out.m_Batches.m_nCurrSize = batches;
 
     // Every distinct state block once: groups in index order, each in creation order.
-    uint32_t states = 0;
-    for (size_t g = 0; g < m_Visited.size(); ++g)
-        states += m_Visited[g] != 0 ? m_GroupScratch[g].nDistinctCount : 0;
     if (!out.m_StateBlocks.Reserve(states))
         return false;
+    uint32_t* const blocks = out.m_StateBlocks.Data();
+    uint32_t written = out.m_StateBlocks.m_nCurrSize;
     for (size_t g = 0; g < m_Visited.size(); ++g)
     {
         if (m_Visited[g] == 0)
             continue;
         const GroupDraws& group = m_GroupScratch[g];
         for (uint32_t d = 0; d < group.nDistinctCount; ++d)
-            out.m_StateBlocks.Data()[out.m_StateBlocks.m_nCurrSize++] = group.ahDistinctStateBlocks[d];
+            blocks[written++] = group.ahDistinctStateBlocks[d];
     }
+    out.m_StateBlocks.m_nCurrSize = written;
     return true;
 }
 
@@ -692,10 +749,31 @@ void ModelDrawBuilder::ReleaseGroups()
     }
 }
 
-uint16_t ModelDrawBuilder::ConstantBufferFor(ModelDrawResources& resources, uint32_t kind, const uint8_t* bytes,
-                                             uint32_t size)
+[[gnu::always_inline]] inline uint16_t ModelDrawBuilder::ConstantBufferFor(ModelDrawResources& resources,
+                                                                           uint32_t kind, const uint8_t* bytes,
+                                                                           uint32_t size, uint64_t tag)
 {
+    static_assert(sizeof(ConstantSlot) == 32);
     const uint32_t hash = m_pfnConstantHash != nullptr ? m_pfnConstantHash(bytes, size) : HashBlock(bytes, size);
+    if (!m_ConstantTable.empty())
+    {
+        const size_t mask = m_ConstantTable.size() - 1;
+        // Equal hashes are not enough: the bytes decide whether two blocks share a buffer.
+        for (size_t i = ConstantSlotOf(hash) & mask; m_ConstantTable[i].bUsed; i = (i + 1) & mask)
+        {
+            const ConstantSlot& entry = m_ConstantTable[i];
+            if (entry.nHash == hash && entry.nTag == tag &&
+                SameBytesInline(m_ConstantBytes.data() + entry.nOffset, bytes, size))
+                return entry.hBuffer;
+        }
+    }
+    return AddConstantBuffer(resources, kind, bytes, size, tag, hash);
+}
+
+[[gnu::noinline]] uint16_t ModelDrawBuilder::AddConstantBuffer(ModelDrawResources& resources, uint32_t kind,
+                                                              const uint8_t* bytes, uint32_t size, uint64_t tag,
+                                                              uint32_t hash)
+{
     if ((m_nConstantBuffers + 1) * kTableLoad > m_ConstantTable.size())
     {
         std::vector<ConstantSlot> old(std::max<size_t>(64, m_ConstantTable.size() * 2));
@@ -713,18 +791,11 @@ uint16_t ModelDrawBuilder::ConstantBufferFor(ModelDrawResources& resources, uint
     }
     const size_t mask = m_ConstantTable.size() - 1;
     size_t i = ConstantSlotOf(hash) & mask;
-    // Equal hashes are not enough: the bytes decide whether two blocks share a buffer.
-    for (; m_ConstantTable[i].bUsed; i = (i + 1) & mask)
-    {
-        const ConstantSlot& entry = m_ConstantTable[i];
-        if (entry.nHash == hash && entry.nKind == kind && entry.nSize == size &&
-            SameBytes(m_ConstantBytes.data() + entry.nOffset, bytes, size))
-            return entry.hBuffer;
-    }
+    while (m_ConstantTable[i].bUsed)
+        i = (i + 1) & mask;
     ConstantSlot& entry = m_ConstantTable[i];
+    entry.nTag = tag;
     entry.nHash = hash;
-    entry.nKind = kind;
-    entry.nSize = size;
     entry.nOffset = uint32_t(m_ConstantBytes.size());
     entry.hBuffer = resources.CreateConstantBuffer(kind, bytes);
     entry.bUsed = true;
@@ -739,6 +810,8 @@ uint16_t ModelDrawBuilder::GetPassHandleSet(ModelDrawResources& resources, const
     KindsMemo kinds;
     if (!QueryConstantKinds(resources, pass.nShaderSet, kinds.anKinds, kinds.anSizes, kinds.nCount))
         return 0;
+    for (uint32_t i = 0; i < kinds.nCount; ++i)
+        kinds.anTags[i] = KindTag(kinds.anKinds[i], kinds.anSizes[i]);
     return HandleSetFor(resources, context, pass.nShaderSet, kinds);
 }
 
@@ -783,32 +856,36 @@ inline ModelDrawBuilder::HandleSetSlot& ModelDrawBuilder::HandleSetSlotFor(uint1
     return m_HandleSetTable[i];
 }
 
+[[gnu::noinline]] uint16_t ModelDrawBuilder::TakeFreshConstant(ModelDrawResources& resources, RecentConstant& recent,
+                                                              uint32_t kind, uint32_t size, uint64_t tag)
+{
+    recent.nRecent ^= 1;
+    recent.nTag = tag;
+    recent.hBuffer = ConstantBufferFor(resources, kind, recent.bytes[recent.nRecent], size, tag);
+    return recent.hBuffer;
+}
+
 uint16_t ModelDrawBuilder::HandleSetFor(ModelDrawResources& resources, const ModelDrawContext& context,
                                         uint16_t shaderSet, const KindsMemo& answer)
 {
     const uint32_t count = answer.nCount;
-    const uint32_t* const kinds = answer.anKinds;
-    const uint32_t* const sizes = answer.anSizes;
-    if (m_RecentConstants.size() < count)
+    // Made for every kind slot when the first pass asks for constants.
+    if (count != 0 && m_RecentConstants.empty())
         m_RecentConstants.resize(ModelDrawResources::kMaxConstantKinds);
     RecentConstant* const recents = m_RecentConstants.data();
     uint64_t constants = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         RecentConstant& recent = recents[i];
+        const uint32_t size = answer.anSizes[i];
         uint8_t* const block = recent.bytes[recent.nRecent ^ 1];
-        ZeroBlock(block, sizes[i]);
-        FillConstantBlock(kinds[i], block, context);
-        if (!recent.bValid || recent.nSize != sizes[i] || recent.nKind != kinds[i] ||
-            !SameBytes(recent.bytes[recent.nRecent], block, sizes[i]))
-        {
-            recent.hBuffer = ConstantBufferFor(resources, kinds[i], block, sizes[i]);
-            recent.bValid = true;
-            recent.nKind = kinds[i];
-            recent.nSize = sizes[i];
-            recent.nRecent ^= 1;
-        }
-        constants |= uint64_t(recent.hBuffer) << (16 * i);
+        ZeroBlock(block, size);
+        FillConstantBlock(answer.anKinds[i], block, context);
+        // Passes of a group mostly fill what the pass before them did: one compare then.
+        uint16_t handle = recent.hBuffer;
+        if (recent.nTag != answer.anTags[i] || !SameBytesInline(recent.bytes[recent.nRecent], block, size))
+            handle = TakeFreshConstant(resources, recent, answer.anKinds[i], size, answer.anTags[i]);
+        constants |= uint64_t(handle) << (16 * i);
     }
     HandleSetSlot& slot = HandleSetSlotFor(shaderSet, constants);
     if (!slot.bUsed)
@@ -847,6 +924,7 @@ void ModelDrawBuilder::ReleaseCaches(ModelDrawResources& resources)
     FreeScratch(m_MaterialIndex);
     m_nMaterialGeneration = 0;
     FreeScratch(m_BatchHeads);
+    FreeScratch(m_BatchTemplates);
     FreeScratch(m_SortKeys);
     m_nSortCount = 0;
     FreeScratch(m_Visited);

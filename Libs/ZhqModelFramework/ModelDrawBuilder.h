@@ -138,10 +138,12 @@ public:
         uint16_t nConstant = 0;
         uint32_t nFirstBoneRow = 0;
         uint32_t nBoneRows = 0;
-        ModelDrawPass akPasses[kMaxPasses];
+        // The handles before the passes: a group of a few passes uses the front of each list,
+        // and so fewer cache lines.
         uint32_t ahStateBlocks[kMaxPasses] = {};
         uint16_t ahHandleSets[kMaxPasses] = {};
         uint32_t ahDistinctStateBlocks[kMaxPasses] = {};
+        ModelDrawPass akPasses[kMaxPasses];
     };
     // The first draw of a batch while sorting: the batch's other values come from its group.
     struct BatchHead
@@ -159,15 +161,16 @@ public:
     };
 
 private:
-    // One cached constant buffer: its bytes lie at nOffset in m_ConstantBytes.
+    // One cached constant buffer: its bytes lie at nOffset in m_ConstantBytes. 32 bytes, so that
+    // the table's size is its extent shifted.
     struct ConstantSlot
     {
+        uint64_t nTag = 0; // kind and size (KindTag)
         uint32_t nHash = 0;
-        uint32_t nKind = 0;
-        uint32_t nSize = 0;
         uint32_t nOffset = 0;
         uint16_t hBuffer = 0;
         bool bUsed = false;
+        uint8_t m_Reserved[13] = {};
     };
     // A draw's sort order (state mask, layer, program, material offset) as two words, and the
     // group and pass it stands for, where a mesh's values are too wide for one word.
@@ -189,14 +192,20 @@ private:
                            ModelDrawData& out);
     void SortWideMesh(const ContainerDesc::Mesh& mesh, ModelDrawResources& resources, ModelDrawData& out,
                       uint32_t& written, uint32_t& batch);
-    bool Emit(uint32_t batches, ModelDrawData& out);
+    // `states`: the distinct states of the container's groups.
+    bool Emit(uint32_t batches, uint32_t states, ModelDrawData& out);
     // Gives back what the groups of a failed compile hold.
     void ReleaseGroups();
-    uint16_t ConstantBufferFor(ModelDrawResources& resources, uint32_t kind, const uint8_t* bytes, uint32_t size);
-    // The handle set of a pass whose constant kinds were asked already.
+    uint16_t ConstantBufferFor(ModelDrawResources& resources, uint32_t kind, const uint8_t* bytes, uint32_t size,
+                               uint64_t tag);
+    // A block the cache does not hold: a new buffer, the table grown first where it must.
+    uint16_t AddConstantBuffer(ModelDrawResources& resources, uint32_t kind, const uint8_t* bytes, uint32_t size,
+                               uint64_t tag, uint32_t hash);
+    // The handle set of a pass whose constant kinds were asked already; inline in the compile's
+    // loop over passes, whose calls around it keep their registers then.
     struct KindsMemo;
-    uint16_t HandleSetFor(ModelDrawResources& resources, const ModelDrawContext& context, uint16_t shaderSet,
-                          const KindsMemo& kinds);
+    [[gnu::always_inline]] inline uint16_t HandleSetFor(ModelDrawResources& resources, const ModelDrawContext& context,
+                                                        uint16_t shaderSet, const KindsMemo& kinds);
 
     // The handle sets by key and the constant buffers by hash, open addressing: a power of two
     // of slots, at most a quarter in use.
@@ -218,15 +227,20 @@ private:
     std::vector<GroupDraws> m_GroupScratch;
     std::vector<MaterialEntry> m_MaterialScratch;
     // The material entries of the current container by hash, open addressing (a quarter full at
-    // most); slots of an earlier container carry an older generation and count as empty.
+    // most); slots of an earlier container carry an older generation and count as empty. A slot
+    // holds its entry's values, so that a look-up reads no entry.
     struct MaterialSlot
     {
         uint32_t nGeneration = 0;
-        uint32_t nEntry = 0;
+        uint32_t nHash = 0;
+        uint32_t nOffset = 0;
+        uint32_t nSize = 0;
     };
     std::vector<MaterialSlot> m_MaterialIndex;
     uint32_t m_nMaterialGeneration = 0;
     std::vector<BatchHead> m_BatchHeads;
+    // Per group of the container, its batches but for program, layer and draw range.
+    std::vector<ModelDrawBatch> m_BatchTemplates;
     std::vector<SortKey> m_SortKeys; // one mesh's draws where they do not fit in one word each
     uint32_t m_nSortCount = 0;       // the draws of the current container, in sorted order
     std::vector<uint8_t> m_Visited; // per group of the container being compiled
@@ -236,13 +250,15 @@ private:
     // a swap, not a copy.
     struct RecentConstant
     {
-        bool bValid = false;
-        uint32_t nKind = 0;
-        uint32_t nSize = 0;
-        uint16_t hBuffer = 0;
+        uint64_t nTag = 0; // the recent block's kind and size (KindTag), 0 for none
         uint32_t nRecent = 0; // which buffer holds the recent block
+        uint16_t hBuffer = 0;
         alignas(16) uint8_t bytes[2][kMaxConstantBytes];
     };
+    // A freshly filled block that differs from the recent one of its slot: the cache's buffer
+    // for it, and the block becomes the recent one.
+    uint16_t TakeFreshConstant(ModelDrawResources& resources, RecentConstant& recent, uint32_t kind, uint32_t size,
+                               uint64_t tag);
     std::vector<RecentConstant> m_RecentConstants; // one per kind slot once the first pass asks
     HashFunction m_pfnConstantHash = nullptr;
 
@@ -256,6 +272,7 @@ private:
         uint32_t nCount = 0;
         uint32_t anKinds[ModelDrawResources::kMaxConstantKinds] = {};
         uint32_t anSizes[ModelDrawResources::kMaxConstantKinds] = {};
+        uint64_t anTags[ModelDrawResources::kMaxConstantKinds] = {}; // kind and size as one word, never 0
     };
     struct ProgramMemo
     {

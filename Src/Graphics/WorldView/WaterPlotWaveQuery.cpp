@@ -530,36 +530,40 @@ namespace
 // Chosen at run time; the four-lane path stays for machines without it.
 #define AUREVANT_WIDE __attribute__((target("avx2"), always_inline)) inline
 
-AUREVANT_WIDE __m256 Select8(__m256 mask, __m256 a, __m256 b) { return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b)); }
+// The lanes of a where the mask is set, else b's (the mask all ones or all zeros a lane).
+AUREVANT_WIDE __m256 Select8(__m256 mask, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, mask); }
 
+// RoundHalfAway's results, with the processor's rounding to nearest: it differs only at a
+// fraction of exactly one half (then below 2^23, where v plus half with v's sign is exact), and
+// in the sign of a zero result, which no hex sees.
 AUREVANT_WIDE __m256 RoundHalfAway8(__m256 v)
 {
-    const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
-    const __m256 small = _mm256_cmp_ps(_mm256_and_ps(v, signless), _mm256_set1_ps(8388608.0f), _CMP_LT_OS);
-    const __m256 whole = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_and_ps(small, v)));
-    const __m256 fraction = _mm256_sub_ps(v, whole);
-    const __m256 up = _mm256_and_ps(_mm256_cmp_ps(fraction, half, _CMP_GE_OS), one);
-    const __m256 down = _mm256_and_ps(_mm256_cmp_ps(fraction, _mm256_sub_ps(zero, half), _CMP_LE_OS), one);
-    return Select8(small, _mm256_sub_ps(_mm256_add_ps(whole, up), down), v);
+    const __m256 signBit = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 nearest = _mm256_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256 tie = _mm256_cmp_ps(_mm256_andnot_ps(signBit, _mm256_sub_ps(v, nearest)), half, _CMP_EQ_OQ);
+    return Select8(tie, _mm256_add_ps(v, _mm256_or_ps(half, _mm256_and_ps(v, signBit))), nearest);
 }
 
 AUREVANT_WIDE void RoundCube8(__m256 q, __m256 r, __m256 s, __m256i& hexQ, __m256i& hexR, __m256& valid)
 {
     const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 negative = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
     const __m256 zero = _mm256_setzero_ps();
     const __m256 rq = RoundHalfAway8(q), rr = RoundHalfAway8(r), rs = RoundHalfAway8(s);
     const __m256 sum = _mm256_add_ps(_mm256_add_ps(rq, rr), rs);
     const __m256 above = _mm256_cmp_ps(sum, zero, _CMP_GT_OS);
     const __m256 adjust = _mm256_or_ps(above, _mm256_cmp_ps(sum, zero, _CMP_LT_OS));
-    const __m256 dq = Select8(above, _mm256_sub_ps(q, rq), _mm256_sub_ps(rq, q));
-    const __m256 dr = Select8(above, _mm256_sub_ps(r, rr), _mm256_sub_ps(rr, r));
-    const __m256 ds = Select8(above, _mm256_sub_ps(s, rs), _mm256_sub_ps(rs, s));
+    // r - v below the sum, v - r above it (the one negated exactly the other, but for a
+    // zero's sign, which the comparisons below do not see).
+    const __m256 flip = _mm256_andnot_ps(above, negative);
+    const __m256 dq = _mm256_xor_ps(_mm256_sub_ps(q, rq), flip);
+    const __m256 dr = _mm256_xor_ps(_mm256_sub_ps(r, rr), flip);
+    const __m256 ds = _mm256_xor_ps(_mm256_sub_ps(s, rs), flip);
     const __m256 least = _mm256_min_ps(ds, _mm256_min_ps(dr, dq));
     const __m256 isQ = _mm256_cmp_ps(least, dq, _CMP_EQ_OQ);
     const __m256 remakeQ = _mm256_and_ps(adjust, isQ);
     const __m256 remakeR = _mm256_and_ps(_mm256_andnot_ps(isQ, adjust), _mm256_cmp_ps(least, dr, _CMP_EQ_OQ));
-    const __m256 negative = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
     const __m256 fq = Select8(remakeQ, _mm256_xor_ps(_mm256_add_ps(rr, rs), negative), rq);
     const __m256 fr = Select8(remakeR, _mm256_xor_ps(_mm256_add_ps(rq, rs), negative), rr);
     const __m256 bound = _mm256_set1_ps(1.0e6f);
@@ -569,12 +573,15 @@ AUREVANT_WIDE void RoundCube8(__m256 q, __m256 r, __m256 s, __m256i& hexQ, __m25
     hexR = _mm256_cvttps_epi32(_mm256_and_ps(valid, fr));
 }
 
-AUREVANT_WIDE __m256 Reach8(__m256 a, __m256 signB, __m256 inverseB, __m256 bound)
+// Reach4's eight-lane form; signB: b's signs going forward. Back, bound + (a ^ signB) is
+// bound - (a ^ signB ^ sign bit) exactly.
+AUREVANT_WIDE __m256 Reach8(__m256 a, __m256 signB, __m256 inverseB, __m256 bound, bool backward)
 {
     const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     const __m256 inside = _mm256_cmp_ps(_mm256_and_ps(a, signless), bound, _CMP_LT_OS);
-    const __m256 t = _mm256_mul_ps(_mm256_sub_ps(bound, _mm256_xor_ps(a, signB)), inverseB);
-    return _mm256_or_ps(_mm256_and_ps(inside, t), _mm256_andnot_ps(inside, _mm256_set1_ps(-1.0f)));
+    const __m256 along = _mm256_xor_ps(a, signB);
+    const __m256 t = _mm256_mul_ps(backward ? _mm256_add_ps(bound, along) : _mm256_sub_ps(bound, along), inverseB);
+    return Select8(inside, t, _mm256_set1_ps(-1.0f));
 }
 
 // What the eight-lane rays need of the query.
@@ -591,10 +598,11 @@ struct WideRays
 };
 
 // One end of the eight rays: its points' land distances (0: land or off the map) and the steps
-// each clears (backward: back), as the four-lane certify finds them.
-AUREVANT_WIDE void WideEnd(const WideRays& in, __m256 vx, __m256 vy, __m256 vdx, __m256 vdy, __m256 w0, __m256 w1,
-                           __m256 w2, const __m256 inverses[6], __m256 distance, bool backward, __m256& land,
-                           __m256& clear, int& farWrap)
+// each clears (backward: back), as the four-lane certify finds them; signs: those of the step's
+// pair differences and parts.
+AUREVANT_WIDE void WideEnd(const WideRays& in, __m256 vx, __m256 vy, __m256 vdx, __m256 vdy, const __m256 signs[6],
+                           const __m256 inverses[6], __m256 distance, bool backward, __m256& land, __m256& clear,
+                           int& farWrap)
 {
     const ZhqMatrixRow& m = *in.m;
     const __m256 signBit = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
@@ -632,22 +640,29 @@ AUREVANT_WIDE void WideEnd(const WideRays& in, __m256 vx, __m256 vy, __m256 vdx,
     const __m256 a0 = _mm256_sub_ps(q, _mm256_cvtepi32_ps(hexQ));
     const __m256 a1 = _mm256_sub_ps(r, _mm256_cvtepi32_ps(hexR));
     const __m256 a2 = _mm256_sub_ps(s, _mm256_xor_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(hexQ, hexR)), signBit));
-    const __m256 flip = backward ? signBit : _mm256_setzero_ps();
     const __m256 pairBound = _mm256_sub_ps(land, _mm256_set1_ps(kMargin));
     const __m256 partBound = _mm256_sub_ps(_mm256_sub_ps(land, _mm256_set1_ps(2.0f / 3.0f)), _mm256_set1_ps(kMargin));
-    const __m256 wPair0 = _mm256_sub_ps(w0, w1), wPair1 = _mm256_sub_ps(w1, w2), wPair2 = _mm256_sub_ps(w2, w0);
-    const auto sign = [&](__m256 b) __attribute__((target("avx2"), always_inline)) { return _mm256_xor_ps(_mm256_and_ps(b, signBit), flip); };
-    const __m256 pair = _mm256_min_ps(_mm256_min_ps(Reach8(_mm256_sub_ps(a0, a1), sign(wPair0), inverses[0], pairBound),
-                                                    Reach8(_mm256_sub_ps(a1, a2), sign(wPair1), inverses[1], pairBound)),
-                                      Reach8(_mm256_sub_ps(a2, a0), sign(wPair2), inverses[2], pairBound));
-    const __m256 part = _mm256_min_ps(_mm256_min_ps(Reach8(a0, sign(w0), inverses[3], partBound), Reach8(a1, sign(w1), inverses[4], partBound)),
-                                      Reach8(a2, sign(w2), inverses[5], partBound));
+    const __m256 pair = _mm256_min_ps(_mm256_min_ps(Reach8(_mm256_sub_ps(a0, a1), signs[0], inverses[0], pairBound, backward),
+                                                    Reach8(_mm256_sub_ps(a1, a2), signs[1], inverses[1], pairBound, backward)),
+                                      Reach8(_mm256_sub_ps(a2, a0), signs[2], inverses[2], pairBound, backward));
+    const __m256 part = _mm256_min_ps(_mm256_min_ps(Reach8(a0, signs[3], inverses[3], partBound, backward),
+                                                    Reach8(a1, signs[4], inverses[4], partBound, backward)),
+                                      Reach8(a2, signs[5], inverses[5], partBound, backward));
     clear = _mm256_max_ps(pair, part);
 }
 
-// The eight rays' two ends and FirstLandAlong's decisions on them (out[i] for the settled
-// lanes); the lanes left to ask alone as bits.
-__attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int32_t out[8])
+// Lanes as a mask from their bits.
+AUREVANT_WIDE __m256i LaneMask(int bits)
+{
+    const __m256i lane = _mm256_set_epi32(128, 64, 32, 16, 8, 4, 2, 1);
+    return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(bits), lane), lane);
+}
+
+// FirstLandAlong on eight rays, one a lane: its two ends, its decisions on them and its probes
+// between, lane for lane the same arithmetic (out[i] for the settled lanes). The lanes left to
+// ask alone come back as bits: inputs the bounds do not cover and columns more than a width
+// out. first and last are below 2^24 in size, so the steps count in 32 bits.
+__attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int lanes, int32_t out[8])
 {
     const ZhqMatrixRow& m = *in.m;
     const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
@@ -657,10 +672,8 @@ __attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int32_t o
     const __m256 w0 = _mm256_mul_ps(vstep, _mm256_add_ps(_mm256_mul_ps(vdx, _mm256_set1_ps(m.mRow0.x)), _mm256_mul_ps(vdy, _mm256_set1_ps(m.mRow1.x))));
     const __m256 w1 = _mm256_mul_ps(vstep, _mm256_add_ps(_mm256_mul_ps(vdx, _mm256_set1_ps(m.mRow0.y)), _mm256_mul_ps(vdy, _mm256_set1_ps(m.mRow1.y))));
     const __m256 w2 = _mm256_mul_ps(vstep, _mm256_add_ps(_mm256_mul_ps(vdx, _mm256_set1_ps(m.mRow0.z)), _mm256_mul_ps(vdy, _mm256_set1_ps(m.mRow1.z))));
-    const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
-    const __m256 finite = _mm256_and_ps(
-        _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(vx, signless), infinity, _CMP_LT_OS), _mm256_cmp_ps(_mm256_and_ps(vy, signless), infinity, _CMP_LT_OS)),
-        _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(vdx, signless), infinity, _CMP_LT_OS), _mm256_cmp_ps(_mm256_and_ps(vdy, signless), infinity, _CMP_LT_OS)));
+    // The one-ray bounds; they also keep out every lane with an input not finite (its size is
+    // then infinite or not a number, the factors and far being finite and not negative).
     const __m256 reach = _mm256_mul_ps(_mm256_max_ps(_mm256_max_ps(_mm256_and_ps(w0, signless), _mm256_and_ps(w1, signless)), _mm256_and_ps(w2, signless)),
                                        _mm256_set1_ps(static_cast<float>(in.last) - static_cast<float>(in.first)));
     const __m256 vfar = _mm256_set1_ps(in.far);
@@ -668,8 +681,8 @@ __attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int32_t o
         _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_and_ps(vx, signless), _mm256_mul_ps(vfar, _mm256_and_ps(vdx, signless))), _mm256_set1_ps(in.factors[0])),
                       _mm256_mul_ps(_mm256_add_ps(_mm256_and_ps(vy, signless), _mm256_mul_ps(vfar, _mm256_and_ps(vdy, signless))), _mm256_set1_ps(in.factors[1]))),
         _mm256_set1_ps(in.factors[2]));
-    const int usable = _mm256_movemask_ps(_mm256_and_ps(
-        finite, _mm256_and_ps(_mm256_cmp_ps(reach, _mm256_set1_ps(1024.0f), _CMP_LT_OS), _mm256_cmp_ps(size, _mm256_set1_ps(2048.0f), _CMP_LT_OS))));
+    const int usable = _mm256_movemask_ps(
+        _mm256_and_ps(_mm256_cmp_ps(reach, _mm256_set1_ps(1024.0f), _CMP_LT_OS), _mm256_cmp_ps(size, _mm256_set1_ps(2048.0f), _CMP_LT_OS)));
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 inverses[6] = {_mm256_div_ps(one, _mm256_andnot_ps(signBit, _mm256_sub_ps(w0, w1))),
                                 _mm256_div_ps(one, _mm256_andnot_ps(signBit, _mm256_sub_ps(w1, w2))),
@@ -677,72 +690,53 @@ __attribute__((target("avx2"))) int WideRaysAnswer(const WideRays& in, int32_t o
                                 _mm256_div_ps(one, _mm256_andnot_ps(signBit, w0)),
                                 _mm256_div_ps(one, _mm256_andnot_ps(signBit, w1)),
                                 _mm256_div_ps(one, _mm256_andnot_ps(signBit, w2))};
+    const __m256 wPair0 = _mm256_sub_ps(w0, w1), wPair1 = _mm256_sub_ps(w1, w2), wPair2 = _mm256_sub_ps(w2, w0);
+    const __m256 forward[6] = {_mm256_and_ps(wPair0, signBit), _mm256_and_ps(wPair1, signBit), _mm256_and_ps(wPair2, signBit),
+                               _mm256_and_ps(w0, signBit),     _mm256_and_ps(w1, signBit),     _mm256_and_ps(w2, signBit)};
     __m256 landFirst, clearFirst, landLast, clearLast;
     int farFirst = 0, farLast = 0;
-    WideEnd(in, vx, vy, vdx, vdy, w0, w1, w2, inverses, _mm256_set1_ps(in.step * static_cast<float>(in.first)), false,
+    WideEnd(in, vx, vy, vdx, vdy, forward, inverses, _mm256_set1_ps(in.step * static_cast<float>(in.first)), false,
             landFirst, clearFirst, farFirst);
-    WideEnd(in, vx, vy, vdx, vdy, w0, w1, w2, inverses, _mm256_set1_ps(in.step * static_cast<float>(in.last)), true,
+    WideEnd(in, vx, vy, vdx, vdy, forward, inverses, _mm256_set1_ps(in.step * static_cast<float>(in.last)), true,
             landLast, clearLast, farLast);
     const __m256 zero = _mm256_setzero_ps();
-    const int waterFirst = _mm256_movemask_ps(_mm256_cmp_ps(landFirst, zero, _CMP_GT_OS));
-    const int waterLast = _mm256_movemask_ps(_mm256_cmp_ps(landLast, zero, _CMP_GT_OS));
-    alignas(32) float first[8], last[8];
-    _mm256_store_ps(first, clearFirst);
-    _mm256_store_ps(last, clearLast);
-    const float length = static_cast<float>(in.last) - static_cast<float>(in.first);
-    const auto skip = [](float c) { return c >= 1.0f ? static_cast<int64_t>(c) : int64_t{0}; };
-    int alone = ~usable | farFirst | farLast;
-    // A ray with points left between what its ends clear probes the first of them next, as
-    // FirstLandAlong's loop does; all such rays at once.
-    int between = 0;
-    alignas(32) float nextDistance[8] = {};
-    int64_t next[8] = {}, end[8] = {};
-    for (int i = 0; i < 8; ++i)
+    const __m256i ones = _mm256_set1_epi32(1);
+    // The steps a clear lets a probe skip: its whole part from 1 on, else none (read only in
+    // lanes where it is below 2^30).
+    const auto skip = [&](__m256 clear) __attribute__((target("avx2"), always_inline)) {
+        return _mm256_cvttps_epi32(_mm256_and_ps(_mm256_cmp_ps(clear, one, _CMP_GE_OS), clear));
+    };
+    const __m256 waterFirst = _mm256_cmp_ps(landFirst, zero, _CMP_GT_OS);
+    const __m256 waterLast = _mm256_cmp_ps(landLast, zero, _CMP_GT_OS);
+    const __m256 open = _mm256_and_ps(waterFirst, _mm256_cmp_ps(clearFirst, _mm256_set1_ps(static_cast<float>(in.last) - static_cast<float>(in.first)), _CMP_LT_OS));
+    // With water at the last point too and more steps cleared back than can be counted, the
+    // one-ray answer is asked.
+    const __m256 countless = _mm256_and_ps(_mm256_and_ps(open, waterLast), _mm256_cmp_ps(clearLast, _mm256_set1_ps(1.0e9f), _CMP_NLT_US));
+    int alone = (~usable | farFirst | farLast | _mm256_movemask_ps(countless)) & lanes;
+    // Land at the first point answers it; water it clears to the last answers none; else the
+    // points from the first it does not clear up to the last the last does not (or the last
+    // itself, on land) are probed in order.
+    __m256i answer = _mm256_blendv_epi8(_mm256_set1_epi32(in.first), _mm256_set1_epi32(-1), _mm256_castps_si256(waterFirst));
+    const __m256i end = _mm256_blendv_epi8(_mm256_set1_epi32(in.last), _mm256_sub_epi32(_mm256_set1_epi32(in.last - 1), skip(clearLast)),
+                                           _mm256_castps_si256(waterLast));
+    __m256i k = _mm256_add_epi32(_mm256_set1_epi32(in.first + 1), skip(clearFirst));
+    int active = _mm256_movemask_ps(_mm256_andnot_ps(countless, open)) &
+                 ~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(k, end))) & lanes & ~alone;
+    while (active)
     {
-        if (alone >> i & 1)
-            continue;
-        if (!(waterFirst >> i & 1))
-            out[i] = in.first;
-        else if (!(first[i] < length))
-            out[i] = -1;
-        else if (waterLast >> i & 1 && !(last[i] < 1.0e9f))
-            alone |= 1 << i; // past what the steps can count
-        else
-        {
-            end[i] = waterLast >> i & 1 ? int64_t{in.last} - 1 - skip(last[i]) : int64_t{in.last};
-            next[i] = int64_t{in.first} + 1 + skip(first[i]);
-            if (next[i] > end[i])
-                out[i] = -1;
-            else
-            {
-                between |= 1 << i;
-                nextDistance[i] = in.step * static_cast<float>(next[i]);
-            }
-        }
+        __m256 land, clear;
+        int far = 0;
+        WideEnd(in, vx, vy, vdx, vdy, forward, inverses, _mm256_mul_ps(vstep, _mm256_cvtepi32_ps(k)), false, land, clear, far);
+        alone |= far & active;
+        active &= ~far;
+        const int water = _mm256_movemask_ps(_mm256_cmp_ps(land, zero, _CMP_GT_OS));
+        answer = _mm256_blendv_epi8(answer, k, LaneMask(active & ~water));
+        const int onward = _mm256_movemask_ps(_mm256_cmp_ps(clear, _mm256_sub_ps(_mm256_cvtepi32_ps(end), _mm256_cvtepi32_ps(k)), _CMP_LT_OS));
+        k = _mm256_add_epi32(_mm256_add_epi32(k, ones), skip(clear));
+        active &= water & onward & ~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(k, end)));
     }
-    if (between)
-    {
-        __m256 landNext, clearNext;
-        int farNext = 0;
-        WideEnd(in, vx, vy, vdx, vdy, w0, w1, w2, inverses, _mm256_load_ps(nextDistance), false, landNext, clearNext, farNext);
-        const int waterNext = _mm256_movemask_ps(_mm256_cmp_ps(landNext, zero, _CMP_GT_OS));
-        alignas(32) float cleared[8];
-        _mm256_store_ps(cleared, clearNext);
-        for (int i = 0; i < 8; ++i)
-        {
-            if (!(between >> i & 1))
-                continue;
-            if (farNext >> i & 1)
-                alone |= 1 << i;
-            else if (!(waterNext >> i & 1))
-                out[i] = static_cast<int32_t>(next[i]);
-            else if (!(cleared[i] < static_cast<float>(end[i]) - static_cast<float>(next[i])))
-                out[i] = -1;
-            else
-                alone |= 1 << i; // more points to probe: the one-ray answer goes on from the start
-        }
-    }
-    return alone & 0xFF;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), answer);
+    return alone;
 }
 #undef AUREVANT_WIDE
 
@@ -765,7 +759,10 @@ void WaterPlotWaveQuery::FirstLandAlong8(const float x[8], const float y[8], con
     if (m_pPlots && (!m_bFieldMade || m_uFieldChanges != m_pPlots->GetChangeCount()))
         MakeLandDistances();
     const float far = std::fabs(step) * std::max(std::fabs(static_cast<float>(first)), std::fabs(static_cast<float>(last)));
-    if (!m_bWideLanes || !m_pPlots || m_LandDistance.empty() || !(last > first) || !(far < 1.0e30f))
+    // The steps counted in 32 bits, their distances exactly as floats.
+    constexpr int32_t kSteps = 1 << 24;
+    if (!m_bWideLanes || !m_pPlots || m_LandDistance.empty() || !(last > first) || !(far < 1.0e30f) || first < -kSteps ||
+        last > kSteps)
     {
         FirstLandAlong4(x, y, dx, dy, std::min(count, 4u), step, first, last, out);
         if (count > 4)
@@ -775,7 +772,7 @@ void WaterPlotWaveQuery::FirstLandAlong8(const float x[8], const float y[8], con
     const WideRays in{x, y, dx, dy, step, far, first, last, &m_WorldToHex, m_fFactors, m_LandDistance.data(),
                       m_pPlots->GetWidth(), m_pPlots->GetHeight(), m_bWrap};
     int32_t answers[8];
-    const int alone = WideRaysAnswer(in, answers);
+    const int alone = WideRaysAnswer(in, (1 << count) - 1, answers);
     for (uint32_t i = 0; i < count; ++i)
         out[i] = alone >> i & 1 ? FirstLandAlong(x[i], y[i], dx[i], dy[i], step, first, last) : answers[i];
 }

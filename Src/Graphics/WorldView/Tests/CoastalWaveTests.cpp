@@ -739,6 +739,60 @@ TEST(CoastalWavePlacement, RaysAskedTogetherAnswerAsEachAlone)
     EXPECT_EQ(std::vector<int32_t>(out8, out8 + 8), (std::vector<int32_t>{10, 1, -1, -1, 10, 1, -1, -1}));
 }
 
+TEST(CoastalWavePlacement, EightRaysFromHexTiesAnswerAsTheirProbes)
+{
+    // Rays starting on hex corners and edge middles, where the cube rounding ties, eight at a
+    // time in both lane widths against the probes one at a time; some rays stay on their tie.
+    constexpr int32_t kWidth = 12, kHeight = 8;
+    WaterPlotMap plots;
+    plots.Create(kWidth, kHeight, true);
+    Math::TinyMT random;
+    random.Seed(5);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            plots.SetWaterClass(x, y, random.NextUInt() % 3 == 0 ? kWaterNone : kWaterOcean);
+    ZhqMatrixRow worldToHex = ZhqMatrixRow::Identity();
+    worldToHex.mRow0 = {1.0f / 64.0f, 0.0f, -1.0f / 64.0f, 0.0f};
+    worldToHex.mRow1 = {-1.0f / 96.0f, 1.0f / 48.0f, -1.0f / 96.0f, 0.0f};
+    worldToHex.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (const bool wrap : {true, false})
+        for (const bool wide : {true, false})
+        {
+            WaterPlotWaveQuery water;
+            water.Set(&plots, worldToHex, kWidth, wrap);
+            water.SetWideLanes(wide);
+            float x[8], y[8], dx[8], dy[8];
+            uint32_t count = 0, landFirst = 0;
+            const auto ask = [&]() {
+                int32_t out[8];
+                water.FirstLandAlong8(x, y, dx, dy, 8, 10.0f, 0, 14, out);
+                for (uint32_t i = 0; i < 8; ++i)
+                {
+                    const int32_t probed = water.WaterQuery::FirstLandAlong(x[i], y[i], dx[i], dy[i], 10.0f, 0, 14);
+                    ASSERT_EQ(out[i], probed) << x[i] << "," << y[i] << " " << dx[i] << "," << dy[i];
+                    landFirst += probed == 0;
+                }
+            };
+            for (int32_t i = -6; i < 3 * kWidth + 6; ++i)
+                for (int32_t j = -3; j < 2 * kHeight + 3; ++j)
+                {
+                    const float q = static_cast<float>(i) / 3.0f, r = static_cast<float>(j) / 2.0f;
+                    x[count] = 64.0f * q + 32.0f * r;
+                    y[count] = 48.0f * r;
+                    const float angle = random.NextFloat() * 6.2831853f;
+                    const bool still = random.NextUInt() % 4 == 0;
+                    dx[count] = still ? 0.0f : std::cos(angle);
+                    dy[count] = still ? 0.0f : std::sin(angle);
+                    if (++count == 8)
+                    {
+                        ask();
+                        count = 0;
+                    }
+                }
+            EXPECT_GT(landFirst, 100u);
+        }
+}
+
 TEST(CoastalWavePlacement, CoastlinesWalkedTogetherGiveTheWavesEachGivesAlone)
 {
     // Each coastline as straight points every 10 units (count), or with one long middle
