@@ -103,13 +103,15 @@ void AddIslands(Engine::TerrainFeaturelineDatabase& lines)
         }
 }
 
-void WavePlacement(benchmark::State& state)
+// The placement in eight lanes where the processor has them (wide), or in four.
+void PlaceWaves(benchmark::State& state, bool wide)
 {
     Engine::TerrainFeaturelineDatabase lines;
     lines.Initialize(1 << 16);
     AddIslands(lines);
     static IslandPlots s_Water;
     CoastalWaveSystem waves;
+    waves.SetWideLanes(wide);
     waves.SetSettings({Settings()});
     for (auto _ : state)
     {
@@ -121,7 +123,11 @@ void WavePlacement(benchmark::State& state)
     state.counters["waves"] = waves.GetWaveCount();
     state.counters["digest"] = PlacementDigest(waves);
 }
+void WavePlacement(benchmark::State& state) { PlaceWaves(state, true); }
 BENCHMARK(WavePlacement)->Unit(benchmark::kMicrosecond);
+
+void WavePlacementFourLanes(benchmark::State& state) { PlaceWaves(state, false); }
+BENCHMARK(WavePlacementFourLanes)->Unit(benchmark::kMicrosecond);
 
 // What the placement above does not pay again: the plots' distances to land, made by the first
 // ray after the water is set (once per map in the game, again when its plots change).

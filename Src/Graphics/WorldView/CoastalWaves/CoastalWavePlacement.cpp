@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <type_traits>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace CoastalWaves
 {
@@ -65,7 +66,7 @@ constexpr QuadPattern MakeQuadPattern()
 constexpr QuadPattern kQuadPattern = MakeQuadPattern();
 
 // Per cross-section the fixed floats after a strip vertex's point and normal: across 0, along
-// i / 16 (and the slot, or-ed into lane 2) on the left; across 1, along on the right.
+// i / 16 on the left; across 1, along on the right (the slot or-ed into lane 2 of each).
 struct StripTails
 {
     alignas(16) float left[CoastalWaveSystem::kSections + 1][4];
@@ -92,11 +93,10 @@ Line LineAt(const Engine::SplineSet& lines, uint32_t index)
     return {static_cast<uint32_t>(std::max(lines.GetPointCount(i), 0)), lines.GetPoints(i)};
 }
 
-// Segments 1 to count - 2 of a line, each as one alone, four at a time; the rest of lengths
-// stays as it was (0: read, never used).
-void SegmentLengths(const Line& line, float* lengths)
+// Segments k to count - 2 of a line (from 1 unless the eight-lane version did some), each as
+// one alone, four at a time; the rest of lengths stays as it was (0: read, never used).
+void SegmentLengths(const Line& line, float* lengths, uint32_t k = 1)
 {
-    uint32_t k = 1;
     for (; k + 4 <= line.count - 1; k += 4)
     {
         // Points k - 1 to k + 3, as x and y lanes.
@@ -116,6 +116,321 @@ void SegmentLengths(const Line& line, float* lengths)
         const float* b = line.points + 2 * k;
         const float dx = b[0] - a[0], dy = b[1] - a[1];
         lengths[k] = std::sqrt(dx * dx + dy * dy);
+    }
+}
+
+// SegmentLengths eight at a time in AVX2 (the caller asked the processor), lane for lane.
+__attribute__((target("avx2"))) void SegmentLengths8(const Line& line, float* lengths)
+{
+    uint32_t k = 1;
+    for (; k + 8 <= line.count - 1; k += 8)
+    {
+        // Points k - 1 to k + 7 as x and y lanes in the order k - 1, k, k + 3, k + 4 | k + 1,
+        // k + 2, k + 5, k + 6 (the shuffles keep to their halves), put back in order at the end.
+        const float* p = line.points + 2 * (k - 1);
+        const __m256 a0 = _mm256_loadu_ps(p), a1 = _mm256_loadu_ps(p + 8);
+        const __m256 b0 = _mm256_loadu_ps(p + 2), b1 = _mm256_loadu_ps(p + 10);
+        const __m256 ax = _mm256_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 ay = _mm256_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m256 bx = _mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 by = _mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m256 dx = _mm256_sub_ps(bx, ax), dy = _mm256_sub_ps(by, ay);
+        const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
+        _mm256_storeu_ps(lengths + k, _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(length),
+                                                                             _MM_SHUFFLE(3, 1, 2, 0))));
+    }
+    SegmentLengths(line, lengths, k);
+}
+
+// Four records or rows (lanes k and k + 4 of a[k]) turned into rows of their four values, as
+// _MM_TRANSPOSE4_PS turns four in each half.
+__attribute__((target("avx2"), always_inline)) inline void Transpose8(__m256& a, __m256& b, __m256& c, __m256& d)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpackhi_ps(a, b);
+    const __m256 t2 = _mm256_unpacklo_ps(c, d), t3 = _mm256_unpackhi_ps(c, d);
+    a = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    b = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    c = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    d = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256 Halves(__m128 low, __m128 high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+// The curve's blend of three points by three weights, lane for lane as in SectionFrames4.
+__attribute__((target("avx2"), always_inline)) inline __m256 Blend8(__m256 a, __m256 b, __m256 c, __m256 p0, __m256 p1,
+                                                                    __m256 p2)
+{
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a, p0), _mm256_mul_ps(b, p1)), _mm256_mul_ps(c, p2));
+}
+
+// SectionSegments4 for eight sections in AVX2 (the caller asked the processor), lane for lane.
+__attribute__((target("avx2"))) void SectionSegments8(float lastPlusOne, uint32_t last, const float* records,
+                                                      float* parameters, int32_t* firsts, float* us)
+{
+    __m256 segment = Halves(_mm_loadu_ps(records), _mm_loadu_ps(records + 16));
+    __m256 along = Halves(_mm_loadu_ps(records + 4), _mm_loadu_ps(records + 20));
+    __m256 length = Halves(_mm_loadu_ps(records + 8), _mm_loadu_ps(records + 24));
+    __m256 unused = Halves(_mm_loadu_ps(records + 12), _mm_loadu_ps(records + 28));
+    Transpose8(segment, along, length, unused);
+    const __m256i before = _mm256_sub_epi32(_mm256_castps_si256(segment), _mm256_set1_epi32(1));
+    const __m256 parameter = _mm256_add_ps(_mm256_cvtepi32_ps(before), _mm256_div_ps(along, length));
+    _mm256_storeu_ps(parameters, parameter);
+    const __m256 t = _mm256_add_ps(parameter, _mm256_set1_ps(1.0f));
+    const __m256 above = _mm256_cmp_ps(t, _mm256_setzero_ps(), _CMP_GT_OQ);
+    const __m256 end = _mm256_cmp_ps(t, _mm256_set1_ps(lastPlusOne), _CMP_GE_OQ);
+    const __m256i inside = _mm256_castps_si256(_mm256_andnot_ps(end, above));
+    const __m256i floor = _mm256_cvttps_epi32(t);
+    const __m256i first = _mm256_or_si256(_mm256_and_si256(inside, floor),
+                                          _mm256_and_si256(_mm256_castps_si256(end),
+                                                           _mm256_set1_epi32(static_cast<int32_t>(last))));
+    const __m256 rest = _mm256_sub_ps(t, _mm256_cvtepi32_ps(floor));
+    const __m256 u = _mm256_or_ps(_mm256_and_ps(_mm256_castsi256_ps(inside), rest),
+                                  _mm256_and_ps(end, _mm256_set1_ps(1.0f)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(firsts), first);
+    _mm256_storeu_ps(us, u);
+}
+
+// SectionFrames4 for eight sections in AVX2 (the caller asked the processor), lane for lane.
+__attribute__((target("avx2"))) void SectionFrames8(const float* points, const int32_t* firsts, const float* us,
+                                                    float* x, float* y, float* nx, float* ny)
+{
+    const float* p[8];
+    for (int i = 0; i < 8; ++i)
+        p[i] = points + 2 * static_cast<uint32_t>(firsts[i]);
+    // x0 y0 x1 y1 of sections k and k + 4, then their x2 y2.
+    __m256 x0 = Halves(_mm_loadu_ps(p[0]), _mm_loadu_ps(p[4])), y0 = Halves(_mm_loadu_ps(p[1]), _mm_loadu_ps(p[5]));
+    __m256 x1 = Halves(_mm_loadu_ps(p[2]), _mm_loadu_ps(p[6])), y1 = Halves(_mm_loadu_ps(p[3]), _mm_loadu_ps(p[7]));
+    Transpose8(x0, y0, x1, y1);
+    const auto tail = [](const float* q) {
+        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + 4)));
+    };
+    const __m256 tails01 = _mm256_unpacklo_ps(Halves(tail(p[0]), tail(p[4])), Halves(tail(p[1]), tail(p[5])));
+    const __m256 tails23 = _mm256_unpacklo_ps(Halves(tail(p[2]), tail(p[6])), Halves(tail(p[3]), tail(p[7])));
+    const __m256 x2 = _mm256_shuffle_ps(tails01, tails23, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 y2 = _mm256_shuffle_ps(tails01, tails23, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 vu = _mm256_loadu_ps(us);
+    const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+    const __m256 rest = _mm256_sub_ps(one, vu);
+    const __m256 w0 = _mm256_mul_ps(_mm256_mul_ps(half, rest), rest);
+    const __m256 w1 = _mm256_sub_ps(_mm256_add_ps(half, vu), _mm256_mul_ps(vu, vu));
+    const __m256 w2 = _mm256_mul_ps(_mm256_mul_ps(half, vu), vu);
+    const __m256 d0 = _mm256_sub_ps(vu, one), d1 = _mm256_sub_ps(one, _mm256_mul_ps(_mm256_set1_ps(2.0f), vu)), d2 = vu;
+    const __m256 px = Blend8(w0, w1, w2, x0, x1, x2), py = Blend8(w0, w1, w2, y0, y1, y2);
+    const __m256 tx = Blend8(d0, d1, d2, x0, x1, x2), ty = Blend8(d0, d1, d2, y0, y1, y2);
+    const __m256 norm = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(tx, tx), _mm256_mul_ps(ty, ty)));
+    const __m256 some = _mm256_cmp_ps(norm, _mm256_setzero_ps(), _CMP_GT_OQ);
+    _mm256_storeu_ps(x, px);
+    _mm256_storeu_ps(y, py);
+    _mm256_storeu_ps(nx, _mm256_and_ps(some, _mm256_div_ps(_mm256_xor_ps(ty, _mm256_set1_ps(-0.0f)), norm)));
+    _mm256_storeu_ps(ny, _mm256_and_ps(some, _mm256_div_ps(tx, norm)));
+}
+
+// A line walks at most this many sections ahead of its placement.
+constexpr uint32_t kLaneLineCap = 1u << 16;
+
+// The walk of kLanes lines side by side: per lane SectionWalk's state (the segment, the
+// sections walked, the line's point count, room for records, its segment lengths and where its
+// records go, and the lengths and distances of the walk).
+template <uint32_t kLanes>
+struct LaneWalk
+{
+    uint32_t segment[kLanes] = {}, walked[kLanes] = {}, count[kLanes] = {}, room[kLanes] = {};
+    const float* lengths[kLanes] = {};
+    float* out[kLanes] = {};
+    alignas(32) float along[kLanes] = {};
+    alignas(32) float remaining[kLanes] = {};
+    alignas(32) float length[kLanes] = {};
+    alignas(32) float next[kLanes] = {};
+    alignas(32) float after[kLanes] = {};
+};
+
+// Four lanes walked until one of them ends its line or fills its records. Between hand-overs
+// the lanes' state is in locals none takes the address of, so it stays in registers: per lane
+// the address of the length three segments ahead and where its next record goes, with their
+// limits.
+void StepLanes(LaneWalk<4>& s, float spacing)
+{
+    const __m128 spacingLanes = _mm_set1_ps(spacing);
+    const auto select = [](__m128 mask, __m128 a, __m128 b) {
+        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+    };
+    __m128 vAlong = _mm_load_ps(s.along), vRemaining = _mm_load_ps(s.remaining), vLength = _mm_load_ps(s.length);
+    __m128 vNext = _mm_load_ps(s.next), vAfter = _mm_load_ps(s.after);
+    __m128i vSegment = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.segment));
+    const float *a0 = s.lengths[0] + s.segment[0] + 3, *a1 = s.lengths[1] + s.segment[1] + 3;
+    const float *a2 = s.lengths[2] + s.segment[2] + 3, *a3 = s.lengths[3] + s.segment[3] + 3;
+    const float *const aEnd0 = s.lengths[0] + s.count[0] + 2, *const aEnd1 = s.lengths[1] + s.count[1] + 2;
+    const float *const aEnd2 = s.lengths[2] + s.count[2] + 2, *const aEnd3 = s.lengths[3] + s.count[3] + 2;
+    float *o0 = s.out[0] + 4 * size_t{s.walked[0]}, *o1 = s.out[1] + 4 * size_t{s.walked[1]};
+    float *o2 = s.out[2] + 4 * size_t{s.walked[2]}, *o3 = s.out[3] + 4 * size_t{s.walked[3]};
+    float *const oEnd0 = s.out[0] + 4 * size_t{std::min(s.room[0], kLaneLineCap)};
+    float *const oEnd1 = s.out[1] + 4 * size_t{std::min(s.room[1], kLaneLineCap)};
+    float *const oEnd2 = s.out[2] + 4 * size_t{std::min(s.room[2], kLaneLineCap)};
+    float *const oEnd3 = s.out[3] + 4 * size_t{std::min(s.room[3], kLaneLineCap)};
+    // A step moves a lane either to its next record or to its next segment, so the lanes'
+    // smallest room left on either is a count of steps none of them stops in.
+    for (;;)
+    {
+        ptrdiff_t steps = std::min(std::min(aEnd0 - a0, aEnd1 - a1), std::min(aEnd2 - a2, aEnd3 - a3));
+        steps = std::min(steps, std::min(std::min(oEnd0 - o0, oEnd1 - o1), std::min(oEnd2 - o2, oEnd3 - o3)) / 4);
+        if (steps <= 0)
+            break;
+        for (; steps > 0; --steps)
+        {
+            const __m128 ahead = _mm_setr_ps(*a0, *a1, *a2, *a3);
+            const __m128 place = _mm_cmpgt_ps(vRemaining, spacingLanes);
+            const uint32_t placed = static_cast<uint32_t>(_mm_movemask_ps(place));
+            // Each lane's record, written where its next section goes (kept when placed).
+            __m128 r0 = _mm_castsi128_ps(vSegment), r1 = vAlong, r2 = vLength, r3 = _mm_setzero_ps();
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(o0, r0);
+            _mm_storeu_ps(o1, r1);
+            _mm_storeu_ps(o2, r2);
+            _mm_storeu_ps(o3, r3);
+            const uint32_t b0 = placed & 1u, b1 = (placed >> 1) & 1u, b2 = (placed >> 2) & 1u, b3 = placed >> 3;
+            o0 += 4 * b0;
+            o1 += 4 * b1;
+            o2 += 4 * b2;
+            o3 += 4 * b3;
+            a0 += 1 - b0;
+            a1 += 1 - b1;
+            a2 += 1 - b2;
+            a3 += 1 - b3;
+            vSegment = _mm_add_epi32(vSegment, _mm_add_epi32(_mm_set1_epi32(1), _mm_castps_si128(place)));
+            vAlong = select(place, _mm_add_ps(vAlong, spacingLanes), _mm_sub_ps(spacingLanes, vRemaining));
+            vRemaining = select(place, _mm_sub_ps(vRemaining, spacingLanes), _mm_add_ps(vRemaining, vNext));
+            vLength = select(place, vLength, vNext);
+            vNext = select(place, vNext, vAfter);
+            vAfter = select(place, vAfter, ahead);
+        }
+    }
+    _mm_store_ps(s.along, vAlong);
+    _mm_store_ps(s.remaining, vRemaining);
+    _mm_store_ps(s.length, vLength);
+    _mm_store_ps(s.next, vNext);
+    _mm_store_ps(s.after, vAfter);
+    const float* as[4] = {a0, a1, a2, a3};
+    float* os[4] = {o0, o1, o2, o3};
+    for (uint32_t lane = 0; lane < 4; ++lane)
+    {
+        s.segment[lane] = static_cast<uint32_t>(as[lane] - s.lengths[lane] - 3);
+        s.walked[lane] = static_cast<uint32_t>((os[lane] - s.out[lane]) / 4);
+    }
+}
+
+// Eight lanes' records (segment, length along, segment length, 0), each where its lane's next
+// section goes: lanes k and k + 4 in the halves of row k.
+__attribute__((target("avx2"), always_inline)) inline void StoreRecords8(float* const o[8], __m256i segment,
+                                                                         __m256 along, __m256 length)
+{
+    const __m256 r0 = _mm256_castsi256_ps(segment), r1 = along, r2 = length, r3 = _mm256_setzero_ps();
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    const __m256 q0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 q1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 q2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 q3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    _mm_storeu_ps(o[0], _mm256_castps256_ps128(q0));
+    _mm_storeu_ps(o[1], _mm256_castps256_ps128(q1));
+    _mm_storeu_ps(o[2], _mm256_castps256_ps128(q2));
+    _mm_storeu_ps(o[3], _mm256_castps256_ps128(q3));
+    _mm_storeu_ps(o[4], _mm256_extractf128_ps(q0, 1));
+    _mm_storeu_ps(o[5], _mm256_extractf128_ps(q1, 1));
+    _mm_storeu_ps(o[6], _mm256_extractf128_ps(q2, 1));
+    _mm_storeu_ps(o[7], _mm256_extractf128_ps(q3, 1));
+}
+
+// The same for eight lanes in AVX2 (the caller asked the processor): each lane's operations
+// are the four-lane walk's, a select a blend of the same two values.
+__attribute__((target("avx2"))) void StepLanes(LaneWalk<8>& s, float spacing)
+{
+    const __m256 spacingLanes = _mm256_set1_ps(spacing);
+    __m256 vAlong = _mm256_load_ps(s.along), vRemaining = _mm256_load_ps(s.remaining);
+    __m256 vLength = _mm256_load_ps(s.length), vNext = _mm256_load_ps(s.next), vAfter = _mm256_load_ps(s.after);
+    __m256i vSegment = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.segment));
+    const float* a[8];
+    float* o[8];
+    const float* aEnd[8];
+    float* oEnd[8];
+    for (uint32_t lane = 0; lane < 8; ++lane)
+    {
+        a[lane] = s.lengths[lane] + s.segment[lane] + 3;
+        aEnd[lane] = s.lengths[lane] + s.count[lane] + 2;
+        o[lane] = s.out[lane] + 4 * size_t{s.walked[lane]};
+        oEnd[lane] = s.out[lane] + 4 * size_t{std::min(s.room[lane], kLaneLineCap)};
+    }
+    // A step enters the next segment when nothing is left of the one it is on, then places a
+    // section when there is room on it: the same enters and sections in the same order as
+    // steps that each do one of the two. As in four lanes, the lanes' smallest room left on
+    // either side is a count of steps none of them stops in (one less on the segments, so no
+    // step enters past the line's end and places there); the last steps of a line each do one.
+    for (;;)
+    {
+        ptrdiff_t segmentsLeft = std::numeric_limits<ptrdiff_t>::max(), recordsLeft = segmentsLeft;
+        for (uint32_t lane = 0; lane < 8; ++lane)
+        {
+            segmentsLeft = std::min<ptrdiff_t>(segmentsLeft, aEnd[lane] - a[lane]);
+            recordsLeft = std::min<ptrdiff_t>(recordsLeft, (oEnd[lane] - o[lane]) / 4);
+        }
+        const bool both = segmentsLeft > 1;
+        ptrdiff_t steps = both ? std::min(segmentsLeft - 1, recordsLeft) : std::min(segmentsLeft, recordsLeft);
+        if (steps <= 0)
+            break;
+        for (; steps > 0; --steps)
+        {
+            uint32_t entered = 0;
+            if (both)
+            {
+                const __m256 ahead = _mm256_setr_ps(*a[0], *a[1], *a[2], *a[3], *a[4], *a[5], *a[6], *a[7]);
+                const __m256 enter = _mm256_cmp_ps(vRemaining, spacingLanes, _CMP_NGT_UQ);
+                entered = static_cast<uint32_t>(_mm256_movemask_ps(enter));
+                vSegment = _mm256_sub_epi32(vSegment, _mm256_castps_si256(enter));
+                vAlong = _mm256_blendv_ps(vAlong, _mm256_sub_ps(spacingLanes, vRemaining), enter);
+                vRemaining = _mm256_blendv_ps(vRemaining, _mm256_add_ps(vRemaining, vNext), enter);
+                vLength = _mm256_blendv_ps(vLength, vNext, enter);
+                vNext = _mm256_blendv_ps(vNext, vAfter, enter);
+                vAfter = _mm256_blendv_ps(vAfter, ahead, enter);
+            }
+            const __m256 place = _mm256_cmp_ps(vRemaining, spacingLanes, _CMP_GT_OQ);
+            const uint32_t placed = static_cast<uint32_t>(_mm256_movemask_ps(place));
+            StoreRecords8(o, vSegment, vAlong, vLength);
+            if (!both)
+            {
+                // One of the two, as SectionWalk steps: a lane that does not place enters.
+                const __m256 ahead = _mm256_setr_ps(*a[0], *a[1], *a[2], *a[3], *a[4], *a[5], *a[6], *a[7]);
+                entered = ~placed & 0xFFu;
+                vSegment = _mm256_add_epi32(vSegment, _mm256_add_epi32(_mm256_set1_epi32(1), _mm256_castps_si256(place)));
+                vAlong = _mm256_blendv_ps(_mm256_sub_ps(spacingLanes, vRemaining), _mm256_add_ps(vAlong, spacingLanes), place);
+                vRemaining = _mm256_blendv_ps(_mm256_add_ps(vRemaining, vNext), _mm256_sub_ps(vRemaining, spacingLanes), place);
+                vLength = _mm256_blendv_ps(vNext, vLength, place);
+                vNext = _mm256_blendv_ps(vAfter, vNext, place);
+                vAfter = _mm256_blendv_ps(ahead, vAfter, place);
+            }
+            else
+            {
+                vAlong = _mm256_blendv_ps(vAlong, _mm256_add_ps(vAlong, spacingLanes), place);
+                vRemaining = _mm256_blendv_ps(vRemaining, _mm256_sub_ps(vRemaining, spacingLanes), place);
+            }
+#pragma GCC unroll 8
+            for (uint32_t lane = 0; lane < 8; ++lane)
+            {
+                o[lane] += 4 * ((placed >> lane) & 1u);
+                a[lane] += (entered >> lane) & 1u;
+            }
+        }
+    }
+    _mm256_store_ps(s.along, vAlong);
+    _mm256_store_ps(s.remaining, vRemaining);
+    _mm256_store_ps(s.length, vLength);
+    _mm256_store_ps(s.next, vNext);
+    _mm256_store_ps(s.after, vAfter);
+    for (uint32_t lane = 0; lane < 8; ++lane)
+    {
+        s.segment[lane] = static_cast<uint32_t>(a[lane] - s.lengths[lane] - 3);
+        s.walked[lane] = static_cast<uint32_t>((o[lane] - s.out[lane]) / 4);
     }
 }
 
@@ -193,34 +508,69 @@ private:
     float m_fLength = 0.0f, m_fRemaining = 0.0f, m_fAlong = 0.0f, m_fNextLength = 0.0f;
 };
 
-// The unit mean of a wave's seventeen normals (frames of x, y, normal x, normal y), summed in
-// order.
-Point MeanNormal(const float* frames)
+// The mean normals of four waves' frames, each lane MeanNormal's sums and Unit in their order,
+// stored as x, y pairs.
+template <typename Frames>
+void MeanNormals4(const Frames* frames, float* out)
 {
-    Point sum{0.0f, 0.0f};
+    __m128 x = _mm_setzero_ps(), y = _mm_setzero_ps();
+#pragma GCC unroll 17
     for (uint32_t i = 0; i <= CoastalWaveSystem::kSections; ++i)
     {
-        sum.x += frames[4 * i + 2];
-        sum.y += frames[4 * i + 3];
+        x = _mm_add_ps(x, _mm_setr_ps(frames[0].normalX[i], frames[1].normalX[i], frames[2].normalX[i],
+                                      frames[3].normalX[i]));
+        y = _mm_add_ps(y, _mm_setr_ps(frames[0].normalY[i], frames[1].normalY[i], frames[2].normalY[i],
+                                      frames[3].normalY[i]));
+    }
+    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)));
+    const __m128 some = _mm_cmpgt_ps(length, _mm_setzero_ps());
+    const __m128 ux = _mm_and_ps(some, _mm_div_ps(x, length)), uy = _mm_and_ps(some, _mm_div_ps(y, length));
+    _mm_storeu_ps(out, _mm_unpacklo_ps(ux, uy));
+    _mm_storeu_ps(out + 4, _mm_unpackhi_ps(ux, uy));
+}
+
+// count value-made (zero) elements in place of what v held, copied in from a block of them:
+// the copy of trivially copyable elements is a move of bytes, several times faster than the
+// value-making one by one that assign and resize do.
+template <size_t kBlock, typename T>
+void AssignZeroed(std::vector<T>& v, size_t count)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "the elements are copied as bytes");
+    static constexpr T kZero[kBlock] = {};
+    v.clear();
+    v.reserve(count);
+    while (v.size() < count)
+        v.insert(v.end(), kZero, kZero + std::min(kBlock, count - v.size()));
+}
+
+// A wave's seventeen values (parameters, or a row of its frames) copied in place, not by a
+// call for each.
+inline void CopySections(const float* from, float* to)
+{
+    static_assert(CoastalWaveSystem::kSections + 1 == 17, "a wave's values are four groups of four and one");
+    for (uint32_t i = 0; i < 16; i += 4)
+        _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
+    to[16] = from[16];
+}
+
+// The unit mean of a wave's seventeen normals, summed in order.
+Point MeanNormal(const float* nx, const float* ny)
+{
+    Point sum{0.0f, 0.0f};
+#pragma GCC unroll 17
+    for (uint32_t i = 0; i <= CoastalWaveSystem::kSections; ++i)
+    {
+        sum.x += nx[i];
+        sum.y += ny[i];
     }
     return Unit(sum);
 }
 
-// Four frames (x, y, normal x, normal y each) as lanes of x, y, normal x and normal y, stored
-// whole: four narrow stores read back as one wide load would stall the store forwarding.
-void FrameLanes(const float* a, const float* b, const float* c, const float* d, float* x, float* y, float* nx, float* ny)
-{
-    __m128 r0 = _mm_loadu_ps(a), r1 = _mm_loadu_ps(b), r2 = _mm_loadu_ps(c), r3 = _mm_loadu_ps(d);
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    _mm_storeu_ps(x, r0);
-    _mm_storeu_ps(y, r1);
-    _mm_storeu_ps(nx, r2);
-    _mm_storeu_ps(ny, r3);
-}
-
-// Four sections' parameters and curve frames (x, y, normal x, normal y each) at once: each
-// lane the operations of EvaluateWithTangent and UnitNormal on its section, in their order.
-void SectionFrames4(const Line& line, const float* records, float* parameters, float* frames)
+// Four sections' parameters, and the curve segment (its first point) and u at each parameter
+// + 1 as Locate finds them, lane for lane: found for a batch ahead of the curve points, the
+// points' loads no longer wait on the steps that give their addresses.
+void SectionSegments4(float lastPlusOne, __m128i last, const float* records, float* parameters, int32_t* firsts,
+                      float* us)
 {
     __m128 segment = _mm_loadu_ps(records), along = _mm_loadu_ps(records + 4);
     __m128 length = _mm_loadu_ps(records + 8), unused = _mm_loadu_ps(records + 12);
@@ -228,28 +578,30 @@ void SectionFrames4(const Line& line, const float* records, float* parameters, f
     const __m128i before = _mm_sub_epi32(_mm_castps_si128(segment), _mm_set1_epi32(1));
     const __m128 parameter = _mm_add_ps(_mm_cvtepi32_ps(before), _mm_div_ps(along, length));
     _mm_storeu_ps(parameters, parameter);
-    alignas(16) float t[4], u[4];
-    _mm_store_ps(t, _mm_add_ps(parameter, _mm_set1_ps(1.0f)));
-    // The curve segment of each, as Locate finds it.
-    const uint32_t last = line.count - 3;
+    const __m128 t = _mm_add_ps(parameter, _mm_set1_ps(1.0f));
+    // Not above 0 (or NaN): segment 0 at u 0; at or past the last segment's end: the last at u
+    // 1; else the floor of t (t is positive and below it) and what is left.
+    const __m128 above = _mm_cmpgt_ps(t, _mm_setzero_ps());
+    const __m128 end = _mm_cmpge_ps(t, _mm_set1_ps(lastPlusOne));
+    const __m128i inside = _mm_castps_si128(_mm_andnot_ps(end, above));
+    const __m128i floor = _mm_cvttps_epi32(t);
+    const __m128i first = _mm_or_si128(_mm_and_si128(inside, floor), _mm_and_si128(_mm_castps_si128(end), last));
+    const __m128 rest = _mm_sub_ps(t, _mm_cvtepi32_ps(floor));
+    const __m128 u = _mm_or_ps(_mm_and_ps(_mm_castsi128_ps(inside), rest), _mm_and_ps(end, _mm_set1_ps(1.0f)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(firsts), first);
+    _mm_storeu_ps(us, u);
+}
+
+// Four sections' curve frames from their segments: each lane the operations of
+// EvaluateWithTangent and UnitNormal on its section, in their order, stored as rows of x, y,
+// normal x and normal y.
+void SectionFrames4(const float* points, const int32_t* firsts, const float* us, float* x, float* y, float* nx,
+                    float* ny)
+{
     __m128 rows[4], tails[4];
     for (int i = 0; i < 4; ++i)
     {
-        uint32_t first = 0;
-        u[i] = 0.0f;
-        if (!(t[i] > 0.0f))
-            first = 0;
-        else if (t[i] >= static_cast<float>(last + 1))
-        {
-            first = last;
-            u[i] = 1.0f;
-        }
-        else
-        {
-            first = static_cast<uint32_t>(t[i]);
-            u[i] = t[i] - static_cast<float>(first);
-        }
-        const float* p = line.points + 2 * first;
+        const float* p = points + 2 * static_cast<uint32_t>(firsts[i]);
         rows[i] = _mm_loadu_ps(p);                                                     // x0 y0 x1 y1
         tails[i] = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4))); // x2 y2
     }
@@ -257,7 +609,7 @@ void SectionFrames4(const Line& line, const float* records, float* parameters, f
     const __m128 x0 = rows[0], y0 = rows[1], x1 = rows[2], y1 = rows[3];
     const __m128 tails01 = _mm_unpacklo_ps(tails[0], tails[1]), tails23 = _mm_unpacklo_ps(tails[2], tails[3]);
     const __m128 x2 = _mm_movelh_ps(tails01, tails23), y2 = _mm_movehl_ps(tails23, tails01);
-    const __m128 vu = _mm_load_ps(u);
+    const __m128 vu = _mm_loadu_ps(us);
     const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
     const __m128 rest = _mm_sub_ps(one, vu);
     const __m128 w0 = _mm_mul_ps(_mm_mul_ps(half, rest), rest);
@@ -267,18 +619,160 @@ void SectionFrames4(const Line& line, const float* records, float* parameters, f
     const auto blend = [](__m128 a, __m128 b, __m128 c, __m128 p0, __m128 p1, __m128 p2) {
         return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, p0), _mm_mul_ps(b, p1)), _mm_mul_ps(c, p2));
     };
-    __m128 px = blend(w0, w1, w2, x0, x1, x2), py = blend(w0, w1, w2, y0, y1, y2);
+    const __m128 px = blend(w0, w1, w2, x0, x1, x2), py = blend(w0, w1, w2, y0, y1, y2);
     const __m128 tx = blend(d0, d1, d2, x0, x1, x2), ty = blend(d0, d1, d2, y0, y1, y2);
     const __m128 norm = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(tx, tx), _mm_mul_ps(ty, ty)));
     const __m128 some = _mm_cmpgt_ps(norm, _mm_setzero_ps());
     const __m128 negative = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
-    __m128 nx = _mm_and_ps(some, _mm_div_ps(_mm_xor_ps(ty, negative), norm));
-    __m128 ny = _mm_and_ps(some, _mm_div_ps(tx, norm));
-    _MM_TRANSPOSE4_PS(px, py, nx, ny);
-    _mm_storeu_ps(frames, px);
-    _mm_storeu_ps(frames + 4, py);
-    _mm_storeu_ps(frames + 8, nx);
-    _mm_storeu_ps(frames + 12, ny);
+    _mm_storeu_ps(x, px);
+    _mm_storeu_ps(y, py);
+    _mm_storeu_ps(nx, _mm_and_ps(some, _mm_div_ps(_mm_xor_ps(ty, negative), norm)));
+    _mm_storeu_ps(ny, _mm_and_ps(some, _mm_div_ps(tx, norm)));
+}
+// A strip's seventeen normals pulled toward the wave's mean direction (so the strip does not
+// fold on bends) and made unit again, four at a time (the last alone): rows of x and y.
+void PulledNormals(const float* nx, const float* ny, float meanX, float meanY, float* outX, float* outY)
+{
+    const __m128 pull = _mm_set1_ps(0.75f), mx = _mm_set1_ps(meanX), my = _mm_set1_ps(meanY);
+    const auto group = [&](__m128 x, __m128 y, __m128& ux, __m128& uy) {
+        const __m128 pulledX = _mm_add_ps(_mm_mul_ps(pull, x), mx), pulledY = _mm_add_ps(_mm_mul_ps(pull, y), my);
+        const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(pulledX, pulledX), _mm_mul_ps(pulledY, pulledY)));
+        const __m128 some = _mm_cmpgt_ps(length, _mm_setzero_ps());
+        ux = _mm_and_ps(some, _mm_div_ps(pulledX, length));
+        uy = _mm_and_ps(some, _mm_div_ps(pulledY, length));
+    };
+    __m128 ux, uy;
+    for (uint32_t i = 0; i < CoastalWaveSystem::kSections; i += 4)
+    {
+        group(_mm_loadu_ps(nx + i), _mm_loadu_ps(ny + i), ux, uy);
+        _mm_storeu_ps(outX + i, ux);
+        _mm_storeu_ps(outY + i, uy);
+    }
+    group(_mm_load_ss(nx + CoastalWaveSystem::kSections), _mm_load_ss(ny + CoastalWaveSystem::kSections), ux, uy);
+    _mm_store_ss(outX + CoastalWaveSystem::kSections, ux);
+    _mm_store_ss(outY + CoastalWaveSystem::kSections, uy);
+}
+
+// The same eight at a time in AVX2 (the caller asked the processor), lane for lane.
+__attribute__((target("avx2"))) void PulledNormals8(const float* nx, const float* ny, float meanX, float meanY,
+                                                    float* outX, float* outY)
+{
+    const __m256 pull = _mm256_set1_ps(0.75f), mx = _mm256_set1_ps(meanX), my = _mm256_set1_ps(meanY);
+    for (uint32_t i = 0; i < CoastalWaveSystem::kSections; i += 8)
+    {
+        const __m256 pulledX = _mm256_add_ps(_mm256_mul_ps(pull, _mm256_loadu_ps(nx + i)), mx);
+        const __m256 pulledY = _mm256_add_ps(_mm256_mul_ps(pull, _mm256_loadu_ps(ny + i)), my);
+        const __m256 length =
+            _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(pulledX, pulledX), _mm256_mul_ps(pulledY, pulledY)));
+        const __m256 some = _mm256_cmp_ps(length, _mm256_setzero_ps(), _CMP_GT_OQ);
+        _mm256_storeu_ps(outX + i, _mm256_and_ps(some, _mm256_div_ps(pulledX, length)));
+        _mm256_storeu_ps(outY + i, _mm256_and_ps(some, _mm256_div_ps(pulledY, length)));
+    }
+    const uint32_t last = CoastalWaveSystem::kSections;
+    const float pulledX = 0.75f * nx[last] + meanX, pulledY = 0.75f * ny[last] + meanY;
+    const __m128 length = _mm_sqrt_ss(_mm_set_ss(pulledX * pulledX + pulledY * pulledY));
+    const __m128 some = _mm_cmpgt_ss(length, _mm_setzero_ps());
+    _mm_store_ss(outX + last, _mm_and_ps(some, _mm_div_ss(_mm_set_ss(pulledX), length)));
+    _mm_store_ss(outY + last, _mm_and_ps(some, _mm_div_ss(_mm_set_ss(pulledY), length)));
+}
+
+// The fixed lanes of one strip.
+struct StripLanes
+{
+    float slot;
+    __m128 slotLane; // or-ed into a tail's zero lane
+    __m128 width, offset;
+    float widthValue, offsetValue;
+};
+
+// Sections first to first + count - 1 of a strip (lanes of x, y and pulled normal x and y; the
+// count 4, or 1 for the last): their vertex pairs written from out, the box grown vertex after
+// vertex.
+template <uint32_t kCount>
+inline __attribute__((always_inline)) void StripGroup(const StripLanes& lanes, __m128 x, __m128 y, __m128 nX,
+                                                      __m128 nY, uint32_t first, float* out, __m128& low,
+                                                      __m128& high)
+{
+    const __m128 px = _mm_add_ps(x, lanes.offset);
+    __m128 l0 = _mm_sub_ps(px, _mm_mul_ps(lanes.width, nX)), l1 = _mm_sub_ps(y, _mm_mul_ps(lanes.width, nY));
+    __m128 r0 = _mm_add_ps(px, _mm_mul_ps(lanes.width, nX)), r1 = _mm_add_ps(y, _mm_mul_ps(lanes.width, nY));
+    __m128 l2 = nX, l3 = nY, r2 = nX, r3 = nY;
+    _MM_TRANSPOSE4_PS(l0, l1, l2, l3);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    const __m128 left[4] = {l0, l1, l2, l3}, right[4] = {r0, r1, r2, r3};
+#pragma GCC unroll 4
+    for (uint32_t k = 0; k < kCount; ++k)
+    {
+        // Two vertices, fourteen floats: x y nx ny across along slot, twice. Each tail is
+        // written four floats wide, its last over the float after it, which the next store
+        // writes again; the last section of a strip has nothing after it to write over.
+        const uint32_t i = first + k;
+        float* o = out + 14 * k;
+        low = _mm_min_ps(right[k], _mm_min_ps(left[k], low));
+        high = _mm_max_ps(right[k], _mm_max_ps(left[k], high));
+        _mm_storeu_ps(o, left[k]);
+        _mm_storeu_ps(o + 4, _mm_or_ps(_mm_load_ps(kStripTails.left[i]), lanes.slotLane));
+        _mm_storeu_ps(o + 7, right[k]);
+        if (i < CoastalWaveSystem::kSections)
+            _mm_storeu_ps(o + 11, _mm_or_ps(_mm_load_ps(kStripTails.right[i]), lanes.slotLane));
+        else
+        {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 11), _mm_load_si128(reinterpret_cast<const __m128i*>(kStripTails.right[i])));
+            o[13] = lanes.slot;
+        }
+    }
+}
+
+// Sections first to first + 7 of a strip in AVX2 (the caller asked the processor): each lane
+// the operations of StripGroup on its section. Lanes k and k + 4 come out in the halves of
+// row k, so the box grows over the first four sections from the box so far in the low halves
+// and over the last four from nothing in the high halves; the high box taken after the low one
+// (min(v, box) keeps the box on ties and NaN) is the box the eight vertex pairs in order give.
+__attribute__((target("avx2"))) void StripGroup8(const StripLanes& lanes, const float* x, const float* y,
+                                                 const float* pulledX, const float* pulledY, uint32_t first,
+                                                 float* out, __m128& low, __m128& high)
+{
+    const __m256 width = _mm256_set1_ps(lanes.widthValue);
+    const __m256 nX = _mm256_loadu_ps(pulledX), nY = _mm256_loadu_ps(pulledY);
+    const __m256 px = _mm256_add_ps(_mm256_loadu_ps(x), _mm256_set1_ps(lanes.offsetValue));
+    const __m256 vy = _mm256_loadu_ps(y);
+    const __m256 wx = _mm256_mul_ps(width, nX), wy = _mm256_mul_ps(width, nY);
+    __m256 left[4] = {_mm256_sub_ps(px, wx), _mm256_sub_ps(vy, wy), nX, nY};
+    __m256 right[4] = {_mm256_add_ps(px, wx), _mm256_add_ps(vy, wy), nX, nY};
+    Transpose8(left[0], left[1], left[2], left[3]);
+    Transpose8(right[0], right[1], right[2], right[3]);
+    const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    __m256 low8 = _mm256_insertf128_ps(infinity, low, 0);
+    __m256 high8 = _mm256_insertf128_ps(_mm256_xor_ps(infinity, _mm256_set1_ps(-0.0f)), high, 0);
+#pragma GCC unroll 4
+    for (uint32_t k = 0; k < 4; ++k)
+    {
+        low8 = _mm256_min_ps(right[k], _mm256_min_ps(left[k], low8));
+        high8 = _mm256_max_ps(right[k], _mm256_max_ps(left[k], high8));
+    }
+    // The vertex pairs in order, sections first + k in the low halves then first + k + 4 in the
+    // high ones: each vertex's point and normal with its tail in one store, the last float of
+    // a right tail written over by the next pair (the caller's last section comes after).
+#pragma GCC unroll 8
+    for (uint32_t k = 0; k < 8; ++k)
+    {
+        const uint32_t i = first + k;
+        float* o = out + 14 * k;
+        const __m256 leftTail = _mm256_castps128_ps256(_mm_or_ps(_mm_load_ps(kStripTails.left[i]), lanes.slotLane));
+        const __m256 rightTail = _mm256_castps128_ps256(_mm_or_ps(_mm_load_ps(kStripTails.right[i]), lanes.slotLane));
+        if (k < 4)
+        {
+            _mm256_storeu_ps(o, _mm256_permute2f128_ps(left[k], leftTail, 0x20));
+            _mm256_storeu_ps(o + 7, _mm256_permute2f128_ps(right[k], rightTail, 0x20));
+        }
+        else
+        {
+            _mm256_storeu_ps(o, _mm256_permute2f128_ps(left[k - 4], leftTail, 0x21));
+            _mm256_storeu_ps(o + 7, _mm256_permute2f128_ps(right[k - 4], rightTail, 0x21));
+        }
+    }
+    low = _mm_min_ps(_mm256_extractf128_ps(low8, 1), _mm256_castps256_ps128(low8));
+    high = _mm_max_ps(_mm256_extractf128_ps(high8, 1), _mm256_castps256_ps128(high8));
 }
 } // namespace
 
@@ -360,6 +854,14 @@ void CoastalWaveSystem::FacesNarrowWater8(const float x[8], const float y[8], co
         narrow[i] = land[i] != 1 ? land[i] >= 2 : NarrowBehind(x[i], y[i], nx[i], ny[i]);
 }
 
+bool CoastalWaveSystem::WideLanesSupported()
+{
+    static const bool supported = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+    return supported;
+}
+
+void CoastalWaveSystem::SetWideLanes(bool on) { m_bWideLanes = on && WideLanesSupported(); }
+
 bool CoastalWaveSystem::HitsCrashSpline(float x, float y, float rx, float ry) const
 {
     const float ex = 16.0f * rx, ey = 16.0f * ry;
@@ -390,20 +892,28 @@ bool CoastalWaveSystem::HitsCrashSpline(float x, float y, float rx, float ry) co
 void CoastalWaveSystem::WalkLines(const uint32_t* pointCounts, const float* const* points, uint32_t lineCount,
                                   float spacing)
 {
+    if (m_bWideLanes)
+        WalkLinesIn<8>(pointCounts, points, lineCount, spacing);
+    else
+        WalkLinesIn<4>(pointCounts, points, lineCount, spacing);
+}
+
+template <uint32_t kLanes>
+void CoastalWaveSystem::WalkLinesIn(const uint32_t* pointCounts, const float* const* points, uint32_t lineCount,
+                                    float spacing)
+{
     // A line walks at most kLineCap sections ahead, the lines together about kTotalCap; a
     // line past either is walked again as it is placed.
-    constexpr uint32_t kLineCap = 1u << 16, kTotalCap = 1u << 18;
+    constexpr uint32_t kTotalCap = 1u << 18;
     if (m_Walked.size() < lineCount)
         m_Walked.resize(lineCount);
     // Each lane's state is the one SectionWalk keeps, in its operations lane for lane. The
     // lengths carry three zeros past a line's end, so the length three segments ahead needs
     // no clamp (SectionWalk's clamp reads the last segment's 0).
-    std::vector<float> lengths[4];
-    uint32_t line[4] = {}, segment[4] = {}, walked[4] = {}, count[4] = {}, room[4] = {};
-    bool alive[4] = {};
-    const float* segmentLengths[4] = {};
-    float* out[4] = {};
-    alignas(16) float along[4] = {}, remaining[4] = {}, length[4] = {}, next[4] = {}, after[4] = {};
+    std::vector<float> lengths[kLanes];
+    uint32_t line[kLanes] = {};
+    bool alive[kLanes] = {};
+    LaneWalk<kLanes> s;
     uint32_t nextLine = 0, total = 0;
     const auto start = [&](uint32_t lane) {
         while (nextLine < lineCount)
@@ -416,22 +926,25 @@ void CoastalWaveSystem::WalkLines(const uint32_t* pointCounts, const float* cons
                 continue;
             const Line l{pointCounts[j], points[j]};
             lengths[lane].assign(l.count + 3, 0.0f);
-            SegmentLengths(l, lengths[lane].data());
+            if constexpr (kLanes == 8)
+                SegmentLengths8(l, lengths[lane].data());
+            else
+                SegmentLengths(l, lengths[lane].data());
             const float* lens = lengths[lane].data();
             if (target.records.size() < 4 * 1024)
                 target.records.resize(4 * 1024);
             line[lane] = j;
-            segment[lane] = 1;
-            walked[lane] = 0;
-            count[lane] = l.count;
-            room[lane] = static_cast<uint32_t>(target.records.size() / 4);
-            segmentLengths[lane] = lens;
-            out[lane] = target.records.data();
-            length[lane] = lens[1];
-            remaining[lane] = 0.0f + length[lane];
-            along[lane] = spacing - 0.0f;
-            next[lane] = lens[2];
-            after[lane] = lens[3];
+            s.segment[lane] = 1;
+            s.walked[lane] = 0;
+            s.count[lane] = l.count;
+            s.room[lane] = static_cast<uint32_t>(target.records.size() / 4);
+            s.lengths[lane] = lens;
+            s.out[lane] = target.records.data();
+            s.length[lane] = lens[1];
+            s.remaining[lane] = 0.0f + s.length[lane];
+            s.along[lane] = spacing - 0.0f;
+            s.next[lane] = lens[2];
+            s.after[lane] = lens[3];
             return true;
         }
         return false;
@@ -442,24 +955,24 @@ void CoastalWaveSystem::WalkLines(const uint32_t* pointCounts, const float* cons
         for (;;)
         {
             WalkedLine& target = m_Walked[line[lane]];
-            if (segment[lane] + 1 >= count[lane])
+            if (s.segment[lane] + 1 >= s.count[lane])
             {
-                target.count = walked[lane];
+                target.count = s.walked[lane];
                 target.complete = true;
                 // The placement reads records four at a time.
-                if (target.records.size() < 4 * (size_t{walked[lane]} + 4))
-                    target.records.resize(4 * (size_t{walked[lane]} + 4));
-                total += walked[lane];
+                if (target.records.size() < 4 * (size_t{s.walked[lane]} + 4))
+                    target.records.resize(4 * (size_t{s.walked[lane]} + 4));
+                total += s.walked[lane];
             }
-            else if (walked[lane] >= kLineCap)
-                total += walked[lane]; // left incomplete
+            else if (s.walked[lane] >= kLaneLineCap)
+                total += s.walked[lane]; // left incomplete
             else
             {
-                if (walked[lane] >= room[lane])
+                if (s.walked[lane] >= s.room[lane])
                 {
                     target.records.resize(target.records.size() * 2);
-                    room[lane] = static_cast<uint32_t>(target.records.size() / 4);
-                    out[lane] = target.records.data();
+                    s.room[lane] = static_cast<uint32_t>(target.records.size() / 4);
+                    s.out[lane] = target.records.data();
                 }
                 return true;
             }
@@ -468,116 +981,46 @@ void CoastalWaveSystem::WalkLines(const uint32_t* pointCounts, const float* cons
         }
     };
     const auto stuck = [&](uint32_t lane) {
-        return segment[lane] + 1 >= count[lane] || walked[lane] >= room[lane] || walked[lane] >= kLineCap;
+        return s.segment[lane] + 1 >= s.count[lane] || s.walked[lane] >= s.room[lane] ||
+               s.walked[lane] >= kLaneLineCap;
     };
     bool lanesFull = true;
-    for (uint32_t lane = 0; lane < 4; ++lane)
+    for (uint32_t lane = 0; lane < kLanes; ++lane)
         lanesFull = (alive[lane] = start(lane)) && lanesFull;
     if (lanesFull)
-    {
-        const __m128 spacingLanes = _mm_set1_ps(spacing);
-        const auto select = [](__m128 mask, __m128 a, __m128 b) {
-            return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-        };
-        // Between hand-overs the lanes' state is in locals none takes the address of, so it
-        // stays in registers: per lane the address of the length three segments ahead and
-        // where its next record goes, with their limits.
         for (bool all = true; all;)
         {
-            __m128 vAlong = _mm_load_ps(along), vRemaining = _mm_load_ps(remaining), vLength = _mm_load_ps(length);
-            __m128 vNext = _mm_load_ps(next), vAfter = _mm_load_ps(after);
-            __m128i vSegment = _mm_setr_epi32(static_cast<int32_t>(segment[0]), static_cast<int32_t>(segment[1]),
-                                              static_cast<int32_t>(segment[2]), static_cast<int32_t>(segment[3]));
-            const float *a0 = segmentLengths[0] + segment[0] + 3, *a1 = segmentLengths[1] + segment[1] + 3;
-            const float *a2 = segmentLengths[2] + segment[2] + 3, *a3 = segmentLengths[3] + segment[3] + 3;
-            const float *const aEnd0 = segmentLengths[0] + count[0] + 2, *const aEnd1 = segmentLengths[1] + count[1] + 2;
-            const float *const aEnd2 = segmentLengths[2] + count[2] + 2, *const aEnd3 = segmentLengths[3] + count[3] + 2;
-            float *o0 = out[0] + 4 * size_t{walked[0]}, *o1 = out[1] + 4 * size_t{walked[1]};
-            float *o2 = out[2] + 4 * size_t{walked[2]}, *o3 = out[3] + 4 * size_t{walked[3]};
-            float *const oEnd0 = out[0] + 4 * size_t{std::min(room[0], kLineCap)};
-            float *const oEnd1 = out[1] + 4 * size_t{std::min(room[1], kLineCap)};
-            float *const oEnd2 = out[2] + 4 * size_t{std::min(room[2], kLineCap)};
-            float *const oEnd3 = out[3] + 4 * size_t{std::min(room[3], kLineCap)};
-            // A step moves a lane either to its next record or to its next segment, so the
-            // lanes' smallest room left on either is a count of steps none of them stops in.
-            for (;;)
-            {
-                ptrdiff_t steps = std::min(std::min(aEnd0 - a0, aEnd1 - a1), std::min(aEnd2 - a2, aEnd3 - a3));
-                steps = std::min(steps, std::min(std::min(oEnd0 - o0, oEnd1 - o1), std::min(oEnd2 - o2, oEnd3 - o3)) / 4);
-                if (steps <= 0)
-                    break;
-                for (; steps > 0; --steps)
-                {
-                    const __m128 ahead = _mm_setr_ps(*a0, *a1, *a2, *a3);
-                    const __m128 place = _mm_cmpgt_ps(vRemaining, spacingLanes);
-                    const uint32_t placed = static_cast<uint32_t>(_mm_movemask_ps(place));
-                    // Each lane's record, written where its next section goes (kept when placed).
-                    __m128 r0 = _mm_castsi128_ps(vSegment), r1 = vAlong, r2 = vLength, r3 = _mm_setzero_ps();
-                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                    _mm_storeu_ps(o0, r0);
-                    _mm_storeu_ps(o1, r1);
-                    _mm_storeu_ps(o2, r2);
-                    _mm_storeu_ps(o3, r3);
-                    const uint32_t b0 = placed & 1u, b1 = (placed >> 1) & 1u, b2 = (placed >> 2) & 1u, b3 = placed >> 3;
-                    o0 += 4 * b0;
-                    o1 += 4 * b1;
-                    o2 += 4 * b2;
-                    o3 += 4 * b3;
-                    a0 += 1 - b0;
-                    a1 += 1 - b1;
-                    a2 += 1 - b2;
-                    a3 += 1 - b3;
-                    vSegment = _mm_add_epi32(vSegment, _mm_add_epi32(_mm_set1_epi32(1), _mm_castps_si128(place)));
-                    vAlong = select(place, _mm_add_ps(vAlong, spacingLanes), _mm_sub_ps(spacingLanes, vRemaining));
-                    vRemaining = select(place, _mm_sub_ps(vRemaining, spacingLanes), _mm_add_ps(vRemaining, vNext));
-                    vLength = select(place, vLength, vNext);
-                    vNext = select(place, vNext, vAfter);
-                    vAfter = select(place, vAfter, ahead);
-                }
-            }
-            _mm_store_ps(along, vAlong);
-            _mm_store_ps(remaining, vRemaining);
-            _mm_store_ps(length, vLength);
-            _mm_store_ps(next, vNext);
-            _mm_store_ps(after, vAfter);
-            const float* as[4] = {a0, a1, a2, a3};
-            float* os[4] = {o0, o1, o2, o3};
-            for (uint32_t lane = 0; lane < 4; ++lane)
-            {
-                segment[lane] = static_cast<uint32_t>(as[lane] - segmentLengths[lane] - 3);
-                walked[lane] = static_cast<uint32_t>((os[lane] - out[lane]) / 4);
-            }
-            for (uint32_t lane = 0; lane < 4; ++lane)
+            StepLanes(s, spacing);
+            for (uint32_t lane = 0; lane < kLanes; ++lane)
                 all = settle(lane, true) && all;
         }
-    }
     // The lines still walking when no line is left to start finish one at a time.
-    for (uint32_t lane = 0; lane < 4; ++lane)
+    for (uint32_t lane = 0; lane < kLanes; ++lane)
         while (alive[lane])
         {
             if (stuck(lane) && !settle(lane, false))
                 break;
-            const uint32_t s = segment[lane];
-            float* record = out[lane] + 4 * walked[lane];
-            std::memcpy(record, &s, sizeof s);
-            record[1] = along[lane];
-            record[2] = length[lane];
+            const uint32_t seg = s.segment[lane];
+            float* record = s.out[lane] + 4 * s.walked[lane];
+            std::memcpy(record, &seg, sizeof seg);
+            record[1] = s.along[lane];
+            record[2] = s.length[lane];
             record[3] = 0.0f;
-            const float ahead = segmentLengths[lane][s + 3];
-            if (remaining[lane] > spacing)
+            const float ahead = s.lengths[lane][seg + 3];
+            if (s.remaining[lane] > spacing)
             {
-                ++walked[lane];
-                along[lane] = along[lane] + spacing;
-                remaining[lane] = remaining[lane] - spacing;
+                ++s.walked[lane];
+                s.along[lane] = s.along[lane] + spacing;
+                s.remaining[lane] = s.remaining[lane] - spacing;
             }
             else
             {
-                ++segment[lane];
-                along[lane] = spacing - remaining[lane];
-                remaining[lane] = remaining[lane] + next[lane];
-                length[lane] = next[lane];
-                next[lane] = after[lane];
-                after[lane] = ahead;
+                ++s.segment[lane];
+                s.along[lane] = spacing - s.remaining[lane];
+                s.remaining[lane] = s.remaining[lane] + s.next[lane];
+                s.length[lane] = s.next[lane];
+                s.next[lane] = s.after[lane];
+                s.after[lane] = ahead;
             }
         }
 }
@@ -604,6 +1047,13 @@ void CoastalWaveSystem::PlaceWaves(const WaveSettingsEntry& settings)
         }
     }
     WalkLines(pointCounts.data(), linePoints.data(), static_cast<uint32_t>(pointCounts.size()), spacing);
+    // Room for the waves the walked lines can hold, so the frames are not moved as they grow.
+    size_t walkedWaves = 0;
+    for (size_t j = 0; j < pointCounts.size(); ++j)
+        walkedWaves += m_Walked[j].complete ? m_Walked[j].count / kSections : 0;
+    walkedWaves = std::min<size_t>(walkedWaves, kMaxWaves);
+    m_Waves.reserve(walkedWaves);
+    m_Frames.reserve(walkedWaves);
     uint32_t coastline = 0;
     uint64_t sections = 0;
     for (int32_t j = 0, n = lines.GetCount(); j < n; ++j)
@@ -653,23 +1103,37 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
                                    uint64_t& sections, const WalkedLine* prewalked)
 {
     const Line line{pointCount, points};
-    // The line is walked a batch of waves at a time: their sections' frames four at once,
-    // then the water asked about the sections every wave asks about (its first nine: a wave
-    // is still open there whatever the sections before found) eight at a time across the
-    // waves, then each wave's fate in order.
+    // The line is walked a batch of waves at a time: their sections' curve segments four at
+    // once, then their frames (rows of x, y, normal x and normal y, section i at i), then the
+    // water asked about the sections every wave asks about (its first nine: a wave is still
+    // open there whatever the sections before found), then each wave's fate in order.
     constexpr uint32_t kBatchWaves = 16, kBatchSections = kBatchWaves * kSections;
     constexpr uint32_t kAlwaysAsked = kSections / 2 + 1;
-    SectionFrame frames[kBatchSections + 1];
-    float parameters[kBatchSections + 1];
-    bool faces[kBatchSections + 1];
+    constexpr uint32_t kRow = kBatchSections + 4; // room for the last group's four lanes
+    alignas(16) float rows[4][kRow];
+    float* const rx = rows[0];
+    float* const ry = rows[1];
+    float* const rnx = rows[2];
+    float* const rny = rows[3];
+    alignas(16) float parameters[kRow];
+    alignas(16) int32_t firsts[kBatchSections];
+    alignas(16) float us[kBatchSections];
+    bool faces[kRow];
     {
         // The first wave's first section starts the line; the others take over the section
         // their wave before ended on.
         const Point p = QuadraticBSpline::Evaluate(line.count, line.points, 1.0f);
         const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, 1.0f));
-        frames[0] = {p.x, p.y, n.x, n.y};
+        rx[0] = p.x;
+        ry[0] = p.y;
+        rnx[0] = n.x;
+        rny[0] = n.y;
         parameters[0] = 0.0f;
     }
+    const uint32_t last = line.count - 3;
+    const float lastPlusOne = static_cast<float>(last + 1);
+    const __m128i lastLanes = _mm_set1_epi32(static_cast<int32_t>(last));
+    const __m128 minX = _mm_set1_ps(m_Map.worldMinX), maxX = _mm_set1_ps(m_Map.worldMaxX);
     // The sections walked up front when the whole line was, else walked here.
     const bool ahead = prewalked && prewalked->complete;
     std::optional<SectionWalk> walk;
@@ -694,90 +1158,141 @@ void CoastalWaveSystem::PlaceAlong(uint32_t spline, uint32_t pointCount, const f
         sections += walked;
         ended = walked < kBatchSections; // the line (or the budget) ended: a wave it cut short is not placed
         const uint32_t waves = walked / kSections;
-        for (uint32_t i = 0; i < waves * kSections; i += 4)
-            SectionFrames4(line, records + 4 * i, parameters + 1 + i, &frames[1 + i].x);
-        // The sections every wave asks about, eight at a time across the waves.
+        if (m_bWideLanes)
+        {
+            for (uint32_t i = 0; i < waves * kSections; i += 8)
+                SectionSegments8(lastPlusOne, last, records + 4 * i, parameters + 1 + i, firsts + i, us + i);
+            for (uint32_t i = 0; i < waves * kSections; i += 8)
+                SectionFrames8(line.points, firsts + i, us + i, rx + 1 + i, ry + 1 + i, rnx + 1 + i, rny + 1 + i);
+        }
+        else
+        {
+            for (uint32_t i = 0; i < waves * kSections; i += 4)
+                SectionSegments4(lastPlusOne, lastLanes, records + 4 * i, parameters + 1 + i, firsts + i, us + i);
+            for (uint32_t i = 0; i < waves * kSections; i += 4)
+                SectionFrames4(line.points, firsts + i, us + i, rx + 1 + i, ry + 1 + i, rnx + 1 + i, rny + 1 + i);
+        }
+        // A wave's first eight sections in one ask, the ninth of eight waves in another.
         {
             uint32_t pending[8];
             uint32_t count = 0;
-            const auto ask = [&]() {
+            const auto askNinths = [&]() {
                 alignas(16) float x[8], y[8], nx[8], ny[8];
-                const auto at = [&](uint32_t i) { return &frames[pending[i < count ? i : 0]].x; };
-                FrameLanes(at(0), at(1), at(2), at(3), x, y, nx, ny);
-                FrameLanes(at(4), at(5), at(6), at(7), x + 4, y + 4, nx + 4, ny + 4);
+                for (uint32_t i = 0; i < 8; ++i)
+                {
+                    const uint32_t s = pending[i < count ? i : 0]; // lanes past the count repeat the first
+                    x[i] = rx[s];
+                    y[i] = ry[s];
+                    nx[i] = rnx[s];
+                    ny[i] = rny[s];
+                }
                 bool narrow[8];
                 FacesNarrowWater8(x, y, nx, ny, count, narrow);
                 for (uint32_t i = 0; i < count; ++i)
                     faces[pending[i]] = narrow[i];
                 count = 0;
             };
+            static_assert(kAlwaysAsked == 9, "a wave's always-asked sections are eight and one");
             for (uint32_t w = 0; w < waves; ++w)
-                for (uint32_t section = 1; section <= kAlwaysAsked; ++section)
-                {
-                    pending[count++] = w * kSections + section;
-                    if (count == 8)
-                        ask();
-                }
+            {
+                const uint32_t s = w * kSections + 1;
+                FacesNarrowWater8(rx + s, ry + s, rnx + s, rny + s, 8, faces + s);
+                pending[count++] = s + 8;
+                if (count == 8)
+                    askNinths();
+            }
             if (count)
-                ask();
+                askNinths();
         }
-        for (uint32_t w = 0; w < waves && m_Waves.size() < kMaxWaves; ++w)
+        // The batch's kept waves are made whole here and stored together after it: one made
+        // field by field and copied at once would be read back wider than it was written,
+        // which the store forwarding cannot serve; one value-made in place is zeroed first.
+        CoastalWave kept[kBatchWaves];
+        uint32_t keptCount = 0;
+        for (uint32_t w = 0; w < waves && m_Waves.size() + keptCount < kMaxWaves; ++w)
         {
-            const SectionFrame* waveFrames = frames + w * kSections;
-            bool* waveFaces = faces + w * kSections;
-            float xOffset = 0.0f;
+            const uint32_t base = w * kSections;
+            bool* waveFaces = faces + base;
             uint32_t narrow = 0;
-            uint32_t asked = kAlwaysAsked; // the sections up to here have their answer in faces
-            for (uint32_t section = 1; section <= kSections; ++section)
+            uint64_t firstFaces = 0;
+            std::memcpy(&firstFaces, waveFaces + 1, sizeof firstFaces);
+            if (firstFaces != 0 || waveFaces[kAlwaysAsked])
             {
-                const SectionFrame& f = waveFrames[section];
-                // The probes only matter while the wave's fate is open: once half its sections
-                // face narrow water it is dropped, and once the sections left cannot make half
-                // it is kept.
-                const bool open = narrow < kSections / 2 && narrow + (kSections - section) + 1 >= kSections / 2;
-                if (open && section > asked)
+                uint32_t asked = kAlwaysAsked; // the sections up to here have their answer in faces
+                for (uint32_t section = 1; section <= kSections; ++section)
                 {
-                    // Up to four sections asked together, none past the last that can still
-                    // be open (a section s is while s <= narrow + 9 and the wave is undecided).
-                    const uint32_t lastOpen = std::min(kSections, narrow + kSections + 1 - kSections / 2);
-                    const uint32_t count = std::min(4u, lastOpen - section + 1);
-                    // Lanes past the count repeat the section; their answers are not used.
-                    alignas(16) float x[4], y[4], nx[4], ny[4];
-                    const auto at = [&](uint32_t i) { return &waveFrames[section + (i < count ? i : 0)].x; };
-                    FrameLanes(at(0), at(1), at(2), at(3), x, y, nx, ny);
-                    FacesNarrowWater4(x, y, nx, ny, count, waveFaces + section);
-                    asked = section + count - 1;
+                    // The probes only matter while the wave's fate is open: once half its
+                    // sections face narrow water it is dropped, and once the sections left
+                    // cannot make half it is kept.
+                    const bool open = narrow < kSections / 2 && narrow + (kSections - section) + 1 >= kSections / 2;
+                    if (open && section > asked)
+                    {
+                        // Up to four sections asked together, none past the last that can
+                        // still be open (a section s is while s <= narrow + 9 and the wave is
+                        // undecided). Lanes past the count repeat the section; their answers
+                        // are not used.
+                        const uint32_t lastOpen = std::min(kSections, narrow + kSections + 1 - kSections / 2);
+                        const uint32_t count = std::min(4u, lastOpen - section + 1);
+                        alignas(16) float x[4], y[4], nx[4], ny[4];
+                        for (uint32_t i = 0; i < 4; ++i)
+                        {
+                            const uint32_t s = base + section + (i < count ? i : 0);
+                            x[i] = rx[s];
+                            y[i] = ry[s];
+                            nx[i] = rnx[s];
+                            ny[i] = rny[s];
+                        }
+                        FacesNarrowWater4(x, y, nx, ny, count, waveFaces + section);
+                        asked = section + count - 1;
+                    }
+                    if (open && waveFaces[section])
+                        ++narrow;
                 }
-                if (open && waveFaces[section])
-                    ++narrow;
-                if (f.x < m_Map.worldMinX)
-                    xOffset = m_Map.worldWidth;
-                else if (f.x > m_Map.worldMaxX)
-                    xOffset = -m_Map.worldWidth;
             }
-            if (narrow < kSections / 2)
+            // else: none of the first nine faces narrow water, and the rest cannot make half.
+            if (narrow >= kSections / 2)
+                continue;
+            // Sections 1 to 16 past either side of the world: the last of them gives the copy
+            // offset.
+            uint32_t below = 0, beyond = 0;
+            for (uint32_t g = 0; g < kSections; g += 4)
             {
-                // Every field set here: a wave value-made in place is zeroed first, slowly.
-                CoastalWave wave;
-                wave.spline = spline;
-                wave.zero[0] = wave.zero[1] = 0;
-                wave.xOffset = xOffset;
-                std::copy(parameters + w * kSections, parameters + (w + 1) * kSections + 1, wave.parameters);
-                m_Waves.push_back(wave);
-                m_Frames.insert(m_Frames.end(), waveFrames, waveFrames + kSections + 1);
+                const __m128 x = _mm_loadu_ps(rx + base + 1 + g);
+                below |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(x, minX))) << g;
+                beyond |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(x, maxX))) << g;
             }
+            float xOffset = 0.0f;
+            if (below | beyond)
+            {
+                const uint32_t lastOut = 31u - static_cast<uint32_t>(__builtin_clz(below | beyond));
+                xOffset = (below >> lastOut) & 1u ? m_Map.worldWidth : -m_Map.worldWidth;
+            }
+            // Every field set here.
+            CoastalWave& wave = kept[keptCount++];
+            wave.spline = spline;
+            wave.zero[0] = wave.zero[1] = 0;
+            wave.xOffset = xOffset;
+            CopySections(parameters + base, wave.parameters);
+            WaveFrames& frames = m_Frames.emplace_back();
+            CopySections(rx + base, frames.x);
+            CopySections(ry + base, frames.y);
+            CopySections(rnx + base, frames.normalX);
+            CopySections(rny + base, frames.normalY);
         }
+        m_Waves.insert(m_Waves.end(), kept, kept + keptCount);
         // The next batch's first wave takes over the section this one ended on.
-        frames[0] = frames[waves * kSections];
-        parameters[0] = parameters[waves * kSections];
+        const uint32_t end = waves * kSections;
+        rx[0] = rx[end];
+        ry[0] = ry[end];
+        rnx[0] = rnx[end];
+        rny[0] = rny[end];
+        parameters[0] = parameters[end];
     }
 }
 
 void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& settings)
 {
     const CoastalWave& wave = m_Waves[index];
-    const Engine::SplineSet lines(m_pLines);
-    const Line line = LineAt(lines, wave.spline);
     WaveState& state = m_States[index];
     WaveCrashList& crashes = m_CrashLists[index];
 
@@ -785,92 +1300,102 @@ void CoastalWaveSystem::BuildWave(uint32_t index, const WaveSettingsEntry& setti
     const float r = m_Random.NextFloat();
     const float cycle = (1.0f - r) * settings.cycleTimeMin + r * settings.cycleTimeMax;
     const uint32_t pageDraw = m_Random.NextUInt();
-    const uint32_t page = settings.crestPagesInUse ? pageDraw % settings.crestPagesInUse : 0;
+    // The draw's remainder by a multiply (exact for every 32-bit draw) and the page's atlas
+    // place from the build's table, when it has them.
+    const uint32_t inUse = settings.crestPagesInUse;
+    const uint32_t page = !inUse ? 0
+                          : m_uPageMagic && m_uPageDivisor == inUse
+                              ? static_cast<uint32_t>((static_cast<unsigned __int128>(m_uPageMagic * pageDraw) * inUse) >> 64)
+                              : pageDraw % inUse;
     state.inverseCycle = 1.0f / cycle;
     state.elapsed = m_Random.NextFloat() * cycle;
-    SetAtlasPage(state, settings, page);
+    if (page < m_PageAtlas.size() / 2)
+    {
+        state.atlasU = m_PageAtlas[2 * page];
+        state.atlasV = m_PageAtlas[2 * page + 1];
+    }
+    else
+        SetAtlasPage(state, settings, page);
 
     // The cross-sections as the placement found them (the curve again when it did not).
-    SectionFrame local[kSections + 1];
-    const bool placed = m_Frames.size() >= (size_t{index} + 1) * (kSections + 1);
-    const SectionFrame* frames = placed ? m_Frames.data() + size_t{index} * (kSections + 1) : local;
+    WaveFrames local;
+    const bool placed = m_Frames.size() > index;
+    const WaveFrames& frames = placed ? m_Frames[index] : local;
     if (!placed)
+    {
+        const Line line = LineAt(Engine::SplineSet(m_pLines), wave.spline);
         for (uint32_t i = 0; i <= kSections; ++i)
         {
             const float t = wave.parameters[i] + 1.0f;
             const Point n = UnitNormal(QuadraticBSpline::Tangent(line.count, line.points, t));
             const Point p = QuadraticBSpline::Evaluate(line.count, line.points, t);
-            local[i] = {p.x, p.y, n.x, n.y};
+            local.x[i] = p.x;
+            local.y[i] = p.y;
+            local.normalX[i] = n.x;
+            local.normalY[i] = n.y;
         }
-    // Normals pulled toward the wave's mean direction, so the strip does not fold on bends.
-    const Point mean = placed && m_Scratch.size() >= 2 * (size_t{index} + 1)
-                           ? Point{m_Scratch[2 * index], m_Scratch[2 * index + 1]}
-                           : MeanNormal(&frames[0].x);
+    }
+    // Normals pulled toward the wave's mean direction, as the build found them for all its
+    // waves (here when it did not).
+    if (!placed || m_Scratch.empty())
+    {
+        const Point mean = MeanNormal(frames.normalX, frames.normalY);
+        WaveFrames& f = placed ? m_Frames[index] : local;
+        PulledNormals(f.normalX, f.normalY, mean.x, mean.y, f.pulledX, f.pulledY);
+    }
+    const float* pulledX = frames.pulledX;
+    const float* pulledY = frames.pulledY;
     const bool cliffs = !m_CrashSplines.empty();
     if (cliffs)
         for (uint32_t i = 0; i <= kSections && crashes.count < WaveCrashList::kCapacity; ++i)
         {
             // The probe along the unpulled normal, from the point as the strip has it.
-            const float x = frames[i].x + wave.xOffset, y = frames[i].y;
-            const float rx = frames[i].normalX, ry = frames[i].normalY;
+            const float x = frames.x[i] + wave.xOffset, y = frames.y[i];
+            const float rx = frames.normalX[i], ry = frames.normalY[i];
             if (HitsCrashSpline(x, y, rx, ry))
                 crashes.points[crashes.count++] = {x + settings.crashDistance * rx, y + settings.crashDistance * ry, rx, ry,
                                                    kNoCrash, static_cast<float>(i) / 17.0f};
         }
-    // The strip four sections at a time (the last in a group of its own): the lanes' square
-    // roots and divisions are the scalar ones, bit for bit.
+    // The strip four (or eight) sections at a time, the last in a group of its own.
     const float slot = static_cast<float>(index % kWavesPerChunk);
-    const __m128 slotLane = _mm_set_ps(0.0f, slot, 0.0f, 0.0f); // or-ed into a tail's zero lane
     WaveVertex* vertices = m_Vertices.data() + (index % kWavesPerChunk) * kVerticesPerWave;
-    const __m128 width = _mm_set1_ps(settings.waveWidth), offset = _mm_set1_ps(wave.xOffset);
-    const __m128 meanX = _mm_set1_ps(mean.x), meanY = _mm_set1_ps(mean.y), pull = _mm_set1_ps(0.75f);
+    StripLanes lanes;
+    lanes.slot = slot;
+    lanes.slotLane = _mm_set_ps(0.0f, slot, 0.0f, 0.0f);
+    lanes.width = _mm_set1_ps(settings.waveWidth);
+    lanes.offset = _mm_set1_ps(wave.xOffset);
+    lanes.widthValue = settings.waveWidth;
+    lanes.offsetValue = wave.xOffset;
     // The strip's box in vertex order (lanes 0 and 1 the x and y): min(v, box) keeps the box
     // on ties and on NaN, so the chunk's box, the boxes of its strips in order after its first
     // vertex, is the one vertex after vertex finds.
     __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity()), high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-    for (uint32_t first = 0; first <= kSections; first += 4)
-    {
-        __m128 x = _mm_loadu_ps(&frames[first].x), y, nx, ny;
-        if (first + 4 <= kSections + 1)
-        {
-            y = _mm_loadu_ps(&frames[first + 1].x);
-            nx = _mm_loadu_ps(&frames[first + 2].x);
-            ny = _mm_loadu_ps(&frames[first + 3].x);
-        }
-        else
-            y = nx = ny = x;
-        _MM_TRANSPOSE4_PS(x, y, nx, ny);
-        const __m128 pulledX = _mm_add_ps(_mm_mul_ps(pull, nx), meanX), pulledY = _mm_add_ps(_mm_mul_ps(pull, ny), meanY);
-        const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(pulledX, pulledX), _mm_mul_ps(pulledY, pulledY)));
-        const __m128 some = _mm_cmpgt_ps(length, _mm_setzero_ps());
-        __m128 nX = _mm_and_ps(some, _mm_div_ps(pulledX, length)), nY = _mm_and_ps(some, _mm_div_ps(pulledY, length));
-        const __m128 px = _mm_add_ps(x, offset);
-        __m128 left[4] = {_mm_sub_ps(px, _mm_mul_ps(width, nX)), _mm_sub_ps(y, _mm_mul_ps(width, nY)), nX, nY};
-        __m128 right[4] = {_mm_add_ps(px, _mm_mul_ps(width, nX)), _mm_add_ps(y, _mm_mul_ps(width, nY)), nX, nY};
-        _MM_TRANSPOSE4_PS(left[0], left[1], left[2], left[3]);
-        _MM_TRANSPOSE4_PS(right[0], right[1], right[2], right[3]);
-        for (uint32_t k = 0; k < 4 && first + k <= kSections; ++k)
-        {
-            // Two vertices, fourteen floats: x y nx ny across along slot, twice.
-            const uint32_t i = first + k;
-            float* out = &vertices[2 * i].x;
-            low = _mm_min_ps(right[k], _mm_min_ps(left[k], low));
-            high = _mm_max_ps(right[k], _mm_max_ps(left[k], high));
-            _mm_storeu_ps(out, left[k]);
-            _mm_storeu_ps(out + 4, _mm_or_ps(_mm_load_ps(kStripTails.left[i]), slotLane));
-            _mm_storeu_ps(out + 7, right[k]);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 11), _mm_load_si128(reinterpret_cast<const __m128i*>(kStripTails.right[i])));
-            out[13] = slot;
-        }
-    }
+    if (m_bWideLanes)
+        for (uint32_t first = 0; first < kSections; first += 8)
+            StripGroup8(lanes, frames.x + first, frames.y + first, pulledX + first, pulledY + first, first,
+                        &vertices[2 * first].x, low, high);
+    else
+        for (uint32_t first = 0; first < kSections; first += 4)
+            StripGroup<4>(lanes, _mm_loadu_ps(frames.x + first), _mm_loadu_ps(frames.y + first),
+                          _mm_loadu_ps(pulledX + first), _mm_loadu_ps(pulledY + first), first,
+                          &vertices[2 * first].x, low, high);
+    StripGroup<1>(lanes, _mm_load_ss(frames.x + kSections), _mm_load_ss(frames.y + kSections),
+                  _mm_load_ss(pulledX + kSections), _mm_load_ss(pulledY + kSections), kSections,
+                  &vertices[2 * kSections].x, low, high);
     _mm_store_ps(m_SlotBoxes[index % kWavesPerChunk], _mm_movelh_ps(low, high));
     // Quad i of the slot is b, b + 2, b + 1, b + 2, b + 3, b + 1 with b = the slot's first
-    // vertex + 2 i: the slot's first vertex added to a fixed pattern, eight at a time.
-    uint16_t* indices = m_Indices.data() + (index % kWavesPerChunk) * kIndicesPerWave;
-    const __m128i slotBase = _mm_set1_epi16(static_cast<int16_t>(kVerticesPerWave * (index % kWavesPerChunk)));
-    for (uint32_t k = 0; k < kIndicesPerWave; k += 8)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + k),
-                         _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(kQuadPattern.values + k)), slotBase));
+    // vertex + 2 i: the slot's first vertex added to a fixed pattern, eight at a time. They
+    // depend on the slot alone, so the first chunk's stand for every chunk of the build (a
+    // short last chunk clears the slots it leaves after its strips).
+    if (index < kWavesPerChunk)
+    {
+        uint16_t* indices = m_Indices.data() + index * kIndicesPerWave;
+        const __m128i slotBase = _mm_set1_epi16(static_cast<int16_t>(kVerticesPerWave * index));
+        for (uint32_t k = 0; k < kIndicesPerWave; k += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + k),
+                             _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(kQuadPattern.values + k)),
+                                           slotBase));
+    }
     ComputeCrashTimes(crashes, settings, state, page);
 }
 
@@ -894,27 +1419,54 @@ void CoastalWaveSystem::Build()
     const uint32_t count = static_cast<uint32_t>(std::min<size_t>(m_Waves.size(), kMaxWaves));
     m_Waves.resize(count);
     m_States.assign(count, WaveState{});
-    // Zeroed whole as bytes (what a value-made list is): a copy of an empty list per wave is
-    // several times slower.
-    static_assert(std::is_trivially_copyable_v<WaveCrashList>, "crash lists are zeroed as bytes");
-    m_CrashLists.resize(count);
-    if (count)
-        std::memset(static_cast<void*>(m_CrashLists.data()), 0, size_t{count} * sizeof(WaveCrashList));
+    AssignZeroed<16>(m_CrashLists, count);
     m_Chunks.clear();
     m_Chunks.reserve(std::min<uint32_t>((count + kWavesPerChunk - 1) / kWavesPerChunk, kMaxChunks));
     // Every wave's mean normal first: each is a chain of additions, and in a loop of their own
-    // the chains of many waves run at once instead of one at a time ahead of each strip.
+    // the chains of many waves run at once instead of one at a time ahead of each strip, four
+    // waves' in vector lanes.
+    // Then, the same way, every wave's normals pulled toward its mean, so no strip waits on its
+    // square roots and divisions.
     m_Scratch.resize(2 * size_t{count});
-    if (m_Frames.size() >= size_t{count} * (kSections + 1))
-        for (uint32_t j = 0; j < count; ++j)
+    if (m_Frames.size() >= count)
+    {
+        uint32_t j = 0;
+        for (; j + 4 <= count; j += 4)
+            MeanNormals4(&m_Frames[j], m_Scratch.data() + 2 * size_t{j});
+        for (; j < count; ++j)
         {
-            const Point mean = MeanNormal(&m_Frames[size_t{j} * (kSections + 1)].x);
+            const Point mean = MeanNormal(m_Frames[j].normalX, m_Frames[j].normalY);
             m_Scratch[2 * j] = mean.x;
             m_Scratch[2 * j + 1] = mean.y;
         }
+        for (j = 0; j < count; ++j)
+        {
+            WaveFrames& f = m_Frames[j];
+            if (m_bWideLanes)
+                PulledNormals8(f.normalX, f.normalY, m_Scratch[2 * j], m_Scratch[2 * j + 1], f.pulledX, f.pulledY);
+            else
+                PulledNormals(f.normalX, f.normalY, m_Scratch[2 * j], m_Scratch[2 * j + 1], f.pulledX, f.pulledY);
+        }
+    }
     else
         m_Scratch.clear();
-    m_Vertices.assign(kChunkVertices, WaveVertex{});
+    // The pages' atlas places once (as SetAtlasPage finds them) for art with a few pages, and
+    // the remainder of a draw by the pages in use as a multiply (Lemire's: M = 2^64 / d + 1,
+    // then the high word of (M n) d is n mod d for every 32-bit n and d > 1).
+    m_PageAtlas.clear();
+    m_uPageMagic = 0;
+    m_uPageDivisor = settings.crestPagesInUse;
+    if (settings.crestPagesInUse > 1)
+        m_uPageMagic = ~uint64_t{0} / settings.crestPagesInUse + 1;
+    if (settings.crestPagesInUse <= kPageAtlasPages)
+        for (uint32_t page = 0; page < settings.crestPagesInUse; ++page)
+        {
+            WaveState state{};
+            SetAtlasPage(state, settings, page);
+            m_PageAtlas.push_back(state.atlasU);
+            m_PageAtlas.push_back(state.atlasV);
+        }
+    AssignZeroed<4 * kVerticesPerWave>(m_Vertices, kChunkVertices);
     m_Indices.assign(kChunkIndices, 0);
     for (uint32_t j = 0; j < count; ++j)
     {
@@ -927,7 +1479,9 @@ void CoastalWaveSystem::Build()
         if (j + 1 == count && j >= kWavesPerChunk)
         {
             const uint32_t used = j % kWavesPerChunk + 1;
-            std::fill(m_Vertices.begin() + used * kVerticesPerWave, m_Vertices.end(), WaveVertex{});
+            static_assert(std::is_trivially_copyable_v<WaveVertex>, "vertices are cleared as bytes");
+            std::memset(static_cast<void*>(m_Vertices.data() + used * kVerticesPerWave), 0,
+                        (m_Vertices.size() - used * kVerticesPerWave) * sizeof(WaveVertex));
             std::fill(m_Indices.begin() + used * kIndicesPerWave, m_Indices.end(), uint16_t{0});
         }
         if (m_Chunks.size() < kMaxChunks)

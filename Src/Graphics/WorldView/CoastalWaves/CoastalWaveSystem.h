@@ -221,6 +221,12 @@ public:
     bool IsCreated() const { return m_bCreated; }
     bool IsBuilt() const { return m_bBuilt; }
 
+    // Eight-lane (AVX2) walks, section frames and strips where the processor has them (asked
+    // at run time), four lanes otherwise: the same waves either way. Tests and the benchmark turn them off to compare.
+    void SetWideLanes(bool on);
+    bool GetWideLanes() const { return m_bWideLanes; }
+    static bool WideLanesSupported();
+
     // Exposed for tests and the benchmark.
     bool FacesNarrowWater(float x, float y, float nx, float ny) const;
     // FacesNarrowWater of up to four points and normals, asked together (lanes read as
@@ -271,9 +277,12 @@ private:
         uint32_t count = 0;
         bool complete = false; // false: walk the line as it is placed
     };
-    // The sections of lines (more than three points each) walked four lines at a time in
-    // vector lanes, so their chains of steps overlap instead of running one after another.
+    // The sections of lines (more than three points each) walked four (or eight) lines at a
+    // time in vector lanes, so their chains of steps overlap instead of running one after
+    // another.
     void WalkLines(const uint32_t* pointCounts, const float* const* points, uint32_t lineCount, float spacing);
+    template <uint32_t kLanes>
+    void WalkLinesIn(const uint32_t* pointCounts, const float* const* points, uint32_t lineCount, float spacing);
     void PlaceAlong(uint32_t spline, uint32_t pointCount, const float* points, float spacing, uint64_t& sections,
                     const WalkedLine* walked);
     void BuildWave(uint32_t wave, const WaveSettingsEntry& settings);
@@ -296,6 +305,7 @@ private:
     bool m_bCrashCullingPending = false;
     bool m_bReportedNoSettings = false;
     bool m_bCrashEffects = true;
+    bool m_bWideLanes = WideLanesSupported();
     Math::TinyMT m_Random;
     uint32_t m_uSeed = 1;
 
@@ -317,16 +327,27 @@ private:
     std::atomic<bool> m_bSettingsQueued{false};
     std::vector<CoastalWave> m_Waves;
     // Per placed wave, each cross-section's curve point and unit normal as the placement found
-    // them, so the strips are not worked out twice; emptied when a build ends.
-    struct SectionFrame
+    // them, so the strips are not worked out twice; emptied when a build ends. Kept as rows of
+    // each value, the lanes the strips work in.
+    struct WaveFrames
     {
-        float x, y, normalX, normalY;
+        // Made unset, not zeroed: whoever makes one writes every value (the pulled normals the
+        // build writes before the strips read them).
+        WaveFrames() {}
+        float x[kSections + 1], y[kSections + 1], normalX[kSections + 1], normalY[kSections + 1];
+        float pulledX[kSections + 1], pulledY[kSections + 1];
     };
-    std::vector<SectionFrame> m_Frames;
+    std::vector<WaveFrames> m_Frames;
     // The build's scratch: the segment lengths of a line while placing, the waves' mean normals
     // while baking.
     std::vector<float> m_Scratch;
     std::vector<WalkedLine> m_Walked;
+    // A build's crest pages: their atlas places (u, v; art with at most kPageAtlasPages), and
+    // the multiplier that finds a draw's remainder by the pages in use (0: divide).
+    static constexpr uint32_t kPageAtlasPages = 256;
+    std::vector<float> m_PageAtlas;
+    uint64_t m_uPageMagic = 0;
+    uint32_t m_uPageDivisor = 0;
     std::vector<WaveState> m_States;
     std::vector<WaveCrashList> m_CrashLists;
     // Per wave the earliest crash time of its list: the update looks at a list only when
