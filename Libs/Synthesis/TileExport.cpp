@@ -374,9 +374,25 @@ void JobContext::MaterialIdDownsampleLevel(GridPyramid& slots, uint32_t level)
 
 namespace
 {
+// Whether every cell of the grid's extent holds the first cell's value.
+bool IsUniform(const Grid& grid)
+{
+    const uint32_t* first = grid.Cells();
+    const uint32_t value = first[0];
+    for (int32_t x = 1; x < grid.size.x; ++x)
+        if (first[x] != value)
+            return false;
+    const size_t rowBytes = sizeof(uint32_t) * static_cast<size_t>(grid.size.x);
+    for (int32_t y = 1; y < grid.size.y; ++y)
+        if (std::memcmp(first, first + static_cast<uint64_t>(y) * grid.pitch, rowBytes) != 0)
+            return false;
+    return true;
+}
+
 // The walk over the core's sample points; cellAt(cx, cy) gives the bits of the height at a
 // cell of the level-0 extent `size`.
-template <typename CellAt> void SampleCore(HeightSamples& map, Int2 size, const Tile& tile, const CellAt& cellAt)
+template <typename CellAt>
+void SampleCore(HeightSamples& map, Int2 size, const Tile& tile, const CellAt& cellAt)
 {
     const int32_t rows = std::min(tile.core.Height() >> map.shift, map.values.size.y);
     const int32_t columns = std::min(tile.core.Width() >> map.shift, map.values.size.x);
@@ -424,7 +440,8 @@ void SampleHeights(const JobContext&, HeightSamples& map, const GridPyramid& hei
         return;
     const uint64_t inPitch = level0.pitch;
     SampleCore(map, level0.size, tile,
-               [in, inPitch](int32_t cx, int32_t cy) { return in[static_cast<uint64_t>(cy) * inPitch + static_cast<uint32_t>(cx)]; });
+               [in, inPitch](int32_t cx, int32_t cy)
+               { return in[static_cast<uint64_t>(cy) * inPitch + static_cast<uint32_t>(cx)]; });
 }
 
 void SampleHeights(const JobContext&, HeightSamples& map, const HeightGrid& heights, const Tile& tile)
@@ -438,11 +455,27 @@ void SampleHeights(const JobContext&, HeightSamples& map, const HeightGrid& heig
     range.minimum = heights.minimum;
     range.invScale = heights.invScale;
     const uint64_t inPitch = source.pitch;
-    SampleCore(map, source.size, tile, [in, inPitch, &range](int32_t cx, int32_t cy) {
-        const float height = range.Dequantize(static_cast<int32_t>(in[static_cast<uint64_t>(cy) * inPitch + static_cast<uint32_t>(cx)]));
+    if (IsUniform(source))
+    {
+        // Every point reads the one height there is (a tile of level land): no point needs
+        // its hex.
+        const float height = range.Dequantize(static_cast<int32_t>(in[0]));
         uint32_t bits;
         std::memcpy(&bits, &height, sizeof bits);
-        return bits;
-    });
+        const int32_t rows = std::min(tile.core.Height() >> map.shift, map.values.size.y);
+        const int32_t columns = std::min(tile.core.Width() >> map.shift, map.values.size.x);
+        for (int32_t i = 0; i < rows && columns > 0; ++i)
+            std::fill_n(map.values.Cells() + static_cast<uint64_t>(i) * map.values.pitch, columns, bits);
+        return;
+    }
+    SampleCore(map, source.size, tile,
+               [in, inPitch, &range](int32_t cx, int32_t cy)
+               {
+                   const float height = range.Dequantize(static_cast<int32_t>(
+                       in[static_cast<uint64_t>(cy) * inPitch + static_cast<uint32_t>(cx)]));
+                   uint32_t bits;
+                   std::memcpy(&bits, &height, sizeof bits);
+                   return bits;
+               });
 }
 } // namespace Synthesis
