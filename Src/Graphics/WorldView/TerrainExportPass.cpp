@@ -139,7 +139,8 @@ void TerrainContextExport::SetupGlobal(const Synthesis::Input& input, Synthesis:
     for (uint32_t i = 0; i < m_uJobCount; ++i)
     {
         JobRecord& record = m_pJobs[i];
-        record.ready = record.buffers.Allocate(largest, cellSize, persistent) &&
+        // Without a mesh pool the samples are all a job needs: the mesh buffers would go unused.
+        record.ready = (m_pMeshes == nullptr || record.buffers.Allocate(largest, cellSize, persistent)) &&
                        record.buffers.heightSamples.Allocate(largest, input.parameters.matrices[2], shift, persistent);
     }
 
