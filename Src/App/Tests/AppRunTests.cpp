@@ -115,6 +115,10 @@ protected:
                               " AUREVANT_TEST_FAIL=" + Quote(failures) + " " + Quote(program) +
                               " -AcceptEULA -TickIntervalInMS " + std::to_string(tickIntervalMs) + " -HostScript " + Quote(m_script) + m_extraArguments + " > " +
                               Quote(out.string()) + " 2> " + Quote(err.string());
+        // Three job threads, as a small machine has, unless the test picks its own: one per core
+        // made every run start a dozen workers that each fault in their stacks and heap caches.
+        if (m_extraArguments.find("-MaxJobThreads") == std::string::npos)
+            command.insert(command.find(" -HostScript "), " -MaxJobThreads 3");
         const int status = std::system(command.c_str());
         RunResult result;
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
