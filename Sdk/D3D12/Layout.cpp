@@ -171,17 +171,21 @@ bool StoredSubresource(const D3D12_RESOURCE_DESC& desc, UINT subresource, Subres
         layout.samples = UINT(samples);
         return layout.rowBytes * layout.rows * layout.depth * samples;
     };
-    const uint32_t mip = subresource % mips;
-    uint64_t slice = 0, before = 0;
-    for (uint32_t m = 0; m < mips; ++m)
+    const uint32_t slice = subresource / mips, mip = subresource % mips;
+    SubresourceLayout layout{};
+    uint64_t before = 0;
+    for (uint32_t m = 0; m < mip; ++m)
+        before += layoutOf(m, layout);
+    const uint64_t own = layoutOf(mip, out);
+    // The whole chain's size only when there are slices before.
+    uint64_t chain = 0;
+    if (slice > 0)
     {
-        SubresourceLayout layout{};
-        const uint64_t size = layoutOf(m, layout);
-        before += m < mip ? size : 0;
-        slice += size;
+        chain = before + own;
+        for (uint32_t m = mip + 1; m < mips; ++m)
+            chain += layoutOf(m, layout);
     }
-    layoutOf(mip, out);
-    out.offset = uint64_t(subresource / mips) * slice + before;
+    out.offset = uint64_t(slice) * chain + before;
     return true;
 }
 
