@@ -372,14 +372,28 @@ void JobContext::MaterialIdDownsampleLevel(GridPyramid& slots, uint32_t level)
     RunRowBands(*this, plan, &VoteRowsOf, &work);
 }
 
-void SampleHeights(const JobContext&, HeightSamples& map, const GridPyramid& heights, const Tile& tile)
+namespace
 {
-    if (heights.levelCount == 0 || !map.values.Cells())
-        return;
-    const Grid& level0 = heights.levels[0];
-    const uint32_t* in = level0.Cells();
-    if (!in || level0.size.x <= 0 || level0.size.y <= 0)
-        return;
+// Whether every cell of the grid's extent holds the first cell's value.
+bool IsUniform(const Grid& grid)
+{
+    const uint32_t* first = grid.Cells();
+    const uint32_t value = first[0];
+    for (int32_t x = 1; x < grid.size.x; ++x)
+        if (first[x] != value)
+            return false;
+    const size_t rowBytes = sizeof(uint32_t) * static_cast<size_t>(grid.size.x);
+    for (int32_t y = 1; y < grid.size.y; ++y)
+        if (std::memcmp(first, first + static_cast<uint64_t>(y) * grid.pitch, rowBytes) != 0)
+            return false;
+    return true;
+}
+
+// The walk over the core's sample points; cellAt(cx, cy) gives the bits of the height at a
+// cell of the level-0 extent `size`.
+template <typename CellAt>
+void SampleCore(HeightSamples& map, Int2 size, const Tile& tile, const CellAt& cellAt)
+{
     const int32_t rows = std::min(tile.core.Height() >> map.shift, map.values.size.y);
     const int32_t columns = std::min(tile.core.Width() >> map.shift, map.values.size.x);
     // Everything the loop reads but the samples is copied out first: the stores could
@@ -388,8 +402,8 @@ void SampleHeights(const JobContext&, HeightSamples& map, const GridPyramid& hei
     const Float2 low = tile.coreWorld.low;
     const Float2 high = tile.coreWorld.high;
     const int32_t paddedX = tile.padded.x0, paddedY = tile.padded.y0;
-    const int32_t lastX = level0.size.x - 1, lastY = level0.size.y - 1;
-    const uint64_t inPitch = level0.pitch, outPitch = map.values.pitch;
+    const int32_t lastX = size.x - 1, lastY = size.y - 1;
+    const uint64_t outPitch = map.values.pitch;
     uint32_t* const out = map.values.Cells();
     for (int32_t i = 0; i < rows; ++i)
     {
@@ -410,8 +424,58 @@ void SampleHeights(const JobContext&, HeightSamples& map, const GridPyramid& hei
             // A point mapped outside the tile reads the nearest cell rather than past the grid.
             const int32_t cx = std::clamp(localX, 0, lastX);
             const int32_t cy = std::clamp(localY, 0, lastY);
-            outRow[j] = in[static_cast<uint64_t>(cy) * inPitch + static_cast<uint32_t>(cx)];
+            outRow[j] = cellAt(cx, cy);
         }
     }
+}
+} // namespace
+
+void SampleHeights(const JobContext&, HeightSamples& map, const GridPyramid& heights, const Tile& tile)
+{
+    if (heights.levelCount == 0 || !map.values.Cells())
+        return;
+    const Grid& level0 = heights.levels[0];
+    const uint32_t* in = level0.Cells();
+    if (!in || level0.size.x <= 0 || level0.size.y <= 0)
+        return;
+    const uint64_t inPitch = level0.pitch;
+    SampleCore(map, level0.size, tile,
+               [in, inPitch](int32_t cx, int32_t cy)
+               { return in[static_cast<uint64_t>(cy) * inPitch + static_cast<uint32_t>(cx)]; });
+}
+
+void SampleHeights(const JobContext&, HeightSamples& map, const HeightGrid& heights, const Tile& tile)
+{
+    const Grid& source = heights.grid;
+    const uint32_t* in = source.Cells();
+    if (!in || !map.values.Cells() || source.size.x <= 0 || source.size.y <= 0)
+        return;
+    // The range is read once, as the copy to level 0 reads it.
+    HeightGrid range;
+    range.minimum = heights.minimum;
+    range.invScale = heights.invScale;
+    const uint64_t inPitch = source.pitch;
+    if (IsUniform(source))
+    {
+        // Every point reads the one height there is (a tile of level land): no point needs
+        // its hex.
+        const float height = range.Dequantize(static_cast<int32_t>(in[0]));
+        uint32_t bits;
+        std::memcpy(&bits, &height, sizeof bits);
+        const int32_t rows = std::min(tile.core.Height() >> map.shift, map.values.size.y);
+        const int32_t columns = std::min(tile.core.Width() >> map.shift, map.values.size.x);
+        for (int32_t i = 0; i < rows && columns > 0; ++i)
+            std::fill_n(map.values.Cells() + static_cast<uint64_t>(i) * map.values.pitch, columns, bits);
+        return;
+    }
+    SampleCore(map, source.size, tile,
+               [in, inPitch, &range](int32_t cx, int32_t cy)
+               {
+                   const float height = range.Dequantize(static_cast<int32_t>(
+                       in[static_cast<uint64_t>(cy) * inPitch + static_cast<uint32_t>(cx)]));
+                   uint32_t bits;
+                   std::memcpy(&bits, &height, sizeof bits);
+                   return bits;
+               });
 }
 } // namespace Synthesis

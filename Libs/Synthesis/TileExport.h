@@ -87,4 +87,8 @@ struct ExportBuffers
 // The height map at world points of the tile's core, from level 0 of the pyramid (cells
 // outside the level clamp to its edge).
 void SampleHeights(const JobContext& context, HeightSamples& map, const GridPyramid& heights, const Tile& tile);
+// The same samples read from the tile's quantised heights, as level 0 holds them once copied:
+// for an export that builds no meshes and so needs no level 0. A tile of one height fills the
+// samples with it.
+void SampleHeights(const JobContext& context, HeightSamples& map, const HeightGrid& heights, const Tile& tile);
 } // namespace Synthesis

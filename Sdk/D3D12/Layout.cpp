@@ -155,23 +155,37 @@ bool StoredSubresource(const D3D12_RESOURCE_DESC& desc, UINT subresource, Subres
     DXGIFormatElement(desc.Format, bytes, bw, bh);
     bool volume = desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D;
     uint64_t samples = std::max<UINT>(desc.SampleDesc.Count, 1);
-    uint64_t offset = 0;
-    for (UINT i = 0; i <= subresource; ++i)
-    {
-        uint32_t mip = i % mips;
+    // Subresources are stored slice by slice, each slice its whole mip chain: the offset is the
+    // slices before, then the mips before in the subresource's own slice (a walk over every
+    // subresource before made copying each slice of a large array quadratic).
+    const auto layoutOf = [&](uint32_t mip, SubresourceLayout& layout) {
         uint64_t width = std::max<uint64_t>(desc.Width >> mip, 1);
         uint64_t height = std::max<uint64_t>(desc.Height >> mip, 1);
-        out.offset = offset;
-        out.width = UINT(width);
-        out.height = UINT(height);
-        out.depth = volume ? std::max<UINT>(UINT(desc.DepthOrArraySize) >> mip, 1) : 1;
-        out.rowBytes = (width + bw - 1) / bw * bytes;
-        out.rows = UINT((height + bh - 1) / bh);
-        out.blockWidth = bw;
-        out.blockHeight = bh;
-        out.samples = UINT(samples);
-        offset += out.rowBytes * out.rows * out.depth * samples;
+        layout.width = UINT(width);
+        layout.height = UINT(height);
+        layout.depth = volume ? std::max<UINT>(UINT(desc.DepthOrArraySize) >> mip, 1) : 1;
+        layout.rowBytes = (width + bw - 1) / bw * bytes;
+        layout.rows = UINT((height + bh - 1) / bh);
+        layout.blockWidth = bw;
+        layout.blockHeight = bh;
+        layout.samples = UINT(samples);
+        return layout.rowBytes * layout.rows * layout.depth * samples;
+    };
+    const uint32_t slice = subresource / mips, mip = subresource % mips;
+    SubresourceLayout layout{};
+    uint64_t before = 0;
+    for (uint32_t m = 0; m < mip; ++m)
+        before += layoutOf(m, layout);
+    const uint64_t own = layoutOf(mip, out);
+    // The whole chain's size only when there are slices before.
+    uint64_t chain = 0;
+    if (slice > 0)
+    {
+        chain = before + own;
+        for (uint32_t m = mip + 1; m < mips; ++m)
+            chain += layoutOf(m, layout);
     }
+    out.offset = uint64_t(slice) * chain + before;
     return true;
 }
 

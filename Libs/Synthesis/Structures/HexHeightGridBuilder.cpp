@@ -3,6 +3,8 @@
 #include "Synthesis/HexMap.h"
 #include "Synthesis/Structures/StructureBuildRecord.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace Synthesis
@@ -41,6 +43,13 @@ const HexMapCell* HexCentreAt(const HexMap& map, int32_t x, int32_t y)
         return nullptr;
     return CellAtCube(map, l / 2, y / 2);
 }
+
+// A point the smoothing relaxes: its cell and its six neighbours' cells.
+struct SmoothedPoint
+{
+    uint32_t at;
+    uint32_t around[6];
+};
 
 inline size_t Index(const FloatGridPayload& grid, int32_t x, int32_t y)
 {
@@ -153,30 +162,51 @@ bool DetailSmooth(DetailCanvas& canvas, uint8_t classBits, uint32_t iterations, 
     if (!grid.cells || !canvas.classes || iterations == 0)
         return grid.cells != nullptr;
     const size_t total = static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height);
-    float* copy = scratch.AllocateArray<float>(total, 16);
-    if (!copy)
+    // Cells are numbered in 32 bits below.
+    if (total > UINT32_MAX)
         return false;
+    // The smoothed points in row order with the cells of their six neighbours (the point's
+    // own where a step leaves the grid), found once instead of at every pass.
+    size_t smoothed = 0;
+    for (size_t i = 0; i < total; ++i)
+        smoothed += (canvas.classes[i] & classBits) != 0;
+    float* copy = scratch.AllocateArray<float>(total, 16);
+    SmoothedPoint* points = copy ? scratch.AllocateArray<SmoothedPoint>(std::max<size_t>(smoothed, 1), 16) : nullptr;
+    if (!points)
+    {
+        scratch.Free(copy);
+        return false;
+    }
+    SmoothedPoint* point = points;
+    for (int32_t y = 0; y < grid.height; ++y)
+        for (int32_t x = 0; x < grid.width; ++x)
+        {
+            const size_t at = Index(grid, x, y);
+            if (!(canvas.classes[at] & classBits))
+                continue;
+            point->at = static_cast<uint32_t>(at);
+            for (uint32_t d = 0; d < 6; ++d)
+            {
+                const DetailPoint n = Neighbour(grid, x, y, d);
+                point->around[d] = static_cast<uint32_t>(n.valid ? Index(grid, n.x, n.y) : at);
+            }
+            ++point;
+        }
     std::memcpy(copy, grid.cells, total * sizeof(float));
     for (uint32_t pass = 0; pass < iterations; ++pass)
     {
         // The first pass reads the grid as it was; later passes relax the copy in place.
         const float* source = pass == 0 ? grid.cells : copy;
-        for (int32_t y = 0; y < grid.height; ++y)
-            for (int32_t x = 0; x < grid.width; ++x)
-            {
-                const size_t at = Index(grid, x, y);
-                if (!(canvas.classes[at] & classBits))
-                    continue;
-                float sum = 0.0f;
-                for (uint32_t d = 0; d < 6; ++d)
-                {
-                    const DetailPoint n = Neighbour(grid, x, y, d);
-                    sum += n.valid ? source[Index(grid, n.x, n.y)] : source[at];
-                }
-                copy[at] = sum / 6.0f;
-            }
+        for (size_t i = 0; i < smoothed; ++i)
+        {
+            float sum = 0.0f;
+            for (uint32_t d = 0; d < 6; ++d)
+                sum += source[points[i].around[d]];
+            copy[points[i].at] = sum / 6.0f;
+        }
     }
     std::memcpy(grid.cells, copy, total * sizeof(float));
+    scratch.Free(points);
     scratch.Free(copy);
     return true;
 }

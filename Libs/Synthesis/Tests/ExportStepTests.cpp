@@ -402,6 +402,78 @@ TEST(TileExportTest, SampledHeightsFollowTheCoreAndClampOutside)
     map.Release(heap);
 }
 
+// An export without meshes samples the quantised heights directly: the same bits as sampling
+// level 0 once the heights are copied to it, on a skewed matrix and one that throws every
+// point outside the tile; on varied heights, level land, and level land but for one cell
+// (the first, the last of the first row, the last, the one the far points read).
+TEST(TileExportTest, SamplesFromTheQuantisedHeightsMatchThoseFromLevelZero)
+{
+    const Int2 size{40, 36};
+    const struct
+    {
+        const char* what;
+        int32_t oddX, oddY; // the one cell of other height on level land; -1: varied heights
+        bool level;
+    } grids[] = {
+        {"varied", -1, -1, false},           {"level", -1, -1, true},
+        {"first cell differs", 0, 0, true},  {"end of the first row differs", 39, 0, true},
+        {"last cell differs", 39, 35, true}, {"the cell the far points read differs", 0, 35, true},
+    };
+    for (const auto& g : grids)
+    {
+        SCOPED_TRACE(g.what);
+        HeightGrid heights;
+        heights.SetRange(-25.0f, 110.0f);
+        OwnedGrid quantised(size);
+        heights.grid = quantised.grid;
+        for (int32_t y = 0; y < size.y; ++y)
+            for (int32_t x = 0; x < size.x; ++x)
+                quantised.U(x, y) =
+                    g.level ? 30000u : static_cast<uint32_t>((x * 2654435761u + y * 40503u) % 65536u);
+        if (g.oddX >= 0)
+            quantised.U(g.oddX, g.oddY) = 123u;
+        OwnedPyramid level0(size, 1);
+        JobContext context;
+        context.CopySubregion(level0.levels[0].grid, heights);
+        Tile tile;
+        tile.padded = Rect{3, 5, 43, 41};
+        tile.core = Rect{9, 11, 37, 35};
+        tile.coreWorld = WorldCorners{Float2{9.5f, 11.25f}, Float2{37.0f, 35.5f}};
+        ZhqMatrixRow skewed = ZhqMatrixRow::Identity();
+        skewed.mRow0 = {0.93f, -0.41f, 0.0f, 0.0f};
+        skewed.mRow1 = {0.17f, 1.07f, 0.0f, 0.0f};
+        skewed.mRow3 = {-1.5f, 2.25f, 0.0f, 1.0f};
+        ZhqMatrixRow far = ZhqMatrixRow::Identity();
+        far.mRow3.x = -1e6f;
+        far.mRow3.y = 1e6f;
+        AllocatorRef heap;
+        for (const int32_t shift : {0, 1})
+        {
+            for (const ZhqMatrixRow& matrix : {skewed, far})
+            {
+                HeightSamples fromLevel0, fromQuantised;
+                ASSERT_TRUE(fromLevel0.Allocate(Int2{28, 24}, matrix, shift, heap));
+                ASSERT_TRUE(fromQuantised.Allocate(Int2{28, 24}, matrix, shift, heap));
+                fromLevel0.values.Fill(0xDEADBEEFu);
+                fromQuantised.values.Fill(0x12345678u);
+                SampleHeights(context, fromLevel0, level0.pyramid, tile);
+                SampleHeights(context, fromQuantised, heights, tile);
+                const Grid& a = fromLevel0.values;
+                const Grid& b = fromQuantised.values;
+                ASSERT_EQ(a.size, (Int2{28 >> shift, 24 >> shift}));
+                ASSERT_EQ(b.size, a.size);
+                for (int32_t y = 0; y < a.size.y; ++y)
+                    for (int32_t x = 0; x < a.size.x; ++x)
+                        ASSERT_EQ(a.Cells()[static_cast<size_t>(y) * a.pitch + x],
+                                  b.Cells()[static_cast<size_t>(y) * b.pitch + x])
+                            << "shift " << shift << " at " << x << ", " << y;
+                fromLevel0.Release(heap);
+                fromQuantised.Release(heap);
+            }
+        }
+    }
+}
+
 TEST(TileExportTest, BuffersRefuseSizesThatDoNotFitAndReleaseClean)
 {
     AllocatorRef heap;

@@ -45,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -79,6 +80,15 @@ using namespace GameCoreSample;
 
 SampleStats g_Stats;
 
+// The trace file stays open while its path stays the same: the world view asks about every
+// plot, and an open and a close for each line made the trace most of a game's set-up.
+struct TraceFile
+{
+    std::mutex lock;
+    int fd = -1;
+    char path[4096] = "";
+} g_TraceFile;
+
 void Trace(const char* what)
 {
     const char* path = std::getenv("AUREVANT_SAMPLE_TRACE");
@@ -90,13 +100,44 @@ void Trace(const char* what)
     const int n = std::snprintf(line, sizeof line, "%s\t%s\n", what, name);
     if (n <= 0)
         return;
-    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    ssize_t written =
-        ::write(fd, line, static_cast<size_t>(n < static_cast<int>(sizeof line) ? n : sizeof line - 1));
+    const size_t size = static_cast<size_t>(n < static_cast<int>(sizeof line) ? n : sizeof line - 1);
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+    std::lock_guard<std::mutex> hold(g_TraceFile.lock);
+    if (g_TraceFile.fd < 0 || std::strcmp(g_TraceFile.path, path) != 0)
+    {
+        if (g_TraceFile.fd >= 0)
+            ::close(g_TraceFile.fd);
+        g_TraceFile.fd = -1;
+        g_TraceFile.path[0] = '\0';
+        const size_t length = std::strlen(path);
+        if (length >= sizeof g_TraceFile.path)
+        {
+            // Too long to keep: open for this line alone.
+            const int fd = ::open(path, kFlags, 0644);
+            if (fd >= 0)
+            {
+                ssize_t written = ::write(fd, line, size);
+                (void)written;
+                ::close(fd);
+            }
+            return;
+        }
+        g_TraceFile.fd = ::open(path, kFlags, 0644);
+        if (g_TraceFile.fd < 0)
+            return;
+        std::memcpy(g_TraceFile.path, path, length + 1);
+    }
+    ssize_t written = ::write(g_TraceFile.fd, line, size);
     (void)written;
-    ::close(fd);
+}
+
+void CloseTrace()
+{
+    std::lock_guard<std::mutex> hold(g_TraceFile.lock);
+    if (g_TraceFile.fd >= 0)
+        ::close(g_TraceFile.fd);
+    g_TraceFile.fd = -1;
+    g_TraceFile.path[0] = '\0';
 }
 
 int32_t EnvInt(const char* name, int32_t fallback)
@@ -167,7 +208,11 @@ void SleepMs(int32_t milliseconds)
 struct ModuleLifetime
 {
     ModuleLifetime() { Trace("static-init"); }
-    ~ModuleLifetime() { Trace("static-dtor"); }
+    ~ModuleLifetime()
+    {
+        Trace("static-dtor");
+        CloseTrace();
+    }
 } g_Lifetime;
 
 // A counted sub-interface: each reference handed out counts once in liveReferences.

@@ -115,6 +115,10 @@ protected:
                               " AUREVANT_TEST_FAIL=" + Quote(failures) + " " + Quote(program) +
                               " -AcceptEULA -TickIntervalInMS " + std::to_string(tickIntervalMs) + " -HostScript " + Quote(m_script) + m_extraArguments + " > " +
                               Quote(out.string()) + " 2> " + Quote(err.string());
+        // Three job threads, as a small machine has, unless the test picks its own: one per core
+        // made every run start a dozen workers that each fault in their stacks and heap caches.
+        if (m_extraArguments.find("-MaxJobThreads") == std::string::npos)
+            command.insert(command.find(" -HostScript "), " -MaxJobThreads 3");
         const int status = std::system(command.c_str());
         RunResult result;
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -623,16 +627,22 @@ TEST_F(AppRunTest, ModdingStartupRepairsTheEnabledSet)
 }
 
 // The harness runs scripts named on the command line or in a JSON file once start-up is
-// complete; the smoke script logs its parameters and two generated save names.
+// complete; the smoke script logs its parameters and two generated save names. A second script
+// reports the test complete, which ends the run: start-up finishes after a number of ticks that
+// depends on the machine's load, so no fixed tick could end it.
 TEST_F(AppRunTest, AutomationScriptsRunFromTheCommandLineAndJson)
 {
     const std::string smoke = std::string(AUREVANT_SOURCE_DIR) + "/Data/Automation/smoke.lua";
+    const std::string done = (m_home / "done.lua").string();
+    std::ofstream(done) << "Automation.SendTestComplete(\"PASS\")\n";
     const fs::path json = m_home / "run.json";
-    std::ofstream(json) << "{\"Scripts\":[\"" << smoke << "\"],\"Tests\":[\"Test=Smoke\"]}";
-    const std::string runs[] = {" -autoscript " + Quote(smoke) + " -autoparams " + Quote("Test=Smoke;Turns=2"),
-                                " -autojson " + Quote(json.string())};
-    m_script = (m_home / "short.hostscript").string();
-    std::ofstream(m_script) << "20 WM_ENDSESSION 1\n";
+    std::ofstream(json) << "{\"Scripts\":[\"" << smoke << "\",\"" << done << "\"],\"Tests\":[\"Test=Smoke\"]}";
+    const std::string runs[] = {" -autoscript " + Quote(smoke + ";" + done) + " -autoparams " +
+                                    Quote("Test=Smoke;Turns=2") + " -autoexit 60",
+                                " -autojson " + Quote(json.string()) + " -autoexit 60"};
+    // Only a backstop: the report ends the run long before.
+    m_script = (m_home / "long.hostscript").string();
+    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
     for (const std::string& arguments : runs)
     {
         m_extraArguments = arguments;

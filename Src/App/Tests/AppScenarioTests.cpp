@@ -144,6 +144,10 @@ int RunApplication(std::vector<std::string> arguments, const Step& step, const s
         fs::create_directories(Product());
         std::ofstream(Product() / "AppOptions.txt", std::ios::binary) << optionsFile;
     }
+    // Three job threads, as a small machine has, unless the scenario picks its own: one per core
+    // made every run start a dozen workers that each fault in their stacks and heap caches.
+    if (std::find(arguments.begin(), arguments.end(), "-MaxJobThreads") == arguments.end())
+        arguments.insert(arguments.end(), {"-MaxJobThreads", "3"});
     arguments.insert(arguments.begin(), "App_Tests");
     std::vector<char*> argv;
     for (std::string& a : arguments)

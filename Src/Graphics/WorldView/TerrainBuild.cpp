@@ -128,6 +128,7 @@ namespace
 ArenaAllocate s_Allocate = nullptr;
 bool s_CellMeshes = true;
 bool s_LowDetail = false;
+uint64_t s_PersistentArenaBytes = 0;
 } // namespace
 void SetCellMeshes(bool on)
 {
@@ -144,6 +145,14 @@ void SetLowDetail(bool on)
 bool LowDetailOn()
 {
     return s_LowDetail;
+}
+void SetPersistentArenaBytes(uint64_t bytes)
+{
+    s_PersistentArenaBytes = bytes;
+}
+uint64_t PersistentArenaBytes()
+{
+    return s_PersistentArenaBytes;
 }
 void SetArenaAllocate(ArenaAllocate allocate)
 {

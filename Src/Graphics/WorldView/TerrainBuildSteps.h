@@ -75,6 +75,10 @@ bool CellMeshesOn();
 // "TerrainSynthesisDetailLevel" option 2 asks; off by default.
 void SetLowDetail(bool on);
 bool LowDetailOn();
+// Their builds of the heights alone take a persistent arena of this size (0, the default: the
+// build parameters' own).
+void SetPersistentArenaBytes(uint64_t bytes);
+uint64_t PersistentArenaBytes();
 // Tools see each cell mesh the export stores (on the tile jobs' threads, at once); null: none.
 using CellMeshSink = void (*)(uint64_t cellKey, const TerrainCellSourceMesh& mesh);
 void SetCellMeshSink(CellMeshSink sink);

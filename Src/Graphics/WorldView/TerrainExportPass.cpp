@@ -139,7 +139,8 @@ void TerrainContextExport::SetupGlobal(const Synthesis::Input& input, Synthesis:
     for (uint32_t i = 0; i < m_uJobCount; ++i)
     {
         JobRecord& record = m_pJobs[i];
-        record.ready = record.buffers.Allocate(largest, cellSize, persistent) &&
+        // Without a mesh pool the samples are all a job needs: the mesh buffers would go unused.
+        record.ready = (m_pMeshes == nullptr || record.buffers.Allocate(largest, cellSize, persistent)) &&
                        record.buffers.heightSamples.Allocate(largest, input.parameters.matrices[2], shift, persistent);
     }
 
@@ -212,12 +213,12 @@ void TerrainContextExport::ProcessTile(Synthesis::JobContext& context, const Syn
     tile.ComputeCellRegions(data.pyramid0.levelCount, cellSize,
                             Synthesis::Int2{m_Parameters.regionOffset[0], m_Parameters.regionOffset[1]},
                             Synthesis::Int2{m_Parameters.regionSize[0], m_Parameters.regionSize[1]}, buffers.regions);
-    if (data.pyramid0.levelCount != 0)
+    // The pyramid feeds the meshes; without them the heights are sampled from the tile's
+    // quantised heights, the values level 0 would hold.
+    if (data.pyramid0.levelCount != 0 && m_pMeshes != nullptr)
     {
         context.CopySubregion(data.pyramid0.levels[0], data.height);
-        // The coarser levels feed the meshes alone; the heights read level 0.
-        if (m_pMeshes != nullptr)
-            context.BuildPyramid(data, 0);
+        context.BuildPyramid(data, 0);
     }
     const Synthesis::TessLevelParams geometry = LevelsOf(m_Parameters.geometryLevels, m_Parameters);
     const Synthesis::TessLevelParams material = LevelsOf(m_Parameters.materialLevels, m_Parameters);
@@ -228,7 +229,10 @@ void TerrainContextExport::ProcessTile(Synthesis::JobContext& context, const Syn
                                        data);
         Synthesis::BuildMaterialMeshes(context, m_Tables, buffers, material, data);
     }
-    Synthesis::SampleHeights(context, buffers.heightSamples, data.pyramid0, tile);
+    if (m_pMeshes != nullptr)
+        Synthesis::SampleHeights(context, buffers.heightSamples, data.pyramid0, tile);
+    else if (data.pyramid0.levelCount != 0)
+        Synthesis::SampleHeights(context, buffers.heightSamples, data.height, tile);
 
     for (uint32_t i = 0; m_pMeshes != nullptr && i < buffers.regions.count; ++i)
         ExportCell(context, tile, record, i);

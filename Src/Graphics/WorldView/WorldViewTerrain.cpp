@@ -43,6 +43,8 @@ void FillTerrainBuildParameters(TerrainBuildParameters& parameters, const WorldV
     parameters.maxBakesPerFrame = 1;
     parameters.maxBakesPerPostLoad = 8;
     parameters.cacheQuality = static_cast<uint32_t>(std::max(options.terrainQuality, 0));
+    if (const uint64_t bytes = TerrainBuildTest::PersistentArenaBytes())
+        parameters.persistentArenaBytes = bytes;
     parameters.mapSize[0] = info.mapWidth;
     parameters.mapSize[1] = info.mapHeight;
     parameters.hexMap = &map;

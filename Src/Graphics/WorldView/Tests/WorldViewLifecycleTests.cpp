@@ -5,6 +5,7 @@
 #include "Graphics/Tests/ArtDefTestSupport.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/WorldView_IndirectGrid.h"
+#include "Graphics/WorldView/TerrainBuildSteps.h"
 #include "Graphics/WorldView/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Platform/TextHash.h"
@@ -15,6 +16,15 @@
 namespace
 {
 using Lines = std::vector<std::string>;
+
+// For tests that create the world several times over for what the creation reads from the
+// host: their terrain's cell meshes are no part of that (and most of each build under the
+// sanitizers), so the builds make the heights alone.
+struct TerrainHeightsOnly
+{
+    TerrainHeightsOnly() { TerrainBuildTest::SetCellMeshes(false); }
+    ~TerrainHeightsOnly() { TerrainBuildTest::SetCellMeshes(true); }
+};
 
 size_t CountOf(const Lines& lines, const std::string& line)
 {
@@ -379,6 +389,7 @@ TEST_F(WorldViewCoreTest, CultureVariantTableGrowsByDoublingAndNeverShrinks)
         {named({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N"}), 14, 14},
     };
     const uint32_t* previous = nullptr;
+    const TerrainHeightsOnly heightsOnly;
     for (const Case& c : cases)
     {
         m_Host.eras = c.eras;
@@ -412,6 +423,7 @@ TEST_F(WorldViewCoreTest, NationalParkFencesTakeAParksFirst32Plots)
         uint32_t fenceCalls;
     };
     // Revealed plots get one fence state, visible ones both.
+    const TerrainHeightsOnly heightsOnly;
     for (const Case c : {Case{0, 0}, Case{1, 32}, Case{2, 64}})
     {
         m_Host.plotVisibility = c.visibility;
