@@ -490,34 +490,35 @@ bool CoastalWaveSystem::NarrowBehind(float x, float y, float nx, float ny) const
     return m_pWater->FirstLandAlong(x, y, -nx, -ny, 10.0f, 2, 14) >= 2;
 }
 
-void CoastalWaveSystem::FacesNarrowWater4(const float x[4], const float y[4], const float nx[4], const float ny[4],
-                                          uint32_t count, bool narrow[4]) const
+template <uint32_t kLanes>
+void CoastalWaveSystem::FacesNarrowWaterLanes(const float* x, const float* y, const float* nx, const float* ny,
+                                              uint32_t count, bool* narrow) const
 {
-    count = std::min(count, 4u);
+    count = std::min(count, kLanes);
     if (!m_pWater)
     {
         std::fill(narrow, narrow + count, false);
         return;
     }
-    int32_t land[4];
-    m_pWater->FirstLandAlong4(x, y, nx, ny, count, 10.0f, 1, 14, land);
+    int32_t land[kLanes];
+    if constexpr (kLanes == 8)
+        m_pWater->FirstLandAlong8(x, y, nx, ny, count, 10.0f, 1, 14, land);
+    else
+        m_pWater->FirstLandAlong4(x, y, nx, ny, count, 10.0f, 1, 14, land);
     for (uint32_t i = 0; i < count; ++i)
         narrow[i] = land[i] != 1 ? land[i] >= 2 : NarrowBehind(x[i], y[i], nx[i], ny[i]);
+}
+
+void CoastalWaveSystem::FacesNarrowWater4(const float x[4], const float y[4], const float nx[4], const float ny[4],
+                                          uint32_t count, bool narrow[4]) const
+{
+    FacesNarrowWaterLanes<4>(x, y, nx, ny, count, narrow);
 }
 
 void CoastalWaveSystem::FacesNarrowWater8(const float x[8], const float y[8], const float nx[8], const float ny[8],
                                           uint32_t count, bool narrow[8]) const
 {
-    count = std::min(count, 8u);
-    if (!m_pWater)
-    {
-        std::fill(narrow, narrow + count, false);
-        return;
-    }
-    int32_t land[8];
-    m_pWater->FirstLandAlong8(x, y, nx, ny, count, 10.0f, 1, 14, land);
-    for (uint32_t i = 0; i < count; ++i)
-        narrow[i] = land[i] != 1 ? land[i] >= 2 : NarrowBehind(x[i], y[i], nx[i], ny[i]);
+    FacesNarrowWaterLanes<8>(x, y, nx, ny, count, narrow);
 }
 
 bool CoastalWaveSystem::WideLanesSupported()

@@ -267,6 +267,10 @@ public:
 private:
     // The other side of a section whose first step along its normal is land.
     bool NarrowBehind(float x, float y, float nx, float ny) const;
+    // FacesNarrowWater4 and FacesNarrowWater8: kLanes rays asked together.
+    template <uint32_t kLanes>
+    void FacesNarrowWaterLanes(const float* x, const float* y, const float* nx, const float* ny, uint32_t count,
+                               bool* narrow) const;
     void PlaceWaves(const WaveSettingsEntry& settings);
     // The waves along one coastline of more than three points, counting its sections.
     // A coastline's sections walked ahead of its placement: per section its segment (the
