@@ -226,8 +226,9 @@ TEST_F(TerrainExportBuildTest, AMapWhollyOutsideItsGridExportsEmptyMeshes)
 TEST_F(TerrainExportBuildTest, OneAndEightThreadsBuildTheSameTerrain)
 {
     TerrainBuildTest::SetMapPasses(&AddHills);
-    // 8 tiles over at most 4 tile jobs: one thread runs them all in one job, eight share them out.
-    TerrainFixtureMap fixture(16, 10);
+    // 8 tiles (a whole row and a half row) over at most 4 tile jobs: one thread runs them all in
+    // one job, eight share them out.
+    TerrainFixtureMap fixture(16, 6);
     BuildHashes hashes[2];
     const int32_t threads[2] = {1, 8};
     for (int run = 0; run < 2; ++run)
