@@ -192,19 +192,23 @@ void CheckFlatExport(TerrainContext& context, const TerrainBuildMaterials& mater
 
 TEST_F(TerrainExportBuildTest, SamplerBlocksHoldTheLandHeightUnderEveryCore)
 {
-    const ExportCase cases[] = {{24, 16, 16, 1}, {24, 16, 32, 2}};
+    // Each a grid of 2 x 2 whole blocks, one a tile core, over a half row of tiles: blocks in a
+    // second column and row, a middle tile row with neighbours on every side, a partial last row.
+    const ExportCase cases[] = {{8, 12, 16, 1}, {8, 12, 32, 2}};
     for (const ExportCase& c : cases)
         CheckFlatExport(context, materials, c);
 }
 
 TEST_F(TerrainExportBuildTest, TheLargerFixtureMapExportsEveryCell)
 {
-    CheckFlatExport(context, materials, {64, 40, 16, 1});
+    // A grid of 4 x 2 whole tiles and no partial row: more tiles than tile jobs, so each job's
+    // buffers take a second tile.
+    CheckFlatExport(context, materials, {16, 10, 16, 1});
 }
 
 TEST_F(TerrainExportBuildTest, AMapWhollyOutsideItsGridExportsEmptyMeshes)
 {
-    TerrainFixtureMap fixture(24, 16);
+    TerrainFixtureMap fixture(8, 8);
     // The world rectangle far from the grid: every triangle lies outside it.
     const float rect[4] = {5000.0f, 5000.0f, 5010.0f, 5010.0f};
     std::memcpy(fixture.parameters.worldRect, rect, sizeof rect);
@@ -222,7 +226,9 @@ TEST_F(TerrainExportBuildTest, AMapWhollyOutsideItsGridExportsEmptyMeshes)
 TEST_F(TerrainExportBuildTest, OneAndEightThreadsBuildTheSameTerrain)
 {
     TerrainBuildTest::SetMapPasses(&AddHills);
-    TerrainFixtureMap fixture(24, 16);
+    // 8 tiles (a whole row and a half row) over at most 4 tile jobs: one thread runs them all in
+    // one job, eight share them out.
+    TerrainFixtureMap fixture(16, 6);
     BuildHashes hashes[2];
     const int32_t threads[2] = {1, 8};
     for (int run = 0; run < 2; ++run)
