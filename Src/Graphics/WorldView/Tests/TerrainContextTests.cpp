@@ -23,6 +23,10 @@ namespace
 using ArtFixtures::AnyLogCapture;
 
 using FixtureMap = TerrainFixtureMap;
+// The least resolution a build takes: cells are two plots wide and two world units square at
+// any resolution, so cell counts, bounds and bake choices stay; only the synthesis work
+// (the grid's area, u squared) shrinks.
+constexpr uint32_t kUnits = 4;
 
 std::vector<std::string> SynthesisLines(const std::vector<std::string>& lines)
 {
@@ -182,12 +186,12 @@ TEST_F(TerrainContextBuildTest, ABuildWritesItsReportAndLaysOutCellsAndCaches)
         uint32_t quality;
         int32_t columns, rows;
     };
-    // At 16 units a hex cells are 32 units: two plots wide, rows as the height rounds.
+    // Cells are 2u grid units, two plots wide; rows as the height rounds up to 2u.
     const Case cases[] = {{24, 16, 0, 12, 7}, {64, 40, 7, 32, 16}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        FixtureMap fixture(c.width, c.height);
+        FixtureMap fixture(c.width, c.height, kUnits);
         fixture.parameters.cacheQuality = c.quality;
         fixture.parameters.maxBakesPerFrame = 12;
         AnyLogCapture log;
@@ -229,7 +233,7 @@ TEST_F(TerrainContextBuildTest, ABuildWritesItsReportAndLaysOutCellsAndCaches)
         EXPECT_FLOAT_EQ(bounds[0], 0.0f);
         EXPECT_FLOAT_EQ(bounds[2], static_cast<float>(c.width));
         EXPECT_FLOAT_EQ(bounds[1], 0.0f);
-        EXPECT_FLOAT_EQ(bounds[3], static_cast<float>(c.rows * 32) / 16.0f);
+        EXPECT_FLOAT_EQ(bounds[3], static_cast<float>(c.rows * 2 * kUnits) / static_cast<float>(kUnits));
         context.Release(0);
         EXPECT_FALSE(context.IsBuilt());
     }
@@ -237,7 +241,7 @@ TEST_F(TerrainContextBuildTest, ABuildWritesItsReportAndLaysOutCellsAndCaches)
 
 TEST_F(TerrainContextBuildTest, CellQuartersListThePlotsOverThem)
 {
-    FixtureMap fixture(24, 16);
+    FixtureMap fixture(24, 16, kUnits);
     context.SetMapInfo(24, 16, 1);
     ASSERT_TRUE(context.Build(fixture.parameters, materials, nullptr, 0));
     const auto& lists = context.GetCellPlotLists();
@@ -306,7 +310,7 @@ TEST_F(TerrainContextBuildTest, HostileMapsAreRefusedBeforeAnyAllocation)
 
 TEST_F(TerrainContextBuildTest, AFailedArenaLeavesTheContextEmptyAndTheNextBuildWorks)
 {
-    FixtureMap fixture(24, 16);
+    FixtureMap fixture(24, 16, kUnits);
     SetArenaAllocate([](uint64_t) { return false; });
     {
         AnyLogCapture log;
@@ -367,7 +371,7 @@ class TerrainContextFrameTest : public TerrainContextBuildTest
 protected:
     void Build(uint32_t quality, uint32_t maxBakes)
     {
-        FixtureMap fixture(24, 16);
+        FixtureMap fixture(24, 16, kUnits);
         fixture.parameters.cacheQuality = quality;
         fixture.parameters.maxBakesPerFrame = maxBakes;
         context.SetMapInfo(24, 16, 1);
