@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,16 @@ using FixtureMap = TerrainFixtureMap;
 // any resolution, so cell counts, bounds and bake choices stay; only the synthesis work
 // (the grid's area, u squared) shrinks.
 constexpr uint32_t kUnits = 4;
+
+// The cells' meshes are the export's to test and most of a build under the sanitizers: the
+// builds of the cell grid, cache and frame tests make the heights alone.
+struct ContextHeightsOnly
+{
+    ContextHeightsOnly() { TerrainBuildTest::SetCellMeshes(false); }
+    ~ContextHeightsOnly() { TerrainBuildTest::SetCellMeshes(true); }
+    ContextHeightsOnly(const ContextHeightsOnly&) = delete;
+    ContextHeightsOnly& operator=(const ContextHeightsOnly&) = delete;
+};
 
 std::vector<std::string> SynthesisLines(const std::vector<std::string>& lines)
 {
@@ -185,12 +196,17 @@ TEST_F(TerrainContextBuildTest, ABuildWritesItsReportAndLaysOutCellsAndCaches)
         int32_t width, height;
         uint32_t quality;
         int32_t columns, rows;
+        bool meshes;
     };
-    // Cells are 2u grid units, two plots wide; rows as the height rounds up to 2u.
-    const Case cases[] = {{24, 16, 0, 12, 7}, {64, 40, 7, 32, 16}};
+    // Cells are 2u grid units, two plots wide; rows as the height rounds up to 2u. The first
+    // build makes its cells' meshes as the game does, the second the heights alone.
+    const Case cases[] = {{24, 16, 0, 12, 7, true}, {64, 40, 7, 32, 16, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::optional<ContextHeightsOnly> heightsOnly;
+        if (!c.meshes)
+            heightsOnly.emplace();
         FixtureMap fixture(c.width, c.height, kUnits);
         fixture.parameters.cacheQuality = c.quality;
         fixture.parameters.maxBakesPerFrame = 12;
@@ -241,6 +257,7 @@ TEST_F(TerrainContextBuildTest, ABuildWritesItsReportAndLaysOutCellsAndCaches)
 
 TEST_F(TerrainContextBuildTest, CellQuartersListThePlotsOverThem)
 {
+    const ContextHeightsOnly heightsOnly;
     FixtureMap fixture(24, 16, kUnits);
     context.SetMapInfo(24, 16, 1);
     ASSERT_TRUE(context.Build(fixture.parameters, materials, nullptr, 0));
@@ -310,6 +327,7 @@ TEST_F(TerrainContextBuildTest, HostileMapsAreRefusedBeforeAnyAllocation)
 
 TEST_F(TerrainContextBuildTest, AFailedArenaLeavesTheContextEmptyAndTheNextBuildWorks)
 {
+    const ContextHeightsOnly heightsOnly;
     FixtureMap fixture(24, 16, kUnits);
     SetArenaAllocate([](uint64_t) { return false; });
     {
@@ -377,6 +395,7 @@ protected:
         context.SetMapInfo(24, 16, 1);
         ASSERT_TRUE(context.Build(fixture.parameters, materials, nullptr, 0));
     }
+    const ContextHeightsOnly m_HeightsOnly;
     RenderView view;
 };
 
