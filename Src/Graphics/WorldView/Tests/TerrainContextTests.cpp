@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,20 @@ namespace
 using ArtFixtures::AnyLogCapture;
 
 using FixtureMap = TerrainFixtureMap;
+// The least resolution a build takes: cells are two plots wide and two world units square at
+// any resolution, so cell counts, bounds and bake choices stay; only the synthesis work
+// (the grid's area, u squared) shrinks.
+constexpr uint32_t kUnits = 4;
+
+// The cells' meshes are the export's to test and most of a build under the sanitizers: the
+// builds of the cell grid, cache and frame tests make the heights alone.
+struct ContextHeightsOnly
+{
+    ContextHeightsOnly() { TerrainBuildTest::SetCellMeshes(false); }
+    ~ContextHeightsOnly() { TerrainBuildTest::SetCellMeshes(true); }
+    ContextHeightsOnly(const ContextHeightsOnly&) = delete;
+    ContextHeightsOnly& operator=(const ContextHeightsOnly&) = delete;
+};
 
 std::vector<std::string> SynthesisLines(const std::vector<std::string>& lines)
 {
@@ -181,13 +196,18 @@ TEST_F(TerrainContextBuildTest, ABuildWritesItsReportAndLaysOutCellsAndCaches)
         int32_t width, height;
         uint32_t quality;
         int32_t columns, rows;
+        bool meshes;
     };
-    // At 16 units a hex cells are 32 units: two plots wide, rows as the height rounds.
-    const Case cases[] = {{24, 16, 0, 12, 7}, {64, 40, 7, 32, 16}};
+    // Cells are 2u grid units, two plots wide; rows as the height rounds up to 2u. The first
+    // build makes its cells' meshes as the game does, the second the heights alone.
+    const Case cases[] = {{24, 16, 0, 12, 7, true}, {64, 40, 7, 32, 16, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        FixtureMap fixture(c.width, c.height);
+        std::optional<ContextHeightsOnly> heightsOnly;
+        if (!c.meshes)
+            heightsOnly.emplace();
+        FixtureMap fixture(c.width, c.height, kUnits);
         fixture.parameters.cacheQuality = c.quality;
         fixture.parameters.maxBakesPerFrame = 12;
         AnyLogCapture log;
@@ -229,7 +249,7 @@ TEST_F(TerrainContextBuildTest, ABuildWritesItsReportAndLaysOutCellsAndCaches)
         EXPECT_FLOAT_EQ(bounds[0], 0.0f);
         EXPECT_FLOAT_EQ(bounds[2], static_cast<float>(c.width));
         EXPECT_FLOAT_EQ(bounds[1], 0.0f);
-        EXPECT_FLOAT_EQ(bounds[3], static_cast<float>(c.rows * 32) / 16.0f);
+        EXPECT_FLOAT_EQ(bounds[3], static_cast<float>(c.rows * 2 * kUnits) / static_cast<float>(kUnits));
         context.Release(0);
         EXPECT_FALSE(context.IsBuilt());
     }
@@ -237,7 +257,8 @@ TEST_F(TerrainContextBuildTest, ABuildWritesItsReportAndLaysOutCellsAndCaches)
 
 TEST_F(TerrainContextBuildTest, CellQuartersListThePlotsOverThem)
 {
-    FixtureMap fixture(24, 16);
+    const ContextHeightsOnly heightsOnly;
+    FixtureMap fixture(24, 16, kUnits);
     context.SetMapInfo(24, 16, 1);
     ASSERT_TRUE(context.Build(fixture.parameters, materials, nullptr, 0));
     const auto& lists = context.GetCellPlotLists();
@@ -306,7 +327,8 @@ TEST_F(TerrainContextBuildTest, HostileMapsAreRefusedBeforeAnyAllocation)
 
 TEST_F(TerrainContextBuildTest, AFailedArenaLeavesTheContextEmptyAndTheNextBuildWorks)
 {
-    FixtureMap fixture(24, 16);
+    const ContextHeightsOnly heightsOnly;
+    FixtureMap fixture(24, 16, kUnits);
     SetArenaAllocate([](uint64_t) { return false; });
     {
         AnyLogCapture log;
@@ -367,12 +389,13 @@ class TerrainContextFrameTest : public TerrainContextBuildTest
 protected:
     void Build(uint32_t quality, uint32_t maxBakes)
     {
-        FixtureMap fixture(24, 16);
+        FixtureMap fixture(24, 16, kUnits);
         fixture.parameters.cacheQuality = quality;
         fixture.parameters.maxBakesPerFrame = maxBakes;
         context.SetMapInfo(24, 16, 1);
         ASSERT_TRUE(context.Build(fixture.parameters, materials, nullptr, 0));
     }
+    const ContextHeightsOnly m_HeightsOnly;
     RenderView view;
 };
 
