@@ -3,12 +3,12 @@
 #include "Netlace/FNetSession.h"
 #include "Netlace/NetAddress.h"
 #include "Netlace/NetLog.h"
+#include "Netlace/NetLogRepeated.h"
 #include "Netlace/NetlaceMgr.h"
 #include "Netlace/Transport/TransportSettings.h"
 #include "Platform/Time.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,32 +31,6 @@ uint32_t GetWord(const uint8_t* at, int bytes)
     for (int i = 0; i < bytes; ++i)
         value |= static_cast<uint32_t>(at[i]) << (8 * i);
     return value;
-}
-
-int OpenUdp(uint32_t host, uint16_t port, bool shared)
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0)
-        return -1;
-    const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    if (shared)
-    {
-        // Every game hosted on this machine hears the broadcast.
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(host);
-    address.sin_port = htons(port);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0)
-    {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // Reads the metadata block of an answer; false when it runs past the end or is malformed.
@@ -127,7 +101,7 @@ bool FLANLobby::Start()
     NetAddress::Parsed bind;
     if (!NetAddress::Parse(Netlace::GetTransportSettings().m_strBindAddress, bind))
         return false;
-    m_iQuerySocket = OpenUdp(bind.m_uiHost, 0, false);
+    m_iQuerySocket = FLANQuerySockets::OpenUdp(bind.m_uiHost, 0, false);
     if (m_iQuerySocket < 0)
         NetLog::Connection(" LAN lobby: no discovery socket\r\n");
     return m_iQuerySocket >= 0;
@@ -148,11 +122,14 @@ bool FLANLobby::HostGame(int32_t sessionID)
         return false;
     m_iSessionID = sessionID;
     m_usGamePort = NetAddress::PortPart(session->GetPrivateAddress());
-    if (m_iListenSocket < 0)
-        m_iListenSocket = OpenUdp(INADDR_ANY, DiscoveryPort(), true);
-    if (m_iListenSocket < 0)
-        NetLog::Connection(" LAN lobby: cannot hear queries on port %u\r\n", DiscoveryPort());
-    return m_iListenSocket >= 0 && m_usGamePort != 0;
+    // Queries are heard on the address the game is bound to, as the game port is.
+    NetAddress::Parsed bind;
+    const std::string& address = Netlace::GetTransportSettings().m_strBindAddress;
+    if (!m_listeners.IsOpen() && NetAddress::Parse(address, bind) && !bind.m_bHasPort)
+        m_listeners.Open(bind.m_uiHost, DiscoveryPort());
+    if (!m_listeners.IsOpen())
+        NetLog::Connection(" LAN lobby: cannot hear queries on %s port %u\r\n", address.c_str(), DiscoveryPort());
+    return m_listeners.IsOpen() && m_usGamePort != 0;
 }
 
 int32_t FLANLobby::RefreshGameList(const FSessionSetup& /*setup*/, int32_t /*flags*/)
@@ -167,6 +144,7 @@ int32_t FLANLobby::RefreshGameList(const FSessionSetup& /*setup*/, int32_t /*fla
         return kNetResultFailed;
     std::vector<uint8_t> query = {'N', 'L', 'Q', '1'};
     PutWord(query, GetAppID(), 4);
+    query.resize(kQueryBytes, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(target.m_uiHost);
@@ -186,24 +164,28 @@ void FLANLobby::ReadQueries(double now)
 {
     uint8_t datagram[kMaxDatagram];
     sockaddr_in from{};
-    socklen_t length = sizeof from;
     ssize_t got;
-    while ((got = recvfrom(m_iListenSocket, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&from), &length)) >= 0)
+    while ((got = m_listeners.Receive(datagram, sizeof datagram, from)) >= 0)
     {
-        length = sizeof from;
-        if (got != 8 || std::memcmp(datagram, "NLQ1", 4) != 0 || GetWord(datagram + 4, 4) != GetAppID())
-            continue; // another game's query, or not a query at all
-        const uint64_t querier = static_cast<uint64_t>(ntohl(from.sin_addr.s_addr)) << 16 | ntohs(from.sin_port);
-        const auto last = m_lastAnswer.find(querier);
-        if (last != m_lastAnswer.end() && now - last->second < 1.0)
-            continue;
-        m_lastAnswer[querier] = now;
-        const std::vector<uint8_t> answer = BuildAnswer();
-        sendto(m_iListenSocket, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        const std::vector<uint8_t> answer = AnswerQuery(datagram, static_cast<size_t>(got), ntohl(from.sin_addr.s_addr),
+                                                        ntohs(from.sin_port), now);
+        if (!answer.empty())
+            m_listeners.Send(answer.data(), answer.size(), from);
     }
 }
 
-std::vector<uint8_t> FLANLobby::BuildAnswer() const
+std::vector<uint8_t> FLANLobby::AnswerQuery(const uint8_t* query, size_t size, uint32_t host, uint16_t /*port*/,
+                                            double now)
+{
+    if (size < 8 || std::memcmp(query, "NLQ1", 4) != 0 || GetWord(query + 4, 4) != GetAppID())
+        return {}; // another game's query, or not a query at all
+    // Ports cost a querier nothing: the limit is per address.
+    if (!m_answerLimit.Admit(host, now))
+        return {};
+    return BuildAnswer(size < kMaxAnswer / kAnswerBytesPerQueryByte ? size * kAnswerBytesPerQueryByte : kMaxAnswer);
+}
+
+std::vector<uint8_t> FLANLobby::BuildAnswer(size_t budget) const
 {
     FNetSession* session = GetSession();
     std::vector<uint8_t> answer = {'N', 'L', 'A', '1'};
@@ -214,11 +196,13 @@ std::vector<uint8_t> FLANLobby::BuildAnswer() const
     const size_t players = session ? session->GetPlayerManager()->GetPlayerCount() : 0;
     answer.push_back(static_cast<uint8_t>(players > 255 ? 255 : players));
     answer.push_back(static_cast<uint8_t>(m_uiMaxMembers));
-    if (m_ints.empty() && m_texts.empty())
+    if (answer.size() > budget)
+        return {};
+    if ((m_ints.empty() && m_texts.empty()) || answer.size() == budget)
         return answer;
     const size_t countAt = answer.size();
     answer.push_back(0);
-    auto fits = [&](size_t more) { return answer.size() + more <= kMaxAnswer && answer[countAt] < 255; };
+    auto fits = [&](size_t more) { return answer.size() + more <= budget && answer[countAt] < 255; };
     for (const auto& [key, value] : m_ints)
     {
         if (!fits(2 + key.size() + 4))
@@ -262,7 +246,7 @@ void FLANLobby::ReadAnswers()
         FLANGame game;
         if (!ReadMetaData(datagram + 13 + nameLength, size - 13 - nameLength, game))
         {
-            NetLog::Connection(" LAN lobby: a malformed answer was ignored\r\n");
+            NetLog::Repeating(NetLog::Repeated::MalformedAnswer, " LAN lobby: a malformed answer was ignored\r\n");
             continue;
         }
         game.m_strAddress = NetAddress::Format(ntohl(from.sin_addr.s_addr), port);
@@ -288,7 +272,7 @@ void FLANLobby::ReadAnswers()
 void FLANLobby::Update()
 {
     const double now = Platform::GetSeconds();
-    if (m_iListenSocket >= 0)
+    if (m_listeners.IsOpen())
         ReadQueries(now);
     if (m_iQuerySocket >= 0)
         ReadAnswers();
@@ -298,6 +282,7 @@ void FLANLobby::Update()
         if (m_pCallbacks)
             m_pCallbacks->GameListUpdate(m_iLobbyID, 2, static_cast<int32_t>(m_games.size()), nullptr);
     }
+    NetLog::FlushRepeated(now);
 }
 
 void FLANLobby::SetMetaDataInt(const char* key, int32_t value)
@@ -372,8 +357,7 @@ void FLANLobby::Shutdown()
 {
     if (m_iQuerySocket >= 0)
         close(m_iQuerySocket);
-    if (m_iListenSocket >= 0)
-        close(m_iListenSocket);
-    m_iQuerySocket = m_iListenSocket = -1;
+    m_listeners.Close();
+    m_iQuerySocket = -1;
     m_bRefreshing = false;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The LAN lobby: finds hosted games by a UDP broadcast and answers such queries while this
-// machine hosts. A query is "NLQ1" and the application id; an answer, sent back to the
-// querier alone and at most once a second per querier, is "NLA1", the application id, the
-// game port, the game name and the player counts, then the lobby's metadata: a count byte
-// and per entry a kind byte ('i' int32, 's' uint16 length and text), a key length byte and
-// the key. An answer stays within one datagram; entries that would not fit are left out.
+// machine hosts. A query is "NLQ1" and the application id, padded with zeros; an answer,
+// sent back to the querier alone, is "NLA1", the application id, the game port, the game
+// name and the player counts, then the lobby's metadata: a count byte and per entry a kind
+// byte ('i' int32, 's' uint16 length and text), a key length byte and the key. An answer
+// stays within one datagram and within three times the size of its query (so that nobody
+// gains by sending queries in another's name); entries that would not fit are left out.
 #include "Netlace/FNetLobbyIFace.h"
+#include "Netlace/LanAnswerLimit.h"
+#include "Netlace/LanQuerySockets.h"
 
 #include <cstdint>
 #include <map>
@@ -29,6 +32,10 @@ public:
     static constexpr size_t kMaxGameName = 64;
     static constexpr size_t kMaxKey = 64;
     static constexpr size_t kMaxAnswer = 1400;
+    // Our queries are padded to this size, which lets the largest answer through.
+    static constexpr size_t kQueryBytes = 512;
+    static constexpr size_t kAnswerBytesPerQueryByte = 3;
+    static constexpr size_t kMaxAnswersPerSecond = FLANAnswerLimit::kSlots;
 
     FLANLobby(int32_t lobbyID, FNetLobbyCallbacks* callbacks);
     ~FLANLobby() override;
@@ -64,14 +71,22 @@ public:
     // Joins the listed game with the lobby's session; the session's join result.
     int32_t JoinGame(int32_t index) override;
 
+    // The answer to a query of these bytes from host:port at 'now'; empty when none is due.
+    std::vector<uint8_t> AnswerQuery(const uint8_t* query, size_t size, uint32_t host, uint16_t port, double now);
+    // How many queriers the answer limit remembers.
+    size_t GetRememberedQueriers() const { return m_answerLimit.GetRemembered(); }
+    // "a.b.c.d:port" of the socket that hears queries; empty while not hosting.
+    std::string GetQueryListenAddress() const { return m_listeners.GetAddress(); }
+
 private:
     uint32_t GetAppID() const;
     void ReadQueries(double now);
     void ReadAnswers();
-    std::vector<uint8_t> BuildAnswer() const;
+    // Empty when not even the game's name and counts fit in 'budget' bytes.
+    std::vector<uint8_t> BuildAnswer(size_t budget) const;
 
     int m_iQuerySocket = -1;  // sends queries, receives answers
-    int m_iListenSocket = -1; // receives queries while hosting
+    FLANQuerySockets m_listeners; // hear queries while hosting
     uint16_t m_usGamePort = 0;
     uint32_t m_uiMaxMembers = 8;
     std::string m_strGameName;
@@ -80,5 +95,5 @@ private:
     bool m_bRefreshing = false;
     double m_fRefreshStarted = 0.0;
     std::vector<FLANGame> m_games;
-    std::map<uint64_t, double> m_lastAnswer; // querier address and port: when answered
+    FLANAnswerLimit m_answerLimit;
 };

@@ -2,6 +2,7 @@
 
 #include "Netlace/FNetMessageFactory.h"
 #include "Netlace/NetLog.h"
+#include "Netlace/NetLogRepeated.h"
 #include "Netlace/NetPacketStream.h"
 #include "Netlace/NetWire.h"
 #include "Platform/Allocator.h"
@@ -179,8 +180,8 @@ bool ReadWordAt(Serialization::InputStream& stream, uint64_t offset, uint32_t& w
 
 void LogBadMessage(int32_t playerID, int32_t connectionID, uint64_t size)
 {
-    NetLog::Message(" Net RECV (%ip, %dc) : size=%u: Bad Message!\r\n", playerID, connectionID,
-                    static_cast<uint32_t>(size));
+    NetLog::Repeating(NetLog::Repeated::BadMessage, " Net RECV (%ip, %dc) : size=%u: Bad Message!\r\n", playerID,
+                      connectionID, static_cast<uint32_t>(size));
 }
 
 void PatchWord(uint8_t* data, uint32_t offset, uint32_t value)
@@ -424,7 +425,8 @@ std::unique_ptr<FNetMessage> FNetMessage::ReceiveChunk(Serialization::InputStrea
         message = FNetMessageFactory::CreateMessage(id);
         if (!message)
         {
-            NetLog::Message(
+            NetLog::Repeating(
+                NetLog::Repeated::UnknownMessage,
                 " Net RECV (%d) : Could not create message type (%u)! Verify you have registered your "
                 "NetMessage correctly\r\n",
                 connectionID, id);

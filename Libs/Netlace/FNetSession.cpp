@@ -8,6 +8,7 @@
 #include "Netlace/NetConnectionMessages.h"
 #include "Netlace/NetLaunchMessages.h"
 #include "Netlace/NetLog.h"
+#include "Netlace/NetLogRepeated.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetTurnMessages.h"
 #include "Netlace/Transport/FNetTransport.h"
@@ -179,7 +180,8 @@ void FNetSession::OnLinkHello(int32_t connectionID, const uint8_t* record, size_
     NetHello::Record hello;
     if (!NetHello::Read(record, size, hello))
     {
-        NetLog::Connection(" Closing connection %d: a malformed join record of %zu bytes\r\n", connectionID, size);
+        NetLog::Repeating(NetLog::Repeated::MalformedRecord,
+                          " Closing connection %d: a malformed join record of %zu bytes\r\n", connectionID, size);
         if (m_pTransport)
             m_pTransport->Disconnect(connectionID);
         return;
@@ -193,7 +195,8 @@ void FNetSession::OnLinkHello(int32_t connectionID, const uint8_t* record, size_
         FNetSessionCallbacks* callbacks = GetCallbacks();
         if (callbacks && !callbacks->AcceptConnection(&hello.m_joinData))
         {
-            NetLog::Connection(" Closing connection %d: the application refused it\r\n", connectionID);
+            NetLog::Repeating(NetLog::Repeated::RefusedJoin, " Closing connection %d: the application refused it\r\n",
+                              connectionID);
             m_pTransport->Disconnect(connectionID);
             return;
         }
@@ -212,7 +215,8 @@ void FNetSession::OnLinkPacket(int32_t connectionID, const uint8_t* data, uint32
 
 void FNetSession::OnLinkClosed(int32_t connectionID, bool wasUp)
 {
-    NetLog::Connection(" Connection %d closed%s\r\n", connectionID, wasUp ? "" : " before it came up");
+    NetLog::Repeating(NetLog::Repeated::ClosedLink, " Connection %d closed%s\r\n", connectionID,
+                      wasUp ? "" : " before it came up");
     if (m_bStoreTransport)
         ReleaseStoreAuthentication(connectionID);
     if (wasUp)
@@ -462,7 +466,8 @@ void FNetSession::ReceivePacket(const void* data, uint32_t size, int32_t connect
         FNetMessage::ReceiveChunk(data, size, connectionID, playerID, &bad);
     if (bad)
     {
-        NetLog::Connection(" Closing connection %d: it sent more than a message may hold\r\n", connectionID);
+        NetLog::Repeating(NetLog::Repeated::OversizedMessage,
+                          " Closing connection %d: it sent more than a message may hold\r\n", connectionID);
         DropConnection(connectionID);
         if (arrival && connectionID != kLoopbackConnectionID)
             DisconnectPlayer(arrival->m_iPlayerID);
@@ -489,8 +494,8 @@ void FNetSession::ReceivePacket(const void* data, uint32_t size, int32_t connect
         }
         if (part->m_uiMessageID == kBundleID)
         {
-            NetLog::Message(" Net RECV (%ip, %dc) : size=%u: Bad Message!\r\n", playerID, connectionID,
-                            static_cast<uint32_t>(part->m_iSize));
+            NetLog::Repeating(NetLog::Repeated::BadMessage, " Net RECV (%ip, %dc) : size=%u: Bad Message!\r\n",
+                              playerID, connectionID, static_cast<uint32_t>(part->m_iSize));
             continue;
         }
         ReceiveMessage(*part, reliable);
@@ -516,7 +521,8 @@ void FNetSession::OnJoinRequest(int32_t connectionID, const FNetIdentity* identi
     {
         NetJoinRefused refused(kNetKickNoRoom);
         SendToConnection(refused, connectionID, true);
-        NetLog::Connection(" Refused the join on connection %d: no room\r\n", connectionID);
+        NetLog::Repeating(NetLog::Repeated::RefusedJoin, " Refused the join on connection %d: no room\r\n",
+                          connectionID);
         return;
     }
     NetWelcome welcome(m_uiSessionKey, static_cast<uint32_t>(m_players.GetPlayerCount()), GetHostPlayerID(), id);

@@ -149,9 +149,10 @@ TEST_F(GameSyncWire, LyingCountsAndCutBlocksAreBadMessages)
     {
         if (c.at)
             PutWord(c.bytes, c.at, c.value);
-        const size_t before = log.CountContaining("Bad Message!");
+        // Counted whether or not the line was written: past the first few, they are held back.
+        const size_t before = NetLog::CountRepeated(NetLog::Repeated::BadMessage);
         EXPECT_EQ(nullptr, FNetMessage::ReceiveChunk(c.bytes.data(), c.bytes.size(), 5, 1)) << c.name;
-        EXPECT_EQ(before + 1, log.CountContaining("Bad Message!")) << c.name;
+        EXPECT_EQ(before + 1, NetLog::CountRepeated(NetLog::Repeated::BadMessage)) << c.name;
         EXPECT_EQ(0u, FNetMessage::GetReassemblyCount()) << c.name;
     }
 }

@@ -4,6 +4,7 @@
 #include "Netlace/FNetMessage.h"
 #include "Netlace/FNetMessageFactory.h"
 #include "Netlace/NetLog.h"
+#include "Netlace/NetLogRepeated.h"
 #include "Netlace/NetWire.h"
 #include "Platform/Allocator.h"
 #include "Platform/Log.h"
@@ -94,6 +95,7 @@ public:
     LogCapture()
     {
         Lines().clear();
+        NetLog::ResetRepeated(); // every kind of repeated line starts with its allowance
         m_previous = EXP_SetLogEventCallback(&Capture);
         NetLog::SetMessageLogging(true);
     }

@@ -1,12 +1,14 @@
 // Sessions in one process joined over UDP on loop-back, each on its own free port.
 #include "Netlace/NetConnectionMessages.h"
 #include "Netlace/NetLaunchMessages.h"
+#include "Netlace/NetLogRepeated.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/NetTurnMessages.h"
 #include "Netlace/Tests/SessionTestSupport.h"
 #include "Netlace/Transport/FNetLinkFactoryENet.h"
 #include "Netlace/Transport/NetHello.h"
 #include "Netlace/Transport/TransportSettings.h"
+#include "Platform/Time.h"
 
 #include <gtest/gtest.h>
 
@@ -473,5 +475,109 @@ TEST_F(Loopback, HostilePeersAreDroppedAndTheSessionGoesOn)
     // A real joiner still gets in.
     Join();
     EXPECT_TRUE(PumpUntil([&] { return Session(1)->GetLocalPlayerID() >= 0; }));
+}
+// A scripted flood: bad messages from a joined peer, packets before a join record and
+// connects past the waiting limit. The host's logs grow by the first few lines of each
+// kind; the rest is counted in one line per kind and interval, also while it goes on.
+TEST_F(Loopback, AFloodOfHostilePacketsAddsABoundedNumberOfLogLines)
+{
+    NetTest::LogCapture log;
+    auto connect = [&](RawPeer& peer)
+    {
+        ASSERT_TRUE(peer.m_link.Start("127.0.0.1", 0));
+        ASSERT_GT(peer.m_link.Connect(Host()->GetPrivateAddress(), std::string()), 0);
+    };
+    auto flood = [](RawPeer& peer, const std::vector<uint8_t>& bytes, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            peer.m_link.Send(peer.m_up, bytes.data(), static_cast<uint32_t>(bytes.size()), true);
+    };
+    const std::vector<uint8_t> cut = {0xE9, 0x03, 0x00}; // shorter than a message header
+    const std::string hello = NetHello::Write(nullptr, {});
+
+    RawPeer joined, early;
+    connect(joined);
+    connect(early);
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            joined.m_link.Service();
+            early.m_link.Service();
+            return joined.m_up > 0 && early.m_up > 0;
+        }));
+    joined.m_link.SendOnRecordChannel(joined.m_up, reinterpret_cast<const uint8_t*>(hello.data()),
+                                      static_cast<uint32_t>(hello.size()));
+    auto serviceBoth = [&]
+    {
+        joined.m_link.Service();
+        early.m_link.Service();
+    };
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            serviceBoth();
+            return Host()->GetPlayerManager()->GetPlayerCount() == 2;
+        }));
+    flood(joined, cut, 1000);
+    flood(early, cut, 2000);
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            serviceBoth();
+            return NetLog::CountRepeated(NetLog::Repeated::BadMessage) == 1000 &&
+                   NetLog::CountRepeated(NetLog::Repeated::EarlyPacket) == 2000;
+        }));
+    // 'early' waits for its join record: seven more links may wait, the rest is refused.
+    std::vector<std::unique_ptr<RawPeer>> crowd;
+    for (int i = 0; i < 20; ++i)
+    {
+        crowd.push_back(std::make_unique<RawPeer>());
+        connect(*crowd.back());
+    }
+    auto closed = [&]
+    {
+        size_t n = 0;
+        for (auto& peer : crowd)
+            n += peer->m_closed;
+        return n;
+    };
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            serviceBoth();
+            for (auto& peer : crowd)
+                peer->m_link.Service();
+            return closed() == 13;
+        }));
+
+    size_t lines = 0;
+    for (const std::string& line : NetTest::LogCapture::Lines())
+        lines += line.find("Network transport bound to") == std::string::npos; // the peers' own
+    EXPECT_LE(lines, 3 * (NetLog::kRepeatedFirstLines + 1) + 10);
+    EXPECT_EQ(log.CountContaining("Bad Message!"), NetLog::kRepeatedFirstLines);
+    EXPECT_EQ(log.CountContaining("no join record yet"), NetLog::kRepeatedFirstLines);
+    EXPECT_EQ(log.CountContaining("Refusing a connection"), NetLog::kRepeatedFirstLines);
+
+    // The interval ends with one count per kind.
+    const double now = Platform::GetSeconds();
+    NetLog::FlushRepeated(now + NetLog::kRepeatedIntervalSeconds);
+    EXPECT_EQ(log.CountContaining(" 995 more bad messages in the last "), 1u);
+    EXPECT_EQ(log.CountContaining(" 1995 more packets dropped before a join record in the last "), 1u);
+    EXPECT_EQ(log.CountContaining(" 8 more connections refused while links waited for their join record"), 1u);
+
+    // While the flood goes on, its lines are only counted.
+    flood(early, cut, 500);
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            serviceBoth();
+            return NetLog::CountRepeated(NetLog::Repeated::EarlyPacket) == 500;
+        }));
+    EXPECT_EQ(log.CountContaining("no join record yet"), NetLog::kRepeatedFirstLines);
+    NetLog::FlushRepeated(now + 2 * NetLog::kRepeatedIntervalSeconds);
+    EXPECT_EQ(log.CountContaining(" 500 more packets dropped before a join record in the last "), 1u);
+    // A quiet interval gives the allowance back.
+    NetLog::FlushRepeated(now + 3 * NetLog::kRepeatedIntervalSeconds);
+    EXPECT_EQ(NetLog::CountRepeated(NetLog::Repeated::EarlyPacket), 0u);
 }
 } // namespace TransportTests

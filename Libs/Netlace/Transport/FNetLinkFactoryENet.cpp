@@ -2,6 +2,7 @@
 
 #include "Netlace/NetAddress.h"
 #include "Netlace/NetLog.h"
+#include "Netlace/NetLogRepeated.h"
 #include "Netlace/Transport/TransportSettings.h"
 #include "Platform/Time.h"
 
@@ -210,7 +211,8 @@ void FNetLinkFactoryENet::DropSilentLinks(double now)
             silent.push_back(id);
     for (const int32_t id : silent)
     {
-        NetLog::Connection(" Closing connection %d: no join record within %.1f s\r\n", id, wait);
+        NetLog::Repeating(NetLog::Repeated::SilentLink, " Closing connection %d: no join record within %.1f s\r\n", id,
+                          wait);
         CloseLink(id, false);
     }
 }
@@ -261,8 +263,9 @@ void FNetLinkFactoryENet::Service()
                     waiting += !link.m_bOutgoing && !link.m_bHello;
                 if (waiting >= kMaxWaitingLinks)
                 {
-                    NetLog::Connection(" Refusing a connection from %s: %zu links wait for their join record\r\n",
-                                       AddressText(event.peer->address).c_str(), waiting);
+                    NetLog::Repeating(NetLog::Repeated::RefusedLink,
+                                      " Refusing a connection from %s: %zu links wait for their join record\r\n",
+                                      AddressText(event.peer->address).c_str(), waiting);
                     enet_peer_disconnect_now(event.peer, 0);
                     break;
                 }
@@ -295,7 +298,8 @@ void FNetLinkFactoryENet::Service()
             {
                 if (link->m_bOutgoing || link->m_bHello)
                 {
-                    NetLog::Connection(" Closing connection %d: a second join record\r\n", id);
+                    NetLog::Repeating(NetLog::Repeated::SecondRecord, " Closing connection %d: a second join record\r\n",
+                                      id);
                     CloseLink(id, true);
                 }
                 else
@@ -306,7 +310,8 @@ void FNetLinkFactoryENet::Service()
             }
             else if (!link->m_bHello)
             {
-                NetLog::Connection(" Dropping a packet on connection %d: no join record yet\r\n", id);
+                NetLog::Repeating(NetLog::Repeated::EarlyPacket,
+                                  " Dropping a packet on connection %d: no join record yet\r\n", id);
             }
             else if (size <= UINT32_MAX)
             {
@@ -333,6 +338,7 @@ void FNetLinkFactoryENet::Service()
         }
     }
     DropSilentLinks(Platform::GetSeconds());
+    NetLog::FlushRepeated(Platform::GetSeconds());
     if (m_pHost)
         enet_host_flush(m_pHost);
 }
