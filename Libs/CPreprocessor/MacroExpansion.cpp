@@ -204,7 +204,7 @@ bool Preprocessor::SplitArguments(const Macro& macro, const TokenRange& argument
         TokenList expanded;
         expanded.Init(&m_scratchPool);
         const bool ok = ExpandTokens(expanded, {at, argumentEnd});
-        m_arguments[base + i] = expanded;
+        m_arguments[base + i] = {expanded, {at, argumentEnd}};
         if (!ok)
             return false;
         at = argumentEnd;
@@ -216,7 +216,7 @@ bool Preprocessor::SplitArguments(const Macro& macro, const TokenRange& argument
         TokenList expanded;
         expanded.Init(&m_scratchPool);
         const bool ok = ExpandTokens(expanded, {at, end});
-        m_arguments[base + macro.m_nParameterCount] = expanded;
+        m_arguments[base + macro.m_nParameterCount] = {expanded, {at, end}};
         return ok;
     }
     if (at != end)
@@ -224,12 +224,12 @@ bool Preprocessor::SplitArguments(const Macro& macro, const TokenRange& argument
     return true;
 }
 
-bool Preprocessor::Stringize(const TokenList& argument, TokenList& output)
+bool Preprocessor::Stringize(const TokenRange& argument, TokenList& output)
 {
     bool written = m_scratchText.PushChar('"');
-    for (TokenIterator it = argument.Begin(); written && it != argument.End(); ++it)
+    for (TokenIterator it = argument.m_begin; written && it != argument.m_end; ++it)
         written =
-            (it == argument.Begin() || m_scratchText.PushChar(' ')) && it->AppendStringized(m_scratchText);
+            (it == argument.m_begin || m_scratchText.PushChar(' ')) && it->AppendStringized(m_scratchText);
     written = written && m_scratchText.PushChar('"');
     const uint32_t length = m_scratchText.m_nLength;
     const char* text = written ? m_scratchArena.CopyText(m_scratchText) : nullptr;
@@ -251,8 +251,8 @@ bool Preprocessor::ExpandFunctionMacro(const Token& name, const TokenRange& argu
     DepthScope depth(m_nExpansionDepth);
     const bool place = !m_bInRescan;
     const size_t base = m_arguments.size();
-    TokenList empty;
-    empty.Init(&m_scratchPool);
+    Argument empty;
+    empty.m_expanded.Init(&m_scratchPool);
     m_arguments.resize(base + macro.ArgumentCount(), empty);
     TokenList substituted;
     substituted.Init(&m_scratchPool);
@@ -266,20 +266,21 @@ bool Preprocessor::ExpandFunctionMacro(const Token& name, const TokenRange& argu
         {
             if (const MacroParameter* parameter = macro.FindParameter(*next))
             {
-                ok = Stringize(m_arguments[base + (parameter - macro.m_pParameters)], substituted);
+                ok = Stringize(m_arguments[base + (parameter - macro.m_pParameters)].m_written, substituted);
                 it = next;
                 continue;
             }
         }
         if (const MacroParameter* parameter = macro.FindParameter(*it))
-            ok = substituted.AppendRange(m_arguments[base + (parameter - macro.m_pParameters)].GetRange());
+            ok = substituted.AppendRange(
+                m_arguments[base + (parameter - macro.m_pParameters)].m_expanded.GetRange());
         else
             ok = substituted.Push(*it);
         if (!ok)
             ErrorAtCurrentLine(kOutOfMemory);
     }
     for (size_t i = base; i < m_arguments.size(); ++i)
-        m_arguments[i].Clear();
+        m_arguments[i].m_expanded.Clear();
     m_arguments.resize(base);
 
     ok = ok && PasteTokens(substituted);

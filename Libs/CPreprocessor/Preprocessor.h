@@ -129,16 +129,22 @@ private:
     bool FindArguments(const TokenIterator& open, const TokenIterator& end, TokenRange& arguments,
                        TokenIterator& after);
     bool MayNestDeeper();
-    bool Stringize(const TokenList& argument, TokenList& output);
+    // The argument as written in the call, not as expanded.
+    bool Stringize(const TokenRange& argument, TokenList& output);
     bool SplitArguments(const Macro& macro, const TokenRange& arguments, size_t base);
 
     uint32_t m_nExpansionDepth = 0;
     // Set while a macro's replacement is rescanned: whatever nested expansions produce there
     // gets the outer macro's place anyway, so they need not set it themselves.
     bool m_bInRescan = false;
-    // The expanded arguments of every call in progress. Per call, not per macro, so a macro
-    // that appears in its own arguments does not overwrite the outer call's.
-    std::vector<TokenList> m_arguments;
+    struct Argument
+    {
+        TokenList m_expanded; // what a parameter without # before it stands for
+        TokenRange m_written; // the call's own tokens, which # stringizes
+    };
+    // The arguments of every call in progress. Per call, not per macro, so a macro that
+    // appears in its own arguments does not overwrite the outer call's.
+    std::vector<Argument> m_arguments;
     ParenIndex* m_pParens = nullptr; // made by Init
 };
 
