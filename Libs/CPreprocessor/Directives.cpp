@@ -209,7 +209,7 @@ bool Preprocessor::IncludeDirective()
     }
     const FilePosition saved = SavePosition();
     ++m_nIncludeDepth;
-    const bool ok = ProcessFile(entry->m_pText, entry->m_pPath, &entry->m_bPrepared);
+    const bool ok = ProcessFile(entry->m_pText, entry->m_nLength, entry->m_pPath, &entry->m_bPrepared);
     --m_nIncludeDepth;
     RestorePosition(saved);
     return ok;

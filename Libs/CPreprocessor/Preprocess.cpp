@@ -153,10 +153,10 @@ bool Preprocessor::TokenizeLine(TokenList& list, TokenIterator* stop)
     return true;
 }
 
-bool Preprocessor::ProcessFile(char* text, const char* fileName, bool* prepared)
+bool Preprocessor::ProcessFile(char* text, size_t length, const char* fileName, bool* prepared)
 {
     SourceLines lines;
-    if (!lines.Build(text, fileName, m_pAllocator, m_pReporter, prepared && *prepared))
+    if (!lines.Build(text, length, fileName, m_pAllocator, m_pReporter, prepared && *prepared))
         return false;
     if (prepared)
         *prepared = true;
@@ -241,6 +241,14 @@ bool Preprocess(char* text, const char* fileName, TokenList* output, MemoryPool*
                 Platform::Allocator* allocator, ErrorReporter* reporter, IncludeHandler* angleHandler,
                 IncludeHandler* quoteHandler, const PredefinedSymbol* symbols, uint32_t symbolCount)
 {
+    return Preprocess(text, std::char_traits<char>::length(text), fileName, output, strings, allocator,
+                      reporter, angleHandler, quoteHandler, symbols, symbolCount);
+}
+
+bool Preprocess(char* text, size_t length, const char* fileName, TokenList* output, MemoryPool* strings,
+                Platform::Allocator* allocator, ErrorReporter* reporter, IncludeHandler* angleHandler,
+                IncludeHandler* quoteHandler, const PredefinedSymbol* symbols, uint32_t symbolCount)
+{
     SilentReporter silent;
     if (!allocator)
         allocator = Platform::GetDefaultAllocator();
@@ -277,7 +285,7 @@ bool Preprocess(char* text, const char* fileName, TokenList* output, MemoryPool*
     if (ok)
     {
         state.m_pFileName = name;
-        ok = state.ProcessFile(text, name, nullptr);
+        ok = state.ProcessFile(text, length, name, nullptr);
         // Tokens made before a failure are interned too: nothing in the list may point into
         // the texts released below.
         if (!output->InternTexts(allocator, *strings))

@@ -78,9 +78,9 @@ public:
 
     // A predefined symbol as an object-like macro; false when it fails the run.
     bool DefinePredefined(const PredefinedSymbol& symbol, const char* fileName);
-    // Runs a whole text; prepared, when given, says whether the text went through a line
-    // table already and is set once it has.
-    bool ProcessFile(char* text, const char* fileName, bool* prepared);
+    // Runs a whole text of length bytes; prepared, when given, says whether the text went
+    // through a line table already and is set once it has.
+    bool ProcessFile(char* text, size_t length, const char* fileName, bool* prepared);
     bool ProcessDirective();
     // The current logical line's tokens appended to list. A bad token is reported and
     // ends the line with false; stop (when given) receives its position.

@@ -89,13 +89,49 @@ TEST(PreprocessHostile, UnterminatedIfdefAtTheEnd)
     }
 }
 
-TEST(PreprocessHostile, ZeroByteEndsTheText)
+// A zero byte is a control character like any other: refused at its line, never taken for
+// the end of the text (which would drop the rest unseen). Inside a comment it goes with the
+// comment.
+TEST(PreprocessHostile, ZeroByteIsAnInvalidCharacter)
 {
-    const std::string source("a\nb\0c\n#error never\n", 20);
-    const CPreprocessorTest::RunResult result = RunPreprocessor(source);
-    EXPECT_TRUE(result.ok);
-    EXPECT_EQ(result.plainTokens, (Strings{"a", "b"}));
-    EXPECT_TRUE(result.messages.empty());
+    using namespace std::string_literals;
+    struct Case
+    {
+        std::string source;
+        bool ok;
+        Strings tokens;
+        Strings messages;
+    };
+    const Case cases[] = {
+        {"int a;\nb\0c\n#include \"missing.h\"\n"s, false, {}, {"E main.vyk(2) Invalid character."}},
+        {"a\n\"x\0\"\n"s, false, {}, {"E main.vyk(2) Invalid character."}},
+        {"a\nb\0"s, false, {}, {"E main.vyk(2) Invalid character."}},
+        {"a // x\0y\nb /* \0 */ c"s, true, {"a@1", "b@2", "c@2"}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        const CPreprocessorTest::RunResult result = RunPreprocessor(c.source);
+        EXPECT_EQ(result.ok, c.ok);
+        if (c.ok)
+        {
+            EXPECT_EQ(result.tokens, c.tokens);
+        }
+        EXPECT_EQ(result.messages, c.messages);
+    }
+
+    // In an included file: that file and its line.
+    CPreprocessorTest::SourceTree tree;
+    const std::string header = tree.Write("h.vyk", "x\ny\0z\n"s);
+    const std::string folder = tree.Path("");
+    const char* folders[] = {folder.c_str()};
+    CPreprocessor::DefaultIncludeHandler handler;
+    handler.Init(folders, 1, false);
+    CPreprocessorTest::RunInputs inputs;
+    inputs.quote = &handler;
+    const CPreprocessorTest::RunResult result = RunPreprocessor("#include \"h.vyk\"\nafter\n", inputs);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.messages, (Strings{"E " + header + "(2) Invalid character."}));
 }
 
 } // namespace PreprocessHostileTests
