@@ -23,6 +23,13 @@ class ParenIndex;
 inline constexpr uint32_t kMaxExpansionDepth = 4096;
 // Files nested deeper than this are refused (a file that includes itself ends here).
 inline constexpr uint32_t kMaxIncludeDepth = 1024;
+// What macro expansion may produce, so that a short source (thirty macros each doubling the
+// one before) fails instead of taking the machine's memory. One macro use in a text line,
+// with everything nested in it, may push this many tokens (arguments, substitutions and
+// results all count)...
+inline constexpr uint64_t kMaxTokensPerExpansion = uint64_t(4) << 20;
+// ...and the uses of one run together may leave this many in the output.
+inline constexpr uint64_t kMaxExpandedTokensPerRun = uint64_t(16) << 20;
 
 class IncludeHandler;
 struct PredefinedSymbol;
@@ -99,6 +106,10 @@ public:
     FilePosition SavePosition() const;
     void RestorePosition(const FilePosition& position);
 
+    // The limits above; tests lower them.
+    uint64_t m_nMaxTokensPerExpansion = kMaxTokensPerExpansion;
+    uint64_t m_nMaxExpandedTokensPerRun = kMaxExpandedTokensPerRun;
+
     MemoryPool m_scratchArena; // stringized texts
     TokenPool m_scratchPool;   // temporary lists
     Platform::Allocator* m_pAllocator = nullptr;
@@ -129,11 +140,20 @@ private:
     bool FindArguments(const TokenIterator& open, const TokenIterator& end, TokenRange& arguments,
                        TokenIterator& after);
     bool MayNestDeeper();
+    // Counts tokens about to be pushed inside an expansion; false, with the error reported,
+    // once the use passes its limit. Outside any expansion nothing is counted.
+    bool Spend(uint64_t tokens);
+    // The macro use that starts at depth 0, with its accounting.
+    bool ExpandUse(const Token& name, const TokenRange* arguments, TokenList& output, Macro& macro);
+    void ReportLimit(const char* format, uint64_t limit);
     // The argument as written in the call, not as expanded.
     bool Stringize(const TokenRange& argument, TokenList& output);
     bool SplitArguments(const Macro& macro, const TokenRange& arguments, size_t base);
 
     uint32_t m_nExpansionDepth = 0;
+    Token m_use{};                  // the name of the outermost macro use being expanded
+    uint64_t m_nUseTokens = 0;      // pushed by it so far
+    uint64_t m_nExpandedTokens = 0; // left in the output by the uses of this run
     // Set while a macro's replacement is rescanned: whatever nested expansions produce there
     // gets the outer macro's place anyway, so they need not set it themselves.
     bool m_bInRescan = false;
