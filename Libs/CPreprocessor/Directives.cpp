@@ -64,7 +64,7 @@ bool Preprocessor::ProcessDirective()
     case DIR_UNDEF:
     {
         m_directiveTokens.Clear();
-        bool ok = TokenizeLine(m_directiveTokens, nullptr);
+        bool ok = TokenizeLine(m_directiveTokens);
         if (ok)
             ok = kind == DIR_DEFINE ? DefineDirective(m_directiveTokens.GetRange(), m_line.m_pEnd)
                                     : UndefDirective(m_directiveTokens.GetRange());
@@ -113,7 +113,7 @@ bool Preprocessor::EmitPragma()
 bool Preprocessor::LineDirective()
 {
     m_directiveTokens.Clear();
-    if (!TokenizeLine(m_directiveTokens, nullptr))
+    if (!TokenizeLine(m_directiveTokens))
         return false;
     TokenRange rest = m_directiveTokens.GetRange();
     TokenRange number;

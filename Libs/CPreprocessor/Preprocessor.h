@@ -90,8 +90,12 @@ public:
     bool ProcessFile(char* text, size_t length, const char* fileName, bool* prepared);
     bool ProcessDirective();
     // The current logical line's tokens appended to list. A bad token is reported and
-    // ends the line with false; stop (when given) receives its position.
-    bool TokenizeLine(TokenList& list, TokenIterator* stop);
+    // ends the line with false; the tokens before it are in the list.
+    bool TokenizeLine(TokenList& list);
+    // The group of text lines that begins at the current line, expanded into the output as
+    // it is lexed; the position is then the line after the group (the group's last line when
+    // it ends the file), the place of messages about the current line.
+    bool ExpandTextGroup();
     bool CheckTokenErrors(const Token& token);
     // 0: take the block, 1: skip it, 2: error.
     int EvaluateCondition(DirectiveKind kind);
@@ -131,7 +135,7 @@ public:
     PhysicalLine m_physical{};
     SourceLines* m_pLines = nullptr;
     int32_t m_nIfDepth = 0;
-    TokenList m_textTokens;      // a group of text lines
+    TokenList m_textTokens;      // the macro call a text group holds while it is open
     TokenList m_directiveTokens; // the tokens of one directive line
 
 private:

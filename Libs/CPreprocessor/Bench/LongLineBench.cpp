@@ -1,6 +1,7 @@
-// Memory of one very long text line: a 50 MiB line of shader-like code, with and without
-// macros, preprocessed in a child process whose peak resident size is its own. The counters
-// give the peak growth per source byte (the source itself included) and per output token.
+// Memory of one very long text line: a 50 MiB line of shader-like code (without macros, with
+// them, and with longer names) preprocessed in a child process, whose peak resident size is
+// its own. The counters give the peak growth per source byte (the source itself included)
+// and per output token; a token record is 40 bytes, so a line's cost is bound to its tokens.
 // For the whole process: /usr/bin/time -v build/release/Libs/CPreprocessor/CPreprocessor_Bench
 // --benchmark_filter=LongLine/<n>.
 #include "CPreprocessor/CPreprocessor.h"
@@ -30,6 +31,9 @@ const LineShape kShapes[] = {
     {"", "float4 value = lerp(input.a, input.b, 0.5) + offset; "},
     {"#define MIX(a, b, t) lerp(a, b, t)\n#define HALF 0.5\n#define OFFSET offset\n",
      "float4 value = MIX(input.a, input.b, HALF) + OFFSET; "},
+    // Longer names, fewer tokens per byte.
+    {"#define SAMPLE_SHADOW(map, uv) map.SampleCmpLevelZero(shadowComparison, uv)\n",
+     "float shadowFromCascade = SAMPLE_SHADOW(cascadeShadowMap, projectedCoordinates); "},
 };
 
 struct ChildReport
@@ -55,6 +59,28 @@ uint64_t HighWaterMark()
     return kilobytes * 1024;
 }
 
+// What a caller keeps of a run: the tokens and their texts.
+struct KeptOutput
+{
+    KeptOutput()
+    {
+        pool.Init(nullptr);
+        tokens.Init(&pool);
+        strings.Init(nullptr);
+    }
+    ~KeptOutput()
+    {
+        strings.Release();
+        pool.Release();
+    }
+    KeptOutput(const KeptOutput&) = delete;
+    KeptOutput& operator=(const KeptOutput&) = delete;
+
+    CPreprocessor::TokenPool pool;
+    CPreprocessor::TokenList tokens;
+    CPreprocessor::MemoryPool strings;
+};
+
 ChildReport RunOnce(const LineShape& shape)
 {
     ChildReport report{};
@@ -73,22 +99,15 @@ ChildReport RunOnce(const LineShape& shape)
     text[size - 1] = '\n';
     text[size] = 0;
 
-    CPreprocessor::TokenPool pool;
-    pool.Init(nullptr);
-    CPreprocessor::TokenList output;
-    output.Init(&pool);
-    CPreprocessor::MemoryPool strings;
-    strings.Init(nullptr);
+    KeptOutput kept;
     const auto start = std::chrono::steady_clock::now();
-    report.ok = CPreprocessor::Preprocess(text, "long.vyk", &output, &strings, nullptr, nullptr, nullptr,
-                                          nullptr, nullptr, 0);
+    report.ok = CPreprocessor::Preprocess(text, "long.vyk", &kept.tokens, &kept.strings, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, 0);
     report.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    report.tokens = output.m_nCount;
+    report.tokens = kept.tokens.m_nCount;
     report.sourceBytes = size;
     report.peakGrowth = HighWaterMark() - before;
-    strings.Release();
-    pool.Release();
     std::free(text);
     return report;
 }
@@ -136,6 +155,6 @@ void BM_LongLine(benchmark::State& state)
         static_cast<double>(report.peakGrowth) / static_cast<double>(report.tokens);
     state.counters["tokens"] = static_cast<double>(report.tokens);
 }
-BENCHMARK(BM_LongLine)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LongLine)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <unordered_map>
 
 namespace PreprocessHostileTests
 {
@@ -156,6 +158,56 @@ public:
     size_t count = 0;
     bool refused = false;
 };
+
+// Keeps the most bytes it had handed out at once.
+class PeakAllocator final : public Platform::Allocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        void* block = Platform::GetDefaultAllocator()->Allocate(size, alignment);
+        if (block)
+        {
+            sizes[block] = size;
+            peak = std::max(peak, current += size);
+        }
+        return block;
+    }
+    void Free(void* pointer) override
+    {
+        if (auto found = sizes.find(pointer); found != sizes.end())
+        {
+            current -= found->second;
+            sizes.erase(found);
+        }
+        Platform::GetDefaultAllocator()->Free(pointer);
+    }
+
+    std::unordered_map<void*, size_t> sizes;
+    size_t current = 0;
+    size_t peak = 0;
+};
+
+TEST(PreprocessHostile, LongLineIsExpandedAsItIsLexed)
+{
+    // A 256 KiB line with calls, object-like macros and plain tokens: the run's own memory
+    // (its output and strings are the caller's) must not grow with the line.
+    std::string source = "#define F(a, b) (a + b)\n#define O o\n";
+    const std::string fragment = "x = F(y, O) * F((1, 2), z) + w; ";
+    while (source.size() < (size_t(256) << 10))
+        source += fragment;
+    PeakAllocator allocator;
+    CPreprocessorTest::RunInputs inputs;
+    inputs.allocator = &allocator;
+    const CPreprocessorTest::RunResult result = RunPreprocessor(source + "\nend", inputs);
+    ASSERT_TRUE(result.ok);
+    ASSERT_EQ(result.plainTokens.size() % 20, 1u);
+    EXPECT_EQ(std::vector<std::string>(result.plainTokens.begin(), result.plainTokens.begin() + 20),
+              (Strings{"x", "=", "(", "y", "+", "o", ")", "*", "(", "(",
+                       "1", ",", "2", ")", "+", "z", ")", "+", "w", ";"}));
+    // Holding the line's tokens would take some 30 times the line.
+    EXPECT_LT(allocator.peak, source.size());
+}
 
 TEST(PreprocessHostile, LineTableAllocationFailureFailsTheRun)
 {
