@@ -15,12 +15,11 @@ int Preprocessor::EvaluateCondition(DirectiveKind kind)
     }
     // A bad token is reported; the tokens before it still decide.
     m_directiveTokens.Clear();
-    TokenIterator stop;
-    TokenizeLine(m_directiveTokens, &stop);
+    TokenizeLine(m_directiveTokens);
     // The first token must be an identifier, as the pattern "%id" asks.
     const TokenIterator first = m_directiveTokens.Begin();
     int result = 2;
-    if (first == stop || first->m_eKind != TokenKind::Identifier)
+    if (first == m_directiveTokens.End() || first->m_eKind != TokenKind::Identifier)
         ErrorAtCurrentLine("Missing identifier in #ifdef");
     else
     {

@@ -64,7 +64,7 @@ bool Preprocessor::ProcessDirective()
     case DIR_UNDEF:
     {
         m_directiveTokens.Clear();
-        bool ok = TokenizeLine(m_directiveTokens, nullptr);
+        bool ok = TokenizeLine(m_directiveTokens);
         if (ok)
             ok = kind == DIR_DEFINE ? DefineDirective(m_directiveTokens.GetRange(), m_line.m_pEnd)
                                     : UndefDirective(m_directiveTokens.GetRange());
@@ -113,7 +113,7 @@ bool Preprocessor::EmitPragma()
 bool Preprocessor::LineDirective()
 {
     m_directiveTokens.Clear();
-    if (!TokenizeLine(m_directiveTokens, nullptr))
+    if (!TokenizeLine(m_directiveTokens))
         return false;
     TokenRange rest = m_directiveTokens.GetRange();
     TokenRange number;
@@ -209,7 +209,7 @@ bool Preprocessor::IncludeDirective()
     }
     const FilePosition saved = SavePosition();
     ++m_nIncludeDepth;
-    const bool ok = ProcessFile(entry->m_pText, entry->m_pPath, &entry->m_bPrepared);
+    const bool ok = ProcessFile(entry->m_pText, entry->m_nLength, entry->m_pPath, &entry->m_bPrepared);
     --m_nIncludeDepth;
     RestorePosition(saved);
     return ok;

@@ -24,7 +24,8 @@ IncludeCacheEntry* IncludeCache::FindOrOpen(const char* path, IncludeHandler* ha
     char* copy = m_pStrings->CopyString(path);
     if (!copy)
         return nullptr;
-    char* text = handler->OpenFile(copy);
+    uint64_t length = 0;
+    char* text = handler->OpenFile(copy, length);
     if (!text)
         return nullptr;
     auto* entry = static_cast<IncludeCacheEntry*>(m_pAllocator->Allocate(sizeof(IncludeCacheEntry), 16));
@@ -33,7 +34,7 @@ IncludeCacheEntry* IncludeCache::FindOrOpen(const char* path, IncludeHandler* ha
         handler->CloseFile(copy, text);
         return nullptr;
     }
-    *entry = {m_pEntries, copy, handler, text, false};
+    *entry = {m_pEntries, copy, handler, text, length, false};
     m_pEntries = entry;
     return entry;
 }

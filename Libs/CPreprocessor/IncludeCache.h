@@ -20,7 +20,8 @@ struct IncludeCacheEntry
     const char* m_pPath; // in the string arena
     IncludeHandler* m_pHandler;
     char* m_pText;
-    bool m_bPrepared; // its line table was built once: normalised, joined, blanked
+    uint64_t m_nLength; // as opened; the text may hold zero bytes before its terminator
+    bool m_bPrepared;   // its line table was built once: normalised, joined, blanked
 };
 
 class IncludeCache

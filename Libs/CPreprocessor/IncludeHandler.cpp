@@ -87,7 +87,7 @@ bool DefaultIncludeHandler::FindFile(TextOutput& scratch, const char* nameBegin,
     return false;
 }
 
-char* DefaultIncludeHandler::OpenFile(const char* path)
+char* DefaultIncludeHandler::OpenFile(const char* path, uint64_t& length)
 {
     Platform::File file;
     file.m_uiOpenMode = Platform::FILE_MODE_READ;
@@ -105,6 +105,7 @@ char* DefaultIncludeHandler::OpenFile(const char* path)
         return nullptr;
     }
     text[size] = 0;
+    length = size;
     return text;
 }
 

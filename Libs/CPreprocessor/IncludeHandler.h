@@ -14,8 +14,9 @@ public:
     // Finds the file named by [nameBegin, nameEnd) and leaves its full path in scratch.
     virtual bool FindFile(TextOutput& scratch, const char* nameBegin, const char* nameEnd,
                           const char* includingFile) = 0;
-    // The whole file as a zero-terminated, writable text, or null.
-    virtual char* OpenFile(const char* path) = 0;
+    // The whole file as a writable text followed by a zero, or null; length receives the
+    // file's size, so that a zero byte inside the file is seen.
+    virtual char* OpenFile(const char* path, uint64_t& length) = 0;
     virtual void CloseFile(const char* path, char* text) = 0;
 
 protected:
@@ -33,7 +34,7 @@ public:
     bool FindFile(TextOutput& scratch, const char* nameBegin, const char* nameEnd,
                   const char* includingFile) override;
     // A file that cannot be opened or read whole (a short read too) gives null.
-    char* OpenFile(const char* path) override;
+    char* OpenFile(const char* path, uint64_t& length) override;
     void CloseFile(const char* path, char* text) override;
 
     const char* const* m_ppFolders = nullptr;

@@ -383,9 +383,10 @@ Token Lex(const char* begin, const char* end, const char* file, uint32_t line)
 
 bool TokenList::AppendFromRange(const char* begin, const char* end, const char* file, uint32_t line)
 {
-    // This loop is what a whole source file goes through. Tokens are lexed straight into the
-    // last node while it has room, with its count kept in a register and stored at the end;
-    // a token that does not fit goes through Push, which links a new node.
+    // Whole texts go through this loop (predefined values, texts the callers lex). Tokens
+    // are lexed straight into the last node while it has room, with its count kept in a
+    // register and stored at the end; a token that does not fit goes through Push, which
+    // links a new node.
     TokenNode* node = m_pLast;
     uint32_t count = m_nLastCount;
     uint32_t added = 0;

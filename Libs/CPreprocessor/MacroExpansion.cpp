@@ -3,6 +3,9 @@
 #include "CPreprocessor/Preprocessor.h"
 #include "CPreprocessor/StackGuard.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace CPreprocessor
 {
 
@@ -76,6 +79,49 @@ bool Preprocessor::MayNestDeeper()
     return false;
 }
 
+bool Preprocessor::Spend(uint64_t tokens)
+{
+    if (m_nExpansionDepth == 0)
+        return true;
+    m_nUseTokens += tokens;
+    if (m_nUseTokens <= m_nMaxTokensPerExpansion)
+        return true;
+    ReportLimit("Expansion of macro '%.*s' passes %llu tokens.", m_nMaxTokensPerExpansion);
+    return false;
+}
+
+void Preprocessor::ReportLimit(const char* format, uint64_t limit)
+{
+    // A name may be a megabyte long: the message shows its start.
+    const int shown = static_cast<int>(std::min<size_t>(m_use.Length(), 64));
+    char message[160];
+    std::snprintf(message, sizeof message, format, shown, m_use.m_pBegin,
+                  static_cast<unsigned long long>(limit));
+    Error(m_use.m_pFile, m_use.m_nLine, message);
+}
+
+bool Preprocessor::ExpandUse(const Token& name, const TokenRange* arguments, TokenList& output, Macro& macro)
+{
+    const bool outermost = m_nExpansionDepth == 0;
+    const uint32_t before = output.m_nCount;
+    if (outermost)
+    {
+        m_use = name;
+        m_nUseTokens = 0;
+    }
+    if (!(arguments ? ExpandFunctionMacro(name, *arguments, output, macro)
+                    : ExpandObjectMacro(name, output, macro)))
+        return false;
+    if (!outermost)
+        return true;
+    m_nExpandedTokens += output.m_nCount - before;
+    if (m_nExpandedTokens <= m_nMaxExpandedTokensPerRun)
+        return true;
+    ReportLimit("Expansions up to macro '%.*s' leave more than %llu tokens in this file.",
+                m_nMaxExpandedTokensPerRun);
+    return false;
+}
+
 bool Preprocessor::ExpandTokens(TokenList& output, const TokenRange& input)
 {
     if (m_pParens->IsActive())
@@ -122,13 +168,15 @@ bool Preprocessor::ExpandRange(TokenList& output, const TokenRange& input)
         ++next;
         if (macro && !macro->m_bInExpansion && !macro->IsFunctionLike())
         {
-            if (!ExpandObjectMacro(token, output, *macro))
+            if (!ExpandUse(token, nullptr, output, *macro))
                 return false;
             it = next;
             continue;
         }
         if (!macro || macro->m_bInExpansion || next == input.m_end || !next->IsChar('('))
         {
+            if (!Spend(1))
+                return false;
             if (!output.Push(token))
             {
                 ErrorAtCurrentLine(kOutOfMemory);
@@ -144,7 +192,7 @@ bool Preprocessor::ExpandRange(TokenList& output, const TokenRange& input)
             ErrorAtCurrentLine("Missing ')' in macro expansion");
             return false;
         }
-        if (!ExpandFunctionMacro(token, arguments, output, *macro))
+        if (!ExpandUse(token, &arguments, output, *macro))
             return false;
         it = after;
     }
@@ -204,7 +252,7 @@ bool Preprocessor::SplitArguments(const Macro& macro, const TokenRange& argument
         TokenList expanded;
         expanded.Init(&m_scratchPool);
         const bool ok = ExpandTokens(expanded, {at, argumentEnd});
-        m_arguments[base + i] = expanded;
+        m_arguments[base + i] = {expanded, {at, argumentEnd}};
         if (!ok)
             return false;
         at = argumentEnd;
@@ -216,7 +264,7 @@ bool Preprocessor::SplitArguments(const Macro& macro, const TokenRange& argument
         TokenList expanded;
         expanded.Init(&m_scratchPool);
         const bool ok = ExpandTokens(expanded, {at, end});
-        m_arguments[base + macro.m_nParameterCount] = expanded;
+        m_arguments[base + macro.m_nParameterCount] = {expanded, {at, end}};
         return ok;
     }
     if (at != end)
@@ -224,14 +272,20 @@ bool Preprocessor::SplitArguments(const Macro& macro, const TokenRange& argument
     return true;
 }
 
-bool Preprocessor::Stringize(const TokenList& argument, TokenList& output)
+bool Preprocessor::Stringize(const TokenRange& argument, TokenList& output)
 {
     bool written = m_scratchText.PushChar('"');
-    for (TokenIterator it = argument.Begin(); written && it != argument.End(); ++it)
+    for (TokenIterator it = argument.m_begin; written && it != argument.m_end; ++it)
         written =
-            (it == argument.Begin() || m_scratchText.PushChar(' ')) && it->AppendStringized(m_scratchText);
+            (it == argument.m_begin || m_scratchText.PushChar(' ')) && it->AppendStringized(m_scratchText);
     written = written && m_scratchText.PushChar('"');
     const uint32_t length = m_scratchText.m_nLength;
+    // A long text costs what the tokens its bytes would fill cost.
+    if (!Spend(1 + length / sizeof(Token)))
+    {
+        m_scratchText.Reset();
+        return false;
+    }
     const char* text = written ? m_scratchArena.CopyText(m_scratchText) : nullptr;
     m_scratchText.Reset();
     if (!text ||
@@ -251,8 +305,8 @@ bool Preprocessor::ExpandFunctionMacro(const Token& name, const TokenRange& argu
     DepthScope depth(m_nExpansionDepth);
     const bool place = !m_bInRescan;
     const size_t base = m_arguments.size();
-    TokenList empty;
-    empty.Init(&m_scratchPool);
+    Argument empty;
+    empty.m_expanded.Init(&m_scratchPool);
     m_arguments.resize(base + macro.ArgumentCount(), empty);
     TokenList substituted;
     substituted.Init(&m_scratchPool);
@@ -266,20 +320,25 @@ bool Preprocessor::ExpandFunctionMacro(const Token& name, const TokenRange& argu
         {
             if (const MacroParameter* parameter = macro.FindParameter(*next))
             {
-                ok = Stringize(m_arguments[base + (parameter - macro.m_pParameters)], substituted);
+                ok = Stringize(m_arguments[base + (parameter - macro.m_pParameters)].m_written, substituted);
                 it = next;
                 continue;
             }
         }
-        if (const MacroParameter* parameter = macro.FindParameter(*it))
-            ok = substituted.AppendRange(m_arguments[base + (parameter - macro.m_pParameters)].GetRange());
-        else
-            ok = substituted.Push(*it);
+        const MacroParameter* parameter = macro.FindParameter(*it);
+        const TokenList* argument =
+            parameter ? &m_arguments[base + (parameter - macro.m_pParameters)].m_expanded : nullptr;
+        if (!Spend(argument ? argument->m_nCount : 1))
+        {
+            ok = false;
+            break;
+        }
+        ok = argument ? substituted.AppendRange(argument->GetRange()) : substituted.Push(*it);
         if (!ok)
             ErrorAtCurrentLine(kOutOfMemory);
     }
     for (size_t i = base; i < m_arguments.size(); ++i)
-        m_arguments[i].Clear();
+        m_arguments[i].m_expanded.Clear();
     m_arguments.resize(base);
 
     ok = ok && PasteTokens(substituted);
@@ -301,6 +360,14 @@ bool Preprocessor::ExpandFunctionMacro(const Token& name, const TokenRange& argu
 
 bool Preprocessor::PasteTokens(TokenList& list)
 {
+    // Most replacements paste nothing: leave them as they are.
+    bool pastes = false;
+    for (TokenIterator it = list.Begin(); !pastes && it != list.End(); ++it)
+        pastes = it->IsPunctuator("##");
+    if (!pastes)
+        return true;
+    if (!Spend(list.m_nCount))
+        return false;
     TokenList pasted;
     pasted.Init(&m_scratchPool);
     TokenRange at = list.GetRange();

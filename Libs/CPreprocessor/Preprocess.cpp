@@ -4,6 +4,7 @@
 #include "CPreprocessor/Preprocess.h"
 
 #include "CPreprocessor/Lexer.h"
+#include "CPreprocessor/LineTokens.h"
 #include "CPreprocessor/Preprocessor.h"
 #include "CPreprocessor/TextOps.h"
 #include "Platform/Allocator.h"
@@ -38,21 +39,6 @@ constexpr TokenError kTokenErrors[] = {
     {TokenKind::Number, TF_BAD_SUFFIX, "Bad suffix on number"},
 };
 
-// Where tokens pushed after the list's present end begin.
-struct ListEnd
-{
-    TokenNode* node;
-    uint32_t count;
-};
-
-TokenIterator FirstAfter(const TokenList& list, const ListEnd& before)
-{
-    if (!before.node)
-        return list.Begin();
-    if (before.node->m_nCount > before.count)
-        return {before.node, before.count};
-    return {before.node->m_pNext, 0};
-}
 } // namespace
 
 FilePosition Preprocessor::SavePosition() const
@@ -93,70 +79,21 @@ bool Preprocessor::CheckTokenErrors(const Token& token)
     return false;
 }
 
-bool Preprocessor::TokenizeLine(TokenList& list, TokenIterator* stop)
+bool Preprocessor::TokenizeLine(TokenList& list)
 {
-    const ListEnd before{list.m_pLast, list.m_nLastCount};
-    const char* begin = m_line.m_pBegin;
-    const char* end = m_line.m_pEnd;
-    uint32_t line = CurrentLine();
-    if (m_line.m_nPhysicalCount <= 1)
-    {
-        // The usual line: every token has the line's number.
-        if (!list.AppendFromRange(begin, end, m_pFileName, line))
-        {
-            ErrorAtCurrentLine("Out of memory while preprocessing.");
-            return false;
-        }
-    }
-    else
-    {
-        // Joined lines: a token beginning past the end of a physical line has the next one's
-        // number; one beginning exactly at that end keeps the earlier number.
-        uint32_t physical = m_line.m_nFirstPhysical;
-        const uint32_t last = physical + m_line.m_nPhysicalCount - 1;
-        bool first = true;
-        for (const char* p = begin;;)
-        {
-            Token token = Lex(p, end, m_pFileName, line);
-            if (token.m_eKind == TokenKind::None)
-            {
-                if (token.m_pBegin >= end || token.m_pBegin < p)
-                    break;
-                p = token.m_pBegin + 1;
-                continue;
-            }
-            if (!first)
-                while (physical < last && token.m_pBegin > m_pLines->m_pPhysical[physical].m_pEnd)
-                {
-                    ++physical;
-                    ++line;
-                }
-            first = false;
-            token.m_nLine = line;
-            if (!list.Push(token))
-            {
-                ErrorAtCurrentLine("Out of memory while preprocessing.");
-                return false;
-            }
-            p = token.m_pEnd;
-        }
-    }
-    for (TokenIterator it = FirstAfter(list, before); it != list.End(); ++it)
-        if (!CheckTokenErrors(*it))
-        {
-            if (stop)
-                *stop = it;
-            return false;
-        }
-    if (stop)
-        *stop = list.End();
-    return true;
+    bool pushed = true;
+    const bool clean = ForEachToken(*m_pLines, m_line, m_pFileName, CurrentLine(),
+                                    [&](const Token& token)
+                                    { return CheckTokenErrors(token) && (pushed = list.Push(token)); });
+    if (!pushed)
+        ErrorAtCurrentLine("Out of memory while preprocessing.");
+    return clean;
 }
 
-bool Preprocessor::ProcessFile(char* text, const char* fileName, bool* prepared)
+bool Preprocessor::ProcessFile(char* text, size_t length, const char* fileName, bool* prepared)
 {
     SourceLines lines;
-    if (!lines.Build(text, fileName, m_pAllocator, m_pReporter, prepared && *prepared))
+    if (!lines.Build(text, length, fileName, m_pAllocator, m_pReporter, prepared && *prepared))
         return false;
     if (prepared)
         *prepared = true;
@@ -176,15 +113,7 @@ bool Preprocessor::ProcessFile(char* text, const char* fileName, bool* prepared)
                 MoveTo(m_nLineIndex + 1);
                 continue;
             }
-            // A group of consecutive text lines is expanded together, so a macro call may
-            // span lines.
-            do
-            {
-                ok = TokenizeLine(m_textTokens, nullptr);
-                MoveTo(m_nLineIndex + 1);
-            } while (ok && m_nLineIndex < lines.m_nLogicalCount && m_line.m_eKind == DIR_TEXT);
-            ok = ok && ExpandTokens(*m_pOutput, m_textTokens.GetRange());
-            m_textTokens.Clear();
+            ok = ExpandTextGroup();
         }
     }
     m_textTokens.Clear();
@@ -241,6 +170,14 @@ bool Preprocess(char* text, const char* fileName, TokenList* output, MemoryPool*
                 Platform::Allocator* allocator, ErrorReporter* reporter, IncludeHandler* angleHandler,
                 IncludeHandler* quoteHandler, const PredefinedSymbol* symbols, uint32_t symbolCount)
 {
+    return Preprocess(text, std::char_traits<char>::length(text), fileName, output, strings, allocator,
+                      reporter, angleHandler, quoteHandler, symbols, symbolCount);
+}
+
+bool Preprocess(char* text, size_t length, const char* fileName, TokenList* output, MemoryPool* strings,
+                Platform::Allocator* allocator, ErrorReporter* reporter, IncludeHandler* angleHandler,
+                IncludeHandler* quoteHandler, const PredefinedSymbol* symbols, uint32_t symbolCount)
+{
     SilentReporter silent;
     if (!allocator)
         allocator = Platform::GetDefaultAllocator();
@@ -277,7 +214,7 @@ bool Preprocess(char* text, const char* fileName, TokenList* output, MemoryPool*
     if (ok)
     {
         state.m_pFileName = name;
-        ok = state.ProcessFile(text, name, nullptr);
+        ok = state.ProcessFile(text, length, name, nullptr);
         // Tokens made before a failure are interned too: nothing in the list may point into
         // the texts released below.
         if (!output->InternTexts(allocator, *strings))

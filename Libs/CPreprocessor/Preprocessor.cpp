@@ -19,6 +19,8 @@ void Preprocessor::Init(Platform::Allocator* allocator, ErrorReporter* reporter)
     m_nLineOffset = 0;
     m_pFileName = "";
     m_nExpansionDepth = 0;
+    m_nUseTokens = 0;
+    m_nExpandedTokens = 0;
     m_bInRescan = false;
     m_arguments.clear();
     if (!m_pParens)

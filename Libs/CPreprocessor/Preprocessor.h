@@ -23,6 +23,13 @@ class ParenIndex;
 inline constexpr uint32_t kMaxExpansionDepth = 4096;
 // Files nested deeper than this are refused (a file that includes itself ends here).
 inline constexpr uint32_t kMaxIncludeDepth = 1024;
+// What macro expansion may produce, so that a short source (thirty macros each doubling the
+// one before) fails instead of taking the machine's memory. One macro use in a text line,
+// with everything nested in it, may push this many tokens (arguments, substitutions and
+// results all count)...
+inline constexpr uint64_t kMaxTokensPerExpansion = uint64_t(4) << 20;
+// ...and the uses of one run together may leave this many in the output.
+inline constexpr uint64_t kMaxExpandedTokensPerRun = uint64_t(16) << 20;
 
 class IncludeHandler;
 struct PredefinedSymbol;
@@ -78,13 +85,17 @@ public:
 
     // A predefined symbol as an object-like macro; false when it fails the run.
     bool DefinePredefined(const PredefinedSymbol& symbol, const char* fileName);
-    // Runs a whole text; prepared, when given, says whether the text went through a line
-    // table already and is set once it has.
-    bool ProcessFile(char* text, const char* fileName, bool* prepared);
+    // Runs a whole text of length bytes; prepared, when given, says whether the text went
+    // through a line table already and is set once it has.
+    bool ProcessFile(char* text, size_t length, const char* fileName, bool* prepared);
     bool ProcessDirective();
     // The current logical line's tokens appended to list. A bad token is reported and
-    // ends the line with false; stop (when given) receives its position.
-    bool TokenizeLine(TokenList& list, TokenIterator* stop);
+    // ends the line with false; the tokens before it are in the list.
+    bool TokenizeLine(TokenList& list);
+    // The group of text lines that begins at the current line, expanded into the output as
+    // it is lexed; the position is then the line after the group (the group's last line when
+    // it ends the file), the place of messages about the current line.
+    bool ExpandTextGroup();
     bool CheckTokenErrors(const Token& token);
     // 0: take the block, 1: skip it, 2: error.
     int EvaluateCondition(DirectiveKind kind);
@@ -98,6 +109,10 @@ public:
     void MoveTo(uint32_t lineIndex);
     FilePosition SavePosition() const;
     void RestorePosition(const FilePosition& position);
+
+    // The limits above; tests lower them.
+    uint64_t m_nMaxTokensPerExpansion = kMaxTokensPerExpansion;
+    uint64_t m_nMaxExpandedTokensPerRun = kMaxExpandedTokensPerRun;
 
     MemoryPool m_scratchArena; // stringized texts
     TokenPool m_scratchPool;   // temporary lists
@@ -120,7 +135,7 @@ public:
     PhysicalLine m_physical{};
     SourceLines* m_pLines = nullptr;
     int32_t m_nIfDepth = 0;
-    TokenList m_textTokens;      // a group of text lines
+    TokenList m_textTokens;      // the macro call a text group holds while it is open
     TokenList m_directiveTokens; // the tokens of one directive line
 
 private:
@@ -129,16 +144,31 @@ private:
     bool FindArguments(const TokenIterator& open, const TokenIterator& end, TokenRange& arguments,
                        TokenIterator& after);
     bool MayNestDeeper();
-    bool Stringize(const TokenList& argument, TokenList& output);
+    // Counts tokens about to be pushed inside an expansion; false, with the error reported,
+    // once the use passes its limit. Outside any expansion nothing is counted.
+    bool Spend(uint64_t tokens);
+    // The macro use that starts at depth 0, with its accounting.
+    bool ExpandUse(const Token& name, const TokenRange* arguments, TokenList& output, Macro& macro);
+    void ReportLimit(const char* format, uint64_t limit);
+    // The argument as written in the call, not as expanded.
+    bool Stringize(const TokenRange& argument, TokenList& output);
     bool SplitArguments(const Macro& macro, const TokenRange& arguments, size_t base);
 
     uint32_t m_nExpansionDepth = 0;
+    Token m_use{};                  // the name of the outermost macro use being expanded
+    uint64_t m_nUseTokens = 0;      // pushed by it so far
+    uint64_t m_nExpandedTokens = 0; // left in the output by the uses of this run
     // Set while a macro's replacement is rescanned: whatever nested expansions produce there
     // gets the outer macro's place anyway, so they need not set it themselves.
     bool m_bInRescan = false;
-    // The expanded arguments of every call in progress. Per call, not per macro, so a macro
-    // that appears in its own arguments does not overwrite the outer call's.
-    std::vector<TokenList> m_arguments;
+    struct Argument
+    {
+        TokenList m_expanded; // what a parameter without # before it stands for
+        TokenRange m_written; // the call's own tokens, which # stringizes
+    };
+    // The arguments of every call in progress. Per call, not per macro, so a macro that
+    // appears in its own arguments does not overwrite the outer call's.
+    std::vector<Argument> m_arguments;
     ParenIndex* m_pParens = nullptr; // made by Init
 };
 

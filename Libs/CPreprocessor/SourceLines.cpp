@@ -136,7 +136,7 @@ const char* SkipLineBlanks(const char* p, const char* end)
 }
 } // namespace
 
-bool SourceLines::Build(char* text, const char* fileName, Platform::Allocator* allocator,
+bool SourceLines::Build(char* text, size_t length, const char* fileName, Platform::Allocator* allocator,
                         ErrorReporter* reporter, bool joined)
 {
     m_pAllocator = allocator ? allocator : Platform::GetDefaultAllocator();
@@ -145,7 +145,7 @@ bool SourceLines::Build(char* text, const char* fileName, Platform::Allocator* a
     m_pPhysical = nullptr;
     m_pMatch = nullptr;
 
-    char* end = text + std::strlen(text);
+    char* end = text + (joined ? std::strlen(text) : length);
     if (!joined)
         end = NormaliseLineEnds(text, end);
 
@@ -186,10 +186,10 @@ bool SourceLines::Build(char* text, const char* fileName, Platform::Allocator* a
         const bool continuation = !joined && lf && lf > text && lf[-1] == '\\';
         if (continuation)
             segmentEnd = lf - 1;
-        const size_t length = static_cast<size_t>(segmentEnd - r);
-        if (w != r && length)
-            std::memmove(w, r, length);
-        w += length;
+        const size_t segmentLength = static_cast<size_t>(segmentEnd - r);
+        if (w != r && segmentLength)
+            std::memmove(w, r, segmentLength);
+        w += segmentLength;
         m_pPhysical[p++] = {physicalBegin, w};
         physicalBegin = w;
         if (!continuation)

@@ -1,6 +1,7 @@
 #pragma once
 // The line table of one source text: line ends normalised, continuations joined, comments
 // blanked, and every logical line classified as a text line or a directive.
+#include <cstddef>
 #include <cstdint>
 
 namespace Platform
@@ -62,12 +63,14 @@ struct SourceLines
     // (kNoMatch without one), so conditionals never rescan the lines ahead of them.
     uint32_t* m_pMatch = nullptr;
 
-    // Changes the text in place. A text that went through Build once (joined) is already
-    // normalised and blanked; it is only split again, never joined a second time, so the
-    // lines of a run still inside it keep their text. False after an error reported to the
-    // reporter (which may be null).
-    bool Build(char* text, const char* fileName, Platform::Allocator* allocator, ErrorReporter* reporter,
-               bool joined);
+    // Changes the text in place. The text holds length bytes and a zero after them; a zero
+    // among them is an invalid character like any other control byte. A text that went
+    // through Build once (joined) is already normalised and blanked, and ends at its first
+    // zero; it is only split again, never joined a second time, so the lines of a run still
+    // inside it keep their text. False after an error reported to the reporter (which may be
+    // null).
+    bool Build(char* text, size_t length, const char* fileName, Platform::Allocator* allocator,
+               ErrorReporter* reporter, bool joined);
     void Release();
 };
 

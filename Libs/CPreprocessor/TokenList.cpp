@@ -1,14 +1,22 @@
 #include "CPreprocessor/TokenList.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace CPreprocessor
 {
 
+namespace
+{
+constexpr uint64_t kNodeBytes = (sizeof(TokenNode) + 15) & ~uint64_t(15);
+constexpr uint32_t kMostChunkNodes = 16;
+} // namespace
+
 void TokenPool::Init(Platform::Allocator* allocator)
 {
     m_memory.Init(allocator);
     m_pFreeNodes = nullptr;
+    m_nChunkNodes = 1;
 }
 
 TokenNode* TokenPool::TakeNode()
@@ -16,8 +24,18 @@ TokenNode* TokenPool::TakeNode()
     TokenNode* node = m_pFreeNodes;
     if (node)
         m_pFreeNodes = node->m_pNext;
-    else if (!(node = static_cast<TokenNode*>(m_memory.Allocate(sizeof(TokenNode)))))
-        return nullptr;
+    else
+    {
+        const Types::ChunkAllocator& chunks = m_memory.m_chunks;
+        if (((chunks.m_nOffset + 15) & ~uint64_t(15)) + kNodeBytes > chunks.m_nCapacity)
+        {
+            if (!m_memory.Reserve(m_nChunkNodes * kNodeBytes))
+                return nullptr;
+            m_nChunkNodes = std::min(2 * m_nChunkNodes, kMostChunkNodes);
+        }
+        if (!(node = static_cast<TokenNode*>(m_memory.Allocate(sizeof(TokenNode)))))
+            return nullptr;
+    }
     node->m_pNext = nullptr;
     node->m_pPrevious = nullptr;
     node->m_nCount = 0;
@@ -28,6 +46,7 @@ void TokenPool::Release()
 {
     m_memory.Release();
     m_pFreeNodes = nullptr;
+    m_nChunkNodes = 1;
 }
 
 void TokenList::Init(TokenPool* pool)

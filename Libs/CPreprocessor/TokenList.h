@@ -39,6 +39,10 @@ public:
 
     MemoryPool m_memory;
     TokenNode* m_pFreeNodes = nullptr;
+    // Nodes the next chunk is taken for: a chunk per node would leave a fifth of it unused
+    // (chunks come in 4,096-byte steps), so a pool that keeps growing takes room for more
+    // nodes at a time, and a small one stays small.
+    uint32_t m_nChunkNodes = 1;
 };
 
 // A node and an index within it; the end of a whole list is {null, 0}.
@@ -111,8 +115,8 @@ struct TokenList
     bool AppendFromText(const char* text) { return AppendFromText(text, "", 0); }
 
     // Gives every token a zero-terminated copy of its text in the pool, one copy per
-    // distinct text. The record array comes from the allocator. False when out of memory
-    // (tokens not yet reached keep their old texts).
+    // distinct text. The table of distinct texts comes from the allocator. False when out of
+    // memory (tokens not yet reached keep their old texts).
     bool InternTexts(Platform::Allocator* allocator, MemoryPool& pool);
 
 private:

@@ -154,6 +154,8 @@ void BM_ExponentialExpansion(benchmark::State& state)
     SilentReporter reporter;
     Preprocessor preprocessor;
     preprocessor.Init(nullptr, &reporter);
+    // Every iteration expands in the same run: their output together is no run's.
+    preprocessor.m_nMaxExpandedTokensPerRun = UINT64_MAX;
     std::vector<std::string> definitions;
     definitions.push_back("A0 x x");
     for (uint32_t i = 1; i < levels; ++i)
@@ -176,7 +178,11 @@ void BM_ExponentialExpansion(benchmark::State& state)
     for (auto _ : state)
     {
         output.Clear();
-        preprocessor.ExpandTokens(output, line.GetRange());
+        if (!preprocessor.ExpandTokens(output, line.GetRange()))
+        {
+            state.SkipWithError("the expansion failed");
+            break;
+        }
         benchmark::DoNotOptimize(output.m_nCount);
     }
     state.SetComplexityN(output.m_nCount);

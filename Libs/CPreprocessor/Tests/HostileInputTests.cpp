@@ -137,4 +137,79 @@ TEST(HostileInput, ExponentialExpansionOf65536Tokens)
         ASSERT_EQ(it->m_nLine, 77u);
 }
 
+// name1 doubles name0, ..., name<count> doubles name<count - 1>; form is the definition of
+// one link, with %1 for the name and %0 for the one before.
+void DefineDoublingChain(MacroRun& run, const std::string& form, uint32_t count)
+{
+    for (uint32_t i = 1; i <= count; ++i)
+    {
+        std::string definition = form;
+        for (const auto& [mark, number] : {std::pair{"%1", i}, std::pair{"%0", i - 1}})
+            for (size_t at; (at = definition.find(mark)) != std::string::npos;)
+                definition.replace(at, 2, "D" + std::to_string(number));
+        ASSERT_TRUE(run.Define(definition)) << definition;
+    }
+}
+
+TEST(HostileInput, DoublingChainsStopAtTheLimitNamingTheMacroUsed)
+{
+    struct Chain
+    {
+        const char* label;
+        std::string form;
+        const char* use; // %n: the last link of the chain
+        const char* named;
+    };
+    const Chain chains[] = {
+        {"object-like", "%1 %0 %0", "%n", "D30"},
+        {"function-like", "%1(x) %0(x) %0(x)", "%n(y)", "D30"},
+        {"in an argument only", "%1 %0 %0", "DROP(%n)", "DROP"},
+        {"stringized", "%1(x) %0(#x x) %0(x)", "%n(y)", "D30"},
+    };
+    auto use = [](const Chain& chain, uint32_t link)
+    {
+        std::string text = std::string("x ") + chain.use;
+        return text.replace(text.find("%n"), 2, "D" + std::to_string(link));
+    };
+    for (const Chain& chain : chains)
+    {
+        SCOPED_TRACE(chain.label);
+        MacroRun fresh;
+        ASSERT_TRUE(fresh.Define("DROP(x)"));
+        DefineDoublingChain(fresh, chain.form, 4);
+        ASSERT_TRUE(fresh.Expand(use(chain, 4)));
+
+        MacroRun run;
+        run.state.m_nMaxTokensPerExpansion = 1 << 16;
+        ASSERT_TRUE(run.Define("DROP(x)"));
+        DefineDoublingChain(run, chain.form, 30);
+        ASSERT_FALSE(run.Expand(use(chain, 30), 12));
+        ASSERT_EQ(run.reporter.messages.size(), 1u);
+        const CPreprocessorTest::Message& message = run.reporter.messages[0];
+        EXPECT_TRUE(message.error);
+        EXPECT_EQ(message.file, "main.vyk");
+        EXPECT_EQ(message.line, 12u);
+        EXPECT_EQ(message.text, std::string("Expansion of macro '") + chain.named + "' passes 65536 tokens.");
+
+        // Nothing is left marked as in use: the next line expands in full.
+        run.reporter.messages.clear();
+        ASSERT_TRUE(run.Expand(use(chain, 4)));
+        EXPECT_EQ(run.Result(), fresh.Result());
+        EXPECT_TRUE(run.reporter.messages.empty());
+    }
+}
+
+TEST(HostileInput, UsesOfOneRunTogetherStopAtTheRunLimit)
+{
+    MacroRun run;
+    run.state.m_nMaxExpandedTokensPerRun = 1000;
+    DefineDoublingChain(run, "%1 %0 %0", 9);
+    ASSERT_TRUE(run.Expand("D9 a b c"));
+    EXPECT_EQ(run.output.m_nCount, 515u) << "plain tokens do not count";
+    ASSERT_FALSE(run.Expand("D8 D9", 14));
+    EXPECT_EQ(run.MessageTexts(),
+              (Strings{"error: Expansions up to macro 'D9' leave more than 1000 tokens in this file."}));
+    EXPECT_EQ(run.reporter.messages[0].line, 14u);
+}
+
 } // namespace HostileInputTests

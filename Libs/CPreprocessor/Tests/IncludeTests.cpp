@@ -23,10 +23,10 @@ public:
     {
         return inner.FindFile(scratch, nameBegin, nameEnd, includingFile);
     }
-    char* OpenFile(const char* path) override
+    char* OpenFile(const char* path, uint64_t& length) override
     {
         ++opens;
-        return inner.OpenFile(path);
+        return inner.OpenFile(path, length);
     }
     void CloseFile(const char* path, char* text) override
     {

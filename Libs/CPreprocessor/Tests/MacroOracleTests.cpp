@@ -38,6 +38,8 @@ const Row kRows[] = {
     {{"F(a,b) b a"}, "F((1,2),(3,(4)))"},
     {{"F(a,b) b a", "G(x) [x]"}, "F((1,(2,3)),G(((4),5))) F((x),G(G(y)))"},
     {{"MAX(a,b) ((a)>(b)?(a):(b))", "N 4"}, "MAX(N, MAX(1, 2))"},
+    {{"str(s) # s", "xstr(s) str(s)", "VALUE 42"}, "str(VALUE) xstr(VALUE)"},
+    {{"both(x) #x x", "VALUE 42"}, "both(VALUE)"},
 };
 
 bool HaveCpp()

@@ -167,6 +167,41 @@ TEST(Macros, DefinitionAndExpansion)
     }
 }
 
+// # takes the argument as the call wrote it; only a parameter without # stands for the
+// expanded argument.
+TEST(Macros, StringizedOperandsAreTheArgumentsAsWritten)
+{
+    const Strings definitions = {"str(s) # s",       "xstr(s) str(s)",         "VALUE 42",    "F(x) [x]",
+                                 "pair(a, b) #a #b", "vstr(...) #__VA_ARGS__", "both(x) #x x"};
+    struct Operand
+    {
+        const char* name;
+        const char* input;
+        Strings result;
+    };
+    const Operand operands[] = {
+        {"a macro name", "str(VALUE)", {R"x("VALUE")x"}},
+        {"a call", "str(F(VALUE))", {R"x("F ( VALUE )")x"}},
+        {"expanded by an outer macro first", "xstr(VALUE)", {R"x("42")x"}},
+        {"a string with quotes and backslashes",
+         R"x(str("VALUE \"q\" \\"))x",
+         {R"x("\"VALUE \\\"q\\\" \\\\\"")x"}},
+        {"an empty argument", "pair(, VALUE)", {R"x("")x", R"x("VALUE")x"}},
+        {"variadic arguments", "vstr(VALUE, F(2))", {R"x("VALUE , F ( 2 )")x"}},
+        {"stringized and substituted", "both(VALUE)", {R"x("VALUE")x", "42"}},
+    };
+    for (const Operand& operand : operands)
+    {
+        SCOPED_TRACE(operand.name);
+        MacroRun run;
+        for (const std::string& definition : definitions)
+            ASSERT_TRUE(run.Define(definition)) << definition;
+        ASSERT_TRUE(run.Expand(operand.input));
+        EXPECT_EQ(run.Result(), operand.result);
+        EXPECT_TRUE(run.reporter.messages.empty());
+    }
+}
+
 TEST(Macros, PlacesOfResultsAndMessages)
 {
     MacroRun run;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <unordered_map>
 
 namespace PreprocessHostileTests
 {
@@ -89,13 +91,49 @@ TEST(PreprocessHostile, UnterminatedIfdefAtTheEnd)
     }
 }
 
-TEST(PreprocessHostile, ZeroByteEndsTheText)
+// A zero byte is a control character like any other: refused at its line, never taken for
+// the end of the text (which would drop the rest unseen). Inside a comment it goes with the
+// comment.
+TEST(PreprocessHostile, ZeroByteIsAnInvalidCharacter)
 {
-    const std::string source("a\nb\0c\n#error never\n", 20);
-    const CPreprocessorTest::RunResult result = RunPreprocessor(source);
-    EXPECT_TRUE(result.ok);
-    EXPECT_EQ(result.plainTokens, (Strings{"a", "b"}));
-    EXPECT_TRUE(result.messages.empty());
+    using namespace std::string_literals;
+    struct Case
+    {
+        std::string source;
+        bool ok;
+        Strings tokens;
+        Strings messages;
+    };
+    const Case cases[] = {
+        {"int a;\nb\0c\n#include \"missing.h\"\n"s, false, {}, {"E main.vyk(2) Invalid character."}},
+        {"a\n\"x\0\"\n"s, false, {}, {"E main.vyk(2) Invalid character."}},
+        {"a\nb\0"s, false, {}, {"E main.vyk(2) Invalid character."}},
+        {"a // x\0y\nb /* \0 */ c"s, true, {"a@1", "b@2", "c@2"}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        const CPreprocessorTest::RunResult result = RunPreprocessor(c.source);
+        EXPECT_EQ(result.ok, c.ok);
+        if (c.ok)
+        {
+            EXPECT_EQ(result.tokens, c.tokens);
+        }
+        EXPECT_EQ(result.messages, c.messages);
+    }
+
+    // In an included file: that file and its line.
+    CPreprocessorTest::SourceTree tree;
+    const std::string header = tree.Write("h.vyk", "x\ny\0z\n"s);
+    const std::string folder = tree.Path("");
+    const char* folders[] = {folder.c_str()};
+    CPreprocessor::DefaultIncludeHandler handler;
+    handler.Init(folders, 1, false);
+    CPreprocessorTest::RunInputs inputs;
+    inputs.quote = &handler;
+    const CPreprocessorTest::RunResult result = RunPreprocessor("#include \"h.vyk\"\nafter\n", inputs);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.messages, (Strings{"E " + header + "(2) Invalid character."}));
 }
 
 } // namespace PreprocessHostileTests
@@ -120,6 +158,56 @@ public:
     size_t count = 0;
     bool refused = false;
 };
+
+// Keeps the most bytes it had handed out at once.
+class PeakAllocator final : public Platform::Allocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        void* block = Platform::GetDefaultAllocator()->Allocate(size, alignment);
+        if (block)
+        {
+            sizes[block] = size;
+            peak = std::max(peak, current += size);
+        }
+        return block;
+    }
+    void Free(void* pointer) override
+    {
+        if (auto found = sizes.find(pointer); found != sizes.end())
+        {
+            current -= found->second;
+            sizes.erase(found);
+        }
+        Platform::GetDefaultAllocator()->Free(pointer);
+    }
+
+    std::unordered_map<void*, size_t> sizes;
+    size_t current = 0;
+    size_t peak = 0;
+};
+
+TEST(PreprocessHostile, LongLineIsExpandedAsItIsLexed)
+{
+    // A 256 KiB line with calls, object-like macros and plain tokens: the run's own memory
+    // (its output and strings are the caller's) must not grow with the line.
+    std::string source = "#define F(a, b) (a + b)\n#define O o\n";
+    const std::string fragment = "x = F(y, O) * F((1, 2), z) + w; ";
+    while (source.size() < (size_t(256) << 10))
+        source += fragment;
+    PeakAllocator allocator;
+    CPreprocessorTest::RunInputs inputs;
+    inputs.allocator = &allocator;
+    const CPreprocessorTest::RunResult result = RunPreprocessor(source + "\nend", inputs);
+    ASSERT_TRUE(result.ok);
+    ASSERT_EQ(result.plainTokens.size() % 20, 1u);
+    EXPECT_EQ(std::vector<std::string>(result.plainTokens.begin(), result.plainTokens.begin() + 20),
+              (Strings{"x", "=", "(", "y", "+", "o", ")", "*", "(", "(",
+                       "1", ",", "2", ")", "+", "z", ")", "+", "w", ";"}));
+    // Holding the line's tokens would take some 30 times the line.
+    EXPECT_LT(allocator.peak, source.size());
+}
 
 TEST(PreprocessHostile, LineTableAllocationFailureFailsTheRun)
 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace TokenListTests
 {
 using namespace CPreprocessor;
@@ -142,6 +144,24 @@ TEST(TokenList, InternTextsKeepsOneCopyPerDistinctText)
     EXPECT_EQ(begins[3], begins[7]);
     EXPECT_NE(begins[0], begins[1]);
     EXPECT_EQ(counting.frees, 1u) << "the record array is freed";
+    strings.Release();
+}
+
+TEST(TokenList, InternTextsTakesMemoryByDistinctTextsNotByTokens)
+{
+    CountingAllocator counting;
+    MemoryPool strings;
+    strings.Init(nullptr);
+    CPreprocessorTest::PooledList tokens;
+    std::string source;
+    for (int i = 0; i < 100000; ++i)
+        source += "ab cd ab ";
+    ASSERT_TRUE(tokens.list.AppendFromText(source.c_str(), "f", 1));
+    ASSERT_TRUE(tokens.list.InternTexts(&counting, strings));
+    ASSERT_FALSE(counting.sizes.empty());
+    EXPECT_LT(*std::max_element(counting.sizes.begin(), counting.sizes.end()), size_t(16384));
+    EXPECT_EQ(counting.frees, counting.Allocations());
+    EXPECT_EQ(tokens.list.Begin()->m_pBegin, (++ ++tokens.list.Begin())->m_pBegin);
     strings.Release();
 }
 

@@ -150,9 +150,11 @@ int PreprocessShaderFiles(const char* const* files, uint32_t fileCount, const ch
             continue;
         }
         CPreprocessor::TokenList& tokens = tokenLists[i].list;
-        if (!CPreprocessor::Preprocess(reinterpret_cast<char*>(buffer.Data()), file, &tokens, &strings,
-                                       Platform::GetDefaultAllocator(), &reporter, &includes, &includes,
-                                       symbols.data(), static_cast<uint32_t>(symbols.size())))
+        // The file's own size: a zero byte in it is reported, not taken for its end.
+        if (!CPreprocessor::Preprocess(reinterpret_cast<char*>(buffer.Data()), buffer.Size() - 1, file,
+                                       &tokens, &strings, Platform::GetDefaultAllocator(), &reporter,
+                                       &includes, &includes, symbols.data(),
+                                       static_cast<uint32_t>(symbols.size())))
         {
             Printf("Error preprocessing: %s\n", file);
             ++failures;

@@ -152,6 +152,18 @@ TEST(ShaderPreprocess, MessagesNameTheIncludedFileWithErrorTwice)
     EXPECT_EQ(warned.tokens[0], (Strings{"fine"}));
 }
 
+TEST(ShaderPreprocess, ZeroByteFailsTheFileAtItsLine)
+{
+    TemporaryWorkingFolder folder;
+    WriteFile("nul.vyk", std::string("int a;\nb\0c\n#include \"missing.h\"\n", 32));
+    WriteFile("ok.vyk", "ok\n");
+    const StepRun run = Preprocess({"nul.vyk", "ok.vyk"}, VYK::TARGET_DX12, {});
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.err, "nul.vyk(2): ERROR: ERROR: Invalid character.\n");
+    EXPECT_EQ(run.out, "Error preprocessing: nul.vyk\n");
+    EXPECT_EQ(run.tokens[1], (Strings{"ok"}));
+}
+
 TEST(ShaderPreprocess, IntermediatesAreNamedAfterTheBaseName)
 {
     TemporaryWorkingFolder folder;

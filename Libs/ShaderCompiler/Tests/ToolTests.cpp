@@ -153,6 +153,35 @@ TEST(ShaderCompilerTool, PreprocessorMessagesCarryFileAndLine)
                   source + "(3): ERROR: ERROR: Malformed hex literal\nError preprocessing: " + source + "\n");
 }
 
+// Sources built to take the machine: each fails the compile with the file and line.
+TEST(ShaderCompilerTool, HostileSourcesFailTheCompileCleanly)
+{
+    TemporaryWorkingFolder folder;
+    std::string chain;
+    for (int i = 1; i <= 30; ++i)
+        chain += "#define D" + std::to_string(i) + " D" + std::to_string(i - 1) + " D" +
+                 std::to_string(i - 1) + "\n";
+    std::ofstream("chain.vyk", std::ios::binary) << chain << "state s;\nD30\n";
+    std::ofstream("nul.vyk", std::ios::binary) << std::string("int a;\nb\0c\n#include \"missing.h\"\n", 32);
+    struct Case
+    {
+        const char* source;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"chain.vyk", "chain.vyk(32): ERROR: ERROR: Expansion of macro 'D30' passes 4194304 tokens.\n"},
+        {"nul.vyk", "nul.vyk(2): ERROR: ERROR: Invalid character.\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        const ToolRun run = RunTool(std::string("--target DX12 --no-cpp ") + c.source);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, std::string("Forced loading from binary shaderdef enabled.\n") + c.message +
+                                  "Error preprocessing: " + c.source + "\n");
+    }
+}
+
 TEST(ShaderCompilerTool, VerbosePrintsTreesAndParseErrorsFailTheRun)
 {
     TemporaryWorkingFolder folder;
@@ -170,7 +199,8 @@ TEST(ShaderCompilerTool, VerbosePrintsTreesAndParseErrorsFailTheRun)
     std::ofstream("bad/broken.vyk") << "samplerset S { ZhqSampler s };\n";
     const ToolRun failed = RunTool("--target DX12 bad");
     EXPECT_EQ(failed.status, 1);
-    EXPECT_NE(failed.output.find("broken.vyk(1) : syntax error, unexpected }, expecting ; or ,\n"), std::string::npos)
+    EXPECT_NE(failed.output.find("broken.vyk(1) : syntax error, unexpected }, expecting ; or ,\n"),
+              std::string::npos)
         << failed.output;
     EXPECT_NE(failed.output.find("broken.vyk: parse error\n"), std::string::npos) << failed.output;
 }
@@ -197,6 +227,5 @@ TEST(ShaderCompilerTool, DefinitionFixturesReportExtractionErrorsOnlyForTheBadOn
         EXPECT_NE(run.output.find(source + ": extraction compile error\n"), std::string::npos) << run.output;
     }
 }
-
 
 } // namespace ToolTests
