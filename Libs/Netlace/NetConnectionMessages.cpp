@@ -180,7 +180,8 @@ bool NetPeerInfoSteam::Read(Serialization::InputStream& stream)
 }
 void NetPeerInfoSteam::Handle(FNetSession* session)
 {
-    if (!session || !IsPlayerID(m_iPlayerID) || !IsPeerSteamID(m_steamID))
+    if (!session || !IsPlayerID(m_iPlayerID) || m_iPlayerID == session->GetLocalPlayerID() ||
+        !IsPeerSteamID(m_steamID))
         return;
     session->GetPendingConnections()->ConnectToSteamPeer(m_iPlayerID, m_steamID);
 }
