@@ -47,7 +47,7 @@ void GetHostId(std::string& out)
     if (gethostname(name, sizeof(name) - 1) != 0)
         return;
     name[15] = '\0'; // a computer name holds 15 characters
-    const uint32_t hash = Platform::HashCharsFNV1a(name, std::strlen(name), false);
+    const uint32_t hash = Platform::HashStringN(name, std::strlen(name));
     char text[16];
     std::snprintf(text, sizeof(text), "%08X", hash);
     out = text;

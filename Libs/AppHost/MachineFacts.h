@@ -16,7 +16,8 @@ const char* GetFileVersionString();
 int32_t ParseChangelist(const char* fileVersionText);
 // The executable's file name.
 bool GetInternalName(std::string& out);
-// The host name (cut to 15 characters) as eight upper-case hex digits of its 32-bit FNV-1a;
+// The host name (cut to 15 characters) as eight upper-case hex digits of its name hash
+// (32-bit FNV-1a, bytes sign-extended);
 // out is left alone when the host name cannot be read.
 void GetHostId(std::string& out);
 // FNV-1a 64 over the application name, then the host id (bytes sign-extended), then the

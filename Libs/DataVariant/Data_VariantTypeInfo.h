@@ -2,6 +2,7 @@
 // The table of variant type codes used by the JSON form: enumerator name, its hash and
 // the converters. Lookups that find nothing fall back to entry 0 (dvt_None, no converters).
 #include "DataVariant/Data_Variant.h"
+#include "Platform/TextHash.h"
 
 #include "rapidjson/fwd.h"
 
@@ -48,14 +49,10 @@ int UInt64From(const rapidjson::Value&, TypedVariant&);
 
 namespace TypeInfoDetail
 {
-// 32-bit FNV-1a with each byte taken as a signed char (the same value as
-// Platform::HashString), evaluated at compile time for the table.
+// The type name hash (Platform::HashString), evaluated at compile time for the table.
 constexpr uint32_t HashName(const char* text)
 {
-    uint32_t hash = 0x811c9dc5u;
-    for (; *text; ++text)
-        hash = (hash ^ uint32_t(int32_t(static_cast<signed char>(*text)))) * 0x01000193u;
-    return hash;
+    return Platform::HashStringConstexpr(text);
 }
 constexpr uint32_t NameLength(const char* text)
 {

@@ -255,7 +255,7 @@ uint32_t Renderer::AddRefShaderPackageInstance(uint16_t instance)
 
 uint32_t Renderer::HashName(const char* name)
 {
-    return name ? Platform::HashString(name) : Platform::kFnv1aBasis;
+    return name ? Platform::HashBytesFNV1a(name, std::strlen(name)) : Platform::kFnv1aBasis;
 }
 
 uint32_t Renderer::ReleaseComputePackageInstance(uint16_t instance)

@@ -533,6 +533,14 @@ void FNetSession::OnJoinRequest(int32_t connectionID, const FNetIdentity* identi
         if (otherID == id || otherID == GetLocalPlayerID() || !other)
             continue;
         const FNetConnectionInfo* link = FindConnectionInfo(other->m_iConnectionID);
+        // Over the store a peer is named by its store id; one whose id the store did not
+        // confirm is named by its addresses, so the joiner can still reach it.
+        if (GetTransportType() == 2 && link && link->m_steamID != 0)
+        {
+            NetPeerInfoSteam peer(otherID, link->m_steamID, other->m_pIdentity.get());
+            SendToPlayer(peer, id, true);
+            continue;
+        }
         NetPeerInfo peer(otherID, link ? link->m_szPublicAddress : std::string(),
                          link ? link->m_szPrivateAddress : std::string(), other->m_pIdentity.get());
         SendToPlayer(peer, id, true);
@@ -586,8 +594,16 @@ template <typename Send> void SendIntroduction(FNetSession& session, Send send)
     const FNetPlayer* record = session.FindPlayer(local);
     if (local < 0 || !record)
         return;
-    NetIntroduction introduction(local, session.GetPrivateAddress(), session.GetLocalIdentity());
-    send(introduction);
+    if (session.GetTransportType() == 2)
+    {
+        NetIntroductionSteam introduction(local, session.GetLocalSteamID(), session.GetLocalIdentity());
+        send(introduction);
+    }
+    else
+    {
+        NetIntroduction introduction(local, session.GetPrivateAddress(), session.GetLocalIdentity());
+        send(introduction);
+    }
     if (record->m_bVersionRegistered)
     {
         NetRegister version(NetRegister::GetVersion());

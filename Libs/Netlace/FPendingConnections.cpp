@@ -39,6 +39,9 @@ void FPendingConnections::ConnectToSteamPeer(int32_t playerID, uint64_t steamID)
     attempt.m_steamID = steamID;
     attempt.m_bTriedPrivate = true; // one way only
     m_attempts.push_back(attempt);
+    const CSteamID peer(steamID);
+    NetLog::Connection(" Connecting to player %d by SteamID = %u:%u:%u\r\n", playerID, peer.GetAccountID(),
+                       peer.GetUnAccountInstance(), unsigned(peer.GetEAccountType()));
     if (m_attempts.size() == 1)
         StartFront(Platform::GetSeconds());
 }

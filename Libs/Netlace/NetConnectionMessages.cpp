@@ -180,7 +180,8 @@ bool NetPeerInfoSteam::Read(Serialization::InputStream& stream)
 }
 void NetPeerInfoSteam::Handle(FNetSession* session)
 {
-    if (!session || !IsPlayerID(m_iPlayerID) || !IsPeerSteamID(m_steamID))
+    if (!session || !IsPlayerID(m_iPlayerID) || m_iPlayerID == session->GetLocalPlayerID() ||
+        !IsPeerSteamID(m_steamID))
         return;
     session->GetPendingConnections()->ConnectToSteamPeer(m_iPlayerID, m_steamID);
 }
@@ -369,16 +370,20 @@ void NetIntroductionSteam::Handle(FNetSession* session)
     const bool relayed = session->GetRelayManager()->IsRelayed(m_iPlayerID);
     if (!relayed)
     {
-        FNetConnectionInfo& link = session->GetConnectionInfo(m_iConnectionID);
+        // Only the attempt made over this link answers here; another peer's introduction
+        // must not finish it or lend it its id.
         FPendingConnections* pending = session->GetPendingConnections();
-        if (FPendingAttempt* attempt = pending->GetCurrentAttempt())
+        if (FPendingAttempt* attempt = pending->FindAttemptByConnection(m_iConnectionID))
         {
-            if (!IsPeerSteamID(link.m_steamID))
+            FNetConnectionInfo& link = session->GetConnectionInfo(m_iConnectionID);
+            if (!IsPeerSteamID(link.m_steamID) && IsPeerSteamID(attempt->m_steamID))
                 link.m_steamID = attempt->m_steamID;
-            pending->FinishCurrentAttempt(true);
+            if (attempt == pending->GetCurrentAttempt())
+                pending->FinishCurrentAttempt(true);
         }
-        if (!IsPeerSteamID(link.m_steamID))
-            link.m_steamID = m_steamID;
+        // An id the peer claims counts only where the store confirms it.
+        if (IsPeerSteamID(m_steamID))
+            session->RecordClaimedSteamID(m_iConnectionID, m_steamID);
     }
     if (!session->FindPlayer(m_iPlayerID))
         session->GetPlayerManager()->AddPlayer(m_iConnectionID, &m_identity.m_identity, m_iPlayerID);

@@ -1,7 +1,10 @@
 #pragma once
 // Message identifiers and four-character tags of the online service client, computed at
 // compile time.
+#include "Platform/TextHash.h"
+
 #include <cstdint>
+#include <string>
 
 namespace OmbrelLive
 {
@@ -23,9 +26,7 @@ enum MsgDirection : uint32_t
 // bit 31 for messages sent to the server.
 constexpr uint32_t MakeMsgID(const char* name, uint32_t msgClass, uint32_t direction)
 {
-    uint32_t hash = 0x811c9dc5u;
-    for (const char* c = name; *c; ++c)
-        hash = (hash ^ static_cast<uint8_t>(*c)) * 16777619u;
+    const uint32_t hash = Platform::HashBytesFNV1aConstexpr(name, std::char_traits<char>::length(name));
     return (hash % 0x0FFFFFFFu) | 0x10000000u | ((msgClass & 3u) << 29) | (direction == kToServer ? 0x80000000u : 0u);
 }
 

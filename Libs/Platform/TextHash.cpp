@@ -25,13 +25,7 @@ inline uint32_t HashWideHighFirst(uint32_t hash, char16_t unit)
 
 uint32_t HashBytesFNV1a(const void* bytes, size_t count)
 {
-    if (!bytes)
-        return count ? 0 : kFnv1aBasis;
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    uint32_t hash = kFnv1aBasis;
-    for (size_t i = 0; i < count; ++i)
-        hash = Step(hash, p[i]);
-    return hash;
+    return HashBytesFNV1aConstexpr(static_cast<const char*>(bytes), count);
 }
 
 uint32_t HashCharsFNV1a(const char* chars, size_t count, bool fold)

@@ -12,6 +12,18 @@ namespace Platform
 inline constexpr uint32_t kFnv1aBasis = 0x811c9dc5u;
 inline constexpr uint32_t kFnv1aPrime = 0x01000193u;
 
+// The published FNV-1a: each byte enters unsigned. The constexpr form makes names
+// compile-time constants (message ids, shader names); HashBytesFNV1a is the same function.
+constexpr uint32_t HashBytesFNV1aConstexpr(const char* bytes, size_t count)
+{
+    if (!bytes)
+        return count ? 0 : kFnv1aBasis;
+    uint32_t hash = kFnv1aBasis;
+    for (size_t i = 0; i < count; ++i)
+        hash = (hash ^ static_cast<uint8_t>(bytes[i])) * kFnv1aPrime;
+    return hash;
+}
+
 uint32_t HashBytesFNV1a(const void* bytes, size_t count);
 // fold: 'A'-'Z' hashed as 'a'-'z'.
 uint32_t HashCharsFNV1a(const char* chars, size_t count, bool fold);

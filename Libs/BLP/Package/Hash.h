@@ -1,7 +1,8 @@
 #pragma once
-// Names of entries, shared-data items and graphics resources are keyed by their 32-bit
-// FNV-1a hash, case-sensitively.
+// Names of entries, shared-data items and graphics resources are keyed by the published
+// 32-bit FNV-1a of their bytes, case-sensitively; a null name hashes to 0.
 #include <cstdint>
+#include <cstring>
 
 #include "Platform/TextHash.h"
 
@@ -9,21 +10,16 @@ namespace BLP
 {
 inline uint32_t HashName(const char* name)
 {
-    return Platform::HashString(name);
+    return name ? Platform::HashBytesFNV1a(name, std::strlen(name)) : 0;
 }
 
 // Package files are known by the hash of their path: the 16-bit units as passed (no case
 // folding, no separator change), each low byte first, without the terminator.
 inline uint32_t HashPath(const char16_t* path)
 {
-    uint32_t hash = 0x811c9dc5u;
-    if (path == nullptr)
-        return hash;
-    for (; *path != 0; ++path)
-    {
-        hash = (hash ^ (uint32_t(*path) & 0xFF)) * 16777619u;
-        hash = (hash ^ (uint32_t(*path) >> 8)) * 16777619u;
-    }
-    return hash;
+    size_t length = 0;
+    while (path && path[length] != 0)
+        ++length;
+    return Platform::HashWideN(path, length);
 }
 } // namespace BLP

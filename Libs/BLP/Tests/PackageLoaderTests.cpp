@@ -75,6 +75,20 @@ TEST(PackageLoaderHash, PathHashIsFnvOverTheUnitsLowByteFirst)
     EXPECT_NE(BLP::HashPath(u"a/b"), BLP::HashPath(u"a\\b")) << "no separator change";
 }
 
+// Entry names take the published FNV-1a (bytes unsigned), as the package writers store it;
+// the values are worked out from that definition.
+TEST(PackageLoaderHash, NameHashIsThePublishedFnvOfTheBytes)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t hash;
+    };
+    for (const Case c : {Case{nullptr, 0u}, Case{"", 0x811c9dc5u}, Case{"Lamp", 0xec1d3b5bu},
+                         Case{"W\xC3\xA4rme", 0xdb6e295bu}, Case{"\xFF", 0x7a0b824eu}})
+        EXPECT_EQ(BLP::HashName(c.name), c.hash) << (c.name ? c.name : "null");
+}
+
 TEST(PackageLoaderArena, PagesAreSizedForTheRequest)
 {
     BLP::LoaderArena arena(BLP::LoaderArena::kLoaderPageSize);

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "Platform/Allocator.h"
+#include "Platform/TextHash.h"
 #include "Serialization/Package/PackageFormat.h"
 #include "Serialization/Streams/PackageMemoryStream.h"
 #include "ValueTestSupport.h"
@@ -274,10 +275,6 @@ TEST(ValueSetPackage, PackageStringHash)
 {
     EXPECT_EQ(Serialization::PackageString::GetHash(BLP::PackageStringPtr()), 0u);
     BLP::PackageString text("Intensity");
-    // FNV-1a of the characters.
-    uint32_t hash = 0x811c9dc5u;
-    for (const char* p = "Intensity"; *p; ++p)
-        hash = (hash ^ uint8_t(*p)) * 16777619u;
-    EXPECT_EQ(Serialization::PackageString::GetHash(BLP::PackageStringPtr(&text)), hash);
+    EXPECT_EQ(Serialization::PackageString::GetHash(BLP::PackageStringPtr(&text)), Platform::HashString("Intensity"));
 }
 } // namespace ValueRoundTripTests

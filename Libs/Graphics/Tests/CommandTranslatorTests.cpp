@@ -22,6 +22,7 @@
 #include "Graphics/ResourceList.h"
 #include "Platform/Allocator.h"
 #include "Platform/MemoryBuffer.h"
+#include "Platform/TextHash.h"
 #include "Texture/Texture.h"
 #include "Graphics/ShaderDef.h"
 
@@ -641,10 +642,7 @@ namespace
 {
 uint32_t MipBytesHash(const std::vector<uint8_t>& bytes)
 {
-    uint32_t hash = 0x811C9DC5u;
-    for (uint8_t byte : bytes)
-        hash = (hash ^ byte) * 0x01000193u;
-    return hash;
+    return Platform::HashBytesFNV1a(bytes.data(), bytes.size());
 }
 
 TEST_F(TranslatorTest, GeneratedMipsEqualABoxFilterOnBothPaths)

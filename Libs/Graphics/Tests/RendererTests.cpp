@@ -15,6 +15,7 @@
 #include "D3D12/D3D12Test.h"
 #include "Platform/Allocator.h"
 #include "Platform/MemoryBuffer.h"
+#include "Platform/TextHash.h"
 #include "Texture/Texture.h"
 #include "Window/Window.h"
 
@@ -404,10 +405,7 @@ TEST(RendererResourcesTest, IndexAndVertexBuffersLiveInDeviceStorageWhileTheRend
 // FNV-1a 32 over raw bytes (the Python fixture prints the same for its expected textures).
 uint32_t BuiltInBytesHash(const std::vector<uint8_t>& bytes)
 {
-    uint32_t hash = 0x811c9dc5u;
-    for (uint8_t byte : bytes)
-        hash = (hash ^ byte) * 0x01000193u;
-    return hash;
+    return Platform::HashBytesFNV1a(bytes.data(), bytes.size());
 }
 
 TEST(RendererResourcesTest, BuiltInTexturesHoldTheirImagesOnTheDevice)

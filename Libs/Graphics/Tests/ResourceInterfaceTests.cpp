@@ -44,11 +44,12 @@ TEST(ResourceInterfaceTest, HashNameIsFnv1aOfEveryByte)
                                             "PrimaryColor",
                                             "with space",
                                             "0123456789",
-                                            "x.y/z_w-1"};
-    std::string script = "import sys\n"
+                                            "x.y/z_w-1",
+                                            "Gr\xC3\xBCn"};
+    std::string script = "import os, sys\n"
                          "for n in sys.argv[1:]:\n"
                          "    h = 0x811c9dc5\n"
-                         "    for b in n.encode(): h = ((h ^ b) * 16777619) & 0xffffffff\n"
+                         "    for b in os.fsencode(n): h = ((h ^ b) * 16777619) & 0xffffffff\n"
                          "    print(h)\n";
     std::string command = "python3 -c '" + script + "'";
     for (const std::string& name : names)

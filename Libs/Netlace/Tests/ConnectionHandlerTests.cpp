@@ -3,6 +3,7 @@
 #include "Netlace/NetLaunchMessages.h"
 #include "Netlace/NetPlayerMessages.h"
 #include "Netlace/Tests/SessionTestSupport.h"
+#include "Store/Steam.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,41 @@ TEST_F(Joined, PeerListAddressesAreRewrittenForTheHostsLink)
         EXPECT_EQ(f.m_observer.SentOn(1).back(), 1203u);
         f.m_pSession->GetPendingConnections()->FinishCurrentAttempt(true);
         ++peer;
+    }
+}
+
+// A peer named by store id is tried by that id; this machine itself, ids outside 0-63 and
+// store ids that are no player's or server's are not.
+TEST_F(Joined, StorePeerListEntriesAreTriedByTheirStoreIDOnly)
+{
+    struct Case
+    {
+        int32_t player;
+        uint64_t steamID;
+        bool tried;
+    };
+    const Case cases[] = {
+        {3, CSteamID(3003, 1, 1, k_EAccountTypeIndividual).ConvertToUint64(), true},
+        {4, CSteamID(4004, 1, 1, k_EAccountTypeGameServer).ConvertToUint64(), true},
+        {2, CSteamID(2002, 1, 1, k_EAccountTypeIndividual).ConvertToUint64(), false}, // this machine
+        {70, CSteamID(7007, 1, 1, k_EAccountTypeIndividual).ConvertToUint64(), false},
+        {5, 0, false},
+        {6, CSteamID(6006, k_EChatInstanceFlagLobby, 1, k_EAccountTypeChat).ConvertToUint64(), false},
+        {7, CSteamID(0, 1, 1, k_EAccountTypeIndividual).ConvertToUint64(), false},
+    };
+    FPendingConnections* pending = f.m_pSession->GetPendingConnections();
+    for (const Case& c : cases)
+    {
+        NetPeerInfoSteam info(c.player, c.steamID, nullptr);
+        f.ReceiveFrom(1, info);
+        ASSERT_EQ(pending->GetCount(), c.tried ? 1u : 0u) << c.player;
+        if (!c.tried)
+            continue;
+        EXPECT_EQ(pending->GetCurrentAttempt()->m_iPlayerID, c.player);
+        EXPECT_EQ(pending->GetCurrentAttempt()->m_steamID, c.steamID);
+        // Without the store the id has no address: the host hears of the failure at once.
+        EXPECT_EQ(f.m_observer.SentOn(1).back(), 1203u);
+        pending->FinishCurrentAttempt(true);
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -131,6 +132,104 @@ TEST_F(StoreTransport, JoinerEntersTheLobbyAndReachesTheHostByStoreID)
     const FNetPlayer* joined = host->FindPlayer(joiner->GetLocalPlayerID());
     ASSERT_NE(joined, nullptr);
     EXPECT_EQ(host->GetConnectionSteamID(joined->m_iConnectionID), user);
+}
+
+// Over the store every machine introduces itself by its store id, and the host names the
+// other peers by theirs; over UDP the same join carries addresses.
+TEST_F(StoreTransport, PlayersAreIntroducedByStoreIDOverTheStoreAndByAddressOverUDP)
+{
+    struct Case
+    {
+        bool store;
+        uint32_t introduction, otherIntroduction, peerInfo, otherPeerInfo;
+    };
+    const uint64_t user = SteamUser()->GetSteamID().ConvertToUint64();
+    for (const Case c : {Case{true, 1207, 1206, 1202, 1201}, Case{false, 1206, 1207, 1201, 1202}})
+    {
+        std::vector<int32_t> hostRooms, joinerRooms;
+        auto [host, hostLobby] = Machine(hostRooms);
+        NetTest::RecordingObserver hostSent, joinerSent;
+        host->SetSendObserver(&hostSent);
+        FNetSession* joiner = Machine(joinerRooms).first;
+        joiner->SetSendObserver(&joinerSent);
+        if (c.store)
+        {
+            ASSERT_EQ(host->HostStore(0), 1);
+            ASSERT_EQ(hostLobby->CreateLobby("Store game", 4, false), 2);
+            ASSERT_TRUE(PumpUntil([&] { return !hostRooms.empty(); }));
+            uint64_t lobbyID = 0;
+            ASSERT_TRUE(hostLobby->GetSteamLobbyID(lobbyID));
+            ASSERT_EQ(joiner->JoinViaLobby(lobbyID), 2);
+        }
+        else
+        {
+            ASSERT_EQ(host->Host(0), 1);
+            ASSERT_EQ(joiner->Join(host->GetPrivateAddress()), 2);
+        }
+        ASSERT_TRUE(PumpUntil([&] {
+            return host->GetPlayerManager()->GetPlayers().size() == 2 &&
+                   joiner->GetPlayerManager()->GetPlayers().size() == 2;
+        })) << c.store;
+        EXPECT_EQ(joiner->GetTransportType(), c.store ? 2 : 1);
+        const FNetPlayer* joined = host->FindPlayer(joiner->GetLocalPlayerID());
+        ASSERT_NE(joined, nullptr);
+        const auto welcome = hostSent.SentOn(joined->m_iConnectionID);
+        ASSERT_GE(welcome.size(), 2u);
+        EXPECT_EQ(welcome[0], 1200u);
+        EXPECT_EQ(welcome[1], c.introduction) << c.store;
+        const auto hello = joinerSent.SentOn(joiner->GetJoinConnection());
+        EXPECT_NE(std::find(hello.begin(), hello.end(), c.introduction), hello.end()) << c.store;
+        for (const auto* sent : {&welcome, &hello})
+            EXPECT_EQ(std::find(sent->begin(), sent->end(), c.otherIntroduction), sent->end()) << c.store;
+        EXPECT_EQ(host->GetConnectionSteamID(joined->m_iConnectionID), c.store ? user : 0u);
+
+        // A third machine's join lists the one already seated: by its confirmed store id
+        // over the store.
+        hostSent.m_packets.clear();
+        host->OnJoinRequest(90, nullptr);
+        const auto listed = hostSent.SentOn(90);
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), c.peerInfo), 1) << c.store;
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), c.otherPeerInfo), 0) << c.store;
+
+        for (int32_t id : m_lobbies)
+            m_manager.DestroyLobby(id);
+        for (int32_t id : m_sessions)
+            m_manager.DestroySession(id);
+        m_lobbies.clear();
+        m_sessions.clear();
+    }
+}
+
+// The host names a peer whose store id the store never confirmed by its addresses; an
+// introduction's claimed id counts only where the store has it at that link's address.
+TEST_F(StoreTransport, UnconfirmedStoreIDsAreNeitherListedNorTakenFromIntroductions)
+{
+    StoreTest::ServicePeer birch(m_service.GetPort(), 2002, "Birch");
+    birch.Call("{\"op\":\"address_set\",\"address\":\"127.0.0.1:4100\"");
+    std::vector<int32_t> rooms;
+    FNetSession* host = Machine(rooms).first;
+    NetTest::RecordingObserver sent;
+    host->SetSendObserver(&sent);
+    ASSERT_EQ(host->HostStore(0), 1);
+    // Player 1 on link 41 claims Birch from elsewhere; the link keeps no id.
+    FNetConnectionInfo& forged = host->GetConnectionInfo(41);
+    forged.m_szPublicAddress = "127.0.0.1:4101";
+    NetIntroductionSteam claim(1, birch.Id(), nullptr);
+    const auto bytes = NetTest::SerializeToBytes(claim);
+    host->ReceivePacket(bytes.data(), static_cast<uint32_t>(bytes.size()), 41, true);
+    ASSERT_NE(host->FindPlayer(1), nullptr);
+    EXPECT_EQ(host->GetConnectionSteamID(41), 0u);
+    // Player 2 on link 42 is Birch at its registered address.
+    host->GetConnectionInfo(42).m_szPublicAddress = "127.0.0.1:4100";
+    NetIntroductionSteam real(2, birch.Id(), nullptr);
+    const auto realBytes = NetTest::SerializeToBytes(real);
+    host->ReceivePacket(realBytes.data(), static_cast<uint32_t>(realBytes.size()), 42, true);
+    EXPECT_EQ(host->GetConnectionSteamID(42), birch.Id());
+
+    host->OnJoinRequest(90, nullptr);
+    const auto listed = sent.SentOn(90);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), 1201u), 1) << "player 1 by its addresses";
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), 1202u), 1) << "player 2 by its store id";
 }
 
 TEST_F(StoreTransport, ClaimedIDsCountOnlyAtTheirRegisteredAddress)

@@ -79,3 +79,39 @@ TEST(TextHash, FoldingAndByteOrder)
     EXPECT_EQ(HashWideNoCase(u"\u00C4\u03A3"), HashWideCharsFNV1a(u"\u00E4\u03C3", 2, false));
     EXPECT_EQ(HashWideCharsFNV1a(u"\u00C4B", 2, true), HashWideNoCase(u"\u00E4b"));
 }
+
+// The two forms every hashed name uses, on ASCII and non-ASCII names: the published FNV-1a
+// (bytes unsigned) and the name hash (bytes sign-extended). The values are worked out from
+// the definitions alone; the two agree only while every byte is below 0x80.
+TEST(TextHash, EachFormHashesNamesAsItsDefinitionSays)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t published;
+        uint32_t nameHash;
+    };
+    const Case cases[] = {
+        {"", 0x811c9dc5u, 0x811c9dc5u},
+        {"a", 0xe40c292cu, 0xe40c292cu},
+        {"Lamp", 0xec1d3b5bu, 0xec1d3b5bu},
+        {"\xC3\xA9", 0x1e9de8c1u, 0x3cfa68c1u},         // "é"
+        {"W\xC3\xA4rme", 0xdb6e295bu, 0x2434795bu},     // "Wärme"
+        {"\x80", 0x850b939fu, 0x04f3b29fu},
+        {"\xFF", 0x7a0b824eu, 0xf9f3a14eu},
+    };
+    for (const Case& c : cases)
+    {
+        const size_t n = std::strlen(c.name);
+        EXPECT_EQ(HashBytesFNV1a(c.name, n), c.published) << c.name;
+        EXPECT_EQ(HashBytesFNV1aConstexpr(c.name, n), c.published) << c.name;
+        EXPECT_EQ(HashCharsFNV1a(c.name, n, false), c.published) << c.name;
+        EXPECT_EQ(HashString(c.name), c.nameHash) << c.name;
+        EXPECT_EQ(HashStringN(c.name, n), c.nameHash) << c.name;
+        EXPECT_EQ(HashStringNConstexpr(c.name, n), c.nameHash) << c.name;
+    }
+    static_assert(HashBytesFNV1aConstexpr("W\xC3\xA4rme", 6) == 0xdb6e295bu);
+    static_assert(HashStringConstexpr("W\xC3\xA4rme") == 0x2434795bu);
+    static_assert(HashBytesFNV1aConstexpr(nullptr, 0) == kFnv1aBasis);
+    EXPECT_EQ(HashBytesFNV1a(nullptr, 2), 0u);
+}

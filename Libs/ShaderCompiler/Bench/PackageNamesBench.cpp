@@ -1,7 +1,6 @@
 // The package writer's collision check over 100,000 recorded names (each hashed again, sorted
 // by hash, groups compared) against std::sort of their 32-bit hashes alone: the check should
 // cost at most twice the sort.
-#include "Platform/TextHash.h"
 #include "ShaderCompiler/Package/PackageBuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -52,7 +51,7 @@ void BM_SortHashesAlone(benchmark::State& state)
 {
     std::vector<uint32_t> hashes;
     for (const std::string& name : Names())
-        hashes.push_back(Platform::HashString(name.c_str()));
+        hashes.push_back(VYK::HashPackageName(name.c_str()));
     for (auto _ : state)
     {
         std::vector<uint32_t> copy = hashes;

@@ -4,6 +4,7 @@
 
 #include "ShaderCompiler/Cisl/Arena.h"
 #include "ShaderCompiler/Cisl/Types.h"
+#include "Platform/TextHash.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,10 +14,7 @@ namespace CISL
 
 uint32_t HashSymbolName(const char* name)
 {
-    uint32_t hash = 0x811c9dc5u;
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c)
-        hash = (hash ^ *c) * 16777619u;
-    return hash;
+    return Platform::HashBytesFNV1a(name, std::strlen(name));
 }
 
 void Scope::AddSymbol(Declaration* declaration, Arena& arena)

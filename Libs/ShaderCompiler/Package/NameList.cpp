@@ -37,13 +37,18 @@ bool NameList::Push(const char* name, Types::ChunkAllocator& arena)
     return true;
 }
 
+uint32_t HashPackageName(const char* name)
+{
+    return Platform::HashBytesFNV1a(name, std::strlen(name));
+}
+
 uint32_t HashAndRecord(PackageBuilder& builder, const char* name)
 {
     if (!name)
         name = "";
     if (!builder.names.Push(name, builder.arena))
         builder.outOfMemory = true;
-    return Platform::HashString(name);
+    return HashPackageName(name);
 }
 
 uint32_t CountNameHashCollisions(NameHashEntry* entries, uint32_t count, bool warn)
@@ -81,7 +86,7 @@ bool CheckNameHashCollisions(PackageBuilder& builder)
     uint32_t filled = 0;
     for (const NameList::Chunk* chunk = list.firstChunk; chunk; chunk = chunk->next)
         for (uint32_t i = 0; i < chunk->count; ++i)
-            entries[filled++] = {chunk->names[i], Platform::HashString(chunk->names[i])};
+            entries[filled++] = {chunk->names[i], HashPackageName(chunk->names[i])};
     return CountNameHashCollisions(entries, filled, true) != 0;
 }
 

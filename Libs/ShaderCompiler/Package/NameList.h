@@ -45,7 +45,10 @@ struct NameHashEntry
 
 struct PackageBuilder;
 
-// The renderer's hash of the name, after recording the name for the collision check.
+// The renderer's hash of a name (Graphics::Renderer::HashName, the published FNV-1a of its
+// bytes), by which the program looks the package's names up.
+uint32_t HashPackageName(const char* name);
+// The same, after recording the name for the collision check.
 uint32_t HashAndRecord(PackageBuilder& builder, const char* name);
 
 // Warns once for every recorded name that differs from the first name of its hash group;

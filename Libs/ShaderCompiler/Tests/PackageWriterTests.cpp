@@ -1,6 +1,7 @@
 // The binary shader package: name hashing and its collision check, the file a compile writes
 // (read back by an independent reader and by the renderer's), the records of hand-made models
 // for the cases a compile cannot reach, and the packages that must not be written.
+#include "Graphics/Renderer.h"
 #include "Platform/TextHash.h"
 #include "ShaderCompiler/Model/DefinitionSet.h"
 #include "ShaderCompiler/Model/Records.h"
@@ -38,6 +39,14 @@ TEST(PackageNames, DifferentNamesOfOneHashWarnOnceNamingBoth)
     EXPECT_NE(err.find(kCollidingA), std::string::npos);
     EXPECT_NE(err.find(kCollidingB), std::string::npos);
     EXPECT_NE(err.find("'.  Hash value: 0xf829db42\n"), std::string::npos) << err;
+}
+
+// The package stores each name as the renderer looks it up, non-ASCII names included.
+TEST(PackageNames, NamesHashAsTheRendererLooksThemUp)
+{
+    VYK::PackageBuilder builder;
+    for (const char* name : {"", "g_DiffuseTexture", "Gr\xC3\xBCn", "\xFF"})
+        EXPECT_EQ(VYK::HashAndRecord(builder, name), Graphics::Renderer::HashName(name)) << name;
 }
 
 TEST(PackageNames, RepeatsAreNoCollisionAndEveryChunkTakesPart)

@@ -4,31 +4,20 @@
 #include <vector>
 
 #include "Platform/Memory.h"
+#include "Platform/TextHash.h"
 #include "ZhqModelFramework/DDT/DDT_Reflection.h"
 
 namespace DDT::StateGraph
 {
 namespace
 {
-constexpr uint32_t HashSignExtended(const char* name, size_t length)
-{
-    if (name == nullptr || length == 0)
-        return 0;
-    uint32_t hash = 0x811c9dc5u;
-    for (size_t i = 0; i < length; ++i)
-    {
-        hash ^= uint32_t(int32_t(static_cast<signed char>(name[i])));
-        hash *= 0x01000193u;
-    }
-    return hash;
-}
-
-constexpr uint32_t kAnyHash = HashSignExtended("ANY", 3);
+constexpr uint32_t kAnyHash = Platform::HashStringNConstexpr("ANY", 3);
 } // namespace
 
 uint32_t HashStateName(const char* name, size_t length)
 {
-    return HashSignExtended(name, length);
+    // The name hash, but an empty name has none.
+    return name == nullptr || length == 0 ? 0 : Platform::HashStringN(name, length);
 }
 
 uint32_t AnyStateHash()

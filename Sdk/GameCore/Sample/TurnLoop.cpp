@@ -6,6 +6,7 @@
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "GameCore/GameContext.h"
 #include "GameCore/HostServices.h"
+#include "Platform/TextHash.h"
 
 namespace GameCoreSample
 {
@@ -30,11 +31,7 @@ struct Record
 // FNV-1a over the record up to its check word.
 uint32_t CheckOf(const Record& record)
 {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < offsetof(Record, check); ++i)
-        hash = (hash ^ bytes[i]) * 16777619u;
-    return hash;
+    return Platform::HashBytesFNV1aConstexpr(reinterpret_cast<const char*>(&record), offsetof(Record, check));
 }
 
 void SendTurnMessage(GameCore::IHostServices* host, uint32_t type, int32_t turn)

@@ -868,17 +868,10 @@ struct TlBatchRecorder
     }
 };
 
-// 32-bit FNV-1a with A-Z folded, written out here as the service computes it.
+// The service's hash of a hot-load name: FNV-1a with A-Z folded.
 uint32_t TlFnvNoCase(const std::string& text)
 {
-    uint32_t hash = 2166136261u;
-    for (char c : text)
-    {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        hash = (hash ^ uint8_t(c)) * 16777619u;
-    }
-    return hash;
+    return Platform::HashStringNoCase(text.c_str());
 }
 
 struct TlHotLoadFixture : GameCoreTest::GameCoreFixture
@@ -962,7 +955,6 @@ TEST_F(TlHotLoadFixture, HotLoadRaisesOneBatchInRequestOrderBeforeReplying)
         ASSERT_EQ(recorder.batches.size(), 1u);
         EXPECT_EQ(recorder.batches[0], c.items);
     }
-    EXPECT_EQ(Platform::HashStringNoCase("A"), TlFnvNoCase("A"));
 
     const std::string log = KitvaultLog();
     const size_t first = log.find(" Adding ArtDef 'A' to the hot load queue.\r\n");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "BLP/Entries/ModelPackageReflection.h"
 #include "BLP/Entries/VFXModelColorCurve.h"
@@ -11,6 +12,7 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/ShaderRegistry.h"
 #include "Platform/Log.h"
+#include "Platform/TextHash.h"
 
 namespace
 {
@@ -85,10 +87,7 @@ MaterialKinds KindsOf(const ZhqModel::UserDataCollection* collection)
 // The renderer's name hash (FNV-1a), taken when the binder is compiled.
 consteval uint32_t Hash(const char* name)
 {
-    uint32_t hash = 0x811c9dc5u;
-    for (; *name != 0; ++name)
-        hash = (hash ^ uint8_t(*name)) * 16777619u;
-    return hash;
+    return Platform::HashBytesFNV1aConstexpr(name, std::char_traits<char>::length(name));
 }
 
 uint16_t Technique(uint32_t set, uint32_t nameHash)

@@ -1,6 +1,7 @@
 #include "Graphics/Scene/LeaderScreen.h"
 
 #include "Platform/StandInTrace.h"
+#include "Platform/TextHash.h"
 
 #include <cstdio>
 #include <set>
@@ -24,14 +25,6 @@ LeaderState& State()
 {
     static LeaderState state;
     return state;
-}
-
-uint32_t Fnv1a(const char* text)
-{
-    uint32_t hash = 2166136261u;
-    for (; *text; ++text)
-        hash = (hash ^ static_cast<uint8_t>(*text)) * 16777619u;
-    return hash;
 }
 } // namespace
 
@@ -103,7 +96,7 @@ bool LeaderScreen_IsLeaderAnimated(const char* leaderTypeName)
 {
     if (!leaderTypeName || State().quality == 0)
         return false;
-    return State().animated.count(Fnv1a(leaderTypeName)) != 0;
+    return State().animated.count(Platform::HashString(leaderTypeName)) != 0;
 }
 
 bool LeaderScreen_QualityRequiresRestart(int32_t quality)
@@ -125,7 +118,7 @@ void LeaderScreen_GetPosition(int32_t& x, int32_t& y)
 
 void LeaderScreen_SetAnimatedForTests(const char* leaderTypeName)
 {
-    State().animated.insert(Fnv1a(leaderTypeName));
+    State().animated.insert(Platform::HashString(leaderTypeName));
 }
 
 void LeaderScreen_ResetForTests()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BLP/Package/Hash.h"
+#include "Platform/TextHash.h"
 #include "EntryTestSupport.h"
 #include "PackageTestSupport.h"
 
@@ -46,13 +47,13 @@ TEST(EntryPythonPackage, TheLandmarkAndTheLightLoadAsWritten)
     EXPECT_EQ(tower.m_AttachmentPointCookData[0].m_ValueSet.GetFloat("Height", 0.0f), 2.0f);
     EXPECT_EQ(tower.m_ModelDesc.Size(), 0u);
     EXPECT_EQ(tower.m_ModelAABBs[0].m_v3Max.y, 2.0f);
-    EXPECT_EQ(tower.m_AssetStateNames[0], BLP::HashName("Built"));
+    EXPECT_EQ(tower.m_AssetStateNames[0], Platform::HashString("Built"));
 
     entry = package.FindEntry(BLP::HashName("Lamp"));
     ASSERT_NE(entry, nullptr);
     ASSERT_EQ(entry->GetTypeInfo(), Serialization::GetTypeInfo<LightPackageEntry>());
     const auto& lamp = *static_cast<const LightPackageEntry*>(entry);
-    EXPECT_EQ(lamp.m_nClassNameHash, BLP::HashName("Generic_PointLight"));
+    EXPECT_EQ(lamp.m_nClassNameHash, Platform::HashString("Generic_PointLight"));
     EXPECT_EQ(lamp.m_ValueSet.GetRGB("Color", ZhqVector3{}).x, 255.0f);
     EXPECT_EQ(lamp.m_ValueSet.GetRGB("Color", ZhqVector3{}).y, 128.0f);
     EXPECT_EQ(lamp.m_ValueSet.GetFloat("Intensity", 0.0f), 2.0f);

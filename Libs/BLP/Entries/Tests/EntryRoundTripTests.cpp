@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "BLP/Package/Hash.h"
+#include "Platform/TextHash.h"
 #include "EntryTestSupport.h"
 #include "PackageTestSupport.h"
 #include "Serialization/Package/PackageManager.h"
@@ -81,7 +82,7 @@ TEST(EntryRoundTrip, EveryEntryComesBackAsItsClassInPlace)
     EXPECT_EQ(tower->m_BehaviorDesc[0].m_SpecialBoneIDs[0], 7);
     EXPECT_EQ(tower->m_BehaviorDesc[0].m_nReserved, 9u);
     EXPECT_EQ(tower->m_ModelAABBs[0].m_v3Max.z, 3.0f);
-    EXPECT_EQ(tower->m_AssetStateNames[0], BLP::HashName("Built"));
+    EXPECT_EQ(tower->m_AssetStateNames[0], Platform::HashString("Built"));
     EXPECT_EQ(tower->m_pFOWAsset.Get(), nullptr);
 
     // A landmark with nothing: both vectors stored as reference 0, empty after loading.
@@ -117,7 +118,7 @@ TEST(EntryRoundTrip, EveryEntryComesBackAsItsClassInPlace)
 
     const auto* lamp = Find<LightPackageEntry>(package, "Lamp");
     ASSERT_NE(lamp, nullptr);
-    EXPECT_EQ(lamp->m_nClassNameHash, BLP::HashName("Generic_PointLight"));
+    EXPECT_EQ(lamp->m_nClassNameHash, Platform::HashString("Generic_PointLight"));
     EXPECT_EQ(lamp->m_ValueSet.GetRGB("Color", ZhqVector3{}).y, 128.0f);
     EXPECT_EQ(lamp->m_ValueSet.GetFloat("Intensity", 0.0f), 2.0f);
     EXPECT_EQ(lamp->m_ValueSet.GetFloat("Radius", 0.0f), 40.0f);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BLP/Package/Hash.h"
+#include "Platform/TextHash.h"
 #include "PackageTool/PackageAssembler.h"
 #include "Serialization/Package/PackageFormat.h"
 #include "UserDataTestKinds.h"
@@ -86,7 +87,7 @@ void FillLandmark(LandmarkPackageEntry& landmark, ValueTest::StringPool& strings
     behavior.m_SpecialBoneIDs.PushBack(7);
     behavior.m_nReserved = 9;
     landmark.m_ModelAABBs.PushBack(ZhqBoundBox{{0, 0, 0}, {1, 2, 3}});
-    landmark.m_AssetStateNames.PushBack(BLP::HashName("Built"));
+    landmark.m_AssetStateNames.PushBack(Platform::HashString("Built"));
 }
 } // namespace
 
@@ -111,7 +112,7 @@ void BuildSample(BLP::Package& package, ValueTest::StringPool& strings)
     MakeEntry<ColorKeySystem::PackageEntry>(package, "KeyTex")->pTexture = &package.m_Textures[0];
 
     auto* lamp = MakeEntry<LightPackageEntry>(package, "Lamp");
-    lamp->m_nClassNameHash = BLP::HashName("Generic_PointLight");
+    lamp->m_nClassNameHash = Platform::HashString("Generic_PointLight");
     auto* color = Named<BLP::RGBValue>(strings, "Color");
     color->m_Value = ZhqVector3{255.0f, 128.0f, 0.0f};
     lamp->m_ValueSet.AddValue(color);

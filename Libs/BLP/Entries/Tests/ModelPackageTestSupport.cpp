@@ -5,6 +5,7 @@
 
 #include "BLP/ExtensibleCollection/ExtensibleCollection.h"
 #include "BLP/Package/Hash.h"
+#include "Platform/TextHash.h"
 #include "EntryTestSupport.h"
 #include "PackageTool/PackageAssembler.h"
 
@@ -72,7 +73,7 @@ void AddFogOfWar(FOWMeshVisSystem::PackageData& fow)
     wings.nStateMask = 0x30;
     wings.nMaterialIndex = 0;
     wings.nGeoIndex = 0;
-    wings.nModelNameHash = BLP::HashName("ModelA");
+    wings.nModelNameHash = Platform::HashString("ModelA");
     wings.nMeshIndex = 2;
     FOWMeshVisSystem::PackageBatch& fins = *fow.Batches.PushBack();
     fins.nVBBigData_ID = 1;
@@ -155,7 +156,7 @@ void FillModelA(ModelPackageEntry& entry, Curves& curves)
     range->m_nVertCount = 9;
     model.m_Meshes.PushBack()->m_nGroupCount = 1;
     model.m_Models.PushBack()->m_nMeshCount = 1;
-    entry.m_AssetStateNames.PushBack(BLP::HashName("Idle"));
+    entry.m_AssetStateNames.PushBack(Platform::HashString("Idle"));
 }
 } // namespace
 

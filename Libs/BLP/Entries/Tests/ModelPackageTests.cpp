@@ -8,6 +8,7 @@
 
 #include "BLP/ExtensibleCollection/ExtensibleCollection.h"
 #include "BLP/Package/Hash.h"
+#include "Platform/TextHash.h"
 #include "EntryTestSupport.h"
 #include "ModelPackageTestSupport.h"
 #include "Serialization/Package/PackageManager.h"
@@ -324,7 +325,7 @@ TEST(ModelPackageRoundTrip, AFileLoadsAsAModelPackageWithItsEntriesAndClearedRun
     // The words no descriptor names come back as written.
     EXPECT_EQ(wings.nReserved52, 0xDEADBEEFu);
     EXPECT_EQ(wings.nStateMask, 0x30u);
-    EXPECT_EQ(wings.nModelNameHash, BLP::HashName("ModelA"));
+    EXPECT_EQ(wings.nModelNameHash, Platform::HashString("ModelA"));
     EXPECT_EQ(wings.nMeshIndex, 2u);
     EXPECT_EQ(fow.Batches[1].nFinsTBuffer_ID, 1u);
     EXPECT_EQ(fow.Batches[2].nMeshIndex, UINT32_MAX);

@@ -92,9 +92,19 @@ def stored_layouts():
 
 
 def fnv1a(text):
+    # Entry names: the published FNV-1a, bytes unsigned.
     h = 0x811C9DC5
     for byte in text.encode():
         h = ((h ^ byte) * 16777619) & 0xFFFFFFFF
+    return h
+
+
+def name_hash(text):
+    # Class and state names: FNV-1a with each byte sign-extended.
+    h = 0x811C9DC5
+    for byte in text.encode():
+        signed = byte - 256 if byte > 127 else byte
+        h = ((h ^ (signed & 0xFFFFFFFF)) * 16777619) & 0xFFFFFFFF
     return h
 
 

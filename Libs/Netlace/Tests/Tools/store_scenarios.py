@@ -100,6 +100,10 @@ def lobby_game():
         check("B took the host", b.get("host") == b.get("local") and b.get("local", -1) >= 0, b)
         check("C follows B", f"host {b.get('local')} 0" in c.get("events", []), c)
         check("B owns the lobby after A", b.get("owner_is_me") is True, b)
+        log_c = log_text("C")
+        check("A listed B to C by its store id",
+              f"Connecting to player {b.get('local')} by SteamID = 2002:1:1" in log_c, log_c[-2000:])
+        check("A listed no peer addresses to C", "(private " not in log_c, log_c[-2000:])
         log_b = log_text("B")
         check("B checked the lobby owner", "Checking Steam lobby migration, lobby owner is (Birch) [2002]" in log_b,
               log_b[-2000:])

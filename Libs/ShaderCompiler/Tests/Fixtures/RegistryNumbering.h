@@ -3,9 +3,12 @@
 // element, the sets application code constructs by name, the mutable set sizes, the sampler
 // slots and the model packages' technique and texture names. The tests check the compiled
 // package against it, so a change to Data/Shaders that moves any of it is seen.
+#include "Platform/TextHash.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace RegistryNumbering
 {
@@ -259,10 +262,7 @@ inline constexpr SamplerSlot kSamplerSlots[] = {
 // The 32-bit FNV-1a of a name's bytes, as the renderer's HashName.
 constexpr uint32_t NameHash(const char* name)
 {
-    uint32_t hash = 0x811c9dc5u;
-    for (; *name != 0; ++name)
-        hash = (hash ^ uint8_t(*name)) * 16777619u;
-    return hash;
+    return Platform::HashBytesFNV1aConstexpr(name, std::char_traits<char>::length(name));
 }
 
 // Names the compiled packages give their methods and texture slots: the model packages'

@@ -7,7 +7,7 @@ names: "<number> <name>" per line. expected: JSON list of
 {"frame" (the frame that sent it), "event", "fields": [[offset, format, value]], "key": {"flags", "objects", "location"}}
 with formats i, I, B, q, f (struct codes), ref ([player, type, id]), pair ([x, y]) and text
 ([letter, count]: the zero-terminated UTF-8 text is the letter repeated). A value {"fnv": name}
-is the 32-bit FNV-1a hash of the name. Key parts not given ("participants", "objects",
+is the name hash of the name (32-bit FNV-1a, bytes sign-extended). Key parts not given ("participants", "objects",
 "location", "flags") must hold the default block. Exit 0 when everything matches."""
 import json
 import struct
@@ -32,16 +32,18 @@ def read_records(path):
     return records
 
 
-def fnv1a(text):
+def name_hash(text):
+    # FNV-1a with each byte sign-extended, as the program hashes art and type names.
     value = 0x811C9DC5
     for byte in text.encode("utf-8"):
-        value = ((value ^ byte) * 0x01000193) & 0xFFFFFFFF
+        signed = byte - 256 if byte > 127 else byte
+        value = ((value ^ (signed & 0xFFFFFFFF)) * 0x01000193) & 0xFFFFFFFF
     return value
 
 
 def expected_value(value):
     if isinstance(value, dict) and "fnv" in value:
-        return fnv1a(value["fnv"])
+        return name_hash(value["fnv"])
     return value
 
 

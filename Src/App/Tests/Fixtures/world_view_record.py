@@ -14,10 +14,12 @@ def make_hash(text):
     return zlib.crc32(text.encode("utf-8")) ^ 0xFFFFFFFF
 
 
-def fnv1a(text):
+def name_hash(text):
+    # FNV-1a with each byte sign-extended, as the program hashes art and type names.
     value = 0x811C9DC5
     for byte in text.encode("utf-8"):
-        value = ((value ^ byte) * 0x01000193) & 0xFFFFFFFF
+        signed = byte - 256 if byte > 127 else byte
+        value = ((value ^ (signed & 0xFFFFFFFF)) * 0x01000193) & 0xFFFFFFFF
     return value
 
 
@@ -71,9 +73,9 @@ for line in open(sys.argv[2]):
     words = line.split()
     if not words:
         continue
-    if words[0] == "lighting" and int(words[1], 16) != fnv1a("DEFAULT_LIGHTING"):
+    if words[0] == "lighting" and int(words[1], 16) != name_hash("DEFAULT_LIGHTING"):
         failures.append("lighting hash " + words[1])
-    elif words[0] == "water" and int(words[1], 16) != fnv1a("DEFAULT_WATER"):
+    elif words[0] == "water" and int(words[1], 16) != name_hash("DEFAULT_WATER"):
         failures.append("water hash " + words[1])
     elif words[0] == "mask" and int(words[1], 16) != 1 << 1:
         failures.append("level mask " + words[1])

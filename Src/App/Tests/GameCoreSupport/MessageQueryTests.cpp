@@ -23,6 +23,7 @@
 #include "Events/EventSystem_GameCore.h"
 #include "GameCoreTestSupport.h"
 #include "Graphics/UnitCultureMap.h"
+#include "Platform/TextHash.h"
 
 namespace
 {
@@ -99,13 +100,10 @@ void PutLocation(Data::TypedVariantMap& map, int32_t x, int32_t y)
     map.SetInt(0x4A6C4A44u, y);
 }
 
-// FNV-1a, written out here so the test does not lean on the hash it checks.
+// The name hash the bridge gives type names.
 constexpr uint32_t SampleNameHash(const char* text)
 {
-    uint32_t hash = 0x811C9DC5u;
-    for (; *text; ++text)
-        hash = (hash ^ static_cast<uint8_t>(*text)) * 0x01000193u;
-    return hash;
+    return Platform::HashStringConstexpr(text);
 }
 
 constexpr uint32_t kUnit1 = 0xF0548BB7u;

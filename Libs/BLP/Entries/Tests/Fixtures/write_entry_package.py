@@ -21,7 +21,7 @@ sys.path.insert(0, sys.argv[2])
 from package_format import (TRAIT_ENUM, TRAIT_FIXED_ARRAY, TRAIT_PLAIN, VECTOR, PackageBuilder,  # noqa: E402
                             pointer_types, type_info_package)
 from write_asset_package import (BLOCK, PACKAGE_STRING, VECTOR_ALLOCATOR, VIRTUAL, blp_vector, fnv1a,  # noqa: E402
-                                 stored_layouts)
+                                 name_hash, stored_layouts)
 
 PTR = "BLP::BLPPtr<%s>"
 ASSET_FIELDS = [("m_BigData", blp_vector("BLP::BigDataDependency"), 8), ("m_Name", PACKAGE_STRING, 32),
@@ -230,7 +230,7 @@ def main():
     height = value("BLP::FloatValue", 0, "Height", struct.pack("<fI", 2.0, 0))
     point = struct.pack("<Q", string_ptr("Flag")) + value_set([height])
     landmark = (asset("Tower") + empty + empty + vector("ZhqBoundBox", struct.pack("<6f", 0, 0, 0, 1, 2, 3), 1) +
-                struct.pack("<Q", 0) + vector("uint32", struct.pack("<I", fnv1a("Built")), 1) +
+                struct.pack("<Q", 0) + vector("uint32", struct.pack("<I", name_hash("Built")), 1) +
                 vector("DecalDesc", decal, 1) + obstruction + vector("AttachmentPointCookData", point, 1))
     assert len(landmark) == 296, len(landmark)
     tower = b.allocate("LandmarkPackageEntry", landmark, 1, stripe=BLOCK, user=b.text("LandmarkPackageEntry"))
@@ -238,7 +238,7 @@ def main():
     values = [value("BLP::RGBValue", 3, "Color", struct.pack("<3fI", 255.0, 128.0, 0.0, 0)),
               value("BLP::FloatValue", 0, "Intensity", struct.pack("<fI", 2.0, 0)),
               value("BLP::FloatValue", 0, "Radius", struct.pack("<fI", 40.0, 0))]
-    light = asset("Lamp") + struct.pack("<II", fnv1a("Generic_PointLight"), 0) + value_set(values)
+    light = asset("Lamp") + struct.pack("<II", name_hash("Generic_PointLight"), 0) + value_set(values)
     assert len(light) == 80
     lamp = b.allocate("LightPackageEntry", light, 1, stripe=BLOCK, user=b.text("LightPackageEntry"))
 

@@ -4,6 +4,7 @@
 #include "Graphics/WorldView/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/WorldViewNames.h"
 #include "Platform/Jobs/JobManager.h"
+#include "Platform/TextHash.h"
 #include "Types/Math/TinyMT.h"
 #include "ZhqModelFramework/AnimationRequest.h"
 
@@ -314,7 +315,7 @@ namespace ClutterPatchJobTests
 struct Summary
 {
     std::vector<uint32_t> counts;
-    uint32_t hash = 0x811c9dc5u;
+    uint32_t hash = 0;
     bool operator==(const Summary&) const = default;
 };
 
@@ -322,6 +323,7 @@ Summary RunFixtureMap(int32_t threads)
 {
     Platform::JobManager::Init(threads);
     Summary summary;
+    std::vector<uint8_t> drawn; // every drawn record, in plot order
     {
         ClutterMap map(24, 16, true);
         WithFakeModels(map);
@@ -341,10 +343,11 @@ Summary RunFixtureMap(int32_t threads)
                     summary.counts.push_back(patch ? patch->instanceCount : 0u);
                     const ClutterVisRecord* record = patch ? static_cast<const ClutterVisRecord*>(patch->modelVis) : nullptr;
                     const uint8_t* bytes = record ? reinterpret_cast<const uint8_t*>(record->Instances()) : nullptr;
-                    for (size_t i = 0; bytes && i < record->count * sizeof(ClutterInstance); ++i)
-                        summary.hash = (summary.hash ^ bytes[i]) * 16777619u;
+                    if (bytes)
+                        drawn.insert(drawn.end(), bytes, bytes + record->count * sizeof(ClutterInstance));
                 }
     }
+    summary.hash = Platform::HashBytesFNV1a(drawn.data(), drawn.size());
     Platform::JobManager::Shutdown();
     return summary;
 }
