@@ -74,8 +74,9 @@ public:
             Close(entry.second);
         m_windows.clear();
         m_translator.Reset();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_Quit();
+        SDL_StopTextInput();
+        // The video subsystem stays until the process ends: quitting it unloads the X
+        // libraries it opened, and what they keep would then show as leaks of no library.
     }
 
     const char* DriverName() const
@@ -176,6 +177,8 @@ public:
         {
             if (event.type == SDL_DISPLAYEVENT)
                 RefreshMonitors();
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
+                Redraw(WindowOfEvent(event));
             const Handle window = WindowOfEvent(event);
             ShownWindow* shown = Find(window);
             if (shown)
@@ -229,11 +232,9 @@ public:
             SDL_RenderSetVSync(shown->renderer, vsync);
             shown->vsync = vsync;
         }
-        if (SDL_UpdateTexture(shown->texture, nullptr, frame.pixels, int(frame.rowBytes)) != 0 ||
-            SDL_RenderCopy(shown->renderer, shown->texture, nullptr, nullptr) != 0)
+        if (SDL_UpdateTexture(shown->texture, nullptr, frame.pixels, int(frame.rowBytes)) != 0)
             return Failed(*shown, SDL_GetError());
-        SDL_RenderPresent(shown->renderer);
-        return true;
+        return Draw(*shown);
     }
 
     bool SetFullscreen(Handle window, bool fullscreen) override
@@ -268,6 +269,23 @@ private:
         if (shown.window)
             SDL_DestroyWindow(shown.window);
         shown = ShownWindow{};
+    }
+
+    bool Draw(ShownWindow& shown)
+    {
+        if (SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr) != 0)
+            return Failed(shown, SDL_GetError());
+        SDL_RenderPresent(shown.renderer);
+        return true;
+    }
+
+    // The program presents only when its picture changes: a window shown or uncovered later
+    // gets the last frame again, as a repaint would.
+    void Redraw(Handle window)
+    {
+        ShownWindow* shown = Find(window);
+        if (shown && shown->texture && !shown->showFailed)
+            Draw(*shown);
     }
 
     bool Failed(ShownWindow& shown, const char* why)

@@ -23,3 +23,9 @@ ContextPtr:SetInputHandler(function(message, key)
     end
     return false
 end)
+
+-- Closing the window asks the front end first; the main menu has nothing to keep, so it agrees.
+Events.UserRequestClose.Add(function()
+    print("Main menu: closing")
+    Events.UserConfirmedClose.Call()
+end)
