@@ -276,7 +276,8 @@ uint32_t SetRecordLong(Handle window, int32_t index, uint32_t value)
 uint32_t SetWindowLong(Handle window, int32_t index, uint32_t value)
 {
     const uint32_t old = SetRecordLong(window, index, value);
-    if (index == GWL_STYLE && old != value)
+    // The visible bit is kept, not set (SetRecordLong): only a change of the rest counts.
+    if (index == GWL_STYLE && ((old ^ value) & ~WS_VISIBLE) != 0)
         TellDisplayChanged(window);
     return old;
 }
