@@ -328,30 +328,20 @@ bool GetWindowRect(Handle window, Rect& out)
 
 bool GetClientRect(Handle window, Rect& out)
 {
-    State& state = GetState();
-    std::lock_guard<std::mutex> guard(state.lock);
-    const WindowRecord* record = FindWindow(state, window);
-    if (!record)
+    Rect screen{};
+    if (!Detail::GetClientScreenRect(window, screen))
         return false;
-    Rect frame;
-    FrameOf(record->style, frame);
-    const int32_t w = Width(record->rect) - frame.left - frame.right;
-    const int32_t h = Height(record->rect) - frame.top - frame.bottom;
-    out = Rect{0, 0, w > 0 ? w : 0, h > 0 ? h : 0};
+    out = Rect{0, 0, Width(screen), Height(screen)};
     return true;
 }
 
 bool ClientToScreen(Handle window, int32_t& x, int32_t& y)
 {
-    State& state = GetState();
-    std::lock_guard<std::mutex> guard(state.lock);
-    const WindowRecord* record = FindWindow(state, window);
-    if (!record)
+    Rect screen{};
+    if (!Detail::GetClientScreenRect(window, screen))
         return false;
-    Rect frame;
-    FrameOf(record->style, frame);
-    x += record->rect.left + frame.left;
-    y += record->rect.top + frame.top;
+    x += screen.left;
+    y += screen.top;
     return true;
 }
 

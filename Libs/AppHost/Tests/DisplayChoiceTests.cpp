@@ -4,38 +4,12 @@
 
 #include "AppHost/DisplayChoice.h"
 #include "Window/Display.h"
+#include "Window/Tests/ScopedEnv.h"
 
-#include <cstring>
 
 namespace DisplayChoiceTests
 {
-// Sets (or, with null, unsets) a variable for the test's life.
-class Variable
-{
-public:
-    Variable(const char* name, const char* value) : m_name(name)
-    {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        m_old = old ? old : "";
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~Variable()
-    {
-        if (m_had)
-            setenv(m_name, m_old.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    std::string m_old;
-};
+using Variable = WindowTest::ScopedEnv;
 
 class DisplayChoice : public ::testing::Test
 {

@@ -3,10 +3,10 @@
 #include "Window/Display.h"
 #include "Window/Window.h"
 #include "Window/WindowState.h"
+#include "Window/Tests/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -59,27 +59,6 @@ protected:
     FakeDisplay display;
 };
 
-class SavedEnvironment
-{
-public:
-    explicit SavedEnvironment(const char* name) : m_name(name)
-    {
-        const char* value = std::getenv(name);
-        m_had = value != nullptr;
-        m_value = value ? value : "";
-        unsetenv(name);
-    }
-    ~SavedEnvironment()
-    {
-        if (m_had)
-            setenv(m_name, m_value.c_str(), 1);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    std::string m_value;
-};
 } // namespace DisplayTests
 
 using namespace DisplayTests;
@@ -157,8 +136,8 @@ TEST_F(Display, PumpsOnlyWhenTheQueueRunsDry)
 
 TEST_F(Display, WithoutADisplayTheWindowSaysWhyAndTheLayerStaysHeadless)
 {
-    SavedEnvironment x11("DISPLAY");
-    SavedEnvironment wayland("WAYLAND_DISPLAY");
+    WindowTest::ScopedEnv x11("DISPLAY", nullptr);
+    WindowTest::ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
     std::string why;
     EXPECT_FALSE(Window::StartSdlDisplay(why));
     EXPECT_NE(why.find("no display"), std::string::npos) << why;
