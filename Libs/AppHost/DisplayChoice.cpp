@@ -12,7 +12,11 @@ namespace AppHost
 namespace
 {
 // The line of this run, kept until the log folder is known.
-std::string g_choice;
+std::string& Choice()
+{
+    static std::string choice;
+    return choice;
+}
 
 void WriteWindowLog(const char* line)
 {
@@ -35,19 +39,20 @@ bool ReadDisplayOption(const char* argument, DisplayRequest& request)
 
 std::string StartRequestedDisplay(const DisplayRequest& request)
 {
-    g_choice.clear();
+    std::string& choice = Choice();
+    choice.clear();
     bool windowed = request.windowed;
     if (const char* asked = std::getenv("AUREVANT_DISPLAY"); asked && *asked)
     {
         if (std::strcmp(asked, "sdl") == 0)
             windowed = true;
         else if (std::strcmp(asked, "headless") != 0)
-            g_choice = std::string("AUREVANT_DISPLAY=") + asked + " is not a display (sdl or headless); ";
+            choice = std::string("AUREVANT_DISPLAY=") + asked + " is not a display (sdl or headless); ";
     }
     if (!windowed)
     {
-        if (!g_choice.empty())
-            g_choice += "running headless";
+        if (!choice.empty())
+            choice += "running headless";
     }
     else
     {
@@ -55,19 +60,19 @@ std::string StartRequestedDisplay(const DisplayRequest& request)
         Window::SetDisplayLogSink(&WriteWindowLog);
         Window::SetMessageLogging(request.logMessages);
         if (Window::StartSdlDisplay(why))
-            g_choice = "Display: a window through SDL";
+            choice = "Display: a window through SDL (" + Window::GetDisplayName() + ")";
         else
-            g_choice = "Display: headless, as the window cannot open: " + why;
+            choice = "Display: headless, as the window cannot open: " + why;
     }
-    if (!g_choice.empty())
-        std::fprintf(stderr, "aurevant6: %s\n", g_choice.c_str());
-    return g_choice;
+    if (!choice.empty())
+        std::fprintf(stderr, "aurevant6: %s\n", choice.c_str());
+    return choice;
 }
 
 void LogDisplayChoice()
 {
-    if (!g_choice.empty())
-        Platform::LogLinePrintf(u"Startup.log", " %s\r\n", g_choice.c_str());
+    if (!Choice().empty())
+        Platform::LogLinePrintf(u"Startup.log", " %s\r\n", Choice().c_str());
 }
 
 void StopRequestedDisplay()
@@ -75,6 +80,6 @@ void StopRequestedDisplay()
     Window::StopDisplay();
     Window::SetMessageLogging(false);
     Window::SetDisplayLogSink(nullptr);
-    g_choice.clear();
+    Choice().clear();
 }
 } // namespace AppHost

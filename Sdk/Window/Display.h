@@ -24,6 +24,8 @@ bool StartSdlDisplay(std::string& why);
 // Closes the SDL display (its windows first); the layer is headless again.
 void StopDisplay();
 DisplayKind GetDisplayKind();
+// "headless", or the display's video driver ("x11", "wayland").
+std::string GetDisplayName();
 
 // The pixel layouts a frame arrives in, 8 bits a channel (alpha is not shown).
 enum class FramePixels

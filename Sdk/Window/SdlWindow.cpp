@@ -93,7 +93,9 @@ public:
         if (!Detail::GetClientScreenRect(window, client))
             return;
         const uint32_t style = GetWindowLong(window, GWL_STYLE);
-        uint32_t flags = SDL_WINDOW_ALLOW_HIGHDPI | ((style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+        // Without high-DPI drawables a window's points are its client pixels; a scaling display
+        // scales the whole window.
+        uint32_t flags = (style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
         if (style & WS_POPUP)
             flags |= SDL_WINDOW_BORDERLESS;
         const std::string title = Detail::Utf16ToUtf8(caption ? caption : u"");
@@ -473,8 +475,12 @@ bool StartSdlDisplay(std::string& why)
     }
     g_display = display;
     Detail::SetDisplayBackend(display);
-    DisplayLog("Display: SDL, video driver %s", display->DriverName());
     return true;
+}
+
+std::string GetDisplayName()
+{
+    return g_display ? g_display->DriverName() : "headless";
 }
 
 void StopDisplay()
