@@ -2,6 +2,7 @@
 // and the exit codes.
 #include "AppHost/AppHost.h"
 #include "AppHost/Devices.h"
+#include "AppHost/DisplayChoice.h"
 #include "AppHost/HostState.h"
 #include "AppHost/MachineFacts.h"
 #include "AppHost/MainWindow.h"
@@ -370,8 +371,11 @@ int32_t Run(int32_t argc, char** argv, IApplication* application)
     arguments.push_back(argc > 0 && argv && argv[0] ? argv[0] : emptyProgram);
     Window::HostScript script;
     bool haveScript = false;
+    DisplayRequest display;
     for (int32_t i = 1; i < argc && argv; ++i)
     {
+        if (ReadDisplayOption(argv[i], display))
+            continue;
         if (std::strcmp(argv[i], "-HostScript") == 0 && i + 1 < argc)
         {
             std::string error;
@@ -387,7 +391,9 @@ int32_t Run(int32_t argc, char** argv, IApplication* application)
     }
     arguments.push_back(nullptr);
     g_script = haveScript ? &script : nullptr;
+    StartRequestedDisplay(display);
     const int32_t result = RunApplication(static_cast<int32_t>(arguments.size()) - 1, arguments.data(), application);
+    StopRequestedDisplay();
     g_script = nullptr;
     return result;
 }
@@ -484,6 +490,7 @@ int32_t RunApplication(int32_t argc, char** argv, IApplication* application)
         ShutdownCommon();
         return -1;
     }
+    LogDisplayChoice();
 
     // 20.
     const int32_t initialInit = Timed("InitialInit", [&] { return application->InitialInit(); });

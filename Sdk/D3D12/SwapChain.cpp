@@ -1,11 +1,13 @@
 // The swap chain of the software device on a headless window: its buffers really flip, a
 // present checks the shown buffer is in the present state (a debug-layer error otherwise) and
 // follows DXGI's rules for sync intervals and tearing. The shown buffer can be written as a PNG
-// file (PresentImages.cpp). Fullscreen is a state of the swap
-// chain only: there is no display server to change modes on.
+// file (PresentImages.cpp) and, on a display, is shown in the window (PresentWindow.cpp).
+// Fullscreen is the window's desktop full screen there, and a state of the chain headless.
 #include "Internal.h"
 #include "PresentImages.h"
+#include "PresentWindow.h"
 
+#include "Window/Display.h"
 #include "Window/Window.h"
 
 #include <mutex>
@@ -122,6 +124,7 @@ public:
                        "Present: back buffer %u is in state 0x%x, not the present state", m_current,
                        shown->GetState(0));
         WritePresentedImage(*shown);
+        ShowPresentedImage(m_window, *shown, syncInterval);
         m_record.lastSyncInterval = syncInterval;
         m_record.lastFlags = flags;
         m_record.presentedBuffers.push_back(m_current);
@@ -170,6 +173,9 @@ public:
     {
         if (!Window::IsWindow(m_window))
             return DXGI_ERROR_INVALID_CALL;
+        // A display that refuses the change leaves the chain as it was.
+        if (!Window::SetWindowFullscreen(m_window, fullscreen != 0))
+            return DXGI_ERROR_UNSUPPORTED;
         m_fullscreen = fullscreen ? 1 : 0;
         ++m_record.fullscreenChanges;
         return S_OK;

@@ -1,5 +1,6 @@
 // Cursor files parsed into frames, and the class and current cursors of the headless window.
 #include "Window/Cursors.h"
+#include "Window/WindowState.h"
 
 #include <cstdio>
 #include <cstring>
@@ -41,44 +42,6 @@ uint32_t ReadU32(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string PathToUtf8(const char16_t* path)
-{
-    std::string out;
-    for (size_t i = 0; path[i]; ++i)
-    {
-        uint32_t c = path[i];
-        if (c >= 0xD800 && c <= 0xDBFF && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF)
-        {
-            c = 0x10000 + ((c - 0xD800) << 10) + (path[i + 1] - 0xDC00);
-            ++i;
-        }
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else if (c < 0x800)
-        {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 bool Fail(const char* why)
@@ -228,7 +191,7 @@ CursorHandle LoadCursorFromFile(const char16_t* path)
 {
     if (!path)
         return nullptr;
-    const std::string name = PathToUtf8(path);
+    const std::string name = Detail::Utf16ToUtf8(path);
     std::ifstream file(name, std::ios::binary | std::ios::ate);
     if (!file)
     {

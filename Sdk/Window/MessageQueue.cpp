@@ -1,5 +1,7 @@
-// The process-wide message queue of the headless backend.
+// The process-wide message queue; a display back end fills it from its events when the
+// queue runs dry.
 #include "Window/Cursors.h"
+#include "Window/Display.h"
 #include "Window/Window.h"
 #include "Window/WindowState.h"
 
@@ -23,6 +25,13 @@ Queue& GetQueue()
 {
     static Queue queue;
     return queue;
+}
+
+bool QueueIsEmpty()
+{
+    Queue& queue = GetQueue();
+    std::lock_guard<std::mutex> guard(queue.lock);
+    return queue.messages.empty() && !queue.quitPending;
 }
 
 struct DefaultRecord
@@ -57,6 +66,14 @@ void PostQuitMessage(int32_t exitCode)
 
 bool PeekMessage(Message& out, bool remove)
 {
+    // Only a taking peek pumps, and only on an empty queue: the drain then ends even while
+    // the player keeps moving the mouse.
+    if (remove)
+    {
+        Detail::DisplayBackend* display = Detail::GetDisplayBackend();
+        if (display && QueueIsEmpty())
+            display->Pump();
+    }
     Queue& queue = GetQueue();
     std::lock_guard<std::mutex> guard(queue.lock);
     if (!queue.messages.empty())
@@ -171,6 +188,34 @@ bool FindMessageId(const char* name, uint32_t& out)
         }
     }
     return false;
+}
+
+const char* GetMessageName(uint32_t message)
+{
+    for (const NamedValue& row : kMessageNames)
+    {
+        if (row.value == message)
+            return row.name;
+    }
+    return nullptr;
+}
+
+const char* GetVirtualKeyName(uint32_t virtualKey)
+{
+    static constexpr const char* kLettersAndDigits[] = {
+        "VK_0", "VK_1", "VK_2", "VK_3", "VK_4", "VK_5", "VK_6", "VK_7", "VK_8", "VK_9", "VK_A", "VK_B",
+        "VK_C", "VK_D", "VK_E", "VK_F", "VK_G", "VK_H", "VK_I", "VK_J", "VK_K", "VK_L", "VK_M", "VK_N",
+        "VK_O", "VK_P", "VK_Q", "VK_R", "VK_S", "VK_T", "VK_U", "VK_V", "VK_W", "VK_X", "VK_Y", "VK_Z"};
+    if (virtualKey >= '0' && virtualKey <= '9')
+        return kLettersAndDigits[virtualKey - '0'];
+    if (virtualKey >= 'A' && virtualKey <= 'Z')
+        return kLettersAndDigits[10 + virtualKey - 'A'];
+    for (const NamedValue& row : kVirtualKeyNames)
+    {
+        if (row.value == virtualKey)
+            return row.name;
+    }
+    return nullptr;
 }
 
 bool FindVirtualKey(const char* name, uint32_t& out)

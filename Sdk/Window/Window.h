@@ -1,7 +1,7 @@
 #pragma once
 // The window layer the app host talks to: one process-wide message queue, window records,
-// monitors, cursor clip, key state, IME composition, file drops and display facts. This is
-// the headless backend: nothing reaches a screen, and tests drive everything by posting
+// monitors, cursor clip, key state, IME composition, file drops and display facts, kept
+// headless; a display (Display.h) can follow them, and tests drive everything by posting
 // messages and setting state. Message ids and flags keep their Windows values
 // (Messages.def, VirtualKeys.def) so the host's window procedure reads like its original.
 #include <cstddef>

@@ -1,6 +1,6 @@
-// Window records, monitors, display facts, cursor clip, key state, IME and file drops of the
-// headless backend. One lock guards all of it; window procedures are never called with
-// the lock held.
+// Window records, monitors, display facts, cursor clip, key state, IME and file drops. One
+// lock guards all of it; window procedures and the display back end are never called with
+// the lock held. The records are the truth for both back ends: a display only follows them.
 #include "Window/Window.h"
 #include "Window/WindowState.h"
 
@@ -124,10 +124,51 @@ void FrameOf(uint32_t style, Rect& frame)
     else
         frame = Rect{0, 0, 0, 0};
 }
+
+Handle CreateRecord(uint32_t exStyle, const char* className, const char16_t* caption, uint32_t style, int32_t x,
+                    int32_t y, int32_t width, int32_t height);
+bool DestroyRecord(Handle window);
+
+void TellDisplayChanged(Handle window)
+{
+    if (Detail::DisplayBackend* display = Detail::GetDisplayBackend())
+        display->WindowChanged(window);
+}
 } // namespace
 
 namespace Detail
 {
+bool GetClientScreenRect(Handle window, Rect& out)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    const WindowRecord* record = FindWindow(state, window);
+    if (!record)
+        return false;
+    Rect frame;
+    FrameOf(record->style, frame);
+    out = Rect{record->rect.left + frame.left, record->rect.top + frame.top, record->rect.right - frame.right,
+               record->rect.bottom - frame.bottom};
+    if (out.right < out.left)
+        out.right = out.left;
+    if (out.bottom < out.top)
+        out.bottom = out.top;
+    return true;
+}
+
+void SetClientScreenRect(Handle window, const Rect& client)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    WindowRecord* record = FindWindow(state, window);
+    if (!record)
+        return;
+    Rect frame;
+    FrameOf(record->style, frame);
+    record->rect = Rect{client.left - frame.left, client.top - frame.top, client.right + frame.right,
+                        client.bottom + frame.bottom};
+}
+
 WindowProc GetWindowProc(Handle window)
 {
     State& state = GetState();
@@ -150,6 +191,29 @@ bool RegisterClass(const char* className, WindowProc procedure)
 Handle CreateWindowEx(uint32_t exStyle, const char* className, const char16_t* caption, uint32_t style, int32_t x,
                       int32_t y, int32_t width, int32_t height)
 {
+    const Handle handle = CreateRecord(exStyle, className, caption, style, x, y, width, height);
+    if (handle)
+    {
+        if (Detail::DisplayBackend* display = Detail::GetDisplayBackend())
+            display->WindowCreated(handle, caption);
+    }
+    return handle;
+}
+
+bool DestroyWindow(Handle window)
+{
+    if (!DestroyRecord(window))
+        return false;
+    if (Detail::DisplayBackend* display = Detail::GetDisplayBackend())
+        display->WindowDestroyed(window);
+    return true;
+}
+
+namespace
+{
+Handle CreateRecord(uint32_t exStyle, const char* className, const char16_t* caption, uint32_t style, int32_t x,
+                    int32_t y, int32_t width, int32_t height)
+{
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
     if (state.failCreate || !className)
@@ -171,7 +235,7 @@ Handle CreateWindowEx(uint32_t exStyle, const char* className, const char16_t* c
     return handle;
 }
 
-bool DestroyWindow(Handle window)
+bool DestroyRecord(Handle window)
 {
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
@@ -181,6 +245,7 @@ bool DestroyWindow(Handle window)
         state.activeWindow = 0;
     return true;
 }
+} // namespace
 
 bool IsWindow(Handle window)
 {
@@ -189,7 +254,9 @@ bool IsWindow(Handle window)
     return FindWindow(state, window) != nullptr;
 }
 
-uint32_t SetWindowLong(Handle window, int32_t index, uint32_t value)
+namespace
+{
+uint32_t SetRecordLong(Handle window, int32_t index, uint32_t value)
 {
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
@@ -202,6 +269,16 @@ uint32_t SetWindowLong(Handle window, int32_t index, uint32_t value)
     const uint32_t old = *field;
     // The visible bit is the window's state, not part of the style a caller sets.
     *field = index == GWL_STYLE ? (value & ~WS_VISIBLE) | (old & WS_VISIBLE) : value;
+    return old;
+}
+} // namespace
+
+uint32_t SetWindowLong(Handle window, int32_t index, uint32_t value)
+{
+    const uint32_t old = SetRecordLong(window, index, value);
+    // The visible bit is kept, not set (SetRecordLong): only a change of the rest counts.
+    if (index == GWL_STYLE && ((old ^ value) & ~WS_VISIBLE) != 0)
+        TellDisplayChanged(window);
     return old;
 }
 
@@ -233,6 +310,7 @@ bool SetWindowPos(Handle window, Handle insertAfter, int32_t x, int32_t y, int32
         if (flags & SWP_SHOWWINDOW)
             record->style |= WS_VISIBLE;
     }
+    TellDisplayChanged(window);
     SendMessage(window, WM_WINDOWPOSCHANGED, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(&pos)));
     return true;
 }
@@ -250,30 +328,20 @@ bool GetWindowRect(Handle window, Rect& out)
 
 bool GetClientRect(Handle window, Rect& out)
 {
-    State& state = GetState();
-    std::lock_guard<std::mutex> guard(state.lock);
-    const WindowRecord* record = FindWindow(state, window);
-    if (!record)
+    Rect screen{};
+    if (!Detail::GetClientScreenRect(window, screen))
         return false;
-    Rect frame;
-    FrameOf(record->style, frame);
-    const int32_t w = Width(record->rect) - frame.left - frame.right;
-    const int32_t h = Height(record->rect) - frame.top - frame.bottom;
-    out = Rect{0, 0, w > 0 ? w : 0, h > 0 ? h : 0};
+    out = Rect{0, 0, Width(screen), Height(screen)};
     return true;
 }
 
 bool ClientToScreen(Handle window, int32_t& x, int32_t& y)
 {
-    State& state = GetState();
-    std::lock_guard<std::mutex> guard(state.lock);
-    const WindowRecord* record = FindWindow(state, window);
-    if (!record)
+    Rect screen{};
+    if (!Detail::GetClientScreenRect(window, screen))
         return false;
-    Rect frame;
-    FrameOf(record->style, frame);
-    x += record->rect.left + frame.left;
-    y += record->rect.top + frame.top;
+    x += screen.left;
+    y += screen.top;
     return true;
 }
 
@@ -408,10 +476,14 @@ int32_t GetScreenHeight()
 
 void ClipCursor(const Rect* rect)
 {
-    State& state = GetState();
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.clipped = rect != nullptr;
-    state.clip = rect ? *rect : Rect{};
+    {
+        State& state = GetState();
+        std::lock_guard<std::mutex> guard(state.lock);
+        state.clipped = rect != nullptr;
+        state.clip = rect ? *rect : Rect{};
+    }
+    if (Detail::DisplayBackend* display = Detail::GetDisplayBackend())
+        display->CursorClipped(rect);
 }
 
 bool GetClipCursor(Rect& out)
@@ -424,10 +496,15 @@ bool GetClipCursor(Rect& out)
 
 int32_t ShowCursor(bool show)
 {
-    State& state = GetState();
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.cursorCount += show ? 1 : -1;
-    return state.cursorCount;
+    int32_t count = 0;
+    {
+        State& state = GetState();
+        std::lock_guard<std::mutex> guard(state.lock);
+        count = state.cursorCount += show ? 1 : -1;
+    }
+    if (Detail::DisplayBackend* display = Detail::GetDisplayBackend())
+        display->CursorShown(count >= 0);
+    return count;
 }
 
 bool IsCursorVisible()

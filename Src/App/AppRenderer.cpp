@@ -18,6 +18,7 @@
 #include "Platform/Telemetry/EventRecord.h"
 #include "Platform/Telemetry/Telemetry.h"
 #include "Texture/Texture.h"
+#include "Window/Display.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -78,7 +79,8 @@ RendererDisplayHooks& DisplayHooks()
 // world) reaches the back buffer through the full-screen quad's set, and a screenshot's
 // read-back texture by a copy: presented frames and screenshots show what was drawn. The
 // software device draws the pass pixel by pixel, so it runs only for frames someone looks at:
-// while presented frames are kept as pictures ("AUREVANT_PRESENT_PNG") or for a screenshot.
+// in a window, while presented frames are kept as pictures ("AUREVANT_PRESENT_PNG") or for a
+// screenshot.
 struct FinalPass
 {
     Graphics::CommandStream* stream = nullptr;
@@ -91,7 +93,7 @@ FinalPass g_final;
 bool PresentedFramesKept()
 {
     const char* folder = std::getenv("AUREVANT_PRESENT_PNG");
-    return folder && folder[0];
+    return (folder && folder[0]) || Window::GetDisplayKind() != Window::DisplayKind::Headless;
 }
 
 void ReleaseFinalPassState()

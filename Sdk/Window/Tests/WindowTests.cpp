@@ -2,6 +2,7 @@
 #include "Window/HostScript.h"
 #include "Window/KnownFolders.h"
 #include "Window/Window.h"
+#include "Window/Tests/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -44,34 +45,7 @@ protected:
     }
 };
 
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-        {
-            m_had = true;
-            m_old = old;
-        }
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            setenv(m_name, m_old.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had = false;
-    std::string m_old;
-};
+using WindowTest::ScopedEnv;
 } // namespace
 
 TEST_F(WindowLayer, QueueOrderPeekAndQuitAfterEverythingPosted)
