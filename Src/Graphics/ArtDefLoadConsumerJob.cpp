@@ -4,8 +4,61 @@
 #include "Platform/Log.h"
 #include "Platform/Time.h"
 #include "Platform/Utf.h"
+#include "BLP/AssetObjects/Values.h"
 #include "XMLSerialization/Element.h"
 #include "XMLSerialization/ReadContext.h"
+
+namespace
+{
+constexpr uint32_t kMaxUnresolvedLines = 8;
+
+// The consumer's references that bind to nothing: one line each up to a bound, then the count.
+struct UnresolvedLog
+{
+    const std::vector<std::u16string>& files;
+    uint32_t count = 0;
+
+    std::string FileNames() const
+    {
+        std::string names;
+        for (size_t i = 0; i < files.size() && i < 4; ++i)
+        {
+            const size_t slash = files[i].find_last_of(u"/\\");
+            names += (i == 0 ? "'" : ", '") +
+                     Platform::Utf16ToUtf8(slash == std::u16string::npos ? files[i] : files[i].substr(slash + 1)) + "'";
+        }
+        return files.size() > 4 ? names + ", ..." : names;
+    }
+    static void Visit(void* user, const AssetObjects::ArtDefElement& element, const AssetObjects::Value& value)
+    {
+        auto& log = *static_cast<UnresolvedLog*>(user);
+        if (++log.count > kMaxUnresolvedLines)
+            return;
+        std::string target;
+        if (value.m_eType == AssetObjects::ValueType::ARTDEF_REF)
+        {
+            const auto& reference = static_cast<const AssetObjects::ArtDefReferenceValue&>(value);
+            target = "element '" + std::string(reference.m_ElementName.c_str()) + "' of collection '" +
+                     reference.m_RootCollectionName.c_str() + "', which no art definition holds";
+        }
+        else
+        {
+            const auto& entry = static_cast<const AssetObjects::BLPEntryValue&>(value);
+            target = "package entry '" + std::string(entry.m_EntryName.c_str()) + "' of package '" +
+                     entry.m_BLPPackage.c_str() + "', which no loaded package holds";
+        }
+        Platform::LogPrintf(kArtDefLog, " Art definitions %s: value '%s' of element '%s' names %s; it stays empty.\r\n",
+                            log.FileNames().c_str(), value.m_ParamName.c_str(), element.m_Name.c_str(),
+                            target.c_str());
+    }
+    ~UnresolvedLog()
+    {
+        if (count > kMaxUnresolvedLines)
+            Platform::LogPrintf(kArtDefLog, " Art definitions %s: %u more values name nothing.\r\n",
+                                FileNames().c_str(), count - kMaxUnresolvedLines);
+    }
+};
+} // namespace
 
 ArtDefManager::LoadConsumerJob::LoadConsumerJob(IArtDefConsumer* consumer, std::vector<std::u16string> files,
                                                 bool resolveBlpEntries, ConsumerCompletion completion)
@@ -52,9 +105,11 @@ void ArtDefManager::LoadConsumerJob::Execute(int32_t)
     const double start = Platform::GetSeconds();
     if (ReadAndMerge())
     {
-        AssetObjects::ResolveReferences(m_Set);
+        UnresolvedLog unresolved{m_Files};
+        const AssetObjects::UnresolvedVisitor visitor{&UnresolvedLog::Visit, &unresolved};
+        AssetObjects::ResolveReferences(m_Set, visitor);
         if (m_bResolveBlpEntries)
-            AssetObjects::ResolvePackageEntries(m_Set, m_Resolver);
+            AssetObjects::ResolvePackageEntries(m_Set, m_Resolver, visitor);
         m_pConsumer->Configure(m_Set);
     }
     const int64_t milliseconds = int64_t((Platform::GetSeconds() - start) * 1000.0);

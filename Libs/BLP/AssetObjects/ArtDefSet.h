@@ -117,10 +117,16 @@ void AssignIds(ArtDefSet& set, NameHashFunction hash, void* user = nullptr);
 // by ids (AssignIds first). The target keeps copies only: it never points into the incoming
 // set or the context that read it. The incoming set's root collections are emptied.
 void MergeInto(ArtDefSet& incoming, ArtDefSet& target);
+// Called with each value that binds to nothing, and the element that holds it.
+struct UnresolvedVisitor
+{
+    void (*visit)(void* user, const ArtDefElement& element, const Value& value) = nullptr;
+    void* user = nullptr;
+};
 // Binds every ARTDEF_REF value (collection members included) to the element it names.
-void ResolveReferences(ArtDefSet& set);
+void ResolveReferences(ArtDefSet& set, UnresolvedVisitor unresolved = {});
 // Binds every BLP_ENTRY value (collection members included) through the resolver.
-void ResolvePackageEntries(ArtDefSet& set, BLPEntryResolver& resolver);
+void ResolvePackageEntries(ArtDefSet& set, BLPEntryResolver& resolver, UnresolvedVisitor unresolved = {});
 
 // Reads a document's root element ("AssetObjects::ArtDefSet") into `set`, memory from
 // `context`. False on another root name or a failed allocation; the set is then left empty.

@@ -188,25 +188,30 @@ void MergeInto(ArtDefSet& incoming, ArtDefSet& target)
     incoming.m_RootCollections.Clear();
 }
 
-void ResolveReferences(ArtDefSet& set)
+void ResolveReferences(ArtDefSet& set, UnresolvedVisitor unresolved)
 {
-    WalkSet(set, [&set](ArtDefElement& element, const Scope& scope) {
+    WalkSet(set, [&set, unresolved](ArtDefElement& element, const Scope& scope) {
         element.m_Fields.ForEachOfType(ValueType::ARTDEF_REF, [&](Value& value) {
-            Resolve(set, static_cast<ArtDefReferenceValue&>(value), scope);
+            auto& reference = static_cast<ArtDefReferenceValue&>(value);
+            Resolve(set, reference, scope);
+            if (reference.m_pElement == nullptr && !reference.m_ElementName.IsEmpty() && unresolved.visit != nullptr)
+                unresolved.visit(unresolved.user, element, value);
         });
     });
 }
 
-void ResolvePackageEntries(ArtDefSet& set, BLPEntryResolver& resolver)
+void ResolvePackageEntries(ArtDefSet& set, BLPEntryResolver& resolver, UnresolvedVisitor unresolved)
 {
-    WalkSet(set, [&resolver](ArtDefElement& element, const Scope&) {
+    WalkSet(set, [&resolver, unresolved](ArtDefElement& element, const Scope&) {
         element.m_Fields.ForEachOfType(ValueType::BLP_ENTRY, [&](Value& value) {
             auto& entry = static_cast<BLPEntryValue&>(value);
             const String& library = entry.m_LibraryName.IsEmpty() ? entry.m_XLPClass : entry.m_LibraryName;
             entry.m_pEntry = nullptr;
-            if (!library.IsEmpty() && !entry.m_BLPPackage.IsEmpty() && !entry.m_EntryName.IsEmpty())
-                entry.m_pEntry =
-                    resolver.Resolve(library.c_str(), entry.m_BLPPackage.c_str(), entry.m_EntryName.c_str());
+            if (library.IsEmpty() || entry.m_BLPPackage.IsEmpty() || entry.m_EntryName.IsEmpty())
+                return; // names no entry
+            entry.m_pEntry = resolver.Resolve(library.c_str(), entry.m_BLPPackage.c_str(), entry.m_EntryName.c_str());
+            if (entry.m_pEntry == nullptr && unresolved.visit != nullptr)
+                unresolved.visit(unresolved.user, element, value);
         });
     });
 }
