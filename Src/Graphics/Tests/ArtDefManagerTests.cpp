@@ -322,6 +322,62 @@ TEST_F(ArtDefManagerTest, BrokenArtDefinitionsAreLoggedAndTheConsumerIsNotConfig
     }
 }
 
+// A value that binds to nothing gets one line naming the art definitions, the value, its
+// element and what it names, up to eight a consumer; the consumer is configured all the same.
+TEST_F(ArtDefManagerTest, ValuesThatNameNothingAreNamedUpToABound)
+{
+    const auto entry = [](const std::string& name) {
+        return "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"" + name +
+               "\"/><m_BLPPackage text=\"lamps\"/><m_LibraryName text=\"Lamps\"/><m_ParamName text=\"Mesh\"/></Element>";
+    };
+    const auto reference = [](const std::string& element) {
+        return "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName text=\"" + element +
+               "\"/><m_RootCollectionName text=\"Scouts\"/><m_ParamName text=\"Leader\"/></Element>";
+    };
+    std::string many;
+    for (int i = 0; i < 11; ++i)
+        many += ArtTest::ElementXml("Unit" + std::to_string(i), reference("Nobody"));
+    const struct
+    {
+        const char* name;
+        std::string elements;
+        uint32_t valueLines; // lines of one value each
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"an element that exists and an empty entry", ArtTest::ElementXml("Scout", reference("Scout")) +
+                                                          ArtTest::ElementXml("Plain", "<Element class=\"AssetObjects::BLPEntryValue\"><m_ParamName text=\"Mesh\"/></Element>"),
+         0,
+         {}},
+        {"a missing element", ArtTest::ElementXml("Scout", reference("Ghost")), 1,
+         {" Art definitions 'Units.artdef': value 'Leader' of element 'Scout' names element 'Ghost' of collection "
+          "'Scouts', which no art definition holds; it stays empty.\r\n"}},
+        {"a package entry no package holds", ArtTest::ElementXml("Scout", entry("Ghost")), 1,
+         {" Art definitions 'Units.artdef': value 'Mesh' of element 'Scout' names package entry 'Ghost' of package "
+          "'lamps', which no loaded package holds; it stays empty.\r\n"}},
+        {"eleven missing elements", many, 8, {" Art definitions 'Units.artdef': 3 more values name nothing.\r\n"}},
+    };
+    AssetLibraryRegistry::Get().RegisterLibrary("Lamps", &m_Library);
+    m_Provider.Library("Lamps", {});
+    m_Provider.Consumer("Units", {"Units.artdef"}, {"Lamps"});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(m_Folder.Write(
+                                                   "Units.artdef", ArtTest::ArtDefDocument(
+                                                                       "Units", ArtTest::CollectionXml("Scouts", c.elements))))});
+        ArtTest::RecordingConsumer units;
+        m_Manager->RegisterConsumer("Units", &units, 1);
+        m_Log.Clear();
+        Pass();
+        EXPECT_EQ(units.Configures(), 1u);
+        for (const std::string& line : c.lines)
+            EXPECT_EQ(m_Log.Count(line), 1u) << line;
+        EXPECT_EQ(m_Log.Count(" Art definitions 'Units.artdef': value "), c.valueLines);
+        ArtDefManager::Shutdown();
+        m_Manager = ArtDefManager::Setup(&m_Provider);
+    }
+}
+
 TEST_F(ArtDefManagerTest, EveryPrefixOfAnArtDefinitionEndsItsPass)
 {
     const std::string text = ArtTest::ArtDefText("Units", "Scouts", {{"Scout", "Speed", 3.0f}});
