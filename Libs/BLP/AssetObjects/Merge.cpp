@@ -63,10 +63,23 @@ void CopyCollection(ArtDefCollection& target, const ArtDefCollection& source, ui
     source.ForEachElement([&](const ArtDefElement& element) { AppendElementCopy(target, element, depth); });
 }
 
-void MergeCollection(const ArtDefCollection& incoming, ArtDefCollection& existing, uint32_t depth);
+void MergeCollection(const ArtDefCollection& incoming, ArtDefCollection& existing, uint32_t depth,
+                     const MergeVisitor* visitor);
 
-void MergeElement(ArtDefElement& incoming, ArtDefElement& existing, uint32_t depth)
+void ReportRetyped(const ArtDefElement& incoming, const ArtDefElement& existing, const MergeVisitor* visitor)
 {
+    if (visitor == nullptr || visitor->retyped == nullptr)
+        return;
+    incoming.m_Fields.m_Values.ForEach([&](const Value* value) {
+        const Value* old = value != nullptr ? existing.m_Fields.FindValue(value->GetName()) : nullptr;
+        if (old != nullptr && old->m_eType != value->m_eType)
+            visitor->retyped(visitor->user, existing, *value, *old);
+    });
+}
+
+void MergeElement(ArtDefElement& incoming, ArtDefElement& existing, uint32_t depth, const MergeVisitor* visitor)
+{
+    ReportRetyped(incoming, existing, visitor);
     if (incoming.m_AppendMergedParameterCollections)
     {
         incoming.m_Fields.MergeAppend(existing.m_Fields);
@@ -79,15 +92,18 @@ void MergeElement(ArtDefElement& incoming, ArtDefElement& existing, uint32_t dep
     // Child collections the existing element lacks are dropped.
     incoming.m_ChildCollections.ForEach([&](const ArtDefCollection& child) {
         if (ArtDefCollection* into = existing.FindChildCollection(child.m_CollectionName.c_str()))
-            MergeCollection(child, *into, depth + 1);
+            MergeCollection(child, *into, depth + 1, visitor);
+        else if (visitor != nullptr && visitor->droppedChild != nullptr)
+            visitor->droppedChild(visitor->user, existing, child);
     });
 }
 
-void MergeCollection(const ArtDefCollection& incoming, ArtDefCollection& existing, uint32_t depth)
+void MergeCollection(const ArtDefCollection& incoming, ArtDefCollection& existing, uint32_t depth,
+                     const MergeVisitor* visitor)
 {
     incoming.ForEachElement([&](ArtDefElement& element) {
         if (ArtDefElement* match = existing.FindElementById(element.m_nId))
-            MergeElement(element, *match, depth);
+            MergeElement(element, *match, depth, visitor);
         else
             AppendElementCopy(existing, element, depth);
     });
@@ -166,7 +182,7 @@ void AssignIds(ArtDefSet& set, NameHashFunction hash, void* user)
         entry.second.ForEach([&](ArtDefCollection& c) { AssignCollectionIds(c, hash, user, 0); });
 }
 
-void MergeInto(ArtDefSet& incoming, ArtDefSet& target)
+void MergeInto(ArtDefSet& incoming, ArtDefSet& target, const MergeVisitor* visitor)
 {
     if (&incoming == &target)
         return;
@@ -182,7 +198,7 @@ void MergeInto(ArtDefSet& incoming, ArtDefSet& target)
             CopyCollection(*existing, collection, 0);
         }
         else
-            MergeCollection(collection, *existing, 0);
+            MergeCollection(collection, *existing, 0, visitor);
         target.m_Register.insert(existing);
     });
     incoming.m_RootCollections.Clear();
