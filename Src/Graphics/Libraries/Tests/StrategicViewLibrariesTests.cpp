@@ -391,7 +391,7 @@ TEST_F(StrategicViewTest, SharedTexturesPackFromTheSharedDataStore)
 
     ASSERT_EQ(sprites.GetPacks().GetArrays().size(), 1u);
     const uint16_t array = sprites.GetPacks().GetArrays()[0];
-    EXPECT_EQ(Layers(array), 2u);
+    ASSERT_EQ(Layers(array), 2u) << "the shared texture has its slice";
     EXPECT_EQ(GetPackedTexture(Sprite("Own")), MakePackedTexture(array, 0));
     EXPECT_EQ(GetPackedTexture(Sprite("Shared")), MakePackedTexture(array, 1)) << "not the black array";
     EXPECT_EQ(GetWidth(Sprite("Shared")), 4u);
