@@ -450,6 +450,7 @@ TEST_F(ScriptHandlerTest, ArtDependencySettingAddsTheArtFilesAndReloadsOnce)
                                         {"Art/Two/Two.DEP", ArtTest::DepText("ModArtTwo", "2", {}, {})},
                                         {"Art/Notes.txt", "t"}});
     const uint32_t textOnly = storeSetting({{"Art/Only.txt", "t"}});
+    const uint32_t outside = storeSetting({{"../Outside.dep", ArtTest::DepText("Outside", "o", {}, {})}});
     std::unique_ptr<Modding::SettingHandler> handler(App::CreateUISettingHandler());
     ASSERT_TRUE(handler->BeginApplySettings(m_framework));
     m_log.clear();
@@ -461,6 +462,8 @@ TEST_F(ScriptHandlerTest, ArtDependencySettingAddsTheArtFilesAndReloadsOnce)
     EXPECT_TRUE(handler->ApplySettings(both)) << "already active: no reload";
     EXPECT_TRUE(handler->ApplySettings(textOnly));
     EXPECT_TRUE(handler->ApplySettings(99999)); // no owning mod: nothing collected
+    EXPECT_TRUE(handler->ApplySettings(outside));
+    EXPECT_EQ(art.Count(" Added art file 'Outside: o'"), 0u);
     EXPECT_EQ(art.Count(" **** IssueAllLoads ****"), 1u);
     EXPECT_EQ(m_log, (std::vector<std::string>{"UISettingHandler - Loading Art/One/One.dep", "UISettingHandler - Loading Art/Two/Two.DEP",
                                                "UISettingHandler - Loading Art/Notes.txt",
@@ -469,7 +472,9 @@ TEST_F(ScriptHandlerTest, ArtDependencySettingAddsTheArtFilesAndReloadsOnce)
                                                "UISettingHandler - Loading Art/Notes.txt",
                                                "UISettingHandler - Could not load file. Unknown extension.",
                                                "UISettingHandler - Loading Art/Only.txt",
-                                               "UISettingHandler - Could not load file. Unknown extension."}));
+                                               "UISettingHandler - Could not load file. Unknown extension.",
+                                               "UISettingHandler - Skipped '../Outside.dep': it is not a file its "
+                                               "mod lists, or it lies outside the mod's folder."}));
     EXPECT_TRUE(handler->EndApplySettings());
     if (ownArt)
     {
