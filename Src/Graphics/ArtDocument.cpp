@@ -40,6 +40,11 @@ ArtDocumentResult ReadArtDocument(const char16_t* path, const char* rootName, Pl
     const uint8_t terminator = 0;
     if (!buffer.Reserve(buffer.Size() + 1) || !buffer.Append(&terminator, 1))
         return ArtDocumentResult::Unreadable;
+    // The parser skips a document type declaration and expands none of its entities.
+    if (std::strstr(reinterpret_cast<const char*>(buffer.Data()), "<!DOCTYPE") != nullptr)
+        Platform::LogPrintf(u"ArtDef.log",
+                            " Art file '%s' has a document type declaration; its entities are not expanded.\r\n",
+                            Platform::Utf16ToUtf8(path).c_str());
     if (!document.Parse(reinterpret_cast<char*>(buffer.Data())) || !document.GetRootElement(root))
         return ArtDocumentResult::Unparsable;
     const char* name = nullptr;

@@ -113,14 +113,29 @@ int32_t HashName(void* user, const char* text);
 // Ids of every collection and element of the set's root collections and of its index,
 // through child collections.
 void AssignIds(ArtDefSet& set, NameHashFunction hash, void* user = nullptr);
+// What a merge tells its caller: a child collection dropped as the target's element lacks it;
+// an incoming value whose type differs from the target's value of that name (the incoming one
+// replaces it).
+struct MergeVisitor
+{
+    void (*droppedChild)(void* user, const ArtDefElement& element, const ArtDefCollection& child) = nullptr;
+    void (*retyped)(void* user, const ArtDefElement& element, const Value& incoming, const Value& existing) = nullptr;
+    void* user = nullptr;
+};
 // Merges the incoming set's root collections into the target's index entry of its template,
 // by ids (AssignIds first). The target keeps copies only: it never points into the incoming
 // set or the context that read it. The incoming set's root collections are emptied.
-void MergeInto(ArtDefSet& incoming, ArtDefSet& target);
+void MergeInto(ArtDefSet& incoming, ArtDefSet& target, const MergeVisitor* visitor = nullptr);
+// Called with each value that binds to nothing, and the element that holds it.
+struct UnresolvedVisitor
+{
+    void (*visit)(void* user, const ArtDefElement& element, const Value& value) = nullptr;
+    void* user = nullptr;
+};
 // Binds every ARTDEF_REF value (collection members included) to the element it names.
-void ResolveReferences(ArtDefSet& set);
+void ResolveReferences(ArtDefSet& set, UnresolvedVisitor unresolved = {});
 // Binds every BLP_ENTRY value (collection members included) through the resolver.
-void ResolvePackageEntries(ArtDefSet& set, BLPEntryResolver& resolver);
+void ResolvePackageEntries(ArtDefSet& set, BLPEntryResolver& resolver, UnresolvedVisitor unresolved = {});
 
 // Reads a document's root element ("AssetObjects::ArtDefSet") into `set`, memory from
 // `context`. False on another root name or a failed allocation; the set is then left empty.

@@ -63,10 +63,23 @@ void CopyCollection(ArtDefCollection& target, const ArtDefCollection& source, ui
     source.ForEachElement([&](const ArtDefElement& element) { AppendElementCopy(target, element, depth); });
 }
 
-void MergeCollection(const ArtDefCollection& incoming, ArtDefCollection& existing, uint32_t depth);
+void MergeCollection(const ArtDefCollection& incoming, ArtDefCollection& existing, uint32_t depth,
+                     const MergeVisitor* visitor);
 
-void MergeElement(ArtDefElement& incoming, ArtDefElement& existing, uint32_t depth)
+void ReportRetyped(const ArtDefElement& incoming, const ArtDefElement& existing, const MergeVisitor* visitor)
 {
+    if (visitor == nullptr || visitor->retyped == nullptr)
+        return;
+    incoming.m_Fields.m_Values.ForEach([&](const Value* value) {
+        const Value* old = value != nullptr ? existing.m_Fields.FindValue(value->GetName()) : nullptr;
+        if (old != nullptr && old->m_eType != value->m_eType)
+            visitor->retyped(visitor->user, existing, *value, *old);
+    });
+}
+
+void MergeElement(ArtDefElement& incoming, ArtDefElement& existing, uint32_t depth, const MergeVisitor* visitor)
+{
+    ReportRetyped(incoming, existing, visitor);
     if (incoming.m_AppendMergedParameterCollections)
     {
         incoming.m_Fields.MergeAppend(existing.m_Fields);
@@ -79,15 +92,18 @@ void MergeElement(ArtDefElement& incoming, ArtDefElement& existing, uint32_t dep
     // Child collections the existing element lacks are dropped.
     incoming.m_ChildCollections.ForEach([&](const ArtDefCollection& child) {
         if (ArtDefCollection* into = existing.FindChildCollection(child.m_CollectionName.c_str()))
-            MergeCollection(child, *into, depth + 1);
+            MergeCollection(child, *into, depth + 1, visitor);
+        else if (visitor != nullptr && visitor->droppedChild != nullptr)
+            visitor->droppedChild(visitor->user, existing, child);
     });
 }
 
-void MergeCollection(const ArtDefCollection& incoming, ArtDefCollection& existing, uint32_t depth)
+void MergeCollection(const ArtDefCollection& incoming, ArtDefCollection& existing, uint32_t depth,
+                     const MergeVisitor* visitor)
 {
     incoming.ForEachElement([&](ArtDefElement& element) {
         if (ArtDefElement* match = existing.FindElementById(element.m_nId))
-            MergeElement(element, *match, depth);
+            MergeElement(element, *match, depth, visitor);
         else
             AppendElementCopy(existing, element, depth);
     });
@@ -166,7 +182,7 @@ void AssignIds(ArtDefSet& set, NameHashFunction hash, void* user)
         entry.second.ForEach([&](ArtDefCollection& c) { AssignCollectionIds(c, hash, user, 0); });
 }
 
-void MergeInto(ArtDefSet& incoming, ArtDefSet& target)
+void MergeInto(ArtDefSet& incoming, ArtDefSet& target, const MergeVisitor* visitor)
 {
     if (&incoming == &target)
         return;
@@ -182,31 +198,36 @@ void MergeInto(ArtDefSet& incoming, ArtDefSet& target)
             CopyCollection(*existing, collection, 0);
         }
         else
-            MergeCollection(collection, *existing, 0);
+            MergeCollection(collection, *existing, 0, visitor);
         target.m_Register.insert(existing);
     });
     incoming.m_RootCollections.Clear();
 }
 
-void ResolveReferences(ArtDefSet& set)
+void ResolveReferences(ArtDefSet& set, UnresolvedVisitor unresolved)
 {
-    WalkSet(set, [&set](ArtDefElement& element, const Scope& scope) {
+    WalkSet(set, [&set, unresolved](ArtDefElement& element, const Scope& scope) {
         element.m_Fields.ForEachOfType(ValueType::ARTDEF_REF, [&](Value& value) {
-            Resolve(set, static_cast<ArtDefReferenceValue&>(value), scope);
+            auto& reference = static_cast<ArtDefReferenceValue&>(value);
+            Resolve(set, reference, scope);
+            if (reference.m_pElement == nullptr && !reference.m_ElementName.IsEmpty() && unresolved.visit != nullptr)
+                unresolved.visit(unresolved.user, element, value);
         });
     });
 }
 
-void ResolvePackageEntries(ArtDefSet& set, BLPEntryResolver& resolver)
+void ResolvePackageEntries(ArtDefSet& set, BLPEntryResolver& resolver, UnresolvedVisitor unresolved)
 {
-    WalkSet(set, [&resolver](ArtDefElement& element, const Scope&) {
+    WalkSet(set, [&resolver, unresolved](ArtDefElement& element, const Scope&) {
         element.m_Fields.ForEachOfType(ValueType::BLP_ENTRY, [&](Value& value) {
             auto& entry = static_cast<BLPEntryValue&>(value);
             const String& library = entry.m_LibraryName.IsEmpty() ? entry.m_XLPClass : entry.m_LibraryName;
             entry.m_pEntry = nullptr;
-            if (!library.IsEmpty() && !entry.m_BLPPackage.IsEmpty() && !entry.m_EntryName.IsEmpty())
-                entry.m_pEntry =
-                    resolver.Resolve(library.c_str(), entry.m_BLPPackage.c_str(), entry.m_EntryName.c_str());
+            if (library.IsEmpty() || entry.m_BLPPackage.IsEmpty() || entry.m_EntryName.IsEmpty())
+                return; // names no entry
+            entry.m_pEntry = resolver.Resolve(library.c_str(), entry.m_BLPPackage.c_str(), entry.m_EntryName.c_str());
+            if (entry.m_pEntry == nullptr && unresolved.visit != nullptr)
+                unresolved.visit(unresolved.user, element, value);
         });
     });
 }

@@ -151,6 +151,13 @@ void SharedDataManager::Load(BigDataEntry* const* entries, uint32_t count,
     }
 }
 
+void SharedDataManager::ReadOnce(BigDataEntry& entry, const SharedDataLoadPair& callback) const
+{
+    SharedDataItem scratch{};
+    SharedDataLoadJob job(false, callback, &scratch, &entry, &m_Folders);
+    job.LoadFile();
+}
+
 void SharedDataManager::Hotload(const SharedDataCallbacks& callbacks)
 {
     JobBatch jobs;

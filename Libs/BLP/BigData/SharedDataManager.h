@@ -72,6 +72,10 @@ public:
     void Load(BigDataEntry* const* entries, uint32_t count, const SharedDataLoadPair* loadTable);
     void Hotload(const SharedDataCallbacks& callbacks);
     void Release(BigDataEntry* const* entries, uint32_t count, const SharedDataCallbacks& callbacks);
+    // Reads the entry's file for a caller that keeps its own copy of the data: the entry does
+    // not become a user of an item. The callback runs on this thread with the entry's storage
+    // over the file's data (as for a load); it does not run when no folder holds the file.
+    void ReadOnce(BigDataEntry& entry, const SharedDataLoadPair& callback) const;
 
     const ArenaArray<SharedDataFolder>& GetFolders() const { return m_Folders; }
     const ArenaArray<SharedDataItem*>& GetItems() const { return m_Items; }

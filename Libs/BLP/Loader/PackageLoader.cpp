@@ -7,9 +7,11 @@
 #include "BLP/Package/Hash.h"
 #include "BLP/Package/Package.h"
 #include "BLP/Package/PackageReflection.h"
+#include "Platform/Log.h"
 #include "Platform/Memory.h"
 #include "Platform/SystemQueries.h"
 #include "Platform/TempHeap.h"
+#include "Platform/Utf.h"
 #include "Serialization/Package/PackageManager.h"
 #include "Serialization/Reflect.h"
 #include "Serialization/Streams/PackageMemoryStream.h"
@@ -45,6 +47,12 @@ bool IsPackageType(const Reflection::TypeInfo* type)
             return true;
     }
     return false;
+}
+
+void LogRefused(const PackageRecord* record, const char* why)
+{
+    const char16_t* path = record->m_pPath != nullptr ? record->m_pPath : u"";
+    Platform::LogPrintf(u"ArtDef.log", " Package '%s' is refused: %s.\r\n", Platform::Utf16ToUtf8(path).c_str(), why);
 }
 
 void DestroyHeaderObject(Package* package, Platform::Allocator& allocator)
@@ -244,7 +252,10 @@ void PackageLoader::StartHeaderRead(PackageRecord* record)
     if (!record->IsFileOpen(1))
     {
         if (record->OpenFile(1) != 0)
+        {
+            LogRefused(record, "it cannot be opened");
             return; // nothing pending: dropped or kept at the end of WaitForLoads
+        }
         record->m_pNextOpen = m_pOpenFiles;
         m_pOpenFiles = record;
     }
@@ -291,6 +302,12 @@ void PackageLoader::FailRead(PackageRecord* record)
     FreeStaging(record);
 }
 
+void PackageLoader::Refuse(PackageRecord* record, const char* why)
+{
+    LogRefused(record, why);
+    FailRead(record);
+}
+
 void PackageLoader::OnHeaderRead(void* context, PackageRecord* record, uint32_t error, uint32_t bytes)
 {
     static_cast<PackageLoader*>(context)->CompleteHeader(record, error, bytes);
@@ -305,11 +322,20 @@ void PackageLoader::CompleteHeader(PackageRecord* record, uint32_t error, uint32
 {
     Trace(ReadEvent::HeaderCompleted, record);
     const auto* header = static_cast<const uint8_t*>(record->m_pStaging);
-    if (error != 0 || record->m_eStaging != PackageRecord::Staging::HeaderBuffer ||
-        !CheckPackageMagic(header) || !record->m_pLibrary->AcceptPackage(header) ||
-        bytes < kPackageHeaderFieldsEnd)
+    const char* refused = nullptr;
+    if (record->GetFileSize() == 0)
+        refused = "the file is empty";
+    else if (error != 0 || record->m_eStaging != PackageRecord::Staging::HeaderBuffer)
+        refused = "its header cannot be read";
+    else if (bytes < kPackageHeaderFieldsEnd)
+        refused = "the file is shorter than a package header";
+    else if (!CheckPackageMagic(header))
+        refused = "the file does not start with the package mark";
+    else if (!record->m_pLibrary->AcceptPackage(header))
+        refused = "its library does not take it";
+    if (refused != nullptr)
     {
-        FailRead(record);
+        Refuse(record, refused);
         return;
     }
     const uint32_t bigDataBase = ReadField<uint32_t>(header, 16);
@@ -320,6 +346,8 @@ void PackageLoader::CompleteHeader(PackageRecord* record, uint32_t error, uint32
     // The body must lie inside the file before anything is allocated for it.
     if (bodySize == 0 || uint64_t(bodyOffset) + bodySize > record->GetFileSize())
     {
+        LogRefused(record, bodySize == 0 ? "its header declares no body"
+                                         : "the body its header declares lies outside the file");
         --m_nPending;
         return;
     }
@@ -337,6 +365,7 @@ void PackageLoader::CompleteHeader(PackageRecord* record, uint32_t error, uint32
     }
     if (body == nullptr)
     {
+        LogRefused(record, "no memory for its body");
         --m_nPending;
         return;
     }
@@ -345,7 +374,7 @@ void PackageLoader::CompleteHeader(PackageRecord* record, uint32_t error, uint32
     // The count taken for the header read now stands for the body read.
     if (record->ReadAsync(body, bodyOffset, bodySize, {this, &OnBodyRead}) != 0)
     {
-        FailRead(record);
+        Refuse(record, "its body cannot be read");
         return;
     }
     Trace(ReadEvent::BodyIssued, record);
@@ -359,7 +388,7 @@ void PackageLoader::CompleteBody(PackageRecord* record, uint32_t error, uint32_t
     // A short body is never read: the rest of the buffer would be stale bytes.
     if (error != 0 || !isBody || bytes != record->m_nBodySize)
     {
-        FailRead(record);
+        Refuse(record, "its body cannot be read whole");
         return;
     }
 
@@ -393,7 +422,10 @@ void PackageLoader::CompleteBody(PackageRecord* record, uint32_t error, uint32_t
         m_pQueueTail = record;
     }
     else
+    {
+        LogRefused(record, "its body does not load as a package (damaged, or written for another version)");
         --m_nPending;
+    }
     Serialization::DestroyPackageMemoryBuffer(&loaded);
     ::new (&loaded) Platform::MemoryBuffer(); // its own destructor runs next
 }

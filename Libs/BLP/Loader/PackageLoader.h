@@ -3,7 +3,8 @@
 // A pass is LoadPackages (or ReloadPackages), then WaitForLoads, then CloseFiles, all on one
 // thread: every header read is issued at once, each body read from its header's completion,
 // and WaitForLoads installs what arrived, drops failed first loads (a failed re-read keeps
-// the previous version) and links every library of the pass. Nothing is logged.
+// the previous version) and links every library of the pass. A package refused names its file
+// and why in "ArtDef.log", one line each time it is read.
 #include <cstdint>
 
 #include "BLP/BigData/SharedDataManager.h"
@@ -96,6 +97,8 @@ private:
     void CompleteHeader(PackageRecord* record, uint32_t error, uint32_t bytes);
     void CompleteBody(PackageRecord* record, uint32_t error, uint32_t bytes);
     void FailRead(PackageRecord* record);
+    // FailRead with the line that names the file and why.
+    void Refuse(PackageRecord* record, const char* why);
 
     int32_t m_nPending = 0;
     uint32_t m_nHeaderSize = kPackageHeaderSize;

@@ -1,5 +1,6 @@
 // Package files that lie or are cut short: every case ends with the record dropped (first load)
-// or the previous version kept (re-read), nothing pending and nothing leaked.
+// or the previous version kept (re-read), nothing pending and nothing leaked, and one
+// "ArtDef.log" line that names the file and why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,10 @@
 #include "BLP/Loader/PackageLoader.h"
 #include "BLP/Package/Hash.h"
 #include "LoaderTestSupport.h"
+#include "Platform/Log.h"
 #include "Platform/TempHeap.h"
+
+#include <mutex>
 
 namespace PackageLoaderHostileTests
 {
@@ -35,25 +39,71 @@ struct Lie
 {
     const char* what;
     void (*apply)(std::vector<uint8_t>& file);
+    const char* why; // as the refusal line gives it
 };
 
+constexpr const char* kOutside = "the body its header declares lies outside the file";
+
 const Lie kLies[] = {
-    {"empty file", [](std::vector<uint8_t>& f) { f.clear(); }},
-    {"10-byte header", [](std::vector<uint8_t>& f) { f.resize(10); }},
-    {"51-byte header", [](std::vector<uint8_t>& f) { f.resize(51); }},
-    {"52-byte header", [](std::vector<uint8_t>& f) { f.resize(52); }},
-    {"511-byte header", [](std::vector<uint8_t>& f) { f.resize(511); }},
-    {"body past the end", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 8, uint32_t(f.size()) - 100); }},
-    {"body offset wraps", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 8, 0xFFFFFF00u); }},
-    {"body size 0", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 12, 0); }},
-    {"body size 0xFFFFFFFF", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 12, 0xFFFFFFFFu); }},
+    {"empty file", [](std::vector<uint8_t>& f) { f.clear(); }, "the file is empty"},
+    {"10-byte header", [](std::vector<uint8_t>& f) { f.resize(10); }, "the file is shorter than a package header"},
+    {"51-byte header", [](std::vector<uint8_t>& f) { f.resize(51); }, "the file is shorter than a package header"},
+    {"52-byte header", [](std::vector<uint8_t>& f) { f.resize(52); }, kOutside},
+    {"511-byte header", [](std::vector<uint8_t>& f) { f.resize(511); }, kOutside},
+    {"body past the end", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 8, uint32_t(f.size()) - 100); }, kOutside},
+    {"body offset wraps", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 8, 0xFFFFFF00u); }, kOutside},
+    {"body size 0", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 12, 0); }, "its header declares no body"},
+    {"body size 0xFFFFFFFF", [](std::vector<uint8_t>& f) { Put<uint32_t>(f, 12, 0xFFFFFFFFu); }, kOutside},
     {"body cut by one byte",
      [](std::vector<uint8_t>& f)
      {
          uint32_t size = 0;
          std::memcpy(&size, f.data() + 12, 4);
          f.resize(512 + size - 1);
-     }},
+     },
+     kOutside},
+    {"another file's mark", [](std::vector<uint8_t>& f) { f[0] = 'X'; }, "the file does not start with the package mark"},
+    {"garbage body",
+     [](std::vector<uint8_t>& f) { std::fill(f.begin() + 512, f.end(), uint8_t(0xEE)); },
+     "its body does not load as a package (damaged, or written for another version)"},
+};
+
+// The "ArtDef.log" texts written while it lives.
+class RefusalLog
+{
+public:
+    RefusalLog()
+    {
+        Lines().clear();
+        EXP_SetLogEventCallback(&Capture);
+    }
+    ~RefusalLog() { EXP_SetLogEventCallback(nullptr); }
+    std::vector<std::string> Take()
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        std::vector<std::string> taken;
+        taken.swap(Lines());
+        return taken;
+    }
+
+private:
+    static std::mutex& Lock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static void Capture(const char16_t* name, const void* text, uint32_t length, uint32_t)
+    {
+        if (name == nullptr || std::u16string_view(name) != u"ArtDef.log" || text == nullptr)
+            return;
+        std::lock_guard<std::mutex> guard(Lock());
+        Lines().emplace_back(static_cast<const char*>(text), length);
+    }
 };
 
 struct HostileFixture : testing::Test
@@ -86,25 +136,31 @@ TEST_F(HostileFixture, LyingOrShortHeadersAreRefused)
 {
     const std::string file = folder.File("h.blp");
     const std::u16string path = folder.Wide("h.blp");
+    RefusalLog log;
     for (const Lie& lie : kLies)
     {
         SCOPED_TRACE(lie.what);
+        const std::vector<std::string> refusal = {" Package '" + file + "' is refused: " + lie.why + ".\r\n"};
         std::vector<uint8_t> bytes = GoodFile(2);
         lie.apply(bytes);
         LoaderTest::WriteBytes(file, bytes);
         Pass(path);
         EXPECT_EQ(loader.GetRecordCount(), 0u);
         EXPECT_EQ(library.GetEntryTable().Size(), 0u);
+        EXPECT_EQ(log.Take(), refusal);
 
         LoaderTest::WriteBytes(file, GoodFile(1));
         Pass(path);
         ASSERT_EQ(Version(), 1u);
+        EXPECT_TRUE(log.Take().empty()) << "a good package loads without a word";
         LoaderTest::WriteBytes(file, bytes);
         Pass(path);
         EXPECT_EQ(Version(), 1u) << "the previous version stays";
+        EXPECT_EQ(log.Take(), refusal);
         loader.UnloadAll();
         Pass(path); // a pass with nothing loaded drops the rows
         EXPECT_EQ(library.liveReferences, 0);
+        EXPECT_EQ(log.Take(), refusal);
     }
 }
 

@@ -267,8 +267,14 @@ void RunDeferred(DeferredCall& call)
             RaiseNotification("AutomationGameStarted");
         break;
     case Deferred::MainMenuStarted:
+        // A load that failed after its content step unloaded the scripts comes back here
+        // without a game: they are loaded again, as a game's set-up would have, to hear it.
         if (state.active)
+        {
+            if (GetScriptCount("Startup") > 0)
+                LoadScripts("Startup");
             RaiseNotification("AutomationMainMenuStarted");
+        }
         break;
     case Deferred::TestComplete:
         // The game-state serializer serves pending save and load requests on its own frame

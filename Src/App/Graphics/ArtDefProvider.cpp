@@ -256,7 +256,7 @@ void ArtDefProvider::AddArtFile(const ArtFile& artFile)
     m_ActiveArtFiles.push_back({name, Text(id.id), nameHash});
     Platform::LogPrintf(kArtLog, " Added art file '%s: %s' to the ArtDefProvider.\r\n", name, Text(id.id));
 
-    AddedArtFile added{{name, Text(id.id), nameHash}, {}, {}};
+    AddedArtFile added{{name, Text(id.id), nameHash}, {}, {}, artFile.m_Path.c_str()};
     for (uint32_t i = 0; i < artFile.m_Roots.Count(); ++i)
     {
         const ArtRoot& root = artFile.m_Roots.At(i);
@@ -344,18 +344,72 @@ bool ArtDefProvider::LoadArtContent(const ArtFile* first, const ArtFile* last, s
             tookOne = true;
             if (!IsArtFileAdded(*file))
                 AddArtFile(*file);
+            else
+                LogDuplicate(*file);
         }
     }
     if (errors != nullptr)
     {
         for (const ArtFile* file = first; file != last; ++file)
         {
-            if (!taken[size_t(file - first)])
-                *errors += "Unable to load art for content '" + std::string(Text(file->m_pDependencies->ID.name)) +
-                           "'.  It has missing dependencies.";
+            if (taken[size_t(file - first)])
+                continue;
+            *errors += "Unable to load art for content '" + std::string(Text(file->m_pDependencies->ID.name)) +
+                       "'.  It has missing dependencies.";
+            LogMissingRequirements(*file, first, last, taken);
         }
     }
     return m_ActiveArtFiles.size() > before;
+}
+
+void ArtDefProvider::LogDuplicate(const ArtFile& file) const
+{
+    const AssetObjects::GameArtID& id = file.m_pDependencies->ID;
+    const int32_t index = FindActive(Text(id.name), Text(id.id));
+    const std::u16string path = file.m_Path.c_str();
+    if (index < 0 || m_AddedArtFiles[size_t(index)].path == path)
+        return; // the same file again
+    Platform::LogPrintf(kArtLog, " Art file '%s' is left out: content '%s: %s' is already active from '%s'.\r\n",
+                        Platform::Utf16ToUtf8(path).c_str(), Text(id.name), Text(id.id),
+                        Platform::Utf16ToUtf8(m_AddedArtFiles[size_t(index)].path).c_str());
+}
+
+// One line a file left out: its path, and each requirement that is not active, marked when
+// it is the file itself or another file left out with it (a loop or a chain). At most
+// kMaxNamedRequirements are named.
+void ArtDefProvider::LogMissingRequirements(const ArtFile& file, const ArtFile* first, const ArtFile* last,
+                                            const std::vector<bool>& taken) const
+{
+    constexpr uint32_t kMaxNamedRequirements = 8;
+    const AssetObjects::GameArtID& own = file.m_pDependencies->ID;
+    std::string missing;
+    uint32_t count = 0;
+    file.m_pDependencies->RequiredGameArtIDs.ForEach([&](const AssetObjects::GameArtID& required) {
+        const std::string name = Text(required.name);
+        const std::string id = Text(required.id);
+        if (FindActive(name.c_str(), id.c_str()) >= 0)
+            return;
+        if (++count > kMaxNamedRequirements)
+            return;
+        std::string why = "not active";
+        if (name == Text(own.name) && id == Text(own.id))
+            why = "the file itself";
+        else
+        {
+            for (const ArtFile* other = first; other != last; ++other)
+            {
+                const AssetObjects::GameArtID& otherId = other->m_pDependencies->ID;
+                if (!taken[size_t(other - first)] && name == Text(otherId.name) && id == Text(otherId.id))
+                    why = "left out too: its requirements are missing or loop back";
+            }
+        }
+        missing += (missing.empty() ? "'" : ", '") + name + ": " + id + "' (" + why + ")";
+    });
+    if (count > kMaxNamedRequirements)
+        missing += " and " + std::to_string(count - kMaxNamedRequirements) + " more";
+    Platform::LogPrintf(kArtLog, " Art file '%s' (content '%s: %s') is left out: it requires %s.\r\n",
+                        Platform::Utf16ToUtf8(file.m_Path.c_str()).c_str(), Text(own.name), Text(own.id),
+                        missing.c_str());
 }
 
 bool ArtDefProvider::UpdateActiveArt(const ArtFile* first, const ArtFile* last, std::string& errors)

@@ -74,12 +74,17 @@ private:
         ActiveArtFile id;
         std::vector<FileSystem::PathBuffer> artDefFolders;
         std::vector<FileSystem::PathBuffer> packageFolders;
+        std::u16string path; // the ".dep" file it came from
     };
 
     void AddArtFile(const ArtFile& artFile);
     void AddConsumers(const ArtFile& artFile, const char* artFileName);
     void AddLibraries(const ArtFile& artFile, uint32_t artFileHash, const char* artFileName);
     int32_t FindActive(const char* name, const char* id) const;
+    // One line for an art file whose content another file already made active.
+    void LogDuplicate(const ArtFile& file) const;
+    void LogMissingRequirements(const ArtFile& file, const ArtFile* first, const ArtFile* last,
+                                const std::vector<bool>& taken) const;
     void Clear();
     // The record of the hash, made in the arena (made = true) when the map has none.
     template <class T> T* FindOrMakeRecord(std::unordered_map<uint32_t, T*>& map, uint32_t hash, bool& made);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -77,7 +78,13 @@ bool ModArtLoader::ApplyComponent(uint32_t componentRowId)
     {
         Modding::FilePath resolved;
         if (!files->GetModFilePath(modRowId, file, resolved))
+        {
+            // The file service says why without the path: the path, for the modder.
+            Warn((std::string("ModArtLoader - Skipped '") + file.GetUtf8() +
+                  "': it is not a file its mod lists, or it lies outside the mod's folder.")
+                     .c_str());
             continue;
+        }
         char line[1024] = {};
         std::snprintf(line, sizeof line, "ModArtLoader - Loading %s", file.GetUtf8());
         m_pFramework->LogMessage(line);

@@ -68,7 +68,13 @@ private:
         {
             Modding::FilePath resolved;
             if (!files->GetModFilePath(modRowId, listed, resolved))
+            {
+                // The file service says why without the path: the path, for the modder.
+                m_framework->LogWarning((std::string("UISettingHandler - Skipped '") + listed.GetUtf8() +
+                                         "': it is not a file its mod lists, or it lies outside the mod's folder.")
+                                            .c_str());
                 continue;
+            }
             m_framework->LogMessage((std::string("UISettingHandler - Loading ") + listed.GetUtf8()).c_str());
             if (Modding::FilePath::HasExtension(resolved, ".dep"))
                 dependencies.emplace_back(resolved.GetWide());

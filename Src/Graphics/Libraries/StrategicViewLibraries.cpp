@@ -1,9 +1,11 @@
 #include "Graphics/Libraries/StrategicViewLibraries.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "BLP/BigData/BigData.h"
+#include "BLP/BigData/SharedDataManager.h"
 #include "BLP/Entries/MapEntryReflection.h"
 #include "BLP/Loader/PackageEntryRef.h"
 #include "BLP/Loader/PackageLibrary.h"
@@ -100,9 +102,8 @@ bool KeyLess(const PackWork& x, const PackWork& y)
     return a.m_eFormat < b.m_eFormat;
 }
 
-// Gathers the marked textures of every package, in package then index order; shared ones live
-// in a store this library does not read, and stay on the default.
-void Gather(BLP::PackageLibrary& library, std::vector<PackWork>& work, uint32_t& shared)
+// Gathers the marked textures of every package, in package then index order.
+void Gather(BLP::PackageLibrary& library, std::vector<PackWork>& work)
 {
     const auto& packages = library.GetPackages();
     for (uint32_t i = 0; i < packages.Size(); ++i)
@@ -111,22 +112,46 @@ void Gather(BLP::PackageLibrary& library, std::vector<PackWork>& work, uint32_t&
         BLP::Package* package = record != nullptr ? record->m_pHeaderObject : nullptr;
         for (uint32_t index = 0; package != nullptr && index < package->m_Textures.Size(); ++index)
         {
-            if (!record->TestBigDataBit(BLP::BigDataType::TEXTURE, index))
-                continue;
-            BLP::TextureEntry& texture = package->m_Textures[index];
-            if ((texture.m_mFlags & kResourceShared) != 0)
-            {
-                ++shared;
-                continue;
-            }
-            work.push_back(PackWork{&texture, record});
+            if (record->TestBigDataBit(BLP::BigDataType::TEXTURE, index))
+                work.push_back(PackWork{&package->m_Textures[index], record});
         }
     }
 }
 
-// Reads the pixels of every texture without bytes in memory, grouped by package record as
-// gathered. Bytes come from the temp heap (falling back to the heap) and go at the end.
-void ReadPixels(std::vector<PackWork>& work, Platform::Allocator& allocator)
+// A shared texture's bytes come from its file in the shared-data store, copied while the store
+// holds them.
+struct SharedRead
+{
+    Platform::Allocator* allocator = nullptr;
+    void* block = nullptr;
+};
+
+void CopyShared(void* context, BLP::BigDataEntry* entry, uint32_t result)
+{
+    auto& read = *static_cast<SharedRead*>(context);
+    if (result != 0 || entry->GetStorage() == nullptr || entry->m_nSize == 0)
+        return;
+    read.block = read.allocator->Allocate(entry->m_nSize, 16);
+    if (read.block != nullptr)
+        std::memcpy(read.block, entry->GetStorage(), entry->m_nSize);
+}
+
+bool ReadShared(PackWork& item, const BLP::SharedDataManager* store, Platform::Allocator& allocator)
+{
+    if (store == nullptr)
+        return false;
+    SharedRead read{&allocator};
+    store->ReadOnce(*item.texture, BLP::SharedDataLoadPair{&read, &CopyShared});
+    if (read.block == nullptr)
+        return false;
+    BLP::BigDataStorage::Set(*item.texture, read.block, &allocator);
+    return true;
+}
+
+// Reads the pixels of every texture without bytes in memory: shared ones from the shared-data
+// store, the others grouped by package record as gathered. Bytes come from the temp heap
+// (falling back to the heap) and go at the end.
+void ReadPixels(std::vector<PackWork>& work, const BLP::SharedDataManager* store, Platform::Allocator& allocator)
 {
     std::vector<BLP::BigDataRequest> requests;
     requests.reserve(work.size());
@@ -134,6 +159,12 @@ void ReadPixels(std::vector<PackWork>& work, Platform::Allocator& allocator)
     {
         if (item.texture->GetStorage() != nullptr)
             continue;
+        if ((item.texture->m_mFlags & kResourceShared) != 0)
+        {
+            item.readHere = ReadShared(item, store, allocator);
+            item.readFailed = !item.readHere;
+            continue;
+        }
         if (BLP::BigDataStorage::Allocate(*item.texture, &allocator, 16) == nullptr)
         {
             item.readFailed = true;
@@ -187,14 +218,11 @@ void PackedTextureArrays::PackTextures(BLP::PackageLibrary& library)
 {
     ReleasePacks();
     std::vector<PackWork> work;
-    uint32_t shared = 0;
-    Gather(library, work, shared);
-    if (shared != 0)
-        Platform::LogPrintf(kArtDefLog, " Strategic-view packing: %u shared textures left on the default.\r\n", shared);
+    Gather(library, work);
     if (work.empty())
         return;
     Platform::TempHeapAllocator temp;
-    ReadPixels(work, temp);
+    ReadPixels(work, library.GetSharedDataManager(), temp);
 
     // Equal keys keep their gathering order, so the slices are the same on every run.
     std::stable_sort(work.begin(), work.end(), KeyLess);

@@ -322,6 +322,127 @@ TEST_F(ArtDefManagerTest, BrokenArtDefinitionsAreLoggedAndTheConsumerIsNotConfig
     }
 }
 
+// A value that binds to nothing gets one line naming the art definitions, the value, its
+// element and what it names, up to eight a consumer; the consumer is configured all the same.
+TEST_F(ArtDefManagerTest, ValuesThatNameNothingAreNamedUpToABound)
+{
+    const auto entry = [](const std::string& name) {
+        return "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"" + name +
+               "\"/><m_BLPPackage text=\"lamps\"/><m_LibraryName text=\"Lamps\"/><m_ParamName text=\"Mesh\"/></Element>";
+    };
+    const auto reference = [](const std::string& element) {
+        return "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName text=\"" + element +
+               "\"/><m_RootCollectionName text=\"Scouts\"/><m_ParamName text=\"Leader\"/></Element>";
+    };
+    std::string many;
+    for (int i = 0; i < 11; ++i)
+        many += ArtTest::ElementXml("Unit" + std::to_string(i), reference("Nobody"));
+    const struct
+    {
+        const char* name;
+        std::string elements;
+        uint32_t valueLines; // lines of one value each
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"an element that exists and an empty entry",
+         ArtTest::ElementXml("Scout", reference("Scout")) +
+             ArtTest::ElementXml("Plain", "<Element class=\"AssetObjects::BLPEntryValue\"><m_ParamName "
+                                          "text=\"Mesh\"/></Element>"),
+         0,
+         {}},
+        {"a missing element", ArtTest::ElementXml("Scout", reference("Ghost")), 1,
+         {" Art definitions 'Units.artdef': value 'Leader' of element 'Scout' names element 'Ghost' of collection "
+          "'Scouts', which no art definition holds; it stays empty.\r\n"}},
+        {"a package entry no package holds", ArtTest::ElementXml("Scout", entry("Ghost")), 1,
+         {" Art definitions 'Units.artdef': value 'Mesh' of element 'Scout' names package entry 'Ghost' of package "
+          "'lamps', which no loaded package holds; it stays empty.\r\n"}},
+        {"eleven missing elements", many, 8, {" Art definitions 'Units.artdef': 3 more values name nothing.\r\n"}},
+    };
+    AssetLibraryRegistry::Get().RegisterLibrary("Lamps", &m_Library);
+    m_Provider.Library("Lamps", {});
+    m_Provider.Consumer("Units", {"Units.artdef"}, {"Lamps"});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string document = ArtTest::ArtDefDocument("Units", ArtTest::CollectionXml("Scouts", c.elements));
+        m_Provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(m_Folder.Write("Units.artdef", document))});
+        ArtTest::RecordingConsumer units;
+        m_Manager->RegisterConsumer("Units", &units, 1);
+        m_Log.Clear();
+        Pass();
+        EXPECT_EQ(units.Configures(), 1u);
+        for (const std::string& line : c.lines)
+            EXPECT_EQ(m_Log.Count(line), 1u) << line;
+        EXPECT_EQ(m_Log.Count(" Art definitions 'Units.artdef': value "), c.valueLines);
+        ArtDefManager::Shutdown();
+        m_Manager = ArtDefManager::Setup(&m_Provider);
+    }
+}
+
+// Merging the files of one art definition in order: the first file's elements may be changed
+// by a later file without a word; an element two later files define, a child collection the
+// element it merges into lacks and a value of another type each get one line of the file,
+// up to eight, and the merge goes on as before.
+TEST_F(ArtDefManagerTest, MergeProblemsAreNamedWithTheirFile)
+{
+    const auto speed = [](float value) { return ArtTest::FloatXml("Speed", value); };
+    const std::string intSpeed = "<Element class=\"AssetObjects::IntValue\"><m_nValue>7</m_nValue><m_ParamName "
+                                 "text=\"Speed\"/></Element>";
+    const std::string withArrows = "<Element><m_ChildCollections>" + ArtTest::CollectionXml("Arrows", "") +
+                                   "</m_ChildCollections><m_Name text=\"Archer\"/><m_Fields><m_Values>" + speed(2) +
+                                   "</m_Values></m_Fields></Element>";
+    std::string manyNew;
+    for (int i = 0; i < 10; ++i)
+        manyNew += ArtTest::ElementXml("Extra" + std::to_string(i), speed(1));
+    const auto write = [&](const std::string& name, const std::string& elements) {
+        return Platform::Utf8ToUtf16(
+            m_Folder.Write(name, ArtTest::ArtDefDocument("Units", ArtTest::CollectionXml("Scouts", elements))));
+    };
+    const std::u16string base = write("Base.artdef", ArtTest::ElementXml("Scout", speed(3)) +
+                                                         ArtTest::ElementXml("Archer", speed(1)) +
+                                                         ArtTest::ElementXml("Guard", speed(1)));
+    const std::u16string first = write("First.artdef", ArtTest::ElementXml("Scout", speed(5)) + withArrows +
+                                                           ArtTest::ElementXml("Guard", intSpeed) +
+                                                           ArtTest::ElementXml("Raider", speed(4)) + manyNew);
+    const std::u16string second = write("Second.artdef", ArtTest::ElementXml("Scout", speed(8)) +
+                                                             ArtTest::ElementXml("Raider", speed(6)) + manyNew);
+    m_Provider.Consumer("Units", {"Units.artdef"}, {});
+    m_Provider.ArtDefFiles("Units.artdef", {base, first, second});
+    ArtTest::RecordingConsumer units;
+    float raider = 0.0f;
+    int32_t guard = 0;
+    units.read = [&](AssetObjects::ArtDefSet& set) {
+        raider = ReadSpeed(set, "Scouts", "Raider");
+        const AssetObjects::ArtDefElement* item = set.FindElement("Scouts", "Guard");
+        guard = item != nullptr ? item->m_Fields.GetInt("Speed", -1) : -2;
+    };
+    m_Manager->RegisterConsumer("Units", &units, 1);
+    Pass();
+    ASSERT_EQ(units.Configures(), 1u);
+    EXPECT_FLOAT_EQ(raider, 6.0f) << "the later file wins, as before";
+    EXPECT_EQ(guard, 7);
+    const std::string firstPath = m_Folder.Path() + "/First.artdef";
+    const std::string secondPath = m_Folder.Path() + "/Second.artdef";
+    const std::vector<std::string> firstLines = {
+        " Art file '" + firstPath + "': element 'Archer' brings child collection 'Arrows', which the element it "
+        "merges into lacks; it is dropped.\r\n",
+        " Art file '" + firstPath + "': value 'Speed' of element 'Guard' is of type integer where the art it "
+        "merges into has type float.\r\n"};
+    std::vector<std::string> lines;
+    for (const std::string& line : m_Log.Lines())
+        if (line.rfind(" Art file '", 0) == 0)
+            lines.push_back(line);
+    ASSERT_EQ(lines.size(), 11u) << "nothing of the first file, two of the second, nine of the third";
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2), firstLines);
+    const std::string redefined = " Art file '" + secondPath +
+                                  "': element '%s' of collection 'Scouts' is defined by '" + firstPath +
+                                  "' too; this file's values are used.\r\n";
+    const std::string names[] = {"Scout", "Raider", "Extra0", "Extra1", "Extra2", "Extra3", "Extra4", "Extra5"};
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(lines[2 + i], std::regex_replace(redefined, std::regex("%s"), names[i]));
+    EXPECT_EQ(lines[10], " Art file '" + secondPath + "': 4 more problems.\r\n");
+}
+
 TEST_F(ArtDefManagerTest, EveryPrefixOfAnArtDefinitionEndsItsPass)
 {
     const std::string text = ArtTest::ArtDefText("Units", "Scouts", {{"Scout", "Speed", 3.0f}});

@@ -11,6 +11,10 @@
 #include "App/GameCoreSupport/LogFileSet.h"
 #include "App/LoadGameViewState/LoadGameViewState.h"
 #include "App/LoadGameViewState/LocalizationLogSink.h"
+#include "App/Automation/Automation.h"
+#include "App/MainMenuState.h"
+#include "App/Scripting/AppLuaScriptSystem.h"
+#include "Events/Systems/EventSystem_Serial.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Modding/ModdingMetaData.h"
 #include "GameCore/GameCore_Hash.h"
@@ -452,5 +456,85 @@ TEST_F(LoadGameTest, MusicAITimeAndTheConfigurationHold)
                                                        " on 1"}));
     }
     AudioAppTest::Stop();
+}
+} // namespace LoadGameViewStateTests
+
+namespace LoadGameViewStateTests
+{
+// Whatever stage a load fails at, the way back to the main menu posts BeginMainMenu once and
+// the harness's start-up script hears "AutomationMainMenuStarted", though the content step
+// unloaded it when the load got that far.
+TEST_F(LoadGameTest, EveryFailedLoadIsHeardBackInTheMainMenu)
+{
+    enum Failure
+    {
+        kSaveChecks,
+        kLibraryRefuses,
+        kAbandoned,
+    };
+    const struct
+    {
+        const char* name;
+        Failure failure;
+    } cases[] = {
+        {"refused by the save's own checks", kSaveChecks},
+        {"refused by the gameplay library", kLibraryRefuses},
+        {"abandoned in its post-load phase", kAbandoned},
+    };
+    struct MenuEvents
+    {
+        int begun = 0;
+        void OnBeginMainMenu(const void*) { ++begun; }
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ASSERT_NE(App::AppLuaScriptSystem::Create(), nullptr);
+        Automation::Shutdown();
+        const std::string script = m_Home + "/menu.lua";
+        std::ofstream(script) << "LuaEvents.AutomationMainMenuStarted.Add(function() Automation.Log('menu heard') end)\n";
+        std::string command[] = {"prog", "-autoscript", script};
+        char* arguments[] = {command[0].data(), command[1].data(), command[2].data()};
+        Automation::ParseCommandLine(3, arguments);
+        Events::Queue<SequenceEvent::AppInitComplete>();
+        EventSystem_Sequence::Publish();
+        Automation::OnAppUpdateComplete(0.f);
+        ASSERT_TRUE(Automation::IsActive());
+        MenuEvents menus;
+        Events::Subscribe<SerialEvent::BeginMainMenu, &MenuEvents::OnBeginMainMenu>(&menus);
+
+        const std::string file = SaveCheckpoint();
+        if (c.failure == kSaveChecks)
+            std::filesystem::resize_file(file, 40);
+        else if (c.failure == kLibraryRefuses)
+            setenv("AUREVANT_SAMPLE_STATE_BYTES", "8192", 1);
+        RequestCheckpointLoad();
+        RunJob();
+        unsetenv("AUREVANT_SAMPLE_STATE_BYTES");
+        if (c.failure == kAbandoned)
+        {
+            EventSystem_Sequence::Publish(); // PostLoadBegin
+            m_pState->OnExitToMainMenu(nullptr);
+        }
+        TickUntilDone();
+        ASSERT_EQ(m_Done.results, std::vector<int32_t>{0});
+        m_pState->End();
+
+        // What the application does with the result: the main menu begins.
+        App::MainMenuState menu(App::FrontEndCalls{});
+        menu.Begin();
+        EventSystem_Serial::Publish();
+        Automation::OnAppUpdateComplete(0.f);
+        EXPECT_EQ(menus.begun, 1);
+        EXPECT_EQ(CountLines(ReadLog("Automation.log"), "menu heard"), 1u);
+        menu.End();
+        Events::Unsubscribe<SerialEvent::BeginMainMenu>(
+            Events::ListenerDelegate::Bind<&MenuEvents::OnBeginMainMenu>(&menus));
+        Automation::Shutdown();
+        Automation::SetActiveForTests(false);
+        App::AppLuaScriptSystem::Delete();
+    }
 }
 } // namespace LoadGameViewStateTests

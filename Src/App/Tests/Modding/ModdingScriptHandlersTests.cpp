@@ -450,6 +450,7 @@ TEST_F(ScriptHandlerTest, ArtDependencySettingAddsTheArtFilesAndReloadsOnce)
                                         {"Art/Two/Two.DEP", ArtTest::DepText("ModArtTwo", "2", {}, {})},
                                         {"Art/Notes.txt", "t"}});
     const uint32_t textOnly = storeSetting({{"Art/Only.txt", "t"}});
+    const uint32_t outside = storeSetting({{"../Outside.dep", ArtTest::DepText("Outside", "o", {}, {})}});
     std::unique_ptr<Modding::SettingHandler> handler(App::CreateUISettingHandler());
     ASSERT_TRUE(handler->BeginApplySettings(m_framework));
     m_log.clear();
@@ -461,6 +462,8 @@ TEST_F(ScriptHandlerTest, ArtDependencySettingAddsTheArtFilesAndReloadsOnce)
     EXPECT_TRUE(handler->ApplySettings(both)) << "already active: no reload";
     EXPECT_TRUE(handler->ApplySettings(textOnly));
     EXPECT_TRUE(handler->ApplySettings(99999)); // no owning mod: nothing collected
+    EXPECT_TRUE(handler->ApplySettings(outside));
+    EXPECT_EQ(art.Count(" Added art file 'Outside: o'"), 0u);
     EXPECT_EQ(art.Count(" **** IssueAllLoads ****"), 1u);
     EXPECT_EQ(m_log, (std::vector<std::string>{"UISettingHandler - Loading Art/One/One.dep", "UISettingHandler - Loading Art/Two/Two.DEP",
                                                "UISettingHandler - Loading Art/Notes.txt",
@@ -469,7 +472,9 @@ TEST_F(ScriptHandlerTest, ArtDependencySettingAddsTheArtFilesAndReloadsOnce)
                                                "UISettingHandler - Loading Art/Notes.txt",
                                                "UISettingHandler - Could not load file. Unknown extension.",
                                                "UISettingHandler - Loading Art/Only.txt",
-                                               "UISettingHandler - Could not load file. Unknown extension."}));
+                                               "UISettingHandler - Could not load file. Unknown extension.",
+                                               "UISettingHandler - Skipped '../Outside.dep': it is not a file its "
+                                               "mod lists, or it lies outside the mod's folder."}));
     EXPECT_TRUE(handler->EndApplySettings());
     if (ownArt)
     {
@@ -641,6 +646,94 @@ TEST_F(ModArtLoaderTest, HostileModsLeaveBaseArtActiveAndThePassCompletes)
         EXPECT_EQ(art.Count(" Failed to configure"), 0u);
         ContentChange({}); // back to base art
         EXPECT_EQ(ArtDefProvider::Get()->GetActiveArtFileCount(), 1u);
+    }
+}
+// Broken mod art gets one line that names the file and why: the art files are still taken or
+// left out as before.
+TEST_F(ModArtLoaderTest, BrokenModArtIsNamedInTheLogs)
+{
+    const std::string entities = "<?xml version=\"1.0\"?>\n<!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+                                 "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>\n" +
+                                 Dep("Lol").substr(Dep("Lol").find("<AssetObjects"));
+    using Component = std::vector<std::pair<std::string, std::string>>;
+    const struct
+    {
+        const char* name;
+        std::vector<Component> components;
+        uint32_t active;
+        // "{N}" stands for the folder of the N-th component's mod.
+        std::vector<std::string> artLines;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"requires itself",
+         {{{"Art/Self.dep", Dep("Self", {{"Self", "Self-id"}})}}},
+         1,
+         {" Art file '{0}/Art/Self.dep' (content 'Self: Self-id') is left out: it requires 'Self: Self-id' (the "
+          "file itself).\r\n"},
+         {"Unable to load art for content 'Self'.  It has missing dependencies."}},
+        {"two files in a loop, and one that needs a content nobody has",
+         {{{"Art/A.dep", Dep("A", {{"B", "B-id"}})},
+           {"Art/B.dep", Dep("B", {{"A", "A-id"}})},
+           {"Art/C.dep", Dep("C", {{"Gone", "Gone-id"}})}}},
+         1,
+         {" Art file '{0}/Art/A.dep' (content 'A: A-id') is left out: it requires 'B: B-id' (left out too: its "
+          "requirements are missing or loop back).\r\n",
+          " Art file '{0}/Art/B.dep' (content 'B: B-id') is left out: it requires 'A: A-id' (left out too: its "
+          "requirements are missing or loop back).\r\n",
+          " Art file '{0}/Art/C.dep' (content 'C: C-id') is left out: it requires 'Gone: Gone-id' (not active).\r\n"},
+         {"Unable to load art for content 'A'.  It has missing dependencies.Unable to load art for content 'B'.  It "
+          "has missing dependencies.Unable to load art for content 'C'.  It has missing dependencies."}},
+        {"two mods with one art id",
+         {{{"Art/Twin.dep", Dep("Twin")}}, {{"Art/Twin.dep", Dep("Twin")}}},
+         2,
+         {" Art file '{1}/Art/Twin.dep' is left out: content 'Twin: Twin-id' is already active from "
+          "'{0}/Art/Twin.dep'.\r\n"},
+         {}},
+        {"a file outside its mod's folder",
+         {{{"../Outside.dep", Dep("Outside")}, {"Art/Real.dep", Dep("Real")}}},
+         2,
+         {},
+         {"ModArtLoader - Skipped '../Outside.dep': it is not a file its mod lists, or it lies outside the mod's "
+          "folder."}},
+        {"a document type with entities",
+         {{{"Art/Lol.dep", entities}}},
+         2,
+         {" Art file '{0}/Art/Lol.dep' has a document type declaration; its entities are not expanded.\r\n"},
+         {}},
+        {"cut short",
+         {{{"Art/Cut.dep", Dep("Cut").substr(0, 60)}}},
+         1,
+         {" Art file '{0}/Art/Cut.dep' is not well-formed XML; it is skipped.\r\n"},
+         {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> rows;
+        std::vector<std::string> folders;
+        for (const Component& component : c.components)
+        {
+            rows.push_back(StoreComponent("ModArt", component));
+            folders.push_back(m_modFolder);
+        }
+        m_log.clear();
+        ArtTest::LogCapture art;
+        ContentChange(rows);
+        EXPECT_EQ(ArtDefProvider::Get()->GetActiveArtFileCount(), c.active);
+        for (std::string line : c.artLines)
+        {
+            for (size_t i = 0; i < folders.size(); ++i)
+            {
+                const std::string mark = "{" + std::to_string(i) + "}";
+                for (size_t at = line.find(mark); at != std::string::npos; at = line.find(mark))
+                    line.replace(at, mark.size(), folders[i]);
+            }
+            const std::vector<std::string> lines = art.Lines();
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+        }
+        for (const std::string& warning : c.warnings)
+            EXPECT_EQ(Warnings(warning), 1u) << warning;
+        ContentChange({}); // back to base art
     }
 }
 } // namespace

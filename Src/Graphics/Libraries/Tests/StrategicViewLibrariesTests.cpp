@@ -3,11 +3,14 @@
 // references entries keep, the getters' defaults, the slices' pixels, and hostile packages.
 #include <vector>
 
+#include "BLP/BigData/SharedDataManager.h"
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Entries/MapEntryReflection.h"
 #include "BLP/Loader/PackageRecord.h"
 #include "BLP/Package/BigDataStorage.h"
 #include "BLP/Package/Hash.h"
+#include "BLP/Package/ResourceEntries.h"
+#include "Graphics/Libraries/PackageResources.h"
 #include "Graphics/Libraries/StrategicViewLibraries.h"
 #include "Graphics/Tests/ArtDefTestSupport.h"
 #include "Platform/MemoryBuffer.h"
@@ -16,6 +19,8 @@
 #include "Texture/Texture.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace StrategicViewLibrariesTests
 {
@@ -343,6 +348,59 @@ TEST_F(StrategicViewTest, TexturesWhosePixelsDoNotFitStayOnTheDefault)
     ASSERT_EQ(sprites.GetPacks().GetArrays().size(), 1u);
     EXPECT_EQ(GetPackedTexture(Sprite("Good")), MakePackedTexture(sprites.GetPacks().GetArrays()[0], 0));
     EXPECT_EQ(log.Count(" Strategic-view packing: 1 textures without usable pixels"), 1u);
+    loader.UnloadAll();
+}
+// A shared texture's pixels live in its file in the shared-data store, not in the package: it
+// packs like the others, and only a texture whose file is missing stays on the default.
+TEST_F(StrategicViewTest, SharedTexturesPackFromTheSharedDataStore)
+{
+    ArtTest::LogCapture log;
+    ::mkdir(folder.File("art").c_str(), 0755);
+    ::mkdir(folder.File("art/SHARED_DATA").c_str(), 0755);
+    const std::u16string art = folder.Wide("art");
+    const BLP::SharedDataManager::FolderText folders[] = {{art.c_str(), uint32_t(art.size())}};
+    loader.SetSharedDataFolders(folders, 1);
+    const TextureShape shape{};
+    BLP::TextureEntry described;
+    described.m_eFormat = shape.format;
+    described.m_nWidth = shape.width;
+    described.m_nHeight = shape.height;
+    described.m_nDepth = described.m_nArraySize = described.m_nMips = 1;
+    const std::vector<uint8_t> pixels = PixelsOf(shape, 5);
+    Platform::MemoryBuffer header(Platform::GetDefaultAllocator(), 0);
+    ASSERT_TRUE(described.WriteBigDataHeader(header, uint32_t(pixels.size())));
+    std::vector<uint8_t> file(static_cast<const uint8_t*>(header.Data()),
+                              static_cast<const uint8_t*>(header.Data()) + header.Size());
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    LoaderTest::WriteBytes(folder.File("art/SHARED_DATA/shared_tex"), file);
+
+    BLP::RegisterEntryDescriptors();
+    BLP::Package package;
+    ResourceTest::PackageBuilder build(package);
+    build.TextureWithPixels("own", 28, 4, 4, 1, PixelsOf(shape, 1));
+    build.Texture("shared_tex", 4, 4, 1, 1, 0, kResourceShared, 0); // no bytes in the package
+    build.Texture("missing_tex", 4, 4, 1, 1, 0, kResourceShared, 0);
+    const char* names[] = {"Own", "Shared", "Missing"};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        auto* sprite = AddEntry<StrategicView_SpritePackageEntry>(package, names[i]);
+        sprite->m_pTexture = &package.m_Textures[i];
+        Needs(*sprite, i);
+    }
+    Pass(sprites, build.File(ResourceTest::WritePlainPackage(package)), "shared.blp");
+
+    ASSERT_EQ(sprites.GetPacks().GetArrays().size(), 1u);
+    const uint16_t array = sprites.GetPacks().GetArrays()[0];
+    ASSERT_EQ(Layers(array), 2u) << "the shared texture has its slice";
+    EXPECT_EQ(GetPackedTexture(Sprite("Own")), MakePackedTexture(array, 0));
+    EXPECT_EQ(GetPackedTexture(Sprite("Shared")), MakePackedTexture(array, 1)) << "not the black array";
+    EXPECT_EQ(GetWidth(Sprite("Shared")), 4u);
+    const uint8_t* kept = Graphics::Renderer::GetTextureBytes(array);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(kept + 64, kept + 128), pixels) << "the shared file's pixels";
+    EXPECT_EQ(GetPackedTexture(Sprite("Missing")), kDefaultPackedTexture);
+    EXPECT_EQ(log.Count(" Strategic-view packing: 1 textures without usable pixels"), 1u);
+    EXPECT_TRUE(loader.GetSharedDataManager().GetItems().IsEmpty()) << "the store keeps no user of ours";
     loader.UnloadAll();
 }
 } // namespace StrategicViewLibrariesTests
