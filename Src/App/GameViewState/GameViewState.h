@@ -8,7 +8,7 @@
 // game ends) and once per activation (Begin, End and the frame calls while current).
 #include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/ViewState.h"
-#include "Graphics/ArtDefInterfaces.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/Overlays/FOWSystem.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"

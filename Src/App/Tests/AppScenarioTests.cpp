@@ -28,7 +28,7 @@
 #include "Platform/StandInTrace.h"
 #include "D3D12/D3D12Test.h"
 #include "Graphics/Renderer.h"
-#include "Graphics/RenderSettings.h"
+#include "Graphics/Common/RenderSettings.h"
 #include "Graphics/StrategicView/StrategicView.h"
 #include "Graphics/WorldView/TerrainAssetManager.h"
 #include "Graphics/WorldView/Water/WaterContext.h"

@@ -1,4 +1,4 @@
-#include "Graphics/VisManager/VisMessageApplier.h"
+#include "Graphics/Scene/VisManager/VisMessageApplier.h"
 #include "Graphics/WorldView/UnitRouteStandIns.h"
 #include "Platform/Jobs/JobManager.h"
 

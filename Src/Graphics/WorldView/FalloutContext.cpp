@@ -1,7 +1,7 @@
 #include "Graphics/WorldView/FalloutContext.h"
 
 #include "App/Engine/TerrainHeightSampler.h"
-#include "Graphics/Effects/VisualEffects.h"
+#include "Graphics/Scene/Effects/VisualEffects.h"
 #include "Platform/TextHash.h"
 
 #include <cstring>

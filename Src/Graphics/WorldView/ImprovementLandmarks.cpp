@@ -1,7 +1,7 @@
 #include "Graphics/WorldView/ImprovementLandmarks.h"
 
 #include "BLP/AssetObjects/ArtDefSet.h"
-#include "Graphics/ArtDefQueries.h"
+#include "Graphics/ArtDefs/ArtDefQueries.h"
 #include "Graphics/WorldView/WorldViewTranslate.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Platform/TextHash.h"

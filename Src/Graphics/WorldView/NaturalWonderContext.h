@@ -9,7 +9,7 @@
 //
 // Main thread, except the update jobs, which each touch only their own wonder and post their
 // vis changes through the queues of their worker.
-#include "Graphics/ArtDefInterfaces.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/FadeValue.h"
 #include "Graphics/WorldView/TerrainDatabases.h"
 #include "Graphics/WorldView/WorldInfo.h"

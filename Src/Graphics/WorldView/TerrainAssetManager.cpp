@@ -3,7 +3,7 @@
 #include "BLP/Loader/PackageEntryRef.h"
 #include "BLP/Package/BigDataStorage.h"
 #include "BLP/Package/ResourceEntries.h"
-#include "Graphics/AssetLibraryRegistry.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/WorldView/TerrainContext.h"
 #include "Platform/Log.h"
 

@@ -5,8 +5,8 @@
 // "TerrainAsset", "TerrainElement", "TerrainMaterial" and "Terrain": loaded items of these
 // kinds get a slot number. Configure runs on an art job while no build runs; builds run on
 // the thread that creates the world view; the slot table is the only state behind a lock.
-#include "Graphics/ArtDefInterfaces.h"
-#include "Graphics/Libraries/AssetLibrary.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/ArtDefs/AssetLibrary.h"
 #include "Graphics/WorldView/TerrainMaterialSet.h"
 #include "Terrain/AssetSlotTable.h"
 

@@ -1,7 +1,7 @@
 // The terrain context's frame: which cells are visible and how near, which cache level each
 // wants, and which few cells are baked this frame, lending view-cache sets as they go.
 #include "Graphics/CommandStream.h"
-#include "Graphics/CullingVolumeSet.h"
+#include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/TerrainContext.h"
 

@@ -4,7 +4,7 @@
 
 #include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
-#include "Graphics/CullingVolumeSet.h"
+#include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/RenderView.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins for the world view's routes, wonder movies and fog-of-war meshes, replaced by the
 // units-and-routes subsystem. The route system's asynchronous step is counted, not recorded.
-#include "Graphics/VisManager/VisMessageQueue.h"
+#include "Graphics/Scene/VisManager/VisMessageQueue.h"
 #include "Graphics/WorldView/LandmarkStandIns.h"
 #include "Platform/SpinLock.h"
 

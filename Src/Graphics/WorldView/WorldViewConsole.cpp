@@ -2,7 +2,7 @@
 // below in order, and every command that matches runs (so "toggle overlay hexgrid" also
 // flips the overlay switch). Words come from the console's word table; output is one
 // console line per call.
-#include "Graphics/RenderDebugSettings.h"
+#include "Graphics/Common/RenderDebugSettings.h"
 #include "Graphics/WorldView/OverlayDrawMask.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/WorldViewHost.h"

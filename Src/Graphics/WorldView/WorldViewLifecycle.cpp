@@ -1,7 +1,7 @@
 // Load, art registration, create, post-load, content hot-load, shutdown and unload of the
 // world view, in the order the systems expect.
-#include "Graphics/ArtDefManager.h"
-#include "Graphics/ArtDefStandIns.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/ArtDefs/ArtDefStandIns.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/UnitPreview/UnitPreview.h"

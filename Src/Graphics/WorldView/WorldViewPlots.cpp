@@ -1,5 +1,5 @@
 // The creation steps that turn the game's map into per-plot world-view data.
-#include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/WorldView/SplineClutter.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"

@@ -3,7 +3,7 @@
 // main command stream in one fixed order (kSubmission), each step with the switches it needs.
 #include "Graphics/WorldView/WorldViewRender.h"
 #include "Graphics/CommandStream.h"
-#include "Graphics/RenderGlobals.h"
+#include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/ModelVisSystem.h"
 #include "Graphics/Scene/RenderView.h"

@@ -2,9 +2,9 @@
 // The world view's process-wide state: its flags and every system it drives, one static
 // instance each (GetWorldViewState). Main thread only, except where a system says otherwise.
 #include "App/Engine/PlotMask.h"
-#include "Graphics/Effects/VisualEffects.h"
+#include "Graphics/Scene/Effects/VisualEffects.h"
 #include "Graphics/OverlaySystem/OverlayStandIns.h"
-#include "Graphics/RenderSettings.h"
+#include "Graphics/Common/RenderSettings.h"
 #include "Graphics/Scene/ModelVisSystem.h"
 #include "Graphics/WorldView/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Clutter/ClutterPlotGrid.h"
@@ -33,7 +33,7 @@
 #include "Graphics/WorldView/WorldView_IndirectGrid.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 #include "Graphics/WorldView/WorldView_AOSystem.h"
-#include "Graphics/WorldView/WorldView_DynLightContext.h"
+#include "Graphics/Scene/WorldView_DynLightContext.h"
 #include "Platform/Jobs/Job.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The translation object: the catalogue read, registration, configuration and lookups.
 #include "Graphics/WorldView/WorldViewTranslate.h"
 
-#include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/WorldView/WorldViewHost.h"
 #include "Platform/Log.h"
 #include "Platform/TextHash.h"

@@ -2,7 +2,7 @@
 // From gameplay types to art: small tables rebuilt whenever the art definitions are configured,
 // keyed by a type's hash and by its catalogue index in one key space, read by the world
 // view's creation, per-plot resolution and event handlers.
-#include "Graphics/ArtDefInterfaces.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/AppealRanges.h"
 #include "Graphics/WorldView/ClutterVariants.h"
 #include "Graphics/WorldView/ImprovementLandmarks.h"

@@ -1,7 +1,7 @@
 // The one table of rows {set, root collection, builder, fields, table} that Configure walks,
 // and the builders of the single-value tables.
 #include "BLP/AssetObjects/ArtDefSet.h"
-#include "Graphics/ArtDefQueries.h"
+#include "Graphics/ArtDefs/ArtDefQueries.h"
 #include "Graphics/WorldView/WorldViewTranslate.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Platform/TextHash.h"

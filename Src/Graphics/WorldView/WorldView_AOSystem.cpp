@@ -2,8 +2,8 @@
 
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/CommandStream.h"
-#include "Graphics/CullingVolumeSet.h"
-#include "Graphics/RenderSettings.h"
+#include "Graphics/Scene/CullingVolumeSet.h"
+#include "Graphics/Common/RenderSettings.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Platform/MemoryBuffer.h"

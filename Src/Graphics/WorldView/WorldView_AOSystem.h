@@ -4,7 +4,7 @@
 // and the system generates occlusion into "AO_Filter1" (pixel, compute or tiled compute
 // path), optionally blurred through "AO_Filter2" and back. Its tuning comes from the "AOSystem"
 // art ("GraphicsTweaks" of type "AO Tweaks"). Main thread, except Render (the AO render job).
-#include "Graphics/ArtDefInterfaces.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // from its terrain, feature and improvement art, resolved once when the grid is built; models
 // sample the grid bilinearly, scaled each frame by the scene light. No locks: colours are
 // written only at build and art refresh, the frame update writes the multiplier.
-#include "Graphics/ArtDefInterfaces.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Types/HashTable.h"
 #include "Types/Math/SphericalHarmonics.h"
 #include "Types/Math/ZhqMatrixRow.h"

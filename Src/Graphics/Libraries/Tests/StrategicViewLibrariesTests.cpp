@@ -9,9 +9,9 @@
 #include "BLP/Package/BigDataStorage.h"
 #include "BLP/Package/Hash.h"
 #include "Graphics/Libraries/StrategicViewLibraries.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Platform/MemoryBuffer.h"
-#include "ResourceTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ResourceTestSupport.h"
 #include "Texture/ImageDesc.h"
 #include "Texture/Texture.h"
 

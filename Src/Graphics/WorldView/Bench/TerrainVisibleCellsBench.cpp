@@ -1,7 +1,7 @@
 // The terrain context's per-frame choice of visible cells over a grid of 80 x 50 cells, against
 // a plain loop that tests every cell box against the same view, in the same run. No bakes are
 // made (a budget of 0), so the choice is all that is measured.
-#include "Graphics/CullingVolumeSet.h"
+#include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/TerrainAssetManager.h"
 #include "Graphics/WorldView/TerrainContext.h"

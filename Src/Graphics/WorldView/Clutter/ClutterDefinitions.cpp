@@ -1,8 +1,8 @@
 #include "Graphics/WorldView/Clutter/ClutterDefinitions.h"
 
 #include "BLP/AssetObjects/ArtDefSet.h"
-#include "Graphics/ArtDefQueries.h"
-#include "Graphics/AssetLibraryRegistry.h"
+#include "Graphics/ArtDefs/ArtDefQueries.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/Libraries/ModelLibrary.h"
 #include "Platform/Log.h"

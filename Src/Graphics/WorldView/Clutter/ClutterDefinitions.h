@@ -5,7 +5,7 @@
 // at low detail). Every configure rebuilds the whole list, so set pointers kept from before
 // are stale until resolved again by id (FindSet). Read by the generator and the clutter system;
 // written only by Configure, which never runs while clutter jobs do.
-#include "Graphics/ArtDefInterfaces.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Types/ChunkAllocator.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // visibility, and the per-frame update that regenerates changed patches in jobs
 // ("Clutter_Update_Job", "Clutter_Blocker_Job") and applies the clutter's decal changes.
 // Main thread only, except the patch jobs, which touch only their own patch.
-#include "Graphics/ArtDefInterfaces.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Clutter/ClutterPatch.h"
 #include "Graphics/WorldView/Clutter/ClutterPatchJob.h"

@@ -1,4 +1,4 @@
-#include "Graphics/Effects/VisualEffects.h"
+#include "Graphics/Scene/Effects/VisualEffects.h"
 #include "Graphics/WorldView/CoastalWaves/CoastalWaveSystem.h"
 #include "Graphics/WorldView/WorldView_BlockerDatabase.h"
 #include "Platform/Jobs/JobManager.h"

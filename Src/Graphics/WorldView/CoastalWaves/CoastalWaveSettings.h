@@ -2,7 +2,7 @@
 // The "Wave" art consumer: reads the "WaveSettings" collection into wave settings entries and
 // hands them to the wave system, which takes them on the world view's thread at its next
 // update (art is configured on job workers while the waves may be drawn).
-#include "Graphics/ArtDefInterfaces.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/CoastalWaves/CoastalWaveSystem.h"
 
 namespace AssetObjects

@@ -1,7 +1,7 @@
 // The art fixture's sources are the world-view tests'; the demo compiles them here.
 #include "FixtureArt.h"
 
-#include "../../Tests/ArtDefTestSupport.cpp"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.cpp"
 #include "../Tests/ArtFixtures.cpp"
 
 #include "Graphics/WorldView/Clutter/ClutterDefinitions.h"

@@ -4,7 +4,7 @@
 #include "BLP/BigData/BigData.h"
 #include "BLP/Package/BigDataStorage.h"
 #include "BLP/Package/Hash.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Platform/Log.h"
 #include "Texture/Texture.h"
 

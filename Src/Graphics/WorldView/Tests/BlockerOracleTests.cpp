@@ -1,4 +1,4 @@
-#include "Graphics/WorldView/Tests/PythonOracle.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
 #include "Graphics/WorldView/WorldView_BlockerDatabase.h"
 
 #include <gtest/gtest.h>

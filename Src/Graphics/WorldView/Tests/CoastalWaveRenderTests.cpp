@@ -1,7 +1,7 @@
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/WorldView/CoastalWaves/CoastalWaveSystem.h"
 
-#include "StartedRenderer.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
 
 #include "Graphics/CommandStream.h"
 #include "Graphics/Scene/RenderView.h"

@@ -1,5 +1,5 @@
 #include "App/Engine/TerrainFeaturelineDatabase.h"
-#include "Graphics/Effects/VisualEffects.h"
+#include "Graphics/Scene/Effects/VisualEffects.h"
 #include "Graphics/WorldView/CoastalWaves/CoastalWaveSystem.h"
 #include "Graphics/WorldView/CoastalWaves/QuadraticBSpline.h"
 #include "Graphics/WorldView/WaterPlotMap.h"

@@ -1,5 +1,5 @@
 #include "App/Engine/TerrainHeightSampler.h"
-#include "Graphics/Effects/VisualEffects.h"
+#include "Graphics/Scene/Effects/VisualEffects.h"
 #include "Graphics/WorldView/FalloutContext.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/TextHash.h"

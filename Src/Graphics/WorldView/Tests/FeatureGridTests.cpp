@@ -308,7 +308,7 @@ TEST(FeatureGrid, CoastPlotsBendTheirCoastCornersOntoTheCoastline)
     }
 }
 
-#include "Graphics/WorldView/Tests/PythonOracle.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
 
 #include <filesystem>
 #include <fstream>

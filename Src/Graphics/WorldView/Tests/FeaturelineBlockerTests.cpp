@@ -1,6 +1,6 @@
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/WorldView/FeaturelineBlockerManager.h"
-#include "Graphics/WorldView/Tests/PythonOracle.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
 #include "Graphics/WorldView/WorldView_BlockerDatabase.h"
 
 #include <gtest/gtest.h>

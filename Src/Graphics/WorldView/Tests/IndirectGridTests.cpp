@@ -1,5 +1,5 @@
 #include "BLP/AssetObjects/ArtDefSet.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/WorldView/WorldView_IndirectGrid.h"
 #include "Platform/TextHash.h"
 

@@ -1,5 +1,5 @@
 #include "Graphics/WorldView/Tests/PolygonTestSupport.h"
-#include "Graphics/WorldView/Tests/PythonOracle.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Graphics/WorldView/Tests/PythonOracle.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
 #include "Graphics/WorldView/Water/RiverWaterMesh.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "Graphics/WorldView/TerrainExportPass.h"
 
 #include "ArtFixtures.h"
-#include "StartedRenderer.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
 #include "TerrainFixtureMap.h"
 
 #include "Platform/Jobs/JobManager.h"

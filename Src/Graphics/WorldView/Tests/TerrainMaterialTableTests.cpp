@@ -1,9 +1,9 @@
 #include "ArtFixtures.h"
-#include "PythonOracle.h"
-#include "StartedRenderer.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
 
 #include "BLP/Package/BigDataStorage.h"
-#include "Graphics/AssetLibraryRegistry.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/WorldView/TerrainAssetManager.h"
 #include "Graphics/WorldView/TerrainMaterialSet.h"

@@ -1,7 +1,7 @@
 // The fixture names' hashes and the terrain description grid of a 6 x 5 map, checked by an
 // independent Python reading of the same rules.
 #include "Graphics/WorldView/TerrainDescriptionGrid.h"
-#include "Graphics/WorldView/Tests/PythonOracle.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
 #include "Graphics/WorldView/Tests/TranslateFixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "Graphics/WorldView/TerrainRenderer.h"
 
 #include "ArtFixtures.h"
-#include "StartedRenderer.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
 #include "TerrainFixtureMap.h"
 
 #include "Graphics/CommandStream.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A small gameplay catalogue and the art fixtures of the type-to-art tables.
 #include "BLP/AssetObjects/ArtDefSet.h"
-#include "Graphics/ArtDefManagerRecords.h"
+#include "Graphics/ArtDefs/ArtDefManagerRecords.h"
 #include "Graphics/WorldView/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewTranslate.h"
 #include "GameCore/GameCore_Hash.h"

@@ -4,7 +4,7 @@
 #include "Graphics/D3D12/CommandStreamD3D12.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/VertexFormatStrides.h"
-#include "Graphics/WorldView/Tests/StartedRenderer.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/WorldView/Water/RiverWaterMesh.h"
 #include "Graphics/WorldView/Water/WaterMasks.h"
 #include "Graphics/WorldView/Water/WaterSurface.h"

@@ -3,7 +3,7 @@
 // started, and small maps on a unit hex layout: plot (column, row) has its centre at
 // x = q + r / 2, y = r * sqrt(3) / 2 with q = column - (row >> 1).
 #include "ArtFixtures.h"
-#include "StartedRenderer.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
 
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/WorldView/TerrainMaterialSet.h"

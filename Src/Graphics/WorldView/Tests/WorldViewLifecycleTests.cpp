@@ -2,7 +2,7 @@
 // calls, the disabled world view, the culture variant table, national-park fences and the
 // refused creations.
 #include "App/Engine/TerrainFeaturelineDatabase.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/WorldView_IndirectGrid.h"
 #include "Graphics/WorldView/TerrainBuildSteps.h"

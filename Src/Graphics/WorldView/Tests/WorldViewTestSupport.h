@@ -1,8 +1,8 @@
 #pragma once
 // A fixture for the world view's tests: the stand-in trace on, a fake host, and the world
 // view loaded, created and taken down through its real entry points.
-#include "Graphics/ArtDefManager.h"
-#include "Graphics/RenderSettings.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/Common/RenderSettings.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/RenderView.h"

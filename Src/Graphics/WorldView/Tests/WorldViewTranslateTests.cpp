@@ -1,5 +1,5 @@
-#include "Graphics/ArtDefManager.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/WorldView/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Types/ArrayMap.h"

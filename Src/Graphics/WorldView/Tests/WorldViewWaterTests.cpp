@@ -7,7 +7,7 @@
 #include "Graphics/SubmissionList.h"
 #include "Graphics/Tests/RecordedFrame.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
-#include "Graphics/WorldView/Tests/StartedRenderer.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Graphics/WorldView/Water/WaterContext.h"
 #include "Platform/Jobs/JobManager.h"

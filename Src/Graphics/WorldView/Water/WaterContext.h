@@ -4,7 +4,7 @@
 // One process-wide object (Get), filled when a map's world view is created and emptied at its
 // shut-down; main thread only, except UpdateFades, which the "Water Update" job runs while
 // nothing else touches the grids.
-#include "Graphics/ArtDefInterfaces.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/HexGrid.h"
 #include "Graphics/WorldView/Water/RiverWaterMesh.h"
 #include "Graphics/WorldView/Water/WaterLibrary.h"

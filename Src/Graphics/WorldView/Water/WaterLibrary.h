@@ -2,7 +2,7 @@
 // The water library: the art-definition consumer "Water". It keeps the "WaterSettings" entries,
 // the technique handle sets of the water passes and the river index buffer shared by every map,
 // and outlives the maps; a map's water context attaches to it at load.
-#include "Graphics/ArtDefInterfaces.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 
 #include <cstdint>
 #include <vector>

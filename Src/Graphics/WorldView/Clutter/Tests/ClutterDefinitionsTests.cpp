@@ -1,6 +1,6 @@
 #include "Src/Graphics/WorldView/Tests/ArtFixtures.h"
 
-#include "Graphics/AssetLibraryRegistry.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/Libraries/ModelLibrary.h"
 #include "Graphics/WorldView/Clutter/ClutterDefinitions.h"
 #include "Platform/TextHash.h"

@@ -1,5 +1,5 @@
 #include "Graphics/WorldView/Navigation/Tests/NavigationTestSupport.h"
-#include "Graphics/WorldView/Tests/PythonOracle.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
 
 #include <gtest/gtest.h>
 

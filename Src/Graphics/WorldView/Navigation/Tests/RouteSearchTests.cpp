@@ -1,6 +1,6 @@
 #include "Graphics/WorldView/Navigation/HermiteSpline.h"
 #include "Graphics/WorldView/Navigation/Tests/NavigationTestSupport.h"
-#include "Graphics/WorldView/Tests/PythonOracle.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
 
 #include "Types/Math/Noise.h"
 #include "Types/Math/TinyMT.h"
