@@ -9,11 +9,11 @@
 #include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/ViewState.h"
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
-#include "Graphics/Overlays/FOWSystem.h"
+#include "Graphics/WorldView/FogOfWar/FOWSystem.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/WorldGrid.h"
-#include "Graphics/StrategicView/StrategicView.h"
+#include "Graphics/WorldView/StrategicView/StrategicView.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 #include "Graphics/Scene/ModelVisSystem.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
-#include "Graphics/WorldView/OverlayDrawMask.h"
+#include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewRenderJobs.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"

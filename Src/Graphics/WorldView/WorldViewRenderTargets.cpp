@@ -7,7 +7,7 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
-#include "Graphics/WorldView/StandInSystem.h"
+#include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/WorldView.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/RenderView.h"
-#include "Graphics/WorldView/TerrainAssetManager.h"
+#include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "App/Engine/TerrainFeaturelineDatabase.h"

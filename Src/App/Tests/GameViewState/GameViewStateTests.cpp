@@ -30,7 +30,7 @@
 #include "Graphics/Scene/BloomChain.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/WorldView/WorldView.h"
-#include "Graphics/WorldView/WorldViewHost.h"
+#include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/CommandRecords.h"

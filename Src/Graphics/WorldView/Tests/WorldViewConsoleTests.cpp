@@ -3,7 +3,7 @@
 #include "WorldViewTestSupport.h"
 
 #include "Graphics/Common/RenderDebugSettings.h"
-#include "Graphics/WorldView/OverlayDrawMask.h"
+#include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/TextHash.h"

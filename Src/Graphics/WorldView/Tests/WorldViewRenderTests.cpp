@@ -4,7 +4,7 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/SubmissionList.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
-#include "Graphics/WorldView/OverlayDrawMask.h"
+#include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Graphics/WorldView/WorldViewRender.h"
 #include "Graphics/WorldView/WorldViewRenderJobs.h"
