@@ -6,7 +6,7 @@
 #include "App/AppUITextureProvider.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
-#include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/Renderer.h"
 #include "KilnUI/Managers/UILog.h"
 #include "KilnUI/Core/UIText.h"

@@ -29,7 +29,7 @@
 #include "App/Tuner/Tuner2Listener.h"
 #include "App/Tuner/TunerPeerPolicy.h"
 #include "Events/EventSystem_GameCore.h"
-#include "Graphics/GraphicsRegistrations.h"
+#include "Graphics/WorldView/GraphicsRegistrations.h"
 #include "Events/Events_Base.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"

@@ -2,9 +2,9 @@
 #include "App/Vlq6App.h"
 
 #include "App/Options/AppOptions.h"
-#include "Graphics/AdapterRecord.h"
-#include "Graphics/RenderGlobals.h"
-#include "Graphics/RenderSettings.h"
+#include "Graphics/Common/AdapterRecord.h"
+#include "Graphics/Common/RenderGlobals.h"
+#include "Graphics/Common/RenderSettings.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/ShaderRegistry.h"
 #include "Platform/Log.h"

@@ -9,7 +9,7 @@
 #include "AppHost/Config.h"
 #include "Graphics/CommandRecords.h"
 #include "Graphics/CommandStream.h"
-#include "Graphics/RenderSettings.h"
+#include "Graphics/Common/RenderSettings.h"
 #include "Graphics/Renderer.h"
 #include "Platform/Allocator.h"
 #include "Platform/MemoryBuffer.h"

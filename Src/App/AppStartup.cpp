@@ -19,7 +19,7 @@
 #include "Platform/Log.h"
 #include "Platform/Thread.h"
 #include "Platform/Utf.h"
-#include "Graphics/RenderResourceRegistry.h"
+#include "Graphics/Common/RenderResourceRegistry.h"
 #include "Store/Steam.h"
 #include "Localization/Localization.h"
 

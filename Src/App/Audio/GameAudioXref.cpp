@@ -8,7 +8,7 @@
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "GameCore/GameContext.h"
 #include "GameCore/GameCore_Hash.h"
-#include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Platform/Log.h"
 #include "Platform/TextHash.h"
 

@@ -7,7 +7,7 @@
 //
 // Configure runs on an art worker while the main thread looks up: it builds the new tables on
 // the side and swaps them in under the consumer's lock, and look-ups answer copies.
-#include "Graphics/ArtDefInterfaces.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 
 #include <cstdint>
 #include <mutex>

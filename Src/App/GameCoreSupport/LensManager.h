@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "App/GameCoreSupport/LensHexLists.h"
-#include "Graphics/ArtDefInterfaces.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 
 class ArtDefManager;
 

@@ -8,12 +8,12 @@
 // game ends) and once per activation (Begin, End and the frame calls while current).
 #include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/ViewState.h"
-#include "Graphics/ArtDefInterfaces.h"
-#include "Graphics/Overlays/FOWSystem.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/WorldView/FogOfWar/FOWSystem.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/WorldGrid.h"
-#include "Graphics/StrategicView/StrategicView.h"
+#include "Graphics/WorldView/StrategicView/StrategicView.h"
 
 #include <cstdint>
 

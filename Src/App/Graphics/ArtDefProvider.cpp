@@ -3,7 +3,7 @@
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "BLP/AssetObjects/Dependencies.h"
 #include "FileSystem/Path.h"
-#include "Graphics/ArtDocument.h"
+#include "Graphics/ArtDefs/ArtDocument.h"
 #include "Platform/Directories.h"
 #include "Platform/Log.h"
 #include "Platform/MemoryBuffer.h"

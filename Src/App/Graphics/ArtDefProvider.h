@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Graphics/ArtDefInterfaces.h"
-#include "Graphics/ArtRoots.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/ArtDefs/ArtRoots.h"
 #include "Platform/SpinLock.h"
 #include "Types/ChunkAllocator.h"
 

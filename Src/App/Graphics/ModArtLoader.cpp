@@ -2,7 +2,7 @@
 
 #include "App/Graphics/ArtDefProvider.h"
 #include "Events/Events_Base.h"
-#include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Modding/FilePath.h"
 #include "Modding/FileService.h"
 

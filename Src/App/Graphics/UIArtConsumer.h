@@ -1,7 +1,7 @@
 #pragma once
 // The UI's art consumer (load group 0). Its art names the UI texture packages; until the UI
 // texture library reads them through the manager, configuring records the pass only.
-#include "Graphics/ArtDefInterfaces.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 
 #include <atomic>
 

@@ -22,7 +22,7 @@
 #include "Events/Events_Base.h"
 #include "GameCore/GameContext.h"
 #include "GameCore/GameCore_Hash.h"
-#include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "Platform/Jobs/JobManager.h"

@@ -1,7 +1,7 @@
 #include "App/Modding/ModdingUISettingHandler.h"
 
 #include "App/Graphics/ArtDefProvider.h"
-#include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Modding/FilePath.h"
 #include "Modding/FileService.h"
 

@@ -6,7 +6,7 @@
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Options/AppOptions.h"
-#include "Graphics/RenderSettings.h"
+#include "Graphics/Common/RenderSettings.h"
 #include "Graphics/Renderer.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "App/Simulation/CombatPresentation.h"
 
-#include "Graphics/ArtDefManager.h"
-#include "Graphics/ArtDefStandIns.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/ArtDefs/ArtDefStandIns.h"
 #include "Platform/StandInTrace.h"
 
 namespace CombatVis

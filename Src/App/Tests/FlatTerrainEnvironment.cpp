@@ -6,7 +6,7 @@
 // synthesis and world-view binaries. Such a build of the sample map takes some 51 MB of its
 // persistent arena, not the 200 MB a build with meshes is given: under the sanitizers each
 // megabyte of the arena costs its shadow at the allocation and again at the free.
-#include "Graphics/WorldView/TerrainBuildSteps.h"
+#include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/Graphics/ArtDefProvider.h"
-#include "Graphics/ArtDefManager.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/Modding/AppModdingFramework.h"
 #include "App/Scripting/AppLuaScriptSystem.h"

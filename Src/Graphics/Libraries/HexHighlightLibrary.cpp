@@ -1,7 +1,7 @@
 #include "Graphics/Libraries/HexHighlightLibrary.h"
 
 #include "BLP/Loader/PackageRecord.h"
-#include "Graphics/Libraries/PackageResources.h"
+#include "Graphics/ArtDefs/PackageResources.h"
 
 void HexHighlightLibrary::LoadResources()
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The hex-highlight overlay's library: no entries of its own; it only makes the renderer
 // resources its packages' entries use, and gives them back when a package unloads.
-#include "Graphics/Libraries/AssetLibrary.h"
+#include "Graphics/ArtDefs/AssetLibrary.h"
 
 class HexHighlightLibrary final : public AssetLibrary
 {

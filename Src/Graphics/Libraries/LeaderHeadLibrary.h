@@ -8,7 +8,7 @@
 
 #include "BLP/Entries/LeaderHeadEntry.h"
 #include "Graphics/CommandRecords.h"
-#include "Graphics/Libraries/AssetLibrary.h"
+#include "Graphics/ArtDefs/AssetLibrary.h"
 #include "ZhqModelFramework/BehaviorBinding.h"
 
 namespace LeaderHead

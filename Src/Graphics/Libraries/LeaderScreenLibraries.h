@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "BLP/Entries/LeaderLightRigEntry.h"
-#include "Graphics/Libraries/AssetLibrary.h"
+#include "Graphics/ArtDefs/AssetLibrary.h"
 #include "Types/Math/SphericalHarmonics.h"
 #include "Types/Math/ZhqVector.h"
 

@@ -5,7 +5,7 @@
 // hand; it is looked up again after every pass and unload, so it never outlives its package.
 #include <cstdint>
 
-#include "Graphics/Libraries/AssetLibrary.h"
+#include "Graphics/ArtDefs/AssetLibrary.h"
 
 // A generic point light: intensity per channel (colour on the 0-255 scale times intensity /
 // 255), radius and attenuation.

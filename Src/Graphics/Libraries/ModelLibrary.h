@@ -4,11 +4,11 @@
 // Landmark and city-block libraries derive from it.
 #include <cstdint>
 
-#include "Graphics/Libraries/AssetLibrary.h"
+#include "Graphics/ArtDefs/AssetLibrary.h"
 #include "Graphics/Libraries/FOWMeshVisSystem_LibraryHelpers.h"
 #include "Graphics/Libraries/ModelMaterialBinder.h"
 #include "Graphics/Libraries/ModelRendererAdapter.h"
-#include "Graphics/Libraries/PackageResources.h"
+#include "Graphics/ArtDefs/PackageResources.h"
 #include "Types/Math/Bounds.h"
 #include "ZhqModelFramework/ModelLibraryModel.h"
 

@@ -7,7 +7,7 @@
 #include "BLP/Loader/PackageRecord.h"
 #include "BLP/Package/Package.h"
 #include "BLP/Package/ResourceEntries.h"
-#include "Graphics/Libraries/PackageResources.h"
+#include "Graphics/ArtDefs/PackageResources.h"
 #include "Platform/Log.h"
 
 namespace RouteDecalMaterialDetail

@@ -4,7 +4,7 @@
 // package flags as big data is the package's; otherwise the stored index is a built-in texture.
 #include <cstdint>
 
-#include "Graphics/Libraries/AssetLibrary.h"
+#include "Graphics/ArtDefs/AssetLibrary.h"
 
 struct RouteDecalMaterialEntry
 {

@@ -13,7 +13,7 @@
 #include "BLP/Package/BigDataStorage.h"
 #include "BLP/Package/Package.h"
 #include "BLP/Package/ResourceEntries.h"
-#include "Graphics/Libraries/PackageResources.h"
+#include "Graphics/ArtDefs/PackageResources.h"
 #include "Graphics/Renderer.h"
 #include "Platform/Log.h"
 #include "Platform/Memory.h"

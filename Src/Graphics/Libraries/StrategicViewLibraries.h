@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Graphics/Libraries/AssetLibrary.h"
+#include "Graphics/ArtDefs/AssetLibrary.h"
 
 namespace BLP
 {

@@ -1,7 +1,7 @@
 #include "Graphics/Scene/ModelVisSystem.h"
 
 #include "Graphics/CommandStream.h"
-#include "Graphics/VisManager/VisMessageApplier.h"
+#include "Graphics/Scene/VisManager/VisMessageApplier.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/StandInTrace.h"
 

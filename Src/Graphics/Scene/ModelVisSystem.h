@@ -5,8 +5,8 @@
 // build starts. The effects bound to the set record theirs there too. Nothing is drawn.
 // Its vis records change only through the per-worker message queues, applied once a frame:
 // each queue as a job of its own, then the destroyed vises freed on the calling thread.
-#include "Graphics/VisManager/VisMessageApplier.h"
-#include "Graphics/VisManager/VisMessageQueue.h"
+#include "Graphics/Scene/VisManager/VisMessageApplier.h"
+#include "Graphics/Scene/VisManager/VisMessageQueue.h"
 #include "Platform/Jobs/Job.h"
 #include "Platform/SpinLock.h"
 

@@ -1,6 +1,6 @@
 #include "Graphics/Scene/RenderView.h"
 
-#include "Graphics/CullingVolumeSet.h"
+#include "Graphics/Scene/CullingVolumeSet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Graphics/Scene/SceneResources.h"
 
-#include "Graphics/ArtDefManager.h"
-#include "Graphics/ArtDefStandIns.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/ArtDefs/ArtDefStandIns.h"
 #include "Platform/StandInTrace.h"
 
 #include <atomic>

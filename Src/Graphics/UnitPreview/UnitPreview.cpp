@@ -1,6 +1,6 @@
 #include "Graphics/UnitPreview/UnitPreview.h"
 
-#include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/UnitPreview/UnitPreviewRenderer.h"
 #include "KilnUI/Manager/UIManager.h"
 

@@ -1,7 +1,7 @@
 #include "Graphics/UnitPreview/UnitPreviewCameras.h"
 
 #include "BLP/AssetObjects/ArtDefSet.h"
-#include "Graphics/ArtDefQueries.h"
+#include "Graphics/ArtDefs/ArtDefQueries.h"
 #include "Platform/TextHash.h"
 
 namespace Graphics

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "Graphics/ArtDefInterfaces.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 
 namespace Graphics
 {

@@ -2,7 +2,7 @@
 
 #include "Graphics/CommandStream.h"
 #include "Graphics/Renderer.h"
-#include "Graphics/WorldView/UnitContext.h"
+#include "Graphics/WorldView/Units/UnitContext.h"
 #include "KilnUI/Render/UIQuad.h"
 #include "Platform/Jobs/JobManager.h"
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Graphics/Effects/VisualEffects.h"
+#include "Graphics/Scene/Effects/VisualEffects.h"
 #include "Graphics/Scene/ModelVisSystem.h"
 #include "Graphics/Scene/SubrectBlitter.h"
 #include "Graphics/UnitPreview/UnitPreviewCameras.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Graphics/WorldView/WorldView_DynLightContext.h"
+#include "Graphics/Scene/WorldView_DynLightContext.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 namespace Graphics

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the world-view core's own systems that later work builds.
-#include "Graphics/WorldView/StandInSystem.h"
+#include "Graphics/WorldView/Map/StandInSystem.h"
 
 #include <atomic>
 #include <cstdint>

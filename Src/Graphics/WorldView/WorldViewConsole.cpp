@@ -2,10 +2,10 @@
 // below in order, and every command that matches runs (so "toggle overlay hexgrid" also
 // flips the overlay switch). Words come from the console's word table; output is one
 // console line per call.
-#include "Graphics/RenderDebugSettings.h"
-#include "Graphics/WorldView/OverlayDrawMask.h"
+#include "Graphics/Common/RenderDebugSettings.h"
+#include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
-#include "Graphics/WorldView/WorldViewHost.h"
+#include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Managers/UILog.h"

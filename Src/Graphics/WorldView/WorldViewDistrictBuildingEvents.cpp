@@ -2,9 +2,9 @@
 // wonder-movie system's wonders, and the route and unit contexts' district plots.
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
-#include "Graphics/WorldView/WorldViewHost.h"
+#include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
-#include "Graphics/WorldView/WorldViewTranslate.h"
+#include "Graphics/WorldView/Map/WorldViewTranslate.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "Graphics/WorldView/WorldViewEventRules.h"
 
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
-#include "Graphics/WorldView/WorldViewHost.h"
+#include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/Log.h"
 

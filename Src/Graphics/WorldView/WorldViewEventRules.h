@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Graphics/WorldView/PlotKeyStack.h"
-#include "Graphics/WorldView/WorldViewNames.h"
+#include "Graphics/WorldView/Map/PlotKeyStack.h"
+#include "Graphics/WorldView/Map/WorldViewNames.h"
 
 namespace WorldViewEvents
 {

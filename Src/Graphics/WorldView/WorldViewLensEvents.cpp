@@ -1,7 +1,7 @@
 // Lens, highlight and presentation events: each record goes to the overlay that draws it,
 // and the colouring lenses switch the overlay draw mask. Also the wonder reveal, selection,
 // simulated unit positions and the combat view.
-#include "Graphics/WorldView/OverlayDrawMask.h"
+#include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
 #include "Graphics/WorldView/WorldViewState.h"

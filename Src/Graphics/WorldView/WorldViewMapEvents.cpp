@@ -4,9 +4,9 @@
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
-#include "Graphics/WorldView/WorldViewHost.h"
+#include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
-#include "Graphics/WorldView/WorldViewTranslate.h"
+#include "Graphics/WorldView/Map/WorldViewTranslate.h"
 
 #include <algorithm>
 

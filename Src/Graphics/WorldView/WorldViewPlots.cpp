@@ -1,11 +1,11 @@
 // The creation steps that turn the game's map into per-plot world-view data.
-#include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
-#include "Graphics/WorldView/SplineClutter.h"
+#include "Graphics/WorldView/Terrain/SplineClutter.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
-#include "Graphics/WorldView/WorldViewHost.h"
+#include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
-#include "Graphics/WorldView/WorldViewTranslate.h"
+#include "Graphics/WorldView/Map/WorldViewTranslate.h"
 #include "Platform/TextHash.h"
 
 namespace WorldViewInternal

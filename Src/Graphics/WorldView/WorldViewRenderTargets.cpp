@@ -5,9 +5,9 @@
 
 #include "Events/Events_Base.h"
 #include "Graphics/CommandStream.h"
-#include "Graphics/RenderGlobals.h"
+#include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
-#include "Graphics/WorldView/StandInSystem.h"
+#include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/WorldView.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The world view's terrain at creation: the build parameters from the map's grid and the
 // graphics options, the build itself through the terrain asset manager, and the renderer.
-#include "Graphics/WorldView/TerrainAssetManager.h"
-#include "Graphics/WorldView/TerrainBuildSteps.h"
+#include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
+#include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 #include "Graphics/WorldView/WorldViewState.h"
 
 #include "Graphics/Scene/WorldGrid.h"

@@ -1,8 +1,8 @@
 #include "Graphics/WorldView/WorldViewTimeOfDay.h"
 
-#include "Graphics/WorldView/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
 #include "Graphics/WorldView/WorldView.h"
-#include "Graphics/WorldView/WorldView_IndirectGrid.h"
+#include "Graphics/WorldView/Map/WorldView_IndirectGrid.h"
 
 #include <cstring>
 

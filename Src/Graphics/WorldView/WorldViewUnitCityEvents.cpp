@@ -1,9 +1,9 @@
 // Unit and city events: the unit context and the landmark system's cities.
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
-#include "Graphics/WorldView/WorldViewHost.h"
+#include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
-#include "Graphics/WorldView/WorldViewTranslate.h"
+#include "Graphics/WorldView/Map/WorldViewTranslate.h"
 #include "Types/String/Global.h"
 
 using namespace WorldViewInternal;

@@ -1,9 +1,9 @@
 // The world view's water steps: the type grid from the water plot map, the create with the
 // plots the local player sees, and the render view the water draws from each frame.
-#include "Graphics/RenderGlobals.h"
+#include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/RenderView.h"
-#include "Graphics/WorldView/TerrainAssetManager.h"
+#include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "App/Engine/TerrainFeaturelineDatabase.h"

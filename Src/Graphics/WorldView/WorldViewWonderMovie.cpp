@@ -3,7 +3,7 @@
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
-#include "Graphics/WorldView/WorldViewHost.h"
+#include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
 
 #include <atomic>

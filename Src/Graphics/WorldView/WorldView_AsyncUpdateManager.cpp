@@ -1,10 +1,10 @@
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 
 #include "Graphics/WorldView/CoreStandIns.h"
-#include "Graphics/WorldView/LandmarkStandIns.h"
-#include "Graphics/WorldView/PlotGrid.h"
-#include "Graphics/WorldView/UnitRouteStandIns.h"
-#include "Graphics/WorldView/WorldView_BlockerDatabase.h"
+#include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
+#include "Graphics/WorldView/Map/PlotGrid.h"
+#include "Graphics/WorldView/Landmarks/UnitRouteStandIns.h"
+#include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Platform/Jobs/JobManager.h"
 
 void AsyncUpdateJob::Execute(int32_t workerIndex)

@@ -3,7 +3,7 @@
 // collections, in the art-definition file form, and a merged set configured into a consumer.
 #include "App/Audio/GameAudioXref.h"
 #include "BLP/AssetObjects/ArtDefSet.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 
 #include <string>
 #include <utility>

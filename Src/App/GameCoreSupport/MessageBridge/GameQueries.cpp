@@ -11,7 +11,7 @@
 #include "App/GameCoreSupport/MessageBridge/MessageParameters.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "GameCore/GameContext.h"
-#include "Graphics/UnitCultureMap.h"
+#include "Graphics/ArtDefs/UnitCultureMap.h"
 #include "Platform/TextHash.h"
 
 namespace GameCore

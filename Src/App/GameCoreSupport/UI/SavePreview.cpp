@@ -2,7 +2,7 @@
 
 #include "DataVariant/Data_TypedVariant.h"
 #include "Graphics/DDS.h"
-#include "Graphics/Minimap/MinimapThumbnails.h"
+#include "Graphics/WorldView/Overlays/MinimapThumbnails.h"
 #include "Graphics/Renderer.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Textures/UITextureInfo.h"

@@ -2,7 +2,7 @@
 
 #include "App/GameCoreSupport/GameCore_DataQueryStandIn.h"
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
-#include "Graphics/WorldView/GenericObjectSystem.h"
+#include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 #include "LuaSystem/NativeGuard.h"
 #include "LuaVM/LuaVM.h"
 #include "Platform/NumberConversion.h"

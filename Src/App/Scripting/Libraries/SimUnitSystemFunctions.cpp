@@ -2,7 +2,7 @@
 
 #include "App/GameCoreSupport/GameCore_DataQueryStandIn.h"
 #include "GameCore/GameCore_Hash.h"
-#include "Graphics/WorldView/SimUnitVis.h"
+#include "Graphics/WorldView/Units/SimUnitVis.h"
 #include "LuaSystem/NativeGuard.h"
 #include "LuaVM/LuaVM.h"
 #include "Platform/Jobs/JobManager.h"

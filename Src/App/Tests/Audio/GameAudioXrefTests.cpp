@@ -14,7 +14,7 @@
 #include "App/Tests/GameCoreSupport/MapOnlyGame.h"
 #include "Audio/AudioXrefHost.h"
 #include "GameCore/GameCore_Hash.h"
-#include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>

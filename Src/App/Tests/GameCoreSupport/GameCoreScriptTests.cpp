@@ -6,7 +6,7 @@
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "GameCore/Sample/SampleStats.h"
 #include "GameCoreTestSupport.h"
-#include "Graphics/WorldView/SimUnitVis.h"
+#include "Graphics/WorldView/Units/SimUnitVis.h"
 #include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"

@@ -7,9 +7,9 @@
 #include "App/GameCoreSupport/LensManager.h"
 #include "App/Vlq6App.h"
 #include "Events/Systems/EventSystem_Serial.h"
-#include "Graphics/ArtDefManager.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
 #include "BLP/AssetObjects/ArtDefSet.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Platform/Utf.h"
 #include "Platform/TextHash.h"
 

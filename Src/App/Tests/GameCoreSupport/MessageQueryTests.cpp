@@ -22,7 +22,7 @@
 #include "Events/Core/Dispatch.h"
 #include "Events/EventSystem_GameCore.h"
 #include "GameCoreTestSupport.h"
-#include "Graphics/UnitCultureMap.h"
+#include "Graphics/ArtDefs/UnitCultureMap.h"
 #include "Platform/TextHash.h"
 
 namespace

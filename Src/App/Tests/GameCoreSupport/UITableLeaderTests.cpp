@@ -5,7 +5,7 @@
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/AppUIManager.h"
 #include "AppHost/Config.h"
-#include "Graphics/Overlays/Minimap.h"
+#include "Graphics/WorldView/Overlays/Minimap.h"
 #include "Graphics/UnitPreview/UnitPreviewRenderer.h"
 #include "KilnUI/Controls/Render/RenderControl.h"
 #include "XMLSerialization/Document.h"

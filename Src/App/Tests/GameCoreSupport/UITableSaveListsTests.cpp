@@ -12,7 +12,7 @@
 #include "App/Tuner/Tuner2Listener.h"
 #include "App/Vlq6App.h"
 #include "DataVariant/Data_TypedVariantMap.h"
-#include "Graphics/Minimap/MinimapThumbnails.h"
+#include "Graphics/WorldView/Overlays/MinimapThumbnails.h"
 #include "Graphics/Renderer.h"
 #include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Lua/Binding.h"

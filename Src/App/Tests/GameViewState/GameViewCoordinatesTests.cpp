@@ -1,6 +1,6 @@
 #include "App/GameViewState/GameViewCoordinates.h"
 
-#include "Graphics/Overlays/Minimap.h"
+#include "Graphics/WorldView/Overlays/Minimap.h"
 #include "Graphics/Scene/WorldGrid.h"
 
 #include <gtest/gtest.h>

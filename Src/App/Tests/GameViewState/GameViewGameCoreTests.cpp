@@ -10,7 +10,7 @@
 #include "App/Network/Tests/NetTestSession.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
-#include "Graphics/WorldView/TerrainContext.h"
+#include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Platform/StandInTrace.h"
 

@@ -2,8 +2,8 @@
 // order, removal, resolved files and folders, name hashing, hostile dependency files, and one
 // load pass of the real manager over the provider.
 #include "App/Graphics/ArtDefProvider.h"
-#include "Graphics/ArtDefManager.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "BLP/AssetObjects/Dependencies.h"

@@ -7,8 +7,8 @@
 #include "App/Tuner/HotLoadBatch.h"
 #include "App/Vlq6App.h"
 #include "Events/Systems/LocalMachinePayloads.h"
-#include "Graphics/ArtDefManager.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Platform/TextHash.h"
 #include "Platform/Utf.h"
 

@@ -12,7 +12,7 @@
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Graphics/D3D12/Adapters.h"
-#include "Graphics/RenderSettings.h"
+#include "Graphics/Common/RenderSettings.h"
 #include "Graphics/Renderer.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"

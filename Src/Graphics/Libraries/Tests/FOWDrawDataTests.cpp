@@ -1,14 +1,14 @@
 // Fog-of-war draw data: the records and state blocks of each batch, sharing between entries,
 // what a damaged package gets, and release.
 #include "Graphics/Libraries/FOWMeshVisSystem_LibraryHelpers.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 
 #include "BLP/Entries/ModelPackage.h"
 #include "BLP/Package/Hash.h"
 #include "Graphics/CommandRecords.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/ShaderRegistry.h"
-#include "Graphics/WorldView/Tests/StartedRenderer.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "BLP/Package/Hash.h"
 #include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/ShaderRegistry.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
-#include "ResourceTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ResourceTestSupport.h"
 #include "ZhqModelFramework/Granny_SDK/GrannyGlue.h"
 #include "ZhqModelFramework/PackagedKitRecords.h"
 

@@ -9,7 +9,7 @@
 #include "BLP/Package/Hash.h"
 #include "Graphics/Libraries/LeaderScreenLibraries.h"
 #include "Graphics/ShaderRegistry.h"
-#include "ResourceTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ResourceTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "BLP/Package/Hash.h"
 #include "Graphics/Libraries/LightLibrary.h"
 #include "Platform/TextHash.h"
-#include "ResourceTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ResourceTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The model library over model packages written by our writer and loaded by the package
 // loader: entries with baked containers, bindings, boxes and fog-of-war draw data, reloads,
 // unloads that leave nothing behind, and damaged or memory-starved packages.
-#include "Graphics/ArtDefManager.h"
-#include "Graphics/AssetLibraryRegistry.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/Libraries/ModelLibrary.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
-#include "ResourceTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ResourceTestSupport.h"
 
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Entries/ModelPackageReflection.h"

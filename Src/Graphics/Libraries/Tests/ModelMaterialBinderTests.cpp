@@ -3,7 +3,7 @@
 #include "Graphics/Libraries/ModelLibrary.h"
 #include "Graphics/Libraries/ModelMaterialBinder.h"
 #include "Graphics/Libraries/ModelRendererAdapter.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 
 #include "BLP/Entries/ModelPackageReflection.h"
 #include "BLP/Entries/VFXModelColorCurve.h"
@@ -11,7 +11,7 @@
 #include "BLP/Package/ResourceEntries.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/ShaderRegistry.h"
-#include "Graphics/WorldView/Tests/StartedRenderer.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
 
 #include <gtest/gtest.h>
 

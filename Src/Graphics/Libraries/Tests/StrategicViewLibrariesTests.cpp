@@ -12,9 +12,9 @@
 #include "BLP/Package/ResourceEntries.h"
 #include "Graphics/Libraries/PackageResources.h"
 #include "Graphics/Libraries/StrategicViewLibraries.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Platform/MemoryBuffer.h"
-#include "ResourceTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ResourceTestSupport.h"
 #include "Texture/ImageDesc.h"
 #include "Texture/Texture.h"
 

@@ -7,10 +7,10 @@
 #include "BLP/Entries/MapEntryReflection.h"
 #include "BLP/Loader/PackageEntryRef.h"
 #include "BLP/Package/Hash.h"
-#include "Graphics/Libraries/PackageResources.h"
+#include "Graphics/ArtDefs/PackageResources.h"
 #include "Graphics/Libraries/TerrainWaterGetters.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
-#include "ResourceTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ResourceTestSupport.h"
 
 #include <gtest/gtest.h>
 

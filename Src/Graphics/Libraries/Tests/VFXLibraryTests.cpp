@@ -12,12 +12,12 @@
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Package/Hash.h"
 #include "BLP/Values/ValueKinds.h"
-#include "Graphics/Libraries/PackageResources.h"
+#include "Graphics/ArtDefs/PackageResources.h"
 #include "Graphics/Libraries/VFXLibrary.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "PackageTool/PackageAssembler.h"
 #include "Platform/TextHash.h"
-#include "ResourceTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ResourceTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -9,13 +9,13 @@
 #include "BLP/Entries/ModelPackageReflection.h"
 #include "BLP/Package/Hash.h"
 #include "Graphics/Libraries/HexHighlightLibrary.h"
-#include "Graphics/Libraries/PackageResources.h"
+#include "Graphics/ArtDefs/PackageResources.h"
 #include "Graphics/Libraries/RouteDecalMaterialLibrary.h"
 #include "Graphics/Libraries/TerrainLibrary.h"
 #include "Graphics/Libraries/WonderMovieLibrary.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "PackageTool/PackageAssembler.h"
-#include "ResourceTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ResourceTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The type-to-art tables: Configure, the creation steps over a 106 x 66 map (landmark grid,
 // terrain description with feature flags and water plots, resolution of every plot), and
 // lookups in the in-place array map against std::unordered_map holding the same pairs.
-#include "Graphics/WorldView/PlotLandmarkState.h"
-#include "Graphics/WorldView/TerrainDescriptionGrid.h"
-#include "Graphics/WorldView/Tests/TranslateFixture.h"
-#include "Graphics/WorldView/WaterPlotMap.h"
+#include "Graphics/WorldView/Landmarks/PlotLandmarkState.h"
+#include "Graphics/WorldView/Map/TerrainDescriptionGrid.h"
+#include "Graphics/WorldView/Map/Tests/TranslateFixture.h"
+#include "Graphics/WorldView/Map/WaterPlotMap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,9 +14,9 @@ using namespace TranslateFixture;
 
 std::filesystem::path TranslateFixture::ArtFolder()
 {
-    // The fixtures beside this folder's tests; the release build names them from the repository
+    // The fixtures beside the map's tests; the release build names them from the repository
     // root, so the benchmark runs from there.
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "Tests" / "Data";
+    return std::filesystem::path(__FILE__).parent_path().parent_path() / "Map" / "Tests" / "Data";
 }
 
 namespace

@@ -3,7 +3,7 @@
 // the water job's submission and the waits). Run with and without worker threads.
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"
-#include "Graphics/WorldView/GenericObjectSystem.h"
+#include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/WorldViewTimeOfDay.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Checks a list of (literal, name hash) rows with the independent Python script: the rows go
 // to a JSON file, the script recomputes every hash.
-#include "PythonOracle.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
 
 #include <cstdint>
 #include <cstdio>

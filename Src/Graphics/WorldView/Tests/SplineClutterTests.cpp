@@ -2,8 +2,8 @@
 // the lines the clutter context gets with their kind and seed.
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/Scene/WorldGrid.h"
-#include "Graphics/WorldView/SplineClutter.h"
-#include "Graphics/WorldView/TerrainBuildSteps.h"
+#include "Graphics/WorldView/Terrain/SplineClutter.h"
+#include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // console's own splitter, and read back from the console output and the settings.
 #include "WorldViewTestSupport.h"
 
-#include "Graphics/RenderDebugSettings.h"
-#include "Graphics/WorldView/OverlayDrawMask.h"
+#include "Graphics/Common/RenderDebugSettings.h"
+#include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
 #include "KilnUI/Core/UIText.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/TextHash.h"

@@ -2,7 +2,7 @@
 // A world view created for a game with the event systems registered, the small catalogue and
 // its art configured, and a host that answers what the event handlers ask. Records are sent
 // through the events' own dispatch, so the subscription is part of every test.
-#include "Graphics/WorldView/Tests/TranslateFixture.h"
+#include "Graphics/WorldView/Map/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"

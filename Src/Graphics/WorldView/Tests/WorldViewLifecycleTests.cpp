@@ -2,11 +2,11 @@
 // calls, the disabled world view, the culture variant table, national-park fences and the
 // refused creations.
 #include "App/Engine/TerrainFeaturelineDatabase.h"
-#include "Graphics/Tests/ArtDefTestSupport.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
-#include "Graphics/WorldView/WorldView_IndirectGrid.h"
-#include "Graphics/WorldView/TerrainBuildSteps.h"
-#include "Graphics/WorldView/Tests/TranslateFixture.h"
+#include "Graphics/WorldView/Map/WorldView_IndirectGrid.h"
+#include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
+#include "Graphics/WorldView/Map/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Platform/TextHash.h"
 #include "Platform/Utf.h"

@@ -1,5 +1,5 @@
 // The map-content and lens handlers, and records with hostile counts, keys and numbers.
-#include "Graphics/WorldView/OverlayDrawMask.h"
+#include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
 #include "Graphics/WorldView/Tests/WorldViewEventTestSupport.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Platform/TextHash.h"

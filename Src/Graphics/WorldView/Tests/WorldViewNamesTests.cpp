@@ -2,12 +2,12 @@
 // tables in their order, interned names by identity, and the start-up registrations.
 #include "NameHashCheck.h"
 
-#include "Graphics/GraphicsRegistrations.h"
-#include "Graphics/OverlaySystem/BorderBuilderBlocks.h"
-#include "Graphics/StrategicView/StrategicView.h"
-#include "Graphics/WorldView/UnitAnimationNames.h"
+#include "Graphics/WorldView/GraphicsRegistrations.h"
+#include "Graphics/WorldView/Overlays/BorderBuilderBlocks.h"
+#include "Graphics/WorldView/StrategicView/StrategicView.h"
+#include "Graphics/WorldView/Units/UnitAnimationNames.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
-#include "Graphics/WorldView/WorldViewNames.h"
+#include "Graphics/WorldView/Map/WorldViewNames.h"
 #include "Netlace/FNetMessage.h"
 #include "Netlace/FNetMessageFactory.h"
 #include "Netlace/NetApplicationMessages.h"

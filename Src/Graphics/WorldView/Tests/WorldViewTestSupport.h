@@ -1,13 +1,13 @@
 #pragma once
 // A fixture for the world view's tests: the stand-in trace on, a fake host, and the world
 // view loaded, created and taken down through its real entry points.
-#include "Graphics/ArtDefManager.h"
-#include "Graphics/RenderSettings.h"
+#include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/Common/RenderSettings.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/WorldView.h"
-#include "Graphics/WorldView/WorldViewHost.h"
+#include "Graphics/WorldView/Map/Tests/FakeWorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/StandInTrace.h"
 
@@ -15,44 +15,6 @@
 
 #include <string>
 #include <vector>
-
-class FakeWorldViewHost : public WorldViewHost
-{
-public:
-    bool HasGameView() const override { return gameView; }
-    bool IsStrategicViewShown() const override { return strategicView; }
-    bool IsSunShadowRequested() const override { return sunShadowRequested; }
-    void GetRenderSize(int32_t& width, int32_t& height) const override
-    {
-        width = 1920;
-        height = 1080;
-    }
-    int32_t GetCurrentTurn() const override { return turn; }
-    bool IsLocalPlayerAlive() const override { return true; }
-    int32_t GetLocalPlayerId() const override { return localPlayer; }
-    bool HasOpenBordersWith(int32_t slot) const override { return slot % 2 == 0; }
-    void GetEras(std::vector<WorldViewEra>& out) const override { out = eras; }
-    void GetNationalParks(std::vector<WorldViewNationalPark>& out) const override { out = parks; }
-    int32_t GetPlotVisibility(int32_t, int32_t) const override { return plotVisibility; }
-    bool IsNationalParkPlot(int32_t, int32_t) const override { return false; }
-    // Terrain hash `terrainHash` on the left half of the map, nothing elsewhere.
-    void GetPlotTypeHashes(int32_t x, int32_t, uint32_t& terrain, uint32_t& feature, uint32_t& improvement) const override
-    {
-        terrain = x < leftHalfWidth ? terrainHash : 0u;
-        feature = improvement = 0;
-    }
-
-    bool gameView = true;
-    bool strategicView = false;
-    bool sunShadowRequested = false;
-    int32_t turn = 7;
-    int32_t localPlayer = 0;
-    int32_t plotVisibility = 1;
-    int32_t leftHalfWidth = 4;
-    uint32_t terrainHash = 0;
-    std::vector<WorldViewEra> eras;
-    std::vector<WorldViewNationalPark> parks;
-};
 
 class WorldViewCoreTest : public ::testing::Test
 {

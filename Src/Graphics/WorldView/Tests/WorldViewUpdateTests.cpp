@@ -2,10 +2,10 @@
 // manager, the wonder-movie step, the graphics-options update and the accessors.
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
-#include "Graphics/WorldView/PlotChangeBuffer.h"
-#include "Graphics/WorldView/PlotGrid.h"
-#include "Graphics/WorldView/TerrainBuildSteps.h"
-#include "Graphics/WorldView/WorldView_BlockerDatabase.h"
+#include "Graphics/WorldView/Map/PlotChangeBuffer.h"
+#include "Graphics/WorldView/Map/PlotGrid.h"
+#include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
+#include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Platform/Jobs/JobManager.h"
 

@@ -1,15 +1,15 @@
 // The water through the world view: made from the water plot map at create, its fades run
 // by the "Water Update" job, its sets submitted in the frame, and released at shut-down.
-#include "ArtFixtures.h"
+#include "Graphics/WorldView/Terrain/Tests/ArtFixtures.h"
 
 #include "Graphics/D3D12/CommandStreamD3D12.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/SubmissionList.h"
 #include "Graphics/Tests/RecordedFrame.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
-#include "Graphics/WorldView/Tests/StartedRenderer.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
-#include "Graphics/WorldView/Water/WaterContext.h"
+#include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/TextHash.h"
 

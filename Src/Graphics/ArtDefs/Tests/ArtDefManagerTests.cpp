@@ -1,0 +1,504 @@
+#include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
+
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "Platform/Jobs/JobManager.h"
+#include "Platform/Utf.h"
+#include "LoaderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace
+{
+using ArtTest::FloatElement;
+
+float ReadSpeed(AssetObjects::ArtDefSet& set, const char* collection, const char* element)
+{
+    const AssetObjects::ArtDefCollection* found = set.FindCollection("Units", collection);
+    const AssetObjects::ArtDefElement* item = found != nullptr ? found->FindElement(element) : nullptr;
+    return item != nullptr ? item->m_Fields.GetFloat("Speed", -1.0f) : -2.0f;
+}
+
+// Without a running job manager every job runs at once on the calling thread, so a pass is
+// deterministic; the worker cases start the manager themselves.
+class ArtDefManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ArtTest::RecordingConsumer::ResetOrder();
+        m_Manager = ArtDefManager::Setup(&m_Provider);
+    }
+    void TearDown() override
+    {
+        ArtDefManager::Shutdown();
+        AssetLibraryRegistry::Get().UnregisterLibrary(&m_Library);
+        AssetLibraryRegistry::Get().UnregisterLibrary(&m_Other);
+    }
+
+    std::u16string WriteArt(const std::string& name, const std::vector<FloatElement>& elements,
+                            const std::string& collection = "Scouts")
+    {
+        return Platform::Utf8ToUtf16(m_Folder.Write(name, ArtTest::ArtDefText("Units", collection, elements)));
+    }
+    // A consumer reading one art definition of one file, with the given libraries.
+    void DeclareConsumer(const std::string& name, const std::vector<std::string>& libraries = {})
+    {
+        m_Provider.Consumer(name, {name + ".artdef"}, libraries);
+        m_Provider.ArtDefFiles(name + ".artdef", {WriteArt(name + ".artdef", {{"Scout", "Speed", 3.0f}})});
+    }
+    void Pass()
+    {
+        m_Manager->IssueAllLoads(0);
+        m_Manager->WaitForLoads();
+    }
+
+    ArtTest::TempFolder m_Folder;
+    ArtTest::MemoryProvider m_Provider;
+    ArtTest::LogCapture m_Log;
+    ArtTest::RecordingLibrary m_Library{"Lamps"};
+    ArtTest::RecordingLibrary m_Other{"Shades"};
+    ArtDefManager* m_Manager = nullptr;
+};
+
+TEST_F(ArtDefManagerTest, PassConfiguresConsumersWithTheirMergedArtAndLogsTimingOnce)
+{
+    DeclareConsumer("Units");
+    ArtTest::RecordingConsumer consumer;
+    float speed = 0.0f;
+    consumer.read = [&](AssetObjects::ArtDefSet& set) { speed = ReadSpeed(set, "Scouts", "Scout"); };
+    m_Manager->RegisterConsumer("Units", &consumer, 1);
+    Pass();
+    EXPECT_EQ(consumer.Configures(), 1u);
+    EXPECT_FLOAT_EQ(speed, 3.0f);
+    EXPECT_TRUE(m_Manager->IsConsumerLoaded(&consumer));
+    EXPECT_EQ(m_Log.Count(" Consumer 'Units' configured in "), 1u);
+    const std::vector<std::string> lines = m_Log.Lines();
+    const std::regex formats[] = {
+        std::regex(R"( Time spent loading libraries: \d+\.\d\d ms\.  Time spent configuring consumers: -?\d+ ms\.\r\n)"),
+        std::regex(R"( Time spent loading : \d+ ms\.  Time saved: -?\d+ ms\.\r\n)"),
+        std::regex(R"( Little data footprint: \d+\.\d\dMB\r\n)")};
+    for (const std::regex& format : formats)
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, format); }), 1);
+    EXPECT_EQ(lines.front(), " **** IssueAllLoads ****\r\n");
+
+    // Everything loaded: the header alone.
+    m_Log.Clear();
+    Pass();
+    EXPECT_EQ(m_Log.Lines(), std::vector<std::string>{" **** IssueAllLoads ****\r\n"});
+    EXPECT_EQ(consumer.Configures(), 1u);
+}
+
+TEST_F(ArtDefManagerTest, LibraryPackagesLoadBeforeTheConsumerThatResolvesTheirEntries)
+{
+    AssetLibraryRegistry::Get().RegisterLibrary("Lamps", &m_Library);
+    const std::string package = m_Folder.Path() + "/Mod/lamps.blp";
+    m_Folder.Write("Mod/lamps.blp", "");
+    LoaderTest::WriteBytes(package, LoaderTest::BuildFile(LoaderTest::FileLayout(LoaderTest::BuildBody({{"Desk"}}))));
+    m_Provider.Library("Lamps", {"lamps"});
+    m_Provider.PackageFiles("lamps", {{m_Provider.HashName("Mod"), Platform::Utf8ToUtf16(package)}});
+    m_Provider.Consumer("Units", {"Units.artdef"}, {"Lamps"});
+    const std::string entry = "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"Desk\"/>"
+                              "<m_BLPPackage text=\"lamps\"/><m_LibraryName text=\"Lamps\"/>"
+                              "<m_ParamName text=\"Mesh\"/></Element>";
+    m_Provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(m_Folder.Write(
+                                               "Units.artdef", ArtTest::ArtDefDocument(
+                                                                   "Units", ArtTest::CollectionXml(
+                                                                                "Scouts", ArtTest::ElementXml("Scout", entry)))))});
+    ArtTest::RecordingConsumer units;
+    const void* resolved = nullptr;
+    units.read = [&](AssetObjects::ArtDefSet& set) {
+        if (const AssetObjects::ArtDefElement* scout = set.FindElement("Scouts", "Scout"))
+            resolved = scout->m_Fields.GetBLPEntry("Mesh");
+    };
+    m_Manager->RegisterConsumer("Units", &units, 1);
+    Pass();
+    ASSERT_EQ(units.Configures(), 1u);
+    EXPECT_NE(resolved, nullptr);
+    EXPECT_EQ(resolved, m_Library.FindEntry("Desk"));
+    const uint32_t identity = uint32_t(reinterpret_cast<uintptr_t>(static_cast<AssetLibrary*>(&m_Library)));
+    EXPECT_EQ(m_Log.Count(" Loading BLP: " + package + "  library: " + std::to_string(identity) + "\r\n"), 1u);
+    EXPECT_EQ(m_Log.Count(" Loading library Lamps  took "), 1u);
+    EXPECT_EQ(m_Library.calls.front(), "AcceptPackage");
+    EXPECT_EQ(m_Library.calls.back(), "FinishLoad");
+}
+
+TEST_F(ArtDefManagerTest, ConsumerWithoutLibrariesIsConfiguredBeforeAnyLibraryLoads)
+{
+    AssetLibraryRegistry::Get().RegisterLibrary("Lamps", &m_Library);
+    m_Provider.Library("Lamps", {"lamps"});
+    m_Provider.PackageFiles("lamps", {}); // resolves to no file: counts as loaded
+    DeclareConsumer("Units", {"Lamps"});
+    DeclareConsumer("Camera");
+    ArtTest::RecordingConsumer units;
+    ArtTest::RecordingConsumer camera;
+    m_Manager->RegisterConsumer("Units", &units, 1);
+    m_Manager->RegisterConsumer("Camera", &camera, 1);
+    Pass();
+    ASSERT_EQ(units.Configures(), 1u);
+    ASSERT_EQ(camera.Configures(), 1u);
+    EXPECT_LT(camera.Order(), units.Order());
+    const std::vector<std::string> lines = m_Log.Lines();
+    const auto at = [&](const std::string& prefix) {
+        return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }) -
+               lines.begin();
+    };
+    EXPECT_LT(at(" Consumer 'Camera' configured"), at(" Loading library Lamps "));
+    EXPECT_LT(at(" Loading library Lamps "), at(" Consumer 'Units' configured"));
+    EXPECT_EQ(m_Log.Count(" Loading BLP: "), 0u) << "a package without files is never read";
+}
+
+TEST_F(ArtDefManagerTest, TwoObjectsUnderOneNameAreBothConfiguredAndBothReloadedByName)
+{
+    DeclareConsumer("Units");
+    ArtTest::RecordingConsumer first;
+    ArtTest::RecordingConsumer second;
+    m_Manager->RegisterConsumer("Units", &first, 1);
+    m_Manager->RegisterConsumer("Units", &second, 1);
+    m_Manager->RegisterConsumer("Units", &second, 1); // the same object again: ignored
+    EXPECT_EQ(m_Manager->GetConsumerCount(), 2u);
+    Pass();
+    EXPECT_EQ(first.Configures(), 1u);
+    EXPECT_EQ(second.Configures(), 1u);
+    m_Log.Clear();
+    m_Manager->IssueLoadByConsumer("units");
+    EXPECT_EQ(first.Configures(), 2u);
+    EXPECT_EQ(second.Configures(), 2u);
+    EXPECT_EQ(m_Log.Count(" **** IssueLoadByConsumer ****"), 1u);
+    EXPECT_EQ(m_Log.Count(" Time spent loading : "), 1u);
+}
+
+TEST_F(ArtDefManagerTest, UnregisteredLibraryEndsThePassWithTheFailureReport)
+{
+    m_Provider.Library("Nowhere", {"nowhere"});
+    DeclareConsumer("Units", {"Nowhere"});
+    ArtTest::RecordingConsumer units;
+    m_Manager->SetReportAssignee("art-team");
+    m_Manager->RegisterConsumer("Units", &units, 1);
+    Pass();
+    EXPECT_EQ(units.Configures(), 0u);
+    EXPECT_EQ(m_Log.Count(" Failed to configure consumer 'Units' even though all of it's libraries have been loaded.\r\n"
+                          "  @assign art-team  @summary consumer_configure_failed"),
+              1u);
+    EXPECT_EQ(m_Log.Count(" Time spent loading : "), 1u);
+}
+
+TEST_F(ArtDefManagerTest, FilesOfOneArtDefinitionMergeInTheProvidersOrder)
+{
+    m_Provider.Consumer("Units", {"Units.artdef"}, {});
+    m_Provider.ArtDefFiles("Units.artdef", {WriteArt("Base/Units.artdef", {{"Scout", "Speed", 1.0f}, {"Rider", "Speed", 5.0f}}),
+                                            WriteArt("Mod/Units.artdef", {{"Scout", "Speed", 2.0f}})});
+    ArtTest::RecordingConsumer units;
+    float scout = 0.0f, rider = 0.0f;
+    units.read = [&](AssetObjects::ArtDefSet& set) {
+        scout = ReadSpeed(set, "Scouts", "Scout");
+        rider = ReadSpeed(set, "Scouts", "Rider");
+    };
+    m_Manager->RegisterConsumer("Units", &units, 1);
+    Pass();
+    EXPECT_FLOAT_EQ(scout, 2.0f) << "the mod's file merges after the base game's";
+    EXPECT_FLOAT_EQ(rider, 5.0f);
+}
+
+TEST_F(ArtDefManagerTest, LeavingAndEnteringAGameReloadsExactlyTheInGameConsumers)
+{
+    DeclareConsumer("Units");
+    DeclareConsumer("UI");
+    ArtTest::RecordingConsumer inGame(true);
+    ArtTest::RecordingConsumer always;
+    m_Manager->RegisterConsumer("Units", &inGame, 1);
+    m_Manager->RegisterConsumer("UI", &always, 1);
+    Pass();
+    EXPECT_EQ(inGame.Configures(), 0u) << "not before a game";
+    EXPECT_EQ(always.Configures(), 1u);
+    m_Manager->SetInGame(true);
+    Pass();
+    EXPECT_EQ(inGame.Configures(), 1u);
+    m_Manager->SetInGame(false);
+    m_Manager->SetInGame(true);
+    Pass();
+    EXPECT_EQ(inGame.Configures(), 2u);
+    EXPECT_EQ(always.Configures(), 1u);
+}
+
+// Stands for the main thread canceling while the pipeline runs.
+class CancelingConsumer final : public IArtDefConsumer
+{
+public:
+    void Configure(AssetObjects::ArtDefSet&) override { ArtDefManager::Get()->CancelPendingLoads(); }
+};
+
+TEST_F(ArtDefManagerTest, CancelingMidPassStopsTheQueueWithoutAReport)
+{
+    AssetLibraryRegistry::Get().RegisterLibrary("Lamps", &m_Library);
+    m_Provider.Library("Lamps", {"lamps"});
+    DeclareConsumer("Units", {"Lamps"});
+    DeclareConsumer("Camera");
+    ArtTest::RecordingConsumer units;
+    CancelingConsumer camera;
+    m_Manager->RegisterConsumer("Units", &units, 1);
+    m_Manager->RegisterConsumer("Camera", &camera, 1);
+    m_Manager->IssueAllLoads(0);
+    m_Manager->CancelLoads();
+    EXPECT_EQ(units.Configures(), 0u);
+    EXPECT_EQ(m_Log.Count(" Load canceled early."), 1u);
+    EXPECT_EQ(m_Log.Count(" Failed to configure"), 0u);
+    EXPECT_EQ(m_Log.Count(" Loading library Lamps"), 0u);
+    // The next pass picks the rest up.
+    m_Log.Clear();
+    Pass();
+    EXPECT_EQ(units.Configures(), 1u);
+    EXPECT_EQ(m_Log.Count(" Load canceled early."), 0u);
+}
+
+TEST_F(ArtDefManagerTest, ReloadingAConsumerWithoutDependencyDataStillEndsItsPass)
+{
+    ArtTest::RecordingConsumer orphan;
+    m_Manager->RegisterConsumer("Orphan", &orphan, 1);
+    m_Manager->IssueLoadByConsumer("Orphan");
+    EXPECT_EQ(m_Manager->GetExpectedLoads(), 0u);
+    EXPECT_EQ(m_Log.Count(" Time spent loading : "), 1u);
+    EXPECT_EQ(m_Log.Count(" Failed to configure"), 0u);
+
+    DeclareConsumer("Units");
+    ArtTest::RecordingConsumer units;
+    m_Manager->RegisterConsumer("Units", &units, 1);
+    m_Log.Clear();
+    Pass();
+    EXPECT_EQ(units.Configures(), 1u);
+    EXPECT_EQ(m_Log.Count(" Time spent loading : "), 1u);
+    EXPECT_EQ(m_Log.Count(" The expected consumer load count"), 0u);
+}
+
+TEST_F(ArtDefManagerTest, LoadHooksRunBeforeTheirConsumersLoad)
+{
+    struct Hook final : IArtDefLoadHook
+    {
+        void OnBeforeLoad(uint32_t) override { ++calls; }
+        int calls = 0;
+    } hook;
+    DeclareConsumer("UI");
+    ArtTest::RecordingConsumer ui;
+    m_Manager->RegisterConsumer("UI", &ui, 0);
+    m_Manager->RegisterHook("ui", &hook);
+    Pass();
+    EXPECT_EQ(hook.calls, 1);
+    EXPECT_EQ(ui.Configures(), 1u);
+}
+
+TEST_F(ArtDefManagerTest, BrokenArtDefinitionsAreLoggedAndTheConsumerIsNotConfigured)
+{
+    const std::string good = ArtTest::ArtDefText("Units", "Scouts", {{"Scout", "Speed", 3.0f}});
+    const struct
+    {
+        const char* name;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"Missing.artdef", "", "cannot be read"},
+        {"Broken.artdef", "<AssetObjects::ArtDefSet><m_TemplateName", "is not well-formed XML"},
+        {"Other.artdef", "<AssetObjects::GameDependencyData/>", "has the wrong root element"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ArtTest::RecordingConsumer units;
+        const std::string goodPath = m_Folder.Write("Good.artdef", good);
+        const std::string path = c.text.empty() ? m_Folder.Path() + "/" + c.name : m_Folder.Write(c.name, c.text);
+        m_Provider.Consumer(c.name, {c.name}, {});
+        m_Provider.ArtDefFiles(c.name, {Platform::Utf8ToUtf16(goodPath), Platform::Utf8ToUtf16(path)});
+        m_Manager->RegisterConsumer(c.name, &units, 1);
+        m_Log.Clear();
+        Pass();
+        EXPECT_EQ(units.Configures(), 0u);
+        EXPECT_TRUE(m_Manager->IsConsumerLoaded(&units)) << "not retried until marked dirty";
+        EXPECT_EQ(m_Log.Count(" Art file '" + path + "' " + c.reason), 1u);
+        EXPECT_EQ(m_Log.Count(" Time spent loading : "), 1u);
+        ArtDefManager::Shutdown();
+        m_Manager = ArtDefManager::Setup(&m_Provider);
+    }
+}
+
+// A value that binds to nothing gets one line naming the art definitions, the value, its
+// element and what it names, up to eight a consumer; the consumer is configured all the same.
+TEST_F(ArtDefManagerTest, ValuesThatNameNothingAreNamedUpToABound)
+{
+    const auto entry = [](const std::string& name) {
+        return "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"" + name +
+               "\"/><m_BLPPackage text=\"lamps\"/><m_LibraryName text=\"Lamps\"/><m_ParamName text=\"Mesh\"/></Element>";
+    };
+    const auto reference = [](const std::string& element) {
+        return "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName text=\"" + element +
+               "\"/><m_RootCollectionName text=\"Scouts\"/><m_ParamName text=\"Leader\"/></Element>";
+    };
+    std::string many;
+    for (int i = 0; i < 11; ++i)
+        many += ArtTest::ElementXml("Unit" + std::to_string(i), reference("Nobody"));
+    const struct
+    {
+        const char* name;
+        std::string elements;
+        uint32_t valueLines; // lines of one value each
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"an element that exists and an empty entry",
+         ArtTest::ElementXml("Scout", reference("Scout")) +
+             ArtTest::ElementXml("Plain", "<Element class=\"AssetObjects::BLPEntryValue\"><m_ParamName "
+                                          "text=\"Mesh\"/></Element>"),
+         0,
+         {}},
+        {"a missing element", ArtTest::ElementXml("Scout", reference("Ghost")), 1,
+         {" Art definitions 'Units.artdef': value 'Leader' of element 'Scout' names element 'Ghost' of collection "
+          "'Scouts', which no art definition holds; it stays empty.\r\n"}},
+        {"a package entry no package holds", ArtTest::ElementXml("Scout", entry("Ghost")), 1,
+         {" Art definitions 'Units.artdef': value 'Mesh' of element 'Scout' names package entry 'Ghost' of package "
+          "'lamps', which no loaded package holds; it stays empty.\r\n"}},
+        {"eleven missing elements", many, 8, {" Art definitions 'Units.artdef': 3 more values name nothing.\r\n"}},
+    };
+    AssetLibraryRegistry::Get().RegisterLibrary("Lamps", &m_Library);
+    m_Provider.Library("Lamps", {});
+    m_Provider.Consumer("Units", {"Units.artdef"}, {"Lamps"});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string document = ArtTest::ArtDefDocument("Units", ArtTest::CollectionXml("Scouts", c.elements));
+        m_Provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(m_Folder.Write("Units.artdef", document))});
+        ArtTest::RecordingConsumer units;
+        m_Manager->RegisterConsumer("Units", &units, 1);
+        m_Log.Clear();
+        Pass();
+        EXPECT_EQ(units.Configures(), 1u);
+        for (const std::string& line : c.lines)
+            EXPECT_EQ(m_Log.Count(line), 1u) << line;
+        EXPECT_EQ(m_Log.Count(" Art definitions 'Units.artdef': value "), c.valueLines);
+        ArtDefManager::Shutdown();
+        m_Manager = ArtDefManager::Setup(&m_Provider);
+    }
+}
+
+// Merging the files of one art definition in order: the first file's elements may be changed
+// by a later file without a word; an element two later files define, a child collection the
+// element it merges into lacks and a value of another type each get one line of the file,
+// up to eight, and the merge goes on as before.
+TEST_F(ArtDefManagerTest, MergeProblemsAreNamedWithTheirFile)
+{
+    const auto speed = [](float value) { return ArtTest::FloatXml("Speed", value); };
+    const std::string intSpeed = "<Element class=\"AssetObjects::IntValue\"><m_nValue>7</m_nValue><m_ParamName "
+                                 "text=\"Speed\"/></Element>";
+    const std::string withArrows = "<Element><m_ChildCollections>" + ArtTest::CollectionXml("Arrows", "") +
+                                   "</m_ChildCollections><m_Name text=\"Archer\"/><m_Fields><m_Values>" + speed(2) +
+                                   "</m_Values></m_Fields></Element>";
+    std::string manyNew;
+    for (int i = 0; i < 10; ++i)
+        manyNew += ArtTest::ElementXml("Extra" + std::to_string(i), speed(1));
+    const auto write = [&](const std::string& name, const std::string& elements) {
+        return Platform::Utf8ToUtf16(
+            m_Folder.Write(name, ArtTest::ArtDefDocument("Units", ArtTest::CollectionXml("Scouts", elements))));
+    };
+    const std::u16string base = write("Base.artdef", ArtTest::ElementXml("Scout", speed(3)) +
+                                                         ArtTest::ElementXml("Archer", speed(1)) +
+                                                         ArtTest::ElementXml("Guard", speed(1)));
+    const std::u16string first = write("First.artdef", ArtTest::ElementXml("Scout", speed(5)) + withArrows +
+                                                           ArtTest::ElementXml("Guard", intSpeed) +
+                                                           ArtTest::ElementXml("Raider", speed(4)) + manyNew);
+    const std::u16string second = write("Second.artdef", ArtTest::ElementXml("Scout", speed(8)) +
+                                                             ArtTest::ElementXml("Raider", speed(6)) + manyNew);
+    m_Provider.Consumer("Units", {"Units.artdef"}, {});
+    m_Provider.ArtDefFiles("Units.artdef", {base, first, second});
+    ArtTest::RecordingConsumer units;
+    float raider = 0.0f;
+    int32_t guard = 0;
+    units.read = [&](AssetObjects::ArtDefSet& set) {
+        raider = ReadSpeed(set, "Scouts", "Raider");
+        const AssetObjects::ArtDefElement* item = set.FindElement("Scouts", "Guard");
+        guard = item != nullptr ? item->m_Fields.GetInt("Speed", -1) : -2;
+    };
+    m_Manager->RegisterConsumer("Units", &units, 1);
+    Pass();
+    ASSERT_EQ(units.Configures(), 1u);
+    EXPECT_FLOAT_EQ(raider, 6.0f) << "the later file wins, as before";
+    EXPECT_EQ(guard, 7);
+    const std::string firstPath = m_Folder.Path() + "/First.artdef";
+    const std::string secondPath = m_Folder.Path() + "/Second.artdef";
+    const std::vector<std::string> firstLines = {
+        " Art file '" + firstPath + "': element 'Archer' brings child collection 'Arrows', which the element it "
+        "merges into lacks; it is dropped.\r\n",
+        " Art file '" + firstPath + "': value 'Speed' of element 'Guard' is of type integer where the art it "
+        "merges into has type float.\r\n"};
+    std::vector<std::string> lines;
+    for (const std::string& line : m_Log.Lines())
+        if (line.rfind(" Art file '", 0) == 0)
+            lines.push_back(line);
+    ASSERT_EQ(lines.size(), 11u) << "nothing of the first file, two of the second, nine of the third";
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2), firstLines);
+    const std::string redefined = " Art file '" + secondPath +
+                                  "': element '%s' of collection 'Scouts' is defined by '" + firstPath +
+                                  "' too; this file's values are used.\r\n";
+    const std::string names[] = {"Scout", "Raider", "Extra0", "Extra1", "Extra2", "Extra3", "Extra4", "Extra5"};
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(lines[2 + i], std::regex_replace(redefined, std::regex("%s"), names[i]));
+    EXPECT_EQ(lines[10], " Art file '" + secondPath + "': 4 more problems.\r\n");
+}
+
+TEST_F(ArtDefManagerTest, EveryPrefixOfAnArtDefinitionEndsItsPass)
+{
+    const std::string text = ArtTest::ArtDefText("Units", "Scouts", {{"Scout", "Speed", 3.0f}});
+    DeclareConsumer("Units");
+    ArtTest::RecordingConsumer units;
+    m_Manager->RegisterConsumer("Units", &units, 1);
+    Pass();
+    ASSERT_EQ(units.Configures(), 1u);
+    const std::string path = m_Folder.Path() + "/Units.artdef";
+    uint32_t configured = 0;
+    for (size_t length = 0; length < text.size(); ++length)
+    {
+        m_Folder.Write("Units.artdef", text.substr(0, length));
+        m_Log.Clear();
+        m_Manager->IssueLoadByConsumer("Units");
+        configured += units.Configures() - 1;
+        ASSERT_EQ(m_Log.Count(" Time spent loading : "), 1u) << length;
+    }
+    // Only a prefix that is still a whole document (the closing newline cut) configures.
+    EXPECT_LE(configured, 1u);
+}
+
+TEST_F(ArtDefManagerTest, GroupZeroConfiguresOnTheCallingThreadWhileWorkersTakeTheRest)
+{
+    Platform::JobManager::Init(4);
+    DeclareConsumer("UI");
+    std::vector<std::unique_ptr<ArtTest::RecordingConsumer>> units;
+    for (int i = 0; i < 8; ++i)
+    {
+        const std::string name = "Units" + std::to_string(i);
+        DeclareConsumer(name);
+        units.push_back(std::make_unique<ArtTest::RecordingConsumer>());
+        m_Manager->RegisterConsumer(name.c_str(), units.back().get(), 1);
+    }
+    ArtTest::RecordingConsumer ui;
+    m_Manager->RegisterConsumer("UI", &ui, 0);
+    m_Manager->IssueAllLoads(0);
+    EXPECT_EQ(ui.Configures(), 1u) << "group 0 is done when the call returns";
+    EXPECT_EQ(ui.LastThread(), std::this_thread::get_id());
+    m_Manager->WaitForLoads();
+    for (const auto& consumer : units)
+        EXPECT_EQ(consumer->Configures(), 1u);
+    EXPECT_EQ(m_Log.Count(" Time spent loading : "), 1u);
+    // Passes again over art marked dirty: each consumer once a pass, each pass closed once.
+    for (uint32_t pass = 2; pass <= 4; ++pass)
+    {
+        for (int i = 0; i < 8; ++i)
+            m_Manager->MarkConsumersDirtyForArtDef(m_Provider.HashName(("Units" + std::to_string(i) + ".artdef").c_str()));
+        m_Manager->IssueAllLoads(0);
+        m_Manager->WaitForLoads();
+        for (const auto& consumer : units)
+            EXPECT_EQ(consumer->Configures(), pass);
+        EXPECT_EQ(m_Log.Count(" Time spent loading : "), pass);
+    }
+    ArtDefManager::Shutdown();
+    m_Manager = ArtDefManager::Setup(&m_Provider);
+    Platform::JobManager::Shutdown();
+}
+} // namespace

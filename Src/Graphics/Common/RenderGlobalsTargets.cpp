@@ -1,0 +1,101 @@
+// The render globals' textures and targets the world view draws with (stand-in sizes: the
+// scene-support layer decides them).
+#include "Graphics/Common/RenderGlobals.h"
+
+#include "Graphics/Renderer.h"
+
+#include <atomic>
+
+namespace
+{
+RenderGlobals::Targets& TargetStorage()
+{
+    static RenderGlobals::Targets targets;
+    return targets;
+}
+
+std::atomic<bool>& ShadowsFlag()
+{
+    static std::atomic<bool> on{false};
+    return on;
+}
+
+constexpr uint32_t kSharedSide = 16;
+constexpr uint32_t kSharedSlices = 5;
+constexpr uint32_t kSharedMips = 4;
+constexpr uint32_t kShadowSide = 64;
+
+uint16_t MakeTexture(uint32_t width, uint32_t height, uint32_t format, const char* name, uint32_t slices = 1,
+                     uint32_t mips = 1)
+{
+    Graphics::RenderTextureDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.format = format;
+    desc.arraySize = slices;
+    desc.mipCount = mips;
+    return Graphics::Renderer::CreateRenderTexture(desc, name, 0);
+}
+
+uint16_t MakeDepth(uint32_t width, uint32_t height)
+{
+    Graphics::DepthTargetDesc desc;
+    desc.width = width;
+    desc.height = height;
+    return Graphics::Renderer::CreateDepthTarget(desc, 0);
+}
+} // namespace
+
+const RenderGlobals::Targets& RenderGlobals::AcquireTargets()
+{
+    Targets& targets = TargetStorage();
+    if (!targets.shared[0])
+        targets.shared[0] =
+            MakeTexture(kSharedSide, kSharedSide, 28, "RenderGlobals Shared", kSharedSlices, kSharedMips);
+    if (!targets.shared[1])
+        targets.shared[1] = MakeTexture(kSharedSide, kSharedSide, 28, "RenderGlobals Environment");
+    if (!targets.shared[2])
+        targets.shared[2] = MakeTexture(kSharedSide, kSharedSide, 28, "RenderGlobals Lighting");
+    if (!targets.shadowDepth)
+        targets.shadowDepth = MakeDepth(kShadowSide, kShadowSide);
+    if (!targets.opacityShadow)
+        targets.opacityShadow = MakeTexture(kShadowSide, kShadowSide, 28, "OpacityShadowMap");
+    const uint32_t width = Graphics::Renderer::GetBackBufferWidth(),
+                   height = Graphics::Renderer::GetBackBufferHeight();
+    const uint32_t w = width ? width : 1, h = height ? height : 1;
+    if (!targets.mainColor)
+        targets.mainColor = MakeTexture(w, h, 28, "SceneColor");
+    if (!targets.mainResolve)
+        targets.mainResolve = MakeTexture(w, h, 28, "SceneColorResolved");
+    if (!targets.mainDepth)
+        targets.mainDepth = MakeDepth(w, h);
+    return targets;
+}
+
+void RenderGlobals::ReleaseTargets()
+{
+    Targets& targets = TargetStorage();
+    for (uint16_t* texture : {&targets.shared[0], &targets.shared[1], &targets.shared[2],
+                              &targets.opacityShadow, &targets.mainColor, &targets.mainResolve})
+    {
+        if (*texture)
+            Graphics::Renderer::ReleaseTexture(*texture);
+        *texture = 0;
+    }
+    for (uint16_t* depth : {&targets.shadowDepth, &targets.mainDepth})
+    {
+        if (*depth)
+            Graphics::Renderer::ReleaseDepthTarget(*depth);
+        *depth = 0;
+    }
+}
+
+bool RenderGlobals::AreShadowsOn()
+{
+    return ShadowsFlag().load(std::memory_order_relaxed);
+}
+
+void RenderGlobals::SetShadowsOn(bool on)
+{
+    ShadowsFlag().store(on, std::memory_order_relaxed);
+}

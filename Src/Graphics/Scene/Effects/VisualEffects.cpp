@@ -1,0 +1,63 @@
+#include "Graphics/Scene/Effects/VisualEffects.h"
+
+#include "Platform/StandInTrace.h"
+
+#include <cstdio>
+
+namespace Graphics
+{
+void VisualEffectSystem::Create(const uint32_t limits[4])
+{
+    for (int i = 0; i < 4; ++i)
+        m_uLimits[i] = limits[i];
+    char line[96];
+    std::snprintf(line, sizeof line, "Create %u %u %u %u", limits[0], limits[1], limits[2], limits[3]);
+    Platform::StandInTrace::Record("VisualEffectSystem", line);
+}
+
+void VisualEffectSystem::Update(uint32_t worker, float elapsed)
+{
+    (void)worker;
+    (void)elapsed;
+    Platform::StandInTrace::Record("VisualEffectSystem", "Update");
+}
+
+void VisualEffectSystem::Release()
+{
+    m_Stats = VisualEffectStats{};
+    Platform::StandInTrace::Record("VisualEffectSystem", "Release");
+}
+
+void VisualEffectSystem::PlayEffect(uint32_t worker, uint64_t owner, uint32_t tag, uint32_t nameHash,
+                                    const float position[3], float scale, uint32_t flags)
+{
+    (void)worker;
+    if (!Platform::StandInTrace::IsEnabled())
+        return;
+    char line[160];
+    std::snprintf(line, sizeof line, "PlayEffect %llu %u %u %g %g %g %g %u", static_cast<unsigned long long>(owner), tag,
+                  nameHash, static_cast<double>(position[0]), static_cast<double>(position[1]),
+                  static_cast<double>(position[2]), static_cast<double>(scale), flags);
+    Platform::StandInTrace::Record("VisualEffectSystem", line);
+}
+
+void VisualEffectSystem::SpawnEffect(uint32_t worker, uint32_t nameHash, const ZhqMatrixRow& transform, float scale)
+{
+    (void)worker;
+    ++m_uSpawns;
+    if (!Platform::StandInTrace::IsEnabled())
+        return;
+    char line[128];
+    std::snprintf(line, sizeof line, "SpawnEffect %u %g %g %g %g", nameHash, static_cast<double>(transform.mRow3.x),
+                  static_cast<double>(transform.mRow3.y), static_cast<double>(transform.mRow3.z),
+                  static_cast<double>(scale));
+    Platform::StandInTrace::Record("VisualEffectSystem", line);
+}
+
+void VisualEffectSystem::StopEffects(uint64_t owner, uint32_t tag)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "StopEffects %llu %u", static_cast<unsigned long long>(owner), tag);
+    Platform::StandInTrace::Record("VisualEffectSystem", line);
+}
+} // namespace Graphics

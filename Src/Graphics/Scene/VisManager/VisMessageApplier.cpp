@@ -1,0 +1,99 @@
+#include "Graphics/Scene/VisManager/VisMessageApplier.h"
+
+#include "Graphics/Scene/VisManager/VisMessageQueue.h"
+#include "Platform/Log.h"
+
+#include <cstring>
+
+namespace Graphics
+{
+namespace
+{
+uint32_t VisTargetLow32(const void* target)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target));
+}
+
+const char* VisSourceFile(const VisSourceLocation& source)
+{
+    return source.file ? source.file : "";
+}
+
+// False when the message is corrupt (logged); the caller stops there.
+bool CheckVisMessageGuards(const VisMessageQueue& queue, VisMessage* message, uint32_t size)
+{
+    if (!queue.Holds(message, kVisMessageHeaderBytes))
+    {
+        Platform::LogLinePrintf(kVisManagerErrorsLog, " CORRUPT MESSAGE HEADER AND FOOTER.  Vis: 0x%x", 0u);
+        return false;
+    }
+    const bool headerGood = message->guard == kVisMessageGuard;
+    // A size that would carry the footer past the chunk is corrupt; the footer is never read there.
+    bool footerGood = false;
+    if (queue.Holds(message, VisMessageBytes(size)))
+    {
+        uint32_t footer = 0;
+        std::memcpy(&footer, static_cast<char*>(message->Payload()) + VisPayloadArea(size), sizeof(footer));
+        footerGood = footer == kVisMessageGuard;
+    }
+    if (!headerGood)
+    {
+        Platform::LogLinePrintf(kVisManagerErrorsLog,
+                                footerGood ? " CORRUPT MESSAGE HEADER.  Vis: 0x%x"
+                                           : " CORRUPT MESSAGE HEADER AND FOOTER.  Vis: 0x%x",
+                                VisTargetLow32(message->target));
+        return false;
+    }
+    if (!footerGood)
+    {
+        Platform::LogLinePrintf(kVisManagerErrorsLog, " CORRUPT MESSAGE FOOTER. Vis: 0x%x Message sent from: '%s':%u\r\n.",
+                                VisTargetLow32(message->target), VisSourceFile(message->source), message->source.line);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+VisApplyCounts ApplyVisMessages(VisMessageQueue& queue, uint32_t worker, VisTargetCheck check, void* context)
+{
+    VisApplyCounts counts;
+    VisMessage* message = queue.Head().next;
+    uint32_t size = queue.Head().nextSize;
+    while (message)
+    {
+        if (!CheckVisMessageGuards(queue, message, size))
+        {
+            counts.corrupt = 1;
+            for (VisMessage* rest = message->guard == kVisMessageGuard ? message->next : nullptr;
+                 rest && queue.Holds(rest, kVisMessageHeaderBytes) && rest->guard == kVisMessageGuard;
+                 rest = rest->next)
+                ++counts.dropped;
+            break;
+        }
+        VisMessage* next = message->next;
+        const uint32_t nextSize = message->nextSize;
+        const VisTargetState state =
+            !message->target ? VisTargetState::Gone
+            : check          ? check(context, message->target)
+                             : VisTargetState::Live;
+        if (state == VisTargetState::Gone)
+        {
+            Platform::LogLinePrintf(kVisManagerErrorsLog, " Message dispatched to invalid vis handle.  Sent from: '%s':%u\r\n",
+                                    VisSourceFile(message->source), message->source.line);
+            ++counts.skipped;
+        }
+        else if (state == VisTargetState::Deleting || !message->invoke || !message->apply)
+            ++counts.skipped;
+        else
+        {
+            message->invoke(message->apply, worker, message->target, message->Payload(), size, &message->source);
+            ++counts.applied;
+        }
+        message = next;
+        size = nextSize;
+    }
+    queue.Reset();
+    return counts;
+}
+
+} // namespace Graphics

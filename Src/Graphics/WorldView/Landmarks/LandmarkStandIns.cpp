@@ -1,0 +1,177 @@
+#include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
+#include "Graphics/WorldView/Landmarks/UnitRouteStandIns.h"
+
+#include <algorithm>
+
+namespace WorldViewStandIn
+{
+namespace
+{
+template <typename T> bool Holds(const std::vector<T>& values, T value)
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// Adds once; false when it was there.
+template <typename T> bool AddOnce(std::vector<T>& values, T value)
+{
+    if (Holds(values, value))
+        return false;
+    values.push_back(value);
+    return true;
+}
+
+template <typename T> bool RemoveValue(std::vector<T>& values, T value)
+{
+    const auto it = std::find(values.begin(), values.end(), value);
+    if (it == values.end())
+        return false;
+    values.erase(it);
+    return true;
+}
+} // namespace
+
+bool FarmSystem::FindFarmArt(uint32_t improvementHash) const
+{
+    return Holds(farmArt, improvementHash);
+}
+
+bool FarmSystem::HasFarm(uint64_t plotKey) const
+{
+    return Holds(farms, plotKey);
+}
+
+void FarmSystem::AddFarm(uint64_t plotKey, uint32_t improvementHash)
+{
+    // A plot keeps the farm it has.
+    if (AddOnce(farms, plotKey))
+        Trace("AddFarm", {plotKey, improvementHash});
+}
+
+void FarmSystem::RemoveFarm(uint64_t plotKey)
+{
+    if (RemoveValue(farms, plotKey))
+        Trace("RemoveFarm", {plotKey});
+}
+
+bool DynamicSystem::IsDynamicBuilding(uint32_t buildingHash) const
+{
+    return Holds(dynamicBuildings, buildingHash);
+}
+
+void FencingSystem::AddFence(uint64_t plotKey, uint32_t fenceHash, uint32_t variant, int32_t a, int32_t b, int32_t c,
+                             int32_t d)
+{
+    ++fenceCalls;
+    if (!HasFence(plotKey, fenceHash))
+        fences.push_back({plotKey, fenceHash});
+    Trace("AddFence", {plotKey, fenceHash, variant, a, b, c, d});
+}
+
+void FencingSystem::RemoveFence(uint64_t plotKey, uint32_t fenceHash)
+{
+    const auto it = std::find_if(fences.begin(), fences.end(), [&](const Fence& fence) {
+        return fence.plotKey == plotKey && fence.fenceHash == fenceHash;
+    });
+    if (it != fences.end())
+        fences.erase(it);
+    Trace("RemoveFence", {plotKey, fenceHash});
+}
+
+bool FencingSystem::HasFence(uint64_t plotKey, uint32_t fenceHash) const
+{
+    return std::any_of(fences.begin(), fences.end(), [&](const Fence& fence) {
+        return fence.plotKey == plotKey && fence.fenceHash == fenceHash;
+    });
+}
+
+bool GreatWallSystem::HasWall(uint64_t plotKey) const
+{
+    return Holds(walls, plotKey);
+}
+
+void GreatWallSystem::AddWall(uint64_t plotKey, uint32_t wall)
+{
+    AddOnce(walls, plotKey);
+    Trace("AddWall", {plotKey, wall});
+}
+
+void GreatWallSystem::RemoveWall(uint64_t plotKey)
+{
+    RemoveValue(walls, plotKey);
+    Trace("RemoveWall", {plotKey});
+}
+void AsyncSystem::Update(uint32_t worker, float elapsed)
+{
+    (void)worker;
+    RecordF(GetName(), "Update", "%g", static_cast<double>(elapsed));
+}
+
+void LandmarkSystem::SetPlotVisibility(uint64_t plotKey, int32_t state)
+{
+    RecordF(GetName(), "SetPlotVisibility", "%llu %d", static_cast<unsigned long long>(plotKey), state);
+}
+
+void FencingSystem::AddFence(uint64_t plotKey, uint32_t fenceHash, int32_t state)
+{
+    (void)plotKey;
+    (void)fenceHash;
+    (void)state;
+    ++fenceCalls;
+}
+
+void WonderMovieSystem::Update(uint32_t worker, float frameElapsed, int32_t turn)
+{
+    (void)worker;
+    if (state & kPlaying)
+        elapsed += frameElapsed;
+    RecordF(GetName(), "Update", "%d", turn);
+}
+
+bool WonderMovieSystem::HasWonderArt(uint32_t buildingHash) const
+{
+    return Holds(wonderArt, buildingHash);
+}
+
+void WonderMovieSystem::AddWonder(uint32_t worker, uint64_t city, uint64_t key, uint32_t building, uint32_t flag)
+{
+    const bool known = std::any_of(wonders.begin(), wonders.end(), [&](const Wonder& w) { return w.plotKey == key; });
+    if (!known)
+        wonders.push_back({key, city, building});
+    Trace("AddWonder", {worker, city, key, building, flag});
+}
+
+void WonderMovieSystem::RemoveWonder(uint32_t worker, uint64_t city, uint64_t key)
+{
+    std::erase_if(wonders, [&](const Wonder& w) { return w.plotKey == key && w.city == city; });
+    Trace("RemoveWonder", {worker, city, key});
+}
+
+void WonderMovieSystem::GetBuildRange(uint64_t key, int32_t& low, int32_t& high, int32_t& third) const
+{
+    const bool known = std::any_of(wonders.begin(), wonders.end(), [&](const Wonder& w) { return w.plotKey == key; });
+    low = known ? buildRange[0] : 0;
+    high = known ? buildRange[1] : 0;
+    third = known ? buildRange[2] : 0;
+}
+
+bool WonderMovieSystem::StartMovie(uint32_t worker, uint64_t city, uint64_t key, uint32_t sequenceNumber)
+{
+    Trace("StartMovie", {worker, city, key, sequenceNumber});
+    if (!startSucceeds)
+        return false;
+    state |= kPlaying;
+    movieCity = city;
+    cityId = static_cast<int32_t>(city);
+    plotKey = key;
+    sequence = sequenceNumber;
+    elapsed = 0.0f;
+    return true;
+}
+
+void WonderMovieSystem::StopMovie()
+{
+    state &= ~kPlaying;
+    Record("StopMovie");
+}
+} // namespace WorldViewStandIn

@@ -1,0 +1,127 @@
+#pragma once
+// Stand-ins for the world view's routes and wonder movies, replaced by the units-and-routes
+// subsystem (the fog-of-war meshes' stand-in lies below the terrain, which places them). The
+// route system's asynchronous step is counted, not recorded.
+#include "Graphics/WorldView/FogOfWar/FOWMeshVisStandIn.h"
+#include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
+
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+namespace WorldViewStandIn
+{
+class RouteSystem : public AsyncSystem
+{
+public:
+    RouteSystem() : AsyncSystem("RouteSystem") {}
+    void ToggleDebugRoute() { Record("ToggleDebugRoute"); }
+
+    // A route piece as the route system takes it.
+    struct RouteRecord
+    {
+        uint64_t value64;
+        uint32_t value32;
+        uint8_t bytes[3];
+        uint8_t unused;
+    };
+    static_assert(sizeof(RouteRecord) == 16);
+
+    void SetPlotDistrict(uint32_t worker, uint64_t plotKey, int32_t on) const
+    {
+        Trace("SetPlotDistrict", {worker, plotKey, on});
+    }
+    void MarkPlotDirty(uint32_t worker, uint64_t plotKey) const { Trace("MarkPlotDirty", {worker, plotKey}); }
+    void AddRoute(uint32_t worker, uint64_t plotKey, const RouteRecord& route) const { TraceRoute("AddRoute", worker, plotKey, route); }
+    void ChangeRoute(uint32_t worker, uint64_t plotKey, const RouteRecord& route) const
+    {
+        TraceRoute("ChangeRoute", worker, plotKey, route);
+    }
+    void RemoveRoute(uint32_t worker, uint64_t plotKey) const { Trace("RemoveRoute", {worker, plotKey}); }
+    void SetRouteVisibility(uint32_t worker, uint64_t plotKey, uint32_t code, float fade, float delay) const
+    {
+        Trace("SetRouteVisibility", {worker, plotKey, code, fade, delay});
+    }
+
+private:
+    void TraceRoute(const char* what, uint32_t worker, uint64_t plotKey, const RouteRecord& route) const
+    {
+        Trace(what, {worker, plotKey, route.value64, route.value32, uint32_t{route.bytes[0]}, uint32_t{route.bytes[1]},
+                     uint32_t{route.bytes[2]}});
+    }
+};
+
+class WonderMovieSystem : public System
+{
+public:
+    WonderMovieSystem() : System("WonderMovieSystem") {}
+    void Create() { Record("Create"); }
+    void Update(uint32_t worker, float elapsed, int32_t turn);
+    void StopMovie();
+    void Release()
+    {
+        wonders.clear();
+        state &= ~kPlaying;
+        Record("Release");
+    }
+
+    // The wonders on the map and the movie the event handlers start.
+    struct Wonder
+    {
+        uint64_t plotKey;
+        uint64_t city;
+        uint32_t building;
+    };
+    bool IsPlaying() const { return (state & kPlaying) != 0; }
+    // The wonder-movie art: an element of that name hash.
+    bool HasWonderArt(uint32_t buildingHash) const;
+    void AddWonder(uint32_t worker, uint64_t city, uint64_t plotKey, uint32_t building, uint32_t flag);
+    void RemoveWonder(uint32_t worker, uint64_t city, uint64_t plotKey);
+    // (low, high, third) of the plot's wonder; all 0 without one.
+    void GetBuildRange(uint64_t plotKey, int32_t& low, int32_t& high, int32_t& third) const;
+    void SetWonderState(uint32_t worker, uint64_t city, uint64_t plotKey, uint32_t code) const
+    {
+        Trace("SetWonderState", {worker, city, plotKey, code});
+    }
+    void SetWonderProgress(uint32_t worker, uint64_t city, uint64_t plotKey, int32_t progress) const
+    {
+        Trace("SetWonderProgress", {worker, city, plotKey, progress});
+    }
+    void SetWonderVisibility(uint32_t worker, uint64_t city, uint64_t plotKey, uint32_t code, float fade, float delay) const
+    {
+        Trace("SetWonderVisibility", {worker, city, plotKey, code, fade, delay});
+    }
+    void ResetVisibility(uint32_t code) const { Trace("ResetVisibility", {code}); }
+    void SetCombatVisibility(uint32_t worker, uint64_t city, uint64_t plotKey, bool visible) const
+    {
+        Trace("SetCombatVisibility", {worker, city, plotKey, visible});
+    }
+    // False (nothing plays) when startSucceeds is off.
+    bool StartMovie(uint32_t worker, uint64_t city, uint64_t plotKey, uint32_t sequenceNumber);
+
+    std::vector<Wonder> wonders;
+    // Scripted by tests: the art's wonders, build ranges (low, high, third) and the movie's
+    // time-of-day preset with its blend time and restore value.
+    std::vector<uint32_t> wonderArt;
+    int32_t buildRange[3] = {0, 0, 0};
+    bool startSucceeds = true;
+    uint32_t artTimeOfDayPreset = 0;
+    float artBlendTime = 0.0f;
+    float artRestoreValue = 0.0f;
+    uint64_t movieCity = 0;
+
+    // Bit 1 of the state: a movie plays.
+    static constexpr uint32_t kPlaying = 0x2;
+    uint32_t state = 0;
+    uint32_t sequence = 0;
+    uint64_t plotKey = 0;
+    int32_t cityId = 0; // the low 32 bits of movieCity
+    float elapsed = 0.0f;
+    float revealThreshold = 0.0f;
+    bool hasCameraTrack = false;
+    float cameraTrackValue = 0.0f; // radians, the track's value at the camera's time
+    float cameraTarget[3] = {0.0f, 0.0f, 0.0f};
+    bool setsTimeOfDay = false;
+    float timeOfDay = 0.0f;
+};
+} // namespace WorldViewStandIn

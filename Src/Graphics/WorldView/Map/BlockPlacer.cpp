@@ -1,0 +1,258 @@
+#include "Graphics/WorldView/Map/BlockPlacer.h"
+
+#include "Graphics/Common/Automem.h"
+#include "Graphics/Common/Geometry2D.h"
+#include "Graphics/WorldView/Map/AutoVertexArray.h"
+#include "Graphics/WorldView/Map/PolygonTopology.h"
+
+#include "Types/Math/TinyMT.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+uint32_t TriedCorners(const BlockShape& shape)
+{
+    switch (shape.symmetry)
+    {
+    case 0:
+        return shape.vertexCount;
+    case 1:
+        return (shape.vertexCount + 1u) / 2u;
+    case 2:
+        return shape.vertexCount ? 1u : 0u;
+    default:
+        return 0;
+    }
+}
+
+bool Matches(const PlacerEntry& entry, uint8_t mask)
+{
+    return (entry.slotMask & mask) != 0;
+}
+
+// The footprint's corner measured the other way round from a block corner's code, so a
+// block corner with this code is the complement of the footprint corner.
+uint32_t ComplementCode(const ZhqVector2& previous, const ZhqVector2& here, const ZhqVector2& next)
+{
+    const ZhqVector2 toNext = next - here, toPrevious = previous - here;
+    const float nl = toNext.Length(), pl = toPrevious.Length();
+    if (!(nl > 0.0f && pl > 0.0f))
+        return 0;
+    const ZhqVector2 u = toNext * (1.0f / nl), w = toPrevious * (1.0f / pl);
+    double degrees = std::atan2(Math::Cross2D(u, w), u.Dot(w)) * 57.29577951308232;
+    while (degrees < 0.0)
+        degrees += 360.0;
+    while (degrees >= 360.0)
+        degrees -= 360.0;
+    return static_cast<uint32_t>(degrees * 0.35277778);
+}
+
+struct Candidate
+{
+    uint32_t vertex;
+    float cost;
+};
+
+float CostAt(const PlacementCost& cost, float x, float y, uint8_t mask)
+{
+    const float position[2] = {x * 10.0f, y * 10.0f};
+    return cost.cost(cost.user, position, mask);
+}
+
+void Fill(PlacementResult& result, const PolygonPlacement& placement, const BlockShape& shape, CityBlock& block,
+          float area)
+{
+    result.x = placement.position.x * 10.0f;
+    result.y = placement.position.y * 10.0f;
+    result.angle = placement.angle;
+    result.variantIndex = shape.variantIndex;
+    result.serial = block.placementCounter++;
+    result.area = area;
+}
+} // namespace
+
+void BlockPlacer::AddShape(const BlockShape* shape, uint8_t slotMask)
+{
+    const float area = std::fabs(Math::PolygonArea2D(shape->points, shape->points + shape->vertexCount));
+    m_entries.push_back(PlacerEntry{shape, area, static_cast<uint16_t>(m_entries.size()), slotMask});
+}
+
+void BlockPlacer::CollectCornerCodes()
+{
+    m_cornerCodes.clear();
+    for (const PlacerEntry& entry : m_entries)
+    {
+        const BlockShape& shape = *entry.shape;
+        const uint32_t n = shape.vertexCount;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const uint32_t code =
+                ComplementCode(shape.points[(i + n - 1) % n], shape.points[i], shape.points[(i + 1) % n]);
+            if (std::find(m_cornerCodes.begin(), m_cornerCodes.end(), code) == m_cornerCodes.end())
+                m_cornerCodes.push_back(code);
+        }
+    }
+    std::sort(m_cornerCodes.begin(), m_cornerCodes.end());
+}
+
+uint32_t BlockPlacer::SlotCount(uint8_t mask) const
+{
+    uint32_t sum = 0;
+    for (const PlacerEntry& entry : m_entries)
+    {
+        if (Matches(entry, mask))
+            sum += TriedCorners(*entry.shape);
+    }
+    return sum * 2;
+}
+
+void BlockPlacer::OrderSlots(uint32_t cornerCode, PlacementSlot* slots, uint32_t count, Math::TinyMT& random)
+{
+    const auto complements = [cornerCode](const PlacementSlot& slot) {
+        return slot.vertices[slot.corner].CornerCode() + cornerCode == 128;
+    };
+    PlacementSlot* split = std::stable_partition(slots, slots + count, complements);
+    const auto shuffleAndSort = [&random](PlacementSlot* first, PlacementSlot* last) {
+        for (uint32_t i = static_cast<uint32_t>(last - first); i-- > 1;)
+            std::swap(first[i], first[random.Next() % (i + 1)]);
+        std::stable_sort(first, last,
+                         [](const PlacementSlot& a, const PlacementSlot& b) { return a.slotMask < b.slotMask; });
+    };
+    shuffleAndSort(slots, split);
+    shuffleAndSort(split, slots + count);
+}
+
+bool BlockPlacer::Place(CityBlock& block, const PlacementCost& cost, uint8_t mask, PlacementResult& result)
+{
+    if (m_entries.empty())
+        return false;
+    const uint32_t slotCount = SlotCount(mask);
+    if (slotCount == 0)
+        return false;
+    PolygonSet& set = block.area.set;
+    // Merges refuse sets past the vertex limit anyway; refusing here keeps the kind bits too.
+    if (set.vertexCount > PolygonSet::kMaxVertices)
+        return false;
+    uint64_t footprintVertices = 0;
+    uint32_t largestShape = 0;
+    uint32_t matching = 0;
+    for (const PlacerEntry& entry : m_entries)
+    {
+        if (!Matches(entry, mask))
+            continue;
+        footprintVertices += entry.shape->vertexCount;
+        largestShape = std::max<uint32_t>(largestShape, entry.shape->vertexCount);
+        ++matching;
+    }
+
+    std::vector<Candidate> candidates;
+    for (uint32_t v = 0; v < set.vertexCount; ++v)
+    {
+        const PolygonVertex& vertex = set.vertices[v];
+        if ((vertex.Kind() & mask) == 0)
+            continue;
+        float c = CostAt(cost, vertex.x, vertex.y, mask);
+        if (!(c >= 0.0f))
+            continue;
+        if (std::binary_search(m_cornerCodes.begin(), m_cornerCodes.end(), vertex.CornerCode()))
+            c *= 0.75f;
+        candidates.push_back({v, c});
+    }
+
+    ScopedAutomem arena(PolygonSet::ScratchSize(set, largestShape) + PolygonSet::kArenaSlack);
+    if (!arena.IsValid())
+        return false;
+    PolygonTopology topology;
+    PolygonTopology::Build(topology, arena.Get(), set);
+    struct Releaser
+    {
+        PolygonTopology& topology;
+        ~Releaser() { PolygonTopology::Release(topology); }
+    } releaser{topology};
+
+    if (candidates.empty())
+    {
+        uint32_t k = cost.random->Next() % matching;
+        for (const PlacerEntry& entry : m_entries)
+        {
+            if (!Matches(entry, mask) || k-- != 0)
+                continue;
+            AutoVertexArray256 footprint;
+            if (!footprint.Resize(entry.shape->vertexCount))
+                return false;
+            const PolygonPlacement placement{{0.0f, 0.0f}, 60.0f};
+            PolygonPlacementOps::Transform(entry.shape->points, entry.shape->vertexCount, footprint.Data(), placement,
+                                           block.area.scale, 7);
+            if (!PolygonSet::Merge(set, footprint.AsContour(), topology, false, true))
+                return false;
+            Fill(result, placement, *entry.shape, block, entry.area);
+            return true;
+        }
+        return false;
+    }
+
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.cost > b.cost; });
+    std::vector<PolygonVertex> slotVertices(static_cast<size_t>(footprintVertices));
+    std::vector<PlacementSlot> slots;
+    slots.reserve(slotCount);
+    size_t offset = 0;
+    for (const PlacerEntry& entry : m_entries)
+    {
+        if (!Matches(entry, mask))
+            continue;
+        PolygonVertex* vertices = slotVertices.data() + offset;
+        PolygonPlacementOps::Transform(entry.shape->points, entry.shape->vertexCount, vertices, {{0.0f, 0.0f}, 0.0f},
+                                       block.area.scale, 7);
+        offset += entry.shape->vertexCount;
+        const uint32_t tried = TriedCorners(*entry.shape);
+        for (uint32_t corner = 0; corner < tried; ++corner)
+        {
+            for (const uint8_t side : {uint8_t(1), uint8_t(0)})
+                slots.push_back(PlacementSlot{entry.shape->vertexCount, vertices, static_cast<uint16_t>(corner), side,
+                                              entry.slotMask, entry.area, entry.index});
+        }
+    }
+
+    std::vector<PlacementSlot> active;
+    AutoVertexArray256 footprint;
+    for (size_t c = candidates.size(); c-- > 0;)
+    {
+        const uint32_t vertexIndex = candidates[c].vertex;
+        const uint32_t vertexCode = set.vertices[vertexIndex].CornerCode();
+        active = slots;
+        for (size_t i = active.size(); i-- > 0;)
+        {
+            if (active[i].vertices[active[i].corner].CornerCode() + vertexCode > 128)
+            {
+                active[i] = active.back();
+                active.pop_back();
+            }
+        }
+        OrderSlots(vertexCode, active.data(), static_cast<uint32_t>(active.size()), *cost.random);
+        for (const PlacementSlot& slot : active)
+        {
+            if (!PolygonSet::IsConsistent(set))
+                break;
+            const PolygonPlacement placement = PolygonPlacementOps::CornerAnchor(set, vertexIndex, slot.vertices,
+                                                                                 slot.vertexCount, slot.corner, slot.side);
+            if (!footprint.Resize(slot.vertexCount))
+                return false;
+            PolygonPlacementOps::Place(slot.vertices, slot.vertexCount, footprint.Data(), placement);
+            bool allowed = true;
+            for (uint32_t i = 0; i < slot.vertexCount && allowed; ++i)
+                allowed = CostAt(cost, footprint[i].x, footprint[i].y, slot.slotMask) >= 0.0f;
+            if (!allowed || !PolygonSet::Merge(set, footprint.AsContour(), topology, false, false))
+                continue;
+            const BlockShape& shape = *m_entries[slot.entryIndex].shape;
+            Fill(result, placement, shape, block, slot.area);
+            PolygonSet::Merge(set, footprint.AsContour(), topology, false, true);
+            return true;
+        }
+        set.vertices[vertexIndex].packed &= ~((static_cast<uint32_t>(mask) << PolygonVertexBits::kKindShift) &
+                                              PolygonVertexBits::kKindMask);
+    }
+    return false;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Places building footprints on a city block: the cheapest block corner at which some
+// footprint, turned so that its edges run along the block's edges, fits without overlap.
+
+#include "Graphics/WorldView/Map/ScaledPolygonSet.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Math
+{
+class TinyMT;
+}
+
+struct BlockShape
+{
+    const ZhqVector2* points;
+    uint16_t vertexCount;
+    uint16_t variantIndex; // reported with the result
+    uint8_t symmetry;      // 0: every corner tried; 1: the first half; 2: corner 0 only; else none
+    uint8_t flags;
+};
+
+struct PlacerEntry
+{
+    const BlockShape* shape;
+    float area;
+    uint16_t index;
+    uint8_t slotMask;
+};
+static_assert(sizeof(PlacerEntry) == 16, "entries are 16 bytes");
+
+struct PlacementSlot
+{
+    uint32_t vertexCount;
+    PolygonVertex* vertices; // the shape's corners scaled to the block
+    uint16_t corner;
+    uint8_t side;
+    uint8_t slotMask;
+    float area;
+    uint16_t entryIndex;
+};
+static_assert(sizeof(PlacementSlot) == 32, "slots are 32 bytes");
+
+// The caller's judgement of a position (block coordinates times 10): negative forbids it.
+struct PlacementCost
+{
+    void* user;
+    float (*cost)(void* user, const float* position, uint8_t slotMask);
+    Math::TinyMT* random;
+};
+
+struct PlacementResult
+{
+    float x, y; // block coordinates times 10
+    float angle; // degrees
+    uint16_t variantIndex;
+    uint16_t serial;
+    float area;
+};
+
+class BlockPlacer
+{
+public:
+    void AddShape(const BlockShape* shape, uint8_t slotMask);
+    void CollectCornerCodes();
+    uint32_t SlotCount(uint8_t mask) const;
+    bool HasSlots(uint8_t mask) const { return SlotCount(mask) != 0; }
+    // Places one building. False when no entry matches, no corner takes a footprint (those
+    // corners then lose the mask bits), or the fallback at the origin does not fit.
+    bool Place(CityBlock& block, const PlacementCost& cost, uint8_t mask, PlacementResult& result);
+
+    const std::vector<uint32_t>& CornerCodes() const { return m_cornerCodes; }
+    // Benchmarks and tests: the order slots are tried in at a block corner.
+    static void OrderSlots(uint32_t cornerCode, PlacementSlot* slots, uint32_t count, Math::TinyMT& random);
+
+private:
+    std::vector<PlacerEntry> m_entries;
+    std::vector<uint32_t> m_cornerCodes;
+};

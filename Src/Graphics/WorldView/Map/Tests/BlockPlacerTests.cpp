@@ -1,0 +1,260 @@
+#include "Graphics/Common/Geometry2D.h"
+#include "Graphics/WorldView/Map/BlockPlacer.h"
+#include "Graphics/WorldView/Map/Tests/PolygonTestSupport.h"
+
+#include "Types/Math/TinyMT.h"
+#include "Types/Math/ZhqMatrixRow.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using namespace PolygonTest;
+
+const ZhqVector2 kUnitSquare[] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};      // clockwise
+const ZhqVector2 kLongBox[] = {{0, 0}, {0, 1}, {2, 1}, {2, 0}};         // clockwise
+// Occupied L: the free pocket at (4, 4) is a square corner of the free space.
+const Points kOccupiedL = {{0, 0}, {0, 10}, {4, 10}, {4, 4}, {10, 4}, {10, 0}};
+
+struct Costs
+{
+    std::vector<ZhqVector2> asked; // positions in block units
+    float (*rule)(const ZhqVector2&) = [](const ZhqVector2&) { return 1.0f; };
+    Math::TinyMT random{5};
+    PlacementCost Get()
+    {
+        return PlacementCost{this,
+                             [](void* user, const float* position, uint8_t) {
+                                 auto* self = static_cast<Costs*>(user);
+                                 const ZhqVector2 p(position[0] * 0.1f, position[1] * 0.1f);
+                                 self->asked.push_back(p);
+                                 return self->rule(p);
+                             },
+                             &random};
+    }
+};
+
+struct Block
+{
+    CityBlock block;
+    Block() { block.area.scale = 1.0f; }
+    ~Block() { PolygonSet::Release(block.area.set); }
+    PolygonSet& Set() { return block.area.set; }
+};
+
+bool Near(const ZhqVector2& a, const ZhqVector2& b)
+{
+    return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.y - b.y) < 1e-3f;
+}
+
+TEST(BlockPlacerTest, SlotsFollowTheShapesSymmetry)
+{
+    const struct
+    {
+        uint8_t symmetry;
+        uint8_t entryMask, askedMask;
+        uint32_t slots;
+    } cases[] = {
+        {2, 1, 1, 2}, {1, 1, 1, 4}, {0, 1, 1, 8}, {7, 1, 1, 0}, {0, 2, 1, 0}, {0, 3, 2, 8},
+    };
+    for (const auto& c : cases)
+    {
+        const BlockShape shape{kUnitSquare, 4, 0, c.symmetry, 0};
+        BlockPlacer placer;
+        placer.AddShape(&shape, c.entryMask);
+        EXPECT_EQ(placer.SlotCount(c.askedMask), c.slots);
+        EXPECT_EQ(placer.HasSlots(c.askedMask), c.slots != 0);
+    }
+    const BlockShape square{kUnitSquare, 4, 0, 2, 0};
+    BlockPlacer placer;
+    placer.AddShape(&square, 1);
+    placer.CollectCornerCodes();
+    EXPECT_EQ(placer.CornerCodes(), std::vector<uint32_t>{95}); // a square corner, seen from outside
+}
+
+TEST(BlockPlacerTest, AnEmptyBlockTakesItsFirstFootprintAtTheOriginTurned60Degrees)
+{
+    const BlockShape shapes[] = {{kUnitSquare, 4, 11, 2, 0}, {kLongBox, 4, 12, 2, 0}};
+    BlockPlacer placer;
+    placer.AddShape(&shapes[0], 1);
+    placer.AddShape(&shapes[1], 1);
+    placer.CollectCornerCodes();
+    Block block;
+    Costs costs;
+    Math::TinyMT expected(5);
+    const uint32_t chosen = expected.Next() % 2;
+    PlacementResult result{};
+    ASSERT_TRUE(placer.Place(block.block, costs.Get(), 1, result));
+    EXPECT_EQ(result.x, 0.0f);
+    EXPECT_EQ(result.y, 0.0f);
+    EXPECT_EQ(result.angle, 60.0f);
+    EXPECT_EQ(result.variantIndex, shapes[chosen].variantIndex);
+    EXPECT_EQ(result.serial, 0u);
+    EXPECT_EQ(block.block.placementCounter, 1u);
+    EXPECT_FLOAT_EQ(result.area, chosen == 0 ? 1.0f : 2.0f);
+    EXPECT_EQ(block.Set().contourCount, 1u);
+    EXPECT_TRUE(costs.asked.empty());
+}
+
+TEST(BlockPlacerTest, AComplementaryCornerIsTriedFirstAndTakesTheFootprint)
+{
+    const BlockShape square{kUnitSquare, 4, 3, 2, 0};
+    BlockPlacer placer;
+    placer.AddShape(&square, 1);
+    placer.CollectCornerCodes();
+    Block block;
+    AddContour(block.Set(), kOccupiedL, 1);
+    ASSERT_EQ(block.Set().vertices[3].CornerCode(), 95u); // the pocket's corner, (4, 4)
+    Costs costs;
+    PlacementResult result{};
+    ASSERT_TRUE(placer.Place(block.block, costs.Get(), 1, result));
+    // Every corner costs 1; the pocket's costs a quarter less, so its footprint is asked first.
+    ASSERT_GE(costs.asked.size(), 6u + 4u);
+    bool pocketFirst = false;
+    for (size_t i = 6; i < 10; ++i)
+        pocketFirst = pocketFirst || Near(costs.asked[i], {4, 4});
+    EXPECT_TRUE(pocketFirst);
+    // The square fills the pocket's corner: area grows by 1 and the outline stays one contour.
+    EXPECT_EQ(block.Set().contourCount, 1u);
+    EXPECT_NEAR(FilledArea(block.Set(), true), 64.0 + 1.0, 1e-4);
+    EXPECT_EQ(result.serial, 0u);
+    EXPECT_FLOAT_EQ(result.area, 1.0f);
+}
+
+TEST(BlockPlacerTest, RefusedCornersLoseTheMaskAndAreSkippedLater)
+{
+    const BlockShape square{kUnitSquare, 4, 0, 0, 0};
+    BlockPlacer placer;
+    placer.AddShape(&square, 1);
+    placer.CollectCornerCodes();
+    {
+        // Every footprint vertex off the block's own corners costs less than nothing.
+        Block block;
+        AddContour(block.Set(), kOccupiedL, 1);
+        const std::vector<uint8_t> before = Snapshot(block.Set());
+        Costs costs;
+        costs.rule = [](const ZhqVector2& p) {
+            for (const auto& corner : kOccupiedL)
+                if (std::fabs(p.x - corner.first) < 1e-3f && std::fabs(p.y - corner.second) < 1e-3f)
+                    return 1.0f;
+            return -1.0f;
+        };
+        PlacementResult result{};
+        EXPECT_FALSE(placer.Place(block.block, costs.Get(), 1, result));
+        for (uint32_t v = 0; v < block.Set().vertexCount; ++v)
+            EXPECT_EQ(block.Set().vertices[v].Kind() & 1u, 0u);
+        EXPECT_EQ(block.Set().vertexCount, 6u);
+        EXPECT_EQ(Snapshot(block.Set()).size(), before.size());
+        // Later calls with that mask ask about none of those corners.
+        costs.asked.clear();
+        placer.Place(block.block, costs.Get(), 1, result);
+        for (const ZhqVector2& p : costs.asked)
+            for (const auto& corner : kOccupiedL)
+                EXPECT_FALSE(Near(p, {corner.first, corner.second}) && costs.asked.size() == 1);
+    }
+    {
+        // A corner so sharp that a square's corner plus its own pass 128: never tried.
+        Block block;
+        AddContour(block.Set(), {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {6, 0}, {5, 3}, {4, 0}}, 0);
+        PolygonVertex& sharp = block.Set().vertices[5];
+        ASSERT_GT(sharp.CornerCode() + 31u, 128u);
+        sharp.packed |= 1u << PolygonVertexBits::kKindShift;
+        Costs costs;
+        PlacementResult result{};
+        EXPECT_FALSE(placer.Place(block.block, costs.Get(), 1, result));
+        EXPECT_EQ(costs.asked.size(), 1u); // the corner itself, no footprint
+        EXPECT_EQ(sharp.Kind() & 1u, 0u);
+    }
+}
+
+TEST(BlockPlacerTest, SlotsThatCompleteTheCornerComeFirstThenByMask)
+{
+    std::vector<PolygonVertex> corners(6);
+    const uint32_t codes[] = {40, 97, 20, 97, 60, 97};
+    const uint8_t masks[] = {4, 2, 1, 1, 2, 4};
+    std::vector<PlacementSlot> slots;
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        corners[i].packed = codes[i];
+        slots.push_back(PlacementSlot{6, corners.data(), static_cast<uint16_t>(i), 0, masks[i], 1.0f, 0});
+    }
+    Math::TinyMT random(3);
+    BlockPlacer::OrderSlots(31, slots.data(), 6, random); // 97 + 31 = 128
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(codes[slots[i].corner], 97u);
+    for (uint32_t i = 3; i < 6; ++i)
+        EXPECT_NE(codes[slots[i].corner], 97u);
+    for (uint32_t i = 1; i < 3; ++i)
+        EXPECT_LE(slots[i - 1].slotMask, slots[i].slotMask);
+    for (uint32_t i = 4; i < 6; ++i)
+        EXPECT_LE(slots[i - 1].slotMask, slots[i].slotMask);
+}
+
+TEST(BlockPlacerTest, OutlinesComeInOrientedScaledAndTagged)
+{
+    Block block;
+    block.block.area.scale = 0.5f;
+    const ZhqVector2 counterClockwise[] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0.0004f, 0}};
+    ASSERT_TRUE(ScaledPolygonSet::AddScaled(block.block.area, counterClockwise, 5, 3, PolygonOrientation::Clockwise));
+    ASSERT_EQ(block.Set().contourCount, 1u);
+    EXPECT_EQ(block.Set().contours[0].count, 4u); // the near repeat of the first point went
+    EXPECT_LT(Math::PolygonSignedArea2D(block.Set().vertices, 4, 1.0f), 0.0f);
+    EXPECT_NEAR(FilledArea(block.Set(), true), 4.0, 1e-3); // 2 by 2 at scale 0.5
+    EXPECT_EQ(block.Set().vertices[0].Kind(), 3u);
+
+    Block moved;
+    ZhqMatrixRow matrix = ZhqMatrixRow::Identity();
+    matrix.mRow3.x = 10.0f; // translation of x
+    ASSERT_TRUE(ScaledPolygonSet::AddTransformed(moved.block.area, counterClockwise, 4, matrix, 7,
+                                                 PolygonOrientation::CounterClockwise, false));
+    EXPECT_GT(Math::PolygonSignedArea2D(moved.Set().vertices, 4, 1.0f), 0.0f);
+    float left = 1e9f, right = -1e9f;
+    for (uint32_t v = 0; v < moved.Set().vertexCount; ++v)
+    {
+        left = std::fmin(left, moved.Set().vertices[v].x);
+        right = std::fmax(right, moved.Set().vertices[v].x);
+    }
+    EXPECT_NEAR(left, 1.0f, 1e-5f); // (0 + 10) * 0.1
+    EXPECT_NEAR(right, 1.4f, 1e-5f);
+
+    EXPECT_FALSE(ScaledPolygonSet::AddScaled(block.block.area, counterClockwise, 2, 3, PolygonOrientation::AsGiven));
+    const ZhqVector2 onePoint[] = {{1, 1}, {1, 1.0001f}, {1.0001f, 1}};
+    EXPECT_FALSE(ScaledPolygonSet::AddScaled(block.block.area, onePoint, 3, 3, PolygonOrientation::AsGiven));
+}
+
+TEST(BlockPlacerTest, AnchorsAndLimits)
+{
+    // Corner 0 of a unit square on the pocket corner (4, 4), its edge to corner 1 along the
+    // block edge toward (4, 10).
+    Block block;
+    AddContour(block.Set(), kOccupiedL, 1);
+    PolygonVertex footprint[4];
+    PolygonPlacementOps::Transform(kUnitSquare, 4, footprint, {{0, 0}, 0}, 1.0f, 7);
+    const PolygonPlacement placement = PolygonPlacementOps::CornerAnchor(block.Set(), 3, footprint, 4, 0, 1);
+    PolygonVertex placed[4];
+    PolygonPlacementOps::Place(footprint, 4, placed, placement);
+    EXPECT_TRUE(Near({placed[0].x, placed[0].y}, {4, 4}));
+
+    // An inconsistent set, or a vertex past its end, anchors nowhere.
+    EXPECT_EQ(PolygonPlacementOps::CornerAnchor(block.Set(), 99, footprint, 4, 0, 0).angle, 0.0f);
+    block.Set().contours[0].count = 5;
+    const PolygonPlacement none = PolygonPlacementOps::CornerAnchor(block.Set(), 3, footprint, 4, 0, 0);
+    EXPECT_EQ(none.position, ZhqVector2(0, 0));
+    EXPECT_EQ(none.angle, 0.0f);
+    block.Set().contours[0].count = 6;
+
+    // A block past the vertex limit is refused and left as it was.
+    Block huge;
+    ASSERT_TRUE(PolygonSet::ResizeVertices(huge.Set(), PolygonSet::kMaxVertices + 1));
+    const BlockShape square{kUnitSquare, 4, 0, 2, 0};
+    BlockPlacer placer;
+    placer.AddShape(&square, 1);
+    Costs costs;
+    PlacementResult result{};
+    EXPECT_FALSE(placer.Place(huge.block, costs.Get(), 1, result));
+    EXPECT_TRUE(costs.asked.empty());
+}
+} // namespace

@@ -1,0 +1,195 @@
+#pragma once
+// Stand-ins for the map overlays, replaced by the overlay subsystem: the eight border
+// overlays and the other overlay objects record their calls (see StandInSystem.h) and keep
+// the pending flag the post-load update reads.
+#include "Graphics/WorldView/Map/StandInSystem.h"
+
+#include <cstdint>
+
+namespace WorldViewStandIn
+{
+// A lens or highlight record as the overlays take it: its layer, its plot count (already
+// capped to what the record holds) and the record itself, which only the overlay reads.
+struct LensRecordView
+{
+    uint32_t layer = 0;
+    uint32_t count = 0;
+    const void* record = nullptr;
+};
+
+struct BorderOverlayDesc
+{
+    const float* primaryColors = nullptr;
+    const float* secondaryColors = nullptr;
+    uint32_t colorCount = 0;
+    uint8_t options[3] = {0, 0, 0};
+};
+
+class Overlay : public System
+{
+public:
+    using System::System;
+    void Load() { Record("Load"); }
+    void Create(const BorderOverlayDesc& desc);
+    void SetStyle(const char* style);
+    void SetPlayerStyles(uint32_t major, uint32_t cityState, uint32_t slot);
+    // Waits for its own job, then updates; true while work is pending.
+    bool Update(uint32_t worker);
+    void Flush(uint32_t worker) { (void)worker; Record("Flush"); }
+    void Shutdown() { Record("Shutdown"); }
+    void Unload() { Record("Unload"); }
+    void MarkAllPlotsForRebuild() { Record("MarkAllPlotsForRebuild"); }
+
+    const float* createdColors = nullptr;
+    uint32_t playerStyleCalls = 0;
+
+    // The event handlers' calls. Owners at or above the player count are capped to it.
+    void SetPlotOwner(uint64_t plotKey, int32_t owner) const;
+    void SetPlotOwners(const void* plotKeys, uint32_t count, int32_t value) const
+    {
+        (void)plotKeys;
+        Trace("SetPlotOwners", {count, value});
+    }
+    void SetAreaOwners(const LensRecordView& record) const { Trace("SetAreaOwners", {record.layer, record.count}); }
+    void SetPlotValue(uint64_t plotKey, uint32_t value) const { Trace("SetPlotValue", {plotKey, value}); }
+    void SetLensMode(bool on) const { Trace("SetLensMode", {on}); }
+    void ClearPlots() const { Record("ClearPlots"); }
+    void RemovePlots(const void* plotKeys, uint32_t count) const
+    {
+        (void)plotKeys;
+        Trace("RemovePlots", {count});
+    }
+    int32_t playerCount = 64;
+};
+
+// The other overlay objects: load, create, update, flush, release and unload.
+class OverlayObject : public System
+{
+public:
+    using System::System;
+    void Load() { Record("Load"); }
+    void Create() { Record("Create"); }
+    bool Update(uint32_t) { Record("Update"); return pending; }
+    void Link() { Record("Link"); }
+    void Flush(uint32_t) { Record("Flush"); }
+    void Release() { Record("Release"); }
+    void Unload() { Record("Unload"); }
+};
+
+// The record-taking overlays: each call is traced with the record's layer and count.
+class RecordOverlay : public OverlayObject
+{
+public:
+    using OverlayObject::OverlayObject;
+    void Take(const char* what, const LensRecordView& record) const { Trace(what, {record.layer, record.count}); }
+};
+
+class HexHighlightOverlay : public RecordOverlay
+{
+public:
+    using RecordOverlay::RecordOverlay;
+    void AddAreaHighlights(const LensRecordView& record) const { Take("AddAreaHighlights", record); }
+    void SetHighlights(const LensRecordView& record) const { Take("SetHighlights", record); }
+    void ClearHighlights(const LensRecordView& record) const { Take("ClearHighlights", record); }
+    void ClearAll() const { Record("ClearAll"); }
+    // Bit n: the overlay colours lens layer n.
+    uint64_t colouringMask = 0;
+};
+
+class LensPathAreaOverlay : public RecordOverlay
+{
+public:
+    using RecordOverlay::RecordOverlay;
+    void SetArea(const LensRecordView& record) const { Take("SetArea", record); }
+    void SetAttackArea(const LensRecordView& record) const { Take("SetAttackArea", record); }
+    void SetPath(const LensRecordView& record) const { Take("SetPath", record); }
+    void SetRoutePath(const LensRecordView& record) const { Take("SetRoutePath", record); }
+    void SetSelection(const LensRecordView& record) const { Take("SetSelection", record); }
+    void Clear(const LensRecordView& record) const { Take("Clear", record); }
+    void ClearSelection() const { Record("ClearSelection"); }
+};
+
+class RouteOverlay : public RecordOverlay
+{
+public:
+    using RecordOverlay::RecordOverlay;
+    void SetRoute(const LensRecordView& record) const { Take("SetRoute", record); }
+    // Waits for "Route Overlay Update", then frees the built geometry.
+    void Clear() const { Record("Clear"); }
+};
+
+class RangeArrows : public RecordOverlay
+{
+public:
+    using RecordOverlay::RecordOverlay;
+    void SetArrows(const LensRecordView& record) const { Take("SetArrows", record); }
+    void Clear() const { Record("Clear"); }
+    bool HasArrow(uint32_t key) const;
+    void ClearArrowFocus(uint32_t key) const { Trace("ClearArrowFocus", {key}); }
+    uint32_t flags = 0;
+    // Scripted by tests: the keys (y | x << 16) of the arrows held.
+    uint32_t arrowKeys[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+};
+
+class LensModels : public RecordOverlay
+{
+public:
+    using RecordOverlay::RecordOverlay;
+    void ShowLayer(uint32_t layer);
+    void HideLayer(uint32_t layer);
+    bool IsLayerShown(uint32_t layer) const { return layer < 64 && (layerMask >> layer & 1u) != 0; }
+    void SetPlotVisibility(uint64_t plotKey, uint32_t code, uint32_t layer) const
+    {
+        Trace("SetPlotVisibility", {plotKey, code, layer});
+    }
+    void ResetVisibility(uint32_t code, uint32_t layer) const { Trace("ResetVisibility", {code, layer}); }
+    void SetYieldIcons(const LensRecordView& record) const { Take("SetYieldIcons", record); }
+    void SetAreaModels(const LensRecordView& record) const { Take("SetAreaModels", record); }
+    void SetPathModels(const LensRecordView& record) const { Take("SetPathModels", record); }
+    void SetHexMask(const LensRecordView& record) const { Take("SetHexMask", record); }
+    void ClearLayer(const LensRecordView& record) const { Take("ClearLayer", record); }
+    void RetagModels(const LensRecordView& record, uint32_t from) const { Trace("RetagModels", {record.layer, from}); }
+    void RestoreModels(const LensRecordView& record, uint32_t to) const { Trace("RestoreModels", {record.layer, to}); }
+    void SetFocus(uint64_t plotKey, uint32_t layer, int32_t id) const { Trace("SetFocus", {plotKey, layer, id}); }
+    void ClearFocus(uint64_t plotKey, uint32_t layer, int32_t id) const { Trace("ClearFocus", {plotKey, layer, id}); }
+    void SetDistrictBonus(const void* record) const { (void)record; Record("SetDistrictBonus"); }
+    void SetAdjacencyArrows(const void* record) const { (void)record; Record("SetAdjacencyArrows"); }
+    void SetGrowthHex(const void* record) const { (void)record; Record("SetGrowthHex"); }
+    // One model per entry: {model name hash, plot key, plot key}.
+    struct ModelEntry
+    {
+        uint32_t nameHash;
+        uint64_t plotKey;
+        uint64_t targetKey;
+    };
+    void AddModels(uint32_t layer, const ModelEntry* entries, uint32_t count) const;
+    // Bit n: lens layer n shows its models.
+    uint64_t layerMask = 0;
+};
+
+class OverlayLayers : public System
+{
+public:
+    OverlayLayers() : System("OverlayLayers") {}
+    // The screen-space layers draw these objects, in this order.
+    void Load(const System* const* objects, uint32_t count);
+    void CreateTable() { Record("CreateTable"); }
+    void ReleaseTable() { Record("ReleaseTable"); }
+    void Unload() { Record("Unload"); }
+};
+
+class FOWContext : public System
+{
+public:
+    FOWContext() : System("FOWContext") {}
+    void Load() { Record("Load"); }
+    void Create() { Record("Create"); }
+    void Update(uint32_t) { Record("Update"); }
+    void Reset() { Record("Reset"); }
+    void ReleaseResources() { Record("ReleaseResources"); }
+    // 2: the fog of war renders through compute.
+    int32_t computeMode = 0;
+    // The console's fog-of-war mask switch.
+    uint8_t maskShown = 1;
+};
+} // namespace WorldViewStandIn

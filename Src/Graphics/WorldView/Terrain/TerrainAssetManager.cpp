@@ -1,0 +1,196 @@
+#include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
+
+#include "BLP/Loader/PackageEntryRef.h"
+#include "BLP/Package/BigDataStorage.h"
+#include "BLP/Package/ResourceEntries.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/WorldView/Terrain/TerrainContext.h"
+#include "Platform/Log.h"
+
+#include <algorithm>
+#include <cassert>
+#include <new>
+
+namespace
+{
+// The asset kinds the manager handles.
+constexpr const char* kAssetKinds[] = {"TerrainAsset", "TerrainElement", "TerrainMaterial", "Terrain"};
+
+// A handler entry: the loader's reference, then the item it stands for.
+struct HandlerEntry
+{
+    BLP::PackageEntryRef reference;
+    TerrainAssetItem item;
+};
+
+HandlerEntry& EntryOf(BLP::PackageEntryRef* reference)
+{
+    return *reinterpret_cast<HandlerEntry*>(reference);
+}
+
+// Marks a terrain build in progress, so a configure that comes during one is caught.
+class BuildScope
+{
+public:
+    explicit BuildScope(std::atomic<bool>& flag) : m_Flag(flag) { m_Flag.store(true); }
+    ~BuildScope() { m_Flag.store(false); }
+
+private:
+    std::atomic<bool>& m_Flag;
+};
+} // namespace
+
+TerrainAssetManager::Handler::Handler(TerrainAssetManager& owner)
+    : AssetLibrary("Terrain", sizeof(HandlerEntry), alignof(HandlerEntry)), m_Owner(owner)
+{
+}
+
+BLP::PackageEntryRef* TerrainAssetManager::Handler::AllocateEntry(BLP::PackageAssetEntry* entry)
+{
+    BLP::PackageEntryRef* reference = AssetLibrary::AllocateEntry(entry);
+    if (reference != nullptr)
+        ::new (&EntryOf(reference).item) TerrainAssetItem();
+    return reference;
+}
+
+void TerrainAssetManager::Handler::FreeEntry(BLP::PackageEntryRef* reference)
+{
+    // An entry freed while it still holds a slot gives the slot back first.
+    if (reference != nullptr && EntryOf(reference).item.slot != 0)
+        m_Owner.OnAssetReleased(EntryOf(reference).item);
+    AssetLibrary::FreeEntry(reference);
+}
+
+void TerrainAssetManager::Handler::CreateEntry(BLP::PackageEntryRef* reference, BLP::PackageAssetEntry* entry)
+{
+    if (reference == nullptr)
+        return;
+    TerrainAssetItem& item = EntryOf(reference).item;
+    item.data = entry;
+    m_Owner.OnAssetLoaded(item);
+}
+
+void TerrainAssetManager::Handler::ReleaseEntry(BLP::PackageEntryRef* reference)
+{
+    if (reference != nullptr)
+        m_Owner.OnAssetReleased(EntryOf(reference).item);
+}
+
+TerrainAssetManager& TerrainAssetManager::Get()
+{
+    static TerrainAssetManager s_Manager;
+    return s_Manager;
+}
+
+TerrainAssetManager::TerrainAssetManager() : m_Handler(*this)
+{
+    // The registry is made first, so it outlives the process-wide manager that leaves it.
+    (void)AssetLibraryRegistry::Get();
+}
+
+TerrainAssetManager::~TerrainAssetManager()
+{
+    AssetLibraryRegistry::Get().UnregisterLibrary(&m_Handler);
+}
+
+uint32_t TerrainAssetManager::ResolutionShiftOfQuality(int32_t quality)
+{
+    // The largest cache page of quality levels 0 to 4 is 2^8, 2^8, 2^9, 2^10, 2^11 texels.
+    static constexpr uint32_t kLargestPageExponent[] = {8, 8, 9, 10, 11};
+    const int32_t level = std::clamp(quality, 0, 4);
+    return 11 - kLargestPageExponent[level];
+}
+
+void TerrainAssetManager::Configure(AssetObjects::ArtDefSet& set)
+{
+    assert(!m_bBuilding.load() && "the terrain art is configured while no build runs");
+    m_MaterialSet.Configure(set);
+    m_fRiverChannelWidth = m_MaterialSet.Values().riverChannelWidth;
+    m_fRiverValue = m_MaterialSet.GetConstantA();
+}
+
+bool TerrainAssetManager::LoadSetup(bool reducedMaterials, int32_t terrainQuality)
+{
+    m_MaterialSet.SetReducedMaterials(reducedMaterials);
+    m_nBuilds = 0;
+    m_MaterialSet.SetResolutionShift(ResolutionShiftOfQuality(terrainQuality));
+    AssetLibraryRegistry& registry = AssetLibraryRegistry::Get();
+    for (const char* kind : kAssetKinds)
+        registry.RegisterLibrary(kind, &m_Handler);
+    return true;
+}
+
+bool TerrainAssetManager::BuildTerrain(TerrainContext& context, const TerrainBuildParameters& parameters,
+                                       const TerrainBuildInput& input,
+                                       std::vector<TerrainRiverSourcePlot>& riverSources, uint32_t worker)
+{
+    BuildScope building(m_bBuilding);
+    if (m_nBuilds == 0)
+    {
+        m_MaterialSet.BuildMaterialTable();
+        Platform::LogLinePrintf(u"Renderer.log",
+                                "Terrain material table built: %u records, %u materials, texture shift %u, "
+                                "%llu texture bytes\r\n",
+                                kTerrainMaterialRecordCount, m_MaterialSet.GetMaterialCount(),
+                                m_MaterialSet.GetResolutionShift(),
+                                static_cast<unsigned long long>(m_MaterialSet.GetTextureBytes()));
+    }
+    m_MaterialSet.LoadElementData(input.detailLevel);
+    TerrainBuildMaterials materials;
+    materials.materialSet = &m_MaterialSet;
+    materials.records = m_MaterialSet.GetGPUMaterials();
+    materials.slots = &m_Slots;
+    materials.materialCount = m_MaterialSet.GetMaterialCount();
+    const bool built = context.Build(parameters, materials, &riverSources, worker);
+    m_MaterialSet.FreeElementData();
+    ++m_nBuilds;
+    return built;
+}
+
+void TerrainAssetManager::ReleaseTerrain(TerrainContext& context, uint32_t worker)
+{
+    context.Release(worker);
+    if (m_nBuilds == 0)
+        return;
+    if (--m_nBuilds == 0 && (m_MaterialSet.GetFlags() & TerrainMaterialSet::kFlagTableBuilt))
+    {
+        m_MaterialSet.ReleaseMaterialTable();
+        Platform::LogLinePrintf(u"Renderer.log", "Terrain material table released\r\n");
+    }
+}
+
+void TerrainAssetManager::OnAssetLoaded(TerrainAssetItem& item)
+{
+    Platform::ScopedCriticalSection lock(m_Slots.GetLock());
+    // A slot without data counts as free: an item without data gets none, so no two items
+    // ever share a slot.
+    item.slot = item.data != nullptr ? m_Slots.Register(item.data, item.tag) : 0;
+}
+
+void TerrainAssetManager::OnAssetReleased(TerrainAssetItem& item)
+{
+    {
+        Platform::ScopedCriticalSection lock(m_Slots.GetLock());
+        m_Slots.Release(item.slot);
+    }
+    if (item.block != nullptr && item.block->GetStorage() != nullptr)
+        BLP::BigDataStorage::Release(*item.block);
+    item.slot = 0;
+}
+
+void TerrainAssetManager::SetAssetModels(const BLP::PackageEntryRef* asset,
+                                         const ModelFramework::TerrainAssetModels* models)
+{
+    std::lock_guard<std::mutex> guard(m_ModelsLock);
+    if (models)
+        m_AssetModels[asset] = models;
+    else
+        m_AssetModels.erase(asset);
+}
+
+const ModelFramework::TerrainAssetModels* TerrainAssetManager::FindAssetModels(const BLP::PackageEntryRef* asset) const
+{
+    std::lock_guard<std::mutex> guard(m_ModelsLock);
+    const auto found = m_AssetModels.find(asset);
+    return found != m_AssetModels.end() ? found->second : nullptr;
+}

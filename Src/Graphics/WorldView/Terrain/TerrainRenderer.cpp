@@ -1,0 +1,351 @@
+#include "Graphics/WorldView/Terrain/TerrainRenderer.h"
+
+#include "Graphics/WorldView/Terrain/TerrainContext.h"
+
+#include "Graphics/CommandStream.h"
+#include "Graphics/CommandStreamNode.h"
+#include "Graphics/Scene/CullingVolumeSet.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/Scene/RenderView.h"
+#include "Terrain/TerrainCacheSet.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr uint16_t kHandleSetKind = 66;
+constexpr uint32_t kTerrainPackage = 66;
+constexpr uint32_t kFrameConstantBytes = 80;
+constexpr uint16_t kCellRecordBytes = 32;
+constexpr uint32_t kDrawListEntries = 4096;
+constexpr uint32_t kDrawListConstants = 65536;
+// Fog-of-war variants of the colour entries.
+constexpr uint32_t kVariantMipViews = 7, kVariantBaseColour = 6, kVariantFogMask = 10;
+
+uint32_t CascadeMask(int32_t cascades, uint32_t bit)
+{
+    uint32_t mask = 0;
+    for (int32_t i = 0; i < cascades; ++i)
+        mask |= 3u << (4 * i + bit);
+    return mask;
+}
+
+uint32_t TestBox(const CullingVolumeSet& volumes, const TerrainCellBox& box)
+{
+    return volumes.TestBox({box.minX, box.minY, box.minZ}, {box.maxX, box.maxY, box.maxZ});
+}
+
+const TerrainCacheSet* PageOf(const TerrainCell& cell)
+{
+    return cell.viewSet != nullptr ? cell.viewSet : cell.fixedSet;
+}
+} // namespace
+
+struct TerrainRenderer::PassDesc
+{
+    const char* name;
+    uint16_t pipeline;
+    uint32_t kind;
+    uint32_t shadowBits; // 0 for the main view's bits 4i (4i + 1), 2 for the shadow map's
+    bool viewIndex;
+};
+
+TerrainRenderer::~TerrainRenderer()
+{
+    if (m_pContext != nullptr)
+        m_pContext->RemoveRenderer(*this);
+    Release();
+}
+
+bool TerrainRenderer::Init(const TerrainRenderSettings& settings, TerrainContext& context)
+{
+    Release();
+    m_Settings = settings;
+    m_uFlags = static_cast<uint8_t>(settings.flags & kFlagPlainVariant);
+    m_pContext = &context;
+    m_pGrid = &context.GetCellGrid();
+    Graphics::CommandStreamDesc desc = {};
+    desc.commandSets = (settings.commandSets + 3) & ~3u;
+    desc.nodeDraws = 1024;
+    desc.nodeConstantBudget = 262144;
+    desc.uploadSpace = 0;
+    desc.dispatchRecords = 0;
+    desc.stateRecords = kDrawListEntries;
+    m_pStream = Graphics::CommandStream::Create(desc, 0);
+    m_pDrawList = Graphics::Renderer::CreateCommandStreamNode({kDrawListEntries, kDrawListConstants, 0});
+    m_uFrameConstants = Graphics::Renderer::CreateConstantSet(2, kFrameConstantBytes);
+    m_uInstance = m_uFrameConstants != 0
+                      ? Graphics::Renderer::CreateShaderPackageInstance(&m_uFrameConstants, 1, kTerrainPackage)
+                      : 0;
+    m_uHandleSet = m_uInstance != 0 ? Graphics::Renderer::CreateHandleSet(kHandleSetKind, m_uInstance, nullptr, 0) : 0;
+    if (m_pStream == nullptr || m_pDrawList == nullptr || m_uInstance == 0 || m_uHandleSet == 0)
+    {
+        Release();
+        return false;
+    }
+    m_uFlags |= kFlagInitialised;
+    return true;
+}
+
+void TerrainRenderer::Release()
+{
+    m_pGrid = nullptr;
+    if (m_uHandleSet != 0)
+        Graphics::Renderer::ReleaseHandleSet(m_uHandleSet);
+    if (m_pStream != nullptr)
+        Graphics::CommandStream::Destroy(m_pStream);
+    if (m_uInstance != 0)
+        Graphics::Renderer::ReleaseShaderPackageInstance(m_uInstance); // and its constant set
+    else if (m_uFrameConstants != 0)
+        Graphics::Renderer::ReleaseConstantSet(m_uFrameConstants);
+    if (m_pDrawList != nullptr)
+        Graphics::Renderer::ReleaseCommandStreamNode(m_pDrawList);
+    m_uHandleSet = m_uInstance = m_uFrameConstants = 0;
+    m_pStream = nullptr;
+    m_pDrawList = nullptr;
+    m_pContext = nullptr;
+    m_uDrawUnits = m_uDroppedCells = m_uTestedCells = 0;
+    m_uFlags &= static_cast<uint8_t>(~kFlagInitialised);
+}
+
+uint32_t TerrainRenderer::ColourVariant(uint32_t cellIndex, uint32_t quadrant) const
+{
+    if (m_uFlags & (kFlagSourceMips | kFlagDecalMips))
+        return kVariantMipViews;
+    if (m_iDebugView == 1)
+        return kVariantBaseColour;
+    if (m_iDebugView == 2)
+        return kVariantFogMask;
+    const uint32_t base = (m_uFlags & kFlagPlainVariant) ? 0u : 1u;
+    const auto& lists = m_pContext->GetCellPlotLists();
+    if (m_Settings.fog == nullptr || cellIndex >= lists.size())
+        return base;
+    const auto& keys = m_pContext->GetCellPlotKeys();
+    const TerrainContext::CellPlotList& list = lists[cellIndex];
+    uint32_t bits = 0;
+    for (uint32_t i = list.start[quadrant]; i < list.start[quadrant] + list.count[quadrant] && i < keys.size(); ++i)
+        bits |= m_Settings.fog->GetPlotVisibilityBits(keys[i]);
+    // Only hidden or revealed plots under the quarter, or only visible ones, each have their
+    // variant; a quarter at the fog's edge keeps the base one.
+    if (bits >= 1 && bits <= 3)
+        return base | 4u;
+    if (bits == 4)
+        return base | 2u;
+    return base;
+}
+
+bool TerrainRenderer::AddEntry(uint32_t pass, uint32_t state, uint32_t mask, uint32_t firstIndex, uint32_t triangles,
+                               uint32_t cellIndex, const uint16_t* textures)
+{
+    const TerrainCell& cell = m_pGrid->GetCells()[cellIndex];
+    Graphics::DrawState draw = {};
+    draw.shaderPackage = kHandleSetKind;
+    draw.primitiveCount = triangles;
+    draw.firstIndex = firstIndex;
+    draw.baseVertex = static_cast<int32_t>(cell.renderMesh.firstVertex);
+    draw.indexBuffer = cell.renderMesh.indexBuffer;
+    draw.vertexBuffer = cell.renderMesh.vertexBuffer;
+    if (textures != nullptr)
+    {
+        draw.textureCount = 16;
+        std::memcpy(draw.textures, textures, 16 * sizeof(uint16_t));
+    }
+    const uint32_t record = m_pStream->AddStateRecord(draw);
+    return record != 0 && m_pDrawList->AddDraw(record, m_uHandleSet, static_cast<uint16_t>(state), pass, mask, 0);
+}
+
+void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& view, uint32_t flags)
+{
+    (void)worker;
+    (void)flags;
+    m_uDrawUnits = 0;
+    m_uDroppedCells = 0;
+    m_uTestedCells = 0;
+    m_bDualPass = false;
+    if (!IsInitialised() || m_pContext == nullptr || !m_pContext->IsBuilt())
+        return;
+    // The volumes are large; one set serves every frame of the one job.
+    static thread_local CullingVolumeSet volumes;
+    m_bDualPass = view.BuildCullingVolumes(volumes, true, view.pixelScale, false);
+    const int32_t cascades = view.GetShadowCascadeCount();
+    const uint32_t mainMask = CascadeMask(cascades, 0);
+    const uint32_t shadowMask = CascadeMask(cascades, 2);
+
+    if (uint8_t* constants = Graphics::Renderer::MapBuffer(m_uFrameConstants))
+    {
+        uint8_t block[kFrameConstantBytes] = {};
+        float bounds[4];
+        m_pContext->GetWorldBounds(bounds);
+        std::memcpy(block, &m_pContext->GetGridToWorld(), 64);
+        std::memcpy(block + 64, bounds, 8);
+        const int32_t columns = m_pGrid->GetColumns();
+        const float width = bounds[2] - bounds[0];
+        std::memcpy(block + 72, &columns, 4);
+        std::memcpy(block + 76, &width, 4);
+        std::memcpy(constants, block, sizeof block);
+    }
+
+    const TerrainCell* cells = m_pGrid->GetCells();
+    const int32_t columns = m_pGrid->GetColumns(), rows = m_pGrid->GetRows();
+    uint32_t units = 0;
+    bool full = false;
+    for (uint32_t i = 0; i < m_pGrid->GetCellCount() && !full; ++i)
+    {
+        const TerrainCell& cell = cells[i];
+        if (cell.renderMesh.triangleCount == 0 || cell.renderMesh.vertexCount == 0)
+            continue;
+        ++m_uTestedCells;
+        const uint32_t u = TestBox(volumes, cell.box) & (mainMask | shadowMask);
+        if (u == 0)
+            continue;
+        const uint32_t grown = units + ((u & mainMask) ? 2u : 0u) + ((u & shadowMask) ? 1u : 0u);
+        if (grown >= kMaxDrawUnits)
+        {
+            full = true;
+            break;
+        }
+        uint8_t* record = m_pDrawList->AllocateConstantData(kCellRecordBytes);
+        if (record == nullptr)
+        {
+            // The rest of the frame's cells go undrawn; the context counts them.
+            for (uint32_t rest = i; rest < m_pGrid->GetCellCount(); ++rest)
+                m_uDroppedCells += cells[rest].renderMesh.triangleCount != 0 ? 1u : 0u;
+            break;
+        }
+        units = grown;
+        std::memset(record, 0, kCellRecordBytes);
+        std::memcpy(record, &cell.x, 4);
+        std::memcpy(record + 4, &cell.y, 4);
+        uint16_t textures[16] = {};
+        const bool main = (u & mainMask) != 0;
+        if (main)
+        {
+            // 2^lod of the cell and of its right, lower and lower-right neighbours.
+            const int32_t right = (cell.x + 1) % columns, below = (cell.y + 1) % rows;
+            const TerrainCell* around[4] = {&cell, m_pGrid->GetCell(MakeTerrainCellKey(right, cell.y)),
+                                            m_pGrid->GetCell(MakeTerrainCellKey(cell.x, below)),
+                                            m_pGrid->GetCell(MakeTerrainCellKey(right, below))};
+            for (int n = 0; n < 4; ++n)
+            {
+                const TerrainCacheSet* page = PageOf(*around[n]);
+                const float lod = page != nullptr ? std::ldexp(1.0f, page->level) : 1.0f;
+                std::memcpy(record + 16 + 4 * n, &lod, 4);
+                if (page != nullptr)
+                    std::memcpy(textures + 4 * n, page->textures, 4 * sizeof(uint16_t));
+            }
+        }
+
+        uint32_t quadrantMask[4];
+        uint32_t common = ~0u;
+        for (int q = 0; q < 4; ++q)
+        {
+            quadrantMask[q] = cell.quadrants[q].triangleCount != 0 ? TestBox(volumes, cell.quadrants[q].box) & u : 0u;
+            common &= quadrantMask[q];
+        }
+        const uint32_t first = cell.renderMesh.firstIndex;
+        auto addPasses = [&](uint32_t mask, uint32_t firstIndex, uint32_t triangles) {
+            if (mask & shadowMask)
+                AddEntry(kPassShadow, kStateShadow, mask, firstIndex, triangles, i, nullptr);
+            if (mask & mainMask)
+            {
+                AddEntry(kPassOverlay, kStateOverlay, mask, firstIndex, triangles, i, nullptr);
+                AddEntry(kPassAODepth, kStateAODepth, mask, firstIndex, triangles, i, nullptr);
+            }
+        };
+        if (common == u)
+        {
+            addPasses(u, first, cell.renderMesh.triangleCount);
+        }
+        else
+        {
+            for (int q = 0; q < 4; ++q)
+                if (quadrantMask[q] != 0)
+                    addPasses(quadrantMask[q], first + 3 * cell.quadrants[q].firstIndex, cell.quadrants[q].triangleCount);
+        }
+        if (!main)
+            continue;
+        uint32_t variants[4];
+        for (uint32_t q = 0; q < 4; ++q)
+            variants[q] = ColourVariant(i, q);
+        const bool same = variants[0] == variants[1] && variants[1] == variants[2] && variants[2] == variants[3];
+        if (common == u && same)
+        {
+            AddEntry(kPassColour, variants[0], u, first, cell.renderMesh.triangleCount, i, textures);
+            continue;
+        }
+        for (int q = 0; q < 4; ++q)
+            if (quadrantMask[q] & mainMask)
+                AddEntry(kPassColour, variants[q], quadrantMask[q], first + 3 * cell.quadrants[q].firstIndex,
+                         cell.quadrants[q].triangleCount, i, textures);
+    }
+    m_uDrawUnits = units;
+    m_pContext->AddDroppedCells(m_uDroppedCells);
+}
+
+void TerrainRenderer::RecordPass(const PassDesc& pass, const RenderView& view, const uint16_t* viewConstants,
+                                 const uint16_t* cascadeResources, uint16_t target)
+{
+    if (!IsInitialised())
+        return;
+    const int32_t cascades = view.GetShadowCascadeCount();
+    for (int32_t i = 0; i < cascades; ++i)
+    {
+        // Dual pass: the first and the second variant one after the other; else the first alone.
+        const int runs = m_bDualPass ? 2 : 1;
+        for (int run = 0; run < runs; ++run)
+        {
+            const uint32_t bit = 1u << (4 * i + pass.shadowBits + run);
+            const uint8_t subState = m_bDualPass ? static_cast<uint8_t>(run + 1) : 3;
+            Graphics::CommandSetDesc desc = {};
+            desc.pipelineTemplate = pass.pipeline;
+            desc.targetCount = 1;
+            desc.targets = &target;
+            desc.depthTarget = pass.kind == kPassShadow ? m_Settings.shadowDepth
+                               : pass.kind == kPassAODepth ? m_Settings.aoTargets[1]
+                                                           : m_Settings.mainDepth;
+            desc.reserved = subState;
+            uint32_t setFlags = pass.viewIndex ? static_cast<uint32_t>(view.viewIndex) : 0u;
+            if (pass.kind == kPassColour && (m_uFlags & kFlagWireframe))
+                setFlags |= 0x20;
+            desc.flags = setFlags;
+            const uint32_t set = m_pStream->BeginCommandSet(desc, pass.name);
+            if (set == Graphics::kNoRecord)
+                continue;
+            m_pStream->SetResource(0, m_uInstance);
+            if (viewConstants != nullptr)
+                m_pStream->SetResource(1, viewConstants[i]);
+            if (cascadeResources != nullptr)
+                m_pStream->SetResource(2, cascadeResources[i]);
+            m_pStream->AddNodeDraws(m_pDrawList->GetSlot(), pass.kind, bit);
+            m_pStream->EndCommandSet();
+            m_pStream->Submit(set);
+        }
+    }
+}
+
+void TerrainRenderer::RenderAODepth(const RenderView& view, const uint16_t* viewConstants)
+{
+    static constexpr PassDesc kPass = {"Terrain AO Depth Pass", 67, kPassAODepth, 0, false};
+    RecordPass(kPass, view, viewConstants, nullptr, m_Settings.aoTargets[0]);
+}
+
+void TerrainRenderer::RenderShadows(const RenderView& view, const uint16_t* viewConstants)
+{
+    static constexpr PassDesc kPass = {"Terrain Shadow Pass", 66, kPassShadow, 2, false};
+    RecordPass(kPass, view, viewConstants, nullptr, 0);
+}
+
+void TerrainRenderer::RenderOverlay(const RenderView& view, const uint16_t* viewConstants, uint16_t target)
+{
+    static constexpr PassDesc kPass = {"Terrain Overlay Render", 51, kPassOverlay, 0, true};
+    RecordPass(kPass, view, viewConstants, nullptr, target);
+}
+
+void TerrainRenderer::RenderCells(const RenderView& view, const uint16_t* viewConstants,
+                                  const uint16_t* cascadeResources)
+{
+    static constexpr PassDesc kPass = {"Terrain Cell Render", 45, kPassColour, 0, true};
+    RecordPass(kPass, view, viewConstants, cascadeResources, m_Settings.mainColor);
+}

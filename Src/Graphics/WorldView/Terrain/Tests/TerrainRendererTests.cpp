@@ -1,0 +1,256 @@
+#include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
+#include "Graphics/WorldView/Terrain/TerrainContext.h"
+#include "Graphics/WorldView/Terrain/TerrainRenderer.h"
+
+#include "ArtFixtures.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
+#include "TerrainFixtureMap.h"
+
+#include "Graphics/CommandStream.h"
+#include "Graphics/CommandStreamNode.h"
+#include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/Scene/RenderView.h"
+#include "Graphics/SubmissionList.h"
+#include "Graphics/Tests/RecordedFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+// An orthographic volume over the world box [x0, x1] x [y0, y1], every height inside.
+ZhqMatrixRow OrthoOver(float x0, float y0, float x1, float y1)
+{
+    ZhqMatrixRow m = ZhqMatrixRow::Identity();
+    m.mRow0 = {2.0f / (x1 - x0), 0.0f, 0.0f, 0.0f};
+    m.mRow1 = {0.0f, 2.0f / (y1 - y0), 0.0f, 0.0f};
+    m.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
+    m.mRow3 = {-(x0 + x1) / (x1 - x0), -(y0 + y1) / (y1 - y0), 0.5f, 1.0f};
+    return m;
+}
+
+struct CellDraw
+{
+    int32_t x, y;
+    uint32_t pass, mask, method;
+};
+
+std::vector<CellDraw> DrawsOf(const TerrainRenderer& renderer)
+{
+    std::vector<CellDraw> draws;
+    const Graphics::CommandStreamNode* list = renderer.GetDrawList();
+    for (uint32_t i = 0; i < list->GetDrawCount(); ++i)
+    {
+        const Graphics::DrawRecord& draw = list->GetDraws()[i];
+        CellDraw out = {-1, -1, draw.maskA, draw.maskB, draw.method};
+        if (draw.constants != nullptr)
+        {
+            std::memcpy(&out.x, draw.constants, 4);
+            std::memcpy(&out.y, draw.constants + 4, 4);
+        }
+        draws.push_back(out);
+    }
+    return draws;
+}
+
+class TerrainRendererTest : public WorldViewRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldViewRendererTest::SetUp();
+        TerrainFixtureMap fixture(24, 16);
+        context.SetMapInfo(24, 16, 1);
+        ArtFixtures::AnyLogCapture log;
+        ASSERT_TRUE(context.Build(fixture.parameters, materials, nullptr, 0));
+        cellCount = context.GetCellGrid().GetCellCount();
+        fog.Create(24, 16);
+        fog.SetAll(2);
+        settings.fog = &fog;
+        settings.mainColor = 1;
+        view.shadowCascadeCount = 1;
+        view.cascadeProjections[0] = OrthoOver(-1.0f, -1.0f, 25.0f, 15.0f);
+    }
+    void TearDown() override
+    {
+        context.RemoveRenderer(renderer);
+        context.Release(0);
+        WorldViewRendererTest::TearDown();
+    }
+    // One frame: cull, then the four passes with one view-constant buffer per cascade.
+    GraphicsTest::RecordedFrame Frame()
+    {
+        Graphics::SubmissionList::EndFrame();
+        context.RemoveRenderer(renderer);
+        EXPECT_TRUE(context.AddRenderer(renderer, settings));
+        renderer.ToggleFlags(toggles);
+        renderer.SetDebugView(debugView);
+        renderer.CullAndBuildDrawList(0, view, 0);
+        const uint16_t constants[4] = {11, 12, 13, 14};
+        const uint16_t resources[4] = {21, 22, 23, 24};
+        renderer.RenderAODepth(view, constants);
+        renderer.RenderShadows(view, constants);
+        renderer.RenderOverlay(view, constants, 5);
+        renderer.RenderCells(view, constants, resources);
+        GraphicsTest::RecordedFrame frame = GraphicsTest::RecordedFrame::Read();
+        std::vector<GraphicsTest::RecordedSet> own;
+        for (GraphicsTest::RecordedSet& set : frame.sets)
+            if (set.stream == renderer.GetStream())
+                own.push_back(std::move(set));
+        frame.sets = std::move(own);
+        return frame;
+    }
+
+    TerrainContext context;
+    TerrainBuildMaterials materials;
+    TerrainRenderer renderer;
+    TerrainRenderSettings settings;
+    PlotVisibilityMap fog;
+    RenderView view;
+    uint8_t toggles = 0;
+    int32_t debugView = 0;
+    uint32_t cellCount = 0;
+};
+
+TEST_F(TerrainRendererTest, EachPassRecordsOneSetPerCascadeWithItsEntries)
+{
+    view.shadowCascadeCount = 2;
+    view.cascadeProjections[1] = view.cascadeProjections[0];
+    const GraphicsTest::RecordedFrame frame = Frame();
+    const char* names[] = {"Terrain AO Depth Pass", "Terrain AO Depth Pass", "Terrain Shadow Pass",
+                           "Terrain Shadow Pass", "Terrain Overlay Render", "Terrain Overlay Render",
+                           "Terrain Cell Render", "Terrain Cell Render"};
+    ASSERT_EQ(frame.sets.size(), std::size(names));
+    for (size_t i = 0; i < std::size(names); ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        const GraphicsTest::RecordedSet& set = frame.sets[i];
+        EXPECT_EQ(set.name, names[i]);
+        const uint16_t cascade = static_cast<uint16_t>(i % 2);
+        // The shader set, the cascade's view constants and, for the cells, its resources.
+        ASSERT_GE(set.bindings.size(), 2u);
+        EXPECT_EQ(set.bindings[1], std::make_pair(uint16_t{1}, static_cast<uint16_t>(11 + cascade)));
+        if (i >= 6)
+        {
+            EXPECT_EQ(set.bindings.back(), std::make_pair(uint16_t{2}, static_cast<uint16_t>(21 + cascade)));
+        }
+        ASSERT_EQ(set.ranges.size(), 1u);
+        // No shadow volumes: the shadow sets replay nothing; the others every cell of the map.
+        const size_t expected = i == 2 || i == 3 ? 0u : cellCount;
+        EXPECT_EQ(set.ranges[0].draws.size(), expected);
+    }
+    EXPECT_EQ(renderer.GetDrawUnits(), 2 * cellCount);
+    EXPECT_LT(renderer.GetDrawUnits(), TerrainRenderer::kMaxDrawUnits);
+    EXPECT_FALSE(renderer.IsDualPass());
+}
+
+TEST_F(TerrainRendererTest, CellsSeenOnlyByTheShadowMapGetOnlyAShadowEntry)
+{
+    view.cascadeProjections[0] = OrthoOver(100.0f, 100.0f, 110.0f, 110.0f);
+    view.shadowVolumeMask = 1;
+    view.shadowProjections[0] = OrthoOver(-1.0f, -1.0f, 25.0f, 15.0f);
+    Frame();
+    const std::vector<CellDraw> draws = DrawsOf(renderer);
+    ASSERT_EQ(draws.size(), cellCount);
+    for (const CellDraw& draw : draws)
+    {
+        EXPECT_EQ(draw.pass, TerrainRenderer::kPassShadow);
+        EXPECT_EQ(draw.method, TerrainRenderer::kStateShadow);
+        EXPECT_EQ(draw.mask, 0x4u);
+    }
+    EXPECT_EQ(renderer.GetDrawUnits(), cellCount);
+}
+
+TEST_F(TerrainRendererTest, ColourVariantsFollowTheFogAndTheDebugViews)
+{
+    struct Case
+    {
+        const char* name;
+        uint8_t toggles;
+        int32_t debugView;
+        bool plainVariant;
+        uint32_t method; // of every colour entry away from the fog's edge
+    };
+    const Case cases[] = {
+        {"regular, visible plots", 0, 0, false, 1 | 2},
+        {"plainer variant", 0, 0, true, 0 | 2},
+        {"source mips", TerrainRenderer::kFlagSourceMips, 0, false, 7},
+        {"decal mips over a debug view", TerrainRenderer::kFlagDecalMips, 2, false, 7},
+        {"base colour", 0, 1, false, 6},
+        {"fog mask", 0, 2, false, 10},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        toggles = c.toggles;
+        debugView = c.debugView;
+        settings.flags = c.plainVariant ? TerrainRenderer::kFlagPlainVariant : 0;
+        Frame();
+        // Cells past the map's last row have no plots under them and keep the base variant.
+        const auto& lists = context.GetCellPlotLists();
+        const int32_t columns = context.GetCellGrid().GetColumns();
+        uint32_t colours = 0;
+        for (const CellDraw& draw : DrawsOf(renderer))
+            if (draw.pass == TerrainRenderer::kPassColour)
+            {
+                ++colours;
+                const TerrainContext::CellPlotList& list = lists[static_cast<size_t>(draw.y * columns + draw.x)];
+                const bool plots = list.count[0] && list.count[1] && list.count[2] && list.count[3];
+                const uint32_t base = c.plainVariant ? 0u : 1u;
+                EXPECT_EQ(draw.method, plots || c.method > 3 ? c.method : base) << draw.x << "," << draw.y;
+            }
+        EXPECT_EQ(colours, cellCount);
+    }
+}
+
+TEST_F(TerrainRendererTest, ACellAtTheFogsEdgeIsColouredPerQuadrant)
+{
+    // One hidden plot in the middle of the map: the quarters over it differ from the rest.
+    fog.SetVisibility(0, MakeTerrainCellKey(12, 8));
+    Frame();
+    std::map<std::pair<int32_t, int32_t>, std::set<uint32_t>> methods;
+    std::map<std::pair<int32_t, int32_t>, uint32_t> entries;
+    for (const CellDraw& draw : DrawsOf(renderer))
+        if (draw.pass == TerrainRenderer::kPassColour)
+        {
+            methods[{draw.x, draw.y}].insert(draw.method);
+            ++entries[{draw.x, draw.y}];
+        }
+    uint32_t split = 0;
+    for (const auto& [cell, used] : methods)
+    {
+        if (entries[cell] == 1)
+        {
+            EXPECT_TRUE(used == std::set<uint32_t>{3u} || used == std::set<uint32_t>{1u});
+            continue;
+        }
+        ++split;
+        EXPECT_GT(used.size(), 1u) << cell.first << "," << cell.second;
+        // Quarters with the hidden plot among visible ones keep the base variant.
+        EXPECT_TRUE(used.count(1u)) << cell.first << "," << cell.second;
+    }
+    EXPECT_GE(split, 1u);
+}
+
+TEST_F(TerrainRendererTest, NoCascadesRecordNoSetsAndAnUnbuiltContextDrawsNothing)
+{
+    view.shadowCascadeCount = 0;
+    EXPECT_TRUE(Frame().sets.empty());
+    EXPECT_EQ(renderer.GetDrawList()->GetDrawCount(), 0u);
+
+    view.shadowCascadeCount = 1;
+    context.Release(0);
+    EXPECT_FALSE(renderer.IsInitialised()) << "the context's release releases its renderers";
+    EXPECT_TRUE(context.GetRenderers().empty());
+    const GraphicsTest::RecordedFrame frame = Frame();
+    EXPECT_EQ(renderer.GetDrawList()->GetDrawCount(), 0u);
+    for (const GraphicsTest::RecordedSet& set : frame.sets)
+        for (const GraphicsTest::RecordedRange& range : set.ranges)
+            EXPECT_TRUE(range.draws.empty());
+}
+} // namespace

@@ -1,0 +1,142 @@
+// The terrain build's structures from the default art: every builder once in its order (the
+// cliff clutter twice), and the cliffs cleared under a natural wonder that asks for it.
+#include "ArtFixtures.h"
+#include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
+#include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
+#include "Graphics/WorldView/Terrain/TerrainContext.h"
+#include "Graphics/WorldView/Terrain/TerrainMaterialSet.h"
+#include "Synthesis/HexMap.h"
+#include "Synthesis/LogLines.h"
+#include "Synthesis/MapPass.h"
+#include "Synthesis/Pipeline.h"
+#include "Synthesis/StructureStore.h"
+#include "Synthesis/Structures/ElementSetBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace TerrainStructuresTests
+{
+using namespace ArtFixtures;
+
+struct StructureRun
+{
+    std::unique_ptr<Fixture> fixture = std::make_unique<Fixture>();
+    TerrainMaterialSet set;
+    std::vector<Synthesis::HexMapCell> cells;
+    Synthesis::HexMap map;
+    Synthesis::StructureSlot slots[32] = {};
+    Synthesis::Input input;
+    TerrainBuildParameters parameters;
+    TerrainBuildMaterials materials;
+    Synthesis::MapPassList passes{};
+    Synthesis::AllocatorRef heap;
+    Synthesis::LogLines log;
+
+    StructureRun()
+    {
+        AddDefaultTerrainEntries(fixture->Blocks());
+        EXPECT_TRUE(fixture->Load(DefaultTerrainArt()));
+        set.Configure(fixture->Set());
+        // Flat land with a cliff on every edge.
+        cells.assign(12 * 10, Synthesis::HexMapCell{0, 0, 0, 0, 0x3F, {0, 0}});
+        map = Synthesis::HexMap{12, 10, 0, cells.data()};
+        input.hexMap = &map;
+        input.structures = slots;
+        input.structureCapacity = 32;
+        materials.materialSet = &set;
+    }
+    ~StructureRun()
+    {
+        TerrainBuildStepArgs args = Args();
+        ReleaseStructures(args);
+        log.Release();
+    }
+    TerrainBuildStepArgs Args() { return TerrainBuildStepArgs{parameters, materials, input, passes, 0, heap, heap, log}; }
+    Synthesis::HexMapCell& Hex(int32_t column, int32_t row) { return cells[static_cast<size_t>(row) * 12 + column]; }
+    std::vector<uint32_t> Ids() const
+    {
+        std::vector<uint32_t> ids;
+        for (uint32_t i = 0; i < input.structureCount; ++i)
+            ids.push_back(slots[i].id);
+        return ids;
+    }
+    std::vector<std::string> StructureLines() const
+    {
+        std::vector<std::string> lines;
+        for (uint32_t i = 0; i < log.count; ++i)
+        {
+            std::string line = log.Line(i);
+            if (line.rfind("Structure: ", 0) == 0)
+                lines.push_back(line.substr(11, line.find(':', 11) - 11));
+        }
+        return lines;
+    }
+};
+
+TEST(TerrainStructuresTest, EveryBuilderRunsOnceInItsOrder)
+{
+    StructureRun run;
+    TerrainBuildStepArgs args = run.Args();
+    GenerateStructures(args);
+    const std::vector<std::string> expected = {"NaturalWonderElementSet", "RiverSourceElementSet",
+                                               "MountainElementSet",      "CoastlineSplines",
+                                               "CliffClutter",            "CliffClutter",
+                                               "IceSplines",              "ShallowsHeightHexGrid",
+                                               "LandHexHeightGrid",       "MountainFeaturelines",
+                                               "RiverFeaturelines"};
+    EXPECT_EQ(run.StructureLines(), expected);
+    const std::vector<uint32_t> ids = run.Ids();
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.front(), 19u) << "the occupancy grid comes first";
+    for (const uint32_t id : {20u, 21u, 10u, 1u, 2u, 17u, 18u})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+    EXPECT_LT(std::find(ids.begin(), ids.end(), 20u), std::find(ids.begin(), ids.end(), 21u));
+
+    // Without a material set there is nothing to build from.
+    StructureRun bare;
+    bare.materials.materialSet = nullptr;
+    TerrainBuildStepArgs none = bare.Args();
+    GenerateStructures(none);
+    EXPECT_EQ(bare.input.structureCount, 0u);
+}
+
+TEST(TerrainStructuresTest, ANaturalWonderThatRemovesCliffsClearsThemUnderItsBlockingHexes)
+{
+    StructureRun run;
+    const std::vector<TerrainFootprint>& wonders = run.set.GetWonderFootprints();
+    const auto crater = std::find_if(wonders.begin(), wonders.end(), [](const TerrainFootprint& f) { return f.flags2 & 1u; });
+    ASSERT_NE(crater, wonders.end()) << "the default art has a wonder that removes cliffs";
+    // The wonder's feature on hex (5, 4) and its six neighbours: the only place it fits.
+    const int32_t q = 5 - (4 >> 1), r = 4;
+    const int32_t ring[7][2] = {{0, 0}, {0, 1}, {-1, 0}, {1, -1}, {0, -1}, {1, 0}, {-1, 1}};
+    for (const auto& d : ring)
+        run.Hex(q + d[0] + ((r + d[1]) >> 1), r + d[1]).identifier = static_cast<int32_t>(crater->nameHash);
+    TerrainBuildStepArgs args = run.Args();
+    GenerateStructures(args);
+
+    const Synthesis::StructureSlot* placed = nullptr;
+    for (uint32_t i = 0; i < run.input.structureCount; ++i)
+        if (run.slots[i].id == 20)
+            placed = &run.slots[i];
+    ASSERT_NE(placed, nullptr);
+    ASSERT_EQ(placed->payload.placements.count, 1u);
+    const auto& element = *static_cast<const Synthesis::PlacedElement*>(placed->payload.placements.records);
+    EXPECT_EQ(element.q, q);
+    EXPECT_EQ(element.r, r);
+    uint32_t cleared = 0;
+    for (int32_t row = 0; row < 10; ++row)
+        for (int32_t column = 0; column < 12; ++column)
+        {
+            const bool under = std::any_of(std::begin(ring), std::end(ring), [&](const auto& d)
+                                           { return column == q + d[0] + ((r + d[1]) >> 1) && row == r + d[1]; });
+            EXPECT_EQ(run.Hex(column, row).cliffEdges, under ? 0 : 0x3F) << column << "," << row;
+            cleared += run.Hex(column, row).cliffEdges == 0;
+        }
+    EXPECT_EQ(cleared, 7u);
+}
+} // namespace TerrainStructuresTests

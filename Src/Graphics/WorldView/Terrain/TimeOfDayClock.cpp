@@ -1,0 +1,194 @@
+#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace WorldView
+{
+float WrapHours(float hours)
+{
+    float wrapped = std::fmod(hours, 24.0f);
+    if (wrapped < 0.0f)
+        wrapped += 24.0f;
+    // -epsilon + 24 rounds to 24 in float.
+    return wrapped >= 24.0f ? 0.0f : wrapped;
+}
+
+void TimeOfDayClock::Init()
+{
+    m_Evaluator.Clear();
+    m_pArt = nullptr;
+}
+
+void TimeOfDayClock::Load(const Graphics::TimeOfDayArt* art, const TimeOfDayOptions& options)
+{
+    m_Evaluator.Init(art);
+    m_fSpeed = kLoadSpeed;
+    m_uFlags = 0;
+    m_fProgress = m_fElapsed = m_fDuration = 0.0f;
+    m_bAnimating = options.ambientTimeOfDay;
+    m_uCurrentSet = 0;
+    // An option that is no finite float keeps the time configured before (converting one out
+    // of the float range is undefined).
+    const double configured = options.defaultTimeOfDay;
+    if (std::isfinite(configured) && std::fabs(configured) <= std::numeric_limits<float>::max())
+        SetConfiguredTime(static_cast<float>(configured));
+    m_fAmbientTime = m_fConfiguredTime;
+    m_pArt = art;
+    RefreshFromArt();
+}
+
+void TimeOfDayClock::Create(uint32_t lightingSet)
+{
+    m_uFlags = 0;
+    m_fProgress = m_fElapsed = m_fDuration = 0.0f;
+    m_fAmbientTime = m_fConfiguredTime;
+    m_uCurrentSet = lightingSet;
+}
+
+void TimeOfDayClock::SetConfiguredTime(float hours)
+{
+    if (std::isfinite(hours))
+        m_fConfiguredTime = WrapHours(hours);
+}
+
+void TimeOfDayClock::SetAmbientTime(float hours)
+{
+    if (std::isfinite(hours))
+        m_fAmbientTime = WrapHours(hours);
+}
+
+void TimeOfDayClock::SetSpeed(float hoursPerMinute)
+{
+    if (std::isfinite(hoursPerMinute))
+        m_fSpeed = hoursPerMinute;
+}
+
+void TimeOfDayClock::RefreshFromArt()
+{
+    if (m_pArt)
+        m_uShadowMapResolution = m_pArt->shadowMapResolution;
+}
+
+float TimeOfDayClock::DurationFor(float value, uint32_t mode) const
+{
+    float duration = value;
+    if (mode == 1 && value != 0.0f)
+        duration = ((m_fToTime >= m_fFromTime ? m_fToTime : m_fToTime + 24.0f) - m_fFromTime) / value;
+    // A negative speed or duration has no meaning: such a transition finishes at once.
+    return std::isfinite(duration) && duration > 0.0f ? duration : 0.0f;
+}
+
+void TimeOfDayClock::StartTransition(uint32_t toSet, float toTime, const TimeOfDayTransition& parameters)
+{
+    if (!std::isfinite(toTime) || !std::isfinite(parameters.value))
+        return;
+    if (m_uFlags & kTransitionActive)
+    {
+        m_uFlags &= ~kReturnWhenDone;
+        m_fFromTime = m_fToTime;
+        m_uFromSet = m_uToSet;
+    }
+    else
+    {
+        m_uFlags |= kTransitionActive;
+        m_fFromTime = m_fAmbientTime;
+        m_uFromSet = m_uCurrentSet;
+    }
+    m_uToSet = toSet;
+    m_fToTime = WrapHours(toTime);
+    m_fDuration = DurationFor(parameters.value, parameters.mode);
+    m_fProgress = 0.0f;
+    m_fElapsed = 0.0f;
+    m_uEase = parameters.ease;
+}
+
+void TimeOfDayClock::ReturnToAmbient(const TimeOfDayTransition& parameters)
+{
+    if (!(m_uFlags & kTransitionActive) || !std::isfinite(parameters.value))
+        return;
+    m_uFlags |= kReturnWhenDone;
+    m_fFromTime = m_fToTime;
+    m_uFromSet = m_uToSet;
+    m_fToTime = m_fAmbientTime;
+    m_uToSet = m_uCurrentSet;
+    m_fDuration = DurationFor(parameters.value, parameters.mode);
+    m_fProgress = 0.0f;
+    m_fElapsed = 0.0f;
+    m_uEase = parameters.ease;
+}
+
+void TimeOfDayClock::Advance(float dt)
+{
+    if (!std::isfinite(dt) || dt < 0.0f)
+        return;
+    if (m_uFlags & kTransitionActive)
+    {
+        if (m_fDuration > 0.0f)
+        {
+            m_fProgress = std::min(m_fProgress + dt / m_fDuration, 1.0f);
+            const float p = std::clamp(m_fProgress, 0.0f, 1.0f);
+            const float inverse = 1.0f - p;
+            m_fElapsed = m_fDuration * (m_uEase ? 1.0f - inverse * inverse * inverse : p);
+            if (m_fElapsed < m_fDuration)
+                return;
+        }
+        // Reached the target (a zero-length transition reaches it on its first frame): hold
+        // it, or hand the clock back to the ambient time.
+        m_fElapsed = m_fDuration = m_fProgress = 0.0f;
+        if (m_uFlags & kReturnWhenDone)
+            m_uFlags &= ~(kTransitionActive | kReturnWhenDone);
+        return;
+    }
+    if (m_bAnimating)
+        m_fAmbientTime = WrapHours(m_fAmbientTime + dt / 60.0f * m_fSpeed);
+}
+
+float TimeOfDayClock::GetTime() const
+{
+    if (!(m_uFlags & kTransitionActive))
+        return m_fAmbientTime;
+    if (m_fDuration == 0.0f)
+        return m_fToTime;
+    const float t = m_fElapsed / m_fDuration;
+    if (m_fFromTime < m_fToTime)
+        return m_fFromTime * (1.0f - t) + m_fToTime * t;
+    const float time = (m_fToTime + 24.0f) * t + m_fFromTime * (1.0f - t);
+    return time >= 24.0f ? time - 24.0f : time;
+}
+
+TimeOfDayClock::Sets TimeOfDayClock::ResolveSets() const
+{
+    const Graphics::TimeOfDayArt* art = m_Evaluator.GetArt();
+    auto find = [art](uint32_t key) { return art ? art->FindLightingSet(key) : nullptr; };
+    const Graphics::LightingSet* current = find(m_uCurrentSet);
+    if (!(m_uFlags & kTransitionActive))
+        return {current, nullptr, false, 0.0f};
+    const Graphics::LightingSet* to = find(m_uToSet);
+    if (!to)
+        to = current;
+    if (m_fDuration == 0.0f)
+        return {to, nullptr, false, 0.0f};
+    const Graphics::LightingSet* from = find(m_uFromSet);
+    return {from ? from : current, to, true, m_fElapsed / m_fDuration};
+}
+
+void TimeOfDayClock::EvaluateLighting(Graphics::LightingRecord& out) const
+{
+    const Sets sets = ResolveSets();
+    if (sets.blend)
+        m_Evaluator.EvaluateBlend(out, sets.from, GetTime(), sets.to, sets.factor);
+    else
+        m_Evaluator.Evaluate(out, sets.from, GetTime());
+}
+
+void TimeOfDayClock::GetSunPoints(float a[3], float b[3]) const
+{
+    const Sets sets = ResolveSets();
+    if (sets.blend)
+        m_Evaluator.GetSunPointsBlend(a, b, sets.from, sets.to, GetTime(), sets.factor);
+    else
+        m_Evaluator.GetSunPoints(a, b, sets.from, GetTime());
+}
+} // namespace WorldView

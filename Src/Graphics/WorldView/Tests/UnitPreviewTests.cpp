@@ -1,0 +1,676 @@
+#include "Graphics/ArtDefs/ArtDefManager.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
+#include "Platform/Utf.h"
+#include "Graphics/CommandStream.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/UnitPreview/UnitPreview.h"
+#include "Graphics/UnitPreview/UnitPreviewRenderer.h"
+#include "Graphics/Scene/RenderView.h"
+#include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
+#include "Graphics/WorldView/Units/UnitContext.h"
+#include "Graphics/WorldView/WorldView.h"
+#include "Platform/Jobs/JobManager.h"
+#include "Platform/TextHash.h"
+
+#include "KilnUI/Manager/UIManager.h"
+#include "KilnUI/Render/UIQuad.h"
+#include "Texture/Texture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+using Graphics::PreviewCamera;
+using Graphics::UnitPreviewRenderer;
+
+class UnitPreviewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Renderer().Reset(); }
+    void TearDown() override { Renderer().Reset(); }
+    static UnitPreviewRenderer& Renderer() { return UnitPreviewRenderer::Get(); }
+};
+
+void ExpectPreviewCamera(const PreviewCamera& camera, const float (&eye)[3], const float (&at)[3], float fov)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        EXPECT_FLOAT_EQ(camera.eye[axis], eye[axis]) << axis;
+        EXPECT_FLOAT_EQ(camera.at[axis], at[axis]) << axis;
+    }
+    EXPECT_FLOAT_EQ(camera.fieldOfView, fov);
+}
+
+TEST_F(UnitPreviewTest, FourSlotsLowestFreeFirstAndViewsAreSlotPlusOne)
+{
+    UnitPreviewRenderer& renderer = Renderer();
+    // Five controls: slots 0 to 3, the fifth refused.
+    for (uint64_t expected : {1u, 2u, 3u, 4u, 0u})
+        EXPECT_EQ(renderer.RegisterView(), expected);
+
+    renderer.SetUnit(2, 0x0000000500000007ull);
+    EXPECT_EQ(renderer.GetUnitState(1), 1u);
+    // Slot 1's control goes: its unit stays, the next control gets slot 1 again.
+    renderer.ReleaseView(2);
+    EXPECT_FALSE(renderer.IsSlotUsed(1));
+    EXPECT_EQ(renderer.GetUnit(1), 0x0000000500000007ull);
+    EXPECT_EQ(renderer.RegisterView(), 2u);
+    EXPECT_EQ(renderer.RegisterView(), 0u);
+
+    // Views never handed out change nothing.
+    for (uint64_t view : {0ull, 5ull, 99ull, ~0ull})
+    {
+        renderer.ReleaseView(view);
+        renderer.SetUnit(view, 42);
+    }
+    for (uint32_t slot = 0; slot < Graphics::kUnitPreviewSlotCount; ++slot)
+        EXPECT_TRUE(renderer.IsSlotUsed(slot)) << slot;
+    EXPECT_EQ(renderer.GetUnit(0), 0u);
+}
+
+TEST_F(UnitPreviewTest, UnitsArtChangeRebuildsOnlyUsedSlotsWithAUnitAtTheNextFrame)
+{
+    UnitPreviewRenderer& renderer = Renderer();
+    for (int i = 0; i < 4; ++i)
+        renderer.RegisterView();
+    renderer.SetUnit(1, 10); // slot 0: unit
+    renderer.SetUnit(2, 11); // slot 1: unit, then cleared
+    renderer.ClearUnit(2);
+    renderer.SetUnit(3, 12); // slot 2: unit
+    renderer.SetUnit(4, 13); // slot 3: unit, control released
+    renderer.ReleaseView(4);
+    const uint32_t before[] = {1, 1, 1, 1};
+    for (uint32_t slot = 0; slot < 4; ++slot)
+        ASSERT_EQ(renderer.GetSlot(slot)->builds, before[slot]) << slot;
+
+    renderer.NotifyUnitsArtChanged();
+    renderer.CaptureFrame(0.1f);
+    renderer.CaptureFrame(0.1f); // the flag is cleared after one refresh
+    const uint32_t after[] = {2, 1, 2, 1};
+    for (uint32_t slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(renderer.GetSlot(slot)->builds, after[slot]) << slot;
+    EXPECT_EQ(renderer.GetUnit(2), 12u);
+    EXPECT_EQ(renderer.GetUnitState(1), 0u);
+}
+
+TEST_F(UnitPreviewTest, RenderAdvancesSlotTimeOnlyWhileEnabled)
+{
+    UnitPreviewRenderer& renderer = Renderer();
+    const uint64_t view = renderer.RegisterView();
+    KilnUI::ExternalRenderRequest requests[2];
+    requests[0].view = view;
+    requests[1].view = 0; // a control without a slot is skipped
+    renderer.CaptureFrame(0.25f);
+
+    renderer.Render(requests, 2);
+    EXPECT_EQ(renderer.GetSlot(0)->time, 0.0);
+    renderer.Enable();
+    renderer.Render(requests, 2);
+    renderer.Render(requests, 0);
+    renderer.Render(requests, 2);
+    EXPECT_DOUBLE_EQ(renderer.GetSlot(0)->time, 0.5);
+    renderer.Disable();
+    renderer.Render(requests, 2);
+    EXPECT_DOUBLE_EQ(renderer.GetSlot(0)->time, 0.5);
+}
+
+TEST_F(UnitPreviewTest, CamerasFromPreviewCamsFallBackToDefaultThenBuiltIn)
+{
+    Graphics::UnitPreviewCameras& cameras = Renderer().Cameras();
+    const float builtInEye[3] = {50, -50, 50};
+    const float origin[3] = {0, 0, 0};
+
+    // An empty set, or no "PreviewCams": the built-in camera.
+    const auto configure = [&cameras](const std::string& collections) {
+        AssetObjects::ArtDefSet set;
+        ASSERT_TRUE(ArtTest::MergeDocuments({ArtTest::ArtDefDocument("UIPreview", collections)}, set));
+        cameras.Configure(set);
+    };
+    AssetObjects::ArtDefSet empty;
+    cameras.Configure(empty);
+    ExpectPreviewCamera(cameras.Select(0), builtInEye, origin, 45);
+    const std::string other =
+        ArtTest::CollectionXml("Other", ArtTest::ElementXml("Default", ArtTest::FloatXml("FOV", 10)));
+    configure(other);
+    EXPECT_EQ(cameras.GetCount(), 0u);
+
+    const std::string rider = ArtTest::ElementXml("Rider", ArtTest::Coord3DXml("Eye", 1, 2, 3) +
+                                                               ArtTest::Coord3DXml("At", 4, 5, 6) +
+                                                               ArtTest::FloatXml("FOV", 30));
+    // Missing values keep the default camera's.
+    const std::string boat = ArtTest::ElementXml("Boat", ArtTest::FloatXml("FOV", 60));
+    configure(other + ArtTest::CollectionXml("PreviewCams", rider + boat));
+    ASSERT_EQ(cameras.GetCount(), 2u);
+    ExpectPreviewCamera(cameras.Select(Platform::HashString("Rider")), {1, 2, 3}, {4, 5, 6}, 30);
+    ExpectPreviewCamera(cameras.Select(Platform::HashString("Boat")), builtInEye, origin, 60);
+    // No match and no "Default": built-in.
+    ExpectPreviewCamera(cameras.Select(Platform::HashString("Walker")), builtInEye, origin, 45);
+
+    const std::string fallback = ArtTest::ElementXml("Default", ArtTest::Coord3DXml("Eye", 7, 8, 9));
+    configure(ArtTest::CollectionXml("PreviewCams", rider + boat + fallback));
+    ExpectPreviewCamera(cameras.Select(Platform::HashString("Walker")), {7, 8, 9}, origin, 45);
+    ExpectPreviewCamera(cameras.Select(Platform::HashString("Rider")), {1, 2, 3}, {4, 5, 6}, 30);
+}
+
+TEST_F(UnitPreviewTest, LoadRegistersOnceAndArtLoadsReachCamerasAndUnits)
+{
+    // Configures and listeners run on workers, as in the program; frames stay on this thread.
+    Platform::JobManager::Init(2);
+    auto* manager = new KilnUI::KilnUI_UIManager();
+    KilnUI::KilnUI_UIManager::SetGlobal(manager);
+    ArtTest::TempFolder folder;
+    ArtTest::MemoryProvider provider;
+    provider.Consumer("UIPreview", {"Preview.artdef"}, {});
+    const std::string art = folder.Write(
+        "Preview.artdef",
+        ArtTest::ArtDefDocument("UIPreview", ArtTest::CollectionXml("PreviewCams", ArtTest::ElementXml(
+                                                                                       "Default", ArtTest::FloatXml("FOV", 20)))));
+    provider.ArtDefFiles("Preview.artdef", {Platform::Utf8ToUtf16(art)});
+    // The world view owns "Units"; the previewer only listens to it.
+    provider.Consumer("Units", {"Units.artdef"}, {});
+    const std::string units = folder.Write("Units.artdef", ArtTest::ArtDefDocument("Units", ""));
+    provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(units)});
+    ASSERT_TRUE(ArtDefManager::Setup(&provider));
+    Graphics::UnitPreview_RegisterArtDefConsumers(*ArtDefManager::Get());
+    ArtTest::RecordingConsumer unitArt;
+    ArtDefManager::Get()->RegisterConsumer("Units", &unitArt, 1);
+
+    UnitPreviewRenderer& renderer = Renderer();
+    const uint64_t view = renderer.RegisterView();
+    Graphics::UnitPreview_SetUnit(view, 42);
+    Graphics::UnitPreview_Enable();
+    Graphics::UnitPreviewSetup setup;
+    setup.shadowDepthTarget = 7;
+    setup.shadowsOn = true;
+    Graphics::UnitPreview_Load(setup);
+    EXPECT_EQ(manager->FindExternalRendererByName("UnitPreview"), &renderer);
+    EXPECT_FALSE(renderer.IsEnabled());
+    EXPECT_EQ(renderer.GetUnitState(0), 0u);
+    EXPECT_EQ(Graphics::UnitPreview_GetSetup().shadowDepthTarget, 7);
+    Graphics::UnitPreview_Load(setup); // the manager keeps the first registration
+    EXPECT_EQ(manager->FindExternalRendererByName("UnitPreview"), &renderer);
+
+    // Art loads configure the cameras and mark the units for the next captured frame.
+    Graphics::UnitPreview_SetUnit(view, 42);
+    const uint32_t builds = renderer.GetSlot(0)->builds;
+    ArtDefManager::Get()->IssueAllLoads();
+    ArtDefManager::Get()->WaitForLoads();
+    EXPECT_EQ(renderer.Cameras().GetCount(), 1u);
+    EXPECT_FLOAT_EQ(renderer.Cameras().Select(0).fieldOfView, 20);
+    EXPECT_EQ(renderer.GetSlot(0)->builds, builds);
+    Graphics::UnitPreview_CaptureFrame(0.25f);
+    EXPECT_EQ(renderer.GetSlot(0)->builds, builds + 1);
+    // A pass that configures nothing tells nobody; "Units" loaded again does.
+    ArtDefManager::Get()->IssueAllLoads();
+    ArtDefManager::Get()->WaitForLoads();
+    Graphics::UnitPreview_CaptureFrame(0.25f);
+    EXPECT_EQ(renderer.GetSlot(0)->builds, builds + 1);
+    ArtDefManager::Get()->IssueLoadByConsumer("Units");
+    Graphics::UnitPreview_CaptureFrame(0.25f);
+    EXPECT_EQ(renderer.GetSlot(0)->builds, builds + 2);
+    EXPECT_EQ(unitArt.Configures(), 2u);
+    Graphics::UnitPreview_ClearUnit(view);
+    EXPECT_EQ(renderer.GetUnit(0), 0u);
+
+    Graphics::UnitPreview_Enable();
+    Graphics::UnitPreview_Reset();
+    EXPECT_FALSE(renderer.IsEnabled());
+    EXPECT_EQ(Graphics::UnitPreview_GetSetup().shadowDepthTarget, 0);
+
+    ArtDefManager::Shutdown();
+    Platform::JobManager::Shutdown();
+    KilnUI::KilnUI_UIManager::SetGlobal(nullptr);
+    delete manager;
+}
+
+TEST_F(UnitPreviewTest, SlotsAreDrawnAtTwiceTheTextureSizeWithTheirCamerasMatrices)
+{
+    std::vector<uint8_t> pixels(200 * 100 * 4);
+    Texture::ImageDesc image{};
+    image.Init(pixels.data(), 0, 28, 200, 100, 1, 1);
+    const Graphics::TextureHandle texture =
+        Graphics::Renderer::CreateTextureFromImage(image, "Preview Target");
+    ASSERT_NE(texture, 0);
+
+    UnitPreviewRenderer& renderer = Renderer();
+    KilnUI::ExternalRenderRequest request;
+    request.view = renderer.RegisterView();
+    request.texture = texture;
+    renderer.Enable();
+    renderer.Render(&request, 1);
+    const Graphics::UnitPreviewSlot& slot = *renderer.GetSlot(0);
+    const float viewport[4] = {0, 0, 400, 200};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(slot.renderView.viewport[i], viewport[i]) << i;
+    // The built-in camera, aspect 2, planes 10 and 1000, z up (computed in Python).
+    const float projection[4][4] = {
+        {1.207107f, 0, 0, 0}, {0, 2.414214f, 0, 0}, {0, 0, -1.010101f, -1}, {0, 0, -10.10101f, 0}};
+    const float view[4][4] = {{0.7071068f, -0.4082483f, 0.5773503f, 0},
+                              {0.7071068f, 0.4082483f, -0.5773503f, 0},
+                              {0, 0.8164966f, 0.5773503f, 0},
+                              {0, 0, -86.60254f, 1}};
+    for (int r = 0; r < 4; ++r)
+    {
+        const ZhqVector4& p = slot.renderView.projection.Row(r);
+        const ZhqVector4& v = slot.renderView.view.Row(r);
+        const float gotP[4] = {p.x, p.y, p.z, p.w};
+        const float gotV[4] = {v.x, v.y, v.z, v.w};
+        for (int c = 0; c < 4; ++c)
+        {
+            EXPECT_NEAR(gotP[c], projection[r][c], 1e-4f) << r << "," << c;
+            EXPECT_NEAR(gotV[c], view[r][c], 1e-4f) << r << "," << c;
+        }
+    }
+
+    // A texture the renderer does not know leaves the last drawing as it was.
+    request.texture = 0xFFFF;
+    renderer.Render(&request, 1);
+    EXPECT_FLOAT_EQ(renderer.GetSlot(0)->renderView.viewport[2], 400.0f);
+    Graphics::Renderer::ReleaseTexture(texture);
+}
+
+// "ClearDS 4" style texts of a stream's sets.
+std::vector<std::string> PreviewSets(const Graphics::CommandStream* stream)
+{
+    std::vector<std::string> sets;
+    for (uint32_t i = 0; stream && i < stream->GetSetCount(); ++i)
+    {
+        const Graphics::CommandSet& set = stream->GetSets()[i];
+        switch (set.Kind())
+        {
+        case Graphics::CommandKind::ClearDS:
+            sets.push_back("ClearDS " + std::to_string(set.clearDS.target) + " " +
+                           std::to_string(set.clearDS.depth));
+            break;
+        case Graphics::CommandKind::ClearRT:
+            sets.push_back("ClearRT " + std::to_string(set.clearRT.target) + " " +
+                           std::to_string(set.clearRT.color[0]) + "," + std::to_string(set.clearRT.color[1]) +
+                           "," + std::to_string(set.clearRT.color[2]) + "," +
+                           std::to_string(set.clearRT.color[3]));
+            break;
+        default:
+            sets.push_back(set.name ? set.name : "?");
+            break;
+        }
+    }
+    return sets;
+}
+
+TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAndShadows)
+{
+    std::vector<uint8_t> pixels(16 * 8 * 4);
+    Texture::ImageDesc image{};
+    image.Init(pixels.data(), 0, 28, 16, 8, 1, 1);
+    const Graphics::TextureHandle texture =
+        Graphics::Renderer::CreateTextureFromImage(image, "Preview Target");
+    ASSERT_NE(texture, 0);
+    KilnUI::UIQuad quad;
+    quad.SetTiling(false);
+    const std::string yellow = "ClearRT 3 1.000000,1.000000,0.000000,1.000000";
+    const std::vector<std::string> kScene = {"Models Visual", "Effects Visual", "Models Blend", "Effects Blend"};
+    const struct
+    {
+        bool shadows;
+        bool background;
+        std::vector<std::string> slotSets;
+        // The passes of the slot's models and effects, on the model set's stream.
+        std::vector<std::string> passes;
+    } cases[] = {
+        {false, false, {yellow, "Subrect Blit"}, kScene},
+        {true,
+         false,
+         {"ClearDS 7 1.000000", "ClearRT 8 0.000000,0.000000,0.000000,0.000000", yellow, "Subrect Blit"},
+         {"Models Shadow", "Effects Shadow", "Models OSM", "Models Visual", "Effects Visual", "Models Blend",
+          "Effects Blend"}},
+        {false, true, {"Previewer UIQuad", "Subrect Blit"}, kScene},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shadows * 2 + c.background);
+        UnitPreviewRenderer& renderer = Renderer();
+        renderer.Reset();
+        Graphics::VisualEffectSystem effects;
+        Graphics::UnitPreviewSetup setup;
+        setup.effectSystem = &effects;
+        setup.shadowsOn = c.shadows;
+        setup.shadowDepthTarget = 7;
+        setup.shadowOsmTarget = 8;
+        setup.shadowMap = 9;
+        Graphics::UnitPreview_Load(setup);
+        Graphics::UnitPreviewLighting lighting;
+        lighting.vectors[16][3] = 2.5f;
+        lighting.vectors[1][0] = -1.0f;
+        Graphics::UnitPreview_CaptureFrame(0.1f, {3, 4, 5}, lighting);
+        EXPECT_EQ(renderer.GetLighting().vectors[16][3], 2.5f);
+        EXPECT_EQ(renderer.GetLighting().vectors[1][0], -1.0f);
+        KilnUI::ExternalRenderRequest request;
+        request.view = renderer.RegisterView();
+        request.texture = texture;
+        request.sourceQuad = c.background ? &quad : nullptr;
+        ASSERT_NE(renderer.GetSlot(0)->stream, nullptr);
+        // Nothing is recorded while disabled.
+        renderer.Render(&request, 1);
+        EXPECT_TRUE(PreviewSets(renderer.GetCommandStream()).empty());
+        EXPECT_TRUE(PreviewSets(renderer.GetSlot(0)->stream).empty());
+        Graphics::UnitPreview_Enable();
+        renderer.Render(&request, 1);
+        EXPECT_EQ(PreviewSets(renderer.GetCommandStream()), std::vector<std::string>{"ClearDS 4 1.000000"});
+        EXPECT_EQ(PreviewSets(renderer.GetSlot(0)->stream), c.slotSets);
+        EXPECT_EQ(PreviewSets(renderer.GetSlot(0)->models.GetStream()), c.passes);
+        if (c.background)
+        {
+            // The control's quad was sized to the doubled region and drawn tiled.
+            EXPECT_EQ(quad.GetSize(), ZhqVector2(32, 16));
+            EXPECT_TRUE(quad.IsTiling());
+        }
+        // The effects drew with the frame's third target and the setup's shadow map; the models'
+        // build started at the slot's time.
+        EXPECT_EQ(renderer.GetSlot(0)->effects.GetFrame().thirdTarget, 5);
+        EXPECT_EQ(renderer.GetSlot(0)->effects.GetFrame().shadowMap, 9);
+        EXPECT_DOUBLE_EQ(renderer.GetSlot(0)->models.GetRenderTime(), renderer.GetSlot(0)->time);
+        EXPECT_EQ(renderer.GetSlot(0)->models.GetVisUpdates(), 2u);
+        // The 32 x 16 region of the frame colour target is reduced onto the 16 x 8 texture.
+        const Graphics::SubrectBlitter& blitter = renderer.GetSlot(0)->blitter;
+        ASSERT_EQ(blitter.GetCount(), 1u);
+        const Graphics::SubrectBlit& blit = blitter.Get(0);
+        EXPECT_EQ(blit.source, 3);
+        EXPECT_EQ(blit.destination, texture);
+        const float sourceRect[4] = {0, 0, 32, 16};
+        const float destinationRect[4] = {0, 0, 16, 8};
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_FLOAT_EQ(blit.sourceRect[i], sourceRect[i]) << i;
+            EXPECT_FLOAT_EQ(blit.destinationRect[i], destinationRect[i]) << i;
+        }
+        // Freeing the slot frees its stream.
+        renderer.ReleaseView(request.view);
+        EXPECT_EQ(renderer.GetSlot(0)->stream, nullptr);
+    }
+    Graphics::Renderer::ReleaseTexture(texture);
+}
+
+// A slot's sets are made with the slot, bound to each other, given the held unit by the unit
+// context, reset on every change, and released with the slot.
+TEST_F(UnitPreviewTest, SlotSetsFollowTheUnitContextAndLiveWithTheSlot)
+{
+    Graphics::VisualEffectSystem effects;
+    Graphics::UnitContext units;
+    units.AddUnit(42, 0xABCDu);
+    Graphics::UnitPreviewSetup setup;
+    setup.effectSystem = &effects;
+    setup.unitContext = &units;
+    setup.viewConstants = Graphics::Renderer::CreateConstantSet(3, 300);
+    ASSERT_NE(setup.viewConstants, 0);
+    UnitPreviewRenderer& renderer = Renderer();
+    renderer.Load(setup);
+    const uint64_t view = renderer.RegisterView();
+    const Graphics::UnitPreviewSlot& slot = *renderer.GetSlot(0);
+    EXPECT_EQ(effects.GetLiveContexts(), 1u);
+    // Two constant sets of the view constants' kind and size, the slot's own.
+    Graphics::BufferRecord shared, a, b;
+    ASSERT_TRUE(Graphics::Renderer::GetConstantSetInfo(setup.viewConstants, shared));
+    ASSERT_TRUE(Graphics::Renderer::GetConstantSetInfo(slot.constantsA, a));
+    ASSERT_TRUE(Graphics::Renderer::GetConstantSetInfo(slot.constantsB, b));
+    EXPECT_NE(slot.constantsA, slot.constantsB);
+    EXPECT_NE(slot.constantsA, setup.viewConstants);
+    EXPECT_EQ(a.words[1], shared.words[1]);
+    EXPECT_EQ(b.words[1], shared.words[1]);
+    EXPECT_EQ(a.type, shared.type);
+    const uint16_t constants[2] = {slot.constantsA, slot.constantsB};
+    EXPECT_EQ(slot.effects.GetModels(), &slot.models);
+    ASSERT_TRUE(slot.models.IsInitialized());
+    const uint32_t models[8] = {32, 32, 16384, 1, 1, 0, 131072, 256};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(slot.models.GetConfig().values[i], models[i]) << i;
+    const uint32_t capacities[4] = {32, 64, 1500, 64};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(slot.effects.GetConfig().capacities[i], capacities[i]) << i;
+    EXPECT_FALSE(slot.effects.GetConfig().flag);
+
+    const struct
+    {
+        const char* step;
+        uint64_t unit; // 0: ClearUnit
+        std::vector<uint64_t> instances;
+        uint32_t state;
+    } kSteps[] = {
+        {"held unit", 42, {42}, 1},
+        {"unit not held", 7, {}, 1},
+        {"held again", 42, {42}, 1},
+        {"cleared", 0, {}, 0},
+    };
+    uint32_t resets = slot.effects.GetResets();
+    for (const auto& step : kSteps)
+    {
+        if (step.unit)
+            renderer.SetUnit(view, step.unit);
+        else
+            renderer.ClearUnit(view);
+        EXPECT_EQ(slot.models.GetInstances(), step.instances) << step.step;
+        EXPECT_EQ(renderer.GetUnitState(0), step.state) << step.step;
+        EXPECT_EQ(slot.effects.GetResets(), ++resets) << step.step;
+    }
+    EXPECT_EQ(slot.cameraNameHash, 0xABCDu);
+
+    // An art change rebuilds the held unit into emptied sets at the next frame.
+    renderer.SetUnit(view, 42);
+    renderer.NotifyUnitsArtChanged();
+    renderer.CaptureFrame(0.1f);
+    EXPECT_EQ(slot.models.GetInstances(), std::vector<uint64_t>{42});
+    EXPECT_EQ(slot.effects.GetResets(), resets + 2);
+
+    renderer.ReleaseView(view);
+    EXPECT_EQ(effects.GetLiveContexts(), 0u);
+    for (uint16_t set : constants)
+        EXPECT_FALSE(Graphics::Renderer::GetConstantSetInfo(set, a)) << set;
+    EXPECT_EQ(slot.constantsA, 0);
+    Graphics::Renderer::ReleaseConstantSet(setup.viewConstants);
+    EXPECT_FALSE(slot.models.IsInitialized());
+    EXPECT_TRUE(slot.models.GetInstances().empty());
+    EXPECT_EQ(renderer.GetUnit(0), 42u); // the unit stays with the freed slot
+}
+
+// Rows of four floats of a mapped constant set.
+std::vector<float> PreviewConstantRows(uint16_t set, uint32_t firstRow, uint32_t rows)
+{
+    const uint8_t* bytes = Graphics::Renderer::MapBuffer(set);
+    std::vector<float> values(rows * 4);
+    if (bytes)
+        std::memcpy(values.data(), bytes + firstRow * 16, values.size() * sizeof(float));
+    return values;
+}
+
+std::vector<float> PreviewMatrixRows(const ZhqMatrixRow& m)
+{
+    std::vector<float> values;
+    for (int r = 0; r < 4; ++r)
+        values.insert(values.end(), {m.Row(r).x, m.Row(r).y, m.Row(r).z, m.Row(r).w});
+    return values;
+}
+
+// Each drawing writes the camera's view into set A and, for the shadow passes, the same view
+// with the light's two matrices into set B; a set smaller than the block takes what fits.
+TEST_F(UnitPreviewTest, DrawingWritesTheViewConstantsOfBothSets)
+{
+    std::vector<uint8_t> pixels(16 * 8 * 4);
+    Texture::ImageDesc image{};
+    image.Init(pixels.data(), 0, 28, 16, 8, 1, 1);
+    const Graphics::TextureHandle texture = Graphics::Renderer::CreateTextureFromImage(image, "Preview Constants");
+    ASSERT_NE(texture, 0);
+    ZhqMatrixRow projection, view, viewProjection;
+    ZhqMatrixRow::PerspectiveFov(projection, 45.0f * static_cast<float>(M_PI / 180.0), 2.0f, 10.0f, 1000.0f);
+    ZhqMatrixRow::LookAt(view, ZhqVector3(50, -50, 50), ZhqVector3(0, 0, 0), ZhqVector3(0, 0, 1));
+    ZhqMatrixRow::Multiply(viewProjection, view, projection);
+
+    const struct
+    {
+        uint32_t setBytes;
+        uint32_t rowsWritten;
+    } cases[] = {{Graphics::kUnitPreviewConstantBytes, Graphics::kPreviewRowCount}, {64, 4}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.setBytes);
+        UnitPreviewRenderer& renderer = Renderer();
+        renderer.Reset();
+        Graphics::UnitPreviewSetup setup;
+        setup.viewConstants = Graphics::Renderer::CreateConstantSet(3, c.setBytes);
+        ASSERT_NE(setup.viewConstants, 0);
+        Graphics::UnitPreview_Load(setup);
+        Graphics::UnitPreviewLighting lighting;
+        lighting.vectors[0][3] = 0.0f; // the sun: the fourth to sixth floats
+        lighting.vectors[1][0] = 0.0f;
+        lighting.vectors[1][1] = 2.0f;
+        lighting.vectors[16][2] = 7.5f;
+        Graphics::UnitPreview_CaptureFrame(0.25f, {3, 4, 5}, lighting);
+        Graphics::UnitPreview_Enable();
+        KilnUI::ExternalRenderRequest request;
+        request.view = renderer.RegisterView();
+        request.texture = texture;
+        // The slot's scene is lit through a grid of 48 x 40 cells from (-1000, -600).
+        DynLightGridRecord grid;
+        grid.originX = -1000.0f;
+        grid.originY = -600.0f;
+        grid.cellWidth = 48.0f;
+        grid.cellHeight = 40.0f;
+        renderer.SetLights(request.view, grid);
+        renderer.Render(&request, 1);
+        const Graphics::UnitPreviewSlot& slot = *renderer.GetSlot(0);
+        const Graphics::UnitPreviewView& drawn = slot.renderView;
+
+        std::vector<float> mainRows = PreviewMatrixRows(viewProjection);
+        for (const ZhqMatrixRow* m : std::initializer_list<const ZhqMatrixRow*>{&view, &projection, &drawn.shadowViewProjection})
+        {
+            const std::vector<float> rows = PreviewMatrixRows(*m);
+            mainRows.insert(mainRows.end(), rows.begin(), rows.end());
+        }
+        mainRows.insert(mainRows.end(), {0.25f, 0.25f, 1.0f / 32.0f, 1.0f / 16.0f}); // time, step, 1/W, 1/H
+        mainRows.insert(mainRows.end(), {0.0f, 0.0f, 2.0f, 0.0f});                  // the sun
+        mainRows.insert(mainRows.end(), {-64.0f, -64.0f, 64.0f, 64.0f});            // bounds
+        // Rows 19 to 31 stay zero; row 32 the grid constants (Python's reciprocals), then the
+        // captured lighting.
+        mainRows.resize(Graphics::kPreviewRowLightGrid * 4, 0.0f);
+        int status = 0;
+        const std::string reciprocals = WorldViewTest::RunCapturingOutput(
+            WorldViewTest::PythonWith("struct") +
+                " -c \"import struct; f=lambda v: struct.unpack('f', struct.pack('f', v))[0]; "
+                "print(repr(f(1/48.0)), repr(f(1/40.0)))\"",
+            status);
+        ASSERT_EQ(status, 0) << reciprocals;
+        float inverseWidth = 0.0f, inverseHeight = 0.0f;
+        ASSERT_EQ(std::sscanf(reciprocals.c_str(), "%f %f", &inverseWidth, &inverseHeight), 2) << reciprocals;
+        mainRows.insert(mainRows.end(), {-1000.0f, -600.0f, inverseWidth, inverseHeight});
+        for (const auto& vector : lighting.vectors)
+            mainRows.insert(mainRows.end(), vector, vector + 4);
+        ASSERT_EQ(mainRows.size(), Graphics::kPreviewRowCount * 4u);
+        if (c.rowsWritten == Graphics::kPreviewRowCount)
+        {
+            const std::vector<float> gridRow = PreviewConstantRows(slot.constantsA, Graphics::kPreviewRowLightGrid, 1);
+            EXPECT_EQ(gridRow, (std::vector<float>{-1000.0f, -600.0f, inverseWidth, inverseHeight}));
+        }
+        std::vector<float> shadowRows = mainRows;
+        const std::vector<float> lightVP = PreviewMatrixRows(drawn.shadowViewProjection);
+        const std::vector<float> lightView = PreviewMatrixRows(drawn.shadowView);
+        std::copy(lightVP.begin(), lightVP.end(), shadowRows.begin());
+        std::copy(lightView.begin(), lightView.end(), shadowRows.begin() + 48);
+        mainRows.resize(c.rowsWritten * 4);
+        shadowRows.resize(c.rowsWritten * 4);
+
+        const std::vector<float> a = PreviewConstantRows(slot.constantsA, 0, c.rowsWritten);
+        const std::vector<float> b = PreviewConstantRows(slot.constantsB, 0, c.rowsWritten);
+        ASSERT_EQ(a.size(), mainRows.size());
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            EXPECT_NEAR(a[i], mainRows[i], 1e-4f) << "A " << i;
+            EXPECT_NEAR(b[i], shadowRows[i], 1e-4f) << "B " << i;
+        }
+        // Past the asked size nothing is written.
+        if (c.rowsWritten < Graphics::kPreviewRowCount)
+        {
+            EXPECT_EQ(PreviewConstantRows(slot.constantsA, c.rowsWritten, 1), std::vector<float>(4, 0.0f));
+        }
+        renderer.ReleaseView(request.view);
+        Graphics::Renderer::ReleaseConstantSet(setup.viewConstants);
+    }
+    Graphics::Renderer::ReleaseTexture(texture);
+}
+
+// The light's box holds the slot's bounds, whatever the sun, and a sun of length 0 looks down.
+TEST_F(UnitPreviewTest, ShadowSetUpHoldsTheBoundsForEverySun)
+{
+    const float suns[][3] = {{0, 0, 0}, {0, 0, 5}, {1, 0, 1}, {0.3f, -0.5f, 0.8f}, {0, 1, 0}, {NAN, 0, 1}};
+    for (const auto& sun : suns)
+    {
+        SCOPED_TRACE(testing::Message() << sun[0] << "," << sun[1] << "," << sun[2]);
+        Graphics::UnitPreviewView view;
+        std::copy(sun, sun + 3, view.sun);
+        const float bounds[4] = {-64, -64, 64, 64};
+        std::copy(bounds, bounds + 4, view.bounds);
+        Graphics::UnitPreviewView_DeriveShadows(view);
+        const ZhqMatrixRow& m = view.shadowViewProjection;
+        for (float x : {-64.0f, 64.0f})
+            for (float y : {-64.0f, 64.0f})
+                for (float z : {0.0f, 20.0f})
+                {
+                    float clip[4];
+                    for (int col = 0; col < 4; ++col)
+                    {
+                        const auto at = [&](int r) { return PreviewMatrixRows(m)[r * 4 + col]; };
+                        clip[col] = x * at(0) + y * at(1) + z * at(2) + at(3);
+                    }
+                    EXPECT_FLOAT_EQ(clip[3], 1.0f);
+                    EXPECT_LE(std::fabs(clip[0]), 1.0f) << x << "," << y << "," << z;
+                    EXPECT_LE(std::fabs(clip[1]), 1.0f) << x << "," << y << "," << z;
+                    EXPECT_GE(clip[2], 0.0f) << x << "," << y << "," << z;
+                    EXPECT_LE(clip[2], 1.0f) << x << "," << y << "," << z;
+                }
+    }
+    // No sun, or one that is not a number: the light looks straight down.
+    Graphics::UnitPreviewView down;
+    Graphics::UnitPreviewView_DeriveShadows(down);
+    for (const float noSun : {0.0f, NAN})
+    {
+        Graphics::UnitPreviewView none;
+        std::fill(none.sun, none.sun + 3, noSun);
+        Graphics::UnitPreviewView_DeriveShadows(none);
+        EXPECT_EQ(PreviewMatrixRows(none.shadowView), PreviewMatrixRows(down.shadowView)) << noSun;
+    }
+}
+
+// The world view hands over its lighting with every frame it renders.
+TEST_F(UnitPreviewTest, WorldViewFramesHandOverTheirSun)
+{
+    RenderView view;
+    view.frameTime = 0.5f;
+    WorldView_Render(0, view, WorldGrid{});
+    const ZhqVector3 sun = WorldView_GetSunDirection();
+    const float* floats = &Renderer().GetLighting().vectors[0][0];
+    EXPECT_EQ(floats[3], sun.x);
+    EXPECT_EQ(floats[4], sun.y);
+    EXPECT_EQ(floats[5], sun.z);
+}
+
+// A slot's grid constants: the origin and the cells' reciprocal sizes; a grid without cells
+// gives reciprocals of 0 rather than infinities.
+TEST_F(UnitPreviewTest, GridConstantsSitInSlot32)
+{
+    float rows[Graphics::kPreviewRowCount][4];
+    std::memset(rows, 0xFF, sizeof(rows));
+    DynLightGridRecord grid;
+    grid.originX = 32.0f;
+    grid.originY = -8.0f;
+    grid.cellWidth = 4.0f;
+    grid.cellHeight = 0.5f;
+    DynLightContext::GetGridConstants(grid, rows);
+    EXPECT_EQ(std::vector<float>(rows[32], rows[32] + 4), (std::vector<float>{32.0f, -8.0f, 0.25f, 2.0f}));
+    EXPECT_NE(rows[31][0], rows[31][0]); // untouched (NaN bits)
+    DynLightContext::GetGridConstants(DynLightGridRecord{}, rows);
+    EXPECT_EQ(std::vector<float>(rows[32], rows[32] + 4), std::vector<float>(4, 0.0f));
+}
+} // namespace
