@@ -1,0 +1,35 @@
+#include "OmbrelLive/Core/Log.h"
+
+#include <atomic>
+#include <utility>
+
+namespace OmbrelLive
+{
+namespace
+{
+// Read by socket and worker threads without a lock, so the slot is atomic.
+constinit std::atomic<std::shared_ptr<ILogTarget>> g_logSink;
+} // namespace
+
+std::shared_ptr<ILogTarget> SetLogSink(std::shared_ptr<ILogTarget> sink)
+{
+    return g_logSink.exchange(std::move(sink));
+}
+
+void Log(const char* file, uint32_t line, size_t level, const char* format, ...)
+{
+    const std::shared_ptr<ILogTarget> sink = g_logSink.load();
+    if (!sink)
+        return;
+    va_list args;
+    va_start(args, format);
+    sink->Log(file, line, level, format, args);
+    va_end(args);
+}
+
+void LogFlush(const char* text)
+{
+    if (const std::shared_ptr<ILogTarget> sink = g_logSink.load())
+        sink->Output(text);
+}
+} // namespace OmbrelLive
