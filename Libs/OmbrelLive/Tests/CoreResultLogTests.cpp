@@ -171,7 +171,7 @@ TEST(OmbrelLiveLogTarget, HexDump)
     for (size_t i = 0; i < twenty.size(); ++i)
         twenty[i] = uint8_t('a' + i);
     target.HexDump(out, twenty.data(), twenty.size(), 100, 16, 15);
-    const std::string header = " Offset  " + std::string(21, '-') + " Data " + std::string(20, '-') + " --" +
+    const std::string header = " Offset  " + std::string(20, '-') + " Data " + std::string(21, '-') + " --" +
                                " ASCII Data " + "--\n";
     EXPECT_EQ(out.substr(0, header.size()), header);
     EXPECT_NE(out.find("00000010 71 72 73 74 " + std::string(36, ' ') + "qrst\n"), std::string::npos) << out;

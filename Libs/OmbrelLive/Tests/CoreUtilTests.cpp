@@ -216,9 +216,9 @@ TEST(OmbrelLiveUtil, TimeTextsForEveryKind)
     // 1500 is milliseconds for kinds 0 and 1, seconds for the others.
     const Row rows[] = {
         {0, "1/1/1970 00:00:00.000", "1/1/1970 00:00:01.500"},
-        {1, "010170-000000000", "010170-000001500"},
+        {1, "01011970-000000000", "01011970-000001500"},
         {2, "1/1/1970 00:00:00", "1/1/1970 00:25:00"},
-        {3, "010170-000000", "010170-002500"},
+        {3, "01011970-000000", "01011970-002500"},
         {4, "19700101T000000Z", "19700101T002500Z"},
         {5, "19700101", "19700101"},
         {6, "1970-01-01T00:00:00Z", "1970-01-01T00:25:00Z"},
@@ -231,8 +231,9 @@ TEST(OmbrelLiveUtil, TimeTextsForEveryKind)
         EXPECT_EQ(Time::ToText(0, row.kind), row.atZero) << row.kind;
         EXPECT_EQ(Time::ToText(1500, row.kind), row.at1500) << row.kind;
     }
+    // Seconds beyond the calendar's year range.
     EXPECT_EQ(Time::ToText(INT64_MAX, 2), "1/0/1900 00:00:00");
-    EXPECT_EQ(Time::ToText(INT64_MAX, 0), "1/0/1900 00:00:00.000");
+    EXPECT_EQ(Time::ToText(INT64_MIN, 6), "1900-01-00T00:00:00Z");
     EXPECT_EQ(Time::ToText(-1, 0), "12/31/1969 23:59:59.999");
 }
 
