@@ -143,12 +143,12 @@ TEST(OmbrelLiveHostileForms, CutAndOversizedFormsFailAndKeepThePreviousContents)
     };
     std::vector<uint8_t> oneMore = form;
     Put32(oneMore, 8, uint32_t(form.size() - 12 - 16 * 20 + 1));
-    std::vector<uint8_t> wrapping = Header(0x10000000, 0x10, 12);  // 12 + 16n wraps to 12 in 32 bits
+    std::vector<uint8_t> wrapping = Header(0x10000000, 0, 12);  // 12 + 16n is 12 in 32 bits
     std::vector<uint8_t> badMagic = Header(0, 0, 12);
     badMagic[0] = 'O';
     const Row rows[] = {
         {"n = 0xFFFFFFFF, 12 bytes", Header(0xFFFFFFFF, 0, 12), "Not enough data"},
-        {"D = 0xFFFFFFF0", Header(0, 0xFFFFFFF0, 64), "Not enough data"},
+        {"D = 0xFFFFFFF0", Header(1, 0xFFFFFFF0, 64), "Not enough data"},  // 28 + D is 12 in 32 bits
         {"sizes one byte more than the buffer", oneMore, "Not enough data"},
         {"table size wrapping in 32 bits", wrapping, "Not enough data"},
         {"magic", badMagic, "buffer is not valid serialized data"},
@@ -261,7 +261,7 @@ TEST(OmbrelLiveHostileForms, DeepNestingStopsAtThirtyTwoLevels)
     EXPECT_EQ(leaf, "bottom");
 }
 
-TEST(OmbrelLiveHostileForms, TablesAndListsFromUntrustedPayloads)
+TEST(OmbrelLiveHostileForms, StringTableWithoutItsNul)
 {
     // A string table whose last text has no NUL stops at the table's end.
     auto vars = std::make_shared<Variables>();
@@ -271,7 +271,10 @@ TEST(OmbrelLiveHostileForms, TablesAndListsFromUntrustedPayloads)
     EXPECT_EQ(Variables::StringAt(table, 4), "ok");
     EXPECT_EQ(Variables::StringAt(table, 7), "cut");
     EXPECT_EQ(Variables::StringAt(table, 9), "t");
+}
 
+TEST(OmbrelLiveHostileForms, PartialListElements)
+{
     // A received list of 12-byte elements whose payload is 25 bytes long: whole elements only.
     struct Element
     {
