@@ -7,18 +7,23 @@ namespace OmbrelLive
 {
 namespace
 {
-// Read by socket and worker threads without a lock, so the slot is atomic.
-constinit std::atomic<std::shared_ptr<ILogTarget>> g_logSink;
+// Read by socket and worker threads without a lock, so the slot is atomic. Function-local:
+// a namespace-scope one would need a destructor registered at start-up.
+std::atomic<std::shared_ptr<ILogTarget>>& LogSinkSlot()
+{
+    static std::atomic<std::shared_ptr<ILogTarget>> g_logSink;
+    return g_logSink;
+}
 } // namespace
 
 std::shared_ptr<ILogTarget> SetLogSink(std::shared_ptr<ILogTarget> sink)
 {
-    return g_logSink.exchange(std::move(sink));
+    return LogSinkSlot().exchange(std::move(sink));
 }
 
 void Log(const char* file, uint32_t line, size_t level, const char* format, ...)
 {
-    const std::shared_ptr<ILogTarget> sink = g_logSink.load();
+    const std::shared_ptr<ILogTarget> sink = LogSinkSlot().load();
     if (!sink)
         return;
     va_list args;
@@ -29,7 +34,7 @@ void Log(const char* file, uint32_t line, size_t level, const char* format, ...)
 
 void LogFlush(const char* text)
 {
-    if (const std::shared_ptr<ILogTarget> sink = g_logSink.load())
+    if (const std::shared_ptr<ILogTarget> sink = LogSinkSlot().load())
         sink->Output(text);
 }
 } // namespace OmbrelLive
