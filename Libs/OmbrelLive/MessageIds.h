@@ -1,10 +1,10 @@
 #pragma once
 // Message identifiers and four-character tags of the online service client, computed at
 // compile time.
-#include "Platform/TextHash.h"
+#include "OmbrelLive/Core/MsgId.h"
+#include "OmbrelLive/Core/Util.h"
 
 #include <cstdint>
-#include <string>
 
 namespace OmbrelLive
 {
@@ -21,27 +21,6 @@ enum MsgDirection : uint32_t
     kFromServer = 0,
     kToServer = 1,
 };
-
-// FNV-1a of the name's bytes, modulo 2^28 - 1, with bit 28 set, the class in bits 29-30 and
-// bit 31 for messages sent to the server.
-constexpr uint32_t MakeMsgID(const char* name, uint32_t msgClass, uint32_t direction)
-{
-    const uint32_t hash = Platform::HashBytesFNV1aConstexpr(name, std::char_traits<char>::length(name));
-    return (hash % 0x0FFFFFFFu) | 0x10000000u | ((msgClass & 3u) << 29) | (direction == kToServer ? 0x80000000u : 0u);
-}
-
-namespace Util
-{
-// The first character goes to the low byte.
-constexpr uint32_t MakeFourCC(char a, char b, char c, char d)
-{
-    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
-}
-constexpr uint32_t MakeFourCC(const char (&text)[5])
-{
-    return MakeFourCC(text[0], text[1], text[2], text[3]);
-}
-} // namespace Util
 
 // The client's messages: X(identifier, name, direction).
 #define OMBRELLIVE_LOGIN_MESSAGES(X)                                                                     \

@@ -2,6 +2,7 @@
 // 64-bit FNV-1a over a text, then further 64-bit values mixed in whole (the telemetry
 // session hash). Each text byte is sign-extended before the XOR, so for bytes 0x80 and
 // above this is NOT the published FNV-1a 64; stored and transmitted values depend on it.
+#include <cstddef>
 #include <cstdint>
 
 namespace Hash {
@@ -16,6 +17,8 @@ public:
     virtual ~FNV1a64();
 
     uint64_t Add(uint64_t value);
+    // Continues a running hash over a text by the same sign-extending rule.
+    static uint64_t AddText(uint64_t hash, const char* text, bool fold);
     uint64_t GetHash() const { return m_uiHash; }
 
 private:
@@ -23,3 +26,9 @@ private:
 };
 
 } // namespace Hash
+
+namespace Platform {
+// The published 64-bit FNV-1a over bytes (each XORed unsigned), continuing from `hash`.
+// A null pointer leaves the hash unchanged.
+uint64_t HashBytesFNV1a64(const void* bytes, size_t count, uint64_t hash = Hash::FNV1a64::kOffsetBasis);
+} // namespace Platform

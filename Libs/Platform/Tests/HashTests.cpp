@@ -145,4 +145,14 @@ TEST(HashFnv1a64, FoldingAndSignExtension) {
     EXPECT_EQ(mixed, session.GetHash());
 }
 
+TEST(HashFnv1a64, PublishedByteFormAndContinuation) {
+    const unsigned char e9 = 0xE9;
+    EXPECT_EQ(0xAF64644C8602D3A4ull, Platform::HashBytesFNV1a64(&e9, 1));
+    EXPECT_EQ(0xE71FA2190541574Bull, Platform::HashBytesFNV1a64("abc", 3));
+    EXPECT_EQ(Platform::HashBytesFNV1a64("abc", 3), Platform::HashBytesFNV1a64("c", 1, Platform::HashBytesFNV1a64("ab", 2)));
+    EXPECT_EQ(123u, Platform::HashBytesFNV1a64(nullptr, 5, 123u));
+    EXPECT_EQ(Hash::FNV1a64("abc").GetHash(), Hash::FNV1a64::AddText(Hash::FNV1a64("a").GetHash(), "bc", false));
+    EXPECT_EQ(Hash::FNV1a64("\xE9").GetHash(), Hash::FNV1a64::AddText(Hash::FNV1a64::kOffsetBasis, "\xE9", false));
+}
+
 } // namespace

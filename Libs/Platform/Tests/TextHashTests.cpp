@@ -66,6 +66,9 @@ TEST(TextHash, FoldingAndByteOrder)
     EXPECT_EQ(HashCharsFNV1a("MiXeD", 5, true), HashString("mixed"));
     // Only ASCII letters fold in the narrow forms.
     EXPECT_NE(HashStringNoCase("\xC3\x84"), HashString("\xC3\xA4"));
+    // Folding keeps the sign extension of bytes 0x80 and above.
+    EXPECT_EQ(HashStringNoCase("A\xE9"), HashString("a\xE9"));
+    EXPECT_NE(HashStringNoCase("A\xE9"), HashCharsFNV1a("a\xE9", 2, false));
 
     // "Ab": low byte first in memory order, high byte first in the character form.
     const unsigned char lowFirst[] = {'A', 0, 'b', 0};
