@@ -56,7 +56,11 @@ void GetDateTime(DateTime& record, int64_t timeStamp) {
 
 int64_t GetSystemTimeMs(bool inMilliseconds, bool inUtc) {
     struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t fixed = g_FixedTime.load(std::memory_order_relaxed);
+    if (fixed != kNoFixedTime)
+        now.tv_sec = static_cast<time_t>(fixed); // the test clock fixes the date, whole seconds
+    else
+        ::clock_gettime(CLOCK_REALTIME, &now);
     int64_t value = (static_cast<int64_t>(now.tv_sec) * 10000000 + now.tv_nsec / 100) + kEpochDelta100ns;
     if (!inUtc) {
         // The Windows bias is minus the zone's offset east of UTC; subtracting it adds the offset.

@@ -18,7 +18,8 @@ static_assert(sizeof(DateTime) == 24, "date-time record is six int32");
 
 // Seconds since 1970-01-01 UTC. The one source of the date for the whole program.
 int64_t GetTime();
-// Tests only: make GetTime return a fixed stamp (log lines can then be compared exactly).
+// Tests only: make GetTime and GetSystemTimeMs return a fixed stamp (log lines can then be
+// compared exactly).
 void SetFixedTimeForTests(int64_t timeStamp);
 void ClearFixedTimeForTests();
 // True (and the stamp) while a test has fixed the time; clocks that measure intervals in
@@ -28,7 +29,7 @@ bool GetFixedTimeForTests(int64_t& timeStamp);
 void GetDateTime(DateTime& record, int64_t timeStamp);
 
 // The system time in 100-ns units since 1601 or, with inMilliseconds, milliseconds since
-// 1970; local time unless inUtc.
+// 1970; local time unless inUtc. Follows the fixed test stamp while one is set.
 int64_t GetSystemTimeMs(bool inMilliseconds, bool inUtc);
 
 // The high-resolution counter. On x86-64 with an invariant time-stamp counter it is the TSC

@@ -12,14 +12,8 @@ namespace
 constexpr int64_t kEpochDelta100ns = 116444736000000000ll;
 constexpr int64_t kUnitsPerSecond = 10000000;
 
-// The landed system clock ignores the fixed test time, so the fixed stamp is read here.
-int64_t SystemTimeUtc100ns()
-{
-    int64_t fixedSeconds = 0;
-    if (Platform::GetFixedTimeForTests(fixedSeconds))
-        return fixedSeconds * kUnitsPerSecond + kEpochDelta100ns;
-    return Platform::GetSystemTimeMs(false, true);
-}
+// The project's clock, which the fixed test stamp also fixes.
+int64_t SystemTimeUtc100ns() { return Platform::GetSystemTimeMs(false, true); }
 
 int64_t LocalOffset100ns(int64_t utc100ns)
 {

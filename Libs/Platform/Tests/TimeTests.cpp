@@ -81,7 +81,11 @@ TEST(Time, SystemTimeMatchesPython) {
 TEST(Time, FixedStampForTests) {
     SetFixedTimeForTests(1234567890);
     EXPECT_EQ(1234567890, GetTime());
+    // The system time follows the same stamp on both of its scales.
+    EXPECT_EQ(1234567890000, GetSystemTimeMs(true, true));
+    EXPECT_EQ(1234567890ll * 10000000 + 116444736000000000ll, GetSystemTimeMs(false, true));
     ClearFixedTimeForTests();
+    EXPECT_NEAR(static_cast<double>(::time(nullptr)) * 1000.0, static_cast<double>(GetSystemTimeMs(true, true)), 2000.0);
     EXPECT_NEAR(static_cast<double>(::time(nullptr)), static_cast<double>(GetTime()), 2.0);
 }
 
