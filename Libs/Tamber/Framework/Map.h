@@ -32,6 +32,9 @@ public:
     node_t* find(const K& key, bool splayOnHit);
     // The key's node afterwards (splayed to the root); null when no node could be had.
     node_t* insertOrAssign(const K& key, const V& value);
+    // The key's value, inserted empty when absent. When no node can be had, a shared empty
+    // value stands in (emptied again on every such call), so the caller never gets null.
+    V& operator[](const K& key);
     // The in-order successor of the removed node (splayed to the root), or end().
     node_t* erase(const K& key);
     // The leftmost node, splayed to the root.
@@ -47,7 +50,6 @@ public:
     static NodePool& nodePool();
 
 private:
-    static bool less(const K& a, const K& b);
     void rotate(node_t* child);
     void Splay(node_t* node);
     void replace(node_t* old, node_t* with);

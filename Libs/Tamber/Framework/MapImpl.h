@@ -1,5 +1,7 @@
 #pragma once
 // The bodies of tamber::map (see Map.h).
+#include <cstring>
+
 #include "Tamber/Framework/Map.h"
 #include "Tamber/Framework/ObjectPoolAllocator.h"
 #include "Tamber/Framework/PoolAllocatorManager.h"
@@ -23,6 +25,22 @@ inline bool CopiedWhole(const string& source, const string& copy)
 {
     return source.size() == copy.size();
 }
+
+// Three-way order, so a step down the tree compares once: texts by their bytes (strcmp's
+// order), other keys by their less-than.
+template <typename T>
+int Compare(const T& a, const T& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+inline int Compare(const staticstring& a, const staticstring& b)
+{
+    return std::strcmp(a.c_str(), b.c_str());
+}
+inline int Compare(const string& a, const string& b)
+{
+    return std::strcmp(a.c_str(), b.c_str());
+}
 } // namespace MapDetail
 
 template <typename K, typename V>
@@ -35,12 +53,6 @@ template <typename K, typename V>
 typename map<K, V>::NodePool& map<K, V>::nodePool()
 {
     return registeredPool<NodePool>();
-}
-
-template <typename K, typename V>
-bool map<K, V>::less(const K& a, const K& b)
-{
-    return a < b;
 }
 
 template <typename K, typename V>
@@ -101,9 +113,10 @@ typename map<K, V>::node_t* map<K, V>::find(const K& key, bool splayOnHit)
     node_t* last = nullptr;
     while (node != nullptr) {
         last = node;
-        if (less(key, node->key)) {
+        const int order = MapDetail::Compare(key, node->key);
+        if (order < 0) {
             node = node->left;
-        } else if (less(node->key, key)) {
+        } else if (order > 0) {
             node = node->right;
         } else {
             if (splayOnHit)
@@ -121,11 +134,13 @@ typename map<K, V>::node_t* map<K, V>::insertOrAssign(const K& key, const V& val
 {
     node_t* node = root;
     node_t* parent = nullptr;
+    int order = 0;
     while (node != nullptr) {
         parent = node;
-        if (less(key, node->key)) {
+        order = MapDetail::Compare(key, node->key);
+        if (order < 0) {
             node = node->left;
-        } else if (less(node->key, key)) {
+        } else if (order > 0) {
             node = node->right;
         } else {
             node->value = value;
@@ -143,13 +158,25 @@ typename map<K, V>::node_t* map<K, V>::insertOrAssign(const K& key, const V& val
     made->parent = parent;
     if (parent == nullptr)
         root = made;
-    else if (less(parent->key, key))
+    else if (order > 0)
         parent->right = made;
     else
         parent->left = made;
     Splay(made);
     ++count;
     return made;
+}
+
+template <typename K, typename V>
+V& map<K, V>::operator[](const K& key)
+{
+    if (node_t* node = find(key, true))
+        return node->value;
+    if (node_t* node = insertOrAssign(key, V()))
+        return node->value;
+    static V fallback;
+    fallback = V();
+    return fallback;
 }
 
 template <typename K, typename V>

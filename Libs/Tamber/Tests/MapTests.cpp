@@ -180,6 +180,21 @@ TEST(TamberMap, ClearOfDeepAndLargeTreesUsesNoRecursion)
     EXPECT_EQ(IntMap::nodePool().pageCount, 0u);
 }
 
+TEST(TamberMap, IndexInsertsAnEmptyValueOnce)
+{
+    tamber::map<int, tamber::string> paths;
+    EXPECT_TRUE(paths[2].empty());
+    paths[2] = "folder/";
+    EXPECT_STREQ(paths[2].c_str(), "folder/");
+    EXPECT_EQ(paths.size(), 1u);
+    // A map type of its own, so its pool has no page to serve from.
+    tamber::map<uint16_t, tamber::string> starved;
+    TamberTest::MemoryProbe::install(1 << 20);
+    tamber::string& spare = starved[5];
+    EXPECT_TRUE(spare.empty());
+    EXPECT_TRUE(starved.empty());
+}
+
 TEST(TamberMap, NoMemoryLeavesTheMapUnchanged)
 {
     KeyMap map;
