@@ -1,6 +1,7 @@
 #pragma once
 // An SDK worker thread: start(type) runs run() on a new OS thread that holds the type's role
-// for as long as run() lasts.
+// for as long as run() lasts. The owner joins before the worker object goes, as run() is a
+// member of the derived class.
 #include <cstdint>
 #include <pthread.h>
 
