@@ -123,19 +123,30 @@ void MD5::Final() {
     std::memset(m_Block, 0, sizeof(m_Block));
 }
 
-void MD5::ToHexString(const uint8_t digest[16], char* output, size_t outputSize) {
+namespace {
+
+void WriteHex(const uint8_t digest[16], const char* digits, char* output, size_t outputSize) {
     if (output == nullptr || outputSize == 0)
         return;
-    static const char kHex[] = "0123456789abcdef";
     // Bounded like an append of the given size: at most outputSize - 1 digits and a terminator.
     const size_t limit = outputSize - 1 < 32 ? outputSize - 1 : 32;
     size_t written = 0;
     for (int i = 0; i < 16 && written < limit; ++i) {
-        output[written++] = kHex[digest[i] >> 4];
+        output[written++] = digits[digest[i] >> 4];
         if (written < limit)
-            output[written++] = kHex[digest[i] & 0xF];
+            output[written++] = digits[digest[i] & 0xF];
     }
     output[written] = '\0';
+}
+
+} // namespace
+
+void MD5::ToHexString(const uint8_t digest[16], char* output, size_t outputSize) {
+    WriteHex(digest, "0123456789abcdef", output, outputSize);
+}
+
+void MD5::ToUpperHexString(const uint8_t digest[16], char* output, size_t outputSize) {
+    WriteHex(digest, "0123456789ABCDEF", output, outputSize);
 }
 
 } // namespace Hash

@@ -1,5 +1,5 @@
 #pragma once
-// MD5 (RFC 1321) with a lower-case hexadecimal form, used for content and cache keys.
+// MD5 (RFC 1321) with lower- and upper-case hexadecimal forms, used for content and cache keys.
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +19,8 @@ public:
 
     // Writes 32 lower-case hex digits and a terminator; output must hold at least 33 bytes.
     static void ToHexString(const uint8_t digest[16], char* output, size_t outputSize);
+    // The same in upper case, as the publisher SDK's digests are written.
+    static void ToUpperHexString(const uint8_t digest[16], char* output, size_t outputSize);
 
 private:
     void Transform(const uint8_t block[64]);

@@ -1,0 +1,64 @@
+#include "Tamber/Framework/PoolAllocatorManager.h"
+
+#include "Tamber/Framework/Logger.h"
+#include "Tamber/Framework/PoolAllocator.h"
+#include "Tamber/Framework/UtilityTime.h"
+
+namespace tamber {
+
+PoolAllocatorManager::PoolAllocatorManager() : lastCompactTime(Utility::getTime()) {}
+
+PoolAllocatorManager& PoolAllocatorManager::GetInstance()
+{
+    static PoolAllocatorManager instance;
+    return instance;
+}
+
+void PoolAllocatorManager::registerAllocator(LinkedPoolAllocator* pool)
+{
+    if (pool == nullptr)
+        return;
+    ScopedLock hold(lock);
+    pool->next = allocators;
+    allocators = pool;
+    ++count;
+}
+
+void PoolAllocatorManager::compactAll()
+{
+    ScopedLock hold(lock);
+    for (LinkedPoolAllocator* pool = allocators; pool != nullptr; pool = pool->next)
+        pool->tryCompact();
+}
+
+void PoolAllocatorManager::releaseAll()
+{
+    ScopedLock hold(lock);
+    LinkedPoolAllocator* pool = allocators;
+    allocators = nullptr;
+    while (pool != nullptr) {
+        LinkedPoolAllocator* next = pool->next;
+        pool->releaseAll();
+        --count;
+        pool = next;
+    }
+}
+
+void PoolAllocatorManager::tick()
+{
+    if (!autoCompact)
+        return;
+    const int64_t now = Utility::getTime();
+    if (now - lastCompactTime < compactInterval)
+        return;
+    Logger::log(0, "PoolAllocatorManager::tick: Compacting %d allocators", count);
+    compactAll();
+    lastCompactTime = now;
+}
+
+void registerPool(LinkedPoolAllocator* pool)
+{
+    PoolAllocatorManager::GetInstance().registerAllocator(pool);
+}
+
+} // namespace tamber

@@ -1,0 +1,44 @@
+#pragma once
+// Memory functions that count or fail on request, a pool that counts compactions, and a
+// capture of "tamberC.log". Every case starts with the default functions (see the reset).
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Tamber/Framework/PoolAllocator.h"
+
+namespace TamberTest {
+
+// Counts every call; the next failCount calls fail.
+struct MemoryProbe {
+    static std::atomic<int64_t> allocations;
+    static std::atomic<int64_t> frees;
+    static std::atomic<int64_t> failuresLeft;
+    static std::atomic<uint64_t> lastSize;
+    static void* allocate(uint64_t size);
+    static void free(void* block);
+    // Installs the probe with that many failures to come.
+    static void install(int64_t failCount = 0);
+};
+
+// Registered once with the process-wide manager; counts the compactions that reach it.
+class CompactProbe : public tamber::LinkedPoolAllocator {
+public:
+    void* allocate() override { return nullptr; }
+    void deallocate(void*) override {}
+    void compact() override { ++compactions; }
+    void releaseAll() override {}
+    bool tryCompact() override;
+
+    std::atomic<int64_t> compactions{0};
+    // Called (once, then cleared) from inside tryCompact, with the manager's lock held.
+    std::atomic<void (*)()> onCompact{nullptr};
+};
+CompactProbe& compactProbe();
+
+// Lines sent to "tamberC.log" since the case began (logging is switched on by it).
+void captureLog();
+std::vector<std::string> capturedLines();
+
+} // namespace TamberTest
