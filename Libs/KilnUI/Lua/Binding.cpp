@@ -313,9 +313,15 @@ std::string CallSite(lua_State* state, const char* qualifiedName)
 {
     std::string site = qualifiedName;
     lua_Debug record;
-    // Level 0 is the method itself; level 1 the script that called it.
-    if (state && lua_getstack(state, 1, &record) && lua_getinfo(state, "Sl", &record))
-        site += std::string("@") + record.source + ":" + std::to_string(record.currentline);
+    // Level 0 is the method itself; level 1 the script function that called it, and the line
+    // in it (two chunks of one name are two sites).
+    if (state && lua_getstack(state, 1, &record) && lua_getinfo(state, "Slf", &record))
+    {
+        char function[32];
+        Platform::snprintf(function, sizeof function, "%p", lua_topointer(state, -1));
+        lua_pop(state, 1);
+        site += std::string("@") + function + ":" + std::to_string(record.currentline);
+    }
     return site;
 }
 } // namespace
