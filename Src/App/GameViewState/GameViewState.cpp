@@ -1087,6 +1087,9 @@ void GameViewState::CreateUIRoots()
     KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
     if (!manager)
         return;
+    // The world's final pass does not write the frame's primary colour yet: without a clear
+    // the game's UI would be drawn over what the screens before it left there.
+    manager->SetClearPrimaryTarget(true);
     m_pInGameRoot = AppUIManager::CreateContext();
     if (m_pInGameRoot)
         static_cast<KilnUI::LuaContext*>(m_pInGameRoot)
@@ -1111,7 +1114,10 @@ void GameViewState::DestroyUIRoots()
         return;
     KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
     if (manager)
+    {
         manager->PopAllInterrupts();
+        manager->SetClearPrimaryTarget(false);
+    }
     for (KilnUI::ContextBase** root : {&m_pInGameRoot, &m_pTutorialRoot})
     {
         if (!*root)
