@@ -515,6 +515,10 @@ void GameViewState::SubscribeActivationListeners(bool subscribe)
 void GameViewState::Begin()
 {
     WriteProfileMark("GameViewState", "Begin");
+    // The world's final pass does not write the frame's primary colour yet: without a clear
+    // the game's UI would be drawn over what the load screen left there.
+    if (KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal())
+        manager->SetClearPrimaryTarget(true);
     if (m_pInGameRoot)
         m_pInGameRoot->SetHide(false);
     SubscribeActivationListeners(true);
@@ -1087,9 +1091,6 @@ void GameViewState::CreateUIRoots()
     KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
     if (!manager)
         return;
-    // The world's final pass does not write the frame's primary colour yet: without a clear
-    // the game's UI would be drawn over what the screens before it left there.
-    manager->SetClearPrimaryTarget(true);
     m_pInGameRoot = AppUIManager::CreateContext();
     if (m_pInGameRoot)
         static_cast<KilnUI::LuaContext*>(m_pInGameRoot)

@@ -1131,82 +1131,28 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
 
 namespace
 {
-// A screenshot (uncompressed true-colour TGA) as rows of BGR, top row first; empty when the
-// file is not one.
-struct Picture
-{
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-Picture ReadTga(const fs::path& path)
-{
-    const std::string bytes = ReadFile(path);
-    Picture picture;
-    if (bytes.size() < 18 || bytes[2] != 2)
-        return picture;
-    const auto u8 = [&](size_t i) { return uint32_t(uint8_t(bytes[i])); };
-    const int width = int(u8(12) | u8(13) << 8), height = int(u8(14) | u8(15) << 8), depth = int(u8(16)) / 8;
-    const size_t start = 18 + u8(0);
-    if ((depth != 3 && depth != 4) || bytes.size() < start + size_t(width) * size_t(height) * size_t(depth))
-        return picture;
-    const bool topFirst = (u8(17) & 0x20) != 0;
-    picture.width = width;
-    picture.height = height;
-    picture.pixels.resize(size_t(width) * size_t(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const size_t at = start + (size_t(topFirst ? y : height - 1 - y) * size_t(width) + size_t(x)) * size_t(depth);
-            picture.pixels[size_t(y) * size_t(width) + size_t(x)] = u8(at) | u8(at + 1) << 8 | u8(at + 2) << 16;
-        }
-    return picture;
-}
-
-// Pixels of the main menu's box (320 x 240, centred, as FrontEnd.xml lays it out) that differ
-// from the box's corner: the title and the entries in the main menu, none where nothing is drawn.
-size_t InkedInMenuBox(const Picture& picture)
-{
-    const int left = (picture.width - 320) / 2, top = (picture.height - 240) / 2;
-    const uint32_t background = picture.At(left, top);
-    size_t inked = 0;
-    for (int y = top; y < top + 240; ++y)
-        for (int x = left; x < left + 320; ++x)
-            inked += picture.At(x, y) != background ? 1 : 0;
-    return inked;
-}
-
-// The game view draws its own UI on a cleared screen: a screenshot at each game view's start
-// shows none of the main menu's or the load screen's texts, while one in the main menu shows
-// them; and every screen's context is initialised once each time the screen starts (run.lua
-// passes the main menu, the load screen and the game twice).
+// The game view draws its UI on a cleared screen: the presented frames of a headless run show
+// the main menu, and no game-view frame holds the main menu's or the load screen's texts
+// (Data/Headless/check_pictures.py, the README's own check, reads the pictures); and every
+// screen's context is initialised once each time the screen starts (run.lua passes the main
+// menu, the load screen and the game twice).
 TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
 {
-    m_script = (m_home / "menu.hostscript").string();
-    std::ofstream(m_script) << "15 WM_KEYUP VK_SNAPSHOT\n3000 WM_ENDSESSION 1\n";
-    const fs::path console = m_home / "gameview.console";
-    std::ofstream(console) << "screenshot GameView\n";
+    if (std::system("python3 -c 'import PIL' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 with Pillow reads the pictures";
+    m_script = (m_home / "long.hostscript").string();
+    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    const fs::path frames = m_home / "frames";
+    m_environment = " AUREVANT_PRESENT_PNG=" + Quote(frames.string());
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
-                       " -autoparams " + Quote("Frames=20;Turns=1") + " -autoexit 60 -gameviewscript " +
-                       Quote(console.string());
+                       " -autoparams " + Quote("Frames=2;Turns=1") + " -autoexit 60";
     const RunResult run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const Picture menu = ReadTga(Product() / "Screenshots" / "Vlq6Screen0000.tga");
-    ASSERT_GT(menu.width, 320);
-    EXPECT_GT(InkedInMenuBox(menu), 200u) << "the main menu's texts are in its box";
-    size_t gameViews = 0;
-    for (const fs::directory_entry& shot : fs::directory_iterator(Product() / "Screenshots"))
-    {
-        if (shot.path().filename() == "Vlq6Screen0000.tga")
-            continue;
-        SCOPED_TRACE(shot.path().filename().string());
-        const Picture game = ReadTga(shot.path());
-        ASSERT_EQ(game.width, menu.width);
-        EXPECT_EQ(InkedInMenuBox(game), 0u);
-        ++gameViews;
-    }
-    EXPECT_EQ(gameViews, 2u) << "a screenshot at each game view's start";
+    const fs::path check = m_home / "check.txt";
+    const std::string command = "python3 " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_pictures.py") +
+                                " " + Quote(frames.string()) + " > " + Quote(check.string()) + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(check);
+    EXPECT_NE(ReadFile(check).find("game view in "), std::string::npos) << ReadFile(check);
     const std::vector<std::string> ui = ReadLines(Logs() / "UserInterface.log");
     for (const char* context : {"FrontEnd", "LoadScreen", "InGame", "TutorialUIRoot"})
     {
