@@ -5,6 +5,8 @@
 - some presented frame shows the main menu: inside the menu's box (320 x 240, centred on the
   frame, as Data/Assets/UI/FrontEnd/FrontEnd.xml lays it out) the title and the three entries
   are four bands of rows that are not background, each reaching across a word's width;
+- no frame of the game view (one whose top panel, Data/Assets/UI/InGame/InGame.xml, shows the
+  turn) holds anything inside that box: the front end's and the load screen's texts are gone;
 - with a screenshots folder, every screenshot (TGA) holds the pixels of a presented frame.
 Exit code 0 when both hold; the reasons otherwise.
 """
@@ -15,6 +17,7 @@ import sys
 from PIL import Image, ImageChops
 
 MENU_WIDTH, MENU_HEIGHT = 320, 240
+TOP_PANEL_WIDTH, TOP_PANEL_HEIGHT = 200, 32
 
 
 def text_bands(image):
@@ -37,6 +40,12 @@ def text_bands(image):
     return bands
 
 
+def shows_turn(image):
+    """Whether the game view's top panel has its turn text."""
+    panel = image.crop((0, 0, TOP_PANEL_WIDTH, TOP_PANEL_HEIGHT))
+    return len(set(panel.getdata())) > 1
+
+
 def main():
     frames = sorted(glob.glob(os.path.join(sys.argv[1], "present-*.png")))
     if not frames:
@@ -44,14 +53,25 @@ def main():
         return 1
     failures = []
     menus = []
+    game_views, stale = 0, []
     for path in frames:
-        bands = [b for b in text_bands(Image.open(path).convert("RGB")) if b[2] >= 10]
-        if len(bands) >= 4:
+        image = Image.open(path).convert("RGB")
+        bands = text_bands(image)
+        if len([b for b in bands if b[2] >= 10]) >= 4:
             menus.append(os.path.basename(path))
+        if shows_turn(image):
+            game_views += 1
+            if bands:
+                stale.append(os.path.basename(path))
     if not menus:
         failures.append("no presented frame shows the main menu's title and three entries")
     else:
         print("main menu in %d frames, first %s" % (len(menus), menus[0]))
+    if stale:
+        failures.append("%d of %d game-view frames hold text in the menu's box, first %s" %
+                        (len(stale), game_views, stale[0]))
+    elif game_views:
+        print("game view in %d frames, none with text in the menu's box" % game_views)
     if len(sys.argv) > 2:
         shots = sorted(glob.glob(os.path.join(sys.argv[2], "*.tga")))
         if not shots:

@@ -135,6 +135,9 @@ uint64_t GetRejectedCommandCount();
 // Draws of a drawing behaviour (the reference pair or a UI set) that drew nothing because the
 // reference path cannot run them, since the start of the run.
 uint64_t GetUndrawnReferenceCount();
+// Draws of a drawing behaviour with no vertices, indices or instances, refused since the start
+// of the run (said once as a warning).
+uint64_t GetEmptyDrawCount();
 // The serial the next object gets, and the objects alive made at or after a serial, one line
 // each ("<class> refs=<n> name=<name>").
 uint64_t GetNextSerial();

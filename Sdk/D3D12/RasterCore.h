@@ -126,6 +126,37 @@ uint64_t VertexIndex(const D3D12Test::DrawLogEntry& entry, const uint8_t* indice
 // of `size` bytes may read.
 const uint8_t* BufferBytes(D3D12_GPU_VIRTUAL_ADDRESS address, uint64_t size, uint64_t& available);
 
+// A shaded colour written into a target texel through the blend state.
+inline void BlendInto(const D3D12_RENDER_TARGET_BLEND_DESC& blend, DXGI_FORMAT format, const float color[4],
+                      uint8_t* texel)
+{
+    float dst[4];
+    ReadColor(format, texel, dst);
+    float src[4];
+    const bool floatTarget = uint32_t(format) == 2 || uint32_t(format) == 10;
+    for (int i = 0; i < 4; ++i)
+        src[i] = floatTarget ? color[i] : Saturate(color[i]);
+    float out[4];
+    if (blend.BlendEnable)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            const bool alpha = i == 3;
+            const float sf = BlendFactor(alpha ? blend.SrcBlendAlpha : blend.SrcBlend, src, dst, i);
+            const float df = BlendFactor(alpha ? blend.DestBlendAlpha : blend.DestBlend, src, dst, i);
+            const D3D12_BLEND_OP op = alpha ? blend.BlendOpAlpha : blend.BlendOp;
+            out[i] = op == D3D12_BLEND_OP_MIN || op == D3D12_BLEND_OP_MAX ? BlendOp(op, src[i], dst[i])
+                                                                         : BlendOp(op, src[i] * sf, dst[i] * df);
+        }
+    }
+    else
+        std::memcpy(out, src, sizeof(out));
+    for (int i = 0; i < 4; ++i)
+        if ((blend.RenderTargetWriteMask & (1u << i)) == 0)
+            out[i] = dst[i];
+    WriteColor(format, out, texel);
+}
+
 constexpr uint32_t kVaryings = 8;
 
 struct RasterVertex
@@ -305,36 +336,9 @@ private:
 
     void WritePixel(const float color[4], int64_t x, int64_t y)
     {
-        const D3D12_RENDER_TARGET_BLEND_DESC& blend = m_program.blend;
         const UINT bytes = ColorTexelBytes(m_targets.colorFormat);
-        uint8_t* texel = m_targets.color + uint64_t(y) * m_targets.colorLayout.rowBytes + uint64_t(x) * bytes;
-        float dst[4];
-        ReadColor(m_targets.colorFormat, texel, dst);
-        float src[4];
-        const bool floatTarget =
-            uint32_t(m_targets.colorFormat) == 2 || uint32_t(m_targets.colorFormat) == 10;
-        for (int i = 0; i < 4; ++i)
-            src[i] = floatTarget ? color[i] : Saturate(color[i]);
-        float out[4];
-        if (blend.BlendEnable)
-        {
-            for (int i = 0; i < 4; ++i)
-            {
-                const bool alpha = i == 3;
-                const float sf = BlendFactor(alpha ? blend.SrcBlendAlpha : blend.SrcBlend, src, dst, i);
-                const float df = BlendFactor(alpha ? blend.DestBlendAlpha : blend.DestBlend, src, dst, i);
-                const D3D12_BLEND_OP op = alpha ? blend.BlendOpAlpha : blend.BlendOp;
-                out[i] = op == D3D12_BLEND_OP_MIN || op == D3D12_BLEND_OP_MAX
-                             ? BlendOp(op, src[i], dst[i])
-                             : BlendOp(op, src[i] * sf, dst[i] * df);
-            }
-        }
-        else
-            std::memcpy(out, src, sizeof(out));
-        for (int i = 0; i < 4; ++i)
-            if ((blend.RenderTargetWriteMask & (1u << i)) == 0)
-                out[i] = dst[i];
-        WriteColor(m_targets.colorFormat, out, texel);
+        BlendInto(m_program.blend, m_targets.colorFormat, color,
+                  m_targets.color + uint64_t(y) * m_targets.colorLayout.rowBytes + uint64_t(x) * bytes);
     }
 
     const RasterProgram& m_program;

@@ -162,6 +162,77 @@ private:
     const TextureSource& m_texture;
 };
 
+// A full-target white quad that maps texel (x, y) of a texture of the target's size onto pixel
+// (x, y), with no depth or stencil test that can fail: each pixel is the texel blended into
+// the target's texel. Done per texel pair, with the last result kept (UI frames are long runs
+// of one colour), it costs about a copy instead of a shaded frame. False when the draw is not
+// one; the generic path then draws it.
+bool DrawTexelCopy(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const TextureSource& texture,
+                   const Targets& targets, const RasterVertex* v, UINT count)
+{
+    const D3D12_RENDER_TARGET_BLEND_DESC& blend = program.blend;
+    const D3D12_VIEWPORT& vp = entry.viewport;
+    const D3D12_RECT& sc = entry.scissor;
+    const UINT width = targets.colorLayout.width, height = targets.colorLayout.height;
+    if (vp.TopLeftX != 0.0f || vp.TopLeftY != 0.0f || vp.Width != float(width) || vp.Height != float(height) ||
+        sc.left > 0 || sc.top > 0 || int64_t(sc.right) < int64_t(width) || int64_t(sc.bottom) < int64_t(height))
+        return false;
+    const D3D12_DEPTH_STENCIL_DESC& depth = program.depthStencil;
+    const bool depthInert = !depth.DepthEnable || (depth.DepthFunc == D3D12_COMPARISON_FUNC_ALWAYS &&
+                                                   depth.DepthWriteMask == D3D12_DEPTH_WRITE_MASK_ZERO);
+    if (count != 6 || !texture.present || program.textureTable == D3D12ShaderBlob::kNoTextureTable ||
+        !depthInert || depth.StencilEnable || blend.LogicOpEnable || texture.layout.width != width ||
+        texture.layout.height != height)
+        return false;
+    // Each corner at (+-1, +-1) with w 1, texture coordinates at the matching texture corner
+    // and white; the two triangles the halves of the quad (their missing corners opposite).
+    int missing[2] = {0, 0};
+    for (UINT t = 0; t < 2; ++t)
+    {
+        int seen = 0;
+        for (UINT i = 3 * t; i < 3 * t + 3; ++i)
+        {
+            const float* p = v[i].position;
+            const float* c = v[i].varyings;
+            if ((p[0] != -1.0f && p[0] != 1.0f) || (p[1] != -1.0f && p[1] != 1.0f) || !(p[2] >= 0.0f && p[2] <= 1.0f) ||
+                p[3] != 1.0f ||
+                c[0] != 1.0f || c[1] != 1.0f || c[2] != 1.0f || c[3] != 1.0f ||
+                c[4] != (p[0] + 1.0f) * 0.5f || c[5] != (1.0f - p[1]) * 0.5f)
+                return false;
+            seen |= 1 << ((p[0] > 0.0f ? 1 : 0) | (p[1] > 0.0f ? 2 : 0));
+        }
+        if (__builtin_popcount(unsigned(seen)) != 3)
+            return false;
+        missing[t] = __builtin_ctz(unsigned(~seen & 0xF));
+    }
+    if ((missing[0] ^ missing[1]) != 3)
+        return false;
+    const UINT in = ColorTexelBytes(texture.format), out = ColorTexelBytes(targets.colorFormat);
+    uint8_t lastIn[16] = {}, lastOut[16] = {}, result[16] = {};
+    bool known = false;
+    for (UINT y = 0; y < height; ++y)
+    {
+        const uint8_t* from = texture.bytes + uint64_t(y) * texture.layout.rowBytes;
+        uint8_t* to = targets.color + uint64_t(y) * targets.colorLayout.rowBytes;
+        for (UINT x = 0; x < width; ++x, from += in, to += out)
+        {
+            if (!known || std::memcmp(from, lastIn, in) != 0 || std::memcmp(to, lastOut, out) != 0)
+            {
+                std::memcpy(lastIn, from, in);
+                std::memcpy(lastOut, to, out);
+                float color[4];
+                ReadColor(texture.format, from, color);
+                BlendInto(blend, targets.colorFormat, color, to);
+                std::memcpy(result, to, out);
+                known = true;
+            }
+            else
+                std::memcpy(to, result, out);
+        }
+    }
+    return true;
+}
+
 bool DrawReferencePair(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
 {
     const D3D_PRIMITIVE_TOPOLOGY topology = entry.topology;
@@ -180,6 +251,15 @@ bool DrawReferencePair(const RasterProgram& program, const D3D12Test::DrawLogEnt
                                                indexBytes)
                                  : nullptr;
     const TextureSource texture = FindTexture(program, entry);
+    if (topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST && entry.count == 6 && entry.instanceCount == 1)
+    {
+        RasterVertex corners[6];
+        bool fetched = true;
+        for (UINT i = 0; i < 6 && fetched; ++i)
+            fetched = vertices.Fetch(VertexIndex(entry, indices, indexBytes, i), corners[i]);
+        if (fetched && DrawTexelCopy(program, entry, texture, targets, corners, 6))
+            return true;
+    }
     const ColorTimesTexture pixel(program, texture);
     TriangleDrawer drawer(program, entry, targets, pixel, 6);
     const bool strip = topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP;

@@ -269,6 +269,22 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
     }
 }
 std::atomic<uint64_t> g_undrawn{0};
+std::atomic<uint64_t> g_empty{0};
+
+// A draw of no vertices or indices draws nothing on a device: it is not drawn here either,
+// counted and said once, so a caller that forgot its primitive count is seen.
+void CountEmpty(uint8_t behaviour)
+{
+    static std::atomic<bool> said{false};
+    g_empty.fetch_add(1, std::memory_order_relaxed);
+    if (said.exchange(true))
+        return;
+    const char* name = UIBehaviourName(behaviour);
+    char text[160];
+    std::snprintf(text, sizeof(text), "Draws of no primitives (first: reference behaviour %u, %s) are not drawn",
+                  unsigned(behaviour), name ? name : "colour times texture");
+    RaiseMessage(D3D12_MESSAGE_SEVERITY_WARNING, D3D12_MESSAGE_ID_SOFTWARE_DEVICE_ERROR, text);
+}
 
 // A draw of a drawing behaviour that drew nothing: counted, and said once per behaviour.
 void CountUndrawn(uint8_t behaviour)
@@ -290,6 +306,11 @@ void RunReference(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry, UINT 
 {
     if (behaviour == D3D12ShaderBlob::kColorTimesTexturePixel || IsUIBehaviour(behaviour))
     {
+        if (entry.kind != D3D12Test::DrawLogEntry::Dispatch && (entry.count == 0 || entry.instanceCount == 0))
+        {
+            CountEmpty(behaviour);
+            return;
+        }
         if (!Rasterize(entry, targetMip, targetFormat))
             CountUndrawn(behaviour);
         return;
@@ -328,5 +349,10 @@ namespace D3D12Test
 uint64_t GetUndrawnReferenceCount()
 {
     return D3D12Internal::g_undrawn.load(std::memory_order_relaxed);
+}
+
+uint64_t GetEmptyDrawCount()
+{
+    return D3D12Internal::g_empty.load(std::memory_order_relaxed);
 }
 } // namespace D3D12Test

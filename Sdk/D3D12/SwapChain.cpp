@@ -55,6 +55,8 @@ public:
     }
     ~SwapChain() override
     {
+        // The program's last frames are on disk when its window's chain goes.
+        FlushPresentedImages();
         ReleaseBuffers();
         m_device->Release();
     }

@@ -208,7 +208,7 @@ int LuaContext::lSetInputHandler(lua_State* state)
     LuaContext* context = TypeExposures::ToObject<LuaContext>(state, 1);
     if (!context)
     {
-        TypeExposures::ReportNullObject("LuaContext::SetInputHandler");
+        TypeExposures::ReportNullObject(state, "LuaContext::SetInputHandler");
         return 0;
     }
     if (!TypeExposures::Detail::CheckFunction(state, 2))
@@ -227,7 +227,7 @@ int LuaContext::lLoadNewContext(lua_State* state)
     LuaContext* self = TypeExposures::ToObject<LuaContext>(state, 1);
     if (!self)
     {
-        TypeExposures::ReportNullObject("LuaContext::LoadNewContext");
+        TypeExposures::ReportNullObject(state, "LuaContext::LoadNewContext");
         return 0;
     }
     size_t length = 0;

@@ -14,6 +14,8 @@
 #include "Platform/NumberConversion.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 namespace TypeExposures
 {
@@ -296,9 +298,49 @@ void ReportInvalidArgument(const char* qualifiedName)
     LuaSystem::ReportError("%s could not be called: received an invalid argument.", qualifiedName);
 }
 
-void ReportNullObject(const char* qualifiedName)
+namespace
 {
+// Call sites reported in this UI frame; past the cap the frame reports nothing more.
+constexpr size_t kMaxReportedSites = 1024;
+
+std::unordered_set<std::string>& ReportedSites()
+{
+    static std::unordered_set<std::string> sites;
+    return sites;
+}
+
+std::string CallSite(lua_State* state, const char* qualifiedName)
+{
+    std::string site = qualifiedName;
+    lua_Debug record;
+    // Level 0 is the method itself; level 1 the script function that called it, and the line
+    // in it (two chunks of one name are two sites).
+    if (state && lua_getstack(state, 1, &record) && lua_getinfo(state, "Slf", &record))
+    {
+        char function[32];
+        Platform::snprintf(function, sizeof function, "%p", lua_topointer(state, -1));
+        lua_pop(state, 1);
+        site += std::string("@") + function + ":" + std::to_string(record.currentline);
+    }
+    return site;
+}
+} // namespace
+
+void ReportNullObject(lua_State* state, const char* qualifiedName)
+{
+    {
+        LuaSystem::ScopedLock lock;
+        std::unordered_set<std::string>& sites = ReportedSites();
+        if (sites.size() >= kMaxReportedSites || !sites.insert(CallSite(state, qualifiedName)).second)
+            return;
+    }
     LuaSystem::ReportError("%s could not be called: Call cannot be made on NULL", qualifiedName);
+}
+
+void BeginReportFrame()
+{
+    LuaSystem::ScopedLock lock;
+    ReportedSites().clear();
 }
 
 int PushSignature(lua_State* state, const char* returnText, const char* returnMark, const char* name,

@@ -38,7 +38,11 @@ void PushInstanceWith(lua_State* state, void* object, MetatablePusher pusher);
 // Thunk reports.
 void ReportArgumentCount(const char* qualifiedName, int found, int expected);
 void ReportInvalidArgument(const char* qualifiedName);
-void ReportNullObject(const char* qualifiedName);
+// A call on a destroyed (or never given) object: reported once per call site (the calling
+// script's file and line) and UI frame, so a script calling it in a loop cannot flood the log.
+void ReportNullObject(lua_State* state, const char* qualifiedName);
+// A new UI frame: every call site may report once more.
+void BeginReportFrame();
 // Raises a Lua error when the object at argument 1 was destroyed during the running pass.
 void RefuseDestroyedSelf(lua_State* state, const char* qualifiedName);
 // Pushes the signature text.
@@ -309,7 +313,7 @@ template <typename Row> int InvokeMethod(lua_State* state)
     if (!object)
     {
         RefuseDestroyedSelf(state, Row::kQualified);
-        ReportNullObject(Row::kQualified);
+        ReportNullObject(state, Row::kQualified);
         return 0;
     }
     return Detail::Invoke<C, Row, typename Traits::Result>(state, object,

@@ -31,7 +31,7 @@ ControlBase* Self(lua_State* state, const char* name)
 {
     ControlBase* control = lua_gettop(state) >= 1 ? TypeExposures::ToObject<ControlBase>(state, 1) : nullptr;
     if (!control)
-        TypeExposures::ReportNullObject(name);
+        TypeExposures::ReportNullObject(state, name);
     return control;
 }
 

@@ -6,6 +6,7 @@
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Core/ControlPass.h"
 #include "KilnUI/Events/UIEventSystem.h"
+#include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Managers/ToolTipManager.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
@@ -56,6 +57,7 @@ void KilnUI_UIManager::WriteReportHeader(const char* kind)
 void KilnUI_UIManager::Update(float frameTime)
 {
     Platform::StandInTrace::Record("UIManager", "Update");
+    TypeExposures::BeginReportFrame();
     if (!(flags & kFlagMouseInput) && m_pNumpadContext)
         m_pNumpadContext->Update(frameTime);
     PublishEvents();

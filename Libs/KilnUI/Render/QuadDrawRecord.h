@@ -34,6 +34,11 @@ constexpr uint32_t kMaskSize2 = 50;
 constexpr uint32_t kWordCount = 52;
 constexpr uint32_t kBytes = kWordCount * 4;
 
+// The UI manager's unit quad (6 indices) drawn as what it is: an indexed triangle list of two
+// triangles. Quads, colour boxes and line segments all draw it.
+constexpr uint16_t kUnitQuadPrimitiveType = 0;
+constexpr uint32_t kUnitQuadPrimitives = 2;
+
 static_assert(kBytes == 208, "a quad draw record is 208 bytes");
 static_assert(kMaskSize2 + 2 == kWordCount, "the mask sizes end the record");
 static_assert(kColor * 4 == 96 && kOpacity * 4 == 124 && kTextureSize1 * 4 == 168, "record offsets");

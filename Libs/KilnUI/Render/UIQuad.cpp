@@ -451,6 +451,13 @@ void UIQuad::DrawWith(Graphics::CommandStream* stream, const DrawArgs& args, Loo
         PutFloat(record, QuadWord::kClip + 2, args.clip->minY * pixelScale);
         PutFloat(record, QuadWord::kClip + 3, args.clip->maxY * pixelScale);
     }
+    else
+    {
+        // Constant memory is reused from frame to frame: an unclipped draw has no clip box,
+        // not the one an earlier draw left there.
+        for (uint32_t i = 0; i < 4; ++i)
+            PutFloat(record, QuadWord::kClip + i, 0.0f);
+    }
     PutFloat(record, QuadWord::kValueB, args.valueB);
     PutFloat(record, QuadWord::kValueA, args.valueA);
     PutWord(record, QuadWord::kShading2, m_Shading[1]);
@@ -486,7 +493,8 @@ void UIQuad::DrawWith(Graphics::CommandStream* stream, const DrawArgs& args, Loo
         Graphics::DrawState state;
         std::memset(&state, 0, sizeof(state));
         state.shaderPackage = 73;
-        state.primitiveType = 2;
+        state.primitiveType = QuadWord::kUnitQuadPrimitiveType;
+        state.primitiveCount = QuadWord::kUnitQuadPrimitives;
         if (lookups.manager != nullptr)
         {
             state.indexBuffer = lookups.manager->GetQuadIndexBuffer();

@@ -101,7 +101,9 @@ TEST_F(ColorBoxTest, QuadRecordPlainAndClipped)
         EXPECT_EQ(draw.record.shaderSet, menu);
         EXPECT_EQ(draw.record.method, i == 0 ? 6 : 17);
         EXPECT_EQ(draw.state.shaderPackage, 73);
-        EXPECT_EQ(draw.state.primitiveType, 2);
+        // The unit quad: an indexed list of two triangles.
+        EXPECT_EQ(draw.state.primitiveType, 0);
+        EXPECT_EQ(draw.state.primitiveCount, 2u);
         EXPECT_EQ(draw.state.indexBuffer, m_Manager->GetQuadIndexBuffer());
         EXPECT_EQ(draw.state.vertexBuffer, m_Manager->GetQuadVertexBuffer());
         EXPECT_EQ(draw.F(W::kSize), 40.0f);

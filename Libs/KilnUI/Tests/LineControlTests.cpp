@@ -97,6 +97,8 @@ TEST_F(LineControlTest, DrawsOneLineShaderRecord)
         EXPECT_EQ(draw.record.shaderSet, lineShader);
         EXPECT_EQ(draw.record.method, i == 0 ? R::kPlainVariant : R::kClippedVariant);
         EXPECT_EQ(draw.state.shaderPackage, R::kShaderKind);
+        EXPECT_EQ(draw.state.primitiveType, 0);
+        EXPECT_EQ(draw.state.primitiveCount, 2u);
         EXPECT_EQ(draw.state.indexBuffer, m_Manager->GetQuadIndexBuffer());
         EXPECT_FLOAT_EQ(FloatAt(draw, R::kColor), 0.0f);
         EXPECT_FLOAT_EQ(FloatAt(draw, R::kColor + 8), 1.0f);

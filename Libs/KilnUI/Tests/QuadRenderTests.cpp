@@ -75,7 +75,10 @@ TEST_F(QuadTest, ImageInAContainerWritesTheWholeRecord)
     EXPECT_EQ(draw.record.shaderSet, Graphics::ShaderSet::Find("MenuShader")->instance);
     EXPECT_EQ(draw.record.method, 1); // mode 0 remapped for a single-handle record
     EXPECT_EQ(draw.state.shaderPackage, 73);
-    EXPECT_EQ(draw.state.primitiveType, 2);
+    EXPECT_EQ(draw.state.primitiveType, 0);
+    EXPECT_EQ(draw.state.primitiveCount, 2u);
+    for (uint32_t word = W::kClip; word < W::kClip + 4; ++word)
+        EXPECT_EQ(draw.U(word), 0u) << "a plain draw's clip words are written, all 0: word " << word;
     EXPECT_EQ(draw.state.indexBuffer, m_Manager->GetQuadIndexBuffer());
     EXPECT_EQ(draw.state.vertexBuffer, m_Manager->GetQuadVertexBuffer());
     EXPECT_EQ(draw.state.textureCount, 4u);

@@ -216,6 +216,7 @@ TEST_P(UIPictureTest, EveryElementOfALayoutIsDrawnWhereTheLayoutPutsIt)
     const std::vector<uint8_t> second = RenderFrame();
     EXPECT_TRUE(first == second) << "the same frame twice gives the same bytes";
     EXPECT_EQ(D3D12Test::GetUndrawnReferenceCount(), 0u);
+    EXPECT_EQ(D3D12Test::GetEmptyDrawCount(), 0u) << "every draw of the layout has its primitives";
 
     const std::string python = PlatformTest::PythonWithPillow();
     ASSERT_FALSE(python.empty()) << "no python3 with Pillow (scripts/setup installs python3-pil)";

@@ -214,7 +214,7 @@ protected:
     {
         uint8_t behaviour;
         Record record;
-        UINT count = 0; // the draw's vertex count (the text set: two a glyph)
+        UINT count = 6; // the draw's vertex count: a quad's two triangles (the text set: two a glyph)
         UINT start = 0; // its first index
         UINT recordAt = kRecordOffset;
         bool bindRecord = true;
@@ -484,6 +484,13 @@ TEST_F(UIReferenceTest, DrawsThePathCannotRunDrawNothingAndAreCounted)
         EXPECT_EQ(D3D12Test::GetUndrawnReferenceCount(), before + 1) << "case " << i;
         ExpectPixels("case " + std::to_string(i), [](UINT, UINT) { return kClear; });
     }
+    // A draw of no vertices draws nothing, as on a device, and is counted apart.
+    const uint64_t empty = D3D12Test::GetEmptyDrawCount();
+    DrawSpec none{B::kUIColorBox, Quad(0, 0, 32, 16, {1, 0, 0, 1})};
+    none.count = 0;
+    Run(none);
+    EXPECT_EQ(D3D12Test::GetEmptyDrawCount(), empty + 1);
+    ExpectPixels("no vertices", [](UINT, UINT) { return kClear; });
     // The glyph whose corners all lie in the buffer still draws.
     const uint64_t before = D3D12Test::GetUndrawnReferenceCount();
     Run({B::kUIColorBox, Quad(0, 0, 32, 16, {1, 0, 0, 1})});

@@ -515,6 +515,10 @@ void GameViewState::SubscribeActivationListeners(bool subscribe)
 void GameViewState::Begin()
 {
     WriteProfileMark("GameViewState", "Begin");
+    // The world's final pass does not write the frame's primary colour yet: without a clear
+    // the game's UI would be drawn over what the load screen left there.
+    if (KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal())
+        manager->SetClearPrimaryTarget(true);
     if (m_pInGameRoot)
         m_pInGameRoot->SetHide(false);
     SubscribeActivationListeners(true);
@@ -1111,7 +1115,10 @@ void GameViewState::DestroyUIRoots()
         return;
     KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
     if (manager)
+    {
         manager->PopAllInterrupts();
+        manager->SetClearPrimaryTarget(false);
+    }
     for (KilnUI::ContextBase** root : {&m_pInGameRoot, &m_pTutorialRoot})
     {
         if (!*root)

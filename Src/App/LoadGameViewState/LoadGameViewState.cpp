@@ -204,6 +204,8 @@ void LoadGameViewState::LoadUI()
     KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
     if (!manager)
         return;
+    // No world is drawn behind the load screen: the UI clears the screen itself.
+    manager->SetClearPrimaryTarget(true);
     KilnUI::ContextBase* context = AppUIManager::CreateContext();
     if (!context)
         return;
@@ -217,9 +219,12 @@ void LoadGameViewState::LoadUI()
 void LoadGameViewState::UnloadUI()
 {
     Platform::LogLinePrintf(kLogName, " LoadGameViewState::UnloadUI()\r\n");
+    KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
+    if (manager)
+        manager->SetClearPrimaryTarget(false);
     if (!m_pLoadScreen)
         return;
-    if (KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal())
+    if (manager)
         manager->RemoveRootContext(m_pLoadScreen);
     m_pLoadScreen->Shutdown();
     m_pLoadScreen->DestroyControl();

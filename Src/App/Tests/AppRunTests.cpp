@@ -1128,3 +1128,36 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
     }
 }
 } // namespace
+
+namespace
+{
+// The game view draws its UI on a cleared screen: the presented frames of a headless run show
+// the main menu, and no game-view frame holds the main menu's or the load screen's texts
+// (Data/Headless/check_pictures.py, the README's own check, reads the pictures); and every
+// screen's context is initialised once each time the screen starts (run.lua passes the main
+// menu, the load screen and the game twice).
+TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
+{
+    if (std::system("python3 -c 'import PIL' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 with Pillow reads the pictures";
+    m_script = (m_home / "long.hostscript").string();
+    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    const fs::path frames = m_home / "frames";
+    m_environment = " AUREVANT_PRESENT_PNG=" + Quote(frames.string());
+    m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
+                       " -autoparams " + Quote("Frames=2;Turns=1") + " -autoexit 60";
+    const RunResult run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const fs::path check = m_home / "check.txt";
+    const std::string command = "python3 " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_pictures.py") +
+                                " " + Quote(frames.string()) + " > " + Quote(check.string()) + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(check);
+    EXPECT_NE(ReadFile(check).find("game view in "), std::string::npos) << ReadFile(check);
+    const std::vector<std::string> ui = ReadLines(Logs() / "UserInterface.log");
+    for (const char* context : {"FrontEnd", "LoadScreen", "InGame", "TutorialUIRoot"})
+    {
+        const std::string line = std::string("END    LuaContext::Initialize() id: '") + context + "'";
+        EXPECT_EQ(std::count(ui.begin(), ui.end(), line), 2) << context;
+    }
+}
+} // namespace

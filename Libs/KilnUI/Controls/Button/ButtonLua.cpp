@@ -37,7 +37,7 @@ template <typename C> int LocalizeAndSet(lua_State* state, const char* qualified
     C* button = TypeExposures::ToObject<C>(state, 1);
     if (!button)
     {
-        TypeExposures::ReportNullObject(qualified);
+        TypeExposures::ReportNullObject(state, qualified);
         return 0;
     }
     LocalizedString text;
@@ -61,7 +61,7 @@ int TextButtonControl::lSetColor(lua_State* state)
     TextButtonControl* button = TypeExposures::ToObject<TextButtonControl>(state, 1);
     if (!button)
     {
-        TypeExposures::ReportNullObject("TextButtonControl::SetColor");
+        TypeExposures::ReportNullObject(state, "TextButtonControl::SetColor");
         return 0;
     }
     uint32_t color = 0;
@@ -77,7 +77,7 @@ template <void (CheckBoxControl::*Setter)(uint32_t)> int SetImageColor(lua_State
     CheckBoxControl* box = TypeExposures::ToObject<CheckBoxControl>(state, 1);
     if (!box)
     {
-        TypeExposures::ReportNullObject(qualified);
+        TypeExposures::ReportNullObject(state, qualified);
         return 0;
     }
     uint32_t color = 0;
@@ -102,7 +102,7 @@ int ButtonControl::lSetTexture(lua_State* state)
     ButtonControl* button = TypeExposures::ToObject<ButtonControl>(state, 1);
     if (!button)
     {
-        TypeExposures::ReportNullObject("ButtonControl::SetTexture");
+        TypeExposures::ReportNullObject(state, "ButtonControl::SetTexture");
         return 0;
     }
     const int top = lua_gettop(state);

@@ -136,7 +136,8 @@ void ColorBoxControl::DrawBox(Graphics::CommandStream* stream, const ZhqVector2&
     Graphics::DrawState state;
     std::memset(&state, 0, sizeof(state));
     state.shaderPackage = kQuadShaderKind;
-    state.primitiveType = 2;
+    state.primitiveType = QuadWord::kUnitQuadPrimitiveType;
+    state.primitiveCount = QuadWord::kUnitQuadPrimitives;
     if (KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal())
     {
         state.indexBuffer = manager->GetQuadIndexBuffer();

@@ -17,7 +17,7 @@ template <typename C> int SetBoxColor(lua_State* state, const char* qualified)
     C* control = TypeExposures::ToObject<C>(state, 1);
     if (!control)
     {
-        TypeExposures::ReportNullObject(qualified);
+        TypeExposures::ReportNullObject(state, qualified);
         return 0;
     }
     uint32_t color = 0;

@@ -14,7 +14,7 @@ EditBoxControl* EditSelf(lua_State* state, const char* qualified)
 {
     EditBoxControl* control = TypeExposures::ToObject<EditBoxControl>(state, 1);
     if (!control)
-        TypeExposures::ReportNullObject(qualified);
+        TypeExposures::ReportNullObject(state, qualified);
     return control;
 }
 } // namespace

@@ -30,7 +30,7 @@ int GridButtonControl::lLocalizeAndSetText(lua_State* state)
     GridButtonControl* button = TypeExposures::ToObject<GridButtonControl>(state, 1);
     if (!button)
     {
-        TypeExposures::ReportNullObject("GridButtonControl::LocalizeAndSetText");
+        TypeExposures::ReportNullObject(state, "GridButtonControl::LocalizeAndSetText");
         return 0;
     }
     LocalizedString text;

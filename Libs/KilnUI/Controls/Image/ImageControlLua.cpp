@@ -15,7 +15,7 @@ ImageControl* ImageSelf(lua_State* state, const char* qualified)
 {
     ImageControl* control = TypeExposures::ToObject<ImageControl>(state, 1);
     if (!control)
-        TypeExposures::ReportNullObject(qualified);
+        TypeExposures::ReportNullObject(state, qualified);
     return control;
 }
 

@@ -10,6 +10,7 @@
 #include "KilnUI/Manager/ScreenMetrics.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
+#include "KilnUI/Render/QuadDrawRecord.h"
 #include "KilnUI/Render/RenderTypes.h"
 #include "Platform/NumberConversion.h"
 #include "XMLSerialization/Element.h"
@@ -206,7 +207,9 @@ void LineControl::Draw(Graphics::CommandStream* stream, const ZhqVector2& positi
     Graphics::DrawState state;
     std::memset(&state, 0, sizeof(state));
     state.shaderPackage = LineRecord::kShaderKind;
-    state.primitiveType = 2;
+    // A segment is the unit quad stretched between its two points.
+    state.primitiveType = QuadWord::kUnitQuadPrimitiveType;
+    state.primitiveCount = QuadWord::kUnitQuadPrimitives;
     if (manager)
         state.indexBuffer = manager->GetQuadIndexBuffer();
     const uint32_t binding = stream->AddStateRecord(state);

@@ -14,7 +14,7 @@ MovieControl* MovieSelf(lua_State* state, const char* qualified)
 {
     MovieControl* control = TypeExposures::ToObject<MovieControl>(state, 1);
     if (!control)
-        TypeExposures::ReportNullObject(qualified);
+        TypeExposures::ReportNullObject(state, qualified);
     return control;
 }
 } // namespace

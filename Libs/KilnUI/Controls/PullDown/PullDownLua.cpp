@@ -13,7 +13,7 @@ int LuaPullDownBuildEntry(lua_State* state)
     PullDownControl* self = TypeExposures::ToObject<PullDownControl>(state, 1);
     if (!self)
     {
-        TypeExposures::ReportNullObject("PullDownControl::BuildEntry");
+        TypeExposures::ReportNullObject(state, "PullDownControl::BuildEntry");
         return 0;
     }
     const char* name = lua_tostring(state, 2);
@@ -43,7 +43,7 @@ int LuaPullDownGetButton(lua_State* state)
                                    : TypeExposures::ToObject<PullDownControl>(state, 1);
     if (!self)
     {
-        TypeExposures::ReportNullObject("PullDownControl::GetButton");
+        TypeExposures::ReportNullObject(state, "PullDownControl::GetButton");
         return 0;
     }
     ControlBase* button = self->GetButtonControl();

@@ -20,7 +20,7 @@ TextControl* TextSelf(lua_State* state, const char* qualified)
 {
     TextControl* control = TypeExposures::ToObject<TextControl>(state, 1);
     if (!control)
-        TypeExposures::ReportNullObject(qualified);
+        TypeExposures::ReportNullObject(state, qualified);
     return control;
 }
 } // namespace
