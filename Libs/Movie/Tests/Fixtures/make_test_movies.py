@@ -11,6 +11,7 @@ bars8.y4m    64 x 36, 8 frames at 30 fps, 4:2:0 studio range; every frame the sa
 full8.y4m    the same bars in full range ("XCOLORRANGE=FULL").
 alpha8.y4m   the same bars, 4:4:4 with alpha ("C444alpha"); alpha 255 in the left half, 0 right.
 play60.y4m   64 x 36, 60 frames at 30 fps, 4:2:0; frame k (1-based) is grey with Y = 16 + k.
+bars.txt     per bar of bars8.y4m and full8.y4m: range, Y, Cr, Cb and the BT.601 R, G, B (0-255).
 """
 import os
 import sys
@@ -68,8 +69,32 @@ def main(folder):
           " XCOLORRANGE=FULL")
     write(os.path.join(folder, "alpha8.y4m"), 64, 36, "30:1", "444alpha",
           [bars(64, 36, "444", BAR_COLOURS["limited"], alpha=True)] * 8)
+    write_expected(os.path.join(folder, "bars.txt"))
     write(os.path.join(folder, "play60.y4m"), 64, 36, "30:1", "420",
           [solid(64, 36, "420", 16 + k, 128, 128) for k in range(1, 61)])
+
+
+def bt601(y, cb, cr, full):
+    """BT.601 YCbCr to RGB in 0-255, unclamped: studio range scales Y from 16-235 and the
+    chroma from 16-240."""
+    if full:
+        yy, pb, pr = y, cb - 128.0, cr - 128.0
+    else:
+        yy, pb, pr = (y - 16.0) * 255.0 / 219.0, (cb - 128.0) * 255.0 / 224.0, (cr - 128.0) * 255.0 / 224.0
+    kr, kb = 0.299, 0.114
+    kg = 1.0 - kr - kb
+    r = yy + 2.0 * (1.0 - kr) * pr
+    b = yy + 2.0 * (1.0 - kb) * pb
+    g = (yy - kr * r - kb * b) / kg
+    return r, g, b
+
+
+def write_expected(path):
+    with open(path, "w") as out:
+        for name, full in (("limited", False), ("full", True)):
+            for y, cb, cr in BAR_COLOURS[name]:
+                r, g, b = bt601(y, cb, cr, full)
+                out.write("%s %d %d %d %.4f %.4f %.4f\n" % (name, y, cr, cb, r, g, b))
 
 
 if __name__ == "__main__":
