@@ -27,7 +27,6 @@
 
 namespace
 {
-constexpr uint16_t kBlitShaderSet = 70;
 constexpr uint16_t kConvertShaderSet = 71;
 constexpr uint16_t kConvertPipeline = 91;
 constexpr uint16_t kMissingPlaneTexture = 1;
@@ -642,6 +641,9 @@ void Movie_Tick()
             const uint32_t last = module.count - 1;
             if (i != last)
             {
+                // The decoder writes into the buffer description it was given: no decode may
+                // run while the description moves.
+                MovieCodec::DoFrameAsyncWait(module.slots[last].handle, -1);
                 slot = std::move(module.slots[last]);
                 MovieCodec::RegisterFrameBuffers(slot.handle, &slot.buffers);
                 module.slots[last] = MovieSlot{};
@@ -651,7 +653,7 @@ void Movie_Tick()
         MovieSlot* due[kMaxOpenMovies];
         uint32_t dueCount = 0;
         {
-            PLATFORM_PROFILE_SCOPE("MovieTick_BinkDoFrame", 0.02);
+            PLATFORM_PROFILE_SCOPE("MovieTick_DoFrame", 0.02);
             for (uint32_t i = 0; i < module.count; ++i)
             {
                 MovieSlot& slot = module.slots[i];

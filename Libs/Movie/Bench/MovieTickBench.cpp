@@ -1,4 +1,4 @@
-// Movie_Tick showing one 640 x 360 frame (decode ready, step mode), against its floor: a plain
+// Movie_Tick showing one 640 x 360 frame (its decode finished, step mode), against its floor: a plain
 // copy of the three planes into upload memory.
 #include "Graphics/Renderer.h"
 #include "Movie/Movie_API.h"
@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -66,14 +67,19 @@ void BM_TickOneFrame(benchmark::State& state)
     MovieHandle* movie = Movie_Open(info, Platform::Utf8ToUtf16(path).c_str(), &options, 0);
     if (!movie)
         state.SkipWithError("bench movie did not open");
+    // Only the tick is timed: the frame end and the wait for the next decode are not.
     for (auto _ : state)
     {
         if (!movie)
             break;
+        const auto start = std::chrono::steady_clock::now();
         Movie_Tick();
-        state.PauseTiming();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         Graphics::Renderer::IncFrame();
-        state.ResumeTiming();
+        const auto until = end + std::chrono::microseconds(500);
+        while (std::chrono::steady_clock::now() < until)
+            benchmark::ClobberMemory();
     }
     Movie_Shutdown();
     MovieCodec::SetStepMode(false);
@@ -81,7 +87,7 @@ void BM_TickOneFrame(benchmark::State& state)
     Window::ResetForTests();
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_TickOneFrame);
+BENCHMARK(BM_TickOneFrame)->UseManualTime();
 
 void BM_CopyPlanes(benchmark::State& state)
 {
