@@ -98,7 +98,13 @@ struct DecodeThread
     }
 };
 
-DecodeThread g_threads[kMaxDecodeThreads];
+// Made on first use and never destroyed: a thread still running at exit is left alone
+// instead of ending the process.
+DecodeThread* Threads()
+{
+    static DecodeThread* threads = new DecodeThread[kMaxDecodeThreads];
+    return threads;
+}
 std::mutex g_threadsLock;
 } // namespace
 
@@ -163,7 +169,7 @@ bool StartAsyncThread(uint32_t thread)
     if (thread >= kMaxDecodeThreads)
         return false;
     std::lock_guard<std::mutex> guard(g_threadsLock);
-    DecodeThread& worker = g_threads[thread];
+    DecodeThread& worker = Threads()[thread];
     if (worker.running)
         return true;
     worker.stop = false;
@@ -178,7 +184,7 @@ void RequestStopAsyncThread(uint32_t thread)
 {
     if (thread >= kMaxDecodeThreads)
         return;
-    DecodeThread& worker = g_threads[thread];
+    DecodeThread& worker = Threads()[thread];
     std::lock_guard<std::mutex> guard(worker.lock);
     worker.stop = true;
     worker.wake.notify_all();
@@ -189,7 +195,7 @@ void WaitStopAsyncThread(uint32_t thread)
     if (thread >= kMaxDecodeThreads)
         return;
     std::lock_guard<std::mutex> guard(g_threadsLock);
-    DecodeThread& worker = g_threads[thread];
+    DecodeThread& worker = Threads()[thread];
     if (!worker.running)
         return;
     RequestStopAsyncThread(thread);
@@ -215,8 +221,8 @@ bool DoFrameAsyncMulti(Movie* movie, const uint32_t* threads, uint32_t count)
     {
         const uint32_t thread = threads[movie->frameNum % count];
         std::lock_guard<std::mutex> guard(g_threadsLock);
-        if (thread < kMaxDecodeThreads && g_threads[thread].running)
-            worker = &g_threads[thread];
+        if (thread < kMaxDecodeThreads && Threads()[thread].running)
+            worker = &Threads()[thread];
     }
     if (!worker)
     {
