@@ -502,6 +502,7 @@ void Movie_Init(const MovieAllocator* movieAllocator, const MovieAllocator* tran
 void Movie_Shutdown()
 {
     ModuleState& module = Module();
+    Trace("Movie", "Shutdown");
     {
         TableLock lock;
         for (uint32_t i = 0; i < module.count; ++i)
