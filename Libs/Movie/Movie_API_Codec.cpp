@@ -1,139 +1,21 @@
 // The movie table over the decoder: one spin lock guards the table and every decoder call.
 #include "Movie/Movie_API.h"
 
-#include "Graphics/CommandStream.h"
-#include "Graphics/D3D12/ResourceManagerStartup.h"
-#include "Graphics/Renderer.h"
-#include "Movie/MovieColourRows.h"
 #include "Movie/MovieFakeMovies.h"
+#include "Movie/MovieModuleState.h"
 #include "MovieCodec/MovieDecoder.h"
 #include "Platform/Log.h"
 #include "Platform/ProfileScope.h"
-#include "Platform/StandInTrace.h"
 #include "Platform/Utf.h"
-#include "Texture/Texture.h"
-
-#include <immintrin.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdarg>
-#include <cstdlib>
-#include <cstring>
-#include <deque>
-#include <memory>
-#include <mutex>
 #include <thread>
+
+using namespace MovieModule;
 
 namespace
 {
-constexpr uint16_t kConvertShaderSet = 71;
-constexpr uint16_t kConvertPipeline = 91;
-constexpr uint16_t kMissingPlaneTexture = 1;
-constexpr uint16_t kMissingAlphaTexture = 4;
-constexpr uint32_t kMaxDebugLines = 64;
 const char16_t kSubtitleFolder[] = u"../../Assets/UI/Subtitles/";
-
-struct MovieSlot
-{
-    MovieCodec::Movie* handle = nullptr;
-    MovieCodec::FrameBuffers buffers;
-    uint32_t stateBlock = 0;
-    uint16_t colourBlock = 0;
-    uint16_t planeTextures[MovieCodec::kPlaneCount] = {}; // Y, Cr, Cb, A
-    uint16_t output = 0;
-    Graphics::CommandStream* stream = nullptr;
-    std::unique_ptr<MovieSubtitleTrack> subtitles;
-    uint32_t flags = 0;
-    uint32_t interval = 0;
-    uint32_t planeMask = 0;
-    bool hasFrame = false;
-    bool readErrorReported = false;
-    std::string debugName;
-};
-
-struct PendingEvent
-{
-    MovieHandle* movie;
-    uint32_t frame; // 0: ClipFinished
-    uint32_t count;
-};
-
-struct ModuleState
-{
-    MovieSlot slots[kMaxOpenMovies];
-    uint32_t count = 0;
-    std::atomic<uint32_t> lock{0};
-    std::atomic<bool> initialized{false};
-    MovieAllocator movieAllocator;
-    MovieAllocator transientAllocator;
-    uint32_t threadCount = 1;
-    uint32_t threadNumbers[MovieCodec::kMaxDecodeThreads] = {0, 1};
-    uint16_t conversionSet = 0; // the conversion shader set's instance
-    uint16_t colourBlocks[2] = {}; // studio, full
-    MoviePathResolver resolver;
-    std::vector<PendingEvent> events; // queued under the lock, raised after it
-    std::deque<std::string> debugLines;
-};
-
-ModuleState& Module()
-{
-    static ModuleState* state = new ModuleState; // outlives every static that may close movies
-    return *state;
-}
-
-class TableLock
-{
-public:
-    TableLock()
-    {
-        while (Module().lock.exchange(1, std::memory_order_acquire) != 0)
-            _mm_pause();
-    }
-    ~TableLock() { Module().lock.store(0, std::memory_order_release); }
-    TableLock(const TableLock&) = delete;
-    TableLock& operator=(const TableLock&) = delete;
-};
-
-void* HeapAllocate(void*, size_t size, size_t alignment)
-{
-    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-
-void HeapFree(void*, void* memory)
-{
-    std::free(memory);
-}
-
-// Calls are traced while a test records (Platform::StandInTrace); nothing otherwise.
-void Trace(const char* who, const std::string& what)
-{
-    if (Platform::StandInTrace::IsEnabled())
-        Platform::StandInTrace::Record(who, what.c_str());
-}
-
-std::mutex& DebugLinesLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-// The module's debug output: "Movie.log", and the last lines for Movie_TakeDebugOutput.
-void DebugOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void DebugOutput(const char* format, ...)
-{
-    char line[768];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
-    va_end(args);
-    Platform::LogLinePrintf(u"Movie.log", "%s", line);
-    std::lock_guard<std::mutex> guard(DebugLinesLock());
-    std::deque<std::string>& lines = Module().debugLines;
-    lines.emplace_back(line);
-    if (lines.size() > kMaxDebugLines)
-        lines.pop_front();
-}
 
 bool CopyPath(void*, const char16_t* source, char16_t* out, uint32_t capacity)
 {
@@ -157,170 +39,12 @@ MovieSlot* FindSlot(MovieHandle* movie)
     return nullptr;
 }
 
-bool RendererRunning()
-{
-    return Graphics::IsResourceManagerStarted();
-}
-
-// Caller holds the lock. The conversion set and colour blocks, made with the first movie
-// that finds a renderer running.
-bool PrepareSharedResources()
-{
-    ModuleState& module = Module();
-    if (!RendererRunning())
-        return false;
-    if (!module.conversionSet)
-        module.conversionSet = Graphics::Renderer::CreateShaderPackageInstance(nullptr, 0, kConvertShaderSet);
-    const float* rows[2] = {MovieColourRows::kStudioRange, MovieColourRows::kFullRange};
-    const uint32_t size = sizeof(MovieColourRows::kStudioRange);
-    for (int i = 0; i < 2; ++i)
-        if (!module.colourBlocks[i])
-            module.colourBlocks[i] = Graphics::Renderer::CreateConstantSetWithData(2, &size, rows[i]);
-    return module.conversionSet && module.colourBlocks[0] && module.colourBlocks[1];
-}
-
-void ReleaseSharedResources()
-{
-    ModuleState& module = Module();
-    if (RendererRunning())
-    {
-        if (module.conversionSet)
-            Graphics::Renderer::ReleaseShaderPackageInstance(module.conversionSet);
-        for (uint16_t block : module.colourBlocks)
-            if (block)
-                Graphics::Renderer::ReleaseConstantSet(block);
-    }
-    module.conversionSet = 0;
-    module.colourBlocks[0] = module.colourBlocks[1] = 0;
-}
-
-// Everything made for a slot: plane buffers, textures, state block, stream, subtitles; the
-// decoder's movie is closed first, so no decode writes into freed buffers.
-void ReleaseSlot(MovieSlot& slot)
-{
-    ModuleState& module = Module();
-    if (slot.handle)
-        MovieCodec::Close(slot.handle);
-    for (MovieCodec::FrameSet& set : slot.buffers.sets)
-        for (MovieCodec::PlaneBuffer& plane : set.planes)
-            if (plane.buffer)
-                module.movieAllocator.free(module.movieAllocator.context, plane.buffer);
-    if (RendererRunning())
-    {
-        for (uint16_t texture : slot.planeTextures)
-            if (texture)
-                Graphics::Renderer::ReleaseTexture(texture);
-        if (slot.output)
-            Graphics::Renderer::ReleaseTexture(slot.output);
-        if (slot.stateBlock)
-            Graphics::Renderer::ReleaseStateBlock(slot.stateBlock);
-        if (slot.stream)
-            Graphics::CommandStream::Destroy(slot.stream);
-    }
-    slot = MovieSlot{};
-}
-
 std::string AfterLastSeparator(const std::string& path)
 {
     size_t at = path.rfind('/');
     if (at == std::string::npos)
         at = path.rfind('\\');
     return at == std::string::npos ? path : path.substr(at + 1);
-}
-
-// Caller holds the lock. Allocates every plane the decoder asks for (pitch a multiple of 16,
-// filled with 0x7F) and registers them.
-bool AllocatePlanes(MovieSlot& slot)
-{
-    ModuleState& module = Module();
-    MovieCodec::GetFrameBuffersInfo(slot.handle, &slot.buffers);
-    for (uint32_t s = 0; s < std::min(slot.buffers.frameSetCount, MovieCodec::kMaxFrameSets); ++s)
-        for (uint32_t p = 0; p < MovieCodec::kPlaneCount; ++p)
-        {
-            MovieCodec::PlaneBuffer& plane = slot.buffers.sets[s].planes[p];
-            if (!plane.allocate)
-            {
-                plane.buffer = nullptr;
-                plane.pitch = 0;
-                continue;
-            }
-            const bool luma = p == MovieCodec::kPlaneY || p == MovieCodec::kPlaneA;
-            const uint32_t width = luma ? slot.buffers.lumaWidth : slot.buffers.chromaWidth;
-            const uint32_t height = luma ? slot.buffers.lumaHeight : slot.buffers.chromaHeight;
-            plane.pitch = (width + 15) & ~15u;
-            const size_t bytes = size_t(plane.pitch) * height;
-            plane.buffer = static_cast<uint8_t*>(module.movieAllocator.allocate(module.movieAllocator.context, bytes, 16));
-            if (!plane.buffer)
-                return false;
-            std::memset(plane.buffer, 0x7F, bytes);
-            slot.planeMask |= 1u << p;
-        }
-    MovieCodec::RegisterFrameBuffers(slot.handle, &slot.buffers);
-    return true;
-}
-
-// A plane texture's size: the movie's for Y and A; for Cr and Cb half of it, rounded down, for
-// 4:2:0 streams, and all of it for 4:4:4 ones (whose chroma buffers are full size).
-void PlaneSize(const MovieSlot& slot, uint32_t plane, uint32_t& width, uint32_t& height)
-{
-    width = slot.handle->width;
-    height = slot.handle->height;
-    const bool luma = plane == MovieCodec::kPlaneY || plane == MovieCodec::kPlaneA;
-    if (!luma && slot.buffers.chromaWidth < width)
-    {
-        width /= 2;
-        height /= 2;
-    }
-}
-
-// Caller holds the lock. Plane textures, the output texture, the stream and the state block.
-bool MakeRendererResources(MovieSlot& slot, uint32_t workerIndex)
-{
-    ModuleState& module = Module();
-    if (!PrepareSharedResources())
-        return false;
-    const uint32_t width = slot.handle->width, height = slot.handle->height;
-    for (uint32_t p = 0; p < MovieCodec::kPlaneCount; ++p)
-    {
-        if (!(slot.planeMask & (1u << p)))
-            continue;
-        uint32_t planeWidth = 0, planeHeight = 0;
-        PlaneSize(slot, p, planeWidth, planeHeight);
-        Graphics::TextureResourceDesc desc;
-        desc.width = planeWidth;
-        desc.height = static_cast<uint16_t>(planeHeight);
-        desc.format = 61;
-        slot.planeTextures[p] = Graphics::Renderer::CreateTextureFromDesc(desc);
-        if (!slot.planeTextures[p])
-            return false;
-    }
-    Graphics::RenderTextureDesc output;
-    output.width = width;
-    output.height = height;
-    output.format = 28;
-    slot.output = Graphics::Renderer::CreateRenderTexture(output, slot.debugName.c_str(), 0);
-    if (!slot.output)
-        return false;
-    Graphics::CommandStreamDesc streamDesc{};
-    streamDesc.nodeDraws = 1;
-    streamDesc.commandSets = 1;
-    slot.stream = Graphics::CommandStream::Create(streamDesc, workerIndex);
-    if (!slot.stream)
-        return false;
-    Graphics::DrawState state{};
-    state.shaderPackage = kConvertShaderSet;
-    state.primitiveType = 0;
-    state.primitiveCount = 2;
-    state.indexBuffer = 1; // the full-screen quad's buffers
-    state.vertexBuffer = 1;
-    state.textureCount = 4;
-    const uint16_t missing[4] = {kMissingPlaneTexture, kMissingPlaneTexture, kMissingPlaneTexture,
-                                 kMissingAlphaTexture};
-    for (uint32_t p = 0; p < MovieCodec::kPlaneCount; ++p)
-        state.textures[p] = slot.planeTextures[p] ? slot.planeTextures[p] : missing[p];
-    slot.stateBlock = Graphics::Renderer::CreateStateBlock(state);
-    slot.colourBlock = module.colourBlocks[(slot.handle->flags & MovieCodec::kStudioRangeFlag) ? 0 : 1];
-    return slot.stateBlock != 0;
 }
 
 // Caller holds the lock. The subtitle file beside the movie's assets, when the options ask.
@@ -355,50 +79,6 @@ void LoadSubtitles(MovieSlot& slot, const std::u16string& callerPath, const Movi
         return;
     }
     slot.subtitles = std::move(track);
-}
-
-// Caller holds the lock. Copies each plane in the mask into its texture's upload space.
-void UploadPlanes(MovieSlot& slot)
-{
-    const MovieCodec::FrameSet& set = slot.buffers.sets[slot.buffers.current % MovieCodec::kMaxFrameSets];
-    for (uint32_t p = 0; p < MovieCodec::kPlaneCount; ++p)
-    {
-        const uint16_t texture = slot.planeTextures[p];
-        const MovieCodec::PlaneBuffer& plane = set.planes[p];
-        if (!texture || !plane.buffer)
-            continue;
-        uint64_t rowPitch = 0, byteSize = 0;
-        Texture::ImageDesc image{};
-        uint8_t* target = Graphics::Renderer::MapDynamicTexture(texture, rowPitch, byteSize, image);
-        if (!target)
-            continue;
-        uint32_t width = 0, height = 0;
-        PlaneSize(slot, p, width, height);
-        const size_t rowBytes = std::min<size_t>({width, plane.pitch, size_t(rowPitch)});
-        const uint64_t rows = rowPitch ? std::min<uint64_t>(height, byteSize / rowPitch) : 0;
-        for (uint64_t row = 0; row < rows; ++row)
-            std::memcpy(target + row * rowPitch, plane.buffer + row * plane.pitch, rowBytes);
-        Graphics::Renderer::UnmapDynamicTexture(texture);
-    }
-}
-
-// Caller holds the lock. The conversion pass into the output texture.
-void RecordConversion(MovieSlot& slot)
-{
-    Graphics::CommandStream* stream = slot.stream;
-    if (!stream)
-        return;
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    const uint32_t set = stream->BeginCommandSet(kConvertPipeline, 1, &slot.output, 0, nullptr, 0, "ConvertFrame",
-                                                 Graphics::kSetClearTargets);
-    if (set == Graphics::kNoRecord)
-        return;
-    stream->SetClearValues(Graphics::kSetClearTargets, black, 1.0f, 0);
-    stream->SetResource(0, slot.colourBlock);
-    stream->Draw(slot.stateBlock, Module().conversionSet, 0);
-    const uint32_t ended = stream->EndCommandSet();
-    if (ended != Graphics::kNoRecord)
-        stream->Submit(ended);
 }
 
 // Caller holds the lock. A frame that could not be read ends the movie where it is.
@@ -786,8 +466,5 @@ uint16_t Movie_GetColourBlock(bool studioRange)
 
 std::vector<std::string> Movie_TakeDebugOutput()
 {
-    std::lock_guard<std::mutex> guard(DebugLinesLock());
-    std::vector<std::string> lines(Module().debugLines.begin(), Module().debugLines.end());
-    Module().debugLines.clear();
-    return lines;
+    return TakeDebugOutput();
 }
