@@ -1,5 +1,5 @@
 #pragma once
-// The movie event system: MovieEvent::ClipFinished, raised by the movie tick when a movie has
+// The movie event system: MovieEvent::ClipFinished, raised by Movie_Tick when a movie has
 // played to its end, and MovieEvent::ClipFrame, raised on every multiple of the movie's
 // frame-event interval. Its registration lock is
 // Platform::Mutex::GetMovieEventLock.
@@ -9,10 +9,12 @@
 #include "Events/Core/EventTemplate.h"
 #include "Events/Core/ListenerList.h"
 
-namespace Movie
+namespace MovieCodec
 {
-struct Handle;
+struct Movie;
 }
+// A movie of the playback module: the decoder's movie.
+using MovieHandle = MovieCodec::Movie;
 
 namespace Platform
 {
@@ -47,7 +49,7 @@ namespace MovieEvent
 {
 struct ClipFinishedData
 {
-    Movie::Handle* m_pMovie;
+    MovieHandle* m_pMovie;
 };
 
 struct ClipFinished : ::Events::EventTemplate<::Events::MovieSystem, 1, 128, ClipFinishedData>
@@ -57,7 +59,7 @@ struct ClipFinished : ::Events::EventTemplate<::Events::MovieSystem, 1, 128, Cli
 
 struct ClipFrameData
 {
-    Movie::Handle* m_pMovie;
+    MovieHandle* m_pMovie;
     uint32_t m_uFrame;      // 1-based
     uint32_t m_uFrameCount;
 };

@@ -141,11 +141,22 @@ bool Y4mReader::ParseHeader(const std::string& line, std::string& error)
                 m_Info.chroma = Chroma::Yuv420;
             else if (chroma == "444")
                 m_Info.chroma = Chroma::Yuv444;
+            else if (chroma == "444alpha")
+                m_Info.chroma = Chroma::Yuv444Alpha;
             else
             {
                 error = "unsupported colour space C" + chroma;
                 return false;
             }
+            break;
+        }
+        case 'X':
+        {
+            const std::string extension(value, length);
+            if (extension == "COLORRANGE=FULL")
+                m_Info.fullRange = true;
+            else if (extension == "COLORRANGE=LIMITED")
+                m_Info.fullRange = false;
             break;
         }
         default: // interlacing, aspect and comments do not change how frames are read
@@ -165,9 +176,8 @@ bool Y4mReader::ParseHeader(const std::string& line, std::string& error)
         return false;
     }
     const size_t luma = size_t(m_Info.width) * m_Info.height;
-    const size_t chroma =
-        m_Info.chroma == Chroma::Yuv420 ? size_t((m_Info.width + 1) / 2) * ((m_Info.height + 1) / 2) : luma;
-    m_uFrameBytes = luma + 2 * chroma;
+    const size_t chroma = size_t(m_Info.ChromaWidth()) * m_Info.ChromaHeight();
+    m_uFrameBytes = luma + 2 * chroma + (m_Info.HasAlpha() ? luma : 0);
     return true;
 }
 
@@ -238,9 +248,33 @@ bool Y4mReader::ReadFrame(uint32_t index, uint8_t* rgba)
         std::fread(m_Planes.data(), 1, m_uFrameBytes, m_pFile) != m_uFrameBytes)
         return false;
     const size_t luma = size_t(m_Info.width) * m_Info.height;
-    const size_t chroma = (m_uFrameBytes - luma) / 2;
+    const size_t chroma = size_t(m_Info.ChromaWidth()) * m_Info.ChromaHeight();
     ConvertToRgba(m_Planes.data(), m_Planes.data() + luma, m_Planes.data() + luma + chroma, m_Info.width,
-                  m_Info.height, m_Info.chroma, rgba);
+                  m_Info.height, m_Info.HasAlpha() ? Chroma::Yuv444 : m_Info.chroma, rgba);
+    return true;
+}
+
+bool Y4mReader::ReadPlanes(uint32_t index, const PlaneTargets& targets)
+{
+    if (!m_pFile || index >= m_FrameOffsets.size())
+        return false;
+    const uint32_t widths[4] = {m_Info.width, m_Info.ChromaWidth(), m_Info.ChromaWidth(), m_Info.width};
+    const uint32_t heights[4] = {m_Info.height, m_Info.ChromaHeight(), m_Info.ChromaHeight(), m_Info.height};
+    const int planeCount = m_Info.HasAlpha() ? 4 : 3;
+    for (int p = 0; p < planeCount; ++p)
+        if ((p < 3 || targets.planes[p]) && (!targets.planes[p] || targets.pitches[p] < widths[p]))
+            return false;
+    if (fseeko(m_pFile, off_t(m_FrameOffsets[index]), SEEK_SET) != 0 ||
+        std::fread(m_Planes.data(), 1, m_uFrameBytes, m_pFile) != m_uFrameBytes)
+        return false;
+    const uint8_t* source = m_Planes.data();
+    for (int p = 0; p < planeCount; ++p)
+    {
+        for (uint32_t row = 0; targets.planes[p] && row < heights[p]; ++row)
+            std::memcpy(targets.planes[p] + size_t(row) * targets.pitches[p], source + size_t(row) * widths[p],
+                        widths[p]);
+        source += size_t(widths[p]) * heights[p];
+    }
     return true;
 }
 } // namespace MovieCodec

@@ -13,6 +13,7 @@ enum class Chroma : uint8_t
 {
     Yuv420,
     Yuv444,
+    Yuv444Alpha, // a fourth, full-size alpha plane after Cr
 };
 
 struct StreamInfo
@@ -23,6 +24,18 @@ struct StreamInfo
     uint32_t rateNumerator = 0;
     uint32_t rateDenominator = 0;
     Chroma chroma = Chroma::Yuv420;
+    bool fullRange = false; // "XCOLORRANGE=FULL"; studio range otherwise
+    uint32_t ChromaWidth() const { return chroma == Chroma::Yuv420 ? (width + 1) / 2 : width; }
+    uint32_t ChromaHeight() const { return chroma == Chroma::Yuv420 ? (height + 1) / 2 : height; }
+    bool HasAlpha() const { return chroma == Chroma::Yuv444Alpha; }
+};
+
+// Where ReadPlanes puts one frame: Y, Cb, Cr (as stored) and A, each row `pitch` bytes apart.
+// A null alpha plane skips the stream's alpha.
+struct PlaneTargets
+{
+    uint8_t* planes[4] = {};
+    uint32_t pitches[4] = {};
 };
 
 // Larger frames are refused (keeps every size computation far from overflow).
@@ -52,6 +65,9 @@ public:
     // Frame `index` (0-based) into `rgba` (GetRgbaSize bytes); false past the end or on a read
     // error.
     bool ReadFrame(uint32_t index, uint8_t* rgba);
+    // Frame `index` plane by plane into the targets (each pitch at least its plane's width);
+    // false past the end, on a short read, or for a pitch too small.
+    bool ReadPlanes(uint32_t index, const PlaneTargets& targets);
 
 private:
     bool ParseHeader(const std::string& line, std::string& error);

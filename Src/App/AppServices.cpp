@@ -28,7 +28,7 @@
 #include "Graphics/Renderer.h"
 #include "Modding/FileService.h"
 #include "Modding/Framework.h"
-#include "Movie/MovieSystem.h"
+#include "Movie/Movie_API.h"
 #include "Platform/Log.h"
 #include "Platform/ProfileScope.h"
 #include "Platform/StandInTrace.h"
@@ -96,19 +96,20 @@ bool PathEndsWith(const char* path, const char* suffix)
     return end.size() <= text.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Catalog lookup; a path that is not found is used unchanged.
-bool ResolveMovieFile(const char* path, char* out, uint32_t capacity)
+// Catalog lookup; a path that is not found is used unchanged. Paths that do not fit are refused.
+bool ResolveMovieFile(void*, const char16_t* path, char16_t* out, uint32_t capacity)
 {
     if (!path || !out || capacity == 0)
         return false;
-    std::string result = path;
     char16_t found[1024];
-    if (FileSystem::CatalogManager::FindFile(Platform::Utf8ToUtf16(path).c_str(), found, 1024) == 1)
-        result = Platform::Utf16ToUtf8(found);
-    if (result.size() + 1 > capacity)
+    const char16_t* result = path;
+    if (FileSystem::CatalogManager::FindFile(path, found, 1024) == 1)
+        result = found;
+    const std::u16string_view text(result);
+    if (text.size() + 1 > capacity)
         return false;
-    result.copy(out, result.size());
-    out[result.size()] = '\0';
+    text.copy(out, text.size());
+    out[text.size()] = u'\0';
     return true;
 }
 
@@ -301,19 +302,18 @@ bool Vlq6App::LoadModDependencyFiles()
 
 void Vlq6App::StartMovies()
 {
-    Movie::Start();
-    Movie::SetFileResolver(&ResolveMovieFile);
+    Movie_Init();
+    Movie_SetPathResolver({nullptr, &ResolveMovieFile});
 }
 
 void Vlq6App::StopMovies()
 {
-    Movie::Stop();
+    Movie_Shutdown();
 }
 
 void Vlq6App::MovieTick()
 {
-    PLATFORM_PROFILE_SCOPE("Movie_Tick", 0.03);
-    Movie::Tick(0);
+    Movie_Tick();
 }
 
 bool Vlq6App::StartModelKit()

@@ -25,7 +25,7 @@ uint32_t WorkerIndex()
     return index < 0 ? 0 : static_cast<uint32_t>(index);
 }
 
-void SubtitleThunk(void* object, const char* text)
+void SubtitleThunk(void* object, const char* text, MovieSubtitleTrack*, uint32_t)
 {
     static_cast<StartupState*>(object)->OnSubtitle(text);
 }
@@ -43,7 +43,7 @@ StartupState::~StartupState()
 {
     Unsubscribe();
     if (m_pMovie)
-        Movie::Close(m_pMovie);
+        Movie_Close(m_pMovie);
     ReleaseAudio();
     UnloadSubtitles();
     UnloadRootContext(m_pStartupScreen);
@@ -65,8 +65,8 @@ void StartupState::Begin()
         AudioSoundbanks::LoadTextTable(AudioSoundbanks::kGroupFMV);
         m_bBanksLoaded = true;
         m_iAudioObject = LLAudio::RegisterGameObject();
-        Movie::OpenInfo info;
-        m_pMovie = Movie::Open(info, kLogosMovie, Movie::OpenOptions{}, WorkerIndex());
+        MovieInfo info;
+        m_pMovie = Movie_Open(info, kLogosMovie, nullptr, WorkerIndex());
         if (m_pMovie)
         {
             m_uMovieTexture = info.texture;
@@ -93,7 +93,7 @@ void StartupState::End()
     // Whatever the phases have not released yet goes now, so nothing stays for the run.
     if (m_pMovie)
     {
-        Movie::Close(m_pMovie);
+        Movie_Close(m_pMovie);
         m_pMovie = nullptr;
     }
     m_uMovieTexture = 0;
@@ -153,20 +153,16 @@ void StartupState::Advance()
             Advance();
             return;
         }
-        Movie::OpenOptions options;
+        MovieOpenOptions options;
         KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
         if (manager && manager->SubtitlesNeeded())
         {
             const std::u16string language = Platform::Utf8ToUtf16(manager->GetDisplayLanguage());
-            uint32_t length = 0;
-            for (; length < language.size() && length < Movie::OpenOptions::kLanguageCapacity - 1; ++length)
-                options.subtitleLanguage[length] = language[length];
-            options.subtitleLanguageLength = length;
-            options.subtitles.object = this;
-            options.subtitles.function = &SubtitleThunk;
+            options.SetSubtitleLanguage(language);
+            options.subtitleListener = {this, &SubtitleThunk};
         }
-        Movie::OpenInfo info;
-        m_pMovie = Movie::Open(info, kCinematicMovie, options, WorkerIndex());
+        MovieInfo info;
+        m_pMovie = Movie_Open(info, kCinematicMovie, &options, WorkerIndex());
         if (m_pMovie)
         {
             m_uMovieTexture = info.texture;
@@ -219,7 +215,7 @@ void StartupState::Tick(const GameViewFrameInfo& frame)
     else if (m_iPhase == 1 && m_bSkipRequested)
     {
         if (m_pMovie)
-            Movie::Close(m_pMovie);
+            Movie_Close(m_pMovie);
         if (m_iAudioObject != LLAudio::kInvalidId)
             LLAudio::PostEvent(m_iAudioObject, LLAudio::GetIDFromString("Stop_Cinematic_Intro"));
         m_iSkipDelay = kSkipDelayFrames;
@@ -278,7 +274,7 @@ void StartupState::OnClipFinished(const MovieEvent::ClipFinishedData* data)
     {
         // Whichever clip ended, the logos are over.
         if (m_pMovie)
-            Movie::Close(m_pMovie);
+            Movie_Close(m_pMovie);
         m_iSkipDelay = kSkipDelayFrames;
         m_uMovieTexture = 0;
         m_pMovie = nullptr;

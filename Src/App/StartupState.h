@@ -6,7 +6,8 @@
 // screen and accepts the agreement itself after five seconds.
 #include "App/FrontEndCalls.h"
 #include "App/ViewState.h"
-#include "Movie/Movie.h"
+#include "Movie/MovieBlitter.h"
+#include "Movie/Movie_API.h"
 
 #include <cstdint>
 
@@ -81,8 +82,8 @@ private:
     int32_t m_iPhase = 0;
     uint32_t m_iAudioObject = 0xFFFFFFFFu; // LLAudio::kInvalidId
     uint16_t m_uMovieTexture = 0;
-    Movie::Handle* m_pMovie = nullptr;
-    Movie::MovieBlitter m_Blitter;
+    MovieHandle* m_pMovie = nullptr;
+    MovieBlitter m_Blitter;
     KilnUI::ContextBase* m_pStartupScreen = nullptr;
     KilnUI::ContextBase* m_pSubtitleContext = nullptr;
     KilnUI::TextControl* m_pSubtitleText = nullptr;

@@ -8,9 +8,11 @@
 #include "KilnUI/Controls/TextControl/TextControl.h"
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Tests/RenderTestSupport.h"
-#include "Movie/Movie.h"
-#include "Movie/MovieSystem.h"
+#include "Graphics/Renderer.h"
+#include "Movie/Movie_API.h"
+#include "MovieCodec/MovieDecoder.h"
 #include "Platform/StandInTrace.h"
+#include "Window/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +25,65 @@ std::string MovieFile(const char* name)
     return std::string(MOVIE_TEST_MOVIES_DIR) + "/" + name;
 }
 
+// Movies play into renderer textures: a renderer over a small window, movies stepped one
+// frame per tick.
+struct MovieRenderer
+{
+    void Start()
+    {
+        Window::ResetForTests();
+        ASSERT_TRUE(Window::RegisterClass("MovieControlTest", &Window::DefWindowProc));
+        Graphics::Renderer::StartupParams params;
+        params.windowed = 1;
+        params.window = Window::CreateWindowEx(0, "MovieControlTest", u"t", Window::WS_POPUP, 0, 0, 64, 48);
+        ASSERT_EQ(Graphics::Renderer::Startup(params), 0);
+        MovieCodec::SetStepMode(true);
+    }
+    void Stop()
+    {
+        Movie_Shutdown();
+        MovieCodec::SetStepMode(false);
+        Graphics::Renderer::Shutdown();
+        Graphics::Renderer::FlushResources();
+        Window::ResetForTests();
+    }
+};
+
+// One frame: the movie tick, then the frame end that resets the movies' streams.
+void TickMovies()
+{
+    Movie_Tick();
+    Graphics::Renderer::IncFrame();
+}
+
+uint32_t MovieFrame(MovieHandle* movie)
+{
+    MovieSlotView view;
+    return Movie_Describe(movie, view) ? view.frame : 0;
+}
+
+bool MovieLoops(MovieHandle* movie)
+{
+    MovieSlotView view;
+    return Movie_Describe(movie, view) && (view.stateFlags & kMovieLoopFlag);
+}
+
 class MovieRenderTest : public KilnUITest::RenderFixture
 {
 protected:
+    void SetUp() override
+    {
+        m_Renderer.Start();
+        KilnUITest::RenderFixture::SetUp();
+    }
     void TearDown() override
     {
         KilnUITest::RenderFixture::TearDown();
         KilnUI::KilnUI_UIManager::SetDisplayLanguageForTests(nullptr);
-        Movie::Tick(0); // frees what the controls closed
+        m_Renderer.Stop();
         Platform::StandInTrace::Disable();
     }
+    MovieRenderer m_Renderer;
     KilnUI::MovieControl* BuildMovie(const std::string& attributes)
     {
         return static_cast<KilnUI::MovieControl*>(Build("<Movie " + attributes + "/>"));
@@ -103,13 +154,13 @@ TEST_F(MovieRenderTest, DrawsOnlyOnceAFrameIsReady)
     ASSERT_NE(movie, nullptr);
     EXPECT_NE(movie->GetTextureHandle(), 0);
     EXPECT_EQ(DrawCount(movie), 0u) << "before the layer's first frame";
-    Movie::Tick(0);
+    TickMovies();
     EXPECT_EQ(DrawCount(movie), 1u);
 
     KilnUI::MovieControl* masked =
         BuildMovie("Size='8,8' Movie='" + MovieFile("count60.y4m") + "' MovieMask='missing.y4m'");
     ASSERT_NE(masked, nullptr);
-    Movie::Tick(0);
+    TickMovies();
     EXPECT_EQ(masked->GetMaskMovie(), nullptr);
     EXPECT_NE(masked->GetMovieFlags() & KilnUI::MovieControl::kMovieMask, 0u);
     EXPECT_EQ(DrawCount(masked), 0u) << "a mask movie that failed keeps the control dark";
@@ -121,8 +172,8 @@ TEST_F(MovieRenderTest, MovieAndMaskMovieLifetimes)
 {
     Platform::StandInTrace::Enable();
     Platform::StandInTrace::Take();
-    Movie::Tick(0);
-    const uint32_t before = Movie::GetOpenMovieCount();
+    TickMovies();
+    const uint32_t before = Movie_GetOpenCount();
     KilnUI::MovieControl* movie = BuildMovie("Size='16,8' Movie='" + MovieFile("count60.y4m") +
                                              "' MovieMask='" + MovieFile("mask.y4m") + "' LoopMovie='true'");
     ASSERT_NE(movie, nullptr);
@@ -133,24 +184,22 @@ TEST_F(MovieRenderTest, MovieAndMaskMovieLifetimes)
     EXPECT_EQ(opens, (std::vector<std::string>{"Movie Open " + MovieFile("count60.y4m"),
                                                "Movie Open " + MovieFile("mask.y4m")}));
     EXPECT_EQ(movie->GetQuad()->GetDrawMode(), 5);
-    Movie::MovieState state;
-    ASSERT_TRUE(Movie::Find(movie->GetMovie(), state));
-    EXPECT_TRUE(state.loop) << "LoopMovie applies at Initialize";
+    EXPECT_TRUE(MovieLoops(movie->GetMovie())) << "LoopMovie applies at Initialize";
 
     // A second mask movie replaces the first in the layer too.
     ASSERT_TRUE(movie->SetMovieMask(MovieFile("mask.y4m").c_str()));
-    Movie::Tick(0);
-    EXPECT_EQ(Movie::GetOpenMovieCount(), before + 2);
+    TickMovies();
+    EXPECT_EQ(Movie_GetOpenCount(), before + 2);
 
     ASSERT_TRUE(movie->SetMovie(MovieFile("colors.y4m").c_str()));
     EXPECT_EQ(movie->GetMaskMovie(), nullptr) << "SetMovie closes the mask movie as well";
-    Movie::Tick(0);
-    EXPECT_EQ(Movie::GetOpenMovieCount(), before + 1);
+    TickMovies();
+    EXPECT_EQ(Movie_GetOpenCount(), before + 1);
 
     movie->Close();
     EXPECT_FALSE(movie->IsPlaying());
-    Movie::Tick(0);
-    EXPECT_EQ(Movie::GetOpenMovieCount(), before);
+    TickMovies();
+    EXPECT_EQ(Movie_GetOpenCount(), before);
 }
 
 TEST_F(MovieRenderTest, SubtitleLabelFollowsTheLanguage)
@@ -172,10 +221,10 @@ TEST_F(MovieRenderTest, SubtitleLabelFollowsTheLanguage)
         EXPECT_EQ(movie->GetSubtitleLabel()->GetFontStyle(),
                   static_cast<uint8_t>(Font::TextRenderer::Style::DropShadow));
         EXPECT_TRUE(movie->GetSubtitleLabel()->IsHidden());
-        KilnUI::MovieControl::OnSubtitle(movie, "Hello");
+        KilnUI::MovieControl::OnSubtitle(movie, "Hello", nullptr, 30);
         EXPECT_FALSE(movie->GetSubtitleLabel()->IsHidden());
         EXPECT_EQ(movie->GetSubtitleLabel()->GetText(), "Hello");
-        KilnUI::MovieControl::OnSubtitle(movie, nullptr);
+        KilnUI::MovieControl::OnSubtitle(movie, nullptr, nullptr, 105);
         EXPECT_TRUE(movie->GetSubtitleLabel()->IsHidden());
     }
     m_Manager->SetSubtitlesOption(0);
@@ -191,14 +240,16 @@ class MovieLuaTest : public KilnUITest::ContextTest
 protected:
     void SetUp() override
     {
+        m_Renderer.Start();
         ContextTest::SetUp();
         Platform::SetLogRoot(nullptr);
     }
     void TearDown() override
     {
         ContextTest::TearDown();
-        Movie::Tick(0);
+        m_Renderer.Stop();
     }
+    MovieRenderer m_Renderer;
 };
 
 struct MovieSignature
@@ -270,23 +321,20 @@ TEST_F(MovieLuaTest, MethodTableCallbacksAndRestart)
     ASSERT_TRUE(Run(context, "r = tostring(clip:IsPlaying())"));
     EXPECT_EQ(Global(context, "r"), "true");
     for (int i = 0; i < 62; ++i)
-        Movie::Tick(0);
+        TickMovies();
     EXPECT_EQ(Global(context, "seen"), "15/60 30/60 45/60 60/60 end") << Reports();
     ASSERT_TRUE(Run(context, "r = tostring(clip:IsPlaying())"));
     EXPECT_EQ(Global(context, "r"), "false");
 
     ASSERT_TRUE(Run(context, "clip:Play(); r = tostring(clip:IsPlaying())"));
     EXPECT_EQ(Global(context, "r"), "true");
-    Movie::Tick(0);
-    Movie::MovieState state;
-    ASSERT_TRUE(Movie::Find(clip->GetMovie(), state));
-    EXPECT_EQ(state.currentFrame, 1u) << "Play after the end restarts at frame 1";
+    TickMovies();
+    EXPECT_EQ(MovieFrame(clip->GetMovie()), 2u) << "Play after the end restarts: frame 1 shown, 2 decoding";
 
     ASSERT_TRUE(Run(context, "clip:Pause(); r = tostring(clip:IsPlaying())"));
     EXPECT_EQ(Global(context, "r"), "false");
     ASSERT_TRUE(Run(context, "clip:SetMovie('" + MovieFile("mask.y4m") + "', true)"));
-    ASSERT_TRUE(Movie::Find(clip->GetMovie(), state));
-    EXPECT_TRUE(state.loop) << "the second argument loops the movie";
+    EXPECT_TRUE(MovieLoops(clip->GetMovie())) << "the second argument loops the movie";
 
     m_Reports.clear();
     ASSERT_TRUE(Run(context, "clip:SetMovieFrameCallback(5)"));

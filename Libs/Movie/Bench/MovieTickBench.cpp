@@ -1,11 +1,14 @@
-// The movie tick converting one 640 x 360 frame, against its floor: a plain copy of the same
-// RGBA8 bytes plus the YUV-to-RGB arithmetic in a straight loop.
-#include "Movie/Movie.h"
-#include "Movie/MovieSystem.h"
+// Movie_Tick showing one 640 x 360 frame (its decode finished, step mode), against its floor: a plain
+// copy of the three planes into upload memory.
+#include "Graphics/Renderer.h"
+#include "Movie/Movie_API.h"
+#include "MovieCodec/MovieDecoder.h"
 #include "Platform/Utf.h"
+#include "Window/Window.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,64 +31,76 @@ std::string WriteBenchMovie()
     std::vector<uint8_t> planes(kLuma + kLuma / 2);
     for (size_t i = 0; i < planes.size(); ++i)
         planes[i] = static_cast<uint8_t>(16 + i % 200);
-    std::fputs("FRAME\n", file);
-    std::fwrite(planes.data(), 1, planes.size(), file);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        std::fputs("FRAME\n", file);
+        std::fwrite(planes.data(), 1, planes.size(), file);
+    }
     std::fclose(file);
     return path;
+}
+
+bool StartBenchRenderer()
+{
+    Window::ResetForTests();
+    if (!Window::RegisterClass("MovieBench", &Window::DefWindowProc))
+        return false;
+    Graphics::Renderer::StartupParams description;
+    description.windowed = 1;
+    description.window = Window::CreateWindowEx(0, "MovieBench", u"b", Window::WS_POPUP, 0, 0, 64, 48);
+    return Graphics::Renderer::Startup(description) == 0;
 }
 
 void BM_TickOneFrame(benchmark::State& state)
 {
     const std::string path = WriteBenchMovie();
-    Movie::Initialize();
-    Movie::OpenInfo info;
-    Movie::Handle* movie = Movie::Open(info, Platform::Utf8ToUtf16(path).c_str(), Movie::OpenOptions{}, 0);
-    if (!movie)
+    if (!StartBenchRenderer())
     {
-        state.SkipWithError("bench movie did not open");
+        state.SkipWithError("no renderer");
         return;
     }
-    Movie::SetLoop(movie, true);
+    MovieCodec::SetStepMode(true);
+    Movie_Init();
+    MovieInfo info;
+    MovieOpenOptions options;
+    options.flags = kMovieOpenLoop;
+    MovieHandle* movie = Movie_Open(info, Platform::Utf8ToUtf16(path).c_str(), &options, 0);
+    if (!movie)
+        state.SkipWithError("bench movie did not open");
+    // Only the tick is timed: the frame end and the wait for the next decode are not.
     for (auto _ : state)
     {
-        Movie::Tick(0);
-        benchmark::DoNotOptimize(Movie::GetFramePixels(movie));
+        if (!movie)
+            break;
+        const auto start = std::chrono::steady_clock::now();
+        Movie_Tick();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        Graphics::Renderer::IncFrame();
+        const auto until = end + std::chrono::microseconds(500);
+        while (std::chrono::steady_clock::now() < until)
+            benchmark::ClobberMemory();
     }
-    Movie::Close(movie);
-    Movie::Tick(0);
+    Movie_Shutdown();
+    MovieCodec::SetStepMode(false);
+    Graphics::Renderer::Shutdown();
+    Window::ResetForTests();
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_TickOneFrame);
+BENCHMARK(BM_TickOneFrame)->UseManualTime();
 
-uint8_t Clamp(int32_t v)
+void BM_CopyPlanes(benchmark::State& state)
 {
-    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
-
-void BM_CopyPlusArithmetic(benchmark::State& state)
-{
-    std::vector<uint8_t> source(kLuma * 4, 7);
-    std::vector<uint8_t> target(kLuma * 4);
-    std::vector<uint8_t> luma(kLuma, 100);
-    std::vector<uint8_t> chroma(kLuma / 2, 90);
+    std::vector<uint8_t> planes(kLuma + kLuma / 2, 7);
+    std::vector<uint8_t> upload(planes.size());
     for (auto _ : state)
     {
-        std::memcpy(target.data(), source.data(), source.size());
+        std::memcpy(upload.data(), planes.data(), kLuma);
+        std::memcpy(upload.data() + kLuma, planes.data() + kLuma, kLuma / 4);
+        std::memcpy(upload.data() + kLuma + kLuma / 4, planes.data() + kLuma + kLuma / 4, kLuma / 4);
+        benchmark::DoNotOptimize(upload.data());
         benchmark::ClobberMemory();
-        uint8_t* out = target.data();
-        for (size_t i = 0; i < kLuma; ++i)
-        {
-            const int32_t c = 298 * (int32_t(luma[i]) - 16) + 128;
-            const int32_t d = int32_t(chroma[i / 4]) - 128;
-            const int32_t e = int32_t(chroma[kLuma / 4 + i / 4]) - 128;
-            out[0] = Clamp((c + 409 * e) >> 8);
-            out[1] = Clamp((c - 100 * d - 208 * e) >> 8);
-            out[2] = Clamp((c + 516 * d) >> 8);
-            out[3] = 255;
-            out += 4;
-        }
-        benchmark::DoNotOptimize(target.data());
     }
 }
-BENCHMARK(BM_CopyPlusArithmetic);
+BENCHMARK(BM_CopyPlanes);
 } // namespace

@@ -75,6 +75,7 @@ TEST(MovieCodecTest, RefusesBrokenAndLyingFiles)
         {"second frame cut", "YUV4MPEG2 W4 H2\nFRAME\n" + frame12 + "FRAME\n" + frame12.substr(1),
          "frame 1 is truncated"},
         {"huge width", "YUV4MPEG2 W99999 H2\nFRAME\n" + frame12, "missing or out-of-range frame size"},
+        {"width 2^31", "YUV4MPEG2 W2147483648 H2\nFRAME\n" + frame12, "bad header value W"},
         {"overlong number", "YUV4MPEG2 W4294967297 H2\nFRAME\n" + frame12, "bad header value W"},
         {"zero height", "YUV4MPEG2 W4 H0\n", "missing or out-of-range frame size"},
         {"no width", "YUV4MPEG2 H2\nFRAME\n" + frame12, "missing or out-of-range frame size"},

@@ -210,7 +210,7 @@ const std::string kFixtures = std::string(AUREVANT_SOURCE_DIR) + "/Src/App/Tests
 
 // The shut-down steps every run that got past GUIInit takes, in order.
 const std::vector<std::string> kNormalShutdown = {
-    "Movie Stop", "Automation Shutdown", "SteamControllerInput Delete",
+    "Movie Shutdown", "Automation Shutdown", "SteamControllerInput Delete",
     "Vlq6App WaitJobSets", "GameViewState Shutdown", "GameViewState ShutdownWorldView",
     "Vlq6App ShutdownViewStates", "Audio Shutdown", "Audio SaveSoundOptions", "ArxApplet Reset",
     "Vlq6App UnsubscribeFromEvents", "AppUIManager UnloadDebugContext", "UIManager Shutdown",

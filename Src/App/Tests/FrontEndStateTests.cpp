@@ -17,7 +17,8 @@
 #include "KilnUI/Manager/UIManager.h"
 #include "Lighting/Lighting.h"
 #include "Movie/MovieEvents.h"
-#include "Movie/MovieSystem.h"
+#include "Movie/MovieFakeMovies.h"
+#include "Movie/Movie_API.h"
 #include "Platform/StandInTrace.h"
 #include "Window/Window.h"
 
@@ -144,7 +145,7 @@ protected:
         KilnUI::UIEventSystem::ResetForTests();
         Platform::StandInTrace::Enable();
         AudioJournalTrace::Start();
-        Movie::Test::Clear();
+        MovieTest::Clear();
         Automation::SetActiveForTests(false);
         KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);
         KilnUI::KilnUI_UIManager::SetDisplayLanguageForTests("en_US");
@@ -161,7 +162,7 @@ protected:
         KilnUI::KilnUI_UIManager::SetDisplayLanguageForTests(nullptr);
         KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);
         Automation::SetActiveForTests(false);
-        Movie::Test::Clear();
+        MovieTest::Clear();
         AudioAppTest::Stop();
         Platform::StandInTrace::Disable();
         Events::DestroySystems();
@@ -352,7 +353,7 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
          }},
         {"a skip key during the logos is consumed once; without the intro video the screen waits",
          [] {
-             Movie::Test::SetFakeMovies({{kLogos, 12, {}}});
+             MovieTest::SetFakeMovies({{kLogos, 12, {}}});
          },
          0, 20, 0.016f,
          [](int tick, App::StartupState& state, std::vector<bool>& consumed)
@@ -381,7 +382,7 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
          []
          {
              KilnUI::KilnUI_UIManager::SetDisplayLanguageForTests("pt_BR");
-             Movie::Test::SetFakeMovies(
+             MovieTest::SetFakeMovies(
                  {{kLogos, 2, {}}, {kCinematic, 100, {{2, true, "First words"}, {4, false, ""}}}});
          },
          1, 24, 0.016f,
@@ -396,7 +397,7 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
                  send(tab);
                  send(right);
                  send(doubleClick);
-                 MovieEvent::ClipFinishedData other{reinterpret_cast<Movie::Handle*>(&state)};
+                 MovieEvent::ClipFinishedData other{reinterpret_cast<MovieHandle*>(&state)};
                  Events::Raise<MovieEvent::ClipFinished>(other);
              }
              if (tick == 12)
@@ -479,7 +480,7 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
                 m_calls.log.clear();
                 if (s.before(tick, state, run.consumed))
                     EventSystem_LocalMachine::Publish();
-                Movie::Tick(0);
+                Movie_Tick();
                 state.Tick(frame);
                 Collect();
                 run.ticks.push_back({state.GetPhase(), state.GetSkipDelay(), m_calls.log});
@@ -514,9 +515,9 @@ TEST_F(FrontEndTest, StartupScenariosTickByTick)
             unloads += CountIn(Joined(t.calls), "AudioSoundbanks UnloadBankGroup");
         EXPECT_EQ(unloads, CountIn(run.begin, "AudioSoundbanks LoadTextTable"))
             << "each bank group loaded is unloaded once";
-        Movie::Tick(0);
-        EXPECT_EQ(Movie::Test::GetOpenCount(), 0u) << "every movie closed";
-        Movie::Test::Clear();
+        Movie_Tick();
+        EXPECT_EQ(MovieTest::GetOpenCount(), 0u) << "every movie closed";
+        MovieTest::Clear();
         Automation::SetActiveForTests(false);
         KilnUI::KilnUI_UIManager::SetDisplayLanguageForTests("en_US");
         KilnUI::KilnUI_UIManager::SetContextBlockCapacity(-1);

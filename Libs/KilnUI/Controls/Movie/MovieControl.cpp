@@ -8,7 +8,7 @@
 #include "LuaSystem/Exposure/LiveObjects.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaVM/LuaVM.h"
-#include "Movie/Movie.h"
+#include "Movie/Movie_API.h"
 #include "Movie/MovieEvents.h"
 #include "Platform/NumberConversion.h"
 #include "Platform/Utf.h"
@@ -181,14 +181,14 @@ void MovieControl::Initialize()
     {
         m_Quad.SetDrawMode(5);
         if (m_uMovieFlags & kLoopMovieMask)
-            Movie::SetLoop(m_pMaskMovie, true);
+            Movie_SetLoop(m_pMaskMovie, true);
     }
     else if (const UIMaskInfo* mask = m_Quad.GetMaskInfo())
         m_Quad.SetDrawMode(mask->texture && mask->texture->extra != 0 ? 2 : 5);
     else
         m_Quad.SetDrawMode(0);
     if (m_uMovieFlags & kLoopMovie)
-        Movie::SetLoop(m_pMovie, true);
+        Movie_SetLoop(m_pMovie, true);
     if (!(m_uFlags & INITIALIZED))
         ControlBase::Initialize();
     if (m_eStretch != ImageStretchMode::NotSet)
@@ -287,26 +287,26 @@ bool MovieControl::SetMovie(const char* name)
     if (m_pMovie)
         Close();
     const std::u16string path = MoviePath(name);
-    Movie::Initialize();
-    Movie::OpenOptions options;
+    Movie_Init();
+    MovieOpenOptions options;
     options.frameEventInterval = kFrameEventInterval;
     KilnUI_UIManager* manager = KilnUI_UIManager::GetGlobal();
     if (manager && manager->SubtitlesNeeded())
     {
         const std::u16string language = Platform::Utf8ToUtf16(manager->GetDisplayLanguage());
         const uint32_t length = static_cast<uint32_t>(
-            std::min<size_t>(language.size(), Movie::OpenOptions::kLanguageCapacity - 1));
+            std::min<size_t>(language.size(), MovieOpenOptions::kLanguageCapacity - 1));
         std::copy_n(language.begin(), length, options.subtitleLanguage);
         options.subtitleLanguageLength = length;
-        options.subtitles = {this, &MovieControl::OnSubtitle};
+        options.subtitleListener = {this, &MovieControl::OnSubtitle};
         if (!m_pSubtitles)
             CreateSubtitles();
     }
     else
         DestroySubtitles();
     Subscribe();
-    Movie::OpenInfo info;
-    m_pMovie = name ? Movie::Open(info, path.c_str(), options, 0) : nullptr;
+    MovieInfo info;
+    m_pMovie = name ? Movie_Open(info, path.c_str(), &options, 0) : nullptr;
     if (!m_pMovie)
     {
         Unsubscribe();
@@ -325,17 +325,17 @@ bool MovieControl::SetMovieMask(const char* name)
     // Only one mask movie: the one open is closed first, or it would stay open in the layer.
     if (m_pMaskMovie)
     {
-        Movie::Close(m_pMaskMovie);
+        Movie_Close(m_pMaskMovie);
         m_pMaskMovie = nullptr;
         Unsubscribe();
     }
-    Movie::Initialize();
-    Movie::OpenOptions options;
+    Movie_Init();
+    MovieOpenOptions options;
     options.frameEventInterval = kFrameEventInterval;
     Subscribe();
-    Movie::OpenInfo info;
+    MovieInfo info;
     const std::u16string path = MoviePath(name);
-    m_pMaskMovie = name ? Movie::Open(info, path.c_str(), options, 0) : nullptr;
+    m_pMaskMovie = name ? Movie_Open(info, path.c_str(), &options, 0) : nullptr;
     if (!m_pMaskMovie)
     {
         Unsubscribe();
@@ -352,13 +352,13 @@ void MovieControl::Close()
 {
     if (m_pMovie)
     {
-        Movie::Close(m_pMovie);
+        Movie_Close(m_pMovie);
         m_pMovie = nullptr;
         Unsubscribe();
     }
     if (m_pMaskMovie)
     {
-        Movie::Close(m_pMaskMovie);
+        Movie_Close(m_pMaskMovie);
         m_pMaskMovie = nullptr;
         Unsubscribe();
     }
@@ -368,31 +368,31 @@ void MovieControl::Close()
 void MovieControl::Play()
 {
     if (m_pMovie)
-        Movie::PlayFromFrame(m_pMovie, 1);
+        Movie_Play(m_pMovie, 1);
 }
 
 void MovieControl::PlayMask()
 {
     if (m_pMaskMovie)
-        Movie::PlayFromFrame(m_pMaskMovie, 1);
+        Movie_Play(m_pMaskMovie, 1);
 }
 
 void MovieControl::Pause()
 {
     if (m_pMovie)
-        Movie::Pause(m_pMovie);
+        Movie_Pause(m_pMovie);
 }
 
 bool MovieControl::IsPlaying()
 {
-    return m_pMovie && Movie::IsPlaying(m_pMovie);
+    return m_pMovie && Movie_IsPlaying(m_pMovie);
 }
 
 void MovieControl::SetMovieLoop(bool loop)
 {
     SetMovieFlag(kLoopMovie, loop);
     if ((m_uFlags & INITIALIZED) && m_pMovie)
-        Movie::SetLoop(m_pMovie, loop);
+        Movie_SetLoop(m_pMovie, loop);
 }
 
 void MovieControl::FlipHorizontal(bool on)
@@ -503,7 +503,7 @@ void MovieControl::DestroySubtitles()
     m_pSubtitles = nullptr;
 }
 
-void MovieControl::OnSubtitle(void* control, const char* text)
+void MovieControl::OnSubtitle(void* control, const char* text, MovieSubtitleTrack*, uint32_t)
 {
     auto* movie = static_cast<MovieControl*>(control);
     if (!movie || !movie->m_pSubtitles)
@@ -540,9 +540,9 @@ void MovieControl::OnClipFrame(const MovieEvent::ClipFrameData* data)
 
 bool MovieControl::FramesReady() const
 {
-    if (!Movie::IsFrameReady(m_pMovie))
+    if (!Movie_HasFrame(m_pMovie))
         return false;
-    return !(m_uMovieFlags & kMovieMask) || Movie::IsFrameReady(m_pMaskMovie);
+    return !(m_uMovieFlags & kMovieMask) || Movie_HasFrame(m_pMaskMovie);
 }
 
 void MovieControl::RenderSubtitles(Graphics::CommandStream* stream, const ZhqVector2& position, float alpha)

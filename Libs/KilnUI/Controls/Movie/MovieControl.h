@@ -11,10 +11,12 @@
 
 struct lua_State;
 
-namespace Movie
+namespace MovieCodec
 {
-struct Handle;
+struct Movie;
 }
+using MovieHandle = MovieCodec::Movie;
+class MovieSubtitleTrack;
 namespace MovieEvent
 {
 struct ClipFinishedData;
@@ -98,15 +100,15 @@ public:
     void UnloadTexture() { m_Quad.ReleaseAndUnloadTexture(); }
 
     UIQuad* GetQuad() { return &m_Quad; }
-    Movie::Handle* GetMovie() const { return m_pMovie; }
-    Movie::Handle* GetMaskMovie() const { return m_pMaskMovie; }
+    MovieHandle* GetMovie() const { return m_pMovie; }
+    MovieHandle* GetMaskMovie() const { return m_pMaskMovie; }
     TextControl* GetSubtitleLabel() const { return m_pSubtitles; }
     ImageStretchMode GetStretchMode() const { return m_eStretch; }
     uint32_t GetMovieFlags() const { return m_uMovieFlags; }
     float GetAngle() const { return m_fAngle; }
 
     // The layer's subtitle handler: a text shows the label with it, null hides it.
-    static void OnSubtitle(void* control, const char* text);
+    static void OnSubtitle(void* control, const char* text, MovieSubtitleTrack* track, uint32_t frame);
     void OnClipFinished(const MovieEvent::ClipFinishedData* data);
     void OnClipFrame(const MovieEvent::ClipFrameData* data);
 
@@ -130,8 +132,8 @@ private:
     ZhqVector2 m_MovieSize{0.0f, 0.0f};
     float m_fScale = 1.0f;
     float m_fAngle = 0.0f;
-    Movie::Handle* m_pMovie = nullptr;
-    Movie::Handle* m_pMaskMovie = nullptr;
+    MovieHandle* m_pMovie = nullptr;
+    MovieHandle* m_pMaskMovie = nullptr;
     // Owned by the control: the quad binds them without asking the texture table to free them.
     UITextureInfo m_MovieTexture;
     UITextureInfo m_MaskTexture;

@@ -1,0 +1,107 @@
+#pragma once
+// Inside the movie module: the table of slots, its spin lock and the work on one slot's plane
+// buffers and renderer resources. Callers hold the table lock unless a function says otherwise.
+#include "Movie/Movie_API.h"
+#include "MovieCodec/MovieDecoder.h"
+
+#include <immintrin.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Graphics
+{
+class CommandStream;
+}
+
+namespace MovieModule
+{
+constexpr uint16_t kConvertShaderSet = 71;
+constexpr uint16_t kConvertPipeline = 91;
+constexpr uint16_t kMissingPlaneTexture = 1;
+constexpr uint16_t kMissingAlphaTexture = 4;
+constexpr uint32_t kMaxDebugLines = 64;
+
+struct MovieSlot
+{
+    MovieCodec::Movie* handle = nullptr;
+    MovieCodec::FrameBuffers buffers;
+    uint32_t stateBlock = 0;
+    uint16_t colourBlock = 0;
+    uint16_t planeTextures[MovieCodec::kPlaneCount] = {}; // Y, Cr, Cb, A
+    uint16_t output = 0;
+    Graphics::CommandStream* stream = nullptr;
+    std::unique_ptr<MovieSubtitleTrack> subtitles;
+    uint32_t flags = 0;
+    uint32_t interval = 0;
+    uint32_t planeMask = 0;
+    bool hasFrame = false;
+    bool readErrorReported = false;
+    std::string debugName;
+};
+
+struct PendingEvent
+{
+    MovieHandle* movie;
+    uint32_t frame; // 0: ClipFinished
+    uint32_t count;
+};
+
+struct ModuleState
+{
+    MovieSlot slots[kMaxOpenMovies];
+    uint32_t count = 0;
+    std::atomic<uint32_t> lock{0};
+    std::atomic<bool> initialized{false};
+    MovieAllocator movieAllocator;
+    MovieAllocator transientAllocator;
+    uint32_t threadCount = 1;
+    uint32_t threadNumbers[MovieCodec::kMaxDecodeThreads] = {0, 1};
+    uint16_t conversionSet = 0; // the conversion shader set's instance
+    uint16_t colourBlocks[2] = {}; // studio, full
+    MoviePathResolver resolver;
+    std::vector<PendingEvent> events; // queued under the lock, raised after it
+};
+
+ModuleState& Module();
+
+class TableLock
+{
+public:
+    TableLock()
+    {
+        while (Module().lock.exchange(1, std::memory_order_acquire) != 0)
+            _mm_pause();
+    }
+    ~TableLock() { Module().lock.store(0, std::memory_order_release); }
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+};
+
+// Lock-free helpers (no table lock needed).
+void* HeapAllocate(void* context, size_t size, size_t alignment);
+void HeapFree(void* context, void* memory);
+// Calls are traced while a test records (Platform::StandInTrace); nothing otherwise.
+void Trace(const char* who, const std::string& what);
+// The module's debug output: "Movie.log", and the last lines for Movie_TakeDebugOutput.
+void DebugOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::vector<std::string> TakeDebugOutput();
+
+bool RendererRunning();
+// The conversion set and colour blocks, made with the first movie that finds a renderer.
+bool PrepareSharedResources();
+void ReleaseSharedResources();
+// Everything made for a slot; the decoder's movie is closed first.
+void ReleaseSlot(MovieSlot& slot);
+// Every plane the decoder asks for, registered with it; false when memory runs out.
+bool AllocatePlanes(MovieSlot& slot);
+// Plane textures, the output texture, the stream and the state block.
+bool MakeRendererResources(MovieSlot& slot, uint32_t workerIndex);
+// The due frame's planes into their textures, then the conversion pass into the output.
+void UploadPlanes(MovieSlot& slot);
+void RecordConversion(MovieSlot& slot);
+} // namespace MovieModule

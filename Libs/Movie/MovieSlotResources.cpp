@@ -1,0 +1,218 @@
+// One slot's plane buffers and renderer resources, and the shared conversion resources.
+#include "Movie/MovieModuleState.h"
+
+#include "Graphics/CommandStream.h"
+#include "Graphics/D3D12/ResourceManagerStartup.h"
+#include "Graphics/Renderer.h"
+#include "Movie/MovieColourRows.h"
+#include "Texture/Texture.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace MovieModule
+{
+bool RendererRunning()
+{
+    return Graphics::IsResourceManagerStarted();
+}
+
+bool PrepareSharedResources()
+{
+    ModuleState& module = Module();
+    if (!RendererRunning())
+        return false;
+    if (!module.conversionSet)
+        module.conversionSet = Graphics::Renderer::CreateShaderPackageInstance(nullptr, 0, kConvertShaderSet);
+    const float* rows[2] = {MovieColourRows::kStudioRange, MovieColourRows::kFullRange};
+    const uint32_t size = sizeof(MovieColourRows::kStudioRange);
+    for (int i = 0; i < 2; ++i)
+        if (!module.colourBlocks[i])
+            module.colourBlocks[i] = Graphics::Renderer::CreateConstantSetWithData(2, &size, rows[i]);
+    return module.conversionSet && module.colourBlocks[0] && module.colourBlocks[1];
+}
+
+void ReleaseSharedResources()
+{
+    ModuleState& module = Module();
+    if (RendererRunning())
+    {
+        if (module.conversionSet)
+            Graphics::Renderer::ReleaseShaderPackageInstance(module.conversionSet);
+        for (uint16_t block : module.colourBlocks)
+            if (block)
+                Graphics::Renderer::ReleaseConstantSet(block);
+    }
+    module.conversionSet = 0;
+    module.colourBlocks[0] = module.colourBlocks[1] = 0;
+}
+
+// Everything made for a slot: plane buffers, textures, state block, stream, subtitles; the
+// decoder's movie is closed first, so no decode writes into freed buffers.
+void ReleaseSlot(MovieSlot& slot)
+{
+    ModuleState& module = Module();
+    if (slot.handle)
+        MovieCodec::Close(slot.handle);
+    for (MovieCodec::FrameSet& set : slot.buffers.sets)
+        for (MovieCodec::PlaneBuffer& plane : set.planes)
+            if (plane.buffer)
+                module.movieAllocator.free(module.movieAllocator.context, plane.buffer);
+    if (RendererRunning())
+    {
+        for (uint16_t texture : slot.planeTextures)
+            if (texture)
+                Graphics::Renderer::ReleaseTexture(texture);
+        if (slot.output)
+            Graphics::Renderer::ReleaseTexture(slot.output);
+        if (slot.stateBlock)
+            Graphics::Renderer::ReleaseStateBlock(slot.stateBlock);
+        if (slot.stream)
+            Graphics::CommandStream::Destroy(slot.stream);
+    }
+    slot = MovieSlot{};
+}
+
+// Caller holds the lock. Allocates every plane the decoder asks for (pitch a multiple of 16,
+// filled with 0x7F) and registers them.
+bool AllocatePlanes(MovieSlot& slot)
+{
+    ModuleState& module = Module();
+    MovieCodec::GetFrameBuffersInfo(slot.handle, &slot.buffers);
+    for (uint32_t s = 0; s < std::min(slot.buffers.frameSetCount, MovieCodec::kMaxFrameSets); ++s)
+        for (uint32_t p = 0; p < MovieCodec::kPlaneCount; ++p)
+        {
+            MovieCodec::PlaneBuffer& plane = slot.buffers.sets[s].planes[p];
+            if (!plane.allocate)
+            {
+                plane.buffer = nullptr;
+                plane.pitch = 0;
+                continue;
+            }
+            const bool luma = p == MovieCodec::kPlaneY || p == MovieCodec::kPlaneA;
+            const uint32_t width = luma ? slot.buffers.lumaWidth : slot.buffers.chromaWidth;
+            const uint32_t height = luma ? slot.buffers.lumaHeight : slot.buffers.chromaHeight;
+            plane.pitch = (width + 15) & ~15u;
+            const size_t bytes = size_t(plane.pitch) * height;
+            plane.buffer = static_cast<uint8_t*>(module.movieAllocator.allocate(module.movieAllocator.context, bytes, 16));
+            if (!plane.buffer)
+                return false;
+            std::memset(plane.buffer, 0x7F, bytes);
+            slot.planeMask |= 1u << p;
+        }
+    MovieCodec::RegisterFrameBuffers(slot.handle, &slot.buffers);
+    return true;
+}
+
+namespace
+{
+// A plane texture's size: the movie's for Y and A; for Cr and Cb half of it, rounded down, for
+// 4:2:0 streams, and all of it for 4:4:4 ones (whose chroma buffers are full size).
+void PlaneSize(const MovieSlot& slot, uint32_t plane, uint32_t& width, uint32_t& height)
+{
+    width = slot.handle->width;
+    height = slot.handle->height;
+    const bool luma = plane == MovieCodec::kPlaneY || plane == MovieCodec::kPlaneA;
+    if (!luma && slot.buffers.chromaWidth < width)
+    {
+        width /= 2;
+        height /= 2;
+    }
+}
+} // namespace
+
+// Caller holds the lock. Plane textures, the output texture, the stream and the state block.
+bool MakeRendererResources(MovieSlot& slot, uint32_t workerIndex)
+{
+    ModuleState& module = Module();
+    if (!PrepareSharedResources())
+        return false;
+    const uint32_t width = slot.handle->width, height = slot.handle->height;
+    for (uint32_t p = 0; p < MovieCodec::kPlaneCount; ++p)
+    {
+        if (!(slot.planeMask & (1u << p)))
+            continue;
+        uint32_t planeWidth = 0, planeHeight = 0;
+        PlaneSize(slot, p, planeWidth, planeHeight);
+        Graphics::TextureResourceDesc desc;
+        desc.width = planeWidth;
+        desc.height = static_cast<uint16_t>(planeHeight);
+        desc.format = 61;
+        slot.planeTextures[p] = Graphics::Renderer::CreateTextureFromDesc(desc);
+        if (!slot.planeTextures[p])
+            return false;
+    }
+    Graphics::RenderTextureDesc output;
+    output.width = width;
+    output.height = height;
+    output.format = 28;
+    slot.output = Graphics::Renderer::CreateRenderTexture(output, slot.debugName.c_str(), 0);
+    if (!slot.output)
+        return false;
+    Graphics::CommandStreamDesc streamDesc{};
+    streamDesc.nodeDraws = 1;
+    streamDesc.commandSets = 1;
+    slot.stream = Graphics::CommandStream::Create(streamDesc, workerIndex);
+    if (!slot.stream)
+        return false;
+    Graphics::DrawState state{};
+    state.shaderPackage = kConvertShaderSet;
+    state.primitiveType = 0;
+    state.primitiveCount = 2;
+    state.indexBuffer = 1; // the full-screen quad's buffers
+    state.vertexBuffer = 1;
+    state.textureCount = 4;
+    const uint16_t missing[4] = {kMissingPlaneTexture, kMissingPlaneTexture, kMissingPlaneTexture,
+                                 kMissingAlphaTexture};
+    for (uint32_t p = 0; p < MovieCodec::kPlaneCount; ++p)
+        state.textures[p] = slot.planeTextures[p] ? slot.planeTextures[p] : missing[p];
+    slot.stateBlock = Graphics::Renderer::CreateStateBlock(state);
+    slot.colourBlock = module.colourBlocks[(slot.handle->flags & MovieCodec::kStudioRangeFlag) ? 0 : 1];
+    return slot.stateBlock != 0;
+}
+
+// Caller holds the lock. Copies each plane in the mask into its texture's upload space.
+void UploadPlanes(MovieSlot& slot)
+{
+    const MovieCodec::FrameSet& set = slot.buffers.sets[slot.buffers.current % MovieCodec::kMaxFrameSets];
+    for (uint32_t p = 0; p < MovieCodec::kPlaneCount; ++p)
+    {
+        const uint16_t texture = slot.planeTextures[p];
+        const MovieCodec::PlaneBuffer& plane = set.planes[p];
+        if (!texture || !plane.buffer)
+            continue;
+        uint64_t rowPitch = 0, byteSize = 0;
+        Texture::ImageDesc image{};
+        uint8_t* target = Graphics::Renderer::MapDynamicTexture(texture, rowPitch, byteSize, image);
+        if (!target)
+            continue;
+        uint32_t width = 0, height = 0;
+        PlaneSize(slot, p, width, height);
+        const size_t rowBytes = std::min<size_t>({width, plane.pitch, size_t(rowPitch)});
+        const uint64_t rows = rowPitch ? std::min<uint64_t>(height, byteSize / rowPitch) : 0;
+        for (uint64_t row = 0; row < rows; ++row)
+            std::memcpy(target + row * rowPitch, plane.buffer + row * plane.pitch, rowBytes);
+        Graphics::Renderer::UnmapDynamicTexture(texture);
+    }
+}
+
+// Caller holds the lock. The conversion pass into the output texture.
+void RecordConversion(MovieSlot& slot)
+{
+    Graphics::CommandStream* stream = slot.stream;
+    if (!stream)
+        return;
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const uint32_t set = stream->BeginCommandSet(kConvertPipeline, 1, &slot.output, 0, nullptr, 0, "ConvertFrame",
+                                                 Graphics::kSetClearTargets);
+    if (set == Graphics::kNoRecord)
+        return;
+    stream->SetClearValues(Graphics::kSetClearTargets, black, 1.0f, 0);
+    stream->SetResource(0, slot.colourBlock);
+    stream->Draw(slot.stateBlock, Module().conversionSet, 0);
+    const uint32_t ended = stream->EndCommandSet();
+    if (ended != Graphics::kNoRecord)
+        stream->Submit(ended);
+}
+
+} // namespace MovieModule
