@@ -82,10 +82,9 @@ StateSort* StateSort::Create(const StateSortDesc& desc, uint32_t worker)
     static RendererLog::Site s_failed;
     const uint32_t slots = desc.slotCount == 0 ? 1 : desc.slotCount;
     const size_t bytes = sizeof(StateSort) + sizeof(StateSortSlot) * slots;
-    void* block = std::aligned_alloc(64, bytes);
-    if (!block || slots > 0xFFFF)
+    void* block = slots <= 0xFFFF ? std::aligned_alloc(64, bytes) : nullptr;
+    if (!block)
     {
-        std::free(block);
         RendererLog::Counted(s_failed, "Error: StateSort: no memory for %u slots.", slots);
         return nullptr;
     }

@@ -148,9 +148,11 @@ void VisManager::PostDelete(uint32_t slot, const VisDestroyCallback& destroy, Vi
     // Atomic, so two threads deleting one vis still delete it once.
     if (vis->flags.fetch_or(VisRecord::kDeletePending, std::memory_order_acq_rel) & VisRecord::kDeletePending)
         return;
-    if (!QueueForPost(slot, source) || !m_Deletes[slot].Append({handle, destroy, source}))
+    // A delete that is not kept leaves the vis live rather than half deleted.
+    if (!QueueForPost(slot, source))
+        vis->flags.fetch_and(~VisRecord::kDeletePending, std::memory_order_acq_rel);
+    else if (!m_Deletes[slot].Append({handle, destroy, source}))
     {
-        // Not kept: the vis stays live rather than half deleted.
         vis->flags.fetch_and(~VisRecord::kDeletePending, std::memory_order_acq_rel);
         LogDroppedOnce(source);
     }
