@@ -261,4 +261,24 @@ TEST_F(StateSortTest, AFullListIsLeftForAFreshOne)
     EXPECT_EQ(sort->GetDroppedItems(), 0u);
 }
 
+// With every draw-list handle taken, a producer's add is dropped and counted, and a new sort
+// is refused whole: nothing writes through a missing list.
+TEST_F(StateSortTest, WithoutListsItemsAreDroppedAndCreationRefused)
+{
+    StateSort* sort = Make(1, 1, 0, 1);
+    AddItem(*sort->GetThreadList(0).head, 1, 1, 1);
+    std::vector<CommandStreamNode*> hog;
+    while (CommandStreamNode* node = Renderer::CreateCommandStreamNode({1, 0, 0}))
+        hog.push_back(node);
+    EXPECT_EQ(sort->ListWithRoom(0, 1, 0), nullptr);
+    EXPECT_EQ(sort->GetDroppedItems(), 1u);
+    EXPECT_EQ(sort->AllocateNode(0), nullptr);
+    EXPECT_EQ(sort->GetThreadList(0).tail, sort->GetThreadList(0).head) << "the slot's lists are unchanged";
+    EXPECT_EQ(SurfaceSetAllocator::CreateStateSort({4, 8, 4096, 2, 1, 0}, 0), nullptr);
+    for (CommandStreamNode* node : hog)
+        Renderer::ReleaseCommandStreamNode(node);
+    sort->SpawnSortJobs();
+    sort->WaitAndRecord({});
+}
+
 } // namespace StateSortTests
