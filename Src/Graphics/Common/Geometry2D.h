@@ -2,10 +2,13 @@
 // Plane geometry shared by the world view's outline, placement and route code. Points are
 // ZhqVector2 (x to the right, y up); cross(u, v) is u.x * v.y - u.y * v.x throughout.
 
+#include "Types/Math/Bounds.h"
 #include "Types/Math/Polygon2D.h"
 #include "Types/Math/ZhqVector.h"
 
 #include <cstdint>
+
+struct ZhqMatrixRow;
 
 namespace Math
 {
@@ -75,4 +78,38 @@ int PointInPolygon2D(const Point* vertices, uint32_t count, const ZhqVector2& p)
 {
     return PolygonCrossingParity(vertices, count, p.x, p.y);
 }
+// The parameter t of ClosestPointOnSegment2D: p's projection onto a-b, clamped to [0, 1].
+float ProjectOntoSegment2D(const ZhqVector2& a, const ZhqVector2& b, const ZhqVector2& p);
+
+// Lines p + t d and q + s e; fails when nearly parallel, else out = p + t d.
+bool IntersectLines2D(const ZhqVector2& p, const ZhqVector2& d, const ZhqVector2& q, const ZhqVector2& e,
+                      ZhqVector2& out);
+
+// Line o + t d against the circle around c with squared radius r2: the two parameters, the
+// larger first for a positive d·d. Fails when the line misses the circle.
+bool IntersectLineCircle2D(const ZhqVector2& origin, const ZhqVector2& direction, const ZhqVector2& centre,
+                           float radiusSq, float& t0, float& t1);
+
+// The segment meets the rectangle [rectMin, rectMax]: the bounding boxes overlap and the four
+// corners do not all lie strictly on one side of the segment's line.
+bool SegmentIntersectsRect2D(const ZhqVector2& rectMin, const ZhqVector2& rectMax, const ZhqVector2& a,
+                             const ZhqVector2& b);
+
+// A then B reversed into destination (m + n points, room for both); the outline is turned to
+// run clockwise (its signed area not positive). Returns m + n.
+uint32_t JoinPolylines2D(ZhqVector2* destination, const ZhqVector2* a, uint32_t m, const ZhqVector2* b, uint32_t n);
+
+// In place, order kept: a point is dropped when both its coordinates are within less than the
+// tolerance of a point kept before it. Returns the new count.
+uint32_t RemoveNearDuplicates2D(ZhqVector2* points, uint32_t count, float tolerance);
+
+// In place: the convex hull of the points (near duplicates removed first), clockwise from
+// the lowest point (ties to the smallest x); collinear points are dropped, and of points at
+// the same angle from the lowest the farthest is kept. Returns the hull's size.
+uint32_t ConvexHull2D(ZhqVector2* points, uint32_t count, float tolerance);
+
+// Grows box (not reset first) to hold the eight corners of other transformed by m.
+void AddTransformedBox(ZhqBoundBox& box, const ZhqBoundBox& other, const ZhqMatrixRow& m);
+// The box's x-y corners (min, min), (min, max), (max, max), (max, min) transformed by m.
+void TransformFootprint2D(const ZhqBoundBox& box, const ZhqMatrixRow& m, ZhqVector2 out[4]);
 } // namespace Math

@@ -1,5 +1,6 @@
 #include "Graphics/Common/Automem.h"
 #include "Graphics/Common/Geometry2D.h"
+#include "Types/Math/ZhqMatrixRow.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,103 @@ TEST(Geometry2DTest, SimplifyKeepsAVertexWhenItsNextOneMatters)
 
     std::vector<V> plain = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
     EXPECT_EQ(Math::SimplifyPolygon2D(plain.data(), 4, 0.01f), 4u);
+}
+
+TEST(Geometry2DTest, LinesCirclesAndRectangles)
+{
+    float t = 0.0f;
+    // A ray parallel to the segment within the epsilon misses; parameters 0 and 1 hit.
+    EXPECT_FALSE(Math::IntersectRaySegment2D({0, 0}, {1, 0.00009f}, {0, 1}, {1, 1}, t));
+    EXPECT_TRUE(Math::IntersectRaySegment2D({0, 0}, {1, 0}, {2, 0}, {2, 3}, t));  // s = 0
+    EXPECT_TRUE(Math::IntersectRaySegment2D({0, 3}, {1, 0}, {2, 0}, {2, 3}, t));  // s = 1
+    EXPECT_FLOAT_EQ(t, 2.0f);
+
+    EXPECT_FLOAT_EQ(Math::ProjectOntoSegment2D({0, 0}, {4, 0}, {1, 5}), 0.25f);
+    EXPECT_FLOAT_EQ(Math::ProjectOntoSegment2D({0, 0}, {4, 0}, {-1, 5}), 0.0f);
+    EXPECT_FLOAT_EQ(Math::ProjectOntoSegment2D({0, 0}, {4, 0}, {9, 5}), 1.0f);
+
+    V out{-9, -9};
+    EXPECT_TRUE(Math::IntersectLines2D({0, 0}, {1, 1}, {4, 0}, {-1, 1}, out));
+    EXPECT_EQ(out, V(2, 2));
+    EXPECT_FALSE(Math::IntersectLines2D({0, 0}, {1, 1}, {4, 0}, {2, 2}, out));
+
+    float t0 = 0.0f, t1 = 0.0f;
+    EXPECT_TRUE(Math::IntersectLineCircle2D({-5, 0}, {1, 0}, {0, 0}, 4.0f, t0, t1));
+    EXPECT_FLOAT_EQ(t0, 7.0f);
+    EXPECT_FLOAT_EQ(t1, 3.0f);
+    EXPECT_FALSE(Math::IntersectLineCircle2D({-5, 3}, {1, 0}, {0, 0}, 4.0f, t0, t1));
+    EXPECT_FALSE(Math::IntersectLineCircle2D({0, 0}, {0, 0}, {0, 0}, 4.0f, t0, t1)) << "no direction";
+
+    const struct
+    {
+        V a, b;
+        bool meets;
+    } segments[] = {
+        {{-1, 1}, {3, 1}, true},    // across
+        {{-1, 3}, {3, -1}, true},   // the diagonal through a corner region
+        {{-1, 2.5f}, {3, 2.5f}, false}, // above: the boxes do not overlap
+        {{1.5f, 2.9f}, {2.9f, 1.5f}, false}, // boxes overlap, all corners on one side
+        {{1, 3}, {3, 1}, true},     // its line passes the corner (2, 2): not strictly one side
+        {{2, 3}, {3, 2}, false},    // the boxes share (2, 2), but every corner is below its line
+    };
+    for (const auto& c : segments)
+        EXPECT_EQ(Math::SegmentIntersectsRect2D(V(0, 0), V(2, 2), c.a, c.b), c.meets) << c.a.x << "," << c.a.y;
+}
+
+TEST(Geometry2DTest, OutlinesHullsAndDuplicates)
+{
+    // Joined outlines run clockwise whichever way the halves came.
+    V joined[4];
+    const V lower[] = {{0, 0}, {2, 0}}, upper[] = {{0, 2}, {2, 2}};
+    const std::vector<V> clockwise = {{0, 2}, {2, 2}, {2, 0}, {0, 0}};
+    ASSERT_EQ(Math::JoinPolylines2D(joined, lower, 2, upper, 2), 4u);
+    EXPECT_EQ(std::vector<V>(joined, joined + 4), clockwise) << "counter-clockwise as joined: reversed";
+    ASSERT_EQ(Math::JoinPolylines2D(joined, upper, 2, lower, 2), 4u);
+    EXPECT_EQ(std::vector<V>(joined, joined + 4), clockwise) << "clockwise as joined: kept";
+
+    // A point off by exactly the tolerance in one coordinate stays.
+    std::vector<V> points = {{0, 0}, {0.05f, 0.05f}, {0.5f, 0.0f}, {0.5f, 0.3f}};
+    EXPECT_EQ(Math::RemoveNearDuplicates2D(points.data(), 4, 0.5f), 2u);
+    EXPECT_EQ(points[1], V(0.5f, 0.0f));
+
+    std::vector<V> line = {{2, 2}, {0, 0}, {1, 1}};
+    ASSERT_EQ(Math::ConvexHull2D(line.data(), 3, 0.001f), 2u);
+    EXPECT_EQ(line[0], V(0, 0));
+    EXPECT_EQ(line[1], V(2, 2)) << "the farthest of one angle is kept";
+
+    // A square with an inner point, a point on an edge and a duplicate: the four corners,
+    // clockwise from the lowest.
+    std::vector<V> square = {{2, 2}, {0, 2}, {1, 1}, {2, 0}, {0, 0}, {1, 0}, {2, 2}};
+    ASSERT_EQ(Math::ConvexHull2D(square.data(), 7, 0.001f), 4u);
+    EXPECT_EQ(square[0], V(0, 0));
+    EXPECT_EQ(square[1], V(0, 2));
+    EXPECT_EQ(square[2], V(2, 2));
+    EXPECT_EQ(square[3], V(2, 0));
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_LT(Math::Cross2D(square[(i + 1) % 4] - square[i], square[(i + 2) % 4] - square[i]), 0.0f);
+}
+
+TEST(Geometry2DTest, TransformedBoxesAndFootprints)
+{
+    ZhqMatrixRow m;
+    ZhqMatrixRow::RotationZ(m, 1.5707963f);
+    m.mRow3 = {10, 0, 0, 1};
+    const ZhqBoundBox unit = {{0, 0, 0}, {1, 2, 3}};
+    ZhqBoundBox grown = {{10, 0, 0}, {10, 0, 0}}; // not reset first
+    Math::AddTransformedBox(grown, unit, m);
+    EXPECT_NEAR(grown.m_v3Min.x, 8.0f, 1e-5f);
+    EXPECT_NEAR(grown.m_v3Max.x, 10.0f, 1e-5f);
+    EXPECT_NEAR(grown.m_v3Min.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(grown.m_v3Max.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(grown.m_v3Max.z, 3.0f, 1e-5f);
+    V corners[4];
+    Math::TransformFootprint2D(unit, m, corners);
+    const V expected[4] = {{10, 0}, {8, 0}, {8, 1}, {10, 1}};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(corners[i].x, expected[i].x, 1e-5f) << i;
+        EXPECT_NEAR(corners[i].y, expected[i].y, 1e-5f) << i;
+    }
 }
 
 TEST(AutomemTest, MarksGiveBackWhatFollowsThemAndOverflowFails)

@@ -54,46 +54,80 @@ bool CheckVisMessageGuards(const VisMessageQueue& queue, VisMessage* message, ui
 }
 } // namespace
 
-VisApplyCounts ApplyVisMessages(VisMessageQueue& queue, uint32_t worker, VisTargetCheck check, void* context)
+namespace
+{
+template <class Resolve>
+bool DispatchOne(const VisMessageQueue& queue, uint32_t worker, VisMessage& message, uint32_t size, Resolve&& resolve,
+                 VisApplyCounts& counts)
+{
+    if (!CheckVisMessageGuards(queue, &message, size))
+    {
+        counts.corrupt = 1;
+        return false;
+    }
+    const VisTarget target = !message.target ? VisTarget{VisTargetState::Gone, nullptr} : resolve(message.target);
+    if (target.state == VisTargetState::Gone)
+    {
+        Platform::LogLinePrintf(kVisManagerErrorsLog, " Message dispatched to invalid vis handle.  Sent from: '%s':%u\r\n",
+                                VisSourceFile(message.source), message.source.line);
+        ++counts.skipped;
+    }
+    else if (target.state == VisTargetState::Deleting || !message.invoke || !message.apply)
+        ++counts.skipped;
+    else
+    {
+        message.invoke(message.apply, worker, target.vis, message.Payload(), size, &message.source);
+        ++counts.applied;
+    }
+    return true;
+}
+
+template <class Resolve>
+VisApplyCounts ApplyQueue(VisMessageQueue& queue, uint32_t worker, Resolve&& resolve)
 {
     VisApplyCounts counts;
     VisMessage* message = queue.Head().next;
     uint32_t size = queue.Head().nextSize;
     while (message)
     {
-        if (!CheckVisMessageGuards(queue, message, size))
+        // The links are read only from a header inside the queue's memory; the next message is
+        // fetched while this one is applied.
+        const bool inside = queue.Holds(message, kVisMessageHeaderBytes);
+        VisMessage* next = inside ? message->next : nullptr;
+        const uint32_t nextSize = inside ? message->nextSize : 0;
+        __builtin_prefetch(next);
+        if (!DispatchOne(queue, worker, *message, size, resolve, counts))
         {
-            counts.corrupt = 1;
             for (VisMessage* rest = message->guard == kVisMessageGuard ? message->next : nullptr;
                  rest && queue.Holds(rest, kVisMessageHeaderBytes) && rest->guard == kVisMessageGuard;
                  rest = rest->next)
                 ++counts.dropped;
             break;
         }
-        VisMessage* next = message->next;
-        const uint32_t nextSize = message->nextSize;
-        const VisTargetState state =
-            !message->target ? VisTargetState::Gone
-            : check          ? check(context, message->target)
-                             : VisTargetState::Live;
-        if (state == VisTargetState::Gone)
-        {
-            Platform::LogLinePrintf(kVisManagerErrorsLog, " Message dispatched to invalid vis handle.  Sent from: '%s':%u\r\n",
-                                    VisSourceFile(message->source), message->source.line);
-            ++counts.skipped;
-        }
-        else if (state == VisTargetState::Deleting || !message->invoke || !message->apply)
-            ++counts.skipped;
-        else
-        {
-            message->invoke(message->apply, worker, message->target, message->Payload(), size, &message->source);
-            ++counts.applied;
-        }
         message = next;
         size = nextSize;
     }
     queue.Reset();
     return counts;
+}
+} // namespace
+
+bool DispatchVisMessage(const VisMessageQueue& queue, uint32_t worker, VisMessage& message, uint32_t size,
+                        VisTargetResolve resolve, void* context, VisApplyCounts& counts)
+{
+    return DispatchOne(queue, worker, message, size, [&](void* target) { return resolve(context, target); }, counts);
+}
+
+VisApplyCounts ApplyVisMessages(VisMessageQueue& queue, uint32_t worker, VisTargetCheck check, void* context)
+{
+    return ApplyQueue(queue, worker, [&](void* target) {
+        return VisTarget{check ? check(context, target) : VisTargetState::Live, target};
+    });
+}
+
+VisApplyCounts ApplyVisHandleMessages(VisMessageQueue& queue, uint32_t worker, VisTargetResolve resolve, void* context)
+{
+    return ApplyQueue(queue, worker, [&](void* target) { return resolve(context, target); });
 }
 
 } // namespace Graphics

@@ -8,6 +8,7 @@
 namespace Graphics
 {
 class VisMessageQueue;
+struct VisMessage;
 
 enum class VisTargetState : uint8_t
 {
@@ -29,6 +30,20 @@ struct VisApplyCounts
 
 // A null check treats every non-null target as live.
 VisApplyCounts ApplyVisMessages(VisMessageQueue& queue, uint32_t worker, VisTargetCheck check, void* context);
+
+// For owners whose messages name a handle rather than the vis: the handle's state and the vis
+// the apply function gets.
+struct VisTarget
+{
+    VisTargetState state;
+    void* vis;
+};
+using VisTargetResolve = VisTarget (*)(void* context, void* target);
+VisApplyCounts ApplyVisHandleMessages(VisMessageQueue& queue, uint32_t worker, VisTargetResolve resolve, void* context);
+// Checks and applies one message of the queue (size: its payload's); false when it is corrupt
+// (logged) and the rest of the queue must be dropped.
+bool DispatchVisMessage(const VisMessageQueue& queue, uint32_t worker, VisMessage& message, uint32_t size,
+                        VisTargetResolve resolve, void* context, VisApplyCounts& counts);
 
 inline constexpr const char16_t* kVisManagerErrorsLog = u"VisManagerErrors.log";
 

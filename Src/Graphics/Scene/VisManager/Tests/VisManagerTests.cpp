@@ -1,0 +1,298 @@
+#include "Graphics/Scene/VisManager/VisManager.h"
+
+#include "Platform/Jobs/JobManager.h"
+#include "Platform/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace VisManagerTests
+{
+using namespace Graphics;
+
+std::mutex g_Mutex;
+std::vector<std::string> g_Lines;
+void Capture(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (std::u16string_view(name) != u"VisManagerErrors.log")
+        return;
+    std::string line(static_cast<const char*>(text), length);
+    const size_t tab = line.find('\t');
+    std::lock_guard lock(g_Mutex);
+    if (line != " ")
+        g_Lines.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
+}
+
+struct TestVis : VisRecord
+{
+    explicit TestVis(std::atomic<int>* destroyed) : destroyedCount(destroyed) {}
+    ~TestVis() override
+    {
+        if (destroyedCount)
+            destroyedCount->fetch_add(1);
+    }
+    std::vector<uint64_t> seen;
+    std::atomic<int>* destroyedCount;
+};
+
+void Note(uint32_t, void* vis, void* payload)
+{
+    uint64_t value = 0;
+    std::memcpy(&value, payload, sizeof(value));
+    static_cast<TestVis*>(vis)->seen.push_back(value);
+}
+
+void DestroyTestVis(void* object, uint32_t, VisRecord* vis, const VisSourceLocation&)
+{
+    static_cast<std::atomic<int>*>(object)->fetch_add(1, std::memory_order_relaxed);
+    delete vis;
+}
+
+class VisManagerTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        g_Lines.clear();
+        m_Previous = EXP_SetLogEventCallback(&Capture);
+    }
+    void TearDown() override
+    {
+        m_Manager.DestroyAll();
+        m_Manager.Release();
+        Platform::JobManager::DestroyJobSet(&m_Set);
+        EXP_SetLogEventCallback(m_Previous);
+    }
+    TestVis* NewVis()
+    {
+        auto* vis = new TestVis(&m_Destructed);
+        EXPECT_NE(m_Manager.RegisterVis(*vis), nullptr);
+        return vis;
+    }
+    void Post(uint32_t slot, VisHandle* handle, uint64_t value, const VisSourceLocation& source = VIS_SOURCE_LOCATION)
+    {
+        void* payload = m_Manager.Post(slot, handle, MakeVisCallbacks(&Note), 8, source);
+        ASSERT_NE(payload, nullptr);
+        std::memcpy(payload, &value, sizeof(value));
+    }
+    void Delete(uint32_t slot, VisHandle* handle, const VisSourceLocation& source)
+    {
+        m_Manager.PostDelete(slot, {&m_Destroyed, &DestroyTestVis}, handle, source);
+    }
+    void Update() { m_Manager.Update(0, m_Set, "Model Vis Update"); }
+
+    VisManager m_Manager;
+    Platform::JobSet m_Set;
+    std::atomic<int> m_Destroyed{0};  // through the destroy callback
+    std::atomic<int> m_Destructed{0}; // destructors run
+    Platform::LogEventCallback m_Previous = nullptr;
+};
+
+TEST_F(VisManagerTest, MessagesDeletesAndTheirLogLines)
+{
+    struct Case
+    {
+        const char* name;
+        // Posts into a manager of three queues; two vises a and b, both live at the start.
+        std::function<void(VisManagerTest&, VisHandle* a, VisHandle* b)> post;
+        std::vector<uint64_t> seenA, seenB; // when not deleted
+        int destroyed;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a double delete in one frame deletes once",
+         [](VisManagerTest& t, VisHandle* a, VisHandle*) {
+             t.Delete(1, a, {"First.cpp", 10, 0});
+             t.Delete(2, a, {"Second.cpp", 20, 0});
+         },
+         {}, {}, 1, {}},
+        {"a message after the delete in the same frame is skipped silently",
+         [](VisManagerTest& t, VisHandle* a, VisHandle* b) {
+             t.Post(0, b, 1);
+             t.Delete(0, a, VIS_SOURCE_LOCATION);
+             t.Post(1, a, 2);
+             t.Post(1, b, 3);
+         },
+         {}, {1, 3}, 1, {}},
+        {"an overwritten footer drops the rest of its queue; the others apply",
+         [](VisManagerTest& t, VisHandle* a, VisHandle* b) {
+             t.Post(1, a, 1);
+             void* payload = t.m_Manager.Post(1, a, MakeVisCallbacks(&Note), 8, {"Bad.cpp", 33, 0});
+             std::memset(payload, 0, 16 + 4); // the rounded payload and the footer guard
+             t.Post(1, a, 3);
+             t.Post(2, b, 4);
+         },
+         {1}, {4}, 0, {" CORRUPT MESSAGE FOOTER. Vis: 0x%x Message sent from: 'Bad.cpp':33\r\n."}},
+        {"a delete of a null handle does nothing",
+         [](VisManagerTest& t, VisHandle*, VisHandle*) { t.Delete(0, nullptr, VIS_SOURCE_LOCATION); }, {}, {}, 0, {}},
+        {"a delete of a deleted handle is logged with its source",
+         [](VisManagerTest& t, VisHandle* a, VisHandle*) {
+             t.Delete(0, a, VIS_SOURCE_LOCATION);
+             t.Update();
+             t.Delete(0, a, {"Late.cpp", 7, 0});
+         },
+         {}, {}, 1, {" Delete of invalid Vis handle at: Late.cpp(7)\r\n"}},
+        {"a message to a deleted handle is logged with its source",
+         [](VisManagerTest& t, VisHandle* a, VisHandle*) {
+             t.Delete(0, a, VIS_SOURCE_LOCATION);
+             t.Update();
+             t.Post(0, a, 5, {"Gone.cpp", 9, 0});
+         },
+         {}, {}, 1, {" Message dispatched to invalid vis handle.  Sent from: 'Gone.cpp':9\r\n"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Manager.Init(3);
+        g_Lines.clear();
+        m_Destroyed = 0;
+        TestVis* visA = NewVis();
+        TestVis* visB = NewVis();
+        VisHandle* a = visA->handle;
+        VisHandle* b = visB->handle;
+        c.post(*this, a, b);
+        Update();
+        EXPECT_EQ(m_Destroyed.load(), c.destroyed);
+        if (a->vis)
+        {
+            EXPECT_EQ(visA->seen, c.seenA);
+        }
+        EXPECT_EQ(visB->seen, c.seenB);
+        std::vector<std::string> lines = c.lines;
+        for (std::string& line : lines)
+        {
+            char low[16];
+            std::snprintf(low, sizeof(low), "0x%x", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a)));
+            if (const size_t at = line.find("0x%x"); at != std::string::npos)
+                line.replace(at, 4, low);
+        }
+        EXPECT_EQ(g_Lines, lines);
+        // Every queue is empty afterwards and its deletes are done.
+        for (uint32_t slot = 0; slot < 3; ++slot)
+        {
+            EXPECT_TRUE(m_Manager.GetQueue(slot).IsEmpty());
+            EXPECT_TRUE(m_Manager.GetDeletes(slot).IsEmpty());
+        }
+        m_Manager.DestroyAll();
+    }
+}
+
+TEST_F(VisManagerTest, OnlyQueuesWithMessagesGetAJob)
+{
+    m_Manager.Init(3);
+    TestVis* vis = NewVis();
+    Post(2, vis->handle, 1);
+    Update();
+    EXPECT_STREQ(m_Manager.GetQueueJob(0).m_descriptor.name, "<Null Job Name>");
+    EXPECT_STREQ(m_Manager.GetQueueJob(1).m_descriptor.name, "<Null Job Name>");
+    EXPECT_STREQ(m_Manager.GetQueueJob(2).m_descriptor.name, "Model Vis Update");
+    EXPECT_EQ(vis->seen, std::vector<uint64_t>{1});
+}
+
+TEST_F(VisManagerTest, HandlesAreReusedAndNeverMove)
+{
+    m_Manager.Init(1);
+    std::vector<TestVis*> vises;
+    for (uint32_t i = 0; i < 2 * VisManager::kHandlesPerChunk + 1; ++i)
+        vises.push_back(NewVis());
+    EXPECT_EQ(m_Manager.GetHandleCount(), 2 * VisManager::kHandlesPerChunk + 1);
+    VisHandle* first = vises[0]->handle;
+    Delete(0, first, VIS_SOURCE_LOCATION);
+    Update();
+    EXPECT_EQ(first->vis, nullptr);
+    TestVis* again = NewVis();
+    EXPECT_EQ(again->handle, first) << "a freed handle is taken first";
+    EXPECT_EQ(m_Manager.GetHandleCount(), 2 * VisManager::kHandlesPerChunk + 1);
+    for (uint32_t i = 1; i < vises.size(); ++i)
+        EXPECT_EQ(vises[i]->handle->vis, vises[i]);
+    // DestroyAll runs every live vis's destructor, with no message.
+    m_Destructed = 0;
+    m_Manager.DestroyAll();
+    EXPECT_EQ(m_Destructed.load(), int(vises.size()));
+    EXPECT_EQ(m_Manager.GetHandleCount(), 0u);
+}
+
+TEST_F(VisManagerTest, APostFromAThreadWithoutASlotIsDropped)
+{
+    m_Manager.Init(2);
+    TestVis* vis = NewVis();
+    void* payload = nullptr;
+    std::thread other([&] { payload = m_Manager.Post(0, vis->handle, MakeVisCallbacks(&Note), 8, {"Other.cpp", 4, 0}); });
+    other.join();
+    EXPECT_EQ(payload, nullptr);
+    EXPECT_EQ(m_Manager.Post(5, vis->handle, MakeVisCallbacks(&Note), 8, {"Past.cpp", 6, 0}), nullptr);
+    EXPECT_EQ(g_Lines, (std::vector<std::string>{
+                           " Post from a thread without a worker slot (0) dropped at: Other.cpp(4)\r\n",
+                           " Post from a thread without a worker slot (5) dropped at: Past.cpp(6)\r\n"}));
+    EXPECT_TRUE(m_Manager.GetQueue(0).IsEmpty());
+}
+
+// Eight posters, 10,000 messages each to their share of 500 vises, while two more threads
+// register vises and delete them and some of the 500; one update applies every message in
+// post order per vis and frees each deleted handle once.
+TEST_F(VisManagerTest, ManyThreadsPostRegisterAndDeleteInOneFrame)
+{
+    constexpr uint32_t kPosters = 8, kVises = 500, kPerPoster = 10000, kChurn = 2, kNewPerChurn = 300;
+    Platform::JobManager::Init(8);
+    m_Manager.Init(1 + kPosters + kChurn);
+    std::vector<TestVis*> vises;
+    for (uint32_t i = 0; i < kVises; ++i)
+        vises.push_back(NewVis());
+    std::vector<std::vector<TestVis*>> made(kChurn);
+    std::vector<std::thread> threads;
+    for (uint32_t p = 0; p < kPosters; ++p)
+        threads.emplace_back([&, p] {
+            // Poster p owns the vises v with v % 8 == p: queues apply in parallel, and an apply
+            // touches only its vis.
+            for (uint32_t i = 0; i < kPerPoster; ++i)
+            {
+                const uint32_t v = p + kPosters * (i % (kVises / kPosters));
+                Post(1 + p, vises[v]->handle, uint64_t(p) << 32 | i);
+            }
+        });
+    for (uint32_t c = 0; c < kChurn; ++c)
+        threads.emplace_back([&, c] {
+            const uint32_t slot = 1 + kPosters + c;
+            for (uint32_t i = 0; i < kNewPerChurn; ++i)
+            {
+                auto* vis = new TestVis(&m_Destructed);
+                ASSERT_NE(m_Manager.RegisterVis(*vis), nullptr);
+                made[c].push_back(vis);
+                if (i % 2 == 0)
+                    Delete(slot, vis->handle, VIS_SOURCE_LOCATION);
+            }
+            // Vises 496..499 take no posts; churn thread c deletes two of them.
+            for (uint32_t v = 496 + 2 * c; v < 498 + 2 * c; ++v)
+                Delete(slot, vises[v]->handle, VIS_SOURCE_LOCATION);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    Update();
+    EXPECT_TRUE(g_Lines.empty()) << g_Lines.front();
+    EXPECT_EQ(m_Manager.GetAppliedMessages(), kPosters * kPerPoster);
+    EXPECT_EQ(m_Destroyed.load(), int(kChurn * (kNewPerChurn / 2) + 4));
+    EXPECT_EQ(m_Destructed.load(), m_Destroyed.load());
+    EXPECT_EQ(m_Manager.GetFreedHandles(), uint32_t(m_Destroyed.load()));
+    for (uint32_t v = 0; v < 496; ++v)
+    {
+        const uint32_t p = v % kPosters;
+        const uint32_t k = v / kPosters;
+        std::vector<uint64_t> expected;
+        for (uint32_t i = k; i < kPerPoster; i += kVises / kPosters)
+            expected.push_back(uint64_t(p) << 32 | i);
+        ASSERT_EQ(vises[v]->seen, expected) << v;
+    }
+    for (uint32_t c = 0; c < kChurn; ++c)
+        for (uint32_t i = 1; i < kNewPerChurn; i += 2)
+            EXPECT_EQ(made[c][i]->handle->vis, made[c][i]);
+    Platform::JobManager::Shutdown();
+}
+
+} // namespace VisManagerTests

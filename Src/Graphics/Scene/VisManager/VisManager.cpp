@@ -1,0 +1,265 @@
+#include "Graphics/Scene/VisManager/VisManager.h"
+
+#include "Platform/Jobs/JobManager.h"
+#include "Platform/Log.h"
+
+#include <functional>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace Graphics
+{
+namespace
+{
+constexpr const char* kNullJobName = "<Null Job Name>";
+
+size_t ThisThread()
+{
+    return std::hash<std::thread::id>{}(std::this_thread::get_id());
+}
+
+const char* FileOf(const VisSourceLocation& source)
+{
+    return source.file ? source.file : "";
+}
+} // namespace
+
+void VisHandle::Execute(int32_t worker)
+{
+    if (owner && vis)
+        owner->ExecuteVisJob(*vis, worker);
+}
+
+void VisManager::QueueJob::Execute(int32_t worker)
+{
+    applied = ApplyVisHandleMessages(*queue, static_cast<uint32_t>(worker), &VisManager::Resolve, nullptr).applied;
+}
+
+VisTarget VisManager::Resolve(void*, void* target)
+{
+    const auto* handle = static_cast<const VisHandle*>(target);
+    VisRecord* vis = handle->vis;
+    if (!vis)
+        return {VisTargetState::Gone, nullptr};
+    if (vis->flags.load(std::memory_order_relaxed) & VisRecord::kDeletePending)
+        return {VisTargetState::Deleting, vis};
+    return {VisTargetState::Live, vis};
+}
+
+void VisManager::Init(uint32_t queueCount)
+{
+    Release();
+    m_uQueueCount = queueCount ? queueCount : 1;
+    m_Queues = std::make_unique<VisMessageQueue[]>(m_uQueueCount);
+    m_Deletes = std::make_unique<VisDeleteList[]>(m_uQueueCount);
+    m_Jobs = std::make_unique<QueueJob[]>(m_uQueueCount);
+    for (uint32_t i = 0; i < m_uQueueCount; ++i)
+    {
+        m_Jobs[i].queue = &m_Queues[i];
+        m_Jobs[i].m_descriptor = {kNullJobName, 0};
+    }
+    m_OwnerThread = ThisThread();
+    Platform::LogWrite(kVisManagerErrorsLog, " ");
+}
+
+VisHandle* VisManager::NewHandle()
+{
+    if (!m_pChunks || m_pChunks->used == kHandlesPerChunk)
+    {
+        HandleChunk* chunk = m_pSpareChunks;
+        if (chunk)
+            m_pSpareChunks = chunk->next;
+        else if (!(chunk = static_cast<HandleChunk*>(::operator new(sizeof(HandleChunk), std::nothrow))))
+            return nullptr;
+        chunk->next = m_pChunks;
+        chunk->used = 0;
+        m_pChunks = chunk;
+    }
+    ++m_uHandleCount;
+    return new (&m_pChunks->handles[m_pChunks->used++]) VisHandle();
+}
+
+VisHandle* VisManager::RegisterVis(VisRecord& vis)
+{
+    VisHandle* handle = nullptr;
+    {
+        std::lock_guard guard(m_Lock);
+        handle = m_pFree;
+        if (handle)
+            m_pFree = handle->nextFree;
+        else
+            handle = NewHandle();
+    }
+    if (!handle)
+    {
+        Platform::LogLinePrintf(kVisManagerErrorsLog, " No memory for a vis handle.\r\n");
+        return nullptr;
+    }
+    handle->m_descriptor = {kNullJobName, 0};
+    handle->nextFree = nullptr;
+    handle->vis = &vis;
+    vis.handle = handle;
+    vis.flags.store(0, std::memory_order_relaxed);
+    return handle;
+}
+
+VisMessageQueue* VisManager::QueueForPost(uint32_t slot, const VisSourceLocation& source)
+{
+    if (slot < m_uQueueCount && (slot != 0 || ThisThread() == m_OwnerThread))
+        return &m_Queues[slot];
+    Platform::LogLinePrintf(kVisManagerErrorsLog, " Post from a thread without a worker slot (%u) dropped at: %s(%u)\r\n",
+                            slot, FileOf(source), source.line);
+    return nullptr;
+}
+
+void VisManager::LogDroppedOnce(const VisSourceLocation& source)
+{
+    if (!m_bDropLogged.exchange(true, std::memory_order_relaxed))
+        Platform::LogLinePrintf(kVisManagerErrorsLog, " No memory for a vis message; dropped at: %s(%u)\r\n",
+                                FileOf(source), source.line);
+}
+
+void* VisManager::Post(uint32_t slot, VisHandle* handle, const VisCallbacks& callbacks, uint32_t size,
+                       const VisSourceLocation& source, uint32_t extra)
+{
+    VisMessageQueue* queue = QueueForPost(slot, source);
+    if (!queue)
+        return nullptr;
+    void* payload = queue->Allocate(callbacks, handle, size, source, extra);
+    if (!payload)
+        LogDroppedOnce(source);
+    return payload;
+}
+
+void VisManager::PostDelete(uint32_t slot, const VisDestroyCallback& destroy, VisHandle* handle,
+                            const VisSourceLocation& source)
+{
+    if (!handle)
+        return;
+    VisRecord* vis = handle->vis;
+    if (!vis)
+    {
+        Platform::LogLinePrintf(kVisManagerErrorsLog, " Delete of invalid Vis handle at: %s(%u)\r\n", FileOf(source),
+                                source.line);
+        return;
+    }
+    // A second delete in the same update is dropped quietly, as a second destroy message is.
+    // Atomic, so two threads deleting one vis still delete it once.
+    if (vis->flags.fetch_or(VisRecord::kDeletePending, std::memory_order_acq_rel) & VisRecord::kDeletePending)
+        return;
+    // A delete that is not kept leaves the vis live rather than half deleted.
+    if (!QueueForPost(slot, source))
+        vis->flags.fetch_and(~VisRecord::kDeletePending, std::memory_order_acq_rel);
+    else if (!m_Deletes[slot].Append({handle, destroy, source}))
+    {
+        vis->flags.fetch_and(~VisRecord::kDeletePending, std::memory_order_acq_rel);
+        LogDroppedOnce(source);
+    }
+}
+
+bool VisManager::DispatchMessage(VisMessageQueue& queue, uint32_t worker, VisMessage& message, uint32_t size)
+{
+    VisApplyCounts counts;
+    return DispatchVisMessage(queue, worker, message, size, &VisManager::Resolve, nullptr, counts);
+}
+
+void VisManager::Update(uint32_t worker, Platform::JobSet& set, const char* jobName)
+{
+    const Platform::JobDescriptor descriptor = {jobName ? jobName : kNullJobName, uint64_t{18} << 32};
+    bool added = false;
+    for (uint32_t i = 0; i < m_uQueueCount; ++i)
+    {
+        m_Jobs[i].applied = 0;
+        if (m_Queues[i].IsEmpty())
+            continue;
+        Platform::JobManager::AddJob(&m_Jobs[i], &set, descriptor);
+        added = true;
+    }
+    if (added)
+        Platform::JobManager::Wait(&set);
+    for (uint32_t i = 0; i < m_uQueueCount; ++i)
+        m_uApplied += m_Jobs[i].applied;
+    RunDeletes(worker);
+    m_bDropLogged.store(false, std::memory_order_relaxed);
+}
+
+void VisManager::RunDeletes(uint32_t worker)
+{
+    for (uint32_t i = 0; i < m_uQueueCount; ++i)
+    {
+        VisDeleteList& deletes = m_Deletes[i];
+        if (deletes.IsEmpty())
+            continue;
+        std::lock_guard guard(m_Lock);
+        deletes.ForEach([&](const VisDeleteEntry& entry) {
+            VisHandle* handle = entry.handle;
+            if (!handle->vis)
+            {
+                Platform::LogLinePrintf(
+                    kVisManagerErrorsLog,
+                    " CORRUPTION! vis handle found during delete message processing.  Message sent from: %s(%u)\r\n",
+                    FileOf(entry.source), entry.source.line);
+                return;
+            }
+            VisRecord* vis = handle->vis;
+            if (entry.callback.function)
+                entry.callback.function(entry.callback.object, worker, vis, entry.source);
+            handle->vis = nullptr;
+            handle->owner = nullptr;
+            handle->nextFree = m_pFree;
+            m_pFree = handle;
+            ++m_uFreed;
+        });
+        deletes.Reset();
+    }
+}
+
+void VisManager::DestroyAll()
+{
+    for (HandleChunk* chunk = m_pChunks; chunk; chunk = chunk->next)
+        for (uint32_t i = 0; i < chunk->used; ++i)
+            if (VisRecord* vis = chunk->handles[i].vis)
+            {
+                chunk->handles[i].vis = nullptr;
+                delete vis;
+            }
+    Clear();
+}
+
+void VisManager::Clear()
+{
+    for (uint32_t i = 0; i < m_uQueueCount; ++i)
+    {
+        m_Queues[i].Reset();
+        m_Deletes[i].Reset();
+    }
+    while (m_pChunks)
+    {
+        HandleChunk* chunk = m_pChunks;
+        m_pChunks = chunk->next;
+        for (uint32_t i = 0; i < chunk->used; ++i)
+            chunk->handles[i].~VisHandle();
+        chunk->next = m_pSpareChunks;
+        m_pSpareChunks = chunk;
+    }
+    m_pFree = nullptr;
+    m_uHandleCount = 0;
+}
+
+void VisManager::Release()
+{
+    Clear();
+    while (m_pSpareChunks)
+    {
+        HandleChunk* chunk = m_pSpareChunks;
+        m_pSpareChunks = chunk->next;
+        ::operator delete(chunk);
+    }
+    m_Jobs.reset();
+    m_Deletes.reset();
+    m_Queues.reset();
+    m_uQueueCount = 0;
+}
+
+} // namespace Graphics

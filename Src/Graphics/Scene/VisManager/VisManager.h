@@ -1,0 +1,132 @@
+#pragma once
+// Vises changed from any thread: every change is a message on the poster's worker-slot queue,
+// every delete an entry on that slot's delete list, and the owner applies them all once a
+// frame (Update): the queues in parallel, one job per queue with messages, then the deletes
+// on the calling thread, queue by queue. Callers keep a vis by its handle; handles live in a
+// pool of fixed chunks, never move, and are reused once their vis is deleted.
+#include "Graphics/Scene/VisManager/VisDeleteList.h"
+#include "Graphics/Scene/VisManager/VisMessageApplier.h"
+#include "Graphics/Scene/VisManager/VisMessageQueue.h"
+#include "Platform/Jobs/Job.h"
+#include "Platform/SpinLock.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace Graphics
+{
+class VisManager;
+
+// The owning system's side of a vis handle's job.
+class VisOwner
+{
+public:
+    virtual void ExecuteVisJob(VisRecord& vis, int32_t worker) = 0;
+
+protected:
+    ~VisOwner() = default;
+};
+
+// Every vis of a system starts with this: its destructor first, its handle, and flags.
+struct VisRecord
+{
+    static constexpr uint32_t kDeletePending = 1u; // a delete is posted for this update
+    virtual ~VisRecord() = default;
+    VisHandle* handle = nullptr;
+    std::atomic<uint32_t> flags{0};
+};
+
+// What callers keep of a vis. It is the vis's job too: Execute runs the owner's per-vis job.
+struct VisHandle final : Platform::Job
+{
+    void Execute(int32_t worker) override;
+    VisHandle* nextFree = nullptr;
+    VisRecord* vis = nullptr; // none once deleted
+    VisOwner* owner = nullptr; // set when the per-vis job is started
+};
+static_assert(sizeof(VisHandle) == 64);
+
+class VisManager
+{
+public:
+    static constexpr uint32_t kHandlesPerChunk = 63;
+    static constexpr uint32_t kChunkBytes = 4064;
+
+    VisManager() = default;
+    ~VisManager() { Release(); }
+    VisManager(const VisManager&) = delete;
+    VisManager& operator=(const VisManager&) = delete;
+
+    // One queue per worker slot (slot 0 is the calling thread's); starts "VisManagerErrors.log".
+    void Init(uint32_t queueCount);
+    // Any thread. Null only when no handle memory could be had (logged).
+    VisHandle* RegisterVis(VisRecord& vis);
+    // The slot's queue, or null for a slot past the end or a post to slot 0 from a thread
+    // other than the owner's (logged; the post is dropped rather than raced into slot 0).
+    VisMessageQueue* QueueForPost(uint32_t slot, const VisSourceLocation& source);
+    // Posts a message to the vis of handle; its payload for the caller to fill, or null when
+    // dropped (a bad slot, or no memory: one log line per update).
+    void* Post(uint32_t slot, VisHandle* handle, const VisCallbacks& callbacks, uint32_t size,
+               const VisSourceLocation& source, uint32_t extra = 0);
+    // Marks the vis for deletion at the next update; nothing for a null handle.
+    void PostDelete(uint32_t slot, const VisDestroyCallback& destroy, VisHandle* handle,
+                    const VisSourceLocation& source);
+    // Applies every queue (jobs named jobName in set), waits, then runs every delete. No
+    // thread may post meanwhile.
+    void Update(uint32_t worker, Platform::JobSet& set, const char* jobName);
+    // One message of queue: false when the rest of the queue must be dropped.
+    static bool DispatchMessage(VisMessageQueue& queue, uint32_t worker, VisMessage& message, uint32_t size);
+    // Destroys every live vis (its destructor, then delete), without messages; then Clear.
+    void DestroyAll();
+    // Drops all messages and deletes and empties the handle pool.
+    void Clear();
+    // Frees the queues, the delete lists and the pool.
+    void Release();
+
+    uint32_t GetQueueCount() const { return m_uQueueCount; }
+    VisMessageQueue& GetQueue(uint32_t slot) { return m_Queues[slot]; }
+    const VisDeleteList& GetDeletes(uint32_t slot) const { return m_Deletes[slot]; }
+    // The job that applies a queue; its descriptor names the last update that added it.
+    const Platform::Job& GetQueueJob(uint32_t slot) const { return m_Jobs[slot]; }
+    uint32_t GetHandleCount() const { return m_uHandleCount; }
+    uint32_t GetAppliedMessages() const { return m_uApplied; }
+    // Handles freed by updates since Init.
+    uint32_t GetFreedHandles() const { return m_uFreed; }
+
+private:
+    struct HandleChunk
+    {
+        HandleChunk* next;
+        uint32_t used;
+        uint8_t reserved[20];
+        VisHandle handles[kHandlesPerChunk];
+    };
+    static_assert(sizeof(HandleChunk) == kChunkBytes);
+    struct QueueJob final : Platform::Job
+    {
+        void Execute(int32_t worker) override;
+        VisMessageQueue* queue = nullptr;
+        uint32_t applied = 0;
+    };
+    static VisTarget Resolve(void* context, void* target);
+    VisHandle* NewHandle();
+    void RunDeletes(uint32_t worker);
+    void LogDroppedOnce(const VisSourceLocation& source);
+
+    std::unique_ptr<VisMessageQueue[]> m_Queues;
+    std::unique_ptr<VisDeleteList[]> m_Deletes;
+    std::unique_ptr<QueueJob[]> m_Jobs;
+    uint32_t m_uQueueCount = 0;
+    HandleChunk* m_pChunks = nullptr; // newest first
+    HandleChunk* m_pSpareChunks = nullptr;
+    VisHandle* m_pFree = nullptr;
+    uint32_t m_uHandleCount = 0;
+    Platform::SpinLock m_Lock;
+    size_t m_OwnerThread = 0;
+    uint32_t m_uApplied = 0;
+    uint32_t m_uFreed = 0;
+    std::atomic<bool> m_bDropLogged{false};
+};
+
+} // namespace Graphics
