@@ -658,6 +658,21 @@ void BenchmarkSystem::OnPlayerTurnActivated(const void* payload)
     }
 }
 
+namespace
+{
+// What every end of a run does last: its figures, panels and listeners go.
+void EndRun(Run& run)
+{
+    run.frameTimesMs = std::vector<float>();
+    run.histogram.Reset();
+    run.turnTimes = std::vector<float>();
+    DestroyContext(run);
+    Listen(run, false);
+    run.automationDriven = false;
+    run.state = BenchmarkSystem::kIdle;
+}
+} // namespace
+
 void BenchmarkSystem::Stop()
 {
     Run& run = GetRun();
@@ -678,14 +693,19 @@ void BenchmarkSystem::Stop()
         else
             Events::Queue<LocalMachineEvent::ExitToMainMenu>();
     }
-    run.frameTimesMs = std::vector<float>();
-    run.histogram.Reset();
-    run.turnTimes = std::vector<float>();
-    DestroyContext(run);
-    Listen(run, false);
-    run.automationDriven = false;
-    run.state = kIdle;
+    EndRun(run);
     Trace("Stop");
+}
+
+void BenchmarkSystem::Shutdown()
+{
+    Run& run = GetRun();
+    std::lock_guard<std::recursive_mutex> guard(run.lock);
+    if (run.state == kIdle)
+        return;
+    HidePanel(run);
+    EndRun(run);
+    Trace("Shutdown");
 }
 
 bool BenchmarkSystem::IsRunning()
