@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace Platform::JobManager {
@@ -276,14 +275,14 @@ void Shutdown()
     std::lock_guard<std::mutex> guard(manager.lock);
     WorkerIndex::End();
     manager.generation.store(0, std::memory_order_release);
-    std::vector<TbbArena*> arenas = std::move(manager.spareArenas);
-    manager.spareArenas.clear();
     while (JobSetState* state = manager.live) {
         Unregister(manager, state);
-        arenas.push_back(state->arena);
+        DestroyArena(state->arena);
         state->arena = nullptr;   // the set keeps the state until DestroyJobSet or reuse
     }
-    DestroyArenas(arenas.data(), arenas.size());
+    for (TbbArena* arena : manager.spareArenas)
+        DestroyArena(arena);
+    manager.spareArenas.clear();
     DestroyGlobalControl(manager.globalControl);
     manager.globalControl = nullptr;
     manager.threadCount.store(0, std::memory_order_release);

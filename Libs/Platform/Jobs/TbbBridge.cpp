@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace Platform::JobsDetail {
 
@@ -24,7 +22,6 @@ public:
 
     void on_scheduler_entry(bool isWorker) override
     {
-        m_inside.fetch_add(1, std::memory_order_acq_rel);
         if (isWorker) {
             // First: a stack overflow in a job can only be reported from an alternate stack.
             // Only the first entry of each worker does any work.
@@ -36,14 +33,7 @@ public:
     {
         if (isWorker)
             WorkerIndex::OnWorkerExit();
-        m_inside.fetch_sub(1, std::memory_order_acq_rel);
     }
-
-    // Threads, workers or not, between their entry and exit notifications.
-    int32_t Inside() const { return m_inside.load(std::memory_order_acquire); }
-
-private:
-    std::atomic<int32_t> m_inside{0};
 };
 
 // The arena whose task the current thread is running, so a job added from inside its own
@@ -110,27 +100,13 @@ TbbArena* CreateArena(int32_t threadCount)
     return new TbbArena(threadCount);
 }
 
-// A thread keeps the last observer it notified until it leaves the arena, and libtbb frees an
-// observer detached meanwhile only when that thread next leaves one: at the program's end that
-// may never come. So the arenas' workers are let go first (idle workers leave within
-// milliseconds, all arenas at once); the wait is bounded all the same.
-void DestroyArenas(TbbArena* const* arenas, size_t count)
+void DestroyArena(TbbArena* arena)
 {
-    for (size_t i = 0; i < count; ++i) {
-        TbbArena* arena = arenas[i];
-        arena->arena.execute([arena] { arena->group.wait(); });
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (size_t i = 0; i < count; ++i) {
-        while (arenas[i]->observer.Inside() != 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-    }
-    for (size_t i = 0; i < count; ++i) {
-        arenas[i]->observer.observe(false);
-        arenas[i]->arena.terminate();
-        delete arenas[i];
-    }
-    g_liveArenas.fetch_sub(int32_t(count), std::memory_order_relaxed);
+    arena->arena.execute([arena] { arena->group.wait(); });
+    arena->observer.observe(false);
+    arena->arena.terminate();
+    delete arena;
+    g_liveArenas.fetch_sub(1, std::memory_order_relaxed);
 }
 
 int32_t LiveArenaCount()

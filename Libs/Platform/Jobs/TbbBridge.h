@@ -2,7 +2,6 @@
 // Internal to the job manager: the only code that touches oneTBB. Its source is built
 // without ThreadSanitizer instrumentation, like libtbb itself; every hand-off between
 // threads is made visible by the records' own atomics instead.
-#include <cstddef>
 #include <cstdint>
 
 namespace Platform::JobsDetail {
@@ -15,8 +14,8 @@ void DestroyGlobalControl(void* control);
 
 // A task_arena(threadCount, 1) with a task_group and the worker observer attached.
 TbbArena* CreateArena(int32_t threadCount);
-// Waits for each arena's group and for its threads to leave, then terminates and frees them.
-void DestroyArenas(TbbArena* const* arenas, size_t count);
+// Waits for the group, terminates the arena and frees it.
+void DestroyArena(TbbArena* arena);
 // Arenas created and not yet destroyed: none is left once Shutdown has returned.
 int32_t LiveArenaCount();
 
