@@ -44,14 +44,10 @@ const uint8_t* WritablePixels(const Texture::ImageDesc& image)
     return image.GetData(0, 0);
 }
 
-// R, G, B, A texels to B, G, R, A, sixteen texels a step in vector registers (also built for
-// AVX2 where the processor has it, as the library's memcpy is).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void CopySwappingRedBlue(uint8_t* out, const uint8_t* pixels, uint64_t texels)
+// R, G, B, A texels to B, G, R, A, sixteen texels a step in vector registers.
+template <typename Words>
+inline __attribute__((always_inline)) void SwapRedBlue(uint8_t* out, const uint8_t* pixels, uint64_t texels)
 {
-    using Words = uint32_t __attribute__((vector_size(64)));
     constexpr uint64_t kStep = sizeof(Words) / 4;
     uint64_t i = 0;
     for (; i + kStep <= texels; i += kStep)
@@ -68,6 +64,42 @@ void CopySwappingRedBlue(uint8_t* out, const uint8_t* pixels, uint64_t texels)
         texel = (texel & 0xFF00FF00u) | ((texel >> 16) & 0xFFu) | ((texel & 0xFFu) << 16);
         std::memcpy(out + i * 4, &texel, 4);
     }
+}
+
+using Words16 = uint32_t __attribute__((vector_size(64)));
+
+void CopySwappingRedBlueDefault(uint8_t* out, const uint8_t* pixels, uint64_t texels)
+{
+    SwapRedBlue<Words16>(out, pixels, texels);
+}
+
+using CopySwapping = void (*)(uint8_t*, const uint8_t*, uint64_t);
+
+// Also built for AVX2, chosen by a CPU check at first use rather than by target_clones: a
+// clone resolver runs while the loader relocates the program, before any sanitizer runtime
+// has started, and an instrumented one crashes there.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void CopySwappingRedBlueAvx2(uint8_t* out, const uint8_t* pixels, uint64_t texels)
+{
+    SwapRedBlue<Words16>(out, pixels, texels);
+}
+
+CopySwapping ChooseCopySwapping()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? CopySwappingRedBlueAvx2 : CopySwappingRedBlueDefault;
+}
+#else
+CopySwapping ChooseCopySwapping()
+{
+    return CopySwappingRedBlueDefault;
+}
+#endif
+
+void CopySwappingRedBlue(uint8_t* out, const uint8_t* pixels, uint64_t texels)
+{
+    static const CopySwapping copy = ChooseCopySwapping();
+    copy(out, pixels, texels);
 }
 
 } // namespace

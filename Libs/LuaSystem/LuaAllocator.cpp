@@ -1,6 +1,7 @@
 #include "LuaSystem/LuaAllocator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <malloc.h>
@@ -18,11 +19,18 @@ uint64_t g_usable = 0;
 uint64_t g_requested = 0;
 uint64_t g_ceiling = kDefaultMemoryCeiling;
 
+std::atomic_ref<uint32_t> Figure(uint32_t& figure)
+{
+    return std::atomic_ref<uint32_t>(figure);
+}
+
+// Written under the Lua lock; LoadUserMemoryFigures reads them without it.
 void Publish()
 {
-    g_figures.CurrentUserAllocatedBytes = static_cast<uint32_t>(std::min<uint64_t>(g_usable, UINT32_MAX));
-    g_figures.MaxUserAllocatedBytes =
-        std::max(g_figures.MaxUserAllocatedBytes, g_figures.CurrentUserAllocatedBytes);
+    const uint32_t current = static_cast<uint32_t>(std::min<uint64_t>(g_usable, UINT32_MAX));
+    Figure(g_figures.CurrentUserAllocatedBytes).store(current, std::memory_order_relaxed);
+    if (current > g_figures.MaxUserAllocatedBytes)
+        Figure(g_figures.MaxUserAllocatedBytes).store(current, std::memory_order_relaxed);
 }
 } // namespace
 
@@ -70,6 +78,14 @@ uint64_t GetMemoryCeiling()
 UserMemoryFigures& GetUserMemoryFiguresRecord()
 {
     return g_figures;
+}
+
+UserMemoryFigures LoadUserMemoryFigures()
+{
+    UserMemoryFigures figures;
+    figures.MaxUserAllocatedBytes = Figure(g_figures.MaxUserAllocatedBytes).load(std::memory_order_relaxed);
+    figures.CurrentUserAllocatedBytes = Figure(g_figures.CurrentUserAllocatedBytes).load(std::memory_order_relaxed);
+    return figures;
 }
 
 uint64_t GetUsableBytes()

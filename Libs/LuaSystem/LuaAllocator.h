@@ -26,6 +26,8 @@ struct UserMemoryFigures
     uint32_t CurrentUserAllocatedBytes;
 };
 UserMemoryFigures& GetUserMemoryFiguresRecord();
+// The pair as last published, for a thread that does not hold the Lua lock.
+UserMemoryFigures LoadUserMemoryFigures();
 
 // Counted usable bytes and requested bytes of every live block.
 uint64_t GetUsableBytes();

@@ -251,7 +251,7 @@ void Vlq6App::UpdateFrame(float scaledTime, float doublyScaledTime)
 
     MovieTick();
     if (m_pCurrentState)
-        m_pCurrentState->PreAsyncSetup(frame);
+        GetCurrentState()->PreAsyncSetup(frame);
 
     m_pJobs->audioJob.frameTime = scaledTime;
     m_pJobs->audioJob.scaledFrameTime = doublyScaledTime;
@@ -263,7 +263,7 @@ void Vlq6App::UpdateFrame(float scaledTime, float doublyScaledTime)
     if (!hideUI)
         UIUpdateJob(scaledTime, frame.rendering, frame.targets);
     if (m_pCurrentState)
-        m_pCurrentState->Tick(frame);
+        GetCurrentState()->Tick(frame);
     if (frame.rendering && !hideUI)
         UIPostRender();
     SceneSupportFrameStep();

@@ -175,7 +175,7 @@ bool Vlq6App::SetupGameStates()
     m_pGameViewState = new GameViewState();
     m_pCurrentState = m_pInitScreenState;
     m_pPendingState = nullptr;
-    m_pCurrentState->Begin();
+    GetCurrentState()->Begin();
     return true;
 }
 

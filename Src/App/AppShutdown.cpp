@@ -6,6 +6,7 @@
 #include "App/AppUI.h"
 #include "App/Applet/ArxApplet.h"
 #include "App/Automation/Automation.h"
+#include "App/Benchmark/BenchmarkSystem.h"
 #include "App/GameCoreSupport/Colors.h"
 #include "App/GameCoreSupport/GameCoreSupport.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
@@ -38,6 +39,8 @@ int32_t Vlq6App::GUIShutdown()
 {
     StopMovies();
     Automation::Shutdown();
+    // A benchmark the run did not see to its end (a script done first) still has its panels.
+    BenchmarkSystem::Shutdown();
     GameCore::UnloadAllTunerScripts();
     if (m_AppOptions.GetInt(AppHost::Config::SectionId("Debug"), AppHost::Config::KeyId("EnableTuner")) != 0)
     {

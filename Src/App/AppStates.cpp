@@ -57,7 +57,7 @@ void Vlq6App::HandleGameStateSwap()
     if (m_uFlags.load() & kFlagQuit)
     {
         if (m_pCurrentState)
-            m_pCurrentState->End();
+            GetCurrentState()->End();
         m_pCurrentState = nullptr;
         return;
     }
@@ -65,10 +65,10 @@ void Vlq6App::HandleGameStateSwap()
     while (m_pPendingState)
     {
         if (m_pCurrentState)
-            m_pCurrentState->End();
+            GetCurrentState()->End();
         m_pCurrentState = m_pPendingState;
         m_pPendingState = nullptr;
-        m_pCurrentState->Begin();
+        GetCurrentState()->Begin();
         switched = true;
     }
     if (switched)
@@ -274,7 +274,7 @@ bool Vlq6App::HandleEvent(AppHost::HostEvent& event)
         break;
     }
 
-    if (m_pCurrentState && m_pCurrentState->HandleEvent(event))
+    if (m_pCurrentState && GetCurrentState()->HandleEvent(event))
         return true;
     if (UITakesInput(event))
         return true;

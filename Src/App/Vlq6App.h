@@ -272,7 +272,7 @@ public:
     Database::IDatabaseConnection1* GetConfigurationDatabaseConnection() const;
     Database::IDatabaseConnection1* GetGameplayDatabaseConnection() const;
     Database::IDatabaseConnection1* GetLocalizationDatabaseConnection() const;
-    ViewState* GetCurrentState() const { return m_pCurrentState; }
+    ViewState* GetCurrentState() const { return m_pCurrentState.load(std::memory_order_acquire); }
     // The thread that runs the frame (the one that constructed the application until
     // InitialInit records it again).
     uint32_t GetMainThreadId() const { return m_uMainThreadId; }
@@ -380,7 +380,8 @@ private:
     InputBindings m_InputBindings;
     std::unique_ptr<SteamControllerInput> m_pControllerInput;
     std::unique_ptr<SteamStats> m_pAchievements;
-    ViewState* m_pCurrentState = nullptr;
+    // Swapped by the main thread; jobs (the audio update) ask whether the game view is current.
+    std::atomic<ViewState*> m_pCurrentState{nullptr};
     std::string m_AppTicket;
     std::unique_ptr<SteamCallbacks> m_pStoreCallbacks;
     std::unique_ptr<TicketCallResult> m_pTicketResult;

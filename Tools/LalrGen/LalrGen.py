@@ -12,11 +12,13 @@ Grammar file:
   Lhs : sym sym | %empty | sym %prec TERMINAL ;
 
 Construction: LR(0) item sets, then LALR(1) lookaheads by spontaneous generation and
-propagation over the kernel items. Every conflict is printed with its state, lookahead and
-rules; a shift/reduce conflict between symbols that both have a precedence is resolved by
-it. The run fails when the number of unresolved conflicts is not the one %expect names.
+propagation over the kernel items. A shift/reduce conflict between symbols that both have a
+precedence is resolved by it. The conflicts left are kept for the generalised parser: when
+their number is the one %expect names, one line gives it (--conflicts lists each with its
+state, lookahead and rules); when it is not, the run lists them and fails, so a new
+conflict is noticed.
 
-Usage: LalrGen.py GRAMMAR OUTPUT.cpp TABLE_NAME [--report FILE] [--bison FILE]
+Usage: LalrGen.py GRAMMAR OUTPUT.cpp TABLE_NAME [--conflicts] [--report FILE] [--bison FILE]
 """
 import re
 import sys
@@ -543,7 +545,10 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     grammar_path, output_path, table_name = argv[1:4]
-    options = dict(zip(argv[4::2], argv[5::2]))
+    rest = argv[4:]
+    list_conflicts = "--conflicts" in rest
+    rest = [arg for arg in rest if arg != "--conflicts"]
+    options = dict(zip(rest[0::2], rest[1::2]))
     try:
         with open(grammar_path, encoding="utf-8") as source:
             grammar = Grammar(source.read())
@@ -551,17 +556,22 @@ def main(argv):
         sys.stderr.write("%s: %s\n" % (grammar_path, error))
         return 1
     automaton = Automaton(grammar)
-    for line in automaton.conflict_text():
-        sys.stderr.write("%s: %s\n" % (grammar_path, line))
+    expected = automaton.unresolved == grammar.expect
+    if list_conflicts or not expected:
+        for line in automaton.conflict_text():
+            sys.stderr.write("%s: %s\n" % (grammar_path, line))
     if "--report" in options:
         with open(options["--report"], "w", encoding="utf-8") as report:
             report.write(write_report(automaton))
     if "--bison" in options:
         with open(options["--bison"], "w", encoding="utf-8") as bison:
             bison.write(write_bison(automaton))
-    if automaton.unresolved != grammar.expect:
+    if not expected:
         sys.stderr.write("%s: %d conflicts, %d expected\n" % (grammar_path, automaton.unresolved, grammar.expect))
         return 1
+    if automaton.unresolved and not list_conflicts:
+        sys.stderr.write("%s: %d conflicts, as expected (--conflicts lists them)\n" %
+                         (grammar_path, automaton.unresolved))
     with open(output_path, "w", encoding="utf-8") as output:
         output.write(write_tables(automaton, table_name, grammar_path))
     return 0

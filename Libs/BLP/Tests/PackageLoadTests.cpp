@@ -360,3 +360,55 @@ TEST(PackageLoadDamage, IndicesAndSizesFromTheFileAreChecked)
     PackageTest::ExerciseLookups(loaded);
 }
 } // namespace PackageLoadTests
+
+namespace PackageLoadTests
+{
+// More texture entries than 16 bits count, then the entry map, whose entries the writer
+// stores as polymorphic objects after them.
+TEST(PackageLoad, SeventyThousandTexturesWriteThroughTheToolAndLoadBack)
+{
+    constexpr uint32_t kTextures = 70000;
+    BLP::Package package;
+    package.m_Textures.Reserve(kTextures);
+    for (uint32_t i = 0; i < kTextures; ++i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "texture%05u", i);
+        BLP::TextureEntry& texture = *package.m_Textures.PushBack();
+        texture.m_Name.Assign(name);
+        texture.m_nNameHash = BLP::HashName(name);
+        texture.m_nOffset = uint64_t(i) * 64;
+        texture.m_nSize = 64;
+        texture.m_eFormat = 28;
+        texture.m_nWidth = texture.m_nHeight = 4;
+        texture.m_nDepth = texture.m_nArraySize = texture.m_nMips = 1;
+    }
+    const char* const names[] = {"first", "second", "third"};
+    for (const char* name : names)
+    {
+        BLP::Package::EntryMap& element = *package.m_Entries.PushBack();
+        element.nNameHash = BLP::HashName(name);
+        element.pEntry = PackageTest::MakeEntry(name);
+        element.pEntry->AddBigDataDependency({BLP::BigDataType::TEXTURE, kTextures - 1});
+    }
+    const std::vector<uint8_t> bytes = PackageTest::WritePackage(package);
+    ASSERT_FALSE(bytes.empty());
+    LoadedPackage load;
+    ASSERT_TRUE(load.Load(bytes)) << Serialization::GetLastLoadError();
+    const BLP::Package& loaded = *load.Get();
+    ASSERT_EQ(loaded.m_Textures.Size(), kTextures);
+    for (uint32_t i : {0u, 65535u, 65536u, kTextures - 1})
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "texture%05u", i);
+        EXPECT_STREQ(loaded.m_Textures[i].m_Name.c_str(), name);
+        EXPECT_EQ(loaded.m_Textures[i].m_nOffset, uint64_t(i) * 64);
+    }
+    for (const char* name : names)
+    {
+        const BLP::PackageAssetEntry* entry = loaded.FindEntry(BLP::HashName(name));
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_STREQ(entry->m_Name.c_str(), name);
+    }
+}
+} // namespace PackageLoadTests

@@ -379,7 +379,7 @@ uint32_t BufferAllocator::GetBigBlockCount() const
 
 uint8_t CurrentFrameStamp()
 {
-    return uint8_t(GetRenderContext().frameCounter & 0xFF);
+    return uint8_t(FrameCounter() & 0xFF);
 }
 
 uint8_t* LockAllocation(BufferAllocation* allocation)

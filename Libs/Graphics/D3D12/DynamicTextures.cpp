@@ -25,7 +25,7 @@ uint32_t SliceSize(ID3D12Resource* resource)
 
 uint32_t CurrentFrameSlot()
 {
-    return uint32_t(GetRenderContext().frameCounter % kStagingSlices);
+    return uint32_t(FrameCounter() % kStagingSlices);
 }
 
 bool CreateDynamicTextureResource(DeviceTextureRecord& record, const D3D12_RESOURCE_DESC& desc, TextureSlot& slot)

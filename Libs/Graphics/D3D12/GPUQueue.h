@@ -7,6 +7,7 @@
 
 #include "D3D12/D3D12.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Graphics
@@ -24,10 +25,21 @@ struct RenderContext
     ID3D12Device* device = nullptr;
     uint32_t nodeCount = 1;
     uint32_t frameSlot = 0; // the swap chain's back-buffer index, 0..2
-    uint64_t frameCounter = 0; // frames completed
+    // Frames completed. Stepped by the main thread at frame end while recording and loading
+    // jobs read it: through FrameCounter and StepFrameCounter only.
+    alignas(std::atomic_ref<uint64_t>::required_alignment) uint64_t frameCounter = 0;
     void* defaultPipelineState = nullptr; // initial pipeline state of new lists
 };
 RenderContext& GetRenderContext();
+
+inline uint64_t FrameCounter()
+{
+    return std::atomic_ref<uint64_t>(GetRenderContext().frameCounter).load(std::memory_order_relaxed);
+}
+inline void StepFrameCounter()
+{
+    std::atomic_ref<uint64_t>(GetRenderContext().frameCounter).fetch_add(1, std::memory_order_relaxed);
+}
 
 inline uint32_t NodeMask(uint32_t node)
 {

@@ -201,7 +201,7 @@ void EndResourceManagerFrame()
     if (!IsResourceManagerStarted())
         return;
     FlushUploadLists();
-    GetRenderContext().frameCounter += 1;
+    StepFrameCounter();
 }
 IDXGIAdapter3* GetResourceManagerAdapter()
 {

@@ -347,7 +347,7 @@ void ReportRefusedDescriptors()
     RendererLog::Counted(site,
                          "Frame %llu: the frame descriptor heap refused %u table requests; their draw ranges were "
                          "skipped",
-                         (unsigned long long)GetRenderContext().frameCounter, s_refusedDescriptorRequests);
+                         (unsigned long long)FrameCounter(), s_refusedDescriptorRequests);
 }
 
 void Submit(void (*build)(CommandSetRange*, uint32_t, uint32_t&), Recording recording)

@@ -11,6 +11,7 @@
 #include "KilnUI/Manager/UIManager.h"
 #include "LuaSystem/Exposure/FunctionDescribers.h"
 #include "LuaSystem/Exposure/LiveObjects.h"
+#include "LuaSystem/LuaAllocator.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaScriptSystem.h"
 #include "LuaSystem/LuaThread.h"
@@ -32,10 +33,10 @@ const char* IdText(const ControlBase* control)
     return id ? id : "";
 }
 
+// Read with or without the Lua lock held: the last mark is taken after it is released.
 uint32_t CurrentLuaMemory()
 {
-    const uint32_t* figures = LuaSystem::LuaScriptSystem::GetUserMemoryFigures();
-    return figures ? figures[1] : 0;
+    return LuaSystem::LoadUserMemoryFigures().CurrentUserAllocatedBytes;
 }
 
 // The bare name: no folder, no extension.

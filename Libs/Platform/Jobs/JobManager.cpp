@@ -1,5 +1,6 @@
 #include "Platform/Jobs/JobManager.h"
 
+#include "Platform/Jobs/AddGate.h"
 #include "Platform/Jobs/JobExports.h"
 #include "Platform/Jobs/JobLists.h"
 #include "Platform/Jobs/JobRecord.h"
@@ -110,12 +111,13 @@ void Unregister(Manager& manager, JobSetState* state)
     state->prevLive = state->nextLive = nullptr;
 }
 
-// The set's state for the running scheduler, created on first use; null when none runs.
-JobSetState* EnsureState(JobSet* set)
+// The set's state for the running scheduler, created on first use; null when none runs or
+// Shutdown has begun (the pass was refused).
+JobSetState* EnsureState(JobSet* set, const AddGate::Pass& pass)
 {
     Manager& manager = GetManager();
     uint32_t generation = manager.generation.load(std::memory_order_acquire);
-    if (generation == 0)
+    if (generation == 0 || !pass.Admitted())
         return nullptr;
     auto owned = OwnedWord(set);
     JobSetState* state = static_cast<JobSetState*>(owned.load(std::memory_order_acquire));
@@ -189,10 +191,10 @@ void Release(JobRecord* record)
         Launch(record);
 }
 
-// The record has been reached by AddJob or SpawnList: count it in its set.
-void Reach(JobRecord* record)
+// The record has been reached by AddJob: count it in its set.
+void Reach(JobRecord* record, const AddGate::Pass& pass)
 {
-    JobSetState* state = EnsureState(record->set);
+    JobSetState* state = EnsureState(record->set, pass);
     record->state = state;
     if (state != nullptr) {
         state->outstanding.fetch_add(1, std::memory_order_acq_rel);
@@ -234,13 +236,20 @@ void Init(int32_t threadCount)
     WorkerIndex::Begin(threadCount);
     manager.lastGeneration += 1;
     manager.generation.store(manager.lastGeneration, std::memory_order_release);
+    AddGate::Open();
 }
 
 void Shutdown()
 {
     Manager& manager = GetManager();
+    if (!IsRunning())
+        return;
+    // From here on jobs added run at once on the adding thread; the hand-offs under way
+    // finish first, so every set that has work has its state and count before the sets
+    // are looked at below.
+    AddGate::CloseAndDrain();
     // Finish every set's work while the workers still hold their indices. The lock is not
-    // held while waiting: a running job may still create the state of a new set.
+    // held while waiting: a running job may still add to a set already counted.
     for (;;) {
         std::vector<JobSetState*> busy;
         {
@@ -300,8 +309,9 @@ void AddJob(Job* job, JobSet* set, const JobDescriptor& descriptor)
         ReportMisuse("AddJob: no job or no set");
         return;
     }
+    AddGate::Pass pass;
     JobRecord* record = MakeRecord(job, set, nullptr, descriptor);
-    Reach(record);
+    Reach(record, pass);
     Release(record);
 }
 
@@ -311,7 +321,8 @@ void AddJobs(Job* const* jobs, int32_t count, JobSet* set, const JobDescriptor& 
         ReportMisuse("AddJobs: no jobs or no set");
         return;
     }
-    JobSetState* state = EnsureState(set);
+    AddGate::Pass pass;
+    JobSetState* state = EnsureState(set, pass);
     if (state == nullptr) {
         for (int32_t i = 0; i < count; ++i) {
             if (jobs[i] != nullptr)
@@ -384,6 +395,7 @@ void SpawnList(int32_t list)
     JobRecord* head = JobLists::Detach(list);
     if (head == nullptr)
         return;
+    AddGate::Pass pass;
 
     // First every record is counted in its set, so a parent that a child from an earlier
     // list starts meanwhile is already counted. Consecutive records of one set share one
@@ -402,7 +414,7 @@ void SpawnList(int32_t list)
         if (record->set != runSet) {
             flush();
             runSet = record->set;
-            runState = EnsureState(runSet);
+            runState = EnsureState(runSet, pass);
         }
         record->state = runState;
         ++runCount;

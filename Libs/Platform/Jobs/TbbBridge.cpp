@@ -40,6 +40,8 @@ public:
 // set goes straight to the group without entering the arena again.
 thread_local TbbArena* t_currentArena = nullptr;
 
+constinit std::atomic<int32_t> g_liveArenas{0};
+
 } // namespace
 
 struct TbbArena {
@@ -94,6 +96,7 @@ void DestroyGlobalControl(void* control)
 
 TbbArena* CreateArena(int32_t threadCount)
 {
+    g_liveArenas.fetch_add(1, std::memory_order_relaxed);
     return new TbbArena(threadCount);
 }
 
@@ -103,6 +106,12 @@ void DestroyArena(TbbArena* arena)
     arena->observer.observe(false);
     arena->arena.terminate();
     delete arena;
+    g_liveArenas.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int32_t LiveArenaCount()
+{
+    return g_liveArenas.load(std::memory_order_relaxed);
 }
 
 namespace {

@@ -16,6 +16,8 @@ void DestroyGlobalControl(void* control);
 TbbArena* CreateArena(int32_t threadCount);
 // Waits for the group, terminates the arena and frees it.
 void DestroyArena(TbbArena* arena);
+// Arenas created and not yet destroyed: none is left once Shutdown has returned.
+int32_t LiveArenaCount();
 
 // Runs a chain of records (linked by next) in the arena's group, with one arena entry for
 // the whole chain. Each record's next is read before the record is handed over.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Jobs/JobManager.h"
+#include "Platform/Jobs/TbbBridge.h"
 
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -407,6 +410,99 @@ TEST_F(JobManagerTest, SetOutlivesShutdownAndInit)
     JobManager::Wait(&set);
     EXPECT_EQ(counter.load(), 2);
     JobManager::DestroyJobSet(&set);
+}
+
+// Adds jobs until told to stop, four at a time one of the three ways in turn (one by one, as
+// a batch, on a list), first each time to a fresh set, so that a set's state is often being
+// created, then to those sets in turn (every fresh set takes an arena).
+class StoppingAdder {
+public:
+    StoppingAdder(std::atomic<int>* ran, const std::atomic<bool>* stop) : m_ran(ran), m_stop(stop) {}
+
+    void Run()
+    {
+        // Bounded, so that a Shutdown that never returns does not take every byte meanwhile.
+        for (int round = 0; round < kMostRounds && !m_stop->load(); ++round) {
+            JobSet* set = round < kFreshSets ? m_sets.emplace_back(std::make_unique<JobSet>()).get()
+                                             : m_sets[size_t(round % kFreshSets)].get();
+            CountJob* jobs[kJobsPerSet];
+            for (CountJob*& job : jobs) {
+                job = &m_jobs.emplace_back();
+                job->counter = m_ran;
+            }
+            m_added += kJobsPerSet;
+            if (round % 3 == 0) {
+                for (CountJob* job : jobs)
+                    JobManager::AddJob(job, set, kDescriptor);
+            } else if (round % 3 == 1) {
+                Job* batch[kJobsPerSet] = {jobs[0], jobs[1], jobs[2], jobs[3]};
+                JobManager::AddJobs(batch, kJobsPerSet, set, kDescriptor);
+            } else {
+                int32_t list = JobManager::CreateJobList();
+                for (CountJob* job : jobs)
+                    JobManager::PushJobOntoList(list, job, set, kDescriptor);
+                JobManager::SpawnList(list);
+                JobManager::FreeJobList(list);
+            }
+        }
+    }
+
+    // Once the scheduler has stopped: every set's work is done.
+    void DestroySets()
+    {
+        for (auto& set : m_sets)
+            JobManager::DestroyJobSet(set.get());
+    }
+
+    int Added() const { return m_added; }
+
+private:
+    static constexpr int kJobsPerSet = 4;
+    static constexpr int kFreshSets = 24;
+    static constexpr int kMostRounds = 20000;
+    std::atomic<int>* m_ran;
+    const std::atomic<bool>* m_stop;
+    std::vector<std::unique_ptr<JobSet>> m_sets;
+    std::deque<CountJob> m_jobs;
+    int m_added = 0;
+};
+
+// Shutdown while other threads keep adding: the work reached before it is finished, work
+// added after it runs at once on the adding thread, and no arena outlives it (an arena taken
+// meanwhile would keep its scheduler observer registered past the program's end).
+TEST_F(JobManagerTest, ShutdownWhileThreadsAddJobsFinishesEveryJobAndLeavesNoArena)
+{
+    for (int round = 0; round < 25; ++round) {
+        if (round > 0)
+            JobManager::Init(kThreads);
+        std::atomic<int> ran{0};
+        std::atomic<bool> stop{false};
+        std::vector<std::unique_ptr<StoppingAdder>> adders;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 3; ++i) {
+            StoppingAdder* adder = adders.emplace_back(std::make_unique<StoppingAdder>(&ran, &stop)).get();
+            threads.emplace_back([adder] { adder->Run(); });
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + 200 * round));
+        JobManager::Shutdown();
+        stop = true;
+        for (std::thread& thread : threads)
+            thread.join();
+        const int32_t arenasLeft = JobsDetail::LiveArenaCount();
+        // Before the check fails the round, a later start and stop ends what was left behind.
+        if (arenasLeft != 0) {
+            JobManager::Init(kThreads);
+            JobManager::Shutdown();
+        }
+        int added = 0;
+        for (auto& adder : adders) {
+            adder->DestroySets();
+            added += adder->Added();
+        }
+        ASSERT_EQ(arenasLeft, 0) << "round " << round;
+        ASSERT_EQ(ran.load(), added) << "round " << round;
+    }
+    JobManager::Init(kThreads);
 }
 
 TEST(JobManagerStoppedTest, AddJobsRunsTheBatchInlineInOrderWithoutScheduler)

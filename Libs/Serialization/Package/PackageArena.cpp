@@ -6,14 +6,23 @@
 
 namespace Serialization
 {
+namespace
+{
+constexpr uint32_t kAddressAlignment = 16;
+} // namespace
+
 PackageArena::Block* PackageArena::NewBlock(uint32_t payload)
 {
-    const size_t bytes = sizeof(Block) + size_t(payload);
-    auto* block = static_cast<Block*>(Platform::TempHeapAllocateWithFallback(bytes, 16));
-    if (block == nullptr)
+    constexpr size_t kHeader = (sizeof(Block) + kAddressAlignment - 1) / kAddressAlignment * kAddressAlignment;
+    // The payload starts as far into an aligned line as the stripe's size is.
+    const uint32_t skew = m_uiTotal % kAddressAlignment;
+    const size_t bytes = kHeader + skew + size_t(payload);
+    auto* memory = static_cast<uint8_t*>(Platform::TempHeapAllocateWithFallback(bytes, kAddressAlignment));
+    if (memory == nullptr)
         return nullptr;
+    auto* block = reinterpret_cast<Block*>(memory);
     block->next = nullptr;
-    block->chunk = nullptr;
+    block->payload = memory + kHeader + skew;
     block->size = payload;
     block->used = 0;
     if (m_pLast)
@@ -34,17 +43,16 @@ void* PackageArena::Allocate(uint32_t n)
         block->used = n;
         m_pCurrent = nullptr;
         m_uiTotal += n;
-        return reinterpret_cast<uint8_t*>(block + 1);
+        return block->payload;
     }
     if (m_pCurrent == nullptr || m_pCurrent->size - m_pCurrent->used < n)
     {
         Block* block = NewBlock(kChunkSpace);
         if (block == nullptr)
             return nullptr;
-        block->chunk = reinterpret_cast<uint8_t*>(block + 1);
         m_pCurrent = block;
     }
-    uint8_t* result = m_pCurrent->chunk + m_pCurrent->used;
+    uint8_t* result = m_pCurrent->payload + m_pCurrent->used;
     m_pCurrent->used += n;
     m_uiTotal += n;
     return result;
@@ -56,7 +64,7 @@ void PackageArena::CopyTo(void* destination) const
     for (const Block* block = m_pFirst; block != nullptr; block = block->next)
     {
         if (block->used)
-            std::memcpy(out, block + 1, block->used);
+            std::memcpy(out, block->payload, block->used);
         out += block->used;
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The chunked linear arena behind each stripe a package writer fills: small allocations are
 // carved from 256 KiB chunks, large ones get a block of their own. Blocks stay until Release.
-// Single-threaded.
+// A byte's address has the remainder modulo 16 of its offset in the stripe, so a record the
+// writer aligns in the stripe is as aligned in memory. Single-threaded.
 #include <cstdint>
 
 namespace Serialization
@@ -29,7 +30,7 @@ private:
     struct Block
     {
         Block* next;
-        uint8_t* chunk;    // payload start when the block is a chunk, else null
+        uint8_t* payload;
         uint32_t size;     // payload size
         uint32_t used;     // bytes handed out from the payload
     };

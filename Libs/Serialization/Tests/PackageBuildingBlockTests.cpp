@@ -83,6 +83,23 @@ TEST(PackageArena, ChunksAndDedicatedBlocks)
     EXPECT_EQ(all.back(), 4);
 }
 
+// The writer aligns a record's offset in the stripe and then reads its fields in place: a byte
+// lies at an address with the same remainder modulo 16 as its offset, in every chunk and block
+// whatever the stripe's size was when it began.
+TEST(PackageArena, AddressesKeepTheAlignmentOfTheirOffsets)
+{
+    PackageArena arena;
+    const uint32_t sizes[] = {3, PackageArena::kLargestChunked, 5, PackageArena::kLargestChunked + 1, 7,
+                              PackageArena::kChunkSpace - 9, 11};
+    for (uint32_t size : sizes)
+    {
+        const uint32_t offset = arena.GetTotal();
+        const auto address = reinterpret_cast<uintptr_t>(arena.Allocate(size));
+        ASSERT_NE(address, 0u);
+        EXPECT_EQ(address % 16, offset % 16) << "a request of " << size << " at offset " << offset;
+    }
+}
+
 TEST(PackageScratchPool, BlocksAreFixedAndRefuseLargerRequests)
 {
     ResourceScratchPool pool;

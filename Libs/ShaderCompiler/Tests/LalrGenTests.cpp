@@ -1,6 +1,6 @@
 // The table generator on small grammars: conflicts reported with state, lookahead and
-// rules, precedence resolving a shift/reduce conflict, and the run failing on any conflict
-// the grammar does not expect.
+// rules, precedence resolving a shift/reduce conflict, the run failing on any conflict the
+// grammar does not expect, and the expected ones given as one line unless listed on request.
 #include "ShaderCompiler/Tests/CompilerTestSupport.h"
 
 #include <cstdlib>
@@ -28,12 +28,12 @@ std::string ReadFile(const char* path)
     return text.str();
 }
 
-Generated Generate(const std::string& grammar)
+Generated Generate(const std::string& grammar, const char* flags = "")
 {
     std::ofstream("g.grammar") << grammar;
     std::remove("out.cpp");
     const std::string command = std::string(PYTHON3_EXECUTABLE) + " " + LALR_GEN_SCRIPT +
-                                " g.grammar out.cpp kTestTables 2> messages.txt";
+                                " g.grammar out.cpp kTestTables " + flags + " 2> messages.txt";
     Generated generated;
     generated.status = std::system(command.c_str());
     generated.messages = ReadFile("messages.txt");
@@ -59,6 +59,20 @@ TEST(LalrGen, ConflictsFailTheRunUnlessExpectedOrResolved)
     EXPECT_EQ(expected.status, 0) << expected.messages;
     EXPECT_NE(expected.tables.find("kTestTables"), std::string::npos);
     EXPECT_NE(expected.tables.find("kConflicts"), std::string::npos);
+    EXPECT_EQ(expected.messages, "g.grammar: 4 conflicts, as expected (--conflicts lists them)\n");
+
+    const Generated listed = Generate(std::string("%expect 4\n") + kSumTokens + kSumRules, "--conflicts");
+    EXPECT_EQ(listed.status, 0) << listed.messages;
+    EXPECT_EQ(listed.tables, expected.tables);
+    EXPECT_NE(listed.messages.find("lookahead '+': shift/reduce conflict between shift and rule 1 (E: E '+' E)"),
+              std::string::npos)
+        << listed.messages;
+    EXPECT_EQ(listed.messages.find("as expected"), std::string::npos) << listed.messages;
+
+    // One conflict fewer than recorded fails the run as well.
+    const Generated fewer = Generate(std::string("%expect 5\n") + kSumTokens + kSumRules);
+    EXPECT_NE(fewer.status, 0);
+    EXPECT_NE(fewer.messages.find("4 conflicts, 5 expected"), std::string::npos) << fewer.messages;
 
     const Generated resolved = Generate(std::string(kSumTokens) + "%left '+'\n%left '*'\n" + kSumRules);
     EXPECT_EQ(resolved.status, 0) << resolved.messages;

@@ -93,13 +93,16 @@ struct Listener
 struct Run
 {
     std::recursive_mutex lock;
-    int32_t state = BenchmarkSystem::kIdle;
-    int32_t mode = BenchmarkSystem::kGraphics;
+    // Written under the lock, read without it: scripts ask for them while they hold the Lua
+    // lock, and Start holds this lock while it makes its UI context (the UI lock comes before
+    // the Lua lock).
+    std::atomic<int32_t> state{BenchmarkSystem::kIdle};
+    std::atomic<int32_t> mode{BenchmarkSystem::kGraphics};
     int32_t warmUpFrames = 1;
     int32_t framesLeft = BenchmarkSystem::kNoLimit;
     int32_t turnsLeft = BenchmarkSystem::kNoLimit;
     float timeLeft = kUnlimitedTime;
-    bool automationDriven = false;
+    std::atomic<bool> automationDriven{false};
     bool fromCommandLine = false;
     std::string name;
     // Graphics.
@@ -655,6 +658,21 @@ void BenchmarkSystem::OnPlayerTurnActivated(const void* payload)
     }
 }
 
+namespace
+{
+// What every end of a run does last: its figures, panels and listeners go.
+void EndRun(Run& run)
+{
+    run.frameTimesMs = std::vector<float>();
+    run.histogram.Reset();
+    run.turnTimes = std::vector<float>();
+    DestroyContext(run);
+    Listen(run, false);
+    run.automationDriven = false;
+    run.state = BenchmarkSystem::kIdle;
+}
+} // namespace
+
 void BenchmarkSystem::Stop()
 {
     Run& run = GetRun();
@@ -675,14 +693,19 @@ void BenchmarkSystem::Stop()
         else
             Events::Queue<LocalMachineEvent::ExitToMainMenu>();
     }
-    run.frameTimesMs = std::vector<float>();
-    run.histogram.Reset();
-    run.turnTimes = std::vector<float>();
-    DestroyContext(run);
-    Listen(run, false);
-    run.automationDriven = false;
-    run.state = kIdle;
+    EndRun(run);
     Trace("Stop");
+}
+
+void BenchmarkSystem::Shutdown()
+{
+    Run& run = GetRun();
+    std::lock_guard<std::recursive_mutex> guard(run.lock);
+    if (run.state == kIdle)
+        return;
+    HidePanel(run);
+    EndRun(run);
+    Trace("Shutdown");
 }
 
 bool BenchmarkSystem::IsRunning()
@@ -698,23 +721,17 @@ bool BenchmarkSystem::IsMeasuring()
 
 int32_t BenchmarkSystem::GetState()
 {
-    Run& run = GetRun();
-    std::lock_guard<std::recursive_mutex> guard(run.lock);
-    return run.state;
+    return GetRun().state.load();
 }
 
 int32_t BenchmarkSystem::GetMode()
 {
-    Run& run = GetRun();
-    std::lock_guard<std::recursive_mutex> guard(run.lock);
-    return run.mode;
+    return GetRun().mode.load();
 }
 
 bool BenchmarkSystem::IsAutomationDriven()
 {
-    Run& run = GetRun();
-    std::lock_guard<std::recursive_mutex> guard(run.lock);
-    return run.automationDriven;
+    return GetRun().automationDriven.load();
 }
 
 std::string BenchmarkSystem::GetResultName()

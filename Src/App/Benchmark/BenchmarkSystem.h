@@ -56,6 +56,9 @@ public:
     static void SetupAutomation(const char* saveName, int32_t saveDirectory);
     static void Update(float seconds, bool stillLoading);
     static void Stop();
+    // Program exit: ends a run still going while the UI its panels live in still exists,
+    // writing nothing and queueing nothing.
+    static void Shutdown();
     static bool IsRunning();
     static bool IsMeasuring();
     static int32_t GetState();

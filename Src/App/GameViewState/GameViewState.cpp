@@ -45,6 +45,7 @@
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "KilnUI/Context.h"
+#include "KilnUI/Core/UILock.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "KilnUI/Manager/UIManager.h"
 #include "Platform/Jobs/JobManager.h"
@@ -1104,6 +1105,9 @@ void GameViewState::CreateUIRoots()
     }
     if (m_pInGameRoot)
     {
+        // Made on a loading job: once it is a root the main thread's UI render reads it
+        // under the UI lock.
+        KilnUI::ScopedUILock lock;
         manager->AddRootContext(m_pInGameRoot);
         m_pInGameRoot->SetHide(true);
     }

@@ -15,6 +15,7 @@
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/StrategicView/StrategicView.h"
 
+#include <atomic>
 #include <cstdint>
 
 struct RenderSettings;
@@ -209,7 +210,8 @@ private:
     bool m_bMinimapShown = true;
     bool m_bShadowClip = true;
     bool m_bQuitRequested = false;
-    bool m_bRunning = false;
+    // Set and cleared by the main thread; the audio job asks whether the game runs.
+    std::atomic<bool> m_bRunning{false};
     bool m_bGridShown = true;
     bool m_bVisibilityCacheDirty = false;
     bool m_bCacheCheck = false;

@@ -454,6 +454,24 @@ TEST_F(BenchmarkRunTest, CloseDuringWarmUpWritesNothing)
     EXPECT_FALSE(fs::exists(Logs() / "early.csv"));
 }
 
+// The program ending with a run still measuring (a script done first): its panels go while
+// the UI is there, and nothing is written.
+TEST_F(BenchmarkRunTest, ShutdownEndsARunStillGoingAndFreesItsPanels)
+{
+    BenchmarkSystem::StartForFrames(BenchmarkSystem::kGraphics, 0, 100, "cut");
+    RunFrames({0.01f, 0.01f, 0.01f});
+    ASSERT_EQ(BenchmarkSystem::GetState(), BenchmarkSystem::kMeasuring);
+    KilnUI::ContextBase* context = BenchmarkSystem::GetContext();
+    ASSERT_NE(context, nullptr);
+    EXPECT_TRUE(IsRoot(context));
+    BenchmarkSystem::Shutdown();
+    EXPECT_FALSE(BenchmarkSystem::IsRunning());
+    EXPECT_EQ(BenchmarkSystem::GetContext(), nullptr);
+    EXPECT_FALSE(IsRoot(context));
+    EXPECT_FALSE(fs::exists(Logs() / "cut.csv"));
+    BenchmarkSystem::Shutdown(); // nothing left to end
+}
+
 TEST_F(BenchmarkRunTest, TurnsCountOnlyForTheLocalObserverWithItsFlag)
 {
     BenchmarkSystem::Start(BenchmarkSystem::kAI, 0, BenchmarkSystem::kNoLimit, 2, -1.0f, "ai1");

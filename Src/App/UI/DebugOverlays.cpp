@@ -406,7 +406,8 @@ void UpdateLuaMemoryStats()
 {
     if (!SectionShown(kSectionLua))
         return;
-    const LuaSystem::UserMemoryFigures& figures = LuaSystem::GetUserMemoryFiguresRecord();
+    // The figures change under the Lua lock, which the garbage collection job may hold now.
+    const LuaSystem::UserMemoryFigures figures = LuaSystem::LoadUserMemoryFigures();
     SetDebugText(Handle(Slot::LuaAllocated), "Alloc: %dk",
                  static_cast<int>(figures.CurrentUserAllocatedBytes >> 10));
     SetDebugText(Handle(Slot::LuaMaxAllocated), "Max Alloc: %dk",
