@@ -18,4 +18,13 @@ std::shared_ptr<ICompress> ICompress::Create(uint32_t type)
         return std::make_shared<NoCompress>();
     }
 }
+
+Result ICompress::UncompressSized(std::vector<uint8_t>& output, const uint8_t* compressedData, size_t length,
+                                  size_t statedSize)
+{
+    if (statedSize > kMaxUncompressedSize)
+        return Result::Format("Zlib Error: Z_MEM_ERROR");
+    output.resize(statedSize);
+    return Uncompress(output, compressedData, length);
+}
 } // namespace OmbrelLive

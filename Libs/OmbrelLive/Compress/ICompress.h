@@ -31,6 +31,11 @@ public:
     virtual const char* GetName() const = 0;
     virtual uint32_t GetType() const = 0;
 
+    // Sizes the output to a size stated by outside data, then inflates into it; a size above
+    // kMaxUncompressedSize is refused before anything is reserved.
+    Result UncompressSized(std::vector<uint8_t>& output, const uint8_t* compressedData, size_t length,
+                           size_t statedSize);
+
     // An unknown type is logged and gives the pass-through.
     static std::shared_ptr<ICompress> Create(uint32_t type);
 };
