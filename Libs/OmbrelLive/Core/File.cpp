@@ -11,7 +11,8 @@ namespace OmbrelLive::File
 {
 namespace
 {
-constexpr uint64_t kLargestFile = 0xFFFFFFFEull;
+// The format reads a 32-bit size.
+constexpr uint64_t kLargestFile = 0xFFFFFFFFull;
 
 bool StatFile(const char* fileName, struct stat& info)
 {

@@ -136,14 +136,16 @@ Result Win32Thread::Start(StartFunction startFunction, WorkerFunction workerFunc
         if (const int failed = pthread_setaffinity_np(m_thread, sizeof(cpus), &cpus))
         {
             result = Result::FromError(failed, "SetThreadAffinityMask failed");
-            Log(kSource, __LINE__, 0, "%s", result.message);
         }
     }
     if (result.ok)
         if (const int32_t priority = GetThreadPriority())
             result = SetPriority(priority);
     if (!result.ok)
+    {
+        Log(kSource, __LINE__, 0, "%s", result.message);
         return result;
+    }
     if (startSuspended == 1)
     {
         Log(kSource, __LINE__, 1, "Thread \"%s\" (ID:0x%08x) has started in a suspended state.", m_name,

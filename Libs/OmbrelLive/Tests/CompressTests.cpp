@@ -160,16 +160,19 @@ TEST(OmbrelLiveCompress, PythonZlibAgrees)
     OmbrelLiveTest::ScratchFolder folder("ombrel-zlib");
     auto zlibCompressor = ICompress::Create(1);
     const std::vector<uint8_t> data = Sample(30000, 4);
-    for (uint32_t level : {0u, 1u, 6u, 9u})
+    const uint32_t levels[] = {0, 1, 6, 9};
+    std::string pairs;
+    for (uint32_t level : levels)
     {
         std::vector<uint8_t> packed;
         ASSERT_TRUE(zlibCompressor->Compress(packed, data, level).ok);
-        WriteBytes(folder.File("ours"), packed);
-        ASSERT_EQ(OmbrelLiveTest::RunOracle("zlib_check.py", "inflate '" + folder.File("ours") + "' '" +
-                                                                   folder.File("inflated") + "'"),
-                  0);
-        EXPECT_EQ(ReadBytes(folder.File("inflated")), data) << level;
+        const std::string name = "ours." + std::to_string(level);
+        WriteBytes(folder.File(name), packed);
+        pairs += " '" + folder.File(name) + "' '" + folder.File(name + ".inflated") + "'";
     }
+    ASSERT_EQ(OmbrelLiveTest::RunOracle("zlib_check.py", "inflate" + pairs), 0);
+    for (uint32_t level : levels)
+        EXPECT_EQ(ReadBytes(folder.File("ours." + std::to_string(level) + ".inflated")), data) << level;
     WriteBytes(folder.File("plain"), data);
     ASSERT_EQ(OmbrelLiveTest::RunOracle("zlib_check.py",
                                         "deflate '" + folder.File("plain") + "' '" + folder.File("theirs") + "'"),
