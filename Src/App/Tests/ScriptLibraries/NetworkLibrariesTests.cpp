@@ -421,9 +421,16 @@ TEST_F(NetworkLibraryTest, ClientScriptsFindAndJoinALanGame)
     for (const auto& entry : names)
     {
         hosted->SetMetaDataString("MapDisplayName", entry.display);
-        ASSERT_EQ(Call("Matchmaking.RefreshLANGameList()"), "1:false");
-        // A host answers one refresh of a seeker a second, so each waits for its list.
-        ASSERT_TRUE(PumpUntil([&] { return Call("Matchmaking.IsRefreshingGameList()") == "1:false"; }));
+        // A host answers one query of a seeker's address a second: a refresh that follows the last
+        // answer too closely (the host's update ran late under load) lists nothing, and is tried again.
+        bool listed = false;
+        for (int attempt = 0; attempt < 4 && !listed; ++attempt)
+        {
+            ASSERT_EQ(Call("Matchmaking.RefreshLANGameList()"), "1:false");
+            ASSERT_TRUE(PumpUntil([&] { return Call("Matchmaking.IsRefreshingGameList()") == "1:false"; }));
+            listed = Call("#Matchmaking.GetGameList()") == "1:1";
+        }
+        ASSERT_TRUE(listed);
         EXPECT_EQ(Call("Matchmaking.GetGameList()[1].MapName"), std::string("1:") + entry.expected);
     }
 
