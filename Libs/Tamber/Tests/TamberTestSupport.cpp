@@ -82,6 +82,7 @@ void ResetTamberState()
     MemoryProbe::failuresLeft = 0;
     tamber::Logger::setLoggingOn(false);
     tamber::Logger::setThreshold(0);
+    tamber::Logger::setDebugSink(nullptr);
     tamber::ThreadManager::resetThreadSettings();
     for (int32_t type = 0; type < 4; ++type)
         tamber::ThreadManager::unregisterThread(type);
