@@ -1,6 +1,5 @@
 #include "Tamber/Framework/Container.h"
 
-#include <atomic>
 #include <new>
 
 #include "Tamber/Framework/ContainerArrayIndices.h"
@@ -113,9 +112,7 @@ ContainerNode& Container::at(uint32_t index)
         return placeholder();
     if (index >= ContainerArrayIndices::kCount) {
         // Every such index would share the empty key and overwrite one another.
-        static std::atomic<bool> logged{false};
-        if (!logged.exchange(true))
-            Logger::log(3, "Container::at(): index %u is past the array keys; nothing stored.", index);
+        Logger::log(3, "Container::at(): index %u is past the array keys; nothing stored.", index);
         return nullNode();
     }
     const staticstring& key = ContainerArrayIndices::GetInstance().key(index);
@@ -139,7 +136,7 @@ void Container::renumber()
         Moved entry{node->value.getType(), const_cast<BaseElement*>(node->value.getElement()), node->value.flag};
         if (!moved.push(entry))
             return; // no room to move them: the old keys stay
-        node->value.adopt(ContainerNode::T_Unset, nullptr);
+        node->value.takeElement();
     }
     nodes.Clear();
     for (uint64_t i = 0; i < moved.getSize(); ++i) {

@@ -15,6 +15,7 @@ class BaseElement;
 class Container {
 public:
     using Node = ContainerNode;
+    static constexpr int32_t T_Unset = Node::T_Unset;
     static constexpr int32_t T_Bool = Node::T_Bool;
     static constexpr int32_t T_Int = Node::T_Int;
     static constexpr int32_t T_Real = Node::T_Real;

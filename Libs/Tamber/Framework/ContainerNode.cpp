@@ -69,6 +69,14 @@ void ContainerNode::adopt(int32_t type, BaseElement* taken)
     flag = 0;
 }
 
+BaseElement* ContainerNode::takeElement()
+{
+    BaseElement* taken = element;
+    element = nullptr;
+    m_type = T_Unset;
+    return taken;
+}
+
 template <typename T>
 bool ContainerNode::store(int32_t type, const T& value)
 {

@@ -34,6 +34,8 @@ public:
     void reset();
     // Takes over an element of that type (the container's insertion path).
     void adopt(int32_t type, BaseElement* taken);
+    // Gives the element up without releasing it; the node is left unset.
+    BaseElement* takeElement();
 
     bool isOfType(int32_t type) const { return m_type == type; }
     int32_t getType() const { return m_type; }
