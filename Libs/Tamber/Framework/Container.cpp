@@ -11,6 +11,7 @@
 
 namespace tamber {
 
+template class map<staticstring, ContainerNode>;
 using MapNode = map<staticstring, ContainerNode>::node_t;
 
 Container::~Container()

@@ -6,6 +6,15 @@
 
 namespace tamber {
 
+template class map<FilepathManager::Type, string>;
+
+FilepathManager::FilepathManager()
+{
+    init();
+}
+
+FilepathManager::~FilepathManager() = default;
+
 bool FilepathManager::init()
 {
     if (initialised != 0)

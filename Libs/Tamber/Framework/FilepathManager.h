@@ -16,7 +16,8 @@ class FilepathManager : public StaticSingleton<FilepathManager> {
 public:
     enum Type : int32_t { TYPE_TEMP = 0, TYPE_LOG = 1, TYPE_PERM = 2, TYPE_CERTS = 3, TYPE_ALL = 4 };
 
-    FilepathManager() { init(); }
+    FilepathManager();
+    ~FilepathManager() override;
 
     bool init();
     const string& GetPath(Type type);
