@@ -42,8 +42,9 @@ bool Container::copyFrom(const Container& other)
         MapNode* made = nodes.insertOrAssign(node->key, node->value);
         if (made == nullptr || made->value.getType() != node->value.getType())
             return false;
-        if (Container* child = made->value.AsContainer())
-            child->parent = this;
+        if (made->value.isOfType(T_Container))
+            if (Container* child = made->value.AsContainer())
+                child->parent = this;
     }
     return true;
 }

@@ -198,6 +198,12 @@ bool ContainerNode::setBinary(const void* bytes, uint64_t size)
 
 bool ContainerNode::setContainer(Container* child)
 {
+    if (child != nullptr && m_type == T_Container && element != nullptr &&
+        static_cast<Element<Container*>*>(element)->value == child) {
+        child->parent = owner; // already held here: only the link changes
+        owner = nullptr;
+        return true;
+    }
     // The element owns its container, so the old one goes with it rather than being overwritten.
     release();
     m_type = T_Unset;

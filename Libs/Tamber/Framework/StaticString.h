@@ -20,7 +20,8 @@ public:
     // before main and no start-up order.
     template <size_t N>
     consteval staticstring(KeyText, const char (&keyText)[N])
-        : text(N > 1 ? keyText : kEmpty), length(N - 1), hash(N > 1 ? Platform::HashBytesFNV1aConstexpr(keyText, N - 1) : 0)
+        : text(N > 1 ? keyText : kEmpty), length(N - 1),
+          hash(N > 1 ? Platform::HashBytesFNV1aConstexpr(keyText, N - 1) : 0)
     {
     }
     // Owns a copy of the text (null counts as empty).

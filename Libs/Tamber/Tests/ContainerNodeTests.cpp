@@ -19,13 +19,6 @@ using tamber::ContainerNode;
 using Node = tamber::Container::Node;
 namespace keys = tamber::keys;
 
-bool LogHas(const std::string& part)
-{
-    for (const std::string& line : TamberTest::capturedLines())
-        if (line.find(part) != std::string::npos)
-            return true;
-    return false;
-}
 
 // The conversion and lookup rules, one row each.
 TEST(ContainerNode, ConversionAndLookupRules)
@@ -124,7 +117,8 @@ TEST(ContainerNode, ConversionAndLookupRules)
              array.at(0).setI64(11);
              tamber::Logger::setThreshold(3);
              Node& past = array.at(10000);
-             EXPECT_TRUE(LogHas(":ERR Container::at(): index 10000 is past the array keys; nothing stored."));
+             EXPECT_TRUE(
+                 TamberTest::logHas(":ERR Container::at(): index 10000 is past the array keys; nothing stored."));
              EXPECT_EQ(&past, &Container::placeholder());
              past.setI64(22);
              array.at(10001).setI64(33);
@@ -196,7 +190,14 @@ TEST(ContainerNode, AChildSetOnANodeLeavesItsOldParent)
     EXPECT_EQ(target.owner, nullptr);
     EXPECT_EQ(second.find(keys::k_values)->AsContainer()->find(keys::k_count)->toInt64(), 3);
 
-    // A deep copy holds its own child, linked to the copy.
+    // Setting the child it already holds keeps it (the old value is not freed under it).
+    Node& held = *second.find(keys::k_values);
+    ASSERT_TRUE(held.setContainer(child));
+    EXPECT_EQ(held.AsContainer(), child);
+    EXPECT_EQ(child->find(keys::k_count)->toInt64(), 3);
+
+    // A deep copy holds its own child, linked to the copy; unset nodes stay unset.
+    second.Get(keys::k_header);
     Container* copy = Container::createCopy(second);
     ASSERT_NE(copy, nullptr);
     Container* copiedChild = copy->find(keys::k_values)->AsContainer();
@@ -204,6 +205,8 @@ TEST(ContainerNode, AChildSetOnANodeLeavesItsOldParent)
     EXPECT_NE(copiedChild, child);
     EXPECT_EQ(copiedChild->parent, copy);
     EXPECT_EQ(copiedChild->find(keys::k_count)->toInt64(), 3);
+    ASSERT_NE(copy->find(keys::k_header), nullptr);
+    EXPECT_TRUE(copy->find(keys::k_header)->isOfType(Container::T_Unset));
     Container::destroy(copy);
 }
 
@@ -232,7 +235,7 @@ TEST(Container, ClearRefusesAForeignOwnershipAndLetsGoOfForeignChildren)
     ASSERT_NE(outside, nullptr);
     outside->ownership = Container::kOwnedByApplication;
     EXPECT_FALSE(outside->clear(3, true));
-    EXPECT_TRUE(LogHas("Trying to delete container with invalid ownership 3 != 1"));
+    EXPECT_TRUE(TamberTest::logHas("Trying to delete container with invalid ownership 3 != 1"));
 
     // A child not owned by its parent is detached, not deleted, when the parent goes.
     Container* parent = Container::create();

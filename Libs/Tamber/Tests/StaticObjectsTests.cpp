@@ -94,13 +94,6 @@ TEST(CommandTables, RowsAndTheirNames)
     }
 }
 
-bool LogHas(const std::string& part)
-{
-    for (const std::string& line : TamberTest::capturedLines())
-        if (line.find(part) != std::string::npos)
-            return true;
-    return false;
-}
 
 TEST(CommandTables, UnknownIdsAndMissingParameters)
 {
@@ -114,9 +107,10 @@ TEST(CommandTables, UnknownIdsAndMissingParameters)
     tamber::Container result;
 
     EXPECT_EQ(session.handleCommand(6, &params, &result), tamber::kCommandUnhandled);
-    EXPECT_TRUE(LogHas(":ERR Session::handleCommand(): Unhandled Dispatch event (6)"));
+    EXPECT_TRUE(TamberTest::logHas(":ERR Session::handleCommand(): Unhandled Dispatch event (6)"));
     EXPECT_EQ(stats.handleCommand(12, &params, &result), tamber::kCommandUnhandled);
-    EXPECT_TRUE(LogHas(":ERR ERROR: PlayerStats::CommandHandler::handleCommand(): Unhandled Dispatch event (12)"));
+    EXPECT_TRUE(
+        TamberTest::logHas(":ERR ERROR: PlayerStats::CommandHandler::handleCommand(): Unhandled Dispatch event (12)"));
     EXPECT_EQ(session.handleCommand(-1, &params, &result), tamber::kCommandUnhandled);
     EXPECT_EQ(queue.pendingCount(), 0u);
 

@@ -113,4 +113,12 @@ std::vector<std::string> capturedLines()
     return g_logLines;
 }
 
+bool logHas(const std::string& part)
+{
+    for (const std::string& line : capturedLines())
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
 } // namespace TamberTest
