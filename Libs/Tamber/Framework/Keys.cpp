@@ -2,7 +2,7 @@
 
 namespace tamber::keys {
 
-#define TAMBER_KEY(constant, text, group) constinit const staticstring constant(staticstring::KeyText{}, text);
+#define TAMBER_KEY(constant, text, group) constexpr staticstring constant(staticstring::KeyText{}, text);
 #include "Tamber/Framework/Keys.def"
 #undef TAMBER_KEY
 

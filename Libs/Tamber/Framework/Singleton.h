@@ -38,7 +38,7 @@ public:
     {
         if (m_instance.load(std::memory_order_acquire) != nullptr)
             Asserter::fail("!m_instance", 0, "", "%s", "");
-        ScopedLock hold(s_lock);
+        ScopedLock hold(lock());
         void* block = allocateWithRetry(sizeof(T));
         if (block == nullptr) {
             m_instance.store(nullptr, std::memory_order_release);
@@ -51,7 +51,7 @@ public:
 
     static void destroyInstance()
     {
-        ScopedLock hold(s_lock);
+        ScopedLock hold(lock());
         T* instance = m_instance.exchange(nullptr, std::memory_order_acq_rel);
         if (instance == nullptr)
             return;
@@ -61,12 +61,15 @@ public:
 
     // The instance without making one.
     static T* peekInstance() { return m_instance.load(std::memory_order_acquire); }
-    static CriticalSection& lock() { return s_lock; }
+    // Constant-initialised on first use: usable from the first call on.
+    static CriticalSection& lock()
+    {
+        static CriticalSection section;
+        return section;
+    }
 
 private:
-    static inline std::atomic<T*> m_instance{nullptr};
-    // Complete before main (static zero fill): usable from the first call on.
-    static inline constinit CriticalSection s_lock;
+    static inline constinit std::atomic<T*> m_instance{nullptr};
 };
 
 } // namespace tamber

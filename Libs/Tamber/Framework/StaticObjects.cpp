@@ -17,8 +17,6 @@
 namespace tamber {
 namespace {
 
-constinit ContainerNode g_placeholder;
-
 // The maps whose node types exist already: their own pools, node sizes as laid down.
 using KeyToInt = map<staticstring, int64_t>;
 using TextToBool = map<string, bool>;
@@ -109,7 +107,9 @@ const StaticObjects::SingletonLock* StaticObjects::singletonLocks(uint64_t& coun
 
 ContainerNode& StaticObjects::placeholderNode()
 {
-    return g_placeholder;
+    // Destroyed at exit like any node, which releases a value it still holds.
+    static ContainerNode placeholder;
+    return placeholder;
 }
 
 } // namespace tamber

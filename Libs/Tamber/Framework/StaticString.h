@@ -30,7 +30,13 @@ public:
     staticstring(const char* bytes, uint64_t length);
     staticstring(const staticstring& other);
     staticstring& operator=(const staticstring& other);
-    ~staticstring() { Release(); }
+    // constexpr, so the key table's constants are destroyed as constants: no exit-time code.
+    // A key that owns no text has nothing to give back.
+    constexpr ~staticstring()
+    {
+        if (owned != 0)
+            Release();
+    }
 
     // Refers to text that outlives the key (literals): no copy is taken.
     static staticstring literal(const char* text);
