@@ -13,6 +13,7 @@ namespace {
 
 std::atomic<bool> g_loggingOn{false};
 std::atomic<int32_t> g_threshold{0};
+std::atomic<Logger::DebugSink> g_debugSink{nullptr};
 
 const char* LevelName(int32_t level)
 {
@@ -68,6 +69,22 @@ void Logger::log(int32_t level, const char* format, ...)
                         LevelName(level), message.c_str());
 }
 
-void Logger::debug(const char*, ...) {}
+void Logger::setDebugSink(DebugSink sink)
+{
+    g_debugSink.store(sink, std::memory_order_release);
+}
+
+void Logger::debug(const char* format, ...)
+{
+    const DebugSink sink = g_debugSink.load(std::memory_order_acquire);
+    if (sink == nullptr || format == nullptr)
+        return;
+    char line[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    sink(line);
+}
 
 } // namespace tamber

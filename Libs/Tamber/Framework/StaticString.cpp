@@ -47,6 +47,13 @@ staticstring::staticstring(const char* source)
     copyFrom(source, sourceLength, hashOf(source, sourceLength));
 }
 
+staticstring::staticstring(const char* bytes, uint64_t count)
+{
+    if (bytes == nullptr)
+        return;
+    copyFrom(bytes, count, hashOf(bytes, count));
+}
+
 staticstring staticstring::literal(const char* source)
 {
     staticstring key;

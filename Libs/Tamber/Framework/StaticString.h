@@ -1,7 +1,10 @@
 #pragma once
 // A key text with its FNV-1a hash. Keys over literal text refer to it; keys made at run time
 // own a heap copy. A copy that cannot be had leaves the key empty (see isComplete).
+#include <cstddef>
 #include <cstdint>
+
+#include "Platform/TextHash.h"
 
 namespace tamber {
 
@@ -9,12 +12,31 @@ class string;
 
 class staticstring {
 public:
+    // Marks the compile-time constructor of the key table's constants.
+    struct KeyText {};
+
     staticstring() = default;
+    // A key over constant text, hashed by the compiler: a constinit constant needs no code
+    // before main and no start-up order.
+    template <size_t N>
+    consteval staticstring(KeyText, const char (&keyText)[N])
+        : text(N > 1 ? keyText : kEmpty), length(N - 1),
+          hash(N > 1 ? Platform::HashBytesFNV1aConstexpr(keyText, N - 1) : 0)
+    {
+    }
     // Owns a copy of the text (null counts as empty).
     explicit staticstring(const char* text);
+    // Owns a copy of exactly length bytes (the text needs no NUL of its own).
+    staticstring(const char* bytes, uint64_t length);
     staticstring(const staticstring& other);
     staticstring& operator=(const staticstring& other);
-    ~staticstring() { Release(); }
+    // constexpr, so the key table's constants are destroyed as constants: no exit-time code.
+    // A key that owns no text has nothing to give back.
+    constexpr ~staticstring()
+    {
+        if (owned != 0)
+            Release();
+    }
 
     // Refers to text that outlives the key (literals): no copy is taken.
     static staticstring literal(const char* text);

@@ -1,6 +1,7 @@
 // Pools of M blocks per page: page order, compaction of free pages, a failed page, and
 // compaction racing a page allocation on two threads.
 #include <condition_variable>
+#include <random>
 
 #include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/ObjectPoolAllocator.h"

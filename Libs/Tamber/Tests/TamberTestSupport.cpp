@@ -82,6 +82,7 @@ void ResetTamberState()
     MemoryProbe::failuresLeft = 0;
     tamber::Logger::setLoggingOn(false);
     tamber::Logger::setThreshold(0);
+    tamber::Logger::setDebugSink(nullptr);
     tamber::ThreadManager::resetThreadSettings();
     for (int32_t type = 0; type < 4; ++type)
         tamber::ThreadManager::unregisterThread(type);
@@ -110,6 +111,14 @@ std::vector<std::string> capturedLines()
 {
     std::lock_guard<std::mutex> hold(g_logMutex);
     return g_logLines;
+}
+
+bool logHas(const std::string& part)
+{
+    for (const std::string& line : capturedLines())
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
 }
 
 } // namespace TamberTest

@@ -40,5 +40,7 @@ CompactProbe& compactProbe();
 // Lines sent to "tamberC.log" since the case began (logging is switched on by it).
 void captureLog();
 std::vector<std::string> capturedLines();
+// Whether a captured line holds that text.
+bool logHas(const std::string& part);
 
 } // namespace TamberTest

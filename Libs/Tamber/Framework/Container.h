@@ -1,0 +1,82 @@
+#pragma once
+// Stand-in: the least of the SDK's JSON-like value tree that the nodes, assertions and static
+// objects need (keyed and indexed access, erasure, clearing with ownership checks, deep
+// copy). The full container model with its JSON text replaces it here.
+#include <cstdint>
+
+#include "Tamber/Framework/ContainerNode.h"
+#include "Tamber/Framework/Map.h"
+#include "Tamber/Framework/StaticString.h"
+
+namespace tamber {
+
+class BaseElement;
+
+class Container {
+public:
+    using Node = ContainerNode;
+    static constexpr int32_t T_Unset = Node::T_Unset;
+    static constexpr int32_t T_Bool = Node::T_Bool;
+    static constexpr int32_t T_Int = Node::T_Int;
+    static constexpr int32_t T_Real = Node::T_Real;
+    static constexpr int32_t T_String = Node::T_String;
+    static constexpr int32_t T_Container = Node::T_Container;
+    static constexpr int32_t T_Binary = Node::T_Binary;
+    // Ownership tags: made through the C interface, made by the SDK.
+    static constexpr int32_t kOwnedByApplication = 1;
+    static constexpr int32_t kOwnedBySdk = 2;
+
+    Container() = default;
+    Container(const Container&) = delete;
+    Container& operator=(const Container&) = delete;
+    virtual ~Container();
+
+    // Heap containers through the SDK's memory functions; null when none could be had.
+    static Container* create();
+    // A deep copy: every element cloned, child containers copied and linked to the copy.
+    static Container* createCopy(const Container& other);
+    static void destroy(Container* container);
+
+    // Null (the end position) for an empty or absent key.
+    Node* find(const staticstring& key);
+    Node* find(const staticstring& key, int32_t type);
+    bool Contains(const staticstring& key) { return find(key) != nullptr; }
+    // The key's node, inserted with that type and element when absent; a given element
+    // replaces a found node's value. Takes the element over. Null when no node could be had.
+    Node* FindOrInsert(const staticstring& key, int32_t type, BaseElement* element);
+    // The key's node (inserted unset when absent); a non-empty array answers the placeholder.
+    Node& Get(const staticstring& key);
+    // The index's node of an empty container or an array (inserted unset when absent); a
+    // non-empty object, or an index past the array keys, answers the placeholder.
+    Node& at(uint32_t index);
+    bool erase(const staticstring& key);
+    bool removeAt(uint32_t index);
+    // Leaves the parent without being deleted; false without a parent holding it.
+    bool RemoveFromParent();
+    // Empties the tree without recursion; refused (false) for a foreign ownership when checked.
+    bool clear(int32_t ownershipTag, bool check);
+
+    bool insertString(const staticstring& key, const char* value);
+    bool insertInt(const staticstring& key, int64_t value);
+
+    uint64_t size() const { return nodes.size(); }
+    bool empty() const { return nodes.empty(); }
+
+    // The placeholder node, reset to unset (its old value released).
+    static Node& nullNode();
+    // The placeholder as it stands: what a value stored into it changes is no container.
+    static Node& placeholder();
+    static Container& GetEmpty();
+
+    map<staticstring, Node> nodes;
+    uint8_t isArray = 0;
+    int32_t ownership = kOwnedBySdk;
+    uint8_t ownedByParent = 1;
+    Container* parent = nullptr;
+
+private:
+    void renumber();
+    bool copyFrom(const Container& other);
+};
+
+} // namespace tamber

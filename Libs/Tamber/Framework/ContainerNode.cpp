@@ -1,0 +1,230 @@
+#include "Tamber/Framework/ContainerNode.h"
+
+#include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/Element.h"
+#include "Tamber/Framework/PoolAllocator.h"
+
+namespace tamber {
+namespace {
+
+// The shared defaults of the conversions; const, so they cannot be written through.
+const bool kFalse = false;
+const int64_t kZero = 0;
+const double kZeroReal = 0.0;
+
+const string& EmptyString()
+{
+    static const string empty;
+    return empty;
+}
+
+const binary& EmptyBinary()
+{
+    static const binary empty;
+    return empty;
+}
+
+} // namespace
+
+ContainerNode& ContainerNode::operator=(const ContainerNode& other)
+{
+    if (this != &other)
+        assign(other);
+    return *this;
+}
+
+void ContainerNode::release()
+{
+    if (m_type == T_Container && element != nullptr) {
+        if (Container* child = static_cast<Element<Container*>*>(element)->value)
+            child->parent = nullptr;
+    }
+    releaseToPool(element);
+    element = nullptr;
+}
+
+void ContainerNode::reset()
+{
+    release();
+    m_type = T_Unset;
+}
+
+void ContainerNode::assign(const ContainerNode& other)
+{
+    release();
+    m_type = other.m_type;
+    flag = other.flag;
+    if (other.element != nullptr) {
+        element = other.element->clone();
+        if (element == nullptr)
+            m_type = T_Unset;
+    }
+}
+
+void ContainerNode::adopt(int32_t type, BaseElement* taken)
+{
+    release();
+    m_type = type;
+    element = taken;
+    flag = 0;
+}
+
+BaseElement* ContainerNode::takeElement()
+{
+    BaseElement* taken = element;
+    element = nullptr;
+    m_type = T_Unset;
+    return taken;
+}
+
+template <typename T>
+bool ContainerNode::store(int32_t type, const T& value)
+{
+    if (m_type == type && element != nullptr) {
+        static_cast<Element<T>*>(element)->set(value);
+        return true;
+    }
+    release();
+    element = Element<T>::make(value);
+    m_type = element != nullptr ? type : T_Unset;
+    return element != nullptr;
+}
+
+template <typename T>
+const T& ContainerNode::as(int32_t type, const T& initial, const T& fallback)
+{
+    if (m_type == T_Unset) {
+        release();
+        element = Element<T>::make(initial);
+        if (element != nullptr)
+            m_type = type;
+    }
+    if (m_type == type && element != nullptr)
+        return static_cast<Element<T>*>(element)->value;
+    return fallback;
+}
+
+const bool& ContainerNode::AsBool()
+{
+    return as<bool>(T_Bool, false, kFalse);
+}
+
+const int64_t& ContainerNode::AsInt64()
+{
+    return as<int64_t>(T_Int, 0, kZero);
+}
+
+const double& ContainerNode::AsDouble()
+{
+    return as<double>(T_Real, 0.0, kZeroReal);
+}
+
+const string& ContainerNode::AsString()
+{
+    return as<string>(T_String, EmptyString(), EmptyString());
+}
+
+const binary& ContainerNode::AsBinary()
+{
+    return as<binary>(T_Binary, EmptyBinary(), EmptyBinary());
+}
+
+Container* ContainerNode::AsContainer()
+{
+    if (m_type == T_Unset) {
+        release();
+        Container* made = Container::create();
+        element = Element<Container*>::make(made);
+        if (element == nullptr)
+            Container::destroy(made);
+        else
+            m_type = T_Container;
+    }
+    if (m_type != T_Container || element == nullptr)
+        return nullptr;
+    return static_cast<Element<Container*>*>(element)->value;
+}
+
+int64_t ContainerNode::toInt64() const
+{
+    if (element == nullptr)
+        return 0;
+    switch (m_type) {
+    case T_Bool:
+        return static_cast<const Element<bool>*>(element)->value ? 1 : 0;
+    case T_Int:
+        return static_cast<const Element<int64_t>*>(element)->value;
+    case T_Real:
+        return static_cast<int64_t>(static_cast<const Element<double>*>(element)->value);
+    case T_String:
+        return static_cast<const Element<string>*>(element)->value.toInt64();
+    default:
+        return 0;
+    }
+}
+
+bool ContainerNode::setString(const string& value)
+{
+    return store<string>(T_String, value);
+}
+
+bool ContainerNode::setCString(const char* value)
+{
+    return store<string>(T_String, string(value != nullptr ? value : ""));
+}
+
+bool ContainerNode::setBool(bool value)
+{
+    return store<bool>(T_Bool, value);
+}
+
+bool ContainerNode::setI64(int64_t value)
+{
+    return store<int64_t>(T_Int, value);
+}
+
+bool ContainerNode::setDouble(double value)
+{
+    return store<double>(T_Real, value);
+}
+
+bool ContainerNode::setBinary(const void* bytes, uint64_t size)
+{
+    binary value;
+    if (!value.Assign(bytes, size))
+        return false;
+    return store<binary>(T_Binary, value);
+}
+
+bool ContainerNode::setContainer(Container* child)
+{
+    if (child != nullptr && m_type == T_Container && element != nullptr &&
+        static_cast<Element<Container*>*>(element)->value == child) {
+        child->parent = owner; // already held here: only the link changes
+        owner = nullptr;
+        return true;
+    }
+    // The element owns its container, so the old one goes with it rather than being overwritten.
+    release();
+    m_type = T_Unset;
+    element = Element<Container*>::make(child);
+    if (element == nullptr)
+        return false;
+    m_type = T_Container;
+    if (child != nullptr) {
+        if (child->parent != nullptr && child->parent != owner)
+            child->RemoveFromParent();
+        child->parent = owner;
+    }
+    owner = nullptr;
+    return true;
+}
+
+ContainerNode& ContainerNode::GetNull()
+{
+    static ContainerNode null;
+    null.reset();
+    return null;
+}
+
+} // namespace tamber

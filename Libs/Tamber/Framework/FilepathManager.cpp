@@ -1,0 +1,96 @@
+#include "Tamber/Framework/FilepathManager.h"
+
+#include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/Keys.h"
+#include "Tamber/Framework/MapImpl.h"
+
+namespace tamber {
+
+template class map<FilepathManager::Type, string>;
+
+FilepathManager::FilepathManager()
+{
+    init();
+}
+
+FilepathManager::~FilepathManager() = default;
+
+bool FilepathManager::init()
+{
+    if (initialised != 0)
+        return true;
+    for (Type type : {TYPE_TEMP, TYPE_LOG, TYPE_PERM, TYPE_CERTS, TYPE_ALL})
+        paths.insertOrAssign(type, string());
+    initialised = 1;
+    return true;
+}
+
+const string& FilepathManager::GetPath(Type type)
+{
+    if (type == TYPE_ALL)
+        Asserter::fail("type != TYPE_ALL", __LINE__, "FilepathManager.cpp", "%s", "");
+    const Type key = typeToTemp != 0 ? TYPE_TEMP : type;
+    if (auto* fixed = overridePaths.find(key, true))
+        return fixed->value;
+    // operator[] answers a shared empty text when no node can be had.
+    return paths[key];
+}
+
+bool FilepathManager::setOne(Type type, const string& path)
+{
+    if (overridePaths.find(type, false) != nullptr)
+        return false;
+    auto* node = paths.insertOrAssign(type, path);
+    return node != nullptr && node->value.size() == path.size();
+}
+
+bool FilepathManager::SetPath(Type type, const string& path)
+{
+    if (type != TYPE_ALL)
+        return setOne(type, path);
+    bool all = true;
+    for (Type one : {TYPE_TEMP, TYPE_LOG, TYPE_PERM, TYPE_CERTS})
+        all = setOne(one, path) && all; // a refused type does not stop the others
+    return all;
+}
+
+void FilepathManager::setOverride(Type type, const string& path)
+{
+    overridePaths.insertOrAssign(type, path);
+}
+
+void FilepathManager::applyConfig(Container& config)
+{
+    struct Row {
+        const staticstring& key;
+        Type types[3];
+        int count;
+    };
+    const Row rows[] = {
+        {keys::k_overridePathAll, {TYPE_TEMP, TYPE_LOG, TYPE_PERM}, 3},
+        {keys::k_overridePathTemp, {TYPE_TEMP}, 1},
+        {keys::k_overridePathLog, {TYPE_LOG}, 1},
+        {keys::k_overridePathPerm, {TYPE_PERM}, 1},
+    };
+    for (const Row& row : rows) {
+        ContainerNode* node = config.find(row.key, Container::T_String);
+        if (node == nullptr)
+            continue;
+        for (int i = 0; i < row.count; ++i)
+            setOverride(row.types[i], node->AsString());
+    }
+    if (ContainerNode* node = config.find(keys::k_overrideTypeToTemp, Container::T_Bool))
+        setTypeToTemp(node->AsBool());
+}
+
+void FilepathManager::reset()
+{
+    if (initialised == 0)
+        return;
+    paths.Clear();
+    overridePaths.Clear();
+    initialised = 0;
+    typeToTemp = 0;
+}
+
+} // namespace tamber

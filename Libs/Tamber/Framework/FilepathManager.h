@@ -1,0 +1,44 @@
+#pragma once
+// Where the SDK keeps its files, by kind. Paths use '/' and keep their trailing separator.
+// Paths fixed by configuration (overrides) win over paths the application sets; with
+// typeToTemp every kind reads the temporary-files path.
+#include <cstdint>
+
+#include "Tamber/Framework/Map.h"
+#include "Tamber/Framework/Singleton.h"
+#include "Tamber/Framework/String.h"
+
+namespace tamber {
+
+class Container;
+
+class FilepathManager : public StaticSingleton<FilepathManager> {
+public:
+    enum Type : int32_t { TYPE_TEMP = 0, TYPE_LOG = 1, TYPE_PERM = 2, TYPE_CERTS = 3, TYPE_ALL = 4 };
+
+    FilepathManager();
+    ~FilepathManager() override;
+
+    bool init();
+    const string& GetPath(Type type);
+    // Refused for a type with an override; TYPE_ALL sets types 0-3 and is true only when
+    // all four were set.
+    bool SetPath(Type type, const string& path);
+    void setOverride(Type type, const string& path);
+    void setTypeToTemp(bool on) { typeToTemp = on ? 1 : 0; }
+    // The configuration keys "overridePathAll", "overridePathTemp", "overridePathLog",
+    // "overridePathPerm" and "overrideTypeToTemp".
+    void applyConfig(Container& config);
+    // SDK shutdown: both maps emptied, both bytes cleared.
+    void reset();
+
+private:
+    bool setOne(Type type, const string& path);
+
+    uint8_t initialised = 0;
+    map<Type, string> paths;
+    map<Type, string> overridePaths;
+    uint8_t typeToTemp = 0;
+};
+
+} // namespace tamber

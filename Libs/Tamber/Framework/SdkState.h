@@ -1,0 +1,31 @@
+#pragma once
+// The SDK's global state and its version record.
+#include <cstdint>
+
+#include "Tamber/Framework/Singleton.h"
+
+namespace tamber {
+
+class Global : public StaticSingleton<Global> {
+public:
+    struct Startup {
+        int32_t value = 0;
+        void (*callback)(const char*, const char*) = nullptr;
+        uint64_t first = 0;
+        uint64_t second = 0;
+    };
+
+    uint8_t initialised = 0;
+    uint8_t shuttingDown = 0;
+    Startup startup;
+};
+
+class SdkVersion : public StaticSingleton<SdkVersion> {
+public:
+    uint32_t major = 1;
+    uint32_t minor = 13;
+    uint32_t patch = 0;
+    uint32_t build = 1;
+};
+
+} // namespace tamber
