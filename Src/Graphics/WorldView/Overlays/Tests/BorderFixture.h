@@ -48,9 +48,9 @@ struct Map
     }
 
     // Create, then every owned plot set.
-    void CreateOn(CultureBordersOverlay& overlay)
+    void CreateOn(CultureBordersOverlay& overlay, const BorderDrawResources& resources = {})
     {
-        overlay.Load({});
+        overlay.Load(resources);
         overlay.Create(params);
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x)
