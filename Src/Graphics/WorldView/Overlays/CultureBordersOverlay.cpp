@@ -388,5 +388,8 @@ void CultureBordersOverlay::Shutdown(int32_t workerIndex)
     m_Cells.clear();
     m_Empty = false;
     m_Width = m_Height = 0;
-    m_Builder.reset();
+    // The builder's pages and grids go; the builder itself stays for the next game, which the
+    // world view creates without loading again.
+    if (m_Builder)
+        m_Builder->Release();
 }

@@ -74,6 +74,7 @@ public:
     bool IsLoaded() const { return (m_Flags & kLoaded) != 0; }
     bool IsCreated() const { return (m_Flags & kCreated) != 0; }
     bool IsRebuildRequested() const { return (m_Flags & kRebuild) != 0; }
+    bool IsFillShown() const { return m_ShowFill; }
     // Read-only views for the frame, tools and tests.
     const std::vector<Borders::BorderCell>& GetCells() const { return m_Cells; }
     const std::vector<Borders::BorderChunk>& GetLineChunks() const { return m_LineChunks; }

@@ -42,6 +42,8 @@ class OverlayRenderer
 {
 public:
     static constexpr uint32_t kConstantBytes = 272;
+    // A wrapping map is drawn at most four times side by side.
+    static constexpr uint32_t kMaxViews = 4;
 
     struct ViewEntry
     {

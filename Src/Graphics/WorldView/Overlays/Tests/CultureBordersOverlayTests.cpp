@@ -159,6 +159,21 @@ TEST(CultureBordersOverlayTest, StylesPickTexturesAndTints)
     EXPECT_EQ(f.overlay.GetSplineTexture(4), 21u);
 }
 
+TEST(CultureBordersOverlayTest, ASecondGameAfterShutdownBuildsAgain)
+{
+    FreshOverlay f({"...", "...", "..."});
+    f.overlay.SetPlotOwner(Map::Key(1, 1), 0);
+    f.overlay.Update(0);
+    f.overlay.Shutdown(0);
+    EXPECT_FALSE(f.overlay.IsCreated());
+    EXPECT_TRUE(f.overlay.GetLinePages().empty());
+    f.overlay.Create(f.map.params);
+    f.overlay.SetPlotOwner(Map::Key(1, 1), 0);
+    f.overlay.Update(0);
+    f.overlay.Flush(0);
+    EXPECT_NE(f.Cell(1, 1).lineChunk, Borders::kNone);
+}
+
 TEST(CultureBordersOverlayTest, OwnersOutOfRangeAreDrawnOpaqueWhite)
 {
     FreshOverlay f({"..."});
