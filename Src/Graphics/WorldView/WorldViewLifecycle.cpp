@@ -756,6 +756,11 @@ bool WorldView_IsCreated()
     return GetWorldViewState().created;
 }
 
+const CultureBordersOverlay& WorldView_GetCultureBorders()
+{
+    return GetWorldViewState().cultureBorders;
+}
+
 const IndirectGrid& WorldView_GetIndirectGrid()
 {
     return GetWorldViewState().indirectGrid;
