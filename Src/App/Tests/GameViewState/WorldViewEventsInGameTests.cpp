@@ -152,7 +152,10 @@ TEST_F(WorldViewInGameTest, OwnersPostedInTheGameBecomeCultureBorders)
     EXPECT_TRUE(borders.IsRebuildRequested());
     for (int frame = 0; frame < 3; ++frame)
         PlayFrame();
+    // The flush builds what is still requested and leaves nothing in flight.
     WorldView_FlushAsyncUpdates(0);
+    EXPECT_FALSE(borders.IsBuilding());
+    EXPECT_FALSE(borders.IsRebuildRequested());
     auto cell = [&](int32_t x, int32_t y) { return borders.GetCells()[static_cast<size_t>(x + y * borders.GetWidth())]; };
     const uint16_t ringChain = cell(10, 11).lineChunk;
     ASSERT_NE(ringChain, Borders::kNone);

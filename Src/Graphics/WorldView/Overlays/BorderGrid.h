@@ -90,4 +90,14 @@ constexpr int64_t WrapColumn(int64_t x, int32_t width)
         x += (-x / (int64_t{width} * 16) + 1) * int64_t{width} * 16;
     return x % width;
 }
+// The row-major cell of offset plot (x, y), the column wrapped when the map wraps; -1 off the
+// grid.
+constexpr int64_t CellIndex(int64_t x, int32_t y, int32_t width, int32_t height, bool wrapX)
+{
+    if (wrapX)
+        x = WrapColumn(x, width);
+    if (x < 0 || x >= width || y < 0 || y >= height)
+        return -1;
+    return x + int64_t{y} * width;
+}
 } // namespace Borders

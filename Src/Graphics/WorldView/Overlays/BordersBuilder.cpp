@@ -119,14 +119,7 @@ void BordersBuilder::Release()
 
 int64_t BordersBuilder::CellOf(int32_t q, int32_t r) const
 {
-    if (r < 0 || r >= height)
-        return -1;
-    int64_t x = int64_t{q} + (r >> 1);
-    if (wrapX)
-        x = WrapColumn(x, width);
-    if (x < 0 || x >= width)
-        return -1;
-    return x + int64_t{r} * width;
+    return CellIndex(int64_t{q} + (r >> 1), r, width, height, wrapX);
 }
 
 void BordersBuilder::Execute(int32_t workerIndex)
@@ -521,44 +514,37 @@ bool BordersBuilder::AllocateLinePage(int32_t workerIndex)
     return true;
 }
 
-void BordersBuilder::ReleaseLineChunks(uint16_t head)
+// Cells that name the chain forget it; its chunks, emptied, go onto the free list.
+void BordersBuilder::ReleaseChain(std::vector<BorderChunk>& chunks, uint16_t& freeHead, uint16_t BorderCell::*field,
+                                  uint16_t head, bool resetValue)
 {
     if (head == kNone)
         return;
     for (BorderCell& c : cells)
-        if (c.lineChunk == head)
-            c.lineChunk = kNone;
+        if (c.*field == head)
+            c.*field = kNone;
     uint16_t chunk = head;
-    while (chunk != kNone && chunk < lineChunks.size())
+    while (chunk != kNone && chunk < chunks.size())
     {
-        BorderChunk& c = lineChunks[chunk];
+        BorderChunk& c = chunks[chunk];
         const uint16_t next = c.next;
         c.count = 0;
         c.owner = noOwner;
-        c.next = lineFreeHead;
-        lineFreeHead = chunk;
+        if (resetValue)
+            c.value = static_cast<int32_t>(noOwner);
+        c.next = freeHead;
+        freeHead = chunk;
         chunk = next;
     }
 }
 
+void BordersBuilder::ReleaseLineChunks(uint16_t head)
+{
+    ReleaseChain(lineChunks, lineFreeHead, &BorderCell::lineChunk, head, false);
+}
+
 void BordersBuilder::ReleaseFillChunks(uint16_t head)
 {
-    if (head == kNone)
-        return;
-    for (BorderCell& c : cells)
-        if (c.fillChunk == head)
-            c.fillChunk = kNone;
-    uint16_t chunk = head;
-    while (chunk != kNone && chunk < fillChunks.size())
-    {
-        BorderChunk& c = fillChunks[chunk];
-        const uint16_t next = c.next;
-        c.count = 0;
-        c.owner = noOwner;
-        c.value = static_cast<int32_t>(noOwner);
-        c.next = fillFreeHead;
-        fillFreeHead = chunk;
-        chunk = next;
-    }
+    ReleaseChain(fillChunks, fillFreeHead, &BorderCell::fillChunk, head, true);
 }
 } // namespace Borders

@@ -103,6 +103,8 @@ private:
                    int32_t value, int32_t workerIndex, uint16_t& head, uint16_t& tail);
     uint16_t TakeLineChunk(int32_t workerIndex);
     bool AllocateLinePage(int32_t workerIndex);
+    void ReleaseChain(std::vector<BorderChunk>& chunks, uint16_t& freeHead, uint16_t BorderCell::*field, uint16_t head,
+                      bool resetValue);
     void ReleaseLineChunks(uint16_t head);
     void ReleaseFillChunks(uint16_t head);
 

@@ -202,10 +202,15 @@ void CultureBordersOverlay::StartBuild()
     m_Flags = static_cast<uint8_t>(m_Flags & ~kRebuild);
 }
 
+// A request still pending is built too: after a flush nothing is in flight and every change
+// made before it is drawn.
 void CultureBordersOverlay::Flush(int32_t workerIndex)
 {
-    Platform::JobManager::Wait(&m_JobSet);
-    Update(workerIndex);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        Platform::JobManager::Wait(&m_JobSet);
+        Update(workerIndex);
+    }
 }
 
 void CultureBordersOverlay::MarkAllDirty()
@@ -265,28 +270,21 @@ void CultureBordersOverlay::SetPlotOwner(uint64_t plot, uint32_t owner)
     if (m_Empty || m_Cells.empty())
         return;
     owner = std::min(owner, m_OwnerCount);
-    int64_t x = static_cast<int32_t>(plot & 0xFFFFFFFFu);
     const int32_t y = static_cast<int32_t>(plot >> 32);
-    if (m_WrapX)
-        x = Borders::WrapColumn(x, m_Width);
-    if (x < 0 || x >= m_Width || y < 0 || y >= m_Height)
+    const int64_t index = Borders::CellIndex(static_cast<int32_t>(plot & 0xFFFFFFFFu), y, m_Width, m_Height, m_WrapX);
+    if (index < 0)
         return;
-    Borders::BorderCell& cell = m_Cells[static_cast<size_t>(x + int64_t{y} * m_Width)];
+    Borders::BorderCell& cell = m_Cells[static_cast<size_t>(index)];
     if (cell.owner == owner)
         return;
     const uint32_t old = cell.owner;
-    const int32_t q = Borders::AxialQ(static_cast<int32_t>(x), y);
+    const int32_t q = Borders::AxialQ(static_cast<int32_t>(index % m_Width), y);
     for (const auto& d : Borders::kDirections)
     {
         const int32_t ny = y + d[1];
-        int64_t nx = Borders::OffsetX(q + d[0], ny);
-        if (m_WrapX)
-            nx = Borders::WrapColumn(nx, m_Width);
-        if (nx < 0 || nx >= m_Width || ny < 0 || ny >= m_Height)
-            continue;
-        Borders::BorderCell& n = m_Cells[static_cast<size_t>(nx + int64_t{ny} * m_Width)];
-        if (n.owner == old)
-            n.dirty = 1;
+        const int64_t n = Borders::CellIndex(Borders::OffsetX(q + d[0], ny), ny, m_Width, m_Height, m_WrapX);
+        if (n >= 0 && m_Cells[static_cast<size_t>(n)].owner == old)
+            m_Cells[static_cast<size_t>(n)].dirty = 1;
     }
     cell.owner = owner;
     m_Flags |= kRebuild;

@@ -159,6 +159,16 @@ TEST(CultureBordersOverlayTest, StylesPickTexturesAndTints)
     EXPECT_EQ(f.overlay.GetSplineTexture(4), 21u);
 }
 
+TEST(CultureBordersOverlayTest, FlushBuildsAPendingRequestAndLeavesNothingInFlight)
+{
+    FreshOverlay f({"...", "...", "..."});
+    f.overlay.SetPlotOwner(Map::Key(1, 1), 0);
+    f.overlay.Flush(0);
+    EXPECT_FALSE(f.overlay.IsBuilding());
+    EXPECT_FALSE(f.overlay.IsRebuildRequested());
+    EXPECT_NE(f.Cell(1, 1).lineChunk, Borders::kNone);
+}
+
 TEST(CultureBordersOverlayTest, ASecondGameAfterShutdownBuildsAgain)
 {
     FreshOverlay f({"...", "...", "..."});
