@@ -15,6 +15,7 @@ class ArtDefManager;
 class FOWSystem;
 class GameCamera;
 class IndirectGrid;
+class CultureBordersOverlay;
 class PlotVisibilityMap;
 namespace UIEvent
 {
@@ -102,6 +103,8 @@ void WorldView_Update(uint32_t worker, const RenderView& view);
 const WorldViewLighting& WorldView_GetFrameLighting();
 // The world's bounce-light grid, which the model drawing samples.
 const IndirectGrid& WorldView_GetIndirectGrid();
+// The culture borders the view draws, for tools and tests.
+const CultureBordersOverlay& WorldView_GetCultureBorders();
 // The name hashes of a plot's terrain, feature and improvement types (from the host).
 void WorldView_GetPlotTypeHashes(int32_t x, int32_t y, uint32_t& terrain, uint32_t& feature, uint32_t& improvement);
 void WorldView_UpdateWonderMovie(uint32_t worker, const RenderView& view);

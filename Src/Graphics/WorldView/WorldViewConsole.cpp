@@ -527,7 +527,7 @@ constexpr ConsoleCommand kCommands[] = {
     {{"rebuild", "clutter"}, 2, [](const ConsoleLine&, WorldViewState& s) { s.clutter.RebuildAll(); }},
     {{"rebuild", "culture"}, 3, [](const ConsoleLine& l, WorldViewState& s) {
          if (l.Is(2, "borders"))
-             s.openCultureBorders.MarkAllPlotsForRebuild();
+             s.cultureBorders.MarkAllDirty();
      }},
     {{"lmsys", nullptr}, 1, LandmarkMaskCommand},
     {{"toggle", nullptr}, 2, ToggleSwitch},

@@ -168,7 +168,7 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
             state.religionBorder2.SetPlotValue(PlotKeyOf(record->m_aHexes[i]), value);
         break;
     }
-    case 31: state.openCultureBorders.SetLensMode(true); break;
+    case 31: state.cultureBorders.SetShowFill(true); break;
     case 33:
     case 34:
         if (count)
@@ -226,7 +226,7 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
     case 30: ChangeMask(kCultureBorder | kGovernment, kCultureBorder); break;
     case 32: ChangeMask(kCultureBorder | kContinent, kCultureBorder); break;
     case 35: ChangeMask(kCultureBorder | kReligionBorder, kCultureBorder); break;
-    case 31: state.openCultureBorders.SetLensMode(false); break;
+    case 31: state.cultureBorders.SetShowFill(false); break;
     case 33:
     case 34:
     case 52:

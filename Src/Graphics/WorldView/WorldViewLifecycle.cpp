@@ -154,6 +154,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name)
         return &state.waveArt;
     if (std::strcmp(name, "Clutter") == 0)
         return &state.clutterDefinitions;
+    if (std::strcmp(name, "Overlay") == 0)
+        return &state.overlayList;
     return nullptr;
 }
 
@@ -194,7 +196,7 @@ void RestoreNationalParkFences(WorldViewState& state)
 void SetCultureBorderStyle(WorldViewState& state, uint32_t slot)
 {
     const bool open = WorldView_GetHost().HasOpenBordersWith(static_cast<int32_t>(slot));
-    state.openCultureBorders.SetPlayerStyles(
+    state.cultureBorders.SetOwnerStyle(
         open ? WorldViewNames::WorldView::kCultureBorders : WorldViewNames::WorldView::kOpenCultureBorders,
         open ? WorldViewNames::WorldView::kCityStateCultureBorders : WorldViewNames::WorldView::kOpenCityStateCultureBorders,
         slot);
@@ -206,6 +208,28 @@ void SetCultureBorderStyles(WorldViewState& state)
         return;
     for (uint32_t slot = 0; slot < WorldViewCreateInfo::kPlayerCount; ++slot)
         SetCultureBorderStyle(state, slot);
+}
+
+// Lines only, no fill, one region per owner; styles are set after the art is configured.
+void CreateCultureBorders(WorldViewState& state, uint32_t worker)
+{
+    (void)worker;
+    const WorldViewCreateInfo& info = state.createInfo;
+    CultureBordersOverlay::CreateParams params;
+    params.primaryColours = &info.primaryColors[0][0];
+    params.secondaryColours = &info.secondaryColors[0][0];
+    params.majorMask = info.fullLevelMask;
+    params.ownerCount = WorldViewCreateInfo::kPlayerCount;
+    params.width = info.mapWidth;
+    params.height = info.mapHeight;
+    params.featurelines = &state.terrain.GetEdgeDatabase();
+    params.heightTexture = WorldView_GetRenderTargets().terrainHeightMask;
+    params.hexToWorld = info.grid.hexToWorld;
+    params.worldToHex = info.grid.worldToHex;
+    params.wrapX = info.mode == 1 ? 1 : 0;
+    params.showLines = 1;
+    state.cultureBorders.Create(params);
+    state.cultureBorders.SetStyle(WorldViewNames::WorldView::kOpenCultureBorders);
 }
 } // namespace
 
@@ -255,9 +279,10 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.effectArt.Load();
     state.fowMeshResources.Load();
     DynLightContext_CreateResources(state.lightResources);
-    state.borderResources.Load();
+    state.cultureBorders.Init();
+    BuildBorderDrawResources(state.borderResources);
     state.hexGrid.Load();
-    state.openCultureBorders.Load();
+    state.cultureBorders.Load(state.borderResources);
     state.hexHighlight.Load();
     state.lensPathArea.Load();
     state.effectHolder.Load();
@@ -270,12 +295,13 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.religionBorder3.Load();
     state.nationalParksBorder.Load();
 
-    const System* const layerObjects[] = {
-        &state.hexHighlight,     &state.hexGrid,         &state.openCultureBorders, &state.lensPathArea,
-        &state.effectHolder,     &state.oneTurnBorder,   &state.religionBorder1,    &state.routeOverlay,
-        &state.religionBorder2,  &state.religionBorder3, &state.rangedAttackBorder, &state.nationalParksBorder,
-        &state.greatPeopleBorder};
-    state.overlayLayers.Load(layerObjects, static_cast<uint32_t>(std::size(layerObjects)));
+    ::Overlay* const overlays[] = {
+        &state.listedHexHighlight,     &state.listedHexGrid,          &state.cultureBorders,
+        &state.listedLensPathArea,     &state.listedEffectHolder,     &state.listedOneTurnBorder,
+        &state.listedReligionBorder1,  &state.listedRouteOverlay,     &state.listedReligionBorder2,
+        &state.listedReligionBorder3,  &state.listedRangedAttackBorder, &state.listedNationalParksBorder,
+        &state.listedGreatPeopleBorder};
+    state.overlayList.Register(overlays, static_cast<uint32_t>(std::size(overlays)));
 
     state.lensModelArt.Load();
     state.rangeArrowArt.Load();
@@ -283,7 +309,7 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.waterLibrary.Attach(state.water, worker);
     state.timeOfDay.Load(&state.timeOfDayArt, {options.animatedTimeOfDay, options.timeOfDaySetting});
     state.fowMeshVis.Load();
-    state.overlayLayers.CreateTable();
+    state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
     state.lensModels.Load();
     state.skyHolder.Record("SetSkyBox");
     state.rangeArrows.Link();
@@ -457,13 +483,12 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     border.options[1] = 1;
     border.options[2] = 0;
     state.hexHighlight.Create();
-    state.openCultureBorders.Create(border);
-    state.openCultureBorders.SetStyle("OpenCultureBorders");
+    CreateCultureBorders(state, worker);
     SetCultureBorderStyles(state);
     state.hexGrid.Create();
     state.lensPathArea.Create();
 
-    for (Overlay* overlay :
+    for (BorderStandIn* overlay :
          {&state.oneTurnBorder, &state.rangedAttackBorder, &state.nationalParksBorder, &state.greatPeopleBorder})
     {
         overlay->Create(border);
@@ -534,6 +559,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     GenericObjectSystem::Create();
 
     ResolveAllPlots(state);
+    // The game's owners are built at once rather than at the first frame.
+    state.cultureBorders.Update(static_cast<int32_t>(worker));
     // The wonders the local player already sees or has seen show at once.
     if (state.shared.plotVisibility)
     {
@@ -568,11 +595,12 @@ bool WorldView_PostLoadUpdate(uint32_t worker, float elapsed)
         return false;
     state.asyncUpdates.Update(worker, 0.0f);
     state.clutter.Update(0.0f);
-    bool pending = false;
-    for (Overlay* overlay : {&state.openCultureBorders, &state.oneTurnBorder, &state.religionBorder1})
+    state.cultureBorders.Update(static_cast<int32_t>(worker));
+    bool pending = state.cultureBorders.IsBuilding();
+    for (BorderStandIn* overlay : {&state.oneTurnBorder, &state.religionBorder1})
         pending |= overlay->Update(worker);
     pending |= state.routeOverlay.Update(worker);
-    for (Overlay* overlay : {&state.rangedAttackBorder, &state.religionBorder3, &state.religionBorder2,
+    for (BorderStandIn* overlay : {&state.rangedAttackBorder, &state.religionBorder3, &state.religionBorder2,
                              &state.nationalParksBorder, &state.greatPeopleBorder})
         pending |= overlay->Update(worker);
     if (state.debugSwitches[kSwitchTerrainUpdate])
@@ -635,13 +663,13 @@ void WorldView_Shutdown()
     GenericObjectSystem::Release();
     state.hexGrid.Release();
 
-    state.openCultureBorders.Shutdown();
+    state.cultureBorders.Shutdown(static_cast<int32_t>(worker));
     state.hexHighlight.Record("FreeGameBuffer");
     state.lensPathArea.Release();
-    for (Overlay* overlay : {&state.oneTurnBorder, &state.religionBorder1})
+    for (BorderStandIn* overlay : {&state.oneTurnBorder, &state.religionBorder1})
         overlay->Shutdown();
     state.routeOverlay.Record("Shutdown");
-    for (Overlay* overlay : {&state.rangedAttackBorder, &state.greatPeopleBorder, &state.religionBorder3,
+    for (BorderStandIn* overlay : {&state.rangedAttackBorder, &state.greatPeopleBorder, &state.religionBorder3,
                              &state.religionBorder2, &state.nationalParksBorder})
         overlay->Shutdown();
 
@@ -686,13 +714,13 @@ void WorldView_Unload()
     state.waterLibrary.Unload();
     state.indirectGridSystem.Release();
     state.fowMeshVis.Record("Unload");
-    state.overlayLayers.ReleaseTable();
+    state.overlayRenderer.Release();
     state.lensModels.Unload();
     state.skyHolder.Record("Clear");
     state.rangeArrows.Unload();
     state.fallout.Init();
     state.hexGrid.Unload();
-    state.openCultureBorders.Unload();
+    state.cultureBorders.Init();
     state.hexHighlight.Unload();
     state.lensPathArea.Unload();
     state.effectHolder.Unload();
@@ -704,8 +732,8 @@ void WorldView_Unload()
     state.religionBorder2.Unload();
     state.religionBorder3.Unload();
     state.nationalParksBorder.Unload();
-    state.borderResources.Unload();
-    state.overlayLayers.Unload();
+    ReleaseBorderDrawResources(state.borderResources);
+    state.overlayList.Clear();
     state.lensModelArt.Record("Unload");
     state.fowMeshResources.Release();
     state.effectArt.Record("ReleaseArt");
@@ -726,6 +754,11 @@ bool WorldView_IsLoaded()
 bool WorldView_IsCreated()
 {
     return GetWorldViewState().created;
+}
+
+const CultureBordersOverlay& WorldView_GetCultureBorders()
+{
+    return GetWorldViewState().cultureBorders;
 }
 
 const IndirectGrid& WorldView_GetIndirectGrid()

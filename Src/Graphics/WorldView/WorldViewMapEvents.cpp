@@ -380,7 +380,9 @@ void WorldView_OnPlotOwnershipChanged(const GameCoreEvent::PlotOwnershipChanged:
     WorldViewState& state = GetWorldViewState();
     const uint64_t key = PlotKeyAt(record, kLeadPlotAt);
     const int32_t owner = Field<int32_t>(record, kOwnershipOwnerAt);
-    for (const Overlay* overlay : {&state.openCultureBorders, &state.religionBorder1, &state.religionBorder3})
+    // A negative owner is no owner: as unsigned it is above every slot.
+    state.cultureBorders.SetPlotOwner(key, static_cast<uint32_t>(owner));
+    for (const BorderStandIn* overlay : {&state.religionBorder1, &state.religionBorder3})
         overlay->SetPlotOwner(key, owner);
 }
 

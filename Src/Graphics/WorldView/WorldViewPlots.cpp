@@ -82,8 +82,11 @@ void ApplyPlotOwnersVisibilityAndClutter(WorldViewState& state, const std::vecto
             const uint64_t key = PlotLandmarkKey(x, y);
             const WorldViewPlotInfo& plot = plots[static_cast<size_t>(y) * static_cast<size_t>(Width(state)) + static_cast<size_t>(x)];
             if (plot.owner >= 0 && plot.owner < 64)
-                for (const Overlay* overlay : {&state.openCultureBorders, &state.religionBorder1, &state.religionBorder3})
+            {
+                state.cultureBorders.SetPlotOwner(key, static_cast<uint32_t>(plot.owner));
+                for (const BorderStandIn* overlay : {&state.religionBorder1, &state.religionBorder3})
                     overlay->SetPlotOwner(key, plot.owner);
+            }
             const int32_t seen = host.GetPlotVisibility(x, y);
             const int32_t visibility = seen == 2 || seen == 1 ? seen : 0;
             if (state.shared.plotVisibility)

@@ -18,6 +18,7 @@
 #include "Platform/ProfileScope.h"
 #include "Platform/StandInTrace.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -72,6 +73,7 @@ enum class Step : uint8_t
     TerrainCells,
     SubmitWaterOverlay, // the water's overlay stream
     SubmitWater,        // the water's main stream
+    SubmitOverlays,     // the overlays' streams of the visible overlays
     Trace,       // work without a command of its own
 };
 
@@ -104,6 +106,7 @@ constexpr SubmissionStep kSubmission[] = {
     // Overlays into "PrimaryOverlay".
     {Step::ClearColor, "PrimaryOverlay", kOverlay, kPrimaryOverlay, kNoTarget},
     {Step::Pass, "Overlay Layers", kOverlay, kPrimaryOverlay, kNoTarget},
+    {Step::SubmitOverlays, "Overlays", kOverlay, kPrimaryOverlay, kNoTarget},
     {Step::Mips, "PrimaryOverlay", kOverlay | kMips, kPrimaryOverlay, kNoTarget},
     // The terrain's bakes of this frame ran their compute work after the graphics queue's.
     {Step::FenceSignal, "MainComputeFence", kTerrainCompute, kNoTarget, kNoTarget},
@@ -306,6 +309,9 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
     case Step::SubmitWater:
         state.water.SubmitMain();
         break;
+    case Step::SubmitOverlays:
+        state.overlayRenderer.Submit(1, OverlayDrawMask::Get());
+        break;
     case Step::Trace:
         WorldViewStandIn::Record("RenderGlobals", step.name);
         break;
@@ -382,12 +388,27 @@ void WriteViewConstants(WorldViewState& state, const RenderView& view)
 
 uint32_t OverlayLayerMask(const WorldViewState& state, const RenderView& view)
 {
-    if (state.wonderMovie.state & WonderMovieSystem::kPlaying)
-        return OverlayDrawMask::Get() & 0x1438u;
-    uint32_t mask = OverlayDrawMask::Get() & 0x1FFDu;
-    if (view.flags & RenderView::kFlagGrid)
-        mask |= 0x2u;
-    return mask;
+    return OverlayCallerMask((view.flags & RenderView::kFlagGrid) != 0,
+                             (state.wonderMovie.state & WonderMovieSystem::kPlaying) != 0, OverlayDrawMask::Get());
+}
+
+// The render view has no visible ground window yet: the overlays see the map's whole box
+// as one copy, projected onto the overlay target.
+void RenderOverlays(WorldViewState& state, uint32_t worker, const RenderView& view)
+{
+    const WorldGrid& grid = state.createInfo.grid;
+    const float rect[4] = {grid.boundsMin.x, grid.boundsMin.y, grid.boundsMax.x, grid.boundsMax.y};
+    const float spanX = rect[2] > rect[0] ? rect[2] - rect[0] : 1.0f;
+    const float spanY = rect[3] > rect[1] ? rect[3] - rect[1] : 1.0f;
+    ZhqMatrixRow projection = ZhqMatrixRow::Identity();
+    projection.mRow0 = {2.0f / spanX, 0.0f, 0.0f, 0.0f};
+    projection.mRow1 = {0.0f, 2.0f / spanY, 0.0f, 0.0f};
+    projection.mRow3 = {-(rect[0] + rect[2]) / spanX, -(rect[1] + rect[3]) / spanY, 0.0f, 1.0f};
+    const float offsets[1][2] = {{0.0f, 0.0f}};
+    const uint32_t size = static_cast<uint32_t>(std::max(state.options.overlayResolution, 1));
+    const OverlayTarget target{size, size, WorldView_GetRenderTargets().primaryOverlay};
+    state.overlayRenderer.Render(static_cast<int32_t>(worker), target, grid.hexToWorld, grid.worldToHex, 1, offsets,
+                                 projection, rect, OverlayLayerMask(state, view), view.frameTime);
 }
 
 void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView& view)
@@ -428,8 +449,7 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
     if (s[kSwitchOverlays])
     {
         PLATFORM_PROFILE_SCOPE("WorldView_Render_Overlays", Ms(0.05));
-        WorldViewStandIn::RecordF("OverlayLayers", "Render", "0x%X %d", OverlayLayerMask(state, view),
-                                  view.GetShadowCascadeCount());
+        RenderOverlays(state, worker, view);
     }
     state.lensModels.Record("Render");
 }
@@ -494,6 +514,7 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
     WriteViewConstants(state, view);
     submit(fogJob);
     BuildSystemStreams(state, worker, view);
+    info.overlayMask = OverlayLayerMask(state, view);
     {
         PLATFORM_PROFILE_SCOPE("WorldView_Render_JobSetWait", Ms(0.05));
         Platform::JobManager::Wait(&state.jobSet);

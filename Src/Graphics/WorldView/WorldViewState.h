@@ -3,7 +3,9 @@
 // instance each (GetWorldViewState). Main thread only, except where a system says otherwise.
 #include "App/Engine/PlotMask.h"
 #include "Graphics/Scene/Effects/VisualEffects.h"
+#include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
+#include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/Common/RenderSettings.h"
 #include "Graphics/Scene/ModelVisSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
@@ -140,26 +142,39 @@ struct WorldViewState
     RouteSystem routes;
     ArtConsumer routeArt{"RouteArtConsumer"};
 
-    Overlay openCultureBorders{"OpenCultureBorders"};
-    Overlay oneTurnBorder{"OneTurnBorder"};
-    Overlay religionBorder1{"ReligionBorder#1"};
-    Overlay religionBorder2{"ReligionBorder#2"};
-    Overlay religionBorder3{"ReligionBorder#3"};
-    Overlay rangedAttackBorder{"RangedAttackBorder"};
-    Overlay nationalParksBorder{"NationalParksBorder"};
-    Overlay greatPeopleBorder{"GreatPeopleBorder"};
-    OverlayObject borderResources{"BorderOverlayResources"};
+    ::CultureBordersOverlay cultureBorders;
+    BorderStandIn oneTurnBorder{"OneTurnBorder"};
+    BorderStandIn religionBorder1{"ReligionBorder#1"};
+    BorderStandIn religionBorder2{"ReligionBorder#2"};
+    BorderStandIn religionBorder3{"ReligionBorder#3"};
+    BorderStandIn rangedAttackBorder{"RangedAttackBorder"};
+    BorderStandIn nationalParksBorder{"NationalParksBorder"};
+    BorderStandIn greatPeopleBorder{"GreatPeopleBorder"};
+    ::BorderDrawResources borderResources;
     RouteOverlay routeOverlay{"RouteOverlay"};
     HexHighlightOverlay hexHighlight{"HexHighlightOverlay"};
     OverlayObject hexGrid{"HexGridOverlay"};
     LensPathAreaOverlay lensPathArea{"LensPathAreaOverlay"};
     RangeArrows rangeArrows{"RangeArrows"};
     ArtConsumer rangeArrowArt{"RangeArrowArtConsumer"};
-    OverlayLayers overlayLayers;
-    ArtConsumer overlayArt{"OverlayArtConsumer"};
     LensModels lensModels{"LensModels"};
     ArtConsumer lensModelArt{"LensModelArtConsumer"};
     OverlayObject effectHolder{"OverlayEffectHolder"};
+    // The overlay list in mask-bit order: the culture borders, and the stand-ins not built yet.
+    ListedOverlay listedHexHighlight{hexHighlight};
+    ListedOverlay listedHexGrid{hexGrid};
+    ListedOverlay listedLensPathArea{lensPathArea};
+    ListedOverlay listedEffectHolder{effectHolder};
+    ListedOverlay listedOneTurnBorder{oneTurnBorder};
+    ListedOverlay listedReligionBorder1{religionBorder1};
+    ListedOverlay listedRouteOverlay{routeOverlay};
+    ListedOverlay listedReligionBorder2{religionBorder2};
+    ListedOverlay listedReligionBorder3{religionBorder3};
+    ListedOverlay listedRangedAttackBorder{rangedAttackBorder};
+    ListedOverlay listedNationalParksBorder{nationalParksBorder};
+    ListedOverlay listedGreatPeopleBorder{greatPeopleBorder};
+    ::OverlayTexture overlayList; // the "Overlay" art consumer
+    ::OverlayRenderer overlayRenderer;
 
     Graphics::ModelVisSystem worldVis;
     Graphics::ModelVisSystem effectVis;

@@ -100,13 +100,14 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     }
     {
         PLATFORM_PROFILE_SCOPE("Overlays_Update", Ms(0.01));
-        for (Overlay* overlay : {&state.openCultureBorders, &state.oneTurnBorder, &state.religionBorder1})
+        state.cultureBorders.Update(static_cast<int32_t>(worker));
+        for (BorderStandIn* overlay : {&state.oneTurnBorder, &state.religionBorder1})
             overlay->Update(worker);
         state.routeOverlay.Update(worker);
-        for (Overlay* overlay : {&state.rangedAttackBorder, &state.religionBorder3, &state.religionBorder2})
+        for (BorderStandIn* overlay : {&state.rangedAttackBorder, &state.religionBorder3, &state.religionBorder2})
             overlay->Update(worker);
         state.rangeArrows.Update(worker);
-        for (Overlay* overlay : {&state.nationalParksBorder, &state.greatPeopleBorder})
+        for (BorderStandIn* overlay : {&state.nationalParksBorder, &state.greatPeopleBorder})
             overlay->Update(worker);
     }
     {
@@ -200,12 +201,13 @@ void WorldView_FlushAsyncUpdates(uint32_t worker)
     if (state.disabled)
         return;
     PLATFORM_PROFILE_SCOPE("WorldView_FlushAsyncUpdates", Ms(0.1));
-    for (Overlay* overlay : {&state.openCultureBorders, &state.oneTurnBorder, &state.religionBorder1})
+    state.cultureBorders.Flush(static_cast<int32_t>(worker));
+    for (BorderStandIn* overlay : {&state.oneTurnBorder, &state.religionBorder1})
         overlay->Flush(worker);
     state.routeOverlay.Flush(worker);
     WorldViewStandIn::Record("AsyncUpdateManager", "Flush");
     state.asyncUpdates.Flush();
-    for (Overlay* overlay : {&state.rangedAttackBorder, &state.greatPeopleBorder, &state.religionBorder3,
+    for (BorderStandIn* overlay : {&state.rangedAttackBorder, &state.greatPeopleBorder, &state.religionBorder3,
                              &state.religionBorder2, &state.nationalParksBorder})
         overlay->Flush(worker);
 }

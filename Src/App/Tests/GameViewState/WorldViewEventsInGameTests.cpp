@@ -8,7 +8,9 @@
 #include "App/GameViewState/GameViewState.h"
 #include "AppHost/Config.h"
 #include "Events/EventSystem_GameCore.h"
+#include "Events/Events_Base.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewEvents.h"
 #include "Platform/StandInTrace.h"
@@ -125,4 +127,42 @@ TEST_F(WorldViewInGameTest, RevealedPlotsAndTheLocalPlayerReachTheWorldViewsSyst
     Events::Raise<GameCoreEvent::LocalPlayerChanged>(changed);
     EXPECT_EQ(Lines(Platform::StandInTrace::Take(), "UnitContext ResetVisibility").size(), 1u);
     Platform::StandInTrace::Disable();
+}
+
+TEST_F(WorldViewInGameTest, OwnersPostedInTheGameBecomeCultureBorders)
+{
+    ASSERT_NE(LoadSample(), nullptr);
+    GameCoreController::Get()->BeginGame();
+    m_pView = std::make_unique<App::GameViewState>();
+    m_pView->SetupGameView(0, 1.0f, nullptr);
+    m_pView->SetupWorldView(0, 0);
+    ASSERT_TRUE(WorldView_IsCreated());
+    WorldView_FlushAsyncUpdates(0);
+    const CultureBordersOverlay& borders = WorldView_GetCultureBorders();
+    ASSERT_EQ(borders.GetWidth(), GameCoreSample::kMapWidth);
+    // A ring of player 5 round (10, 10), whose plots the sample gives to player 0.
+    const int32_t ring[6][2] = {{10, 11}, {9, 10}, {10, 9}, {9, 9}, {11, 10}, {9, 11}};
+    for (const auto& plot : ring)
+    {
+        GameCoreEvent::PlotOwnershipChanged::Data record{};
+        const int32_t fields[3] = {plot[0], plot[1], 5};
+        std::memcpy(reinterpret_cast<uint8_t*>(&record) + 4, fields, sizeof fields);
+        Events::Raise<GameCoreEvent::PlotOwnershipChanged>(record);
+    }
+    EXPECT_TRUE(borders.IsRebuildRequested());
+    for (int frame = 0; frame < 3; ++frame)
+        PlayFrame();
+    // The flush builds what is still requested and leaves nothing in flight.
+    WorldView_FlushAsyncUpdates(0);
+    EXPECT_FALSE(borders.IsBuilding());
+    EXPECT_FALSE(borders.IsRebuildRequested());
+    auto cell = [&](int32_t x, int32_t y) { return borders.GetCells()[static_cast<size_t>(x + y * borders.GetWidth())]; };
+    const uint16_t ringChain = cell(10, 11).lineChunk;
+    ASSERT_NE(ringChain, Borders::kNone);
+    for (const auto& plot : ring)
+    {
+        EXPECT_EQ(cell(plot[0], plot[1]).owner, 5u);
+        EXPECT_EQ(cell(plot[0], plot[1]).lineChunk, ringChain);
+    }
+    EXPECT_NE(cell(10, 10).lineChunk, ringChain);
 }

@@ -70,13 +70,14 @@ void StandInUpdatesDirect(benchmark::State& run)
         state.fencing.Update();
         state.dynGeoVis.Update();
         state.clutter.Update(view.frameTime);
-        for (Overlay* overlay : {&state.openCultureBorders, &state.oneTurnBorder, &state.religionBorder1})
+        state.cultureBorders.Update(0);
+        for (BorderStandIn* overlay : {&state.oneTurnBorder, &state.religionBorder1})
             overlay->Update(0);
         state.routeOverlay.Update(0);
-        for (Overlay* overlay : {&state.rangedAttackBorder, &state.religionBorder3, &state.religionBorder2})
+        for (BorderStandIn* overlay : {&state.rangedAttackBorder, &state.religionBorder3, &state.religionBorder2})
             overlay->Update(0);
         state.rangeArrows.Update(0);
-        for (Overlay* overlay : {&state.nationalParksBorder, &state.greatPeopleBorder})
+        for (BorderStandIn* overlay : {&state.nationalParksBorder, &state.greatPeopleBorder})
             overlay->Update(0);
         state.worldVis.ApplyQueuedMessages();
         state.fowMeshVis.UpdateVises(0);

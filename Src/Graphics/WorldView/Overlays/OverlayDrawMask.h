@@ -9,7 +9,7 @@ enum Bit : uint32_t
 {
     kHexHighlight = 0x1,
     kHexGrid = 0x2,
-    kCultureBorder = 0x4,    // "OpenCultureBorders"
+    kCultureBorder = 0x4,
     kMovement = 0x8,         // lens path and area
     kEffects = 0x10,
     kOneTurnBorder = 0x20,

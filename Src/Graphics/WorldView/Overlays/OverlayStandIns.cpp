@@ -2,19 +2,19 @@
 
 namespace WorldViewStandIn
 {
-void Overlay::Create(const BorderOverlayDesc& desc)
+void BorderStandIn::Create(const BorderOverlayDesc& desc)
 {
     createdColors = desc.primaryColors;
     playerStyleCalls = 0;
     RecordF(GetName(), "Create", "%u %u %u", desc.options[0], desc.options[1], desc.options[2]);
 }
 
-void Overlay::SetStyle(const char* style)
+void BorderStandIn::SetStyle(const char* style)
 {
     RecordF(GetName(), "SetStyle", "%s", style);
 }
 
-void Overlay::SetPlayerStyles(uint32_t major, uint32_t cityState, uint32_t slot)
+void BorderStandIn::SetPlayerStyles(uint32_t major, uint32_t cityState, uint32_t slot)
 {
     (void)major;
     (void)cityState;
@@ -22,21 +22,14 @@ void Overlay::SetPlayerStyles(uint32_t major, uint32_t cityState, uint32_t slot)
     ++playerStyleCalls;
 }
 
-bool Overlay::Update(uint32_t worker)
+bool BorderStandIn::Update(uint32_t worker)
 {
     (void)worker;
     Record("Update");
     return pending;
 }
 
-void OverlayLayers::Load(const System* const* objects, uint32_t count)
-{
-    Record("Load");
-    for (uint32_t i = 0; i < count; ++i)
-        RecordF(GetName(), "Object", "%s", objects[i]->GetName());
-}
-
-void Overlay::SetPlotOwner(uint64_t plotKey, int32_t owner) const
+void BorderStandIn::SetPlotOwner(uint64_t plotKey, int32_t owner) const
 {
     Trace("SetPlotOwner", {plotKey, owner < playerCount ? owner : playerCount});
 }

@@ -3,6 +3,7 @@
 // overlays and the other overlay objects record their calls (see StandInSystem.h) and keep
 // the pending flag the post-load update reads.
 #include "Graphics/WorldView/Map/StandInSystem.h"
+#include "Graphics/WorldView/Overlays/Overlay.h"
 
 #include <cstdint>
 
@@ -25,7 +26,7 @@ struct BorderOverlayDesc
     uint8_t options[3] = {0, 0, 0};
 };
 
-class Overlay : public System
+class BorderStandIn : public System
 {
 public:
     using System::System;
@@ -167,15 +168,18 @@ public:
     uint64_t layerMask = 0;
 };
 
-class OverlayLayers : public System
+// A stand-in as the overlay list holds it: it asks for no stream, so it is never drawn.
+class ListedOverlay final : public ::Overlay
 {
 public:
-    OverlayLayers() : System("OverlayLayers") {}
-    // The screen-space layers draw these objects, in this order.
-    void Load(const System* const* objects, uint32_t count);
-    void CreateTable() { Record("CreateTable"); }
-    void ReleaseTable() { Record("ReleaseTable"); }
-    void Unload() { Record("Unload"); }
+    explicit ListedOverlay(const System& system) : m_System(system) {}
+    const char* GetName() const override { return m_System.GetName(); }
+    Graphics::CommandStream* CreateCommandStream() override { return nullptr; }
+    uint32_t Render(const OverlayRenderContext&) override { return 0; }
+    void ConfigureArt(const AssetObjects::ArtDefCollection&) override {}
+
+private:
+    const System& m_System;
 };
 
 class FOWContext : public System

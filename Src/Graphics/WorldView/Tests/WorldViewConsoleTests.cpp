@@ -425,7 +425,6 @@ TEST_F(WorldViewConsoleTest, CommandsDriveTheirSystems)
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"rebuild culture borders", {"OpenCultureBorders MarkAllPlotsForRebuild"}},
         {"rebuild culture", {}},
         {"toggle debugroute", {"RouteSystem ToggleDebugRoute"}},
         {"toggle ssoverlay", {"RenderTarget Resize ScreenSpaceOverlay 1920 1080"}},
@@ -437,11 +436,19 @@ TEST_F(WorldViewConsoleTest, CommandsDriveTheirSystems)
         Run(c.line);
         std::vector<std::string> calls;
         for (const std::string& line : Take())
-            for (const char* system : {"OpenCultureBorders Mark", "RouteSystem Toggle", "RenderTarget Resize"})
+            for (const char* system : {"RouteSystem Toggle", "RenderTarget Resize"})
                 if (line.rfind(system, 0) == 0)
                     calls.push_back(line);
         EXPECT_EQ(calls, c.calls) << c.line;
     }
+}
+
+TEST_F(WorldViewConsoleTest, RebuildCultureBordersMarksEveryOwnedPlot)
+{
+    Run("rebuild culture");
+    EXPECT_FALSE(State().cultureBorders.IsRebuildRequested());
+    Run("rebuild culture borders");
+    EXPECT_TRUE(State().cultureBorders.IsRebuildRequested());
 }
 
 TEST_F(WorldViewConsoleTest, CoastalWaveSwitches)

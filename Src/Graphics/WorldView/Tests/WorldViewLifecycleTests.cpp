@@ -8,6 +8,7 @@
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 #include "Graphics/WorldView/Map/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
+#include "Graphics/WorldView/Overlays/SplineBorderStyles.h"
 #include "Platform/TextHash.h"
 #include "Platform/Utf.h"
 
@@ -34,18 +35,11 @@ size_t CountOf(const Lines& lines, const std::string& line)
 const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
     "VisualEffectArtConsumer Load", "FOWMeshResources Load",
-    "BorderOverlayResources Load", "HexGridOverlay Load", "OpenCultureBorders Load", "HexHighlightOverlay Load",
+    "HexGridOverlay Load", "HexHighlightOverlay Load",
     "LensPathAreaOverlay Load", "OverlayEffectHolder Load", "OneTurnBorder Load", "ReligionBorder#1 Load",
     "RouteOverlay Load", "RangedAttackBorder Load", "GreatPeopleBorder Load", "ReligionBorder#2 Load",
-    "ReligionBorder#3 Load", "NationalParksBorder Load", "OverlayLayers Load",
-    "OverlayLayers Object HexHighlightOverlay", "OverlayLayers Object HexGridOverlay",
-    "OverlayLayers Object OpenCultureBorders", "OverlayLayers Object LensPathAreaOverlay",
-    "OverlayLayers Object OverlayEffectHolder", "OverlayLayers Object OneTurnBorder",
-    "OverlayLayers Object ReligionBorder#1", "OverlayLayers Object RouteOverlay",
-    "OverlayLayers Object ReligionBorder#2", "OverlayLayers Object ReligionBorder#3",
-    "OverlayLayers Object RangedAttackBorder", "OverlayLayers Object NationalParksBorder",
-    "OverlayLayers Object GreatPeopleBorder", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
-    "FOWContext Load", "FOWMeshVisSystem Load", "OverlayLayers CreateTable",
+    "ReligionBorder#3 Load", "NationalParksBorder Load", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
+    "FOWContext Load", "FOWMeshVisSystem Load",
     "LensModels Load", "SkyHolder SetSkyBox", "RangeArrows Link", "ModelVisSystem#World Load",
     "ModelVisSystem#Effects Load", "UnitArtConsumer Load", "ClutterArtConsumer Load", "LandmarkArtConsumer Load",
     "FarmArtConsumer Load", "WonderMovieArtConsumer Load", "RouteArtConsumer Load", "DynamicGeometryArtConsumer Load",
@@ -60,7 +54,7 @@ const Lines kLoadOrder = {
 const Lines kCreateOrder = {
     "PlotLandmarkState Create 8 x 6",
     "HexHighlightOverlay Create",
-    "OpenCultureBorders Create 0 1 0", "OpenCultureBorders SetStyle OpenCultureBorders", "HexGridOverlay Create",
+    "HexGridOverlay Create",
     "LensPathAreaOverlay Create", "OneTurnBorder Create 0 1 0", "OneTurnBorder SetStyle OneTurnBorder",
     "RangedAttackBorder Create 0 1 0", "RangedAttackBorder SetStyle RangedAttackBorder",
     "NationalParksBorder Create 0 1 0", "NationalParksBorder SetStyle NationalParksBorder",
@@ -77,7 +71,7 @@ const Lines kCreateOrder = {
     "RangeArrowArtConsumer Create",
     "GenericObjectSystem Create", "PlotLandmarkState Resolved 0"};
 
-const Lines kFlushOrder = {"OpenCultureBorders Flush", "OneTurnBorder Flush", "ReligionBorder#1 Flush",
+const Lines kFlushOrder = {"OneTurnBorder Flush", "ReligionBorder#1 Flush",
                            "RouteOverlay Flush", "AsyncUpdateManager Flush", "RangedAttackBorder Flush",
                            "GreatPeopleBorder Flush", "ReligionBorder#3 Flush", "ReligionBorder#2 Flush",
                            "NationalParksBorder Flush"};
@@ -87,7 +81,7 @@ const Lines kShutdownOrderAfterFlush = {
     "RouteSystem Release", "WonderMovieSystem Release", "VisualEffectSystem Release",
     "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
-    "HexGridOverlay Release", "OpenCultureBorders Shutdown", "HexHighlightOverlay FreeGameBuffer",
+    "HexGridOverlay Release", "HexHighlightOverlay FreeGameBuffer",
     "LensPathAreaOverlay Release", "OneTurnBorder Shutdown", "ReligionBorder#1 Shutdown", "RouteOverlay Shutdown",
     "RangedAttackBorder Shutdown", "GreatPeopleBorder Shutdown", "ReligionBorder#3 Shutdown",
     "ReligionBorder#2 Shutdown", "NationalParksBorder Shutdown", "FOWMeshVisSystem Release",
@@ -100,12 +94,12 @@ const Lines kUnloadOrder = {
     "LandmarkArtConsumer Release", "FarmArtConsumer ReleaseArt",
     "GenericObjectArtConsumer Release", "FOWContext ReleaseResources", "VisualEffectArtConsumer Release",
     "ModelVisSystem#World Unload", "ModelVisSystem#Effects Unload",
-    "FOWMeshVisSystem Unload", "OverlayLayers ReleaseTable", "LensModels Unload",
+    "FOWMeshVisSystem Unload", "LensModels Unload",
     "SkyHolder Clear", "RangeArrows Unload", "HexGridOverlay Unload",
-    "OpenCultureBorders Unload", "HexHighlightOverlay Unload", "LensPathAreaOverlay Unload",
+    "HexHighlightOverlay Unload", "LensPathAreaOverlay Unload",
     "OverlayEffectHolder Unload", "OneTurnBorder Unload", "ReligionBorder#1 Unload", "RouteOverlay Unload",
     "RangedAttackBorder Unload", "GreatPeopleBorder Unload", "ReligionBorder#2 Unload", "ReligionBorder#3 Unload",
-    "NationalParksBorder Unload", "BorderOverlayResources Unload", "OverlayLayers Unload",
+    "NationalParksBorder Unload",
     "LensModelArtConsumer Unload", "FOWMeshResources Release",
     "VisualEffectArtConsumer ReleaseArt", "RangeArrowArtConsumer Unload"};
 } // namespace
@@ -176,7 +170,8 @@ TEST_F(WorldViewCoreTest, BorderOverlaysGetTheirColoursStylesAndPlayerStyles)
     EXPECT_EQ(state.religionBorder2.createdColors, state.namedColors.data());
     EXPECT_EQ(state.religionBorder3.createdColors, state.namedColors.data());
     EXPECT_EQ(state.createInfo.colors, state.namedColors.data());
-    EXPECT_EQ(state.openCultureBorders.playerStyleCalls, WorldViewCreateInfo::kPlayerCount);
+    EXPECT_TRUE(state.cultureBorders.IsCreated());
+    EXPECT_EQ(state.cultureBorders.GetWidth(), state.createInfo.mapWidth);
 }
 
 TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
@@ -304,6 +299,8 @@ TEST_F(WorldViewCoreTest, PostLoadUpdateIsTheOrOfThePendingFlags)
 {
     LoadAndCreate();
     WorldViewInternal::WorldViewState& state = State();
+    // The create's own culture-border build is done first.
+    WorldView_FlushAsyncUpdates(0);
     struct Case
     {
         const char* name;
@@ -314,7 +311,6 @@ TEST_F(WorldViewCoreTest, PostLoadUpdateIsTheOrOfThePendingFlags)
     const Case cases[] = {
         // The terrain's switch off: its cells' first bakes would keep the update busy.
         {"all settled", nullptr, false, false},
-        {"open culture borders", &state.openCultureBorders, false, true},
         {"second religion border", &state.religionBorder2, false, true},
         {"great people border", &state.greatPeopleBorder, false, true},
         {"route overlay", &state.routeOverlay, false, true},
@@ -332,6 +328,11 @@ TEST_F(WorldViewCoreTest, PostLoadUpdateIsTheOrOfThePendingFlags)
         if (c.pending)
             c.pending->pending = false;
     }
+    // A culture-border build in flight keeps the update busy.
+    Borders::BordersBuilder& builder = *state.cultureBorders.GetBuilder();
+    builder.inFlight.store(1);
+    EXPECT_TRUE(WorldView_PostLoadUpdate(0, 0.1f));
+    builder.inFlight.store(0);
     state.debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = 1;
     WorldView_Shutdown();
     EXPECT_FALSE(WorldView_PostLoadUpdate(0, 0.1f));
@@ -524,19 +525,27 @@ TEST_F(WorldViewCoreTest, TheIndirectGridFollowsTheWorldAndItsArt)
 TEST_F(WorldViewCoreTest, PlayerBordersRestyleOneSlotOrAllForTheLocalPlayer)
 {
     LoadAndCreate();
-    const uint32_t before = State().openCultureBorders.playerStyleCalls;
+    // Styles arrive after the create's restyle: a restyled slot leaves the default texture 4.
+    for (const char* name : {"CultureBorders", "OpenCultureBorders", "CityStateCultureBorders", "OpenCityStateCultureBorders"})
+        SplineBorderStyles::List().push_back({Platform::HashString(name), 9, {1, 1, 1, 1}, 0.5f, 1.0f});
+    const CultureBordersOverlay& borders = State().cultureBorders;
+    auto restyled = [&] {
+        uint32_t n = 0;
+        for (uint32_t slot = 0; slot < WorldViewCreateInfo::kPlayerCount; ++slot)
+            n += borders.GetSplineTexture(slot) == 9 ? 1u : 0u;
+        return n;
+    };
     const struct
     {
         int32_t player;
-        uint32_t slots;
-    } cases[] = {{3, 1}, {0, WorldViewCreateInfo::kPlayerCount}, {63, 1}, {64, 0}, {-1, 0}};
-    uint32_t expected = before;
+        uint32_t restyled;
+    } cases[] = {{3, 1}, {63, 2}, {64, 2}, {-1, 2}, {0, WorldViewCreateInfo::kPlayerCount}};
     for (const auto& c : cases)
     {
         WorldView_RefreshPlayerBorders(c.player);
-        expected += c.slots;
-        EXPECT_EQ(State().openCultureBorders.playerStyleCalls, expected) << c.player;
+        EXPECT_EQ(restyled(), c.restyled) << c.player;
     }
+    SplineBorderStyles::Clear();
 }
 
 namespace
@@ -619,7 +628,11 @@ TEST_F(WorldViewCoreTest, CreationGivesOwnersVisibilityAndClutterOfEveryPlot)
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo(8, 6)));
     const Lines lines = Take();
     // Owners below 64 only, to the three culture overlays: column 0's six plots.
-    for (const char* overlay : {"OpenCultureBorders", "ReligionBorder#1", "ReligionBorder#3"})
+    size_t owned = 0;
+    for (const Borders::BorderCell& cell : WorldViewInternal::GetWorldViewState().cultureBorders.GetCells())
+        owned += cell.owner < 64 ? 1u : 0u;
+    EXPECT_EQ(owned, 6u);
+    for (const char* overlay : {"ReligionBorder#1", "ReligionBorder#3"})
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [&](const std::string& line) {
                                     return line.rfind(std::string(overlay) + " SetPlotOwner ", 0) == 0;

@@ -364,8 +364,7 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
          {"LensModels RetagModels 47 4", "LensModels RestoreModels 47 4"}},
         {"unknown layer", [] { Area(29, 4); Clear(29); }, kInitial, {}},
         {"yield icons", [] { Area(4, 1); Clear(4); }, kInitial, {"LensModels SetYieldIcons 4 1", "LensModels ClearLayer 4 0"}},
-        {"owing lens mode", [] { Area(31, 1); Clear(31); }, kInitial,
-         {"OpenCultureBorders SetLensMode 1", "OpenCultureBorders SetLensMode 0"}},
+        {"owing lens mode", [] { Area(31, 1); Clear(31); }, kInitial, {}},
         {"water availability", [] { Area(34, 1); }, (kInitial & ~(kReligionBorder | kContinent | kGovernment)) | kCultureBorder,
          {"HexHighlightOverlay AddAreaHighlights 34 1"}},
         {"water availability cleared", [] { Clear(34); }, kInitial, {"HexHighlightOverlay ClearHighlights 34 0"}},
@@ -403,9 +402,17 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         c.send();
         EXPECT_EQ(Get(), c.mask) << std::hex << Get();
         EXPECT_EQ(Only(Take(), {"ReligionBorder", "HexHighlightOverlay", "RouteOverlay", "LensPathAreaOverlay", "RangedAttackBorder",
-                                "RangeArrows", "OneTurnBorder", "LensModels", "OpenCultureBorders SetLensMode", "GreatPeopleBorder"}),
+                                "RangeArrows", "OneTurnBorder", "LensModels", "GreatPeopleBorder"}),
                   c.calls);
     }
+}
+
+TEST_F(WorldViewLensEventTest, TheOwingLensShowsTheCultureBorderFill)
+{
+    Area(31, 1);
+    EXPECT_TRUE(State().cultureBorders.IsFillShown());
+    Clear(31);
+    EXPECT_FALSE(State().cultureBorders.IsFillShown());
 }
 
 TEST_F(WorldViewLensEventTest, PathNumbersAreTheDigitsOfTheUnsignedNumber)

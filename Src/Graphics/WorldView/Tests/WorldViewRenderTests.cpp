@@ -139,6 +139,7 @@ Lines PerCascade(const Lines& lines)
 const Lines kEverythingOn = PerCascade({"FOW Context",
                              "ClearRT PrimaryOverlay",
                              "Overlay Layers",
+                             "WorldView CultureBorders",
                              "Mips PrimaryOverlay",
                              "ClearDS AODepth",
                              "ClearRT AONormals",
@@ -332,11 +333,13 @@ TEST_F(WorldViewRenderTest, OverlayLayerMaskFollowsTheWonderMovieAndTheGrid)
         uint32_t drawMask;
         bool movie;
         bool grid;
-        const char* line;
-    } cases[] = {{0xFFFFFFFFu, true, true, "OverlayLayers Render 0x1438 4"},
-                 {0xFFFFFFFFu, false, false, "OverlayLayers Render 0x1FFD 4"},
-                 {0x1C3Du, false, true, "OverlayLayers Render 0x1C3F 4"},
-                 {0x1C3Du, false, false, "OverlayLayers Render 0x1C3D 4"}};
+        uint32_t mask;
+    } cases[] = {{0xFFFFFFFFu, true, true, 0x1438u},
+                 {0xFFFFFFFFu, false, false, 0x1FFDu},
+                 // The grid flag asks for the grid; the visible mask still hides it.
+                 {0x1C3Du, false, true, 0x1C3Du},
+                 {0x1C3Fu, false, true, 0x1C3Fu},
+                 {0x1C3Fu, false, false, 0x1C3Du}};
     for (const auto& c : cases)
     {
         OverlayDrawMask::Set(c.drawMask);
@@ -344,7 +347,7 @@ TEST_F(WorldViewRenderTest, OverlayLayerMaskFollowsTheWonderMovieAndTheGrid)
         RenderView view = FrameView();
         view.flags = c.grid ? RenderView::kFlagGrid : 0u;
         RenderFrame(view);
-        EXPECT_EQ(Take("OverlayLayers"), Lines{c.line}) << c.drawMask << c.movie << c.grid;
+        EXPECT_EQ(WorldView_GetLastRenderInfo().overlayMask, c.mask) << c.drawMask << c.movie << c.grid;
     }
     OverlayDrawMask::Set(OverlayDrawMask::kInitial);
     State().wonderMovie.state = 0;
