@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -46,18 +45,10 @@ State& Watching()
 std::atomic<LogLine> g_log{nullptr};
 std::atomic<bool> g_lost{false};
 
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...)
+void Log(const char* line)
 {
-    LogLine log = g_log.load();
-    if (!log)
-        return;
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
-    va_end(args);
-    log(line);
+    if (LogLine log = g_log.load())
+        log(line);
 }
 
 int OnError(::Display* display, XErrorEvent* error)
@@ -85,15 +76,22 @@ int OnError(::Display* display, XErrorEvent* error)
     }
     char text[128] = "";
     XGetErrorText(display, error->error_code, text, sizeof(text));
-    Log("The display reported an error: %s (request %d.%d, resource 0x%lx)%s", text, error->request_code,
-        error->minor_code, error->resourceid, nowGone ? "; the window is gone, the run ends" : "");
+    char line[256];
+    std::snprintf(line, sizeof(line), "The display reported an error: %s (request %d.%d, resource 0x%lx)%s",
+                  text, error->request_code, error->minor_code, error->resourceid,
+                  nowGone ? "; the window is gone, the run ends" : "");
+    Log(line);
     return 0;
 }
 
 int OnIoError(::Display* display)
 {
-    if (!g_lost.exchange(true))
-        Log("The connection to the display %s was lost: the run ends", XDisplayString(display));
+    if (g_lost.exchange(true))
+        return 0;
+    char line[256];
+    std::snprintf(line, sizeof(line), "The connection to the display %s was lost: the run ends",
+                  XDisplayString(display));
+    Log(line);
     return 0;
 }
 
