@@ -18,6 +18,8 @@ std::string& Choice()
     return choice;
 }
 
+DisplayAnnouncer g_announce = nullptr; // set by main() before the run
+
 void WriteWindowLog(const char* line)
 {
     Platform::LogLinePrintf(u"Window.log", " %s\r\n", line);
@@ -66,6 +68,11 @@ std::string StartRequestedDisplay(const DisplayRequest& request)
     }
     if (!choice.empty())
         std::fprintf(stderr, "aurevant6: %s\n", choice.c_str());
+    if (g_announce)
+    {
+        const bool headless = Window::GetDisplayKind() == Window::DisplayKind::Headless;
+        g_announce(headless ? "headless" : ("window on " + Window::GetDisplayName()).c_str());
+    }
     return choice;
 }
 
@@ -73,6 +80,11 @@ void LogDisplayChoice()
 {
     if (!Choice().empty())
         Platform::LogLinePrintf(u"Startup.log", " %s\r\n", Choice().c_str());
+}
+
+void SetDisplayAnnouncer(DisplayAnnouncer announce)
+{
+    g_announce = announce;
 }
 
 void StopRequestedDisplay()

@@ -22,4 +22,9 @@ std::string StartRequestedDisplay(const DisplayRequest& request);
 void LogDisplayChoice();
 // Closes a display the run opened.
 void StopRequestedDisplay();
+
+// Once StartRequestedDisplay chose, the announcer hears which display the run uses (the
+// program's banner names it): "headless" or "window on x11". Null: nobody.
+using DisplayAnnouncer = void (*)(const char* display);
+void SetDisplayAnnouncer(DisplayAnnouncer announce);
 } // namespace AppHost

@@ -24,8 +24,10 @@ struct StoragePool
 
 StoragePool& Pool()
 {
-    static StoragePool pool;
-    return pool;
+    // Never destroyed: resources released during exit (held by statics, or alive when the
+    // program calls exit()) still give their storage back to it.
+    static StoragePool* pool = new StoragePool();
+    return *pool;
 }
 } // namespace
 

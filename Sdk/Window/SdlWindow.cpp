@@ -3,6 +3,7 @@
 // thread that started it, the program's main thread; a call from elsewhere does nothing.
 #include "Window/Display.h"
 #include "Window/SdlEvents.h"
+#include "Window/SdlX11.h"
 #include "Window/WindowState.h"
 
 #include <SDL.h>
@@ -38,6 +39,7 @@ struct ShownWindow
     FramePixels textureLayout = FramePixels::Rgba8;
     int vsync = -1; // not set yet
     bool showFailed = false; // logged once
+    bool closeSent = false;  // the window went away without the player: closed once
 };
 
 class SdlDisplay final : public Detail::DisplayBackend
@@ -56,6 +58,8 @@ public:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // The first click into the window is a click, not only a focus change.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // Xlib's defaults would end the process from inside SDL.
+        SdlX11::InstallErrorHandlers([](const char* line) { DisplayLog("%s", line); });
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         {
             why = std::string("SDL could not start: ") + SDL_GetError();
@@ -74,7 +78,8 @@ public:
             Close(entry.second);
         m_windows.clear();
         m_translator.Reset();
-        SDL_StopTextInput();
+        if (!SdlX11::ConnectionLost())
+            SDL_StopTextInput();
         // The video subsystem stays until the process ends: quitting it unloads the X
         // libraries it opened, and what they keep would then show as leaks of no library.
     }
@@ -87,7 +92,7 @@ public:
 
     void WindowCreated(Handle window, const char16_t* caption) override
     {
-        if (!OnSdlThread())
+        if (!OnSdlThread() || SdlX11::ConnectionLost())
             return;
         Rect client{};
         if (!Detail::GetClientScreenRect(window, client))
@@ -107,6 +112,7 @@ public:
             return;
         }
         m_windows[window].window = shown;
+        SdlX11::Watch(shown);
     }
 
     void WindowDestroyed(Handle window) override
@@ -121,7 +127,7 @@ public:
     void WindowChanged(Handle window) override
     {
         ShownWindow* shown = Find(window);
-        if (!shown || !OnSdlThread())
+        if (!shown || !Usable(*shown))
             return;
         Rect client{};
         if (!Detail::GetClientScreenRect(window, client))
@@ -152,6 +158,8 @@ public:
             return;
         for (auto& entry : m_windows)
         {
+            if (!Usable(entry.second))
+                continue;
             Rect client{};
             if (!clip || !Detail::GetClientScreenRect(entry.first, client))
             {
@@ -165,7 +173,7 @@ public:
 
     void CursorShown(bool visible) override
     {
-        if (OnSdlThread())
+        if (OnSdlThread() && !SdlX11::ConnectionLost())
             SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }
 
@@ -175,8 +183,9 @@ public:
             return;
         SDL_Event event;
         std::vector<Message> messages;
-        while (SDL_PollEvent(&event))
+        while (!SdlX11::ConnectionLost() && SDL_PollEvent(&event))
         {
+            SdlX11::See(event);
             if (event.type == SDL_DISPLAYEVENT)
                 RefreshMonitors();
             if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
@@ -193,12 +202,13 @@ public:
             if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
                 SDL_free(event.drop.file);
         }
+        CloseLostWindows();
     }
 
     bool ShowFrame(Handle window, const Frame& frame, uint32_t syncInterval) override
     {
         ShownWindow* shown = Find(window);
-        if (!shown || !OnSdlThread())
+        if (!shown || !Usable(*shown))
             return false;
         if (!frame.pixels || frame.width == 0 || frame.height == 0)
             return Failed(*shown, "an empty frame");
@@ -209,6 +219,8 @@ public:
                 shown->renderer = SDL_CreateRenderer(shown->window, -1, SDL_RENDERER_SOFTWARE);
             if (!shown->renderer)
                 return Failed(*shown, SDL_GetError());
+            // The renderer may have made the window anew.
+            SdlX11::Watch(shown->window);
         }
         if (!shown->texture || shown->textureWidth != frame.width || shown->textureHeight != frame.height ||
             shown->textureLayout != frame.layout)
@@ -242,7 +254,7 @@ public:
     bool SetFullscreen(Handle window, bool fullscreen) override
     {
         ShownWindow* shown = Find(window);
-        if (!shown || !OnSdlThread())
+        if (!shown || !Usable(*shown))
             return false;
         if (SDL_SetWindowFullscreen(shown->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         {
@@ -256,6 +268,25 @@ public:
 private:
     bool OnSdlThread() const { return std::this_thread::get_id() == m_thread; }
 
+    // A window another program destroyed, or on a display that went away, takes no more calls.
+    bool Usable(const ShownWindow& shown) const
+    {
+        return OnSdlThread() && !SdlX11::ConnectionLost() && !SdlX11::IsGone(shown.window);
+    }
+
+    // The host hears of such a window as of one the player closed, so the run ends as usual.
+    void CloseLostWindows()
+    {
+        for (auto& [window, shown] : m_windows)
+        {
+            if (!shown.closeSent && (SdlX11::ConnectionLost() || SdlX11::IsGone(shown.window)))
+            {
+                shown.closeSent = true;
+                Deliver(Message{window, WM_CLOSE, 0, 0});
+            }
+        }
+    }
+
     ShownWindow* Find(Handle window)
     {
         auto found = m_windows.find(window);
@@ -264,12 +295,17 @@ private:
 
     static void Close(ShownWindow& shown)
     {
-        if (shown.texture)
-            SDL_DestroyTexture(shown.texture);
-        if (shown.renderer)
-            SDL_DestroyRenderer(shown.renderer);
-        if (shown.window)
-            SDL_DestroyWindow(shown.window);
+        // Without a connection SDL's objects stay: freeing them would ask the display.
+        if (!SdlX11::ConnectionLost())
+        {
+            if (shown.texture)
+                SDL_DestroyTexture(shown.texture);
+            if (shown.renderer)
+                SDL_DestroyRenderer(shown.renderer);
+            if (shown.window)
+                SDL_DestroyWindow(shown.window);
+        }
+        SdlX11::Forget(shown.window);
         shown = ShownWindow{};
     }
 
@@ -286,7 +322,7 @@ private:
     void Redraw(Handle window)
     {
         ShownWindow* shown = Find(window);
-        if (shown && shown->texture && !shown->showFailed)
+        if (shown && shown->texture && !shown->showFailed && Usable(*shown))
             Draw(*shown);
     }
 

@@ -3,6 +3,7 @@
 #include "App/Benchmark/Version.h"
 #include "App/Vlq6App.h"
 #include "AppHost/AppHost.h"
+#include "AppHost/DisplayChoice.h"
 #include "Platform/Crash/DebugHelper.h"
 #include "Platform/StandInTrace.h"
 #include "Types/String/StringPalette.h"
@@ -15,6 +16,14 @@ namespace
 {
 // The program-wide application pointer.
 App::Vlq6App* g_application = nullptr;
+
+// After the host chose the display, which the banner names.
+void PrintBanner(const char* display)
+{
+    std::printf("%s %d.%d.%d (%s, %s)\n", App::kProductName, App::kVersionMajor, App::kVersionMinor,
+                App::kVersionPatch, App::kExecutableName, display);
+    std::fflush(stdout);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -25,12 +34,10 @@ int main(int argc, char** argv)
     // Then the program-wide objects, in a fixed order (none is built in link order).
     App::Vlq6App::RegisterStatics();
     std::srand(AppHost::GetProgramSeed());
-    std::printf("%s %d.%d.%d (%s, headless)\n", App::kProductName, App::kVersionMajor, App::kVersionMinor,
-                App::kVersionPatch, App::kExecutableName);
-    std::fflush(stdout);
     // Test runs make the window fail to exercise that exit path (AUREVANT_TEST_FAIL).
     if (Platform::IsTestFailureRequested("window-create"))
         Window::SetFailCreateWindow(true);
+    AppHost::SetDisplayAnnouncer(&PrintBanner);
     g_application = new App::Vlq6App();
     // The host takes over the temp heap, the job manager and the log folder for the run.
     const int32_t result = AppHost::Run(argc, argv, g_application);

@@ -11,6 +11,13 @@ namespace DisplayChoiceTests
 {
 using Variable = WindowTest::ScopedEnv;
 
+// The display the host announced to the last run.
+std::string& Announced()
+{
+    static std::string announced;
+    return announced;
+}
+
 class DisplayChoice : public ::testing::Test
 {
 protected:
@@ -25,7 +32,7 @@ protected:
         Platform::SetLogRoot(nullptr);
     }
     // Runs the host as main() would, quitting at the first tick; the arguments the
-    // application saw come back in seen.
+    // application saw come back in seen, the display the host announced in Announced().
     int32_t RunWith(std::vector<std::string> arguments, std::vector<std::string>& seen)
     {
         std::vector<char*> argv;
@@ -38,7 +45,11 @@ protected:
                 seen.emplace_back(self.m_machine.argumentVector[i]);
             AppHost::RequestQuit(0);
         };
-        return AppHost::Run(static_cast<int32_t>(arguments.size()), argv.data(), &app);
+        Announced() = "(none)";
+        AppHost::SetDisplayAnnouncer([](const char* display) { Announced() = display; });
+        const int32_t result = AppHost::Run(static_cast<int32_t>(arguments.size()), argv.data(), &app);
+        AppHost::SetDisplayAnnouncer(nullptr);
+        return result;
     }
     HostTest::TempHome home;
     HostTest::FakeClock clock;
@@ -65,6 +76,8 @@ TEST_F(DisplayChoice, WindowedWithoutADisplaySaysWhyAndRunsHeadless)
         EXPECT_NE(errors.find("Display: headless, as the window cannot open: no display"), std::string::npos)
             << errors;
         EXPECT_EQ(startup.Count("Display: headless, as the window cannot open: no display"), 1u);
+        // What the program's banner names.
+        EXPECT_EQ(Announced(), "headless");
         EXPECT_EQ(seen, (std::vector<std::string>{"aurevant6", "-first", "-last"})); // taken out
         EXPECT_EQ(Window::GetDisplayKind(), Window::DisplayKind::Headless);
         EXPECT_FALSE(Window::IsMessageLogging());

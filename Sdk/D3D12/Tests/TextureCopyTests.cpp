@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -332,5 +333,47 @@ TEST_F(TextureCopyTest, ReusedStorageStartsZeroOutsideWhatACopyWrites)
     EXPECT_EQ(std::count(out, out + 4096, 0), 4096);
     EXPECT_EQ(std::memcmp(out + 4096, texels.data(), texels.size()), 0);
     EXPECT_EQ(std::count(out + 4096 + texels.size(), out + kBytes, 0), std::ptrdiff_t(kBytes - 4096 - texels.size()));
+}
+
+// A resource the program still holds when it ends through exit(): released by an exit handler
+// registered before the kept storage was first used, so it runs after every later static is
+// gone, as a renderer part held by a static does. One buffer released first leaves storage
+// kept, so the release at exit offers its storage to a pool that has already freed its own.
+void ExitWithLiveResource()
+{
+    static struct Held
+    {
+        ID3D12Resource* resource = nullptr;
+        ~Held()
+        {
+            if (resource)
+                resource->Release();
+        }
+    } held;
+    ID3D12Device* device = nullptr;
+    if (D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, &device) != S_OK)
+        std::exit(2);
+    const auto buffer = [device](uint64_t bytes) {
+        D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
+        D3D12_RESOURCE_DESC desc{
+            D3D12_RESOURCE_DIMENSION_BUFFER, 0, bytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
+            D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
+        ID3D12Resource* resource = nullptr;
+        void* data = nullptr;
+        if (device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
+                                            &resource) != S_OK ||
+            resource->Map(0, nullptr, &data) != S_OK)
+            std::exit(3);
+        return resource;
+    };
+    buffer(1 << 20)->Release();
+    held.resource = buffer(4 << 20);
+    device->Release();
+    std::exit(0);
+}
+
+TEST(StoragePoolTest, AResourceReleasedDuringExitFindsThePoolAlive)
+{
+    EXPECT_EXIT(ExitWithLiveResource(), testing::ExitedWithCode(0), "");
 }
 } // namespace
