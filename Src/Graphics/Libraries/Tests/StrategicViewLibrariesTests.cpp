@@ -10,7 +10,7 @@
 #include "BLP/Package/BigDataStorage.h"
 #include "BLP/Package/Hash.h"
 #include "BLP/Package/ResourceEntries.h"
-#include "Graphics/Libraries/PackageResources.h"
+#include "Graphics/ArtDefs/PackageResources.h"
 #include "Graphics/Libraries/StrategicViewLibraries.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Platform/MemoryBuffer.h"
