@@ -63,15 +63,16 @@ bool RenderView::Build(RenderView& out, int32_t width, int32_t height, const Cam
     out.wrapWidth = WorldWrapWidth(grid);
     out.firstCopy = out.lastCopy = 0;
     out.visibleRegion = {};
-    if (width <= 0 || height <= 0)
-    {
-        LogViewFaultOnce(kFaultTarget, "zero-sized target, the last frame's view is kept");
-        return false;
-    }
     if (!IsFiniteMatrix(viewProjection))
     {
         LogViewFaultOnce(kFaultCamera, "camera matrix not finite, the last frame's view is kept");
         return false;
+    }
+    // A run without targets (headless) still has a camera; it just has no pixels to show.
+    if (width <= 0 || height <= 0)
+    {
+        LogViewFaultOnce(kFaultTarget, "zero-sized target, no ground is drawn");
+        return true;
     }
     out.visibleRegion = ComputeVisibleRegion(viewProjection, grid);
     if (out.visibleRegion.IsEmpty())

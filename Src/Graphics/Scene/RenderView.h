@@ -83,9 +83,10 @@ struct RenderView
         float nearValue;
         float farValue;
     };
-    // False when the camera or the target cannot make a view (a view-projection that is not
-    // finite): the record is still written, with no ground seen, and the caller keeps the
-    // last frame's view. The first view of a run to fail for each cause is logged.
+    // False when the camera cannot make a view (a view-projection that is not finite): the
+    // record is still written, with no ground seen, and the caller keeps the last frame's
+    // view. A zero-sized target sees no ground either. The first view of a run to meet each
+    // cause is logged.
     static bool Build(RenderView& out, int32_t width, int32_t height, const CameraInputs& camera,
                       double totalTime, float frameTime, const WorldGrid& grid,
                       const ZhqVector3& sunDirection, uint32_t flags);

@@ -84,9 +84,9 @@ TEST(RenderViewFaultTest, NaNInTheCameraIsLoggedOnceAndNotUsed)
     CheckFaultCase({"NaN camera", 640, 480, WithNaN(), false, "camera matrix not finite"});
 }
 
-TEST(RenderViewFaultTest, AZeroSizedTargetIsLoggedOnceAndNotUsed)
+TEST(RenderViewFaultTest, AZeroSizedTargetIsLoggedOnceAndSeesNoGround)
 {
-    CheckFaultCase({"zero target", 0, 480, TopDownCamera(0.0f), false, "zero-sized target"});
+    CheckFaultCase({"zero target", 0, 480, TopDownCamera(1.5f), true, "zero-sized target"});
 }
 
 TEST(RenderViewFaultTest, ACameraAtTheSkySeesNoGround)
