@@ -1321,8 +1321,11 @@ void GameViewState::UpdateRenderView(const GameViewFrameInfo& frame)
                                              (m_Camera.GetFlags() & GameCamera::kFlagSpansMap) != 0,
                                              10.0f,
                                              10000.0f};
-    RenderView::Build(m_RenderView, frame.targets.width, frame.targets.height, camera, m_dTotalTime,
-                      frame.frameTime, m_Grid, WorldView_GetSunDirection(), flags);
+    // A camera or target that cannot make a view leaves the last frame's view in place.
+    RenderView built = m_RenderView;
+    if (RenderView::Build(built, frame.targets.width, frame.targets.height, camera, m_dTotalTime, frame.frameTime,
+                          m_Grid, WorldView_GetSunDirection(), flags))
+        m_RenderView = built;
     if (!IsWorldViewDisabled())
         WorldView_CompleteRenderView(m_RenderView);
     constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;

@@ -2,9 +2,11 @@
 // Stand-in for the frame's render view, replaced by scene rendering support: Build copies
 // its inputs, the shadow cascades are four at fixed split distances, and nothing is derived
 // from the camera beyond what the game view stores itself.
+#include "Graphics/Scene/ViewRegion.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>
+#include <type_traits>
 
 struct WorldGrid;
 struct CullingVolumeSet;
@@ -81,9 +83,26 @@ struct RenderView
         float nearValue;
         float farValue;
     };
-    static void Build(RenderView& out, int32_t width, int32_t height, const CameraInputs& camera,
+    // False when the camera cannot make a view (a view-projection that is not finite): the
+    // record is still written, with no ground seen, and the caller keeps the last frame's
+    // view. A zero-sized target sees no ground either. The first view of a run to meet each
+    // cause is logged.
+    static bool Build(RenderView& out, int32_t width, int32_t height, const CameraInputs& camera,
                       double totalTime, float frameTime, const WorldGrid& grid,
                       const ZhqVector3& sunDirection, uint32_t flags);
+
+    // The ground the view sees (empty when it sees none) and the inclusive range of map copies
+    // it shows: 0..0 unless the map wraps.
+    ViewRegion visibleRegion;
+    int32_t firstCopy = 0;
+    int32_t lastCopy = 0;
+    float wrapWidth = 0.0f; // 0 for views of no map
+    float GetWrapWidth() const { return wrapWidth; }
+    // At most kMaxWrapCopies.
+    uint32_t GetWrapCopyCount() const;
+    // The horizontal offset of the view's i-th copy.
+    void GetWrapCopyOffset(float out[2], uint32_t i) const;
+    void GetWrapTranslation(ZhqMatrixRow& out, uint32_t i) const;
 
     // Where the camera is, and the pixel scale the culling volumes are built at.
     ZhqVector3 eyePosition = {0.0f, 0.0f, 0.0f};
@@ -112,3 +131,5 @@ struct RenderView
     bool BuildCullingVolumes(CullingVolumeSet& volumes, bool includeShadowCasters, float splitOverlap,
                              bool splitRequested) const;
 };
+// Worker jobs read copies of the view.
+static_assert(std::is_trivially_copyable_v<RenderView>);
