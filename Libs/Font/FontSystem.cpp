@@ -65,6 +65,19 @@ const char* FaceErrorText(FT_Error error)
         return "the face cannot be read";
     }
 }
+
+// FreeType opens some broken files as faces that would draw nothing or only boxes: no glyphs,
+// no character map (every code point gives the missing glyph), glyph data that cannot be read.
+const char* UnusableFaceText(FT_Face face)
+{
+    if (face->num_glyphs <= 0)
+        return "its face has no glyphs";
+    if (face->charmap == nullptr)
+        return "its face has no character map, so no text reaches its glyphs";
+    if (FT_Load_Glyph(face, 0, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+        return "its glyph data cannot be read";
+    return nullptr;
+}
 } // namespace
 
 struct FontSystem::Impl
@@ -217,6 +230,13 @@ uint32_t FontSystem::FindOrLoadFace(const char* path, uint8_t size, float scale)
                 Platform::LogPrintf(u"UserInterface.log",
                                     "Font %s was not used: FreeType cannot open it as a font face (error %d: %s)\r\n",
                                     path, int(error), FaceErrorText(error));
+            return kNoFace;
+        }
+        if (const char* unusable = UnusableFaceText(face))
+        {
+            FT_Done_Face(face);
+            if (m_Impl->refused.insert(path).second)
+                Platform::LogPrintf(u"UserInterface.log", "Font %s was not used: %s\r\n", path, unusable);
             return kNoFace;
         }
         m_Impl->files.push_back(FaceFile{path, hash, face});

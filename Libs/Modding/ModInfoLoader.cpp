@@ -136,6 +136,8 @@ struct Reader
                     const int32_t priority = ReadIntegerAttribute(child, "Priority", 0);
                     if (const uint32_t fileRowId = store.GetFileId(modRowId, path))
                         store.AddPartFile(part, rowId, fileRowId, priority);
+                    else
+                        store.WarnUnlistedItem(part, NameOf(element) + (hasId ? " " + id : ""), path);
                 }
                 else
                 {

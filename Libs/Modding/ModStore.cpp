@@ -131,6 +131,20 @@ void ModStore::AddLocalizedText(uint32_t modRowId, const std::string& tag, const
             Run(query, nullptr);
 }
 
+void ModStore::WarnUnlistedItem(ModPart part, const std::string& partName, const std::string& path)
+{
+    constexpr uint32_t kNamedPerFile = 8;
+    const std::string where = " (mod " + m_modId + ", " + m_source + ")";
+    if (m_unlistedWarnings < kNamedPerFile)
+        m_framework.LogWarning(("Left out a file the mod's Files section does not list: " + path + " (" + partName +
+                                (part == ModPart::kComponent ? " component, mod " : " setting, mod ") + m_modId +
+                                ", " + m_source + ")")
+                                   .c_str());
+    else if (m_unlistedWarnings == kNamedPerFile)
+        m_framework.LogWarning(("Further files the mod's Files section does not list are not named" + where).c_str());
+    ++m_unlistedWarnings;
+}
+
 uint32_t ModStore::GetFileId(uint32_t modRowId, const std::string& path)
 {
     Database::DatabaseQuery* query = Get("GetFileId");

@@ -41,6 +41,10 @@ public:
     void AddPartFile(ModPart part, uint32_t rowId, uint32_t fileRowId, int32_t priority);
     void AddPartProperty(ModPart part, uint32_t rowId, const std::string& name, const char* value);
 
+    // An item naming a file the mod's Files section does not hold is left out; the first few
+    // are named so the modder sees which file of which part never loads.
+    void WarnUnlistedItem(ModPart part, const std::string& partName, const std::string& path);
+
     void SetModId(const std::string& modId) { m_modId = modId; }
 
 private:
@@ -52,6 +56,7 @@ private:
     StoredProcedureSet& m_procedures;
     std::string m_source; // the file being loaded, for warnings
     std::string m_modId;
+    uint32_t m_unlistedWarnings = 0;
 };
 
 // A path relative to a mod's folder that stays inside it: not empty, not rooted, no drive or

@@ -7,6 +7,7 @@
 
 #include "Serialization/Reflect.h"
 #include "XMLSerialization/Element.h"
+#include "XMLSerialization/ReadContext.h"
 #include "XMLSerialization/Serializer.h"
 
 namespace XMLSerialization
@@ -39,7 +40,11 @@ bool ReadFixedArray(void* value, XML::Element& element, Serialization::HandlerCo
     const Reflection::TypeInfo* type = Serialization::GetTypeInfo<T>();
     uint32_t count = element.CountChildren(1);
     if (count > N)
+    {
         count = static_cast<uint32_t>(N);
+        if (auto* read = static_cast<ReadContext*>(context.context))
+            read->NoteValue(element, "holds more items than its fixed length; the rest are dropped");
+    }
     XML::Element child;
     element.GetFirstChild(child);
     for (uint32_t i = 0; i < count && child.IsValid(); ++i)

@@ -1,10 +1,15 @@
 // The serializer's whole-value handlers of the primitive types and the interned strings,
 // registered under their type names in the reader and writer registries.
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "XMLSerialization/ArrayHandlers.h"
 #include "XMLSerialization/Element.h"
+#include "XMLSerialization/ReadContext.h"
 #include "XMLSerialization/Serializer.h"
 
 namespace XMLSerialization
@@ -14,14 +19,81 @@ namespace
 using Serialization::HandlerContext;
 using Serialization::XmlHandlerFunction;
 
-// Reads through the handle's conversion of type W and stores the low bits as T.
+// What becomes of a number of type T read from a text beyond T's range.
+template <class T> constexpr const char* BeyondRangeText()
+{
+    if constexpr (std::is_same_v<T, float>)
+        return "becomes infinite beyond the float range";
+    else if constexpr (std::is_same_v<T, double>)
+        return "becomes infinite beyond the double range";
+    else if constexpr (std::is_same_v<T, int32_t>)
+        return "saturates beyond the 32-bit integer range";
+    else if constexpr (sizeof(T) == 8)
+        return "saturates beyond the 64-bit integer range";
+    else if constexpr (sizeof(T) == 4)
+        return "wraps beyond the unsigned 32-bit range";
+    else if constexpr (sizeof(T) == 2)
+        return "wraps beyond the 16-bit range";
+    else
+        return "wraps beyond the 8-bit range";
+}
+
+// True when the number the text spells (blanks and a sign skipped, as the handle's reads do)
+// lies outside T's range; an unsigned type takes negative numbers of its own magnitude, as
+// the reads give their low bits.
+template <class T> bool BeyondRange(const char* text, uint32_t length)
+{
+    const char* end = text + length;
+    while (text != end && (*text == ' ' || (*text >= '\t' && *text <= '\r')))
+        ++text;
+    bool negative = false;
+    if (text != end && (*text == '+' || *text == '-'))
+        negative = *text++ == '-';
+    long double magnitude = 0;
+    const auto [stop, error] = std::from_chars(text, end, magnitude, std::is_floating_point_v<T> ? std::chars_format::general : std::chars_format::fixed);
+    (void)stop;
+    if (error == std::errc::result_out_of_range)
+        return true;
+    if (error != std::errc())
+        return false;
+    const long double limit = negative && std::is_signed_v<T> ? -static_cast<long double>(std::numeric_limits<T>::min())
+                                                              : static_cast<long double>(std::numeric_limits<T>::max());
+    return magnitude > limit;
+}
+
+template <class T> void NoteBeyondRange(const T& read, XML::Element& element, HandlerContext context)
+{
+    auto* readContext = static_cast<ReadContext*>(context.context);
+    if (readContext == nullptr)
+        return;
+    if constexpr (std::is_floating_point_v<T>)
+    {
+        if (std::isnan(read))
+            readContext->NoteValue(element, "is not a number");
+        else if (std::isinf(read))
+            readContext->NoteValue(element, BeyondRangeText<T>());
+    }
+    else
+    {
+        const char* text = nullptr;
+        uint32_t length = 0;
+        // Texts of no more digits than the type always holds are the common case and fit.
+        if (element.GetValue(text, length) && text != nullptr && length > std::numeric_limits<T>::digits10 &&
+            BeyondRange<T>(text, length))
+            readContext->NoteValue(element, BeyondRangeText<T>());
+    }
+}
+
+// Reads through the handle's conversion of type W and stores the low bits as T; a text
+// beyond T's range is noted in the read context.
 template <class T, class W, bool (Handle::*Read)(W&) const>
-bool ReadAs(void* value, XML::Element& element, HandlerContext)
+bool ReadAs(void* value, XML::Element& element, HandlerContext context)
 {
     W wide{};
     if (!(element.*Read)(wide))
         return false; // the value is kept
     *static_cast<T*>(value) = static_cast<T>(wide);
+    NoteBeyondRange(*static_cast<T*>(value), element, context);
     return true;
 }
 

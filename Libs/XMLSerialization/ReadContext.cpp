@@ -156,9 +156,18 @@ void ReadContext::SetByteLimit(uint64_t bytes)
     m_nBudget = bytes;
 }
 
+void ReadContext::NoteValue(const XML::Element& element, const char* reason)
+{
+    if (m_NoteCount < kNoteCapacity)
+        m_Notes[m_NoteCount] = ValueNote{element, reason};
+    if (m_NoteCount != UINT32_MAX)
+        ++m_NoteCount;
+}
+
 void ReadContext::Reset()
 {
     m_Arena.Recycle();
     m_bFailed = false;
+    m_NoteCount = 0;
 }
 } // namespace XMLSerialization

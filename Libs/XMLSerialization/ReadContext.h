@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Types/String/Global.h"
+#include "XMLSerialization/Element.h"
 
 namespace XMLSerialization
 {
@@ -72,6 +73,20 @@ public:
     bool SetEntry(String::Global name, const void* value);
     const void* FindEntry(String::Global name) const;
 
+    // A value read all the same though its text does not fit: a number beyond its type's range
+    // (it saturates, wraps or becomes infinite) or a fixed array given more items than it holds.
+    // The first kNoteCapacity are kept with their element (valid while its document is) so the
+    // caller can name them with the file; the rest are counted. Reset clears them.
+    struct ValueNote
+    {
+        XML::Element element;
+        const char* reason; // static text: "becomes infinite beyond the float range"
+    };
+    static constexpr uint32_t kNoteCapacity = 8;
+    void NoteValue(const XML::Element& element, const char* reason);
+    uint32_t GetNoteCount() const { return m_NoteCount; } // kept or not
+    const ValueNote& GetNote(uint32_t index) const { return m_Notes[index]; } // below the capacity and count
+
 private:
     struct Entry
     {
@@ -79,6 +94,8 @@ private:
         const void* value;
     };
     Entry m_Entries[kEntryCapacity] = {};
+    ValueNote m_Notes[kNoteCapacity] = {};
+    uint32_t m_NoteCount = 0;
     uint32_t m_EntryCount = 0;
     BlockArena m_Arena{};
     uint32_t m_Mode;

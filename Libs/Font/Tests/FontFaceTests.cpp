@@ -125,7 +125,7 @@ TEST_F(FontFaceTest, PurgeAllAfterAScaleChangeRasterisesAgainAtTheNewScale)
 namespace
 {
 // Broken font files: garbage, a real face cut short, a real face whose table directory points
-// outside the file. None gives a face, each is named once in UserInterface.log, and a caller
+// outside the file, real faces that open but would draw nothing. None gives a face, each is named once in UserInterface.log, and a caller
 // that then tries its other path gets that face.
 TEST_F(FontFaceTest, BrokenFontFilesAreRefusedAndNamedOnce)
 {
@@ -139,6 +139,33 @@ TEST_F(FontFaceTest, BrokenFontFilesAreRefusedAndNamedOnce)
     for (uint16_t i = 0; i < tables; ++i)
         for (int b = 0; b < 4; ++b)
             lying[size_t(12 + 16 * i + 8 + b)] = char(0x7F);
+    // Faces FreeType opens that would draw nothing: no glyphs, no character map (the cmap and
+    // the glyph names it could be built from renamed), glyph data overwritten.
+    const auto table = [&](const std::string& bytes, const char* tag, uint32_t& offset, uint32_t& length) {
+        const auto word = [&](size_t at) {
+            return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+                   uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+        };
+        for (uint16_t i = 0; i < tables; ++i)
+            if (bytes.compare(12 + 16 * i, 4, tag) == 0)
+            {
+                offset = word(12 + 16 * i + 8);
+                length = word(12 + 16 * i + 12);
+                return size_t(12 + 16 * i);
+            }
+        ADD_FAILURE() << "no table " << tag;
+        return size_t(0);
+    };
+    uint32_t offset = 0, length = 0;
+    std::string noGlyphs = sans;
+    table(noGlyphs, "maxp", offset, length);
+    noGlyphs[offset + 4] = noGlyphs[offset + 5] = '\0';
+    std::string noCharMap = sans;
+    noCharMap[table(noCharMap, "cmap", offset, length)] = 'x';
+    noCharMap[table(noCharMap, "post", offset, length)] = 'x';
+    std::string badGlyphs = sans;
+    table(badGlyphs, "glyf", offset, length);
+    badGlyphs.replace(offset, length, std::string(length, '\x5A'));
     const struct
     {
         const char* name;
@@ -148,6 +175,9 @@ TEST_F(FontFaceTest, BrokenFontFilesAreRefusedAndNamedOnce)
         {"empty.ttf", std::string()},
         {"cut.ttf", sans.substr(0, 300)},
         {"lying.ttf", lying},
+        {"noglyphs.ttf", noGlyphs},
+        {"nocharmap.ttf", noCharMap},
+        {"badglyphs.ttf", badGlyphs},
     };
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("fonts-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "logs");

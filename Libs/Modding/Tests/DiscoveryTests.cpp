@@ -276,7 +276,13 @@ TEST_F(DiscoveryTest, ModInfoCases)
         {"an item not under Files is dropped",
          "<Mod id='m'><Files><File>a.sql</File></Files><Settings><S id='s'><Items><File>a.sql</File>"
          "<File>b.sql</File></Items></S></Settings></Mod>",
-         "SELECT f.Path FROM SettingFiles s JOIN Files f USING(FileRowId) WHERE f.ModRowId = $m;", "a.sql\n", nullptr},
+         "SELECT f.Path FROM SettingFiles s JOIN Files f USING(FileRowId) WHERE f.ModRowId = $m;", "a.sql\n",
+         "Left out a file the mod's Files section does not list: b.sql (S s setting, mod m, $path)"},
+        {"an art file not under Files is dropped and named",
+         "<Mod id='m'><Files><File>a.artdef</File></Files><Components><ModArt id='art'><Items><File>a.artdef</File>"
+         "<File>Art/b.artdef</File></Items></ModArt></Components></Mod>",
+         "SELECT f.Path FROM ComponentFiles c JOIN Files f USING(FileRowId) WHERE f.ModRowId = $m;", "a.artdef\n",
+         "Left out a file the mod's Files section does not list: Art/b.artdef (ModArt art component, mod m, $path)"},
         {"a Text without id", "<Mod id='m'><LocalizedText><Text><en_US>x</en_US></Text><Text id='T'><en_US>y</en_US>"
                               "</Text></LocalizedText></Mod>",
          "SELECT Tag, Text FROM LocalizedText WHERE ModRowId = $m;", "T|y\n", "Missing attribute 'id' in Text."},
@@ -342,6 +348,25 @@ TEST_F(DiscoveryTest, ModInfoCases)
         }
         EXPECT_TRUE(Has(0, "Loaded a mod!")) << c.name;
     }
+}
+
+TEST_F(DiscoveryTest, UnlistedItemsAreNamedUpToABound)
+{
+    std::string items;
+    for (int i = 0; i < 12; ++i)
+        items += "<File>x" + std::to_string(i) + ".artdef</File>";
+    m_lines->clear();
+    ASSERT_NE(LoadText("many.modinfo", "<Mod id='m'><Components><ModArt id='a'><Items>" + items +
+                                           "</Items></ModArt></Components></Mod>"),
+              0u);
+    int named = 0, summaries = 0;
+    for (const std::string& text : Messages())
+    {
+        named += text.starts_with("Left out a file the mod's Files section does not list: x");
+        summaries += text.starts_with("Further files the mod's Files section does not list are not named");
+    }
+    EXPECT_EQ(named, 8);
+    EXPECT_EQ(summaries, 1);
 }
 
 TEST_F(DiscoveryTest, LoadFileResults)

@@ -300,6 +300,73 @@ TEST(XmlSerializer, BadValuesKeepTheField)
     EXPECT_EQ(d.m_RootInner.m_iX, 6);
 }
 
+// A number beyond its field's range is read as before and noted with its element; one that
+// fits, however it is spelled, is not.
+TEST(XmlSerializer, ValuesBeyondTheirRangeAreNoted)
+{
+    const struct
+    {
+        const char* field;
+        const char* text;
+        const char* reason; // null: no note
+    } cases[] = {
+        {"m_fHuge", "1e39", "becomes infinite beyond the float range"},
+        {"m_fHuge", "-1e39", "becomes infinite beyond the float range"},
+        {"m_fHuge", "inf", "becomes infinite beyond the float range"},
+        {"m_fNaN", "nan", "is not a number"},
+        {"m_dHuge", "1e400", "becomes infinite beyond the double range"},
+        {"m_fHuge", "3.4e38", nullptr},
+        {"m_iBase", "2147483648", "saturates beyond the 32-bit integer range"},
+        {"m_iBase", " -99999999999999999999999", "saturates beyond the 32-bit integer range"},
+        {"m_iBase", "-2147483648", nullptr},
+        {"m_iBase", "+0000000000012", nullptr},
+        {"m_iBase", "9e99", nullptr}, // read as 9, as the handle reads it
+        {"m_iMax", "9223372036854775808", "saturates beyond the 64-bit integer range"},
+        {"m_uMax", "18446744073709551615", nullptr},
+        {"m_uMax", "18446744073709551616", "saturates beyond the 64-bit integer range"},
+        {"m_uByte", "256", "wraps beyond the 8-bit range"},
+        {"m_uByte", "-255", nullptr},
+        {"m_iShort", "40000", "wraps beyond the 16-bit range"},
+        {"m_uShort", "65535", nullptr},
+        {"m_afColor", "<a>1</a><b>2</b><c>3</c><d>4</d><e>5</e>",
+         "holds more items than its fixed length; the rest are dropped"},
+        {"m_afColor", "<a>1</a><b>2</b><c>3</c><d>4</d>", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        XmlTest::ParsedText in(std::string("<Derived><") + c.field + ">" + c.text + "</" + c.field + "></Derived>");
+        ASSERT_TRUE(in.ok);
+        XMLSerialization::ReadContext context;
+        Derived d;
+        XMLSerialization::ReadObject(&d, GetTypeInfo<Derived>(), in.root, &context);
+        ASSERT_EQ(context.GetNoteCount(), c.reason ? 1u : 0u);
+        if (!c.reason)
+            continue;
+        const XMLSerialization::ReadContext::ValueNote& note = context.GetNote(0);
+        EXPECT_STREQ(note.reason, c.reason);
+        const char* name = nullptr;
+        uint32_t length = 0;
+        ASSERT_TRUE(note.element.GetName(name, length));
+        EXPECT_EQ(std::string(name, length), c.field);
+    }
+}
+
+TEST(XmlSerializer, ValueNotesAreKeptUpToTheCapacityAndCounted)
+{
+    XmlTest::ParsedText in("<Derived><m_fHuge>1e39</m_fHuge></Derived>");
+    ASSERT_TRUE(in.ok);
+    XMLSerialization::ReadContext context;
+    Derived d;
+    for (int i = 0; i < 11; ++i)
+        XMLSerialization::ReadObject(&d, GetTypeInfo<Derived>(), in.root, &context);
+    EXPECT_EQ(context.GetNoteCount(), 11u);
+    EXPECT_STREQ(context.GetNote(XMLSerialization::ReadContext::kNoteCapacity - 1).reason,
+                 "becomes infinite beyond the float range");
+    context.Reset();
+    EXPECT_EQ(context.GetNoteCount(), 0u);
+}
+
 int g_wholeWrites = 0;
 
 bool WriteWhole(void* value, XML::Element& element, Serialization::HandlerContext context)

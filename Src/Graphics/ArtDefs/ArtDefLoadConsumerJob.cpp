@@ -5,9 +5,11 @@
 #include "Platform/Log.h"
 #include "Platform/Time.h"
 #include "Platform/Utf.h"
+#include "XMLSerialization/Attribute.h"
 #include "XMLSerialization/Element.h"
 #include "XMLSerialization/ReadContext.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <unordered_map>
@@ -112,6 +114,54 @@ struct MergeLog
     }
 };
 
+std::string TextOf(const XMLSerialization::Handle& handle, bool value)
+{
+    const char* text = nullptr;
+    uint32_t length = 0;
+    const bool got = value ? handle.GetValue(text, length) : handle.GetName(text, length);
+    return got && text != nullptr ? std::string(text, length) : std::string();
+}
+
+// The "text" attribute of the named child of the nearest ancestor (or the element) that has one.
+std::string NearestName(XML::Element element, const char* child)
+{
+    for (XML::Element parent; element.IsValid(); element = parent)
+    {
+        XML::Element found;
+        XMLSerialization::Attribute text;
+        if (element.FindChild(found, child) && found.FindAttribute(text, "text"))
+            return TextOf(text, true);
+        if (!element.GetParent(parent))
+            break;
+    }
+    return std::string();
+}
+
+// A value the reader took all the same though it does not fit (beyond its type's range, or
+// more items than its array holds): the field, its text, the value and element it belongs to.
+void LogValueNotes(const XMLSerialization::ReadContext& context, MergeLog& log)
+{
+    const uint32_t kept = std::min(context.GetNoteCount(), XMLSerialization::ReadContext::kNoteCapacity);
+    for (uint32_t i = 0; i < kept; ++i)
+    {
+        const XMLSerialization::ReadContext::ValueNote& note = context.GetNote(i);
+        std::string text = TextOf(note.element, true);
+        if (text.size() > 40)
+            text = text.substr(0, 40) + "...";
+        std::string where = "field '" + TextOf(note.element, false) + "'";
+        if (!text.empty())
+            where += " holding '" + text + "'";
+        if (const std::string value = NearestName(note.element, "m_ParamName"); !value.empty())
+            where += " of value '" + value + "'";
+        if (const std::string element = NearestName(note.element, "m_Name"); !element.empty())
+            where += " of element '" + element + "'";
+        log.Line(where + " " + note.reason);
+    }
+    // Those the context did not keep are only counted.
+    static_assert(XMLSerialization::ReadContext::kNoteCapacity >= kMaxLinesPerFile, "a file's lines are all kept");
+    log.count += context.GetNoteCount() - kept;
+}
+
 // Which file defined each element of a root collection last, and which file brought each
 // template first (whose elements later files may change without a word).
 struct Definitions
@@ -171,6 +221,7 @@ bool ArtDefManager::LoadConsumerJob::ReadAndMerge()
             {
                 AssetObjects::AssignIds(incoming, &AssetObjects::HashName);
                 MergeLog log{Platform::Utf16ToUtf8(file)};
+                LogValueNotes(context, log);
                 definitions.Check(incoming, index, m_Files, log);
                 const AssetObjects::MergeVisitor visitor{&MergeLog::DroppedChild, &MergeLog::Retyped, &log};
                 AssetObjects::MergeInto(incoming, m_Set, &visitor);

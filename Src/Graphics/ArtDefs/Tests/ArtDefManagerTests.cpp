@@ -443,6 +443,60 @@ TEST_F(ArtDefManagerTest, MergeProblemsAreNamedWithTheirFile)
     EXPECT_EQ(lines[10], " Art file '" + secondPath + "': 4 more problems.\r\n");
 }
 
+// A number beyond its type's range is read as before (saturated or infinite) and named with
+// its file, field, value and element, up to eight lines a file; the consumer is configured.
+TEST_F(ArtDefManagerTest, ValuesBeyondTheirRangeAreNamedWithTheirFile)
+{
+    const auto floatValue = [](const std::string& text) {
+        return "<Element class=\"AssetObjects::FloatValue\"><m_fValue>" + text +
+               "</m_fValue><m_ParamName text=\"Speed\"/></Element>";
+    };
+    const auto intValue = [](const std::string& text) {
+        return "<Element class=\"AssetObjects::IntValue\"><m_nValue>" + text +
+               "</m_nValue><m_ParamName text=\"Count\"/></Element>";
+    };
+    std::string many;
+    for (int i = 0; i < 10; ++i)
+        many += ArtTest::ElementXml("Unit" + std::to_string(i), floatValue("1e99"));
+    const struct
+    {
+        const char* name;
+        std::string elements;
+        std::vector<std::string> lines; // after "Art file '<path>': "
+        uint32_t fileLines;
+    } cases[] = {
+        {"a huge float", ArtTest::ElementXml("Scout", floatValue("1e39")),
+         {"field 'm_fValue' holding '1e39' of value 'Speed' of element 'Scout' becomes infinite beyond the float "
+          "range.\r\n"},
+         1},
+        {"a huge count", ArtTest::ElementXml("Scout", intValue("99999999999")),
+         {"field 'm_nValue' holding '99999999999' of value 'Count' of element 'Scout' saturates beyond the 32-bit "
+          "integer range.\r\n"},
+         1},
+        {"values that fit", ArtTest::ElementXml("Scout", floatValue("3e38") + intValue("-2147483648")), {}, 0},
+        {"ten huge values", many, {"2 more problems.\r\n"}, 9},
+    };
+    m_Provider.Consumer("Units", {"Units.artdef"}, {});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string document = ArtTest::ArtDefDocument("Units", ArtTest::CollectionXml("Scouts", c.elements));
+        const std::string path = m_Folder.Write("Units.artdef", document);
+        m_Provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(path)});
+        ArtTest::RecordingConsumer units;
+        m_Manager->RegisterConsumer("Units", &units, 1);
+        m_Log.Clear();
+        Pass();
+        EXPECT_EQ(units.Configures(), 1u);
+        const std::string prefix = " Art file '" + path + "': ";
+        for (const std::string& line : c.lines)
+            EXPECT_EQ(m_Log.Count(prefix + line), 1u) << line;
+        EXPECT_EQ(m_Log.Count(prefix), c.fileLines);
+        ArtDefManager::Shutdown();
+        m_Manager = ArtDefManager::Setup(&m_Provider);
+    }
+}
+
 TEST_F(ArtDefManagerTest, EveryPrefixOfAnArtDefinitionEndsItsPass)
 {
     const std::string text = ArtTest::ArtDefText("Units", "Scouts", {{"Scout", "Speed", 3.0f}});
