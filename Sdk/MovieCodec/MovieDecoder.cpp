@@ -3,6 +3,7 @@
 #include "MovieCodec/Y4mReader.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -82,6 +83,10 @@ struct DecodeThread
 
     void Run()
     {
+        // Decoding is background work: a woken decode thread waits for the caller's time slice
+        // to end instead of preempting the main loop mid-frame (nothing changes on idle cores).
+        const sched_param batch{};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
         for (;;)
         {
             Movie* movie = nullptr;
