@@ -685,7 +685,7 @@ void WorldView_Unload()
     state.waterLibrary.Detach(state.water);
     state.waterLibrary.Unload();
     state.indirectGridSystem.Release();
-    state.fowMeshVis.Record("Unload");
+    state.fowMeshVis.Unload();
     state.overlayLayers.ReleaseTable();
     state.lensModels.Unload();
     state.skyHolder.Record("Clear");
