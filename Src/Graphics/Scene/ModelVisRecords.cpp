@@ -4,8 +4,8 @@
 #include "Platform/Memory.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
+#include <new>
 
 namespace Graphics
 {
@@ -25,18 +25,27 @@ struct ValuePayload
 };
 } // namespace
 
+// A vis of the set: the caller's record and what the messages applied to it.
+struct ModelVis final : VisRecord
+{
+    ~ModelVis() override { Platform::Free(record); }
+    void* record = nullptr;
+    AppliedModelVis applied;
+    bool touched = false; // a message reached it
+};
+
 // The apply functions run in UpdateVises's queue jobs, on any thread, several at once: each
-// touches the entry of its own vis only. The applier checked that the entry exists.
+// touches its own vis only. The manager checked that the vis is live.
 struct ModelVisApply
 {
+    static ModelVis& VisOf(void* vis) { return static_cast<ModelVis&>(*static_cast<VisRecord*>(vis)); }
     static AppliedModelVis& Of(void* vis, const VisSourceLocation* source)
     {
-        ModelVisSystem& system = *static_cast<ModelVisHeader*>(vis)->owner;
-        ModelVisSystem::VisEntry& entry = *system.FindEntry(ModelVisQueueJob::Current(), vis);
-        entry.touched = true;
+        ModelVis& model = VisOf(vis);
+        model.touched = true;
         if (source)
-            entry.applied.source = *source;
-        return entry.applied;
+            model.applied.source = *source;
+        return model.applied;
     }
 
     static void AddInstances(uint32_t, void* vis, void* payload, uint32_t size, const VisSourceLocation* source)
@@ -67,114 +76,130 @@ struct ModelVisApply
         std::memcpy(&Of(vis, source).scalar, payload, sizeof(float));
     }
 
-    // The vis takes no further message; it is freed once every queue is applied, since
-    // another queue's job may still be looking its entry up.
-    static void Destroy(uint32_t, void* vis, void*, uint32_t, const VisSourceLocation*)
+    // The caller's apply functions take the record, not the vis.
+    static void InvokeOnRecord3(VisApplyFunction apply, uint32_t worker, void* vis, void* payload, uint32_t size,
+                                const VisSourceLocation* source)
     {
-        ModelVisSystem& system = *static_cast<ModelVisHeader*>(vis)->owner;
-        ModelVisQueueJob* job = ModelVisQueueJob::Current();
-        system.FindEntry(job, vis)->destroyed.store(true, std::memory_order_relaxed);
-        assert(job && "destroy messages are applied by the queue jobs");
-        if (job)
-            job->destroyed.push_back(vis);
+        VisInvokeApply3(apply, worker, VisOf(vis).record, payload, size, source);
+    }
+    static void InvokeOnRecord5(VisApplyFunction apply, uint32_t worker, void* vis, void* payload, uint32_t size,
+                                const VisSourceLocation* source)
+    {
+        VisInvokeApply5(apply, worker, VisOf(vis).record, payload, size, source);
+    }
+
+    // Run by the manager's update once every queue is applied.
+    static void Destroy(void* object, uint32_t, VisRecord* vis, const VisSourceLocation&)
+    {
+        static_cast<ModelVisSystem*>(object)->m_VisCount.value.fetch_sub(1, std::memory_order_relaxed);
+        delete vis;
     }
 };
 
-void ModelVisSystem::FreeDestroyedVises()
-{
-    Platform::SpinLockGuard guard(m_VisLock.lock);
-    for (ModelVisQueueJob& job : m_QueueJobs.jobs)
-    {
-        for (void* vis : job.destroyed)
-        {
-            m_Entries.erase(vis);
-            if (m_Owned.erase(vis))
-                Platform::Free(vis);
-        }
-        job.destroyed.clear();
-    }
-}
-
-void* ModelVisSystem::CreateVis(uint32_t recordSize, VisApply3 init, uint32_t worker)
+VisHandle* ModelVisSystem::CreateVis(uint32_t recordSize, VisApply3 init, uint32_t worker)
 {
     const size_t size = (std::max<size_t>(recordSize, sizeof(ModelVisHeader)) + 15) & ~size_t(15);
-    void* vis = Platform::AllocateAligned(size, 16);
-    if (!vis)
+    void* record = Platform::AllocateAligned(size, 16);
+    if (!record)
         return nullptr;
-    std::memset(vis, 0, size);
-    auto* header = static_cast<ModelVisHeader*>(vis);
+    std::memset(record, 0, size);
+    auto* header = static_cast<ModelVisHeader*>(record);
     header->owner = this;
     header->size = static_cast<uint32_t>(size);
     if (init)
-        init(worker, vis, nullptr);
+        init(worker, record, nullptr);
     header->owner = this;
-    Platform::SpinLockGuard guard(m_VisLock.lock);
-    m_Entries.try_emplace(vis);
-    m_Owned.insert(vis);
-    return vis;
+    auto* vis = new (std::nothrow) ModelVis();
+    if (!vis)
+    {
+        Platform::Free(record);
+        return nullptr;
+    }
+    vis->record = record;
+    VisHandle* handle = m_pManager ? m_pManager->RegisterVis(*vis) : nullptr;
+    if (!handle)
+    {
+        delete vis;
+        return nullptr;
+    }
+    m_VisCount.value.fetch_add(1, std::memory_order_relaxed);
+    return handle;
 }
 
-ModelInstanceRecord* ModelVisSystem::AddInstances(void* vis, uint32_t count, uint32_t worker,
+void* ModelVisSystem::PostToRecord(uint32_t worker, VisHandle* vis, const VisCallbacks& callbacks, uint32_t size,
+                                   const VisSourceLocation& source)
+{
+    if (!vis)
+        return nullptr;
+    const VisCallbacks onRecord = {callbacks.apply, callbacks.invoke == &VisInvokeApply3 ? &ModelVisApply::InvokeOnRecord3
+                                                                                        : &ModelVisApply::InvokeOnRecord5};
+    return Post(worker, vis, onRecord, size, source);
+}
+
+void* ModelVisSystem::Post(uint32_t worker, VisHandle* vis, const VisCallbacks& callbacks, uint32_t size,
+                           const VisSourceLocation& source)
+{
+    return m_pManager ? m_pManager->Post(worker, vis, callbacks, size, source) : nullptr;
+}
+
+ModelInstanceRecord* ModelVisSystem::AddInstances(VisHandle* vis, uint32_t count, uint32_t worker,
                                                   const VisSourceLocation& source)
 {
     if (!vis || count == 0)
         return nullptr;
     const uint32_t size = count * static_cast<uint32_t>(sizeof(ModelInstanceRecord));
     return static_cast<ModelInstanceRecord*>(
-        GetQueue(worker).Allocate(MakeVisCallbacks(&ModelVisApply::AddInstances), vis, size, source));
+        Post(worker, vis, MakeVisCallbacks(&ModelVisApply::AddInstances), size, source));
 }
 
-void ModelVisSystem::SetMaterialParameter(void* vis, uint32_t parameterId, const void* value, uint32_t size,
+void ModelVisSystem::SetMaterialParameter(VisHandle* vis, uint32_t parameterId, const void* value, uint32_t size,
                                           uint32_t worker, const VisSourceLocation& source)
 {
     if (!vis)
         return;
-    auto* payload = static_cast<ParameterPayload*>(GetQueue(worker).Allocate(
-        MakeVisCallbacks(&ModelVisApply::SetParameter), vis, sizeof(ParameterPayload), source));
+    auto* payload = static_cast<ParameterPayload*>(Post(
+        worker, vis, MakeVisCallbacks(&ModelVisApply::SetParameter), sizeof(ParameterPayload), source));
     if (!payload)
         return;
     *payload = {parameterId, std::min<uint32_t>(size, 32), {}};
     std::memcpy(payload->value, value, payload->size);
 }
 
-void ModelVisSystem::SetInstanceValueByTag(uint32_t worker, void* vis, uint32_t tag, uint32_t value,
+void ModelVisSystem::SetInstanceValueByTag(uint32_t worker, VisHandle* vis, uint32_t tag, uint32_t value,
                                            const VisSourceLocation& source)
 {
     if (!vis)
         return;
-    if (auto* payload = static_cast<ValuePayload*>(GetQueue(worker).Allocate(
-            MakeVisCallbacks(&ModelVisApply::SetValueByTag), vis, sizeof(ValuePayload), source)))
+    if (auto* payload = static_cast<ValuePayload*>(Post(
+            worker, vis, MakeVisCallbacks(&ModelVisApply::SetValueByTag), sizeof(ValuePayload), source)))
         *payload = {tag, value};
 }
 
-void ModelVisSystem::SetInstanceScalar(uint32_t worker, void* vis, float value, const VisSourceLocation& source)
+void ModelVisSystem::SetInstanceScalar(uint32_t worker, VisHandle* vis, float value, const VisSourceLocation& source)
 {
     if (!vis)
         return;
-    if (void* payload = GetQueue(worker).Allocate(MakeVisCallbacks(&ModelVisApply::SetScalar), vis, sizeof(float),
-                                                  source))
+    if (void* payload =
+            Post(worker, vis, MakeVisCallbacks(&ModelVisApply::SetScalar), sizeof(float), source))
         std::memcpy(payload, &value, sizeof(value));
 }
 
-void ModelVisSystem::DestroyVis(void* vis, uint32_t worker, const VisSourceLocation& source)
+void ModelVisSystem::DestroyVis(VisHandle* vis, uint32_t worker, const VisSourceLocation& source)
 {
-    if (vis)
-        GetQueue(worker).Allocate(MakeVisCallbacks(&ModelVisApply::Destroy), vis, 0, source);
+    if (m_pManager)
+        m_pManager->PostDelete(worker, {this, &ModelVisApply::Destroy}, vis, source);
 }
 
-const AppliedModelVis* ModelVisSystem::FindApplied(const void* vis) const
+const void* ModelVisSystem::FindRecord(const VisHandle* vis) const
 {
-    const auto found = m_Entries.find(vis);
-    return found == m_Entries.end() || !found->second.touched ? nullptr : &found->second.applied;
+    return vis && vis->vis ? static_cast<const ModelVis&>(*vis->vis).record : nullptr;
 }
 
-void ModelVisSystem::FreeOwnedVises()
+const AppliedModelVis* ModelVisSystem::FindApplied(const VisHandle* vis) const
 {
-    for (void* vis : m_Owned)
-        Platform::Free(vis);
-    m_Owned.clear();
-    m_Entries.clear();
-    for (ModelVisQueueJob& job : m_QueueJobs.jobs)
-        job.destroyed.clear();
+    if (!vis || !vis->vis)
+        return nullptr;
+    const ModelVis& model = static_cast<const ModelVis&>(*vis->vis);
+    return model.touched ? &model.applied : nullptr;
 }
 } // namespace Graphics

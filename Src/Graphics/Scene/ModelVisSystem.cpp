@@ -21,53 +21,32 @@ uint32_t ModelVisQueueCount()
     return static_cast<uint32_t>(std::max<int32_t>(1, Platform::JobManager::GetThreadCount()));
 }
 
-// Word 18 of the job manager's descriptors, in the high half as the update's other jobs.
-constexpr Platform::JobDescriptor kQueueJob = {"Model Vis Update", uint64_t{18} << 32};
-
-thread_local ModelVisQueueJob* t_pApplyingJob = nullptr;
 } // namespace
 
-ModelVisSystem::VisEntry* ModelVisSystem::FindEntry(ModelVisQueueJob* job, const void* vis)
+void ModelVisSystem::InitManager()
 {
-    if (job && job->lastTarget == vis && vis)
-        return static_cast<VisEntry*>(job->lastEntry);
-    const auto found = m_Entries.find(vis);
-    VisEntry* entry = found == m_Entries.end() ? nullptr : &found->second;
-    if (job)
+    if (!m_pManager)
     {
-        job->lastTarget = vis;
-        job->lastEntry = entry;
+        m_pManager = std::make_unique<VisManager>();
+        m_pManager->Init(ModelVisQueueCount());
     }
-    return entry;
 }
 
-VisTargetState ModelVisSystem::TargetStateOf(void* context, const void* target)
+VisManager& ModelVisSystem::GetManager()
 {
-    auto* job = static_cast<ModelVisQueueJob*>(context);
-    const VisEntry* entry = job->system->FindEntry(job, target);
-    if (!entry)
-        return VisTargetState::Gone;
-    return entry->destroyed.load(std::memory_order_relaxed) ? VisTargetState::Deleting : VisTargetState::Live;
+    InitManager();
+    return *m_pManager;
 }
 
-ModelVisQueueJob* ModelVisQueueJob::Current()
+void ModelVisSystem::ReleaseManager()
 {
-    return t_pApplyingJob;
+    if (m_pManager)
+        m_pManager->DestroyAll();
+    m_pManager.reset();
+    m_VisCount.value.store(0, std::memory_order_relaxed);
 }
 
-void ModelVisQueueJob::Execute(int32_t worker)
-{
-    ModelVisQueueJob* outer = t_pApplyingJob;
-    t_pApplyingJob = this;
-    lastTarget = nullptr;
-    lastEntry = nullptr;
-    applied = ApplyVisMessages(system->m_Queues.Slot(slot), static_cast<uint32_t>(worker),
-                               &ModelVisSystem::TargetStateOf, this)
-                  .applied;
-    t_pApplyingJob = outer;
-}
-
-ModelVisSystem::QueueJobs::~QueueJobs()
+ModelVisSystem::QueueJobSet::~QueueJobSet()
 {
     Platform::JobManager::DestroyJobSet(&set);
 }
@@ -75,30 +54,8 @@ ModelVisSystem::QueueJobs::~QueueJobs()
 void ModelVisSystem::UpdateVises()
 {
     ++m_uVisUpdates;
-    const uint32_t count = m_Queues.GetCount();
-    std::vector<ModelVisQueueJob>& jobs = m_QueueJobs.jobs;
-    if (jobs.size() != count)
-        jobs.resize(count);
-    m_QueueJobs.queued.clear();
-    for (uint32_t slot = 0; slot < count; ++slot)
-    {
-        ModelVisQueueJob& job = jobs[slot];
-        job.system = this;
-        job.slot = slot;
-        job.applied = 0;
-        // A queue without messages gets no job.
-        if (!m_Queues.Slot(slot).IsEmpty())
-            m_QueueJobs.queued.push_back(&job);
-    }
-    if (!m_QueueJobs.queued.empty())
-    {
-        Platform::JobManager::AddJobs(m_QueueJobs.queued.data(), static_cast<int32_t>(m_QueueJobs.queued.size()),
-                                      &m_QueueJobs.set, kQueueJob);
-        Platform::JobManager::Wait(&m_QueueJobs.set);
-    }
-    for (const ModelVisQueueJob& job : jobs)
-        m_uAppliedMessages += job.applied;
-    FreeDestroyedVises();
+    if (m_pManager)
+        m_pManager->Update(0, m_QueueJobs.set, "Model Vis Update");
 }
 
 bool RecordScenePass(CommandStream& stream, const char* name, const ScenePassTargets& targets, uint16_t constants)
@@ -124,15 +81,14 @@ void ModelVisSystem::Initialize(VisualEffectContext* effects, const ModelVisConf
     m_pEffects = effects;
     m_Config = config;
     m_pStream = CommandStream::Create(kPassStreamDesc, 0);
-    m_Queues.Init(ModelVisQueueCount());
+    InitManager();
     m_bInitialized = true;
 }
 
 void ModelVisSystem::Shutdown()
 {
     m_Instances.clear();
-    m_Queues.Release();
-    FreeOwnedVises();
+    ReleaseManager();
     if (m_pStream)
         CommandStream::Destroy(m_pStream);
     m_pStream = nullptr;
@@ -179,18 +135,17 @@ void ModelVisSystem::Load(const char* traceName, VisualEffectSystem* effects)
 {
     (void)effects;
     m_szTraceName = traceName;
-    if (m_Queues.GetCount() == 0)
-        m_Queues.Init(ModelVisQueueCount());
+    InitManager();
     Platform::StandInTrace::Record(m_szTraceName, "Load");
 }
 
 void ModelVisSystem::Release(uint32_t worker)
 {
     m_Instances.clear();
-    // Messages still queued name the records about to be freed.
-    for (uint32_t slot = 0; slot < m_Queues.GetCount(); ++slot)
-        m_Queues.Slot(slot).Reset();
-    FreeOwnedVises();
+    // Drops the queued messages and deletes with the vises they name.
+    if (m_pManager)
+        m_pManager->DestroyAll();
+    m_VisCount.value.store(0, std::memory_order_relaxed);
     if (m_szTraceName)
         Platform::StandInTrace::Record(m_szTraceName, "Release");
     (void)worker;
@@ -201,6 +156,7 @@ void ModelVisSystem::Unload()
     if (m_szTraceName)
         Platform::StandInTrace::Record(m_szTraceName, "Unload");
     m_szTraceName = nullptr;
+    ReleaseManager();
 }
 
 void ModelVisSystem::ApplyQueuedMessages()

@@ -3,17 +3,14 @@
 // the instances built into it and records each of its passes as one named command set on its
 // own stream (pipeline template 0, the constant set bound in slot 0), emptied when the frame's
 // build starts. The effects bound to the set record theirs there too. Nothing is drawn.
-// Its vis records change only through the per-worker message queues, applied once a frame:
-// each queue as a job of its own, then the destroyed vises freed on the calling thread.
-#include "Graphics/Scene/VisManager/VisMessageApplier.h"
-#include "Graphics/Scene/VisManager/VisMessageQueue.h"
+// Its vises change only through its vis manager's per-worker queues, applied once a frame:
+// each queue as a job of its own, then the deleted vises freed on the calling thread.
+#include "Graphics/Scene/VisManager/VisManager.h"
 #include "Platform/Jobs/Job.h"
-#include "Platform/SpinLock.h"
 
 #include <atomic>
 #include <cstdint>
-#include <unordered_map>
-#include <unordered_set>
+#include <memory>
 #include <vector>
 
 namespace Graphics
@@ -54,23 +51,6 @@ struct AppliedModelVis
     VisSourceLocation source; // of the last message applied
 };
 
-// Applies one slot's queue during UpdateVises, on whichever thread the job manager picks.
-struct ModelVisQueueJob final : Platform::Job
-{
-    void Execute(int32_t worker) override;
-    // The job applying messages on this thread; null outside one.
-    static ModelVisQueueJob* Current();
-
-    class ModelVisSystem* system = nullptr;
-    uint32_t slot = 0;
-    uint32_t applied = 0;
-    // Vises this queue's destroy messages named, in order; freed once every queue is applied.
-    std::vector<void*> destroyed;
-    // The entry of the last target looked up: a vis's messages mostly come in a row.
-    const void* lastTarget = nullptr;
-    void* lastEntry = nullptr;
-};
-
 // Eight capacities of a set; the defaults are the world view's.
 struct ModelVisConfig
 {
@@ -91,6 +71,12 @@ bool RecordScenePass(CommandStream& stream, const char* name, const ScenePassTar
 class ModelVisSystem
 {
 public:
+    ModelVisSystem() = default;
+    ~ModelVisSystem() { ReleaseManager(); }
+    // Moved only while empty: a pending delete names the set it was posted to.
+    ModelVisSystem(ModelVisSystem&&) = default;
+    ModelVisSystem& operator=(ModelVisSystem&&) = default;
+
     // Makes the set's stream; Shutdown releases it.
     void Initialize(VisualEffectContext* effects, const ModelVisConfig& config);
     void Shutdown();
@@ -110,37 +96,37 @@ public:
     void AddInstance(uint64_t id) { m_Instances.push_back(id); }
     const std::vector<uint64_t>& GetInstances() const { return m_Instances; }
 
-    // The queue of a worker slot (one per job-manager thread, made by Initialize or Load).
-    VisMessageQueue& GetQueue(uint32_t worker) { return m_Queues.ForWorker(worker); }
-    // Vis records messages may reach; a message to any other target is logged and skipped.
-    void RegisterVis(const void* vis)
-    {
-        Platform::SpinLockGuard guard(m_VisLock.lock);
-        m_Entries.try_emplace(vis);
-    }
-    void ForgetVis(const void* vis) { m_Entries.erase(vis); }
-    bool HasVis(const void* vis) const { return m_Entries.count(vis) != 0; }
+    // The vis manager of the set (made by Initialize or Load, or here; freed by Shutdown or
+    // Unload); tests register their own records with it.
+    VisManager& GetManager();
 
-    // Vis records (any thread): allocated 16-aligned with room for the header, initialised by
-    // init (worker, vis, null) at once and known to the applier from then on. The changes
+    // Vises (any thread): a record of recordSize bytes, 16-aligned with room for the header,
+    // initialised by init (worker, record, null) at once; callers keep its handle. The changes
     // are messages on the worker's queue, applied by UpdateVises in order; a destroyed vis
-    // takes no message after its destroy and is freed at the end of that update.
-    void* CreateVis(uint32_t recordSize, VisApply3 init, uint32_t worker);
-    ModelInstanceRecord* AddInstances(void* vis, uint32_t count, uint32_t worker, const VisSourceLocation& source);
+    // takes no message of that update and is freed at its end. Null when no memory was had.
+    VisHandle* CreateVis(uint32_t recordSize, VisApply3 init, uint32_t worker);
+    // A message of the caller's own whose apply function gets the vis's record.
+    void* PostToRecord(uint32_t worker, VisHandle* vis, const VisCallbacks& callbacks, uint32_t size,
+                       const VisSourceLocation& source);
+    ModelInstanceRecord* AddInstances(VisHandle* vis, uint32_t count, uint32_t worker, const VisSourceLocation& source);
     // value is at most 32 bytes.
-    void SetMaterialParameter(void* vis, uint32_t parameterId, const void* value, uint32_t size, uint32_t worker,
+    void SetMaterialParameter(VisHandle* vis, uint32_t parameterId, const void* value, uint32_t size, uint32_t worker,
                               const VisSourceLocation& source);
-    void SetInstanceValueByTag(uint32_t worker, void* vis, uint32_t tag, uint32_t value,
+    void SetInstanceValueByTag(uint32_t worker, VisHandle* vis, uint32_t tag, uint32_t value,
                                const VisSourceLocation& source);
-    void SetInstanceScalar(uint32_t worker, void* vis, float value, const VisSourceLocation& source);
-    void DestroyVis(void* vis, uint32_t worker, const VisSourceLocation& source);
+    void SetInstanceScalar(uint32_t worker, VisHandle* vis, float value, const VisSourceLocation& source);
+    void DestroyVis(VisHandle* vis, uint32_t worker, const VisSourceLocation& source);
     // Null for a vis that is gone or got no message yet.
-    const AppliedModelVis* FindApplied(const void* vis) const;
-    size_t GetVisCount() const { return m_Entries.size(); }
+    const AppliedModelVis* FindApplied(const VisHandle* vis) const;
+    // The record CreateVis made for the vis; null once it is gone.
+    const void* FindRecord(const VisHandle* vis) const;
+    bool HasVis(const VisHandle* vis) const { return vis && vis->vis; }
+    size_t GetVisCount() const { return m_VisCount.value.load(std::memory_order_relaxed); }
     // Applies the frame's queued vis messages, one job per queue with messages ("Model Vis
-    // Update"), and waits for them; the start of its build. No thread may post meanwhile.
+    // Update"), waits for them, then frees the deleted vises; the start of its build. No
+    // thread may post meanwhile.
     void UpdateVises();
-    uint32_t GetAppliedMessages() const { return m_uAppliedMessages; }
+    uint32_t GetAppliedMessages() const { return m_pManager ? m_pManager->GetAppliedMessages() : 0; }
     void Render(uint32_t worker, double time);
     uint32_t GetVisUpdates() const { return m_uVisUpdates; }
     double GetRenderTime() const { return m_dRenderTime; }
@@ -155,46 +141,31 @@ private:
     VisualEffectContext* m_pEffects = nullptr;
     CommandStream* m_pStream = nullptr;
     std::vector<uint64_t> m_Instances;
-    VisMessageQueues m_Queues;
-    // Every vis messages may reach. The queue jobs only look entries up and change their
-    // own vis's entry; entries come and go on the posting and updating threads.
-    struct VisEntry
-    {
-        AppliedModelVis applied;
-        bool touched = false;                // a message reached it
-        std::atomic<bool> destroyed = false; // its destroy message was applied this update
-    };
-    std::unordered_map<const void*, VisEntry> m_Entries;
-    std::unordered_set<void*> m_Owned; // records CreateVis allocated
+    // Held by pointer so that a set can be moved while it is empty (the preview's slots are).
+    std::unique_ptr<VisManager> m_pManager;
     // The update's queue jobs; copies and moves of the set start with none.
-    struct QueueJobs
+    struct QueueJobSet
     {
-        std::vector<ModelVisQueueJob> jobs;
-        std::vector<Platform::Job*> queued;
         Platform::JobSet set;
-        QueueJobs() = default;
-        QueueJobs(const QueueJobs&) {}
-        QueueJobs& operator=(const QueueJobs&) { return *this; }
-        ~QueueJobs();
+        QueueJobSet() = default;
+        QueueJobSet(const QueueJobSet&) {}
+        QueueJobSet& operator=(const QueueJobSet&) { return *this; }
+        ~QueueJobSet();
     } m_QueueJobs;
-    // Copies and moves of the set take no lock state with them.
-    struct VisLock
+    // Vises CreateVis made and no delete freed yet.
+    struct VisCount
     {
-        Platform::SpinLock lock;
-        VisLock() = default;
-        VisLock(const VisLock&) {}
-        VisLock& operator=(const VisLock&) { return *this; }
-    } m_VisLock;
-    void FreeOwnedVises();
-    void FreeDestroyedVises();
+        std::atomic<size_t> value{0};
+        VisCount() = default;
+        VisCount(const VisCount&) {}
+        VisCount& operator=(const VisCount&) { return *this; }
+    } m_VisCount;
+    void InitManager();
+    void ReleaseManager();
+    // Null (and the post dropped) before Initialize or Load.
+    void* Post(uint32_t worker, VisHandle* vis, const VisCallbacks& callbacks, uint32_t size,
+               const VisSourceLocation& source);
     friend struct ModelVisApply;
-    friend struct ModelVisQueueJob;
-    // The applier's view of a message's target (the context is the queue job): unknown,
-    // destroyed this update, or live.
-    static VisTargetState TargetStateOf(void* context, const void* target);
-    // The vis's entry, null when unknown; through the job's last look-up when it has one.
-    VisEntry* FindEntry(ModelVisQueueJob* job, const void* vis);
-    uint32_t m_uAppliedMessages = 0;
     uint32_t m_uVisUpdates = 0;
     double m_dRenderTime = 0.0;
     bool m_bInitialized = false;

@@ -713,7 +713,7 @@ void WorldView_Unload()
     state.waterLibrary.Detach(state.water);
     state.waterLibrary.Unload();
     state.indirectGridSystem.Release();
-    state.fowMeshVis.Record("Unload");
+    state.fowMeshVis.Unload();
     state.overlayRenderer.Release();
     state.lensModels.Unload();
     state.skyHolder.Record("Clear");

@@ -115,8 +115,8 @@ void ModelVisUpdate(benchmark::State& state)
     system.Load(nullptr, nullptr);
     Platform::JobManager::Shutdown();
     Platform::JobManager::Init(static_cast<int32_t>(state.range(0)));
-    void* vises[kQueues];
-    for (void*& vis : vises)
+    Graphics::VisHandle* vises[kQueues];
+    for (Graphics::VisHandle*& vis : vises)
         vis = system.CreateVis(sizeof(Graphics::ModelVisHeader), nullptr, 0);
     for (auto _ : state)
     {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace WorldViewStandIn
 {
@@ -11,15 +12,9 @@ namespace
 {
 using Vis = FOWMeshVisSystem::Vis;
 
-Graphics::VisTargetState TargetState(void* context, const void* target)
-{
-    const auto* system = static_cast<const FOWMeshVisSystem*>(context);
-    return system->HasVis(target) ? Graphics::VisTargetState::Live : Graphics::VisTargetState::Gone;
-}
-
 AppliedFOWMeshVis& Applied(void* vis, const Graphics::VisSourceLocation* source)
 {
-    AppliedFOWMeshVis& applied = static_cast<Vis*>(vis)->applied;
+    AppliedFOWMeshVis& applied = static_cast<Vis&>(*static_cast<Graphics::VisRecord*>(vis)).applied;
     if (source)
         applied.source = *source;
     return applied;
@@ -54,97 +49,108 @@ void ApplyScalar(uint32_t, void* vis, void* payload, uint32_t, const Graphics::V
     std::memcpy(&Applied(vis, source).scalar, payload, sizeof(float));
 }
 
-void ApplyDestroy(uint32_t, void* vis, void*, uint32_t, const Graphics::VisSourceLocation*)
-{
-    static_cast<Vis*>(vis)->owner->Forget(static_cast<Vis*>(vis));
-}
 } // namespace
 
 FOWMeshVisSystem::~FOWMeshVisSystem()
 {
-    for (const void* vis : owned)
-        delete static_cast<const Vis*>(vis);
+    manager.DestroyAll();
+    manager.Release();
+    Platform::JobManager::DestroyJobSet(&updateJobs);
+}
+
+void FOWMeshVisSystem::InitManager()
+{
+    if (manager.GetQueueCount() == 0)
+        manager.Init(static_cast<uint32_t>(std::max<int32_t>(1, Platform::JobManager::GetThreadCount())));
 }
 
 void FOWMeshVisSystem::Load()
 {
     Record("Load");
-    if (queues.GetCount() == 0)
-        queues.Init(static_cast<uint32_t>(std::max<int32_t>(1, Platform::JobManager::GetThreadCount())));
+    InitManager();
 }
 
-void FOWMeshVisSystem::UpdateVises(uint32_t)
+void FOWMeshVisSystem::UpdateVises(uint32_t worker)
 {
     Record("UpdateVises");
-    // Each slot's messages are applied with that slot's worker index.
-    for (uint32_t slot = 0; slot < queues.GetCount(); ++slot)
-        appliedMessages += Graphics::ApplyVisMessages(queues.Slot(slot), slot, &TargetState, this).applied;
+    if (manager.GetQueueCount() != 0)
+        manager.Update(worker, updateJobs, "FOW Mesh Vis Update");
 }
 
 void FOWMeshVisSystem::Release(uint32_t)
 {
     Record("Release");
-    for (uint32_t slot = 0; slot < queues.GetCount(); ++slot)
-        queues.Slot(slot).Reset();
-    for (const void* vis : owned)
-        delete static_cast<const Vis*>(vis);
-    owned.clear();
-    vises.clear();
+    // Drops the queued messages and deletes with the vises they name.
+    manager.DestroyAll();
+    visCount.store(0, std::memory_order_relaxed);
 }
 
-void FOWMeshVisSystem::Forget(Vis* vis)
+void FOWMeshVisSystem::Unload()
 {
-    vises.erase(vis);
-    if (owned.erase(vis))
+    Record("Unload");
+    manager.DestroyAll();
+    manager.Release();
+    visCount.store(0, std::memory_order_relaxed);
+}
+
+void FOWMeshVisSystem::FreeVis(void* object, uint32_t, Graphics::VisRecord* vis, const Graphics::VisSourceLocation&)
+{
+    static_cast<FOWMeshVisSystem*>(object)->visCount.fetch_sub(1, std::memory_order_relaxed);
+    delete vis;
+}
+
+Graphics::VisHandle* FOWMeshVisSystem::CreateVis(uint32_t)
+{
+    auto* vis = new (std::nothrow) Vis();
+    if (!vis)
+        return nullptr;
+    Graphics::VisHandle* handle = manager.RegisterVis(*vis);
+    if (!handle)
+    {
         delete vis;
+        return nullptr;
+    }
+    visCount.fetch_add(1, std::memory_order_relaxed);
+    return handle;
 }
 
-void* FOWMeshVisSystem::CreateVis(uint32_t)
-{
-    Vis* vis = new Vis{this, {}};
-    Platform::SpinLockGuard guard(visLock);
-    vises.insert(vis);
-    owned.insert(vis);
-    return vis;
-}
-
-FOWMeshInstance* FOWMeshVisSystem::SetInstances(uint32_t worker, void* vis, uint32_t count,
+FOWMeshInstance* FOWMeshVisSystem::SetInstances(uint32_t worker, Graphics::VisHandle* vis, uint32_t count,
                                                 const Graphics::VisSourceLocation& source)
 {
     if (!vis)
         return nullptr;
-    return static_cast<FOWMeshInstance*>(GetQueue(worker).Allocate(
-        Graphics::MakeVisCallbacks(&ApplyInstances), vis, count * static_cast<uint32_t>(sizeof(FOWMeshInstance)),
-        source));
+    return static_cast<FOWMeshInstance*>(manager.Post(worker, vis, Graphics::MakeVisCallbacks(&ApplyInstances),
+                                                      count * static_cast<uint32_t>(sizeof(FOWMeshInstance)), source));
 }
 
-void FOWMeshVisSystem::SetInstanceValueByTag(uint32_t worker, void* vis, uint32_t tag, uint32_t value,
+void FOWMeshVisSystem::SetInstanceValueByTag(uint32_t worker, Graphics::VisHandle* vis, uint32_t tag, uint32_t value,
                                              const Graphics::VisSourceLocation& source)
 {
     if (!vis)
         return;
     if (auto* payload = static_cast<TagValue*>(
-            GetQueue(worker).Allocate(Graphics::MakeVisCallbacks(&ApplyValueByTag), vis, sizeof(TagValue), source)))
+            manager.Post(worker, vis, Graphics::MakeVisCallbacks(&ApplyValueByTag), sizeof(TagValue), source)))
         *payload = {tag, value};
 }
 
-void FOWMeshVisSystem::SetInstanceScalar(uint32_t worker, void* vis, float value,
+void FOWMeshVisSystem::SetInstanceScalar(uint32_t worker, Graphics::VisHandle* vis, float value,
                                          const Graphics::VisSourceLocation& source)
 {
     if (!vis)
         return;
-    if (void* payload = GetQueue(worker).Allocate(Graphics::MakeVisCallbacks(&ApplyScalar), vis, sizeof(float), source))
+    if (void* payload = manager.Post(worker, vis, Graphics::MakeVisCallbacks(&ApplyScalar), sizeof(float), source))
         std::memcpy(payload, &value, sizeof(value));
 }
 
-void FOWMeshVisSystem::DestroyVis(void* vis, uint32_t worker, const Graphics::VisSourceLocation& source)
+void FOWMeshVisSystem::DestroyVis(Graphics::VisHandle* vis, uint32_t worker, const Graphics::VisSourceLocation& source)
 {
-    if (vis)
-        GetQueue(worker).Allocate(Graphics::MakeVisCallbacks(&ApplyDestroy), vis, 0, source);
+    manager.PostDelete(worker, {this, &FreeVis}, vis, source);
 }
 
-const AppliedFOWMeshVis* FOWMeshVisSystem::FindApplied(const void* vis) const
+const AppliedFOWMeshVis* FOWMeshVisSystem::FindApplied(const Graphics::VisHandle* vis) const
 {
-    return owned.count(vis) ? &static_cast<const Vis*>(vis)->applied : nullptr;
+    if (!vis || !vis->vis)
+        return nullptr;
+    return &static_cast<const Vis&>(*vis->vis).applied;
 }
 } // namespace WorldViewStandIn

@@ -1,13 +1,13 @@
 #pragma once
 // Stand-in for the fog-of-war mesh vis system: the meshes drawn under the fog of war, which the
 // terrain's clutter and natural wonders place. Its vises change through the scene's vis message
-// queues, as the model vis system's do.
-#include "Graphics/Scene/VisManager/VisMessageQueue.h"
+// queues, through a vis manager of its own, as the model vis system's do.
+#include "Graphics/Scene/VisManager/VisManager.h"
 #include "Graphics/WorldView/Map/StandInSystem.h"
-#include "Platform/SpinLock.h"
+#include "Platform/Jobs/Job.h"
 
+#include <atomic>
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 namespace WorldViewStandIn
@@ -33,8 +33,9 @@ struct AppliedFOWMeshVis
     Graphics::VisSourceLocation source;
 };
 
-// Its vises change through per-worker message queues, applied by UpdateVises. Vises are made
-// on any thread (under a spin lock) and freed by their destroy message.
+// Its vises change through its manager's per-worker queues, applied by UpdateVises (one job
+// per queue with messages); vises are made on any thread and freed at the end of the update
+// that applies their delete. Callers keep a vis by its handle.
 class FOWMeshVisSystem : public System
 {
 public:
@@ -42,38 +43,38 @@ public:
     ~FOWMeshVisSystem();
     void Load();
     void UpdateVises(uint32_t worker);
+    // Drops every vis, message and delete; Unload frees the queues too.
     void Release(uint32_t);
-    Graphics::VisMessageQueue& GetQueue(uint32_t worker) { return queues.ForWorker(worker); }
-    uint32_t GetAppliedMessages() const { return appliedMessages; }
+    void Unload();
+    // Tests register their own records with it and post to their handles.
+    Graphics::VisManager& GetManager() { return manager; }
+    uint32_t GetAppliedMessages() const { return manager.GetAppliedMessages(); }
 
-    void* CreateVis(uint32_t worker);
+    Graphics::VisHandle* CreateVis(uint32_t worker);
     // count records for the caller to fill; they replace the vis's instances (a record with
     // a zero model count is skipped).
-    FOWMeshInstance* SetInstances(uint32_t worker, void* vis, uint32_t count, const Graphics::VisSourceLocation& source);
-    void SetInstanceValueByTag(uint32_t worker, void* vis, uint32_t tag, uint32_t value,
+    FOWMeshInstance* SetInstances(uint32_t worker, Graphics::VisHandle* vis, uint32_t count,
+                                  const Graphics::VisSourceLocation& source);
+    void SetInstanceValueByTag(uint32_t worker, Graphics::VisHandle* vis, uint32_t tag, uint32_t value,
                                const Graphics::VisSourceLocation& source);
-    void SetInstanceScalar(uint32_t worker, void* vis, float value, const Graphics::VisSourceLocation& source);
-    void DestroyVis(void* vis, uint32_t worker, const Graphics::VisSourceLocation& source);
-    const AppliedFOWMeshVis* FindApplied(const void* vis) const;
-    size_t GetVisCount() const { return owned.size(); }
-    // Targets made elsewhere that messages may reach; any other target is logged and skipped.
-    void RegisterVis(const void* vis) { vises.insert(vis); }
-    bool HasVis(const void* vis) const { return vises.count(vis) != 0; }
+    void SetInstanceScalar(uint32_t worker, Graphics::VisHandle* vis, float value,
+                           const Graphics::VisSourceLocation& source);
+    void DestroyVis(Graphics::VisHandle* vis, uint32_t worker, const Graphics::VisSourceLocation& source);
+    // Null for a vis that is gone (or not one CreateVis made).
+    const AppliedFOWMeshVis* FindApplied(const Graphics::VisHandle* vis) const;
+    size_t GetVisCount() const { return visCount.load(std::memory_order_relaxed); }
 
-    // Reached by the apply functions.
-    struct Vis
+    struct Vis final : Graphics::VisRecord
     {
-        FOWMeshVisSystem* owner;
         AppliedFOWMeshVis applied;
     };
-    void Forget(Vis* vis);
 
 private:
-    Graphics::VisMessageQueues queues;
-    uint32_t appliedMessages = 0;
-    std::unordered_set<const void*> vises;
-    std::unordered_set<const void*> owned; // made by CreateVis
-    Platform::SpinLock visLock;
+    static void FreeVis(void* object, uint32_t worker, Graphics::VisRecord* vis, const Graphics::VisSourceLocation&);
+    void InitManager();
+    Graphics::VisManager manager;
+    Platform::JobSet updateJobs;
+    std::atomic<size_t> visCount{0};
 };
 
 using FOWMeshResources = ArtConsumer;

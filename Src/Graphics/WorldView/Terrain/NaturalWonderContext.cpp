@@ -104,7 +104,7 @@ void NaturalWonderContext::RunUpdate(Record& w, uint32_t worker)
         }
     Graphics::ModelVisSystem* models = m_Services.models;
     WorldViewStandIn::FOWMeshVisSystem* fogMeshes = m_Services.fogMeshes;
-    const auto advance = [&](FadeValue& fade, std::vector<uint32_t>& tags, void* vis, bool modelKind) {
+    const auto advance = [&](FadeValue& fade, std::vector<uint32_t>& tags, Graphics::VisHandle* vis, bool modelKind) {
         if (!fade.active)
             return;
         fade.Advance(w.dt);
@@ -248,9 +248,8 @@ void NaturalWonderContext::PlaceVises(Record& w, uint32_t changed, uint32_t work
     }
     if (w.modelVis)
     {
-        Graphics::VisMessageQueue& queue = models->GetQueue(worker);
-        auto* transforms = static_cast<float(*)[16]>(queue.Allocate(
-            Graphics::MakeVisCallbacks(&ApplyCopyTransforms), w.modelVis, m * 16 * sizeof(float), VIS_SOURCE_LOCATION));
+        auto* transforms = static_cast<float(*)[16]>(models->PostToRecord(worker, w.modelVis,
+            Graphics::MakeVisCallbacks(&ApplyCopyTransforms), m * 16 * sizeof(float), VIS_SOURCE_LOCATION));
         Graphics::ModelInstanceRecord* records = models->AddInstances(w.modelVis, m, worker, VIS_SOURCE_LOCATION);
         float box[6] = {INFINITY, INFINITY, INFINITY, -INFINITY, -INFINITY, -INFINITY};
         uint32_t n = 0;
@@ -280,7 +279,7 @@ void NaturalWonderContext::PlaceVises(Record& w, uint32_t changed, uint32_t work
                 w.fadingModels.push_back(p.attachment + 1);
             ++n;
         }
-        if (void* bounds = queue.Allocate(Graphics::MakeVisCallbacks(&ApplySetBounds), w.modelVis, sizeof(box),
+        if (void* bounds = models->PostToRecord(worker, w.modelVis, Graphics::MakeVisCallbacks(&ApplySetBounds), sizeof(box),
                                           VIS_SOURCE_LOCATION))
             std::memcpy(bounds, box, sizeof(box));
         float positions[2][8] = {};

@@ -45,6 +45,10 @@ namespace WorldViewStandIn
 {
 class FOWMeshVisSystem;
 }
+namespace Graphics
+{
+struct VisHandle;
+}
 
 namespace WorldView
 {
@@ -122,8 +126,8 @@ public:
         float dt = 0.0f;
         UpdateJob job;
         // The vises placed last, and the tags of their instances that fade.
-        void* modelVis = nullptr;
-        void* meshVis = nullptr;
+        Graphics::VisHandle* modelVis = nullptr;
+        Graphics::VisHandle* meshVis = nullptr;
         TerrainChainDecalNode* decals = nullptr; // the head of its chain in the context's store
         std::vector<uint32_t> fadingModels;
         std::vector<uint32_t> fadingMeshes;

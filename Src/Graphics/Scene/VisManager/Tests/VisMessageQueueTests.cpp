@@ -1,3 +1,4 @@
+#include "Graphics/Scene/VisManager/VisManager.h"
 #include "Graphics/Scene/VisManager/VisMessageApplier.h"
 #include "Graphics/Scene/VisManager/VisMessageQueue.h"
 #include "Platform/Log.h"
@@ -58,7 +59,8 @@ void CaptureLog(const char16_t* name, const void* text, uint32_t length, uint32_
     std::string line(static_cast<const char*>(text), length);
     const size_t tab = line.find('\t'); // drop the time stamp
     std::lock_guard lock(g_LogMutex);
-    g_Log.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
+    if (line != " ") // the vis manager's start of the log
+        g_Log.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
 }
 
 class VisQueueLog : public ::testing::Test
@@ -314,31 +316,62 @@ TEST_F(VisQueueLog, GoneTargetsAreLoggedAndDeletingOnesSkippedQuietly)
 
 #include "Graphics/Scene/ModelVisSystem.h"
 
+namespace VisMessageQueueTests
+{
+// A record the test registers with a vis system's manager; its messages name its handle.
+struct HandleRecord : VisRecord
+{
+    std::vector<uint64_t> seen;
+};
+
+void NoteHandle(uint32_t, void* target, void* payload)
+{
+    uint64_t value = 0;
+    std::memcpy(&value, payload, sizeof(value));
+    static_cast<HandleRecord*>(static_cast<VisRecord*>(target))->seen.push_back(value);
+}
+
+void PostToHandle(VisManager& manager, VisHandle* handle, uint64_t value)
+{
+    void* payload = manager.Post(0, handle, MakeVisCallbacks(&NoteHandle), 8, VIS_SOURCE_LOCATION);
+    ASSERT_NE(payload, nullptr);
+    std::memcpy(payload, &value, sizeof(value));
+}
+} // namespace VisMessageQueueTests
+
+// A handle whose vis was deleted in an earlier update is what the system no longer knows.
 TEST_F(VisQueueLog, ModelVisSystemAppliesItsQueuesOnEachUpdate)
 {
     Graphics::ModelVisSystem system;
     system.Load("ModelVisSystem#QueueTest", nullptr);
-    Record vis, unknown;
-    system.RegisterVis(&vis);
-    Post(system.GetQueue(0), vis, 1);
-    Post(system.GetQueue(0), unknown, 2);
+    VisManager& manager = system.GetManager();
+    HandleRecord vis, unknown;
+    VisHandle* handle = manager.RegisterVis(vis);
+    VisHandle* gone = manager.RegisterVis(unknown);
+    manager.PostDelete(0, {}, gone, VIS_SOURCE_LOCATION);
+    system.UpdateVises();
+    PostToHandle(manager, handle, 1);
+    PostToHandle(manager, gone, 2);
     system.ApplyQueuedMessages();
     EXPECT_EQ(vis.seen, (std::vector<uint64_t>{1}));
     EXPECT_TRUE(unknown.seen.empty());
     EXPECT_EQ(g_Log.size(), 1u);
-    Post(system.GetQueue(0), vis, 3);
+    PostToHandle(manager, handle, 3);
     system.UpdateVises();
     EXPECT_EQ(vis.seen, (std::vector<uint64_t>{1, 3}));
     EXPECT_EQ(system.GetAppliedMessages(), 2u);
+    // The records are the test's: unregister them before the manager goes.
+    manager.PostDelete(0, {}, handle, VIS_SOURCE_LOCATION);
+    system.UpdateVises();
     system.Unload();
 }
 
 #include "Platform/Jobs/JobManager.h"
 
 // Eight slots filled from eight threads, applied by the running job manager: each vis sees its
-// own slot's messages once and in order; a vis destroyed in one queue while another queue still
-// names it, and one destroyed twice with messages after the first, are freed once, after every
-// queue, with no line logged.
+// own slot's messages once and in order; a vis deleted by one queue while another queue still
+// names it, and one deleted twice with messages before and after the first, take none of the
+// update's messages and are freed once, after every queue, with no line logged.
 TEST_F(VisQueueLog, ModelVisQueuesAreJobsAndDestroyedVisesGoAfterThem)
 {
     constexpr uint32_t kSlots = 8;
@@ -347,10 +380,10 @@ TEST_F(VisQueueLog, ModelVisQueuesAreJobsAndDestroyedVisesGoAfterThem)
     {
         Graphics::ModelVisSystem system;
         system.Load("ModelVisSystem#JobTest", nullptr);
-        void* own[kSlots];
-        for (void*& vis : own)
+        VisHandle* own[kSlots];
+        for (VisHandle*& vis : own)
             vis = system.CreateVis(sizeof(Graphics::ModelVisHeader), nullptr, 0);
-        void* shared = system.CreateVis(sizeof(Graphics::ModelVisHeader), nullptr, 0);
+        VisHandle* shared = system.CreateVis(sizeof(Graphics::ModelVisHeader), nullptr, 0);
         const auto post = [&](uint32_t slot) {
             for (uint32_t i = 0; i < kPerSlot; ++i)
                 if (auto* record = system.AddInstances(own[slot], 1, slot, VIS_SOURCE_LOCATION))
@@ -368,7 +401,7 @@ TEST_F(VisQueueLog, ModelVisQueuesAreJobsAndDestroyedVisesGoAfterThem)
         post(0);
         for (std::thread& thread : threads)
             thread.join();
-        // Slot 2's vis: destroyed, posted to again and destroyed again within the frame.
+        // Slot 2's vis: deleted, posted to again and deleted again within the frame.
         system.DestroyVis(own[2], 2, VIS_SOURCE_LOCATION);
         system.SetInstanceScalar(2, own[2], 9.0f, VIS_SOURCE_LOCATION);
         system.DestroyVis(own[2], 2, VIS_SOURCE_LOCATION);
@@ -378,8 +411,9 @@ TEST_F(VisQueueLog, ModelVisQueuesAreJobsAndDestroyedVisesGoAfterThem)
         EXPECT_EQ(system.GetVisCount(), kSlots - 1u) << "the shared vis and slot 2's are freed";
         EXPECT_FALSE(system.HasVis(shared));
         EXPECT_FALSE(system.HasVis(own[2]));
-        EXPECT_GE(system.GetAppliedMessages(), kSlots * (kPerSlot + 1) + 2);
-        EXPECT_LE(system.GetAppliedMessages(), kSlots * (kPerSlot + 1) + 2 + 50);
+        EXPECT_EQ(system.GetManager().GetFreedHandles(), 2u) << "each deleted vis freed once";
+        EXPECT_EQ(system.GetAppliedMessages(), (kSlots - 1) * (kPerSlot + 1))
+            << "a vis being deleted takes none of the update's messages, whichever queue holds them";
         for (uint32_t slot = 0; slot < kSlots; ++slot)
         {
             if (slot == 2)

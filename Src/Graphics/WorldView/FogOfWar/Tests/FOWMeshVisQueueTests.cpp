@@ -1,5 +1,5 @@
-// The fog-of-war mesh vis system drains its per-worker vis queues like the scene's vis systems.
-#include "Graphics/Scene/VisManager/VisMessageQueue.h"
+// The fog-of-war mesh vis system drains its vis manager's queues like the scene's vis systems.
+#include "Graphics/Scene/VisManager/VisManager.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisStandIn.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ namespace FOWMeshVisQueueTests
 {
 using namespace Graphics;
 
-struct Record
+struct Record : VisRecord
 {
     std::vector<uint64_t> seen; // payloads, in apply order
 };
@@ -20,13 +20,12 @@ void Note(uint32_t, void* target, void* payload)
 {
     uint64_t value = 0;
     std::memcpy(&value, payload, sizeof(value));
-    static_cast<Record*>(target)->seen.push_back(value);
+    static_cast<Record*>(static_cast<VisRecord*>(target))->seen.push_back(value);
 }
 
-void Post(VisMessageQueue& queue, Record& record, uint64_t value)
+void Post(VisManager& manager, VisHandle* handle, uint64_t value)
 {
-    const VisCallbacks callbacks = MakeVisCallbacks(&Note);
-    void* payload = queue.Allocate(callbacks, &record, 8, VIS_SOURCE_LOCATION);
+    void* payload = manager.Post(0, handle, MakeVisCallbacks(&Note), 8, VIS_SOURCE_LOCATION);
     ASSERT_NE(payload, nullptr);
     std::memcpy(payload, &value, sizeof(value));
 }
@@ -34,19 +33,27 @@ void Post(VisMessageQueue& queue, Record& record, uint64_t value)
 
 using namespace FOWMeshVisQueueTests;
 
+// A handle whose vis was deleted in an earlier update is one the system no longer knows.
 TEST(VisMessageQueue, FogMeshVisSystemAppliesItsQueuesOnEachUpdate)
 {
     WorldViewStandIn::FOWMeshVisSystem system;
     system.Load();
+    VisManager& manager = system.GetManager();
     Record vis, unknown;
-    system.RegisterVis(&vis);
-    Post(system.GetQueue(0), unknown, 6);
-    Post(system.GetQueue(0), vis, 7);
-    Post(system.GetQueue(0), vis, 8);
+    VisHandle* handle = manager.RegisterVis(vis);
+    VisHandle* gone = manager.RegisterVis(unknown);
+    manager.PostDelete(0, {}, gone, VIS_SOURCE_LOCATION);
+    system.UpdateVises(0);
+    Post(manager, gone, 6);
+    Post(manager, handle, 7);
+    Post(manager, handle, 8);
     system.UpdateVises(0);
     EXPECT_EQ(vis.seen, (std::vector<uint64_t>{7, 8}));
     EXPECT_TRUE(unknown.seen.empty()) << "a target the system does not know is skipped";
     EXPECT_EQ(system.GetAppliedMessages(), 2u);
     system.UpdateVises(0);
     EXPECT_EQ(system.GetAppliedMessages(), 2u) << "each message once";
+    // The records are the test's: unregister them before the system goes.
+    manager.PostDelete(0, {}, handle, VIS_SOURCE_LOCATION);
+    system.UpdateVises(0);
 }

@@ -8,6 +8,10 @@
 #include <cstdint>
 
 struct DecalSet;
+namespace Graphics
+{
+struct VisHandle;
+}
 
 enum ClutterPatchFlag : uint8_t
 {
@@ -29,8 +33,8 @@ struct ClutterPatch
     uint16_t plotX = 0;
     uint16_t plotY = 0;
     float bounds[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // the last generation's candidates: min x, min y, max x, max y
-    void* modelVis = nullptr;
-    void* fowVis = nullptr;
+    Graphics::VisHandle* modelVis = nullptr;
+    Graphics::VisHandle* fowVis = nullptr;
     DecalSet* decals = nullptr;
     const FoliageSet* set = nullptr;
     WorldView::FadeValue modelFade;

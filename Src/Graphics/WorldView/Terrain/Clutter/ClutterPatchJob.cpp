@@ -277,14 +277,13 @@ void RunClutterPatchJob(ClutterSystem& system, ClutterPatch& patch, float frameT
     }
     if (patch.modelVis)
     {
-        Graphics::VisMessageQueue& queue = models->GetQueue(worker);
         if (auto* copies = static_cast<ClutterInstance*>(
-                queue.Allocate(Graphics::MakeVisCallbacks(&ApplyCopyInstances), patch.modelVis,
-                               visible * static_cast<uint32_t>(sizeof(ClutterInstance)), VIS_SOURCE_LOCATION)))
+                models->PostToRecord(worker, patch.modelVis, Graphics::MakeVisCallbacks(&ApplyCopyInstances),
+                                     visible * static_cast<uint32_t>(sizeof(ClutterInstance)), VIS_SOURCE_LOCATION)))
             for (uint32_t i = 0, n = 0; i < count; ++i)
                 if (run.visibility[i] & kClutterVisible)
                     copies[n++] = run.instances[i];
-        if (void* bounds = queue.Allocate(Graphics::MakeVisCallbacks(&ApplySetBounds), patch.modelVis, sizeof(box),
+        if (void* bounds = models->PostToRecord(worker, patch.modelVis, Graphics::MakeVisCallbacks(&ApplySetBounds), sizeof(box),
                                           VIS_SOURCE_LOCATION))
             std::memcpy(bounds, box, sizeof(box));
         if (Graphics::ModelInstanceRecord* records = models->AddInstances(patch.modelVis, visible, worker, VIS_SOURCE_LOCATION))

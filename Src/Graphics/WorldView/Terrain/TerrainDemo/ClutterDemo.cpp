@@ -204,7 +204,7 @@ int RunClutterDemo(const ClutterDemoMap& map, const std::string& out)
             const ClutterPatch* patch = slot ? slot->patch : nullptr;
             if (!patch)
                 continue;
-            const auto* record = static_cast<const ClutterVisRecord*>(patch->modelVis);
+            const auto* record = static_cast<const ClutterVisRecord*>(models.FindRecord(patch->modelVis));
             const Graphics::AppliedModelVis* applied = models.FindApplied(patch->modelVis);
             const size_t drawn = record && applied ? std::min<size_t>(record->count, applied->instances.size()) : 0;
             table += "plot " + std::to_string(x) + " " + std::to_string(y) + " " + forest->name + " " +

@@ -571,7 +571,7 @@ TEST(NaturalWonderModels, SeenAttachmentsAreModelsAndRevealedOnesFogMeshesFading
     f.wonders.OnPlotVisibilityChanged(Key(3, 4), 2, 1.0f, 0.0f);
     f.wonders.Update(0.25f);
     f.Apply();
-    void* fading = w.modelVis;
+    Graphics::VisHandle* fading = w.modelVis;
     EXPECT_EQ(f.Tags(f.models.FindApplied(fading)),
               (std::vector<std::pair<uint32_t, float>>{{1u, 0.25f}, {2u, 0.0f}}));
     const WorldViewStandIn::AppliedFOWMeshVis* fadingFog = f.fogMeshes.FindApplied(w.meshVis);

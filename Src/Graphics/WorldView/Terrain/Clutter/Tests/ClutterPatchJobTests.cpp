@@ -108,7 +108,7 @@ Output Read(const ClutterMap& map, const ClutterPatch& patch)
 {
     Output out;
     out.model = map.models.FindApplied(patch.modelVis);
-    out.record = static_cast<const ClutterVisRecord*>(patch.modelVis);
+    out.record = static_cast<const ClutterVisRecord*>(map.models.FindRecord(patch.modelVis));
     out.fog = map.fogMeshes.FindApplied(patch.fowVis);
     return out;
 }
@@ -341,7 +341,9 @@ Summary RunFixtureMap(int32_t threads)
                 {
                     const ClutterPatch* patch = map.Patch(x, y, slot);
                     summary.counts.push_back(patch ? patch->instanceCount : 0u);
-                    const ClutterVisRecord* record = patch ? static_cast<const ClutterVisRecord*>(patch->modelVis) : nullptr;
+                    const ClutterVisRecord* record =
+                        patch ? static_cast<const ClutterVisRecord*>(map.models.FindRecord(patch->modelVis))
+                              : nullptr;
                     const uint8_t* bytes = record ? reinterpret_cast<const uint8_t*>(record->Instances()) : nullptr;
                     if (bytes)
                         drawn.insert(drawn.end(), bytes, bytes + record->count * sizeof(ClutterInstance));
