@@ -10,6 +10,7 @@ connection and plays its steps in order. Steps:
   sleep:MS       wait
   close          close the connection
   reset          close with SO_LINGER 0 (the client sees a reset)
+With connect:PORT first, it connects to that loopback port instead of listening.
 Every wait is bounded: the peer gives up after five seconds.
 """
 import hashlib
@@ -43,6 +44,13 @@ def read_until_close(conn, keep):
 
 def main():
     steps = sys.argv[1:]
+    if steps and steps[0].startswith("connect:"):
+        # The client side: connect to our listener, then play the steps.
+        port = int(steps.pop(0).partition(":")[2])
+        print(port, flush=True)
+        conn = socket.create_connection(("127.0.0.1", port), timeout=5)
+        play(conn, steps)
+        return
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     if "noread" in steps:
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
@@ -51,6 +59,10 @@ def main():
     listener.settimeout(5)
     print(listener.getsockname()[1], flush=True)
     conn, _ = listener.accept()
+    play(conn, steps)
+
+
+def play(conn, steps):
     conn.settimeout(5)
     for step in steps:
         name, _, argument = step.partition(":")
