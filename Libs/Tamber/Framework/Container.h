@@ -11,6 +11,7 @@
 namespace tamber {
 
 class BaseElement;
+struct JsonWriter;
 
 class Container {
 public:
@@ -80,6 +81,22 @@ public:
     void setOwner(int32_t tag);
     // This one emptied, then a deep copy of the other with its flags and tag.
     bool copyFrom(const Container& other);
+
+    // JSON text (ContainerJson.cpp). The reader empties the container first and leaves it
+    // empty when it refuses the text (empty, not one object or array, invalid, too deep, or an
+    // array longer than the array keys).
+    using JsonWriter = tamber::JsonWriter;
+    bool parseJson(const char* text, uint64_t length);
+    bool parseJson(const char* text);
+    // Null when the text is refused.
+    static Container* fromJsonText(const char* text);
+    // Appends the text, compact or pretty, strings escaped unless raw.
+    bool toJson(string& out, bool pretty, bool rawStrings);
+    uint64_t estimateJsonSize();
+    // An SDK file: one object. Anything else leaves the file alone and the container empty.
+    bool loadFromFile(const char* path);
+    // Pretty, made private (0600); false only when the file cannot be opened.
+    bool saveToFile(const char* path, bool rawStrings);
 
     uint64_t size() const { return nodes.size(); }
     bool empty() const { return nodes.empty(); }

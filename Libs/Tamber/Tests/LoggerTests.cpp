@@ -1,7 +1,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,14 +21,6 @@ using tamber::Logger;
 void SetDebugMode(int32_t mode)
 {
     tamber::HeapSingleton<tamber::Session>::getInstance()->debugMode = mode;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // A private log folder registered as the SDK's, removed with its file afterwards.
@@ -115,7 +106,7 @@ TEST_F(LoggerFile, InitTruncatesAndLinesAreAppendedPrivately)
     Logger::GetInstance().init(0, nullptr, nullptr);
     Logger::log(1, "first");
     Logger::log(2, "second");
-    const std::string text = ReadFile(path);
+    const std::string text = TamberTest::readFile(path);
     EXPECT_EQ(text.find("earlier run"), std::string::npos);
     EXPECT_EQ(text.find("Logger::openFile: Truncated logfile='" + path + "', mode='wb', handle="), 0u) << text;
     EXPECT_NE(text.find(": SUCCESS\r\n"), std::string::npos);
@@ -132,13 +123,13 @@ TEST_F(LoggerFile, WithoutKeepOpenEachLineReopensInAppendMode)
     Logger::GetInstance().init(0, nullptr, nullptr);
     Logger::log(1, "one");
     Logger::log(1, "two");
-    const std::string text = ReadFile(path);
+    const std::string text = TamberTest::readFile(path);
     EXPECT_NE(text.find(":INF: one\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find(":INF: two\r\n"), std::string::npos) << text;
 
     Logger second;
     second.init(0, nullptr, nullptr); // closed between lines: a second writer takes it
-    EXPECT_EQ(ReadFile(path).find("one"), std::string::npos);
+    EXPECT_EQ(TamberTest::readFile(path).find("one"), std::string::npos);
 }
 
 TEST_F(LoggerFile, ASecondWriterIsRefusedButReachesItsCallback)
@@ -151,7 +142,7 @@ TEST_F(LoggerFile, ASecondWriterIsRefusedButReachesItsCallback)
     second.init(0, [](const char*, const char* message, void*) { reached = message; }, nullptr);
     second.writeLine(1, "header", "refused line");
     EXPECT_EQ(reached, "refused line");
-    const std::string text = ReadFile(path);
+    const std::string text = TamberTest::readFile(path);
     EXPECT_NE(text.find(":INF: kept\r\n"), std::string::npos) << text; // not truncated by the second
     EXPECT_EQ(text.find("refused line"), std::string::npos);
 }

@@ -1,6 +1,8 @@
 #include "TamberTestSupport.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <string_view>
 
@@ -115,6 +117,14 @@ bool logHas(const std::string& part)
         if (line.find(part) != std::string::npos)
             return true;
     return false;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 } // namespace TamberTest

@@ -43,4 +43,7 @@ std::vector<std::string> capturedLines();
 // Whether a captured line holds that text.
 bool logHas(const std::string& part);
 
+// A file's whole content (empty when it cannot be read).
+std::string readFile(const std::string& path);
+
 } // namespace TamberTest
