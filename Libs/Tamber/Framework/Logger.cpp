@@ -108,16 +108,12 @@ void Logger::init(int32_t thresholdValue, Callback callbackValue, void* userData
 {
     {
         ScopedLock hold(settingsLock);
+        ScopedLock writing(fileLock); // writeLine reads the callback under this one
         threshold.store(thresholdValue, std::memory_order_relaxed);
         callback = callbackValue;
         userData = userDataValue;
     }
-    ScopedLock hold(fileLock);
-    closeFile();
-    buildPath();
-    openFile(true);
-    if (keepOpen == 0)
-        closeFile();
+    reopen();
 }
 
 void Logger::reopen()
@@ -138,6 +134,7 @@ void Logger::deinit()
         filePath.clear();
     }
     ScopedLock hold(settingsLock);
+    ScopedLock writing(fileLock);
     threshold.store(0, std::memory_order_relaxed);
     callback = &Logger::defaultCallback;
     userData = nullptr;
