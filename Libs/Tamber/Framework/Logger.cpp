@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include "Platform/Time.h"
+#include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/ContainerJson.h"
+#include "Tamber/Framework/MapImpl.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/ThreadManager.h"
 #include "Tamber/Session/Session.h"
@@ -83,6 +86,22 @@ void Logger::log(int32_t level, const char* format, ...)
                   LevelName(level));
     // Worker threads write directly until the dispatch queue can carry their lines.
     GetInstance().writeLine(level, header, message.c_str());
+}
+
+void Logger::logContainer(int32_t level, Container& container, int32_t indent)
+{
+    if (!isEnabled(level))
+        return;
+    static const char kSpaces[] = "                ";
+    const int32_t width = indent < 0 ? 0 : (indent > 16 ? 16 : indent);
+    for (auto* node = container.nodes.begin(); node != nullptr; node = container.nodes.next(node)) {
+        string line(kSpaces, static_cast<uint64_t>(width));
+        JsonWriter writer;
+        writer.rawStrings = true;
+        writer.inArray = container.isArray != 0;
+        if (writeJson(node->value, node->key, line, writer))
+            log(level, "%s", line.c_str());
+    }
 }
 
 void Logger::writeLine(int32_t, const char* header, const char* message)

@@ -13,6 +13,8 @@
 
 namespace tamber {
 
+class Container;
+
 class Logger : public StaticSingleton<Logger> {
 public:
     // Receives the line's header ("date-time:thread:level"), its message and the user data.
@@ -26,6 +28,9 @@ public:
 
     static void log(int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
     static void debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // One line per top-level member in key order, indented by min(indent, 16) spaces, as
+    // compact JSON with raw strings.
+    static void logContainer(int32_t level, Container& container, int32_t indent);
     // Level -1 always passes; others when at or above the threshold while debug mode is on.
     static bool isEnabled(int32_t level);
     static void setThreshold(int32_t threshold);

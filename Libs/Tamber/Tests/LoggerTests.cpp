@@ -9,6 +9,7 @@
 
 #include "TamberTestSupport.h"
 #include "Platform/Time.h"
+#include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/ThreadManager.h"
@@ -94,6 +95,25 @@ TEST(Logger, HeaderUnderAFixedClock)
     const auto lines = TamberTest::capturedLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], expected);
+}
+
+TEST(Logger, ContainersAreLoggedOneMemberALine)
+{
+    TamberTest::captureLog();
+    tamber::Container container;
+    container.insertString(tamber::staticstring("b"), "raw \"text\"");
+    container.insertInt(tamber::staticstring("a"), 7);
+    tamber::Container* child = tamber::Container::create();
+    child->pushBackI64(1);
+    container.insert(tamber::staticstring("c"), child);
+    Logger::logContainer(1, container, 20);
+    const auto lines = TamberTest::capturedLines();
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string indent(16, ' ');
+    EXPECT_NE(lines[0].find(":INF: " + indent + "\"a\":7"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(":INF: " + indent + "\"b\":\"raw \"text\"\""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(":INF: " + indent + "\"c\":[1]"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[2].find(":INF: " + std::string(17, ' ')), std::string::npos);
 }
 
 TEST_F(LoggerFile, InitTruncatesAndLinesAreAppendedPrivately)
