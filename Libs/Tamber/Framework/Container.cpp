@@ -37,7 +37,9 @@ void Container::destroy(Container* container)
 
 bool Container::copyFrom(const Container& other)
 {
-    isArray = other.isArray;
+    if (&other == this)
+        return true;
+    clear(ownership, false);
     for (MapNode* node = const_cast<Container&>(other).nodes.begin(); node != nullptr; node = nodes.next(node)) {
         MapNode* made = nodes.insertOrAssign(node->key, node->value);
         if (made == nullptr || made->value.getType() != node->value.getType())
@@ -46,6 +48,9 @@ bool Container::copyFrom(const Container& other)
             if (Container* child = made->value.AsContainer())
                 child->parent = this;
     }
+    isArray = other.isArray;
+    ownership = other.ownership;
+    ownedByParent = other.ownedByParent;
     return true;
 }
 
@@ -224,20 +229,182 @@ bool Container::clear(int32_t ownershipTag, bool check)
     return true;
 }
 
-bool Container::insertString(const staticstring& key, const char* value)
+ContainerNode* Container::keyedSlot(const staticstring& key)
 {
-    if (key.size() == 0 || key.c_str()[0] == '_')
-        return false;
-    ContainerNode& node = Get(key);
-    return &node != &placeholder() && node.setCString(value);
+    if (key.size() > 0 && key.c_str()[0] == '_')
+        return nullptr; // the JSON form keeps leading "_" for binary values
+    if (isArray != 0 && !nodes.empty())
+        return nullptr;
+    return FindOrInsert(key, T_Unset, nullptr);
 }
 
-bool Container::insertInt(const staticstring& key, int64_t value)
+ContainerNode* Container::appendSlot()
 {
-    if (key.size() == 0 || key.c_str()[0] == '_')
+    if (isArray == 0 && !nodes.empty())
+        return nullptr;
+    if (nodes.size() >= ContainerArrayIndices::kCount) {
+        // Past "9999" every key would be the same one: each append would replace the last.
+        if (overflowLogged == 0)
+            Logger::log(3, "Container: an array holds at most %u elements; appends refused.",
+                        ContainerArrayIndices::kCount);
+        overflowLogged = 1;
+        return nullptr;
+    }
+    ContainerNode* node =
+        FindOrInsert(ContainerArrayIndices::GetInstance().key(static_cast<uint32_t>(nodes.size())), T_Unset, nullptr);
+    if (node != nullptr)
+        isArray = 1;
+    return node;
+}
+
+bool Container::refusesChild(Container* child, const char* operation)
+{
+    if (child == nullptr)
+        return true;
+    if (child == this) {
+        Logger::log(3, "ERROR: Container::%s(): Cannot insert a container into itself.", operation);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Stores the child under the node (a node already holding it keeps it as it is).
+ContainerNode* StoreChild(Container& into, ContainerNode* node, Container* child)
+{
+    if (node == nullptr)
+        return nullptr;
+    if (child->parent != nullptr && child->parent != &into)
+        child->RemoveFromParent();
+    node->owner = &into;
+    return node->setContainer(child) ? node : nullptr;
+}
+
+} // namespace
+
+ContainerNode* Container::insert(const staticstring& key, Container* child)
+{
+    if (key.size() > 0 && key.c_str()[0] == '_')
+        return nullptr;
+    if (refusesChild(child, "insert"))
+        return nullptr;
+    return StoreChild(*this, keyedSlot(key), child);
+}
+
+ContainerNode* Container::pushBackContainer(Container* child)
+{
+    if (refusesChild(child, "pushBackContainer"))
+        return nullptr;
+    return StoreChild(*this, appendSlot(), child);
+}
+
+namespace {
+
+template <typename Set>
+ContainerNode* Stored(ContainerNode* node, Set set)
+{
+    return node != nullptr && set(*node) ? node : nullptr;
+}
+
+} // namespace
+
+ContainerNode* Container::insertString(const staticstring& key, const char* value)
+{
+    return Stored(keyedSlot(key), [&](Node& node) { return node.setCString(value); });
+}
+
+ContainerNode* Container::insertInt(const staticstring& key, int64_t value)
+{
+    return Stored(keyedSlot(key), [&](Node& node) { return node.setI64(value); });
+}
+
+ContainerNode* Container::insertDouble(const staticstring& key, double value)
+{
+    return Stored(keyedSlot(key), [&](Node& node) { return node.setDouble(value); });
+}
+
+ContainerNode* Container::insertBool(const staticstring& key, bool value)
+{
+    return Stored(keyedSlot(key), [&](Node& node) { return node.setBool(value); });
+}
+
+ContainerNode* Container::insertBinary(const staticstring& key, const void* bytes, uint64_t size)
+{
+    return Stored(keyedSlot(key), [&](Node& node) { return node.setBinary(bytes, size); });
+}
+
+ContainerNode* Container::pushBackString(const char* value)
+{
+    return Stored(appendSlot(), [&](Node& node) { return node.setCString(value); });
+}
+
+ContainerNode* Container::pushBackI64(int64_t value)
+{
+    return Stored(appendSlot(), [&](Node& node) { return node.setI64(value); });
+}
+
+ContainerNode* Container::pushBackDouble(double value)
+{
+    return Stored(appendSlot(), [&](Node& node) { return node.setDouble(value); });
+}
+
+ContainerNode* Container::pushBackBool(bool value)
+{
+    return Stored(appendSlot(), [&](Node& node) { return node.setBool(value); });
+}
+
+bool Container::merge(Container& other, bool overwrite, bool destroyOther)
+{
+    if (&other == this)
         return false;
-    ContainerNode& node = Get(key);
-    return &node != &placeholder() && node.setI64(value);
+    if (isArray != other.isArray) {
+        if (!nodes.empty())
+            return false;
+        isArray = other.isArray;
+    }
+    if (!overwrite && isArray == 0) {
+        Container& smaller = size() <= other.size() ? *this : other;
+        Container& larger = &smaller == this ? other : *this;
+        for (MapNode* node = smaller.nodes.begin(); node != nullptr; node = smaller.nodes.next(node))
+            if (larger.nodes.find(node->key, true) != nullptr)
+                return false;
+    }
+    for (MapNode* node = other.nodes.begin(); node != nullptr; node = other.nodes.next(node)) {
+        ContainerNode* into = nullptr;
+        if (isArray != 0) {
+            if (nodes.size() >= ContainerArrayIndices::kCount)
+                break;
+            into = FindOrInsert(ContainerArrayIndices::GetInstance().key(static_cast<uint32_t>(nodes.size())), T_Unset,
+                                nullptr);
+        } else {
+            into = FindOrInsert(node->key, T_Unset, nullptr);
+        }
+        if (into == nullptr)
+            continue;
+        into->assign(node->value);
+        into->owner = nullptr;
+        if (into->isOfType(T_Container))
+            if (Container* child = into->AsContainer())
+                child->parent = this;
+    }
+    if (destroyOther)
+        destroy(&other);
+    return true;
+}
+
+void Container::setOwner(int32_t tag)
+{
+    vector<Container*> pending;
+    pending.push(this);
+    while (!pending.empty()) {
+        Container* current = pending.pop();
+        current->ownership = tag;
+        for (MapNode* node = current->nodes.begin(); node != nullptr; node = current->nodes.next(node))
+            if (node->value.isOfType(T_Container))
+                if (Container* child = node->value.AsContainer())
+                    pending.push(child);
+    }
 }
 
 ContainerNode& Container::placeholder()

@@ -1,7 +1,7 @@
 #pragma once
-// Stand-in: the least of the SDK's JSON-like value tree that the nodes, assertions and static
-// objects need (keyed and indexed access, erasure, clearing with ownership checks, deep
-// copy). The full container model with its JSON text replaces it here.
+// The SDK's value tree: an ordered map from keys (compared as unsigned bytes) to typed nodes.
+// An array is a container keyed "0000" to "9999" with its array flag set. Children know their
+// parent; ownership tags let one component keep a subtree alive while another clears around it.
 #include <cstdint>
 
 #include "Tamber/Framework/ContainerNode.h"
@@ -11,6 +11,7 @@
 namespace tamber {
 
 class BaseElement;
+struct JsonWriter;
 
 class Container {
 public:
@@ -56,8 +57,46 @@ public:
     // Empties the tree without recursion; refused (false) for a foreign ownership when checked.
     bool clear(int32_t ownershipTag, bool check);
 
-    bool insertString(const staticstring& key, const char* value);
-    bool insertInt(const staticstring& key, int64_t value);
+    // Keyed inserts: the stored node, or null when refused (a key beginning with "_", or a
+    // non-empty array). A child leaves any other parent; one inserted into itself is refused.
+    Node* insert(const staticstring& key, Container* child);
+    Node* insertString(const staticstring& key, const char* value);
+    Node* insertInt(const staticstring& key, int64_t value);
+    Node* insertI64(const staticstring& key, int64_t value) { return insertInt(key, value); }
+    Node* insertDouble(const staticstring& key, double value);
+    Node* insertBool(const staticstring& key, bool value);
+    Node* insertBinary(const staticstring& key, const void* bytes, uint64_t size);
+
+    // Appends: null for a non-empty object, or past the last array key (logged once per container).
+    Node* pushBackString(const char* value);
+    Node* pushBackI64(int64_t value);
+    Node* pushBackDouble(double value);
+    Node* pushBackBool(bool value);
+    Node* pushBackContainer(Container* child);
+
+    // The other's nodes cloned in: appended to an array, by key otherwise. Without overwrite a
+    // shared key refuses the whole merge before anything changes.
+    bool merge(Container& other, bool overwrite, bool destroyOther);
+    // The tag of this container and of every one below it.
+    void setOwner(int32_t tag);
+    // This one emptied, then a deep copy of the other with its flags and tag.
+    bool copyFrom(const Container& other);
+
+    // JSON text (ContainerJson.cpp). The reader empties the container first and leaves it
+    // empty when it refuses the text (empty, not one object or array, invalid, too deep, or an
+    // array longer than the array keys).
+    using JsonWriter = tamber::JsonWriter;
+    bool parseJson(const char* text, uint64_t length);
+    bool parseJson(const char* text);
+    // Null when the text is refused.
+    static Container* fromJsonText(const char* text);
+    // Appends the text, compact or pretty, strings escaped unless raw.
+    bool toJson(string& out, bool pretty, bool rawStrings);
+    uint64_t estimateJsonSize();
+    // An SDK file: one object. Anything else leaves the file alone and the container empty.
+    bool loadFromFile(const char* path);
+    // Pretty, made private (0600); false only when the file cannot be opened.
+    bool saveToFile(const char* path, bool rawStrings);
 
     uint64_t size() const { return nodes.size(); }
     bool empty() const { return nodes.empty(); }
@@ -76,7 +115,11 @@ public:
 
 private:
     void renumber();
-    bool copyFrom(const Container& other);
+    Node* keyedSlot(const staticstring& key);
+    Node* appendSlot();
+    bool refusesChild(Container* child, const char* operation);
+
+    uint8_t overflowLogged = 0;
 };
 
 } // namespace tamber

@@ -1,8 +1,14 @@
 #include "Tamber/Framework/ContainerNode.h"
 
+#include <charconv>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Element.h"
 #include "Tamber/Framework/PoolAllocator.h"
+#include "Tamber/Framework/Utility.h"
 
 namespace tamber {
 namespace {
@@ -36,8 +42,12 @@ ContainerNode& ContainerNode::operator=(const ContainerNode& other)
 void ContainerNode::release()
 {
     if (m_type == T_Container && element != nullptr) {
-        if (Container* child = static_cast<Element<Container*>*>(element)->value)
+        if (Container* child = static_cast<Element<Container*>*>(element)->value) {
             child->parent = nullptr;
+            // A child that is not deleted with its parent outlives the value: it is let go.
+            if (child->ownedByParent == 0)
+                element->detach();
+        }
     }
     releaseToPool(element);
     element = nullptr;
@@ -160,6 +170,137 @@ int64_t ContainerNode::toInt64() const
         return static_cast<const Element<string>*>(element)->value.toInt64();
     default:
         return 0;
+    }
+}
+
+namespace {
+
+// The tolerance of every numeric comparison.
+constexpr double kEpsilon = 2.220446049250313e-16; // 2^-52
+
+} // namespace
+
+double ContainerNode::toDouble() const
+{
+    if (element == nullptr)
+        return 0.0;
+    switch (m_type) {
+    case T_Bool:
+        return static_cast<const Element<bool>*>(element)->value ? 1.0 : 0.0;
+    case T_Int:
+        return static_cast<double>(static_cast<const Element<int64_t>*>(element)->value);
+    case T_Real:
+        return static_cast<const Element<double>*>(element)->value;
+    case T_String:
+        return static_cast<const Element<string>*>(element)->value.toDouble();
+    default:
+        return 0.0;
+    }
+}
+
+string ContainerNode::toString() const
+{
+    if (element == nullptr)
+        return string();
+    switch (m_type) {
+    case T_Bool:
+        return string(static_cast<const Element<bool>*>(element)->value ? "true" : "false");
+    case T_Int:
+        return string::format("%" PRId64, static_cast<const Element<int64_t>*>(element)->value);
+    case T_Real: {
+        // to_chars writes the C form whatever the process locale.
+        char text[400];
+        const auto written = std::to_chars(text, text + sizeof(text),
+                                           static_cast<const Element<double>*>(element)->value,
+                                           std::chars_format::fixed, 4);
+        return written.ec == std::errc() ? string(text, static_cast<uint64_t>(written.ptr - text)) : string();
+    }
+    case T_String:
+        return static_cast<const Element<string>*>(element)->value;
+    case T_Binary: {
+        const binary& bytes = static_cast<const Element<binary>*>(element)->value;
+        if (bytes.size() == 0)
+            return string();
+        string text;
+        // The encoder writes its NUL into the string's own terminator byte.
+        if (!text.Resize(Utility::base64EncodedLength(bytes.size()) - 1, false))
+            return string();
+        const uint64_t written = Utility::base64Encode(bytes.data(), bytes.size(), const_cast<char*>(text.c_str()));
+        text.Resize(written > 0 ? written - 1 : 0, true);
+        return text;
+    }
+    default:
+        return string();
+    }
+}
+
+bool ContainerNode::hasValue() const
+{
+    if (element == nullptr || m_type == T_Unset)
+        return false;
+    return m_type != T_Binary || static_cast<const Element<binary>*>(element)->value.size() > 0;
+}
+
+bool ContainerNode::isEmpty() const
+{
+    if (element == nullptr)
+        return m_type != T_Unset;
+    switch (m_type) {
+    case T_Bool:
+        return !static_cast<const Element<bool>*>(element)->value;
+    case T_Int:
+        return static_cast<const Element<int64_t>*>(element)->value == 0;
+    case T_Real:
+        return std::fabs(static_cast<const Element<double>*>(element)->value) <= kEpsilon;
+    case T_String:
+        return static_cast<const Element<string>*>(element)->value.empty();
+    case T_Binary:
+        return static_cast<const Element<binary>*>(element)->value.size() == 0;
+    case T_Container: {
+        const Container* child = static_cast<const Element<Container*>*>(element)->value;
+        return child == nullptr || child->empty();
+    }
+    default:
+        return false;
+    }
+}
+
+bool ContainerNode::operator==(const char* text) const
+{
+    if (m_type != T_String || element == nullptr)
+        return false;
+    return static_cast<const Element<string>*>(element)->value == string(text != nullptr ? text : "");
+}
+
+bool ContainerNode::operator==(int32_t number) const
+{
+    if (element == nullptr)
+        return false;
+    switch (m_type) {
+    case T_Bool:
+        return static_cast<const Element<bool>*>(element)->value == (number != 0);
+    case T_Int:
+        return static_cast<const Element<int64_t>*>(element)->value == number;
+    case T_Real:
+        return std::fabs(static_cast<const Element<double>*>(element)->value - number) <= kEpsilon;
+    default:
+        return false;
+    }
+}
+
+bool ContainerNode::operator==(bool value) const
+{
+    if (element == nullptr)
+        return false;
+    switch (m_type) {
+    case T_Bool:
+        return static_cast<const Element<bool>*>(element)->value == value;
+    case T_Int:
+        return (static_cast<const Element<int64_t>*>(element)->value != 0) == value;
+    case T_Real:
+        return (std::fabs(static_cast<const Element<double>*>(element)->value) > kEpsilon) == value;
+    default:
+        return false;
     }
 }
 

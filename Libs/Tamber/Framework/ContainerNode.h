@@ -48,8 +48,21 @@ public:
     // Null for a node of another type or when no container could be had.
     Container* AsContainer();
     const binary& AsBinary();
-    // Reads any scalar as an integer without converting the node.
+    // Read any value without converting the node: integers truncate reals toward zero,
+    // reals are written "%.4f" in the C form, binaries as Base64; containers give 0 or "".
     int64_t toInt64() const;
+    int64_t toI64() const { return toInt64(); }
+    double toDouble() const;
+    string toString() const;
+    // True when the node holds an element of its type (a binary only with bytes in it).
+    bool hasValue() const;
+    bool isEmpty() const;
+
+    // Text equality for strings only; numbers and bools within 2^-52.
+    bool operator==(const char* text) const;
+    bool operator==(const string& text) const { return *this == text.c_str(); }
+    bool operator==(int32_t number) const;
+    bool operator==(bool value) const;
 
     // False when no element (or no copy of the value) could be had; the node is then unset.
     bool setString(const string& value);

@@ -1,18 +1,23 @@
 #include "Tamber/Framework/Logger.h"
 
 #include <cstdarg>
-#include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "Platform/Log.h"
 #include "Platform/Time.h"
+#include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/ContainerJson.h"
+#include "Tamber/Framework/MapImpl.h"
+#include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/ThreadManager.h"
+#include "Tamber/Session/Session.h"
 
 namespace tamber {
 namespace {
 
-std::atomic<bool> g_loggingOn{false};
-std::atomic<int32_t> g_threshold{0};
 std::atomic<Logger::DebugSink> g_debugSink{nullptr};
 
 const char* LevelName(int32_t level)
@@ -21,25 +26,48 @@ const char* LevelName(int32_t level)
     return level >= -1 && level <= 4 ? kNames[level + 1] : "???";
 }
 
+bool DebugModeOn()
+{
+    // Peeked, not made: logging must not create the session.
+    const Session* session = HeapSingleton<Session>::peekInstance();
+    return session != nullptr && session->debugMode.load(std::memory_order_relaxed) != 0;
+}
+
+// The message of one line: cut at the limit, line breaks turned into blanks.
+std::string FormatMessage(const char* format, va_list args)
+{
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string message;
+    if (length <= 0)
+        return message;
+    const bool cut = static_cast<uint64_t>(length) > Logger::kMaxMessage;
+    message.resize(cut ? Logger::kMaxMessage : static_cast<size_t>(length));
+    std::vsnprintf(message.data(), message.size() + 1, format, args);
+    if (cut)
+        message += "...";
+    for (char& c : message)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return message;
+}
+
 } // namespace
 
 bool Logger::isEnabled(int32_t level)
 {
     if (level == -1)
         return true;
-    if ((level & 7) < g_threshold.load(std::memory_order_relaxed))
+    if ((level & 7) < GetInstance().threshold.load(std::memory_order_relaxed))
         return false;
-    return g_loggingOn.load(std::memory_order_relaxed);
+    return DebugModeOn();
 }
 
-void Logger::setLoggingOn(bool on)
+void Logger::setThreshold(int32_t value)
 {
-    g_loggingOn.store(on, std::memory_order_relaxed);
-}
-
-void Logger::setThreshold(int32_t threshold)
-{
-    g_threshold.store(threshold, std::memory_order_relaxed);
+    GetInstance().threshold.store(value, std::memory_order_relaxed);
 }
 
 void Logger::log(int32_t level, const char* format, ...)
@@ -48,25 +76,137 @@ void Logger::log(int32_t level, const char* format, ...)
         return;
     va_list args;
     va_start(args, format);
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    std::string message;
-    if (length > 0) {
-        message.resize(static_cast<size_t>(length));
-        std::vsnprintf(message.data(), message.size() + 1, format, args);
-        // One entry is one line.
-        for (char& c : message)
-            if (c == '\r' || c == '\n')
-                c = ' ';
-    }
+    const std::string message = FormatMessage(format, args);
     va_end(args);
     Platform::DateTime now;
     Platform::GetDateTime(now, Platform::GetTime());
-    Platform::LogPrintf(u"tamberC.log", "%02d/%02d/%04d-%02d:%02d:%02d:%s:%s %s\r\n", now.m_iMonth, now.m_iDay,
-                        now.m_iYear, now.m_iHour, now.m_iMinute, now.m_iSecond, ThreadManager::currentThreadTag(),
-                        LevelName(level), message.c_str());
+    char header[64];
+    std::snprintf(header, sizeof(header), "%02d/%02d/%04d-%02d:%02d:%02d:%s:%s", now.m_iMonth, now.m_iDay,
+                  now.m_iYear, now.m_iHour, now.m_iMinute, now.m_iSecond, ThreadManager::currentThreadTag(),
+                  LevelName(level));
+    // Worker threads write directly until the dispatch queue can carry their lines.
+    GetInstance().writeLine(level, header, message.c_str());
+}
+
+void Logger::logContainer(int32_t level, Container& container, int32_t indent)
+{
+    if (!isEnabled(level))
+        return;
+    static const char kSpaces[] = "                ";
+    const int32_t width = indent < 0 ? 0 : (indent > 16 ? 16 : indent);
+    for (auto* node = container.nodes.begin(); node != nullptr; node = container.nodes.next(node)) {
+        string line(kSpaces, static_cast<uint64_t>(width));
+        JsonWriter writer;
+        writer.rawStrings = true;
+        writer.inArray = container.isArray != 0;
+        if (writeJson(node->value, node->key, line, writer))
+            log(level, "%s", line.c_str());
+    }
+}
+
+void Logger::writeLine(int32_t, const char* header, const char* message)
+{
+    ScopedLock hold(fileLock);
+    if (openFile(false)) {
+        std::fprintf(file, "%s: %s\r\n", header, message);
+        if (keepOpen == 1)
+            std::fflush(file);
+        else
+            closeFile();
+    }
+    if (callback != nullptr)
+        callback(header, message, userData);
+}
+
+void Logger::buildPath()
+{
+    filePath = FilepathManager::GetInstance().GetPath(FilepathManager::TYPE_LOG).append("tamberC.log", 11);
+}
+
+void Logger::init(int32_t thresholdValue, Callback callbackValue, void* userDataValue)
+{
+    {
+        ScopedLock hold(settingsLock);
+        ScopedLock writing(fileLock); // writeLine reads the callback under this one
+        threshold.store(thresholdValue, std::memory_order_relaxed);
+        callback = callbackValue;
+        userData = userDataValue;
+    }
+    reopen();
+}
+
+void Logger::reopen()
+{
+    ScopedLock hold(fileLock);
+    closeFile();
+    buildPath();
+    openFile(true);
+    if (keepOpen == 0)
+        closeFile();
+}
+
+void Logger::deinit()
+{
+    {
+        ScopedLock hold(fileLock);
+        closeFile();
+        filePath.clear();
+    }
+    ScopedLock hold(settingsLock);
+    ScopedLock writing(fileLock);
+    threshold.store(0, std::memory_order_relaxed);
+    callback = &Logger::defaultCallback;
+    userData = nullptr;
+}
+
+void Logger::setCallback(Callback callbackValue, void* userDataValue)
+{
+    ScopedLock hold(fileLock);
+    callback = callbackValue != nullptr ? callbackValue : &Logger::defaultCallback;
+    userData = userDataValue;
+}
+
+void Logger::setFlushMode(int32_t keepOpenMode)
+{
+    ScopedLock hold(fileLock);
+    keepOpen = keepOpenMode;
+}
+
+void Logger::closeFile()
+{
+    if (file == nullptr)
+        return;
+    std::fclose(file); // the lock goes with the descriptor
+    file = nullptr;
+}
+
+bool Logger::openFile(bool truncate)
+{
+    ScopedLock hold(fileLock);
+    const char* mode = truncate ? "wb" : "ab";
+    if (file == nullptr && !filePath.empty()) {
+        // Made private (the log may hold account data), and locked before it is truncated so a
+        // second writer refused by the lock cannot empty the first one's file.
+        const int fd = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd, 0600) != 0 ||
+                (truncate && ::ftruncate(fd, 0) != 0)) {
+                ::close(fd);
+            } else if ((file = ::fdopen(fd, mode)) == nullptr) {
+                ::close(fd);
+            }
+        }
+    }
+    if (!truncate)
+        return file != nullptr;
+    char line[1025];
+    std::snprintf(line, sizeof(line), "Logger::openFile: Truncated logfile='%s', mode='%s', handle=%p: %s",
+                  filePath.c_str(), mode, static_cast<void*>(file), file != nullptr ? "SUCCESS" : "FAILURE");
+    if (file != nullptr) {
+        std::fprintf(file, "%s\r\n", line);
+        std::fflush(file);
+    }
+    return file != nullptr;
 }
 
 void Logger::setDebugSink(DebugSink sink)

@@ -1,5 +1,7 @@
 #include "Tamber/Framework/String.h"
 
+#include <charconv>
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -201,6 +203,24 @@ int64_t string::toInt64() const
     if (number <= -9223372036854775808.0)
         return INT64_MIN;
     return static_cast<int64_t>(number);
+}
+
+double string::toDouble() const
+{
+    if (length == 0)
+        return 0.0;
+    char* stop = nullptr;
+    errno = 0;
+    const unsigned long long whole = std::strtoull(data, &stop, 10);
+    if (errno == 0 && stop != data && *stop == '\0')
+        return static_cast<double>(static_cast<int64_t>(whole));
+    // from_chars reads the C form whatever the process locale.
+    double number = 0.0;
+    const char* end = data + length;
+    const auto parsed = std::from_chars(data, end, number);
+    if (parsed.ec != std::errc() || parsed.ptr != end)
+        return 0.0;
+    return number;
 }
 
 string string::append(const char* bytes, uint64_t count) const

@@ -32,6 +32,9 @@ public:
     static string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static string formatV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
     int64_t toInt64() const;
+    // The same two parses as toInt64 (unsigned decimal, else a real in the C form), 0.0 when neither
+    // takes the whole text.
+    double toDouble() const;
 
     string append(const char* bytes, uint64_t count) const;
     string prepend(const char* text) const;

@@ -118,7 +118,7 @@ TEST(ContainerNode, ConversionAndLookupRules)
              tamber::Logger::setThreshold(3);
              Node& past = array.at(10000);
              EXPECT_TRUE(
-                 TamberTest::logHas(":ERR Container::at(): index 10000 is past the array keys; nothing stored."));
+                 TamberTest::logHas(":ERR: Container::at(): index 10000 is past the array keys; nothing stored."));
              EXPECT_EQ(&past, &Container::placeholder());
              past.setI64(22);
              array.at(10001).setI64(33);

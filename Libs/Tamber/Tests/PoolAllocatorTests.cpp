@@ -153,6 +153,8 @@ TEST(TamberPool, FailedPageGivesNullAndThePoolServesAgain)
 {
     SmallPool pool;
     std::vector<void*> blocks = Take(pool, kM);
+    // Empty pages that earlier cases left in other pools would be freed by the ladder's compaction.
+    tamber::releaseCachedMemory();
     MemoryProbe::install(3); // every step of the retry ladder fails once
     EXPECT_EQ(pool.allocate(), nullptr);
     EXPECT_EQ(pool.usedCount, kM);

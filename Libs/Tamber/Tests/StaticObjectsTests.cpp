@@ -107,10 +107,10 @@ TEST(CommandTables, UnknownIdsAndMissingParameters)
     tamber::Container result;
 
     EXPECT_EQ(session.handleCommand(6, &params, &result), tamber::kCommandUnhandled);
-    EXPECT_TRUE(TamberTest::logHas(":ERR Session::handleCommand(): Unhandled Dispatch event (6)"));
+    EXPECT_TRUE(TamberTest::logHas(":ERR: Session::handleCommand(): Unhandled Dispatch event (6)"));
     EXPECT_EQ(stats.handleCommand(12, &params, &result), tamber::kCommandUnhandled);
     EXPECT_TRUE(
-        TamberTest::logHas(":ERR ERROR: PlayerStats::CommandHandler::handleCommand(): Unhandled Dispatch event (12)"));
+        TamberTest::logHas(":ERR: ERROR: PlayerStats::CommandHandler::handleCommand(): Unhandled Dispatch event (12)"));
     EXPECT_EQ(session.handleCommand(-1, &params, &result), tamber::kCommandUnhandled);
     EXPECT_EQ(queue.pendingCount(), 0u);
 

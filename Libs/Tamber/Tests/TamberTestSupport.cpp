@@ -1,14 +1,16 @@
 #include "TamberTestSupport.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <string_view>
 
-#include "Platform/Log.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/PoolAllocatorManager.h"
 #include "Tamber/Framework/ThreadManager.h"
+#include "Tamber/Session/Session.h"
 
 namespace TamberTest {
 
@@ -63,15 +65,17 @@ namespace {
 
 std::mutex g_logMutex;
 std::vector<std::string> g_logLines;
-Platform::LogEventCallback g_previousSink = nullptr;
-bool g_capturing = false;
 
-void CaptureSink(const char16_t* name, const void* text, uint32_t length, uint32_t)
+void CaptureLine(const char* header, const char* message, void*)
 {
-    if (std::u16string_view(name) != u"tamberC.log")
-        return;
     std::lock_guard<std::mutex> hold(g_logMutex);
-    g_logLines.emplace_back(static_cast<const char*>(text), length);
+    g_logLines.push_back(std::string(header) + ": " + message);
+}
+
+void SetDebugMode(int32_t mode)
+{
+    if (tamber::Session* session = tamber::HeapSingleton<tamber::Session>::getInstance())
+        session->debugMode = mode;
 }
 
 void ResetTamberState()
@@ -80,16 +84,14 @@ void ResetTamberState()
     tamber::setOutOfMemoryCallback(&tamber::defaultOutOfMemory);
     tamber::setFailedAllocationSize(0);
     MemoryProbe::failuresLeft = 0;
-    tamber::Logger::setLoggingOn(false);
-    tamber::Logger::setThreshold(0);
+    tamber::Logger::GetInstance().deinit();
+    tamber::Logger::GetInstance().setFlushMode(1);
+    if (tamber::HeapSingleton<tamber::Session>::peekInstance() != nullptr)
+        SetDebugMode(0);
     tamber::Logger::setDebugSink(nullptr);
     tamber::ThreadManager::resetThreadSettings();
     for (int32_t type = 0; type < 4; ++type)
         tamber::ThreadManager::unregisterThread(type);
-    if (g_capturing) {
-        EXP_SetLogEventCallback(g_previousSink);
-        g_capturing = false;
-    }
     std::lock_guard<std::mutex> hold(g_logMutex);
     g_logLines.clear();
 }
@@ -99,12 +101,8 @@ AUREVANT_TEST_CASE_RESET(ResetTamberState);
 
 void captureLog()
 {
-    if (!g_capturing) {
-        g_previousSink = EXP_GetLogEventCallback();
-        EXP_SetLogEventCallback(&CaptureSink);
-        g_capturing = true;
-    }
-    tamber::Logger::setLoggingOn(true);
+    tamber::Logger::GetInstance().setCallback(&CaptureLine, nullptr);
+    SetDebugMode(1);
 }
 
 std::vector<std::string> capturedLines()
@@ -119,6 +117,14 @@ bool logHas(const std::string& part)
         if (line.find(part) != std::string::npos)
             return true;
     return false;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 } // namespace TamberTest

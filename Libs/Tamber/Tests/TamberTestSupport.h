@@ -1,6 +1,6 @@
 #pragma once
 // Memory functions that count or fail on request, a pool that counts compactions, and a
-// capture of "tamberC.log". Every case starts with the default functions (see the reset).
+// capture of the SDK logger's lines. Every case starts with the default functions (see the reset).
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -37,10 +37,13 @@ public:
 };
 CompactProbe& compactProbe();
 
-// Lines sent to "tamberC.log" since the case began (logging is switched on by it).
+// Lines the SDK logger gave its callback since the case began (debug mode is switched on by it).
 void captureLog();
 std::vector<std::string> capturedLines();
 // Whether a captured line holds that text.
 bool logHas(const std::string& part);
+
+// A file's whole content (empty when it cannot be read).
+std::string readFile(const std::string& path);
 
 } // namespace TamberTest

@@ -62,7 +62,7 @@ TEST(TamberUtility, UrlEdgeCases)
         EXPECT_EQ(Decode(in), out) << in;
     const auto lines = TamberTest::capturedLines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_NE(lines[0].find(":ERR urldecode: Malformed URL=%4\r\n"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(":ERR: urldecode: Malformed URL=%4"), std::string::npos) << lines[0];
 
     EXPECT_EQ(Encode("a b-_.~/"), "a+b-_.~%2F");
     EXPECT_EQ(Encode("\xC3"), "%C3");
