@@ -11,6 +11,8 @@ struct SocketStatus
 {
     uint32_t pendingSendBytes = 0;
     bool connected = false;
+    // A non-blocking connect has started and not yet ended either way.
+    bool connecting = false;
     bool sending = false;
     bool receiving = false;
 };

@@ -234,6 +234,7 @@ Result Win32TCPSocket::ReceiveOnce()
 
 void Win32TCPSocket::Update()
 {
+    FinishConnect();
     if (!m_connected)
         return;
     Result result = Result::kOK;

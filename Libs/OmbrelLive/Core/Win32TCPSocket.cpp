@@ -171,11 +171,14 @@ Result Win32TCPSocket::Connect(const char* hostName, uint16_t port)
         return Refuse("NULL pHostInfo");
     Log(kSource, __LINE__, 1, "%s: Attempting to connect to %s:%u", m_name.c_str(), hostName, unsigned(port));
     Result result = Result::kOK;
+    bool inProgress = false;
     if (::connect(m_handle, list->ai_addr, list->ai_addrlen) != 0)
     {
         const int error = errno;
-        if (error != EINPROGRESS || !m_blockingCalls)
+        if (error != EINPROGRESS)
             result = LastError(error);
+        else if (!m_blockingCalls)
+            inProgress = true;
         else
         {
             // The descriptor is non-blocking: wait here, then ask SO_ERROR how it ended.
@@ -191,12 +194,47 @@ Result Win32TCPSocket::Connect(const char* hostName, uint16_t port)
     ::freeaddrinfo(list);
     if (!result.ok)
         return result;
+    if (inProgress)
+    {
+        // Writable alone proves nothing; Update, IsConnected and GetStatus ask SO_ERROR later.
+        m_connecting = true;
+        m_connectHost = hostName;
+        m_connectPort = port;
+        return Result::kOK;
+    }
+    MarkConnected(hostName, port);
+    return Result::kOK;
+}
+
+void Win32TCPSocket::MarkConnected(const char* hostName, uint16_t port)
+{
     std::string peer;
     GetPeerAddressText(peer);
     Log(kSource, __LINE__, 1, "%s: Connected to %s (resolved from %s:%u)", m_name.c_str(), peer.c_str(), hostName, unsigned(port));
     m_connected = true;
     m_createdTime = m_lastActivityTime = Time::Now(false, true);
-    return Result::kOK;
+}
+
+void Win32TCPSocket::FinishConnect()
+{
+    if (!m_connecting || m_handle < 0)
+        return;
+    pollfd entry{m_handle, POLLOUT, 0};
+    if (::poll(&entry, 1, 0) <= 0 || (entry.revents & (POLLOUT | POLLERR | POLLHUP)) == 0)
+        return;
+    m_connecting = false;
+    int soError = 0;
+    socklen_t size = sizeof(soError);
+    if (::getsockopt(m_handle, SOL_SOCKET, SO_ERROR, &soError, &size) != 0)
+        soError = errno;
+    if (soError != 0)
+    {
+        const Result failed = LastError(soError);
+        Log(kSource, __LINE__, 0, "%s: Could not connect to %s:%u: %s", m_name.c_str(), m_connectHost.c_str(),
+            unsigned(m_connectPort), failed.message);
+        return;
+    }
+    MarkConnected(m_connectHost.c_str(), m_connectPort);
 }
 
 Result Win32TCPSocket::Accept(std::shared_ptr<TCPSocket>& socket, uint32_t socketBufferSize, uint32_t messageBufferSize)
@@ -408,6 +446,7 @@ Result Win32TCPSocket::Close()
         m_handle = SocketMgr::kInvalidHandle;
     }
     m_connected = false;
+    m_connecting = false;
     return result;
 }
 
@@ -473,6 +512,7 @@ void Win32TCPSocket::SetName(const char* format, ...)
 
 bool Win32TCPSocket::IsConnected()
 {
+    FinishConnect();
     if (!m_connected || m_handle < 0)
         return false;
     // A Linux peer close raises POLLRDHUP, not POLLHUP.
@@ -484,7 +524,9 @@ bool Win32TCPSocket::IsConnected()
 
 void Win32TCPSocket::GetStatus(SocketStatus& status)
 {
+    FinishConnect();
     status = SocketStatus{};
+    status.connecting = m_connecting;
     if (!m_connected)
         return;
     status.pendingSendBytes = uint32_t(m_sendQueue.size());

@@ -83,6 +83,8 @@ private:
     Result LastError(int error);
     Result WaitFor(short events);
     Result ApplyOptions();
+    void MarkConnected(const char* hostName, uint16_t port);
+    void FinishConnect();
 
     SocketMgr* m_manager;
     int m_handle;
@@ -109,6 +111,10 @@ private:
     // The peer closed its side: nothing more to receive, so Update stops asking.
     bool m_peerClosed = false;
     bool m_queueCeilingLogged = false;
+    // A non-blocking connect in progress, and what it was asked for, for the log line when it ends.
+    bool m_connecting = false;
+    std::string m_connectHost;
+    uint16_t m_connectPort = 0;
     std::atomic<bool> m_sending{false};
     std::atomic<bool> m_receiving{false};
     std::atomic<bool> m_connected{false};

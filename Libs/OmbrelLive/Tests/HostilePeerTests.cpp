@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace OmbrelLive;
 using namespace OmbrelLiveTest;
 
@@ -23,6 +26,8 @@ struct HostileCase
     bool whole;
     bool closedByUs;
     const char* logLine;
+    // The peer reads nothing: our send stays in flight until we close.
+    bool neverReads = false;
 };
 
 const std::string kCutProxy = "PROXY TCP4 192.168.0.1 10.0.0.2 999 443\r\n";
@@ -32,6 +37,25 @@ std::vector<uint8_t> Bytes(const std::string& text, const std::vector<uint8_t>& 
     std::vector<uint8_t> bytes(text.begin(), text.end());
     bytes.insert(bytes.end(), then.begin(), then.end());
     return bytes;
+}
+
+// Updates keep returning while the send cannot move, the socket stays connected, then we close
+// without lingering on the unsent bytes.
+void EndStuckSend(SocketMgr& manager, TCPSocket& socket)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 0; n < 50; ++n)
+    {
+        manager.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "Update never waits on the peer";
+    SocketStatus status;
+    socket.GetStatus(status);
+    EXPECT_TRUE(status.connected && status.sending);
+    EXPECT_TRUE(socket.IsConnected());
+    SetNoLinger(socket);
+    EXPECT_TRUE(socket.Close().ok);
 }
 
 TEST(HostilePeer, EveryCaseEndsClosedWithItsBytesIntact)
@@ -44,6 +68,7 @@ TEST(HostilePeer, EveryCaseEndsClosedWithItsBytesIntact)
         {"1 MiB into a 16 KiB ring", "sendn:1048576", 0x4000, 0x4000, 0, Pattern(1048576), false, true, "Buffer too small!"},
         {"reset during our 200,000-byte send", "read:30000 reset", 4096, 4096, 200000, {}, true, true, ": Error "},
         {"close in the middle of the payload", "sendn:30001 close", 0x4000, 0x10000, 0, Pattern(30001), true, false, nullptr},
+        {"never reads our 2 MiB", "noread", 4096, 4096, 2 << 20, {}, true, true, ": Close", true},
     };
     for (const HostileCase& hostile : cases)
     {
@@ -57,6 +82,8 @@ TEST(HostilePeer, EveryCaseEndsClosedWithItsBytesIntact)
         {
             const std::vector<uint8_t> data = Pattern(hostile.bytesWeSend);
             socket->Send(data.data(), hostile.bytesWeSend);
+            if (hostile.neverReads)
+                EndStuckSend(*manager, *socket);
             ASSERT_TRUE(PumpUntil(*manager, [&] { return socket->GetHandle() < 0; }));
         }
         std::vector<uint8_t> received;

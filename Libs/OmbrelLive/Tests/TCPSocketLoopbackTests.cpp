@@ -238,4 +238,62 @@ TEST(TCPSocket, QueueCeilingClosesWithoutTheIdleRule)
     EXPECT_EQ(-1, socket->GetHandle());
     EXPECT_EQ(1u, log->Count("Dropping connection!"));
 }
+
+// A loopback port nobody listens on: bound, read back, then closed.
+uint16_t ClosedPort(SocketMgr& manager)
+{
+    auto probe = manager.CreateSocket(SocketMgr::kInvalidHandle, 0, 0);
+    uint16_t port = 0;
+    EXPECT_TRUE(probe->Bind("127.0.0.1", 0).ok);
+    EXPECT_TRUE(probe->GetLocalAddress(nullptr, &port).ok);
+    probe->Close();
+    return port;
+}
+
+TEST(TCPSocket, NonBlockingConnectEndsOnlyWhenTheSocketErrorSaysSo)
+{
+    struct Case
+    {
+        bool listening;
+        const char* failure;
+    };
+    const Case cases[] = {{true, nullptr}, {false, "Connection refused"}};
+    for (const Case& item : cases)
+    {
+        SCOPED_TRACE(item.listening ? "listening port" : "closed port");
+        LogCapture log;
+        auto manager = Win32SocketMgr::Create("nonblocking", 0x4000, 0x10000);
+        std::shared_ptr<TCPSocket> listener;
+        uint16_t port = 0;
+        if (item.listening)
+        {
+            ASSERT_TRUE(manager->CreateListenSocket(0, listener).ok);
+            ASSERT_TRUE(listener->GetLocalAddress(nullptr, &port).ok);
+        }
+        else
+            port = ClosedPort(*manager);
+        auto socket = manager->CreateSocket(SocketMgr::kInvalidHandle, 0, 0);
+        ASSERT_TRUE(socket->SetNonBlocking(true).ok);
+        ASSERT_TRUE(socket->ConnectIPv4(kLoopback, port).ok) << "a connect in progress is no failure";
+        SocketStatus status;
+        ASSERT_TRUE(PumpUntil(*manager, [&] {
+            socket->GetStatus(status);
+            return !status.connecting;
+        }));
+        EXPECT_EQ(item.failure == nullptr, status.connected);
+        EXPECT_EQ(item.failure == nullptr, socket->IsConnected());
+        if (item.failure)
+        {
+            EXPECT_EQ(1u, log->Count("Could not connect to 127.0.0.1:" + std::to_string(port) + ": " + item.failure));
+            EXPECT_STREQ("Not Connected", socket->Send("x", 1).message);
+            continue;
+        }
+        EXPECT_EQ(1u, log->Count("Connected to 127.0.0.1:" + std::to_string(port)));
+        std::shared_ptr<TCPSocket> accepted;
+        ASSERT_TRUE(listener->Accept(accepted, 0, 0).ok);
+        const uint8_t hello[] = "hi";
+        ASSERT_TRUE(socket->Send(hello, 2).ok);
+        EXPECT_EQ(std::vector<uint8_t>(hello, hello + 2), ReceiveAll(*manager, *accepted, 2));
+    }
+}
 } // namespace TCPSocketLoopbackTests
