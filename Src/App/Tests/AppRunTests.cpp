@@ -1143,7 +1143,9 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
     m_script = (m_home / "long.hostscript").string();
     std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
     const fs::path frames = m_home / "frames";
-    m_environment = " AUREVANT_PRESENT_PNG=" + Quote(frames.string());
+    // A 1280 x 720 monitor still holds the menu's 320 x 240 box the check reads, at under half the
+    // pixels to draw, encode and read back.
+    m_environment = " AUREVANT_PRESENT_PNG=" + Quote(frames.string()) + " AUREVANT_HEADLESS_DISPLAY=1280x720";
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
                        " -autoparams " + Quote("Frames=2;Turns=1") + " -autoexit 60";
     const RunResult run = Run();
