@@ -13,15 +13,41 @@
 #include <iterator>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 namespace
 {
-constexpr uint32_t kMaxUnresolvedLines = 8;
+constexpr uint32_t kMaxConsumerLines = 8;
+constexpr uint32_t kMaxLinesPerFile = 8;
+// The document reader's depth limit stops files well before this.
+constexpr uint32_t kMaxNesting = 512;
 
-// The consumer's references that bind to nothing: one line each up to a bound, then the count.
-struct UnresolvedLog
+const char* TypeText(AssetObjects::ValueType type)
+{
+    static constexpr const char* kTexts[] = {
+        "float",         "integer",       "boolean",       "colour",        "text",      "object",
+        "2D coordinate", "3D coordinate", "package entry", "art reference", "collection"};
+    const auto index = size_t(type);
+    return index < std::size(kTexts) ? kTexts[index] : "value of an unknown type";
+}
+
+// A value of another type than the one wanted: by the art it merges into, or by a reader.
+std::string MistypedText(const AssetObjects::Value& value, const char* element, AssetObjects::ValueType wanted,
+                         const char* wantedBy)
+{
+    std::string text = "value '" + std::string(value.GetName()) + "'";
+    if (element != nullptr)
+        text += " of element '" + std::string(element) + "'";
+    return text + " is of type " + TypeText(value.m_eType) + " where " + wantedBy + " type " + TypeText(wanted);
+}
+
+// Lines about the consumer's merged art, named with its files (the first four): one a problem
+// up to kMaxConsumerLines, then the count of the rest as `more`.
+struct ConsumerArtLog
 {
     const std::vector<std::u16string>& files;
+    const char* more;
     uint32_t count = 0;
 
     std::string FileNames() const
@@ -37,12 +63,27 @@ struct UnresolvedLog
         }
         return files.size() > 4 ? names + ", ..." : names;
     }
+    void Line(const std::string& text)
+    {
+        if (++count <= kMaxConsumerLines)
+            Platform::LogPrintf(kArtDefLog, " Art definitions %s: %s.\r\n", FileNames().c_str(), text.c_str());
+    }
+    ~ConsumerArtLog()
+    {
+        if (count > kMaxConsumerLines)
+            Platform::LogPrintf(kArtDefLog, " Art definitions %s: %u more %s.\r\n", FileNames().c_str(),
+                                count - kMaxConsumerLines, more);
+    }
+};
+
+// The consumer's references that bind to nothing.
+struct UnresolvedLog
+{
+    ConsumerArtLog log;
+
     static void Visit(void* user, const AssetObjects::ArtDefElement& element,
                       const AssetObjects::Value& value)
     {
-        auto& log = *static_cast<UnresolvedLog*>(user);
-        if (++log.count > kMaxUnresolvedLines)
-            return;
         std::string target;
         if (value.m_eType == AssetObjects::ValueType::ARTDEF_REF)
         {
@@ -56,31 +97,70 @@ struct UnresolvedLog
             target = "package entry '" + std::string(entry.m_EntryName.c_str()) + "' of package '" +
                      entry.m_BLPPackage.c_str() + "', which no loaded package holds";
         }
-        Platform::LogPrintf(
-            kArtDefLog, " Art definitions %s: value '%s' of element '%s' names %s; it stays empty.\r\n",
-            log.FileNames().c_str(), value.m_ParamName.c_str(), element.m_Name.c_str(), target.c_str());
-    }
-    ~UnresolvedLog()
-    {
-        if (count > kMaxUnresolvedLines)
-            Platform::LogPrintf(kArtDefLog, " Art definitions %s: %u more values name nothing.\r\n",
-                                FileNames().c_str(), count - kMaxUnresolvedLines);
+        static_cast<UnresolvedLog*>(user)->log.Line("value '" + std::string(value.m_ParamName.c_str()) +
+                                                    "' of element '" + element.m_Name.c_str() + "' names " +
+                                                    target + "; it stays empty");
     }
 };
-constexpr uint32_t kMaxLinesPerFile = 8;
 
-const char* TypeText(AssetObjects::ValueType type)
+// Typed reads of the consumer's Configure that find a value of another type (each value and
+// wanted type once); the reader keeps its default. The element of a value set is looked up in
+// the merged set at the first such read.
+class MistypedReadLog
 {
-    static constexpr const char* kTexts[] = {
-        "float",         "integer",       "boolean",       "colour",        "text",      "object",
-        "2D coordinate", "3D coordinate", "package entry", "art reference", "collection"};
-    const auto index = size_t(type);
-    return index < std::size(kTexts) ? kTexts[index] : "value of an unknown type";
-}
+public:
+    MistypedReadLog(const std::vector<std::u16string>& files, const AssetObjects::ArtDefSet& set)
+        : m_Log{files, "values read as another type"}, m_Set(set)
+    {
+    }
+    static void Visit(void* user, const AssetObjects::ValueSet& fields, const AssetObjects::Value& stored,
+                      AssetObjects::ValueType wanted)
+    {
+        auto& self = *static_cast<MistypedReadLog*>(user);
+        if (!self.m_Seen.emplace(&stored, wanted).second)
+            return;
+        if (self.m_Owners.empty())
+            self.IndexElements();
+        const auto owner = self.m_Owners.find(&fields);
+        const char* element = owner != self.m_Owners.end() ? owner->second->m_Name.c_str() : nullptr;
+        self.m_Log.Line(MistypedText(stored, element, wanted, "its consumer reads") +
+                        "; the consumer keeps its default");
+    }
+
+private:
+    void Index(const AssetObjects::ArtDefCollection& collection, uint32_t depth)
+    {
+        collection.ForEachElement([&](const AssetObjects::ArtDefElement& element) {
+            m_Owners.emplace(&element.m_Fields, &element);
+            if (depth < kMaxNesting)
+                element.m_ChildCollections.ForEach(
+                    [&](const AssetObjects::ArtDefCollection& child) { Index(child, depth + 1); });
+        });
+    }
+    void IndexElements()
+    {
+        m_Set.m_RootCollections.ForEach([&](const AssetObjects::ArtDefCollection& c) { Index(c, 0); });
+        for (const auto& entry : m_Set.m_Index)
+            entry.second.ForEach([&](const AssetObjects::ArtDefCollection& c) { Index(c, 0); });
+    }
+
+    struct SeenHash
+    {
+        size_t operator()(const std::pair<const AssetObjects::Value*, AssetObjects::ValueType>& key) const
+        {
+            return std::hash<const void*>()(key.first) ^ size_t(key.second);
+        }
+    };
+    ConsumerArtLog m_Log;
+    const AssetObjects::ArtDefSet& m_Set;
+    std::unordered_map<const AssetObjects::ValueSet*, const AssetObjects::ArtDefElement*> m_Owners;
+    std::unordered_set<std::pair<const AssetObjects::Value*, AssetObjects::ValueType>, SeenHash> m_Seen;
+};
 
 // What merging one file finds wrong, named with the file: an element that another art
 // definition besides the first already defined, a child collection its element lacks, a value
-// of another type than the one it replaces. Up to kMaxLinesPerFile lines, then the count.
+// of another type than the one it replaces, a root collection no consumer of it reads. Up to
+// kMaxLinesPerFile lines, then the count.
 struct MergeLog
 {
     std::string file;
@@ -102,9 +182,7 @@ struct MergeLog
                         const AssetObjects::Value& incoming, const AssetObjects::Value& existing)
     {
         static_cast<MergeLog*>(user)->Line(
-            "value '" + std::string(incoming.GetName()) + "' of element '" + element.m_Name.c_str() +
-            "' is of type " + TypeText(incoming.m_eType) + " where the art it merges into has type " +
-            TypeText(existing.m_eType));
+            MistypedText(incoming, element.m_Name.c_str(), existing.m_eType, "the art it merges into has"));
     }
     ~MergeLog()
     {
@@ -113,6 +191,23 @@ struct MergeLog
                                 count - kMaxLinesPerFile);
     }
 };
+
+// Each root collection of the file (each name once) that none of its consumers reads.
+void CheckRootCollections(const AssetObjects::ArtDefSet& incoming, const std::vector<std::string>& expected,
+                          MergeLog& log)
+{
+    std::string known;
+    for (size_t i = 0; i < expected.size(); ++i)
+        known += (i == 0 ? "'" : ", '") + expected[i] + "'";
+    std::unordered_set<std::string> told;
+    incoming.m_RootCollections.ForEach([&](const AssetObjects::ArtDefCollection& collection) {
+        const std::string name = collection.m_CollectionName.c_str();
+        if (std::ranges::find(expected, name) != expected.end() || !told.insert(name).second)
+            return;
+        log.Line("root collection '" + name + "' of art definition '" + incoming.m_TemplateName.c_str() +
+                 "' is none its consumers read (" + known + "); nothing reads it");
+    });
+}
 
 std::string TextOf(const XMLSerialization::Handle& handle, bool value)
 {
@@ -222,6 +317,8 @@ bool ArtDefManager::LoadConsumerJob::ReadAndMerge()
                 AssetObjects::AssignIds(incoming, &AssetObjects::HashName);
                 MergeLog log{Platform::Utf16ToUtf8(file)};
                 LogValueNotes(context, log);
+                if (index < m_ExpectedRoots.size() && m_ExpectedRoots[index] != nullptr)
+                    CheckRootCollections(incoming, *m_ExpectedRoots[index], log);
                 definitions.Check(incoming, index, m_Files, log);
                 const AssetObjects::MergeVisitor visitor{&MergeLog::DroppedChild, &MergeLog::Retyped, &log};
                 AssetObjects::MergeInto(incoming, m_Set, &visitor);
@@ -246,11 +343,16 @@ void ArtDefManager::LoadConsumerJob::Execute(int32_t)
     const double start = Platform::GetSeconds();
     if (ReadAndMerge())
     {
-        UnresolvedLog unresolved{m_Files};
-        const AssetObjects::UnresolvedVisitor visitor{&UnresolvedLog::Visit, &unresolved};
-        AssetObjects::ResolveReferences(m_Set, visitor);
-        if (m_bResolveBlpEntries)
-            AssetObjects::ResolvePackageEntries(m_Set, m_Resolver, visitor);
+        {
+            UnresolvedLog unresolved{{m_Files, "values name nothing"}};
+            const AssetObjects::UnresolvedVisitor visitor{&UnresolvedLog::Visit, &unresolved};
+            AssetObjects::ResolveReferences(m_Set, visitor);
+            if (m_bResolveBlpEntries)
+                AssetObjects::ResolvePackageEntries(m_Set, m_Resolver, visitor);
+        }
+        MistypedReadLog mistyped(m_Files, m_Set);
+        const AssetObjects::MistypedReadVisitor reads{&MistypedReadLog::Visit, &mistyped};
+        const AssetObjects::ScopedMistypedReads scope(reads);
         m_pConsumer->Configure(m_Set);
     }
     const int64_t milliseconds = int64_t((Platform::GetSeconds() - start) * 1000.0);
