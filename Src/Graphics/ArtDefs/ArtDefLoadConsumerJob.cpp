@@ -42,6 +42,24 @@ std::string MistypedText(const AssetObjects::Value& value, const char* element, 
     return text + " is of type " + TypeText(value.m_eType) + " where " + wantedBy + " type " + TypeText(wanted);
 }
 
+template <class F> void ForEachElementIn(const AssetObjects::ArtDefCollection& collection, F& visit, uint32_t depth)
+{
+    collection.ForEachElement([&](const AssetObjects::ArtDefElement& element) {
+        visit(element);
+        if (depth < kMaxNesting)
+            element.m_ChildCollections.ForEach(
+                [&](const AssetObjects::ArtDefCollection& child) { ForEachElementIn(child, visit, depth + 1); });
+    });
+}
+
+// Every element of the set's own and merged root collections, through child collections.
+template <class F> void ForEachElement(const AssetObjects::ArtDefSet& set, F visit)
+{
+    set.m_RootCollections.ForEach([&](const AssetObjects::ArtDefCollection& c) { ForEachElementIn(c, visit, 0); });
+    for (const auto& entry : set.m_Index)
+        entry.second.ForEach([&](const AssetObjects::ArtDefCollection& c) { ForEachElementIn(c, visit, 0); });
+}
+
 // Lines about the consumer's merged art, named with its files (the first four): one a problem
 // up to kMaxConsumerLines, then the count of the rest as `more`.
 struct ConsumerArtLog
@@ -120,7 +138,9 @@ public:
         if (!self.m_Seen.emplace(&stored, wanted).second)
             return;
         if (self.m_Owners.empty())
-            self.IndexElements();
+            ForEachElement(self.m_Set, [&self](const AssetObjects::ArtDefElement& element) {
+                self.m_Owners.emplace(&element.m_Fields, &element);
+            });
         const auto owner = self.m_Owners.find(&fields);
         const char* element = owner != self.m_Owners.end() ? owner->second->m_Name.c_str() : nullptr;
         self.m_Log.Line(MistypedText(stored, element, wanted, "its consumer reads") +
@@ -128,22 +148,6 @@ public:
     }
 
 private:
-    void Index(const AssetObjects::ArtDefCollection& collection, uint32_t depth)
-    {
-        collection.ForEachElement([&](const AssetObjects::ArtDefElement& element) {
-            m_Owners.emplace(&element.m_Fields, &element);
-            if (depth < kMaxNesting)
-                element.m_ChildCollections.ForEach(
-                    [&](const AssetObjects::ArtDefCollection& child) { Index(child, depth + 1); });
-        });
-    }
-    void IndexElements()
-    {
-        m_Set.m_RootCollections.ForEach([&](const AssetObjects::ArtDefCollection& c) { Index(c, 0); });
-        for (const auto& entry : m_Set.m_Index)
-            entry.second.ForEach([&](const AssetObjects::ArtDefCollection& c) { Index(c, 0); });
-    }
-
     struct SeenHash
     {
         size_t operator()(const std::pair<const AssetObjects::Value*, AssetObjects::ValueType>& key) const
@@ -192,22 +196,62 @@ struct MergeLog
     }
 };
 
-// Each root collection of the file (each name once) that none of its consumers reads.
-void CheckRootCollections(const AssetObjects::ArtDefSet& incoming, const std::vector<std::string>& expected,
-                          MergeLog& log)
+// Root collections of a file that none of the consumers of its art definition reads by name,
+// noted while merging; those that no reference of the merged art names either are told, each
+// name once a file, when every file is in.
+class UnreadRoots
 {
-    std::string known;
-    for (size_t i = 0; i < expected.size(); ++i)
-        known += (i == 0 ? "'" : ", '") + expected[i] + "'";
-    std::unordered_set<std::string> told;
-    incoming.m_RootCollections.ForEach([&](const AssetObjects::ArtDefCollection& collection) {
-        const std::string name = collection.m_CollectionName.c_str();
-        if (std::ranges::find(expected, name) != expected.end() || !told.insert(name).second)
+public:
+    void Note(const AssetObjects::ArtDefSet& incoming, size_t file, const std::vector<std::string>& expected)
+    {
+        incoming.m_RootCollections.ForEach([&](const AssetObjects::ArtDefCollection& collection) {
+            const std::string name = collection.m_CollectionName.c_str();
+            if (std::ranges::find(expected, name) != expected.end())
+                return;
+            const Found found{file, incoming.m_TemplateName.c_str(), name, &expected};
+            if (std::ranges::find(m_Found, found) == m_Found.end())
+                m_Found.push_back(found);
+        });
+    }
+    void Tell(const AssetObjects::ArtDefSet& merged, const std::vector<std::u16string>& files) const
+    {
+        if (m_Found.empty())
             return;
-        log.Line("root collection '" + name + "' of art definition '" + incoming.m_TemplateName.c_str() +
-                 "' is none its consumers read (" + known + "); nothing reads it");
-    });
-}
+        std::unordered_set<std::string> referenced;
+        ForEachElement(merged, [&](const AssetObjects::ArtDefElement& element) {
+            element.m_Fields.ForEachOfType(AssetObjects::ValueType::ARTDEF_REF, [&](const AssetObjects::Value& value) {
+                referenced.insert(
+                    static_cast<const AssetObjects::ArtDefReferenceValue&>(value).m_RootCollectionName.c_str());
+            });
+        });
+        for (size_t begin = 0, end = 0; begin < m_Found.size(); begin = end)
+        {
+            MergeLog log{Platform::Utf16ToUtf8(files[m_Found[begin].file])};
+            for (end = begin; end < m_Found.size() && m_Found[end].file == m_Found[begin].file; ++end)
+            {
+                const Found& found = m_Found[end];
+                if (referenced.count(found.collection) != 0)
+                    continue;
+                std::string known;
+                for (const std::string& name : *found.expected)
+                    known += (known.empty() ? "'" : ", '") + name + "'";
+                log.Line("root collection '" + found.collection + "' of art definition '" + found.templateName +
+                         "' is not among those its consumers read (" + known + "); nothing reads it");
+            }
+        }
+    }
+
+private:
+    struct Found
+    {
+        size_t file;
+        std::string templateName;
+        std::string collection;
+        const std::vector<std::string>* expected;
+        bool operator==(const Found& other) const { return file == other.file && collection == other.collection; }
+    };
+    std::vector<Found> m_Found;
+};
 
 std::string TextOf(const XMLSerialization::Handle& handle, bool value)
 {
@@ -303,6 +347,7 @@ bool ArtDefManager::LoadConsumerJob::ReadAndMerge()
     m_Buffer.Reset(&m_Allocator, kStartBufferBytes);
     bool ok = true;
     Definitions definitions;
+    UnreadRoots unread;
     for (size_t index = 0; index < m_Files.size(); ++index)
     {
         const std::u16string& file = m_Files[index];
@@ -318,7 +363,7 @@ bool ArtDefManager::LoadConsumerJob::ReadAndMerge()
                 MergeLog log{Platform::Utf16ToUtf8(file)};
                 LogValueNotes(context, log);
                 if (index < m_ExpectedRoots.size() && m_ExpectedRoots[index] != nullptr)
-                    CheckRootCollections(incoming, *m_ExpectedRoots[index], log);
+                    unread.Note(incoming, index, *m_ExpectedRoots[index]);
                 definitions.Check(incoming, index, m_Files, log);
                 const AssetObjects::MergeVisitor visitor{&MergeLog::DroppedChild, &MergeLog::Retyped, &log};
                 AssetObjects::MergeInto(incoming, m_Set, &visitor);
@@ -335,6 +380,8 @@ bool ArtDefManager::LoadConsumerJob::ReadAndMerge()
         }
     }
     m_Document.Clear(true);
+    if (ok)
+        unread.Tell(m_Set, m_Files);
     return ok;
 }
 
