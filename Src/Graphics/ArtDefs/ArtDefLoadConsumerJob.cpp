@@ -1,6 +1,7 @@
 #include "Graphics/ArtDefs/ArtDefManagerRecords.h"
 
 #include "BLP/AssetObjects/Values.h"
+#include "Graphics/ArtDefs/ArtDefLoadLogs.h"
 #include "Graphics/ArtDefs/ArtDocument.h"
 #include "Platform/Log.h"
 #include "Platform/Time.h"
@@ -10,248 +11,13 @@
 #include "XMLSerialization/ReadContext.h"
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
-#include <utility>
 
 namespace
 {
-constexpr uint32_t kMaxConsumerLines = 8;
-constexpr uint32_t kMaxLinesPerFile = 8;
-// The document reader's depth limit stops files well before this.
-constexpr uint32_t kMaxNesting = 512;
-
-const char* TypeText(AssetObjects::ValueType type)
-{
-    static constexpr const char* kTexts[] = {
-        "float",         "integer",       "boolean",       "colour",        "text",      "object",
-        "2D coordinate", "3D coordinate", "package entry", "art reference", "collection"};
-    const auto index = size_t(type);
-    return index < std::size(kTexts) ? kTexts[index] : "value of an unknown type";
-}
-
-// A value of another type than the one wanted: by the art it merges into, or by a reader.
-std::string MistypedText(const AssetObjects::Value& value, const char* element, AssetObjects::ValueType wanted,
-                         const char* wantedBy)
-{
-    std::string text = "value '" + std::string(value.GetName()) + "'";
-    if (element != nullptr)
-        text += " of element '" + std::string(element) + "'";
-    return text + " is of type " + TypeText(value.m_eType) + " where " + wantedBy + " type " + TypeText(wanted);
-}
-
-template <class F> void ForEachElementIn(const AssetObjects::ArtDefCollection& collection, F& visit, uint32_t depth)
-{
-    collection.ForEachElement([&](const AssetObjects::ArtDefElement& element) {
-        visit(element);
-        if (depth < kMaxNesting)
-            element.m_ChildCollections.ForEach(
-                [&](const AssetObjects::ArtDefCollection& child) { ForEachElementIn(child, visit, depth + 1); });
-    });
-}
-
-// Every element of the set's own and merged root collections, through child collections.
-template <class F> void ForEachElement(const AssetObjects::ArtDefSet& set, F visit)
-{
-    set.m_RootCollections.ForEach([&](const AssetObjects::ArtDefCollection& c) { ForEachElementIn(c, visit, 0); });
-    for (const auto& entry : set.m_Index)
-        entry.second.ForEach([&](const AssetObjects::ArtDefCollection& c) { ForEachElementIn(c, visit, 0); });
-}
-
-// Lines about the consumer's merged art, named with its files (the first four): one a problem
-// up to kMaxConsumerLines, then the count of the rest as `more`.
-struct ConsumerArtLog
-{
-    const std::vector<std::u16string>& files;
-    const char* more;
-    uint32_t count = 0;
-
-    std::string FileNames() const
-    {
-        std::string names;
-        for (size_t i = 0; i < files.size() && i < 4; ++i)
-        {
-            const size_t slash = files[i].find_last_of(u"/\\");
-            names +=
-                (i == 0 ? "'" : ", '") +
-                Platform::Utf16ToUtf8(slash == std::u16string::npos ? files[i] : files[i].substr(slash + 1)) +
-                "'";
-        }
-        return files.size() > 4 ? names + ", ..." : names;
-    }
-    void Line(const std::string& text)
-    {
-        if (++count <= kMaxConsumerLines)
-            Platform::LogPrintf(kArtDefLog, " Art definitions %s: %s.\r\n", FileNames().c_str(), text.c_str());
-    }
-    ~ConsumerArtLog()
-    {
-        if (count > kMaxConsumerLines)
-            Platform::LogPrintf(kArtDefLog, " Art definitions %s: %u more %s.\r\n", FileNames().c_str(),
-                                count - kMaxConsumerLines, more);
-    }
-};
-
-// The consumer's references that bind to nothing.
-struct UnresolvedLog
-{
-    ConsumerArtLog log;
-
-    static void Visit(void* user, const AssetObjects::ArtDefElement& element,
-                      const AssetObjects::Value& value)
-    {
-        std::string target;
-        if (value.m_eType == AssetObjects::ValueType::ARTDEF_REF)
-        {
-            const auto& reference = static_cast<const AssetObjects::ArtDefReferenceValue&>(value);
-            target = "element '" + std::string(reference.m_ElementName.c_str()) + "' of collection '" +
-                     reference.m_RootCollectionName.c_str() + "', which no art definition holds";
-        }
-        else
-        {
-            const auto& entry = static_cast<const AssetObjects::BLPEntryValue&>(value);
-            target = "package entry '" + std::string(entry.m_EntryName.c_str()) + "' of package '" +
-                     entry.m_BLPPackage.c_str() + "', which no loaded package holds";
-        }
-        static_cast<UnresolvedLog*>(user)->log.Line("value '" + std::string(value.m_ParamName.c_str()) +
-                                                    "' of element '" + element.m_Name.c_str() + "' names " +
-                                                    target + "; it stays empty");
-    }
-};
-
-// Typed reads of the consumer's Configure that find a value of another type (each value and
-// wanted type once); the reader keeps its default. The element of a value set is looked up in
-// the merged set at the first such read.
-class MistypedReadLog
-{
-public:
-    MistypedReadLog(const std::vector<std::u16string>& files, const AssetObjects::ArtDefSet& set)
-        : m_Log{files, "values read as another type"}, m_Set(set)
-    {
-    }
-    static void Visit(void* user, const AssetObjects::ValueSet& fields, const AssetObjects::Value& stored,
-                      AssetObjects::ValueType wanted)
-    {
-        auto& self = *static_cast<MistypedReadLog*>(user);
-        if (!self.m_Seen.emplace(&stored, wanted).second)
-            return;
-        if (self.m_Owners.empty())
-            ForEachElement(self.m_Set, [&self](const AssetObjects::ArtDefElement& element) {
-                self.m_Owners.emplace(&element.m_Fields, &element);
-            });
-        const auto owner = self.m_Owners.find(&fields);
-        const char* element = owner != self.m_Owners.end() ? owner->second->m_Name.c_str() : nullptr;
-        self.m_Log.Line(MistypedText(stored, element, wanted, "its consumer reads") +
-                        "; the consumer keeps its default");
-    }
-
-private:
-    struct SeenHash
-    {
-        size_t operator()(const std::pair<const AssetObjects::Value*, AssetObjects::ValueType>& key) const
-        {
-            return std::hash<const void*>()(key.first) ^ size_t(key.second);
-        }
-    };
-    ConsumerArtLog m_Log;
-    const AssetObjects::ArtDefSet& m_Set;
-    std::unordered_map<const AssetObjects::ValueSet*, const AssetObjects::ArtDefElement*> m_Owners;
-    std::unordered_set<std::pair<const AssetObjects::Value*, AssetObjects::ValueType>, SeenHash> m_Seen;
-};
-
-// What merging one file finds wrong, named with the file: an element that another art
-// definition besides the first already defined, a child collection its element lacks, a value
-// of another type than the one it replaces, a root collection no consumer of it reads. Up to
-// kMaxLinesPerFile lines, then the count.
-struct MergeLog
-{
-    std::string file;
-    uint32_t count = 0;
-
-    void Line(const std::string& text)
-    {
-        if (++count <= kMaxLinesPerFile)
-            Platform::LogPrintf(kArtDefLog, " Art file '%s': %s.\r\n", file.c_str(), text.c_str());
-    }
-    static void DroppedChild(void* user, const AssetObjects::ArtDefElement& element,
-                             const AssetObjects::ArtDefCollection& child)
-    {
-        static_cast<MergeLog*>(user)->Line("element '" + std::string(element.m_Name.c_str()) +
-                                           "' brings child collection '" + child.m_CollectionName.c_str() +
-                                           "', which the element it merges into lacks; it is dropped");
-    }
-    static void Retyped(void* user, const AssetObjects::ArtDefElement& element,
-                        const AssetObjects::Value& incoming, const AssetObjects::Value& existing)
-    {
-        static_cast<MergeLog*>(user)->Line(
-            MistypedText(incoming, element.m_Name.c_str(), existing.m_eType, "the art it merges into has"));
-    }
-    ~MergeLog()
-    {
-        if (count > kMaxLinesPerFile)
-            Platform::LogPrintf(kArtDefLog, " Art file '%s': %u more problems.\r\n", file.c_str(),
-                                count - kMaxLinesPerFile);
-    }
-};
-
-// Root collections of a file that none of the consumers of its art definition reads by name,
-// noted while merging; those that no reference of the merged art names either are told, each
-// name once a file, when every file is in.
-class UnreadRoots
-{
-public:
-    void Note(const AssetObjects::ArtDefSet& incoming, size_t file, const std::vector<std::string>& expected)
-    {
-        incoming.m_RootCollections.ForEach([&](const AssetObjects::ArtDefCollection& collection) {
-            const std::string name = collection.m_CollectionName.c_str();
-            if (std::ranges::find(expected, name) != expected.end())
-                return;
-            const Found found{file, incoming.m_TemplateName.c_str(), name, &expected};
-            if (std::ranges::find(m_Found, found) == m_Found.end())
-                m_Found.push_back(found);
-        });
-    }
-    void Tell(const AssetObjects::ArtDefSet& merged, const std::vector<std::u16string>& files) const
-    {
-        if (m_Found.empty())
-            return;
-        std::unordered_set<std::string> referenced;
-        ForEachElement(merged, [&](const AssetObjects::ArtDefElement& element) {
-            element.m_Fields.ForEachOfType(AssetObjects::ValueType::ARTDEF_REF, [&](const AssetObjects::Value& value) {
-                referenced.insert(
-                    static_cast<const AssetObjects::ArtDefReferenceValue&>(value).m_RootCollectionName.c_str());
-            });
-        });
-        for (size_t begin = 0, end = 0; begin < m_Found.size(); begin = end)
-        {
-            MergeLog log{Platform::Utf16ToUtf8(files[m_Found[begin].file])};
-            for (end = begin; end < m_Found.size() && m_Found[end].file == m_Found[begin].file; ++end)
-            {
-                const Found& found = m_Found[end];
-                if (referenced.count(found.collection) != 0)
-                    continue;
-                std::string known;
-                for (const std::string& name : *found.expected)
-                    known += (known.empty() ? "'" : ", '") + name + "'";
-                log.Line("root collection '" + found.collection + "' of art definition '" + found.templateName +
-                         "' is not among those its consumers read (" + known + "); nothing reads it");
-            }
-        }
-    }
-
-private:
-    struct Found
-    {
-        size_t file;
-        std::string templateName;
-        std::string collection;
-        const std::vector<std::string>* expected;
-        bool operator==(const Found& other) const { return file == other.file && collection == other.collection; }
-    };
-    std::vector<Found> m_Found;
-};
+using ArtDefLoadLogs::kMaxLinesPerFile;
+using ArtDefLoadLogs::MergeLog;
 
 std::string TextOf(const XMLSerialization::Handle& handle, bool value)
 {
@@ -347,7 +113,7 @@ bool ArtDefManager::LoadConsumerJob::ReadAndMerge()
     m_Buffer.Reset(&m_Allocator, kStartBufferBytes);
     bool ok = true;
     Definitions definitions;
-    UnreadRoots unread;
+    ArtDefLoadLogs::UnreadRoots unread;
     for (size_t index = 0; index < m_Files.size(); ++index)
     {
         const std::u16string& file = m_Files[index];
@@ -391,14 +157,14 @@ void ArtDefManager::LoadConsumerJob::Execute(int32_t)
     if (ReadAndMerge())
     {
         {
-            UnresolvedLog unresolved{{m_Files, "values name nothing"}};
-            const AssetObjects::UnresolvedVisitor visitor{&UnresolvedLog::Visit, &unresolved};
+            ArtDefLoadLogs::UnresolvedLog unresolved{{m_Files, "values name nothing"}};
+            const AssetObjects::UnresolvedVisitor visitor{&ArtDefLoadLogs::UnresolvedLog::Visit, &unresolved};
             AssetObjects::ResolveReferences(m_Set, visitor);
             if (m_bResolveBlpEntries)
                 AssetObjects::ResolvePackageEntries(m_Set, m_Resolver, visitor);
         }
-        MistypedReadLog mistyped(m_Files, m_Set);
-        const AssetObjects::MistypedReadVisitor reads{&MistypedReadLog::Visit, &mistyped};
+        ArtDefLoadLogs::MistypedReadLog mistyped(m_Files, m_Set);
+        const AssetObjects::MistypedReadVisitor reads{&ArtDefLoadLogs::MistypedReadLog::Visit, &mistyped};
         const AssetObjects::ScopedMistypedReads scope(reads);
         m_pConsumer->Configure(m_Set);
     }
