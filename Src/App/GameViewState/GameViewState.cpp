@@ -928,7 +928,8 @@ void GameViewState::SetupCamera()
     // The camera, the fog of war's background colour, the fog of war and the sky box load
     // their art through the manager.
     art->RegisterConsumer("Camera", &m_CameraArt, 1);
-    art->RegisterConsumer("FOW", &m_FogBackground, 1);
+    static constexpr const char* kFogBackgroundRoots[] = {"FOWConfig"};
+    art->RegisterConsumer("FOW", &m_FogBackground, 1, kFogBackgroundRoots);
     art->RegisterConsumer("FOW", &m_FogArt, 1);
     art->RegisterConsumer("SkyBox", &m_SkyBoxArt, 1);
 }

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -140,22 +141,36 @@ IndirectPlotTypes PlotTypesOfWorld(int32_t x, int32_t y)
 }
 
 // The systems configured from the merged art; the other names stay stand-ins.
-IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name)
+// The systems built so far, with the root collections their Configure reads.
+IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span<const char* const>& roots)
 {
-    if (std::strcmp(name, "IndirectGrid") == 0)
-        return &state.indirectGridSystem;
-    if (std::strcmp(name, "AOSystem") == 0)
-        return &state.ambientOcclusion;
-    if (std::strcmp(name, "Terrain") == 0)
-        return &TerrainAssetManager::Get();
-    if (std::strcmp(name, "Water") == 0)
-        return &state.waterLibrary;
-    if (std::strcmp(name, "Wave") == 0)
-        return &state.waveArt;
-    if (std::strcmp(name, "Clutter") == 0)
-        return &state.clutterDefinitions;
-    if (std::strcmp(name, "Overlay") == 0)
-        return &state.overlayList;
+    static constexpr const char* kIndirectGrid[] = {"Terrain", "Feature", "Improvement", "Bounce Lighting Tweaks"};
+    static constexpr const char* kAOSystem[] = {"AO Tweaks"};
+    static constexpr const char* kTerrain[] = {"LayerSet_Default", "NaturalWonders", "MaterialSet"};
+    static constexpr const char* kWater[] = {"WaterSettings"};
+    static constexpr const char* kWave[] = {"WaveSettings"};
+    static constexpr const char* kClutter[] = {"FoliageSets"};
+    static constexpr const char* kOverlay[] = {"Overlays"};
+    const struct
+    {
+        const char* name;
+        IArtDefConsumer* consumer;
+        std::span<const char* const> roots;
+    } kReal[] = {
+        {"IndirectGrid", &state.indirectGridSystem, kIndirectGrid},
+        {"AOSystem", &state.ambientOcclusion, kAOSystem},
+        {"Terrain", &TerrainAssetManager::Get(), kTerrain},
+        {"Water", &state.waterLibrary, kWater},
+        {"Wave", &state.waveArt, kWave},
+        {"Clutter", &state.clutterDefinitions, kClutter},
+        {"Overlay", &state.overlayList, kOverlay},
+    };
+    for (const auto& real : kReal)
+        if (std::strcmp(name, real.name) == 0)
+        {
+            roots = real.roots;
+            return real.consumer;
+        }
     return nullptr;
 }
 
@@ -390,8 +405,9 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
     static StandInArtDefConsumer standIns[std::size(kConsumers)];
     for (size_t i = 0; i < std::size(kConsumers); ++i)
     {
-        IArtDefConsumer* consumer = RealConsumer(state, kConsumers[i]);
-        manager.RegisterConsumer(kConsumers[i], consumer != nullptr ? consumer : &standIns[i], 1);
+        std::span<const char* const> roots;
+        IArtDefConsumer* consumer = RealConsumer(state, kConsumers[i], roots);
+        manager.RegisterConsumer(kConsumers[i], consumer != nullptr ? consumer : &standIns[i], 1, roots);
     }
 
     // Each named consumer's system listens, followed by the generic-object system.
