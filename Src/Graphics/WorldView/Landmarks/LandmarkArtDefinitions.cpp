@@ -310,7 +310,7 @@ void LandmarkArtConsumer::Configure(AssetObjects::ArtDefSet& set)
 {
     m_LastLoad = LandmarkArtDefinitions::Load(m_Data, set, m_pModels.get());
     Platform::LogLinePrintf(u"Renderer.log",
-                            "Landmarks art: %u landmarks, %u districts, %u generators, %u grounding eras, %u assets%s",
+                            " Landmarks art: %u landmarks, %u districts, %u generators, %u grounding eras, %u assets%s\r\n",
                             m_LastLoad.landmarks, m_LastLoad.districts, m_LastLoad.generators, m_LastLoad.groundingEras,
                             m_LastLoad.assets, m_LastLoad.globalsComplete ? "" : " (globals lack an error asset)");
 }

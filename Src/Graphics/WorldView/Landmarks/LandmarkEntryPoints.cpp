@@ -140,6 +140,12 @@ const LandmarkRecord* LandmarkSystem::FindLandmark(uint64_t plot) const
     return NormalisePlot(plot) ? Landmark(plot) : nullptr;
 }
 
+DistrictRecord* LandmarkSystem::CityDistrict(uint64_t id, uint64_t& plot, CityRecord*& city) const
+{
+    city = NormalisePlot(plot) ? City(id) : nullptr;
+    return city ? District(plot) : nullptr;
+}
+
 void LandmarkSystem::MarkDirty(CityRecord& city)
 {
     if (!(city.listFlags & CityRecord::kInDirtyList) && m_DirtyCities.Push(&city))
@@ -268,10 +274,8 @@ void LandmarkSystem::AddDistrict(uint64_t id, uint64_t plot, uint32_t districtTy
 
 void LandmarkSystem::RemoveDistrict(uint64_t id, uint64_t plot)
 {
-    if (!NormalisePlot(plot))
-        return;
-    CityRecord* city = City(id);
-    DistrictRecord* district = city ? District(plot) : nullptr;
+    CityRecord* city = nullptr;
+    DistrictRecord* district = CityDistrict(id, plot, city);
     if (!district)
         return;
     if (HasWalls(district->typeHash))
@@ -282,10 +286,8 @@ void LandmarkSystem::RemoveDistrict(uint64_t id, uint64_t plot)
 
 void LandmarkSystem::SetDistrictState(uint64_t id, uint64_t plot, uint8_t state)
 {
-    if (!NormalisePlot(plot))
-        return;
-    CityRecord* city = City(id);
-    DistrictRecord* district = city ? District(plot) : nullptr;
+    CityRecord* city = nullptr;
+    DistrictRecord* district = CityDistrict(id, plot, city);
     if (!district)
         return;
     if (HasWalls(district->typeHash))
@@ -296,10 +298,8 @@ void LandmarkSystem::SetDistrictState(uint64_t id, uint64_t plot, uint8_t state)
 
 void LandmarkSystem::SetDistrictAppeal(uint64_t id, uint64_t plot, int32_t appeal)
 {
-    if (!NormalisePlot(plot))
-        return;
-    CityRecord* city = City(id);
-    DistrictRecord* district = city ? District(plot) : nullptr;
+    CityRecord* city = nullptr;
+    DistrictRecord* district = CityDistrict(id, plot, city);
     if (!district)
         return;
     bool changed = Assign(district->wanted.appeal, appeal);
@@ -310,10 +310,8 @@ void LandmarkSystem::SetDistrictAppeal(uint64_t id, uint64_t plot, int32_t appea
 
 void LandmarkSystem::SetDistrictEraAndCulture(uint64_t id, uint64_t plot, uint32_t era, uint32_t culture)
 {
-    if (!NormalisePlot(plot))
-        return;
-    CityRecord* city = City(id);
-    DistrictRecord* district = city ? District(plot) : nullptr;
+    CityRecord* city = nullptr;
+    DistrictRecord* district = CityDistrict(id, plot, city);
     if (!district)
         return;
     ForEachListedOnPlot(plot, [&](BuildingRecord& building) {
@@ -330,10 +328,8 @@ void LandmarkSystem::SetDistrictEraAndCulture(uint64_t id, uint64_t plot, uint32
 
 void LandmarkSystem::SetDistrictDamage(uint64_t id, uint64_t plot, int32_t damage, int32_t maximum)
 {
-    if (!NormalisePlot(plot))
-        return;
-    CityRecord* city = City(id);
-    DistrictRecord* district = city ? District(plot) : nullptr;
+    CityRecord* city = nullptr;
+    DistrictRecord* district = CityDistrict(id, plot, city);
     if (!district)
         return;
     // 0 / 0 is not a number and fails both comparisons: ignored. Damage over a maximum of 0 is
@@ -349,10 +345,8 @@ void LandmarkSystem::SetDistrictDamage(uint64_t id, uint64_t plot, int32_t damag
 void LandmarkSystem::SetDistrictVisibility(uint64_t id, uint64_t plot, uint32_t visibility, float fadeDuration,
                                            float fadeDelay)
 {
-    if (!NormalisePlot(plot))
-        return;
-    CityRecord* city = City(id);
-    DistrictRecord* district = city ? District(plot) : nullptr;
+    CityRecord* city = nullptr;
+    DistrictRecord* district = CityDistrict(id, plot, city);
     if (!district)
         return;
     if (AssignVisibility(district->wanted, visibility, fadeDelay, fadeDuration))
@@ -365,10 +359,8 @@ void LandmarkSystem::SetDistrictVisibility(uint64_t id, uint64_t plot, uint32_t 
 
 void LandmarkSystem::AddBuilding(uint64_t id, uint64_t plot, uint32_t buildingType)
 {
-    if (!NormalisePlot(plot))
-        return;
-    CityRecord* city = City(id);
-    DistrictRecord* district = city ? District(plot) : nullptr;
+    CityRecord* city = nullptr;
+    DistrictRecord* district = CityDistrict(id, plot, city);
     if (!district || Building(*city, buildingType))
         return;
     const DistrictBuildingArt* art = BuildingArt(district->art, buildingType);
@@ -428,10 +420,8 @@ void LandmarkSystem::SetBuildingVisibility(uint64_t id, uint32_t buildingType, u
 
 void LandmarkSystem::ToggleDistrictBuilding(uint64_t id, uint64_t plot, uint32_t buildingType)
 {
-    if (!NormalisePlot(plot))
-        return;
-    CityRecord* city = City(id);
-    DistrictRecord* district = city ? District(plot) : nullptr;
+    CityRecord* city = nullptr;
+    DistrictRecord* district = CityDistrict(id, plot, city);
     if (!district)
         return;
     FoldSignature(*district, BuildingArt(district->art, buildingType));
@@ -614,54 +604,45 @@ void LandmarkSystem::SetPlotAppeal(uint64_t plot, int32_t appeal)
     });
 }
 
+namespace
+{
+// A visibility reset: the visibility set and the delay cleared (with the duration when asked)
+// when either differs or a fade is pending.
+void ResetLook(LandmarkLook& look, uint32_t visibility, bool duration)
+{
+    if (look.visibility == visibility && look.fadeDelay == 0.0f && look.fadeDuration == 0.0f)
+        return;
+    look.visibility = visibility;
+    look.fadeDelay = 0.0f;
+    if (duration)
+        look.fadeDuration = 0.0f;
+}
+} // namespace
+
 void LandmarkSystem::ResetLandmarkVisibility(uint32_t visibility)
 {
     m_Landmarks.ForEach([&](LandmarkRecord& landmark) {
-        LandmarkValues& wanted = landmark.wanted;
-        if (wanted.visibility != visibility || wanted.fadeDelay != 0.0f || wanted.fadeDuration != 0.0f)
-        {
-            wanted.visibility = visibility;
-            wanted.fadeDelay = 0.0f;
-        }
+        ResetLook(landmark.wanted, visibility, false);
         MarkDirty(landmark);
     });
 }
 
 void LandmarkSystem::ResetDistrictVisibility(uint32_t visibility)
 {
-    auto reset = [visibility](DistrictRecord* district) {
-        DistrictValues& wanted = district->wanted;
-        if (wanted.visibility != visibility || wanted.fadeDelay != 0.0f || wanted.fadeDuration != 0.0f)
-        {
-            wanted.visibility = visibility;
-            wanted.fadeDelay = 0.0f;
-            wanted.fadeDuration = 0.0f;
-        }
-    };
     m_Cities.ForEach([&](CityRecord& city) {
-        for (DistrictRecord* district : city.districts)
-            reset(district);
-        for (DistrictRecord* district : city.pendingDistricts)
-            reset(district);
+        for (const auto* list : {&city.districts, &city.pendingDistricts})
+            for (DistrictRecord* district : *list)
+                ResetLook(district->wanted, visibility, true);
         MarkDirty(city);
     });
 }
 
 void LandmarkSystem::ResetBuildingVisibility(uint32_t visibility)
 {
-    auto reset = [visibility](BuildingRecord* building) {
-        LandmarkLook& wanted = building->wanted;
-        if (wanted.visibility != visibility || wanted.fadeDelay != 0.0f || wanted.fadeDuration != 0.0f)
-        {
-            wanted.visibility = visibility;
-            wanted.fadeDelay = 0.0f;
-        }
-    };
     m_Cities.ForEach([&](CityRecord& city) {
-        for (BuildingRecord* building : city.buildings)
-            reset(building);
-        for (BuildingRecord* building : city.pendingBuildings)
-            reset(building);
+        for (const auto* list : {&city.buildings, &city.pendingBuildings})
+            for (BuildingRecord* building : *list)
+                ResetLook(building->wanted, visibility, false);
         MarkDirty(city);
     });
 }

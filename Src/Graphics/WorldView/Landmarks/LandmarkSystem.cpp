@@ -125,6 +125,12 @@ void LandmarkSystem::Create(const WorldView::WorldInfo& map, const LandmarkCreat
     if (m_Context.flatten && m_pArtData)
         m_Context.flatten->SetStrength(m_pArtData->terrainFlattening);
     m_BlockerStamp = 0;
+    // The art in use, also when "Landmarks" was never configured (art without that consumer).
+    const LandmarkArtData* data = m_pArtData;
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Landmark system created for a %d x %d map: art of %u landmarks, %u districts, %u generators\r\n",
+                            map.mapWidth, map.mapHeight, data ? data->landmarks.Count() : 0u,
+                            data ? data->districts.Count() : 0u, data ? data->generators.Count() : 0u);
 }
 
 void LandmarkSystem::DestroyLandmark(LandmarkRecord* landmark)
@@ -190,7 +196,7 @@ void LandmarkSystem::Shutdown(uint32_t worker)
     (void)worker;
     const PoolSizes left = GetPoolSizes();
     Platform::LogLinePrintf(u"Renderer.log",
-                            "Landmark records at shutdown: %u cities, %u districts, %u buildings, %u landmarks",
+                             " Landmark records at shutdown: %u cities, %u districts, %u buildings, %u landmarks\r\n",
                             left.cities, left.districts, left.buildings, left.landmarks);
     m_Landmarks.ForEach([this](LandmarkRecord& landmark) { DestroyLandmark(&landmark); });
     m_Cities.ForEach([this](CityRecord& city) { DestroyCity(&city); });

@@ -186,6 +186,9 @@ private:
     DistrictRecord* District(uint64_t plot) const;
     BuildingRecord* Building(const CityRecord& city, uint32_t buildingType) const;
     LandmarkRecord* Landmark(uint64_t plot) const;
+    // The city of the id and its district on the plot (the plot normalised); null when the
+    // plot is off the map or either is missing.
+    DistrictRecord* CityDistrict(uint64_t id, uint64_t& plot, CityRecord*& city) const;
     void MarkDirty(CityRecord& city);
     void MarkDirty(LandmarkRecord& landmark);
     // The district's art for a building type: exact, then "DEFAULT", then the error building

@@ -272,3 +272,24 @@ TEST(LandmarkArtDefinitions, VariantKeysMatchAnIndependentScript)
     EXPECT_EQ(status, 0) << output;
     std::remove(dump.c_str());
 }
+
+TEST(LandmarkArtDefinitions, EachConfigureLogsTheTablesItLoaded)
+{
+    A::AnyLogCapture log;
+    {
+        LandmarkArtConsumer consumer;
+        ASSERT_TRUE(LandmarkArtFixture::Configure(consumer));
+        LandmarkArtFixture::Art none({A::Document("Landmarks", "")});
+        consumer.Configure(none.Set());
+    }
+    std::vector<std::string> lines;
+    for (const std::string& line : log.Lines())
+        if (line.find("Landmarks art:") != std::string::npos)
+            lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("Renderer.log"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" 5 landmarks, 3 districts, 2 generators, 2 grounding eras"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(" 0 landmarks, 0 districts, 0 generators, 0 grounding eras, 0 assets\r\n"), std::string::npos)
+        << lines[1];
+    LandmarkArtData::buildingStateInfluenceRange = 10.0f;
+}
