@@ -245,8 +245,9 @@ void LandmarkSystem::OnArtChanged(uint32_t worker)
         if (city.blocker && m_Context.blockers)
             m_Context.blockers->DisableBlocker(static_cast<Blocker*>(city.blocker));
         city.blocker = nullptr;
-        // A district whose art is gone goes with its buildings, as a landmark does.
-        city.districts.KeepIf([&](DistrictRecord* district) {
+        // A district whose art is gone goes with its buildings, as a landmark does. Pending
+        // records are relinked too: the old art they point at was freed by the configure.
+        auto relinkDistrict = [&](DistrictRecord* district) {
             const DistrictArt* art = data ? data->FindDistrict(district->typeHash) : nullptr;
             if (m_Context.plotGrid)
             {
@@ -265,8 +266,8 @@ void LandmarkSystem::OnArtChanged(uint32_t worker)
                 district->tint[i] = art->tint[i];
             district->work |= kWorkLayout | kWorkVisuals;
             return true;
-        });
-        city.buildings.KeepIf([&](BuildingRecord* building) {
+        };
+        auto relinkBuilding = [&](BuildingRecord* building) {
             const DistrictArt* district = data ? data->FindDistrict(building->districtHash) : nullptr;
             building->visuals = {};
             if (!district)
@@ -277,7 +278,11 @@ void LandmarkSystem::OnArtChanged(uint32_t worker)
             building->art = BuildingArt(district, building->typeHash);
             building->work |= kWorkVisuals;
             return true;
-        });
+        };
+        city.districts.KeepIf(relinkDistrict);
+        city.pendingDistricts.KeepIf(relinkDistrict);
+        city.buildings.KeepIf(relinkBuilding);
+        city.pendingBuildings.KeepIf(relinkBuilding);
         city.work |= CityRecord::kWorkGenerate;
         MarkDirty(city);
     });

@@ -348,6 +348,11 @@ TEST(LandmarkSystem, AnArtReloadDropsWhatLostItsArtAndLaysTheRestOutAgain)
     f.system.Update(0, 0.0f);
     f.system.Update(0, 0.0f);
     EXPECT_FALSE(f.system.HasPendingWork());
+    // Waiting for the frame update when the art changes: a campus with a building of city 2.
+    f.system.AddCity(2, P(8, 4), 0);
+    f.system.AddDistrict(2, P(9, 4), kCampus);
+    f.system.AddBuilding(2, P(9, 4), kGranary);
+    f.system.AddDistrict(2, P(10, 4), kHarbour);
 
     // The reloaded art lacks the mine and the campus.
     std::string landmarks = LandmarkArtFixture::ReadData("Landmarks.artdef");
@@ -363,14 +368,25 @@ TEST(LandmarkSystem, AnArtReloadDropsWhatLostItsArtAndLaysTheRestOutAgain)
     EXPECT_EQ(f.system.FindLandmark(P(7, 6))->work & (kWorkLayout | kWorkVisuals), kWorkLayout | kWorkVisuals);
     EXPECT_EQ(f.system.FindDistrict(P(4, 2)), nullptr) << "the campus went with its art";
     EXPECT_EQ(f.system.FindBuilding(1, kGranary), nullptr) << "and its building";
+    EXPECT_EQ(f.system.FindDistrict(P(9, 4)), nullptr) << "pending ones too";
+    EXPECT_EQ(f.system.FindBuilding(2, kGranary), nullptr);
+    // The pending harbour reads the new art (the old was freed by the configure).
+    f.system.AddBuilding(2, P(10, 4), kGranary);
+    ASSERT_NE(f.system.FindBuilding(2, kGranary), nullptr);
+    EXPECT_EQ(f.system.FindDistrict(P(10, 4))->art, f.art.Data().FindDistrict(kHarbour));
     ASSERT_NE(f.system.FindDistrict(P(3, 2)), nullptr);
     EXPECT_EQ(f.system.FindDistrict(P(3, 2))->art, f.art.Data().FindDistrict(kHarbour)) << "the new art";
     const LandmarkSystem::PoolSizes sizes = f.system.GetPoolSizes();
     EXPECT_EQ(sizes.landmarks, 1u);
-    EXPECT_EQ(sizes.districts, 1u);
-    EXPECT_EQ(sizes.buildings, 0u);
-    EXPECT_EQ(f.system.GetListSizes().dirtyCities, 1u);
+    EXPECT_EQ(sizes.districts, 2u);
+    EXPECT_EQ(sizes.buildings, 1u);
+    EXPECT_EQ(f.system.GetListSizes().dirtyCities, 2u);
     EXPECT_FLOAT_EQ(f.flatten.GetStrength(), 0.5f) << "the art's terrain flattening";
+    // Removing the harbour's record later reads only the new art.
+    f.system.Update(0, 0.0f);
+    f.system.RemoveDistrict(1, P(3, 2));
+    f.system.Update(0, 0.0f);
+    EXPECT_EQ(f.system.GetPoolSizes().districts, 1u);
 }
 
 TEST(LandmarkSystem, DebugFlagsAreProcessWide)
