@@ -300,9 +300,10 @@ LoadSummary Load(LandmarkArtData& data, const ArtDefSet& art, LandmarkLibrary* m
 
 LandmarkArtConsumer::LandmarkArtConsumer() : m_pModels(std::make_unique<LandmarkLibrary>()) {}
 
+// The tables free themselves; the name registry is left alone, since at exit it may be gone
+// before the world view's consumer.
 LandmarkArtConsumer::~LandmarkArtConsumer()
 {
-    m_Data.Clear();
     m_pModels->Clear();
 }
 
