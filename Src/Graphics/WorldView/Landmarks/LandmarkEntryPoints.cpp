@@ -66,34 +66,38 @@ void LandmarkSystem::PlotPosition(uint64_t plot, float out[2]) const
                  static_cast<float>(s) * map.axes[2][i] + map.origin[i];
 }
 
-CityRecord* LandmarkSystem::City(uint64_t id) const
+namespace
 {
-    CityRecord* found = nullptr;
-    m_Cities.ForEach([&](CityRecord& city) {
-        if (!found && !(city.listFlags & CityRecord::kRemoved) && city.id == id)
-            found = &city;
+// The first record of the pool, in block order, that match() accepts.
+template <class T, class Pool, class Match> T* FirstOf(const Pool& pool, Match match)
+{
+    T* found = nullptr;
+    pool.ForEach([&](T& record) {
+        if (!found && match(record))
+            found = &record;
     });
     return found;
+}
+} // namespace
+
+CityRecord* LandmarkSystem::City(uint64_t id) const
+{
+    return FirstOf<CityRecord>(
+        m_Cities, [id](const CityRecord& city) { return !(city.listFlags & CityRecord::kRemoved) && city.id == id; });
 }
 
 CityRecord* LandmarkSystem::CityAt(uint64_t centrePlot) const
 {
-    CityRecord* found = nullptr;
-    m_Cities.ForEach([&](CityRecord& city) {
-        if (!found && !(city.listFlags & CityRecord::kRemoved) && city.centrePlot == centrePlot)
-            found = &city;
+    return FirstOf<CityRecord>(m_Cities, [centrePlot](const CityRecord& city) {
+        return !(city.listFlags & CityRecord::kRemoved) && city.centrePlot == centrePlot;
     });
-    return found;
 }
 
 DistrictRecord* LandmarkSystem::District(uint64_t plot) const
 {
-    DistrictRecord* found = nullptr;
-    m_Districts.ForEach([&](DistrictRecord& district) {
-        if (!found && !(district.flags & DistrictRecord::kRemoved) && district.plot == plot)
-            found = &district;
+    return FirstOf<DistrictRecord>(m_Districts, [plot](const DistrictRecord& district) {
+        return !(district.flags & DistrictRecord::kRemoved) && district.plot == plot;
     });
-    return found;
 }
 
 BuildingRecord* LandmarkSystem::Building(const CityRecord& city, uint32_t buildingType) const
@@ -111,12 +115,9 @@ BuildingRecord* LandmarkSystem::Building(const CityRecord& city, uint32_t buildi
 
 LandmarkRecord* LandmarkSystem::Landmark(uint64_t plot) const
 {
-    LandmarkRecord* found = nullptr;
-    m_Landmarks.ForEach([&](LandmarkRecord& landmark) {
-        if (!found && !(landmark.listFlags & LandmarkRecord::kRemoved) && landmark.plot == plot)
-            found = &landmark;
+    return FirstOf<LandmarkRecord>(m_Landmarks, [plot](const LandmarkRecord& landmark) {
+        return !(landmark.listFlags & LandmarkRecord::kRemoved) && landmark.plot == plot;
     });
-    return found;
 }
 
 const CityRecord* LandmarkSystem::FindCity(uint64_t city) const
