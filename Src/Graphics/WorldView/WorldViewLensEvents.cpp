@@ -375,7 +375,8 @@ void WorldView_OnUnitSimPositionChanged(const SerialEvent::UnitSimPositionChange
 
 void WorldView_OnUnitSimImprovementChanged(const SerialEvent::UnitSimImprovementChanged::Data* record)
 {
-    GetWorldViewState().landmarks.SetUnitSimImprovement(MakePlotKey(record->m_iX, record->m_iY), record->m_iValue);
+    GetWorldViewState().landmarks.SetLandmarkActivated(MakePlotKey(record->m_iX, record->m_iY),
+                                                       static_cast<uint8_t>(record->m_iValue != 0));
 }
 
 void WorldView_OnCombatVisBegin(const SerialEvent::CombatVisBegin::Data* record)

@@ -83,6 +83,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.naturalWonderArt;
     if (std::strcmp(system, "ClutterSystem") == 0)
         return &state.clutter;
+    if (std::strcmp(system, "LandmarkSystem") == 0)
+        return &state.landmarks;
     struct StandIn
     {
         std::string system;
@@ -128,7 +130,7 @@ void BuildCultureVariantTable(WorldViewState& state)
 void BuildDrawSettings(WorldViewState& state)
 {
     // The model-drawing consumers share one set of resource handles (none in the stand-ins).
-    for (ArtConsumer* consumer : {&state.unitArt, &state.clutterArt, &state.landmarkArt, &state.farmArt,
+    for (ArtConsumer* consumer : {&state.unitArt, &state.clutterArt, &state.farmArt,
                                   &state.wonderMovieArt, &state.effectArt, &state.routeArt, &state.dynamicArt})
         consumer->SetDrawSettings();
 }
@@ -163,6 +165,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"Water", &state.waterLibrary, kWater},
         {"Wave", &state.waveArt, kWave},
         {"Clutter", &state.clutterDefinitions, kClutter},
+        // Declares nothing yet: its art is not checked for unknown collections.
+        {"Landmarks", &state.landmarkArt, {}},
         {"Overlay", &state.overlayList, kOverlay},
     };
     for (const auto& real : kReal)
@@ -179,7 +183,7 @@ void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t f
     const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(x)) | (static_cast<uint64_t>(y) << 32);
     state.fencing.AddFence(key, WorldViewEvents::kNationalParkFence, fenceState);
     if (WorldView_GetHost().IsNationalParkPlot(x, y))
-        state.landmarks.SetPlotVisibility(key, fenceState);
+        state.landmarks.SetLandmarkVisibility(key, static_cast<uint32_t>(fenceState), 0.0f, 0.0f);
 }
 
 void RestoreNationalParkFences(WorldViewState& state)
@@ -334,7 +338,8 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
 
     state.unitArt.Load();
     state.clutterArt.Load();
-    state.landmarkArt.Load();
+    state.landmarks.Load(&state.landmarkArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
+    state.landmarks.RegisterAssetClasses(&state.landmarkArt, {}, {});
     state.farmArt.Load();
     state.wonderMovieArt.Load();
     state.routeArt.Load();
@@ -345,7 +350,6 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
 
     state.unitArt.Link();
     state.clutterArt.Link();
-    state.landmarkArt.Link();
     state.farmArt.Link();
     state.wonderMovieArt.Link();
     state.effectArt.Link();
@@ -538,7 +542,18 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.fogContext.Create();
     state.units.Create();
     state.dynamicSystem.Create();
-    state.landmarks.Create();
+    state.terrainFlatten.Create(info.mapWidth, info.mapHeight, info.mode == 1);
+    LandmarkCreateServices landmarkServices;
+    landmarkServices.heights = &state.terrain.GetHeightSampler();
+    landmarkServices.routes = &state.routes;
+    landmarkServices.plotGrid = &state.plotGrid;
+    landmarkServices.blockers = &state.blockers;
+    landmarkServices.featureGrid = &state.featureGrid;
+    landmarkServices.flatten = &state.terrainFlatten;
+    landmarkServices.dynamic = &state.dynamicSystem;
+    WorldView::WorldInfo landmarkMap = WorldView::MakeWorldInfo(info.grid, info.mapWidth, info.mapHeight);
+    landmarkMap.wrapX = info.mode == 1;
+    state.landmarks.Create(landmarkMap, landmarkServices);
     state.farms.Create();
     state.greatWall.Create();
     state.routes.Create();
@@ -662,7 +677,8 @@ void WorldView_Shutdown()
     state.units.Release();
     state.clutter.Shutdown();
     state.clutterPlots.Shutdown();
-    state.landmarks.Release(worker);
+    state.landmarks.Shutdown(worker);
+    state.terrainFlatten.Release();
     state.farms.Release(worker);
     state.greatWall.Release();
     state.routes.Release(worker);
@@ -715,8 +731,9 @@ void WorldView_Unload()
         WorldView_Shutdown();
     Graphics::UnitPreview_Reset();
     for (ArtConsumer* consumer : {&state.unitArt, &state.clutterArt, &state.farmArt, &state.wonderMovieArt,
-                                  &state.routeArt, &state.dynamicArt, &state.landmarkArt})
+                                  &state.routeArt, &state.dynamicArt})
         consumer->Release();
+    state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
     state.farmArt.Record("ReleaseArt");
     state.clutterDefinitions.UnregisterModelLibrary();
     state.waves.Init();

@@ -2,6 +2,7 @@
 // The world view's process-wide state: its flags and every system it drives, one static
 // instance each (GetWorldViewState). Main thread only, except where a system says otherwise.
 #include "App/Engine/PlotMask.h"
+#include "App/Engine/TerrainFlattenGrid.h"
 #include "Graphics/Scene/Effects/VisualEffects.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
@@ -13,6 +14,7 @@
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/CoreStandIns.h"
 #include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
+#include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Landmarks/PlotLandmarkState.h"
@@ -133,8 +135,9 @@ struct WorldViewState
     ::ClutterSystem clutter;
     ::ClutterPlotGrid clutterPlots;
     ArtConsumer clutterArt{"ClutterArtConsumer"};
-    LandmarkSystem landmarks;
-    ArtConsumer landmarkArt{"LandmarkArtConsumer"};
+    ::LandmarkSystem landmarks;
+    ::LandmarkArtConsumer landmarkArt; // the "Landmarks" art consumer
+    Engine::TerrainFlattenGrid terrainFlatten;
     FarmSystem farms;
     ArtConsumer farmArt{"FarmArtConsumer"};
     WonderMovieSystem wonderMovie;

@@ -41,13 +41,13 @@ const Lines kLoadOrder = {
     "ReligionBorder#3 Load", "NationalParksBorder Load", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
     "FOWContext Load", "FOWMeshVisSystem Load",
     "LensModels Load", "SkyHolder SetSkyBox", "RangeArrows Link", "ModelVisSystem#World Load",
-    "ModelVisSystem#Effects Load", "UnitArtConsumer Load", "ClutterArtConsumer Load", "LandmarkArtConsumer Load",
+    "ModelVisSystem#Effects Load", "UnitArtConsumer Load", "ClutterArtConsumer Load",
     "FarmArtConsumer Load", "WonderMovieArtConsumer Load", "RouteArtConsumer Load", "DynamicGeometryArtConsumer Load",
     "UnitArtConsumer SetDrawSettings", "ClutterArtConsumer SetDrawSettings",
-    "LandmarkArtConsumer SetDrawSettings", "FarmArtConsumer SetDrawSettings", "WonderMovieArtConsumer SetDrawSettings",
+    "FarmArtConsumer SetDrawSettings", "WonderMovieArtConsumer SetDrawSettings",
     "VisualEffectArtConsumer SetDrawSettings", "RouteArtConsumer SetDrawSettings",
     "DynamicGeometryArtConsumer SetDrawSettings", "UnitArtConsumer Link", "ClutterArtConsumer Link",
-    "LandmarkArtConsumer Link", "FarmArtConsumer Link", "WonderMovieArtConsumer Link", "VisualEffectArtConsumer Link",
+    "FarmArtConsumer Link", "WonderMovieArtConsumer Link", "VisualEffectArtConsumer Link",
     "RouteArtConsumer Link", "DynamicGeometryArtConsumer Link", "GenericObjectArtConsumer Link",
 };
 
@@ -65,7 +65,7 @@ const Lines kCreateOrder = {
     "TerrainBuilder SplineClutter 0",
     "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
     "TerrainBuilder WaterPlotMap", "DynamicManager Create", "DynGeoVisSystem Link",
-    "FencingSystem Create", "FOWContext Create", "UnitContext Create", "DynamicSystem Create", "LandmarkSystem Create",
+    "FencingSystem Create", "FOWContext Create", "UnitContext Create", "DynamicSystem Create",
     "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
     "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create",
     "RangeArrowArtConsumer Create",
@@ -77,7 +77,7 @@ const Lines kFlushOrder = {"OneTurnBorder Flush", "ReligionBorder#1 Flush",
                            "NationalParksBorder Flush"};
 
 const Lines kShutdownOrderAfterFlush = {
-    "UnitContext Release", "LandmarkSystem Release", "FarmSystem Release", "GreatWallSystem Release",
+    "UnitContext Release", "FarmSystem Release", "GreatWallSystem Release",
     "RouteSystem Release", "WonderMovieSystem Release", "VisualEffectSystem Release",
     "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
@@ -91,7 +91,7 @@ const Lines kShutdownOrderAfterFlush = {
 const Lines kUnloadOrder = {
     "UnitArtConsumer Release", "ClutterArtConsumer Release", "FarmArtConsumer Release",
     "WonderMovieArtConsumer Release", "RouteArtConsumer Release", "DynamicGeometryArtConsumer Release",
-    "LandmarkArtConsumer Release", "FarmArtConsumer ReleaseArt",
+    "FarmArtConsumer ReleaseArt",
     "GenericObjectArtConsumer Release", "FOWContext ReleaseResources", "VisualEffectArtConsumer Release",
     "ModelVisSystem#World Unload", "ModelVisSystem#Effects Unload",
     "FOWMeshVisSystem Unload", "LensModels Unload",
@@ -351,11 +351,15 @@ TEST_F(WorldViewCoreTest, TwoGamesInARowCreateEverySystemOncePerGame)
         ASSERT_TRUE(WorldView_Create(MakeCreateInfo(10 + game, 7)));
         for (int frame = 0; frame < 20; ++frame)
             WorldView_Update(0, view);
+        EXPECT_EQ(State().landmarks.Context().map.width, 10 + game) << "the landmarks took this game's map";
+        EXPECT_EQ(State().terrainFlatten.Width(), 10 + game);
         WorldView_Shutdown();
         const Lines lines = Take();
-        for (const char* line : {"UnitContext Create", "LandmarkSystem Create", "UnitContext Release",
-                                 "LandmarkSystem Release"})
+        for (const char* line : {"UnitContext Create", "UnitContext Release"})
             EXPECT_EQ(CountOf(lines, line), 1u) << line;
+        EXPECT_EQ(State().landmarks.Context().map.width, 0) << "and gave it back";
+        EXPECT_EQ(State().landmarks.GetPoolSizes().cityBlocks, 0u);
+        EXPECT_EQ(State().terrainFlatten.Width(), 0);
         // The terrain took this game's map and was given back.
         EXPECT_EQ(State().terrain.GetMapWidth(), 10 + game);
         EXPECT_FALSE(State().terrain.IsBuilt());

@@ -77,8 +77,11 @@ TEST_F(WorldViewMapEventTest, FeatureAndResourceVisibilityAreStoredAsTheHandlers
     Take();
     SendVisibility<GameCoreEvent::FeatureVisibilityChanged>(2, 2, 0);
     EXPECT_EQ(Plot(2, 2).featureVisibility, 2) << "the landmark stays; only clutter and delay follow the event";
-    EXPECT_EQ(Only(Take(), {"LandmarkSystem SetPlotLandmarkVisibility"}),
-              (MapLines{"LandmarkSystem SetPlotLandmarkVisibility " + Key(2, 2) + " 2 0.5 0"}));
+    const LandmarkRecord* landmark = State().landmarks.FindLandmark(MakePlotKey(2, 2));
+    ASSERT_NE(landmark, nullptr) << "the feature's landmark";
+    EXPECT_EQ(landmark->wanted.visibility, 2u);
+    EXPECT_FLOAT_EQ(landmark->wanted.fadeDuration, 0.5f);
+    EXPECT_FLOAT_EQ(landmark->wanted.fadeDelay, 0.0f);
 
     SendVisibility<GameCoreEvent::ResourceVisibilityChanged>(2, 2, 3);
     EXPECT_EQ(Plot(2, 2).resourceVisibility, 3) << "the raw value, not the code";
@@ -174,9 +177,8 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->plots[0].target, 0);
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->modelFade.active, 0) << "the fades start again at rest";
     EXPECT_EQ(State().clutter.GetVisibility(3, 4), 0);
-    EXPECT_EQ(Only(Take(), {"UnitContext", "LandmarkSystem", "FarmSystem", "WonderMovieSystem", "LensModels"}),
-              (MapLines{"UnitContext ResetVisibility 0 0", "LandmarkSystem ResetPlotLandmarks 0", "LandmarkSystem ResetDistrictVisibility 0",
-                        "LandmarkSystem ResetBuildingVisibility 0", "LandmarkSystem ResetWallBuildings 0", "FarmSystem ResetVisibility 0 0",
+    EXPECT_EQ(Only(Take(), {"UnitContext", "DynamicSystem", "FarmSystem", "WonderMovieSystem", "LensModels"}),
+              (MapLines{"UnitContext ResetVisibility 0 0", "DynamicSystem SetAllVisibility 0", "FarmSystem ResetVisibility 0 0",
                         "WonderMovieSystem ResetVisibility 0",
                         "LensModels ResetVisibility 0 4"}));
     EXPECT_NE(State().renderFlags & 0x2, 0);

@@ -4,6 +4,7 @@
 #include "Events/Events_Base.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
+#include "Graphics/WorldView/Map/WorldInfo.h"
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
@@ -134,7 +135,7 @@ struct Latch
 struct AsyncFixtureSystems
 {
     WorldViewStandIn::FarmSystem farms;
-    WorldViewStandIn::LandmarkSystem landmarks;
+    ::LandmarkSystem landmarks;
     WorldViewStandIn::RouteSystem routes;
     WorldViewStandIn::DynamicSystem dynamicSystem;
     BlockerDatabase blockers;
@@ -166,7 +167,12 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     Latch latch;
     systems.farms.asyncHook = &Latch::Hold;
     systems.farms.asyncHookData = &latch;
-    systems.landmarks.asyncWork = true;
+    // A new city gives the landmark system work for the job.
+    WorldView::WorldInfo map;
+    map.mapWidth = 8;
+    map.mapHeight = 6;
+    systems.landmarks.Create(map, {});
+    systems.landmarks.AddCity(1, MakePlotKey(2, 2), 0);
     manager.Update(0, 0.1f);
     EXPECT_EQ(systems.plotGrid.FindEntry(MakePlotKey(3, 2))->smallCount, 1u) << "buffer merged";
     EXPECT_TRUE(Has(Take(), "FarmSystem Update 0.1"));
@@ -181,19 +187,18 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     manager.Flush();
     EXPECT_FALSE(manager.IsJobRunning());
     EXPECT_EQ(systems.farms.asyncStepsA.load(), 1u);
-    EXPECT_EQ(systems.landmarks.asyncStepsB.load(), 1u);
+    EXPECT_EQ(systems.farms.asyncStepsB.load(), 1u);
     EXPECT_EQ(systems.routes.asyncStepsA.load(), 1u);
     // The job clears the large kinds 0 and 3 it owns.
     EXPECT_FALSE(systems.plotGrid.IsPlotDirty(MakePlotKey(1, 1), 0, 0xFF));
     EXPECT_TRUE(systems.plotGrid.IsPlotDirty(MakePlotKey(3, 2), 0xFF, 0));
 
     // A finished job lets the next frame run its step; without work nothing is submitted.
-    systems.landmarks.asyncWork = false;
     manager.Update(0, 0.1f);
     const Lines step = Take();
-    const Lines expected = {"FarmSystem Update 0.1", "RouteSystem Update 0.1",
-                            "LandmarkSystem Update 0.1",   "DynamicSystem Update 0.1", "LandmarkSystem PostUpdate"};
+    const Lines expected = {"FarmSystem Update 0.1", "RouteSystem Update 0.1", "DynamicSystem Update 0.1"};
     EXPECT_EQ(step, expected);
+    EXPECT_FALSE(systems.landmarks.HasPendingWork()) << "the city's work was taken";
     EXPECT_EQ(systems.blockers.GetUpdateCount(), 2u) << "committed on each step";
     manager.Flush();
     EXPECT_EQ(systems.farms.asyncStepsA.load(), 1u);
