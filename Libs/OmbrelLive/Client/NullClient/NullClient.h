@@ -71,6 +71,8 @@ public:
     int32_t MyZephSetBusyStatus(int32_t mode) override;
 
     bool HasTicket() const;
+    // The worker Start made, or null.
+    const Win32Thread* GetWorkerThread() const { return m_thread.get(); }
 
 private:
     uint32_t Refuse(const char* request);
