@@ -62,7 +62,11 @@ NullClient::NullClient(const InternalAttrib& attributes) : m_logTarget(std::make
 
 NullClient::~NullClient()
 {
-    m_thread.reset(); // stops and joins the worker
+    // Told to stop first, so its end is an orderly one; it notices within one sleep time.
+    constexpr uint32_t kStopTimeoutMs = 1000;
+    if (m_thread)
+        m_thread->Stop(kStopTimeoutMs);
+    m_thread.reset();
     SetLogSink(m_previousSink);
 }
 
