@@ -172,6 +172,8 @@ TEST_F(ShutdownTest, AServiceThatStaysBusyIsLeftAfterTheLimit)
     EXPECT_GE(waited, std::chrono::milliseconds(200));
     EXPECT_LT(waited, std::chrono::seconds(3));
     EXPECT_EQ(LogCount("Shutdown stopped waiting for the account service after 200 ms\n"), 1u);
+    // However often the service answers busy, each of the two lines is written once.
+    EXPECT_EQ(LogCount("PostNotificationResult MyZephResultLegalData successful\n"), 1u);
     EXPECT_EQ(LogCount("Shutdown sleeping...\n"), 1u);
 }
 
