@@ -60,7 +60,7 @@ struct NotificationEntry
 struct Notification
 {
     int32_t type = 0;
-    int32_t value = 0;      // state, user state, failure reason, result; the logon type
+    int32_t value = 0;       // state, user state, failure reason, result; the logon type
     int32_t secondValue = 0; // the account type
     uint64_t value64 = 0;
     uint32_t requestId = 0;

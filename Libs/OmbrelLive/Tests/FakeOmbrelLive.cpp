@@ -18,7 +18,8 @@ std::string Text(const char* text)
 std::string Describe(const InternalAttrib* attributes)
 {
     std::string out;
-    for (const InternalAttrib::Attribute& attribute : attributes ? attributes->All() : std::vector<InternalAttrib::Attribute>{})
+    for (const InternalAttrib::Attribute& attribute :
+         attributes ? attributes->All() : std::vector<InternalAttrib::Attribute>{})
         out += " " + attribute.name + "=" +
                (attribute.kind == InternalAttrib::kText     ? attribute.text
                 : attribute.kind == InternalAttrib::kInt64  ? std::to_string(attribute.int64)
@@ -30,14 +31,16 @@ std::string Describe(const InternalAttrib* attributes)
 
 void FakeOmbrelLive::Install(bool failCreate)
 {
-    SetClientFactoryForTests([failCreate](const InternalAttrib& attributes) -> std::shared_ptr<IOmbrelLive> {
-        if (failCreate)
-            return nullptr;
-        auto fake = std::make_shared<FakeOmbrelLive>(attributes);
-        std::lock_guard<std::mutex> guard(g_latestLock);
-        g_latest = fake;
-        return fake;
-    });
+    SetClientFactoryForTests(
+        [failCreate](const InternalAttrib& attributes) -> std::shared_ptr<IOmbrelLive>
+        {
+            if (failCreate)
+                return nullptr;
+            auto fake = std::make_shared<FakeOmbrelLive>(attributes);
+            std::lock_guard<std::mutex> guard(g_latestLock);
+            g_latest = fake;
+            return fake;
+        });
 }
 
 void FakeOmbrelLive::Uninstall()
@@ -123,11 +126,11 @@ bool FakeOmbrelLive::SetServicePlatformTicket(const char* text)
     return true;
 }
 
-uint32_t FakeOmbrelLive::QueueDataOperation(const char* owner, const char* key, int32_t operation, uint32_t flags,
-                                            const void*, uint32_t size)
+uint32_t FakeOmbrelLive::QueueDataOperation(const char* owner, const char* key, int32_t operation,
+                                            uint32_t flags, const void*, uint32_t size)
 {
-    return Request("QueueDataOperation " + Text(owner) + " " + Text(key) + " " + std::to_string(operation) + " " +
-                       std::to_string(flags) + " " + std::to_string(size),
+    return Request("QueueDataOperation " + Text(owner) + " " + Text(key) + " " + std::to_string(operation) +
+                       " " + std::to_string(flags) + " " + std::to_string(size),
                    "QueueDataOperation");
 }
 
@@ -166,7 +169,8 @@ uint32_t FakeOmbrelLive::MatchStartMatch(uint32_t matchId)
     return Request("MatchStartMatch " + std::to_string(matchId), "MatchStartMatch");
 }
 
-void FakeOmbrelLive::AnalyticsAdd(const char* category, const char* eventName, const InternalAttrib* attributes)
+void FakeOmbrelLive::AnalyticsAdd(const char* category, const char* eventName,
+                                  const InternalAttrib* attributes)
 {
     calls.push_back("AnalyticsAdd " + Text(category) + " " + Text(eventName) + Describe(attributes));
 }

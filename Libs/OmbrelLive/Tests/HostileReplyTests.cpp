@@ -33,11 +33,12 @@ std::vector<uint8_t> Serialized(const Parts& parts)
     return bytes;
 }
 
-const std::set<std::string> kItemFailures = {"Missing Vars", "Issue with StringTable", "Missing AppNameID",
-                                              "Missing Items", "Missing MetadataTable", "Missing IDs"};
-const std::set<std::string> kChallengeFailures = {"Missing Vars",      "Issue with StringTable", "Missing MetadataTable",
-                                                   "Missing RequestID", "Missing AppNameID",      "Missing Items",
-                                                   "Missing IDs"};
+const std::set<std::string> kItemFailures = {"Missing Vars",  "Issue with StringTable", "Missing AppNameID",
+                                             "Missing Items", "Missing MetadataTable",  "Missing IDs"};
+const std::set<std::string> kChallengeFailures = {
+    "Missing Vars",      "Issue with StringTable", "Missing MetadataTable",
+    "Missing RequestID", "Missing AppNameID",      "Missing Items",
+    "Missing IDs"};
 
 // A handler that already holds the good reply's items, so a failure shows whether it kept them.
 struct PrimedItems
@@ -89,13 +90,21 @@ TEST(HostileReplyTest, OversizedIndexesAndOffsetsStayInsideTheRecords)
     const std::vector<Case> cases = {
         // 0xFFFFFFFF + 2 wraps to 1 in 32 bits; in 64 bits it is past the end.
         {"first index 0xFFFFFFFF, count 2",
-         [](Variables& v) { v.AddList("Items", std::vector<Wire<12>>{Item(8, 0xFFFFFFFFu, 2)}); }, {}, 0},
-        {"count 0xFFFFFFFF", [](Variables& v) { v.AddList("Items", std::vector<Wire<12>>{Item(8, 1, 0xFFFFFFFFu)}); },
-         {"hilt", "boss"}, 2},
+         [](Variables& v) { v.AddList("Items", std::vector<Wire<12>>{Item(8, 0xFFFFFFFFu, 2)}); },
+         {},
+         0},
+        {"count 0xFFFFFFFF",
+         [](Variables& v) { v.AddList("Items", std::vector<Wire<12>>{Item(8, 1, 0xFFFFFFFFu)}); },
+         {"hilt", "boss"},
+         2},
         {"inline offset near 2^32",
-         [](Variables& v) { v.AddList("KVData", std::vector<Wire<24>>{KV(27, 1, 1, 1, 0xFFFFFFFEu, 3)}); }, {"blade"}, 0},
+         [](Variables& v) { v.AddList("KVData", std::vector<Wire<24>>{KV(27, 1, 1, 1, 0xFFFFFFFEu, 3)}); },
+         {"blade"},
+         0},
         {"inline size near 2^32",
-         [](Variables& v) { v.AddList("KVData", std::vector<Wire<24>>{KV(27, 1, 1, 1, 1, 0xFFFFFFFFu)}); }, {"blade"}, 0},
+         [](Variables& v) { v.AddList("KVData", std::vector<Wire<24>>{KV(27, 1, 1, 1, 1, 0xFFFFFFFFu)}); },
+         {"blade"},
+         0},
     };
     for (const Case& c : cases)
     {
@@ -142,11 +151,15 @@ TEST(HostileReplyTest, MalformedTablesAndKindsGiveBoundedResultsOrTheFailure)
         ItemOfTheDay handler;
         std::vector<uint8_t> strings = {0, 0, 0, 0, 'A', 'p', 'p', 0, 'S', 'w', 'o', 'r', 'd'};
         ASSERT_TRUE(handler
-                        .ProcessMessage(ItemReply().Message("", [&](Variables& v) {
-                            v.AddBinary("StringTable", strings);
-                            v.AddData("AppNameID", uint32_t(4));
-                            v.AddList("Items", std::vector<Wire<12>>{Item(8, 0, 1), Item(13, 0, 0), Item(0, 0, 0)});
-                        }))
+                        .ProcessMessage(ItemReply().Message(
+                            "",
+                            [&](Variables& v)
+                            {
+                                v.AddBinary("StringTable", strings);
+                                v.AddData("AppNameID", uint32_t(4));
+                                v.AddList("Items", std::vector<Wire<12>>{Item(8, 0, 1), Item(13, 0, 0),
+                                                                         Item(0, 0, 0)});
+                            }))
                         .ok);
         EXPECT_EQ(handler.GetAppName(), "App");
         std::vector<std::string> names;
@@ -154,7 +167,8 @@ TEST(HostileReplyTest, MalformedTablesAndKindsGiveBoundedResultsOrTheFailure)
             names.push_back(item.name);
         // Offset 13 is past the table and 0 lies in its head: both give empty names.
         EXPECT_EQ(names, (std::vector<std::string>{"Sword", "", ""}));
-        EXPECT_EQ(handler.GetItems().front().records.front().key, "") << "key offsets past the table give empty keys";
+        EXPECT_EQ(handler.GetItems().front().records.front().key, "")
+            << "key offsets past the table give empty keys";
     }
     struct Case
     {
@@ -163,12 +177,19 @@ TEST(HostileReplyTest, MalformedTablesAndKindsGiveBoundedResultsOrTheFailure)
         const char* failure;
     };
     const std::vector<Case> cases = {
-        {"string table of 3 bytes", [](Variables& v) { v.AddBinary("StringTable", {0, 0, 0}); }, "Issue with StringTable"},
-        {"application id as a string", [](Variables& v) { v.AddString("AppNameID", "4"); }, "Missing AppNameID"},
-        {"items as binary", [](Variables& v) { v.AddBinary("Items", std::vector<uint8_t>(12, 0)); }, "Missing Items"},
-        {"metadata as a string", [](Variables& v) { v.AddString("MetadataTable", "abc"); }, "Missing MetadataTable"},
-        {"records of 12 bytes", [](Variables& v) { v.AddList("KVData", std::vector<Wire<12>>{Item(0, 0, 0)}); },
-         "Missing IDs"},
+        {"string table of 3 bytes",
+         [](Variables& v) {
+             v.AddBinary("StringTable", {0, 0, 0});
+         },
+         "Issue with StringTable"},
+        {"application id as a string", [](Variables& v) { v.AddString("AppNameID", "4"); },
+         "Missing AppNameID"},
+        {"items as binary", [](Variables& v) { v.AddBinary("Items", std::vector<uint8_t>(12, 0)); },
+         "Missing Items"},
+        {"metadata as a string", [](Variables& v) { v.AddString("MetadataTable", "abc"); },
+         "Missing MetadataTable"},
+        {"records of 12 bytes",
+         [](Variables& v) { v.AddList("KVData", std::vector<Wire<12>>{Item(0, 0, 0)}); }, "Missing IDs"},
     };
     for (const Case& c : cases)
     {

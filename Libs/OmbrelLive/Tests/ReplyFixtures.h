@@ -75,7 +75,8 @@ using Change = std::function<void(OmbrelLive::Variables&)>;
 struct Parts
 {
     std::vector<std::pair<std::string, std::function<void(OmbrelLive::Variables&)>>> adders;
-    std::shared_ptr<OmbrelLive::Variables> Build(const std::string& skip = "", const Change& change = {}) const
+    std::shared_ptr<OmbrelLive::Variables> Build(const std::string& skip = "",
+                                                 const Change& change = {}) const
     {
         auto vars = std::make_shared<OmbrelLive::Variables>();
         for (const auto& [name, add] : adders)
@@ -147,16 +148,17 @@ inline Parts ChallengeReply()
 inline const std::vector<std::string>& ValidateNames()
 {
     static const std::vector<std::string> names = {
-        "AppName",       "ChallengeKeyName", "KeyName",    "KeySize",  "KeyCreatedDate",
+        "AppName",       "ChallengeKeyName",  "KeyName",         "KeySize",       "KeyCreatedDate",
         "KeyLastUpdate", "KeyMetadataOffset", "KeyMetadataSize", "MetadataTable", "ValidateID",
-        "PostDate",      "ResultType",       "RequestID",  "KVData",   "StringTable"};
+        "PostDate",      "ResultType",        "RequestID",       "KVData",        "StringTable"};
     return names;
 }
 
 inline Parts ValidateReply(uint32_t keyOffset = 1, uint32_t keySize = 4)
 {
     StringBlock strings;
-    const std::vector<Wire<24>> records = {KV(strings.Add("first"), 5, 6, 7, 2, 2), KV(strings.Add("second"), 8, 9, 10, 0, 1)};
+    const std::vector<Wire<24>> records = {KV(strings.Add("first"), 5, 6, 7, 2, 2),
+                                           KV(strings.Add("second"), 8, 9, 10, 0, 1)};
     Parts parts;
     using V = OmbrelLive::Variables;
     parts.adders = {

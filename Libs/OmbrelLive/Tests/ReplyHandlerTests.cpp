@@ -74,16 +74,33 @@ TEST(ItemOfTheDayTest, EachFailingStepNamesItselfAndLeavesNoItems)
     const std::vector<FailingStep> steps = {
         {"no container", true, "", {}, "Missing Vars", "ItemOfTheDay::Process - Missing vars!"},
         {"empty container", false, "", Empty(), "Missing Vars", "ItemOfTheDay::Process - Missing vars!"},
-        {"no string table", false, "StringTable", {}, "Issue with StringTable",
+        {"no string table",
+         false,
+         "StringTable",
+         {},
+         "Issue with StringTable",
          head + "Issue with the StringTable! Error=\"No StringTable\""},
-        {"no application name", false, "AppNameID", {}, "Missing AppNameID",
+        {"no application name",
+         false,
+         "AppNameID",
+         {},
+         "Missing AppNameID",
          head + "Missing AppNameID! Error=\"Var \"AppNameID\" was not found\""},
         {"items of 24 bytes", false, "",
-         [](Variables& v) { v.AddList("Items", std::vector<Wire<24>>{KV(4, 0, 0, 0, 0, 0)}); }, "Missing Items",
+         [](Variables& v) { v.AddList("Items", std::vector<Wire<24>>{KV(4, 0, 0, 0, 0, 0)}); },
+         "Missing Items",
          head + "Missing Items! Error=\"Var \"Items\" element size mismatch! (source=24, dest=12)\""},
-        {"no metadata", false, "MetadataTable", {}, "Missing MetadataTable",
+        {"no metadata",
+         false,
+         "MetadataTable",
+         {},
+         "Missing MetadataTable",
          head + "Missing \"MetadataTable\"! Error=\"Var \"MetadataTable\" was not found\""},
-        {"no records", false, "KVData", {}, "Missing IDs",
+        {"no records",
+         false,
+         "KVData",
+         {},
+         "Missing IDs",
          head + "Missing SerializedData! Error=\"Var \"KVData\" was not found\""},
     };
     for (const FailingStep& step : steps)
@@ -132,24 +149,54 @@ TEST(ChallengeInfoReplyHandlerTest, EachFailingStepNamesItselfAndKeepsWhatEarlie
     const std::vector<Case> cases = {
         {{"no container", true, "", {}, "Missing Vars", head + "Missing vars!"}, 0, ""},
         {{"empty container", false, "", Empty(), "Missing Vars", head + "Missing vars!"}, 0, ""},
-        {{"no string table", false, "StringTable", {}, "Issue with StringTable",
+        {{"no string table",
+          false,
+          "StringTable",
+          {},
+          "Issue with StringTable",
           head + "Issue with the StringTable! Error=\"No StringTable\""},
-         0, ""},
-        {{"no metadata", false, "MetadataTable", {}, "Missing MetadataTable",
+         0,
+         ""},
+        {{"no metadata",
+          false,
+          "MetadataTable",
+          {},
+          "Missing MetadataTable",
           head + "Missing MetadataTable! Error=\"Var \"MetadataTable\" was not found\""},
-         0, ""},
-        {{"no request id", false, "RequestID", {}, "Missing RequestID",
+         0,
+         ""},
+        {{"no request id",
+          false,
+          "RequestID",
+          {},
+          "Missing RequestID",
           head + "Missing RequestID! Error=\"Var \"RequestID\" was not found\""},
-         0, ""},
-        {{"no application name", false, "AppNameID", {}, "Missing AppNameID",
+         0,
+         ""},
+        {{"no application name",
+          false,
+          "AppNameID",
+          {},
+          "Missing AppNameID",
           head + "Missing AppNameID! Error=\"Var \"AppNameID\" was not found\""},
-         1234, ""},
-        {{"no challenges", false, "ChallengeItems", {}, "Missing Items",
+         1234,
+         ""},
+        {{"no challenges",
+          false,
+          "ChallengeItems",
+          {},
+          "Missing Items",
           head + "Missing Items! Error=\"Var \"ChallengeItems\" was not found\""},
-         1234, "Vlq6Challenges"},
-        {{"no records", false, "KVData", {}, "Missing IDs",
+         1234,
+         "Vlq6Challenges"},
+        {{"no records",
+          false,
+          "KVData",
+          {},
+          "Missing IDs",
           head + "Missing SerializedData! Error=\"Var \"KVData\" was not found\""},
-         1234, "Vlq6Challenges"},
+         1234,
+         "Vlq6Challenges"},
     };
     for (const Case& c : cases)
     {
@@ -193,9 +240,8 @@ TEST(ChallengeGetDataToValidateTest, UnpacksEveryFieldOnce)
 
     // One message per handler: a second one fails and leaves the first result.
     OmbrelLiveTest::LogCapture log;
-    const Result again = handler.Process(ValidateReply().Message("", [](Variables& v) {
-        v.AddString("AppName", "Other");
-    }));
+    const Result again =
+        handler.Process(ValidateReply().Message("", [](Variables& v) { v.AddString("AppName", "Other"); }));
     EXPECT_FALSE(again.ok);
     EXPECT_STREQ(again.message, "Already processed");
     EXPECT_EQ(log->Count("ChallengeGetDataToValidateReplyMsgHandler::Process - Already processed!"), 1u);
@@ -211,15 +257,20 @@ TEST(ChallengeGetDataToValidateTest, EachMissingVariableNamesItself)
         {"empty container", false, "", Empty(), "Missing Vars", head + "Missing vars!"},
         {"4-byte result type", false, "", [](Variables& v) { v.AddData("ResultType", uint32_t(0)); },
          "Missing ResultType", head + "Missing ResultType! Error=\"Var \"ResultType\" types do not match\""},
-        {"string result type", false, "", [](Variables& v) { v.AddString("ResultType", "0"); }, "Missing ResultType",
-         head + "Missing ResultType! Error=\"Var \"ResultType\" types do not match\""},
+        {"string result type", false, "", [](Variables& v) { v.AddString("ResultType", "0"); },
+         "Missing ResultType", head + "Missing ResultType! Error=\"Var \"ResultType\" types do not match\""},
         {"string key size", false, "", [](Variables& v) { v.AddString("KeySize", "77"); }, "Missing KeySize",
          head + "Missing KeySize! Error=\"Var \"KeySize\" types do not match\""},
     };
     for (const std::string& name : ValidateNames())
     {
-        const std::string cause = name == "StringTable" ? "No StringTable" : "Var \"" + name + "\" was not found";
-        steps.push_back({name.c_str(), false, name, {}, "Missing " + name,
+        const std::string cause =
+            name == "StringTable" ? "No StringTable" : "Var \"" + name + "\" was not found";
+        steps.push_back({name.c_str(),
+                         false,
+                         name,
+                         {},
+                         "Missing " + name,
                          head + "Missing " + name + "! Error=\"" + cause + "\""});
     }
     for (const FailingStep& step : steps)
@@ -245,32 +296,34 @@ TEST(ReplyInlineDataTest, InlineBytesAreTakenOnlyWhenWholeAndSmall)
         size_t expected;
     };
     const Case cases[] = {
-        {1, 4, 6, 4},                  // the fixture's "abcd"
-        {0, 3, 6, 0},                  // offset 0: nothing inline
-        {1, 0, 6, 0},                  // size 0
-        {1, 4095, 5000, 4095},         // the largest inline value
-        {1, 4096, 5000, 0},            // one byte too large
-        {4998, 2, 5000, 2},            // ends at the table's end
-        {4999, 2, 5000, 0},            // one byte past it
-        {0xFFFFFFFFu, 2, 5000, 0},     // offset + size wraps in 32 bits
+        {1, 4, 6, 4},              // the fixture's "abcd"
+        {0, 3, 6, 0},              // offset 0: nothing inline
+        {1, 0, 6, 0},              // size 0
+        {1, 4095, 5000, 4095},     // the largest inline value
+        {1, 4096, 5000, 0},        // one byte too large
+        {4998, 2, 5000, 2},        // ends at the table's end
+        {4999, 2, 5000, 0},        // one byte past it
+        {0xFFFFFFFFu, 2, 5000, 0}, // offset + size wraps in 32 bits
         {0xFFFFFFF0u, 4095, 5000, 0},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.size) + " of " + std::to_string(c.metadataSize));
+        SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.size) + " of " +
+                     std::to_string(c.metadataSize));
         std::vector<uint8_t> metadata = Metadata();
         metadata.resize(c.metadataSize, 'z');
         ChallengeGetDataToValidateReplyMsgHandler handler;
-        ASSERT_TRUE(handler
-                        .Process(ValidateReply(c.offset, c.size).Message("", [&](Variables& v) {
-                            v.AddList("MetadataTable", metadata);
-                        }))
-                        .ok);
+        ASSERT_TRUE(
+            handler
+                .Process(ValidateReply(c.offset, c.size)
+                             .Message("", [&](Variables& v) { v.AddList("MetadataTable", metadata); }))
+                .ok);
         const KVRecord key = handler.GetKeyRecord();
         ASSERT_EQ(key.inlineData.size(), c.expected);
         if (c.expected)
         {
-            EXPECT_TRUE(std::equal(key.inlineData.begin(), key.inlineData.end(), metadata.begin() + c.offset));
+            EXPECT_TRUE(
+                std::equal(key.inlineData.begin(), key.inlineData.end(), metadata.begin() + c.offset));
         }
     }
 }

@@ -4,12 +4,13 @@
 // header and its two files in place.
 #include <cstdint>
 
-extern "C" {
-// The SDK's overall status, -5 to 4; both out bytes (each nullable) false before Common_Init.
-int32_t Common_GetConnectionMode(bool* accepted, bool* anonymous);
+extern "C"
+{
+    // The SDK's overall status, -5 to 4; both out bytes (each nullable) false before Common_Init.
+    int32_t Common_GetConnectionMode(bool* accepted, bool* anonymous);
 
-constexpr int32_t TELEMETRY_FAILED_API_NOT_INITIALIZED = -15;
-// Flushes a telemetry buffer; TELEMETRY_FAILED_API_NOT_INITIALIZED before Common_Init.
-int32_t Telemetry_FlushQueue(uint32_t flags, uint32_t* requestId, uint64_t value, int32_t bufferId,
-                             const char* text);
+    constexpr int32_t TELEMETRY_FAILED_API_NOT_INITIALIZED = -15;
+    // Flushes a telemetry buffer; TELEMETRY_FAILED_API_NOT_INITIALIZED before Common_Init.
+    int32_t Telemetry_FlushQueue(uint32_t flags, uint32_t* requestId, uint64_t value, int32_t bufferId,
+                                 const char* text);
 }

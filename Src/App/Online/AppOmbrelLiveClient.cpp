@@ -35,7 +35,8 @@ template <auto Member> Events::ListenerDelegate BindTo(AppOmbrelLiveClient* clie
 
 template <typename E, auto Member> constexpr SubscriptionRow Row()
 {
-    return {E::kName, &Events::Subscribe<E>, &Events::Unsubscribe<E>, &BindTo<Member>, &Events::DescriptorOf<E>};
+    return {E::kName, &Events::Subscribe<E>, &Events::Unsubscribe<E>, &BindTo<Member>,
+            &Events::DescriptorOf<E>};
 }
 
 template <auto Member> constexpr SubscriptionRow TelemetryRow()
@@ -156,11 +157,11 @@ void AppOmbrelLiveClient::DoUpdate()
 }
 
 // Each listener hands its payload on while the game-telemetry face is installed.
-#define APP_ONLINE_FORWARD(Name)                                                                                  \
-    void AppOmbrelLiveClient::Name(const void* payload)                                                           \
-    {                                                                                                             \
-        if (GameTelemetry* telemetry = GameTelemetry::Get())                                                      \
-            telemetry->Name(payload);                                                                             \
+#define APP_ONLINE_FORWARD(Name)                                                                             \
+    void AppOmbrelLiveClient::Name(const void* payload)                                                      \
+    {                                                                                                        \
+        if (GameTelemetry* telemetry = GameTelemetry::Get())                                                 \
+            telemetry->Name(payload);                                                                        \
     }
 APP_ONLINE_FORWARD(OnPostLoadBegin)
 APP_ONLINE_FORWARD(OnSaveComplete)

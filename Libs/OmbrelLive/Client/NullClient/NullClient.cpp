@@ -55,9 +55,11 @@ NullClient::NullClient(const InternalAttrib& attributes) : m_logTarget(std::make
         Log(__FILE__, __LINE__, 0, "OSSupport::Initialize failed: %s", initialized.message);
     SetIDSeed(OSSupport::GetMachineID());
     if (const InternalAttrib::Attribute* affinity = attributes.Find("ThreadAffinity"))
-        SetThreadAffinity(affinity->kind == InternalAttrib::kInt64 ? uint64_t(affinity->int64) : affinity->uint64);
+        SetThreadAffinity(affinity->kind == InternalAttrib::kInt64 ? uint64_t(affinity->int64)
+                                                                   : affinity->uint64);
     if (const InternalAttrib::Attribute* priority = attributes.Find("ThreadPriority"))
-        SetThreadPriority(int32_t(priority->kind == InternalAttrib::kInt64 ? priority->int64 : int64_t(priority->uint64)));
+        SetThreadPriority(
+            int32_t(priority->kind == InternalAttrib::kInt64 ? priority->int64 : int64_t(priority->uint64)));
 }
 
 NullClient::~NullClient()

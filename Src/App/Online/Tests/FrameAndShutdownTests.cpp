@@ -17,8 +17,14 @@ struct TelemetryListener
 {
     int records = 0;
     void OnRecord(const void*) { ++records; }
-    TelemetryListener() { Telemetry::Subscribe(Events::ListenerDelegate::Bind<&TelemetryListener::OnRecord>(this)); }
-    ~TelemetryListener() { Telemetry::Unsubscribe(Events::ListenerDelegate::Bind<&TelemetryListener::OnRecord>(this)); }
+    TelemetryListener()
+    {
+        Telemetry::Subscribe(Events::ListenerDelegate::Bind<&TelemetryListener::OnRecord>(this));
+    }
+    ~TelemetryListener()
+    {
+        Telemetry::Unsubscribe(Events::ListenerDelegate::Bind<&TelemetryListener::OnRecord>(this));
+    }
 };
 
 void QueueTelemetryRecord()
@@ -31,7 +37,10 @@ struct ActivateListener
 {
     std::vector<int> payloads;
     void OnActivate(const void* payload) { payloads.push_back(*static_cast<const uint8_t*>(payload)); }
-    ActivateListener() { Events::Subscribe<LocalMachineEvent::MyZephActivate, &ActivateListener::OnActivate>(this); }
+    ActivateListener()
+    {
+        Events::Subscribe<LocalMachineEvent::MyZephActivate, &ActivateListener::OnActivate>(this);
+    }
     ~ActivateListener()
     {
         Events::Unsubscribe<LocalMachineEvent::MyZephActivate>(
@@ -116,8 +125,10 @@ TEST_F(FrameTest, AChangeOfTheSdkConnectionIsLoggedAndRaisedAtOnce)
         g_mode = step.mode;
         object->Update();
         EXPECT_EQ(listener.payloads, step.raised);
-        EXPECT_EQ(LogCount("AppOmbrelLiveClient::DoUpdate - Tamber has become connected\n"), step.connectedLines);
-        EXPECT_EQ(LogCount("AppOmbrelLiveClient::DoUpdate - Tamber has become disconnected\n"), step.disconnectedLines);
+        EXPECT_EQ(LogCount("AppOmbrelLiveClient::DoUpdate - Tamber has become connected\n"),
+                  step.connectedLines);
+        EXPECT_EQ(LogCount("AppOmbrelLiveClient::DoUpdate - Tamber has become disconnected\n"),
+                  step.disconnectedLines);
     }
 }
 

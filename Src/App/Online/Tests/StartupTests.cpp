@@ -158,11 +158,13 @@ TEST_F(StartupTest, AFailedStartIsOnlyLogged)
 {
     OmbrelLive::FakeOmbrelLive::Install();
     // The fake's next client refuses Start.
-    OmbrelLive::SetClientFactoryForTests([](const InternalAttrib& attributes) {
-        auto fake = std::make_shared<OmbrelLive::FakeOmbrelLive>(attributes);
-        fake->answers["Start"] = 0;
-        return fake;
-    });
+    OmbrelLive::SetClientFactoryForTests(
+        [](const InternalAttrib& attributes)
+        {
+            auto fake = std::make_shared<OmbrelLive::FakeOmbrelLive>(attributes);
+            fake->answers["Start"] = 0;
+            return fake;
+        });
     OmbrelLiveClient::CreateAndStart(0);
     ASSERT_NE(OmbrelLiveClient::Get(), nullptr);
     EXPECT_TRUE(OmbrelLiveClient::Get()->IsStarted());
@@ -173,8 +175,8 @@ TEST_F(StartupTest, AFailedStartIsOnlyLogged)
 TEST(LanguageTagTest, UnderscoresBecomeDashesAndTheMiddlePartGoes)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"pt_BR", "pt-BR"},   {"sr-Latn-RS", "sr-RS"}, {"zh_Hant_TW", "zh-TW"}, {"en", "en"},
-        {"en-US", "en-US"},   {nullptr, "en-US"},      {"", "en-US"},           {"a_b_c_d", "a-d"},
+        {"pt_BR", "pt-BR"}, {"sr-Latn-RS", "sr-RS"}, {"zh_Hant_TW", "zh-TW"}, {"en", "en"},
+        {"en-US", "en-US"}, {nullptr, "en-US"},      {"", "en-US"},           {"a_b_c_d", "a-d"},
     };
     for (const auto& [type, tag] : cases)
         EXPECT_EQ(OmbrelLiveClient::LanguageTag(type), tag) << (type ? type : "(null)");
@@ -182,7 +184,8 @@ TEST(LanguageTagTest, UnderscoresBecomeDashesAndTheMiddlePartGoes)
 
 TEST(MachineUserIdTest, TheFirstAdapterWithAnIPv4AddressAndANonZeroAddressCounts)
 {
-    auto adapter = [](std::initializer_list<uint8_t> bytes, bool ipv4) {
+    auto adapter = [](std::initializer_list<uint8_t> bytes, bool ipv4)
+    {
         OmbrelLive::HostAdapterInfo info;
         std::copy(bytes.begin(), bytes.end(), info.physicalAddress);
         if (ipv4)
@@ -190,9 +193,9 @@ TEST(MachineUserIdTest, TheFirstAdapterWithAnIPv4AddressAndANonZeroAddressCounts
         return info;
     };
     EXPECT_EQ(OmbrelLiveClient::MachineUserId({}), 0u);
-    EXPECT_EQ(OmbrelLiveClient::MachineUserId({adapter({1, 2, 3, 4, 5, 6}, false), adapter({0, 0, 0, 0, 0, 0}, true),
-                                               adapter({0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, true),
-                                               adapter({9, 9, 9, 9, 9, 9}, true)}),
+    EXPECT_EQ(OmbrelLiveClient::MachineUserId(
+                  {adapter({1, 2, 3, 4, 5, 6}, false), adapter({0, 0, 0, 0, 0, 0}, true),
+                   adapter({0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, true), adapter({9, 9, 9, 9, 9, 9}, true)}),
               0x001A2B3C4D5Eull);
 }
 } // namespace StartupTests
