@@ -172,7 +172,7 @@ bool GameCamera::RunConsoleCommand(const char* const* words, uint32_t count)
     else if (Is(command, "listconfigs"))
     {
         for (uint32_t i = 0; i < GetConfigCount(); ++i)
-            KilnUI::UILogF(nullptr, "%s", m_Store->records[i].name);
+            KilnUI::UILogF(nullptr, "%s", GetConfigAt(i)->name);
     }
     else
     {

@@ -73,21 +73,21 @@ protected:
         lines.swap(Printed());
         return lines;
     }
-    static AppHost::HostEventKeyDown KeyDown(int32_t key)
+    template <typename Event> static Event Key(AppHost::HostEventType type, int32_t key)
     {
-        AppHost::HostEventKeyDown event{};
-        event.type = AppHost::HostEventType::KeyDown;
+        Event event{};
+        event.type = type;
         event.size = sizeof event;
         event.keyCode = key;
         return event;
     }
+    static AppHost::HostEventKeyDown KeyDown(int32_t key)
+    {
+        return Key<AppHost::HostEventKeyDown>(AppHost::HostEventType::KeyDown, key);
+    }
     static AppHost::HostEventKeyUp KeyUp(int32_t key)
     {
-        AppHost::HostEventKeyUp event{};
-        event.type = AppHost::HostEventType::KeyUp;
-        event.size = sizeof event;
-        event.keyCode = key;
-        return event;
+        return Key<AppHost::HostEventKeyUp>(AppHost::HostEventType::KeyUp, key);
     }
 
     WorldGrid m_Grid;

@@ -181,4 +181,69 @@ TEST(CameraSettings, AConfigurationMadeOnAWorkerIsTakenUpByTheMainThread)
     ASSERT_NE(camera.FindDefaultConfig(), nullptr);
     EXPECT_EQ(camera.GetConfigCount(), 1u);
 }
+bool MatricesFinite(const GameCamera& camera)
+{
+    for (const ZhqMatrixRow* m : {&camera.GetView(), &camera.GetProjection()})
+        for (const ZhqVector4* row : {&m->mRow0, &m->mRow1, &m->mRow2, &m->mRow3})
+            for (float v : {row->x, row->y, row->z, row->w})
+                if (!std::isfinite(v))
+                    return false;
+    return std::isfinite(camera.GetZoom()) && std::isfinite(camera.GetFocus().x) && std::isfinite(camera.GetFocus().y);
+}
+
+// Art that gives nothing usable (empty curves, every value 0), a curve of 10,000 points in
+// scrambled order with points that are not numbers: the camera keeps finite matrices in both
+// views through look-ats, zooms and orbits.
+TEST(CameraSettings, HostileArtKeepsTheCameraFinite)
+{
+    std::vector<std::pair<float, float>> many;
+    for (int i = 0; i < 10000; ++i)
+        many.push_back({float((i * 7919) % 10000) * 0.01f, 200.0f + float(i % 97) * 20.0f});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    many[17] = {nan, 5.0f};
+    many[4242] = {50.0f, std::numeric_limits<float>::infinity()};
+    const std::string document = CamerasDocument(
+        CameraXml("DEFAULT_CAMERA", "",
+                  CurveXml("FOVCurve", "FOV", {}) + CurveXml("TiltCurve", "Tilt", {}) +
+                      CurveXml("HeightCurve", "Height", {})) +
+        CameraXml("MANY", FloatXml("NearClip", -5.0f) + FloatXml("FarClip", -1.0f),
+                  CurveXml("HeightCurve", "Height", many) + CurveXml("TiltCurve", "Tilt", {{0.0f, 89.9f}, {100.0f, 95.0f}}) +
+                      CurveXml("FOVCurve", "FOV", {{0.0f, 0.0f}, {100.0f, 180.0f}})));
+    GameCamera camera;
+    Configure(camera, document);
+    ASSERT_EQ(camera.GetConfigCount(), 2u);
+    const CameraSettings* many10k = camera.FindConfig("MANY");
+    ASSERT_NE(many10k, nullptr);
+    EXPECT_EQ(many10k->height.count, 9998u) << "the points that are not numbers are left out";
+    for (uint32_t i = 1; i < many10k->height.count; ++i)
+        ASSERT_LE(many10k->height.points[i - 1].x, many10k->height.points[i].x) << i;
+    WorldGrid grid;
+    WorldGrid::Init(grid, {30, 20}, true, 64);
+    for (const char* name : {"DEFAULT_CAMERA", "MANY"})
+    {
+        SCOPED_TRACE(name);
+        camera.Setup(camera.FindConfig(name), grid, 2.0f);
+        EXPECT_TRUE(MatricesFinite(camera));
+        LocalMachineEvent::CameraSetPositionData lookAt{};
+        lookAt.m_uFlags = LocalMachineEvent::CameraSetPositionData::POSITION | LocalMachineEvent::CameraSetPositionData::ZOOM;
+        lookAt.m_iHexX = 25;
+        lookAt.m_iHexY = 3;
+        lookAt.m_fZoom = 1.0f;
+        camera.OnSetPosition(&lookAt);
+        const LocalMachineEvent::CameraGestureData orbit{0.7f, 0.0f};
+        camera.OnOrbitDrag(&orbit);
+        for (int i = 0; i < 120; ++i)
+        {
+            camera.Update(2.0f, 0.02f, i % 3 == 0);
+            ASSERT_TRUE(MatricesFinite(camera)) << "update " << i;
+            if (i == 60)
+            {
+                const LocalMachineEvent::CameraSetZoomData zoom{0, 0.0f, 0.5f, 0.5f};
+                camera.OnSetZoom(&zoom);
+            }
+        }
+        const ZhqVector3 ground = camera.ScreenToGround({0.3f, -0.2f});
+        EXPECT_TRUE(std::isfinite(ground.x) && std::isfinite(ground.y));
+    }
+}
 } // namespace CameraCurveTests
