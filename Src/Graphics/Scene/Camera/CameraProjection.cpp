@@ -154,7 +154,10 @@ float GameCamera::GetHeight(float zoom) const
 {
     if (m_pCurrent && m_pCurrent->height.count != 0)
         return m_pCurrent->height.Sample(zoom * 100.0f);
-    return std::clamp((1.0f - zoom) * kNearHeight + zoom * kFarHeight, kNearHeight, kFarHeight);
+    // The blend clamped to the range is the blend of the zoom clamped to [0, 1]; clamping the
+    // zoom first keeps a huge requested zoom from overflowing to inf - inf.
+    const float z = std::clamp(zoom, 0.0f, 1.0f);
+    return std::clamp((1.0f - z) * kNearHeight + z * kFarHeight, kNearHeight, kFarHeight);
 }
 
 float GameCamera::GetWorldFov(float zoom) const

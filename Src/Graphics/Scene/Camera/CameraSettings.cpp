@@ -103,6 +103,9 @@ void GameCamera::Configure(AssetObjects::ArtDefSet& set)
 
 void GameCamera::AdoptConfigs()
 {
+    // Every frame asks: a plain load while nothing is pending.
+    if (!m_pPendingStore.load(std::memory_order_acquire))
+        return;
     std::unique_ptr<CameraSettingsStore> store(m_pPendingStore.exchange(nullptr, std::memory_order_acq_rel));
     if (!store)
         return;

@@ -107,7 +107,8 @@ TEST(CameraProjection, BuiltInHeightsAndTheWideScreenFactor)
     const struct
     {
         float zoom, height;
-    } heights[] = {{0.0f, 166.2f}, {0.5f, 969.9f}, {1.0f, 1773.6f}, {-1.0f, 166.2f}, {2.0f, 1773.6f}};
+    } heights[] = {{0.0f, 166.2f},  {0.5f, 969.9f},    {1.0f, 1773.6f},
+                   {-1.0f, 166.2f}, {2.0f, 1773.6f},   {3e38f, 1773.6f}, {-3e38f, 166.2f}};
     for (const auto& h : heights)
         EXPECT_NEAR(c.camera.GetHeight(h.zoom), h.height, 1e-3f) << h.zoom;
     EXPECT_EQ(c.camera.GetWorldTilt(0.3f), 35.0f);
