@@ -15,8 +15,8 @@
 -- still running after "BenchmarkWait" frames (default 600) fails the run.
 -- With "CameraMove" 1 the new game moves the camera once at its first turn, through the UI
 -- table: a look-at of the plot six hexes west of the one in view (far enough for the camera's
--- whoosh) and a zoom step. The plot ambience then follows the camera away from the revealed
--- plots, so the run's other checks play without it.
+-- whoosh; the camera itself stops at the edge of what the player has revealed) and a zoom step.
+-- The plot ambience follows the camera, so the run's ambience checks play without the move.
 -- At the first frame in the main menu it raises FrontEndPopup through its Events table;
 -- popup.lua, when loaded in another context, hears it at the next publish and answers through
 -- LuaEvents, and the checks then look for the text.
