@@ -295,6 +295,49 @@ TEST_F(CameraEventTest, WhileLockedOnlyTheTiltEventsActAndNothingIsPublished)
     EXPECT_FALSE(m_Published.updates.empty());
 }
 
+TEST_F(CameraEventTest, APanOfUnitSpeedCoversTheSmallerExtentPerSecond)
+{
+    m_Camera.Update(kAspect, kDt, false);
+    const ZhqVector3 centre = m_Camera.ScreenToGround({0.0f, 0.0f});
+    const ZhqVector3 left = m_Camera.ScreenToGround({-1.0f, 0.0f});
+    const ZhqVector3 bottom = m_Camera.ScreenToGround({0.0f, -1.0f});
+    const float half = std::min(std::hypot(left.x - centre.x, left.y - centre.y),
+                                std::hypot(bottom.x - centre.x, bottom.y - centre.y));
+    const ZhqVector2 before = m_Camera.GetTargetFocus();
+    Post<LocalMachineEvent::Camera_FocusPan>({1.0f, 0.0f});
+    Publish();
+    m_Camera.Update(kAspect, 0.1f, false);
+    // A tenth of a second at speed 1: a fifth of the half extent, east (screen right).
+    EXPECT_NEAR(m_Camera.GetTargetFocus().x - before.x, 0.2f * half, 0.01f * half);
+    EXPECT_NEAR(m_Camera.GetTargetFocus().y, before.y, 0.01f);
+    // A look-at stops the pan, and its move ignores the pans that arrive during it.
+    LookAt({-900.0f, 0.0f});
+    m_Camera.Update(kAspect, kDt, false);
+    Post<LocalMachineEvent::Camera_FocusPan>({1.0f, 0.0f});
+    Publish();
+    RunTransition();
+    m_Camera.Update(kAspect, 0.1f, false);
+    EXPECT_EQ(m_Camera.GetTargetFocus().x, -900.0f);
+}
+
+TEST_F(CameraEventTest, ADragKeepsTheGrabbedGroundPointUnderTheCursor)
+{
+    LookAt({400.0f, 200.0f}, CameraSetPositionData::JUMP);
+    m_Camera.Update(kAspect, kDt, false);
+    const ZhqVector2 grab = {0.3f, 0.2f};
+    const ZhqVector3 anchor = m_Camera.ScreenToGround(grab);
+    // The cursor moved to the screen centre holding that point: the camera brings it there.
+    const float drag[6] = {0.0f, 0.0f, anchor.x, anchor.y, 0.0f, 0.0f};
+    Post<LocalMachineEvent::Camera_FocusDrag>({drag[0], drag[1], drag[2], std::bit_cast<int32_t>(drag[3]),
+                                               std::bit_cast<int32_t>(drag[4]), std::bit_cast<int32_t>(drag[5])});
+    Publish();
+    for (int i = 0; i < 200; ++i)
+        m_Camera.Update(kAspect, kDt, false);
+    const ZhqVector3 under = m_Camera.ScreenToGround({0.0f, 0.0f});
+    EXPECT_NEAR(under.x, anchor.x, 0.05f);
+    EXPECT_NEAR(under.y, anchor.y, 0.05f);
+}
+
 bool AllFinite(const GameCamera& camera)
 {
     for (const ZhqMatrixRow* m : {&camera.GetView(), &camera.GetProjection()})
