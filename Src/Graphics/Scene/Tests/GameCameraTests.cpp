@@ -250,6 +250,23 @@ TEST_F(CameraEventTest, ZoomRequestsClampAndWaitForTheMoveToEnd)
     EXPECT_EQ(m_Camera.GetRequestedZoom(), 0.25f);
 }
 
+TEST_F(CameraEventTest, AZoomToAScreenPointKeepsTheGroundUnderIt)
+{
+    LookAt({300.0f, -100.0f}, CameraSetPositionData::JUMP);
+    m_Camera.Update(kAspect, kDt, false);
+    const ZhqVector2 point = {0.4f, 0.3f};
+    const ZhqVector3 before = m_Camera.ScreenToGround(point);
+    Post<LocalMachineEvent::Camera_SetZoom>({0, 0.9f, point.x, point.y});
+    Publish();
+    for (int i = 0; i < 300; ++i)
+        m_Camera.Update(kAspect, kDt, false);
+    EXPECT_EQ(m_Camera.GetZoom(), 0.9f);
+    const ZhqVector3 after = m_Camera.ScreenToGround(point);
+    EXPECT_NEAR(after.x, before.x, 0.1f);
+    EXPECT_NEAR(after.y, before.y, 0.1f);
+    EXPECT_GT(std::hypot(m_Camera.GetFocus().x - 300.0f, m_Camera.GetFocus().y + 100.0f), 10.0f) << "the focus moved";
+}
+
 TEST_F(CameraEventTest, AnOrbitDragTurnsTheTargetOrbit)
 {
     Post<LocalMachineEvent::Camera_OrbitDrag>({0.1f, 7.0f});
