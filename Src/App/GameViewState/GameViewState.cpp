@@ -1308,7 +1308,7 @@ void GameViewState::UpdateRenderView(const GameViewFrameInfo& frame)
                                              m_Camera.GetProjection(),
                                              m_Camera.GetZoom(),
                                              false,
-                                             (m_Camera.GetMapFlags() & GameCamera::kMapBoundsSpanMap) != 0,
+                                             (m_Camera.GetFlags() & GameCamera::kFlagSpansMap) != 0,
                                              10.0f,
                                              10000.0f};
     // A camera or target that cannot make a view leaves the last frame's view in place.

@@ -89,7 +89,7 @@ GameCamera::~GameCamera()
 void GameCamera::Setup(const CameraSettings* config, const WorldGrid& grid, float aspectRatio)
 {
     AdoptConfigs();
-    m_uMapFlags = static_cast<uint8_t>((m_uMapFlags & ~kMapWraps) | (grid.wraps == 1 ? kMapWraps : 0));
+    m_uMapFlags = static_cast<uint8_t>((m_uMapFlags & ~kFlagWraps) | (grid.wraps == 1 ? kFlagWraps : 0));
     m_pDefault = config;
     m_pCurrent = config;
     m_fTelemetryCountdown = kTelemetryPeriod;
@@ -120,7 +120,7 @@ void GameCamera::Setup(const CameraSettings* config, const WorldGrid& grid, floa
     m_fPendingZoom = -1.0f;
     m_Grid = grid;
     m_FocusBounds = {grid.boundsMin.x, grid.boundsMin.y, grid.boundsMax.x, grid.boundsMax.y};
-    m_uMapFlags |= kMapBoundsSpanMap;
+    m_uMapFlags |= kFlagSpansMap;
     BuildMatrices(m_fZoom, m_Focus, m_fOrbit, true);
     m_fScriptedFov = 60.0f;
     m_ScriptedTransform = ZhqMatrixRow::Identity();
@@ -154,12 +154,12 @@ void GameCamera::Unlock()
 
 void GameCamera::SetBoundsSpanMap(bool spans)
 {
-    m_uMapFlags = static_cast<uint8_t>(spans ? m_uMapFlags | kMapBoundsSpanMap : m_uMapFlags & ~kMapBoundsSpanMap);
+    m_uMapFlags = static_cast<uint8_t>(spans ? m_uMapFlags | kFlagSpansMap : m_uMapFlags & ~kFlagSpansMap);
 }
 
 void GameCamera::SetWraps(bool wraps)
 {
-    m_uMapFlags = static_cast<uint8_t>(wraps ? m_uMapFlags | kMapWraps : m_uMapFlags & ~kMapWraps);
+    m_uMapFlags = static_cast<uint8_t>(wraps ? m_uMapFlags | kFlagWraps : m_uMapFlags & ~kFlagWraps);
 }
 
 float GameCamera::MapWidth() const
@@ -302,7 +302,7 @@ void GameCamera::BuildMatrices(float zoom, ZhqVector2 focus, float orbit, bool s
 
 bool GameCamera::TakeLookAt(bool strategic)
 {
-    if ((m_uMapFlags & kMapWraps) && !(m_uMapFlags & kMapBoundsSpanMap) && !Inside(m_TargetFocus, m_FocusBounds))
+    if ((m_uMapFlags & kFlagWraps) && !(m_uMapFlags & kFlagSpansMap) && !Inside(m_TargetFocus, m_FocusBounds))
     {
         const ZhqVector2 west = {m_TargetFocus.x - MapWidth(), m_TargetFocus.y};
         m_TargetFocus.x += Inside(west, m_FocusBounds) ? -MapWidth() : MapWidth();
@@ -332,7 +332,7 @@ bool GameCamera::TakeLookAt(bool strategic)
     m_Transition.startZoom = m_fZoom;
     m_Transition.peakZoom = std::min(m_fZoom + 0.5f, 1.0f);
     float distance = Horizontal(m_Focus, m_TargetFocus);
-    if (m_uMapFlags & kMapWraps)
+    if (m_uMapFlags & kFlagWraps)
     {
         const float width = BoundsWidth();
         distance = std::min({distance, Horizontal(m_Focus, {m_TargetFocus.x + width, m_TargetFocus.y}),

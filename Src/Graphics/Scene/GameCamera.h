@@ -28,9 +28,9 @@ struct HostEvent;
 class GameCamera final : public IArtDefConsumer
 {
 public:
-    // Map flags.
-    static constexpr uint8_t kMapWraps = 0x1;
-    static constexpr uint8_t kMapBoundsSpanMap = 0x2;
+    // Map flags: the map wraps east-west; the focus bounds span a whole map width.
+    static constexpr uint8_t kFlagWraps = 0x1;
+    static constexpr uint8_t kFlagSpansMap = 0x2;
     // Motion flags.
     static constexpr uint32_t kMotionTransition = 0x1;
     static constexpr uint32_t kMotionSnap = 0x2;
@@ -148,7 +148,7 @@ public:
     const ZhqVector4& GetFocusBounds() const { return m_FocusBounds; }
     void SetBoundsSpanMap(bool spans);
     void SetWraps(bool wraps);
-    uint8_t GetMapFlags() const { return m_uMapFlags; }
+    uint8_t GetFlags() const { return m_uMapFlags; }
     const WorldGrid& GetGrid() const { return m_Grid; }
 
     void SetLookAtTimeScale(float scale) { m_fLookAtTimeScale = scale; }
@@ -199,7 +199,7 @@ private:
     float BoundsWidth() const { return m_FocusBounds.z - m_FocusBounds.x; }
     bool WrapsWithFullBounds() const
     {
-        return (m_uMapFlags & (kMapWraps | kMapBoundsSpanMap)) == (kMapWraps | kMapBoundsSpanMap);
+        return (m_uMapFlags & (kFlagWraps | kFlagSpansMap)) == (kFlagWraps | kFlagSpansMap);
     }
     // Non-finite values are refused with one log line per event per game.
     bool RefuseNonFinite(uint32_t eventBit, const char* eventName, const float* values, int count);
@@ -207,7 +207,7 @@ private:
     bool RunConsoleCommand(const char* const* words, uint32_t count);
 
     WorldGrid m_Grid;
-    uint8_t m_uMapFlags = kMapWraps | kMapBoundsSpanMap;
+    uint8_t m_uMapFlags = kFlagWraps | kFlagSpansMap;
     float m_fTelemetryCountdown = kTelemetryPeriod;
     ZhqVector2 m_Focus = {0.0f, 0.0f};
     float m_fLookAtTimeScale = 1.0f;
