@@ -486,18 +486,6 @@ void GameViewState::SubscribeProgramListeners(bool subscribe)
     Listen<LocalMachineEvent::ResolutionChanged, &GameViewState::OnResolutionChanged>(this, subscribe);
     Listen<GameCoreEvent::PlotVisibilityChanged, &GameViewState::OnPlotVisibilityChanged>(this, subscribe);
     Listen<GameCoreEvent::LocalPlayerChanged, &GameViewState::OnLocalPlayerChanged>(this, subscribe);
-    Listen<LocalMachineEvent::Camera_SetPosition, &GameViewState::OnCameraSetPosition>(this, subscribe);
-    Listen<LocalMachineEvent::Camera_SetZoom, &GameViewState::OnCameraSetZoom>(this, subscribe);
-}
-
-void GameViewState::OnCameraSetPosition(const void* payload)
-{
-    m_Camera.TakeSetPosition(payload);
-}
-
-void GameViewState::OnCameraSetZoom(const void* payload)
-{
-    m_Camera.TakeSetZoom(payload);
 }
 
 void GameViewState::SubscribeActivationListeners(bool subscribe)
@@ -550,13 +538,10 @@ void GameViewState::LimitCameraToRevealedBounds()
     ZhqVector4 bounds = ComputeRevealedBounds();
     const WorldGrid& grid = m_Camera.GetGrid();
     const float limit = static_cast<float>(grid.columns) * static_cast<float>(kHexSize);
-    uint32_t flags = m_Camera.GetFlags() & ~GameCamera::kFlagSpansMap;
     const float span = bounds.z - bounds.x;
-    if (span >= limit)
-        flags |= GameCamera::kFlagSpansMap;
     bounds.z = bounds.x + std::min(span, limit);
-    m_Camera.SetFlags(flags);
-    m_Camera.SetBounds(bounds);
+    m_Camera.SetBoundsSpanMap(span >= limit);
+    m_Camera.SetFocusBounds(bounds);
 }
 
 void GameViewState::PreAsyncSetup(const GameViewFrameInfo& frame)
@@ -565,7 +550,9 @@ void GameViewState::PreAsyncSetup(const GameViewFrameInfo& frame)
         return;
     PLATFORM_PROFILE_SCOPE("GameViewState_PreAsyncSetup", 0.01);
     LimitCameraToRevealedBounds();
-    m_Camera.Update(frame.frameTime, frame.aspectRatio, kStrategicView);
+    // A look-at starts its move once the world has settled.
+    m_Camera.SetViewReady(!m_bWorldSettling);
+    m_Camera.Update(frame.aspectRatio, frame.frameTime, m_iRenderViewSelection == kStrategicView);
     UpdateRenderView(frame);
     PublishShadowCascades();
 }
@@ -866,7 +853,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     streamDesc.commandSets = 2;
     if (!m_pCommandStream)
         m_pCommandStream = Graphics::CommandStream::Create(streamDesc, workerIndex);
-    GameCamera::Load();
+    m_Camera.SubscribeEvents();
     ColorKey::Setup();
     UnitSim::Setup();
     FOWSystem_Load(m_Fog);
@@ -927,7 +914,7 @@ void GameViewState::SetupCamera()
     WorldView_RegisterArtDefConsumers(*art);
     // The camera, the fog of war's background colour, the fog of war and the sky box load
     // their art through the manager.
-    art->RegisterConsumer("Camera", &m_CameraArt, 1);
+    art->RegisterConsumer("Camera", &m_Camera, 1);
     static constexpr const char* kFogBackgroundRoots[] = {"FOWConfig"};
     art->RegisterConsumer("FOW", &m_FogBackground, 1, kFogBackgroundRoots);
     art->RegisterConsumer("FOW", &m_FogArt, 1);
@@ -937,7 +924,7 @@ void GameViewState::SetupCamera()
 void GameViewState::UnregisterArtConsumers(ArtDefManager& art)
 {
     for (const IArtDefConsumer* consumer : {static_cast<const IArtDefConsumer*>(&m_FogBackground),
-                                            static_cast<const IArtDefConsumer*>(&m_CameraArt),
+                                            static_cast<const IArtDefConsumer*>(&m_Camera),
                                             static_cast<const IArtDefConsumer*>(&m_FogArt),
                                             static_cast<const IArtDefConsumer*>(&m_SkyBoxArt),
                                             static_cast<const IArtDefConsumer*>(&m_LensArt)})
@@ -985,8 +972,9 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
         if (targets.width > 0 && targets.height > 0)
             aspectRatio = static_cast<float>(targets.width) / static_cast<float>(targets.height);
     }
-    m_Camera.Setup(GameCamera::FindDefaultDefinition(), m_Grid, aspectRatio);
+    m_Camera.Setup(m_Camera.FindDefaultConfig(), m_Grid, aspectRatio);
     m_Camera.SetWraps(wraps);
+    m_Camera.SetSoundObject(AudioMiner::GetCameraObject());
     PlotVisibilityMap::Get().Init(m_Grid);
 
     WorldViewCreateInfo info;
@@ -1039,7 +1027,7 @@ void GameViewState::Shutdown()
     if (GameCoreSerializer::GetActiveRequestType() != GameCoreSerializer::REQUEST_LOAD)
         NetworkManager::LeaveGame();
     Automation::OnGameEnded();
-    m_Camera.ClearDefinition();
+    m_Camera.ClearConfig();
     AudioApp::OnGameViewShutdown();
     if (!(m_iSetupFlags & kSetupSkipLeaderQuality))
         LeaderScreen_ReleaseLeaders();
@@ -1140,7 +1128,8 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
 {
     if (IsWorldViewDisabled())
         return false;
-    m_Camera.Update(frame.frameTime, frame.aspectRatio, kStrategicView);
+    m_Camera.SetViewReady(false);
+    m_Camera.Update(frame.aspectRatio, frame.frameTime, m_iRenderViewSelection == kStrategicView);
     const uint32_t worker = WorkerIndex();
     if (m_bPostLoadUpdatePending)
     {
@@ -1177,7 +1166,7 @@ void GameViewState::ShutdownWorldView()
         m_StrategicScene.Release();
     StrategicView_Unload();
     Minimap_Unload();
-    GameCamera::Unload();
+    m_Camera.Shutdown();
     FOWSystem::Unload(m_Fog);
     SkyBox::Unload();
     Graphics::CommandStream::Destroy(m_pCommandStream);
@@ -1215,7 +1204,8 @@ void GameViewState::OnEndContentHotload()
 
 ZhqVector3 GameViewState::ScreenToWorld(float x, float y) const
 {
-    return m_Camera.ScreenToGround(x, y);
+    // Screen points come in 0..1 with y down; the camera takes device coordinates.
+    return m_Camera.ScreenToGround({2.0f * x - 1.0f, 1.0f - 2.0f * y});
 }
 
 ZhqVector3 GameViewState::WrapWorldPosition(float x, float y) const
@@ -1333,15 +1323,13 @@ void GameViewState::UpdateRenderView(const GameViewFrameInfo& frame)
     m_RenderView.fieldOfViewScale = static_cast<float>(
         1.0 / std::cos(static_cast<double>(m_Camera.GetFieldOfView()) * kRadiansPerDegree));
     m_RenderView.zoom = m_Camera.GetZoom();
-    if (const GameCameraDefinition* definition = m_Camera.GetDefinition())
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            m_RenderView.zoomValues[i] = definition->zoomCurves[i].Evaluate(m_RenderView.zoom * 100.0f);
-            m_RenderView.definitionValues[i] = definition->values[i];
-        }
-        m_RenderView.powerOfTwo = std::exp2(std::max(definition->powerExponent, 0.0f));
-    }
+    // The camera's fog at this zoom, its bloom values and its extra exposure range as a power of two.
+    m_Camera.GetFogValues(m_RenderView.zoomValues);
+    float bloom[4];
+    m_Camera.GetBloomValues(bloom);
+    for (int i = 0; i < 3; ++i)
+        m_RenderView.definitionValues[i] = bloom[i];
+    m_RenderView.powerOfTwo = std::exp2(std::max(bloom[3], 0.0f));
     m_RenderView.revealedBounds = ComputeRevealedBounds();
     BuildSceneConstants();
 }

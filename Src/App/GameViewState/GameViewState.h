@@ -133,8 +133,6 @@ public:
     void OnResolutionChanged(const void* payload);
     void OnPlotVisibilityChanged(const void* payload);
     void OnLocalPlayerChanged(const void* payload);
-    void OnCameraSetPosition(const void* payload);
-    void OnCameraSetZoom(const void* payload);
 
     bool IsRunning() const { return m_bRunning; }
     bool IsGameRunning() const override { return m_bRunning; }
@@ -194,7 +192,6 @@ private:
     GameCamera m_Camera;
     StrategicViewScene m_StrategicScene;
     FOWBackgroundColor m_FogBackground;
-    StandInArtConsumer m_CameraArt;
     StandInArtConsumer m_FogArt;
     StandInArtConsumer m_SkyBoxArt;
     // "Lenses" when no game-core UI manager holds the lens manager.

@@ -10,6 +10,7 @@
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/WorldViewTimeOfDay.h"
 #include "Platform/Jobs/JobManager.h"
+#include "Types/Math/CameraUtil.h"
 #include "Platform/ProfileScope.h"
 
 #include <cstring>
@@ -185,10 +186,14 @@ void WorldView_UpdateWonderMovie(uint32_t worker, const RenderView& view)
         return;
     if (movie.hasCameraTrack && state.shared.camera)
     {
+        // The sequence drives the camera: it looks from where it stands at the track's target.
         GameCamera& camera = *state.shared.camera;
-        camera.StepAnimation(view.frameTime);
-        camera.SetAnimationTarget(movie.cameraTarget[0], movie.cameraTarget[1], movie.cameraTarget[2]);
-        camera.SetAnimatedFieldOfView(movie.cameraTrackValue * 180.0f / std::numbers::pi_v<float>);
+        camera.Lock();
+        camera.SetScriptedFov(movie.cameraTrackValue * 180.0f / std::numbers::pi_v<float>);
+        ZhqMatrixRow placement;
+        if (CameraUtil::LookAt(placement, camera.GetPosition(),
+                               {movie.cameraTarget[0], movie.cameraTarget[1], movie.cameraTarget[2]}, {0.0f, 0.0f, 1.0f}))
+            camera.SetScriptedTransform(placement);
     }
     if (movie.setsTimeOfDay)
         // Held at the movie's time under the lighting the reveal moves to.

@@ -7,7 +7,6 @@
 #include "Graphics/Renderer.h"
 #include "Platform/StandInTrace.h"
 
-#include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/WorldGrid.h"
 
@@ -109,31 +108,6 @@ TEST(SceneStandInTest, RegistryIsTraced)
     Platform::StandInTrace::Disable();
 }
 } // namespace
-
-TEST(SceneStandInTest, CameraCurvesAreLinearBetweenPointsAndFlatOutside)
-{
-    GameCameraCurve curve;
-    curve.count = 3;
-    curve.x[0] = 0.0f;
-    curve.y[0] = 10.0f;
-    curve.x[1] = 50.0f;
-    curve.y[1] = 20.0f;
-    curve.x[2] = 100.0f;
-    curve.y[2] = 0.0f;
-    const struct
-    {
-        float at, value;
-    } cases[] = {{-5.0f, 10.0f}, {0.0f, 10.0f},  {25.0f, 15.0f}, {50.0f, 20.0f},
-                 {75.0f, 10.0f}, {100.0f, 0.0f}, {250.0f, 0.0f}};
-    for (const auto& c : cases)
-        EXPECT_FLOAT_EQ(curve.Evaluate(c.at), c.value) << c.at;
-    EXPECT_EQ(curve.Evaluate(std::numeric_limits<float>::quiet_NaN()), 10.0f);
-    EXPECT_EQ(GameCameraCurve{}.Evaluate(3.0f), 0.0f);
-    // A count beyond the points held reads the points held.
-    curve.count = 100;
-    EXPECT_FLOAT_EQ(curve.Evaluate(1000.0f), curve.y[GameCameraCurve::kMaxPoints - 1]);
-    EXPECT_STREQ(GameCamera::FindDefaultDefinition()->name, "DEFAULT_CAMERA");
-}
 
 // The terrain measures its cells' distances from the view's eye: the camera's position, read
 // back from its view matrix; a view with no inverse leaves the eye at the origin.

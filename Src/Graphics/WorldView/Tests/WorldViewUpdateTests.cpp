@@ -9,6 +9,7 @@
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Platform/Jobs/JobManager.h"
+#include "Types/Math/CameraUtil.h"
 
 #include <algorithm>
 #include <atomic>
@@ -255,7 +256,9 @@ TEST_F(WorldViewCoreTest, WonderMovieKeepsPlayingWhileItsRecordIsHeld)
     {
         SCOPED_TRACE(c.name);
         key->m_iHoldCount = c.holdCount;
-        m_Camera = GameCamera{};
+        m_Camera.Unlock();
+        m_Camera.SetScriptedFov(60.0f);
+        m_Camera.SetScriptedTransform(ZhqMatrixRow::Identity());
         movie.state = WorldViewStandIn::WonderMovieSystem::kPlaying;
         movie.sequence = c.foundBySequence ? holder.sequence : holder.sequence + 1000;
         movie.elapsed = 1.0f;
@@ -267,9 +270,11 @@ TEST_F(WorldViewCoreTest, WonderMovieKeepsPlayingWhileItsRecordIsHeld)
         view.frameTime = 0.25f;
         WorldView_UpdateWonderMovie(0, view);
         EXPECT_EQ((movie.state & WorldViewStandIn::WonderMovieSystem::kPlaying) != 0, c.keepsPlaying);
-        EXPECT_EQ(m_Camera.GetAnimationTime(), c.keepsPlaying ? 0.25f : 0.0f);
-        EXPECT_EQ(m_Camera.GetAnimationTarget()[0], c.keepsPlaying ? 3.0f : 0.0f);
-        EXPECT_FLOAT_EQ(m_Camera.GetAnimatedFieldOfView(), c.keepsPlaying ? 0.5f * 180.0f / std::numbers::pi_v<float> : 0.0f);
+        // A playing movie takes the camera over and turns it toward the track's target.
+        EXPECT_EQ(m_Camera.IsLocked(), c.keepsPlaying);
+        EXPECT_FLOAT_EQ(m_Camera.GetScriptedFov(), c.keepsPlaying ? 0.5f * 180.0f / std::numbers::pi_v<float> : 60.0f);
+        const ZhqVector3 look = CameraUtil::GetLookDirection(m_Camera.GetScriptedTransform());
+        EXPECT_NEAR(look.x, c.keepsPlaying ? 1.0f : 0.0f, 1e-5f);
     }
     movie.state = 0;
     key->m_iHoldCount = 1;
