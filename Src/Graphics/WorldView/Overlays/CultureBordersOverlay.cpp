@@ -347,8 +347,9 @@ uint32_t CultureBordersOverlay::RenderBorders(const OverlayRenderContext& contex
             float primary[4], secondary[4], fillColour[4];
             GetOwnerColours(chunk.owner, primary, secondary, fillColour);
             float block[16] = {};
+            // Fills: 32 zero bytes, then the fill colour where the lines keep their third colour.
             if (fill)
-                std::memcpy(block + 4, fillColour, sizeof fillColour);
+                std::memcpy(block + 8, fillColour, sizeof fillColour);
             else
             {
                 std::memcpy(block, primary, sizeof primary);

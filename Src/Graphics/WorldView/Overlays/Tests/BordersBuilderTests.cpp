@@ -207,3 +207,56 @@ TEST(BordersBuilderTest, NonFiniteFeaturelinePointsDropTheLoop)
     EXPECT_EQ(overlay.GetCells()[4].lineChunk, Borders::kNone);
 }
 } // namespace
+
+namespace
+{
+struct FillCase
+{
+    const char* name;
+    std::vector<std::string> rows;
+    bool wrap;
+    // Plots of each owned region, in the order built (row by row from each region's first plot).
+    std::vector<int> plots;
+};
+
+TEST(BordersBuilderTest, FillsCoverTheirRegionsOnce)
+{
+    const FillCase cases[] = {
+        {"single plot", {"...", ".0.", "..."}, false, {1}},
+        {"ring with a hole", {".....", ".000.", "00.00", ".000.", "....."}, false, {10}},
+        {"interior plot", {".....", ".000.", ".000.", ".000.", "....."}, false, {9}},
+        {"two owners touching", {"....", ".01.", "...."}, false, {1, 1}},
+        {"across the x seam", {"....", "0..0", "...."}, true, {2}},
+        {"origin plot", {"0..", "...", "..."}, false, {1}},
+    };
+    for (const FillCase& c : cases)
+    {
+        Map map(c.rows, c.wrap);
+        map.params.showFill = 1;
+        CultureBordersOverlay overlay;
+        map.CreateOn(overlay);
+        overlay.GetBuilder()->SetKeepReports(true);
+        overlay.Update(0);
+        overlay.Flush(0);
+        const auto& fills = overlay.GetBuilder()->GetFillReports();
+        ASSERT_EQ(fills.size(), c.plots.size()) << c.name;
+        for (size_t i = 0; i < fills.size(); ++i)
+        {
+            // One layer of triangles, all of one sense, covering the region's hexes less the
+            // corners the smoothing cuts.
+            const double expected = c.plots[i] * kHexArea;
+            EXPECT_NEAR(std::abs(fills[i].signedArea), fills[i].absoluteArea, 1e-6 * expected) << c.name;
+            EXPECT_GT(fills[i].absoluteArea / expected, 0.98) << c.name << i;
+            EXPECT_LT(fills[i].absoluteArea / expected, 1.0) << c.name << i;
+        }
+        // Every fill lies inside the map's columns: parts past the seam are moved back.
+        const Borders::BordersBuilder& b = *overlay.GetBuilder();
+        for (const Borders::BorderChunk& chunk : b.fillChunks)
+            if (chunk.count)
+            {
+                EXPECT_GE(chunk.bounds[0], -33.0f) << c.name;
+                EXPECT_LE(chunk.bounds[2], 64.0f * static_cast<float>(map.width) + 33.0f) << c.name;
+            }
+    }
+}
+} // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -160,6 +161,53 @@ TEST_F(CultureBordersRenderTest, RecordsOneCulledSetWithTheBorderConstants)
     Graphics::SubmissionList::EndFrame();
     Graphics::CommandStream::Destroy(stream);
     Graphics::CommandStream::Destroy(culledStream);
+    overlay.Shutdown(0);
+    ReleaseBorderDrawResources(resources);
+}
+TEST_F(CultureBordersRenderTest, FillsDrawFirstWithTheirColourAsTheThirdColour)
+{
+    Map map({"...", ".0.", "..."}, false);
+    map.params.showFill = 1;
+    float primary[64][4] = {};
+    primary[0][0] = 0.5f;
+    primary[0][3] = 0.8f;
+    map.params.primaryColours = &primary[0][0];
+    map.params.secondaryColours = &primary[0][0];
+    BorderDrawResources resources;
+    BuildBorderDrawResources(resources);
+    CultureBordersOverlay overlay;
+    map.CreateOn(overlay, resources);
+    overlay.Flush(0);
+    Graphics::CommandStream* stream = overlay.CreateCommandStream();
+    ASSERT_NE(stream, nullptr);
+    OverlayRenderContext context;
+    context.stream = stream;
+    context.target = 1;
+    const float everything[4] = {-1e6f, -1e6f, 1e6f, 1e6f};
+    std::memcpy(context.viewRect, everything, sizeof everything);
+    overlay.Render(context);
+    stream->SubmitAll();
+    const RecordedFrame frame = RecordedFrame::Read();
+    ASSERT_EQ(frame.sets.size(), 1u);
+    ASSERT_EQ(frame.sets[0].ranges.size(), 1u);
+    // 193 triangles: one fill chunk of 127 and one of 66, then the band's two line chunks.
+    const auto& draws = frame.sets[0].ranges[0].draws;
+    ASSERT_EQ(draws.size(), 4u);
+    const auto& states = static_cast<Graphics::CommandStreamD3D12*>(stream)->GetStateRecords();
+    const uint32_t fills[2] = {states[draws[0].record.state & ~Graphics::kStreamStateBit].primitiveCount,
+                               states[draws[1].record.state & ~Graphics::kStreamStateBit].primitiveCount};
+    EXPECT_EQ(std::min(fills[0], fills[1]), 66u);
+    EXPECT_EQ(std::max(fills[0], fills[1]), 127u);
+    float block[16];
+    std::memcpy(block, draws[0].constants.data(), sizeof block);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(block[i], 0.0f) << i;
+    EXPECT_FLOAT_EQ(block[8], 0.5f);
+    EXPECT_FLOAT_EQ(block[11], 0.4f);
+    EXPECT_FLOAT_EQ(block[12], 0.5f);
+    EXPECT_FLOAT_EQ(block[13], 1.0f);
+    Graphics::SubmissionList::EndFrame();
+    Graphics::CommandStream::Destroy(stream);
     overlay.Shutdown(0);
     ReleaseBorderDrawResources(resources);
 }
