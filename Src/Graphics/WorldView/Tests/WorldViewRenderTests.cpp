@@ -200,6 +200,22 @@ Lines Without(Lines lines, const Lines& run)
     return lines;
 }
 
+TEST_F(WorldViewRenderTest, OverlaysAreRecordedAndSubmittedOncePerMapCopy)
+{
+    LoadAndCreate();
+    RenderView view = FrameView();
+    view.firstCopy = -1;
+    view.lastCopy = 1;
+    view.wrapWidth = 640.0f;
+    const Lines frame = RenderFrame(view);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "WorldView CultureBorders"), 3);
+    // More copies than a view draws are cut to four.
+    view.firstCopy = -3;
+    view.lastCopy = 3;
+    const Lines wide = RenderFrame(view);
+    EXPECT_EQ(std::count(wide.begin(), wide.end(), "WorldView CultureBorders"), 4);
+}
+
 TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
 {
     LoadAndCreate();

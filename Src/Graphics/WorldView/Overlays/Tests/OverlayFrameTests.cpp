@@ -1,4 +1,5 @@
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/Common/RenderResourceRegistry.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/D3D12/CommandStreamD3D12.h"
 #include "Graphics/Tests/RecordedFrame.h"
@@ -94,6 +95,15 @@ TEST(OverlayFrameTest, AnEmptyOverlaysCollectionKeepsTheArt)
     AssetObjects::ArtDefCollection empty;
     texture.ConfigureCollection(&empty);
     EXPECT_EQ(overlay.configured, 0);
+}
+
+TEST(OverlayFrameTest, TheListIsTheTextureSourceOfTheOverlayTarget)
+{
+    RenderResourceRegistry* registry = RenderResourceRegistry::Create();
+    OverlayTexture texture;
+    texture.Register(nullptr, 0);
+    EXPECT_EQ(registry->Find("OverlayTexture"), &texture);
+    RenderResourceRegistry::Destroy();
 }
 
 class CultureBordersRenderTest : public WorldViewRendererTest
