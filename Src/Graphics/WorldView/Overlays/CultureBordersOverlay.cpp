@@ -265,15 +265,21 @@ void CultureBordersOverlay::SetPlotsOwner(const BorderAreaRecord& record)
         SetPlotOwner(record.plots[i], static_cast<uint32_t>(record.player));
 }
 
-void CultureBordersOverlay::SetPlotOwner(uint64_t plot, uint32_t owner)
+int64_t CultureBordersOverlay::CellOfPlot(uint64_t plot) const
 {
     if (m_Empty || m_Cells.empty())
+        return -1;
+    return Borders::CellIndex(static_cast<int32_t>(plot & 0xFFFFFFFFu), static_cast<int32_t>(plot >> 32), m_Width,
+                              m_Height, m_WrapX);
+}
+
+void CultureBordersOverlay::SetPlotOwner(uint64_t plot, uint32_t owner)
+{
+    const int64_t index = CellOfPlot(plot);
+    if (index < 0)
         return;
     owner = std::min(owner, m_OwnerCount);
     const int32_t y = static_cast<int32_t>(plot >> 32);
-    const int64_t index = Borders::CellIndex(static_cast<int32_t>(plot & 0xFFFFFFFFu), y, m_Width, m_Height, m_WrapX);
-    if (index < 0)
-        return;
     Borders::BorderCell& cell = m_Cells[static_cast<size_t>(index)];
     if (cell.owner == owner)
         return;
