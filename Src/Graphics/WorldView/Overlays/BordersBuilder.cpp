@@ -165,19 +165,19 @@ void BordersBuilder::BuildRegion(size_t seed, int32_t workerIndex)
     uint16_t fillHead = kNone;
     const uint16_t lineHead =
         seedCell.owner < noOwner ? BuildLines(seedCell.owner, seedCell.value, workerIndex, plots, &fillHead) : kNone;
+    // Old fills go even while fills are hidden: kept, a region that has since lost its owner
+    // (and is never marked again) would show its stale fill once fills are back.
     for (size_t i = 0; i < cells.size(); ++i)
         if (marks[i] & kInRegion)
         {
             ReleaseLineChunks(cells[i].lineChunk);
-            if (showFill)
-                ReleaseFillChunks(cells[i].fillChunk);
+            ReleaseFillChunks(cells[i].fillChunk);
         }
     for (size_t i = 0; i < cells.size(); ++i)
         if (marks[i] & kInRegion)
         {
             cells[i].lineChunk = lineHead;
-            if (showFill)
-                cells[i].fillChunk = fillHead;
+            cells[i].fillChunk = fillHead;
             cells[i].dirty = 0;
         }
 }

@@ -197,6 +197,8 @@ void CultureBordersOverlay::StartBuild()
         back.value = front.value;
         front.dirty = 0;
     }
+    // A change of fill made while the last build ran reaches the builder here.
+    b.showFill = m_ShowFill;
     b.inFlight.store(1, std::memory_order_relaxed);
     Platform::JobManager::AddJob(&b, &m_JobSet, kBuildJob);
     m_Flags = static_cast<uint8_t>(m_Flags & ~kRebuild);

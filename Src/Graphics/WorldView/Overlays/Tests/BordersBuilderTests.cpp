@@ -259,4 +259,26 @@ TEST(BordersBuilderTest, FillsCoverTheirRegionsOnce)
             }
     }
 }
+TEST(BordersBuilderTest, AFillHiddenWhileItsRegionLostItsOwnerDoesNotComeBack)
+{
+    Map map({"....", ".0..", "...."}, false);
+    map.params.showFill = 1;
+    CultureBordersOverlay overlay;
+    map.CreateOn(overlay);
+    overlay.Flush(0);
+    auto fillTriangles = [&] {
+        uint32_t triangles = 0;
+        for (const Borders::BorderChunk& chunk : overlay.GetBuilder()->fillChunks)
+            triangles += chunk.count;
+        return triangles;
+    };
+    EXPECT_EQ(fillTriangles(), 193u);
+    overlay.SetShowFill(false);
+    overlay.SetPlotOwner(Map::Key(1, 1), 64);
+    overlay.Flush(0);
+    overlay.SetShowFill(true);
+    overlay.Flush(0);
+    EXPECT_EQ(fillTriangles(), 0u);
+    EXPECT_EQ(overlay.GetCells()[5].fillChunk, Borders::kNone);
+}
 } // namespace
