@@ -106,8 +106,35 @@ TEST(OverlayFrameTest, TheListIsTheTextureSourceOfTheOverlayTarget)
     RenderResourceRegistry::Destroy();
 }
 
+// The shared border resources, and an overlay built and recorded over the whole world.
 class CultureBordersRenderTest : public WorldViewRendererTest
 {
+protected:
+    void SetUp() override
+    {
+        WorldViewRendererTest::SetUp();
+        BuildBorderDrawResources(m_Resources);
+    }
+    void TearDown() override
+    {
+        ReleaseBorderDrawResources(m_Resources);
+        WorldViewRendererTest::TearDown();
+    }
+    void Build(Map& map, CultureBordersOverlay& overlay)
+    {
+        map.CreateOn(overlay, m_Resources);
+        overlay.Flush(0);
+    }
+    static void RecordEverything(CultureBordersOverlay& overlay, Graphics::CommandStream* stream)
+    {
+        OverlayRenderContext context;
+        context.stream = stream;
+        context.target = 1;
+        const float everything[4] = {-1e6f, -1e6f, 1e6f, 1e6f};
+        std::memcpy(context.viewRect, everything, sizeof everything);
+        overlay.Render(context);
+    }
+    BorderDrawResources m_Resources;
 };
 
 TEST_F(CultureBordersRenderTest, RecordsOneCulledSetWithTheBorderConstants)
@@ -119,23 +146,16 @@ TEST_F(CultureBordersRenderTest, RecordsOneCulledSetWithTheBorderConstants)
     secondary[0][1] = 0.75f;
     map.params.primaryColours = &primary[0][0];
     map.params.secondaryColours = &secondary[0][0];
-    BorderDrawResources resources;
-    BuildBorderDrawResources(resources);
     CultureBordersOverlay overlay;
-    map.CreateOn(overlay, resources);
-    overlay.Update(0);
-    overlay.Flush(0);
+    Build(map, overlay);
     // One command set a stream: the culled view records into a second one.
     Graphics::CommandStream* stream = overlay.CreateCommandStream();
     Graphics::CommandStream* culledStream = overlay.CreateCommandStream();
     ASSERT_NE(stream, nullptr);
     ASSERT_NE(culledStream, nullptr);
+    RecordEverything(overlay, stream);
     OverlayRenderContext context;
-    context.stream = stream;
     context.target = 1;
-    const float everything[4] = {-1e6f, -1e6f, 1e6f, 1e6f};
-    std::memcpy(context.viewRect, everything, sizeof everything);
-    overlay.Render(context);
     const float elsewhere[4] = {5000.0f, 5000.0f, 6000.0f, 6000.0f};
     std::memcpy(context.viewRect, elsewhere, sizeof elsewhere);
     context.stream = culledStream;
@@ -172,8 +192,8 @@ TEST_F(CultureBordersRenderTest, RecordsOneCulledSetWithTheBorderConstants)
     Graphics::CommandStream::Destroy(stream);
     Graphics::CommandStream::Destroy(culledStream);
     overlay.Shutdown(0);
-    ReleaseBorderDrawResources(resources);
 }
+
 TEST_F(CultureBordersRenderTest, FillsDrawFirstWithTheirColourAsTheThirdColour)
 {
     Map map({"...", ".0.", "..."}, false);
@@ -183,19 +203,11 @@ TEST_F(CultureBordersRenderTest, FillsDrawFirstWithTheirColourAsTheThirdColour)
     primary[0][3] = 0.8f;
     map.params.primaryColours = &primary[0][0];
     map.params.secondaryColours = &primary[0][0];
-    BorderDrawResources resources;
-    BuildBorderDrawResources(resources);
     CultureBordersOverlay overlay;
-    map.CreateOn(overlay, resources);
-    overlay.Flush(0);
+    Build(map, overlay);
     Graphics::CommandStream* stream = overlay.CreateCommandStream();
     ASSERT_NE(stream, nullptr);
-    OverlayRenderContext context;
-    context.stream = stream;
-    context.target = 1;
-    const float everything[4] = {-1e6f, -1e6f, 1e6f, 1e6f};
-    std::memcpy(context.viewRect, everything, sizeof everything);
-    overlay.Render(context);
+    RecordEverything(overlay, stream);
     stream->SubmitAll();
     const RecordedFrame frame = RecordedFrame::Read();
     ASSERT_EQ(frame.sets.size(), 1u);
@@ -219,6 +231,5 @@ TEST_F(CultureBordersRenderTest, FillsDrawFirstWithTheirColourAsTheThirdColour)
     Graphics::SubmissionList::EndFrame();
     Graphics::CommandStream::Destroy(stream);
     overlay.Shutdown(0);
-    ReleaseBorderDrawResources(resources);
 }
 } // namespace
