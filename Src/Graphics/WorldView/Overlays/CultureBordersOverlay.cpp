@@ -84,7 +84,9 @@ bool CultureBordersOverlay::Create(const CreateParams& params)
               params.ownerCount == 0 || params.ownerCount >= Borders::kNone;
     if (m_Empty)
     {
-        Platform::LogWrite(u"CultureBordersLog.txt", "Culture borders: map size or transform refused, no borders\n");
+        Platform::LogLinePrintf(u"CultureBordersLog.txt",
+                                " %s: a map of %d x %d plots with %u owners (or its transform) refused, no borders\r\n",
+                                GetName(), params.width, params.height, params.ownerCount);
         m_Width = m_Height = 0;
         m_Cells.clear();
         return true;

@@ -192,6 +192,15 @@ TEST(BordersBuilderTest, RunningOutOfChunkIndicesDropsTheRegionOnly)
     second.Flush(0);
     EXPECT_EQ(second.GetCells()[41].lineChunk, Borders::kNone);
     EXPECT_TRUE(second.GetLinePages().empty());
+    // Fills share the limit: none is kept either, and nothing wraps round.
+    Map filled({"...", ".0.", "..."}, false);
+    filled.params.showFill = 1;
+    CultureBordersOverlay third;
+    filled.CreateOn(third);
+    third.GetBuilder()->SetChunkLimit(Borders::kFillChunksPerPage - 1);
+    third.Flush(0);
+    EXPECT_EQ(third.GetCells()[4].fillChunk, Borders::kNone);
+    EXPECT_TRUE(third.GetBuilder()->fillPages.empty());
 }
 
 TEST(BordersBuilderTest, NonFiniteFeaturelinePointsDropTheLoop)
