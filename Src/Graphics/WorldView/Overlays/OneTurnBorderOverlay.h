@@ -9,6 +9,8 @@ class OneTurnBorderOverlay final : public CultureBordersOverlay
 public:
     explicit OneTurnBorderOverlay(const char* label) : m_Label(label) {}
     const char* GetName() const override { return "OneTurnBorder"; }
+    // Nothing is drawn yet, so no stream is taken (each holds a renderer memory node).
+    Graphics::CommandStream* CreateCommandStream() override { return nullptr; }
     uint32_t Render(const OverlayRenderContext& context) override;
     void ConfigureArt(const AssetObjects::ArtDefCollection&) override {}
     // The world view's label of this instance (its style name too).

@@ -10,6 +10,8 @@ class ReligionBorderOverlay final : public CultureBordersOverlay
 public:
     explicit ReligionBorderOverlay(const char* label) : m_Label(label) {}
     const char* GetName() const override { return "ReligionBorder"; }
+    // Nothing is drawn yet, so no stream is taken (each holds a renderer memory node).
+    Graphics::CommandStream* CreateCommandStream() override { return nullptr; }
     uint32_t Render(const OverlayRenderContext& context) override;
     void ConfigureArt(const AssetObjects::ArtDefCollection&) override {}
     void SetPlotOwner(uint64_t plot, uint32_t owner) override;
