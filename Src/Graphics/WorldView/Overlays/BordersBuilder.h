@@ -1,9 +1,10 @@
 #pragma once
 // Turns a grid of plot owners into border bands: every region (connected plots of one owner,
 // and of one value when the grid splits by value) holding a dirty plot gets its boundary loops
-// walked through the feature-line curves, smoothed, and written as a band of vertex pairs into
-// fixed pages of chunks. Runs as one job; the overlay touches it only while no build is in
-// flight.
+// walked through the feature-line curves, smoothed, and written as a band of vertex pairs and,
+// while fills are shown, a triangulated area, into fixed pages of chunks (fills in
+// BordersBuilderFill.cpp, pages and chunks in BordersBuilderPages.cpp). Runs as one job; the
+// overlay touches it only while no build is in flight.
 #include "App/Engine/GameSplineDatabase.h"
 #include "Graphics/WorldView/Overlays/BorderGrid.h"
 #include "Platform/Jobs/Job.h"
@@ -94,6 +95,13 @@ public:
     std::atomic<int32_t> inFlight{0};
 
 private:
+    // Mark bits: queued by the flood, in the region, boundary edge visited (one per direction),
+    // in the region and not yet met by a boundary walk.
+    static constexpr uint16_t kQueued = 0x1;
+    static constexpr uint16_t kInRegion = 0x2;
+    static constexpr uint16_t kEdgeBits = 0xFC;
+    static constexpr uint16_t kUnmet = 0x100;
+
     struct Vec2
     {
         double x;
