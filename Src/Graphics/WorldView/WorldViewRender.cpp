@@ -74,6 +74,7 @@ enum class Step : uint8_t
     SubmitWaterOverlay, // the water's overlay stream
     SubmitWater,        // the water's main stream
     SubmitOverlays,     // the overlays' streams of the visible overlays
+    SubmitOverlayEffects, // with the screen-space overlay: the effect overlay's on its own
     Trace,       // work without a command of its own
 };
 
@@ -135,6 +136,7 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::TerrainOverlay, "Terrain Overlay Render", kOverlay | kScreen | kTerrain, kScreenSpaceOverlay, kMainDepth},
     {Step::ClearColor, "PrimaryOverlay", kOverlay | kScreen, kPrimaryOverlay, kNoTarget},
     {Step::Pass, "Overlay Layers", kOverlay | kScreen, kPrimaryOverlay, kNoTarget},
+    {Step::SubmitOverlayEffects, "Overlay Effects", kOverlay | kScreen, kPrimaryOverlay, kNoTarget},
     // The main view.
     {Step::ClearColor, "Main Color", kAlways, kMainColor, kNoTarget},
     {Step::ClearDepth, "Main Depth", kAlways, kNoTarget, kMainDepth},
@@ -235,6 +237,14 @@ uint32_t FrameConditions(const WorldViewState& state, const RenderView& view, co
     return c;
 }
 
+// The overlays draw once per horizontal map copy the view shows.
+uint32_t OverlayCopyCount(const RenderView& view)
+{
+    return std::min(view.GetWrapCopyCount(), OverlayRenderer::kMaxViews);
+}
+constexpr uint32_t kOverlaysBesideEffects = 0x1FEF;
+constexpr uint32_t kOverlayEffectsOnly = 0xFFFFE010u;
+
 void SubmitRecord(Graphics::CommandStream& stream, uint32_t record)
 {
     if (record != Graphics::kNoRecord)
@@ -310,7 +320,12 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         state.water.SubmitMain();
         break;
     case Step::SubmitOverlays:
-        state.overlayRenderer.Submit(1, OverlayDrawMask::Get());
+        // The screen-space overlay takes the effect overlay into a submission of its own.
+        state.overlayRenderer.Submit(OverlayCopyCount(view), OverlayDrawMask::Get() &
+                                                                 ((conditions & kScreen) ? kOverlaysBesideEffects : ~0u));
+        break;
+    case Step::SubmitOverlayEffects:
+        state.overlayRenderer.Submit(OverlayCopyCount(view), OverlayDrawMask::Get() & kOverlayEffectsOnly);
         break;
     case Step::Trace:
         WorldViewStandIn::Record("RenderGlobals", step.name);
@@ -392,8 +407,8 @@ uint32_t OverlayLayerMask(const WorldViewState& state, const RenderView& view)
                              (state.wonderMovie.state & WonderMovieSystem::kPlaying) != 0, OverlayDrawMask::Get());
 }
 
-// The render view has no visible ground window yet: the overlays see the map's whole box
-// as one copy, projected onto the overlay target.
+// The overlays see the map's whole box projected onto the overlay target, once per map
+// copy: a copy's offset brings what lies past a seam back over the map.
 void RenderOverlays(WorldViewState& state, uint32_t worker, const RenderView& view)
 {
     const WorldGrid& grid = state.createInfo.grid;
@@ -404,11 +419,14 @@ void RenderOverlays(WorldViewState& state, uint32_t worker, const RenderView& vi
     projection.mRow0 = {2.0f / spanX, 0.0f, 0.0f, 0.0f};
     projection.mRow1 = {0.0f, 2.0f / spanY, 0.0f, 0.0f};
     projection.mRow3 = {-(rect[0] + rect[2]) / spanX, -(rect[1] + rect[3]) / spanY, 0.0f, 1.0f};
-    const float offsets[1][2] = {{0.0f, 0.0f}};
+    const uint32_t copies = OverlayCopyCount(view);
+    float offsets[OverlayRenderer::kMaxViews][2] = {};
+    for (uint32_t i = 0; i < copies; ++i)
+        view.GetWrapCopyOffset(offsets[i], i);
     const uint32_t size = static_cast<uint32_t>(std::max(state.options.overlayResolution, 1));
     const OverlayTarget target{size, size, WorldView_GetRenderTargets().primaryOverlay};
-    state.overlayRenderer.Render(static_cast<int32_t>(worker), target, grid.hexToWorld, grid.worldToHex, 1, offsets,
-                                 projection, rect, OverlayLayerMask(state, view), view.frameTime);
+    state.overlayRenderer.Render(static_cast<int32_t>(worker), target, grid.hexToWorld, grid.worldToHex, copies,
+                                 offsets, projection, rect, OverlayLayerMask(state, view), view.frameTime);
 }
 
 void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView& view)

@@ -101,15 +101,10 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     }
     {
         PLATFORM_PROFILE_SCOPE("Overlays_Update", Ms(0.01));
-        state.cultureBorders.Update(static_cast<int32_t>(worker));
-        for (BorderStandIn* overlay : {&state.oneTurnBorder, &state.religionBorder1})
-            overlay->Update(worker);
+        for (CultureBordersOverlay* overlay : BorderOverlays(state))
+            overlay->Update(static_cast<int32_t>(worker));
         state.routeOverlay.Update(worker);
-        for (BorderStandIn* overlay : {&state.rangedAttackBorder, &state.religionBorder3, &state.religionBorder2})
-            overlay->Update(worker);
         state.rangeArrows.Update(worker);
-        for (BorderStandIn* overlay : {&state.nationalParksBorder, &state.greatPeopleBorder})
-            overlay->Update(worker);
     }
     {
         PLATFORM_PROFILE_SCOPE("ModelContext_updateVises", Ms(0.01));
@@ -206,15 +201,11 @@ void WorldView_FlushAsyncUpdates(uint32_t worker)
     if (state.disabled)
         return;
     PLATFORM_PROFILE_SCOPE("WorldView_FlushAsyncUpdates", Ms(0.1));
-    state.cultureBorders.Flush(static_cast<int32_t>(worker));
-    for (BorderStandIn* overlay : {&state.oneTurnBorder, &state.religionBorder1})
-        overlay->Flush(worker);
+    for (CultureBordersOverlay* overlay : BorderOverlays(state))
+        overlay->Flush(static_cast<int32_t>(worker));
     state.routeOverlay.Flush(worker);
     WorldViewStandIn::Record("AsyncUpdateManager", "Flush");
     state.asyncUpdates.Flush();
-    for (BorderStandIn* overlay : {&state.rangedAttackBorder, &state.greatPeopleBorder, &state.religionBorder3,
-                             &state.religionBorder2, &state.nationalParksBorder})
-        overlay->Flush(worker);
 }
 
 void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const RenderSettings* newSettings,

@@ -564,12 +564,14 @@ TEST_F(GameViewTest, PostLoadRunsTheWorldViewUpdatesThenSixteenFrames)
         // settled, one more update ends them. The terrain's bakes wait.
         WorldViewInternal::WorldViewState& state = WorldViewInternal::GetWorldViewState();
         state.debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = 0;
-        state.oneTurnBorder.pending = true;
+        // The one-turn border has no owners, so no build of its own can be running.
+        std::atomic<int32_t>& inFlight = state.oneTurnBorder.GetBuilder()->inFlight;
+        inFlight.store(1);
         int frames = 0;
         while (view.PostLoadStep(frame) && frames < 100)
         {
             if (++frames == 2)
-                state.oneTurnBorder.pending = false;
+                inFlight.store(0);
         }
         EXPECT_EQ(frames, 3 + App::GameViewState::kPostLoadFrames);
         state.debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = 1;

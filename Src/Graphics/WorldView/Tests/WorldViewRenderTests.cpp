@@ -5,6 +5,7 @@
 #include "Graphics/SubmissionList.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
+#include "Graphics/WorldView/Overlays/OverlayRenderContext.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Graphics/WorldView/WorldViewRender.h"
 #include "Graphics/WorldView/WorldViewRenderJobs.h"
@@ -198,6 +199,76 @@ Lines Without(Lines lines, const Lines& run)
     if (at != lines.end())
         lines.erase(at, at + static_cast<std::ptrdiff_t>(run.size()));
     return lines;
+}
+
+TEST_F(WorldViewRenderTest, OverlaysAreRecordedAndSubmittedOncePerMapCopy)
+{
+    LoadAndCreate();
+    RenderView view = FrameView();
+    view.firstCopy = -1;
+    view.lastCopy = 1;
+    view.wrapWidth = 640.0f;
+    const Lines frame = RenderFrame(view);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "WorldView CultureBorders"), 3);
+    // More copies than a view draws are cut to four.
+    view.firstCopy = -3;
+    view.lastCopy = 3;
+    const Lines wide = RenderFrame(view);
+    EXPECT_EQ(std::count(wide.begin(), wide.end(), "WorldView CultureBorders"), 4);
+}
+
+// An overlay in the effect overlay's place that records one named set a view.
+class RecordingEffectOverlay final : public Overlay
+{
+public:
+    const char* GetName() const override { return "TestEffects"; }
+    Graphics::CommandStream* CreateCommandStream() override
+    {
+        Graphics::CommandStreamDesc desc = {};
+        desc.commandSets = 1;
+        return Graphics::CommandStream::Create(desc, 0);
+    }
+    uint32_t Render(const OverlayRenderContext& context) override
+    {
+        Graphics::CommandSetDesc desc = {};
+        desc.targetCount = 1;
+        desc.targets = &context.target;
+        context.stream->BeginCommandSet(desc, "Test Effects");
+        return context.stream->EndCommandSet();
+    }
+    void ConfigureArt(const AssetObjects::ArtDefCollection&) override {}
+};
+
+TEST_F(WorldViewRenderTest, TheEffectOverlayIsSubmittedOnItsOwnAfterTheScreenSpaceOverlay)
+{
+    LoadAndCreate();
+    WorldViewInternal::WorldViewState& state = State();
+    RecordingEffectOverlay effects;
+    Overlay* kept[13];
+    Overlay* list[13];
+    for (uint32_t i = 0; i < 13; ++i)
+    {
+        kept[i] = state.overlayList.Get(i);
+        list[i] = i == 4 ? &effects : kept[i];
+    }
+    state.overlayRenderer.Release();
+    state.overlayList.Register(list, 13);
+    state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
+    // With the screen-space overlay: after the second clear of the overlay target.
+    Lines frame = RenderFrame(FrameView());
+    auto second = std::find(frame.begin(), frame.end(), "ClearRT ScreenSpaceOverlay");
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "Test Effects"), 1);
+    EXPECT_LT(second, std::find(frame.begin(), frame.end(), "Test Effects"));
+    // Without it, with the other overlays.
+    state.options.screenSpaceOverlayEnabled = false;
+    frame = RenderFrame(FrameView());
+    const auto effectsAt = std::find(frame.begin(), frame.end(), "Test Effects");
+    ASSERT_NE(effectsAt, frame.end());
+    EXPECT_EQ(*(effectsAt - 1), "WorldView CultureBorders");
+    state.options.screenSpaceOverlayEnabled = true;
+    state.overlayRenderer.Release();
+    state.overlayList.Register(kept, 13);
+    state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
 }
 
 TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)

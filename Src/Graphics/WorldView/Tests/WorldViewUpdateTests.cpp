@@ -90,7 +90,8 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
             ASSERT_GE(lines.size(), 2u);
             EXPECT_EQ(lines[0], "FOWContext Update");
             EXPECT_EQ(lines[1], "WonderMovieSystem Update 7");
-            const auto overlays = std::find(lines.begin(), lines.end(), "GreatPeopleBorder Update");
+            const auto overlays = std::find(lines.begin(), lines.end(), "RangeArrows Update");
+            EXPECT_NE(overlays, lines.end());
             const auto vises = std::find(lines.begin(), lines.end(), "ModelVisSystem#World ApplyQueuedMessages");
             EXPECT_LT(overlays, vises);
         }
