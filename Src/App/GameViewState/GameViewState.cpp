@@ -914,7 +914,8 @@ void GameViewState::SetupCamera()
     WorldView_RegisterArtDefConsumers(*art);
     // The camera, the fog of war's background colour, the fog of war and the sky box load
     // their art through the manager.
-    art->RegisterConsumer("Camera", &m_Camera, 1);
+    static constexpr const char* kCameraRoots[] = {"Cameras"};
+    art->RegisterConsumer("Camera", &m_Camera, 1, kCameraRoots);
     static constexpr const char* kFogBackgroundRoots[] = {"FOWConfig"};
     art->RegisterConsumer("FOW", &m_FogBackground, 1, kFogBackgroundRoots);
     art->RegisterConsumer("FOW", &m_FogArt, 1);
