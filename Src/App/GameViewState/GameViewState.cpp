@@ -1347,7 +1347,7 @@ void GameViewState::UpdateRenderView(const GameViewFrameInfo& frame)
 
 void GameViewState::BuildSceneConstants()
 {
-    SceneConstants constants{};
+    GameViewSceneConstants constants{};
     constants.view = m_RenderView.view;
     constants.projection = m_RenderView.projection;
     constants.viewProjection = m_RenderView.view * m_RenderView.projection;

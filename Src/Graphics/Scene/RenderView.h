@@ -13,7 +13,7 @@ struct CullingVolumeSet;
 
 // The frame's scene constants as the shaders read them, at the start of the 256-byte
 // scene-constant block.
-struct SceneConstants
+struct GameViewSceneConstants
 {
     ZhqMatrixRow view;
     ZhqMatrixRow projection;
@@ -29,7 +29,7 @@ struct SceneConstants
     uint8_t valid; // 1 once built
     uint8_t unused[2];
 };
-static_assert(sizeof(SceneConstants) == 248, "the record the shaders read");
+static_assert(sizeof(GameViewSceneConstants) == 248, "the record the shaders read");
 constexpr uint32_t kSceneConstantBlockSize = 256;
 
 struct RenderView
