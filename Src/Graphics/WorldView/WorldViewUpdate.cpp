@@ -12,6 +12,7 @@
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/ProfileScope.h"
 
+#include <algorithm>
 #include <cstring>
 #include <numbers>
 
@@ -320,9 +321,10 @@ void WorldView_SetupFrameSunShadow(RenderView& view)
     if (state.disabled)
         return;
     if (WorldView_GetHost().IsSunShadowRequested())
-        view.flags |= RenderView::kFlagSunShadowAsked;
+        view.flags |= RenderView::kFlagScreenSpaceOverlay;
     if (!state.options.shadowsEnabled)
         return;
-    view.flags |= RenderView::kFlagSunShadows;
-    view.sunDirection = GetSunDirection(state.timeOfDay);
+    view.flags |= RenderView::kFlagShadows;
+    const int32_t resolution = std::max(state.options.shadowmapResolution, 1);
+    view.UpdateLightView(GetSunDirection(state.timeOfDay), static_cast<uint32_t>(resolution));
 }
