@@ -1,6 +1,6 @@
 // Building the world map's view for a camera tilted 35 degrees over an 84 x 54 wrapping map,
 // against one plain 4 x 4 matrix product measured in the same run: the view is built once a
-// frame, and should cost at most a couple of hundred products.
+// frame, and should cost at most 200 products (about 140 with the rows solved in closed form).
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/WorldGrid.h"
 
