@@ -148,7 +148,7 @@ class Grid:
     def plot_centre(self, column, row):
         return self.cube(column - (row >> 1), row)
 
-    def offset_hex_at(self, x, y):
+    def axial_hex_at(self, x, y):
         q, r, s, _ = transform4([x, y, 0.0, 1.0], self.world_to_hex)
         rq, rr, rs = round_half_away(q), round_half_away(r), round_half_away(s)
         dq, dr, ds = abs(rq - q), abs(rr - r), abs(rs - s)
@@ -157,8 +157,11 @@ class Grid:
                 rq = -rr - rs
             elif dr >= ds:
                 rr = -rq - rs
-        rq, rr = int(rq), int(rr)
-        return rq + (rr >> 1), rr
+        return int(rq), int(rr)
+
+    def offset_hex_at(self, x, y):
+        q, r = self.axial_hex_at(x, y)
+        return q + (r >> 1), r
 
 
 def round_half_away(x):
@@ -318,15 +321,7 @@ def ortho(w, h, near, far):
 
 
 def hex_centre_at(grid, x, y):
-    q, r, s, _ = transform4([x, y, 0.0, 1.0], grid.world_to_hex)
-    rq, rr, rs = round_half_away(q), round_half_away(r), round_half_away(s)
-    dq, dr, ds = abs(rq - q), abs(rr - r), abs(rs - s)
-    if rq + rr + rs != 0:
-        if dq >= dr and dq >= ds:
-            rq = -rr - rs
-        elif dr >= ds:
-            rr = -rq - rs
-    return grid.cube(rq, rr)
+    return grid.cube(*grid.axial_hex_at(x, y))
 
 
 def overlay_region(grid, visible):
