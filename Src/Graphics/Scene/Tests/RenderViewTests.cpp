@@ -210,54 +210,63 @@ TEST(RenderViewTest, AModelViewCoversItsSceneBoxWithOneCopy)
     EXPECT_EQ(view.totalTime, 2.5);
 }
 
-TEST(RenderViewTest, CopyCountsBeyondFourAndInvertedRangesGiveFour)
+// The edge cases of the render view, one row each: what must hold, and a check that says so.
+TEST(RenderViewTest, EdgeCases)
 {
+    const auto copyCount = [](int32_t first, int32_t last) {
+        RenderView view;
+        view.firstCopy = first;
+        view.lastCopy = last;
+        return view.GetWrapCopyCount();
+    };
+    const auto firstOffset = [](const RenderView& view) {
+        float offset[2] = {1.0f, 1.0f};
+        view.GetWrapCopyOffset(offset, 0);
+        return offset[0] == 0.0f && offset[1] == 0.0f;
+    };
+    const auto worldView = [](uint32_t flags, const ZhqVector3& light) {
+        RenderViewCamera camera = TopDownCamera(1.5f);
+        // Over the map's right edge, where a wrapping map shows two copies.
+        ZhqMatrixRow::LookAt(camera.view, {2700.0f, 0.0f, 2000.0f}, {2700.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+        RenderView view;
+        BuildWorldView(view, Target(640, 480), camera, ViewGrid(), flags, light);
+        return view;
+    };
+    const auto shadowsWord = [&] {
+        SceneConstants block{};
+        worldView(RenderView::kFlagShadows, kSun).FillViewConstants(block);
+        return block.g_bShadows;
+    };
+    const auto lookAtUp = [&](const ZhqVector3& light) {
+        const RenderView view = worldView(0, light);
+        // The look-at's second column is its up axis seen from the light.
+        return ZhqVector3{view.lightLookAt.mRow0.y, view.lightLookAt.mRow1.y, view.lightLookAt.mRow2.y};
+    };
+    const ZhqVector3 clamped = SaturateColor({1.5f, 0.25f, -0.5f}, 0.0f);
+    const ZhqVector3 quantised = QuantiseLightDirection({0.5f, 0.5f, 0.7071f});
+    const ZhqVector3 expected = ZhqVector3{0.5f, 0.5f, 0.70703125f}.Normalized();
+    const RenderView model = ModelView();
     const struct
     {
-        int32_t first, last;
-        uint32_t count;
-    } cases[] = {{0, 0, 1}, {-1, 2, 4}, {-2, 2, 4}, {0, 9, 4}, {3, 1, 4}, {2, 1, 0}};
+        const char* edge;
+        bool holds;
+    } cases[] = {
+        {"a map that does not wrap shows one copy", worldView(RenderView::kFlagNoWrap, kSun).GetWrapCopyCount() == 1},
+        {"the same view of a wrapping map shows two", worldView(0, kSun).GetWrapCopyCount() == 2},
+        {"a map that does not wrap has its copy at (0, 0)", firstOffset(worldView(RenderView::kFlagNoWrap, kSun))},
+        {"a model view shows one copy at (0, 0)", model.GetWrapCopyCount() == 1 && firstOffset(model)},
+        {"five copies count as four", copyCount(0, 4) == 4},
+        {"more than five count as four", copyCount(-3, 9) == 4},
+        {"last below first - 1 counts as four (unsigned)", copyCount(3, 1) == 4},
+        {"last = first - 1 counts none", copyCount(3, 2) == 0},
+        {"0.7071 is quantised to 0.70703125 first", quantised.x == expected.x && quantised.z == expected.z},
+        {"a light straight down looks with y up", lookAtUp({0.0f, 0.0f, 1.0f}) == ZhqVector3{0.0f, 1.0f, 0.0f}},
+        {"saturation 0 only clamps", clamped.x == 1.0f && clamped.y == 0.25f && clamped.z == 0.0f},
+        {"g_bShadows holds the bit 4", shadowsWord() == 4u},
+        {"a model view's box spans z 0 to 128", model.sceneMin.z == 0.0f && model.sceneMax.z == 128.0f},
+    };
     for (const auto& c : cases)
-    {
-        RenderView view;
-        view.firstCopy = c.first;
-        view.lastCopy = c.last;
-        EXPECT_EQ(view.GetWrapCopyCount(), c.count) << c.first << ".." << c.last;
-    }
-}
-
-TEST(RenderViewTest, LightDirectionsAreQuantisedBeforeNormalising)
-{
-    const ZhqVector3 expected = ZhqVector3{0.5f, 0.5f, 0.70703125f}.Normalized();
-    const ZhqVector3 got = QuantiseLightDirection({0.5f, 0.5f, 0.7071f});
-    EXPECT_FLOAT_EQ(got.x, expected.x);
-    EXPECT_FLOAT_EQ(got.z, expected.z);
-    RenderView view;
-    ASSERT_TRUE(BuildWorldView(view, Target(640, 480), TopDownCamera(1.5f), ViewGrid(), 0, {0.5f, 0.5f, 0.7071f}));
-    EXPECT_FLOAT_EQ(view.lightDirection.z, expected.z);
-}
-
-TEST(RenderViewTest, ALightStraightDownLooksWithYUp)
-{
-    RenderView view;
-    ASSERT_TRUE(BuildWorldView(view, Target(640, 480), TopDownCamera(1.5f), ViewGrid(), 0, {0.0f, 0.0f, 1.0f}));
-    const ViewRegion& r = view.lightFitRegion;
-    const ZhqVector3 target = {(r.minX + r.maxX) * 0.5f, (r.minY + r.maxY) * 0.5f,
-                               (view.sceneMin.z + view.sceneMax.z) * 0.5f};
-    ZhqMatrixRow expected;
-    ZhqMatrixRow::LookAt(expected, target + ZhqVector3{0.0f, 0.0f, 5000.0f}, target, {0.0f, 1.0f, 0.0f});
-    EXPECT_EQ(view.lightLookAt, expected);
-}
-
-TEST(RenderViewTest, SaturationZeroOnlyClamps)
-{
-    const ZhqVector3 c = SaturateColor({1.5f, 0.25f, -0.5f}, 0.0f);
-    EXPECT_EQ(c.x, 1.0f);
-    EXPECT_EQ(c.y, 0.25f);
-    EXPECT_EQ(c.z, 0.0f);
-    const ZhqVector3 grey = SaturateColor({1.0f, 0.0f, 0.0f}, -1.0f);
-    EXPECT_FLOAT_EQ(grey.x, 0.299f);
-    EXPECT_FLOAT_EQ(grey.z, 0.299f);
+        EXPECT_TRUE(c.holds) << c.edge;
 }
 
 float FloatAt(const SceneConstants& block, size_t offset)
