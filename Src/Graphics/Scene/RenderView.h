@@ -76,7 +76,7 @@ struct RenderView
     float zoom = 0.0f;
     uint8_t lightViewEnabled = 0;
     uint32_t reserved[3] = {};
-    float fogParams[4] = {}; // density, start, radial weight, colour saturation
+    float fogParams[4] = {};   // density, start, radial weight, colour saturation
     ZhqVector3 lightDirection; // quantised, towards the sun
     float bloomWidth = 0.0f;
     float bloomStrength = 0.0f;
@@ -121,9 +121,10 @@ struct RenderView
     // finite): the record is still written, seeing no ground and no copy, and the caller keeps
     // the last frame's view. A zero-sized target or a light that does not shine down is built
     // around; each cause is logged once a run. previousShadowState does not change the result.
-    static bool InitWorldView(RenderView& out, const RenderView* previousShadowState, const ViewTargetDesc& target,
-                              const RenderViewCamera& camera, double time, float frameTime, const WorldGrid& grid,
-                              const ZhqVector3& lightDirection, uint32_t flags);
+    static bool InitWorldView(RenderView& out, const RenderView* previousShadowState,
+                              const ViewTargetDesc& target, const RenderViewCamera& camera, double time,
+                              float frameTime, const WorldGrid& grid, const ZhqVector3& lightDirection,
+                              uint32_t flags);
 
     uint8_t GetViewIndex() const { return viewId; }
     // 2 x view id / target width: the overlap of the two halves in clip units.

@@ -53,9 +53,11 @@ struct RowRun
 class RowSolver
 {
 public:
-    RowSolver(const WorldGrid& grid, const ViewRegion& extent, const ZhqPlane planes[6], const ZhqVector2& centre,
-              float radiusSquared, int32_t column0, int32_t column1, float reachX, float reachY)
-        : m_Grid(grid), m_Centre(centre), m_RadiusSquared(radiusSquared), m_Column0(column0), m_Column1(column1)
+    RowSolver(const WorldGrid& grid, const ViewRegion& extent, const ZhqPlane planes[6],
+              const ZhqVector2& centre, float radiusSquared, int32_t column0, int32_t column1, float reachX,
+              float reachY)
+        : m_Grid(grid), m_Centre(centre), m_RadiusSquared(radiusSquared), m_Column0(column0),
+          m_Column1(column1)
     {
         const ZhqMatrixRow& m = grid.hexToWorld;
         m_StepX = m.mRow0.x - m.mRow2.x;
@@ -76,18 +78,21 @@ public:
             bound.z = p.c >= 0.0f ? grid.boundsMax.z : grid.boundsMin.z;
             const float slope = p.a * m_StepX + p.b * m_StepY;
             // The size of the terms the plane's distance is summed from: its rounding.
-            const float size = std::fabs(p.a) * (reachX + columns * std::fabs(m_StepX) + std::fabs(bound.cornerX)) +
-                               std::fabs(p.b) * (reachY + columns * std::fabs(m_StepY) + std::fabs(bound.cornerY)) +
-                               std::fabs(p.c * bound.z) + std::fabs(p.d);
+            const float size =
+                std::fabs(p.a) * (reachX + columns * std::fabs(m_StepX) + std::fabs(bound.cornerX)) +
+                std::fabs(p.b) * (reachY + columns * std::fabs(m_StepY) + std::fabs(bound.cornerY)) +
+                std::fabs(p.c * bound.z) + std::fabs(p.d);
             bound.slack = kRounding * size;
             bound.level = std::fabs(slope) * kLargestColumns <= bound.slack;
             m_Lower[i] = bound.lower = slope > 0.0f;
             // A level plane bounds nothing.
-            bound.idle = m_Lower[i] ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+            bound.idle =
+                m_Lower[i] ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
             bound.negInverseSlope = bound.level ? 0.0f : -1.0f / slope;
             bound.columnSlack = bound.level ? 0.0f : bound.slack / std::fabs(slope) + kColumnSlack;
             // The bound of row 2m + parity: atRow0 + parity x perParity + m x perPair.
-            const float k0 = p.a * (m_Origin.x + bound.cornerX) + p.b * (m_Origin.y + bound.cornerY) + p.c * bound.z + p.d;
+            const float k0 =
+                p.a * (m_Origin.x + bound.cornerX) + p.b * (m_Origin.y + bound.cornerY) + p.c * bound.z + p.d;
             bound.atRow0 = k0 * bound.negInverseSlope;
             bound.perParity = (p.a * m_ParityStep.x + p.b * m_ParityStep.y) * bound.negInverseSlope;
             bound.perPair = (p.a * m_PairStep.x + p.b * m_PairStep.y) * bound.negInverseSlope;
@@ -104,8 +109,9 @@ public:
         const ZhqVector2 rowStep = {m.mRow1.x - m.mRow2.x, m.mRow1.y - m.mRow2.y};
         const float span = static_cast<float>(column1) - static_cast<float>(column0);
         m_RowsBetweenStayInY = m_StepsIncrease && rowStep.y - std::fabs(m_StepY) * (span + 2.0f) > 0.0f;
-        m_RadiusSlack = kRounding * 4.0f * (radiusSquared + reachX * reachX + reachY * reachY +
-                                            columns * columns * (m_StepX * m_StepX + m_StepY * m_StepY));
+        m_RadiusSlack = kRounding * 4.0f *
+                        (radiusSquared + reachX * reachX + reachY * reachY +
+                         columns * columns * (m_StepX * m_StepX + m_StepY * m_StepY));
     }
 
     // Whether any hex of the rows r0..r1 may reach beyond the region so far in x, from the
@@ -142,7 +148,8 @@ public:
             const float start = m_Origin.x + p * m_ParityStep.x;
             const float startLow = start + std::min(m0 * m_PairStep.x, m1 * m_PairStep.x);
             const float startHigh = start + std::max(m0 * m_PairStep.x, m1 * m_PairStep.x);
-            const float margin = kRounding * (std::fabs(startLow) + std::fabs(startHigh) + m_Span) + kColumnSlack;
+            const float margin =
+                kRounding * (std::fabs(startLow) + std::fabs(startHigh) + m_Span) + kColumnSlack;
             if (startLow + low * m_StepX + extent.minX - margin < region.minX ||
                 startHigh + high * m_StepX + extent.maxX + margin > region.maxX)
                 return true;
@@ -291,7 +298,7 @@ private:
     Bound m_Planes[6];
     float m_RadiusSlack = 0.0f;
     bool m_Lower[kBounds] = {}; // keeps the columns above its bound, else those below
-    float m_Span = 0.0f; // the largest move along a row
+    float m_Span = 0.0f;        // the largest move along a row
     ZhqVector2 m_Origin, m_ParityStep, m_PairStep;
     float m_FourA = 0.0f, m_InverseTwoA = 0.0f, m_InverseFourA = 0.0f;
     bool m_StepsIncrease = false;
@@ -299,10 +306,16 @@ private:
 
 public:
     // Whether x and y both grow along a row: its ends then hold its extremes.
-    bool StepsIncrease() const { return m_StepsIncrease; }
+    bool StepsIncrease() const
+    {
+        return m_StepsIncrease;
+    }
     // Whether every hex of a row lies above every hex of the rows below it, so the rows between
     // the lowest and the highest with hexes cannot reach beyond them in y.
-    bool RowsBetweenStayInY() const { return m_RowsBetweenStayInY; }
+    bool RowsBetweenStayInY() const
+    {
+        return m_RowsBetweenStayInY;
+    }
 };
 } // namespace
 
@@ -349,7 +362,8 @@ ViewRegion AccumulateCopyRegion(const WorldGrid& grid, float copyOffsetX, const 
                            std::max(std::fabs(boxMinY), std::fabs(boxMaxY)));
     ViewRegion result = ViewRegion::Inverted();
     // Adds a row's hexes to the result; false when it keeps none.
-    const auto addRow = [&](int32_t row) {
+    const auto addRow = [&](int32_t row)
+    {
         RowRun run = solver.Solve(row);
         if (run.doubtful)
         {
@@ -391,7 +405,8 @@ ViewRegion AccumulateCopyRegion(const WorldGrid& grid, float copyOffsetX, const 
     while (top > bottom && !addRow(top))
         --top;
     // Halves of the rows between, down to a few rows, while they may reach beyond.
-    const auto addRows = [&](const auto& self, int32_t r0, int32_t r1) -> void {
+    const auto addRows = [&](const auto& self, int32_t r0, int32_t r1) -> void
+    {
         if (r0 > r1 || (solver.RowsBetweenStayInY() && !solver.RowsCouldExtend(r0, r1, result, extent)))
             return;
         if (r1 - r0 < 2)

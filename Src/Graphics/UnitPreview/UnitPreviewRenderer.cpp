@@ -218,8 +218,8 @@ void UnitPreviewRenderer::PrepareView(UnitPreviewSlot& slot, uint32_t width, uin
     const PreviewCamera& camera = m_Cameras.Select(slot.cameraNameHash);
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     RenderViewCamera free;
-    ZhqMatrixRow::PerspectiveFov(free.projection, camera.fieldOfView * static_cast<float>(M_PI / 180.0), aspect,
-                                 kNearPlane, kFarPlane);
+    ZhqMatrixRow::PerspectiveFov(free.projection, camera.fieldOfView * static_cast<float>(M_PI / 180.0),
+                                 aspect, kNearPlane, kFarPlane);
     ZhqMatrixRow::LookAt(free.view, ZhqVector3(camera.eye[0], camera.eye[1], camera.eye[2]),
                          ZhqVector3(camera.at[0], camera.at[1], camera.at[2]), ZhqVector3(0.0f, 0.0f, 1.0f));
     free.nearValue = kNearPlane;

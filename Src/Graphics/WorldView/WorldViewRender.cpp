@@ -375,7 +375,8 @@ void WriteViewConstants(WorldViewState& state, const RenderView& view)
     static_assert(DynLightContext::kGridConstantSlot == kSceneConstantGridRow);
     float rows[kSceneConstantGridRow + 1][4];
     state.dynLights.GetGridConstants(rows);
-    std::memcpy(scene.g_vDynLightingGridInfo, rows[kSceneConstantGridRow], sizeof scene.g_vDynLightingGridInfo);
+    std::memcpy(scene.g_vDynLightingGridInfo, rows[kSceneConstantGridRow],
+                sizeof scene.g_vDynLightingGridInfo);
     WorldViewViewRecord record{};
     record.viewProjection = view.viewProjection;
     record.inverseViewProjection = view.inverseViewProjection;

@@ -1,8 +1,8 @@
 // The copy region search solves each row of hexes in closed form and tests single hexes only
 // where a row's ends are in doubt: its rectangles must be those of testing every hex in turn,
 // bit for bit, for cameras of every tilt, orbit and height over maps of several sizes.
-#include "Graphics/Scene/ViewRegion.h"
 #include "Graphics/Scene/HexLayout.h"
+#include "Graphics/Scene/ViewRegion.h"
 #include "Graphics/Scene/WorldGrid.h"
 
 #include "Types/Math/Bounds.h"
@@ -31,8 +31,9 @@ ViewRegion EveryHexRegion(const WorldGrid& grid, float copyOffsetX, const ViewRe
 {
     const float boxMinX = grid.boundsMin.x + copyOffsetX, boxMaxX = grid.boundsMax.x + copyOffsetX;
     const float boxMinY = grid.boundsMin.y, boxMaxY = grid.boundsMax.y;
-    const ViewRegion clamped = {std::clamp(bounds.minX, boxMinX, boxMaxX), std::clamp(bounds.minY, boxMinY, boxMaxY),
-                                std::clamp(bounds.maxX, boxMinX, boxMaxX), std::clamp(bounds.maxY, boxMinY, boxMaxY)};
+    const ViewRegion clamped = {
+        std::clamp(bounds.minX, boxMinX, boxMaxX), std::clamp(bounds.minY, boxMinY, boxMaxY),
+        std::clamp(bounds.maxX, boxMinX, boxMaxX), std::clamp(bounds.maxY, boxMinY, boxMaxY)};
     const float cx = std::clamp(centre.x, boxMinX, boxMaxX);
     const float cy = std::clamp(centre.y, boxMinY, boxMaxY);
     const float halfW = (boxMaxX - boxMinX) * 0.5f, halfH = (boxMaxY - boxMinY) * 0.5f;
@@ -85,12 +86,14 @@ TEST(CopyRegionSearchTest, RowsSolvedInClosedFormGiveEveryHexsRegion)
             const float distance = 300.0f + unit(random) * 6000.0f;
             const ZhqVector3 target = {grid.boundsMin.x + unit(random) * width * 1.4f - width * 0.2f,
                                        grid.boundsMin.y + unit(random) * height, 0.0f};
-            const ZhqVector3 eye = target + ZhqVector3{distance * std::sin(tilt) * std::sin(orbit),
-                                                       -distance * std::sin(tilt) * std::cos(orbit),
-                                                       distance * std::cos(tilt)};
+            const ZhqVector3 eye =
+                target + ZhqVector3{distance * std::sin(tilt) * std::sin(orbit),
+                                    -distance * std::sin(tilt) * std::cos(orbit), distance * std::cos(tilt)};
             ZhqMatrixRow view, projection;
-            ZhqMatrixRow::LookAt(view, eye, target, i % 7 == 0 ? ZhqVector3{0.0f, 1.0f, 0.0f} : ZhqVector3{0.0f, 0.0f, 1.0f});
-            ZhqMatrixRow::PerspectiveFov(projection, 0.4f + unit(random), 0.8f + unit(random) * 1.5f, 10.0f, 10000.0f);
+            ZhqMatrixRow::LookAt(view, eye, target,
+                                 i % 7 == 0 ? ZhqVector3{0.0f, 1.0f, 0.0f} : ZhqVector3{0.0f, 0.0f, 1.0f});
+            ZhqMatrixRow::PerspectiveFov(projection, 0.4f + unit(random), 0.8f + unit(random) * 1.5f, 10.0f,
+                                         10000.0f);
             ZhqPlane planes[6];
             ZhqMatrixRow::ExtractFrustumPlanes(planes, ZhqMatrixRow::Multiply(view, projection));
             // Any bounds and centre, not only those of a ground search: the search must hold

@@ -80,7 +80,8 @@ TEST(WorldViewGoldenTest, ThreeCamerasMatchTheReference)
         ZhqMatrixRow::LookAt(camera.view, Vector3(fields.at("eye")), Vector3(fields.at("target")),
                              Vector3(fields.at("up")));
         RenderView view;
-        ASSERT_TRUE(RenderView::InitWorldView(view, nullptr, target, camera, 0.0, 0.016f, grid, {0.3f, 0.2f, 0.9f}, 0));
+        ASSERT_TRUE(RenderView::InitWorldView(view, nullptr, target, camera, 0.0, 0.016f, grid,
+                                              {0.3f, 0.2f, 0.9f}, 0));
         const struct
         {
             const char* field;

@@ -124,7 +124,7 @@ protected:
 };
 
 // The terrain renderer records each of its passes once per map copy (the view has four).
-Lines PerCopy(const Lines& lines)
+Lines PerMapCopy(const Lines& lines)
 {
     static const Lines kTerrainPasses = {"Terrain AO Depth Pass", "Terrain Shadow Pass", "Terrain Overlay Render",
                                          "Terrain Cell Render"};
@@ -138,7 +138,7 @@ Lines PerCopy(const Lines& lines)
 }
 
 // The frame with every switch on, in the order of the submission.
-const Lines kEverythingOn = PerCopy({"FOW Context",
+const Lines kEverythingOn = PerMapCopy({"FOW Context",
                              "ClearRT PrimaryOverlay",
                              "Overlay Layers",
                              "WorldView CultureBorders",
@@ -214,7 +214,7 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     // The screen-space overlay off: overlays draw into "PrimaryOverlay" only.
     State().options.screenSpaceOverlayEnabled = false;
     EXPECT_EQ(RenderFrame(FrameView()),
-              Without(kEverythingOn, PerCopy({"ClearRT ScreenSpaceOverlay", "ClearDS Main", "Terrain Overlay Render",
+              Without(kEverythingOn, PerMapCopy({"ClearRT ScreenSpaceOverlay", "ClearDS Main", "Terrain Overlay Render",
                                                  "ClearRT PrimaryOverlay", "Overlay Layers"})));
     State().options.screenSpaceOverlayEnabled = true;
 
