@@ -554,29 +554,13 @@ void GameViewState::PreAsyncSetup(const GameViewFrameInfo& frame)
     m_Camera.SetViewReady(!m_bWorldSettling);
     m_Camera.Update(frame.aspectRatio, frame.frameTime, m_iRenderViewSelection == kStrategicView);
     UpdateRenderView(frame);
-    PublishShadowCascades();
 }
 
-void GameViewState::PublishShadowCascades() const
-{
-    ShadowCascadeData data;
-    data.count = std::min(m_RenderView.GetShadowCascadeCount(), ShadowCascadeData::kMaxCascades);
-    data.projection = m_RenderView.projection;
-    for (int32_t i = 0; i < data.count; ++i)
-    {
-        const float split = m_RenderView.GetCascadeSplitDistance(i);
-        data.splits[i] = {split, 0.0f, 0};
-        ZhqMatrixRow translation;
-        ZhqMatrixRow::Translation(translation, split, 0.0f, 0.0f);
-        data.matrices[i] = translation * m_RenderView.view;
-    }
-    RenderGlobals::PublishShadowCascades(data);
-}
-
+// The fog of war's background colour tints the fogged plots.
 void GameViewState::CopyFogBackground()
 {
-    for (int channel = 0; channel < 3; ++channel)
-        m_RenderView.backgroundColor[channel] = m_FogBackground.rgb[channel];
+    ZhqVector3& tint = m_RenderView.lighting.fogOfWarTint;
+    tint = {m_FogBackground.rgb[0], m_FogBackground.rgb[1], m_FogBackground.rgb[2]};
 }
 
 void GameViewState::Tick(const GameViewFrameInfo& frame)
@@ -1306,52 +1290,46 @@ void GameViewState::UpdateRenderView(const GameViewFrameInfo& frame)
         flags |= RenderView::kFlagNoWrap;
     if (m_bShadowClip)
         flags |= RenderView::kFlagShadowClip;
-    const RenderView::CameraInputs camera = {m_Camera.GetView(),
-                                             m_Camera.GetProjection(),
-                                             m_Camera.GetZoom(),
-                                             false,
-                                             (m_Camera.GetFlags() & GameCamera::kFlagSpansMap) != 0,
-                                             10.0f,
-                                             10000.0f};
-    // A camera or target that cannot make a view leaves the last frame's view in place.
+    RenderViewCamera camera;
+    camera.view = m_Camera.GetView();
+    camera.projection = m_Camera.GetProjection();
+    camera.zoom = m_Camera.GetZoom();
+    camera.flags = m_Camera.GetFlags();
+    camera.nearValue = m_Camera.GetNearClip();
+    camera.farValue = m_Camera.GetFarClip();
+    ViewTargetDesc target;
+    target.width = static_cast<uint32_t>(std::max(frame.targets.width, 0));
+    target.height = static_cast<uint32_t>(std::max(frame.targets.height, 0));
+    // A camera that cannot make a view leaves the last frame's view in place.
     RenderView built = m_RenderView;
-    if (RenderView::Build(built, frame.targets.width, frame.targets.height, camera, m_dTotalTime, frame.frameTime,
-                          m_Grid, WorldView_GetSunDirection(), flags))
+    if (RenderView::InitWorldView(built, &m_RenderView, target, camera, m_dTotalTime, frame.frameTime, m_Grid,
+                                  WorldView_GetSunDirection(), flags))
         m_RenderView = built;
     if (!IsWorldViewDisabled())
+    {
+        WorldView_SetupFrameSunShadow(m_RenderView);
         WorldView_CompleteRenderView(m_RenderView);
-    constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
-    m_RenderView.fieldOfViewScale = static_cast<float>(
-        1.0 / std::cos(static_cast<double>(m_Camera.GetFieldOfView()) * kRadiansPerDegree));
+    }
     m_RenderView.zoom = m_Camera.GetZoom();
-    // The camera's fog at this zoom, its bloom values and its extra exposure range as a power of two.
-    m_Camera.GetFogValues(m_RenderView.zoomValues);
+    // The camera's fog at this zoom (density, start, radial weight), its bloom and its extra
+    // exposure range.
+    float fog[3];
+    m_Camera.GetFogValues(fog);
+    for (int i = 0; i < 3; ++i)
+        m_RenderView.fogParams[i] = fog[i];
+    m_RenderView.fogParams[3] = 0.0f;
     float bloom[4];
     m_Camera.GetBloomValues(bloom);
-    for (int i = 0; i < 3; ++i)
-        m_RenderView.definitionValues[i] = bloom[i];
-    m_RenderView.powerOfTwo = std::exp2(std::max(bloom[3], 0.0f));
-    m_RenderView.revealedBounds = ComputeRevealedBounds();
+    m_RenderView.SetBloomAndExposure(bloom[0], bloom[1], bloom[2], bloom[3]);
+    const ZhqVector4 revealed = ComputeRevealedBounds();
+    const float creatorValue[4] = {revealed.x, revealed.y, revealed.z, revealed.w};
+    std::memcpy(m_RenderView.creatorValue, creatorValue, sizeof creatorValue);
     BuildSceneConstants();
 }
 
 void GameViewState::BuildSceneConstants()
 {
-    SceneConstants constants{};
-    constants.view = m_RenderView.view;
-    constants.projection = m_RenderView.projection;
-    constants.viewProjection = m_RenderView.view * m_RenderView.projection;
-    constants.sunDirection = {m_RenderView.sunDirection.x, m_RenderView.sunDirection.y,
-                              m_RenderView.sunDirection.z, 0.0f};
-    constants.revealedBounds = m_RenderView.revealedBounds;
-    constants.totalTime = static_cast<float>(m_RenderView.totalTime);
-    constants.frameTime = m_RenderView.frameTime;
-    constants.nearValue = m_RenderView.nearValue;
-    constants.farValue = m_RenderView.farValue;
-    constants.zoom = m_RenderView.zoom;
-    constants.cameraSpansMap = m_RenderView.cameraSpansMap ? 1 : 0;
-    constants.valid = 1;
-    std::memcpy(m_SceneConstantBlock, &constants, sizeof constants);
+    m_RenderView.FillViewConstants(m_SceneConstants);
 }
 
 void GameViewState::OnShowLeaderScreen(const void* payload)

@@ -189,10 +189,11 @@ FrameTargets GatherTargets(const WorldViewState& state, const RenderView& view)
     t.handles[kAONormals] = state.ambientOcclusion.GetReceiverTarget();
     t.handles[kShadowDepth] = globals.shadowDepth;
     t.handles[kOpacityShadow] = globals.opacityShadow;
-    const bool own_main = view.colorTarget != 0;
-    t.handles[kMainColor] = own_main ? view.colorTarget : globals.mainColor;
-    t.handles[kMainDepth] = own_main ? view.depthTarget : globals.mainDepth;
-    t.resolve = own_main ? view.resolveTarget : globals.mainResolve;
+    const ViewTargetDesc& target = view.target;
+    const bool own_main = target.colorTarget != 0;
+    t.handles[kMainColor] = own_main ? target.colorTarget : globals.mainColor;
+    t.handles[kMainDepth] = own_main ? target.depthTarget : globals.mainDepth;
+    t.resolve = own_main ? target.resolveTarget : globals.mainResolve;
     return t;
 }
 
@@ -333,7 +334,7 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
     }
 }
 
-// The cascade records the AO shaders read, one per shadow cascade.
+// The records the AO shaders read, one per map copy of the view.
 struct CascadeAORecord
 {
     ZhqMatrixRow light;
@@ -351,15 +352,15 @@ void WriteCascadeRecords(WorldViewState& state, const RenderView& view)
     const WorldGrid& grid = state.createInfo.grid;
     const float bounds[4] = {grid.boundsMin.x, grid.boundsMin.y, grid.boundsMax.x, grid.boundsMax.y};
     ao.SetBounds(grid.boundsMin.z, grid.boundsMax.z, bounds);
-    for (int32_t i = 0, n = view.GetShadowCascadeCount(); i < n; ++i)
+    for (uint32_t i = 0, n = view.GetWrapCopyCount(); i < n; ++i)
     {
         const uint16_t set = own.cascadeConstants[i];
         uint8_t* bytes = set ? Graphics::Renderer::MapBuffer(set) : nullptr;
         if (!bytes)
             continue;
-        // The cascade's centre: the middle of its volume.
+        // The copy's centre: the middle of its view volume.
         ZhqMatrixRow inverse;
-        ZhqMatrixRow::Inverse(inverse, view.GetCascadeProjection(i));
+        ZhqMatrixRow::Inverse(inverse, view.GetCopyViewProjection(i));
         const ZhqVector3 centre = ZhqMatrixRow::TransformCoordProject(ZhqVector3(0.0f, 0.0f, 0.5f), inverse);
         ZhqMatrixRow translation;
         ZhqMatrixRow::Translation(translation, centre);
@@ -367,7 +368,9 @@ void WriteCascadeRecords(WorldViewState& state, const RenderView& view)
         ZhqMatrixRow::Multiply(record.light, translation, ao.GetView());
         const AOParams params = ao.GetParams();
         std::memcpy(record.params, params.values, sizeof record.params);
-        record.split[0] = view.GetCascadeSplitDistance(i);
+        float offset[2];
+        view.GetWrapCopyOffset(offset, i);
+        record.split[0] = offset[0];
         record.projection[0] = ao.GetProjection().mRow0.x;
         record.projection[1] = ao.GetProjection().mRow1.y;
         const AOTuning& tuning = ao.GetTuning();
@@ -382,17 +385,16 @@ void WriteCascadeRecords(WorldViewState& state, const RenderView& view)
 void WriteViewConstants(WorldViewState& state, const RenderView& view)
 {
     const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
-    WorldViewSceneRecord scene{};
-    scene.view = view.view;
-    ZhqMatrixRow::Inverse(scene.inverseView, view.view);
-    scene.projection = view.projection;
-    ZhqMatrixRow::Transpose(scene.inverseTranspose, scene.inverseView);
-    ZhqMatrixRow::Multiply(scene.viewProjection, view.view, view.projection);
-    scene.fogTransform = ZhqMatrixRow::Identity();
-    state.dynLights.GetGridConstants(scene.Rows());
+    SceneConstants scene{};
+    view.FillViewConstants(scene);
+    static_assert(DynLightContext::kGridConstantSlot == kSceneConstantGridRow);
+    float rows[kSceneConstantGridRow + 1][4];
+    state.dynLights.GetGridConstants(rows);
+    std::memcpy(scene.g_vDynLightingGridInfo, rows[kSceneConstantGridRow],
+                sizeof scene.g_vDynLightingGridInfo);
     WorldViewViewRecord record{};
-    record.viewProjection = scene.viewProjection;
-    ZhqMatrixRow::Inverse(record.inverseViewProjection, scene.viewProjection);
+    record.viewProjection = view.viewProjection;
+    record.inverseViewProjection = view.inverseViewProjection;
     record.time[0] = static_cast<float>(view.totalTime);
     record.time[1] = view.frameTime;
     if (uint8_t* bytes = own.sceneConstants ? Graphics::Renderer::MapBuffer(own.sceneConstants) : nullptr)
@@ -459,10 +461,9 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
     {
         // Every view copy draws with the one view-constant buffer of the frame.
         const uint16_t viewConstants = WorldView_GetRenderTargets().viewConstants;
-        const uint16_t perCopy[RenderView::kMaxShadowCascades] = {viewConstants, viewConstants, viewConstants,
-                                                                  viewConstants};
+        const uint16_t perCopy[kMaxWrapCopies] = {viewConstants, viewConstants, viewConstants, viewConstants};
         state.waves.CreateDrawStates(0, 0);
-        state.waves.Render(view, perCopy, nullptr);
+        state.waves.Render(view, perCopy);
     }
     if (s[kSwitchOverlays])
     {

@@ -13,6 +13,7 @@
 #include "Types/Math/CameraUtil.h"
 #include "Platform/ProfileScope.h"
 
+#include <algorithm>
 #include <cstring>
 #include <numbers>
 
@@ -316,9 +317,10 @@ void WorldView_SetupFrameSunShadow(RenderView& view)
     if (state.disabled)
         return;
     if (WorldView_GetHost().IsSunShadowRequested())
-        view.flags |= RenderView::kFlagSunShadowAsked;
+        view.flags |= RenderView::kFlagScreenSpaceOverlay;
     if (!state.options.shadowsEnabled)
         return;
-    view.flags |= RenderView::kFlagSunShadows;
-    view.sunDirection = GetSunDirection(state.timeOfDay);
+    view.flags |= RenderView::kFlagShadows;
+    const int32_t resolution = std::max(state.options.shadowmapResolution, 1);
+    view.UpdateLightView(GetSunDirection(state.timeOfDay), static_cast<uint32_t>(resolution));
 }

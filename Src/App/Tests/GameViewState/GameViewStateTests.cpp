@@ -783,39 +783,27 @@ TEST_F(GameViewTest, BloomChainFollowsTheGraphicsOption)
     plain.ShutdownWorldView();
 }
 
-TEST_F(GameViewTest, FrameSetUpPublishesCascadesAndTheFogColour)
+TEST_F(GameViewTest, FrameSetUpBuildsTheWorldViewAndTheFogColour)
 {
     App::GameViewState& view = StartGame();
     App::GameViewFrameInfo frame{};
     frame.frameTime = 0.1f;
     view.PreAsyncSetup(frame);
-    const ShadowCascadeData& cascades = RenderGlobals::GetShadowCascades();
     const RenderView& rendered = view.GetRenderView();
-    ASSERT_EQ(cascades.count, 4);
-    EXPECT_EQ(cascades.projection, rendered.projection);
-    for (int32_t i = 0; i < cascades.count; ++i)
-    {
-        const float split = rendered.GetCascadeSplitDistance(i);
-        EXPECT_EQ(cascades.splits[i].distance, split) << i;
-        EXPECT_EQ(cascades.splits[i].zero, 0.0f) << i;
-        // The shift comes first: the cascade's origin is the view of the point (split, 0, 0).
-        const ZhqVector4& origin = cascades.matrices[i].mRow3;
-        const ZhqVector4& x = rendered.view.mRow0;
-        const ZhqVector4& w = rendered.view.mRow3;
-        EXPECT_FLOAT_EQ(origin.x, split * x.x + w.x) << i;
-        EXPECT_FLOAT_EQ(origin.y, split * x.y + w.y) << i;
-        EXPECT_FLOAT_EQ(origin.z, split * x.z + w.z) << i;
-        EXPECT_FLOAT_EQ(origin.w, split * x.w + w.w) << i;
-    }
+    EXPECT_EQ(rendered.GetViewIndex(), RenderView::kWorldViewId);
+    EXPECT_EQ(rendered.view, view.GetCamera().GetView());
+    EXPECT_EQ(rendered.viewProjection, view.GetCamera().GetView() * view.GetCamera().GetProjection());
+    EXPECT_EQ(rendered.sceneMax.x, view.GetWorldGrid().boundsMax.x);
+    EXPECT_EQ(rendered.lightViewEnabled, 1);
 
     // The fog's background colour reaches the render view each tick (black until configured).
     view.Tick(frame);
-    EXPECT_EQ(view.GetRenderView().backgroundColor[0], 0.0f);
+    EXPECT_EQ(view.GetRenderView().lighting.fogOfWarTint.x, 0.0f);
     view.GetFogBackground().Configure(255, 51, 0);
     view.Tick(frame);
-    EXPECT_FLOAT_EQ(view.GetRenderView().backgroundColor[0], 1.0f);
-    EXPECT_FLOAT_EQ(view.GetRenderView().backgroundColor[1], 0.2f);
-    EXPECT_FLOAT_EQ(view.GetRenderView().backgroundColor[2], 0.0f);
+    EXPECT_FLOAT_EQ(view.GetRenderView().lighting.fogOfWarTint.x, 1.0f);
+    EXPECT_FLOAT_EQ(view.GetRenderView().lighting.fogOfWarTint.y, 0.2f);
+    EXPECT_FLOAT_EQ(view.GetRenderView().lighting.fogOfWarTint.z, 0.0f);
 }
 
 TEST_F(GameViewTest, ResolutionChangeRebuildsAnExistingBloomChain)
@@ -871,18 +859,19 @@ TEST_F(GameViewTest, RenderViewTakesTheCameraConfigurationsValuesAtTheZoom)
         const RenderView& rendered = view.GetRenderView();
         const float zoom = view.GetCamera().GetZoom();
         EXPECT_NEAR(zoom, 0.3f, 1e-6f);
-        EXPECT_NEAR(rendered.fieldOfViewScale, 2.0f, 1e-5f);
         EXPECT_EQ(rendered.zoom, zoom);
+        // The fog's three curves at the zoom, then no saturation; the bloom's three values.
         for (int i = 0; i < 3; ++i)
-        {
-            EXPECT_NEAR(rendered.zoomValues[i], 10.0f * float(i) + zoom * 100.0f, 1e-3f) << i;
-            EXPECT_EQ(rendered.definitionValues[i], float(i) + 0.5f) << i;
-        }
-        EXPECT_EQ(rendered.powerOfTwo, c.power) << c.exposure;
+            EXPECT_NEAR(rendered.fogParams[i], 10.0f * float(i) + zoom * 100.0f, 1e-3f) << i;
+        EXPECT_EQ(rendered.fogParams[3], 0.0f);
+        EXPECT_EQ(rendered.GetBloomStrength(), 0.5f);
+        EXPECT_EQ(rendered.GetBloomWidth(), 1.5f);
+        EXPECT_EQ(rendered.GetBloomThreshold(), 2.5f);
+        EXPECT_EQ(rendered.GetExposureScale(), c.power) << c.exposure;
     }
 }
 
-TEST_F(GameViewTest, SceneConstantsFollowTheRenderViewAtTheirOffsets)
+TEST_F(GameViewTest, SceneConstantsFollowTheRenderView)
 {
     App::GameViewState& view = StartGame();
     App::GameViewFrameInfo frame{};
@@ -890,32 +879,15 @@ TEST_F(GameViewTest, SceneConstantsFollowTheRenderViewAtTheirOffsets)
     view.Tick(frame);
     view.PreAsyncSetup(frame);
     const RenderView& rendered = view.GetRenderView();
-    const uint8_t* block = view.GetSceneConstantBlock();
-    auto floatAt = [block](size_t offset)
-    {
-        float value;
-        std::memcpy(&value, block + offset, sizeof value);
-        return value;
-    };
-    ZhqMatrixRow matrices[3];
-    std::memcpy(matrices, block, sizeof matrices);
-    EXPECT_EQ(matrices[0], rendered.view);
-    EXPECT_EQ(matrices[1], rendered.projection);
-    EXPECT_EQ(matrices[2], rendered.view * rendered.projection);
-    EXPECT_EQ(floatAt(192), rendered.sunDirection.x);
-    EXPECT_EQ(floatAt(200), rendered.sunDirection.z);
-    EXPECT_EQ(floatAt(204), 0.0f);
-    EXPECT_EQ(floatAt(208), rendered.revealedBounds.x);
-    EXPECT_EQ(floatAt(220), rendered.revealedBounds.w);
-    EXPECT_EQ(floatAt(224), float(rendered.totalTime));
-    EXPECT_EQ(floatAt(228), 0.125f);
-    EXPECT_EQ(floatAt(232), 10.0f);
-    EXPECT_EQ(floatAt(236), 10000.0f);
-    EXPECT_EQ(floatAt(240), rendered.zoom);
-    EXPECT_EQ(block[244], rendered.cameraSpansMap ? 1 : 0);
-    EXPECT_EQ(block[245], 1);
-    for (size_t i = 248; i < kSceneConstantBlockSize; ++i)
-        EXPECT_EQ(block[i], 0) << i;
+    const SceneConstants& block = view.GetSceneConstants();
+    EXPECT_EQ(block.g_ViewProjMatrix, rendered.viewProjection);
+    EXPECT_EQ(block.g_ViewMatrix, rendered.camera);
+    EXPECT_EQ(block.g_NDCToWorld, rendered.textureToWorld);
+    EXPECT_EQ(block.g_vEyePosition[2], rendered.GetEyePosition().z);
+    EXPECT_EQ(block.g_vNearFar[0], 10.0f);
+    EXPECT_EQ(block.g_vNearFar[1], 10000.0f);
+    EXPECT_EQ(block.g_vFogParams[0], rendered.fogParams[0]);
+    EXPECT_EQ(block.g_InvIntermediateExposure, rendered.GetExposureScale());
 }
 } // namespace GameViewStateTests
 

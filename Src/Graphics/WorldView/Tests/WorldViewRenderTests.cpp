@@ -71,11 +71,11 @@ protected:
             {own.screenSpaceOverlay, "ScreenSpaceOverlay"},
             {State().ambientOcclusion.GetReceiverTarget(), "AONormals"},
             {globals.opacityShadow, "OpacityShadow"},
-            {view.colorTarget ? view.colorTarget : globals.mainColor, "Main"}};
+            {view.target.colorTarget ? view.target.colorTarget : globals.mainColor, "Main"}};
         std::map<uint16_t, std::string> depth = {
             {State().ambientOcclusion.GetOccluderDepthTarget(), "AODepth"},
             {globals.shadowDepth, "ShadowDepth"},
-            {view.depthTarget ? view.depthTarget : globals.mainDepth, "Main"}};
+            {view.target.depthTarget ? view.target.depthTarget : globals.mainDepth, "Main"}};
         Lines lines;
         const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
         for (uint32_t i = 0; i < Graphics::SubmissionList::GetCount(); ++i)
@@ -114,16 +114,18 @@ protected:
 
     static RenderView FrameView()
     {
+        // A far view over a wrapping map: four map copies.
         RenderView view;
         view.frameTime = 0.25f;
+        view.lastCopy = 3;
         return view;
     }
 
     WorldViewTestRenderer m_Renderer;
 };
 
-// The terrain renderer records each of its passes once per cascade (the view has four).
-Lines PerCascade(const Lines& lines)
+// The terrain renderer records each of its passes once per map copy (the view has four).
+Lines PerMapCopy(const Lines& lines)
 {
     static const Lines kTerrainPasses = {"Terrain AO Depth Pass", "Terrain Shadow Pass", "Terrain Overlay Render",
                                          "Terrain Cell Render"};
@@ -131,13 +133,13 @@ Lines PerCascade(const Lines& lines)
     for (const std::string& line : lines)
     {
         const bool terrain = std::find(kTerrainPasses.begin(), kTerrainPasses.end(), line) != kTerrainPasses.end();
-        out.insert(out.end(), terrain ? RenderView::kMaxShadowCascades : 1, line);
+        out.insert(out.end(), terrain ? kMaxWrapCopies : 1, line);
     }
     return out;
 }
 
 // The frame with every switch on, in the order of the submission.
-const Lines kEverythingOn = PerCascade({"FOW Context",
+const Lines kEverythingOn = PerMapCopy({"FOW Context",
                              "ClearRT PrimaryOverlay",
                              "Overlay Layers",
                              "WorldView CultureBorders",
@@ -283,7 +285,7 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     // The screen-space overlay off: overlays draw into "PrimaryOverlay" only.
     State().options.screenSpaceOverlayEnabled = false;
     EXPECT_EQ(RenderFrame(FrameView()),
-              Without(kEverythingOn, PerCascade({"ClearRT ScreenSpaceOverlay", "ClearDS Main", "Terrain Overlay Render",
+              Without(kEverythingOn, PerMapCopy({"ClearRT ScreenSpaceOverlay", "ClearDS Main", "Terrain Overlay Render",
                                                  "ClearRT PrimaryOverlay", "Overlay Layers"})));
     State().options.screenSpaceOverlayEnabled = true;
 
@@ -366,15 +368,15 @@ TEST_F(WorldViewRenderTest, MultisampledMainTargetIsResolvedTwiceSingleSampledCo
     desc.height = 48;
     desc.samples = 4;
     RenderView view = FrameView();
-    view.colorTarget = Graphics::Renderer::CreateRenderTexture(desc, "Test Main", 0);
+    view.target.colorTarget = Graphics::Renderer::CreateRenderTexture(desc, "Test Main", 0);
     desc.samples = 1;
-    view.resolveTarget = Graphics::Renderer::CreateRenderTexture(desc, "Test Resolved", 0);
+    view.target.resolveTarget = Graphics::Renderer::CreateRenderTexture(desc, "Test Resolved", 0);
     Graphics::DepthTargetDesc depth;
     depth.width = 64;
     depth.height = 48;
     depth.samples = 4;
-    view.depthTarget = Graphics::Renderer::CreateDepthTarget(depth, 0);
-    ASSERT_NE(view.colorTarget, 0);
+    view.target.depthTarget = Graphics::Renderer::CreateDepthTarget(depth, 0);
+    ASSERT_NE(view.target.colorTarget, 0);
     Lines expected = kEverythingOn;
     *std::find(expected.begin(), expected.end(), "Copy") = "Resolve";
     expected.insert(std::find(expected.begin(), expected.end(), "Bloom Downsample"), "Resolve");
@@ -391,9 +393,9 @@ TEST_F(WorldViewRenderTest, MultisampledMainTargetIsResolvedTwiceSingleSampledCo
     ASSERT_NE(at, reconstructed.end());
     EXPECT_EQ(*(at - 1), "Resolve");
     Graphics::SubmissionList::EndFrame();
-    Graphics::Renderer::ReleaseTexture(view.colorTarget);
-    Graphics::Renderer::ReleaseTexture(view.resolveTarget);
-    Graphics::Renderer::ReleaseDepthTarget(view.depthTarget);
+    Graphics::Renderer::ReleaseTexture(view.target.colorTarget);
+    Graphics::Renderer::ReleaseTexture(view.target.resolveTarget);
+    Graphics::Renderer::ReleaseDepthTarget(view.target.depthTarget);
 }
 
 TEST_F(WorldViewRenderTest, OverlayLayerMaskFollowsTheWonderMovieAndTheGrid)

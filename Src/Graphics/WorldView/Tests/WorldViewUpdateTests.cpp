@@ -437,21 +437,27 @@ TEST_F(WorldViewCoreTest, AccessorsReadTheirSystems)
     EXPECT_EQ(stats.simulatedParticles, 77);
     State().effects.GetStatsForTests() = Graphics::VisualEffectStats{};
 
-    // Sun shadows: the application's wish sets bit 1; shadows on add bit 2 and the sun.
+    // Sun shadows: the application's wish sets bit 1; shadows on add bit 2 and refit the light
+    // to the sun.
     struct Case
     {
         bool asked;
         bool shadows;
         uint32_t flags;
     };
-    for (const Case c : {Case{false, false, 0u}, Case{true, false, RenderView::kFlagSunShadowAsked},
-                         Case{true, true, RenderView::kFlagSunShadowAsked | RenderView::kFlagSunShadows},
-                         Case{false, true, RenderView::kFlagSunShadows}})
+    for (const Case c : {Case{false, false, 0u}, Case{true, false, RenderView::kFlagScreenSpaceOverlay},
+                         Case{true, true, RenderView::kFlagScreenSpaceOverlay | RenderView::kFlagShadows},
+                         Case{false, true, RenderView::kFlagShadows}})
     {
         m_Host.sunShadowRequested = c.asked;
         State().options.shadowsEnabled = c.shadows;
         RenderView frame;
+        frame.lightViewEnabled = 1;
+        frame.sceneMin = {0.0f, 0.0f, -50.0f};
+        frame.sceneMax = {100.0f, 100.0f, 64.0f};
+        frame.lightFitRegion = {0.0f, 0.0f, 100.0f, 100.0f};
         WorldView_SetupFrameSunShadow(frame);
         EXPECT_EQ(frame.flags, c.flags);
+        EXPECT_EQ(frame.lightMatrix != ZhqMatrixRow::Identity(), c.shadows) << c.asked;
     }
 }
