@@ -23,9 +23,14 @@ struct Blob
     size_t Size() const { return bytes.size(); }
 };
 
-// The argument is a version ("118") or the writer's JSON (no single quotes).
+// The argument is a version ("118") or the writer's JSON (no single quotes). Each argument
+// runs the writer once per process; callers get their own copy of the bytes.
 inline Blob Write(const std::string& argument)
 {
+    static std::map<std::string, Blob> written;
+    const auto found = written.find(argument);
+    if (found != written.end())
+        return found->second;
     const std::string command = "python3 '" PARTICLE_FIXTURES_DIR "/make_definition_blob.py' '" + argument + "'";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r"))
@@ -47,6 +52,8 @@ inline Blob Write(const std::string& argument)
         if (space != std::string::npos)
             blob.labels[line.substr(0, space)] = std::stoul(line.substr(space + 1));
     }
+    if (!blob.bytes.empty())
+        written[argument] = blob;
     return blob;
 }
 } // namespace BlobFixture
