@@ -18,7 +18,7 @@ void Place(Emitter& emitter)
     float own[16];
     GetDefinitionMatrix(emitter.definition, own);
     Multiply(own, effect.matrix, emitter.matrix);
-    if (effect.system != nullptr)
+    if (effect.system != nullptr && std::memcmp(effect.system->matrix, kIdentity, sizeof(kIdentity)) != 0)
         Multiply(emitter.matrix, effect.system->matrix, emitter.matrix);
     std::memcpy(emitter.position, emitter.matrix + 12, sizeof(emitter.position));
 }
@@ -51,6 +51,14 @@ void Unlink(System& system, Effect& effect)
 }
 } // namespace
 
+void PlaceEmitters(Effect& effect)
+{
+    for (Emitter* e = FirstEmitter(&effect); e != nullptr; e = NextEmitter(e))
+        if (e->spawned == 0)
+            Place(*e);
+    effect.placed = 1;
+}
+
 void DestroyEmitter(Emitter& emitter)
 {
     Effect& effect = *emitter.effect;
@@ -82,8 +90,11 @@ int CreateEffect(const char* name, Definition* definition, Context* context, uin
         return 2;
     const uint32_t index = context->freeEffects[--context->freeEffectCount];
     Effect& effect = context->effects[index];
-    std::memset(static_cast<void*>(&effect), 0, sizeof(Effect));
     effect.used = 1;
+    effect.attached = effect.started = effect.placed = 0;
+    effect.system = nullptr;
+    effect.user = nullptr;
+    effect.emitterCount = 0;
     effect.index = index;
     effect.context = context;
     effect.definition = definition;
@@ -103,7 +114,7 @@ int CreateEffect(const char* name, Definition* definition, Context* context, uin
         emitter.definition = emitterDefinition;
         CopyName(emitter.name, EmitterDefinitionName(definition, emitterDefinition));
         Append(effect, emitter);
-        Place(emitter);
+        // Placed by the effect's matrix: SetEffectMatrix, or the first update.
     }
     *out = &effect;
     return 0;
@@ -123,9 +134,7 @@ int AttachEffect(Effect* effect, System* system)
     else
         system->firstLive = effect->index;
     system->lastLive = effect->index;
-    for (Emitter* e = FirstEmitter(effect); e != nullptr; e = NextEmitter(e))
-        if (e->spawned == 0)
-            Place(*e);
+    effect->placed = 0;
     return 0;
 }
 
@@ -198,9 +207,7 @@ void SetEffectMatrix(Effect* effect, const float matrix[16])
     if (effect == nullptr)
         return;
     std::memcpy(effect->matrix, matrix, sizeof(effect->matrix));
-    for (Emitter* e = FirstEmitter(effect); e != nullptr; e = NextEmitter(e))
-        if (e->spawned == 0)
-            Place(*e);
+    PlaceEmitters(*effect);
 }
 
 void SetEffectScale(Effect* effect, float scale)

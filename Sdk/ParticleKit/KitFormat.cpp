@@ -1,8 +1,10 @@
 #include "ParticleKit/KitFormat.h"
 
+#include "ParticleKit/ParticleKit.h"
+
 #include <unordered_set>
 
-namespace ParticleKit::Format
+namespace ParticleKit
 {
 const char* BaseName(const char* name)
 {
@@ -12,6 +14,10 @@ const char* BaseName(const char* name)
             base = c + 1;
     return base;
 }
+} // namespace ParticleKit
+
+namespace ParticleKit::Format
+{
 
 namespace
 {

@@ -168,6 +168,4 @@ uint32_t ReadVersion(const uint8_t* bytes, uint64_t size);
 // The whole walk; false with layout.error set when anything lies outside the blob, is
 // misaligned, is reached twice, nests too deep or the version is not the kit's.
 bool Walk(const uint8_t* bytes, uint64_t size, Stored stored, Layout& layout);
-// Base name: after the last back-slash or slash.
-const char* BaseName(const char* name);
 } // namespace ParticleKit::Format

@@ -56,9 +56,9 @@ void Multiply(const float a[16], const float b[16], float out[16])
 
 void CopyName(char (&to)[kNameBytes], const char* from)
 {
-    std::memset(to, 0, sizeof(to));
-    if (from != nullptr)
-        std::strncpy(to, from, kNameBytes - 1);
+    const size_t length = from != nullptr ? strnlen(from, kNameBytes - 1) : 0;
+    std::memcpy(to, from != nullptr ? from : "", length);
+    to[length] = 0;
 }
 
 void SetAlignment(uint32_t alignment)
@@ -127,12 +127,27 @@ Emitter* NewEmitter(Context& context)
         return nullptr;
     const uint32_t index = context.freeEmitters[--context.freeEmitterCount];
     Emitter& e = context.emitters[index];
-    std::memset(static_cast<void*>(&e), 0, sizeof(Emitter));
+    // Field by field: the decoded parameters, matrix and name are written before they are read.
     e.used = 1;
+    e.decoded = 0;
+    e.bursted = 0;
+    e.spawned = 0;
     e.index = index;
+    e.effect = nullptr;
+    e.definition = nullptr;
     e.next = kNone;
-    e.firstParticle = kNone;
+    e.ordinal = 0;
+    e.user = nullptr;
+    e.callbacks = Callbacks{};
+    e.time = e.runUntil = e.carry = e.nextBurst = e.fade = e.step = 0.0f;
     e.flags = kFlagDrawn;
+    std::memset(e.position, 0, sizeof(e.position));
+    std::memcpy(e.matrix, kIdentity, sizeof(e.matrix));
+    std::memset(e.globalVector, 0, sizeof(e.globalVector));
+    e.firstParticle = kNone;
+    e.particleCount = 0;
+    e.random = 0;
+    e.name[0] = 0;
     return &e;
 }
 

@@ -85,6 +85,7 @@ struct Effect
     uint8_t used;
     uint8_t attached;
     uint8_t started;
+    uint8_t placed; // emitters follow the effect's (and the system's) matrix
     uint32_t index;
     Context* context;
     Definition* definition;
@@ -142,6 +143,7 @@ void FreeEmitter(Context& context, Emitter& emitter);
 void FreeParticles(Context& context, Emitter& emitter);
 uint32_t NewParticle(Context& context);
 void DestroyEmitter(Emitter& emitter);
+void PlaceEmitters(Effect& effect);
 void CopyName(char (&to)[kNameBytes], const char* from);
 void Multiply(const float a[16], const float b[16], float out[16]);
 extern const float kIdentity[16];

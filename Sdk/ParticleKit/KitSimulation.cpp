@@ -299,6 +299,8 @@ void PreProcess(System* system, float seconds)
         Effect& effect = context.effects[fx];
         if (effect.started == 0)
             continue;
+        if (effect.placed == 0)
+            PlaceEmitters(effect);
         for (Emitter* e = FirstEmitter(&effect); e != nullptr; e = NextEmitter(e))
         {
             if (e->decoded == 0)

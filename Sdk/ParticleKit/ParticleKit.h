@@ -130,6 +130,8 @@ enum class ReferenceList
     Spawns,
 };
 uint32_t ReferenceCount(const EmitterDefinition* emitter, ReferenceList list);
+// A reference's file name counts by its base name: after the last back-slash or slash.
+const char* BaseName(const char* fileName);
 uint32_t ReferenceKind(const EmitterDefinition* emitter, ReferenceList list, uint32_t index);
 const char* ReferenceFileName(const EmitterDefinition* emitter, ReferenceList list, uint32_t index);
 uint64_t ReferenceSlot(const EmitterDefinition* emitter, ReferenceList list, uint32_t index);

@@ -10,6 +10,7 @@ namespace Particle
 {
 namespace
 {
+using ParticleKit::BaseName;
 using ParticleKit::ReferenceList;
 
 constexpr uint32_t kReferenceTexture = 1;
@@ -18,15 +19,6 @@ constexpr uint32_t kShaderBlock = 10;
 constexpr uint32_t kSpawnTarget = 0x10000;
 // Deepest child nesting followed (the kit follows no deeper).
 constexpr int kMaxDepth = 8;
-
-const char* BaseName(const char* name)
-{
-    const char* base = name;
-    for (const char* c = name; *c != 0; ++c)
-        if (*c == '/' || *c == '\\')
-            base = c + 1;
-    return base;
-}
 
 struct ShaderFile
 {

@@ -122,15 +122,21 @@ bool ParticleSystem::CanCreateEmitters(uint32_t count) const
                           m_liveEmitters + count <= m_maxEmitters);
 }
 
-uint32_t ParticleSystem::GetEmitterCount(uint64_t key, uint32_t variant) const
+namespace
 {
-    const ParticleEffectDefinition* definition = FindDefinition(key);
-    if (definition == nullptr)
-        return 0;
-    const uint32_t* counts = definition->groupEmitters;
+uint32_t EmitterCount(const ParticleEffectDefinition& definition, uint32_t variant)
+{
+    const uint32_t* counts = definition.groupEmitters;
     if (variant == 0 || variant > 2)
         return counts[0] + counts[1] + counts[2];
     return counts[variant] + counts[0];
+}
+} // namespace
+
+uint32_t ParticleSystem::GetEmitterCount(uint64_t key, uint32_t variant) const
+{
+    const ParticleEffectDefinition* definition = FindDefinition(key);
+    return definition != nullptr ? EmitterCount(*definition, variant) : 0;
 }
 
 bool ParticleSystem::GroupActive(int32_t renderSlot) const
@@ -182,7 +188,7 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
     index = -1;
     const ParticleEffectDefinition* definition = FindDefinition(params.assetKey);
     if (m_kitSystem == nullptr || params.renderSlot >= m_renderSlotCount || m_liveEffects >= m_maxEffects ||
-        definition == nullptr || !CanCreateEmitters(GetEmitterCount(params.assetKey, params.variant)))
+        definition == nullptr || !CanCreateEmitters(EmitterCount(*definition, params.variant)))
         return;
     ParticleKit::Effect* effect = nullptr;
     if (ParticleKit::CreateEffect(definition->name, definition->definition, m_kit.context, params.assetKey, &effect) != 0)
@@ -225,12 +231,10 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
 
 void ParticleSystem::PlaceEffect(ParticleEffectRecord& record, const ParticleEffectParams& params)
 {
-    ZhqMatrixRow matrix, scale;
-    std::memcpy(&matrix, params.matrix, sizeof(matrix));
-    ZhqMatrixRow::UniformScaling(scale, params.scale);
-    const ZhqMatrixRow scaled = scale * matrix;
+    // The scaling matrix times the matrix: its first three rows scaled.
     float values[16];
-    std::memcpy(values, &scaled, sizeof(values));
+    for (int i = 0; i < 16; ++i)
+        values[i] = i < 12 ? params.matrix[i] * params.scale : params.matrix[i];
     ParticleKit::SetEffectMatrix(record.effect, values);
     ParticleKit::SetEffectScale(record.effect, params.scale);
 }

@@ -65,6 +65,19 @@ const Case kCases[] = {
          h.system.CreateEffect(params, index);
          EXPECT_EQ(index, -1) << "a render slot past the count";
      }},
+    {"past the maximum effects CreateEffect gives -1",
+     []
+     {
+         Harness h;
+         ASSERT_TRUE(h.Register(OneEmitter("{}"), 1));
+         for (int32_t i = 0; i < 4; ++i)
+             EXPECT_EQ(h.Create(1), i);
+         EXPECT_FALSE(h.system.CanCreateEffects(1));
+         EXPECT_TRUE(h.system.CanCreateEffects(0));
+         EXPECT_FALSE(h.system.CanCreateEffects(0xFFFFFFFFu)) << "no overflow";
+         EXPECT_EQ(h.Create(1), -1);
+         EXPECT_EQ(h.system.EffectRecords().Size(), 4u);
+     }},
     {"an effect whose emitters all die is released in post-processing and unlinked at that frame's compaction",
      []
      {
