@@ -2,6 +2,7 @@
 // every definition and child, and hostile blobs that must be refused with a log line, never read
 // past, never looped over.
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,51 @@ TEST(ParticleDefinitionBlob, HostileBlobsAreRefusedWithALogLine)
         EXPECT_FALSE(harness.system.RegisterDefinition("Hostile", blob.Data(), blob.Size(), 0xAB12)) << d.what;
         EXPECT_FALSE(harness.system.IsDefinitionRegistered(0xAB12)) << d.what;
     }
+}
+
+// Words overwritten all over a rich blob: whatever the fix-up accepts, the system registers and
+// runs without reading outside the blob (the sanitizers watch).
+TEST(ParticleDefinitionBlob, DamagedWordsNeverLeadOutsideTheBlob)
+{
+    const BlobFixture::Blob sound = BlobFixture::Write(R"({"chunks": [
+        {"type": 1, "name": "Data", "list": {"a": 2, "b": 1, "pointer": true}},
+        {"type": 0, "name": "A", "emitter": {"rate": 40, "burst": 4, "floats": {"108": 0.1},
+            "textures": [{"file": "a.dds"}], "shaders": [{"file": "Mask.txt"}], "spawns": [{"file": "B"}],
+            "properties": [{"kind": 10, "text": "m.dds"}], "arrays": {"276": 2}, "record408": 1, "record568": 1,
+            "children": [{"textures": [{"file": "c.dds"}], "children": [{}]}]}},
+        {"type": 3, "records": [{"name": "A", "values": [1]}]},
+        {"type": 4, "name": "A", "tags": [[0, 1], [2, [3, 4]]]},
+        {"type": 0, "name": "B", "emitter": {"burst": 2, "floats": {"108": 0.1}}}]})");
+    ASSERT_FALSE(sound.bytes.empty());
+    const uint32_t values[] = {0, 1, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x80000000u, 8, 0x10C};
+    uint32_t accepted = 0, tried = 0;
+    ParticleTesting::Harness harness;
+    for (size_t at = 12; at + 4 <= sound.Size(); at += 4)
+    {
+        BlobFixture::Blob blob = sound;
+        const uint32_t value = values[(at / 4) % std::size(values)];
+        Poke32(blob, at, value);
+        ++tried;
+        const uint64_t key = at;
+        if (!Particle::PrepareDefinitionBlob(blob.Data(), blob.Size(), key))
+            continue;
+        ++accepted;
+        if (!harness.system.RegisterDefinition("Damaged", blob.Data(), blob.Size(), key))
+            continue;
+        const int32_t index = harness.Create(key);
+        for (int frame = 0; frame < 3; ++frame)
+            harness.system.Update(0.125f);
+        if (index >= 0)
+            harness.system.UpdateEffect(index, 0.0f);
+        harness.system.ReleaseAllEffects();
+        harness.system.Update(0.0f);
+        // The definition keeps pointing into this blob: it goes with it.
+        harness.system.Shutdown();
+        ASSERT_TRUE(harness.system.Initialize(ParticleTesting::SmallSettings(), 0));
+    }
+    EXPECT_GT(tried, 500u);
+    EXPECT_GT(accepted, 0u) << "some damage lands where the kit does not look";
+    EXPECT_LT(accepted, tried);
 }
 
 TEST(ParticleDefinitionBlob, TruncatedAtEveryChunkBoundaryAndBeyondIsRefused)
