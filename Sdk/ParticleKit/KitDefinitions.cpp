@@ -138,6 +138,7 @@ int LoadDefinition(void* blob, size_t size, Context* context, Definition** defin
         {
             slot->names[slot->emitterCount] = c.at;
             slot->emitters[slot->emitterCount++] = c.data;
+            slot->startCount += (ReadU32(bytes, c.data + kFlags1) & kSpawnTarget) == 0 ? 1 : 0;
         }
     // Named records may come before their emitters; tagged groups bind among the emitters
     // since the last group.

@@ -83,10 +83,7 @@ int CreateEffect(const char* name, Definition* definition, Context* context, uin
     if (definition == nullptr || context == nullptr || out == nullptr || definition->used == 0 ||
         definition->context != context)
         return 1;
-    uint32_t needed = 0;
-    for (uint32_t i = 0; i < definition->emitterCount; ++i)
-        needed += IsSpawnTarget(GetEmitterDefinition(definition, i)) ? 0 : 1;
-    if (context->freeEffectCount == 0 || needed > context->freeEmitterCount)
+    if (context->freeEffectCount == 0 || definition->startCount > context->freeEmitterCount)
         return 2;
     const uint32_t index = context->freeEffects[--context->freeEffectCount];
     Effect& effect = context->effects[index];
@@ -112,7 +109,7 @@ int CreateEffect(const char* name, Definition* definition, Context* context, uin
             continue;
         Emitter& emitter = *NewEmitter(*context);
         emitter.definition = emitterDefinition;
-        CopyName(emitter.name, EmitterDefinitionName(definition, emitterDefinition));
+        CopyName(emitter.name, reinterpret_cast<const char*>(definition->blob + definition->names[i]));
         Append(effect, emitter);
         // Placed by the effect's matrix: SetEffectMatrix, or the first update.
     }

@@ -14,6 +14,7 @@ struct Definition
     uint8_t* blob;
     uint64_t size;
     uint32_t emitterCount;
+    uint32_t startCount; // emitters an effect starts with: those no spawn reference targets
     uint32_t childCount;
     uint64_t emitters[kMaxEmitterDefinitions]; // data offsets
     uint64_t names[kMaxEmitterDefinitions];    // chunk offsets (their names)

@@ -124,6 +124,24 @@ bool ParticleSystem::CanCreateEmitters(uint32_t count) const
 
 namespace
 {
+// With a timed start the emitter runs at least its minimum emission time from now; without
+// one, no limit.
+void SetRunUntil(ParticleKit::Emitter* e, bool timed)
+{
+    ParticleKit::SetEmitterRunUntil(e, timed ? ParticleKit::EmitterTime(e) + MinimumEmissionTime(e) : 0.0f);
+}
+
+void ApplyVariant(ParticleKit::Emitter* e, uint32_t variant)
+{
+    const uint32_t group = GroupOf(e);
+    const uint32_t flags = ParticleKit::EmitterFlags(e);
+    if (group == 0 || (flags & ParticleKit::kFlagFinished) != 0)
+        return;
+    const bool disable = variant != 0 && variant != group;
+    if (disable != ((flags & ParticleKit::kFlagDisabled) != 0))
+        ParticleKit::SetEmitterFlag(e, ParticleKit::kFlagDisabled, disable);
+}
+
 uint32_t EmitterCount(const ParticleEffectDefinition& definition, uint32_t variant)
 {
     const uint32_t* counts = definition.groupEmitters;
@@ -209,6 +227,10 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
     record.timedStart = params.timedStart;
     ParticleKit::SetEffectUser(effect, &record);
     ++m_liveEffects;
+    // Nothing runs before the start, so the callbacks go first and each emitter is set up in
+    // one pass: its record, its run-until time, flags 64 and 4 and the variant.
+    ParticleKit::SetEffectCallbacks(effect, EffectCallbacks());
+    const bool drawn = GroupActive(record.renderSlot);
     for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(effect); e != nullptr; e = ParticleKit::NextEmitter(e))
     {
         const uint32_t emitterIndex = TakeEmitterRecord();
@@ -218,14 +240,13 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
         emitterRecord.drawKind = DrawKind(ParticleKit::DefinitionOf(e));
         ParticleKit::SetEmitterUser(e, &emitterRecord);
         ++m_liveEmitters;
+        SetRunUntil(e, params.timedStart != 0);
+        ParticleKit::SetEmitterFlag(e, ParticleKit::kFlagDistanceFade, true);
+        if (!drawn)
+            ParticleKit::SetEmitterFlag(e, ParticleKit::kFlagDrawn, false);
+        ApplyVariant(e, record.variant);
     }
     PlaceEffect(record, params);
-    ParticleKit::SetEffectCallbacks(effect, EffectCallbacks());
-    SetRunUntil(record, params.timedStart != 0);
-    ParticleKit::SetEffectFlag(effect, ParticleKit::kFlagDistanceFade, true);
-    if (!GroupActive(record.renderSlot))
-        ParticleKit::SetEffectFlag(effect, ParticleKit::kFlagDrawn, false);
-    ApplyVariant(record);
     ParticleKit::StartEffect(effect);
 }
 
@@ -239,28 +260,6 @@ void ParticleSystem::PlaceEffect(ParticleEffectRecord& record, const ParticleEff
     ParticleKit::SetEffectScale(record.effect, params.scale);
 }
 
-// With a timed start each emitter runs at least its minimum emission time from now; without
-// one, no limit.
-void ParticleSystem::SetRunUntil(ParticleEffectRecord& record, bool timed)
-{
-    for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(record.effect); e != nullptr; e = ParticleKit::NextEmitter(e))
-        ParticleKit::SetEmitterRunUntil(e, timed ? ParticleKit::EmitterTime(e) + MinimumEmissionTime(e) : 0.0f);
-}
-
-void ParticleSystem::ApplyVariant(ParticleEffectRecord& record)
-{
-    const uint32_t v = record.variant;
-    for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(record.effect); e != nullptr; e = ParticleKit::NextEmitter(e))
-    {
-        const uint32_t group = GroupOf(e);
-        const uint32_t flags = ParticleKit::EmitterFlags(e);
-        if (group == 0 || (flags & ParticleKit::kFlagFinished) != 0)
-            continue;
-        const bool disable = v != 0 && v != group;
-        if (disable != ((flags & ParticleKit::kFlagDisabled) != 0))
-            ParticleKit::SetEmitterFlag(e, ParticleKit::kFlagDisabled, disable);
-    }
-}
 
 void ParticleSystem::ClearEffectRecord(ParticleEffectRecord& record)
 {
@@ -321,7 +320,8 @@ void ParticleSystem::SetEffectVariant(int32_t index, uint32_t variant)
     if (record == nullptr || v == record->variant)
         return;
     record->variant = v;
-    ApplyVariant(*record);
+    for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(record->effect); e != nullptr; e = ParticleKit::NextEmitter(e))
+        ApplyVariant(e, v);
 }
 
 void ParticleSystem::SetEffectTransform(int32_t index, const ParticleEffectParams& params)
@@ -331,7 +331,8 @@ void ParticleSystem::SetEffectTransform(int32_t index, const ParticleEffectParam
         return;
     PlaceEffect(*record, params);
     if (record->timedStart != 0)
-        SetRunUntil(*record, true);
+        for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(record->effect); e != nullptr; e = ParticleKit::NextEmitter(e))
+            SetRunUntil(e, true);
 }
 
 void ParticleSystem::SetEffectPassThrough(int32_t index, uint8_t passThrough)

@@ -255,8 +255,6 @@ protected:
     void ForgetReferences(ParticleKit::EmitterDefinition* emitter, int depth);
     ParticleEffectRecord* LiveEffect(int32_t index);
     void ClearEffectRecord(ParticleEffectRecord& record);
-    void ApplyVariant(ParticleEffectRecord& record);
-    void SetRunUntil(ParticleEffectRecord& record, bool timed);
     void PlaceEffect(ParticleEffectRecord& record, const ParticleEffectParams& params);
     uint32_t TakeEffectRecord();
     uint32_t TakeEmitterRecord();
