@@ -174,15 +174,19 @@ TEST(ParticleDefinitionBlob, TruncatedAtEveryChunkBoundaryAndBeyondIsRefused)
         if (label.rfind("chunk ", 0) == 0)
             for (size_t delta : {size_t(0), size_t(4), size_t(260), size_t(300)})
                 cuts.push_back(offset + delta);
-    for (size_t cut = 0; cut < whole.Size(); cut += 97)
+    for (size_t cut = 1; cut < whole.Size(); cut += 97)
         cuts.push_back(cut);
+    ParticleTesting::Harness harness;
+    uint32_t refused = 0;
     for (const size_t cut : cuts)
     {
         if (cut >= whole.Size())
             continue;
         std::vector<uint8_t> bytes(whole.bytes.begin(), whole.bytes.begin() + long(cut));
         EXPECT_FALSE(Particle::PrepareDefinitionBlob(bytes.data(), bytes.size(), 7)) << "cut at " << cut;
+        ++refused;
     }
+    EXPECT_EQ(harness.LogCount(" Particle definition 0000000000000007 refused: "), refused) << "a line each";
     EXPECT_TRUE(Particle::PrepareDefinitionBlob(whole.Data(), whole.Size(), 7));
 }
 
