@@ -30,6 +30,10 @@
 // does not simulate children. A particle that dies creates one emitter per resolved spawn
 // reference of its emitter's definition, through callback 6, at the particle's position.
 //
+// Time: an update's step covers [time, time + step). An emitter's run-until time and emission
+// duration are met by the time at the start of a step; a particle ages in the step that emits
+// it and dies (is freed in post-processing) in the step its age reaches its lifetime.
+//
 // Emitter flags: 4 drawn (set at creation), 8 disabled (no emission, not drawn), 16 finished
 // (emission ended for good: duration, run-until time or StopEmission), 64 distance fade on
 // (callback 11 is asked only then). An emitter dies in post-processing once it is finished and
@@ -194,7 +198,8 @@ uint32_t GetDrawList(const System* system, Emitter* const** emitters);
 // Callback 10's view: the particles emitted by the emitter's last step.
 uint32_t GetEmissionList(const System* system, const Particle* const** particles);
 
-// ---- Effects.
+// ---- Effects. The seed starts the effect's emitters' sequences (the program gives the
+// definition's key).
 int CreateEffect(const char* name, Definition* definition, Context* context, uint64_t seed, Effect** effect);
 int AttachEffect(Effect* effect, System* system);
 void StartEffect(Effect* effect);
