@@ -43,6 +43,7 @@ std::shared_ptr<AppOmbrelLiveClient>& Instance()
 std::atomic<uint32_t> g_shutdownWaitLimitMs{OmbrelLiveClient::kShutdownWaitLimitMs};
 std::function<void(int32_t)> g_deliveryObserver;
 std::function<bool(std::vector<OmbrelLive::HostAdapterInfo>&)> g_adapterSource;
+OmbrelLiveClient::TelemetryFlush g_telemetryFlush = &Telemetry_FlushQueue;
 
 uint64_t StoreOrMachineUserId()
 {
@@ -134,7 +135,7 @@ void OmbrelLiveClient::Shutdown()
         if (client && client->IsConnected())
         {
             Telemetry::FlushEvents();
-            Telemetry_FlushQueue(0x10000, nullptr, 0, -5, "");
+            g_telemetryFlush(0x10000, nullptr, 0, -5, "");
         }
         // The telemetry manager is not made yet, so there is none to destroy.
     }
@@ -157,6 +158,11 @@ void OmbrelLiveClient::SetShutdownWaitLimitForTests(uint32_t milliseconds)
 void OmbrelLiveClient::SetDeliveryObserverForTests(std::function<void(int32_t)> observer)
 {
     g_deliveryObserver = std::move(observer);
+}
+
+void OmbrelLiveClient::SetTelemetryFlushForTests(TelemetryFlush flush)
+{
+    g_telemetryFlush = flush ? flush : &Telemetry_FlushQueue;
 }
 
 void OmbrelLiveClient::SetAdapterSourceForTests(std::function<bool(std::vector<OmbrelLive::HostAdapterInfo>&)> source)

@@ -93,6 +93,10 @@ public:
     static void SetDeliveryObserverForTests(std::function<void(int32_t type)> observer);
     // Replaces the adapter query of the machine user id; null restores it.
     static void SetAdapterSourceForTests(std::function<bool(std::vector<OmbrelLive::HostAdapterInfo>&)> source);
+    // Replaces the publisher SDK's telemetry flush of the shut-down; null restores it.
+    using TelemetryFlush = int32_t (*)(uint32_t flags, uint32_t* requestId, uint64_t value, int32_t bufferId,
+                                       const char* text);
+    static void SetTelemetryFlushForTests(TelemetryFlush flush);
 
 protected:
     std::shared_ptr<OmbrelLive::IOmbrelLive> m_pClient;

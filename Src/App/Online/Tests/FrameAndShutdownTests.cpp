@@ -4,6 +4,7 @@
 #include "Platform/Telemetry/EventRecord.h"
 
 #include <chrono>
+#include <cstdio>
 
 using namespace OnlineTest;
 
@@ -132,11 +133,23 @@ TEST_F(FrameTest, AChangeOfTheSdkConnectionIsLoggedAndRaisedAtOnce)
     }
 }
 
-TEST_F(ShutdownTest, PublishesTheLastTelemetryOnlyWhenConnected)
+std::vector<std::string> g_flushes;
+int32_t RecordFlush(uint32_t flags, uint32_t* requestId, uint64_t value, int32_t bufferId, const char* text)
 {
+    char call[96];
+    std::snprintf(call, sizeof call, "%#x %s %llu %d '%s'", unsigned(flags), requestId ? "id" : "null",
+                  static_cast<unsigned long long>(value), int(bufferId), text ? text : "(null)");
+    g_flushes.push_back(call);
+    return 0;
+}
+
+TEST_F(ShutdownTest, PublishesAndFlushesTheLastTelemetryOnlyWhenConnected)
+{
+    OmbrelLiveClient::SetTelemetryFlushForTests(&RecordFlush);
     for (bool connected : {false, true})
     {
         SCOPED_TRACE(connected);
+        g_flushes.clear();
         OmbrelLiveClient::CreateAndStart(0);
         Fake()->connected = connected;
         TelemetryListener listener;
@@ -144,8 +157,11 @@ TEST_F(ShutdownTest, PublishesTheLastTelemetryOnlyWhenConnected)
         OmbrelLiveClient::Shutdown();
         EXPECT_EQ(OmbrelLiveClient::Get(), nullptr);
         EXPECT_EQ(listener.records, connected ? 1 : 0);
+        EXPECT_EQ(g_flushes,
+                  connected ? std::vector<std::string>{"0x10000 null 0 -5 ''"} : std::vector<std::string>{});
         Telemetry::FlushEvents(); // the record left by the disconnected round
     }
+    OmbrelLiveClient::SetTelemetryFlushForTests(nullptr);
 }
 
 TEST_F(ShutdownTest, AnOpenLegalRequestIsDeclinedAndTheIdleServiceAwaited)

@@ -36,6 +36,7 @@ protected:
         OmbrelLiveClient::SetAdapterSourceForTests(nullptr);
         OmbrelLiveClient::SetDeliveryObserverForTests(nullptr);
         AppOmbrelLiveClient::SetConnectionModeSourceForTests(nullptr);
+        OmbrelLiveClient::SetTelemetryFlushForTests(nullptr);
         OmbrelLiveClient::SetShutdownWaitLimitForTests(OmbrelLiveClient::kShutdownWaitLimitMs);
         m_log.reset();
     }
