@@ -1,5 +1,6 @@
 #include "OnlineTestSupport.h"
 
+#include "Localization/Localization.h"
 #include "Platform/Telemetry/Telemetry.h"
 #include "Store/Friends.h"
 #include "Store/Steam.h"
@@ -73,6 +74,9 @@ TEST_F(StartupTest, AUserAddsTheFiveAccountAttributesAndTheSevenAccountHandlers)
     EXPECT_EQ(Fake()->startupAttributes.Find("myZephClientID")->text, OmbrelLiveClient::GetAccountClientID());
     EXPECT_EQ(Fake()->startupAttributes.Find("myZephSecret")->text.size(), 32u);
     EXPECT_EQ(Fake()->startupAttributes.Find("UserID")->text, "abc123");
+    const Localization::Language* language = Localization::GetCurrentLanguage();
+    EXPECT_EQ(Fake()->startupAttributes.Find("myZephLocal")->text,
+              OmbrelLiveClient::LanguageTag(language ? language->GetType() : nullptr));
     EXPECT_EQ(Fake()->startupAttributes.Find("GamerTag")->text, "");
     std::vector<int32_t> all = kServiceTypes;
     all.insert(all.end(), kAccountTypes.begin(), kAccountTypes.end());
