@@ -3,9 +3,11 @@
 
 extern "C" int32_t Common_GetConnectionMode(bool* accepted, bool* anonymous)
 {
+    // No sign-on object yet: no terms accepted; the second byte keeps its starting value,
+    // since no COMMON flags exist to clear it.
     if (accepted)
         *accepted = false;
     if (anonymous)
-        *anonymous = false;
+        *anonymous = true;
     return -5;
 }

@@ -6,7 +6,8 @@
 
 extern "C"
 {
-    // The SDK's overall status, -5 to 4; both out bytes (each nullable) false before Common_Init.
+    // The SDK's overall status, -5 to 4; before Common_Init -5, the first out byte false and
+    // the second true (each nullable).
     int32_t Common_GetConnectionMode(bool* accepted, bool* anonymous);
 
     constexpr int32_t TELEMETRY_FAILED_API_NOT_INITIALIZED = -15;
