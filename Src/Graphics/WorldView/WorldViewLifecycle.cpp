@@ -8,6 +8,7 @@
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
+#include "Graphics/WorldView/Units/UnitArtDefinitions.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
 #include "Graphics/WorldView/WorldViewEvents.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
@@ -128,7 +129,7 @@ void BuildCultureVariantTable(WorldViewState& state)
 void BuildDrawSettings(WorldViewState& state)
 {
     // The model-drawing consumers share one set of resource handles (none in the stand-ins).
-    for (ArtConsumer* consumer : {&state.unitArt, &state.clutterArt, &state.landmarkArt, &state.farmArt,
+    for (ArtConsumer* consumer : {&state.clutterArt, &state.landmarkArt, &state.farmArt,
                                   &state.wonderMovieArt, &state.effectArt, &state.routeArt, &state.dynamicArt})
         consumer->SetDrawSettings();
 }
@@ -164,6 +165,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"Wave", &state.waveArt, kWave},
         {"Clutter", &state.clutterDefinitions, kClutter},
         {"Overlay", &state.overlayList, kOverlay},
+        {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
     };
     for (const auto& real : kReal)
         if (std::strcmp(name, real.name) == 0)
@@ -332,7 +334,6 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.worldVis.Load("ModelVisSystem#World", &state.effects);
     state.effectVis.Load("ModelVisSystem#Effects", &state.effects);
 
-    state.unitArt.Load();
     state.clutterArt.Load();
     state.landmarkArt.Load();
     state.farmArt.Load();
@@ -343,7 +344,6 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
 
     BuildDrawSettings(state);
 
-    state.unitArt.Link();
     state.clutterArt.Link();
     state.landmarkArt.Link();
     state.farmArt.Link();
@@ -714,7 +714,7 @@ void WorldView_Unload()
     if (state.created)
         WorldView_Shutdown();
     Graphics::UnitPreview_Reset();
-    for (ArtConsumer* consumer : {&state.unitArt, &state.clutterArt, &state.farmArt, &state.wonderMovieArt,
+    for (ArtConsumer* consumer : {&state.clutterArt, &state.farmArt, &state.wonderMovieArt,
                                   &state.routeArt, &state.dynamicArt, &state.landmarkArt})
         consumer->Release();
     state.farmArt.Record("ReleaseArt");

@@ -119,7 +119,6 @@ struct WorldViewState
     WorldView::NaturalWonderContext naturalWonders;
     WorldView::NaturalWonderArtListener naturalWonderArt{naturalWonders}; // listens to "Terrain"
     Graphics::UnitContext units;
-    ArtConsumer unitArt{"UnitArtConsumer"};
     ArtConsumer genericObjectArt{"GenericObjectArtConsumer"};
     GreatWallSystem greatWall{"GreatWallSystem"};
     AsyncUpdateManager asyncUpdates;
