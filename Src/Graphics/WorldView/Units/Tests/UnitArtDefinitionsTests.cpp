@@ -231,6 +231,19 @@ TEST(UnitArtDefinitions, EdgeCasesOfTheArt)
              EXPECT_EQ(points[0].pointHash, H("Back"));
              EXPECT_EQ(points[0].binNames, (std::vector<std::string>{"X", "Y"}));
          }},
+        {"values of another type take their defaults",
+         FootMember() + Units(Element("U", Text("DisplayLevel", "high") + Float("DoNotDisplayCharges", 1),
+                                      Collection("Members", Element("A", Ref("Type", "FOOT") + Text("Count", "many") +
+                                                                             Bool("Scale", true)) +
+                                                                Element("B", Int("Type", 3))))),
+         [](const UnitArtDefinitions& art) {
+             const UnitArtType& unit = art.UnitTypes().at(0);
+             EXPECT_EQ(unit.displayLevel, 0);
+             EXPECT_TRUE(unit.displayCharges);
+             ASSERT_EQ(unit.memberEntryCount, 1u) << "a Type that is no reference is absent";
+             EXPECT_EQ(unit.memberCounts[0], 0);
+             EXPECT_EQ(unit.memberScales[0], 0.0f);
+         }},
         {"MemberCombat flags come from the referenced element",
          Collection("MemberCombat", Element("HARD", Bool("NoDamage", true) + Bool("DiesLast", true))) +
              Collection("UnitMemberTypes", Element("M", Ref("Combat", "HARD"), Collection("Cultures")) +
