@@ -233,15 +233,17 @@ void UnitFormationTypeTable::LayoutBlock(int32_t count, const UnitFormationType&
     for (int32_t member = 0; member < count; ++member)
     {
         const int64_t blocks = std::max<int64_t>(i - center, 0) / bx + (center != 0 && i >= center ? 1 : 0);
-        const int32_t odd = k % 2;
-        const float base = static_cast<float>((k + 1) % 2) * sx * 0.5f - halfGap - static_cast<float>(blocks) * gx;
+        // In 64 bits: the art may ask for rows as long as an int holds.
+        const int64_t length = k;
+        const int64_t odd = length % 2;
+        const float base = static_cast<float>((length + 1) % 2) * sx * 0.5f - halfGap - static_cast<float>(blocks) * gx;
         float x = sign * (static_cast<float>((i - odd + 2) / 2) * sx - base);
         float offset;
         if (type.yOffsetIsCurved)
         {
-            const float e = static_cast<float>((k - odd + 1) / 2) * sx - base;
+            const float e = static_cast<float>((length - odd + 1) / 2) * sx - base;
             const float t = std::fabs(e) > 0.005f ? x / e : 0.0f;
-            offset = std::fabs(static_cast<float>((k + odd) / 2) * (1.0f - std::cos(t * 1.570795f)) *
+            offset = std::fabs(static_cast<float>((length + odd) / 2) * (1.0f - std::cos(t * 1.570795f)) *
                                type.yOffsetIncrement);
         }
         else

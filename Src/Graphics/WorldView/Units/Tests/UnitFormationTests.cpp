@@ -148,6 +148,20 @@ TEST(UnitFormation, EdgeCasesOfTheLayout)
              int32_t ends[64] = {};
              EXPECT_EQ(UnitFormation::ComputeRowEnds(20, type, 20, ends), 19u);
          }},
+        {"rows as long as an int holds lay out",
+         [] {
+             UnitFormationType type = Block();
+             type.firstRowWidth = 11;
+             type.perRowIncrement = 2000000000;
+             type.staggerIncrement = 2000000000;
+             type.yOffsetIsCurved = true;
+             type.yOffsetIncrement = 1.0f;
+             for (float value : LayOut(type, 40).values)
+                 EXPECT_TRUE(std::isfinite(value));
+             type.firstRowWidth = 0;
+             type.perRowIncrement = -2000000000;
+             EXPECT_EQ(LayOut(type, 64).values.size(), 192u);
+         }},
         {"zero spacing puts every member on the origin",
          [] {
              UnitFormationType type = Arc(90.0f);

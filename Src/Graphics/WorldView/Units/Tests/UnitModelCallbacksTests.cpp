@@ -150,12 +150,13 @@ TEST_F(UnitModelCallbacksTest, TheCallbackSetFillsTheUnitEntries)
 
 TEST_F(UnitModelCallbacksTest, TriggersDoNothingWithoutAContextOrAUnit)
 {
+    const UnitMemberModelVis foreign;
     const struct
     {
         const char* name;
         bool publish;
         const void* vis;
-    } rows[] = {{"no unit context", false, nullptr}, {"a vis of no unit visual", true, &targetVis + 1}};
+    } rows[] = {{"no unit context", false, nullptr}, {"a vis of no unit visual", true, &foreign}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
