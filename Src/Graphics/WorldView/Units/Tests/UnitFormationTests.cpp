@@ -1,3 +1,4 @@
+#include "Graphics/Common/Tests/PythonOracle.h"
 #include "Graphics/WorldView/Units/Tests/UnitArtTestSupport.h"
 #include "Graphics/WorldView/Units/UnitArtDefinitions.h"
 #include "Graphics/WorldView/Units/UnitFormationTypes.h"
@@ -10,8 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <thread>
+#include <unistd.h>
 
 namespace UnitFormationTests
 {
@@ -190,8 +193,30 @@ std::string Csv(const Layout& layout)
     return text;
 }
 
+// One line of the Python oracle's cases: the golden table, the count, the seed and the fields.
+std::string OracleCase(const std::string& golden, int32_t count, int32_t seed, const UnitFormationType& type)
+{
+    const char* kinds[] = {"Block", "RowArc", "FillArc"};
+    char line[640];
+    std::snprintf(line, sizeof line,
+                  "%s %d %d %s SpacingX=%.9g SpacingY=%.9g SpacingMultiplier=%.9g PerRowIncrement=%d "
+                  "YOffsetIncrement=%.9g StaggerIncrement=%d MemberRandomness=%.9g FirstRowWidth=%d XBlockSize=%d "
+                  "XBlockSpacingCount=%d YBlockSize=%d YBlockSpacingCount=%d CenterBlockWidth=%d FacingBlend=%.9g "
+                  "MinimumRadius=%.9g ArcSize=%.9g YOffsetIsCurved=%d\n",
+                  golden.c_str(), count, seed, kinds[static_cast<uint32_t>(type.type) % 3],
+                  static_cast<double>(type.spacingX), static_cast<double>(type.spacingY),
+                  static_cast<double>(type.spacingMultiplier), type.perRowIncrement,
+                  static_cast<double>(type.yOffsetIncrement), type.staggerIncrement,
+                  static_cast<double>(type.memberRandomness), type.firstRowWidth, type.xBlockSize,
+                  type.xBlockSpacingCount, type.yBlockSize, type.yBlockSpacingCount, type.centerBlockWidth,
+                  static_cast<double>(type.facingBlend), static_cast<double>(type.minimumRadius),
+                  static_cast<double>(type.arcSize), type.yOffsetIsCurved ? 1 : 0);
+    return line;
+}
+
 TEST(UnitFormation, TheFixtureFormationsMatchTheirGoldenTables)
 {
+    std::string oracleCases;
     UnitArtDefinitions art;
     AssetObjects::ArtDefSet set;
     ASSERT_TRUE(ArtTest::MergeDocuments(UnitArtTest::FixtureDocuments(), set));
@@ -223,7 +248,23 @@ TEST(UnitFormation, TheFixtureFormationsMatchTheirGoldenTables)
             std::fclose(out);
         }
         EXPECT_EQ(csv, UnitArtTest::ReadFile(path));
+        oracleCases += OracleCase(path, entry.count, entry.seed, jittered);
     }
+
+    // The golden tables themselves are recomputed from the formulas in Python.
+    const std::string casesPath = "/tmp/aurevant-unit-layouts-" + std::to_string(getpid()) + ".txt";
+    {
+        std::ofstream out(casesPath);
+        out << oracleCases;
+    }
+    const std::string python = WorldViewTest::PythonWith("struct");
+    ASSERT_FALSE(python.empty());
+    int status = 0;
+    const std::string output = WorldViewTest::RunCapturingOutput(
+        python + " '" UNITS_TEST_FIXTURES_DIR "/unit_formation_layout.py' '" + casesPath + "'", status);
+    std::remove(casesPath.c_str());
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("checked 32"), std::string::npos) << output;
 }
 
 TEST(UnitFormation, ASeedGivesByteIdenticalLayoutsOnOneAndOnEightThreads)
