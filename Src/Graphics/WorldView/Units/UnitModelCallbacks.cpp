@@ -365,14 +365,11 @@ void OnWeaponImpact(uint32_t worker, const void* vis, void*, const UnitTriggerDa
     raised.context->effects->PlayImpactEffect(worker, target->id, trigger.flags, placed, trigger.flags, hash, 1.0f, 0);
 }
 
-void SetupMemberModel(uint32_t worker, const void* vis, const std::vector<UnitAttachmentInstance>& attachments,
-                      uint32_t member, UnitMemberModelPosts& models)
+namespace
 {
-    if (attachments.empty())
-        return;
-    const UnitAttachmentInstance& body = attachments.front();
-    if (body.model != nullptr)
-        models.SetInstanceModel(worker, vis, body.model, member, -1, kUnitSystemSource, 2973);
+void PostAttachments(uint32_t worker, const void* vis, const std::vector<UnitAttachmentInstance>& attachments,
+                     uint32_t member, UnitMemberModelPosts& models)
+{
     uint32_t count = 0;
     for (size_t i = 1; i < attachments.size(); ++i)
         count += attachments[i].model != nullptr && attachments[i].modelData != nullptr ? 1u : 0u;
@@ -399,5 +396,21 @@ void SetupMemberModel(uint32_t worker, const void* vis, const std::vector<UnitAt
         if (root && !entry.modelDataAttaches)
             record.flags += 12u;
     }
+}
+} // namespace
+
+void SetupMemberModel(uint32_t worker, const void* vis, UnitVisualRecord* unit,
+                      const std::vector<UnitAttachmentInstance>& attachments, uint32_t member,
+                      UnitMemberModelPosts& models)
+{
+    if (attachments.empty())
+        return;
+    const UnitAttachmentInstance& body = attachments.front();
+    if (body.model != nullptr)
+        models.SetInstanceModel(worker, vis, body.model, member, -1, kUnitSystemSource, 2973);
+    PostAttachments(worker, vis, attachments, member, models);
+    UnitCallbackContext* context = Published();
+    if (body.modelData != nullptr && unit != nullptr && context != nullptr && context->buildHitPoints != nullptr)
+        context->buildHitPoints(*unit, member, body.modelData);
 }
 } // namespace UnitModelCallbacks

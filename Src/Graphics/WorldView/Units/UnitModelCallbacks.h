@@ -139,6 +139,9 @@ struct UnitCallbackContext
     UnitInstructionReplay soundHandler = nullptr;
     UnitInstructionReplay linkedEventHandler = nullptr;
     UnitInstructionReplay animationEventHandler = nullptr;
+    // Fills the hit locations of a member's type from its body's model data (the unit visuals'
+    // code); a member set-up calls it when the body has model data.
+    void (*buildHitPoints)(UnitVisualRecord& unit, uint32_t member, const void* modelData) = nullptr;
 
     UnitVisualRecord* FindByVis(const void* vis) const;
     UnitVisualRecord* FindById(uint64_t id) const;
@@ -213,7 +216,9 @@ void OnAnimationEvent(uint32_t worker, const void* vis, void* extra, const UnitT
 void OnWeaponImpact(uint32_t worker, const void* vis, void* extra, const UnitTriggerData& trigger);
 void OnPlaySecondaryEffect(uint32_t worker, const void* vis, void* extra, const UnitTriggerData& trigger);
 
-// Posts the model messages of one member: the body's model, then its attachments.
-void SetupMemberModel(uint32_t worker, const void* vis, const std::vector<UnitAttachmentInstance>& attachments,
-                      uint32_t member, UnitMemberModelPosts& models);
+// Posts the model messages of one member: the body's model, then its attachments; then has
+// the published context build the hit locations from the body's model data.
+void SetupMemberModel(uint32_t worker, const void* vis, UnitVisualRecord* unit,
+                      const std::vector<UnitAttachmentInstance>& attachments, uint32_t member,
+                      UnitMemberModelPosts& models);
 } // namespace UnitModelCallbacks

@@ -310,17 +310,24 @@ TEST_F(UnitModelCallbacksTest, MemberSetUpPostsTheBodyAndItsAttachments)
 {
     int body = 0, helm = 0, cape = 0, data0 = 0;
     constexpr uint32_t kRoot = Platform::HashStringConstexpr("Root");
-    UnitModelCallbacks::SetupMemberModel(0, &vis, {}, 3, posts);
+    static std::vector<std::string> hitPoints;
+    hitPoints.clear();
+    context.buildHitPoints = [](UnitVisualRecord& unit, uint32_t member, const void*) {
+        hitPoints.push_back(std::to_string(unit.id) + " " + std::to_string(member));
+    };
+    UnitModelCallbacks::SetupMemberModel(0, &vis, &visual, {}, 3, posts);
     EXPECT_TRUE(posts.calls.empty());
-    UnitModelCallbacks::SetupMemberModel(0, &vis, {{&body, nullptr, false, 0, 0}}, 3, posts);
+    UnitModelCallbacks::SetupMemberModel(0, &vis, &visual, {{&body, nullptr, false, 0, 0}}, 3, posts);
     EXPECT_EQ(posts.calls, std::vector<std::string>{"model 3 -1 2973"}) << "a body-only list posts one message";
+    EXPECT_TRUE(hitPoints.empty()) << "a body without model data builds no hit locations";
     posts.calls.clear();
     const std::vector<UnitAttachmentInstance> list = {{&body, &data0, true, 0, 0},
                                                       {&helm, &data0, true, 0x55, 1},
                                                       {&cape, nullptr, false, 0x66, 0},
                                                       {&cape, &data0, false, kRoot, 2}};
-    UnitModelCallbacks::SetupMemberModel(0, &vis, list, 3, posts);
+    UnitModelCallbacks::SetupMemberModel(0, &vis, &visual, list, 3, posts);
     EXPECT_EQ(posts.calls, (std::vector<std::string>{"model 3 -1 2973", "attachments 2 3003"}));
+    EXPECT_EQ(hitPoints, std::vector<std::string>{"41 3"});
     ASSERT_EQ(posts.attachments.size(), 2u);
     EXPECT_EQ(posts.attachments[0].id, 3u | 1u << 16);
     EXPECT_EQ(posts.attachments[0].parentGroup, 3u | 1u << 16);
