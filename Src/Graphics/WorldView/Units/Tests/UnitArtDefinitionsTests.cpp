@@ -263,6 +263,69 @@ TEST(UnitArtDefinitions, EdgeCasesOfTheArt)
     }
 }
 
+std::string RawFloat(const std::string& name, const std::string& text)
+{
+    return "<Element class=\"AssetObjects::FloatValue\"><m_fValue>" + text + "</m_fValue><m_ParamName text=\"" + name +
+           "\"/></Element>";
+}
+
+// Art as a careless or hostile file may hold it: collections missing, references to nothing,
+// names of 300 characters, counts far past the layout's tables and spacings that are no
+// numbers. It loads with defaults, and laying its units out stays inside the tables.
+TEST(UnitArtDefinitions, HostileArtLoadsWithDefaultsAndItsLayoutsStayInTheTables)
+{
+    const std::string longName(300, 'h');
+    const std::string formations = Collection(
+        "UnitFormationTypes",
+        Element("WILD", Ref("Type", "Spiral") + RawFloat("SpacingX", "nan") + Float("SpacingY", 1) +
+                            Float("SpacingMultiplier", 1) + RawFloat("ArcSize", "inf") + Int("FirstRowWidth", -3)) +
+            Element("ARC", Ref("Type", "RowArc") + Float("SpacingX", 1) + Float("SpacingMultiplier", 1) +
+                               RawFloat("ArcSize", "nan") + RawFloat("MinimumRadius", "-inf")));
+    const std::string members = Collection(
+        "UnitMemberTypes",
+        Element(longName, Ref("Movement", "NOWHERE") + Ref("Combat", "NOBODY") + Ref("VFXMaterialType", ""),
+                Collection("Cultures", Element(longName, "", Collection("Variations",
+                    Element(longName, "", Collection("Attachments",
+                        Element("P", Text("Point", longName) + Ref("Tint", "NO_TINT"), Collection("Bins", Element(longName))))))))));
+    const std::string units = Units(
+        Element("HUGE", Ref("Formation", "WILD") + Ref("EscortFormation", "ARC") + Ref("Era", "NO_ERA"),
+                Collection("Members", Element("A", Ref("Type", longName) + Int("Count", 10000)) +
+                                          Element("B", Ref("Type", longName) + Int("Count", -7)) +
+                                          Element("C", Ref("Type", "NO_MEMBER") + Int("Count", 3)))) +
+        Element(longName, Ref("ProxyUnit", "NO_UNIT")));
+    const auto art = Configured({UnitsDocument(formations + members + units), ArtTest::ArtDefDocument("Eras", ""),
+                                 ArtTest::ArtDefDocument("UnitActivities", Collection("UnitActivity"))});
+
+    ASSERT_EQ(art->UnitTypes().size(), 2u);
+    EXPECT_EQ(art->UnitTypes()[1].name, longName) << "names the run time interns are kept whole";
+    EXPECT_EQ(art->UnitTypes()[1].proxyUnit, H("NO_UNIT"));
+    const UnitArtType& huge = art->UnitTypes()[0];
+    ASSERT_EQ(huge.memberEntryCount, 2u) << "the unknown member type is left out";
+    EXPECT_EQ(huge.memberCounts[0], 10000);
+    EXPECT_EQ(huge.memberCounts[1], -7);
+    const UnitMemberType& member = *huge.memberTypes[0];
+    EXPECT_EQ(member.movement, nullptr);
+    EXPECT_FALSE(member.noDamage);
+    EXPECT_EQ(member.materialType, 0u);
+    EXPECT_EQ(member.cultures.at(0).variations.at(0).attachmentPoints.at(0).pointHash, H(longName.c_str()));
+    EXPECT_EQ(art->TintTypes().size(), 1u);
+    EXPECT_TRUE(art->EraTags().empty());
+    EXPECT_TRUE(art->Activities().empty());
+
+    ASSERT_NE(huge.formation, nullptr);
+    EXPECT_EQ(huge.formation->type, UnitFormationKind::Block) << "an unknown layout kind is a block";
+    ASSERT_NE(huge.escortFormation, nullptr);
+    EXPECT_TRUE(std::isnan(huge.formation->spacingX)) << "the file's NaN reaches the layout";
+    UnitFormationTypeTable table;
+    for (const UnitFormationType* formation : {huge.formation, huge.escortFormation})
+        for (uint32_t entry = 0; entry < huge.memberEntryCount; ++entry)
+        {
+            const int32_t count = huge.memberCounts[entry];
+            const int32_t laid = table.LayoutMembers(count, *formation, count);
+            EXPECT_EQ(laid, count > 0 ? kUnitFormationMaxMembers : 0);
+        }
+}
+
 TEST(UnitArtDefinitions, ActivitiesOfTheSameNameMakeOneEntryTheLaterWinning)
 {
     const std::string activities = ArtTest::ArtDefDocument(
