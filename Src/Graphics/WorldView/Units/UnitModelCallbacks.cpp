@@ -231,9 +231,9 @@ bool Transform(uint32_t worker, UnitMemberModelVis& vis, uint32_t instance, cons
             if (angle > 0.0f)
                 ZhqMatrixRow::RotationAxis(motion, axis * (1.0f / angle), angle);
             motion.mRow3 = {step.x, step.y, step.z, 1.0f};
-            rotations = motion * rotations;
-            position = position + Translation(rotations) * scale;
-            const float x = rotations.mRow0.x, y = rotations.mRow0.y;
+            const ZhqMatrixRow moving = motion * rotations;
+            const ZhqVector3 delta = Translation(moving) * scale;
+            const float x = moving.mRow0.x, y = moving.mRow0.y;
             const float length = std::sqrt(x * x + y * y);
             float heading = 0.0f;
             if (length > kMinRootMotion)
@@ -242,9 +242,16 @@ bool Transform(uint32_t worker, UnitMemberModelVis& vis, uint32_t instance, cons
                 if (y < 0.0f)
                     heading = -heading;
             }
-            angles.z = heading;
-            angles.x = 0.0f;
-            moved = true;
+            // Instance angles or scales that are no numbers would carry into the member record.
+            const float result[4] = {delta.x, delta.y, delta.z, heading};
+            if (Finite(result, 4))
+            {
+                rotations = moving;
+                position = position + delta;
+                angles.z = heading;
+                angles.x = 0.0f;
+                moved = true;
+            }
         }
     }
     ZhqMatrixRow scaling;

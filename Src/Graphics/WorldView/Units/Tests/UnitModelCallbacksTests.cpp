@@ -242,17 +242,22 @@ TEST_F(UnitModelCallbacksTest, RootMotionMovesTheMemberUnlessTooSmallOrNotFinite
         const char* name;
         float motion[6];
         bool moves;
+        float angleY = 0.0f;
+        float scale = 2.0f;
     } rows[] = {
         {"squared length 0.004 stays", {0.0f, 0.0f, 0.0f, 0.06324555f, 0.0f, 0.0f}, false},
         {"a NaN rotation stays", {nan, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}, false},
         {"an infinite step stays", {0.0f, 0.0f, 0.0f, inf, 0.0f, 0.0f}, false},
+        {"a NaN instance angle stays", {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}, false, nan},
+        {"a NaN instance scale stays", {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}, false, 0.0f, nan},
         {"a step forward moves", {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}, true},
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
         vis.positions[1] = {5.0f, 6.0f, 0.0f};
-        vis.angles[1] = {0.3f, 0.0f, 1.5707964f};
+        vis.angles[1] = {0.3f, row.angleY, 1.5707964f};
+        vis.scales[1] = row.scale;
         visual.members[1] = UnitMemberVisual{};
         ZhqMatrixRow out;
         EXPECT_EQ(UnitModelCallbacks::Transform(0, vis, 1, row.motion, out), row.moves);
@@ -262,7 +267,10 @@ TEST_F(UnitModelCallbacksTest, RootMotionMovesTheMemberUnlessTooSmallOrNotFinite
             EXPECT_EQ(vis.angles[1].z, 1.5707964f);
             EXPECT_EQ(vis.angles[1].x, 0.3f);
             EXPECT_EQ(visual.members[1].position.x, 0.0f) << "the member record is left alone";
-            EXPECT_FLOAT_EQ(out.mRow3.x, 5.0f);
+            if (std::isfinite(row.angleY) && std::isfinite(row.scale))
+            {
+                EXPECT_FLOAT_EQ(out.mRow3.x, 5.0f);
+            }
             continue;
         }
         // The step is turned by the heading (a quarter turn: +x becomes +y) and scaled by 2.
