@@ -439,6 +439,7 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
     // The systems not built yet stand in with one object a name (the manager keeps an object
     // once).
     static StandInArtDefConsumer standIns[std::size(kConsumers)];
+    UnitArtDefinitions::Get().RegisterModelLibrary();
     for (size_t i = 0; i < std::size(kConsumers); ++i)
     {
         std::span<const char* const> roots;

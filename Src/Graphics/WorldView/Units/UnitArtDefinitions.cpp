@@ -3,6 +3,7 @@
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Graphics/ArtDefs/ArtDefQueries.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/Libraries/ModelLibrary.h"
 #include "Platform/Log.h"
 #include "Platform/TextHash.h"
@@ -118,6 +119,11 @@ UnitArtDefinitions& UnitArtDefinitions::Get()
 {
     static UnitArtDefinitions definitions;
     return definitions;
+}
+
+void UnitArtDefinitions::RegisterModelLibrary()
+{
+    AssetLibraryRegistry::Get().RegisterLibrary("Unit", m_pModels.get());
 }
 
 std::span<const char* const> UnitArtDefinitions::RootCollections()

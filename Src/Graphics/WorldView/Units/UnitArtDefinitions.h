@@ -34,6 +34,9 @@ public:
 
     // The process-wide tables.
     static UnitArtDefinitions& Get();
+    // The members' models resolve through the asset class "Unit"; registered before the
+    // consumer, kept for the process.
+    void RegisterModelLibrary();
     // The root collections Configure reads, for the manager's registration.
     static std::span<const char* const> RootCollections();
 

@@ -3,6 +3,8 @@
 #include "Graphics/WorldView/Units/UnitArtDefinitions.h"
 
 #include "GameCore/GameCore_Hash.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/Libraries/ModelLibrary.h"
 #include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
@@ -381,6 +383,15 @@ TEST(UnitArtDefinitions, TheBaseArtLoadsWithoutMistypedReads)
     // Its units carry audio entries only: neither a proxy nor members.
     EXPECT_TRUE(art->UnitTypes().empty());
     EXPECT_EQ(art->TintTypes().size(), 1u);
+}
+
+TEST(UnitArtDefinitions, TheMembersModelLibraryIsTheUnitAssetClass)
+{
+    UnitArtDefinitions& art = UnitArtDefinitions::Get();
+    art.RegisterModelLibrary();
+    art.RegisterModelLibrary();
+    EXPECT_EQ(AssetLibraryRegistry::Get().FindLibrary("Unit"), static_cast<AssetLibrary*>(&art.Models()));
+    EXPECT_EQ(art.Models().GetName(), std::string("Unit"));
 }
 
 TEST(UnitArtDefinitions, EveryKeyOfTheFixtureMatchesThePythonHashes)
