@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -333,6 +334,23 @@ TEST(UnitFormation, SlotsGoToTheNearestLiveMember)
     EXPECT_EQ(mirrored[1].slot, 0);
     EXPECT_EQ(mirrored[0].slot, 1);
     EXPECT_EQ(mirrored[3].slot, 2);
+    // Past 32 members every member still has a bit of its own: mirrored, the 40 members take
+    // the 40 slots once each.
+    std::vector<UnitFormationMember> crowd(40);
+    for (size_t k = 0; k < crowd.size(); ++k)
+        crowd[k] = {0, static_cast<int32_t>(k)};
+    UnitFormationType wide = Block(2.0f, 2.0f);
+    wide.canMirrorFrontToBack = true;
+    UnitFormationSlotRequest crowded{&wide, -1, true, false, nullptr};
+    UnitFormation::AssignFormationSlots(table, crowded, crowd);
+    std::vector<int32_t> taken;
+    for (size_t k = 0; k < crowd.size(); ++k)
+        taken.push_back(crowd[k].slot);
+    EXPECT_NE(taken[0], 0) << "the mirror moves members";
+    std::sort(taken.begin(), taken.end());
+    for (size_t k = 0; k < taken.size(); ++k)
+        EXPECT_EQ(taken[k], static_cast<int32_t>(k));
+
     // A formation that cannot flip left to right ignores the request.
     UnitFormationMember flipped[4] = {{0, 3}, {0, 2}, {100, 1}, {0, 0}};
     request.mirrorFrontToBack = false;
