@@ -413,7 +413,24 @@ TEST(UnitArtDefinitions, EveryKeyOfTheFixtureMatchesThePythonHashes)
     for (const UnitModifier& modifier : art->Modifiers())
         names.emplace_back(modifier.name, modifier.nameHash);
     for (const UnitAttachmentAsset& asset : art->AttachmentBins().at(0).groups.at(0).cultures.at(0).assets)
+    {
         names.emplace_back(asset.name, asset.nameHash);
+        names.emplace_back("TINT_RED", asset.tintHash);
+    }
+    // The references and strings the fixture hashes, by the texts it names.
+    const UnitArtType* troop = art->FindUnitType(H("UNIT_TROOP"));
+    const UnitArtType* proxy = art->FindUnitType(H("UNIT_PROXY"));
+    const UnitMemberType* foot = art->FindMemberType(H("MEMBER_FOOT"));
+    ASSERT_TRUE(troop != nullptr && proxy != nullptr && foot != nullptr);
+    const UnitAttachmentPoint& point = foot->cultures.at(0).variations.at(0).attachmentPoints.at(0);
+    names.insert(names.end(), {{"ERA_FIRST", troop->era},
+                               {"UNIT_TROOP", proxy->proxyUnit},
+                               {"MAT_FLESH", foot->materialType},
+                               {"IMPACT_BLADE", foot->weaponImpact},
+                               {"Head", point.pointHash},
+                               {"TINT_RED", point.tintHash},
+                               {"DISTRICT_A", art->FadingDistricts().at(0)},
+                               {"DISTRICT_B", art->FadingDistricts().at(1)}});
     const char* activities[] = {"ACTIVITY_FORTIFY", "ACTIVITY_EXPEND"};
     ASSERT_EQ(art->Activities().size(), 2u);
 
