@@ -2,6 +2,7 @@
 #include "Graphics/WorldView/Units/UnitArtRecords.h"
 #include "Graphics/WorldView/Units/UnitModelCallbacks.h"
 
+#include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/TextHash.h"
 
@@ -202,12 +203,24 @@ TEST_F(UnitModelCallbacksTest, QueueingCallbacksWriteRecordsTheUpdateReplays)
     EXPECT_EQ(replayed.linked[0].modelInstance, &vis);
 }
 
+std::vector<std::string> g_UnitLog;
+void CaptureUnitLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (std::u16string(name) == u"Units.log")
+        g_UnitLog.emplace_back(static_cast<const char*>(text), length);
+}
+
 TEST_F(UnitModelCallbacksTest, AWorkerPastTheCachesIsDroppedNotWritten)
 {
+    g_UnitLog.clear();
+    const Platform::LogEventCallback previous = EXP_SetLogEventCallback(&CaptureUnitLog);
     UnitModelCallbacks::OnSound(kUnitInstructionCaches, &vis, nullptr, data);
     UnitModelCallbacks::OnLinkedEvent(1000, &vis, nullptr, data);
+    EXP_SetLogEventCallback(previous);
     for (const UnitInstructionCache& cache : context.caches)
         EXPECT_EQ(cache.Used(), 0u);
+    ASSERT_EQ(g_UnitLog.size(), 2u) << "one line a dropped record";
+    EXPECT_NE(g_UnitLog[1].find("worker 1000 dropped"), std::string::npos) << g_UnitLog[1];
 }
 
 TEST(UnitInstructionCache, GrowsInBlocksOf4096Bytes)
