@@ -12,8 +12,8 @@
 namespace
 {
 constexpr double kDegreesToRadians = 0.017453292519943295;
-constexpr float kMinArc = 0.17453292f;  // 10 degrees
-constexpr float kMaxArc = 6.2831855f;   // two pi
+constexpr float kMinArc = 0.17453292f; // 10 degrees
+constexpr float kMaxArc = 6.2831855f;  // two pi
 constexpr float kPi = 3.14159265f;
 // A block size of 0 means one block without gaps.
 constexpr int64_t kNoBlockLimit = 0x1FFFFFFF;
@@ -131,9 +131,9 @@ void UnitFormationTypeTable::Configure(const AssetObjects::ArtDefSet& art)
     const AssetObjects::ArtDefCollection* types = art.FindCollection("Units", "UnitFormationTypes");
     if (types == nullptr)
         return;
-    types->ForEachElement([this](const AssetObjects::ArtDefElement& element) {
-        m_Types[Platform::HashString(element.m_Name.c_str())] = ReadFormation(element.m_Fields);
-    });
+    types->ForEachElement(
+        [this](const AssetObjects::ArtDefElement& element)
+        { m_Types[Platform::HashString(element.m_Name.c_str())] = ReadFormation(element.m_Fields); });
 }
 
 const UnitFormationType* UnitFormationTypeTable::Find(uint32_t nameHash) const
@@ -142,7 +142,8 @@ const UnitFormationType* UnitFormationTypeTable::Find(uint32_t nameHash) const
     return found != m_Types.end() ? &found->second : nullptr;
 }
 
-int32_t UnitFormationTypeTable::LayoutMembers(int32_t memberCount, const UnitFormationType& type, int32_t widthCount)
+int32_t UnitFormationTypeTable::LayoutMembers(int32_t memberCount, const UnitFormationType& type,
+                                              int32_t widthCount)
 {
     const int32_t count = std::clamp(memberCount, 0, kUnitFormationMaxMembers);
     const int32_t firstRow = UnitFormation::FirstRowWidth(type, widthCount);
@@ -168,7 +169,8 @@ int32_t UnitFormationTypeTable::LayoutMembers(int32_t memberCount, const UnitFor
     return count;
 }
 
-void UnitFormationTypeTable::LayoutArc(int32_t count, const UnitFormationType& type, int32_t firstRow, float sx, float sy)
+void UnitFormationTypeTable::LayoutArc(int32_t count, const UnitFormationType& type, int32_t firstRow,
+                                       float sx, float sy)
 {
     int32_t rows[kUnitFormationMaxArcRows] = {};
     int32_t rowCount = 0;
@@ -200,7 +202,8 @@ void UnitFormationTypeTable::LayoutArc(int32_t count, const UnitFormationType& t
     {
         const int32_t k = rows[r];
         out -= k;
-        radius = std::max({hx / std::sin(arc / static_cast<float>(k) * 0.5f), radius + sy, type.minimumRadius});
+        radius =
+            std::max({hx / std::sin(arc / static_cast<float>(k) * 0.5f), radius + sy, type.minimumRadius});
         // A zero spacing gives radius 0; the members then share one point.
         const float step = radius > 0.0f ? 2.0f * std::asin(std::clamp(hx / radius, -1.0f, 1.0f)) : 0.0f;
         const int32_t odd = k % 2;
@@ -215,8 +218,8 @@ void UnitFormationTypeTable::LayoutArc(int32_t count, const UnitFormationType& t
     }
 }
 
-void UnitFormationTypeTable::LayoutBlock(int32_t count, const UnitFormationType& type, int32_t firstRow, float sx,
-                                         float sy)
+void UnitFormationTypeTable::LayoutBlock(int32_t count, const UnitFormationType& type, int32_t firstRow,
+                                         float sx, float sy)
 {
     const float gx = static_cast<float>(type.xBlockSpacingCount) * sx;
     const float halfGap = type.centerBlockWidth == 0 ? gx * 0.5f : 0.0f;
@@ -236,7 +239,8 @@ void UnitFormationTypeTable::LayoutBlock(int32_t count, const UnitFormationType&
         // In 64 bits: the art may ask for rows as long as an int holds.
         const int64_t length = k;
         const int64_t odd = length % 2;
-        const float base = static_cast<float>((length + 1) % 2) * sx * 0.5f - halfGap - static_cast<float>(blocks) * gx;
+        const float base =
+            static_cast<float>((length + 1) % 2) * sx * 0.5f - halfGap - static_cast<float>(blocks) * gx;
         float x = sign * (static_cast<float>((i - odd + 2) / 2) * sx - base);
         float offset;
         if (type.yOffsetIsCurved)
@@ -265,7 +269,8 @@ void UnitFormationTypeTable::LayoutBlock(int32_t count, const UnitFormationType&
     }
 }
 
-void UnitFormation::AssignFormationSlots(UnitFormationTypeTable& table, const UnitFormationSlotRequest& request,
+void UnitFormation::AssignFormationSlots(UnitFormationTypeTable& table,
+                                         const UnitFormationSlotRequest& request,
                                          std::span<UnitFormationMember> members)
 {
     uint32_t live = 0;
@@ -303,7 +308,8 @@ void UnitFormation::AssignFormationSlots(UnitFormationTypeTable& table, const Un
         for (size_t k = 0; k < members.size() && k < static_cast<size_t>(kUnitFormationMaxMembers); ++k)
         {
             const int32_t from = previous[k];
-            if (members[k].state == UnitFormationMember::kNoSlotState || (taken >> k & 1u) != 0 || from < 0 || from >= n)
+            if (members[k].state == UnitFormationMember::kNoSlotState || (taken >> k & 1u) != 0 || from < 0 ||
+                from >= n)
                 continue;
             const float dx = slots[from].x * mx - slots[j].x;
             const float dy = slots[from].y * my - slots[j].y;

@@ -18,8 +18,12 @@ constexpr const char* kUnitSystemSource = "Src/Graphics/WorldView/WorldView_Unit
 
 std::atomic<UnitCallbackContext*> g_pContext{nullptr};
 
-void NoOp(void*) {}
-void NoTrigger(uint32_t, const void*, void*, const UnitTriggerData&) {}
+void NoOp(void*)
+{
+}
+void NoTrigger(uint32_t, const void*, void*, const UnitTriggerData&)
+{
+}
 
 float LengthSquared(const ZhqVector3& v)
 {
@@ -70,7 +74,8 @@ UnitInstructionCache* CacheOf(UnitCallbackContext& context, uint32_t worker)
 {
     if (worker < kUnitInstructionCaches)
         return &context.caches[worker];
-    Platform::LogLinePrintf(u"Units.log", "Unit trigger record of worker %u dropped: only %u instruction caches", worker,
+    Platform::LogLinePrintf(u"Units.log",
+                            "Unit trigger record of worker %u dropped: only %u instruction caches", worker,
                             kUnitInstructionCaches);
     return nullptr;
 }
@@ -95,8 +100,9 @@ RaisedTrigger FindRaised(const void* vis, const UnitTriggerData& data)
     return raised;
 }
 
-template <class Record> void FillCommon(Record& record, const RaisedTrigger& raised, const UnitTriggerData& data,
-                                        uint32_t worker, UnitInstructionReplay replay)
+template <class Record>
+void FillCommon(Record& record, const RaisedTrigger& raised, const UnitTriggerData& data, uint32_t worker,
+                UnitInstructionReplay replay)
 {
     record.header.size = Record::kSize;
     record.header.worker = worker;
@@ -144,7 +150,8 @@ ZhqMatrixRow PlacedImpact(const ZhqMatrixRow& trigger, const ZhqVector3& at)
 }
 
 // The member's hit location nearest the trigger's position; the origin without any.
-ZhqVector3 PickHitPoint(const UnitMemberType& type, const ZhqVector3& memberPosition, const ZhqVector3& toward)
+ZhqVector3 PickHitPoint(const UnitMemberType& type, const ZhqVector3& memberPosition,
+                        const ZhqVector3& toward)
 {
     ZhqVector3 best;
     float bestDistance = -1.0f;
@@ -189,7 +196,8 @@ UnitCallbackContext* Published()
     return g_pContext.load(std::memory_order_acquire);
 }
 
-void Build(CallbackSet& set, const CallbackSet* defaults, ModelCallback entry8, ModelCallback entry9, QueryCallback query)
+void Build(CallbackSet& set, const CallbackSet* defaults, ModelCallback entry8, ModelCallback entry9,
+           QueryCallback query)
 {
     set = defaults != nullptr ? *defaults : CallbackSet{};
     for (ModelCallback& callback : set.model)
@@ -209,7 +217,8 @@ void Build(CallbackSet& set, const CallbackSet* defaults, ModelCallback entry8, 
     set.query = query;
 }
 
-bool Transform(uint32_t worker, UnitMemberModelVis& vis, uint32_t instance, const float rootMotion[6], ZhqMatrixRow& out)
+bool Transform(uint32_t worker, UnitMemberModelVis& vis, uint32_t instance, const float rootMotion[6],
+               ZhqMatrixRow& out)
 {
     (void)worker;
     if (instance >= kUnitMemberVisInstances || instance >= vis.instanceCount || !vis.active[instance])
@@ -265,7 +274,8 @@ bool Transform(uint32_t worker, UnitMemberModelVis& vis, uint32_t instance, cons
     UnitCallbackContext* context = Published();
     if (!moved || context == nullptr)
         return moved;
-    if (UnitVisualRecord* visual = context->FindByVis(&vis); visual != nullptr && instance < visual->members.size())
+    if (UnitVisualRecord* visual = context->FindByVis(&vis);
+        visual != nullptr && instance < visual->members.size())
     {
         visual->members[instance].position = position;
         visual->members[instance].orientation = angles;
@@ -280,8 +290,8 @@ void OnPlayEffect(uint32_t worker, const void* vis, void*, const UnitTriggerData
         return;
     const ZhqMatrixRow& at = raised.trigger->transform;
     const float position[3] = {at.mRow3.x, at.mRow3.y, at.mRow3.z};
-    raised.context->effects->PlayEffect(worker, raised.visual->id, data.instanceIndex, raised.trigger->effectHash, position,
-                                        1.0f, raised.trigger->flags);
+    raised.context->effects->PlayEffect(worker, raised.visual->id, data.instanceIndex,
+                                        raised.trigger->effectHash, position, 1.0f, raised.trigger->flags);
 }
 
 void OnPlaySecondaryEffect(uint32_t worker, const void* vis, void*, const UnitTriggerData& data)
@@ -329,7 +339,8 @@ void OnLinkedEvent(uint32_t worker, const void* vis, void* extra, const UnitTrig
 void OnWeaponImpact(uint32_t worker, const void* vis, void*, const UnitTriggerData& data)
 {
     const RaisedTrigger raised = FindRaised(vis, data);
-    if (raised.trigger == nullptr || raised.context->effects == nullptr || data.instanceIndex >= raised.visual->members.size())
+    if (raised.trigger == nullptr || raised.context->effects == nullptr ||
+        data.instanceIndex >= raised.visual->members.size())
         return;
     const UnitMemberVisual& shooter = raised.visual->members[data.instanceIndex];
     const UnitVisualRecord* target = raised.context->FindById(shooter.targetUnitId);
@@ -338,7 +349,8 @@ void OnWeaponImpact(uint32_t worker, const void* vis, void*, const UnitTriggerDa
         return;
     const UnitMemberVisual& member = target->members[static_cast<size_t>(shooter.targetMemberIndex)];
     const UnitMemberType* type = nullptr;
-    if (target->type != nullptr && member.group >= 0 && static_cast<uint32_t>(member.group) < target->type->memberEntryCount)
+    if (target->type != nullptr && member.group >= 0 &&
+        static_cast<uint32_t>(member.group) < target->type->memberEntryCount)
         type = target->type->memberTypes[member.group];
 
     const UnitTimelineTrigger& trigger = *raised.trigger;
@@ -369,7 +381,8 @@ void OnWeaponImpact(uint32_t worker, const void* vis, void*, const UnitTriggerDa
     default:
         break;
     }
-    raised.context->effects->PlayImpactEffect(worker, target->id, trigger.flags, placed, trigger.flags, hash, 1.0f, 0);
+    raised.context->effects->PlayImpactEffect(worker, target->id, trigger.flags, placed, trigger.flags, hash,
+                                              1.0f, 0);
 }
 
 namespace
@@ -382,7 +395,8 @@ void PostAttachments(uint32_t worker, const void* vis, const std::vector<UnitAtt
         count += attachments[i].model != nullptr && attachments[i].modelData != nullptr ? 1u : 0u;
     if (count == 0)
         return;
-    UnitMemberModelPosts::Attachment* records = models.AddAttachments(worker, vis, count, kUnitSystemSource, 3003);
+    UnitMemberModelPosts::Attachment* records =
+        models.AddAttachments(worker, vis, count, kUnitSystemSource, 3003);
     if (records == nullptr)
         return;
     uint32_t ordinal = 0;
@@ -417,7 +431,8 @@ void SetupMemberModel(uint32_t worker, const void* vis, UnitVisualRecord* unit,
         models.SetInstanceModel(worker, vis, body.model, member, -1, kUnitSystemSource, 2973);
     PostAttachments(worker, vis, attachments, member, models);
     UnitCallbackContext* context = Published();
-    if (body.modelData != nullptr && unit != nullptr && context != nullptr && context->buildHitPoints != nullptr)
+    if (body.modelData != nullptr && unit != nullptr && context != nullptr &&
+        context->buildHitPoints != nullptr)
         context->buildHitPoints(*unit, member, body.modelData);
 }
 } // namespace UnitModelCallbacks

@@ -140,7 +140,8 @@ TEST(UnitArtDefinitions, EdgeCasesOfTheArt)
     const std::string longModifier(300, 'm');
     const EdgeCase cases[] = {
         {"no tint types give one DEFAULT", "",
-         [](const UnitArtDefinitions& art) {
+         [](const UnitArtDefinitions& art)
+         {
              ASSERT_EQ(art.TintTypes().size(), 1u);
              EXPECT_EQ(art.TintTypes()[0].name, "DEFAULT");
              ASSERT_EQ(art.TintTypes()[0].colors.size(), 1u);
@@ -149,32 +150,45 @@ TEST(UnitArtDefinitions, EdgeCasesOfTheArt)
              EXPECT_TRUE(art.UnitTypes().empty());
          }},
         {"an existing DEFAULT is not doubled",
-         Collection("UnitTintTypes", Element("DEFAULT", "", Collection("Colors", Element("A", Rgb("Color", 128, 128, 128))))),
-         [](const UnitArtDefinitions& art) {
+         Collection("UnitTintTypes",
+                    Element("DEFAULT", "", Collection("Colors", Element("A", Rgb("Color", 128, 128, 128))))),
+         [](const UnitArtDefinitions& art)
+         {
              ASSERT_EQ(art.TintTypes().size(), 1u);
              ASSERT_EQ(art.TintTypes()[0].colors.size(), 1u);
              EXPECT_NEAR(art.TintTypes()[0].colors[0].y, 0.2195f, 1e-4f);
          }},
         {"255 is 1.0 and a missing colour 0",
-         Collection("UnitTintTypes", Element("T", "", Collection("Colors", Element("A", Rgb("Color", 255, 255, 255)) +
-                                                                              Element("B")))),
-         [](const UnitArtDefinitions& art) {
+         Collection("UnitTintTypes",
+                    Element("T", "",
+                            Collection("Colors", Element("A", Rgb("Color", 255, 255, 255)) + Element("B")))),
+         [](const UnitArtDefinitions& art)
+         {
              ASSERT_EQ(art.TintTypes().at(0).colors.size(), 2u);
              EXPECT_FLOAT_EQ(art.TintTypes()[0].colors[0].x, 1.0f);
              EXPECT_EQ(art.TintTypes()[0].colors[1].x, 0.0f);
          }},
         {"a 100-character asset name keeps 63",
-         Collection("UnitAttachmentBins",
-                    Element("B", "", Collection("Groups", Element("G", "", Collection("Cultures",
-                        Element("C", "", Collection("Assets", Element(longAsset)))))))),
-         [&longAsset](const UnitArtDefinitions& art) {
-             const UnitAttachmentAsset& asset = art.AttachmentBins().at(0).groups.at(0).cultures.at(0).assets.at(0);
+         Collection(
+             "UnitAttachmentBins",
+             Element("B", "",
+                     Collection(
+                         "Groups",
+                         Element("G", "",
+                                 Collection("Cultures",
+                                            Element("C", "", Collection("Assets", Element(longAsset)))))))),
+         [&longAsset](const UnitArtDefinitions& art)
+         {
+             const UnitAttachmentAsset& asset =
+                 art.AttachmentBins().at(0).groups.at(0).cultures.at(0).assets.at(0);
              EXPECT_EQ(std::string(asset.name), longAsset.substr(0, 63));
              EXPECT_EQ(asset.nameHash, H(longAsset.c_str())) << "the hash is of the whole name";
          }},
         {"a 300-character modifier name keeps 255",
-         Collection("UnitGlobals", Element("G", "", Collection("Modifiers", Element(longModifier, Float("Scale", 3))))),
-         [&longModifier](const UnitArtDefinitions& art) {
+         Collection("UnitGlobals",
+                    Element("G", "", Collection("Modifiers", Element(longModifier, Float("Scale", 3))))),
+         [&longModifier](const UnitArtDefinitions& art)
+         {
              const UnitModifier* modifier = art.FindModifier(H(longModifier.c_str()));
              ASSERT_NE(modifier, nullptr);
              EXPECT_EQ(std::string(modifier->name), longModifier.substr(0, 255));
@@ -182,63 +196,87 @@ TEST(UnitArtDefinitions, EdgeCasesOfTheArt)
         {"proxy only is kept without members, neither is skipped",
          Units(Element("PROXY", Ref("ProxyUnit", "OTHER")) + Element("NEITHER") +
                Element("EMPTY_PROXY", Ref("ProxyUnit", ""))),
-         [](const UnitArtDefinitions& art) {
+         [](const UnitArtDefinitions& art)
+         {
              ASSERT_EQ(art.UnitTypes().size(), 1u);
              EXPECT_EQ(art.UnitTypes()[0].name, "PROXY");
              EXPECT_EQ(art.UnitTypes()[0].memberEntryCount, 0u);
          }},
         {"empty Members is a unit without entries", Units(Element("U", "", Collection("Members"))),
-         [](const UnitArtDefinitions& art) {
+         [](const UnitArtDefinitions& art)
+         {
              ASSERT_EQ(art.UnitTypes().size(), 1u);
              EXPECT_EQ(art.UnitTypes()[0].memberEntryCount, 0u);
          }},
         {"a member type without Cultures is left out of its unit",
          FootMember() + Units(Element("U", "", Members(1, "BARE"))),
-         [](const UnitArtDefinitions& art) {
+         [](const UnitArtDefinitions& art)
+         {
              EXPECT_EQ(art.MemberTypes().size(), 1u);
              EXPECT_EQ(art.UnitTypes().at(0).memberEntryCount, 0u);
          }},
         {"unknown references are null and missing members left out",
-         FootMember() + Units(Element("U", Ref("Formation", "NOWHERE") + Ref("EscortFormation", ""), Members(1, "GHOST"))),
-         [](const UnitArtDefinitions& art) {
+         FootMember() + Units(Element("U", Ref("Formation", "NOWHERE") + Ref("EscortFormation", ""),
+                                      Members(1, "GHOST"))),
+         [](const UnitArtDefinitions& art)
+         {
              const UnitArtType& unit = art.UnitTypes().at(0);
              EXPECT_EQ(unit.formation, nullptr);
              EXPECT_EQ(unit.escortFormation, nullptr);
              EXPECT_EQ(unit.memberEntryCount, 0u);
          }},
         {"a fifth member entry is ignored", FootMember() + Units(Element("U", "", Members(6))),
-         [](const UnitArtDefinitions& art) {
+         [](const UnitArtDefinitions& art)
+         {
              const UnitArtType& unit = art.UnitTypes().at(0);
              EXPECT_EQ(unit.memberEntryCount, 4u);
              EXPECT_EQ(unit.memberCounts[3], 4);
          }},
         {"a variation without Attachments is in neither list",
-         Collection("UnitMemberTypes",
-                    Element("M", "", Collection("Cultures", Element("C", "", Collection("Variations",
-                        Element("V", Bool("IsAttachment", true))))))),
-         [](const UnitArtDefinitions& art) {
+         Collection(
+             "UnitMemberTypes",
+             Element("M", "",
+                     Collection("Cultures", Element("C", "",
+                                                    Collection("Variations",
+                                                               Element("V", Bool("IsAttachment", true))))))),
+         [](const UnitArtDefinitions& art)
+         {
              const UnitMemberCulture& culture = art.MemberTypes().at(0).cultures.at(0);
              EXPECT_TRUE(culture.variations.empty());
              EXPECT_TRUE(culture.attachmentVariations.empty());
          }},
         {"attachment points need Bins and a Point",
-         Collection("UnitMemberTypes",
-                    Element("M", "", Collection("Cultures", Element("C", "", Collection("Variations",
-                        Element("V", "", Collection("Attachments",
-                            Element("NO_BINS", Text("Point", "Hand")) + Element("NO_POINT", "", Collection("Bins")) +
-                            Element("BOTH", Text("Point", "Back"), Collection("Bins", Element("X") + Element("Y")))))))))),
-         [](const UnitArtDefinitions& art) {
+         Collection(
+             "UnitMemberTypes",
+             Element(
+                 "M", "",
+                 Collection(
+                     "Cultures",
+                     Element("C", "",
+                             Collection(
+                                 "Variations",
+                                 Element("V", "",
+                                         Collection("Attachments",
+                                                    Element("NO_BINS", Text("Point", "Hand")) +
+                                                        Element("NO_POINT", "", Collection("Bins")) +
+                                                        Element("BOTH", Text("Point", "Back"),
+                                                                Collection("Bins", Element("X") +
+                                                                                       Element("Y")))))))))),
+         [](const UnitArtDefinitions& art)
+         {
              const auto& points = art.MemberTypes().at(0).cultures.at(0).variations.at(0).attachmentPoints;
              ASSERT_EQ(points.size(), 1u);
              EXPECT_EQ(points[0].pointHash, H("Back"));
              EXPECT_EQ(points[0].binNames, (std::vector<std::string>{"X", "Y"}));
          }},
         {"values of another type take their defaults",
-         FootMember() + Units(Element("U", Text("DisplayLevel", "high") + Float("DoNotDisplayCharges", 1),
-                                      Collection("Members", Element("A", Ref("Type", "FOOT") + Text("Count", "many") +
-                                                                             Bool("Scale", true)) +
-                                                                Element("B", Int("Type", 3))))),
-         [](const UnitArtDefinitions& art) {
+         FootMember() +
+             Units(Element("U", Text("DisplayLevel", "high") + Float("DoNotDisplayCharges", 1),
+                           Collection("Members", Element("A", Ref("Type", "FOOT") + Text("Count", "many") +
+                                                                  Bool("Scale", true)) +
+                                                     Element("B", Int("Type", 3))))),
+         [](const UnitArtDefinitions& art)
+         {
              const UnitArtType& unit = art.UnitTypes().at(0);
              EXPECT_EQ(unit.displayLevel, 0);
              EXPECT_TRUE(unit.displayCharges);
@@ -250,7 +288,8 @@ TEST(UnitArtDefinitions, EdgeCasesOfTheArt)
          Collection("MemberCombat", Element("HARD", Bool("NoDamage", true) + Bool("DiesLast", true))) +
              Collection("UnitMemberTypes", Element("M", Ref("Combat", "HARD"), Collection("Cultures")) +
                                                Element("N", Ref("Combat", "SOFT"), Collection("Cultures"))),
-         [](const UnitArtDefinitions& art) {
+         [](const UnitArtDefinitions& art)
+         {
              ASSERT_EQ(art.MemberTypes().size(), 2u);
              EXPECT_TRUE(art.MemberTypes()[0].noDamage);
              EXPECT_TRUE(art.MemberTypes()[0].diesLast);
@@ -267,8 +306,8 @@ TEST(UnitArtDefinitions, EdgeCasesOfTheArt)
 
 std::string RawFloat(const std::string& name, const std::string& text)
 {
-    return "<Element class=\"AssetObjects::FloatValue\"><m_fValue>" + text + "</m_fValue><m_ParamName text=\"" + name +
-           "\"/></Element>";
+    return "<Element class=\"AssetObjects::FloatValue\"><m_fValue>" + text +
+           "</m_fValue><m_ParamName text=\"" + name + "\"/></Element>";
 }
 
 // Art as a careless or hostile file may hold it: collections missing, references to nothing,
@@ -280,23 +319,32 @@ TEST(UnitArtDefinitions, HostileArtLoadsWithDefaultsAndItsLayoutsStayInTheTables
     const std::string formations = Collection(
         "UnitFormationTypes",
         Element("WILD", Ref("Type", "Spiral") + RawFloat("SpacingX", "nan") + Float("SpacingY", 1) +
-                            Float("SpacingMultiplier", 1) + RawFloat("ArcSize", "inf") + Int("FirstRowWidth", -3)) +
+                            Float("SpacingMultiplier", 1) + RawFloat("ArcSize", "inf") +
+                            Int("FirstRowWidth", -3)) +
             Element("ARC", Ref("Type", "RowArc") + Float("SpacingX", 1) + Float("SpacingMultiplier", 1) +
                                RawFloat("ArcSize", "nan") + RawFloat("MinimumRadius", "-inf")));
     const std::string members = Collection(
         "UnitMemberTypes",
-        Element(longName, Ref("Movement", "NOWHERE") + Ref("Combat", "NOBODY") + Ref("VFXMaterialType", ""),
-                Collection("Cultures", Element(longName, "", Collection("Variations",
-                    Element(longName, "", Collection("Attachments",
-                        Element("P", Text("Point", longName) + Ref("Tint", "NO_TINT"), Collection("Bins", Element(longName))))))))));
-    const std::string units = Units(
-        Element("HUGE", Ref("Formation", "WILD") + Ref("EscortFormation", "ARC") + Ref("Era", "NO_ERA"),
-                Collection("Members", Element("A", Ref("Type", longName) + Int("Count", 10000)) +
-                                          Element("B", Ref("Type", longName) + Int("Count", -7)) +
-                                          Element("C", Ref("Type", "NO_MEMBER") + Int("Count", 3)))) +
-        Element(longName, Ref("ProxyUnit", "NO_UNIT")));
-    const auto art = Configured({UnitsDocument(formations + members + units), ArtTest::ArtDefDocument("Eras", ""),
-                                 ArtTest::ArtDefDocument("UnitActivities", Collection("UnitActivity"))});
+        Element(
+            longName, Ref("Movement", "NOWHERE") + Ref("Combat", "NOBODY") + Ref("VFXMaterialType", ""),
+            Collection(
+                "Cultures",
+                Element(longName, "",
+                        Collection(
+                            "Variations",
+                            Element(longName, "",
+                                    Collection("Attachments",
+                                               Element("P", Text("Point", longName) + Ref("Tint", "NO_TINT"),
+                                                       Collection("Bins", Element(longName))))))))));
+    const std::string units =
+        Units(Element("HUGE", Ref("Formation", "WILD") + Ref("EscortFormation", "ARC") + Ref("Era", "NO_ERA"),
+                      Collection("Members", Element("A", Ref("Type", longName) + Int("Count", 10000)) +
+                                                Element("B", Ref("Type", longName) + Int("Count", -7)) +
+                                                Element("C", Ref("Type", "NO_MEMBER") + Int("Count", 3)))) +
+              Element(longName, Ref("ProxyUnit", "NO_UNIT")));
+    const auto art =
+        Configured({UnitsDocument(formations + members + units), ArtTest::ArtDefDocument("Eras", ""),
+                    ArtTest::ArtDefDocument("UnitActivities", Collection("UnitActivity"))});
 
     ASSERT_EQ(art->UnitTypes().size(), 2u);
     EXPECT_EQ(art->UnitTypes()[1].name, longName) << "names the run time interns are kept whole";
@@ -332,7 +380,8 @@ TEST(UnitArtDefinitions, ActivitiesOfTheSameNameMakeOneEntryTheLaterWinning)
 {
     const std::string activities = ArtTest::ArtDefDocument(
         "UnitActivities",
-        Collection("UnitActivity", Element("ACT_B", Text("Animation", "FIRST")) + Element("ACT_A", Text("Animation", "A")) +
+        Collection("UnitActivity", Element("ACT_B", Text("Animation", "FIRST")) +
+                                       Element("ACT_A", Text("Animation", "A")) +
                                        Element("ACT_B", Text("Animation", "SECOND")) + Element("ACT_NONE")));
     UnitArtDefinitions art;
     AssetObjects::ArtDefSet set;
@@ -343,7 +392,8 @@ TEST(UnitArtDefinitions, ActivitiesOfTheSameNameMakeOneEntryTheLaterWinning)
     EXPECT_EQ(art.FindActivity(GameCore::MakeHash("ACT_B"))->animation, "SECOND");
     EXPECT_EQ(art.FindActivity(GameCore::MakeHash("ACT_NONE")), nullptr);
     EXPECT_TRUE(std::is_sorted(art.Activities().begin(), art.Activities().end(),
-                               [](const UnitActivityEntry& a, const UnitActivityEntry& b) { return a.key < b.key; }));
+                               [](const UnitActivityEntry& a, const UnitActivityEntry& b)
+                               { return a.key < b.key; }));
 }
 
 TEST(UnitArtDefinitions, AReloadRebuildsTheTablesButKeepsModifiersErasAndActivities)
@@ -356,7 +406,8 @@ TEST(UnitArtDefinitions, AReloadRebuildsTheTablesButKeepsModifiersErasAndActivit
     }
     ASSERT_EQ(art.UnitTypes().size(), 2u);
     AssetObjects::ArtDefSet reload;
-    ASSERT_TRUE(ArtTest::MergeDocuments({UnitsDocument(FootMember() + Units(Element("ONLY", "", Members(1))))}, reload));
+    ASSERT_TRUE(ArtTest::MergeDocuments(
+        {UnitsDocument(FootMember() + Units(Element("ONLY", "", Members(1))))}, reload));
     art.Configure(reload);
     ASSERT_EQ(art.UnitTypes().size(), 1u);
     EXPECT_EQ(art.UnitTypes()[0].memberTypes[0], art.FindMemberType(H("FOOT")));
@@ -369,13 +420,13 @@ TEST(UnitArtDefinitions, AReloadRebuildsTheTablesButKeepsModifiersErasAndActivit
 
 TEST(UnitArtDefinitions, TheBaseArtLoadsWithoutMistypedReads)
 {
-    const std::string base = ReadFile(std::string(UNITS_TEST_DATA_DIR) + "/../../../../../../Data/Base/ArtDefs/Units.artdef");
+    const std::string base =
+        ReadFile(std::string(UNITS_TEST_DATA_DIR) + "/../../../../../../Data/Base/ArtDefs/Units.artdef");
     ASSERT_FALSE(base.empty());
     int mistyped = 0;
     AssetObjects::MistypedReadVisitor visitor;
-    visitor.visit = [](void* user, const AssetObjects::ValueSet&, const AssetObjects::Value&, AssetObjects::ValueType) {
-        ++*static_cast<int*>(user);
-    };
+    visitor.visit = [](void* user, const AssetObjects::ValueSet&, const AssetObjects::Value&,
+                       AssetObjects::ValueType) { ++*static_cast<int*>(user); };
     visitor.user = &mistyped;
     AssetObjects::ScopedMistypedReads scope(visitor);
     const auto art = Configured({base});

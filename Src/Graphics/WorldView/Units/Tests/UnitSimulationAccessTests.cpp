@@ -11,7 +11,8 @@ namespace UnitSimulationAccessTests
 class AnsweringSimulation final : public UnitSimulationAccess
 {
 public:
-    bool QueryMovementParameters(uint64_t unitId, const UnitMovementType*, UnitMovementParameters& out) const override
+    bool QueryMovementParameters(uint64_t unitId, const UnitMovementType*,
+                                 UnitMovementParameters& out) const override
     {
         out.totalTime = static_cast<float>(unitId);
         return true;
@@ -42,7 +43,11 @@ TEST(UnitSimulationAccess, AnglesWrapIntoMinusPiToPi)
     {
         float in;
         float out;
-    } rows[] = {{0.0f, 0.0f}, {1.0f, 1.0f}, {-3.0f, -3.0f}, {4.0f, 4.0f - 6.2831853f}, {-7.0f, -7.0f + 6.2831853f},
+    } rows[] = {{0.0f, 0.0f},
+                {1.0f, 1.0f},
+                {-3.0f, -3.0f},
+                {4.0f, 4.0f - 6.2831853f},
+                {-7.0f, -7.0f + 6.2831853f},
                 {20.0f, 20.0f - 3.0f * 6.2831853f}};
     for (const auto& row : rows)
         EXPECT_NEAR(access.WrapAngle(row.in), row.out, 1e-5f) << row.in;
