@@ -15,7 +15,13 @@ public:
     }
 };
 
-const DefaultUnitSimulation g_Defaults;
+// A function-local static: a global with a destructor would be built in link order.
+const UnitSimulationAccess& Defaults()
+{
+    static const DefaultUnitSimulation defaults;
+    return defaults;
+}
+
 std::atomic<const UnitSimulationAccess*> g_pAccess{nullptr};
 } // namespace
 
@@ -34,5 +40,5 @@ void SetUnitSimulationAccess(const UnitSimulationAccess* access)
 const UnitSimulationAccess& GetUnitSimulationAccess()
 {
     const UnitSimulationAccess* access = g_pAccess.load(std::memory_order_acquire);
-    return access != nullptr ? *access : g_Defaults;
+    return access != nullptr ? *access : Defaults();
 }
