@@ -9,6 +9,7 @@
 // rebuilds as a listener afterwards), so no lock guards them.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtEnums.h"
+#include "Graphics/WorldView/Map/BlockPlacer.h"
 #include "Types/ArrayMap.h"
 
 #include <cstdint>
@@ -68,23 +69,102 @@ struct DistrictBuildingArt
     const LandmarkAsset* fallback = nullptr;
 };
 
-struct CityGeneratorArt
+struct GrowthStageArt
 {
-    uint32_t nameHash = 0;
+    int32_t population = 0;
+    float cityArea = 0.0f;
+    float fillerRatio = 0.0f;
+    float fillerOccupancy = 0.0f;
 };
 
-struct DistrictArt
+// The entries of one city era stand together, nearest the core first; their cumulative
+// weights rise to 1.
+struct EraDistributionEntry
 {
-    uint32_t nameHash = 0;
-    float tint[3] = {0.0f, 0.0f, 0.0f}; // 0 to 1
-    const CityGeneratorArt* generator = nullptr;
-    Types::ArrayMap<uint32_t, LandmarkAssetList, 8> baseVariants;
-    Types::ArrayMap<uint32_t, std::unique_ptr<DistrictBuildingArt>, 16> buildings;
-    const DistrictBuildingArt* errorBuilding = nullptr; // the art data's
-    bool isAuthored = false;
-    bool alignedToCoast = false;
-    bool flattenTerrain = false;
+    uint32_t cityEra = 0;
+    uint32_t targetEra = 0;
+    float cumulativeWeight = 0.0f;
 };
+
+struct CityBlockRef
+{
+    const void* entry = nullptr; // the city-block package entry
+    uint16_t shapeIndex = 0;
+};
+
+// The blocks of one culture (or aurevant) and era; shapes and references point into the
+// generator's packed buffer, and the shape set places through them.
+struct CityBlockGroup
+{
+    uint32_t shapeCount = 0;
+    const BlockShape* shapes = nullptr;
+    uint32_t blockCount = 0;
+    const CityBlockRef* blocks = nullptr;
+    BlockPlacer shapeSet;
+    uint32_t key = 0;         // first hash ^ era hash
+    uint8_t shapeClasses = 0; // 1 quadrilateral, 2 triangle, 4 filler
+};
+
+struct CityGeneratorArt
+{
+    static constexpr uint32_t kMaxGrowthStages = 4;
+
+    uint32_t nameHash = 0;
+    Types::ArrayMap<uint32_t, CityBlockGroup, 16> blockGroups;
+    uint32_t eraDistributionCount = 0;
+    const EraDistributionEntry* eraDistribution = nullptr;
+    GrowthStageArt growthStages[kMaxGrowthStages];
+    uint8_t growthStageCount = 0;
+    CityGeneratorMode mode = CityGeneratorMode::Disabled;
+    float blockHeightRange[2] = {0.0f, 0.0f};
+    float blockMaxVariation = 0.0f;
+    float spineLengthRange[2] = {0.0f, 0.0f};
+    float spineWidthRange[2] = {0.0f, 0.0f};
+    // One allocation: distribution, shapes, block references, corner points.
+    std::unique_ptr<uint8_t[]> packed;
+    size_t packedSize = 0;
+    size_t packedUsed = 0;
+};
+
+// A row of the block kind table: the standard outline of a kind (none for the fillers, whose
+// blocks bring their own or get a rectangle), its shape class and symmetry.
+struct CityBlockKindInfo
+{
+    const char* name;
+    const ZhqVector2* outline;
+    const uint16_t* triangles;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    uint8_t shapeClass;
+    uint8_t symmetry;
+};
+namespace CityBlockKinds
+{
+inline constexpr int32_t kSquare = 1;
+inline constexpr int32_t kWedge = 4;
+inline constexpr int32_t kWedgeRight = 5;
+inline constexpr int32_t kTriangle = 6;
+inline constexpr int32_t kTriangleRight = 7;
+inline constexpr int32_t kFiller = 8;
+inline constexpr int32_t kLast = 16; // "FILLER_7"
+} // namespace CityBlockKinds
+// Null outside 0 ("INVALID_BLOCK") to 16.
+const CityBlockKindInfo* FindCityBlockKind(int32_t kind);
+
+// What the generator reader needs of a city-block package entry.
+struct CityBlockInfo
+{
+    int32_t kind = 0;
+    const ZhqVector2* outline = nullptr; // the entry's own outline (FILLER blocks)
+    uint32_t outlineCount = 0;
+    bool hasBounds = false;
+    float boundsMin[2] = {0.0f, 0.0f};
+    float boundsMax[2] = {0.0f, 0.0f};
+};
+// False when the entry is no city block.
+using CityBlockReader = bool (*)(const void* entry, CityBlockInfo& info);
+// The landmark model library's city-block entries (a package entry reference).
+bool ReadLibraryCityBlock(const void* entry, CityBlockInfo& info);
 
 struct GroundingMaterialOverride
 {
@@ -94,6 +174,32 @@ struct GroundingMaterialOverride
 };
 
 using GroundingMaterialTable = Types::ArrayMap<uint32_t, std::vector<GroundingMaterialOverride>, 16>;
+
+struct DistrictArt
+{
+    uint32_t nameHash = 0;
+    const CityGeneratorArt* generator = nullptr;
+    const LandmarkAsset* errorAsset = nullptr;          // the art data's
+    const DistrictBuildingArt* errorBuilding = nullptr; // the art data's
+    const GroundingMaterialTable* grounding = nullptr;  // the art data's, may be null
+    float tint[3] = {0.0f, 0.0f, 0.0f};                 // 0 to 1
+    Types::ArrayMap<uint32_t, std::unique_ptr<DistrictBuildingArt>, 16> buildings;
+    // Base key (set key ^ culture ^ era ^ appeal) to the base model.
+    Types::ArrayMap<uint32_t, const LandmarkAsset*, 16> baseVariants;
+    bool isAuthored = false;
+    bool alignedToCoast = false;
+    bool flattenTerrain = false;
+
+    // The building of the hero-building hash, appended empty when new.
+    DistrictBuildingArt& FindOrAddBuilding(uint32_t building);
+    // True when the asset was added to the building's list under a ^ b ^ c.
+    bool AddBuildingVariant(uint32_t building, uint32_t a, uint32_t b, uint32_t c, const LandmarkAsset* asset);
+    // False when a ^ b ^ c ^ d is taken (the first asset stays).
+    bool AddBaseVariant(uint32_t a, uint32_t b, uint32_t c, uint32_t d, const LandmarkAsset* asset);
+};
+
+// The key of a set of hero buildings: this XOR each building's tag hash.
+inline constexpr uint32_t kBuildingSetKeySeed = 0xABADC0DEu;
 
 struct LandmarkArtData
 {
@@ -139,13 +245,16 @@ struct LoadSummary
     uint32_t assets = 0;
 };
 
-LoadSummary Load(LandmarkArtData& data, const AssetObjects::ArtDefSet& art, LandmarkLibrary* models);
+LoadSummary Load(LandmarkArtData& data, const AssetObjects::ArtDefSet& art, LandmarkLibrary* models,
+                 CityBlockReader blocks = ReadLibraryCityBlock);
 // Null when the element is unusable; every broken era entry is reported.
 std::unique_ptr<LandmarkArt> ReadLandmark(const AssetObjects::ArtDefElement& element, LandmarkArtData& data);
 std::unique_ptr<GroundingMaterialTable> ReadGroundingMaterials(const AssetObjects::ArtDefCollection& collection);
-// The district reader as the district art needs it today: name, tint and generator.
-std::unique_ptr<DistrictArt> ReadDistrict(const AssetObjects::ArtDefElement& element, const LandmarkArtData& data);
-std::unique_ptr<CityGeneratorArt> ReadCityGenerator(const AssetObjects::ArtDefElement& element);
+// Never null: every broken variant, set or aurevant is reported and skipped.
+std::unique_ptr<DistrictArt> ReadDistrict(const AssetObjects::ArtDefElement& element, LandmarkArtData& data);
+// Null, unreported, without blocks or with unusable growth stages.
+std::unique_ptr<CityGeneratorArt> ReadCityGenerator(const AssetObjects::ArtDefElement& element,
+                                                    CityBlockReader blocks = ReadLibraryCityBlock);
 // The asset record of a package entry (the attachment points come with their reader); the
 // record is kept in the asset table under the entry's name hash, one per entry.
 const LandmarkAsset* BuildLandmarkAsset(LandmarkArtData& data, uint32_t entryNameHash, const void* entry);
@@ -163,6 +272,8 @@ public:
     LandmarkArtData& Data() { return m_Data; }
     const LandmarkArtData& Data() const { return m_Data; }
     LandmarkLibrary& Models() { return *m_pModels; }
+    // Tests read stand-in block entries; the library's entries otherwise.
+    void SetCityBlockReader(CityBlockReader reader) { m_CityBlocks = reader ? reader : ReadLibraryCityBlock; }
     const LandmarkArtDefinitions::LoadSummary& LastLoad() const { return m_LastLoad; }
 
     // The two callbacks the landmark system's asset-class registration stores.
@@ -177,4 +288,5 @@ private:
     std::unique_ptr<LandmarkLibrary> m_pModels;
     LandmarkArtData m_Data;
     LandmarkArtDefinitions::LoadSummary m_LastLoad;
+    CityBlockReader m_CityBlocks = ReadLibraryCityBlock;
 };

@@ -5,6 +5,7 @@
 #include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtFields.h"
 #include "Graphics/WorldView/Landmarks/LandmarkNameRegistry.h"
 #include "Graphics/WorldView/Map/WorldViewNames.h"
 #include "Platform/Log.h"
@@ -15,40 +16,14 @@ using AssetObjects::ArtDefCollection;
 using AssetObjects::ArtDefElement;
 using AssetObjects::ArtDefSet;
 using AssetObjects::ValueSet;
+using LandmarkArtFields::EntryField;
+using LandmarkArtFields::NameHash;
+using LandmarkArtFields::ReadEntry;
+using LandmarkArtFields::TagHash;
 
 namespace
 {
 constexpr const char kAdvice[] = "Change one of these strings. Or complain to a programmer.";
-
-uint32_t NameHash(const ArtDefElement& element)
-{
-    return Platform::HashString(element.m_Name.c_str());
-}
-
-// The tag hash of a reference: the hash of the element it names; 0 when absent.
-uint32_t TagHash(const ValueSet& fields, const char* name)
-{
-    const char* target = FindReferencedName(fields, name);
-    return target ? Platform::HashString(target) : 0u;
-}
-
-struct EntryField
-{
-    const void* entry = nullptr;
-    uint32_t nameHash = 0;
-};
-
-// A resolved package entry and its entry name's hash; an unresolved one reads as absent.
-EntryField ReadEntry(const ValueSet& fields, const char* name)
-{
-    const AssetObjects::Value* value = fields.FindValue(name);
-    if (!value || value->m_eType != AssetObjects::ValueType::BLP_ENTRY)
-        return {};
-    const auto* entry = static_cast<const AssetObjects::BLPEntryValue*>(value);
-    if (!entry->m_pEntry)
-        return {};
-    return {entry->m_pEntry, Platform::HashString(entry->m_EntryName.c_str())};
-}
 
 void RegisterNames(const ArtDefSet& art, const char* set, const char* collectionName)
 {
@@ -235,33 +210,7 @@ std::unique_ptr<GroundingMaterialTable> ReadGroundingMaterials(const ArtDefColle
     return table;
 }
 
-std::unique_ptr<CityGeneratorArt> ReadCityGenerator(const ArtDefElement& element)
-{
-    auto generator = std::make_unique<CityGeneratorArt>();
-    generator->nameHash = NameHash(element);
-    return generator;
-}
-
-std::unique_ptr<DistrictArt> ReadDistrict(const ArtDefElement& element, const LandmarkArtData& data)
-{
-    const ValueSet& fields = element.m_Fields;
-    auto district = std::make_unique<DistrictArt>();
-    district->nameHash = NameHash(element);
-    district->errorBuilding = data.errorBuilding.get();
-    if (const uint32_t generator = TagHash(fields, "DistrictGenerator"))
-        district->generator = data.FindGenerator(generator);
-    district->isAuthored = fields.GetBool("IsAuthored", false);
-    district->alignedToCoast = fields.GetBool("IsAlignedToCoast", false);
-    district->flattenTerrain = fields.GetBool("FlattenTerrain", false);
-    ZhqVector3 tint{};
-    fields.GetRGB(tint, "TintColor", ZhqVector3{});
-    district->tint[0] = tint.x / 255.0f;
-    district->tint[1] = tint.y / 255.0f;
-    district->tint[2] = tint.z / 255.0f;
-    return district;
-}
-
-LoadSummary Load(LandmarkArtData& data, const ArtDefSet& art, LandmarkLibrary* models)
+LoadSummary Load(LandmarkArtData& data, const ArtDefSet& art, LandmarkLibrary* models, CityBlockReader blocks)
 {
     (void)models; // the pose buffer its bones size comes with the asset reader
     LoadSummary summary;
@@ -284,7 +233,7 @@ LoadSummary Load(LandmarkArtData& data, const ArtDefSet& art, LandmarkLibrary* m
             data.grounding = ReadGroundingMaterials(*grounding);
         ReadNamedRecords(art.FindCollection("CityGenerators", "Generator"), data.generators,
                          "CityGenerators.artdef, in Generator collection",
-                         [](const ArtDefElement& element) { return ReadCityGenerator(element); });
+                         [blocks](const ArtDefElement& element) { return ReadCityGenerator(element, blocks); });
         ReadNamedRecords(art.FindCollection("Landmarks", "Districts"), data.districts,
                          "Landmarks.artdef, in Districts collection",
                          [&data](const ArtDefElement& element) { return ReadDistrict(element, data); });
@@ -309,7 +258,7 @@ LandmarkArtConsumer::~LandmarkArtConsumer()
 
 void LandmarkArtConsumer::Configure(AssetObjects::ArtDefSet& set)
 {
-    m_LastLoad = LandmarkArtDefinitions::Load(m_Data, set, m_pModels.get());
+    m_LastLoad = LandmarkArtDefinitions::Load(m_Data, set, m_pModels.get(), m_CityBlocks);
     Platform::LogLinePrintf(u"Renderer.log",
                             " Landmarks art: %u landmarks, %u districts, %u generators, %u grounding eras, %u assets%s\r\n",
                             m_LastLoad.landmarks, m_LastLoad.districts, m_LastLoad.generators, m_LastLoad.groundingEras,
