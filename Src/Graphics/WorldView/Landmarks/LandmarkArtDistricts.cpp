@@ -102,6 +102,7 @@ void DistrictReader::AddEntries(std::vector<WorkingVariant>& list, const Working
                                 const char* duplicateFormat, const char* collection)
 {
     const CultureExpansion culture = ExpandCulture(fields, "Tag_Culture");
+    bool reported = false; // once per variant, however many of its aurevants collide
     for (const uint32_t first : culture.firsts)
     {
         WorkingVariant entry = variant;
@@ -130,6 +131,9 @@ void DistrictReader::AddEntries(std::vector<WorkingVariant>& list, const Working
             }
             continue;
         }
+        if (reported)
+            continue;
+        reported = true;
         char text[2048];
         std::snprintf(text, sizeof(text),
                       "%s:\r\n    >> Districts\r\n        >> %s\r\n            >> %s --> [ %s ]\r\n            >> %s "

@@ -71,7 +71,7 @@ struct Loaded
     explicit Loaded(const std::vector<std::string>& documents) : art(documents)
     {
         EXPECT_TRUE(art.Read());
-        summary = LandmarkArtDefinitions::Load(data, art.Set(), nullptr);
+        summary = LandmarkArtDefinitions::Load(data, art.Set(), nullptr, LandmarkArtFixture::ReadStandInBlock);
     }
     ~Loaded()
     {
