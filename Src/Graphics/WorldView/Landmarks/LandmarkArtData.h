@@ -11,30 +11,48 @@
 #include "Graphics/WorldView/Landmarks/LandmarkArtEnums.h"
 #include "Graphics/WorldView/Map/BlockPlacer.h"
 #include "Types/ArrayMap.h"
+#include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class LandmarkEntry;
 class LandmarkLibrary;
 namespace AssetObjects
 {
 class ArtDefElement;
 class ArtDefCollection;
 class ArtDefSet;
+class BLPEntryResolver;
 } // namespace AssetObjects
+namespace ModelKit
+{
+struct WorldPose;
+}
 
-// An attachment point of a landmark asset (read with the assets' attachment points).
+// A place on a landmark model where a sub-model, prop or effect hangs, with its transform in
+// the model's rest pose so that the run time never evaluates a skeleton to place it.
 struct LandmarkAttachment
 {
-    uint32_t nameHash = 0;
+    ZhqMatrixRow transform{};          // offset matrix x the bone's rest-pose world transform
+    const void* asset = nullptr;       // the package entry to hang there; null when none is asked for
+    uint32_t modelIndex = 0;           // the entry's model whose bone carries the point
+    uint32_t nameHash = 0;             // the point's name; 0 without one
+    uint32_t connectionType = 0;       // "ConnectionType"; 0 for "NONE" or absent
+    uint32_t resourceType = 0;         // tag hash; "DON'T CARE" by default
+    uint32_t terrainType = 0;          // tag hash; "DON'T CARE" by default
+    TerrainFollowMode follow = TerrainFollowMode::None;
+    LandmarkAttachmentCullMode cull = LandmarkAttachmentCullMode::Optional;
+    bool randomizeAnimations = true;
 };
 
 struct LandmarkAsset
 {
-    uint32_t nameHash = 0;         // the package entry's name hash
-    const void* entry = nullptr;   // the landmark package entry
-    std::vector<LandmarkAttachment> attachments;
+    uint32_t nameHash = 0;                  // the package entry's name hash
+    const void* entry = nullptr;            // the landmark package entry
+    const LandmarkEntry* model = nullptr;   // the landmark behind it; null for no landmark
+    std::vector<LandmarkAttachment> attachments; // the kept points, in the entry's order
 };
 
 using LandmarkAssetList = std::vector<const LandmarkAsset*>;
@@ -201,6 +219,11 @@ struct DistrictArt
 // The key of a set of hero buildings: this XOR each building's tag hash.
 inline constexpr uint32_t kBuildingSetKeySeed = 0xABADC0DEu;
 
+namespace LandmarkArtDefinitions
+{
+struct AssetContext;
+}
+
 struct LandmarkArtData
 {
     // 32 in place is the most the table keeps inline.
@@ -217,6 +240,8 @@ struct LandmarkArtData
     float terrainFlattening = 0.66f;
     // Error assets of a later "Globals" element, which the asset table does not take.
     std::vector<std::unique_ptr<LandmarkAsset>> replacedErrorAssets;
+    // The asset reader's context while a load runs; null otherwise.
+    const LandmarkArtDefinitions::AssetContext* assetContext = nullptr;
 
     // Program-wide settings beside the tables.
     static float buildingStateInfluenceRange; // "Var_BuildingStateInfluenceRange", 10.0
@@ -245,8 +270,34 @@ struct LoadSummary
     uint32_t assets = 0;
 };
 
+// The landmark model behind a resolved package entry; null when it is none.
+using LandmarkEntryReader = const LandmarkEntry* (*)(const void* entry);
+// The landmark model library's entries (a package entry reference).
+const LandmarkEntry* ReadLibraryLandmark(const void* entry);
+
+// How a load sees the package entries its art names: city blocks and landmarks behind the
+// resolved entries, and where the attachment points' own "Asset" values resolve (null: the
+// program's asset libraries by name).
+struct EntryReaders
+{
+    CityBlockReader blocks = ReadLibraryCityBlock;
+    LandmarkEntryReader landmarks = ReadLibraryLandmark;
+    AssetObjects::BLPEntryResolver* attachmentAssets = nullptr;
+    // The pose buffer's size without a model library (its largest skeleton otherwise).
+    uint32_t largestBoneCount = 0;
+};
+
+// What building a landmark asset needs besides the art data; set for the length of a load.
+struct AssetContext
+{
+    LandmarkEntryReader landmarks = ReadLibraryLandmark;
+    AssetObjects::BLPEntryResolver* packages = nullptr; // attachment "Asset" values
+    const AssetObjects::ArtDefSet* art = nullptr;       // "ResourceType", "TerrainType"
+    ModelKit::WorldPose* pose = nullptr;                // room for the largest skeleton
+};
+
 LoadSummary Load(LandmarkArtData& data, const AssetObjects::ArtDefSet& art, LandmarkLibrary* models,
-                 CityBlockReader blocks = ReadLibraryCityBlock);
+                 const EntryReaders& readers = {});
 // Null when the element is unusable; every broken era entry is reported.
 std::unique_ptr<LandmarkArt> ReadLandmark(const AssetObjects::ArtDefElement& element, LandmarkArtData& data);
 std::unique_ptr<GroundingMaterialTable> ReadGroundingMaterials(const AssetObjects::ArtDefCollection& collection);
@@ -255,8 +306,13 @@ std::unique_ptr<DistrictArt> ReadDistrict(const AssetObjects::ArtDefElement& ele
 // Null, unreported, without blocks or with unusable growth stages.
 std::unique_ptr<CityGeneratorArt> ReadCityGenerator(const AssetObjects::ArtDefElement& element,
                                                     CityBlockReader blocks = ReadLibraryCityBlock);
-// The asset record of a package entry (the attachment points come with their reader); the
-// record is kept in the asset table under the entry's name hash, one per entry.
+// The asset record of a package entry, kept in the asset table under the entry's name hash,
+// one per entry however many variants name it: its attachment points validated (broken ones
+// repaired or dropped, each reported) and placed in the rest pose. Null for a null entry, or
+// for a new one without a pose buffer.
+const LandmarkAsset* BuildLandmarkAsset(LandmarkArtData& data, uint32_t entryNameHash, const void* entry,
+                                        const AssetContext& context);
+// The same with the context of the load under way (none outside a load: no points).
 const LandmarkAsset* BuildLandmarkAsset(LandmarkArtData& data, uint32_t entryNameHash, const void* entry);
 } // namespace LandmarkArtDefinitions
 
@@ -272,8 +328,8 @@ public:
     LandmarkArtData& Data() { return m_Data; }
     const LandmarkArtData& Data() const { return m_Data; }
     LandmarkLibrary& Models() { return *m_pModels; }
-    // Tests read stand-in block entries; the library's entries otherwise.
-    void SetCityBlockReader(CityBlockReader reader) { m_CityBlocks = reader ? reader : ReadLibraryCityBlock; }
+    // Tests read stand-in entries; the library's entries otherwise.
+    void SetEntryReaders(const LandmarkArtDefinitions::EntryReaders& readers) { m_Readers = readers; }
     const LandmarkArtDefinitions::LoadSummary& LastLoad() const { return m_LastLoad; }
 
     // The two callbacks the landmark system's asset-class registration stores.
@@ -288,5 +344,5 @@ private:
     std::unique_ptr<LandmarkLibrary> m_pModels;
     LandmarkArtData m_Data;
     LandmarkArtDefinitions::LoadSummary m_LastLoad;
-    CityBlockReader m_CityBlocks = ReadLibraryCityBlock;
+    LandmarkArtDefinitions::EntryReaders m_Readers;
 };

@@ -2,6 +2,8 @@
 // materials, city generators, then districts (which name their generator).
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/ArtDefs/ArtDefQueries.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/ArtDefs/BLPEntryResolver.h"
 #include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
@@ -11,6 +13,9 @@
 #include "Platform/Log.h"
 #include "Platform/TextHash.h"
 #include "Types/Math/ZhqVector.h"
+#include "ZhqModelFramework/Granny_SDK/GrannyGlue.h"
+
+#include <algorithm>
 
 using AssetObjects::ArtDefCollection;
 using AssetObjects::ArtDefElement;
@@ -23,6 +28,24 @@ using LandmarkArtFields::TagHash;
 
 namespace
 {
+// A world pose from the temp heap (the aligned heap when it is full), given back at the end of
+// the load; null only without memory.
+class LandmarkPoseBuffer
+{
+public:
+    explicit LandmarkPoseBuffer(uint32_t bones)
+        : m_pPose(bones <= uint32_t(ModelKit::kMaxBoneCount) ? Granny::NewTempWorldPose(int32_t(bones)) : nullptr)
+    {
+    }
+    ~LandmarkPoseBuffer() { Granny::FreeTempWorldPose(m_pPose); }
+    LandmarkPoseBuffer(const LandmarkPoseBuffer&) = delete;
+    LandmarkPoseBuffer& operator=(const LandmarkPoseBuffer&) = delete;
+    ModelKit::WorldPose* Get() const { return m_pPose; }
+
+private:
+    ModelKit::WorldPose* m_pPose;
+};
+
 constexpr const char kAdvice[] = "Change one of these strings. Or complain to a programmer.";
 
 void RegisterNames(const ArtDefSet& art, const char* set, const char* collectionName)
@@ -134,25 +157,6 @@ void ReadNamedRecords(const ArtDefCollection* collection, Types::ArrayMap<uint32
 
 namespace LandmarkArtDefinitions
 {
-const LandmarkAsset* BuildLandmarkAsset(LandmarkArtData& data, uint32_t entryNameHash, const void* entry)
-{
-    if (!entry)
-        return nullptr;
-    if (const auto* known = data.assets.Find(entryNameHash); known && (*known)->entry == entry)
-        return known->get();
-    auto asset = std::make_unique<LandmarkAsset>();
-    asset->nameHash = entryNameHash;
-    asset->entry = entry;
-    const LandmarkAsset* made = asset.get();
-    // Another entry under a taken hash (the error asset's "DEFAULT", or a collision) keeps its
-    // own record beside the table.
-    if (data.assets.Find(entryNameHash))
-        data.replacedErrorAssets.push_back(std::move(asset));
-    else
-        data.assets.Append(entryNameHash) = std::move(asset);
-    return made;
-}
-
 std::unique_ptr<LandmarkArt> ReadLandmark(const ArtDefElement& element, LandmarkArtData& data)
 {
     namespace Names = WorldViewNames::Landmark;
@@ -210,11 +214,21 @@ std::unique_ptr<GroundingMaterialTable> ReadGroundingMaterials(const ArtDefColle
     return table;
 }
 
-LoadSummary Load(LandmarkArtData& data, const ArtDefSet& art, LandmarkLibrary* models, CityBlockReader blocks)
+LoadSummary Load(LandmarkArtData& data, const ArtDefSet& art, LandmarkLibrary* models, const EntryReaders& readers)
 {
-    (void)models; // the pose buffer its bones size comes with the asset reader
     LoadSummary summary;
     data.Clear();
+    // One pose buffer for the whole load, with room for the largest skeleton of the models.
+    const uint32_t bones = std::max(models ? models->GetLargestBoneCount() : 0u, readers.largestBoneCount);
+    LandmarkPoseBuffer pose(bones);
+    RegistryEntryResolver libraries(AssetLibraryRegistry::Get());
+    AssetContext assets;
+    assets.landmarks = readers.landmarks;
+    assets.packages = readers.attachmentAssets ? readers.attachmentAssets : &libraries;
+    assets.art = &art;
+    assets.pose = pose.Get();
+    data.assetContext = &assets;
+    const CityBlockReader blocks = readers.blocks;
     LandmarkNameRegistry& names = LandmarkNameRegistry::Get();
     names.Register(0, "<NULL VALUE>");
     RegisterNames(art, "Landmarks", "HeroBuildingTags");
@@ -243,6 +257,7 @@ LoadSummary Load(LandmarkArtData& data, const ArtDefSet& art, LandmarkLibrary* m
     summary.generators = data.generators.Count();
     summary.groundingEras = data.grounding ? data.grounding->Count() : 0;
     summary.assets = data.assets.Count();
+    data.assetContext = nullptr;
     return summary;
 }
 } // namespace LandmarkArtDefinitions
@@ -258,7 +273,7 @@ LandmarkArtConsumer::~LandmarkArtConsumer()
 
 void LandmarkArtConsumer::Configure(AssetObjects::ArtDefSet& set)
 {
-    m_LastLoad = LandmarkArtDefinitions::Load(m_Data, set, m_pModels.get(), m_CityBlocks);
+    m_LastLoad = LandmarkArtDefinitions::Load(m_Data, set, m_pModels.get(), m_Readers);
     Platform::LogLinePrintf(u"Renderer.log",
                             " Landmarks art: %u landmarks, %u districts, %u generators, %u grounding eras, %u assets%s\r\n",
                             m_LastLoad.landmarks, m_LastLoad.districts, m_LastLoad.generators, m_LastLoad.groundingEras,

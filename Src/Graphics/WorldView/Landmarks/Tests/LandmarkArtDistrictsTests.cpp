@@ -56,7 +56,7 @@ struct Loaded
     {
         EXPECT_TRUE(art.Read());
         reports = LandmarkArtDiagnostics::ReportCount();
-        LandmarkArtDefinitions::Load(data, art.Set(), nullptr, LandmarkArtFixture::ReadStandInBlock);
+        LandmarkArtDefinitions::Load(data, art.Set(), nullptr, LandmarkArtFixture::StandInReaders());
     }
     ~Loaded() { data.Clear(); }
     const DistrictArt& District() const { return *data.FindDistrict(H("D")); }

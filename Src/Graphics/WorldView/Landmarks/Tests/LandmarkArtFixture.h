@@ -43,6 +43,7 @@ struct StandInEntry
     CityBlockInfo block;
     bool isBlock = false;
     std::vector<ZhqVector2> outline;
+    const LandmarkEntry* landmark = nullptr; // a test's landmark model behind the entry
 };
 
 // The generator's block reader over stand-in entries.
@@ -55,6 +56,21 @@ inline bool ReadStandInBlock(const void* entry, CityBlockInfo& info)
     info.outline = standIn->outline.empty() ? nullptr : standIn->outline.data();
     info.outlineCount = static_cast<uint32_t>(standIn->outline.size());
     return true;
+}
+
+// The asset reader's landmark over stand-in entries.
+inline const LandmarkEntry* ReadStandInLandmark(const void* entry)
+{
+    return static_cast<const StandInEntry*>(entry)->landmark;
+}
+
+// Stand-in entries throughout.
+inline LandmarkArtDefinitions::EntryReaders StandInReaders()
+{
+    LandmarkArtDefinitions::EntryReaders readers;
+    readers.blocks = ReadStandInBlock;
+    readers.landmarks = ReadStandInLandmark;
+    return readers;
 }
 
 class Art final : public AssetObjects::BLPEntryResolver
@@ -118,7 +134,7 @@ inline bool Configure(LandmarkArtConsumer& consumer, Art& art = FixtureArt())
 {
     if (!art.Read())
         return false;
-    consumer.SetCityBlockReader(ReadStandInBlock);
+    consumer.SetEntryReaders(StandInReaders());
     consumer.Configure(art.Set());
     return true;
 }
