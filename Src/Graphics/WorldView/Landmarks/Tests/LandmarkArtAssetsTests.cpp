@@ -2,6 +2,7 @@
 // dropped with reports, and placed in the rest pose (checked against an independent script).
 #include "Graphics/Common/Tests/PythonOracle.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
+#include "Graphics/WorldView/Landmarks/Tests/LandmarkArtDump.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkModelBuilder.h"
 #include "Graphics/WorldView/Map/WorldViewNames.h"
@@ -375,5 +376,29 @@ TEST(LandmarkAssets, PointTransformsMatchAnIndependentScript)
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("3 points checked, 0 differ"), std::string::npos) << output;
     std::remove(path.c_str());
+}
+TEST(LandmarkArt, TwoLoadsOfTheSameArtGiveTheSameTables)
+{
+    {
+        Loaded first;
+        Loaded second;
+        const std::string dump = LandmarkArtDump::Tables(first.data);
+        EXPECT_EQ(dump, LandmarkArtDump::Tables(second.data));
+        EXPECT_NE(dump.find("\"points\":[["), std::string::npos) << "the dump holds attachment points";
+    }
+    std::string dumps[2];
+    for (std::string& dump : dumps)
+    {
+        LandmarkArtFixture::Art art;
+        ASSERT_TRUE(art.Read());
+        LandmarkArtData data;
+        LandmarkArtDefinitions::Load(data, art.Set(), nullptr, LandmarkArtFixture::StandInReaders());
+        dump = LandmarkArtDump::Tables(data);
+        data.Clear();
+    }
+    EXPECT_EQ(dumps[0], dumps[1]);
+    EXPECT_NE(dumps[0].find("\"groups\":[{"), std::string::npos) << "the fixture's generators have block groups";
+    EXPECT_NE(dumps[0].find("\"buildings\":[{"), std::string::npos) << "the fixture's districts have buildings";
+    EXPECT_NE(dumps[0].find("\"bases\":[["), std::string::npos) << "and a base variant";
 }
 } // namespace LandmarkAssetTests
