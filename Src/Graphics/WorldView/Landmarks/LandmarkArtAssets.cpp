@@ -206,6 +206,20 @@ const char* EntryName(const LandmarkEntry* model)
 }
 
 const LandmarkArtDefinitions::AssetContext kNoContext{};
+
+// The table's record of the hash through the positions beside it, which are rebuilt when the
+// table was filled without them (the error asset, a test's own records).
+const LandmarkAsset* FindAsset(LandmarkArtData& data, uint32_t hash)
+{
+    if (data.assetPositions.size() != data.assets.Count())
+    {
+        data.assetPositions.clear();
+        for (uint32_t i = 0; i < data.assets.Count(); ++i)
+            data.assetPositions.emplace(data.assets.KeyAt(i), i);
+    }
+    const auto found = data.assetPositions.find(hash);
+    return found == data.assetPositions.end() ? nullptr : data.assets.ValueAt(found->second).get();
+}
 } // namespace
 
 namespace LandmarkArtDefinitions
@@ -225,8 +239,9 @@ const LandmarkAsset* BuildLandmarkAsset(LandmarkArtData& data, uint32_t entryNam
 {
     if (!entry)
         return nullptr;
-    if (const auto* known = data.assets.Find(entryNameHash); known && (*known)->entry == entry)
-        return known->get();
+    const LandmarkAsset* known = FindAsset(data, entryNameHash);
+    if (known && known->entry == entry)
+        return known;
     if (!context.pose)
         return nullptr;
     auto asset = std::make_unique<LandmarkAsset>();
@@ -263,10 +278,13 @@ const LandmarkAsset* BuildLandmarkAsset(LandmarkArtData& data, uint32_t entryNam
     const LandmarkAsset* made = asset.get();
     // Another entry under a taken hash (the error asset's "DEFAULT", or a collision) keeps its
     // own record beside the table.
-    if (data.assets.Find(entryNameHash))
+    if (known)
         data.replacedErrorAssets.push_back(std::move(asset));
     else
+    {
+        data.assetPositions.emplace(entryNameHash, data.assets.Count());
         data.assets.Append(entryNameHash) = std::move(asset);
+    }
     return made;
 }
 } // namespace LandmarkArtDefinitions

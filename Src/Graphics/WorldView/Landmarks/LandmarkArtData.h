@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class LandmarkEntry;
@@ -240,6 +241,9 @@ struct LandmarkArtData
     float terrainFlattening = 0.66f;
     // Error assets of a later "Globals" element, which the asset table does not take.
     std::vector<std::unique_ptr<LandmarkAsset>> replacedErrorAssets;
+    // The asset table's positions by name hash, which the asset reader keeps beside the table
+    // (the table is searched linearly, and a load adds thousands of assets).
+    std::unordered_map<uint32_t, uint32_t> assetPositions;
     // The asset reader's context while a load runs; null otherwise.
     const LandmarkArtDefinitions::AssetContext* assetContext = nullptr;
 
