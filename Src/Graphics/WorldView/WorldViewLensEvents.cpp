@@ -164,8 +164,9 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
         // The culture borders stay as they are.
         ChangeMask(kReligionBorder | kGovernment, kContinent);
         const uint32_t value = Field<uint32_t>(record, kUpdateValueAt);
+        // Every plot of the record takes its value as the plot's colour index.
         for (uint32_t i = 0; i < count; ++i)
-            state.religionBorder2.SetPlotValue(PlotKeyOf(record->m_aHexes[i]), value);
+            state.continentBorder.SetPlotOwner(PlotKeyOf(record->m_aHexes[i]), value);
         break;
     }
     case 31: state.cultureBorders.SetShowFill(true); break;

@@ -229,10 +229,17 @@ void SetCultureBorderStyles(WorldViewState& state)
         SetCultureBorderStyle(state, slot);
 }
 
-// Lines only, no fill, one region per owner; styles are set after the art is configured.
-void CreateCultureBorders(WorldViewState& state, uint32_t worker)
+// What each border overlay shows: fill, lines, and regions split by value.
+struct BorderLook
 {
-    (void)worker;
+    uint8_t showFill;
+    uint8_t showLines;
+    uint8_t splitByValue;
+};
+
+// The map's part of every border overlay's creation, coloured by the players.
+CultureBordersOverlay::CreateParams BorderParams(const WorldViewState& state, BorderLook look)
+{
     const WorldViewCreateInfo& info = state.createInfo;
     CultureBordersOverlay::CreateParams params;
     params.primaryColours = &info.primaryColors[0][0];
@@ -246,9 +253,40 @@ void CreateCultureBorders(WorldViewState& state, uint32_t worker)
     params.hexToWorld = info.grid.hexToWorld;
     params.worldToHex = info.grid.worldToHex;
     params.wrapX = info.mode == 1 ? 1 : 0;
-    params.showLines = 1;
-    state.cultureBorders.Create(params);
+    params.showFill = look.showFill;
+    params.showLines = look.showLines;
+    params.splitByValue = look.splitByValue;
+    return params;
+}
+
+// The game's named colours in place of the players'.
+CultureBordersOverlay::CreateParams NamedColourParams(const WorldViewState& state, BorderLook look)
+{
+    CultureBordersOverlay::CreateParams params = BorderParams(state, look);
+    params.primaryColours = params.secondaryColours = state.createInfo.colors;
+    params.ownerCount = state.createInfo.colorCount;
+    return params;
+}
+
+// Lines only, no fill, one region per owner; styles are set after the art is configured.
+void CreateBorderOverlays(WorldViewState& state)
+{
+    state.cultureBorders.Create(BorderParams(state, {0, 1, 0}));
     state.cultureBorders.SetStyle(WorldViewNames::WorldView::kOpenCultureBorders);
+    SetCultureBorderStyles(state);
+    for (OneTurnBorderOverlay* overlay :
+         {&state.oneTurnBorder, &state.rangedAttackBorder, &state.nationalParksBorder, &state.greatPeopleBorder})
+    {
+        overlay->Create(BorderParams(state, {0, 1, 0}));
+        overlay->SetStyle(Platform::HashString(overlay->GetLabel()));
+    }
+    const uint32_t religionStyle = Platform::HashString("ReligionBorder");
+    state.religionBorder1.Create(BorderParams(state, {1, 1, 1}));
+    state.religionBorder1.SetStyle(religionStyle);
+    state.continentBorder.Create(NamedColourParams(state, {1, 0, 0}));
+    state.continentBorder.SetStyle(religionStyle);
+    state.religionBorder3.Create(NamedColourParams(state, {1, 1, 1}));
+    state.religionBorder3.SetStyle(religionStyle);
 }
 } // namespace
 
@@ -298,28 +336,22 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.effectArt.Load();
     state.fowMeshResources.Load();
     DynLightContext_CreateResources(state.lightResources);
-    state.cultureBorders.Init();
+    for (CultureBordersOverlay* overlay : BorderOverlays(state))
+        overlay->Init();
     BuildBorderDrawResources(state.borderResources);
     state.hexGrid.Load();
-    state.cultureBorders.Load(state.borderResources);
+    for (CultureBordersOverlay* overlay : BorderOverlays(state))
+        overlay->Load(state.borderResources);
     state.hexHighlight.Load();
     state.lensPathArea.Load();
     state.effectHolder.Load();
-    state.oneTurnBorder.Load();
-    state.religionBorder1.Load();
     state.routeOverlay.Load();
-    state.rangedAttackBorder.Load();
-    state.greatPeopleBorder.Load();
-    state.religionBorder2.Load();
-    state.religionBorder3.Load();
-    state.nationalParksBorder.Load();
 
     ::Overlay* const overlays[] = {
-        &state.listedHexHighlight,     &state.listedHexGrid,          &state.cultureBorders,
-        &state.listedLensPathArea,     &state.listedEffectHolder,     &state.listedOneTurnBorder,
-        &state.listedReligionBorder1,  &state.listedRouteOverlay,     &state.listedReligionBorder2,
-        &state.listedReligionBorder3,  &state.listedRangedAttackBorder, &state.listedNationalParksBorder,
-        &state.listedGreatPeopleBorder};
+        &state.listedHexHighlight, &state.listedHexGrid,      &state.cultureBorders,     &state.listedLensPathArea,
+        &state.listedEffectHolder, &state.oneTurnBorder,      &state.religionBorder1,    &state.listedRouteOverlay,
+        &state.continentBorder,    &state.religionBorder3,    &state.rangedAttackBorder, &state.nationalParksBorder,
+        &state.greatPeopleBorder};
     state.overlayList.Register(overlays, static_cast<uint32_t>(std::size(overlays)));
 
     state.lensModelArt.Load();
@@ -494,39 +526,10 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.ambientOcclusion.SetHeightRange(info.grid.boundsMin.z, info.grid.boundsMax.z);
     CreateWorldTerrain(state, info, worker);
 
-    BorderOverlayDesc border;
-    const WorldViewCreateInfo& kept = state.createInfo;
-    border.primaryColors = &kept.primaryColors[0][0];
-    border.secondaryColors = &kept.secondaryColors[0][0];
-    border.colorCount = WorldViewCreateInfo::kPlayerCount;
-    border.options[0] = 0;
-    border.options[1] = 1;
-    border.options[2] = 0;
     state.hexHighlight.Create();
-    CreateCultureBorders(state, worker);
-    SetCultureBorderStyles(state);
+    CreateBorderOverlays(state);
     state.hexGrid.Create();
     state.lensPathArea.Create();
-
-    for (BorderStandIn* overlay :
-         {&state.oneTurnBorder, &state.rangedAttackBorder, &state.nationalParksBorder, &state.greatPeopleBorder})
-    {
-        overlay->Create(border);
-        overlay->SetStyle(overlay->GetName());
-    }
-    border.options[0] = border.options[1] = border.options[2] = 1;
-    state.religionBorder1.Create(border);
-    state.religionBorder1.SetStyle("ReligionBorder");
-    // The second and third colour by the game's named colours.
-    border.primaryColors = border.secondaryColors = kept.colors;
-    border.colorCount = kept.colorCount;
-    border.options[0] = 1;
-    border.options[1] = border.options[2] = 0;
-    state.religionBorder2.Create(border);
-    state.religionBorder2.SetStyle("ReligionBorder");
-    border.options[0] = border.options[1] = border.options[2] = 1;
-    state.religionBorder3.Create(border);
-    state.religionBorder3.SetStyle("ReligionBorder");
     state.routeOverlay.Create();
 
     // The plot visibility map is the game view's: it sizes it before the creation and
@@ -591,7 +594,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
 
     ResolveAllPlots(state);
     // The game's owners are built at once rather than at the first frame.
-    state.cultureBorders.Update(static_cast<int32_t>(worker));
+    for (CultureBordersOverlay* overlay : BorderOverlays(state))
+        overlay->Update(static_cast<int32_t>(worker));
     // The wonders the local player already sees or has seen show at once.
     if (state.shared.plotVisibility)
     {
@@ -626,14 +630,13 @@ bool WorldView_PostLoadUpdate(uint32_t worker, float elapsed)
         return false;
     state.asyncUpdates.Update(worker, 0.0f);
     state.clutter.Update(0.0f);
-    state.cultureBorders.Update(static_cast<int32_t>(worker));
-    bool pending = state.cultureBorders.IsBuilding();
-    for (BorderStandIn* overlay : {&state.oneTurnBorder, &state.religionBorder1})
-        pending |= overlay->Update(worker);
+    bool pending = false;
+    for (CultureBordersOverlay* overlay : BorderOverlays(state))
+    {
+        overlay->Update(static_cast<int32_t>(worker));
+        pending |= overlay->IsBuilding();
+    }
     pending |= state.routeOverlay.Update(worker);
-    for (BorderStandIn* overlay : {&state.rangedAttackBorder, &state.religionBorder3, &state.religionBorder2,
-                             &state.nationalParksBorder, &state.greatPeopleBorder})
-        pending |= overlay->Update(worker);
     if (state.debugSwitches[kSwitchTerrainUpdate])
         pending |= state.terrain.PostLoadUpdate(worker);
     state.plotChangeMask.ClearDirty();
@@ -695,15 +698,11 @@ void WorldView_Shutdown()
     GenericObjectSystem::Release();
     state.hexGrid.Release();
 
-    state.cultureBorders.Shutdown(static_cast<int32_t>(worker));
+    for (CultureBordersOverlay* overlay : BorderOverlays(state))
+        overlay->Shutdown(static_cast<int32_t>(worker));
     state.hexHighlight.Record("FreeGameBuffer");
     state.lensPathArea.Release();
-    for (BorderStandIn* overlay : {&state.oneTurnBorder, &state.religionBorder1})
-        overlay->Shutdown();
     state.routeOverlay.Record("Shutdown");
-    for (BorderStandIn* overlay : {&state.rangedAttackBorder, &state.greatPeopleBorder, &state.religionBorder3,
-                             &state.religionBorder2, &state.nationalParksBorder})
-        overlay->Shutdown();
 
     state.fowMeshVis.Release(worker);
     state.worldVis.Release(worker);
@@ -753,18 +752,12 @@ void WorldView_Unload()
     state.rangeArrows.Unload();
     state.fallout.Init();
     state.hexGrid.Unload();
-    state.cultureBorders.Init();
+    for (CultureBordersOverlay* overlay : BorderOverlays(state))
+        overlay->Init();
     state.hexHighlight.Unload();
     state.lensPathArea.Unload();
     state.effectHolder.Unload();
-    state.oneTurnBorder.Unload();
-    state.religionBorder1.Unload();
     state.routeOverlay.Unload();
-    state.rangedAttackBorder.Unload();
-    state.greatPeopleBorder.Unload();
-    state.religionBorder2.Unload();
-    state.religionBorder3.Unload();
-    state.nationalParksBorder.Unload();
     ReleaseBorderDrawResources(state.borderResources);
     state.overlayList.Clear();
     state.lensModelArt.Record("Unload");

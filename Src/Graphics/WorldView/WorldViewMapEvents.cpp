@@ -382,8 +382,8 @@ void WorldView_OnPlotOwnershipChanged(const GameCoreEvent::PlotOwnershipChanged:
     const int32_t owner = Field<int32_t>(record, kOwnershipOwnerAt);
     // A negative owner is no owner: as unsigned it is above every slot.
     state.cultureBorders.SetPlotOwner(key, static_cast<uint32_t>(owner));
-    for (const BorderStandIn* overlay : {&state.religionBorder1, &state.religionBorder3})
-        overlay->SetPlotOwner(key, owner);
+    for (ReligionBorderOverlay* overlay : {&state.religionBorder1, &state.religionBorder3})
+        overlay->SetPlotOwner(key, static_cast<uint32_t>(owner));
 }
 
 void WorldView_OnPlotAppealChanged(const GameCoreEvent::PlotAppealChanged::Data* record)

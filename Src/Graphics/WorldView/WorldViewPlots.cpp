@@ -101,8 +101,8 @@ void ApplyPlotOwnersVisibilityAndClutter(WorldViewState& state, const std::vecto
             if (plot.owner >= 0 && plot.owner < 64)
             {
                 state.cultureBorders.SetPlotOwner(key, static_cast<uint32_t>(plot.owner));
-                for (const BorderStandIn* overlay : {&state.religionBorder1, &state.religionBorder3})
-                    overlay->SetPlotOwner(key, plot.owner);
+                for (ReligionBorderOverlay* overlay : {&state.religionBorder1, &state.religionBorder3})
+                    overlay->SetPlotOwner(key, static_cast<uint32_t>(plot.owner));
             }
             const int32_t seen = host.GetPlotVisibility(x, y);
             const int32_t visibility = seen == 2 || seen == 1 ? seen : 0;

@@ -614,12 +614,12 @@ TEST_F(WorldViewEventTest, WonderMoviesHoldTheirRecordAndASecondStopsTheFirst)
     completed(3, 100);
     ASSERT_TRUE(State().wonderMovie.IsPlaying());
     EXPECT_EQ(held->m_iHoldCount, 2);
-    m_Camera.SetFlags(0x2 | 0x1);
+    m_Camera.Lock();
     completed(5, 100);
     EXPECT_TRUE(State().wonderMovie.IsPlaying());
     EXPECT_EQ(State().wonderMovie.plotKey, MakePlotKey(5, 2));
     EXPECT_EQ(held->m_iHoldCount, 2) << "the first movie let its hold go";
-    EXPECT_EQ(m_Camera.GetFlags(), 0x1u);
+    EXPECT_FALSE(m_Camera.IsLocked()) << "the first movie's stop gave the camera back";
 
     WorldView_StopWonderMovie(0);
     EXPECT_EQ(held->m_iHoldCount, 1);

@@ -346,8 +346,7 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         {"government without plots", [] { Area(30, 0); }, kInitial, {}},
         {"religion", [] { Area(35, 1); }, (kInitial & ~kCultureBorder) | kReligionBorder, {"ReligionBorder#1 SetAreaOwners 35 1"}},
         {"religion cleared", [] { Clear(35); }, kInitial, {}},
-        {"continent keeps culture", [] { Area(32, 2, 7); }, kInitial | kContinent,
-         {"ReligionBorder#2 SetPlotValue " + Key(0, 1) + " 7", "ReligionBorder#2 SetPlotValue " + Key(1, 1) + " 7"}},
+        {"continent keeps culture", [] { Area(32, 2, 7); }, kInitial | kContinent, {}},
         {"continent cleared", [] { Clear(32); }, kInitial, {}},
         {"appeal", [] { Area(33, 1); }, kInitial, {"HexHighlightOverlay AddAreaHighlights 33 1"}},
         {"trade route path", [] {
@@ -407,6 +406,26 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
                                 "RangeArrows", "OneTurnBorder", "LensModels", "GreatPeopleBorder"}),
                   c.calls);
     }
+}
+
+TEST_F(WorldViewLensEventTest, TheContinentLensColoursItsPlotsByTheRecordsValue)
+{
+    // The continents take the game's named colours: two of them here.
+    const std::vector<float> named = {0.1f, 0.2f, 0.3f, 1.0f, 0.4f, 0.5f, 0.6f, 1.0f};
+    WorldViewCreateInfo info = MakeCreateInfo(8, 6);
+    info.colors = named.data();
+    info.colorCount = 2;
+    ASSERT_TRUE(WorldView_Create(info));
+    const CultureBordersOverlay& continents = State().continentBorder;
+    auto owner = [&](int x, int y) { return continents.GetCells()[static_cast<size_t>(x + y * 8)].owner; };
+    Area(32, 2, 1);
+    EXPECT_EQ(owner(0, 1), 1u);
+    EXPECT_EQ(owner(1, 1), 1u);
+    EXPECT_TRUE(continents.IsRebuildRequested());
+    // A colour index past the named colours is no colour.
+    Area(32, 1, 5);
+    EXPECT_EQ(owner(0, 1), 2u);
+    EXPECT_EQ(owner(1, 1), 1u);
 }
 
 TEST_F(WorldViewLensEventTest, TheOwingLensShowsTheCultureBorderFill)

@@ -9,6 +9,7 @@
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Platform/Jobs/JobManager.h"
+#include "Types/Math/CameraUtil.h"
 
 #include <algorithm>
 #include <atomic>
@@ -89,7 +90,8 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
             ASSERT_GE(lines.size(), 2u);
             EXPECT_EQ(lines[0], "FOWContext Update");
             EXPECT_EQ(lines[1], "WonderMovieSystem Update 7");
-            const auto overlays = std::find(lines.begin(), lines.end(), "GreatPeopleBorder Update");
+            const auto overlays = std::find(lines.begin(), lines.end(), "RangeArrows Update");
+            EXPECT_NE(overlays, lines.end());
             const auto vises = std::find(lines.begin(), lines.end(), "ModelVisSystem#World ApplyQueuedMessages");
             EXPECT_LT(overlays, vises);
         }
@@ -255,7 +257,9 @@ TEST_F(WorldViewCoreTest, WonderMovieKeepsPlayingWhileItsRecordIsHeld)
     {
         SCOPED_TRACE(c.name);
         key->m_iHoldCount = c.holdCount;
-        m_Camera = GameCamera{};
+        m_Camera.Unlock();
+        m_Camera.SetScriptedFov(60.0f);
+        m_Camera.SetScriptedTransform(ZhqMatrixRow::Identity());
         movie.state = WorldViewStandIn::WonderMovieSystem::kPlaying;
         movie.sequence = c.foundBySequence ? holder.sequence : holder.sequence + 1000;
         movie.elapsed = 1.0f;
@@ -267,9 +271,11 @@ TEST_F(WorldViewCoreTest, WonderMovieKeepsPlayingWhileItsRecordIsHeld)
         view.frameTime = 0.25f;
         WorldView_UpdateWonderMovie(0, view);
         EXPECT_EQ((movie.state & WorldViewStandIn::WonderMovieSystem::kPlaying) != 0, c.keepsPlaying);
-        EXPECT_EQ(m_Camera.GetAnimationTime(), c.keepsPlaying ? 0.25f : 0.0f);
-        EXPECT_EQ(m_Camera.GetAnimationTarget()[0], c.keepsPlaying ? 3.0f : 0.0f);
-        EXPECT_FLOAT_EQ(m_Camera.GetAnimatedFieldOfView(), c.keepsPlaying ? 0.5f * 180.0f / std::numbers::pi_v<float> : 0.0f);
+        // A playing movie takes the camera over and turns it toward the track's target.
+        EXPECT_EQ(m_Camera.IsLocked(), c.keepsPlaying);
+        EXPECT_FLOAT_EQ(m_Camera.GetScriptedFov(), c.keepsPlaying ? 0.5f * 180.0f / std::numbers::pi_v<float> : 60.0f);
+        const ZhqVector3 look = CameraUtil::GetLookDirection(m_Camera.GetScriptedTransform());
+        EXPECT_NEAR(look.x, c.keepsPlaying ? 1.0f : 0.0f, 1e-5f);
     }
     movie.state = 0;
     key->m_iHoldCount = 1;
@@ -431,21 +437,27 @@ TEST_F(WorldViewCoreTest, AccessorsReadTheirSystems)
     EXPECT_EQ(stats.simulatedParticles, 77);
     State().effects.GetStatsForTests() = Graphics::VisualEffectStats{};
 
-    // Sun shadows: the application's wish sets bit 1; shadows on add bit 2 and the sun.
+    // Sun shadows: the application's wish sets bit 1; shadows on add bit 2 and refit the light
+    // to the sun.
     struct Case
     {
         bool asked;
         bool shadows;
         uint32_t flags;
     };
-    for (const Case c : {Case{false, false, 0u}, Case{true, false, RenderView::kFlagSunShadowAsked},
-                         Case{true, true, RenderView::kFlagSunShadowAsked | RenderView::kFlagSunShadows},
-                         Case{false, true, RenderView::kFlagSunShadows}})
+    for (const Case c : {Case{false, false, 0u}, Case{true, false, RenderView::kFlagScreenSpaceOverlay},
+                         Case{true, true, RenderView::kFlagScreenSpaceOverlay | RenderView::kFlagShadows},
+                         Case{false, true, RenderView::kFlagShadows}})
     {
         m_Host.sunShadowRequested = c.asked;
         State().options.shadowsEnabled = c.shadows;
         RenderView frame;
+        frame.lightViewEnabled = 1;
+        frame.sceneMin = {0.0f, 0.0f, -50.0f};
+        frame.sceneMax = {100.0f, 100.0f, 64.0f};
+        frame.lightFitRegion = {0.0f, 0.0f, 100.0f, 100.0f};
         WorldView_SetupFrameSunShadow(frame);
         EXPECT_EQ(frame.flags, c.flags);
+        EXPECT_EQ(frame.lightMatrix != ZhqMatrixRow::Identity(), c.shadows) << c.asked;
     }
 }
