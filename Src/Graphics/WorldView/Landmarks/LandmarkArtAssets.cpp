@@ -7,6 +7,7 @@
 #include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtFields.h"
 #include "Graphics/WorldView/Map/WorldViewNames.h"
 #include "ModelKit/KitPose.h"
 #include "Platform/TextHash.h"
@@ -226,7 +227,7 @@ namespace LandmarkArtDefinitions
 {
 const LandmarkEntry* ReadLibraryLandmark(const void* entry)
 {
-    return entry ? LandmarkEntry::FromHeader(static_cast<BLP::PackageEntryRef*>(const_cast<void*>(entry))) : nullptr;
+    return LandmarkArtFields::LandmarkOfReference(entry);
 }
 
 const LandmarkAsset* BuildLandmarkAsset(LandmarkArtData& data, uint32_t entryNameHash, const void* entry)

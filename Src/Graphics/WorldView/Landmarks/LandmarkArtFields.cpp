@@ -1,6 +1,8 @@
 #include "Graphics/WorldView/Landmarks/LandmarkArtFields.h"
 
 #include "Graphics/ArtDefs/ArtDefQueries.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
 #include "Platform/TextHash.h"
 
@@ -68,5 +70,20 @@ CultureExpansion ExpandCulture(const ValueSet& fields, const char* name)
             out.firsts.push_back(hash);
     });
     return out;
+}
+
+const LandmarkEntry* LandmarkOfReference(const void* entry)
+{
+    auto* reference = static_cast<BLP::PackageEntryRef*>(const_cast<void*>(entry));
+    if (!reference)
+        return nullptr;
+    const AssetLibraryRegistry& registry = AssetLibraryRegistry::Get();
+    for (const char* name : {"CityBuildings", "TileBase", "Landmark"})
+    {
+        const auto* library = dynamic_cast<const LandmarkLibrary*>(registry.FindLibrary(name));
+        if (library && library->OwnsEntry(reference))
+            return LandmarkEntry::FromHeader(reference);
+    }
+    return nullptr;
 }
 } // namespace LandmarkArtFields

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+class LandmarkEntry;
+
 namespace LandmarkArtFields
 {
 uint32_t NameHash(const AssetObjects::ArtDefElement& element);
@@ -30,4 +32,9 @@ struct CultureExpansion
     bool expanded = false;
 };
 CultureExpansion ExpandCulture(const AssetObjects::ValueSet& fields, const char* name);
+
+// The landmark (or city block) behind a resolved package entry reference: null unless a
+// landmark library of the asset-library registry ("CityBuildings", "TileBase", "Landmark") holds
+// it, since art may name an entry of any library and only a landmark library's can be read so.
+const LandmarkEntry* LandmarkOfReference(const void* entry);
 } // namespace LandmarkArtFields

@@ -441,8 +441,7 @@ const CityBlockKindInfo* FindCityBlockKind(int32_t kind)
 
 bool ReadLibraryCityBlock(const void* entry, CityBlockInfo& info)
 {
-    auto* header = static_cast<BLP::PackageEntryRef*>(const_cast<void*>(entry));
-    const LandmarkEntry* landmark = LandmarkEntry::FromHeader(header);
+    const LandmarkEntry* landmark = LandmarkOfReference(entry);
     if (!landmark || landmark->GetKind() != LandmarkEntry::kCityBlockKind)
         return false;
     const auto& block = static_cast<const CityBlockEntry&>(*landmark);

@@ -4,6 +4,7 @@
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Package/Hash.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/ArtDefs/Tests/ResourceTestSupport.h"
 #include "Graphics/Libraries/LandmarkLibraries.h"
@@ -79,6 +80,10 @@ public:
 
 struct LandmarkAssetPackageTest : ResourceTest::LibraryFixture<LandmarkLibrary>
 {
+    // The asset reader reads only the entries of registered landmark libraries.
+    LandmarkAssetPackageTest() { AssetLibraryRegistry::Get().RegisterLibrary("CityBuildings", &library); }
+    ~LandmarkAssetPackageTest() override { AssetLibraryRegistry::Get().UnregisterLibrary(&library); }
+
     // One load pass of the file; the asset of "Tower" when it loaded (its reports counted).
     const LandmarkAsset* Build(const std::vector<uint8_t>& file, LandmarkArtData& data)
     {
@@ -117,6 +122,21 @@ TEST_F(LandmarkAssetPackageTest, CookDataIsReadInPlaceAndUnplacedPointsAreDroppe
     EXPECT_TRUE(asset->attachments.empty()) << "no models: no bone carries a point";
     // Each point once for its resource type (the art has no such collection), once as dropped.
     EXPECT_EQ(LandmarkArtDiagnostics::SummariesSince(before), std::vector<std::string>(6, "BrokenAttachmentBase-Tower"));
+    data.Clear();
+    loader.UnloadAll();
+}
+
+TEST_F(LandmarkAssetPackageTest, AnEntryOfAnotherLibraryIsNoLandmark)
+{
+    const std::vector<uint8_t> file = TowerFile(strings);
+    LandmarkArtData data;
+    AssetLibraryRegistry::Get().UnregisterLibrary(&library);
+    const LandmarkAsset* asset = Build(file, data);
+    ASSERT_NE(asset, nullptr) << "still an asset, as art may name any entry";
+    EXPECT_EQ(asset->model, nullptr) << "but not read as a landmark";
+    EXPECT_TRUE(asset->attachments.empty());
+    CityBlockInfo block;
+    EXPECT_FALSE(ReadLibraryCityBlock(library.FindEntry("Tower"), block));
     data.Clear();
     loader.UnloadAll();
 }
