@@ -272,6 +272,7 @@ struct LoadSummary
     uint32_t generators = 0;
     uint32_t groundingEras = 0;
     uint32_t assets = 0;
+    uint32_t attachmentPoints = 0; // kept on the assets
 };
 
 // The landmark model behind a resolved package entry; null when it is none.

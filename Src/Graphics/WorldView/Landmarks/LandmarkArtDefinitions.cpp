@@ -257,6 +257,8 @@ LoadSummary Load(LandmarkArtData& data, const ArtDefSet& art, LandmarkLibrary* m
     summary.generators = data.generators.Count();
     summary.groundingEras = data.grounding ? data.grounding->Count() : 0;
     summary.assets = data.assets.Count();
+    for (uint32_t a = 0; a < data.assets.Count(); ++a)
+        summary.attachmentPoints += static_cast<uint32_t>(data.assets.ValueAt(a)->attachments.size());
     data.assetContext = nullptr;
     return summary;
 }
@@ -275,7 +277,8 @@ void LandmarkArtConsumer::Configure(AssetObjects::ArtDefSet& set)
 {
     m_LastLoad = LandmarkArtDefinitions::Load(m_Data, set, m_pModels.get(), m_Readers);
     Platform::LogLinePrintf(u"Renderer.log",
-                            " Landmarks art: %u landmarks, %u districts, %u generators, %u grounding eras, %u assets%s\r\n",
+                            " Landmarks art: %u landmarks, %u districts, %u generators, %u grounding eras, %u assets with %u "
+                            "attachment points%s\r\n",
                             m_LastLoad.landmarks, m_LastLoad.districts, m_LastLoad.generators, m_LastLoad.groundingEras,
-                            m_LastLoad.assets, m_LastLoad.globalsComplete ? "" : " (globals lack an error asset)");
+                            m_LastLoad.assets, m_LastLoad.attachmentPoints, m_LastLoad.globalsComplete ? "" : " (globals lack an error asset)");
 }

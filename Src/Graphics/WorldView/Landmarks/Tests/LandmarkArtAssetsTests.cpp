@@ -154,7 +154,7 @@ struct Loaded
         readers.attachmentAssets = &assets;
         const ModelEntry* entries[] = {&tower.Entry(), &bare.Entry()};
         readers.largestBoneCount = LandmarkLibrary::LargestBoneCount(entries, 2);
-        LandmarkArtDefinitions::Load(data, art.Set(), nullptr, readers);
+        summary = LandmarkArtDefinitions::Load(data, art.Set(), nullptr, readers);
     }
     const LandmarkAsset* Asset(const char* name) const
     {
@@ -168,6 +168,7 @@ struct Loaded
     TestLandmark tower;
     TestLandmark bare;
     LandmarkArtData data;
+    LandmarkArtDefinitions::LoadSummary summary;
     uint32_t reports = 0;
 };
 
@@ -199,6 +200,7 @@ TEST(LandmarkAssets, AttachmentPointsAreRepairedDroppedAndKeptInOrder)
          LandmarkAttachmentCullMode::Permanent, true},
     };
     ASSERT_EQ(tower->attachments.size(), std::size(rows)) << "Chimney, Nowhere and Ghost cannot be placed";
+    EXPECT_EQ(f.summary.attachmentPoints, std::size(rows)) << "the load's log line counts them";
     for (size_t i = 0; i < std::size(rows); ++i)
     {
         const Expected& e = rows[i];

@@ -289,7 +289,7 @@ TEST(LandmarkArtDefinitions, EachConfigureLogsTheTablesItLoaded)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("Renderer.log"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(" 5 landmarks, 3 districts, 2 generators, 2 grounding eras"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find(" 0 landmarks, 0 districts, 0 generators, 0 grounding eras, 0 assets\r\n"), std::string::npos)
+    EXPECT_NE(lines[1].find(" 0 landmarks, 0 districts, 0 generators, 0 grounding eras, 0 assets with 0 attachment points\r\n"), std::string::npos)
         << lines[1];
     LandmarkArtData::buildingStateInfluenceRange = 10.0f;
 }
