@@ -74,7 +74,7 @@ void OmbrelLiveClient::LogBeforeHook(int32_t type, const Notification& r)
         {
             const NotificationEntry& e = r.entries[i];
             Log("* KeyName=%.*s, Size=%d, CreatedDate=%d, LastUpdate=%d\n", kLogText, e.key.c_str(),
-                int(EntrySize(e)), int(e.createdDate), int(e.lastUpdate));
+                int(e.size), int(e.createdDate), int(e.lastUpdate));
         }
         break;
     case kNotifyMatchListTemplate:
