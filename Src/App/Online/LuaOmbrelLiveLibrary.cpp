@@ -197,8 +197,11 @@ int GetCloudGames(lua_State* state)
     for (const CloudGameEntry& game : client->cloudGames)
     {
         lua_createtable(state, 3, 0);
-        lua_pushlstring(state, game.name.data(), game.name.size());
-        lua_rawseti(state, -2, 1);
+        if (!game.name.empty()) // a missing name stays nil
+        {
+            lua_pushlstring(state, game.name.data(), game.name.size());
+            lua_rawseti(state, -2, 1);
+        }
         lua_pushnumber(state, game.matchId);
         lua_rawseti(state, -2, 2);
         lua_pushnumber(state, game.value);
