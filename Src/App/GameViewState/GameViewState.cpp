@@ -71,6 +71,10 @@ namespace
 constexpr int32_t kNoSource = -9999;
 // Players whose map pins bound the camera.
 constexpr int32_t kPinPlayers = 22;
+// The UI's clear colour, opaque and with the world let through (the final pass blends the UI
+// over the world by its alpha).
+constexpr float kOpaqueClear[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+constexpr float kSeeThroughClear[4] = {0.2f, 0.2f, 0.2f, 0.0f};
 
 int32_t ReadInt32(const void* payload, size_t offset)
 {
@@ -517,9 +521,14 @@ void GameViewState::Begin()
 {
     WriteProfileMark("GameViewState", "Begin");
     // The world's final pass does not write the frame's primary colour yet: without a clear
-    // the game's UI would be drawn over what the load screen left there.
+    // the game's UI would be drawn over what the load screen left there. The frame shows the
+    // world's colour under the UI, so the UI's background lets it through.
     if (KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal())
+    {
         manager->SetClearPrimaryTarget(true);
+        if (!IsWorldViewDisabled())
+            manager->SetClearColor(kSeeThroughClear);
+    }
     if (m_pInGameRoot)
         m_pInGameRoot->SetHide(false);
     SubscribeActivationListeners(true);
@@ -531,6 +540,8 @@ void GameViewState::Begin()
 void GameViewState::End()
 {
     WriteProfileMark("GameViewState", "End");
+    if (KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal())
+        manager->SetClearColor(kOpaqueClear);
     SetKeyboardLightDefault();
     if (m_pInGameRoot)
         m_pInGameRoot->SetHide(true);
