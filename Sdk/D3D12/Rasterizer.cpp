@@ -168,18 +168,35 @@ bool DrawTexelCopy(const RasterProgram& program, const D3D12Test::DrawLogEntry& 
     const UINT in = ColorTexelBytes(texture.format), out = ColorTexelBytes(targets.colorFormat);
     uint8_t lastIn[16] = {}, lastOut[16] = {}, result[16] = {};
     bool known = false;
+    // Straight alpha over the target leaves it as it is under a texel of alpha 0 (the UI's
+    // see-through background over the world): such a texel is remembered and skipped.
+    const bool over = blend.BlendEnable && !blend.LogicOpEnable && blend.SrcBlend == D3D12_BLEND_SRC_ALPHA &&
+                      blend.DestBlend == D3D12_BLEND_INV_SRC_ALPHA && blend.BlendOp == D3D12_BLEND_OP_ADD &&
+                      (blend.SrcBlendAlpha == D3D12_BLEND_ONE || blend.SrcBlendAlpha == D3D12_BLEND_ZERO ||
+                       blend.SrcBlendAlpha == D3D12_BLEND_SRC_ALPHA) &&
+                      blend.DestBlendAlpha == D3D12_BLEND_INV_SRC_ALPHA && blend.BlendOpAlpha == D3D12_BLEND_OP_ADD;
+    uint8_t seeThrough[16] = {};
+    bool seeThroughKnown = false;
     for (UINT y = 0; y < height; ++y)
     {
         const uint8_t* from = texture.bytes + uint64_t(y) * texture.layout.rowBytes;
         uint8_t* to = targets.color + uint64_t(y) * targets.colorLayout.rowBytes;
         for (UINT x = 0; x < width; ++x, from += in, to += out)
         {
+            if (seeThroughKnown && std::memcmp(from, seeThrough, in) == 0)
+                continue;
             if (!known || std::memcmp(from, lastIn, in) != 0 || std::memcmp(to, lastOut, out) != 0)
             {
-                std::memcpy(lastIn, from, in);
-                std::memcpy(lastOut, to, out);
                 float color[4];
                 ReadColor(texture.format, from, color);
+                if (over && color[3] == 0.0f)
+                {
+                    std::memcpy(seeThrough, from, in);
+                    seeThroughKnown = true;
+                    continue;
+                }
+                std::memcpy(lastIn, from, in);
+                std::memcpy(lastOut, to, out);
                 BlendInto(blend, targets.colorFormat, color, to);
                 std::memcpy(result, to, out);
                 known = true;

@@ -5,8 +5,8 @@
 #include "D3D12/D3D12.h"
 #include "D3D12/D3D12PipelineState.h"
 #include "D3D12/D3D12RootSignature.h"
-#include "D3D12/ExpectNoDeviceErrors.h"
 #include "D3D12/ShaderBlob.h"
+#include "ReferenceDrawTest.h"
 
 #include <gtest/gtest.h>
 
@@ -35,18 +35,13 @@ struct Layout
     UINT stride;
 };
 
-class WorldReferenceTest : public ExpectNoDeviceErrors
+class WorldReferenceTest : public ReferenceDrawTest
 {
 protected:
+    WorldReferenceTest() : ReferenceDrawTest(kWidth, kHeight, kBufferBytes) {}
     void SetUp() override
     {
-        ExpectNoDeviceErrors::SetUp();
-        ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, &m_device), S_OK);
-        D3D12_COMMAND_QUEUE_DESC queue{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 1};
-        ASSERT_EQ(m_device->CreateCommandQueue(&queue, &m_queue), S_OK);
-        ASSERT_EQ(m_device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, &m_allocator), S_OK);
-        ASSERT_EQ(m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, m_allocator, nullptr, &m_list),
-                  S_OK);
+        ReferenceDrawTest::SetUp();
         // Parameters: 0 the record (b0), 1 the terrain block (b7), 2 the view block (b8) in a
         // table, as the renderer binds its instance sets, 3 the textures t0-t16.
         const D3D12_DESCRIPTOR_RANGE cbv{D3D12_DESCRIPTOR_RANGE_TYPE_CBV, 1, 8, 0, 0};
@@ -69,11 +64,10 @@ protected:
         ASSERT_EQ(D3D12SerializeRootSignature(&root, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, nullptr), S_OK);
         ASSERT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &m_root), S_OK);
         blob->Release();
-        D3D12_DESCRIPTOR_HEAP_DESC rtv{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
-        ASSERT_EQ(m_device->CreateDescriptorHeap(&rtv, &m_rtvHeap), S_OK);
+        // Entry 0 the view block's view, then the texture table.
         D3D12_DESCRIPTOR_HEAP_DESC views{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kGroundEntry + 2,
                                          D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
-        ASSERT_EQ(m_device->CreateDescriptorHeap(&views, &m_heap), S_OK);
+        ASSERT_EQ(m_device->CreateDescriptorHeap(&views, &m_srvHeap), S_OK);
         D3D12_SHADER_RESOURCE_VIEW_DESC null{};
         null.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
         null.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
@@ -81,47 +75,7 @@ protected:
         null.Texture2D.MipLevels = 1;
         for (UINT slot = 0; slot <= kGroundEntry; ++slot)
             m_device->CreateShaderResourceView(nullptr, &null, Entry(slot + 1));
-        D3D12_HEAP_PROPERTIES upload{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
-        D3D12_RESOURCE_DESC buffer{D3D12_RESOURCE_DIMENSION_BUFFER, 0, kBufferBytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN,
-                                   {1, 0}, D3D12_TEXTURE_LAYOUT_ROW_MAJOR, 0};
-        ASSERT_EQ(m_device->CreateCommittedResource(&upload, 0, &buffer, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
-                                                    &m_buffer),
-                  S_OK);
         BindView(true);
-        m_target = Texture(DXGI_FORMAT_R8G8B8A8_UNORM, kWidth, kHeight, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET,
-                           D3D12_RESOURCE_STATE_RENDER_TARGET);
-        m_device->CreateRenderTargetView(m_target, nullptr, m_rtvHeap->GetCPUDescriptorHandleForHeapStart());
-    }
-    void TearDown() override
-    {
-        D3D12Test::FlushQueues();
-        for (ID3D12Resource* texture : m_textures)
-            texture->Release();
-        for (ID3D12PipelineState* pipeline : m_pipelines)
-            pipeline->Release();
-        IUnknown* own[] = {m_target, m_buffer, m_heap, m_rtvHeap, m_root, m_list, m_allocator, m_queue, m_device};
-        for (IUnknown* object : own)
-            if (object)
-                object->Release();
-        ExpectNoDeviceErrors::TearDown();
-    }
-
-    ID3D12Resource* Texture(DXGI_FORMAT format, UINT width, UINT height, D3D12_RESOURCE_FLAGS flags, uint32_t state)
-    {
-        D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
-        D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, width, height, 1, 1, format, {1, 0},
-                                 D3D12_TEXTURE_LAYOUT_UNKNOWN, flags};
-        ID3D12Resource* resource = nullptr;
-        EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATES(state), nullptr, &resource),
-                  S_OK);
-        return resource;
-    }
-    // Heap entry 0 is the view block's CBV; the texture table starts at entry 1.
-    D3D12_CPU_DESCRIPTOR_HANDLE Entry(UINT index) const
-    {
-        D3D12_CPU_DESCRIPTOR_HANDLE at = m_heap->GetCPUDescriptorHandleForHeapStart();
-        at.ptr += uint64_t(index) * m_device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-        return at;
     }
     void BindView(bool bound)
     {
@@ -130,11 +84,8 @@ protected:
     }
     void SetTexture(UINT slot, UINT width, UINT height, const std::vector<uint32_t>& texels)
     {
-        ID3D12Resource* texture = Texture(DXGI_FORMAT_R8G8B8A8_UNORM, width, height, D3D12_RESOURCE_FLAG_NONE,
-                                          D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-        ASSERT_TRUE(D3D12Test::WriteResourceBytes(texture, 0, texels.data(), texels.size() * 4));
-        m_device->CreateShaderResourceView(texture, nullptr, Entry(slot + 1));
-        m_textures.push_back(texture);
+        ReferenceDrawTest::SetTexture(Entry(slot + 1), DXGI_FORMAT_R8G8B8A8_UNORM, width, height, texels.data(),
+                                      texels.size() * 4);
     }
     ID3D12PipelineState* Pipeline(const Layout& layout, bool textured)
     {
@@ -165,16 +116,7 @@ protected:
         desc.SampleDesc = {1, 0};
         ID3D12PipelineState* pipeline = nullptr;
         EXPECT_EQ(m_device->CreateGraphicsPipelineState(&desc, &pipeline), S_OK);
-        if (pipeline)
-            m_pipelines.push_back(pipeline);
-        return pipeline;
-    }
-    void Write(UINT offset, const void* bytes, size_t size)
-    {
-        uint8_t* mapped = nullptr;
-        ASSERT_EQ(m_buffer->Map(0, nullptr, reinterpret_cast<void**>(&mapped)), S_OK);
-        std::memcpy(mapped + offset, bytes, size);
-        m_buffer->Unmap(0, nullptr);
+        return Keep(pipeline);
     }
     // One indexed triangle-list draw of the vertices over the cleared target.
     void Draw(const Layout& layout, bool textured, const std::vector<uint8_t>& vertices,
@@ -182,16 +124,14 @@ protected:
     {
         Write(kVerticesAt, vertices.data(), vertices.size());
         Write(kIndicesAt, indices.data(), indices.size() * 2);
-        const D3D12_CPU_DESCRIPTOR_HANDLE target = m_rtvHeap->GetCPUDescriptorHandleForHeapStart();
-        const float clear[4] = {32 / 255.0f, 32 / 255.0f, 32 / 255.0f, 1.0f};
-        m_list->ClearRenderTargetView(target, clear, 0, nullptr);
+        ClearAndCover();
         m_list->SetGraphicsRootSignature(m_root);
-        ID3D12DescriptorHeap* heaps[] = {m_heap};
+        ID3D12DescriptorHeap* heaps[] = {m_srvHeap};
         m_list->SetDescriptorHeaps(1, heaps);
         const D3D12_GPU_VIRTUAL_ADDRESS base = m_buffer->GetGPUVirtualAddress();
         m_list->SetGraphicsRootConstantBufferView(0, base + kRecordAt);
         m_list->SetGraphicsRootConstantBufferView(1, base + kTerrainAt);
-        D3D12_GPU_DESCRIPTOR_HANDLE table = m_heap->GetGPUDescriptorHandleForHeapStart();
+        D3D12_GPU_DESCRIPTOR_HANDLE table = m_srvHeap->GetGPUDescriptorHandleForHeapStart();
         m_list->SetGraphicsRootDescriptorTable(2, table);
         table.ptr += m_device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
         m_list->SetGraphicsRootDescriptorTable(3, table);
@@ -201,45 +141,9 @@ protected:
         m_list->IASetVertexBuffers(0, 1, &vb);
         const D3D12_INDEX_BUFFER_VIEW ib{base + kIndicesAt, UINT(indices.size() * 2), DXGI_FORMAT_R16_UINT};
         m_list->IASetIndexBuffer(&ib);
-        m_list->OMSetRenderTargets(1, &target, 0, nullptr);
-        const D3D12_VIEWPORT viewport{0, 0, float(kWidth), float(kHeight), 0, 1};
-        m_list->RSSetViewports(1, &viewport);
-        const D3D12_RECT scissor{0, 0, int32_t(kWidth), int32_t(kHeight)};
-        m_list->RSSetScissorRects(1, &scissor);
         m_list->DrawIndexedInstanced(UINT(indices.size()), 1, 0, 0, 0);
-        ASSERT_EQ(m_list->Close(), S_OK);
-        ID3D12CommandList* list = m_list;
-        m_queue->ExecuteCommandLists(1, &list);
-        D3D12Test::FlushQueues();
-        ASSERT_EQ(m_list->Reset(m_allocator, nullptr), S_OK);
+        Execute();
     }
-    uint32_t Pixel(UINT x, UINT y) const
-    {
-        uint32_t value = 0;
-        EXPECT_TRUE(D3D12Test::ReadResourceBytes(m_target, (uint64_t(y) * kWidth + x) * 4, &value, 4));
-        return value;
-    }
-    void ExpectPixels(const std::string& name, const std::function<uint32_t(UINT, UINT)>& expected) const
-    {
-        int misses = 0;
-        for (UINT y = 0; y < kHeight; ++y)
-            for (UINT x = 0; x < kWidth; ++x)
-                if (Pixel(x, y) != expected(x, y) && ++misses <= 4)
-                    ADD_FAILURE() << name << ": pixel (" << x << ", " << y << ") is " << std::hex << Pixel(x, y)
-                                  << ", expected " << expected(x, y);
-    }
-
-    ID3D12Device* m_device = nullptr;
-    ID3D12CommandQueue* m_queue = nullptr;
-    ID3D12CommandAllocator* m_allocator = nullptr;
-    ID3D12GraphicsCommandList* m_list = nullptr;
-    ID3D12RootSignature* m_root = nullptr;
-    ID3D12DescriptorHeap* m_rtvHeap = nullptr;
-    ID3D12DescriptorHeap* m_heap = nullptr;
-    ID3D12Resource* m_buffer = nullptr;
-    ID3D12Resource* m_target = nullptr;
-    std::vector<ID3D12Resource*> m_textures;
-    std::vector<ID3D12PipelineState*> m_pipelines;
 };
 
 template <typename T> void Append(std::vector<uint8_t>& out, std::initializer_list<T> values)

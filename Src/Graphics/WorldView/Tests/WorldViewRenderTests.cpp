@@ -121,11 +121,11 @@ protected:
     WorldViewTestRenderer m_Renderer;
 };
 
-// The terrain renderer records each of its passes once per cascade (the view has four).
+// The terrain renderer records each of its passes once per cascade (the view has four), but
+// the cells, which draw once through the frame's view block.
 Lines PerCascade(const Lines& lines)
 {
-    static const Lines kTerrainPasses = {"Terrain AO Depth Pass", "Terrain Shadow Pass", "Terrain Overlay Render",
-                                         "Terrain Cell Render"};
+    static const Lines kTerrainPasses = {"Terrain AO Depth Pass", "Terrain Shadow Pass", "Terrain Overlay Render"};
     Lines out;
     for (const std::string& line : lines)
     {

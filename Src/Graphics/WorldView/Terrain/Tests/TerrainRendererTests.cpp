@@ -149,6 +149,64 @@ TEST_F(TerrainRendererTest, EachPassRecordsOneSetPerCascadeWithItsEntries)
     EXPECT_FALSE(renderer.IsDualPass());
 }
 
+// Through the frame's view block (the instance's second set) every cascade would draw the same
+// pixels: the cell pass draws each entry once, in one set; the other passes keep theirs.
+TEST_F(TerrainRendererTest, CellsDrawnThroughTheViewBlockDrawOnceForEveryCascade)
+{
+    settings.viewConstants = Graphics::Renderer::CreateConstantSet(3, 160);
+    ASSERT_NE(settings.viewConstants, 0);
+    view.shadowCascadeCount = 2;
+    view.cascadeProjections[1] = view.cascadeProjections[0];
+    const GraphicsTest::RecordedFrame frame = Frame();
+    size_t cellSets = 0, otherSets = 0;
+    for (const GraphicsTest::RecordedSet& set : frame.sets)
+    {
+        if (set.name != "Terrain Cell Render")
+        {
+            ++otherSets;
+            continue;
+        }
+        ++cellSets;
+        ASSERT_EQ(set.ranges.size(), 1u);
+        EXPECT_EQ(set.ranges[0].draws.size(), cellCount);
+    }
+    EXPECT_EQ(cellSets, 1u);
+    EXPECT_EQ(otherSets, 6u);
+    context.RemoveRenderer(renderer);
+    // The instance held its own reference: the block outlives the renderer.
+    EXPECT_EQ(Graphics::Renderer::ReleaseConstantSet(settings.viewConstants), 0u);
+}
+
+// The ground colours come from the water plots; a map the texture cannot be made of (no plots,
+// no steps, odd rows shifted by more than half a plot) binds none.
+TEST_F(TerrainRendererTest, GroundColoursAreMadeFromTheWaterPlots)
+{
+    Frame();
+    const uint8_t water[6] = {1, 0, 0, 0, 0, 1};
+    TerrainGroundMap ground;
+    ground.water = water;
+    ground.width = 3;
+    ground.height = 2;
+    EXPECT_TRUE(renderer.SetGroundColours(ground));
+    EXPECT_NE(renderer.GetGroundTexture(), 0);
+    struct Case
+    {
+        const char* name;
+        TerrainGroundMap map;
+    };
+    TerrainGroundMap none = ground, empty = ground, flat = ground, skewed = ground;
+    none.water = nullptr;
+    empty.width = 0;
+    flat.rowStep = 0.0f;
+    skewed.oddRowShift = 2.0f; // two whole plots
+    for (const Case& c : {Case{"no plots", none}, Case{"no width", empty}, Case{"no row step", flat},
+                          Case{"a shift past half a plot", skewed}})
+    {
+        EXPECT_FALSE(renderer.SetGroundColours(c.map)) << c.name;
+        EXPECT_EQ(renderer.GetGroundTexture(), 0) << c.name;
+    }
+}
+
 TEST_F(TerrainRendererTest, CellsSeenOnlyByTheShadowMapGetOnlyAShadowEntry)
 {
     view.cascadeProjections[0] = OrthoOver(100.0f, 100.0f, 110.0f, 110.0f);
