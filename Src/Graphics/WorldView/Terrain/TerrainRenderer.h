@@ -1,8 +1,8 @@
 #pragma once
-// Draws the terrain context's cells. A job culls every cell once against the view's cascades
-// (the main view and the shadow map of each) and fills a draw list; the four passes (the
+// Draws the terrain context's cells. A job culls every cell once against the view's map copies
+// (the view volume and the shadow casters of each) and fills a draw list; the four passes (the
 // ambient-occlusion depth, the shadows, the overlay and the cells themselves) then each record
-// one command set per cascade that replays their entries.
+// one command set per copy that replays their entries.
 #include <cstdint>
 
 namespace Graphics
@@ -90,7 +90,7 @@ public:
     void RenderShadows(const RenderView& view, const uint16_t* viewConstants);
     void RenderOverlay(const RenderView& view, const uint16_t* viewConstants, uint16_t target);
     // Into the frame's colour and depth targets (0: the settings' own).
-    void RenderCells(const RenderView& view, const uint16_t* viewConstants, const uint16_t* cascadeResources,
+    void RenderCells(const RenderView& view, const uint16_t* viewConstants, const uint16_t* copyResources,
                      uint16_t colour = 0, uint16_t depth = 0);
 
     // What the last culling did, for the frame's statistics.
@@ -104,7 +104,7 @@ public:
 private:
     struct PassDesc;
     void RecordPass(const PassDesc& pass, const RenderView& view, const uint16_t* viewConstants,
-                    const uint16_t* cascadeResources, uint16_t target, uint16_t depth = 0);
+                    const uint16_t* copyResources, uint16_t target, uint16_t depth = 0);
     uint32_t ColourVariant(uint32_t cellIndex, uint32_t quadrant) const;
     // Adds the entry of one pass kind; false when the list refuses it.
     bool AddEntry(uint32_t pass, uint32_t state, uint32_t mask, uint32_t firstIndex, uint32_t triangles,

@@ -87,8 +87,7 @@ protected:
             return pixels;
         std::memcpy(block, &viewProjection, sizeof viewProjection);
         RenderView view;
-        view.shadowCascadeCount = 1;
-        view.cascadeProjections[0] = viewProjection;
+        view.viewProjection = viewProjection;
         TerrainRenderSettings settings;
         settings.viewConstants = viewConstants;
         EXPECT_TRUE(context.AddRenderer(renderer, settings));
