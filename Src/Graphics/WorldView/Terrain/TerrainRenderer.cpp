@@ -377,10 +377,8 @@ void TerrainRenderer::RecordPass(const PassDesc& pass, const RenderView& view, c
                                : pass.kind == kPassAODepth ? m_Settings.aoTargets[1]
                                                            : m_Settings.mainDepth;
             desc.reserved = subState;
-            uint32_t setFlags = pass.viewIndex ? view.GetViewIndex() : 0u;
-            if (pass.kind == kPassColour && (m_uFlags & kFlagWireframe))
-                setFlags |= 0x20;
-            desc.flags = setFlags;
+            desc.viewIndex = pass.viewIndex ? view.GetViewIndex() : 0u;
+            desc.flags = pass.kind == kPassColour && (m_uFlags & kFlagWireframe) ? 0x20u : 0u;
             const uint32_t set = m_pStream->BeginCommandSet(desc, pass.name);
             if (set == Graphics::kNoRecord)
                 continue;

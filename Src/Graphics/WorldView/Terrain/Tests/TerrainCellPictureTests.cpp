@@ -88,6 +88,8 @@ protected:
         std::memcpy(block, &viewProjection, sizeof viewProjection);
         RenderView view;
         view.viewProjection = viewProjection;
+        // The world map's view number: the cells keep the depth target it clears.
+        view.viewId = 64;
         TerrainRenderSettings settings;
         settings.viewConstants = viewConstants;
         EXPECT_TRUE(context.AddRenderer(renderer, settings));
