@@ -309,6 +309,8 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
             quadrantMask[q] = cell.quadrants[q].triangleCount != 0 ? TestBox(volumes, cell.quadrants[q].box) & u : 0u;
             common &= quadrantMask[q];
         }
+        // A quadrant's first index is its place in the render index list already (the mesh
+        // pool adds the cell's own); scaling it again drew other cells' triangles, or none.
         const uint32_t first = cell.renderMesh.firstIndex;
         auto addPasses = [&](uint32_t mask, uint32_t firstIndex, uint32_t triangles) {
             if (mask & shadowMask)
@@ -327,7 +329,7 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
         {
             for (int q = 0; q < 4; ++q)
                 if (quadrantMask[q] != 0)
-                    addPasses(quadrantMask[q], first + 3 * cell.quadrants[q].firstIndex, cell.quadrants[q].triangleCount);
+                    addPasses(quadrantMask[q], cell.quadrants[q].firstIndex, cell.quadrants[q].triangleCount);
         }
         if (!main)
             continue;
@@ -342,7 +344,7 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
         }
         for (int q = 0; q < 4; ++q)
             if (quadrantMask[q] & mainMask)
-                AddEntry(kPassColour, variants[q], quadrantMask[q], first + 3 * cell.quadrants[q].firstIndex,
+                AddEntry(kPassColour, variants[q], quadrantMask[q], cell.quadrants[q].firstIndex,
                          cell.quadrants[q].triangleCount, i, textures);
     }
     m_uDrawUnits = units;

@@ -12,6 +12,7 @@
 #include "TerrainFixtureMap.h"
 
 #include "Graphics/CommandStream.h"
+#include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/ShaderRegistry.h"
 #include "Graphics/SubmissionList.h"
@@ -78,7 +79,7 @@ protected:
     }
 
     // One frame of the cell pass over the cleared targets; the colour target's bytes.
-    std::vector<uint8_t> Draw(const ZhqMatrixRow& viewProjection)
+    std::vector<uint8_t> Draw(const ZhqMatrixRow& viewProjection, const PlotVisibilityMap* fog = nullptr)
     {
         std::vector<uint8_t> pixels;
         uint8_t* block = Graphics::Renderer::MapBuffer(viewConstants);
@@ -92,6 +93,7 @@ protected:
         view.viewId = 64;
         TerrainRenderSettings settings;
         settings.viewConstants = viewConstants;
+        settings.fog = fog;
         EXPECT_TRUE(context.AddRenderer(renderer, settings));
         // A water plot every fifth along x + 2y, on the fixture's rows 0.75 apart.
         std::vector<uint8_t> water(size_t{kMapWidth} * kMapHeight);
@@ -161,5 +163,20 @@ TEST_F(TerrainCellPictureTest, TheFixtureMapsCellsMakeTheCheckedInPicture)
         status);
     std::filesystem::remove_all(folder);
     EXPECT_EQ(status, 0) << output;
+
+    // The fog's edge through the map: cells under it draw quarter by quarter in their variants,
+    // and the reference draws every variant alike, so the picture stays the same.
+    PlotVisibilityMap fog;
+    fog.Create(kMapWidth, kMapHeight);
+    for (int32_t y = 0; y < kMapHeight; ++y)
+        for (int32_t x = 0; x < kMapWidth; ++x)
+            fog.SetVisibility(x < kMapWidth / 2 + y % 3 ? 2 : 0, MakeTerrainCellKey(x, y));
+    context.RemoveRenderer(renderer);
+    const std::vector<uint8_t> fogged = Draw(TopDown(bounds[0], bounds[1], bounds[2], bounds[3]), &fog);
+    ASSERT_EQ(fogged.size(), pixels.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        differing += fogged[i] != pixels[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "of " << pixels.size() << " bytes";
 }
 } // namespace TerrainCellPictureTests
