@@ -259,7 +259,9 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
         if (cell.renderMesh.triangleCount == 0 || cell.renderMesh.vertexCount == 0)
             continue;
         ++m_uTestedCells;
-        const uint32_t u = TestBox(volumes, cell.box) & (mainMask | shadowMask);
+        // The render mesh's own bounds: the cell's box joins hex centres and leaves out the
+        // outer halves of its edge hexes, which then vanished at the screen's edges.
+        const uint32_t u = TestBox(volumes, cell.meshBox) & (mainMask | shadowMask);
         if (u == 0)
             continue;
         const uint32_t grown = units + ((u & mainMask) ? 2u : 0u) + ((u & shadowMask) ? 1u : 0u);

@@ -175,6 +175,23 @@ TEST_F(TerrainRendererTest, CellsDrawnThroughTheViewBlockDrawOnceForEveryMapCopy
     EXPECT_EQ(Graphics::Renderer::ReleaseConstantSet(settings.viewConstants), 0u);
 }
 
+// A view that sees only the outer half of a cell's edge hexes, beyond the box joining the hex
+// centres, still draws the cell: culling takes the mesh's own bounds.
+TEST_F(TerrainRendererTest, ACellSeenOnlyByItsEdgeHexesIsDrawn)
+{
+    Frame();
+    const TerrainCell& cell = context.GetCellGrid().GetCells()[0];
+    ASSERT_GT(cell.meshBox.maxY, cell.box.maxY) << "the fixture's first cell reaches past its box";
+    const float y0 = cell.box.maxY + 0.25f * (cell.meshBox.maxY - cell.box.maxY);
+    const float x0 = 0.5f * (cell.meshBox.minX + cell.meshBox.maxX);
+    view.viewProjection = OrthoOver(x0, y0, x0 + 0.01f, cell.meshBox.maxY);
+    Frame();
+    bool drawn = false;
+    for (const CellDraw& draw : DrawsOf(renderer))
+        drawn = drawn || (draw.x == cell.x && draw.y == cell.y);
+    EXPECT_TRUE(drawn);
+}
+
 // The ground colours come from the water plots; a map the texture cannot be made of (no plots,
 // no steps, odd rows shifted by more than half a plot) binds none.
 TEST_F(TerrainRendererTest, GroundColoursAreMadeFromTheWaterPlots)
