@@ -175,6 +175,23 @@ TEST_F(TerrainRendererTest, CellsDrawnThroughTheViewBlockDrawOnceForEveryMapCopy
     EXPECT_EQ(Graphics::Renderer::ReleaseConstantSet(settings.viewConstants), 0u);
 }
 
+// The view's number is not a set flag: the world view's 64 would discard the depth target
+// the frame cleared, for every view number the passes' sets keep their targets.
+TEST_F(TerrainRendererTest, TheViewsNumberLeavesTheSetsTargetsAlone)
+{
+    constexpr uint32_t kTargetBits = Graphics::kSetClearDepth | Graphics::kSetClearTargets |
+                                     Graphics::kSetClearStencil | Graphics::kSetDiscardDepth |
+                                     Graphics::kSetDiscardTargets;
+    for (const uint8_t viewId : {uint8_t{0}, uint8_t{64}, uint8_t{0xFF}})
+    {
+        view.viewId = viewId;
+        const GraphicsTest::RecordedFrame frame = Frame();
+        ASSERT_FALSE(frame.sets.empty());
+        for (const GraphicsTest::RecordedSet& set : frame.sets)
+            EXPECT_EQ(set.flags & kTargetBits, 0u) << set.name << ", view " << int{viewId};
+    }
+}
+
 // A view that sees only the outer half of a cell's edge hexes, beyond the box joining the hex
 // centres, still draws the cell: culling takes the mesh's own bounds.
 TEST_F(TerrainRendererTest, ACellSeenOnlyByItsEdgeHexesIsDrawn)
