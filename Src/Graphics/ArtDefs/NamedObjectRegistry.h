@@ -3,6 +3,7 @@
 // keyed by the name's 32-bit FNV-1a hash. Names are not kept, so two names of one hash share
 // an entry; the first registration of a key wins. The map takes no lock: systems register
 // while they load and the art-definition manager looks names up while it resolves.
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 
