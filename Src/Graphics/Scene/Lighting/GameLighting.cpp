@@ -47,7 +47,10 @@ void GameLighting::Configure(AssetObjects::ArtDefSet& set)
     m_Keyframes.clear();
     m_Store.Reset();
     m_uSkippedPoints = 0;
-    const AssetObjects::ArtDefCollection* collection = set.FindCollection("TimeOfDay", "TimeOfDay");
+    // The art's own template, or a document whose template names the element type.
+    const AssetObjects::ArtDefCollection* collection = set.FindCollection("GameLighting", "TimeOfDay");
+    if (collection == nullptr)
+        collection = set.FindCollection("TimeOfDay", "TimeOfDay");
     if (collection == nullptr)
     {
         Platform::LogLinePrintf(kRendererLog, " Game lighting: no \"TimeOfDay\" keyframes\r\n");

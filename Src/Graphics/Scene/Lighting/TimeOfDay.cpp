@@ -97,6 +97,11 @@ ZhqVector3 SlerpDirection(const ZhqVector3& u, const ZhqVector3& v, float t)
     const float s = u.Cross(v).Length();
     if (s >= 0.000001f && std::isfinite(s))
     {
+        // The end points exactly, whatever the rounding of sin(asin(s)) / s.
+        if (t == 0.0f)
+            return u;
+        if (t == 1.0f)
+            return v;
         // Rounding may leave |u x v| of perpendicular units just above 1.
         const float theta = std::asin(std::min(s, 1.0f));
         return u * (std::sin((1.0f - t) * theta) / s) + v * (std::sin(t * theta) / s);
