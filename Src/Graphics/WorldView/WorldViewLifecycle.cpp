@@ -168,6 +168,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         // Declares nothing yet: its art is not checked for unknown collections.
         {"Landmarks", &state.landmarkArt, {}},
         {"Overlay", &state.overlayList, kOverlay},
+        {"GameLighting", state.gameLighting, {}},
     };
     for (const auto& real : kReal)
         if (std::strcmp(name, real.name) == 0)
@@ -358,7 +359,7 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.rangeArrowArt.Load();
     state.fogContext.Load();
     state.waterLibrary.Attach(state.water, worker);
-    state.timeOfDay.Load(&state.timeOfDayArt, {options.animatedTimeOfDay, options.timeOfDaySetting});
+    state.timeOfDay.Load(state.gameLighting, {options.animatedTimeOfDay, options.timeOfDaySetting});
     state.fowMeshVis.Load();
     state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
     state.lensModels.Load();

@@ -115,9 +115,9 @@ struct WorldViewState
 
     FOWContext fogContext;
     WorldView::TimeOfDayClock timeOfDay;
-    // The lighting art the clock evaluates (the scene's fixture sets for now), and the
-    // time-of-day configuration the console chose (0: none).
-    Graphics::TimeOfDayArt timeOfDayArt = Graphics::TimeOfDayArt::MakeFixture();
+    // The lighting the clock evaluates: the program's game lighting (tests may give their own).
+    Lighting::GameLighting* gameLighting = &Lighting::GameLighting::Get();
+    // The time-of-day configuration the console chose (0: none).
     uint32_t timeOfDayConfig = 0;
     // The process-wide water context and the library it attaches to.
     ::WaterContext& water = ::WaterContext::Get();

@@ -28,6 +28,7 @@
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/RenderSettings.h"
 #include "Graphics/Scene/BloomChain.h"
+#include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
@@ -973,9 +974,14 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         for (const char* graphType : {"DDT::StateGraph::Root", "DDT::AnimationGraph::Root"})
             EXPECT_NE(Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(graphType)), nullptr)
                 << graphType;
+        // The leader screen shares the game lighting's shadow map and its depth target.
+        const Lighting::GameLighting& lighting = Lighting::GameLighting::Get();
+        EXPECT_GE(lighting.GetShadowMapSize(), 1u);
+        EXPECT_EQ(lighting.GetShadowMapFormat(), 40u);
         std::vector<std::string> expected = {
-            "ColorKey Setup", "UnitSim Setup",
-            "FOWSystem Load", "SkyBox Load", "GameLighting Load", "LeaderScreen Load quality=3 lighting=1,2",
+            "UnitSim Setup", "FOWSystem Load", "SkyBox Load",
+            "LeaderScreen Load quality=3 lighting=" + std::to_string(lighting.GetShadowMapTexture()) + "," +
+                std::to_string(lighting.GetShadowDepthTarget()),
             "BloomChain Create"};
         if (both)
             expected.push_back("StrategicViewScene Init");
@@ -1015,12 +1021,13 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_EQ(names, consumers);
 
         view.ShutdownWorldView();
-        expected = {"ColorKey Shutdown", "LeaderScreen Unload", "BloomChain Destroy", "GameLighting Unload"};
+        expected = {"LeaderScreen Unload", "BloomChain Destroy"};
         if (both)
             expected.push_back("StrategicViewScene Release");
         expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Shutdown",
                                          "FOWSystem Unload", "SkyBox Unload"});
         EXPECT_EQ(PresentationTrace(), expected);
+        EXPECT_EQ(Lighting::GameLighting::Get().GetShadowMapSize(), 0u);
         EXPECT_EQ(view.GetCommandStream(), nullptr);
         EXPECT_FALSE(WorldView_IsLoaded());
         EXPECT_FALSE(view.GetFogSystem().IsLoaded());

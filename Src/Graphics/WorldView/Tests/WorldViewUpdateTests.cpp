@@ -328,7 +328,8 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
         {"shadows", [](RenderSettings& s) { s.shadowsEnabled = true; },
          [](const WorldViewState& state, const Lines& lines) {
              EXPECT_EQ(lines, (Lines{"RenderGlobals RebuildShadowTargets 1 1024"}));
-             EXPECT_EQ(state.timeOfDay.GetShadowMapResolution(), 1024u);
+             EXPECT_TRUE(state.gameLighting->AreShadowsEnabled());
+             EXPECT_EQ(state.gameLighting->GetShadowMapSize(), 1024u);
          }},
         {"overlay resolution", [](RenderSettings& s) { s.overlayResolution = 2048; },
          [](const WorldViewState&, const Lines& lines) {
