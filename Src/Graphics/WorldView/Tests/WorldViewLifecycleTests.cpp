@@ -505,7 +505,9 @@ TEST_F(WorldViewCoreTest, TheIndirectGridFollowsTheWorldAndItsArt)
     provider.ArtDefFiles("IndirectGridSnow.artdef",
                          {Platform::Utf8ToUtf16((TranslateFixture::ArtFolder() / "IndirectGridSnow.artdef").string())});
 
-    LoadAndCreate(MakeCreateInfo(8, 6));
+    WorldViewCreateInfo info = MakeCreateInfo(8, 6);
+    info.lightingHash = Platform::HashString("TestDay");
+    LoadAndCreate(info);
     const IndirectGrid& grid = WorldView_GetIndirectGrid();
     ASSERT_EQ(grid.GetSize().width, 8);
     ASSERT_EQ(grid.GetSize().height, 6);
@@ -517,6 +519,8 @@ TEST_F(WorldViewCoreTest, TheIndirectGridFollowsTheWorldAndItsArt)
     ArtDefManager::Get()->IssueAllLoads();
     EXPECT_EQ(grid.GetColors()[3 + 8 * 5].g, 1.0f) << "left half: snow";
     EXPECT_EQ(grid.GetColors()[4 + 8 * 5].g, 0.0f) << "right half: no type";
+    // The art had no lighting of its own.
+    UseDayLighting("TestDay");
 
     RenderView view;
     view.frameTime = 1.0f / 60.0f;

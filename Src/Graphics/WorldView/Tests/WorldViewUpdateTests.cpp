@@ -2,6 +2,7 @@
 // manager, the wonder-movie step, the graphics-options update and the accessors.
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
+#include "Platform/TextHash.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
@@ -102,7 +103,10 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
 
 TEST_F(WorldViewCoreTest, FrameLightingCarriesTheSunOfTheTimeOfDay)
 {
-    LoadAndCreate();
+    UseDayLighting("TestDay");
+    WorldViewCreateInfo info = MakeCreateInfo();
+    info.lightingHash = Platform::HashString("TestDay");
+    LoadAndCreate(info);
     // Nine in the morning: the sun halfway up its arc.
     WorldView_SetAmbientTimeOfDayAnimating(0);
     WorldView_SetAmbientTimeOfDay(9.0f);
