@@ -153,6 +153,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
     static constexpr const char* kWave[] = {"WaveSettings"};
     static constexpr const char* kClutter[] = {"FoliageSets"};
     static constexpr const char* kOverlay[] = {"Overlays"};
+    static constexpr const char* kGameLighting[] = {"TimeOfDay"};
     const struct
     {
         const char* name;
@@ -168,7 +169,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         // Declares nothing yet: its art is not checked for unknown collections.
         {"Landmarks", &state.landmarkArt, {}},
         {"Overlay", &state.overlayList, kOverlay},
-        {"GameLighting", state.gameLighting, {}},
+        {"GameLighting", state.gameLighting, kGameLighting},
     };
     for (const auto& real : kReal)
         if (std::strcmp(name, real.name) == 0)

@@ -13,6 +13,7 @@
 #include "Graphics/WorldView/WorldViewRenderJobs.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewState.h"
+#include "Graphics/WorldView/WorldViewTimeOfDay.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
 #include "Platform/ProfileScope.h"
@@ -566,5 +567,8 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
 
 void WorldView_CompleteRenderView(RenderView& view)
 {
-    (void)view;
+    const WorldViewState& state = GetWorldViewState();
+    if (state.disabled || !state.loaded)
+        return;
+    WorldViewInternal::FillViewLighting(state.timeOfDay, view.lighting);
 }

@@ -1,5 +1,6 @@
 #include "Graphics/WorldView/WorldViewTimeOfDay.h"
 
+#include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/Map/WorldView_IndirectGrid.h"
@@ -13,6 +14,20 @@ ZhqVector3 GetSunDirection(const WorldView::TimeOfDayClock& clock)
     Lighting::LightEnvironment environment;
     clock.EvaluateLighting(environment);
     return environment.sunDirection;
+}
+
+void FillViewLighting(const WorldView::TimeOfDayClock& clock, ViewLighting& out)
+{
+    Lighting::LightEnvironment environment;
+    clock.EvaluateLighting(environment);
+    out.sunColor = environment.sunColor;
+    out.lightDirection = environment.sunDirection;
+    out.skyColor = environment.ambientColor;
+    out.shadowMapSize = environment.shadowMapSize;
+    out.radiance = environment.probe;
+    out.sceneExposure = environment.exposure;
+    out.lightMapWeight = environment.lightMapWeight;
+    out.shadowDepthBias = environment.shadowMapBias;
 }
 
 void FillFrameLighting(const WorldView::TimeOfDayClock& clock, uint8_t* block)

@@ -42,9 +42,9 @@ protected:
         Lighting::GameLighting::Get().Configure(none);
     }
 
-    // The program's lighting gets one keyframe of that name: a white sun at exposure 1 that
-    // rises in the east at 6, stands overhead at 12 and sets in the west at 18.
-    static void UseDayLighting(const char* name)
+    // The program's lighting gets one keyframe of that name: a white sun at an exposure of
+    // e^exposureLog that climbs from the horizon at 6 to overhead at 12 and sets at 18.
+    static void UseDayLighting(const char* name, float exposureLog = 0.0f)
     {
         using ArtTest::CollectionXml;
         using ArtTest::ElementXml;
@@ -56,7 +56,8 @@ protected:
             CollectionXml("SunZenith", point("Zenith", 6, 90) + point("Zenith", 12, 0) + point("Zenith", 18, -90)) +
             CollectionXml("SunColor", ElementXml("C", FloatXml("Time", 0) + FloatXml("Red_Intensity", 1) +
                                                           FloatXml("Green_Intensity", 1) +
-                                                          FloatXml("Blue_Intensity", 1)));
+                                                          FloatXml("Blue_Intensity", 1))) +
+            CollectionXml("Exposure", point("ExposureValue", 0, exposureLog));
         const std::string keyframe = "<Element><m_ChildCollections>" + children + "</m_ChildCollections><m_Name text=\"" +
                                      name + "\"/><m_Fields><m_Values/></m_Fields></Element>";
         AssetObjects::ArtDefSet set;

@@ -2,6 +2,7 @@
 // manager, the wonder-movie step, the graphics-options update and the accessors.
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
+#include "Graphics/Scene/SceneConstants.h"
 #include "Platform/TextHash.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
@@ -99,6 +100,44 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         State().debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = 1;
         WorldView_Unload();
     }
+}
+
+TEST_F(WorldViewCoreTest, TheRenderViewTakesTheSunAndExposureOfTheTimeOfDay)
+{
+    UseDayLighting("TestDay", 0.5f);
+    WorldViewCreateInfo info = MakeCreateInfo();
+    info.lightingHash = Platform::HashString("TestDay");
+    LoadAndCreate(info);
+    WorldView_SetAmbientTimeOfDayAnimating(0);
+    struct Case
+    {
+        float hour;
+        float x, z;
+    };
+    static constexpr Case kCases[] = {{12.0f, 0.0f, 1.0f}, {9.0f, 0.70710678f, 0.70710678f}, {6.0f, 1.0f, 0.0f}};
+    for (const Case& c : kCases)
+    {
+        WorldView_SetAmbientTimeOfDay(c.hour);
+        RenderView view;
+        view.lighting.fogOfWarTint = {0.25f, 0.5f, 0.75f};
+        WorldView_CompleteRenderView(view);
+        SceneConstants constants{};
+        view.FillLightingConstants(constants);
+        EXPECT_FLOAT_EQ(constants.g_SceneExposure, std::exp(0.5f)) << c.hour;
+        EXPECT_FLOAT_EQ(constants.g_InvSceneExposure, std::exp(-0.5f)) << c.hour;
+        EXPECT_EQ(constants.g_vLightColor[0], 1.0f) << c.hour;
+        EXPECT_EQ(constants.g_vLightColor[2], 1.0f) << c.hour;
+        EXPECT_NEAR(constants.g_vLightDirection[0], c.x, 1e-5f) << c.hour;
+        EXPECT_NEAR(constants.g_vLightDirection[2], c.z, 1e-5f) << c.hour;
+        EXPECT_EQ(view.lighting.fogOfWarTint.y, 0.5f) << "the game view's tint stays";
+    }
+    // Without keyframes the sun is dark and the exposure 1.
+    AssetObjects::ArtDefSet none;
+    State().gameLighting->Configure(none);
+    RenderView view;
+    WorldView_CompleteRenderView(view);
+    EXPECT_EQ(view.lighting.sunColor.x, 0.0f);
+    EXPECT_EQ(view.lighting.sceneExposure, 1.0f);
 }
 
 TEST_F(WorldViewCoreTest, FrameLightingCarriesTheSunOfTheTimeOfDay)
