@@ -15,41 +15,75 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace ColorKeys
 {
+ColorKeyTable::~ColorKeyTable()
+{
+    for (std::atomic<Record*>& block : m_Blocks)
+        delete[] block.load();
+}
+
+ColorKeyTable::Record* ColorKeyTable::Find(uint32_t nameHash, uint32_t count) const
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Record& record = m_Blocks[i / kBlockRecords].load(std::memory_order_acquire)[i % kBlockRecords];
+        if (record.nameHash == nameHash)
+            return &record;
+    }
+    return nullptr;
+}
+
 void ColorKeyTable::Update(const std::vector<LoadedKey>& entries)
 {
-    std::vector<uint32_t> seen;
+    std::unordered_set<uint32_t> seen;
+    uint32_t count = m_Count.load(std::memory_order_relaxed);
+    std::unordered_map<uint32_t, Record*> known;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Record& record = m_Blocks[i / kBlockRecords].load(std::memory_order_relaxed)[i % kBlockRecords];
+        known.try_emplace(record.nameHash, &record);
+    }
     for (const LoadedKey& entry : entries)
     {
         // Of two entries of one name in one load the first serves the one record.
-        if (std::find(seen.begin(), seen.end(), entry.nameHash) != seen.end())
+        if (!seen.insert(entry.nameHash).second)
             continue;
-        seen.push_back(entry.nameHash);
-        bool known = false;
-        for (Record& record : m_Records)
-            if (record.nameHash == entry.nameHash)
-            {
-                // A reload: the name keeps its record and takes the new entry's texture.
-                record.texture = entry.texture;
-                known = true;
-                break;
-            }
-        if (!known)
-            m_Records.push_back({entry.texture, entry.nameHash});
+        // A reload: the name keeps its record and takes the new entry's texture.
+        if (const auto found = known.find(entry.nameHash); found != known.end())
+        {
+            found->second->texture.store(entry.texture, std::memory_order_relaxed);
+            continue;
+        }
+        const uint32_t block = count / kBlockRecords;
+        if (block >= kMaxBlocks)
+            continue;
+        if (m_Blocks[block].load(std::memory_order_relaxed) == nullptr)
+            m_Blocks[block].store(new Record[kBlockRecords], std::memory_order_release);
+        Record& record = m_Blocks[block].load(std::memory_order_relaxed)[count % kBlockRecords];
+        record.nameHash = entry.nameHash;
+        record.texture.store(entry.texture, std::memory_order_relaxed);
+        known.emplace(record.nameHash, &record);
+        m_Count.store(++count, std::memory_order_release);
     }
 }
 
 uint16_t ColorKeyTable::GetTexture(uint32_t nameHash) const
 {
-    for (const Record& record : m_Records)
-        if (record.nameHash == nameHash)
-            return record.texture;
-    return kNoColorKeyTexture;
+    const Record* record = Find(nameHash, GetCount());
+    return record ? record->texture.load(std::memory_order_relaxed) : kNoColorKeyTexture;
+}
+
+uint32_t ColorKeyTable::GetNameHash(uint32_t index) const
+{
+    if (index >= GetCount())
+        return 0;
+    return m_Blocks[index / kBlockRecords].load(std::memory_order_acquire)[index % kBlockRecords].nameHash;
 }
 
 bool RunConsoleCommand(const char* const* words, uint32_t count, const std::vector<std::string>& names)
@@ -97,8 +131,8 @@ public:
             loaded.push_back({slot.nameHash, slot.reference->m_pName,
                               texture ? static_cast<uint16_t>(texture->m_hGraphicsHandle) : uint16_t(0)});
         }
-        std::lock_guard<std::mutex> guard(m_Lock);
         m_Table.Update(loaded);
+        std::lock_guard<std::mutex> guard(m_Lock);
         m_Names.clear();
         for (const LoadedKey& key : loaded)
             m_Names.emplace_back(key.name ? key.name : "");
@@ -128,11 +162,7 @@ public:
         RunConsoleCommand(pointers.data(), static_cast<uint32_t>(pointers.size()), names);
     }
 
-    uint16_t GetTexture(uint32_t nameHash)
-    {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        return m_Table.GetTexture(nameHash);
-    }
+    uint16_t GetTexture(uint32_t nameHash) const { return m_Table.GetTexture(nameHash); }
 
     ColorKeyLibrary library;
     bool listening = false;
@@ -148,7 +178,7 @@ private:
         return slots;
     }
 
-    // Configure runs on a loader worker while the world view looks keys up.
+    // Configure runs on a loader worker while the console lists the names.
     std::mutex m_Lock;
     ColorKeyTable m_Table;
     std::vector<std::string> m_Names;

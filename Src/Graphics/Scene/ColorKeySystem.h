@@ -2,6 +2,7 @@
 // Colour keys: the colour-grading textures of the "ColorKey" package entries, found by the
 // FNV-1a hash of their names. Texture 7 (a built-in one) stands for no colour key. One console
 // command, "colorkey listnames".
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,21 +31,35 @@ struct LoadedKey
 };
 
 // The table of records: never shrinks; a name seen again keeps its record and takes the new
-// entry's texture.
+// entry's texture. One thread updates while any number look up without a lock: records live
+// in blocks that never move, and a record is published by the count after it is written.
 class ColorKeyTable
 {
 public:
-    struct Record
-    {
-        uint16_t texture;
-        uint32_t nameHash;
-    };
+    static constexpr uint32_t kBlockRecords = 256;
+    static constexpr uint32_t kMaxBlocks = 64;
+
+    ColorKeyTable() = default;
+    ~ColorKeyTable();
+    ColorKeyTable(const ColorKeyTable&) = delete;
+    ColorKeyTable& operator=(const ColorKeyTable&) = delete;
+
+    // Names past the table's capacity are left out.
     void Update(const std::vector<LoadedKey>& entries);
     uint16_t GetTexture(uint32_t nameHash) const;
-    const std::vector<Record>& GetRecords() const { return m_Records; }
+    uint32_t GetCount() const { return m_Count.load(std::memory_order_acquire); }
+    uint32_t GetNameHash(uint32_t index) const;
 
 private:
-    std::vector<Record> m_Records;
+    struct Record
+    {
+        std::atomic<uint16_t> texture{0};
+        uint32_t nameHash = 0;
+    };
+    Record* Find(uint32_t nameHash, uint32_t count) const;
+
+    std::atomic<uint32_t> m_Count{0};
+    std::atomic<Record*> m_Blocks[kMaxBlocks] = {};
 };
 
 // The console command of one input line against the loaded entries' names. True when the line

@@ -5,7 +5,6 @@
 #include "Graphics/Scene/ColorKeySystem.h"
 #include "Platform/TextHash.h"
 #include "Types/ChunkAllocator.h"
-#include "Types/Math/ZhqMatrixRow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,8 +102,13 @@ ZhqVector3 SlerpDirection(const ZhqVector3& u, const ZhqVector3& v, float t)
         if (t == 1.0f)
             return v;
         // Rounding may leave |u x v| of perpendicular units just above 1.
-        const float theta = std::asin(std::min(s, 1.0f));
-        return u * (std::sin((1.0f - t) * theta) / s) + v * (std::sin(t * theta) / s);
+        // sin((1 - t) theta) from sin(t theta) and cos(t theta), with sin theta = s.
+        const float clamped = std::min(s, 1.0f);
+        const float theta = std::asin(clamped);
+        float st, ct;
+        sincosf(t * theta, &st, &ct);
+        const float c = std::sqrt(1.0f - clamped * clamped);
+        return u * ((clamped * ct - c * st) / s) + v * (st / s);
     }
     // No plane to turn in (equal, opposite or missing directions): the chord, renormalised.
     const ZhqVector3 chord = Lerp(u, v, t);
@@ -120,11 +124,14 @@ void TimeOfDayKeyframe::EvaluateSun(float hour, ZhqVector3* direction, ZhqVector
         *colour = SampleColorKeys(sunColorKeys, sunColorKeyCount, hour);
     if (direction == nullptr)
         return;
-    ZhqMatrixRow y, x, z;
-    ZhqMatrixRow::RotationY(y, zenith.Sample(hour));
-    ZhqMatrixRow::RotationX(x, tilt.Sample(hour));
-    ZhqMatrixRow::RotationZ(z, SampleAzimuth(azimuth, hour));
-    *direction = ZhqMatrixRow::TransformCoordProject(ZhqVector3{0.0f, 0.0f, 1.0f}, y * x * z);
+    // (0, 0, 1) turned about Y by the zenith, then X by the tilt, then Z by the azimuth (row
+    // vectors), written out: the product of the three rotations applied to one fixed point.
+    float sz, cz, st, ct, sa, ca;
+    sincosf(zenith.Sample(hour), &sz, &cz);
+    sincosf(tilt.Sample(hour), &st, &ct);
+    sincosf(SampleAzimuth(azimuth, hour), &sa, &ca);
+    const float x = sz, y = -cz * st;
+    *direction = {x * ca - y * sa, x * sa + y * ca, cz * ct};
 }
 
 uint32_t TimeOfDayKeyframe::GetActiveCubeLights(uint32_t maximum, float hour, ActiveCubeLight* out) const
@@ -330,17 +337,68 @@ void LightEnvironmentEvaluator::Release()
 
 void LightEnvironmentEvaluator::FinishProbe(LightEnvironment& environment) const
 {
-    Types::SHQuadratic_RGB irradiance;
-    Types::SHQuadratic_RGB::ConvolveCosine(irradiance, environment.probe);
-    environment.ambientColor = Types::SHQuadratic_RGB::EvaluateDirection(irradiance, ZhqVector3{0.0f, 0.0f, 1.0f});
+    // The cosine lobe only scales each band, so convolving the basis of straight up once gives
+    // the same irradiance as convolving every frame's probe set.
+    static const Types::SHQuadratic_RGB kUp = [] {
+        Types::SHQuadratic_RGB basis, convolved;
+        Types::SHQuadratic_RGB::ProjectDirection(basis, ZhqVector3{0.0f, 0.0f, 1.0f});
+        return Types::SHQuadratic_RGB::ConvolveCosine(convolved, basis);
+    }();
+    environment.ambientColor = Types::SHQuadratic_RGB::Dot(environment.probe, kUp);
     environment.shadowMapSize = m_uShadowMapSize;
 }
 
 namespace
 {
+// The probe sets' sum, kept in seven four-float registers while the lights are added.
+typedef float Float4 __attribute__((vector_size(16)));
+
+Float4 Load(const float (&group)[4])
+{
+    Float4 v;
+    std::memcpy(&v, group, sizeof v);
+    return v;
+}
+
+void Store(float (&group)[4], Float4 v)
+{
+    std::memcpy(group, &v, sizeof v);
+}
+
+struct ProbeSum
+{
+    explicit ProbeSum(const Types::SHQuadratic_RGB& s)
+        : r0(Load(s.R0)), r1(Load(s.R1)), g0(Load(s.G0)), g1(Load(s.G1)), b0(Load(s.B0)), b1(Load(s.B1)),
+          dc(Load(s.DC))
+    {
+    }
+    void Add(const Types::SHQuadratic_RGB& s, float k)
+    {
+        r0 += Load(s.R0) * k;
+        r1 += Load(s.R1) * k;
+        g0 += Load(s.G0) * k;
+        g1 += Load(s.G1) * k;
+        b0 += Load(s.B0) * k;
+        b1 += Load(s.B1) * k;
+        dc += Load(s.DC) * k;
+    }
+    void StoreTo(Types::SHQuadratic_RGB& s) const
+    {
+        Store(s.R0, r0);
+        Store(s.R1, r1);
+        Store(s.G0, g0);
+        Store(s.G1, g1);
+        Store(s.B0, b0);
+        Store(s.B1, b1);
+        Store(s.DC, dc);
+    }
+    Float4 r0, r1, g0, g1, b0, b1, dc;
+};
+
 void AddCubeLights(LightEnvironment& environment, const ActiveCubeLight* lights, uint32_t count, float scale,
                    float ambientScale)
 {
+    ProbeSum sum(environment.probe);
     for (uint32_t i = 0; i < count && environment.cubeCount < kMaxActiveCubeLights; ++i)
     {
         const float w = lights[i].weight * scale;
@@ -348,8 +406,9 @@ void AddCubeLights(LightEnvironment& environment, const ActiveCubeLight* lights,
         environment.cubeWeights[environment.cubeCount] = w;
         ++environment.cubeCount;
         if (lights[i].probe != nullptr)
-            Types::SHQuadratic_RGB::AddScaled(environment.probe, *lights[i].probe, ambientScale * w);
+            sum.Add(*lights[i].probe, ambientScale * w);
     }
+    sum.StoreTo(environment.probe);
 }
 
 void SetColorKeys(LightEnvironment& environment, const ActiveColorKey* keys, uint32_t count)
@@ -368,15 +427,16 @@ void LightEnvironmentEvaluator::Evaluate(LightEnvironment& environment, const Ti
 {
     environment = LightEnvironment{};
     ActiveCubeLight lights[kMaxActiveCubeLights];
-    const uint32_t count = keyframe ? keyframe->GetActiveCubeLights(kMaxActiveCubeLights, hour, lights) : 0;
-    AddCubeLights(environment, lights, count, 1.0f, m_fAmbientScale);
+    if (keyframe != nullptr)
+        AddCubeLights(environment, lights, keyframe->GetActiveCubeLights(kMaxActiveCubeLights, hour, lights), 1.0f,
+                      m_fAmbientScale);
     environment.exposure = Exposure(keyframe, hour);
     if (keyframe != nullptr)
     {
         keyframe->EvaluateSun(hour, &environment.sunDirection, &environment.sunColor);
         environment.sunColor = environment.sunColor * m_fSunScale;
         environment.lightMapWeight = keyframe->lightMapWeight.Sample(hour);
-        ActiveColorKey keys[kMaxActiveColorKeys];
+        ActiveColorKey keys[kMaxActiveColorKeys] = {};
         SetColorKeys(environment, keys, keyframe->GetTopColorKeys(kMaxActiveColorKeys, hour, keys));
         environment.shadowMapBias = keyframe->shadowMapBias;
         environment.dayThreshold = keyframe->dayThreshold;
@@ -389,7 +449,11 @@ void LightEnvironmentEvaluator::Evaluate(LightEnvironment& environment, const Ti
 void LightEnvironmentEvaluator::EvaluateBlend(LightEnvironment& environment, const TimeOfDayKeyframe* a, float hourA,
                                               const TimeOfDayKeyframe* b, float hourB, float t) const
 {
-    environment = LightEnvironment{};
+    // Every other field is assigned below; a whole-record reset costs more than the blend's sums.
+    environment.probe = {};
+    std::memset(environment.cubeTextures, 0, sizeof environment.cubeTextures);
+    std::memset(environment.cubeWeights, 0, sizeof environment.cubeWeights);
+    environment.cubeCount = 0;
     ActiveCubeLight lights[kMaxActiveCubeLights];
     const uint32_t fromA = a ? a->GetActiveCubeLights(kMaxActiveCubeLights, hourA, lights) : 0;
     AddCubeLights(environment, lights, fromA, 1.0f - t, m_fAmbientScale);
@@ -431,6 +495,8 @@ void LightEnvironmentEvaluator::EvaluateBlend(LightEnvironment& environment, con
     };
     merge(a, hourA, 1.0f - t);
     merge(b, hourB, t);
+    std::memset(environment.colorKeyTextures, 0, sizeof environment.colorKeyTextures);
+    std::memset(environment.colorKeyWeights, 0, sizeof environment.colorKeyWeights);
     SetColorKeys(environment, keys, count);
     FinishProbe(environment);
 }

@@ -365,14 +365,23 @@ TEST(ColorKeyTable, DuplicatesKeepOneRecordAndReloadsKeepTheirRecords)
     EXPECT_EQ(table.GetTexture(Platform::HashString("Warm")), 7);
     const uint32_t warm = Platform::HashString("Warm"), cool = Platform::HashString("Cool");
     table.Update({{warm, "Warm", 20}, {cool, "Cool", 21}, {warm, "Warm", 22}});
-    ASSERT_EQ(table.GetRecords().size(), 2u);
+    ASSERT_EQ(table.GetCount(), 2u);
     EXPECT_EQ(table.GetTexture(warm), 20);
     EXPECT_EQ(table.GetTexture(cool), 21);
     table.Update({{cool, "Cool", 31}});
-    ASSERT_EQ(table.GetRecords().size(), 2u);
-    EXPECT_EQ(table.GetRecords()[1].nameHash, cool);
+    ASSERT_EQ(table.GetCount(), 2u);
+    EXPECT_EQ(table.GetNameHash(1), cool);
     EXPECT_EQ(table.GetTexture(cool), 31);
     EXPECT_EQ(table.GetTexture(0), 7);
+
+    // More names than one block; the table stops at its capacity.
+    std::vector<ColorKeys::LoadedKey> many;
+    for (uint32_t i = 0; i < ColorKeys::ColorKeyTable::kBlockRecords * ColorKeys::ColorKeyTable::kMaxBlocks + 10; ++i)
+        many.push_back({1000 + i, "k", static_cast<uint16_t>(i % 60000)});
+    table.Update(many);
+    EXPECT_EQ(table.GetCount(), ColorKeys::ColorKeyTable::kBlockRecords * ColorKeys::ColorKeyTable::kMaxBlocks);
+    EXPECT_EQ(table.GetTexture(1000 + 300), 300);
+    EXPECT_EQ(table.GetTexture(warm), 20);
 }
 
 class ColorKeyConsole : public testing::Test
