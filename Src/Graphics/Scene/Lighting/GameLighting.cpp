@@ -44,6 +44,7 @@ GameLighting::~GameLighting()
 
 void GameLighting::Configure(AssetObjects::ArtDefSet& set)
 {
+    std::unique_lock<std::shared_mutex> guard(m_KeyframeLock);
     m_Keyframes.clear();
     m_Store.Reset();
     m_uSkippedPoints = 0;

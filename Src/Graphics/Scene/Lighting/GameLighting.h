@@ -11,6 +11,7 @@
 #include "Types/ChunkAllocator.h"
 
 #include <cstdint>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
     // Releases the resources; the keyframes stay.
     void Shutdown();
 
+    // Held while keyframes found here are read: a reload of the art (a worker's configure) waits
+    // for the frame's evaluation, and the evaluation never reads keyframes being rebuilt.
+    std::shared_lock<std::shared_mutex> LockKeyframes() const { return std::shared_lock(m_KeyframeLock); }
     const TimeOfDayKeyframe* FindKeyframe(uint32_t nameHash) const;
     static const char* GetKeyframeName(const TimeOfDayKeyframe* keyframe);
     uint32_t GetKeyframeCount() const { return static_cast<uint32_t>(m_Keyframes.size()); }
@@ -79,6 +83,7 @@ private:
     uint32_t m_uShadowMapSize = 0;
     uint32_t m_uShadowMapFormat = 0;
     uint32_t m_uOpacityShadowMapFormat = 0;
+    mutable std::shared_mutex m_KeyframeLock;
     Types::ChunkAllocator m_Store;
     std::vector<std::pair<uint32_t, TimeOfDayKeyframe*>> m_Keyframes;
     uint32_t m_uSkippedPoints = 0;

@@ -3,6 +3,7 @@
 // table and console, and the game lighting's resources on the software device.
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Events/Events_Base.h"
+#include "Graphics/ArtDefs/NamedObjectRegistry.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/Common/Tests/PythonOracle.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -432,13 +434,39 @@ TEST_F(ColorKeyConsole, ListNamesInAnyCaseAndHelpOnlyInLowerCase)
     EXPECT_TRUE(Run({}, names, false).empty());
 }
 
+TEST_F(ColorKeyConsole, TheSystemAnswersConsoleEventsOnlyWhileSetUp)
+{
+    auto post = [](const char* text) {
+        {
+            // Queued when the record goes out of scope.
+            auto record = Events::Queue<UIEvent::DebugConsoleInput>();
+            ASSERT_TRUE(record);
+            std::snprintf(record->m_szText, sizeof record->m_szText, "%s", text);
+        }
+        KilnUI::UIEventSystem::Publish(); // the input reaches the handler
+        KilnUI::UIEventSystem::Publish(); // its lines reach the console
+    };
+    ColorKeySystem_Setup();
+    ColorKeySystem_Setup(); // once listening, set-up again adds no second handler
+    post("help");
+    EXPECT_EQ(Printed().size(), 4u);
+    Printed().clear();
+    post("colorkey listnames");
+    EXPECT_TRUE(Printed().empty()) << "no colour-key art loaded";
+    EXPECT_EQ(ColorKeySystem_GetTexture(0), ColorKeys::kNoColorKeyTexture);
+    ColorKeySystem_Shutdown();
+    post("help");
+    EXPECT_TRUE(Printed().empty());
+}
+
 class GameLightingResources : public WorldViewRendererTest
 {
 };
 
 TEST_F(GameLightingResources, SetupResizeAndShutdown)
 {
-    GameLighting lighting;
+    // The program's object: set-up registers it by name for the whole run.
+    GameLighting& lighting = GameLighting::Get();
     ASSERT_TRUE(lighting.Setup("../../Assets", true, 0, 40));
     EXPECT_EQ(lighting.GetShadowMapSize(), 1u);
     lighting.Shutdown();
@@ -481,6 +509,7 @@ TEST_F(GameLightingResources, SetupResizeAndShutdown)
     EXPECT_NE(lighting.GetCubes().texture, 0);
     ASSERT_TRUE(Graphics::Renderer::GetTextureRecord(lighting.GetShadowMapTexture(), record));
     EXPECT_EQ(record.width, 256u);
+    EXPECT_EQ(NamedObjectRegistry::Get().Find("GameLighting"), &lighting.GetProbeLibrary());
     lighting.Shutdown();
 }
 } // namespace TimeOfDayLightingTests

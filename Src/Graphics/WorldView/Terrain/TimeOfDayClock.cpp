@@ -169,6 +169,9 @@ TimeOfDayClock::Sets TimeOfDayClock::ResolveSets() const
 
 void TimeOfDayClock::EvaluateLighting(Lighting::LightEnvironment& out) const
 {
+    std::shared_lock<std::shared_mutex> keyframes;
+    if (m_pLighting != nullptr)
+        keyframes = m_pLighting->LockKeyframes();
     const Sets sets = ResolveSets();
     const float hour = GetTime();
     if (sets.blend)
@@ -179,6 +182,9 @@ void TimeOfDayClock::EvaluateLighting(Lighting::LightEnvironment& out) const
 
 void TimeOfDayClock::GetSun(ZhqVector3& direction, ZhqVector3& colour) const
 {
+    std::shared_lock<std::shared_mutex> keyframes;
+    if (m_pLighting != nullptr)
+        keyframes = m_pLighting->LockKeyframes();
     const Sets sets = ResolveSets();
     if (sets.blend)
         m_Evaluator.GetSunBlend(sets.from, sets.to, GetTime(), sets.factor, direction, colour);
