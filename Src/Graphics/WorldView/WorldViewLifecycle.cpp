@@ -8,6 +8,7 @@
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
+#include "Graphics/WorldView/Units/UnitArtDefinitions.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
 #include "Graphics/WorldView/WorldViewEvents.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
@@ -130,7 +131,7 @@ void BuildCultureVariantTable(WorldViewState& state)
 void BuildDrawSettings(WorldViewState& state)
 {
     // The model-drawing consumers share one set of resource handles (none in the stand-ins).
-    for (ArtConsumer* consumer : {&state.unitArt, &state.clutterArt, &state.farmArt,
+    for (ArtConsumer* consumer : {&state.clutterArt, &state.farmArt,
                                   &state.wonderMovieArt, &state.effectArt, &state.routeArt, &state.dynamicArt})
         consumer->SetDrawSettings();
 }
@@ -170,6 +171,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"Landmarks", &state.landmarkArt, {}},
         {"Overlay", &state.overlayList, kOverlay},
         {"GameLighting", state.gameLighting, kGameLighting},
+        {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
     };
     for (const auto& real : kReal)
         if (std::strcmp(name, real.name) == 0)
@@ -370,7 +372,6 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.worldVis.Load("ModelVisSystem#World", &state.effects);
     state.effectVis.Load("ModelVisSystem#Effects", &state.effects);
 
-    state.unitArt.Load();
     state.clutterArt.Load();
     state.landmarks.Load(&state.landmarkArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
     state.landmarks.RegisterAssetClasses(&state.landmarkArt, {}, {});
@@ -382,7 +383,6 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
 
     BuildDrawSettings(state);
 
-    state.unitArt.Link();
     state.clutterArt.Link();
     state.farmArt.Link();
     state.wonderMovieArt.Link();
@@ -441,6 +441,7 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
     // The systems not built yet stand in with one object a name (the manager keeps an object
     // once).
     static StandInArtDefConsumer standIns[std::size(kConsumers)];
+    UnitArtDefinitions::Get().RegisterModelLibrary();
     for (size_t i = 0; i < std::size(kConsumers); ++i)
     {
         std::span<const char* const> roots;
@@ -731,7 +732,7 @@ void WorldView_Unload()
     if (state.created)
         WorldView_Shutdown();
     Graphics::UnitPreview_Reset();
-    for (ArtConsumer* consumer : {&state.unitArt, &state.clutterArt, &state.farmArt, &state.wonderMovieArt,
+    for (ArtConsumer* consumer : {&state.clutterArt, &state.farmArt, &state.wonderMovieArt,
                                   &state.routeArt, &state.dynamicArt})
         consumer->Release();
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
