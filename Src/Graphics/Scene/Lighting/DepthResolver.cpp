@@ -99,10 +99,8 @@ void DepthResolver::Destroy()
 }
 
 uint8_t* DepthResolver::Begin(DepthResolvePass pass, uint16_t depthTarget, uint16_t colourTarget,
-                              uint16_t sourceDepth, uint32_t samples, uint16_t constantBytes)
+                              uint16_t constantBytes)
 {
-    (void)sourceDepth;
-    (void)samples;
     const bool refract = pass == DepthResolvePass::LinearDepthRefract;
     Graphics::CommandSetDesc desc = {};
     desc.pipelineTemplate = refract ? kRefractKind : kResolveKind;
@@ -152,7 +150,7 @@ void DepthResolver::ResolveLinearDepth(uint16_t depthTarget, uint16_t sourceDept
 {
     if (m_pStream == nullptr || m_pStream->IsSetOpen())
         return;
-    uint8_t* constants = Begin(DepthResolvePass::LinearDepth, depthTarget, 0, sourceDepth, samples, kConstantBytes);
+    uint8_t* constants = Begin(DepthResolvePass::LinearDepth, depthTarget, 0, kConstantBytes);
     if (!m_pStream->IsSetOpen())
         return;
     if (constants != nullptr)
@@ -166,8 +164,7 @@ void DepthResolver::ResolveLinearDepthRefract(uint16_t depthTarget, uint16_t col
 {
     if (m_pStream == nullptr || m_pStream->IsSetOpen())
         return;
-    uint8_t* constants =
-        Begin(DepthResolvePass::LinearDepthRefract, depthTarget, colourTarget, sourceDepth, samples, kConstantBytes);
+    uint8_t* constants = Begin(DepthResolvePass::LinearDepthRefract, depthTarget, colourTarget, kConstantBytes);
     if (!m_pStream->IsSetOpen())
         return;
     if (constants != nullptr)
@@ -189,7 +186,7 @@ void DepthResolver::ResolveDepth(uint16_t depthTarget, uint16_t sourceDepth, uin
 {
     if (m_pStream == nullptr || m_pStream->IsSetOpen())
         return;
-    Begin(DepthResolvePass::PlainDepth, depthTarget, 0, sourceDepth, samples, 0);
+    Begin(DepthResolvePass::PlainDepth, depthTarget, 0, 0);
     if (!m_pStream->IsSetOpen())
         return;
     Finish(DepthResolvePass::PlainDepth, sourceDepth, samples);

@@ -46,10 +46,9 @@ public:
     uint16_t GetSingleSampleHandleSet() const { return m_uSingleSet; }
 
 private:
-    // Opens the pass's set and draws the quad; the constants (null for none) are filled by the
-    // caller before the draw is recorded.
-    uint8_t* Begin(DepthResolvePass pass, uint16_t depthTarget, uint16_t colourTarget, uint16_t sourceDepth,
-                   uint32_t samples, uint16_t constantBytes);
+    // Opens the pass's set and takes its constants (null for none), which the caller fills
+    // before Finish records the quad.
+    uint8_t* Begin(DepthResolvePass pass, uint16_t depthTarget, uint16_t colourTarget, uint16_t constantBytes);
     void Finish(DepthResolvePass pass, uint16_t sourceDepth, uint32_t samples);
 
     Graphics::CommandStream* m_pStream = nullptr;
