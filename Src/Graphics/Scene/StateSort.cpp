@@ -249,6 +249,8 @@ void StateSort::WaitAndRecordIntoStream(CommandStream& stream, const StateSortPa
 
 void StateSort::Destroy()
 {
+    // Sort jobs still running would sort lists freed below.
+    Wait();
     MergeThreadLists();
     ReleaseChain(m_pFree.exchange(nullptr));
     StateSortSlot* slots = Slots();

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Graphics/Scene/Effects/VisualEffects.h"
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelSetStandIn.h"
 #include "Graphics/Scene/SubrectBlitter.h"
 #include "Graphics/UnitPreview/UnitPreviewCameras.h"
 #include "Graphics/UnitPreview/UnitPreviewView.h"
@@ -64,7 +64,7 @@ struct UnitPreviewSlot
     // Reduces the drawn region into the control's texture.
     SubrectBlitter blitter;
     // The previewed unit's models and effects; the effects are bound to the models.
-    ModelVisSystem models;
+    ModelSetStandIn models;
     VisualEffectContext effects;
     // The setup of the load the slot was handed out under.
     UnitPreviewSetup setup;

@@ -5,7 +5,7 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelSetStandIn.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"

@@ -5,7 +5,7 @@
 // effect is simulated or drawn.
 #include <cstdint>
 
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelSetStandIn.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 namespace Graphics
@@ -68,7 +68,7 @@ public:
     uint32_t GetResets() const { return m_uResets; }
     double GetUpdateTime() const { return m_dUpdateTime; }
     // The model set the context is bound to; null while unbound.
-    ModelVisSystem* GetModels() const { return m_pModels; }
+    ModelSetStandIn* GetModels() const { return m_pModels; }
 
     bool RenderShadow(uint32_t, const ScenePassTargets& targets)
     {
@@ -90,16 +90,26 @@ private:
     friend class VisualEffectSystem;
     VisualEffectConfig m_Config;
     VisualEffectFrame m_Frame;
-    ModelVisSystem* m_pModels = nullptr;
+    ModelSetStandIn* m_pModels = nullptr;
     uint32_t m_uClears = 0;
     uint32_t m_uResets = 0;
     double m_dUpdateTime = 0.0;
 };
 
+// What keys a one-shot effect of a model vis: the vis, the instance key, the slot value and
+// the trigger index.
+struct VFXKey
+{
+    const void* vis = nullptr;
+    uint32_t instanceKey = 0;
+    uint32_t slot = 0;
+    uint32_t index = 0;
+};
+
 class VisualEffectSystem
 {
 public:
-    void CreateContext(VisualEffectContext& context, ModelVisSystem& models)
+    void CreateContext(VisualEffectContext& context, ModelSetStandIn& models)
     {
         context = VisualEffectContext{};
         context.m_pModels = &models;
@@ -130,6 +140,17 @@ public:
     // row); recorded as "VisualEffectSystem SpawnEffect <hash> <x> <y> <z> <scale>" and counted.
     void SpawnEffect(uint32_t worker, uint32_t nameHash, const ZhqMatrixRow& transform, float scale);
     uint32_t GetSpawnCount() const { return m_uSpawns; }
+    // The model vises' effect requests (any thread): recorded as "VisualEffectSystem
+    // PlayVFXOnce <hash> ...", "PlaySoundVFX", "PlayImpactVFXOnce" and "PlayLightVFXOnce", with
+    // the key's instance key, slot and index and the transform's translation.
+    void PlayVFXOnce(uint32_t worker, const VFXKey& key, uint32_t nameHash, const float transform[16], float scale);
+    void PlaySoundVFX(uint32_t worker, uint32_t nameHash, const float transform[16]);
+    void PlayImpactVFXOnce(uint32_t worker, const VFXKey& key, uint32_t flagsA, uint32_t flagsB,
+                           const float transform[16], float scale);
+    void PlayLightVFXOnce(uint32_t worker, const VFXKey& key, uint32_t nameHash, const float transform[16], float scale,
+                          uint32_t fog);
+    // A joint marker shows only while the joint visualiser is on, which the stand-in never is.
+    void AddJointMarker(uint32_t, const float*, uint32_t) {}
 
     // The map the effects are placed on. A plot key packs x in the low 32 bits and y in the
     // high 32 bits; its index is y * width + x.

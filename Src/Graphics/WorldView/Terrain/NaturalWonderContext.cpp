@@ -2,7 +2,7 @@
 
 #include "App/Engine/TerrainHeightSampler.h"
 #include "BLP/Loader/PackageEntryRef.h"
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelSetStandIn.h"
 #include "Graphics/WorldView/Terrain/TerrainMaterialSet.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisStandIn.h"
 #include "Platform/Jobs/JobManager.h"
@@ -102,7 +102,7 @@ void NaturalWonderContext::RunUpdate(Record& w, uint32_t worker)
             w.plots[i].current = w.plots[i].target;
             changed |= 1u << i;
         }
-    Graphics::ModelVisSystem* models = m_Services.models;
+    Graphics::ModelSetStandIn* models = m_Services.models;
     WorldViewStandIn::FOWMeshVisSystem* fogMeshes = m_Services.fogMeshes;
     const auto advance = [&](FadeValue& fade, std::vector<uint32_t>& tags, Graphics::VisHandle* vis, bool modelKind) {
         if (!fade.active)
@@ -240,7 +240,7 @@ void NaturalWonderContext::PlaceVises(Record& w, uint32_t changed, uint32_t work
         j += (p.visibility == 1 || (p.changed && w.meshFade.active)) ? 1u : 0u;
     }
 
-    Graphics::ModelVisSystem* models = m_Services.models;
+    Graphics::ModelSetStandIn* models = m_Services.models;
     if (m > 0 && models)
     {
         const uint32_t bytes = static_cast<uint32_t>(sizeof(WonderVisRecord)) + m * 16 * static_cast<uint32_t>(sizeof(float));

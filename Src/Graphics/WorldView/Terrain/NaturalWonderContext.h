@@ -35,7 +35,7 @@ class TerrainHeightSampler;
 }
 namespace Graphics
 {
-class ModelVisSystem;
+class ModelSetStandIn;
 }
 namespace ModelFramework
 {
@@ -88,7 +88,7 @@ public:
     // What the update jobs place with; any may be null (nothing of that kind is placed).
     struct Services
     {
-        Graphics::ModelVisSystem* models = nullptr;
+        Graphics::ModelSetStandIn* models = nullptr;
         WorldViewStandIn::FOWMeshVisSystem* fogMeshes = nullptr;
         const Engine::TerrainHeightSampler* heights = nullptr;
         ModelQuery query = nullptr;

@@ -1,6 +1,6 @@
 #include "Graphics/WorldView/Units/UnitContext.h"
 
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelSetStandIn.h"
 #include "Platform/StandInTrace.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ void UnitContext::RemoveUnit(uint64_t unitId)
                   m_Units.end());
 }
 
-bool UnitContext::AddUnitToPreview(uint32_t, ModelVisSystem& models, uint32_t& cameraNameHash, uint64_t unitId) const
+bool UnitContext::AddUnitToPreview(uint32_t, ModelSetStandIn& models, uint32_t& cameraNameHash, uint64_t unitId) const
 {
     for (const Unit& unit : m_Units)
     {

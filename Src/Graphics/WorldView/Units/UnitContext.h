@@ -9,7 +9,7 @@
 
 namespace Graphics
 {
-class ModelVisSystem;
+class ModelSetStandIn;
 
 class UnitContext
 {
@@ -18,7 +18,7 @@ public:
     void RemoveUnit(uint64_t unitId);
     // A held unit goes into the model set and sets the camera name hash; otherwise nothing
     // happens. False when the unit is not held.
-    bool AddUnitToPreview(uint32_t worker, ModelVisSystem& models, uint32_t& cameraNameHash, uint64_t unitId) const;
+    bool AddUnitToPreview(uint32_t worker, ModelSetStandIn& models, uint32_t& cameraNameHash, uint64_t unitId) const;
 
     // The world view's unit context: created per game, updated each frame and released;
     // each call is recorded in the stand-in trace as "UnitContext ...". A unit's visual sits

@@ -314,7 +314,7 @@ TEST_F(VisQueueLog, GoneTargetsAreLoggedAndDeletingOnesSkippedQuietly)
     EXPECT_EQ(g_Log[0].rfind(" Message dispatched to invalid vis handle.  Sent from: '", 0), 0u);
 }
 
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelSetStandIn.h"
 
 namespace VisMessageQueueTests
 {
@@ -342,7 +342,7 @@ void PostToHandle(VisManager& manager, VisHandle* handle, uint64_t value)
 // A handle whose vis was deleted in an earlier update is what the system no longer knows.
 TEST_F(VisQueueLog, ModelVisSystemAppliesItsQueuesOnEachUpdate)
 {
-    Graphics::ModelVisSystem system;
+    Graphics::ModelSetStandIn system;
     system.Load("ModelVisSystem#QueueTest", nullptr);
     VisManager& manager = system.GetManager();
     HandleRecord vis, unknown;
@@ -378,7 +378,7 @@ TEST_F(VisQueueLog, ModelVisQueuesAreJobsAndDestroyedVisesGoAfterThem)
     constexpr uint32_t kPerSlot = 400;
     Platform::JobManager::Init(kSlots);
     {
-        Graphics::ModelVisSystem system;
+        Graphics::ModelSetStandIn system;
         system.Load("ModelVisSystem#JobTest", nullptr);
         VisHandle* own[kSlots];
         for (VisHandle*& vis : own)

@@ -1,7 +1,7 @@
 // The clutter system's update regenerating every patch of a 40 x 25 map (1,000 plot patches)
 // through its jobs, vis messages and decal sets, on one job-manager thread and on eight (same
 // run). The message apply is timed with it: it runs on the update thread.
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelSetStandIn.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisStandIn.h"
@@ -70,7 +70,7 @@ void BM_ClutterSystemRegeneratesAllPatches(benchmark::State& state)
     Platform::JobManager::Init(static_cast<int32_t>(state.range(0)));
     {
         TerrainDecalStoreList stores;
-        Graphics::ModelVisSystem models;
+        Graphics::ModelSetStandIn models;
         WorldViewStandIn::FOWMeshVisSystem fogMeshes;
         models.Load("BenchModels", nullptr);
         fogMeshes.Load();

@@ -1,7 +1,7 @@
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPatchJob.h"
 
 #include "Graphics/Libraries/ModelLibrary.h"
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelSetStandIn.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/Terrain/DecalManager.h"
@@ -147,7 +147,7 @@ void ClutterPatchJob::Execute(int32_t workerIndex)
 void RunClutterPatchJob(ClutterSystem& system, ClutterPatch& patch, float frameTime, uint32_t worker)
 {
     const ClutterServices& services = system.GetServices();
-    Graphics::ModelVisSystem* models = services.models;
+    Graphics::ModelSetStandIn* models = services.models;
     WorldViewStandIn::FOWMeshVisSystem* fogMeshes = services.fogMeshes;
     DecalManager& decals = system.GetDecals();
 
@@ -304,10 +304,10 @@ void RunClutterPatchJob(ClutterSystem& system, ClutterPatch& patch, float frameT
             for (uint32_t i = 0, n = 0; i < count; ++i)
                 if (run.visibility[i] & kClutterVisible)
                 {
-                    ZhqModelFramework::AnimationRequest request = ZhqModelFramework::AnimationRequest::Make(
-                        WorldViewNames::kClutterRequest.state, WorldViewNames::kClutterRequest.name);
-                    request.flags |= kAnimationRequestFlags;
-                    request.value = phases.NextFloat();
+                    ZhqModelFramework::AnimationRequest request;
+                    request.Init(WorldViewNames::kClutterRequest.state, WorldViewNames::kClutterRequest.name);
+                    request.nFlags |= kAnimationRequestFlags;
+                    request.fChoice = phases.NextFloat();
                     models->SetMaterialParameter(patch.modelVis, n << 16 | i, &request, sizeof(request), worker,
                                                  VIS_SOURCE_LOCATION);
                     ++n;

@@ -26,7 +26,7 @@ class TerrainHeightSampler;
 } // namespace Engine
 namespace Graphics
 {
-class ModelVisSystem;
+class ModelSetStandIn;
 }
 namespace WorldViewStandIn
 {
@@ -53,7 +53,7 @@ struct ClutterServices
     const ClutterDefinitions* definitions = nullptr;
     ClutterSetLookup lookup = nullptr;
     const void* lookupUser = nullptr;
-    Graphics::ModelVisSystem* models = nullptr;
+    Graphics::ModelSetStandIn* models = nullptr;
     WorldViewStandIn::FOWMeshVisSystem* fogMeshes = nullptr;
     const BlockerDatabase* blockers = nullptr;
     const Engine::PlotMask* changes = nullptr;

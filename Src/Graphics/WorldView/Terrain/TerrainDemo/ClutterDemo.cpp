@@ -2,7 +2,7 @@
 #include "FixtureArt.h"
 
 #include "BLP/Loader/PackageEntryRef.h"
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelSetStandIn.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
@@ -120,7 +120,7 @@ int RunClutterDemo(const ClutterDemoMap& map, const std::string& out)
             group.plants[p].minCount = 0;
 
     TerrainDecalStoreList stores;
-    Graphics::ModelVisSystem models;
+    Graphics::ModelSetStandIn models;
     WorldViewStandIn::FOWMeshVisSystem fogMeshes;
     BlockerDatabase blockers;
     ClutterSystem system;

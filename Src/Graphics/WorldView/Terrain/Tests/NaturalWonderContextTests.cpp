@@ -3,7 +3,7 @@
 #include "App/Engine/TerrainHeightSampler.h"
 #include "BLP/Loader/PackageEntryRef.h"
 #include "BLP/Package/Hash.h"
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelSetStandIn.h"
 #include "Graphics/WorldView/Terrain/FadeValue.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainMaterialSet.h"
@@ -530,7 +530,7 @@ struct PlacingFixture
         return out;
     }
 
-    Graphics::ModelVisSystem models;
+    Graphics::ModelSetStandIn models;
     WorldViewStandIn::FOWMeshVisSystem fogMeshes;
     Engine::TerrainHeightSampler heights;
     BLP::PackageEntryRef asset;

@@ -169,10 +169,10 @@ TEST(ClutterPatchJob, AVisiblePatchDrawsItsMeshesAndPlacesEveryDecal)
         ZhqModelFramework::AnimationRequest request;
         std::memcpy(&request, out.model->parameters[n].value, sizeof(request));
         EXPECT_EQ(out.model->parameters[n].id, out.model->instances[n].id);
-        EXPECT_EQ(request.state, WorldViewNames::kClutterRequest.state);
-        EXPECT_EQ(request.variant, WorldViewNames::kClutterRequest.name);
-        EXPECT_EQ(request.flags, 0x48);
-        EXPECT_EQ(request.value, phases.NextFloat());
+        EXPECT_EQ(request.nTargetStateHash, WorldViewNames::kClutterRequest.state);
+        EXPECT_EQ(request.nCurrentStateHash, WorldViewNames::kClutterRequest.name);
+        EXPECT_EQ(request.nFlags, 0x48);
+        EXPECT_EQ(request.fChoice, phases.NextFloat());
     }
     // The messages say where they came from.
     ASSERT_NE(out.model->source.file, nullptr);

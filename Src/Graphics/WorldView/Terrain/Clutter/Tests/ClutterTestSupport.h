@@ -1,7 +1,7 @@
 #pragma once
 // A small map with a clutter system, its plot grid, the vis stand-ins and sets made by the
 // test (no art): each test adds the sets it needs and the plots it fills.
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelSetStandIn.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisStandIn.h"
@@ -19,7 +19,7 @@ struct ClutterMap
 {
     std::deque<FoliageSet> sets;
     TerrainDecalStoreList stores;
-    Graphics::ModelVisSystem models;
+    Graphics::ModelSetStandIn models;
     WorldViewStandIn::FOWMeshVisSystem fogMeshes;
     ClutterSystem system;
     ClutterPlotGrid grid;

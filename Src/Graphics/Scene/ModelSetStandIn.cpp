@@ -1,4 +1,4 @@
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelSetStandIn.h"
 
 #include "Graphics/CommandStream.h"
 #include "Graphics/Scene/VisManager/VisMessageApplier.h"
@@ -23,7 +23,7 @@ uint32_t ModelVisQueueCount()
 
 } // namespace
 
-void ModelVisSystem::InitManager()
+void ModelSetStandIn::InitManager()
 {
     if (!m_pManager)
     {
@@ -32,13 +32,13 @@ void ModelVisSystem::InitManager()
     }
 }
 
-VisManager& ModelVisSystem::GetManager()
+VisManager& ModelSetStandIn::GetManager()
 {
     InitManager();
     return *m_pManager;
 }
 
-void ModelVisSystem::ReleaseManager()
+void ModelSetStandIn::ReleaseManager()
 {
     if (m_pManager)
         m_pManager->DestroyAll();
@@ -46,12 +46,12 @@ void ModelVisSystem::ReleaseManager()
     m_VisCount.value.store(0, std::memory_order_relaxed);
 }
 
-ModelVisSystem::QueueJobSet::~QueueJobSet()
+ModelSetStandIn::QueueJobSet::~QueueJobSet()
 {
     Platform::JobManager::DestroyJobSet(&set);
 }
 
-void ModelVisSystem::UpdateVises()
+void ModelSetStandIn::UpdateVises()
 {
     ++m_uVisUpdates;
     if (m_pManager)
@@ -75,7 +75,7 @@ bool RecordScenePass(CommandStream& stream, const char* name, const ScenePassTar
     return true;
 }
 
-void ModelVisSystem::Initialize(VisualEffectContext* effects, const ModelVisConfig& config)
+void ModelSetStandIn::Initialize(VisualEffectContext* effects, const ModelVisConfig& config)
 {
     Shutdown();
     m_pEffects = effects;
@@ -85,7 +85,7 @@ void ModelVisSystem::Initialize(VisualEffectContext* effects, const ModelVisConf
     m_bInitialized = true;
 }
 
-void ModelVisSystem::Shutdown()
+void ModelSetStandIn::Shutdown()
 {
     m_Instances.clear();
     ReleaseManager();
@@ -96,34 +96,34 @@ void ModelVisSystem::Shutdown()
     m_bInitialized = false;
 }
 
-void ModelVisSystem::Reset(uint32_t)
+void ModelSetStandIn::Reset(uint32_t)
 {
     m_Instances.clear();
 }
 
-void ModelVisSystem::Render(uint32_t, double time)
+void ModelSetStandIn::Render(uint32_t, double time)
 {
     m_dRenderTime = time;
     if (m_pStream)
         m_pStream->Reset();
 }
 
-bool ModelVisSystem::RenderShadow(uint32_t, const ScenePassTargets& targets, uint16_t constants)
+bool ModelSetStandIn::RenderShadow(uint32_t, const ScenePassTargets& targets, uint16_t constants)
 {
     return m_pStream && RecordScenePass(*m_pStream, "Models Shadow", targets, constants);
 }
 
-bool ModelVisSystem::RenderOSM(uint32_t, const ScenePassTargets& targets, uint16_t constants)
+bool ModelSetStandIn::RenderOSM(uint32_t, const ScenePassTargets& targets, uint16_t constants)
 {
     return m_pStream && RecordScenePass(*m_pStream, "Models OSM", targets, constants);
 }
 
-bool ModelVisSystem::RenderVisual(uint32_t, const ScenePassTargets& targets, uint16_t constants)
+bool ModelSetStandIn::RenderVisual(uint32_t, const ScenePassTargets& targets, uint16_t constants)
 {
     return m_pStream && RecordScenePass(*m_pStream, "Models Visual", targets, constants);
 }
 
-bool ModelVisSystem::RenderBlend(uint32_t, const ScenePassTargets& targets, uint16_t constants)
+bool ModelSetStandIn::RenderBlend(uint32_t, const ScenePassTargets& targets, uint16_t constants)
 {
     return m_pStream && RecordScenePass(*m_pStream, "Models Blend", targets, constants);
 }
@@ -131,7 +131,7 @@ bool ModelVisSystem::RenderBlend(uint32_t, const ScenePassTargets& targets, uint
 
 namespace Graphics
 {
-void ModelVisSystem::Load(const char* traceName, VisualEffectSystem* effects)
+void ModelSetStandIn::Load(const char* traceName, VisualEffectSystem* effects)
 {
     (void)effects;
     m_szTraceName = traceName;
@@ -139,7 +139,7 @@ void ModelVisSystem::Load(const char* traceName, VisualEffectSystem* effects)
     Platform::StandInTrace::Record(m_szTraceName, "Load");
 }
 
-void ModelVisSystem::Release(uint32_t worker)
+void ModelSetStandIn::Release(uint32_t worker)
 {
     m_Instances.clear();
     // Drops the queued messages and deletes with the vises they name.
@@ -151,7 +151,7 @@ void ModelVisSystem::Release(uint32_t worker)
     (void)worker;
 }
 
-void ModelVisSystem::Unload()
+void ModelSetStandIn::Unload()
 {
     if (m_szTraceName)
         Platform::StandInTrace::Record(m_szTraceName, "Unload");
@@ -159,7 +159,7 @@ void ModelVisSystem::Unload()
     ReleaseManager();
 }
 
-void ModelVisSystem::ApplyQueuedMessages()
+void ModelSetStandIn::ApplyQueuedMessages()
 {
     UpdateVises();
     if (m_szTraceName)

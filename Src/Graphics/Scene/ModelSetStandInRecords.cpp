@@ -1,5 +1,5 @@
 // The stand-in's vis records and the messages that change them.
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelSetStandIn.h"
 
 #include "Platform/Memory.h"
 
@@ -26,9 +26,9 @@ struct ValuePayload
 } // namespace
 
 // A vis of the set: the caller's record and what the messages applied to it.
-struct ModelVis final : VisRecord
+struct ModelSetVis final : VisRecord
 {
-    ~ModelVis() override { Platform::Free(record); }
+    ~ModelSetVis() override { Platform::Free(record); }
     void* record = nullptr;
     AppliedModelVis applied;
     bool touched = false; // a message reached it
@@ -38,10 +38,10 @@ struct ModelVis final : VisRecord
 // touches its own vis only. The manager checked that the vis is live.
 struct ModelVisApply
 {
-    static ModelVis& VisOf(void* vis) { return static_cast<ModelVis&>(*static_cast<VisRecord*>(vis)); }
+    static ModelSetVis& VisOf(void* vis) { return static_cast<ModelSetVis&>(*static_cast<VisRecord*>(vis)); }
     static AppliedModelVis& Of(void* vis, const VisSourceLocation* source)
     {
-        ModelVis& model = VisOf(vis);
+        ModelSetVis& model = VisOf(vis);
         model.touched = true;
         if (source)
             model.applied.source = *source;
@@ -91,12 +91,12 @@ struct ModelVisApply
     // Run by the manager's update once every queue is applied.
     static void Destroy(void* object, uint32_t, VisRecord* vis, const VisSourceLocation&)
     {
-        static_cast<ModelVisSystem*>(object)->m_VisCount.value.fetch_sub(1, std::memory_order_relaxed);
+        static_cast<ModelSetStandIn*>(object)->m_VisCount.value.fetch_sub(1, std::memory_order_relaxed);
         delete vis;
     }
 };
 
-VisHandle* ModelVisSystem::CreateVis(uint32_t recordSize, VisApply3 init, uint32_t worker)
+VisHandle* ModelSetStandIn::CreateVis(uint32_t recordSize, VisApply3 init, uint32_t worker)
 {
     const size_t size = (std::max<size_t>(recordSize, sizeof(ModelVisHeader)) + 15) & ~size_t(15);
     void* record = Platform::AllocateAligned(size, 16);
@@ -109,7 +109,7 @@ VisHandle* ModelVisSystem::CreateVis(uint32_t recordSize, VisApply3 init, uint32
     if (init)
         init(worker, record, nullptr);
     header->owner = this;
-    auto* vis = new (std::nothrow) ModelVis();
+    auto* vis = new (std::nothrow) ModelSetVis();
     if (!vis)
     {
         Platform::Free(record);
@@ -126,7 +126,7 @@ VisHandle* ModelVisSystem::CreateVis(uint32_t recordSize, VisApply3 init, uint32
     return handle;
 }
 
-void* ModelVisSystem::PostToRecord(uint32_t worker, VisHandle* vis, const VisCallbacks& callbacks, uint32_t size,
+void* ModelSetStandIn::PostToRecord(uint32_t worker, VisHandle* vis, const VisCallbacks& callbacks, uint32_t size,
                                    const VisSourceLocation& source)
 {
     if (!vis)
@@ -136,13 +136,13 @@ void* ModelVisSystem::PostToRecord(uint32_t worker, VisHandle* vis, const VisCal
     return Post(worker, vis, onRecord, size, source);
 }
 
-void* ModelVisSystem::Post(uint32_t worker, VisHandle* vis, const VisCallbacks& callbacks, uint32_t size,
+void* ModelSetStandIn::Post(uint32_t worker, VisHandle* vis, const VisCallbacks& callbacks, uint32_t size,
                            const VisSourceLocation& source)
 {
     return m_pManager ? m_pManager->Post(worker, vis, callbacks, size, source) : nullptr;
 }
 
-ModelInstanceRecord* ModelVisSystem::AddInstances(VisHandle* vis, uint32_t count, uint32_t worker,
+ModelInstanceRecord* ModelSetStandIn::AddInstances(VisHandle* vis, uint32_t count, uint32_t worker,
                                                   const VisSourceLocation& source)
 {
     if (!vis || count == 0)
@@ -152,7 +152,7 @@ ModelInstanceRecord* ModelVisSystem::AddInstances(VisHandle* vis, uint32_t count
         Post(worker, vis, MakeVisCallbacks(&ModelVisApply::AddInstances), size, source));
 }
 
-void ModelVisSystem::SetMaterialParameter(VisHandle* vis, uint32_t parameterId, const void* value, uint32_t size,
+void ModelSetStandIn::SetMaterialParameter(VisHandle* vis, uint32_t parameterId, const void* value, uint32_t size,
                                           uint32_t worker, const VisSourceLocation& source)
 {
     if (!vis)
@@ -165,7 +165,7 @@ void ModelVisSystem::SetMaterialParameter(VisHandle* vis, uint32_t parameterId, 
     std::memcpy(payload->value, value, payload->size);
 }
 
-void ModelVisSystem::SetInstanceValueByTag(uint32_t worker, VisHandle* vis, uint32_t tag, uint32_t value,
+void ModelSetStandIn::SetInstanceValueByTag(uint32_t worker, VisHandle* vis, uint32_t tag, uint32_t value,
                                            const VisSourceLocation& source)
 {
     if (!vis)
@@ -175,7 +175,7 @@ void ModelVisSystem::SetInstanceValueByTag(uint32_t worker, VisHandle* vis, uint
         *payload = {tag, value};
 }
 
-void ModelVisSystem::SetInstanceScalar(uint32_t worker, VisHandle* vis, float value, const VisSourceLocation& source)
+void ModelSetStandIn::SetInstanceScalar(uint32_t worker, VisHandle* vis, float value, const VisSourceLocation& source)
 {
     if (!vis)
         return;
@@ -184,22 +184,22 @@ void ModelVisSystem::SetInstanceScalar(uint32_t worker, VisHandle* vis, float va
         std::memcpy(payload, &value, sizeof(value));
 }
 
-void ModelVisSystem::DestroyVis(VisHandle* vis, uint32_t worker, const VisSourceLocation& source)
+void ModelSetStandIn::DestroyVis(VisHandle* vis, uint32_t worker, const VisSourceLocation& source)
 {
     if (m_pManager)
         m_pManager->PostDelete(worker, {this, &ModelVisApply::Destroy}, vis, source);
 }
 
-const void* ModelVisSystem::FindRecord(const VisHandle* vis) const
+const void* ModelSetStandIn::FindRecord(const VisHandle* vis) const
 {
-    return vis && vis->vis ? static_cast<const ModelVis&>(*vis->vis).record : nullptr;
+    return vis && vis->vis ? static_cast<const ModelSetVis&>(*vis->vis).record : nullptr;
 }
 
-const AppliedModelVis* ModelVisSystem::FindApplied(const VisHandle* vis) const
+const AppliedModelVis* ModelSetStandIn::FindApplied(const VisHandle* vis) const
 {
     if (!vis || !vis->vis)
         return nullptr;
-    const ModelVis& model = static_cast<const ModelVis&>(*vis->vis);
+    const ModelSetVis& model = static_cast<const ModelSetVis&>(*vis->vis);
     return model.touched ? &model.applied : nullptr;
 }
 } // namespace Graphics

@@ -1,5 +1,5 @@
 #pragma once
-// Stand-in for the scene support's model set, until that subsystem lands: it keeps the ids of
+// Stand-in for the model set of the callers not yet moved to the model vis system: it keeps the ids of
 // the instances built into it and records each of its passes as one named command set on its
 // own stream (pipeline template 0, the constant set bound in slot 0), emptied when the frame's
 // build starts. The effects bound to the set record theirs there too. Nothing is drawn.
@@ -22,7 +22,7 @@ class VisualEffectSystem;
 // Every model vis record starts with this header; the init callback of CreateVis fills the rest.
 struct ModelVisHeader
 {
-    class ModelVisSystem* owner;
+    class ModelSetStandIn* owner;
     uint32_t visClass;
     uint32_t size;
 };
@@ -68,14 +68,14 @@ struct ScenePassTargets
 // Records one pass as a command set named name and submits it; false when refused.
 bool RecordScenePass(CommandStream& stream, const char* name, const ScenePassTargets& targets, uint16_t constants);
 
-class ModelVisSystem
+class ModelSetStandIn
 {
 public:
-    ModelVisSystem() = default;
-    ~ModelVisSystem() { ReleaseManager(); }
+    ModelSetStandIn() = default;
+    ~ModelSetStandIn() { ReleaseManager(); }
     // Moved only while empty: a pending delete names the set it was posted to.
-    ModelVisSystem(ModelVisSystem&&) = default;
-    ModelVisSystem& operator=(ModelVisSystem&&) = default;
+    ModelSetStandIn(ModelSetStandIn&&) = default;
+    ModelSetStandIn& operator=(ModelSetStandIn&&) = default;
 
     // Makes the set's stream; Shutdown releases it.
     void Initialize(VisualEffectContext* effects, const ModelVisConfig& config);
