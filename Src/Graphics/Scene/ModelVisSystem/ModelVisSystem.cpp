@@ -60,6 +60,8 @@ bool ModelVisSystem::Init(VisualEffectSystem* owner, const ModelVisLightingGrid*
     m_pOwner = owner;
     m_Grid = grid ? *grid : ModelVisLightingGrid{};
     m_uSlotCount = std::max<uint32_t>(1, words[3]);
+    static const bool s_poses = (InstallModelKitScratchPoses(), true);
+    (void)s_poses;
     m_pScratch = std::make_unique<ThreadScratchBuffer[]>(m_uSlotCount);
     for (uint32_t i = 0; i < m_uSlotCount; ++i)
     {

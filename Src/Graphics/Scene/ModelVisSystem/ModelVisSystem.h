@@ -47,6 +47,9 @@ struct ModelVisPipelines
 // The shader set's slot of the per-view constants.
 inline constexpr uint16_t kModelVisViewConstantsSlot = 0;
 
+// Hands the scratch buffers the model kit's poses; the first Init does it.
+void InstallModelKitScratchPoses();
+
 class ModelVisSystem final : public VisOwner
 {
 public:

@@ -51,6 +51,19 @@ std::vector<RecordedSet> Sets(const ModelVisSystem& system, uint32_t slot = 0)
     return sets;
 }
 
+TEST_F(ModelVisTest, ScratchBuffersHoldTheKitsPoses)
+{
+    Start(2);
+    for (uint32_t slot = 0; slot < 2; ++slot)
+    {
+        const ThreadScratchBuffer& scratch = system.GetScratch(slot);
+        ASSERT_NE(scratch.localPose, nullptr);
+        EXPECT_NE(scratch.worldPose, nullptr);
+        EXPECT_NE(scratch.poseCache, nullptr);
+        EXPECT_GE(scratch.capacity, 16384u);
+    }
+}
+
 TEST_F(ModelVisTest, OneSlotBuildsEveryVisOnTheCallingThread)
 {
     s_mask = 0;
