@@ -72,7 +72,7 @@ struct World
             VisHandle* vis = system.CreateVis(0, 0, nullptr, {}, &definition);
             ModelVisAttachedInput* inputs = system.AddAttachedInstances(0, vis, kInstances, VIS_SOURCE_LOCATION);
             for (uint32_t i = 0; i < kInstances; ++i)
-                inputs[i] = {&model.model, &model.binding, i, 0x3, 0, 0, 0u, i == 0 ? 0u : kBone};
+                inputs[i] = {{&model.model, &model.binding, i, 0x3, 0, 0}, 0u, i == 0 ? 0u : kBone};
             vises.push_back(vis);
         }
         system.UpdateVises();

@@ -56,14 +56,8 @@ struct ModelVisInstanceInput
 };
 static_assert(sizeof(ModelVisInstanceInput) == 32, "the short form is 32 bytes");
 
-struct ModelVisAttachedInput
+struct ModelVisAttachedInput : ModelVisInstanceInput
 {
-    const ModelVisModel* model;
-    const ModelVisBinding* binding;
-    uint32_t id;
-    uint32_t meshMask;
-    uint32_t registration;
-    uint32_t reserved;
     uint32_t parentId;
     uint32_t boneHash;
 };

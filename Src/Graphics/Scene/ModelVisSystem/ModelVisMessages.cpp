@@ -91,9 +91,7 @@ void ApplyAddLong(uint32_t, void* target, void* payload, uint32_t size, const Vi
     const uint32_t first = static_cast<uint32_t>(vis.instances.size());
     for (uint32_t i = 0; i < size / sizeof(ModelVisAttachedInput); ++i)
     {
-        ModelVisInstanceInput shortForm;
-        std::memcpy(&shortForm, &inputs[i], sizeof(shortForm));
-        ModelVisInstance instance = FromInput(shortForm);
+        ModelVisInstance instance = FromInput(inputs[i]);
         instance.parentId = inputs[i].parentId;
         instance.boneHash = inputs[i].boneHash;
         vis.instances.push_back(instance);
@@ -112,15 +110,21 @@ template <class Fn> void ForIdSubtree(ModelVis& vis, uint32_t id, Fn fn)
     vis.ForEachInSubtree(vis.FindGroupEntry(id), fn);
 }
 
+// The request of the message, its last bytes as the runtime's initialiser leaves them.
+void RequestFor(ModelVis& vis, const AnimationPayload& message, uint32_t id)
+{
+    AnimationRequest request;
+    request.Init(0, 0);
+    std::memcpy(&request, message.request, kRequestBytes);
+    ForIdSubtree(vis, id, [&](uint32_t index) { vis.kit.ApplyAnimation(index, request, message.selector); });
+}
+
 void ApplyAnimation(uint32_t, void* target, void* payload, uint32_t, const VisSourceLocation*)
 {
     ModelVis& vis = VisOf(target);
     vis.BringUpToDate();
     const auto& message = PayloadOf<AnimationPayload>(payload);
-    AnimationRequest request;
-    request.Init(0, 0);
-    std::memcpy(&request, message.request, kRequestBytes);
-    ForIdSubtree(vis, message.id, [&](uint32_t index) { vis.kit.ApplyAnimation(index, request, message.selector); });
+    RequestFor(vis, message, message.id);
 }
 
 void ApplyAnimationAll(uint32_t, void* target, void* payload, uint32_t, const VisSourceLocation*)
@@ -128,12 +132,8 @@ void ApplyAnimationAll(uint32_t, void* target, void* payload, uint32_t, const Vi
     ModelVis& vis = VisOf(target);
     vis.BringUpToDate();
     const auto& message = PayloadOf<AnimationPayload>(payload);
-    AnimationRequest request;
-    request.Init(0, 0);
-    std::memcpy(&request, message.request, kRequestBytes);
     for (const ModelVisInstance& instance : vis.instances)
-        ForIdSubtree(vis, instance.id,
-                     [&](uint32_t index) { vis.kit.ApplyAnimation(index, request, message.selector); });
+        RequestFor(vis, message, instance.id);
 }
 
 void ApplyResetAnimation(uint32_t, void* target, void* payload, uint32_t, const VisSourceLocation*)

@@ -20,8 +20,8 @@ TEST_F(ModelVisTest, AcceptanceOfNewInstances)
         {"parent later drops the child", {Child(one, 2, 1), Child(one, 1, 1)}, {1}},
         {"a duplicate id drops the second", {Child(one, 1, 1), Child(one, 1, 1), Child(one, 3, 3)}, {1, 3}},
         {"an unknown bone drops the child", {Child(one, 1, 1), Child(one, 2, 1, 0xBAD)}, {1}},
-        {"no model or binding", {{nullptr, &one.binding, 1, 1, 0, 0, 1, 0}, {&one.model, nullptr, 2, 1, 0, 0, 2, 0}}, {}},
-        {"a binding of another model", {{&one.model, &foreign, 1, 1, 0, 0, 1, 0}}, {}},
+        {"no model or binding", {{{nullptr, &one.binding, 1, 1, 0, 0}, 1, 0}, {{&one.model, nullptr, 2, 1, 0, 0}, 2, 0}}, {}},
+        {"a binding of another model", {{{&one.model, &foreign, 1, 1, 0, 0}, 1, 0}}, {}},
         {"a child under itself is a root", {Child(one, 4, 4)}, {4}},
     };
     for (const Case& c : cases)

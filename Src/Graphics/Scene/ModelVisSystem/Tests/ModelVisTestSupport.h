@@ -61,7 +61,7 @@ inline ModelVisInstanceInput Root(const TestModel& m, uint32_t id, uint32_t mask
 inline ModelVisAttachedInput Child(const TestModel& m, uint32_t id, uint32_t parent, uint32_t bone = 0,
                                    uint32_t mask = 0xFFFFFFFFu)
 {
-    return {&m.model, &m.binding, id, mask, 0, 0, parent, bone};
+    return {{&m.model, &m.binding, id, mask, 0, 0}, parent, bone};
 }
 
 inline ModelVisSystemDesc SmallDesc(uint32_t slots)
