@@ -95,6 +95,14 @@ void ModelVisBuild(benchmark::State& state)
             state.ResumeTiming();
         }
         state.SetItemsProcessed(state.iterations() * kVises);
+        uint32_t items = 0;
+        world.system.BuildCommandStreams(0, time += 0.016, view, 0);
+        const StateSort& sort = *world.system.GetSort();
+        for (uint32_t slot = 0; slot < sort.GetSlotCount(); ++slot)
+            for (const DrawList* list = sort.GetSlot(slot).head; list; list = list->m_next)
+                items += list->GetDrawCount();
+        state.counters["draws"] = items;
+        EmptyLists(*world.system.GetSort());
     }
     Platform::JobManager::Shutdown();
 }

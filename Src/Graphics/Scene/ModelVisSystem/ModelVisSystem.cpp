@@ -194,19 +194,26 @@ void ModelVisSystem::BuildCommandStreams(uint32_t worker, double time, const Ren
     if (!m_bInitialized)
         return;
     StartBuild(time, view, twoPart);
+    // Jobs write the sort slot and scratch buffer of their worker index: with fewer slots than
+    // job threads two workers would share one, so such a system builds on this thread.
+    const bool here = m_uSlotCount == 1 || m_uSlotCount < JobThreads();
     m_Manager.ForEachHandle([&](VisHandle& handle) {
         handle.owner = this;
         ModelVis& vis = static_cast<ModelVis&>(*handle.vis);
-        if (m_uSlotCount == 1)
+        if (here)
             UpdateVisJob(vis, worker);
         else if (HasPendingState(vis) || vis.definition.viewMask(vis, m_View) != 0)
-        {
-            Platform::JobManager::AddJob(&handle, &m_Jobs, kBuildJob);
-            ++m_uLastJobs;
-        }
+            m_PendingJobs.push_back(&handle);
     });
-    if (m_uSlotCount != 1)
+    if (!here)
+    {
+        // One entry into the scheduler for all of them.
+        m_uLastJobs = static_cast<uint32_t>(m_PendingJobs.size());
+        Platform::JobManager::AddJobs(m_PendingJobs.data(), static_cast<int32_t>(m_PendingJobs.size()), &m_Jobs,
+                                      kBuildJob);
         Platform::JobManager::Wait(&m_Jobs);
+        m_PendingJobs.clear();
+    }
     m_pSort->SpawnSortJobs();
 }
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Graphics
 {
@@ -174,6 +175,7 @@ private:
     Platform::JobSet m_Jobs;
     StateSort* m_pSort = nullptr;
     std::unique_ptr<ThreadScratchBuffer[]> m_pScratch;
+    std::vector<Platform::Job*> m_PendingJobs; // the build's jobs; kept for the next frame
     uint32_t m_uSlotCount = 0;
     uint32_t m_uCommandSetFlags = 0;
     uint32_t m_uLastJobs = 0;

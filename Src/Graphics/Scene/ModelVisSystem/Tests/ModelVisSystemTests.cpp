@@ -98,6 +98,13 @@ TEST_F(ModelVisTest, PendingStateGetsAJobWhateverTheViewMask)
     Frame(3.0);
     EXPECT_EQ(system.GetLastJobCount(), 1u);
     EXPECT_DOUBLE_EQ(Vis(pending).lastTime, 3.0);
+
+    // Fewer slots than job threads: two workers would share a slot, so it builds here.
+    Start(2, 4);
+    AddRoots(Make(), {Root(one, 1)});
+    Frame(1.0);
+    EXPECT_EQ(system.GetLastJobCount(), 0u);
+    EXPECT_EQ(Draws().size(), 2u) << "the opaque instance's two items, in slot 0";
 }
 
 TEST_F(ModelVisTest, PassesRecordTheirRowsPerView)
