@@ -126,6 +126,13 @@ TEST_F(ModelVisTest, ChangesByIdTouchOnlyWhatTheModelHas)
     EXPECT_FLOAT_EQ(model.instances[0].opacity, 1.0f);
     EXPECT_FLOAT_EQ(model.instances[1].opacity, 0.25f);
     EXPECT_EQ(Ids(model), (std::vector<uint32_t>{1, 2}));
+
+    // Every switch off: none of the instance's submeshes draws.
+    system.SetInstanceAllSwitches(0, vis, 1, false, VIS_SOURCE_LOCATION);
+    Frame();
+    EXPECT_FALSE(model.kit.IsSwitchOn(0, 0));
+    for (const ModelVisDrawRecord& record : model.draws)
+        EXPECT_NE(record.instanceId, 1u);
 }
 
 TEST_F(ModelVisTest, WholeVisMessages)

@@ -1,5 +1,7 @@
 #include "Graphics/Scene/ModelVisSystem/Tests/ModelVisTestSupport.h"
 
+#include "Platform/Log.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -130,6 +132,40 @@ TEST_F(ModelVisTest, PassesRecordTheirRowsPerView)
     ASSERT_EQ(visual.bindingCount, 1u);
     EXPECT_EQ(visual.bindingHandles[0], 22u) << "the second view's constants";
     EXPECT_FLOAT_EQ(visual.surface.viewport[2], 30.0f);
+    SubmissionList::EndFrame();
+}
+
+std::vector<std::string> s_rendererLines;
+void CaptureRendererLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (name && std::u16string(name) == u"Renderer.log")
+        s_rendererLines.emplace_back(static_cast<const char*>(text), length);
+}
+
+// A headless run shows what the sort held for each model pass, once.
+TEST_F(ModelVisTest, EachPassIsNamedOnceInTheRendererLog)
+{
+    VisHandle* vis = Make();
+    AddRoots(vis, {Root(one, 1)});
+    Frame();
+    s_rendererLines.clear();
+    EXP_SetLogEventCallback(&CaptureRendererLog);
+    const uint16_t constants[1] = {21};
+    system.RenderVisual(0, {7, 8}, 1, constants, nullptr, 0);
+    system.RenderVisual(0, {7, 8}, 1, constants, nullptr, 0);
+    system.RenderShadow(0, {0, 8}, 1, constants);
+    EXP_SetLogEventCallback(nullptr);
+    std::vector<std::string> named;
+    for (const std::string& line : s_rendererLines)
+        if (line.find("ModelVisSystem") != std::string::npos)
+            named.push_back(line.substr(line.find("ModelVisSystem")));
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_EQ(named[0].rfind("ModelVisSystem RenderVisual \"Models Visual\": 1 views, state sort of 1 slots, 1 lists, "
+                             "2 sorted items",
+                             0),
+              0u)
+        << named[0];
+    EXPECT_EQ(named[1].rfind("ModelVisSystem RenderShadow \"Models Shadow\"", 0), 0u) << named[1];
     SubmissionList::EndFrame();
 }
 
