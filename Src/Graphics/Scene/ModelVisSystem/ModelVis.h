@@ -12,8 +12,6 @@
 
 namespace Graphics
 {
-class ModelVisSystem;
-
 struct ModelVisInstance
 {
     enum Flags : uint16_t
@@ -149,7 +147,6 @@ struct ModelVis final : VisRecord
     ModelVisDefinition definition;
     // The caller's own record (CreateVis's record size), 16-aligned and zeroed, or null.
     void* record = nullptr;
-    ModelVisSystem* system = nullptr;
 };
 
 } // namespace Graphics

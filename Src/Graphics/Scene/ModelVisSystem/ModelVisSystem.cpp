@@ -107,7 +107,6 @@ VisHandle* ModelVisSystem::CreateVis(uint32_t worker, uint32_t recordSize, const
     if (!vis)
         return nullptr;
     vis->Construct(definition);
-    vis->system = this;
     if (recordSize != 0)
     {
         const size_t size = (size_t(recordSize) + 15) & ~size_t(15);
