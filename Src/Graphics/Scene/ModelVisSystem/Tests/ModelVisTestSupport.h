@@ -125,9 +125,10 @@ protected:
             ids.push_back(instance.id);
         return ids;
     }
-    // The draws the slot's lists hold after a build, in list order.
+    // The draws the slot's lists hold after a build, in list order, once the sort jobs are done.
     std::vector<DrawRecord> Draws(uint32_t slot = 0) const
     {
+        system.GetSort()->Wait();
         std::vector<DrawRecord> draws;
         for (const DrawList* list = system.GetSort()->GetSlot(slot).head; list; list = list->m_next)
             draws.insert(draws.end(), list->GetDraws(), list->GetDraws() + list->GetDrawCount());
