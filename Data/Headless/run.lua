@@ -13,6 +13,10 @@
 -- waits for it before its first turn: the benchmark measures once the world has settled (the
 -- terrain has baked what the camera sees) and writes Logs/HeadlessBenchmark.csv. A benchmark
 -- still running after "BenchmarkWait" frames (default 600) fails the run.
+-- With "CameraMove" 1 the new game moves the camera once at its first turn, through the UI
+-- table: a look-at of the plot six hexes west of the one in view (far enough for the camera's
+-- whoosh; the camera itself stops at the edge of what the player has revealed) and a zoom step.
+-- The plot ambience follows the camera, so the run's ambience checks play without the move.
 -- At the first frame in the main menu it raises FrontEndPopup through its Events table;
 -- popup.lua, when loaded in another context, hears it at the next publish and answers through
 -- LuaEvents, and the checks then look for the text.
@@ -52,6 +56,8 @@ local PROBE = "probe"
 local menuMod = tonumber(Automation.GetStartupParameter("MenuMod", 0)) == 1
 local benchmarkWait = tonumber(Automation.GetStartupParameter("BenchmarkWait", 600))
 local benchmarkFrames = 0
+local cameraMove = tonumber(Automation.GetStartupParameter("CameraMove", 0)) == 1
+local cameraMoved = false
 
 LuaEvents.HeadlessPopupListening.Add(function()
     popupListening = true
@@ -174,6 +180,14 @@ local function SaveGame()
     end
 end
 
+local function MoveCamera()
+    cameraMoved = true
+    local x, y = UI.GetPlotCoordFromWorld(UI.GetMapLookAtWorldTarget())
+    UI.LookAtPlot(x - 6, y)
+    UI.SetMapZoom(0.75)
+    Automation.Log("Camera: look-at of plot " .. (x - 6) .. "," .. y .. " from " .. x .. "," .. y .. ", zoom 0.75")
+end
+
 local function EndTurn()
     Automation.Log("Ending turn " .. turn)
     UI.RequestAction(END_TURN_ACTION)
@@ -202,6 +216,9 @@ local function PlayTurn()
     end
     turnSeen = false
     if phase == "play" then
+        if cameraMove and not cameraMoved then
+            MoveCamera()
+        end
         if turn < firstTurn + turns then
             EndTurn()
         else

@@ -46,6 +46,8 @@ public:
         m_fYawSensitivity = yaw;
         m_fPitchSensitivity = pitch;
     }
+    // Speed change per wheel unit.
+    void SetWheelFactor(float factor) { m_fWheelFactor = factor; }
     void SetNoInertia(bool on) { m_bNoInertia = on; }
     void SetUpVector(const ZhqVector3& up) { m_Up = up; }
     bool IsFrozen() const { return m_bFrozen; }

@@ -6,14 +6,39 @@ namespace AssetObjects
 {
 namespace
 {
+// Consumers configure on job workers side by side: each thread has its own visitor.
+thread_local const MistypedReadVisitor* t_pMistypedReads = nullptr;
+
 template <class K> const K* FindOfType(const ValueSet& set, const char* name, ValueType type)
 {
     const Value* value = set.FindValue(name);
-    if (value == nullptr || value->m_eType != type)
+    if (value == nullptr)
         return nullptr;
+    if (value->m_eType != type)
+    {
+        ReportMistypedRead(set, *value, type);
+        return nullptr;
+    }
     return static_cast<const K*>(value);
 }
 } // namespace
+
+ScopedMistypedReads::ScopedMistypedReads(const MistypedReadVisitor& visitor) : m_pPrevious(t_pMistypedReads)
+{
+    t_pMistypedReads = &visitor;
+}
+
+ScopedMistypedReads::~ScopedMistypedReads()
+{
+    t_pMistypedReads = m_pPrevious;
+}
+
+void ReportMistypedRead(const ValueSet& set, const Value& stored, ValueType expected)
+{
+    const MistypedReadVisitor* visitor = t_pMistypedReads;
+    if (visitor != nullptr && visitor->visit != nullptr)
+        visitor->visit(visitor->user, set, stored, expected);
+}
 
 // The hot path of every getter: chunk by chunk, no cursor.
 Value* ValueSet::FindValue(const char* name) const

@@ -1,10 +1,36 @@
 #pragma once
 // The parameters of an art-definition element, looked up by name: a linear scan comparing
-// names byte for byte, the first match wins, and a value of another type gives the default.
+// names byte for byte, the first match wins, and a value of another type gives the default
+// (and is told to the thread's mistyped-read visitor, when one is set).
 #include "BLP/AssetObjects/Values.h"
 
 namespace AssetObjects
 {
+class ValueSet;
+
+// Told of a typed read that found the name holding a value of another type.
+struct MistypedReadVisitor
+{
+    void (*visit)(void* user, const ValueSet& set, const Value& stored, ValueType expected) = nullptr;
+    void* user = nullptr;
+};
+
+// Sets this thread's mistyped-read visitor for the object's life; the one before comes back.
+class ScopedMistypedReads
+{
+public:
+    explicit ScopedMistypedReads(const MistypedReadVisitor& visitor);
+    ~ScopedMistypedReads();
+    ScopedMistypedReads(const ScopedMistypedReads&) = delete;
+    ScopedMistypedReads& operator=(const ScopedMistypedReads&) = delete;
+
+private:
+    const MistypedReadVisitor* m_pPrevious;
+};
+
+// What a typed read of `set` calls when `stored` is not of the `expected` type.
+void ReportMistypedRead(const ValueSet& set, const Value& stored, ValueType expected);
+
 class ValueSet
 {
 public:

@@ -2,7 +2,9 @@
 // defaults, and the set operations that merges use.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AssetTestSupport.h"
@@ -173,6 +175,72 @@ TEST(AssetValues, LookupsTakeTheFirstOfTheRightType)
     ZhqVector3 rgb;
     EXPECT_EQ(set.GetRGB(rgb, "Height", ZhqVector3{1, 2, 3}).z, 3.0f);
     EXPECT_TRUE(set.GetBool("Missing", true));
+}
+
+// Every typed getter that finds its name holding another type tells the thread's visitor the
+// value and the type it wanted, and still gives its default; a read of the right type, of an
+// absent name, or on a thread without a visitor tells nothing.
+TEST(AssetValues, MistypedReadsAreToldToTheThreadsVisitor)
+{
+    ReadValues r(AssetTest::FloatText("Height", 2.0f) + AssetTest::IntText("Count", 3));
+    const ValueSet& set = r.holder.m_Set;
+    struct Told
+    {
+        const ValueSet* set;
+        std::string name;
+        ValueType stored;
+        ValueType wanted;
+    };
+    std::vector<Told> told;
+    const MistypedReadVisitor visitor{[](void* user, const ValueSet& values, const Value& stored, ValueType wanted) {
+                                          static_cast<std::vector<Told>*>(user)->push_back(
+                                              {&values, stored.GetName(), stored.m_eType, wanted});
+                                      },
+                                      &told};
+    ZhqVector2 coord2;
+    ZhqVector3 coord3;
+    const struct
+    {
+        ValueType wanted;
+        std::function<bool()> readsDefault; // reads "Height" (a float) or "Count" (an integer)
+    } cases[] = {
+        {ValueType::FLOAT, [&] { return set.GetFloat("Count", -1.0f) == -1.0f; }},
+        {ValueType::INT, [&] { return set.GetInt("Height", -1) == -1; }},
+        {ValueType::BOOL, [&] { return set.GetBool("Height", true); }},
+        {ValueType::RGB, [&] { return set.GetRGB(coord3, "Height", ZhqVector3{1, 2, 3}).z == 3.0f; }},
+        {ValueType::STRING, [&] { return set.GetString("Height", nullptr) == nullptr; }},
+        {ValueType::COORD2D, [&] { return set.GetCoord2D(coord2, "Height", ZhqVector2{4, 5}).y == 5.0f; }},
+        {ValueType::COORD3D, [&] { return set.GetCoord3D(coord3, "Height", ZhqVector3{6, 7, 8}).x == 6.0f; }},
+        {ValueType::BLP_ENTRY, [&] { return set.GetBLPEntry("Height") == nullptr; }},
+        {ValueType::ARTDEF_REF, [&] { return set.GetArtDefReference("Height") == nullptr; }},
+        {ValueType::COLLECTION, [&] { return set.GetCollection("Height") == nullptr; }},
+    };
+    const ScopedMistypedReads scope(visitor);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(int(c.wanted));
+        told.clear();
+        EXPECT_TRUE(c.readsDefault());
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].set, &set);
+        EXPECT_EQ(told[0].name, c.wanted == ValueType::FLOAT ? "Count" : "Height");
+        EXPECT_EQ(told[0].stored, c.wanted == ValueType::FLOAT ? ValueType::INT : ValueType::FLOAT);
+        EXPECT_EQ(told[0].wanted, c.wanted);
+    }
+    told.clear();
+    EXPECT_EQ(set.GetFloat("Height", -1.0f), 2.0f);
+    EXPECT_EQ(set.GetInt("Missing", 4), 4);
+    std::thread([&] { EXPECT_EQ(set.GetInt("Height", 9), 9); }).join();
+    {
+        std::vector<Told> inner;
+        const MistypedReadVisitor nested{visitor.visit, &inner};
+        const ScopedMistypedReads innerScope(nested);
+        set.GetBool("Count", false);
+        EXPECT_EQ(inner.size(), 1u);
+    }
+    EXPECT_TRUE(told.empty());
+    set.GetBool("Count", false);
+    EXPECT_EQ(told.size(), 1u) << "the outer visitor is back";
 }
 
 TEST(AssetValues, RemoveClearTakeAndCopy)

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace GameAudio
 {
@@ -290,7 +291,14 @@ void AudioXrefConsumer::Clear()
 
 void RegisterAudioConsumer(ArtDefManager& manager)
 {
-    manager.RegisterConsumer("Audio", &Consumer(), 0);
+    // The table's root collections (some twice) and those of the three readers of their own.
+    static const std::vector<const char*> roots = [] {
+        std::vector<const char*> names = {"Resource", "Era", "GoodyHut"};
+        for (const PlainSource& source : kPlainSources)
+            names.push_back(source.rootCollection);
+        return names;
+    }();
+    manager.RegisterConsumer("Audio", &Consumer(), 0, roots);
     LLAudio::SetXrefLookups(&kMusicLookups);
 }
 

@@ -144,7 +144,8 @@ void LensManager::RegisterArtDefConsumer(ArtDefManager& art)
 {
     // Each game view registers again: one record per manager.
     art.UnregisterConsumer(this);
-    art.RegisterConsumer("Lenses", this, 1);
+    static constexpr const char* kRoots[] = {"Lens", "LensLayers"};
+    art.RegisterConsumer("Lenses", this, 1, kRoots);
     m_bArtRegistered = true;
 }
 

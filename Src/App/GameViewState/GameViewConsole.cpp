@@ -154,6 +154,7 @@ void GameViewState::RunScript()
         UIEvent::UIE_DebugConsoleInputData record;
         KilnUI::SplitWords(record.m_uWordCount, record.m_szText, sizeof record.m_szText, copy.c_str());
         ExecuteConsoleCommand(&record);
+        m_Camera.ExecuteConsoleCommand(&record);
         WorldView_OnDebugConsoleCommand(&record);
     }
 }

@@ -486,18 +486,6 @@ void GameViewState::SubscribeProgramListeners(bool subscribe)
     Listen<LocalMachineEvent::ResolutionChanged, &GameViewState::OnResolutionChanged>(this, subscribe);
     Listen<GameCoreEvent::PlotVisibilityChanged, &GameViewState::OnPlotVisibilityChanged>(this, subscribe);
     Listen<GameCoreEvent::LocalPlayerChanged, &GameViewState::OnLocalPlayerChanged>(this, subscribe);
-    Listen<LocalMachineEvent::Camera_SetPosition, &GameViewState::OnCameraSetPosition>(this, subscribe);
-    Listen<LocalMachineEvent::Camera_SetZoom, &GameViewState::OnCameraSetZoom>(this, subscribe);
-}
-
-void GameViewState::OnCameraSetPosition(const void* payload)
-{
-    m_Camera.TakeSetPosition(payload);
-}
-
-void GameViewState::OnCameraSetZoom(const void* payload)
-{
-    m_Camera.TakeSetZoom(payload);
 }
 
 void GameViewState::SubscribeActivationListeners(bool subscribe)
@@ -550,13 +538,10 @@ void GameViewState::LimitCameraToRevealedBounds()
     ZhqVector4 bounds = ComputeRevealedBounds();
     const WorldGrid& grid = m_Camera.GetGrid();
     const float limit = static_cast<float>(grid.columns) * static_cast<float>(kHexSize);
-    uint32_t flags = m_Camera.GetFlags() & ~GameCamera::kFlagSpansMap;
     const float span = bounds.z - bounds.x;
-    if (span >= limit)
-        flags |= GameCamera::kFlagSpansMap;
     bounds.z = bounds.x + std::min(span, limit);
-    m_Camera.SetFlags(flags);
-    m_Camera.SetBounds(bounds);
+    m_Camera.SetBoundsSpanMap(span >= limit);
+    m_Camera.SetFocusBounds(bounds);
 }
 
 void GameViewState::PreAsyncSetup(const GameViewFrameInfo& frame)
@@ -565,31 +550,17 @@ void GameViewState::PreAsyncSetup(const GameViewFrameInfo& frame)
         return;
     PLATFORM_PROFILE_SCOPE("GameViewState_PreAsyncSetup", 0.01);
     LimitCameraToRevealedBounds();
-    m_Camera.Update(frame.frameTime, frame.aspectRatio, kStrategicView);
+    // A look-at starts its move once the world has settled.
+    m_Camera.SetViewReady(!m_bWorldSettling);
+    m_Camera.Update(frame.aspectRatio, frame.frameTime, m_iRenderViewSelection == kStrategicView);
     UpdateRenderView(frame);
-    PublishShadowCascades();
 }
 
-void GameViewState::PublishShadowCascades() const
-{
-    ShadowCascadeData data;
-    data.count = std::min(m_RenderView.GetShadowCascadeCount(), ShadowCascadeData::kMaxCascades);
-    data.projection = m_RenderView.projection;
-    for (int32_t i = 0; i < data.count; ++i)
-    {
-        const float split = m_RenderView.GetCascadeSplitDistance(i);
-        data.splits[i] = {split, 0.0f, 0};
-        ZhqMatrixRow translation;
-        ZhqMatrixRow::Translation(translation, split, 0.0f, 0.0f);
-        data.matrices[i] = translation * m_RenderView.view;
-    }
-    RenderGlobals::PublishShadowCascades(data);
-}
-
+// The fog of war's background colour tints the fogged plots.
 void GameViewState::CopyFogBackground()
 {
-    for (int channel = 0; channel < 3; ++channel)
-        m_RenderView.backgroundColor[channel] = m_FogBackground.rgb[channel];
+    ZhqVector3& tint = m_RenderView.lighting.fogOfWarTint;
+    tint = {m_FogBackground.rgb[0], m_FogBackground.rgb[1], m_FogBackground.rgb[2]};
 }
 
 void GameViewState::Tick(const GameViewFrameInfo& frame)
@@ -866,7 +837,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     streamDesc.commandSets = 2;
     if (!m_pCommandStream)
         m_pCommandStream = Graphics::CommandStream::Create(streamDesc, workerIndex);
-    GameCamera::Load();
+    m_Camera.SubscribeEvents();
     ColorKey::Setup();
     UnitSim::Setup();
     FOWSystem_Load(m_Fog);
@@ -927,8 +898,10 @@ void GameViewState::SetupCamera()
     WorldView_RegisterArtDefConsumers(*art);
     // The camera, the fog of war's background colour, the fog of war and the sky box load
     // their art through the manager.
-    art->RegisterConsumer("Camera", &m_CameraArt, 1);
-    art->RegisterConsumer("FOW", &m_FogBackground, 1);
+    static constexpr const char* kCameraRoots[] = {"Cameras"};
+    art->RegisterConsumer("Camera", &m_Camera, 1, kCameraRoots);
+    static constexpr const char* kFogBackgroundRoots[] = {"FOWConfig"};
+    art->RegisterConsumer("FOW", &m_FogBackground, 1, kFogBackgroundRoots);
     art->RegisterConsumer("FOW", &m_FogArt, 1);
     art->RegisterConsumer("SkyBox", &m_SkyBoxArt, 1);
 }
@@ -936,7 +909,7 @@ void GameViewState::SetupCamera()
 void GameViewState::UnregisterArtConsumers(ArtDefManager& art)
 {
     for (const IArtDefConsumer* consumer : {static_cast<const IArtDefConsumer*>(&m_FogBackground),
-                                            static_cast<const IArtDefConsumer*>(&m_CameraArt),
+                                            static_cast<const IArtDefConsumer*>(&m_Camera),
                                             static_cast<const IArtDefConsumer*>(&m_FogArt),
                                             static_cast<const IArtDefConsumer*>(&m_SkyBoxArt),
                                             static_cast<const IArtDefConsumer*>(&m_LensArt)})
@@ -984,8 +957,9 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
         if (targets.width > 0 && targets.height > 0)
             aspectRatio = static_cast<float>(targets.width) / static_cast<float>(targets.height);
     }
-    m_Camera.Setup(GameCamera::FindDefaultDefinition(), m_Grid, aspectRatio);
+    m_Camera.Setup(m_Camera.FindDefaultConfig(), m_Grid, aspectRatio);
     m_Camera.SetWraps(wraps);
+    m_Camera.SetSoundObject(AudioMiner::GetCameraObject());
     PlotVisibilityMap::Get().Init(m_Grid);
 
     WorldViewCreateInfo info;
@@ -1038,7 +1012,7 @@ void GameViewState::Shutdown()
     if (GameCoreSerializer::GetActiveRequestType() != GameCoreSerializer::REQUEST_LOAD)
         NetworkManager::LeaveGame();
     Automation::OnGameEnded();
-    m_Camera.ClearDefinition();
+    m_Camera.ClearConfig();
     AudioApp::OnGameViewShutdown();
     if (!(m_iSetupFlags & kSetupSkipLeaderQuality))
         LeaderScreen_ReleaseLeaders();
@@ -1139,7 +1113,8 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
 {
     if (IsWorldViewDisabled())
         return false;
-    m_Camera.Update(frame.frameTime, frame.aspectRatio, kStrategicView);
+    m_Camera.SetViewReady(false);
+    m_Camera.Update(frame.aspectRatio, frame.frameTime, m_iRenderViewSelection == kStrategicView);
     const uint32_t worker = WorkerIndex();
     if (m_bPostLoadUpdatePending)
     {
@@ -1176,7 +1151,7 @@ void GameViewState::ShutdownWorldView()
         m_StrategicScene.Release();
     StrategicView_Unload();
     Minimap_Unload();
-    GameCamera::Unload();
+    m_Camera.Shutdown();
     FOWSystem::Unload(m_Fog);
     SkyBox::Unload();
     Graphics::CommandStream::Destroy(m_pCommandStream);
@@ -1214,7 +1189,8 @@ void GameViewState::OnEndContentHotload()
 
 ZhqVector3 GameViewState::ScreenToWorld(float x, float y) const
 {
-    return m_Camera.ScreenToGround(x, y);
+    // Screen points come in 0..1 with y down; the camera takes device coordinates.
+    return m_Camera.ScreenToGround({2.0f * x - 1.0f, 1.0f - 2.0f * y});
 }
 
 ZhqVector3 GameViewState::WrapWorldPosition(float x, float y) const
@@ -1314,54 +1290,46 @@ void GameViewState::UpdateRenderView(const GameViewFrameInfo& frame)
         flags |= RenderView::kFlagNoWrap;
     if (m_bShadowClip)
         flags |= RenderView::kFlagShadowClip;
-    const RenderView::CameraInputs camera = {m_Camera.GetView(),
-                                             m_Camera.GetProjection(),
-                                             m_Camera.GetZoom(),
-                                             false,
-                                             (m_Camera.GetFlags() & GameCamera::kFlagSpansMap) != 0,
-                                             10.0f,
-                                             10000.0f};
-    // A camera or target that cannot make a view leaves the last frame's view in place.
+    RenderViewCamera camera;
+    camera.view = m_Camera.GetView();
+    camera.projection = m_Camera.GetProjection();
+    camera.zoom = m_Camera.GetZoom();
+    camera.flags = m_Camera.GetFlags();
+    camera.nearValue = m_Camera.GetNearClip();
+    camera.farValue = m_Camera.GetFarClip();
+    ViewTargetDesc target;
+    target.width = static_cast<uint32_t>(std::max(frame.targets.width, 0));
+    target.height = static_cast<uint32_t>(std::max(frame.targets.height, 0));
+    // A camera that cannot make a view leaves the last frame's view in place.
     RenderView built = m_RenderView;
-    if (RenderView::Build(built, frame.targets.width, frame.targets.height, camera, m_dTotalTime, frame.frameTime,
-                          m_Grid, WorldView_GetSunDirection(), flags))
+    if (RenderView::InitWorldView(built, &m_RenderView, target, camera, m_dTotalTime, frame.frameTime, m_Grid,
+                                  WorldView_GetSunDirection(), flags))
         m_RenderView = built;
     if (!IsWorldViewDisabled())
-        WorldView_CompleteRenderView(m_RenderView);
-    constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
-    m_RenderView.fieldOfViewScale = static_cast<float>(
-        1.0 / std::cos(static_cast<double>(m_Camera.GetFieldOfView()) * kRadiansPerDegree));
-    m_RenderView.zoom = m_Camera.GetZoom();
-    if (const GameCameraDefinition* definition = m_Camera.GetDefinition())
     {
-        for (int i = 0; i < 3; ++i)
-        {
-            m_RenderView.zoomValues[i] = definition->zoomCurves[i].Evaluate(m_RenderView.zoom * 100.0f);
-            m_RenderView.definitionValues[i] = definition->values[i];
-        }
-        m_RenderView.powerOfTwo = std::exp2(std::max(definition->powerExponent, 0.0f));
+        WorldView_SetupFrameSunShadow(m_RenderView);
+        WorldView_CompleteRenderView(m_RenderView);
     }
-    m_RenderView.revealedBounds = ComputeRevealedBounds();
+    m_RenderView.zoom = m_Camera.GetZoom();
+    // The camera's fog at this zoom (density, start, radial weight), its bloom and its extra
+    // exposure range.
+    float fog[3];
+    m_Camera.GetFogValues(fog);
+    for (int i = 0; i < 3; ++i)
+        m_RenderView.fogParams[i] = fog[i];
+    m_RenderView.fogParams[3] = 0.0f;
+    float bloom[4];
+    m_Camera.GetBloomValues(bloom);
+    m_RenderView.SetBloomAndExposure(bloom[0], bloom[1], bloom[2], bloom[3]);
+    const ZhqVector4 revealed = ComputeRevealedBounds();
+    const float creatorValue[4] = {revealed.x, revealed.y, revealed.z, revealed.w};
+    std::memcpy(m_RenderView.creatorValue, creatorValue, sizeof creatorValue);
     BuildSceneConstants();
 }
 
 void GameViewState::BuildSceneConstants()
 {
-    SceneConstants constants{};
-    constants.view = m_RenderView.view;
-    constants.projection = m_RenderView.projection;
-    constants.viewProjection = m_RenderView.view * m_RenderView.projection;
-    constants.sunDirection = {m_RenderView.sunDirection.x, m_RenderView.sunDirection.y,
-                              m_RenderView.sunDirection.z, 0.0f};
-    constants.revealedBounds = m_RenderView.revealedBounds;
-    constants.totalTime = static_cast<float>(m_RenderView.totalTime);
-    constants.frameTime = m_RenderView.frameTime;
-    constants.nearValue = m_RenderView.nearValue;
-    constants.farValue = m_RenderView.farValue;
-    constants.zoom = m_RenderView.zoom;
-    constants.cameraSpansMap = m_RenderView.cameraSpansMap ? 1 : 0;
-    constants.valid = 1;
-    std::memcpy(m_SceneConstantBlock, &constants, sizeof constants);
+    m_RenderView.FillViewConstants(m_SceneConstants);
 }
 
 void GameViewState::OnShowLeaderScreen(const void* payload)

@@ -133,8 +133,6 @@ public:
     void OnResolutionChanged(const void* payload);
     void OnPlotVisibilityChanged(const void* payload);
     void OnLocalPlayerChanged(const void* payload);
-    void OnCameraSetPosition(const void* payload);
-    void OnCameraSetZoom(const void* payload);
 
     bool IsRunning() const { return m_bRunning; }
     bool IsGameRunning() const override { return m_bRunning; }
@@ -156,8 +154,8 @@ public:
     double GetTotalTime() const { return m_dTotalTime; }
     const WorldGrid& GetWorldGrid() const override { return m_Grid; }
     const RenderView& GetRenderView() const { return m_RenderView; }
-    // The scene constants of the last render view, then zeros.
-    const uint8_t* GetSceneConstantBlock() const { return m_SceneConstantBlock; }
+    // The view constant block of the last render view.
+    const SceneConstants& GetSceneConstants() const { return m_SceneConstants; }
     void BuildSceneConstants();
     GameCamera& GetCamera() override { return m_Camera; }
     FOWBackgroundColor& GetFogBackground() { return m_FogBackground; }
@@ -171,7 +169,6 @@ private:
     void SubscribeProgramListeners(bool subscribe);
     void SubscribeActivationListeners(bool subscribe);
     void LimitCameraToRevealedBounds();
-    void PublishShadowCascades() const;
     void CopyFogBackground();
 
     KilnUI::ContextBase* m_pInGameRoot = nullptr;
@@ -190,11 +187,10 @@ private:
     int32_t m_iVisibilityVersion = 0;
     WorldGrid m_Grid;
     RenderView m_RenderView;
-    alignas(16) uint8_t m_SceneConstantBlock[kSceneConstantBlockSize] = {};
+    SceneConstants m_SceneConstants = {};
     GameCamera m_Camera;
     StrategicViewScene m_StrategicScene;
     FOWBackgroundColor m_FogBackground;
-    StandInArtConsumer m_CameraArt;
     StandInArtConsumer m_FogArt;
     StandInArtConsumer m_SkyBoxArt;
     // "Lenses" when no game-core UI manager holds the lens manager.

@@ -1127,6 +1127,37 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
         EXPECT_EQ(stopped, 19u) << "every loop stops when its game ends";
     }
 }
+
+// The game camera in a headless run: its configuration comes from the shipped "Camera" art
+// (Renderer.log names it), and the script's look-at of a plot six hexes away, through the UI
+// table, is long enough for one "Camera_Whoosh" in the sound engine's journal.
+TEST_F(AppRunTest, HeadlessGameCameraLoadsItsArtAndWhooshesOnALongLookAt)
+{
+    m_script = (m_home / "long.hostscript").string();
+    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    const fs::path journal = m_home / "journal.txt";
+    m_environment = " AUREVANT_AUDIO_JOURNAL=" + Quote(journal.string());
+    m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
+                       " -autoparams " + Quote("Frames=2;Turns=1;CameraMove=1") + " -autoexit 60";
+    const RunResult run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> automation = ReadLines(Logs() / "Automation.log");
+    EXPECT_EQ(std::count_if(automation.begin(), automation.end(),
+                            [](const std::string& line) { return line.rfind("Camera: look-at of plot ", 0) == 0; }),
+              1);
+    // Set up once per game, each time with the art's default configuration.
+    const std::string renderer = ReadFile(Logs() / "Renderer.log");
+    size_t setups = 0;
+    for (size_t at = renderer.find("Game camera: configuration \"DEFAULT_CAMERA\" (2 in the \"Camera\" art)");
+         at != std::string::npos; at = renderer.find("Game camera: configuration", at + 1))
+        ++setups;
+    EXPECT_EQ(setups, 2u) << renderer;
+    const uint32_t whoosh = AK::SoundEngine::GetIDFromString("Camera_Whoosh");
+    const std::vector<JournalCall> calls = ReadJournal(journal);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [&](const JournalCall& call) { return call.call == "SoundEngine::PostEvent" && call.id == whoosh; }),
+              1);
+}
 } // namespace
 
 namespace

@@ -1,6 +1,7 @@
 #include "Graphics/ArtDefs/ArtDefManagerRecords.h"
 
 #include "BLP/AssetObjects/Values.h"
+#include "Graphics/ArtDefs/ArtDefLoadLogs.h"
 #include "Graphics/ArtDefs/ArtDocument.h"
 #include "Platform/Log.h"
 #include "Platform/Time.h"
@@ -10,109 +11,13 @@
 #include "XMLSerialization/ReadContext.h"
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <unordered_map>
 
 namespace
 {
-constexpr uint32_t kMaxUnresolvedLines = 8;
-
-// The consumer's references that bind to nothing: one line each up to a bound, then the count.
-struct UnresolvedLog
-{
-    const std::vector<std::u16string>& files;
-    uint32_t count = 0;
-
-    std::string FileNames() const
-    {
-        std::string names;
-        for (size_t i = 0; i < files.size() && i < 4; ++i)
-        {
-            const size_t slash = files[i].find_last_of(u"/\\");
-            names +=
-                (i == 0 ? "'" : ", '") +
-                Platform::Utf16ToUtf8(slash == std::u16string::npos ? files[i] : files[i].substr(slash + 1)) +
-                "'";
-        }
-        return files.size() > 4 ? names + ", ..." : names;
-    }
-    static void Visit(void* user, const AssetObjects::ArtDefElement& element,
-                      const AssetObjects::Value& value)
-    {
-        auto& log = *static_cast<UnresolvedLog*>(user);
-        if (++log.count > kMaxUnresolvedLines)
-            return;
-        std::string target;
-        if (value.m_eType == AssetObjects::ValueType::ARTDEF_REF)
-        {
-            const auto& reference = static_cast<const AssetObjects::ArtDefReferenceValue&>(value);
-            target = "element '" + std::string(reference.m_ElementName.c_str()) + "' of collection '" +
-                     reference.m_RootCollectionName.c_str() + "', which no art definition holds";
-        }
-        else
-        {
-            const auto& entry = static_cast<const AssetObjects::BLPEntryValue&>(value);
-            target = "package entry '" + std::string(entry.m_EntryName.c_str()) + "' of package '" +
-                     entry.m_BLPPackage.c_str() + "', which no loaded package holds";
-        }
-        Platform::LogPrintf(
-            kArtDefLog, " Art definitions %s: value '%s' of element '%s' names %s; it stays empty.\r\n",
-            log.FileNames().c_str(), value.m_ParamName.c_str(), element.m_Name.c_str(), target.c_str());
-    }
-    ~UnresolvedLog()
-    {
-        if (count > kMaxUnresolvedLines)
-            Platform::LogPrintf(kArtDefLog, " Art definitions %s: %u more values name nothing.\r\n",
-                                FileNames().c_str(), count - kMaxUnresolvedLines);
-    }
-};
-constexpr uint32_t kMaxLinesPerFile = 8;
-
-const char* TypeText(AssetObjects::ValueType type)
-{
-    static constexpr const char* kTexts[] = {
-        "float",         "integer",       "boolean",       "colour",        "text",      "object",
-        "2D coordinate", "3D coordinate", "package entry", "art reference", "collection"};
-    const auto index = size_t(type);
-    return index < std::size(kTexts) ? kTexts[index] : "value of an unknown type";
-}
-
-// What merging one file finds wrong, named with the file: an element that another art
-// definition besides the first already defined, a child collection its element lacks, a value
-// of another type than the one it replaces. Up to kMaxLinesPerFile lines, then the count.
-struct MergeLog
-{
-    std::string file;
-    uint32_t count = 0;
-
-    void Line(const std::string& text)
-    {
-        if (++count <= kMaxLinesPerFile)
-            Platform::LogPrintf(kArtDefLog, " Art file '%s': %s.\r\n", file.c_str(), text.c_str());
-    }
-    static void DroppedChild(void* user, const AssetObjects::ArtDefElement& element,
-                             const AssetObjects::ArtDefCollection& child)
-    {
-        static_cast<MergeLog*>(user)->Line("element '" + std::string(element.m_Name.c_str()) +
-                                           "' brings child collection '" + child.m_CollectionName.c_str() +
-                                           "', which the element it merges into lacks; it is dropped");
-    }
-    static void Retyped(void* user, const AssetObjects::ArtDefElement& element,
-                        const AssetObjects::Value& incoming, const AssetObjects::Value& existing)
-    {
-        static_cast<MergeLog*>(user)->Line(
-            "value '" + std::string(incoming.GetName()) + "' of element '" + element.m_Name.c_str() +
-            "' is of type " + TypeText(incoming.m_eType) + " where the art it merges into has type " +
-            TypeText(existing.m_eType));
-    }
-    ~MergeLog()
-    {
-        if (count > kMaxLinesPerFile)
-            Platform::LogPrintf(kArtDefLog, " Art file '%s': %u more problems.\r\n", file.c_str(),
-                                count - kMaxLinesPerFile);
-    }
-};
+using ArtDefLoadLogs::kMaxLinesPerFile;
+using ArtDefLoadLogs::MergeLog;
 
 std::string TextOf(const XMLSerialization::Handle& handle, bool value)
 {
@@ -208,6 +113,7 @@ bool ArtDefManager::LoadConsumerJob::ReadAndMerge()
     m_Buffer.Reset(&m_Allocator, kStartBufferBytes);
     bool ok = true;
     Definitions definitions;
+    ArtDefLoadLogs::UnreadRoots unread;
     for (size_t index = 0; index < m_Files.size(); ++index)
     {
         const std::u16string& file = m_Files[index];
@@ -222,6 +128,8 @@ bool ArtDefManager::LoadConsumerJob::ReadAndMerge()
                 AssetObjects::AssignIds(incoming, &AssetObjects::HashName);
                 MergeLog log{Platform::Utf16ToUtf8(file)};
                 LogValueNotes(context, log);
+                if (index < m_ExpectedRoots.size() && m_ExpectedRoots[index] != nullptr)
+                    unread.Note(incoming, index, *m_ExpectedRoots[index]);
                 definitions.Check(incoming, index, m_Files, log);
                 const AssetObjects::MergeVisitor visitor{&MergeLog::DroppedChild, &MergeLog::Retyped, &log};
                 AssetObjects::MergeInto(incoming, m_Set, &visitor);
@@ -238,6 +146,8 @@ bool ArtDefManager::LoadConsumerJob::ReadAndMerge()
         }
     }
     m_Document.Clear(true);
+    if (ok)
+        unread.Tell(m_Set, m_Files);
     return ok;
 }
 
@@ -246,11 +156,16 @@ void ArtDefManager::LoadConsumerJob::Execute(int32_t)
     const double start = Platform::GetSeconds();
     if (ReadAndMerge())
     {
-        UnresolvedLog unresolved{m_Files};
-        const AssetObjects::UnresolvedVisitor visitor{&UnresolvedLog::Visit, &unresolved};
-        AssetObjects::ResolveReferences(m_Set, visitor);
-        if (m_bResolveBlpEntries)
-            AssetObjects::ResolvePackageEntries(m_Set, m_Resolver, visitor);
+        {
+            ArtDefLoadLogs::UnresolvedLog unresolved{{m_Files, "values name nothing"}};
+            const AssetObjects::UnresolvedVisitor visitor{&ArtDefLoadLogs::UnresolvedLog::Visit, &unresolved};
+            AssetObjects::ResolveReferences(m_Set, visitor);
+            if (m_bResolveBlpEntries)
+                AssetObjects::ResolvePackageEntries(m_Set, m_Resolver, visitor);
+        }
+        ArtDefLoadLogs::MistypedReadLog mistyped(m_Files, m_Set);
+        const AssetObjects::MistypedReadVisitor reads{&ArtDefLoadLogs::MistypedReadLog::Visit, &mistyped};
+        const AssetObjects::ScopedMistypedReads scope(reads);
         m_pConsumer->Configure(m_Set);
     }
     const int64_t milliseconds = int64_t((Platform::GetSeconds() - start) * 1000.0);

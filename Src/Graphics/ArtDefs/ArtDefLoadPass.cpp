@@ -227,17 +227,44 @@ ArtDefManager::LoadConsumerJob* ArtDefManager::CreateConsumerJob(const ConsumerR
                                                                  ConsumerCompletion completion)
 {
     std::vector<std::u16string> files;
+    std::vector<LoadConsumerJob::RootNames> expected;
     bool resolveBlpEntries = false;
     if (const ConsumerDependencyRecord* dependencies = m_pProvider->FindConsumerDependencies(record.nameHash))
     {
         for (uint32_t artDefHash : dependencies->artDefHashes)
         {
             if (const ArtDefFilesRecord* artDef = m_pProvider->FindArtDef(artDefHash))
+            {
                 files.insert(files.end(), artDef->files.begin(), artDef->files.end());
+                expected.resize(files.size(), record.rootCollections.empty() ? nullptr
+                                                                            : ExpectedRootCollections(artDefHash));
+            }
         }
         resolveBlpEntries = !dependencies->libraryHashes.empty();
     }
-    return new LoadConsumerJob(record.consumer, std::move(files), resolveBlpEntries, std::move(completion));
+    auto* job = new LoadConsumerJob(record.consumer, std::move(files), resolveBlpEntries, std::move(completion));
+    job->ExpectRootCollections(std::move(expected));
+    return job;
+}
+
+// Every consumer of the art definition reads from the same merged files, so a root collection
+// is unknown only when none of them declared it; one that declared nothing may read any.
+std::shared_ptr<const std::vector<std::string>> ArtDefManager::ExpectedRootCollections(uint32_t artDefHash) const
+{
+    auto names = std::make_shared<std::vector<std::string>>();
+    for (const ConsumerRecord& reader : Records(m_Consumers))
+    {
+        const ConsumerDependencyRecord* dependencies = m_pProvider->FindConsumerDependencies(reader.nameHash);
+        if (dependencies == nullptr || std::ranges::find(dependencies->artDefHashes, artDefHash) ==
+                                           dependencies->artDefHashes.end())
+            continue;
+        if (reader.rootCollections.empty())
+            return nullptr;
+        for (const std::string& name : reader.rootCollections)
+            if (std::ranges::find(*names, name) == names->end())
+                names->push_back(name);
+    }
+    return names;
 }
 
 void ArtDefManager::OnConsumerConfigured(IArtDefConsumer* consumer, int64_t milliseconds)

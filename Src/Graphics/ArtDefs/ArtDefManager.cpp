@@ -111,7 +111,8 @@ const char* ArtDefManager::GetConsumerName(uint32_t index) const
     return index < m_Consumers.size() ? m_Consumers[index]->name.c_str() : nullptr;
 }
 
-void ArtDefManager::RegisterConsumer(const char* name, IArtDefConsumer* consumer, uint32_t loadGroup)
+void ArtDefManager::RegisterConsumer(const char* name, IArtDefConsumer* consumer, uint32_t loadGroup,
+                                     std::span<const char* const> rootCollections)
 {
     if (name == nullptr || consumer == nullptr)
         return;
@@ -130,6 +131,9 @@ void ArtDefManager::RegisterConsumer(const char* name, IArtDefConsumer* consumer
     record.nameHash = m_pProvider != nullptr ? m_pProvider->HashName(name) : Platform::HashStringNoCase(name);
     record.consumer = consumer;
     record.loadGroup = loadGroup == 0 ? 0 : 1;
+    for (const char* collection : rootCollections)
+        if (collection != nullptr)
+            record.rootCollections.emplace_back(collection);
     if (m_pProvider == nullptr)
         return;
 

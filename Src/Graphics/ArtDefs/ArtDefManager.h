@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -57,8 +58,11 @@ public:
     void SetReportAssignee(const char* handle) { m_ReportAssignee = handle ? handle : ""; }
 
     // loadGroup 0: art needed before any game ("UI", "LeaderFallback", "Audio"); else 1.
-    // A consumer object registered twice is kept once.
-    void RegisterConsumer(const char* name, IArtDefConsumer* consumer, uint32_t loadGroup);
+    // A consumer object registered twice is kept once. `rootCollections`: the names of the
+    // root collections its Configure reads; a file of its art with another root collection is
+    // named in "ArtDef.log" (only while every consumer of that art definition declared its own).
+    void RegisterConsumer(const char* name, IArtDefConsumer* consumer, uint32_t loadGroup,
+                          std::span<const char* const> rootCollections = {});
     // For an owner that goes away before the manager: waits for the running loads, then drops
     // every record of the object.
     void UnregisterConsumer(const IArtDefConsumer* consumer);
@@ -129,6 +133,7 @@ private:
     void IssueReadyConsumers();
     void IssueConsumerJob(ConsumerRecord& record);
     LoadConsumerJob* CreateConsumerJob(const ConsumerRecord& record, ConsumerCompletion completion);
+    std::shared_ptr<const std::vector<std::string>> ExpectedRootCollections(uint32_t artDefHash) const;
     void OnConsumerConfigured(IArtDefConsumer* consumer, int64_t milliseconds);
     void CompleteLoadPass();
     std::string BuildFailureReport();

@@ -21,6 +21,7 @@ struct ArtDefManager::ConsumerRecord
     uint32_t nameHash = 0;
     IArtDefConsumer* consumer = nullptr;
     std::vector<ArtDef> artDefs;
+    std::vector<std::string> rootCollections; // as declared; none: not checked
     uint32_t loadGroup = 1;
     std::atomic<uint8_t> issued{0};
     std::atomic<uint8_t> loaded{0};
@@ -62,6 +63,11 @@ public:
                     ConsumerCompletion completion);
     void Execute(int32_t workerIndex) override;
 
+    // For each file (by index), the root collection names its consumers read; null or past
+    // the end: not checked.
+    using RootNames = std::shared_ptr<const std::vector<std::string>>;
+    void ExpectRootCollections(std::vector<RootNames> perFile) { m_ExpectedRoots = std::move(perFile); }
+
     // The parse and merge step alone, for the runner and the tests: false when a file failed.
     bool ReadAndMerge();
 
@@ -74,6 +80,7 @@ private:
     AssetObjects::ArtDefSet m_Set;
     IArtDefConsumer* m_pConsumer;
     std::vector<std::u16string> m_Files;
+    std::vector<RootNames> m_ExpectedRoots;
     ConsumerCompletion m_Completion;
     RegistryEntryResolver m_Resolver{AssetLibraryRegistry::Get()};
     bool m_bResolveBlpEntries;

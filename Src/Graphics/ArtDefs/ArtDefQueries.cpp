@@ -30,8 +30,13 @@ const AssetObjects::ArtDefElement* FirstElement(const AssetObjects::ArtDefCollec
 const char* FindReferencedName(const AssetObjects::ValueSet& fields, const char* valueName)
 {
     const AssetObjects::Value* value = fields.FindValue(valueName);
-    if (value == nullptr || value->m_eType != AssetObjects::ValueType::ARTDEF_REF)
+    if (value == nullptr)
         return nullptr;
+    if (value->m_eType != AssetObjects::ValueType::ARTDEF_REF)
+    {
+        AssetObjects::ReportMistypedRead(fields, *value, AssetObjects::ValueType::ARTDEF_REF);
+        return nullptr;
+    }
     const auto& reference = static_cast<const AssetObjects::ArtDefReferenceValue&>(*value);
     const AssetObjects::String& name =
         reference.m_pElement != nullptr ? reference.m_pElement->m_Name : reference.m_ElementName;

@@ -81,25 +81,6 @@ void RenderGlobals::ReportSettings(const RenderSettings&)
     Platform::StandInTrace::Record("RenderGlobals", "ReportSettings");
 }
 
-namespace
-{
-ShadowCascadeData& ShadowCascades()
-{
-    static ShadowCascadeData data;
-    return data;
-}
-} // namespace
-
-void RenderGlobals::PublishShadowCascades(const ShadowCascadeData& data)
-{
-    ShadowCascades() = data;
-}
-
-const ShadowCascadeData& RenderGlobals::GetShadowCascades()
-{
-    return ShadowCascades();
-}
-
 void RenderGlobals::GetAdapters(const AdapterRecord*& adapters, uint32_t& count)
 {
     static std::mutex lock;

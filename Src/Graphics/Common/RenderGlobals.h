@@ -9,23 +9,6 @@
 
 struct RenderSettings;
 
-// The shadow cascades of the frame's render view, published before the frame's jobs start.
-struct ShadowCascadeData
-{
-    static constexpr int32_t kMaxCascades = 4;
-    struct Split
-    {
-        float distance;
-        float zero;
-        uint32_t unused;
-    };
-    int32_t count = 0;
-    ZhqMatrixRow projection = ZhqMatrixRow::Identity();
-    Split splits[kMaxCascades] = {};
-    ZhqMatrixRow matrices[kMaxCascades] = {ZhqMatrixRow::Identity(), ZhqMatrixRow::Identity(),
-                                           ZhqMatrixRow::Identity(), ZhqMatrixRow::Identity()};
-};
-
 class RenderGlobals
 {
 public:
@@ -51,9 +34,6 @@ public:
     static void PerFrame();
     static void ReleaseRenderResources();
     static void ReportSettings(const RenderSettings& settings);
-    // Main thread, between frames' jobs.
-    static void PublishShadowCascades(const ShadowCascadeData& data);
-    static const ShadowCascadeData& GetShadowCascades();
 
     // The render globals' textures the world view draws with: three shared textures (the first
     // an array of five slices with four mips, which the world view takes views of), the shadow

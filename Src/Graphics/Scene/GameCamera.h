@@ -1,136 +1,258 @@
 #pragma once
-// Stand-in for the game camera, replaced by scene rendering support: its view and projection
-// are fixed (straight down on the map's centre) unless a test sets them; it keeps the grid,
-// the bounds rectangle and the flags the game view gives it, turns screen positions into
-// ground positions, and records its per-frame and set-up calls in Platform::StandInTrace.
-// Of the camera requests it keeps the zoom (pending until the next update, then the target)
-// and the last world look-at position, and records the latest requests it takes for tests.
+// The camera of the in-game map view. It keeps a focus point on the ground, a zoom in [0, 1]
+// and an orbit angle, eases them toward the targets that the local-machine camera events
+// request, keeps the focus inside the map's bounds (wrapping on maps that wrap east-west) and
+// turns its state each frame into the view and projection of the 3D world view (perspective)
+// or the strategic view (orthographic, skewed by svtilt). Every change of its state queues
+// Camera_Updated. A wonder sequence locks it and supplies its own transform; the debug console
+// drives it and flies a free camera. Its configurations come from the "Camera" art.
+//
+// Main thread only, except Configure (any art job worker: it hands a finished set over, and
+// the main thread takes it up at its next call) and SubscribeEvents (the start-up job).
+#include "AppHost/FreeCamera.h"
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/Scene/Camera/CameraSettings.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
+#include <atomic>
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <thread>
 
 namespace AppHost
 {
 struct HostEvent;
 }
 
-// A curve of up to eight points with ascending x, linear between them and flat outside.
-struct GameCameraCurve
-{
-    static constexpr uint32_t kMaxPoints = 8;
-    uint32_t count = 0;
-    float x[kMaxPoints] = {};
-    float y[kMaxPoints] = {};
-    // 0 for a curve without points.
-    float Evaluate(float at) const;
-};
-
-// What the render view reads of a camera definition: the field of view, three curves over
-// the zoom (in percent), three further values and one used as a power of two.
-struct GameCameraDefinition
-{
-    const char* name = "DEFAULT_CAMERA";
-    float fieldOfView = 45.0f; // degrees
-    GameCameraCurve zoomCurves[3];
-    float values[3] = {};
-    float powerExponent = 0.0f;
-};
-
-class GameCamera
+class GameCamera final : public IArtDefConsumer
 {
 public:
-    static constexpr uint32_t kFlagSpansMap = 0x2;
+    // Map flags: the map wraps east-west; the focus bounds span a whole map width.
+    static constexpr uint8_t kFlagWraps = 0x1;
+    static constexpr uint8_t kFlagSpansMap = 0x2;
+    // Motion flags.
+    static constexpr uint32_t kMotionTransition = 0x1;
+    static constexpr uint32_t kMotionSnap = 0x2;
+    static constexpr uint32_t kMotionFocusPending = 0x4;
+    static constexpr uint32_t kMotionOrbitPending = 0x8;
+    // State flags.
+    static constexpr uint32_t kStateChanged = 0x1;
+    static constexpr uint32_t kStateLocked = 0x2;
+    static constexpr uint32_t kStateFreeCam = 0x4;
+    static constexpr uint32_t kStateLookAtArrived = 0x8;
+
+    // Our own values where the art gives none (no configuration is current).
+    static constexpr float kDefaultNearClip = 10.0f;
+    static constexpr float kDefaultFarClip = 20000.0f;
+    static constexpr float kDefaultHexesVisible = 0.0f;
+    // Tilts at or past 90 degrees leave no finite eye distance.
+    static constexpr float kMaxTilt = 89.0f;
+    static constexpr float kTelemetryPeriod = 60.0f;
+    static constexpr uint32_t kZoomBuckets = 16;
 
     GameCamera();
+    ~GameCamera() override;
+    GameCamera(const GameCamera&) = delete;
+    GameCamera& operator=(const GameCamera&) = delete;
 
-    // The definition named "DEFAULT_CAMERA" (the stand-in has that one only; tests may
-    // replace it, null restores it).
-    static const GameCameraDefinition* FindDefaultDefinition();
-    // Program lifetime: the camera's own resources.
-    static void Load();
-    static void Unload();
-    static void SetDefaultDefinitionForTests(const GameCameraDefinition* definition);
+    // Configurations (CameraSettings.cpp).
+    void Configure(AssetObjects::ArtDefSet& set) override;
+    const CameraSettings* FindConfig(const char* name);
+    // "DEFAULT_CAMERA", else the first, else null.
+    const CameraSettings* FindDefaultConfig();
+    void ClearConfig();
+    const CameraSettings* GetConfig() const { return m_pCurrent; }
+    const CameraSettings* GetDefaultConfig() const { return m_pDefault; }
+    uint32_t GetConfigCount() const { return m_Store ? m_Store->count : 0; }
+    const CameraSettings* GetConfigAt(uint32_t i) const { return i < GetConfigCount() ? &m_Store->records[i] : nullptr; }
 
-    void Setup(const GameCameraDefinition* definition, const WorldGrid& grid, float aspectRatio);
-    void ClearDefinition();
-    // Null without a definition.
-    const GameCameraDefinition* GetDefinition() const { return m_pDefinition; }
-    float GetFieldOfView() const { return m_pDefinition ? m_pDefinition->fieldOfView : 45.0f; }
-    // A wonder movie's camera track drives the camera: its animation clock, its target and
-    // its field of view in degrees (0 while no track drives it).
-    void StepAnimation(float frameTime) { m_fAnimationTime += frameTime; }
-    void SetAnimationTarget(float x, float y, float z)
-    {
-        m_fAnimationTarget[0] = x;
-        m_fAnimationTarget[1] = y;
-        m_fAnimationTarget[2] = z;
-    }
-    void SetAnimatedFieldOfView(float degrees) { m_fAnimatedFieldOfView = degrees; }
-    float GetAnimationTime() const { return m_fAnimationTime; }
-    const float* GetAnimationTarget() const { return m_fAnimationTarget; }
-    float GetAnimatedFieldOfView() const { return m_fAnimatedFieldOfView; }
-    void Update(float frameTime, float aspectRatio, int32_t renderViewSelection);
-    bool HandleInput(const AppHost::HostEvent& event);
+    // Life cycle.
+    void SubscribeEvents();
+    void UnsubscribeEvents();
+    void Setup(const CameraSettings* config, const WorldGrid& grid, float aspectRatio);
+    // Unsubscribes and releases the configurations.
+    void Shutdown();
+    void Update(float aspectRatio, float dt, bool strategic);
+    // The game view says each frame whether it is current with its world ready: a look-at
+    // waits until then to start its move.
+    void SetViewReady(bool ready) { m_bViewReady = ready; }
+    // The audio object "Camera_Whoosh" is posted on.
+    void SetSoundObject(uint32_t object) { m_uSoundObject = object; }
 
-    // Normalised screen position (0..1, y down) to the ground plane of the grid; (0, 0, 0)
-    // when the view ray runs (nearly) parallel to it.
-    ZhqVector3 ScreenToGround(float x, float y) const;
+    // The wonder sequence.
+    void Lock();
+    void Unlock();
+    bool IsLocked() const { return (m_uState & kStateLocked) != 0; }
+    void SetScriptedFov(float degrees) { m_fScriptedFov = degrees; }
+    void SetScriptedTransform(const ZhqMatrixRow& transform) { m_ScriptedTransform = transform; }
+    float GetScriptedFov() const { return m_fScriptedFov; }
+    const ZhqMatrixRow& GetScriptedTransform() const { return m_ScriptedTransform; }
 
+    // What the render view reads.
     const ZhqMatrixRow& GetView() const { return m_View; }
     const ZhqMatrixRow& GetProjection() const { return m_Projection; }
-    void SetViewForTests(const ZhqMatrixRow& view, const ZhqMatrixRow& projection);
-
-    const WorldGrid& GetGrid() const { return m_Grid; }
-    void SetWraps(bool wraps) { m_bWraps = wraps; }
-    uint32_t GetFlags() const { return m_uFlags; }
-    void SetFlags(uint32_t flags) { m_uFlags = flags; }
-    const ZhqVector4& GetBounds() const { return m_Bounds; }
-    void SetBounds(const ZhqVector4& bounds) { m_Bounds = bounds; }
+    void GetViewProjection(ZhqMatrixRow& view, ZhqMatrixRow& projection) const;
+    // The eye: the view's inverse translation.
+    ZhqVector3 GetPosition() const;
+    // The vertical field of view of the last world projection, degrees.
+    float GetFieldOfView() const { return m_fFieldOfView; }
+    float GetNearClip() const;
+    float GetFarClip() const;
     float GetZoom() const { return m_fZoom; }
+    // Density, start and radial weight at the current zoom; 0 without a configuration.
+    void GetFogValues(float out[3]) const;
+    // Strength, width, threshold and the extra exposure range; 0 without a configuration.
+    void GetBloomValues(float out[4]) const;
+    float GetRequestedZoom() const { return m_fPendingZoom != -1.0f ? m_fPendingZoom : m_fTargetZoom; }
+
+    // Projections (CameraProjection.cpp).
+    float GetWorldTilt(float zoom) const;
+    float GetHeight(float zoom) const;
+    float GetStrategicTiltScale() const;
+    float GetWorldFov(float zoom) const;
+    // False, with the matrices unchanged, when the eye cannot look at the focus.
+    bool BuildWorldMatrices(float zoom, ZhqVector2 focus, float orbit, float aspect, ZhqMatrixRow& view,
+                            ZhqMatrixRow& projection) const;
+    bool BuildStrategicMatrices(float zoom, ZhqVector2 focus, float aspect, ZhqMatrixRow& view,
+                                ZhqMatrixRow& projection) const;
+    void BuildScriptedMatrices(float aspect, ZhqMatrixRow& view, ZhqMatrixRow& projection) const;
+    // Screen points in normalized device coordinates; (0, 0, 0) when the line misses the
+    // ground.
+    ZhqVector3 ScreenToGround(ZhqVector2 screen) const;
+    ZhqVector3 ScreenDeltaOnGround(ZhqVector2 screen, const ZhqMatrixRow& projection, const ZhqMatrixRow& view) const;
+    static ZhqVector3 GroundPoint(ZhqVector2 screen, const ZhqMatrixRow& projection, const ZhqMatrixRow& view,
+                                  const float plane[4]);
+
+    // Event handlers (CameraEvents.cpp), payloads as the event tables lay them out.
+    void OnSetPosition(const void* payload);
+    void OnSetZoom(const void* payload);
+    void OnFocusPan(const void* payload);
+    void OnFocusUpdate(const void* payload);
+    void OnFocusDrag(const void* payload);
+    void OnOrbitDrag(const void* payload);
+    void OnSetTiltMode(const void* payload);
+    void OnSetFixedTilt(const void* payload);
+    void OnResolutionChanged(const void* payload);
+
+    // Debug console and free camera (CameraConsole.cpp, CameraFreeCam.cpp).
+    void ExecuteConsoleCommand(const void* record);
+    void EnterFreeCam();
+    void ExitFreeCam();
+    bool IsFreeCamActive() const { return (m_uState & kStateFreeCam) != 0; }
+    bool HandleInput(const AppHost::HostEvent& event);
+    const ZhqMatrixRow& GetFreeCamTransform() const { return m_FreeCamTransform; }
+
+    // State the game view writes every frame.
+    void SetFocusBounds(const ZhqVector4& bounds) { m_FocusBounds = bounds; }
+    const ZhqVector4& GetFocusBounds() const { return m_FocusBounds; }
+    void SetBoundsSpanMap(bool spans);
+    void SetWraps(bool wraps);
+    uint8_t GetFlags() const { return m_uMapFlags; }
+    const WorldGrid& GetGrid() const { return m_Grid; }
+
     void SetLookAtTimeScale(float scale) { m_fLookAtTimeScale = scale; }
     float GetLookAtTimeScale() const { return m_fLookAtTimeScale; }
 
-    // Camera requests (the payloads of the set-position and set-zoom events).
-    struct Request
-    {
-        uint32_t type;
-        uint8_t payload[32];
-    };
-    void TakeSetPosition(const void* payload);
-    void TakeSetZoom(const void* payload);
-    // The zoom of a pending zoom request when there is one, else the target zoom (0..1).
-    float GetRequestedZoom() const { return m_bZoomPending ? m_fPendingZoom : m_fTargetZoom; }
+    // The rest of the state, for the console, the UI and tests.
+    ZhqVector2 GetFocus() const { return m_Focus; }
+    ZhqVector2 GetTargetFocus() const { return m_TargetFocus; }
     float GetTargetZoom() const { return m_fTargetZoom; }
-    // The world x and y the camera looks at.
-    float GetLookAtX() const { return m_fLookAtX; }
-    float GetLookAtY() const { return m_fLookAtY; }
-    // The latest 64 requests, oldest first.
-    const std::vector<Request>& GetRequests() const { return m_Requests; }
-    void ClearRequests() { m_Requests.clear(); }
+    float GetOrbit() const { return m_fOrbit; }
+    float GetTargetOrbit() const { return m_fTargetOrbit; }
+    float GetFixedTiltBlend() const { return m_fFixedTiltBlend; }
+    float GetFixedTiltAngle() const { return m_fFixedTiltAngle; }
+    float GetSvTilt() const { return m_fSvTilt; }
+    void SetSvTilt(float degrees) { m_fSvTilt = degrees; }
+    float GetWideScreenFactor() const { return m_fWideScreenFactor; }
+    uint32_t GetMotionFlags() const { return m_uMotion; }
+    uint32_t GetStateFlags() const { return m_uState; }
+    float GetTransitionDuration() const { return m_Transition.duration; }
+    float GetTransitionRemaining() const { return m_Transition.remaining; }
+    const uint32_t* GetZoomHistogram() const { return m_ZoomHistogram; }
+    static float WideScreenFactor(float aspect);
 
 private:
-    void LookDownOnCentre(float aspectRatio);
+    struct Transition
+    {
+        float startZoom = 0.0f;
+        float peakZoom = 0.0f;
+        float distance = 0.0f;
+        float duration = 0.0f;
+        float remaining = 0.0f;
+    };
+
+    // Takes up a set Configure handed over (main thread).
+    void AdoptConfigs();
+    void RemapConfigs(uint32_t currentHash, bool hadCurrent, uint32_t defaultHash, bool hadDefault);
+    void RecordZoom(float dt, bool strategic);
+    // The look-at taken up by the update; false when the move waits for the next frame.
+    bool TakeLookAt(bool strategic);
+    void StepTransition(float dt);
+    void Settle(float dt);
+    void ZoomToScreenPoint();
+    void Pan(float dt);
+    void ClampFocus(ZhqVector2& focus) const;
+    void BuildMatrices(float zoom, ZhqVector2 focus, float orbit, bool strategic);
+    void PublishUpdated();
+    float MapWidth() const;
+    float BoundsWidth() const { return m_FocusBounds.z - m_FocusBounds.x; }
+    bool WrapsWithFullBounds() const
+    {
+        return (m_uMapFlags & (kFlagWraps | kFlagSpansMap)) == (kFlagWraps | kFlagSpansMap);
+    }
+    // Non-finite values are refused with one log line per event per game.
+    bool RefuseNonFinite(uint32_t eventBit, const char* eventName, const float* values, int count);
+    void PrintConsoleHelp() const;
+    bool RunConsoleCommand(const char* const* words, uint32_t count);
 
     WorldGrid m_Grid;
-    const GameCameraDefinition* m_pDefinition = nullptr;
-    ZhqMatrixRow m_View;
-    ZhqMatrixRow m_Projection;
-    ZhqVector4 m_Bounds = {0.0f, 0.0f, 0.0f, 0.0f};
-    uint32_t m_uFlags = 0;
-    float m_fZoom = 0.5f;
+    uint8_t m_uMapFlags = kFlagWraps | kFlagSpansMap;
+    float m_fTelemetryCountdown = kTelemetryPeriod;
+    ZhqVector2 m_Focus = {0.0f, 0.0f};
     float m_fLookAtTimeScale = 1.0f;
+    float m_fTransitionTimeScale = 1.0f;
+    float m_fZoom = 0.5f;
+    uint32_t m_ZoomHistogram[kZoomBuckets] = {};
+    float m_fOrbit = 0.0f;
+    float m_fAspect = 16.0f / 9.0f;
+    float m_fScriptedFov = 60.0f;
+    float m_fWideScreenFactor = 1.0f;
+    float m_fFieldOfView = 60.0f;
+    ZhqMatrixRow m_View = {};
+    ZhqMatrixRow m_Projection = {};
+    ZhqMatrixRow m_ScriptedTransform = ZhqMatrixRow::Identity();
+    Transition m_Transition;
+    ZhqVector2 m_ScreenOffset = {0.0f, 0.0f};
+    ZhqVector2 m_TargetFocus = {0.0f, 0.0f};
     float m_fTargetZoom = 0.5f;
-    float m_fPendingZoom = 0.0f;
-    float m_fZoomValues[2] = {0.0f, 0.0f};
-    float m_fLookAtX = 0.0f;
-    float m_fLookAtY = 0.0f;
-    bool m_bZoomPending = false;
-    std::vector<Request> m_Requests;
-    bool m_bWraps = false;
-    bool m_bViewFromTest = false;
-    float m_fAnimationTime = 0.0f;
-    float m_fAnimationTarget[3] = {0.0f, 0.0f, 0.0f};
-    float m_fAnimatedFieldOfView = 0.0f;
+    float m_fTargetOrbit = 0.0f;
+    float m_fFixedTiltTarget = 0.0f;
+    float m_fFixedTiltBlend = 0.0f;
+    float m_fFixedTiltAngle = 35.0f;
+    uint32_t m_uMotion = 0;
+    uint32_t m_uState = 0;
+    ZhqVector2 m_PanVelocity = {0.0f, 0.0f};
+    ZhqVector2 m_PendingFocus = {0.0f, 0.0f};
+    ZhqVector2 m_OrbitDrag = {0.0f, 0.0f};
+    ZhqVector2 m_ZoomScreenPoint = {0.0f, 0.0f};
+    float m_fPendingZoom = -1.0f;
+    ZhqVector4 m_FocusBounds = {0.0f, 0.0f, 0.0f, 0.0f};
+    float m_fSvTilt = 40.0f;
+    bool m_bViewReady = true;
+    bool m_bSubscribed = false;
+    uint32_t m_uSoundObject = 0;
+    uint32_t m_uReportedBadEvents = 0;
+
+    std::unique_ptr<CameraSettingsStore> m_Store;
+    // A set Configure built on a worker, not yet taken up.
+    std::atomic<CameraSettingsStore*> m_pPendingStore{nullptr};
+    const CameraSettings* m_pCurrent = nullptr;
+    const CameraSettings* m_pDefault = nullptr;
+    std::thread::id m_MainThread = std::this_thread::get_id();
+
+    ZhqMatrixRow m_FreeCamTransform = ZhqMatrixRow::Identity();
+    AppHost::FreeCamera m_FreeCam;
+    bool m_bShiftHeld = false;
+    bool m_bAltHeld = false;
 };

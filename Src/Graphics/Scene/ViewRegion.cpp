@@ -98,13 +98,15 @@ ZhqMatrixRow BuildLightLookAt(const ZhqVector3& d, const ViewRegion& region, flo
 
 ViewRegion SnapLightRegion(const ViewRegion& region, const ZhqMatrixRow& lightMatrix, uint32_t shadowMapSize)
 {
-    const ZhqVector3 p = ZhqMatrixRow::TransformCoordProject({10.0f, 10.0f, 10.0f}, lightMatrix);
+    const ZhqVector4 h = ZhqMatrixRow::TransformVector4(ZhqVector3{10.0f, 10.0f, 10.0f}, lightMatrix);
     const float texel = 2.0f / static_cast<float>(shadowMapSize);
-    const float cx = std::fmod(p.x, texel);
-    const float cy = std::fmod(p.y, texel);
+    const float cx = std::fmod(h.x / h.w, texel);
+    const float cy = std::fmod(h.y / h.w, texel);
     ZhqMatrixRow inverse;
     ZhqMatrixRow::Inverse(inverse, lightMatrix);
-    const ZhqVector3 w = ZhqMatrixRow::TransformNormal({-cx, -cy, -0.0f}, inverse);
+    // The inverse takes homogeneous offsets back: the oblique light's w is not 1, so the clip
+    // offset is scaled by it, or the region would move by a fraction of the remainder.
+    const ZhqVector3 w = ZhqMatrixRow::TransformNormal({-cx * h.w, -cy * h.w, -0.0f}, inverse);
     return {region.minX - w.x, region.minY - w.y, region.maxX - w.x, region.maxY - w.y};
 }
 

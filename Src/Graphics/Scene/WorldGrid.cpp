@@ -66,13 +66,3 @@ void WorldGrid::GetPlotTransform(const WorldGrid& grid, uint64_t plotKey, ZhqMat
     const int32_t q = static_cast<int32_t>(static_cast<uint32_t>(column) - static_cast<uint32_t>(row >> 1));
     GetHexTransform(grid, {q, row}, out);
 }
-
-ZhqVector2 WorldGrid::GetPlotCentre(const WorldGrid& grid, int32_t column, int32_t row)
-{
-    const float q = static_cast<float>(static_cast<int64_t>(column) - (row >> 1));
-    const float r = static_cast<float>(row);
-    const float s = -q - r;
-    const ZhqMatrixRow& m = grid.hexToWorld;
-    return {q * m.mRow0.x + r * m.mRow1.x + s * m.mRow2.x + m.mRow3.x,
-            q * m.mRow0.y + r * m.mRow1.y + s * m.mRow2.y + m.mRow3.y};
-}

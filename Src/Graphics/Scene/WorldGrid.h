@@ -25,5 +25,13 @@ struct WorldGrid
     // As GetHexTransform for the plot key column | row << 32.
     static void GetPlotTransform(const WorldGrid& grid, uint64_t plotKey, ZhqMatrixRow& out);
     // World centre of the hex at (column, row).
-    static ZhqVector2 GetPlotCentre(const WorldGrid& grid, int32_t column, int32_t row);
+    static ZhqVector2 GetPlotCentre(const WorldGrid& grid, int32_t column, int32_t row)
+    {
+        const float q = static_cast<float>(static_cast<int64_t>(column) - (row >> 1));
+        const float r = static_cast<float>(row);
+        const float s = -q - r;
+        const ZhqMatrixRow& m = grid.hexToWorld;
+        return {q * m.mRow0.x + r * m.mRow1.x + s * m.mRow2.x + m.mRow3.x,
+                q * m.mRow0.y + r * m.mRow1.y + s * m.mRow2.y + m.mRow3.y};
+    }
 };

@@ -288,12 +288,12 @@ void DynLightContext::Update(uint32_t worker, const RenderView& view)
 
     CullingVolumeSet volumes;
     volumes.Reset();
-    const int32_t cascades = std::min(view.GetShadowCascadeCount(), RenderView::kMaxShadowCascades);
-    for (int32_t i = 0; i < cascades; ++i)
-        volumes.SetFromMatrix(static_cast<uint32_t>(i), view.GetCascadeProjection(i));
+    const uint32_t copies = view.GetWrapCopyCount();
+    for (uint32_t i = 0; i < copies; ++i)
+        volumes.SetFromMatrix(i, view.GetCopyViewProjection(i));
 
-    // Cull before sorting: only entries of lights some cascade can see are binned. Every entry
-    // of a light has the light's sphere, so each light is tested once.
+    // Cull before sorting: only entries of lights some map copy of the view can see are
+    // binned. Every entry of a light has the light's sphere, so each light is tested once.
     m_Visible.resize(m_Lights.size());
     for (size_t i = 0; i < m_Lights.size(); ++i)
     {

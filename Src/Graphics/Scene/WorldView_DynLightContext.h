@@ -1,6 +1,6 @@
 #pragma once
 // The world's point lights on the map plane: the lights effects add during a frame are binned
-// into a 2D grid of cells, culled against the shadow cascades and published as "LightingGrid"
+// into a 2D grid of cells, culled against the view's map copies and published as "LightingGrid"
 // (one (first, end) texel per cell) and "FlattenedLightInfo" (the lights, cell by cell). Lights
 // near the left or right edge are also entered, shifted by the grid width, on the other side,
 // so that light crosses the seam of a wrapping map. No lock: adding and updating must not

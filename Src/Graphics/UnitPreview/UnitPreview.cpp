@@ -20,7 +20,8 @@ public:
 void UnitPreview_RegisterArtDefConsumers(ArtDefManager& manager)
 {
     static UnitsArtListener unitsListener;
-    manager.RegisterConsumer("UIPreview", &UnitPreviewRenderer::Get().Cameras(), 1);
+    static constexpr const char* kRoots[] = {"PreviewCams"};
+    manager.RegisterConsumer("UIPreview", &UnitPreviewRenderer::Get().Cameras(), 1, kRoots);
     manager.RegisterListener("Units", &unitsListener);
 }
 

@@ -217,11 +217,13 @@ void UnitPreviewRenderer::PrepareView(UnitPreviewSlot& slot, uint32_t width, uin
     UnitPreviewView& view = slot.renderView;
     const PreviewCamera& camera = m_Cameras.Select(slot.cameraNameHash);
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    ZhqMatrixRow::PerspectiveFov(view.projection, camera.fieldOfView * static_cast<float>(M_PI / 180.0), aspect,
-                                 kNearPlane, kFarPlane);
-    ZhqMatrixRow::LookAt(view.view, ZhqVector3(camera.eye[0], camera.eye[1], camera.eye[2]),
+    RenderViewCamera free;
+    ZhqMatrixRow::PerspectiveFov(free.projection, camera.fieldOfView * static_cast<float>(M_PI / 180.0),
+                                 aspect, kNearPlane, kFarPlane);
+    ZhqMatrixRow::LookAt(free.view, ZhqVector3(camera.eye[0], camera.eye[1], camera.eye[2]),
                          ZhqVector3(camera.at[0], camera.at[1], camera.at[2]), ZhqVector3(0.0f, 0.0f, 1.0f));
-    ZhqMatrixRow::Multiply(view.viewProjection, view.view, view.projection);
+    free.nearValue = kNearPlane;
+    free.farValue = kFarPlane;
     // Drawn at twice the texture's resolution, then reduced into it.
     view.viewport[0] = 0.0f;
     view.viewport[1] = 0.0f;
@@ -237,6 +239,12 @@ void UnitPreviewRenderer::PrepareView(UnitPreviewSlot& slot, uint32_t width, uin
     for (int i = 0; i < 4; ++i)
         view.bounds[i] = slot.bounds[i];
     view.lighting = &m_Lighting;
+    ViewTargetDesc target;
+    target.width = 2 * width;
+    target.height = 2 * height;
+    RenderView::InitFromCamera(view.scene, target, free, slot.time, m_fTimeStep,
+                               {slot.bounds[0], slot.bounds[1], slot.bounds[2], slot.bounds[3]},
+                               {view.sun[0], view.sun[1], view.sun[2]});
     UnitPreviewView_DeriveShadows(view);
     view.lightGrid = slot.lightGrid;
     WriteConstants(slot);

@@ -58,9 +58,10 @@ size_t UnitPreviewView_WriteConstants(const UnitPreviewView& view, bool shadowPa
     if (!bytes || size == 0)
         return 0;
     float rows[kPreviewRowCount][4] = {};
-    PutMatrix(rows, kPreviewRowViewProjection, shadowPasses ? view.shadowViewProjection : view.viewProjection);
-    PutMatrix(rows, kPreviewRowView, view.view);
-    PutMatrix(rows, kPreviewRowProjection, view.projection);
+    PutMatrix(rows, kPreviewRowViewProjection,
+              shadowPasses ? view.shadowViewProjection : view.scene.viewProjection);
+    PutMatrix(rows, kPreviewRowView, view.scene.view);
+    PutMatrix(rows, kPreviewRowProjection, view.scene.projection);
     PutMatrix(rows, kPreviewRowShadow, shadowPasses ? view.shadowView : view.shadowViewProjection);
     rows[kPreviewRowTime][0] = static_cast<float>(view.time);
     rows[kPreviewRowTime][1] = view.timeStep;

@@ -1,10 +1,12 @@
 #pragma once
-// A preview slot's view of one frame and the view constants its passes read. The layout of
-// the constants is the previewer's own until scene rendering support brings the shared one:
-// rows of four floats, matrices row by row.
+// A preview slot's view of one frame and the view constants its passes read. The camera part
+// is a UI model view (RenderView::InitFromCamera over the slot's bounds); the constants stay
+// the previewer's own rows of four floats, matrices row by row, as its passes also read the
+// slot's time, bounds and captured lighting there.
 #include <cstddef>
 #include <cstdint>
 
+#include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
@@ -32,9 +34,8 @@ struct UnitPreviewView
 {
     float viewport[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float scale = 1.0f;
-    ZhqMatrixRow view = ZhqMatrixRow::Identity();
-    ZhqMatrixRow projection = ZhqMatrixRow::Identity();
-    ZhqMatrixRow viewProjection = ZhqMatrixRow::Identity();
+    // The camera's view, projection and all that derives from them.
+    RenderView scene;
     // The shadow set-up: the light looks along the sun vector at the centre of the bounds and
     // its orthographic box holds them.
     ZhqMatrixRow shadowView = ZhqMatrixRow::Identity();

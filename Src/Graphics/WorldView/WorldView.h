@@ -115,7 +115,8 @@ void WorldView_FlushAsyncUpdates(uint32_t worker);
 // Applies what differs between the two records; nothing without a gate.
 void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const RenderSettings* newSettings,
                                      const WorldGrid* gate);
-// Sets the frame's sun-shadow flags (RenderView::kFlagSunShadowAsked, kFlagSunShadows).
+// Sets the frame's sun-shadow flags (RenderView::kFlagScreenSpaceOverlay when the application
+// asks, kFlagShadows when shadows are on) and then refits the view's shadow light to the sun.
 void WorldView_SetupFrameSunShadow(RenderView& view);
 void WorldView_ResizeScreenSpaceOverlay(int32_t width, int32_t height);
 void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& grid);

@@ -246,9 +246,8 @@ void TerrainCommand(const ConsoleLine& line, WorldViewState& state)
         renderer.SetDebugView(2);
 }
 
-void LandmarkMaskCommand(const ConsoleLine& line, WorldViewState& state)
+void LandmarkMaskCommand(const ConsoleLine& line, WorldViewState&)
 {
-    LandmarkSystem& landmarks = state.landmarks;
     if (!line.Is(1, "flag") && !line.Is(1, "mask"))
     {
         KilnUI::UILogF(nullptr, "Usage: lmsys [mode] <parameters>");
@@ -261,13 +260,13 @@ void LandmarkMaskCommand(const ConsoleLine& line, WorldViewState& state)
     {
         uint32_t mask = 0;
         if (line.Count() < 3)
-            KilnUI::UILogF(nullptr, "Flag mask is 0x%X", landmarks.GetFlagMask());
+            KilnUI::UILogF(nullptr, "Flag mask is 0x%X", LandmarkSystem::GetDebugFlags());
         else if (!ParseHexMask(line.Word(2), mask))
             KilnUI::UILogF(nullptr, "Mask must be a hexadecimal number between 0 and FFFFFFFF");
         else
         {
-            landmarks.SetFlagMask(mask);
-            KilnUI::UILogF(nullptr, "Flag mask set to 0x%X", landmarks.GetFlagMask());
+            LandmarkSystem::SetDebugFlags(mask);
+            KilnUI::UILogF(nullptr, "Flag mask set to 0x%X", LandmarkSystem::GetDebugFlags());
         }
         return;
     }
@@ -285,7 +284,7 @@ void LandmarkMaskCommand(const ConsoleLine& line, WorldViewState& state)
     const int32_t shownIndex = static_cast<int32_t>(index);
     if (line.Count() < 4)
     {
-        KilnUI::UILogF(nullptr, "Flag[%i] is %u", shownIndex, landmarks.GetFlagMask() >> index & 1u);
+        KilnUI::UILogF(nullptr, "Flag[%i] is %u", shownIndex, LandmarkSystem::GetDebugFlags() >> index & 1u);
         return;
     }
     uint32_t value = 0;
@@ -295,8 +294,8 @@ void LandmarkMaskCommand(const ConsoleLine& line, WorldViewState& state)
         return;
     }
     const uint32_t bit = 1u << index;
-    landmarks.SetFlagMask(value ? landmarks.GetFlagMask() | bit : landmarks.GetFlagMask() & ~bit);
-    KilnUI::UILogF(nullptr, "Flag[%i] set to %u", shownIndex, landmarks.GetFlagMask() >> index & 1u);
+    LandmarkSystem::SetDebugFlags(value ? LandmarkSystem::GetDebugFlags() | bit : LandmarkSystem::GetDebugFlags() & ~bit);
+    KilnUI::UILogF(nullptr, "Flag[%i] set to %u", shownIndex, LandmarkSystem::GetDebugFlags() >> index & 1u);
 }
 
 // "toggle decal ...", "toggle terrain ...": the terrain's own toggles.

@@ -115,13 +115,13 @@ void PlaceBuilding(uint32_t worker, const Placement& at, bool restore, uint32_t 
     }
     case BuildingClass::kWall:
         state.landmarks.AddWallBuilding(at.city, at.key, hash);
-        state.landmarks.SetWallBuildingState(at.city, at.key, BuildingStateCode(at.pillaged, building));
+        state.landmarks.SetWallState(at.city, at.key, static_cast<uint8_t>(BuildingStateCode(at.pillaged, building)));
         if (restore)
-            state.landmarks.SetWallBuildingVisibility(at.city, at.key, restoreCode, 0.0f, 0.0f);
+            state.landmarks.SetWallVisibility(at.city, at.key, restoreCode, 0.0f, 0.0f);
         break;
     case BuildingClass::kLandmark:
         state.landmarks.AddBuilding(at.city, at.key, hash);
-        state.landmarks.SetBuildingState(at.city, hash, BuildingStateCode(at.pillaged, building));
+        state.landmarks.SetBuildingState(at.city, hash, static_cast<uint8_t>(BuildingStateCode(at.pillaged, building)));
         if (restore)
             state.landmarks.SetBuildingVisibility(at.city, hash, restoreCode, 0.0f, 0.0f);
         break;
@@ -139,8 +139,8 @@ void SetClassState(uint32_t worker, uint64_t city, uint64_t key, uint32_t hash, 
     case BuildingClass::kWonder:
         state.wonderMovie.SetWonderState(worker, city, key, WonderStateCode(pillaged, building));
         break;
-    case BuildingClass::kWall: state.landmarks.SetWallBuildingState(city, key, BuildingStateCode(pillaged, building)); break;
-    case BuildingClass::kLandmark: state.landmarks.SetBuildingState(city, hash, BuildingStateCode(pillaged, building)); break;
+    case BuildingClass::kWall: state.landmarks.SetWallState(city, key, static_cast<uint8_t>(BuildingStateCode(pillaged, building))); break;
+    case BuildingClass::kLandmark: state.landmarks.SetBuildingState(city, hash, static_cast<uint8_t>(BuildingStateCode(pillaged, building))); break;
     }
 }
 } // namespace
@@ -188,10 +188,10 @@ void WorldView_OnDistrictAddedToMap(const GameCoreEvent::DistrictAddedToMap::Dat
     {
         const bool pillaged = Field<uint8_t>(record, kDistrictPillagedAt) != 0;
         state.landmarks.AddDistrict(city, key, art);
-        state.landmarks.SetDistrictState(city, key, BuildingStateCode(pillaged, percent < 100));
-        state.landmarks.SetDistrictExtra(city, key, Field<int32_t>(record, kDistrictExtraAt));
-        state.landmarks.SetDistrictStyle(city, key, Translate().GetEraLandmarkArtEra(Field<int32_t>(record, kDistrictEraAt)),
-                                         Translate().GetAurevantNameHash(Field<int32_t>(record, kDistrictAurevantAt)));
+        state.landmarks.SetDistrictState(city, key, static_cast<uint8_t>(BuildingStateCode(pillaged, percent < 100)));
+        state.landmarks.SetDistrictAppeal(city, key, Field<int32_t>(record, kDistrictExtraAt));
+        state.landmarks.SetDistrictEraAndCulture(city, key, Translate().GetEraLandmarkArtEra(Field<int32_t>(record, kDistrictEraAt)),
+                                                 Translate().GetAurevantNameHash(Field<int32_t>(record, kDistrictAurevantAt)));
         state.clutterPlots.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, true);
         bool suppresses = false;
         if (WorldView_GetHost().GetPlotSuppressesDistrictEffect(PlotKeyX(key), PlotKeyY(key), suppresses) && !suppresses)
@@ -209,8 +209,8 @@ void WorldView_OnDistrictBuildProgressChanged(const GameCoreEvent::DistrictBuild
     const uint64_t key = PlotKeyAt(record, kDistrictPlotAt);
     const uint64_t city = Field<uint64_t>(record, kDistrictCityAt);
     const bool pillaged = Field<uint8_t>(record, kDistrictPillagedAt) != 0;
-    GetWorldViewState().landmarks.SetDistrictState(city, key,
-                                                   BuildingStateCode(pillaged, Field<int32_t>(record, kDistrictPercentAt) < 100));
+    GetWorldViewState().landmarks.SetDistrictState(
+        city, key, static_cast<uint8_t>(BuildingStateCode(pillaged, Field<int32_t>(record, kDistrictPercentAt) < 100)));
     WorldView_RefreshDistrictBuildings(CallerWorkerIndex(), city, Field<uint64_t>(record, kDistrictAt), key, type);
 }
 
@@ -314,7 +314,7 @@ void WorldView_OnBuildingRemovedFromMap(const GameCoreEvent::BuildingRemovedFrom
         if (CanAffectDistrict(type))
             state.landmarks.ToggleDistrictBuilding(city, key, hash);
         break;
-    case BuildingClass::kWall: state.landmarks.RemoveWallBuilding(city, key); break;
+    case BuildingClass::kWall: state.landmarks.RemoveWalls(city, key); break;
     case BuildingClass::kLandmark: state.landmarks.RemoveBuilding(city, hash); break;
     }
 }
@@ -346,7 +346,7 @@ void WorldView_OnBuildingVisibilityChanged(const GameCoreEvent::BuildingVisibili
     case BuildingClass::kWonder:
         state.wonderMovie.SetWonderVisibility(CallerWorkerIndex(), city, key, code, t.fade, t.delay);
         break;
-    case BuildingClass::kWall: state.landmarks.SetWallBuildingVisibility(city, key, code, t.fade, t.delay); break;
+    case BuildingClass::kWall: state.landmarks.SetWallVisibility(city, key, code, t.fade, t.delay); break;
     case BuildingClass::kLandmark: state.landmarks.SetBuildingVisibility(city, hash, code, t.fade, t.delay); break;
     }
 }

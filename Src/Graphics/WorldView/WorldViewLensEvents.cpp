@@ -164,8 +164,9 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
         // The culture borders stay as they are.
         ChangeMask(kReligionBorder | kGovernment, kContinent);
         const uint32_t value = Field<uint32_t>(record, kUpdateValueAt);
+        // Every plot of the record takes its value as the plot's colour index.
         for (uint32_t i = 0; i < count; ++i)
-            state.religionBorder2.SetPlotValue(PlotKeyOf(record->m_aHexes[i]), value);
+            state.continentBorder.SetPlotOwner(PlotKeyOf(record->m_aHexes[i]), value);
         break;
     }
     case 31: state.cultureBorders.SetShowFill(true); break;
@@ -375,7 +376,8 @@ void WorldView_OnUnitSimPositionChanged(const SerialEvent::UnitSimPositionChange
 
 void WorldView_OnUnitSimImprovementChanged(const SerialEvent::UnitSimImprovementChanged::Data* record)
 {
-    GetWorldViewState().landmarks.SetUnitSimImprovement(MakePlotKey(record->m_iX, record->m_iY), record->m_iValue);
+    GetWorldViewState().landmarks.SetLandmarkActivated(MakePlotKey(record->m_iX, record->m_iY),
+                                                       static_cast<uint8_t>(record->m_iValue != 0));
 }
 
 void WorldView_OnCombatVisBegin(const SerialEvent::CombatVisBegin::Data* record)

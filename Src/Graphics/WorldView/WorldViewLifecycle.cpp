@@ -24,6 +24,7 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.naturalWonderArt;
     if (std::strcmp(system, "ClutterSystem") == 0)
         return &state.clutter;
+    if (std::strcmp(system, "LandmarkSystem") == 0)
+        return &state.landmarks;
     struct StandIn
     {
         std::string system;
@@ -127,7 +130,7 @@ void BuildCultureVariantTable(WorldViewState& state)
 void BuildDrawSettings(WorldViewState& state)
 {
     // The model-drawing consumers share one set of resource handles (none in the stand-ins).
-    for (ArtConsumer* consumer : {&state.unitArt, &state.clutterArt, &state.landmarkArt, &state.farmArt,
+    for (ArtConsumer* consumer : {&state.unitArt, &state.clutterArt, &state.farmArt,
                                   &state.wonderMovieArt, &state.effectArt, &state.routeArt, &state.dynamicArt})
         consumer->SetDrawSettings();
 }
@@ -140,22 +143,38 @@ IndirectPlotTypes PlotTypesOfWorld(int32_t x, int32_t y)
 }
 
 // The systems configured from the merged art; the other names stay stand-ins.
-IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name)
+// The systems built so far, with the root collections their Configure reads.
+IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span<const char* const>& roots)
 {
-    if (std::strcmp(name, "IndirectGrid") == 0)
-        return &state.indirectGridSystem;
-    if (std::strcmp(name, "AOSystem") == 0)
-        return &state.ambientOcclusion;
-    if (std::strcmp(name, "Terrain") == 0)
-        return &TerrainAssetManager::Get();
-    if (std::strcmp(name, "Water") == 0)
-        return &state.waterLibrary;
-    if (std::strcmp(name, "Wave") == 0)
-        return &state.waveArt;
-    if (std::strcmp(name, "Clutter") == 0)
-        return &state.clutterDefinitions;
-    if (std::strcmp(name, "Overlay") == 0)
-        return &state.overlayList;
+    static constexpr const char* kIndirectGrid[] = {"Terrain", "Feature", "Improvement", "Bounce Lighting Tweaks"};
+    static constexpr const char* kAOSystem[] = {"AO Tweaks"};
+    static constexpr const char* kTerrain[] = {"LayerSet_Default", "NaturalWonders", "MaterialSet"};
+    static constexpr const char* kWater[] = {"WaterSettings"};
+    static constexpr const char* kWave[] = {"WaveSettings"};
+    static constexpr const char* kClutter[] = {"FoliageSets"};
+    static constexpr const char* kOverlay[] = {"Overlays"};
+    const struct
+    {
+        const char* name;
+        IArtDefConsumer* consumer;
+        std::span<const char* const> roots;
+    } kReal[] = {
+        {"IndirectGrid", &state.indirectGridSystem, kIndirectGrid},
+        {"AOSystem", &state.ambientOcclusion, kAOSystem},
+        {"Terrain", &TerrainAssetManager::Get(), kTerrain},
+        {"Water", &state.waterLibrary, kWater},
+        {"Wave", &state.waveArt, kWave},
+        {"Clutter", &state.clutterDefinitions, kClutter},
+        // Declares nothing yet: its art is not checked for unknown collections.
+        {"Landmarks", &state.landmarkArt, {}},
+        {"Overlay", &state.overlayList, kOverlay},
+    };
+    for (const auto& real : kReal)
+        if (std::strcmp(name, real.name) == 0)
+        {
+            roots = real.roots;
+            return real.consumer;
+        }
     return nullptr;
 }
 
@@ -164,7 +183,7 @@ void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t f
     const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(x)) | (static_cast<uint64_t>(y) << 32);
     state.fencing.AddFence(key, WorldViewEvents::kNationalParkFence, fenceState);
     if (WorldView_GetHost().IsNationalParkPlot(x, y))
-        state.landmarks.SetPlotVisibility(key, fenceState);
+        state.landmarks.SetLandmarkVisibility(key, static_cast<uint32_t>(fenceState), 0.0f, 0.0f);
 }
 
 void RestoreNationalParkFences(WorldViewState& state)
@@ -210,10 +229,17 @@ void SetCultureBorderStyles(WorldViewState& state)
         SetCultureBorderStyle(state, slot);
 }
 
-// Lines only, no fill, one region per owner; styles are set after the art is configured.
-void CreateCultureBorders(WorldViewState& state, uint32_t worker)
+// What each border overlay shows: fill, lines, and regions split by value.
+struct BorderLook
 {
-    (void)worker;
+    uint8_t showFill;
+    uint8_t showLines;
+    uint8_t splitByValue;
+};
+
+// The map's part of every border overlay's creation, coloured by the players.
+CultureBordersOverlay::CreateParams BorderParams(const WorldViewState& state, BorderLook look)
+{
     const WorldViewCreateInfo& info = state.createInfo;
     CultureBordersOverlay::CreateParams params;
     params.primaryColours = &info.primaryColors[0][0];
@@ -227,9 +253,40 @@ void CreateCultureBorders(WorldViewState& state, uint32_t worker)
     params.hexToWorld = info.grid.hexToWorld;
     params.worldToHex = info.grid.worldToHex;
     params.wrapX = info.mode == 1 ? 1 : 0;
-    params.showLines = 1;
-    state.cultureBorders.Create(params);
+    params.showFill = look.showFill;
+    params.showLines = look.showLines;
+    params.splitByValue = look.splitByValue;
+    return params;
+}
+
+// The game's named colours in place of the players'.
+CultureBordersOverlay::CreateParams NamedColourParams(const WorldViewState& state, BorderLook look)
+{
+    CultureBordersOverlay::CreateParams params = BorderParams(state, look);
+    params.primaryColours = params.secondaryColours = state.createInfo.colors;
+    params.ownerCount = state.createInfo.colorCount;
+    return params;
+}
+
+// Lines only, no fill, one region per owner; styles are set after the art is configured.
+void CreateBorderOverlays(WorldViewState& state)
+{
+    state.cultureBorders.Create(BorderParams(state, {0, 1, 0}));
     state.cultureBorders.SetStyle(WorldViewNames::WorldView::kOpenCultureBorders);
+    SetCultureBorderStyles(state);
+    for (OneTurnBorderOverlay* overlay :
+         {&state.oneTurnBorder, &state.rangedAttackBorder, &state.nationalParksBorder, &state.greatPeopleBorder})
+    {
+        overlay->Create(BorderParams(state, {0, 1, 0}));
+        overlay->SetStyle(Platform::HashString(overlay->GetLabel()));
+    }
+    const uint32_t religionStyle = Platform::HashString("ReligionBorder");
+    state.religionBorder1.Create(BorderParams(state, {1, 1, 1}));
+    state.religionBorder1.SetStyle(religionStyle);
+    state.continentBorder.Create(NamedColourParams(state, {1, 0, 0}));
+    state.continentBorder.SetStyle(religionStyle);
+    state.religionBorder3.Create(NamedColourParams(state, {1, 1, 1}));
+    state.religionBorder3.SetStyle(religionStyle);
 }
 } // namespace
 
@@ -279,28 +336,22 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.effectArt.Load();
     state.fowMeshResources.Load();
     DynLightContext_CreateResources(state.lightResources);
-    state.cultureBorders.Init();
+    for (CultureBordersOverlay* overlay : BorderOverlays(state))
+        overlay->Init();
     BuildBorderDrawResources(state.borderResources);
     state.hexGrid.Load();
-    state.cultureBorders.Load(state.borderResources);
+    for (CultureBordersOverlay* overlay : BorderOverlays(state))
+        overlay->Load(state.borderResources);
     state.hexHighlight.Load();
     state.lensPathArea.Load();
     state.effectHolder.Load();
-    state.oneTurnBorder.Load();
-    state.religionBorder1.Load();
     state.routeOverlay.Load();
-    state.rangedAttackBorder.Load();
-    state.greatPeopleBorder.Load();
-    state.religionBorder2.Load();
-    state.religionBorder3.Load();
-    state.nationalParksBorder.Load();
 
     ::Overlay* const overlays[] = {
-        &state.listedHexHighlight,     &state.listedHexGrid,          &state.cultureBorders,
-        &state.listedLensPathArea,     &state.listedEffectHolder,     &state.listedOneTurnBorder,
-        &state.listedReligionBorder1,  &state.listedRouteOverlay,     &state.listedReligionBorder2,
-        &state.listedReligionBorder3,  &state.listedRangedAttackBorder, &state.listedNationalParksBorder,
-        &state.listedGreatPeopleBorder};
+        &state.listedHexHighlight, &state.listedHexGrid,      &state.cultureBorders,     &state.listedLensPathArea,
+        &state.listedEffectHolder, &state.oneTurnBorder,      &state.religionBorder1,    &state.listedRouteOverlay,
+        &state.continentBorder,    &state.religionBorder3,    &state.rangedAttackBorder, &state.nationalParksBorder,
+        &state.greatPeopleBorder};
     state.overlayList.Register(overlays, static_cast<uint32_t>(std::size(overlays)));
 
     state.lensModelArt.Load();
@@ -319,7 +370,8 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
 
     state.unitArt.Load();
     state.clutterArt.Load();
-    state.landmarkArt.Load();
+    state.landmarks.Load(&state.landmarkArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
+    state.landmarks.RegisterAssetClasses(&state.landmarkArt, {}, {});
     state.farmArt.Load();
     state.wonderMovieArt.Load();
     state.routeArt.Load();
@@ -330,7 +382,6 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
 
     state.unitArt.Link();
     state.clutterArt.Link();
-    state.landmarkArt.Link();
     state.farmArt.Link();
     state.wonderMovieArt.Link();
     state.effectArt.Link();
@@ -390,8 +441,9 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
     static StandInArtDefConsumer standIns[std::size(kConsumers)];
     for (size_t i = 0; i < std::size(kConsumers); ++i)
     {
-        IArtDefConsumer* consumer = RealConsumer(state, kConsumers[i]);
-        manager.RegisterConsumer(kConsumers[i], consumer != nullptr ? consumer : &standIns[i], 1);
+        std::span<const char* const> roots;
+        IArtDefConsumer* consumer = RealConsumer(state, kConsumers[i], roots);
+        manager.RegisterConsumer(kConsumers[i], consumer != nullptr ? consumer : &standIns[i], 1, roots);
     }
 
     // Each named consumer's system listens, followed by the generic-object system.
@@ -474,39 +526,10 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.ambientOcclusion.SetHeightRange(info.grid.boundsMin.z, info.grid.boundsMax.z);
     CreateWorldTerrain(state, info, worker);
 
-    BorderOverlayDesc border;
-    const WorldViewCreateInfo& kept = state.createInfo;
-    border.primaryColors = &kept.primaryColors[0][0];
-    border.secondaryColors = &kept.secondaryColors[0][0];
-    border.colorCount = WorldViewCreateInfo::kPlayerCount;
-    border.options[0] = 0;
-    border.options[1] = 1;
-    border.options[2] = 0;
     state.hexHighlight.Create();
-    CreateCultureBorders(state, worker);
-    SetCultureBorderStyles(state);
+    CreateBorderOverlays(state);
     state.hexGrid.Create();
     state.lensPathArea.Create();
-
-    for (BorderStandIn* overlay :
-         {&state.oneTurnBorder, &state.rangedAttackBorder, &state.nationalParksBorder, &state.greatPeopleBorder})
-    {
-        overlay->Create(border);
-        overlay->SetStyle(overlay->GetName());
-    }
-    border.options[0] = border.options[1] = border.options[2] = 1;
-    state.religionBorder1.Create(border);
-    state.religionBorder1.SetStyle("ReligionBorder");
-    // The second and third colour by the game's named colours.
-    border.primaryColors = border.secondaryColors = kept.colors;
-    border.colorCount = kept.colorCount;
-    border.options[0] = 1;
-    border.options[1] = border.options[2] = 0;
-    state.religionBorder2.Create(border);
-    state.religionBorder2.SetStyle("ReligionBorder");
-    border.options[0] = border.options[1] = border.options[2] = 1;
-    state.religionBorder3.Create(border);
-    state.religionBorder3.SetStyle("ReligionBorder");
     state.routeOverlay.Create();
 
     // The plot visibility map is the game view's: it sizes it before the creation and
@@ -522,7 +545,18 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.fogContext.Create();
     state.units.Create();
     state.dynamicSystem.Create();
-    state.landmarks.Create();
+    state.terrainFlatten.Create(info.mapWidth, info.mapHeight, info.mode == 1);
+    LandmarkCreateServices landmarkServices;
+    landmarkServices.heights = &state.terrain.GetHeightSampler();
+    landmarkServices.routes = &state.routes;
+    landmarkServices.plotGrid = &state.plotGrid;
+    landmarkServices.blockers = &state.blockers;
+    landmarkServices.featureGrid = &state.featureGrid;
+    landmarkServices.flatten = &state.terrainFlatten;
+    landmarkServices.dynamic = &state.dynamicSystem;
+    WorldView::WorldInfo landmarkMap = WorldView::MakeWorldInfo(info.grid, info.mapWidth, info.mapHeight);
+    landmarkMap.wrapX = info.mode == 1;
+    state.landmarks.Create(landmarkMap, landmarkServices);
     state.farms.Create();
     state.greatWall.Create();
     state.routes.Create();
@@ -560,7 +594,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
 
     ResolveAllPlots(state);
     // The game's owners are built at once rather than at the first frame.
-    state.cultureBorders.Update(static_cast<int32_t>(worker));
+    for (CultureBordersOverlay* overlay : BorderOverlays(state))
+        overlay->Update(static_cast<int32_t>(worker));
     // The wonders the local player already sees or has seen show at once.
     if (state.shared.plotVisibility)
     {
@@ -595,14 +630,13 @@ bool WorldView_PostLoadUpdate(uint32_t worker, float elapsed)
         return false;
     state.asyncUpdates.Update(worker, 0.0f);
     state.clutter.Update(0.0f);
-    state.cultureBorders.Update(static_cast<int32_t>(worker));
-    bool pending = state.cultureBorders.IsBuilding();
-    for (BorderStandIn* overlay : {&state.oneTurnBorder, &state.religionBorder1})
-        pending |= overlay->Update(worker);
+    bool pending = false;
+    for (CultureBordersOverlay* overlay : BorderOverlays(state))
+    {
+        overlay->Update(static_cast<int32_t>(worker));
+        pending |= overlay->IsBuilding();
+    }
     pending |= state.routeOverlay.Update(worker);
-    for (BorderStandIn* overlay : {&state.rangedAttackBorder, &state.religionBorder3, &state.religionBorder2,
-                             &state.nationalParksBorder, &state.greatPeopleBorder})
-        pending |= overlay->Update(worker);
     if (state.debugSwitches[kSwitchTerrainUpdate])
         pending |= state.terrain.PostLoadUpdate(worker);
     state.plotChangeMask.ClearDirty();
@@ -646,7 +680,8 @@ void WorldView_Shutdown()
     state.units.Release();
     state.clutter.Shutdown();
     state.clutterPlots.Shutdown();
-    state.landmarks.Release(worker);
+    state.landmarks.Shutdown(worker);
+    state.terrainFlatten.Release();
     state.farms.Release(worker);
     state.greatWall.Release();
     state.routes.Release(worker);
@@ -663,15 +698,11 @@ void WorldView_Shutdown()
     GenericObjectSystem::Release();
     state.hexGrid.Release();
 
-    state.cultureBorders.Shutdown(static_cast<int32_t>(worker));
+    for (CultureBordersOverlay* overlay : BorderOverlays(state))
+        overlay->Shutdown(static_cast<int32_t>(worker));
     state.hexHighlight.Record("FreeGameBuffer");
     state.lensPathArea.Release();
-    for (BorderStandIn* overlay : {&state.oneTurnBorder, &state.religionBorder1})
-        overlay->Shutdown();
     state.routeOverlay.Record("Shutdown");
-    for (BorderStandIn* overlay : {&state.rangedAttackBorder, &state.greatPeopleBorder, &state.religionBorder3,
-                             &state.religionBorder2, &state.nationalParksBorder})
-        overlay->Shutdown();
 
     state.fowMeshVis.Release(worker);
     state.worldVis.Release(worker);
@@ -699,8 +730,9 @@ void WorldView_Unload()
         WorldView_Shutdown();
     Graphics::UnitPreview_Reset();
     for (ArtConsumer* consumer : {&state.unitArt, &state.clutterArt, &state.farmArt, &state.wonderMovieArt,
-                                  &state.routeArt, &state.dynamicArt, &state.landmarkArt})
+                                  &state.routeArt, &state.dynamicArt})
         consumer->Release();
+    state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
     state.farmArt.Record("ReleaseArt");
     state.clutterDefinitions.UnregisterModelLibrary();
     state.waves.Init();
@@ -720,18 +752,12 @@ void WorldView_Unload()
     state.rangeArrows.Unload();
     state.fallout.Init();
     state.hexGrid.Unload();
-    state.cultureBorders.Init();
+    for (CultureBordersOverlay* overlay : BorderOverlays(state))
+        overlay->Init();
     state.hexHighlight.Unload();
     state.lensPathArea.Unload();
     state.effectHolder.Unload();
-    state.oneTurnBorder.Unload();
-    state.religionBorder1.Unload();
     state.routeOverlay.Unload();
-    state.rangedAttackBorder.Unload();
-    state.greatPeopleBorder.Unload();
-    state.religionBorder2.Unload();
-    state.religionBorder3.Unload();
-    state.nationalParksBorder.Unload();
     ReleaseBorderDrawResources(state.borderResources);
     state.overlayList.Clear();
     state.lensModelArt.Record("Unload");

@@ -88,7 +88,7 @@ void ShowLayerAndFence(uint64_t key, int32_t layer, uint32_t code, float fade, f
         return;
     WorldViewState& state = GetWorldViewState();
     if (plot->shownLayer == layer)
-        state.landmarks.SetPlotLandmarkVisibility(key, code, fade, delay);
+        state.landmarks.SetLandmarkVisibility(key, code, delay, fade);
     if (plot->shownFence != 0)
         state.fencing.SetFenceVisibility(key, plot->shownFence, code, fade, delay);
 }
@@ -382,8 +382,8 @@ void WorldView_OnPlotOwnershipChanged(const GameCoreEvent::PlotOwnershipChanged:
     const int32_t owner = Field<int32_t>(record, kOwnershipOwnerAt);
     // A negative owner is no owner: as unsigned it is above every slot.
     state.cultureBorders.SetPlotOwner(key, static_cast<uint32_t>(owner));
-    for (const BorderStandIn* overlay : {&state.religionBorder1, &state.religionBorder3})
-        overlay->SetPlotOwner(key, owner);
+    for (ReligionBorderOverlay* overlay : {&state.religionBorder1, &state.religionBorder3})
+        overlay->SetPlotOwner(key, static_cast<uint32_t>(owner));
 }
 
 void WorldView_OnPlotAppealChanged(const GameCoreEvent::PlotAppealChanged::Data* record)
@@ -405,7 +405,10 @@ void WorldView_OnLocalPlayerChanged(const GameCoreEvent::LocalPlayerChanged::Dat
     if (state.shared.plotVisibility)
         state.shared.plotVisibility->SetAll(0);
     state.units.ResetVisibility(worker, false);
-    state.landmarks.ResetVisibility(0);
+    state.landmarks.ResetLandmarkVisibility(0);
+    state.landmarks.ResetDistrictVisibility(0);
+    state.landmarks.ResetBuildingVisibility(0);
+    state.landmarks.ResetWallVisibility(0);
     state.farms.ResetVisibility(worker, 0);
     state.naturalWonders.OnLocalPlayerChanged(0);
     state.clutter.OnLocalPlayerChanged(0);
@@ -438,7 +441,7 @@ void WorldView_BuildNationalParkFences(uint64_t* plotKeys, uint32_t count, int32
         plot->improvementValue = 0;
         RefreshPlotAndNeighbours(key);
         if (plot->shownLayer == kLayerNationalPark)
-            state.landmarks.SetPlotLandmarkVisibility(key, 2, 0.0f, 0.0f);
+            state.landmarks.SetLandmarkVisibility(key, 2, 0.0f, 0.0f);
         return;
     }
 }
@@ -468,7 +471,7 @@ void WorldView_SetNationalParkPlotVisibility(uint64_t plotKey, uint32_t code, fl
     plot->improvementVisibility = static_cast<int32_t>(code);
     RefreshPlotAndNeighbours(plotKey);
     if (plot->shownLayer == kLayerNationalPark)
-        state.landmarks.SetPlotLandmarkVisibility(plotKey, code, blendStart, blendLength);
+        state.landmarks.SetLandmarkVisibility(plotKey, code, blendLength, blendStart);
 }
 
 void WorldView_OnNationalParkAdded(const GameCoreEvent::NationalParkAdded::Data* record)

@@ -12,16 +12,33 @@ namespace WorldViewInternal
 {
 namespace
 {
-// The landmark, fencing and clutter stand-ins keep only what the trace and tests read.
-class StandInLandmarkSink final : public PlotLandmarkSink
+// The plots' landmarks go to the landmark system; fences to the fencing stand-in, which keeps
+// only what the trace and tests read.
+class WorldLandmarkSink final : public PlotLandmarkSink
 {
 public:
-    explicit StandInLandmarkSink(WorldViewState& state) : m_State(state) {}
+    explicit WorldLandmarkSink(WorldViewState& state) : m_State(state) {}
+    // The resource's clutter follows the plot's clutter layers (the event handlers set them).
     void SetClutterSuppression(uint64_t, int32_t) override {}
-    void RemoveLandmark(uint64_t) override { ++m_State.landmarks.removedLandmarks; }
-    void PlaceLandmark(uint64_t, uint32_t) override { ++m_State.landmarks.placedLandmarks; }
-    void SetLandmarkVisibility(uint64_t, int32_t, float, float) override {}
-    void SetLandmarkContext(uint64_t, int32_t, uint32_t, uint32_t, uint32_t, int32_t, int32_t) override {}
+    void RemoveLandmark(uint64_t key) override { m_State.landmarks.RemoveLandmark(key); }
+    void PlaceLandmark(uint64_t key, uint32_t landmark) override { m_State.landmarks.AddLandmark(key, landmark); }
+    void SetLandmarkVisibility(uint64_t key, int32_t state, float start, float length) override
+    {
+        m_State.landmarks.SetLandmarkVisibility(key, static_cast<uint32_t>(LandmarkVisibilityState(state)), start, length);
+    }
+    // The condition is 4 pillaged, 1 worked, 2 unworked, 0 for a plot without an improvement
+    // (its landmark keeps its state); the value is the plot's appeal.
+    void SetLandmarkContext(uint64_t key, int32_t owner, uint32_t eraArt, uint32_t aurevant, uint32_t resource,
+                            int32_t condition, int32_t value) override
+    {
+        LandmarkSystem& landmarks = m_State.landmarks;
+        landmarks.SetLandmarkOwner(key, owner);
+        landmarks.SetLandmarkEraAndCulture(key, eraArt, aurevant);
+        landmarks.SetLandmarkResource(key, resource);
+        if (condition == 1 || condition == 2 || condition == 4)
+            landmarks.SetLandmarkState(key, static_cast<uint8_t>(condition));
+        landmarks.SetLandmarkAppeal(key, value);
+    }
     bool HasFence(uint64_t, uint32_t) const override { return false; }
     void UpdateFence(uint64_t, uint32_t, uint32_t, int32_t, int32_t) override {}
     void AddFence(uint64_t key, uint32_t fence, uint32_t, int32_t, int32_t state) override
@@ -84,8 +101,8 @@ void ApplyPlotOwnersVisibilityAndClutter(WorldViewState& state, const std::vecto
             if (plot.owner >= 0 && plot.owner < 64)
             {
                 state.cultureBorders.SetPlotOwner(key, static_cast<uint32_t>(plot.owner));
-                for (const BorderStandIn* overlay : {&state.religionBorder1, &state.religionBorder3})
-                    overlay->SetPlotOwner(key, plot.owner);
+                for (ReligionBorderOverlay* overlay : {&state.religionBorder1, &state.religionBorder3})
+                    overlay->SetPlotOwner(key, static_cast<uint32_t>(plot.owner));
             }
             const int32_t seen = host.GetPlotVisibility(x, y);
             const int32_t visibility = seen == 2 || seen == 1 ? seen : 0;
@@ -124,7 +141,7 @@ void CreatePlotLandmarkGrid(WorldViewState& state)
     const WorldViewHost& host = WorldView_GetHost();
     state.plotLandmarks.Create(Width(state), Height(state), state.wrapX);
     if (!state.plotLandmarkSink)
-        state.plotLandmarkSink = std::make_unique<StandInLandmarkSink>(state);
+        state.plotLandmarkSink = std::make_unique<WorldLandmarkSink>(state);
     state.plotLandmarks.Bind(&WorldViewTranslate::Get(), state.plotLandmarkSink.get());
     const GameplayTypes types = ReadTypes();
     // Without art for the translator no pass configures it (and none writes it now): the name

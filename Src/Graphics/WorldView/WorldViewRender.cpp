@@ -74,6 +74,7 @@ enum class Step : uint8_t
     SubmitWaterOverlay, // the water's overlay stream
     SubmitWater,        // the water's main stream
     SubmitOverlays,     // the overlays' streams of the visible overlays
+    SubmitOverlayEffects, // with the screen-space overlay: the effect overlay's on its own
     Trace,       // work without a command of its own
 };
 
@@ -135,6 +136,7 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::TerrainOverlay, "Terrain Overlay Render", kOverlay | kScreen | kTerrain, kScreenSpaceOverlay, kMainDepth},
     {Step::ClearColor, "PrimaryOverlay", kOverlay | kScreen, kPrimaryOverlay, kNoTarget},
     {Step::Pass, "Overlay Layers", kOverlay | kScreen, kPrimaryOverlay, kNoTarget},
+    {Step::SubmitOverlayEffects, "Overlay Effects", kOverlay | kScreen, kPrimaryOverlay, kNoTarget},
     // The main view.
     {Step::ClearColor, "Main Color", kAlways, kMainColor, kNoTarget},
     {Step::ClearDepth, "Main Depth", kAlways, kNoTarget, kMainDepth},
@@ -187,10 +189,11 @@ FrameTargets GatherTargets(const WorldViewState& state, const RenderView& view)
     t.handles[kAONormals] = state.ambientOcclusion.GetReceiverTarget();
     t.handles[kShadowDepth] = globals.shadowDepth;
     t.handles[kOpacityShadow] = globals.opacityShadow;
-    const bool own_main = view.colorTarget != 0;
-    t.handles[kMainColor] = own_main ? view.colorTarget : globals.mainColor;
-    t.handles[kMainDepth] = own_main ? view.depthTarget : globals.mainDepth;
-    t.resolve = own_main ? view.resolveTarget : globals.mainResolve;
+    const ViewTargetDesc& target = view.target;
+    const bool own_main = target.colorTarget != 0;
+    t.handles[kMainColor] = own_main ? target.colorTarget : globals.mainColor;
+    t.handles[kMainDepth] = own_main ? target.depthTarget : globals.mainDepth;
+    t.resolve = own_main ? target.resolveTarget : globals.mainResolve;
     return t;
 }
 
@@ -234,6 +237,14 @@ uint32_t FrameConditions(const WorldViewState& state, const RenderView& view, co
     c |= ao.IsCompute() && terrain.BakedThisFrame() && terrain.GetAsyncComputeMode() == 2 ? kTerrainCompute : 0u;
     return c;
 }
+
+// The overlays draw once per horizontal map copy the view shows.
+uint32_t OverlayCopyCount(const RenderView& view)
+{
+    return std::min(view.GetWrapCopyCount(), OverlayRenderer::kMaxViews);
+}
+constexpr uint32_t kOverlaysBesideEffects = 0x1FEF;
+constexpr uint32_t kOverlayEffectsOnly = 0xFFFFE010u;
 
 void SubmitRecord(Graphics::CommandStream& stream, uint32_t record)
 {
@@ -310,7 +321,12 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         state.water.SubmitMain();
         break;
     case Step::SubmitOverlays:
-        state.overlayRenderer.Submit(1, OverlayDrawMask::Get());
+        // The screen-space overlay takes the effect overlay into a submission of its own.
+        state.overlayRenderer.Submit(OverlayCopyCount(view), OverlayDrawMask::Get() &
+                                                                 ((conditions & kScreen) ? kOverlaysBesideEffects : ~0u));
+        break;
+    case Step::SubmitOverlayEffects:
+        state.overlayRenderer.Submit(OverlayCopyCount(view), OverlayDrawMask::Get() & kOverlayEffectsOnly);
         break;
     case Step::Trace:
         WorldViewStandIn::Record("RenderGlobals", step.name);
@@ -318,7 +334,7 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
     }
 }
 
-// The cascade records the AO shaders read, one per shadow cascade.
+// The records the AO shaders read, one per map copy of the view.
 struct CascadeAORecord
 {
     ZhqMatrixRow light;
@@ -336,15 +352,15 @@ void WriteCascadeRecords(WorldViewState& state, const RenderView& view)
     const WorldGrid& grid = state.createInfo.grid;
     const float bounds[4] = {grid.boundsMin.x, grid.boundsMin.y, grid.boundsMax.x, grid.boundsMax.y};
     ao.SetBounds(grid.boundsMin.z, grid.boundsMax.z, bounds);
-    for (int32_t i = 0, n = view.GetShadowCascadeCount(); i < n; ++i)
+    for (uint32_t i = 0, n = view.GetWrapCopyCount(); i < n; ++i)
     {
         const uint16_t set = own.cascadeConstants[i];
         uint8_t* bytes = set ? Graphics::Renderer::MapBuffer(set) : nullptr;
         if (!bytes)
             continue;
-        // The cascade's centre: the middle of its volume.
+        // The copy's centre: the middle of its view volume.
         ZhqMatrixRow inverse;
-        ZhqMatrixRow::Inverse(inverse, view.GetCascadeProjection(i));
+        ZhqMatrixRow::Inverse(inverse, view.GetCopyViewProjection(i));
         const ZhqVector3 centre = ZhqMatrixRow::TransformCoordProject(ZhqVector3(0.0f, 0.0f, 0.5f), inverse);
         ZhqMatrixRow translation;
         ZhqMatrixRow::Translation(translation, centre);
@@ -352,7 +368,9 @@ void WriteCascadeRecords(WorldViewState& state, const RenderView& view)
         ZhqMatrixRow::Multiply(record.light, translation, ao.GetView());
         const AOParams params = ao.GetParams();
         std::memcpy(record.params, params.values, sizeof record.params);
-        record.split[0] = view.GetCascadeSplitDistance(i);
+        float offset[2];
+        view.GetWrapCopyOffset(offset, i);
+        record.split[0] = offset[0];
         record.projection[0] = ao.GetProjection().mRow0.x;
         record.projection[1] = ao.GetProjection().mRow1.y;
         const AOTuning& tuning = ao.GetTuning();
@@ -367,17 +385,16 @@ void WriteCascadeRecords(WorldViewState& state, const RenderView& view)
 void WriteViewConstants(WorldViewState& state, const RenderView& view)
 {
     const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
-    WorldViewSceneRecord scene{};
-    scene.view = view.view;
-    ZhqMatrixRow::Inverse(scene.inverseView, view.view);
-    scene.projection = view.projection;
-    ZhqMatrixRow::Transpose(scene.inverseTranspose, scene.inverseView);
-    ZhqMatrixRow::Multiply(scene.viewProjection, view.view, view.projection);
-    scene.fogTransform = ZhqMatrixRow::Identity();
-    state.dynLights.GetGridConstants(scene.Rows());
+    SceneConstants scene{};
+    view.FillViewConstants(scene);
+    static_assert(DynLightContext::kGridConstantSlot == kSceneConstantGridRow);
+    float rows[kSceneConstantGridRow + 1][4];
+    state.dynLights.GetGridConstants(rows);
+    std::memcpy(scene.g_vDynLightingGridInfo, rows[kSceneConstantGridRow],
+                sizeof scene.g_vDynLightingGridInfo);
     WorldViewViewRecord record{};
-    record.viewProjection = scene.viewProjection;
-    ZhqMatrixRow::Inverse(record.inverseViewProjection, scene.viewProjection);
+    record.viewProjection = view.viewProjection;
+    record.inverseViewProjection = view.inverseViewProjection;
     record.time[0] = static_cast<float>(view.totalTime);
     record.time[1] = view.frameTime;
     if (uint8_t* bytes = own.sceneConstants ? Graphics::Renderer::MapBuffer(own.sceneConstants) : nullptr)
@@ -392,8 +409,8 @@ uint32_t OverlayLayerMask(const WorldViewState& state, const RenderView& view)
                              (state.wonderMovie.state & WonderMovieSystem::kPlaying) != 0, OverlayDrawMask::Get());
 }
 
-// The render view has no visible ground window yet: the overlays see the map's whole box
-// as one copy, projected onto the overlay target.
+// The overlays see the map's whole box projected onto the overlay target, once per map
+// copy: a copy's offset brings what lies past a seam back over the map.
 void RenderOverlays(WorldViewState& state, uint32_t worker, const RenderView& view)
 {
     const WorldGrid& grid = state.createInfo.grid;
@@ -404,11 +421,14 @@ void RenderOverlays(WorldViewState& state, uint32_t worker, const RenderView& vi
     projection.mRow0 = {2.0f / spanX, 0.0f, 0.0f, 0.0f};
     projection.mRow1 = {0.0f, 2.0f / spanY, 0.0f, 0.0f};
     projection.mRow3 = {-(rect[0] + rect[2]) / spanX, -(rect[1] + rect[3]) / spanY, 0.0f, 1.0f};
-    const float offsets[1][2] = {{0.0f, 0.0f}};
+    const uint32_t copies = OverlayCopyCount(view);
+    float offsets[OverlayRenderer::kMaxViews][2] = {};
+    for (uint32_t i = 0; i < copies; ++i)
+        view.GetWrapCopyOffset(offsets[i], i);
     const uint32_t size = static_cast<uint32_t>(std::max(state.options.overlayResolution, 1));
     const OverlayTarget target{size, size, WorldView_GetRenderTargets().primaryOverlay};
-    state.overlayRenderer.Render(static_cast<int32_t>(worker), target, grid.hexToWorld, grid.worldToHex, 1, offsets,
-                                 projection, rect, OverlayLayerMask(state, view), view.frameTime);
+    state.overlayRenderer.Render(static_cast<int32_t>(worker), target, grid.hexToWorld, grid.worldToHex, copies,
+                                 offsets, projection, rect, OverlayLayerMask(state, view), view.frameTime);
 }
 
 void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView& view)
@@ -441,10 +461,9 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
     {
         // Every view copy draws with the one view-constant buffer of the frame.
         const uint16_t viewConstants = WorldView_GetRenderTargets().viewConstants;
-        const uint16_t perCopy[RenderView::kMaxShadowCascades] = {viewConstants, viewConstants, viewConstants,
-                                                                  viewConstants};
+        const uint16_t perCopy[kMaxWrapCopies] = {viewConstants, viewConstants, viewConstants, viewConstants};
         state.waves.CreateDrawStates(0, 0);
-        state.waves.Render(view, perCopy, nullptr);
+        state.waves.Render(view, perCopy);
     }
     if (s[kSwitchOverlays])
     {

@@ -4,22 +4,6 @@
 
 #include <cstdint>
 
-// The main view's scene record; its rows count from the record's start (the dynamic-light
-// grid constants sit in row 32).
-struct WorldViewSceneRecord
-{
-    ZhqMatrixRow view;
-    ZhqMatrixRow inverseView;
-    ZhqMatrixRow projection;
-    ZhqMatrixRow inverseTranspose;
-    ZhqMatrixRow viewProjection;
-    ZhqMatrixRow fogTransform;
-    float rows[53][4];
-
-    float (*Rows())[4] { return reinterpret_cast<float(*)[4]>(this); }
-};
-static_assert(sizeof(WorldViewSceneRecord) == 1232, "the scene record the world's shaders read");
-
 struct WorldViewViewRecord
 {
     ZhqMatrixRow viewProjection;

@@ -7,6 +7,7 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/Scene/SceneConstants.h"
 #include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/WorldView.h"
 
@@ -83,7 +84,7 @@ bool WorldView_CreateRenderTargets(const WorldViewTargetSetup& setup)
     t.mainStream = Graphics::CommandStream::Create(kMainStreamDesc, 0);
     for (uint16_t& set : t.cascadeConstants)
         set = Graphics::Renderer::CreateConstantSet(3, 112);
-    t.sceneConstants = Graphics::Renderer::CreateConstantSet(3, sizeof(WorldViewSceneRecord));
+    t.sceneConstants = Graphics::Renderer::CreateConstantSet(3, sizeof(SceneConstants));
     t.viewConstants = Graphics::Renderer::CreateConstantSet(3, sizeof(WorldViewViewRecord));
     for (uint32_t i = 0; i < 2; ++i)
         t.objects[i] = Graphics::Renderer::CreateCommandStreamNode({i == 0 ? 20u : 1u, 0, 0});

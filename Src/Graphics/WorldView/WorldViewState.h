@@ -2,8 +2,12 @@
 // The world view's process-wide state: its flags and every system it drives, one static
 // instance each (GetWorldViewState). Main thread only, except where a system says otherwise.
 #include "App/Engine/PlotMask.h"
+#include "App/Engine/TerrainFlattenGrid.h"
 #include "Graphics/Scene/Effects/VisualEffects.h"
+#include "Graphics/WorldView/Overlays/BorderedHighlightsOverlay.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
+#include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
+#include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/Common/RenderSettings.h"
@@ -13,6 +17,7 @@
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/CoreStandIns.h"
 #include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
+#include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Landmarks/PlotLandmarkState.h"
@@ -38,6 +43,7 @@
 #include "Graphics/Scene/WorldView_DynLightContext.h"
 #include "Platform/Jobs/Job.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -133,8 +139,9 @@ struct WorldViewState
     ::ClutterSystem clutter;
     ::ClutterPlotGrid clutterPlots;
     ArtConsumer clutterArt{"ClutterArtConsumer"};
-    LandmarkSystem landmarks;
-    ArtConsumer landmarkArt{"LandmarkArtConsumer"};
+    ::LandmarkSystem landmarks;
+    ::LandmarkArtConsumer landmarkArt; // the "Landmarks" art consumer
+    Engine::TerrainFlattenGrid terrainFlatten;
     FarmSystem farms;
     ArtConsumer farmArt{"FarmArtConsumer"};
     WonderMovieSystem wonderMovie;
@@ -143,13 +150,13 @@ struct WorldViewState
     ArtConsumer routeArt{"RouteArtConsumer"};
 
     ::CultureBordersOverlay cultureBorders;
-    BorderStandIn oneTurnBorder{"OneTurnBorder"};
-    BorderStandIn religionBorder1{"ReligionBorder#1"};
-    BorderStandIn religionBorder2{"ReligionBorder#2"};
-    BorderStandIn religionBorder3{"ReligionBorder#3"};
-    BorderStandIn rangedAttackBorder{"RangedAttackBorder"};
-    BorderStandIn nationalParksBorder{"NationalParksBorder"};
-    BorderStandIn greatPeopleBorder{"GreatPeopleBorder"};
+    ::OneTurnBorderOverlay oneTurnBorder{"OneTurnBorder"};
+    ::ReligionBorderOverlay religionBorder1{"ReligionBorder#1"}; // religion colouring
+    ::BorderedHighlightsOverlay continentBorder;
+    ::ReligionBorderOverlay religionBorder3{"ReligionBorder#3"}; // government colouring
+    ::OneTurnBorderOverlay rangedAttackBorder{"RangedAttackBorder"};
+    ::OneTurnBorderOverlay nationalParksBorder{"NationalParksBorder"};
+    ::OneTurnBorderOverlay greatPeopleBorder{"GreatPeopleBorder"};
     ::BorderDrawResources borderResources;
     RouteOverlay routeOverlay{"RouteOverlay"};
     HexHighlightOverlay hexHighlight{"HexHighlightOverlay"};
@@ -160,19 +167,12 @@ struct WorldViewState
     LensModels lensModels{"LensModels"};
     ArtConsumer lensModelArt{"LensModelArtConsumer"};
     OverlayObject effectHolder{"OverlayEffectHolder"};
-    // The overlay list in mask-bit order: the culture borders, and the stand-ins not built yet.
+    // The overlay list in mask-bit order: the border overlays, and the stand-ins not built yet.
     ListedOverlay listedHexHighlight{hexHighlight};
     ListedOverlay listedHexGrid{hexGrid};
     ListedOverlay listedLensPathArea{lensPathArea};
     ListedOverlay listedEffectHolder{effectHolder};
-    ListedOverlay listedOneTurnBorder{oneTurnBorder};
-    ListedOverlay listedReligionBorder1{religionBorder1};
     ListedOverlay listedRouteOverlay{routeOverlay};
-    ListedOverlay listedReligionBorder2{religionBorder2};
-    ListedOverlay listedReligionBorder3{religionBorder3};
-    ListedOverlay listedRangedAttackBorder{rangedAttackBorder};
-    ListedOverlay listedNationalParksBorder{nationalParksBorder};
-    ListedOverlay listedGreatPeopleBorder{greatPeopleBorder};
     ::OverlayTexture overlayList; // the "Overlay" art consumer
     ::OverlayRenderer overlayRenderer;
 
@@ -203,6 +203,13 @@ struct WorldViewState
     ArtConsumer effectArt{"VisualEffectArtConsumer"};
     System skyHolder{"SkyHolder"};
 };
+
+// The eight border overlays, each on its own grid and job: their order does not matter.
+inline std::array<::CultureBordersOverlay*, 8> BorderOverlays(WorldViewState& state)
+{
+    return {&state.cultureBorders,  &state.oneTurnBorder,       &state.religionBorder1,   &state.rangedAttackBorder,
+            &state.religionBorder3, &state.continentBorder,     &state.nationalParksBorder, &state.greatPeopleBorder};
+}
 
 WorldViewState& GetWorldViewState();
 uint32_t CallerWorkerIndex();

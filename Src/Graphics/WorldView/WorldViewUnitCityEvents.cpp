@@ -123,7 +123,7 @@ void WorldView_OnCityVisibilityChanged(const GameCoreEvent::CityVisibilityChange
 
 void WorldView_OnCityPopulationChanged(const GameCoreEvent::CityPopulationChanged::Data* record)
 {
-    GetWorldViewState().landmarks.SetCityPopulation(Id(record), Field<int32_t>(record, kValueAt));
+    GetWorldViewState().landmarks.SetCityPopulation(Id(record), static_cast<uint32_t>(Field<int32_t>(record, kValueAt)));
 }
 
 void WorldView_OnCityProjectCompleted(const GameCoreEvent::CityProjectCompleted::Data* record)

@@ -10,8 +10,10 @@
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/WorldViewTimeOfDay.h"
 #include "Platform/Jobs/JobManager.h"
+#include "Types/Math/CameraUtil.h"
 #include "Platform/ProfileScope.h"
 
+#include <algorithm>
 #include <cstring>
 #include <numbers>
 
@@ -100,15 +102,10 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     }
     {
         PLATFORM_PROFILE_SCOPE("Overlays_Update", Ms(0.01));
-        state.cultureBorders.Update(static_cast<int32_t>(worker));
-        for (BorderStandIn* overlay : {&state.oneTurnBorder, &state.religionBorder1})
-            overlay->Update(worker);
+        for (CultureBordersOverlay* overlay : BorderOverlays(state))
+            overlay->Update(static_cast<int32_t>(worker));
         state.routeOverlay.Update(worker);
-        for (BorderStandIn* overlay : {&state.rangedAttackBorder, &state.religionBorder3, &state.religionBorder2})
-            overlay->Update(worker);
         state.rangeArrows.Update(worker);
-        for (BorderStandIn* overlay : {&state.nationalParksBorder, &state.greatPeopleBorder})
-            overlay->Update(worker);
     }
     {
         PLATFORM_PROFILE_SCOPE("ModelContext_updateVises", Ms(0.01));
@@ -185,10 +182,14 @@ void WorldView_UpdateWonderMovie(uint32_t worker, const RenderView& view)
         return;
     if (movie.hasCameraTrack && state.shared.camera)
     {
+        // The sequence drives the camera: it looks from where it stands at the track's target.
         GameCamera& camera = *state.shared.camera;
-        camera.StepAnimation(view.frameTime);
-        camera.SetAnimationTarget(movie.cameraTarget[0], movie.cameraTarget[1], movie.cameraTarget[2]);
-        camera.SetAnimatedFieldOfView(movie.cameraTrackValue * 180.0f / std::numbers::pi_v<float>);
+        camera.Lock();
+        camera.SetScriptedFov(movie.cameraTrackValue * 180.0f / std::numbers::pi_v<float>);
+        ZhqMatrixRow placement;
+        if (CameraUtil::LookAt(placement, camera.GetPosition(),
+                               {movie.cameraTarget[0], movie.cameraTarget[1], movie.cameraTarget[2]}, {0.0f, 0.0f, 1.0f}))
+            camera.SetScriptedTransform(placement);
     }
     if (movie.setsTimeOfDay)
         // Held at the movie's time under the lighting the reveal moves to.
@@ -201,15 +202,11 @@ void WorldView_FlushAsyncUpdates(uint32_t worker)
     if (state.disabled)
         return;
     PLATFORM_PROFILE_SCOPE("WorldView_FlushAsyncUpdates", Ms(0.1));
-    state.cultureBorders.Flush(static_cast<int32_t>(worker));
-    for (BorderStandIn* overlay : {&state.oneTurnBorder, &state.religionBorder1})
-        overlay->Flush(worker);
+    for (CultureBordersOverlay* overlay : BorderOverlays(state))
+        overlay->Flush(static_cast<int32_t>(worker));
     state.routeOverlay.Flush(worker);
     WorldViewStandIn::Record("AsyncUpdateManager", "Flush");
     state.asyncUpdates.Flush();
-    for (BorderStandIn* overlay : {&state.rangedAttackBorder, &state.greatPeopleBorder, &state.religionBorder3,
-                             &state.religionBorder2, &state.nationalParksBorder})
-        overlay->Flush(worker);
 }
 
 void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const RenderSettings* newSettings,
@@ -320,9 +317,10 @@ void WorldView_SetupFrameSunShadow(RenderView& view)
     if (state.disabled)
         return;
     if (WorldView_GetHost().IsSunShadowRequested())
-        view.flags |= RenderView::kFlagSunShadowAsked;
+        view.flags |= RenderView::kFlagScreenSpaceOverlay;
     if (!state.options.shadowsEnabled)
         return;
-    view.flags |= RenderView::kFlagSunShadows;
-    view.sunDirection = GetSunDirection(state.timeOfDay);
+    view.flags |= RenderView::kFlagShadows;
+    const int32_t resolution = std::max(state.options.shadowmapResolution, 1);
+    view.UpdateLightView(GetSunDirection(state.timeOfDay), static_cast<uint32_t>(resolution));
 }

@@ -31,9 +31,7 @@ void WaterWorldBounds(const WorldViewCreateInfo& info, float out[4])
 // to one world width either side in x.
 void VisibleRegion(const RenderView& view, const float world[4], float out[4])
 {
-    ZhqMatrixRow viewProjection, inverse;
-    ZhqMatrixRow::Multiply(viewProjection, view.view, view.projection);
-    ZhqMatrixRow::Inverse(inverse, viewProjection);
+    const ZhqMatrixRow& inverse = view.inverseViewProjection;
     float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     for (int corner = 0; corner < 8; ++corner)
     {
@@ -130,7 +128,7 @@ void RenderWorldWater(WorldViewState& state, const RenderView& view, uint16_t co
     w.lightingHandle = lighting.handle;
     w.time = static_cast<float>(view.totalTime);
     w.unclipped = (view.flags & RenderView::kFlagNoWrap) == 0 ? 1 : 0;
-    w.viewIndex = static_cast<uint8_t>(view.viewIndex);
+    w.viewIndex = view.GetViewIndex();
     WaterTargets targets;
     targets.colour = colour;
     targets.depth = depth;

@@ -15,8 +15,6 @@ namespace
 {
 // The camera's zoom when the movie started, restored when it stops.
 float g_fMovieZoom = 0.0f;
-// Cleared while a movie runs from the game view's camera.
-constexpr uint32_t kCameraMovieFlag = 0x2;
 constexpr uint32_t kCameraPositionAndZoom = 3;
 constexpr float kMovieThreshold = 0.5f;
 
@@ -90,8 +88,8 @@ void WorldView_StopWonderMovie(uint32_t worker)
     WorldViewState& state = GetWorldViewState();
     const WorldViewHost& host = WorldView_GetHost();
     GameCamera* camera = state.shared.camera;
-    if (host.HasGameView() && camera && (camera->GetFlags() & kCameraMovieFlag))
-        camera->SetFlags(camera->GetFlags() & ~kCameraMovieFlag);
+    if (host.HasGameView() && camera && camera->IsLocked())
+        camera->Unlock();
     WonderMovieSystem& movie = state.wonderMovie;
     if (!movie.IsPlaying())
         return;

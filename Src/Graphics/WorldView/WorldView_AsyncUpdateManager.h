@@ -7,10 +7,10 @@
 #include <atomic>
 #include <cstdint>
 
+class LandmarkSystem;
 namespace WorldViewStandIn
 {
 class FarmSystem;
-class LandmarkSystem;
 class RouteSystem;
 class DynamicSystem;
 } // namespace WorldViewStandIn
@@ -23,7 +23,7 @@ struct WorldViewCreateInfo;
 struct AsyncUpdateSystems
 {
     WorldViewStandIn::FarmSystem* farms = nullptr;
-    WorldViewStandIn::LandmarkSystem* landmarks = nullptr;
+    LandmarkSystem* landmarks = nullptr;
     WorldViewStandIn::RouteSystem* routes = nullptr;
     WorldViewStandIn::DynamicSystem* dynamicSystem = nullptr;
     BlockerDatabase* blockers = nullptr;

@@ -169,7 +169,8 @@ int GetMapLookAtWorldTarget(lua_State* state)
     GameViewServices* view = UIShared::GameView();
     if (!view)
         return PushPair(state, 0.0, 0.0);
-    return PushPair(state, view->GetCamera().GetLookAtX(), view->GetCamera().GetLookAtY());
+    const ZhqVector2 target = view->GetCamera().GetTargetFocus();
+    return PushPair(state, target.x, target.y);
 }
 
 int GetMinimapWorldRect(lua_State* state)

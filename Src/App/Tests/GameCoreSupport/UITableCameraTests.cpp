@@ -198,9 +198,6 @@ TEST_F(UITableTest, GetMapZoomInvertsTheCurveOnceTheCameraTookTheRequest)
             out << view.GetCamera().GetRequestedZoom() << ' ' << zoom << '\n';
         }
     }
-    // The stand-in keeps only the latest requests.
-    EXPECT_EQ(view.GetCamera().GetRequests().size(), 64u);
-    EXPECT_TRUE(!view.GetCamera().GetRequests().empty() && view.GetCamera().GetRequests().back().type == 23u);
     m_pApp->SetGameViewForTests(nullptr, nullptr);
     EXPECT_EQ(
         GameCoreTest::RunPython(GameCoreTest::Quote(UITableOracle()) + " zoom " + GameCoreTest::Quote(path)),

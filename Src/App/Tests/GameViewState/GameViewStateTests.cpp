@@ -264,7 +264,7 @@ TEST_F(GameViewTest, RenderViewRequestsAreLimitedToTheAvailableViews)
 TEST_F(GameViewTest, CursorLeavingTheMapReportsTheLastHexOnItOnce)
 {
     App::GameViewState& view = StartGame();
-    // The default camera looks straight down on the map's centre.
+    // The camera starts looking at the map's centre.
     view.UpdateCursor();
     PublishAll();
     ASSERT_EQ(m_Recorder.hexes.size(), 1u);
@@ -274,37 +274,47 @@ TEST_F(GameViewTest, CursorLeavingTheMapReportsTheLastHexOnItOnce)
     EXPECT_EQ(centre.m_iY, 25);
     EXPECT_EQ(centre.m_iPlot, 25 * 80 + 40);
     ASSERT_EQ(m_Recorder.worlds.size(), 1u);
+    // The first report on the map leaves the world position to the next frame (it is the
+    // origin only to within rounding).
+    view.UpdateCursor();
+    PublishAll();
+    const size_t base = m_Recorder.worlds.size();
+    ASSERT_GE(base, 1u);
 
     // Resting: nothing new.
     view.UpdateCursor();
     PublishAll();
     EXPECT_EQ(m_Recorder.hexes.size(), 1u);
-    EXPECT_EQ(m_Recorder.worlds.size(), 1u);
+    EXPECT_EQ(m_Recorder.worlds.size(), base);
 
     // Off the top of the map (rows never wrap): one hex event with the last hex on the map.
     App::AppUIManager::SetCursorPosition(0.5f, 0.0f);
-    ZhqMatrixRow lookAtTop;
-    ZhqMatrixRow::LookAt(lookAtTop, {0.0f, 1300.0f, 2000.0f}, {0.0f, 1300.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
-    view.GetCamera().SetViewForTests(lookAtTop, view.GetCamera().GetProjection());
+    // The camera jumps to the map's top edge: the top of the screen looks past it.
+    LocalMachineEvent::CameraSetPositionData jump{};
+    jump.m_uFlags = LocalMachineEvent::CameraSetPositionData::POSITION |
+                    LocalMachineEvent::CameraSetPositionData::WORLD_POSITION | LocalMachineEvent::CameraSetPositionData::JUMP;
+    jump.m_fWorldY = 1.0e6f;
+    view.GetCamera().OnSetPosition(&jump);
+    view.GetCamera().Update(16.0f / 9.0f, 0.01f, false);
     view.UpdateCursor();
     PublishAll();
     ASSERT_EQ(m_Recorder.hexes.size(), 2u);
     EXPECT_EQ(m_Recorder.hexes[1].m_bOnMap, 0);
     EXPECT_EQ(m_Recorder.hexes[1].m_iX, 40);
     EXPECT_EQ(m_Recorder.hexes[1].m_iY, 25);
-    ASSERT_EQ(m_Recorder.worlds.size(), 2u);
-    EXPECT_EQ(m_Recorder.worlds[1].m_bOnMap, 0);
-    EXPECT_EQ(m_Recorder.worlds[1].m_fX, m_Recorder.worlds[0].m_fX);
-    EXPECT_EQ(m_Recorder.worlds[1].m_fY, m_Recorder.worlds[0].m_fY);
+    ASSERT_EQ(m_Recorder.worlds.size(), base + 1);
+    EXPECT_EQ(m_Recorder.worlds[base].m_bOnMap, 0);
+    EXPECT_EQ(m_Recorder.worlds[base].m_fX, m_Recorder.worlds[base - 1].m_fX);
+    EXPECT_EQ(m_Recorder.worlds[base].m_fY, m_Recorder.worlds[base - 1].m_fY);
 
     // Resting off the map: no hex event; the world position catches up once.
     view.UpdateCursor();
     view.UpdateCursor();
     PublishAll();
     EXPECT_EQ(m_Recorder.hexes.size(), 2u);
-    ASSERT_EQ(m_Recorder.worlds.size(), 3u);
-    EXPECT_EQ(m_Recorder.worlds[2].m_bOnMap, 0);
-    EXPECT_GT(m_Recorder.worlds[2].m_fY, m_Recorder.worlds[0].m_fY);
+    ASSERT_EQ(m_Recorder.worlds.size(), base + 2);
+    EXPECT_EQ(m_Recorder.worlds[base + 1].m_bOnMap, 0);
+    EXPECT_GT(m_Recorder.worlds[base + 1].m_fY, m_Recorder.worlds[base - 1].m_fY);
     // Moving to another hex off the map: one event, still naming the last hex on it.
     App::AppUIManager::SetCursorPosition(0.6f, 0.0f);
     view.UpdateCursor();
@@ -312,7 +322,7 @@ TEST_F(GameViewTest, CursorLeavingTheMapReportsTheLastHexOnItOnce)
     ASSERT_EQ(m_Recorder.hexes.size(), 3u);
     EXPECT_EQ(m_Recorder.hexes[2].m_iX, 40);
     EXPECT_EQ(m_Recorder.hexes[2].m_bOnMap, 0);
-    EXPECT_EQ(m_Recorder.worlds.size(), 4u);
+    EXPECT_EQ(m_Recorder.worlds.size(), base + 3);
 }
 
 TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
@@ -554,12 +564,14 @@ TEST_F(GameViewTest, PostLoadRunsTheWorldViewUpdatesThenSixteenFrames)
         // settled, one more update ends them. The terrain's bakes wait.
         WorldViewInternal::WorldViewState& state = WorldViewInternal::GetWorldViewState();
         state.debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = 0;
-        state.oneTurnBorder.pending = true;
+        // The one-turn border has no owners, so no build of its own can be running.
+        std::atomic<int32_t>& inFlight = state.oneTurnBorder.GetBuilder()->inFlight;
+        inFlight.store(1);
         int frames = 0;
         while (view.PostLoadStep(frame) && frames < 100)
         {
             if (++frames == 2)
-                state.oneTurnBorder.pending = false;
+                inFlight.store(0);
         }
         EXPECT_EQ(frames, 3 + App::GameViewState::kPostLoadFrames);
         state.debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = 1;
@@ -771,39 +783,27 @@ TEST_F(GameViewTest, BloomChainFollowsTheGraphicsOption)
     plain.ShutdownWorldView();
 }
 
-TEST_F(GameViewTest, FrameSetUpPublishesCascadesAndTheFogColour)
+TEST_F(GameViewTest, FrameSetUpBuildsTheWorldViewAndTheFogColour)
 {
     App::GameViewState& view = StartGame();
     App::GameViewFrameInfo frame{};
     frame.frameTime = 0.1f;
     view.PreAsyncSetup(frame);
-    const ShadowCascadeData& cascades = RenderGlobals::GetShadowCascades();
     const RenderView& rendered = view.GetRenderView();
-    ASSERT_EQ(cascades.count, 4);
-    EXPECT_EQ(cascades.projection, rendered.projection);
-    for (int32_t i = 0; i < cascades.count; ++i)
-    {
-        const float split = rendered.GetCascadeSplitDistance(i);
-        EXPECT_EQ(cascades.splits[i].distance, split) << i;
-        EXPECT_EQ(cascades.splits[i].zero, 0.0f) << i;
-        // The shift comes first: the cascade's origin is the view of the point (split, 0, 0).
-        const ZhqVector4& origin = cascades.matrices[i].mRow3;
-        const ZhqVector4& x = rendered.view.mRow0;
-        const ZhqVector4& w = rendered.view.mRow3;
-        EXPECT_FLOAT_EQ(origin.x, split * x.x + w.x) << i;
-        EXPECT_FLOAT_EQ(origin.y, split * x.y + w.y) << i;
-        EXPECT_FLOAT_EQ(origin.z, split * x.z + w.z) << i;
-        EXPECT_FLOAT_EQ(origin.w, split * x.w + w.w) << i;
-    }
+    EXPECT_EQ(rendered.GetViewIndex(), RenderView::kWorldViewId);
+    EXPECT_EQ(rendered.view, view.GetCamera().GetView());
+    EXPECT_EQ(rendered.viewProjection, view.GetCamera().GetView() * view.GetCamera().GetProjection());
+    EXPECT_EQ(rendered.sceneMax.x, view.GetWorldGrid().boundsMax.x);
+    EXPECT_EQ(rendered.lightViewEnabled, 1);
 
     // The fog's background colour reaches the render view each tick (black until configured).
     view.Tick(frame);
-    EXPECT_EQ(view.GetRenderView().backgroundColor[0], 0.0f);
+    EXPECT_EQ(view.GetRenderView().lighting.fogOfWarTint.x, 0.0f);
     view.GetFogBackground().Configure(255, 51, 0);
     view.Tick(frame);
-    EXPECT_FLOAT_EQ(view.GetRenderView().backgroundColor[0], 1.0f);
-    EXPECT_FLOAT_EQ(view.GetRenderView().backgroundColor[1], 0.2f);
-    EXPECT_FLOAT_EQ(view.GetRenderView().backgroundColor[2], 0.0f);
+    EXPECT_FLOAT_EQ(view.GetRenderView().lighting.fogOfWarTint.x, 1.0f);
+    EXPECT_FLOAT_EQ(view.GetRenderView().lighting.fogOfWarTint.y, 0.2f);
+    EXPECT_FLOAT_EQ(view.GetRenderView().lighting.fogOfWarTint.z, 0.0f);
 }
 
 TEST_F(GameViewTest, ResolutionChangeRebuildsAnExistingBloomChain)
@@ -824,46 +824,54 @@ TEST_F(GameViewTest, ResolutionChangeRebuildsAnExistingBloomChain)
     view.ShutdownWorldView();
 }
 
-TEST_F(GameViewTest, RenderViewTakesTheCameraDefinitionsValuesAtTheZoom)
+TEST_F(GameViewTest, RenderViewTakesTheCameraConfigurationsValuesAtTheZoom)
 {
-    GameCameraDefinition definition;
-    definition.fieldOfView = 60.0f;
-    for (int i = 0; i < 3; ++i)
-    {
-        definition.zoomCurves[i].count = 2;
-        definition.zoomCurves[i].x[0] = 0.0f;
-        definition.zoomCurves[i].x[1] = 100.0f;
-        definition.zoomCurves[i].y[0] = 10.0f * float(i);
-        definition.zoomCurves[i].y[1] = 10.0f * float(i) + 100.0f;
-        definition.values[i] = float(i) + 0.5f;
-    }
+    // Fog curves 10 i + zoom percent; a flat field of view of 60 degrees.
+    static const ValueCurve::Point kFog[3][2] = {
+        {{0.0f, 0.0f}, {100.0f, 100.0f}}, {{0.0f, 10.0f}, {100.0f, 110.0f}}, {{0.0f, 20.0f}, {100.0f, 120.0f}}};
+    static const ValueCurve::Point kFov[1] = {{0.0f, 60.0f}};
+    CameraSettings settings;
+    settings.name = "TEST_CAMERA";
+    settings.defaultZoom = 30.0f;
+    settings.fov = {1, kFov};
+    settings.fogDensity = {2, kFog[0]};
+    settings.fogStart = {2, kFog[1]};
+    settings.fogRadialWeight = {2, kFog[2]};
+    settings.bloomStrength = 0.5f;
+    settings.bloomWidth = 1.5f;
+    settings.bloomThreshold = 2.5f;
     const struct
     {
-        float exponent;
+        float exposure;
         float power;
     } cases[] = {{3.0f, 8.0f}, {0.0f, 1.0f}, {-2.0f, 1.0f}};
     for (const auto& c : cases)
     {
-        definition.powerExponent = c.exponent;
-        GameCamera::SetDefaultDefinitionForTests(&definition);
+        settings.extraExposureRange = c.exposure;
         App::GameViewState& view = StartGame();
+        view.GetCamera().Setup(&settings, view.GetWorldGrid(), 16.0f / 9.0f);
         App::GameViewFrameInfo frame{};
+        // The world view: the projection with the configuration's field of view.
+        const int32_t worldView = App::GameViewState::kWorldView;
+        view.OnSetWorldRenderView(&worldView);
+        // No time passes: the matrices and the zoom are those of the set-up.
         view.PreAsyncSetup(frame);
         const RenderView& rendered = view.GetRenderView();
         const float zoom = view.GetCamera().GetZoom();
-        EXPECT_NEAR(rendered.fieldOfViewScale, 2.0f, 1e-5f);
+        EXPECT_NEAR(zoom, 0.3f, 1e-6f);
         EXPECT_EQ(rendered.zoom, zoom);
+        // The fog's three curves at the zoom, then no saturation; the bloom's three values.
         for (int i = 0; i < 3; ++i)
-        {
-            EXPECT_NEAR(rendered.zoomValues[i], 10.0f * float(i) + zoom * 100.0f, 1e-3f) << i;
-            EXPECT_EQ(rendered.definitionValues[i], float(i) + 0.5f) << i;
-        }
-        EXPECT_EQ(rendered.powerOfTwo, c.power) << c.exponent;
+            EXPECT_NEAR(rendered.fogParams[i], 10.0f * float(i) + zoom * 100.0f, 1e-3f) << i;
+        EXPECT_EQ(rendered.fogParams[3], 0.0f);
+        EXPECT_EQ(rendered.GetBloomStrength(), 0.5f);
+        EXPECT_EQ(rendered.GetBloomWidth(), 1.5f);
+        EXPECT_EQ(rendered.GetBloomThreshold(), 2.5f);
+        EXPECT_EQ(rendered.GetExposureScale(), c.power) << c.exposure;
     }
-    GameCamera::SetDefaultDefinitionForTests(nullptr);
 }
 
-TEST_F(GameViewTest, SceneConstantsFollowTheRenderViewAtTheirOffsets)
+TEST_F(GameViewTest, SceneConstantsFollowTheRenderView)
 {
     App::GameViewState& view = StartGame();
     App::GameViewFrameInfo frame{};
@@ -871,32 +879,15 @@ TEST_F(GameViewTest, SceneConstantsFollowTheRenderViewAtTheirOffsets)
     view.Tick(frame);
     view.PreAsyncSetup(frame);
     const RenderView& rendered = view.GetRenderView();
-    const uint8_t* block = view.GetSceneConstantBlock();
-    auto floatAt = [block](size_t offset)
-    {
-        float value;
-        std::memcpy(&value, block + offset, sizeof value);
-        return value;
-    };
-    ZhqMatrixRow matrices[3];
-    std::memcpy(matrices, block, sizeof matrices);
-    EXPECT_EQ(matrices[0], rendered.view);
-    EXPECT_EQ(matrices[1], rendered.projection);
-    EXPECT_EQ(matrices[2], rendered.view * rendered.projection);
-    EXPECT_EQ(floatAt(192), rendered.sunDirection.x);
-    EXPECT_EQ(floatAt(200), rendered.sunDirection.z);
-    EXPECT_EQ(floatAt(204), 0.0f);
-    EXPECT_EQ(floatAt(208), rendered.revealedBounds.x);
-    EXPECT_EQ(floatAt(220), rendered.revealedBounds.w);
-    EXPECT_EQ(floatAt(224), float(rendered.totalTime));
-    EXPECT_EQ(floatAt(228), 0.125f);
-    EXPECT_EQ(floatAt(232), 10.0f);
-    EXPECT_EQ(floatAt(236), 10000.0f);
-    EXPECT_EQ(floatAt(240), rendered.zoom);
-    EXPECT_EQ(block[244], rendered.cameraSpansMap ? 1 : 0);
-    EXPECT_EQ(block[245], 1);
-    for (size_t i = 248; i < kSceneConstantBlockSize; ++i)
-        EXPECT_EQ(block[i], 0) << i;
+    const SceneConstants& block = view.GetSceneConstants();
+    EXPECT_EQ(block.g_ViewProjMatrix, rendered.viewProjection);
+    EXPECT_EQ(block.g_ViewMatrix, rendered.camera);
+    EXPECT_EQ(block.g_NDCToWorld, rendered.textureToWorld);
+    EXPECT_EQ(block.g_vEyePosition[2], rendered.GetEyePosition().z);
+    EXPECT_EQ(block.g_vNearFar[0], 10.0f);
+    EXPECT_EQ(block.g_vNearFar[1], 10000.0f);
+    EXPECT_EQ(block.g_vFogParams[0], rendered.fogParams[0]);
+    EXPECT_EQ(block.g_InvIntermediateExposure, rendered.GetExposureScale());
 }
 } // namespace GameViewStateTests
 
@@ -983,7 +974,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
             EXPECT_NE(Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(graphType)), nullptr)
                 << graphType;
         std::vector<std::string> expected = {
-            "GameCamera Load", "ColorKey Setup", "UnitSim Setup",
+            "ColorKey Setup", "UnitSim Setup",
             "FOWSystem Load", "SkyBox Load", "GameLighting Load", "LeaderScreen Load quality=3 lighting=1,2",
             "BloomChain Create"};
         if (both)
@@ -1027,7 +1018,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         expected = {"ColorKey Shutdown", "LeaderScreen Unload", "BloomChain Destroy", "GameLighting Unload"};
         if (both)
             expected.push_back("StrategicViewScene Release");
-        expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Unload",
+        expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Shutdown",
                                          "FOWSystem Unload", "SkyBox Unload"});
         EXPECT_EQ(PresentationTrace(), expected);
         EXPECT_EQ(view.GetCommandStream(), nullptr);
@@ -1050,12 +1041,12 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         {0,
          {"GameCamera Setup", "UnitSim FillCreateInfo", "CombatVis BeginGame", "StrategicView Create", "Minimap Create",
           "LeaderScreen SetQuality 3", "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearDefinition", "Audio OnGameViewShutdown", "LeaderScreen ReleaseLeaders", "Minimap Shutdown",
+         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "LeaderScreen ReleaseLeaders", "Minimap Shutdown",
           "StrategicView Shutdown", "CombatVis EndGame", "UnitSim Shutdown"}},
         {3,
          {"GameCamera Setup", "UnitSim FillCreateInfo", "StrategicView Create", "Minimap Create",
           "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearDefinition", "Audio OnGameViewShutdown", "Minimap Shutdown", "StrategicView Shutdown",
+         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "Minimap Shutdown", "StrategicView Shutdown",
           "UnitSim Shutdown"}},
     };
     for (const auto& c : cases)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <regex>
 
 namespace
@@ -494,6 +496,147 @@ TEST_F(ArtDefManagerTest, ValuesBeyondTheirRangeAreNamedWithTheirFile)
         EXPECT_EQ(m_Log.Count(prefix), c.fileLines);
         ArtDefManager::Shutdown();
         m_Manager = ArtDefManager::Setup(&m_Provider);
+    }
+}
+
+// Art that loads but that its consumers cannot use: a root collection none of the consumers
+// of its art definition declared (checked only while each of them declared its own) and no
+// reference names, and a
+// value a consumer reads as another type than the file gives it (the read keeps its default).
+// Each gets one line, named with the file or the art definitions, up to eight, then a count.
+TEST_F(ArtDefManagerTest, ArtItsConsumersCannotUseIsNamed)
+{
+    const auto speed = [](float value) { return ArtTest::FloatXml("Speed", value); };
+    const auto scouts = [&](const std::string& name) {
+        return ArtTest::CollectionXml(name, ArtTest::ElementXml("Scout", speed(3)));
+    };
+    const std::string withArrows = "<Element><m_ChildCollections>" +
+                                   ArtTest::CollectionXml("Arrows", ArtTest::ElementXml("Arrow", speed(2))) +
+                                   "</m_ChildCollections><m_Name text=\"Archer\"/><m_Fields><m_Values>" + speed(1) +
+                                   "</m_Values></m_Fields></Element>";
+    const auto weaponOf = [](const std::string& element) {
+        return "<Element class=\"AssetObjects::ArtDefReferenceValue\"><m_ElementName text=\"" + element +
+               "\"/><m_RootCollectionName text=\"Weapons\"/><m_ParamName text=\"Weapon\"/></Element>";
+    };
+    using Read = std::function<void(AssetObjects::ArtDefSet&)>;
+    const auto scoutSpeedAsInt = [](AssetObjects::ArtDefSet& set) {
+        EXPECT_EQ(set.FindElement("Scouts", "Scout")->m_Fields.GetInt("Speed", -1), -1) << "the default, as before";
+    };
+    struct Reader
+    {
+        const char* name;
+        std::vector<const char*> roots;
+        Read read;
+    };
+    const std::string unknownRoot = "root collection 'Scuots' of art definition 'Units' is not among those its consumers read "
+                                    "('Scouts'); nothing reads it.\r\n";
+    const std::string speedAsInt = "value 'Speed' of element 'Scout' is of type float where its consumer reads "
+                                   "type integer; the consumer keeps its default.\r\n";
+    std::string tenRoots;
+    std::vector<std::string> tenRootLines;
+    std::string tenElements;
+    std::vector<std::string> tenReadLines;
+    for (int i = 0; i < 10; ++i)
+    {
+        const std::string name = "Extra" + std::to_string(i);
+        tenRoots += scouts(name);
+        if (i < 8)
+            tenRootLines.push_back("FILE root collection '" + name +
+                                   "' of art definition 'Units' is not among those its consumers read ('Scouts'); nothing "
+                                   "reads it.\r\n");
+        tenElements += ArtTest::ElementXml(name, speed(float(i)));
+        if (i < 8)
+            tenReadLines.push_back("SET value 'Speed' of element '" + name +
+                                   "' is of type float where its consumer reads type boolean; the consumer keeps "
+                                   "its default.\r\n");
+    }
+    tenRootLines.push_back("FILE 2 more problems.\r\n");
+    tenReadLines.push_back("SET 2 more values read as another type.\r\n");
+    const struct
+    {
+        const char* name;
+        std::string collections;
+        std::vector<Reader> readers;
+        std::vector<std::string> lines; // FILE: " Art file '<path>': ", SET: " Art definitions 'Units.artdef': "
+    } cases[] = {
+        {"a root collection its consumer does not read",
+         scouts("Scouts") + scouts("Scuots"),
+         {{"Units", {"Scouts"}, {}}},
+         {"FILE " + unknownRoot}},
+        {"the same unknown name twice", scouts("Scuots") + scouts("Scuots"), {{"Units", {"Scouts"}, {}}},
+         {"FILE " + unknownRoot}},
+        {"a consumer that declares nothing", scouts("Scuots"), {{"Units", {}, {}}}, {}},
+        {"a collection the read elements refer to",
+         ArtTest::CollectionXml("Scouts", ArtTest::ElementXml("Scout", weaponOf("Bow"))) +
+             ArtTest::CollectionXml("Weapons", ArtTest::ElementXml("Bow", speed(1))),
+         {{"Units", {"Scouts"}, {}}},
+         {}},
+        {"another consumer of the art reads it",
+         scouts("Scouts") + scouts("Scuots"),
+         {{"Units", {"Scouts"}, {}}, {"Cultures", {"Scuots"}, {}}},
+         {}},
+        {"another consumer of the art declares nothing",
+         scouts("Scouts") + scouts("Scuots"),
+         {{"Units", {"Scouts"}, {}}, {"Cultures", {}, {}}},
+         {}},
+        {"ten root collections nothing reads", scouts("Scouts") + tenRoots, {{"Units", {"Scouts"}, {}}},
+         tenRootLines},
+        {"a float read as an integer", scouts("Scouts"), {{"Units", {}, scoutSpeedAsInt}}, {"SET " + speedAsInt}},
+        {"the same value read twice", scouts("Scouts"),
+         {{"Units", {}, [&](AssetObjects::ArtDefSet& set) {
+               scoutSpeedAsInt(set);
+               scoutSpeedAsInt(set);
+           }}},
+         {"SET " + speedAsInt}},
+        {"a value of a child collection's element", ArtTest::CollectionXml("Scouts", withArrows),
+         {{"Units", {}, [](AssetObjects::ArtDefSet& set) {
+               const AssetObjects::ArtDefCollection* arrows =
+                   set.FindElement("Scouts", "Archer")->FindChildCollection("Arrows");
+               EXPECT_EQ(arrows->FindElement("Arrow")->m_Fields.GetString("Speed", nullptr), nullptr);
+           }}},
+         {"SET value 'Speed' of element 'Arrow' is of type float where its consumer reads type text; the consumer "
+          "keeps its default.\r\n"}},
+        {"ten values read as another type", ArtTest::CollectionXml("Scouts", tenElements),
+         {{"Units", {}, [](AssetObjects::ArtDefSet& set) {
+               set.FindCollection("Units", "Scouts")->ForEachElement(
+                   [](const AssetObjects::ArtDefElement& element) { element.m_Fields.GetBool("Speed", false); });
+           }}},
+         tenReadLines},
+        {"values of the right type", scouts("Scouts"),
+         {{"Units", {"Scouts"}, [](AssetObjects::ArtDefSet& set) {
+               EXPECT_EQ(set.FindElement("Scouts", "Scout")->m_Fields.GetFloat("Speed", -1.0f), 3.0f);
+           }}},
+         {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_Folder.Write("Units.artdef", ArtTest::ArtDefDocument("Units", c.collections));
+        m_Provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(path)});
+        std::vector<std::unique_ptr<ArtTest::RecordingConsumer>> consumers;
+        for (const Reader& reader : c.readers)
+        {
+            m_Provider.Consumer(reader.name, {"Units.artdef"}, {});
+            auto& consumer = *consumers.emplace_back(std::make_unique<ArtTest::RecordingConsumer>());
+            consumer.read = reader.read;
+            m_Manager->RegisterConsumer(reader.name, &consumer, 1, reader.roots);
+        }
+        m_Log.Clear();
+        Pass();
+        for (const auto& consumer : consumers)
+            EXPECT_EQ(consumer->Configures(), 1u);
+        std::vector<std::string> lines;
+        for (std::string line : m_Log.Lines())
+        {
+            for (const auto& [prefix, mark] : {std::pair<std::string, std::string>{" Art file '" + path + "': ", "FILE "},
+                                               {" Art definitions 'Units.artdef': ", "SET "}})
+                if (line.rfind(prefix, 0) == 0)
+                    lines.push_back(mark + line.substr(prefix.size()));
+        }
+        EXPECT_EQ(lines, c.lines);
+        ArtDefManager::Shutdown();
+        m_Manager = ArtDefManager::Setup(&m_Provider);
+        m_Provider.consumers.clear();
     }
 }
 

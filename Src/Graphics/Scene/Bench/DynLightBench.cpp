@@ -39,9 +39,7 @@ void Update(benchmark::State& run, DynLightContext::SortMethod method)
     context.SetSortMethod(method);
     context.Init({}, desc, true);
     RenderView view;
-    view.shadowCascadeCount = 1;
-    ZhqMatrixRow::OrthoOffCenter(view.cascadeProjections[0], -1.0e5f, 1.0e5f, -1.0e5f, 1.0e5f, 1.0e5f,
-                                 -1.0e5f);
+    ZhqMatrixRow::OrthoOffCenter(view.viewProjection, -1.0e5f, 1.0e5f, -1.0e5f, 1.0e5f, 1.0e5f, -1.0e5f);
     const std::vector<BenchLight> lights = MakeLights();
     const float colour[3] = {1.0f, 0.8f, 0.6f};
     size_t entries = 0;

@@ -89,7 +89,7 @@ TEST(DynLightContext, LightsLandInTheirCellsAndWrapAcrossTheSeam)
         for (const LightCellEntry& entry : lights.GetEntries())
             keys.push_back(entry.key);
         EXPECT_EQ(keys, c.keys);
-        lights.Update(0, CoveringCascadeView());
+        lights.Update(0, CoveringView());
         // Each copy carries the light moved by the grid's width when it crossed the seam.
         ASSERT_EQ(lights.GetFlattenedLights().size(), c.keys.size());
         for (const uint32_t key : c.keys)
@@ -105,19 +105,21 @@ TEST(DynLightContext, LightsLandInTheirCellsAndWrapAcrossTheSeam)
     }
 }
 
-TEST(DynLightContext, OnlyLightsInACascadeAreKept)
+TEST(DynLightContext, OnlyLightsInAMapCopyOfTheViewAreKept)
 {
-    // Two cascades over two strips of the map; a light between them goes.
+    // The view over one strip of the map, shown twice: at the map's place and one wrap width
+    // (800) to the left, so lights 800 to the right of the strip show too; a light between goes.
     RenderView view;
-    view.shadowCascadeCount = 2;
-    ZhqMatrixRow::OrthoOffCenter(view.cascadeProjections[0], 0.0f, 400.0f, 0.0f, 640.0f, 100.0f, -100.0f);
-    ZhqMatrixRow::OrthoOffCenter(view.cascadeProjections[1], 800.0f, 1312.0f, 0.0f, 640.0f, 100.0f, -100.0f);
+    view.wrapWidth = 800.0f;
+    view.firstCopy = -1;
+    view.lastCopy = 0;
+    ZhqMatrixRow::OrthoOffCenter(view.viewProjection, 0.0f, 400.0f, 0.0f, 640.0f, 100.0f, -100.0f);
     DynLightContext lights;
     ASSERT_TRUE(lights.Init({}, FortyByTwenty(), true));
-    Add(lights, 200.0f, 300.0f, 5.0f);         // cascade 0
-    Add(lights, 600.0f, 300.0f, 5.0f);         // neither
-    Add(lights, 395.0f, 100.0f, 10.0f);        // straddles cascade 0's right plane
-    Add(lights, 1000.0f, 30.0f, 5.0f);         // cascade 1
+    Add(lights, 200.0f, 300.0f, 5.0f);         // the strip
+    Add(lights, 600.0f, 300.0f, 5.0f);         // neither copy
+    Add(lights, 395.0f, 100.0f, 10.0f);        // straddles the strip's right plane
+    Add(lights, 1000.0f, 30.0f, 5.0f);         // the strip in the copy at -800
     Add(lights, 200.0f, 300.0f, 5.0f, 500.0f); // above both boxes
     lights.Update(0, view);
     std::set<float> xs;
@@ -145,7 +147,7 @@ TEST(DynLightContext, TableAndListMatchTheReferenceModel)
         json << (i ? ", " : "") << "[" << x << ", " << y << ", 1, " << r << ", 1, 0.5, 0.25, 7]";
     }
     json << "]}";
-    lights.Update(0, CoveringCascadeView());
+    lights.Update(0, CoveringView());
 
     const std::string input = testing::TempDir() + "dynlight_input.json";
     std::ofstream(input) << json.str();
@@ -185,7 +187,7 @@ TEST(DynLightContext, TableAndListMatchTheReferenceModel)
         const float x = position(again) * 0.25f, y = height(again) * 0.25f, r = radius(again) * 0.25f;
         Add(compared, x, y, r, 1.0f);
     }
-    compared.Update(0, CoveringCascadeView());
+    compared.Update(0, CoveringView());
     EXPECT_EQ(compared.GetCellTable(), table);
 }
 
@@ -202,7 +204,7 @@ TEST(DynLightContext, HostileInputIsRefusedWithoutHarm)
         EXPECT_FALSE(lights.Init({}, desc, true)) << cell;
         EXPECT_EQ(lights.GetCellCount(), 0u);
         Add(lights, 100.0f, 100.0f, 10.0f);
-        lights.Update(0, CoveringCascadeView());
+        lights.Update(0, CoveringView());
         EXPECT_TRUE(lights.GetLights().empty());
         EXPECT_TRUE(lights.GetCellTable().empty());
     }
@@ -223,7 +225,7 @@ TEST(DynLightContext, HostileInputIsRefusedWithoutHarm)
     // A radius of 1e9 covers every row and three grid widths of columns, no more.
     Add(lights, 500.0f, 300.0f, 1.0e9f);
     EXPECT_EQ(lights.GetEntries().size(), 3u * 40u * 20u);
-    lights.Update(0, CoveringCascadeView());
+    lights.Update(0, CoveringView());
     EXPECT_EQ(lights.GetRefusedLightCount(), 0u); // counted once, in the update's line
     for (uint32_t cell = 0; cell < 800; ++cell)
         ASSERT_EQ(Pair(lights, cell, 1) - Pair(lights, cell, 0), 3u) << cell;
@@ -234,12 +236,12 @@ TEST(DynLightContext, DebugSwitchAndOptionStopAddingAndUpdating)
     DynLightContext lights;
     ASSERT_TRUE(lights.Init({}, FortyByTwenty(), true));
     Add(lights, 100.0f, 100.0f, 1.0f);
-    lights.Update(0, CoveringCascadeView());
+    lights.Update(0, CoveringView());
     const std::vector<uint32_t> table = lights.GetCellTable();
     lights.SetShown(false);
     Add(lights, 200.0f, 100.0f, 1.0f);
     EXPECT_TRUE(lights.GetLights().empty());
-    lights.Update(0, CoveringCascadeView());
+    lights.Update(0, CoveringView());
     EXPECT_EQ(lights.GetCellTable(), table); // the last contents stay
     lights.SetShown(true);
     lights.SetEnabled(false);
@@ -284,14 +286,14 @@ TEST_F(DynLightResourceTest, UploadsTheTableAndGrowsTheBufferByDoubling)
     EXPECT_EQ(record.height, 1u);
 
     // A frame without visible lights: an all-zero table, the buffer as it was.
-    lights.Update(0, CoveringCascadeView());
+    lights.Update(0, CoveringView());
     EXPECT_EQ(lights.GetCellTable(), std::vector<uint32_t>(4, 0u));
     EXPECT_EQ(lights.GetBufferCapacity(), 32u);
 
     // 70 lights in one cell: 32 -> 64 -> 128.
     for (int i = 0; i < 70; ++i)
         Add(lights, 8.0f, 8.0f, 1.0f);
-    lights.Update(0, CoveringCascadeView());
+    lights.Update(0, CoveringView());
     EXPECT_EQ(lights.GetBufferCapacity(), 128u);
     EXPECT_EQ(lights.GetFlattenedLights().size(), 70u);
 
@@ -299,7 +301,7 @@ TEST_F(DynLightResourceTest, UploadsTheTableAndGrowsTheBufferByDoubling)
     lights.SetBufferLimit(100);
     for (int i = 0; i < 130; ++i)
         Add(lights, 8.0f, 8.0f, 1.0f);
-    lights.Update(0, CoveringCascadeView());
+    lights.Update(0, CoveringView());
     EXPECT_EQ(lights.GetFlattenedLights().size(), 100u);
 
     DynLightContext_Shutdown(&lights);

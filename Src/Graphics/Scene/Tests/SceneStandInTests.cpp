@@ -7,7 +7,6 @@
 #include "Graphics/Renderer.h"
 #include "Platform/StandInTrace.h"
 
-#include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/WorldGrid.h"
 
@@ -109,56 +108,3 @@ TEST(SceneStandInTest, RegistryIsTraced)
     Platform::StandInTrace::Disable();
 }
 } // namespace
-
-TEST(SceneStandInTest, CameraCurvesAreLinearBetweenPointsAndFlatOutside)
-{
-    GameCameraCurve curve;
-    curve.count = 3;
-    curve.x[0] = 0.0f;
-    curve.y[0] = 10.0f;
-    curve.x[1] = 50.0f;
-    curve.y[1] = 20.0f;
-    curve.x[2] = 100.0f;
-    curve.y[2] = 0.0f;
-    const struct
-    {
-        float at, value;
-    } cases[] = {{-5.0f, 10.0f}, {0.0f, 10.0f},  {25.0f, 15.0f}, {50.0f, 20.0f},
-                 {75.0f, 10.0f}, {100.0f, 0.0f}, {250.0f, 0.0f}};
-    for (const auto& c : cases)
-        EXPECT_FLOAT_EQ(curve.Evaluate(c.at), c.value) << c.at;
-    EXPECT_EQ(curve.Evaluate(std::numeric_limits<float>::quiet_NaN()), 10.0f);
-    EXPECT_EQ(GameCameraCurve{}.Evaluate(3.0f), 0.0f);
-    // A count beyond the points held reads the points held.
-    curve.count = 100;
-    EXPECT_FLOAT_EQ(curve.Evaluate(1000.0f), curve.y[GameCameraCurve::kMaxPoints - 1]);
-    EXPECT_STREQ(GameCamera::FindDefaultDefinition()->name, "DEFAULT_CAMERA");
-}
-
-// The terrain measures its cells' distances from the view's eye: the camera's position, read
-// back from its view matrix; a view with no inverse leaves the eye at the origin.
-TEST(SceneStandInTest, RenderViewTakesTheEyeFromTheCameraView)
-{
-    struct Case
-    {
-        ZhqVector3 eye, target;
-    };
-    const Case cases[] = {{{100.0f, -250.0f, 900.0f}, {100.0f, 0.0f, 0.0f}}, {{-3.0f, 4.0f, 12.0f}, {0.0f, 0.0f, 0.0f}}};
-    for (const Case& c : cases)
-    {
-        RenderView::CameraInputs camera{};
-        ZhqMatrixRow::LookAt(camera.view, c.eye, c.target, ZhqVector3{0.0f, 0.0f, 1.0f});
-        camera.projection = ZhqMatrixRow::Identity();
-        RenderView view;
-        RenderView::Build(view, 64, 48, camera, 0.0, 0.0f, WorldGrid{}, ZhqVector3{0.0f, 0.0f, 1.0f}, 0);
-        EXPECT_NEAR(view.eyePosition.x, c.eye.x, 1e-2f);
-        EXPECT_NEAR(view.eyePosition.y, c.eye.y, 1e-2f);
-        EXPECT_NEAR(view.eyePosition.z, c.eye.z, 1e-2f);
-    }
-    RenderView::CameraInputs flat{};
-    flat.view.mRow0 = flat.view.mRow1 = flat.view.mRow2 = flat.view.mRow3 = ZhqVector4{0.0f, 0.0f, 0.0f, 0.0f};
-    RenderView view;
-    RenderView::Build(view, 64, 48, flat, 0.0, 0.0f, WorldGrid{}, ZhqVector3{0.0f, 0.0f, 1.0f}, 0);
-    EXPECT_EQ(view.eyePosition.x, 0.0f);
-    EXPECT_EQ(view.eyePosition.z, 0.0f);
-}

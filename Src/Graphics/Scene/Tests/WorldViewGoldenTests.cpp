@@ -1,6 +1,7 @@
-// The world map's view of three cameras over an 84 x 54 wrapping grid against the golden table
-// that Fixtures/world_view_reference.py writes from the formulas in double precision.
-#include "Graphics/Scene/ViewRegion.h"
+// The world map's view of three cameras over an 84 x 54 wrapping grid, for a 1920 x 1080
+// target, against the golden table that Fixtures/world_view_reference.py writes from the
+// formulas in double precision.
+#include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/WorldGrid.h"
 
 #include <gtest/gtest.h>
@@ -55,37 +56,56 @@ void ExpectMatrixNear(const ZhqMatrixRow& actual, const std::vector<double>& exp
     }
 }
 
+void ExpectRegionNear(const ViewRegion& region, const std::vector<double>& expected, const std::string& what)
+{
+    ASSERT_EQ(expected.size(), 4u) << what;
+    const float got[4] = {region.minX, region.minY, region.maxX, region.maxY};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(got[i], expected[i], 1e-5 * std::fabs(expected[i])) << what << " " << i;
+}
+
 TEST(WorldViewGoldenTest, ThreeCamerasMatchTheReference)
 {
     const GoldenTable table = ReadGoldenTable();
     ASSERT_EQ(table.size(), 3u) << "golden table missing or short";
     WorldGrid grid;
     WorldGrid::Init(grid, {84, 54}, true, 64);
-    ZhqMatrixRow projection;
-    ZhqMatrixRow::PerspectiveFov(projection, 0.7853982f, 16.0f / 9.0f, 10.0f, 10000.0f);
-    const ZhqVector3 light = QuantiseLightDirection({0.3f, 0.2f, 0.9f});
-    for (const auto& [camera, fields] : table)
+    RenderViewCamera camera;
+    ZhqMatrixRow::PerspectiveFov(camera.projection, 0.7853982f, 16.0f / 9.0f, 10.0f, 10000.0f);
+    ViewTargetDesc target;
+    target.width = 1920;
+    target.height = 1080;
+    for (const auto& [name, fields] : table)
     {
-        ZhqMatrixRow view;
-        ZhqMatrixRow::LookAt(view, Vector3(fields.at("eye")), Vector3(fields.at("target")), Vector3(fields.at("up")));
-        const ZhqMatrixRow viewProjection = ZhqMatrixRow::Multiply(view, projection);
-        ExpectMatrixNear(viewProjection, fields.at("viewProjection"), camera + " view-projection");
-        ZhqMatrixRow inverse;
-        ZhqMatrixRow::Inverse(inverse, viewProjection);
-        ExpectMatrixNear(inverse, fields.at("inverseViewProjection"), camera + " inverse");
-
-        const ViewRegion region = ComputeVisibleRegion(viewProjection, grid);
-        const std::vector<double>& expected = fields.at("visibleRegion");
-        const float got[4] = {region.minX, region.minY, region.maxX, region.maxY};
-        for (int i = 0; i < 4; ++i)
-            EXPECT_NEAR(got[i], expected.at(i), 1e-5 * std::fabs(expected.at(i))) << camera << " region " << i;
-
-        const WrapCopies copies = FindWrapCopies(region, WorldWrapWidth(grid), grid.boundsMax.x);
-        EXPECT_EQ(copies.first, static_cast<int32_t>(fields.at("copies").at(0))) << camera;
-        EXPECT_EQ(copies.last, static_cast<int32_t>(fields.at("copies").at(1))) << camera;
-
-        ExpectMatrixNear(FitLightProjection(light, region, grid.boundsMin.z, grid.boundsMax.z, 1.0f),
-                         fields.at("lightMatrix"), camera + " light matrix");
+        ZhqMatrixRow::LookAt(camera.view, Vector3(fields.at("eye")), Vector3(fields.at("target")),
+                             Vector3(fields.at("up")));
+        RenderView view;
+        ASSERT_TRUE(RenderView::InitWorldView(view, nullptr, target, camera, 0.0, 0.016f, grid,
+                                              {0.3f, 0.2f, 0.9f}, 0));
+        const struct
+        {
+            const char* field;
+            const ZhqMatrixRow& matrix;
+        } matrices[] = {
+            {"viewProjection", view.viewProjection},
+            {"inverseViewProjection", view.inverseViewProjection},
+            {"camera", view.camera},
+            {"screen", view.screen},
+            {"textureToWorld", view.textureToWorld},
+            {"overlayTranslation", view.overlayTranslation},
+            {"overlayViewProjection", view.overlayViewProjection},
+            {"overlaySampling", view.overlaySampling},
+            {"lightMatrix", view.lightMatrix},
+            {"shadowSampling", view.shadowSampling},
+            {"inverseShadowSampling", view.inverseShadowSampling},
+            {"lightLookAt", view.lightLookAt},
+        };
+        for (const auto& m : matrices)
+            ExpectMatrixNear(m.matrix, fields.at(m.field), name + " " + m.field);
+        ExpectRegionNear(view.visibleRegion, fields.at("visibleRegion"), name + " visible region");
+        ExpectRegionNear(view.overlayRegion, fields.at("overlayRegion"), name + " overlay region");
+        EXPECT_EQ(view.firstCopy, static_cast<int32_t>(fields.at("copies").at(0))) << name;
+        EXPECT_EQ(view.lastCopy, static_cast<int32_t>(fields.at("copies").at(1))) << name;
     }
 }
 } // namespace

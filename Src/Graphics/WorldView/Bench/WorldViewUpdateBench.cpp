@@ -70,15 +70,10 @@ void StandInUpdatesDirect(benchmark::State& run)
         state.fencing.Update();
         state.dynGeoVis.Update();
         state.clutter.Update(view.frameTime);
-        state.cultureBorders.Update(0);
-        for (BorderStandIn* overlay : {&state.oneTurnBorder, &state.religionBorder1})
+        for (CultureBordersOverlay* overlay : BorderOverlays(state))
             overlay->Update(0);
         state.routeOverlay.Update(0);
-        for (BorderStandIn* overlay : {&state.rangedAttackBorder, &state.religionBorder3, &state.religionBorder2})
-            overlay->Update(0);
         state.rangeArrows.Update(0);
-        for (BorderStandIn* overlay : {&state.nationalParksBorder, &state.greatPeopleBorder})
-            overlay->Update(0);
         state.worldVis.ApplyQueuedMessages();
         state.fowMeshVis.UpdateVises(0);
         state.waves.Update(view.frameTime);

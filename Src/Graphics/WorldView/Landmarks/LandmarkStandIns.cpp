@@ -107,11 +107,6 @@ void AsyncSystem::Update(uint32_t worker, float elapsed)
     RecordF(GetName(), "Update", "%g", static_cast<double>(elapsed));
 }
 
-void LandmarkSystem::SetPlotVisibility(uint64_t plotKey, int32_t state)
-{
-    RecordF(GetName(), "SetPlotVisibility", "%llu %d", static_cast<unsigned long long>(plotKey), state);
-}
-
 void FencingSystem::AddFence(uint64_t plotKey, uint32_t fenceHash, int32_t state)
 {
     (void)plotKey;

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-ins for the world view's districts, landmarks and improvements, replaced by that
-// subsystem's own systems. Calls from the main thread are recorded (see StandInSystem.h);
+// Stand-ins for the world view's farms, fences, walls and dynamic geometry, replaced by
+// their own systems. Calls from the main thread are recorded (see StandInSystem.h);
 // the asynchronous steps run on a worker and are counted instead, so the trace stays in
 // order.
 #include "Graphics/WorldView/Map/StandInSystem.h"
@@ -33,93 +33,6 @@ public:
     void (*asyncHook)(void*) = nullptr;
     void* asyncHookData = nullptr;
     std::atomic<uint32_t> asyncStepsB{0};
-};
-
-class LandmarkSystem : public AsyncSystem
-{
-public:
-    LandmarkSystem() : AsyncSystem("LandmarkSystem") {}
-    uint32_t GetFlagMask() const { return flagMask; }
-    void SetFlagMask(uint32_t mask) { flagMask = mask; }
-    uint32_t flagMask = 0;
-    void PostUpdate(uint32_t) { Record("PostUpdate"); }
-    void SetPlotVisibility(uint64_t plotKey, int32_t state);
-    // The per-plot landmark calls, counted rather than traced.
-    uint32_t placedLandmarks = 0;
-    uint32_t removedLandmarks = 0;
-
-    // What the event handlers ask of it, traced with their arguments.
-    void AddCity(uint64_t city, uint64_t plotKey, int32_t value) const { Trace("AddCity", {city, plotKey, value}); }
-    void RemoveCity(uint64_t city) const { Trace("RemoveCity", {city}); }
-    void SetCityPopulation(uint64_t city, int32_t population) const { Trace("SetCityPopulation", {city, population}); }
-    void AddDistrict(uint64_t city, uint64_t plotKey, uint32_t art) const { Trace("AddDistrict", {city, plotKey, art}); }
-    void SetDistrictState(uint64_t city, uint64_t plotKey, uint32_t state) const
-    {
-        Trace("SetDistrictState", {city, plotKey, state});
-    }
-    void SetDistrictExtra(uint64_t city, uint64_t plotKey, int32_t extra) const
-    {
-        Trace("SetDistrictExtra", {city, plotKey, extra});
-    }
-    void SetDistrictStyle(uint64_t city, uint64_t plotKey, uint32_t eraArt, uint32_t aurevant) const
-    {
-        Trace("SetDistrictStyle", {city, plotKey, eraArt, aurevant});
-    }
-    void SetDistrictVisibility(uint64_t city, uint64_t plotKey, uint32_t code, float fade, float delay) const
-    {
-        Trace("SetDistrictVisibility", {city, plotKey, code, fade, delay});
-    }
-    void RemoveDistrict(uint64_t city, uint64_t plotKey) const { Trace("RemoveDistrict", {city, plotKey}); }
-    void SetDistrictDamage(uint64_t city, uint64_t plotKey, int32_t damage, int32_t maximum) const
-    {
-        Trace("SetDistrictDamage", {city, plotKey, damage, maximum});
-    }
-    void AddBuilding(uint64_t city, uint64_t plotKey, uint32_t building) const
-    {
-        Trace("AddBuilding", {city, plotKey, building});
-    }
-    void SetBuildingState(uint64_t city, uint32_t building, uint32_t state) const
-    {
-        Trace("SetBuildingState", {city, building, state});
-    }
-    void SetBuildingVisibility(uint64_t city, uint32_t building, uint32_t code, float fade, float delay) const
-    {
-        Trace("SetBuildingVisibility", {city, building, code, fade, delay});
-    }
-    void RemoveBuilding(uint64_t city, uint32_t building) const { Trace("RemoveBuilding", {city, building}); }
-    void AddWallBuilding(uint64_t city, uint64_t plotKey, uint32_t building) const
-    {
-        Trace("AddWallBuilding", {city, plotKey, building});
-    }
-    void SetWallBuildingState(uint64_t city, uint64_t plotKey, uint32_t state) const
-    {
-        Trace("SetWallBuildingState", {city, plotKey, state});
-    }
-    void SetWallBuildingVisibility(uint64_t city, uint64_t plotKey, uint32_t code, float fade, float delay) const
-    {
-        Trace("SetWallBuildingVisibility", {city, plotKey, code, fade, delay});
-    }
-    void RemoveWallBuilding(uint64_t city, uint64_t plotKey) const { Trace("RemoveWallBuilding", {city, plotKey}); }
-    void ToggleDistrictBuilding(uint64_t city, uint64_t plotKey, uint32_t building) const
-    {
-        Trace("ToggleDistrictBuilding", {city, plotKey, building});
-    }
-    void SetPlotLandmarkVisibility(uint64_t plotKey, uint32_t code, float fade, float delay) const
-    {
-        Trace("SetPlotLandmarkVisibility", {plotKey, code, fade, delay});
-    }
-    void SetPlotAppeal(uint64_t plotKey, int32_t appeal) const { Trace("SetPlotAppeal", {plotKey, appeal}); }
-    void SetPlayerEra(int32_t player, uint32_t eraArt) const { Trace("SetPlayerEra", {player, eraArt}); }
-    // Plot landmarks, district and building visibilities, wall buildings.
-    void ResetVisibility(uint32_t code) const
-    {
-        Trace("ResetPlotLandmarks", {code});
-        Trace("ResetDistrictVisibility", {code});
-        Trace("ResetBuildingVisibility", {code});
-        Trace("ResetWallBuildings", {code});
-    }
-    void SetUnitSimImprovement(uint64_t plotKey, int32_t flag) const { Trace("SetUnitSimImprovement", {plotKey, flag}); }
-    void SetCombatVisibility(uint64_t plotKey, float amount) const { Trace("SetCombatVisibility", {plotKey, amount}); }
 };
 
 class FarmSystem : public AsyncSystem
@@ -163,6 +76,17 @@ public:
     // Wall-type buildings (scripted by tests).
     bool IsDynamicBuilding(uint32_t buildingHash) const;
     std::vector<uint32_t> dynamicBuildings;
+
+    // The walls of districts and wall buildings, as the landmark system hands them over.
+    void AddWallPlot(uint64_t plotKey, uint32_t building) const { Trace("AddWallPlot", {plotKey, building}); }
+    void RemovePlot(uint64_t plotKey) const { Trace("RemovePlot", {plotKey}); }
+    void SetPlotState(uint64_t plotKey, uint32_t state) const { Trace("SetPlotState", {plotKey, state}); }
+    void SetPlotEra(uint64_t plotKey, uint32_t eraArt) const { Trace("SetPlotEra", {plotKey, eraArt}); }
+    void SetPlotVisibility(uint64_t plotKey, uint32_t code, float fade, float delay) const
+    {
+        Trace("SetPlotVisibility", {plotKey, code, fade, delay});
+    }
+    void SetAllVisibility(uint32_t code) const { Trace("SetAllVisibility", {code}); }
 };
 
 class FencingSystem : public System

@@ -87,7 +87,7 @@ WorldViewTranslate& WorldViewTranslate::Get()
 void WorldViewTranslate::Register(ArtDefManager& manager)
 {
     // The manager keeps one record per object, so a second Create registers nothing new.
-    manager.RegisterConsumer("WorldView_Translate", &Get(), 1);
+    manager.RegisterConsumer("WorldView_Translate", &Get(), 1, TranslateRootCollections());
 }
 
 void WorldViewTranslate::Configure(AssetObjects::ArtDefSet& art)

@@ -9,6 +9,7 @@
 #include "Types/ArrayMap.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class ArtDefManager;
@@ -116,5 +117,7 @@ public:
 // Fills the tables of every set present in the context (the table of rows).
 void BuildTranslateTables(WorldViewTranslate& translate, const AssetObjects::ArtDefSet& art,
                           const GameplayTypes& types);
+// The root collections the table of rows reads, one for each row (so some more than once).
+std::span<const char* const> TranslateRootCollections();
 // Rebuilds the four name tables from the catalogue alone.
 void BuildTranslateNameTables(WorldViewTranslate& translate, const GameplayTypes& types);

@@ -216,6 +216,17 @@ void BuildTranslateTables(WorldViewTranslate& translate, const AssetObjects::Art
     }
 }
 
+std::span<const char* const> TranslateRootCollections()
+{
+    static const std::vector<const char*> roots = [] {
+        std::vector<const char*> names;
+        for (const Row& row : kRows)
+            names.push_back(row.root);
+        return names;
+    }();
+    return roots;
+}
+
 void BuildTranslateNameTables(WorldViewTranslate& translate, const GameplayTypes& types)
 {
     for (const NameRow& row : kNameRows)

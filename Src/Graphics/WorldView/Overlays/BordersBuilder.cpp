@@ -14,14 +14,12 @@ namespace Borders
 {
 namespace
 {
-constexpr uint16_t kQueued = 0x1;
-constexpr uint16_t kInRegion = 0x2;
-constexpr uint16_t kEdgeBits = 0xFC;
-constexpr uint16_t kUnmet = 0x100;
 constexpr uint8_t kNext[12] = {4, 5, 3, 1, 2, 0, 11, 9, 10, 8, 6, 7};
 constexpr double kNearOffset = 0.5;
 constexpr double kFarOffset = 12.0;
 constexpr double kBandWidth = 12.5;
+// The fill outline runs just inside the line, on the band's side.
+constexpr double kFillOffset = 0.1;
 constexpr int kRelaxIterations = 20;
 constexpr char16_t kLogName[] = u"CultureBordersLog.txt";
 
@@ -134,6 +132,7 @@ void BordersBuilder::Build(int32_t workerIndex)
     Platform::Timer timer;
     timer.Start();
     m_Reports.clear();
+    m_FillReports.clear();
     m_OutOfChunks = false;
     for (size_t i = 0; i < cells.size(); ++i)
         if (cells[i].dirty)
@@ -154,21 +153,22 @@ void BordersBuilder::BuildRegion(size_t seed, int32_t workerIndex)
     const BorderCell seedCell = cells[seed];
     std::fill(marks.begin(), marks.end(), uint16_t{0});
     const uint32_t plots = FloodRegion(seed);
-    const uint16_t lineHead = seedCell.owner < noOwner ? BuildLines(seedCell.owner, seedCell.value, workerIndex, plots)
-                                                       : kNone;
+    uint16_t fillHead = kNone;
+    const uint16_t lineHead =
+        seedCell.owner < noOwner ? BuildLines(seedCell.owner, seedCell.value, workerIndex, plots, &fillHead) : kNone;
+    // Old fills go even while fills are hidden: kept, a region that has since lost its owner
+    // (and is never marked again) would show its stale fill once fills are back.
     for (size_t i = 0; i < cells.size(); ++i)
         if (marks[i] & kInRegion)
         {
             ReleaseLineChunks(cells[i].lineChunk);
-            if (showFill)
-                ReleaseFillChunks(cells[i].fillChunk);
+            ReleaseFillChunks(cells[i].fillChunk);
         }
     for (size_t i = 0; i < cells.size(); ++i)
         if (marks[i] & kInRegion)
         {
             cells[i].lineChunk = lineHead;
-            if (showFill)
-                cells[i].fillChunk = kNone;
+            cells[i].fillChunk = fillHead;
             cells[i].dirty = 0;
         }
 }
@@ -295,10 +295,14 @@ uint32_t BordersBuilder::FindBoundaryLoops(std::vector<Engine::HexEdgeCode>& sta
 }
 
 bool BordersBuilder::WalkLoop(const Engine::HexEdgeCode& start, uint32_t stepBound, std::vector<Vec2>& out,
-                              bool* open) const
+                              bool* open, FillStream* fill) const
 {
     out.clear();
     Engine::HexEdgeCode cursor = start;
+    Engine::HexEdgeCode ringStart = start;
+    // Any other hex: the loop's first step starts a ring of its own.
+    Engine::HexEdgeCode previous = start;
+    previous.x = start.x - 1;
     bool previousComputed = false;
     Engine::SplinePoint points[8];
     for (uint32_t step = 0; step < stepBound; ++step)
@@ -332,6 +336,11 @@ bool BordersBuilder::WalkLoop(const Engine::HexEdgeCode& start, uint32_t stepBou
         const int32_t jointCount = m_Featurelines->GetJoint(cursor, decision, points, nullptr);
         for (int32_t i = 0; i < jointCount; ++i)
             out.push_back({points[i].x, points[i].y});
+        if (fill)
+        {
+            AppendFillStep(*fill, cursor, ringStart, previous);
+            previous = cursor;
+        }
         cursor = Turn(cursor, decision);
         if (IsStart(cursor, start, open))
         {
@@ -344,7 +353,8 @@ bool BordersBuilder::WalkLoop(const Engine::HexEdgeCode& start, uint32_t stepBou
     return false;
 }
 
-uint16_t BordersBuilder::BuildLines(uint32_t owner, int32_t value, int32_t workerIndex, uint32_t regionPlots)
+uint16_t BordersBuilder::BuildLines(uint32_t owner, int32_t value, int32_t workerIndex, uint32_t regionPlots,
+                                    uint16_t* fillHead)
 {
     std::vector<Engine::HexEdgeCode> starts;
     FindBoundaryLoops(starts);
@@ -353,14 +363,21 @@ uint16_t BordersBuilder::BuildLines(uint32_t owner, int32_t value, int32_t worke
     uint16_t head = kNone;
     uint16_t tail = kNone;
     std::vector<Vec2> outline;
+    FillStream fill;
+    FillStream* fillOut = showFill ? &fill : nullptr;
     for (const Engine::HexEdgeCode& start : starts)
     {
         bool open = false;
-        if (!WalkLoop(start, 6 * regionPlots, outline, &open))
+        const size_t partStart = fill.outline.points.size();
+        const size_t ringsBefore = fill.outline.lineStarts.size();
+        if (!WalkLoop(start, 6 * regionPlots, outline, &open, fillOut))
+        {
+            fill.Truncate(partStart, ringsBefore);
             continue;
+        }
         std::vector<Vec2> p = Chaikin(Chaikin(outline, open), open);
         const size_t n = p.size();
-        std::vector<Vec2> nearSide(n), farSide(n);
+        std::vector<Vec2> nearSide(n), farSide(n), inner(fillOut ? n : 0);
         for (size_t i = 0; i < n; ++i)
         {
             const Vec2& a = p[open ? (i == 0 ? 0 : i - 1) : (i + n - 1) % n];
@@ -374,6 +391,13 @@ uint16_t BordersBuilder::BuildLines(uint32_t owner, int32_t value, int32_t worke
             }
             nearSide[i] = {p[i].x + kNearOffset * nx, p[i].y + kNearOffset * ny};
             farSide[i] = {p[i].x - kFarOffset * nx, p[i].y - kFarOffset * ny};
+            if (fillOut)
+                inner[i] = {p[i].x - kFillOffset * nx, p[i].y - kFillOffset * ny};
+        }
+        if (fillOut)
+        {
+            PlaceOutline(fill, partStart, inner);
+            fill.loopEnds.push_back(fill.outline.points.size());
         }
         for (int it = 0; it < kRelaxIterations; ++it)
         {
@@ -410,6 +434,8 @@ uint16_t BordersBuilder::BuildLines(uint32_t owner, int32_t value, int32_t worke
             m_Reports.push_back(report);
         }
     }
+    if (fillOut && fillHead)
+        *fillHead = BuildFill(fill, owner, value, workerIndex);
     return head;
 }
 
@@ -480,71 +506,4 @@ bool BordersBuilder::WriteBand(const std::vector<Vec2>& nearSide, const std::vec
     return true;
 }
 
-uint16_t BordersBuilder::TakeLineChunk(int32_t workerIndex)
-{
-    if (lineFreeHead == kNone && !AllocateLinePage(workerIndex))
-        return kNone;
-    const uint16_t chunk = lineFreeHead;
-    lineFreeHead = lineChunks[chunk].next;
-    lineChunks[chunk].next = kNone;
-    return chunk;
-}
-
-bool BordersBuilder::AllocateLinePage(int32_t workerIndex)
-{
-    (void)workerIndex;
-    // Indices are 16-bit with 0xFFFF for none: a page that would reach it is refused.
-    if (lineChunks.size() + kLineChunksPerPage > std::min<uint32_t>(m_ChunkLimit, kNone))
-        return false;
-    BorderLinePage page;
-    page.vertices = new BorderVertex[kLinePageVertices]();
-    page.vertexBuffer = Graphics::Renderer::CreateVertexBuffer(1, kVertexFormat, kLinePageVertices, nullptr, 0, 0);
-    const uint16_t pageIndex = static_cast<uint16_t>(linePages.size());
-    linePages.push_back(page);
-    for (uint32_t i = 0; i < kLineChunksPerPage; ++i)
-    {
-        BorderChunk c;
-        c.owner = noOwner;
-        c.page = pageIndex;
-        c.firstVertex = static_cast<uint16_t>(kLineChunkVertices * i);
-        c.next = lineFreeHead;
-        lineFreeHead = static_cast<uint16_t>(lineChunks.size());
-        lineChunks.push_back(c);
-    }
-    return true;
-}
-
-// Cells that name the chain forget it; its chunks, emptied, go onto the free list.
-void BordersBuilder::ReleaseChain(std::vector<BorderChunk>& chunks, uint16_t& freeHead, uint16_t BorderCell::*field,
-                                  uint16_t head, bool resetValue)
-{
-    if (head == kNone)
-        return;
-    for (BorderCell& c : cells)
-        if (c.*field == head)
-            c.*field = kNone;
-    uint16_t chunk = head;
-    while (chunk != kNone && chunk < chunks.size())
-    {
-        BorderChunk& c = chunks[chunk];
-        const uint16_t next = c.next;
-        c.count = 0;
-        c.owner = noOwner;
-        if (resetValue)
-            c.value = static_cast<int32_t>(noOwner);
-        c.next = freeHead;
-        freeHead = chunk;
-        chunk = next;
-    }
-}
-
-void BordersBuilder::ReleaseLineChunks(uint16_t head)
-{
-    ReleaseChain(lineChunks, lineFreeHead, &BorderCell::lineChunk, head, false);
-}
-
-void BordersBuilder::ReleaseFillChunks(uint16_t head)
-{
-    ReleaseChain(fillChunks, fillFreeHead, &BorderCell::fillChunk, head, true);
-}
 } // namespace Borders

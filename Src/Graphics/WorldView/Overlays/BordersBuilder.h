@@ -1,9 +1,10 @@
 #pragma once
 // Turns a grid of plot owners into border bands: every region (connected plots of one owner,
 // and of one value when the grid splits by value) holding a dirty plot gets its boundary loops
-// walked through the feature-line curves, smoothed, and written as a band of vertex pairs into
-// fixed pages of chunks. Runs as one job; the overlay touches it only while no build is in
-// flight.
+// walked through the feature-line curves, smoothed, and written as a band of vertex pairs and,
+// while fills are shown, a triangulated area, into fixed pages of chunks (fills in
+// BordersBuilderFill.cpp, pages and chunks in BordersBuilderPages.cpp). Runs as one job; the
+// overlay touches it only while no build is in flight.
 #include "App/Engine/GameSplineDatabase.h"
 #include "Graphics/WorldView/Overlays/BorderGrid.h"
 #include "Platform/Jobs/Job.h"
@@ -61,6 +62,16 @@ public:
         double minBandWidth = 0.0;
         double maxBandWidth = 0.0;
     };
+    // The fill of the last region built: triangles and their total signed area (world units).
+    struct FillReport
+    {
+        uint32_t owner = 0;
+        uint32_t triangles = 0;
+        uint32_t rings = 0;
+        double signedArea = 0.0;
+        double absoluteArea = 0.0;
+    };
+    const std::vector<FillReport>& GetFillReports() const { return m_FillReports; }
     const std::vector<LoopReport>& GetLoopReports() const { return m_Reports; }
     void SetKeepReports(bool keep) { m_KeepReports = keep; }
 
@@ -84,10 +95,32 @@ public:
     std::atomic<int32_t> inFlight{0};
 
 private:
+    // Mark bits: queued by the flood, in the region, boundary edge visited (one per direction),
+    // in the region and not yet met by a boundary walk.
+    static constexpr uint16_t kQueued = 0x1;
+    static constexpr uint16_t kInRegion = 0x2;
+    static constexpr uint16_t kEdgeBits = 0xFC;
+    static constexpr uint16_t kUnmet = 0x100;
+
     struct Vec2
     {
         double x;
         double y;
+    };
+    // The fill stream of one region: the feature-line outline of every step (ring centres,
+    // placeholders, hex corners), whether each entry is a placeholder the smoothed outline
+    // fills, the shift that moved the step's plot into the grid, and where each loop ends.
+    struct FillStream
+    {
+        Engine::HexOutline outline;
+        std::vector<uint8_t> placeholder;
+        std::vector<Vec2> shift;
+        std::vector<size_t> loopEnds;
+        // Per ring: its first edge and the edge its corner walk stopped at (plots wrapped). A
+        // ring is continued by the ring that starts where it stopped.
+        std::vector<Engine::HexEdgeCode> ringFirst;
+        std::vector<Engine::HexEdgeCode> ringStop;
+        void Truncate(size_t points, size_t rings);
     };
 
     int64_t CellOf(int32_t q, int32_t r) const;
@@ -97,12 +130,22 @@ private:
     int32_t TurnDecision(const Engine::HexEdgeCode& cursor) const;
     Engine::HexEdgeCode Turn(const Engine::HexEdgeCode& cursor, int32_t decision) const;
     bool IsStart(const Engine::HexEdgeCode& cursor, const Engine::HexEdgeCode& start, bool* open) const;
-    bool WalkLoop(const Engine::HexEdgeCode& start, uint32_t stepBound, std::vector<Vec2>& out, bool* open) const;
-    uint16_t BuildLines(uint32_t owner, int32_t value, int32_t workerIndex, uint32_t regionPlots);
+    bool WalkLoop(const Engine::HexEdgeCode& start, uint32_t stepBound, std::vector<Vec2>& out, bool* open,
+                  FillStream* fill) const;
+    void AppendFillStep(FillStream& fill, const Engine::HexEdgeCode& cursor, Engine::HexEdgeCode& ringStart,
+                        const Engine::HexEdgeCode& previous) const;
+    static void PlaceOutline(FillStream& fill, size_t partStart, const std::vector<Vec2>& inner);
+    uint16_t BuildLines(uint32_t owner, int32_t value, int32_t workerIndex, uint32_t regionPlots, uint16_t* fillHead);
+    uint16_t BuildFill(const FillStream& fill, uint32_t owner, int32_t value, int32_t workerIndex);
+    bool SameHex(const Engine::SplinePoint& a, const Engine::SplinePoint& b) const;
+    Vec2 HexCentre(int32_t q, int32_t r) const;
     bool WriteBand(const std::vector<Vec2>& near, const std::vector<Vec2>& far, bool open, uint32_t owner,
                    int32_t value, int32_t workerIndex, uint16_t& head, uint16_t& tail);
     uint16_t TakeLineChunk(int32_t workerIndex);
+    uint16_t TakeFillChunk(int32_t workerIndex);
     bool AllocateLinePage(int32_t workerIndex);
+    bool AllocateFillPage(int32_t workerIndex);
+    bool RoomForPage(uint32_t chunksPerPage, size_t chunksNow) const;
     void ReleaseChain(std::vector<BorderChunk>& chunks, uint16_t& freeHead, uint16_t BorderCell::*field, uint16_t head,
                       bool resetValue);
     void ReleaseLineChunks(uint16_t head);
@@ -113,6 +156,7 @@ private:
     ZhqMatrixRow m_WorldToHex{};
     std::vector<int32_t> m_FillStack;
     std::vector<LoopReport> m_Reports;
+    std::vector<FillReport> m_FillReports;
     bool m_KeepReports = false;
     bool m_OutOfChunks = false;
     uint32_t m_ChunkLimit = kNone;

@@ -84,7 +84,9 @@ bool CultureBordersOverlay::Create(const CreateParams& params)
               params.ownerCount == 0 || params.ownerCount >= Borders::kNone;
     if (m_Empty)
     {
-        Platform::LogWrite(u"CultureBordersLog.txt", "Culture borders: map size or transform refused, no borders\n");
+        Platform::LogLinePrintf(u"CultureBordersLog.txt",
+                                " %s: a map of %d x %d plots with %u owners (or its transform) refused, no borders\r\n",
+                                GetName(), params.width, params.height, params.ownerCount);
         m_Width = m_Height = 0;
         m_Cells.clear();
         return true;
@@ -197,6 +199,8 @@ void CultureBordersOverlay::StartBuild()
         back.value = front.value;
         front.dirty = 0;
     }
+    // A change of fill made while the last build ran reaches the builder here.
+    b.showFill = m_ShowFill;
     b.inFlight.store(1, std::memory_order_relaxed);
     Platform::JobManager::AddJob(&b, &m_JobSet, kBuildJob);
     m_Flags = static_cast<uint8_t>(m_Flags & ~kRebuild);
@@ -265,15 +269,21 @@ void CultureBordersOverlay::SetPlotsOwner(const BorderAreaRecord& record)
         SetPlotOwner(record.plots[i], static_cast<uint32_t>(record.player));
 }
 
-void CultureBordersOverlay::SetPlotOwner(uint64_t plot, uint32_t owner)
+int64_t CultureBordersOverlay::CellOfPlot(uint64_t plot) const
 {
     if (m_Empty || m_Cells.empty())
+        return -1;
+    return Borders::CellIndex(static_cast<int32_t>(plot & 0xFFFFFFFFu), static_cast<int32_t>(plot >> 32), m_Width,
+                              m_Height, m_WrapX);
+}
+
+void CultureBordersOverlay::SetPlotOwner(uint64_t plot, uint32_t owner)
+{
+    const int64_t index = CellOfPlot(plot);
+    if (index < 0)
         return;
     owner = std::min(owner, m_OwnerCount);
     const int32_t y = static_cast<int32_t>(plot >> 32);
-    const int64_t index = Borders::CellIndex(static_cast<int32_t>(plot & 0xFFFFFFFFu), y, m_Width, m_Height, m_WrapX);
-    if (index < 0)
-        return;
     Borders::BorderCell& cell = m_Cells[static_cast<size_t>(index)];
     if (cell.owner == owner)
         return;
@@ -347,8 +357,9 @@ uint32_t CultureBordersOverlay::RenderBorders(const OverlayRenderContext& contex
             float primary[4], secondary[4], fillColour[4];
             GetOwnerColours(chunk.owner, primary, secondary, fillColour);
             float block[16] = {};
+            // Fills: 32 zero bytes, then the fill colour where the lines keep their third colour.
             if (fill)
-                std::memcpy(block + 4, fillColour, sizeof fillColour);
+                std::memcpy(block + 8, fillColour, sizeof fillColour);
             else
             {
                 std::memcpy(block, primary, sizeof primary);

@@ -90,6 +90,9 @@ public:
     int32_t GetHeight() const { return m_Height; }
 
 protected:
+    // The cell of a plot key (its column wrapped on a wrapping map); -1 off the grid or when
+    // the overlay is empty.
+    int64_t CellOfPlot(uint64_t plot) const;
     uint32_t RenderBorders(const OverlayRenderContext& context, const char* debugName, bool ownerTextures);
 
     static constexpr uint8_t kLoaded = 0x1;

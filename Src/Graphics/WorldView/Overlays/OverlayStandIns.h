@@ -1,7 +1,6 @@
 #pragma once
-// Stand-ins for the map overlays, replaced by the overlay subsystem: the eight border
-// overlays and the other overlay objects record their calls (see StandInSystem.h) and keep
-// the pending flag the post-load update reads.
+// Stand-ins for the map overlays not built yet, replaced by the overlay subsystem: they record
+// their calls (see StandInSystem.h) and keep the pending flag the post-load update reads.
 #include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/Overlays/Overlay.h"
 
@@ -16,51 +15,6 @@ struct LensRecordView
     uint32_t layer = 0;
     uint32_t count = 0;
     const void* record = nullptr;
-};
-
-struct BorderOverlayDesc
-{
-    const float* primaryColors = nullptr;
-    const float* secondaryColors = nullptr;
-    uint32_t colorCount = 0;
-    uint8_t options[3] = {0, 0, 0};
-};
-
-class BorderStandIn : public System
-{
-public:
-    using System::System;
-    void Load() { Record("Load"); }
-    void Create(const BorderOverlayDesc& desc);
-    void SetStyle(const char* style);
-    void SetPlayerStyles(uint32_t major, uint32_t cityState, uint32_t slot);
-    // Waits for its own job, then updates; true while work is pending.
-    bool Update(uint32_t worker);
-    void Flush(uint32_t worker) { (void)worker; Record("Flush"); }
-    void Shutdown() { Record("Shutdown"); }
-    void Unload() { Record("Unload"); }
-    void MarkAllPlotsForRebuild() { Record("MarkAllPlotsForRebuild"); }
-
-    const float* createdColors = nullptr;
-    uint32_t playerStyleCalls = 0;
-
-    // The event handlers' calls. Owners at or above the player count are capped to it.
-    void SetPlotOwner(uint64_t plotKey, int32_t owner) const;
-    void SetPlotOwners(const void* plotKeys, uint32_t count, int32_t value) const
-    {
-        (void)plotKeys;
-        Trace("SetPlotOwners", {count, value});
-    }
-    void SetAreaOwners(const LensRecordView& record) const { Trace("SetAreaOwners", {record.layer, record.count}); }
-    void SetPlotValue(uint64_t plotKey, uint32_t value) const { Trace("SetPlotValue", {plotKey, value}); }
-    void SetLensMode(bool on) const { Trace("SetLensMode", {on}); }
-    void ClearPlots() const { Record("ClearPlots"); }
-    void RemovePlots(const void* plotKeys, uint32_t count) const
-    {
-        (void)plotKeys;
-        Trace("RemovePlots", {count});
-    }
-    int32_t playerCount = 64;
 };
 
 // The other overlay objects: load, create, update, flush, release and unload.

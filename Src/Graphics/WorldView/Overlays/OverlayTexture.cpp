@@ -2,6 +2,7 @@
 
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/CommandStream.h"
+#include "Graphics/Common/RenderResourceRegistry.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/WorldView/Overlays/OverlayRenderContext.h"
 #include "Platform/Jobs/JobManager.h"
@@ -26,6 +27,9 @@ uint32_t UsableMask(uint32_t requested, uint32_t count)
 
 void OverlayTexture::Register(Overlay* const* overlays, uint32_t count)
 {
+    // The passes that sample the overlay target find it under this name.
+    if (RenderResourceRegistry* registry = RenderResourceRegistry::Get())
+        registry->Register(kTextureSourceName, this);
     m_Count = std::min(count, kCapacity);
     for (uint32_t i = 0; i < m_Count; ++i)
         m_Overlays[i] = overlays[i];

@@ -14,8 +14,10 @@ class OverlayTexture final : public IArtDefConsumer
 {
 public:
     static constexpr uint32_t kCapacity = 32;
+    static constexpr const char* kTextureSourceName = "OverlayTexture";
 
-    // At most kCapacity overlays, in bit order.
+    // At most kCapacity overlays, in bit order; the list registers itself as the texture
+    // source "OverlayTexture".
     void Register(Overlay* const* overlays, uint32_t count);
     void Clear() { m_Count = 0; }
     // Hands the "Overlays" collection of the "Overlay" art to every overlay, unless it is

@@ -4,7 +4,7 @@
 
 namespace WorldView
 {
-void FadeValue::Start(float startDelay, float length, float start, float end, bool isActive)
+bool FadeValue::Start(float startDelay, float length, float start, float end, bool isActive)
 {
     delay = startDelay;
     duration = length;
@@ -14,6 +14,7 @@ void FadeValue::Start(float startDelay, float length, float start, float end, bo
     value = startDelay == 0.0f && length == 0.0f ? end : start;
     active = isActive ? 1 : 0;
     finished = 0;
+    return isActive;
 }
 
 bool FadeValue::Advance(float dt)

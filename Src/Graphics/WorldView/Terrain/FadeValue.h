@@ -16,8 +16,9 @@ struct FadeValue
     uint8_t active = 0;
     uint8_t finished = 0;
 
-    // A fade of no delay and no length is at its end at once.
-    void Start(float startDelay, float length, float start, float end, bool isActive);
+    // A fade of no delay and no length is at its end at once. Gives back isActive, so an owner
+    // starts and tests in one step.
+    bool Start(float startDelay, float length, float start, float end, bool isActive);
     // At rest at 0, inactive.
     void Stop() { Start(0.0f, 0.0f, 0.0f, 0.0f, false); }
     // True once the delay and the duration have passed (and for a step that is not a number).

@@ -27,8 +27,8 @@ void TerrainContext::CollectVisibleCells(const RenderView& view)
     const uint32_t count = m_CellGrid.GetCellCount();
     m_VisibilityGrid.assign(count, 0);
     uint32_t mask = 0;
-    const int32_t cascades = view.GetShadowCascadeCount();
-    for (int32_t i = 0; i < cascades; ++i)
+    const uint32_t copies = view.GetWrapCopyCount();
+    for (uint32_t i = 0; i < copies; ++i)
         mask |= 1u << (4 * i);
     if (mask == 0 || count == 0)
         return;
@@ -36,7 +36,7 @@ void TerrainContext::CollectVisibleCells(const RenderView& view)
     static CullingVolumeSet volumes;
     view.BuildCullingVolumes(volumes, false, 0.0f, false);
     TerrainCell* cells = m_CellGrid.GetCells();
-    const ZhqVector3 eye = view.eyePosition;
+    const ZhqVector3 eye = view.GetEyePosition();
     for (uint32_t i = 0; i < count; ++i)
     {
         TerrainCell& cell = cells[i];
@@ -45,10 +45,11 @@ void TerrainContext::CollectVisibleCells(const RenderView& view)
         if (hit == 0)
             continue;
         m_VisibilityGrid[i] = 1;
-        const int32_t cascade = __builtin_ctz(hit) / 4;
-        const float split = view.GetCascadeSplitDistance(cascade);
-        const float dx = 0.5f * (box.minX + box.maxX) + split - eye.x;
-        const float dy = 0.5f * (box.minY + box.maxY) + split - eye.y;
+        // The distance to the cell where the first copy that sees it draws it.
+        float offset[2];
+        view.GetWrapCopyOffset(offset, static_cast<uint32_t>(__builtin_ctz(hit) / 4));
+        const float dx = 0.5f * (box.minX + box.maxX) + offset[0] - eye.x;
+        const float dy = 0.5f * (box.minY + box.maxY) + offset[1] - eye.y;
         const float dz = 0.5f * (box.minZ + box.maxZ) - eye.z;
         float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
         // A camera at NaN sees every cell at the farthest distance, never an unordered one.

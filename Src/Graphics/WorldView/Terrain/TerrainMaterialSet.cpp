@@ -392,7 +392,7 @@ struct TerrainMaterialSet::Reader
         footprint.flags = values.GetBool("DisableRotations", false) ? 1u : 0u;
         ResetSlots(footprint);
         // One pass over the values instead of 72 look-ups by name, with the look-ups' rule: the
-        // first value of a name decides, and one of another type leaves the default.
+        // first value of a name decides, and one of another type leaves the default (and is told).
         const FootprintFieldNames& names = FootprintFields();
         bool seen[2][kTerrainFootprintSlots] = {};
         values.m_Values.ForEach(
@@ -408,10 +408,13 @@ struct TerrainMaterialSet::Reader
                 if (slot == 0 || seen[which][slot])
                     return;
                 seen[which][slot] = true;
-                if (which == 0 && value->m_eType == AssetObjects::ValueType::BOOL)
+                const auto wanted = which == 0 ? AssetObjects::ValueType::BOOL : AssetObjects::ValueType::STRING;
+                if (value->m_eType != wanted)
+                    AssetObjects::ReportMistypedRead(values, *value, wanted);
+                else if (which == 0)
                     footprint.slots[slot].blocking =
                         static_cast<const AssetObjects::BoolValue*>(value)->m_bValue ? 1 : 0;
-                else if (which == 1 && value->m_eType == AssetObjects::ValueType::STRING)
+                else
                     footprint.slots[slot].kindMask = TerrainKindMask(
                         static_cast<const AssetObjects::StringValue*>(value)->m_Value.c_str());
             });

@@ -24,10 +24,12 @@ constexpr uint32_t kDrawListConstants = 65536;
 // Fog-of-war variants of the colour entries.
 constexpr uint32_t kVariantMipViews = 7, kVariantBaseColour = 6, kVariantFogMask = 10;
 
-uint32_t CascadeMask(int32_t cascades, uint32_t bit)
+// The volume slots of every map copy the view shows: bit 0 its view volume (and split
+// half), bit 2 its shadow casters.
+uint32_t CopyMask(uint32_t copies, uint32_t bit)
 {
     uint32_t mask = 0;
-    for (int32_t i = 0; i < cascades; ++i)
+    for (uint32_t i = 0; i < copies; ++i)
         mask |= 3u << (4 * i + bit);
     return mask;
 }
@@ -168,10 +170,10 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
         return;
     // The volumes are large; one set serves every frame of the one job.
     static thread_local CullingVolumeSet volumes;
-    m_bDualPass = view.BuildCullingVolumes(volumes, true, view.pixelScale, false);
-    const int32_t cascades = view.GetShadowCascadeCount();
-    const uint32_t mainMask = CascadeMask(cascades, 0);
-    const uint32_t shadowMask = CascadeMask(cascades, 2);
+    m_bDualPass = view.BuildCullingVolumes(volumes, true, view.GetSplitScreenOverlap(), false);
+    const uint32_t copies = view.GetWrapCopyCount();
+    const uint32_t mainMask = CopyMask(copies, 0);
+    const uint32_t shadowMask = CopyMask(copies, 2);
 
     if (uint8_t* constants = Graphics::Renderer::MapBuffer(m_uFrameConstants))
     {
@@ -285,12 +287,12 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
 }
 
 void TerrainRenderer::RecordPass(const PassDesc& pass, const RenderView& view, const uint16_t* viewConstants,
-                                 const uint16_t* cascadeResources, uint16_t target)
+                                 const uint16_t* copyResources, uint16_t target)
 {
     if (!IsInitialised())
         return;
-    const int32_t cascades = view.GetShadowCascadeCount();
-    for (int32_t i = 0; i < cascades; ++i)
+    const uint32_t copies = view.GetWrapCopyCount();
+    for (uint32_t i = 0; i < copies; ++i)
     {
         // Dual pass: the first and the second variant one after the other; else the first alone.
         const int runs = m_bDualPass ? 2 : 1;
@@ -306,7 +308,7 @@ void TerrainRenderer::RecordPass(const PassDesc& pass, const RenderView& view, c
                                : pass.kind == kPassAODepth ? m_Settings.aoTargets[1]
                                                            : m_Settings.mainDepth;
             desc.reserved = subState;
-            uint32_t setFlags = pass.viewIndex ? static_cast<uint32_t>(view.viewIndex) : 0u;
+            uint32_t setFlags = pass.viewIndex ? view.GetViewIndex() : 0u;
             if (pass.kind == kPassColour && (m_uFlags & kFlagWireframe))
                 setFlags |= 0x20;
             desc.flags = setFlags;
@@ -316,8 +318,8 @@ void TerrainRenderer::RecordPass(const PassDesc& pass, const RenderView& view, c
             m_pStream->SetResource(0, m_uInstance);
             if (viewConstants != nullptr)
                 m_pStream->SetResource(1, viewConstants[i]);
-            if (cascadeResources != nullptr)
-                m_pStream->SetResource(2, cascadeResources[i]);
+            if (copyResources != nullptr)
+                m_pStream->SetResource(2, copyResources[i]);
             m_pStream->AddNodeDraws(m_pDrawList->GetSlot(), pass.kind, bit);
             m_pStream->EndCommandSet();
             m_pStream->Submit(set);
@@ -344,8 +346,8 @@ void TerrainRenderer::RenderOverlay(const RenderView& view, const uint16_t* view
 }
 
 void TerrainRenderer::RenderCells(const RenderView& view, const uint16_t* viewConstants,
-                                  const uint16_t* cascadeResources)
+                                  const uint16_t* copyResources)
 {
     static constexpr PassDesc kPass = {"Terrain Cell Render", 45, kPassColour, 0, true};
-    RecordPass(kPass, view, viewConstants, cascadeResources, m_Settings.mainColor);
+    RecordPass(kPass, view, viewConstants, copyResources, m_Settings.mainColor);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Draws the terrain context's cells. A job culls every cell once against the view's cascades
-// (the main view and the shadow map of each) and fills a draw list; the four passes (the
+// Draws the terrain context's cells. A job culls every cell once against the view's map copies
+// (the view volume and the shadow casters of each) and fills a draw list; the four passes (the
 // ambient-occlusion depth, the shadows, the overlay and the cells themselves) then each record
-// one command set per cascade that replays their entries.
+// one command set per copy that replays their entries.
 #include <cstdint>
 
 namespace Graphics
@@ -64,7 +64,7 @@ public:
     void RenderAODepth(const RenderView& view, const uint16_t* viewConstants);
     void RenderShadows(const RenderView& view, const uint16_t* viewConstants);
     void RenderOverlay(const RenderView& view, const uint16_t* viewConstants, uint16_t target);
-    void RenderCells(const RenderView& view, const uint16_t* viewConstants, const uint16_t* cascadeResources);
+    void RenderCells(const RenderView& view, const uint16_t* viewConstants, const uint16_t* copyResources);
 
     // What the last culling did, for the frame's statistics.
     uint32_t GetDrawUnits() const { return m_uDrawUnits; }
@@ -77,7 +77,7 @@ public:
 private:
     struct PassDesc;
     void RecordPass(const PassDesc& pass, const RenderView& view, const uint16_t* viewConstants,
-                    const uint16_t* cascadeResources, uint16_t target);
+                    const uint16_t* copyResources, uint16_t target);
     uint32_t ColourVariant(uint32_t cellIndex, uint32_t quadrant) const;
     // Adds the entry of one pass kind; false when the list refuses it.
     bool AddEntry(uint32_t pass, uint32_t state, uint32_t mask, uint32_t firstIndex, uint32_t triangles,

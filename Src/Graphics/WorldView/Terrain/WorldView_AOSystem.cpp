@@ -219,7 +219,7 @@ void AOSystem::SelectTiles(const RenderView& view, AOTileSelection& selection) c
     CullingVolumeSet volumes;
     const bool split = view.BuildCullingVolumes(volumes, false, 0.1f, true);
     uint32_t nearMask = 0, farMask = 0;
-    for (int32_t i = 0, n = view.GetShadowCascadeCount(); i < n; ++i)
+    for (uint32_t i = 0, n = view.GetWrapCopyCount(); i < n; ++i)
     {
         const uint32_t a = 1u << (4 * i), b = 1u << (4 * i + 1);
         nearMask |= split ? a : a | b;
@@ -231,8 +231,7 @@ void AOSystem::SelectTiles(const RenderView& view, AOTileSelection& selection) c
     const uint32_t t = m_nRenderResolution / kTileTexels;
     if (t == 0)
         return;
-    const float shift = view.GetCascadeSplitDistance(0);
-    const float minX = m_Bounds[0] - shift, minY = m_Bounds[1];
+    const float minX = m_Bounds[0], minY = m_Bounds[1];
     const float tileW = (m_Bounds[2] - m_Bounds[0]) / static_cast<float>(t);
     const float tileH = (m_Bounds[3] - m_Bounds[1]) / static_cast<float>(t);
     auto box = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, ZhqVector3& lo, ZhqVector3& hi)

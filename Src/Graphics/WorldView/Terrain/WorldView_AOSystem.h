@@ -32,7 +32,7 @@ struct AOParams
     float values[4];
 };
 
-// A listed tile of the tiled path: column, row counted from the far edge, the cascade mask.
+// A listed tile of the tiled path: column, row counted from the far edge, the map-copy mask.
 struct AOTile
 {
     uint32_t column;
@@ -40,7 +40,7 @@ struct AOTile
     uint32_t mask;
 };
 
-// The tiled path's selection: split when the view has near and far volumes per cascade.
+// The tiled path's selection: split when the view has near and far volumes per map copy.
 struct AOTileSelection
 {
     std::vector<AOTile> tiles;

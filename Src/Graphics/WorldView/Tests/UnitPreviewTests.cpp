@@ -258,8 +258,8 @@ TEST_F(UnitPreviewTest, SlotsAreDrawnAtTwiceTheTextureSizeWithTheirCamerasMatric
                               {0, 0, -86.60254f, 1}};
     for (int r = 0; r < 4; ++r)
     {
-        const ZhqVector4& p = slot.renderView.projection.Row(r);
-        const ZhqVector4& v = slot.renderView.view.Row(r);
+        const ZhqVector4& p = slot.renderView.scene.projection.Row(r);
+        const ZhqVector4& v = slot.renderView.scene.view.Row(r);
         const float gotP[4] = {p.x, p.y, p.z, p.w};
         const float gotV[4] = {v.x, v.y, v.z, v.w};
         for (int c = 0; c < 4; ++c)
@@ -268,6 +268,12 @@ TEST_F(UnitPreviewTest, SlotsAreDrawnAtTwiceTheTextureSizeWithTheirCamerasMatric
             EXPECT_NEAR(gotV[c], view[r][c], 1e-4f) << r << "," << c;
         }
     }
+    // A UI model view over the slot's bounds, for the doubled target.
+    const RenderView& scene = slot.renderView.scene;
+    EXPECT_EQ(scene.viewProjection, scene.view * scene.projection);
+    EXPECT_EQ(static_cast<float>(scene.target.width), viewport[2]);
+    EXPECT_EQ(scene.sceneMax.z, 128.0f);
+    EXPECT_EQ(scene.GetWrapCopyCount(), 1u);
 
     // A texture the renderer does not know leaves the last drawing as it was.
     request.texture = 0xFFFF;

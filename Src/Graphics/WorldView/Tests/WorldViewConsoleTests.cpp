@@ -94,7 +94,7 @@ protected:
         s.waves.SetEnabled(true);
         s.waves.SetCrashEffects(true);
         s.fogContext.maskShown = 1;
-        s.landmarks.SetFlagMask(0);
+        LandmarkSystem::SetDebugFlags(0);
         s.effects.SetForcedLightingMode(0);
         s.dynLights.SetShown(true);
         s.ambientOcclusion.SetTweaks(12.0f, 1.0f, 0.2f, 0.101f);
@@ -259,14 +259,14 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
           "Flag mask is 0xFF", "Mask must be a hexadecimal number between 0 and FFFFFFFF",
           "Flag mask set to 0xFFFFFFFF", "Mask must be a hexadecimal number between 0 and FFFFFFFF",
           "Mask must be a hexadecimal number between 0 and FFFFFFFF"},
-         [](S s, H) { EXPECT_EQ(s.landmarks.GetFlagMask(), 0xFFFFFFFFu); }},
+         [](S, H) { EXPECT_EQ(LandmarkSystem::GetDebugFlags(), 0xFFFFFFFFu); }},
         {"lmsys flag", {"lmsys flag", "lmsys flag 32 1", "lmsys flag 3 2", "lmsys flag x", "lmsys flag 3 1",
                         "lmsys flag 3", "lmsys flag 31 1", "lmsys flag 3 0", "lmsys flag -1", "lmsys flag 3 01"},
          {"Usage: lmsys flag [index] <value>", "Flag index must be number between 0 and 31",
           "Flag value must be 0 or 1", "Flag index must be number between 0 and 31", "Flag[3] set to 1",
           "Flag[3] is 1", "Flag[31] set to 1", "Flag[3] set to 0", "Flag index must be number between 0 and 31",
           "Flag[3] set to 1"},
-         [](S s, H) { EXPECT_EQ(s.landmarks.GetFlagMask(), 0x80000008u); }},
+         [](S, H) { EXPECT_EQ(LandmarkSystem::GetDebugFlags(), 0x80000008u); }},
         {"river wireframe then river", {"toggle river wireframe"}, {}, [](S s, H) {
              EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean | ::WaterContext::kFlagRiverWireframe);
          }},

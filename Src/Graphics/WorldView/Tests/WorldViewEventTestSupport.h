@@ -2,6 +2,7 @@
 // A world view created for a game with the event systems registered, the small catalogue and
 // its art configured, and a host that answers what the event handlers ask. Records are sent
 // through the events' own dispatch, so the subscription is part of every test.
+#include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
 #include "Graphics/WorldView/Map/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
@@ -97,6 +98,8 @@ protected:
         RegisterEventSystems();
         WorldView_SetHost(&m_Events);
         WorldViewTranslate::Get().Configure(TranslateFixture::SmallArt(), TranslateFixture::ReadTypes(m_Events.catalog));
+        // The landmark system finds its districts and landmarks in the fixture art.
+        ASSERT_TRUE(LandmarkArtFixture::Configure(State().landmarkArt));
         LoadAndCreate(MakeCreateInfo(8, 6));
         // The stand-ins' scripted art lives as long as the program: each test starts without.
         WorldViewInternal::WorldViewState& state = State();

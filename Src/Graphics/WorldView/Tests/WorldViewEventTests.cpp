@@ -284,9 +284,12 @@ TEST_F(WorldViewEventTest, CityEventsAndProjectMoviesFollowTheGameKind)
     Put<uint64_t>(population, 8, 0x00000001000Au);
     Put<int32_t>(population, 16, 4);
     Send<GameCoreEvent::CityPopulationChanged>(population);
-    EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "VisualEffectSystem PlayEffect"}),
-              (EventLines{"LandmarkSystem AddCity 65546 " + Key(1, 1) + " 9", Effect(kEffectCityCreated),
-                          "LandmarkSystem SetCityPopulation 65546 4"}));
+    EXPECT_EQ(Pick(Take(), {"VisualEffectSystem PlayEffect"}), (EventLines{Effect(kEffectCityCreated)}));
+    const CityRecord* city = State().landmarks.FindCity(65546);
+    ASSERT_NE(city, nullptr);
+    EXPECT_EQ(city->centrePlot, MakePlotKey(1, 1));
+    EXPECT_EQ(city->owner, 9);
+    EXPECT_EQ(city->wantedPopulation, 4u);
 
     struct Case
     {
@@ -340,17 +343,22 @@ TEST_F(WorldViewEventTest, DistrictEventsNeedLandmarkArtForTheLandmarkSystem)
     const std::string eraArt = std::to_string(WorldViewTranslate::Get().GetEraLandmarkArtEra(1));
     const std::string aurevant = std::to_string(WorldViewTranslate::Get().GetAurevantNameHash(0));
     const std::string harbour = std::to_string(WorldViewTranslate::Get().GetDistrictNameHash(1));
-    const std::string landmark = std::to_string(WorldViewTranslate::Get().GetDistrictLandmark(1));
+    const uint32_t landmark = WorldViewTranslate::Get().GetDistrictLandmark(1);
+    State().landmarks.AddCity(10, MakePlotKey(3, 2), 1);
+    auto districtAt = [this]() { return State().landmarks.FindDistrict(MakePlotKey(3, 2)); };
 
     auto harbourRecord = district(1, 50, 0);
     Send<GameCoreEvent::DistrictAddedToMap>(harbourRecord);
     EXPECT_NE(State().clutterPlots.GetSlot(3, 2, 2)->flags & kClutterSlotSuppressed, 0u);
     EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "RouteSystem", "UnitContext", "VisualEffectSystem PlayEffect"}),
-              (EventLines{"LandmarkSystem AddDistrict 10 " + key + " " + landmark, "LandmarkSystem SetDistrictState 10 " + key + " 8",
-                          "LandmarkSystem SetDistrictExtra 10 " + key + " 6",
-                          "LandmarkSystem SetDistrictStyle 10 " + key + " " + eraArt + " " + aurevant,
-                          Effect(kEffectDistrictCreated),
+              (EventLines{Effect(kEffectDistrictCreated),
                           "RouteSystem SetPlotDistrict 0 " + key + " 1", "UnitContext SetPlotDistrict " + harbour + " " + key + " 50 0"}));
+    ASSERT_NE(districtAt(), nullptr);
+    EXPECT_EQ(districtAt()->typeHash, landmark);
+    EXPECT_EQ(districtAt()->wanted.state, 8) << "under construction";
+    EXPECT_EQ(districtAt()->wanted.appeal, 6);
+    EXPECT_EQ(std::to_string(districtAt()->wanted.era), eraArt);
+    EXPECT_EQ(std::to_string(districtAt()->wanted.culture), aurevant);
 
     // Without landmark art only the routes and the units hear of it; a suppressing plot plays nothing.
     m_Events.suppressDistrictEffect = true;
@@ -358,26 +366,28 @@ TEST_F(WorldViewEventTest, DistrictEventsNeedLandmarkArtForTheLandmarkSystem)
     Send<GameCoreEvent::DistrictAddedToMap>(core);
     EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "VisualEffectSystem PlayEffect", "RouteSystem"}),
               (EventLines{"RouteSystem SetPlotDistrict 0 " + key + " 1"}));
+    EXPECT_EQ(districtAt()->wanted.state, 8) << "the core district has no landmark art";
     auto pillaged = district(1, 100, 1);
     Send<GameCoreEvent::DistrictAddedToMap>(pillaged);
-    EXPECT_EQ(Pick(Take(), {"LandmarkSystem SetDistrictState", "VisualEffectSystem PlayEffect"}),
-              (EventLines{"LandmarkSystem SetDistrictState 10 " + key + " 4"}));
+    EXPECT_TRUE(Pick(Take(), {"VisualEffectSystem PlayEffect"}).empty());
+    EXPECT_EQ(districtAt()->wanted.state, 4);
 
     struct Damage
     {
         uint32_t kind;
-        size_t lines;
+        int32_t damage;
+        float fraction; // the district's after the event
     };
-    for (const Damage& d : {Damage{0x5e97d629u, 1}, Damage{0x5e97d628u, 0}, Damage{0, 0}})
+    for (const Damage& d : {Damage{0x5e97d629u, 30, 0.3f}, Damage{0x5e97d628u, 60, 0.3f}, Damage{0, 90, 0.3f}})
     {
         auto r = Record<GameCoreEvent::DistrictDamageChanged>();
         PutPlot(r, 16, 3, 2);
         Put<uint64_t>(r, 32, 10);
         Put<uint32_t>(r, 40, d.kind);
-        Put<int32_t>(r, 44, 30);
+        Put<int32_t>(r, 44, d.damage);
         Put<int32_t>(r, 48, 100);
         Send<GameCoreEvent::DistrictDamageChanged>(r);
-        EXPECT_EQ(Pick(Take(), {"LandmarkSystem SetDistrictDamage"}).size(), d.lines) << std::hex << d.kind;
+        EXPECT_FLOAT_EQ(districtAt()->wanted.damage, d.fraction) << std::hex << d.kind;
     }
 
     auto removed = Record<GameCoreEvent::DistrictRemovedFromMap>();
@@ -387,8 +397,8 @@ TEST_F(WorldViewEventTest, DistrictEventsNeedLandmarkArtForTheLandmarkSystem)
     Send<GameCoreEvent::DistrictRemovedFromMap>(removed);
     EXPECT_EQ(State().clutterPlots.GetSlot(3, 2, 2)->flags & kClutterSlotSuppressed, 0u);
     EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "RouteSystem", "UnitContext"}),
-              (EventLines{"LandmarkSystem RemoveDistrict 10 " + key,
-                          "RouteSystem SetPlotDistrict 0 " + key + " 0", "UnitContext SetPlotDistrict 0 " + key + " 0 0"}));
+              (EventLines{"RouteSystem SetPlotDistrict 0 " + key + " 0", "UnitContext SetPlotDistrict 0 " + key + " 0 0"}));
+    EXPECT_EQ(districtAt(), nullptr) << "removed";
 }
 
 TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
@@ -411,25 +421,34 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
         Put<uint8_t>(r, 48, pillaged);
         return r;
     };
-    const char* const systems[] = {"WonderMovieSystem", "LandmarkSystem", "UnitContext"};
+    const char* const systems[] = {"WonderMovieSystem", "DynamicSystem", "UnitContext"};
     auto pick = [&](const EventLines& lines) {
         return Pick(lines, {systems[0], systems[1], systems[2]});
     };
+    // City 10 with a harbour on the plot, whose applied era is still "DEFAULT".
+    State().landmarks.AddCity(10, MakePlotKey(1, 2), 0);
+    State().landmarks.AddDistrict(10, MakePlotKey(1, 2), WorldViewTranslate::Get().GetDistrictLandmark(1));
+    const std::string defaultEra = std::to_string(WorldViewNames::Landmark::kDefault);
+    auto building = [this](int32_t type) { return State().landmarks.FindBuilding(10, BuildingHash(type)); };
 
     auto wonder = added(0, 40, 0);
     Send<GameCoreEvent::BuildingAddedToMap>(wonder);
     EXPECT_EQ(pick(Take()), (EventLines{"WonderMovieSystem AddWonder 0 10 " + key + " " + h0 + " 0",
                                         "WonderMovieSystem SetWonderState 0 10 " + key + " 2",
                                         "WonderMovieSystem SetWonderProgress 0 10 " + key + " 40",
-                                        "UnitContext SetPlotWonderProgress " + key + " 40 60", "UnitContext SetPlotWonder " + key + " 1",
-                                        "LandmarkSystem ToggleDistrictBuilding 10 " + key + " " + h0}));
+                                        "UnitContext SetPlotWonderProgress " + key + " 40 60", "UnitContext SetPlotWonder " + key + " 1"}));
+    EXPECT_EQ(building(0), nullptr) << "a wonder is the movies'";
     auto wall = added(1, 100, 0);
     Send<GameCoreEvent::BuildingAddedToMap>(wall);
-    EXPECT_EQ(pick(Take()), (EventLines{"LandmarkSystem AddWallBuilding 10 " + key + " " + h1,
-                                        "LandmarkSystem SetWallBuildingState 10 " + key + " 1"}));
+    EXPECT_EQ(pick(Take()), (EventLines{"DynamicSystem AddWallPlot " + key + " " + h1,
+                                        "DynamicSystem SetPlotEra " + key + " " + defaultEra,
+                                        "DynamicSystem SetPlotState " + key + " 1"}));
+    EXPECT_EQ(State().landmarks.FindDistrict(MakePlotKey(1, 2))->wanted.wallRevision, 2u);
     auto ordinary = added(2, 100, 1);
     Send<GameCoreEvent::BuildingAddedToMap>(ordinary);
-    EXPECT_EQ(pick(Take()), (EventLines{"LandmarkSystem AddBuilding 10 " + key + " " + h2, "LandmarkSystem SetBuildingState 10 " + h2 + " 4"}));
+    EXPECT_TRUE(pick(Take()).empty());
+    ASSERT_NE(building(2), nullptr);
+    EXPECT_EQ(building(2)->wanted.state, 4) << "pillaged";
 
     auto progress = [](int32_t type, int32_t percent) {
         auto r = Record<GameCoreEvent::BuildingBuildProgressChanged>();
@@ -444,8 +463,10 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
                                         "UnitContext SetPlotWonderProgress " + key + " 40 50", "UnitContext SetPlotWonder " + key + " 1"}));
     progress(2, 99);
     EXPECT_TRUE(pick(Take()).empty()) << "an ordinary building below 100 % changes nothing";
+    EXPECT_EQ(building(2)->wanted.state, 4);
     progress(2, 100);
-    EXPECT_EQ(pick(Take()), (EventLines{"LandmarkSystem SetBuildingState 10 " + h2 + " 1"}));
+    EXPECT_TRUE(pick(Take()).empty());
+    EXPECT_EQ(building(2)->wanted.state, 1);
 
     // A pillaged building gets 4 whatever its percent; BuildingChanged goes by its class.
     for (int32_t type : {0, 1, 2})
@@ -459,8 +480,8 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
         Send<GameCoreEvent::BuildingChanged>(r);
     }
     EXPECT_EQ(pick(Take()), (EventLines{"WonderMovieSystem SetWonderState 0 10 " + key + " 4",
-                                        "LandmarkSystem SetWallBuildingState 10 " + key + " 4",
-                                        "LandmarkSystem SetBuildingState 10 " + h2 + " 4"}));
+                                        "DynamicSystem SetPlotState " + key + " 4"}));
+    EXPECT_EQ(building(2)->wanted.state, 4);
 
     auto removed = [](int32_t type) {
         auto r = Record<GameCoreEvent::BuildingRemovedFromMap>();
@@ -471,7 +492,9 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
     };
     removed(1);
     removed(2);
-    EXPECT_EQ(pick(Take()), (EventLines{"LandmarkSystem RemoveWallBuilding 10 " + key, "LandmarkSystem RemoveBuilding 10 " + h2}));
+    EXPECT_EQ(pick(Take()), (EventLines{"DynamicSystem RemovePlot " + key}));
+    ASSERT_NE(building(2), nullptr) << "still pending: found until the frame update";
+    EXPECT_NE(building(2)->flags & BuildingRecord::kRemoved, 0);
 }
 
 TEST_F(WorldViewEventTest, DistrictBuildingRestorePlacesEntriesInOrderAndRefreshesTheDistrict)
@@ -502,25 +525,29 @@ TEST_F(WorldViewEventTest, DistrictBuildingRestorePlacesEntriesInOrderAndRefresh
         for (int f = 0; f < 6; ++f)
             Put<int32_t>(r, 44 + e * 24 + f * 4, entries[e][f]);
     m_Events.plotVisibility = 2;
+    State().landmarks.AddCity(10, MakePlotKey(2, 1), 0);
+    State().landmarks.AddDistrict(10, MakePlotKey(2, 1), WorldViewTranslate::Get().GetDistrictLandmark(1));
     Send<GameCoreEvent::DistrictBuildingRestore>(r);
     EXPECT_EQ(Pick(Take(), {"RouteSystem", "WonderMovieSystem", "LandmarkSystem", "UnitContext", "VisualEffectSystem PlayEffect"}),
               (EventLines{"RouteSystem MarkPlotDirty 0 " + key, "WonderMovieSystem AddWonder 0 10 " + key + " " + h0 + " 0",
                           "WonderMovieSystem SetWonderState 0 10 " + key + " 2",
                           "WonderMovieSystem SetWonderProgress 0 10 " + key + " 40",
                           "UnitContext SetPlotWonderProgress " + key + " 40 45", "UnitContext SetPlotWonder " + key + " 1",
-                          "LandmarkSystem ToggleDistrictBuilding 10 " + key + " " + h0,
-                          "WonderMovieSystem SetWonderVisibility 0 10 " + key + " 2 1 0",
-                          "LandmarkSystem AddBuilding 10 " + key + " " + h2, "LandmarkSystem SetBuildingState 10 " + h2 + " 1",
-                          "LandmarkSystem SetBuildingVisibility 10 " + h2 + " 1 0 0",
-                          // The refresh: building 1 of both lists, pillaged by its district.
-                          "LandmarkSystem SetBuildingState 10 " + h1 + " 4", "LandmarkSystem SetBuildingState 10 " + h1 + " 4"}));
+                          "WonderMovieSystem SetWonderVisibility 0 10 " + key + " 2 1 0"}));
+    const BuildingRecord* restored = State().landmarks.FindBuilding(10, BuildingHash(2));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->wanted.state, 1);
+    EXPECT_EQ(restored->wanted.visibility, 1u);
+    // The refresh names building 1, which the landmarks do not hold: nothing is made for it.
+    EXPECT_EQ(State().landmarks.FindBuilding(10, BuildingHash(1)), nullptr);
 
-    // A count of 255 is cut at the 32 entries the record holds.
+    // A count of 255 is cut at the 32 entries the record holds: the wonder entries all after
+    // the first two.
     Put<int32_t>(r, 40, 255);
     m_Events.districtExists = false;
     Send<GameCoreEvent::DistrictBuildingRestore>(r);
-    const EventLines states = Pick(Take(), {"WonderMovieSystem SetWonderState", "LandmarkSystem SetBuildingState"});
-    EXPECT_EQ(states.size(), 32u);
+    const EventLines states = Pick(Take(), {"WonderMovieSystem SetWonderState"});
+    EXPECT_EQ(states.size(), 31u);
 }
 
 namespace
@@ -587,12 +614,12 @@ TEST_F(WorldViewEventTest, WonderMoviesHoldTheirRecordAndASecondStopsTheFirst)
     completed(3, 100);
     ASSERT_TRUE(State().wonderMovie.IsPlaying());
     EXPECT_EQ(held->m_iHoldCount, 2);
-    m_Camera.SetFlags(0x2 | 0x1);
+    m_Camera.Lock();
     completed(5, 100);
     EXPECT_TRUE(State().wonderMovie.IsPlaying());
     EXPECT_EQ(State().wonderMovie.plotKey, MakePlotKey(5, 2));
     EXPECT_EQ(held->m_iHoldCount, 2) << "the first movie let its hold go";
-    EXPECT_EQ(m_Camera.GetFlags(), 0x1u);
+    EXPECT_FALSE(m_Camera.IsLocked()) << "the first movie's stop gave the camera back";
 
     WorldView_StopWonderMovie(0);
     EXPECT_EQ(held->m_iHoldCount, 1);

@@ -13,6 +13,7 @@
 #include "Platform/Utf.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -36,18 +37,17 @@ const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
     "VisualEffectArtConsumer Load", "FOWMeshResources Load",
     "HexGridOverlay Load", "HexHighlightOverlay Load",
-    "LensPathAreaOverlay Load", "OverlayEffectHolder Load", "OneTurnBorder Load", "ReligionBorder#1 Load",
-    "RouteOverlay Load", "RangedAttackBorder Load", "GreatPeopleBorder Load", "ReligionBorder#2 Load",
-    "ReligionBorder#3 Load", "NationalParksBorder Load", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
+    "LensPathAreaOverlay Load", "OverlayEffectHolder Load",
+    "RouteOverlay Load", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
     "FOWContext Load", "FOWMeshVisSystem Load",
     "LensModels Load", "SkyHolder SetSkyBox", "RangeArrows Link", "ModelVisSystem#World Load",
-    "ModelVisSystem#Effects Load", "UnitArtConsumer Load", "ClutterArtConsumer Load", "LandmarkArtConsumer Load",
+    "ModelVisSystem#Effects Load", "UnitArtConsumer Load", "ClutterArtConsumer Load",
     "FarmArtConsumer Load", "WonderMovieArtConsumer Load", "RouteArtConsumer Load", "DynamicGeometryArtConsumer Load",
     "UnitArtConsumer SetDrawSettings", "ClutterArtConsumer SetDrawSettings",
-    "LandmarkArtConsumer SetDrawSettings", "FarmArtConsumer SetDrawSettings", "WonderMovieArtConsumer SetDrawSettings",
+    "FarmArtConsumer SetDrawSettings", "WonderMovieArtConsumer SetDrawSettings",
     "VisualEffectArtConsumer SetDrawSettings", "RouteArtConsumer SetDrawSettings",
     "DynamicGeometryArtConsumer SetDrawSettings", "UnitArtConsumer Link", "ClutterArtConsumer Link",
-    "LandmarkArtConsumer Link", "FarmArtConsumer Link", "WonderMovieArtConsumer Link", "VisualEffectArtConsumer Link",
+    "FarmArtConsumer Link", "WonderMovieArtConsumer Link", "VisualEffectArtConsumer Link",
     "RouteArtConsumer Link", "DynamicGeometryArtConsumer Link", "GenericObjectArtConsumer Link",
 };
 
@@ -55,51 +55,39 @@ const Lines kCreateOrder = {
     "PlotLandmarkState Create 8 x 6",
     "HexHighlightOverlay Create",
     "HexGridOverlay Create",
-    "LensPathAreaOverlay Create", "OneTurnBorder Create 0 1 0", "OneTurnBorder SetStyle OneTurnBorder",
-    "RangedAttackBorder Create 0 1 0", "RangedAttackBorder SetStyle RangedAttackBorder",
-    "NationalParksBorder Create 0 1 0", "NationalParksBorder SetStyle NationalParksBorder",
-    "GreatPeopleBorder Create 0 1 0", "GreatPeopleBorder SetStyle GreatPeopleBorder", "ReligionBorder#1 Create 1 1 1",
-    "ReligionBorder#1 SetStyle ReligionBorder", "ReligionBorder#2 Create 1 0 0", "ReligionBorder#2 SetStyle ReligionBorder",
-    "ReligionBorder#3 Create 1 1 1", "ReligionBorder#3 SetStyle ReligionBorder", "RouteOverlay Create",
+    "LensPathAreaOverlay Create", "RouteOverlay Create",
     "TerrainBuilder Grid 12 x 9", "TerrainBuilder BuildTerrain", "TerrainBuilder FeatureClasses",
     "TerrainBuilder SplineClutter 0",
     "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
     "TerrainBuilder WaterPlotMap", "DynamicManager Create", "DynGeoVisSystem Link",
-    "FencingSystem Create", "FOWContext Create", "UnitContext Create", "DynamicSystem Create", "LandmarkSystem Create",
+    "FencingSystem Create", "FOWContext Create", "UnitContext Create", "DynamicSystem Create",
     "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
     "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create",
     "RangeArrowArtConsumer Create",
     "GenericObjectSystem Create", "PlotLandmarkState Resolved 0"};
 
-const Lines kFlushOrder = {"OneTurnBorder Flush", "ReligionBorder#1 Flush",
-                           "RouteOverlay Flush", "AsyncUpdateManager Flush", "RangedAttackBorder Flush",
-                           "GreatPeopleBorder Flush", "ReligionBorder#3 Flush", "ReligionBorder#2 Flush",
-                           "NationalParksBorder Flush"};
+const Lines kFlushOrder = {"RouteOverlay Flush", "AsyncUpdateManager Flush"};
 
 const Lines kShutdownOrderAfterFlush = {
-    "UnitContext Release", "LandmarkSystem Release", "FarmSystem Release", "GreatWallSystem Release",
+    "UnitContext Release", "FarmSystem Release", "GreatWallSystem Release",
     "RouteSystem Release", "WonderMovieSystem Release", "VisualEffectSystem Release",
     "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
     "HexGridOverlay Release", "HexHighlightOverlay FreeGameBuffer",
-    "LensPathAreaOverlay Release", "OneTurnBorder Shutdown", "ReligionBorder#1 Shutdown", "RouteOverlay Shutdown",
-    "RangedAttackBorder Shutdown", "GreatPeopleBorder Shutdown", "ReligionBorder#3 Shutdown",
-    "ReligionBorder#2 Shutdown", "NationalParksBorder Shutdown", "FOWMeshVisSystem Release",
+    "LensPathAreaOverlay Release", "RouteOverlay Shutdown", "FOWMeshVisSystem Release",
     "ModelVisSystem#World Release", "ModelVisSystem#Effects Release", "FOWContext Reset",
     "LensModelArtConsumer Release", "RangeArrowArtConsumer Release"};
 
 const Lines kUnloadOrder = {
     "UnitArtConsumer Release", "ClutterArtConsumer Release", "FarmArtConsumer Release",
     "WonderMovieArtConsumer Release", "RouteArtConsumer Release", "DynamicGeometryArtConsumer Release",
-    "LandmarkArtConsumer Release", "FarmArtConsumer ReleaseArt",
+    "FarmArtConsumer ReleaseArt",
     "GenericObjectArtConsumer Release", "FOWContext ReleaseResources", "VisualEffectArtConsumer Release",
     "ModelVisSystem#World Unload", "ModelVisSystem#Effects Unload",
     "FOWMeshVisSystem Unload", "LensModels Unload",
     "SkyHolder Clear", "RangeArrows Unload", "HexGridOverlay Unload",
     "HexHighlightOverlay Unload", "LensPathAreaOverlay Unload",
-    "OverlayEffectHolder Unload", "OneTurnBorder Unload", "ReligionBorder#1 Unload", "RouteOverlay Unload",
-    "RangedAttackBorder Unload", "GreatPeopleBorder Unload", "ReligionBorder#2 Unload", "ReligionBorder#3 Unload",
-    "NationalParksBorder Unload",
+    "OverlayEffectHolder Unload", "RouteOverlay Unload",
     "LensModelArtConsumer Unload", "FOWMeshResources Release",
     "VisualEffectArtConsumer ReleaseArt", "RangeArrowArtConsumer Unload"};
 } // namespace
@@ -163,15 +151,35 @@ TEST_F(WorldViewCoreTest, BorderOverlaysGetTheirColoursStylesAndPlayerStyles)
     info.colorCount = 2;
     LoadAndCreate(info);
     const WorldViewInternal::WorldViewState& state = State();
-    // The first religion border colours by player, the second and third by the game's named
-    // colours, which the world view keeps its own copy of.
-    EXPECT_EQ(state.religionBorder1.createdColors, &state.createInfo.primaryColors[0][0]);
+    // The first religion border colours by player, the continents and governments by the
+    // game's named colours, which the world view keeps its own copy of.
     ASSERT_EQ(state.namedColors, named);
-    EXPECT_EQ(state.religionBorder2.createdColors, state.namedColors.data());
-    EXPECT_EQ(state.religionBorder3.createdColors, state.namedColors.data());
     EXPECT_EQ(state.createInfo.colors, state.namedColors.data());
-    EXPECT_TRUE(state.cultureBorders.IsCreated());
-    EXPECT_EQ(state.cultureBorders.GetWidth(), state.createInfo.mapWidth);
+    auto primaryOf = [](const CultureBordersOverlay& overlay, uint32_t owner) {
+        float primary[4], secondary[4], fill[4];
+        overlay.GetOwnerColours(owner, primary, secondary, fill);
+        return std::vector<float>(primary, primary + 4);
+    };
+    const float* player1 = state.createInfo.primaryColors[1];
+    EXPECT_EQ(primaryOf(state.religionBorder1, 1), std::vector<float>(player1, player1 + 4));
+    EXPECT_EQ(primaryOf(state.oneTurnBorder, 1), std::vector<float>(player1, player1 + 4));
+    for (const CultureBordersOverlay* overlay : {static_cast<const CultureBordersOverlay*>(&state.continentBorder),
+                                                 static_cast<const CultureBordersOverlay*>(&state.religionBorder3)})
+    {
+        EXPECT_EQ(primaryOf(*overlay, 1), std::vector<float>(named.begin() + 4, named.end()));
+        // Past the two named colours: none, drawn white.
+        EXPECT_EQ(primaryOf(*overlay, 2), std::vector<float>(4, 1.0f));
+    }
+    // Fills for the colourings, lines for the rest; every border overlay covers the map.
+    EXPECT_FALSE(state.cultureBorders.IsFillShown());
+    EXPECT_FALSE(state.oneTurnBorder.IsFillShown());
+    EXPECT_TRUE(state.continentBorder.IsFillShown());
+    EXPECT_TRUE(state.religionBorder3.IsFillShown());
+    for (CultureBordersOverlay* overlay : WorldViewInternal::BorderOverlays(State()))
+    {
+        EXPECT_TRUE(overlay->IsCreated()) << overlay->GetName();
+        EXPECT_EQ(overlay->GetWidth(), state.createInfo.mapWidth) << overlay->GetName();
+    }
 }
 
 TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
@@ -301,38 +309,37 @@ TEST_F(WorldViewCoreTest, PostLoadUpdateIsTheOrOfThePendingFlags)
     WorldViewInternal::WorldViewState& state = State();
     // The create's own culture-border build is done first.
     WorldView_FlushAsyncUpdates(0);
+    // A border overlay is busy while a build of its own is in flight.
+    auto building = [](CultureBordersOverlay& overlay) {
+        return [&overlay](bool on) { overlay.GetBuilder()->inFlight.store(on ? 1 : 0); };
+    };
     struct Case
     {
         const char* name;
-        WorldViewStandIn::System* pending;
+        std::function<void(bool)> pending;
         bool terrainSwitch;
         bool expected;
     };
     const Case cases[] = {
         // The terrain's switch off: its cells' first bakes would keep the update busy.
         {"all settled", nullptr, false, false},
-        {"second religion border", &state.religionBorder2, false, true},
-        {"great people border", &state.greatPeopleBorder, false, true},
-        {"route overlay", &state.routeOverlay, false, true},
+        {"culture borders", building(state.cultureBorders), false, true},
+        {"continent border", building(state.continentBorder), false, true},
+        {"great people border", building(state.greatPeopleBorder), false, true},
+        {"route overlay", [&state](bool on) { state.routeOverlay.pending = on; }, false, true},
         {"terrain with cells to bake", nullptr, true, state.terrain.IsBuilt()},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         if (c.pending)
-            c.pending->pending = true;
+            c.pending(true);
         state.debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = c.terrainSwitch ? 1 : 0;
         EXPECT_EQ(WorldView_PostLoadUpdate(0, 0.1f), c.expected);
-        const Lines lines = Take();
-        EXPECT_EQ(CountOf(lines, "NationalParksBorder Update"), 1u);
+        Take();
         if (c.pending)
-            c.pending->pending = false;
+            c.pending(false);
     }
-    // A culture-border build in flight keeps the update busy.
-    Borders::BordersBuilder& builder = *state.cultureBorders.GetBuilder();
-    builder.inFlight.store(1);
-    EXPECT_TRUE(WorldView_PostLoadUpdate(0, 0.1f));
-    builder.inFlight.store(0);
     state.debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = 1;
     WorldView_Shutdown();
     EXPECT_FALSE(WorldView_PostLoadUpdate(0, 0.1f));
@@ -351,11 +358,15 @@ TEST_F(WorldViewCoreTest, TwoGamesInARowCreateEverySystemOncePerGame)
         ASSERT_TRUE(WorldView_Create(MakeCreateInfo(10 + game, 7)));
         for (int frame = 0; frame < 20; ++frame)
             WorldView_Update(0, view);
+        EXPECT_EQ(State().landmarks.Context().map.width, 10 + game) << "the landmarks took this game's map";
+        EXPECT_EQ(State().terrainFlatten.Width(), 10 + game);
         WorldView_Shutdown();
         const Lines lines = Take();
-        for (const char* line : {"UnitContext Create", "LandmarkSystem Create", "UnitContext Release",
-                                 "LandmarkSystem Release"})
+        for (const char* line : {"UnitContext Create", "UnitContext Release"})
             EXPECT_EQ(CountOf(lines, line), 1u) << line;
+        EXPECT_EQ(State().landmarks.Context().map.width, 0) << "and gave it back";
+        EXPECT_EQ(State().landmarks.GetPoolSizes().cityBlocks, 0u);
+        EXPECT_EQ(State().terrainFlatten.Width(), 0);
         // The terrain took this game's map and was given back.
         EXPECT_EQ(State().terrain.GetMapWidth(), 10 + game);
         EXPECT_FALSE(State().terrain.IsBuilt());
@@ -627,19 +638,18 @@ TEST_F(WorldViewCoreTest, CreationGivesOwnersVisibilityAndClutterOfEveryPlot)
     Platform::StandInTrace::Take();
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo(8, 6)));
     const Lines lines = Take();
-    // Owners below 64 only, to the three culture overlays: column 0's six plots.
-    size_t owned = 0;
-    for (const Borders::BorderCell& cell : WorldViewInternal::GetWorldViewState().cultureBorders.GetCells())
-        owned += cell.owner < 64 ? 1u : 0u;
-    EXPECT_EQ(owned, 6u);
-    for (const char* overlay : {"ReligionBorder#1", "ReligionBorder#3"})
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [&](const std::string& line) {
-                                    return line.rfind(std::string(overlay) + " SetPlotOwner ", 0) == 0;
-                                }),
-                  6)
-            << overlay;
-    EXPECT_EQ(CountOf(lines, "ReligionBorder#2 SetPlotOwner"), 0u);
+    // Owners below 64 only, to the three culture overlays: column 0's six plots; the continents
+    // take none.
+    const WorldViewInternal::WorldViewState& state = WorldViewInternal::GetWorldViewState();
+    auto owned = [](const CultureBordersOverlay& overlay, uint32_t none) {
+        size_t count = 0;
+        for (const Borders::BorderCell& cell : overlay.GetCells())
+            count += cell.owner < none ? 1u : 0u;
+        return count;
+    };
+    EXPECT_EQ(owned(state.cultureBorders, 64), 6u);
+    EXPECT_EQ(owned(state.religionBorder1, 64), 6u);
+    EXPECT_EQ(owned(state.continentBorder, 1), 0u);
     for (int32_t y = 0; y < 6; ++y)
         for (int32_t x = 0; x < 8; ++x)
         {

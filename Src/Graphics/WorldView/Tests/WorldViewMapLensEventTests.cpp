@@ -77,8 +77,11 @@ TEST_F(WorldViewMapEventTest, FeatureAndResourceVisibilityAreStoredAsTheHandlers
     Take();
     SendVisibility<GameCoreEvent::FeatureVisibilityChanged>(2, 2, 0);
     EXPECT_EQ(Plot(2, 2).featureVisibility, 2) << "the landmark stays; only clutter and delay follow the event";
-    EXPECT_EQ(Only(Take(), {"LandmarkSystem SetPlotLandmarkVisibility"}),
-              (MapLines{"LandmarkSystem SetPlotLandmarkVisibility " + Key(2, 2) + " 2 0.5 0"}));
+    const LandmarkRecord* landmark = State().landmarks.FindLandmark(MakePlotKey(2, 2));
+    ASSERT_NE(landmark, nullptr) << "the feature's landmark";
+    EXPECT_EQ(landmark->wanted.visibility, 2u);
+    EXPECT_FLOAT_EQ(landmark->wanted.fadeDuration, 0.5f);
+    EXPECT_FLOAT_EQ(landmark->wanted.fadeDelay, 0.0f);
 
     SendVisibility<GameCoreEvent::ResourceVisibilityChanged>(2, 2, 3);
     EXPECT_EQ(Plot(2, 2).resourceVisibility, 3) << "the raw value, not the code";
@@ -174,9 +177,8 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->plots[0].target, 0);
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->modelFade.active, 0) << "the fades start again at rest";
     EXPECT_EQ(State().clutter.GetVisibility(3, 4), 0);
-    EXPECT_EQ(Only(Take(), {"UnitContext", "LandmarkSystem", "FarmSystem", "WonderMovieSystem", "LensModels"}),
-              (MapLines{"UnitContext ResetVisibility 0 0", "LandmarkSystem ResetPlotLandmarks 0", "LandmarkSystem ResetDistrictVisibility 0",
-                        "LandmarkSystem ResetBuildingVisibility 0", "LandmarkSystem ResetWallBuildings 0", "FarmSystem ResetVisibility 0 0",
+    EXPECT_EQ(Only(Take(), {"UnitContext", "DynamicSystem", "FarmSystem", "WonderMovieSystem", "LensModels"}),
+              (MapLines{"UnitContext ResetVisibility 0 0", "DynamicSystem SetAllVisibility 0", "FarmSystem ResetVisibility 0 0",
                         "WonderMovieSystem ResetVisibility 0",
                         "LensModels ResetVisibility 0 4"}));
     EXPECT_NE(State().renderFlags & 0x2, 0);
@@ -344,8 +346,7 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         {"government without plots", [] { Area(30, 0); }, kInitial, {}},
         {"religion", [] { Area(35, 1); }, (kInitial & ~kCultureBorder) | kReligionBorder, {"ReligionBorder#1 SetAreaOwners 35 1"}},
         {"religion cleared", [] { Clear(35); }, kInitial, {}},
-        {"continent keeps culture", [] { Area(32, 2, 7); }, kInitial | kContinent,
-         {"ReligionBorder#2 SetPlotValue " + Key(0, 1) + " 7", "ReligionBorder#2 SetPlotValue " + Key(1, 1) + " 7"}},
+        {"continent keeps culture", [] { Area(32, 2, 7); }, kInitial | kContinent, {}},
         {"continent cleared", [] { Clear(32); }, kInitial, {}},
         {"appeal", [] { Area(33, 1); }, kInitial, {"HexHighlightOverlay AddAreaHighlights 33 1"}},
         {"trade route path", [] {
@@ -405,6 +406,26 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
                                 "RangeArrows", "OneTurnBorder", "LensModels", "GreatPeopleBorder"}),
                   c.calls);
     }
+}
+
+TEST_F(WorldViewLensEventTest, TheContinentLensColoursItsPlotsByTheRecordsValue)
+{
+    // The continents take the game's named colours: two of them here.
+    const std::vector<float> named = {0.1f, 0.2f, 0.3f, 1.0f, 0.4f, 0.5f, 0.6f, 1.0f};
+    WorldViewCreateInfo info = MakeCreateInfo(8, 6);
+    info.colors = named.data();
+    info.colorCount = 2;
+    ASSERT_TRUE(WorldView_Create(info));
+    const CultureBordersOverlay& continents = State().continentBorder;
+    auto owner = [&](int x, int y) { return continents.GetCells()[static_cast<size_t>(x + y * 8)].owner; };
+    Area(32, 2, 1);
+    EXPECT_EQ(owner(0, 1), 1u);
+    EXPECT_EQ(owner(1, 1), 1u);
+    EXPECT_TRUE(continents.IsRebuildRequested());
+    // A colour index past the named colours is no colour.
+    Area(32, 1, 5);
+    EXPECT_EQ(owner(0, 1), 2u);
+    EXPECT_EQ(owner(1, 1), 1u);
 }
 
 TEST_F(WorldViewLensEventTest, TheOwingLensShowsTheCultureBorderFill)

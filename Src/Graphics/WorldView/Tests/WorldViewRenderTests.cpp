@@ -5,6 +5,7 @@
 #include "Graphics/SubmissionList.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
+#include "Graphics/WorldView/Overlays/OverlayRenderContext.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Graphics/WorldView/WorldViewRender.h"
 #include "Graphics/WorldView/WorldViewRenderJobs.h"
@@ -70,11 +71,11 @@ protected:
             {own.screenSpaceOverlay, "ScreenSpaceOverlay"},
             {State().ambientOcclusion.GetReceiverTarget(), "AONormals"},
             {globals.opacityShadow, "OpacityShadow"},
-            {view.colorTarget ? view.colorTarget : globals.mainColor, "Main"}};
+            {view.target.colorTarget ? view.target.colorTarget : globals.mainColor, "Main"}};
         std::map<uint16_t, std::string> depth = {
             {State().ambientOcclusion.GetOccluderDepthTarget(), "AODepth"},
             {globals.shadowDepth, "ShadowDepth"},
-            {view.depthTarget ? view.depthTarget : globals.mainDepth, "Main"}};
+            {view.target.depthTarget ? view.target.depthTarget : globals.mainDepth, "Main"}};
         Lines lines;
         const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
         for (uint32_t i = 0; i < Graphics::SubmissionList::GetCount(); ++i)
@@ -113,16 +114,18 @@ protected:
 
     static RenderView FrameView()
     {
+        // A far view over a wrapping map: four map copies.
         RenderView view;
         view.frameTime = 0.25f;
+        view.lastCopy = 3;
         return view;
     }
 
     WorldViewTestRenderer m_Renderer;
 };
 
-// The terrain renderer records each of its passes once per cascade (the view has four).
-Lines PerCascade(const Lines& lines)
+// The terrain renderer records each of its passes once per map copy (the view has four).
+Lines PerMapCopy(const Lines& lines)
 {
     static const Lines kTerrainPasses = {"Terrain AO Depth Pass", "Terrain Shadow Pass", "Terrain Overlay Render",
                                          "Terrain Cell Render"};
@@ -130,13 +133,13 @@ Lines PerCascade(const Lines& lines)
     for (const std::string& line : lines)
     {
         const bool terrain = std::find(kTerrainPasses.begin(), kTerrainPasses.end(), line) != kTerrainPasses.end();
-        out.insert(out.end(), terrain ? RenderView::kMaxShadowCascades : 1, line);
+        out.insert(out.end(), terrain ? kMaxWrapCopies : 1, line);
     }
     return out;
 }
 
 // The frame with every switch on, in the order of the submission.
-const Lines kEverythingOn = PerCascade({"FOW Context",
+const Lines kEverythingOn = PerMapCopy({"FOW Context",
                              "ClearRT PrimaryOverlay",
                              "Overlay Layers",
                              "WorldView CultureBorders",
@@ -200,6 +203,76 @@ Lines Without(Lines lines, const Lines& run)
     return lines;
 }
 
+TEST_F(WorldViewRenderTest, OverlaysAreRecordedAndSubmittedOncePerMapCopy)
+{
+    LoadAndCreate();
+    RenderView view = FrameView();
+    view.firstCopy = -1;
+    view.lastCopy = 1;
+    view.wrapWidth = 640.0f;
+    const Lines frame = RenderFrame(view);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "WorldView CultureBorders"), 3);
+    // More copies than a view draws are cut to four.
+    view.firstCopy = -3;
+    view.lastCopy = 3;
+    const Lines wide = RenderFrame(view);
+    EXPECT_EQ(std::count(wide.begin(), wide.end(), "WorldView CultureBorders"), 4);
+}
+
+// An overlay in the effect overlay's place that records one named set a view.
+class RecordingEffectOverlay final : public Overlay
+{
+public:
+    const char* GetName() const override { return "TestEffects"; }
+    Graphics::CommandStream* CreateCommandStream() override
+    {
+        Graphics::CommandStreamDesc desc = {};
+        desc.commandSets = 1;
+        return Graphics::CommandStream::Create(desc, 0);
+    }
+    uint32_t Render(const OverlayRenderContext& context) override
+    {
+        Graphics::CommandSetDesc desc = {};
+        desc.targetCount = 1;
+        desc.targets = &context.target;
+        context.stream->BeginCommandSet(desc, "Test Effects");
+        return context.stream->EndCommandSet();
+    }
+    void ConfigureArt(const AssetObjects::ArtDefCollection&) override {}
+};
+
+TEST_F(WorldViewRenderTest, TheEffectOverlayIsSubmittedOnItsOwnAfterTheScreenSpaceOverlay)
+{
+    LoadAndCreate();
+    WorldViewInternal::WorldViewState& state = State();
+    RecordingEffectOverlay effects;
+    Overlay* kept[13];
+    Overlay* list[13];
+    for (uint32_t i = 0; i < 13; ++i)
+    {
+        kept[i] = state.overlayList.Get(i);
+        list[i] = i == 4 ? &effects : kept[i];
+    }
+    state.overlayRenderer.Release();
+    state.overlayList.Register(list, 13);
+    state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
+    // With the screen-space overlay: after the second clear of the overlay target.
+    Lines frame = RenderFrame(FrameView());
+    auto second = std::find(frame.begin(), frame.end(), "ClearRT ScreenSpaceOverlay");
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "Test Effects"), 1);
+    EXPECT_LT(second, std::find(frame.begin(), frame.end(), "Test Effects"));
+    // Without it, with the other overlays.
+    state.options.screenSpaceOverlayEnabled = false;
+    frame = RenderFrame(FrameView());
+    const auto effectsAt = std::find(frame.begin(), frame.end(), "Test Effects");
+    ASSERT_NE(effectsAt, frame.end());
+    EXPECT_EQ(*(effectsAt - 1), "WorldView CultureBorders");
+    state.options.screenSpaceOverlayEnabled = true;
+    state.overlayRenderer.Release();
+    state.overlayList.Register(kept, 13);
+    state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
+}
+
 TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
 {
     LoadAndCreate();
@@ -212,7 +285,7 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     // The screen-space overlay off: overlays draw into "PrimaryOverlay" only.
     State().options.screenSpaceOverlayEnabled = false;
     EXPECT_EQ(RenderFrame(FrameView()),
-              Without(kEverythingOn, PerCascade({"ClearRT ScreenSpaceOverlay", "ClearDS Main", "Terrain Overlay Render",
+              Without(kEverythingOn, PerMapCopy({"ClearRT ScreenSpaceOverlay", "ClearDS Main", "Terrain Overlay Render",
                                                  "ClearRT PrimaryOverlay", "Overlay Layers"})));
     State().options.screenSpaceOverlayEnabled = true;
 
@@ -295,15 +368,15 @@ TEST_F(WorldViewRenderTest, MultisampledMainTargetIsResolvedTwiceSingleSampledCo
     desc.height = 48;
     desc.samples = 4;
     RenderView view = FrameView();
-    view.colorTarget = Graphics::Renderer::CreateRenderTexture(desc, "Test Main", 0);
+    view.target.colorTarget = Graphics::Renderer::CreateRenderTexture(desc, "Test Main", 0);
     desc.samples = 1;
-    view.resolveTarget = Graphics::Renderer::CreateRenderTexture(desc, "Test Resolved", 0);
+    view.target.resolveTarget = Graphics::Renderer::CreateRenderTexture(desc, "Test Resolved", 0);
     Graphics::DepthTargetDesc depth;
     depth.width = 64;
     depth.height = 48;
     depth.samples = 4;
-    view.depthTarget = Graphics::Renderer::CreateDepthTarget(depth, 0);
-    ASSERT_NE(view.colorTarget, 0);
+    view.target.depthTarget = Graphics::Renderer::CreateDepthTarget(depth, 0);
+    ASSERT_NE(view.target.colorTarget, 0);
     Lines expected = kEverythingOn;
     *std::find(expected.begin(), expected.end(), "Copy") = "Resolve";
     expected.insert(std::find(expected.begin(), expected.end(), "Bloom Downsample"), "Resolve");
@@ -320,9 +393,9 @@ TEST_F(WorldViewRenderTest, MultisampledMainTargetIsResolvedTwiceSingleSampledCo
     ASSERT_NE(at, reconstructed.end());
     EXPECT_EQ(*(at - 1), "Resolve");
     Graphics::SubmissionList::EndFrame();
-    Graphics::Renderer::ReleaseTexture(view.colorTarget);
-    Graphics::Renderer::ReleaseTexture(view.resolveTarget);
-    Graphics::Renderer::ReleaseDepthTarget(view.depthTarget);
+    Graphics::Renderer::ReleaseTexture(view.target.colorTarget);
+    Graphics::Renderer::ReleaseTexture(view.target.resolveTarget);
+    Graphics::Renderer::ReleaseDepthTarget(view.target.depthTarget);
 }
 
 TEST_F(WorldViewRenderTest, OverlayLayerMaskFollowsTheWonderMovieAndTheGrid)

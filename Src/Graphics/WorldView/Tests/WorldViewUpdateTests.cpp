@@ -4,10 +4,12 @@
 #include "Events/Events_Base.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
+#include "Graphics/WorldView/Map/WorldInfo.h"
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Platform/Jobs/JobManager.h"
+#include "Types/Math/CameraUtil.h"
 
 #include <algorithm>
 #include <atomic>
@@ -88,7 +90,8 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
             ASSERT_GE(lines.size(), 2u);
             EXPECT_EQ(lines[0], "FOWContext Update");
             EXPECT_EQ(lines[1], "WonderMovieSystem Update 7");
-            const auto overlays = std::find(lines.begin(), lines.end(), "GreatPeopleBorder Update");
+            const auto overlays = std::find(lines.begin(), lines.end(), "RangeArrows Update");
+            EXPECT_NE(overlays, lines.end());
             const auto vises = std::find(lines.begin(), lines.end(), "ModelVisSystem#World ApplyQueuedMessages");
             EXPECT_LT(overlays, vises);
         }
@@ -134,7 +137,7 @@ struct Latch
 struct AsyncFixtureSystems
 {
     WorldViewStandIn::FarmSystem farms;
-    WorldViewStandIn::LandmarkSystem landmarks;
+    ::LandmarkSystem landmarks;
     WorldViewStandIn::RouteSystem routes;
     WorldViewStandIn::DynamicSystem dynamicSystem;
     BlockerDatabase blockers;
@@ -166,7 +169,12 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     Latch latch;
     systems.farms.asyncHook = &Latch::Hold;
     systems.farms.asyncHookData = &latch;
-    systems.landmarks.asyncWork = true;
+    // A new city gives the landmark system work for the job.
+    WorldView::WorldInfo map;
+    map.mapWidth = 8;
+    map.mapHeight = 6;
+    systems.landmarks.Create(map, {});
+    systems.landmarks.AddCity(1, MakePlotKey(2, 2), 0);
     manager.Update(0, 0.1f);
     EXPECT_EQ(systems.plotGrid.FindEntry(MakePlotKey(3, 2))->smallCount, 1u) << "buffer merged";
     EXPECT_TRUE(Has(Take(), "FarmSystem Update 0.1"));
@@ -181,19 +189,18 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     manager.Flush();
     EXPECT_FALSE(manager.IsJobRunning());
     EXPECT_EQ(systems.farms.asyncStepsA.load(), 1u);
-    EXPECT_EQ(systems.landmarks.asyncStepsB.load(), 1u);
+    EXPECT_EQ(systems.farms.asyncStepsB.load(), 1u);
     EXPECT_EQ(systems.routes.asyncStepsA.load(), 1u);
     // The job clears the large kinds 0 and 3 it owns.
     EXPECT_FALSE(systems.plotGrid.IsPlotDirty(MakePlotKey(1, 1), 0, 0xFF));
     EXPECT_TRUE(systems.plotGrid.IsPlotDirty(MakePlotKey(3, 2), 0xFF, 0));
 
     // A finished job lets the next frame run its step; without work nothing is submitted.
-    systems.landmarks.asyncWork = false;
     manager.Update(0, 0.1f);
     const Lines step = Take();
-    const Lines expected = {"FarmSystem Update 0.1", "RouteSystem Update 0.1",
-                            "LandmarkSystem Update 0.1",   "DynamicSystem Update 0.1", "LandmarkSystem PostUpdate"};
+    const Lines expected = {"FarmSystem Update 0.1", "RouteSystem Update 0.1", "DynamicSystem Update 0.1"};
     EXPECT_EQ(step, expected);
+    EXPECT_FALSE(systems.landmarks.HasPendingWork()) << "the city's work was taken";
     EXPECT_EQ(systems.blockers.GetUpdateCount(), 2u) << "committed on each step";
     manager.Flush();
     EXPECT_EQ(systems.farms.asyncStepsA.load(), 1u);
@@ -250,7 +257,9 @@ TEST_F(WorldViewCoreTest, WonderMovieKeepsPlayingWhileItsRecordIsHeld)
     {
         SCOPED_TRACE(c.name);
         key->m_iHoldCount = c.holdCount;
-        m_Camera = GameCamera{};
+        m_Camera.Unlock();
+        m_Camera.SetScriptedFov(60.0f);
+        m_Camera.SetScriptedTransform(ZhqMatrixRow::Identity());
         movie.state = WorldViewStandIn::WonderMovieSystem::kPlaying;
         movie.sequence = c.foundBySequence ? holder.sequence : holder.sequence + 1000;
         movie.elapsed = 1.0f;
@@ -262,9 +271,11 @@ TEST_F(WorldViewCoreTest, WonderMovieKeepsPlayingWhileItsRecordIsHeld)
         view.frameTime = 0.25f;
         WorldView_UpdateWonderMovie(0, view);
         EXPECT_EQ((movie.state & WorldViewStandIn::WonderMovieSystem::kPlaying) != 0, c.keepsPlaying);
-        EXPECT_EQ(m_Camera.GetAnimationTime(), c.keepsPlaying ? 0.25f : 0.0f);
-        EXPECT_EQ(m_Camera.GetAnimationTarget()[0], c.keepsPlaying ? 3.0f : 0.0f);
-        EXPECT_FLOAT_EQ(m_Camera.GetAnimatedFieldOfView(), c.keepsPlaying ? 0.5f * 180.0f / std::numbers::pi_v<float> : 0.0f);
+        // A playing movie takes the camera over and turns it toward the track's target.
+        EXPECT_EQ(m_Camera.IsLocked(), c.keepsPlaying);
+        EXPECT_FLOAT_EQ(m_Camera.GetScriptedFov(), c.keepsPlaying ? 0.5f * 180.0f / std::numbers::pi_v<float> : 60.0f);
+        const ZhqVector3 look = CameraUtil::GetLookDirection(m_Camera.GetScriptedTransform());
+        EXPECT_NEAR(look.x, c.keepsPlaying ? 1.0f : 0.0f, 1e-5f);
     }
     movie.state = 0;
     key->m_iHoldCount = 1;
@@ -426,21 +437,27 @@ TEST_F(WorldViewCoreTest, AccessorsReadTheirSystems)
     EXPECT_EQ(stats.simulatedParticles, 77);
     State().effects.GetStatsForTests() = Graphics::VisualEffectStats{};
 
-    // Sun shadows: the application's wish sets bit 1; shadows on add bit 2 and the sun.
+    // Sun shadows: the application's wish sets bit 1; shadows on add bit 2 and refit the light
+    // to the sun.
     struct Case
     {
         bool asked;
         bool shadows;
         uint32_t flags;
     };
-    for (const Case c : {Case{false, false, 0u}, Case{true, false, RenderView::kFlagSunShadowAsked},
-                         Case{true, true, RenderView::kFlagSunShadowAsked | RenderView::kFlagSunShadows},
-                         Case{false, true, RenderView::kFlagSunShadows}})
+    for (const Case c : {Case{false, false, 0u}, Case{true, false, RenderView::kFlagScreenSpaceOverlay},
+                         Case{true, true, RenderView::kFlagScreenSpaceOverlay | RenderView::kFlagShadows},
+                         Case{false, true, RenderView::kFlagShadows}})
     {
         m_Host.sunShadowRequested = c.asked;
         State().options.shadowsEnabled = c.shadows;
         RenderView frame;
+        frame.lightViewEnabled = 1;
+        frame.sceneMin = {0.0f, 0.0f, -50.0f};
+        frame.sceneMax = {100.0f, 100.0f, 64.0f};
+        frame.lightFitRegion = {0.0f, 0.0f, 100.0f, 100.0f};
         WorldView_SetupFrameSunShadow(frame);
         EXPECT_EQ(frame.flags, c.flags);
+        EXPECT_EQ(frame.lightMatrix != ZhqMatrixRow::Identity(), c.shadows) << c.asked;
     }
 }

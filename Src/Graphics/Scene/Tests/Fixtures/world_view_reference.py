@@ -6,6 +6,10 @@ table world_view_golden.txt that the view tests compare with.
 Row vectors throughout: a point p goes to p x M, the left matrix of a product applies first and
 the translation is in the last row. Clip space: x, y in [-1, 1], z in [0, 1].
 
+The view is built as the world map's view for a 1920 x 1080 target: the derived matrices
+(camera, screen, texture to world), the overlay region and its matrices, and the shadow light
+fitted to the overlay region.
+
 Run: python3 world_view_reference.py > world_view_golden.txt
 """
 import math
@@ -144,7 +148,7 @@ class Grid:
     def plot_centre(self, column, row):
         return self.cube(column - (row >> 1), row)
 
-    def offset_hex_at(self, x, y):
+    def axial_hex_at(self, x, y):
         q, r, s, _ = transform4([x, y, 0.0, 1.0], self.world_to_hex)
         rq, rr, rs = round_half_away(q), round_half_away(r), round_half_away(s)
         dq, dr, ds = abs(rq - q), abs(rr - r), abs(rs - s)
@@ -153,8 +157,11 @@ class Grid:
                 rq = -rr - rs
             elif dr >= ds:
                 rr = -rq - rs
-        rq, rr = int(rq), int(rr)
-        return rq + (rr >> 1), rr
+        return int(rq), int(rr)
+
+    def offset_hex_at(self, x, y):
+        q, r = self.axial_hex_at(x, y)
+        return q + (r >> 1), r
 
 
 def round_half_away(x):
@@ -287,6 +294,55 @@ def fit_light(d, region, n, f):
     return mul(oblique, fit)
 
 
+def transpose(m):
+    return [[m[j][i] for j in range(4)] for i in range(4)]
+
+
+def rigid_inverse(m):
+    # The rotation transposed, the translation rotated back and negated.
+    r = identity()
+    for i in range(3):
+        for j in range(3):
+            r[i][j] = m[j][i]
+    t = m[3][:3]
+    for i in range(3):
+        r[3][i] = -dot(t, m[i][:3])
+    return r
+
+
+CLIP_TO_TEXTURE = [[1.0, 0.0, 0.0, 0.0], [0.0, -1.0, 0.0, 0.0], [0.0, 0.0, 2.0, 0.0], [1.0, 1.0, 0.0, 2.0]]
+
+
+def ortho(w, h, near, far):
+    m = [[0.0] * 4 for _ in range(4)]
+    m[0][0], m[1][1] = 2.0 / w, 2.0 / h
+    m[2][2], m[3][2], m[3][3] = 1.0 / (near - far), near / (near - far), 1.0
+    return m
+
+
+def hex_centre_at(grid, x, y):
+    return grid.cube(*grid.axial_hex_at(x, y))
+
+
+def overlay_region(grid, visible):
+    lo = hex_centre_at(grid, visible[0], visible[1])
+    hi = hex_centre_at(grid, visible[2], visible[3])
+    s = float(grid.hex_size)
+    return [lo[0] - s, lo[1] - s, hi[0] + s, hi[1] + s]
+
+
+def overlay_matrices(region):
+    t = translation(-(region[0] + region[2]) / 2, -(region[1] + region[3]) / 2, -2.0)
+    vp = mul(t, ortho(region[2] - region[0], region[3] - region[1], 1.0, 5000.0))
+    return t, vp, mul(vp, CLIP_TO_TEXTURE)
+
+
+def light_look_at(d, region, n, f):
+    target = [(region[0] + region[2]) / 2, (region[1] + region[3]) / 2, (n + f) / 2]
+    up = [0.0, 1.0, 0.0] if d[0] == 0.0 and d[1] == 0.0 else [0.0, 0.0, 1.0]
+    return look_at(add(target, scale(d, 5000.0)), target, up)
+
+
 def cameras():
     distance = 2500.0
     tilt = math.radians(35.0)
@@ -307,16 +363,30 @@ def main():
     projection = perspective_fov(0.7853982, 16.0 / 9.0, 10.0, 10000.0)
     light = quantise([0.3, 0.2, 0.9])
     wrap_width = 84 * 64
+    width, height = 1920.0, 1080.0
     for name, eye, target, up in cameras():
         view = look_at(eye, target, up)
         vp = mul(view, projection)
+        to_texture = mul(vp, CLIP_TO_TEXTURE)
         region = visible_region(vp, grid)
         first, last = wrap_copies(region, wrap_width, grid.max[0])
+        overlay = overlay_region(grid, region)
+        overlay_t, overlay_vp, overlay_sampling = overlay_matrices(overlay)
+        n, f = grid.min[2], grid.max[2]
+        light_matrix = fit_light(light, overlay, n, f)
+        shadow_sampling = mul(light_matrix, CLIP_TO_TEXTURE)
         rows = [
             ("eye", eye), ("target", target), ("up", up),
             ("viewProjection", sum(vp, [])), ("inverseViewProjection", sum(inverse(vp), [])),
+            ("camera", sum(rigid_inverse(view), [])),
+            ("screen", sum(mul(to_texture, scaling(width, height, 1.0)), [])),
+            ("textureToWorld", sum(inverse(to_texture), [])),
             ("visibleRegion", region), ("copies", [first, last]),
-            ("lightMatrix", sum(fit_light(light, region, grid.min[2], grid.max[2]), [])),
+            ("overlayRegion", overlay), ("overlayTranslation", sum(overlay_t, [])),
+            ("overlayViewProjection", sum(overlay_vp, [])), ("overlaySampling", sum(overlay_sampling, [])),
+            ("lightMatrix", sum(light_matrix, [])), ("shadowSampling", sum(shadow_sampling, [])),
+            ("inverseShadowSampling", sum(inverse(shadow_sampling), [])),
+            ("lightLookAt", sum(light_look_at(light, overlay, n, f), [])),
         ]
         for field, values in rows:
             print(name, field, " ".join(repr(float(v)) for v in values))

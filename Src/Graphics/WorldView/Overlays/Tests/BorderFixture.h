@@ -29,6 +29,16 @@ inline uint32_t OwnerOf(char c)
     return 64;
 }
 
+// World x, y to fractional (q, r): the inverse of HexToWorld's plane part.
+inline ZhqMatrixRow WorldToHex()
+{
+    ZhqMatrixRow m = ZhqMatrixRow::Identity();
+    m.mRow0 = {1.0f / 64.0f, 0.0f, 0.0f, 0.0f};
+    m.mRow1 = {-32.0f / (64.0f * 55.425626f), 1.0f / 55.425626f, 0.0f, 0.0f};
+    m.mRow3 = {0.0f, 0.0f, 0.0f, 1.0f};
+    return m;
+}
+
 struct Map
 {
     Map(const std::vector<std::string>& rows, bool wrap)
@@ -41,7 +51,7 @@ struct Map
         params.height = height;
         params.featurelines = &spline;
         params.hexToWorld = HexToWorld();
-        params.worldToHex = ZhqMatrixRow::Identity();
+        params.worldToHex = WorldToHex();
         params.wrapX = wrap ? 1 : 0;
         params.showLines = 1;
         owners = rows;

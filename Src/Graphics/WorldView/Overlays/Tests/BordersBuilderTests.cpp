@@ -192,6 +192,15 @@ TEST(BordersBuilderTest, RunningOutOfChunkIndicesDropsTheRegionOnly)
     second.Flush(0);
     EXPECT_EQ(second.GetCells()[41].lineChunk, Borders::kNone);
     EXPECT_TRUE(second.GetLinePages().empty());
+    // Fills share the limit: none is kept either, and nothing wraps round.
+    Map filled({"...", ".0.", "..."}, false);
+    filled.params.showFill = 1;
+    CultureBordersOverlay third;
+    filled.CreateOn(third);
+    third.GetBuilder()->SetChunkLimit(Borders::kFillChunksPerPage - 1);
+    third.Flush(0);
+    EXPECT_EQ(third.GetCells()[4].fillChunk, Borders::kNone);
+    EXPECT_TRUE(third.GetBuilder()->fillPages.empty());
 }
 
 TEST(BordersBuilderTest, NonFiniteFeaturelinePointsDropTheLoop)
@@ -205,5 +214,80 @@ TEST(BordersBuilderTest, NonFiniteFeaturelinePointsDropTheLoop)
     overlay.Update(0);
     overlay.Flush(0);
     EXPECT_EQ(overlay.GetCells()[4].lineChunk, Borders::kNone);
+}
+} // namespace
+
+namespace
+{
+struct FillCase
+{
+    const char* name;
+    std::vector<std::string> rows;
+    bool wrap;
+    // Plots of each owned region, in the order built (row by row from each region's first plot).
+    std::vector<int> plots;
+};
+
+TEST(BordersBuilderTest, FillsCoverTheirRegionsOnce)
+{
+    const FillCase cases[] = {
+        {"single plot", {"...", ".0.", "..."}, false, {1}},
+        {"ring with a hole", {".....", ".000.", "00.00", ".000.", "....."}, false, {10}},
+        {"interior plot", {".....", ".000.", ".000.", ".000.", "....."}, false, {9}},
+        {"two owners touching", {"....", ".01.", "...."}, false, {1, 1}},
+        {"across the x seam", {"....", "0..0", "...."}, true, {2}},
+        {"origin plot", {"0..", "...", "..."}, false, {1}},
+    };
+    for (const FillCase& c : cases)
+    {
+        Map map(c.rows, c.wrap);
+        map.params.showFill = 1;
+        CultureBordersOverlay overlay;
+        map.CreateOn(overlay);
+        overlay.GetBuilder()->SetKeepReports(true);
+        overlay.Update(0);
+        overlay.Flush(0);
+        const auto& fills = overlay.GetBuilder()->GetFillReports();
+        ASSERT_EQ(fills.size(), c.plots.size()) << c.name;
+        for (size_t i = 0; i < fills.size(); ++i)
+        {
+            // One layer of triangles, all of one sense, covering the region's hexes less the
+            // corners the smoothing cuts.
+            const double expected = c.plots[i] * kHexArea;
+            EXPECT_NEAR(std::abs(fills[i].signedArea), fills[i].absoluteArea, 1e-6 * expected) << c.name;
+            EXPECT_GT(fills[i].absoluteArea / expected, 0.98) << c.name << i;
+            EXPECT_LT(fills[i].absoluteArea / expected, 1.0) << c.name << i;
+        }
+        // Every fill lies inside the map's columns: parts past the seam are moved back.
+        const Borders::BordersBuilder& b = *overlay.GetBuilder();
+        for (const Borders::BorderChunk& chunk : b.fillChunks)
+            if (chunk.count)
+            {
+                EXPECT_GE(chunk.bounds[0], -33.0f) << c.name;
+                EXPECT_LE(chunk.bounds[2], 64.0f * static_cast<float>(map.width) + 33.0f) << c.name;
+            }
+    }
+}
+TEST(BordersBuilderTest, AFillHiddenWhileItsRegionLostItsOwnerDoesNotComeBack)
+{
+    Map map({"....", ".0..", "...."}, false);
+    map.params.showFill = 1;
+    CultureBordersOverlay overlay;
+    map.CreateOn(overlay);
+    overlay.Flush(0);
+    auto fillTriangles = [&] {
+        uint32_t triangles = 0;
+        for (const Borders::BorderChunk& chunk : overlay.GetBuilder()->fillChunks)
+            triangles += chunk.count;
+        return triangles;
+    };
+    EXPECT_EQ(fillTriangles(), 193u);
+    overlay.SetShowFill(false);
+    overlay.SetPlotOwner(Map::Key(1, 1), 64);
+    overlay.Flush(0);
+    overlay.SetShowFill(true);
+    overlay.Flush(0);
+    EXPECT_EQ(fillTriangles(), 0u);
+    EXPECT_EQ(overlay.GetCells()[5].fillChunk, Borders::kNone);
 }
 } // namespace

@@ -1,6 +1,10 @@
 #include "Graphics/WorldView/Overlays/BorderedHighlightsOverlay.h"
+#include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
+#include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/SplineBorderStyles.h"
 #include "Graphics/WorldView/Overlays/Tests/BorderFixture.h"
+#include "Graphics/CommandStream.h"
+#include "Graphics/WorldView/Overlays/OverlayRenderContext.h"
 #include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
@@ -217,5 +221,34 @@ TEST(BorderedHighlightsOverlayTest, ColourIndexesAtOrAboveTheCountStoreNone)
     EXPECT_NE(a, Borders::kNone);
     EXPECT_NE(b, Borders::kNone);
     EXPECT_NE(a, b);
+}
+TEST(ReligionBorderOverlayTest, OwnersAreStoredPlainly)
+{
+    Map map({"....", "....", "...."}, false);
+    ReligionBorderOverlay overlay("ReligionBorder#1");
+    overlay.Load({});
+    overlay.Create(map.params);
+    EXPECT_STREQ(overlay.GetName(), "ReligionBorder");
+    overlay.SetPlotOwner(Map::Key(1, 1), 7);
+    overlay.SetPlotOwner(Map::Key(2, 1), 900);
+    overlay.SetPlotOwner(Map::Key(9, 9), 1);
+    EXPECT_EQ(overlay.GetCells()[5].owner, 7u);
+    EXPECT_EQ(overlay.GetCells()[6].owner, 64u);
+    // No neighbour marked, no rebuild asked.
+    for (const auto& cell : overlay.GetCells())
+        EXPECT_EQ(cell.dirty, 0);
+    EXPECT_FALSE(overlay.IsRebuildRequested());
+}
+
+TEST(OneTurnBorderOverlayTest, BuildsLikeTheCultureBordersButRecordsNoDrawYet)
+{
+    Map map({"...", ".0.", "..."}, false);
+    OneTurnBorderOverlay overlay("RangedAttackBorder");
+    map.CreateOn(overlay);
+    overlay.Flush(0);
+    EXPECT_STREQ(overlay.GetName(), "OneTurnBorder");
+    EXPECT_NE(overlay.GetCells()[4].lineChunk, Borders::kNone);
+    OverlayRenderContext context;
+    EXPECT_EQ(overlay.Render(context), Graphics::kNoRecord);
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/Common/RenderResourceRegistry.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/D3D12/CommandStreamD3D12.h"
 #include "Graphics/Tests/RecordedFrame.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -95,8 +97,44 @@ TEST(OverlayFrameTest, AnEmptyOverlaysCollectionKeepsTheArt)
     EXPECT_EQ(overlay.configured, 0);
 }
 
+TEST(OverlayFrameTest, TheListIsTheTextureSourceOfTheOverlayTarget)
+{
+    RenderResourceRegistry* registry = RenderResourceRegistry::Create();
+    OverlayTexture texture;
+    texture.Register(nullptr, 0);
+    EXPECT_EQ(registry->Find("OverlayTexture"), &texture);
+    RenderResourceRegistry::Destroy();
+}
+
+// The shared border resources, and an overlay built and recorded over the whole world.
 class CultureBordersRenderTest : public WorldViewRendererTest
 {
+protected:
+    void SetUp() override
+    {
+        WorldViewRendererTest::SetUp();
+        BuildBorderDrawResources(m_Resources);
+    }
+    void TearDown() override
+    {
+        ReleaseBorderDrawResources(m_Resources);
+        WorldViewRendererTest::TearDown();
+    }
+    void Build(Map& map, CultureBordersOverlay& overlay)
+    {
+        map.CreateOn(overlay, m_Resources);
+        overlay.Flush(0);
+    }
+    static void RecordEverything(CultureBordersOverlay& overlay, Graphics::CommandStream* stream)
+    {
+        OverlayRenderContext context;
+        context.stream = stream;
+        context.target = 1;
+        const float everything[4] = {-1e6f, -1e6f, 1e6f, 1e6f};
+        std::memcpy(context.viewRect, everything, sizeof everything);
+        overlay.Render(context);
+    }
+    BorderDrawResources m_Resources;
 };
 
 TEST_F(CultureBordersRenderTest, RecordsOneCulledSetWithTheBorderConstants)
@@ -108,23 +146,16 @@ TEST_F(CultureBordersRenderTest, RecordsOneCulledSetWithTheBorderConstants)
     secondary[0][1] = 0.75f;
     map.params.primaryColours = &primary[0][0];
     map.params.secondaryColours = &secondary[0][0];
-    BorderDrawResources resources;
-    BuildBorderDrawResources(resources);
     CultureBordersOverlay overlay;
-    map.CreateOn(overlay, resources);
-    overlay.Update(0);
-    overlay.Flush(0);
+    Build(map, overlay);
     // One command set a stream: the culled view records into a second one.
     Graphics::CommandStream* stream = overlay.CreateCommandStream();
     Graphics::CommandStream* culledStream = overlay.CreateCommandStream();
     ASSERT_NE(stream, nullptr);
     ASSERT_NE(culledStream, nullptr);
+    RecordEverything(overlay, stream);
     OverlayRenderContext context;
-    context.stream = stream;
     context.target = 1;
-    const float everything[4] = {-1e6f, -1e6f, 1e6f, 1e6f};
-    std::memcpy(context.viewRect, everything, sizeof everything);
-    overlay.Render(context);
     const float elsewhere[4] = {5000.0f, 5000.0f, 6000.0f, 6000.0f};
     std::memcpy(context.viewRect, elsewhere, sizeof elsewhere);
     context.stream = culledStream;
@@ -161,6 +192,44 @@ TEST_F(CultureBordersRenderTest, RecordsOneCulledSetWithTheBorderConstants)
     Graphics::CommandStream::Destroy(stream);
     Graphics::CommandStream::Destroy(culledStream);
     overlay.Shutdown(0);
-    ReleaseBorderDrawResources(resources);
+}
+
+TEST_F(CultureBordersRenderTest, FillsDrawFirstWithTheirColourAsTheThirdColour)
+{
+    Map map({"...", ".0.", "..."}, false);
+    map.params.showFill = 1;
+    float primary[64][4] = {};
+    primary[0][0] = 0.5f;
+    primary[0][3] = 0.8f;
+    map.params.primaryColours = &primary[0][0];
+    map.params.secondaryColours = &primary[0][0];
+    CultureBordersOverlay overlay;
+    Build(map, overlay);
+    Graphics::CommandStream* stream = overlay.CreateCommandStream();
+    ASSERT_NE(stream, nullptr);
+    RecordEverything(overlay, stream);
+    stream->SubmitAll();
+    const RecordedFrame frame = RecordedFrame::Read();
+    ASSERT_EQ(frame.sets.size(), 1u);
+    ASSERT_EQ(frame.sets[0].ranges.size(), 1u);
+    // 193 triangles: one fill chunk of 127 and one of 66, then the band's two line chunks.
+    const auto& draws = frame.sets[0].ranges[0].draws;
+    ASSERT_EQ(draws.size(), 4u);
+    const auto& states = static_cast<Graphics::CommandStreamD3D12*>(stream)->GetStateRecords();
+    const uint32_t fills[2] = {states[draws[0].record.state & ~Graphics::kStreamStateBit].primitiveCount,
+                               states[draws[1].record.state & ~Graphics::kStreamStateBit].primitiveCount};
+    EXPECT_EQ(std::min(fills[0], fills[1]), 66u);
+    EXPECT_EQ(std::max(fills[0], fills[1]), 127u);
+    float block[16];
+    std::memcpy(block, draws[0].constants.data(), sizeof block);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(block[i], 0.0f) << i;
+    EXPECT_FLOAT_EQ(block[8], 0.5f);
+    EXPECT_FLOAT_EQ(block[11], 0.4f);
+    EXPECT_FLOAT_EQ(block[12], 0.5f);
+    EXPECT_FLOAT_EQ(block[13], 1.0f);
+    Graphics::SubmissionList::EndFrame();
+    Graphics::CommandStream::Destroy(stream);
+    overlay.Shutdown(0);
 }
 } // namespace

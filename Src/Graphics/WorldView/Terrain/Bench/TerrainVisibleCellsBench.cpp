@@ -43,13 +43,12 @@ struct VisibleCellsScene
         context.SetMapInfo(kWidth, kHeight, 1);
         context.Build(parameters, TerrainBuildMaterials{}, nullptr, 0);
         // A quarter of the map in view.
-        ZhqMatrixRow& m = view.cascadeProjections[0];
+        ZhqMatrixRow& m = view.viewProjection;
         ZhqMatrixRow::SetIdentity(m);
         m.mRow0 = {2.0f / 80.0f, 0.0f, 0.0f, 0.0f};
         m.mRow1 = {0.0f, 2.0f / 50.0f, 0.0f, 0.0f};
         m.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
         m.mRow3 = {-1.5f, -1.5f, 0.5f, 1.0f};
-        view.shadowCascadeCount = 1;
     }
 };
 

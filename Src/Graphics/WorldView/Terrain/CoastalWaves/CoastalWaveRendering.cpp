@@ -162,16 +162,18 @@ void CoastalWaveSystem::CreateDrawStates(uint16_t firstTexture, uint16_t secondT
     m_bDrawStatesReady = true;
 }
 
-uint32_t CoastalWaveSystem::Render(const RenderView& view, const uint16_t* viewConstants, const float (*copyOffsets)[2])
+uint32_t CoastalWaveSystem::Render(const RenderView& view, const uint16_t* viewConstants)
 {
     if (!m_bEnabled || !m_bDrawStatesReady || !m_pStream || m_Settings.empty())
         return 0;
-    const uint32_t copies = static_cast<uint32_t>(view.GetShadowCascadeCount());
-    const float region[4] = {view.revealedBounds.x, view.revealedBounds.y, view.revealedBounds.z,
-                             view.revealedBounds.w};
-    static constexpr float kNoOffsets[RenderView::kMaxShadowCascades][2] = {};
+    const uint32_t copies = view.GetWrapCopyCount();
+    const ViewRegion& seen = view.visibleRegion;
+    const float region[4] = {seen.minX, seen.minY, seen.maxX, seen.maxY};
+    float offsets[kMaxWrapCopies][2] = {};
+    for (uint32_t i = 0; i < copies; ++i)
+        view.GetWrapCopyOffset(offsets[i], i);
     std::vector<VisibleChunk>& visible = m_Visible;
-    CollectVisibleChunks(region, copyOffsets ? copyOffsets : kNoOffsets, copies, visible);
+    CollectVisibleChunks(region, offsets, copies, visible);
     if (uint8_t* bytes = Graphics::Renderer::MapBuffer(m_uConstantSet))
     {
         const WaveConstants constants = MakeConstants(m_Settings[0]);
@@ -184,9 +186,9 @@ uint32_t CoastalWaveSystem::Render(const RenderView& view, const uint16_t* viewC
         Graphics::CommandSetDesc desc{};
         desc.pipelineTemplate = kWavePipeline;
         desc.targetCount = 1;
-        desc.targets = &view.colorTarget;
-        desc.depthTarget = view.depthTarget;
-        desc.flags = static_cast<uint32_t>(view.viewIndex);
+        desc.targets = &view.target.colorTarget;
+        desc.depthTarget = view.target.depthTarget;
+        desc.flags = view.GetViewIndex();
         desc.multiGpu = kSplitAllNodes;
         const uint32_t set = m_pStream->BeginCommandSet(desc, "Waves");
         if (set == Graphics::kNoRecord)

@@ -211,9 +211,9 @@ public:
     // Before each render: the two per-frame scene textures the chunks draw with; nothing
     // unless built and not ready yet.
     void CreateDrawStates(uint16_t firstTexture, uint16_t secondTexture);
-    // One "Waves" set per view copy with the visible chunks; the number of draws recorded.
-    // copyOffsets: one 2D offset per copy (null: none).
-    uint32_t Render(const RenderView& view, const uint16_t* viewConstants, const float (*copyOffsets)[2]);
+    // One "Waves" set per map copy of the view with the chunks its visible region holds at
+    // that copy's offset; the number of draws recorded.
+    uint32_t Render(const RenderView& view, const uint16_t* viewConstants);
     Graphics::CommandStream* GetStream() const { return m_pStream; }
     bool AreDrawStatesReady() const { return m_bDrawStatesReady; }
     // Every graphics-option update: the draw states are made again at the next render.

@@ -152,14 +152,13 @@ struct FixtureMap
 RenderView CameraOver(float x0, float y0, float x1, float y1)
 {
     RenderView view;
-    ZhqMatrixRow& m = view.cascadeProjections[0];
+    ZhqMatrixRow& m = view.viewProjection;
     ZhqMatrixRow::SetIdentity(m);
     m.mRow0 = {2.0f / (x1 - x0), 0.0f, 0.0f, 0.0f};
     m.mRow1 = {0.0f, 2.0f / (y1 - y0), 0.0f, 0.0f};
     m.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
     m.mRow3 = {-(x0 + x1) / (x1 - x0), -(y0 + y1) / (y1 - y0), 0.5f, 1.0f};
-    view.shadowCascadeCount = 1;
-    view.eyePosition = {x0, y0, 400.0f};
+    view.camera.mRow3 = {x0, y0, 400.0f, 1.0f};
     return view;
 }
 

@@ -101,7 +101,7 @@ TEST(AOSystem, TilesCoverTheRectangleInSixteenTexelSquares)
     const float rect[4] = {0.0f, 0.0f, 1000.0f, 1000.0f};
     ao.SetBounds(0.0f, 100.0f, rect);
     AOTileSelection selection;
-    ao.SelectTiles(CoveringCascadeView(), selection);
+    ao.SelectTiles(CoveringView(), selection);
     EXPECT_FALSE(selection.split);
     EXPECT_EQ(selection.nearMask, 0x3u);
     ASSERT_EQ(selection.tiles.size(), 62u * 62u); // the last 8 texels are not covered
@@ -112,12 +112,9 @@ TEST(AOSystem, TilesCoverTheRectangleInSixteenTexelSquares)
     EXPECT_EQ(selection.tiles[8].row, 60u);
     EXPECT_EQ(selection.tiles[64].column, 8u);
 
-    // A cascade over the left half only lists the tiles it touches.
+    // A view over the left half only lists the tiles it touches.
     RenderView half;
-    half.shadowCascadeCount = 1;
-    // Tile boxes start at x - 500 (the stand-in's first split distance).
-    ZhqMatrixRow::OrthoOffCenter(half.cascadeProjections[0], -500.0f, -10.0f, -1.0e4f, 1.0e4f, 1.0e4f,
-                                 -1.0e4f);
+    ZhqMatrixRow::OrthoOffCenter(half.viewProjection, 0.0f, 490.0f, -1.0e4f, 1.0e4f, 1.0e4f, -1.0e4f);
     ao.SelectTiles(half, selection);
     for (const AOTile& tile : selection.tiles)
         ASSERT_LT(tile.column, 31u);
@@ -143,7 +140,7 @@ TEST_F(AOSystemRenderTest, OffAtLoadGivesOneTexelTargetsAndRecordsNothing)
         EXPECT_EQ(record.height, 1u);
     }
     EXPECT_NE(ao.GetRandomNormals(), 0);
-    ao.Render(0, CoveringCascadeView());
+    ao.Render(0, CoveringView());
     ASSERT_NE(ao.GetCommandStream(), nullptr);
     EXPECT_EQ(ao.GetCommandStream()->GetSetCount(), 0u);
     ao.Shutdown();
@@ -176,12 +173,12 @@ TEST_F(AOSystemRenderTest, PathsRecordTheirPassesAndDispatchSizes)
 
     // Pixel path with the filter: three "AO Generation" sets.
     ao.SetCompute(false);
-    ao.Render(0, CoveringCascadeView());
+    ao.Render(0, CoveringView());
     EXPECT_EQ(SetNames(stream),
               (std::vector<std::string>{"AO Generation", "AO Generation", "AO Generation"}));
     stream.Reset();
     ao.SetFilter(false);
-    ao.Render(0, CoveringCascadeView());
+    ao.Render(0, CoveringView());
     EXPECT_EQ(stream.GetSetCount(), 1u);
     stream.Reset();
 
@@ -189,7 +186,7 @@ TEST_F(AOSystemRenderTest, PathsRecordTheirPassesAndDispatchSizes)
     ao.SetCompute(true);
     ao.SetBlocks(false);
     ao.SetFilter(true);
-    ao.Render(0, CoveringCascadeView());
+    ao.Render(0, CoveringView());
     EXPECT_EQ(SetNames(stream), (std::vector<std::string>{"AO Generation", "AO Filter"}));
     ASSERT_EQ(stream.GetDispatchCount(), 3u);
     EXPECT_EQ(groups(0), (std::vector<uint32_t>{63, 63}));
@@ -201,7 +198,7 @@ TEST_F(AOSystemRenderTest, PathsRecordTheirPassesAndDispatchSizes)
     // Blocks: 3,844 tiles, 256 to a constant block: 15 full dispatches and one of 4.
     ao.SetBlocks(true);
     ao.SetFilter(false);
-    ao.Render(0, CoveringCascadeView());
+    ao.Render(0, CoveringView());
     EXPECT_EQ(SetNames(stream), (std::vector<std::string>{"AO Generation"}));
     ASSERT_EQ(stream.GetDispatchCount(), 16u);
     for (uint32_t d = 0; d < 15; ++d)

@@ -44,7 +44,6 @@ protected:
         waves.SetSettings({s});
         ASSERT_TRUE(waves.Load());
         waves.Create(&lines, nullptr, nullptr, nullptr, 7, {-1.0e9f, 1.0e9f, 1.0e9f});
-        view.shadowCascadeCount = 1;
     }
     void TearDown() override
     {
@@ -65,10 +64,10 @@ protected:
     std::vector<GraphicsTest::RecordedSet> Frame(float minX, float maxX)
     {
         Graphics::SubmissionList::EndFrame();
-        view.revealedBounds = {minX, -100.0f, maxX, 100.0f};
+        view.visibleRegion = {minX, -100.0f, maxX, 100.0f};
         waves.CreateDrawStates(41, 42);
         const uint16_t constants[4] = {11, 12, 13, 14};
-        waves.Render(view, constants, copies);
+        waves.Render(view, constants);
         std::vector<GraphicsTest::RecordedSet> own;
         for (GraphicsTest::RecordedSet& set : GraphicsTest::RecordedFrame::Read().sets)
             if (set.stream == waves.GetStream())
@@ -88,7 +87,6 @@ protected:
     Engine::TerrainFeaturelineDatabase lines;
     CoastalWaveSystem waves;
     RenderView view;
-    float copies[4][2] = {};
 };
 } // namespace CoastalWaveRenderTests
 
@@ -115,38 +113,41 @@ TEST_F(CoastalWaveRenderTest, EachViewCopyDrawsTheChunksItSees)
     EXPECT_EQ(std::memcmp(state.textures, textures, sizeof textures), 0);
 
     // Far from every coast, in the view and in both its copies: nothing drawn.
-    view.shadowCascadeCount = 2;
-    copies[1][0] = 50000.0f;
+    view.wrapWidth = 50000.0f;
+    view.lastCopy = 1;
     sets = Frame(200000.0f, 210000.0f);
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(Draws(sets[0]) + Draws(sets[1]), 0u);
-    // Each copy sees its own: the second, 100,000 units west, sees the far coasts.
-    copies[1][0] = -100000.0f;
+    // Each copy sees its own: the first, a wrap width of 100,000 units west, sees the far
+    // coasts; the second, at the map's own place, the near one.
+    view.wrapWidth = 100000.0f;
+    view.firstCopy = -1;
+    view.lastCopy = 0;
     sets = Frame(0.0f, 500.0f);
     ASSERT_EQ(sets.size(), 2u);
     ASSERT_EQ(Draws(sets[0]), 1u);
     ASSERT_EQ(Draws(sets[1]), 1u);
     EXPECT_EQ(sets[1].bindings[1], std::make_pair(uint16_t{1}, uint16_t{12}));
     Graphics::DrawState far{};
-    ASSERT_TRUE(Graphics::Renderer::CopyStateBlock(sets[1].ranges[0].draws[0].record.state, far));
+    ASSERT_TRUE(Graphics::Renderer::CopyStateBlock(sets[0].ranges[0].draws[0].record.state, far));
     EXPECT_EQ(far.primitiveCount, 32u * 45u);
-    EXPECT_EQ(std::memcmp(sets[1].ranges[0].draws[0].constants.data(), waves.GetStates().data() + 64,
+    EXPECT_EQ(std::memcmp(sets[0].ranges[0].draws[0].constants.data(), waves.GetStates().data() + 64,
                           45 * sizeof(WaveState)),
               0);
 }
 
 TEST_F(CoastalWaveRenderTest, NothingIsDrawnWhileOffOrBeforeTheDrawStates)
 {
-    view.revealedBounds = {0.0f, -100.0f, 500.0f, 100.0f};
+    view.visibleRegion = {0.0f, -100.0f, 500.0f, 100.0f};
     const uint16_t constants[4] = {11, 12, 13, 14};
-    EXPECT_EQ(waves.Render(view, constants, nullptr), 0u) << "no draw states yet";
+    EXPECT_EQ(waves.Render(view, constants), 0u) << "no draw states yet";
     waves.CreateDrawStates(41, 42);
-    EXPECT_EQ(waves.Render(view, constants, nullptr), 1u);
+    EXPECT_EQ(waves.Render(view, constants), 1u);
     waves.ClearDrawStates();
-    EXPECT_EQ(waves.Render(view, constants, nullptr), 0u) << "an options change makes them again first";
+    EXPECT_EQ(waves.Render(view, constants), 0u) << "an options change makes them again first";
     waves.SetEnabled(false);
     waves.CreateDrawStates(41, 42);
-    EXPECT_EQ(waves.Render(view, constants, nullptr), 0u);
+    EXPECT_EQ(waves.Render(view, constants), 0u);
 }
 
 TEST_F(CoastalWaveRenderTest, TheDeviceDrawsEachVisibleChunkWithTheWavesPipeline)
@@ -167,19 +168,19 @@ TEST_F(CoastalWaveRenderTest, TheDeviceDrawsEachVisibleChunkWithTheWavesPipeline
     Graphics::RenderTextureDesc color;
     color.width = 64;
     color.height = 48;
-    view.colorTarget = Graphics::Renderer::CreateRenderTexture(color, "Test Main", 0);
+    view.target.colorTarget = Graphics::Renderer::CreateRenderTexture(color, "Test Main", 0);
     Graphics::DepthTargetDesc depth;
     depth.width = 64;
     depth.height = 48;
-    view.depthTarget = Graphics::Renderer::CreateDepthTarget(depth, 0);
-    ASSERT_NE(view.colorTarget, 0);
-    ASSERT_NE(view.depthTarget, 0);
+    view.target.depthTarget = Graphics::Renderer::CreateDepthTarget(depth, 0);
+    ASSERT_NE(view.target.colorTarget, 0);
+    ASSERT_NE(view.target.depthTarget, 0);
     D3D12Test::TakeDrawLog();
     Graphics::SubmissionList::EndFrame();
-    view.revealedBounds = {0.0f, -100.0f, 500.0f, 100.0f};
+    view.visibleRegion = {0.0f, -100.0f, 500.0f, 100.0f};
     waves.CreateDrawStates(41, 42);
     const uint16_t constants[4] = {11, 12, 13, 14};
-    ASSERT_EQ(waves.Render(view, constants, copies), 1u);
+    ASSERT_EQ(waves.Render(view, constants), 1u);
     Graphics::Renderer::SubmitFrame();
     Graphics::Renderer::IncFrame();
     D3D12Test::FlushQueues();
@@ -198,8 +199,8 @@ TEST_F(CoastalWaveRenderTest, TheDeviceDrawsEachVisibleChunkWithTheWavesPipeline
     EXPECT_EQ(waveDraws, 1u);
     EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
     Graphics::SubmissionList::EndFrame();
-    Graphics::Renderer::ReleaseTexture(view.colorTarget);
-    Graphics::Renderer::ReleaseDepthTarget(view.depthTarget);
+    Graphics::Renderer::ReleaseTexture(view.target.colorTarget);
+    Graphics::Renderer::ReleaseDepthTarget(view.target.depthTarget);
     Graphics::Renderer::ReleaseHandleSet(spareSet);
     Graphics::Renderer::ReleaseShaderPackageInstance(spare);
 }

@@ -71,25 +71,35 @@ TEST(FadeValue, HoldsThroughTheDelayThenRunsLinearly)
         std::vector<float> steps;
         float value;
         bool finished;
+        float from = 0.2f, to = 1.0f;
     };
     const Case cases[] = {{"before the delay", 1.0f, 2.0f, {0.5f}, 0.2f, false},
                           {"half-way", 1.0f, 2.0f, {0.5f, 1.5f}, 0.6f, false},
                           {"past the end", 1.0f, 2.0f, {2.0f, 2.0f}, 1.0f, true},
                           {"no delay, no length", 0.0f, 0.0f, {0.0f}, 1.0f, true},
                           {"zero length after a delay", 1.0f, 0.0f, {1.0f}, 1.0f, true},
-                          {"a step that is not a number", 1.0f, 2.0f, {std::nanf("")}, 1.0f, true}};
+                          {"a step that is not a number", 1.0f, 2.0f, {std::nanf("")}, 1.0f, true},
+                          {"falling, a quarter of the way", 0.0f, 2.0f, {0.5f}, 0.75f, false, 1.0f, 0.0f},
+                          {"from equals to, just before the end", 1.0f, 2.0f, {2.9f}, 0.5f, false, 0.5f, 0.5f},
+                          {"from equals to, at the end", 1.0f, 2.0f, {2.9f, 0.1f}, 0.5f, true, 0.5f, 0.5f},
+                          {"rising, 0.5 s in all", 1.0f, 2.0f, {0.5f}, 0.0f, false, 0.0f, 1.0f},
+                          {"rising, 2 s in all", 1.0f, 2.0f, {0.5f, 1.5f}, 0.5f, false, 0.0f, 1.0f},
+                          {"rising, exactly 3 s in all", 1.0f, 2.0f, {0.5f, 1.5f, 1.0f}, 1.0f, true, 0.0f, 1.0f}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         FadeValue fade;
-        fade.Start(c.delay, c.duration, 0.2f, 1.0f, true);
-        EXPECT_FLOAT_EQ(fade.value, c.delay == 0.0f && c.duration == 0.0f ? 1.0f : 0.2f);
+        EXPECT_TRUE(fade.Start(c.delay, c.duration, c.from, c.to, true));
+        EXPECT_FLOAT_EQ(fade.value, c.delay == 0.0f && c.duration == 0.0f ? c.to : c.from);
         for (float dt : c.steps)
             fade.Advance(dt);
         EXPECT_FLOAT_EQ(fade.value, c.value);
         EXPECT_EQ(fade.finished != 0, c.finished);
         EXPECT_EQ(fade.active, 1) << "only the owner clears it";
     }
+    FadeValue idle;
+    EXPECT_FALSE(idle.Start(0.0f, 1.0f, 0.0f, 1.0f, false)) << "Start gives its flag back";
+    EXPECT_EQ(idle.active, 0);
 }
 
 TEST(NaturalWonderRecords, AddsOnlyNewKnownWondersOnTheMap)

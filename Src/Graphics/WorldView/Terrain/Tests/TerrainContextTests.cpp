@@ -365,16 +365,14 @@ namespace
 // An orthographic view over the world box [x0, x1] x [y0, y1], every height inside.
 void CoverBox(RenderView& view, float x0, float y0, float x1, float y1)
 {
-    ZhqMatrixRow& m = view.cascadeProjections[0];
+    ZhqMatrixRow& m = view.viewProjection;
     ZhqMatrixRow::SetIdentity(m);
     m.mRow0 = {2.0f / (x1 - x0), 0.0f, 0.0f, 0.0f};
     m.mRow1 = {0.0f, 2.0f / (y1 - y0), 0.0f, 0.0f};
     m.mRow2 = {0.0f, 0.0f, 0.0f, 0.0f};
     m.mRow3 = {-(x0 + x1) / (x1 - x0), -(y0 + y1) / (y1 - y0), 0.5f, 1.0f};
-    view.shadowCascadeCount = 1;
-    // The first split distance is added to the cell centres: the eye sits that far off.
-    view.eyePosition = {x0 - 0.5f + view.GetCascadeSplitDistance(0), y0 - 0.5f + view.GetCascadeSplitDistance(0),
-                        42.5f};
+    view.firstCopy = view.lastCopy = 0;
+    view.camera.mRow3 = {x0 - 0.5f, y0 - 0.5f, 42.5f, 1.0f};
 }
 
 using Bakes = std::vector<TerrainBakeRecord>;
@@ -462,7 +460,7 @@ TEST_F(TerrainContextFrameTest, BudgetsAsyncModeAndLevelZero)
     context.Update(0, view);
     TerrainCell* held = context.GetCellGrid().GetCell(MakeTerrainCellKey(0, 0));
     ASSERT_NE(held->viewSet, nullptr);
-    view.shadowCascadeCount = 0; // nothing visible: the walk still runs
+    view.firstCopy = 1; // no map copy shown, nothing visible: the walk still runs
     held->flags |= kTerrainCellBakeNeeded;
     context.Update(0, view);
     EXPECT_EQ(context.GetVisibleCellCount(), 0u);
@@ -499,9 +497,9 @@ TEST_F(TerrainContextFrameTest, HostileCamerasAndEmptyContexts)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     RenderView cameras[3];
     CoverBox(cameras[0], 0.5f, 0.5f, 3.5f, 3.5f);
-    cameras[0].eyePosition = {nan, nan, nan};
+    cameras[0].camera.mRow3 = {nan, nan, nan, 1.0f};
     CoverBox(cameras[1], 0.5f, 0.5f, 3.5f, 3.5f);
-    cameras[1].cascadeProjections[0].mRow3.x = nan;
+    cameras[1].viewProjection.mRow3.x = nan;
     CoverBox(cameras[2], 1e30f, 1e30f, 2e30f, 2e30f);
     for (const RenderView& camera : cameras)
     {

@@ -289,6 +289,32 @@ TEST(TerrainMaterialSetTest, TwoMaterialsNamingOneTextureBlockMakeOneRequest)
     EXPECT_EQ(art.set->GetTextureRequests().size(), 32u * 5u - 1u);
 }
 
+// The footprints' one pass over their values tells a value of another type as the getters do
+// (the art-definition load names it); the default art tells nothing.
+TEST(TerrainMaterialSetTest, FootprintValuesOfAnotherTypeAreTold)
+{
+    std::vector<std::string> told;
+    const AssetObjects::MistypedReadVisitor visitor{
+        [](void* user, const AssetObjects::ValueSet&, const AssetObjects::Value& stored,
+           AssetObjects::ValueType wanted) {
+            static_cast<std::vector<std::string>*>(user)->push_back(std::string(stored.GetName()) + " " +
+                                                                    std::to_string(int(stored.m_eType)) + " for " +
+                                                                    std::to_string(int(wanted)));
+        },
+        &told};
+    const AssetObjects::ScopedMistypedReads scope(visitor);
+    for (const bool edited : {false, true})
+    {
+        SCOPED_TRACE(edited);
+        ReadArt art;
+        ASSERT_TRUE(art.Load(edited ? Edited(Bool("BlockingHex7", true), Text("BlockingHex7", "yes"))
+                                    : DefaultTerrainArt()));
+        told.clear();
+        art.set->Configure(art.fixture->Set());
+        EXPECT_EQ(told, edited ? std::vector<std::string>{"BlockingHex7 4 for 2"} : std::vector<std::string>{});
+    }
+}
+
 TEST(TerrainMaterialSetTest, MissingArtGivesTheDefaults)
 {
     struct Case

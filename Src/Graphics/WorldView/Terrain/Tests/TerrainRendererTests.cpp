@@ -73,8 +73,7 @@ protected:
         fog.SetAll(2);
         settings.fog = &fog;
         settings.mainColor = 1;
-        view.shadowCascadeCount = 1;
-        view.cascadeProjections[0] = OrthoOver(-1.0f, -1.0f, 25.0f, 15.0f);
+        view.viewProjection = OrthoOver(-1.0f, -1.0f, 25.0f, 15.0f);
     }
     void TearDown() override
     {
@@ -117,10 +116,10 @@ protected:
     uint32_t cellCount = 0;
 };
 
-TEST_F(TerrainRendererTest, EachPassRecordsOneSetPerCascadeWithItsEntries)
+TEST_F(TerrainRendererTest, EachPassRecordsOneSetPerMapCopyWithItsEntries)
 {
-    view.shadowCascadeCount = 2;
-    view.cascadeProjections[1] = view.cascadeProjections[0];
+    // Two copies of a map of no width: both see every cell.
+    view.lastCopy = 1;
     const GraphicsTest::RecordedFrame frame = Frame();
     const char* names[] = {"Terrain AO Depth Pass", "Terrain AO Depth Pass", "Terrain Shadow Pass",
                            "Terrain Shadow Pass", "Terrain Overlay Render", "Terrain Overlay Render",
@@ -131,13 +130,13 @@ TEST_F(TerrainRendererTest, EachPassRecordsOneSetPerCascadeWithItsEntries)
         SCOPED_TRACE(names[i]);
         const GraphicsTest::RecordedSet& set = frame.sets[i];
         EXPECT_EQ(set.name, names[i]);
-        const uint16_t cascade = static_cast<uint16_t>(i % 2);
-        // The shader set, the cascade's view constants and, for the cells, its resources.
+        const uint16_t copy = static_cast<uint16_t>(i % 2);
+        // The shader set, the copy's view constants and, for the cells, its resources.
         ASSERT_GE(set.bindings.size(), 2u);
-        EXPECT_EQ(set.bindings[1], std::make_pair(uint16_t{1}, static_cast<uint16_t>(11 + cascade)));
+        EXPECT_EQ(set.bindings[1], std::make_pair(uint16_t{1}, static_cast<uint16_t>(11 + copy)));
         if (i >= 6)
         {
-            EXPECT_EQ(set.bindings.back(), std::make_pair(uint16_t{2}, static_cast<uint16_t>(21 + cascade)));
+            EXPECT_EQ(set.bindings.back(), std::make_pair(uint16_t{2}, static_cast<uint16_t>(21 + copy)));
         }
         ASSERT_EQ(set.ranges.size(), 1u);
         // No shadow volumes: the shadow sets replay nothing; the others every cell of the map.
@@ -151,9 +150,9 @@ TEST_F(TerrainRendererTest, EachPassRecordsOneSetPerCascadeWithItsEntries)
 
 TEST_F(TerrainRendererTest, CellsSeenOnlyByTheShadowMapGetOnlyAShadowEntry)
 {
-    view.cascadeProjections[0] = OrthoOver(100.0f, 100.0f, 110.0f, 110.0f);
-    view.shadowVolumeMask = 1;
-    view.shadowProjections[0] = OrthoOver(-1.0f, -1.0f, 25.0f, 15.0f);
+    view.viewProjection = OrthoOver(100.0f, 100.0f, 110.0f, 110.0f);
+    view.flags |= RenderView::kFlagShadows;
+    view.lightMatrix = OrthoOver(-1.0f, -1.0f, 25.0f, 15.0f);
     Frame();
     const std::vector<CellDraw> draws = DrawsOf(renderer);
     ASSERT_EQ(draws.size(), cellCount);
@@ -237,13 +236,13 @@ TEST_F(TerrainRendererTest, ACellAtTheFogsEdgeIsColouredPerQuadrant)
     EXPECT_GE(split, 1u);
 }
 
-TEST_F(TerrainRendererTest, NoCascadesRecordNoSetsAndAnUnbuiltContextDrawsNothing)
+TEST_F(TerrainRendererTest, NoMapCopyRecordsNoSetsAndAnUnbuiltContextDrawsNothing)
 {
-    view.shadowCascadeCount = 0;
+    view.firstCopy = 1;
     EXPECT_TRUE(Frame().sets.empty());
     EXPECT_EQ(renderer.GetDrawList()->GetDrawCount(), 0u);
 
-    view.shadowCascadeCount = 1;
+    view.firstCopy = 0;
     context.Release(0);
     EXPECT_FALSE(renderer.IsInitialised()) << "the context's release releases its renderers";
     EXPECT_TRUE(context.GetRenderers().empty());

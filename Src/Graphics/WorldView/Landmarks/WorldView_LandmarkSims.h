@@ -1,0 +1,224 @@
+#pragma once
+// The landmark system: what cities build on the map (their districts and buildings) and the
+// single-plot landmarks of improvements, features, resources and national parks. Entry points
+// run on the main thread from the world view's event handlers and write only wanted values,
+// pending lists and dirty lists; the frame update moves them to applied values and work
+// lists after the asynchronous job was waited for, so no lock is taken. Wall buildings go to
+// the dynamic-geometry system.
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
+#include "Graphics/WorldView/Landmarks/LandmarkRecords.h"
+
+#include <cstdint>
+#include <string>
+
+class BlockerDatabase;
+class FeatureGrid;
+class PlotGrid;
+namespace Engine
+{
+class TerrainFlattenGrid;
+class TerrainHeightSampler;
+} // namespace Engine
+namespace Graphics
+{
+class ModelVisSystem;
+}
+namespace WorldView
+{
+struct WorldInfo;
+}
+namespace WorldViewStandIn
+{
+class DynamicSystem;
+class FOWMeshVisSystem;
+class RouteSystem;
+} // namespace WorldViewStandIn
+
+// What the landmark code reads of the map: the wrap mode (1 wraps in x), the cube-to-world
+// transform (an axis per cube coordinate and the origin) and the size in plots.
+struct LandmarkMapDescription
+{
+    int32_t wrapMode = 0;
+    float axes[3][2] = {};
+    float origin[2] = {0.0f, 0.0f};
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// The services every builder and update routine is handed.
+struct LandmarkLayoutContext
+{
+    Graphics::ModelVisSystem* models = nullptr;
+    WorldViewStandIn::FOWMeshVisSystem* fogMeshes = nullptr;
+    WorldViewStandIn::DynamicSystem* dynamic = nullptr;
+    LandmarkMapDescription map;
+    BlockerDatabase* blockers = nullptr;
+    const Engine::TerrainHeightSampler* heights = nullptr;
+    Engine::TerrainFlattenGrid* flatten = nullptr;
+    WorldViewStandIn::RouteSystem* routes = nullptr;
+    PlotGrid* plotGrid = nullptr;
+    const FeatureGrid* featureGrid = nullptr;
+};
+
+// What LandmarkSystem::Create takes besides the map.
+struct LandmarkCreateServices
+{
+    const Engine::TerrainHeightSampler* heights = nullptr;
+    WorldViewStandIn::RouteSystem* routes = nullptr;
+    PlotGrid* plotGrid = nullptr;
+    BlockerDatabase* blockers = nullptr;
+    const FeatureGrid* featureGrid = nullptr;
+    Engine::TerrainFlattenGrid* flatten = nullptr;
+    WorldViewStandIn::DynamicSystem* dynamic = nullptr;
+};
+
+class LandmarkSystem final : public IArtDefListener
+{
+public:
+    LandmarkSystem() = default;
+    ~LandmarkSystem() override;
+    LandmarkSystem(const LandmarkSystem&) = delete;
+    LandmarkSystem& operator=(const LandmarkSystem&) = delete;
+
+    // ---- Life cycle, in the world view's order.
+    void Init();
+    void Load(LandmarkArtConsumer* art, Graphics::ModelVisSystem* models, WorldViewStandIn::FOWMeshVisSystem* fogMeshes,
+              BlockerDatabase* blockers);
+    // The consumer's model library under "CityBuildings" and "TileBase"; the callbacks are kept
+    // in the consumer.
+    void RegisterAssetClasses(LandmarkArtConsumer* art, LandmarkArtConsumer::LoadCallback first,
+                              LandmarkArtConsumer::LoadCallback second);
+    void UnregisterAssetClasses(LandmarkArtConsumer* art);
+    void Create(const WorldView::WorldInfo& map, const LandmarkCreateServices& services);
+    // Logs the records the game left to "Renderer.log", then releases every record and block.
+    void Shutdown(uint32_t worker);
+    // The "Landmarks" art was reloaded: records are laid out again with their new art; what
+    // lost its art is dropped.
+    void OnArtChanged(uint32_t worker);
+    void OnArtDefsChanged(uint32_t workerIndex) override { OnArtChanged(workerIndex); }
+
+    // ---- Per frame (the asynchronous update manager).
+    // The landmark fades and city blockers (nothing fades yet: the visual builder makes none).
+    void UpdateFades(uint32_t worker, float seconds);
+    // The frame update: merges pending records, destroys removed ones, copies wanted values to
+    // applied ones and fills the work lists.
+    void Update(uint32_t worker, float seconds);
+    bool HasPendingWork() const;
+    // The job's passes (layout generation and the road fit come with their builders).
+    void RunLayoutPass(uint32_t worker);
+    void RunRoadFitPass(uint32_t worker);
+
+    // The process-wide debug mask ("lmsys"); bit 0 jitters large city-block models.
+    static uint32_t GetDebugFlags();
+    static void SetDebugFlags(uint32_t flags);
+
+    // ---- Cities, districts and buildings.
+    void AddCity(uint64_t city, uint64_t centrePlot, int32_t owner);
+    void RemoveCity(uint64_t city);
+    void SetCityPopulation(uint64_t city, uint32_t population);
+    void AddDistrict(uint64_t city, uint64_t plot, uint32_t districtType);
+    void RemoveDistrict(uint64_t city, uint64_t plot);
+    void SetDistrictState(uint64_t city, uint64_t plot, uint8_t state);
+    void SetDistrictAppeal(uint64_t city, uint64_t plot, int32_t appeal);
+    void SetDistrictEraAndCulture(uint64_t city, uint64_t plot, uint32_t era, uint32_t culture);
+    void SetDistrictDamage(uint64_t city, uint64_t plot, int32_t damage, int32_t maximum);
+    void SetDistrictVisibility(uint64_t city, uint64_t plot, uint32_t visibility, float fadeDuration, float fadeDelay);
+    void AddBuilding(uint64_t city, uint64_t plot, uint32_t buildingType);
+    void RemoveBuilding(uint64_t city, uint32_t buildingType);
+    void SetBuildingState(uint64_t city, uint32_t buildingType, uint8_t state);
+    void SetBuildingVisibility(uint64_t city, uint32_t buildingType, uint32_t visibility, float fadeDuration,
+                               float fadeDelay);
+    void ToggleDistrictBuilding(uint64_t city, uint64_t plot, uint32_t buildingType);
+    void AddWallBuilding(uint64_t city, uint64_t plot, uint32_t buildingType);
+    void RemoveWalls(uint64_t city, uint64_t plot);
+    void SetWallState(uint64_t city, uint64_t plot, uint8_t state);
+    void SetWallVisibility(uint64_t city, uint64_t plot, uint32_t visibility, float fadeDuration, float fadeDelay);
+    void SetCombatVisibility(uint64_t plot, float weight);
+
+    // ---- Single-plot landmarks.
+    void AddLandmark(uint64_t plot, uint32_t landmarkType);
+    void RemoveLandmark(uint64_t plot);
+    void SetLandmarkVisibility(uint64_t plot, uint32_t visibility, float fadeDelay, float fadeDuration);
+    void SetLandmarkState(uint64_t plot, uint8_t state);
+    void SetLandmarkOwner(uint64_t plot, int32_t owner);
+    void SetLandmarkEraAndCulture(uint64_t plot, uint32_t era, uint32_t culture);
+    void SetLandmarkResource(uint64_t plot, uint32_t resource);
+    void SetLandmarkAppeal(uint64_t plot, int32_t appeal);
+    void SetLandmarkActivated(uint64_t plot, uint8_t activated);
+
+    // ---- Everything of a player or a plot.
+    void SetPlayerEra(int32_t player, uint32_t era);
+    void SetPlotAppeal(uint64_t plot, int32_t appeal);
+    void ResetLandmarkVisibility(uint32_t visibility);
+    void ResetDistrictVisibility(uint32_t visibility);
+    void ResetBuildingVisibility(uint32_t visibility);
+    void ResetWallVisibility(uint32_t visibility);
+
+    // ---- Reading back (tests, diagnostics).
+    const CityRecord* FindCity(uint64_t city) const;
+    const DistrictRecord* FindDistrict(uint64_t plot) const;
+    const BuildingRecord* FindBuilding(uint64_t city, uint32_t buildingType) const;
+    const LandmarkRecord* FindLandmark(uint64_t plot) const;
+    const LandmarkLayoutContext& Context() const { return m_Context; }
+    const LandmarkArtData* ArtData() const { return m_pArtData; }
+    uint32_t GetBlockerStamp() const { return m_BlockerStamp; }
+    struct PoolSizes
+    {
+        uint32_t landmarks, cities, districts, buildings;       // records in use
+        uint32_t landmarkBlocks, cityBlocks, districtBlocks, buildingBlocks;
+    };
+    PoolSizes GetPoolSizes() const;
+    struct ListSizes
+    {
+        uint32_t dirtyLandmarks, dirtyCities, landmarkWork, cityWork, fadingLandmarks, fadingCities;
+    };
+    ListSizes GetListSizes() const;
+    // Every live record with its wanted values and list memberships, in pool order, as JSON.
+    std::string DumpRecordsJson() const;
+
+private:
+    // The plot key with x wrapped on a wrapping map; false off the map.
+    bool NormalisePlot(uint64_t& plot) const;
+    void PlotPosition(uint64_t plot, float out[2]) const;
+    CityRecord* City(uint64_t id) const;
+    CityRecord* CityAt(uint64_t centrePlot) const;
+    DistrictRecord* District(uint64_t plot) const;
+    BuildingRecord* Building(const CityRecord& city, uint32_t buildingType) const;
+    LandmarkRecord* Landmark(uint64_t plot) const;
+    // The city of the id and its district on the plot (the plot normalised); null when the
+    // plot is off the map or either is missing.
+    DistrictRecord* CityDistrict(uint64_t id, uint64_t& plot, CityRecord*& city) const;
+    void MarkDirty(CityRecord& city);
+    void MarkDirty(LandmarkRecord& landmark);
+    // The district's art for a building type: exact, then "DEFAULT", then the error building
+    // or none.
+    const DistrictBuildingArt* BuildingArt(const DistrictArt* district, uint32_t buildingType) const;
+    void FoldSignature(DistrictRecord& district, const DistrictBuildingArt* art) const;
+    bool HasWalls(uint32_t districtType) const;
+    template <class F> void ForEachListedOnPlot(uint64_t plot, F f);
+
+    void DestroyDistrict(DistrictRecord* district);
+    void DestroyBuilding(BuildingRecord* building);
+    void DestroyCity(CityRecord* city);
+    void DestroyLandmark(LandmarkRecord* landmark);
+    void UpdateCity(CityRecord& city);
+    void UpdateLandmark(LandmarkRecord& landmark);
+    void ClearWorkLists();
+    void ReleaseEverything();
+
+    uint32_t m_BlockerStamp = 0;
+    LandmarkLayoutContext m_Context;
+    LandmarkArtConsumer* m_pArt = nullptr;
+    const LandmarkArtData* m_pArtData = nullptr;
+    LandmarkRecordPool m_Landmarks;
+    CityRecordPool m_Cities;
+    DistrictRecordPool m_Districts;
+    BuildingRecordPool m_Buildings;
+    LandmarkRecordList<LandmarkRecord> m_DirtyLandmarks;
+    LandmarkRecordList<CityRecord> m_DirtyCities;
+    LandmarkRecordList<LandmarkRecord> m_LandmarkWork;
+    LandmarkRecordList<CityRecord> m_CityWork;
+    LandmarkRecordList<LandmarkRecord> m_FadingLandmarks;
+    LandmarkRecordList<CityRecord> m_FadingCities;
+};
