@@ -1,11 +1,18 @@
 #include "Graphics/Scene/Effects/VisualEffects.h"
 
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Platform/StandInTrace.h"
 
 #include <cstdio>
 
 namespace Graphics
 {
+bool VisualEffectContext::Record(const char* name, const ScenePassTargets& targets, uint16_t constants) const
+{
+    CommandStream* stream = m_pModels ? m_pModels->GetPassStream() : nullptr;
+    return stream && RecordScenePass(*stream, name, targets, constants);
+}
+
 void VisualEffectSystem::Create(const uint32_t limits[4])
 {
     for (int i = 0; i < 4; ++i)

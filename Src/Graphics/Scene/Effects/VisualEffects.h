@@ -1,15 +1,17 @@
 #pragma once
 // Stand-in for the visual effects, until that subsystem lands: an effect system that binds
-// effect contexts to model sets, and contexts that count their frames and record their
-// shadow, visual and blend passes as named command sets on their model set's stream. No
+// effect contexts to model vis systems, and contexts that count their frames and record their
+// shadow, visual and blend passes as named command sets on their system's pass stream. No
 // effect is simulated or drawn.
 #include <cstdint>
 
-#include "Graphics/Scene/ModelSetStandIn.h"
+#include "Graphics/Scene/ScenePass.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 namespace Graphics
 {
+class ModelVisSystem;
+
 // The effect system's statistics as the debug overlay shows them (zeros in the stand-in).
 struct VisualEffectStats
 {
@@ -67,30 +69,20 @@ public:
     uint32_t GetClears() const { return m_uClears; }
     uint32_t GetResets() const { return m_uResets; }
     double GetUpdateTime() const { return m_dUpdateTime; }
-    // The model set the context is bound to; null while unbound.
-    ModelSetStandIn* GetModels() const { return m_pModels; }
+    // The model vis system the context is bound to; null while unbound.
+    ModelVisSystem* GetModels() const { return m_pModels; }
 
-    bool RenderShadow(uint32_t, const ScenePassTargets& targets)
-    {
-        CommandStream* stream = m_pModels ? m_pModels->GetStream() : nullptr;
-        return stream && RecordScenePass(*stream, "Effects Shadow", targets, m_Frame.constantsB);
-    }
-    bool RenderVisual(uint32_t, const ScenePassTargets& targets)
-    {
-        CommandStream* stream = m_pModels ? m_pModels->GetStream() : nullptr;
-        return stream && RecordScenePass(*stream, "Effects Visual", targets, m_Frame.constantsA);
-    }
-    bool RenderBlend(uint32_t, const ScenePassTargets& targets)
-    {
-        CommandStream* stream = m_pModels ? m_pModels->GetStream() : nullptr;
-        return stream && RecordScenePass(*stream, "Effects Blend", targets, m_Frame.constantsA);
-    }
+    // Into the bound system's pass stream; false without one.
+    bool RenderShadow(uint32_t, const ScenePassTargets& targets) { return Record("Effects Shadow", targets, m_Frame.constantsB); }
+    bool RenderVisual(uint32_t, const ScenePassTargets& targets) { return Record("Effects Visual", targets, m_Frame.constantsA); }
+    bool RenderBlend(uint32_t, const ScenePassTargets& targets) { return Record("Effects Blend", targets, m_Frame.constantsA); }
 
 private:
     friend class VisualEffectSystem;
+    bool Record(const char* name, const ScenePassTargets& targets, uint16_t constants) const;
     VisualEffectConfig m_Config;
     VisualEffectFrame m_Frame;
-    ModelSetStandIn* m_pModels = nullptr;
+    ModelVisSystem* m_pModels = nullptr;
     uint32_t m_uClears = 0;
     uint32_t m_uResets = 0;
     double m_dUpdateTime = 0.0;
@@ -109,7 +101,7 @@ struct VFXKey
 class VisualEffectSystem
 {
 public:
-    void CreateContext(VisualEffectContext& context, ModelSetStandIn& models)
+    void CreateContext(VisualEffectContext& context, ModelVisSystem& models)
     {
         context = VisualEffectContext{};
         context.m_pModels = &models;

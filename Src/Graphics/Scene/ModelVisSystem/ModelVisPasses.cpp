@@ -91,7 +91,10 @@ void ModelVisSystem::RecordPass(uint32_t pass, const PassRow* rows, uint32_t row
                 desc.bindingSlots = &slot;
                 desc.bindingHandles = viewConstants ? &viewConstants[view] : nullptr;
                 desc.flags = m_uCommandSetFlags;
-                m_pSort->WaitAndRecord(desc);
+                if (m_pPassStream)
+                    m_pSort->WaitAndRecordIntoStream(*m_pPassStream, desc);
+                else
+                    m_pSort->WaitAndRecord(desc);
             }
 }
 

@@ -17,6 +17,7 @@
 
 namespace Graphics
 {
+class CommandStream;
 class StateSort;
 class VisualEffectSystem;
 
@@ -151,6 +152,12 @@ public:
     uint32_t GetCommandSetFlags() const { return m_uCommandSetFlags; }
     void SetCommandSetFlags(uint32_t flags) { m_uCommandSetFlags = flags; }
     const ThreadScratchBuffer& GetScratch(uint32_t slot) const { return m_pScratch[ScratchSlot(slot)]; }
+    // Null: each pass records every slot's lists into the slot's own stream, and a pass with
+    // nothing sorted records nothing. A stream: each row of a pass records one command set
+    // there, even when empty, so a frame built on one stream keeps its order (the world view,
+    // the unit previewer).
+    void SetPassStream(CommandStream* stream) { m_pPassStream = stream; }
+    CommandStream* GetPassStream() const { return m_pPassStream; }
     // Vis jobs added by the last build (not counting those run on the calling thread).
     uint32_t GetLastJobCount() const { return m_uLastJobs; }
 
@@ -174,6 +181,7 @@ private:
     VisManager m_Manager;
     Platform::JobSet m_Jobs;
     StateSort* m_pSort = nullptr;
+    CommandStream* m_pPassStream = nullptr;
     std::unique_ptr<ThreadScratchBuffer[]> m_pScratch;
     std::vector<Platform::Job*> m_PendingJobs; // the build's jobs; kept for the next frame
     uint32_t m_uSlotCount = 0;
