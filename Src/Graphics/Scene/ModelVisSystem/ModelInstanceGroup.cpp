@@ -201,6 +201,8 @@ void ModelInstanceGroup::ApplyAnimation(uint32_t index, const ZhqModelFramework:
     animation.state = request.nTargetStateHash;
     animation.selector = selector;
     animation.start = m_fTime;
+    animation.choice = request.fChoice;
+    animation.flags = request.nFlags;
     ++animation.requests;
 }
 

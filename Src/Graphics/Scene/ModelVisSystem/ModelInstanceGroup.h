@@ -50,6 +50,8 @@ public:
         float weight = 1.0f;
         float rate = 1.0f;
         float start = 0.0f;
+        float choice = 1.0f; // the last request's chance value and flags
+        uint8_t flags = 0;
         uint32_t requests = 0; // requests applied since the last reset
     };
 

@@ -172,6 +172,15 @@ void NaturalWonderContext::DestroyVises(Record& w, uint32_t worker)
     w.modelIds.clear();
 }
 
+bool NaturalWonderContext::GetVisPlotPositions(const void* record, float out[2][8])
+{
+    const auto* wonder = static_cast<const WonderVisRecord*>(record);
+    if (!wonder || wonder->visClass != kWonderVisClass)
+        return false;
+    std::memcpy(out, wonder->plotPositions, sizeof(wonder->plotPositions));
+    return true;
+}
+
 void NaturalWonderContext::SetModelOpacity(Graphics::ModelVisSystem& models, const Record& w, uint32_t tag, float value,
                                            uint32_t worker)
 {

@@ -150,6 +150,9 @@ public:
 
     // Before Setup (the model list asks the query).
     void SetServices(const Services& services) { m_Services = services; }
+    // The plot positions a wonder's model vis record holds: two runs of four (x, y) pairs.
+    // False for a record of no wonder vis.
+    static bool GetVisPlotPositions(const void* record, float out[2][8]);
     // The context's "NaturalWonders" decal store, in the terrain's list until Shutdown.
     void Create(TerrainDecalStoreList* stores, const DecalRect& world, int32_t columns, int32_t rows);
     const TerrainDecalChainStore* GetDecalStore() const { return m_pDecalStore.get(); }
