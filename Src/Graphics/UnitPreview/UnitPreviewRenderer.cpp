@@ -16,7 +16,7 @@ namespace
 {
 // The previewer's own stream holds the frame's first clear; a slot's stream its passes.
 constexpr CommandStreamDesc kOwnStreamDesc = {0, 0, 0, 0, 8, 0, 0, 0, 0};
-constexpr CommandStreamDesc kSlotStreamDesc = {1, 8, 4096, 0, 8, 0, 8, 0, 0};
+constexpr CommandStreamDesc kSlotStreamDesc = {1, 8, 4096, 0, 32, 0, 8, 0, 0};
 constexpr uint16_t kQuadPipeline = 74;
 // A preview holds one unit: its sets are far smaller than the world view's.
 constexpr ModelVisSystemDesc kSlotModels = {{32, 32, 16384, 1, 1, 0, 131072, 256}};

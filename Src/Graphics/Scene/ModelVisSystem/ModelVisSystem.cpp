@@ -204,7 +204,7 @@ void ModelVisSystem::BuildCommandStreams(uint32_t worker, double time, const Ren
         else if (HasPendingState(vis) || vis.definition.viewMask(vis, m_View) != 0)
             m_PendingJobs.push_back(&handle);
     });
-    if (!here)
+    if (!here && !m_PendingJobs.empty())
     {
         // One entry into the scheduler for all of them.
         m_uLastJobs = static_cast<uint32_t>(m_PendingJobs.size());
