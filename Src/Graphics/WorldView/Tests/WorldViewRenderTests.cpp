@@ -125,14 +125,29 @@ protected:
 };
 
 // The terrain renderer records each of its passes once per map copy (the view has four), and so
-// do the overlays.
+// do the overlays. A model pass line stands for one model vis system's pass: a set per row of
+// the pass (plain, then mirrored) for each map copy.
 Lines PerMapCopy(const Lines& lines)
 {
     static const Lines kTerrainPasses = {"Terrain AO Depth Pass", "Terrain Shadow Pass", "Terrain Overlay Render",
                                          "Terrain Cell Render", "WorldView CultureBorders"};
+    static const std::vector<Lines> kModelPasses = {
+        {"Models AO Depth", "Models AO Depth"},
+        {"Models Shadow", "Models Shadow"},
+        {"Models OSM", "Models OSM"},
+        {"Models Visual", "Models Visual"},
+        {"Models Blend ZPrime", "Models Blend ZPrime", "Models Blend", "Models Blend Mirrored"}};
     Lines out;
     for (const std::string& line : lines)
     {
+        const auto model = std::find_if(kModelPasses.begin(), kModelPasses.end(),
+                                        [&](const Lines& rows) { return rows[0] == line; });
+        if (model != kModelPasses.end())
+        {
+            for (uint32_t copy = 0; copy < kMaxWrapCopies; ++copy)
+                out.insert(out.end(), model->begin(), model->end());
+            continue;
+        }
         const bool terrain = std::find(kTerrainPasses.begin(), kTerrainPasses.end(), line) != kTerrainPasses.end();
         out.insert(out.end(), terrain ? kMaxWrapCopies : 1, line);
     }
@@ -183,8 +198,8 @@ const Lines kEverythingOn = PerMapCopy({"FOW Context",
                              "FOWMeshWings",
                              "FOWMeshWingsMirrored",
                              "VFX Transparent",
-                             "Models Transparent",
-                             "Models Transparent",
+                             "Models Blend ZPrime",
+                             "Models Blend ZPrime",
                              "VFX Late",
                              "WorldView LensModels",
                              "WorldView RangedArrow",
@@ -337,7 +352,7 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
         on = 0;
     State().cubemapBlend = State().overlayMips = false;
     State().ambientOcclusion.SetOn(false);
-    EXPECT_EQ(RenderFrame(FrameView()), (Lines{"FOW Context",
+    EXPECT_EQ(RenderFrame(FrameView()), PerMapCopy({"FOW Context",
                                                "ClearDS ShadowDepth",
                                                "ClearRT OpacityShadow",
                                                "Models OSM",
@@ -348,8 +363,8 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
                                                "Linear Depth Resolve",
                                                "Waves",
                                                "FOW Overlay",
-                                               "Models Transparent",
-                                               "Models Transparent",
+                                               "Models Blend ZPrime",
+                                               "Models Blend ZPrime",
                                                "WorldView LensModels",
                                                "WorldView RangedArrow",
                                                "WorldView RangedArrowHead",
