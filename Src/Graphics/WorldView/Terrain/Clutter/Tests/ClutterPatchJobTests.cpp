@@ -193,6 +193,7 @@ TEST(ClutterPatchJob, AVisiblePatchDrawsItsMeshesAndPlacesEveryDecal)
 
     // One idle request a drawn instance, its phase the next value of a generator seeded with 0.
     Math::TinyMT phases(0);
+    ASSERT_EQ(out.model->kit.GetInstanceCount(), drawn);
     for (uint32_t n = 0; n < drawn; ++n)
     {
         const Graphics::ModelInstanceGroup::Animation& animation = out.model->kit.GetAnimation(n);
@@ -268,7 +269,8 @@ TEST(ClutterPatchJob, FadesSendEveryInstanceToBothVisesWithBlendingScalars)
     out = Read(map, patch);
     ASSERT_NE(out.model, nullptr);
     EXPECT_NEAR(Opacity(*out.model), 0.25f, 1e-6f);
-    for (uint32_t n = 0; n < out.model->instances.size(); ++n)
+    // The kit hears of the instances only with their first change through it.
+    for (uint32_t n = 0; n < out.model->kit.GetInstanceCount(); ++n)
         EXPECT_EQ(out.model->kit.GetAnimation(n).requests, 0u) << "no idle requests while the model fades";
 
     // The end of the fade out destroys the model vis; the fog-of-war meshes stay.
