@@ -269,19 +269,30 @@ CultureBordersOverlay::CreateParams NamedColourParams(const WorldViewState& stat
 }
 
 // Lines only, no fill, one region per owner; styles are set after the art is configured.
+// The models' light vectors take the indirect lighting grid's colour under them (read while
+// the frame builds; the grid changes only in the world view's update).
+void SampleIndirectGrid(void* grid, const float position[3], float colour[3])
+{
+    const IndirectColor c = static_cast<const IndirectGrid*>(grid)->Sample(position[0], position[1]);
+    colour[0] = c.r;
+    colour[1] = c.g;
+    colour[2] = c.b;
+}
+
 // The world's models build on every job thread with room for 7000 bones a slot; the effects'
 // models build on the calling thread, in the order the effect system gives.
 void InitModelVisSystems(WorldViewState& state)
 {
+    const Graphics::ModelVisLightingGrid grid{&state.indirectGrid, &SampleIndirectGrid};
     Graphics::ModelVisSystemDesc world = Graphics::ModelVisSystem::DefaultDesc();
     world.values[7] = 7000;
     Graphics::ModelVisSystemDesc effects = Graphics::ModelVisSystem::DefaultDesc();
     effects.values[3] = 1;
     effects.values[6] = 131072;
     effects.values[7] = 64;
-    if (!state.worldVis.Init(&state.effects, nullptr, &world))
+    if (!state.worldVis.Init(&state.effects, &grid, &world))
         Platform::LogLinePrintf(u"Renderer.log", "World view: the world's model vis system could not be made\r\n");
-    if (!state.effectVis.Init(&state.effects, nullptr, &effects))
+    if (!state.effectVis.Init(&state.effects, &grid, &effects))
         Platform::LogLinePrintf(u"Renderer.log", "World view: the effects' model vis system could not be made\r\n");
 }
 

@@ -1,7 +1,10 @@
 #include "Events/Events_Base.h"
 #include "Graphics/CommandStream.h"
+#include "Graphics/CommandStreamNode.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
+#include "Graphics/Scene/StateSort.h"
 #include "Graphics/SubmissionList.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
@@ -374,6 +377,57 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     EXPECT_EQ(Take("TerrainRenderer"), Lines{}); // the terrain job recorded nothing
     while (State().terrain.GetAsyncComputeMode() != 2)
         State().terrain.CycleAsyncComputeMode();
+}
+
+// The draw keys the sort's lists hold, with the view mask of each.
+std::vector<std::pair<uint32_t, uint32_t>> SortedDraws(const Graphics::ModelVisSystem& models)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> draws;
+    Graphics::StateSort* sort = models.GetSort();
+    sort->Wait();
+    for (uint32_t slot = 0; slot < sort->GetSlotCount(); ++slot)
+        for (const Graphics::DrawList* list = sort->GetSlot(slot).head; list; list = list->m_next)
+            for (uint32_t i = 0; i < list->GetDrawCount(); ++i)
+                draws.emplace_back(list->GetDraws()[i].state, list->GetDraws()[i].maskB);
+    return draws;
+}
+
+// The world's vises are applied by the update and built by the render; the effects' are both
+// applied and built by the render. Each system's items reach only its own sort.
+TEST_F(WorldViewRenderTest, BothModelVisSystemsBuildTheirVisesInTheFrame)
+{
+    LoadAndCreate();
+    struct OneDrawModel
+    {
+        Graphics::ModelDrawTemplate item;
+        Graphics::ModelSubmeshDesc submesh{};
+        Graphics::ModelVisModel model;
+        Graphics::ModelVisBinding binding;
+        explicit OneDrawModel(uint32_t key) : item{key, 1, 0, 3, 1, 0}
+        {
+            submesh.meshMask = ~0u;
+            submesh.templateCount = 1;
+            submesh.opacityModes = 3;
+            model.submeshes = &submesh;
+            model.submeshCount = 1;
+            model.templates = &item;
+            model.templateCount = 1;
+            binding.model = &model;
+        }
+    } world(11), effect(12);
+    const auto add = [](Graphics::ModelVisSystem& models, const OneDrawModel& m) {
+        Graphics::VisHandle* vis = models.CreateVis(0, 0, nullptr, {}, nullptr);
+        ASSERT_NE(vis, nullptr);
+        models.AddInstance(0, vis, {&m.model, &m.binding, 1, ~0u, 0, 0}, VIS_SOURCE_LOCATION);
+    };
+    add(State().worldVis, world);
+    add(State().effectVis, effect);
+    WorldView_Update(0, FrameView());
+    RenderFrame(FrameView());
+    EXPECT_EQ(SortedDraws(State().worldVis), (std::vector<std::pair<uint32_t, uint32_t>>{{11u, ~0u}}));
+    EXPECT_EQ(SortedDraws(State().effectVis), (std::vector<std::pair<uint32_t, uint32_t>>{{12u, ~0u}}));
+    State().worldVis.DestroyAll();
+    State().effectVis.DestroyAll();
 }
 
 TEST_F(WorldViewRenderTest, MultisampledMainTargetIsResolvedTwiceSingleSampledCopied)
