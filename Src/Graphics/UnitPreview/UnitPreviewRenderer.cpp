@@ -171,7 +171,6 @@ void UnitPreviewRenderer::ReleaseSlotStream(UnitPreviewSlot& slot)
             Renderer::ReleaseConstantSet(*constants);
         *constants = 0;
     }
-    slot.models->SetPassStream(nullptr);
     slot.models->Reset();
     if (slot.setup.effectSystem)
         slot.setup.effectSystem->DestroyContext(slot.effects);

@@ -91,6 +91,8 @@ void ModelVisSystem::Reset()
     m_dTime = 0.0;
     m_uCommandSetFlags = 0;
     m_pOwner = nullptr;
+    // The stream belongs to the caller, who may release it with the system.
+    m_pPassStream = nullptr;
 }
 
 void ModelVisSystem::Destruct()

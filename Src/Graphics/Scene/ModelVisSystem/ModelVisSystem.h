@@ -155,7 +155,7 @@ public:
     // Null: each pass records every slot's lists into the slot's own stream, and a pass with
     // nothing sorted records nothing. A stream: each row of a pass records one command set
     // there, even when empty, so a frame built on one stream keeps its order (the world view,
-    // the unit previewer).
+    // the unit previewer). Init and Reset forget it.
     void SetPassStream(CommandStream* stream) { m_pPassStream = stream; }
     CommandStream* GetPassStream() const { return m_pPassStream; }
     // Vis jobs added by the last build (not counting those run on the calling thread).
