@@ -130,8 +130,9 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::EffectModels, "Models Shadow", kShadows | kEffects, kNoTarget, kShadowDepth},
     {Step::ClearColor, "OpacityShadowMap", kShadows, kOpacityShadow, kNoTarget},
     {Step::Pass, "VFX Shadow", kShadows | kEffects, kOpacityShadow, kNoTarget},
-    {Step::WorldModels, "Models OSM", kShadows, kOpacityShadow, kNoTarget},
-    {Step::EffectModels, "Models OSM", kShadows, kOpacityShadow, kNoTarget},
+    // A system whose switch is off builds nothing: its sort would still hold the last build.
+    {Step::WorldModels, "Models OSM", kShadows | kMeshes, kOpacityShadow, kNoTarget},
+    {Step::EffectModels, "Models OSM", kShadows | kEffects, kOpacityShadow, kNoTarget},
     {Step::FenceWait, "MainComputeFence", kComputeWait, kNoTarget, kNoTarget},
     // The screen-space overlay.
     {Step::ClearColor, "ScreenSpaceOverlay", kOverlay | kScreen, kScreenSpaceOverlay, kNoTarget},
@@ -159,8 +160,8 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::Pass, "FOWMeshWings", kFogMeshes, kMainColor, kMainDepth},
     {Step::Pass, "FOWMeshWingsMirrored", kFogMeshes, kMainColor, kMainDepth},
     {Step::Pass, "VFX Transparent", kEffects, kMainColor, kMainDepth},
-    {Step::WorldModels, "Models Blend", kAlways, kMainColor, kMainDepth},
-    {Step::EffectModels, "Models Blend", kAlways, kMainColor, kMainDepth},
+    {Step::WorldModels, "Models Blend", kMeshes, kMainColor, kMainDepth},
+    {Step::EffectModels, "Models Blend", kEffects, kMainColor, kMainDepth},
     {Step::Pass, "VFX Late", kEffects, kMainColor, kMainDepth},
     {Step::Pass, "WorldView LensModels", kAlways, kMainColor, kMainDepth},
     {Step::Pass, "WorldView RangedArrow", kAlways, kMainColor, kMainDepth},

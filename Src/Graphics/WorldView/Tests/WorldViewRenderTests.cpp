@@ -350,7 +350,8 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     }
     State().ambientOcclusion.SetCompute(true);
 
-    // Every debug switch off: targets still cleared, the post-processing still submitted.
+    // Every debug switch off: targets still cleared, the post-processing still submitted; no
+    // model pass.
     for (uint8_t& on : State().debugSwitches)
         on = 0;
     State().cubemapBlend = State().overlayMips = false;
@@ -358,16 +359,12 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     EXPECT_EQ(RenderFrame(FrameView()), PerMapCopy({"FOW Context",
                                                "ClearDS ShadowDepth",
                                                "ClearRT OpacityShadow",
-                                               "Models OSM",
-                                               "Models OSM",
                                                "ClearRT Main",
                                                "ClearDS Main",
                                                "Copy",
                                                "Linear Depth Resolve",
                                                "Waves",
                                                "FOW Overlay",
-                                               "Models Blend ZPrime",
-                                               "Models Blend ZPrime",
                                                "WorldView LensModels",
                                                "WorldView RangedArrow",
                                                "WorldView RangedArrowHead",
