@@ -19,6 +19,7 @@
 #include "App/UIPreview.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Simulation/CombatPresentation.h"
+#include "App/Simulation/UnitSimulationStandIn.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "App/Audio/AudioApp.h"
@@ -468,6 +469,7 @@ GameViewState::~GameViewState()
         if (m_bRunning && !IsWorldViewDisabled() && WorldView_IsCreated())
             WorldView_Shutdown();
         WorldView_SetHost(nullptr);
+        SetUnitSimulationAccess(nullptr);
         WorldViewHostOfGameView().Bind(nullptr);
     }
 }
@@ -859,6 +861,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     m_Camera.SetLookAtTimeScale(cameraLookAtTimeScale);
     WorldViewHostOfGameView().Bind(this);
     WorldView_SetHost(&WorldViewHostOfGameView());
+    SetUnitSimulationAccess(&AppSimulation::GetUnitSimulationStandIn());
     WorldViewSystems systems;
     systems.fog = &m_Fog;
     systems.camera = &m_Camera;
@@ -1146,6 +1149,7 @@ void GameViewState::ShutdownWorldView()
     GameLighting::Unload();
     WorldView_Unload();
     WorldView_SetHost(nullptr);
+    SetUnitSimulationAccess(nullptr);
     WorldViewHostOfGameView().Bind(nullptr);
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicScene.Release();

@@ -8,6 +8,7 @@
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
+#include "Graphics/WorldView/Units/UnitArtDefinitions.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
 #include "Graphics/WorldView/WorldViewEvents.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
@@ -130,7 +131,7 @@ void BuildCultureVariantTable(WorldViewState& state)
 void BuildDrawSettings(WorldViewState& state)
 {
     // The model-drawing consumers share one set of resource handles (none in the stand-ins).
-    for (ArtConsumer* consumer : {&state.unitArt, &state.clutterArt, &state.farmArt,
+    for (ArtConsumer* consumer : {&state.clutterArt, &state.farmArt,
                                   &state.wonderMovieArt, &state.effectArt, &state.routeArt, &state.dynamicArt})
         consumer->SetDrawSettings();
 }
@@ -168,6 +169,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         // Declares nothing yet: its art is not checked for unknown collections.
         {"Landmarks", &state.landmarkArt, {}},
         {"Overlay", &state.overlayList, kOverlay},
+        {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
     };
     for (const auto& real : kReal)
         if (std::strcmp(name, real.name) == 0)
@@ -394,7 +396,6 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
 
     InitModelVisSystems(state);
 
-    state.unitArt.Load();
     state.clutterArt.Load();
     state.landmarks.Load(&state.landmarkArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
     state.landmarks.RegisterAssetClasses(&state.landmarkArt, {}, {});
@@ -406,7 +407,6 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
 
     BuildDrawSettings(state);
 
-    state.unitArt.Link();
     state.clutterArt.Link();
     state.farmArt.Link();
     state.wonderMovieArt.Link();
@@ -465,6 +465,7 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
     // The systems not built yet stand in with one object a name (the manager keeps an object
     // once).
     static StandInArtDefConsumer standIns[std::size(kConsumers)];
+    UnitArtDefinitions::Get().RegisterModelLibrary();
     for (size_t i = 0; i < std::size(kConsumers); ++i)
     {
         std::span<const char* const> roots;
@@ -755,7 +756,7 @@ void WorldView_Unload()
     if (state.created)
         WorldView_Shutdown();
     Graphics::UnitPreview_Reset();
-    for (ArtConsumer* consumer : {&state.unitArt, &state.clutterArt, &state.farmArt, &state.wonderMovieArt,
+    for (ArtConsumer* consumer : {&state.clutterArt, &state.farmArt, &state.wonderMovieArt,
                                   &state.routeArt, &state.dynamicArt})
         consumer->Release();
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);

@@ -125,7 +125,6 @@ struct WorldViewState
     WorldView::NaturalWonderContext naturalWonders;
     WorldView::NaturalWonderArtListener naturalWonderArt{naturalWonders}; // listens to "Terrain"
     Graphics::UnitContext units;
-    ArtConsumer unitArt{"UnitArtConsumer"};
     ArtConsumer genericObjectArt{"GenericObjectArtConsumer"};
     GreatWallSystem greatWall{"GreatWallSystem"};
     AsyncUpdateManager asyncUpdates;

@@ -98,6 +98,35 @@ void VisualEffectSystem::PlayLightVFXOnce(uint32_t, const VFXKey& key, uint32_t 
     RecordRequest("PlayLightVFXOnce", &key, nameHash, fog, transform, scale);
 }
 
+void VisualEffectSystem::PlayImpactEffect(uint32_t worker, uint64_t owner, uint32_t triggerFlags,
+                                          const ZhqMatrixRow& transform, uint32_t flags, uint32_t materialHash,
+                                          float scale, uint32_t extra)
+{
+    (void)worker;
+    (void)extra;
+    if (!Platform::StandInTrace::IsEnabled())
+        return;
+    char line[192];
+    std::snprintf(line, sizeof line, "PlayImpactEffect %llu %u %u %g %g %g %g %u", static_cast<unsigned long long>(owner),
+                  triggerFlags, materialHash, static_cast<double>(transform.mRow3.x),
+                  static_cast<double>(transform.mRow3.y), static_cast<double>(transform.mRow3.z),
+                  static_cast<double>(scale), flags);
+    Platform::StandInTrace::Record("VisualEffectSystem", line);
+}
+
+void VisualEffectSystem::PlaySecondaryEffect(uint32_t worker, uint64_t owner, uint32_t nameHash,
+                                             const ZhqMatrixRow& transform, float scale, uint32_t flags)
+{
+    (void)worker;
+    if (!m_bSecondaryTable || !Platform::StandInTrace::IsEnabled())
+        return;
+    char line[192];
+    std::snprintf(line, sizeof line, "PlaySecondaryEffect %llu %u %g %g %g %g %u", static_cast<unsigned long long>(owner),
+                  nameHash, static_cast<double>(transform.mRow3.x), static_cast<double>(transform.mRow3.y),
+                  static_cast<double>(transform.mRow3.z), static_cast<double>(scale), flags);
+    Platform::StandInTrace::Record("VisualEffectSystem", line);
+}
+
 void VisualEffectSystem::StopEffects(uint64_t owner, uint32_t tag)
 {
     char line[64];

@@ -143,6 +143,15 @@ public:
                           uint32_t fog);
     // A joint marker shows only while the joint visualiser is on, which the stand-in never is.
     void AddJointMarker(uint32_t, const float*, uint32_t) {}
+    // The impact effect of a trigger on a material, at the transform; recorded as
+    // "VisualEffectSystem PlayImpactEffect <owner> <trigger flags> <material> <x> <y> <z> <scale> <flags>".
+    void PlayImpactEffect(uint32_t worker, uint64_t owner, uint32_t triggerFlags, const ZhqMatrixRow& transform,
+                          uint32_t flags, uint32_t materialHash, float scale, uint32_t extra);
+    // An effect of the second effect table; nothing unless that table is enabled. Recorded as
+    // "VisualEffectSystem PlaySecondaryEffect <owner> <hash> <x> <y> <z> <scale> <flags>".
+    void PlaySecondaryEffect(uint32_t worker, uint64_t owner, uint32_t nameHash, const ZhqMatrixRow& transform,
+                             float scale, uint32_t flags);
+    void SetSecondaryTableEnabled(bool enabled) { m_bSecondaryTable = enabled; }
 
     // The map the effects are placed on. A plot key packs x in the low 32 bits and y in the
     // high 32 bits; its index is y * width + x.
@@ -195,6 +204,7 @@ private:
     uint32_t m_uLiveContexts = 0;
     uint32_t m_uSpawns = 0;
     uint32_t m_uForcedLighting = 0;
+    bool m_bSecondaryTable = false;
     uint32_t m_uLimits[4] = {0, 0, 0, 0};
     int32_t m_iMapWidth = 0;
     int32_t m_iMapHeight = 0;

@@ -40,12 +40,12 @@ const Lines kLoadOrder = {
     "LensPathAreaOverlay Load", "OverlayEffectHolder Load",
     "RouteOverlay Load", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
     "FOWContext Load", "FOWMeshVisSystem Load",
-    "LensModels Load", "SkyHolder SetSkyBox", "RangeArrows Link", "UnitArtConsumer Load", "ClutterArtConsumer Load",
+    "LensModels Load", "SkyHolder SetSkyBox", "RangeArrows Link", "ClutterArtConsumer Load",
     "FarmArtConsumer Load", "WonderMovieArtConsumer Load", "RouteArtConsumer Load", "DynamicGeometryArtConsumer Load",
-    "UnitArtConsumer SetDrawSettings", "ClutterArtConsumer SetDrawSettings",
+    "ClutterArtConsumer SetDrawSettings",
     "FarmArtConsumer SetDrawSettings", "WonderMovieArtConsumer SetDrawSettings",
     "VisualEffectArtConsumer SetDrawSettings", "RouteArtConsumer SetDrawSettings",
-    "DynamicGeometryArtConsumer SetDrawSettings", "UnitArtConsumer Link", "ClutterArtConsumer Link",
+    "DynamicGeometryArtConsumer SetDrawSettings", "ClutterArtConsumer Link",
     "FarmArtConsumer Link", "WonderMovieArtConsumer Link", "VisualEffectArtConsumer Link",
     "RouteArtConsumer Link", "DynamicGeometryArtConsumer Link", "GenericObjectArtConsumer Link",
 };
@@ -78,7 +78,7 @@ const Lines kShutdownOrderAfterFlush = {
     "LensModelArtConsumer Release", "RangeArrowArtConsumer Release"};
 
 const Lines kUnloadOrder = {
-    "UnitArtConsumer Release", "ClutterArtConsumer Release", "FarmArtConsumer Release",
+    "ClutterArtConsumer Release", "FarmArtConsumer Release",
     "WonderMovieArtConsumer Release", "RouteArtConsumer Release", "DynamicGeometryArtConsumer Release",
     "FarmArtConsumer ReleaseArt",
     "GenericObjectArtConsumer Release", "FOWContext ReleaseResources", "VisualEffectArtConsumer Release",
