@@ -62,16 +62,10 @@ const ModelVisDrawDataModel* ModelVisDrawDataModels::Find(const ZhqModel::ModelD
     auto found = m_Models.find(data);
     if (found != m_Models.end())
         return found->second.get();
+    // Made in place and never moved: the model points into its own vectors.
     auto made = std::make_unique<ModelVisDrawDataModel>();
     if (!Convert(*data, *made))
         made.reset();
-    // The addresses inside stay put: the entry is never moved once made.
-    if (made)
-    {
-        made->model.templates = made->templates.data();
-        made->model.submeshes = made->submeshes.data();
-        made->binding.model = &made->model;
-    }
     return m_Models.emplace(data, std::move(made)).first->second.get();
 }
 
