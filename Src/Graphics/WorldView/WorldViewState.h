@@ -11,7 +11,7 @@
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/Common/RenderSettings.h"
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
@@ -175,6 +175,7 @@ struct WorldViewState
     ::OverlayTexture overlayList; // the "Overlay" art consumer
     ::OverlayRenderer overlayRenderer;
 
+    // The world's models (units, districts, landmarks, clutter, wonders) and the effects' models.
     Graphics::ModelVisSystem worldVis;
     Graphics::ModelVisSystem effectVis;
     FOWMeshVisSystem fowMeshVis;

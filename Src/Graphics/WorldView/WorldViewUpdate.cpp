@@ -109,7 +109,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     }
     {
         PLATFORM_PROFILE_SCOPE("ModelContext_updateVises", Ms(0.01));
-        state.worldVis.ApplyQueuedMessages();
+        state.worldVis.UpdateVises();
     }
     {
         PLATFORM_PROFILE_SCOPE("FOWMeshContext_UpdateVises", Ms(0.01));

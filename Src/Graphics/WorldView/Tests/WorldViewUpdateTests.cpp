@@ -2,6 +2,7 @@
 // manager, the wonder-movie step, the graphics-options update and the accessors.
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/SceneConstants.h"
 #include "Platform/TextHash.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
@@ -20,6 +21,17 @@
 #include <numbers>
 #include <cstring>
 #include <thread>
+
+namespace
+{
+// A test message: counts its apply in the counter it carries.
+void CountApply(uint32_t, void*, void* payload, uint32_t, const Graphics::VisSourceLocation*)
+{
+    std::atomic<int>* counter;
+    std::memcpy(&counter, payload, sizeof counter);
+    ++*counter;
+}
+} // namespace
 
 namespace
 {
@@ -76,9 +88,27 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         State().dynLights.SetEnabled(true);
         const float white[3] = {1.0f, 1.0f, 1.0f};
         State().dynLights.AddLight(10.0f, 0.0f, white, ZhqVector3(100.0f, 100.0f, 0.0f));
+        // A message waiting for a vis of each model vis system: the update applies the world's.
+        std::atomic<int> applied[2] = {0, 0};
+        Graphics::VisHandle* vises[2] = {};
+        Graphics::ModelVisSystem* systems[2] = {&State().worldVis, &State().effectVis};
+        for (int i = 0; i < 2 && c.create; ++i)
+        {
+            vises[i] = systems[i]->CreateVis(0, 16, nullptr, {}, nullptr);
+            ASSERT_NE(vises[i], nullptr);
+            void* payload = systems[i]->PostToRecord(0, vises[i], Graphics::MakeVisCallbacks(&CountApply),
+                                                     sizeof(void*), VIS_SOURCE_LOCATION);
+            ASSERT_NE(payload, nullptr);
+            std::atomic<int>* counter = &applied[i];
+            std::memcpy(payload, &counter, sizeof counter);
+        }
         RenderView view;
         view.frameTime = 0.5f;
         WorldView_Update(0, view);
+        EXPECT_EQ(applied[0].load(), c.create ? 1 : 0) << "the world's messages, in the update";
+        EXPECT_EQ(applied[1].load(), 0) << "the effects' messages wait for the render";
+        for (int i = 0; i < 2 && c.create; ++i)
+            systems[i]->DestroyAll();
         const Lines lines = Take();
         EXPECT_EQ(lines.empty(), !c.create);
         // The terrain's update starts by zeroing its per-frame counters.
@@ -92,10 +122,7 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
             ASSERT_GE(lines.size(), 2u);
             EXPECT_EQ(lines[0], "FOWContext Update");
             EXPECT_EQ(lines[1], "WonderMovieSystem Update 7");
-            const auto overlays = std::find(lines.begin(), lines.end(), "RangeArrows Update");
-            EXPECT_NE(overlays, lines.end());
-            const auto vises = std::find(lines.begin(), lines.end(), "ModelVisSystem#World ApplyQueuedMessages");
-            EXPECT_LT(overlays, vises);
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "RangeArrows Update"), lines.end());
         }
         State().debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = 1;
         WorldView_Unload();
