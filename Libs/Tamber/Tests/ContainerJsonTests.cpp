@@ -231,7 +231,7 @@ TEST(ContainerJson, EscapesBinaryKeysAndNonFiniteReals)
     tamber::JsonWriter writer;
     writer.pretty = true;
     writer.depth = 1;
-    EXPECT_TRUE(tamber::writeJson(*binary.find(staticstring("top")), staticstring("top"), out, writer));
+    EXPECT_TRUE(tamber::writeJson(**binary.find(staticstring("top")), staticstring("top"), out, writer));
     EXPECT_STREQ(out.c_str(), "    \"top\":\"YWI=\"");
     EXPECT_FALSE(tamber::writeJson(binary.Get(staticstring("none")), staticstring("none"), out, writer));
 }
