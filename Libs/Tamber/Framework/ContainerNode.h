@@ -54,6 +54,7 @@ public:
     int64_t toI64() const { return toInt64(); }
     double toDouble() const;
     string toString() const;
+    string toText() const { return toString(); }
     // True when the node holds an element of its type (a binary only with bytes in it).
     bool hasValue() const;
     bool isEmpty() const;
