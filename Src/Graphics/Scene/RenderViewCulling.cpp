@@ -1,0 +1,188 @@
+#include "Graphics/Scene/RenderViewCulling.h"
+
+#include "Graphics/Scene/CullingVolumeSet.h"
+#include "Graphics/Scene/RenderView.h"
+
+#include "Types/Math/ZhqMatrixRow.h"
+
+#include <cassert>
+#include <cmath>
+#include <iterator>
+
+namespace RenderViewCulling
+{
+namespace
+{
+constexpr uint32_t kFloorPlane = 6;
+
+// The view volume's edges: the line of planes A and B, cut at its ends by C and D. The last
+// three run along the floor and only count when the floor cuts the volume.
+struct Edge
+{
+    uint8_t a, b, c, d;
+};
+constexpr Edge kEdges[] = {
+    {3, 4, 1, 0}, {4, 2, 1, 0}, {2, 5, 1, 0}, {5, 3, 1, 0}, {1, 3, 4, 5}, {1, 2, 4, 5}, {1, 5, 3, 2}, {1, 4, 3, 2},
+    {0, 3, 4, 5}, {0, 2, 4, 5}, {0, 5, 3, 2}, {0, 4, 3, 2}, {3, 6, 1, 0}, {6, 2, 1, 0}, {0, 6, 3, 2},
+};
+constexpr uint32_t kAlwaysExamined = 12;
+
+ZhqPlane PlaneThrough(const ZhqVector3& p0, const ZhqVector3& p1, const ZhqVector3& p2)
+{
+    const ZhqVector3 normal = (p1 - p0).Cross(p2 - p0);
+    return {normal.x, normal.y, normal.z, -normal.Dot(p0)};
+}
+
+ZhqVector3 Unproject(const ZhqMatrixRow& inverse, float x, float y, float z)
+{
+    return ZhqMatrixRow::TransformCoordProject(ZhqVector3{x, y, z}, inverse);
+}
+
+// The middle of the view volume and whether its bottom edge dips below the floor at the far
+// end while staying above it at the near end.
+void ViewCentreAndFloorCut(ZhqVector3& centre, bool& floorCut, const ZhqMatrixRow& viewProjection, float floorZ)
+{
+    ZhqMatrixRow inverse;
+    ZhqMatrixRow::Inverse(inverse, viewProjection);
+    centre = Unproject(inverse, 0.0f, 0.0f, 0.5f);
+    static constexpr float kClip[4][3] = {{-1, -1, 1}, {1, -1, 1}, {-1, -1, 0}, {1, -1, 0}};
+    uint32_t above = 0;
+    for (uint32_t k = 0; k < 4; ++k)
+    {
+        if (Unproject(inverse, kClip[k][0], kClip[k][1], kClip[k][2]).z > floorZ)
+            above |= 1u << k;
+    }
+    floorCut = above == 0b1100;
+}
+
+void ViewPlanesWithFloor(ZhqPlane viewPlanes[7], const ZhqMatrixRow& viewProjection, float floorZ)
+{
+    ZhqMatrixRow::ExtractFrustumPlanes(viewPlanes, viewProjection);
+    viewPlanes[kFloorPlane] = {0.0f, 0.0f, 1.0f, -floorZ};
+}
+} // namespace
+
+void SplitPlanes(ZhqPlane& a, ZhqPlane& b, const ZhqMatrixRow& copyViewProjection, float s)
+{
+    ZhqMatrixRow inverse;
+    ZhqMatrixRow::Inverse(inverse, copyViewProjection);
+    a = PlaneThrough(Unproject(inverse, s, 0.0f, 0.0f), Unproject(inverse, s, 1.0f, 0.0f),
+                     Unproject(inverse, s, 0.5f, 0.5f));
+    b = PlaneThrough(Unproject(inverse, -s, 0.0f, 0.0f), Unproject(inverse, -s, 0.5f, 0.5f),
+                     Unproject(inverse, -s, 1.0f, 0.0f));
+}
+
+void SplitVolumes(CullingVolumeSet& volumes, uint32_t copy, const ZhqMatrixRow& copyViewProjection, float overlap)
+{
+    ZhqPlane planes[7];
+    ZhqMatrixRow::ExtractFrustumPlanes(planes, copyViewProjection);
+    ZhqPlane a, b;
+    SplitPlanes(a, b, copyViewProjection, overlap);
+    planes[6] = a;
+    volumes.SetPlanes(4 * copy, planes, 7);
+    planes[6] = b;
+    volumes.SetPlanes(4 * copy + 1, planes, 7);
+}
+
+uint32_t ExtrudeShadowCasterPlanes(ZhqPlane out[kMaxPlanes], const ZhqMatrixRow& lightMatrix,
+                                   const ZhqVector3& lightDirection, const ZhqVector3& centre,
+                                   const ZhqPlane viewPlanes[7], bool floorCut)
+{
+    ZhqMatrixRow::ExtractFrustumPlanes(out, lightMatrix);
+    uint32_t n = 6;
+    bool facing[7];
+    for (uint32_t k = 0; k < 7; ++k)
+    {
+        facing[k] = lightDirection.Dot(viewPlanes[k].Normal()) > 0.0f;
+        if (facing[k] && n < kMaxPlanes)
+            out[n++] = viewPlanes[k];
+    }
+    const uint32_t edgeCount = floorCut ? uint32_t(std::size(kEdges)) : kAlwaysExamined;
+    for (uint32_t e = 0; e < edgeCount && n < kMaxPlanes; ++e)
+    {
+        const Edge& edge = kEdges[e];
+        if (facing[edge.a] == facing[edge.b])
+            continue;
+        const ZhqVector3 p1 = Math::IntersectThreePlanes(viewPlanes[edge.a], viewPlanes[edge.b], viewPlanes[edge.c]);
+        const ZhqVector3 p2 = Math::IntersectThreePlanes(viewPlanes[edge.a], viewPlanes[edge.b], viewPlanes[edge.d]);
+        const ZhqVector3 middle = (p1 + p2) * 0.5f;
+        const ZhqVector3 q = middle + lightDirection * (p1 + p2).Length();
+        const ZhqVector3 u = (p1 - q).Normalized();
+        const ZhqVector3 v = (p2 - q).Normalized();
+        // The light runs along the edge: its two extruded sides do not make a plane.
+        if (std::fabs(u.Dot(v)) > 0.99f)
+            continue;
+        ZhqVector3 normal = u.Cross(v);
+        if ((p1 - centre).Dot(normal) > 0.0f)
+            normal = -normal;
+        out[n++] = {normal.x, normal.y, normal.z, -normal.Dot(p1)};
+    }
+    return n;
+}
+
+uint32_t BuildShadowCasterVolume(ZhqPlane out[kMaxPlanes], const ZhqMatrixRow& lightMatrix,
+                                 const ZhqVector3& lightDirection, const ZhqMatrixRow* viewMatrix, float floorZ)
+{
+    if (!viewMatrix)
+    {
+        ZhqMatrixRow::ExtractFrustumPlanes(out, lightMatrix);
+        return 6;
+    }
+    ZhqVector3 centre;
+    bool floorCut = false;
+    ViewCentreAndFloorCut(centre, floorCut, *viewMatrix, floorZ);
+    ZhqPlane viewPlanes[7];
+    ViewPlanesWithFloor(viewPlanes, *viewMatrix, floorZ);
+    return ExtrudeShadowCasterPlanes(out, lightMatrix, lightDirection, centre, viewPlanes, floorCut);
+}
+} // namespace RenderViewCulling
+
+bool RenderView::BuildCullingVolumes(CullingVolumeSet& volumes, bool includeShadowCasters, float splitOverlap,
+                                     bool splitRequested) const
+{
+    using namespace RenderViewCulling;
+    // Compared unsigned, so a reversed range counts as past the limit.
+    const uint32_t range = static_cast<uint32_t>(lastCopy - firstCopy + 1);
+    assert(range <= kMaxCopies && "a view past four map copies is culled for the first four only");
+    const uint32_t count = range < kMaxCopies ? range : kMaxCopies;
+    const bool split = (flags & kFlagMultiGpu) != 0 && splitRequested;
+    volumes.Reset();
+    const bool casters = includeShadowCasters && (flags & kFlagShadows) != 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        ZhqMatrixRow translation;
+        ZhqMatrixRow::Translation(translation, static_cast<float>(firstCopy + static_cast<int32_t>(i)) * wrapWidth,
+                                  0.0f, 0.0f);
+        const ZhqMatrixRow copyViewProjection = ZhqMatrixRow::Multiply(translation, viewProjection);
+        if (split)
+            SplitVolumes(volumes, i, copyViewProjection, splitOverlap);
+        else
+            volumes.SetFromMatrix(4 * i, copyViewProjection);
+        if (!casters)
+            continue;
+        const ZhqMatrixRow copyLight = ZhqMatrixRow::Multiply(translation, lightMatrix);
+        ZhqVector3 centre;
+        bool floorCut = false;
+        ViewCentreAndFloorCut(centre, floorCut, copyViewProjection, sceneMin.z);
+        ZhqPlane viewPlanes[7];
+        ViewPlanesWithFloor(viewPlanes, copyViewProjection, sceneMin.z);
+        ZhqPlane planes[kMaxPlanes];
+        if (!split)
+        {
+            volumes.SetPlanes(4 * i + 2, planes,
+                              ExtrudeShadowCasterPlanes(planes, copyLight, lightDirection, centre, viewPlanes, floorCut));
+            continue;
+        }
+        ZhqPlane a, b;
+        SplitPlanes(a, b, copyViewProjection, splitOverlap);
+        const ZhqPlane right = viewPlanes[2];
+        viewPlanes[2] = a;
+        volumes.SetPlanes(4 * i + 2, planes,
+                          ExtrudeShadowCasterPlanes(planes, copyLight, lightDirection, centre, viewPlanes, floorCut));
+        viewPlanes[2] = right;
+        viewPlanes[3] = b;
+        volumes.SetPlanes(4 * i + 3, planes,
+                          ExtrudeShadowCasterPlanes(planes, copyLight, lightDirection, centre, viewPlanes, floorCut));
+    }
+    return split;
+}
