@@ -28,7 +28,7 @@
 #include "Platform/StandInTrace.h"
 #include "D3D12/D3D12Test.h"
 #include "Graphics/Renderer.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/WorldView/StrategicView/StrategicView.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"

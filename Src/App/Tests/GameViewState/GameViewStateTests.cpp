@@ -26,7 +26,7 @@
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/Common/RenderGlobals.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/BloomChain.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/WorldView/WorldView.h"
@@ -448,7 +448,7 @@ TEST_F(GameViewTest, StartViewFollowsTheOptions)
     };
     UserConfiguration::DeclareUserOptions(m_pApp->GetUserOptions());
     AppHost::Config& graphics = m_pApp->GetGraphicsOptions();
-    RenderSettings().RegisterOptions(graphics);
+    GraphicsOptions().Register(&graphics);
     for (const auto& c : cases)
     {
         graphics.SetInt(AppHost::Config::SectionId("General"), AppHost::Config::KeyId("AvailableViews"), c.available);
@@ -548,7 +548,7 @@ TEST_F(GameViewTest, UndeclaredViewOptionsKeepTheDefaults)
     EXPECT_EQ(view.GetAvailableViews(), App::GameViewState::kBothViews);
     EXPECT_FALSE(view.IsUIOnlyRendering());
     AppHost::Config declared;
-    RenderSettings().RegisterOptions(declared);
+    GraphicsOptions().Register(&declared);
     EXPECT_EQ(declared.GetInt(AppHost::Config::SectionId("General"), AppHost::Config::KeyId("AvailableViews")), 2);
     EXPECT_EQ(declared.GetInt(AppHost::Config::SectionId("Debug"), AppHost::Config::KeyId("UIOnlyRendering")), 0);
 }
@@ -759,9 +759,9 @@ TEST_F(GameViewTest, WorldViewCreationRecordMatchesAPythonReadingOfTheColours)
 
 TEST_F(GameViewTest, BloomChainFollowsTheGraphicsOption)
 {
-    RenderSettings on;
-    on.enableBloom = true;
-    RenderSettings off;
+    GraphicsOptions on;
+    on.bloomEnabled = true;
+    GraphicsOptions off;
     App::GameViewState view;
     view.SetupGameView(0, 1.0f, &on);
     ASSERT_TRUE(BloomChain::Exists());
@@ -814,8 +814,8 @@ TEST_F(GameViewTest, ResolutionChangeRebuildsAnExistingBloomChain)
     resized.m_iHeight = 720;
     view.OnResolutionChanged(&resized);
     EXPECT_FALSE(BloomChain::Exists());
-    RenderSettings on;
-    on.enableBloom = true;
+    GraphicsOptions on;
+    on.bloomEnabled = true;
     view.SetupGameView(0, 1.0f, &on);
     view.OnResolutionChanged(&resized);
     ASSERT_TRUE(BloomChain::Exists());
@@ -963,8 +963,8 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         const bool both = views == App::GameViewState::kBothViews;
         const uint32_t consumersBefore = ArtDefManager::Get()->GetConsumerCount();
         const std::vector<std::string> known = ConsumerNames();
-        RenderSettings bloom;
-        bloom.enableBloom = true;
+        GraphicsOptions bloom;
+        bloom.bloomEnabled = true;
         App::GameViewState view;
         view.SetAvailableViews(views);
         Platform::StandInTrace::Take();

@@ -2,7 +2,7 @@
 // A fixture for the world view's tests: the stand-in trace on, a fake host, and the world
 // view loaded, created and taken down through its real entry points.
 #include "Graphics/ArtDefs/ArtDefManager.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/RenderView.h"
@@ -23,7 +23,7 @@ protected:
     {
         Platform::StandInTrace::Enable();
         WorldView_SetHost(&m_Host);
-        m_Settings = RenderSettings{};
+        m_Settings = GraphicsOptions{};
         // The coarser of the terrain's two detail sets keeps the builds of small maps quick.
         m_Settings.terrainSynthesisDetailLevel = 2;
         m_Systems.camera = &m_Camera;
@@ -68,7 +68,7 @@ protected:
     static WorldViewInternal::WorldViewState& State() { return WorldViewInternal::GetWorldViewState(); }
 
     FakeWorldViewHost m_Host;
-    RenderSettings m_Settings;
+    GraphicsOptions m_Settings;
     GameCamera m_Camera;
     WorldViewSystems m_Systems;
 };
