@@ -318,7 +318,7 @@ void Vlq6App::SendPresentFailTelemetry()
 
 void Vlq6App::SendGraphicsOptionsTelemetry()
 {
-    const GraphicsOptions defaults;
+    const GraphicsOptions defaults = GraphicsOptions::LowProfile();
     const GraphicsOptions& render = m_pRenderSettings ? *m_pRenderSettings : defaults;
     const AppHost::Config& options = m_AppOptions;
     const int64_t windowMode =

@@ -320,6 +320,19 @@ void GraphicsOptions::Read(const AppHost::Config& store, const SelectedGraphicsA
         msaaSamples = adapter.maxMSAASampleCount;
 }
 
+GraphicsOptions GraphicsOptions::LowProfile()
+{
+    GraphicsOptions options;
+    options.performanceImpact = 0;
+    options.memoryImpact = 0;
+    AppHost::Config store;
+    options.Register(&store);
+    const SelectedGraphicsAdapter adapter{};
+    ApplyPresets(&store, adapter);
+    options.Read(store, adapter);
+    return options;
+}
+
 void GraphicsOptions::Validate(AppHost::Config* store, const SelectedGraphicsAdapter& adapter)
 {
     if (!store)

@@ -69,6 +69,10 @@ struct GraphicsOptions
     // "DefaultTimeOfDay" that is not finite the registered default.
     void Read(const AppHost::Config& store, const SelectedGraphicsAdapter& adapter);
 
+    // The record a load with both master keys at 0 (the low profile) gives on an adapter
+    // without MSAA.
+    static GraphicsOptions LowProfile();
+
     // Clamps every key to its range and to what the adapter and device can do. Null: nothing.
     static void Validate(AppHost::Config* store, const SelectedGraphicsAdapter& adapter);
     // Validate, then the presets of the two master keys. Null: nothing.

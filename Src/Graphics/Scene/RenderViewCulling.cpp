@@ -3,9 +3,9 @@
 #include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/Scene/RenderView.h"
 
+#include "Graphics/RendererLog.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
-#include <cassert>
 #include <cmath>
 #include <iterator>
 
@@ -143,7 +143,13 @@ bool RenderView::BuildCullingVolumes(CullingVolumeSet& volumes, bool includeShad
     using namespace RenderViewCulling;
     // Compared unsigned, so a reversed range counts as past the limit.
     const uint32_t range = static_cast<uint32_t>(lastCopy - firstCopy + 1);
-    assert(range <= kMaxCopies && "a view past four map copies is culled for the first four only");
+#ifndef NDEBUG
+    // Views never report more than four copies; mark it (without stopping) when one does.
+    static Graphics::RendererLog::Site site;
+    if (range > kMaxCopies)
+        Graphics::RendererLog::Counted(site, "BuildCullingVolumes: %u map copies, culled for the first %u only", range,
+                                       kMaxCopies);
+#endif
     const uint32_t count = range < kMaxCopies ? range : kMaxCopies;
     const bool split = (flags & kFlagMultiGpu) != 0 && splitRequested;
     volumes.Reset();

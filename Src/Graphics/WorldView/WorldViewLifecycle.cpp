@@ -310,7 +310,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         Platform::LogLinePrintf(u"Renderer.log", "World view loaded again without an unload: unloaded first");
         WorldView_Unload();
     }
-    const GraphicsOptions options = settings ? *settings : GraphicsOptions{};
+    const GraphicsOptions options = settings ? *settings : GraphicsOptions::LowProfile();
     state.disabled = options.availableViews == 0; // strategic view only
     if (state.disabled)
         return true;

@@ -96,7 +96,7 @@ void ApplyGraphicsStore(App::ApplicationServices& app)
         RenderGlobals::ApplyGraphicsOptions(*settings);
         return;
     }
-    GraphicsOptions settings;
+    GraphicsOptions settings = GraphicsOptions::LowProfile();
     settings.Read(graphics, app.GetGraphicsAdapter());
     RenderGlobals::ApplyGraphicsOptions(settings);
 }

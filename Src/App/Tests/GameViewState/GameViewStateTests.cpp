@@ -759,9 +759,9 @@ TEST_F(GameViewTest, WorldViewCreationRecordMatchesAPythonReadingOfTheColours)
 
 TEST_F(GameViewTest, BloomChainFollowsTheGraphicsOption)
 {
-    GraphicsOptions on;
+    GraphicsOptions on = GraphicsOptions::LowProfile();
     on.bloomEnabled = true;
-    GraphicsOptions off;
+    GraphicsOptions off = GraphicsOptions::LowProfile();
     App::GameViewState view;
     view.SetupGameView(0, 1.0f, &on);
     ASSERT_TRUE(BloomChain::Exists());
@@ -814,7 +814,7 @@ TEST_F(GameViewTest, ResolutionChangeRebuildsAnExistingBloomChain)
     resized.m_iHeight = 720;
     view.OnResolutionChanged(&resized);
     EXPECT_FALSE(BloomChain::Exists());
-    GraphicsOptions on;
+    GraphicsOptions on = GraphicsOptions::LowProfile();
     on.bloomEnabled = true;
     view.SetupGameView(0, 1.0f, &on);
     view.OnResolutionChanged(&resized);
@@ -963,7 +963,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         const bool both = views == App::GameViewState::kBothViews;
         const uint32_t consumersBefore = ArtDefManager::Get()->GetConsumerCount();
         const std::vector<std::string> known = ConsumerNames();
-        GraphicsOptions bloom;
+        GraphicsOptions bloom = GraphicsOptions::LowProfile();
         bloom.bloomEnabled = true;
         App::GameViewState view;
         view.SetAvailableViews(views);

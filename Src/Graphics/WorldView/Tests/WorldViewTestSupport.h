@@ -16,6 +16,20 @@
 #include <string>
 #include <vector>
 
+// The low profile with the small targets and the noon light the world-view tests were
+// written against.
+inline GraphicsOptions WorldViewTestOptions()
+{
+    GraphicsOptions options = GraphicsOptions::LowProfile();
+    options.aoDepthResolution = 512;
+    options.aoRenderResolution = 512;
+    options.shadowmapResolution = 1024;
+    options.overlayResolution = 1024;
+    options.fowMaskResolution = 512;
+    options.timeOfDaySetting = 12.0;
+    return options;
+}
+
 class WorldViewCoreTest : public ::testing::Test
 {
 protected:
@@ -23,7 +37,7 @@ protected:
     {
         Platform::StandInTrace::Enable();
         WorldView_SetHost(&m_Host);
-        m_Settings = GraphicsOptions{};
+        m_Settings = WorldViewTestOptions();
         // The coarser of the terrain's two detail sets keeps the builds of small maps quick.
         m_Settings.terrainSynthesisDetailLevel = 2;
         m_Systems.camera = &m_Camera;

@@ -373,7 +373,7 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        m_Settings = GraphicsOptions{};
+        m_Settings = WorldViewTestOptions();
         m_Settings.terrainSynthesisDetailLevel = 2; // the fixture's quick terrain, as set up
         LoadAndCreate();
         State().waves.CreateDrawStates(1, 2);
