@@ -29,6 +29,7 @@
 #include "D3D12/D3D12Test.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Common/GraphicsOptions.h"
+#include "Graphics/DeviceDatabase.h"
 #include "Graphics/WorldView/StrategicView/StrategicView.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
@@ -1044,6 +1045,15 @@ TEST_P(DeviceSelectionTest, SelectsAdapterAndAdjustsDisplayOptions)
 {
     const DeviceCase c = GetParam();
     SCENARIO({
+        // The device table rates the adapters: the cases' flags become its rows' flags, the
+        // platform's software flag its software-adapter flag.
+        std::vector<Graphics::DeviceDatabaseEntry> rows;
+        for (const DXGI_ADAPTER_DESC1& desc : c.adapters)
+        {
+            const uint32_t flags = (desc.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) ? 0x40u : desc.Flags;
+            rows.push_back({desc.VendorId, desc.DeviceId, 0, 0, 0, flags});
+        }
+        Graphics::DeviceDatabaseTest::AddRows(rows.data(), static_cast<uint32_t>(rows.size()));
         D3D12Test::SetAdapters(c.adapters.data(), static_cast<UINT>(c.adapters.size()));
         setenv("AUREVANT_HEADLESS_DISPLAY", c.display, 1);
         std::vector<std::string> args;
