@@ -374,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"d3d12-swapchain", 1, "Vlq6App FinalShutdown 3",
                  {" Running SetupGraphics() ...", " Renderer failed to start up.", " BackBufferFormat = 28.",
                   " Width = 1920.", " Height = 1080.", " Windowed = 1.", " MSAASamples = 1.", " RefreshRateInHz = 60.",
-                  " VSync = 0.", " ThreadingMode = 0.", " SetupGraphics() failed."},
+                  " VSync = 1.", " ThreadingMode = 0.", " SetupGraphics() failed."},
                  "Graphics setup has failed.",
                  // Full screen refused, then windowed refused: two tries, one failure line.
                  {"Vlq6App StartRenderer 1920x1080 windowed=0", "Vlq6App StartRenderer failed 1",

@@ -1937,8 +1937,9 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
         static uint32_t clutterPatches = ~0u;
         static float timeOfDay = -1.0f;
         static bool screenSpaceOverlay = false;
+        // The low profile, whose screen-space overlay starts off for the toggle to turn on.
         const int code = RunApplication(
-            GameRunArguments({"-gameviewscript", script}), [](Vlq6App& app, uint64_t) {
+            GameRunArguments({"-gameviewscript", script, "-PerformanceImpact", "0"}), [](Vlq6App& app, uint64_t) {
                 static int phase = 0;
                 static int gameFrames = 0;
                 static const Events::ListenerDelegate listener(&printed, [](void* object, const void* payload) {
