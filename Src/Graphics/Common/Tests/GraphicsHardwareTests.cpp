@@ -150,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"MissingFromTable", {{0x10DE, 0x7777}}, false, {0x7777}, 0, -1},
         DetectionCase{"SoftwareOnlyRefused", {{0x1414, 0x008C}}, false, {}, 0, -1},
         DetectionCase{"SoftwareOnlyAllowed", {{0x1414, 0x008C}}, true, {0x008C}, 0, -1},
-        DetectionCase{"SoftwareDroppedBesideHardware", {{0x1414, 0x008C}, {0x10DE, 0x0104}}, true, {0x0104}, 0, -1},
+        // Allowed beside hardware, the software adapter is kept in the count but moved last.
+        DetectionCase{"SoftwareLastBesideHardware", {{0x1414, 0x008C}, {0x10DE, 0x0104}}, true, {0x0104, 0x008C}, 0, -1},
         // Reported once, and placed after the rated AMD and NVIDIA adapters.
         DetectionCase{"UnratedAfterRated",
                       {{0x1002, 0x0208}, {0x8086, 0x0102}, {0x10DE, 0x0104}, {0x1002, 0x0203}},

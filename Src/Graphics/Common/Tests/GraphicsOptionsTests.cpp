@@ -62,10 +62,15 @@ void LoadFromText(LoadedOptions& out, const std::string& fileText, const Selecte
 
 std::string OptionsFile(const std::vector<std::pair<std::string, std::string>>& keys)
 {
-    // Keys are found by name whatever section they stand in.
-    std::string text = "Version 10\r\n[Video]\r\n";
+    // Each key under its own section.
+    std::string text = "Version 10\r\n";
     for (const auto& [key, value] : keys)
+    {
+        for (const GraphicsOptionKey& row : kGraphicsOptionKeys)
+            if (key == row.key)
+                text += std::string("[") + row.section + "]\r\n";
         text += key + " " + value + "\r\n";
+    }
     return text;
 }
 
@@ -332,7 +337,9 @@ TEST(GraphicsOptionsTest, EveryKeyOutOfRangeReadsBackClamped)
         for (const GraphicsOptionKey& key : kGraphicsOptionKeys)
         {
             if (key.range == GraphicsOptionKey::Range::kClamped)
+            {
                 EXPECT_EQ(Stored(store, key.key), extreme > 0 ? key.max : key.min) << key.key;
+            }
         }
         EXPECT_EQ(Stored(store, "MSAA"), extreme > 0 ? 8 : -1);
         EXPECT_EQ(Stored(store, "MSAAQuality"), extreme > 0 ? 16 : 0);
@@ -347,13 +354,14 @@ TEST(GraphicsOptionsTest, EveryKeyOutOfRangeReadsBackClamped)
 TEST(GraphicsOptionsTest, HostileFileLoadsWithDefaultsAndClamps)
 {
     std::string text = "Version 10\r\n";
-    text += "MSAA many\r\n";                                  // not a number
-    text += "ShadowMapResolution 99999999999999999999\r\n";    // 20 digits
+    text += "EnableAO 0\r\n"; // before any section: not read
+    text += "[Video]\r\nMSAA many\r\n";                       // not a number
+    text += "ShadowMapResolution 99999999999999999999\r\n";     // 20 digits
     text += "RefreshRateInHz -99999999999999999999\r\n";
-    text += "DefaultTimeOfDay nan\r\n";
-    text += "TerrainQuality " + std::string(1 << 20, '7') + "\r\n"; // a 1 MB line
-    text += "[NoSuchSection\r\nEnableAO 1\r\n";                  // a broken section line
     text += "PerformanceImpact -1\r\nMemoryImpact -1\r\n";
+    text += "[General]\r\nDefaultTimeOfDay nan\r\n";
+    text += "[Terrain]\r\nTerrainQuality " + std::string(1 << 20, '7') + "\r\n"; // a 1 MB line
+    text += "[Broken\r\nSSReflectPasses 9\r\n";
     for (const char* time : {"nan", "inf", "-inf", "1e999"})
     {
         SCOPED_TRACE(time);
@@ -365,6 +373,9 @@ TEST(GraphicsOptionsTest, HostileFileLoadsWithDefaultsAndClamps)
         EXPECT_EQ(Stored(loaded.store, "MSAA"), 1);
         EXPECT_EQ(Stored(loaded.store, "ShadowMapResolution"), 8192);
         EXPECT_EQ(Stored(loaded.store, "RefreshRateInHz"), 30);
+        EXPECT_EQ(Stored(loaded.store, "EnableAO"), 1);
+        const int32_t passes = Stored(loaded.store, "SSReflectPasses");
+        EXPECT_TRUE(passes >= 0 && passes <= 4) << passes;
         const int32_t quality = Stored(loaded.store, "TerrainQuality");
         EXPECT_TRUE(quality >= 0 && quality <= 4) << quality;
         EXPECT_TRUE(std::isfinite(loaded.record.timeOfDaySetting));
