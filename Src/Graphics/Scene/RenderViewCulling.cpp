@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace RenderViewCulling
 {
@@ -27,10 +28,77 @@ constexpr Edge kEdges[] = {
 };
 constexpr uint32_t kAlwaysExamined = 12;
 
-ZhqPlane PlaneThrough(const ZhqVector3& p0, const ZhqVector3& p1, const ZhqVector3& p2)
+// Row-major 4 x 4 in double, for the split planes.
+struct Matrix4d
 {
-    const ZhqVector3 normal = (p1 - p0).Cross(p2 - p0);
-    return {normal.x, normal.y, normal.z, -normal.Dot(p0)};
+    double m[4][4];
+};
+
+// Gauss-Jordan with partial pivoting; false for a singular matrix.
+bool InvertDouble(Matrix4d& out, const ZhqMatrixRow& in)
+{
+    double a[4][8];
+    const ZhqVector4 rows[4] = {in.mRow0, in.mRow1, in.mRow2, in.mRow3};
+    for (int r = 0; r < 4; ++r)
+    {
+        const double values[4] = {rows[r].x, rows[r].y, rows[r].z, rows[r].w};
+        for (int c = 0; c < 4; ++c)
+        {
+            a[r][c] = values[c];
+            a[r][c + 4] = r == c ? 1.0 : 0.0;
+        }
+    }
+    for (int c = 0; c < 4; ++c)
+    {
+        int pivot = c;
+        for (int r = c + 1; r < 4; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c]))
+                pivot = r;
+        if (a[pivot][c] == 0.0)
+            return false;
+        for (int k = 0; k < 8; ++k)
+            std::swap(a[c][k], a[pivot][k]);
+        const double scale = 1.0 / a[c][c];
+        for (int k = 0; k < 8; ++k)
+            a[c][k] *= scale;
+        for (int r = 0; r < 4; ++r)
+        {
+            if (r == c)
+                continue;
+            const double f = a[r][c];
+            for (int k = 0; k < 8; ++k)
+                a[r][k] -= f * a[c][k];
+        }
+    }
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out.m[r][c] = a[r][c + 4];
+    return true;
+}
+
+struct Vector3d
+{
+    double x, y, z;
+};
+
+Vector3d UnprojectDouble(const Matrix4d& inverse, double x, double y, double z)
+{
+    double v[4];
+    for (int c = 0; c < 4; ++c)
+        v[c] = x * inverse.m[0][c] + y * inverse.m[1][c] + z * inverse.m[2][c] + inverse.m[3][c];
+    return {v[0] / v[3], v[1] / v[3], v[2] / v[3]};
+}
+
+ZhqPlane PlaneThroughDouble(const Vector3d& p0, const Vector3d& p1, const Vector3d& p2)
+{
+    const Vector3d u{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
+    const Vector3d v{p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
+    const Vector3d n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+    // Scaled to a unit normal here, as the set would, so that the float keeps the digits.
+    const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    const double k = length > 0.0 ? 1.0 / length : 0.0;
+    return {static_cast<float>(n.x * k), static_cast<float>(n.y * k), static_cast<float>(n.z * k),
+            static_cast<float>(-(n.x * p0.x + n.y * p0.y + n.z * p0.z) * k)};
 }
 
 ZhqVector3 Unproject(const ZhqMatrixRow& inverse, float x, float y, float z)
@@ -64,12 +132,18 @@ void ViewPlanesWithFloor(ZhqPlane viewPlanes[7], const ZhqMatrixRow& viewProject
 
 void SplitPlanes(ZhqPlane& a, ZhqPlane& b, const ZhqMatrixRow& copyViewProjection, float s)
 {
-    ZhqMatrixRow inverse;
-    ZhqMatrixRow::Inverse(inverse, copyViewProjection);
-    a = PlaneThrough(Unproject(inverse, s, 0.0f, 0.0f), Unproject(inverse, s, 1.0f, 0.0f),
-                     Unproject(inverse, s, 0.5f, 0.5f));
-    b = PlaneThrough(Unproject(inverse, -s, 0.0f, 0.0f), Unproject(inverse, -s, 0.5f, 0.5f),
-                     Unproject(inverse, -s, 1.0f, 0.0f));
+    // In double: the points lie close together near the camera, and a float inverse and cross
+    // product would lose the plane's last digits.
+    Matrix4d inverse;
+    if (!InvertDouble(inverse, copyViewProjection))
+    {
+        a = b = ZhqPlane{};
+        return;
+    }
+    a = PlaneThroughDouble(UnprojectDouble(inverse, s, 0.0, 0.0), UnprojectDouble(inverse, s, 1.0, 0.0),
+                           UnprojectDouble(inverse, s, 0.5, 0.5));
+    b = PlaneThroughDouble(UnprojectDouble(inverse, -s, 0.0, 0.0), UnprojectDouble(inverse, -s, 0.5, 0.5),
+                           UnprojectDouble(inverse, -s, 1.0, 0.0));
 }
 
 void SplitVolumes(CullingVolumeSet& volumes, uint32_t copy, const ZhqMatrixRow& copyViewProjection, float overlap)
