@@ -1108,6 +1108,36 @@ TEST_P(DeviceSelectionTest, SelectsAdapterAndAdjustsDisplayOptions)
     });
 }
 
+// Without any adapter (or with only the platform's software adapter, refused by default)
+// start-up stops at the device selection with its message.
+TEST(AppScenario, NoUsableAdapterStopsAtDeviceSelection)
+{
+    for (const bool softwareOnly : {false, true})
+    {
+        SCOPED_TRACE(softwareOnly);
+        SCENARIO({
+            DXGI_ADAPTER_DESC1 software = D3D12Test::GetDefaultAdapter();
+            software.VendorId = 0x1414;
+            software.DeviceId = 0x008C;
+            const Graphics::DeviceDatabaseEntry row{0x1414, 0x008C, 0, 0, 0, 0x40};
+            Graphics::DeviceDatabaseTest::AddRows(&row, 1);
+            D3D12Test::SetAdapters(&software, softwareOnly ? 1 : 0);
+            bool stepped = false;
+            const int code = RunApplication({"-AcceptEULA"}, [&stepped](Vlq6App&, uint64_t) {
+                stepped = true;
+                AppHost::RequestQuit(0);
+                return true;
+            });
+            Check(!stepped, "the application ran without an adapter");
+            bool found = false;
+            for (const std::string& line : ReadFileLines(Product() / "Logs" / "Startup.log"))
+                found = found || line.find(" No compatible graphics device found.") != std::string::npos;
+            Check(found, "no message about the missing device");
+            Finish(code, 1);
+        });
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Adapters, DeviceSelectionTest,
     ::testing::Values(
