@@ -477,7 +477,7 @@ void SetOptionValue(lua_State* state, int32_t category)
     {
     case LUA_TNUMBER:
         if (entry->type == AppHost::Config::kInt)
-            store->SetInt(sectionId, id, Platform::WrapToInt32(lua_tonumber(state, 3)));
+            SetOptionInt(store, section, name, Platform::WrapToInt32(lua_tonumber(state, 3)));
         else if (entry->type == AppHost::Config::kFloat)
             store->SetFloat(sectionId, id, lua_tonumber(state, 3));
         else
