@@ -19,6 +19,7 @@
 #include "App/UIPreview.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Simulation/CombatPresentation.h"
+#include "App/Simulation/UnitSimulationStandIn.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "App/Audio/AudioApp.h"
@@ -41,6 +42,8 @@
 #include "Graphics/Scene/BloomChain.h"
 #include "Graphics/Scene/LeaderScreen.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/Scene/ColorKeySystem.h"
+#include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/SceneResources.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
@@ -468,6 +471,7 @@ GameViewState::~GameViewState()
         if (m_bRunning && !IsWorldViewDisabled() && WorldView_IsCreated())
             WorldView_Shutdown();
         WorldView_SetHost(nullptr);
+        SetUnitSimulationAccess(nullptr);
         WorldViewHostOfGameView().Bind(nullptr);
     }
 }
@@ -838,7 +842,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     if (!m_pCommandStream)
         m_pCommandStream = Graphics::CommandStream::Create(streamDesc, workerIndex);
     m_Camera.SubscribeEvents();
-    ColorKey::Setup();
+    ColorKeySystem_Setup();
     UnitSim::Setup();
     FOWSystem_Load(m_Fog);
     SkyBox::Load();
@@ -854,17 +858,20 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
                                               AppHost::Config::KeyId("ShadowMapResolution"));
         leaderQuality = graphics.GetInt(AppHost::Config::SectionId("Leaders"), AppHost::Config::KeyId("Quality"));
     }
-    GameLighting::Load("../../Assets", shadows, shadowMapResolution, 40);
-    LeaderScreen_Load(workerIndex, leaderQuality, GameLighting::GetFirstHandle(), GameLighting::GetSecondHandle());
+    Lighting::GameLighting& lighting = Lighting::GameLighting::Get();
+    const bool lightingReady = lighting.Setup("../../Assets", shadows,
+                                              static_cast<uint32_t>(std::max(shadowMapResolution, 0)), 40);
+    LeaderScreen_Load(workerIndex, leaderQuality, lighting.GetShadowMapTexture(), lighting.GetShadowDepthTarget());
     m_Camera.SetLookAtTimeScale(cameraLookAtTimeScale);
     WorldViewHostOfGameView().Bind(this);
     WorldView_SetHost(&WorldViewHostOfGameView());
+    SetUnitSimulationAccess(&AppSimulation::GetUnitSimulationStandIn());
     WorldViewSystems systems;
     systems.fog = &m_Fog;
     systems.camera = &m_Camera;
     systems.plotVisibility = &PlotVisibilityMap::Get();
     systems.skyBoxLoaded = true;
-    systems.lightingLoaded = GameLighting::IsLoaded();
+    systems.lightingLoaded = lightingReady;
     WorldView_Load(workerIndex, settings, systems);
     if (settings && settings->bloomEnabled)
         CreateBloomChain();
@@ -881,7 +888,7 @@ void GameViewState::SetupCamera()
     ArtDefManager* art = ArtDefManager::Get();
     if (!art)
         return;
-    ColorKey::RegisterArtDefConsumers(*art);
+    ColorKeySystem_RegisterConsumer(*art);
     LeaderScreen_RegisterArtDefConsumers();
     // Both are off when only the 3D view is available.
     if (m_iAvailableViews != kWorldOnly)
@@ -1140,12 +1147,13 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
 
 void GameViewState::ShutdownWorldView()
 {
-    ColorKey::Shutdown();
+    ColorKeySystem_Shutdown();
     LeaderScreen_Unload();
     BloomChain::Destroy();
-    GameLighting::Unload();
+    Lighting::GameLighting::Get().Shutdown();
     WorldView_Unload();
     WorldView_SetHost(nullptr);
+    SetUnitSimulationAccess(nullptr);
     WorldViewHostOfGameView().Bind(nullptr);
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicScene.Release();

@@ -252,6 +252,18 @@ TEST_F(AppRunTest, HeadlessRunReachesMainMenuAndExitsCleanly)
     EXPECT_EQ(std::system((diff + " > /dev/null").c_str()), 0) << diff;
     EXPECT_TRUE(InOrder(m_trace, kNormalShutdown));
 
+    // The online client starts as the null client, never connects and stops its worker.
+    const std::vector<std::string> online = ReadLines(Logs() / "OmbrelLive.log");
+    EXPECT_TRUE(InOrder(online, {"Using OmbrelLive API 238142: olClient Live Build:238142", "Creating ombrel live...",
+                                 "OmbrelLive created", "Setting ombrel live debug info...",
+                                 "Adding ombrel live notification handlers...", "Starting ombrel live...",
+                                 "OmbrelLive started"}))
+        << ReadFile(Logs() / "OmbrelLive.log");
+    const std::string onlineText = ReadFile(Logs() / "OmbrelLive.log");
+    EXPECT_EQ(onlineText.find("Tamber has become connected"), std::string::npos) << onlineText;
+    EXPECT_NE(onlineText.find("\"OmbrelLive Thread\" (ID:"), std::string::npos) << onlineText;
+    EXPECT_EQ(onlineText.find("is still running"), std::string::npos) << onlineText;
+
     // The art provider took the shipped base art file, the UI was configured from it on the
     // starting thread, and the manager shut down.
     const std::vector<std::string> art = ReadLines(Logs() / "ArtDef.log");

@@ -114,18 +114,25 @@ void RenderWorldWater(WorldViewState& state, const RenderView& view, uint16_t co
     w.fowMask = own.fowMask;
     for (int i = 0; i < 4; ++i)
         w.shared[i] = own.derived[i];
-    // The frame's lighting: its sets' textures, the render globals' lighting view where a set
-    // names none, and the environment view as the lighting handle.
-    state.timeOfDay.SetLightingDefaults(own.derived[WorldViewRenderTargets::kLightingView],
-                                        own.derived[WorldViewRenderTargets::kEnvironmentView]);
-    Graphics::LightingRecord lighting;
-    state.timeOfDay.EvaluateLighting(lighting);
+    // The frame's lighting: the blended environment cubes, the shadow map and the two specular
+    // lookup textures (the render globals' lighting view for any not made), the environment view
+    // as the lighting handle; its exposure, light-map weight and day and night thresholds.
+    const uint16_t fallback = own.derived[WorldViewRenderTargets::kLightingView];
+    const Lighting::GameLighting* lighting = state.timeOfDay.GetLighting();
+    const uint16_t textures[4] = {lighting ? lighting->GetCubes().texture : uint16_t(0),
+                                  lighting ? lighting->GetShadowMapTexture() : uint16_t(0),
+                                  lighting ? lighting->GetGGXLUT() : uint16_t(0),
+                                  lighting ? lighting->GetBeckmanLUT() : uint16_t(0)};
+    Lighting::LightEnvironment environment;
+    state.timeOfDay.EvaluateLighting(environment);
+    const float values[4] = {environment.exposure, environment.lightMapWeight, environment.dayThreshold,
+                             environment.nightThreshold};
     for (int i = 0; i < 4; ++i)
     {
-        w.lightingTextures[i] = lighting.textures[i];
-        w.lighting[i] = lighting.waterValues[i];
+        w.lightingTextures[i] = textures[i] != 0 ? textures[i] : fallback;
+        w.lighting[i] = values[i];
     }
-    w.lightingHandle = lighting.handle;
+    w.lightingHandle = own.derived[WorldViewRenderTargets::kEnvironmentView];
     w.time = static_cast<float>(view.totalTime);
     w.unclipped = (view.flags & RenderView::kFlagNoWrap) == 0 ? 1 : 0;
     w.viewIndex = view.GetViewIndex();
