@@ -58,9 +58,10 @@ void ReportMultipleGpus(const GraphicsAdapterInfo* entries, uint32_t gpuCount)
 {
     Telemetry::EventRecord record = HardwareEvent("Graphics_MGPU");
     Telemetry::EventRecord::AddUInt64(record, "GPUCount", gpuCount);
-    static const char* const kNames[4][2] = {
-        {"DeviceID_0", "VendorID_0"}, {"DeviceID_1", "VendorID_1"},
-        {"DeviceID_2", "VendorID_2"}, {"DeviceID_3", "VendorID_3"}};
+    static const char* const kNames[4][2] = {{"DeviceID_0", "VendorID_0"},
+                                             {"DeviceID_1", "VendorID_1"},
+                                             {"DeviceID_2", "VendorID_2"},
+                                             {"DeviceID_3", "VendorID_3"}};
     for (uint32_t i = 0; i < 4; ++i)
     {
         const bool present = i < gpuCount;
@@ -108,7 +109,8 @@ void DetectGraphicsAdapters(bool allowSoftware)
         if (entries[i].performanceLevel == GraphicsAdapterInfo::kUnratedLevel)
             ReportUnknownDevice(entries[i]);
     }
-    uint32_t n = allowSoftware ? count : PartitionFirst(entries, count, [](auto& a) { return !IsSoftware(a); });
+    uint32_t n =
+        allowSoftware ? count : PartitionFirst(entries, count, [](auto& a) { return !IsSoftware(a); });
     list.detected = true;
     list.count = n;
     if (n == 0)
@@ -120,16 +122,18 @@ void DetectGraphicsAdapters(bool allowSoftware)
         if (hardware != 0)
             n = hardware;
     }
-    uint32_t m = PartitionFirst(entries, n, [](auto& a) { return a.vendorId == kVendorAMD || a.vendorId == kVendorNVIDIA; });
+    uint32_t m = PartitionFirst(
+        entries, n, [](auto& a) { return a.vendorId == kVendorAMD || a.vendorId == kVendorNVIDIA; });
     if (m == 0)
         m = n;
-    const uint32_t rated = PartitionFirst(entries, m, [](auto& a) {
-        return a.performanceLevel != GraphicsAdapterInfo::kUnratedLevel;
-    });
+    const uint32_t rated = PartitionFirst(
+        entries, m, [](auto& a) { return a.performanceLevel != GraphicsAdapterInfo::kUnratedLevel; });
     if (rated != 0)
         m = rated;
-    std::stable_sort(entries, entries + m, [](auto& a, auto& b) { return a.performanceLevel > b.performanceLevel; });
-    const uint32_t gpus = static_cast<uint32_t>(std::count_if(entries, entries + m, [](auto& a) { return !IsSoftware(a); }));
+    std::stable_sort(entries, entries + m,
+                     [](auto& a, auto& b) { return a.performanceLevel > b.performanceLevel; });
+    const uint32_t gpus =
+        static_cast<uint32_t>(std::count_if(entries, entries + m, [](auto& a) { return !IsSoftware(a); }));
     if (gpus >= 2)
         ReportMultipleGpus(entries, gpus);
 }
@@ -153,9 +157,10 @@ void CompleteAdapterInfo(SelectedGraphicsAdapter* selected, SelectedGraphicsAdap
     selection.adapterIndex[1] = -1;
     selection.nodeCount[0] = 1;
     Graphics::SelectAdaptersAndDevices(selection);
-    adapterInfo->maxMSAASampleCount = static_cast<int32_t>(Graphics::Renderer::GetMaxMSAASampleCount(backBufferFormat));
-    adapterInfo->driver = Graphics::DeviceDatabase::GetDriverVersion(selected->info.deviceId, selected->info.vendorId,
-                                                                    selected->info.name);
+    adapterInfo->maxMSAASampleCount =
+        static_cast<int32_t>(Graphics::Renderer::GetMaxMSAASampleCount(backBufferFormat));
+    adapterInfo->driver = Graphics::DeviceDatabase::GetDriverVersion(
+        selected->info.deviceId, selected->info.vendorId, selected->info.name);
     if (selected->info.performanceLevel == GraphicsAdapterInfo::kUnratedLevel)
         adapterInfo->unratedDevice = 1;
 }

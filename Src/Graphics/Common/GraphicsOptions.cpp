@@ -21,8 +21,8 @@ constexpr Key::Range kClamped = Key::Range::kClamped;
 constexpr Key::Range kUnlimited = Key::Range::kUnlimited;
 constexpr Key::Range kSpecial = Key::Range::kSpecial;
 
-constexpr Key Int(const char* section, const char* key, const char* help, Key::Range range, int32_t min, int32_t max,
-                  int32_t G::*field)
+constexpr Key Int(const char* section, const char* key, const char* help, Key::Range range, int32_t min,
+                  int32_t max, int32_t G::*field)
 {
     return {section, key, help, range, min, max, Key::Kind::kInt, field, nullptr, false, 0};
 }
@@ -42,57 +42,62 @@ constexpr Key Fixed(Key key, int32_t value)
 
 extern constexpr GraphicsOptionKey kGraphicsOptionKeys[kGraphicsOptionKeyCount] = {
     Int("Video", "PerformanceImpact",
-        "Overrides all other options to achieve desired performance profile. Must be set to -1 for changes in this "
-        "file to be applied.",
+        "Overrides all other options to achieve desired performance profile. Must be set to -1 for changes "
+        "in this file to be applied.",
         kClamped, -1, 4, &G::performanceImpact),
     Int("Video", "MemoryImpact",
-        "Overrides all other options to achieve desired memory profile. Must be set to -1 for changes in this file "
-        "to be applied.",
+        "Overrides all other options to achieve desired memory profile. Must be set to -1 for changes in "
+        "this file to be applied.",
         kClamped, -1, 4, &G::memoryImpact),
-    Int("Video", "MSAA", "MSAA sample count.  0 ==> 1. -1 ==> Max available", kSpecial, 0, 0, &G::msaaSamples),
-    Int("Video", "MSAAQuality", "MSAA quality, enables EQAA or CSAA if supported", kSpecial, 0, 16, &G::msaaQuality),
-    Bool("Video", "VSync", "1 = Wait for vertical sync. 0 = I don't mind tearing artifacts", kClamped, &G::vsync),
+    Int("Video", "MSAA", "MSAA sample count.  0 ==> 1. -1 ==> Max available", kSpecial, 0, 0,
+        &G::msaaSamples),
+    Int("Video", "MSAAQuality", "MSAA quality, enables EQAA or CSAA if supported", kSpecial, 0, 16,
+        &G::msaaQuality),
+    Bool("Video", "VSync", "1 = Wait for vertical sync. 0 = I don't mind tearing artifacts", kClamped,
+         &G::vsync),
     Int("Video", "OverlayResolution", "Resolution of overlay texture (NxN)", kClamped, 2048, 4096,
         &G::overlayResolution),
     Int("Video", "ShadowMapResolution", "Resolution of shadow map (NxN)", kClamped, 2048, 8192,
         &G::shadowmapResolution),
     Int("Video", "AODepthResolution", "Resolution of ambient occlusion depth map (NxN)", kSpecial, 0, 0,
         &G::aoDepthResolution),
-    Int("Video", "AORenderResolution", "Resolution of ambient occlusion render texture (NxN)", kClamped, 1024, 2048,
-        &G::aoRenderResolution),
+    Int("Video", "AORenderResolution", "Resolution of ambient occlusion render texture (NxN)", kClamped, 1024,
+        2048, &G::aoRenderResolution),
     Int("Video", "TerrainHeightMaskResolution", "Resolution of mask for FOW (NxN)", kClamped, 512, 1024,
         &G::fowMaskResolution),
-    Int("Video", "RefreshRateInHz", "Refresh rate for fullscreen mode. Ignored for windowed mode", kClamped, 30, 144,
-        &G::refreshRateInHz),
-    Bool("Video", "ReducedAssetTextures", "Set to 0 to use full resolution textures.  Non-zero to reduce them",
-         kClamped, &G::reducedAssetTextures),
+    Int("Video", "RefreshRateInHz", "Refresh rate for fullscreen mode. Ignored for windowed mode", kClamped,
+        30, 144, &G::refreshRateInHz),
+    Bool("Video", "ReducedAssetTextures",
+         "Set to 0 to use full resolution textures.  Non-zero to reduce them", kClamped,
+         &G::reducedAssetTextures),
     Int("Terrain", "TerrainSynthesisDetailLevel", "1 = full-res, 2 = low-res.", kClamped, 0, 2,
         &G::terrainSynthesisDetailLevel),
-    Int("Terrain", "TerrainQuality", "Valid settings are 0 to 4.  Higher number = higher quality.", kClamped, 0, 4,
-        &G::terrainQuality),
-    Bool("Terrain", "ReducedTerrainMaterials", "Discard less important terrain materials. Saves memory.", kClamped,
-         &G::reducedTerrainMaterials),
+    Int("Terrain", "TerrainQuality", "Valid settings are 0 to 4.  Higher number = higher quality.", kClamped,
+        0, 4, &G::terrainQuality),
+    Bool("Terrain", "ReducedTerrainMaterials", "Discard less important terrain materials. Saves memory.",
+         kClamped, &G::reducedTerrainMaterials),
     Bool("Terrain", "LowQualityTerrainShader",
-         "Set to use low quality terrain shader (reduces texture filtering quality and specular lighting)", kClamped,
-         &G::lowQualityTerrainShading),
+         "Set to use low quality terrain shader (reduces texture filtering quality and specular lighting)",
+         kClamped, &G::lowQualityTerrainShading),
     Int("General", "SSReflectPasses",
-        "Number of passes when calculating screen-space reflection with 16 samples per pass, default is 4 (64 "
-        "samples). 0 disables SSR.",
+        "Number of passes when calculating screen-space reflection with 16 samples per pass, default is 4 "
+        "(64 samples). 0 disables SSR.",
         kClamped, 0, 4, &G::ssReflectPasses),
-    Bool("General", "UseLowResWater", "Drop highest mip level for water LEAN maps", kClamped, &G::useLowResWater),
-    Bool("General", "UseLowQualityWaterShader", "Disable high quality water (no refraction or reflection).", kClamped,
-         &G::lowQualityWaterShading),
-    {"General", "DefaultTimeOfDay", "Default time of day", kUnlimited, 0, 0, Key::Kind::kTime, nullptr, nullptr, false,
-     0},
+    Bool("General", "UseLowResWater", "Drop highest mip level for water LEAN maps", kClamped,
+         &G::useLowResWater),
+    Bool("General", "UseLowQualityWaterShader", "Disable high quality water (no refraction or reflection).",
+         kClamped, &G::lowQualityWaterShading),
+    {"General", "DefaultTimeOfDay", "Default time of day", kUnlimited, 0, 0, Key::Kind::kTime, nullptr,
+     nullptr, false, 0},
     Bool("General", "AmbientTimeOfDay", "Enable/disable ambient time of day cycling.", kClamped,
          &G::animatedTimeOfDay),
     Int("General", "AvailableViews",
         "Set which game views are enabled: 0 = Strategic only. 1 = 3D only. 2 = Both.", kClamped, 0, 2,
         &G::availableViews),
-    Int("General", "VFXDetailLevel", "Indicates the level of detail for vfx. 0 = low. 1 = high", kClamped, 0, 1,
-        &G::vfxDetailLevel),
-    Int("General", "ClutterDetailLevel", "How much stuff on the map? 0 = not a lot. 1 = a lot", kClamped, 0, 1,
-        &G::clutterDetailLevel),
+    Int("General", "VFXDetailLevel", "Indicates the level of detail for vfx. 0 = low. 1 = high", kClamped, 0,
+        1, &G::vfxDetailLevel),
+    Int("General", "ClutterDetailLevel", "How much stuff on the map? 0 = not a lot. 1 = a lot", kClamped, 0,
+        1, &G::clutterDetailLevel),
     Bool("General", "ScreenSpaceOverlay", "Enable screen-space overlay effect.", kClamped,
          &G::screenSpaceOverlayEnabled),
     Bool("AO", "EnableAO", "Whether or not to turn on AO", kClamped, &G::aoEnabled),
@@ -104,28 +109,28 @@ extern constexpr GraphicsOptionKey kGraphicsOptionKeys[kGraphicsOptionKeyCount] 
     Bool("Video", "DX11_ForceImmediate", "Submit draws via the DX11 immediate context", kClamped,
          &G::forceImmediateContext),
     Fixed(Bool("DX12", "DiscardCompute", "Throw away all compute dispatches.  This is a debugging switch",
-                     kClamped, &G::discardCompute),
-                0),
+               kClamped, &G::discardCompute),
+          0),
     Fixed(Bool("DX12", "ForceDebugLayer", "Force d3d debug layer.  This is a debugging switch", kClamped,
-                     &G::forceDebugLayer),
-                0),
+               &G::forceDebugLayer),
+          0),
     Fixed(Int("DX12", "EnableRootSig_1_1",
-                   "If supported, use Root Signature 1.1 (1), or don't (0), or platform default(-1)", kClamped, -1, 1,
-                   &G::rootSignature11),
-               -1),
+              "If supported, use Root Signature 1.1 (1), or don't (0), or platform default(-1)", kClamped, -1,
+              1, &G::rootSignature11),
+          -1),
     Fixed(Int("DX12", "EnableAsyncCompute",
-                   "Set DX12 compute queue usage on (1), off (0), or platform default(-1).", kClamped, -1, 1,
-                   &G::asyncCompute),
-               -1),
+              "Set DX12 compute queue usage on (1), off (0), or platform default(-1).", kClamped, -1, 1,
+              &G::asyncCompute),
+          -1),
     Fixed(Int("DX12", "EnableSplitScreenMultiGPU",
-                   "Enable DX12 split-screen optimizations for multi-GPU systems. On (1), Off(0), or platform default "
-                   "(-1) [Platform Default is OFF, but may change in the future.]",
-                   kSpecial, -1, 1, &G::splitScreenMultiGpu),
-               -1),
+              "Enable DX12 split-screen optimizations for multi-GPU systems. On (1), Off(0), or platform "
+              "default (-1) [Platform Default is OFF, but may change in the future.]",
+              kSpecial, -1, 1, &G::splitScreenMultiGpu),
+          -1),
     Fixed(Bool("Debug", "UIOnlyRendering",
-                     "Set to 1 to drop all rendering except for UI.  This is a debugging switch", kUnlimited,
-                     &G::uiOnlyRendering),
-                0),
+               "Set to 1 to drop all rendering except for UI.  This is a debugging switch", kUnlimited,
+               &G::uiOnlyRendering),
+          0),
 };
 
 namespace
@@ -232,7 +237,8 @@ const char* PerformanceLine(int32_t level, int32_t& performance, int32_t& memory
     case 4:
     case 5:
         performance = memory = 2, msaa = 4;
-        return " Successfully determined Graphics Performance Level. Default graphics settings to medium.\r\n";
+        return " Successfully determined Graphics Performance Level. Default graphics settings to "
+               "medium.\r\n";
     case 6:
     case 7:
     case 9:
@@ -261,7 +267,8 @@ void GraphicsOptions::ApplyPerformanceLevel(const SelectedGraphicsAdapter& adapt
 
 void GraphicsOptions::ApplyPerformanceLevel(const SelectedGraphicsAdapter& adapter, uint64_t physicalMemory)
 {
-    const char* line = PerformanceLine(adapter.info.performanceLevel, performanceImpact, memoryImpact, msaaSamples);
+    const char* line =
+        PerformanceLine(adapter.info.performanceLevel, performanceImpact, memoryImpact, msaaSamples);
     Platform::LogLinePrintf(u"Startup.log", "%s", line);
     if (physicalMemory <= 0x100000000ull)
         memoryImpact = 0;

@@ -102,7 +102,8 @@ TEST_P(GraphicsOptionsPresetTest, FileThenPresetsGiveTheStoredValues)
 INSTANTIATE_TEST_SUITE_P(
     Files, GraphicsOptionsPresetTest,
     testing::Values(
-        PresetCase{"PerformancePresetOverridesItsKeys", {{"PerformanceImpact", "3"}, {"EnableAO", "0"}},
+        PresetCase{"PerformancePresetOverridesItsKeys",
+                   {{"PerformanceImpact", "3"}, {"EnableAO", "0"}},
                    {{"EnableAO", 1}, {"SSReflectPasses", 4}, {"LowQualityTerrainShader", 0}}},
         // Only the memory preset applies: the player's own AO, bloom, shadows and terrain
         // quality stay, the resolutions follow MemoryImpact 2.
@@ -140,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"AODepthResolution", "4096"},
                     {"AORenderResolution", "4096"}},
                    {{"AODepthResolution", 2048}, {"AORenderResolution", 2048}}},
-        PresetCase{"SingleNodeHasNoSplitScreen", {{"EnableSplitScreenMultiGPU", "1"}}, {{"EnableSplitScreenMultiGPU", 0}}},
+        PresetCase{"SingleNodeHasNoSplitScreen",
+                   {{"EnableSplitScreenMultiGPU", "1"}},
+                   {{"EnableSplitScreenMultiGPU", 0}}},
         PresetCase{"NeverClamped", {{"UIOnlyRendering", "7"}}, {{"UIOnlyRendering", 7}}}),
     [](const testing::TestParamInfo<PresetCase>& info) { return std::string(info.param.name); });
 
@@ -194,16 +197,20 @@ struct LevelCase
 
 TEST(GraphicsOptionsTest, PerformanceLevelChoosesTheDefaults)
 {
-    const char* low = " Successfully determined Graphics Performance Level. Default graphics settings to low.\r\n";
-    const char* medium = " Successfully determined Graphics Performance Level. Default graphics settings to medium.\r\n";
-    const char* high = " Successfully determined Graphics Performance Level. Default graphics settings to high.\r\n";
-    const char* unknown = " Unable to determine Graphics Performance Level. Defaulting graphics settings to medium.\r\n";
+    const char* low =
+        " Successfully determined Graphics Performance Level. Default graphics settings to low.\r\n";
+    const char* medium =
+        " Successfully determined Graphics Performance Level. Default graphics settings to medium.\r\n";
+    const char* high =
+        " Successfully determined Graphics Performance Level. Default graphics settings to high.\r\n";
+    const char* unknown =
+        " Unable to determine Graphics Performance Level. Defaulting graphics settings to medium.\r\n";
     const LevelCase cases[] = {
-        {0, kPlentyOfMemory, 0, 0, 0, 1, true, low},      {2, kPlentyOfMemory, 0, 0, 0, 1, true, low},
-        {3, kPlentyOfMemory, 0, 1, 1, 1, true, low},      {4, kPlentyOfMemory, 0, 2, 2, 4, true, medium},
+        {0, kPlentyOfMemory, 0, 0, 0, 1, true, low},         {2, kPlentyOfMemory, 0, 0, 0, 1, true, low},
+        {3, kPlentyOfMemory, 0, 1, 1, 1, true, low},         {4, kPlentyOfMemory, 0, 2, 2, 4, true, medium},
         {5, kPlentyOfMemory, 0x100, 2, 2, 4, false, medium}, {6, kPlentyOfMemory, 0, 3, 3, 8, true, high},
-        {9, kPlentyOfMemory, 0, 3, 3, 8, true, high},     {8, kPlentyOfMemory, 0, 2, 2, 1, true, unknown},
-        {-3, kPlentyOfMemory, 0, 2, 2, 1, true, unknown}, {7, 4ull << 30, 0, 3, 0, 8, true, high},
+        {9, kPlentyOfMemory, 0, 3, 3, 8, true, high},        {8, kPlentyOfMemory, 0, 2, 2, 1, true, unknown},
+        {-3, kPlentyOfMemory, 0, 2, 2, 1, true, unknown},    {7, 4ull << 30, 0, 3, 0, 8, true, high},
         {7, (4ull << 30) + 1, 0, 3, 3, 8, true, high},
     };
     const Platform::LogEventCallback previous = EXP_SetLogEventCallback(&CaptureStartupLine);
@@ -304,14 +311,15 @@ TEST(GraphicsOptionsTest, RegistrationOrderAndFixedDefaults)
         EXPECT_STREQ(entry.section, kGraphicsOptionKeys[i].section);
         EXPECT_EQ(std::string(entry.name, entry.nameLength), kGraphicsOptionKeys[i].key);
         EXPECT_STREQ(entry.description, kGraphicsOptionKeys[i].help);
-        EXPECT_EQ(entry.type == AppHost::Config::kFloat, std::string(entry.name, entry.nameLength) == "DefaultTimeOfDay");
+        EXPECT_EQ(entry.type == AppHost::Config::kFloat,
+                  std::string(entry.name, entry.nameLength) == "DefaultTimeOfDay");
     }
     for (const auto& [key, value] : std::map<std::string, int32_t>{{"DiscardCompute", 0},
-                                                                    {"ForceDebugLayer", 0},
-                                                                    {"EnableRootSig_1_1", -1},
-                                                                    {"EnableAsyncCompute", -1},
-                                                                    {"EnableSplitScreenMultiGPU", -1},
-                                                                    {"UIOnlyRendering", 0}})
+                                                                   {"ForceDebugLayer", 0},
+                                                                   {"EnableRootSig_1_1", -1},
+                                                                   {"EnableAsyncCompute", -1},
+                                                                   {"EnableSplitScreenMultiGPU", -1},
+                                                                   {"UIOnlyRendering", 0}})
         EXPECT_EQ(Stored(store, key.c_str()), value) << key;
     GraphicsOptions().Register(nullptr); // nothing to register into
     GraphicsOptions::ApplyPresets(nullptr, AdapterOfLevel(5));
@@ -354,9 +362,9 @@ TEST(GraphicsOptionsTest, EveryKeyOutOfRangeReadsBackClamped)
 TEST(GraphicsOptionsTest, HostileFileLoadsWithDefaultsAndClamps)
 {
     std::string text = "Version 10\r\n";
-    text += "EnableAO 0\r\n"; // before any section: not read
-    text += "[Video]\r\nMSAA many\r\n";                       // not a number
-    text += "ShadowMapResolution 99999999999999999999\r\n";     // 20 digits
+    text += "EnableAO 0\r\n";                               // before any section: not read
+    text += "[Video]\r\nMSAA many\r\n";                     // not a number
+    text += "ShadowMapResolution 99999999999999999999\r\n"; // 20 digits
     text += "RefreshRateInHz -99999999999999999999\r\n";
     text += "PerformanceImpact -1\r\nMemoryImpact -1\r\n";
     text += "[General]\r\nDefaultTimeOfDay nan\r\n";
@@ -391,7 +399,7 @@ TEST(GraphicsOptionsTest, OptionsByName)
     EXPECT_EQ(GetOptionInt(&store, "Video", "RefreshRateInHz"), 500);
     ClampOption(&store, "Video", "RefreshRateInHz", 30, 144);
     EXPECT_EQ(GetOptionInt(&store, "Video", "RefreshRateInHz"), 144);
-    ClampOption(&store, "", "RefreshRateInHz", 0, 1);   // no section name: nothing
+    ClampOption(&store, "", "RefreshRateInHz", 0, 1); // no section name: nothing
     ClampOption(&store, "Video", nullptr, 0, 1);
     ClampOption(nullptr, "Video", "RefreshRateInHz", 0, 1);
     ClampOption(&store, "Video", "NoSuchKey", 0, 1);
