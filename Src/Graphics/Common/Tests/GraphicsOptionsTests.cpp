@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr uint64_t kPlentyOfMemory = 16ull << 30;
 
-SelectedGraphicsAdapter AdapterOfLevel(int32_t level, int32_t maxSamples = 8, uint32_t flags = 0)
+SelectedGraphicsAdapter AdapterOfLevelForOptions(int32_t level, int32_t maxSamples = 8, uint32_t flags = 0)
 {
     SelectedGraphicsAdapter adapter{};
     adapter.info.performanceLevel = level;
@@ -60,7 +60,7 @@ void LoadFromText(LoadedOptions& out, const std::string& fileText, const Selecte
     out.record.Read(out.store, adapter);
 }
 
-std::string OptionsFile(const std::vector<std::pair<std::string, std::string>>& keys)
+std::string OptionsFileText(const std::vector<std::pair<std::string, std::string>>& keys)
 {
     // Each key under its own section.
     std::string text = "Version 10\r\n";
@@ -74,106 +74,108 @@ std::string OptionsFile(const std::vector<std::pair<std::string, std::string>>& 
     return text;
 }
 
-int32_t Stored(const AppHost::Config& store, const char* key)
+int32_t StoredOption(const AppHost::Config& store, const char* key)
 {
     return store.GetInt(0, AppHost::Config::KeyId(key));
 }
 
-struct PresetCase
+struct OptionsPresetCase
 {
     const char* name;
     std::vector<std::pair<std::string, std::string>> file;
     std::map<std::string, int32_t> expected; // stored values after the presets
 };
 
-class GraphicsOptionsPresetTest : public testing::TestWithParam<PresetCase>
+class GraphicsOptionsPresetTest : public testing::TestWithParam<OptionsPresetCase>
 {
 };
 
 TEST_P(GraphicsOptionsPresetTest, FileThenPresetsGiveTheStoredValues)
 {
-    const PresetCase& c = GetParam();
+    const OptionsPresetCase& c = GetParam();
     LoadedOptions loaded;
-    LoadFromText(loaded, OptionsFile(c.file), AdapterOfLevel(5));
+    LoadFromText(loaded, OptionsFileText(c.file), AdapterOfLevelForOptions(5));
     for (const auto& [key, value] : c.expected)
-        EXPECT_EQ(Stored(loaded.store, key.c_str()), value) << key;
+        EXPECT_EQ(StoredOption(loaded.store, key.c_str()), value) << key;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, GraphicsOptionsPresetTest,
     testing::Values(
-        PresetCase{"PerformancePresetOverridesItsKeys",
-                   {{"PerformanceImpact", "3"}, {"EnableAO", "0"}},
-                   {{"EnableAO", 1}, {"SSReflectPasses", 4}, {"LowQualityTerrainShader", 0}}},
+        OptionsPresetCase{"PerformancePresetOverridesItsKeys",
+                          {{"PerformanceImpact", "3"}, {"EnableAO", "0"}},
+                          {{"EnableAO", 1}, {"SSReflectPasses", 4}, {"LowQualityTerrainShader", 0}}},
         // Only the memory preset applies: the player's own AO, bloom, shadows and terrain
         // quality stay, the resolutions follow MemoryImpact 2.
-        PresetCase{"PlayerKeysSurviveUnderMinusOne",
-                   {{"PerformanceImpact", "-1"},
-                    {"MemoryImpact", "2"},
-                    {"EnableAO", "0"},
-                    {"EnableBloom", "0"},
-                    {"EnableShadows", "0"},
-                    {"TerrainQuality", "1"},
-                    {"AORenderResolution", "2048"},
-                    {"ShadowMapResolution", "8192"},
-                    {"OverlayResolution", "2048"}},
-                   {{"EnableAO", 0},
-                    {"EnableBloom", 0},
-                    {"EnableShadows", 0},
-                    {"TerrainQuality", 1},
-                    {"AORenderResolution", 1024},
-                    {"AODepthResolution", 1024},
-                    {"ShadowMapResolution", 4096},
-                    {"OverlayResolution", 4096}}},
-        PresetCase{"ImpactClampedBeforeThePresets",
-                   {{"PerformanceImpact", "7"}, {"MemoryImpact", "1"}},
-                   {{"PerformanceImpact", 4}, {"Quality", 0}, {"TerrainQuality", 4}, {"VFXDetailLevel", 1}}},
-        PresetCase{"TerrainQualityOfBothImpacts",
-                   {{"PerformanceImpact", "1"}, {"MemoryImpact", "3"}},
-                   {{"TerrainQuality", 1}, {"ShadowMapResolution", 4096}, {"Quality", 0}}},
-        PresetCase{"MsaaZeroIsOne", {{"MSAA", "0"}}, {{"MSAA", 1}}},
-        PresetCase{"MsaaNegativeIsMaximum", {{"MSAA", "-5"}}, {{"MSAA", -1}}},
-        PresetCase{"MsaaPastTheAdapter", {{"MSAA", "64"}}, {{"MSAA", 8}}},
-        PresetCase{"MsaaQualityLimits", {{"MSAAQuality", "40"}}, {{"MSAAQuality", 16}}},
-        PresetCase{"AoDepthFollowsRender",
-                   {{"PerformanceImpact", "-1"},
-                    {"MemoryImpact", "-1"},
-                    {"AODepthResolution", "4096"},
-                    {"AORenderResolution", "4096"}},
-                   {{"AODepthResolution", 2048}, {"AORenderResolution", 2048}}},
-        PresetCase{"SingleNodeHasNoSplitScreen",
-                   {{"EnableSplitScreenMultiGPU", "1"}},
-                   {{"EnableSplitScreenMultiGPU", 0}}},
-        PresetCase{"NeverClamped", {{"UIOnlyRendering", "7"}}, {{"UIOnlyRendering", 7}}}),
-    [](const testing::TestParamInfo<PresetCase>& info) { return std::string(info.param.name); });
+        OptionsPresetCase{"PlayerKeysSurviveUnderMinusOne",
+                          {{"PerformanceImpact", "-1"},
+                           {"MemoryImpact", "2"},
+                           {"EnableAO", "0"},
+                           {"EnableBloom", "0"},
+                           {"EnableShadows", "0"},
+                           {"TerrainQuality", "1"},
+                           {"AORenderResolution", "2048"},
+                           {"ShadowMapResolution", "8192"},
+                           {"OverlayResolution", "2048"}},
+                          {{"EnableAO", 0},
+                           {"EnableBloom", 0},
+                           {"EnableShadows", 0},
+                           {"TerrainQuality", 1},
+                           {"AORenderResolution", 1024},
+                           {"AODepthResolution", 1024},
+                           {"ShadowMapResolution", 4096},
+                           {"OverlayResolution", 4096}}},
+        OptionsPresetCase{
+            "ImpactClampedBeforeThePresets",
+            {{"PerformanceImpact", "7"}, {"MemoryImpact", "1"}},
+            {{"PerformanceImpact", 4}, {"Quality", 0}, {"TerrainQuality", 4}, {"VFXDetailLevel", 1}}},
+        OptionsPresetCase{"TerrainQualityOfBothImpacts",
+                          {{"PerformanceImpact", "1"}, {"MemoryImpact", "3"}},
+                          {{"TerrainQuality", 1}, {"ShadowMapResolution", 4096}, {"Quality", 0}}},
+        OptionsPresetCase{"MsaaZeroIsOne", {{"MSAA", "0"}}, {{"MSAA", 1}}},
+        OptionsPresetCase{"MsaaNegativeIsMaximum", {{"MSAA", "-5"}}, {{"MSAA", -1}}},
+        OptionsPresetCase{"MsaaPastTheAdapter", {{"MSAA", "64"}}, {{"MSAA", 8}}},
+        OptionsPresetCase{"MsaaQualityLimits", {{"MSAAQuality", "40"}}, {{"MSAAQuality", 16}}},
+        OptionsPresetCase{"AoDepthFollowsRender",
+                          {{"PerformanceImpact", "-1"},
+                           {"MemoryImpact", "-1"},
+                           {"AODepthResolution", "4096"},
+                           {"AORenderResolution", "4096"}},
+                          {{"AODepthResolution", 2048}, {"AORenderResolution", 2048}}},
+        OptionsPresetCase{"SingleNodeHasNoSplitScreen",
+                          {{"EnableSplitScreenMultiGPU", "1"}},
+                          {{"EnableSplitScreenMultiGPU", 0}}},
+        OptionsPresetCase{"NeverClamped", {{"UIOnlyRendering", "7"}}, {{"UIOnlyRendering", 7}}}),
+    [](const testing::TestParamInfo<OptionsPresetCase>& info) { return std::string(info.param.name); });
 
 TEST(GraphicsOptionsTest, ReadTurnsMinusOneIntoTheAdapterMaximumAndKeepsTheTime)
 {
     LoadedOptions loaded;
-    LoadFromText(loaded, OptionsFile({{"MSAA", "-1"}, {"DefaultTimeOfDay", "30.25"}, {"EnableBloom", "1"}}),
-                 AdapterOfLevel(5, 4));
+    LoadFromText(loaded,
+                 OptionsFileText({{"MSAA", "-1"}, {"DefaultTimeOfDay", "30.25"}, {"EnableBloom", "1"}}),
+                 AdapterOfLevelForOptions(5, 4));
     EXPECT_EQ(loaded.record.msaaSamples, 4);
     EXPECT_EQ(loaded.record.timeOfDaySetting, 30.25); // not limited
     EXPECT_TRUE(loaded.record.bloomEnabled);
     // No multisampling at all: counts fall back to one.
     LoadedOptions none;
-    LoadFromText(none, OptionsFile({{"MSAA", "64"}}), AdapterOfLevel(5, 0));
-    EXPECT_EQ(Stored(none.store, "MSAA"), 1);
+    LoadFromText(none, OptionsFileText({{"MSAA", "64"}}), AdapterOfLevelForOptions(5, 0));
+    EXPECT_EQ(StoredOption(none.store, "MSAA"), 1);
 }
 
 TEST(GraphicsOptionsTest, SplitScreenFollowsTheDeviceNodes)
 {
     Graphics::Renderer::OutputTest::SetNodeCount(2);
     LoadedOptions two;
-    LoadFromText(two, OptionsFile({{"EnableSplitScreenMultiGPU", "5"}}), AdapterOfLevel(5));
-    EXPECT_EQ(Stored(two.store, "EnableSplitScreenMultiGPU"), 1);
+    LoadFromText(two, OptionsFileText({{"EnableSplitScreenMultiGPU", "5"}}), AdapterOfLevelForOptions(5));
+    EXPECT_EQ(StoredOption(two.store, "EnableSplitScreenMultiGPU"), 1);
     LoadedOptions kept;
-    LoadFromText(kept, OptionsFile({{"EnableSplitScreenMultiGPU", "-1"}}), AdapterOfLevel(5));
-    EXPECT_EQ(Stored(kept.store, "EnableSplitScreenMultiGPU"), -1);
+    LoadFromText(kept, OptionsFileText({{"EnableSplitScreenMultiGPU", "-1"}}), AdapterOfLevelForOptions(5));
+    EXPECT_EQ(StoredOption(kept.store, "EnableSplitScreenMultiGPU"), -1);
     Graphics::Renderer::OutputTest::SetNodeCount(-1);
 }
 
-std::vector<std::string>& StartupLines()
+std::vector<std::string>& CapturedStartupLines()
 {
     static std::vector<std::string> lines;
     return lines;
@@ -182,10 +184,10 @@ std::vector<std::string>& StartupLines()
 void CaptureStartupLine(const char16_t* name, const void* text, uint32_t length, uint32_t)
 {
     if (std::u16string_view(name).find(u"Startup.log") != std::u16string_view::npos)
-        StartupLines().emplace_back(static_cast<const char*>(text), length);
+        CapturedStartupLines().emplace_back(static_cast<const char*>(text), length);
 }
 
-struct LevelCase
+struct PerformanceLevelCase
 {
     int32_t level;
     uint64_t memory;
@@ -205,7 +207,7 @@ TEST(GraphicsOptionsTest, PerformanceLevelChoosesTheDefaults)
         " Successfully determined Graphics Performance Level. Default graphics settings to high.\r\n";
     const char* unknown =
         " Unable to determine Graphics Performance Level. Defaulting graphics settings to medium.\r\n";
-    const LevelCase cases[] = {
+    const PerformanceLevelCase cases[] = {
         {0, kPlentyOfMemory, 0, 0, 0, 1, true, low},         {2, kPlentyOfMemory, 0, 0, 0, 1, true, low},
         {3, kPlentyOfMemory, 0, 1, 1, 1, true, low},         {4, kPlentyOfMemory, 0, 2, 2, 4, true, medium},
         {5, kPlentyOfMemory, 0x100, 2, 2, 4, false, medium}, {6, kPlentyOfMemory, 0, 3, 3, 8, true, high},
@@ -214,15 +216,15 @@ TEST(GraphicsOptionsTest, PerformanceLevelChoosesTheDefaults)
         {7, (4ull << 30) + 1, 0, 3, 3, 8, true, high},
     };
     const Platform::LogEventCallback previous = EXP_SetLogEventCallback(&CaptureStartupLine);
-    for (const LevelCase& c : cases)
+    for (const PerformanceLevelCase& c : cases)
     {
         SCOPED_TRACE(c.level);
-        StartupLines().clear();
+        CapturedStartupLines().clear();
         GraphicsOptions options;
         options.timeOfDaySetting = 3.0;
         options.animatedTimeOfDay = true;
         options.refreshRateInHz = 144;
-        options.ApplyPerformanceLevel(AdapterOfLevel(c.level, 8, c.flags), c.memory);
+        options.ApplyPerformanceLevel(AdapterOfLevelForOptions(c.level, 8, c.flags), c.memory);
         EXPECT_EQ(options.performanceImpact, c.performance);
         EXPECT_EQ(options.memoryImpact, c.memoryImpact);
         EXPECT_EQ(options.msaaSamples, c.msaa);
@@ -230,29 +232,29 @@ TEST(GraphicsOptionsTest, PerformanceLevelChoosesTheDefaults)
         EXPECT_EQ(options.timeOfDaySetting, 11.5);
         EXPECT_FALSE(options.animatedTimeOfDay);
         EXPECT_EQ(options.refreshRateInHz, 60);
-        ASSERT_EQ(StartupLines().size(), 1u);
+        ASSERT_EQ(CapturedStartupLines().size(), 1u);
         // "[YYYY-MM-DD hh:mm:ss]\t" and the line.
-        EXPECT_EQ(StartupLines()[0].substr(22), c.line);
-        EXPECT_EQ(StartupLines()[0][0], '[');
-        EXPECT_EQ(StartupLines()[0][21], '\t');
+        EXPECT_EQ(CapturedStartupLines()[0].substr(22), c.line);
+        EXPECT_EQ(CapturedStartupLines()[0][0], '[');
+        EXPECT_EQ(CapturedStartupLines()[0][21], '\t');
     }
     EXP_SetLogEventCallback(previous);
 }
 
-std::string Formatted(const AppHost::Config& store)
+std::string FormattedOptions(const AppHost::Config& store)
 {
     std::vector<char> text;
     store.Format(text);
     return std::string(text.begin(), text.end());
 }
 
-fs::path FixturePath(const std::string& name)
+fs::path OptionsFixturePath(const std::string& name)
 {
     const std::string here = __FILE__;
     return fs::path(here.substr(0, here.rfind('/'))) / "Fixtures" / name;
 }
 
-std::string ReadWhole(const fs::path& path)
+std::string ReadOptionsFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -267,7 +269,7 @@ TEST(GraphicsOptionsTest, DefaultsOfEachImpactEqualTheGoldenFiles)
     for (int32_t impact = 0; impact <= 4; ++impact)
     {
         SCOPED_TRACE(impact);
-        const SelectedGraphicsAdapter adapter = AdapterOfLevel(5);
+        const SelectedGraphicsAdapter adapter = AdapterOfLevelForOptions(5);
         GraphicsOptions record;
         record.SetDefaults();
         record.ApplyPerformanceLevel(adapter, kPlentyOfMemory);
@@ -278,14 +280,15 @@ TEST(GraphicsOptionsTest, DefaultsOfEachImpactEqualTheGoldenFiles)
         EXPECT_EQ(store.version, 10u);
         ASSERT_EQ(store.GetEntryCount(), kGraphicsOptionKeyCount);
         GraphicsOptions::ApplyPresets(&store, adapter);
-        const fs::path golden = FixturePath("GraphicsOptions-impact-" + std::to_string(impact) + ".txt");
+        const fs::path golden =
+            OptionsFixturePath("GraphicsOptions-impact-" + std::to_string(impact) + ".txt");
         if (std::getenv("AUREVANT_UPDATE_GOLDEN"))
-            std::ofstream(golden, std::ios::binary) << Formatted(store);
-        EXPECT_EQ(Formatted(store), ReadWhole(golden)) << golden;
+            std::ofstream(golden, std::ios::binary) << FormattedOptions(store);
+        EXPECT_EQ(FormattedOptions(store), ReadOptionsFile(golden)) << golden;
 
         // Read back through a fresh load, the file gives the same store.
         const fs::path path = OptionsFolder() / "RoundTrip.txt";
-        std::ofstream(path, std::ios::binary) << Formatted(store);
+        std::ofstream(path, std::ios::binary) << FormattedOptions(store);
         GraphicsOptions again;
         again.SetDefaults();
         again.ApplyPerformanceLevel(adapter, kPlentyOfMemory);
@@ -293,7 +296,7 @@ TEST(GraphicsOptionsTest, DefaultsOfEachImpactEqualTheGoldenFiles)
         again.Register(&reread);
         ASSERT_TRUE(reread.Load(path.string().c_str()));
         GraphicsOptions::ApplyPresets(&reread, adapter);
-        EXPECT_EQ(Formatted(reread), Formatted(store));
+        EXPECT_EQ(FormattedOptions(reread), FormattedOptions(store));
     }
 }
 
@@ -320,10 +323,10 @@ TEST(GraphicsOptionsTest, RegistrationOrderAndFixedDefaults)
                                                                    {"EnableAsyncCompute", -1},
                                                                    {"EnableSplitScreenMultiGPU", -1},
                                                                    {"UIOnlyRendering", 0}})
-        EXPECT_EQ(Stored(store, key.c_str()), value) << key;
+        EXPECT_EQ(StoredOption(store, key.c_str()), value) << key;
     GraphicsOptions().Register(nullptr); // nothing to register into
-    GraphicsOptions::ApplyPresets(nullptr, AdapterOfLevel(5));
-    GraphicsOptions::Validate(nullptr, AdapterOfLevel(5));
+    GraphicsOptions::ApplyPresets(nullptr, AdapterOfLevelForOptions(5));
+    GraphicsOptions::Validate(nullptr, AdapterOfLevelForOptions(5));
 }
 
 TEST(GraphicsOptionsTest, EveryKeyOutOfRangeReadsBackClamped)
@@ -334,26 +337,26 @@ TEST(GraphicsOptionsTest, EveryKeyOutOfRangeReadsBackClamped)
         std::vector<std::pair<std::string, std::string>> keys;
         for (const GraphicsOptionKey& key : kGraphicsOptionKeys)
             keys.emplace_back(key.key, std::to_string(extreme));
-        const SelectedGraphicsAdapter adapter = AdapterOfLevel(5);
+        const SelectedGraphicsAdapter adapter = AdapterOfLevelForOptions(5);
         GraphicsOptions record;
         AppHost::Config store;
         record.Register(&store);
         const fs::path path = OptionsFolder() / "OutOfRange.txt";
-        std::ofstream(path, std::ios::binary) << OptionsFile(keys);
+        std::ofstream(path, std::ios::binary) << OptionsFileText(keys);
         store.Load(path.string().c_str());
         GraphicsOptions::Validate(&store, adapter);
         for (const GraphicsOptionKey& key : kGraphicsOptionKeys)
         {
             if (key.range == GraphicsOptionKey::Range::kClamped)
             {
-                EXPECT_EQ(Stored(store, key.key), extreme > 0 ? key.max : key.min) << key.key;
+                EXPECT_EQ(StoredOption(store, key.key), extreme > 0 ? key.max : key.min) << key.key;
             }
         }
-        EXPECT_EQ(Stored(store, "MSAA"), extreme > 0 ? 8 : -1);
-        EXPECT_EQ(Stored(store, "MSAAQuality"), extreme > 0 ? 16 : 0);
-        EXPECT_EQ(Stored(store, "AODepthResolution"), Stored(store, "AORenderResolution"));
-        EXPECT_EQ(Stored(store, "EnableSplitScreenMultiGPU"), 0);
-        EXPECT_EQ(Stored(store, "UIOnlyRendering"), extreme);
+        EXPECT_EQ(StoredOption(store, "MSAA"), extreme > 0 ? 8 : -1);
+        EXPECT_EQ(StoredOption(store, "MSAAQuality"), extreme > 0 ? 16 : 0);
+        EXPECT_EQ(StoredOption(store, "AODepthResolution"), StoredOption(store, "AORenderResolution"));
+        EXPECT_EQ(StoredOption(store, "EnableSplitScreenMultiGPU"), 0);
+        EXPECT_EQ(StoredOption(store, "UIOnlyRendering"), extreme);
         record.Read(store, adapter);
         EXPECT_EQ(record.timeOfDaySetting, double(extreme));
     }
@@ -376,15 +379,15 @@ TEST(GraphicsOptionsTest, HostileFileLoadsWithDefaultsAndClamps)
         std::string file = text;
         file.replace(file.find("DefaultTimeOfDay nan"), 20, std::string("DefaultTimeOfDay ") + time);
         LoadedOptions loaded;
-        LoadFromText(loaded, file, AdapterOfLevel(5));
+        LoadFromText(loaded, file, AdapterOfLevelForOptions(5));
         EXPECT_EQ(loaded.record.timeOfDaySetting, 11.5);
-        EXPECT_EQ(Stored(loaded.store, "MSAA"), 1);
-        EXPECT_EQ(Stored(loaded.store, "ShadowMapResolution"), 8192);
-        EXPECT_EQ(Stored(loaded.store, "RefreshRateInHz"), 30);
-        EXPECT_EQ(Stored(loaded.store, "EnableAO"), 1);
-        const int32_t passes = Stored(loaded.store, "SSReflectPasses");
+        EXPECT_EQ(StoredOption(loaded.store, "MSAA"), 1);
+        EXPECT_EQ(StoredOption(loaded.store, "ShadowMapResolution"), 8192);
+        EXPECT_EQ(StoredOption(loaded.store, "RefreshRateInHz"), 30);
+        EXPECT_EQ(StoredOption(loaded.store, "EnableAO"), 1);
+        const int32_t passes = StoredOption(loaded.store, "SSReflectPasses");
         EXPECT_TRUE(passes >= 0 && passes <= 4) << passes;
-        const int32_t quality = Stored(loaded.store, "TerrainQuality");
+        const int32_t quality = StoredOption(loaded.store, "TerrainQuality");
         EXPECT_TRUE(quality >= 0 && quality <= 4) << quality;
         EXPECT_TRUE(std::isfinite(loaded.record.timeOfDaySetting));
     }

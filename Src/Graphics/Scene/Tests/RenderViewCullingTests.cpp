@@ -16,13 +16,13 @@
 
 namespace
 {
-ZhqVector3 Unit(ZhqVector3 v)
+ZhqVector3 CullingUnit(ZhqVector3 v)
 {
     return v.Normalized();
 }
 
 // A perspective view looking down on the map from the south, with a shadow light.
-RenderView ObliqueView(uint32_t flags, ZhqVector3 light)
+RenderView CullingObliqueView(uint32_t flags, ZhqVector3 light)
 {
     RenderView view;
     view.flags = flags;
@@ -33,7 +33,7 @@ RenderView ObliqueView(uint32_t flags, ZhqVector3 light)
     ZhqMatrixRow::LookAt(camera, {0.0f, -60.0f, 80.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
     ZhqMatrixRow::PerspectiveFov(projection, 0.8f, 16.0f / 9.0f, 1.0f, 300.0f);
     view.viewProjection = ZhqMatrixRow::Multiply(camera, projection);
-    view.lightDirection = Unit(light);
+    view.lightDirection = CullingUnit(light);
     ZhqMatrixRow lightView, lightProjection;
     const ZhqVector3 eye = view.lightDirection * 200.0f;
     ZhqMatrixRow::LookAt(lightView, eye, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
@@ -45,18 +45,18 @@ RenderView ObliqueView(uint32_t flags, ZhqVector3 light)
 }
 
 // An axis-aligned box as the view volume: x and y -10..10, z 0..10 (near at 0).
-RenderView BoxView(ZhqVector3 light)
+RenderView CullingBoxView(ZhqVector3 light)
 {
     RenderView view;
     view.flags = RenderView::kFlagShadows;
     ZhqMatrixRow::OrthoOffCenter(view.viewProjection, -10.0f, 10.0f, -10.0f, 10.0f, 0.0f, 10.0f);
-    view.lightDirection = Unit(light);
+    view.lightDirection = CullingUnit(light);
     ZhqMatrixRow::OrthoOffCenter(view.lightMatrix, -50.0f, 50.0f, -50.0f, 50.0f, -50.0f, 50.0f);
     view.sceneMin = {-10.0f, -10.0f, -100.0f};
     return view;
 }
 
-std::vector<uint32_t> FilledSlots(const CullingVolumeSet& volumes)
+std::vector<uint32_t> CullingFilledSlots(const CullingVolumeSet& volumes)
 {
     std::vector<uint32_t> slots;
     for (uint32_t i = 0; i < volumes.count; ++i)
@@ -65,7 +65,7 @@ std::vector<uint32_t> FilledSlots(const CullingVolumeSet& volumes)
     return slots;
 }
 
-struct SlotCase
+struct CullingSlotCase
 {
     const char* name;
     uint32_t flags;
@@ -78,7 +78,7 @@ struct SlotCase
 TEST(RenderViewCullingTest, SlotsFollowCopiesShadowsAndSplit)
 {
     constexpr uint32_t kShadows = RenderView::kFlagShadows, kMultiGpu = RenderView::kFlagMultiGpu;
-    const SlotCase cases[] = {
+    const CullingSlotCase cases[] = {
         {"no wrap", 0, 0, 0, true, false, false, {0}},
         {"no wrap, shadows", kShadows, 0, 0, true, false, false, {0, 2}},
         {"casters not asked for", kShadows, 0, 0, false, false, false, {0}},
@@ -97,10 +97,10 @@ TEST(RenderViewCullingTest, SlotsFollowCopiesShadowsAndSplit)
         {"four copies, shadows", kShadows, 0, 3, true, false, false, {0, 2, 4, 6, 8, 10, 12, 14}},
         {"no copy", kShadows, 0, -1, true, false, false, {}},
     };
-    for (const SlotCase& c : cases)
+    for (const CullingSlotCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        RenderView view = ObliqueView(c.flags, {0.3f, 0.2f, 0.9f});
+        RenderView view = CullingObliqueView(c.flags, {0.3f, 0.2f, 0.9f});
         view.firstCopy = c.firstCopy;
         view.lastCopy = c.lastCopy;
         view.wrapWidth = 160.0f;
@@ -109,7 +109,7 @@ TEST(RenderViewCullingTest, SlotsFollowCopiesShadowsAndSplit)
         EXPECT_EQ(view.BuildCullingVolumes(volumes, c.includeShadowCasters, view.GetSplitScreenOverlap(),
                                            c.splitRequested),
                   c.split);
-        EXPECT_EQ(FilledSlots(volumes), c.slots);
+        EXPECT_EQ(CullingFilledSlots(volumes), c.slots);
         for (uint32_t slot : c.slots)
         {
             const uint32_t planes = volumes.volumes[slot].planeCount;
@@ -123,7 +123,7 @@ TEST(RenderViewCullingTest, SlotsFollowCopiesShadowsAndSplit)
 
 TEST(RenderViewCullingTest, ViewVolumesOfTheCopiesAreShiftedByTheWrapWidth)
 {
-    RenderView view = ObliqueView(0, {0.3f, 0.2f, 0.9f});
+    RenderView view = CullingObliqueView(0, {0.3f, 0.2f, 0.9f});
     view.firstCopy = -1;
     view.lastCopy = 1;
     view.wrapWidth = 160.0f;
@@ -139,7 +139,7 @@ TEST(RenderViewCullingTest, ViewVolumesOfTheCopiesAreShiftedByTheWrapWidth)
 
 TEST(RenderViewCullingTest, SplitHalvesOverlapInTheMiddleBand)
 {
-    RenderView view = ObliqueView(RenderView::kFlagMultiGpu, {0.3f, 0.2f, 0.9f});
+    RenderView view = CullingObliqueView(RenderView::kFlagMultiGpu, {0.3f, 0.2f, 0.9f});
     CullingVolumeSet volumes;
     ASSERT_TRUE(view.BuildCullingVolumes(volumes, false, 0.1f, true));
     // Points on the screen's horizontal middle line, half way into the depth range.
@@ -159,7 +159,7 @@ TEST(RenderViewCullingTest, SplitHalvesOverlapInTheMiddleBand)
 
 TEST(RenderViewCullingTest, ShadowCastersReachTowardsTheLight)
 {
-    RenderView view = ObliqueView(RenderView::kFlagShadows, {0.0f, 0.0f, 1.0f});
+    RenderView view = CullingObliqueView(RenderView::kFlagShadows, {0.0f, 0.0f, 1.0f});
     CullingVolumeSet volumes;
     view.BuildCullingVolumes(volumes, true, 0.0f, false);
     // A tall object just outside the view casts into it from above; one below the floor does not.
@@ -175,23 +175,23 @@ TEST(RenderViewCullingTest, ShadowCastersReachTowardsTheLight)
 TEST(RenderViewCullingTest, LightAlongAnEdgeAddsNoPlaneForIt)
 {
     ZhqPlane viewPlanes[7];
-    const RenderView box = BoxView({1.0f, 0.0f, 0.0f});
+    const RenderView box = CullingBoxView({1.0f, 0.0f, 0.0f});
     ZhqMatrixRow::ExtractFrustumPlanes(viewPlanes, box.viewProjection);
     viewPlanes[6] = {0.0f, 0.0f, 1.0f, 100.0f};
     ZhqPlane out[RenderViewCulling::kMaxPlanes];
     // Facing: the left and bottom sides. Silhouette edges: bottom-right, top-left, near-left,
     // far-left, and near-bottom and far-bottom, which run along x.
     const uint32_t parallel = RenderViewCulling::ExtrudeShadowCasterPlanes(
-        out, box.lightMatrix, Unit({1.0f, 1e-4f, 0.0f}), {0.0f, 0.0f, 5.0f}, viewPlanes, false);
+        out, box.lightMatrix, CullingUnit({1.0f, 1e-4f, 0.0f}), {0.0f, 0.0f, 5.0f}, viewPlanes, false);
     const uint32_t slanted = RenderViewCulling::ExtrudeShadowCasterPlanes(
-        out, box.lightMatrix, Unit({1.0f, 0.3f, 0.0f}), {0.0f, 0.0f, 5.0f}, viewPlanes, false);
+        out, box.lightMatrix, CullingUnit({1.0f, 0.3f, 0.0f}), {0.0f, 0.0f, 5.0f}, viewPlanes, false);
     EXPECT_EQ(parallel, 6u + 2u + 4u);
     EXPECT_EQ(slanted, 6u + 2u + 6u);
 }
 
 TEST(RenderViewCullingTest, CasterVolumeWithoutAViewIsTheLightFrustum)
 {
-    const RenderView view = ObliqueView(RenderView::kFlagShadows, {0.3f, 0.2f, 0.9f});
+    const RenderView view = CullingObliqueView(RenderView::kFlagShadows, {0.3f, 0.2f, 0.9f});
     ZhqPlane out[RenderViewCulling::kMaxPlanes];
     ASSERT_EQ(
         RenderViewCulling::BuildShadowCasterVolume(out, view.lightMatrix, view.lightDirection, nullptr, 0.0f),
@@ -218,7 +218,7 @@ TEST(RenderViewCullingTest, CasterVolumeWithoutAViewIsTheLightFrustum)
 
 // The three views of the Python check: a split oblique view, a wrapping one of three copies
 // and a box lit along one of its edges.
-struct OracleView
+struct CullingOracleView
 {
     RenderView view;
     bool includeShadowCasters;
@@ -226,21 +226,22 @@ struct OracleView
     float overlap;
 };
 
-std::vector<OracleView> OracleViews()
+std::vector<CullingOracleView> CullingOracleViews()
 {
-    std::vector<OracleView> views;
-    views.push_back({ObliqueView(RenderView::kFlagShadows | RenderView::kFlagMultiGpu, {0.3f, 0.2f, 0.9f}),
-                     true, true, 0.1f});
-    RenderView wrapping = ObliqueView(RenderView::kFlagShadows, {-0.4f, 0.1f, 0.8f});
+    std::vector<CullingOracleView> views;
+    views.push_back(
+        {CullingObliqueView(RenderView::kFlagShadows | RenderView::kFlagMultiGpu, {0.3f, 0.2f, 0.9f}), true,
+         true, 0.1f});
+    RenderView wrapping = CullingObliqueView(RenderView::kFlagShadows, {-0.4f, 0.1f, 0.8f});
     wrapping.firstCopy = -1;
     wrapping.lastCopy = 1;
     wrapping.wrapWidth = 160.0f;
     views.push_back({wrapping, true, false, 0.0f});
-    views.push_back({BoxView({1.0f, 1e-4f, 0.0f}), true, false, 0.0f});
+    views.push_back({CullingBoxView({1.0f, 1e-4f, 0.0f}), true, false, 0.0f});
     return views;
 }
 
-void WriteMatrix(std::ostream& out, const ZhqMatrixRow& m)
+void WriteCullingMatrix(std::ostream& out, const ZhqMatrixRow& m)
 {
     for (const ZhqVector4& row : {m.mRow0, m.mRow1, m.mRow2, m.mRow3})
         out << ' ' << row.x << ' ' << row.y << ' ' << row.z << ' ' << row.w;
@@ -256,7 +257,7 @@ TEST(RenderViewCullingTest, PlanesAndBoxesAgreeWithThePythonModel)
     std::mt19937 random(185);
     std::uniform_real_distribution<float> position(-200.0f, 200.0f), height(-20.0f, 300.0f),
         size(0.5f, 30.0f);
-    for (const OracleView& oracle : OracleViews())
+    for (const CullingOracleView& oracle : CullingOracleViews())
     {
         const RenderView& view = oracle.view;
         CullingVolumeSet volumes;
@@ -266,9 +267,9 @@ TEST(RenderViewCullingTest, PlanesAndBoxesAgreeWithThePythonModel)
              << view.wrapWidth << ' ' << view.sceneMin.z << ' ' << oracle.overlap << ' '
              << int(oracle.includeShadowCasters) << ' ' << int(oracle.splitRequested) << '\n';
         text << "vp";
-        WriteMatrix(text, view.viewProjection);
+        WriteCullingMatrix(text, view.viewProjection);
         text << "\nlight";
-        WriteMatrix(text, view.lightMatrix);
+        WriteCullingMatrix(text, view.lightMatrix);
         text << "\ndir " << view.lightDirection.x << ' ' << view.lightDirection.y << ' '
              << view.lightDirection.z << "\nresult " << int(split) << ' ' << volumes.count << '\n';
         for (uint32_t i = 0; i < volumes.count; ++i)
