@@ -175,6 +175,8 @@ TEST_F(TerrainRendererTest, AViewAcrossTheSeamDrawsTheEdgeCellsOfBothCopies)
     ASSERT_FALSE(second.empty());
     EXPECT_GE(*first.begin(), columns / 2) << "the first copy draws the right edge";
     EXPECT_LT(*second.rbegin(), columns / 2) << "the second copy draws the left edge";
+}
+
 // Through the frame's view block (the instance's second set) every map copy would draw the
 // same pixels: the cell pass draws each entry once, in one set; the other passes keep theirs.
 TEST_F(TerrainRendererTest, CellsDrawnThroughTheViewBlockDrawOnceForEveryMapCopy)
