@@ -10,8 +10,8 @@
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
-#include "Graphics/Common/RenderSettings.h"
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Common/GraphicsOptions.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
@@ -95,7 +95,7 @@ struct WorldViewState
 
     // Shared objects handed over by Load (not owned).
     WorldViewSystems shared;
-    RenderSettings options;
+    GraphicsOptions options;
 
     // World-position data kept for the event handlers, and the game's create record.
     WorldViewCreateInfo createInfo;
@@ -115,9 +115,9 @@ struct WorldViewState
 
     FOWContext fogContext;
     WorldView::TimeOfDayClock timeOfDay;
-    // The lighting art the clock evaluates (the scene's fixture sets for now), and the
-    // time-of-day configuration the console chose (0: none).
-    Graphics::TimeOfDayArt timeOfDayArt = Graphics::TimeOfDayArt::MakeFixture();
+    // The lighting the clock evaluates: the program's game lighting (tests may give their own).
+    Lighting::GameLighting* gameLighting = &Lighting::GameLighting::Get();
+    // The time-of-day configuration the console chose (0: none).
     uint32_t timeOfDayConfig = 0;
     // The process-wide water context and the library it attaches to.
     ::WaterContext& water = ::WaterContext::Get();
@@ -175,6 +175,7 @@ struct WorldViewState
     ::OverlayTexture overlayList; // the "Overlay" art consumer
     ::OverlayRenderer overlayRenderer;
 
+    // The world's models (units, districts, landmarks, clutter, wonders) and the effects' models.
     Graphics::ModelVisSystem worldVis;
     Graphics::ModelVisSystem effectVis;
     FOWMeshVisSystem fowMeshVis;
@@ -221,7 +222,7 @@ void ResolveAllPlots(WorldViewState& state);
 // The terrain of the map: its build (a map the build refuses leaves it empty) and renderer.
 void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, uint32_t worker);
 void FillTerrainBuildParameters(TerrainBuildParameters& parameters, const WorldViewCreateInfo& info,
-                                const RenderSettings& options, const Synthesis::HexMap& map);
+                                const GraphicsOptions& options, const Synthesis::HexMap& map);
 void ReleasePlotData(WorldViewState& state);
 // The map's water from the water plot map (a map without water leaves it inert), and its
 // draws of a frame (the overlay entry first when asked for).

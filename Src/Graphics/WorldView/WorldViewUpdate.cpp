@@ -109,7 +109,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     }
     {
         PLATFORM_PROFILE_SCOPE("ModelContext_updateVises", Ms(0.01));
-        state.worldVis.ApplyQueuedMessages();
+        state.worldVis.UpdateVises();
     }
     {
         PLATFORM_PROFILE_SCOPE("FOWMeshContext_UpdateVises", Ms(0.01));
@@ -209,7 +209,7 @@ void WorldView_FlushAsyncUpdates(uint32_t worker)
     state.asyncUpdates.Flush();
 }
 
-void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const RenderSettings* newSettings,
+void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const GraphicsOptions* newSettings,
                                      const WorldGrid* gate)
 {
     WorldViewState& state = GetWorldViewState();
@@ -218,8 +218,8 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
     PLATFORM_PROFILE_SCOPE("WorldView_UpdateGraphicsOptions", Ms(0.01));
     if (!gate || !state.loaded || !oldSettings || !newSettings)
         return;
-    const RenderSettings& before = *oldSettings;
-    const RenderSettings& after = *newSettings;
+    const GraphicsOptions& before = *oldSettings;
+    const GraphicsOptions& after = *newSettings;
     state.options = after;
 
     if (after.vfxDetailLevel != before.vfxDetailLevel && state.created)
@@ -261,7 +261,7 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
     if (after.animatedTimeOfDay != before.animatedTimeOfDay)
         state.timeOfDay.SetAnimating(after.animatedTimeOfDay);
     if (after.timeOfDaySetting != before.timeOfDaySetting)
-        state.timeOfDay.SetConfiguredTime(after.timeOfDaySetting);
+        state.timeOfDay.SetConfiguredTime(static_cast<float>(after.timeOfDaySetting));
 
     const bool shadowsChanged = after.shadowsEnabled != before.shadowsEnabled;
     const bool shadowMapChanged = after.shadowmapResolution != before.shadowmapResolution;
@@ -269,9 +269,13 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
     {
         WorldViewStandIn::RecordF("RenderGlobals", "RebuildShadowTargets", "%d %d", after.shadowsEnabled ? 1 : 0,
                                   after.shadowmapResolution);
-        state.timeOfDayArt.enableShadows = after.shadowsEnabled;
-        state.timeOfDayArt.shadowMapResolution = static_cast<uint32_t>(after.shadowmapResolution);
-        state.timeOfDay.RefreshFromArt();
+        // The option's size as it stands; the lighting keeps at least 1.
+        if (Lighting::GameLighting* lighting = state.gameLighting)
+        {
+            lighting->SetShadowsEnabled(after.shadowsEnabled);
+            lighting->SetShadowMapSize(static_cast<uint32_t>(std::max(after.shadowmapResolution, 1)));
+            lighting->ResizeShadowMaps();
+        }
     }
 
     if (after.overlayResolution != before.overlayResolution)

@@ -26,8 +26,9 @@
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/Common/RenderGlobals.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/BloomChain.h"
+#include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
@@ -448,7 +449,7 @@ TEST_F(GameViewTest, StartViewFollowsTheOptions)
     };
     UserConfiguration::DeclareUserOptions(m_pApp->GetUserOptions());
     AppHost::Config& graphics = m_pApp->GetGraphicsOptions();
-    RenderSettings().RegisterOptions(graphics);
+    GraphicsOptions().Register(&graphics);
     for (const auto& c : cases)
     {
         graphics.SetInt(AppHost::Config::SectionId("General"), AppHost::Config::KeyId("AvailableViews"), c.available);
@@ -512,20 +513,23 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
     {
         if (entries[i].set->Kind() != Graphics::CommandKind::SurfaceSet || entries[i].set->name == nullptr)
             continue;
-        const std::string name = entries[i].set->name;
+        // The model passes record a set per row and view: one name for a run of them.
+        std::string name = entries[i].set->name;
+        if (name.rfind("Models Blend", 0) == 0)
+            name = "Models Blend";
         const bool terrain = name.rfind("Terrain ", 0) == 0;
+        const bool models = name.rfind("Models ", 0) == 0;
         if ((entries[i].stream == WorldView_GetRenderTargets().mainStream || terrain) &&
-            (passes.empty() || !terrain || passes.back() != name))
+            (passes.empty() || !(terrain || models) || passes.back() != name))
             passes.push_back(name);
     }
     Graphics::SubmissionList::EndFrame();
     static const std::vector<std::string> kOrder = {
-        "FOW Context", "Overlay Layers", "Terrain AO Depth Pass", "Models AO Depth", "Models AO Depth",
-        "Terrain Shadow Pass", "Models Shadow", "Models Shadow", "VFX Shadow", "Models OSM", "Models OSM",
+        "FOW Context", "Overlay Layers", "Terrain AO Depth Pass", "Models AO Depth",
+        "Terrain Shadow Pass", "Models Shadow", "VFX Shadow", "Models OSM",
         "Water Overlay", "Terrain Overlay Render", "Overlay Layers", "FOWMesh Base", "Models Visual",
-        "Models Visual", "Terrain Cell Render", "VFX Opaque", "Sky", "Linear Depth Resolve", "Water", "Waves", "FOW Overlay",
-        "FOWMeshFins", "FOWMeshWings", "FOWMeshWingsMirrored", "VFX Transparent", "Models Transparent",
-        "Models Transparent", "VFX Late", "WorldView LensModels", "WorldView RangedArrow",
+        "Terrain Cell Render", "VFX Opaque", "Sky", "Linear Depth Resolve", "Water", "Waves", "FOW Overlay",
+        "FOWMeshFins", "FOWMeshWings", "FOWMeshWingsMirrored", "VFX Transparent", "Models Blend", "VFX Late", "WorldView LensModels", "WorldView RangedArrow",
         "WorldView RangedArrowHead", "VFX Final", "Bloom Downsample", "Bloom Upsample", "Fullscreen Blit To sRGB",
         "ColorKey Bend", "ColorKey"};
     auto next = kOrder.begin();
@@ -548,7 +552,7 @@ TEST_F(GameViewTest, UndeclaredViewOptionsKeepTheDefaults)
     EXPECT_EQ(view.GetAvailableViews(), App::GameViewState::kBothViews);
     EXPECT_FALSE(view.IsUIOnlyRendering());
     AppHost::Config declared;
-    RenderSettings().RegisterOptions(declared);
+    GraphicsOptions().Register(&declared);
     EXPECT_EQ(declared.GetInt(AppHost::Config::SectionId("General"), AppHost::Config::KeyId("AvailableViews")), 2);
     EXPECT_EQ(declared.GetInt(AppHost::Config::SectionId("Debug"), AppHost::Config::KeyId("UIOnlyRendering")), 0);
 }
@@ -759,9 +763,9 @@ TEST_F(GameViewTest, WorldViewCreationRecordMatchesAPythonReadingOfTheColours)
 
 TEST_F(GameViewTest, BloomChainFollowsTheGraphicsOption)
 {
-    RenderSettings on;
-    on.enableBloom = true;
-    RenderSettings off;
+    GraphicsOptions on = GraphicsOptions::LowProfile();
+    on.bloomEnabled = true;
+    GraphicsOptions off = GraphicsOptions::LowProfile();
     App::GameViewState view;
     view.SetupGameView(0, 1.0f, &on);
     ASSERT_TRUE(BloomChain::Exists());
@@ -814,8 +818,8 @@ TEST_F(GameViewTest, ResolutionChangeRebuildsAnExistingBloomChain)
     resized.m_iHeight = 720;
     view.OnResolutionChanged(&resized);
     EXPECT_FALSE(BloomChain::Exists());
-    RenderSettings on;
-    on.enableBloom = true;
+    GraphicsOptions on = GraphicsOptions::LowProfile();
+    on.bloomEnabled = true;
     view.SetupGameView(0, 1.0f, &on);
     view.OnResolutionChanged(&resized);
     ASSERT_TRUE(BloomChain::Exists());
@@ -964,8 +968,8 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         const bool both = views == App::GameViewState::kBothViews;
         const uint32_t consumersBefore = ArtDefManager::Get()->GetConsumerCount();
         const std::vector<std::string> known = ConsumerNames();
-        RenderSettings bloom;
-        bloom.enableBloom = true;
+        GraphicsOptions bloom = GraphicsOptions::LowProfile();
+        bloom.bloomEnabled = true;
         App::GameViewState view;
         view.SetAvailableViews(views);
         Platform::StandInTrace::Take();
@@ -974,9 +978,14 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         for (const char* graphType : {"DDT::StateGraph::Root", "DDT::AnimationGraph::Root"})
             EXPECT_NE(Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(graphType)), nullptr)
                 << graphType;
+        // The leader screen shares the game lighting's shadow map and its depth target.
+        const Lighting::GameLighting& lighting = Lighting::GameLighting::Get();
+        EXPECT_GE(lighting.GetShadowMapSize(), 1u);
+        EXPECT_EQ(lighting.GetShadowMapFormat(), 40u);
         std::vector<std::string> expected = {
-            "ColorKey Setup", "UnitSim Setup",
-            "FOWSystem Load", "SkyBox Load", "GameLighting Load", "LeaderScreen Load quality=3 lighting=1,2",
+            "UnitSim Setup", "FOWSystem Load", "SkyBox Load",
+            "LeaderScreen Load quality=3 lighting=" + std::to_string(lighting.GetShadowMapTexture()) + "," +
+                std::to_string(lighting.GetShadowDepthTarget()),
             "BloomChain Create"};
         if (both)
             expected.push_back("StrategicViewScene Init");
@@ -1016,12 +1025,13 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_EQ(names, consumers);
 
         view.ShutdownWorldView();
-        expected = {"ColorKey Shutdown", "LeaderScreen Unload", "BloomChain Destroy", "GameLighting Unload"};
+        expected = {"LeaderScreen Unload", "BloomChain Destroy"};
         if (both)
             expected.push_back("StrategicViewScene Release");
         expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Shutdown",
                                          "FOWSystem Unload", "SkyBox Unload"});
         EXPECT_EQ(PresentationTrace(), expected);
+        EXPECT_EQ(Lighting::GameLighting::Get().GetShadowMapSize(), 0u);
         EXPECT_EQ(view.GetCommandStream(), nullptr);
         EXPECT_FALSE(WorldView_IsLoaded());
         EXPECT_FALSE(view.GetFogSystem().IsLoaded());
@@ -1103,9 +1113,29 @@ TEST_F(GameViewSetupTest, ArtLoadsHotLoadsAndThePreviewer)
     Platform::StandInTrace::Take();
     view.OnBeginContentHotload();
     EXPECT_EQ(TraceOf("AsyncUpdateManager"), std::vector<std::string>{"AsyncUpdateManager Flush"});
+    // The end of a hot load applies what both model vis systems were sent meanwhile.
+    WorldViewInternal::WorldViewState& world = WorldViewInternal::GetWorldViewState();
+    Graphics::ModelVisSystem* systems[2] = {&world.worldVis, &world.effectVis};
+    uint32_t applied[2] = {0, 0};
+    for (int i = 0; i < 2; ++i)
+    {
+        Graphics::VisHandle* vis = systems[i]->CreateVis(0, 16, nullptr, {}, nullptr);
+        ASSERT_NE(vis, nullptr);
+        void* payload = systems[i]->PostToRecord(
+            0, vis,
+            Graphics::MakeVisCallbacks(+[](uint32_t, void*, void* message, uint32_t, const Graphics::VisSourceLocation*) {
+                uint32_t* counter;
+                std::memcpy(&counter, message, sizeof counter);
+                ++*counter;
+            }),
+            sizeof(uint32_t*), VIS_SOURCE_LOCATION);
+        ASSERT_NE(payload, nullptr);
+        uint32_t* counter = &applied[i];
+        std::memcpy(payload, &counter, sizeof counter);
+    }
     view.OnEndContentHotload();
-    EXPECT_EQ(TraceOf("ModelVisSystem"), (std::vector<std::string>{"ModelVisSystem#World ApplyQueuedMessages",
-                                                                   "ModelVisSystem#Effects ApplyQueuedMessages"}));
+    EXPECT_EQ(applied[0], 1u);
+    EXPECT_EQ(applied[1], 1u);
     view.ShutdownWorldView();
     // The state's consumers went with it: loads issued now reach nobody.
     provider.ArtDefFiles("FOW.artdef", {Platform::Utf8ToUtf16(fog)});

@@ -21,7 +21,7 @@ void CreateWorld(int32_t threads)
     static GameCamera camera;
     WorldViewSystems systems;
     systems.camera = &camera;
-    RenderSettings settings;
+    GraphicsOptions settings = GraphicsOptions::LowProfile();
     WorldView_Load(0, &settings, systems);
     WorldViewCreateInfo info;
     WorldGrid::Init(info.grid, {80, 50}, false, 64);
@@ -74,7 +74,7 @@ void StandInUpdatesDirect(benchmark::State& run)
             overlay->Update(0);
         state.routeOverlay.Update(0);
         state.rangeArrows.Update(0);
-        state.worldVis.ApplyQueuedMessages();
+        state.worldVis.UpdateVises();
         state.fowMeshVis.UpdateVises(0);
         state.waves.Update(view.frameTime);
         state.fallout.Update(0);
