@@ -116,6 +116,7 @@ struct System
     uint32_t lastLive;
     uint32_t drawCount;
     uint32_t emissionCount;
+    uint32_t refusedParticles; // of the last pre-processing
     char name[kNameBytes];
 };
 

@@ -118,7 +118,10 @@ void Emit(System& system, Emitter& e)
     {
         const uint32_t index = NewParticle(context);
         if (index == kNone)
+        {
+            system.refusedParticles += count - n;
             break;
+        }
         Particle& q = context.particles[index];
         const float u = Uniform(e.random) - 0.5f, v = Uniform(e.random) - 0.5f;
         const float theta = p.cone * kRadians * Uniform(e.random), phi = 6.2831853f * Uniform(e.random);
@@ -294,6 +297,7 @@ void PreProcess(System* system, float seconds)
     Context& context = *system->context;
     const float t = std::isfinite(seconds) ? std::max(seconds, 0.0f) : 0.0f;
     system->emissionCount = 0;
+    system->refusedParticles = 0;
     for (uint32_t fx = system->firstLive; fx != kNone; fx = context.effects[fx].nextLive)
     {
         Effect& effect = context.effects[fx];
@@ -425,6 +429,8 @@ const Particle* ParticleAt(const System* system, uint32_t index)
         return nullptr;
     return &system->context->particles[index];
 }
+
+uint32_t RefusedParticleCount(const System* system) { return system != nullptr ? system->refusedParticles : 0; }
 
 uint32_t GetDrawList(const System* system, Emitter* const** emitters)
 {

@@ -370,19 +370,6 @@ void ParticleSystem::ReleaseAllEffects()
     m_effectsToCompact = m_emittersToCompact = 0;
 }
 
-void ParticleSystem::Update(float seconds)
-{
-    const float t = std::isfinite(seconds) ? std::max(seconds, 0.0f) : 0.0f;
-    m_totalTime += t;
-    if (m_kitSystem != nullptr && m_liveEmitters != 0)
-    {
-        ParticleKit::PreProcess(m_kitSystem, t);
-        ParticleKit::ProcessParticleRange(m_kitSystem, 0, ParticleKit::ParticleHighWater(m_kitSystem));
-        ParticleKit::PostProcess(m_kitSystem, t);
-    }
-    CompactRecords();
-}
-
 void ParticleSystem::CompactRecords()
 {
     if (m_emittersToCompact != 0)
