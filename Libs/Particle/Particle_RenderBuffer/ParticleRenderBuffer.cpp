@@ -311,7 +311,7 @@ void ParticleRenderBuffer::FlushVertices()
     uint8_t* mapped = vertexBuffer != 0 ? Graphics::Renderer::MapVertexBuffer(vertexBuffer) : nullptr;
     if (mapped != nullptr)
         std::memcpy(mapped, m_scratch, size_t(m_vertexCount) * sizeof(ParticleVertex));
-    const uint32_t indexBuffer = TakeIndexBuffer((m_indexCount + 5) / 6 * 6);
+    const uint32_t indexBuffer = TakeIndexBuffer(RoundedIndexCount(m_indexCount));
     if (mapped == nullptr || indexBuffer == 0)
     {
         DropCurrentRecords();

@@ -176,6 +176,9 @@ public:
     void Draw(uint32_t slot, uint32_t view, const ParticleDrawParams& params, const ParticleDrawCallbacks& callbacks,
               Graphics::CommandStream& stream, Graphics::CommandStreamNode& list);
 
+    // Index requests are whole quads: 6 per 4 vertices.
+    static uint32_t RoundedIndexCount(uint32_t indices) { return uint32_t((uint64_t(indices) + 5) / 6 * 6); }
+
     // The generator of a worker (one per worker index of the job manager).
     Math::TinyMT* Generator(int32_t workerIndex);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Graphics/Renderer.h"
 #include "Particle/Particle_SDK/ParticleDefinitionBlob.h"
 #include "Particle/Particle_SDK/ParticleSystem.h"
 #include "ParticleKit/Tests/BlobFixture.h"
@@ -96,6 +97,8 @@ struct Harness
     ~Harness()
     {
         system.Shutdown();
+        // Released memory nodes and buffers come back only at frame ends; tests run none.
+        Graphics::Renderer::FlushResources();
         EXP_SetLogEventCallback(previousLog);
     }
     Harness(const Harness&) = delete;
