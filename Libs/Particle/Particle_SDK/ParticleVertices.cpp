@@ -356,6 +356,14 @@ uint32_t ShaderVariantOf(const ParticleKit::EmitterDefinition* definition)
     return slot < 0xFFFFFFFFull ? uint32_t(slot) : 0;
 }
 
+void ChooseDrawFunctions(ParticleDrawContext& c, bool textureVariation)
+{
+    c.extents = (c.flags[1] & 0x200) != 0 ? AnimateExtents : nullptr;
+    c.variation = textureVariation ? Vary : nullptr;
+    c.writer = ChooseWriter(c.drawType);
+    c.facing = ChooseFacing(c.flags);
+}
+
 void PrepareDrawContext(ParticleDrawContext& c, const ParticleKit::Emitter* emitter, const float fixedAxes[3][3])
 {
     const ParticleKit::EmitterDefinition* definition = ParticleKit::DefinitionOf(emitter);
@@ -385,10 +393,7 @@ void PrepareDrawContext(ParticleDrawContext& c, const ParticleKit::Emitter* emit
 
     float variation[2];
     ReadFloats(definition, kTextureVariation, variation, 2);
-    c.extents = (c.flags[1] & 0x200) != 0 ? AnimateExtents : nullptr;
-    c.variation = variation[0] != 0.0f || variation[1] != 0.0f ? Vary : nullptr;
-    c.writer = ChooseWriter(c.drawType);
-    c.facing = ChooseFacing(c.flags);
+    ChooseDrawFunctions(c, variation[0] != 0.0f || variation[1] != 0.0f);
 
     ParticleVertex& t = c.vertexTemplate;
     std::memset(&t, 0, sizeof(t));

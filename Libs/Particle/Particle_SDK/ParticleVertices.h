@@ -82,6 +82,8 @@ uint32_t ShaderVariantOf(const ParticleKit::EmitterDefinition* definition);
 // Fills the per-emitter part of a context (functions, template, flags, key fields but the view's).
 void PrepareDrawContext(ParticleDrawContext& context, const ParticleKit::Emitter* emitter,
                         const float fixedAxes[3][3]);
+// The extents, variation, writer and facing functions for the context's flags and draw type.
+void ChooseDrawFunctions(ParticleDrawContext& context, bool textureVariation);
 // The per-view part: the basis from the view matrix and the camera position.
 void SetDrawContextView(ParticleDrawContext& context, uint32_t view, const float viewMatrix[16],
                         const float cameraPosition[3]);
