@@ -333,6 +333,7 @@ protected:
     void SpawnBatchJob(const ParticleDrawContext& context, const GatheredParticle* first, uint32_t count,
                        uint32_t vertices, uint32_t indices, uint32_t triangles, void* ownerData);
     void HandOverBatchJobs();
+    void StartPendingBatchJobs();
     GatheredParticle* ReserveGathered(uint32_t count);
     void FreeGathered();
 
@@ -365,6 +366,7 @@ protected:
     uint32_t m_gatheredCapacity = 0;
     std::vector<uint8_t> m_gatherBuffer;
     std::vector<ParticleBatchJob> m_batchJobs;
+    std::vector<Platform::Job*> m_pendingJobs; // made, not yet given to the job manager
     size_t m_batchJobCapacity = 0;
     bool m_spritesBegun = false;
     bool m_submissionStopped = false;

@@ -23,6 +23,7 @@ constexpr uint32_t kMinParticlesPerJob = 128;
 constexpr uint32_t kJobsPerEmitter = 12;
 // The batch-job array is bounded whatever the draw list holds; a full array is waited for.
 constexpr size_t kMaxBatchJobs = 4096;
+constexpr size_t kJobsPerStart = 8;
 
 struct SimulationJob final : Platform::Job
 {
@@ -82,14 +83,17 @@ void ParticleSystem::Simulate(uint32_t highWater)
     ParticleRange ranges[kMaxSimulationJobs];
     m_lastRangeCount = SplitSimulationRanges(highWater, m_jobCount, ranges);
     SimulationJob jobs[kMaxSimulationJobs];
-    const Platform::JobDescriptor descriptor{"Particle Simulation", m_profilerThreshold};
+    Platform::Job* added[kMaxSimulationJobs];
     for (uint32_t i = 1; i < m_lastRangeCount; ++i)
     {
         jobs[i].system = m_kitSystem;
         jobs[i].start = ranges[i].start;
         jobs[i].count = ranges[i].count;
-        Platform::JobManager::AddJob(&jobs[i], &m_jobSet, descriptor);
+        added[i - 1] = &jobs[i];
     }
+    if (m_lastRangeCount > 1)
+        Platform::JobManager::AddJobs(added, int32_t(m_lastRangeCount - 1), &m_jobSet,
+                                      {"Particle Simulation", m_profilerThreshold});
     ParticleKit::ProcessParticleRange(m_kitSystem, ranges[0].start, ranges[0].count);
     if (m_lastRangeCount > 1)
         Wait(m_jobSet, "Particle Simulation Wait", m_profilerThreshold);
@@ -217,9 +221,10 @@ void ParticleSystem::Submit()
         const uint32_t first = m_gatheredCount;
         GatheredParticle* gathered = m_gathered + first;
         uint32_t count = 0;
+        const GatherSource source = GatherSourceOf(definition, drawType);
         for (const ParticleKit::Particle* p = ParticleKit::FirstParticle(emitter);
              p != nullptr && first + count < m_gatheredCapacity; p = ParticleKit::NextParticle(emitter, p))
-            GatherParticle(definition, drawType, *p, gathered[count++]);
+            GatherParticle(source, *p, gathered[count++]);
         m_gatheredCount += count;
 
         if (IsLightEmitter(definition))
@@ -247,6 +252,7 @@ void ParticleSystem::Submit()
                 m_submissionStopped = true;
         }
     }
+    StartPendingBatchJobs();
     if (!m_batchJobs.empty())
         Wait(m_jobSet, "Final Particle Submission Wait", m_profilerThreshold);
     HandOverBatchJobs();
@@ -379,6 +385,7 @@ bool ParticleSystem::SubmitSprites(ParticleKit::Emitter* emitter, const Particle
             firstOfStrip = false;
         }
         closeRun();
+        StartPendingBatchJobs();
         if (m_batchJobs.size() >= m_batchJobCapacity)
             HandOverBatchJobs();
         m_renderBuffer.AddParticles(count);
@@ -404,13 +411,26 @@ void ParticleSystem::SpawnBatchJob(const ParticleDrawContext& context, const Gat
     job.ownerData = ownerData;
     job.buffer = &m_renderBuffer;
     m_renderBuffer.Advance(vertices, indices);
-    Platform::JobManager::AddJob(&job, &m_jobSet, {"Particle Batch Submission", m_profilerThreshold});
+    m_pendingJobs.push_back(&job);
+    if (m_pendingJobs.size() >= kJobsPerStart)
+        StartPendingBatchJobs();
+}
+
+// Jobs enter the scheduler a few at a time: one entry per job costs more than a small run.
+void ParticleSystem::StartPendingBatchJobs()
+{
+    if (m_pendingJobs.empty())
+        return;
+    Platform::JobManager::AddJobs(m_pendingJobs.data(), int32_t(m_pendingJobs.size()), &m_jobSet,
+                                  {"Particle Batch Submission", m_profilerThreshold});
+    m_pendingJobs.clear();
 }
 
 void ParticleSystem::HandOverBatchJobs()
 {
     if (m_batchJobs.empty())
         return;
+    StartPendingBatchJobs();
     Wait(m_jobSet, "Particle Submission Wait", m_profilerThreshold);
     for (const ParticleBatchJob& job : m_batchJobs)
         m_renderBuffer.AddDraw(job.context.key, {job.firstIndex, job.triangleCount, job.indexCount, job.vertexCount,

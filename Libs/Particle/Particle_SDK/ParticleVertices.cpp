@@ -496,21 +496,31 @@ void SetDrawContextView(ParticleDrawContext& c, uint32_t view, const float m[16]
     c.basis = c.viewBasis;
 }
 
-void GatherParticle(const ParticleKit::EmitterDefinition* definition, uint32_t drawType,
-                    const ParticleKit::Particle& particle, GatheredParticle& out)
+GatherSource GatherSourceOf(const ParticleKit::EmitterDefinition* definition, uint32_t drawType)
 {
+    GatherSource source;
+    source.drawType = drawType;
+    source.textureCount = ParticleKit::ReferenceCount(definition, ReferenceList::Textures);
+    if (source.textureCount != 0)
+        source.textures = reinterpret_cast<const uint8_t*>(uintptr_t(Read<uint64_t>(definition, kTextures)));
+    return source;
+}
+
+void GatherParticle(const GatherSource& source, const ParticleKit::Particle& particle, GatheredParticle& out)
+{
+    const uint32_t drawType = source.drawType;
     std::memset(&out, 0, sizeof(out));
     std::memcpy(out.position, particle.position, 12);
     out.position[3] = 1.0f;
     std::memcpy(out.velocity, particle.velocity, 12);
-    const uint32_t references = ParticleKit::ReferenceCount(definition, ReferenceList::Textures);
+    const uint32_t references = source.textureCount;
     float rect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    if (references != 0)
+    if (references != 0 && source.textures != nullptr)
     {
         const uint32_t index = references > 1 ? std::min(particle.frame, references - 1) : 0;
-        const auto* array = reinterpret_cast<const uint8_t*>(uintptr_t(Read<uint64_t>(definition, kTextures)));
-        std::memcpy(rect, array + index * kReferenceBytes + kReferenceRect, sizeof(rect));
-        std::memcpy(&out.texture, array + index * kReferenceBytes + kReferenceSlot, 8);
+        const uint8_t* reference = source.textures + index * kReferenceBytes;
+        std::memcpy(rect, reference + kReferenceRect, sizeof(rect));
+        std::memcpy(&out.texture, reference + kReferenceSlot, 8);
     }
     const float life = particle.lifetime > 0.0f ? std::clamp(particle.age / particle.lifetime, 0.0f, 1.0f) : 0.0f;
     if (drawType == 2)

@@ -89,9 +89,16 @@ void SetDrawContextView(ParticleDrawContext& context, uint32_t view, const float
                         const float cameraPosition[3]);
 ParticleBasis ViewBasisOf(const ParticleDrawContext& context);
 
+// What gathering reads of an emitter definition, once per emitter.
+struct GatherSource
+{
+    const uint8_t* textures = nullptr; // the reference array
+    uint32_t textureCount = 0;
+    uint32_t drawType = 0;
+};
+GatherSource GatherSourceOf(const ParticleKit::EmitterDefinition* definition, uint32_t drawType);
 // Fills the gathered particle from a kit particle of the emitter.
-void GatherParticle(const ParticleKit::EmitterDefinition* definition, uint32_t drawType,
-                    const ParticleKit::Particle& particle, GatheredParticle& out);
+void GatherParticle(const GatherSource& source, const ParticleKit::Particle& particle, GatheredParticle& out);
 
 // The per-particle steps over a run: facing, variation, extents, writer. Returns the vertices
 // written; a run is cut at end, never written past.
