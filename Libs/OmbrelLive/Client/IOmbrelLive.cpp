@@ -12,7 +12,13 @@ namespace OmbrelLive
 namespace
 {
 std::mutex g_factoryLock;
-ClientFactory g_factory;
+
+// Set by tests only; function-local so nothing is built before main.
+ClientFactory& Factory()
+{
+    static ClientFactory factory;
+    return factory;
+}
 
 void WriteHexWords(char* out, const uint64_t* words, size_t count)
 {
@@ -26,7 +32,7 @@ std::shared_ptr<IOmbrelLive> IOmbrelLive::Create(const InternalAttrib& attribute
     ClientFactory factory;
     {
         std::lock_guard<std::mutex> guard(g_factoryLock);
-        factory = g_factory;
+        factory = Factory();
     }
     if (factory)
         return factory(attributes);
@@ -36,7 +42,7 @@ std::shared_ptr<IOmbrelLive> IOmbrelLive::Create(const InternalAttrib& attribute
 void SetClientFactoryForTests(ClientFactory factory)
 {
     std::lock_guard<std::mutex> guard(g_factoryLock);
-    g_factory = std::move(factory);
+    Factory() = std::move(factory);
 }
 
 size_t IOmbrelLive::GetUniqueID(void* buffer, size_t size, int32_t format)

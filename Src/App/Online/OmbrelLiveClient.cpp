@@ -41,8 +41,17 @@ std::shared_ptr<AppOmbrelLiveClient>& Instance()
 }
 
 std::atomic<uint32_t> g_shutdownWaitLimitMs{OmbrelLiveClient::kShutdownWaitLimitMs};
-std::function<void(int32_t)> g_deliveryObserver;
-std::function<bool(std::vector<OmbrelLive::HostAdapterInfo>&)> g_adapterSource;
+// Test seams; function-local so nothing is built before main.
+std::function<void(int32_t)>& DeliveryObserver()
+{
+    static std::function<void(int32_t)> observer;
+    return observer;
+}
+std::function<bool(std::vector<OmbrelLive::HostAdapterInfo>&)>& AdapterSource()
+{
+    static std::function<bool(std::vector<OmbrelLive::HostAdapterInfo>&)> source;
+    return source;
+}
 OmbrelLiveClient::TelemetryFlush g_telemetryFlush = &Telemetry_FlushQueue;
 
 uint64_t StoreOrMachineUserId()
@@ -51,7 +60,7 @@ uint64_t StoreOrMachineUserId()
         return user->GetSteamID().ConvertToUint64();
     std::vector<OmbrelLive::HostAdapterInfo> adapters;
     const bool listed =
-        g_adapterSource ? g_adapterSource(adapters) : OmbrelLive::ListHostAdapters(adapters).ok;
+        AdapterSource() ? AdapterSource()(adapters) : OmbrelLive::ListHostAdapters(adapters).ok;
     return listed ? OmbrelLiveClient::MachineUserId(adapters) : 0;
 }
 } // namespace
@@ -157,7 +166,7 @@ void OmbrelLiveClient::SetShutdownWaitLimitForTests(uint32_t milliseconds)
 
 void OmbrelLiveClient::SetDeliveryObserverForTests(std::function<void(int32_t)> observer)
 {
-    g_deliveryObserver = std::move(observer);
+    DeliveryObserver() = std::move(observer);
 }
 
 void OmbrelLiveClient::SetTelemetryFlushForTests(TelemetryFlush flush)
@@ -167,7 +176,7 @@ void OmbrelLiveClient::SetTelemetryFlushForTests(TelemetryFlush flush)
 
 void OmbrelLiveClient::SetAdapterSourceForTests(std::function<bool(std::vector<OmbrelLive::HostAdapterInfo>&)> source)
 {
-    g_adapterSource = std::move(source);
+    AdapterSource() = std::move(source);
 }
 
 OmbrelLiveClient::OmbrelLiveClient(const char* projectName) : m_projectName(projectName ? projectName : "")
@@ -329,8 +338,8 @@ void OmbrelLiveClient::Deliver(NotificationHandler& handler, const OmbrelLive::N
                                NotificationHandler::Hook hook)
 {
     m_iLastNotificationType = handler.GetType();
-    if (g_deliveryObserver)
-        g_deliveryObserver(handler.GetType());
+    if (DeliveryObserver())
+        DeliveryObserver()(handler.GetType());
     if (hook)
         (this->*hook)(handler, record);
 }

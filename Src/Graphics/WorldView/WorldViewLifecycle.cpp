@@ -154,6 +154,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
     static constexpr const char* kWave[] = {"WaveSettings"};
     static constexpr const char* kClutter[] = {"FoliageSets"};
     static constexpr const char* kOverlay[] = {"Overlays"};
+    static constexpr const char* kGameLighting[] = {"TimeOfDay"};
     const struct
     {
         const char* name;
@@ -169,6 +170,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         // Declares nothing yet: its art is not checked for unknown collections.
         {"Landmarks", &state.landmarkArt, {}},
         {"Overlay", &state.overlayList, kOverlay},
+        {"GameLighting", state.gameLighting, kGameLighting},
         {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
     };
     for (const auto& real : kReal)
@@ -271,6 +273,33 @@ CultureBordersOverlay::CreateParams NamedColourParams(const WorldViewState& stat
 }
 
 // Lines only, no fill, one region per owner; styles are set after the art is configured.
+// The models' light vectors take the indirect lighting grid's colour under them (read while
+// the frame builds; the grid changes only in the world view's update).
+void SampleIndirectGrid(void* grid, const float position[3], float colour[3])
+{
+    const IndirectColor c = static_cast<const IndirectGrid*>(grid)->Sample(position[0], position[1]);
+    colour[0] = c.r;
+    colour[1] = c.g;
+    colour[2] = c.b;
+}
+
+// The world's models build on every job thread with room for 7000 bones a slot; the effects'
+// models build on the calling thread, in the order the effect system gives.
+void InitModelVisSystems(WorldViewState& state)
+{
+    const Graphics::ModelVisLightingGrid grid{&state.indirectGrid, &SampleIndirectGrid};
+    Graphics::ModelVisSystemDesc world = Graphics::ModelVisSystem::DefaultDesc();
+    world.values[7] = 7000;
+    Graphics::ModelVisSystemDesc effects = Graphics::ModelVisSystem::DefaultDesc();
+    effects.values[3] = 1;
+    effects.values[6] = 131072;
+    effects.values[7] = 64;
+    if (!state.worldVis.Init(&state.effects, &grid, &world))
+        Platform::LogLinePrintf(u"Renderer.log", "World view: the world's model vis system could not be made\r\n");
+    if (!state.effectVis.Init(&state.effects, &grid, &effects))
+        Platform::LogLinePrintf(u"Renderer.log", "World view: the effects' model vis system could not be made\r\n");
+}
+
 void CreateBorderOverlays(WorldViewState& state)
 {
     state.cultureBorders.Create(BorderParams(state, {0, 1, 0}));
@@ -360,15 +389,14 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.rangeArrowArt.Load();
     state.fogContext.Load();
     state.waterLibrary.Attach(state.water, worker);
-    state.timeOfDay.Load(&state.timeOfDayArt, {options.animatedTimeOfDay, options.timeOfDaySetting});
+    state.timeOfDay.Load(state.gameLighting, {options.animatedTimeOfDay, options.timeOfDaySetting});
     state.fowMeshVis.Load();
     state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
     state.lensModels.Load();
     state.skyHolder.Record("SetSkyBox");
     state.rangeArrows.Link();
 
-    state.worldVis.Load("ModelVisSystem#World", &state.effects);
-    state.effectVis.Load("ModelVisSystem#Effects", &state.effects);
+    InitModelVisSystems(state);
 
     state.clutterArt.Load();
     state.landmarks.Load(&state.landmarkArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
@@ -658,9 +686,9 @@ void WorldView_OnEndContentHotload(uint32_t worker)
     if (state.disabled)
         return;
     PLATFORM_PROFILE_SCOPE("WorldView_OnEndContentHotload", 0.1e-3);
-    state.worldVis.ApplyQueuedMessages();
+    state.worldVis.UpdateVises();
     state.fowMeshVis.UpdateVises(worker);
-    state.effectVis.ApplyQueuedMessages();
+    state.effectVis.UpdateVises();
 }
 
 void WorldView_Shutdown()
@@ -706,8 +734,8 @@ void WorldView_Shutdown()
     state.routeOverlay.Record("Shutdown");
 
     state.fowMeshVis.Release(worker);
-    state.worldVis.Release(worker);
-    state.effectVis.Release(worker);
+    state.worldVis.DestroyAll();
+    state.effectVis.DestroyAll();
     state.water.Release();
     state.fogContext.Reset();
     state.lensModelArt.Release();
@@ -741,8 +769,8 @@ void WorldView_Unload()
     state.genericObjectArt.Release();
     state.fogContext.ReleaseResources();
     state.effectArt.Release();
-    state.worldVis.Unload();
-    state.effectVis.Unload();
+    state.worldVis.Reset();
+    state.effectVis.Reset();
     state.waterLibrary.Detach(state.water);
     state.waterLibrary.Unload();
     state.indirectGridSystem.Release();
