@@ -36,8 +36,8 @@ void BM_WriteCameraFacingVertices(benchmark::State& state)
     std::vector<Particle::ParticleVertex> vertices(kParticles * 4);
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(
-            Particle::WriteRun(context, particles.data(), kParticles, vertices.data(), 0, kParticles * 4, nullptr));
+        benchmark::DoNotOptimize(Particle::WriteRun(context, particles.data(), kParticles, vertices.data(), 0,
+                                                    kParticles * 4, nullptr));
         benchmark::ClobberMemory();
     }
 }

@@ -26,7 +26,10 @@ void CameraOf(const float m[16], float out[3])
 }
 } // namespace
 
-ParticleRenderBuffer::~ParticleRenderBuffer() { Release(); }
+ParticleRenderBuffer::~ParticleRenderBuffer()
+{
+    Release();
+}
 
 bool ParticleRenderBuffer::Create(ParticleSystem* owner, uint32_t slotCount, ResourceQuery query)
 {
@@ -112,8 +115,9 @@ void ParticleRenderBuffer::SetSecondViewMatrix(uint32_t slot, uint32_t view, con
 
 const float* ParticleRenderBuffer::ViewMatrix(uint32_t slot, uint32_t view) const
 {
-    return m_owner != nullptr && slot < m_slotCount && view < kViewsPerSlot ? m_viewMatrices[ViewIndex(slot, view)]
-                                                                            : kIdentity;
+    return m_owner != nullptr && slot < m_slotCount && view < kViewsPerSlot
+               ? m_viewMatrices[ViewIndex(slot, view)]
+               : kIdentity;
 }
 
 const float* ParticleRenderBuffer::CameraPosition(uint32_t slot, uint32_t view) const
@@ -124,14 +128,16 @@ const float* ParticleRenderBuffer::CameraPosition(uint32_t slot, uint32_t view) 
                : kOrigin;
 }
 
-void ParticleRenderBuffer::ForEachViewResource(uint32_t slot, void* argument, ViewResourceFunction function) const
+void ParticleRenderBuffer::ForEachViewResource(uint32_t slot, void* argument,
+                                               ViewResourceFunction function) const
 {
     if (m_resourcePairs == nullptr || function == nullptr || slot >= m_slotCount)
         return;
     for (uint32_t view = 0; view < kViewsPerSlot; ++view)
     {
         const size_t i = ViewIndex(slot, view);
-        function(m_owner->Owner(), m_resourcePairs[i], m_viewMatrices[i], m_secondMatrices[i], slot, view, argument);
+        function(m_owner->Owner(), m_resourcePairs[i], m_viewMatrices[i], m_secondMatrices[i], slot, view,
+                 argument);
     }
 }
 
@@ -330,11 +336,13 @@ uint32_t ParticleRenderBuffer::TakeVertexBuffer(uint32_t count)
         return 0;
     PooledBuffer* best = nullptr;
     for (PooledBuffer& buffer : m_vertexPool)
-        if (buffer.stamp != m_frameStamp && buffer.capacity >= count && (best == nullptr || buffer.capacity < best->capacity))
+        if (buffer.stamp != m_frameStamp && buffer.capacity >= count &&
+            (best == nullptr || buffer.capacity < best->capacity))
             best = &buffer;
     if (best == nullptr)
     {
-        const uint32_t handle = Graphics::Renderer::CreateVertexBuffer(2, kParticleVertexFormat, count, nullptr, 0, 0);
+        const uint32_t handle =
+            Graphics::Renderer::CreateVertexBuffer(2, kParticleVertexFormat, count, nullptr, 0, 0);
         if (handle == 0)
             return 0;
         m_vertexPool.push_back({m_frameStamp, count, handle});
@@ -360,11 +368,12 @@ uint32_t ParticleRenderBuffer::TakeIndexBuffer(uint32_t count)
         for (uint32_t q = 0; q < 16384; ++q)
         {
             const uint16_t n = uint16_t(q * 4);
-            const uint16_t quad[6] = {n, uint16_t(n + 1), uint16_t(n + 2), uint16_t(n + 2), uint16_t(n + 1),
-                                      uint16_t(n + 3)};
+            const uint16_t quad[6] = {
+                n, uint16_t(n + 1), uint16_t(n + 2), uint16_t(n + 2), uint16_t(n + 1), uint16_t(n + 3)};
             std::memcpy(&pattern[q * 6], quad, sizeof(quad));
         }
-        const uint32_t handle = Graphics::Renderer::CreateIndexBuffer(1, 0, kQuadIndexCount, pattern.data(), 0, 0);
+        const uint32_t handle =
+            Graphics::Renderer::CreateIndexBuffer(1, 0, kQuadIndexCount, pattern.data(), 0, 0);
         if (handle == 0)
             return 0;
         m_indexPool.push_back({m_frameStamp, kQuadIndexCount, handle});

@@ -21,9 +21,17 @@ std::recursive_mutex& KitMemoryLock()
     return lock;
 }
 
-void NoVariantWords(uint32_t, const uint8_t*, ParticleShaderVariant&) {}
-uint16_t NoViewValue(uint32_t, uint32_t, uint8_t) { return 0; }
-uint32_t NoViewResource(uint32_t, uint32_t) { return 0; }
+void NoVariantWords(uint32_t, const uint8_t*, ParticleShaderVariant&)
+{
+}
+uint16_t NoViewValue(uint32_t, uint32_t, uint8_t)
+{
+    return 0;
+}
+uint32_t NoViewResource(uint32_t, uint32_t)
+{
+    return 0;
+}
 
 constexpr uint32_t kDrawRecords = 4096;
 
@@ -33,17 +41,26 @@ uint32_t KitDrawOrder(uint32_t order)
     {
     case 1:
     case 2:
-    case 3: return order;
-    case 4: return 5;
-    default: return 0;
+    case 3:
+        return order;
+    case 4:
+        return 5;
+    default:
+        return 0;
     }
 }
 } // namespace
 
 ParticleResourceInterface::~ParticleResourceInterface() = default;
 
-void ParticleResourceInterface::SetExternalResourceResolver(Resolver resolver) { m_resourceResolver = resolver; }
-void ParticleResourceInterface::SetExternalTextureResolver(Resolver resolver) { m_textureResolver = resolver; }
+void ParticleResourceInterface::SetExternalResourceResolver(Resolver resolver)
+{
+    m_resourceResolver = resolver;
+}
+void ParticleResourceInterface::SetExternalTextureResolver(Resolver resolver)
+{
+    m_textureResolver = resolver;
+}
 
 void ParticleResourceInterface::ResetResourceCallbacks()
 {
@@ -140,10 +157,10 @@ bool ParticleSystem::Initialize(const ParticleSystemSettings& settings, uint32_t
         {kDrawRecords, uint32_t(std::min<uint64_t>(uint64_t(settings.drawListSize) * 4096, 1u << 26)), 0});
     m_stream = Graphics::CommandStream::Create({4096, 0, 0, 4096, 4096, 0, 0, 0, 0}, streamArgument);
     const bool perView = settings.usePerViewResources != 0;
-    m_renderBuffer.Create(this, m_renderSlotCount,
-                          perView ? (settings.perViewResourceQuery != nullptr ? settings.perViewResourceQuery
-                                                                              : NoViewResource)
-                                  : nullptr);
+    m_renderBuffer.Create(
+        this, m_renderSlotCount,
+        perView ? (settings.perViewResourceQuery != nullptr ? settings.perViewResourceQuery : NoViewResource)
+                : nullptr);
     m_statistics = {};
     m_emitterRecords.Reserve(settings.maxEmitters);
     m_effectRecords.Reserve(settings.maxEffects);

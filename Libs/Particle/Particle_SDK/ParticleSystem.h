@@ -36,7 +36,8 @@ struct ParticleSystemSettings
 {
     using PerViewResourceQuery = uint32_t (*)(uint32_t renderSlot, uint32_t viewIndex);
     using ViewQuery = uint16_t (*)(uint32_t renderSlot, uint32_t viewIndex, uint8_t definitionByte);
-    using ShaderVariantFactory = void (*)(uint32_t kind, const uint8_t* shaderBlock, ParticleShaderVariant& variant);
+    using ShaderVariantFactory = void (*)(uint32_t kind, const uint8_t* shaderBlock,
+                                          ParticleShaderVariant& variant);
 
     PerViewResourceQuery perViewResourceQuery = nullptr;
     ViewQuery viewStateQuery = nullptr;
@@ -60,10 +61,10 @@ struct ParticleSystemSettings
 
 struct ParticleShaderVariant : IndexLinkedRecord
 {
-    uint32_t wordA = 0; // low 16 bits: resource 4 of a draw
-    uint32_t wordB = 0; // low 16 bits: the state handle set of every draw of the variant
+    uint32_t wordA = 0;                     // low 16 bits: resource 4 of a draw
+    uint32_t wordB = 0;                     // low 16 bits: the state handle set of every draw of the variant
     int32_t bindings[4] = {-1, -1, -1, -1}; // batch texture, own texture, caller resources 0 and 1
-    uint16_t texture = 0;                    // fake volume only
+    uint16_t texture = 0;                   // fake volume only
 };
 
 // Shader variant kinds the factory makes.
@@ -176,7 +177,7 @@ struct ParticleStatistics
     uint32_t kitParticles = 0;
     uint32_t submittedParticles = 0;
     uint32_t submittedTriangles = 0;
-    uint32_t drawCount = 0;     // of the last draw call
+    uint32_t drawCount = 0;      // of the last draw call
     uint32_t drawnTriangles = 0; // of the last draw call
     double preProcessMs = 0.0;
     double processMs = 0.0;
@@ -207,7 +208,8 @@ class ParticleSystem : public ParticleResourceInterface
 {
 public:
     using EffectReleasedNotice = void (*)(void* owner, int32_t index);
-    using MeshEmissionNotice = int (*)(void* owner, const ParticleKit::Particle* const* particles, uint32_t count);
+    using MeshEmissionNotice = int (*)(void* owner, const ParticleKit::Particle* const* particles,
+                                       uint32_t count);
     using VisibilityQuery = uint8_t (*)(void* owner, uint32_t renderSlot, uint32_t view,
                                         const ParticleVisibilityQuery& query);
     using LightParticleDrawer = void (*)(void* ownerData, uint32_t renderSlot, uint32_t view,
@@ -261,9 +263,10 @@ public:
     // on the caller's.
     ParticleRenderBuffer& RenderBuffer() { return m_renderBuffer; }
     const ParticleRenderBuffer& RenderBuffer() const { return m_renderBuffer; }
-    void Render(uint32_t slot, uint32_t view, const ParticleDrawParams& params, const ParticleDrawCallbacks& callbacks);
-    void Render(uint32_t slot, uint32_t view, const ParticleDrawParams& params, const ParticleDrawCallbacks& callbacks,
-                Graphics::CommandStream& stream);
+    void Render(uint32_t slot, uint32_t view, const ParticleDrawParams& params,
+                const ParticleDrawCallbacks& callbacks);
+    void Render(uint32_t slot, uint32_t view, const ParticleDrawParams& params,
+                const ParticleDrawCallbacks& callbacks, Graphics::CommandStream& stream);
     Graphics::CommandStream* OwnStream() const { return m_stream; }
     Graphics::CommandStreamNode* DrawRecordList() const { return m_drawList; }
 
@@ -326,10 +329,11 @@ protected:
     // The frame (ParticleUpdate.cpp).
     void Simulate(uint32_t highWater);
     void Submit();
-    bool SubmitSprites(ParticleKit::Emitter* emitter, const ParticleEffectRecord& effect, uint32_t visibleViews,
-                       const GatheredParticle* particles, uint32_t count);
-    void SubmitToDrawers(ParticleKit::Emitter* emitter, const ParticleEffectRecord& effect, uint32_t visibleViews,
-                         const GatheredParticle* particles, uint32_t count, uint32_t firstGathered, bool light);
+    bool SubmitSprites(ParticleKit::Emitter* emitter, const ParticleEffectRecord& effect,
+                       uint32_t visibleViews, const GatheredParticle* particles, uint32_t count);
+    void SubmitToDrawers(ParticleKit::Emitter* emitter, const ParticleEffectRecord& effect,
+                         uint32_t visibleViews, const GatheredParticle* particles, uint32_t count,
+                         uint32_t firstGathered, bool light);
     void SpawnBatchJob(const ParticleDrawContext& context, const GatheredParticle* first, uint32_t count,
                        uint32_t vertices, uint32_t indices, uint32_t triangles, void* ownerData);
     void HandOverBatchJobs();

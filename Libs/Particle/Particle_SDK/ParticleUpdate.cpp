@@ -47,7 +47,10 @@ Cost CostOf(uint32_t drawType, bool firstOfStrip)
     return {4, 6, 2};
 }
 
-double ThresholdSeconds(uint32_t threshold) { return double(threshold) / 1000.0; }
+double ThresholdSeconds(uint32_t threshold)
+{
+    return double(threshold) / 1000.0;
+}
 
 void Wait(Platform::JobSet& set, const char* name, uint32_t threshold)
 {
@@ -56,7 +59,10 @@ void Wait(Platform::JobSet& set, const char* name, uint32_t threshold)
     Platform::JobManager::Wait(&set);
 }
 
-uint8_t AlwaysVisible(void*, uint32_t, uint32_t, const ParticleVisibilityQuery&) { return 1; }
+uint8_t AlwaysVisible(void*, uint32_t, uint32_t, const ParticleVisibilityQuery&)
+{
+    return 1;
+}
 } // namespace
 
 void ParticleBatchJob::Execute(int32_t workerIndex)
@@ -196,7 +202,8 @@ void ParticleSystem::Submit()
         const ParticleKit::EmitterDefinition* definition = ParticleKit::DefinitionOf(emitter);
         const uint32_t drawType = DrawTypeOf(definition);
         const uint32_t particles = ParticleKit::EmitterParticleCount(emitter);
-        if (!m_renderBuffer.IsFrameOpen() || (ParticleKit::EmitterFlags(emitter) & ParticleKit::kFlagDrawn) == 0)
+        if (!m_renderBuffer.IsFrameOpen() ||
+            (ParticleKit::EmitterFlags(emitter) & ParticleKit::kFlagDrawn) == 0)
             continue;
         if (drawType != 4 && particles < (drawType == 2 ? 2u : 1u))
             continue;
@@ -248,7 +255,8 @@ void ParticleSystem::Submit()
                     break;
                 }
             }
-            if (m_renderBuffer.Scratch() == nullptr || !SubmitSprites(emitter, effect, visibleViews, gathered, count))
+            if (m_renderBuffer.Scratch() == nullptr ||
+                !SubmitSprites(emitter, effect, visibleViews, gathered, count))
                 m_submissionStopped = true;
         }
     }
@@ -333,10 +341,11 @@ bool ParticleSystem::SubmitSprites(ParticleKit::Emitter* emitter, const Particle
             }
             else
                 m_renderBuffer.Advance(aligned - vertices, indices > m_renderBuffer.IndexCount()
-                                                                ? indices - m_renderBuffer.IndexCount()
-                                                                : 0);
+                                                               ? indices - m_renderBuffer.IndexCount()
+                                                               : 0);
         }
-        SetDrawContextView(context, view, m_renderBuffer.ViewMatrix(slot, view), m_renderBuffer.CameraPosition(slot, view));
+        SetDrawContextView(context, view, m_renderBuffer.ViewMatrix(slot, view),
+                           m_renderBuffer.CameraPosition(slot, view));
 
         uint32_t runStart = 0, runCount = 0, runVertices = 0, runIndices = 0, runTriangles = 0;
         bool firstOfStrip = true;
@@ -352,7 +361,8 @@ bool ParticleSystem::SubmitSprites(ParticleKit::Emitter* emitter, const Particle
         for (uint32_t i = 0; i < count; ++i)
         {
             Cost cost = CostOf(drawType, firstOfStrip);
-            const bool full = m_renderBuffer.VertexCount() + runVertices + cost.vertices > kMaxScratchVertices;
+            const bool full =
+                m_renderBuffer.VertexCount() + runVertices + cost.vertices > kMaxScratchVertices;
             if (runCount != 0 && (full || particles[i].texture != texture))
             {
                 closeRun();
@@ -393,8 +403,9 @@ bool ParticleSystem::SubmitSprites(ParticleKit::Emitter* emitter, const Particle
     return true;
 }
 
-void ParticleSystem::SpawnBatchJob(const ParticleDrawContext& context, const GatheredParticle* first, uint32_t count,
-                                   uint32_t vertices, uint32_t indices, uint32_t triangles, void* ownerData)
+void ParticleSystem::SpawnBatchJob(const ParticleDrawContext& context, const GatheredParticle* first,
+                                   uint32_t count, uint32_t vertices, uint32_t indices, uint32_t triangles,
+                                   void* ownerData)
 {
     if (m_batchJobs.size() >= m_batchJobCapacity)
         HandOverBatchJobs();
@@ -433,8 +444,9 @@ void ParticleSystem::HandOverBatchJobs()
     StartPendingBatchJobs();
     Wait(m_jobSet, "Particle Submission Wait", m_profilerThreshold);
     for (const ParticleBatchJob& job : m_batchJobs)
-        m_renderBuffer.AddDraw(job.context.key, {job.firstIndex, job.triangleCount, job.indexCount, job.vertexCount,
-                                                 job.firstVertex, job.texture, job.ownerData});
+        m_renderBuffer.AddDraw(job.context.key,
+                               {job.firstIndex, job.triangleCount, job.indexCount, job.vertexCount,
+                                job.firstVertex, job.texture, job.ownerData});
     m_batchJobs.clear();
 }
 

@@ -42,13 +42,19 @@ void ReadFloats(const ParticleKit::EmitterDefinition* definition, uint64_t at, f
 
 // ---- Vectors.
 using V3 = float[3];
-void Set(float* out, const float* v) { std::memcpy(out, v, 12); }
+void Set(float* out, const float* v)
+{
+    std::memcpy(out, v, 12);
+}
 void Negate(float* out, const float* v)
 {
     for (int k = 0; k < 3; ++k)
         out[k] = -v[k];
 }
-float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float Dot(const float* a, const float* b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 void Cross(const float* a, const float* b, float* out)
 {
     const float x = a[1] * b[2] - a[2] * b[1], y = a[2] * b[0] - a[0] * b[2], z = a[0] * b[1] - a[1] * b[0];
@@ -127,8 +133,14 @@ void V(const GatheredParticle& p, float* out)
     Set(out, p.velocity);
     Normalise(out);
 }
-void D(const GatheredParticle& p, const ParticleDrawContext& c, float* out) { Direction(c.emitterPosition, p.position, out); }
-bool Strip(const ParticleDrawContext& c) { return c.drawType == 2; }
+void D(const GatheredParticle& p, const ParticleDrawContext& c, float* out)
+{
+    Direction(c.emitterPosition, p.position, out);
+}
+bool Strip(const ParticleDrawContext& c)
+{
+    return c.drawType == 2;
+}
 
 void FaceKit(const GatheredParticle&, ParticleDrawContext& c)
 {
@@ -244,8 +256,9 @@ void FillParticle(const GatheredParticle& p, ParticleDrawContext& c)
     t.group[2][1] = p.values[2];
     t.group[2][3] = p.values[3];
     const ParticleBasis& b = c.basis;
-    const float basis[12] = {b.normal[0], b.normal[1], b.normal[2], b.up[0],    b.up[1],    b.up[2],
-                             b.right[0],  b.right[1],  b.right[2],  t.group[6][1], t.group[6][2], t.group[6][3]};
+    const float basis[12] = {b.normal[0], b.normal[1],   b.normal[2],   b.up[0],
+                             b.up[1],     b.up[2],       b.right[0],    b.right[1],
+                             b.right[2],  t.group[6][1], t.group[6][2], t.group[6][3]};
     std::memcpy(t.group[4], basis, sizeof(basis));
 }
 
@@ -258,7 +271,8 @@ void Corner(ParticleVertex& v, const ParticleDrawContext& c, float u, float tv, 
     v.group[1][1] = y;
 }
 
-uint32_t WriteDiamond(const GatheredParticle& p, ParticleDrawContext& c, ParticleVertex* out, uint32_t i, uint32_t end)
+uint32_t WriteDiamond(const GatheredParticle& p, ParticleDrawContext& c, ParticleVertex* out, uint32_t i,
+                      uint32_t end)
 {
     if (end < 4 || i > end - 4)
         return 0;
@@ -270,7 +284,8 @@ uint32_t WriteDiamond(const GatheredParticle& p, ParticleDrawContext& c, Particl
     Corner(out[i + 3], c, r[2], r[3], 0.0f, -h);
     return 4;
 }
-uint32_t WriteQuad(const GatheredParticle& p, ParticleDrawContext& c, ParticleVertex* out, uint32_t i, uint32_t end)
+uint32_t WriteQuad(const GatheredParticle& p, ParticleDrawContext& c, ParticleVertex* out, uint32_t i,
+                   uint32_t end)
 {
     if (end < 4 || i > end - 4)
         return 0;
@@ -294,7 +309,8 @@ uint32_t WriteTriangle(const GatheredParticle& p, ParticleDrawContext& c, Partic
     Corner(out[i + 2], c, r[2], r[1], 0.5f * w, -0.288f * h);
     return 3;
 }
-uint32_t WriteStrip(const GatheredParticle& p, ParticleDrawContext& c, ParticleVertex* out, uint32_t i, uint32_t end)
+uint32_t WriteStrip(const GatheredParticle& p, ParticleDrawContext& c, ParticleVertex* out, uint32_t i,
+                    uint32_t end)
 {
     const uint32_t count = i % 4 != 0 ? 4 : 2;
     if (end < count || i > end - count)
@@ -317,11 +333,16 @@ VertexWriter ChooseWriter(uint32_t drawType)
 {
     switch (drawType)
     {
-    case 0: return WriteDiamond;
-    case 1: return WriteQuad;
-    case 2: return WriteStrip;
-    case 3: return WriteTriangle;
-    default: return nullptr;
+    case 0:
+        return WriteDiamond;
+    case 1:
+        return WriteQuad;
+    case 2:
+        return WriteStrip;
+    case 3:
+        return WriteTriangle;
+    default:
+        return nullptr;
     }
 }
 } // namespace
@@ -364,7 +385,8 @@ void ChooseDrawFunctions(ParticleDrawContext& c, bool textureVariation)
     c.facing = ChooseFacing(c.flags);
 }
 
-void PrepareDrawContext(ParticleDrawContext& c, const ParticleKit::Emitter* emitter, const float fixedAxes[3][3])
+void PrepareDrawContext(ParticleDrawContext& c, const ParticleKit::Emitter* emitter,
+                        const float fixedAxes[3][3])
 {
     const ParticleKit::EmitterDefinition* definition = ParticleKit::DefinitionOf(emitter);
     c.emitter = emitter;
@@ -485,7 +507,8 @@ ParticleBasis ViewBasisOf(const ParticleDrawContext& c)
     return b;
 }
 
-void SetDrawContextView(ParticleDrawContext& c, uint32_t view, const float m[16], const float cameraPosition[3])
+void SetDrawContextView(ParticleDrawContext& c, uint32_t view, const float m[16],
+                        const float cameraPosition[3])
 {
     c.key.view = view;
     for (int axis = 0; axis < 3; ++axis)
@@ -522,7 +545,8 @@ void GatherParticle(const GatherSource& source, const ParticleKit::Particle& par
         std::memcpy(rect, reference + kReferenceRect, sizeof(rect));
         std::memcpy(&out.texture, reference + kReferenceSlot, 8);
     }
-    const float life = particle.lifetime > 0.0f ? std::clamp(particle.age / particle.lifetime, 0.0f, 1.0f) : 0.0f;
+    const float life =
+        particle.lifetime > 0.0f ? std::clamp(particle.age / particle.lifetime, 0.0f, 1.0f) : 0.0f;
     if (drawType == 2)
     {
         const float v = rect[1] + (rect[3] - rect[1]) * life;
@@ -539,8 +563,8 @@ void GatherParticle(const GatherSource& source, const ParticleKit::Particle& par
     out.particle = &particle;
 }
 
-uint32_t WriteRun(ParticleDrawContext& c, const GatheredParticle* particles, uint32_t count, ParticleVertex* vertices,
-                  uint32_t firstVertex, uint32_t end, Math::TinyMT* generator)
+uint32_t WriteRun(ParticleDrawContext& c, const GatheredParticle* particles, uint32_t count,
+                  ParticleVertex* vertices, uint32_t firstVertex, uint32_t end, Math::TinyMT* generator)
 {
     if (c.writer == nullptr || vertices == nullptr)
         return 0;

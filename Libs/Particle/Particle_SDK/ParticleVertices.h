@@ -154,7 +154,8 @@ struct ParticleBatchJob final : Platform::Job
     void Execute(int32_t workerIndex) override;
 };
 
-void FillLightRecord(const ParticleDrawContext& context, const GatheredParticle& particle, LightParticleRecord& out);
-void FillMeshRecord(const ParticleDrawContext& context, const GatheredParticle& particle, uint32_t gatheredIndex,
-                    MeshParticleRecord& out);
+void FillLightRecord(const ParticleDrawContext& context, const GatheredParticle& particle,
+                     LightParticleRecord& out);
+void FillMeshRecord(const ParticleDrawContext& context, const GatheredParticle& particle,
+                    uint32_t gatheredIndex, MeshParticleRecord& out);
 } // namespace Particle

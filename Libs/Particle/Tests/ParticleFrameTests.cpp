@@ -2,8 +2,8 @@
 // submission per view, the vertex limit, strips, the owner's drawers, hostile counts, and the
 // same vertices whatever the number of workers.
 #include <fstream>
-#include <sstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,11 +47,12 @@ struct Frame : ParticleTesting::Harness
     }
     // A burst of n long-lived particles of the given draw type.
     // floats: more of the kit's own fields; fields: more named fields.
-    int32_t Start(uint32_t n, uint32_t renderType = 1, const std::string& floats = "", const std::string& fields = "")
+    int32_t Start(uint32_t n, uint32_t renderType = 1, const std::string& floats = "",
+                  const std::string& fields = "")
     {
-        const std::string emitter = R"({"burst": )" + std::to_string(n) + R"(, "renderType": )" +
-                                    std::to_string(renderType) + R"(, "extents": [1, 1, 0, 0], "floats": {"108": 100)" +
-                                    floats + "}" + fields + "}";
+        const std::string emitter =
+            R"({"burst": )" + std::to_string(n) + R"(, "renderType": )" + std::to_string(renderType) +
+            R"(, "extents": [1, 1, 0, 0], "floats": {"108": 100)" + floats + "}" + fields + "}";
         const uint64_t key = Platform::HashBytesFNV1a(emitter.data(), emitter.size());
         if (!system.IsDefinitionRegistered(key))
         {
@@ -195,8 +196,14 @@ TEST(ParticleFrame, DrawTypes)
 
 std::vector<Particle::LightParticleRecord> g_lights;
 std::vector<Particle::MeshParticleRecord> g_meshes;
-void Light(void*, uint32_t, uint32_t, const Particle::LightParticleRecord& record) { g_lights.push_back(record); }
-void Mesh(void*, uint32_t, uint32_t, const Particle::MeshParticleRecord& record) { g_meshes.push_back(record); }
+void Light(void*, uint32_t, uint32_t, const Particle::LightParticleRecord& record)
+{
+    g_lights.push_back(record);
+}
+void Mesh(void*, uint32_t, uint32_t, const Particle::MeshParticleRecord& record)
+{
+    g_meshes.push_back(record);
+}
 
 TEST(ParticleFrame, LightAndMeshEmittersGoToTheDrawers)
 {
@@ -242,7 +249,8 @@ std::vector<size_t> RunTwentyEffects(int32_t workers)
     std::vector<size_t> hashes;
     {
         Frame f(10000, uint32_t(workers), 1, 20);
-        const std::string emitter = R"({"burst": 500, "renderType": 1, "extents": [1, 1, 0, 0], "floats": {"108": 100, "112": 2, "116": 30}})";
+        const std::string emitter =
+            R"({"burst": 500, "renderType": 1, "extents": [1, 1, 0, 0], "floats": {"108": 100, "112": 2, "116": 30}})";
         EXPECT_TRUE(f.Register(OneEmitter(emitter), 9));
         for (int e = 0; e < 20; ++e)
         {
@@ -259,7 +267,8 @@ std::vector<size_t> RunTwentyEffects(int32_t workers)
             size_t hash = 0;
             for (const Particle::ParticleBatch& batch : f.Batches())
             {
-                const std::vector<uint8_t> bytes = Graphics::Renderer::ReadVertexBufferData(batch.vertexBuffer);
+                const std::vector<uint8_t> bytes =
+                    Graphics::Renderer::ReadVertexBufferData(batch.vertexBuffer);
                 // The library's hash: fast enough for 4.5 MB a frame under the sanitizers.
                 const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
                 hash = hash * 31 + std::hash<std::string_view>()(view) + batch.triangleCount;
@@ -295,10 +304,11 @@ std::string FrameVertices()
             for (size_t i = 0; i < bytes.size() / sizeof(Particle::ParticleVertex); ++i)
             {
                 const auto& g = v[i].group;
-                std::snprintf(line, sizeof(line), "%d,%zu,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f\n",
-                              frame, i, double(g[0][0]), double(g[0][1]), double(g[1][0]), double(g[1][1]),
-                              double(g[1][2]), double(g[3][0]), double(g[3][1]), double(g[3][2]), double(g[4][0]),
-                              double(g[4][1]), double(g[4][2]));
+                std::snprintf(line, sizeof(line),
+                              "%d,%zu,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f\n", frame, i,
+                              double(g[0][0]), double(g[0][1]), double(g[1][0]), double(g[1][1]),
+                              double(g[1][2]), double(g[3][0]), double(g[3][1]), double(g[3][2]),
+                              double(g[4][0]), double(g[4][1]), double(g[4][2]));
                 csv << line;
             }
         }

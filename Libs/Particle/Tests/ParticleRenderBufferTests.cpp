@@ -20,7 +20,7 @@ using Particle::ParticleRenderBuffer;
 void DrawingFactory(uint32_t kind, const uint8_t*, Particle::ParticleShaderVariant& variant)
 {
     variant.wordA = 100 + kind;
-    variant.wordB = 7; // the state handle set of every draw
+    variant.wordB = 7;       // the state handle set of every draw
     variant.bindings[0] = 1; // the batch texture goes to entry 1
     variant.bindings[2] = 3; // caller resource 0 to entry 3
 }
@@ -33,12 +33,16 @@ struct Buffer : ParticleTesting::Harness
         settings.shaderVariantFactory = DrawingFactory;
         return settings;
     }
-    Buffer() : Harness(Settings()) { Graphics::RegisterVertexFormatStride(Particle::kParticleVertexFormat, 112); }
+    Buffer() : Harness(Settings())
+    {
+        Graphics::RegisterVertexFormatStride(Particle::kParticleVertexFormat, 112);
+    }
     ParticleRenderBuffer& rb() { return system.RenderBuffer(); }
     // A draw of quads at the cursor: n particles.
     void Quads(uint32_t n, uint16_t texture = 5, ParticleBatchKey key = {})
     {
-        rb().AddDraw(key, ParticleDraw{rb().IndexCount(), 2 * n, 6 * n, 4 * n, rb().VertexCount(), texture, nullptr});
+        rb().AddDraw(
+            key, ParticleDraw{rb().IndexCount(), 2 * n, 6 * n, 4 * n, rb().VertexCount(), texture, nullptr});
     }
 };
 
@@ -76,8 +80,8 @@ TEST(ParticleRenderBuffer, IndexCountsRoundToWholeQuads)
         uint32_t indices;
         uint32_t rounded;
         bool kept; // the batch got its buffers
-    } const cases[] = {{6, 6, true},          {7, 12, true},          {12, 12, true},
-                       {98298, 98298, true},  {98299, 98304, false}};
+    } const cases[] = {
+        {6, 6, true}, {7, 12, true}, {12, 12, true}, {98298, 98298, true}, {98299, 98304, false}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(ParticleRenderBuffer::RoundedIndexCount(c.indices), c.rounded) << c.indices;
@@ -120,7 +124,9 @@ TEST(ParticleRenderBuffer, BatchRecords)
          {2, 2}},
         {"an empty open batch disappears", [](Buffer& b) { b.rb().BeginBatch(); }, {}},
         {"a draw without triangles adds nothing",
-         [](Buffer& b) { b.rb().AddDraw({}, ParticleDraw{0, 0, 0, 2, 0, 5, nullptr}); },
+         [](Buffer& b) {
+             b.rb().AddDraw({}, ParticleDraw{0, 0, 0, 2, 0, 5, nullptr});
+         },
          {}},
     };
     for (const Case& c : cases)
@@ -189,7 +195,8 @@ TEST(ParticleRenderBuffer, VerticesReachTheBuffer)
     b.Quads(2);
     b.rb().EndFrame();
     ASSERT_EQ(b.rb().Batches().size(), 1u);
-    const std::vector<uint8_t> bytes = Graphics::Renderer::ReadVertexBufferData(b.rb().Batches()[0].vertexBuffer);
+    const std::vector<uint8_t> bytes =
+        Graphics::Renderer::ReadVertexBufferData(b.rb().Batches()[0].vertexBuffer);
     ASSERT_EQ(bytes.size(), 8u * sizeof(Particle::ParticleVertex));
     const auto* vertices = reinterpret_cast<const Particle::ParticleVertex*>(bytes.data());
     for (uint32_t v = 0; v < 8; ++v)
@@ -256,7 +263,9 @@ TEST(ParticleRenderBuffer, DrawOneView)
     {
         EXPECT_STREQ(stream.GetSets()[setsBefore + i].name, "Particles");
         EXPECT_EQ(stream.GetSets()[setsBefore + i].surface.pipelineTemplate, i == 1 ? 2 : 1);
-        EXPECT_EQ(stream.GetSets()[setsBefore + i].surface.endRange - stream.GetSets()[setsBefore + i].surface.firstRange, 1u);
+        EXPECT_EQ(stream.GetSets()[setsBefore + i].surface.endRange -
+                      stream.GetSets()[setsBefore + i].surface.firstRange,
+                  1u);
     }
     ASSERT_EQ(log.blocks.size(), 3u);
     EXPECT_EQ(log.blocks[0].triangleCount, 2u);

@@ -47,8 +47,14 @@ inline void Factory(uint32_t kind, const uint8_t*, Particle::ParticleShaderVaria
     ++Counters::factoryCalls[kind <= 4 ? kind : 0];
     variant.wordA = 100 + kind;
 }
-inline void Released(void*, int32_t index) { Counters::released.push_back(index); }
-inline uint32_t ExternalTexture(void*, const char*, bool) { return 77; }
+inline void Released(void*, int32_t index)
+{
+    Counters::released.push_back(index);
+}
+inline uint32_t ExternalTexture(void*, const char*, bool)
+{
+    return 77;
+}
 inline void CaptureLog(const char16_t*, const void* text, uint32_t length, uint32_t)
 {
     Counters::logLines.emplace_back(static_cast<const char*>(text), length);
@@ -128,11 +134,15 @@ struct Harness
         system.CreateEffect(params, index);
         return index;
     }
-    ParticleKit::Effect* KitEffect(int32_t index) const { return system.EffectRecords()[uint32_t(index)].effect; }
+    ParticleKit::Effect* KitEffect(int32_t index) const
+    {
+        return system.EffectRecords()[uint32_t(index)].effect;
+    }
     uint32_t ActiveEffectRecords() const
     {
         uint32_t n = 0;
-        for (uint32_t i = system.EffectRecords().First(); i != Particle::kListEnd; i = system.EffectRecords().Next(i))
+        for (uint32_t i = system.EffectRecords().First(); i != Particle::kListEnd;
+             i = system.EffectRecords().Next(i))
             ++n;
         return n;
     }
