@@ -10,6 +10,12 @@
 // - A variant above 2 counts as 0; an emitter definition whose group is above 2 counts and runs
 //   as group 0.
 // - The render slot count is at most 32 (one bit of the group mask each).
+// - Variation draws from one generator per worker index of the job manager, however many.
+// - Draw type 4 writes no vertices, so its emitters get no batch.
+// - Quads start on a whole quad of the shared index pattern: before a quad or strip emitter
+//   the vertex count is padded to a multiple of 4 with 6 indices per 4 vertices.
+// - The batch-job array is bounded (4,096 jobs); a full one is waited for and handed over.
+// - A frame with no live emitter also clears the last frame's batches and ages the pools.
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
