@@ -365,7 +365,7 @@ void StartFade(PlotFadeRecord& fade, uint8_t active, uint8_t previous, float dur
     fade.flags = 0;
     fade.duration = duration;
     fade.delay = delay;
-    fade.progress = 0;
+    fade.elapsed = 0.0f;
 }
 
 // A packed colour (red in the low byte) as linear red, green and blue with straight alpha.
