@@ -12,7 +12,7 @@
 struct RenderView;
 struct RenderSettings;
 class ArtDefManager;
-class FOWSystem;
+class WorldViewFog;
 class GameCamera;
 class IndirectGrid;
 class CultureBordersOverlay;
@@ -30,7 +30,7 @@ struct VisualEffectStats;
 // The game view's shared objects the world view and the strategic view draw with (not owned).
 struct WorldViewSystems
 {
-    FOWSystem* fog = nullptr;
+    WorldViewFog* fog = nullptr; // null: no fog of war is drawn
     GameCamera* camera = nullptr;
     PlotVisibilityMap* plotVisibility = nullptr;
     bool skyBoxLoaded = false;

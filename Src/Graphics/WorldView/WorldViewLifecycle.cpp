@@ -85,6 +85,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.clutter;
     if (std::strcmp(system, "LandmarkSystem") == 0)
         return &state.landmarks;
+    if (std::strcmp(system, "FOWContext") == 0)
+        return &state.fogArt;
     struct StandIn
     {
         std::string system;
@@ -95,6 +97,26 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         if (standIn.system == system)
             return &standIn.listener;
     return &standIns.emplace_back(StandIn{system, {}}).listener;
+}
+
+// The fog of war of the map: its targets, the plot visibility map and the terrain's coastlines.
+void CreateWorldFog(WorldViewState& state)
+{
+    if (!state.shared.fog)
+        return;
+    const WorldViewCreateInfo& info = state.createInfo;
+    const WorldViewRenderTargets& targets = WorldView_GetRenderTargets();
+    const Engine::SplineSet coast(&state.terrain.GetFeatureLines());
+    WorldViewFogCreateRecord record;
+    record.map = state.shared.plotVisibility;
+    record.grid = &info.grid;
+    record.wraps = info.mode == 1;
+    record.hexWidth = static_cast<float>(info.plotWidth);
+    record.primaryOverlay = targets.primaryOverlay;
+    record.terrainHeightMask = targets.terrainHeightMask;
+    record.fogMask = targets.fowMask;
+    record.coastSplines = &coast;
+    state.shared.fog->Create(record);
 }
 
 // The river and coastline blockers from the terrain's lines; the x range spans one wrap period.
@@ -321,7 +343,12 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     Events::Subscribe<LocalMachineEvent::ResolutionChanged>(ResolutionListener());
     WorldViewTargetSetup targets;
     targets.overlaySize = options.overlayResolution;
-    targets.maskSize = options.fowMaskResolution;
+    // The fog's two mask targets are square; a side above 8,192 is no video option's.
+    constexpr int32_t kMaxMaskSide = 8192;
+    targets.maskSize = std::min(options.fowMaskResolution, kMaxMaskSide);
+    if (options.fowMaskResolution > kMaxMaskSide)
+        Platform::LogLinePrintf(u"Renderer.log", "World view: fog mask resolution %d clamped to %d",
+                                options.fowMaskResolution, kMaxMaskSide);
     targets.screenSpaceOverlay = options.screenSpaceOverlayEnabled;
     WorldView_GetHost().GetRenderSize(targets.width, targets.height);
     WorldView_CreateRenderTargets(targets);
@@ -356,7 +383,12 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
 
     state.lensModelArt.Load();
     state.rangeArrowArt.Load();
-    state.fogContext.Load();
+    if (state.shared.fog)
+    {
+        state.shared.fog->Release();
+        if (!state.shared.fog->Load())
+            Platform::LogLinePrintf(u"Renderer.log", "World view: the fog of war could not load; it is not drawn");
+    }
     state.waterLibrary.Attach(state.water, worker);
     state.timeOfDay.Load(&state.timeOfDayArt, {options.animatedTimeOfDay, options.timeOfDaySetting});
     state.fowMeshVis.Load();
@@ -542,7 +574,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.dynamicManager.Create();
     state.dynGeoVis.Link();
     state.fencing.Create();
-    state.fogContext.Create();
+    CreateWorldFog(state);
     state.units.Create();
     state.dynamicSystem.Create();
     state.terrainFlatten.Create(info.mapWidth, info.mapHeight, info.mode == 1);
@@ -708,7 +740,8 @@ void WorldView_Shutdown()
     state.worldVis.Release(worker);
     state.effectVis.Release(worker);
     state.water.Release();
-    state.fogContext.Reset();
+    if (state.shared.fog)
+        state.shared.fog->Shutdown();
     state.lensModelArt.Release();
     state.waves.Shutdown();
     state.featureGrid.Shutdown();
@@ -738,7 +771,8 @@ void WorldView_Unload()
     state.waves.Init();
     state.timeOfDay.Init();
     state.genericObjectArt.Release();
-    state.fogContext.ReleaseResources();
+    if (state.shared.fog)
+        state.shared.fog->Release();
     state.effectArt.Release();
     state.worldVis.Unload();
     state.effectVis.Unload();

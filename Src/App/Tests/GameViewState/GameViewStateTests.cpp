@@ -898,7 +898,7 @@ namespace GameViewStateTests
 std::vector<std::string> PresentationTrace()
 {
     static const char* const kSystems[] = {
-        "GameCamera", "ColorKey",     "UnitSim",  "FOWSystem",  "SkyBox",
+        "GameCamera", "ColorKey",     "UnitSim",  "SkyBox",
         "GameLighting",       "LeaderScreen", "BloomChain", "StrategicViewScene",
         "StrategicView",      "Minimap",    "CombatVis",    "Audio", "Automation OnGameEnded"};
     std::vector<std::string> lines;
@@ -975,7 +975,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
                 << graphType;
         std::vector<std::string> expected = {
             "ColorKey Setup", "UnitSim Setup",
-            "FOWSystem Load", "SkyBox Load", "GameLighting Load", "LeaderScreen Load quality=3 lighting=1,2",
+            "SkyBox Load", "GameLighting Load", "LeaderScreen Load quality=3 lighting=1,2",
             "BloomChain Create"};
         if (both)
             expected.push_back("StrategicViewScene Init");
@@ -990,7 +990,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         }
         EXPECT_TRUE(WorldView_IsLoaded());
         EXPECT_NE(view.GetCommandStream(), nullptr);
-        EXPECT_TRUE(view.GetFogSystem().IsLoaded());
+        EXPECT_TRUE(view.GetFogSystem().loaded);
         EXPECT_EQ(view.GetStrategicScene().vertexCount, both ? 8192u : 0u);
 
         std::vector<std::string> consumers = {"ColorKeys"};
@@ -1019,11 +1019,11 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         if (both)
             expected.push_back("StrategicViewScene Release");
         expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Shutdown",
-                                         "FOWSystem Unload", "SkyBox Unload"});
+                                         "SkyBox Unload"});
         EXPECT_EQ(PresentationTrace(), expected);
         EXPECT_EQ(view.GetCommandStream(), nullptr);
         EXPECT_FALSE(WorldView_IsLoaded());
-        EXPECT_FALSE(view.GetFogSystem().IsLoaded());
+        EXPECT_FALSE(view.GetFogSystem().loaded);
         EXPECT_EQ(view.GetStrategicScene().vertexBuffer, 0u);
     }
 }

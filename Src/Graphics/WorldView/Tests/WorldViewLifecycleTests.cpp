@@ -39,7 +39,7 @@ const Lines kLoadOrder = {
     "HexGridOverlay Load", "HexHighlightOverlay Load",
     "LensPathAreaOverlay Load", "OverlayEffectHolder Load",
     "RouteOverlay Load", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
-    "FOWContext Load", "FOWMeshVisSystem Load",
+    "FOWContext Release", "FOWContext Load", "FOWMeshVisSystem Load",
     "LensModels Load", "SkyHolder SetSkyBox", "RangeArrows Link", "ModelVisSystem#World Load",
     "ModelVisSystem#Effects Load", "UnitArtConsumer Load", "ClutterArtConsumer Load",
     "FarmArtConsumer Load", "WonderMovieArtConsumer Load", "RouteArtConsumer Load", "DynamicGeometryArtConsumer Load",
@@ -75,14 +75,14 @@ const Lines kShutdownOrderAfterFlush = {
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
     "HexGridOverlay Release", "HexHighlightOverlay FreeGameBuffer",
     "LensPathAreaOverlay Release", "RouteOverlay Shutdown", "FOWMeshVisSystem Release",
-    "ModelVisSystem#World Release", "ModelVisSystem#Effects Release", "FOWContext Reset",
+    "ModelVisSystem#World Release", "ModelVisSystem#Effects Release", "FOWContext Shutdown",
     "LensModelArtConsumer Release", "RangeArrowArtConsumer Release"};
 
 const Lines kUnloadOrder = {
     "UnitArtConsumer Release", "ClutterArtConsumer Release", "FarmArtConsumer Release",
     "WonderMovieArtConsumer Release", "RouteArtConsumer Release", "DynamicGeometryArtConsumer Release",
     "FarmArtConsumer ReleaseArt",
-    "GenericObjectArtConsumer Release", "FOWContext ReleaseResources", "VisualEffectArtConsumer Release",
+    "GenericObjectArtConsumer Release", "FOWContext Release", "VisualEffectArtConsumer Release",
     "ModelVisSystem#World Unload", "ModelVisSystem#Effects Unload",
     "FOWMeshVisSystem Unload", "LensModels Unload",
     "SkyHolder Clear", "RangeArrows Unload", "HexGridOverlay Unload",
