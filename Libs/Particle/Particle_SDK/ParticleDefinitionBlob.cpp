@@ -2,93 +2,61 @@
 
 #include <cstring>
 
+#include "ParticleKit/ParticleKit.h"
+#include "Platform/Log.h"
 #include "Types/Math/ZhqMatrixRow.h"
-
-namespace ParticleDefinitionBlobDetail
-{
-constexpr uint64_t kFirstChunkField = 12;
-constexpr uint64_t kChunkHeaderBytes = 268;
-constexpr uint64_t kChunkSizeField = 256;
-constexpr uint64_t kDataOffsetField = 260;
-constexpr uint64_t kTypeField = 264;
-constexpr uint32_t kLastChunk = 0x100;
-constexpr uint32_t kEmitterDefinition = 0;
-constexpr uint64_t kVersionField = 12;
-constexpr uint64_t kParameter25Field = 196;
-constexpr uint64_t kMatrixField = 484;
-constexpr uint64_t kDefinitionBytes = kMatrixField + 64; // what this file reads of a definition
-
-uint32_t ReadU32(const uint8_t* bytes, uint64_t offset)
-{
-    uint32_t value = 0;
-    std::memcpy(&value, bytes + offset, sizeof(value));
-    return value;
-}
-
-// Calls visit(data offset) for every emitter definition in chunk order, until visit returns
-// false or the chain ends. A chunk that lies (leaves the blob, or its data leaves the chunk)
-// ends the chain: nothing after it is trusted.
-template <class Visit> void ForEachDefinition(const uint8_t* bytes, size_t size, Visit visit)
-{
-    if (bytes == nullptr || size < kFirstChunkField + 4)
-        return;
-    uint64_t chunk = ReadU32(bytes, kFirstChunkField);
-    while (chunk + kChunkHeaderBytes <= size)
-    {
-        const uint32_t chunkSize = ReadU32(bytes, chunk + kChunkSizeField);
-        const uint32_t dataOffset = ReadU32(bytes, chunk + kDataOffsetField);
-        const uint32_t type = ReadU32(bytes, chunk + kTypeField);
-        const uint64_t data = chunk + dataOffset;
-        if (dataOffset > chunkSize || chunk + chunkSize > size)
-            return;
-        if ((type & 0xFF) == kEmitterDefinition && (data + kDefinitionBytes > size || !visit(data)))
-            return;
-        // A chunk of size 0 would be read again and again.
-        if ((type & kLastChunk) != 0 || chunkSize == 0)
-            return;
-        chunk += chunkSize;
-    }
-}
-} // namespace ParticleDefinitionBlobDetail
 
 namespace Particle
 {
-using namespace ParticleDefinitionBlobDetail;
+namespace
+{
+constexpr uint32_t kParameter25 = 25;
+constexpr int kMaxDepth = 8;
+
+void Transform(ParticleKit::EmitterDefinition* emitter, const float matrix[16], int depth)
+{
+    ParticleKit::SetDefinitionMatrix(emitter, matrix);
+    const float zero = 0.0f;
+    ParticleKit::SetParameter(emitter, kParameter25, &zero, sizeof(zero));
+    for (uint32_t i = 0; depth < kMaxDepth && i < ParticleKit::ChildDefinitionCount(emitter); ++i)
+        Transform(ParticleKit::ChildDefinition(emitter, i), matrix, depth + 1);
+}
+} // namespace
 
 bool CheckDefinitionVersion(const void* blob, size_t size)
 {
-    const auto* bytes = static_cast<const uint8_t*>(blob);
-    bool current = false;
-    ForEachDefinition(bytes, size,
-                      [&](uint64_t data)
-                      {
-                          current = ReadU32(bytes, data + kVersionField) == kDefinitionVersion;
-                          return false; // the first definition decides
-                      });
-    return current;
+    return blob != nullptr && ParticleKit::DefinitionVersion(blob, size) == kDefinitionVersion;
 }
 
-bool PrepareDefinitionBlob(void* blob, size_t size)
+bool PrepareDefinitionBlob(void* blob, size_t size, uint64_t key)
 {
-    return CheckDefinitionVersion(blob, size);
+    if (blob == nullptr)
+        return false;
+    // The kit checks the version before anything else.
+    const char* why = nullptr;
+    if (ParticleKit::FixDefinitionOffsets(blob, size, &why))
+        return true;
+    Platform::LogPrintf(u"Particles.log", " Particle definition %016llx refused: %s.\r\n",
+                        static_cast<unsigned long long>(key), why != nullptr ? why : "unreadable");
+    return false;
 }
 
 bool ApplyDefinitionTransform(void* blob, size_t size, const ZhqMatrixRow& matrix)
 {
-    if (!CheckDefinitionVersion(blob, size))
+    ParticleKit::EmitterDefinition* emitters[ParticleKit::kMaxEmitterDefinitions];
+    uint32_t count = 0;
+    if (!ParticleKit::ListEmitterDefinitions(blob, size, emitters, &count))
         return false;
-    auto* bytes = static_cast<uint8_t*>(blob);
-    ForEachDefinition(bytes, size,
-                      [&](uint64_t data)
-                      {
-                          ZhqMatrixRow own;
-                          std::memcpy(&own, bytes + data + kMatrixField, sizeof(own));
-                          const ZhqMatrixRow product = own * matrix;
-                          std::memcpy(bytes + data + kMatrixField, &product, sizeof(product));
-                          const float zero = 0.0f;
-                          std::memcpy(bytes + data + kParameter25Field, &zero, sizeof(zero));
-                          return true;
-                      });
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        float values[16];
+        ParticleKit::GetDefinitionMatrix(emitters[i], values);
+        ZhqMatrixRow own;
+        std::memcpy(&own, values, sizeof(values));
+        const ZhqMatrixRow product = own * matrix;
+        std::memcpy(values, &product, sizeof(values));
+        Transform(emitters[i], values, 0);
+    }
     return true;
 }
 } // namespace Particle

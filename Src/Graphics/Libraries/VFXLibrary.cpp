@@ -285,7 +285,9 @@ void VFXLibrary::PrepareSet(VFXPackageSet& set)
         if (!set.pRecord->TestBigDataBit(BLP::BigDataType::BLOB, index))
             continue;
         BLP::BlobEntry& blob = package.m_Blobs[index];
-        if (Particle::CheckDefinitionVersion(blob.GetStorage(), blob.m_nSize))
+        // The fix-up turns the blob's offsets into pointers (after checking them), so the
+        // transform reaches the child definitions too.
+        if (Particle::PrepareDefinitionBlob(blob.GetStorage(), blob.m_nSize, MakeBlobKey(set.pRecord, &blob)))
             Particle::ApplyDefinitionTransform(blob.GetStorage(), blob.m_nSize, axes);
         else
             ++others;

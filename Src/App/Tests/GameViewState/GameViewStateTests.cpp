@@ -884,8 +884,9 @@ TEST_F(GameViewTest, SceneConstantsFollowTheRenderView)
     EXPECT_EQ(block.g_ViewMatrix, rendered.camera);
     EXPECT_EQ(block.g_NDCToWorld, rendered.textureToWorld);
     EXPECT_EQ(block.g_vEyePosition[2], rendered.GetEyePosition().z);
-    EXPECT_EQ(block.g_vNearFar[0], 10.0f);
-    EXPECT_EQ(block.g_vNearFar[1], 10000.0f);
+    // The view's clip distances are the camera's, the ones its projection was built with.
+    EXPECT_EQ(block.g_vNearFar[0], view.GetCamera().GetNearClip());
+    EXPECT_EQ(block.g_vNearFar[1], view.GetCamera().GetFarClip());
     EXPECT_EQ(block.g_vFogParams[0], rendered.fogParams[0]);
     EXPECT_EQ(block.g_InvIntermediateExposure, rendered.GetExposureScale());
 }

@@ -124,11 +124,12 @@ protected:
     WorldViewTestRenderer m_Renderer;
 };
 
-// The terrain renderer records each of its passes once per map copy (the view has four).
+// The terrain renderer records each of its passes once per map copy (the view has four), and so
+// do the overlays.
 Lines PerMapCopy(const Lines& lines)
 {
     static const Lines kTerrainPasses = {"Terrain AO Depth Pass", "Terrain Shadow Pass", "Terrain Overlay Render",
-                                         "Terrain Cell Render"};
+                                         "Terrain Cell Render", "WorldView CultureBorders"};
     Lines out;
     for (const std::string& line : lines)
     {
@@ -259,7 +260,7 @@ TEST_F(WorldViewRenderTest, TheEffectOverlayIsSubmittedOnItsOwnAfterTheScreenSpa
     // With the screen-space overlay: after the second clear of the overlay target.
     Lines frame = RenderFrame(FrameView());
     auto second = std::find(frame.begin(), frame.end(), "ClearRT ScreenSpaceOverlay");
-    EXPECT_EQ(std::count(frame.begin(), frame.end(), "Test Effects"), 1);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "Test Effects"), kMaxWrapCopies);
     EXPECT_LT(second, std::find(frame.begin(), frame.end(), "Test Effects"));
     // Without it, with the other overlays.
     state.options.screenSpaceOverlayEnabled = false;

@@ -8,7 +8,7 @@ effect_fixtures.py blob VERSION
     An effect-definition blob with one emitter definition of that version, as hex.
 """
 import math
-import struct
+import os
 import sys
 
 
@@ -34,12 +34,12 @@ def matrix(rx, ry, rz, ox, oy, oz):
 
 
 def blob(version):
-    definition = bytearray(640)
-    struct.pack_into("<I", definition, 12, version)
-    struct.pack_into("<16f", definition, 484, *[1.0 if r == c else 0.0 for r in range(4) for c in range(4)])
-    chunk = b"Emitter".ljust(256, b"\0") + struct.pack("<III", 272 + len(definition), 272, 0x100)
-    chunk = chunk.ljust(272, b"\0") + bytes(definition)
-    return bytes(12) + struct.pack("<I", 16) + chunk
+    """One emitter definition with the identity matrix, written by the particle tests' writer."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    sys.path.insert(0, os.path.join(here, "../../../../../Libs/Particle/Tests/Fixtures"))
+    import make_definition_blob
+    data, _ = make_definition_blob.blob({"version": version, "chunks": [{"type": 0, "name": "Emitter"}]})
+    return data
 
 
 if __name__ == "__main__":
