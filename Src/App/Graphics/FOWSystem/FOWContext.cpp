@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -130,6 +131,7 @@ bool FOWContext::Create(const WorldViewFogCreateRecord& record)
     m_fWorldWidth = static_cast<float>(m_iWidth) * m_fHexWidth;
     m_pFlags = record.flagGrid;
     m_bEnabled = true;
+    m_bLoggedFirstFrame = false;
     PlaceSprites();
     m_Coast.Build(record.coastSplines, m_Look.coastalWavesExtrude, m_Look.coastalWavesTiling);
     BuildCompassLines();
@@ -341,8 +343,20 @@ void FOWContext::SubmitMask()
 
 void FOWContext::SubmitDecorations()
 {
-    if (m_pDecorationStream)
-        m_pDecorationStream->SubmitAll();
+    if (!m_pDecorationStream)
+        return;
+    m_pDecorationStream->SubmitAll();
+    if (!m_bLoggedFirstFrame && m_bEnabled)
+    {
+        // The game's first frame says in "Renderer.log" which fog passes it recorded.
+        m_bLoggedFirstFrame = true;
+        std::string names;
+        for (const Graphics::CommandStream* stream : {m_pMaskStream, m_pDecorationStream})
+            for (uint32_t i = 0; i < stream->GetSetCount(); ++i)
+                if (const char* name = stream->GetSets()[i].name; name && *name)
+                    names += (names.empty() ? "\"" : ", \"") + std::string(name) + "\"";
+        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: the game's first frame recorded %s", names.c_str());
+    }
 }
 
 void FOWContext::FillSceneConstants(uint8_t* sceneConstants, size_t size) const

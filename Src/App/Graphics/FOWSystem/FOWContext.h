@@ -81,6 +81,7 @@ private:
     int32_t m_iWidth = 0, m_iHeight = 0;
     bool m_bEnabled = false;
     bool m_bMaskShown = true;
+    bool m_bLoggedFirstFrame = false;
     int32_t m_iFailStep = 0;
 };
 
