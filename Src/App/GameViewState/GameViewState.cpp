@@ -477,6 +477,8 @@ GameViewState::~GameViewState()
     if (ArtDefManager* art = ArtDefManager::Get())
         UnregisterArtConsumers(*art);
     Graphics::CommandStream::Destroy(m_pCommandStream);
+    // The world view may outlive this state: it must not call a fog that is gone.
+    WorldView_DetachFog(&m_FogContext);
     if (WorldViewHostOfGameView().IsBoundTo(this))
     {
         // The world view this state created goes with it: its terrain lives in a process-wide

@@ -83,6 +83,8 @@ struct CultureVariantTable
 bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const WorldViewSystems& systems);
 void WorldView_RegisterArtDefConsumers(ArtDefManager& manager);
 void WorldView_Unload();
+// Forgets the fog when it is the one the world view holds (its owner goes away).
+void WorldView_DetachFog(const WorldViewFog* fog);
 bool WorldView_IsLoaded();
 // Per game. A second Create first shuts the previous game down.
 bool WorldView_Create(const WorldViewCreateInfo& info);

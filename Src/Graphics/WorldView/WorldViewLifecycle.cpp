@@ -323,6 +323,13 @@ void WorldView_RefreshPlayerBorders(int32_t player)
         SetCultureBorderStyle(state, static_cast<uint32_t>(player));
 }
 
+void WorldView_DetachFog(const WorldViewFog* fog)
+{
+    WorldViewState& state = GetWorldViewState();
+    if (fog != nullptr && state.shared.fog == fog)
+        state.shared.fog = nullptr;
+}
+
 bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const WorldViewSystems& systems)
 {
     (void)worker;
@@ -773,6 +780,8 @@ void WorldView_Unload()
     state.genericObjectArt.Release();
     if (state.shared.fog)
         state.shared.fog->Release();
+    // Unloaded, the world view holds no fog: its owner may go before the next load.
+    state.shared.fog = nullptr;
     state.effectArt.Release();
     state.worldVis.Unload();
     state.effectVis.Unload();

@@ -74,6 +74,7 @@ protected:
     void TearDown() override
     {
         WorldView_Unload();
+        WorldView_DetachFog(&m_Fog);
         WorldView_SetHost(nullptr);
         Platform::StandInTrace::Disable();
     }
