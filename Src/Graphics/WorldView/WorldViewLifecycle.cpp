@@ -85,7 +85,7 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.clutter;
     if (std::strcmp(system, "LandmarkSystem") == 0)
         return &state.landmarks;
-    if (std::strcmp(system, "FOWContext") == 0)
+    if (std::strcmp(system, "WorldViewFog") == 0)
         return &state.fogArt;
     struct StandIn
     {
@@ -354,7 +354,7 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     constexpr int32_t kMaxMaskSide = 8192;
     targets.maskSize = std::min(options.fowMaskResolution, kMaxMaskSide);
     if (options.fowMaskResolution > kMaxMaskSide)
-        Platform::LogLinePrintf(u"Renderer.log", "World view: fog mask resolution %d clamped to %d",
+        Platform::LogLinePrintf(u"Renderer.log", "World view: fog mask resolution %d clamped to %d\r\n",
                                 options.fowMaskResolution, kMaxMaskSide);
     targets.screenSpaceOverlay = options.screenSpaceOverlayEnabled;
     WorldView_GetHost().GetRenderSize(targets.width, targets.height);
@@ -394,7 +394,7 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     {
         state.shared.fog->Release();
         if (!state.shared.fog->Load())
-            Platform::LogLinePrintf(u"Renderer.log", "World view: the fog of war could not load; it is not drawn");
+            Platform::LogLinePrintf(u"Renderer.log", "World view: the fog of war could not load; it is not drawn\r\n");
     }
     state.waterLibrary.Attach(state.water, worker);
     state.timeOfDay.Load(&state.timeOfDayArt, {options.animatedTimeOfDay, options.timeOfDaySetting});
@@ -504,7 +504,7 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         {"VFX", "VisualEffectArtConsumer"},
         {"IndirectGrid", "IndirectGridSystem"},
         {"DynamicGeometry", "DynamicSystem"},
-        {"FOW", "FOWContext"},
+        {"FOW", "WorldViewFog"},
         {"WorldViewRoutes", "RouteSystem"},
         {"Landmarks", "RouteSystem"}};
     auto listen = [&manager, &state](const char* consumer, const char* system) {

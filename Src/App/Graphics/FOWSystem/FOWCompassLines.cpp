@@ -62,7 +62,7 @@ std::vector<FOWCompassLine> FOWCompass_Records(float s, float width, const float
     const float perRose = std::isfinite(s) && s > 0.0f ? std::floor(360.0f / s) : 0.0f;
     if (!(perRose >= 1.0f && perRose <= 255.0f))
     {
-        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: compass-line separation %g places no lines", static_cast<double>(s));
+        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: compass-line separation %g places no lines\r\n", static_cast<double>(s));
         return lines;
     }
     const uint32_t n = static_cast<uint32_t>(perRose);

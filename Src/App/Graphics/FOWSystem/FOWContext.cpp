@@ -101,7 +101,7 @@ bool FOWContext::Load()
                                                                nullptr, 0);
     if (!ok || !m_pMaskStream || !m_pDecorationStream || m_MaskConstants == 0 || m_WeightBuffer == 0)
     {
-        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: its streams or buffers could not be made; nothing is drawn");
+        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: its streams or buffers could not be made; nothing is drawn\r\n");
         Release();
         return false;
     }
@@ -355,7 +355,7 @@ void FOWContext::SubmitDecorations()
             for (uint32_t i = 0; i < stream->GetSetCount(); ++i)
                 if (const char* name = stream->GetSets()[i].name; name && *name)
                     names += (names.empty() ? "\"" : ", \"") + std::string(name) + "\"";
-        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: the game's first frame recorded %s", names.c_str());
+        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: the game's first frame recorded %s\r\n", names.c_str());
     }
 }
 

@@ -224,7 +224,7 @@ std::vector<FOWSpriteInstance> FOWSprites_Place(const FOWSystem& look, const FOW
     Scatter({&look.oceanWaves, look.oceanWaveJitter, PlotVisibilityMap::kDeepWater, kWaveZ, 768}, m, random,
             kFOWMaxSpriteInstances, out);
     if (out.size() >= kFOWMaxSpriteInstances)
-        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: the map's sprites fill all %u places; the rest are left out",
+        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: the map's sprites fill all %u places; the rest are left out\r\n",
                                 kFOWMaxSpriteInstances);
     return out;
 }

@@ -91,7 +91,7 @@ void ReadSpriteSets(std::vector<FOWSpriteEntry>& list, const char* name, const A
     });
     if (list.size() > kRarityTableSize)
     {
-        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: \"%s\" lists %zu sprites; the first %zu are used", name,
+        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: \"%s\" lists %zu sprites; the first %zu are used\r\n", name,
                                 list.size(), kRarityTableSize);
         list.resize(kRarityTableSize);
     }
@@ -112,7 +112,7 @@ void CountHatches(const AssetObjects::ArtDefElement& element, const char* name, 
             ++without;
     });
     if (without != 0)
-        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: %u element(s) of \"%s\" have no \"HatchPattern\"; skipped",
+        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: %u element(s) of \"%s\" have no \"HatchPattern\"; skipped\r\n",
                                 without, name);
     skipped += without;
     if (withPattern != 0)

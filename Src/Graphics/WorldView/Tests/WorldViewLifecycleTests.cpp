@@ -8,6 +8,7 @@
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 #include "Graphics/WorldView/Map/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
+#include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/Overlays/SplineBorderStyles.h"
 #include "Platform/TextHash.h"
 #include "Platform/Utf.h"
@@ -203,7 +204,7 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
         {"Terrain", "NaturalWonderContext"}, {"Water", "WaterContext"},
         {"Terrain", "WaterContext"},        {"VFX", "VisualEffectArtConsumer"},
         {"IndirectGrid", "IndirectGridSystem"}, {"DynamicGeometry", "DynamicSystem"},
-        {"FOW", "FOWContext"},              {"WorldViewRoutes", "RouteSystem"},
+        {"FOW", "WorldViewFog"},              {"WorldViewRoutes", "RouteSystem"},
         {"Landmarks", "RouteSystem"}};
     Lines listeners;
     for (const auto& [consumer, system] : pairs)
@@ -669,4 +670,33 @@ TEST_F(WorldViewCoreTest, CreationGivesOwnersVisibilityAndClutterOfEveryPlot)
     visibility.Release();
     WorldViewTranslate::Get().Clear();
     WorldView_SetHost(&m_Host);
+}
+
+// The fog gets the map, its targets and each frame's view; the "FOW" listener rebuilds it, and
+// an unloaded world view holds no fog.
+TEST_F(WorldViewCoreTest, TheFogIsDrivenThroughItsInterface)
+{
+    WorldViewCreateInfo info = MakeCreateInfo(8, 6);
+    info.mode = 1;
+    LoadAndCreate(info);
+    EXPECT_EQ(m_Fog.created.map, &PlotVisibilityMap::Get());
+    EXPECT_TRUE(m_Fog.created.wraps);
+    EXPECT_EQ(m_Fog.created.fogMask, WorldView_GetRenderTargets().fowMask);
+    EXPECT_EQ(m_Fog.created.terrainHeightMask, WorldView_GetRenderTargets().terrainHeightMask);
+    EXPECT_NE(m_Fog.created.coastSplines, nullptr);
+
+    RenderView view;
+    view.frameTime = 0.5f;
+    view.flags = RenderView::kFlagNoWrap;
+    view.visibleRegion = {10.0f, 20.0f, 30.0f, 40.0f};
+    WorldView_Update(0, view);
+    EXPECT_EQ(Take("FOWContext").front(), "FOWContext Update");
+    EXPECT_EQ(m_Fog.lastFrame.elapsed, 0.5f);
+    EXPECT_EQ(m_Fog.lastFrame.flags, RenderView::kFlagNoWrap);
+    EXPECT_EQ(m_Fog.lastFrame.visibleMax[1], 40.0f);
+
+    State().fogArt.OnArtDefsChanged(0);
+    EXPECT_EQ(Take("FOWContext"), Lines{"FOWContext Rebuild"});
+    WorldView_Unload();
+    EXPECT_EQ(State().shared.fog, nullptr);
 }
