@@ -160,6 +160,8 @@ public:
     GameCamera& GetCamera() override { return m_Camera; }
     FOWBackgroundColor& GetFogBackground() { return m_FogBackground; }
     const FOWSystem& GetFogSystem() const { return m_Fog; }
+    FOWSystem& GetFogSystem() { return m_Fog; }
+    const FOWContext& GetFogContext() const { return m_FogContext; }
     const StrategicViewScene& GetStrategicScene() const { return m_StrategicScene; }
     Graphics::CommandStream* GetCommandStream() const { return m_pCommandStream; }
 

@@ -1,4 +1,5 @@
 #include "App/Graphics/FOWSystem/FOWCoastMesh.h"
+#include "App/Graphics/FOWSystem/FOWVertexFormats.h"
 
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/CommandRecords.h"
@@ -12,7 +13,6 @@ constexpr uint8_t kCoastKind = 1;
 constexpr uint16_t kCoastSetTag = 35;
 constexpr uint32_t kHexVertexCount = 6 * kFOWMaxCoastHexes;
 constexpr uint32_t kHexIndexCount = 12 * kFOWMaxCoastHexes;
-constexpr uint32_t kFloat2Format = 34;   // two 32-bit floats a vertex
 constexpr uint32_t kFloatTypedFormat = 41; // one 32-bit float an element
 constexpr uint16_t kSegmentProgram = 36;
 
@@ -150,7 +150,8 @@ void FOWCoastMesh::Build(const Engine::SplineSet* splines, float extrude, float 
         for (uint32_t i = 0; i < 12; ++i)
             indices[12 * h + i] = kFan[i] + 6 * h;
     hexIndices = Graphics::Renderer::CreateIndexBuffer(0, 1, kHexIndexCount, indices.data(), 0, 0);
-    hexVertices = Graphics::Renderer::CreateVertexBuffer(1, kFloat2Format, kHexVertexCount, nullptr, 0, 0);
+    if (FOWEnsureVertexFormat(kFOWFloat2Format, kFOWFloat2Stride))
+        hexVertices = Graphics::Renderer::CreateVertexBuffer(1, kFOWFloat2Format, kHexVertexCount, nullptr, 0, 0);
 }
 
 void FOWCoastMesh::ReleaseGeometry()

@@ -1,5 +1,6 @@
 #include "App/Graphics/FOWSystem/FOWCompassLines.h"
 #include "App/Graphics/FOWSystem/FOWSpriteField.h"
+#include "App/Graphics/FOWSystem/FOWVertexFormats.h"
 
 #include "Graphics/CommandRecords.h"
 #include "Graphics/CommandStream.h"
@@ -15,7 +16,6 @@ constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kLineZ = 0.1f;
 constexpr uint16_t kLineProgram = 11;
 constexpr uint16_t kLineSetTag = 11;
-constexpr uint32_t kPositionUVFormat = 20;
 
 void Rotate(float out[2], const float start[2], float lx, float ly, float angle)
 {
@@ -141,7 +141,7 @@ void FOWCompassLines::Build(const std::vector<FOWCompassLine>& lines, const floa
         Graphics::Renderer::ReleaseStateBlock(state);
     m_States.clear();
     const std::vector<FOWCompassQuad> quads = FOWCompass_Geometry(lines, rect, wraps, worldWidth);
-    if (quads.empty())
+    if (quads.empty() || !FOWEnsureVertexFormat(kFOWPositionUVFormat, kFOWPositionUVStride))
         return;
     // Every quad's v scale is the last line's length over the texture's height.
     m_VScale = textureHeight > 0.0f ? lines.back().length / textureHeight : 0.0f;
@@ -156,7 +156,7 @@ void FOWCompassLines::Build(const std::vector<FOWCompassLine>& lines, const floa
     if (m_Vertices != 0)
         Graphics::Renderer::ReleaseVertexBuffer(m_Vertices);
     m_Indices = Graphics::Renderer::CreateIndexBuffer(0, 0, static_cast<uint32_t>(indices.size()), indices.data(), 0, 0);
-    m_Vertices = Graphics::Renderer::CreateVertexBuffer(0, kPositionUVFormat, static_cast<uint32_t>(4 * quads.size()),
+    m_Vertices = Graphics::Renderer::CreateVertexBuffer(0, kFOWPositionUVFormat, static_cast<uint32_t>(4 * quads.size()),
                                                         vertices.data(), 0, 0);
     for (uint32_t k = 0; k < quads.size(); ++k)
     {

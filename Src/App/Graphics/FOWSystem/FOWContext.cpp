@@ -1,4 +1,5 @@
 #include "App/Graphics/FOWSystem/FOWContext.h"
+#include "App/Graphics/FOWSystem/FOWVertexFormats.h"
 
 #include "Graphics/CommandRecords.h"
 #include "Graphics/CommandStream.h"
@@ -13,7 +14,6 @@ namespace
 {
 constexpr uint32_t kStreamCopies = 4;
 constexpr uint32_t kSpriteVertexCount = 4 * kFOWMaxDrawnSprites;
-constexpr uint32_t kPositionUVFormat = 20;
 constexpr uint32_t kFloatTypedFormat = 41;
 constexpr uint32_t kMaskConstantBytes = 272;
 constexpr uint16_t kMaskProgram = 34;
@@ -91,9 +91,9 @@ bool FOWContext::Load()
         m_pMaskStream = CreateStream();
     if (ok && Step(4))
         m_pDecorationStream = CreateStream();
-    if (ok && Step(5))
+    if (ok && Step(5) && FOWEnsureVertexFormat(kFOWPositionUVFormat, kFOWPositionUVStride))
         m_SpriteVertices =
-            Graphics::Renderer::CreateVertexBuffer(1, kPositionUVFormat, kSpriteVertexCount, nullptr, 0, 0);
+            Graphics::Renderer::CreateVertexBuffer(1, kFOWPositionUVFormat, kSpriteVertexCount, nullptr, 0, 0);
     if (ok && Step(6))
         m_MaskConstants = Graphics::Renderer::CreateConstantSet(2, kMaskConstantBytes);
     if (ok && Step(7))
@@ -346,15 +346,19 @@ void FOWContext::SubmitDecorations()
     if (!m_pDecorationStream)
         return;
     m_pDecorationStream->SubmitAll();
+    // The sets of the frame, mask stream first (their names are the renderer's or ours: static).
+    m_SubmittedSets.clear();
+    for (const Graphics::CommandStream* stream : {m_pMaskStream, m_pDecorationStream})
+        for (uint32_t i = 0; stream && i < stream->GetSetCount(); ++i)
+            if (const char* name = stream->GetSets()[i].name; name && *name)
+                m_SubmittedSets.push_back(name);
     if (!m_bLoggedFirstFrame && m_bEnabled)
     {
         // The game's first frame says in "Renderer.log" which fog passes it recorded.
         m_bLoggedFirstFrame = true;
         std::string names;
-        for (const Graphics::CommandStream* stream : {m_pMaskStream, m_pDecorationStream})
-            for (uint32_t i = 0; i < stream->GetSetCount(); ++i)
-                if (const char* name = stream->GetSets()[i].name; name && *name)
-                    names += (names.empty() ? "\"" : ", \"") + std::string(name) + "\"";
+        for (const std::string& name : m_SubmittedSets)
+            names += (names.empty() ? "\"" : ", \"") + name + "\"";
         Platform::LogLinePrintf(u"Renderer.log", "Fog of war: the game's first frame recorded %s\r\n", names.c_str());
     }
 }

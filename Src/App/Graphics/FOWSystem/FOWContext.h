@@ -11,6 +11,8 @@
 #include "Graphics/WorldView/WorldViewFog.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Graphics
 {
@@ -45,6 +47,8 @@ public:
     Graphics::CommandStream* GetMaskStream() const { return m_pMaskStream; }
     Graphics::CommandStream* GetDecorationStream() const { return m_pDecorationStream; }
     bool IsLoaded() const { return m_pMaskStream != nullptr; }
+    // The names of the sets the last frame submitted, mask stream first.
+    const std::vector<std::string>& GetSubmittedSets() const { return m_SubmittedSets; }
 
 private:
     void PlaceSprites();
@@ -82,6 +86,7 @@ private:
     bool m_bEnabled = false;
     bool m_bMaskShown = true;
     bool m_bLoggedFirstFrame = false;
+    std::vector<std::string> m_SubmittedSets;
     int32_t m_iFailStep = 0;
 };
 
