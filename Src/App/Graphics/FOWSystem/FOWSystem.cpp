@@ -162,12 +162,6 @@ float FOWSystem_LinearChannel(float channel)
     return std::pow(channel / 255.0f, 2.2f);
 }
 
-FOWSystem& FOWSystem_Get()
-{
-    static FOWSystem system;
-    return system;
-}
-
 void FOWSystem::Configure(AssetObjects::ArtDefSet& set)
 {
     const AssetObjects::ArtDefCollection* root = FindRootCollection(set, "FOWConfig");

@@ -5,6 +5,7 @@
 // One for the process; Configure runs on an art worker, the readers on the main and render
 // threads between reloads.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/ArtDefs/AssetLibrary.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,11 @@ public:
     static constexpr uint32_t kNoiseSize = 256;
     static constexpr uint32_t kNoiseFormat = 61; // R8 unorm
     static constexpr uint32_t kLUTSize = 256;
+
+    FOWSystem();
+    ~FOWSystem() override;
+    FOWSystem(const FOWSystem&) = delete;
+    FOWSystem& operator=(const FOWSystem&) = delete;
 
     void Configure(AssetObjects::ArtDefSet& set) override;
     bool LoadsOnlyInGame() const override { return false; }
@@ -125,12 +131,12 @@ public:
     uint16_t modelParchment = 0;
     uint16_t noise = 0;
     bool loaded = false;
+    // The library the art loads "FOWTexture" and "FOWSprite" entries through.
+    AssetLibrary library{"FOWTexture"};
 
     uint16_t TextureOr(uint16_t texture) const { return texture != 0 ? texture : kDefaultTexture; }
 };
 
-// The process's look.
-FOWSystem& FOWSystem_Get();
 // Creates the shared textures and the line block; true.
 bool FOWSystem_Load(FOWSystem& system);
 void FOWSystem_Shutdown(FOWSystem& system);
@@ -143,3 +149,5 @@ void FOWSystem_MakeUVTransform(float out[4], float degrees, float tiling);
 float FOWSystem_LinearChannel(float channel);
 // The noise texture's texels (256 x 256 bytes, the same on every run).
 std::vector<uint8_t> FOWSystem_BuildNoise();
+// The hex spline table: 256 x 256 RGBA8 texels, the four weights of each texel's point.
+std::vector<uint8_t> FOWSystem_BuildHexSplineLUT();

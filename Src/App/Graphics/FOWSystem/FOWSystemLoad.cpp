@@ -2,6 +2,7 @@
 // its two resource sets and the noise texture.
 #include "App/Graphics/FOWSystem/FOWSystem.h"
 
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/Renderer.h"
 #include "Texture/ImageDesc.h"
 
@@ -43,6 +44,8 @@ bool FOWSystem_Load(FOWSystem& s)
 {
     if (s.loaded)
         FOWSystem_Shutdown(s);
+    AssetLibraryRegistry::Get().RegisterLibrary("FOWTexture", &s.library);
+    AssetLibraryRegistry::Get().RegisterLibrary("FOWSprite", &s.library);
     s.defaultTexture = FOWSystem::kDefaultTexture;
 
     // Blank slices, so the shaders always have something bound until the art names patterns.
@@ -66,6 +69,11 @@ bool FOWSystem_Load(FOWSystem& s)
             std::memcpy(block, &s.lines, sizeof s.lines);
     }
 
+    std::vector<uint8_t> lut = FOWSystem_BuildHexSplineLUT();
+    Texture::ImageDesc lutImage;
+    lutImage.Init(lut.data(), Texture::kImage2D, 28, FOWSystem::kLUTSize, FOWSystem::kLUTSize, 1, 1);
+    s.hexSplineLUT = Graphics::Renderer::CreateTextureFromImage(lutImage, "HexSplineLUT");
+
     FOWSystem_MakeUVTransform(s.terrainHatchUV, 0.0f, 1.0f);
     FOWSystem_MakeUVTransform(s.waterParchmentUV, 0.0f, 1.0f);
 
@@ -75,6 +83,17 @@ bool FOWSystem_Load(FOWSystem& s)
     s.noise = Graphics::Renderer::CreateTextureFromImage(image, "NoiseTexture");
     s.loaded = true;
     return true;
+}
+
+FOWSystem::FOWSystem()
+{
+    // The registry is made first, so it outlives a look that leaves it.
+    (void)AssetLibraryRegistry::Get();
+}
+
+FOWSystem::~FOWSystem()
+{
+    AssetLibraryRegistry::Get().UnregisterLibrary(&library);
 }
 
 void FOWSystem_Shutdown(FOWSystem& s)

@@ -1,5 +1,6 @@
 #include "App/Graphics/FOWSystem/FOWContext.h"
 
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/Scene/WorldGrid.h"
@@ -83,6 +84,13 @@ TEST_F(FOWContextTest, AFrameRecordsTheFogPassesInOrder)
     m_Look.compassLineSeparation = 90.0f;
     m_Look.compassLineWidth = 4.0f;
     m_Map.SetAll(0);
+
+    // The look's resources and its library for the art's fog-of-war entries.
+    EXPECT_NE(m_Look.hexSplineLUT, 0);
+    EXPECT_NE(m_Look.noise, 0);
+    EXPECT_NE(m_Look.lineResourceSet, 0);
+    EXPECT_EQ(AssetLibraryRegistry::Get().FindLibrary("FOWSprite"), &m_Look.library);
+    EXPECT_EQ(AssetLibraryRegistry::Get().FindLibrary("FOWTexture"), &m_Look.library);
 
     FOWContext fog(m_Look);
     ASSERT_TRUE(fog.Load());

@@ -250,3 +250,22 @@ TEST_F(FOWSystemTest, SceneConstantsReadBackFieldByField)
     FOWSystem_FillSceneConstants(look, small.data(), small.size());
     EXPECT_EQ(small[0x3C0], 0xEE) << "too small a block is left alone";
 }
+
+TEST(FOWSystemMath, HexSplineTableHoldsTheWeightsOfEveryTexel)
+{
+    const std::vector<uint8_t> lut = FOWSystem_BuildHexSplineLUT();
+    ASSERT_EQ(lut.size(), 256u * 256u * 4u);
+    EXPECT_EQ(lut, FOWSystem_BuildHexSplineLUT());
+    // The texel at the hex centre (8, 128) weighs its own hex alone.
+    const uint8_t* centre = &lut[4 * (8 + 256 * 128)];
+    EXPECT_GE(centre[0], 250);
+    EXPECT_LE(centre[1] + centre[2] + centre[3], 5);
+    // Every texel holds weights that sum to one (within the bytes' truncation), the dilated ones
+    // included: none keeps the start value.
+    for (size_t i = 0; i < 256u * 256u; ++i)
+    {
+        const int sum = lut[4 * i] + lut[4 * i + 1] + lut[4 * i + 2] + lut[4 * i + 3];
+        ASSERT_GE(sum, 251) << i;
+        ASSERT_LE(sum, 255) << i;
+    }
+}
