@@ -1,4 +1,5 @@
 #include "App/Graphics/FOWSystem/FOWSystem.h"
+#include "App/Graphics/FOWSystem/FOWTextureImages.h"
 #include "App/Graphics/FOWSystem/FOWTextureInfo.h"
 
 #include "BLP/AssetObjects/ArtDefSet.h"
@@ -97,17 +98,21 @@ void ReadSpriteSets(std::vector<FOWSpriteEntry>& list, const char* name, const A
     }
 }
 
-// Counts the hatch elements that have a pattern (the arrays keep their placeholder slices
-// until the patterns' pixels are read); an element without one is skipped.
-void CountHatches(const AssetObjects::ArtDefElement& element, const char* name, int32_t& count, uint32_t& skipped)
+// One array of the collection's hatch patterns, in collection order, into the handle made at
+// load (or a new one); an element without a pattern is skipped. A missing collection, or
+// patterns that do not read or differ in shape, keep the array and its count.
+void BuildHatchArray(uint16_t& handle, int32_t& count, const AssetObjects::ArtDefElement& element, const char* name,
+                     uint32_t& skipped)
 {
     const AssetObjects::ArtDefCollection* hatches = element.FindChildCollection(name);
     if (!hatches)
         return;
-    uint32_t withPattern = 0, without = 0;
+    std::vector<const void*> entries;
+    uint32_t without = 0;
     hatches->ForEachElement([&](AssetObjects::ArtDefElement& hatch) {
-        if (EntryValue(hatch.m_Fields, "HatchPattern"))
-            ++withPattern;
+        const AssetObjects::BLPEntryValue* pattern = EntryValue(hatch.m_Fields, "HatchPattern");
+        if (pattern && pattern->m_pEntry)
+            entries.push_back(pattern->m_pEntry);
         else
             ++without;
     });
@@ -115,8 +120,41 @@ void CountHatches(const AssetObjects::ArtDefElement& element, const char* name, 
         Platform::LogLinePrintf(u"Renderer.log", "Fog of war: %u element(s) of \"%s\" have no \"HatchPattern\"; skipped\r\n",
                                 without, name);
     skipped += without;
-    if (withPattern != 0)
-        count = static_cast<int32_t>(withPattern);
+    if (entries.empty())
+        return;
+    std::vector<FOWImage> images;
+    if (!FOWGetImageReader()(entries.data(), static_cast<uint32_t>(entries.size()), images))
+    {
+        Platform::LogLinePrintf(u"Renderer.log", "Fog of war: the patterns of \"%s\" did not read; kept\r\n", name);
+        return;
+    }
+    std::vector<Texture::ImageDesc> slices;
+    for (const FOWImage& image : images)
+    {
+        if (!image.image.HasSameShape(images[0].image) || image.image.format != images[0].image.format)
+        {
+            Platform::LogLinePrintf(u"Renderer.log", "Fog of war: the patterns of \"%s\" differ in size or format; kept\r\n",
+                                    name);
+            return;
+        }
+        slices.push_back(image.image);
+    }
+    const uint32_t n = static_cast<uint32_t>(slices.size());
+    const bool made = handle != 0 ? Graphics::Renderer::RecreateTextureFromImage(handle, slices[0], n, "FOWHatchesArray")
+                                  : (handle = Graphics::Renderer::CreateTextureArrayFromImage(slices[0], n, "FOWHatchesArray")) != 0;
+    if (made)
+        count = static_cast<int32_t>(n);
+}
+
+void ReadModelParchment(uint16_t handle, const ValueSet& values)
+{
+    const AssetObjects::BLPEntryValue* parchment = EntryValue(values, "Models_Parchment");
+    if (!parchment || !parchment->m_pEntry || handle == 0)
+        return;
+    std::vector<FOWImage> images;
+    const void* entry = parchment->m_pEntry;
+    if (FOWGetImageReader()(&entry, 1, images))
+        Graphics::Renderer::RecreateTextureFromImage(handle, images[0].image, 1, "Model Parchment");
 }
 
 void Write(uint8_t* block, size_t offset, const float* values, size_t count)
@@ -241,8 +279,9 @@ void FOWSystem::ConfigureFrom(const AssetObjects::ArtDefElement& element)
     ReadSpriteSets(mapBorders, "MapBorders", element, FOWSpriteKind::MapBorder);
 
     skippedHatchElements = 0;
-    CountHatches(element, "HatchTextures", terrainHatchCount, skippedHatchElements);
-    CountHatches(element, "ModelHatchTextures", modelHatchCount, skippedHatchElements);
+    BuildHatchArray(terrainHatches, terrainHatchCount, element, "HatchTextures", skippedHatchElements);
+    BuildHatchArray(modelHatches, modelHatchCount, element, "ModelHatchTextures", skippedHatchElements);
+    ReadModelParchment(modelParchment, v);
 }
 
 void FOWSystem_FillSceneConstants(const FOWSystem& s, uint8_t* block, size_t size)

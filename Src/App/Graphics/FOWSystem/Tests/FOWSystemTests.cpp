@@ -1,5 +1,8 @@
 #include "App/Graphics/FOWSystem/FOWSystem.h"
+#include "App/Graphics/FOWSystem/FOWTextureImages.h"
 #include "App/Graphics/FOWSystem/FOWTextureInfo.h"
+
+#include "Graphics/Common/Tests/StartedRenderer.h"
 
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Platform/TextHash.h"
@@ -98,15 +101,45 @@ bool Load(AssetObjects::ArtDefSet& set, const std::string& collections)
     return true;
 }
 
-class FOWSystemTest : public ::testing::Test
+// Each entry an 8 x 4 R8 image whose bytes are its texture handle (a record of Textures()).
+std::vector<std::vector<uint16_t>>& ImageReads()
+{
+    static std::vector<std::vector<uint16_t>> reads;
+    return reads;
+}
+
+bool ReadImages(const void* const* entries, uint32_t count, std::vector<FOWImage>& out)
+{
+    out.clear();
+    std::vector<uint16_t>& read = ImageReads().emplace_back();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const auto& record = *static_cast<const FOWTextureInfo*>(entries[i]);
+        read.push_back(record.handle);
+        FOWImage& image = out.emplace_back();
+        image.bytes.assign(32, static_cast<uint8_t>(record.handle));
+        image.image.Init(image.bytes.data(), Texture::kImage2D, 61, record.width == 4 ? 4 : 8, 4, 1, 1);
+    }
+    return true;
+}
+
+class FOWSystemTest : public WorldViewRendererTest
 {
 protected:
     void SetUp() override
     {
+        WorldViewRendererTest::SetUp();
         FOWSetTextureReader(&ReadRecord);
+        FOWSetImageReader(&ReadImages);
+        ImageReads().clear();
         Textures() = {{"Rose", {7, 64, 32}}, {"Whale", {8, 16, 16}}, {"Gull", {9, 8, 8}}, {"Line", {10, 4, 128}}};
     }
-    void TearDown() override { FOWSetTextureReader(nullptr); }
+    void TearDown() override
+    {
+        FOWSetTextureReader(nullptr);
+        FOWSetImageReader(nullptr);
+        WorldViewRendererTest::TearDown();
+    }
 };
 
 std::string Sprite(const std::string& name, const std::string& texture, float scale)
@@ -155,18 +188,23 @@ TEST_F(FOWSystemTest, ConfigureReadsTheDefaultElement)
         Element("Roses", Float("Rarity", 0.8f),
                 Collection("Sprites", Sprite("FOW_Deco_Rose", "Rose", 0.5f) + Sprite("FOW_Whale", "Whale", 1.0f) +
                                           Sprite("FOW_Blank", "", 1.0f) + Sprite("FOW_Gull", "Gull", -1))));
-    const std::string hatches = Collection("HatchTextures", Element("A", Entry("HatchPattern", "Rose")) +
-                                                                Element("NoPattern", Float("X", 1)));
+    const std::string hatches =
+        Collection("HatchTextures", Element("A", Entry("HatchPattern", "Rose")) + Element("NoPattern", Float("X", 1)) +
+                                        Element("B", Entry("HatchPattern", "Whale")) +
+                                        Element("C", Entry("HatchPattern", "Gull"))) +
+        Collection("ModelHatchTextures", Element("Wide", Entry("HatchPattern", "Rose")) +
+                                             Element("Narrow", Entry("HatchPattern", "Line")));
     const std::string values =
         Float("TerrainHatchRotation", 90) + Float("TerrainHatchTileRate", 2) + Float("FullFog_ParchmentTiling", 1) +
         Rgb("FullFog_LineColor", 255, 128, 0) + Rgb("TerrainHatchColor", 255, 128, 0) +
         Float("FullFog_LineIntervalX", 8) + Float("FullFog_LineThicknessX", 2) + Float("FullFog_LineOpacityTiling", 4) +
         Float("CompassLine_SeperationAngle", 45) + Entry("CompassLine_Texture", "Line") +
-        Entry("MidFog_CoastalWaves", "Missing");
+        Entry("MidFog_CoastalWaves", "Missing") + Entry("Models_Parchment", "Gull");
     AssetObjects::ArtDefSet set;
     ASSERT_TRUE(Load(set, Collection("FOWConfig", Element("Default", values, deco + hatches))));
 
     FOWSystem look;
+    ASSERT_TRUE(FOWSystem_Load(look));
     look.Configure(set);
     EXPECT_NEAR(look.terrainHatchUV[1], -0.5f, 1e-5f);
     EXPECT_NEAR(look.terrainHatchUV[0], 0.0f, 1e-5f);
@@ -203,16 +241,20 @@ TEST_F(FOWSystemTest, ConfigureReadsTheDefaultElement)
     EXPECT_EQ(look.fullFogDecorations[2].width, 0.0f);
     EXPECT_EQ(look.fullFogDecorations[2].radius, 0.0f);
     EXPECT_TRUE(look.oceanWaves.empty());
-    // The hatch element without a pattern is skipped; the model hatches keep their count.
-    EXPECT_EQ(look.terrainHatchCount, 1);
+    // The hatch element without a pattern is skipped: three slices read in one batch, in
+    // collection order. Model patterns of two sizes make no array: the placeholder's count stays.
+    // The parchment is read on its own.
+    EXPECT_EQ(look.terrainHatchCount, 3);
     EXPECT_EQ(look.skippedHatchElements, 1u);
     EXPECT_EQ(look.modelHatchCount, 2);
+    EXPECT_EQ(ImageReads(), (std::vector<std::vector<uint16_t>>{{7, 8, 9}, {7, 10}, {9}}));
 
     // Art without the "Default" element keeps every value.
     AssetObjects::ArtDefSet other;
     ASSERT_TRUE(Load(other, Collection("FOWConfig", Element("Other", Float("TerrainHatchTileRate", 9)))));
     look.Configure(other);
     EXPECT_NEAR(look.terrainHatchUV[1], -0.5f, 1e-5f);
+    FOWSystem_Shutdown(look);
 }
 
 TEST_F(FOWSystemTest, SceneConstantsReadBackFieldByField)
