@@ -115,7 +115,7 @@ bool FOWCoastMesh::Create()
     return true;
 }
 
-void FOWCoastMesh::Build(const Engine::SplineSet* splines, float extrude, float tiling)
+void FOWCoastMesh::Build(const FOWCoastGeometry& g, float extrude, float tiling)
 {
     ReleaseGeometry();
     if (constants != 0)
@@ -124,9 +124,7 @@ void FOWCoastMesh::Build(const Engine::SplineSet* splines, float extrude, float 
             const float values[4] = {1.0f / tiling, 1.0f / extrude, 4.0f, extrude};
             std::memcpy(block, values, sizeof values);
         }
-    if (splines)
     {
-        const FOWCoastGeometry g = FOWCoast_Build(*splines);
         if (!g.points.empty())
         {
             points = Graphics::Renderer::CreateTypedBuffer(0, kFloatTypedFormat,

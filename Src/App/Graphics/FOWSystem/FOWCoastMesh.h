@@ -39,8 +39,8 @@ class FOWCoastMesh
 public:
     // The coast constant block in its resource set; false when they cannot be made.
     bool Create();
-    // The geometry of the map's coast lines, and the hex buffers.
-    void Build(const Engine::SplineSet* splines, float extrude, float tiling);
+    // The buffers of the map's coast geometry, and the hex buffers.
+    void Build(const FOWCoastGeometry& geometry, float extrude, float tiling);
     void ReleaseGeometry();
     void Release();
 

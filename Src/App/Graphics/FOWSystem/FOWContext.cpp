@@ -133,7 +133,9 @@ bool FOWContext::Create(const WorldViewFogCreateRecord& record)
     m_bEnabled = true;
     m_bLoggedFirstFrame = false;
     PlaceSprites();
-    m_Coast.Build(record.coastSplines, m_Look.coastalWavesExtrude, m_Look.coastalWavesTiling);
+    // The coast lines are read now: an art reload rebuilds the mesh from what they gave.
+    m_CoastGeometry = record.coastSplines ? FOWCoast_Build(*record.coastSplines) : FOWCoastGeometry{};
+    m_Coast.Build(m_CoastGeometry, m_Look.coastalWavesExtrude, m_Look.coastalWavesTiling);
     BuildCompassLines();
     return true;
 }
@@ -169,8 +171,7 @@ void FOWContext::Rebuild()
         return;
     m_CompassLines.Release();
     PlaceSprites();
-    // The coast lines are the terrain's; the art changes only their constants.
-    m_Coast.Build(nullptr, m_Look.coastalWavesExtrude, m_Look.coastalWavesTiling);
+    m_Coast.Build(m_CoastGeometry, m_Look.coastalWavesExtrude, m_Look.coastalWavesTiling);
     BuildCompassLines();
 }
 
@@ -375,6 +376,7 @@ void FOWContext::Shutdown()
     m_PrimaryOverlay = 0;
     m_bEnabled = false;
     m_Coast.ReleaseGeometry();
+    m_CoastGeometry = {};
     m_CompassLines.Release();
 }
 

@@ -44,6 +44,7 @@ public:
     const FOWSpriteField& GetSprites() const { return m_Sprites; }
     const FOWCompassLines& GetCompassLines() const { return m_CompassLines; }
     const FOWMaskFrame& GetLastMask() const { return m_Mask; }
+    const FOWCoastMesh& GetCoastMesh() const { return m_Coast; }
     Graphics::CommandStream* GetMaskStream() const { return m_pMaskStream; }
     Graphics::CommandStream* GetDecorationStream() const { return m_pDecorationStream; }
     bool IsLoaded() const { return m_pMaskStream != nullptr; }
@@ -64,6 +65,7 @@ private:
     FOWSpriteField m_Sprites;
     FOWCompassLines m_CompassLines;
     FOWCoastMesh m_Coast;
+    FOWCoastGeometry m_CoastGeometry;
     FOWMaskFrame m_Mask;
     uint32_t m_uSeed = 0;
     uint16_t m_LineSet = 0;

@@ -1,5 +1,6 @@
 #include "App/Graphics/FOWSystem/FOWContext.h"
 
+#include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
@@ -92,9 +93,24 @@ TEST_F(FOWContextTest, AFrameRecordsTheFogPassesInOrder)
     EXPECT_EQ(AssetLibraryRegistry::Get().FindLibrary("FOWSprite"), &m_Look.library);
     EXPECT_EQ(AssetLibraryRegistry::Get().FindLibrary("FOWTexture"), &m_Look.library);
 
+    Engine::TerrainFeaturelineDatabase lines;
+    ASSERT_TRUE(lines.Initialize(1024));
+    lines.BeginLine(1, 0);
+    for (int i = 0; i < 10; ++i)
+    {
+        const float point[2] = {40.0f * static_cast<float>(i), 100.0f};
+        lines.AddPoint(point, 2);
+    }
+    const Engine::SplineSet coast(&lines);
+    WorldViewFogCreateRecord record = Record();
+    record.coastSplines = &coast;
+
     FOWContext fog(m_Look);
     ASSERT_TRUE(fog.Load());
-    ASSERT_TRUE(fog.Create(Record()));
+    ASSERT_TRUE(fog.Create(record));
+    // Ten points keep six: five segments of two triangles, four joins of two.
+    EXPECT_EQ(fog.GetCoastMesh().segmentTriangles, 10u);
+    EXPECT_EQ(fog.GetCoastMesh().joinTriangles, 8u);
     EXPECT_EQ(fog.GetSpriteSeed(), m_Map.GetWaterHash());
     ASSERT_FALSE(fog.GetSprites().GetCompassPositions().empty());
     EXPECT_GT(fog.GetCompassLines().GetQuadCount(), 0u);
@@ -125,6 +141,7 @@ TEST_F(FOWContextTest, AFrameRecordsTheFogPassesInOrder)
     // An art reload places the same sprites again.
     const std::vector<FOWSpriteInstance> placed = fog.GetSprites().GetInstances();
     fog.Rebuild();
+    EXPECT_EQ(fog.GetCoastMesh().segmentTriangles, 10u) << "the coast survives an art reload";
     ASSERT_EQ(fog.GetSprites().GetInstances().size(), placed.size());
     for (size_t i = 0; i < placed.size(); ++i)
         EXPECT_EQ(std::memcmp(&placed[i], &fog.GetSprites().GetInstances()[i], offsetof(FOWSpriteInstance, sprite)), 0);
