@@ -10,6 +10,7 @@
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/Overlays/SplineBorderStyles.h"
+#include "Platform/Log.h"
 #include "Platform/TextHash.h"
 #include "Platform/Utf.h"
 
@@ -699,4 +700,31 @@ TEST_F(WorldViewCoreTest, TheFogIsDrivenThroughItsInterface)
     EXPECT_EQ(Take("FOWContext"), Lines{"FOWContext Rebuild"});
     WorldView_Unload();
     EXPECT_EQ(State().shared.fog, nullptr);
+}
+
+// A fog mask resolution above 8,192 is no video option's: the targets are made at 8,192 a side,
+// with one log line.
+namespace
+{
+std::string& RendererLogText()
+{
+    static std::string text;
+    return text;
+}
+void CaptureRendererLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (name != nullptr && std::u16string_view(name) == u"Renderer.log" && text != nullptr)
+        RendererLogText().append(static_cast<const char*>(text), length);
+}
+} // namespace
+
+TEST_F(WorldViewCoreTest, FogMaskResolutionIsClamped)
+{
+    RendererLogText().clear();
+    EXP_SetLogEventCallback(&CaptureRendererLog);
+    m_Settings.fowMaskResolution = 9000;
+    Load();
+    EXP_SetLogEventCallback(nullptr);
+    EXPECT_NE(RendererLogText().find("fog mask resolution 9000 clamped to 8192"), std::string::npos)
+        << RendererLogText();
 }
