@@ -129,7 +129,7 @@ void Vlq6App::Update(const AppHost::TickInfo& tick)
     HandleGameStateSwap();
     UIDebugOverlays(scaled);
     ++m_uFrameNumber;
-    if (OmbrelLiveClient* client = OmbrelLiveClient::Get(); client && client->IsRunning())
+    if (AppOmbrelLiveClient* client = OmbrelLiveClient::Get())
     {
         PLATFORM_PROFILE_SCOPE("Vlq6App_OmbrelLiveUpdate", 0.005);
         client->Update();

@@ -198,7 +198,7 @@ int32_t Vlq6App::InitialInit()
         return 1;
     RenderResourceRegistry::Create();
     RequestAppTicket();
-    OmbrelLiveClient::Start(false);
+    OmbrelLiveClient::CreateAndStart(0, static_cast<uint32_t>(m_machine.fileVersion.changelist));
 
     StartupLine(" Vlq6App::InitialInit end.\r\n");
     return 0;
@@ -330,7 +330,7 @@ void Vlq6App::RequestAppTicket()
     ISteamUser* user = SteamUser();
     if (!user)
         return;
-    const char* text = OmbrelLive::GetTicketRequestText();
+    const char* text = OmbrelLiveClient::GetAccountClientID();
     const SteamAPICall_t call = user->RequestEncryptedAppTicket(text, static_cast<int32_t>(std::strlen(text)));
     if (!m_pTicketResult)
         m_pTicketResult = std::make_unique<TicketCallResult>();
@@ -358,7 +358,7 @@ void Vlq6App::OnAppTicketReceived(EncryptedAppTicketResponse_t* response, bool i
     }
     m_AppTicket = std::move(hex);
     // The ticket is a credential: it is handed on, never logged.
-    if (OmbrelLiveClient* client = OmbrelLiveClient::Get(); client && client->IsRunning())
-        client->SetPlatformTicket(m_AppTicket.c_str());
+    if (OmbrelLiveClient::Exists())
+        OmbrelLiveClient::SetServicePlatformTicket(m_AppTicket.c_str());
 }
 } // namespace App

@@ -19,6 +19,7 @@
 #include "App/UIPreview.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Simulation/CombatPresentation.h"
+#include "App/Simulation/UnitSimulationStandIn.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "App/Audio/AudioApp.h"
@@ -41,6 +42,8 @@
 #include "Graphics/Scene/BloomChain.h"
 #include "Graphics/Scene/LeaderScreen.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/Scene/ColorKeySystem.h"
+#include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/SceneResources.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
@@ -61,6 +64,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace App
@@ -71,6 +75,36 @@ namespace
 constexpr int32_t kNoSource = -9999;
 // Players whose map pins bound the camera.
 constexpr int32_t kPinPlayers = 22;
+// The UI's clear colour, opaque and with the world let through (the final pass blends the UI
+// over the world by its alpha).
+constexpr float kOpaqueClear[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+constexpr float kSeeThroughClear[4] = {0.2f, 0.2f, 0.2f, 0.0f};
+
+// The sixteen entries of a matrix, row by row, at full float precision.
+std::string MatrixText(const ZhqMatrixRow& m)
+{
+    std::string text;
+    char entry[24];
+    for (const ZhqVector4* row : {&m.mRow0, &m.mRow1, &m.mRow2, &m.mRow3})
+        for (const float v : {row->x, row->y, row->z, row->w})
+        {
+            std::snprintf(entry, sizeof entry, text.empty() ? "%.9g" : " %.9g", static_cast<double>(v));
+            text += entry;
+        }
+    return text;
+}
+
+// The world's first view of a game: the camera it was built from and the view-projection it
+// gave, so that a picture of the run can be checked against an outside reference of the view.
+void LogFirstWorldView(const RenderViewCamera& camera, const ViewTargetDesc& target, const RenderView& view)
+{
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Game view: the world's first view, %u x %u, copies %d to %d; camera view [%s]"
+                            " projection [%s]; view-projection [%s]\r\n",
+                            target.width, target.height, view.firstCopy, view.lastCopy,
+                            MatrixText(camera.view).c_str(), MatrixText(camera.projection).c_str(),
+                            MatrixText(view.viewProjection).c_str());
+}
 
 int32_t ReadInt32(const void* payload, size_t offset)
 {
@@ -487,6 +521,7 @@ GameViewState::~GameViewState()
         if (m_bRunning && !IsWorldViewDisabled() && WorldView_IsCreated())
             WorldView_Shutdown();
         WorldView_SetHost(nullptr);
+        SetUnitSimulationAccess(nullptr);
         WorldViewHostOfGameView().Bind(nullptr);
     }
 }
@@ -524,9 +559,14 @@ void GameViewState::Begin()
 {
     WriteProfileMark("GameViewState", "Begin");
     // The world's final pass does not write the frame's primary colour yet: without a clear
-    // the game's UI would be drawn over what the load screen left there.
+    // the game's UI would be drawn over what the load screen left there. The frame shows the
+    // world's colour under the UI, so the UI's background lets it through.
     if (KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal())
+    {
         manager->SetClearPrimaryTarget(true);
+        if (!IsWorldViewDisabled())
+            manager->SetClearColor(kSeeThroughClear);
+    }
     if (m_pInGameRoot)
         m_pInGameRoot->SetHide(false);
     SubscribeActivationListeners(true);
@@ -538,6 +578,8 @@ void GameViewState::Begin()
 void GameViewState::End()
 {
     WriteProfileMark("GameViewState", "End");
+    if (KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal())
+        manager->SetClearColor(kOpaqueClear);
     SetKeyboardLightDefault();
     if (m_pInGameRoot)
         m_pInGameRoot->SetHide(true);
@@ -857,7 +899,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     if (!m_pCommandStream)
         m_pCommandStream = Graphics::CommandStream::Create(streamDesc, workerIndex);
     m_Camera.SubscribeEvents();
-    ColorKey::Setup();
+    ColorKeySystem_Setup();
     UnitSim::Setup();
     FOWSystem_Load(m_Fog);
     SkyBox::Load();
@@ -873,17 +915,20 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
                                               AppHost::Config::KeyId("ShadowMapResolution"));
         leaderQuality = graphics.GetInt(AppHost::Config::SectionId("Leaders"), AppHost::Config::KeyId("Quality"));
     }
-    GameLighting::Load("../../Assets", shadows, shadowMapResolution, 40);
-    LeaderScreen_Load(workerIndex, leaderQuality, GameLighting::GetFirstHandle(), GameLighting::GetSecondHandle());
+    Lighting::GameLighting& lighting = Lighting::GameLighting::Get();
+    const bool lightingReady = lighting.Setup("../../Assets", shadows,
+                                              static_cast<uint32_t>(std::max(shadowMapResolution, 0)), 40);
+    LeaderScreen_Load(workerIndex, leaderQuality, lighting.GetShadowMapTexture(), lighting.GetShadowDepthTarget());
     m_Camera.SetLookAtTimeScale(cameraLookAtTimeScale);
     WorldViewHostOfGameView().Bind(this);
     WorldView_SetHost(&WorldViewHostOfGameView());
+    SetUnitSimulationAccess(&AppSimulation::GetUnitSimulationStandIn());
     WorldViewSystems systems;
     systems.fog = &m_FogContext;
     systems.camera = &m_Camera;
     systems.plotVisibility = &PlotVisibilityMap::Get();
     systems.skyBoxLoaded = true;
-    systems.lightingLoaded = GameLighting::IsLoaded();
+    systems.lightingLoaded = lightingReady;
     WorldView_Load(workerIndex, settings, systems);
     if (settings && settings->enableBloom)
         CreateBloomChain();
@@ -900,7 +945,7 @@ void GameViewState::SetupCamera()
     ArtDefManager* art = ArtDefManager::Get();
     if (!art)
         return;
-    ColorKey::RegisterArtDefConsumers(*art);
+    ColorKeySystem_RegisterConsumer(*art);
     LeaderScreen_RegisterArtDefConsumers();
     // Both are off when only the 3D view is available.
     if (m_iAvailableViews != kWorldOnly)
@@ -961,6 +1006,7 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     m_iVisibilityVersion = 0;
     m_bLastOnMap = false;
     m_bReportedOffMapPlot = false;
+    m_bFirstViewLogged = false;
 
     if (GameCoreController* controller = GameCoreController::Get())
         controller->Initialize();
@@ -1159,12 +1205,13 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
 
 void GameViewState::ShutdownWorldView()
 {
-    ColorKey::Shutdown();
+    ColorKeySystem_Shutdown();
     LeaderScreen_Unload();
     BloomChain::Destroy();
-    GameLighting::Unload();
+    Lighting::GameLighting::Get().Shutdown();
     WorldView_Unload();
     WorldView_SetHost(nullptr);
+    SetUnitSimulationAccess(nullptr);
     WorldViewHostOfGameView().Bind(nullptr);
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicScene.Release();
@@ -1323,7 +1370,14 @@ void GameViewState::UpdateRenderView(const GameViewFrameInfo& frame)
     RenderView built = m_RenderView;
     if (RenderView::InitWorldView(built, &m_RenderView, target, camera, m_dTotalTime, frame.frameTime, m_Grid,
                                   WorldView_GetSunDirection(), flags))
+    {
         m_RenderView = built;
+        if (!m_bFirstViewLogged && target.width > 0 && target.height > 0)
+        {
+            m_bFirstViewLogged = true;
+            LogFirstWorldView(camera, target, m_RenderView);
+        }
+    }
     if (!IsWorldViewDisabled())
     {
         WorldView_SetupFrameSunShadow(m_RenderView);

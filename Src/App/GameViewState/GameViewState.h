@@ -219,6 +219,7 @@ private:
     bool m_bActivationListeners = false;
     // One line per game for plots the library reports outside the map.
     bool m_bReportedOffMapPlot = false;
+    bool m_bFirstViewLogged = false;
     int32_t m_iPostLoadFramesLeft = 0;
     char m_szLeaderName[256] = {};
 };

@@ -1,291 +1,354 @@
 #include "App/Online/OmbrelLiveClient.h"
 
-#include "Events/Events_Base.h"
+#include "App/Online/DebugSink.h"
+#include "App/Online/OnlineLog.h"
 #include "Events/Systems/EventSystem_Telemetry.h"
-#include "Platform/Log.h"
+#include "Localization/Localization.h"
+#include "OmbrelLive/Core/Win32SocketMgr.h"
 #include "Platform/StandInTrace.h"
+#include "Platform/SystemQueries.h"
+#include "Platform/Telemetry/Telemetry.h"
+#include "Store/Friends.h"
+#include "Store/Steam.h"
+#include "Tamber/CInterface/TamberC.h"
 
-#include <algorithm>
+#include <atomic>
+#include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 
-#ifndef AUREVANT_TICKET_REQUEST_TEXT
-#define AUREVANT_TICKET_REQUEST_TEXT "00000000000000000000000000000000"
+#ifndef AUREVANT_ONLINE_APP_ID_KEY
+#define AUREVANT_ONLINE_APP_ID_KEY "0123456789abcdef:TestOnlyApplicationKeyNotForAnyDeployment00"
 #endif
-
-namespace OmbrelLive
-{
-const char* GetTicketRequestText()
-{
-    static_assert(sizeof(AUREVANT_TICKET_REQUEST_TEXT) == 33, "32 hexadecimal characters");
-    return AUREVANT_TICKET_REQUEST_TEXT;
-}
-} // namespace OmbrelLive
+#ifndef AUREVANT_ACCOUNT_CLIENT_ID
+#define AUREVANT_ACCOUNT_CLIENT_ID "00000000000000000000000000000000"
+#endif
+#ifndef AUREVANT_ACCOUNT_CLIENT_SECRET
+#define AUREVANT_ACCOUNT_CLIENT_SECRET "ffffffffffffffffffffffffffffffff"
+#endif
 
 namespace
 {
-OmbrelLiveClient* g_client = nullptr;
+static_assert(sizeof(AUREVANT_ONLINE_APP_ID_KEY) == 16 + 1 + 43 + 1, "16 hex digits, ':' and 43 characters");
+static_assert(sizeof(AUREVANT_ACCOUNT_CLIENT_ID) == 33, "32 hexadecimal digits");
+static_assert(sizeof(AUREVANT_ACCOUNT_CLIENT_SECRET) == 33, "32 hexadecimal digits");
+
+// Kept on the heap for the life of the process: no static destructor takes the object down
+// after the event systems it listens to.
+std::shared_ptr<AppOmbrelLiveClient>& Instance()
+{
+    static auto* instance = new std::shared_ptr<AppOmbrelLiveClient>();
+    return *instance;
 }
 
-OmbrelLiveClient* OmbrelLiveClient::Get()
+std::atomic<uint32_t> g_shutdownWaitLimitMs{OmbrelLiveClient::kShutdownWaitLimitMs};
+// Test seams; function-local so nothing is built before main.
+std::function<void(int32_t)>& DeliveryObserver()
 {
-    return g_client;
+    static std::function<void(int32_t)> observer;
+    return observer;
+}
+std::function<bool(std::vector<OmbrelLive::HostAdapterInfo>&)>& AdapterSource()
+{
+    static std::function<bool(std::vector<OmbrelLive::HostAdapterInfo>&)> source;
+    return source;
+}
+OmbrelLiveClient::TelemetryFlush g_telemetryFlush = &Telemetry_FlushQueue;
+
+uint64_t StoreOrMachineUserId()
+{
+    if (ISteamUser* user = SteamUser())
+        return user->GetSteamID().ConvertToUint64();
+    std::vector<OmbrelLive::HostAdapterInfo> adapters;
+    const bool listed =
+        AdapterSource() ? AdapterSource()(adapters) : OmbrelLive::ListHostAdapters(adapters).ok;
+    return listed ? OmbrelLiveClient::MachineUserId(adapters) : 0;
+}
+} // namespace
+
+AppOmbrelLiveClient* OmbrelLiveClient::Get()
+{
+    return Instance().get();
 }
 
-void OmbrelLiveClient::Start(bool flag)
+const char* OmbrelLiveClient::GetAccountClientID()
 {
-    (void)flag;
-    Platform::StandInTrace::Record("OmbrelLiveClient", "Start");
-    if (!g_client)
+    return AUREVANT_ACCOUNT_CLIENT_ID;
+}
+
+std::string OmbrelLiveClient::LanguageTag(const char* languageType)
+{
+    std::string tag = languageType && *languageType ? languageType : "en-US";
+    for (char& c : tag)
+        if (c == '_')
+            c = '-';
+    const size_t first = tag.find('-');
+    const size_t last = tag.rfind('-');
+    if (first != std::string::npos && first != last)
+        tag.erase(first, last - first);
+    return tag;
+}
+
+uint64_t OmbrelLiveClient::MachineUserId(const std::vector<OmbrelLive::HostAdapterInfo>& adapters)
+{
+    constexpr size_t kHardwareAddressBytes = 6;
+    for (const OmbrelLive::HostAdapterInfo& adapter : adapters)
     {
-        g_client = new AppOmbrelLiveClient();
-        // The client sends telemetry, so it prepares the queue it will flush.
-        Telemetry::InitializeEventSystem("Tag");
-        if (const char* root = std::getenv("AUREVANT_KEYVALUE_FOLDER"); root && *root)
-            g_client->SetFolderRoot(root);
+        if (adapter.ipv4Addresses.empty())
+            continue;
+        uint64_t id = 0;
+        for (size_t i = 0; i < kHardwareAddressBytes; ++i)
+            id = (id << 8) | adapter.physicalAddress[i];
+        if (id != 0)
+            return id;
     }
+    return 0;
+}
+
+bool OmbrelLiveClient::CreateAndStart(uint64_t userId, uint32_t buildVersion)
+{
+    std::shared_ptr<AppOmbrelLiveClient>& instance = Instance();
+    if (instance && instance->IsStarted())
+        return false;
+    const Localization::Language* language = Localization::GetCurrentLanguage();
+    const std::string tag = LanguageTag(language ? language->GetType() : nullptr);
+    if (!instance)
+        instance = std::make_shared<AppOmbrelLiveClient>();
+    if (userId == 0)
+        userId = StoreOrMachineUserId();
+    ISteamFriends* friends = SteamFriends();
+    const char* persona = friends ? friends->GetPersonaName() : nullptr;
+    const std::string gamerTag = persona ? persona : "";
+    // Held for the call: nothing started from here may take the last reference.
+    const std::shared_ptr<AppOmbrelLiveClient> self = instance;
+    if (!self->IsStarted())
+    {
+        char userIdText[17] = {};
+        if (userId != 0)
+            std::snprintf(userIdText, sizeof userIdText, "%" PRIx64, userId);
+        self->Start(AUREVANT_ONLINE_APP_ID_KEY, GetAccountClientID(), AUREVANT_ACCOUNT_CLIENT_SECRET, tag.c_str(),
+                    buildVersion, userIdText, gamerTag.c_str());
+    }
+    if (self->GetClient())
+        self->GetClient()->MyZephSetBusyStatus(1);
+    return Instance() == nullptr;
 }
 
 void OmbrelLiveClient::Shutdown()
 {
+    // Recorded so the shut-down order shows in one trace with the application's own steps.
     Platform::StandInTrace::Record("OmbrelLiveClient", "Shutdown");
-    delete g_client;
-    g_client = nullptr;
-}
-
-void OmbrelLiveClient::SetPlatformTicket(const char* hexTicket)
-{
-    Platform::StandInTrace::Record("OmbrelLiveClient", "SetPlatformTicket");
-    m_ticket = hexTicket ? hexTicket : "";
-}
-
-namespace
-{
-constexpr const char16_t* kClientLog = u"OmbrelLive.log";
-constexpr uint32_t kKeyDoesNotExist = 7;
-constexpr uintmax_t kMaxValueBytes = 1u << 30;
-
-std::string KeyPath(const std::string& root, const std::string& key)
-{
-    return root + "/" + key;
-}
-
-bool ReadValue(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxValueBytes || !std::filesystem::is_regular_file(path, error))
-        return false;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    bytes.resize(size_t(size));
-    const bool ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    std::fclose(file);
-    return ok;
-}
-
-// Written beside the target and renamed into place, so a reader sees the old or the new value.
-bool WriteValue(const std::string& path, const uint8_t* data, size_t size)
-{
-    const std::string temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return false;
-    bool ok = std::fwrite(data, 1, size, file) == size;
-    ok = std::fflush(file) == 0 && ok;
-    ok = ::fsync(fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0)
+    std::shared_ptr<AppOmbrelLiveClient>& instance = Instance();
+    if (instance)
     {
-        std::remove(temporary.c_str());
+        OmbrelLive::IOmbrelLive* client = instance->GetClient();
+        if (client && client->IsConnected())
+        {
+            Telemetry::FlushEvents();
+            g_telemetryFlush(0x10000, nullptr, 0, -5, "");
+        }
+        // The telemetry manager is not made yet, so there is none to destroy.
+    }
+    instance.reset();
+}
+
+bool OmbrelLiveClient::SetServicePlatformTicket(const char* ticket)
+{
+    AppOmbrelLiveClient* instance = Get();
+    OmbrelLive::IOmbrelLive* client = instance ? instance->GetClient() : nullptr;
+    // The ticket is a credential: handed on, never logged.
+    return client && client->SetServicePlatformTicket(ticket);
+}
+
+void OmbrelLiveClient::SetShutdownWaitLimitForTests(uint32_t milliseconds)
+{
+    g_shutdownWaitLimitMs.store(milliseconds);
+}
+
+void OmbrelLiveClient::SetDeliveryObserverForTests(std::function<void(int32_t)> observer)
+{
+    DeliveryObserver() = std::move(observer);
+}
+
+void OmbrelLiveClient::SetTelemetryFlushForTests(TelemetryFlush flush)
+{
+    g_telemetryFlush = flush ? flush : &Telemetry_FlushQueue;
+}
+
+void OmbrelLiveClient::SetAdapterSourceForTests(std::function<bool(std::vector<OmbrelLive::HostAdapterInfo>&)> source)
+{
+    AdapterSource() = std::move(source);
+}
+
+OmbrelLiveClient::OmbrelLiveClient(const char* projectName) : m_projectName(projectName ? projectName : "")
+{
+}
+
+OmbrelLiveClient::~OmbrelLiveClient()
+{
+    if (m_pClient)
+    {
+        m_registrations.clear();
+        DeclineOpenLegalRequest();
+    }
+}
+
+void OmbrelLiveClient::DeclineOpenLegalRequest()
+{
+    constexpr int32_t kLegalRequest = OmbrelLive::kNotifyLegal;
+    if (!m_pClient->MyZephIsBusy() || m_iLastNotificationType != kLegalRequest)
+        return;
+    if (!m_pClient->PostNotificationResult(std::make_shared<MyZephResultLegalData>()))
+    {
+        Platform::LogPrintf(OnlineLog::kFile, "PostNotificationResult MyZephResultLegalData failed\n");
+        return;
+    }
+    Platform::LogPrintf(OnlineLog::kFile, "PostNotificationResult MyZephResultLegalData successful\n");
+    Platform::LogPrintf(OnlineLog::kFile, "Shutdown sleeping...\n");
+    // Bounded: an account service that never goes idle must not hold the shut-down.
+    const uint32_t limit = g_shutdownWaitLimitMs.load();
+    uint32_t waited = 0;
+    while (m_pClient->MyZephIsBusy())
+    {
+        if (waited >= limit)
+        {
+            Platform::LogPrintf(OnlineLog::kFile, "Shutdown stopped waiting for the account service after %u ms\n",
+                                unsigned(waited));
+            return;
+        }
+        Platform::SleepPlain(kShutdownPollMs);
+        waited += kShutdownPollMs;
+    }
+}
+
+bool OmbrelLiveClient::Start(const char* appIdAndKey, const char* clientId, const char* clientSecret,
+                             const char* language, uint32_t buildVersion, const char* userIdText,
+                             const char* gamerTag)
+{
+    if (m_pClient)
+        return false;
+    Platform::LogPrintf(OnlineLog::kFile, "Using OmbrelLive API %d: %s\n", int(OmbrelLive::IOmbrelLive::kApiVersion),
+                        OmbrelLive::IOmbrelLive::kApiVersionText);
+    CreateClient(appIdAndKey, clientId, clientSecret, language, buildVersion, userIdText, gamerTag);
+    if (!m_pClient)
+    {
+        Platform::LogPrintf(OnlineLog::kFile, "OmbrelLive API failed to initialize\n");
         return false;
     }
-    return true;
-}
-} // namespace
-
-bool OmbrelLiveClient::IsValidKey(const char* key)
-{
-    if (!key)
-        return false;
-    size_t length = 0;
-    for (; key[length]; ++length)
-    {
-        const char c = key[length];
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                             c == '_' || c == '-';
-        if (!allowed || length >= 63)
-            return false;
-    }
-    return length >= 1;
+    Platform::LogPrintf(OnlineLog::kFile, "OmbrelLive created\n");
+    SetDebugInfo();
+    AddNotificationHandlers();
+    if (userIdText && *userIdText)
+        AddMyZephNotificationHandlers();
+    else
+        Platform::LogPrintf(OnlineLog::kFile,
+                            "Suppressing myzeph notification handlers because no userID was specified\n");
+    m_bStarted = true;
+    Platform::LogPrintf(OnlineLog::kFile, "Starting ombrel live...\n");
+    const bool started = m_pClient->Start();
+    Platform::LogPrintf(OnlineLog::kFile, started ? "OmbrelLive started\n" : "OmbrelLive failed to start\n");
+    return started;
 }
 
-void OmbrelLiveClient::SetFolderRoot(const std::string& root)
+void OmbrelLiveClient::CreateClient(const char* appIdAndKey, const char* clientId, const char* clientSecret,
+                                    const char* language, uint32_t buildVersion, const char* userIdText,
+                                    const char* gamerTag)
 {
-    m_root = root;
-    std::lock_guard<std::mutex> guard(m_Lock);
-    m_Requests.clear();
-    m_bLoggedOn = true;
+    if (m_pClient || !appIdAndKey || !clientId || !clientSecret || !language)
+        return;
+    OmbrelLive::Attributes attributes = OmbrelLive::Attributes::Create();
+    attributes.AddString("OmbrelLiveID", appIdAndKey)
+        .AddUInt64("BuildVersion", buildVersion <= 1 ? 1 : buildVersion)
+        .AddUInt64("SessionID", EXP_GetTelemetrySessionHash());
+    if (userIdText && *userIdText)
+        attributes.AddString("myZephClientID", clientId)
+            .AddString("myZephSecret", clientSecret)
+            .AddString("myZephLocal", language)
+            .AddString("UserID", userIdText)
+            .AddString("GamerTag", gamerTag ? gamerTag : "");
+    else
+        Platform::LogPrintf(OnlineLog::kFile,
+                            "Suppressing myzeph startup attributes because no userID was specified\n");
+    Platform::LogPrintf(OnlineLog::kFile, "Creating ombrel live...\n");
+    m_pClient = OmbrelLive::IOmbrelLive::Create(*attributes.Bag());
+    attributes.Destroy();
 }
 
-bool OmbrelLiveClient::Send(RequestKind kind, const char* key, const void* data, uint32_t size)
+void OmbrelLiveClient::SetDebugInfo()
 {
-    if (!IsLoggedOn())
-        return false;
-    if (kind != RequestKind::KeyList && !IsValidKey(key))
-        return false;
-    if (kind == RequestKind::Update && (!data || size == 0))
-        return false;
-    std::lock_guard<std::mutex> guard(m_Lock);
-    if (m_uRefuseIn > 0 && --m_uRefuseIn == 0)
-        return false;
-    Request& request = m_Requests.emplace_back();
-    request.m_eKind = kind;
-    request.m_Key = key ? key : "";
-    if (kind == RequestKind::Update)
-        request.m_Data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-    request.m_uId = m_uNextRequestId++;
-    request.m_bFail = std::exchange(m_bFailNext, false);
-    if (std::exchange(m_bDropNext, false))
-        m_Requests.pop_back();
-    return true;
+    if (!m_pClient)
+        return;
+    Platform::LogPrintf(OnlineLog::kFile, "Setting ombrel live debug info...\n");
+    constexpr int32_t kDebugLevel = 2;
+    m_pClient->SetDebugInfo(std::make_shared<DebugSink>(kDebugLevel));
 }
 
-bool OmbrelLiveClient::KVPDataUpdate(const char* key, const void* data, uint32_t size)
+void OmbrelLiveClient::Register(const HandlerRow& row)
 {
-    return Send(RequestKind::Update, key, data, size);
+    if (!m_pClient)
+        return;
+    auto handler = std::make_shared<NotificationHandler>(weak_from_this(), row.type, row.hook);
+    m_registrations.push_back(std::make_shared<NotificationRegistration>(m_pClient, std::move(handler)));
 }
 
-bool OmbrelLiveClient::KVPDataRetrieve(const char* key)
+void OmbrelLiveClient::AddNotificationHandlers()
 {
-    return Send(RequestKind::Retrieve, key, nullptr, 0);
+    using namespace OmbrelLive;
+    static const HandlerRow kRows[] = {
+        {kNotifyState, &OmbrelLiveClient::OnState},
+        {kNotifyUserState, &OmbrelLiveClient::OnUserState},
+        {kNotifyConnectFailure, &OmbrelLiveClient::OnConnectFailure},
+        {kNotifyKVPData, &OmbrelLiveClient::OnKVPData},
+        {kNotifyKVPDataError, &OmbrelLiveClient::OnKVPDataError},
+        {kNotifyKVPDataProgress, &OmbrelLiveClient::OnKVPDataProgress},
+        {kNotifyKVPDataList, &OmbrelLiveClient::OnKVPDataList},
+        {kNotifySimpleKVP, nullptr},
+        {kNotifySimpleKVPInfo, nullptr},
+        {kNotifyDataPush, &OmbrelLiveClient::OnDataPush},
+        {kNotifyMatchListTemplate, nullptr},
+        {kNotifyMatchList, &OmbrelLiveClient::OnMatchListData},
+        {kNotifyMatchCreate, nullptr},
+        {kNotifyMatchJoin, &OmbrelLiveClient::OnMatchJoin},
+        {kNotifyMatchStart, nullptr},
+        {kNotifyMatchGetInfo, &OmbrelLiveClient::OnMatchGetInfo},
+    };
+    if (!m_pClient)
+        return;
+    Platform::LogPrintf(OnlineLog::kFile, "Adding ombrel live notification handlers...\n");
+    for (const HandlerRow& row : kRows)
+        Register(row);
 }
 
-bool OmbrelLiveClient::KVPDataRemove(const char* key)
+void OmbrelLiveClient::AddMyZephNotificationHandlers()
 {
-    return Send(RequestKind::Remove, key, nullptr, 0);
+    using namespace OmbrelLive;
+    static const HandlerRow kRows[] = {
+        {kNotifyGetLogonData, &OmbrelLiveClient::OnGetLogonData},
+        {kNotifyGetNewAccountData, &OmbrelLiveClient::OnGetNewAccountData},
+        {kNotifyGetDOBData, nullptr},
+        {kNotifyLegal, &OmbrelLiveClient::OnLegal},
+        {kNotifyConnectionStatus, &OmbrelLiveClient::OnConnectionStatus},
+        {kNotifyLoggedOff, &OmbrelLiveClient::OnLoggedOff},
+        {kNotifyLoginStatus, &OmbrelLiveClient::OnLoginStatus},
+    };
+    for (const HandlerRow& row : kRows)
+        Register(row);
 }
 
-bool OmbrelLiveClient::PutKeyForTests(const char* key, const void* data, size_t size)
+void OmbrelLiveClient::Deliver(NotificationHandler& handler, const OmbrelLive::Notification& record,
+                               NotificationHandler::Hook hook)
 {
-    if (m_root.empty() || !IsValidKey(key))
-        return false;
-    std::error_code error;
-    std::filesystem::create_directories(m_root, error);
-    return WriteValue(KeyPath(m_root, key), static_cast<const uint8_t*>(data), size);
+    m_iLastNotificationType = handler.GetType();
+    if (DeliveryObserver())
+        DeliveryObserver()(handler.GetType());
+    if (hook)
+        (this->*hook)(handler, record);
 }
 
 void OmbrelLiveClient::Update()
 {
-    // Nothing is sent anywhere yet; the flush hands the records to their listeners.
-    Telemetry::FlushEvents();
-    // Answers may send new requests; those wait for the next frame.
-    std::vector<Request> requests;
-    {
-        std::lock_guard<std::mutex> guard(m_Lock);
-        requests.swap(m_Requests);
-    }
-    for (const Request& request : requests)
-        Answer(request);
-}
-
-void OmbrelLiveClient::Answer(const Request& request)
-{
-    const std::string path = KeyPath(m_root, request.m_Key);
-    std::error_code error;
-    switch (request.m_eKind)
-    {
-    case RequestKind::Update:
-    {
-        std::filesystem::create_directories(m_root, error);
-        const bool ok = !request.m_bFail && WriteValue(path, request.m_Data.data(), request.m_Data.size());
-        if (ok)
-            Platform::LogLinePrintf(kClientLog, "KVPData update success, requestID = %d\n",
-                                    int(request.m_uId));
-        else
-            Platform::LogLinePrintf(kClientLog, "KVPData update failed\n");
-        if (auto event = Events::Queue<LocalMachineEvent::OmbrelLiveKeyDataTransferResult>())
-        {
-            event->m_bSuccess = ok ? 1 : 0;
-            event->m_uValue = request.m_uId;
-        }
-        break;
-    }
-    case RequestKind::Retrieve:
-    {
-        std::vector<uint8_t> bytes;
-        if (!request.m_bFail && ReadValue(path, bytes))
-        {
-            Platform::LogLinePrintf(kClientLog, "KVPData retrieve success, requestID = %d\n",
-                                    int(request.m_uId));
-            LocalMachineEvent::KeyDataResultData payload{};
-            payload.m_pKey = request.m_Key.c_str();
-            payload.m_pData = bytes.data();
-            payload.m_uSize = uint32_t(bytes.size());
-            payload.m_uRequestId = request.m_uId;
-            payload.m_bSuccess = 1;
-            Events::Raise<LocalMachineEvent::OmbrelLiveKeyDataResult>(payload);
-        }
-        else
-        {
-            Platform::LogLinePrintf(kClientLog, "KVPData retrieve failed\n");
-            if (auto event = Events::Queue<LocalMachineEvent::OmbrelLiveKeyDataError>())
-            {
-                event->m_bSuccess = 0;
-                event->m_iErrorFlags = int32_t(kKeyDoesNotExist);
-                event->m_uValue = request.m_uId;
-            }
-        }
-        break;
-    }
-    case RequestKind::Remove:
-    {
-        const bool ok = !request.m_bFail && std::filesystem::remove(path, error) && !error;
-        if (ok)
-            Platform::LogLinePrintf(kClientLog, "KVPData remove success, requestID = %d\n",
-                                    int(request.m_uId));
-        else
-            Platform::LogLinePrintf(kClientLog, "KVPData remove failed\n");
-        break;
-    }
-    case RequestKind::KeyList:
-    {
-        std::vector<std::string> keys;
-        if (!request.m_bFail)
-            for (const auto& item : std::filesystem::directory_iterator(m_root, error))
-            {
-                std::string name = item.path().filename().string();
-                if (IsValidKey(name.c_str()) && item.is_regular_file(error))
-                    keys.push_back(std::move(name));
-            }
-        std::sort(keys.begin(), keys.end());
-        OnKeyList(std::move(keys), !request.m_bFail, request.m_uId);
-        break;
-    }
-    }
-}
-
-void OmbrelLiveClient::OnKeyList(std::vector<std::string>, bool, uint32_t)
-{
-}
-
-bool AppOmbrelLiveClient::RequestKeyList()
-{
-    if (!IsLoggedOn())
-        return false;
-    keyList.clear();
-    return Send(RequestKind::KeyList, nullptr, nullptr, 0);
-}
-
-void AppOmbrelLiveClient::OnKeyList(std::vector<std::string> keys, bool success, uint32_t requestId)
-{
-    keyList = std::move(keys);
-    if (auto event = Events::Queue<LocalMachineEvent::OmbrelLiveKeyListResult>())
-    {
-        event->m_bSuccess = success ? 1 : 0;
-        event->m_uValue = requestId;
-    }
+    if (!m_pClient)
+        return;
+    m_pClient->ProcessNotifications();
+    // The link answer of a pending account link is the logon work's; the flags stay unset here.
+    DoUpdate();
 }

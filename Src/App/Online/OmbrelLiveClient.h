@@ -1,102 +1,202 @@
 #pragma once
-// Stand-in for the online-service client, replaced by the online service integration: it
-// never connects. The sign-on ticket setter keeps the ticket in memory only (never logged).
-// Calls are recorded in the stand-in trace.
-//
-// Its key/value storage is played by a folder: without a folder root the client is not
-// running, not logged on and refuses every request; with one (SetFolderRoot, or the
-// AUREVANT_KEYVALUE_FOLDER environment variable at Start) each key is one file in that folder.
-// Requests answer at once whether they went out; their answers come from Update, as
-// local-machine events.
+// The one process-wide online client object: it owns the online client, starts it at the end
+// of start-up, pumps it every frame, turns its notifications into hooks and takes it down at
+// final shut-down. OmbrelLiveClient knows nothing of the game; AppOmbrelLiveClient is the
+// game's side, listening to the game through the event systems.
+#include "App/Online/Attributes.h"
+#include "App/Online/KeyValueStandIn.h"
+#include "App/Online/NotificationHandler.h"
+#include "OmbrelLive/Client/IOmbrelLive.h"
+#include "OmbrelLive/Core/SocketTypes.h"
+
 #include <cstdint>
-#include <mutex>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-namespace OmbrelLive
-{
-// The fixed text the store's ticket request carries (32 hexadecimal characters), a setting
-// of the build.
-const char* GetTicketRequestText();
-} // namespace OmbrelLive
+class AppOmbrelLiveClient;
 
-class OmbrelLiveClient
+// The empty legal answer (every document declined).
+class MyZephResultLegalData final : public OmbrelLive::NotificationResult
 {
 public:
-    static OmbrelLiveClient* Get(); // null until Start
-    static void Start(bool flag);
-    static void Shutdown();
-    virtual ~OmbrelLiveClient() = default; // Start makes the derived client; Shutdown deletes it here
-
-    bool IsRunning() const { return !m_root.empty(); }
-    bool IsLoggedOn() const { return !m_root.empty() && m_bLoggedOn; }
-    void Update();
-    void SetPlatformTicket(const char* hexTicket);
-    bool HasPlatformTicket() const { return !m_ticket.empty(); }
-
-    bool KVPDataUpdate(const char* key, const void* data, uint32_t size);
-    bool KVPDataRetrieve(const char* key);
-    bool KVPDataRemove(const char* key);
-
-    // Keys are 1-63 characters of letters, digits, '_' and '-', so no key is ever a path.
-    static bool IsValidKey(const char* key);
-
-    // The folder playing the storage; empty turns the storage off.
-    void SetFolderRoot(const std::string& root);
-    const std::string& GetFolderRoot() const { return m_root; }
-
-    // Test hooks.
-    void SetLoggedOnForTests(bool loggedOn) { m_bLoggedOn = loggedOn; }
-    // Refuses the request after `accepted` more have gone out.
-    void RefuseRequestForTests(uint32_t accepted = 0) { m_uRefuseIn = accepted + 1; }
-    void FailNextAnswerForTests() { m_bFailNext = true; }
-    void DropNextAnswerForTests() { m_bDropNext = true; }
-    // Stores a key as another machine would (no request, no answer).
-    bool PutKeyForTests(const char* key, const void* data, size_t size);
-
-protected:
-    enum class RequestKind : uint8_t
-    {
-        Update,
-        Retrieve,
-        Remove,
-        KeyList,
-    };
-    bool Send(RequestKind kind, const char* key, const void* data, uint32_t size);
-    virtual void OnKeyList(std::vector<std::string> keys, bool success, uint32_t requestId);
-
-private:
-    struct Request
-    {
-        RequestKind m_eKind;
-        std::string m_Key;
-        std::vector<uint8_t> m_Data;
-        uint32_t m_uId;
-        bool m_bFail;
-    };
-    void Answer(const Request& request);
-
-    std::string m_ticket;
-    std::string m_root;
-    std::mutex m_Lock; // requests may be sent from the Game Core thread (saves)
-    std::vector<Request> m_Requests;
-    uint32_t m_uNextRequestId = 1;
-    bool m_bLoggedOn = true;
-    uint32_t m_uRefuseIn = 0;
-    bool m_bFailNext = false;
-    bool m_bDropNext = false;
+    static constexpr int32_t kType = 7;
+    int32_t GetType() const override { return kType; }
+    std::vector<std::string> acceptedIds;
 };
 
-// The client the program starts; holds the key list of the last listing.
-class AppOmbrelLiveClient final : public OmbrelLiveClient
+class OmbrelLiveClient : public std::enable_shared_from_this<OmbrelLiveClient>
 {
 public:
-    static AppOmbrelLiveClient* Get() { return static_cast<AppOmbrelLiveClient*>(OmbrelLiveClient::Get()); }
-    // Empties keyList; its answer (OmbrelLiveKeyListResult) comes after keyList is filled.
-    bool RequestKeyList();
+    // Null until CreateAndStart, and again after Shutdown.
+    static AppOmbrelLiveClient* Get();
+    static bool Exists() { return Get() != nullptr; }
+    static const char* GetAccountClientID();
+    // User id 0 takes the store user's (or the machine's); true when no instance exists afterwards.
+    static bool CreateAndStart(uint64_t userId, uint32_t buildVersion = 0);
+    static void Shutdown();
+    static bool SetServicePlatformTicket(const char* ticket);
 
-    std::vector<std::string> keyList; // ordinal order
+    // The language tag the client is started with: '_' becomes '-', and everything between
+    // the first and the last '-' goes (zh_Hant_TW -> zh-TW).
+    static std::string LanguageTag(const char* languageType);
+    // The hardware address of the first adapter with an IPv4 address, first byte most
+    // significant; 0 when none gives a non-zero value.
+    static uint64_t MachineUserId(const std::vector<OmbrelLive::HostAdapterInfo>& adapters);
+
+    explicit OmbrelLiveClient(const char* projectName);
+    virtual ~OmbrelLiveClient();
+    OmbrelLiveClient(const OmbrelLiveClient&) = delete;
+    OmbrelLiveClient& operator=(const OmbrelLiveClient&) = delete;
+
+    bool Start(const char* appIdAndKey, const char* clientId, const char* clientSecret, const char* language,
+               uint32_t buildVersion, const char* userIdText, const char* gamerTag);
+    void CreateClient(const char* appIdAndKey, const char* clientId, const char* clientSecret, const char* language,
+                      uint32_t buildVersion, const char* userIdText, const char* gamerTag);
+    void SetDebugInfo();
+    void AddNotificationHandlers();
+    void AddMyZephNotificationHandlers();
+    bool IsStarted() const { return m_bStarted; }
+    void Update();
+    OmbrelLive::IOmbrelLive* GetClient() const { return m_pClient.get(); }
+    int32_t GetLastNotificationType() const { return m_iLastNotificationType; }
+    const std::string& GetProjectName() const { return m_projectName; }
+
+    // Runs the base bookkeeping of one delivered notification, then its hook.
+    void Deliver(NotificationHandler& handler, const OmbrelLive::Notification& record, NotificationHandler::Hook hook);
+
+    virtual void DoUpdate() = 0;
+    virtual void OnState(NotificationHandler& handler, const OmbrelLive::Notification& record) = 0;
+    virtual void OnUserState(NotificationHandler& handler, const OmbrelLive::Notification& record) = 0;
+    virtual void OnConnectFailure(NotificationHandler& handler, const OmbrelLive::Notification& record) = 0;
+    virtual void OnDataPush(NotificationHandler& handler, const OmbrelLive::Notification& record) = 0;
+    virtual void OnGetLogonData(NotificationHandler& handler, const OmbrelLive::Notification& record) = 0;
+    virtual void OnGetNewAccountData(NotificationHandler& handler, const OmbrelLive::Notification& record) = 0;
+    virtual void OnLegal(NotificationHandler& handler, const OmbrelLive::Notification& record) = 0;
+    virtual void OnConnectionStatus(NotificationHandler& handler, const OmbrelLive::Notification& record) = 0;
+    virtual void OnLoggedOff(NotificationHandler& handler, const OmbrelLive::Notification& record) = 0;
+    virtual void OnLoginStatus(NotificationHandler& handler, const OmbrelLive::Notification& record) = 0;
+    virtual void OnKVPData(NotificationHandler& handler, const OmbrelLive::Notification& record) = 0;
+    virtual void OnKVPDataError(NotificationHandler& handler, const OmbrelLive::Notification& record) = 0;
+    virtual void OnKVPDataProgress(NotificationHandler& handler, const OmbrelLive::Notification& record) = 0;
+    virtual void OnKVPDataList(NotificationHandler& handler, const OmbrelLive::Notification& record) = 0;
+    virtual void OnMatchListData(NotificationHandler& handler, const OmbrelLive::Notification& record) = 0;
+    virtual void OnMatchJoin(NotificationHandler& handler, const OmbrelLive::Notification& record) = 0;
+    virtual void OnMatchGetInfo(NotificationHandler& handler, const OmbrelLive::Notification& record) = 0;
+
+    // The shut-down wait for an idle account service gives up after this long.
+    static constexpr uint32_t kShutdownWaitLimitMs = 5000;
+    static constexpr uint32_t kShutdownPollMs = 50;
+    static void SetShutdownWaitLimitForTests(uint32_t milliseconds);
+    // Sees each delivered notification's type before its hook runs; null removes it.
+    static void SetDeliveryObserverForTests(std::function<void(int32_t type)> observer);
+    // Replaces the adapter query of the machine user id; null restores it.
+    static void SetAdapterSourceForTests(std::function<bool(std::vector<OmbrelLive::HostAdapterInfo>&)> source);
+    // Replaces the publisher SDK's telemetry flush of the shut-down; null restores it.
+    using TelemetryFlush = int32_t (*)(uint32_t flags, uint32_t* requestId, uint64_t value, int32_t bufferId,
+                                       const char* text);
+    static void SetTelemetryFlushForTests(TelemetryFlush flush);
+
+protected:
+    std::shared_ptr<OmbrelLive::IOmbrelLive> m_pClient;
 
 private:
-    void OnKeyList(std::vector<std::string> keys, bool success, uint32_t requestId) override;
+    struct HandlerRow
+    {
+        int32_t type;
+        NotificationHandler::Hook hook;
+    };
+    void Register(const HandlerRow& row);
+    void DeclineOpenLegalRequest();
+
+    std::vector<std::shared_ptr<NotificationRegistration>> m_registrations;
+    std::string m_projectName;
+    std::string m_accountEmail;
+    std::string m_accountPassword;
+    int32_t m_iLastNotificationType = 0;
+    int32_t m_iLastAccountType = 0;
+    bool m_bLogonStarted = false;
+    bool m_bLegalResponded = false;
+    bool m_bLinkInProgress = false;
+    bool m_bLinkLogonDataPending = false;
+    bool m_bLinkWithoutCredentials = false;
+    bool m_bLogonDataResponded = false;
+    bool m_bStarted = false;
+    bool m_bCreateNewAccount = false;
+};
+
+// The game's side. Its cloud saves go through the key/value stand-in until the key/value
+// requests of the client are in.
+class AppOmbrelLiveClient final : public OmbrelLiveClient, public KeyValueStandIn
+{
+public:
+    static AppOmbrelLiveClient* Get() { return OmbrelLiveClient::Get(); }
+
+    AppOmbrelLiveClient();
+    ~AppOmbrelLiveClient() override;
+
+    void DoUpdate() override;
+    // Stand-ins: the account, key/value and match hooks are filled by the logon and
+    // notifications work.
+    void OnState(NotificationHandler&, const OmbrelLive::Notification&) override {}
+    void OnUserState(NotificationHandler&, const OmbrelLive::Notification&) override {}
+    void OnConnectFailure(NotificationHandler&, const OmbrelLive::Notification&) override {}
+    void OnDataPush(NotificationHandler&, const OmbrelLive::Notification&) override {}
+    void OnGetLogonData(NotificationHandler&, const OmbrelLive::Notification&) override {}
+    void OnGetNewAccountData(NotificationHandler&, const OmbrelLive::Notification&) override {}
+    void OnLegal(NotificationHandler&, const OmbrelLive::Notification&) override {}
+    void OnConnectionStatus(NotificationHandler&, const OmbrelLive::Notification&) override {}
+    void OnLoggedOff(NotificationHandler&, const OmbrelLive::Notification&) override {}
+    void OnLoginStatus(NotificationHandler&, const OmbrelLive::Notification&) override {}
+    void OnKVPData(NotificationHandler&, const OmbrelLive::Notification&) override {}
+    void OnKVPDataError(NotificationHandler&, const OmbrelLive::Notification&) override {}
+    void OnKVPDataProgress(NotificationHandler&, const OmbrelLive::Notification&) override {}
+    void OnKVPDataList(NotificationHandler&, const OmbrelLive::Notification&) override {}
+    void OnMatchListData(NotificationHandler&, const OmbrelLive::Notification&) override {}
+    void OnMatchJoin(NotificationHandler&, const OmbrelLive::Notification&) override {}
+    void OnMatchGetInfo(NotificationHandler&, const OmbrelLive::Notification&) override {}
+
+    // Event listeners (the subscription table). Stand-ins until the logon, telemetry-manager
+    // and send-path work: the account triggers, the telemetry tag and the configuration push.
+    void OnBeginZephLoginProcess(const void*) {}
+    void OnBeginMyZephLinkAccountProcess(const void*) {}
+    void OnAppInitComplete(const void*) {}
+    void OnTelemetryEvent(const void*) {}
+    void OnOmbrelLiveConfigDataPush(const void*) {}
+    // Game telemetry: forwarded to the game-telemetry face.
+    void OnPostLoadBegin(const void* payload);
+    void OnSaveComplete(const void* payload);
+    void OnPlayerVictory(const void* payload);
+    void OnPantheonFounded(const void* payload);
+    void OnReligionFounded(const void* payload);
+    void OnBuildingBuildProgressChanged(const void* payload);
+    void OnGovernmentChanged(const void* payload);
+    void OnTechBoostTriggered(const void* payload);
+    void OnCivicBoostTriggered(const void* payload);
+    void OnUnitEnterFormation(const void* payload);
+    void OnUnitPromoted(const void* payload);
+    void OnTurnBegin(const void* payload);
+    void OnUserConfirmedClose(const void* payload);
+    void OnExitToMainMenu(const void* payload);
+    void OnOptionChanged(const void* payload);
+    void OnFirstTurnEnd(const void* payload);
+
+    // The first-turn listener, added by a new game's post-load and removed at its first turn end.
+    void SubscribeFirstTurnEnd();
+    void UnsubscribeFirstTurnEnd();
+    bool IsFirstTurnEndSubscribed() const { return m_bFirstTurnListener; }
+
+    // The rows of the subscription table, in order, and how many listeners of `object` the
+    // table's event lists (and the first-turn event's) hold.
+    static std::vector<const char*> SubscriptionNames();
+    static uint32_t CountListenersOf(const void* object);
+
+    // The publisher SDK's connection mode; replaced by tests.
+    static void SetConnectionModeSourceForTests(int32_t (*source)());
+    bool IsTamberConnected() const { return m_bTamberConnected; }
+
+private:
+    bool m_bFirstTurnListener = false;
+    bool m_bTamberConnected = false;
 };

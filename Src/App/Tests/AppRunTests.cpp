@@ -252,6 +252,18 @@ TEST_F(AppRunTest, HeadlessRunReachesMainMenuAndExitsCleanly)
     EXPECT_EQ(std::system((diff + " > /dev/null").c_str()), 0) << diff;
     EXPECT_TRUE(InOrder(m_trace, kNormalShutdown));
 
+    // The online client starts as the null client, never connects and stops its worker.
+    const std::vector<std::string> online = ReadLines(Logs() / "OmbrelLive.log");
+    EXPECT_TRUE(InOrder(online, {"Using OmbrelLive API 238142: olClient Live Build:238142", "Creating ombrel live...",
+                                 "OmbrelLive created", "Setting ombrel live debug info...",
+                                 "Adding ombrel live notification handlers...", "Starting ombrel live...",
+                                 "OmbrelLive started"}))
+        << ReadFile(Logs() / "OmbrelLive.log");
+    const std::string onlineText = ReadFile(Logs() / "OmbrelLive.log");
+    EXPECT_EQ(onlineText.find("Tamber has become connected"), std::string::npos) << onlineText;
+    EXPECT_NE(onlineText.find("\"OmbrelLive Thread\" (ID:"), std::string::npos) << onlineText;
+    EXPECT_EQ(onlineText.find("is still running"), std::string::npos) << onlineText;
+
     // The art provider took the shipped base art file, the UI was configured from it on the
     // starting thread, and the manager shut down.
     const std::vector<std::string> art = ReadLines(Logs() / "ArtDef.log");
@@ -1174,18 +1186,29 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
     m_script = (m_home / "long.hostscript").string();
     std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
     const fs::path frames = m_home / "frames";
+    // Asked for, the world view is back and the check finds its terrain at plot centres of the
+    // game view's frames: the terrain's synthesis makes that run about a minute under the
+    // sanitizers, so it runs when AUREVANT_TEST_WORLD_PICTURES is set (and in the README's run).
+    const char* worldPictures = std::getenv("AUREVANT_TEST_WORLD_PICTURES");
+    const bool world = worldPictures != nullptr && std::string(worldPictures) != "0";
     // A 1280 x 720 monitor still holds the menu's 320 x 240 box the check reads, at under half the
     // pixels to draw, encode and read back.
-    m_environment = " AUREVANT_PRESENT_PNG=" + Quote(frames.string()) + " AUREVANT_HEADLESS_DISPLAY=1280x720";
+    m_environment = " AUREVANT_PRESENT_PNG=" + Quote(frames.string()) + " AUREVANT_HEADLESS_DISPLAY=1280x720" +
+                    (world ? " AUREVANT_SAMPLE_REDUCED_PRESENTATION=0" : "");
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
                        " -autoparams " + Quote("Frames=2;Turns=1") + " -autoexit 60";
     const RunResult run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const fs::path check = m_home / "check.txt";
     const std::string command = "python3 " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_pictures.py") +
+                                (world ? " --world " + Quote((Logs() / "Renderer.log").string()) : std::string()) +
                                 " " + Quote(frames.string()) + " > " + Quote(check.string()) + " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(check);
     EXPECT_NE(ReadFile(check).find("game view in "), std::string::npos) << ReadFile(check);
+    if (world)
+    {
+        EXPECT_NE(ReadFile(check).find("the world in "), std::string::npos) << ReadFile(check);
+    }
     const std::vector<std::string> ui = ReadLines(Logs() / "UserInterface.log");
     for (const char* context : {"FrontEnd", "LoadScreen", "InGame", "TutorialUIRoot"})
     {

@@ -324,6 +324,12 @@ void LandmarkLibrary::FinishLoad()
     ModelLibrary::FinishLoad();
 }
 
+bool LandmarkLibrary::OwnsEntry(const BLP::PackageEntryRef* reference) const
+{
+    const ModelEntry* entry = ModelEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(reference));
+    return entry != nullptr && (m_EntryPool.Owns(entry) || m_CityBlockPool.Owns(entry));
+}
+
 void LandmarkLibrary::Clear()
 {
     m_CityBlockPool.Clear();

@@ -119,6 +119,9 @@ public:
     void Clear() override;
 
     uint32_t GetLargestBoneCount() const { return m_nLargestBoneCount; }
+    // True when the reference is one of this library's entries (a landmark or a city block), so
+    // that a reader handed any library's reference can tell before it steps back to the entry.
+    bool OwnsEntry(const BLP::PackageEntryRef* reference) const;
     // The most bones of any kit model's skeleton over the entries' models; 0 when none.
     static uint32_t LargestBoneCount(const ModelEntry* const* entries, uint32_t count);
 

@@ -137,18 +137,20 @@ DrawList* StateSort::AllocateNode(uint32_t slot)
     StateSortSlot& record = Slots()[SlotIndex(slot)];
     // Lists go back onto the free list only in MergeThreadLists and Destroy, while no
     // producer runs, so a popped list cannot reappear at the head mid-pop: no ABA tag needed.
+    // A producer may still read the link of a list another one has just popped and linked
+    // behind its tail (its exchange then fails): the links are touched atomically here.
     DrawList* list = m_pFree.load(std::memory_order_acquire);
-    while (list && !m_pFree.compare_exchange_weak(list, list->m_next, std::memory_order_acquire,
-                                                  std::memory_order_acquire))
+    while (list && !m_pFree.compare_exchange_weak(list, std::atomic_ref(list->m_next).load(std::memory_order_relaxed),
+                                                  std::memory_order_acquire, std::memory_order_acquire))
     {
     }
     if (!list)
         list = NewList();
     if (!list)
         return nullptr;
-    list->m_next = nullptr;
+    std::atomic_ref(list->m_next).store(nullptr, std::memory_order_relaxed);
     if (record.tail)
-        record.tail->m_next = list;
+        std::atomic_ref(record.tail->m_next).store(list, std::memory_order_relaxed);
     else
         record.head = list;
     record.tail = list;
@@ -249,6 +251,8 @@ void StateSort::WaitAndRecordIntoStream(CommandStream& stream, const StateSortPa
 
 void StateSort::Destroy()
 {
+    // Sort jobs still running would sort lists freed below.
+    Wait();
     MergeThreadLists();
     ReleaseChain(m_pFree.exchange(nullptr));
     StateSortSlot* slots = Slots();

@@ -91,6 +91,8 @@ public:
 
     void MergeThreadLists();
     void SpawnSortJobs();
+    // Waits for the sort jobs; a frame whose passes recorded nothing has not waited yet.
+    void Wait();
     // Waits for the sort jobs, records each slot's lists into its own stream for one pass and
     // submits; returns the slot count. Slots without a stream are only waited for.
     uint32_t WaitAndRecord(const StateSortPassDesc& pass);
@@ -109,7 +111,6 @@ private:
     ~StateSort() = default;
     uint32_t SlotIndex(uint32_t slot) const { return m_uSlotCount == 1 || slot >= m_uSlotCount ? 0 : slot; }
     DrawList* NewList() const;
-    void Wait();
 
     Platform::JobSet m_JobSet;
     // Spare lists, linked through m_next.

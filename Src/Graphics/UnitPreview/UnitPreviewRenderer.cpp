@@ -5,6 +5,7 @@
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "KilnUI/Render/UIQuad.h"
 #include "Platform/Jobs/JobManager.h"
+#include "Platform/Log.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -15,10 +16,10 @@ namespace
 {
 // The previewer's own stream holds the frame's first clear; a slot's stream its passes.
 constexpr CommandStreamDesc kOwnStreamDesc = {0, 0, 0, 0, 8, 0, 0, 0, 0};
-constexpr CommandStreamDesc kSlotStreamDesc = {1, 8, 4096, 0, 8, 0, 8, 0, 0};
+constexpr CommandStreamDesc kSlotStreamDesc = {1, 8, 4096, 0, 32, 0, 8, 0, 0};
 constexpr uint16_t kQuadPipeline = 74;
 // A preview holds one unit: its sets are far smaller than the world view's.
-constexpr ModelVisConfig kSlotModels = {{32, 32, 16384, 1, 1, 0, 131072, 256}};
+constexpr ModelVisSystemDesc kSlotModels = {{32, 32, 16384, 1, 1, 0, 131072, 256}};
 constexpr VisualEffectConfig kSlotEffects = {{32, 64, 1500, 64}, false};
 // The calling worker's share of the sets (0 on the main thread and outside the job pool).
 uint32_t CurrentWorker()
@@ -45,8 +46,9 @@ uint64_t UnitPreviewRenderer::RegisterView()
         made = UnitPreviewSlot{};
         made.setup = m_Setup;
         if (made.setup.effectSystem)
-            made.setup.effectSystem->CreateContext(made.effects, made.models);
-        made.models.Initialize(&made.effects, kSlotModels);
+            made.setup.effectSystem->CreateContext(made.effects, *made.models);
+        if (!made.models->Init(made.setup.effectSystem, nullptr, &kSlotModels))
+            Platform::LogLinePrintf(u"Renderer.log", "Unit previewer: slot %u has no model vis system\r\n", slot);
         made.blitter.Prepare(SubrectBlitter::kMaxBlits);
         if (made.setup.viewConstants != 0)
         {
@@ -54,6 +56,8 @@ uint64_t UnitPreviewRenderer::RegisterView()
             made.constantsB = Renderer::DuplicateConstantSet(made.setup.viewConstants);
         }
         made.stream = CommandStream::Create(kSlotStreamDesc, CurrentWorker());
+        // The slot's passes take their places among its own sets.
+        made.models->SetPassStream(made.stream);
         made.effects.Configure(kSlotEffects);
         m_UsedSlots |= uint64_t{1} << slot;
         return uint64_t{slot} + 1;
@@ -107,11 +111,11 @@ void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalR
         ScenePassTargets shadow;
         shadow.depth = setup.shadowDepthTarget;
         stream->Submit(stream->ClearDS(setup.shadowDepthTarget, 1.0f, 0));
-        slot.models.RenderShadow(worker, shadow, slot.constantsB);
+        slot.models->RenderShadow(worker, {0, shadow.depth}, 1, &slot.constantsB);
         stream->Submit(stream->ClearRT(setup.shadowOsmTarget, kNoShadow));
         shadow.colour = setup.shadowOsmTarget;
         slot.effects.RenderShadow(worker, shadow);
-        slot.models.RenderOSM(worker, shadow, slot.constantsB);
+        slot.models->RenderOSM(worker, {shadow.colour, shadow.depth}, 1, &slot.constantsB);
     }
     if (request.sourceQuad)
     {
@@ -137,9 +141,11 @@ void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalR
     scene.depth = m_Frame.depth;
     for (int i = 0; i < 4; ++i)
         scene.rect[i] = slot.renderView.viewport[i];
-    slot.models.RenderVisual(worker, scene, slot.constantsA);
+    const float viewport[6] = {scene.rect[0], scene.rect[1], scene.rect[2] - scene.rect[0], scene.rect[3] - scene.rect[1],
+                               0.0f, 1.0f};
+    slot.models->RenderVisual(worker, {scene.colour, scene.depth}, 1, &slot.constantsA, viewport, 0);
     slot.effects.RenderVisual(worker, scene);
-    slot.models.RenderBlend(worker, scene, slot.constantsA);
+    slot.models->RenderBlend(worker, {scene.colour, scene.depth}, 1, &slot.constantsA, viewport, 0);
     slot.effects.RenderBlend(worker, scene);
     // Drawn at twice the size, reduced onto the whole texture.
     SubrectBlit blit;
@@ -165,7 +171,7 @@ void UnitPreviewRenderer::ReleaseSlotStream(UnitPreviewSlot& slot)
             Renderer::ReleaseConstantSet(*constants);
         *constants = 0;
     }
-    slot.models.Shutdown();
+    slot.models->Reset();
     if (slot.setup.effectSystem)
         slot.setup.effectSystem->DestroyContext(slot.effects);
     slot.blitter.Release();
@@ -175,7 +181,7 @@ void UnitPreviewRenderer::ReleaseSlotStream(UnitPreviewSlot& slot)
 void UnitPreviewRenderer::DrawScene(UnitPreviewSlot& slot) const
 {
     const uint32_t worker = CurrentWorker();
-    slot.models.UpdateVises();
+    slot.models->UpdateVises();
     slot.effects.Update(worker, slot.time);
     VisualEffectFrame frame;
     frame.constantsA = slot.constantsA;
@@ -183,8 +189,8 @@ void UnitPreviewRenderer::DrawScene(UnitPreviewSlot& slot) const
     frame.thirdTarget = m_Frame.third;
     frame.shadowMap = slot.setup.shadowMap;
     slot.effects.PrepareFrame(worker, frame);
-    slot.models.UpdateVises();
-    slot.models.Render(worker, slot.time);
+    slot.models->UpdateVises();
+    slot.models->BuildCommandStreams(worker, slot.time, slot.renderView.scene, 0);
 }
 
 void UnitPreviewRenderer::Load(const UnitPreviewSetup& setup)
@@ -351,7 +357,7 @@ int32_t UnitPreviewRenderer::SlotOfView(uint64_t view) const
 void UnitPreviewRenderer::ResetSlotSets(UnitPreviewSlot& slot)
 {
     slot.effects.Reset(CurrentWorker());
-    slot.models.Reset(CurrentWorker());
+    slot.models->DestroyAll();
 }
 
 void UnitPreviewRenderer::BuildUnit(uint32_t slot)
@@ -360,6 +366,6 @@ void UnitPreviewRenderer::BuildUnit(uint32_t slot)
     ++built.builds;
     // A unit the unit context does not hold leaves the slot empty.
     if (m_Setup.unitContext)
-        m_Setup.unitContext->AddUnitToPreview(CurrentWorker(), built.models, built.cameraNameHash, m_Units[slot]);
+        m_Setup.unitContext->AddUnitToPreview(CurrentWorker(), *built.models, built.cameraNameHash, m_Units[slot]);
 }
 } // namespace Graphics

@@ -4,9 +4,11 @@
 // shows, and draws only while the game view has enabled it.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "Graphics/Scene/Effects/VisualEffects.h"
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "Graphics/Scene/ScenePass.h"
 #include "Graphics/Scene/SubrectBlitter.h"
 #include "Graphics/UnitPreview/UnitPreviewCameras.h"
 #include "Graphics/UnitPreview/UnitPreviewView.h"
@@ -63,8 +65,9 @@ struct UnitPreviewSlot
     CommandStream* stream = nullptr;
     // Reduces the drawn region into the control's texture.
     SubrectBlitter blitter;
-    // The previewed unit's models and effects; the effects are bound to the models.
-    ModelVisSystem models;
+    // The previewed unit's models and effects; the effects are bound to the models. Held by
+    // pointer: slots are assigned afresh, a system is never moved.
+    std::unique_ptr<ModelVisSystem> models = std::make_unique<ModelVisSystem>();
     VisualEffectContext effects;
     // The setup of the load the slot was handed out under.
     UnitPreviewSetup setup;

@@ -8,6 +8,7 @@
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
+#include "Graphics/WorldView/Units/UnitArtDefinitions.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
 #include "Graphics/WorldView/WorldViewEvents.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
@@ -152,7 +153,7 @@ void BuildCultureVariantTable(WorldViewState& state)
 void BuildDrawSettings(WorldViewState& state)
 {
     // The model-drawing consumers share one set of resource handles (none in the stand-ins).
-    for (ArtConsumer* consumer : {&state.unitArt, &state.clutterArt, &state.farmArt,
+    for (ArtConsumer* consumer : {&state.clutterArt, &state.farmArt,
                                   &state.wonderMovieArt, &state.effectArt, &state.routeArt, &state.dynamicArt})
         consumer->SetDrawSettings();
 }
@@ -175,6 +176,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
     static constexpr const char* kWave[] = {"WaveSettings"};
     static constexpr const char* kClutter[] = {"FoliageSets"};
     static constexpr const char* kOverlay[] = {"Overlays"};
+    static constexpr const char* kGameLighting[] = {"TimeOfDay"};
     const struct
     {
         const char* name;
@@ -190,6 +192,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         // Declares nothing yet: its art is not checked for unknown collections.
         {"Landmarks", &state.landmarkArt, {}},
         {"Overlay", &state.overlayList, kOverlay},
+        {"GameLighting", state.gameLighting, kGameLighting},
+        {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
     };
     for (const auto& real : kReal)
         if (std::strcmp(name, real.name) == 0)
@@ -291,6 +295,33 @@ CultureBordersOverlay::CreateParams NamedColourParams(const WorldViewState& stat
 }
 
 // Lines only, no fill, one region per owner; styles are set after the art is configured.
+// The models' light vectors take the indirect lighting grid's colour under them (read while
+// the frame builds; the grid changes only in the world view's update).
+void SampleIndirectGrid(void* grid, const float position[3], float colour[3])
+{
+    const IndirectColor c = static_cast<const IndirectGrid*>(grid)->Sample(position[0], position[1]);
+    colour[0] = c.r;
+    colour[1] = c.g;
+    colour[2] = c.b;
+}
+
+// The world's models build on every job thread with room for 7000 bones a slot; the effects'
+// models build on the calling thread, in the order the effect system gives.
+void InitModelVisSystems(WorldViewState& state)
+{
+    const Graphics::ModelVisLightingGrid grid{&state.indirectGrid, &SampleIndirectGrid};
+    Graphics::ModelVisSystemDesc world = Graphics::ModelVisSystem::DefaultDesc();
+    world.values[7] = 7000;
+    Graphics::ModelVisSystemDesc effects = Graphics::ModelVisSystem::DefaultDesc();
+    effects.values[3] = 1;
+    effects.values[6] = 131072;
+    effects.values[7] = 64;
+    if (!state.worldVis.Init(&state.effects, &grid, &world))
+        Platform::LogLinePrintf(u"Renderer.log", "World view: the world's model vis system could not be made\r\n");
+    if (!state.effectVis.Init(&state.effects, &grid, &effects))
+        Platform::LogLinePrintf(u"Renderer.log", "World view: the effects' model vis system could not be made\r\n");
+}
+
 void CreateBorderOverlays(WorldViewState& state)
 {
     state.cultureBorders.Create(BorderParams(state, {0, 1, 0}));
@@ -397,17 +428,15 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
             Platform::LogLinePrintf(u"Renderer.log", "World view: the fog of war could not load; it is not drawn\r\n");
     }
     state.waterLibrary.Attach(state.water, worker);
-    state.timeOfDay.Load(&state.timeOfDayArt, {options.animatedTimeOfDay, options.timeOfDaySetting});
+    state.timeOfDay.Load(state.gameLighting, {options.animatedTimeOfDay, options.timeOfDaySetting});
     state.fowMeshVis.Load();
     state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
     state.lensModels.Load();
     state.skyHolder.Record("SetSkyBox");
     state.rangeArrows.Link();
 
-    state.worldVis.Load("ModelVisSystem#World", &state.effects);
-    state.effectVis.Load("ModelVisSystem#Effects", &state.effects);
+    InitModelVisSystems(state);
 
-    state.unitArt.Load();
     state.clutterArt.Load();
     state.landmarks.Load(&state.landmarkArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
     state.landmarks.RegisterAssetClasses(&state.landmarkArt, {}, {});
@@ -419,7 +448,6 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
 
     BuildDrawSettings(state);
 
-    state.unitArt.Link();
     state.clutterArt.Link();
     state.farmArt.Link();
     state.wonderMovieArt.Link();
@@ -478,6 +506,7 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
     // The systems not built yet stand in with one object a name (the manager keeps an object
     // once).
     static StandInArtDefConsumer standIns[std::size(kConsumers)];
+    UnitArtDefinitions::Get().RegisterModelLibrary();
     for (size_t i = 0; i < std::size(kConsumers); ++i)
     {
         std::span<const char* const> roots;
@@ -696,9 +725,9 @@ void WorldView_OnEndContentHotload(uint32_t worker)
     if (state.disabled)
         return;
     PLATFORM_PROFILE_SCOPE("WorldView_OnEndContentHotload", 0.1e-3);
-    state.worldVis.ApplyQueuedMessages();
+    state.worldVis.UpdateVises();
     state.fowMeshVis.UpdateVises(worker);
-    state.effectVis.ApplyQueuedMessages();
+    state.effectVis.UpdateVises();
 }
 
 void WorldView_Shutdown()
@@ -744,8 +773,8 @@ void WorldView_Shutdown()
     state.routeOverlay.Record("Shutdown");
 
     state.fowMeshVis.Release(worker);
-    state.worldVis.Release(worker);
-    state.effectVis.Release(worker);
+    state.worldVis.DestroyAll();
+    state.effectVis.DestroyAll();
     state.water.Release();
     if (state.shared.fog)
         state.shared.fog->Shutdown();
@@ -769,7 +798,7 @@ void WorldView_Unload()
     if (state.created)
         WorldView_Shutdown();
     Graphics::UnitPreview_Reset();
-    for (ArtConsumer* consumer : {&state.unitArt, &state.clutterArt, &state.farmArt, &state.wonderMovieArt,
+    for (ArtConsumer* consumer : {&state.clutterArt, &state.farmArt, &state.wonderMovieArt,
                                   &state.routeArt, &state.dynamicArt})
         consumer->Release();
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
@@ -783,8 +812,8 @@ void WorldView_Unload()
     // Unloaded, the world view holds no fog: its owner may go before the next load.
     state.shared.fog = nullptr;
     state.effectArt.Release();
-    state.worldVis.Unload();
-    state.effectVis.Unload();
+    state.worldVis.Reset();
+    state.effectVis.Reset();
     state.waterLibrary.Detach(state.water);
     state.waterLibrary.Unload();
     state.indirectGridSystem.Release();

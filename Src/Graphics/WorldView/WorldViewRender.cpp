@@ -5,7 +5,8 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "Graphics/Scene/ScenePass.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
@@ -13,6 +14,7 @@
 #include "Graphics/WorldView/WorldViewRenderJobs.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewState.h"
+#include "Graphics/WorldView/WorldViewTimeOfDay.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
 #include "Platform/ProfileScope.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 using namespace WorldViewInternal;
 
@@ -78,6 +81,8 @@ enum class Step : uint8_t
     SubmitFogMask,        // the fog of war's mask stream, before every pass that samples it
     SubmitFogDecorations, // its coastlines, sprites and compass lines
     Trace,       // work without a command of its own
+    WorldModels,  // a model pass of the world's model vis system, named as the pass
+    EffectModels, // the same of the effects' models
 };
 
 enum Target : uint8_t
@@ -118,19 +123,20 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::ClearDepth, "AO_Occluder_Depth", kAO, kNoTarget, kAODepth},
     {Step::ClearColor, "AO_Receiver_Normals_Depth (Color)", kAO, kAONormals, kNoTarget},
     {Step::TerrainAO, "Terrain AO Depth Pass", kAO | kTerrain, kAONormals, kAODepth},
-    {Step::Pass, "Models AO Depth", kAO | kMeshes, kAONormals, kAODepth},
-    {Step::Pass, "Models AO Depth", kAO | kEffects, kAONormals, kAODepth},
+    {Step::WorldModels, "Models AO Depth", kAO | kMeshes, kAONormals, kAODepth},
+    {Step::EffectModels, "Models AO Depth", kAO | kEffects, kAONormals, kAODepth},
     {Step::FenceSignal, "MainComputeFence", kAO | kAOCompute, kNoTarget, kNoTarget},
     {Step::SubmitAO, "AOSystem", kAO, kNoTarget, kNoTarget},
     // Shadows.
     {Step::ClearDepth, "ShadowDepth", kShadows, kNoTarget, kShadowDepth},
     {Step::TerrainShadows, "Terrain Shadow Pass", kShadows | kTerrain, kNoTarget, kShadowDepth},
-    {Step::Pass, "Models Shadow", kShadows | kMeshes, kNoTarget, kShadowDepth},
-    {Step::Pass, "Models Shadow", kShadows | kEffects, kNoTarget, kShadowDepth},
+    {Step::WorldModels, "Models Shadow", kShadows | kMeshes, kNoTarget, kShadowDepth},
+    {Step::EffectModels, "Models Shadow", kShadows | kEffects, kNoTarget, kShadowDepth},
     {Step::ClearColor, "OpacityShadowMap", kShadows, kOpacityShadow, kNoTarget},
     {Step::Pass, "VFX Shadow", kShadows | kEffects, kOpacityShadow, kNoTarget},
-    {Step::Pass, "Models OSM", kShadows, kOpacityShadow, kNoTarget},
-    {Step::Pass, "Models OSM", kShadows, kOpacityShadow, kNoTarget},
+    // A system whose switch is off builds nothing: its sort would still hold the last build.
+    {Step::WorldModels, "Models OSM", kShadows | kMeshes, kOpacityShadow, kNoTarget},
+    {Step::EffectModels, "Models OSM", kShadows | kEffects, kOpacityShadow, kNoTarget},
     {Step::FenceWait, "MainComputeFence", kComputeWait, kNoTarget, kNoTarget},
     // The screen-space overlay.
     {Step::ClearColor, "ScreenSpaceOverlay", kOverlay | kScreen, kScreenSpaceOverlay, kNoTarget},
@@ -144,8 +150,8 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::ClearColor, "Main Color", kAlways, kMainColor, kNoTarget},
     {Step::ClearDepth, "Main Depth", kAlways, kNoTarget, kMainDepth},
     {Step::Pass, "FOWMesh Base", kFogMeshes, kMainColor, kMainDepth},
-    {Step::Pass, "Models Visual", kMeshes, kMainColor, kMainDepth},
-    {Step::Pass, "Models Visual", kEffects, kMainColor, kMainDepth},
+    {Step::WorldModels, "Models Visual", kMeshes, kMainColor, kMainDepth},
+    {Step::EffectModels, "Models Visual", kEffects, kMainColor, kMainDepth},
     {Step::TerrainCells, "Terrain Cell Render", kTerrain, kMainColor, kMainDepth},
     {Step::Pass, "VFX Opaque", kEffects, kMainColor, kMainDepth},
     {Step::Pass, "Sky", kSky, kMainColor, kMainDepth},
@@ -159,8 +165,8 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::Pass, "FOWMeshWings", kFogMeshes, kMainColor, kMainDepth},
     {Step::Pass, "FOWMeshWingsMirrored", kFogMeshes, kMainColor, kMainDepth},
     {Step::Pass, "VFX Transparent", kEffects, kMainColor, kMainDepth},
-    {Step::Pass, "Models Transparent", kAlways, kMainColor, kMainDepth},
-    {Step::Pass, "Models Transparent", kAlways, kMainColor, kMainDepth},
+    {Step::WorldModels, "Models Blend", kMeshes, kMainColor, kMainDepth},
+    {Step::EffectModels, "Models Blend", kEffects, kMainColor, kMainDepth},
     {Step::Pass, "VFX Late", kEffects, kMainColor, kMainDepth},
     {Step::Pass, "WorldView LensModels", kAlways, kMainColor, kMainDepth},
     {Step::Pass, "WorldView RangedArrow", kAlways, kMainColor, kMainDepth},
@@ -255,8 +261,33 @@ void SubmitRecord(Graphics::CommandStream& stream, uint32_t record)
         stream.Submit(record);
 }
 
+// The world view's model passes by the step's name; every map copy of the view is a view of
+// the pass, with the cascade's constants for the depth passes and the frame's otherwise.
+void RecordModelPass(Graphics::ModelVisSystem& models, const SubmissionStep& step, uint16_t colour, uint16_t depth,
+                     const RenderView& view, uint32_t worker)
+{
+    const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
+    const uint32_t copies = std::min<uint32_t>(view.GetWrapCopyCount(), kMaxWrapCopies);
+    uint16_t frameConstants[kMaxWrapCopies];
+    for (uint32_t i = 0; i < kMaxWrapCopies; ++i)
+        frameConstants[i] = own.viewConstants;
+    const Graphics::ModelVisPassTargets targets{colour, depth};
+    const std::string_view name = step.name;
+    if (name == "Models AO Depth")
+        models.RenderAODepth(worker, targets, copies, own.cascadeConstants);
+    else if (name == "Models Shadow")
+        models.RenderShadow(worker, targets, copies, own.cascadeConstants);
+    else if (name == "Models OSM")
+        models.RenderOSM(worker, targets, copies, own.cascadeConstants);
+    else if (name == "Models Visual")
+        models.RenderVisual(worker, targets, copies, frameConstants, nullptr, 0);
+    else
+        models.RenderBlend(worker, targets, copies, frameConstants, nullptr, 0);
+}
+
 void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldViewState& state,
-             const FrameTargets& targets, uint32_t conditions, uint16_t constants, const RenderView& view)
+             const FrameTargets& targets, uint32_t conditions, uint16_t constants, const RenderView& view,
+             uint32_t worker)
 {
     const uint16_t* cascadeConstants = WorldView_GetRenderTargets().cascadeConstants;
     const uint16_t colour = targets.handles[step.colour], depth = targets.handles[step.depth];
@@ -315,7 +346,7 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         state.terrainRenderer.RenderOverlay(view, cascadeConstants, colour);
         break;
     case Step::TerrainCells:
-        state.terrainRenderer.RenderCells(view, cascadeConstants, nullptr);
+        state.terrainRenderer.RenderCells(view, cascadeConstants, nullptr, colour, depth);
         break;
     case Step::SubmitWaterOverlay:
         state.water.SubmitOverlay();
@@ -341,6 +372,12 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         break;
     case Step::Trace:
         WorldViewStandIn::Record("RenderGlobals", step.name);
+        break;
+    case Step::WorldModels:
+        RecordModelPass(state.worldVis, step, colour, depth, view, worker);
+        break;
+    case Step::EffectModels:
+        RecordModelPass(state.effectVis, step, colour, depth, view, worker);
         break;
     }
 }
@@ -450,14 +487,15 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
     if (s[kSwitchModels])
     {
         PLATFORM_PROFILE_SCOPE("WorldView_Render_Models", Ms(0.05));
-        state.worldVis.Render(worker, static_cast<double>(state.wonderMovie.elapsed));
+        state.worldVis.BuildCommandStreams(worker, static_cast<double>(state.wonderMovie.elapsed), view, 0);
     }
     {
         PLATFORM_PROFILE_SCOPE("WorldView_Render_VFX", Ms(0.05));
         state.effects.Update(worker, view.frameTime);
-        state.effectVis.ApplyQueuedMessages();
+        state.effectVis.UpdateVises();
+        // The effect system gives no order yet: the effects' models build in pool order.
         if (s[kSwitchEffects])
-            state.effectVis.Render(worker, view.totalTime);
+            state.effectVis.BuildCommandStreamsOrdered(worker, view.totalTime, view, 0, nullptr);
     }
     state.dynLights.Update(worker, view);
     if (s[kSwitchFogMeshes])
@@ -585,9 +623,12 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
         const FrameTargets targets = GatherTargets(state, view);
         const uint32_t conditions = FrameConditions(state, view, targets);
         info.submitted = true;
+        // The model passes take their places in the frame's one stream.
+        state.worldVis.SetPassStream(stream);
+        state.effectVis.SetPassStream(stream);
         for (const SubmissionStep& step : kSubmission)
             if ((conditions & step.when) == step.when)
-                RunStep(step, *stream, state, targets, conditions, own.sceneConstants, view);
+                RunStep(step, *stream, state, targets, conditions, own.sceneConstants, view, worker);
         LogFirstFrame(state, *stream);
     }
 
@@ -605,5 +646,8 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
 
 void WorldView_CompleteRenderView(RenderView& view)
 {
-    (void)view;
+    const WorldViewState& state = GetWorldViewState();
+    if (state.disabled || !state.loaded)
+        return;
+    WorldViewInternal::FillViewLighting(state.timeOfDay, view.lighting);
 }

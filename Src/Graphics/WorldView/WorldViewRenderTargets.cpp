@@ -15,8 +15,9 @@
 
 namespace
 {
-// Every pass of a frame lands in the main stream: room for the fixed order of steps.
-constexpr Graphics::CommandStreamDesc kMainStreamDesc = {20, 0, 0, 64u << 10, 128, 0, 0, 0, 0};
+// Every pass of a frame lands in the main stream: room for the fixed order of steps, with the
+// model passes' sets per row and map copy.
+constexpr Graphics::CommandStreamDesc kMainStreamDesc = {20, 0, 0, 64u << 10, 256, 0, 0, 0, 0};
 constexpr uint32_t kSlotsOfFive = 4;
 constexpr uint32_t kSlices = 5;
 

@@ -11,7 +11,7 @@
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/Common/RenderSettings.h"
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
@@ -126,9 +126,9 @@ struct WorldViewState
         const WorldViewSystems& shared;
     } fogArt{shared};
     WorldView::TimeOfDayClock timeOfDay;
-    // The lighting art the clock evaluates (the scene's fixture sets for now), and the
-    // time-of-day configuration the console chose (0: none).
-    Graphics::TimeOfDayArt timeOfDayArt = Graphics::TimeOfDayArt::MakeFixture();
+    // The lighting the clock evaluates: the program's game lighting (tests may give their own).
+    Lighting::GameLighting* gameLighting = &Lighting::GameLighting::Get();
+    // The time-of-day configuration the console chose (0: none).
     uint32_t timeOfDayConfig = 0;
     // The process-wide water context and the library it attaches to.
     ::WaterContext& water = ::WaterContext::Get();
@@ -136,7 +136,6 @@ struct WorldViewState
     WorldView::NaturalWonderContext naturalWonders;
     WorldView::NaturalWonderArtListener naturalWonderArt{naturalWonders}; // listens to "Terrain"
     Graphics::UnitContext units;
-    ArtConsumer unitArt{"UnitArtConsumer"};
     ArtConsumer genericObjectArt{"GenericObjectArtConsumer"};
     GreatWallSystem greatWall{"GreatWallSystem"};
     AsyncUpdateManager asyncUpdates;
@@ -187,6 +186,7 @@ struct WorldViewState
     ::OverlayTexture overlayList; // the "Overlay" art consumer
     ::OverlayRenderer overlayRenderer;
 
+    // The world's models (units, districts, landmarks, clutter, wonders) and the effects' models.
     Graphics::ModelVisSystem worldVis;
     Graphics::ModelVisSystem effectVis;
     FOWMeshVisSystem fowMeshVis;

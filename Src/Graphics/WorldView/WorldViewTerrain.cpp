@@ -2,6 +2,7 @@
 // graphics options, the build itself through the terrain asset manager, and the renderer.
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
+#include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewState.h"
 
 #include "Graphics/Scene/WorldGrid.h"
@@ -114,6 +115,7 @@ void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, 
     TerrainRenderSettings settings;
     settings.flags = state.options.lowQualityTerrainShading ? 0 : ::TerrainRenderer::kFlagPlainVariant;
     settings.fog = state.shared.plotVisibility;
+    settings.viewConstants = WorldView_GetRenderTargets().viewConstants;
     state.terrain.AddRenderer(state.terrainRenderer, settings);
 }
 } // namespace WorldViewInternal

@@ -1,5 +1,6 @@
 #include "Graphics/WorldView/WorldViewTimeOfDay.h"
 
+#include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/Map/WorldView_IndirectGrid.h"
@@ -10,23 +11,39 @@ namespace WorldViewInternal
 {
 ZhqVector3 GetSunDirection(const WorldView::TimeOfDayClock& clock)
 {
-    Graphics::LightingRecord lighting;
-    clock.EvaluateLighting(lighting);
-    return {lighting.sunDirection[0], lighting.sunDirection[1], lighting.sunDirection[2]};
+    Lighting::LightEnvironment environment;
+    clock.EvaluateLighting(environment);
+    return environment.sunDirection;
+}
+
+void FillViewLighting(const WorldView::TimeOfDayClock& clock, ViewLighting& out)
+{
+    Lighting::LightEnvironment environment;
+    clock.EvaluateLighting(environment);
+    out.sunColor = environment.sunColor;
+    out.lightDirection = environment.sunDirection;
+    out.skyColor = environment.ambientColor;
+    out.shadowMapSize = environment.shadowMapSize;
+    out.radiance = environment.probe;
+    out.sceneExposure = environment.exposure;
+    out.lightMapWeight = environment.lightMapWeight;
+    out.shadowDepthBias = environment.shadowMapBias;
 }
 
 void FillFrameLighting(const WorldView::TimeOfDayClock& clock, uint8_t* block)
 {
-    Graphics::LightingRecord lighting;
-    clock.EvaluateLighting(lighting);
-    std::memcpy(block, lighting.sunDirection, sizeof lighting.sunDirection);
+    Lighting::LightEnvironment environment;
+    clock.EvaluateLighting(environment);
+    std::memcpy(block, &environment.sunDirection, sizeof environment.sunDirection);
     const float rendered = clock.GetTime();
-    std::memcpy(block + sizeof lighting.sunDirection, &rendered, sizeof rendered);
-    // The sun's colour and strength light the scene; the sky stays empty.
+    std::memcpy(block + sizeof environment.sunDirection, &rendered, sizeof rendered);
+    // The sun's colour at the frame's exposure lights the scene; the probes are its sky.
     IndirectSceneLight light = {};
-    for (int i = 0; i < 3; ++i)
-        light.color[i] = lighting.sunColor[i];
-    light.scale = lighting.sunStrength;
+    light.color[0] = environment.sunColor.x;
+    light.color[1] = environment.sunColor.y;
+    light.color[2] = environment.sunColor.z;
+    light.scale = environment.exposure;
+    light.sky = environment.probe;
     std::memcpy(block + WorldViewLighting::kSceneLightOffset, &light, sizeof light);
 }
 } // namespace WorldViewInternal

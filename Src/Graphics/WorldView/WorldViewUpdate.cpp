@@ -119,7 +119,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     }
     {
         PLATFORM_PROFILE_SCOPE("ModelContext_updateVises", Ms(0.01));
-        state.worldVis.ApplyQueuedMessages();
+        state.worldVis.UpdateVises();
     }
     {
         PLATFORM_PROFILE_SCOPE("FOWMeshContext_UpdateVises", Ms(0.01));
@@ -279,9 +279,13 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
     {
         WorldViewStandIn::RecordF("RenderGlobals", "RebuildShadowTargets", "%d %d", after.shadowsEnabled ? 1 : 0,
                                   after.shadowmapResolution);
-        state.timeOfDayArt.enableShadows = after.shadowsEnabled;
-        state.timeOfDayArt.shadowMapResolution = static_cast<uint32_t>(after.shadowmapResolution);
-        state.timeOfDay.RefreshFromArt();
+        // The option's size as it stands; the lighting keeps at least 1.
+        if (Lighting::GameLighting* lighting = state.gameLighting)
+        {
+            lighting->SetShadowsEnabled(after.shadowsEnabled);
+            lighting->SetShadowMapSize(static_cast<uint32_t>(std::max(after.shadowmapResolution, 1)));
+            lighting->ResizeShadowMaps();
+        }
     }
 
     if (after.overlayResolution != before.overlayResolution)

@@ -773,7 +773,7 @@ TEST_F(SaveListTest, BrokenFilesGiveEmptyHeaders)
 TEST_F(SaveListTest, CloudSaveWaitsForTheListingWithReasonFour)
 {
     ASSERT_NE(LoadSample(), nullptr);
-    OmbrelLiveClient::Start(false);
+    OmbrelLiveClient::CreateAndStart(0);
     AppOmbrelLiveClient* client = AppOmbrelLiveClient::Get();
     ASSERT_NE(client, nullptr);
     client->SetFolderRoot(m_Home + "/keyvalue");
@@ -896,7 +896,7 @@ protected:
     void SetUp() override
     {
         SaveListTest::SetUp();
-        OmbrelLiveClient::Start(false);
+        OmbrelLiveClient::CreateAndStart(0);
         m_pClient = AppOmbrelLiveClient::Get();
         ASSERT_NE(m_pClient, nullptr);
         m_Root = m_Home + "/keyvalue";

@@ -237,7 +237,7 @@ TEST_F(WorldBuilderMapTest, SavedMapHoldsTheLibraryDatabaseAndItsMetaData)
     EXPECT_EQ(Shell(file, "select count(*) from MetaData"), "3\n");
 
     // The cloud cannot list a map (no metadata key): 4, one log line, nothing stored.
-    OmbrelLiveClient::Start(false);
+    OmbrelLiveClient::CreateAndStart(0);
     AppOmbrelLiveClient* client = AppOmbrelLiveClient::Get();
     ASSERT_NE(client, nullptr);
     const std::string root = m_Home + "/keyvalue";

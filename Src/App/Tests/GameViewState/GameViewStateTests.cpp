@@ -28,6 +28,7 @@
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/RenderSettings.h"
 #include "Graphics/Scene/BloomChain.h"
+#include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
@@ -512,20 +513,23 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
     {
         if (entries[i].set->Kind() != Graphics::CommandKind::SurfaceSet || entries[i].set->name == nullptr)
             continue;
-        const std::string name = entries[i].set->name;
+        // The model passes record a set per row and view: one name for a run of them.
+        std::string name = entries[i].set->name;
+        if (name.rfind("Models Blend", 0) == 0)
+            name = "Models Blend";
         const bool terrain = name.rfind("Terrain ", 0) == 0;
+        const bool models = name.rfind("Models ", 0) == 0;
         if ((entries[i].stream == WorldView_GetRenderTargets().mainStream || terrain) &&
-            (passes.empty() || !terrain || passes.back() != name))
+            (passes.empty() || !(terrain || models) || passes.back() != name))
             passes.push_back(name);
     }
     Graphics::SubmissionList::EndFrame();
     static const std::vector<std::string> kOrder = {
-        "FOW Context", "Overlay Layers", "Terrain AO Depth Pass", "Models AO Depth", "Models AO Depth",
-        "Terrain Shadow Pass", "Models Shadow", "Models Shadow", "VFX Shadow", "Models OSM", "Models OSM",
+        "FOW Context", "Overlay Layers", "Terrain AO Depth Pass", "Models AO Depth",
+        "Terrain Shadow Pass", "Models Shadow", "VFX Shadow", "Models OSM",
         "Water Overlay", "Terrain Overlay Render", "Overlay Layers", "FOWMesh Base", "Models Visual",
-        "Models Visual", "Terrain Cell Render", "VFX Opaque", "Sky", "Linear Depth Resolve", "Water", "Waves", "FOW Overlay",
-        "FOWMeshFins", "FOWMeshWings", "FOWMeshWingsMirrored", "VFX Transparent", "Models Transparent",
-        "Models Transparent", "VFX Late", "WorldView LensModels", "WorldView RangedArrow",
+        "Terrain Cell Render", "VFX Opaque", "Sky", "Linear Depth Resolve", "Water", "Waves", "FOW Overlay",
+        "FOWMeshFins", "FOWMeshWings", "FOWMeshWingsMirrored", "VFX Transparent", "Models Blend", "VFX Late", "WorldView LensModels", "WorldView RangedArrow",
         "WorldView RangedArrowHead", "VFX Final", "Bloom Downsample", "Bloom Upsample", "Fullscreen Blit To sRGB",
         "ColorKey Bend", "ColorKey"};
     auto next = kOrder.begin();
@@ -974,9 +978,14 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         for (const char* graphType : {"DDT::StateGraph::Root", "DDT::AnimationGraph::Root"})
             EXPECT_NE(Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(graphType)), nullptr)
                 << graphType;
+        // The leader screen shares the game lighting's shadow map and its depth target.
+        const Lighting::GameLighting& lighting = Lighting::GameLighting::Get();
+        EXPECT_GE(lighting.GetShadowMapSize(), 1u);
+        EXPECT_EQ(lighting.GetShadowMapFormat(), 40u);
         std::vector<std::string> expected = {
-            "ColorKey Setup", "UnitSim Setup",
-            "SkyBox Load", "GameLighting Load", "LeaderScreen Load quality=3 lighting=1,2",
+            "UnitSim Setup", "SkyBox Load",
+            "LeaderScreen Load quality=3 lighting=" + std::to_string(lighting.GetShadowMapTexture()) + "," +
+                std::to_string(lighting.GetShadowDepthTarget()),
             "BloomChain Create"};
         if (both)
             expected.push_back("StrategicViewScene Init");
@@ -1016,12 +1025,13 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_EQ(names, consumers);
 
         view.ShutdownWorldView();
-        expected = {"ColorKey Shutdown", "LeaderScreen Unload", "BloomChain Destroy", "GameLighting Unload"};
+        expected = {"LeaderScreen Unload", "BloomChain Destroy"};
         if (both)
             expected.push_back("StrategicViewScene Release");
         expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Shutdown",
                                          "SkyBox Unload"});
         EXPECT_EQ(PresentationTrace(), expected);
+        EXPECT_EQ(Lighting::GameLighting::Get().GetShadowMapSize(), 0u);
         EXPECT_EQ(view.GetCommandStream(), nullptr);
         EXPECT_FALSE(WorldView_IsLoaded());
         EXPECT_FALSE(view.GetFogSystem().loaded);
@@ -1103,9 +1113,29 @@ TEST_F(GameViewSetupTest, ArtLoadsHotLoadsAndThePreviewer)
     Platform::StandInTrace::Take();
     view.OnBeginContentHotload();
     EXPECT_EQ(TraceOf("AsyncUpdateManager"), std::vector<std::string>{"AsyncUpdateManager Flush"});
+    // The end of a hot load applies what both model vis systems were sent meanwhile.
+    WorldViewInternal::WorldViewState& world = WorldViewInternal::GetWorldViewState();
+    Graphics::ModelVisSystem* systems[2] = {&world.worldVis, &world.effectVis};
+    uint32_t applied[2] = {0, 0};
+    for (int i = 0; i < 2; ++i)
+    {
+        Graphics::VisHandle* vis = systems[i]->CreateVis(0, 16, nullptr, {}, nullptr);
+        ASSERT_NE(vis, nullptr);
+        void* payload = systems[i]->PostToRecord(
+            0, vis,
+            Graphics::MakeVisCallbacks(+[](uint32_t, void*, void* message, uint32_t, const Graphics::VisSourceLocation*) {
+                uint32_t* counter;
+                std::memcpy(&counter, message, sizeof counter);
+                ++*counter;
+            }),
+            sizeof(uint32_t*), VIS_SOURCE_LOCATION);
+        ASSERT_NE(payload, nullptr);
+        uint32_t* counter = &applied[i];
+        std::memcpy(payload, &counter, sizeof counter);
+    }
     view.OnEndContentHotload();
-    EXPECT_EQ(TraceOf("ModelVisSystem"), (std::vector<std::string>{"ModelVisSystem#World ApplyQueuedMessages",
-                                                                   "ModelVisSystem#Effects ApplyQueuedMessages"}));
+    EXPECT_EQ(applied[0], 1u);
+    EXPECT_EQ(applied[1], 1u);
     view.ShutdownWorldView();
     // The state's consumers went with it: loads issued now reach nobody.
     provider.ArtDefFiles("FOW.artdef", {Platform::Utf8ToUtf16(fog)});

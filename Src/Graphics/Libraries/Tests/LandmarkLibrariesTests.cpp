@@ -218,6 +218,19 @@ TEST_F(LandmarkLibraryTest, CityBlocksTakeTheirFootprintFromTheShapeTable)
     loader.UnloadAll();
 }
 
+TEST_F(LandmarkLibraryTest, OwnsItsLandmarksAndCityBlocksOnly)
+{
+    Pass(LandmarkFile());
+    EXPECT_TRUE(library.OwnsEntry(library.FindEntry("Plaza")));
+    EXPECT_TRUE(library.OwnsEntry(library.FindEntry("Block3"))) << "city blocks live in a pool of their own";
+    LandmarkLibrary other;
+    EXPECT_FALSE(other.OwnsEntry(library.FindEntry("Plaza")));
+    BLP::PackageEntryRef stray;
+    EXPECT_FALSE(library.OwnsEntry(&stray));
+    EXPECT_FALSE(library.OwnsEntry(nullptr));
+    loader.UnloadAll();
+}
+
 TEST_F(LandmarkLibraryTest, HostileDecalIndicesGiveHandleZeroAndOneLine)
 {
     ArtTest::LogCapture log;

@@ -2,7 +2,7 @@
 // payload size, in the same run. A frame's worth of messages (the argument) is posted, then the
 // queue is reset (the chunks are kept), as the world view's update does; the malloc side frees
 // its blocks at the same point. Payloads are not written, so only the allocation is measured.
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/VisManager/VisMessageQueue.h"
 #include "Platform/Jobs/JobManager.h"
 
@@ -112,12 +112,13 @@ void ModelVisUpdate(benchmark::State& state)
     constexpr uint32_t kPerQueue = 4096;
     Platform::JobManager::Init(kQueues);
     Graphics::ModelVisSystem system;
-    system.Load(nullptr, nullptr);
+    const Graphics::ModelVisSystemDesc desc = {{8, 64, 4096, 1, 1, 0, 16384, 64}};
+    system.Init(nullptr, nullptr, &desc);
     Platform::JobManager::Shutdown();
     Platform::JobManager::Init(static_cast<int32_t>(state.range(0)));
     Graphics::VisHandle* vises[kQueues];
     for (Graphics::VisHandle*& vis : vises)
-        vis = system.CreateVis(sizeof(Graphics::ModelVisHeader), nullptr, 0);
+        vis = system.CreateVis(0, 0, nullptr, {}, nullptr);
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -128,7 +129,7 @@ void ModelVisUpdate(benchmark::State& state)
         system.UpdateVises();
     }
     state.SetItemsProcessed(state.iterations() * kQueues * kPerQueue);
-    system.Shutdown();
+    system.Reset();
     Platform::JobManager::Shutdown();
 }
 BENCHMARK(ModelVisUpdate)->Arg(1)->Arg(8)->UseRealTime();

@@ -1,15 +1,17 @@
 #pragma once
 // Stand-in for the visual effects, until that subsystem lands: an effect system that binds
-// effect contexts to model sets, and contexts that count their frames and record their
-// shadow, visual and blend passes as named command sets on their model set's stream. No
+// effect contexts to model vis systems, and contexts that count their frames and record their
+// shadow, visual and blend passes as named command sets on their system's pass stream. No
 // effect is simulated or drawn.
 #include <cstdint>
 
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ScenePass.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 namespace Graphics
 {
+class ModelVisSystem;
+
 // The effect system's statistics as the debug overlay shows them (zeros in the stand-in).
 struct VisualEffectStats
 {
@@ -67,33 +69,33 @@ public:
     uint32_t GetClears() const { return m_uClears; }
     uint32_t GetResets() const { return m_uResets; }
     double GetUpdateTime() const { return m_dUpdateTime; }
-    // The model set the context is bound to; null while unbound.
+    // The model vis system the context is bound to; null while unbound.
     ModelVisSystem* GetModels() const { return m_pModels; }
 
-    bool RenderShadow(uint32_t, const ScenePassTargets& targets)
-    {
-        CommandStream* stream = m_pModels ? m_pModels->GetStream() : nullptr;
-        return stream && RecordScenePass(*stream, "Effects Shadow", targets, m_Frame.constantsB);
-    }
-    bool RenderVisual(uint32_t, const ScenePassTargets& targets)
-    {
-        CommandStream* stream = m_pModels ? m_pModels->GetStream() : nullptr;
-        return stream && RecordScenePass(*stream, "Effects Visual", targets, m_Frame.constantsA);
-    }
-    bool RenderBlend(uint32_t, const ScenePassTargets& targets)
-    {
-        CommandStream* stream = m_pModels ? m_pModels->GetStream() : nullptr;
-        return stream && RecordScenePass(*stream, "Effects Blend", targets, m_Frame.constantsA);
-    }
+    // Into the bound system's pass stream; false without one.
+    bool RenderShadow(uint32_t, const ScenePassTargets& targets) { return Record("Effects Shadow", targets, m_Frame.constantsB); }
+    bool RenderVisual(uint32_t, const ScenePassTargets& targets) { return Record("Effects Visual", targets, m_Frame.constantsA); }
+    bool RenderBlend(uint32_t, const ScenePassTargets& targets) { return Record("Effects Blend", targets, m_Frame.constantsA); }
 
 private:
     friend class VisualEffectSystem;
+    bool Record(const char* name, const ScenePassTargets& targets, uint16_t constants) const;
     VisualEffectConfig m_Config;
     VisualEffectFrame m_Frame;
     ModelVisSystem* m_pModels = nullptr;
     uint32_t m_uClears = 0;
     uint32_t m_uResets = 0;
     double m_dUpdateTime = 0.0;
+};
+
+// What keys a one-shot effect of a model vis: the vis, the instance key, the slot value and
+// the trigger index.
+struct VFXKey
+{
+    const void* vis = nullptr;
+    uint32_t instanceKey = 0;
+    uint32_t slot = 0;
+    uint32_t index = 0;
 };
 
 class VisualEffectSystem
@@ -130,6 +132,26 @@ public:
     // row); recorded as "VisualEffectSystem SpawnEffect <hash> <x> <y> <z> <scale>" and counted.
     void SpawnEffect(uint32_t worker, uint32_t nameHash, const ZhqMatrixRow& transform, float scale);
     uint32_t GetSpawnCount() const { return m_uSpawns; }
+    // The model vises' effect requests (any thread): recorded as "VisualEffectSystem
+    // PlayVFXOnce <hash> ...", "PlaySoundVFX", "PlayImpactVFXOnce" and "PlayLightVFXOnce", with
+    // the key's instance key, slot and index and the transform's translation.
+    void PlayVFXOnce(uint32_t worker, const VFXKey& key, uint32_t nameHash, const float transform[16], float scale);
+    void PlaySoundVFX(uint32_t worker, uint32_t nameHash, const float transform[16]);
+    void PlayImpactVFXOnce(uint32_t worker, const VFXKey& key, uint32_t flagsA, uint32_t flagsB,
+                           const float transform[16], float scale);
+    void PlayLightVFXOnce(uint32_t worker, const VFXKey& key, uint32_t nameHash, const float transform[16], float scale,
+                          uint32_t fog);
+    // A joint marker shows only while the joint visualiser is on, which the stand-in never is.
+    void AddJointMarker(uint32_t, const float*, uint32_t) {}
+    // The impact effect of a trigger on a material, at the transform; recorded as
+    // "VisualEffectSystem PlayImpactEffect <owner> <trigger flags> <material> <x> <y> <z> <scale> <flags>".
+    void PlayImpactEffect(uint32_t worker, uint64_t owner, uint32_t triggerFlags, const ZhqMatrixRow& transform,
+                          uint32_t flags, uint32_t materialHash, float scale, uint32_t extra);
+    // An effect of the second effect table; nothing unless that table is enabled. Recorded as
+    // "VisualEffectSystem PlaySecondaryEffect <owner> <hash> <x> <y> <z> <scale> <flags>".
+    void PlaySecondaryEffect(uint32_t worker, uint64_t owner, uint32_t nameHash, const ZhqMatrixRow& transform,
+                             float scale, uint32_t flags);
+    void SetSecondaryTableEnabled(bool enabled) { m_bSecondaryTable = enabled; }
 
     // The map the effects are placed on. A plot key packs x in the low 32 bits and y in the
     // high 32 bits; its index is y * width + x.
@@ -182,6 +204,7 @@ private:
     uint32_t m_uLiveContexts = 0;
     uint32_t m_uSpawns = 0;
     uint32_t m_uForcedLighting = 0;
+    bool m_bSecondaryTable = false;
     uint32_t m_uLimits[4] = {0, 0, 0, 0};
     int32_t m_iMapWidth = 0;
     int32_t m_iMapHeight = 0;

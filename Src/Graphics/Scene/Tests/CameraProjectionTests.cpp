@@ -1,6 +1,7 @@
 // The camera's projections: a golden table from an independent Python model, the built-in
 // values, the wide-screen factor, the fixed tilt, the strategic skew and the screen mapping.
 #include "Graphics/Common/Tests/PythonOracle.h"
+#include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Graphics/Scene/GameCamera.h"
 
 #include <gtest/gtest.h>

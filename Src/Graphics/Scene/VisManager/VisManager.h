@@ -84,6 +84,15 @@ public:
     // Frees the queues, the delete lists and the pool.
     void Release();
 
+    // Every handle that has a vis, chunk by chunk; no thread may register or delete meanwhile.
+    template <class Fn> void ForEachHandle(Fn fn)
+    {
+        for (HandleChunk* chunk = m_pChunks; chunk; chunk = chunk->next)
+            for (uint32_t i = 0; i < chunk->used; ++i)
+                if (chunk->handles[i].vis)
+                    fn(chunk->handles[i]);
+    }
+
     uint32_t GetQueueCount() const { return m_uQueueCount; }
     VisMessageQueue& GetQueue(uint32_t slot) { return m_Queues[slot]; }
     const VisDeleteList& GetDeletes(uint32_t slot) const { return m_Deletes[slot]; }

@@ -73,7 +73,7 @@ void StandInUpdatesDirect(benchmark::State& run)
             overlay->Update(0);
         state.routeOverlay.Update(0);
         state.rangeArrows.Update(0);
-        state.worldVis.ApplyQueuedMessages();
+        state.worldVis.UpdateVises();
         state.fowMeshVis.UpdateVises(0);
         state.waves.Update(view.frameTime);
         state.fallout.Update(0);

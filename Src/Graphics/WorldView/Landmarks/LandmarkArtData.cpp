@@ -47,6 +47,7 @@ void LandmarkArtData::Clear()
     generators.Clear();
     landmarks.Clear();
     assets.Clear();
+    assetPositions.clear();
     replacedErrorAssets.clear();
     LandmarkNameRegistry::Get().Clear();
     errorBuilding.reset();

@@ -9,31 +9,51 @@
 // rebuilds as a listener afterwards), so no lock guards them.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtEnums.h"
+#include "Graphics/WorldView/Map/BlockPlacer.h"
 #include "Types/ArrayMap.h"
+#include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+class LandmarkEntry;
 class LandmarkLibrary;
 namespace AssetObjects
 {
 class ArtDefElement;
 class ArtDefCollection;
 class ArtDefSet;
+class BLPEntryResolver;
 } // namespace AssetObjects
+namespace ModelKit
+{
+struct WorldPose;
+}
 
-// An attachment point of a landmark asset (read with the assets' attachment points).
+// A place on a landmark model where a sub-model, prop or effect hangs, with its transform in
+// the model's rest pose so that the run time never evaluates a skeleton to place it.
 struct LandmarkAttachment
 {
-    uint32_t nameHash = 0;
+    ZhqMatrixRow transform{};          // offset matrix x the bone's rest-pose world transform
+    const void* asset = nullptr;       // the package entry to hang there; null when none is asked for
+    uint32_t modelIndex = 0;           // the entry's model whose bone carries the point
+    uint32_t nameHash = 0;             // the point's name; 0 without one
+    uint32_t connectionType = 0;       // "ConnectionType"; 0 for "NONE" or absent
+    uint32_t resourceType = 0;         // tag hash; "DON'T CARE" by default
+    uint32_t terrainType = 0;          // tag hash; "DON'T CARE" by default
+    TerrainFollowMode follow = TerrainFollowMode::None;
+    LandmarkAttachmentCullMode cull = LandmarkAttachmentCullMode::Optional;
+    bool randomizeAnimations = true;
 };
 
 struct LandmarkAsset
 {
-    uint32_t nameHash = 0;         // the package entry's name hash
-    const void* entry = nullptr;   // the landmark package entry
-    std::vector<LandmarkAttachment> attachments;
+    uint32_t nameHash = 0;                  // the package entry's name hash
+    const void* entry = nullptr;            // the landmark package entry
+    const LandmarkEntry* model = nullptr;   // the landmark behind it; null for no landmark
+    std::vector<LandmarkAttachment> attachments; // the kept points, in the entry's order
 };
 
 using LandmarkAssetList = std::vector<const LandmarkAsset*>;
@@ -68,23 +88,102 @@ struct DistrictBuildingArt
     const LandmarkAsset* fallback = nullptr;
 };
 
-struct CityGeneratorArt
+struct GrowthStageArt
 {
-    uint32_t nameHash = 0;
+    int32_t population = 0;
+    float cityArea = 0.0f;
+    float fillerRatio = 0.0f;
+    float fillerOccupancy = 0.0f;
 };
 
-struct DistrictArt
+// The entries of one city era stand together, nearest the core first; their cumulative
+// weights rise to 1.
+struct EraDistributionEntry
 {
-    uint32_t nameHash = 0;
-    float tint[3] = {0.0f, 0.0f, 0.0f}; // 0 to 1
-    const CityGeneratorArt* generator = nullptr;
-    Types::ArrayMap<uint32_t, LandmarkAssetList, 8> baseVariants;
-    Types::ArrayMap<uint32_t, std::unique_ptr<DistrictBuildingArt>, 16> buildings;
-    const DistrictBuildingArt* errorBuilding = nullptr; // the art data's
-    bool isAuthored = false;
-    bool alignedToCoast = false;
-    bool flattenTerrain = false;
+    uint32_t cityEra = 0;
+    uint32_t targetEra = 0;
+    float cumulativeWeight = 0.0f;
 };
+
+struct CityBlockRef
+{
+    const void* entry = nullptr; // the city-block package entry
+    uint16_t shapeIndex = 0;
+};
+
+// The blocks of one culture (or aurevant) and era; shapes and references point into the
+// generator's packed buffer, and the shape set places through them.
+struct CityBlockGroup
+{
+    uint32_t shapeCount = 0;
+    const BlockShape* shapes = nullptr;
+    uint32_t blockCount = 0;
+    const CityBlockRef* blocks = nullptr;
+    BlockPlacer shapeSet;
+    uint32_t key = 0;         // first hash ^ era hash
+    uint8_t shapeClasses = 0; // 1 quadrilateral, 2 triangle, 4 filler
+};
+
+struct CityGeneratorArt
+{
+    static constexpr uint32_t kMaxGrowthStages = 4;
+
+    uint32_t nameHash = 0;
+    Types::ArrayMap<uint32_t, CityBlockGroup, 16> blockGroups;
+    uint32_t eraDistributionCount = 0;
+    const EraDistributionEntry* eraDistribution = nullptr;
+    GrowthStageArt growthStages[kMaxGrowthStages];
+    uint8_t growthStageCount = 0;
+    CityGeneratorMode mode = CityGeneratorMode::Disabled;
+    float blockHeightRange[2] = {0.0f, 0.0f};
+    float blockMaxVariation = 0.0f;
+    float spineLengthRange[2] = {0.0f, 0.0f};
+    float spineWidthRange[2] = {0.0f, 0.0f};
+    // One allocation: distribution, shapes, block references, corner points.
+    std::unique_ptr<uint8_t[]> packed;
+    size_t packedSize = 0;
+    size_t packedUsed = 0;
+};
+
+// A row of the block kind table: the standard outline of a kind (none for the fillers, whose
+// blocks bring their own or get a rectangle), its shape class and symmetry.
+struct CityBlockKindInfo
+{
+    const char* name;
+    const ZhqVector2* outline;
+    const uint16_t* triangles;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    uint8_t shapeClass;
+    uint8_t symmetry;
+};
+namespace CityBlockKinds
+{
+inline constexpr int32_t kSquare = 1;
+inline constexpr int32_t kWedge = 4;
+inline constexpr int32_t kWedgeRight = 5;
+inline constexpr int32_t kTriangle = 6;
+inline constexpr int32_t kTriangleRight = 7;
+inline constexpr int32_t kFiller = 8;
+inline constexpr int32_t kLast = 16; // "FILLER_7"
+} // namespace CityBlockKinds
+// Null outside 0 ("INVALID_BLOCK") to 16.
+const CityBlockKindInfo* FindCityBlockKind(int32_t kind);
+
+// What the generator reader needs of a city-block package entry.
+struct CityBlockInfo
+{
+    int32_t kind = 0;
+    const ZhqVector2* outline = nullptr; // the entry's own outline (FILLER blocks)
+    uint32_t outlineCount = 0;
+    bool hasBounds = false;
+    float boundsMin[2] = {0.0f, 0.0f};
+    float boundsMax[2] = {0.0f, 0.0f};
+};
+// False when the entry is no city block.
+using CityBlockReader = bool (*)(const void* entry, CityBlockInfo& info);
+// The landmark model library's city-block entries (a package entry reference).
+bool ReadLibraryCityBlock(const void* entry, CityBlockInfo& info);
 
 struct GroundingMaterialOverride
 {
@@ -94,6 +193,37 @@ struct GroundingMaterialOverride
 };
 
 using GroundingMaterialTable = Types::ArrayMap<uint32_t, std::vector<GroundingMaterialOverride>, 16>;
+
+struct DistrictArt
+{
+    uint32_t nameHash = 0;
+    const CityGeneratorArt* generator = nullptr;
+    const LandmarkAsset* errorAsset = nullptr;          // the art data's
+    const DistrictBuildingArt* errorBuilding = nullptr; // the art data's
+    const GroundingMaterialTable* grounding = nullptr;  // the art data's, may be null
+    float tint[3] = {0.0f, 0.0f, 0.0f};                 // 0 to 1
+    Types::ArrayMap<uint32_t, std::unique_ptr<DistrictBuildingArt>, 16> buildings;
+    // Base key (set key ^ culture ^ era ^ appeal) to the base model.
+    Types::ArrayMap<uint32_t, const LandmarkAsset*, 16> baseVariants;
+    bool isAuthored = false;
+    bool alignedToCoast = false;
+    bool flattenTerrain = false;
+
+    // The building of the hero-building hash, appended empty when new.
+    DistrictBuildingArt& FindOrAddBuilding(uint32_t building);
+    // True when the asset was added to the building's list under a ^ b ^ c.
+    bool AddBuildingVariant(uint32_t building, uint32_t a, uint32_t b, uint32_t c, const LandmarkAsset* asset);
+    // False when a ^ b ^ c ^ d is taken (the first asset stays).
+    bool AddBaseVariant(uint32_t a, uint32_t b, uint32_t c, uint32_t d, const LandmarkAsset* asset);
+};
+
+// The key of a set of hero buildings: this XOR each building's tag hash.
+inline constexpr uint32_t kBuildingSetKeySeed = 0xABADC0DEu;
+
+namespace LandmarkArtDefinitions
+{
+struct AssetContext;
+}
 
 struct LandmarkArtData
 {
@@ -111,6 +241,11 @@ struct LandmarkArtData
     float terrainFlattening = 0.66f;
     // Error assets of a later "Globals" element, which the asset table does not take.
     std::vector<std::unique_ptr<LandmarkAsset>> replacedErrorAssets;
+    // The asset table's positions by name hash, which the asset reader keeps beside the table
+    // (the table is searched linearly, and a load adds thousands of assets).
+    std::unordered_map<uint32_t, uint32_t> assetPositions;
+    // The asset reader's context while a load runs; null otherwise.
+    const LandmarkArtDefinitions::AssetContext* assetContext = nullptr;
 
     // Program-wide settings beside the tables.
     static float buildingStateInfluenceRange; // "Var_BuildingStateInfluenceRange", 10.0
@@ -137,17 +272,52 @@ struct LoadSummary
     uint32_t generators = 0;
     uint32_t groundingEras = 0;
     uint32_t assets = 0;
+    uint32_t attachmentPoints = 0; // kept on the assets
 };
 
-LoadSummary Load(LandmarkArtData& data, const AssetObjects::ArtDefSet& art, LandmarkLibrary* models);
+// The landmark model behind a resolved package entry; null when it is none.
+using LandmarkEntryReader = const LandmarkEntry* (*)(const void* entry);
+// The landmark model library's entries (a package entry reference).
+const LandmarkEntry* ReadLibraryLandmark(const void* entry);
+
+// How a load sees the package entries its art names: city blocks and landmarks behind the
+// resolved entries, and where the attachment points' own "Asset" values resolve (null: the
+// program's asset libraries by name).
+struct EntryReaders
+{
+    CityBlockReader blocks = ReadLibraryCityBlock;
+    LandmarkEntryReader landmarks = ReadLibraryLandmark;
+    AssetObjects::BLPEntryResolver* attachmentAssets = nullptr;
+    // The pose buffer's size without a model library (its largest skeleton otherwise).
+    uint32_t largestBoneCount = 0;
+};
+
+// What building a landmark asset needs besides the art data; set for the length of a load.
+struct AssetContext
+{
+    LandmarkEntryReader landmarks = ReadLibraryLandmark;
+    AssetObjects::BLPEntryResolver* packages = nullptr; // attachment "Asset" values
+    const AssetObjects::ArtDefSet* art = nullptr;       // "ResourceType", "TerrainType"
+    ModelKit::WorldPose* pose = nullptr;                // room for the largest skeleton
+};
+
+LoadSummary Load(LandmarkArtData& data, const AssetObjects::ArtDefSet& art, LandmarkLibrary* models,
+                 const EntryReaders& readers = {});
 // Null when the element is unusable; every broken era entry is reported.
 std::unique_ptr<LandmarkArt> ReadLandmark(const AssetObjects::ArtDefElement& element, LandmarkArtData& data);
 std::unique_ptr<GroundingMaterialTable> ReadGroundingMaterials(const AssetObjects::ArtDefCollection& collection);
-// The district reader as the district art needs it today: name, tint and generator.
-std::unique_ptr<DistrictArt> ReadDistrict(const AssetObjects::ArtDefElement& element, const LandmarkArtData& data);
-std::unique_ptr<CityGeneratorArt> ReadCityGenerator(const AssetObjects::ArtDefElement& element);
-// The asset record of a package entry (the attachment points come with their reader); the
-// record is kept in the asset table under the entry's name hash, one per entry.
+// Never null: every broken variant, set or aurevant is reported and skipped.
+std::unique_ptr<DistrictArt> ReadDistrict(const AssetObjects::ArtDefElement& element, LandmarkArtData& data);
+// Null, unreported, without blocks or with unusable growth stages.
+std::unique_ptr<CityGeneratorArt> ReadCityGenerator(const AssetObjects::ArtDefElement& element,
+                                                    CityBlockReader blocks = ReadLibraryCityBlock);
+// The asset record of a package entry, kept in the asset table under the entry's name hash,
+// one per entry however many variants name it: its attachment points validated (broken ones
+// repaired or dropped, each reported) and placed in the rest pose. Null for a null entry, or
+// for a new one without a pose buffer.
+const LandmarkAsset* BuildLandmarkAsset(LandmarkArtData& data, uint32_t entryNameHash, const void* entry,
+                                        const AssetContext& context);
+// The same with the context of the load under way (none outside a load: no points).
 const LandmarkAsset* BuildLandmarkAsset(LandmarkArtData& data, uint32_t entryNameHash, const void* entry);
 } // namespace LandmarkArtDefinitions
 
@@ -163,6 +333,8 @@ public:
     LandmarkArtData& Data() { return m_Data; }
     const LandmarkArtData& Data() const { return m_Data; }
     LandmarkLibrary& Models() { return *m_pModels; }
+    // Tests read stand-in entries; the library's entries otherwise.
+    void SetEntryReaders(const LandmarkArtDefinitions::EntryReaders& readers) { m_Readers = readers; }
     const LandmarkArtDefinitions::LoadSummary& LastLoad() const { return m_LastLoad; }
 
     // The two callbacks the landmark system's asset-class registration stores.
@@ -177,4 +349,5 @@ private:
     std::unique_ptr<LandmarkLibrary> m_pModels;
     LandmarkArtData m_Data;
     LandmarkArtDefinitions::LoadSummary m_LastLoad;
+    LandmarkArtDefinitions::EntryReaders m_Readers;
 };

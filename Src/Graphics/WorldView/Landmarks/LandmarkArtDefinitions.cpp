@@ -2,53 +2,51 @@
 // materials, city generators, then districts (which name their generator).
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/ArtDefs/ArtDefQueries.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/ArtDefs/BLPEntryResolver.h"
 #include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtFields.h"
 #include "Graphics/WorldView/Landmarks/LandmarkNameRegistry.h"
 #include "Graphics/WorldView/Map/WorldViewNames.h"
 #include "Platform/Log.h"
 #include "Platform/TextHash.h"
 #include "Types/Math/ZhqVector.h"
+#include "ZhqModelFramework/Granny_SDK/GrannyGlue.h"
+
+#include <algorithm>
 
 using AssetObjects::ArtDefCollection;
 using AssetObjects::ArtDefElement;
 using AssetObjects::ArtDefSet;
 using AssetObjects::ValueSet;
+using LandmarkArtFields::EntryField;
+using LandmarkArtFields::NameHash;
+using LandmarkArtFields::ReadEntry;
+using LandmarkArtFields::TagHash;
 
 namespace
 {
-constexpr const char kAdvice[] = "Change one of these strings. Or complain to a programmer.";
-
-uint32_t NameHash(const ArtDefElement& element)
+// A world pose from the temp heap (the aligned heap when it is full), given back at the end of
+// the load; null only without memory.
+class LandmarkPoseBuffer
 {
-    return Platform::HashString(element.m_Name.c_str());
-}
+public:
+    explicit LandmarkPoseBuffer(uint32_t bones)
+        : m_pPose(bones <= uint32_t(ModelKit::kMaxBoneCount) ? Granny::NewTempWorldPose(int32_t(bones)) : nullptr)
+    {
+    }
+    ~LandmarkPoseBuffer() { Granny::FreeTempWorldPose(m_pPose); }
+    LandmarkPoseBuffer(const LandmarkPoseBuffer&) = delete;
+    LandmarkPoseBuffer& operator=(const LandmarkPoseBuffer&) = delete;
+    ModelKit::WorldPose* Get() const { return m_pPose; }
 
-// The tag hash of a reference: the hash of the element it names; 0 when absent.
-uint32_t TagHash(const ValueSet& fields, const char* name)
-{
-    const char* target = FindReferencedName(fields, name);
-    return target ? Platform::HashString(target) : 0u;
-}
-
-struct EntryField
-{
-    const void* entry = nullptr;
-    uint32_t nameHash = 0;
+private:
+    ModelKit::WorldPose* m_pPose;
 };
 
-// A resolved package entry and its entry name's hash; an unresolved one reads as absent.
-EntryField ReadEntry(const ValueSet& fields, const char* name)
-{
-    const AssetObjects::Value* value = fields.FindValue(name);
-    if (!value || value->m_eType != AssetObjects::ValueType::BLP_ENTRY)
-        return {};
-    const auto* entry = static_cast<const AssetObjects::BLPEntryValue*>(value);
-    if (!entry->m_pEntry)
-        return {};
-    return {entry->m_pEntry, Platform::HashString(entry->m_EntryName.c_str())};
-}
+constexpr const char kAdvice[] = "Change one of these strings. Or complain to a programmer.";
 
 void RegisterNames(const ArtDefSet& art, const char* set, const char* collectionName)
 {
@@ -159,25 +157,6 @@ void ReadNamedRecords(const ArtDefCollection* collection, Types::ArrayMap<uint32
 
 namespace LandmarkArtDefinitions
 {
-const LandmarkAsset* BuildLandmarkAsset(LandmarkArtData& data, uint32_t entryNameHash, const void* entry)
-{
-    if (!entry)
-        return nullptr;
-    if (const auto* known = data.assets.Find(entryNameHash); known && (*known)->entry == entry)
-        return known->get();
-    auto asset = std::make_unique<LandmarkAsset>();
-    asset->nameHash = entryNameHash;
-    asset->entry = entry;
-    const LandmarkAsset* made = asset.get();
-    // Another entry under a taken hash (the error asset's "DEFAULT", or a collision) keeps its
-    // own record beside the table.
-    if (data.assets.Find(entryNameHash))
-        data.replacedErrorAssets.push_back(std::move(asset));
-    else
-        data.assets.Append(entryNameHash) = std::move(asset);
-    return made;
-}
-
 std::unique_ptr<LandmarkArt> ReadLandmark(const ArtDefElement& element, LandmarkArtData& data)
 {
     namespace Names = WorldViewNames::Landmark;
@@ -235,37 +214,21 @@ std::unique_ptr<GroundingMaterialTable> ReadGroundingMaterials(const ArtDefColle
     return table;
 }
 
-std::unique_ptr<CityGeneratorArt> ReadCityGenerator(const ArtDefElement& element)
+LoadSummary Load(LandmarkArtData& data, const ArtDefSet& art, LandmarkLibrary* models, const EntryReaders& readers)
 {
-    auto generator = std::make_unique<CityGeneratorArt>();
-    generator->nameHash = NameHash(element);
-    return generator;
-}
-
-std::unique_ptr<DistrictArt> ReadDistrict(const ArtDefElement& element, const LandmarkArtData& data)
-{
-    const ValueSet& fields = element.m_Fields;
-    auto district = std::make_unique<DistrictArt>();
-    district->nameHash = NameHash(element);
-    district->errorBuilding = data.errorBuilding.get();
-    if (const uint32_t generator = TagHash(fields, "DistrictGenerator"))
-        district->generator = data.FindGenerator(generator);
-    district->isAuthored = fields.GetBool("IsAuthored", false);
-    district->alignedToCoast = fields.GetBool("IsAlignedToCoast", false);
-    district->flattenTerrain = fields.GetBool("FlattenTerrain", false);
-    ZhqVector3 tint{};
-    fields.GetRGB(tint, "TintColor", ZhqVector3{});
-    district->tint[0] = tint.x / 255.0f;
-    district->tint[1] = tint.y / 255.0f;
-    district->tint[2] = tint.z / 255.0f;
-    return district;
-}
-
-LoadSummary Load(LandmarkArtData& data, const ArtDefSet& art, LandmarkLibrary* models)
-{
-    (void)models; // the pose buffer its bones size comes with the asset reader
     LoadSummary summary;
     data.Clear();
+    // One pose buffer for the whole load, with room for the largest skeleton of the models.
+    const uint32_t bones = std::max(models ? models->GetLargestBoneCount() : 0u, readers.largestBoneCount);
+    LandmarkPoseBuffer pose(bones);
+    RegistryEntryResolver libraries(AssetLibraryRegistry::Get());
+    AssetContext assets;
+    assets.landmarks = readers.landmarks;
+    assets.packages = readers.attachmentAssets ? readers.attachmentAssets : &libraries;
+    assets.art = &art;
+    assets.pose = pose.Get();
+    data.assetContext = &assets;
+    const CityBlockReader blocks = readers.blocks;
     LandmarkNameRegistry& names = LandmarkNameRegistry::Get();
     names.Register(0, "<NULL VALUE>");
     RegisterNames(art, "Landmarks", "HeroBuildingTags");
@@ -284,7 +247,7 @@ LoadSummary Load(LandmarkArtData& data, const ArtDefSet& art, LandmarkLibrary* m
             data.grounding = ReadGroundingMaterials(*grounding);
         ReadNamedRecords(art.FindCollection("CityGenerators", "Generator"), data.generators,
                          "CityGenerators.artdef, in Generator collection",
-                         [](const ArtDefElement& element) { return ReadCityGenerator(element); });
+                         [blocks](const ArtDefElement& element) { return ReadCityGenerator(element, blocks); });
         ReadNamedRecords(art.FindCollection("Landmarks", "Districts"), data.districts,
                          "Landmarks.artdef, in Districts collection",
                          [&data](const ArtDefElement& element) { return ReadDistrict(element, data); });
@@ -294,6 +257,9 @@ LoadSummary Load(LandmarkArtData& data, const ArtDefSet& art, LandmarkLibrary* m
     summary.generators = data.generators.Count();
     summary.groundingEras = data.grounding ? data.grounding->Count() : 0;
     summary.assets = data.assets.Count();
+    for (uint32_t a = 0; a < data.assets.Count(); ++a)
+        summary.attachmentPoints += static_cast<uint32_t>(data.assets.ValueAt(a)->attachments.size());
+    data.assetContext = nullptr;
     return summary;
 }
 } // namespace LandmarkArtDefinitions
@@ -309,9 +275,10 @@ LandmarkArtConsumer::~LandmarkArtConsumer()
 
 void LandmarkArtConsumer::Configure(AssetObjects::ArtDefSet& set)
 {
-    m_LastLoad = LandmarkArtDefinitions::Load(m_Data, set, m_pModels.get());
+    m_LastLoad = LandmarkArtDefinitions::Load(m_Data, set, m_pModels.get(), m_Readers);
     Platform::LogLinePrintf(u"Renderer.log",
-                            " Landmarks art: %u landmarks, %u districts, %u generators, %u grounding eras, %u assets%s\r\n",
+                            " Landmarks art: %u landmarks, %u districts, %u generators, %u grounding eras, %u assets with %u "
+                            "attachment points%s\r\n",
                             m_LastLoad.landmarks, m_LastLoad.districts, m_LastLoad.generators, m_LastLoad.groundingEras,
-                            m_LastLoad.assets, m_LastLoad.globalsComplete ? "" : " (globals lack an error asset)");
+                            m_LastLoad.assets, m_LastLoad.attachmentPoints, m_LastLoad.globalsComplete ? "" : " (globals lack an error asset)");
 }

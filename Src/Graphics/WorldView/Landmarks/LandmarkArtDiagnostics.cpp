@@ -2,7 +2,9 @@
 
 #include "Graphics/WorldView/Map/ArtReport.h"
 
-#include <atomic>
+#include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <cstdlib>
 #include <string>
 
@@ -10,8 +12,39 @@ namespace LandmarkArtDiagnostics
 {
 namespace
 {
-std::atomic<uint32_t> g_Reports{0};
+constexpr uint32_t kKeptSummaries = 256;
+
+struct Summaries
+{
+    std::mutex lock;
+    uint32_t count = 0;
+    std::string kept[kKeptSummaries];
+};
+
+Summaries& Kept()
+{
+    static Summaries summaries;
+    return summaries;
 }
+
+// The summary's text after the owner part of the tag.
+void Keep(const char* tag)
+{
+    const char* summary = std::strstr(tag, "@summary ");
+    Summaries& kept = Kept();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    kept.kept[kept.count % kKeptSummaries] = summary ? summary + 9 : tag;
+    ++kept.count;
+}
+
+char* Tag(const char* summaryFormat, const char* name)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    return ArtReportTag(kOwner, summaryFormat, name ? name : "");
+#pragma GCC diagnostic pop
+}
+} // namespace
 
 char* BuildLocationTree(const char* root, uint32_t count, const char* const* items)
 {
@@ -33,18 +66,36 @@ char* BuildLocationTree(const char* root, uint32_t count, const char* const* ite
 void Report(const char* summaryFormat, const char* name, const char* root, uint32_t count, const char* const* items,
             bool plainTree)
 {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    char* tag = ArtReportTag(kOwner, summaryFormat, name ? name : "");
-#pragma GCC diagnostic pop
+    char* tag = Tag(summaryFormat, name);
     char* tree = plainTree ? ArtReportTree(root, count, items) : BuildLocationTree(root, count, items);
+    Keep(tag);
     ArtReportFree(tree);
     ArtReportFree(tag);
-    g_Reports.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ReportText(const char* summaryFormat, const char* name, const char* text)
+{
+    (void)text; // composed by the caller, dropped as every tree is
+    char* tag = Tag(summaryFormat, name);
+    Keep(tag);
+    ArtReportFree(tag);
 }
 
 uint32_t ReportCount()
 {
-    return g_Reports.load(std::memory_order_relaxed);
+    Summaries& kept = Kept();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    return kept.count;
+}
+
+std::vector<std::string> SummariesSince(uint32_t since)
+{
+    Summaries& kept = Kept();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    std::vector<std::string> out;
+    const uint32_t first = kept.count > kKeptSummaries ? std::max(since, kept.count - kKeptSummaries) : since;
+    for (uint32_t i = first; i < kept.count; ++i)
+        out.push_back(kept.kept[i % kKeptSummaries]);
+    return out;
 }
 } // namespace LandmarkArtDiagnostics

@@ -3,6 +3,8 @@
 // tree into the art-definition file are composed and released again. Nothing is written,
 // shown or stored; the caller goes on as its reader says.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace LandmarkArtDiagnostics
 {
@@ -18,6 +20,11 @@ char* BuildLocationTree(const char* root, uint32_t count, const char* const* ite
 void Report(const char* summaryFormat, const char* name, const char* root, uint32_t count, const char* const* items,
             bool plainTree = false);
 
+// A report whose location text the caller composed.
+void ReportText(const char* summaryFormat, const char* name, const char* text);
+
 // Reports composed since start-up, so a test can tell a report was made.
 uint32_t ReportCount();
+// The summaries of the reports numbered `since` and later, of the last 256 kept.
+std::vector<std::string> SummariesSince(uint32_t since);
 } // namespace LandmarkArtDiagnostics

@@ -2,7 +2,8 @@
 
 #include "App/Engine/TerrainHeightSampler.h"
 #include "BLP/Loader/PackageEntryRef.h"
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Libraries/ModelLibrary.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Terrain/TerrainMaterialSet.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisStandIn.h"
 #include "Platform/Jobs/JobManager.h"
@@ -24,11 +25,9 @@ namespace
 constexpr uint64_t kUpdateJobWord = 18;
 constexpr uint32_t kWonderVisClass = 0xD1u;
 constexpr float kPivotBox = 32.0f;
-// The wonder's plot positions as two material parameters of four (x, y) pairs each.
-constexpr uint32_t kPlotPositionParameter = 0x4E570000u;
 
-// The wonder's model vis record: the model vis header, the bounds of its instances, then one
-// world transform per instance.
+// The wonder's model vis record: a header, the bounds of its instances, the plot positions,
+// then one world transform per instance.
 struct alignas(16) WonderVisRecord
 {
     void* owner;
@@ -37,14 +36,16 @@ struct alignas(16) WonderVisRecord
     float box[6];
     uint32_t count;
     uint32_t reserved;
+    float plotPositions[2][8]; // four (x, y) pairs each
     float (*Transforms())[16] { return reinterpret_cast<float (*)[16]>(this + 1); }
 };
-static_assert(sizeof(WonderVisRecord) == 48);
+static_assert(sizeof(WonderVisRecord) == 112);
 
-void InitWonderVis(uint32_t, void* vis, void*)
+void InitWonderVis(void*, uint32_t, void* vis, const void*, uint32_t extra)
 {
     auto* record = static_cast<WonderVisRecord*>(vis);
     record->visClass = kWonderVisClass;
+    record->size = extra;
     std::fill(std::begin(record->box), std::end(record->box), 0.0f);
     record->count = 0;
 }
@@ -60,6 +61,32 @@ void ApplyCopyTransforms(uint32_t, void* vis, void* payload, uint32_t size, cons
 void ApplySetBounds(uint32_t, void* vis, void* payload, uint32_t, const Graphics::VisSourceLocation*)
 {
     std::memcpy(static_cast<WonderVisRecord*>(vis)->box, payload, sizeof(float) * 6);
+}
+
+void ApplyPlotPositions(uint32_t, void* vis, void* payload, uint32_t, const Graphics::VisSourceLocation*)
+{
+    std::memcpy(static_cast<WonderVisRecord*>(vis)->plotPositions, payload, sizeof(WonderVisRecord::plotPositions));
+}
+
+// An instance stands where its transform in the record says (n = id >> 16).
+void PlaceWonderInstance(uint32_t, Graphics::ModelVis& vis, uint32_t id, uint32_t, float world[16])
+{
+    auto* record = static_cast<WonderVisRecord*>(vis.record);
+    if (record && (id >> 16) < record->count)
+        std::memcpy(world, record->Transforms()[id >> 16], 16 * sizeof(float));
+    else
+        for (int i = 0; i < 16; ++i)
+            world[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+}
+
+const Graphics::ModelVisDefinition& WonderVisDefinition()
+{
+    static const Graphics::ModelVisDefinition s_definition = [] {
+        Graphics::ModelVisDefinition definition = Graphics::ModelVisDefinition::Default();
+        definition.transform = &PlaceWonderInstance;
+        return definition;
+    }();
+    return s_definition;
 }
 
 // out = a x b (rows).
@@ -112,7 +139,7 @@ void NaturalWonderContext::RunUpdate(Record& w, uint32_t worker)
         for (const uint32_t tag : tags)
         {
             if (modelKind && models && vis)
-                models->SetInstanceValueByTag(worker, vis, tag, value, VIS_SOURCE_LOCATION);
+                SetModelOpacity(*models, w, tag, fade.value, worker);
             else if (!modelKind && fogMeshes && vis)
                 fogMeshes->SetInstanceValueByTag(worker, vis, tag, value, VIS_SOURCE_LOCATION);
         }
@@ -136,12 +163,40 @@ void NaturalWonderContext::RunUpdate(Record& w, uint32_t worker)
 void NaturalWonderContext::DestroyVises(Record& w, uint32_t worker)
 {
     if (w.modelVis && m_Services.models)
-        m_Services.models->DestroyVis(w.modelVis, worker, VIS_SOURCE_LOCATION);
+        m_Services.models->DestroyVis(worker, w.modelVis, VIS_SOURCE_LOCATION);
     if (w.meshVis && m_Services.fogMeshes)
         m_Services.fogMeshes->DestroyVis(w.meshVis, worker, VIS_SOURCE_LOCATION);
     w.modelVis = w.meshVis = nullptr;
     w.fadingModels.clear();
     w.fadingMeshes.clear();
+    w.modelIds.clear();
+}
+
+bool NaturalWonderContext::GetVisPlotPositions(const void* record, float out[2][8])
+{
+    const auto* wonder = static_cast<const WonderVisRecord*>(record);
+    if (!wonder || wonder->visClass != kWonderVisClass)
+        return false;
+    std::memcpy(out, wonder->plotPositions, sizeof(wonder->plotPositions));
+    return true;
+}
+
+void NaturalWonderContext::SetModelOpacity(Graphics::ModelVisSystem& models, const Record& w, uint32_t tag, float value,
+                                           uint32_t worker)
+{
+    for (const uint32_t id : w.modelIds)
+        if ((id & 0xFFFFu) == tag)
+            models.SetInstanceOpacity(worker, w.modelVis, id, value, VIS_SOURCE_LOCATION);
+}
+
+const Graphics::ModelVisDrawDataModel* NaturalWonderContext::VisModelOf(const Attachment& a)
+{
+    if (m_Services.visModel)
+        return m_Services.visModel(m_Services.visModelUser, a.model, a.index);
+    if (!a.model)
+        return nullptr;
+    const ::ModelEntry* entry = ::ModelEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(a.model));
+    return entry ? m_VisModels.Find(entry->m_pDrawData) : nullptr;
 }
 
 float NaturalWonderContext::HeightAt(float x, float y) const
@@ -244,13 +299,13 @@ void NaturalWonderContext::PlaceVises(Record& w, uint32_t changed, uint32_t work
     if (m > 0 && models)
     {
         const uint32_t bytes = static_cast<uint32_t>(sizeof(WonderVisRecord)) + m * 16 * static_cast<uint32_t>(sizeof(float));
-        w.modelVis = models->CreateVis(bytes, &InitWonderVis, worker);
+        w.modelVis = models->CreateVis(worker, bytes, nullptr, {nullptr, &InitWonderVis}, &WonderVisDefinition(), bytes);
     }
     if (w.modelVis)
     {
         auto* transforms = static_cast<float(*)[16]>(models->PostToRecord(worker, w.modelVis,
             Graphics::MakeVisCallbacks(&ApplyCopyTransforms), m * 16 * sizeof(float), VIS_SOURCE_LOCATION));
-        Graphics::ModelInstanceRecord* records = models->AddInstances(w.modelVis, m, worker, VIS_SOURCE_LOCATION);
+        Graphics::ModelVisInstanceInput* records = models->AddInstances(worker, w.modelVis, m, VIS_SOURCE_LOCATION);
         float box[6] = {INFINITY, INFINITY, INFINITY, -INFINITY, -INFINITY, -INFINITY};
         uint32_t n = 0;
         for (const Placed& p : placed)
@@ -260,15 +315,17 @@ void NaturalWonderContext::PlaceVises(Record& w, uint32_t changed, uint32_t work
             const Attachment& a = m_Attachments[first + p.attachment];
             if (transforms)
                 std::memcpy(transforms[n], p.transform, sizeof p.transform);
+            // An instance without a model the vises read is refused when applied.
+            const Graphics::ModelVisDrawDataModel* drawn = VisModelOf(a);
+            const uint32_t id = n << 16 | ((p.attachment + 1) & 0xFFFFu);
+            w.modelIds.push_back(id);
             if (records)
             {
-                Graphics::ModelInstanceRecord& record = records[n];
-                std::memset(&record, 0, sizeof(record));
-                // The model's reference: its entry, and which of its parts (the index).
-                std::memcpy(record.model, &a.model, sizeof(a.model));
-                std::memcpy(record.model + 8, &a.index, sizeof(a.index));
-                record.id = n;
-                record.tag = p.attachment + 1;
+                Graphics::ModelVisInstanceInput& record = records[n];
+                record.model = drawn ? &drawn->model : nullptr;
+                record.binding = drawn ? &drawn->binding : nullptr;
+                record.id = id;
+                record.meshMask = ~0u;
             }
             for (int k = 0; k < 3; ++k)
             {
@@ -288,12 +345,11 @@ void NaturalWonderContext::PlaceVises(Record& w, uint32_t changed, uint32_t work
             HexPosition(w.plots[i].x - (w.plots[i].y >> 1), w.plots[i].y, positions[i / 4][2 * (i % 4)],
                         positions[i / 4][2 * (i % 4) + 1]);
         }
-        for (uint32_t k = 0; k < 2; ++k)
-            models->SetMaterialParameter(w.modelVis, kPlotPositionParameter + k, positions[k], sizeof positions[k],
-                                         worker, VIS_SOURCE_LOCATION);
+        if (void* payload = models->PostToRecord(worker, w.modelVis, Graphics::MakeVisCallbacks(&ApplyPlotPositions),
+                                                 sizeof positions, VIS_SOURCE_LOCATION))
+            std::memcpy(payload, positions, sizeof positions);
         for (const uint32_t tag : w.fadingModels)
-            models->SetInstanceValueByTag(worker, w.modelVis, tag, std::bit_cast<uint32_t>(w.modelFade.value),
-                                          VIS_SOURCE_LOCATION);
+            SetModelOpacity(*models, w, tag, w.modelFade.value, worker);
     }
 
     WorldViewStandIn::FOWMeshVisSystem* fogMeshes = m_Services.fogMeshes;

@@ -10,6 +10,7 @@
 // Main thread, except the update jobs, which each touch only their own wonder and post their
 // vis changes through the queues of their worker.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/WorldView/Terrain/FadeValue.h"
 #include "Graphics/WorldView/Terrain/TerrainDatabases.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+
 #include <vector>
 
 struct TerrainChainDecalNode;
@@ -36,6 +38,7 @@ class TerrainHeightSampler;
 namespace Graphics
 {
 class ModelVisSystem;
+struct ModelVisDrawDataModel;
 }
 namespace ModelFramework
 {
@@ -85,10 +88,16 @@ public:
 
     // A terrain asset's models, or null when its data says none.
     using ModelQuery = const ModelFramework::TerrainAssetModels* (*)(void* user, const BLP::PackageEntryRef* asset);
+    // What an attachment's model is drawn with; null: nothing.
+    using VisModelQuery = const Graphics::ModelVisDrawDataModel* (*)(void* user, const BLP::PackageEntryRef* model,
+                                                                    uint32_t index);
     // What the update jobs place with; any may be null (nothing of that kind is placed).
     struct Services
     {
         Graphics::ModelVisSystem* models = nullptr;
+        // Null: the model library entry's draw data.
+        VisModelQuery visModel = nullptr;
+        void* visModelUser = nullptr;
         WorldViewStandIn::FOWMeshVisSystem* fogMeshes = nullptr;
         const Engine::TerrainHeightSampler* heights = nullptr;
         ModelQuery query = nullptr;
@@ -130,6 +139,7 @@ public:
         Graphics::VisHandle* meshVis = nullptr;
         TerrainChainDecalNode* decals = nullptr; // the head of its chain in the context's store
         std::vector<uint32_t> fadingModels;
+        std::vector<uint32_t> modelIds; // of the model vis's instances: n << 16 | tag
         std::vector<uint32_t> fadingMeshes;
     };
 
@@ -140,6 +150,9 @@ public:
 
     // Before Setup (the model list asks the query).
     void SetServices(const Services& services) { m_Services = services; }
+    // The plot positions a wonder's model vis record holds: two runs of four (x, y) pairs.
+    // False for a record of no wonder vis.
+    static bool GetVisPlotPositions(const void* record, float out[2][8]);
     // The context's "NaturalWonders" decal store, in the terrain's list until Shutdown.
     void Create(TerrainDecalStoreList* stores, const DecalRect& world, int32_t columns, int32_t rows);
     const TerrainDecalChainStore* GetDecalStore() const { return m_pDecalStore.get(); }
@@ -198,6 +211,8 @@ private:
     template <class F> void ForEachRecord(F&& f);
     void RunUpdate(Record& record, uint32_t worker);
     void DestroyVises(Record& record, uint32_t worker);
+    void SetModelOpacity(Graphics::ModelVisSystem& models, const Record& w, uint32_t tag, float value, uint32_t worker);
+    const Graphics::ModelVisDrawDataModel* VisModelOf(const Attachment& a);
     void PlaceVises(Record& record, uint32_t changedPlots, uint32_t worker);
     void PlaceDecals(Record& record);
     void RemoveDecals(Record& record);
@@ -218,6 +233,7 @@ private:
     std::vector<ModelEntry> m_Models;
     std::vector<Attachment> m_Attachments;
     Services m_Services;
+    Graphics::ModelVisDrawDataModels m_VisModels;
     std::unique_ptr<TerrainDecalChainStore> m_pDecalStore;
     TerrainDecalStoreList* m_pDecalStores = nullptr;
     std::vector<std::unique_ptr<Record[]>> m_Blocks;

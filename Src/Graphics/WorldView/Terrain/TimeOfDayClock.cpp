@@ -17,13 +17,13 @@ float WrapHours(float hours)
 
 void TimeOfDayClock::Init()
 {
-    m_Evaluator.Clear();
-    m_pArt = nullptr;
+    m_Evaluator.Release();
+    m_pLighting = nullptr;
 }
 
-void TimeOfDayClock::Load(const Graphics::TimeOfDayArt* art, const TimeOfDayOptions& options)
+void TimeOfDayClock::Load(const Lighting::GameLighting* lighting, const TimeOfDayOptions& options)
 {
-    m_Evaluator.Init(art);
+    m_Evaluator.Init(lighting ? lighting->GetShadowMapSize() : 1u);
     m_fSpeed = kLoadSpeed;
     m_uFlags = 0;
     m_fProgress = m_fElapsed = m_fDuration = 0.0f;
@@ -35,8 +35,7 @@ void TimeOfDayClock::Load(const Graphics::TimeOfDayArt* art, const TimeOfDayOpti
     if (std::isfinite(configured) && std::fabs(configured) <= std::numeric_limits<float>::max())
         SetConfiguredTime(static_cast<float>(configured));
     m_fAmbientTime = m_fConfiguredTime;
-    m_pArt = art;
-    RefreshFromArt();
+    m_pLighting = lighting;
 }
 
 void TimeOfDayClock::Create(uint32_t lightingSet)
@@ -63,12 +62,6 @@ void TimeOfDayClock::SetSpeed(float hoursPerMinute)
 {
     if (std::isfinite(hoursPerMinute))
         m_fSpeed = hoursPerMinute;
-}
-
-void TimeOfDayClock::RefreshFromArt()
-{
-    if (m_pArt)
-        m_uShadowMapResolution = m_pArt->shadowMapResolution;
 }
 
 float TimeOfDayClock::DurationFor(float value, uint32_t mode) const
@@ -160,35 +153,42 @@ float TimeOfDayClock::GetTime() const
 
 TimeOfDayClock::Sets TimeOfDayClock::ResolveSets() const
 {
-    const Graphics::TimeOfDayArt* art = m_Evaluator.GetArt();
-    auto find = [art](uint32_t key) { return art ? art->FindLightingSet(key) : nullptr; };
-    const Graphics::LightingSet* current = find(m_uCurrentSet);
+    const Lighting::GameLighting* lighting = m_pLighting;
+    auto find = [lighting](uint32_t key) { return lighting ? lighting->FindKeyframe(key) : nullptr; };
+    const Lighting::TimeOfDayKeyframe* current = find(m_uCurrentSet);
     if (!(m_uFlags & kTransitionActive))
         return {current, nullptr, false, 0.0f};
-    const Graphics::LightingSet* to = find(m_uToSet);
+    const Lighting::TimeOfDayKeyframe* to = find(m_uToSet);
     if (!to)
         to = current;
     if (m_fDuration == 0.0f)
         return {to, nullptr, false, 0.0f};
-    const Graphics::LightingSet* from = find(m_uFromSet);
+    const Lighting::TimeOfDayKeyframe* from = find(m_uFromSet);
     return {from ? from : current, to, true, m_fElapsed / m_fDuration};
 }
 
-void TimeOfDayClock::EvaluateLighting(Graphics::LightingRecord& out) const
+void TimeOfDayClock::EvaluateLighting(Lighting::LightEnvironment& out) const
 {
+    std::shared_lock<std::shared_mutex> keyframes;
+    if (m_pLighting != nullptr)
+        keyframes = m_pLighting->LockKeyframes();
     const Sets sets = ResolveSets();
+    const float hour = GetTime();
     if (sets.blend)
-        m_Evaluator.EvaluateBlend(out, sets.from, GetTime(), sets.to, sets.factor);
+        m_Evaluator.EvaluateBlend(out, sets.from, hour, sets.to, hour, sets.factor);
     else
-        m_Evaluator.Evaluate(out, sets.from, GetTime());
+        m_Evaluator.Evaluate(out, sets.from, hour);
 }
 
-void TimeOfDayClock::GetSunPoints(float a[3], float b[3]) const
+void TimeOfDayClock::GetSun(ZhqVector3& direction, ZhqVector3& colour) const
 {
+    std::shared_lock<std::shared_mutex> keyframes;
+    if (m_pLighting != nullptr)
+        keyframes = m_pLighting->LockKeyframes();
     const Sets sets = ResolveSets();
     if (sets.blend)
-        m_Evaluator.GetSunPointsBlend(a, b, sets.from, sets.to, GetTime(), sets.factor);
+        m_Evaluator.GetSunBlend(sets.from, sets.to, GetTime(), sets.factor, direction, colour);
     else
-        m_Evaluator.GetSunPoints(a, b, sets.from, GetTime());
+        m_Evaluator.GetSun(sets.from, GetTime(), direction, colour);
 }
 } // namespace WorldView

@@ -1,8 +1,10 @@
 #pragma once
 // The world view's ambient time-of-day clock: hours in [0, 24) that advance while animating,
 // and a transition that carries the clock and the lighting set to a target (a wonder reveal)
-// and back. The lighting of the current time comes from the scene's lighting evaluator.
-#include "Graphics/Scene/TimeOfDayLighting.h"
+// and back. The lighting of the current time comes from the game lighting's keyframes, named
+// by the current, source and target keyframe hashes.
+#include "Graphics/Scene/Lighting/GameLighting.h"
+#include "Graphics/Scene/Lighting/TimeOfDay.h"
 
 #include <cstdint>
 
@@ -31,8 +33,10 @@ public:
     static constexpr uint32_t kReturnWhenDone = 0x2;
     static constexpr float kLoadSpeed = 1.2f;
 
+    // Releases the evaluator and forgets the lighting.
     void Init();
-    void Load(const Graphics::TimeOfDayArt* art, const TimeOfDayOptions& options);
+    // A null lighting is allowed: every keyframe is then missing.
+    void Load(const Lighting::GameLighting* lighting, const TimeOfDayOptions& options);
     void Create(uint32_t lightingSet);
 
     // Non-finite inputs leave the clock as it is (they come from options and the console).
@@ -40,7 +44,6 @@ public:
     void SetAmbientTime(float hours);
     void SetSpeed(float hoursPerMinute);
     void SetAnimating(bool animating) { m_bAnimating = animating; }
-    void RefreshFromArt();
 
     void StartTransition(uint32_t toSet, float toTime, const TimeOfDayTransition& parameters);
     void ReturnToAmbient(const TimeOfDayTransition& parameters);
@@ -48,11 +51,14 @@ public:
     void Advance(float dt);
 
     float GetTime() const;
-    void EvaluateLighting(Graphics::LightingRecord& out) const;
-    void GetSunPoints(float a[3], float b[3]) const;
-    uint32_t Render(uint32_t worker, uint32_t viewIndex) { return m_Evaluator.Render(worker, viewIndex); }
-    // The lighting record's default texture and its lighting handle (the renderer's views).
-    void SetLightingDefaults(uint16_t texture, uint16_t handle) { m_Evaluator.SetDefaults(texture, handle); }
+    void EvaluateLighting(Lighting::LightEnvironment& out) const;
+    // The sun's direction and colour; left as they are without keyframes.
+    void GetSun(ZhqVector3& direction, ZhqVector3& colour) const;
+    void BlendCubes(const Lighting::EnvironmentCubeArray& destination, const Lighting::LightEnvironment& environment,
+                    uint32_t worker)
+    {
+        m_Evaluator.BlendCubes(destination, environment, worker);
+    }
 
     bool IsAnimating() const { return m_bAnimating; }
     float GetSpeed() const { return m_fSpeed; }
@@ -64,16 +70,16 @@ public:
     uint32_t GetTargetSet() const { return IsTransitioning() ? m_uToSet : m_uCurrentSet; }
     bool IsTransitioning() const { return (m_uFlags & kTransitionActive) != 0; }
     float GetDuration() const { return m_fDuration; }
-    uint32_t GetShadowMapResolution() const { return m_uShadowMapResolution; }
-    const Graphics::TimeOfDayArt* GetArt() const { return m_pArt; }
+    uint32_t GetShadowMapSize() const { return m_Evaluator.GetShadowMapSize(); }
+    const Lighting::GameLighting* GetLighting() const { return m_pLighting; }
 
 private:
     float DurationFor(float value, uint32_t mode) const;
-    // Looks the from, to and current sets up and says whether to blend and by how much.
+    // Looks the from, to and current keyframes up and says whether to blend and by how much.
     struct Sets
     {
-        const Graphics::LightingSet* from;
-        const Graphics::LightingSet* to;
+        const Lighting::TimeOfDayKeyframe* from;
+        const Lighting::TimeOfDayKeyframe* to;
         bool blend;
         float factor;
     };
@@ -93,9 +99,8 @@ private:
     uint32_t m_uToSet = 0;
     float m_fFromTime = 0.0f;
     float m_fToTime = 0.0f;
-    Graphics::LightingEvaluator m_Evaluator;
-    const Graphics::TimeOfDayArt* m_pArt = nullptr;
-    uint32_t m_uShadowMapResolution = 0;
+    Lighting::LightEnvironmentEvaluator m_Evaluator;
+    const Lighting::GameLighting* m_pLighting = nullptr;
 };
 
 // Into [0, 24): also for negative hours and for more than one day.

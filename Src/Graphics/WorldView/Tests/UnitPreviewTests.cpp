@@ -320,22 +320,27 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
     KilnUI::UIQuad quad;
     quad.SetTiling(false);
     const std::string yellow = "ClearRT 3 1.000000,1.000000,0.000000,1.000000";
-    const std::vector<std::string> kScene = {"Models Visual", "Effects Visual", "Models Blend", "Effects Blend"};
+    // The model passes record a set per row (plain and mirrored), in their places on the slot's
+    // stream between its clears and its blit.
+    const std::vector<std::string> kScene = {"Models Visual",       "Models Visual",         "Effects Visual",
+                                             "Models Blend ZPrime", "Models Blend ZPrime",   "Models Blend",
+                                             "Models Blend Mirrored", "Effects Blend",       "Subrect Blit"};
+    const auto with = [](std::vector<std::string> first, const std::vector<std::string>& rest) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
     const struct
     {
         bool shadows;
         bool background;
         std::vector<std::string> slotSets;
-        // The passes of the slot's models and effects, on the model set's stream.
-        std::vector<std::string> passes;
     } cases[] = {
-        {false, false, {yellow, "Subrect Blit"}, kScene},
-        {true,
-         false,
-         {"ClearDS 7 1.000000", "ClearRT 8 0.000000,0.000000,0.000000,0.000000", yellow, "Subrect Blit"},
-         {"Models Shadow", "Effects Shadow", "Models OSM", "Models Visual", "Effects Visual", "Models Blend",
-          "Effects Blend"}},
-        {false, true, {"Previewer UIQuad", "Subrect Blit"}, kScene},
+        {false, false, with({yellow}, kScene)},
+        {true, false,
+         with({"ClearDS 7 1.000000", "Models Shadow", "Models Shadow", "ClearRT 8 0.000000,0.000000,0.000000,0.000000",
+               "Effects Shadow", "Models OSM", "Models OSM", yellow},
+              kScene)},
+        {false, true, with({"Previewer UIQuad"}, kScene)},
     };
     for (const auto& c : cases)
     {
@@ -369,7 +374,6 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
         renderer.Render(&request, 1);
         EXPECT_EQ(PreviewSets(renderer.GetCommandStream()), std::vector<std::string>{"ClearDS 4 1.000000"});
         EXPECT_EQ(PreviewSets(renderer.GetSlot(0)->stream), c.slotSets);
-        EXPECT_EQ(PreviewSets(renderer.GetSlot(0)->models.GetStream()), c.passes);
         if (c.background)
         {
             // The control's quad was sized to the doubled region and drawn tiled.
@@ -380,8 +384,7 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
         // build started at the slot's time.
         EXPECT_EQ(renderer.GetSlot(0)->effects.GetFrame().thirdTarget, 5);
         EXPECT_EQ(renderer.GetSlot(0)->effects.GetFrame().shadowMap, 9);
-        EXPECT_DOUBLE_EQ(renderer.GetSlot(0)->models.GetRenderTime(), renderer.GetSlot(0)->time);
-        EXPECT_EQ(renderer.GetSlot(0)->models.GetVisUpdates(), 2u);
+        EXPECT_DOUBLE_EQ(renderer.GetSlot(0)->models->GetTime(), renderer.GetSlot(0)->time);
         // The 32 x 16 region of the frame colour target is reduced onto the 16 x 8 texture.
         const Graphics::SubrectBlitter& blitter = renderer.GetSlot(0)->blitter;
         ASSERT_EQ(blitter.GetCount(), 1u);
@@ -430,11 +433,10 @@ TEST_F(UnitPreviewTest, SlotSetsFollowTheUnitContextAndLiveWithTheSlot)
     EXPECT_EQ(b.words[1], shared.words[1]);
     EXPECT_EQ(a.type, shared.type);
     const uint16_t constants[2] = {slot.constantsA, slot.constantsB};
-    EXPECT_EQ(slot.effects.GetModels(), &slot.models);
-    ASSERT_TRUE(slot.models.IsInitialized());
-    const uint32_t models[8] = {32, 32, 16384, 1, 1, 0, 131072, 256};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(slot.models.GetConfig().values[i], models[i]) << i;
+    EXPECT_EQ(slot.effects.GetModels(), slot.models.get());
+    ASSERT_TRUE(slot.models->IsInitialized());
+    EXPECT_EQ(slot.models->GetSlotCount(), 1u) << "a preview's models build on the calling thread";
+    EXPECT_EQ(slot.models->GetPassStream(), slot.stream);
     const uint32_t capacities[4] = {32, 64, 1500, 64};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(slot.effects.GetConfig().capacities[i], capacities[i]) << i;
@@ -459,7 +461,7 @@ TEST_F(UnitPreviewTest, SlotSetsFollowTheUnitContextAndLiveWithTheSlot)
             renderer.SetUnit(view, step.unit);
         else
             renderer.ClearUnit(view);
-        EXPECT_EQ(slot.models.GetInstances(), step.instances) << step.step;
+        EXPECT_EQ(Graphics::UnitContext::PreviewUnits(*slot.models), step.instances) << step.step;
         EXPECT_EQ(renderer.GetUnitState(0), step.state) << step.step;
         EXPECT_EQ(slot.effects.GetResets(), ++resets) << step.step;
     }
@@ -469,7 +471,7 @@ TEST_F(UnitPreviewTest, SlotSetsFollowTheUnitContextAndLiveWithTheSlot)
     renderer.SetUnit(view, 42);
     renderer.NotifyUnitsArtChanged();
     renderer.CaptureFrame(0.1f);
-    EXPECT_EQ(slot.models.GetInstances(), std::vector<uint64_t>{42});
+    EXPECT_EQ(Graphics::UnitContext::PreviewUnits(*slot.models), std::vector<uint64_t>{42});
     EXPECT_EQ(slot.effects.GetResets(), resets + 2);
 
     renderer.ReleaseView(view);
@@ -478,8 +480,8 @@ TEST_F(UnitPreviewTest, SlotSetsFollowTheUnitContextAndLiveWithTheSlot)
         EXPECT_FALSE(Graphics::Renderer::GetConstantSetInfo(set, a)) << set;
     EXPECT_EQ(slot.constantsA, 0);
     Graphics::Renderer::ReleaseConstantSet(setup.viewConstants);
-    EXPECT_FALSE(slot.models.IsInitialized());
-    EXPECT_TRUE(slot.models.GetInstances().empty());
+    EXPECT_FALSE(slot.models->IsInitialized());
+    EXPECT_TRUE(Graphics::UnitContext::PreviewUnits(*slot.models).empty());
     EXPECT_EQ(renderer.GetUnit(0), 42u); // the unit stays with the freed slot
 }
 

@@ -42,13 +42,12 @@ const Lines kLoadOrder = {
     "LensPathAreaOverlay Load", "OverlayEffectHolder Load",
     "RouteOverlay Load", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
     "FOWContext Release", "FOWContext Load", "FOWMeshVisSystem Load",
-    "LensModels Load", "SkyHolder SetSkyBox", "RangeArrows Link", "ModelVisSystem#World Load",
-    "ModelVisSystem#Effects Load", "UnitArtConsumer Load", "ClutterArtConsumer Load",
+    "LensModels Load", "SkyHolder SetSkyBox", "RangeArrows Link", "ClutterArtConsumer Load",
     "FarmArtConsumer Load", "WonderMovieArtConsumer Load", "RouteArtConsumer Load", "DynamicGeometryArtConsumer Load",
-    "UnitArtConsumer SetDrawSettings", "ClutterArtConsumer SetDrawSettings",
+    "ClutterArtConsumer SetDrawSettings",
     "FarmArtConsumer SetDrawSettings", "WonderMovieArtConsumer SetDrawSettings",
     "VisualEffectArtConsumer SetDrawSettings", "RouteArtConsumer SetDrawSettings",
-    "DynamicGeometryArtConsumer SetDrawSettings", "UnitArtConsumer Link", "ClutterArtConsumer Link",
+    "DynamicGeometryArtConsumer SetDrawSettings", "ClutterArtConsumer Link",
     "FarmArtConsumer Link", "WonderMovieArtConsumer Link", "VisualEffectArtConsumer Link",
     "RouteArtConsumer Link", "DynamicGeometryArtConsumer Link", "GenericObjectArtConsumer Link",
 };
@@ -77,16 +76,15 @@ const Lines kShutdownOrderAfterFlush = {
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
     "HexGridOverlay Release", "HexHighlightOverlay FreeGameBuffer",
     "LensPathAreaOverlay Release", "RouteOverlay Shutdown", "FOWMeshVisSystem Release",
-    "ModelVisSystem#World Release", "ModelVisSystem#Effects Release", "FOWContext Shutdown",
+    "FOWContext Shutdown",
     "LensModelArtConsumer Release", "RangeArrowArtConsumer Release"};
 
 const Lines kUnloadOrder = {
-    "UnitArtConsumer Release", "ClutterArtConsumer Release", "FarmArtConsumer Release",
+    "ClutterArtConsumer Release", "FarmArtConsumer Release",
     "WonderMovieArtConsumer Release", "RouteArtConsumer Release", "DynamicGeometryArtConsumer Release",
     "FarmArtConsumer ReleaseArt",
     "GenericObjectArtConsumer Release", "FOWContext Release", "VisualEffectArtConsumer Release",
-    "ModelVisSystem#World Unload", "ModelVisSystem#Effects Unload",
-    "FOWMeshVisSystem Unload", "LensModels Unload",
+        "FOWMeshVisSystem Unload", "LensModels Unload",
     "SkyHolder Clear", "RangeArrows Unload", "HexGridOverlay Unload",
     "HexHighlightOverlay Unload", "LensPathAreaOverlay Unload",
     "OverlayEffectHolder Unload", "RouteOverlay Unload",
@@ -102,6 +100,14 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     // The previewer draws with the world view's effect system and unit context.
     EXPECT_EQ(Graphics::UnitPreview_GetSetup().effectSystem, &WorldView_GetVisualEffectSystem());
     EXPECT_EQ(Graphics::UnitPreview_GetSetup().unitContext, &State().units);
+    // The two model vis systems: the world's builds on the job threads with room for 7000
+    // bones, the effects' on the calling thread; both call the effect system's operations.
+    ASSERT_TRUE(State().worldVis.IsInitialized());
+    ASSERT_TRUE(State().effectVis.IsInitialized());
+    EXPECT_EQ(State().worldVis.GetSlotCount(), Graphics::ModelVisSystem::DefaultDesc().values[3]);
+    EXPECT_EQ(State().effectVis.GetSlotCount(), 1u);
+    EXPECT_EQ(State().worldVis.GetOwner(), &WorldView_GetVisualEffectSystem());
+    EXPECT_EQ(State().effectVis.GetOwner(), &WorldView_GetVisualEffectSystem());
 
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo()));
     EXPECT_EQ(Take(), kCreateOrder);
@@ -139,10 +145,14 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     EXPECT_EQ(State().plotGrid.GetChangeBufferCount(), 0u);
     EXPECT_EQ(State().plotChangeBuffer.GetWidth(), 0);
     EXPECT_EQ(State().blockers.GetBins().GetBinCount(), 0u) << "shut down";
+    EXPECT_TRUE(State().worldVis.IsInitialized()) << "the game's vises go, the system stays";
+    EXPECT_EQ(State().worldVis.GetVisCount(), 0u);
 
     WorldView_Unload();
     EXPECT_EQ(Take(), kUnloadOrder);
     EXPECT_FALSE(WorldView_IsLoaded());
+    EXPECT_FALSE(State().worldVis.IsInitialized());
+    EXPECT_FALSE(State().effectVis.IsInitialized());
 }
 
 TEST_F(WorldViewCoreTest, BorderOverlaysGetTheirColoursStylesAndPlayerStyles)
@@ -507,7 +517,9 @@ TEST_F(WorldViewCoreTest, TheIndirectGridFollowsTheWorldAndItsArt)
     provider.ArtDefFiles("IndirectGridSnow.artdef",
                          {Platform::Utf8ToUtf16((TranslateFixture::ArtFolder() / "IndirectGridSnow.artdef").string())});
 
-    LoadAndCreate(MakeCreateInfo(8, 6));
+    WorldViewCreateInfo info = MakeCreateInfo(8, 6);
+    info.lightingHash = Platform::HashString("TestDay");
+    LoadAndCreate(info);
     const IndirectGrid& grid = WorldView_GetIndirectGrid();
     ASSERT_EQ(grid.GetSize().width, 8);
     ASSERT_EQ(grid.GetSize().height, 6);
@@ -519,6 +531,8 @@ TEST_F(WorldViewCoreTest, TheIndirectGridFollowsTheWorldAndItsArt)
     ArtDefManager::Get()->IssueAllLoads();
     EXPECT_EQ(grid.GetColors()[3 + 8 * 5].g, 1.0f) << "left half: snow";
     EXPECT_EQ(grid.GetColors()[4 + 8 * 5].g, 0.0f) << "right half: no type";
+    // The art had no lighting of its own.
+    UseDayLighting("TestDay");
 
     RenderView view;
     view.frameTime = 1.0f / 60.0f;

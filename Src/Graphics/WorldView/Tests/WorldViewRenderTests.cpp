@@ -1,7 +1,10 @@
 #include "Events/Events_Base.h"
 #include "Graphics/CommandStream.h"
+#include "Graphics/CommandStreamNode.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
+#include "Graphics/Scene/StateSort.h"
 #include "Graphics/SubmissionList.h"
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
@@ -124,15 +127,31 @@ protected:
     WorldViewTestRenderer m_Renderer;
 };
 
-// The terrain renderer records each of its passes once per map copy (the view has four), and so
-// do the overlays.
+// The terrain renderer records each of its passes once per map copy (the view has four), but
+// the cells, which draw once through the frame's view block; the overlays draw once per copy. A
+// model pass line stands for one model vis system's pass: a set per row of the pass (plain,
+// then mirrored) for each map copy.
 Lines PerMapCopy(const Lines& lines)
 {
     static const Lines kTerrainPasses = {"Terrain AO Depth Pass", "Terrain Shadow Pass", "Terrain Overlay Render",
-                                         "Terrain Cell Render", "WorldView CultureBorders"};
+                                         "WorldView CultureBorders"};
+    static const std::vector<Lines> kModelPasses = {
+        {"Models AO Depth", "Models AO Depth"},
+        {"Models Shadow", "Models Shadow"},
+        {"Models OSM", "Models OSM"},
+        {"Models Visual", "Models Visual"},
+        {"Models Blend ZPrime", "Models Blend ZPrime", "Models Blend", "Models Blend Mirrored"}};
     Lines out;
     for (const std::string& line : lines)
     {
+        const auto model = std::find_if(kModelPasses.begin(), kModelPasses.end(),
+                                        [&](const Lines& rows) { return rows[0] == line; });
+        if (model != kModelPasses.end())
+        {
+            for (uint32_t copy = 0; copy < kMaxWrapCopies; ++copy)
+                out.insert(out.end(), model->begin(), model->end());
+            continue;
+        }
         const bool terrain = std::find(kTerrainPasses.begin(), kTerrainPasses.end(), line) != kTerrainPasses.end();
         out.insert(out.end(), terrain ? kMaxWrapCopies : 1, line);
     }
@@ -183,8 +202,8 @@ const Lines kEverythingOn = PerMapCopy({"FOW Context",
                              "FOWMeshWings",
                              "FOWMeshWingsMirrored",
                              "VFX Transparent",
-                             "Models Transparent",
-                             "Models Transparent",
+                             "Models Blend ZPrime",
+                             "Models Blend ZPrime",
                              "VFX Late",
                              "WorldView LensModels",
                              "WorldView RangedArrow",
@@ -327,24 +346,21 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     }
     State().ambientOcclusion.SetCompute(true);
 
-    // Every debug switch off: targets still cleared, the post-processing still submitted.
+    // Every debug switch off: targets still cleared, the post-processing still submitted; no
+    // model pass.
     for (uint8_t& on : State().debugSwitches)
         on = 0;
     State().cubemapBlend = State().overlayMips = false;
     State().ambientOcclusion.SetOn(false);
-    EXPECT_EQ(RenderFrame(FrameView()), (Lines{"FOW Context",
+    EXPECT_EQ(RenderFrame(FrameView()), PerMapCopy({"FOW Context",
                                                "ClearDS ShadowDepth",
                                                "ClearRT OpacityShadow",
-                                               "Models OSM",
-                                               "Models OSM",
                                                "ClearRT Main",
                                                "ClearDS Main",
                                                "Copy",
                                                "Linear Depth Resolve",
                                                "Waves",
                                                "FOW Overlay",
-                                               "Models Transparent",
-                                               "Models Transparent",
                                                "WorldView LensModels",
                                                "WorldView RangedArrow",
                                                "WorldView RangedArrowHead",
@@ -354,6 +370,57 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     EXPECT_EQ(Take("TerrainRenderer"), Lines{}); // the terrain job recorded nothing
     while (State().terrain.GetAsyncComputeMode() != 2)
         State().terrain.CycleAsyncComputeMode();
+}
+
+// The draw keys the sort's lists hold, with the view mask of each.
+std::vector<std::pair<uint32_t, uint32_t>> SortedDraws(const Graphics::ModelVisSystem& models)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> draws;
+    Graphics::StateSort* sort = models.GetSort();
+    sort->Wait();
+    for (uint32_t slot = 0; slot < sort->GetSlotCount(); ++slot)
+        for (const Graphics::DrawList* list = sort->GetSlot(slot).head; list; list = list->m_next)
+            for (uint32_t i = 0; i < list->GetDrawCount(); ++i)
+                draws.emplace_back(list->GetDraws()[i].state, list->GetDraws()[i].maskB);
+    return draws;
+}
+
+// The world's vises are applied by the update and built by the render; the effects' are both
+// applied and built by the render. Each system's items reach only its own sort.
+TEST_F(WorldViewRenderTest, BothModelVisSystemsBuildTheirVisesInTheFrame)
+{
+    LoadAndCreate();
+    struct OneDrawModel
+    {
+        Graphics::ModelDrawTemplate item;
+        Graphics::ModelSubmeshDesc submesh{};
+        Graphics::ModelVisModel model;
+        Graphics::ModelVisBinding binding;
+        explicit OneDrawModel(uint32_t key) : item{key, 1, 0, 3, 1, 0}
+        {
+            submesh.meshMask = ~0u;
+            submesh.templateCount = 1;
+            submesh.opacityModes = 3;
+            model.submeshes = &submesh;
+            model.submeshCount = 1;
+            model.templates = &item;
+            model.templateCount = 1;
+            binding.model = &model;
+        }
+    } world(11), effect(12);
+    const auto add = [](Graphics::ModelVisSystem& models, const OneDrawModel& m) {
+        Graphics::VisHandle* vis = models.CreateVis(0, 0, nullptr, {}, nullptr);
+        ASSERT_NE(vis, nullptr);
+        models.AddInstance(0, vis, {&m.model, &m.binding, 1, ~0u, 0, 0}, VIS_SOURCE_LOCATION);
+    };
+    add(State().worldVis, world);
+    add(State().effectVis, effect);
+    WorldView_Update(0, FrameView());
+    RenderFrame(FrameView());
+    EXPECT_EQ(SortedDraws(State().worldVis), (std::vector<std::pair<uint32_t, uint32_t>>{{11u, ~0u}}));
+    EXPECT_EQ(SortedDraws(State().effectVis), (std::vector<std::pair<uint32_t, uint32_t>>{{12u, ~0u}}));
+    State().worldVis.DestroyAll();
+    State().effectVis.DestroyAll();
 }
 
 TEST_F(WorldViewRenderTest, MultisampledMainTargetIsResolvedTwiceSingleSampledCopied)

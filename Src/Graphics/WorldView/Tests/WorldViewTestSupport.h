@@ -1,7 +1,9 @@
 #pragma once
 // A fixture for the world view's tests: the stand-in trace on, a fake host, and the world
 // view loaded, created and taken down through its real entry points.
+#include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/Common/RenderSettings.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
@@ -77,6 +79,33 @@ protected:
         WorldView_DetachFog(&m_Fog);
         WorldView_SetHost(nullptr);
         Platform::StandInTrace::Disable();
+        // The program's lighting goes back to no keyframes.
+        AssetObjects::ArtDefSet none;
+        Lighting::GameLighting::Get().Configure(none);
+    }
+
+    // The program's lighting gets one keyframe of that name: a white sun at an exposure of
+    // e^exposureLog that climbs from the horizon at 6 to overhead at 12 and sets at 18.
+    static void UseDayLighting(const char* name, float exposureLog = 0.0f)
+    {
+        using ArtTest::CollectionXml;
+        using ArtTest::ElementXml;
+        using ArtTest::FloatXml;
+        auto point = [](const char* field, float hour, float value) {
+            return ElementXml("P", FloatXml("Time", hour) + FloatXml(field, value));
+        };
+        const std::string children =
+            CollectionXml("SunZenith", point("Zenith", 6, 90) + point("Zenith", 12, 0) + point("Zenith", 18, -90)) +
+            CollectionXml("SunColor", ElementXml("C", FloatXml("Time", 0) + FloatXml("Red_Intensity", 1) +
+                                                          FloatXml("Green_Intensity", 1) +
+                                                          FloatXml("Blue_Intensity", 1))) +
+            CollectionXml("Exposure", point("ExposureValue", 0, exposureLog));
+        const std::string keyframe = "<Element><m_ChildCollections>" + children + "</m_ChildCollections><m_Name text=\"" +
+                                     name + "\"/><m_Fields><m_Values/></m_Fields></Element>";
+        AssetObjects::ArtDefSet set;
+        ASSERT_TRUE(ArtTest::MergeDocuments(
+            {ArtTest::ArtDefDocument("GameLighting", CollectionXml("TimeOfDay", keyframe))}, set));
+        Lighting::GameLighting::Get().Configure(set);
     }
 
     static WorldViewCreateInfo MakeCreateInfo(int32_t width = 8, int32_t height = 6)

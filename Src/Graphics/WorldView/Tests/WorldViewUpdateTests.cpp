@@ -2,6 +2,9 @@
 // manager, the wonder-movie step, the graphics-options update and the accessors.
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "Graphics/Scene/SceneConstants.h"
+#include "Platform/TextHash.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
@@ -18,6 +21,17 @@
 #include <numbers>
 #include <cstring>
 #include <thread>
+
+namespace
+{
+// A test message: counts its apply in the counter it carries.
+void CountApply(uint32_t, void*, void* payload, uint32_t, const Graphics::VisSourceLocation*)
+{
+    std::atomic<int>* counter;
+    std::memcpy(&counter, payload, sizeof counter);
+    ++*counter;
+}
+} // namespace
 
 namespace
 {
@@ -74,9 +88,27 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         State().dynLights.SetEnabled(true);
         const float white[3] = {1.0f, 1.0f, 1.0f};
         State().dynLights.AddLight(10.0f, 0.0f, white, ZhqVector3(100.0f, 100.0f, 0.0f));
+        // A message waiting for a vis of each model vis system: the update applies the world's.
+        std::atomic<int> applied[2] = {0, 0};
+        Graphics::VisHandle* vises[2] = {};
+        Graphics::ModelVisSystem* systems[2] = {&State().worldVis, &State().effectVis};
+        for (int i = 0; i < 2 && c.create; ++i)
+        {
+            vises[i] = systems[i]->CreateVis(0, 16, nullptr, {}, nullptr);
+            ASSERT_NE(vises[i], nullptr);
+            void* payload = systems[i]->PostToRecord(0, vises[i], Graphics::MakeVisCallbacks(&CountApply),
+                                                     sizeof(void*), VIS_SOURCE_LOCATION);
+            ASSERT_NE(payload, nullptr);
+            std::atomic<int>* counter = &applied[i];
+            std::memcpy(payload, &counter, sizeof counter);
+        }
         RenderView view;
         view.frameTime = 0.5f;
         WorldView_Update(0, view);
+        EXPECT_EQ(applied[0].load(), c.create ? 1 : 0) << "the world's messages, in the update";
+        EXPECT_EQ(applied[1].load(), 0) << "the effects' messages wait for the render";
+        for (int i = 0; i < 2 && c.create; ++i)
+            systems[i]->DestroyAll();
         const Lines lines = Take();
         EXPECT_EQ(lines.empty(), !c.create);
         // The terrain's update starts by zeroing its per-frame counters.
@@ -90,19 +122,57 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
             ASSERT_GE(lines.size(), 2u);
             EXPECT_EQ(lines[0], "FOWContext Update");
             EXPECT_EQ(lines[1], "WonderMovieSystem Update 7");
-            const auto overlays = std::find(lines.begin(), lines.end(), "RangeArrows Update");
-            EXPECT_NE(overlays, lines.end());
-            const auto vises = std::find(lines.begin(), lines.end(), "ModelVisSystem#World ApplyQueuedMessages");
-            EXPECT_LT(overlays, vises);
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "RangeArrows Update"), lines.end());
         }
         State().debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = 1;
         WorldView_Unload();
     }
 }
 
+TEST_F(WorldViewCoreTest, TheRenderViewTakesTheSunAndExposureOfTheTimeOfDay)
+{
+    UseDayLighting("TestDay", 0.5f);
+    WorldViewCreateInfo info = MakeCreateInfo();
+    info.lightingHash = Platform::HashString("TestDay");
+    LoadAndCreate(info);
+    WorldView_SetAmbientTimeOfDayAnimating(0);
+    struct Case
+    {
+        float hour;
+        float x, z;
+    };
+    static constexpr Case kCases[] = {{12.0f, 0.0f, 1.0f}, {9.0f, 0.70710678f, 0.70710678f}, {6.0f, 1.0f, 0.0f}};
+    for (const Case& c : kCases)
+    {
+        WorldView_SetAmbientTimeOfDay(c.hour);
+        RenderView view;
+        view.lighting.fogOfWarTint = {0.25f, 0.5f, 0.75f};
+        WorldView_CompleteRenderView(view);
+        SceneConstants constants{};
+        view.FillLightingConstants(constants);
+        EXPECT_FLOAT_EQ(constants.g_SceneExposure, std::exp(0.5f)) << c.hour;
+        EXPECT_FLOAT_EQ(constants.g_InvSceneExposure, std::exp(-0.5f)) << c.hour;
+        EXPECT_EQ(constants.g_vLightColor[0], 1.0f) << c.hour;
+        EXPECT_EQ(constants.g_vLightColor[2], 1.0f) << c.hour;
+        EXPECT_NEAR(constants.g_vLightDirection[0], c.x, 1e-5f) << c.hour;
+        EXPECT_NEAR(constants.g_vLightDirection[2], c.z, 1e-5f) << c.hour;
+        EXPECT_EQ(view.lighting.fogOfWarTint.y, 0.5f) << "the game view's tint stays";
+    }
+    // Without keyframes the sun is dark and the exposure 1.
+    AssetObjects::ArtDefSet none;
+    State().gameLighting->Configure(none);
+    RenderView view;
+    WorldView_CompleteRenderView(view);
+    EXPECT_EQ(view.lighting.sunColor.x, 0.0f);
+    EXPECT_EQ(view.lighting.sceneExposure, 1.0f);
+}
+
 TEST_F(WorldViewCoreTest, FrameLightingCarriesTheSunOfTheTimeOfDay)
 {
-    LoadAndCreate();
+    UseDayLighting("TestDay");
+    WorldViewCreateInfo info = MakeCreateInfo();
+    info.lightingHash = Platform::HashString("TestDay");
+    LoadAndCreate(info);
     // Nine in the morning: the sun halfway up its arc.
     WorldView_SetAmbientTimeOfDayAnimating(0);
     WorldView_SetAmbientTimeOfDay(9.0f);
@@ -328,7 +398,8 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
         {"shadows", [](RenderSettings& s) { s.shadowsEnabled = true; },
          [](const WorldViewState& state, const Lines& lines) {
              EXPECT_EQ(lines, (Lines{"RenderGlobals RebuildShadowTargets 1 1024"}));
-             EXPECT_EQ(state.timeOfDay.GetShadowMapResolution(), 1024u);
+             EXPECT_TRUE(state.gameLighting->AreShadowsEnabled());
+             EXPECT_EQ(state.gameLighting->GetShadowMapSize(), 1024u);
          }},
         {"overlay resolution", [](RenderSettings& s) { s.overlayResolution = 2048; },
          [](const WorldViewState&, const Lines& lines) {

@@ -1,9 +1,10 @@
 #include "Graphics/WorldView/Units/UnitContext.h"
 
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Platform/StandInTrace.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Graphics
 {
@@ -19,17 +20,40 @@ void UnitContext::RemoveUnit(uint64_t unitId)
                   m_Units.end());
 }
 
-bool UnitContext::AddUnitToPreview(uint32_t, ModelVisSystem& models, uint32_t& cameraNameHash, uint64_t unitId) const
+namespace
+{
+void InitPreviewVis(void*, uint32_t, void* record, const void* unitId, uint32_t)
+{
+    std::memcpy(record, unitId, sizeof(uint64_t));
+}
+} // namespace
+
+bool UnitContext::AddUnitToPreview(uint32_t worker, ModelVisSystem& models, uint32_t& cameraNameHash,
+                                   uint64_t unitId) const
 {
     for (const Unit& unit : m_Units)
     {
         if (unit.id != unitId)
             continue;
-        models.AddInstance(unitId);
+        models.CreateVis(worker, sizeof(uint64_t), &unitId, {nullptr, &InitPreviewVis}, nullptr);
         cameraNameHash = unit.cameraHash;
         return true;
     }
     return false;
+}
+
+std::vector<uint64_t> UnitContext::PreviewUnits(ModelVisSystem& models)
+{
+    std::vector<uint64_t> units;
+    models.GetManager().ForEachHandle([&](VisHandle& handle) {
+        if (const void* record = ModelVisSystem::FindRecord(&handle))
+        {
+            uint64_t id;
+            std::memcpy(&id, record, sizeof id);
+            units.push_back(id);
+        }
+    });
+    return units;
 }
 } // namespace Graphics
 

@@ -1,7 +1,8 @@
 #pragma once
 // Stand-in for the world view's unit context, until the unit visuals land: the units it holds
 // are given by id with the name hash of their preview camera, and a unit built into a preview
-// slot adds its id to the slot's model set.
+// slot adds a model vis to the slot's model vis system whose record is the unit's id (it has no
+// art to add instances with yet).
 #include "Graphics/WorldView/Map/StandInSystem.h"
 
 #include <cstdint>
@@ -16,9 +17,11 @@ class UnitContext
 public:
     void AddUnit(uint64_t unitId, uint32_t previewCameraHash);
     void RemoveUnit(uint64_t unitId);
-    // A held unit goes into the model set and sets the camera name hash; otherwise nothing
+    // A held unit goes into the system and sets the camera name hash; otherwise nothing
     // happens. False when the unit is not held.
     bool AddUnitToPreview(uint32_t worker, ModelVisSystem& models, uint32_t& cameraNameHash, uint64_t unitId) const;
+    // The unit ids of the system's preview vises, in pool order.
+    static std::vector<uint64_t> PreviewUnits(ModelVisSystem& models);
 
     // The world view's unit context: created per game, updated each frame and released;
     // each call is recorded in the stand-in trace as "UnitContext ...". A unit's visual sits

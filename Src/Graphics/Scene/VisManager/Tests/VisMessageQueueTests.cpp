@@ -314,7 +314,7 @@ TEST_F(VisQueueLog, GoneTargetsAreLoggedAndDeletingOnesSkippedQuietly)
     EXPECT_EQ(g_Log[0].rfind(" Message dispatched to invalid vis handle.  Sent from: '", 0), 0u);
 }
 
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 
 namespace VisMessageQueueTests
 {
@@ -343,7 +343,8 @@ void PostToHandle(VisManager& manager, VisHandle* handle, uint64_t value)
 TEST_F(VisQueueLog, ModelVisSystemAppliesItsQueuesOnEachUpdate)
 {
     Graphics::ModelVisSystem system;
-    system.Load("ModelVisSystem#QueueTest", nullptr);
+    const Graphics::ModelVisSystemDesc desc = {{8, 64, 4096, 1, 1, 0, 16384, 64}};
+    ASSERT_TRUE(system.Init(nullptr, nullptr, &desc));
     VisManager& manager = system.GetManager();
     HandleRecord vis, unknown;
     VisHandle* handle = manager.RegisterVis(vis);
@@ -352,18 +353,18 @@ TEST_F(VisQueueLog, ModelVisSystemAppliesItsQueuesOnEachUpdate)
     system.UpdateVises();
     PostToHandle(manager, handle, 1);
     PostToHandle(manager, gone, 2);
-    system.ApplyQueuedMessages();
+    system.UpdateVises();
     EXPECT_EQ(vis.seen, (std::vector<uint64_t>{1}));
     EXPECT_TRUE(unknown.seen.empty());
     EXPECT_EQ(g_Log.size(), 1u);
     PostToHandle(manager, handle, 3);
     system.UpdateVises();
     EXPECT_EQ(vis.seen, (std::vector<uint64_t>{1, 3}));
-    EXPECT_EQ(system.GetAppliedMessages(), 2u);
+    EXPECT_EQ(manager.GetAppliedMessages(), 2u);
     // The records are the test's: unregister them before the manager goes.
     manager.PostDelete(0, {}, handle, VIS_SOURCE_LOCATION);
     system.UpdateVises();
-    system.Unload();
+    system.Reset();
 }
 
 #include "Platform/Jobs/JobManager.h"
@@ -379,21 +380,24 @@ TEST_F(VisQueueLog, ModelVisQueuesAreJobsAndDestroyedVisesGoAfterThem)
     Platform::JobManager::Init(kSlots);
     {
         Graphics::ModelVisSystem system;
-        system.Load("ModelVisSystem#JobTest", nullptr);
+        const Graphics::ModelVisSystemDesc desc = {{8, 64, 4096, 1, 1, 0, 16384, 64}};
+        ASSERT_TRUE(system.Init(nullptr, nullptr, &desc));
+        const Graphics::ModelVisModel model;
+        const Graphics::ModelVisBinding binding = {&model, nullptr, 0};
         VisHandle* own[kSlots];
         for (VisHandle*& vis : own)
-            vis = system.CreateVis(sizeof(Graphics::ModelVisHeader), nullptr, 0);
-        VisHandle* shared = system.CreateVis(sizeof(Graphics::ModelVisHeader), nullptr, 0);
+            vis = system.CreateVis(0, 0, nullptr, {}, nullptr);
+        VisHandle* shared = system.CreateVis(0, 0, nullptr, {}, nullptr);
         const auto post = [&](uint32_t slot) {
             for (uint32_t i = 0; i < kPerSlot; ++i)
-                if (auto* record = system.AddInstances(own[slot], 1, slot, VIS_SOURCE_LOCATION))
-                    *record = {{}, slot << 16 | i, 0, {}};
+                if (auto* record = system.AddInstances(slot, own[slot], 1, VIS_SOURCE_LOCATION))
+                    *record = {&model, &binding, slot << 16 | i, 1, 0, 0};
             system.SetInstanceScalar(slot, own[slot], static_cast<float>(slot), VIS_SOURCE_LOCATION);
             if (slot == 3)
                 for (uint32_t i = 0; i < 50; ++i)
                     system.SetInstanceScalar(slot, shared, 1.0f, VIS_SOURCE_LOCATION);
             if (slot == 4)
-                system.DestroyVis(shared, slot, VIS_SOURCE_LOCATION);
+                system.DestroyVis(slot, shared, VIS_SOURCE_LOCATION);
         };
         std::vector<std::thread> threads;
         for (uint32_t slot = 1; slot < kSlots; ++slot)
@@ -402,35 +406,37 @@ TEST_F(VisQueueLog, ModelVisQueuesAreJobsAndDestroyedVisesGoAfterThem)
         for (std::thread& thread : threads)
             thread.join();
         // Slot 2's vis: deleted, posted to again and deleted again within the frame.
-        system.DestroyVis(own[2], 2, VIS_SOURCE_LOCATION);
+        system.DestroyVis(2, own[2], VIS_SOURCE_LOCATION);
         system.SetInstanceScalar(2, own[2], 9.0f, VIS_SOURCE_LOCATION);
-        system.DestroyVis(own[2], 2, VIS_SOURCE_LOCATION);
+        system.DestroyVis(2, own[2], VIS_SOURCE_LOCATION);
 
         system.UpdateVises();
         EXPECT_TRUE(g_Log.empty()) << g_Log.front();
         EXPECT_EQ(system.GetVisCount(), kSlots - 1u) << "the shared vis and slot 2's are freed";
-        EXPECT_FALSE(system.HasVis(shared));
-        EXPECT_FALSE(system.HasVis(own[2]));
+        EXPECT_EQ(Graphics::ModelVisSystem::FindVis(shared), nullptr);
+        EXPECT_EQ(Graphics::ModelVisSystem::FindVis(own[2]), nullptr);
         EXPECT_EQ(system.GetManager().GetFreedHandles(), 2u) << "each deleted vis freed once";
-        EXPECT_EQ(system.GetAppliedMessages(), (kSlots - 1) * (kPerSlot + 1))
+        EXPECT_EQ(system.GetManager().GetAppliedMessages(), (kSlots - 1) * (kPerSlot + 1))
             << "a vis being deleted takes none of the update's messages, whichever queue holds them";
         for (uint32_t slot = 0; slot < kSlots; ++slot)
         {
             if (slot == 2)
                 continue;
-            const Graphics::AppliedModelVis* applied = system.FindApplied(own[slot]);
+            const Graphics::ModelVis* applied = Graphics::ModelVisSystem::FindVis(own[slot]);
             ASSERT_NE(applied, nullptr) << slot;
             ASSERT_EQ(applied->instances.size(), kPerSlot) << slot;
             for (uint32_t i = 0; i < kPerSlot; ++i)
+            {
                 EXPECT_EQ(applied->instances[i].id, slot << 16 | i) << slot;
-            EXPECT_EQ(applied->scalar, static_cast<float>(slot));
+                EXPECT_EQ(applied->instances[i].opacity, static_cast<float>(slot));
+            }
         }
         // Next frame: the queues are empty, and a message to a freed vis is logged as gone.
         system.SetInstanceScalar(0, own[2], 1.0f, {"Late.cpp", 7, 0});
         system.UpdateVises();
         ASSERT_EQ(g_Log.size(), 1u);
         EXPECT_EQ(g_Log[0], " Message dispatched to invalid vis handle.  Sent from: 'Late.cpp':7\r\n");
-        system.Shutdown();
+        system.Reset();
     }
     Platform::JobManager::Shutdown();
 }

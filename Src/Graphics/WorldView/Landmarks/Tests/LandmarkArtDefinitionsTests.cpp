@@ -32,7 +32,7 @@ std::vector<uint32_t> VariantAssets(const LandmarkVariantSet& set, uint32_t key)
     return out;
 }
 
-std::string LandmarkEntry(const std::string& name, const std::string& entry)
+std::string LandmarkElement(const std::string& name, const std::string& entry)
 {
     return A::Entry(name, entry);
 }
@@ -47,17 +47,17 @@ std::string Era(const std::string& name, const char* era, const char* culture, c
     if (appeal)
         values += A::Ref("Tag_Appeal", "Appeal", appeal);
     if (asset)
-        values += LandmarkEntry("Asset", asset);
+        values += LandmarkElement("Asset", asset);
     return A::Element(name, values);
 }
 
 std::string Globals(const std::string& name, const std::string& values, bool complete = true,
                     const std::string& attachment = "AttachmentBaseError")
 {
-    std::string entries = LandmarkEntry("Asset_HeroBuildingError", "HeroBuildingError") +
-                          LandmarkEntry("Asset_AttachmentBaseError", attachment);
+    std::string entries = LandmarkElement("Asset_HeroBuildingError", "HeroBuildingError") +
+                          LandmarkElement("Asset_AttachmentBaseError", attachment);
     if (complete)
-        entries += LandmarkEntry("Asset_SubAttachmentBaseError", "SubAttachmentBaseError");
+        entries += LandmarkElement("Asset_SubAttachmentBaseError", "SubAttachmentBaseError");
     return A::Element(name, values + entries);
 }
 
@@ -71,7 +71,7 @@ struct Loaded
     explicit Loaded(const std::vector<std::string>& documents) : art(documents)
     {
         EXPECT_TRUE(art.Read());
-        summary = LandmarkArtDefinitions::Load(data, art.Set(), nullptr);
+        summary = LandmarkArtDefinitions::Load(data, art.Set(), nullptr, LandmarkArtFixture::StandInReaders());
     }
     ~Loaded()
     {
@@ -222,7 +222,7 @@ TEST(LandmarkArtDefinitions, HostileArtLoadsWhatItCanAndGoesOn)
             A::Element("Empty", "", A::Collection("Eras", "")));
     const std::string districts = A::Collection("Districts", A::Element(a, "") + A::Element(b, ""));
     const std::string globals = A::Collection("Globals", Globals("G", ""));
-    const std::string grounding = A::Collection("GroundingMaterials", A::Element("NoEra", LandmarkEntry("Normal Material", "N")));
+    const std::string grounding = A::Collection("GroundingMaterials", A::Element("NoEra", LandmarkElement("Normal Material", "N")));
     Loaded f({A::Document("Landmarks", landmarks + districts + globals), A::Document("CityGenerators", grounding)});
     EXPECT_TRUE(f.summary.globalsComplete);
     ASSERT_NE(f.data.FindLandmark(H("NoEras")), nullptr);
@@ -289,7 +289,7 @@ TEST(LandmarkArtDefinitions, EachConfigureLogsTheTablesItLoaded)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("Renderer.log"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(" 5 landmarks, 3 districts, 2 generators, 2 grounding eras"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find(" 0 landmarks, 0 districts, 0 generators, 0 grounding eras, 0 assets\r\n"), std::string::npos)
+    EXPECT_NE(lines[1].find(" 0 landmarks, 0 districts, 0 generators, 0 grounding eras, 0 assets with 0 attachment points\r\n"), std::string::npos)
         << lines[1];
     LandmarkArtData::buildingStateInfluenceRange = 10.0f;
 }

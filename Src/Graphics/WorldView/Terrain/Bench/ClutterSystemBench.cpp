@@ -1,7 +1,7 @@
 // The clutter system's update regenerating every patch of a 40 x 25 map (1,000 plot patches)
 // through its jobs, vis messages and decal sets, on one job-manager thread and on eight (same
 // run). The message apply is timed with it: it runs on the update thread.
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisStandIn.h"
@@ -19,9 +19,18 @@ constexpr int32_t kWidth = 40, kHeight = 25;
 
 const uint8_t g_Model = 0;
 
+// A tree the vises accept: a model of no submeshes.
+const Graphics::ModelVisDrawDataModel& TreeModel()
+{
+    static Graphics::ModelVisDrawDataModel s_tree;
+    s_tree.binding.model = &s_tree.model;
+    return s_tree;
+}
+
 void DescribeTree(const ModelLibrary*, const BLP::PackageEntryRef*, ClutterModelInfo& info)
 {
     info = ClutterModelInfo{};
+    info.visModel = &TreeModel();
     info.hasMeshes = true;
     info.modelCount = 1;
     const float box[6] = {-1.0f, -1.0f, 0.0f, 1.0f, 1.0f, 6.0f};
@@ -72,7 +81,7 @@ void BM_ClutterSystemRegeneratesAllPatches(benchmark::State& state)
         TerrainDecalStoreList stores;
         Graphics::ModelVisSystem models;
         WorldViewStandIn::FOWMeshVisSystem fogMeshes;
-        models.Load("BenchModels", nullptr);
+        models.Init(nullptr, nullptr, nullptr);
         fogMeshes.Load();
         ClutterSystem system;
         ClutterPlotGrid grid;
@@ -110,7 +119,7 @@ void BM_ClutterSystemRegeneratesAllPatches(benchmark::State& state)
             static_cast<double>(instances) / (static_cast<double>(kWidth * kHeight) * static_cast<double>(state.iterations())));
         system.Shutdown();
         grid.Shutdown();
-        models.Shutdown();
+        models.Reset();
     }
     Platform::JobManager::Shutdown();
 }

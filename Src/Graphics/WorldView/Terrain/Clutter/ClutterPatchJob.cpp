@@ -1,7 +1,7 @@
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPatchJob.h"
 
 #include "Graphics/Libraries/ModelLibrary.h"
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/Terrain/DecalManager.h"
@@ -59,11 +59,12 @@ void ExtendBox(float box[6], const float matrix[16], const float local[6])
     }
 }
 
-// The vis type's init callback: a clutter vis with an empty box.
-void InitClutterVis(uint32_t, void* vis, void*)
+// The vis type's init callback: a clutter vis of extra bytes with an empty box.
+void InitClutterVis(void*, uint32_t, void* vis, const void*, uint32_t extra)
 {
     auto* record = static_cast<ClutterVisRecord*>(vis);
     record->visClass = kClutterVisClass;
+    record->size = extra;
     std::fill(std::begin(record->box), std::end(record->box), 0.0f);
     record->count = 0;
 }
@@ -79,6 +80,13 @@ void ApplyCopyInstances(uint32_t, void* vis, void* payload, uint32_t size, const
 void ApplySetBounds(uint32_t, void* vis, void* payload, uint32_t, const Graphics::VisSourceLocation*)
 {
     std::memcpy(static_cast<ClutterVisRecord*>(vis)->box, payload, sizeof(float) * 6);
+}
+
+void PlaceClutterInstance(uint32_t, Graphics::ModelVis& vis, uint32_t id, uint32_t, float world[16])
+{
+    if (!ClutterVisInstanceTransform(vis.record, id, world))
+        for (int i = 0; i < 16; ++i)
+            world[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
 
 } // namespace
@@ -109,6 +117,16 @@ bool ClutterVisInstanceTransform(const void* vis, uint32_t instanceId, float out
         return false;
     ClutterInstanceMatrix(record->Instances()[instanceId >> 16], out);
     return true;
+}
+
+const Graphics::ModelVisDefinition& ClutterVisDefinition()
+{
+    static const Graphics::ModelVisDefinition s_definition = [] {
+        Graphics::ModelVisDefinition definition = Graphics::ModelVisDefinition::Default();
+        definition.transform = &PlaceClutterInstance;
+        return definition;
+    }();
+    return s_definition;
 }
 
 void DescribeClutterModel(const ModelLibrary* library, const BLP::PackageEntryRef* model, ClutterModelInfo& info)
@@ -162,7 +180,7 @@ void RunClutterPatchJob(ClutterSystem& system, ClutterPatch& patch, float frameT
             patch.modelFade.active = false;
             if (patch.modelFade.value == 0.0f && patch.modelVis)
             {
-                models->DestroyVis(patch.modelVis, worker, VIS_SOURCE_LOCATION);
+                models->DestroyVis(worker, patch.modelVis, VIS_SOURCE_LOCATION);
                 patch.modelVis = nullptr;
             }
         }
@@ -194,7 +212,7 @@ void RunClutterPatchJob(ClutterSystem& system, ClutterPatch& patch, float frameT
     patch.instanceCount = 0;
     patch.decalCount = 0;
     if (patch.modelVis)
-        models->DestroyVis(patch.modelVis, worker, VIS_SOURCE_LOCATION);
+        models->DestroyVis(worker, patch.modelVis, VIS_SOURCE_LOCATION);
     if (patch.fowVis)
         fogMeshes->DestroyVis(patch.fowVis, worker, VIS_SOURCE_LOCATION);
     if (patch.decals)
@@ -236,7 +254,14 @@ void RunClutterPatchJob(ClutterSystem& system, ClutterPatch& patch, float frameT
     ClutterModelInfo info[kFoliageMaxPlants];
     const ModelLibrary* library = services.definitions ? services.definitions->GetModelLibrary() : nullptr;
     for (uint32_t p = 0; p < group.plantCount && p < kFoliageMaxPlants; ++p)
+    {
         query(library, group.plants[p].model, info[p]);
+        if (!info[p].visModel)
+            info[p].visModel =
+                system.GetVisModels().Find(static_cast<const ZhqModel::ModelDrawData*>(info[p].drawData));
+        // A model the vises cannot read has nothing to draw.
+        info[p].hasMeshes = info[p].hasMeshes && info[p].visModel;
+    }
     const uint32_t count = std::min<uint32_t>(run.count, kClutterMaxCandidates);
     constexpr float kHuge = std::numeric_limits<float>::max();
     float box[6] = {kHuge, kHuge, kHuge, -kHuge, -kHuge, -kHuge};
@@ -272,8 +297,9 @@ void RunClutterPatchJob(ClutterSystem& system, ClutterPatch& patch, float frameT
     if (visible > 0 && models)
     {
         const uint32_t copyBytes = (visible * static_cast<uint32_t>(sizeof(ClutterInstance)) + 15) & ~15u;
-        patch.modelVis = models->CreateVis(static_cast<uint32_t>(sizeof(ClutterVisRecord)) + copyBytes, &InitClutterVis,
-                                           worker);
+        const uint32_t recordBytes = static_cast<uint32_t>(sizeof(ClutterVisRecord)) + copyBytes;
+        patch.modelVis =
+            models->CreateVis(worker, recordBytes, nullptr, {nullptr, &InitClutterVis}, &ClutterVisDefinition(), recordBytes);
     }
     if (patch.modelVis)
     {
@@ -286,15 +312,17 @@ void RunClutterPatchJob(ClutterSystem& system, ClutterPatch& patch, float frameT
         if (void* bounds = models->PostToRecord(worker, patch.modelVis, Graphics::MakeVisCallbacks(&ApplySetBounds), sizeof(box),
                                           VIS_SOURCE_LOCATION))
             std::memcpy(bounds, box, sizeof(box));
-        if (Graphics::ModelInstanceRecord* records = models->AddInstances(patch.modelVis, visible, worker, VIS_SOURCE_LOCATION))
+        if (Graphics::ModelVisInstanceInput* records =
+                models->AddInstances(worker, patch.modelVis, visible, VIS_SOURCE_LOCATION))
             for (uint32_t i = 0, n = 0; i < count; ++i)
                 if (run.visibility[i] & kClutterVisible)
                 {
-                    Graphics::ModelInstanceRecord& record = records[n];
-                    std::memset(&record, 0, sizeof(record));
-                    std::memcpy(record.model, info[run.plants[i] < group.plantCount ? run.plants[i] : 0].reference, 16);
+                    const ClutterModelInfo& model = info[run.plants[i] < group.plantCount ? run.plants[i] : 0];
+                    Graphics::ModelVisInstanceInput& record = records[n];
+                    record.model = &model.visModel->model;
+                    record.binding = &model.visModel->binding;
                     record.id = n << 16 | i;
-                    record.tag = kNoTag;
+                    record.meshMask = ~0u;
                     ++n;
                 }
         if (!patch.modelFade.active)
@@ -304,12 +332,11 @@ void RunClutterPatchJob(ClutterSystem& system, ClutterPatch& patch, float frameT
             for (uint32_t i = 0, n = 0; i < count; ++i)
                 if (run.visibility[i] & kClutterVisible)
                 {
-                    ZhqModelFramework::AnimationRequest request = ZhqModelFramework::AnimationRequest::Make(
-                        WorldViewNames::kClutterRequest.state, WorldViewNames::kClutterRequest.name);
-                    request.flags |= kAnimationRequestFlags;
-                    request.value = phases.NextFloat();
-                    models->SetMaterialParameter(patch.modelVis, n << 16 | i, &request, sizeof(request), worker,
-                                                 VIS_SOURCE_LOCATION);
+                    ZhqModelFramework::AnimationRequest request;
+                    request.Init(WorldViewNames::kClutterRequest.state, WorldViewNames::kClutterRequest.name);
+                    request.nFlags |= kAnimationRequestFlags;
+                    request.fChoice = phases.NextFloat();
+                    models->RequestAnimation(worker, patch.modelVis, n << 16 | i, request, 0, VIS_SOURCE_LOCATION);
                     ++n;
                 }
         }

@@ -9,11 +9,15 @@
 
 class ClutterSystem;
 class ModelLibrary;
+namespace Graphics
+{
+struct ModelVisDefinition;
+struct ModelVisDrawDataModel;
+} // namespace Graphics
 struct ClutterPatch;
 struct DecalTemplate;
 
-// The clutter vis record: the model vis header, the patch's box, then copies of the visible
-// instances.
+// The clutter vis record: a header, the patch's box, then copies of the visible instances.
 struct alignas(16) ClutterVisRecord
 {
     void* owner;
@@ -34,6 +38,8 @@ void ClutterInstanceMatrix(const ClutterInstance& instance, float out[16]);
 // The clutter vis type's instance transform: the matrix of the stored instance id >> 16.
 // False when the vis holds no such instance.
 bool ClutterVisInstanceTransform(const void* vis, uint32_t instanceId, float out[16]);
+// The clutter's kind of model vis: the default with the instances where the record puts them.
+const Graphics::ModelVisDefinition& ClutterVisDefinition();
 
 // What the patch job needs of a plant's model.
 struct ClutterModelInfo
@@ -43,6 +49,8 @@ struct ClutterModelInfo
     uint32_t modelCount = 0;
     const void* drawData = nullptr; // the first entry of its model data
     uint8_t reference[16] = {};
+    // What the model vis draws; null: made from the draw data.
+    const Graphics::ModelVisDrawDataModel* visModel = nullptr;
     const DecalTemplate* const* decals = nullptr;
     uint32_t decalCount = 0;
 };

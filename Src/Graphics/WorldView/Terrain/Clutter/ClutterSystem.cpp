@@ -32,6 +32,8 @@ void ClutterSystem::Init()
     m_uLive = 0;
     FreeIndex();
     m_bRemovalPending = false;
+    // No vis of the last world names these any more.
+    m_VisModels.Clear();
 }
 
 void ClutterSystem::Create(const ClutterCreateInfo& info)

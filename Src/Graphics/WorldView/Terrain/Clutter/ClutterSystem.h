@@ -4,6 +4,7 @@
 // ("Clutter_Update_Job", "Clutter_Blocker_Job") and applies the clutter's decal changes.
 // Main thread only, except the patch jobs, which touch only their own patch.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPatch.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPatchJob.h"
@@ -111,6 +112,8 @@ public:
     const ClutterCreateInfo& GetCreateInfo() const { return m_Create; }
     const ClutterServices& GetServices() const { return m_Services; }
     DecalManager& GetDecals() { return m_Decals; }
+    // The plants' models as the model vises read them; cleared at shutdown.
+    Graphics::ModelVisDrawDataModels& GetVisModels() { return m_VisModels; }
     uint32_t GetLiveCount() const { return m_uLive; }
     uint32_t GetPendingJobCount() const { return static_cast<uint32_t>(m_UpdateJobs.size()); }
     // Visits the live patches in pool order.
@@ -157,6 +160,7 @@ private:
 
     ClutterCreateInfo m_Create;
     ClutterServices m_Services;
+    Graphics::ModelVisDrawDataModels m_VisModels;
     WorldGrid m_Grid;
     ClutterHexGeometry m_Geometry;
     int32_t m_iWidth = 0;

@@ -2,7 +2,7 @@
 #include "FixtureArt.h"
 
 #include "BLP/Loader/PackageEntryRef.h"
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
@@ -15,6 +15,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <numbers>
 #include <vector>
 
@@ -26,6 +29,42 @@ constexpr int kMaxFrames = 16;
 
 // Every plant model has meshes and a fog-of-war mesh; its reference carries the model's name so
 // the table can say which plant an instance is.
+// The demo's plants draw nothing: each is one empty model the vises accept, named after the
+// plant (the patch jobs ask from any thread).
+struct DemoModels
+{
+    std::mutex lock;
+    std::map<const BLP::PackageEntryRef*, std::unique_ptr<Graphics::ModelVisDrawDataModel>> models;
+    std::map<const Graphics::ModelVisModel*, std::string> names;
+};
+DemoModels& Models()
+{
+    static DemoModels s_models;
+    return s_models;
+}
+
+const Graphics::ModelVisDrawDataModel* DemoModelOf(const BLP::PackageEntryRef* model)
+{
+    DemoModels& all = Models();
+    std::lock_guard<std::mutex> hold(all.lock);
+    std::unique_ptr<Graphics::ModelVisDrawDataModel>& made = all.models[model];
+    if (!made)
+    {
+        made = std::make_unique<Graphics::ModelVisDrawDataModel>();
+        made->binding.model = &made->model;
+        all.names[&made->model] = model->m_pName ? std::string(model->m_pName).substr(0, 15) : std::string();
+    }
+    return made.get();
+}
+
+std::string DemoModelName(const Graphics::ModelVisModel* model)
+{
+    DemoModels& all = Models();
+    std::lock_guard<std::mutex> hold(all.lock);
+    const auto found = all.names.find(model);
+    return found != all.names.end() ? found->second : std::string();
+}
+
 void DescribeDemoModel(const ModelLibrary*, const BLP::PackageEntryRef* model, ClutterModelInfo& info)
 {
     info = ClutterModelInfo{};
@@ -34,6 +73,7 @@ void DescribeDemoModel(const ModelLibrary*, const BLP::PackageEntryRef* model, C
     info.hasMeshes = true;
     info.modelCount = 1;
     info.drawData = model;
+    info.visModel = DemoModelOf(model);
     const float box[6] = {-1.0f, -1.0f, 0.0f, 1.0f, 1.0f, 4.0f};
     std::copy(std::begin(box), std::end(box), info.box);
     if (model->m_pName)
@@ -132,7 +172,8 @@ int RunClutterDemo(const ClutterDemoMap& map, const std::string& out)
     info.decalColumns = 8;
     info.decalRows = 8;
     info.decalStores = &stores;
-    models.Load("ClutterDemoModels", nullptr);
+    const Graphics::ModelVisSystemDesc modelDesc = {{16, 256, 65536, 1, 1, 0, 65536, 64}};
+    models.Init(nullptr, nullptr, &modelDesc);
     fogMeshes.Load();
 
     // The river the terrain carries, as the strips the clutter's river clip rule meets.
@@ -204,22 +245,21 @@ int RunClutterDemo(const ClutterDemoMap& map, const std::string& out)
             const ClutterPatch* patch = slot ? slot->patch : nullptr;
             if (!patch)
                 continue;
-            const auto* record = static_cast<const ClutterVisRecord*>(models.FindRecord(patch->modelVis));
-            const Graphics::AppliedModelVis* applied = models.FindApplied(patch->modelVis);
+            const auto* record = static_cast<const ClutterVisRecord*>(Graphics::ModelVisSystem::FindRecord(patch->modelVis));
+            const Graphics::ModelVis* applied = Graphics::ModelVisSystem::FindVis(patch->modelVis);
             const size_t drawn = record && applied ? std::min<size_t>(record->count, applied->instances.size()) : 0;
             table += "plot " + std::to_string(x) + " " + std::to_string(y) + " " + forest->name + " " +
                      std::to_string(patch->instanceCount) + "\n";
             for (size_t i = 0; i < drawn; ++i)
             {
                 const ClutterInstance& instance = record->Instances()[i];
-                char name[17] = {};
-                std::memcpy(name, applied->instances[i].model, 16);
+                const std::string name = DemoModelName(applied->instances[i].model);
                 double angles[3];
                 for (int k = 0; k < 3; ++k)
                     angles[k] = std::atan2(instance.sine[k], instance.cosine[k]) * 180.0 / std::numbers::pi;
                 table += Format("instance %.3f %.3f %.3f %.4f %.2f %.2f %.2f", instance.x, instance.y, instance.height,
                                 instance.scale, angles[0], angles[1], angles[2]) +
-                         " " + (name[0] ? name : "?") + "\n";
+                         " " + (name.empty() ? "?" : name) + "\n";
                 auto at = std::find(plants.begin(), plants.end(), name);
                 const size_t colour = static_cast<size_t>(at - plants.begin());
                 if (at == plants.end())
@@ -234,7 +274,7 @@ int RunClutterDemo(const ClutterDemoMap& map, const std::string& out)
     const uint32_t patches = system.GetLiveCount();
     system.Shutdown();
     grid.Shutdown();
-    models.Shutdown();
+    models.Reset();
     if (!WriteFile(out + "/clutter.txt", table) || !WriteFile(out + "/clutter.svg", svg))
     {
         std::fprintf(stderr, "TerrainDemo: the clutter files could not be written in %s\n", out.c_str());

@@ -3,7 +3,7 @@
 #include "App/Engine/TerrainHeightSampler.h"
 #include "BLP/Loader/PackageEntryRef.h"
 #include "BLP/Package/Hash.h"
-#include "Graphics/Scene/ModelVisSystem.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Terrain/FadeValue.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainMaterialSet.h"
@@ -471,13 +471,11 @@ struct PlacingFixture
 {
     PlacingFixture()
     {
-        models.Load("WonderTestModels", nullptr);
+        const Graphics::ModelVisSystemDesc desc = {{16, 64, 16384, 1, 1, 0, 65536, 64}};
+        models.Init(nullptr, nullptr, &desc);
+        drawn.binding.model = &drawn.model;
         fogMeshes.Load();
-        NaturalWonderContext::Services services;
-        services.models = &models;
-        services.fogMeshes = &fogMeshes;
-        services.heights = heights.IsInitialized() ? &heights : nullptr;
-        wonders.SetServices(services);
+        wonders.SetServices(Services());
         WorldView::WorldInfo info;
         info.mapWidth = 20;
         info.mapHeight = 12;
@@ -492,7 +490,7 @@ struct PlacingFixture
     {
         wonders.Shutdown();
         Apply();
-        models.Shutdown();
+        models.Reset();
     }
     void UseHeights()
     {
@@ -506,9 +504,7 @@ struct PlacingFixture
         for (uint32_t y = 0; y < parameters.height; ++y)
             for (uint32_t x = 0; x < parameters.width; ++x)
                 heights.GetGrid().SetSample(x, y, static_cast<float>(x) * 10.0f);
-        NaturalWonderContext::Services services;
-        services.models = &models;
-        services.fogMeshes = &fogMeshes;
+        NaturalWonderContext::Services services = Services();
         services.heights = &heights;
         wonders.SetServices(services);
     }
@@ -527,19 +523,32 @@ struct PlacingFixture
     static int64_t KeyX(uint64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key)); }
     static int64_t KeyY(uint64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key >> 32)); }
     // The tags of a vis's instances, and the fade value written into each.
-    static std::vector<std::pair<uint32_t, float>> Tags(const Graphics::AppliedModelVis* applied)
+    // The tags are the low 16 bits of the instance ids; the value is the instance's opacity.
+    static std::vector<std::pair<uint32_t, float>> Tags(const Graphics::VisHandle* vis)
     {
         std::vector<std::pair<uint32_t, float>> out;
-        for (const Graphics::ModelInstanceRecord& record : applied ? applied->instances
-                                                                    : std::vector<Graphics::ModelInstanceRecord>{})
-        {
-            float value;
-            std::memcpy(&value, record.reserved, sizeof value);
-            out.emplace_back(record.tag, value);
-        }
+        if (const Graphics::ModelVis* applied = Graphics::ModelVisSystem::FindVis(vis))
+            for (const Graphics::ModelVisInstance& instance : applied->instances)
+                out.emplace_back(instance.id & 0xFFFFu, instance.opacity);
         return out;
     }
+    // Every attachment draws the fixture's one model.
+    static const Graphics::ModelVisDrawDataModel* Drawn(void* user, const BLP::PackageEntryRef*, uint32_t)
+    {
+        return &static_cast<PlacingFixture*>(user)->drawn;
+    }
+    NaturalWonderContext::Services Services()
+    {
+        NaturalWonderContext::Services services;
+        services.models = &models;
+        services.visModel = &Drawn;
+        services.visModelUser = this;
+        services.fogMeshes = &fogMeshes;
+        services.heights = heights.IsInitialized() ? &heights : nullptr;
+        return services;
+    }
 
+    Graphics::ModelVisDrawDataModel drawn;
     Graphics::ModelVisSystem models;
     WorldViewStandIn::FOWMeshVisSystem fogMeshes;
     Engine::TerrainHeightSampler heights;
@@ -559,17 +568,18 @@ TEST(NaturalWonderModels, SeenAttachmentsAreModelsAndRevealedOnesFogMeshesFading
     f.Apply();
     ASSERT_NE(w.modelVis, nullptr);
     ASSERT_NE(w.meshVis, nullptr);
-    const Graphics::AppliedModelVis* seen = f.models.FindApplied(w.modelVis);
+    const Graphics::ModelVis* seen = Graphics::ModelVisSystem::FindVis(w.modelVis);
     ASSERT_NE(seen, nullptr);
     ASSERT_EQ(seen->instances.size(), 1u) << "the attachment over the plot in sight";
-    EXPECT_EQ(seen->instances[0].tag, 2u);
-    const BLP::PackageEntryRef* model = nullptr;
-    std::memcpy(&model, seen->instances[0].model, sizeof model);
-    EXPECT_EQ(model, nullptr) << "At() places no model";
-    ASSERT_EQ(seen->parameters.size(), 2u) << "the plot positions";
-    float positions[4];
-    std::memcpy(positions, seen->parameters[0].value, sizeof positions);
-    EXPECT_EQ(std::vector<float>(positions, positions + 4), (std::vector<float>{300, 300, 400, 300}));
+    EXPECT_EQ(seen->instances[0].id & 0xFFFFu, 2u);
+    EXPECT_EQ(seen->instances[0].model, &f.drawn.model);
+    float positions[2][8];
+    ASSERT_TRUE(NaturalWonderContext::GetVisPlotPositions(seen->record, positions)) << "the plot positions";
+    EXPECT_EQ(std::vector<float>(positions[0], positions[0] + 4), (std::vector<float>{300, 300, 400, 300}));
+    float transform[16];
+    seen->definition.transform(0, const_cast<Graphics::ModelVis&>(*seen), seen->instances[0].id, 0, transform);
+    EXPECT_EQ((std::vector<float>{transform[12], transform[13]}), (std::vector<float>{400.0f, 300.0f}))
+        << "the instance stands over its plot";
     const WorldViewStandIn::AppliedFOWMeshVis* fog = f.fogMeshes.FindApplied(w.meshVis);
     ASSERT_NE(fog, nullptr);
     ASSERT_EQ(fog->instances.size(), 1u) << "the attachment over the revealed plot";
@@ -582,8 +592,7 @@ TEST(NaturalWonderModels, SeenAttachmentsAreModelsAndRevealedOnesFogMeshesFading
     f.wonders.Update(0.25f);
     f.Apply();
     Graphics::VisHandle* fading = w.modelVis;
-    EXPECT_EQ(f.Tags(f.models.FindApplied(fading)),
-              (std::vector<std::pair<uint32_t, float>>{{1u, 0.25f}, {2u, 0.0f}}));
+    EXPECT_EQ(f.Tags(fading), (std::vector<std::pair<uint32_t, float>>{{1u, 0.25f}, {2u, 1.0f}}));
     const WorldViewStandIn::AppliedFOWMeshVis* fadingFog = f.fogMeshes.FindApplied(w.meshVis);
     ASSERT_NE(fadingFog, nullptr);
     ASSERT_EQ(fadingFog->instances.size(), 1u) << "the plot's fog-of-war mesh fades out meanwhile";
@@ -593,16 +602,15 @@ TEST(NaturalWonderModels, SeenAttachmentsAreModelsAndRevealedOnesFogMeshesFading
     f.wonders.Update(0.25f);
     f.Apply();
     EXPECT_EQ(w.modelVis, fading) << "while it fades the vis stays";
-    EXPECT_EQ(f.Tags(f.models.FindApplied(fading)),
-              (std::vector<std::pair<uint32_t, float>>{{1u, 0.5f}, {2u, 0.0f}}));
+    EXPECT_EQ(f.Tags(fading), (std::vector<std::pair<uint32_t, float>>{{1u, 0.5f}, {2u, 1.0f}}));
     for (int frame = 0; frame < 3; ++frame)
         f.wonders.Update(0.25f);
     f.Apply();
     EXPECT_EQ(f.wonders.GetActiveCount(), 0u);
     ASSERT_NE(w.modelVis, nullptr);
-    EXPECT_EQ(f.models.FindApplied(w.modelVis)->instances.size(), 2u) << "both in sight, placed again";
+    EXPECT_EQ(Graphics::ModelVisSystem::FindVis(w.modelVis)->instances.size(), 2u) << "both in sight, placed again";
     EXPECT_EQ(w.meshVis, nullptr) << "nothing only revealed";
-    EXPECT_EQ(f.models.FindApplied(fading), nullptr) << "the fading vis was destroyed";
+    EXPECT_EQ(Graphics::ModelVisSystem::FindVis(fading), nullptr) << "the fading vis was destroyed";
 }
 
 TEST(NaturalWonderModels, PivotHeightFollowsTheTerrainUnderItsPivotAndSeamWondersFindPlotsAcrossTheSeam)
@@ -631,8 +639,7 @@ TEST(NaturalWonderModels, PivotHeightFollowsTheTerrainUnderItsPivotAndSeamWonder
     f.wonders.Update(0.1f);
     f.Apply();
     ASSERT_NE(w.modelVis, nullptr);
-    EXPECT_EQ(f.Tags(f.models.FindApplied(w.modelVis)),
-              (std::vector<std::pair<uint32_t, float>>{{2u, 0.0f}, {3u, 0.0f}}))
+    EXPECT_EQ(f.Tags(w.modelVis), (std::vector<std::pair<uint32_t, float>>{{2u, 1.0f}, {3u, 1.0f}}))
         << "the two past the seam, not the one on the hidden plot";
 
     // A rotation of two sixths turns the offset before the anchor is added.

@@ -1,3 +1,5 @@
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
 #include "Platform/TextHash.h"
 
@@ -15,30 +17,59 @@ using WorldView::TimeOfDayTransition;
 constexpr uint32_t kAmbientSet = Platform::HashStringConstexpr("LIGHTING_AMBIENT");
 constexpr uint32_t kRevealSet = Platform::HashStringConstexpr("LIGHTING_REVEAL");
 
+// A keyframe of a constant sun: its zenith in degrees and its colour.
+std::string Keyframe(const char* name, float zenith, float red, float green, float blue)
+{
+    using ArtTest::CollectionXml;
+    using ArtTest::ElementXml;
+    using ArtTest::FloatXml;
+    const std::string children =
+        CollectionXml("SunZenith", ElementXml("P", FloatXml("Time", 0.0f) + FloatXml("Zenith", zenith))) +
+        CollectionXml("SunColor", ElementXml("C", FloatXml("Time", 0.0f) + FloatXml("Red_Intensity", red) +
+                                                      FloatXml("Green_Intensity", green) +
+                                                      FloatXml("Blue_Intensity", blue)));
+    return std::string("<Element><m_ChildCollections>") + children + "</m_ChildCollections><m_Name text=\"" + name +
+           "\"/><m_Fields><m_Values/></m_Fields></Element>";
+}
+
+// The ambient keyframe lights white from straight above, the reveal one warmer from the side.
 class TimeOfDayClockTest : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        AssetObjects::ArtDefSet set;
+        ASSERT_TRUE(ArtTest::MergeDocuments(
+            {ArtTest::ArtDefDocument("GameLighting",
+                                     ArtTest::CollectionXml("TimeOfDay", Keyframe("LIGHTING_AMBIENT", 0.0f, 1, 1, 1) +
+                                                                             Keyframe("LIGHTING_REVEAL", 90.0f, 1.0f,
+                                                                                      0.8f, 0.6f)))},
+            set));
+        lighting.Configure(set);
+        ASSERT_EQ(lighting.GetKeyframeCount(), 2u);
+    }
+    void TearDown() override { clock.Init(); }
     void StartAt(float hours, bool animating)
     {
         clock.Init();
-        clock.Load(&art, {animating, hours});
+        clock.Load(&lighting, {animating, hours});
         clock.Create(kAmbientSet);
     }
 
-    Graphics::TimeOfDayArt art = Graphics::TimeOfDayArt::MakeFixture();
+    Lighting::GameLighting lighting;
     TimeOfDayClock clock;
 };
 
 TEST_F(TimeOfDayClockTest, LoadAndCreateTakeTheOptions)
 {
-    art.shadowMapResolution = 4096;
+    lighting.SetShadowMapSize(4096);
     StartAt(7.5f, true);
     EXPECT_TRUE(clock.IsAnimating());
     EXPECT_EQ(clock.GetSpeed(), 1.2f);
     EXPECT_EQ(clock.GetConfiguredTime(), 7.5f);
     EXPECT_EQ(clock.GetAmbientTime(), 7.5f);
     EXPECT_EQ(clock.GetCurrentSet(), kAmbientSet);
-    EXPECT_EQ(clock.GetShadowMapResolution(), 4096u);
+    EXPECT_EQ(clock.GetShadowMapSize(), 4096u);
 
     // The configured time changes alone; the next game starts from it.
     clock.Advance(60.0f);
@@ -48,9 +79,10 @@ TEST_F(TimeOfDayClockTest, LoadAndCreateTakeTheOptions)
     EXPECT_EQ(clock.GetAmbientTime(), 20.0f);
     EXPECT_EQ(clock.GetCurrentSet(), kRevealSet);
 
-    art.shadowMapResolution = 1024;
-    clock.RefreshFromArt();
-    EXPECT_EQ(clock.GetShadowMapResolution(), 1024u);
+    // Lighting not set up yet has a shadow map of 1.
+    lighting.SetShadowMapSize(0);
+    clock.Load(&lighting, {false, 12.0f});
+    EXPECT_EQ(clock.GetShadowMapSize(), 1u);
 }
 
 TEST_F(TimeOfDayClockTest, AmbientTimeAdvancesOnlyWhileAnimatingAndWraps)
@@ -90,10 +122,10 @@ TEST_F(TimeOfDayClockTest, NonFiniteInputsLeaveTheClockAsItIs)
         EXPECT_FALSE(clock.IsTransitioning());
     }
     // A non-finite option at load keeps the time configured before.
-    clock.Load(&art, {false, std::nan("")});
+    clock.Load(&lighting, {false, std::nan("")});
     EXPECT_EQ(clock.GetConfiguredTime(), 9.0f);
     EXPECT_EQ(clock.GetAmbientTime(), 9.0f);
-    clock.Load(&art, {false, 1e300});
+    clock.Load(&lighting, {false, 1e300});
     EXPECT_EQ(clock.GetAmbientTime(), 9.0f);
 }
 
@@ -192,82 +224,44 @@ TEST_F(TimeOfDayClockTest, EasedTransitionFollowsTheCubicEaseOut)
     }
 }
 
-TEST_F(TimeOfDayClockTest, LightingBlendsTheSetsOfTheTransition)
+TEST_F(TimeOfDayClockTest, LightingBlendsTheKeyframesOfTheTransition)
 {
     StartAt(12.0f, false);
-    const Graphics::LightingSet& reveal = *art.FindLightingSet(kRevealSet);
-    Graphics::LightingRecord lighting;
-    clock.EvaluateLighting(lighting);
-    EXPECT_EQ(lighting.sunColor[2], 1.0f);
-    EXPECT_EQ(lighting.timeOfDay, 12.0f);
-    EXPECT_NEAR(lighting.sunDirection[2], 1.0f, 1e-5f);
+    Lighting::LightEnvironment environment;
+    clock.EvaluateLighting(environment);
+    EXPECT_EQ(environment.sunColor.z, 1.0f);
+    EXPECT_NEAR(environment.sunDirection.z, 1.0f, 1e-6f);
+    EXPECT_EQ(environment.exposure, 1.0f);
 
     clock.StartTransition(kRevealSet, 12.0f, {0, 2.0f, 0});
     clock.Advance(1.0f);
-    clock.EvaluateLighting(lighting);
-    EXPECT_NEAR(lighting.sunColor[2], (1.0f + reveal.sunColor[2]) / 2.0f, 1e-5f);
+    clock.EvaluateLighting(environment);
+    EXPECT_NEAR(environment.sunColor.z, (1.0f + 0.6f) / 2.0f, 1e-6f);
+    // Half way along the quarter circle from above to the side.
+    EXPECT_NEAR(environment.sunDirection.x, std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(environment.sunDirection.z, std::sqrt(0.5f), 1e-5f);
+    ZhqVector3 direction, colour;
+    clock.GetSun(direction, colour);
+    EXPECT_NEAR(direction.x, environment.sunDirection.x, 1e-6f);
+    EXPECT_NEAR(colour.y, 0.9f, 1e-6f);
     clock.Advance(1.0f);
-    clock.EvaluateLighting(lighting);
-    EXPECT_EQ(lighting.sunColor[2], reveal.sunColor[2]);
-    float a[3], b[3];
-    clock.GetSunPoints(a, b);
-    EXPECT_NEAR(a[2], reveal.sunDistance, 1e-2f);
+    clock.EvaluateLighting(environment);
+    EXPECT_FLOAT_EQ(environment.sunColor.z, 0.6f);
+    EXPECT_NEAR(environment.sunDirection.x, 1.0f, 1e-6f);
 
-    // A set the art does not have falls back to the current one.
+    // A keyframe the art does not have falls back to the current one.
     clock.StartTransition(0x1234u, 12.0f, {0, 0.0f, 0});
-    clock.EvaluateLighting(lighting);
-    EXPECT_EQ(lighting.sunColor[2], 1.0f);
-}
+    clock.EvaluateLighting(environment);
+    EXPECT_EQ(environment.sunColor.z, 1.0f);
 
-TEST_F(TimeOfDayClockTest, LightingTexturesAreTheSetsOrTheDefaultAndSwitchHalfWay)
-{
-    // The ambient set names L1 and L3, the reveal set L0 only; the rest take the default.
-    art = Graphics::TimeOfDayArt{};
-    Graphics::LightingSet ambient, reveal;
-    ambient.key = kAmbientSet;
-    ambient.textures[1] = 5;
-    ambient.textures[3] = 7;
-    ambient.waterValues[0] = 2.0f;
-    reveal.key = kRevealSet;
-    reveal.textures[0] = 9;
-    reveal.waterValues[0] = 6.0f;
-    reveal.waterValues[3] = -4.0f;
-    art.AddLightingSet(ambient);
-    art.AddLightingSet(reveal);
-    StartAt(12.0f, false);
-    Graphics::LightingRecord lighting;
-    clock.EvaluateLighting(lighting);
-    EXPECT_EQ(lighting.textures[0], 0) << "no default given yet";
-    clock.SetLightingDefaults(40, 41);
-
-    struct Case
-    {
-        float advance; // seconds into a 4 s transition to the reveal set
-        uint16_t textures[4];
-        float first, last;
-    };
-    const Case cases[] = {
-        {0.0f, {40, 5, 40, 7}, 2.0f, 0.0f},
-        {1.0f, {40, 5, 40, 7}, 3.0f, -1.0f},
-        {2.0f, {9, 40, 40, 40}, 5.0f, -3.0f},
-        {2.0f, {9, 40, 40, 40}, 6.0f, -4.0f},
-    };
-    clock.StartTransition(kRevealSet, 12.0f, {0, 4.0f, 0});
-    for (const Case& c : cases)
-    {
-        clock.Advance(c.advance);
-        clock.EvaluateLighting(lighting);
-        SCOPED_TRACE(clock.GetFlags());
-        EXPECT_EQ(std::vector<uint16_t>(lighting.textures, lighting.textures + 4),
-                  std::vector<uint16_t>(c.textures, c.textures + 4));
-        EXPECT_EQ(lighting.handle, 41);
-        EXPECT_FLOAT_EQ(lighting.waterValues[0], c.first);
-        EXPECT_FLOAT_EQ(lighting.waterValues[3], c.last);
-    }
-    // A new load keeps the renderer's defaults.
-    clock.Load(&art, {false, 12.0f});
-    clock.Create(kRevealSet);
-    clock.EvaluateLighting(lighting);
-    EXPECT_EQ(lighting.textures[1], 40);
+    // Without lighting there is no keyframe: a black sun and an exposure of 1.
+    clock.Load(nullptr, {false, 12.0f});
+    clock.Create(kAmbientSet);
+    clock.EvaluateLighting(environment);
+    EXPECT_EQ(environment.sunColor.x, 0.0f);
+    EXPECT_EQ(environment.exposure, 1.0f);
+    direction = {7, 7, 7};
+    clock.GetSun(direction, colour);
+    EXPECT_EQ(direction.x, 7.0f);
 }
 } // namespace TimeOfDayClockTests

@@ -40,6 +40,24 @@ DecalTemplate MakeTemplate()
 const DecalTemplate g_Template = MakeTemplate();
 const DecalTemplate* const g_Templates[1] = {&g_Template};
 
+// What the model vises draw of the three fake models.
+Graphics::ModelVisDrawDataModel* FakeVisModels()
+{
+    static Graphics::ModelVisDrawDataModel s_models[3];
+    for (Graphics::ModelVisDrawDataModel& model : s_models)
+        model.binding.model = &model.model;
+    return s_models;
+}
+
+// 1 to 3 for the fake model an instance draws, 0 for none.
+int FakeModelOf(const Graphics::ModelVisInstance& instance)
+{
+    for (int i = 0; i < 3; ++i)
+        if (instance.model == &FakeVisModels()[i].model)
+            return i + 1;
+    return 0;
+}
+
 void DescribeFake(const ModelLibrary*, const BLP::PackageEntryRef* model, ClutterModelInfo& info)
 {
     info = ClutterModelInfo{};
@@ -47,6 +65,7 @@ void DescribeFake(const ModelLibrary*, const BLP::PackageEntryRef* model, Clutte
     if (!model || index < 0 || index > 2)
         return;
     info.reference[0] = static_cast<uint8_t>(index + 1);
+    info.visModel = &FakeVisModels()[index];
     info.hasMeshes = index != 1;
     info.modelCount = index == 2 ? 0 : 1;
     info.drawData = model;
@@ -99,7 +118,7 @@ FoliageSet& AddForest(ClutterMap& map, const char* name = "Forest")
 
 struct Output
 {
-    const Graphics::AppliedModelVis* model = nullptr;
+    const Graphics::ModelVis* model = nullptr;
     const ClutterVisRecord* record = nullptr;
     const WorldViewStandIn::AppliedFOWMeshVis* fog = nullptr;
 };
@@ -107,10 +126,20 @@ struct Output
 Output Read(const ClutterMap& map, const ClutterPatch& patch)
 {
     Output out;
-    out.model = map.models.FindApplied(patch.modelVis);
-    out.record = static_cast<const ClutterVisRecord*>(map.models.FindRecord(patch.modelVis));
+    out.model = Graphics::ModelVisSystem::FindVis(patch.modelVis);
+    out.record = static_cast<const ClutterVisRecord*>(Graphics::ModelVisSystem::FindRecord(patch.modelVis));
     out.fog = map.fogMeshes.FindApplied(patch.fowVis);
     return out;
+}
+
+// The one opacity every instance of the vis was given (the fade's), or -1 when they differ.
+float Opacity(const Graphics::ModelVis& vis)
+{
+    float value = vis.instances.empty() ? -1.0f : vis.instances[0].opacity;
+    for (const Graphics::ModelVisInstance& instance : vis.instances)
+        if (instance.opacity != value)
+            value = -1.0f;
+    return value;
 }
 
 ClutterMap& WithFakeModels(ClutterMap& map)
@@ -144,12 +173,13 @@ TEST(ClutterPatchJob, AVisiblePatchDrawsItsMeshesAndPlacesEveryDecal)
     uint32_t last = 0;
     for (size_t n = 0; n < drawn; ++n)
     {
-        const Graphics::ModelInstanceRecord& record = out.model->instances[n];
+        const Graphics::ModelVisInstance& record = out.model->instances[n];
         EXPECT_EQ(record.id >> 16, n);
         EXPECT_TRUE(n == 0 || (record.id & 0xFFFF) > last);
         last = record.id & 0xFFFF;
-        EXPECT_NE(record.model[0], 2) << "no bush";
-        EXPECT_EQ(record.tag, 0xFFFFu);
+        EXPECT_NE(FakeModelOf(record), 2) << "no bush";
+        EXPECT_TRUE(record.IsRoot());
+        EXPECT_EQ(record.meshMask, ~0u) << "every mesh of the model";
         float matrix[16];
         ASSERT_TRUE(ClutterVisInstanceTransform(out.record, record.id, matrix));
         EXPECT_FLOAT_EQ(matrix[12], out.record->Instances()[n].x);
@@ -162,28 +192,23 @@ TEST(ClutterPatchJob, AVisiblePatchDrawsItsMeshesAndPlacesEveryDecal)
     EXPECT_LT(out.record->box[5], 4.9f);
 
     // One idle request a drawn instance, its phase the next value of a generator seeded with 0.
-    ASSERT_EQ(out.model->parameters.size(), drawn);
     Math::TinyMT phases(0);
-    for (size_t n = 0; n < drawn; ++n)
+    ASSERT_EQ(out.model->kit.GetInstanceCount(), drawn);
+    for (uint32_t n = 0; n < drawn; ++n)
     {
-        ZhqModelFramework::AnimationRequest request;
-        std::memcpy(&request, out.model->parameters[n].value, sizeof(request));
-        EXPECT_EQ(out.model->parameters[n].id, out.model->instances[n].id);
-        EXPECT_EQ(request.state, WorldViewNames::kClutterRequest.state);
-        EXPECT_EQ(request.variant, WorldViewNames::kClutterRequest.name);
-        EXPECT_EQ(request.flags, 0x48);
-        EXPECT_EQ(request.value, phases.NextFloat());
+        const Graphics::ModelInstanceGroup::Animation& animation = out.model->kit.GetAnimation(n);
+        EXPECT_EQ(animation.requests, 1u);
+        EXPECT_EQ(animation.state, WorldViewNames::kClutterRequest.state);
+        EXPECT_EQ(animation.source, WorldViewNames::kClutterRequest.name);
+        EXPECT_EQ(animation.flags, 0x48);
+        EXPECT_EQ(animation.choice, phases.NextFloat());
     }
-    // The messages say where they came from.
-    ASSERT_NE(out.model->source.file, nullptr);
-    EXPECT_NE(std::string(out.model->source.file).find("Clutter"), std::string::npos);
-    EXPECT_GT(out.model->source.line, 0u);
 
     // Decals for trees and bushes, drawn or not: one each.
     ASSERT_NE(patch.decals, nullptr);
     uint32_t decorated = 0;
     for (uint32_t i = 0; i < drawn; ++i)
-        decorated += out.model->instances[i].model[0] == 1;
+        decorated += FakeModelOf(out.model->instances[i]) == 1;
     EXPECT_EQ(patch.decalCount, patch.decals->used);
     EXPECT_GT(patch.decalCount, decorated) << "the undrawn bushes have decals too";
     EXPECT_EQ(map.system.GetDecals().GetStore().Query(
@@ -212,10 +237,10 @@ TEST(ClutterPatchJob, FadesSendEveryInstanceToBothVisesWithBlendingScalars)
     ASSERT_NE(out.fog, nullptr);
     // Trees and rocks have meshes, trees and bushes fog-of-war meshes.
     uint32_t trees = 0, bushes = 0, rocks = 0;
-    for (const Graphics::ModelInstanceRecord& record : out.model->instances)
+    for (const Graphics::ModelVisInstance& record : out.model->instances)
     {
-        trees += record.model[0] == 1;
-        rocks += record.model[0] == 3;
+        trees += FakeModelOf(record) == 1;
+        rocks += FakeModelOf(record) == 3;
     }
     bushes = instances - trees - rocks;
     EXPECT_EQ(out.fog->instances.size(), trees + bushes);
@@ -224,7 +249,7 @@ TEST(ClutterPatchJob, FadesSendEveryInstanceToBothVisesWithBlendingScalars)
         EXPECT_EQ(record.modelCount, 1u);
         EXPECT_EQ(record.tag, 0xFFFFu);
     }
-    EXPECT_NEAR(out.model->scalar, 0.75f, 1e-6f);
+    EXPECT_NEAR(Opacity(*out.model), 0.75f, 1e-6f);
     EXPECT_NEAR(out.fog->scalar, 0.25f, 1e-6f);
     EXPECT_TRUE(patch.Has(kClutterPatchPending));
 
@@ -233,7 +258,7 @@ TEST(ClutterPatchJob, FadesSendEveryInstanceToBothVisesWithBlendingScalars)
     map.Frame(0.5f);
     out = Read(map, patch);
     EXPECT_EQ(patch.modelVis, modelVis);
-    EXPECT_NEAR(out.model->scalar, 0.5f, 1e-6f);
+    EXPECT_NEAR(Opacity(*out.model), 0.5f, 1e-6f);
     EXPECT_NEAR(out.fog->scalar, 0.5f, 1e-6f);
 
     // Dirty during the fade: generated again, the fade values carried on.
@@ -243,8 +268,10 @@ TEST(ClutterPatchJob, FadesSendEveryInstanceToBothVisesWithBlendingScalars)
     EXPECT_NE(patch.modelVis, modelVis);
     out = Read(map, patch);
     ASSERT_NE(out.model, nullptr);
-    EXPECT_NEAR(out.model->scalar, 0.25f, 1e-6f);
-    EXPECT_TRUE(out.model->parameters.empty()) << "no idle requests while the model fades";
+    EXPECT_NEAR(Opacity(*out.model), 0.25f, 1e-6f);
+    // The kit hears of the instances only with their first change through it.
+    for (uint32_t n = 0; n < out.model->kit.GetInstanceCount(); ++n)
+        EXPECT_EQ(out.model->kit.GetAnimation(n).requests, 0u) << "no idle requests while the model fades";
 
     // The end of the fade out destroys the model vis; the fog-of-war meshes stay.
     map.Frame(1.0f);
@@ -281,8 +308,8 @@ TEST(ClutterPatchJob, LowDetailDrawsTheSubstitutesSmallGroup)
     const Output out = Read(map, patch);
     ASSERT_NE(out.model, nullptr);
     EXPECT_EQ(out.model->instances.size(), patch.instanceCount);
-    for (const Graphics::ModelInstanceRecord& record : out.model->instances)
-        EXPECT_EQ(record.model[0], 3) << "rocks of the substitute's group 0";
+    for (const Graphics::ModelVisInstance& record : out.model->instances)
+        EXPECT_EQ(FakeModelOf(record), 3) << "rocks of the substitute's group 0";
     EXPECT_EQ(patch.decals, nullptr);
 }
 
@@ -342,7 +369,7 @@ Summary RunFixtureMap(int32_t threads)
                     const ClutterPatch* patch = map.Patch(x, y, slot);
                     summary.counts.push_back(patch ? patch->instanceCount : 0u);
                     const ClutterVisRecord* record =
-                        patch ? static_cast<const ClutterVisRecord*>(map.models.FindRecord(patch->modelVis))
+                        patch ? static_cast<const ClutterVisRecord*>(Graphics::ModelVisSystem::FindRecord(patch->modelVis))
                               : nullptr;
                     const uint8_t* bytes = record ? reinterpret_cast<const uint8_t*>(record->Instances()) : nullptr;
                     if (bytes)

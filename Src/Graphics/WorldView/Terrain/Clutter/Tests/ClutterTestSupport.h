@@ -1,7 +1,8 @@
 #pragma once
-// A small map with a clutter system, its plot grid, the vis stand-ins and sets made by the
-// test (no art): each test adds the sets it needs and the plots it fills.
-#include "Graphics/Scene/ModelVisSystem.h"
+// A small map with a clutter system, its plot grid, a model vis system that builds on the
+// calling thread, the fog-of-war mesh stand-in and sets made by the test (no art): each test
+// adds the sets it needs and the plots it fills.
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisStandIn.h"
@@ -33,7 +34,8 @@ struct ClutterMap
         info.decalColumns = 8;
         info.decalRows = 8;
         info.decalStores = &stores;
-        models.Load("ClutterTestModels", nullptr);
+        const Graphics::ModelVisSystemDesc desc = {{16, 64, 16384, 1, 1, 0, 65536, 64}};
+        models.Init(nullptr, nullptr, &desc);
         fogMeshes.Load();
         system.Init();
         system.Create(info);
@@ -48,7 +50,7 @@ struct ClutterMap
     {
         system.Shutdown();
         grid.Shutdown();
-        models.Shutdown();
+        models.Reset();
     }
 
     static const FoliageSet* Find(const void* user, uint32_t id)

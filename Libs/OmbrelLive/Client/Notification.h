@@ -1,0 +1,94 @@
+#pragma once
+// The records the client queues for ProcessNotifications and the results the application
+// posts back. One record shape serves every type: each type reads the fields it names.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace OmbrelLive
+{
+// The type ids the application registers.
+enum NotificationType : int32_t
+{
+    kNotifyState = 1,
+    kNotifyUserState = 2,
+    kNotifyConnectFailure = 3,
+    kNotifySimpleKVP = 4,
+    kNotifySimpleKVPInfo = 5,
+    kNotifyKVPData = 6,
+    kNotifyKVPDataProgress = 7,
+    kNotifyKVPDataList = 8,
+    kNotifyKVPDataError = 9,
+    kNotifyDataPush = 11,
+    kNotifyMatchListTemplate = 16,
+    kNotifyMatchList = 17,
+    kNotifyMatchCreate = 18,
+    kNotifyMatchJoin = 19,
+    kNotifyMatchGetInfo = 20,
+    kNotifyMatchStart = 22,
+    kNotifyGetLogonData = 37,
+    kNotifyGetNewAccountData = 38,
+    kNotifyGetDOBData = 39,
+    kNotifyLegal = 42,
+    kNotifyConnectionStatus = 43,
+    kNotifyLoggedOff = 45,
+    kNotifyLoginStatus = 46,
+};
+
+struct LegalDocumentRecord
+{
+    std::string id;
+    std::string name;
+    std::string text;
+    uint64_t value = 0;
+};
+
+// One key, match or pushed object of a list record.
+struct NotificationEntry
+{
+    std::string key;
+    std::string name;
+    uint32_t size = 0;
+    uint32_t matchId = 0;
+    uint32_t value = 0;
+    uint32_t createdDate = 0;
+    uint32_t lastUpdate = 0;
+    std::vector<uint8_t> data;
+};
+
+struct Notification
+{
+    int32_t type = 0;
+    int32_t value = 0;       // state, user state, failure reason, result; the logon type
+    int32_t secondValue = 0; // the account type
+    uint64_t value64 = 0;
+    uint32_t requestId = 0;
+    bool success = false;
+    std::vector<std::string> texts; // in the order the type names them
+    std::vector<LegalDocumentRecord> documents;
+    std::string key;
+    uint32_t size = 0;
+    uint64_t bytesDone = 0;
+    uint64_t bytesTotal = 0;
+    std::vector<uint8_t> data;
+    std::vector<NotificationEntry> entries;
+};
+
+class INotificationHandler
+{
+public:
+    virtual ~INotificationHandler() = default;
+    virtual void Notify(const Notification& record) = 0;
+    virtual int32_t GetType() const = 0;
+};
+
+// A result posted back to the account bridge, read by its type id (0 logon data, 1 new-account
+// data, 5 and 6 acknowledgements, 7 legal data).
+class NotificationResult
+{
+public:
+    virtual ~NotificationResult() = default;
+    virtual int32_t GetType() const = 0;
+};
+} // namespace OmbrelLive

@@ -1,0 +1,18 @@
+#pragma once
+// Stand-in for the unit simulation's side of the unit art, until the simulation's unit paths
+// land: a unit moving with a movement type takes that type's timing; one without takes the
+// unit art's defaults. Set at start-up beside the world view's host.
+#include "Graphics/WorldView/Units/UnitSimulationAccess.h"
+
+namespace AppSimulation
+{
+class UnitSimulationStandIn final : public UnitSimulationAccess
+{
+public:
+    bool QueryMovementParameters(uint64_t unitId, const UnitMovementType* type,
+                                 UnitMovementParameters& out) const override;
+};
+
+// The process-wide one.
+const UnitSimulationStandIn& GetUnitSimulationStandIn();
+} // namespace AppSimulation

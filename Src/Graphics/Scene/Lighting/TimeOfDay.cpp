@@ -1,0 +1,532 @@
+#include "Graphics/Scene/Lighting/TimeOfDay.h"
+
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/Libraries/LeaderScreenLibraries.h"
+#include "Graphics/Scene/ColorKeySystem.h"
+#include "Platform/TextHash.h"
+#include "Types/ChunkAllocator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace Lighting
+{
+namespace
+{
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kTwoPi = 2.0f * kPi;
+// e^x stays a finite float below 88; authored exposures are a few stops.
+constexpr float kMaxExposureLog = 80.0f;
+
+ZhqVector3 Lerp(const ZhqVector3& a, const ZhqVector3& b, float t)
+{
+    return a * (1.0f - t) + b * t;
+}
+
+float Lerp(float a, float b, float t)
+{
+    return (1.0f - t) * a + t * b;
+}
+
+float Exposure(const TimeOfDayKeyframe* keyframe, float hour)
+{
+    if (keyframe == nullptr)
+        return 1.0f;
+    return std::exp(std::clamp(keyframe->exposure.Sample(hour), -kMaxExposureLog, kMaxExposureLog));
+}
+
+// The azimuth between its bracketing points the short way round, back into [-pi, pi].
+float SampleAzimuth(const ValueCurve& curve, float hour)
+{
+    if (curve.count == 0)
+        return 0.0f;
+    uint32_t i = 0;
+    while (i < curve.count && curve.points[i].x < hour)
+        ++i;
+    float a;
+    if (i == 0 || i == curve.count)
+        a = curve.points[i == 0 ? 0 : curve.count - 1].y;
+    else
+    {
+        const ValueCurve::Point& p = curve.points[i - 1];
+        const ValueCurve::Point& q = curve.points[i];
+        float py = p.y, qy = q.y;
+        if (std::fabs(qy - py) > kPi)
+            (py < qy ? py : qy) += kTwoPi;
+        a = py + (hour - p.x) / (q.x - p.x) * (qy - py);
+    }
+    if (a > kPi)
+        a -= kTwoPi;
+    else if (a < -kPi)
+        a += kTwoPi;
+    // Authored angles of many turns.
+    if (a > kPi || a < -kPi)
+        a = std::remainder(a, kTwoPi);
+    return a;
+}
+
+bool Finite(const ZhqVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+} // namespace
+
+ZhqVector3 SampleColorKeys(const TimeOfDayKeyframe::ColorKey* keys, uint32_t count, float hour)
+{
+    if (count == 0 || keys == nullptr)
+        return {0.0f, 0.0f, 0.0f};
+    uint32_t i = 0;
+    while (i < count && keys[i].hour < hour)
+        ++i;
+    if (i == 0 || i == count)
+    {
+        const TimeOfDayKeyframe::ColorKey& k = keys[i == 0 ? 0 : count - 1];
+        return {k.red, k.green, k.blue};
+    }
+    const TimeOfDayKeyframe::ColorKey& p = keys[i - 1];
+    const TimeOfDayKeyframe::ColorKey& q = keys[i];
+    const float t = (hour - p.hour) / (q.hour - p.hour);
+    return Lerp({p.red, p.green, p.blue}, {q.red, q.green, q.blue}, t);
+}
+
+ZhqVector3 SlerpDirection(const ZhqVector3& u, const ZhqVector3& v, float t)
+{
+    const float s = u.Cross(v).Length();
+    if (s >= 0.000001f && std::isfinite(s))
+    {
+        // The end points exactly, whatever the rounding of sin(asin(s)) / s.
+        if (t == 0.0f)
+            return u;
+        if (t == 1.0f)
+            return v;
+        // Rounding may leave |u x v| of perpendicular units just above 1.
+        // sin((1 - t) theta) from sin(t theta) and cos(t theta), with sin theta = s.
+        const float clamped = std::min(s, 1.0f);
+        const float theta = std::asin(clamped);
+        float st, ct;
+        sincosf(t * theta, &st, &ct);
+        const float c = std::sqrt(1.0f - clamped * clamped);
+        return u * ((clamped * ct - c * st) / s) + v * (st / s);
+    }
+    // No plane to turn in (equal, opposite or missing directions): the chord, renormalised.
+    const ZhqVector3 chord = Lerp(u, v, t);
+    const float length = chord.Length();
+    if (length > 0.000001f && std::isfinite(length))
+        return chord * (1.0f / length);
+    return Finite(u) ? u : ZhqVector3{0.0f, 0.0f, 0.0f};
+}
+
+void TimeOfDayKeyframe::EvaluateSun(float hour, ZhqVector3* direction, ZhqVector3* colour) const
+{
+    if (colour != nullptr)
+        *colour = SampleColorKeys(sunColorKeys, sunColorKeyCount, hour);
+    if (direction == nullptr)
+        return;
+    // (0, 0, 1) turned about Y by the zenith, then X by the tilt, then Z by the azimuth (row
+    // vectors), written out: the product of the three rotations applied to one fixed point.
+    float sz, cz, st, ct, sa, ca;
+    sincosf(zenith.Sample(hour), &sz, &cz);
+    sincosf(tilt.Sample(hour), &st, &ct);
+    sincosf(SampleAzimuth(azimuth, hour), &sa, &ca);
+    const float x = sz, y = -cz * st;
+    *direction = {x * ca - y * sa, x * sa + y * ca, cz * ct};
+}
+
+uint32_t TimeOfDayKeyframe::GetActiveCubeLights(uint32_t maximum, float hour, ActiveCubeLight* out) const
+{
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < cubeLightCount && n < maximum; ++i)
+    {
+        const float w = cubeLights[i].weight.Sample(hour);
+        if (!(w > 0.0f))
+            continue;
+        const GameEnvironmentEntry* light = cubeLights[i].light;
+        out[n++] = {light ? light->m_hCube : uint16_t(0), light ? &light->m_kSHCoeffs : nullptr, w};
+    }
+    return n;
+}
+
+uint32_t TimeOfDayKeyframe::GetTopColorKeys(uint32_t maximum, float hour, ActiveColorKey* out) const
+{
+    uint32_t n = 0;
+    if (maximum == 0)
+        return 0;
+    for (uint32_t i = 0; i < colorKeyCount; ++i)
+    {
+        const float w = colorKeys[i].weight.Sample(hour);
+        if (!(w > 0.0f))
+            continue;
+        const ActiveColorKey key = {ColorKeySystem_GetTexture(colorKeys[i].keyHash), w};
+        if (n < maximum)
+        {
+            out[n++] = key;
+            continue;
+        }
+        // Of equal smallest weights the later one goes.
+        uint32_t smallest = 0;
+        for (uint32_t j = 1; j < n; ++j)
+            if (out[j].weight <= out[smallest].weight)
+                smallest = j;
+        if (w > out[smallest].weight)
+            out[smallest] = key;
+    }
+    return n;
+}
+
+// ---- loading
+
+namespace
+{
+using AssetObjects::ArtDefCollection;
+using AssetObjects::ArtDefElement;
+
+template <class T> T* AllocateArray(Types::ChunkAllocator& store, uint32_t count)
+{
+    if (count == 0)
+        return nullptr;
+    void* memory = store.Allocate(uint64_t{count} * sizeof(T));
+    return memory ? static_cast<T*>(memory) : nullptr;
+}
+
+ValueCurve LoadCurve(const ArtDefElement& element, const char* collection, const char* field,
+                     Types::ChunkAllocator& store, uint32_t& skipped, float scale = 1.0f)
+{
+    const ArtDefCollection* points = element.FindChildCollection(collection);
+    ValueCurve curve = LoadValueCurve(points, field, store);
+    if (points != nullptr)
+        skipped += points->Count() - curve.count;
+    if (scale != 1.0f)
+        for (uint32_t i = 0; i < curve.count; ++i)
+            const_cast<ValueCurve::Point&>(curve.points[i]).y *= scale;
+    return curve;
+}
+
+bool FiniteKey(const TimeOfDayKeyframe::ColorKey& key)
+{
+    return std::isfinite(key.hour) && std::isfinite(key.red) && std::isfinite(key.green) && std::isfinite(key.blue);
+}
+
+template <class Read>
+TimeOfDayKeyframe::ColorKey* LoadColorKeys(const ArtDefCollection* keys, Types::ChunkAllocator& store,
+                                           uint32_t& count, uint32_t& skipped, Read read)
+{
+    count = 0;
+    auto* out = keys ? AllocateArray<TimeOfDayKeyframe::ColorKey>(store, keys->Count()) : nullptr;
+    if (out == nullptr)
+        return nullptr;
+    keys->ForEachElement([&](const ArtDefElement& element) {
+        const TimeOfDayKeyframe::ColorKey key = read(element.m_Fields);
+        if (FiniteKey(key))
+            out[count++] = key;
+        else
+            ++skipped;
+    });
+    std::stable_sort(out, out + count, [](const auto& a, const auto& b) { return a.hour < b.hour; });
+    return count ? out : nullptr;
+}
+
+float ReadFloat(const AssetObjects::ValueSet& values, const char* name, uint32_t& skipped)
+{
+    const float value = values.GetFloat(name, 0.0f);
+    if (std::isfinite(value))
+        return value;
+    ++skipped;
+    return 0.0f;
+}
+
+const char* CopyName(const char* name, Types::ChunkAllocator& store)
+{
+    const size_t length = std::strlen(name);
+    auto* copy = static_cast<char*>(store.Allocate((length + 1 + 15) & ~size_t{15}));
+    if (copy != nullptr)
+        std::memcpy(copy, name, length + 1);
+    return copy;
+}
+} // namespace
+
+void LoadTimeOfDayKeyframe(const ArtDefElement& element, Types::ChunkAllocator& store, TimeOfDayKeyframe& keyframe,
+                           uint32_t& skipped)
+{
+    keyframe = TimeOfDayKeyframe{};
+    const AssetObjects::ValueSet& values = element.m_Fields;
+    keyframe.defaultTime = ReadFloat(values, "DefaultTime", skipped);
+    keyframe.shadowMapBias = ReadFloat(values, "ShadowMapBias", skipped);
+    keyframe.dayThreshold = ReadFloat(values, "Day Threshold", skipped);
+    keyframe.nightThreshold = ReadFloat(values, "Night Threshold", skipped);
+
+    if (const ArtDefCollection* lights = element.FindChildCollection("CubeLights"))
+    {
+        keyframe.cubeLights = AllocateArray<CubeLightWeight>(store, lights->Count());
+        lights->ForEachElement([&](const ArtDefElement& light) {
+            const void* entry = light.m_Fields.GetBLPEntry("Light");
+            if (entry == nullptr || keyframe.cubeLights == nullptr)
+                return;
+            keyframe.cubeLights[keyframe.cubeLightCount++] = {static_cast<const GameEnvironmentEntry*>(entry),
+                                                              LoadCurve(light, "WeightCurve", "Weight", store, skipped)};
+        });
+    }
+
+    constexpr float kRadians = kPi / 180.0f;
+    keyframe.zenith = LoadCurve(element, "SunZenith", "Zenith", store, skipped, kRadians);
+    keyframe.azimuth = LoadCurve(element, "SunAzimuth", "Azimuth", store, skipped, kRadians);
+    keyframe.tilt = LoadCurve(element, "SunTilt", "Tilt", store, skipped, kRadians);
+    keyframe.lightMapWeight = LoadCurve(element, "LightMapWeight", "Weight", store, skipped);
+    keyframe.exposure = LoadCurve(element, "Exposure", "ExposureValue", store, skipped);
+
+    keyframe.sunColorKeys = LoadColorKeys(element.FindChildCollection("SunColor"), store, keyframe.sunColorKeyCount,
+                                          skipped, [](const AssetObjects::ValueSet& v) {
+                                              return TimeOfDayKeyframe::ColorKey{
+                                                  v.GetFloat("Time", 0.0f), v.GetFloat("Red_Intensity", 0.0f),
+                                                  v.GetFloat("Green_Intensity", 0.0f),
+                                                  v.GetFloat("Blue_Intensity", 0.0f)};
+                                          });
+    keyframe.fowTintKeys = LoadColorKeys(element.FindChildCollection("FOWTintColor"), store,
+                                         keyframe.fowTintKeyCount, skipped, [](const AssetObjects::ValueSet& v) {
+                                             ZhqVector3 c;
+                                             v.GetRGB(c, "Color", ZhqVector3{0.0f, 0.0f, 0.0f});
+                                             auto linear = [](float channel) {
+                                                 return std::pow(channel / 255.0f, 2.2f);
+                                             };
+                                             return TimeOfDayKeyframe::ColorKey{v.GetFloat("Time", 0.0f),
+                                                                                linear(c.x), linear(c.y),
+                                                                                linear(c.z)};
+                                         });
+    if (keyframe.fowTintKeyCount == 0)
+    {
+        keyframe.fowTintKeys = AllocateArray<TimeOfDayKeyframe::ColorKey>(store, 1);
+        if (keyframe.fowTintKeys != nullptr)
+        {
+            keyframe.fowTintKeys[0] = {0.0f, 1.0f, 1.0f, 1.0f};
+            keyframe.fowTintKeyCount = 1;
+        }
+    }
+
+    if (const ArtDefCollection* keys = element.FindChildCollection("ColorKeys"))
+    {
+        keyframe.colorKeys = AllocateArray<ColorKeyWeight>(store, keys->Count());
+        keys->ForEachElement([&](const ArtDefElement& key) {
+            const AssetObjects::Value* value = key.m_Fields.FindValue("Key");
+            if (value == nullptr || value->m_eType != AssetObjects::ValueType::BLP_ENTRY ||
+                keyframe.colorKeys == nullptr)
+                return;
+            const auto* entry = static_cast<const AssetObjects::BLPEntryValue*>(value);
+            keyframe.colorKeys[keyframe.colorKeyCount++] = {Platform::HashString(entry->m_EntryName.c_str()),
+                                                            LoadCurve(key, "WeightCurve", "Weight", store, skipped)};
+        });
+    }
+    keyframe.name = CopyName(element.m_Name.c_str(), store);
+}
+
+// ---- evaluation
+
+void LightEnvironmentEvaluator::Init(uint32_t shadowMapSize)
+{
+    m_fSunScale = 1.0f;
+    m_fAmbientScale = 1.0f;
+    m_fUnused = 0.75f;
+    m_uShadowMapSize = std::max(shadowMapSize, 1u);
+    m_Blender.Create(kMaxCubeLevels, 0);
+}
+
+void LightEnvironmentEvaluator::Release()
+{
+    m_Blender.Destroy();
+}
+
+void LightEnvironmentEvaluator::FinishProbe(LightEnvironment& environment) const
+{
+    // The cosine lobe only scales each band, so convolving the basis of straight up once gives
+    // the same irradiance as convolving every frame's probe set.
+    static const Types::SHQuadratic_RGB kUp = [] {
+        Types::SHQuadratic_RGB basis, convolved;
+        Types::SHQuadratic_RGB::ProjectDirection(basis, ZhqVector3{0.0f, 0.0f, 1.0f});
+        return Types::SHQuadratic_RGB::ConvolveCosine(convolved, basis);
+    }();
+    environment.ambientColor = Types::SHQuadratic_RGB::Dot(environment.probe, kUp);
+    environment.shadowMapSize = m_uShadowMapSize;
+}
+
+namespace
+{
+// The probe sets' sum, kept in seven four-float registers while the lights are added.
+typedef float Float4 __attribute__((vector_size(16)));
+
+Float4 Load(const float (&group)[4])
+{
+    Float4 v;
+    std::memcpy(&v, group, sizeof v);
+    return v;
+}
+
+void Store(float (&group)[4], Float4 v)
+{
+    std::memcpy(group, &v, sizeof v);
+}
+
+struct ProbeSum
+{
+    explicit ProbeSum(const Types::SHQuadratic_RGB& s)
+        : r0(Load(s.R0)), r1(Load(s.R1)), g0(Load(s.G0)), g1(Load(s.G1)), b0(Load(s.B0)), b1(Load(s.B1)),
+          dc(Load(s.DC))
+    {
+    }
+    void Add(const Types::SHQuadratic_RGB& s, float k)
+    {
+        r0 += Load(s.R0) * k;
+        r1 += Load(s.R1) * k;
+        g0 += Load(s.G0) * k;
+        g1 += Load(s.G1) * k;
+        b0 += Load(s.B0) * k;
+        b1 += Load(s.B1) * k;
+        dc += Load(s.DC) * k;
+    }
+    void StoreTo(Types::SHQuadratic_RGB& s) const
+    {
+        Store(s.R0, r0);
+        Store(s.R1, r1);
+        Store(s.G0, g0);
+        Store(s.G1, g1);
+        Store(s.B0, b0);
+        Store(s.B1, b1);
+        Store(s.DC, dc);
+    }
+    Float4 r0, r1, g0, g1, b0, b1, dc;
+};
+
+void AddCubeLights(LightEnvironment& environment, const ActiveCubeLight* lights, uint32_t count, float scale,
+                   float ambientScale)
+{
+    ProbeSum sum(environment.probe);
+    for (uint32_t i = 0; i < count && environment.cubeCount < kMaxActiveCubeLights; ++i)
+    {
+        const float w = lights[i].weight * scale;
+        environment.cubeTextures[environment.cubeCount] = lights[i].cube;
+        environment.cubeWeights[environment.cubeCount] = w;
+        ++environment.cubeCount;
+        if (lights[i].probe != nullptr)
+            sum.Add(*lights[i].probe, ambientScale * w);
+    }
+    sum.StoreTo(environment.probe);
+}
+
+void SetColorKeys(LightEnvironment& environment, const ActiveColorKey* keys, uint32_t count)
+{
+    environment.colorKeyCount = std::min(count, kMaxActiveColorKeys);
+    for (uint32_t i = 0; i < environment.colorKeyCount; ++i)
+    {
+        environment.colorKeyTextures[i] = keys[i].texture;
+        environment.colorKeyWeights[i] = keys[i].weight;
+    }
+}
+} // namespace
+
+void LightEnvironmentEvaluator::Evaluate(LightEnvironment& environment, const TimeOfDayKeyframe* keyframe,
+                                         float hour) const
+{
+    environment = LightEnvironment{};
+    ActiveCubeLight lights[kMaxActiveCubeLights];
+    if (keyframe != nullptr)
+        AddCubeLights(environment, lights, keyframe->GetActiveCubeLights(kMaxActiveCubeLights, hour, lights), 1.0f,
+                      m_fAmbientScale);
+    environment.exposure = Exposure(keyframe, hour);
+    if (keyframe != nullptr)
+    {
+        keyframe->EvaluateSun(hour, &environment.sunDirection, &environment.sunColor);
+        environment.sunColor = environment.sunColor * m_fSunScale;
+        environment.lightMapWeight = keyframe->lightMapWeight.Sample(hour);
+        ActiveColorKey keys[kMaxActiveColorKeys] = {};
+        SetColorKeys(environment, keys, keyframe->GetTopColorKeys(kMaxActiveColorKeys, hour, keys));
+        environment.shadowMapBias = keyframe->shadowMapBias;
+        environment.dayThreshold = keyframe->dayThreshold;
+        environment.nightThreshold = keyframe->nightThreshold;
+        environment.fowTint = SampleColorKeys(keyframe->fowTintKeys, keyframe->fowTintKeyCount, hour);
+    }
+    FinishProbe(environment);
+}
+
+void LightEnvironmentEvaluator::EvaluateBlend(LightEnvironment& environment, const TimeOfDayKeyframe* a, float hourA,
+                                              const TimeOfDayKeyframe* b, float hourB, float t) const
+{
+    // Every other field is assigned below; a whole-record reset costs more than the blend's sums.
+    environment.probe = {};
+    std::memset(environment.cubeTextures, 0, sizeof environment.cubeTextures);
+    std::memset(environment.cubeWeights, 0, sizeof environment.cubeWeights);
+    environment.cubeCount = 0;
+    ActiveCubeLight lights[kMaxActiveCubeLights];
+    const uint32_t fromA = a ? a->GetActiveCubeLights(kMaxActiveCubeLights, hourA, lights) : 0;
+    AddCubeLights(environment, lights, fromA, 1.0f - t, m_fAmbientScale);
+    const uint32_t fromB = b ? b->GetActiveCubeLights(kMaxActiveCubeLights - fromA, hourB, lights) : 0;
+    AddCubeLights(environment, lights, fromB, t, m_fAmbientScale);
+
+    ZhqVector3 directionA{}, colourA{}, directionB{}, colourB{};
+    if (a != nullptr)
+        a->EvaluateSun(hourA, &directionA, &colourA);
+    if (b != nullptr)
+        b->EvaluateSun(hourB, &directionB, &colourB);
+    environment.sunDirection = SlerpDirection(directionA, directionB, t);
+    environment.sunColor = Lerp(colourA * m_fSunScale, colourB * m_fSunScale, t);
+
+    environment.exposure = Lerp(Exposure(a, hourA), Exposure(b, hourB), t);
+    environment.lightMapWeight = Lerp(a ? a->lightMapWeight.Sample(hourA) : 0.0f,
+                                      b ? b->lightMapWeight.Sample(hourB) : 0.0f, t);
+    environment.shadowMapBias = Lerp(a ? a->shadowMapBias : 0.0f, b ? b->shadowMapBias : 0.0f, t);
+    environment.dayThreshold = Lerp(a ? a->dayThreshold : 0.0f, b ? b->dayThreshold : 0.0f, t);
+    environment.nightThreshold = Lerp(a ? a->nightThreshold : 0.0f, b ? b->nightThreshold : 0.0f, t);
+    environment.fowTint = Lerp(a ? SampleColorKeys(a->fowTintKeys, a->fowTintKeyCount, hourA) : ZhqVector3{},
+                               b ? SampleColorKeys(b->fowTintKeys, b->fowTintKeyCount, hourB) : ZhqVector3{}, t);
+
+    // A's keys first, then B's; equal textures merge, in order of first appearance.
+    ActiveColorKey keys[2 * kMaxActiveColorKeys];
+    uint32_t count = 0;
+    auto merge = [&](const TimeOfDayKeyframe* keyframe, float hour, float scale) {
+        ActiveColorKey found[kMaxActiveColorKeys];
+        const uint32_t n = keyframe ? keyframe->GetTopColorKeys(kMaxActiveColorKeys, hour, found) : 0;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            uint32_t j = 0;
+            while (j < count && keys[j].texture != found[i].texture)
+                ++j;
+            if (j == count)
+                keys[count++] = {found[i].texture, 0.0f};
+            keys[j].weight += found[i].weight * scale;
+        }
+    };
+    merge(a, hourA, 1.0f - t);
+    merge(b, hourB, t);
+    std::memset(environment.colorKeyTextures, 0, sizeof environment.colorKeyTextures);
+    std::memset(environment.colorKeyWeights, 0, sizeof environment.colorKeyWeights);
+    SetColorKeys(environment, keys, count);
+    FinishProbe(environment);
+}
+
+void LightEnvironmentEvaluator::GetSun(const TimeOfDayKeyframe* keyframe, float hour, ZhqVector3& direction,
+                                       ZhqVector3& colour) const
+{
+    if (keyframe == nullptr)
+        return;
+    keyframe->EvaluateSun(hour, &direction, &colour);
+    colour = colour * m_fSunScale;
+}
+
+void LightEnvironmentEvaluator::GetSunBlend(const TimeOfDayKeyframe* a, const TimeOfDayKeyframe* b, float hour,
+                                            float t, ZhqVector3& direction, ZhqVector3& colour) const
+{
+    if (a == nullptr || b == nullptr)
+        return;
+    ZhqVector3 directionA, colourA, directionB, colourB;
+    a->EvaluateSun(hour, &directionA, &colourA);
+    b->EvaluateSun(hour, &directionB, &colourB);
+    direction = SlerpDirection(directionA, directionB, t);
+    colour = Lerp(colourA, colourB, t) * m_fSunScale;
+}
+
+void LightEnvironmentEvaluator::BlendCubes(const EnvironmentCubeArray& destination,
+                                           const LightEnvironment& environment, uint32_t worker)
+{
+    const float scale[3] = {m_fAmbientScale, m_fAmbientScale, m_fAmbientScale};
+    m_Blender.Blend(destination, scale, environment.cubeTextures, environment.cubeWeights, environment.cubeCount,
+                    worker);
+}
+} // namespace Lighting

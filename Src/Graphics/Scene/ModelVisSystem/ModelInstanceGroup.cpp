@@ -1,0 +1,257 @@
+#include "Graphics/Scene/ModelVisSystem/ModelInstanceGroup.h"
+
+#include "Graphics/Common/ThreadScratchBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Graphics
+{
+namespace
+{
+constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+const ModelVisModel* ModelOf(const ModelVisBinding* binding)
+{
+    return binding ? binding->model : nullptr;
+}
+
+uint32_t SwitchSlot(const ModelVisModel& model, uint32_t switchId)
+{
+    return (switchId >> 16) * model.switchItems + (switchId & 0xFFFFu);
+}
+} // namespace
+
+bool ModelVisBinding::Find(uint32_t nameHash, uint32_t& value) const
+{
+    for (uint32_t i = 0; i < entryCount && entries; ++i)
+        if (entries[i].nameHash == nameHash)
+        {
+            value = entries[i].value;
+            return true;
+        }
+    return false;
+}
+
+const ModelDrawTemplate* ModelVisModel::TemplatesOf(const ModelSubmeshDesc& submesh) const
+{
+    if (!templates || submesh.templateOffset > templateCount ||
+        submesh.templateCount > templateCount - submesh.templateOffset)
+        return nullptr;
+    return templates + submesh.templateOffset;
+}
+
+uint32_t ModelInstanceGroup::Add(const ModelVisBinding* binding, uint32_t parent, uint32_t bone, uint32_t meshMask,
+                                 uint32_t registration)
+{
+    const ModelVisModel* model = ModelOf(binding);
+    Instance instance{binding, parent, bone, meshMask, registration, 0, 0, 0, {}, {}, {}};
+    if (model)
+        instance.switches.assign(size_t(model->switchGroups) * model->switchItems, 1);
+    std::memcpy(instance.matrix, kIdentity, sizeof(kIdentity));
+    m_Instances.push_back(std::move(instance));
+    Recount();
+    return static_cast<uint32_t>(m_Instances.size() - 1);
+}
+
+uint32_t ModelInstanceGroup::AddRoot(const ModelVisBinding* binding, uint32_t meshMask, uint32_t registration)
+{
+    return Add(binding, static_cast<uint32_t>(m_Instances.size()), 0xFFFFu, meshMask, registration);
+}
+
+uint32_t ModelInstanceGroup::AddAttached(const ModelVisBinding* binding, uint32_t parent, uint32_t bone,
+                                         uint32_t meshMask, uint32_t registration)
+{
+    if (parent >= m_Instances.size())
+        return kNone;
+    return Add(binding, parent, bone, meshMask, registration);
+}
+
+void ModelInstanceGroup::SetTag(uint32_t index, uint32_t tag)
+{
+    if (index < m_Instances.size())
+        m_Instances[index].tag = tag;
+}
+
+uint32_t ModelInstanceGroup::GetTag(uint32_t index) const
+{
+    return index < m_Instances.size() ? m_Instances[index].tag : kNone;
+}
+
+void ModelInstanceGroup::Remove(const uint32_t* indices, uint32_t count)
+{
+    std::vector<uint8_t> gone(m_Instances.size(), 0);
+    for (uint32_t i = 0; i < count; ++i)
+        if (indices[i] < gone.size())
+            gone[indices[i]] = 1;
+    // New index of every kept instance; a removed parent leaves its child a root.
+    std::vector<uint32_t> renumber(m_Instances.size(), kNone);
+    uint32_t kept = 0;
+    for (size_t i = 0; i < m_Instances.size(); ++i)
+        if (!gone[i])
+            renumber[i] = kept++;
+    size_t out = 0;
+    for (size_t i = 0; i < m_Instances.size(); ++i)
+    {
+        if (gone[i])
+            continue;
+        Instance instance = std::move(m_Instances[i]);
+        const uint32_t parent = instance.parent < renumber.size() ? renumber[instance.parent] : kNone;
+        instance.parent = parent == kNone ? static_cast<uint32_t>(out) : parent;
+        m_Instances[out++] = std::move(instance);
+    }
+    m_Instances.resize(out);
+    Recount();
+}
+
+void ModelInstanceGroup::ApplyMaskChanges(const MaskChange* changes, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (changes[i].index < m_Instances.size())
+            m_Instances[changes[i].index].meshMask = changes[i].meshMask;
+}
+
+void ModelInstanceGroup::Recount()
+{
+    m_uBones = m_uVectors = m_uPoseBones = 0;
+    for (Instance& instance : m_Instances)
+    {
+        const ModelVisModel* model = ModelOf(instance.binding);
+        instance.vectorBase = m_uVectors;
+        const uint32_t bones = model ? model->boneCount : 0;
+        m_uBones += bones;
+        m_uVectors += model ? model->vectorCount : 0;
+        m_uPoseBones = std::max(m_uPoseBones, bones);
+    }
+}
+
+void ModelInstanceGroup::EvaluatePoses(ScratchMatrix* matrices, ScratchVector* vectors, float, float,
+                                       ModelPlacementFn placement, void* user)
+{
+    // Parents come before their children: an attachment is only made to an existing instance
+    // and removal keeps the order.
+    for (uint32_t i = 0; i < m_Instances.size(); ++i)
+    {
+        Instance& instance = m_Instances[i];
+        if (instance.parent == i || instance.parent >= i)
+        {
+            std::memcpy(instance.matrix, kIdentity, sizeof(kIdentity));
+            if (placement)
+                placement(user, {instance.matrix, 0, i});
+        }
+        else
+            std::memcpy(instance.matrix, m_Instances[instance.parent].matrix, sizeof(instance.matrix));
+        if (matrices)
+            std::memcpy(matrices[i].m, instance.matrix, sizeof(instance.matrix));
+    }
+    if (vectors)
+        std::memset(static_cast<void*>(vectors), 0, sizeof(ScratchVector) * m_uVectors);
+}
+
+void ModelInstanceGroup::EvaluateTriggers(float previousTime, float time, const ScratchMatrix* matrices,
+                                          ModelTriggerFn callback, void* user) const
+{
+    if (!callback || !(time > previousTime))
+        return;
+    for (uint32_t i = 0; i < m_Instances.size(); ++i)
+    {
+        const Instance& instance = m_Instances[i];
+        const ModelVisModel* model = ModelOf(instance.binding);
+        if (!model || !model->triggers || model->triggerCount == 0)
+            continue;
+        const float rate = instance.animation.rate;
+        const float from = (previousTime - instance.animation.start) * rate;
+        const float to = (time - instance.animation.start) * rate;
+        const float length = model->loopLength;
+        // Bounded: a long frame over a short loop reports each trigger at most once.
+        for (uint32_t t = 0; t < model->triggerCount; ++t)
+        {
+            const float at = model->triggers[t].time;
+            bool passed = from < at && at <= to;
+            if (length > 0.0f && std::isfinite(from) && std::isfinite(to))
+            {
+                const float base = std::floor(from / length) * length;
+                passed = (from < base + at && base + at <= to) || (from < base + length + at && base + length + at <= to);
+            }
+            if (!passed)
+                continue;
+            const ModelTriggerEvent event{&model->triggers[t].record, instance.tag,
+                                          matrices ? matrices[i].m : instance.matrix, 0, t, instance.tag, 0};
+            callback(user, event);
+        }
+    }
+}
+
+bool ModelInstanceGroup::GetTransform(uint32_t index, float, float out[16]) const
+{
+    if (index >= m_Instances.size())
+        return false;
+    std::memcpy(out, m_Instances[index].matrix, sizeof(float) * 16);
+    return true;
+}
+
+void ModelInstanceGroup::ApplyAnimation(uint32_t index, const ZhqModelFramework::AnimationRequest& request,
+                                        uint32_t selector)
+{
+    if (index >= m_Instances.size())
+        return;
+    Animation& animation = m_Instances[index].animation;
+    animation.source = request.nCurrentStateHash;
+    animation.state = request.nTargetStateHash;
+    animation.selector = selector;
+    animation.start = m_fTime;
+    animation.choice = request.fChoice;
+    animation.flags = request.nFlags;
+    ++animation.requests;
+}
+
+void ModelInstanceGroup::ResetAnimation(uint32_t index)
+{
+    if (index < m_Instances.size())
+        m_Instances[index].animation = Animation{};
+}
+
+void ModelInstanceGroup::SetNamedBit(uint32_t index, uint32_t bit, bool on)
+{
+    if (index >= m_Instances.size() || bit >= 32)
+        return;
+    uint32_t& bits = m_Instances[index].namedBits;
+    bits = on ? bits | (1u << bit) : bits & ~(1u << bit);
+}
+
+void ModelInstanceGroup::SetSwitch(uint32_t index, uint32_t switchId, bool on)
+{
+    if (index >= m_Instances.size())
+        return;
+    Instance& instance = m_Instances[index];
+    const ModelVisModel* model = ModelOf(instance.binding);
+    if (model && model->HasSwitch(switchId))
+        instance.switches[SwitchSlot(*model, switchId)] = on ? 1 : 0;
+}
+
+void ModelInstanceGroup::SetAllSwitches(uint32_t index, bool on)
+{
+    if (index < m_Instances.size())
+        std::fill(m_Instances[index].switches.begin(), m_Instances[index].switches.end(), on ? 1 : 0);
+}
+
+bool ModelInstanceGroup::IsSwitchOn(uint32_t index, uint32_t switchId) const
+{
+    if (index >= m_Instances.size())
+        return false;
+    const Instance& instance = m_Instances[index];
+    const ModelVisModel* model = ModelOf(instance.binding);
+    // A model without switches has every submesh on.
+    if (!model || model->switchGroups == 0)
+        return true;
+    return model->HasSwitch(switchId) && instance.switches[SwitchSlot(*model, switchId)] != 0;
+}
+
+void ModelInstanceGroup::Clear()
+{
+    m_Instances.clear();
+    Recount();
+    m_fTime = 0.0f;
+}
+} // namespace Graphics

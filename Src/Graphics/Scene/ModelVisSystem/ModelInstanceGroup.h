@@ -1,0 +1,132 @@
+#pragma once
+// The model kit's instances of one model vis: per instance its binding, parent and bone, mesh
+// mask, tag, named bits, switches and animation state, in the order they were added. Poses are
+// rigid: a root is placed by the placement callback, an attached instance takes its parent's
+// matrix. Indices are positions; removal closes the gaps. One thread at a time.
+#include "Graphics/Scene/ModelVisSystem/ModelVisKit.h"
+#include "ZhqModelFramework/AnimationRequest.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Graphics
+{
+struct ScratchMatrix;
+struct ScratchVector;
+
+// A placement request of the pose evaluation: the world matrix to fill for an instance.
+struct ModelPlacementRequest
+{
+    float* worldMatrix; // 16 floats, row-major
+    uint32_t secondValue;
+    uint32_t instanceIndex;
+};
+using ModelPlacementFn = void (*)(void* user, const ModelPlacementRequest& request);
+
+struct ModelTriggerEvent
+{
+    const ModelTriggerRecord* record; // the model's trigger of triggerIndex
+    uint32_t owner; // the instance's tag
+    const float* transform; // the instance's world matrix
+    uint16_t value;
+    uint32_t triggerIndex;
+    uint32_t id;
+    uint8_t suppressed;
+
+    const ModelTriggerRecord& Record() const { return *record; }
+};
+using ModelTriggerFn = void (*)(void* user, const ModelTriggerEvent& event);
+
+class ModelInstanceGroup
+{
+public:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+    struct Animation
+    {
+        uint32_t state = 0; // 0: no state
+        uint32_t source = 0;
+        uint32_t selector = 0;
+        float weight = 1.0f;
+        float rate = 1.0f;
+        float start = 0.0f;
+        float choice = 1.0f; // the last request's chance value and flags
+        uint8_t flags = 0;
+        uint32_t requests = 0; // requests applied since the last reset
+    };
+
+    uint32_t AddRoot(const ModelVisBinding* binding, uint32_t meshMask, uint32_t registration);
+    // kNone when the parent is no instance.
+    uint32_t AddAttached(const ModelVisBinding* binding, uint32_t parent, uint32_t bone, uint32_t meshMask,
+                         uint32_t registration);
+    void SetTag(uint32_t index, uint32_t tag);
+    uint32_t GetTag(uint32_t index) const;
+    // Any order, duplicates allowed; indices that are no instance are ignored. The parents of
+    // the instances above each removed one are renumbered.
+    void Remove(const uint32_t* indices, uint32_t count);
+    struct MaskChange
+    {
+        uint32_t index;
+        uint32_t meshMask;
+    };
+    void ApplyMaskChanges(const MaskChange* changes, uint32_t count);
+
+    void AdvanceTo(float time) { m_fTime = time; }
+    float GetTime() const { return m_fTime; }
+    // Fills matrices[i] for every instance i (roots through the callback, attached instances
+    // from their parent) and zeroes each instance's vectors.
+    void EvaluatePoses(ScratchMatrix* matrices, ScratchVector* vectors, float previousTime, float time,
+                       ModelPlacementFn placement, void* user);
+    // Reports the triggers each instance's clock passes in (previousTime, time].
+    void EvaluateTriggers(float previousTime, float time, const ScratchMatrix* matrices, ModelTriggerFn callback,
+                          void* user) const;
+    // The instance's last evaluated world matrix; false for an index that is no instance.
+    bool GetTransform(uint32_t index, float time, float out[16]) const;
+
+    void ApplyAnimation(uint32_t index, const ZhqModelFramework::AnimationRequest& request, uint32_t selector);
+    void ResetAnimation(uint32_t index);
+    void SetNamedBit(uint32_t index, uint32_t bit, bool on);
+    // The caller has checked the switch against the instance's model.
+    void SetSwitch(uint32_t index, uint32_t switchId, bool on);
+    void SetAllSwitches(uint32_t index, bool on);
+    bool IsSwitchOn(uint32_t index, uint32_t switchId) const;
+
+    uint32_t GetInstanceCount() const { return static_cast<uint32_t>(m_Instances.size()); }
+    uint32_t GetBoneCount() const { return m_uBones; }
+    uint32_t GetMatrixCount() const { return GetInstanceCount(); }
+    uint32_t GetVectorCount() const { return m_uVectors; }
+    uint32_t GetPoseBoneCount() const { return m_uPoseBones; }
+    // The first vector of the instance's vectors.
+    uint32_t GetVectorBase(uint32_t index) const { return m_Instances[index].vectorBase; }
+    uint32_t GetNamedBits(uint32_t index) const { return m_Instances[index].namedBits; }
+    uint32_t GetMeshMask(uint32_t index) const { return m_Instances[index].meshMask; }
+    uint32_t GetParent(uint32_t index) const { return m_Instances[index].parent; }
+    const Animation& GetAnimation(uint32_t index) const { return m_Instances[index].animation; }
+    void Clear();
+
+private:
+    struct Instance
+    {
+        const ModelVisBinding* binding;
+        uint32_t parent; // its own index for a root
+        uint32_t bone;
+        uint32_t meshMask;
+        uint32_t registration;
+        uint32_t tag;
+        uint32_t namedBits;
+        uint32_t vectorBase;
+        std::vector<uint8_t> switches; // one byte per (group, item); on by default
+        Animation animation;
+        float matrix[16];
+    };
+    uint32_t Add(const ModelVisBinding* binding, uint32_t parent, uint32_t bone, uint32_t meshMask,
+                 uint32_t registration);
+    void Recount();
+
+    std::vector<Instance> m_Instances;
+    uint32_t m_uBones = 0;
+    uint32_t m_uVectors = 0;
+    uint32_t m_uPoseBones = 0;
+    float m_fTime = 0.0f;
+};
+} // namespace Graphics

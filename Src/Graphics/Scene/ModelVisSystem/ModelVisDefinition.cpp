@@ -1,0 +1,103 @@
+#include "Graphics/Scene/ModelVisSystem/ModelVisDefinition.h"
+
+#include "Graphics/Scene/Effects/VisualEffects.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "Platform/TextHash.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace Graphics
+{
+namespace
+{
+void NoTransform(uint32_t, ModelVis&, uint32_t, uint32_t, float[16]) {}
+void NoDrawSetup(const ModelVisDrawContext&) {}
+void NoTrigger(uint32_t, ModelVis&, void*, ModelVisSystem&, const ModelTriggerEvent&) {}
+uint32_t AllViews(const ModelVis&, const RenderView&)
+{
+    return 0xFFFFFFFFu;
+}
+
+// The effect system a handler may call, or null when it must do nothing.
+VisualEffectSystem* EffectsFor(void* owner, const ModelTriggerEvent& event)
+{
+    return event.suppressed ? nullptr : static_cast<VisualEffectSystem*>(owner);
+}
+
+VFXKey KeyOf(const ModelVis& vis, const ModelTriggerEvent& event)
+{
+    const ModelTriggerRecord& record = event.Record();
+    return {&vis, static_cast<uint32_t>(record.instanceKey), record.slotValue, event.triggerIndex};
+}
+} // namespace
+
+void ModelVisDefinition::InitDefault(ModelVisDefinition& definition)
+{
+    definition.transform = &NoTransform;
+    definition.drawSetups.fill(&NoDrawSetup);
+    definition.triggers = {&NoTrigger,
+                           &ModelVisTrigger::PlayEffect,
+                           &ModelVisTrigger::PlaySound,
+                           &NoTrigger,
+                           &ModelVisTrigger::RequestAnimation,
+                           &ModelVisTrigger::PlayImpactEffect,
+                           &ModelVisTrigger::PlayLightEffect};
+    definition.viewMask = &AllViews;
+}
+
+ModelVisDefinition ModelVisDefinition::Default()
+{
+    ModelVisDefinition definition;
+    InitDefault(definition);
+    return definition;
+}
+
+namespace ModelVisTrigger
+{
+void PlayEffect(uint32_t worker, ModelVis& vis, void* owner, ModelVisSystem&, const ModelTriggerEvent& event)
+{
+    if (VisualEffectSystem* effects = EffectsFor(owner, event))
+        effects->PlayVFXOnce(worker, KeyOf(vis, event), event.Record().nameHash, event.transform, 1.0f);
+}
+
+void PlaySound(uint32_t worker, ModelVis&, void* owner, ModelVisSystem&, const ModelTriggerEvent& event)
+{
+    if (VisualEffectSystem* effects = EffectsFor(owner, event))
+        effects->PlaySoundVFX(worker, event.Record().nameHash, event.transform);
+}
+
+void PlayImpactEffect(uint32_t worker, ModelVis& vis, void* owner, ModelVisSystem&, const ModelTriggerEvent& event)
+{
+    if (VisualEffectSystem* effects = EffectsFor(owner, event))
+        effects->PlayImpactVFXOnce(worker, KeyOf(vis, event), event.Record().boneKey, event.Record().value,
+                                   event.transform, 1.0f);
+}
+
+void PlayLightEffect(uint32_t worker, ModelVis& vis, void* owner, ModelVisSystem&, const ModelTriggerEvent& event)
+{
+    if (VisualEffectSystem* effects = EffectsFor(owner, event))
+        effects->PlayLightVFXOnce(worker, KeyOf(vis, event), event.Record().nameHash, event.transform, 1.0f, 0);
+}
+
+void RequestAnimation(uint32_t worker, ModelVis& vis, void* owner, ModelVisSystem& system,
+                      const ModelTriggerEvent& event)
+{
+    const ModelTriggerRecord& record = event.Record();
+    if (!EffectsFor(owner, event) || record.instanceKey == -1)
+        return;
+    ZhqModelFramework::AnimationRequest request;
+    request.Init(record.nameHash, Platform::HashStringConstexpr("ANY"));
+    // The request's float after the ordinal carries the trigger's rate.
+    request.fChoice = std::bit_cast<float>(record.value);
+    const uint32_t limit = std::min<uint32_t>(static_cast<uint32_t>(vis.instances.size()), vis.kit.GetBoneCount());
+    for (uint32_t i = 0; i < limit; ++i)
+    {
+        const ModelVisInstance& instance = vis.instances[i];
+        if (instance.parentId == static_cast<uint32_t>(record.instanceKey) && instance.boneHash == record.boneKey)
+            system.RequestAnimation(worker, vis.handle, instance.id, request, 0,
+                                    VisSourceLocation{"Src/Graphics/ModelVisSystem/ModelVisSystem", 184, 0});
+    }
+}
+} // namespace ModelVisTrigger
+} // namespace Graphics

@@ -1,0 +1,261 @@
+// A "Districts" element: hero-building variants by culture (expanded into aurevants), era and
+// appeal; building sets keyed by their buildings; base variants per set.
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtFields.h"
+#include "Graphics/WorldView/Landmarks/LandmarkNameRegistry.h"
+#include "Types/Math/ZhqVector.h"
+
+#include <cstdio>
+
+using AssetObjects::ArtDefCollection;
+using AssetObjects::ArtDefElement;
+using AssetObjects::ValueSet;
+using namespace LandmarkArtFields;
+
+DistrictBuildingArt& DistrictArt::FindOrAddBuilding(uint32_t building)
+{
+    std::unique_ptr<DistrictBuildingArt>& slot = buildings.Set(building);
+    if (!slot)
+        slot = std::make_unique<DistrictBuildingArt>();
+    return *slot;
+}
+
+bool DistrictArt::AddBuildingVariant(uint32_t building, uint32_t a, uint32_t b, uint32_t c, const LandmarkAsset* asset)
+{
+    return FindOrAddBuilding(building).set.AddVariant(a, b, c, asset);
+}
+
+bool DistrictArt::AddBaseVariant(uint32_t a, uint32_t b, uint32_t c, uint32_t d, const LandmarkAsset* asset)
+{
+    const uint32_t key = a ^ b ^ c ^ d;
+    if (baseVariants.Find(key))
+        return false;
+    baseVariants.Append(key) = asset;
+    return true;
+}
+
+namespace
+{
+// One variant after culture expansion; `key` is the hero-building tag or the set key.
+struct WorkingVariant
+{
+    uint32_t first = 0;
+    uint32_t era = 0;
+    uint32_t appeal = 0;
+    uint32_t key = 0;
+    const ArtDefElement* element = nullptr;
+    const ArtDefElement* heroBuilding = nullptr;
+    const LandmarkAsset* asset = nullptr;
+    bool expanded = false;
+};
+
+class DistrictReader
+{
+public:
+    DistrictReader(const ArtDefElement& district, LandmarkArtData& data) : m_District(district), m_Data(data) {}
+
+    void ReadBuildingVariants(DistrictArt& art);
+    void ReadBuildingSets();
+    void ReadBaseVariants(DistrictArt& art);
+
+private:
+    struct Tags
+    {
+        uint32_t era = 0;
+        uint32_t appeal = 0;
+        uint32_t culture = 0;
+        const LandmarkAsset* asset = nullptr;
+    };
+    Tags ReadTags(const ValueSet& fields);
+    void Report(const char* format, const char* collection, const ArtDefElement& element, bool plain = false) const;
+    // Adds the variant's entries under the collision rules; `collection` names the duplicates.
+    void AddEntries(std::vector<WorkingVariant>& list, const WorkingVariant& entry, const ValueSet& fields,
+                    const char* duplicateFormat, const char* collection);
+
+    const ArtDefElement& m_District;
+    LandmarkArtData& m_Data;
+    std::vector<WorkingVariant> m_Buildings;
+    std::vector<WorkingVariant> m_Bases;
+    Types::ArrayMap<uint32_t, uint32_t, 8> m_Sets; // set name hash -> set key
+};
+
+DistrictReader::Tags DistrictReader::ReadTags(const ValueSet& fields)
+{
+    Tags tags;
+    tags.era = TagHash(fields, "Tag_Era");
+    tags.appeal = TagHash(fields, "Tag_Appeal");
+    tags.culture = TagHash(fields, "Tag_Culture");
+    const EntryField entry = ReadEntry(fields, "Asset");
+    tags.asset = LandmarkArtDefinitions::BuildLandmarkAsset(m_Data, entry.nameHash, entry.entry);
+    return tags;
+}
+
+void DistrictReader::Report(const char* format, const char* collection, const ArtDefElement& element, bool plain) const
+{
+    const char* items[] = {"Districts", m_District.m_Name.c_str(), collection, element.m_Name.c_str()};
+    LandmarkArtDiagnostics::Report(format, m_District.m_Name.c_str(), m_District.m_Path.c_str(), 4, items, plain);
+}
+
+void DistrictReader::AddEntries(std::vector<WorkingVariant>& list, const WorkingVariant& variant, const ValueSet& fields,
+                                const char* duplicateFormat, const char* collection)
+{
+    const CultureExpansion culture = ExpandCulture(fields, "Tag_Culture");
+    bool reported = false; // once per variant, however many of its aurevants collide
+    for (const uint32_t first : culture.firsts)
+    {
+        WorkingVariant entry = variant;
+        entry.first = first;
+        entry.expanded = culture.expanded;
+        WorkingVariant* listed = nullptr;
+        for (WorkingVariant& other : list)
+            if (other.first == entry.first && other.era == entry.era && other.appeal == entry.appeal &&
+                other.key == entry.key)
+            {
+                listed = &other;
+                break;
+            }
+        if (!listed)
+        {
+            list.push_back(entry);
+            continue;
+        }
+        if (entry.expanded != listed->expanded)
+        {
+            // The direct variant wins over one that came from a culture, whichever came first.
+            if (!entry.expanded)
+            {
+                listed->expanded = false;
+                listed->asset = entry.asset;
+            }
+            continue;
+        }
+        if (reported)
+            continue;
+        reported = true;
+        char text[2048];
+        std::snprintf(text, sizeof(text),
+                      "%s:\r\n    >> Districts\r\n        >> %s\r\n            >> %s --> [ %s ]\r\n            >> %s "
+                      "--> [ %s ]",
+                      m_District.m_Path.c_str(), m_District.m_Name.c_str(), collection, entry.element->m_Name.c_str(),
+                      collection, listed->element->m_Name.c_str());
+        LandmarkArtDiagnostics::ReportText(duplicateFormat, m_District.m_Name.c_str(), text);
+    }
+}
+
+void DistrictReader::ReadBuildingVariants(DistrictArt& art)
+{
+    if (const ArtDefCollection* variants = m_District.FindChildCollection("BuildingVariants"))
+        variants->ForEachElement([&](const ArtDefElement& element) {
+            const ValueSet& fields = element.m_Fields;
+            const Tags tags = ReadTags(fields);
+            const uint32_t hero = TagHash(fields, "Tag_HeroBuilding");
+            if (!hero || !tags.culture || !tags.era || !tags.appeal || !tags.asset)
+                return Report("InvalidBuildingVariant-%s", "BuildingVariants", element);
+            WorkingVariant variant;
+            variant.era = tags.era;
+            variant.appeal = tags.appeal;
+            variant.key = hero;
+            variant.element = &element;
+            variant.heroBuilding = fields.GetArtDefReference("Tag_HeroBuilding");
+            variant.asset = tags.asset;
+            AddEntries(m_Buildings, variant, fields, "%s-DuplicateBuildingVariant", "BuildingVariants");
+        });
+    for (const WorkingVariant& entry : m_Buildings)
+    {
+        if (!art.AddBuildingVariant(entry.key, entry.first, entry.era, entry.appeal, entry.asset))
+            continue;
+        DistrictBuildingArt& building = art.FindOrAddBuilding(entry.key);
+        const ValueSet* tag = entry.heroBuilding ? &entry.heroBuilding->m_Fields : nullptr;
+        building.set.nameHash = entry.key;
+        building.placement = ParsePlacementRule(tag ? tag->GetString("PlacementRules", nullptr) : nullptr);
+        building.affectsDistrictLayout = tag && tag->GetBool("AffectsDistrictLayout", false);
+        building.follow = ParseTerrainFollowMode(tag ? tag->GetString("TerrainFollowMode", nullptr) : nullptr);
+        building.fallback = m_Data.errorAsset;
+        building.districtHash = art.nameHash;
+    }
+}
+
+void DistrictReader::ReadBuildingSets()
+{
+    const ArtDefCollection* sets = m_District.FindChildCollection("BuildingSets");
+    if (!sets)
+        return;
+    sets->ForEachElement([&](const ArtDefElement& element) {
+        const AssetObjects::CollectionValue* members = element.m_Fields.GetCollection("Set");
+        if (!members)
+            return Report("InvalidBuildingSet-%s", "BuildingSets", element);
+        uint32_t key = kBuildingSetKeySeed;
+        members->m_Values.ForEach([&](const AssetObjects::Value* member) {
+            const ArtDefElement* building = member && member->m_eType == AssetObjects::ValueType::ARTDEF_REF
+                                                ? static_cast<const AssetObjects::ArtDefReferenceValue*>(member)->m_pElement
+                                                : nullptr;
+            if (building)
+                key ^= NameHash(*building);
+            else
+                Report("InvalidBuildingSet-%s", "BuildingSets", element);
+        });
+        for (uint32_t i = 0; i < m_Sets.Count(); ++i)
+            if (m_Sets.ValueAt(i) == key)
+                return Report("DuplicateBuildingSet-%s", "BuildingSets", element, true);
+        const uint32_t name = NameHash(element);
+        if (m_Sets.Find(name))
+            return;
+        m_Sets.Append(name) = key;
+        LandmarkNameRegistry& names = LandmarkNameRegistry::Get();
+        if (!names.Find(key))
+            names.Register(key, element.m_Name.c_str());
+    });
+}
+
+void DistrictReader::ReadBaseVariants(DistrictArt& art)
+{
+    if (const ArtDefCollection* variants = m_District.FindChildCollection("BaseVariants"))
+        variants->ForEachElement([&](const ArtDefElement& element) {
+            const ValueSet& fields = element.m_Fields;
+            const Tags tags = ReadTags(fields);
+            const uint32_t* set = m_Sets.Find(TagHash(fields, "Set_HeroBuildings"));
+            if (!set || !tags.culture || !tags.era || !tags.appeal || !tags.asset)
+                return Report("InvalidBaseVariant-%s", "BaseVariants", element);
+            WorkingVariant variant;
+            variant.era = tags.era;
+            variant.appeal = tags.appeal;
+            variant.key = *set;
+            variant.element = &element;
+            variant.asset = tags.asset;
+            AddEntries(m_Bases, variant, fields, "DuplicateBaseVariant-%s", "BaseVariants");
+        });
+    for (const WorkingVariant& entry : m_Bases)
+        art.AddBaseVariant(entry.key, entry.first, entry.era, entry.appeal, entry.asset);
+}
+} // namespace
+
+namespace LandmarkArtDefinitions
+{
+std::unique_ptr<DistrictArt> ReadDistrict(const ArtDefElement& element, LandmarkArtData& data)
+{
+    const ValueSet& fields = element.m_Fields;
+    auto district = std::make_unique<DistrictArt>();
+    district->nameHash = NameHash(element);
+    district->errorAsset = data.errorAsset;
+    district->errorBuilding = data.errorBuilding.get();
+    district->grounding = data.grounding.get();
+    if (const uint32_t generator = TagHash(fields, "DistrictGenerator"))
+        district->generator = data.FindGenerator(generator);
+    district->isAuthored = fields.GetBool("IsAuthored", false);
+    district->alignedToCoast = fields.GetBool("IsAlignedToCoast", false);
+    district->flattenTerrain = fields.GetBool("FlattenTerrain", false);
+    ZhqVector3 tint{};
+    fields.GetRGB(tint, "TintColor", ZhqVector3{});
+    district->tint[0] = tint.x / 255.0f;
+    district->tint[1] = tint.y / 255.0f;
+    district->tint[2] = tint.z / 255.0f;
+
+    DistrictReader reader(element, data);
+    reader.ReadBuildingVariants(*district);
+    reader.ReadBuildingSets();
+    reader.ReadBaseVariants(*district);
+    return district;
+}
+} // namespace LandmarkArtDefinitions

@@ -1,0 +1,89 @@
+#include "Graphics/WorldView/Landmarks/LandmarkArtFields.h"
+
+#include "Graphics/ArtDefs/ArtDefQueries.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/Libraries/LandmarkLibraries.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
+#include "Platform/TextHash.h"
+
+#include <algorithm>
+
+using AssetObjects::ArtDefElement;
+using AssetObjects::ValueSet;
+
+namespace LandmarkArtFields
+{
+uint32_t NameHash(const ArtDefElement& element)
+{
+    return Platform::HashString(element.m_Name.c_str());
+}
+
+uint32_t TagHash(const ValueSet& fields, const char* name)
+{
+    const char* target = FindReferencedName(fields, name);
+    return target ? Platform::HashString(target) : 0u;
+}
+
+EntryField ReadEntry(const ValueSet& fields, const char* name)
+{
+    const AssetObjects::Value* value = fields.FindValue(name);
+    if (!value || value->m_eType != AssetObjects::ValueType::BLP_ENTRY)
+        return {};
+    const auto* entry = static_cast<const AssetObjects::BLPEntryValue*>(value);
+    if (!entry->m_pEntry)
+        return {};
+    return {entry->m_pEntry, Platform::HashString(entry->m_EntryName.c_str())};
+}
+
+CultureExpansion ExpandCulture(const ValueSet& fields, const char* name)
+{
+    CultureExpansion out;
+    const uint32_t own = TagHash(fields, name);
+    if (!own)
+        return out;
+    const AssetObjects::Value* value = fields.FindValue(name);
+    const ArtDefElement* culture = value && value->m_eType == AssetObjects::ValueType::ARTDEF_REF
+                                       ? static_cast<const AssetObjects::ArtDefReferenceValue*>(value)->m_pElement
+                                       : nullptr;
+    const AssetObjects::Value* list = culture ? culture->m_Fields.FindValue("Aurevants") : nullptr;
+    const auto* aurevants = list && list->m_eType == AssetObjects::ValueType::COLLECTION
+                                ? static_cast<const AssetObjects::CollectionValue*>(list)
+                                : nullptr;
+    if (!aurevants || aurevants->m_Values.Count() == 0)
+    {
+        out.firsts.push_back(own);
+        return out;
+    }
+    out.expanded = true;
+    aurevants->m_Values.ForEach([&](const AssetObjects::Value* member) {
+        const ArtDefElement* aurevant = member && member->m_eType == AssetObjects::ValueType::ARTDEF_REF
+                                            ? static_cast<const AssetObjects::ArtDefReferenceValue*>(member)->m_pElement
+                                            : nullptr;
+        if (!aurevant)
+        {
+            const char* items[] = {"Culture", culture->m_Name.c_str()};
+            LandmarkArtDiagnostics::Report("Unknown Vlq In Culture", nullptr, culture->m_Path.c_str(), 2, items);
+            return;
+        }
+        const uint32_t hash = NameHash(*aurevant);
+        if (std::find(out.firsts.begin(), out.firsts.end(), hash) == out.firsts.end())
+            out.firsts.push_back(hash);
+    });
+    return out;
+}
+
+const LandmarkEntry* LandmarkOfReference(const void* entry)
+{
+    auto* reference = static_cast<BLP::PackageEntryRef*>(const_cast<void*>(entry));
+    if (!reference)
+        return nullptr;
+    const AssetLibraryRegistry& registry = AssetLibraryRegistry::Get();
+    for (const char* name : {"CityBuildings", "TileBase", "Landmark"})
+    {
+        const auto* library = dynamic_cast<const LandmarkLibrary*>(registry.FindLibrary(name));
+        if (library && library->OwnsEntry(reference))
+            return LandmarkEntry::FromHeader(reference);
+    }
+    return nullptr;
+}
+} // namespace LandmarkArtFields

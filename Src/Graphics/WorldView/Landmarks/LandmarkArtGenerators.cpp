@@ -1,0 +1,497 @@
+// A "Generator" element of "CityGenerators": growth stages, the era distribution and the city
+// blocks grouped by culture (or aurevant) and era, all variable-size data in one buffer.
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/Libraries/LandmarkLibraries.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtFields.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+using AssetObjects::ArtDefCollection;
+using AssetObjects::ArtDefElement;
+using AssetObjects::ValueSet;
+using namespace LandmarkArtFields;
+
+namespace
+{
+constexpr ZhqVector2 kSquare[] = {{-10.5f, -10.5f}, {-10.5f, 10.5f}, {10.5f, 10.5f}, {10.5f, -10.5f}};
+constexpr ZhqVector2 kRectangle[] = {{-10.5f, -5.25f}, {-10.5f, 5.25f}, {10.5f, 5.25f}, {10.5f, -5.25f}};
+constexpr ZhqVector2 kSmallSquare[] = {{-5.25f, -5.25f}, {-5.25f, 5.25f}, {5.25f, 5.25f}, {5.25f, -5.25f}};
+constexpr ZhqVector2 kWedge[] = {{-12.1239f, -10.5f}, {-0.0045f, 10.5f}, {6.06225f, 10.5f}, {6.06225f, -10.5f}};
+constexpr ZhqVector2 kWedgeRight[] = {{-6.06225f, -10.5f}, {-6.06225f, 10.5f}, {0.0045f, 10.5f}, {12.1239f, -10.5f}};
+constexpr ZhqVector2 kTriangle[] = {{-8.08365f, -7.00005f}, {4.04175f, 13.99995f}, {4.04175f, -7.00005f}};
+constexpr ZhqVector2 kTriangleRight[] = {{-4.04175f, -7.00005f}, {-4.04175f, 13.99995f}, {8.08365f, -7.00005f}};
+constexpr ZhqVector2 kOctagon[] = {{-2.0f, 0.0f}, {-1.5f, 1.5f}, {0.0f, 2.0f},  {1.5f, 1.5f},
+                                   {2.0f, 0.0f},  {1.5f, -1.5f}, {0.0f, -2.0f}, {-1.5f, -1.5f}};
+constexpr uint16_t kQuadTriangles[] = {0, 1, 2, 1, 2, 3};
+constexpr uint16_t kTriangleIndices[] = {0, 1, 2};
+
+constexpr CityBlockKindInfo Quad(const char* name, const ZhqVector2* outline, uint8_t symmetry)
+{
+    return {name, outline, kQuadTriangles, 4, 6, 1, symmetry};
+}
+constexpr CityBlockKindInfo Tri(const char* name, const ZhqVector2* outline)
+{
+    return {name, outline, kTriangleIndices, 3, 3, 2, 0};
+}
+constexpr CityBlockKindInfo Filler(const char* name)
+{
+    return {name, kOctagon, nullptr, 8, 0, 4, 0};
+}
+
+constexpr CityBlockKindInfo kKinds[] = {
+    {"INVALID_BLOCK", nullptr, nullptr, 0, 0, 0, 0},
+    Quad("SQUARE", kSquare, 2),
+    Quad("RECTANGLE", kRectangle, 1),
+    Quad("SMALLSQUARE", kSmallSquare, 2),
+    Quad("WEDGE", kWedge, 0),
+    Quad("WEDGE_RIGHT", kWedgeRight, 0),
+    Tri("TRIANGLE", kTriangle),
+    Tri("TRIANGLE_RIGHT", kTriangleRight),
+    Filler("FILLER"),
+    Filler("FILLER_0"),
+    Filler("FILLER_1"),
+    Filler("FILLER_2"),
+    Filler("FILLER_3"),
+    Filler("FILLER_4"),
+    Filler("FILLER_5"),
+    Filler("FILLER_6"),
+    Filler("FILLER_7"),
+};
+static_assert(std::size(kKinds) == CityBlockKinds::kLast + 1, "one row per kind");
+
+struct CityBlockDef
+{
+    uint32_t first = 0;
+    uint32_t era = 0;
+    const void* entry = nullptr;
+    int32_t kind = 0;
+    CityBlockInfo info;
+};
+
+struct EraWeight
+{
+    EraDistributionEntry entry;
+    int32_t order = 0;
+};
+
+class GeneratorReader
+{
+public:
+    GeneratorReader(const ArtDefElement& generator, CityBlockReader blocks) : m_Generator(generator), m_Blocks(blocks)
+    {
+    }
+
+    bool ReadCityBlocks(std::vector<CityBlockDef>& defs) const;
+    bool ReadGrowthStages(CityGeneratorArt& art) const;
+    void ReadEraDistribution(std::vector<EraWeight>& out) const;
+
+private:
+    void Report(const char* format, const char* name, uint32_t count, const char* const* items) const
+    {
+        LandmarkArtDiagnostics::Report(format, name, m_Generator.m_Path.c_str(), count, items);
+    }
+    // False when the entry is no usable block (reported by the caller).
+    bool ReadBlock(const void* entry, CityBlockDef& def) const;
+
+    const ArtDefElement& m_Generator;
+    CityBlockReader m_Blocks;
+};
+
+bool GeneratorReader::ReadBlock(const void* entry, CityBlockDef& def) const
+{
+    if (!m_Blocks || !m_Blocks(entry, def.info))
+        return false;
+    def.entry = entry;
+    def.kind = def.info.kind;
+    // The kind table holds no outline and no class outside 1 to 16.
+    if (def.kind < 1 || def.kind > CityBlockKinds::kLast)
+        return false;
+    if (def.kind == CityBlockKinds::kFiller)
+        return def.info.outline && def.info.outlineCount >= 3 && def.info.outlineCount <= UINT16_MAX;
+    if (def.kind > CityBlockKinds::kFiller)
+        return def.info.hasBounds && std::isfinite(def.info.boundsMin[0]) && std::isfinite(def.info.boundsMin[1]) &&
+               std::isfinite(def.info.boundsMax[0]) && std::isfinite(def.info.boundsMax[1]);
+    return true;
+}
+
+bool GeneratorReader::ReadCityBlocks(std::vector<CityBlockDef>& defs) const
+{
+    const ArtDefCollection* blocks = m_Generator.FindChildCollection("Block");
+    if (!blocks)
+        return false;
+    blocks->ForEachElement([&](const ArtDefElement& element) {
+        const ValueSet& fields = element.m_Fields;
+        const EntryField entry = ReadEntry(fields, "Asset_CityBlock");
+        CityBlockDef def;
+        def.era = TagHash(fields, "Tag_Era");
+        if (!TagHash(fields, "Tag_Culture") || !def.era || !entry.entry || !ReadBlock(entry.entry, def))
+        {
+            const char* items[] = {"Generator", m_Generator.m_Name.c_str(), "Block", element.m_Name.c_str()};
+            return Report("InvalidCityGenBlock-%s", element.m_Name.c_str(), 4, items);
+        }
+        for (const uint32_t first : ExpandCulture(fields, "Tag_Culture").firsts)
+        {
+            def.first = first;
+            defs.push_back(def);
+            // Every wedge and triangle block is also available mirrored.
+            if (def.kind == CityBlockKinds::kWedge || def.kind == CityBlockKinds::kTriangle)
+            {
+                defs.push_back(def);
+                defs.back().kind = def.kind + 1;
+            }
+        }
+    });
+    return true;
+}
+
+bool GeneratorReader::ReadGrowthStages(CityGeneratorArt& art) const
+{
+    const ArtDefCollection* stages = m_Generator.FindChildCollection("GrowthStage");
+    if (!stages || stages->Count() < 1 || stages->Count() > CityGeneratorArt::kMaxGrowthStages)
+        return false;
+    uint8_t count = 0;
+    stages->ForEachElement([&](const ArtDefElement& element) {
+        GrowthStageArt& stage = art.growthStages[count++];
+        stage.population = element.m_Fields.GetInt("Var_Population", 0);
+        stage.cityArea = element.m_Fields.GetFloat("Var_CityArea", 0.0f);
+        stage.fillerRatio = element.m_Fields.GetFloat("Var_FillerRatio", 0.0f);
+        stage.fillerOccupancy = element.m_Fields.GetFloat("Var_FillerOccupancy", 0.0f);
+    });
+    auto population = [](const GrowthStageArt& stage) { return static_cast<uint32_t>(stage.population); };
+    std::stable_sort(art.growthStages, art.growthStages + count,
+                     [&](const GrowthStageArt& a, const GrowthStageArt& b) { return population(a) < population(b); });
+    for (uint8_t i = 1; i < count; ++i)
+        if (population(art.growthStages[i]) == population(art.growthStages[i - 1]))
+            return false;
+    art.growthStageCount = count;
+    return true;
+}
+
+void GeneratorReader::ReadEraDistribution(std::vector<EraWeight>& out) const
+{
+    const ArtDefCollection* distribution = m_Generator.FindChildCollection("EraDistribution");
+    if (!distribution)
+        return;
+    const char* generator = m_Generator.m_Name.c_str();
+    distribution->ForEachElement([&](const ArtDefElement& element) {
+        const uint32_t cityEra = TagHash(element.m_Fields, "Era");
+        if (!cityEra)
+        {
+            const char* items[] = {"Generator", generator, "EraDistribution", element.m_Name.c_str()};
+            return Report("InvalidCityGenDistribution-%s", generator, 4, items);
+        }
+        const size_t begin = out.size();
+        if (const ArtDefCollection* targets = element.FindChildCollection("Distribution"))
+            targets->ForEachElement([&](const ArtDefElement& target) {
+                EraWeight weight;
+                weight.entry.cityEra = cityEra;
+                weight.entry.targetEra = TagHash(target.m_Fields, "Era");
+                weight.entry.cumulativeWeight = target.m_Fields.GetFloat("Weight", 0.0f);
+                weight.order = target.m_Fields.GetInt("OrderFromCenter", 0);
+                if (weight.entry.targetEra)
+                    return out.push_back(weight);
+                const char* items[] = {"Generator", generator, "EraDistribution", element.m_Name.c_str(),
+                                       target.m_Name.c_str()};
+                Report("InvalidCityGenDistribution-%s", generator, 5, items);
+            });
+        const auto first = out.begin() + static_cast<std::ptrdiff_t>(begin);
+        std::stable_sort(first, out.end(), [](const EraWeight& a, const EraWeight& b) {
+            return static_cast<uint32_t>(a.order) < static_cast<uint32_t>(b.order);
+        });
+        float total = 0.0f;
+        for (auto it = first; it != out.end(); ++it)
+            it->entry.cumulativeWeight = total += it->entry.cumulativeWeight;
+        const size_t n = out.size() - begin;
+        if (n == 0)
+            return;
+        // Weights that sum to nothing usable split the city into equal bands.
+        const bool usable = total > 0.0f && std::isfinite(total);
+        if (!usable)
+        {
+            const char* items[] = {"Generator", generator, "EraDistribution", element.m_Name.c_str()};
+            Report("InvalidCityGenDistribution-%s", generator, 4, items);
+        }
+        for (size_t i = 0; i < n; ++i)
+        {
+            float& weight = out[begin + i].entry.cumulativeWeight;
+            weight = usable ? weight / total : static_cast<float>(i + 1) / static_cast<float>(n);
+        }
+    });
+}
+
+bool SameGroup(const CityBlockDef& a, const CityBlockDef& b)
+{
+    return a.first == b.first && a.era == b.era;
+}
+
+// The end of the run of equal (first, era) from `begin`, and of equal kind.
+size_t GroupEnd(const std::vector<CityBlockDef>& defs, size_t begin)
+{
+    size_t end = begin;
+    while (end < defs.size() && SameGroup(defs[end], defs[begin]))
+        ++end;
+    return end;
+}
+size_t KindEnd(const std::vector<CityBlockDef>& defs, size_t begin, size_t limit)
+{
+    size_t end = begin;
+    while (end < limit && defs[end].kind == defs[begin].kind)
+        ++end;
+    return end;
+}
+
+size_t AlignUp(size_t value, size_t alignment)
+{
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+// Places of one group in the packed buffer, filled as its runs are built.
+struct GroupSlots
+{
+    BlockShape* shapes = nullptr;
+    CityBlockRef* blocks = nullptr;
+    uint16_t nextShape = 0;
+    uint32_t nextBlock = 0;
+};
+
+// The FILLER_0 to FILLER_7 rectangle around every block of a run, centred on their bounds.
+uint8_t FillerRectangle(const CityBlockDef* begin, const CityBlockDef* end, ZhqVector2* corners)
+{
+    float low[2] = {begin->info.boundsMin[0], begin->info.boundsMin[1]};
+    float high[2] = {begin->info.boundsMax[0], begin->info.boundsMax[1]};
+    for (const CityBlockDef* def = begin; def != end; ++def)
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            low[axis] = std::min(low[axis], def->info.boundsMin[axis]);
+            high[axis] = std::max(high[axis], def->info.boundsMax[axis]);
+        }
+    float width = std::max(high[0] - low[0] + 0.5f, 4.5f);
+    float height = std::max(high[1] - low[1] + 0.5f, 4.5f);
+    const float larger = std::max(width, height);
+    const float smaller = std::min(width, height);
+    uint8_t symmetry = 1;
+    if (larger - smaller <= std::max(0.05f * larger, 0.1f))
+    {
+        width = height = larger;
+        symmetry = 2;
+    }
+    const float cx = (low[0] + high[0]) * 0.5f;
+    const float cy = (low[1] + high[1]) * 0.5f;
+    const float left = cx - width * 0.5f, right = cx + width * 0.5f;
+    const float bottom = cy - height * 0.5f, top = cy + height * 0.5f;
+    corners[0] = {left, bottom};
+    corners[1] = {left, top};
+    corners[2] = {right, top};
+    corners[3] = {right, bottom};
+    return symmetry;
+}
+
+// The counting pass: every group with its shape and block counts; the runs above FILLER.
+uint64_t CountGroups(const std::vector<CityBlockDef>& defs, CityGeneratorArt& art)
+{
+    uint64_t cornerRuns = 0;
+    for (size_t begin = 0; begin < defs.size();)
+    {
+        const size_t end = GroupEnd(defs, begin);
+        CityBlockGroup& group = art.blockGroups.Set(defs[begin].first ^ defs[begin].era);
+        for (size_t run = begin; run < end;)
+        {
+            const size_t runEnd = KindEnd(defs, run, end);
+            const bool filler = defs[run].kind == CityBlockKinds::kFiller;
+            group.shapeCount += filler ? static_cast<uint32_t>(runEnd - run) : 1u;
+            cornerRuns += defs[run].kind > CityBlockKinds::kFiller ? 1u : 0u;
+            run = runEnd;
+        }
+        group.blockCount += static_cast<uint32_t>(end - begin);
+        begin = end;
+    }
+    return cornerRuns;
+}
+
+// The building pass over one group's run of blocks.
+void BuildGroupRun(const std::vector<CityBlockDef>& defs, size_t begin, size_t end, CityBlockGroup& group,
+                   GroupSlots& slots, ZhqVector2*& corners)
+{
+    for (size_t run = begin; run < end;)
+    {
+        const size_t runEnd = KindEnd(defs, run, end);
+        const int32_t kind = defs[run].kind;
+        const CityBlockKindInfo& info = kKinds[kind];
+        auto addShape = [&](const ZhqVector2* points, uint32_t count, uint8_t symmetry) {
+            BlockShape& shape = slots.shapes[slots.nextShape];
+            shape.points = points;
+            shape.vertexCount = static_cast<uint16_t>(count);
+            shape.variantIndex = slots.nextShape;
+            shape.symmetry = symmetry;
+            shape.flags = kind == CityBlockKinds::kWedgeRight || kind == CityBlockKinds::kTriangleRight ? 1 : 0;
+            group.shapeSet.AddShape(&shape, info.shapeClass);
+            group.shapeClasses |= info.shapeClass;
+            return slots.nextShape++;
+        };
+        if (kind == CityBlockKinds::kFiller)
+        {
+            for (size_t i = run; i < runEnd; ++i)
+            {
+                const ZhqVector2* p = defs[i].info.outline;
+                const bool square = std::fabs((p[2].x - p[0].x) - (p[2].y - p[0].y)) < 0.01f;
+                slots.blocks[slots.nextBlock++] = {defs[i].entry, addShape(p, defs[i].info.outlineCount, square ? 2 : 1)};
+            }
+        }
+        else
+        {
+            uint16_t index = 0;
+            if (kind > CityBlockKinds::kFiller)
+            {
+                const uint8_t symmetry = FillerRectangle(&defs[run], defs.data() + runEnd, corners);
+                index = addShape(corners, 4, symmetry);
+                corners += 4;
+            }
+            else
+                index = addShape(info.outline, info.vertexCount, info.symmetry);
+            for (size_t i = run; i < runEnd; ++i)
+                slots.blocks[slots.nextBlock++] = {defs[i].entry, index};
+        }
+        run = runEnd;
+    }
+}
+
+// Sizes, allocates and fills the packed buffer; false (the record unusable) without memory or
+// when the counts exceed what a shape index holds.
+bool BuildBlockGroups(std::vector<CityBlockDef>& defs, const std::vector<EraWeight>& weights, CityGeneratorArt& art)
+{
+    std::stable_sort(defs.begin(), defs.end(), [](const CityBlockDef& a, const CityBlockDef& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        if (a.era != b.era)
+            return a.era < b.era;
+        return a.kind < b.kind;
+    });
+    const uint64_t cornerRuns = CountGroups(defs, art);
+    uint64_t shapes = 0, blocks = 0;
+    for (uint32_t g = 0; g < art.blockGroups.Count(); ++g)
+    {
+        const CityBlockGroup& group = art.blockGroups.ValueAt(g);
+        if (group.shapeCount > UINT16_MAX)
+            return false;
+        shapes += group.shapeCount;
+        blocks += group.blockCount;
+    }
+    // 64-bit sizes: the counts come from art files.
+    const uint64_t distributionBytes = uint64_t(weights.size()) * sizeof(EraDistributionEntry);
+    const uint64_t shapeOffset = AlignUp(distributionBytes, alignof(BlockShape));
+    const uint64_t blockOffset = AlignUp(shapeOffset + shapes * sizeof(BlockShape), alignof(CityBlockRef));
+    const uint64_t cornerOffset = AlignUp(blockOffset + blocks * sizeof(CityBlockRef), alignof(ZhqVector2));
+    const uint64_t total = cornerOffset + cornerRuns * 4 * sizeof(ZhqVector2);
+    if (total > (uint64_t(1) << 32))
+        return false;
+    art.packed.reset(new (std::nothrow) uint8_t[std::max<uint64_t>(total, 1)]);
+    if (!art.packed)
+        return false;
+    art.packedSize = static_cast<size_t>(total);
+    uint8_t* base = art.packed.get();
+
+    auto* distribution = reinterpret_cast<EraDistributionEntry*>(base);
+    for (size_t i = 0; i < weights.size(); ++i)
+        distribution[i] = weights[i].entry;
+    art.eraDistribution = weights.empty() ? nullptr : distribution;
+    art.eraDistributionCount = static_cast<uint32_t>(weights.size());
+
+    // Each group's shapes and references stand together, in table order, so that runs of
+    // colliding keys still share one group.
+    std::vector<GroupSlots> slots(art.blockGroups.Count());
+    auto* shapeCursor = reinterpret_cast<BlockShape*>(base + shapeOffset);
+    auto* blockCursor = reinterpret_cast<CityBlockRef*>(base + blockOffset);
+    for (uint32_t g = 0; g < art.blockGroups.Count(); ++g)
+    {
+        CityBlockGroup& group = art.blockGroups.ValueAt(g);
+        group.key = art.blockGroups.KeyAt(g);
+        group.shapes = shapeCursor;
+        group.blocks = blockCursor;
+        slots[g] = {shapeCursor, blockCursor, 0, 0};
+        shapeCursor += group.shapeCount;
+        blockCursor += group.blockCount;
+    }
+    auto* corners = reinterpret_cast<ZhqVector2*>(base + cornerOffset);
+    for (size_t begin = 0; begin < defs.size();)
+    {
+        const size_t end = GroupEnd(defs, begin);
+        const uint32_t key = defs[begin].first ^ defs[begin].era;
+        uint32_t g = 0;
+        while (art.blockGroups.KeyAt(g) != key)
+            ++g;
+        BuildGroupRun(defs, begin, end, art.blockGroups.ValueAt(g), slots[g], corners);
+        begin = end;
+    }
+    for (uint32_t g = 0; g < art.blockGroups.Count(); ++g)
+        art.blockGroups.ValueAt(g).shapeSet.CollectCornerCodes();
+    art.packedUsed = static_cast<size_t>(reinterpret_cast<uint8_t*>(corners) - base);
+    return true;
+}
+} // namespace
+
+const CityBlockKindInfo* FindCityBlockKind(int32_t kind)
+{
+    return kind >= 0 && kind <= CityBlockKinds::kLast ? &kKinds[kind] : nullptr;
+}
+
+bool ReadLibraryCityBlock(const void* entry, CityBlockInfo& info)
+{
+    const LandmarkEntry* landmark = LandmarkOfReference(entry);
+    if (!landmark || landmark->GetKind() != LandmarkEntry::kCityBlockKind)
+        return false;
+    const auto& block = static_cast<const CityBlockEntry&>(*landmark);
+    info.kind = block.m_eShape;
+    info.outline = block.m_Obstruction.pPolygonVertices;
+    info.outlineCount = block.m_Obstruction.nPolygonVertices;
+    info.hasBounds = block.m_pBoundingBoxes && block.m_nModelCount > 0;
+    for (uint32_t m = 0; info.hasBounds && m < block.m_nModelCount; ++m)
+    {
+        const ZhqBoundBox& box = block.m_pBoundingBoxes[m];
+        const float low[2] = {box.m_v3Min.x, box.m_v3Min.y};
+        const float high[2] = {box.m_v3Max.x, box.m_v3Max.y};
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            info.boundsMin[axis] = m == 0 ? low[axis] : std::min(info.boundsMin[axis], low[axis]);
+            info.boundsMax[axis] = m == 0 ? high[axis] : std::max(info.boundsMax[axis], high[axis]);
+        }
+    }
+    return true;
+}
+
+namespace LandmarkArtDefinitions
+{
+std::unique_ptr<CityGeneratorArt> ReadCityGenerator(const ArtDefElement& element, CityBlockReader blocks)
+{
+    const GeneratorReader reader(element, blocks);
+    std::vector<CityBlockDef> defs;
+    auto generator = std::make_unique<CityGeneratorArt>();
+    if (!reader.ReadCityBlocks(defs) || !reader.ReadGrowthStages(*generator))
+        return nullptr;
+    std::vector<EraWeight> weights;
+    reader.ReadEraDistribution(weights);
+    if (defs.empty())
+        return nullptr;
+
+    const ValueSet& fields = element.m_Fields;
+    generator->nameHash = NameHash(element);
+    generator->mode = ParseCityGeneratorMode(fields.GetString("Var_Mode", nullptr));
+    auto range = [&fields](const char* name, float* out) {
+        ZhqVector2 value{};
+        fields.GetCoord2D(value, name, ZhqVector2{});
+        out[0] = value.x;
+        out[1] = value.y;
+    };
+    range("Var_BlockHeightRange", generator->blockHeightRange);
+    range("Var_SpineLengthRange", generator->spineLengthRange);
+    range("Var_SpineWidthRange", generator->spineWidthRange);
+    generator->blockMaxVariation = fields.GetFloat("Var_BlockMaxVariation", 0.0f);
+    if (!BuildBlockGroups(defs, weights, *generator))
+        return nullptr;
+    return generator;
+}
+} // namespace LandmarkArtDefinitions

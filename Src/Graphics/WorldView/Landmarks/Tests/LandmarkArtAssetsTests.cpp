@@ -1,0 +1,406 @@
+// Landmark assets: one record per entry, attachment points read from the cook data, repaired or
+// dropped with reports, and placed in the rest pose (checked against an independent script).
+#include "Graphics/Common/Tests/PythonOracle.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
+#include "Graphics/WorldView/Landmarks/Tests/LandmarkArtDump.h"
+#include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
+#include "Graphics/WorldView/Landmarks/Tests/LandmarkModelBuilder.h"
+#include "Graphics/WorldView/Map/WorldViewNames.h"
+#include "Graphics/WorldView/Terrain/Tests/ArtFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace LandmarkAssetTests
+{
+namespace A = ArtFixtures;
+using namespace LandmarkModelBuilder;
+using WorldViewNames::Landmark::kDontCare;
+
+uint32_t H(const char* text)
+{
+    return Platform::HashString(text);
+}
+
+// The attachment points' own assets: every name but MISSING_* resolves to a record of its own;
+// the libraries asked for are kept.
+class AttachmentAssets final : public AssetObjects::BLPEntryResolver
+{
+public:
+    const void* Resolve(const char* library, const char*, const char* entry) override
+    {
+        libraries[entry ? entry : ""] = library ? library : "";
+        if (!entry || std::string(entry).rfind("MISSING_", 0) == 0)
+            return nullptr;
+        return &m_Entries[entry];
+    }
+    const void* Of(const char* entry) { return &m_Entries[entry]; }
+    std::map<std::string, std::string> libraries;
+
+private:
+    std::map<std::string, int> m_Entries;
+};
+
+std::string Variant(const std::string& name, const char* era, const std::string& asset)
+{
+    return A::Element(name, A::Ref("Tag_Era", "ArtEra", era) + A::Ref("Tag_Culture", "Culture", "DEFAULT") +
+                                A::Ref("Tag_Appeal", "Appeal", "ANY") + A::Entry("Asset", asset));
+}
+
+// Landmark L names "Tower" in two eras, then "Plain" (no landmark behind it) and "Bare".
+std::vector<std::string> Documents()
+{
+    const std::string globals = A::Collection(
+        "Globals", A::Element("G", A::Entry("Asset_HeroBuildingError", "HeroError") +
+                                       A::Entry("Asset_AttachmentBaseError", "BaseError") +
+                                       A::Entry("Asset_SubAttachmentBaseError", "SubError")));
+    const std::string tags = A::Collection("ResourceTags", A::Element("IRON", "")) +
+                             A::Collection("TerrainTags", A::Element("HILLS", ""));
+    const std::string landmarks = A::Collection(
+        "Landmarks", A::Element("L", "",
+                                A::Collection("Eras", Variant("E1", "ERA_ANCIENT", "Tower") +
+                                                          Variant("E2", "ERA_MEDIEVAL", "Tower") +
+                                                          Variant("E3", "ERA_MODERN", "Plain") +
+                                                          Variant("E4", "ERA_FUTURE", "Bare"))));
+    return {A::Document("Landmarks", globals + tags + landmarks)};
+}
+
+// Kit model A: three bones, a turned root, a scaled child with an unnormalised turn, a squashed
+// grandchild; points Roof and Lamp on the grandchild, Banner on the child, Ghost past the point
+// table and Chimney on a bone the skeleton lacks.
+KitSpec KitA()
+{
+    KitSpec kit;
+    kit.bones = {{-1, {1, 2, 3}, {0, 0, 0.3826834f, 0.9238795f}, {1, 1, 1}},
+                 {0, {0, 4, 0}, {0.2f, 0.1f, 0, 1}, {2, 2, 2}},
+                 {1, {1, 0, -1}, {0, 0.5f, 0, 0.8660254f}, {1, 0.5f, 1}}};
+    kit.labels = {{"Roof", 0}, {"Lamp", 0}, {"Banner", 1}, {"Ghost", 5}, {"Chimney", 2}};
+    kit.pointBones = {2, 1, 9};
+    kit.pointOffsets = {Offset(0, 0, 2, 0.5f), Offset(1, 1, 0), Offset(0, 0, 0)};
+    return kit;
+}
+
+// Kit model B of the second model: Banner again, which the later model wins.
+KitSpec KitB()
+{
+    KitSpec kit;
+    kit.bones = {{-1, {10, 0, 0}, {0, 0, 1, 0}, {1, 1, 1}}, {0, {0, 1, 0}, {0, 0, 0, 1}, {1, 1, 1}}};
+    kit.labels = {{"Banner", 0}};
+    kit.pointBones = {1};
+    kit.pointOffsets = {Offset(0.5f, 0, 0, 1.0f, 2.0f)};
+    return kit;
+}
+
+// "Tower": Roof (every field), Banner (no asset asked, unknown cull mode), Chimney (unresolved
+// asset, no resource type, on a missing bone), Nowhere (no bone), Ghost (past the point table),
+// Lamp (asset by class name, no follow mode, unresolved terrain type).
+void AddTowerPoints(TestLandmark& tower)
+{
+    BLP::ValueSet& roof = tower.Point(0, "Roof");
+    tower.Entry(roof, "Asset", "CityBuildings", "LandmarkLibrary", "RoofTiles");
+    tower.Text(roof, "ConnectionType", "ROOF");
+    tower.Text(roof, "Cull Mode", "IMPORTANT");
+    tower.Text(roof, "TerrainFollowMode", "PIVOT HEIGHT");
+    tower.Bool(roof, "RandomizeAnims", false);
+    tower.Ref(roof, "ResourceType", "ResourceTags", "IRON");
+    tower.Ref(roof, "TerrainType", "TerrainTags", "HILLS");
+
+    BLP::ValueSet& banner = tower.Point(1, "Banner");
+    tower.Entry(banner, "Asset", "CityBuildings", "", "");
+    tower.Text(banner, "Cull Mode", "SIDEWAYS");
+    tower.Text(banner, "TerrainFollowMode", "NONE");
+    tower.Ref(banner, "ResourceType", "ResourceTags", "IRON");
+
+    BLP::ValueSet& chimney = tower.Point(2, "Chimney");
+    tower.Entry(chimney, "Asset", "CityBuildings", "", "MISSING_Smoke");
+    tower.Text(chimney, "Cull Mode", "OPTIONAL");
+    tower.Text(chimney, "TerrainFollowMode", "NONE");
+
+    for (uint32_t p : {3u, 4u})
+    {
+        BLP::ValueSet& sound = tower.Point(p, p == 3 ? "Nowhere" : "Ghost");
+        tower.Entry(sound, "Asset", "CityBuildings", "", "");
+        tower.Text(sound, "Cull Mode", "OPTIONAL");
+        tower.Text(sound, "TerrainFollowMode", "NONE");
+        tower.Ref(sound, "ResourceType", "ResourceTags", "IRON");
+    }
+
+    BLP::ValueSet& lamp = tower.Point(5, "Lamp");
+    tower.Entry(lamp, "Asset", "", "LandmarkLibrary", "Lantern");
+    tower.Text(lamp, "Cull Mode", "PERMANENT");
+    tower.Ref(lamp, "ResourceType", "ResourceTags", "IRON");
+    tower.Ref(lamp, "TerrainType", "TerrainTags", "NOSUCH");
+}
+
+struct Loaded
+{
+    Loaded() : art(Documents()), tower("Tower", {{KitA()}, {KitB()}}, 6), bare("Bare", {{KitB()}}, 0)
+    {
+        EXPECT_TRUE(art.Read());
+        AddTowerPoints(tower);
+        art.Block("Tower")->landmark = &tower.Entry();
+        art.Block("Bare")->landmark = &bare.Entry();
+        Load();
+    }
+    ~Loaded() { data.Clear(); }
+    void Load()
+    {
+        reports = LandmarkArtDiagnostics::ReportCount();
+        LandmarkArtDefinitions::EntryReaders readers = LandmarkArtFixture::StandInReaders();
+        readers.attachmentAssets = &assets;
+        const ModelEntry* entries[] = {&tower.Entry(), &bare.Entry()};
+        readers.largestBoneCount = LandmarkLibrary::LargestBoneCount(entries, 2);
+        summary = LandmarkArtDefinitions::Load(data, art.Set(), nullptr, readers);
+    }
+    const LandmarkAsset* Asset(const char* name) const
+    {
+        const auto* found = data.assets.Find(H(name));
+        return found ? found->get() : nullptr;
+    }
+    std::vector<std::string> Reports() const { return LandmarkArtDiagnostics::SummariesSince(reports); }
+
+    LandmarkArtFixture::Art art;
+    AttachmentAssets assets;
+    TestLandmark tower;
+    TestLandmark bare;
+    LandmarkArtData data;
+    LandmarkArtDefinitions::LoadSummary summary;
+    uint32_t reports = 0;
+};
+
+TEST(LandmarkAssets, AttachmentPointsAreRepairedDroppedAndKeptInOrder)
+{
+    Loaded f;
+    const LandmarkAsset* tower = f.Asset("Tower");
+    ASSERT_NE(tower, nullptr);
+    EXPECT_EQ(tower->model, &f.tower.Entry());
+    EXPECT_EQ(tower->entry, f.art.EntryOf("Tower"));
+    struct Expected
+    {
+        const char* name;
+        const void* asset;
+        uint32_t model;
+        uint32_t connection;
+        uint32_t resource;
+        uint32_t terrain;
+        TerrainFollowMode follow;
+        LandmarkAttachmentCullMode cull;
+        bool randomize;
+    };
+    const Expected rows[] = {
+        {"Roof", f.assets.Of("RoofTiles"), 0, H("ROOF"), H("IRON"), H("HILLS"), TerrainFollowMode::PivotHeight,
+         LandmarkAttachmentCullMode::Important, false},
+        {"Banner", nullptr, 1, 0, H("IRON"), kDontCare, TerrainFollowMode::None, LandmarkAttachmentCullMode::Optional,
+         true},
+        {"Lamp", f.assets.Of("Lantern"), 0, 0, H("IRON"), kDontCare, TerrainFollowMode::None,
+         LandmarkAttachmentCullMode::Permanent, true},
+    };
+    ASSERT_EQ(tower->attachments.size(), std::size(rows)) << "Chimney, Nowhere and Ghost cannot be placed";
+    EXPECT_EQ(f.summary.attachmentPoints, std::size(rows)) << "the load's log line counts them";
+    for (size_t i = 0; i < std::size(rows); ++i)
+    {
+        const Expected& e = rows[i];
+        const LandmarkAttachment& a = tower->attachments[i];
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(a.nameHash, H(e.name));
+        EXPECT_EQ(a.asset, e.asset);
+        EXPECT_EQ(a.modelIndex, e.model);
+        EXPECT_EQ(a.connectionType, e.connection);
+        EXPECT_EQ(a.resourceType, e.resource);
+        EXPECT_EQ(a.terrainType, e.terrain);
+        EXPECT_EQ(a.follow, e.follow);
+        EXPECT_EQ(a.cull, e.cull);
+        EXPECT_EQ(a.randomizeAnimations, e.randomize);
+    }
+    EXPECT_EQ(tower->attachments[0].transform, tower->attachments[2].transform) << "one point index, one transform";
+    EXPECT_EQ(f.assets.libraries["RoofTiles"], "CityBuildings");
+    EXPECT_EQ(f.assets.libraries["Lantern"], "LandmarkLibrary") << "the class name stands in for an empty library";
+    EXPECT_EQ(f.assets.libraries.count(""), 0u) << "an empty entry asks for no asset";
+
+    // Banner (cull mode), Chimney (asset and resource type), Lamp (follow mode), then the three
+    // that found no bone; the record is built once for both variants naming it.
+    const std::vector<std::string> expected(6, "BrokenAttachmentBase-Tower");
+    EXPECT_EQ(f.Reports(), expected);
+}
+
+TEST(LandmarkAssets, OneRecordPerEntryAndRecordsWithoutPoints)
+{
+    Loaded f;
+    const LandmarkArt* landmark = f.data.FindLandmark(H("L"));
+    ASSERT_NE(landmark, nullptr);
+    auto first = [&](const char* era) {
+        const LandmarkAssetList* list =
+            landmark->set.variants.Find(WorldViewNames::Landmark::kDefault ^ H(era) ^ H("ANY"));
+        return list && !list->empty() ? list->front() : nullptr;
+    };
+    EXPECT_EQ(first("ERA_ANCIENT"), f.Asset("Tower"));
+    EXPECT_EQ(first("ERA_MEDIEVAL"), f.Asset("Tower")) << "two variants, one record";
+    struct Row
+    {
+        const char* entry;
+        bool hasModel;
+    };
+    for (const Row& row : {Row{"Plain", false}, Row{"Bare", true}})
+    {
+        SCOPED_TRACE(row.entry);
+        const LandmarkAsset* asset = f.Asset(row.entry);
+        ASSERT_NE(asset, nullptr);
+        EXPECT_EQ(first(row.entry[0] == 'P' ? "ERA_MODERN" : "ERA_FUTURE"), asset);
+        EXPECT_EQ(asset->model != nullptr, row.hasModel);
+        EXPECT_TRUE(asset->attachments.empty());
+    }
+
+    // Direct calls: a null entry gives nothing; a new entry needs a pose buffer, a known one
+    // is handed back without.
+    const LandmarkArtDefinitions::AssetContext noPose;
+    EXPECT_EQ(LandmarkArtDefinitions::BuildLandmarkAsset(f.data, H("X"), nullptr, noPose), nullptr);
+    EXPECT_EQ(LandmarkArtDefinitions::BuildLandmarkAsset(f.data, H("Y"), f.art.EntryOf("Plain"), noPose), nullptr);
+    EXPECT_EQ(LandmarkArtDefinitions::BuildLandmarkAsset(f.data, H("Tower"), f.art.EntryOf("Tower"), noPose),
+              f.Asset("Tower"));
+}
+
+TEST(LandmarkAssets, HostileModelDataDropsPointsAndNeverReadsPastThePose)
+{
+    // A skeleton of six bones against a pose buffer of four: the point on bone 5 finds no
+    // world transform; a negative bone count and a point table entry of bone -1 place nothing;
+    // a stated point count without its data gives no points.
+    KitSpec deep;
+    deep.bones.assign(6, BoneSpec{});
+    for (int32_t b = 1; b < 6; ++b)
+        deep.bones[b] = {b - 1, {0, 0, 1}, {0, 0, 0, 1}, {1, 1, 1}};
+    deep.labels = {{"Low", 0}, {"High", 1}, {"Negative", 2}};
+    deep.pointBones = {3, 5, -1};
+    deep.pointOffsets = {Offset(0, 0, 0), Offset(0, 0, 0), Offset(0, 0, 0)};
+    KitSpec broken = KitB();
+    broken.boneCountOverride = -3;
+    broken.labels = {{"Broken", 0}};
+
+    LandmarkArtFixture::Art art(Documents());
+    ASSERT_TRUE(art.Read());
+    TestLandmark tower("Tower", {{deep, broken}}, 4);
+    for (uint32_t p = 0; p < 4; ++p)
+    {
+        const char* names[] = {"Low", "High", "Negative", "Broken"};
+        BLP::ValueSet& point = tower.Point(p, names[p]);
+        tower.Text(point, "Cull Mode", "OPTIONAL");
+        tower.Text(point, "TerrainFollowMode", "NONE");
+        tower.Ref(point, "ResourceType", "ResourceTags", "IRON");
+        tower.Entry(point, "Asset", "CityBuildings", "", "");
+    }
+    TestLandmark bare("Bare", {{KitB()}}, 3);
+    bare.Entry().m_pAttachmentPoints = nullptr;
+    art.Block("Tower")->landmark = &tower.Entry();
+    art.Block("Bare")->landmark = &bare.Entry();
+
+    LandmarkArtData data;
+    LandmarkArtDefinitions::EntryReaders readers = LandmarkArtFixture::StandInReaders();
+    readers.largestBoneCount = 4;
+    const uint32_t before = LandmarkArtDiagnostics::ReportCount();
+    LandmarkArtDefinitions::Load(data, art.Set(), nullptr, readers);
+    const LandmarkAsset* loaded = data.assets.Find(H("Tower"))->get();
+    ASSERT_EQ(loaded->attachments.size(), 1u);
+    EXPECT_EQ(loaded->attachments[0].nameHash, H("Low"));
+    EXPECT_EQ(loaded->attachments[0].transform.mRow3.z, 3.0f) << "three bones up from the root";
+    EXPECT_TRUE(data.assets.Find(H("Bare"))->get()->attachments.empty());
+    const std::vector<std::string> reports = {"BrokenAttachmentBase-Bare", "BrokenAttachmentBase-Tower",
+                                              "BrokenAttachmentBase-Tower", "BrokenAttachmentBase-Tower"};
+    std::vector<std::string> made = LandmarkArtDiagnostics::SummariesSince(before);
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, reports);
+    data.Clear();
+}
+
+void AppendMatrix(std::ostringstream& out, const float* m)
+{
+    out << "[";
+    for (int i = 0; i < 16; ++i)
+        out << (i ? "," : "") << m[i];
+    out << "]";
+}
+
+void AppendBones(std::ostringstream& out, const KitSpec& kit)
+{
+    out << "{\"bones\":[";
+    for (size_t b = 0; b < kit.bones.size(); ++b)
+    {
+        const BoneSpec& bone = kit.bones[b];
+        out << (b ? "," : "") << "{\"parent\":" << bone.parent << ",\"position\":[" << bone.position[0] << ","
+            << bone.position[1] << "," << bone.position[2] << "],\"orientation\":[" << bone.orientation[0] << ","
+            << bone.orientation[1] << "," << bone.orientation[2] << "," << bone.orientation[3] << "],\"scale\":["
+            << bone.scale[0] << "," << bone.scale[1] << "," << bone.scale[2] << "]}";
+    }
+    out << "]}";
+}
+
+TEST(LandmarkAssets, PointTransformsMatchAnIndependentScript)
+{
+    const std::string python = WorldViewTest::PythonWith("json");
+    if (python.empty())
+        GTEST_SKIP() << "no python3";
+    Loaded f;
+    const LandmarkAsset* tower = f.Asset("Tower");
+    ASSERT_NE(tower, nullptr);
+    ASSERT_EQ(tower->attachments.size(), 3u);
+    const KitSpec a = KitA(), b = KitB();
+    struct Point
+    {
+        int skeleton;
+        int bone;
+        Matrix offset;
+    };
+    const Point points[] = {{0, 2, a.pointOffsets[0]}, {1, 1, b.pointOffsets[0]}, {0, 2, a.pointOffsets[0]}};
+    std::ostringstream json;
+    json.precision(9);
+    json << "{\"skeletons\":[";
+    AppendBones(json, a);
+    json << ",";
+    AppendBones(json, b);
+    json << "],\"points\":[";
+    for (size_t p = 0; p < 3; ++p)
+    {
+        json << (p ? "," : "") << "{\"skeleton\":" << points[p].skeleton << ",\"bone\":" << points[p].bone
+             << ",\"offset\":";
+        AppendMatrix(json, points[p].offset.data());
+        json << ",\"loaded\":";
+        AppendMatrix(json, &tower->attachments[p].transform.mRow0.x);
+        json << "}";
+    }
+    json << "]}";
+    const std::string path = ::testing::TempDir() + "landmark_attachment_points.json";
+    std::ofstream(path) << json.str();
+    int status = 0;
+    const std::string output = WorldViewTest::RunCapturingOutput(
+        python + " " LANDMARK_TESTS_DIR "/Fixtures/landmark_attachment_transforms.py " + path, status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("3 points checked, 0 differ"), std::string::npos) << output;
+    std::remove(path.c_str());
+}
+TEST(LandmarkArt, TwoLoadsOfTheSameArtGiveTheSameTables)
+{
+    {
+        Loaded first;
+        Loaded second;
+        const std::string dump = LandmarkArtDump::Tables(first.data);
+        EXPECT_EQ(dump, LandmarkArtDump::Tables(second.data));
+        EXPECT_NE(dump.find("\"points\":[["), std::string::npos) << "the dump holds attachment points";
+    }
+    std::string dumps[2];
+    for (std::string& dump : dumps)
+    {
+        LandmarkArtFixture::Art art;
+        ASSERT_TRUE(art.Read());
+        LandmarkArtData data;
+        LandmarkArtDefinitions::Load(data, art.Set(), nullptr, LandmarkArtFixture::StandInReaders());
+        dump = LandmarkArtDump::Tables(data);
+        data.Clear();
+    }
+    EXPECT_EQ(dumps[0], dumps[1]);
+    EXPECT_NE(dumps[0].find("\"groups\":[{"), std::string::npos) << "the fixture's generators have block groups";
+    EXPECT_NE(dumps[0].find("\"buildings\":[{"), std::string::npos) << "the fixture's districts have buildings";
+    EXPECT_NE(dumps[0].find("\"bases\":[["), std::string::npos) << "and a base variant";
+}
+} // namespace LandmarkAssetTests

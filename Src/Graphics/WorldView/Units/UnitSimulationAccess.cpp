@@ -1,0 +1,44 @@
+#include "Graphics/WorldView/Units/UnitSimulationAccess.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace
+{
+// No simulation: no movement answers.
+class DefaultUnitSimulation final : public UnitSimulationAccess
+{
+public:
+    bool QueryMovementParameters(uint64_t, const UnitMovementType*, UnitMovementParameters&) const override
+    {
+        return false;
+    }
+};
+
+// A function-local static: a global with a destructor would be built in link order.
+const UnitSimulationAccess& Defaults()
+{
+    static const DefaultUnitSimulation defaults;
+    return defaults;
+}
+
+std::atomic<const UnitSimulationAccess*> g_pAccess{nullptr};
+} // namespace
+
+float UnitSimulationAccess::WrapAngle(float radians) const
+{
+    if (!std::isfinite(radians))
+        return 0.0f;
+    return static_cast<float>(std::remainder(static_cast<double>(radians), 6.283185307179586));
+}
+
+void SetUnitSimulationAccess(const UnitSimulationAccess* access)
+{
+    g_pAccess.store(access, std::memory_order_release);
+}
+
+const UnitSimulationAccess& GetUnitSimulationAccess()
+{
+    const UnitSimulationAccess* access = g_pAccess.load(std::memory_order_acquire);
+    return access != nullptr ? *access : Defaults();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The one seam between the unit art and the unit simulation of the application: the movement
+// parameters the simulation times paths with, and its angle wrap. The application sets its
+// implementation at start-up beside the world view's host; without one the defaults below
+// answer.
+#include <cstdint>
+
+struct UnitMovementType;
+
+// What a movement takes; without an answer EaseIn 0, EaseOut 0.1, TotalTime 0.75,
+// Subdivisions 1 and 0 for the rest.
+struct UnitMovementParameters
+{
+    float easeIn = 0.0f;
+    float easeOut = 0.1f;
+    float totalTime = 0.75f;
+    float memberDelay = 0.0f;
+    float rowDelay = 0.0f;
+    int32_t subdivisions = 1;
+};
+
+class UnitSimulationAccess
+{
+public:
+    virtual ~UnitSimulationAccess() = default;
+    // Fills `out` for the unit moving with `type` (null: none); false leaves the defaults.
+    virtual bool QueryMovementParameters(uint64_t unitId, const UnitMovementType* type,
+                                         UnitMovementParameters& out) const = 0;
+    // The angle in [-pi, pi]; not a number gives 0.
+    virtual float WrapAngle(float radians) const;
+};
+
+// Null goes back to the defaults. Main thread, before and after games.
+void SetUnitSimulationAccess(const UnitSimulationAccess* access);
+// The set implementation, or the defaults.
+const UnitSimulationAccess& GetUnitSimulationAccess();
