@@ -38,7 +38,7 @@
 #include "Graphics/Libraries/RegisterGraphicsPackageTypes.h"
 #include "Graphics/WorldView/Overlays/Minimap.h"
 #include "Graphics/Common/RenderGlobals.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/BloomChain.h"
 #include "Graphics/Scene/LeaderScreen.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
@@ -873,7 +873,7 @@ void SetKeyboardLightForAudio(bool alert)
 }
 } // namespace
 
-void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, RenderSettings* settings)
+void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, GraphicsOptions* settings)
 {
     GameAudio::GameQueries audioQueries = GameAudio::Queries();
     audioQueries.setKeyboardLight = &SetKeyboardLightForAudio;
@@ -930,7 +930,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     systems.skyBoxLoaded = true;
     systems.lightingLoaded = lightingReady;
     WorldView_Load(workerIndex, settings, systems);
-    if (settings && settings->enableBloom)
+    if (settings && settings->bloomEnabled)
         CreateBloomChain();
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicScene.Init();
@@ -1228,14 +1228,14 @@ void GameViewState::ShutdownWorldView()
     Platform::StandInTrace::Record("GameViewState", "ShutdownWorldView");
 }
 
-void GameViewState::OnGraphicsOptionsChanged(const RenderSettings* oldSettings,
-                                             const RenderSettings* newSettings)
+void GameViewState::OnGraphicsOptionsChanged(const GraphicsOptions* oldSettings,
+                                             const GraphicsOptions* newSettings)
 {
     Platform::StandInTrace::Record("GameViewState", "OnGraphicsOptionsChanged");
     WorldView_UpdateGraphicsOptions(oldSettings, newSettings, &m_Grid);
-    if (!oldSettings || !newSettings || oldSettings->enableBloom == newSettings->enableBloom)
+    if (!oldSettings || !newSettings || oldSettings->bloomEnabled == newSettings->bloomEnabled)
         return;
-    if (newSettings->enableBloom)
+    if (newSettings->bloomEnabled)
         CreateBloomChain();
     else
         BloomChain::Destroy();
