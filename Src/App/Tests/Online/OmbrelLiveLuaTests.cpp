@@ -31,7 +31,10 @@ function ShowLegalDialog(t)
   Note("legal " .. tostring(t.title) .. "|" .. t.message .. "|" .. t.agree .. "|" .. t.disagree .. "|" .. ids)
 end
 function ShowUnlinkConfirmationWindow() Note("unlink") end
-function LoggedOut() error("the account screen failed") end
+function LoggedOut()
+  Note("loggedout")
+  if failLoggedOut then error("the account screen failed") end
+end
 function Pack(...) return select('#', ...), {...} end
 function Try(name, ...)
   local n, r = Pack(OmbrelLive[name](...))
@@ -260,9 +263,37 @@ TEST_F(OmbrelLiveLua, TheBridgeOpensTheAccountDialogsInTheAccountScreen)
     // A missing function is skipped and still counts; an error inside one is reported.
     EXPECT_TRUE(MyZephUI::ShowZephMainMenu());
     m_Reports.clear();
+    ASSERT_TRUE(Run(screen, "failLoggedOut = true"));
     EXPECT_FALSE(MyZephUI::LoggedOut());
     EXPECT_NE(Reports().find("the account screen failed"), std::string::npos) << Reports();
     EXPECT_TRUE(MyZephUI::ShowUnlinkConfirmationWindow());
+}
+
+TEST_F(OmbrelLiveLua, ALogOffWhileLoggedInShowsDialogNineAndTellsTheScreen)
+{
+    KilnUI::LuaContext* screen = LoadAccountScreen();
+    ASSERT_NE(screen, nullptr) << Reports();
+    AppOmbrelLiveClient* client = StartClient();
+    OmbrelLive::Notification status;
+    status.type = OmbrelLive::kNotifyLoginStatus;
+    status.value = 4;
+    status.secondValue = 3;
+    status.success = true;
+    Fake()->Queue(status);
+    client->Update();
+    ASSERT_TRUE(client->IsMyZephLoggedIn());
+    ASSERT_TRUE(client->IsOmbrelLiveLoggedIn());
+    OmbrelLive::Notification off;
+    off.type = OmbrelLive::kNotifyLoggedOff;
+    off.texts = {"Signed out", "Bye", "OK"};
+    Fake()->Queue(off);
+    client->Update();
+    EXPECT_EQ(Global(screen, "calls"), "message Signed out|Bye|OK|9|true\nloggedout\n");
+    EXPECT_FALSE(client->IsMyZephLoggedIn());
+    // The user closes the message: acknowledged, and nothing more to log out.
+    Eval(screen, "Try('MyZephMessageResponse', 9, true)");
+    EXPECT_EQ(Fake()->posted.back()->GetType(), 6);
+    EXPECT_EQ(Global(screen, "calls"), "message Signed out|Bye|OK|9|true\nloggedout\n");
 }
 
 TEST_F(OmbrelLiveLua, AControlThatIsNotALuaContextIsNotCalled)
