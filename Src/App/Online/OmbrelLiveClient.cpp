@@ -175,6 +175,7 @@ OmbrelLiveClient::OmbrelLiveClient(const char* projectName) : m_projectName(proj
 
 OmbrelLiveClient::~OmbrelLiveClient()
 {
+    ForgetPassword();
     if (m_pClient)
     {
         m_registrations.clear();

@@ -34,6 +34,9 @@ protected:
     }
     void TearDown() override
     {
+        // A request a test left open is not waited for at the shut-down.
+        if (Fake())
+            Fake()->busyAnswers = 0;
         OmbrelLiveClient::Shutdown();
         OmbrelLive::FakeOmbrelLive::Uninstall();
         OmbrelLiveClient::SetAdapterSourceForTests(nullptr);
@@ -164,6 +167,8 @@ inline OmbrelLive::Notification Texts(int32_t type, std::vector<std::string> tex
 // command and result.
 inline AppOmbrelLiveClient* StartAccountClient()
 {
+    if (auto previous = OmbrelLive::FakeOmbrelLive::Latest())
+        previous->busyAnswers = 0;
     OmbrelLiveClient::Shutdown();
     OmbrelLiveClient::CreateAndStart(0x42);
     auto fake = OmbrelLive::FakeOmbrelLive::Latest();
