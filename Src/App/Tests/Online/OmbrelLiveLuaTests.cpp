@@ -223,6 +223,10 @@ TEST_F(OmbrelLiveLua, TheLegalResponseAcceptsOnlyWhenEveryDocumentIsNamed)
         const auto* answer = dynamic_cast<const MyZephResultLegalData*>(Fake()->posted.back().get());
         ASSERT_NE(answer, nullptr);
         EXPECT_EQ(answer->GetCount(), accepted);
+        const bool declined = ReadLog("OmbrelLive.log").find(
+                                  "AppOmbrelLiveClient::AcceptLegalAgreements: Did not accept legal agreement PRIVACY\n") !=
+                              std::string::npos;
+        EXPECT_EQ(declined, accepted == 0);
         Fake()->busyAnswers = 0; // nothing left open for the shut-down to decline
     }
 }
