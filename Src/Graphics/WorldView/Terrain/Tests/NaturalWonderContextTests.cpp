@@ -7,7 +7,7 @@
 #include "Graphics/WorldView/Terrain/FadeValue.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainMaterialSet.h"
-#include "Graphics/WorldView/FogOfWar/FOWMeshVisStandIn.h"
+#include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "ModelKit/ModelKit.h"
 #include "Platform/TextHash.h"
 #include "Terrain/TerrainDecalChainStore.h"
@@ -544,13 +544,17 @@ struct PlacingFixture
         services.visModel = &Drawn;
         services.visModelUser = this;
         services.fogMeshes = &fogMeshes;
+        // The test's asset is no model library entry: its models have no fog-of-war mesh.
+        services.fogMesh = [](void*, const BLP::PackageEntryRef*) -> const ::FOWMeshVisSystem::FOWMeshDrawData* {
+            return nullptr;
+        };
         services.heights = heights.IsInitialized() ? &heights : nullptr;
         return services;
     }
 
     Graphics::ModelVisDrawDataModel drawn;
     Graphics::ModelVisSystem models;
-    WorldViewStandIn::FOWMeshVisSystem fogMeshes;
+    Graphics::FOWMeshVisSystem fogMeshes;
     Engine::TerrainHeightSampler heights;
     BLP::PackageEntryRef asset;
     NaturalWonderContext wonders;
@@ -580,10 +584,10 @@ TEST(NaturalWonderModels, SeenAttachmentsAreModelsAndRevealedOnesFogMeshesFading
     seen->definition.transform(0, const_cast<Graphics::ModelVis&>(*seen), seen->instances[0].id, 0, transform);
     EXPECT_EQ((std::vector<float>{transform[12], transform[13]}), (std::vector<float>{400.0f, 300.0f}))
         << "the instance stands over its plot";
-    const WorldViewStandIn::AppliedFOWMeshVis* fog = f.fogMeshes.FindApplied(w.meshVis);
+    const Graphics::FOWMeshVis* fog = Graphics::FOWMeshVisSystem::FindVis(w.meshVis);
     ASSERT_NE(fog, nullptr);
     ASSERT_EQ(fog->instances.size(), 1u) << "the attachment over the revealed plot";
-    EXPECT_EQ((std::vector<float>{fog->instances[0].matrix[12], fog->instances[0].matrix[13]}),
+    EXPECT_EQ((std::vector<float>{fog->instances[0].rows[0][3], fog->instances[0].rows[1][3]}),
               (std::vector<float>{300.0f, 300.0f}));
     EXPECT_EQ(f.wonders.GetActiveCount(), 0u);
 
@@ -593,12 +597,10 @@ TEST(NaturalWonderModels, SeenAttachmentsAreModelsAndRevealedOnesFogMeshesFading
     f.Apply();
     Graphics::VisHandle* fading = w.modelVis;
     EXPECT_EQ(f.Tags(fading), (std::vector<std::pair<uint32_t, float>>{{1u, 0.25f}, {2u, 1.0f}}));
-    const WorldViewStandIn::AppliedFOWMeshVis* fadingFog = f.fogMeshes.FindApplied(w.meshVis);
+    const Graphics::FOWMeshVis* fadingFog = Graphics::FOWMeshVisSystem::FindVis(w.meshVis);
     ASSERT_NE(fadingFog, nullptr);
     ASSERT_EQ(fadingFog->instances.size(), 1u) << "the plot's fog-of-war mesh fades out meanwhile";
-    float meshValue;
-    std::memcpy(&meshValue, &fadingFog->instances[0].value, sizeof meshValue);
-    EXPECT_EQ(meshValue, w.meshFade.value) << "the wonder's one mesh fade";
+    EXPECT_EQ(fadingFog->instances[0].opacity, w.meshFade.value) << "the wonder's one mesh fade";
     f.wonders.Update(0.25f);
     f.Apply();
     EXPECT_EQ(w.modelVis, fading) << "while it fades the vis stays";
