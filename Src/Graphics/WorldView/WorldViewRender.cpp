@@ -606,6 +606,7 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
         // The model passes take their places in the frame's one stream.
         state.worldVis.SetPassStream(stream);
         state.effectVis.SetPassStream(stream);
+        state.fowMeshVis.SetPassStream(stream);
         for (const SubmissionStep& step : kSubmission)
             if ((conditions & step.when) == step.when)
                 RunStep(step, *stream, state, targets, conditions, own.sceneConstants, view, worker);

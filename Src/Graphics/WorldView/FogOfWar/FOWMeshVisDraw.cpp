@@ -137,7 +137,10 @@ void FOWMeshVisSystem::RecordPasses(const RenderView& view, const uint16_t* casc
                 desc.bindingCount = cascadeHandles ? 1 : 0;
                 desc.bindingSlots = &slot;
                 desc.bindingHandles = cascadeHandles ? &cascadeHandles[c] : nullptr;
-                m_pSort->WaitAndRecord(desc);
+                if (m_pPassStream)
+                    m_pSort->WaitAndRecordIntoStream(*m_pPassStream, desc);
+                else
+                    m_pSort->WaitAndRecord(desc);
             }
 }
 

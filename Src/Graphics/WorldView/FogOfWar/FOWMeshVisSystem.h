@@ -18,6 +18,7 @@ struct RenderView;
 
 namespace Graphics
 {
+class CommandStream;
 class StateSort;
 using FOWMeshDrawData = ::FOWMeshVisSystem::FOWMeshDrawData;
 
@@ -116,6 +117,9 @@ public:
     void RenderBase(uint32_t worker, const RenderView& view, const uint16_t* cascadeHandles);
     void RenderBlend(uint32_t worker, const RenderView& view, const uint16_t* cascadeHandles);
     void RenderFinsAndWings(uint32_t worker, const RenderView& view, const uint16_t* cascadeHandles);
+    // With a stream the passes record into it, one set each, in the frame's order; without,
+    // each slot of the sort records into its own stream.
+    void SetPassStream(CommandStream* stream) { m_pPassStream = stream; }
 
     // Null for a handle with no vis of this system.
     static const FOWMeshVis* FindVis(const VisHandle* vis);
@@ -144,6 +148,7 @@ private:
 
     VisManager m_Manager;
     StateSort* m_pSort = nullptr;
+    CommandStream* m_pPassStream = nullptr; // the caller's
     // The vis pool: blocks of records, recycled through a free list.
     struct PoolBlock;
     PoolBlock* m_pBlocks = nullptr;

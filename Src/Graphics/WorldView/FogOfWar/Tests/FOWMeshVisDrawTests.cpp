@@ -22,9 +22,9 @@ namespace FOWMeshVisDrawTests
 using namespace Graphics;
 
 // One package batch (mask 0x1, the box [0, 1]^3) with a runtime batch of each kind.
-struct Mesh
+struct KindsMesh
 {
-    Mesh()
+    KindsMesh()
     {
         // draw key, package batch, 16-bit value, 8-bit value, pass classes, kind
         records[0] = {101, 0, 7, 1, 2, 1};  // blend depth pre-pass, translucent
@@ -41,8 +41,8 @@ struct Mesh
         data.pFirstBatch = &batch;
     }
     ::FOWMeshVisSystem::FOWMeshDrawRecord records[5];
-    PackageAABB box{{0, 0, 0}, {1, 1, 1}};
-    PackageBatch batch;
+    ::FOWMeshVisSystem::PackageAABB box{{0, 0, 0}, {1, 1, 1}};
+    ::FOWMeshVisSystem::PackageBatch batch;
     FOWMeshDrawData data;
 };
 
@@ -67,7 +67,7 @@ struct Entry
 
 class FOWMeshDrawTest : public WorldViewRendererTest
 {
-protected:
+public:
     void SetUp() override
     {
         WorldViewRendererTest::SetUp();
@@ -111,8 +111,8 @@ protected:
         return out;
     }
 
-    FOWMeshVisSystem m_System;
-    Mesh m_Mesh;
+    Graphics::FOWMeshVisSystem m_System;
+    KindsMesh m_Mesh;
 };
 } // namespace FOWMeshVisDrawTests
 
@@ -138,6 +138,9 @@ TEST_F(FOWMeshDrawTest, DrawJobsCullAndSortEachInstancesBatches)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        // A fresh sort: lists no pass recorded keep their entries until a frame end resets them.
+        m_System.Release();
+        ASSERT_TRUE(m_System.Load());
         VisHandle* vis = Add(c.record);
         if (c.opacity < 1.0f)
             m_System.SetInstanceScalar(0, vis, c.opacity, VIS_SOURCE_LOCATION);
@@ -164,8 +167,6 @@ TEST_F(FOWMeshDrawTest, DrawJobsCullAndSortEachInstancesBatches)
                     EXPECT_EQ(std::vector<uint8_t>(draw.constants, draw.constants + 64), expectRecord)
                         << "the composed rows and the opacity";
                 }
-        m_System.DestroyVis(vis, 0, VIS_SOURCE_LOCATION);
-        m_System.UpdateVises(0);
     }
 }
 
@@ -198,7 +199,7 @@ TEST_F(FOWMeshDrawTest, PassesRecordEachKindPerCopyAndSubView)
     {
         if (set.kind != CommandKind::SurfaceSet)
             continue;
-        EXPECT_EQ(set.bindings, (std::vector<std::pair<uint16_t, uint16_t>>{{FOWMeshVisSystem::kResourceSlot, 41}}));
+        EXPECT_EQ(set.bindings, (std::vector<std::pair<uint16_t, uint16_t>>{{Graphics::FOWMeshVisSystem::kResourceSlot, 41}}));
         std::vector<uint32_t> keys;
         uint32_t kind = 0, viewMask = 0;
         for (const GraphicsTest::RecordedRange& range : set.ranges)

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -54,8 +55,8 @@ struct Mesh
     }
     static constexpr uint8_t kPassOpaque = 1, kPassTranslucent = 2;
     ::FOWMeshVisSystem::FOWMeshDrawRecord records[2];
-    PackageAABB box{{0, 0, 0}, {1, 1, 1}};
-    PackageBatch batch;
+    ::FOWMeshVisSystem::PackageAABB box{{0, 0, 0}, {1, 1, 1}};
+    ::FOWMeshVisSystem::PackageBatch batch;
     FOWMeshDrawData data;
 };
 
@@ -73,7 +74,7 @@ FOWMeshInstance At(const Mesh* mesh, float x, float y, float z, uint32_t batches
 
 class FOWMeshVisTest : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
         g_Lines.clear();
@@ -94,9 +95,9 @@ protected:
         ASSERT_NE(room, nullptr);
         std::memcpy(room, records.data(), records.size() * sizeof(FOWMeshInstance));
     }
-    const FOWMeshVis* Vis(const VisHandle* handle) const { return FOWMeshVisSystem::FindVis(handle); }
+    const FOWMeshVis* Vis(const VisHandle* handle) const { return Graphics::FOWMeshVisSystem::FindVis(handle); }
 
-    FOWMeshVisSystem m_System;
+    Graphics::FOWMeshVisSystem m_System;
     Mesh m_Mesh;
     Platform::LogEventCallback m_Previous = nullptr;
 };
@@ -167,7 +168,14 @@ TEST_F(FOWMeshVisTest, MessagesDeletesAndTheirLogLines)
         ASSERT_NE(vis, nullptr);
         c.script(*this, vis);
         m_System.UpdateVises(0);
-        EXPECT_EQ(g_Lines, c.lines);
+        // The corrupt-message lines name the handle by the low 32 bits of its address.
+        std::vector<std::string> lines = c.lines;
+        char address[16];
+        std::snprintf(address, sizeof address, "0x%x", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(vis)));
+        for (std::string& line : lines)
+            if (const size_t at = line.find("0x%x"); at != std::string::npos)
+                line.replace(at, 4, address);
+        EXPECT_EQ(g_Lines, lines);
         const FOWMeshVis* record = Vis(vis);
         ASSERT_EQ(record != nullptr, c.survives);
         if (!record)
@@ -300,7 +308,7 @@ struct ScriptJob final : Platform::Job
                 system->DestroyVis(vis, slot, VIS_SOURCE_LOCATION);
         }
     }
-    FOWMeshVisSystem* system = nullptr;
+    Graphics::FOWMeshVisSystem* system = nullptr;
     const Mesh* mesh = nullptr;
     uint32_t count = 0;
     uint32_t seed = 0;
@@ -314,7 +322,7 @@ std::string Journal(const std::vector<std::vector<VisHandle*>>& byScript)
     for (size_t s = 0; s < byScript.size(); ++s)
         for (size_t i = 0; i < byScript[s].size(); ++i)
         {
-            const FOWMeshVis* vis = FOWMeshVisSystem::FindVis(byScript[s][i]);
+            const FOWMeshVis* vis = Graphics::FOWMeshVisSystem::FindVis(byScript[s][i]);
             if (!vis)
                 continue;
             out << "{\"script\":" << s << ",\"vis\":" << i << ",\"instances\":[";
@@ -341,7 +349,7 @@ TEST(FOWMeshVisConcurrency, FourScriptsGiveOneJournalOnOneAndEightWorkers)
         Platform::JobManager::Init(workers[run]);
         {
             Mesh mesh;
-            FOWMeshVisSystem system;
+            Graphics::FOWMeshVisSystem system;
             system.Load();
             // 4 scripts x 500 vises x 5 messages: 10,000 messages.
             ScriptJob jobs[4];

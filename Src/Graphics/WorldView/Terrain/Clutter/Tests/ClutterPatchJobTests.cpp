@@ -123,7 +123,7 @@ struct Output
     const Graphics::FOWMeshVis* fog = nullptr;
 };
 
-Output Read(const ClutterMap& map, const ClutterPatch& patch)
+Output Read(const ClutterMap&, const ClutterPatch& patch)
 {
     Output out;
     out.model = Graphics::ModelVisSystem::FindVis(patch.modelVis);
