@@ -7,6 +7,7 @@
 #include "Platform/Log.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cstring>
 #include <mutex>
@@ -352,6 +353,32 @@ void FOWMeshVisSystem::DestroyVis(VisHandle* vis, uint32_t worker, const VisSour
         return;
     }
     m_Manager.PostDelete(worker, {this, &FreeVis}, vis, source);
+}
+
+const char* FOWMeshVisSystem::DescribeMessage(const VisMessage& message, uint32_t size, std::vector<double>& values)
+{
+    const void* payload = reinterpret_cast<const char*>(&message) + kVisMessageHeaderBytes;
+    const auto apply = message.apply;
+    const auto word = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, static_cast<const char*>(payload) + at, sizeof v);
+        return v;
+    };
+    const auto real = [&](size_t at) { return static_cast<double>(std::bit_cast<float>(word(at))); };
+    if (apply == reinterpret_cast<VisApplyFunction>(&ApplyAddInstances))
+    {
+        values = {static_cast<double>(size / sizeof(FOWMeshInstance))};
+        return "AddInstances";
+    }
+    if (apply == reinterpret_cast<VisApplyFunction>(&ApplyOpacity))
+        return values = {real(0)}, "SetOpacity";
+    if (apply == reinterpret_cast<VisApplyFunction>(&ApplyOpacityByBatch))
+        return values = {static_cast<double>(word(0)), real(4)}, "SetOpacityByBatch";
+    if (apply == reinterpret_cast<VisApplyFunction>(&ApplyOpacityByTag))
+        return values = {static_cast<double>(word(0)), real(4)}, "SetOpacityByTag";
+    if (apply == reinterpret_cast<VisApplyFunction>(&ApplyBatchMask))
+        return values = {static_cast<double>(word(0))}, "SetBatchMask";
+    return nullptr;
 }
 
 void FOWMeshVisSystem::UpdateVises(uint32_t worker)

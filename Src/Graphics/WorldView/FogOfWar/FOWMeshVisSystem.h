@@ -121,6 +121,9 @@ public:
     // each slot of the sort records into its own stream.
     void SetPassStream(CommandStream* stream) { m_pPassStream = stream; }
 
+    // A queued message of this system: its kind ("AddInstances", "SetOpacity", ...) and key
+    // values, or null for a message that is not one of this system's. Read by test journals.
+    static const char* DescribeMessage(const VisMessage& message, uint32_t size, std::vector<double>& values);
     // Null for a handle with no vis of this system.
     static const FOWMeshVis* FindVis(const VisHandle* vis);
     size_t GetVisCount() const { return m_uLive.load(std::memory_order_relaxed); }
