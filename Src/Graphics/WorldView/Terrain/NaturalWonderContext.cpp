@@ -202,12 +202,9 @@ const Graphics::ModelVisDrawDataModel* NaturalWonderContext::VisModelOf(const At
 
 const ::FOWMeshVisSystem::FOWMeshDrawData* NaturalWonderContext::FogMeshOf(const Attachment& a) const
 {
-    if (m_Services.fogMesh)
-        return m_Services.fogMesh(m_Services.fogMeshUser, a.model);
-    if (!a.model)
-        return nullptr;
-    const ::ModelEntry* entry = ::ModelEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(a.model));
-    return entry && ::ModelLibrary::GetFOWDrawCount(*entry) != 0 ? entry->m_pFOWDrawData : nullptr;
+    // An attachment's model may be a terrain asset rather than a model library entry, so its
+    // mesh data is only what the query finds: read as an entry it could be any memory.
+    return m_Services.fogMesh ? m_Services.fogMesh(m_Services.fogMeshUser, a.model) : nullptr;
 }
 
 float NaturalWonderContext::HeightAt(float x, float y) const

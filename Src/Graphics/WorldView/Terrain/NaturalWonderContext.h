@@ -99,7 +99,7 @@ public:
         VisModelQuery visModel = nullptr;
         void* visModelUser = nullptr;
         Graphics::FOWMeshVisSystem* fogMeshes = nullptr;
-        // Null: the model library entry's fog-of-war mesh.
+        // Null: no fog-of-war meshes (the instances are kept for their fades).
         FogMeshQuery fogMesh = nullptr;
         void* fogMeshUser = nullptr;
         const Engine::TerrainHeightSampler* heights = nullptr;

@@ -544,10 +544,10 @@ struct PlacingFixture
         services.visModel = &Drawn;
         services.visModelUser = this;
         services.fogMeshes = &fogMeshes;
-        // The test's asset is no model library entry: its models have no fog-of-war mesh.
-        services.fogMesh = [](void*, const BLP::PackageEntryRef*) -> const ::FOWMeshVisSystem::FOWMeshDrawData* {
-            return nullptr;
+        services.fogMesh = [](void* user, const BLP::PackageEntryRef*) -> const ::FOWMeshVisSystem::FOWMeshDrawData* {
+            return &static_cast<PlacingFixture*>(user)->fogMesh;
         };
+        services.fogMeshUser = this;
         services.heights = heights.IsInitialized() ? &heights : nullptr;
         return services;
     }
@@ -555,6 +555,13 @@ struct PlacingFixture
     Graphics::ModelVisDrawDataModel drawn;
     Graphics::ModelVisSystem models;
     Graphics::FOWMeshVisSystem fogMeshes;
+    ::FOWMeshVisSystem::FOWMeshDrawData fogMesh = MakeFogMesh(); // three runtime batches, no boxes
+    static ::FOWMeshVisSystem::FOWMeshDrawData MakeFogMesh()
+    {
+        ::FOWMeshVisSystem::FOWMeshDrawData mesh;
+        mesh.nDrawRecords = 3;
+        return mesh;
+    }
     Engine::TerrainHeightSampler heights;
     BLP::PackageEntryRef asset;
     NaturalWonderContext wonders;
@@ -587,6 +594,10 @@ TEST(NaturalWonderModels, SeenAttachmentsAreModelsAndRevealedOnesFogMeshesFading
     const Graphics::FOWMeshVis* fog = Graphics::FOWMeshVisSystem::FindVis(w.meshVis);
     ASSERT_NE(fog, nullptr);
     ASSERT_EQ(fog->instances.size(), 1u) << "the attachment over the revealed plot";
+    EXPECT_EQ(fog->instances[0].mesh, &f.fogMesh) << "the query's mesh";
+    EXPECT_EQ(fog->instances[0].batchCount, 3u) << "all its runtime batches";
+    EXPECT_EQ(fog->instances[0].batchMask, 0xFFFFu);
+    EXPECT_EQ(fog->instances[0].tag, 1u) << "the attachment's tag, which the fades name";
     EXPECT_EQ((std::vector<float>{fog->instances[0].rows[0][3], fog->instances[0].rows[1][3]}),
               (std::vector<float>{300.0f, 300.0f}));
     EXPECT_EQ(f.wonders.GetActiveCount(), 0u);
