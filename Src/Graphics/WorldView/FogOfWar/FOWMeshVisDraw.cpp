@@ -1,4 +1,5 @@
 #include "Graphics/CommandStreamNode.h"
+#include "Graphics/RendererLog.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/StateSort.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisMath.h"
@@ -120,6 +121,18 @@ void FOWMeshVisSystem::RecordPasses(const RenderView& view, const uint16_t* casc
     if (!m_pSort)
         return;
     const uint32_t cascades = std::min<uint32_t>(view.GetWrapCopyCount(), kMaxWrapCopies);
+    // A headless run shows what the sort held the first time each pass group records.
+    const uint32_t group = 1u << (passes[0].number & 31);
+    if (!(m_uLoggedPasses & group))
+    {
+        m_uLoggedPasses |= group;
+        uint32_t items = 0;
+        for (uint32_t s = 0; s < m_pSort->GetSlotCount(); ++s)
+            for (const DrawList* list = m_pSort->GetSlot(s).head; list; list = list->m_next)
+                items += list->GetDrawCount();
+        RendererLog::Info("FOWMeshVisSystem \"%s\": %zu vises, %u view copies, %u sorted items", passes[0].name,
+                          GetVisCount(), cascades, items);
+    }
     const uint32_t subViews = m_bTwoSubViews ? 2 : 1;
     const uint16_t slot = kResourceSlot;
     for (uint32_t c = 0; c < cascades; ++c)

@@ -161,6 +161,7 @@ private:
     Platform::JobSet m_Jobs;
     CullingVolumeSet m_Frustums;
     bool m_bTwoSubViews = false;
+    uint32_t m_uLoggedPasses = 0;
     bool m_bLoaded = false;
     uint16_t m_uHandleSet = 0;
 };
