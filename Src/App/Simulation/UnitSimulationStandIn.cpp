@@ -18,6 +18,16 @@ bool UnitSimulationStandIn::QueryMovementParameters(uint64_t, const UnitMovement
     return true;
 }
 
+uint32_t UnitSimulationStandIn::NextSerial() const
+{
+    return ++m_Serial;
+}
+
+bool UnitSimulationStandIn::FindRecord(uint64_t, UnitSimulationRecord&) const
+{
+    return false;
+}
+
 const UnitSimulationStandIn& GetUnitSimulationStandIn()
 {
     static const UnitSimulationStandIn standIn;

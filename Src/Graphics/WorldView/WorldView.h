@@ -144,7 +144,7 @@ float WorldView_GetRenderedTimeOfDay();
 // Null pointers are skipped.
 void WorldView_GetTerrainBakeCopyCounts(uint32_t* bakes, uint32_t* copies);
 int32_t WorldView_GetTerrainState();
-// False when the unit has no visual.
+// The unit visual's position (z 0); (0, 0) and false when no visual has the id.
 bool WorldView_GetUnitVisPosition(ZhqVector3& out, uint64_t unitId);
 Graphics::VisualEffectSystem& WorldView_GetVisualEffectSystem();
 // All zero while disabled.

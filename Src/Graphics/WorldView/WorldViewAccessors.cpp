@@ -74,11 +74,10 @@ int32_t WorldView_GetTerrainState()
 
 bool WorldView_GetUnitVisPosition(ZhqVector3& out, uint64_t unitId)
 {
-    float position[3];
-    if (!GetWorldViewState().units.GetUnitVisPosition(position, unitId))
-        return false;
-    out = {position[0], position[1], position[2]};
-    return true;
+    const Graphics::UnitContext& units = GetWorldViewState().units;
+    const ZhqVector2 position = units.GetVisPosition(unitId);
+    out = {position.x, position.y, 0.0f};
+    return units.Find(unitId) != nullptr;
 }
 
 Graphics::VisualEffectSystem& WorldView_GetVisualEffectSystem()

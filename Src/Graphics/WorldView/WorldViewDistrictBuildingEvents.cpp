@@ -104,7 +104,7 @@ void PlaceBuilding(uint32_t worker, const Placement& at, bool restore, uint32_t 
         WonderProgress(at.key, at.percent, progress, third, restore);
         state.wonderMovie.SetWonderProgress(worker, at.city, at.key, progress);
         state.units.SetPlotWonderProgress(at.key, progress, third);
-        state.units.SetPlotWonder(at.key, true);
+        state.units.SetPlotWonderFlag(at.key, true);
         if (CanAffectDistrict(at.type))
             state.landmarks.ToggleDistrictBuilding(at.city, at.key, hash);
         if (restore)
@@ -290,7 +290,7 @@ void WorldView_OnBuildingBuildProgressChanged(const GameCoreEvent::BuildingBuild
         WonderProgress(key, percent, progress, third, true);
         state.wonderMovie.SetWonderProgress(worker, city, key, progress);
         state.units.SetPlotWonderProgress(key, progress, third);
-        state.units.SetPlotWonder(key, true);
+        state.units.SetPlotWonderFlag(key, true);
     }
     else if (percent >= 100)
         SetClassState(worker, city, key, hash, false, false);

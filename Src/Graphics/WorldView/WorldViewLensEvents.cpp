@@ -75,8 +75,8 @@ void SetCombatantsVisible(const SerialEvent::CombatVisData* record, bool visible
         if (!IsValidCombatant(id))
             continue;
         if (mask & (1u << i))
-            state.units.SetUnitVisible(worker, id, visible);
-        state.units.RelayoutPlot(id);
+            state.units.SetVisible(worker, id, visible);
+        state.units.RecomputePlotOfUnit(id);
     }
 }
 
@@ -364,14 +364,14 @@ void WorldView_OnNaturalWonderReveal(const SerialEvent::NaturalWonderReveal::Dat
 
 void WorldView_OnUnitSelectionChanged(const SerialEvent::UnitSelectionChanged::Data* record)
 {
-    GetWorldViewState().units.SetSelectedUnit(Field<uint64_t>(record, 0), record->m_bSelected != 0);
+    GetWorldViewState().units.SetSelected(Field<uint64_t>(record, 0), record->m_bSelected != 0);
 }
 
 void WorldView_OnUnitSimPositionChanged(const SerialEvent::UnitSimPositionChanged::Data* record)
 {
     if (record->m_bFlagA)
         return;
-    GetWorldViewState().units.SetUnitSimPosition(CallerWorkerIndex(), Field<uint64_t>(record, 0), record->m_fX, record->m_fY);
+    GetWorldViewState().units.MoveUnit(CallerWorkerIndex(), Field<uint64_t>(record, 0), record->m_fX, record->m_fY);
 }
 
 void WorldView_OnUnitSimImprovementChanged(const SerialEvent::UnitSimImprovementChanged::Data* record)

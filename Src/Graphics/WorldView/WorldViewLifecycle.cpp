@@ -88,6 +88,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.landmarks;
     if (std::strcmp(system, "WorldViewFog") == 0)
         return &state.fogArt;
+    if (std::strcmp(system, "UnitContext") == 0)
+        return &state.units;
     struct StandIn
     {
         std::string system;
@@ -148,6 +150,25 @@ void BuildCultureVariantTable(WorldViewState& state)
     for (uint32_t i = 0; i < count; ++i)
         table.hashes[i] = eras[i].name.empty() ? static_cast<uint32_t>(eras[i].index)
                                                : Platform::HashString(eras[i].name.c_str());
+}
+
+float UnitHeightAt(const void* sampler, float x, float y)
+{
+    ZhqVector2 at{x, y};
+    return static_cast<const Engine::TerrainHeightSampler*>(sampler)->GetHeightAt(at);
+}
+
+// The unit system reads the game's eras once per game, in their order.
+void CreateUnits(WorldViewState& state, const WorldViewCreateInfo& info)
+{
+    std::vector<WorldViewEra> eras;
+    WorldView_GetHost().GetEras(eras);
+    std::stable_sort(eras.begin(), eras.end(), [](const WorldViewEra& a, const WorldViewEra& b) { return a.index < b.index; });
+    std::vector<uint32_t> order;
+    for (const WorldViewEra& era : eras)
+        order.push_back(Platform::HashString(era.name.c_str()));
+    state.units.Create(UnitMapTransforms::FromGrid(info.grid, info.mapWidth, info.mapHeight, info.mode == 1),
+                       {&state.terrain.GetHeightSampler(), &UnitHeightAt}, std::move(order));
 }
 
 void BuildDrawSettings(WorldViewState& state)
@@ -485,6 +506,8 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.clutter.Load(clutterServices);
     state.clutter.SetDetail(static_cast<uint8_t>(options.clutterDetailLevel != 0));
 
+    state.units.Init();
+    state.units.Load(&UnitArtDefinitions::Get(), &state.worldVis);
     Graphics::UnitPreviewSetup preview;
     preview.effectSystem = &state.effects;
     preview.unitContext = &state.units;
@@ -611,7 +634,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.dynGeoVis.Link();
     state.fencing.Create();
     CreateWorldFog(state);
-    state.units.Create();
+    CreateUnits(state, info);
     state.dynamicSystem.Create();
     state.terrainFlatten.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     LandmarkCreateServices landmarkServices;
@@ -745,7 +768,7 @@ void WorldView_Shutdown()
     state.terrain.ResetBakeCount();
     TerrainAssetManager::Get().ReleaseTerrain(state.terrain, worker);
     state.asyncUpdates.Release();
-    state.units.Release();
+    state.units.Shutdown();
     state.clutter.Shutdown();
     state.clutterPlots.Shutdown();
     state.landmarks.Shutdown(worker);

@@ -404,7 +404,7 @@ void WorldView_OnLocalPlayerChanged(const GameCoreEvent::LocalPlayerChanged::Dat
     // Everything starts hidden for the new player, whatever it sees.
     if (state.shared.plotVisibility)
         state.shared.plotVisibility->SetAll(0);
-    state.units.ResetVisibility(worker, false);
+    state.units.SetAllVisible(worker, false);
     state.landmarks.ResetLandmarkVisibility(0);
     state.landmarks.ResetDistrictVisibility(0);
     state.landmarks.ResetBuildingVisibility(0);

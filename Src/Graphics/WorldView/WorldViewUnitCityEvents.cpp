@@ -42,42 +42,44 @@ void WorldView_OnUnitAddedToMap(const GameCoreEvent::UnitAddedToMap::Data* recor
     int32_t f[7];
     for (int i = 0; i < 7; ++i)
         f[i] = Field<int32_t>(record, kUnitFieldsAt[i]);
-    // The unit context takes them as f1, f2, f5, f3, f4, f6, f7.
-    const int32_t ordered[7] = {f[0], f[1], f[4], f[2], f[3], f[5], f[6]};
+    // In record order: primary and secondary art type, culture, era, damage, charges and
+    // formation class.
+    const auto hash = [&f](int i) { return static_cast<uint32_t>(f[i]); };
     const uint64_t unit = Id(record);
     const uint64_t key = Field<uint64_t>(record, kPlotAt);
-    const bool added = GetWorldViewState().units.AddUnit(worker, unit, key, ordered);
+    const bool added = GetWorldViewState().units.AddUnit(worker, unit, key, hash(0), hash(1), f[4], hash(2), hash(3), f[5],
+                                                         hash(6)) != -1;
     WorldView_GetHost().AddUnitAudio(unit, added, record);
     WorldView_PlayPlotEventEffect(worker, key, kEffectUnitCreated);
 }
 
 void WorldView_OnUnitRemovedFromMap(const GameCoreEvent::UnitRemovedFromMap::Data* record)
 {
-    GetWorldViewState().units.RemoveUnit(CallerWorkerIndex(), Id(record), 1);
+    GetWorldViewState().units.RemoveUnit(CallerWorkerIndex(), Id(record), true);
 }
 
 void WorldView_OnUnitVisibilityChanged(const GameCoreEvent::UnitVisibilityChanged::Data* record)
 {
-    GetWorldViewState().units.SetUnitVisible(CallerWorkerIndex(), Id(record), Field<int32_t>(record, kValueAt) == 2);
+    GetWorldViewState().units.SetVisible(CallerWorkerIndex(), Id(record), Field<int32_t>(record, kValueAt) == 2);
 }
 
 void WorldView_OnUnitDamageChanged(const GameCoreEvent::UnitDamageChanged::Data* record)
 {
-    GetWorldViewState().units.SetUnitDamage(CallerWorkerIndex(), Id(record), Field<int32_t>(record, kValueAt));
+    GetWorldViewState().units.SetDamage(CallerWorkerIndex(), Id(record), Field<int32_t>(record, kValueAt));
 }
 
 void WorldView_OnUnitEnterFormation(const GameCoreEvent::UnitEnterFormation::Data* record)
 {
     const uint32_t worker = CallerWorkerIndex();
-    GetWorldViewState().units.SetUnitInFormation(worker, Id(record), true);
-    GetWorldViewState().units.SetUnitInFormation(worker, Id(record, kValueAt), true);
+    GetWorldViewState().units.SetFormationState(worker, Id(record), 1);
+    GetWorldViewState().units.SetFormationState(worker, Id(record, kValueAt), 1);
 }
 
 void WorldView_OnUnitExitFormation(const GameCoreEvent::UnitExitFormation::Data* record)
 {
     const uint32_t worker = CallerWorkerIndex();
-    GetWorldViewState().units.SetUnitInFormation(worker, Id(record), false);
-    GetWorldViewState().units.SetUnitInFormation(worker, Id(record, kValueAt), false);
+    GetWorldViewState().units.SetFormationState(worker, Id(record), 0);
+    GetWorldViewState().units.SetFormationState(worker, Id(record, kValueAt), 0);
 }
 
 void WorldView_OnUnitFormCorps(const GameCoreEvent::UnitFormCorps::Data* record)
@@ -92,16 +94,13 @@ void WorldView_OnUnitFormArmy(const GameCoreEvent::UnitFormArmy::Data* record)
 
 void WorldView_OnUnitChargesChanged(const GameCoreEvent::UnitChargesChanged::Data* record)
 {
-    GetWorldViewState().units.SetUnitCharges(CallerWorkerIndex(), Id(record), Field<int32_t>(record, kValueAt),
+    GetWorldViewState().units.SetCharges(CallerWorkerIndex(), Id(record), Field<int32_t>(record, kValueAt),
                                              Field<int32_t>(record, kSecondAt));
 }
 
 void WorldView_OnUnitGreatPersonActivated(const GameCoreEvent::UnitGreatPersonActivated::Data* record)
 {
-    // Interned on the first call.
-    static const String::Global spawn("SPAWN");
-    static const String::Global idle("IDLE");
-    GetWorldViewState().units.PlayUnitState(CallerWorkerIndex(), Id(record), spawn.GetID(), -1, idle.GetID(), 0);
+    GetWorldViewState().units.PlayAnimationOnUnit(CallerWorkerIndex(), Id(record), "SPAWN", "IDLE");
 }
 
 void WorldView_OnCityAddedToMap(const GameCoreEvent::CityAddedToMap::Data* record)

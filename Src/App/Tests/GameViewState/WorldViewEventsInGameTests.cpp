@@ -10,6 +10,7 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewEvents.h"
@@ -109,7 +110,9 @@ TEST_F(WorldViewInGameTest, RevealedPlotsAndTheLocalPlayerReachTheWorldViewsSyst
     }
     EXPECT_EQ(plotChanges, (std::vector<std::string>{key(2, 2) + " 2 1 0", key(5, 2) + " 2 1 2", key(4, 2) + " 1 1 0.5",
                                                      key(1, 1) + " 2 0.5 0"}));
-    EXPECT_EQ(Lines(trace, "UnitContext ResetVisibility"), (std::vector<std::string>{"UnitContext ResetVisibility 0 0"}));
+    EXPECT_TRUE(Lines(trace, "UnitContext").empty()) << "the unit context is no stand-in";
+    for (const auto& unit : WorldViewInternal::GetWorldViewState().units.Units())
+        EXPECT_FALSE(unit->visible) << "hidden for the new player";
     EXPECT_EQ(Lines(trace, "LensModels ResetVisibility"), (std::vector<std::string>{"LensModels ResetVisibility 0 4"}));
     const PlotVisibilityMap& map = PlotVisibilityMap::Get();
     ASSERT_NE(map.GetStates(), nullptr);
@@ -125,7 +128,8 @@ TEST_F(WorldViewInGameTest, RevealedPlotsAndTheLocalPlayerReachTheWorldViewsSyst
     Platform::StandInTrace::Take();
     GameCoreEvent::LocalPlayerChanged::Data changed;
     Events::Raise<GameCoreEvent::LocalPlayerChanged>(changed);
-    EXPECT_EQ(Lines(Platform::StandInTrace::Take(), "UnitContext ResetVisibility").size(), 1u);
+    for (const auto& unit : WorldViewInternal::GetWorldViewState().units.Units())
+        EXPECT_FALSE(unit->visible);
     Platform::StandInTrace::Disable();
 }
 

@@ -148,6 +148,22 @@ public:
         (void)added;
         (void)payload;
     }
+    // The sound object of a unit the audio side made (by player and unit number), or of a
+    // position when the unit has none; -1 when there is none.
+    virtual int64_t GetUnitSoundObject(int32_t player, int32_t unitNumber, float x, float y) const
+    {
+        (void)player;
+        (void)unitNumber;
+        (void)x;
+        (void)y;
+        return -1;
+    }
+    // The switch flags of a sound id in the loaded banks; -1 when none.
+    virtual int64_t FindSoundSwitchFlags(uint32_t soundId) const
+    {
+        (void)soundId;
+        return -1;
+    }
 
     // Configuration.
     virtual bool IsQuickMovement() const { return false; }

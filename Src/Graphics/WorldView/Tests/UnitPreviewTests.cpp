@@ -9,6 +9,7 @@
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
 #include "Graphics/Common/Tests/PythonOracle.h"
+#include "Graphics/WorldView/Units/Tests/UnitContextTestArt.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Platform/Jobs/JobManager.h"
@@ -410,8 +411,12 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
 TEST_F(UnitPreviewTest, SlotSetsFollowTheUnitContextAndLiveWithTheSlot)
 {
     Graphics::VisualEffectSystem effects;
+    UnitArtDefinitions art;
+    UnitContextTest::Configure(art);
     Graphics::UnitContext units;
-    units.AddUnit(42, 0xABCDu);
+    units.Load(&art, nullptr);
+    units.Create({}, {}, {});
+    ASSERT_NE(units.AddUnit(0, 42, 0, Platform::HashString("UNIT_WARRIOR"), 0, 0, 0, 0, 0, 0), -1);
     Graphics::UnitPreviewSetup setup;
     setup.effectSystem = &effects;
     setup.unitContext = &units;
@@ -465,7 +470,7 @@ TEST_F(UnitPreviewTest, SlotSetsFollowTheUnitContextAndLiveWithTheSlot)
         EXPECT_EQ(renderer.GetUnitState(0), step.state) << step.step;
         EXPECT_EQ(slot.effects.GetResets(), ++resets) << step.step;
     }
-    EXPECT_EQ(slot.cameraNameHash, 0xABCDu);
+    EXPECT_EQ(slot.cameraNameHash, Platform::HashString("UNIT_WARRIOR")) << "the camera of the unit's art type";
 
     // An art change rebuilds the held unit into emptied sets at the next frame.
     renderer.SetUnit(view, 42);

@@ -1,5 +1,6 @@
 // The world view's listeners and the handlers of unit, city, district, building and wonder
 // events, checked against the stand-ins' trace.
+#include "Graphics/WorldView/Units/Tests/UnitContextTestArt.h"
 #include "Graphics/WorldView/Tests/WorldViewEventTestSupport.h"
 #include "Graphics/WorldView/WorldViewEvents.h"
 #include "Events/Core/ListenerList.h"
@@ -175,16 +176,38 @@ TEST(WorldViewEventRulesTest, WonderProgressStateCodesWrapAndVisibility)
         EXPECT_EQ(Platform::HashStringConstexpr(name), Platform::HashString(name)) << name;
 }
 
+// The world view's unit context on a small art of its own for one test.
+struct TestUnitArt
+{
+    UnitArtDefinitions art;
+    TestUnitArt()
+    {
+        UnitContextTest::Configure(art);
+        WorldViewInternal::GetWorldViewState().units.Load(&art, &WorldViewInternal::GetWorldViewState().worldVis);
+    }
+    ~TestUnitArt()
+    {
+        for (uint64_t id : {5, 6, 77})
+            WorldViewInternal::GetWorldViewState().units.RemoveUnit(0, id, false);
+        WorldViewInternal::GetWorldViewState().units.Load(&UnitArtDefinitions::Get(), &WorldViewInternal::GetWorldViewState().worldVis);
+    }
+};
+
 TEST_F(WorldViewEventTest, UnitEventsDriveTheUnitContext)
 {
     m_Events.plotVisibility = 2;
     m_Events.unitPlots[91] = {4, 1};
-    const std::string unitKey = Key(2, 3);
+    TestUnitArt units;
+    Graphics::UnitContext& context = State().units;
+    for (uint64_t id : {5, 6})
+        ASSERT_NE(context.AddUnit(0, id, 0, Platform::HashString("UNIT_WARRIOR"), 0, 0, 0, 0, 0, 0), -1);
+    const auto unit = [&context](uint64_t id) { return context.Find(id); };
     struct Case
     {
         const char* name;
         std::function<void()> send;
         EventLines expected;
+        std::function<void()> check;
     };
     const Case cases[] = {
         {"added",
@@ -197,24 +220,40 @@ TEST_F(WorldViewEventTest, UnitEventsDriveTheUnitContext)
                  Put<int32_t>(r, at[i], i + 1);
              Send<GameCoreEvent::UnitAddedToMap>(r);
          },
-         {"UnitContext AddUnit 0 77 " + unitKey + " 1 2 5 3 4 6 7", Effect(kEffectUnitCreated)}},
+         {Effect(kEffectUnitCreated)},
+         [&] {
+             const UnitVisual* added = unit(77);
+             ASSERT_NE(added, nullptr);
+             EXPECT_EQ(added->typeHash, Platform::HashString("UNIT_WARRIOR")) << "unknown types fall back";
+             EXPECT_EQ(added->culture, 3u);
+             EXPECT_EQ(added->era, 4u);
+             EXPECT_EQ(added->damage, 5);
+             EXPECT_EQ(added->charges, 6);
+             EXPECT_EQ(added->formationClass, 7u);
+             const ZhqVector2 plot = context.PlotToWorld(2, 3);
+             EXPECT_EQ(added->position.x, plot.x);
+             EXPECT_EQ(added->position.y, plot.y);
+         }},
         {"removed",
          [] {
              auto r = Record<GameCoreEvent::UnitRemovedFromMap>();
              Put<uint64_t>(r, 8, 77);
              Send<GameCoreEvent::UnitRemovedFromMap>(r);
          },
-         {"UnitContext RemoveUnit 0 77 1"}},
+         {},
+         [&] { EXPECT_EQ(unit(77), nullptr) << "without a model the record goes at once"; }},
         {"visible only at 2",
-         [] {
+         [&] {
              auto r = Record<GameCoreEvent::UnitVisibilityChanged>();
              Put<uint64_t>(r, 8, 5);
              Put<int32_t>(r, 16, 2);
              Send<GameCoreEvent::UnitVisibilityChanged>(r);
+             EXPECT_TRUE(unit(5)->visible);
              Put<int32_t>(r, 16, 1);
              Send<GameCoreEvent::UnitVisibilityChanged>(r);
          },
-         {"UnitContext SetUnitVisible 0 5 1", "UnitContext SetUnitVisible 0 5 0"}},
+         {},
+         [&] { EXPECT_FALSE(unit(5)->visible); }},
         {"damage and charges",
          [] {
              auto d = Record<GameCoreEvent::UnitDamageChanged>();
@@ -227,7 +266,11 @@ TEST_F(WorldViewEventTest, UnitEventsDriveTheUnitContext)
              Put<int32_t>(c, 20, 3);
              Send<GameCoreEvent::UnitChargesChanged>(c);
          },
-         {"UnitContext SetUnitDamage 0 5 40", "UnitContext SetUnitCharges 0 5 2 3"}},
+         {},
+         [&] {
+             EXPECT_EQ(unit(5)->damage, 40);
+             EXPECT_EQ(unit(5)->charges, 2);
+         }},
         {"formation enter and exit",
          [] {
              auto e = Record<GameCoreEvent::UnitEnterFormation>();
@@ -239,8 +282,11 @@ TEST_F(WorldViewEventTest, UnitEventsDriveTheUnitContext)
              Put<uint64_t>(x, 16, 6);
              Send<GameCoreEvent::UnitExitFormation>(x);
          },
-         {"UnitContext SetUnitInFormation 0 5 1", "UnitContext SetUnitInFormation 0 6 1",
-          "UnitContext SetUnitInFormation 0 5 0", "UnitContext SetUnitInFormation 0 6 0"}},
+         {},
+         [&] {
+             for (uint64_t id : {5, 6})
+                 EXPECT_EQ(unit(id)->formationState, 0) << "entering passes 1, which never re-shuffles";
+         }},
         {"corps of a known unit, army of an unknown one",
          [] {
              auto c = Record<GameCoreEvent::UnitFormCorps>();
@@ -250,15 +296,22 @@ TEST_F(WorldViewEventTest, UnitEventsDriveTheUnitContext)
              Put<uint64_t>(a, 8, 92);
              Send<GameCoreEvent::UnitFormArmy>(a);
          },
-         {Effect(kEffectCorpsFormed)}},
+         {Effect(kEffectCorpsFormed)},
+         [] {}},
         {"great person",
          [] {
              auto r = Record<GameCoreEvent::UnitGreatPersonActivated>();
              Put<uint64_t>(r, 8, 5);
              Send<GameCoreEvent::UnitGreatPersonActivated>(r);
          },
-         {"UnitContext PlayUnitState 0 5 " + std::to_string(String::Global("SPAWN").GetID()) + " -1 " +
-          std::to_string(String::Global("IDLE").GetID()) + " 0"}},
+         {},
+         [&] {
+             for (const UnitMemberVisual& member : unit(5)->members)
+             {
+                 EXPECT_EQ(member.animation, "SPAWN");
+                 EXPECT_EQ(member.nextAnimation, "IDLE");
+             }
+         }},
     };
     for (const Case& c : cases)
     {
@@ -266,6 +319,7 @@ TEST_F(WorldViewEventTest, UnitEventsDriveTheUnitContext)
         Take();
         c.send();
         EXPECT_EQ(Pick(Take(), {"UnitContext", "VisualEffectSystem PlayEffect"}), c.expected);
+        c.check();
     }
     ASSERT_EQ(m_Events.audioUnits.size(), 1u);
     EXPECT_EQ(m_Events.audioUnits[0], std::make_pair(uint64_t{77}, true));
@@ -352,7 +406,9 @@ TEST_F(WorldViewEventTest, DistrictEventsNeedLandmarkArtForTheLandmarkSystem)
     EXPECT_NE(State().clutterPlots.GetSlot(3, 2, 2)->flags & kClutterSlotSuppressed, 0u);
     EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "RouteSystem", "UnitContext", "VisualEffectSystem PlayEffect"}),
               (EventLines{Effect(kEffectDistrictCreated),
-                          "RouteSystem SetPlotDistrict 0 " + key + " 1", "UnitContext SetPlotDistrict " + harbour + " " + key + " 50 0"}));
+                          "RouteSystem SetPlotDistrict 0 " + key + " 1"}));
+    EXPECT_EQ(State().units.GetPlotCell(3, 2).district, static_cast<uint32_t>(std::stoul(harbour)));
+    EXPECT_EQ(State().units.GetPlotCell(3, 2).progress, 50);
     ASSERT_NE(districtAt(), nullptr);
     EXPECT_EQ(districtAt()->typeHash, landmark);
     EXPECT_EQ(districtAt()->wanted.state, 8) << "under construction";
@@ -397,7 +453,9 @@ TEST_F(WorldViewEventTest, DistrictEventsNeedLandmarkArtForTheLandmarkSystem)
     Send<GameCoreEvent::DistrictRemovedFromMap>(removed);
     EXPECT_EQ(State().clutterPlots.GetSlot(3, 2, 2)->flags & kClutterSlotSuppressed, 0u);
     EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "RouteSystem", "UnitContext"}),
-              (EventLines{"RouteSystem SetPlotDistrict 0 " + key + " 0", "UnitContext SetPlotDistrict 0 " + key + " 0 0"}));
+              (EventLines{"RouteSystem SetPlotDistrict 0 " + key + " 0"}));
+    EXPECT_EQ(State().units.GetPlotCell(3, 2).district, 0u);
+    EXPECT_EQ(State().units.GetPlotCell(3, 2).progress, 0);
     EXPECT_EQ(districtAt(), nullptr) << "removed";
 }
 
@@ -435,8 +493,10 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
     Send<GameCoreEvent::BuildingAddedToMap>(wonder);
     EXPECT_EQ(pick(Take()), (EventLines{"WonderMovieSystem AddWonder 0 10 " + key + " " + h0 + " 0",
                                         "WonderMovieSystem SetWonderState 0 10 " + key + " 2",
-                                        "WonderMovieSystem SetWonderProgress 0 10 " + key + " 40",
-                                        "UnitContext SetPlotWonderProgress " + key + " 40 60", "UnitContext SetPlotWonder " + key + " 1"}));
+                                        "WonderMovieSystem SetWonderProgress 0 10 " + key + " 40"}));
+    EXPECT_EQ(State().units.GetPlotCell(1, 2).progress, 40);
+    EXPECT_EQ(State().units.GetPlotCell(1, 2).threshold, 60);
+    EXPECT_EQ(State().units.GetPlotCell(1, 2).fading, 1);
     EXPECT_EQ(building(0), nullptr) << "a wonder is the movies'";
     auto wall = added(1, 100, 0);
     Send<GameCoreEvent::BuildingAddedToMap>(wall);
@@ -459,8 +519,8 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
         Send<GameCoreEvent::BuildingBuildProgressChanged>(r);
     };
     progress(0, 40);
-    EXPECT_EQ(pick(Take()), (EventLines{"WonderMovieSystem SetWonderProgress 0 10 " + key + " 40",
-                                        "UnitContext SetPlotWonderProgress " + key + " 40 50", "UnitContext SetPlotWonder " + key + " 1"}));
+    EXPECT_EQ(pick(Take()), (EventLines{"WonderMovieSystem SetWonderProgress 0 10 " + key + " 40"}));
+    EXPECT_EQ(State().units.GetPlotCell(1, 2).threshold, 50);
     progress(2, 99);
     EXPECT_TRUE(pick(Take()).empty()) << "an ordinary building below 100 % changes nothing";
     EXPECT_EQ(building(2)->wanted.state, 4);
@@ -532,8 +592,9 @@ TEST_F(WorldViewEventTest, DistrictBuildingRestorePlacesEntriesInOrderAndRefresh
               (EventLines{"RouteSystem MarkPlotDirty 0 " + key, "WonderMovieSystem AddWonder 0 10 " + key + " " + h0 + " 0",
                           "WonderMovieSystem SetWonderState 0 10 " + key + " 2",
                           "WonderMovieSystem SetWonderProgress 0 10 " + key + " 40",
-                          "UnitContext SetPlotWonderProgress " + key + " 40 45", "UnitContext SetPlotWonder " + key + " 1",
                           "WonderMovieSystem SetWonderVisibility 0 10 " + key + " 2 1 0"}));
+    EXPECT_EQ(State().units.GetPlotCell(2, 1).threshold, 45);
+    EXPECT_EQ(State().units.GetPlotCell(2, 1).fading, 1);
     const BuildingRecord* restored = State().landmarks.FindBuilding(10, BuildingHash(2));
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->wanted.state, 1);

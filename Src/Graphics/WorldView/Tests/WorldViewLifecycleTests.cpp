@@ -61,7 +61,7 @@ const Lines kCreateOrder = {
     "TerrainBuilder SplineClutter 0",
     "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
     "TerrainBuilder WaterPlotMap", "DynamicManager Create", "DynGeoVisSystem Link",
-    "FencingSystem Create", "FOWContext Create", "UnitContext Create", "DynamicSystem Create",
+    "FencingSystem Create", "FOWContext Create", "DynamicSystem Create",
     "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
     "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create",
     "RangeArrowArtConsumer Create",
@@ -70,7 +70,7 @@ const Lines kCreateOrder = {
 const Lines kFlushOrder = {"RouteOverlay Flush", "AsyncUpdateManager Flush"};
 
 const Lines kShutdownOrderAfterFlush = {
-    "UnitContext Release", "FarmSystem Release", "GreatWallSystem Release",
+    "FarmSystem Release", "GreatWallSystem Release",
     "RouteSystem Release", "WonderMovieSystem Release", "VisualEffectSystem Release",
     "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
@@ -374,8 +374,7 @@ TEST_F(WorldViewCoreTest, TwoGamesInARowCreateEverySystemOncePerGame)
         EXPECT_EQ(State().terrainFlatten.Width(), 10 + game);
         WorldView_Shutdown();
         const Lines lines = Take();
-        for (const char* line : {"UnitContext Create", "UnitContext Release"})
-            EXPECT_EQ(CountOf(lines, line), 1u) << line;
+        EXPECT_EQ(State().units.GetMap().width, 0) << "the units gave their plots back";
         EXPECT_EQ(State().landmarks.Context().map.width, 0) << "and gave it back";
         EXPECT_EQ(State().landmarks.GetPoolSizes().cityBlocks, 0u);
         EXPECT_EQ(State().terrainFlatten.Width(), 0);
@@ -383,7 +382,6 @@ TEST_F(WorldViewCoreTest, TwoGamesInARowCreateEverySystemOncePerGame)
         EXPECT_EQ(State().terrain.GetMapWidth(), 10 + game);
         EXPECT_FALSE(State().terrain.IsBuilt());
         EXPECT_TRUE(State().terrain.GetRenderers().empty());
-        EXPECT_EQ(CountOf(lines, "UnitContext Update"), 20u);
         EXPECT_EQ(State().plotLandmarks.Width(), 0);
     }
     EXPECT_EQ(WorldView_GetCultureVariantTable().count, 3u);
@@ -497,12 +495,13 @@ TEST_F(WorldViewCoreTest, ASecondCreateShutsTheFirstGameDownFirst)
     LoadAndCreate();
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo(12, 9)));
     const Lines lines = Take();
-    const auto release = std::find(lines.begin(), lines.end(), "UnitContext Release");
-    const auto create = std::find(lines.begin(), lines.end(), "UnitContext Create");
+    const auto release = std::find(lines.begin(), lines.end(), "FarmSystem Release");
+    const auto create = std::find(lines.begin(), lines.end(), "FarmSystem Create");
     ASSERT_NE(release, lines.end());
     ASSERT_NE(create, lines.end());
     EXPECT_LT(release, create);
-    EXPECT_EQ(CountOf(lines, "UnitContext Create"), 1u);
+    EXPECT_EQ(CountOf(lines, "FarmSystem Create"), 1u);
+    EXPECT_EQ(State().units.GetMap().width, 12) << "the units took the second game's map";
     EXPECT_TRUE(WorldView_IsCreated());
     EXPECT_EQ(State().createInfo.mapWidth, 12);
     EXPECT_EQ(State().terrain.GetMapWidth(), 12);

@@ -1,4 +1,5 @@
 // The map-content and lens handlers, and records with hostile counts, keys and numbers.
+#include "Graphics/WorldView/Units/Tests/UnitContextTestArt.h"
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
 #include "Graphics/WorldView/Tests/WorldViewEventTestSupport.h"
 #include "GameCore/GameCore_Hash.h"
@@ -178,7 +179,7 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->modelFade.active, 0) << "the fades start again at rest";
     EXPECT_EQ(State().clutter.GetVisibility(3, 4), 0);
     EXPECT_EQ(Only(Take(), {"UnitContext", "DynamicSystem", "FarmSystem", "WonderMovieSystem", "LensModels"}),
-              (MapLines{"UnitContext ResetVisibility 0 0", "DynamicSystem SetAllVisibility 0", "FarmSystem ResetVisibility 0 0",
+              (MapLines{"DynamicSystem SetAllVisibility 0", "FarmSystem ResetVisibility 0 0",
                         "WonderMovieSystem ResetVisibility 0",
                         "LensModels ResetVisibility 0 4"}));
     EXPECT_NE(State().renderFlags & 0x2, 0);
@@ -471,11 +472,11 @@ TEST_F(WorldViewLensEventTest, WonderRevealHidesYieldIconsOnlyWhenShown)
         State().lensModels.layerMask = shown ? uint64_t{1} << 4 : 0;
         auto begin = Record<LocalMachineEvent::BeginWonderReveal>();
         Send<LocalMachineEvent::BeginWonderReveal>(begin);
-        EXPECT_EQ(State().units.hideMask & 1u, 1u);
+        EXPECT_EQ(State().units.GetRevealBits() & 1u, 1u);
         EXPECT_FALSE(State().lensModels.IsLayerShown(4));
         auto end = Record<LocalMachineEvent::EndWonderReveal>();
         Send<LocalMachineEvent::EndWonderReveal>(end);
-        EXPECT_EQ(State().units.hideMask & 1u, 0u);
+        EXPECT_EQ(State().units.GetRevealBits() & 1u, 0u);
         EXPECT_EQ(State().lensModels.IsLayerShown(4), shown);
     }
 }
@@ -517,12 +518,22 @@ TEST_F(WorldViewLensEventTest, CombatantsHighlightsAndFocusTakeOnlyWhatIsValid)
     Put<uint32_t>(combat, 32, 0xF);
     Send<SerialEvent::CombatVisBegin>(combat);
     EXPECT_EQ(Only(Take(), {"UnitContext"}), MapLines{}) << "four invalid ids";
-    Put<uint64_t>(combat, 0, 0x0000000500000001ull);
-    Put<uint64_t>(combat, 8, 0x0000000600000001ull);
-    Put<uint32_t>(combat, 32, 0x2);
-    Send<SerialEvent::CombatVisBegin>(combat);
-    EXPECT_EQ(Only(Take(), {"UnitContext"}),
-              (MapLines{"UnitContext RelayoutPlot 21474836481", "UnitContext SetUnitVisible 0 25769803777 1", "UnitContext RelayoutPlot 25769803777"}));
+    {
+        UnitArtDefinitions art;
+        UnitContextTest::Configure(art);
+        State().units.Load(&art, nullptr);
+        for (uint64_t id : {0x0000000500000001ull, 0x0000000600000001ull})
+            ASSERT_NE(State().units.AddUnit(0, id, 0, 0, 0, 0, 0, 0, 0, 0), -1);
+        Put<uint64_t>(combat, 0, 0x0000000500000001ull);
+        Put<uint64_t>(combat, 8, 0x0000000600000001ull);
+        Put<uint32_t>(combat, 32, 0x2);
+        Send<SerialEvent::CombatVisBegin>(combat);
+        EXPECT_FALSE(State().units.Find(0x0000000500000001ull)->visible) << "its bit is clear";
+        EXPECT_TRUE(State().units.Find(0x0000000600000001ull)->visible);
+        for (uint64_t id : {0x0000000500000001ull, 0x0000000600000001ull})
+            State().units.RemoveUnit(0, id, false);
+        State().units.Load(&UnitArtDefinitions::Get(), &State().worldVis);
+    }
 
     auto highlight = Record<SerialEvent::HexHighlightChanged>();
     highlight.m_uCount = 255;

@@ -1,5 +1,6 @@
 // The world view's frame: the fixed update order and its gates, the asynchronous update
 // manager, the wonder-movie step, the graphics-options update and the accessors.
+#include "Graphics/WorldView/Units/Tests/UnitContextTestArt.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
@@ -495,12 +496,22 @@ TEST_F(WorldViewCoreTest, AccessorsReadTheirSystems)
     WorldView_SetAmbientTimeOfDaySpeed(0.0f);
     WorldView_SetAmbientTimeOfDay(0.0f);
 
-    State().units.AddUnit(42, 0);
-    State().units.SetUnitPosition(42, 1.0f, 2.0f, 3.0f);
-    ZhqVector3 position{};
-    EXPECT_TRUE(WorldView_GetUnitVisPosition(position, 42));
-    EXPECT_EQ(position.y, 2.0f);
-    EXPECT_FALSE(WorldView_GetUnitVisPosition(position, 43));
+    {
+        UnitArtDefinitions art;
+        UnitContextTest::Configure(art);
+        State().units.Load(&art, nullptr);
+        ASSERT_NE(State().units.AddUnit(0, 42, 0, 0, 0, 0, 0, 0, 0, 0), -1);
+        State().units.MoveUnit(0, 42, 1.0f, 2.0f);
+        ZhqVector3 position{};
+        EXPECT_TRUE(WorldView_GetUnitVisPosition(position, 42));
+        EXPECT_EQ(position.y, 2.0f);
+        position = {5.0f, 5.0f, 5.0f};
+        EXPECT_FALSE(WorldView_GetUnitVisPosition(position, 43));
+        EXPECT_EQ(position.x, 0.0f) << "an unknown unit sits at (0, 0)";
+        EXPECT_EQ(position.y, 0.0f);
+        State().units.RemoveUnit(0, 42, false);
+        State().units.Load(&UnitArtDefinitions::Get(), &State().worldVis);
+    }
 
     State().effects.GetStatsForTests().simulatedParticles = 77;
     Graphics::VisualEffectStats stats;

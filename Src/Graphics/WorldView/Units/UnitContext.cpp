@@ -1,45 +1,669 @@
 #include "Graphics/WorldView/Units/UnitContext.h"
 
+#include "Audio/LLAudio.h"
+#include "Events/Core/EventTemplate.h"
+#include "Events/Systems/EventSystem_Serial.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
-#include "Platform/StandInTrace.h"
+#include "Graphics/Scene/WorldGrid.h"
+#include "Graphics/WorldView/Map/WorldViewHost.h"
+#include "Graphics/WorldView/Units/UnitArtDefinitions.h"
+#include "Graphics/WorldView/Units/UnitModelMessages.h"
+#include "Graphics/WorldView/Units/UnitSimulationAccess.h"
+#include "Platform/NumberConversion.h"
+#include "Platform/TextHash.h"
+#include "Types/Math/HexMath.h"
 
 #include <algorithm>
+#include <cmath>
+#include <climits>
 #include <cstring>
-
-namespace Graphics
-{
-void UnitContext::AddUnit(uint64_t unitId, uint32_t previewCameraHash)
-{
-    RemoveUnit(unitId);
-    m_Units.push_back(Unit{unitId, previewCameraHash, {0.0f, 0.0f, 0.0f}});
-}
-
-void UnitContext::RemoveUnit(uint64_t unitId)
-{
-    m_Units.erase(std::remove_if(m_Units.begin(), m_Units.end(), [unitId](const Unit& unit) { return unit.id == unitId; }),
-                  m_Units.end());
-}
 
 namespace
 {
-void InitPreviewVis(void*, uint32_t, void* record, const void* unitId, uint32_t)
+constexpr uint32_t kDefaultModifierHash = Platform::HashStringConstexpr("Default");
+constexpr float kQuarterTurn = 1.5707964f;
+constexpr float kFadeSpeed = 2.0f; // alpha per second
+constexpr float kHiddenAlpha = 0.005f;
+
+// Raised at once: the listeners get the unit system's record, not a queued copy.
+template <class Event> void RaiseAtOnce(UnitSimTriggerData& data)
 {
-    std::memcpy(record, unitId, sizeof(uint64_t));
+    Events::EventDescriptor& descriptor = Events::DescriptorOf<Event>();
+    if (descriptor.m_pfnDispatch)
+        descriptor.m_pfnDispatch(&data, &descriptor);
+}
+
+void ReplayAnimationEvent(void*, const UnitInstructionHeader& header)
+{
+    UnitTriggerRecord record;
+    std::memcpy(static_cast<void*>(&record), &header, sizeof record);
+    UnitSimTriggerData data;
+    data.unitId = record.unitId;
+    data.instanceIndex = record.instanceIndex;
+    data.triggerId = record.triggerId;
+    data.transform = record.transform;
+    data.value = record.value;
+    data.hasTarget = record.hasTarget;
+    RaiseAtOnce<SerialEvent::UnitSimActionTrigger>(data);
+}
+
+void ReplayLinkedEvent(void*, const UnitInstructionHeader& header)
+{
+    UnitLinkedEventRecord record;
+    std::memcpy(static_cast<void*>(&record), &header, sizeof record);
+    UnitSimTriggerData data;
+    data.unitId = record.unitId;
+    data.instanceIndex = record.instanceIndex;
+    data.triggerId = record.triggerId;
+    data.transform = record.transform;
+    data.linkedId = record.linkedId;
+    data.linkedIndex = record.linkedIndex;
+    RaiseAtOnce<SerialEvent::UnitSimTransferTrigger>(data);
+}
+
+// The unit's sound object plays the trigger's sound.
+void ReplaySound(void*, const UnitInstructionHeader& header)
+{
+    UnitTriggerRecord record;
+    std::memcpy(static_cast<void*>(&record), &header, sizeof record);
+    const auto player = static_cast<int32_t>(record.unitId & 0xFFFFFFFFu);
+    const auto number = static_cast<int32_t>(record.unitId >> 32);
+    const int64_t object =
+        WorldView_GetHost().GetUnitSoundObject(player, number, record.transform.mRow3.x, record.transform.mRow3.y);
+    if (object >= 0)
+        LLAudio::PostEvent(static_cast<uint32_t>(object), record.triggerId);
+}
+
+float MemberScale(const UnitArtDefinitions* art, const UnitVisual& unit, const UnitMemberVisual& member)
+{
+    float scale = member.variation != nullptr ? member.variation->scale : 1.0f;
+    const auto group = static_cast<uint32_t>(member.group);
+    if (unit.type != nullptr && group < kUnitMaxMemberEntries)
+        scale *= unit.type->memberScales[group];
+    if (art != nullptr)
+        if (const UnitModifier* modifier = art->FindModifier(kDefaultModifierHash))
+            scale *= modifier->scale;
+    return scale;
 }
 } // namespace
 
-bool UnitContext::AddUnitToPreview(uint32_t worker, ModelVisSystem& models, uint32_t& cameraNameHash,
-                                   uint64_t unitId) const
+UnitMapTransforms UnitMapTransforms::FromGrid(const WorldGrid& grid, int32_t width, int32_t height, bool wrapsX)
 {
-    for (const Unit& unit : m_Units)
+    UnitMapTransforms map;
+    map.hexToWorld = grid.hexToWorld;
+    map.worldToHex = grid.worldToHex;
+    map.width = width;
+    map.height = height;
+    map.wrapsX = wrapsX;
+    return map;
+}
+
+namespace Graphics
+{
+UnitContext::UnitContext() : m_pCallbacks(std::make_unique<UnitCallbackContext>())
+{
+    m_pCallbacks->animationEventHandler = &ReplayAnimationEvent;
+    m_pCallbacks->linkedEventHandler = &ReplayLinkedEvent;
+    m_pCallbacks->soundHandler = &ReplaySound;
+}
+
+UnitContext::~UnitContext()
+{
+    if (UnitModelCallbacks::Published() == m_pCallbacks.get())
+        UnitModelCallbacks::Publish(nullptr);
+}
+
+void UnitContext::Init()
+{
+    m_Units.clear();
+    Publish();
+    m_pArt = nullptr;
+    m_pVis = nullptr;
+    for (UnitInstructionCache& cache : m_pCallbacks->caches)
+        cache.Release();
+}
+
+void UnitContext::Load(UnitArtDefinitions* art, ModelVisSystem* vis)
+{
+    m_pArt = art;
+    m_pVis = vis;
+}
+
+void UnitContext::Create(const UnitMapTransforms& map, const UnitHeightSampler& heights, std::vector<uint32_t> eraOrder)
+{
+    m_Map = map;
+    m_Map.width = std::max(0, map.width);
+    m_Map.height = std::max(0, map.height);
+    m_Heights = heights;
+    m_EraOrder = std::move(eraOrder);
+    m_SelectedUnit = 0;
+    m_CreationSerial = 0;
+    m_SelectionSerial = 0;
+    m_Cells.assign(static_cast<size_t>(m_Map.width) * static_cast<size_t>(m_Map.height), UnitPlotCell{});
+    m_OutOfRange = UnitPlotCell{};
+    UnitModelCallbacks::Publish(m_pCallbacks.get());
+}
+
+void UnitContext::Shutdown()
+{
+    m_Units.clear();
+    Publish();
+    if (UnitModelCallbacks::Published() == m_pCallbacks.get())
+        UnitModelCallbacks::Publish(nullptr);
+    m_Heights = {};
+    m_Cells.clear();
+    m_Cells.shrink_to_fit();
+    m_Map.width = 0;
+    m_EraOrder.clear();
+}
+
+void UnitContext::OnArtDefsChanged(uint32_t)
+{
+    m_ArtChanged = true;
+}
+
+void UnitContext::Publish()
+{
+    m_pCallbacks->visuals.clear();
+    for (const auto& unit : m_Units)
+        m_pCallbacks->visuals.push_back(unit.get());
+}
+
+// ---- plots ----
+
+ZhqVector2 UnitContext::PlotToWorld(int32_t x, int32_t y) const
+{
+    const float q = static_cast<float>(static_cast<int64_t>(x) - (y >> 1));
+    const float r = static_cast<float>(y);
+    const ZhqMatrixRow& m = m_Map.hexToWorld;
+    return {q * m.mRow0.x + r * m.mRow1.x - (q + r) * m.mRow2.x + m.mRow3.x,
+            q * m.mRow0.y + r * m.mRow1.y - (q + r) * m.mRow2.y + m.mRow3.y};
+}
+
+void UnitContext::WorldToPlot(float x, float y, int32_t& plotX, int32_t& plotY) const
+{
+    const ZhqMatrixRow& m = m_Map.worldToHex;
+    ZhqVector4 cube{x * m.mRow0.x + y * m.mRow1.x + m.mRow3.x, x * m.mRow0.y + y * m.mRow1.y + m.mRow3.y, 0.0f, 1.0f};
+    cube.z = -cube.x - cube.y;
+    if (!std::isfinite(cube.x) || !std::isfinite(cube.y))
     {
-        if (unit.id != unitId)
-            continue;
-        models.CreateVis(worker, sizeof(uint64_t), &unitId, {nullptr, &InitPreviewVis}, nullptr);
-        cameraNameHash = unit.cameraHash;
-        return true;
+        plotX = plotY = INT32_MIN; // off every map
+        return;
     }
-    return false;
+    HexMath::RoundCubeCoords(&cube, &cube, 1);
+    // Saturating: NaN and huge positions give plots far off the map.
+    const int64_t u = Platform::ClampToInt32(cube.x);
+    const int64_t v = Platform::ClampToInt32(cube.y);
+    plotX = Platform::ClampToInt32(static_cast<double>(u + (v >> 1)));
+    plotY = static_cast<int32_t>(v);
+}
+
+const UnitPlotCell& UnitContext::GetPlotCell(int32_t x, int32_t y) const
+{
+    if (m_Map.wrapsX && m_Map.width > 0)
+        x = static_cast<int32_t>(((static_cast<int64_t>(x) % m_Map.width) + m_Map.width) % m_Map.width);
+    if (x < 0 || y < 0 || x >= m_Map.width || y >= m_Map.height)
+        return m_OutOfRange;
+    return m_Cells[static_cast<size_t>(y) * static_cast<size_t>(m_Map.width) + static_cast<size_t>(x)];
+}
+
+UnitPlotCell* UnitContext::WritableCell(uint64_t plotKey)
+{
+    const UnitPlotCell& cell =
+        GetPlotCell(static_cast<int32_t>(plotKey & 0xFFFFFFFFu), static_cast<int32_t>(plotKey >> 32));
+    return &cell == &m_OutOfRange ? nullptr : const_cast<UnitPlotCell*>(&cell);
+}
+
+void UnitContext::SetPlotDistrict(uint32_t district, uint64_t plotKey, int32_t progress, int32_t threshold)
+{
+    if (UnitPlotCell* cell = WritableCell(plotKey))
+    {
+        cell->district = district;
+        cell->progress = progress;
+        cell->threshold = threshold;
+        const bool fades = m_pArt != nullptr && std::find(m_pArt->FadingDistricts().begin(),
+                                                          m_pArt->FadingDistricts().end(),
+                                                          district) != m_pArt->FadingDistricts().end();
+        cell->fading = fades ? 1 : 0;
+    }
+}
+
+void UnitContext::SetPlotWonderProgress(uint64_t plotKey, int32_t progress, int32_t threshold)
+{
+    if (UnitPlotCell* cell = WritableCell(plotKey))
+    {
+        cell->progress = progress;
+        cell->threshold = threshold;
+    }
+}
+
+void UnitContext::SetPlotWonderFlag(uint64_t plotKey, bool on)
+{
+    if (UnitPlotCell* cell = WritableCell(plotKey))
+        cell->fading = on ? 1 : 0;
+}
+
+void UnitContext::UpdatePlotTopUnit(const UnitVisual& unit)
+{
+    int32_t x = 0, y = 0;
+    WorldToPlot(unit.position.x, unit.position.y, x, y);
+    UnitPlotCell* cell = WritableCell(static_cast<uint32_t>(x) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32));
+    if (cell == nullptr)
+        return;
+    if (unit.vis != nullptr)
+    {
+        if (cell->topUnit == 0)
+            cell->topUnit = unit.id;
+    }
+    else if (cell->topUnit == unit.id)
+        cell->topUnit = 0;
+}
+
+void UnitContext::RecomputePlotOfUnit(uint64_t id)
+{
+    if (const UnitVisual* unit = Find(id))
+        UpdatePlotTopUnit(*unit);
+}
+
+// ---- lookups ----
+
+const UnitVisual* UnitContext::Find(uint64_t id) const
+{
+    const size_t at = IndexOf(id);
+    return at < m_Units.size() ? m_Units[at].get() : nullptr;
+}
+
+UnitVisual* UnitContext::FindMutable(uint64_t id)
+{
+    const size_t at = IndexOf(id);
+    return at < m_Units.size() ? m_Units[at].get() : nullptr;
+}
+
+size_t UnitContext::IndexOf(uint64_t id) const
+{
+    for (size_t i = 0; i < m_Units.size(); ++i)
+        if (m_Units[i]->id == id)
+            return i;
+    return m_Units.size();
+}
+
+ZhqVector2 UnitContext::GetVisPosition(uint64_t id) const
+{
+    const UnitVisual* unit = Find(id);
+    return unit != nullptr ? unit->position : ZhqVector2{0.0f, 0.0f};
+}
+
+void UnitContext::TakeOff(size_t index)
+{
+    if (index >= m_Units.size())
+        return;
+    if (index + 1 != m_Units.size())
+        std::swap(m_Units[index], m_Units.back());
+    m_Units.pop_back();
+    Publish();
+}
+
+// ---- models ----
+
+bool UnitContext::LayoutFormation(UnitVisual& unit)
+{
+    if (unit.formation == nullptr || m_pArt == nullptr)
+        return false;
+    UnitFormationTypeTable& table = m_pArt->Formations();
+    table.SetLayoutSeed(unit.layoutSeed);
+    const auto n = static_cast<int32_t>(unit.members.size());
+    table.LayoutMembers(n, *unit.formation, n);
+    const float turn = unit.heading + kQuarterTurn;
+    const float c = std::cos(turn), s = std::sin(turn);
+    for (UnitMemberVisual& member : unit.members)
+    {
+        member.motion[0] = 0.0f; // turn rate
+        member.orientation.x = member.orientation.y = 0.0f;
+        if (member.state == kUnitDeadState)
+        {
+            member.orientation.z = unit.heading;
+            continue;
+        }
+        const auto slot = static_cast<uint32_t>(std::clamp(member.formationSlot, 0, std::max(0, n - 1)));
+        const ZhqVector2 p = table.Positions()[slot];
+        member.position.x = p.x * c - p.y * s + unit.position.x;
+        member.position.y = p.x * s + p.y * c + unit.position.y;
+        member.position.z =
+            m_Heights.heightAt != nullptr ? m_Heights.heightAt(m_Heights.object, member.position.x, member.position.y) : 0.0f;
+        member.orientation.z = table.Facings()[slot] + unit.heading;
+    }
+    unit.dirty = true;
+    return true;
+}
+
+void UnitContext::CreateVis(uint32_t worker, UnitVisual& unit)
+{
+    if (m_pVis == nullptr)
+        return;
+    LayoutFormation(unit);
+    Graphics::VisHandle* vis = UnitModelMessages::CreateUnitVis(*m_pVis, worker, unit.id);
+    if (vis == nullptr)
+        return;
+    UnitInstanceUpdate first;
+    first.memberCount = static_cast<uint32_t>(unit.members.size());
+    first.position[0] = unit.position.x;
+    first.position[1] = unit.position.y;
+    first.heading = 0.0f;
+    first.state = 1;
+    if (unit.formation != nullptr)
+        for (size_t i = 0; i < unit.members.size(); ++i)
+        {
+            const UnitMemberVisual& m = unit.members[i];
+            first.memberPositions[i][0] = m.position.x;
+            first.memberPositions[i][1] = m.position.y;
+            first.memberPositions[i][2] = m.position.z;
+            first.memberScales[i] = MemberScale(m_pArt, unit, m);
+            first.memberOrientations[i][0] = m.orientation.x;
+            first.memberOrientations[i][1] = m.orientation.y;
+            first.memberOrientations[i][2] = m.orientation.z;
+        }
+    UnitModelMessages::PostInstanceUpdate(*m_pVis, worker, vis, first);
+    ++m_InstanceUpdates;
+    for (UnitMemberVisual& member : unit.members)
+    {
+        member.fadeAlpha[0] = member.fadeAlpha[1] = 0.0f;
+        member.fadePending = 1;
+    }
+    unit.vis = vis;
+    unit.modelVis = vis;
+    unit.visReady = false;
+    unit.visible = true;
+    // Tints: one slot per attachment of the member with the most.
+    size_t perMember = 0;
+    for (const UnitMemberVisual& member : unit.members)
+        perMember = std::max(perMember, member.attachments.size());
+    std::vector<float> colours(unit.members.size() * perMember * 3, 1.0f);
+    for (size_t m = 0; m < unit.members.size(); ++m)
+        for (size_t a = 0; a < unit.members[m].attachments.size(); ++a)
+        {
+            const UnitAttachmentInstance& attachment = unit.members[m].attachments[a];
+            if (attachment.tint != nullptr && attachment.colorIndex < attachment.tint->colors.size())
+            {
+                const ZhqVector3& c = attachment.tint->colors[attachment.colorIndex];
+                float* out = &colours[(m * perMember + a) * 3];
+                out[0] = c.x;
+                out[1] = c.y;
+                out[2] = c.z;
+            }
+        }
+    UnitModelMessages::PostAttachmentTints(*m_pVis, worker, vis, static_cast<uint32_t>(unit.members.size()),
+                                           static_cast<uint32_t>(perMember), colours);
+    if (unit.activity == kUnitCirclingActivity)
+        unit.circling = 1;
+    UpdatePlotTopUnit(unit);
+}
+
+void UnitContext::DestroyVis(uint32_t worker, UnitVisual& unit)
+{
+    if (unit.vis != nullptr && m_pVis != nullptr)
+        UnitModelMessages::DestroyUnitVis(*m_pVis, worker, unit.vis);
+    unit.vis = nullptr;
+    unit.modelVis = nullptr;
+    unit.visReady = false;
+    for (UnitMemberVisual& member : unit.members)
+        member.animation.clear();
+    unit.circling = 0;
+    UpdatePlotTopUnit(unit);
+}
+
+// Fades every member toward what the unit should show; true while any of it can be seen.
+bool UnitContext::UpdateMembers(UnitVisual& unit, float elapsed)
+{
+    const bool hidden = (m_RevealBits & unit.revealFlags & 1u) != 0;
+    const float target = unit.visible && !unit.removing && !hidden ? 1.0f : 0.0f;
+    const float step = kFadeSpeed * (std::isfinite(elapsed) ? std::max(0.0f, elapsed) : 0.0f);
+    bool anyVisible = false;
+    for (UnitMemberVisual& member : unit.members)
+    {
+        const float memberTarget = member.state == kUnitDeadState && unit.removing ? 0.0f : target;
+        member.fadeAlpha[1] = memberTarget;
+        float& alpha = member.fadeAlpha[0];
+        const float before = alpha;
+        alpha = alpha < memberTarget ? std::min(memberTarget, alpha + step) : std::max(memberTarget, alpha - step);
+        if (alpha != before)
+            member.fadePending = 1;
+        anyVisible = anyVisible || alpha >= kHiddenAlpha || memberTarget > 0.0f;
+    }
+    return anyVisible;
+}
+
+void UnitContext::Update(uint32_t worker, float elapsed)
+{
+    if (m_ArtChanged)
+    {
+        RebindArt(worker);
+        for (UnitPlotCell& cell : m_Cells)
+            if (cell.district != 0 && m_pArt != nullptr)
+                cell.fading = std::find(m_pArt->FadingDistricts().begin(), m_pArt->FadingDistricts().end(),
+                                        cell.district) != m_pArt->FadingDistricts().end()
+                                  ? 1
+                                  : cell.fading;
+        m_ArtChanged = false;
+    }
+    std::vector<uint64_t> removals;
+    const UnitSimulationAccess& simulation = GetUnitSimulationAccess();
+    for (size_t i = 0; i < m_Units.size(); ++i)
+    {
+        UnitVisual& unit = *m_Units[i];
+        if (unit.vis == nullptr)
+        {
+            if (unit.removing)
+                removals.push_back(unit.id);
+            continue;
+        }
+        if (!unit.visReady)
+        {
+            unit.visReady = true;
+            continue;
+        }
+        UnitSimulationRecord record;
+        const bool hasRecord = simulation.FindRecord(unit.id, record);
+        const bool moved = hasRecord && (record.flags & UnitSimulationRecord::kDriven) != 0;
+        if (hasRecord && record.hasPosition && std::isfinite(record.x) && std::isfinite(record.y) &&
+            (record.x != unit.position.x || record.y != unit.position.y))
+        {
+            unit.position = {record.x, record.y};
+            LayoutFormation(unit);
+            UpdatePlotTopUnit(unit);
+        }
+        const bool anyVisible = UpdateMembers(unit, elapsed);
+        if ((unit.visible && !unit.removing) || anyVisible)
+        {
+            if (moved || unit.dirty)
+            {
+                UnitInstanceUpdate update;
+                update.memberCount = static_cast<uint32_t>(unit.members.size());
+                update.position[0] = unit.position.x;
+                update.position[1] = unit.position.y;
+                update.heading = unit.heading;
+                const bool someVisible = std::any_of(unit.members.begin(), unit.members.end(), [](const UnitMemberVisual& m) {
+                    return m.fadeAlpha[0] >= kHiddenAlpha;
+                });
+                update.state = !someVisible ? 1u : moved ? 2u : 0u;
+                for (size_t m = 0; m < unit.members.size(); ++m)
+                {
+                    const UnitMemberVisual& member = unit.members[m];
+                    const bool parked = member.state == kUnitDeadState && member.fadeAlpha[0] < kHiddenAlpha;
+                    update.memberPositions[m][0] = parked ? unit.position.x : member.position.x;
+                    update.memberPositions[m][1] = parked ? unit.position.y : member.position.y;
+                    update.memberPositions[m][2] = parked ? 0.0f : member.position.z;
+                    update.memberScales[m] = MemberScale(m_pArt, unit, member);
+                    update.memberOrientations[m][0] = member.orientation.x;
+                    update.memberOrientations[m][1] = member.orientation.y;
+                    update.memberOrientations[m][2] = member.orientation.z;
+                }
+                if (m_pVis != nullptr)
+                    UnitModelMessages::PostInstanceUpdate(*m_pVis, worker, unit.vis, update);
+                ++m_InstanceUpdates;
+            }
+            unit.dirty = false;
+            unit.visReady = true;
+        }
+        else
+            DestroyVis(worker, unit);
+    }
+    for (uint64_t id : removals)
+        RemoveUnit(worker, id, false);
+    ReplayCaches();
+}
+
+void UnitContext::ReplayCaches()
+{
+    for (UnitInstructionCache& cache : m_pCallbacks->caches)
+        if (cache.Used() != 0)
+            cache.Execute();
+}
+
+// ---- entry points ----
+
+void UnitContext::RemoveUnit(uint32_t worker, uint64_t id, bool playDeath)
+{
+    const size_t at = IndexOf(id);
+    if (at >= m_Units.size())
+        return;
+    UnitVisual& unit = *m_Units[at];
+    if (playDeath && unit.vis != nullptr && !unit.removing)
+    {
+        unit.removing = true;
+        if (unit.type != nullptr && unit.type->playDeathOnDestroy)
+            for (UnitMemberVisual& member : unit.members)
+                if (member.animation == "IDLE" || member.animation == "IDLE_COMBAT")
+                {
+                    member.animation = "DEATH";
+                    member.nextAnimation.clear();
+                    if (m_pArt != nullptr)
+                        member.timeOffset = m_pArt->Random().NextFloat();
+                }
+        return;
+    }
+    if (unit.vis != nullptr)
+        DestroyVis(worker, unit);
+    TakeOff(at);
+}
+
+void UnitContext::SetVisible(uint32_t worker, uint64_t id, bool visible)
+{
+    UnitVisual* unit = FindMutable(id);
+    if (unit == nullptr)
+        return;
+    unit->visible = visible;
+    if (visible && unit->vis == nullptr && !unit->removing)
+        CreateVis(worker, *unit);
+}
+
+void UnitContext::SetAllVisible(uint32_t worker, bool visible)
+{
+    for (size_t i = 0; i < m_Units.size(); ++i)
+        SetVisible(worker, m_Units[i]->id, visible);
+}
+
+void UnitContext::SetDamage(uint32_t, uint64_t id, int32_t damage)
+{
+    if (UnitVisual* unit = FindMutable(id))
+    {
+        unit->damage = std::clamp(damage, 0, 100);
+        unit->dirty = unit->vis != nullptr;
+    }
+}
+
+void UnitContext::SetCharges(uint32_t, uint64_t id, int32_t charges, int32_t referenceCharges)
+{
+    (void)referenceCharges;
+    if (UnitVisual* unit = FindMutable(id))
+        unit->charges = charges;
+}
+
+void UnitContext::SetFormationState(uint32_t, uint64_t id, int32_t value)
+{
+    UnitVisual* unit = FindMutable(id);
+    if (unit == nullptr || value == unit->formationState || value == 1)
+        return;
+    ++unit->layoutSeed;
+    unit->formationState = value;
+    unit->formation = unit->type != nullptr ? unit->type->formation : nullptr;
+    if (unit->vis != nullptr)
+        LayoutFormation(*unit);
+}
+
+void UnitContext::PlayAnimationOnUnit(uint32_t, uint64_t id, const char* state, const char* next)
+{
+    UnitVisual* unit = FindMutable(id);
+    if (unit == nullptr)
+        return;
+    for (UnitMemberVisual& member : unit->members)
+    {
+        if (member.state == kUnitDeadState)
+            continue;
+        member.animation = state != nullptr ? state : "";
+        member.nextAnimation = next != nullptr ? next : "";
+        if (m_pArt != nullptr)
+            member.timeOffset = m_pArt->Random().NextFloat();
+    }
+}
+
+void UnitContext::SetSelected(uint64_t id, bool selected)
+{
+    UnitVisual* unit = FindMutable(id);
+    if (selected)
+    {
+        m_SelectedUnit = id;
+        if (unit != nullptr)
+            unit->selectionSerial = ++m_SelectionSerial;
+    }
+    else if (m_SelectedUnit == id)
+        m_SelectedUnit = 0;
+}
+
+void UnitContext::MoveUnit(uint32_t, uint64_t id, float x, float y)
+{
+    UnitVisual* unit = FindMutable(id);
+    if (unit == nullptr || !std::isfinite(x) || !std::isfinite(y))
+        return;
+    unit->position = {x, y};
+    if (unit->vis != nullptr)
+    {
+        LayoutFormation(*unit);
+        UpdatePlotTopUnit(*unit);
+    }
+}
+
+// ---- the previewer ----
+
+bool UnitContext::AddUnitToPreview(uint32_t worker, ModelVisSystem& models, uint32_t& cameraNameHash,
+                                   uint64_t id) const
+{
+    const UnitVisual* unit = Find(id);
+    if (unit == nullptr || unit->members.empty())
+        return false;
+    VisHandle* vis = UnitModelMessages::CreateUnitVis(models, worker, id);
+    if (vis == nullptr)
+        return false;
+    UnitInstanceUpdate update;
+    update.memberCount = 1;
+    update.state = 0;
+    for (float& scale : update.memberScales)
+        scale = 1.0f;
+    UnitModelMessages::PostInstanceUpdate(models, worker, vis, update);
+    const UnitMemberVisual& first = unit->members.front();
+    std::vector<float> colours(first.attachments.size() * 3, 1.0f);
+    for (size_t a = 0; a < first.attachments.size(); ++a)
+        if (const UnitTintType* tint = first.attachments[a].tint;
+            tint != nullptr && first.attachments[a].colorIndex < tint->colors.size())
+        {
+            const ZhqVector3& c = tint->colors[first.attachments[a].colorIndex];
+            colours[a * 3] = c.x;
+            colours[a * 3 + 1] = c.y;
+            colours[a * 3 + 2] = c.z;
+        }
+    UnitModelMessages::PostAttachmentTints(models, worker, vis, 1, static_cast<uint32_t>(first.attachments.size()),
+                                           colours);
+    cameraNameHash = unit->typeHash;
+    return true;
 }
 
 std::vector<uint64_t> UnitContext::PreviewUnits(ModelVisSystem& models)
@@ -54,80 +678,5 @@ std::vector<uint64_t> UnitContext::PreviewUnits(ModelVisSystem& models)
         }
     });
     return units;
-}
-} // namespace Graphics
-
-namespace Graphics
-{
-void UnitContext::Create()
-{
-    Platform::StandInTrace::Record("UnitContext", "Create");
-}
-
-void UnitContext::Update(uint32_t worker, float elapsed)
-{
-    (void)worker;
-    (void)elapsed;
-    Platform::StandInTrace::Record("UnitContext", "Update");
-}
-
-void UnitContext::Release()
-{
-    m_Units.clear();
-    Platform::StandInTrace::Record("UnitContext", "Release");
-}
-
-void UnitContext::SetUnitPosition(uint64_t unitId, float x, float y, float z)
-{
-    for (Unit& unit : m_Units)
-        if (unit.id == unitId)
-        {
-            unit.position[0] = x;
-            unit.position[1] = y;
-            unit.position[2] = z;
-        }
-}
-
-bool UnitContext::GetUnitVisPosition(float out[3], uint64_t unitId) const
-{
-    for (const Unit& unit : m_Units)
-        if (unit.id == unitId)
-        {
-            out[0] = unit.position[0];
-            out[1] = unit.position[1];
-            out[2] = unit.position[2];
-            return true;
-        }
-    return false;
-}
-} // namespace Graphics
-
-namespace Graphics
-{
-bool UnitContext::AddUnit(uint32_t worker, uint64_t unitId, uint64_t plotKey, const int32_t fields[7])
-{
-    const bool held = std::any_of(m_Units.begin(), m_Units.end(), [unitId](const Unit& unit) { return unit.id == unitId; });
-    if (!held)
-        m_Units.push_back(Unit{unitId, 0, {0.0f, 0.0f, 0.0f}});
-    Trace("AddUnit", {worker, unitId, plotKey, fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]});
-    return !held;
-}
-
-void UnitContext::RemoveUnit(uint32_t worker, uint64_t unitId, int32_t mode)
-{
-    RemoveUnit(unitId);
-    Trace("RemoveUnit", {worker, unitId, mode});
-}
-
-void UnitContext::BeginWonderReveal()
-{
-    hideMask |= 1u;
-    Trace("BeginWonderReveal", {});
-}
-
-void UnitContext::EndWonderReveal()
-{
-    hideMask &= ~1u;
-    Trace("EndWonderReveal", {});
 }
 } // namespace Graphics

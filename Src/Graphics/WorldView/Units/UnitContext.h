@@ -1,88 +1,160 @@
 #pragma once
-// Stand-in for the world view's unit context, until the unit visuals land: the units it holds
-// are given by id with the name hash of their preview camera, and a unit built into a preview
-// slot adds a model vis to the slot's model vis system whose record is the unit's id (it has no
-// art to add instances with yet).
-#include "Graphics/WorldView/Map/StandInSystem.h"
+// The world view's unit system: one UnitVisual per unit on the map with its member models,
+// built from the "Units" art, driven by the world view's life cycle, its game-event handlers
+// and its frame update, and posted to the world's model vis system. Everything runs on the
+// main thread; the member-model callbacks on the model workers only append records to their
+// worker's instruction cache, which the update replays.
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/WorldView/Units/UnitVisual.h"
+#include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class UnitArtDefinitions;
+struct WorldGrid;
 namespace Graphics
 {
 class ModelVisSystem;
+}
 
-class UnitContext
+// The map record the unit system keeps: hex axes and origin of the plot-to-world transform,
+// the world-to-hex matrix and the map size.
+struct UnitMapTransforms
+{
+    ZhqMatrixRow hexToWorld = ZhqMatrixRow::Identity();
+    ZhqMatrixRow worldToHex = ZhqMatrixRow::Identity();
+    int32_t width = 0;
+    int32_t height = 0;
+    bool wrapsX = false;
+
+    static UnitMapTransforms FromGrid(const WorldGrid& grid, int32_t width, int32_t height, bool wrapsX);
+};
+
+// The terrain height under a world point (the larger of land and water); null: 0.
+struct UnitHeightSampler
+{
+    const void* object = nullptr;
+    float (*heightAt)(const void* object, float x, float y) = nullptr;
+};
+
+// The payload of the unit-simulation triggers, raised at once by the update.
+struct UnitSimTriggerData
+{
+    uint64_t unitId = 0;
+    uint32_t instanceIndex = 0;
+    uint32_t triggerId = 0;
+    ZhqMatrixRow transform;
+    uint32_t value = 0;
+    uint8_t hasTarget = 0;
+    uint32_t linkedId = 0; // transfers
+    uint32_t linkedIndex = 0;
+};
+
+namespace Graphics
+{
+class UnitContext final : public IArtDefListener
 {
 public:
-    void AddUnit(uint64_t unitId, uint32_t previewCameraHash);
-    void RemoveUnit(uint64_t unitId);
-    // A held unit goes into the system and sets the camera name hash; otherwise nothing
-    // happens. False when the unit is not held.
-    bool AddUnitToPreview(uint32_t worker, ModelVisSystem& models, uint32_t& cameraNameHash, uint64_t unitId) const;
-    // The unit ids of the system's preview vises, in pool order.
+    UnitContext();
+    ~UnitContext() override;
+    UnitContext(const UnitContext&) = delete;
+    UnitContext& operator=(const UnitContext&) = delete;
+
+    // ---- life cycle ----
+    // Destroys every visual and forgets the art and the vis system.
+    void Init();
+    void Load(UnitArtDefinitions* art, ModelVisSystem* vis);
+    // Per game: the map, the height sampler and the game's eras in their order (era type
+    // hashes), read once; clears the selection and the serials and builds empty plot cells.
+    void Create(const UnitMapTransforms& map, const UnitHeightSampler& heights, std::vector<uint32_t> eraOrder);
+    void Shutdown();
+    // The frame step: art rebind, member updates, instance posts, removals, replays.
+    void Update(uint32_t worker, float elapsed);
+    // Raises the art-changed flag, handled by the next update.
+    void OnArtDefsChanged(uint32_t workerIndex) override;
+
+    // ---- entry points of the game events ----
+    // The name hash of the art type in use, or -1 when refused (an id on the list, including
+    // one still playing out its removal; no art type and no "UNIT_WARRIOR").
+    int64_t AddUnit(uint32_t worker, uint64_t id, uint64_t plotKey, uint32_t primaryType, uint32_t secondaryType,
+                    int32_t damage, uint32_t culture, uint32_t era, int32_t charges, uint32_t formationClass);
+    // With play death and a model, the first call lets the visual play out; a second takes it
+    // off at once.
+    void RemoveUnit(uint32_t worker, uint64_t id, bool playDeath);
+    void SetVisible(uint32_t worker, uint64_t id, bool visible);
+    void SetAllVisible(uint32_t worker, bool visible);
+    void SetDamage(uint32_t worker, uint64_t id, int32_t damage);
+    void SetCharges(uint32_t worker, uint64_t id, int32_t charges, int32_t referenceCharges);
+    void SetFormationState(uint32_t worker, uint64_t id, int32_t value);
+    // Every member plays the state, then the next one (null: none).
+    void PlayAnimationOnUnit(uint32_t worker, uint64_t id, const char* state, const char* next);
+    void SetSelected(uint64_t id, bool selected);
+    void MoveUnit(uint32_t worker, uint64_t id, float x, float y);
+    void RecomputePlotOfUnit(uint64_t id);
+    void SetPlotDistrict(uint32_t district, uint64_t plotKey, int32_t progress, int32_t threshold);
+    void SetPlotWonderProgress(uint64_t plotKey, int32_t progress, int32_t threshold);
+    void SetPlotWonderFlag(uint64_t plotKey, bool on);
+    void BeginWonderReveal() { m_RevealBits |= 1u; }
+    void EndWonderReveal() { m_RevealBits &= ~1u; }
+    uint32_t GetRevealBits() const { return m_RevealBits; }
+
+    // ---- queries ----
+    // The unit's position; (0, 0) when no visual has the id.
+    ZhqVector2 GetVisPosition(uint64_t id) const;
+    const UnitVisual* Find(uint64_t id) const;
+    const std::vector<std::unique_ptr<UnitVisual>>& Units() const { return m_Units; }
+    const UnitPlotCell& GetPlotCell(int32_t x, int32_t y) const;
+    // The plot under a world point (any value: NaN and huge ones give a plot off the map).
+    void WorldToPlot(float x, float y, int32_t& plotX, int32_t& plotY) const;
+    ZhqVector2 PlotToWorld(int32_t x, int32_t y) const;
+    const UnitMapTransforms& GetMap() const { return m_Map; }
+    uint64_t GetSelectedUnit() const { return m_SelectedUnit; }
+    uint32_t GetInstanceUpdatesPosted() const { return m_InstanceUpdates; }
+
+    // ---- the unit previewer ----
+    // A one-member model of the unit in the preview's own vis system; the camera hash is the
+    // art type's. False when no visual with members has the id.
+    bool AddUnitToPreview(uint32_t worker, ModelVisSystem& models, uint32_t& cameraNameHash, uint64_t id) const;
+    // The unit ids of the system's unit vises, in pool order.
     static std::vector<uint64_t> PreviewUnits(ModelVisSystem& models);
 
-    // The world view's unit context: created per game, updated each frame and released;
-    // each call is recorded in the stand-in trace as "UnitContext ...". A unit's visual sits
-    // at the position given with SetUnitPosition.
-    void Create();
-    void Update(uint32_t worker, float elapsed);
-    void Release();
-    void SetUnitPosition(uint64_t unitId, float x, float y, float z);
-    bool GetUnitVisPosition(float out[3], uint64_t unitId) const;
-
-    // The event handlers' calls, traced with their arguments. A unit added to the map is held
-    // (true when it was not held before).
-    bool AddUnit(uint32_t worker, uint64_t unitId, uint64_t plotKey, const int32_t fields[7]);
-    void RemoveUnit(uint32_t worker, uint64_t unitId, int32_t mode);
-    void SetUnitVisible(uint32_t worker, uint64_t unitId, bool visible) const { Trace("SetUnitVisible", {worker, unitId, visible}); }
-    void SetUnitDamage(uint32_t worker, uint64_t unitId, int32_t damage) const { Trace("SetUnitDamage", {worker, unitId, damage}); }
-    void SetUnitInFormation(uint32_t worker, uint64_t unitId, bool on) const
-    {
-        Trace("SetUnitInFormation", {worker, unitId, on});
-    }
-    void SetUnitCharges(uint32_t worker, uint64_t unitId, int32_t first, int32_t second) const
-    {
-        Trace("SetUnitCharges", {worker, unitId, first, second});
-    }
-    // The states by their interned names' ids.
-    void PlayUnitState(uint32_t worker, uint64_t unitId, int32_t state, int32_t a, int32_t next, int32_t b) const
-    {
-        Trace("PlayUnitState", {worker, unitId, state, a, next, b});
-    }
-    void SetPlotDistrict(uint32_t district, uint64_t plotKey, int32_t percent, int32_t value) const
-    {
-        Trace("SetPlotDistrict", {district, plotKey, percent, value});
-    }
-    void SetPlotWonderProgress(uint64_t plotKey, int32_t progress, int32_t third) const
-    {
-        Trace("SetPlotWonderProgress", {plotKey, progress, third});
-    }
-    void SetPlotWonder(uint64_t plotKey, bool on) const { Trace("SetPlotWonder", {plotKey, on}); }
-    void ResetVisibility(uint32_t worker, bool visible) const { Trace("ResetVisibility", {worker, visible}); }
-    void SetSelectedUnit(uint64_t unitId, bool selected) const { Trace("SetSelectedUnit", {unitId, selected}); }
-    void SetUnitSimPosition(uint32_t worker, uint64_t unitId, float x, float y) const
-    {
-        Trace("SetUnitSimPosition", {worker, unitId, x, y});
-    }
-    void RelayoutPlot(uint64_t unitId) const { Trace("RelayoutPlot", {unitId}); }
-    // Bit 0 of the hide mask: units sharing it fade out while a wonder is revealed.
-    void BeginWonderReveal();
-    void EndWonderReveal();
-    uint32_t hideMask = 0;
+    // ---- the builders (UnitVisualBuild.cpp), public for the simulation's callbacks ----
+    void InitMembers(UnitVisual& unit);
+    void ChooseMemberVariation(UnitMemberVisual& member, const UnitArtType& type, uint32_t culture);
+    bool RefreshMemberVariation(UnitMemberVisual& member, const UnitArtType& type, uint32_t culture);
+    void RebindArt(uint32_t worker);
 
 private:
-    static void Trace(const char* what, std::initializer_list<WorldViewStandIn::TraceArg> args)
-    {
-        WorldViewStandIn::Trace("UnitContext", what, args);
-    }
-    struct Unit
-    {
-        uint64_t id;
-        uint32_t cameraHash;
-        float position[3];
-    };
-    std::vector<Unit> m_Units;
+    UnitVisual* FindMutable(uint64_t id);
+    size_t IndexOf(uint64_t id) const;
+    void TakeOff(size_t index);
+    UnitPlotCell* WritableCell(uint64_t plotKey);
+    void CreateVis(uint32_t worker, UnitVisual& unit);
+    void DestroyVis(uint32_t worker, UnitVisual& unit);
+    bool LayoutFormation(UnitVisual& unit);
+    void UpdatePlotTopUnit(const UnitVisual& unit);
+    bool UpdateMembers(UnitVisual& unit, float elapsed);
+    void Publish();
+    void ReplayCaches();
+    const UnitArtType* ResolveType(uint32_t primary, uint32_t secondary, uint32_t formationClass, uint32_t& culture,
+                                   uint32_t& era, uint32_t& baseTypeHash) const;
+
+    UnitArtDefinitions* m_pArt = nullptr;
+    ModelVisSystem* m_pVis = nullptr;
+    UnitMapTransforms m_Map;
+    UnitHeightSampler m_Heights;
+    std::vector<uint32_t> m_EraOrder;
+    std::vector<std::unique_ptr<UnitVisual>> m_Units;
+    std::vector<UnitPlotCell> m_Cells;
+    UnitPlotCell m_OutOfRange;
+    uint64_t m_SelectedUnit = 0;
+    uint32_t m_CreationSerial = 0;
+    uint32_t m_SelectionSerial = 0;
+    uint32_t m_RevealBits = 0;
+    uint32_t m_InstanceUpdates = 0;
+    bool m_ArtChanged = false;
+    std::unique_ptr<UnitCallbackContext> m_pCallbacks;
 };
 } // namespace Graphics

@@ -35,6 +35,27 @@ struct UnitMemberModelVis
     uint32_t state = 1;
 };
 
+struct UnitAttachmentAsset;
+struct UnitAttachmentPoint;
+struct UnitTintType;
+
+// A member's chosen attachment: the first is the body. The art side (asset, point, tint and
+// the indices of the choice) is kept so that a rebuild or a refresh repeats it.
+struct UnitAttachmentInstance
+{
+    const void* model = nullptr;
+    const void* modelData = nullptr;
+    bool modelDataAttaches = false;
+    uint32_t pointHash = 0;
+    uint32_t parentIndex = 0;
+    const UnitAttachmentAsset* asset = nullptr;
+    const UnitAttachmentPoint* point = nullptr;
+    const UnitTintType* tint = nullptr;
+    uint32_t choiceIndex = 0;
+    uint32_t colorIndex = 0;
+    uint32_t start = 0; // the member's attachment count when this point's choice began
+};
+
 // A member of a unit visual, as a new record starts.
 struct UnitMemberVisual
 {
@@ -58,6 +79,7 @@ struct UnitMemberVisual
     std::string nextAnimation;
     const UnitVariation* variation = nullptr;
     uint32_t seed = kInitialSeed;
+    std::vector<UnitAttachmentInstance> attachments;
 };
 
 // What the callbacks see of a unit visual.
@@ -114,16 +136,6 @@ public:
     virtual Attachment* AddAttachments(uint32_t worker, const void* vis, uint32_t count, const char* file,
                                        int line) = 0;
     virtual void ForwardAnimationEvent(uint32_t worker, const void* vis, const UnitTriggerData& trigger) = 0;
-};
-
-// A member's art entry for its set-up: the first is the body.
-struct UnitAttachmentInstance
-{
-    const void* model = nullptr;
-    const void* modelData = nullptr;
-    bool modelDataAttaches = false;
-    uint32_t pointHash = 0;
-    uint32_t parentIndex = 0;
 };
 
 // The process-wide state the callbacks read: the unit visuals, the effects and one

@@ -32,6 +32,17 @@ float UnitSimulationAccess::WrapAngle(float radians) const
     return static_cast<float>(std::remainder(static_cast<double>(radians), 6.283185307179586));
 }
 
+uint32_t UnitSimulationAccess::NextSerial() const
+{
+    static std::atomic<uint32_t> serial{0};
+    return serial.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+bool UnitSimulationAccess::FindRecord(uint64_t, UnitSimulationRecord&) const
+{
+    return false;
+}
+
 void SetUnitSimulationAccess(const UnitSimulationAccess* access)
 {
     g_pAccess.store(access, std::memory_order_release);

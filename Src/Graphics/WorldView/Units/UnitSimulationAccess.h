@@ -1,6 +1,7 @@
 #pragma once
-// The one seam between the unit art and the unit simulation of the application: the movement
-// parameters the simulation times paths with, and its angle wrap. The application sets its
+// The one seam between the unit visuals and the unit simulation of the application: the
+// movement parameters the simulation times paths with, its angle wrap, its serial counter
+// (the seeds of layouts and members) and its per-unit record. The application sets its
 // implementation at start-up beside the world view's host; without one the defaults below
 // answer.
 #include <cstdint>
@@ -19,6 +20,16 @@ struct UnitMovementParameters
     int32_t subdivisions = 1;
 };
 
+// What the simulation holds of a unit the update reads.
+struct UnitSimulationRecord
+{
+    static constexpr uint32_t kDriven = 1u; // bit 0: the simulation moves the unit
+    uint32_t flags = 0;
+    bool hasPosition = false;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
 class UnitSimulationAccess
 {
 public:
@@ -28,6 +39,11 @@ public:
                                          UnitMovementParameters& out) const = 0;
     // The angle in [-pi, pi]; not a number gives 0.
     virtual float WrapAngle(float radians) const;
+    // The next value of the simulation's serial counter; without a simulation a process-wide
+    // counter from 1.
+    virtual uint32_t NextSerial() const;
+    // False when the simulation holds nothing of the unit.
+    virtual bool FindRecord(uint64_t unitId, UnitSimulationRecord& out) const;
 };
 
 // Null goes back to the defaults. Main thread, before and after games.

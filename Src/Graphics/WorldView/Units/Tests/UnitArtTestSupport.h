@@ -56,6 +56,7 @@ inline std::string UnitsDocument(const std::string& collections)
     return ArtTest::ArtDefDocument("Units", collections);
 }
 
+#ifdef UNITS_TEST_DATA_DIR
 inline std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -73,4 +74,5 @@ inline std::vector<std::string> FixtureDocuments()
     return {DataFile("Units.artdef"), DataFile("UnitActivities.artdef"), DataFile("UnitEras.artdef"),
             ReadFile(std::string(UNITS_TEST_DATA_DIR) + "/../../../Map/Tests/Data/Eras.artdef")};
 }
+#endif
 } // namespace UnitArtTest

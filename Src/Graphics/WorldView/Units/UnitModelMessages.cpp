@@ -1,0 +1,154 @@
+#include "Graphics/WorldView/Units/UnitModelMessages.h"
+
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+namespace
+{
+constexpr const char* kSource = "Src/Graphics/WorldView/WorldView_UnitSystem";
+static_assert(std::is_trivially_copyable_v<UnitModelVisRecord>, "vis records are freed without a destructor");
+
+struct TintsHeader
+{
+    uint32_t memberCount;
+    uint32_t attachmentsPerMember;
+};
+
+void InitRecord(void*, uint32_t, void* record, const void* unitId, uint32_t)
+{
+    auto* vis = new (record) UnitModelVisRecord();
+    std::memcpy(&vis->unitId, unitId, sizeof vis->unitId);
+}
+
+// The receiving side: copy the members and recompute the bounding sphere.
+void ApplyInstanceUpdate(uint32_t, void* target, void* payload)
+{
+    auto& vis = *static_cast<UnitModelVisRecord*>(target);
+    UnitInstanceUpdate update;
+    std::memcpy(&update, payload, sizeof update);
+    const uint32_t count = std::min<uint32_t>(update.memberCount, 16);
+    vis.memberCount = count;
+    vis.state = update.state;
+    float centre[3] = {0.0f, 0.0f, 0.0f};
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            vis.positions[i][k] = update.memberPositions[i][k];
+            vis.orientations[i][k] = update.memberOrientations[i][k];
+            centre[k] += update.memberPositions[i][k];
+        }
+        vis.scales[i] = update.memberScales[i];
+    }
+    float radius = 0.0f;
+    for (int k = 0; k < 3 && count > 0; ++k)
+        centre[k] /= static_cast<float>(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float dx = vis.positions[i][0] - centre[0], dy = vis.positions[i][1] - centre[1],
+                    dz = vis.positions[i][2] - centre[2];
+        radius = std::max(radius, std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    vis.sphere[0] = centre[0];
+    vis.sphere[1] = centre[1];
+    vis.sphere[2] = centre[2];
+    vis.sphere[3] = radius;
+}
+
+void ApplyAttachmentTints(uint32_t, void* target, void* payload, uint32_t size, const Graphics::VisSourceLocation*)
+{
+    auto& vis = *static_cast<UnitModelVisRecord*>(target);
+    TintsHeader header;
+    if (size < sizeof header)
+        return;
+    std::memcpy(&header, payload, sizeof header);
+    const uint32_t members = std::min<uint32_t>(header.memberCount, 16);
+    const uint32_t kept = std::min(header.attachmentsPerMember, kUnitVisMaxTintedAttachments);
+    const auto* colours = reinterpret_cast<const float*>(static_cast<const char*>(payload) + sizeof header);
+    const size_t available = (size - sizeof header) / (3 * sizeof(float));
+    vis.attachmentsPerMember = header.attachmentsPerMember;
+    vis.tintedAttachments = kept;
+    for (uint32_t m = 0; m < members; ++m)
+        for (uint32_t a = 0; a < kept; ++a)
+        {
+            const size_t slot = size_t(m) * header.attachmentsPerMember + a;
+            if (slot >= available)
+                return;
+            std::memcpy(vis.tints[m][a], colours + slot * 3, 3 * sizeof(float));
+        }
+}
+} // namespace
+
+namespace UnitModelMessages
+{
+Graphics::VisHandle* CreateUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, uint64_t unitId)
+{
+    return system.CreateVis(worker, sizeof(UnitModelVisRecord), &unitId, {nullptr, &InitRecord}, nullptr);
+}
+
+void DestroyUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis)
+{
+    system.DestroyVis(worker, vis, {kSource, 1093, 0});
+}
+
+bool PostInstanceUpdate(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis,
+                        const UnitInstanceUpdate& update)
+{
+    void* payload = system.PostToRecord(worker, vis, Graphics::MakeVisCallbacks(&ApplyInstanceUpdate), sizeof update,
+                                        {kSource, 1167, 0});
+    if (payload == nullptr)
+        return false;
+    std::memcpy(payload, &update, sizeof update);
+    return true;
+}
+
+bool PostAttachmentTints(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis,
+                         uint32_t memberCount, uint32_t attachmentsPerMember, const std::vector<float>& colours)
+{
+    const size_t bytes = sizeof(TintsHeader) + colours.size() * sizeof(float);
+    if (bytes > 65536)
+        return false;
+    void* payload = system.PostToRecord(worker, vis, Graphics::MakeVisCallbacks(&ApplyAttachmentTints),
+                                        static_cast<uint32_t>(bytes), {kSource, 1218, 0});
+    if (payload == nullptr)
+        return false;
+    const TintsHeader header{memberCount, attachmentsPerMember};
+    std::memcpy(payload, &header, sizeof header);
+    if (!colours.empty())
+        std::memcpy(static_cast<char*>(payload) + sizeof header, colours.data(), colours.size() * sizeof(float));
+    return true;
+}
+
+const UnitModelVisRecord* FindRecord(const Graphics::VisHandle* vis)
+{
+    return static_cast<const UnitModelVisRecord*>(Graphics::ModelVisSystem::FindRecord(vis));
+}
+
+const char* DescribeMessage(const Graphics::VisMessage& message, uint32_t size, std::vector<double>& values)
+{
+    const void* payload = reinterpret_cast<const char*>(&message) + Graphics::kVisMessageHeaderBytes;
+    if (message.apply == reinterpret_cast<Graphics::VisApplyFunction>(&ApplyInstanceUpdate) &&
+        size >= sizeof(UnitInstanceUpdate))
+    {
+        UnitInstanceUpdate update;
+        std::memcpy(&update, payload, sizeof update);
+        values = {double(update.memberCount), update.position[0], update.position[1], update.heading,
+                  double(update.state)};
+        return "UnitInstanceUpdate";
+    }
+    if (message.apply == reinterpret_cast<Graphics::VisApplyFunction>(&ApplyAttachmentTints) &&
+        size >= sizeof(TintsHeader))
+    {
+        TintsHeader header;
+        std::memcpy(&header, payload, sizeof header);
+        values = {double(header.memberCount), double(header.attachmentsPerMember)};
+        return "UnitAttachmentTints";
+    }
+    return nullptr;
+}
+} // namespace UnitModelMessages
