@@ -1,0 +1,468 @@
+// The unit context on a small art of its own, its messages read from the vis journal.
+#include "Events/Core/EventTemplate.h"
+#include "Events/Systems/EventSystem_Serial.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "Graphics/Scene/WorldGrid.h"
+#include "Graphics/WorldView/Tests/VisJournal.h"
+#include "Graphics/WorldView/Units/Tests/UnitContextTestArt.h"
+#include "Graphics/WorldView/Units/UnitContext.h"
+#include "Graphics/WorldView/Units/UnitModelMessages.h"
+#include "Graphics/WorldView/Units/UnitSimulationAccess.h"
+#include "Platform/TextHash.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Graphics::UnitContext;
+using WorldViewTest::PythonWith;
+using WorldViewTest::RunCapturingOutput;
+
+uint32_t H(const char* name)
+{
+    return Platform::HashString(name);
+}
+
+uint64_t PlotKey(int32_t x, int32_t y)
+{
+    return static_cast<uint32_t>(x) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);
+}
+
+// Serials from a fixed start, so that seeds repeat run after run.
+class FixedSerials final : public UnitSimulationAccess
+{
+public:
+    bool QueryMovementParameters(uint64_t, const UnitMovementType*, UnitMovementParameters&) const override
+    {
+        return false;
+    }
+    uint32_t NextSerial() const override { return ++serial; }
+    mutable uint32_t serial = 1000;
+};
+
+UnitMapTransforms TestMap()
+{
+    WorldGrid grid;
+    WorldGrid::Init(grid, {20, 10}, false, 64);
+    return UnitMapTransforms::FromGrid(grid, 20, 10, false);
+}
+
+class UnitSystemTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(models.Init(nullptr, nullptr, nullptr));
+        ConfigureArt();
+        SetUnitSimulationAccess(&serials);
+        units.Init();
+        units.Load(&art, &models);
+        units.Create(TestMap(), {}, EraOrder());
+    }
+    void TearDown() override
+    {
+        units.Shutdown();
+        models.UpdateVises();
+        SetUnitSimulationAccess(nullptr);
+    }
+    void ConfigureArt(const std::string& document = ::UnitContextTest::Document()) { ::UnitContextTest::Configure(art, document); }
+    static std::vector<uint32_t> EraOrder() { return ::UnitContextTest::EraOrder(); }
+
+    int64_t Add(uint64_t id, const char* type, uint32_t era = 0, uint32_t culture = 0, uint32_t formationClass = 0,
+                uint64_t plot = PlotKey(2, 3))
+    {
+        return units.AddUnit(0, id, plot, H(type), 0, 0, culture, era, 0, formationClass);
+    }
+    // One update; the messages it queued, as "kind values" lines.
+    std::vector<std::string> Frame(float dt = 0.1f)
+    {
+        units.Update(0, dt);
+        VisJournal::Journal journal;
+        journal.Drain("Units", models.GetManager(), &UnitModelMessages::DescribeMessage);
+        models.UpdateVises();
+        std::vector<std::string> lines;
+        for (const VisJournal::Entry& e : journal.Entries())
+        {
+            std::ostringstream line;
+            line << e.kind;
+            for (double v : e.values)
+                line << ' ' << v;
+            lines.push_back(line.str());
+        }
+        return lines;
+    }
+
+    Graphics::ModelVisSystem models;
+    UnitArtDefinitions art;
+    FixedSerials serials;
+    UnitContext units;
+};
+
+using Lines = std::vector<std::string>;
+
+// A new unit's model waits a frame, then takes its real heading; a removal plays out before
+// the model and then the record go; a second removal takes the record off at once. Read from
+// the unit vis's record after each frame applied the messages.
+TEST_F(UnitSystemTest, ModelsWaitAFrameAndRemovalsPlayOut)
+{
+    ASSERT_EQ(Add(1, "UNIT_WARRIOR"), H("UNIT_WARRIOR"));
+    Frame();
+    EXPECT_EQ(units.GetInstanceUpdatesPosted(), 0u) << "a unit no one sees has no model";
+    EXPECT_EQ(models.GetVisCount(), 0u);
+    units.SetVisible(0, 1, true);
+    ASSERT_NE(units.Find(1)->vis, nullptr);
+    EXPECT_EQ(units.GetInstanceUpdatesPosted(), 1u);
+    models.UpdateVises();
+    const UnitModelVisRecord* record = UnitModelMessages::FindRecord(units.Find(1)->vis);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->unitId, 1u);
+    EXPECT_EQ(record->memberCount, 4u);
+    EXPECT_EQ(record->state, 1u) << "the first update: nothing visible yet";
+    EXPECT_EQ(record->attachmentsPerMember, 1u) << "the tints arrived";
+    const struct
+    {
+        const char* step;
+        uint32_t posted;
+        uint32_t state;
+    } kFrames[] = {
+        {"the model's first frame waits", 1, 1},
+        {"then the real layout", 2, 0},
+        {"nothing changed: nothing posted", 2, 0},
+    };
+    for (const auto& f : kFrames)
+    {
+        Frame();
+        EXPECT_EQ(units.GetInstanceUpdatesPosted(), f.posted) << f.step;
+        EXPECT_EQ(record->state, f.state) << f.step;
+    }
+    const float turn = kUnitNewHeading;
+    for (uint32_t m = 0; m < record->memberCount; ++m)
+        EXPECT_FLOAT_EQ(record->orientations[m][2], units.Find(1)->members[m].orientation.z) << m;
+    EXPECT_FLOAT_EQ(units.Find(1)->heading, turn);
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_FLOAT_EQ(units.Find(1)->members[0].fadeAlpha[0], 1.0f);
+
+    units.RemoveUnit(0, 1, true);
+    ASSERT_NE(units.Find(1), nullptr) << "the record stays while it fades";
+    EXPECT_TRUE(units.Find(1)->removing);
+    int frames = 0;
+    while (units.Find(1) != nullptr && units.Find(1)->vis != nullptr && frames < 100)
+        Frame(), ++frames;
+    EXPECT_EQ(frames, 5) << "alpha 1 fades at 2 a second";
+    EXPECT_EQ(models.GetVisCount(), 0u) << "the model goes first";
+    ASSERT_NE(units.Find(1), nullptr) << "then the record, a frame later";
+    Frame();
+    EXPECT_EQ(units.Find(1), nullptr);
+
+    ASSERT_NE(Add(2, "UNIT_WARRIOR"), -1);
+    units.SetVisible(0, 2, true);
+    Frame();
+    units.RemoveUnit(0, 2, true);
+    units.RemoveUnit(0, 2, true);
+    EXPECT_EQ(units.Find(2), nullptr) << "a second removal takes it off at once";
+    Frame();
+    EXPECT_EQ(models.GetVisCount(), 0u);
+    units.RemoveUnit(0, 2, true); // ignored
+    EXPECT_TRUE(units.Units().empty());
+    EXPECT_EQ(units.GetVisPosition(2).x, 0.0f) << "an unknown id sits at (0, 0)";
+    EXPECT_EQ(units.GetVisPosition(2).y, 0.0f);
+}
+
+// An art reload rebuilds the units at the next update; a unit whose type is gone goes, and
+// the last unit, moved into its place, is rebuilt in the same pass.
+TEST_F(UnitSystemTest, ArtReloadsRebuildEveryUnit)
+{
+    ASSERT_NE(Add(1, "UNIT_LANDER"), -1);
+    ASSERT_NE(Add(2, "UNIT_WARRIOR"), -1);
+    units.SetVisible(0, 1, true);
+    units.SetVisible(0, 2, true);
+    Frame();
+    const std::string shipless = ::UnitContextTest::Document();
+    // A document without the lander: its visual and model go.
+    std::string withoutLander = shipless;
+    const size_t at = withoutLander.find("UNIT_LANDER");
+    ASSERT_NE(at, std::string::npos);
+    withoutLander.replace(at, std::strlen("UNIT_LANDER"), "UNIT_RENAMED");
+    ConfigureArt(withoutLander);
+    units.OnArtDefsChanged(0);
+    const uint32_t posted = units.GetInstanceUpdatesPosted();
+    Frame();
+    EXPECT_EQ(units.Find(1), nullptr);
+    ASSERT_NE(units.Find(2), nullptr);
+    EXPECT_EQ(units.Units().size(), 1u);
+    EXPECT_EQ(units.Find(2)->type, art.FindUnitType(H("UNIT_WARRIOR"))) << "bound to the new tables";
+    EXPECT_GT(units.GetInstanceUpdatesPosted(), posted) << "its model was made again";
+    EXPECT_EQ(models.GetVisCount(), 1u);
+}
+
+// Ids on the list are refused, also while their visual plays out its removal.
+TEST_F(UnitSystemTest, NoTwoRecordsShareAnId)
+{
+    ASSERT_NE(Add(7, "UNIT_WARRIOR"), -1);
+    EXPECT_EQ(Add(7, "UNIT_SHIP"), -1);
+    units.SetVisible(0, 7, true);
+    Frame();
+    units.RemoveUnit(0, 7, true);
+    ASSERT_TRUE(units.Find(7)->removing);
+    EXPECT_EQ(Add(7, "UNIT_WARRIOR"), -1) << "still fading out";
+    for (uint64_t id : {uint64_t{0}, uint64_t{INT32_MAX}, uint64_t(0xFFFFFFFF7FFFFFFFull), ~uint64_t{0}})
+        EXPECT_NE(Add(id, "UNIT_WARRIOR"), -1) << id;
+    std::vector<uint64_t> ids;
+    for (const auto& unit : units.Units())
+        ids.push_back(unit->id);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+}
+
+// The art type: primary, secondary, "UNIT_WARRIOR"; proxies; era tags walking back; the
+// embarked art; member entries cut at 16.
+TEST_F(UnitSystemTest, ArtTypesResolveThroughProxiesErasAndEmbarking)
+{
+    const struct
+    {
+        const char* type;
+        const char* era;
+        uint32_t formationClass;
+        const char* expected;
+        const char* base;
+        size_t members;
+    } kCases[] = {
+        {"UNIT_SPEARMAN", "ERA_CLASSICAL", 0, "UNIT_SPEARMAN_Classic", "UNIT_SPEARMAN_Classic", 3},
+        {"UNIT_SPEARMAN", "ERA_MEDIEVAL", 0, "UNIT_SPEARMAN_Classic", "UNIT_SPEARMAN_Classic", 3},
+        {"UNIT_SPEARMAN", "ERA_ANCIENT", 0, "UNIT_SPEARMAN", "UNIT_SPEARMAN", 2},
+        {"UNIT_SPEARMAN", "ERA_UNKNOWN", 0, "UNIT_SPEARMAN", "UNIT_SPEARMAN", 2},
+        {"UNIT_ARMY", "", 0, "UNIT_ARMY", "UNIT_ARMY", 16},
+        {"UNIT_PROXIED", "", 0, "UNIT_SHIP", "UNIT_SHIP", 1},
+        {"UNIT_BAD_PROXY", "", 0, "UNIT_WARRIOR", "UNIT_WARRIOR", 4},
+        {"UNIT_LANDER", "", kUnitEmbarkedClass, "UNIT_SHIP", "UNIT_LANDER", 1},
+        {"UNIT_LANDER", "", 0, "UNIT_LANDER", "UNIT_LANDER", 2},
+        {"UNIT_NOWHERE", "", 0, "UNIT_WARRIOR", "UNIT_WARRIOR", 4},
+    };
+    uint64_t id = 100;
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(std::string(c.type) + " " + c.era);
+        ASSERT_EQ(Add(++id, c.type, *c.era ? H(c.era) : 0, 0, c.formationClass), H(c.expected));
+        const UnitVisual& unit = *units.Find(id);
+        EXPECT_EQ(unit.typeHash, H(c.expected));
+        EXPECT_EQ(unit.baseTypeHash, H(c.base));
+        EXPECT_EQ(unit.members.size(), c.members);
+    }
+    const UnitVisual& army = *units.Find(105);
+    for (size_t i = 0; i < army.members.size(); ++i)
+        EXPECT_EQ(army.members[i].group, i < 10 ? 0 : 2) << "in entry order; a negative count makes none";
+    EXPECT_EQ(units.Find(106)->culture, H("CULTURE_NORTH")) << "the proxied type's own culture";
+    EXPECT_EQ(units.Find(107)->culture, H("Any"));
+
+    ConfigureArt(::UnitContextTest::Document("", false));
+    EXPECT_EQ(Add(200, "UNIT_NOWHERE"), -1) << "no type and no warrior";
+    EXPECT_EQ(units.Find(200), nullptr);
+}
+
+std::string MemberChoice(const UnitMemberVisual& member)
+{
+    std::ostringstream out;
+    out << member.variationIndex << ':' << (member.variation ? member.variation->name : "-");
+    for (const UnitAttachmentInstance& a : member.attachments)
+        out << ' ' << (a.asset ? a.asset->name : "?") << '/' << a.colorIndex << '/' << (a.tint ? a.tint->name : "-");
+    return out.str();
+}
+
+// A member's seed gives its variation and attachments every time, also after a refresh that
+// falls back to a full choice; an "[empty]" bin can leave a point bare.
+TEST_F(UnitSystemTest, MemberSeedsRepeatTheirChoices)
+{
+    const UnitArtType& warrior = *art.FindUnitType(H("UNIT_WARRIOR"));
+    int bare = 0, helmeted = 0;
+    for (uint32_t seed = 1; seed <= 200; ++seed)
+        for (uint32_t culture : {H("Any"), H("CULTURE_NORTH")})
+        {
+            UnitMemberVisual member;
+            member.seed = seed;
+            units.ChooseMemberVariation(member, warrior, culture);
+            const std::string first = MemberChoice(member);
+            UnitMemberVisual again;
+            again.seed = seed;
+            units.ChooseMemberVariation(again, warrior, culture);
+            ASSERT_EQ(MemberChoice(again), first) << seed;
+            const bool nested = std::any_of(again.attachments.begin(), again.attachments.end(),
+                                            [](const UnitAttachmentInstance& a) { return a.start != 0; });
+            EXPECT_EQ(units.RefreshMemberVariation(again, warrior, culture), nested)
+                << "nothing changed: a rebuild only for nested choices";
+            EXPECT_EQ(MemberChoice(again), first);
+            again.variation = nullptr; // not the entry at its index: drawn again from the seed
+            EXPECT_TRUE(units.RefreshMemberVariation(again, warrior, culture));
+            EXPECT_EQ(MemberChoice(again), first) << seed;
+            if (culture == H("Any") && member.variation != nullptr && member.variation->name == "VAR_A")
+                (member.attachments.empty() ? bare : helmeted)++;
+        }
+    EXPECT_GT(bare, 0) << "the [empty] candidate";
+    EXPECT_GT(helmeted, 0);
+}
+
+// Off-map plots read the out-of-range cell, whatever the position; writes there are dropped.
+TEST_F(UnitSystemTest, HostileInputGivesClearResults)
+{
+    const UnitPlotCell& outside = units.GetPlotCell(-1, -1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float v : {nan, std::numeric_limits<float>::infinity(), 3e38f, -3e38f})
+    {
+        int32_t x = 0, y = 0;
+        units.WorldToPlot(v, v, x, y);
+        EXPECT_EQ(&units.GetPlotCell(x, y), &outside) << v;
+    }
+    units.SetPlotDistrict(H("DISTRICT_A"), PlotKey(-5, 3), 50, 0);
+    units.SetPlotDistrict(H("DISTRICT_A"), PlotKey(INT32_MAX, INT32_MIN), 50, 0);
+    EXPECT_EQ(outside.district, 0u) << "writes off the map are dropped";
+    units.SetPlotDistrict(H("DISTRICT_A"), PlotKey(3, 4), 50, 0);
+    EXPECT_EQ(units.GetPlotCell(3, 4).district, H("DISTRICT_A"));
+    int32_t x = 0, y = 0;
+    const ZhqVector2 centre = units.PlotToWorld(3, 4);
+    units.WorldToPlot(centre.x, centre.y, x, y);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(y, 4);
+
+    ASSERT_NE(Add(1, "UNIT_WARRIOR", 0, 0, 0, PlotKey(INT32_MIN, INT32_MAX)), -1) << "any plot has a position";
+    EXPECT_TRUE(std::isfinite(units.Find(1)->position.x));
+    units.MoveUnit(0, 1, nan, 0.0f);
+    EXPECT_TRUE(std::isfinite(units.Find(1)->position.x)) << "a NaN move is ignored";
+    units.RemoveUnit(0, 1, false);
+
+    // Ten thousand units added, shown and removed in one frame.
+    for (uint64_t id = 1; id <= 10000; ++id)
+    {
+        ASSERT_NE(Add(id, id % 2 ? "UNIT_WARRIOR" : "UNIT_NOWHERE"), -1);
+        units.SetVisible(0, id, true);
+    }
+    for (uint64_t id = 1; id <= 10000; ++id)
+        units.RemoveUnit(0, id, id % 3 != 0);
+    Frame();
+    for (int i = 0; i < 10 && !units.Units().empty(); ++i)
+        Frame();
+    EXPECT_TRUE(units.Units().empty());
+    EXPECT_EQ(models.GetVisCount(), 0u);
+}
+
+struct TriggerListener
+{
+    std::vector<UnitSimTriggerData> heard;
+    void OnEvent(const void* payload) { heard.push_back(*static_cast<const UnitSimTriggerData*>(payload)); }
+};
+
+// An action trigger queued by a member model reaches its listeners in the update, at once.
+TEST_F(UnitSystemTest, ActionTriggersAreRaisedAtOnce)
+{
+    using Action = SerialEvent::UnitSimActionTrigger;
+    if (Events::DescriptorOf<Action>().m_pfnDispatch == nullptr)
+        Events::RegisterEvent<Action>(Action::kName);
+    TriggerListener listener;
+    const auto delegate = Events::ListenerDelegate::Bind<&TriggerListener::OnEvent>(&listener);
+    Events::Subscribe<Action>(delegate);
+    UnitCallbackContext* context = UnitModelCallbacks::Published();
+    ASSERT_NE(context, nullptr);
+    UnitTriggerRecord record;
+    record.header.size = UnitTriggerRecord::kSize;
+    record.header.receiver = context;
+    record.header.replay = context->animationEventHandler;
+    record.unitId = 0x0000000700000002ull;
+    record.instanceIndex = 3;
+    record.triggerId = 44;
+    record.value = 9;
+    record.hasTarget = 1;
+    ASSERT_TRUE(context->caches[0].Append(record.header));
+    EXPECT_TRUE(listener.heard.empty());
+    Frame();
+    Events::Unsubscribe<Action>(delegate);
+    ASSERT_EQ(listener.heard.size(), 1u);
+    EXPECT_EQ(listener.heard[0].unitId, record.unitId);
+    EXPECT_EQ(listener.heard[0].instanceIndex, 3u);
+    EXPECT_EQ(listener.heard[0].triggerId, 44u);
+    EXPECT_EQ(listener.heard[0].value, 9u);
+    EXPECT_EQ(listener.heard[0].hasTarget, 1);
+    EXPECT_EQ(context->caches[0].Used(), 0u) << "emptied";
+}
+
+// Warriors, ships and an army in two cultures and eras: member counts, variants, attachments,
+// tints and formation positions as JSON, the same in two runs and as the golden file holds.
+std::string MemberTable(UnitArtDefinitions& art, Graphics::ModelVisSystem& models)
+{
+    FixedSerials serials;
+    SetUnitSimulationAccess(&serials);
+    UnitContext units;
+    units.Load(&art, &models);
+    units.Create(TestMap(), {}, ::UnitContextTest::EraOrder());
+    const struct
+    {
+        const char* type;
+        const char* culture;
+        const char* era;
+    } kUnits[] = {{"UNIT_WARRIOR", "CULTURE_NORTH", "ERA_ANCIENT"}, {"UNIT_WARRIOR", "Any", "ERA_MEDIEVAL"},
+                  {"UNIT_SHIP", "CULTURE_NORTH", "ERA_ANCIENT"},    {"UNIT_SPEARMAN", "Any", "ERA_MEDIEVAL"},
+                  {"UNIT_ARMY", "CULTURE_NORTH", "ERA_CLASSICAL"}};
+    std::ostringstream json;
+    json << "[\n";
+    uint64_t id = 0;
+    for (const auto& u : kUnits)
+    {
+        ++id;
+        units.AddUnit(0, id, PlotKey(4, 4), H(u.type), 0, 0, H(u.culture), H(u.era), 0, 0);
+        units.SetVisible(0, id, true);
+        const UnitVisual& unit = *units.Find(id);
+        json << (id > 1 ? ",\n" : "") << "{\"type\":\"" << unit.type->name << "\",\"culture\":\"" << u.culture
+             << "\",\"era\":\"" << u.era << "\",\"members\":[";
+        for (size_t m = 0; m < unit.members.size(); ++m)
+        {
+            const UnitMemberVisual& member = unit.members[m];
+            char position[64];
+            std::snprintf(position, sizeof position, "[%.3f,%.3f]", double(member.position.x - unit.position.x),
+                          double(member.position.y - unit.position.y));
+            json << (m ? "," : "") << "\n  {\"group\":" << member.group << ",\"seed\":" << member.seed
+                 << ",\"variation\":\"" << (member.variation ? member.variation->name : "") << "\",\"at\":" << position
+                 << ",\"attachments\":[";
+            for (size_t a = 0; a < member.attachments.size(); ++a)
+            {
+                const UnitAttachmentInstance& att = member.attachments[a];
+                json << (a ? "," : "") << "{\"asset\":\"" << (att.asset ? att.asset->name : "") << "\",\"tint\":\""
+                     << (att.tint ? att.tint->name : "") << "\",\"colour\":" << att.colorIndex << "}";
+            }
+            json << "]}";
+        }
+        json << "]}";
+    }
+    json << "\n]\n";
+    units.Shutdown();
+    models.UpdateVises();
+    SetUnitSimulationAccess(nullptr);
+    return json.str();
+}
+
+TEST_F(UnitSystemTest, MemberTablesRepeatAndMatchTheGoldenFile)
+{
+    const std::string first = MemberTable(art, models);
+    const std::string second = MemberTable(art, models);
+    EXPECT_EQ(first, second) << "byte for byte";
+    const std::string fixtures = SCENE_GRAPHICS_FIXTURES_DIR;
+    const std::string written = ::testing::TempDir() + "unit_member_table.json";
+    std::ofstream(written, std::ios::binary) << first;
+    const std::string python = PythonWith("json");
+    if (python.empty())
+        GTEST_SKIP() << "no python3";
+    int status = 0;
+    const std::string output = RunCapturingOutput(python + " '" + fixtures + "/unit_member_table.py' '" + written +
+                                                      "' '" + fixtures + "/unit_member_table.golden.json'",
+                                                  status);
+    EXPECT_EQ(status, 0) << output;
+}
+} // namespace
