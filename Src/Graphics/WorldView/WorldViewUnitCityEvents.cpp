@@ -4,6 +4,8 @@
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/Map/WorldViewTranslate.h"
+#include "Graphics/WorldView/Units/UnitArtRecords.h"
+#include "Platform/Log.h"
 #include "Types/String/Global.h"
 
 using namespace WorldViewInternal;
@@ -47,8 +49,14 @@ void WorldView_OnUnitAddedToMap(const GameCoreEvent::UnitAddedToMap::Data* recor
     const auto hash = [&f](int i) { return static_cast<uint32_t>(f[i]); };
     const uint64_t unit = Id(record);
     const uint64_t key = Field<uint64_t>(record, kPlotAt);
-    const bool added = GetWorldViewState().units.AddUnit(worker, unit, key, hash(0), hash(1), f[4], hash(2), hash(3), f[5],
-                                                         hash(6)) != -1;
+    Graphics::UnitContext& units = GetWorldViewState().units;
+    const bool added = units.AddUnit(worker, unit, key, hash(0), hash(1), f[4], hash(2), hash(3), f[5], hash(6)) != -1;
+    if (const UnitVisual* visual = added ? units.Find(unit) : nullptr)
+        Platform::LogLinePrintf(u"Renderer.log", "Unit %llu visual: %s, %zu members\n", static_cast<unsigned long long>(unit),
+                                visual->type->name.c_str(), visual->members.size());
+    else
+        Platform::LogLinePrintf(u"Renderer.log", "Unit %llu has no visual: its id is held or no art type and no "
+                                "\"UNIT_WARRIOR\"\n", static_cast<unsigned long long>(unit));
     WorldView_GetHost().AddUnitAudio(unit, added, record);
     WorldView_PlayPlotEventEffect(worker, key, kEffectUnitCreated);
 }

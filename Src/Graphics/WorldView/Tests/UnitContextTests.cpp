@@ -1,5 +1,6 @@
 // The unit context on a small art of its own, its messages read from the vis journal.
 #include "Events/Core/EventTemplate.h"
+#include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_Serial.h"
 #include "Graphics/Common/Tests/PythonOracle.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
@@ -365,8 +366,7 @@ struct TriggerListener
 TEST_F(UnitSystemTest, ActionTriggersAreRaisedAtOnce)
 {
     using Action = SerialEvent::UnitSimActionTrigger;
-    if (Events::DescriptorOf<Action>().m_pfnDispatch == nullptr)
-        Events::RegisterEvent<Action>(Action::kName);
+    SerialEventSystem::RegisterEvents();
     TriggerListener listener;
     const auto delegate = Events::ListenerDelegate::Bind<&TriggerListener::OnEvent>(&listener);
     Events::Subscribe<Action>(delegate);
@@ -385,6 +385,7 @@ TEST_F(UnitSystemTest, ActionTriggersAreRaisedAtOnce)
     EXPECT_TRUE(listener.heard.empty());
     Frame();
     Events::Unsubscribe<Action>(delegate);
+    Events::DestroySystems();
     ASSERT_EQ(listener.heard.size(), 1u);
     EXPECT_EQ(listener.heard[0].unitId, record.unitId);
     EXPECT_EQ(listener.heard[0].instanceIndex, 3u);

@@ -34,11 +34,14 @@ TEST_F(WorldViewCoreTest, TheUnitsArtConfiguresTheUnitTablesFromTheBaseArtAndOnR
     manager.IssueAllLoads();
     manager.WaitForLoads();
     EXPECT_EQ(log.Count(" Consumer 'Units' configured in "), 1u);
-    // The base units have neither a proxy nor members, so none is a unit type.
-    EXPECT_EQ(log.Count(" Units art read: 0 unit types (of 6 elements)"), 1u);
+    // Of the base units only the warrior has members (the fallback of every unit), so it is
+    // the one unit type.
+    EXPECT_EQ(log.Count(" Units art read: 1 unit types (of 6 elements), 1 member types, 1 formation types"), 1u);
     for (const std::string& line : log.Lines())
         EXPECT_EQ(line.find("rror"), std::string::npos) << line;
-    EXPECT_TRUE(art.UnitTypes().empty());
+    ASSERT_EQ(art.UnitTypes().size(), 1u);
+    EXPECT_EQ(art.UnitTypes()[0].name, "UNIT_WARRIOR");
+    EXPECT_EQ(art.UnitTypes()[0].memberCounts[0], 4);
     ASSERT_EQ(art.TintTypes().size(), 1u);
 
     // One unit of one member type (a type needs "Cultures" to be recorded).

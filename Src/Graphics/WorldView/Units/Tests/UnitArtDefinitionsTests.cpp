@@ -431,8 +431,11 @@ TEST(UnitArtDefinitions, TheBaseArtLoadsWithoutMistypedReads)
     AssetObjects::ScopedMistypedReads scope(visitor);
     const auto art = Configured({base});
     EXPECT_EQ(mistyped, 0);
-    // Its units carry audio entries only: neither a proxy nor members.
-    EXPECT_TRUE(art->UnitTypes().empty());
+    // Its units carry audio entries; only the warrior, every unit's fallback, has members.
+    ASSERT_EQ(art->UnitTypes().size(), 1u);
+    EXPECT_EQ(art->UnitTypes()[0].name, "UNIT_WARRIOR");
+    ASSERT_NE(art->UnitTypes()[0].formation, nullptr);
+    EXPECT_EQ(art->UnitTypes()[0].memberEntryCount, 1u);
     EXPECT_EQ(art->TintTypes().size(), 1u);
 }
 
