@@ -15,8 +15,8 @@ constexpr uint32_t kRecordRegister = 0;
 constexpr uint32_t kTerrainBlockRegister = 7;
 constexpr uint32_t kMatrixBytes = 64;
 constexpr uint32_t kCellRecordBytes = 40;   // what the terrain form reads of the record
-constexpr uint32_t kCopyOffsetAt = 32;
 constexpr uint32_t kTerrainBlockBytes = 112; // the matrix, then the two texture rows at 80 and 96
+constexpr uint32_t kCopyOffsetAt = 32;       // of the record: the map copy's offset
 constexpr UINT kGroundTextureEntry = 16;
 
 // `size` bytes of the constant buffer bound at register b<reg>; null when none is bound there
