@@ -87,6 +87,14 @@ void ThreadImpl::join()
     m_started = false;
 }
 
+void ThreadImpl::detach()
+{
+    if (!m_started)
+        return;
+    pthread_detach(m_handle);
+    m_started = false;
+}
+
 bool ThreadImpl::start(Thread* thread, const char* name)
 {
     if (m_started || thread == nullptr)
