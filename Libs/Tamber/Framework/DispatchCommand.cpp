@@ -1,5 +1,6 @@
 #include "Tamber/Framework/DispatchCommand.h"
 
+#include <initializer_list>
 #include <new>
 
 #include "Tamber/Framework/Asserter.h"
@@ -121,6 +122,7 @@ void DispatchCommand::init()
     stopping.store(false);
     waiting.store(false);
     currentCommand = nullptr;
+    heldCommand = nullptr;
     initialized.store(true);
 }
 
@@ -138,15 +140,16 @@ void DispatchCommand::deinit()
         removeHandlerAt(slot);
     handlerCount = 0;
     waiting.store(false);
-    if (currentCommand != nullptr) {
-        CommandItem::release(currentCommand);
-        currentCommand = nullptr;
-    }
+    for (CommandItem* item : {heldCommand, currentCommand == heldCommand ? nullptr : currentCommand})
+        if (item != nullptr && item->waitForEventHandler.exchange(0) == 0)
+            CommandItem::release(item);
+    heldCommand = nullptr;
+    currentCommand = nullptr;
     if (m_dispatchQueue.size() != 0) {
         Asserter::fail("m_dispatchQueue.size() == 0", __LINE__, "DispatchCommand.cpp", "%s", "");
         CommandItem* item = nullptr;
         while (m_dispatchQueue.pop_front(item))
-            if (item != nullptr && item->waitForEventHandler.load() == 0)
+            if (item != nullptr && item->waitForEventHandler.exchange(0) == 0)
                 CommandItem::release(item);
     }
     m_dispatchQueue.clear();
@@ -211,9 +214,8 @@ void DispatchCommand::discardItemsFor(int32_t id)
             m_dispatchQueue.erase(node);
             // A waiting poster frees its own item once told it is done.
             item->queued.store(false);
-            if (item->waitForEventHandler.load() != 0)
-                item->waitForEventHandler.store(0);
-            else
+            // Whoever clears the wait mark second frees the item.
+            if (item->waitForEventHandler.exchange(0) == 0)
                 CommandItem::release(item);
         }
         node = next;
@@ -366,9 +368,10 @@ bool DispatchCommand::queueItem(CommandItem* item, bool atFront, bool wait)
     if (!wait)
         return true;
     waitForEvent(*item);
+    // Handed back: this thread frees it. Otherwise the wait mark is dropped here, and the queue
+    // (or the pump that holds it) frees the item when it is done with it.
     const bool queued = item->queued.load();
-    const bool stillWaited = item->waitForEventHandler.load() != 0;
-    if (!queued && !stillWaited)
+    if (item->waitForEventHandler.exchange(0) == 0)
         CommandItem::release(item);
     else if (!queued)
         Asserter::fail("!command.waitForEventHandler", __LINE__, "DispatchCommand.cpp", "%s", "");
@@ -465,14 +468,12 @@ int32_t DispatchCommand::processCommands(uint32_t flags, int32_t& command, int32
                     delivered = true;
                 }
             }
-            if (item->waitForEventHandler.load() != 0) {
+            if (item->waitForEventHandler.load() != 0 && m_eventPending.load()) {
                 // A held event keeps the item until the application completes it.
-                if (!m_eventPending.load()) {
-                    currentCommand = nullptr;
-                    item->waitForEventHandler.store(0);
-                }
+                heldCommand = item;
             } else {
-                CommandItem::release(item);
+                if (item->waitForEventHandler.exchange(0) == 0)
+                    CommandItem::release(item);
                 currentCommand = nullptr;
             }
             if (code == kDispatchRunning || code == kDispatchFailed) {
@@ -517,15 +518,16 @@ bool DispatchCommand::SetDispatchEventComplete(Container& completion)
     }
     ScopedLock hold(dispatcherLock);
     Container& empty = Container::GetEmpty();
-    CommandItem* held = currentCommand;
+    CommandItem* held = heldCommand != nullptr ? heldCommand : currentCommand;
     if (&completion != &empty && held != nullptr) {
         auto* target = static_cast<Container*>(held->userData);
         if (target != nullptr && target != &empty && target != &completion && !completion.empty())
             target->merge(completion, true, false);
     }
     m_eventPending.store(false);
-    if (held != nullptr)
-        held->waitForEventHandler.store(0);
+    if (held != nullptr && held->waitForEventHandler.exchange(0) == 0)
+        CommandItem::release(held); // its poster stopped waiting
+    heldCommand = nullptr;
     currentCommand = nullptr;
     return true;
 }

@@ -149,6 +149,8 @@ private:
     tamberlist_shared<CommandItem*> m_dispatchQueue{8};
     Slot handlers[DISPATCH_COMMAND_MAX_DISPATCHERS];
     CommandItem* currentCommand = nullptr;
+    // The item of a held event: restricted pumps go on with other items meanwhile.
+    CommandItem* heldCommand = nullptr;
 };
 
 } // namespace tamber

@@ -83,11 +83,14 @@ void ThreadCommand::init()
 {
     if (m_initialized.load())
         return;
+    // A thread left behind by an earlier stop still runs on this object: no second one.
+    if (abandoned && m_isRunning.load()) {
+        Logger::log(4, "ThreadCommand::init: the command thread of the last run has not ended");
+        return;
+    }
     handlerLock.init();
     queueLock.init();
-    // A thread of an earlier run has ended by now (or was left behind): its handle is done.
-    if (!abandoned)
-        join();
+    join();
     m_isExiting.store(false);
     m_isStopping.store(false);
     m_isRunning.store(true);
@@ -240,9 +243,10 @@ void ThreadCommand::stop()
     m_isStopping.store(true);
     // The running command finishes first, but only up to the bound: a command that never
     // returns must not hang the shutdown.
+    const int32_t bound = stopTimeoutMs.load();
     int32_t waited = 0;
     bool locked = false;
-    while (!(locked = handlerLock.tryLock()) && waited < kStopTimeoutMs && m_isRunning.load()) {
+    while (!(locked = handlerLock.tryLock()) && waited < bound && m_isRunning.load()) {
         Thread::sleep(5);
         waited += 5;
     }
@@ -250,7 +254,7 @@ void ThreadCommand::stop()
         queueLock.lock();
     if (!Global::isExiting() && !m_isExiting.load() && m_isRunning.load()) {
         m_isExiting.store(true);
-        while (m_isRunning.load() && !Global::isExiting() && waited < kStopTimeoutMs) {
+        while (m_isRunning.load() && !Global::isExiting() && waited < bound) {
             Thread::sleep(5);
             waited += 5;
         }
@@ -260,7 +264,7 @@ void ThreadCommand::stop()
         handlerLock.unlock();
     }
     if (m_isRunning.load()) {
-        Logger::log(4, "ThreadCommand::stop: the command thread did not end within %d ms", kStopTimeoutMs);
+        Logger::log(4, "ThreadCommand::stop: the command thread did not end within %d ms", bound);
         abandoned = true;
         detach();
     } else {

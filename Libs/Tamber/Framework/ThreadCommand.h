@@ -24,6 +24,8 @@ public:
     static constexpr int32_t kMaxHandlers = 16;
     // How long stop waits for a running command before it leaves the thread to end by itself.
     static constexpr int32_t kStopTimeoutMs = 10000;
+    // Tests shorten the bound; 0 or less restores it.
+    void setStopTimeout(int32_t milliseconds) { stopTimeoutMs.store(milliseconds > 0 ? milliseconds : kStopTimeoutMs); }
 
     class CommandItem {
     public:
@@ -74,6 +76,7 @@ public:
     Queue::node_t* findCommand(int32_t index, int32_t state);
     bool hasBusyCommand();
     bool isAlive() const;
+    bool isRunning() const { return m_isRunning.load(); }
     uint64_t queuedCount() { return m_commandQueue.size(); }
     // The dispatcher id of the sign-on API, which shows the busy indicator.
     void setBusyDispatcherId(int32_t id) { busyDispatcherId.store(id); }
@@ -98,6 +101,7 @@ private:
     std::atomic<int32_t> busyDispatcherId{0};
     // The thread outlived stop's bound: it is left to end by itself and never joined.
     bool abandoned = false;
+    std::atomic<int32_t> stopTimeoutMs{kStopTimeoutMs};
 };
 
 } // namespace tamber
