@@ -68,7 +68,7 @@ void* ThreadEntry(void* parameter)
     const int32_t type = thread->getType();
     ThreadManager::registerCurrentThread(type);
     thread->run();
-    ThreadManager::unregisterThread(type);
+    ThreadManager::unregisterCurrentThread(type);
     return nullptr;
 }
 

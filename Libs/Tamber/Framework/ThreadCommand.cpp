@@ -91,6 +91,16 @@ void ThreadCommand::init()
     handlerLock.init();
     queueLock.init();
     join();
+    if (abandoned) {
+        // What the thread left behind is this run's to clear.
+        for (Handler*& handler : handlers)
+            handler = nullptr;
+        handlerCount = 0;
+        CommandItem* item = nullptr;
+        while (m_commandQueue.pop_front(item))
+            CommandItem::destroy(item);
+        m_commandQueue.clear();
+    }
     m_isExiting.store(false);
     m_isStopping.store(false);
     m_isRunning.store(true);
@@ -277,17 +287,19 @@ void ThreadCommand::deinit()
     if (!m_initialized.load())
         return;
     stop();
-    // Handlers of a command that never ended stay with it.
-    if (!abandoned) {
-        for (int32_t i = 0; i < kMaxHandlers; ++i)
-            removeHandlerAt(i);
+    if (abandoned) {
+        // The stuck command holds the handler lock: the tables stay until the thread ends.
+        m_initialized.store(false);
+        return;
     }
+    for (int32_t i = 0; i < kMaxHandlers; ++i)
+        removeHandlerAt(i);
     ScopedLock hold(handlerLock);
     handlerCount = 0;
     for (Handler*& handler : handlers)
         handler = nullptr;
     m_sleepIntervalMs = 5;
-    if (!abandoned && m_currentCommand != nullptr) {
+    if (m_currentCommand != nullptr) {
         CommandItem::destroy(m_currentCommand);
         m_currentCommand = nullptr;
     }
