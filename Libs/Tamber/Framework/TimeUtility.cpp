@@ -178,13 +178,16 @@ int32_t parseDateTime(const char* text, int32_t* values, bool withZone)
             if (count < 4)
                 return 0;
             phase = Phase::Zone;
+            // The zone always fills the last two values, after any missing time fields.
+            count = 6;
             zoneStart = count;
             zoneNegative = c == '-';
             continue;
         }
         switch (phase) {
         case Phase::Date:
-            if (c == '-' || c == '/' || c == '\\')
+            // Year, month and day at most.
+            if ((c == '-' || c == '/' || c == '\\') && count < 3)
                 break;
             if ((c == ' ' || c == 'T') && count >= 2) {
                 phase = Phase::Time;
@@ -192,7 +195,8 @@ int32_t parseDateTime(const char* text, int32_t* values, bool withZone)
             }
             return 0;
         case Phase::Time:
-            if (c == ':' || c == '.')
+            // Hour, minute and second at most.
+            if ((c == ':' || c == '.') && count < 6)
                 break;
             if (!withZone && (c == 'Z' || c == ' ')) {
                 ended = true;
