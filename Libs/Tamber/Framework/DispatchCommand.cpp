@@ -106,7 +106,11 @@ int32_t DispatchCommand::Handler::handleCallback(int32_t, int32_t command, int32
     return callback != nullptr ? callback(command, packedResult, userData) : packedResult;
 }
 
-DispatchCommand::DispatchCommand() = default;
+DispatchCommand::DispatchCommand()
+{
+    // Made first, so it outlives the queue that logs into it.
+    Logger::GetInstance();
+}
 
 DispatchCommand::~DispatchCommand()
 {
@@ -264,8 +268,10 @@ void DispatchCommand::fillStrings(CommandItem& item, string** strings, bool wait
     if (strings == nullptr)
         return;
     item.ownsStrings = !wait;
+    // A copy that cannot be made ends the list there, so the owned strings stay null-terminated.
     for (int32_t i = 0; i < 8 && strings[i] != nullptr; ++i)
-        item.strings[i] = wait ? strings[i] : CopyString(*strings[i]);
+        if ((item.strings[i] = wait ? strings[i] : CopyString(*strings[i])) == nullptr)
+            break;
 }
 
 void DispatchCommand::fillContainer(CommandItem& item, Container* container, bool wait, bool giveContainer)

@@ -3,6 +3,7 @@
 // queueing allocates nothing. The list never frees what a pointer element points to: owners
 // free their items before they clear. Every operation takes the list's own lock; a caller that
 // walks the nodes holds it (lock/unlock) for the walk.
+#include <atomic>
 #include <cstdint>
 #include <new>
 
@@ -111,8 +112,8 @@ public:
     }
 
     node_t* begin() { return first; }
-    uint64_t size() const { return count; }
-    bool empty() const { return count == 0; }
+    uint64_t size() const { return count.load(std::memory_order_relaxed); }
+    bool empty() const { return size() == 0; }
     uint64_t getBlockSize() const { return blockSize; }
     uint64_t blockCount()
     {
@@ -160,7 +161,7 @@ private:
     node_t* first = nullptr;
     node_t* last = nullptr;
     node_t* freeNodes = nullptr;
-    uint64_t count = 0;
+    std::atomic<uint64_t> count{0}; // read without the lock by size()
     uint64_t blockSize = 8;
     CriticalSection m_lock;
 };

@@ -74,6 +74,14 @@ void ThreadCommand::CommandItem::destroy(CommandItem* item)
     freeMemory(item);
 }
 
+// What the thread uses is made first, so it is destroyed after this one has stopped the thread.
+ThreadCommand::ThreadCommand()
+{
+    Global::GetInstance();
+    Logger::GetInstance();
+    DispatchCommand::GetInstance();
+}
+
 ThreadCommand::~ThreadCommand()
 {
     deinit();
@@ -313,6 +321,8 @@ void ThreadCommand::deinit()
         }
         m_commandQueue.clear();
     }
+    // Back to the state of a thread never started.
+    m_isStopping.store(false);
     m_initialized.store(false);
 }
 

@@ -58,7 +58,7 @@ public:
 
     static ThreadCommand& getInstance() { return GetInstance(); }
 
-    ThreadCommand() = default;
+    ThreadCommand();
     ~ThreadCommand() override;
 
     void init();
@@ -70,7 +70,7 @@ public:
     bool removeHandler(Handler* handler);
     bool removeHandlerAt(int32_t index);
 
-    // The item owns params from then on, also when refused.
+    // A queued item owns params from then on; a refused call leaves them with the caller.
     bool addCommand(int32_t state, int32_t index, int32_t command, uint32_t flags, Container* params,
                     void* userData, Callback callback, bool busy, bool showBusyIndicator);
     Queue::node_t* findCommand(int32_t index, int32_t state);

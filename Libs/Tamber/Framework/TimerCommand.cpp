@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Tamber/Framework/Asserter.h"
+#include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/ThreadManager.h"
@@ -16,8 +17,12 @@ constexpr int32_t kStopTimeoutMs = 10000;
 
 } // namespace
 
+// What the thread uses is made first, so it is destroyed after this one has stopped the thread.
 TimerCommand::TimerCommand()
 {
+    Global::GetInstance();
+    Logger::GetInstance();
+    DispatchCommand::GetInstance();
     sleepIntervalMs.store(8);
 }
 
@@ -103,7 +108,10 @@ void TimerCommand::run()
     tamberlist_shared<Callback> due(8);
     while (m_isRunning.load() && !m_isStopping.load() && !Global::isExiting()) {
         const uint64_t now = Utility::getTickCount();
-        due.clear();
+        // What a crowded pass left over is dropped; the nodes stay for reuse.
+        Callback dropped = nullptr;
+        while (due.pop_front(dropped)) {
+        }
         {
             ScopedLock hold(timerLock);
             TimerItem* item = nullptr;

@@ -295,6 +295,7 @@ TEST_F(DispatchTest, AHeldEventWaitsForItsCompletion)
     EXPECT_EQ(a, 42);
     EXPECT_FALSE(Queue().SetDispatchEventComplete(completion));
     EXPECT_TRUE(TamberTest::logHas(":ERR: SetDispatchEventComplete: Failed no event waiting."));
+    commands.deinit();
 }
 
 TEST_F(DispatchTest, OnlyWorkerThreadsMayWaitForTheirItems)

@@ -228,4 +228,5 @@ TEST_F(LoggerFile, WorkerThreadLinesReachTheFileThroughAPumpWithTheirOwnTime)
                   local.tm_mon + 1, local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
     const std::string text = TamberTest::readFile(path);
     EXPECT_NE(text.find(expected), std::string::npos) << text;
+    commands.deinit();
 }

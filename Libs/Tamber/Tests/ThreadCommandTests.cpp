@@ -110,6 +110,7 @@ TEST_F(ThreadCommandTest, ACommandQueuedDuringAnotherRunsAfterIt)
     EXPECT_EQ(runs[1].state, 2);
     EXPECT_LE(runs[0].left, runs[1].entered);
     EXPECT_TRUE(handler.onCommandThread.load());
+    commands.deinit();
 }
 
 // Blocks in its command until the test lets it go.
@@ -142,7 +143,8 @@ TEST_F(ThreadCommandTest, QueuedCommandsAreFoundAndMarkedBusy)
     ASSERT_TRUE(commands.addCommand(5, 0, 1003, 0, nullptr, nullptr, nullptr, true, false));
     EXPECT_TRUE(commands.hasBusyCommand());
     handler.released = true;
-    EXPECT_TRUE(TamberTest::waitUntil([&] { return commands.queuedCount() == 0; }));
+    EXPECT_TRUE(TamberTest::waitUntil([&] { return commands.queuedCount() == 0 && !commands.hasBusyCommand(); }));
+    commands.deinit(); // the thread is done with the handler before it goes
 }
 
 TEST_F(ThreadCommandTest, AStopGivesUpOnAStuckCommandAfterItsBound)

@@ -55,6 +55,8 @@ protected:
 
 TEST_F(TimerTest, APendingIdIsNotAddedTwice)
 {
+    // The thread is started first, so nothing slow comes between the two calls.
+    ASSERT_EQ(timers.addTimer(10000, 99, &Third), 1);
     const Clock::time_point added = Clock::now();
     EXPECT_EQ(timers.addTimer(0, 7, &First), 1);
     EXPECT_EQ(timers.addTimer(0, 7, &Second), 0);
