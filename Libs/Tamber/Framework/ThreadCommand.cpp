@@ -345,7 +345,8 @@ void ThreadCommand::run()
                 m_currentCommand = item;
                 const int32_t index = item->index();
                 const int32_t state = item->state();
-                if (item->showBusyIndicator) {
+                // Shown only once the sign-on API has told its dispatcher.
+                if (item->showBusyIndicator && busyDispatcherId.load() > 0) {
                     static const char kEmpty[] = "";
                     string empty(kEmpty);
                     string* strings[2] = {&empty, nullptr};

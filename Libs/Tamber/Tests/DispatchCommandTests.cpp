@@ -13,6 +13,7 @@
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/Keys.h"
+#include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/ThreadManager.h"
 #include "TamberTestSupport.h"
@@ -317,17 +318,28 @@ TEST_F(DispatchTest, AShutdownEndsAPostersWait)
     RecordingHandler handler;
     const int32_t id = Queue().addHandler(&handler, 1);
     tamber::ThreadCommand& commands = tamber::ThreadCommand::getInstance();
-    commands.init();
-    DialogueCommand dialogue;
-    dialogue.dispatcherId = id;
-    const int32_t index = commands.addHandler(&dialogue);
-    ASSERT_TRUE(commands.addCommand(0, index, 1001, 0, nullptr, nullptr, nullptr, true, false));
-    ASSERT_TRUE(TamberTest::waitUntil([] { return Queue().queuedCount() == 1; }));
-    // Nobody pumps: the stop alone must end the wait within a few polls.
-    const auto started = std::chrono::steady_clock::now();
-    commands.deinit();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
-    EXPECT_TRUE(dialogue.returned.load());
+    // Nobody pumps: the stop of the command thread, or the SDK's shutdown flag, alone must end
+    // the wait within a few polls.
+    for (const bool byFlag : {false, true}) {
+        Queue().deinit();
+        Queue().init();
+        Queue().addHandler(&handler, 1);
+        commands.init();
+        DialogueCommand dialogue;
+        dialogue.dispatcherId = id;
+        const int32_t index = commands.addHandler(&dialogue);
+        ASSERT_TRUE(commands.addCommand(0, index, 1001, 0, nullptr, nullptr, nullptr, true, false));
+        ASSERT_TRUE(TamberTest::waitUntil([] { return Queue().queuedCount() == 1; })) << byFlag;
+        const auto started = std::chrono::steady_clock::now();
+        if (byFlag) {
+            tamber::Global::GetInstance().shuttingDown = 1;
+            EXPECT_TRUE(TamberTest::waitUntil([&] { return dialogue.returned.load(); }));
+            tamber::Global::GetInstance().shuttingDown = 0;
+        }
+        commands.deinit();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << byFlag;
+        EXPECT_TRUE(dialogue.returned.load()) << byFlag;
+    }
 }
 
 TEST_F(DispatchTest, FourPostersAndOnePumpDeliverEveryItemOnce)
