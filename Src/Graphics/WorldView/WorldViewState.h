@@ -34,6 +34,7 @@
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/Landmarks/UnitRouteStandIns.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/WorldViewFog.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
@@ -113,7 +114,17 @@ struct WorldViewState
     WorldViewLighting lighting;
     Platform::JobSet jobSet;
 
-    FOWContext fogContext;
+    // The "FOW" art listener: the fog re-places its decorations after an art reload.
+    struct FogArtListener final : IArtDefListener
+    {
+        explicit FogArtListener(const WorldViewSystems& systems) : shared(systems) {}
+        void OnArtDefsChanged(uint32_t) override
+        {
+            if (shared.fog)
+                shared.fog->Rebuild();
+        }
+        const WorldViewSystems& shared;
+    } fogArt{shared};
     WorldView::TimeOfDayClock timeOfDay;
     // The lighting the clock evaluates: the program's game lighting (tests may give their own).
     Lighting::GameLighting* gameLighting = &Lighting::GameLighting::Get();

@@ -906,7 +906,7 @@ namespace GameViewStateTests
 std::vector<std::string> PresentationTrace()
 {
     static const char* const kSystems[] = {
-        "GameCamera", "ColorKey",     "UnitSim",  "FOWSystem",  "SkyBox",
+        "GameCamera", "ColorKey",     "UnitSim",  "SkyBox",
         "GameLighting",       "LeaderScreen", "BloomChain", "StrategicViewScene",
         "StrategicView",      "Minimap",    "CombatVis",    "Audio", "Automation OnGameEnded"};
     std::vector<std::string> lines;
@@ -986,7 +986,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_GE(lighting.GetShadowMapSize(), 1u);
         EXPECT_EQ(lighting.GetShadowMapFormat(), 40u);
         std::vector<std::string> expected = {
-            "UnitSim Setup", "FOWSystem Load", "SkyBox Load",
+            "UnitSim Setup", "SkyBox Load",
             "LeaderScreen Load quality=3 lighting=" + std::to_string(lighting.GetShadowMapTexture()) + "," +
                 std::to_string(lighting.GetShadowDepthTarget()),
             "BloomChain Create"};
@@ -1003,7 +1003,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         }
         EXPECT_TRUE(WorldView_IsLoaded());
         EXPECT_NE(view.GetCommandStream(), nullptr);
-        EXPECT_TRUE(view.GetFogSystem().IsLoaded());
+        EXPECT_TRUE(view.GetFogSystem().loaded);
         EXPECT_EQ(view.GetStrategicScene().vertexCount, both ? 8192u : 0u);
 
         std::vector<std::string> consumers = {"ColorKeys"};
@@ -1032,12 +1032,12 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         if (both)
             expected.push_back("StrategicViewScene Release");
         expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Shutdown",
-                                         "FOWSystem Unload", "SkyBox Unload"});
+                                         "SkyBox Unload"});
         EXPECT_EQ(PresentationTrace(), expected);
         EXPECT_EQ(Lighting::GameLighting::Get().GetShadowMapSize(), 0u);
         EXPECT_EQ(view.GetCommandStream(), nullptr);
         EXPECT_FALSE(WorldView_IsLoaded());
-        EXPECT_FALSE(view.GetFogSystem().IsLoaded());
+        EXPECT_FALSE(view.GetFogSystem().loaded);
         EXPECT_EQ(view.GetStrategicScene().vertexBuffer, 0u);
     }
 }
