@@ -38,6 +38,8 @@ void Common_Init(const void* ssoCallbacks, void* callbackUserData, TamberLogCall
 void Common_Shutdown(void);
 void Common_Terminate(void);
 int32_t Common_Dispatch(int32_t flags, int32_t* requestId, int32_t* count);
+/* Answers the waiting question with the container's entries: 0 accepted, -1 refused. */
+int32_t Common_SetDispatchEventCompleted(void* container);
 int32_t Common_GetRequestApiType(int32_t dispatchValue);
 int32_t Common_GetCommonResult(int32_t dispatchValue);
 bool Common_IsInitialized(void);
@@ -54,6 +56,30 @@ bool Common_SetPrecacheFileName(const char* fileName);
 const char* Common_GetPrecacheFileName(void);
 bool Common_SetCacheFileName(const char* fileName);
 const char* Common_GetCacheFileName(void);
+
+/* Logging, memory, threads and flags. */
+typedef void* (*TamberAllocateFunction)(uint64_t size);
+typedef void (*TamberFreeFunction)(void* block);
+typedef void (*TamberOutOfMemoryCallback)(uint64_t size);
+/* Null restores the SDK's default sink. */
+void Common_SetLogCallback(TamberLogCallback callback, void* userData);
+void Common_SetLogFileKeepOpen(bool keepOpen);
+bool Common_GetLogFileKeepOpen(void);
+void Common_SetDebugLogging(bool on);
+bool Common_GetDebugLogging(void);
+/* Null functions restore malloc and free; answers the hook table. */
+const void* Common_SetMemoryFunctions(TamberAllocateFunction allocate, TamberFreeFunction release);
+void Common_SetOutOfMemoryCallback(TamberOutOfMemoryCallback callback);
+bool Common_SetThreadAffinityMask(uint64_t mask);
+uint64_t Common_GetThreadAffinityMask(void);
+bool Common_SetThreadPriority(int32_t priority);
+int32_t Common_GetThreadPriority(void);
+/* Keeps the common flags of bits 16 to 31; answers the stored value. */
+uint32_t Common_SetFlags(uint32_t flags);
+/* Deprecated: always false. */
+bool Common_GetConfigPath(void);
+bool SSO_IsBusy(void);
+void DefaultGetDeviceInfoCB(void);
 
 /* Information and status. */
 const char* Common_GetVersion(void);
