@@ -15,6 +15,21 @@ using namespace tamber;
 namespace {
 
 std::atomic<int32_t> g_keepLogOpen{1};
+std::atomic<TamberAssertHandler> g_assertHandler{nullptr};
+std::atomic<TamberBreakHandler> g_breakHandler{nullptr};
+
+// The SDK's handlers take their arguments in another order than the C ones.
+void forwardAssert(const char* expression, const char* message, int32_t line, const char* file)
+{
+    if (TamberAssertHandler handler = g_assertHandler.load())
+        handler(file, expression, line, message);
+}
+
+void forwardBreak(int32_t line, const char* file)
+{
+    if (TamberBreakHandler handler = g_breakHandler.load())
+        handler(line, file);
+}
 
 } // namespace
 
@@ -46,6 +61,18 @@ bool Common_GetDebugLogging(void)
 {
     Session* session = HeapSingleton<Session>::getInstance();
     return session != nullptr && session->debugMode.load() == 1;
+}
+
+void Common_SetAssertHandler(TamberAssertHandler handler)
+{
+    g_assertHandler = handler;
+    GetAssertHandlers().setAssertHandler(handler != nullptr ? &forwardAssert : nullptr);
+}
+
+void Common_SetBreakHandler(TamberBreakHandler handler)
+{
+    g_breakHandler = handler;
+    GetAssertHandlers().setBreakHandler(handler != nullptr ? &forwardBreak : nullptr);
 }
 
 const void* Common_SetMemoryFunctions(TamberAllocateFunction allocate, TamberFreeFunction release)
@@ -92,6 +119,39 @@ bool Common_GetConfigPath(void)
     Logger::log(3, "GetConfigPath has been deprecated and changed to set MyzephDataPath. Please Use the new function");
     Asserter::failNoExpression(__LINE__, __FILE__, "%s", "GetConfigPath has been deprecated");
     return false;
+}
+
+bool Common_SetQueueLimit(int32_t kind, int32_t limit)
+{
+    COMMON* common = HeapSingleton<COMMON>::getInstance();
+    if (common == nullptr)
+        return false;
+    switch (kind) {
+    case 0:
+    case 1:
+    case 4:
+        common->queueLimits[kind] = limit < 8 ? 8 : limit;
+        return true;
+    case 2:
+        common->queueLimits[0] = common->queueLimits[1] = limit < 8 ? 8 : limit;
+        return true;
+    case 3:
+        common->queueLimits[3] = limit < 5 ? 5 : limit;
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* Common_GetPlatformName(void)
+{
+    // No platform interface is installed on this system.
+    return "N/A";
+}
+
+bool Common_QueryPlatform(void)
+{
+    return true;
 }
 
 bool SSO_IsBusy(void)

@@ -67,6 +67,11 @@ void Common_SetLogFileKeepOpen(bool keepOpen);
 bool Common_GetLogFileKeepOpen(void);
 void Common_SetDebugLogging(bool on);
 bool Common_GetDebugLogging(void);
+typedef void (*TamberAssertHandler)(const char* file, const char* expression, int32_t line, const char* message);
+typedef void (*TamberBreakHandler)(int32_t code, const char* message);
+/* Null restores the default handler, which logs. */
+void Common_SetAssertHandler(TamberAssertHandler handler);
+void Common_SetBreakHandler(TamberBreakHandler handler);
 /* Null functions restore malloc and free; answers the hook table. */
 const void* Common_SetMemoryFunctions(TamberAllocateFunction allocate, TamberFreeFunction release);
 void Common_SetOutOfMemoryCallback(TamberOutOfMemoryCallback callback);
@@ -76,6 +81,10 @@ bool Common_SetThreadPriority(int32_t priority);
 int32_t Common_GetThreadPriority(void);
 /* Keeps the common flags of bits 16 to 31; answers the stored value. */
 uint32_t Common_SetFlags(uint32_t flags);
+/* Kinds 0, 1, 2 (both) and 4 take at least 8, kind 3 at least 5; false for other kinds. */
+bool Common_SetQueueLimit(int32_t kind, int32_t limit);
+const char* Common_GetPlatformName(void);
+bool Common_QueryPlatform(void);
 /* Deprecated: always false. */
 bool Common_GetConfigPath(void);
 bool SSO_IsBusy(void);

@@ -17,6 +17,8 @@ public:
     string firstPartyPlayerId;
     // Bits 16 to 31 only.
     uint32_t flags = 0;
+    // By kind: 0 and 1 the dispatch queues, 3 the command thread, 4 the global limit.
+    int32_t queueLimits[5] = {};
 };
 
 } // namespace tamber

@@ -17,6 +17,7 @@
 #include "Tamber/CInterface/CommonState.h"
 #include "Tamber/CInterface/ResourceBank.h"
 #include "Tamber/Cache/CacheManager.h"
+#include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/SdkState.h"
 #include "TamberTestSupport.h"
@@ -281,6 +282,41 @@ TEST_F(CInterface, InformationAndSettings)
     EXPECT_FALSE(Common_GetLogFileKeepOpen());
     Common_SetLogFileKeepOpen(true);
     EXPECT_TRUE(Common_GetLogFileKeepOpen());
+}
+
+struct SeenAssert
+{
+    std::string file, expression, message;
+    int32_t line = 0;
+};
+SeenAssert g_seenAssert;
+
+TEST_F(CInterface, HandlersQueueLimitsAndPlatform)
+{
+    Common_SetAssertHandler([](const char* file, const char* expression, int32_t line, const char* message) {
+        g_seenAssert = {file, expression, message, line};
+    });
+    tamber::GetAssertHandlers().getAssertHandler()("x > 0", "why", 12, "file.cpp");
+    EXPECT_EQ(g_seenAssert.file, "file.cpp");
+    EXPECT_EQ(g_seenAssert.expression, "x > 0");
+    EXPECT_EQ(g_seenAssert.message, "why");
+    EXPECT_EQ(g_seenAssert.line, 12);
+    Common_SetAssertHandler(nullptr);
+    EXPECT_EQ(tamber::GetAssertHandlers().getAssertHandler(), &tamber::Asserter::onAssert);
+    Common_SetBreakHandler(nullptr);
+    EXPECT_EQ(tamber::GetAssertHandlers().getBreakHandler(), &tamber::Asserter::onBreak);
+
+    struct Limit
+    {
+        int32_t kind, limit;
+        bool accepted;
+    };
+    for (const Limit& c : {Limit{0, 3, true}, Limit{1, 100, true}, Limit{2, 1, true}, Limit{3, 1, true},
+                           Limit{4, 9, true}, Limit{5, 9, false}, Limit{-1, 9, false}})
+        EXPECT_EQ(Common_SetQueueLimit(c.kind, c.limit), c.accepted) << c.kind;
+
+    EXPECT_STREQ(Common_GetPlatformName(), "N/A");
+    EXPECT_TRUE(Common_QueryPlatform());
 }
 
 TEST(CInterfaceBeforeInitTest, ConnectionModeAndFlushAnswerAsBeforeCommonInit)
