@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "Tamber/CInterface/TamberC.h"
+#include "Tamber/Framework/MapImpl.h"
+#include "Tamber/Framework/ObjectPoolAllocator.h"
+#include "Tamber/Framework/StaticObjects.h"
+#include "Tamber/Framework/TextParser.h"
 
 namespace {
 
@@ -260,6 +264,26 @@ TEST(TextParser, HundredThousandTagsRunInLinearTime)
         // A quadratic walk of 100,000 tags takes minutes; linear work takes well under this.
         EXPECT_LT(seconds, 3.0) << what;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextParserTables, SegmentWithoutStyleFallsBackToTheDefaultAndMapsUseTheStaticPools)
+{
+    tamber::TextParser::Segment segment;
+    const tamber::TextParser::Style& style = segment.getStyle();
+    EXPECT_EQ(style.size, 12);
+    EXPECT_STREQ(style.face.c_str(), "arial");
+    EXPECT_EQ(style.colour, (tamber::TextParser::Style::Color{255, 255, 255}));
+
+    uint64_t count = 0;
+    const tamber::StaticObjects::MapNodePool* pools = tamber::StaticObjects::mapNodePools(count);
+    ASSERT_GE(count, 3u);
+    EXPECT_EQ(&pools[0].pool(), &tamber::TextParser::TagMap::nodePool());
+    EXPECT_EQ(&pools[1].pool(), &tamber::TextParser::ColourMap::nodePool());
+    EXPECT_EQ(&pools[2].pool(), &tamber::TextParser::TokenMap::nodePool());
 }
 
 } // namespace
