@@ -52,8 +52,7 @@ constexpr auto kSequentialFailures =
 constexpr auto kLegalFailures =
     sharedFailures({-10, -11, -12, -14, -13, -15, -16, -17, -18, -19, -20, -21, -22, -23, -24});
 
-constexpr std::array<Pair, 6> kDispatch = {{{0, 0}, {101, 1}, {102, 2}, {103, 3}, {104, 4}, {-1, -1}}};
-constexpr std::array<Pair, 1> kDispatchBusy = {{{-106, -2}}};
+constexpr Pair kDispatch[] = {{0, 0}, {101, 1}, {102, 2}, {103, 3}, {104, 4}, {-1, -1}, {-106, -2}};
 constexpr auto kCommon = join(
     std::array<Pair, 8>{{{0, 0}, {100, 1}, {101, 2}, {102, 3}, {103, 4}, {104, 5}, {105, 6}, {-1, -1}}},
     sharedFailures({-2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14, -15, -17}));
@@ -134,7 +133,7 @@ void ReportUnhandledType(const char* converterName, int32_t value)
 #define TAMBER_CONVERTER(name, table, unhandled)                                                                     \
     int32_t name(int32_t value) { return convert(#name, table, value, unhandled); }
 
-TAMBER_CONVERTER(ConvertCPPDispatchResultToCAPI, join(kDispatch, kDispatchBusy), -1)
+TAMBER_CONVERTER(ConvertCPPDispatchResultToCAPI, kDispatch, -1)
 TAMBER_CONVERTER(ConvertCPPCommonResultToCAPI, kCommon, -1)
 TAMBER_CONVERTER(ConvertCPPSessionResultToCAPI, kSession, -1)
 TAMBER_CONVERTER(ConvertCPPLegalResultToCAPI, kLegal, -1)
