@@ -93,7 +93,7 @@ void Common_Init(const void* ssoCallbacksTable, void* callbackUserData, TamberLo
     record.serviceStatusCallback = reinterpret_cast<void* const*>(serviceStatusCallback);
     if (serviceStatusCallback != nullptr)
         if (PortvaneClient* discovery = HeapSingleton<PortvaneClient>::getInstance())
-            discovery->serviceStatusCallback = reinterpret_cast<void*>(*serviceStatusCallback);
+            discovery->serviceStatusCallback = *serviceStatusCallback;
     if (!Global::GetInstance().init(record))
         return;
     if (COMMON* common = HeapSingleton<COMMON>::getInstance())
@@ -311,6 +311,12 @@ bool Common_HasServiceDefinitions(void)
 {
     PortvaneClient* discovery = HeapSingleton<PortvaneClient>::getInstance();
     return discovery != nullptr && discovery->listenerState == 2;
+}
+
+TamberServiceStatusCallback* Common_GetServiceStatusCallbackSlot(void)
+{
+    PortvaneClient* discovery = HeapSingleton<PortvaneClient>::getInstance();
+    return discovery != nullptr ? &discovery->serviceStatusCallback : nullptr;
 }
 
 void Common_GetPortvaneSecret(char* buffer)

@@ -1,9 +1,11 @@
 // The COMMON family's logging, memory, thread and flag settings.
 #include <atomic>
+#include <cstddef>
 
 #include "Tamber/CInterface/Converters.h"
 #include "Tamber/CInterface/TamberC.h"
 #include "Tamber/Framework/Asserter.h"
+#include "Tamber/Framework/Callstack.h"
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Memory.h"
@@ -11,6 +13,13 @@
 #include "Tamber/Session/Session.h"
 
 using namespace tamber;
+
+// The C records are the SDK's own, seen from C.
+static_assert(sizeof(TamberCallstackFrame) == sizeof(CallstackFrame));
+static_assert(offsetof(TamberCallstackFrame, file) == offsetof(CallstackFrame, file));
+static_assert(offsetof(TamberCallstackFrame, line) == offsetof(CallstackFrame, line));
+static_assert(sizeof(TamberCallstack) == sizeof(Callstack::Frames));
+static_assert(offsetof(TamberCallstack, count) == offsetof(Callstack::Frames, count));
 
 namespace {
 
@@ -152,6 +161,11 @@ const char* Common_GetPlatformName(void)
 bool Common_QueryPlatform(void)
 {
     return true;
+}
+
+const TamberCallstack* Common_GetCallStack(void)
+{
+    return reinterpret_cast<const TamberCallstack*>(SystemCallstack::getInstance().capture());
 }
 
 bool SSO_IsBusy(void)

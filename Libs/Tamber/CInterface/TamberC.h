@@ -90,6 +90,20 @@ bool Common_GetConfigPath(void);
 bool SSO_IsBusy(void);
 void DefaultGetDeviceInfoCB(void);
 
+/* The calling thread's stack, innermost frame first (frames with a source line only); the
+   record is the SDK's and the next capture overwrites it. */
+typedef struct TamberCallstackFrame {
+    char* function;
+    uint64_t displacement;
+    char* file;
+    uint32_t line;
+} TamberCallstackFrame;
+typedef struct TamberCallstack {
+    TamberCallstackFrame* frames;
+    uint32_t count;
+} TamberCallstack;
+const TamberCallstack* Common_GetCallStack(void);
+
 /* Information and status. */
 const char* Common_GetVersion(void);
 const char* Common_GetApiName(void);
@@ -97,6 +111,8 @@ const char* Common_GetApiName(void);
 int32_t Common_GetConnectionMode(bool* accepted, bool* anonymous);
 bool Common_IsNetworkRunning(void);
 bool Common_HasServiceDefinitions(void);
+/* The discovery client's service status callback slot. */
+TamberServiceStatusCallback* Common_GetServiceStatusCallbackSlot(void);
 /* The buffer holds at least 33 bytes. */
 void Common_GetPortvaneSecret(char* buffer);
 

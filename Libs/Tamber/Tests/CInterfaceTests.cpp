@@ -315,6 +315,17 @@ TEST_F(CInterface, HandlersQueueLimitsAndPlatform)
                            Limit{4, 9, true}, Limit{5, 9, false}, Limit{-1, 9, false}})
         EXPECT_EQ(Common_SetQueueLimit(c.kind, c.limit), c.accepted) << c.kind;
 
+    const TamberCallstack* stack = Common_GetCallStack();
+    ASSERT_NE(stack, nullptr);
+    for (uint32_t i = 0; i < stack->count; ++i)
+        EXPECT_NE(stack->frames[i].file, nullptr);
+
+    static TamberServiceStatusCallback statusCallback = [](int32_t, void*) {};
+    Common_Init(nullptr, nullptr, nullptr, nullptr, &statusCallback, 0);
+    TamberServiceStatusCallback* slot = Common_GetServiceStatusCallbackSlot();
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(*slot, statusCallback);
+
     EXPECT_STREQ(Common_GetPlatformName(), "N/A");
     EXPECT_TRUE(Common_QueryPlatform());
 }

@@ -16,7 +16,7 @@ public:
     int32_t listenerState = 0;
     // Never logged nor written to a file.
     string secret;
-    void* serviceStatusCallback = nullptr;
+    void (*serviceStatusCallback)(int32_t status, void* userData) = nullptr;
 };
 
 } // namespace tamber
