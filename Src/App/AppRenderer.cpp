@@ -10,8 +10,8 @@
 #include "AppHost/Config.h"
 #include "Graphics/CommandRecords.h"
 #include "Graphics/CommandStream.h"
+#include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Common/RenderGlobals.h"
-#include "Graphics/Common/RenderSettings.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewRender.h"
@@ -347,8 +347,8 @@ void Vlq6App::SendPresentFailTelemetry()
 
 void Vlq6App::SendGraphicsOptionsTelemetry()
 {
-    const RenderSettings defaults;
-    const RenderSettings& render = m_pRenderSettings ? *m_pRenderSettings : defaults;
+    const GraphicsOptions defaults = GraphicsOptions::LowProfile();
+    const GraphicsOptions& render = m_pRenderSettings ? *m_pRenderSettings : defaults;
     const AppHost::Config& options = m_AppOptions;
     const int64_t windowMode =
         options.GetInt(AppHost::Config::SectionId("Video"), AppHost::Config::KeyId("FullScreen"));
@@ -364,8 +364,8 @@ void Vlq6App::SendGraphicsOptionsTelemetry()
         {"WindowMode", windowMode},
         {"RefreshRateInHz", render.refreshRateInHz},
         {"AnimatedTimeOfDay", render.animatedTimeOfDay},
-        {"PerformanceImpact", render.performanceLevel},
-        {"MemoryImpact", render.memoryLevel},
+        {"PerformanceImpact", render.performanceImpact},
+        {"MemoryImpact", render.memoryImpact},
         {"VSync", render.vsync},
         {"TickIntervalInMS", AppHost::GetTickInterval()},
         {"MSAASamples", render.msaaSamples},

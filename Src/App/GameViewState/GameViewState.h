@@ -9,7 +9,7 @@
 #include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/ViewState.h"
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
-#include "Graphics/WorldView/FogOfWar/FOWSystem.h"
+#include "App/Graphics/FOWSystem/FOWContext.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/WorldGrid.h"
@@ -18,7 +18,7 @@
 #include <atomic>
 #include <cstdint>
 
-struct RenderSettings;
+struct GraphicsOptions;
 
 namespace Graphics
 {
@@ -73,7 +73,7 @@ public:
     bool HandleEvent(AppHost::HostEvent& event) override;
 
     // Once per program.
-    void SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, RenderSettings* settings);
+    void SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, GraphicsOptions* settings);
     // The last "-gameviewscript <file>" pair names the script Begin runs.
     void RunCommandLineScript(int32_t argumentCount, char** arguments);
     // Runs the script's lines at once through this state's and the world view's console
@@ -84,7 +84,7 @@ public:
     // The systems' art consumers, then this state's own.
     void SetupCamera();
     void ShutdownWorldView();
-    void OnGraphicsOptionsChanged(const RenderSettings* oldSettings, const RenderSettings* newSettings);
+    void OnGraphicsOptionsChanged(const GraphicsOptions* oldSettings, const GraphicsOptions* newSettings);
     // Around art reloads while this state is current.
     void OnBeginContentHotload();
     void OnEndContentHotload();
@@ -160,6 +160,8 @@ public:
     GameCamera& GetCamera() override { return m_Camera; }
     FOWBackgroundColor& GetFogBackground() { return m_FogBackground; }
     const FOWSystem& GetFogSystem() const { return m_Fog; }
+    FOWSystem& GetFogSystem() { return m_Fog; }
+    const FOWContext& GetFogContext() const { return m_FogContext; }
     const StrategicViewScene& GetStrategicScene() const { return m_StrategicScene; }
     Graphics::CommandStream* GetCommandStream() const { return m_pCommandStream; }
 
@@ -191,11 +193,11 @@ private:
     GameCamera m_Camera;
     StrategicViewScene m_StrategicScene;
     FOWBackgroundColor m_FogBackground;
-    StandInArtConsumer m_FogArt;
     StandInArtConsumer m_SkyBoxArt;
     // "Lenses" when no game-core UI manager holds the lens manager.
     StandInArtConsumer m_LensArt;
     FOWSystem m_Fog;
+    FOWContext m_FogContext{m_Fog};
     Graphics::CommandStream* m_pCommandStream = nullptr;
     int32_t m_iRenderViewSelection = kStrategicView;
     int32_t m_iAvailableViews = kBothViews;

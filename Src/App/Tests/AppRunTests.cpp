@@ -323,6 +323,32 @@ TEST_F(AppRunTest, LogsOfExactlyOneEarlierRunAreKept)
     EXPECT_EQ(previous.find("first run marker"), std::string::npos);
 }
 
+// The graphics options file holds the table's keys in order, the renderer's log names the
+// adapter and the impacts it chose, and a second run reads the file back unchanged.
+TEST_F(AppRunTest, GraphicsOptionsFileIsWrittenOnceAndReadBackUnchanged)
+{
+    m_script = (m_home / "short.hostscript").string();
+    std::ofstream(m_script) << "20 WM_ENDSESSION 1\n";
+    ASSERT_EQ(Run().exitCode, 0);
+    const fs::path file = Product() / "GraphicsOptions.txt";
+    EXPECT_EQ(RunPython(Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_graphics_options.py") + " " +
+                        Quote(file.string()) + " " +
+                        Quote(std::string(AUREVANT_SOURCE_DIR) + "/Src/Graphics/Common/GraphicsOptions.cpp")),
+              0);
+    const std::vector<std::string> renderer = ReadLines(Logs() / "Renderer.log");
+    EXPECT_NE(std::find_if(renderer.begin(), renderer.end(),
+                           [](const std::string& line) {
+                               return line.find("Graphics adapter: Aurevant Software Device (device 6, level 6") !=
+                                          std::string::npos &&
+                                      line.find("PerformanceImpact 3, MemoryImpact ") != std::string::npos;
+                           }),
+              renderer.end())
+        << ReadFile(Logs() / "Renderer.log");
+    const std::string first = ReadFile(file);
+    ASSERT_EQ(Run().exitCode, 0);
+    EXPECT_EQ(ReadFile(file), first);
+}
+
 struct ExitCase
 {
     const char* failure;
@@ -386,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"d3d12-swapchain", 1, "Vlq6App FinalShutdown 3",
                  {" Running SetupGraphics() ...", " Renderer failed to start up.", " BackBufferFormat = 28.",
                   " Width = 1920.", " Height = 1080.", " Windowed = 1.", " MSAASamples = 1.", " RefreshRateInHz = 60.",
-                  " VSync = 0.", " ThreadingMode = 0.", " SetupGraphics() failed."},
+                  " VSync = 1.", " ThreadingMode = 0.", " SetupGraphics() failed."},
                  "Graphics setup has failed.",
                  // Full screen refused, then windowed refused: two tries, one failure line.
                  {"Vlq6App StartRenderer 1920x1080 windowed=0", "Vlq6App StartRenderer failed 1",

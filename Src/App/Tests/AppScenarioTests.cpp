@@ -28,12 +28,15 @@
 #include "Platform/StandInTrace.h"
 #include "D3D12/D3D12Test.h"
 #include "Graphics/Renderer.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
+#include "Graphics/DeviceDatabase.h"
 #include "Graphics/WorldView/StrategicView/StrategicView.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewState.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
 #include "GameCore/Sample/SampleStats.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Netlace/FNetMessage.h"
@@ -1044,6 +1047,15 @@ TEST_P(DeviceSelectionTest, SelectsAdapterAndAdjustsDisplayOptions)
 {
     const DeviceCase c = GetParam();
     SCENARIO({
+        // The device table rates the adapters: the cases' flags become its rows' flags, the
+        // platform's software flag its software-adapter flag.
+        std::vector<Graphics::DeviceDatabaseEntry> rows;
+        for (const DXGI_ADAPTER_DESC1& desc : c.adapters)
+        {
+            const uint32_t flags = (desc.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) ? 0x40u : desc.Flags;
+            rows.push_back({desc.VendorId, desc.DeviceId, 0, 0, 0, flags});
+        }
+        Graphics::DeviceDatabaseTest::AddRows(rows.data(), static_cast<uint32_t>(rows.size()));
         D3D12Test::SetAdapters(c.adapters.data(), static_cast<UINT>(c.adapters.size()));
         setenv("AUREVANT_HEADLESS_DISPLAY", c.display, 1);
         std::vector<std::string> args;
@@ -1096,6 +1108,36 @@ TEST_P(DeviceSelectionTest, SelectsAdapterAndAdjustsDisplayOptions)
         });
         Finish(code, 0);
     });
+}
+
+// Without any adapter (or with only the platform's software adapter, refused by default)
+// start-up stops at the device selection with its message.
+TEST(AppScenario, NoUsableAdapterStopsAtDeviceSelection)
+{
+    for (const bool softwareOnly : {false, true})
+    {
+        SCOPED_TRACE(softwareOnly);
+        SCENARIO({
+            DXGI_ADAPTER_DESC1 software = D3D12Test::GetDefaultAdapter();
+            software.VendorId = 0x1414;
+            software.DeviceId = 0x008C;
+            const Graphics::DeviceDatabaseEntry row{0x1414, 0x008C, 0, 0, 0, 0x40};
+            Graphics::DeviceDatabaseTest::AddRows(&row, 1);
+            D3D12Test::SetAdapters(&software, softwareOnly ? 1 : 0);
+            bool stepped = false;
+            const int code = RunApplication({"-AcceptEULA"}, [&stepped](Vlq6App&, uint64_t) {
+                stepped = true;
+                AppHost::RequestQuit(0);
+                return true;
+            });
+            Check(!stepped, "the application ran without an adapter");
+            bool found = false;
+            for (const std::string& line : ReadFileLines(Product() / "Logs" / "Startup.log"))
+                found = found || line.find(" No compatible graphics device found.") != std::string::npos;
+            Check(found, "no message about the missing device");
+            Finish(code, 1);
+        });
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1927,8 +1969,9 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
         static uint32_t clutterPatches = ~0u;
         static float timeOfDay = -1.0f;
         static bool screenSpaceOverlay = false;
+        // The low profile, whose screen-space overlay starts off for the toggle to turn on.
         const int code = RunApplication(
-            GameRunArguments({"-gameviewscript", script}), [](Vlq6App& app, uint64_t) {
+            GameRunArguments({"-gameviewscript", script, "-PerformanceImpact", "0"}), [](Vlq6App& app, uint64_t) {
                 static int phase = 0;
                 static int gameFrames = 0;
                 static const Events::ListenerDelegate listener(&printed, [](void* object, const void* payload) {
@@ -2056,6 +2099,81 @@ TEST(AppScenario, UITableTimeOfDayRunsOnTheWorldViewClock)
         Check(std::to_string(std::stof(after == "<error>" ? "-1" : after)) == ambient,
               "the table and the world view differ: " + after + " and " + ambient);
         Check(label == rendered, "the debug panel shows '" + label + "', not '" + rendered + "'");
+        Finish(code, 0);
+    });
+}
+
+// The game plays with the real fog of war: its mask stream records the mask and the coastline
+// mask, its decoration stream the coastlines and the sprites; with a "FOWConfig" that places
+// compass roses (configured and then announced as the art reload would), the compass lines too.
+TEST(AppScenario, TheGameDrawsTheFogOfWarPasses)
+{
+    SCENARIO({
+        static LoadResults results;
+        static std::vector<std::string> plain, decorated;
+        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            static int gameFrames = 0;
+            switch (phase)
+            {
+            case 0:
+            case 1:
+                return StepIntoNewGame(app, results, phase);
+            case 2:
+            {
+                if (Current(app) != "game" || ++gameFrames < 3)
+                    return false;
+                App::GameViewState& view = *app.GetGameViewState();
+                plain = view.GetFogContext().GetSubmittedSets();
+                const auto element = [](const std::string& name, const std::string& values,
+                                        const std::string& children) {
+                    return "<Element><m_ChildCollections>" + children + "</m_ChildCollections><m_Name text=\"" +
+                           name + "\"/><m_Fields><m_Values>" + values + "</m_Values></m_Fields></Element>";
+                };
+                const std::string texture =
+                    "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"FOW_Deco_Compass\"/>"
+                    "<m_XLPClass text=\"FOWTexture\"/><m_XLPPath text=\"fow.xlp\"/><m_BLPPackage text=\"fow\"/>"
+                    "<m_LibraryName text=\"FOWTexture\"/><m_ParamName text=\"SpriteTexture\"/></Element>";
+                const std::string roses = ArtTest::CollectionXml(
+                    "FullFogDecoSets", element("Roses", ArtTest::FloatXml("Rarity", 0.05f),
+                                               ArtTest::CollectionXml("Sprites", element("Rose", texture, ""))));
+                AssetObjects::ArtDefSet art;
+                Check(ArtTest::MergeDocuments({ArtTest::ArtDefDocument(
+                                                  "FOWConfig",
+                                                  ArtTest::CollectionXml(
+                                                      "FOWConfig",
+                                                      element("Default",
+                                                              ArtTest::FloatXml("CompassLine_SeperationAngle", 90.0f),
+                                                              roses)))},
+                                              art),
+                      "the fog art did not read");
+                view.GetFogSystem().Configure(art);
+                WorldViewInternal::GetWorldViewState().fogArt.OnArtDefsChanged(0);
+                phase = 3;
+                return false;
+            }
+            case 3:
+                if (++gameFrames < 5)
+                    return false;
+                decorated = app.GetGameViewState()->GetFogContext().GetSubmittedSets();
+                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+                phase = 4;
+                return false;
+            default:
+                if (Current(app) != "menu")
+                    return false;
+                QueueClose();
+                return true;
+            }
+        });
+        const std::vector<std::string> order = {"ClearRT", "ClearRT", "FOWMask", "FOWCoastlineMask",
+                                                "FOWCoastlines", "FOWSprites"};
+        Check(plain == order, "the fog's sets without art: " + ::testing::PrintToString(plain));
+        std::vector<std::string> withRoses = order;
+        withRoses.push_back("FOWCompassLines");
+        Check(decorated.size() >= withRoses.size() &&
+                  std::equal(withRoses.begin(), withRoses.end(), decorated.begin()),
+              "the fog's sets with compass roses: " + ::testing::PrintToString(decorated));
         Finish(code, 0);
     });
 }

@@ -10,9 +10,9 @@
 #include <cstdint>
 
 struct RenderView;
-struct RenderSettings;
+struct GraphicsOptions;
 class ArtDefManager;
-class FOWSystem;
+class WorldViewFog;
 class GameCamera;
 class IndirectGrid;
 class CultureBordersOverlay;
@@ -30,7 +30,7 @@ struct VisualEffectStats;
 // The game view's shared objects the world view and the strategic view draw with (not owned).
 struct WorldViewSystems
 {
-    FOWSystem* fog = nullptr;
+    WorldViewFog* fog = nullptr; // null: no fog of war is drawn
     GameCamera* camera = nullptr;
     PlotVisibilityMap* plotVisibility = nullptr;
     bool skyBoxLoaded = false;
@@ -80,9 +80,11 @@ struct CultureVariantTable
 };
 
 // Program lifetime.
-bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const WorldViewSystems& systems);
+bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const WorldViewSystems& systems);
 void WorldView_RegisterArtDefConsumers(ArtDefManager& manager);
 void WorldView_Unload();
+// Forgets the fog when it is the one the world view holds (its owner goes away).
+void WorldView_DetachFog(const WorldViewFog* fog);
 bool WorldView_IsLoaded();
 // Per game. A second Create first shuts the previous game down.
 bool WorldView_Create(const WorldViewCreateInfo& info);
@@ -113,7 +115,7 @@ void WorldView_StopWonderMovie(uint32_t worker);
 // Waits for all asynchronous world-view work.
 void WorldView_FlushAsyncUpdates(uint32_t worker);
 // Applies what differs between the two records; nothing without a gate.
-void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const RenderSettings* newSettings,
+void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const GraphicsOptions* newSettings,
                                      const WorldGrid* gate);
 // Sets the frame's sun-shadow flags (RenderView::kFlagScreenSpaceOverlay when the application
 // asks, kFlagShadows when shadows are on) and then refits the view's shadow light to the sun.

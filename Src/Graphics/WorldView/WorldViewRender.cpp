@@ -78,6 +78,8 @@ enum class Step : uint8_t
     SubmitWater,        // the water's main stream
     SubmitOverlays,     // the overlays' streams of the visible overlays
     SubmitOverlayEffects, // with the screen-space overlay: the effect overlay's on its own
+    SubmitFogMask,        // the fog of war's mask stream, before every pass that samples it
+    SubmitFogDecorations, // its coastlines, sprites and compass lines
     Trace,       // work without a command of its own
     WorldModels,  // a model pass of the world's model vis system, named as the pass
     EffectModels, // the same of the effects' models
@@ -109,6 +111,7 @@ struct SubmissionStep
 constexpr SubmissionStep kSubmission[] = {
     {Step::Trace, "CubemapBlend", kCubemap, kNoTarget, kNoTarget},
     {Step::Pass, "FOW Context", kAlways, kNoTarget, kNoTarget},
+    {Step::SubmitFogMask, "FOWMask", kAlways, kNoTarget, kNoTarget},
     // Overlays into "PrimaryOverlay".
     {Step::ClearColor, "PrimaryOverlay", kOverlay, kPrimaryOverlay, kNoTarget},
     {Step::Pass, "Overlay Layers", kOverlay, kPrimaryOverlay, kNoTarget},
@@ -157,6 +160,7 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::SubmitWater, "Water", kAlways, kMainColor, kMainDepth},
     {Step::Pass, "Waves", kAlways, kMainColor, kMainDepth},
     {Step::Pass, "FOW Overlay", kAlways, kMainColor, kMainDepth},
+    {Step::SubmitFogDecorations, "FOWDecorations", kAlways, kMainColor, kMainDepth},
     {Step::Pass, "FOWMeshFins", kFogMeshes, kMainColor, kMainDepth},
     {Step::Pass, "FOWMeshWings", kFogMeshes, kMainColor, kMainDepth},
     {Step::Pass, "FOWMeshWingsMirrored", kFogMeshes, kMainColor, kMainDepth},
@@ -236,8 +240,7 @@ uint32_t FrameConditions(const WorldViewState& state, const RenderView& view, co
     c |= IsMultisampled(targets.handles[kMainColor]) ? kMsaa : 0u;
     c |= (view.flags & RenderView::kFlagReconstruct) ? kReconstruct : 0u;
     c |= state.bloomOff ? kNoBloom : kBloom;
-    const bool fogCompute = (c & kTerrain) && state.fogContext.computeMode == 2;
-    c |= fogCompute || (c & kAOCompute) ? kComputeWait : 0u;
+    c |= (c & kAOCompute) ? kComputeWait : 0u;
     // The world view's async-compute switch is the "aocompute" one.
     const TerrainContext& terrain = state.terrain;
     c |= ao.IsCompute() && terrain.BakedThisFrame() && terrain.GetAsyncComputeMode() == 2 ? kTerrainCompute : 0u;
@@ -359,6 +362,14 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
     case Step::SubmitOverlayEffects:
         state.overlayRenderer.Submit(OverlayCopyCount(view), OverlayDrawMask::Get() & kOverlayEffectsOnly);
         break;
+    case Step::SubmitFogMask:
+        if (state.shared.fog)
+            state.shared.fog->SubmitMask();
+        break;
+    case Step::SubmitFogDecorations:
+        if (state.shared.fog)
+            state.shared.fog->SubmitDecorations();
+        break;
     case Step::Trace:
         WorldViewStandIn::Record("RenderGlobals", step.name);
         break;
@@ -434,6 +445,8 @@ void WriteViewConstants(WorldViewState& state, const RenderView& view)
     record.inverseViewProjection = view.inverseViewProjection;
     record.time[0] = static_cast<float>(view.totalTime);
     record.time[1] = view.frameTime;
+    if (state.shared.fog)
+        state.shared.fog->FillSceneConstants(reinterpret_cast<uint8_t*>(&scene), sizeof scene);
     if (uint8_t* bytes = own.sceneConstants ? Graphics::Renderer::MapBuffer(own.sceneConstants) : nullptr)
         std::memcpy(bytes, &scene, sizeof scene);
     if (uint8_t* bytes = own.viewConstants ? Graphics::Renderer::MapBuffer(own.viewConstants) : nullptr)
@@ -511,6 +524,32 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
     state.lensModels.Record("Render");
 }
 
+// The fog's mask sees the view's visible ground; its passes draw into the main view.
+void FillFogRecord(WorldViewFogRenderRecord& record, const WorldViewState& state, const RenderView& view)
+{
+    record.view = &view;
+    const ViewRegion& visible = view.visibleRegion;
+    record.visibleMin[0] = visible.minX;
+    record.visibleMin[1] = visible.minY;
+    record.visibleMax[0] = visible.maxX;
+    record.visibleMax[1] = visible.maxY;
+    const float spanX = visible.maxX > visible.minX ? visible.maxX - visible.minX : 1.0f;
+    const float spanY = visible.maxY > visible.minY ? visible.maxY - visible.minY : 1.0f;
+    ZhqMatrixRow projection = ZhqMatrixRow::Identity();
+    projection.mRow0 = {2.0f / spanX, 0.0f, 0.0f, 0.0f};
+    projection.mRow1 = {0.0f, 2.0f / spanY, 0.0f, 0.0f};
+    projection.mRow3 = {-(visible.minX + visible.maxX) / spanX, -(visible.minY + visible.maxY) / spanY, 0.0f, 1.0f};
+    record.maskProjection = projection;
+    record.wraps = (view.flags & RenderView::kFlagNoWrap) == 0 && state.createInfo.mode == 1;
+    record.copyCount = std::min(view.GetWrapCopyCount(), WorldViewFogRenderRecord::kMaxCopies);
+    for (uint32_t i = 0; i < record.copyCount; ++i)
+        view.GetWrapCopyOffset(record.copyOffsets[i], i);
+    const FrameTargets targets = GatherTargets(state, view);
+    record.colourTarget = targets.handles[kMainColor];
+    record.depthTarget = targets.handles[kMainDepth];
+    record.viewConstants = WorldView_GetRenderTargets().viewConstants;
+}
+
 WorldViewRenderFrameInfo& LastInfo()
 {
     static WorldViewRenderFrameInfo info;
@@ -558,7 +597,7 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
     terrainJob.m_nAOTarget = state.ambientOcclusion.IsOn() ? state.ambientOcclusion.GetReceiverTarget() : 1;
     WorldViewRenderJob aoJob(WorldViewRenderJob::kAmbientOcclusion, view);
     WorldViewRenderJob fogJob(WorldViewRenderJob::kFog, view);
-    fogJob.m_Fog.view = &view;
+    FillFogRecord(fogJob.m_Fog, state, view);
     const auto submit = [&state](WorldViewRenderJob& job)
     {
         Platform::JobManager::AddJob(

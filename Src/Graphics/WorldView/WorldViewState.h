@@ -10,7 +10,7 @@
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
@@ -34,6 +34,7 @@
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/Landmarks/UnitRouteStandIns.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/WorldViewFog.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
@@ -95,7 +96,7 @@ struct WorldViewState
 
     // Shared objects handed over by Load (not owned).
     WorldViewSystems shared;
-    RenderSettings options;
+    GraphicsOptions options;
 
     // World-position data kept for the event handlers, and the game's create record.
     WorldViewCreateInfo createInfo;
@@ -113,7 +114,17 @@ struct WorldViewState
     WorldViewLighting lighting;
     Platform::JobSet jobSet;
 
-    FOWContext fogContext;
+    // The "FOW" art listener: the fog re-places its decorations after an art reload.
+    struct FogArtListener final : IArtDefListener
+    {
+        explicit FogArtListener(const WorldViewSystems& systems) : shared(systems) {}
+        void OnArtDefsChanged(uint32_t) override
+        {
+            if (shared.fog)
+                shared.fog->Rebuild();
+        }
+        const WorldViewSystems& shared;
+    } fogArt{shared};
     WorldView::TimeOfDayClock timeOfDay;
     // The lighting the clock evaluates: the program's game lighting (tests may give their own).
     Lighting::GameLighting* gameLighting = &Lighting::GameLighting::Get();
@@ -222,7 +233,7 @@ void ResolveAllPlots(WorldViewState& state);
 // The terrain of the map: its build (a map the build refuses leaves it empty) and renderer.
 void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, uint32_t worker);
 void FillTerrainBuildParameters(TerrainBuildParameters& parameters, const WorldViewCreateInfo& info,
-                                const RenderSettings& options, const Synthesis::HexMap& map);
+                                const GraphicsOptions& options, const Synthesis::HexMap& map);
 void ReleasePlotData(WorldViewState& state);
 // The map's water from the water plot map (a map without water leaves it inert), and its
 // draws of a frame (the overlay entry first when asked for).

@@ -32,7 +32,7 @@ constexpr TerrainDetailSet kDetailSets[2] = {
 } // namespace
 
 void FillTerrainBuildParameters(TerrainBuildParameters& parameters, const WorldViewCreateInfo& info,
-                                const RenderSettings& options, const Synthesis::HexMap& map)
+                                const GraphicsOptions& options, const Synthesis::HexMap& map)
 {
     const bool low = options.terrainSynthesisDetailLevel == 2 || TerrainBuildTest::LowDetailOn();
     const TerrainDetailSet& set = kDetailSets[low ? 0 : 1];

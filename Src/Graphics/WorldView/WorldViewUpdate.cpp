@@ -58,7 +58,17 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
         return;
     {
         PLATFORM_PROFILE_SCOPE("FOWContext_Update", Ms(0.01));
-        state.fogContext.Update(worker);
+        if (state.shared.fog)
+        {
+            WorldViewFogFrame frame;
+            frame.elapsed = view.frameTime;
+            frame.flags = view.flags;
+            frame.visibleMin[0] = view.visibleRegion.minX;
+            frame.visibleMin[1] = view.visibleRegion.minY;
+            frame.visibleMax[0] = view.visibleRegion.maxX;
+            frame.visibleMax[1] = view.visibleRegion.maxY;
+            state.shared.fog->Update(frame);
+        }
     }
     WorldView_UpdateWonderMovie(worker, view);
 
@@ -209,7 +219,7 @@ void WorldView_FlushAsyncUpdates(uint32_t worker)
     state.asyncUpdates.Flush();
 }
 
-void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const RenderSettings* newSettings,
+void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const GraphicsOptions* newSettings,
                                      const WorldGrid* gate)
 {
     WorldViewState& state = GetWorldViewState();
@@ -218,8 +228,8 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
     PLATFORM_PROFILE_SCOPE("WorldView_UpdateGraphicsOptions", Ms(0.01));
     if (!gate || !state.loaded || !oldSettings || !newSettings)
         return;
-    const RenderSettings& before = *oldSettings;
-    const RenderSettings& after = *newSettings;
+    const GraphicsOptions& before = *oldSettings;
+    const GraphicsOptions& after = *newSettings;
     state.options = after;
 
     if (after.vfxDetailLevel != before.vfxDetailLevel && state.created)
@@ -261,7 +271,7 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
     if (after.animatedTimeOfDay != before.animatedTimeOfDay)
         state.timeOfDay.SetAnimating(after.animatedTimeOfDay);
     if (after.timeOfDaySetting != before.timeOfDaySetting)
-        state.timeOfDay.SetConfiguredTime(after.timeOfDaySetting);
+        state.timeOfDay.SetConfiguredTime(static_cast<float>(after.timeOfDaySetting));
 
     const bool shadowsChanged = after.shadowsEnabled != before.shadowsEnabled;
     const bool shadowMapChanged = after.shadowmapResolution != before.shadowmapResolution;

@@ -8,7 +8,9 @@
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 #include "Graphics/WorldView/Map/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
+#include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/Overlays/SplineBorderStyles.h"
+#include "Platform/Log.h"
 #include "Platform/TextHash.h"
 #include "Platform/Utf.h"
 
@@ -39,7 +41,7 @@ const Lines kLoadOrder = {
     "HexGridOverlay Load", "HexHighlightOverlay Load",
     "LensPathAreaOverlay Load", "OverlayEffectHolder Load",
     "RouteOverlay Load", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
-    "FOWContext Load", "FOWMeshVisSystem Load",
+    "FOWContext Release", "FOWContext Load", "FOWMeshVisSystem Load",
     "LensModels Load", "SkyHolder SetSkyBox", "RangeArrows Link", "ClutterArtConsumer Load",
     "FarmArtConsumer Load", "WonderMovieArtConsumer Load", "RouteArtConsumer Load", "DynamicGeometryArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
@@ -74,14 +76,14 @@ const Lines kShutdownOrderAfterFlush = {
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
     "HexGridOverlay Release", "HexHighlightOverlay FreeGameBuffer",
     "LensPathAreaOverlay Release", "RouteOverlay Shutdown", "FOWMeshVisSystem Release",
-    "FOWContext Reset",
+    "FOWContext Shutdown",
     "LensModelArtConsumer Release", "RangeArrowArtConsumer Release"};
 
 const Lines kUnloadOrder = {
     "ClutterArtConsumer Release", "FarmArtConsumer Release",
     "WonderMovieArtConsumer Release", "RouteArtConsumer Release", "DynamicGeometryArtConsumer Release",
     "FarmArtConsumer ReleaseArt",
-    "GenericObjectArtConsumer Release", "FOWContext ReleaseResources", "VisualEffectArtConsumer Release",
+    "GenericObjectArtConsumer Release", "FOWContext Release", "VisualEffectArtConsumer Release",
         "FOWMeshVisSystem Unload", "LensModels Unload",
     "SkyHolder Clear", "RangeArrows Unload", "HexGridOverlay Unload",
     "HexHighlightOverlay Unload", "LensPathAreaOverlay Unload",
@@ -213,7 +215,7 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
         {"Terrain", "NaturalWonderContext"}, {"Water", "WaterContext"},
         {"Terrain", "WaterContext"},        {"VFX", "VisualEffectArtConsumer"},
         {"IndirectGrid", "IndirectGridSystem"}, {"DynamicGeometry", "DynamicSystem"},
-        {"FOW", "FOWContext"},              {"WorldViewRoutes", "RouteSystem"},
+        {"FOW", "WorldViewFog"},              {"WorldViewRoutes", "RouteSystem"},
         {"Landmarks", "RouteSystem"}};
     Lines listeners;
     for (const auto& [consumer, system] : pairs)
@@ -266,7 +268,7 @@ TEST_F(WorldViewCoreTest, StandInConsumersLoadInGameAndTellTheirListeningSystems
 
 TEST_F(WorldViewCoreTest, DisabledWorldViewDoesNothingAndAnswersDefaults)
 {
-    m_Settings.viewMode = 0;
+    m_Settings.availableViews = 0;
     ASSERT_TRUE(WorldView_Load(0, &m_Settings, m_Systems));
     ASSERT_TRUE(ArtDefManager::Setup(nullptr));
     Platform::StandInTrace::Take();
@@ -283,7 +285,7 @@ TEST_F(WorldViewCoreTest, DisabledWorldViewDoesNothingAndAnswersDefaults)
     WorldView_OnBeginContentHotload(0);
     WorldView_OnEndContentHotload(0);
     WorldView_FlushAsyncUpdates(0);
-    RenderSettings changed = m_Settings;
+    GraphicsOptions changed = m_Settings;
     changed.clutterDetailLevel = 3;
     const WorldGrid gate;
     WorldView_UpdateGraphicsOptions(&m_Settings, &changed, &gate);
@@ -683,4 +685,60 @@ TEST_F(WorldViewCoreTest, CreationGivesOwnersVisibilityAndClutterOfEveryPlot)
     visibility.Release();
     WorldViewTranslate::Get().Clear();
     WorldView_SetHost(&m_Host);
+}
+
+// The fog gets the map, its targets and each frame's view; the "FOW" listener rebuilds it, and
+// an unloaded world view holds no fog.
+TEST_F(WorldViewCoreTest, TheFogIsDrivenThroughItsInterface)
+{
+    WorldViewCreateInfo info = MakeCreateInfo(8, 6);
+    info.mode = 1;
+    LoadAndCreate(info);
+    EXPECT_EQ(m_Fog.created.map, &PlotVisibilityMap::Get());
+    EXPECT_TRUE(m_Fog.created.wraps);
+    EXPECT_EQ(m_Fog.created.fogMask, WorldView_GetRenderTargets().fowMask);
+    EXPECT_EQ(m_Fog.created.terrainHeightMask, WorldView_GetRenderTargets().terrainHeightMask);
+    EXPECT_NE(m_Fog.created.coastSplines, nullptr);
+
+    RenderView view;
+    view.frameTime = 0.5f;
+    view.flags = RenderView::kFlagNoWrap;
+    view.visibleRegion = {10.0f, 20.0f, 30.0f, 40.0f};
+    WorldView_Update(0, view);
+    EXPECT_EQ(Take("FOWContext").front(), "FOWContext Update");
+    EXPECT_EQ(m_Fog.lastFrame.elapsed, 0.5f);
+    EXPECT_EQ(m_Fog.lastFrame.flags, RenderView::kFlagNoWrap);
+    EXPECT_EQ(m_Fog.lastFrame.visibleMax[1], 40.0f);
+
+    State().fogArt.OnArtDefsChanged(0);
+    EXPECT_EQ(Take("FOWContext"), Lines{"FOWContext Rebuild"});
+    WorldView_Unload();
+    EXPECT_EQ(State().shared.fog, nullptr);
+}
+
+// A fog mask resolution above 8,192 is no video option's: the targets are made at 8,192 a side,
+// with one log line.
+namespace
+{
+std::string& RendererLogText()
+{
+    static std::string text;
+    return text;
+}
+void CaptureRendererLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (name != nullptr && std::u16string_view(name) == u"Renderer.log" && text != nullptr)
+        RendererLogText().append(static_cast<const char*>(text), length);
+}
+} // namespace
+
+TEST_F(WorldViewCoreTest, FogMaskResolutionIsClamped)
+{
+    RendererLogText().clear();
+    EXP_SetLogEventCallback(&CaptureRendererLog);
+    m_Settings.fowMaskResolution = 9000;
+    Load();
+    EXP_SetLogEventCallback(nullptr);
+    EXPECT_NE(RendererLogText().find("fog mask resolution 9000 clamped to 8192"), std::string::npos)
+        << RendererLogText();
 }

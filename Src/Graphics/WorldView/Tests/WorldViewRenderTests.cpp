@@ -322,11 +322,6 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     const Lines pixelAO = RenderFrame(FrameView());
     EXPECT_EQ(std::count(pixelAO.begin(), pixelAO.end(), "Fence wait 2 signal 0"), 0);
     EXPECT_EQ(std::count(pixelAO.begin(), pixelAO.end(), "Fence wait 0 signal 2"), 0);
-    // The fog of war's compute path alone still waits.
-    State().fogContext.computeMode = 2;
-    const Lines fogCompute = RenderFrame(FrameView());
-    EXPECT_EQ(std::count(fogCompute.begin(), fogCompute.end(), "Fence wait 0 signal 2"), 1);
-    State().fogContext.computeMode = 0;
     State().ambientOcclusion.SetCompute(true);
 
     // A frame whose single bake ran in async-compute mode 2 signals the compute queue first;
@@ -530,6 +525,7 @@ TEST_F(WorldViewRenderTest, JobsRecordOnlyWhatTheirSwitchesAllow)
     WorldViewRenderJob fog(WorldViewRenderJob::kFog, view);
     fog.Execute(3);
     EXPECT_EQ(fog.m_Fog.worker, 3);
+    EXPECT_EQ(m_Fog.renderWorker, 3) << "the fog renders on the job's worker";
     EXPECT_EQ(WorldViewRenderJob::GetName(WorldViewRenderJob::kFog), std::string("FOW Render"));
 }
 

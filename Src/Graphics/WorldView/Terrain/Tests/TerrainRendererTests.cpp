@@ -148,6 +148,35 @@ TEST_F(TerrainRendererTest, EachPassRecordsOneSetPerMapCopyWithItsEntries)
     EXPECT_FALSE(renderer.IsDualPass());
 }
 
+// A view across the right edge of a wrapping map: the first copy sees the cells at the map's
+// right edge, the second (one map width to the right) those at its left edge, none between.
+TEST_F(TerrainRendererTest, AViewAcrossTheSeamDrawsTheEdgeCellsOfBothCopies)
+{
+    float bounds[4];
+    context.GetWorldBounds(bounds);
+    const float width = bounds[2] - bounds[0];
+    view.viewProjection = OrthoOver(bounds[2] - 3.0f, bounds[1], bounds[2] + 3.0f, bounds[3]);
+    view.firstCopy = 0;
+    view.lastCopy = 1;
+    view.wrapWidth = width;
+    Frame();
+    const int32_t columns = context.GetCellGrid().GetColumns();
+    std::set<int32_t> first, second;
+    for (const CellDraw& draw : DrawsOf(renderer))
+    {
+        if (draw.x < 0)
+            continue;
+        if (draw.mask & 0x1u)
+            first.insert(draw.x);
+        if (draw.mask & 0x10u)
+            second.insert(draw.x);
+    }
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_GE(*first.begin(), columns / 2) << "the first copy draws the right edge";
+    EXPECT_LT(*second.rbegin(), columns / 2) << "the second copy draws the left edge";
+}
+
 // Through the frame's view block (the instance's second set) every map copy would draw the
 // same pixels: the cell pass draws each entry once, in one set; the other passes keep theirs.
 TEST_F(TerrainRendererTest, CellsDrawnThroughTheViewBlockDrawOnceForEveryMapCopy)
