@@ -59,7 +59,8 @@ void FarmJob::Execute(int32_t workerIndex)
 {
     if (mode == FarmJobMode::Layout)
         context->LayoutFarm(*farm, workerIndex);
-    context->ClearRoutes(*farm, workerIndex);
+    else
+        context->ClearRoutes(*farm, workerIndex);
 }
 
 FarmSystem::FarmSystem() = default;

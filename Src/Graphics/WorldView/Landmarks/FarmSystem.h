@@ -26,8 +26,6 @@ namespace WorldView
 class FarmArtDefinitions;
 struct FarmRecord;
 
-inline constexpr uint32_t kFarmTileSeed = 2435;
-
 enum class FarmJobMode : uint32_t
 {
     Layout = 0,

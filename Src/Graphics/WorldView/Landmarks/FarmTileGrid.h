@@ -13,6 +13,9 @@ namespace WorldView
 {
 struct FarmShapeTable;
 
+// The seed the world view builds its grid with.
+inline constexpr uint32_t kFarmTileSeed = 2435;
+
 struct FarmTileGrid
 {
     static constexpr uint16_t kUnassigned = 0xFFFF;
