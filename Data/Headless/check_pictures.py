@@ -1,17 +1,24 @@
 """Checks the pictures of a headless run (README, "Pictures of the run"):
 
-    check_pictures.py <presented frames folder> [<screenshots folder>]
+    check_pictures.py [--world <Renderer.log>] <presented frames folder> [<screenshots folder>]
 
 - some presented frame shows the main menu: inside the menu's box (320 x 240, centred on the
   frame, as Data/Assets/UI/FrontEnd/FrontEnd.xml lays it out) the title and the three entries
   are four bands of rows that are not background, each reaching across a word's width;
 - no frame of the game view (one whose top panel, Data/Assets/UI/InGame/InGame.xml, shows the
-  turn) holds anything inside that box: the front end's and the load screen's texts are gone;
+  turn) holds anything but the world inside that box: the front end's and the load screen's
+  texts are gone;
+- with --world (a run that draws the world view, and its log), every game-view frame shows the
+  sample map's terrain: the log's first world view, from the camera's view and projection
+  matrices, agrees with a reference of the view (Src/Graphics/Scene/Tests/Fixtures), and at
+  the centres of 10 water and 10 land plots, projected through that reference, the frame has
+  the terrain's water and land colours, not the clear colour;
 - with a screenshots folder, every screenshot (TGA) holds the pixels of a presented frame.
-Exit code 0 when both hold; the reasons otherwise.
+Exit code 0 when all hold; the reasons otherwise.
 """
 import glob
 import os
+import re
 import sys
 
 from PIL import Image, ImageChops
@@ -19,17 +26,98 @@ from PIL import Image, ImageChops
 MENU_WIDTH, MENU_HEIGHT = 320, 240
 TOP_PANEL_WIDTH, TOP_PANEL_HEIGHT = 200, 32
 
+# The terrain's ground colours (Src/Graphics/WorldView/Terrain/TerrainRenderer.h) and the world
+# view's clear colour where no terrain is drawn.
+LAND, WATER, NO_WORLD = (77, 140, 51), (26, 64, 153), (0, 0, 0)
+COLOUR_TOLERANCE = 2
+# The sample gameplay library's map: 80 x 50 plots of 64 units, a lake every 17th plot along
+# x + 3y (Sdk/GameCore/Sample), which the world view shows as water.
+MAP_COLUMNS, MAP_ROWS, HEX_SIZE = 80, 50, 64
+PLOTS_EACH = 10
+# Plot centres this far inside the frame and below the top panel are read.
+EDGE_MARGIN = 24
+# The logged view-projection and the reference's product of the camera's matrices agree to this
+# (relative, floats against doubles).
+MATRIX_TOLERANCE = 1e-5
+FIRST_VIEW = re.compile(r"the world's first view, (\d+) x (\d+), copies (-?\d+) to (-?\d+); "
+                        r"camera view \[([^\]]*)\] projection \[([^\]]*)\]; view-projection \[([^\]]*)\]")
 
-def text_bands(image):
-    """Bands of rows inside the menu's box that differ from the box's corner colour."""
+
+def world_view_reference():
+    """The view reference written from the render view's formulas (plain lists, row vectors)."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    sys.path.insert(0, os.path.join(here, "..", "..", "Src", "Graphics", "Scene", "Tests", "Fixtures"))
+    import world_view_reference
+    return world_view_reference
+
+
+def matrix(text):
+    values = [float(v) for v in text.split()]
+    return [values[4 * i:4 * i + 4] for i in range(4)] if len(values) == 16 else None
+
+
+def first_view(log_path):
+    """(width, height, view-projection) of the world's first view the game view logged, the
+    view-projection being the reference's product of the logged camera matrices; or a reason."""
+    try:
+        with open(log_path, encoding="utf-8", errors="replace") as f:
+            found = FIRST_VIEW.search(f.read())
+    except OSError as error:
+        return "cannot read %s: %s" % (log_path, error)
+    if not found:
+        return "%s has no line of the world's first view" % log_path
+    view, projection, logged = (matrix(found.group(i)) for i in (5, 6, 7))
+    if None in (view, projection, logged):
+        return "the world's first view in %s is not three 4 x 4 matrices" % log_path
+    ref = world_view_reference()
+    product = ref.mul(view, projection)
+    for i in range(4):
+        for j in range(4):
+            if abs(product[i][j] - logged[i][j]) > MATRIX_TOLERANCE * max(1.0, abs(product[i][j])):
+                return "the logged view-projection's [%d][%d] is %r, the reference's %r" % (
+                    i, j, logged[i][j], product[i][j])
+    return int(found.group(1)), int(found.group(2)), product
+
+
+def plot_pixels(width, height, view_projection):
+    """(pixel x, pixel y, expected colour, plot) of the plots read: of each kind, the PLOTS_EACH
+    whose centres, projected through the view, fall nearest the frame's centre."""
+    ref = world_view_reference()
+    grid = ref.Grid(MAP_COLUMNS, MAP_ROWS, HEX_SIZE)
+    seen = {LAND: [], WATER: []}
+    for row in range(MAP_ROWS):
+        for column in range(MAP_COLUMNS):
+            centre = grid.plot_centre(column, row)
+            x, y, _ = ref.project([centre[0], centre[1], 0.0], view_projection)
+            px, py = int((x + 1) / 2 * width), int((1 - y) / 2 * height)
+            if EDGE_MARGIN <= px < width - EDGE_MARGIN and TOP_PANEL_HEIGHT + EDGE_MARGIN <= py < height - EDGE_MARGIN:
+                colour = WATER if (column + 3 * row) % 17 == 0 else LAND
+                away = (px - width / 2) ** 2 + (py - height / 2) ** 2
+                seen[colour].append((away, px, py, colour, (column, row)))
+    return [p[1:] for kind in (WATER, LAND) for p in sorted(seen[kind])[:PLOTS_EACH]]
+
+
+def close(a, b):
+    return all(abs(p - q) <= COLOUR_TOLERANCE for p, q in zip(a, b))
+
+
+def world_misses(image, pixels):
+    """The checked plots whose centre does not show their ground colour."""
+    return ["plot %d,%d at (%d, %d) is %s" % (plot + (x, y, image.getpixel((x, y))))
+            for x, y, colour, plot in pixels if not close(image.getpixel((x, y)), colour)]
+
+
+def text_bands(image, world=()):
+    """Bands of rows inside the menu's box that differ from the box's corner colour and from
+    the world's colours."""
     width, height = image.size
     left, top = (width - MENU_WIDTH) // 2, (height - MENU_HEIGHT) // 2
     box = image.crop((left, top, left + MENU_WIDTH, top + MENU_HEIGHT))
-    background = box.getpixel((0, 0))
+    background = {box.getpixel((0, 0))} | set(world)
     px = box.load()
     bands, start = [], None
     for y in range(MENU_HEIGHT + 1):
-        inked = [x for x in range(MENU_WIDTH) if y < MENU_HEIGHT and px[x, y] != background]
+        inked = [x for x in range(MENU_WIDTH) if y < MENU_HEIGHT and px[x, y] not in background]
         if inked and start is None:
             start, span = y, [min(inked), max(inked)]
         elif inked:
@@ -47,13 +135,28 @@ def shows_turn(image):
 
 
 def main():
-    frames = sorted(glob.glob(os.path.join(sys.argv[1], "present-*.png")))
+    args = sys.argv[1:]
+    log = None
+    if args[:1] == ["--world"]:
+        if len(args) < 2:
+            print("--world names the run's Renderer.log")
+            return 1
+        log, args = args[1], args[2:]
+    if not args:
+        print(__doc__)
+        return 1
+    frames = sorted(glob.glob(os.path.join(args[0], "present-*.png")))
     if not frames:
-        print("no presented frames in %s" % sys.argv[1])
+        print("no presented frames in %s" % args[0])
         return 1
     failures = []
+    view = first_view(log) if log else None
+    if isinstance(view, str):
+        failures.append(view)
+        view = None
     menus = []
-    game_views, stale = 0, []
+    game_views, stale, unseen = 0, [], []
+    pixels = None
     for path in frames:
         image = Image.open(path).convert("RGB")
         bands = text_bands(image)
@@ -61,8 +164,15 @@ def main():
             menus.append(os.path.basename(path))
         if shows_turn(image):
             game_views += 1
-            if bands:
+            if text_bands(image, (LAND, WATER, NO_WORLD)):
                 stale.append(os.path.basename(path))
+            if view and image.size != (view[0], view[1]):
+                unseen.append("%s (%d x %d, the view %d x %d)" % ((os.path.basename(path),) + image.size + view[:2]))
+            elif view:
+                pixels = pixels or plot_pixels(*view)
+                misses = world_misses(image, pixels)
+                if misses:
+                    unseen.append("%s (%s)" % (os.path.basename(path), misses[0]))
     if not menus:
         failures.append("no presented frame shows the main menu's title and three entries")
     else:
@@ -72,10 +182,18 @@ def main():
                         (len(stale), game_views, stale[0]))
     elif game_views:
         print("game view in %d frames, none with text in the menu's box" % game_views)
-    if len(sys.argv) > 2:
-        shots = sorted(glob.glob(os.path.join(sys.argv[2], "*.tga")))
+    if view and not game_views:
+        failures.append("no game-view frame to find the world in")
+    elif view and (unseen or len(pixels) < 2 * PLOTS_EACH):
+        failures.append("%d of %d game-view frames miss the terrain's colours at %d plot centres, first %s" %
+                        (len(unseen), game_views, len(pixels), unseen[0] if unseen else "none"))
+    elif view:
+        print("the world in %d game-view frames: %d water and %d land plots in their colours" %
+              (game_views, PLOTS_EACH, PLOTS_EACH))
+    if len(args) > 1:
+        shots = sorted(glob.glob(os.path.join(args[1], "*.tga")))
         if not shots:
-            failures.append("no screenshots in %s" % sys.argv[2])
+            failures.append("no screenshots in %s" % args[1])
         pictures = [Image.open(path).convert("RGB") for path in frames]
         for shot in shots:
             image = Image.open(shot).convert("RGB")

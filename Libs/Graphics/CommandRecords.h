@@ -275,9 +275,12 @@ struct CommandSetDesc
     const float* viewport; // six floats, null = whole target
     uint16_t depthTarget;
     uint8_t reserved;
-    uint32_t flags;
+    uint32_t flags; // surface-set flags (kSetClearDepth, ...) and 0x20 wireframe
     MultiGpuWord multiGpu;
     uint8_t splitOverlap;
+    // The render view the set draws for; kept apart from the flags, whose bits a view's
+    // number (the world view's is 64, kSetDiscardDepth) would otherwise set.
+    uint8_t viewIndex;
 };
 
 struct DispatchSetDesc

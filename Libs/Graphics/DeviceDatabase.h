@@ -43,4 +43,12 @@ public:
 // The display driver's version of the adapter whose description (UTF-8) is adapterName:
 // at most capacity - 1 bytes and a terminating zero; empty when no adapter matches.
 void GetDriverVersionFromFromDxDiag(char* text, uint32_t capacity, const char* adapterName);
+
+namespace DeviceDatabaseTest
+{
+// Rows a test adds, looked up before the built-in ones while a table is loaded; Reset drops
+// them.
+void AddRows(const DeviceDatabaseEntry* rows, uint32_t count);
+void Reset();
+} // namespace DeviceDatabaseTest
 } // namespace Graphics

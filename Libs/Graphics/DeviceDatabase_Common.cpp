@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace Graphics
 {
@@ -22,6 +23,12 @@ constexpr DeviceDatabaseEntry kBuiltIn[] = {
 };
 
 const DeviceDatabaseEntry* g_database = nullptr;
+
+std::vector<DeviceDatabaseEntry>& TestRows()
+{
+    static std::vector<DeviceDatabaseEntry> rows;
+    return rows;
+}
 } // namespace
 
 void DeviceDatabase::Load()
@@ -46,6 +53,14 @@ void DeviceDatabase::Lookup(uint32_t deviceId, uint32_t vendorId, DeviceClass& o
     {
         out = {0, 0};
         return;
+    }
+    for (const DeviceDatabaseEntry& row : TestRows())
+    {
+        if (row.deviceId == deviceId && row.vendorId == vendorId)
+        {
+            out = {row.performanceClass, row.flags};
+            return;
+        }
     }
     while (entry->deviceId != 0 && !(entry->deviceId == deviceId && entry->vendorId == vendorId))
         ++entry;
@@ -97,4 +112,17 @@ void GetDriverVersionFromFromDxDiag(char* text, uint32_t capacity, const char* a
     }
     factory->Release();
 }
+
+namespace DeviceDatabaseTest
+{
+void AddRows(const DeviceDatabaseEntry* rows, uint32_t count)
+{
+    TestRows().insert(TestRows().end(), rows, rows + count);
+}
+
+void Reset()
+{
+    TestRows().clear();
+}
+} // namespace DeviceDatabaseTest
 } // namespace Graphics

@@ -325,6 +325,44 @@ uint64_t VertexIndex(const D3D12Test::DrawLogEntry& entry, const uint8_t* indice
 
 // The bytes behind a GPU address (resource id in the high half) and how many of them a view
 // of `size` bytes may read.
+// A vertex element as four floats, missing components (0, 0, 0, 1); false for a format the
+// rasteriser does not read.
+bool ReadElement(DXGI_FORMAT format, const uint8_t* bytes, float out[4])
+{
+    out[0] = out[1] = out[2] = 0.0f;
+    out[3] = 1.0f;
+    switch (uint32_t(format))
+    {
+    case 2:
+        std::memcpy(out, bytes, 16);
+        return true;
+    case 6:
+        std::memcpy(out, bytes, 12);
+        return true;
+    case 16:
+        std::memcpy(out, bytes, 8);
+        return true;
+    case 41:
+        std::memcpy(out, bytes, 4);
+        return true;
+    case 10:
+    case 34:
+        for (int i = 0; i < (uint32_t(format) == 10 ? 4 : 2); ++i)
+        {
+            uint16_t half;
+            std::memcpy(&half, bytes + 2 * i, 2);
+            out[i] = HalfToFloat(half);
+        }
+        return true;
+    case 28:
+    case 87:
+        ReadColor(format, bytes, out);
+        return true;
+    default:
+        return false;
+    }
+}
+
 const uint8_t* BufferBytes(D3D12_GPU_VIRTUAL_ADDRESS address, uint64_t size, uint64_t& available)
 {
     available = 0;

@@ -126,6 +126,32 @@ uint64_t VertexIndex(const D3D12Test::DrawLogEntry& entry, const uint8_t* indice
 // of `size` bytes may read.
 const uint8_t* BufferBytes(D3D12_GPU_VIRTUAL_ADDRESS address, uint64_t size, uint64_t& available);
 
+// A vertex element as four floats, missing components (0, 0, 0, 1); false for a format the
+// rasteriser does not read.
+bool ReadElement(DXGI_FORMAT format, const uint8_t* bytes, float out[4]);
+
+// The draw's bound vertex buffer (slot 0) as the input assembler reads it.
+struct VertexBytes
+{
+    const uint8_t* bytes = nullptr;
+    uint64_t size = 0;
+    UINT stride = 0;
+
+    void Bind(const D3D12Test::DrawLogEntry& entry)
+    {
+        bytes = BufferBytes(entry.vertexBuffer.BufferLocation, entry.vertexBuffer.SizeInBytes, size);
+        stride = entry.vertexBuffer.StrideInBytes;
+    }
+    // The 16 bytes of an element of vertex `index`; bytes past the view read as zero.
+    void Copy(const RasterElement& element, uint64_t index, uint8_t out[16]) const
+    {
+        std::memset(out, 0, 16);
+        const uint64_t at = index * stride + element.offset;
+        if (bytes && at < size)
+            std::memcpy(out, bytes + at, std::min<uint64_t>(16, size - at));
+    }
+};
+
 // A shaded colour written into a target texel through the blend state.
 inline void BlendInto(const D3D12_RENDER_TARGET_BLEND_DESC& blend, DXGI_FORMAT format, const float color[4],
                       uint8_t* texel)
@@ -155,6 +181,22 @@ inline void BlendInto(const D3D12_RENDER_TARGET_BLEND_DESC& blend, DXGI_FORMAT f
         if ((blend.RenderTargetWriteMask & (1u << i)) == 0)
             out[i] = dst[i];
     WriteColor(format, out, texel);
+}
+
+// The corner numbers of each triangle of a triangle list or strip draw, for every instance
+// alike; every other triangle of a strip is turned so the strip keeps its winding.
+template <typename Visit> void ForEachTriangle(const D3D12Test::DrawLogEntry& entry, Visit&& visit)
+{
+    const bool strip = entry.topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP;
+    const UINT triangles = strip ? (entry.count >= 3 ? entry.count - 2 : 0) : entry.count / 3;
+    for (UINT instance = 0; instance < entry.instanceCount; ++instance)
+        for (UINT t = 0; t < triangles; ++t)
+        {
+            UINT corners[3] = {strip ? t : 3 * t, strip ? t + 1 : 3 * t + 1, strip ? t + 2 : 3 * t + 2};
+            if (strip && (t & 1))
+                std::swap(corners[0], corners[1]);
+            visit(corners);
+        }
 }
 
 constexpr uint32_t kVaryings = 8;
@@ -207,6 +249,9 @@ public:
         m_top = int64_t(top);
         m_right = int64_t(std::max(left, right));
         m_bottom = int64_t(std::max(top, bottom));
+        m_texelBytes = ColorTexelBytes(targets.colorFormat);
+        const D3D12_RENDER_TARGET_BLEND_DESC& blend = program.blend;
+        m_overwrites = !blend.BlendEnable && !blend.LogicOpEnable && (blend.RenderTargetWriteMask & 0xF) == 0xF;
     }
 
     void Draw(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
@@ -227,12 +272,13 @@ public:
             std::swap(v[1], v[2]);
             area = -area;
         }
-        const int64_t minX =
-            std::max(m_left, (std::min({v[0].x, v[1].x, v[2].x}) - kSubpixel / 2) / kSubpixel - 1);
-        const int64_t maxX = std::min(m_right - 1, (std::max({v[0].x, v[1].x, v[2].x})) / kSubpixel + 1);
-        const int64_t minY =
-            std::max(m_top, (std::min({v[0].y, v[1].y, v[2].y}) - kSubpixel / 2) / kSubpixel - 1);
-        const int64_t maxY = std::min(m_bottom - 1, (std::max({v[0].y, v[1].y, v[2].y})) / kSubpixel + 1);
+        // The pixels whose centres (x + 1/2) lie inside the triangle's bounds.
+        const int64_t minX = std::max(m_left, CeilDiv(std::min({v[0].x, v[1].x, v[2].x}) - kSubpixel / 2, kSubpixel));
+        const int64_t maxX =
+            std::min(m_right - 1, FloorDiv(std::max({v[0].x, v[1].x, v[2].x}) - kSubpixel / 2, kSubpixel));
+        const int64_t minY = std::max(m_top, CeilDiv(std::min({v[0].y, v[1].y, v[2].y}) - kSubpixel / 2, kSubpixel));
+        const int64_t maxY =
+            std::min(m_bottom - 1, FloorDiv(std::max({v[0].y, v[1].y, v[2].y}) - kSubpixel / 2, kSubpixel));
         // Top-left rule: a centre on an edge belongs to the triangle only for top and left edges.
         int64_t bias[3];
         for (int i = 0; i < 3; ++i)
@@ -260,6 +306,8 @@ public:
     }
 
 private:
+    static int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+    static int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
     static int64_t Edge(const ScreenVertex& a, const ScreenVertex& b, int64_t px, int64_t py)
     {
         return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
@@ -336,9 +384,22 @@ private:
 
     void WritePixel(const float color[4], int64_t x, int64_t y)
     {
-        const UINT bytes = ColorTexelBytes(m_targets.colorFormat);
-        BlendInto(m_program.blend, m_targets.colorFormat, color,
-                  m_targets.color + uint64_t(y) * m_targets.colorLayout.rowBytes + uint64_t(x) * bytes);
+        uint8_t* texel = m_targets.color + uint64_t(y) * m_targets.colorLayout.rowBytes + uint64_t(x) * m_texelBytes;
+        if (!m_overwrites)
+        {
+            BlendInto(m_program.blend, m_targets.colorFormat, color, texel);
+            return;
+        }
+        // An opaque write of the colour before costs a copy of its bytes.
+        if (!m_lastKnown || std::memcmp(color, m_lastColor, sizeof(m_lastColor)) != 0)
+        {
+            BlendInto(m_program.blend, m_targets.colorFormat, color, texel);
+            std::memcpy(m_lastColor, color, sizeof(m_lastColor));
+            std::memcpy(m_lastBytes, texel, m_texelBytes);
+            m_lastKnown = true;
+            return;
+        }
+        std::memcpy(texel, m_lastBytes, m_texelBytes);
     }
 
     const RasterProgram& m_program;
@@ -347,5 +408,11 @@ private:
     const PixelProgram& m_pixel;
     uint32_t m_varyingCount;
     int64_t m_left = 0, m_top = 0, m_right = 0, m_bottom = 0; // pixels that may be written
+    UINT m_texelBytes = 0;
+    // Unblended writes of every channel: the texel is the colour alone.
+    bool m_overwrites = false;
+    bool m_lastKnown = false;
+    float m_lastColor[4] = {};
+    uint8_t m_lastBytes[16] = {};
 };
 } // namespace D3D12Internal::Raster

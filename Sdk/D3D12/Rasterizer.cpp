@@ -4,6 +4,7 @@
 
 #include "RasterCore.h"
 #include "UIReference.h"
+#include "WorldReference.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,52 +58,12 @@ RasterElement FindElement(const D3D12_INPUT_LAYOUT_DESC& layout, const char* sem
     return {};
 }
 
-// A vertex element as four floats, missing components (0, 0, 0, 1); false for a format the
-// rasteriser does not read.
-bool ReadElement(DXGI_FORMAT format, const uint8_t* bytes, float out[4])
-{
-    out[0] = out[1] = out[2] = 0.0f;
-    out[3] = 1.0f;
-    switch (uint32_t(format))
-    {
-    case 2:
-        std::memcpy(out, bytes, 16);
-        return true;
-    case 6:
-        std::memcpy(out, bytes, 12);
-        return true;
-    case 16:
-        std::memcpy(out, bytes, 8);
-        return true;
-    case 41:
-        std::memcpy(out, bytes, 4);
-        return true;
-    case 10:
-    case 34:
-        for (int i = 0; i < (uint32_t(format) == 10 ? 4 : 2); ++i)
-        {
-            uint16_t half;
-            std::memcpy(&half, bytes + 2 * i, 2);
-            out[i] = HalfToFloat(half);
-        }
-        return true;
-    case 28:
-    case 87:
-        ReadColor(format, bytes, out);
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The input assembler: vertex `index` of the bound buffer; bytes past the view read as zero.
-// The input assembler: vertex `index` of the bound buffer; bytes past the view read as zero.
-struct VertexSource
+struct VertexSource : VertexBytes
 {
     const RasterProgram& program;
-    const uint8_t* bytes = nullptr;
-    uint64_t size = 0;
-    UINT stride = 0;
+
+    explicit VertexSource(const RasterProgram& of) : program(of) {}
 
     bool Fetch(uint64_t index, RasterVertex& out) const
     {
@@ -126,12 +87,9 @@ struct VertexSource
     }
     bool Element(const RasterElement& element, uint64_t index, float out[4]) const
     {
-        uint8_t zeros[16] = {};
-        const uint64_t at = index * stride + element.offset;
-        const uint8_t* source = at + 16 <= size ? bytes + at : zeros;
-        if (source == zeros && at < size)
-            std::memcpy(zeros, bytes + at, size - at);
-        return ReadElement(element.format, source, out);
+        uint8_t raw[16];
+        Copy(element, index, raw);
+        return ReadElement(element.format, raw, out);
     }
 };
 
@@ -210,18 +168,35 @@ bool DrawTexelCopy(const RasterProgram& program, const D3D12Test::DrawLogEntry& 
     const UINT in = ColorTexelBytes(texture.format), out = ColorTexelBytes(targets.colorFormat);
     uint8_t lastIn[16] = {}, lastOut[16] = {}, result[16] = {};
     bool known = false;
+    // Straight alpha over the target leaves it as it is under a texel of alpha 0 (the UI's
+    // see-through background over the world): such a texel is remembered and skipped.
+    const bool over = blend.BlendEnable && !blend.LogicOpEnable && blend.SrcBlend == D3D12_BLEND_SRC_ALPHA &&
+                      blend.DestBlend == D3D12_BLEND_INV_SRC_ALPHA && blend.BlendOp == D3D12_BLEND_OP_ADD &&
+                      (blend.SrcBlendAlpha == D3D12_BLEND_ONE || blend.SrcBlendAlpha == D3D12_BLEND_ZERO ||
+                       blend.SrcBlendAlpha == D3D12_BLEND_SRC_ALPHA) &&
+                      blend.DestBlendAlpha == D3D12_BLEND_INV_SRC_ALPHA && blend.BlendOpAlpha == D3D12_BLEND_OP_ADD;
+    uint8_t seeThrough[16] = {};
+    bool seeThroughKnown = false;
     for (UINT y = 0; y < height; ++y)
     {
         const uint8_t* from = texture.bytes + uint64_t(y) * texture.layout.rowBytes;
         uint8_t* to = targets.color + uint64_t(y) * targets.colorLayout.rowBytes;
         for (UINT x = 0; x < width; ++x, from += in, to += out)
         {
+            if (seeThroughKnown && std::memcmp(from, seeThrough, in) == 0)
+                continue;
             if (!known || std::memcmp(from, lastIn, in) != 0 || std::memcmp(to, lastOut, out) != 0)
             {
-                std::memcpy(lastIn, from, in);
-                std::memcpy(lastOut, to, out);
                 float color[4];
                 ReadColor(texture.format, from, color);
+                if (over && color[3] == 0.0f)
+                {
+                    std::memcpy(seeThrough, from, in);
+                    seeThroughKnown = true;
+                    continue;
+                }
+                std::memcpy(lastIn, from, in);
+                std::memcpy(lastOut, to, out);
                 BlendInto(blend, targets.colorFormat, color, to);
                 std::memcpy(result, to, out);
                 known = true;
@@ -240,11 +215,8 @@ bool DrawReferencePair(const RasterProgram& program, const D3D12Test::DrawLogEnt
         return false;
     if (program.position.format == DXGI_FORMAT_UNKNOWN)
         return false;
-    VertexSource vertices{program};
-    uint64_t available = 0;
-    vertices.bytes = BufferBytes(entry.vertexBuffer.BufferLocation, entry.vertexBuffer.SizeInBytes, available);
-    vertices.size = available;
-    vertices.stride = entry.vertexBuffer.StrideInBytes;
+    VertexSource vertices(program);
+    vertices.Bind(entry);
     uint64_t indexBytes = 0;
     const uint8_t* indices = entry.kind == D3D12Test::DrawLogEntry::DrawIndexed
                                  ? BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes,
@@ -262,24 +234,48 @@ bool DrawReferencePair(const RasterProgram& program, const D3D12Test::DrawLogEnt
     }
     const ColorTimesTexture pixel(program, texture);
     TriangleDrawer drawer(program, entry, targets, pixel, 6);
-    const bool strip = topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP;
-    const UINT triangles = strip ? (entry.count >= 3 ? entry.count - 2 : 0) : entry.count / 3;
-    for (UINT instance = 0; instance < entry.instanceCount; ++instance)
+    ForEachTriangle(entry, [&](const UINT* corners) {
+        RasterVertex v[3];
+        bool fetched = true;
+        for (int i = 0; i < 3 && fetched; ++i)
+            fetched = vertices.Fetch(VertexIndex(entry, indices, indexBytes, corners[i]), v[i]);
+        if (fetched)
+            drawer.Draw(v[0], v[1], v[2]);
+    });
+    return true;
+}
+// The root parameter (and table entry) of each constant-buffer register the signature binds.
+void FindConstantBuffers(const D3D12Test::RootSignatureCopy& root, RasterProgram& program)
+{
+    for (size_t p = 0; p < root.parameters.size() && p < RasterProgram::kUnbound; ++p)
     {
-        for (UINT t = 0; t < triangles; ++t)
+        const D3D12Test::RootParameterCopy& parameter = root.parameters[p];
+        if (parameter.type == D3D12_ROOT_PARAMETER_TYPE_CBV)
         {
-            UINT corners[3] = {strip ? t : 3 * t, strip ? t + 1 : 3 * t + 1, strip ? t + 2 : 3 * t + 2};
-            if (strip && (t & 1))
-                std::swap(corners[0], corners[1]); // every other triangle of a strip keeps the winding
-            RasterVertex v[3];
-            bool fetched = true;
-            for (int i = 0; i < 3 && fetched; ++i)
-                fetched = vertices.Fetch(VertexIndex(entry, indices, indexBytes, corners[i]), v[i]);
-            if (fetched)
-                drawer.Draw(v[0], v[1], v[2]);
+            if (parameter.registerSpace == 0 && parameter.shaderRegister < RasterProgram::kConstantRegisters)
+                program.constantBuffers[parameter.shaderRegister] = {uint8_t(p), -1};
+            continue;
+        }
+        if (parameter.type != D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE)
+            continue;
+        int64_t next = 0; // the entry after the previous range, for appended ones
+        for (const D3D12_DESCRIPTOR_RANGE1& range : parameter.ranges)
+        {
+            const int64_t first = range.OffsetInDescriptorsFromTableStart == D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND
+                                      ? next
+                                      : int64_t(range.OffsetInDescriptorsFromTableStart);
+            const int64_t count = range.NumDescriptors == UINT(-1) ? 1 : int64_t(range.NumDescriptors);
+            next = first + count;
+            if (range.RangeType != D3D12_DESCRIPTOR_RANGE_TYPE_CBV || range.RegisterSpace != 0)
+                continue;
+            for (int64_t i = 0; i < count; ++i)
+            {
+                const int64_t reg = int64_t(range.BaseShaderRegister) + i;
+                if (reg < RasterProgram::kConstantRegisters)
+                    program.constantBuffers[reg] = {uint8_t(p), int32_t(first + i)};
+            }
         }
     }
-    return true;
 }
 } // namespace
 
@@ -290,7 +286,7 @@ std::shared_ptr<const RasterProgram> MakeRasterProgram(const D3D12_GRAPHICS_PIPE
 {
     const bool pair = vertex.behaviour == D3D12ShaderBlob::kPassThroughVertex
                       && pixel.behaviour == D3D12ShaderBlob::kColorTimesTexturePixel;
-    if (!pair && !IsUIBehaviour(pixel.behaviour))
+    if (!pair && !IsUIBehaviour(pixel.behaviour) && !IsWorldBehaviour(pixel.behaviour))
         return nullptr;
     auto program = std::make_shared<RasterProgram>();
     program->behaviour = pixel.behaviour;
@@ -304,6 +300,7 @@ std::shared_ptr<const RasterProgram> MakeRasterProgram(const D3D12_GRAPHICS_PIPE
     program->raster = desc.RasterizerState;
     program->depthFormat = desc.DSVFormat;
     program->samples = std::max<UINT>(desc.SampleDesc.Count, 1);
+    FindConstantBuffers(root, *program);
     if (pixel.textureEntries & 1)
     {
         program->textureTable = pixel.textureTable;
@@ -344,6 +341,8 @@ bool Rasterize(const D3D12Test::DrawLogEntry& entry, UINT targetMip, DXGI_FORMAT
         return false;
     if (program->behaviour == D3D12ShaderBlob::kColorTimesTexturePixel)
         return DrawReferencePair(*program, entry, targets);
+    if (IsWorldBehaviour(program->behaviour))
+        return DrawWorld(*program, entry, targets);
     return DrawUI(*program, entry, targets);
 }
 } // namespace D3D12Internal

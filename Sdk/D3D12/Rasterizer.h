@@ -52,6 +52,16 @@ struct RasterProgram
     uint32_t textureEntries = 0;                             // table entries the pixel shader reads
     bool hasSampler = false; // false: point, clamped
     D3D12_STATIC_SAMPLER_DESC sampler{};
+    // Where constant-buffer register b<i> of space 0 is bound: the root parameter (kUnbound:
+    // nowhere) and, for a descriptor table, the entry (-1: a root descriptor).
+    static constexpr uint32_t kConstantRegisters = 16;
+    static constexpr uint8_t kUnbound = 0xFF;
+    struct ConstantBufferSlot
+    {
+        uint8_t parameter = kUnbound;
+        int32_t entry = -1;
+    };
+    ConstantBufferSlot constantBuffers[kConstantRegisters];
 };
 
 // Null unless the shaders name a drawing behaviour: the reference pair or a UI set.

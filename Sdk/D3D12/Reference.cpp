@@ -3,6 +3,7 @@
 #include "Internal.h"
 #include "Rasterizer.h"
 #include "UIReference.h"
+#include "WorldReference.h"
 
 #include <algorithm>
 #include <atomic>
@@ -269,6 +270,13 @@ void BoxFilter(Resource& source, UINT sourceMip, Resource& target, UINT targetMi
     }
 }
 std::atomic<uint64_t> g_undrawn{0};
+
+const char* DrawingBehaviourName(uint8_t behaviour)
+{
+    if (const char* name = UIBehaviourName(behaviour))
+        return name;
+    return IsWorldBehaviour(behaviour) ? "world mesh" : "colour times texture";
+}
 std::atomic<uint64_t> g_empty{0};
 
 // A draw of no vertices or indices draws nothing on a device: it is not drawn here either,
@@ -279,10 +287,9 @@ void CountEmpty(uint8_t behaviour)
     g_empty.fetch_add(1, std::memory_order_relaxed);
     if (said.exchange(true))
         return;
-    const char* name = UIBehaviourName(behaviour);
     char text[160];
     std::snprintf(text, sizeof(text), "Draws of no primitives (first: reference behaviour %u, %s) are not drawn",
-                  unsigned(behaviour), name ? name : "colour times texture");
+                  unsigned(behaviour), DrawingBehaviourName(behaviour));
     RaiseMessage(D3D12_MESSAGE_SEVERITY_WARNING, D3D12_MESSAGE_ID_SOFTWARE_DEVICE_ERROR, text);
 }
 
@@ -293,18 +300,18 @@ void CountUndrawn(uint8_t behaviour)
     g_undrawn.fetch_add(1, std::memory_order_relaxed);
     if (said[behaviour].exchange(true))
         return;
-    const char* name = UIBehaviourName(behaviour);
     char text[160];
     std::snprintf(text, sizeof(text),
                   "Draws of reference behaviour %u (%s) that the reference path cannot run are not drawn",
-                  unsigned(behaviour), name ? name : "colour times texture");
+                  unsigned(behaviour), DrawingBehaviourName(behaviour));
     RaiseMessage(D3D12_MESSAGE_SEVERITY_INFO, D3D12_MESSAGE_ID_SOFTWARE_DEVICE_ERROR, text);
 }
 } // namespace
 
 void RunReference(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry, UINT targetMip, DXGI_FORMAT targetFormat)
 {
-    if (behaviour == D3D12ShaderBlob::kColorTimesTexturePixel || IsUIBehaviour(behaviour))
+    if (behaviour == D3D12ShaderBlob::kColorTimesTexturePixel || IsUIBehaviour(behaviour) ||
+        IsWorldBehaviour(behaviour))
     {
         if (entry.kind != D3D12Test::DrawLogEntry::Dispatch && (entry.count == 0 || entry.instanceCount == 0))
         {

@@ -69,6 +69,9 @@ enum Behaviour : uint8_t
     kUISweepQuad = 17,
     kUILineStrip = 18,
     kUIPerspectiveGrid = 19,
+    // The world's meshes, named by their pixel shader: positions through the view-projection of
+    // the view constant block, coloured by the vertex colour or texture 0 (WorldReference.h).
+    kWorldMesh = 20,
 };
 
 inline constexpr size_t kHeaderBytes = 12;

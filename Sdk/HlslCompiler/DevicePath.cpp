@@ -41,6 +41,7 @@ constexpr NamedPath kPaths[] = {
     {"UISweepQuad", B::kUISweepQuad},
     {"UILineStrip", B::kUILineStrip},
     {"UIPerspectiveGrid", B::kUIPerspectiveGrid},
+    {"WorldMesh", B::kWorldMesh},
 };
 } // namespace
 

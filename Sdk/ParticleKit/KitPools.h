@@ -57,11 +57,11 @@ struct Emitter
     uint8_t decoded;
     uint8_t bursted;
     uint8_t spawned; // placed by its particle, not by the effect's matrix
-    uint32_t index; // in the pool
+    uint32_t index;  // in the pool
     Effect* effect;
     EmitterDefinition* definition;
-    uint32_t next;         // next emitter of the effect
-    uint32_t ordinal;      // position in the effect, for the seed
+    uint32_t next;    // next emitter of the effect
+    uint32_t ordinal; // position in the effect, for the seed
     void* user;
     Callbacks callbacks;
     float time;
@@ -116,6 +116,7 @@ struct System
     uint32_t lastLive;
     uint32_t drawCount;
     uint32_t emissionCount;
+    uint32_t refusedParticles; // of the last pre-processing
     char name[kNameBytes];
 };
 

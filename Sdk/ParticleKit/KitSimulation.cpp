@@ -26,7 +26,10 @@ uint64_t NextRandom(uint64_t& state)
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
-float Uniform(uint64_t& state) { return float(NextRandom(state) >> 40) / float(1 << 24); }
+float Uniform(uint64_t& state)
+{
+    return float(NextRandom(state) >> 40) / float(1 << 24);
+}
 
 void Decode(Emitter& e)
 {
@@ -73,7 +76,10 @@ void Decode(Emitter& e)
     e.decoded = 1;
 }
 
-float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+float Lerp(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
 
 void Emit(System& system, Emitter& e)
 {
@@ -118,7 +124,10 @@ void Emit(System& system, Emitter& e)
     {
         const uint32_t index = NewParticle(context);
         if (index == kNone)
+        {
+            system.refusedParticles += count - n;
             break;
+        }
         Particle& q = context.particles[index];
         const float u = Uniform(e.random) - 0.5f, v = Uniform(e.random) - 0.5f;
         const float theta = p.cone * kRadians * Uniform(e.random), phi = 6.2831853f * Uniform(e.random);
@@ -133,7 +142,8 @@ void Emit(System& system, Emitter& e)
         q.size = p.sizeKeys[0] * scale;
         q.rotation = p.baseAngle * kRadians;
         std::memcpy(q.color, p.colorKeys[0], sizeof(q.color));
-        q.startFrame = (p.flags1 & 4) != 0 && p.frameCount != 0 ? uint32_t(NextRandom(e.random) % p.frameCount) : 0;
+        q.startFrame =
+            (p.flags1 & 4) != 0 && p.frameCount != 0 ? uint32_t(NextRandom(e.random) % p.frameCount) : 0;
         q.frame = q.startFrame;
         q.emitter = e.index;
         q.next = e.firstParticle;
@@ -167,13 +177,15 @@ void Animate(Particle& q, const Emitter& e)
     q.color[3] *= 1.0f - e.fade;
     const float middle = p.sizeMiddle;
     const float size = life < middle ? Lerp(p.sizeKeys[0], p.sizeKeys[1], middle > 0 ? life / middle : 1.0f)
-                                     : Lerp(p.sizeKeys[1], p.sizeKeys[2], middle < 1 ? (life - middle) / (1 - middle) : 1.0f);
+                                     : Lerp(p.sizeKeys[1], p.sizeKeys[2],
+                                            middle < 1 ? (life - middle) / (1 - middle) : 1.0f);
     q.size = size * e.effect->scale;
     if ((p.flags1 & 2) != 0 && (p.flags1 & 1) == 0 && p.frameCount != 0 && p.animationRate > 0)
     {
         const uint64_t frames = uint64_t(std::min(q.age * p.animationRate, 1.0e9f));
-        q.frame = (p.flags1 & 0x40000) != 0 ? uint32_t(std::min<uint64_t>(q.startFrame + frames, p.frameCount - 1))
-                                            : uint32_t((q.startFrame + frames) % p.frameCount);
+        q.frame = (p.flags1 & 0x40000) != 0
+                      ? uint32_t(std::min<uint64_t>(q.startFrame + frames, p.frameCount - 1))
+                      : uint32_t((q.startFrame + frames) % p.frameCount);
     }
 }
 
@@ -234,7 +246,10 @@ void Collect(System& system, Emitter& e)
         --context.highWater;
 }
 
-float SortValue(const Emitter* e) { return ReadF32(reinterpret_cast<const uint8_t*>(e->definition), kSortValue); }
+float SortValue(const Emitter* e)
+{
+    return ReadF32(reinterpret_cast<const uint8_t*>(e->definition), kSortValue);
+}
 } // namespace
 
 int CreateSystem(const char* name, uint32_t maxParticles, Context* context, System** out)
@@ -294,6 +309,7 @@ void PreProcess(System* system, float seconds)
     Context& context = *system->context;
     const float t = std::isfinite(seconds) ? std::max(seconds, 0.0f) : 0.0f;
     system->emissionCount = 0;
+    system->refusedParticles = 0;
     for (uint32_t fx = system->firstLive; fx != kNone; fx = context.effects[fx].nextLive)
     {
         Effect& effect = context.effects[fx];
@@ -336,7 +352,8 @@ void PreProcess(System* system, float seconds)
             {
                 // The callback sees this emitter's new particles only.
                 const uint32_t all = system->emissionCount;
-                std::memmove(context.emissionList, context.emissionList + first, (all - first) * sizeof(Particle*));
+                std::memmove(context.emissionList, context.emissionList + first,
+                             (all - first) * sizeof(Particle*));
                 system->emissionCount = all - first;
                 e->callbacks.meshEmission(e);
             }
@@ -416,14 +433,25 @@ void PostProcess(System* system, float)
                          [](const Emitter* a, const Emitter* b) { return SortValue(a) < SortValue(b); });
 }
 
-uint32_t LiveParticleCount(const System* system) { return system != nullptr ? system->context->liveParticles : 0; }
-uint32_t ParticleHighWater(const System* system) { return system != nullptr ? system->context->highWater : 0; }
+uint32_t LiveParticleCount(const System* system)
+{
+    return system != nullptr ? system->context->liveParticles : 0;
+}
+uint32_t ParticleHighWater(const System* system)
+{
+    return system != nullptr ? system->context->highWater : 0;
+}
 
 const Particle* ParticleAt(const System* system, uint32_t index)
 {
     if (system == nullptr || index >= system->context->highWater)
         return nullptr;
     return &system->context->particles[index];
+}
+
+uint32_t RefusedParticleCount(const System* system)
+{
+    return system != nullptr ? system->refusedParticles : 0;
 }
 
 uint32_t GetDrawList(const System* system, Emitter* const** emitters)

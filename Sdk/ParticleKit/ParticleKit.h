@@ -194,6 +194,9 @@ void PostProcess(System* system, float seconds);
 uint32_t LiveParticleCount(const System* system);
 uint32_t ParticleHighWater(const System* system); // highest live index + 1
 const Particle* ParticleAt(const System* system, uint32_t index);
+// Particles the last pre-processing could not emit because the pool was full (at most the
+// pool's size per emitter and step: bursts are capped by the pool, rates by 10^6 a step).
+uint32_t RefusedParticleCount(const System* system);
 uint32_t GetDrawList(const System* system, Emitter* const** emitters);
 // Callback 10's view: the particles emitted by the emitter's last step.
 uint32_t GetEmissionList(const System* system, const Particle* const** particles);

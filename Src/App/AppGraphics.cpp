@@ -2,14 +2,14 @@
 #include "App/Vlq6App.h"
 
 #include "App/Options/AppOptions.h"
-#include "Graphics/Common/AdapterRecord.h"
+#include "Graphics/Common/GraphicsHardware.h"
 #include "Graphics/Common/RenderGlobals.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/ShaderRegistry.h"
 #include "Platform/Log.h"
 #include "Platform/StandInTrace.h"
-#include "Platform/Utf.h"
+#include "Graphics/RendererLog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -58,8 +58,11 @@ int32_t StartRenderer(const Graphics::Renderer::StartupParams& params)
 
 bool Vlq6App::DoGraphicsDeviceSelection()
 {
-    std::vector<AdapterRecord> adapters;
-    RenderGlobals::GetAdapterList(Option(m_AppOptions, "Video", "AllowSWRenderer") != 0, adapters);
+    DetectGraphicsAdapters(Option(m_AppOptions, "Video", "AllowSWRenderer") != 0);
+    const GraphicsAdapterInfo* list = nullptr;
+    uint32_t count = 0;
+    GetGraphicsAdapters(list, count);
+    const std::vector<GraphicsAdapterInfo> adapters(list, list + count);
     if (adapters.empty())
     {
         StartupLine(" No compatible graphics device found. Please ensure that your system has a correctly "
@@ -70,8 +73,8 @@ bool Vlq6App::DoGraphicsDeviceSelection()
     }
     SetDefault(m_AppOptions, "Video", "DeviceID", static_cast<int32_t>(adapters[0].deviceId));
     const uint32_t stored = static_cast<uint32_t>(Option(m_AppOptions, "Video", "DeviceID"));
-    const AdapterRecord* selected = nullptr;
-    for (const AdapterRecord& adapter : adapters)
+    const GraphicsAdapterInfo* selected = nullptr;
+    for (const GraphicsAdapterInfo& adapter : adapters)
     {
         if (adapter.deviceId == stored)
         {
@@ -84,13 +87,13 @@ bool Vlq6App::DoGraphicsDeviceSelection()
     {
         Platform::LogLinePrintf(u"Startup.log",
                                 " Graphics device with ID: %u not found.  Defaulting to device index: %u.\r\n",
-                                stored, static_cast<uint32_t>(adapters[0].enumerationIndex));
+                                stored, static_cast<uint32_t>(adapters[0].adapterIndex));
         SetOption(m_AppOptions, "Video", "DeviceID", static_cast<int32_t>(adapters[0].deviceId));
         selected = &adapters[0];
     }
     const int32_t screenWidth = m_machine.screenWidth;
     const int32_t screenHeight = m_machine.screenHeight;
-    if (selected->enumerationIndex != 0)
+    if (selected->adapterIndex != 0)
     {
         StartupLine(" Graphics device is not the primary.  Defaulting to borderless\r\n");
         if (!found)
@@ -145,12 +148,13 @@ bool Vlq6App::DoGraphicsDeviceSelection()
     if (!found)
         SaveAppOptions();
 
-    m_Adapter.description = Platform::Utf16ToUtf8(selected->description);
+    m_Adapter.description = selected->name;
     m_Adapter.vendorId = selected->vendorId;
     m_Adapter.deviceId = selected->deviceId;
     m_Adapter.flags = selected->flags;
-    m_Adapter.index = selected->enumerationIndex;
-    m_AdapterRecord = std::make_unique<AdapterRecord>(*selected);
+    m_Adapter.index = selected->adapterIndex;
+    m_pGraphicsAdapter = std::make_unique<SelectedGraphicsAdapter>();
+    m_pGraphicsAdapter->info = *selected;
     Platform::LogLinePrintf(u"Startup.log", " Selected graphics device is: %s.  Device ID: %u.  Index: %u\r\n",
                             m_Adapter.description.c_str(), m_Adapter.deviceId, static_cast<uint32_t>(m_Adapter.index));
     return true;
@@ -159,16 +163,24 @@ bool Vlq6App::DoGraphicsDeviceSelection()
 bool Vlq6App::SetupGraphics()
 {
     m_Targets = RenderTargetBlock{};
-    if (m_AdapterRecord)
-        RenderGlobals::InitFromAdapter(*m_AdapterRecord);
+    if (m_pGraphicsAdapter)
+    {
+        CompleteAdapterInfo(m_pGraphicsAdapter.get(), m_pGraphicsAdapter.get(), GraphicsOptions::kColorFormat);
+        m_Adapter.driverVersion = m_pGraphicsAdapter->driver.driverVersion;
+    }
     if (!m_pRenderSettings)
-        m_pRenderSettings = std::make_unique<RenderSettings>();
-    RenderGlobals::DetermineGraphicsPerformanceLevel();
-    const Graphics::DeviceCapabilities& capabilities = Graphics::Renderer::GetCapabilities();
-    m_pRenderSettings->SetDefaultsForDevice(capabilities);
-    m_pRenderSettings->RegisterOptions(m_GraphicsOptions);
+        m_pRenderSettings = std::make_unique<GraphicsOptions>();
+    const SelectedGraphicsAdapter& adapter = GetGraphicsAdapter();
+    m_pRenderSettings->SetDefaults();
+    m_pRenderSettings->ApplyPerformanceLevel(adapter);
+    m_pRenderSettings->Register(&m_GraphicsOptions);
     LoadGraphicsOptions(m_GraphicsOptions, true);
-    m_pRenderSettings->ReadOptions(m_GraphicsOptions, capabilities);
+    m_pRenderSettings->Read(m_GraphicsOptions, adapter);
+    Graphics::RendererLog::Info("Graphics adapter: %s (device %u, level %d, flags 0x%x); graphics options: "
+                                "PerformanceImpact %d, MemoryImpact %d",
+                                adapter.info.name, adapter.info.deviceId, adapter.info.performanceLevel,
+                                adapter.info.flags, m_pRenderSettings->performanceImpact,
+                                m_pRenderSettings->memoryImpact);
 
     // The application's start-up record: its defaults, then the chosen adapter, size and modes.
     Graphics::Renderer::StartupParams params;
@@ -229,6 +241,12 @@ bool Vlq6App::SetupGraphics()
     RenderGlobals::ReportSettings(*m_pRenderSettings);
     m_bRendering.store(true);
     return true;
+}
+
+const SelectedGraphicsAdapter& Vlq6App::GetGraphicsAdapter() const
+{
+    static const SelectedGraphicsAdapter none{};
+    return m_pGraphicsAdapter ? *m_pGraphicsAdapter : none;
 }
 
 void Vlq6App::SetRefreshRateSetting(int32_t refreshRate)

@@ -37,8 +37,10 @@ void Vlq6App::CreateRenderTargets()
     color.width = t.width;
     color.height = t.height;
     color.format = static_cast<uint32_t>(t.colorFormat);
-    color.samples = t.msaaSamples > 0 ? t.msaaSamples : 1;
-    color.quality = t.msaaQuality;
+    // The frame stays single-sampled whatever the MSAA option says: the UI's and the final
+    // pass's pipelines are single-sampled, and a multisampled frame would present black.
+    color.samples = 1;
+    color.quality = 0;
     t.primaryColor = Graphics::Renderer::CreateRenderTexture(color, "PrimaryColor", 0);
     Graphics::DepthTargetDesc depth;
     depth.width = t.width;

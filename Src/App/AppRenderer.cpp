@@ -3,14 +3,18 @@
 #include "App/Vlq6App.h"
 
 #include "App/AppUI.h"
+#include "App/GameViewState/GameViewState.h"
 #include "App/ScreenshotEncoding.h"
 #include "App/StartupState.h"
 #include "AppHost/AppHost.h"
 #include "AppHost/Config.h"
 #include "Graphics/CommandRecords.h"
 #include "Graphics/CommandStream.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
+#include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/WorldViewRender.h"
 #include "Platform/Allocator.h"
 #include "Platform/MemoryBuffer.h"
 #include "Platform/NumberConversion.h"
@@ -75,9 +79,10 @@ RendererDisplayHooks& DisplayHooks()
     return hooks;
 }
 
-// Until the world view's final pass is built, the frame's primary colour (the UI over the
-// world) reaches the back buffer through the full-screen quad's set, and a screenshot's
-// read-back texture by a copy: presented frames and screenshots show what was drawn. The
+// Until the world view's final pass is built, the world view's colour target reaches the back
+// buffer by a copy (a cleared back buffer in frames without the world), the frame's primary
+// colour (the UI) is blended over it through the full-screen quad's set, and a screenshot's
+// read-back texture copies the back buffer: presented frames and screenshots show what was drawn. The
 // software device draws the pass pixel by pixel, so it runs only for frames someone looks at:
 // in a window, while presented frames are kept as pictures ("AUREVANT_PRESENT_PNG") or for a
 // screenshot.
@@ -94,6 +99,17 @@ bool PresentedFramesKept()
 {
     const char* folder = std::getenv("AUREVANT_PRESENT_PNG");
     return (folder && folder[0]) || Window::GetDisplayKind() != Window::DisplayKind::Headless;
+}
+
+// The UI's clear colour: what a frame without the world shows behind the UI.
+constexpr float kFrameClear[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+constexpr uint32_t kClearColorTarget = 4;
+
+// The world view's colour target when the world view drew this frame, else 0.
+Graphics::TextureHandle WorldColor()
+{
+    const bool drawn = WorldView_IsCreated() && WorldView_GetLastRenderInfo().submitted;
+    return drawn ? RenderGlobals::AcquireTargets().mainColor : 0;
 }
 
 void ReleaseFinalPassState()
@@ -172,11 +188,22 @@ void Vlq6App::RenderFrame()
         targets.primaryDepthBuffer && PrepareFinalPass(targets.primaryColor))
     {
         const Graphics::TextureHandle backBuffer = Graphics::Renderer::GetBackBuffer();
+        const Graphics::TextureHandle world = GetCurrentState() == m_pGameViewState ? WorldColor() : 0;
+        if (world)
+        {
+            Graphics::CopyResourceDesc copy{};
+            copy.destination = backBuffer;
+            copy.source = world;
+            g_final.stream->CopyResource(copy);
+            g_final.stream->Submit(g_final.stream->GetSetCount() - 1);
+        }
         Graphics::CommandSetDesc desc{};
         desc.targetCount = 1;
         desc.targets = &backBuffer;
         desc.depthTarget = targets.primaryDepthBuffer; // the set's format names one; nothing tests it
         const uint32_t set = g_final.stream->BeginCommandSet(desc, "FinalPass");
+        if (!world)
+            g_final.stream->SetClearValues(kClearColorTarget, kFrameClear, 0.0f, 0);
         g_final.stream->Draw(g_final.state, g_final.shaderSet, 0);
         g_final.stream->EndCommandSet();
         g_final.stream->Submit(set);
@@ -185,7 +212,7 @@ void Vlq6App::RenderFrame()
         {
             Graphics::CopyResourceDesc copy{};
             copy.destination = g_shot.readBack;
-            copy.source = targets.primaryColor;
+            copy.source = backBuffer;
             g_final.stream->CopyResource(copy);
             g_final.stream->Submit(g_final.stream->GetSetCount() - 1);
         }
@@ -264,6 +291,8 @@ void Vlq6App::PrepareScreenshotTargets()
     color.samples = 1;
     color.quality = 0;
     g_shot.colorAux = Graphics::Renderer::CreateRenderTexture(color, "ScreenshotColorAux", 0);
+    // The read-back copies the presented back buffer.
+    Graphics::Renderer::GetBackBufferInfo(&color.format, nullptr, nullptr);
     g_shot.readBack = Graphics::Renderer::CreateRenderTexture(color, "Screenshot", 0);
     depth.samples = 1;
     depth.quality = 0;
@@ -318,8 +347,8 @@ void Vlq6App::SendPresentFailTelemetry()
 
 void Vlq6App::SendGraphicsOptionsTelemetry()
 {
-    const RenderSettings defaults;
-    const RenderSettings& render = m_pRenderSettings ? *m_pRenderSettings : defaults;
+    const GraphicsOptions defaults = GraphicsOptions::LowProfile();
+    const GraphicsOptions& render = m_pRenderSettings ? *m_pRenderSettings : defaults;
     const AppHost::Config& options = m_AppOptions;
     const int64_t windowMode =
         options.GetInt(AppHost::Config::SectionId("Video"), AppHost::Config::KeyId("FullScreen"));
@@ -335,8 +364,8 @@ void Vlq6App::SendGraphicsOptionsTelemetry()
         {"WindowMode", windowMode},
         {"RefreshRateInHz", render.refreshRateInHz},
         {"AnimatedTimeOfDay", render.animatedTimeOfDay},
-        {"PerformanceImpact", render.performanceLevel},
-        {"MemoryImpact", render.memoryLevel},
+        {"PerformanceImpact", render.performanceImpact},
+        {"MemoryImpact", render.memoryImpact},
         {"VSync", render.vsync},
         {"TickIntervalInMS", AppHost::GetTickInterval()},
         {"MSAASamples", render.msaaSamples},

@@ -93,9 +93,14 @@ bool ApplicationServicesLocal::IsUIResolutionSupported(int32_t width, int32_t he
     return m_pApp->IsUIResolutionSupported(width, height, scale);
 }
 
-RenderSettings* ApplicationServicesLocal::GetRenderSettings() const
+GraphicsOptions* ApplicationServicesLocal::GetRenderSettings() const
 {
     return m_pApp->GetRenderSettings();
+}
+
+const SelectedGraphicsAdapter& ApplicationServicesLocal::GetGraphicsAdapter() const
+{
+    return m_pApp->GetGraphicsAdapter();
 }
 
 InputBindings& ApplicationServicesLocal::GetInputBindings()

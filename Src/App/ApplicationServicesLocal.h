@@ -27,7 +27,8 @@ public:
     bool ApplyOptionChanges() override;
     void ReloadOptions() override;
     bool IsUIResolutionSupported(int32_t width, int32_t height, float scale) const override;
-    RenderSettings* GetRenderSettings() const override;
+    GraphicsOptions* GetRenderSettings() const override;
+    const SelectedGraphicsAdapter& GetGraphicsAdapter() const override;
     InputBindings& GetInputBindings() override;
     FullTextSearch* GetSearchEngine() const override;
     ConfigurationDatabase* GetConfigurationDatabase() const override;

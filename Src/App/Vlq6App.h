@@ -36,8 +36,8 @@ class ConfigurationDatabase;
 class GameplayDatabase;
 class LocalizationDatabase;
 class FullTextSearch;
-struct RenderSettings;
-struct AdapterRecord;
+struct GraphicsOptions;
+struct SelectedGraphicsAdapter;
 struct GameRichPresenceJoinRequested_t;
 struct GameLobbyJoinRequested_t;
 struct EncryptedAppTicketResponse_t;
@@ -308,7 +308,9 @@ public:
     bool IsKeyboardSwallowed() const { return m_bSwallowKeyboard; }
     InputBindings& GetInputBindings() { return m_InputBindings; }
     const ScreenshotRequest& GetScreenshotRequest() const { return m_Screenshot; }
-    RenderSettings* GetRenderSettings() const { return m_pRenderSettings.get(); }
+    GraphicsOptions* GetRenderSettings() const { return m_pRenderSettings.get(); }
+    // The selected adapter's rated record (all zero before device selection).
+    const SelectedGraphicsAdapter& GetGraphicsAdapter() const;
     // "-AcceptEULA" was on the command line.
     bool IsEULAAcceptedOnCommandLine() const { return m_bAcceptEULA; }
 
@@ -361,7 +363,7 @@ private:
     MainMenuState* m_pMainMenuState = nullptr;
     LoadGameViewState* m_pLoadGameState = nullptr;
     GameViewState* m_pGameViewState = nullptr;
-    std::unique_ptr<RenderSettings> m_pRenderSettings;
+    std::unique_ptr<GraphicsOptions> m_pRenderSettings;
     std::atomic<uint32_t> m_uFlags{0};
     std::atomic<int32_t> m_iExitCode{0};
     std::atomic<bool> m_bExitCodeSet{false};
@@ -405,7 +407,7 @@ private:
     uint32_t m_uChangelist = 0;
     uint64_t m_uFrameNumber = 0;
     SelectedAdapter m_Adapter;
-    std::unique_ptr<AdapterRecord> m_AdapterRecord;
+    std::unique_ptr<SelectedGraphicsAdapter> m_pGraphicsAdapter; // the rated record of m_Adapter
     int32_t m_iCurrentWidth = 0;  // the resolution in use
     int32_t m_iCurrentHeight = 0;
     std::unique_ptr<AppJobs> m_pJobs;

@@ -99,13 +99,16 @@ void BuildPlacementMatrix(const ParticlePlacement& p, ZhqMatrixRow& out)
         out.mRow2 = ZhqVector4{p.axis[0], p.axis[1], p.axis[2], 0.0f};
         out.mRow3 = ZhqVector4{0, 0, 0, 1};
         const float* q = p.q;
-        const ZhqMatrixRow m{{q[3], q[0], q[6], 0}, {q[4], q[1], q[7], 0}, {q[5], q[2], q[8], 0}, {0, 0, 0, 1}};
+        const ZhqMatrixRow m{
+            {q[3], q[0], q[6], 0}, {q[4], q[1], q[7], 0}, {q[5], q[2], q[8], 0}, {0, 0, 0, 1}};
         out = m * out;
     }
     else
-        out = EulerRotation(p.euler[0], p.euler[1], p.euler[2]) * EulerRotation(p.angles[0], p.angles[1], p.angles[2]);
+        out = EulerRotation(p.euler[0], p.euler[1], p.euler[2]) *
+              EulerRotation(p.angles[0], p.angles[1], p.angles[2]);
     ZhqMatrixRow s;
-    ZhqMatrixRow::Scaling(s, p.uniformScale * p.scales[0], p.uniformScale * p.scales[1], p.uniformScale * p.scales[2]);
+    ZhqMatrixRow::Scaling(s, p.uniformScale * p.scales[0], p.uniformScale * p.scales[1],
+                          p.uniformScale * p.scales[2]);
     out = s * out;
     out.mRow3 = ZhqVector4{p.position[0], p.position[1], p.position[2], 1.0f};
 }
@@ -190,12 +193,15 @@ uint32_t ParticleSystem::TakeEmitterRecord()
         for (uint32_t i = m_effectRecords.First(); i != kListEnd; i = m_effectRecords.Next(i))
         {
             ParticleKit::Effect* effect = m_effectRecords[i].effect;
-            for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(effect); e != nullptr; e = ParticleKit::NextEmitter(e))
+            for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(effect); e != nullptr;
+                 e = ParticleKit::NextEmitter(e))
                 if (const ParticleEmitterRecord* old = RecordOf(e))
                 {
                     // Only the old address is known; it is never read.
-                    const uintptr_t offset = reinterpret_cast<uintptr_t>(old) - reinterpret_cast<uintptr_t>(before);
-                    ParticleKit::SetEmitterUser(e, &m_emitterRecords[uint32_t(offset / sizeof(ParticleEmitterRecord))]);
+                    const uintptr_t offset =
+                        reinterpret_cast<uintptr_t>(old) - reinterpret_cast<uintptr_t>(before);
+                    ParticleKit::SetEmitterUser(
+                        e, &m_emitterRecords[uint32_t(offset / sizeof(ParticleEmitterRecord))]);
                 }
         }
     return index;
@@ -209,7 +215,8 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
         definition == nullptr || !CanCreateEmitters(EmitterCount(*definition, params.variant)))
         return;
     ParticleKit::Effect* effect = nullptr;
-    if (ParticleKit::CreateEffect(definition->name, definition->definition, m_kit.context, params.assetKey, &effect) != 0)
+    if (ParticleKit::CreateEffect(definition->name, definition->definition, m_kit.context, params.assetKey,
+                                  &effect) != 0)
         return;
     ParticleKit::AttachEffect(effect, m_kitSystem);
     const uint32_t recordIndex = TakeEffectRecord();
@@ -231,7 +238,8 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
     // one pass: its record, its run-until time, flags 64 and 4 and the variant.
     ParticleKit::SetEffectCallbacks(effect, EffectCallbacks());
     const bool drawn = GroupActive(record.renderSlot);
-    for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(effect); e != nullptr; e = ParticleKit::NextEmitter(e))
+    for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(effect); e != nullptr;
+         e = ParticleKit::NextEmitter(e))
     {
         const uint32_t emitterIndex = TakeEmitterRecord();
         ParticleEmitterRecord& emitterRecord = m_emitterRecords[emitterIndex];
@@ -259,7 +267,6 @@ void ParticleSystem::PlaceEffect(ParticleEffectRecord& record, const ParticleEff
     ParticleKit::SetEffectMatrix(record.effect, values);
     ParticleKit::SetEffectScale(record.effect, params.scale);
 }
-
 
 void ParticleSystem::ClearEffectRecord(ParticleEffectRecord& record)
 {
@@ -296,7 +303,8 @@ void ParticleSystem::UpdateEffect(int32_t index, float seconds)
         ParticleKit::SetEffectFlag(record->effect, ParticleKit::kFlagDrawn, true);
     }
     const float t = std::isfinite(seconds) ? std::max(seconds, 0.0f) : 0.0f;
-    for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(record->effect); e != nullptr; e = ParticleKit::NextEmitter(e))
+    for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(record->effect); e != nullptr;
+         e = ParticleKit::NextEmitter(e))
     {
         const float c = ParticleKit::EmitterTime(e);
         const float w = MinimumEmissionTime(e);
@@ -310,7 +318,8 @@ void ParticleSystem::SetEffectVisible(int32_t index, uint8_t visible)
     if (record == nullptr || visible == record->shown)
         return;
     record->shown = visible;
-    ParticleKit::SetEffectFlag(record->effect, ParticleKit::kFlagDrawn, visible != 0 && GroupActive(record->renderSlot));
+    ParticleKit::SetEffectFlag(record->effect, ParticleKit::kFlagDrawn,
+                               visible != 0 && GroupActive(record->renderSlot));
 }
 
 void ParticleSystem::SetEffectVariant(int32_t index, uint32_t variant)
@@ -320,7 +329,8 @@ void ParticleSystem::SetEffectVariant(int32_t index, uint32_t variant)
     if (record == nullptr || v == record->variant)
         return;
     record->variant = v;
-    for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(record->effect); e != nullptr; e = ParticleKit::NextEmitter(e))
+    for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(record->effect); e != nullptr;
+         e = ParticleKit::NextEmitter(e))
         ApplyVariant(e, v);
 }
 
@@ -331,7 +341,8 @@ void ParticleSystem::SetEffectTransform(int32_t index, const ParticleEffectParam
         return;
     PlaceEffect(*record, params);
     if (record->timedStart != 0)
-        for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(record->effect); e != nullptr; e = ParticleKit::NextEmitter(e))
+        for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(record->effect); e != nullptr;
+             e = ParticleKit::NextEmitter(e))
             SetRunUntil(e, true);
 }
 
@@ -368,19 +379,6 @@ void ParticleSystem::ReleaseAllEffects()
     m_emitterRecords.Reserve(m_maxEmitters);
     m_liveEffects = m_liveEmitters = 0;
     m_effectsToCompact = m_emittersToCompact = 0;
-}
-
-void ParticleSystem::Update(float seconds)
-{
-    const float t = std::isfinite(seconds) ? std::max(seconds, 0.0f) : 0.0f;
-    m_totalTime += t;
-    if (m_kitSystem != nullptr && m_liveEmitters != 0)
-    {
-        ParticleKit::PreProcess(m_kitSystem, t);
-        ParticleKit::ProcessParticleRange(m_kitSystem, 0, ParticleKit::ParticleHighWater(m_kitSystem));
-        ParticleKit::PostProcess(m_kitSystem, t);
-    }
-    CompactRecords();
 }
 
 void ParticleSystem::CompactRecords()
@@ -428,7 +426,8 @@ void ParticleSystem::OnKitEmitterDestroyed(ParticleKit::Emitter* emitter)
 }
 
 int ParticleSystem::OnKitSpawn(ParticleKit::Effect* effect, ParticleKit::EmitterDefinition* definition,
-                               ParticleKit::Emitter* parent, const char* name, ParticleKit::SpawnResult* result)
+                               ParticleKit::Emitter* parent, const char* name,
+                               ParticleKit::SpawnResult* result)
 {
     const ParticleEmitterRecord* parentRecord = RecordOf(parent);
     if (parentRecord == nullptr || parentRecord->owner == nullptr || result == nullptr)
@@ -438,7 +437,8 @@ int ParticleSystem::OnKitSpawn(ParticleKit::Effect* effect, ParticleKit::Emitter
     if (system.m_liveEmitters >= system.m_maxEmitters)
         return -1;
     ParticleKit::Emitter* emitter = nullptr;
-    if (const int error = ParticleKit::CreateEmitter(definition, effect, name != nullptr && *name != 0 ? name : "SEmitter0", &emitter))
+    if (const int error = ParticleKit::CreateEmitter(
+            definition, effect, name != nullptr && *name != 0 ? name : "SEmitter0", &emitter))
         return error;
     ParticleKit::SetEmitterCallbacks(emitter, EmitterCallbacks());
     const uint32_t index = system.TakeEmitterRecord();

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "Graphics/CommandStream.h"
+#include "Graphics/CommandStreamNode.h"
 #include "Graphics/Renderer.h"
+#include "Platform/Jobs/JobManager.h"
 
 namespace Particle
 {
@@ -18,8 +21,19 @@ std::recursive_mutex& KitMemoryLock()
     return lock;
 }
 
-void NoVariantWords(uint32_t, const uint8_t*, ParticleShaderVariant&) {}
-uint16_t NoViewValue(uint32_t, uint32_t, uint8_t) { return 0; }
+void NoVariantWords(uint32_t, const uint8_t*, ParticleShaderVariant&)
+{
+}
+uint16_t NoViewValue(uint32_t, uint32_t, uint8_t)
+{
+    return 0;
+}
+uint32_t NoViewResource(uint32_t, uint32_t)
+{
+    return 0;
+}
+
+constexpr uint32_t kDrawRecords = 4096;
 
 uint32_t KitDrawOrder(uint32_t order)
 {
@@ -27,17 +41,26 @@ uint32_t KitDrawOrder(uint32_t order)
     {
     case 1:
     case 2:
-    case 3: return order;
-    case 4: return 5;
-    default: return 0;
+    case 3:
+        return order;
+    case 4:
+        return 5;
+    default:
+        return 0;
     }
 }
 } // namespace
 
 ParticleResourceInterface::~ParticleResourceInterface() = default;
 
-void ParticleResourceInterface::SetExternalResourceResolver(Resolver resolver) { m_resourceResolver = resolver; }
-void ParticleResourceInterface::SetExternalTextureResolver(Resolver resolver) { m_textureResolver = resolver; }
+void ParticleResourceInterface::SetExternalResourceResolver(Resolver resolver)
+{
+    m_resourceResolver = resolver;
+}
+void ParticleResourceInterface::SetExternalTextureResolver(Resolver resolver)
+{
+    m_textureResolver = resolver;
+}
 
 void ParticleResourceInterface::ResetResourceCallbacks()
 {
@@ -50,6 +73,9 @@ ParticleSystem::ParticleSystem() = default;
 
 ParticleSystem::~ParticleSystem()
 {
+    Platform::JobManager::DestroyJobSet(&m_jobSet);
+    Graphics::Renderer::ReleaseCommandStreamNode(m_drawList);
+    Graphics::CommandStream::Destroy(m_stream);
     // Only Shutdown releases the kit; a system left running keeps its block rather than free
     // memory its effects still point into.
     m_effectRecords.Clear();
@@ -94,7 +120,7 @@ void ParticleSystem::ReleaseKitMemory()
     m_kit = {};
 }
 
-bool ParticleSystem::Initialize(const ParticleSystemSettings& settings, uint32_t)
+bool ParticleSystem::Initialize(const ParticleSystemSettings& settings, uint32_t streamArgument)
 {
     // A running system keeps everything it has: its effects point into its kit memory.
     if (m_kit.context != nullptr)
@@ -127,6 +153,15 @@ bool ParticleSystem::Initialize(const ParticleSystemSettings& settings, uint32_t
     m_maxEffects = settings.maxEffects;
     m_maxEmitters = settings.maxEmitters;
     m_liveEffects = m_liveEmitters = 0;
+    m_drawList = Graphics::Renderer::CreateCommandStreamNode(
+        {kDrawRecords, uint32_t(std::min<uint64_t>(uint64_t(settings.drawListSize) * 4096, 1u << 26)), 0});
+    m_stream = Graphics::CommandStream::Create({4096, 0, 0, 4096, 4096, 0, 0, 0, 0}, streamArgument);
+    const bool perView = settings.usePerViewResources != 0;
+    m_renderBuffer.Create(
+        this, m_renderSlotCount,
+        perView ? (settings.perViewResourceQuery != nullptr ? settings.perViewResourceQuery : NoViewResource)
+                : nullptr);
+    m_statistics = {};
     m_emitterRecords.Reserve(settings.maxEmitters);
     m_effectRecords.Reserve(settings.maxEffects);
     m_variants.Reserve(16);
@@ -162,6 +197,14 @@ void ParticleSystem::Shutdown()
     ParticleKit::DestroySystem(m_kitSystem);
     m_kitSystem = nullptr;
     ReleaseKitMemory();
+    Graphics::Renderer::ReleaseCommandStreamNode(m_drawList);
+    m_drawList = nullptr;
+    Graphics::CommandStream::Destroy(m_stream);
+    m_stream = nullptr;
+    m_renderBuffer.Release();
+    m_visibility = nullptr;
+    m_lightDrawer = nullptr;
+    m_meshDrawer = nullptr;
     m_effectRecords.Clear();
     m_emitterRecords.Clear();
     m_groupMask = 0;

@@ -10,12 +10,22 @@
 // - A variant above 2 counts as 0; an emitter definition whose group is above 2 counts and runs
 //   as group 0.
 // - The render slot count is at most 32 (one bit of the group mask each).
+// - Variation draws from one generator per worker index of the job manager, however many.
+// - Draw type 4 writes no vertices, so its emitters get no batch.
+// - Quads start on a whole quad of the shared index pattern: before a quad or strip emitter
+//   the vertex count is padded to a multiple of 4 with 6 indices per 4 vertices.
+// - The batch-job array is bounded (4,096 jobs); a full one is waited for and handed over.
+// - A frame with no live emitter also clears the last frame's batches and ages the pools.
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
+#include "Particle/Particle_RenderBuffer/ParticleRenderBuffer.h"
 #include "Particle/Particle_SDK/IndexLinkedArray.h"
+#include "Particle/Particle_SDK/ParticleVertices.h"
 #include "ParticleKit/ParticleKit.h"
+#include "Platform/Jobs/Job.h"
 
 struct ZhqMatrixRow;
 
@@ -32,7 +42,8 @@ struct ParticleSystemSettings
 {
     using PerViewResourceQuery = uint32_t (*)(uint32_t renderSlot, uint32_t viewIndex);
     using ViewQuery = uint16_t (*)(uint32_t renderSlot, uint32_t viewIndex, uint8_t definitionByte);
-    using ShaderVariantFactory = void (*)(uint32_t kind, const uint8_t* shaderBlock, ParticleShaderVariant& variant);
+    using ShaderVariantFactory = void (*)(uint32_t kind, const uint8_t* shaderBlock,
+                                          ParticleShaderVariant& variant);
 
     PerViewResourceQuery perViewResourceQuery = nullptr;
     ViewQuery viewStateQuery = nullptr;
@@ -56,10 +67,10 @@ struct ParticleSystemSettings
 
 struct ParticleShaderVariant : IndexLinkedRecord
 {
-    uint32_t wordA = 0; // low 16 bits: resource 4 of a draw
-    uint32_t wordB = 0; // low 16 bits: the state handle set of every draw of the variant
+    uint32_t wordA = 0;                     // low 16 bits: resource 4 of a draw
+    uint32_t wordB = 0;                     // low 16 bits: the state handle set of every draw of the variant
     int32_t bindings[4] = {-1, -1, -1, -1}; // batch texture, own texture, caller resources 0 and 1
-    uint16_t texture = 0;                    // fake volume only
+    uint16_t texture = 0;                   // fake volume only
 };
 
 // Shader variant kinds the factory makes.
@@ -89,6 +100,7 @@ public:
 
     // A null resolver restores the default (returns 0).
     void SetOwner(void* owner) { m_owner = owner; }
+    void* Owner() const { return m_owner; }
     void SetExternalResourceResolver(Resolver resolver);
     void SetExternalTextureResolver(Resolver resolver);
 
@@ -163,11 +175,53 @@ struct ParticlePlacement
 };
 void BuildPlacementMatrix(const ParticlePlacement& placement, ZhqMatrixRow& out);
 
+// One frame's figures, read by the effect system's debug overlay.
+struct ParticleStatistics
+{
+    uint32_t liveEffects = 0;
+    uint32_t liveEmitters = 0;
+    uint32_t kitParticles = 0;
+    uint32_t submittedParticles = 0;
+    uint32_t submittedTriangles = 0;
+    uint32_t drawCount = 0;      // of the last draw call
+    uint32_t drawnTriangles = 0; // of the last draw call
+    double preProcessMs = 0.0;
+    double processMs = 0.0;
+    double postProcessMs = 0.0;
+    // Particles the kit could not emit for its full pool this frame.
+    uint32_t refusedParticles = 0;
+};
+
+// What the owner's visibility query is told of an emitter.
+struct ParticleVisibilityQuery
+{
+    float position[3] = {};
+    uint32_t visibilityKey = 0;
+    uint32_t drawKind = 0;
+};
+
+// [start, start + count) of the kit's particle pool.
+struct ParticleRange
+{
+    uint32_t start = 0;
+    uint32_t count = 0;
+};
+// The caller's range first, then one per simulation job: at least 128 particles a job, at most
+// 16 jobs. Returns the number of ranges (at least 1).
+uint32_t SplitSimulationRanges(uint32_t highWater, uint32_t jobCount, ParticleRange (&ranges)[16]);
+
 class ParticleSystem : public ParticleResourceInterface
 {
 public:
     using EffectReleasedNotice = void (*)(void* owner, int32_t index);
-    using MeshEmissionNotice = int (*)(void* owner, const ParticleKit::Particle* const* particles, uint32_t count);
+    using MeshEmissionNotice = int (*)(void* owner, const ParticleKit::Particle* const* particles,
+                                       uint32_t count);
+    using VisibilityQuery = uint8_t (*)(void* owner, uint32_t renderSlot, uint32_t view,
+                                        const ParticleVisibilityQuery& query);
+    using LightParticleDrawer = void (*)(void* ownerData, uint32_t renderSlot, uint32_t view,
+                                         const LightParticleRecord& record);
+    using MeshParticleDrawer = void (*)(void* ownerData, uint32_t renderSlot, uint32_t view,
+                                        const MeshParticleRecord& record);
 
     ParticleSystem();
     ~ParticleSystem() override;
@@ -203,15 +257,34 @@ public:
     void SetEffectPassThrough(int32_t index, uint8_t passThrough);
     void TranslateEffect(int32_t index, const float delta[3]);
     void ReleaseAllEffects();
-    // The frame: the kit's pre-processing, every particle, post-processing, then the
-    // compactions (emitters first). Spreading the particles over jobs, submission and the
-    // statistics come with the render side.
+    // The frame: the kit's pre-processing, the particles spread over the job manager's
+    // workers, post-processing, the submission of every visible emitter for every view, the
+    // statistics, then the compactions (emitters first).
     void Update(float seconds);
     void CompactRecords();
+    const ParticleStatistics& Statistics() const { return m_statistics; }
+    uint32_t LastSimulationRanges() const { return m_lastRangeCount; }
+
+    // ---- Rendering the frame's batches of one view: on the system's own command stream, or
+    // on the caller's.
+    ParticleRenderBuffer& RenderBuffer() { return m_renderBuffer; }
+    const ParticleRenderBuffer& RenderBuffer() const { return m_renderBuffer; }
+    void Render(uint32_t slot, uint32_t view, const ParticleDrawParams& params,
+                const ParticleDrawCallbacks& callbacks);
+    void Render(uint32_t slot, uint32_t view, const ParticleDrawParams& params,
+                const ParticleDrawCallbacks& callbacks, Graphics::CommandStream& stream);
+    Graphics::CommandStream* OwnStream() const { return m_stream; }
+    Graphics::CommandStreamNode* DrawRecordList() const { return m_drawList; }
 
     // ---- Owner settings.
     void SetEffectReleasedNotice(EffectReleasedNotice notice) { m_effectReleased = notice; }
     void SetMeshEmissionNotice(MeshEmissionNotice notice) { m_meshEmission = notice; }
+    // Null restores the default: always visible, and drawers that do nothing.
+    void SetVisibilityQuery(VisibilityQuery query) { m_visibility = query; }
+    void SetLightParticleDrawer(LightParticleDrawer drawer) { m_lightDrawer = drawer; }
+    void SetMeshParticleDrawer(MeshParticleDrawer drawer) { m_meshDrawer = drawer; }
+    void SetDrawLightParticles(bool on) { m_drawLightParticles = on ? 1 : 0; }
+    const float (&FixedAxes() const)[3][3] { return m_fixedAxes; }
     void SetDistanceFade(const float origin[3], float range);
     void SetGroupMask(uint32_t mask) { m_groupMask = mask; }
     uint32_t GetGroupMask() const { return m_groupMask; }
@@ -259,19 +332,55 @@ protected:
     uint32_t TakeEffectRecord();
     uint32_t TakeEmitterRecord();
     bool GroupActive(int32_t renderSlot) const;
+    // The frame (ParticleUpdate.cpp).
+    void Simulate(uint32_t highWater);
+    void Submit();
+    bool SubmitSprites(ParticleKit::Emitter* emitter, const ParticleEffectRecord& effect,
+                       uint32_t visibleViews, const GatheredParticle* particles, uint32_t count);
+    void SubmitToDrawers(ParticleKit::Emitter* emitter, const ParticleEffectRecord& effect,
+                         uint32_t visibleViews, const GatheredParticle* particles, uint32_t count,
+                         uint32_t firstGathered, bool light);
+    void SpawnBatchJob(const ParticleDrawContext& context, const GatheredParticle* first, uint32_t count,
+                       uint32_t vertices, uint32_t indices, uint32_t triangles, void* ownerData);
+    void HandOverBatchJobs();
+    void StartPendingBatchJobs();
+    GatheredParticle* ReserveGathered(uint32_t count);
+    void FreeGathered();
 
     EffectReleasedNotice m_effectReleased = nullptr;
     MeshEmissionNotice m_meshEmission = nullptr;
+    VisibilityQuery m_visibility = nullptr;
+    LightParticleDrawer m_lightDrawer = nullptr;
+    MeshParticleDrawer m_meshDrawer = nullptr;
     ParticleSystemSettings::ViewQuery m_viewStateQuery = nullptr;
     ParticleSystemSettings::ViewQuery m_viewPipelineQuery = nullptr;
     ParticleSystemSettings::ShaderVariantFactory m_factory = nullptr;
     ParticleKit::System* m_kitSystem = nullptr;
+    Graphics::CommandStreamNode* m_drawList = nullptr;
+    Graphics::CommandStream* m_stream = nullptr;
     KitMemory m_kit;
+    ParticleRenderBuffer m_renderBuffer;
     IndexLinkedArray<ParticleEmitterRecord> m_emitterRecords;
     IndexLinkedArray<ParticleEffectRecord> m_effectRecords;
     IndexLinkedArray<ParticleShaderVariant> m_variants;
     std::unordered_map<uint32_t, TextureEntry> m_textures;
     std::unordered_map<uint64_t, ParticleEffectDefinition> m_definitions;
+    Platform::JobSet m_jobSet;
+    ParticleStatistics m_statistics;
+    uint32_t m_lastRangeCount = 0;
+    // One update's working memory: the gathered particles (temp heap when it has room) and
+    // the batch jobs.
+    GatheredParticle* m_gathered = nullptr;
+    bool m_gatheredFromTempHeap = false;
+    uint32_t m_gatheredCount = 0;
+    uint32_t m_gatheredCapacity = 0;
+    std::vector<uint8_t> m_gatherBuffer;
+    std::vector<ParticleBatchJob> m_batchJobs;
+    std::vector<Platform::Job*> m_pendingJobs; // made, not yet given to the job manager
+    size_t m_batchJobCapacity = 0;
+    bool m_spritesBegun = false;
+    bool m_submissionStopped = false;
+    uint32_t m_previousDrawType = 0xFFFFFFFFu;
     float m_fixedAxes[3][3] = {};
     float m_fadeOrigin[3] = {};
     float m_fadeRange = 0.0f;

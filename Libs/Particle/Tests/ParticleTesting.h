@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Graphics/Renderer.h"
 #include "Particle/Particle_SDK/ParticleDefinitionBlob.h"
 #include "Particle/Particle_SDK/ParticleSystem.h"
 #include "ParticleKit/Tests/BlobFixture.h"
@@ -46,8 +47,14 @@ inline void Factory(uint32_t kind, const uint8_t*, Particle::ParticleShaderVaria
     ++Counters::factoryCalls[kind <= 4 ? kind : 0];
     variant.wordA = 100 + kind;
 }
-inline void Released(void*, int32_t index) { Counters::released.push_back(index); }
-inline uint32_t ExternalTexture(void*, const char*, bool) { return 77; }
+inline void Released(void*, int32_t index)
+{
+    Counters::released.push_back(index);
+}
+inline uint32_t ExternalTexture(void*, const char*, bool)
+{
+    return 77;
+}
 inline void CaptureLog(const char16_t*, const void* text, uint32_t length, uint32_t)
 {
     Counters::logLines.emplace_back(static_cast<const char*>(text), length);
@@ -96,6 +103,8 @@ struct Harness
     ~Harness()
     {
         system.Shutdown();
+        // Released memory nodes and buffers come back only at frame ends; tests run none.
+        Graphics::Renderer::FlushResources();
         EXP_SetLogEventCallback(previousLog);
     }
     Harness(const Harness&) = delete;
@@ -125,11 +134,15 @@ struct Harness
         system.CreateEffect(params, index);
         return index;
     }
-    ParticleKit::Effect* KitEffect(int32_t index) const { return system.EffectRecords()[uint32_t(index)].effect; }
+    ParticleKit::Effect* KitEffect(int32_t index) const
+    {
+        return system.EffectRecords()[uint32_t(index)].effect;
+    }
     uint32_t ActiveEffectRecords() const
     {
         uint32_t n = 0;
-        for (uint32_t i = system.EffectRecords().First(); i != Particle::kListEnd; i = system.EffectRecords().Next(i))
+        for (uint32_t i = system.EffectRecords().First(); i != Particle::kListEnd;
+             i = system.EffectRecords().Next(i))
             ++n;
         return n;
     }

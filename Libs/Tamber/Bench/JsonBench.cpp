@@ -13,52 +13,35 @@
 #include <rapidjson/writer.h>
 
 #include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/JsonBenchmark.h"
 
 namespace {
 
 using tamber::Container;
-using tamber::staticstring;
-
-staticstring Named(const char* format, int i)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, format, i);
-    return staticstring(text);
-}
 
 void FillLarge(Container& c)
 {
-    for (int i = 1; i <= 8; ++i)
-        c.insertI64(Named("someKey%d", i), i * 1000);
-    Container* array = Container::create();
-    const std::string letters(8191, 'q');
-    for (int i = 0; i < 100; ++i)
-        array->pushBackString(letters.c_str());
-    c.insert(staticstring("arrayTest"), array);
+    tamber::JsonBenchmark::fillLarge(c);
 }
 
 void FillMixed(Container& c)
 {
-    for (int i = 0; i < 20; ++i) {
-        if (i % 2 == 0) {
-            c.insertI64(Named("someKey%d", i), i);
-            continue;
-        }
-        Container* child = Container::create();
-        child->insertString(staticstring("name"), "abcdefghijklmno");
-        child->insertString(staticstring("other"), "ponmlkjihgfedcb");
-        Container* numbers = Container::create();
-        for (int n = 0; n < 10; ++n)
-            numbers->pushBackI64(n * i);
-        child->insert(staticstring("numbers"), numbers);
-        c.insert(Named("someKey%d", i), child);
-    }
+    tamber::JsonBenchmark::fillMixed(c);
+}
+
+// The letters of the large document's strings, as fillLarge writes them.
+std::string Letters()
+{
+    std::string letters(8191, ' ');
+    for (size_t i = 0; i < letters.size(); ++i)
+        letters[i] = static_cast<char>('a' + i % 26);
+    return letters;
 }
 
 // The same document through RapidJSON's writer.
 void RapidLarge(rapidjson::Writer<rapidjson::StringBuffer>& w)
 {
-    static const std::string letters(8191, 'q');
+    static const std::string letters = Letters();
     w.StartObject();
     w.Key("arrayTest");
     w.StartArray();
@@ -162,5 +145,13 @@ BENCHMARK(Read<FillLarge>)->Name("ReadLarge");
 BENCHMARK(RapidRead<FillLarge>)->Name("RapidReadLarge");
 BENCHMARK(Read<FillMixed>)->Name("ReadMixed");
 BENCHMARK(RapidRead<FillMixed>)->Name("RapidReadMixed");
+
+// The SDK's own run at ten rounds (its entry runs a thousand).
+void BuiltIn(benchmark::State& state)
+{
+    for (auto _ : state)
+        tamber::JsonBenchmark::run(10);
+}
+BENCHMARK(BuiltIn)->Name("BuiltInTenRounds")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -17,8 +17,8 @@ using MapNode = map<staticstring, ContainerNode>::node_t;
 Container::~Container()
 {
     RemoveFromParent();
-    clear(ownership, true);
-    nodes.Clear();
+    clear(m_ownership, true);
+    m_nodes.Clear();
 }
 
 Container* Container::create()
@@ -39,18 +39,18 @@ bool Container::copyFrom(const Container& other)
 {
     if (&other == this)
         return true;
-    clear(ownership, false);
-    for (MapNode* node = const_cast<Container&>(other).nodes.begin(); node != nullptr; node = nodes.next(node)) {
-        MapNode* made = nodes.insertOrAssign(node->key, node->value);
+    clear(m_ownership, false);
+    for (MapNode* node = const_cast<Container&>(other).m_nodes.begin(); node != nullptr; node = m_nodes.next(node)) {
+        MapNode* made = m_nodes.insertOrAssign(node->key, node->value);
         if (made == nullptr || made->value.getType() != node->value.getType())
             return false;
         if (made->value.isOfType(T_Container))
             if (Container* child = made->value.AsContainer())
-                child->parent = this;
+                child->m_parent = this;
     }
-    isArray = other.isArray;
-    ownership = other.ownership;
-    ownedByParent = other.ownedByParent;
+    m_isArray = other.m_isArray;
+    m_ownership = other.m_ownership;
+    m_deleteWithParent = other.m_deleteWithParent;
     return true;
 }
 
@@ -64,58 +64,118 @@ Container* Container::createCopy(const Container& other)
     return copy;
 }
 
-ContainerNode* Container::find(const staticstring& key)
+Container::iterator Container::begin()
+{
+    return iterator(m_nodes.begin());
+}
+
+const Container::iterator& Container::end()
+{
+    static constexpr iterator sentinel;
+    return sentinel;
+}
+
+const staticstring& Container::iterator::key() const
+{
+    return node != nullptr ? node->key : staticstring::GetEmpty();
+}
+
+Container::iterator& Container::iterator::operator++()
+{
+    node = map<staticstring, Node>::next(node);
+    return *this;
+}
+
+Container::iterator Container::find(const staticstring& key)
 {
     if (key.size() == 0)
-        return nullptr;
-    MapNode* node = nodes.find(key, true);
-    return node != nullptr ? &node->value : nullptr;
+        return end();
+    return iterator(m_nodes.find(key, true));
 }
 
-ContainerNode* Container::find(const staticstring& key, int32_t type)
+Container::iterator Container::find(const staticstring& key, int32_t type)
 {
-    ContainerNode* node = find(key);
-    return node != nullptr && node->isOfType(type) ? node : nullptr;
+    iterator found = find(key);
+    return found != end() && found->isOfType(type) ? found : end();
 }
 
-ContainerNode* Container::FindOrInsert(const staticstring& key, int32_t type, BaseElement* element)
+namespace {
+
+// The node's value copied out when the node is of that type and holds a value.
+template <typename T, typename Read>
+Container::iterator FoundValue(Container::iterator found, int32_t type, T& out, Read read)
 {
-    ContainerNode* result = find(key);
-    if (result == nullptr) {
-        MapNode* made = nodes.insertOrAssign(key, ContainerNode());
+    if (found == Container::end() || !found->isOfType(type) || found->getElement() == nullptr)
+        return Container::end();
+    out = read(**found);
+    return found;
+}
+
+} // namespace
+
+Container::iterator Container::findContainer(const staticstring& key, Container*& out)
+{
+    return FoundValue(find(key), T_Container, out, [](Node& node) { return node.AsContainer(); });
+}
+
+Container::iterator Container::findString(const staticstring& key, string& out)
+{
+    return FoundValue(find(key), T_String, out, [](Node& node) { return node.AsString(); });
+}
+
+Container::iterator Container::findI64(const staticstring& key, int64_t& out)
+{
+    return FoundValue(find(key), T_Int, out, [](Node& node) { return node.AsInt64(); });
+}
+
+Container::iterator Container::findBool(const staticstring& key, bool& out)
+{
+    return FoundValue(find(key), T_Bool, out, [](Node& node) { return node.AsBool(); });
+}
+
+Container::iterator Container::findOrInsert(const staticstring& key, int32_t type, BaseElement* element)
+{
+    iterator result = find(key);
+    if (result == end()) {
+        MapNode* made = m_nodes.insertOrAssign(key, ContainerNode());
         if (made == nullptr) {
             releaseToPool(element);
-            return nullptr;
+            return end();
         }
-        result = &made->value;
+        result = iterator(made);
         result->adopt(type, element);
-        result->owner = this;
+        result->m_pendingParent = this;
     } else if (element != nullptr) {
         result->adopt(type, element);
-        result->owner = nullptr;
+        result->m_pendingParent = nullptr;
     }
     if (type == T_Container && element != nullptr) {
         Container* child = result->AsContainer();
         if (child != nullptr) {
-            if (child->parent != nullptr && child->parent != this)
+            if (child->m_parent != nullptr && child->m_parent != this)
                 child->RemoveFromParent();
-            child->parent = this;
+            child->m_parent = this;
         }
     }
     return result;
 }
 
+ContainerNode* Container::FindOrInsert(const staticstring& key, int32_t type, BaseElement* element)
+{
+    return *findOrInsert(key, type, element);
+}
+
 ContainerNode& Container::Get(const staticstring& key)
 {
-    if (isArray != 0 && !nodes.empty())
+    if (m_isArray != 0 && !m_nodes.empty())
         return placeholder();
-    ContainerNode* node = FindOrInsert(key, ContainerNode::T_Unset, nullptr);
+    ContainerNode* node = FindOrInsert(key, ContainerNode::T_Undefined, nullptr);
     return node != nullptr ? *node : nullNode();
 }
 
 ContainerNode& Container::at(uint32_t index)
 {
-    if (isArray == 0 && !nodes.empty())
+    if (m_isArray == 0 && !m_nodes.empty())
         return placeholder();
     if (index >= ContainerArrayIndices::kCount) {
         // Every such index would share the empty key and overwrite one another.
@@ -125,75 +185,82 @@ ContainerNode& Container::at(uint32_t index)
     const staticstring& key = ContainerArrayIndices::GetInstance().key(index);
     if (key.size() == 0)
         return nullNode();
-    isArray = 1;
-    ContainerNode* node = FindOrInsert(key, ContainerNode::T_Unset, nullptr);
+    ContainerNode* node = FindOrInsert(key, ContainerNode::T_Undefined, nullptr);
     return node != nullptr ? *node : nullNode();
 }
 
 void Container::renumber()
 {
-    // The values leave their nodes in key order and come back under "0000", "0001", ...
-    struct Moved {
-        int32_t type = ContainerNode::T_Unset;
-        BaseElement* element = nullptr;
-        uint8_t flag = 0;
-    };
-    vector<Moved> moved(nodes.size(), false);
-    for (MapNode* node = nodes.begin(); node != nullptr; node = nodes.next(node)) {
-        Moved entry{node->value.getType(), const_cast<BaseElement*>(node->value.getElement()), node->value.flag};
-        if (!moved.push(entry))
-            return; // no room to move them: the old keys stay
-        node->value.takeElement();
-    }
-    nodes.Clear();
-    for (uint64_t i = 0; i < moved.getSize(); ++i) {
-        ContainerNode* node = FindOrInsert(ContainerArrayIndices::GetInstance().key(static_cast<uint32_t>(i)),
-                                           moved[i].type, moved[i].element);
-        if (node != nullptr) {
-            node->flag = moved[i].flag;
-            node->owner = nullptr;
-        }
-    }
+    // The keys are rewritten in place: they ascend in the same order as before, so the tree
+    // stays ordered, and every node (and any position held on one) stays where it was.
+    uint32_t index = 0;
+    for (MapNode* node = m_nodes.begin(); node != nullptr; node = m_nodes.next(node), ++index)
+        node->key = ContainerArrayIndices::GetInstance().key(index);
 }
 
-bool Container::erase(const staticstring& key)
+Container::iterator Container::erase(iterator position, bool keepChild)
 {
-    if (find(key) == nullptr)
-        return false;
-    nodes.erase(key);
-    if (isArray != 0)
+    MapNode* removed = position.mapNode();
+    if (removed == nullptr)
+        return end();
+    if (keepChild && removed->value.isOfType(T_Container)) {
+        if (Container* child = removed->value.AsContainer())
+            child->m_parent = nullptr;
+        if (BaseElement* element = removed->value.takeElement()) {
+            element->detach();
+            releaseToPool(element);
+        }
+    }
+    // The key is copied out: erasing frees the node that holds it.
+    const staticstring key = removed->key;
+    iterator following(m_nodes.erase(key));
+    if (m_isArray != 0)
         renumber();
+    return following;
+}
+
+bool Container::erase(const staticstring& key, bool keepChild)
+{
+    iterator found = find(key);
+    if (found == end())
+        return false;
+    erase(found, keepChild);
     return true;
 }
 
 bool Container::removeAt(uint32_t index)
 {
-    if (isArray == 0 || index >= ContainerArrayIndices::kCount)
+    if (m_isArray == 0 || index >= ContainerArrayIndices::kCount)
         return false;
     return erase(ContainerArrayIndices::GetInstance().key(index));
 }
 
 bool Container::RemoveFromParent()
 {
-    if (parent == nullptr)
+    if (m_parent == nullptr)
         return false;
-    Container* from = parent;
-    for (MapNode* node = from->nodes.begin(); node != nullptr; node = from->nodes.next(node)) {
-        if (!node->value.isOfType(T_Container) || node->value.AsContainer() != this)
+    Container* from = m_parent;
+    for (iterator node = from->begin(); node != end(); ++node) {
+        if (!node->isOfType(T_Container) || node->AsContainer() != this)
             continue;
-        parent = nullptr;
-        const_cast<BaseElement*>(node->value.getElement())->detach();
-        const staticstring key = node->key;
-        from->nodes.erase(key);
+        m_parent = nullptr;
+        from->erase(node, true);
         return true;
     }
     return false;
 }
 
+void Container::setParent(Container* parent)
+{
+    if (parent != nullptr && parent != m_parent)
+        RemoveFromParent();
+    m_parent = parent;
+}
+
 bool Container::clear(int32_t ownershipTag, bool check)
 {
-    if (check && ownership != kOwnedBySdk && ownership != ownershipTag) {
-        Logger::log(1, "Trying to delete container with invalid ownership %d != %d", ownershipTag, ownership);
+    if (check && m_ownership != kOwnedBySdk && m_ownership != ownershipTag) {
+        Logger::log(1, "Trying to delete container with invalid ownership %d != %d", ownershipTag, m_ownership);
         return false;
     }
     // Owned children are taken off their nodes and emptied in turn from a work list before
@@ -202,19 +269,19 @@ bool Container::clear(int32_t ownershipTag, bool check)
     pending.push(this);
     while (!pending.empty()) {
         Container* current = pending.pop();
-        for (MapNode* node = current->nodes.begin(); node != nullptr; node = current->nodes.next(node)) {
+        for (MapNode* node = current->m_nodes.begin(); node != nullptr; node = current->m_nodes.next(node)) {
             Container* child = node->value.isOfType(T_Container) ? node->value.AsContainer() : nullptr;
             if (child == nullptr)
                 continue;
             auto* element = const_cast<BaseElement*>(node->value.getElement());
-            if (child->parent != nullptr && child->parent != current) {
+            if (child->m_parent != nullptr && child->m_parent != current) {
                 Logger::log(3, "Trying to delete a child container with another parent!");
                 element->detach();
                 continue;
             }
-            child->parent = nullptr;
-            const bool owned = child->ownedByParent != 0 &&
-                               (child->ownership == kOwnedBySdk || child->ownership == ownershipTag);
+            child->m_parent = nullptr;
+            const bool owned = child->m_deleteWithParent != 0 &&
+                               (child->m_ownership == kOwnedBySdk || child->m_ownership == ownershipTag);
             if (!owned) {
                 element->detach();
             } else if (pending.push(child)) {
@@ -222,38 +289,45 @@ bool Container::clear(int32_t ownershipTag, bool check)
             }
             // An owned child the list had no room for is deleted with its node (recursively).
         }
-        current->nodes.Clear();
+        current->m_nodes.Clear();
         if (current != this)
             destroy(current);
     }
     return true;
 }
 
-ContainerNode* Container::keyedSlot(const staticstring& key)
+Container::iterator Container::keyedSlot(const staticstring& key)
 {
     if (key.size() > 0 && key.c_str()[0] == '_')
-        return nullptr; // the JSON form keeps leading "_" for binary values
-    if (isArray != 0 && !nodes.empty())
-        return nullptr;
-    return FindOrInsert(key, T_Unset, nullptr);
+        return end(); // the JSON form keeps leading "_" for binary values
+    if (m_isArray != 0 && !m_nodes.empty())
+        return end();
+    return findOrInsert(key, T_Undefined, nullptr);
 }
 
-ContainerNode* Container::appendSlot()
+bool Container::refusesAppend()
 {
-    if (isArray == 0 && !nodes.empty())
-        return nullptr;
-    if (nodes.size() >= ContainerArrayIndices::kCount) {
-        // Past "9999" every key would be the same one: each append would replace the last.
-        if (overflowLogged == 0)
-            Logger::log(3, "Container: an array holds at most %u elements; appends refused.",
-                        ContainerArrayIndices::kCount);
-        overflowLogged = 1;
-        return nullptr;
-    }
-    ContainerNode* node =
-        FindOrInsert(ContainerArrayIndices::GetInstance().key(static_cast<uint32_t>(nodes.size())), T_Unset, nullptr);
-    if (node != nullptr)
-        isArray = 1;
+    if (m_isArray == 0 && !m_nodes.empty())
+        return true;
+    if (m_nodes.size() < ContainerArrayIndices::kCount)
+        return false;
+    // Past "9999" every key would be the same one: each append would replace the last.
+    if (overflowLogged == 0)
+        Logger::log(3, "Container: an array holds at most %u elements; appends refused.",
+                    ContainerArrayIndices::kCount);
+    overflowLogged = 1;
+    return true;
+}
+
+Container::iterator Container::appendSlot()
+{
+    if (refusesAppend())
+        return end();
+    iterator node =
+        findOrInsert(ContainerArrayIndices::GetInstance().key(static_cast<uint32_t>(m_nodes.size())), T_Undefined,
+                     nullptr);
+    if (node != end())
+        m_isArray = 1;
     return node;
 }
 
@@ -268,88 +342,128 @@ bool Container::refusesChild(Container* child, const char* operation)
     return false;
 }
 
-namespace {
-
-// Stores the child under the node (a node already holding it keeps it as it is).
-ContainerNode* StoreChild(Container& into, ContainerNode* node, Container* child)
+Container::iterator Container::storeChild(const staticstring* key, Container* child)
 {
-    if (node == nullptr)
-        return nullptr;
-    if (child->parent != nullptr && child->parent != &into)
+    if (key != nullptr) {
+        // Stored again under the key that holds it: nothing is freed, only the link is made sure.
+        iterator held = find(*key);
+        if (held != end() && held->isOfType(T_Container) && held->getElement() != nullptr &&
+            held->AsContainer() == child) {
+            child->m_parent = this;
+            return held;
+        }
+    }
+    // The child leaves its old node first (wherever it is, this container included), so
+    // that no two nodes ever hold it.
+    if (child->m_parent != nullptr)
         child->RemoveFromParent();
-    node->owner = &into;
-    return node->setContainer(child) ? node : nullptr;
+    iterator node = key != nullptr ? keyedSlot(*key) : appendSlot();
+    if (node == end())
+        return end();
+    node->m_pendingParent = this;
+    return node->setContainer(child) ? node : end();
 }
 
-} // namespace
-
-ContainerNode* Container::insert(const staticstring& key, Container* child)
+Container::iterator Container::insert(const staticstring& key, Container* child)
 {
     if (key.size() > 0 && key.c_str()[0] == '_')
-        return nullptr;
+        return end();
     if (refusesChild(child, "insert"))
-        return nullptr;
-    return StoreChild(*this, keyedSlot(key), child);
+        return end();
+    if (m_isArray != 0 && !m_nodes.empty())
+        return end();
+    return storeChild(&key, child);
 }
 
-ContainerNode* Container::pushBackContainer(Container* child)
+Container::iterator Container::pushBackContainer(Container* child)
 {
     if (refusesChild(child, "pushBackContainer"))
-        return nullptr;
-    return StoreChild(*this, appendSlot(), child);
+        return end();
+    if (refusesAppend())
+        return end();
+    return storeChild(nullptr, child);
+}
+
+Container::iterator Container::insertNode(const staticstring& key, Node* other)
+{
+    if (other == nullptr || other->getType() < T_Bool || other->getType() > T_Binary)
+        return end();
+    if (!other->isOfType(T_Container)) {
+        iterator node = keyedSlot(key);
+        if (node == end() || *node == other)
+            return node;
+        node->assign(*other);
+        node->m_pendingParent = nullptr;
+        return node->getElement() != nullptr ? node : end();
+    }
+    Container* child = other->AsContainer();
+    if (child == nullptr)
+        return end();
+    if (child->m_parent == nullptr) {
+        // A node of no container gives its child up here; the child then belongs to one node.
+        if (key.size() > 0 && key.c_str()[0] == '_')
+            return end();
+        if (child == this || (m_isArray != 0 && !m_nodes.empty()))
+            return end();
+        if (BaseElement* element = other->takeElement()) {
+            element->detach();
+            releaseToPool(element);
+        }
+    }
+    return insert(key, child);
 }
 
 namespace {
 
 template <typename Set>
-ContainerNode* Stored(ContainerNode* node, Set set)
+Container::iterator Stored(Container::iterator node, Set set)
 {
-    return node != nullptr && set(*node) ? node : nullptr;
+    return node != Container::end() && set(**node) ? node : Container::end();
 }
 
 } // namespace
 
-ContainerNode* Container::insertString(const staticstring& key, const char* value)
+Container::iterator Container::insertString(const staticstring& key, const char* value)
 {
     return Stored(keyedSlot(key), [&](Node& node) { return node.setCString(value); });
 }
 
-ContainerNode* Container::insertInt(const staticstring& key, int64_t value)
+Container::iterator Container::insertI64(const staticstring& key, int64_t value)
 {
     return Stored(keyedSlot(key), [&](Node& node) { return node.setI64(value); });
 }
 
-ContainerNode* Container::insertDouble(const staticstring& key, double value)
+Container::iterator Container::insertDouble(const staticstring& key, double value)
 {
     return Stored(keyedSlot(key), [&](Node& node) { return node.setDouble(value); });
 }
 
-ContainerNode* Container::insertBool(const staticstring& key, bool value)
+Container::iterator Container::insertBool(const staticstring& key, bool value)
 {
     return Stored(keyedSlot(key), [&](Node& node) { return node.setBool(value); });
 }
 
-ContainerNode* Container::insertBinary(const staticstring& key, const void* bytes, uint64_t size)
+Container::iterator Container::insertBinary(const staticstring& key, const void* bytes, uint64_t size)
 {
     return Stored(keyedSlot(key), [&](Node& node) { return node.setBinary(bytes, size); });
 }
 
-ContainerNode* Container::pushBackString(const char* value)
+Container::iterator Container::pushBackString(const char* value)
 {
     return Stored(appendSlot(), [&](Node& node) { return node.setCString(value); });
 }
 
-ContainerNode* Container::pushBackI64(int64_t value)
+Container::iterator Container::pushBackI64(int64_t value)
 {
     return Stored(appendSlot(), [&](Node& node) { return node.setI64(value); });
 }
 
-ContainerNode* Container::pushBackDouble(double value)
+Container::iterator Container::pushBackDouble(double value)
 {
     return Stored(appendSlot(), [&](Node& node) { return node.setDouble(value); });
 }
 
-ContainerNode* Container::pushBackBool(bool value)
+Container::iterator Container::pushBackBool(bool value)
 {
     return Stored(appendSlot(), [&](Node& node) { return node.setBool(value); });
 }
@@ -358,35 +472,35 @@ bool Container::merge(Container& other, bool overwrite, bool destroyOther)
 {
     if (&other == this)
         return false;
-    if (isArray != other.isArray) {
-        if (!nodes.empty())
+    if (m_isArray != other.m_isArray) {
+        if (!m_nodes.empty())
             return false;
-        isArray = other.isArray;
+        m_isArray = other.m_isArray;
     }
-    if (!overwrite && isArray == 0) {
+    if (!overwrite && m_isArray == 0) {
         Container& smaller = size() <= other.size() ? *this : other;
         Container& larger = &smaller == this ? other : *this;
-        for (MapNode* node = smaller.nodes.begin(); node != nullptr; node = smaller.nodes.next(node))
-            if (larger.nodes.find(node->key, true) != nullptr)
+        for (MapNode* node = smaller.m_nodes.begin(); node != nullptr; node = smaller.m_nodes.next(node))
+            if (larger.m_nodes.find(node->key, true) != nullptr)
                 return false;
     }
-    for (MapNode* node = other.nodes.begin(); node != nullptr; node = other.nodes.next(node)) {
+    for (MapNode* node = other.m_nodes.begin(); node != nullptr; node = other.m_nodes.next(node)) {
         ContainerNode* into = nullptr;
-        if (isArray != 0) {
-            if (nodes.size() >= ContainerArrayIndices::kCount)
+        if (m_isArray != 0) {
+            if (m_nodes.size() >= ContainerArrayIndices::kCount)
                 break;
-            into = FindOrInsert(ContainerArrayIndices::GetInstance().key(static_cast<uint32_t>(nodes.size())), T_Unset,
+            into = FindOrInsert(ContainerArrayIndices::GetInstance().key(static_cast<uint32_t>(m_nodes.size())), T_Undefined,
                                 nullptr);
         } else {
-            into = FindOrInsert(node->key, T_Unset, nullptr);
+            into = FindOrInsert(node->key, T_Undefined, nullptr);
         }
         if (into == nullptr)
             continue;
         into->assign(node->value);
-        into->owner = nullptr;
+        into->m_pendingParent = nullptr;
         if (into->isOfType(T_Container))
             if (Container* child = into->AsContainer())
-                child->parent = this;
+                child->m_parent = this;
     }
     if (destroyOther)
         destroy(&other);
@@ -399,8 +513,8 @@ void Container::setOwner(int32_t tag)
     pending.push(this);
     while (!pending.empty()) {
         Container* current = pending.pop();
-        current->ownership = tag;
-        for (MapNode* node = current->nodes.begin(); node != nullptr; node = current->nodes.next(node))
+        current->m_ownership = tag;
+        for (MapNode* node = current->m_nodes.begin(); node != nullptr; node = current->m_nodes.next(node))
             if (node->value.isOfType(T_Container))
                 if (Container* child = node->value.AsContainer())
                     pending.push(child);

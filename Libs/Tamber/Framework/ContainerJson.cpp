@@ -111,25 +111,25 @@ bool WriteMember(ContainerNode& node, const staticstring& key, string& out, Json
     if (child == nullptr)
         return false;
     AppendKey(out, key.c_str(), key.size(), false, writer);
-    out.appendChar(child->isArray != 0 ? '[' : '{');
+    out.appendChar(child->m_isArray != 0 ? '[' : '{');
     Newline(out, writer);
     const bool wasInArray = writer.inArray;
     ++writer.depth;
-    writer.inArray = child->isArray != 0;
+    writer.inArray = child->m_isArray != 0;
     WriteMembers(*child, out, writer, true);
     writer.inArray = wasInArray;
     --writer.depth;
     Indent(out, writer);
     Newline(out, writer);
     Indent(out, writer);
-    out.appendChar(child->isArray != 0 ? ']' : '}');
+    out.appendChar(child->m_isArray != 0 ? ']' : '}');
     return true;
 }
 
 void WriteMembers(Container& container, string& out, JsonWriter& writer, bool nested)
 {
     bool first = true;
-    for (MapNode* node = container.nodes.begin(); node != nullptr; node = container.nodes.next(node)) {
+    for (MapNode* node = container.m_nodes.begin(); node != nullptr; node = container.m_nodes.next(node)) {
         if (!node->value.hasValue())
             continue;
         if (!first) {
@@ -146,13 +146,13 @@ bool Convert(json_t* value, Container& into, int32_t depth);
 
 bool ConvertChild(json_t* value, Container& child, int32_t depth)
 {
-    child.isArray = json_is_array(value) ? 1 : 0;
+    child.m_isArray = json_is_array(value) ? 1 : 0;
     return Convert(value, child, depth + 1);
 }
 
 bool StoreScalar(json_t* value, Container& into, const staticstring* key)
 {
-    ContainerNode* stored = nullptr;
+    Container::iterator stored;
     switch (json_typeof(value)) {
     case JSON_STRING:
         if (key == nullptr) {
@@ -266,7 +266,7 @@ bool writeJson(ContainerNode& node, const staticstring& key, string& out, JsonWr
 bool Container::parseJson(const char* text, uint64_t length)
 {
     clear(kOwnedBySdk, false);
-    isArray = 0;
+    m_isArray = 0;
     if (text == nullptr || length == 0)
         return false;
     GetMemoryFunctions(); // jansson's memory hooks are set on first use
@@ -274,12 +274,12 @@ bool Container::parseJson(const char* text, uint64_t length)
     json_t* root = json_loadb(text, static_cast<size_t>(length), 0, &error);
     if (root == nullptr)
         return false;
-    isArray = json_is_array(root) ? 1 : 0;
+    m_isArray = json_is_array(root) ? 1 : 0;
     const bool converted = Convert(root, *this, 1);
     json_decref(root);
     if (!converted) {
         clear(kOwnedBySdk, false);
-        isArray = 0;
+        m_isArray = 0;
     }
     return converted;
 }
@@ -302,9 +302,9 @@ Container* Container::fromJsonText(const char* text)
 uint64_t Container::estimateJsonSize()
 {
     uint64_t estimate = 80;
-    for (MapNode* node = nodes.begin(); node != nullptr; node = nodes.next(node)) {
+    for (MapNode* node = m_nodes.begin(); node != nullptr; node = m_nodes.next(node)) {
         ContainerNode& value = node->value;
-        if (value.isOfType(T_Unset))
+        if (value.isOfType(T_Undefined))
             continue;
         estimate += node->key.size() + 40;
         if (value.isOfType(T_String))
@@ -328,21 +328,21 @@ bool Container::toJson(string& out, bool pretty, bool rawStrings)
     JsonWriter writer;
     writer.pretty = pretty;
     writer.rawStrings = rawStrings;
-    writer.inArray = isArray != 0;
-    out.appendChar(isArray != 0 ? '[' : '{');
+    writer.inArray = m_isArray != 0;
+    out.appendChar(m_isArray != 0 ? '[' : '{');
     writer.depth = 1;
     Newline(out, writer);
     WriteMembers(*this, out, writer, false);
     writer.depth = 0;
     Newline(out, writer);
-    out.appendChar(isArray != 0 ? ']' : '}');
+    out.appendChar(m_isArray != 0 ? ']' : '}');
     return true;
 }
 
 bool Container::loadFromFile(const char* path)
 {
     clear(kOwnedBySdk, false);
-    isArray = 0;
+    m_isArray = 0;
     const int fd = path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0) {
         const int error = path != nullptr ? errno : ENOENT;
@@ -380,9 +380,9 @@ bool Container::loadFromFile(const char* path)
     ::close(fd);
     bool parsed = parseJson(text, got);
     freeMemory(text);
-    if (parsed && isArray != 0) {
+    if (parsed && m_isArray != 0) {
         clear(kOwnedBySdk, false);
-        isArray = 0;
+        m_isArray = 0;
         parsed = false;
     }
     if (!parsed)

@@ -41,22 +41,22 @@ ContainerNode& ContainerNode::operator=(const ContainerNode& other)
 
 void ContainerNode::release()
 {
-    if (m_type == T_Container && element != nullptr) {
-        if (Container* child = static_cast<Element<Container*>*>(element)->value) {
-            child->parent = nullptr;
+    if (m_type == T_Container && m_element != nullptr) {
+        if (Container* child = static_cast<Element<Container*>*>(m_element)->value) {
+            child->m_parent = nullptr;
             // A child that is not deleted with its parent outlives the value: it is let go.
-            if (child->ownedByParent == 0)
-                element->detach();
+            if (child->m_deleteWithParent == 0)
+                m_element->detach();
         }
     }
-    releaseToPool(element);
-    element = nullptr;
+    releaseToPool(m_element);
+    m_element = nullptr;
 }
 
 void ContainerNode::reset()
 {
     release();
-    m_type = T_Unset;
+    m_type = T_Undefined;
 }
 
 void ContainerNode::assign(const ContainerNode& other)
@@ -64,10 +64,10 @@ void ContainerNode::assign(const ContainerNode& other)
     release();
     m_type = other.m_type;
     flag = other.flag;
-    if (other.element != nullptr) {
-        element = other.element->clone();
-        if (element == nullptr)
-            m_type = T_Unset;
+    if (other.m_element != nullptr) {
+        m_element = other.m_element->clone();
+        if (m_element == nullptr)
+            m_type = T_Undefined;
     }
 }
 
@@ -75,42 +75,42 @@ void ContainerNode::adopt(int32_t type, BaseElement* taken)
 {
     release();
     m_type = type;
-    element = taken;
+    m_element = taken;
     flag = 0;
 }
 
 BaseElement* ContainerNode::takeElement()
 {
-    BaseElement* taken = element;
-    element = nullptr;
-    m_type = T_Unset;
+    BaseElement* taken = m_element;
+    m_element = nullptr;
+    m_type = T_Undefined;
     return taken;
 }
 
 template <typename T>
 bool ContainerNode::store(int32_t type, const T& value)
 {
-    if (m_type == type && element != nullptr) {
-        static_cast<Element<T>*>(element)->set(value);
+    if (m_type == type && m_element != nullptr) {
+        static_cast<Element<T>*>(m_element)->set(value);
         return true;
     }
     release();
-    element = Element<T>::make(value);
-    m_type = element != nullptr ? type : T_Unset;
-    return element != nullptr;
+    m_element = Element<T>::make(value);
+    m_type = m_element != nullptr ? type : T_Undefined;
+    return m_element != nullptr;
 }
 
 template <typename T>
 const T& ContainerNode::as(int32_t type, const T& initial, const T& fallback)
 {
-    if (m_type == T_Unset) {
+    if (m_type == T_Undefined) {
         release();
-        element = Element<T>::make(initial);
-        if (element != nullptr)
+        m_element = Element<T>::make(initial);
+        if (m_element != nullptr)
             m_type = type;
     }
-    if (m_type == type && element != nullptr)
-        return static_cast<Element<T>*>(element)->value;
+    if (m_type == type && m_element != nullptr)
+        return static_cast<Element<T>*>(m_element)->value;
     return fallback;
 }
 
@@ -141,33 +141,33 @@ const binary& ContainerNode::AsBinary()
 
 Container* ContainerNode::AsContainer()
 {
-    if (m_type == T_Unset) {
+    if (m_type == T_Undefined) {
         release();
         Container* made = Container::create();
-        element = Element<Container*>::make(made);
-        if (element == nullptr)
+        m_element = Element<Container*>::make(made);
+        if (m_element == nullptr)
             Container::destroy(made);
         else
             m_type = T_Container;
     }
-    if (m_type != T_Container || element == nullptr)
+    if (m_type != T_Container || m_element == nullptr)
         return nullptr;
-    return static_cast<Element<Container*>*>(element)->value;
+    return static_cast<Element<Container*>*>(m_element)->value;
 }
 
 int64_t ContainerNode::toInt64() const
 {
-    if (element == nullptr)
+    if (m_element == nullptr)
         return 0;
     switch (m_type) {
     case T_Bool:
-        return static_cast<const Element<bool>*>(element)->value ? 1 : 0;
+        return static_cast<const Element<bool>*>(m_element)->value ? 1 : 0;
     case T_Int:
-        return static_cast<const Element<int64_t>*>(element)->value;
+        return static_cast<const Element<int64_t>*>(m_element)->value;
     case T_Real:
-        return static_cast<int64_t>(static_cast<const Element<double>*>(element)->value);
+        return static_cast<int64_t>(static_cast<const Element<double>*>(m_element)->value);
     case T_String:
-        return static_cast<const Element<string>*>(element)->value.toInt64();
+        return static_cast<const Element<string>*>(m_element)->value.toInt64();
     default:
         return 0;
     }
@@ -182,17 +182,17 @@ constexpr double kEpsilon = 2.220446049250313e-16; // 2^-52
 
 double ContainerNode::toDouble() const
 {
-    if (element == nullptr)
+    if (m_element == nullptr)
         return 0.0;
     switch (m_type) {
     case T_Bool:
-        return static_cast<const Element<bool>*>(element)->value ? 1.0 : 0.0;
+        return static_cast<const Element<bool>*>(m_element)->value ? 1.0 : 0.0;
     case T_Int:
-        return static_cast<double>(static_cast<const Element<int64_t>*>(element)->value);
+        return static_cast<double>(static_cast<const Element<int64_t>*>(m_element)->value);
     case T_Real:
-        return static_cast<const Element<double>*>(element)->value;
+        return static_cast<const Element<double>*>(m_element)->value;
     case T_String:
-        return static_cast<const Element<string>*>(element)->value.toDouble();
+        return static_cast<const Element<string>*>(m_element)->value.toDouble();
     default:
         return 0.0;
     }
@@ -200,25 +200,25 @@ double ContainerNode::toDouble() const
 
 string ContainerNode::toString() const
 {
-    if (element == nullptr)
+    if (m_element == nullptr)
         return string();
     switch (m_type) {
     case T_Bool:
-        return string(static_cast<const Element<bool>*>(element)->value ? "true" : "false");
+        return string(static_cast<const Element<bool>*>(m_element)->value ? "true" : "false");
     case T_Int:
-        return string::format("%" PRId64, static_cast<const Element<int64_t>*>(element)->value);
+        return string::format("%" PRId64, static_cast<const Element<int64_t>*>(m_element)->value);
     case T_Real: {
         // to_chars writes the C form whatever the process locale.
         char text[400];
         const auto written = std::to_chars(text, text + sizeof(text),
-                                           static_cast<const Element<double>*>(element)->value,
+                                           static_cast<const Element<double>*>(m_element)->value,
                                            std::chars_format::fixed, 4);
         return written.ec == std::errc() ? string(text, static_cast<uint64_t>(written.ptr - text)) : string();
     }
     case T_String:
-        return static_cast<const Element<string>*>(element)->value;
+        return static_cast<const Element<string>*>(m_element)->value;
     case T_Binary: {
-        const binary& bytes = static_cast<const Element<binary>*>(element)->value;
+        const binary& bytes = static_cast<const Element<binary>*>(m_element)->value;
         if (bytes.size() == 0)
             return string();
         string text;
@@ -236,28 +236,28 @@ string ContainerNode::toString() const
 
 bool ContainerNode::hasValue() const
 {
-    if (element == nullptr || m_type == T_Unset)
+    if (m_element == nullptr || m_type == T_Undefined)
         return false;
-    return m_type != T_Binary || static_cast<const Element<binary>*>(element)->value.size() > 0;
+    return m_type != T_Binary || static_cast<const Element<binary>*>(m_element)->value.size() > 0;
 }
 
 bool ContainerNode::isEmpty() const
 {
-    if (element == nullptr)
-        return m_type != T_Unset;
+    if (m_element == nullptr)
+        return m_type != T_Undefined;
     switch (m_type) {
     case T_Bool:
-        return !static_cast<const Element<bool>*>(element)->value;
+        return !static_cast<const Element<bool>*>(m_element)->value;
     case T_Int:
-        return static_cast<const Element<int64_t>*>(element)->value == 0;
+        return static_cast<const Element<int64_t>*>(m_element)->value == 0;
     case T_Real:
-        return std::fabs(static_cast<const Element<double>*>(element)->value) <= kEpsilon;
+        return std::fabs(static_cast<const Element<double>*>(m_element)->value) <= kEpsilon;
     case T_String:
-        return static_cast<const Element<string>*>(element)->value.empty();
+        return static_cast<const Element<string>*>(m_element)->value.empty();
     case T_Binary:
-        return static_cast<const Element<binary>*>(element)->value.size() == 0;
+        return static_cast<const Element<binary>*>(m_element)->value.size() == 0;
     case T_Container: {
-        const Container* child = static_cast<const Element<Container*>*>(element)->value;
+        const Container* child = static_cast<const Element<Container*>*>(m_element)->value;
         return child == nullptr || child->empty();
     }
     default:
@@ -267,22 +267,22 @@ bool ContainerNode::isEmpty() const
 
 bool ContainerNode::operator==(const char* text) const
 {
-    if (m_type != T_String || element == nullptr)
+    if (m_type != T_String || m_element == nullptr)
         return false;
-    return static_cast<const Element<string>*>(element)->value == string(text != nullptr ? text : "");
+    return static_cast<const Element<string>*>(m_element)->value == string(text != nullptr ? text : "");
 }
 
 bool ContainerNode::operator==(int32_t number) const
 {
-    if (element == nullptr)
+    if (m_element == nullptr)
         return false;
     switch (m_type) {
     case T_Bool:
-        return static_cast<const Element<bool>*>(element)->value == (number != 0);
+        return static_cast<const Element<bool>*>(m_element)->value == (number != 0);
     case T_Int:
-        return static_cast<const Element<int64_t>*>(element)->value == number;
+        return static_cast<const Element<int64_t>*>(m_element)->value == number;
     case T_Real:
-        return std::fabs(static_cast<const Element<double>*>(element)->value - number) <= kEpsilon;
+        return std::fabs(static_cast<const Element<double>*>(m_element)->value - number) <= kEpsilon;
     default:
         return false;
     }
@@ -290,15 +290,15 @@ bool ContainerNode::operator==(int32_t number) const
 
 bool ContainerNode::operator==(bool value) const
 {
-    if (element == nullptr)
+    if (m_element == nullptr)
         return false;
     switch (m_type) {
     case T_Bool:
-        return static_cast<const Element<bool>*>(element)->value == value;
+        return static_cast<const Element<bool>*>(m_element)->value == value;
     case T_Int:
-        return (static_cast<const Element<int64_t>*>(element)->value != 0) == value;
+        return (static_cast<const Element<int64_t>*>(m_element)->value != 0) == value;
     case T_Real:
-        return (std::fabs(static_cast<const Element<double>*>(element)->value) > kEpsilon) == value;
+        return (std::fabs(static_cast<const Element<double>*>(m_element)->value) > kEpsilon) == value;
     default:
         return false;
     }
@@ -339,25 +339,25 @@ bool ContainerNode::setBinary(const void* bytes, uint64_t size)
 
 bool ContainerNode::setContainer(Container* child)
 {
-    if (child != nullptr && m_type == T_Container && element != nullptr &&
-        static_cast<Element<Container*>*>(element)->value == child) {
-        child->parent = owner; // already held here: only the link changes
-        owner = nullptr;
+    if (child != nullptr && m_type == T_Container && m_element != nullptr &&
+        static_cast<Element<Container*>*>(m_element)->value == child) {
+        child->m_parent = m_pendingParent; // already held here: only the link changes
+        m_pendingParent = nullptr;
         return true;
     }
     // The element owns its container, so the old one goes with it rather than being overwritten.
     release();
-    m_type = T_Unset;
-    element = Element<Container*>::make(child);
-    if (element == nullptr)
+    m_type = T_Undefined;
+    m_element = Element<Container*>::make(child);
+    if (m_element == nullptr)
         return false;
     m_type = T_Container;
     if (child != nullptr) {
-        if (child->parent != nullptr && child->parent != owner)
+        if (child->m_parent != nullptr && child->m_parent != m_pendingParent)
             child->RemoveFromParent();
-        child->parent = owner;
+        child->m_parent = m_pendingParent;
     }
-    owner = nullptr;
+    m_pendingParent = nullptr;
     return true;
 }
 

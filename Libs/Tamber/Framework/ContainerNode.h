@@ -14,7 +14,7 @@ class Container;
 
 class ContainerNode {
 public:
-    static constexpr int32_t T_Unset = -1;
+    static constexpr int32_t T_Undefined = -1;
     static constexpr int32_t T_Bool = 0;
     static constexpr int32_t T_Int = 1;
     static constexpr int32_t T_Real = 2;
@@ -39,7 +39,7 @@ public:
 
     bool isOfType(int32_t type) const { return m_type == type; }
     int32_t getType() const { return m_type; }
-    const BaseElement* getElement() const { return element; }
+    const BaseElement* getElement() const { return m_element; }
 
     const bool& AsBool();
     const int64_t& AsInt64();
@@ -54,6 +54,7 @@ public:
     int64_t toI64() const { return toInt64(); }
     double toDouble() const;
     string toString() const;
+    string toText() const { return toString(); }
     // True when the node holds an element of its type (a binary only with bytes in it).
     bool hasValue() const;
     bool isEmpty() const;
@@ -80,7 +81,7 @@ public:
 
     uint8_t flag = 0;
     // The container the node was inserted into, until a child container is linked to it.
-    Container* owner = nullptr;
+    Container* m_pendingParent = nullptr;
 
 private:
     template <typename T>
@@ -89,8 +90,8 @@ private:
     const T& as(int32_t type, const T& initial, const T& fallback);
     void release();
 
-    int32_t m_type = T_Unset;
-    BaseElement* element = nullptr;
+    int32_t m_type = T_Undefined;
+    BaseElement* m_element = nullptr;
 };
 
 } // namespace tamber

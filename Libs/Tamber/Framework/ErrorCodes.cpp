@@ -91,7 +91,7 @@ constexpr CodeName kNames[] = {
 // The header, or null when it is absent or no container.
 Container* FindHeader(Container& response)
 {
-    ContainerNode* node = response.find(keys::k_header, Container::T_Container);
+    ContainerNode* node = *response.find(keys::k_header, Container::T_Container);
     return node != nullptr ? node->AsContainer() : nullptr;
 }
 
@@ -114,7 +114,7 @@ Container* MakeHeader(Container& response)
 ContainerNode* FindField(Container& response, const staticstring& key, int32_t type)
 {
     Container* header = FindHeader(response);
-    return header != nullptr ? header->find(key, type) : nullptr;
+    return header != nullptr ? *header->find(key, type) : nullptr;
 }
 
 bool SetOrRemove(Container& header, const staticstring& key, int32_t value)
@@ -220,7 +220,7 @@ bool ErrorCodes::saveCodes(Container& response)
         return false;
     bool stored = true;
     for (const Copy& copy : copies) {
-        ContainerNode* node = header->find(copy.from, copy.type);
+        ContainerNode* node = *header->find(copy.from, copy.type);
         if (node == nullptr)
             continue;
         ContainerNode& target = header->Get(copy.to);

@@ -73,13 +73,13 @@ void FilepathManager::applyConfig(Container& config)
         {keys::k_overridePathPerm, {TYPE_PERM}, 1},
     };
     for (const Row& row : rows) {
-        ContainerNode* node = config.find(row.key, Container::T_String);
+        ContainerNode* node = *config.find(row.key, Container::T_String);
         if (node == nullptr)
             continue;
         for (int i = 0; i < row.count; ++i)
             setOverride(row.types[i], node->AsString());
     }
-    if (ContainerNode* node = config.find(keys::k_overrideTypeToTemp, Container::T_Bool))
+    if (ContainerNode* node = *config.find(keys::k_overrideTypeToTemp, Container::T_Bool))
         setTypeToTemp(node->AsBool());
 }
 

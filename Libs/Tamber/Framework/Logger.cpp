@@ -94,11 +94,11 @@ void Logger::logContainer(int32_t level, Container& container, int32_t indent)
         return;
     static const char kSpaces[] = "                ";
     const int32_t width = indent < 0 ? 0 : (indent > 16 ? 16 : indent);
-    for (auto* node = container.nodes.begin(); node != nullptr; node = container.nodes.next(node)) {
+    for (auto* node = container.m_nodes.begin(); node != nullptr; node = container.m_nodes.next(node)) {
         string line(kSpaces, static_cast<uint64_t>(width));
         JsonWriter writer;
         writer.rawStrings = true;
-        writer.inArray = container.isArray != 0;
+        writer.inArray = container.m_isArray != 0;
         if (writeJson(node->value, node->key, line, writer))
             log(level, "%s", line.c_str());
     }

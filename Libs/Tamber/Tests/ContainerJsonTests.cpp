@@ -13,6 +13,7 @@
 #include "TamberTestSupport.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ContainerJson.h"
+#include "Tamber/Framework/JsonBenchmark.h"
 #include "Tamber/Framework/Logger.h"
 
 namespace {
@@ -231,7 +232,7 @@ TEST(ContainerJson, EscapesBinaryKeysAndNonFiniteReals)
     tamber::JsonWriter writer;
     writer.pretty = true;
     writer.depth = 1;
-    EXPECT_TRUE(tamber::writeJson(*binary.find(staticstring("top")), staticstring("top"), out, writer));
+    EXPECT_TRUE(tamber::writeJson(**binary.find(staticstring("top")), staticstring("top"), out, writer));
     EXPECT_STREQ(out.c_str(), "    \"top\":\"YWI=\"");
     EXPECT_FALSE(tamber::writeJson(binary.Get(staticstring("none")), staticstring("none"), out, writer));
 }
@@ -337,6 +338,37 @@ TEST(ContainerJson, HostileFilesAreRefusedAndLeftAsTheyWere)
     }
     EXPECT_TRUE(TamberTest::logHas(":WRN: Container::loadFromFile(): file " + path + " holds no readable JSON text."));
     ::unlink(path.c_str());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ContainerJson, TheBuiltInBenchmarkReadsBackWhatItWrote)
+{
+    TamberTest::captureLog();
+    tamber::Logger::setThreshold(1);
+    tamber::JsonBenchmark::run(2);
+    std::vector<std::string> lines;
+    for (const std::string& line : TamberTest::capturedLines())
+        if (line.find("JsonBenchmark: ") != std::string::npos)
+            lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("large: 2 fills"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("mixed: 2 fills"), std::string::npos) << lines[1];
+    for (const std::string& line : lines)
+        EXPECT_NE(line.find("read back whole"), std::string::npos) << line;
+
+    // The large document's text holds every letter it was filled with.
+    Container large;
+    tamber::JsonBenchmark::fillLarge(large);
+    Container back;
+    ASSERT_TRUE(back.parseJson(Compact(large).c_str()));
+    Container* array = nullptr;
+    ASSERT_NE(back.findContainer(staticstring("arrayTest"), array), Container::end());
+    EXPECT_EQ(array->size(), 100u);
+    EXPECT_EQ(array->find(staticstring("0099"))->toString().size(), 8191u);
+    EXPECT_EQ(back.size(), 9u);
 }
 
 } // namespace

@@ -65,12 +65,12 @@ TEST(ContainerNode, ConversionAndLookupRules)
              EXPECT_EQ(child.toInt64(), 0);
              Node unset;
              EXPECT_EQ(unset.toInt64(), 0);
-             EXPECT_TRUE(unset.isOfType(Container::T_Unset)); // toInt64 never converts
+             EXPECT_TRUE(unset.isOfType(Container::T_Undefined)); // toInt64 never converts
          }},
         {"find with the empty key is the end position even when an empty-key node exists",
          [] {
              Container container;
-             container.nodes.insertOrAssign(tamber::staticstring::GetEmpty(), Node());
+             container.m_nodes.insertOrAssign(tamber::staticstring::GetEmpty(), Node());
              EXPECT_EQ(container.find(tamber::staticstring::GetEmpty()), nullptr);
              EXPECT_FALSE(container.Contains(tamber::staticstring::GetEmpty()));
          }},
@@ -84,15 +84,15 @@ TEST(ContainerNode, ConversionAndLookupRules)
         {"Get of a new key in an empty array inserts an unset node",
          [] {
              Container array;
-             array.isArray = 1;
+             array.m_isArray = 1;
              Node& node = array.Get(keys::k_header);
              EXPECT_NE(&node, &Container::placeholder());
              EXPECT_EQ(array.size(), 1u);
-             EXPECT_TRUE(node.isOfType(Container::T_Unset));
+             EXPECT_TRUE(node.isOfType(Container::T_Undefined));
          }},
         {"Get in a non-empty array answers the placeholder; a value set there reaches no container",
          [] {
-             Container array;
+             Container array(true, Container::kOwnedBySdk, true);
              array.at(0).setI64(1);
              Node& node = array.Get(keys::k_header);
              EXPECT_EQ(&node, &Container::placeholder());
@@ -105,7 +105,7 @@ TEST(ContainerNode, ConversionAndLookupRules)
          [] {
              EXPECT_STREQ(tamber::ContainerArrayIndices::GetInstance().key(9999).c_str(), "9999");
              EXPECT_STREQ(tamber::ContainerArrayIndices::GetInstance().key(0).c_str(), "0000");
-             Container array;
+             Container array(true, Container::kOwnedBySdk, true);
              array.at(9999).setI64(5);
              ASSERT_NE(array.find(tamber::staticstring("9999")), nullptr);
          }},
@@ -113,7 +113,7 @@ TEST(ContainerNode, ConversionAndLookupRules)
          [] {
              TamberTest::captureLog();
              EXPECT_EQ(tamber::ContainerArrayIndices::GetInstance().key(10000).size(), 0u);
-             Container array;
+             Container array(true, Container::kOwnedBySdk, true);
              array.at(0).setI64(11);
              tamber::Logger::setThreshold(3);
              Node& past = array.at(10000);
@@ -176,22 +176,22 @@ TEST(ContainerNode, AChildSetOnANodeLeavesItsOldParent)
     Container second;
     Container* child = first.Get(keys::k_result).AsContainer();
     ASSERT_NE(child, nullptr);
-    EXPECT_EQ(child->parent, nullptr); // made by a conversion: not linked yet
-    child->parent = &first;
+    EXPECT_EQ(child->m_parent, nullptr); // made by a conversion: not linked yet
+    child->m_parent = &first;
     child->Get(keys::k_count).setI64(3);
 
     // Moving the child to another container's node takes it off the first one.
     Node& target = second.Get(keys::k_values);
-    ASSERT_EQ(target.owner, &second);
+    ASSERT_EQ(target.m_pendingParent, &second);
     ASSERT_TRUE(child->RemoveFromParent());
     EXPECT_EQ(first.find(keys::k_result), nullptr);
     ASSERT_TRUE(target.setContainer(child));
-    EXPECT_EQ(child->parent, &second);
-    EXPECT_EQ(target.owner, nullptr);
+    EXPECT_EQ(child->m_parent, &second);
+    EXPECT_EQ(target.m_pendingParent, nullptr);
     EXPECT_EQ(second.find(keys::k_values)->AsContainer()->find(keys::k_count)->toInt64(), 3);
 
     // Setting the child it already holds keeps it (the old value is not freed under it).
-    Node& held = *second.find(keys::k_values);
+    Node& held = **second.find(keys::k_values);
     ASSERT_TRUE(held.setContainer(child));
     EXPECT_EQ(held.AsContainer(), child);
     EXPECT_EQ(child->find(keys::k_count)->toInt64(), 3);
@@ -203,16 +203,16 @@ TEST(ContainerNode, AChildSetOnANodeLeavesItsOldParent)
     Container* copiedChild = copy->find(keys::k_values)->AsContainer();
     ASSERT_NE(copiedChild, nullptr);
     EXPECT_NE(copiedChild, child);
-    EXPECT_EQ(copiedChild->parent, copy);
+    EXPECT_EQ(copiedChild->m_parent, copy);
     EXPECT_EQ(copiedChild->find(keys::k_count)->toInt64(), 3);
     ASSERT_NE(copy->find(keys::k_header), nullptr);
-    EXPECT_TRUE(copy->find(keys::k_header)->isOfType(Container::T_Unset));
+    EXPECT_TRUE(copy->find(keys::k_header)->isOfType(Container::T_Undefined));
     Container::destroy(copy);
 }
 
 TEST(Container, ErasingFromAnArrayRenumbersTheRest)
 {
-    Container array;
+    Container array(true, Container::kOwnedBySdk, true);
     for (int64_t i = 0; i < 4; ++i)
         array.at(static_cast<uint32_t>(i)).setI64(i * 10);
     ASSERT_TRUE(array.removeAt(1));
@@ -233,20 +233,20 @@ TEST(Container, ClearRefusesAForeignOwnershipAndLetsGoOfForeignChildren)
     tamber::Logger::setThreshold(1);
     Container* outside = Container::create();
     ASSERT_NE(outside, nullptr);
-    outside->ownership = Container::kOwnedByApplication;
+    outside->m_ownership = Container::kOwnedByApplication;
     EXPECT_FALSE(outside->clear(3, true));
     EXPECT_TRUE(TamberTest::logHas("Trying to delete container with invalid ownership 3 != 1"));
 
     // A child not owned by its parent is detached, not deleted, when the parent goes.
     Container* parent = Container::create();
     ASSERT_NE(parent, nullptr);
-    outside->ownedByParent = 0;
+    outside->m_deleteWithParent = 0;
     ASSERT_NE(parent->FindOrInsert(keys::k_result, Container::T_Container,
                                    tamber::Element<Container*>::make(outside)),
               nullptr);
-    EXPECT_EQ(outside->parent, parent);
+    EXPECT_EQ(outside->m_parent, parent);
     Container::destroy(parent);
-    EXPECT_EQ(outside->parent, nullptr);
+    EXPECT_EQ(outside->m_parent, nullptr);
     outside->Get(keys::k_header).setI64(1); // still alive
     Container::destroy(outside);
 }
@@ -283,7 +283,7 @@ TEST(Container, HostileKeysIndicesAndTypes)
     EXPECT_EQ(container.find(tamber::staticstring(unterminated, 3))->AsString().size(), 5u);
 
     // Indices past the keys on an array, and any index on an object.
-    Container array;
+    Container array(true, Container::kOwnedBySdk, true);
     array.at(0).setI64(1);
     for (uint32_t index : {0xFFFFFFFFu, 10000u}) {
         EXPECT_EQ(&array.at(index), &Container::placeholder());
@@ -315,7 +315,7 @@ TEST(Container, ADeepTreeIsClearedWithoutRecursion)
         level->Get(keys::k_count).setI64(depth);
         Container* next = level->Get(keys::k_result).AsContainer();
         ASSERT_NE(next, nullptr);
-        next->parent = level;
+        next->m_parent = level;
         level = next;
     }
     EXPECT_EQ(tamber::elementsInUse<Container*>(), containers + 1000);

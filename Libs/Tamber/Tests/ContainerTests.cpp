@@ -20,7 +20,7 @@ using Node = tamber::Container::Node;
 std::vector<std::string> KeysOf(Container& container)
 {
     std::vector<std::string> keys;
-    for (auto* node = container.nodes.begin(); node != nullptr; node = container.nodes.next(node))
+    for (auto* node = container.m_nodes.begin(); node != nullptr; node = container.m_nodes.next(node))
         keys.emplace_back(node->key.c_str());
     return keys;
 }
@@ -53,14 +53,14 @@ TEST(Container, InsertsAndAppendsRefuseWhatTheyMustNot)
 
     Container array;
     ASSERT_NE(array.pushBackString("first"), nullptr);
-    EXPECT_EQ(array.isArray, 1);
+    EXPECT_EQ(array.m_isArray, 1);
     EXPECT_EQ(KeysOf(array), (std::vector<std::string>{"0000"}));
     EXPECT_EQ(array.insertInt(Key("k"), 1), nullptr); // nor an array keyed inserts
     ASSERT_NE(array.pushBackI64(2), nullptr);
     ASSERT_NE(array.pushBackBool(true), nullptr);
     ASSERT_TRUE(array.erase(Key("0001")));
     EXPECT_EQ(KeysOf(array), (std::vector<std::string>{"0000", "0001"}));
-    EXPECT_TRUE(*array.find(Key("0001")) == true);
+    EXPECT_TRUE(**array.find(Key("0001")) == true);
 }
 
 TEST(Container, AnArrayStopsAtItsLastKey)
@@ -160,18 +160,18 @@ TEST(Container, ReparentingAndClearingKeepOwnedSubtrees)
     a.insertInt(Key("n"), 1);
     ASSERT_NE(b.insert(Key("c"), child), nullptr);
     EXPECT_EQ(a.size(), 1u);
-    EXPECT_EQ(child->parent, &b);
+    EXPECT_EQ(child->m_parent, &b);
 
     // A child tagged 0 survives the clearing of its shared parent, detached.
     Container* kept = Container::create();
-    kept->ownership = 0;
+    kept->m_ownership = 0;
     kept->insertInt(Key("v"), 9);
     ASSERT_NE(b.insert(Key("kept"), kept), nullptr);
     ASSERT_TRUE(b.clear(Container::kOwnedBySdk, false));
     EXPECT_EQ(b.size(), 0u);
-    EXPECT_EQ(kept->parent, nullptr);
+    EXPECT_EQ(kept->m_parent, nullptr);
     EXPECT_EQ(kept->find(Key("v"))->toI64(), 9);
-    kept->ownership = Container::kOwnedBySdk;
+    kept->m_ownership = Container::kOwnedBySdk;
     Container::destroy(kept);
 }
 
@@ -184,10 +184,10 @@ TEST(Container, OwnershipHolesAreClosed)
 
     // ...and only detaches it otherwise.
     Container* survivor = Container::create();
-    survivor->ownedByParent = 0;
+    survivor->m_deleteWithParent = 0;
     ASSERT_NE(parent.insert(Key("s"), survivor), nullptr);
     parent.Get(Key("s")).setContainer(Container::create());
-    EXPECT_EQ(survivor->parent, nullptr);
+    EXPECT_EQ(survivor->m_parent, nullptr);
     EXPECT_TRUE(survivor->insertInt(Key("alive"), 1) != nullptr);
     Container::destroy(survivor);
 
@@ -197,7 +197,7 @@ TEST(Container, OwnershipHolesAreClosed)
     same->insertInt(Key("v"), 3);
     ASSERT_NE(parent.insert(Key("same"), same), nullptr);
     EXPECT_EQ(same->find(Key("v"))->toI64(), 3);
-    EXPECT_EQ(same->parent, &parent);
+    EXPECT_EQ(same->m_parent, &parent);
 
     // A child that another container names as its parent is not freed by this one's clear.
     Container holder;
@@ -205,7 +205,7 @@ TEST(Container, OwnershipHolesAreClosed)
     ASSERT_NE(holder.insert(Key("f"), foreign), nullptr);
     Container other; // a second holder, made by hand: the inserts would move the child
     other.Get(Key("f")).adopt(Container::T_Container, tamber::Element<Container*>::make(foreign));
-    foreign->parent = &other;
+    foreign->m_parent = &other;
     TamberTest::captureLog();
     tamber::Logger::setThreshold(3);
     ASSERT_TRUE(holder.clear(Container::kOwnedBySdk, false));
@@ -239,23 +239,23 @@ TEST(Container, MergeAndCopy)
     EXPECT_FALSE(into.merge(more, true, false)); // an object refuses an array
 
     Container source;
-    source.ownership = 0;
+    source.m_ownership = 0;
     Container* child = Container::create();
     source.pushBackContainer(child);
     child->insertInt(Key("deep"), 4);
     Container copy;
     copy.insertInt(Key("gone"), 1);
     ASSERT_TRUE(copy.copyFrom(source));
-    EXPECT_EQ(copy.ownership, 0);
-    EXPECT_EQ(copy.isArray, 1);
+    EXPECT_EQ(copy.m_ownership, 0);
+    EXPECT_EQ(copy.m_isArray, 1);
     EXPECT_FALSE(copy.Contains(Key("gone")));
     Container* copied = copy.find(Key("0000"))->AsContainer();
     ASSERT_NE(copied, nullptr);
     EXPECT_NE(copied, child);
-    EXPECT_EQ(copied->parent, &copy);
+    EXPECT_EQ(copied->m_parent, &copy);
     EXPECT_EQ(copied->find(Key("deep"))->toI64(), 4);
-    source.ownership = Container::kOwnedBySdk;
-    copy.ownership = Container::kOwnedBySdk;
+    source.m_ownership = Container::kOwnedBySdk;
+    copy.m_ownership = Container::kOwnedBySdk;
 }
 
 TEST(Container, SetOwnerReachesEveryLevel)
@@ -266,9 +266,9 @@ TEST(Container, SetOwnerReachesEveryLevel)
     mid->insert(Key("leaf"), leaf);
     root.insert(Key("mid"), mid);
     root.setOwner(5);
-    EXPECT_EQ(root.ownership, 5);
-    EXPECT_EQ(mid->ownership, 5);
-    EXPECT_EQ(leaf->ownership, 5);
+    EXPECT_EQ(root.m_ownership, 5);
+    EXPECT_EQ(mid->m_ownership, 5);
+    EXPECT_EQ(leaf->m_ownership, 5);
     root.setOwner(Container::kOwnedBySdk);
 }
 

@@ -143,10 +143,10 @@ TEST(StaticObjects, ThePlaceholderIsNoContainersEntry)
 {
     tamber::ContainerNode& placeholder = StaticObjects::placeholderNode();
     EXPECT_EQ(&tamber::Container::nullNode(), &placeholder);
-    EXPECT_TRUE(placeholder.isOfType(tamber::Container::T_Unset));
-    EXPECT_EQ(placeholder.owner, nullptr);
+    EXPECT_TRUE(placeholder.isOfType(tamber::Container::T_Undefined));
+    EXPECT_EQ(placeholder.m_pendingParent, nullptr);
     placeholder.setI64(5);
-    EXPECT_TRUE(tamber::Container::nullNode().isOfType(tamber::Container::T_Unset)); // reset on hand-out
+    EXPECT_TRUE(tamber::Container::nullNode().isOfType(tamber::Container::T_Undefined)); // reset on hand-out
 }
 
 // Frees of the one block the child process watches are announced on stderr.

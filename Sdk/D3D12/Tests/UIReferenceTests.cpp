@@ -5,8 +5,8 @@
 #include "D3D12/D3D12.h"
 #include "D3D12/D3D12PipelineState.h"
 #include "D3D12/D3D12RootSignature.h"
-#include "D3D12/ExpectNoDeviceErrors.h"
 #include "D3D12/ShaderBlob.h"
+#include "ReferenceDrawTest.h"
 
 #include <gtest/gtest.h>
 
@@ -66,19 +66,13 @@ struct GlyphCorner
 };
 static_assert(sizeof(GlyphCorner) == 52, "the text renderer's corner");
 
-class UIReferenceTest : public ExpectNoDeviceErrors
+class UIReferenceTest : public ReferenceDrawTest
 {
 protected:
+    UIReferenceTest() : ReferenceDrawTest(kWidth, kHeight, kBufferBytes) {}
     void SetUp() override
     {
-        ExpectNoDeviceErrors::SetUp();
-        ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, &m_device), S_OK);
-        D3D12_COMMAND_QUEUE_DESC queue{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 1};
-        ASSERT_EQ(m_device->CreateCommandQueue(&queue, &m_queue), S_OK);
-        ASSERT_EQ(m_device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, &m_allocator), S_OK);
-        ASSERT_EQ(
-            m_device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, m_allocator, nullptr, &m_list),
-            S_OK);
+        ReferenceDrawTest::SetUp();
         // Parameter 0 the draw's record, 1 the texture table.
         const D3D12_DESCRIPTOR_RANGE range{D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 4, 0, 0, 0};
         D3D12_ROOT_PARAMETER parameters[2] = {};
@@ -96,8 +90,6 @@ protected:
         ASSERT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &m_root),
                   S_OK);
         blob->Release();
-        D3D12_DESCRIPTOR_HEAP_DESC rtv{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
-        ASSERT_EQ(m_device->CreateDescriptorHeap(&rtv, &m_rtvHeap), S_OK);
         D3D12_DESCRIPTOR_HEAP_DESC views{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 4,
                                          D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
         ASSERT_EQ(m_device->CreateDescriptorHeap(&views, &m_srvHeap), S_OK);
@@ -109,60 +101,11 @@ protected:
         null.Texture2D.MipLevels = 1;
         for (UINT slot = 0; slot < 4; ++slot)
             m_device->CreateShaderResourceView(nullptr, &null, Entry(slot));
-        D3D12_HEAP_PROPERTIES upload{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
-        D3D12_RESOURCE_DESC buffer{
-            D3D12_RESOURCE_DIMENSION_BUFFER, 0, kBufferBytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-            D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  0};
-        ASSERT_EQ(m_device->CreateCommittedResource(&upload, 0, &buffer, D3D12_RESOURCE_STATE_GENERIC_READ,
-                                                    nullptr, &m_buffer),
-                  S_OK);
-        m_target = Texture(DXGI_FORMAT_R8G8B8A8_UNORM, kWidth, kHeight,
-                           D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, D3D12_RESOURCE_STATE_RENDER_TARGET);
-        m_device->CreateRenderTargetView(m_target, nullptr, m_rtvHeap->GetCPUDescriptorHandleForHeapStart());
-    }
-    void TearDown() override
-    {
-        D3D12Test::FlushQueues();
-        for (ID3D12Resource* texture : m_textures)
-            texture->Release();
-        for (ID3D12PipelineState* pipeline : m_pipelines)
-            pipeline->Release();
-        IUnknown* own[] = {m_target, m_buffer,    m_srvHeap, m_rtvHeap, m_root,
-                           m_list,   m_allocator, m_queue,   m_device};
-        for (IUnknown* object : own)
-            if (object)
-                object->Release();
-        ExpectNoDeviceErrors::TearDown();
-    }
-
-    ID3D12Resource* Texture(DXGI_FORMAT format, UINT width, UINT height, D3D12_RESOURCE_FLAGS flags,
-                            uint32_t state)
-    {
-        D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
-        D3D12_RESOURCE_DESC desc{
-            D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0,    width, height, 1, 1, format, {1, 0},
-            D3D12_TEXTURE_LAYOUT_UNKNOWN,       flags};
-        ID3D12Resource* resource = nullptr;
-        EXPECT_EQ(m_device->CreateCommittedResource(&heap, 0, &desc, D3D12_RESOURCE_STATES(state), nullptr,
-                                                    &resource),
-                  S_OK);
-        return resource;
     }
     // A texture of the texel bytes, row by row, viewed at table entry `slot`.
     void SetTexture(UINT slot, DXGI_FORMAT format, UINT width, UINT height, const void* texels, size_t bytes)
     {
-        ID3D12Resource* texture = Texture(format, width, height, D3D12_RESOURCE_FLAG_NONE,
-                                          D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-        ASSERT_TRUE(D3D12Test::WriteResourceBytes(texture, 0, texels, bytes));
-        m_device->CreateShaderResourceView(texture, nullptr, Entry(slot));
-        m_textures.push_back(texture);
-    }
-    D3D12_CPU_DESCRIPTOR_HANDLE Entry(UINT slot) const
-    {
-        D3D12_CPU_DESCRIPTOR_HANDLE at = m_srvHeap->GetCPUDescriptorHandleForHeapStart();
-        at.ptr += uint64_t(slot) *
-                  m_device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-        return at;
+        ReferenceDrawTest::SetTexture(Entry(slot), format, width, height, texels, bytes);
     }
     ID3D12PipelineState* Pipeline(uint8_t behaviour)
     {
@@ -199,16 +142,7 @@ protected:
         desc.SampleDesc = {1, 0};
         ID3D12PipelineState* pipeline = nullptr;
         EXPECT_EQ(m_device->CreateGraphicsPipelineState(&desc, &pipeline), S_OK);
-        if (pipeline)
-            m_pipelines.push_back(pipeline);
-        return pipeline;
-    }
-    void Write(UINT offset, const void* bytes, size_t size)
-    {
-        uint8_t* mapped = nullptr;
-        ASSERT_EQ(m_buffer->Map(0, nullptr, reinterpret_cast<void**>(&mapped)), S_OK);
-        std::memcpy(mapped + offset, bytes, size);
-        m_buffer->Unmap(0, nullptr);
+        return Keep(pipeline);
     }
     struct DrawSpec
     {
@@ -225,9 +159,7 @@ protected:
     {
         Write(draw.recordAt, draw.record.bytes.data(),
               std::min<size_t>(draw.record.bytes.size(), kBufferBytes - draw.recordAt));
-        const D3D12_CPU_DESCRIPTOR_HANDLE target = m_rtvHeap->GetCPUDescriptorHandleForHeapStart();
-        const float clear[4] = {32 / 255.0f, 32 / 255.0f, 32 / 255.0f, 1.0f};
-        m_list->ClearRenderTargetView(target, clear, 0, nullptr);
+        ClearAndCover();
         m_list->SetGraphicsRootSignature(m_root);
         ID3D12DescriptorHeap* heaps[] = {m_srvHeap};
         m_list->SetDescriptorHeaps(1, heaps);
@@ -241,46 +173,9 @@ protected:
         const D3D12_INDEX_BUFFER_VIEW indices{m_buffer->GetGPUVirtualAddress() + kIndexOffset, 1024,
                                               DXGI_FORMAT_R16_UINT};
         m_list->IASetIndexBuffer(&indices);
-        m_list->OMSetRenderTargets(1, &target, 0, nullptr);
-        const D3D12_VIEWPORT viewport{0, 0, float(kWidth), float(kHeight), 0, 1};
-        m_list->RSSetViewports(1, &viewport);
-        const D3D12_RECT scissor{0, 0, int32_t(kWidth), int32_t(kHeight)};
-        m_list->RSSetScissorRects(1, &scissor);
         m_list->DrawInstanced(draw.count, 1, draw.start, 0);
-        ASSERT_EQ(m_list->Close(), S_OK);
-        ID3D12CommandList* list = m_list;
-        m_queue->ExecuteCommandLists(1, &list);
-        D3D12Test::FlushQueues();
-        ASSERT_EQ(m_list->Reset(m_allocator, nullptr), S_OK);
+        Execute();
     }
-    uint32_t Pixel(UINT x, UINT y) const
-    {
-        uint32_t value = 0;
-        EXPECT_TRUE(D3D12Test::ReadResourceBytes(m_target, (uint64_t(y) * kWidth + x) * 4, &value, 4));
-        return value;
-    }
-    // Every pixel against the expected colour of its position; the first few misses are named.
-    void ExpectPixels(const std::string& name, const std::function<uint32_t(UINT, UINT)>& expected) const
-    {
-        int misses = 0;
-        for (UINT y = 0; y < kHeight; ++y)
-            for (UINT x = 0; x < kWidth; ++x)
-                if (Pixel(x, y) != expected(x, y) && ++misses <= 4)
-                    ADD_FAILURE() << name << ": pixel (" << x << ", " << y << ") is " << std::hex
-                                  << Pixel(x, y) << ", expected " << expected(x, y);
-    }
-
-    ID3D12Device* m_device = nullptr;
-    ID3D12CommandQueue* m_queue = nullptr;
-    ID3D12CommandAllocator* m_allocator = nullptr;
-    ID3D12GraphicsCommandList* m_list = nullptr;
-    ID3D12RootSignature* m_root = nullptr;
-    ID3D12DescriptorHeap* m_rtvHeap = nullptr;
-    ID3D12DescriptorHeap* m_srvHeap = nullptr;
-    ID3D12Resource* m_buffer = nullptr;
-    ID3D12Resource* m_target = nullptr;
-    std::vector<ID3D12Resource*> m_textures;
-    std::vector<ID3D12PipelineState*> m_pipelines;
 };
 
 bool In(UINT x, UINT y, UINT left, UINT top, UINT right, UINT bottom)

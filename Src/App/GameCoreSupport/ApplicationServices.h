@@ -19,7 +19,8 @@ class ConfigurationDatabase;
 class FullTextSearch;
 class GameplayDatabase;
 class LocalizationDatabase;
-struct RenderSettings;
+struct GraphicsOptions;
+struct SelectedGraphicsAdapter;
 struct lua_State;
 
 namespace App
@@ -73,7 +74,9 @@ public:
     virtual void ReloadOptions() = 0;
     virtual bool IsUIResolutionSupported(int32_t width, int32_t height, float scale) const = 0;
     // The renderer's settings, null before the renderer started.
-    virtual RenderSettings* GetRenderSettings() const = 0;
+    virtual GraphicsOptions* GetRenderSettings() const = 0;
+    // The selected adapter's rated record, which the graphics options are read against.
+    virtual const SelectedGraphicsAdapter& GetGraphicsAdapter() const = 0;
     virtual InputBindings& GetInputBindings() = 0;
     // The full-text search engine, null without one.
     virtual FullTextSearch* GetSearchEngine() const = 0;

@@ -38,7 +38,7 @@
 #include "Graphics/Libraries/RegisterGraphicsPackageTypes.h"
 #include "Graphics/WorldView/Overlays/Minimap.h"
 #include "Graphics/Common/RenderGlobals.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/BloomChain.h"
 #include "Graphics/Scene/LeaderScreen.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
@@ -64,6 +64,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace App
@@ -74,6 +75,36 @@ namespace
 constexpr int32_t kNoSource = -9999;
 // Players whose map pins bound the camera.
 constexpr int32_t kPinPlayers = 22;
+// The UI's clear colour, opaque and with the world let through (the final pass blends the UI
+// over the world by its alpha).
+constexpr float kOpaqueClear[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+constexpr float kSeeThroughClear[4] = {0.2f, 0.2f, 0.2f, 0.0f};
+
+// The sixteen entries of a matrix, row by row, at full float precision.
+std::string MatrixText(const ZhqMatrixRow& m)
+{
+    std::string text;
+    char entry[24];
+    for (const ZhqVector4* row : {&m.mRow0, &m.mRow1, &m.mRow2, &m.mRow3})
+        for (const float v : {row->x, row->y, row->z, row->w})
+        {
+            std::snprintf(entry, sizeof entry, text.empty() ? "%.9g" : " %.9g", static_cast<double>(v));
+            text += entry;
+        }
+    return text;
+}
+
+// The world's first view of a game: the camera it was built from and the view-projection it
+// gave, so that a picture of the run can be checked against an outside reference of the view.
+void LogFirstWorldView(const RenderViewCamera& camera, const ViewTargetDesc& target, const RenderView& view)
+{
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Game view: the world's first view, %u x %u, copies %d to %d; camera view [%s]"
+                            " projection [%s]; view-projection [%s]\r\n",
+                            target.width, target.height, view.firstCopy, view.lastCopy,
+                            MatrixText(camera.view).c_str(), MatrixText(camera.projection).c_str(),
+                            MatrixText(view.viewProjection).c_str());
+}
 
 int32_t ReadInt32(const void* payload, size_t offset)
 {
@@ -509,9 +540,14 @@ void GameViewState::Begin()
 {
     WriteProfileMark("GameViewState", "Begin");
     // The world's final pass does not write the frame's primary colour yet: without a clear
-    // the game's UI would be drawn over what the load screen left there.
+    // the game's UI would be drawn over what the load screen left there. The frame shows the
+    // world's colour under the UI, so the UI's background lets it through.
     if (KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal())
+    {
         manager->SetClearPrimaryTarget(true);
+        if (!IsWorldViewDisabled())
+            manager->SetClearColor(kSeeThroughClear);
+    }
     if (m_pInGameRoot)
         m_pInGameRoot->SetHide(false);
     SubscribeActivationListeners(true);
@@ -523,6 +559,8 @@ void GameViewState::Begin()
 void GameViewState::End()
 {
     WriteProfileMark("GameViewState", "End");
+    if (KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal())
+        manager->SetClearColor(kOpaqueClear);
     SetKeyboardLightDefault();
     if (m_pInGameRoot)
         m_pInGameRoot->SetHide(true);
@@ -816,7 +854,7 @@ void SetKeyboardLightForAudio(bool alert)
 }
 } // namespace
 
-void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, RenderSettings* settings)
+void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, GraphicsOptions* settings)
 {
     GameAudio::GameQueries audioQueries = GameAudio::Queries();
     audioQueries.setKeyboardLight = &SetKeyboardLightForAudio;
@@ -873,7 +911,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     systems.skyBoxLoaded = true;
     systems.lightingLoaded = lightingReady;
     WorldView_Load(workerIndex, settings, systems);
-    if (settings && settings->enableBloom)
+    if (settings && settings->bloomEnabled)
         CreateBloomChain();
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicScene.Init();
@@ -949,6 +987,7 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     m_iVisibilityVersion = 0;
     m_bLastOnMap = false;
     m_bReportedOffMapPlot = false;
+    m_bFirstViewLogged = false;
 
     if (GameCoreController* controller = GameCoreController::Get())
         controller->Initialize();
@@ -1170,14 +1209,14 @@ void GameViewState::ShutdownWorldView()
     Platform::StandInTrace::Record("GameViewState", "ShutdownWorldView");
 }
 
-void GameViewState::OnGraphicsOptionsChanged(const RenderSettings* oldSettings,
-                                             const RenderSettings* newSettings)
+void GameViewState::OnGraphicsOptionsChanged(const GraphicsOptions* oldSettings,
+                                             const GraphicsOptions* newSettings)
 {
     Platform::StandInTrace::Record("GameViewState", "OnGraphicsOptionsChanged");
     WorldView_UpdateGraphicsOptions(oldSettings, newSettings, &m_Grid);
-    if (!oldSettings || !newSettings || oldSettings->enableBloom == newSettings->enableBloom)
+    if (!oldSettings || !newSettings || oldSettings->bloomEnabled == newSettings->bloomEnabled)
         return;
-    if (newSettings->enableBloom)
+    if (newSettings->bloomEnabled)
         CreateBloomChain();
     else
         BloomChain::Destroy();
@@ -1312,7 +1351,14 @@ void GameViewState::UpdateRenderView(const GameViewFrameInfo& frame)
     RenderView built = m_RenderView;
     if (RenderView::InitWorldView(built, &m_RenderView, target, camera, m_dTotalTime, frame.frameTime, m_Grid,
                                   WorldView_GetSunDirection(), flags))
+    {
         m_RenderView = built;
+        if (!m_bFirstViewLogged && target.width > 0 && target.height > 0)
+        {
+            m_bFirstViewLogged = true;
+            LogFirstWorldView(camera, target, m_RenderView);
+        }
+    }
     if (!IsWorldViewDisabled())
     {
         WorldView_SetupFrameSunShadow(m_RenderView);

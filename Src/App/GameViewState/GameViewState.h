@@ -18,7 +18,7 @@
 #include <atomic>
 #include <cstdint>
 
-struct RenderSettings;
+struct GraphicsOptions;
 
 namespace Graphics
 {
@@ -73,7 +73,7 @@ public:
     bool HandleEvent(AppHost::HostEvent& event) override;
 
     // Once per program.
-    void SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, RenderSettings* settings);
+    void SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, GraphicsOptions* settings);
     // The last "-gameviewscript <file>" pair names the script Begin runs.
     void RunCommandLineScript(int32_t argumentCount, char** arguments);
     // Runs the script's lines at once through this state's and the world view's console
@@ -84,7 +84,7 @@ public:
     // The systems' art consumers, then this state's own.
     void SetupCamera();
     void ShutdownWorldView();
-    void OnGraphicsOptionsChanged(const RenderSettings* oldSettings, const RenderSettings* newSettings);
+    void OnGraphicsOptionsChanged(const GraphicsOptions* oldSettings, const GraphicsOptions* newSettings);
     // Around art reloads while this state is current.
     void OnBeginContentHotload();
     void OnEndContentHotload();
@@ -217,6 +217,7 @@ private:
     bool m_bActivationListeners = false;
     // One line per game for plots the library reports outside the map.
     bool m_bReportedOffMapPlot = false;
+    bool m_bFirstViewLogged = false;
     int32_t m_iPostLoadFramesLeft = 0;
     char m_szLeaderName[256] = {};
 };

@@ -6,7 +6,8 @@
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
 #include "App/Options/AppOptions.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsHardware.h"
+#include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Renderer.h"
 
 #include <cmath>
@@ -15,9 +16,10 @@ namespace App
 {
 namespace
 {
-void Validate(AppHost::Config& store, void*)
+// Clamps and applies the master presets for the adapter handed over as the user data.
+void ApplyPresets(AppHost::Config& store, void* adapter)
 {
-    ValidateGraphicsOptions(store, Graphics::Renderer::GetCapabilities());
+    GraphicsOptions::ApplyPresets(&store, *static_cast<const SelectedGraphicsAdapter*>(adapter));
 }
 
 int32_t Option(const AppHost::Config& store, const char* section, const char* key)
@@ -48,7 +50,8 @@ bool Vlq6App::LoadSoundOptions()
 
 bool Vlq6App::LoadGraphicsOptions(AppHost::Config& store, bool save)
 {
-    return App::LoadGraphicsOptions(store, GetProductFolder(), &m_machine, save, &Validate, nullptr);
+    return App::LoadGraphicsOptions(store, GetProductFolder(), &m_machine, save, &ApplyPresets,
+                                    const_cast<SelectedGraphicsAdapter*>(&GetGraphicsAdapter()));
 }
 
 bool Vlq6App::ApplyOptionChanges()
@@ -58,16 +61,17 @@ bool Vlq6App::ApplyOptionChanges()
     LoadOptionsFile(diskOptions, GetProductFolder(), "AppOptions.txt", &m_machine);
 
     if (!m_pRenderSettings)
-        m_pRenderSettings = std::make_unique<RenderSettings>();
-    const RenderSettings oldSettings = *m_pRenderSettings;
-    const Graphics::DeviceCapabilities& capabilities = Graphics::Renderer::GetCapabilities();
-    RenderSettings diskSettings;
-    diskSettings.SetDefaultsForDevice(capabilities);
+        m_pRenderSettings = std::make_unique<GraphicsOptions>();
+    const GraphicsOptions oldSettings = *m_pRenderSettings;
+    const SelectedGraphicsAdapter& adapter = GetGraphicsAdapter();
+    GraphicsOptions diskSettings;
+    diskSettings.SetDefaults();
+    diskSettings.ApplyPerformanceLevel(adapter);
     AppHost::Config diskGraphics;
-    diskSettings.RegisterOptions(diskGraphics);
+    diskSettings.Register(&diskGraphics);
     LoadGraphicsOptions(diskGraphics, false);
-    RenderSettings newSettings = oldSettings;
-    newSettings.ReadOptions(m_GraphicsOptions, capabilities);
+    GraphicsOptions newSettings = oldSettings;
+    newSettings.Read(m_GraphicsOptions, adapter);
 
     const bool result = ApplyResolutionChange(diskOptions, m_AppOptions, diskGraphics, m_GraphicsOptions);
 
@@ -105,14 +109,14 @@ bool Vlq6App::ApplyOptionChanges()
     const int32_t oldQuality = Option(diskGraphics, "Video", "MSAAQuality");
     int32_t samples = Option(m_GraphicsOptions, "Video", "MSAA");
     const int32_t requestedSamples = samples;
-    if (!Graphics::Renderer::ValidateMSAASampleCount(RenderSettings::kColorFormat, samples) || samples != requestedSamples)
+    if (!Graphics::Renderer::ValidateMSAASampleCount(GraphicsOptions::kColorFormat, samples) || samples != requestedSamples)
     {
         samples = oldSamples;
         m_GraphicsOptions.SetInt(video, AppHost::Config::KeyId("MSAA"), oldSamples);
     }
     int32_t quality = Option(m_GraphicsOptions, "Video", "MSAAQuality");
     const int32_t requestedQuality = quality;
-    if (!Graphics::Renderer::ValidateMSAAQualityLevel(RenderSettings::kColorFormat, samples, quality) ||
+    if (!Graphics::Renderer::ValidateMSAAQualityLevel(GraphicsOptions::kColorFormat, samples, quality) ||
         quality != requestedQuality)
     {
         quality = oldQuality;
@@ -139,10 +143,11 @@ void Vlq6App::ReloadOptions()
     AppHost::Config diskOptions;
     RegisterAppOptions(diskOptions, &m_machine);
     LoadOptionsFile(diskOptions, GetProductFolder(), "AppOptions.txt", &m_machine);
-    RenderSettings diskSettings;
-    diskSettings.SetDefaultsForDevice(Graphics::Renderer::GetCapabilities());
+    GraphicsOptions diskSettings;
+    diskSettings.SetDefaults();
+    diskSettings.ApplyPerformanceLevel(GetGraphicsAdapter());
     AppHost::Config diskGraphics;
-    diskSettings.RegisterOptions(diskGraphics);
+    diskSettings.Register(&diskGraphics);
     LoadGraphicsOptions(diskGraphics, false);
     ApplyResolutionChange(m_AppOptions, diskOptions, m_GraphicsOptions, diskGraphics);
 }

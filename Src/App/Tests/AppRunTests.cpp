@@ -323,6 +323,32 @@ TEST_F(AppRunTest, LogsOfExactlyOneEarlierRunAreKept)
     EXPECT_EQ(previous.find("first run marker"), std::string::npos);
 }
 
+// The graphics options file holds the table's keys in order, the renderer's log names the
+// adapter and the impacts it chose, and a second run reads the file back unchanged.
+TEST_F(AppRunTest, GraphicsOptionsFileIsWrittenOnceAndReadBackUnchanged)
+{
+    m_script = (m_home / "short.hostscript").string();
+    std::ofstream(m_script) << "20 WM_ENDSESSION 1\n";
+    ASSERT_EQ(Run().exitCode, 0);
+    const fs::path file = Product() / "GraphicsOptions.txt";
+    EXPECT_EQ(RunPython(Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_graphics_options.py") + " " +
+                        Quote(file.string()) + " " +
+                        Quote(std::string(AUREVANT_SOURCE_DIR) + "/Src/Graphics/Common/GraphicsOptions.cpp")),
+              0);
+    const std::vector<std::string> renderer = ReadLines(Logs() / "Renderer.log");
+    EXPECT_NE(std::find_if(renderer.begin(), renderer.end(),
+                           [](const std::string& line) {
+                               return line.find("Graphics adapter: Aurevant Software Device (device 6, level 6") !=
+                                          std::string::npos &&
+                                      line.find("PerformanceImpact 3, MemoryImpact ") != std::string::npos;
+                           }),
+              renderer.end())
+        << ReadFile(Logs() / "Renderer.log");
+    const std::string first = ReadFile(file);
+    ASSERT_EQ(Run().exitCode, 0);
+    EXPECT_EQ(ReadFile(file), first);
+}
+
 struct ExitCase
 {
     const char* failure;
@@ -386,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"d3d12-swapchain", 1, "Vlq6App FinalShutdown 3",
                  {" Running SetupGraphics() ...", " Renderer failed to start up.", " BackBufferFormat = 28.",
                   " Width = 1920.", " Height = 1080.", " Windowed = 1.", " MSAASamples = 1.", " RefreshRateInHz = 60.",
-                  " VSync = 0.", " ThreadingMode = 0.", " SetupGraphics() failed."},
+                  " VSync = 1.", " ThreadingMode = 0.", " SetupGraphics() failed."},
                  "Graphics setup has failed.",
                  // Full screen refused, then windowed refused: two tries, one failure line.
                  {"Vlq6App StartRenderer 1920x1080 windowed=0", "Vlq6App StartRenderer failed 1",
@@ -1199,18 +1225,29 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
     m_script = (m_home / "long.hostscript").string();
     std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
     const fs::path frames = m_home / "frames";
+    // Asked for, the world view is back and the check finds its terrain at plot centres of the
+    // game view's frames: the terrain's synthesis makes that run about a minute under the
+    // sanitizers, so it runs when AUREVANT_TEST_WORLD_PICTURES is set (and in the README's run).
+    const char* worldPictures = std::getenv("AUREVANT_TEST_WORLD_PICTURES");
+    const bool world = worldPictures != nullptr && std::string(worldPictures) != "0";
     // A 1280 x 720 monitor still holds the menu's 320 x 240 box the check reads, at under half the
     // pixels to draw, encode and read back.
-    m_environment = " AUREVANT_PRESENT_PNG=" + Quote(frames.string()) + " AUREVANT_HEADLESS_DISPLAY=1280x720";
+    m_environment = " AUREVANT_PRESENT_PNG=" + Quote(frames.string()) + " AUREVANT_HEADLESS_DISPLAY=1280x720" +
+                    (world ? " AUREVANT_SAMPLE_REDUCED_PRESENTATION=0" : "");
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
                        " -autoparams " + Quote("Frames=2;Turns=1") + " -autoexit 60";
     const RunResult run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const fs::path check = m_home / "check.txt";
     const std::string command = "python3 " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_pictures.py") +
+                                (world ? " --world " + Quote((Logs() / "Renderer.log").string()) : std::string()) +
                                 " " + Quote(frames.string()) + " > " + Quote(check.string()) + " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(check);
     EXPECT_NE(ReadFile(check).find("game view in "), std::string::npos) << ReadFile(check);
+    if (world)
+    {
+        EXPECT_NE(ReadFile(check).find("the world in "), std::string::npos) << ReadFile(check);
+    }
     const std::vector<std::string> ui = ReadLines(Logs() / "UserInterface.log");
     for (const char* context : {"FrontEnd", "LoadScreen", "InGame", "TutorialUIRoot"})
     {

@@ -28,7 +28,8 @@
 #include "Platform/StandInTrace.h"
 #include "D3D12/D3D12Test.h"
 #include "Graphics/Renderer.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
+#include "Graphics/DeviceDatabase.h"
 #include "Graphics/WorldView/StrategicView/StrategicView.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
@@ -1044,6 +1045,15 @@ TEST_P(DeviceSelectionTest, SelectsAdapterAndAdjustsDisplayOptions)
 {
     const DeviceCase c = GetParam();
     SCENARIO({
+        // The device table rates the adapters: the cases' flags become its rows' flags, the
+        // platform's software flag its software-adapter flag.
+        std::vector<Graphics::DeviceDatabaseEntry> rows;
+        for (const DXGI_ADAPTER_DESC1& desc : c.adapters)
+        {
+            const uint32_t flags = (desc.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) ? 0x40u : desc.Flags;
+            rows.push_back({desc.VendorId, desc.DeviceId, 0, 0, 0, flags});
+        }
+        Graphics::DeviceDatabaseTest::AddRows(rows.data(), static_cast<uint32_t>(rows.size()));
         D3D12Test::SetAdapters(c.adapters.data(), static_cast<UINT>(c.adapters.size()));
         setenv("AUREVANT_HEADLESS_DISPLAY", c.display, 1);
         std::vector<std::string> args;
@@ -1096,6 +1106,36 @@ TEST_P(DeviceSelectionTest, SelectsAdapterAndAdjustsDisplayOptions)
         });
         Finish(code, 0);
     });
+}
+
+// Without any adapter (or with only the platform's software adapter, refused by default)
+// start-up stops at the device selection with its message.
+TEST(AppScenario, NoUsableAdapterStopsAtDeviceSelection)
+{
+    for (const bool softwareOnly : {false, true})
+    {
+        SCOPED_TRACE(softwareOnly);
+        SCENARIO({
+            DXGI_ADAPTER_DESC1 software = D3D12Test::GetDefaultAdapter();
+            software.VendorId = 0x1414;
+            software.DeviceId = 0x008C;
+            const Graphics::DeviceDatabaseEntry row{0x1414, 0x008C, 0, 0, 0, 0x40};
+            Graphics::DeviceDatabaseTest::AddRows(&row, 1);
+            D3D12Test::SetAdapters(&software, softwareOnly ? 1 : 0);
+            bool stepped = false;
+            const int code = RunApplication({"-AcceptEULA"}, [&stepped](Vlq6App&, uint64_t) {
+                stepped = true;
+                AppHost::RequestQuit(0);
+                return true;
+            });
+            Check(!stepped, "the application ran without an adapter");
+            bool found = false;
+            for (const std::string& line : ReadFileLines(Product() / "Logs" / "Startup.log"))
+                found = found || line.find(" No compatible graphics device found.") != std::string::npos;
+            Check(found, "no message about the missing device");
+            Finish(code, 1);
+        });
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1927,8 +1967,9 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
         static uint32_t clutterPatches = ~0u;
         static float timeOfDay = -1.0f;
         static bool screenSpaceOverlay = false;
+        // The low profile, whose screen-space overlay starts off for the toggle to turn on.
         const int code = RunApplication(
-            GameRunArguments({"-gameviewscript", script}), [](Vlq6App& app, uint64_t) {
+            GameRunArguments({"-gameviewscript", script, "-PerformanceImpact", "0"}), [](Vlq6App& app, uint64_t) {
                 static int phase = 0;
                 static int gameFrames = 0;
                 static const Events::ListenerDelegate listener(&printed, [](void* object, const void* payload) {

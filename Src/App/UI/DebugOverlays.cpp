@@ -8,7 +8,7 @@
 #include "App/Vlq6App.h"
 #include "AppHost/AppHost.h"
 #include "Graphics/FrameStatistics.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/Effects/VisualEffects.h"
 #include "Graphics/WorldView/WorldView.h"
@@ -243,7 +243,7 @@ void UpdateDisplayTexts()
     const Vlq6App* app = Vlq6App::Get();
     if (!app)
         return;
-    const RenderSettings* settings = app->GetRenderSettings();
+    const GraphicsOptions* settings = app->GetRenderSettings();
     SetLiveText(Slot::ResolutionText, "Resolution: %ix%i@%.1f", app->m_settings.renderWidth,
                 app->m_settings.renderHeight, settings ? static_cast<double>(settings->refreshRateInHz) : 0.0);
     const SelectedAdapter& adapter = app->GetSelectedAdapter();

@@ -1,6 +1,5 @@
 #include "Graphics/Scene/RenderView.h"
 
-#include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/Scene/WorldGrid.h"
 
 #include "Platform/Log.h"
@@ -318,24 +317,4 @@ void RenderView::FillFogOfWarConstants(FogOfWarConstants& out) const
     out.g_OverlaySamplingMatrix = overlaySampling;
     CopyVector(out.g_FOWTintColor, lighting.fogOfWarTint);
     out.g_IntermediateExposure = 1.0f / exposureScale;
-}
-
-bool RenderView::BuildCullingVolumes(CullingVolumeSet& volumes, bool includeShadowCasters, float splitOverlap,
-                                     bool splitRequested) const
-{
-    (void)splitOverlap;
-    (void)splitRequested;
-    volumes.Reset();
-    const bool casters = includeShadowCasters && (flags & kFlagShadows) != 0;
-    for (uint32_t i = 0, n = GetWrapCopyCount(); i < n; ++i)
-    {
-        volumes.SetFromMatrix(4 * i, GetCopyViewProjection(i));
-        if (casters)
-        {
-            ZhqMatrixRow translation;
-            GetWrapTranslation(translation, i);
-            volumes.SetFromMatrix(4 * i + 2, ZhqMatrixRow::Multiply(translation, lightMatrix));
-        }
-    }
-    return false;
 }

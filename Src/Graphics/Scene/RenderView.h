@@ -163,8 +163,9 @@ struct RenderView
     void FillLightingConstants(SceneConstants& out) const;
     void FillFogOfWarConstants(FogOfWarConstants& out) const;
 
-    // Slot 4i: the view volume of copy i; 4i + 2 with shadow casters asked for and shadows on:
-    // the shadow light's volume over that copy. No split halves: returns false.
+    // Per map copy i (the first four): slot 4i the view volume, 4i + 2 its shadow casters when
+    // shadows are on and asked for; in split mode (flag 0x20 and asked for) 4i + 1 and 4i + 3 hold
+    // the right halves. Returns whether split mode was used (RenderViewCulling.cpp).
     bool BuildCullingVolumes(CullingVolumeSet& volumes, bool includeShadowCasters, float splitOverlap,
                              bool splitRequested) const;
 };

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 struct RenderView;
-struct RenderSettings;
+struct GraphicsOptions;
 class ArtDefManager;
 class FOWSystem;
 class GameCamera;
@@ -80,7 +80,7 @@ struct CultureVariantTable
 };
 
 // Program lifetime.
-bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const WorldViewSystems& systems);
+bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const WorldViewSystems& systems);
 void WorldView_RegisterArtDefConsumers(ArtDefManager& manager);
 void WorldView_Unload();
 bool WorldView_IsLoaded();
@@ -113,7 +113,7 @@ void WorldView_StopWonderMovie(uint32_t worker);
 // Waits for all asynchronous world-view work.
 void WorldView_FlushAsyncUpdates(uint32_t worker);
 // Applies what differs between the two records; nothing without a gate.
-void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const RenderSettings* newSettings,
+void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const GraphicsOptions* newSettings,
                                      const WorldGrid* gate);
 // Sets the frame's sun-shadow flags (RenderView::kFlagScreenSpaceOverlay when the application
 // asks, kFlagShadows when shadows are on) and then refits the view's shadow light to the sun.

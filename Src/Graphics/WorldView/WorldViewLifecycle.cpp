@@ -358,7 +358,7 @@ void WorldView_RefreshPlayerBorders(int32_t player)
         SetCultureBorderStyle(state, static_cast<uint32_t>(player));
 }
 
-bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const WorldViewSystems& systems)
+bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const WorldViewSystems& systems)
 {
     (void)worker;
     WorldViewState& state = GetWorldViewState();
@@ -367,8 +367,8 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
         Platform::LogLinePrintf(u"Renderer.log", "World view loaded again without an unload: unloaded first");
         WorldView_Unload();
     }
-    const RenderSettings options = settings ? *settings : RenderSettings{};
-    state.disabled = options.viewMode == 0;
+    const GraphicsOptions options = settings ? *settings : GraphicsOptions::LowProfile();
+    state.disabled = options.availableViews == 0; // strategic view only
     if (state.disabled)
         return true;
     state.shared = systems;
@@ -417,7 +417,7 @@ bool WorldView_Load(uint32_t worker, const RenderSettings* settings, const World
     state.rangeArrowArt.Load();
     state.fogContext.Load();
     state.waterLibrary.Attach(state.water, worker);
-    state.timeOfDay.Load(state.gameLighting, {options.animatedTimeOfDay, options.timeOfDaySetting});
+    state.timeOfDay.Load(state.gameLighting, {options.animatedTimeOfDay, static_cast<float>(options.timeOfDaySetting)});
     state.fowMeshVis.Load();
     state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
     state.lensModels.Load();

@@ -343,7 +343,7 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         state.terrainRenderer.RenderOverlay(view, cascadeConstants, colour);
         break;
     case Step::TerrainCells:
-        state.terrainRenderer.RenderCells(view, cascadeConstants, nullptr);
+        state.terrainRenderer.RenderCells(view, cascadeConstants, nullptr, colour, depth);
         break;
     case Step::SubmitWaterOverlay:
         state.water.SubmitOverlay();

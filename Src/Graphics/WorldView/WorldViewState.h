@@ -10,7 +10,7 @@
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
@@ -97,7 +97,7 @@ struct WorldViewState
 
     // Shared objects handed over by Load (not owned).
     WorldViewSystems shared;
-    RenderSettings options;
+    GraphicsOptions options;
 
     // World-position data kept for the event handlers, and the game's create record.
     WorldViewCreateInfo createInfo;
@@ -224,7 +224,7 @@ void ResolveAllPlots(WorldViewState& state);
 // The terrain of the map: its build (a map the build refuses leaves it empty) and renderer.
 void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, uint32_t worker);
 void FillTerrainBuildParameters(TerrainBuildParameters& parameters, const WorldViewCreateInfo& info,
-                                const RenderSettings& options, const Synthesis::HexMap& map);
+                                const GraphicsOptions& options, const Synthesis::HexMap& map);
 void ReleasePlotData(WorldViewState& state);
 // The map's water from the water plot map (a map without water leaves it inert), and its
 // draws of a frame (the overlay entry first when asked for).

@@ -2,6 +2,7 @@
 // graphics options, the build itself through the terrain asset manager, and the renderer.
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
+#include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewState.h"
 
 #include "Graphics/Scene/WorldGrid.h"
@@ -31,7 +32,7 @@ constexpr TerrainDetailSet kDetailSets[2] = {
 } // namespace
 
 void FillTerrainBuildParameters(TerrainBuildParameters& parameters, const WorldViewCreateInfo& info,
-                                const RenderSettings& options, const Synthesis::HexMap& map)
+                                const GraphicsOptions& options, const Synthesis::HexMap& map)
 {
     const bool low = options.terrainSynthesisDetailLevel == 2 || TerrainBuildTest::LowDetailOn();
     const TerrainDetailSet& set = kDetailSets[low ? 0 : 1];
@@ -114,6 +115,7 @@ void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, 
     TerrainRenderSettings settings;
     settings.flags = state.options.lowQualityTerrainShading ? 0 : ::TerrainRenderer::kFlagPlainVariant;
     settings.fog = state.shared.plotVisibility;
+    settings.viewConstants = WorldView_GetRenderTargets().viewConstants;
     state.terrain.AddRenderer(state.terrainRenderer, settings);
 }
 } // namespace WorldViewInternal

@@ -209,7 +209,7 @@ void WorldView_FlushAsyncUpdates(uint32_t worker)
     state.asyncUpdates.Flush();
 }
 
-void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const RenderSettings* newSettings,
+void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const GraphicsOptions* newSettings,
                                      const WorldGrid* gate)
 {
     WorldViewState& state = GetWorldViewState();
@@ -218,8 +218,8 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
     PLATFORM_PROFILE_SCOPE("WorldView_UpdateGraphicsOptions", Ms(0.01));
     if (!gate || !state.loaded || !oldSettings || !newSettings)
         return;
-    const RenderSettings& before = *oldSettings;
-    const RenderSettings& after = *newSettings;
+    const GraphicsOptions& before = *oldSettings;
+    const GraphicsOptions& after = *newSettings;
     state.options = after;
 
     if (after.vfxDetailLevel != before.vfxDetailLevel && state.created)
@@ -261,7 +261,7 @@ void WorldView_UpdateGraphicsOptions(const RenderSettings* oldSettings, const Re
     if (after.animatedTimeOfDay != before.animatedTimeOfDay)
         state.timeOfDay.SetAnimating(after.animatedTimeOfDay);
     if (after.timeOfDaySetting != before.timeOfDaySetting)
-        state.timeOfDay.SetConfiguredTime(after.timeOfDaySetting);
+        state.timeOfDay.SetConfiguredTime(static_cast<float>(after.timeOfDaySetting));
 
     const bool shadowsChanged = after.shadowsEnabled != before.shadowsEnabled;
     const bool shadowMapChanged = after.shadowmapResolution != before.shadowmapResolution;

@@ -3,6 +3,7 @@
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/RenderView.h"
+#include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewState.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace WorldViewInternal
 {
@@ -52,6 +54,21 @@ void VisibleRegion(const RenderView& view, const float world[4], float out[4])
     out[1] = std::max(minY, world[1]);
     out[3] = std::min(maxY, world[3]);
 }
+void SetTerrainGroundColours(WorldViewState& state, const WorldViewCreateInfo& info,
+                             const std::vector<uint8_t>& waterPlots)
+{
+    TerrainGroundMap ground;
+    ground.water = waterPlots.data();
+    ground.width = info.mapWidth;
+    ground.height = info.mapHeight;
+    const ZhqVector2 origin = WorldGrid::GetPlotCentre(info.grid, 0, 0);
+    ground.origin[0] = origin.x;
+    ground.origin[1] = origin.y;
+    ground.columnStep = WorldGrid::GetPlotCentre(info.grid, 1, 0).x - origin.x;
+    ground.rowStep = WorldGrid::GetPlotCentre(info.grid, 0, 1).y - origin.y;
+    ground.oddRowShift = WorldGrid::GetPlotCentre(info.grid, 0, 1).x - origin.x;
+    state.terrainRenderer.SetGroundColours(ground);
+}
 } // namespace
 
 void CreateWorldWater(WorldViewState& state, const WorldViewCreateInfo& info, uint32_t worker)
@@ -60,10 +77,18 @@ void CreateWorldWater(WorldViewState& state, const WorldViewCreateInfo& info, ui
     const bool wrap = info.mode == 1;
     water.PrepareTypeGrid(info.mapWidth, info.mapHeight, wrap);
     // One per-plot table: the water plot map holds the classes (the same numbers) and keys.
+    // The terrain's cells show the same plots as land or water.
+    std::vector<uint8_t> waterPlots(static_cast<size_t>(std::max(info.mapWidth, 0)) *
+                                    static_cast<size_t>(std::max(info.mapHeight, 0)));
     for (int32_t y = 0; y < info.mapHeight; ++y)
         for (int32_t x = 0; x < info.mapWidth; ++x)
             if (const WaterPlot* plot = state.waterPlots.At(x, y))
+            {
                 water.SetPlotType(x, y, {plot->waterClass, static_cast<uint32_t>(plot->featureHash)});
+                waterPlots[static_cast<size_t>(y) * static_cast<size_t>(info.mapWidth) + static_cast<size_t>(x)] =
+                    plot->waterClass != kWaterNone ? 1 : 0;
+            }
+    SetTerrainGroundColours(state, info, waterPlots);
 
     const TerrainAssetManager& terrain = TerrainAssetManager::Get();
     const Engine::SplineSet splines(&state.terrain.GetFeatureLines());

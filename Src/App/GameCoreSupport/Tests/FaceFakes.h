@@ -8,6 +8,7 @@
 #include "App/Input/InputBindings.h"
 #include "AppHost/AppHost.h"
 #include "AppHost/Config.h"
+#include "Graphics/Common/GraphicsHardware.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -46,7 +47,12 @@ public:
     bool ApplyOptionChanges() override { return true; }
     void ReloadOptions() override {}
     bool IsUIResolutionSupported(int32_t, int32_t, float) const override { return true; }
-    RenderSettings* GetRenderSettings() const override { return nullptr; }
+    GraphicsOptions* GetRenderSettings() const override { return nullptr; }
+    const SelectedGraphicsAdapter& GetGraphicsAdapter() const override
+    {
+        static const SelectedGraphicsAdapter none{};
+        return none;
+    }
     App::InputBindings& GetInputBindings() override { return inputBindings; }
     FullTextSearch* GetSearchEngine() const override { return nullptr; }
     ConfigurationDatabase* GetConfigurationDatabase() const override { return nullptr; }

@@ -11,8 +11,9 @@
 #include "Audio/LLAudio.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
+#include "Graphics/Common/GraphicsHardware.h"
 #include "Graphics/Common/RenderGlobals.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Renderer.h"
 #include "LuaSystem/Libraries.h"
 #include "LuaSystem/NativeGuard.h"
@@ -89,14 +90,14 @@ void SaveCategory(App::ApplicationServices& app, const OptionCategory& row)
 void ApplyGraphicsStore(App::ApplicationServices& app)
 {
     const AppHost::Config& graphics = app.GetGraphicsOptions();
-    if (RenderSettings* settings = app.GetRenderSettings())
+    if (GraphicsOptions* settings = app.GetRenderSettings())
     {
-        settings->ReadOptions(graphics, Graphics::Renderer::GetCapabilities());
+        settings->Read(graphics, app.GetGraphicsAdapter());
         RenderGlobals::ApplyGraphicsOptions(*settings);
         return;
     }
-    RenderSettings settings;
-    settings.ReadOptions(graphics, Graphics::Renderer::GetCapabilities());
+    GraphicsOptions settings = GraphicsOptions::LowProfile();
+    settings.Read(graphics, app.GetGraphicsAdapter());
     RenderGlobals::ApplyGraphicsOptions(settings);
 }
 
@@ -160,19 +161,15 @@ template <int32_t Category> int SetOption(lua_State* state)
 
 int GetAvailableDisplayAdapters(lua_State* state)
 {
-    const AdapterRecord* adapters = nullptr;
+    const GraphicsAdapterInfo* adapters = nullptr;
     uint32_t count = 0;
-    RenderGlobals::GetAdapters(adapters, count);
+    GetGraphicsAdapters(adapters, count);
     lua_createtable(state, 0, static_cast<int>(count));
     for (uint32_t i = 0; i < count; ++i)
     {
-        const AdapterRecord& adapter = adapters[i];
-        lua_pushnumber(state, static_cast<double>(adapter.enumerationIndex));
-        const std::u16string_view name(adapter.description,
-                                       std::char_traits<char16_t>::length(adapter.description) < 128
-                                           ? std::char_traits<char16_t>::length(adapter.description)
-                                           : 128);
-        lua_pushstring(state, Platform::Utf16ToUtf8(name).c_str());
+        const GraphicsAdapterInfo& adapter = adapters[i];
+        lua_pushnumber(state, static_cast<double>(adapter.adapterIndex));
+        lua_pushlstring(state, adapter.name, strnlen(adapter.name, sizeof(adapter.name)));
         lua_settable(state, -3);
     }
     return 1;
@@ -480,7 +477,7 @@ void SetOptionValue(lua_State* state, int32_t category)
     {
     case LUA_TNUMBER:
         if (entry->type == AppHost::Config::kInt)
-            store->SetInt(sectionId, id, Platform::WrapToInt32(lua_tonumber(state, 3)));
+            SetOptionInt(store, section, name, Platform::WrapToInt32(lua_tonumber(state, 3)));
         else if (entry->type == AppHost::Config::kFloat)
             store->SetFloat(sectionId, id, lua_tonumber(state, 3));
         else

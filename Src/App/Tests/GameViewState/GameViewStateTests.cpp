@@ -26,7 +26,7 @@
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/Common/RenderGlobals.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/BloomChain.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
@@ -449,7 +449,7 @@ TEST_F(GameViewTest, StartViewFollowsTheOptions)
     };
     UserConfiguration::DeclareUserOptions(m_pApp->GetUserOptions());
     AppHost::Config& graphics = m_pApp->GetGraphicsOptions();
-    RenderSettings().RegisterOptions(graphics);
+    GraphicsOptions().Register(&graphics);
     for (const auto& c : cases)
     {
         graphics.SetInt(AppHost::Config::SectionId("General"), AppHost::Config::KeyId("AvailableViews"), c.available);
@@ -552,7 +552,7 @@ TEST_F(GameViewTest, UndeclaredViewOptionsKeepTheDefaults)
     EXPECT_EQ(view.GetAvailableViews(), App::GameViewState::kBothViews);
     EXPECT_FALSE(view.IsUIOnlyRendering());
     AppHost::Config declared;
-    RenderSettings().RegisterOptions(declared);
+    GraphicsOptions().Register(&declared);
     EXPECT_EQ(declared.GetInt(AppHost::Config::SectionId("General"), AppHost::Config::KeyId("AvailableViews")), 2);
     EXPECT_EQ(declared.GetInt(AppHost::Config::SectionId("Debug"), AppHost::Config::KeyId("UIOnlyRendering")), 0);
 }
@@ -763,9 +763,9 @@ TEST_F(GameViewTest, WorldViewCreationRecordMatchesAPythonReadingOfTheColours)
 
 TEST_F(GameViewTest, BloomChainFollowsTheGraphicsOption)
 {
-    RenderSettings on;
-    on.enableBloom = true;
-    RenderSettings off;
+    GraphicsOptions on = GraphicsOptions::LowProfile();
+    on.bloomEnabled = true;
+    GraphicsOptions off = GraphicsOptions::LowProfile();
     App::GameViewState view;
     view.SetupGameView(0, 1.0f, &on);
     ASSERT_TRUE(BloomChain::Exists());
@@ -818,8 +818,8 @@ TEST_F(GameViewTest, ResolutionChangeRebuildsAnExistingBloomChain)
     resized.m_iHeight = 720;
     view.OnResolutionChanged(&resized);
     EXPECT_FALSE(BloomChain::Exists());
-    RenderSettings on;
-    on.enableBloom = true;
+    GraphicsOptions on = GraphicsOptions::LowProfile();
+    on.bloomEnabled = true;
     view.SetupGameView(0, 1.0f, &on);
     view.OnResolutionChanged(&resized);
     ASSERT_TRUE(BloomChain::Exists());
@@ -968,8 +968,8 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         const bool both = views == App::GameViewState::kBothViews;
         const uint32_t consumersBefore = ArtDefManager::Get()->GetConsumerCount();
         const std::vector<std::string> known = ConsumerNames();
-        RenderSettings bloom;
-        bloom.enableBloom = true;
+        GraphicsOptions bloom = GraphicsOptions::LowProfile();
+        bloom.bloomEnabled = true;
         App::GameViewState view;
         view.SetAvailableViews(views);
         Platform::StandInTrace::Take();

@@ -12,7 +12,7 @@
 #include "Events/Events_Base.h"
 #include "Events/Systems/LocalMachinePayloads.h"
 #include "Graphics/D3D12/Adapters.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Renderer.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
@@ -75,7 +75,7 @@ protected:
         documents.copy(m_pApp->m_machine.documentsFolder, documents.size());
         App::RegisterAppOptions(m_pApp->GetAppOptions(), nullptr);
         AudioOptions::DeclareEntries(m_pApp->GetSoundOptions());
-        RenderSettings().RegisterOptions(m_pApp->GetGraphicsOptions());
+        GraphicsOptions().Register(&m_pApp->GetGraphicsOptions());
         m_pApp->GetGraphicsOptions().AddString("Test", "Palette", "warm", "");
         AppHost::Config& user = m_pApp->GetUserOptions();
         user.AddString("Test", "Motto", "", "");

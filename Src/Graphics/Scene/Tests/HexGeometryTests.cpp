@@ -1,10 +1,15 @@
 #include "Graphics/Scene/HexLayout.h"
+#include "Graphics/Scene/ViewRegion.h"
 #include "Graphics/Scene/WorldGrid.h"
 
+#include "Types/Math/Bounds.h"
 #include "Types/Math/HexMath.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <set>
 
 namespace
@@ -98,6 +103,107 @@ TEST(HexGeometryTest, EveryPlotOfASmallGridRoundTripsThroughTheWorld)
             EXPECT_EQ(static_cast<int32_t>(cube.x) + (r >> 1), column) << column << "," << row;
             EXPECT_EQ(r, row) << column << "," << row;
         }
+    }
+}
+} // namespace
+
+namespace
+{
+// The search's copy box and radius, as the grid gives them.
+float CopyRadiusSquared(const WorldGrid& grid)
+{
+    const float halfW = (grid.boundsMax.x - grid.boundsMin.x) * 0.5f;
+    const float halfH = (grid.boundsMax.y - grid.boundsMin.y) * 0.5f;
+    return halfH * halfH + halfW * halfW;
+}
+
+// Planes no box lies wholly outside of.
+void OpenPlanes(ZhqPlane planes[6])
+{
+    for (int i = 0; i < 6; ++i)
+        planes[i] = {0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+TEST(HexGeometryTest, AOneHexGridsFirstAndLastHexAreOne)
+{
+    WorldGrid grid;
+    WorldGrid::Init(grid, {1, 1}, false, 64);
+    // c1 is the axial (columns - 1 - ((rows - 1) >> 1), rows - 1) hex.
+    ZhqMatrixRow first, last;
+    WorldGrid::GetHexTransform(grid, {0, 0}, first);
+    WorldGrid::GetHexTransform(grid, {1 - 1 - ((1 - 1) >> 1), 1 - 1}, last);
+    EXPECT_EQ(first, last);
+    ZhqVector2 corners[6];
+    HexMath::GetCornerOffsets(grid.hexToWorld, corners);
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const ZhqVector2& c : corners)
+    {
+        minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
+    }
+    const ZhqVector2 centre = WorldGrid::GetPlotCentre(grid, 0, 0);
+    EXPECT_EQ(grid.boundsMin.x, centre.x + minX);
+    EXPECT_EQ(grid.boundsMax.x, centre.x + maxX);
+    EXPECT_EQ(grid.boundsMin.y, centre.y + minY);
+    EXPECT_EQ(grid.boundsMax.y, centre.y + maxY);
+}
+
+// A hex whose centre lies exactly at radius² from the search's centre point is left out; one
+// float step nearer, it is in.
+TEST(HexGeometryTest, AHexExactlyAtTheCopyRadiusIsSkipped)
+{
+    WorldGrid grid;
+    WorldGrid::Init(grid, {3, 1}, false, 64);
+    const float radiusSquared = CopyRadiusSquared(grid);
+    const ZhqVector2 hex = WorldGrid::GetPlotCentre(grid, 0, 0);
+    // A point right of the hex at exactly radius² in float arithmetic: along a few heights
+    // through the hex, the first x whose squared distance reaches the radius.
+    float x = 0.0f, y = 0.0f;
+    bool exact = false;
+    for (int h = 0; h < 64 && !exact; ++h)
+    {
+        y = hex.y + 0.37f * static_cast<float>(h);
+        const float dy = hex.y - y;
+        const auto reaches = [&](float px) {
+            const float dx = hex.x - px;
+            return dx * dx + dy * dy >= radiusSquared;
+        };
+        x = hex.x + std::sqrt(std::max(radiusSquared - dy * dy, 0.0f));
+        for (int steps = 0; steps < 64 && reaches(x); ++steps)
+            x = std::nextafter(x, -FLT_MAX);
+        for (int steps = 0; steps < 64 && !reaches(x); ++steps)
+            x = std::nextafter(x, FLT_MAX);
+        const float dx = hex.x - x;
+        exact = dx * dx + dy * dy == radiusSquared;
+    }
+    ASSERT_TRUE(exact) << "no float point at exactly the radius; pick another grid";
+    ASSERT_LT(x, grid.boundsMax.x) << "the centre point must lie in the copy box";
+    ASSERT_LT(y, grid.boundsMax.y) << "the centre point must lie in the copy box";
+
+    ZhqPlane planes[6];
+    OpenPlanes(planes);
+    const ZhqVector2 last = WorldGrid::GetPlotCentre(grid, 2, 0);
+    const ViewRegion bounds = {hex.x, hex.y, last.x, hex.y};
+    ZhqVector2 corners[6];
+    HexMath::GetCornerOffsets(grid.hexToWorld, corners);
+    float cornerMinX = corners[0].x;
+    for (const ZhqVector2& c : corners)
+        cornerMinX = std::min(cornerMinX, c.x);
+    const struct
+    {
+        const char* name;
+        float centreX;
+        bool hexSeen;
+    } cases[] = {
+        {"at radius squared", x, false},
+        {"one float nearer", std::nextafter(x, -FLT_MAX), true},
+    };
+    for (const auto& c : cases)
+    {
+        const ViewRegion region = AccumulateCopyRegion(grid, 0.0f, bounds, {c.centreX, y}, planes);
+        ASSERT_FALSE(region.IsEmpty()) << c.name;
+        // Hex 0 alone reaches the leftmost x of the row.
+        EXPECT_EQ(region.minX == hex.x + cornerMinX, c.hexSeen) << c.name << ": " << region.minX;
     }
 }
 } // namespace

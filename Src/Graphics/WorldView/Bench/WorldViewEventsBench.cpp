@@ -48,7 +48,7 @@ void CreateWorld()
     systems.camera = &camera;
     systems.plotVisibility = &PlotVisibilityMap::Get();
     PlotVisibilityMap::Get().Create(kWidth, kHeight);
-    RenderSettings settings;
+    GraphicsOptions settings = GraphicsOptions::LowProfile();
     WorldView_Load(0, &settings, systems);
     WorldViewCreateInfo info;
     WorldGrid::Init(info.grid, {kWidth, kHeight}, false, 64);

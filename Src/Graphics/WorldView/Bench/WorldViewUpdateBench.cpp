@@ -21,7 +21,7 @@ void CreateWorld(int32_t threads)
     static GameCamera camera;
     WorldViewSystems systems;
     systems.camera = &camera;
-    RenderSettings settings;
+    GraphicsOptions settings = GraphicsOptions::LowProfile();
     WorldView_Load(0, &settings, systems);
     WorldViewCreateInfo info;
     WorldGrid::Init(info.grid, {80, 50}, false, 64);

@@ -44,7 +44,7 @@ void Minimap_SetFramedWidthForTests(float width)
     g_fFramedWidth.store(width, std::memory_order_relaxed);
 }
 
-void Minimap_Load(const RenderSettings* settings)
+void Minimap_Load(const GraphicsOptions* settings)
 {
     (void)settings;
     Platform::StandInTrace::Record("Minimap", "Load");

@@ -6,11 +6,11 @@
 
 struct WorldGrid;
 struct WorldViewCreateInfo;
-struct RenderSettings;
+struct GraphicsOptions;
 class ArtDefManager;
 
 // Program lifetime.
-void Minimap_Load(const RenderSettings* settings);
+void Minimap_Load(const GraphicsOptions* settings);
 void Minimap_Unload();
 // Registers "Minimap".
 void Minimap_RegisterArtDefConsumers(ArtDefManager& manager);

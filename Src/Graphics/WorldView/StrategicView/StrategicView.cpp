@@ -28,7 +28,7 @@ void StrategicViewScene::Release()
     Platform::StandInTrace::Record("StrategicViewScene", "Release");
 }
 
-void StrategicView_Load(uint32_t worker, const RenderSettings* settings, const WorldViewSystems& systems)
+void StrategicView_Load(uint32_t worker, const GraphicsOptions* settings, const WorldViewSystems& systems)
 {
     (void)worker;
     (void)settings;

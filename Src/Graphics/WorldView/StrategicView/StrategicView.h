@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct RenderView;
-struct RenderSettings;
+struct GraphicsOptions;
 struct WorldViewCreateInfo;
 struct WorldViewSystems;
 class ArtDefManager;
@@ -61,7 +61,7 @@ struct StrategicViewScene
 };
 
 // Program lifetime, with the fog, the plot visibility, the sky box and the lighting.
-void StrategicView_Load(uint32_t worker, const RenderSettings* settings, const WorldViewSystems& systems);
+void StrategicView_Load(uint32_t worker, const GraphicsOptions* settings, const WorldViewSystems& systems);
 void StrategicView_Unload();
 // Registers the strategic view's art consumers, "Overlay" last.
 void StrategicView_RegisterArtDefConsumers(ArtDefManager& manager);

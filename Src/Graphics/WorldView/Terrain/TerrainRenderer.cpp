@@ -9,15 +9,19 @@
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Terrain/TerrainCacheSet.h"
+#include "Texture/ImageDesc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
 constexpr uint16_t kHandleSetKind = 66;
 constexpr uint32_t kTerrainPackage = 66;
-constexpr uint32_t kFrameConstantBytes = 80;
+// The grid-to-world matrix, the world bounds' minimum, columns and width, the ground rows.
+constexpr uint32_t kFrameConstantBytes = 112;
 constexpr uint16_t kCellRecordBytes = 32;
 constexpr uint32_t kDrawListEntries = 4096;
 constexpr uint32_t kDrawListConstants = 65536;
@@ -78,9 +82,15 @@ bool TerrainRenderer::Init(const TerrainRenderSettings& settings, TerrainContext
     m_pStream = Graphics::CommandStream::Create(desc, 0);
     m_pDrawList = Graphics::Renderer::CreateCommandStreamNode({kDrawListEntries, kDrawListConstants, 0});
     m_uFrameConstants = Graphics::Renderer::CreateConstantSet(2, kFrameConstantBytes);
+    const uint16_t sets[2] = {m_uFrameConstants, settings.viewConstants};
+    const uint32_t setCount = settings.viewConstants != 0 ? 2u : 1u;
+    if (m_uFrameConstants != 0 && setCount == 2)
+        Graphics::Renderer::AddRefConstantSet(settings.viewConstants);
     m_uInstance = m_uFrameConstants != 0
-                      ? Graphics::Renderer::CreateShaderPackageInstance(&m_uFrameConstants, 1, kTerrainPackage)
+                      ? Graphics::Renderer::CreateShaderPackageInstance(sets, setCount, kTerrainPackage)
                       : 0;
+    if (m_uInstance == 0 && m_uFrameConstants != 0 && setCount == 2)
+        Graphics::Renderer::ReleaseConstantSet(settings.viewConstants);
     m_uHandleSet = m_uInstance != 0 ? Graphics::Renderer::CreateHandleSet(kHandleSetKind, m_uInstance, nullptr, 0) : 0;
     if (m_pStream == nullptr || m_pDrawList == nullptr || m_uInstance == 0 || m_uHandleSet == 0)
     {
@@ -104,12 +114,58 @@ void TerrainRenderer::Release()
         Graphics::Renderer::ReleaseConstantSet(m_uFrameConstants);
     if (m_pDrawList != nullptr)
         Graphics::Renderer::ReleaseCommandStreamNode(m_pDrawList);
+    if (m_uGroundTexture != 0)
+        Graphics::Renderer::ReleaseTexture(m_uGroundTexture);
+    m_uGroundTexture = 0;
+    std::memset(m_fGroundRows, 0, sizeof m_fGroundRows);
     m_uHandleSet = m_uInstance = m_uFrameConstants = 0;
     m_pStream = nullptr;
     m_pDrawList = nullptr;
     m_pContext = nullptr;
     m_uDrawUnits = m_uDroppedCells = m_uTestedCells = 0;
     m_uFlags &= static_cast<uint8_t>(~kFlagInitialised);
+}
+
+bool TerrainRenderer::SetGroundColours(const TerrainGroundMap& map)
+{
+    if (m_uGroundTexture != 0)
+        Graphics::Renderer::ReleaseTexture(m_uGroundTexture);
+    m_uGroundTexture = 0;
+    std::memset(m_fGroundRows, 0, sizeof m_fGroundRows);
+    const float half = 0.5f * map.columnStep;
+    if (map.water == nullptr || map.width <= 0 || map.height <= 0 || map.width > 32768 || map.height > 32768 ||
+        !(std::fabs(half) > 0.0f) || !(std::fabs(map.rowStep) > 0.0f) || !std::isfinite(map.oddRowShift / half))
+        return false;
+    // Two texels a plot across, so the half-step shift of odd rows is a whole texel; one texel
+    // of room each side for shifts of either sign. A plot's centre falls between its two.
+    const int32_t shift = static_cast<int32_t>(std::lround(map.oddRowShift / half));
+    if (shift < -1 || shift > 1)
+        return false;
+    const uint32_t width = 2u * static_cast<uint32_t>(map.width) + 3u, height = static_cast<uint32_t>(map.height);
+    std::vector<uint8_t> texels(size_t{width} * height * 4, 0);
+    for (uint32_t y = 0; y < height; ++y)
+    {
+        const int32_t rowShift = (y & 1u) ? shift : 0;
+        for (uint32_t t = 0; t < width; ++t)
+        {
+            // Texel t of the row belongs to plot (t - 1 - rowShift) / 2, the edges to the edge plots.
+            const int32_t x = std::clamp((static_cast<int32_t>(t) - 1 - rowShift) >> 1, 0, map.width - 1);
+            const bool water = map.water[size_t{y} * static_cast<uint32_t>(map.width) + static_cast<uint32_t>(x)] != 0;
+            std::memcpy(&texels[(size_t{y} * width + t) * 4], water ? kWaterColour : kLandColour, 4);
+        }
+    }
+    Texture::ImageDesc image{};
+    image.Init(texels.data(), Texture::kImage2D, 28, width, height, 1, 1);
+    m_uGroundTexture = Graphics::Renderer::CreateTextureFromImage(image, "Terrain Ground Colours");
+    if (m_uGroundTexture == 0)
+        return false;
+    // Texel t spans world x from x0 + t half on; row y is centred on origin y + y rowStep.
+    const float x0 = map.origin[0] - 2.0f * half;
+    const float y0 = map.origin[1] - 0.5f * map.rowStep;
+    const float du = 1.0f / (half * static_cast<float>(width)), dv = 1.0f / (map.rowStep * static_cast<float>(height));
+    const float rows[2][4] = {{du, 0.0f, -x0 * du, 0.0f}, {0.0f, dv, -y0 * dv, 0.0f}};
+    std::memcpy(m_fGroundRows, rows, sizeof rows);
+    return true;
 }
 
 uint32_t TerrainRenderer::ColourVariant(uint32_t cellIndex, uint32_t quadrant) const
@@ -151,11 +207,14 @@ bool TerrainRenderer::AddEntry(uint32_t pass, uint32_t state, uint32_t mask, uin
     draw.vertexBuffer = cell.renderMesh.vertexBuffer;
     if (textures != nullptr)
     {
-        draw.textureCount = 16;
-        std::memcpy(draw.textures, textures, 16 * sizeof(uint16_t));
+        draw.textureCount = kGroundTextureSlot + 1;
+        std::memcpy(draw.textures, textures, kGroundTextureSlot * sizeof(uint16_t));
+        draw.textures[kGroundTextureSlot] = m_uGroundTexture;
     }
     const uint32_t record = m_pStream->AddStateRecord(draw);
-    return record != 0 && m_pDrawList->AddDraw(record, m_uHandleSet, static_cast<uint16_t>(state), pass, mask, 0);
+    // Draws name the package instance: the renderer reads a draw's set as one, and the handle
+    // set's number would name another package's instance.
+    return record != 0 && m_pDrawList->AddDraw(record, m_uInstance, static_cast<uint16_t>(state), pass, mask, 0);
 }
 
 void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& view, uint32_t flags)
@@ -186,6 +245,7 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
         const float width = bounds[2] - bounds[0];
         std::memcpy(block + 72, &columns, 4);
         std::memcpy(block + 76, &width, 4);
+        std::memcpy(block + 80, m_fGroundRows, sizeof m_fGroundRows);
         std::memcpy(constants, block, sizeof block);
     }
 
@@ -199,7 +259,9 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
         if (cell.renderMesh.triangleCount == 0 || cell.renderMesh.vertexCount == 0)
             continue;
         ++m_uTestedCells;
-        const uint32_t u = TestBox(volumes, cell.box) & (mainMask | shadowMask);
+        // The render mesh's own bounds: the cell's box joins hex centres and leaves out the
+        // outer halves of its edge hexes, which then vanished at the screen's edges.
+        const uint32_t u = TestBox(volumes, cell.meshBox) & (mainMask | shadowMask);
         if (u == 0)
             continue;
         const uint32_t grown = units + ((u & mainMask) ? 2u : 0u) + ((u & shadowMask) ? 1u : 0u);
@@ -220,6 +282,9 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
         std::memset(record, 0, kCellRecordBytes);
         std::memcpy(record, &cell.x, 4);
         std::memcpy(record + 4, &cell.y, 4);
+        // The hex origin the cell's vertex offsets count from.
+        std::memcpy(record + 8, &cell.q, 4);
+        std::memcpy(record + 12, &cell.r, 4);
         uint16_t textures[16] = {};
         const bool main = (u & mainMask) != 0;
         if (main)
@@ -246,6 +311,8 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
             quadrantMask[q] = cell.quadrants[q].triangleCount != 0 ? TestBox(volumes, cell.quadrants[q].box) & u : 0u;
             common &= quadrantMask[q];
         }
+        // A quadrant's first index is its place in the render index list already (the mesh
+        // pool adds the cell's own); scaling it again drew other cells' triangles, or none.
         const uint32_t first = cell.renderMesh.firstIndex;
         auto addPasses = [&](uint32_t mask, uint32_t firstIndex, uint32_t triangles) {
             if (mask & shadowMask)
@@ -264,7 +331,7 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
         {
             for (int q = 0; q < 4; ++q)
                 if (quadrantMask[q] != 0)
-                    addPasses(quadrantMask[q], first + 3 * cell.quadrants[q].firstIndex, cell.quadrants[q].triangleCount);
+                    addPasses(quadrantMask[q], cell.quadrants[q].firstIndex, cell.quadrants[q].triangleCount);
         }
         if (!main)
             continue;
@@ -279,7 +346,7 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
         }
         for (int q = 0; q < 4; ++q)
             if (quadrantMask[q] & mainMask)
-                AddEntry(kPassColour, variants[q], quadrantMask[q], first + 3 * cell.quadrants[q].firstIndex,
+                AddEntry(kPassColour, variants[q], quadrantMask[q], cell.quadrants[q].firstIndex,
                          cell.quadrants[q].triangleCount, i, textures);
     }
     m_uDrawUnits = units;
@@ -287,31 +354,35 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
 }
 
 void TerrainRenderer::RecordPass(const PassDesc& pass, const RenderView& view, const uint16_t* viewConstants,
-                                 const uint16_t* copyResources, uint16_t target)
+                                 const uint16_t* copyResources, uint16_t target, uint16_t depth)
 {
     if (!IsInitialised())
         return;
     const uint32_t copies = view.GetWrapCopyCount();
-    for (uint32_t i = 0; i < copies; ++i)
+    // Colour draws through the instance's one view constant block look the same for every
+    // map copy: one set a variant draws each entry any copy sees, once.
+    const bool oneView = pass.kind == kPassColour && m_Settings.viewConstants != 0;
+    for (uint32_t i = 0; i < (oneView ? std::min(copies, 1u) : copies); ++i)
     {
         // Dual pass: the first and the second variant one after the other; else the first alone.
         const int runs = m_bDualPass ? 2 : 1;
         for (int run = 0; run < runs; ++run)
         {
-            const uint32_t bit = 1u << (4 * i + pass.shadowBits + run);
+            uint32_t bit = 1u << (4 * i + pass.shadowBits + run);
+            for (uint32_t c = 1; oneView && c < copies; ++c)
+                bit |= 1u << (4 * c + pass.shadowBits + run);
             const uint8_t subState = m_bDualPass ? static_cast<uint8_t>(run + 1) : 3;
             Graphics::CommandSetDesc desc = {};
             desc.pipelineTemplate = pass.pipeline;
             desc.targetCount = 1;
             desc.targets = &target;
-            desc.depthTarget = pass.kind == kPassShadow ? m_Settings.shadowDepth
+            desc.depthTarget = depth != 0                    ? depth
+                               : pass.kind == kPassShadow  ? m_Settings.shadowDepth
                                : pass.kind == kPassAODepth ? m_Settings.aoTargets[1]
                                                            : m_Settings.mainDepth;
             desc.reserved = subState;
-            uint32_t setFlags = pass.viewIndex ? view.GetViewIndex() : 0u;
-            if (pass.kind == kPassColour && (m_uFlags & kFlagWireframe))
-                setFlags |= 0x20;
-            desc.flags = setFlags;
+            desc.viewIndex = pass.viewIndex ? view.GetViewIndex() : 0u;
+            desc.flags = pass.kind == kPassColour && (m_uFlags & kFlagWireframe) ? 0x20u : 0u;
             const uint32_t set = m_pStream->BeginCommandSet(desc, pass.name);
             if (set == Graphics::kNoRecord)
                 continue;
@@ -346,8 +417,8 @@ void TerrainRenderer::RenderOverlay(const RenderView& view, const uint16_t* view
 }
 
 void TerrainRenderer::RenderCells(const RenderView& view, const uint16_t* viewConstants,
-                                  const uint16_t* copyResources)
+                                  const uint16_t* copyResources, uint16_t colour, uint16_t depth)
 {
     static constexpr PassDesc kPass = {"Terrain Cell Render", 45, kPassColour, 0, true};
-    RecordPass(kPass, view, viewConstants, copyResources, m_Settings.mainColor);
+    RecordPass(kPass, view, viewConstants, copyResources, colour != 0 ? colour : m_Settings.mainColor, depth);
 }

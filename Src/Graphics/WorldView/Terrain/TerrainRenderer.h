@@ -26,6 +26,21 @@ struct TerrainRenderSettings
     uint16_t mainColor = 0;
     uint16_t mainDepth = 0;
     const PlotVisibilityMap* fog = nullptr;
+    // The frame's view constant block, the cells' second set (the instance keeps a reference).
+    uint16_t viewConstants = 0;
+};
+
+// The map's ground as the cells' colour draws show it: a plot (x, y) centres at origin +
+// (x columnStep + (y odd ? oddRowShift : 0), y rowStep); its byte is non-zero for water.
+struct TerrainGroundMap
+{
+    const uint8_t* water = nullptr; // width x height bytes, row by row
+    int32_t width = 0;
+    int32_t height = 0;
+    float origin[2] = {0.0f, 0.0f};
+    float columnStep = 1.0f;
+    float rowStep = 1.0f;
+    float oddRowShift = 0.5f;
 };
 
 class TerrainRenderer
@@ -39,6 +54,11 @@ public:
     static constexpr uint32_t kStateShadow = 8, kStateAODepth = 9, kStateOverlay = 11;
     // Draw units a frame: a main-visible cell counts 2, a shadow-visible one 1.
     static constexpr uint32_t kMaxDrawUnits = 2048;
+    // The ground colours (RGBA8): land and water plots.
+    static constexpr uint8_t kLandColour[4] = {77, 140, 51, 255};
+    static constexpr uint8_t kWaterColour[4] = {26, 64, 153, 255};
+    // The colour entries' texture slot of the ground colours (0-15 are cache pages).
+    static constexpr uint32_t kGroundTextureSlot = 16;
 
     TerrainRenderer() = default;
     // A renderer still listed by its context leaves the list.
@@ -50,6 +70,11 @@ public:
     bool Init(const TerrainRenderSettings& settings, TerrainContext& context);
     void Release();
     bool IsInitialised() const { return (m_uFlags & kFlagInitialised) != 0; }
+
+    // The ground colours the colour entries bind from the next frame; false (none bound) for
+    // a map without plots or steps, or when the texture cannot be had. Release drops them.
+    bool SetGroundColours(const TerrainGroundMap& map);
+    uint16_t GetGroundTexture() const { return m_uGroundTexture; }
 
     // 0 regular, 1 base colour, 2 fog-of-war mask.
     void SetDebugView(int32_t mode) { m_iDebugView = mode; }
@@ -64,7 +89,9 @@ public:
     void RenderAODepth(const RenderView& view, const uint16_t* viewConstants);
     void RenderShadows(const RenderView& view, const uint16_t* viewConstants);
     void RenderOverlay(const RenderView& view, const uint16_t* viewConstants, uint16_t target);
-    void RenderCells(const RenderView& view, const uint16_t* viewConstants, const uint16_t* copyResources);
+    // Into the frame's colour and depth targets (0: the settings' own).
+    void RenderCells(const RenderView& view, const uint16_t* viewConstants, const uint16_t* copyResources,
+                     uint16_t colour = 0, uint16_t depth = 0);
 
     // What the last culling did, for the frame's statistics.
     uint32_t GetDrawUnits() const { return m_uDrawUnits; }
@@ -77,7 +104,7 @@ public:
 private:
     struct PassDesc;
     void RecordPass(const PassDesc& pass, const RenderView& view, const uint16_t* viewConstants,
-                    const uint16_t* copyResources, uint16_t target);
+                    const uint16_t* copyResources, uint16_t target, uint16_t depth = 0);
     uint32_t ColourVariant(uint32_t cellIndex, uint32_t quadrant) const;
     // Adds the entry of one pass kind; false when the list refuses it.
     bool AddEntry(uint32_t pass, uint32_t state, uint32_t mask, uint32_t firstIndex, uint32_t triangles,
@@ -94,6 +121,9 @@ private:
     uint16_t m_uHandleSet = 0;
     uint16_t m_uInstance = 0;
     uint16_t m_uFrameConstants = 0;
+    uint16_t m_uGroundTexture = 0;
+    // World x, y to the ground texture's u and v: (a, b, c, 0) each, u = x a + y b + c.
+    float m_fGroundRows[2][4] = {};
     uint32_t m_uDrawUnits = 0;
     uint32_t m_uDroppedCells = 0;
     uint32_t m_uTestedCells = 0;

@@ -3,7 +3,7 @@
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/Scene/CullingVolumeSet.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Platform/MemoryBuffer.h"
@@ -77,7 +77,7 @@ void AOSystem::Configure(const AssetObjects::ArtDefSet& art)
     });
 }
 
-void AOSystem::Init(const RenderSettings& options)
+void AOSystem::Init(const GraphicsOptions& options)
 {
     m_nDepthResolution = ClampResolution(options.aoDepthResolution);
     m_nRenderResolution = ClampResolution(options.aoRenderResolution);

@@ -11,7 +11,7 @@
 #include <vector>
 
 struct RenderView;
-struct RenderSettings;
+struct GraphicsOptions;
 namespace Graphics
 {
 class CommandStream;
@@ -79,7 +79,7 @@ public:
     void Configure(const AssetObjects::ArtDefSet& art);
     // Game art: configured again in each game.
     bool LoadsOnlyInGame() const override { return true; }
-    void Init(const RenderSettings& options);
+    void Init(const GraphicsOptions& options);
     void ResizeTargets();
     void SetHeightRange(float minZ, float maxZ);
     // rect: min x, min y, max x, max y.

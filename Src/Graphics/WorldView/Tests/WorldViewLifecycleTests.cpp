@@ -265,7 +265,7 @@ TEST_F(WorldViewCoreTest, StandInConsumersLoadInGameAndTellTheirListeningSystems
 
 TEST_F(WorldViewCoreTest, DisabledWorldViewDoesNothingAndAnswersDefaults)
 {
-    m_Settings.viewMode = 0;
+    m_Settings.availableViews = 0;
     ASSERT_TRUE(WorldView_Load(0, &m_Settings, m_Systems));
     ASSERT_TRUE(ArtDefManager::Setup(nullptr));
     Platform::StandInTrace::Take();
@@ -282,7 +282,7 @@ TEST_F(WorldViewCoreTest, DisabledWorldViewDoesNothingAndAnswersDefaults)
     WorldView_OnBeginContentHotload(0);
     WorldView_OnEndContentHotload(0);
     WorldView_FlushAsyncUpdates(0);
-    RenderSettings changed = m_Settings;
+    GraphicsOptions changed = m_Settings;
     changed.clutterDetailLevel = 3;
     const WorldGrid gate;
     WorldView_UpdateGraphicsOptions(&m_Settings, &changed, &gate);

@@ -127,13 +127,14 @@ protected:
     WorldViewTestRenderer m_Renderer;
 };
 
-// The terrain renderer records each of its passes once per map copy (the view has four), and so
-// do the overlays. A model pass line stands for one model vis system's pass: a set per row of
-// the pass (plain, then mirrored) for each map copy.
+// The terrain renderer records each of its passes once per map copy (the view has four), but
+// the cells, which draw once through the frame's view block; the overlays draw once per copy. A
+// model pass line stands for one model vis system's pass: a set per row of the pass (plain,
+// then mirrored) for each map copy.
 Lines PerMapCopy(const Lines& lines)
 {
     static const Lines kTerrainPasses = {"Terrain AO Depth Pass", "Terrain Shadow Pass", "Terrain Overlay Render",
-                                         "Terrain Cell Render", "WorldView CultureBorders"};
+                                         "WorldView CultureBorders"};
     static const std::vector<Lines> kModelPasses = {
         {"Models AO Depth", "Models AO Depth"},
         {"Models Shadow", "Models Shadow"},

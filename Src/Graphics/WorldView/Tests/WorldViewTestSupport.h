@@ -4,7 +4,7 @@
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/RenderView.h"
@@ -18,6 +18,20 @@
 #include <string>
 #include <vector>
 
+// The low profile with the small targets and the noon light the world-view tests were
+// written against.
+inline GraphicsOptions WorldViewTestOptions()
+{
+    GraphicsOptions options = GraphicsOptions::LowProfile();
+    options.aoDepthResolution = 512;
+    options.aoRenderResolution = 512;
+    options.shadowmapResolution = 1024;
+    options.overlayResolution = 1024;
+    options.fowMaskResolution = 512;
+    options.timeOfDaySetting = 12.0;
+    return options;
+}
+
 class WorldViewCoreTest : public ::testing::Test
 {
 protected:
@@ -25,7 +39,7 @@ protected:
     {
         Platform::StandInTrace::Enable();
         WorldView_SetHost(&m_Host);
-        m_Settings = RenderSettings{};
+        m_Settings = WorldViewTestOptions();
         // The coarser of the terrain's two detail sets keeps the builds of small maps quick.
         m_Settings.terrainSynthesisDetailLevel = 2;
         m_Systems.camera = &m_Camera;
@@ -97,7 +111,7 @@ protected:
     static WorldViewInternal::WorldViewState& State() { return WorldViewInternal::GetWorldViewState(); }
 
     FakeWorldViewHost m_Host;
-    RenderSettings m_Settings;
+    GraphicsOptions m_Settings;
     GameCamera m_Camera;
     WorldViewSystems m_Systems;
 };

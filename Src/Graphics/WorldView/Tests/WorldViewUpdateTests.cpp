@@ -386,66 +386,66 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
     struct Case
     {
         const char* name;
-        std::function<void(RenderSettings&)> change;
+        std::function<void(GraphicsOptions&)> change;
         std::function<void(const WorldViewState&, const Lines&)> check;
     };
     const Case cases[] = {
-        {"effect detail", [](RenderSettings& s) { s.vfxDetailLevel = 1; },
+        {"effect detail", [](GraphicsOptions& s) { s.vfxDetailLevel = 1; },
          [](const WorldViewState&, const Lines& lines) {
              EXPECT_EQ(lines, (Lines{"VisualEffectSystem Release", "VisualEffectSystem Create 512 1024 17500 1024"}));
          }},
-        {"ambient occlusion", [](RenderSettings& s) { s.aoEnabled = true; },
+        {"ambient occlusion", [](GraphicsOptions& s) { s.aoEnabled = true; },
          [](const WorldViewState& state, const Lines& lines) {
              EXPECT_TRUE(state.ambientOcclusion.IsOn());
              EXPECT_EQ(state.debugSwitches[WorldViewInternal::kSwitchAmbientOcclusion], 0);
              EXPECT_TRUE(lines.empty());
          }},
-        {"ambient occlusion resolution while off", [](RenderSettings& s) { s.aoDepthResolution = 256; },
+        {"ambient occlusion resolution while off", [](GraphicsOptions& s) { s.aoDepthResolution = 256; },
          [](const WorldViewState& state, const Lines& lines) {
              EXPECT_EQ(state.ambientOcclusion.GetDepthResolution(), 256u);
              EXPECT_TRUE(lines.empty());
          }},
-        {"bloom", [](RenderSettings& s) { s.bloomEnabled = true; },
+        {"bloom", [](GraphicsOptions& s) { s.bloomEnabled = true; },
          [](const WorldViewState& state, const Lines& lines) {
              EXPECT_FALSE(state.bloomOff);
              EXPECT_EQ(lines, Lines{"SceneSupport SetBloom 1"});
          }},
-        {"dynamic lighting", [](RenderSettings& s) { s.dynamicLightingEnabled = true; },
+        {"dynamic lighting", [](GraphicsOptions& s) { s.dynamicLightingEnabled = true; },
          [](const WorldViewState& state, const Lines& lines) {
              EXPECT_NE(state.renderFlags & WorldViewInternal::kRenderFlagDynamicLights, 0);
              EXPECT_EQ(state.dynLights.GetFlags() & DynLightContext::kFlagEnabled, DynLightContext::kFlagEnabled);
              EXPECT_TRUE(lines.empty());
          }},
-        {"animated time of day", [](RenderSettings& s) { s.animatedTimeOfDay = true; },
+        {"animated time of day", [](GraphicsOptions& s) { s.animatedTimeOfDay = true; },
          [](const WorldViewState& state, const Lines&) { EXPECT_TRUE(state.timeOfDay.IsAnimating()); }},
-        {"time-of-day setting", [](RenderSettings& s) { s.timeOfDaySetting = 18.5f; },
+        {"time-of-day setting", [](GraphicsOptions& s) { s.timeOfDaySetting = 18.5; },
          [](const WorldViewState& state, const Lines&) { EXPECT_EQ(state.timeOfDay.GetConfiguredTime(), 18.5f); }},
-        {"shadows", [](RenderSettings& s) { s.shadowsEnabled = true; },
+        {"shadows", [](GraphicsOptions& s) { s.shadowsEnabled = true; },
          [](const WorldViewState& state, const Lines& lines) {
              EXPECT_EQ(lines, (Lines{"RenderGlobals RebuildShadowTargets 1 1024"}));
              EXPECT_TRUE(state.gameLighting->AreShadowsEnabled());
              EXPECT_EQ(state.gameLighting->GetShadowMapSize(), 1024u);
          }},
-        {"overlay resolution", [](RenderSettings& s) { s.overlayResolution = 2048; },
+        {"overlay resolution", [](GraphicsOptions& s) { s.overlayResolution = 2048; },
          [](const WorldViewState&, const Lines& lines) {
              EXPECT_EQ(lines, Lines{"RenderTarget Resize PrimaryOverlay 2048 2048"});
          }},
-        {"screen-space overlay", [](RenderSettings& s) { s.screenSpaceOverlayEnabled = true; },
+        {"screen-space overlay", [](GraphicsOptions& s) { s.screenSpaceOverlayEnabled = true; },
          [](const WorldViewState&, const Lines& lines) {
              EXPECT_EQ(lines, Lines{"RenderTarget Resize ScreenSpaceOverlay 1920 1080"});
          }},
-        {"terrain shading", [](RenderSettings& s) { s.lowQualityTerrainShading = false; },
+        {"terrain shading", [](GraphicsOptions& s) { s.lowQualityTerrainShading = false; },
          [](const WorldViewState& state, const Lines&) {
              EXPECT_EQ(state.terrainRenderer.GetFlags() & ::TerrainRenderer::kFlagPlainVariant,
                        ::TerrainRenderer::kFlagPlainVariant);
          }},
-        {"clutter detail", [](RenderSettings& s) { s.clutterDetailLevel = 2; },
+        {"clutter detail", [](GraphicsOptions& s) { s.clutterDetailLevel = 2; },
          [](const WorldViewState& state, const Lines& lines) {
              EXPECT_EQ(state.clutter.GetDetail(), 1) << "any level but 0 is high";
              EXPECT_EQ(lines, Lines{});
          }},
         {"water shading and reflections",
-         [](RenderSettings& s) {
+         [](GraphicsOptions& s) {
              s.lowQualityWaterShading = false;
              s.ssReflectPasses = 3;
          },
@@ -455,7 +455,7 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
              EXPECT_EQ(state.water.GetReflectionPasses(), 3);
              EXPECT_EQ(state.waterLibrary.GetReflectionPasses(), 3);
          }},
-        {"leader quality", [](RenderSettings& s) { s.leaderQuality = 2; },
+        {"leader quality", [](GraphicsOptions& s) { s.leaderQuality = 2; },
          [](const WorldViewState&, const Lines& lines) { EXPECT_EQ(lines, Lines{"SceneSupport SetLeaderQuality 2"}); }},
     };
     const WorldGrid gate;
@@ -469,13 +469,13 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        m_Settings = RenderSettings{};
+        m_Settings = WorldViewTestOptions();
         m_Settings.terrainSynthesisDetailLevel = 2; // the fixture's quick terrain, as set up
         LoadAndCreate();
         State().waves.CreateDrawStates(1, 2);
         ASSERT_TRUE(State().waves.AreDrawStatesReady());
         State().water.SetLowQuality(true);
-        RenderSettings changed = m_Settings;
+        GraphicsOptions changed = m_Settings;
         c.change(changed);
         // Without a gate nothing happens.
         WorldView_UpdateGraphicsOptions(&m_Settings, &changed, nullptr);

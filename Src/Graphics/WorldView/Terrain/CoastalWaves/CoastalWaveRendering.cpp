@@ -188,7 +188,7 @@ uint32_t CoastalWaveSystem::Render(const RenderView& view, const uint16_t* viewC
         desc.targetCount = 1;
         desc.targets = &view.target.colorTarget;
         desc.depthTarget = view.target.depthTarget;
-        desc.flags = view.GetViewIndex();
+        desc.viewIndex = view.GetViewIndex();
         desc.multiGpu = kSplitAllNodes;
         const uint32_t set = m_pStream->BeginCommandSet(desc, "Waves");
         if (set == Graphics::kNoRecord)

@@ -1,6 +1,6 @@
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/CommandStream.h"
-#include "Graphics/Common/RenderSettings.h"
+#include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/Tests/CoveringView.h"
@@ -127,7 +127,7 @@ class AOSystemRenderTest : public WorldViewRendererTest
 
 TEST_F(AOSystemRenderTest, OffAtLoadGivesOneTexelTargetsAndRecordsNothing)
 {
-    RenderSettings options;
+    GraphicsOptions options;
     options.aoEnabled = false;
     AOSystem ao;
     ao.Init(options);
@@ -151,7 +151,7 @@ TEST_F(AOSystemRenderTest, OffAtLoadGivesOneTexelTargetsAndRecordsNothing)
 // The three generation paths and the filter, by their sets and dispatch sizes.
 TEST_F(AOSystemRenderTest, PathsRecordTheirPassesAndDispatchSizes)
 {
-    RenderSettings options;
+    GraphicsOptions options;
     options.aoEnabled = true;
     options.aoDepthResolution = 64;
     options.aoRenderResolution = 1000;

@@ -136,6 +136,18 @@ TEST_F(CoastalWaveRenderTest, EachViewCopyDrawsTheChunksItSees)
               0);
 }
 
+// The world view's number (64) is not a set flag: it would discard the waves' depth target.
+TEST_F(CoastalWaveRenderTest, TheViewsNumberLeavesTheSetsTargetsAlone)
+{
+    constexpr uint32_t kTargetBits = Graphics::kSetClearDepth | Graphics::kSetClearTargets |
+                                     Graphics::kSetClearStencil | Graphics::kSetDiscardDepth |
+                                     Graphics::kSetDiscardTargets;
+    view.viewId = 64;
+    const std::vector<GraphicsTest::RecordedSet> sets = Frame(0.0f, 500.0f);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].flags & kTargetBits, 0u);
+}
+
 TEST_F(CoastalWaveRenderTest, NothingIsDrawnWhileOffOrBeforeTheDrawStates)
 {
     view.visibleRegion = {0.0f, -100.0f, 500.0f, 100.0f};

@@ -81,7 +81,7 @@ protected:
         context.Release(0);
         WorldViewRendererTest::TearDown();
     }
-    // One frame: cull, then the four passes with one view-constant buffer per cascade.
+    // One frame: cull, then the four passes with one view-constant buffer per map copy.
     GraphicsTest::RecordedFrame Frame()
     {
         Graphics::SubmissionList::EndFrame();
@@ -146,6 +146,126 @@ TEST_F(TerrainRendererTest, EachPassRecordsOneSetPerMapCopyWithItsEntries)
     EXPECT_EQ(renderer.GetDrawUnits(), 2 * cellCount);
     EXPECT_LT(renderer.GetDrawUnits(), TerrainRenderer::kMaxDrawUnits);
     EXPECT_FALSE(renderer.IsDualPass());
+}
+
+// A view across the right edge of a wrapping map: the first copy sees the cells at the map's
+// right edge, the second (one map width to the right) those at its left edge, none between.
+TEST_F(TerrainRendererTest, AViewAcrossTheSeamDrawsTheEdgeCellsOfBothCopies)
+{
+    float bounds[4];
+    context.GetWorldBounds(bounds);
+    const float width = bounds[2] - bounds[0];
+    view.viewProjection = OrthoOver(bounds[2] - 3.0f, bounds[1], bounds[2] + 3.0f, bounds[3]);
+    view.firstCopy = 0;
+    view.lastCopy = 1;
+    view.wrapWidth = width;
+    Frame();
+    const int32_t columns = context.GetCellGrid().GetColumns();
+    std::set<int32_t> first, second;
+    for (const CellDraw& draw : DrawsOf(renderer))
+    {
+        if (draw.x < 0)
+            continue;
+        if (draw.mask & 0x1u)
+            first.insert(draw.x);
+        if (draw.mask & 0x10u)
+            second.insert(draw.x);
+    }
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_GE(*first.begin(), columns / 2) << "the first copy draws the right edge";
+    EXPECT_LT(*second.rbegin(), columns / 2) << "the second copy draws the left edge";
+}
+
+// Through the frame's view block (the instance's second set) every map copy would draw the
+// same pixels: the cell pass draws each entry once, in one set; the other passes keep theirs.
+TEST_F(TerrainRendererTest, CellsDrawnThroughTheViewBlockDrawOnceForEveryMapCopy)
+{
+    settings.viewConstants = Graphics::Renderer::CreateConstantSet(3, 160);
+    ASSERT_NE(settings.viewConstants, 0);
+    view.lastCopy = 1;
+    const GraphicsTest::RecordedFrame frame = Frame();
+    size_t cellSets = 0, otherSets = 0;
+    for (const GraphicsTest::RecordedSet& set : frame.sets)
+    {
+        if (set.name != "Terrain Cell Render")
+        {
+            ++otherSets;
+            continue;
+        }
+        ++cellSets;
+        ASSERT_EQ(set.ranges.size(), 1u);
+        EXPECT_EQ(set.ranges[0].draws.size(), cellCount);
+    }
+    EXPECT_EQ(cellSets, 1u);
+    EXPECT_EQ(otherSets, 6u);
+    context.RemoveRenderer(renderer);
+    // The instance held its own reference: the block outlives the renderer.
+    EXPECT_EQ(Graphics::Renderer::ReleaseConstantSet(settings.viewConstants), 0u);
+}
+
+// The view's number is not a set flag: the world view's 64 would discard the depth target
+// the frame cleared, for every view number the passes' sets keep their targets.
+TEST_F(TerrainRendererTest, TheViewsNumberLeavesTheSetsTargetsAlone)
+{
+    constexpr uint32_t kTargetBits = Graphics::kSetClearDepth | Graphics::kSetClearTargets |
+                                     Graphics::kSetClearStencil | Graphics::kSetDiscardDepth |
+                                     Graphics::kSetDiscardTargets;
+    for (const uint8_t viewId : {uint8_t{0}, uint8_t{64}, uint8_t{0xFF}})
+    {
+        view.viewId = viewId;
+        const GraphicsTest::RecordedFrame frame = Frame();
+        ASSERT_FALSE(frame.sets.empty());
+        for (const GraphicsTest::RecordedSet& set : frame.sets)
+            EXPECT_EQ(set.flags & kTargetBits, 0u) << set.name << ", view " << int{viewId};
+    }
+}
+
+// A view that sees only the outer half of a cell's edge hexes, beyond the box joining the hex
+// centres, still draws the cell: culling takes the mesh's own bounds.
+TEST_F(TerrainRendererTest, ACellSeenOnlyByItsEdgeHexesIsDrawn)
+{
+    Frame();
+    const TerrainCell& cell = context.GetCellGrid().GetCells()[0];
+    ASSERT_GT(cell.meshBox.maxY, cell.box.maxY) << "the fixture's first cell reaches past its box";
+    const float y0 = cell.box.maxY + 0.25f * (cell.meshBox.maxY - cell.box.maxY);
+    const float x0 = 0.5f * (cell.meshBox.minX + cell.meshBox.maxX);
+    view.viewProjection = OrthoOver(x0, y0, x0 + 0.01f, cell.meshBox.maxY);
+    Frame();
+    bool drawn = false;
+    for (const CellDraw& draw : DrawsOf(renderer))
+        drawn = drawn || (draw.x == cell.x && draw.y == cell.y);
+    EXPECT_TRUE(drawn);
+}
+
+// The ground colours come from the water plots; a map the texture cannot be made of (no plots,
+// no steps, odd rows shifted by more than half a plot) binds none.
+TEST_F(TerrainRendererTest, GroundColoursAreMadeFromTheWaterPlots)
+{
+    Frame();
+    const uint8_t water[6] = {1, 0, 0, 0, 0, 1};
+    TerrainGroundMap ground;
+    ground.water = water;
+    ground.width = 3;
+    ground.height = 2;
+    EXPECT_TRUE(renderer.SetGroundColours(ground));
+    EXPECT_NE(renderer.GetGroundTexture(), 0);
+    struct Case
+    {
+        const char* name;
+        TerrainGroundMap map;
+    };
+    TerrainGroundMap none = ground, empty = ground, flat = ground, skewed = ground;
+    none.water = nullptr;
+    empty.width = 0;
+    flat.rowStep = 0.0f;
+    skewed.oddRowShift = 2.0f; // two whole plots
+    for (const Case& c : {Case{"no plots", none}, Case{"no width", empty}, Case{"no row step", flat},
+                          Case{"a shift past half a plot", skewed}})
+    {
+        EXPECT_FALSE(renderer.SetGroundColours(c.map)) << c.name;
+        EXPECT_EQ(renderer.GetGroundTexture(), 0) << c.name;
+    }
 }
 
 TEST_F(TerrainRendererTest, CellsSeenOnlyByTheShadowMapGetOnlyAShadowEntry)

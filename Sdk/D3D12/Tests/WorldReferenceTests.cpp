@@ -1,0 +1,251 @@
+// The world mesh behaviour: corners through the view block's view-projection, coloured by the
+// vertex colour, texture 0 or, for terrain cells, the ground-colour texture at the corners'
+// world positions. The expected pixels are worked out here from the rules (pixel centres, the
+// matrices), not by the device; draws missing a block leave the target alone.
+#include "D3D12/D3D12.h"
+#include "D3D12/D3D12PipelineState.h"
+#include "D3D12/D3D12RootSignature.h"
+#include "D3D12/ShaderBlob.h"
+#include "ReferenceDrawTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace WorldReferenceTests
+{
+constexpr UINT kWidth = 16, kHeight = 16;
+constexpr uint32_t kClear = 0xFF202020;
+constexpr UINT kViewAt = 0, kRecordAt = 256, kTerrainAt = 512, kVerticesAt = 1024, kIndicesAt = 4096;
+constexpr UINT kBufferBytes = 8192;
+constexpr UINT kGroundEntry = 16;
+
+// Row-major, row vectors: x and y scaled by s and moved by (tx, ty); z to depth 0.5.
+std::vector<float> ScaleMove(float s, float tx, float ty)
+{
+    return {s, 0, 0, 0, 0, s, 0, 0, 0, 0, 0, 0, tx, ty, 0.5f, 1};
+}
+
+struct Layout
+{
+    std::vector<D3D12_INPUT_ELEMENT_DESC> elements;
+    UINT stride;
+};
+
+class WorldReferenceTest : public ReferenceDrawTest
+{
+protected:
+    WorldReferenceTest() : ReferenceDrawTest(kWidth, kHeight, kBufferBytes) {}
+    void SetUp() override
+    {
+        ReferenceDrawTest::SetUp();
+        // Parameters: 0 the record (b0), 1 the terrain block (b7), 2 the view block (b8) in a
+        // table, as the renderer binds its instance sets, 3 the textures t0-t16.
+        const D3D12_DESCRIPTOR_RANGE cbv{D3D12_DESCRIPTOR_RANGE_TYPE_CBV, 1, 8, 0, 0};
+        const D3D12_DESCRIPTOR_RANGE srv{D3D12_DESCRIPTOR_RANGE_TYPE_SRV, kGroundEntry + 1, 0, 0, 0};
+        D3D12_ROOT_PARAMETER parameters[4] = {};
+        parameters[0].ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
+        parameters[1].ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
+        parameters[1].Descriptor.ShaderRegister = 7;
+        parameters[2].ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+        parameters[2].DescriptorTable = {1, &cbv};
+        parameters[3].ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+        parameters[3].DescriptorTable = {1, &srv};
+        D3D12_STATIC_SAMPLER_DESC sampler{};
+        sampler.Filter = D3D12_FILTER_MIN_MAG_MIP_POINT;
+        sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
+        sampler.MaxLOD = 16.0f;
+        const D3D12_ROOT_SIGNATURE_DESC root{4, parameters, 1, &sampler,
+                                             D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
+        ID3DBlob* blob = nullptr;
+        ASSERT_EQ(D3D12SerializeRootSignature(&root, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, nullptr), S_OK);
+        ASSERT_EQ(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &m_root), S_OK);
+        blob->Release();
+        // Entry 0 the view block's view, then the texture table.
+        D3D12_DESCRIPTOR_HEAP_DESC views{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kGroundEntry + 2,
+                                         D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+        ASSERT_EQ(m_device->CreateDescriptorHeap(&views, &m_srvHeap), S_OK);
+        D3D12_SHADER_RESOURCE_VIEW_DESC null{};
+        null.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        null.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+        null.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+        null.Texture2D.MipLevels = 1;
+        for (UINT slot = 0; slot <= kGroundEntry; ++slot)
+            m_device->CreateShaderResourceView(nullptr, &null, Entry(slot + 1));
+        BindView(true);
+    }
+    void BindView(bool bound)
+    {
+        D3D12_CONSTANT_BUFFER_VIEW_DESC view{bound ? m_buffer->GetGPUVirtualAddress() + kViewAt : 0, 256};
+        m_device->CreateConstantBufferView(&view, Entry(0));
+    }
+    void SetTexture(UINT slot, UINT width, UINT height, const std::vector<uint32_t>& texels)
+    {
+        ReferenceDrawTest::SetTexture(Entry(slot + 1), DXGI_FORMAT_R8G8B8A8_UNORM, width, height, texels.data(),
+                                      texels.size() * 4);
+    }
+    ID3D12PipelineState* Pipeline(const Layout& layout, bool textured)
+    {
+        D3D12ShaderBlob::Shader vertex;
+        vertex.stage = D3D12ShaderBlob::kVertex;
+        D3D12ShaderBlob::Shader pixel;
+        pixel.stage = D3D12ShaderBlob::kPixel;
+        pixel.behaviour = D3D12ShaderBlob::kWorldMesh;
+        pixel.outputCount = 1;
+        if (textured)
+        {
+            pixel.textureTable = 3;
+            pixel.textureEntries = 1u | (1u << kGroundEntry);
+        }
+        const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
+        D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
+        desc.pRootSignature = m_root;
+        desc.VS = {vs.data(), vs.size()};
+        desc.PS = {ps.data(), ps.size()};
+        desc.InputLayout = {layout.elements.data(), UINT(layout.elements.size())};
+        desc.BlendState.RenderTarget[0].RenderTargetWriteMask = 0xF;
+        desc.SampleMask = 0xFFFFFFFF;
+        desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
+        desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
+        desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+        desc.NumRenderTargets = 1;
+        desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+        desc.SampleDesc = {1, 0};
+        ID3D12PipelineState* pipeline = nullptr;
+        EXPECT_EQ(m_device->CreateGraphicsPipelineState(&desc, &pipeline), S_OK);
+        return Keep(pipeline);
+    }
+    // One indexed triangle-list draw of the vertices over the cleared target.
+    void Draw(const Layout& layout, bool textured, const std::vector<uint8_t>& vertices,
+              const std::vector<uint16_t>& indices)
+    {
+        Write(kVerticesAt, vertices.data(), vertices.size());
+        Write(kIndicesAt, indices.data(), indices.size() * 2);
+        ClearAndCover();
+        m_list->SetGraphicsRootSignature(m_root);
+        ID3D12DescriptorHeap* heaps[] = {m_srvHeap};
+        m_list->SetDescriptorHeaps(1, heaps);
+        const D3D12_GPU_VIRTUAL_ADDRESS base = m_buffer->GetGPUVirtualAddress();
+        m_list->SetGraphicsRootConstantBufferView(0, base + kRecordAt);
+        m_list->SetGraphicsRootConstantBufferView(1, base + kTerrainAt);
+        D3D12_GPU_DESCRIPTOR_HANDLE table = m_srvHeap->GetGPUDescriptorHandleForHeapStart();
+        m_list->SetGraphicsRootDescriptorTable(2, table);
+        table.ptr += m_device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+        m_list->SetGraphicsRootDescriptorTable(3, table);
+        m_list->SetPipelineState(Pipeline(layout, textured));
+        m_list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        const D3D12_VERTEX_BUFFER_VIEW vb{base + kVerticesAt, UINT(vertices.size()), layout.stride};
+        m_list->IASetVertexBuffers(0, 1, &vb);
+        const D3D12_INDEX_BUFFER_VIEW ib{base + kIndicesAt, UINT(indices.size() * 2), DXGI_FORMAT_R16_UINT};
+        m_list->IASetIndexBuffer(&ib);
+        m_list->DrawIndexedInstanced(UINT(indices.size()), 1, 0, 0, 0);
+        Execute();
+    }
+};
+
+template <typename T> void Append(std::vector<uint8_t>& out, std::initializer_list<T> values)
+{
+    for (T value : values)
+    {
+        const size_t at = out.size();
+        out.resize(at + sizeof(T));
+        std::memcpy(out.data() + at, &value, sizeof(T));
+    }
+}
+
+bool In(UINT x, UINT y, UINT left, UINT top, UINT right, UINT bottom)
+{
+    return x >= left && x < right && y >= top && y < bottom;
+}
+
+// The world form: a unit square (0..1 in x and y) through the view-projection, coloured by its
+// corners' colour or by texture 0 at its texture coordinates.
+TEST_F(WorldReferenceTest, WorldPositionsGoThroughTheViewBlocksViewProjection)
+{
+    const Layout coloured{{{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+                           {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+                           {"TEXCOORD", 0, DXGI_FORMAT(16), 0, 16, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+                          24};
+    std::vector<uint8_t> square;
+    for (int c = 0; c < 4; ++c)
+    {
+        const float x = float(c & 1), y = float(c >> 1);
+        Append<float>(square, {x, y, 3.0f});
+        Append<uint32_t>(square, {0xFF0000FFu}); // red
+        Append<float>(square, {x, 1.0f - y});
+    }
+    const std::vector<uint16_t> indices = {0, 1, 2, 2, 1, 3};
+    // Texture 0: left half blue, right half green.
+    SetTexture(0, 2, 1, {0xFFFF0000u, 0xFF00FF00u});
+    struct Case
+    {
+        const char* name;
+        std::vector<float> viewProjection;
+        bool textured;
+        std::function<uint32_t(UINT, UINT)> expected;
+    };
+    const Case cases[] = {
+        // Clip x = 0.5 (x - 1), y = 0.5 (y - 1): the square covers the lower-left quarter of the
+        // clip square, pixels 4..8 across and 8..12 down of 16.
+        {"scaled and moved", ScaleMove(0.5f, -0.5f, -0.5f), false,
+         [](UINT x, UINT y) { return In(x, y, 4, 8, 8, 12) ? 0xFF0000FFu : kClear; }},
+        {"the whole target", ScaleMove(2.0f, -1.0f, -1.0f), false, [](UINT, UINT) { return 0xFF0000FFu; }},
+        {"red times texture 0", ScaleMove(2.0f, -1.0f, -1.0f), true,
+         [](UINT, UINT) { return 0xFF000000u; }}, // red times blue or green is black
+    };
+    for (const Case& c : cases)
+    {
+        Write(kViewAt, c.viewProjection.data(), 64);
+        Draw(coloured, c.textured, square, indices);
+        ExpectPixels(c.name, c.expected);
+    }
+    // White corners show the texture itself: its left half on the left of the target.
+    std::vector<uint8_t> white = square;
+    for (int c = 0; c < 4; ++c)
+        std::memset(white.data() + 24 * c + 12, 0xFF, 4);
+    Draw(coloured, true, white, indices);
+    ExpectPixels("white times texture 0", [](UINT x, UINT) { return x < 8 ? 0xFFFF0000u : 0xFF00FF00u; });
+}
+
+// The terrain cell form: hex offsets from the record's origin through the terrain block's
+// hex-to-world rows, the ground colours at the world position; a draw without the view block
+// draws nothing.
+TEST_F(WorldReferenceTest, TerrainCellsArePlacedFromTheirHexOriginAndColouredByTheGround)
+{
+    const Layout cell{{{"POSITION", 0, DXGI_FORMAT(38), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+                       {"TEXCOORD", 0, DXGI_FORMAT_R32_UINT, 0, 4, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+                      8};
+    // Offsets (0, 0), (2, 0), (0, 2), (2, 2) from the origin (-1, -1); height 0 (half 0).
+    std::vector<uint8_t> vertices;
+    for (int c = 0; c < 4; ++c)
+    {
+        Append<int16_t>(vertices, {int16_t(2 * (c & 1)), int16_t(2 * (c >> 1))});
+        Append<uint32_t>(vertices, {0u});
+    }
+    const std::vector<uint16_t> indices = {0, 1, 2, 2, 1, 3};
+    std::vector<uint8_t> record;
+    Append<int32_t>(record, {0, 0, -1, -1});
+    // A hex (q, r) at (q, r): A = (1, 0), B = (0, 1), C = 0, O = 0. The ground texture spans
+    // world x -1..1 (u = (x + 1) / 2) and y -1..1 (v = (y + 1) / 2).
+    std::vector<uint8_t> terrain;
+    Append<float>(terrain, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+    Append<float>(terrain, {0, 0, 0, 0});
+    Append<float>(terrain, {0.5f, 0, 0.5f, 0, 0, 0.5f, 0.5f, 0});
+    Write(kRecordAt, record.data(), record.size());
+    Write(kTerrainAt, terrain.data(), terrain.size());
+    // Ground: land (green) on the left, water (blue) on the right; texture 0 must not be read.
+    SetTexture(kGroundEntry, 2, 1, {0xFF338C4Du, 0xFF994019u});
+    SetTexture(0, 1, 1, {0xFF0000FFu});
+    const std::vector<float> viewProjection = ScaleMove(1.0f, 0.0f, 0.0f);
+    Write(kViewAt, viewProjection.data(), 64);
+    Draw(cell, true, vertices, indices);
+    ExpectPixels("land and water", [](UINT x, UINT) { return x < 8 ? 0xFF338C4Du : 0xFF994019u; });
+
+    BindView(false);
+    Draw(cell, true, vertices, indices);
+    ExpectPixels("no view block", [](UINT, UINT) { return kClear; });
+}
+} // namespace WorldReferenceTests

@@ -1,0 +1,288 @@
+// The world mesh behaviour (see WorldReference.h): each corner placed in world space from its
+// vertex, through the view's view-projection, coloured and handed to the triangle drawer.
+#include "WorldReference.h"
+
+#include <vector>
+
+namespace D3D12Internal
+{
+namespace
+{
+using namespace Raster;
+
+constexpr uint32_t kViewBlockRegister = 8;
+constexpr uint32_t kRecordRegister = 0;
+constexpr uint32_t kTerrainBlockRegister = 7;
+constexpr uint32_t kMatrixBytes = 64;
+constexpr uint32_t kCellRecordBytes = 16;   // what the terrain form reads of the record
+constexpr uint32_t kTerrainBlockBytes = 112; // the matrix, then the two texture rows at 80 and 96
+constexpr UINT kGroundTextureEntry = 16;
+
+// `size` bytes of the constant buffer bound at register b<reg>; null when none is bound there
+// or it holds fewer.
+const uint8_t* ConstantBytes(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, uint32_t reg,
+                             uint32_t size)
+{
+    const RasterProgram::ConstantBufferSlot& slot = program.constantBuffers[reg];
+    if (slot.parameter >= 8)
+        return nullptr;
+    D3D12_GPU_VIRTUAL_ADDRESS address = 0;
+    uint64_t viewBytes = size;
+    if (slot.entry < 0)
+        address = entry.constantBuffers[slot.parameter];
+    else
+    {
+        const uint64_t table = entry.tables[slot.parameter];
+        const uint64_t handle = table + uint64_t(slot.entry) * sizeof(Descriptor);
+        DescriptorHeapObject* heap = table ? FindHeapOf(table) : nullptr;
+        if (!heap || FindHeapOf(handle) != heap)
+            return nullptr;
+        const Descriptor* descriptor = DescriptorAt(handle);
+        if (descriptor->kind != Descriptor::ConstantBufferView)
+            return nullptr;
+        D3D12_CONSTANT_BUFFER_VIEW_DESC view{};
+        std::memcpy(&view, descriptor->view, sizeof(view));
+        address = view.BufferLocation;
+        viewBytes = view.SizeInBytes;
+    }
+    uint64_t available = 0;
+    const uint8_t* bytes = BufferBytes(address, std::min<uint64_t>(size, viewBytes), available);
+    return bytes && available >= size ? bytes : nullptr;
+}
+
+struct Matrix
+{
+    float m[4][4];
+
+    void Read(const uint8_t* bytes) { std::memcpy(m, bytes, sizeof(m)); }
+    // The row vector (x, y, z, 1) times the matrix.
+    void Transform(const float p[3], float out[4]) const
+    {
+        for (int c = 0; c < 4; ++c)
+            out[c] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c];
+    }
+};
+
+// The view-projection the view constant block holds. The one place that knows the block's
+// register and where the matrix sits in it.
+bool ReadViewProjection(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, Matrix& out)
+{
+    constexpr uint32_t kViewProjectionOffset = 0;
+    const uint8_t* block = ConstantBytes(program, entry, kViewBlockRegister, kViewProjectionOffset + kMatrixBytes);
+    if (!block)
+        return false;
+    out.Read(block + kViewProjectionOffset);
+    return true;
+}
+
+// Formats by number: 2, 6 and 16 are four, three and two floats; 38 two 16-bit signed
+// integers; 42 one 32-bit word.
+constexpr uint32_t kHexOffsetsFormat = 38, kPackedWordFormat = 42;
+
+bool IsFloatPosition(DXGI_FORMAT format)
+{
+    return uint32_t(format) == 2 || uint32_t(format) == 6 || uint32_t(format) == 16;
+}
+
+// Corners in world space with their varyings: colour 0-3, texture coordinate 4-5.
+class CornerSource
+{
+public:
+    CornerSource(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry) : m_program(program)
+    {
+        m_vertices.Bind(entry);
+    }
+
+    // False when the vertex elements are not of either form, or a block the form reads is missing.
+    bool Prepare(const D3D12Test::DrawLogEntry& entry)
+    {
+        const DXGI_FORMAT position = m_program.position.format;
+        if (IsFloatPosition(position))
+            return true;
+        if (uint32_t(position) != kHexOffsetsFormat || uint32_t(m_program.texcoord.format) != kPackedWordFormat)
+            return false;
+        const uint8_t* record = ConstantBytes(m_program, entry, kRecordRegister, kCellRecordBytes);
+        const uint8_t* terrain = ConstantBytes(m_program, entry, kTerrainBlockRegister, kTerrainBlockBytes);
+        if (!record || !terrain)
+            return false;
+        int32_t origin[2];
+        std::memcpy(origin, record + 8, sizeof(origin));
+        m_origin[0] = double(origin[0]);
+        m_origin[1] = double(origin[1]);
+        m_hexToWorld.Read(terrain);
+        std::memcpy(m_groundRows, terrain + 80, sizeof(m_groundRows));
+        m_terrain = true;
+        return true;
+    }
+
+    uint64_t VertexCount() const { return m_vertices.stride ? m_vertices.size / m_vertices.stride : 0; }
+    // The table entry the corners' texture coordinates sample.
+    UINT TextureEntry() const { return m_terrain ? kGroundTextureEntry : 0; }
+
+    bool Fetch(uint64_t index, float world[3], float varyings[6]) const
+    {
+        uint8_t raw[16];
+        m_vertices.Copy(m_program.position, index, raw);
+        if (m_terrain)
+            return FetchCell(index, raw, world, varyings);
+        float value[4];
+        if (!ReadElement(m_program.position.format, raw, value))
+            return false;
+        std::memcpy(world, value, 3 * sizeof(float));
+        varyings[0] = varyings[1] = varyings[2] = varyings[3] = 1.0f;
+        varyings[4] = varyings[5] = 0.0f;
+        if (m_program.color.format != DXGI_FORMAT_UNKNOWN)
+        {
+            m_vertices.Copy(m_program.color, index, raw);
+            if (!ReadElement(m_program.color.format, raw, varyings))
+                return false;
+        }
+        if (m_program.texcoord.format != DXGI_FORMAT_UNKNOWN)
+        {
+            m_vertices.Copy(m_program.texcoord, index, raw);
+            if (!ReadElement(m_program.texcoord.format, raw, value))
+                return false;
+            varyings[4] = value[0];
+            varyings[5] = value[1];
+        }
+        return true;
+    }
+
+private:
+    bool FetchCell(uint64_t index, const uint8_t* raw, float world[3], float varyings[6]) const
+    {
+        int16_t offsets[2];
+        std::memcpy(offsets, raw, sizeof(offsets));
+        uint8_t packed[16];
+        m_vertices.Copy(m_program.texcoord, index, packed);
+        uint16_t half;
+        std::memcpy(&half, packed, sizeof(half));
+        const double q = m_origin[0] + offsets[0], r = m_origin[1] + offsets[1], s = q + r;
+        const float(&m)[4][4] = m_hexToWorld.m;
+        world[0] = float(q * m[0][0] + r * m[1][0] - s * m[2][0] + m[3][0]);
+        world[1] = float(q * m[0][1] + r * m[1][1] - s * m[2][1] + m[3][1]);
+        world[2] = HalfToFloat(half);
+        varyings[0] = varyings[1] = varyings[2] = varyings[3] = 1.0f;
+        for (int i = 0; i < 2; ++i)
+        {
+            const float* row = m_groundRows[i];
+            varyings[4 + i] = world[0] * row[0] + world[1] * row[1] + row[2];
+        }
+        return std::isfinite(world[0]) && std::isfinite(world[1]);
+    }
+
+    const RasterProgram& m_program;
+    VertexBytes m_vertices;
+    bool m_terrain = false;
+    double m_origin[2] = {0.0, 0.0};
+    Matrix m_hexToWorld{};
+    float m_groundRows[2][4] = {};
+};
+
+// The corners one draw placed, by vertex index; a slot counts only when its stamp is the draw's.
+struct CornerCache
+{
+    std::vector<RasterVertex> corners;
+    std::vector<uint32_t> stamps;
+    uint32_t stamp = 0;
+
+    const RasterVertex* Find(uint64_t index) const
+    {
+        return index < stamps.size() && stamps[index] == stamp ? &corners[index] : nullptr;
+    }
+    void Keep(uint64_t index, const RasterVertex& corner)
+    {
+        if (index >= stamps.size())
+            return;
+        corners[index] = corner;
+        stamps[index] = stamp;
+    }
+};
+
+// The thread's cache, cleared for a draw of `vertices` vertices (none past a bound the cache keeps).
+CornerCache& Cache(uint64_t vertices)
+{
+    constexpr uint64_t kMaxCached = uint64_t(1) << 20;
+    thread_local CornerCache cache;
+    const size_t size = size_t(std::min(vertices, kMaxCached));
+    if (cache.stamps.size() < size)
+    {
+        cache.stamps.assign(size, 0);
+        cache.corners.resize(size);
+        cache.stamp = 0;
+    }
+    if (++cache.stamp == 0)
+    {
+        std::fill(cache.stamps.begin(), cache.stamps.end(), 0);
+        cache.stamp = 1;
+    }
+    return cache;
+}
+
+class WorldPixels final : public PixelProgram
+{
+public:
+    const TextureSource* texture = nullptr; // null: the corner's colour alone
+
+    bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
+    {
+        std::memcpy(out, varyings, 4 * sizeof(float));
+        if (texture)
+        {
+            float texel[4];
+            texture->Sample(varyings[4], varyings[5], texel);
+            for (int i = 0; i < 4; ++i)
+                out[i] *= texel[i];
+        }
+        return true;
+    }
+};
+} // namespace
+
+bool IsWorldBehaviour(uint8_t behaviour)
+{
+    return behaviour == D3D12ShaderBlob::kWorldMesh;
+}
+
+bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
+{
+    const D3D_PRIMITIVE_TOPOLOGY topology = entry.topology;
+    if (topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST && topology != D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP)
+        return false;
+    Matrix viewProjection;
+    CornerSource corners(program, entry);
+    if (!ReadViewProjection(program, entry, viewProjection) || !corners.Prepare(entry))
+        return false;
+    uint64_t indexBytes = 0;
+    const uint8_t* indices =
+        entry.kind == D3D12Test::DrawLogEntry::DrawIndexed
+            ? BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes)
+            : nullptr;
+    const TextureSource texture = FindTexture(program, entry, corners.TextureEntry());
+    WorldPixels pixels;
+    if (program.textureTable != D3D12ShaderBlob::kNoTextureTable)
+        pixels.texture = &texture;
+    TriangleDrawer drawer(program, entry, targets, pixels, 6);
+    // Corners shared by several triangles (a mesh's usual case) are placed once a draw.
+    CornerCache& cache = Cache(corners.VertexCount());
+    ForEachTriangle(entry, [&](const UINT* at) {
+        RasterVertex v[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            const uint64_t index = VertexIndex(entry, indices, indexBytes, at[c]);
+            if (const RasterVertex* known = cache.Find(index))
+            {
+                v[c] = *known;
+                continue;
+            }
+            float world[3];
+            if (!corners.Fetch(index, world, v[c].varyings))
+                return;
+            viewProjection.Transform(world, v[c].position);
+            cache.Keep(index, v[c]);
+        }
+        drawer.Draw(v[0], v[1], v[2]);
+    });
+    return true;
+}
+} // namespace D3D12Internal

@@ -1,0 +1,33 @@
+#pragma once
+// Reference behaviour of the world's mesh shaders (kWorldMesh, named by the pixel shader): each
+// corner's world position goes through the view-projection of the view constant block, and
+// the pixel takes the corner's colour times texture 0. It is the device's reference program
+// for those shaders, as the UI's are for the UI's sets, so the world's frames become pixels.
+//
+// What it reads (constant buffers by register, found through the root signature; row-major
+// float matrices applied to row vectors, the translation in the last row):
+// - b8, the view constant block: the view-projection at byte 0 (64 bytes);
+// - the draw's vertices through the input layout's slot-0 elements, in one of two forms:
+//   - world form: POSITION of two to four floats (x, y, z; w ignored), COLOR0 (white when
+//     absent) and TEXCOORD0 (two floats); texture 0 is sampled at TEXCOORD0;
+//   - terrain cell form: POSITION of two 16-bit signed integers, hex offsets (dq, dr) from the
+//     cell's hex origin, and TEXCOORD0 of one 32-bit word whose low half is the height as a
+//     half float. The cell's hex origin (q, r) is two 32-bit integers at bytes 8 and 12 of the
+//     draw's record (b0). b7 is the terrain's block: its first 64 bytes the hex-to-world
+//     matrix, rows A, B, C and O (a hex (q, r) lies at q A + r B - (q + r) C + O, x and y of
+//     each row), then at 80 and 96 the rows of the ground-colour texture's coordinates
+//     (u = x a + y b + c of the world position, and v alike). The corner's colour is white;
+//     the texture is table entry 16, the map's ground colours (entries 0-15 are cache pages).
+// Textures are sampled when the pixel shader reads texture 0 (a null view samples as zero);
+// otherwise the colour is the corner's alone. Triangle lists and strips, indexed or not,
+// every instance alike; depth, culling and blending as the pipeline says (Rasterizer.h).
+// A draw whose view block, record or terrain block is missing or short, or whose vertex
+// elements are of other formats, draws nothing.
+#include "RasterCore.h"
+
+namespace D3D12Internal
+{
+bool IsWorldBehaviour(uint8_t behaviour);
+// Draws one draw of the world mesh behaviour; false when it draws nothing because it cannot run it.
+bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Raster::Targets& targets);
+} // namespace D3D12Internal

@@ -1,0 +1,182 @@
+// The terrain cells on the software device: a small fixture map's cells, drawn by the cell pass
+// through the world mesh path and a view-projection from straight above, make the checked-in
+// picture (Fixtures/terrain_cells.png); terrain_cells_picture.py (Pillow) compares them pixel
+// by pixel within a small tolerance.
+#include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
+#include "Graphics/WorldView/Terrain/TerrainContext.h"
+#include "Graphics/WorldView/Terrain/TerrainRenderer.h"
+
+#include "ArtFixtures.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
+#include "TerrainFixtureMap.h"
+
+#include "Graphics/CommandStream.h"
+#include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/Scene/RenderView.h"
+#include "Graphics/ShaderRegistry.h"
+#include "Graphics/SubmissionList.h"
+
+#include "D3D12/D3D12Test.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+namespace TerrainCellPictureTests
+{
+constexpr uint32_t kWidth = 96, kHeight = 64;
+constexpr int32_t kMapWidth = 12, kMapHeight = 8;
+
+// Straight down over the world box [x0, x1] x [y0, y1]; heights -100..100 map to depth 1..0.
+ZhqMatrixRow TopDown(float x0, float y0, float x1, float y1)
+{
+    ZhqMatrixRow m = ZhqMatrixRow::Identity();
+    m.mRow0 = {2.0f / (x1 - x0), 0.0f, 0.0f, 0.0f};
+    m.mRow1 = {0.0f, 2.0f / (y1 - y0), 0.0f, 0.0f};
+    m.mRow2 = {0.0f, 0.0f, -0.005f, 0.0f};
+    m.mRow3 = {-(x0 + x1) / (x1 - x0), -(y0 + y1) / (y1 - y0), 0.5f, 1.0f};
+    return m;
+}
+
+class TerrainCellPictureTest : public WorldViewRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldViewRendererTest::SetUp();
+        ASSERT_TRUE(Graphics::ShaderRegistry::InitVertexFormats());
+        ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(SCENE_GRAPHICS_SHADER_PACKAGE_DIR));
+        Graphics::RenderTextureDesc colourDesc;
+        colourDesc.width = kWidth;
+        colourDesc.height = kHeight;
+        colour = Graphics::Renderer::CreateRenderTexture(colourDesc, "Cells", 0);
+        Graphics::DepthTargetDesc depthDesc;
+        depthDesc.width = kWidth;
+        depthDesc.height = kHeight;
+        depth = Graphics::Renderer::CreateDepthTarget(depthDesc, 0);
+        viewConstants = Graphics::Renderer::CreateConstantSet(3, 160);
+        Graphics::CommandStreamDesc clearDesc = {};
+        clearDesc.commandSets = 4;
+        clears = Graphics::CommandStream::Create(clearDesc, 0);
+        ASSERT_TRUE(colour != 0 && depth != 0 && viewConstants != 0 && clears != nullptr);
+    }
+    void TearDown() override
+    {
+        context.RemoveRenderer(renderer);
+        context.Release(0);
+        Graphics::SubmissionList::EndFrame();
+        if (clears)
+            Graphics::CommandStream::Destroy(clears);
+        Graphics::Renderer::ReleaseConstantSet(viewConstants);
+        Graphics::Renderer::ReleaseTexture(colour);
+        Graphics::Renderer::ReleaseDepthTarget(depth);
+        WorldViewRendererTest::TearDown();
+    }
+
+    // One frame of the cell pass over the cleared targets; the colour target's bytes.
+    std::vector<uint8_t> Draw(const ZhqMatrixRow& viewProjection, const PlotVisibilityMap* fog = nullptr)
+    {
+        std::vector<uint8_t> pixels;
+        uint8_t* block = Graphics::Renderer::MapBuffer(viewConstants);
+        EXPECT_NE(block, nullptr);
+        if (!block)
+            return pixels;
+        std::memcpy(block, &viewProjection, sizeof viewProjection);
+        RenderView view;
+        view.viewProjection = viewProjection;
+        // The world map's view number: the cells keep the depth target it clears.
+        view.viewId = 64;
+        TerrainRenderSettings settings;
+        settings.viewConstants = viewConstants;
+        settings.fog = fog;
+        EXPECT_TRUE(context.AddRenderer(renderer, settings));
+        // A water plot every fifth along x + 2y, on the fixture's rows 0.75 apart.
+        std::vector<uint8_t> water(size_t{kMapWidth} * kMapHeight);
+        for (int32_t y = 0; y < kMapHeight; ++y)
+            for (int32_t x = 0; x < kMapWidth; ++x)
+                water[size_t(y) * kMapWidth + size_t(x)] = (x + 2 * y) % 5 == 0 ? 1 : 0;
+        TerrainGroundMap ground;
+        ground.water = water.data();
+        ground.width = kMapWidth;
+        ground.height = kMapHeight;
+        ground.origin[0] = 0.5f;
+        ground.origin[1] = 0.5f;
+        ground.rowStep = 0.75f;
+        EXPECT_TRUE(renderer.SetGroundColours(ground));
+        D3D12Test::TakeDrawLog();
+        static constexpr float kClear[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+        clears->Submit(clears->ClearRT(colour, kClear));
+        clears->Submit(clears->ClearDS(depth, 1.0f, 0));
+        renderer.CullAndBuildDrawList(0, view, 0);
+        renderer.RenderCells(view, nullptr, nullptr, colour, depth);
+        Graphics::Renderer::SubmitFrame();
+        Graphics::Renderer::IncFrame();
+        D3D12Test::FlushQueues();
+        for (const D3D12Test::DrawLogEntry& entry : D3D12Test::TakeDrawLog())
+            if (entry.kind == D3D12Test::DrawLogEntry::DrawIndexed && entry.targetCount == 1 && pixels.empty())
+            {
+                pixels.resize(size_t{kWidth} * kHeight * 4);
+                EXPECT_TRUE(D3D12Test::ReadResourceBytes(entry.targets[0], 0, pixels.data(), pixels.size()));
+            }
+        return pixels;
+    }
+
+    TerrainContext context;
+    TerrainBuildMaterials materials;
+    TerrainRenderer renderer;
+    uint16_t colour = 0, depth = 0, viewConstants = 0;
+    Graphics::CommandStream* clears = nullptr;
+};
+
+TEST_F(TerrainCellPictureTest, TheFixtureMapsCellsMakeTheCheckedInPicture)
+{
+    TerrainFixtureMap fixture(kMapWidth, kMapHeight, 16, false);
+    context.SetMapInfo(kMapWidth, kMapHeight, 0);
+    ArtFixtures::AnyLogCapture log;
+    ASSERT_TRUE(context.Build(fixture.parameters, materials, nullptr, 0));
+    float bounds[4];
+    context.GetWorldBounds(bounds);
+    const std::vector<uint8_t> pixels = Draw(TopDown(bounds[0], bounds[1], bounds[2], bounds[3]));
+    ASSERT_EQ(pixels.size(), size_t{kWidth} * kHeight * 4) << "the cell pass drew nothing";
+
+    const std::string python = WorldViewTest::PythonWith("PIL");
+    if (python.empty())
+        GTEST_SKIP() << "python3 with Pillow compares the picture";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("terrain-cells-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string raw = (folder / "cells.rgba").string();
+    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(pixels.data()),
+                                               static_cast<std::streamsize>(pixels.size()));
+    const std::string fixtures = SCENE_GRAPHICS_FIXTURES_DIR;
+    int status = 0;
+    const std::string output = WorldViewTest::RunCapturingOutput(
+        python + " " + fixtures + "/terrain_cells_picture.py " + raw + " " + std::to_string(kWidth) + " " +
+            std::to_string(kHeight) + " " + fixtures + "/terrain_cells.png" +
+            // Set after a change that moves the picture, once a person has looked at it.
+            (std::getenv("AUREVANT_WRITE_GOLDEN") ? " --write" : ""),
+        status);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(status, 0) << output;
+
+    // The fog's edge through the map: cells under it draw quarter by quarter in their variants,
+    // and the reference draws every variant alike, so the picture stays the same.
+    PlotVisibilityMap fog;
+    fog.Create(kMapWidth, kMapHeight);
+    for (int32_t y = 0; y < kMapHeight; ++y)
+        for (int32_t x = 0; x < kMapWidth; ++x)
+            fog.SetVisibility(x < kMapWidth / 2 + y % 3 ? 2 : 0, MakeTerrainCellKey(x, y));
+    context.RemoveRenderer(renderer);
+    const std::vector<uint8_t> fogged = Draw(TopDown(bounds[0], bounds[1], bounds[2], bounds[3]), &fog);
+    ASSERT_EQ(fogged.size(), pixels.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        differing += fogged[i] != pixels[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "of " << pixels.size() << " bytes";
+}
+} // namespace TerrainCellPictureTests
