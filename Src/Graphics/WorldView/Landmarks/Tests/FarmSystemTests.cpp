@@ -2,6 +2,7 @@
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/PlotKeyStack.h"
+#include "Platform/Allocator.h"
 #include "Platform/Jobs/JobManager.h"
 
 #include <gtest/gtest.h>
@@ -303,6 +304,52 @@ TEST(FarmSystem, RecordsComeFromBlocksOfSeventeenInOrder)
     f.system.AddFarm(0, MakePlotKey(7, 5), kFarm);
     EXPECT_EQ(f.At(7, 5), records[3]) << "a freed record is taken again";
     EXPECT_EQ(f.system.BlockCount(), 2u);
+}
+
+// Every allocation of the pool, the per-plot table and the tile grid goes through the allocator
+// handed to Create and is given back at Shutdown.
+struct CountingAllocator final : Platform::Allocator
+{
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        ++live;
+        ++total;
+        bytes += size;
+        return Platform::GetDefaultAllocator()->Allocate(size, alignment);
+    }
+    void Free(void* pointer) override
+    {
+        --live;
+        Platform::GetDefaultAllocator()->Free(pointer);
+    }
+    int32_t live = 0;
+    int32_t total = 0;
+    uint64_t bytes = 0;
+};
+
+TEST(FarmSystem, MemoryComesFromTheGivenAllocatorAndGoesBack)
+{
+    FarmArtDefinitions art;
+    art.Load(64.0f);
+    PlotGrid plots;
+    plots.Create(30, 20, true);
+    CountingAllocator allocator;
+    {
+        FarmSystem system;
+        system.Load(&art, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(system.Create({30, 20, true, 64.0f}, &plots, &allocator));
+        EXPECT_EQ(allocator.live, 2) << "the per-plot table and the tile grid";
+        EXPECT_GE(allocator.bytes, uint64_t{30} * 20 * (sizeof(void*) + sizeof(uint16_t)));
+        for (int32_t i = 0; i < 40; ++i)
+            system.AddFarm(0, MakePlotKey(i % 30, i / 30), kFarm);
+        EXPECT_EQ(allocator.live, 2 + 3) << "three blocks of seventeen";
+        system.Shutdown(0);
+        EXPECT_EQ(allocator.live, 0);
+        EXPECT_EQ(system.Context().tiles.cells, nullptr);
+        EXPECT_FALSE(system.Create({0, 20, true, 64.0f}, &plots, &allocator)) << "a map without plots";
+        system.Reset();
+    }
+    EXPECT_EQ(allocator.live, 0);
 }
 
 TEST(FarmSystem, RoutePolygonChangesClearFarmsAgainWithoutALayout)
