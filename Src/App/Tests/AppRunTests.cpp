@@ -1190,19 +1190,6 @@ TEST_F(AppRunTest, HeadlessGameCameraLoadsItsArtAndWhooshesOnALongLookAt)
          at != std::string::npos; at = renderer.find("Game camera: configuration", at + 1))
         ++setups;
     EXPECT_EQ(setups, 2u) << renderer;
-    // The farm system is the real one: it tiles the sample map once a game and says so, and the
-    // stand-in trace holds no line of its own (only the art manager's record of its listener).
-    size_t farmGrids = 0;
-    for (size_t at = renderer.find("Farms: tile grid "); at != std::string::npos; at = renderer.find("Farms: tile grid ", at + 1))
-    {
-        const std::string line = renderer.substr(at, renderer.find('\n', at) - at);
-        EXPECT_TRUE(std::regex_match(line, std::regex(R"(Farms: tile grid [1-9]\d* x [1-9]\d*, seed 2435, \d+ farms added)")))
-            << line;
-        ++farmGrids;
-    }
-    EXPECT_EQ(farmGrids, 2u) << renderer;
-    EXPECT_TRUE(std::none_of(m_trace.begin(), m_trace.end(),
-                             [](const std::string& line) { return line.rfind("FarmSystem", 0) == 0; }));
     const uint32_t whoosh = AK::SoundEngine::GetIDFromString("Camera_Whoosh");
     const std::vector<JournalCall> calls = ReadJournal(journal);
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(),

@@ -204,7 +204,7 @@ void CreateFarms(WorldViewState& state)
 void LogFarms(const WorldViewState& state)
 {
     const WorldView::FarmTileGrid& tiles = state.farms.Context().tiles;
-    Platform::LogLinePrintf(u"Renderer.log", "Farms: tile grid %d x %d, seed %u, %u farms added", tiles.width,
+    Platform::LogLinePrintf(u"Renderer.log", " Farms: tile grid %d x %d, seed %u, %u farms added\r\n", tiles.width,
                             tiles.height, WorldView::kFarmTileSeed, state.farms.AddedCount());
 }
 

@@ -112,7 +112,8 @@ bool FarmSystem::Create(const FarmMapInfo& map, PlotGrid* plotGrid, Platform::Al
     m_Context.plotSize = map.plotSize;
     m_Context.plotGrid = plotGrid;
     if (m_Context.art)
-        m_Context.tiles.Build(m_Context.art->Patterns(), map.width, map.height, map.wrapsX, *m_Allocator, kFarmTileSeed);
+        m_Context.tiles.Build(m_Context.art->Patterns(), map.width, map.height, map.wrapsX, *m_Allocator,
+                              kFarmTileSeed);
     m_Fades.clear();
     return true;
 }
@@ -280,7 +281,8 @@ void FarmSystem::StartVisibilityFade(FarmRecord& farm, uint32_t visibility, floa
 {
     if (visibility == (farm.pending.flags & kFarmVisibilityMask))
         return;
-    farm.pending.flags = static_cast<uint8_t>((farm.pending.flags & ~kFarmVisibilityMask) | (visibility & kFarmVisibilityMask));
+    farm.pending.flags = static_cast<uint8_t>((farm.pending.flags & ~kFarmVisibilityMask) |
+                                              (visibility & kFarmVisibilityMask));
     farm.modelFade.Start(delay, duration, farm.modelFade.value, visibility == 2 ? 1.0f : 0.0f, true);
     farm.fogMeshFade.Start(delay, duration, farm.fogMeshFade.value, visibility == 1 ? 1.0f : 0.0f, true);
     Queue(farm);

@@ -4,9 +4,9 @@
 // pass runs before routes (and clears of routes after them); the next synchronous step
 // replaces the farm's visuals and frees removed farms. Fades run only for farms in the fade
 // list. The layout itself and the visuals belong to the farm layout context.
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/Landmarks/FarmTileGrid.h"
 #include "Graphics/WorldView/Terrain/FadeValue.h"
-#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Platform/Jobs/Job.h"
 
 #include <atomic>

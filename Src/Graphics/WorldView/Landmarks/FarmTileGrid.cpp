@@ -66,7 +66,8 @@ void FarmTileGrid::Build(const FarmShapeTable& table, int32_t mapWidth, int32_t 
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
         {
-            const uint32_t position = static_cast<uint32_t>(x) + static_cast<uint32_t>(width) * static_cast<uint32_t>(y);
+            const uint32_t position =
+                static_cast<uint32_t>(x) + static_cast<uint32_t>(width) * static_cast<uint32_t>(y);
             const uint8_t* order = permutations[FarmWangHash(position) & (kPermutationCount - 1)];
             for (uint32_t i = 0; i < kFarmTileCount; ++i)
                 if (order[i] < tiles && Fits(*this, table, order[i], x, y, wrapsX))

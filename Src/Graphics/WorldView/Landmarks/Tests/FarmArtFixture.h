@@ -10,7 +10,8 @@
 
 namespace FarmArtFixture
 {
-inline std::string Element(const std::string& name, const std::string& values, const std::string& children = "")
+inline std::string Element(const std::string& name, const std::string& values,
+                           const std::string& children = "")
 {
     return "<Element><m_ChildCollections>" + children + "</m_ChildCollections><m_Name text=\"" + name +
            "\"/><m_Fields><m_Values>" + values + "</m_Values></m_Fields></Element>";
@@ -23,8 +24,8 @@ inline std::string Collection(const std::string& name, const std::string& elemen
 
 inline std::string Text(const std::string& name, const std::string& value)
 {
-    return "<Element class=\"AssetObjects::StringValue\"><m_Value text=\"" + value + "\"/><m_ParamName text=\"" + name +
-           "\"/></Element>";
+    return "<Element class=\"AssetObjects::StringValue\"><m_Value text=\"" + value +
+           "\"/><m_ParamName text=\"" + name + "\"/></Element>";
 }
 
 inline std::string Float(const std::string& name, float value)
@@ -36,8 +37,10 @@ inline std::string Float(const std::string& name, float value)
 inline std::string Entry(const std::string& name, const std::string& entry)
 {
     return "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"" + entry +
-           "\"/><m_XLPClass text=\"LandmarkLibrary\"/><m_XLPPath text=\"farms.xlp\"/><m_BLPPackage text=\"farms\"/>"
-           "<m_LibraryName text=\"Farms\"/><m_ParamName text=\"" + name + "\"/></Element>";
+           "\"/><m_XLPClass text=\"LandmarkLibrary\"/><m_XLPPath text=\"farms.xlp\"/><m_BLPPackage "
+           "text=\"farms\"/>"
+           "<m_LibraryName text=\"Farms\"/><m_ParamName text=\"" +
+           name + "\"/></Element>";
 }
 
 inline std::string Ref(const std::string& name, const std::string& element, const std::string& root = "")
@@ -56,17 +59,20 @@ inline std::string Tile(const std::string& tile, const std::string& entry)
     return Element(tile + "_" + entry, Text("Tile", tile) + (entry.empty() ? "" : Entry("Asset", entry)));
 }
 
-inline std::string Farm(const std::string& name, const std::string& improvement, const std::string& extra = "")
+inline std::string Farm(const std::string& name, const std::string& improvement,
+                        const std::string& extra = "")
 {
-    return Element(name, Ref("CropPlots", "Crops") + Ref("BuildingPlots", "Buildings") + Ref("TileSet", "Decor") +
-                             Ref("Improvement", improvement) + extra);
+    return Element(name, Ref("CropPlots", "Crops") + Ref("BuildingPlots", "Buildings") +
+                             Ref("TileSet", "Decor") + Ref("Improvement", improvement) + extra);
 }
 
 // A document of the "Farms" template with the given root collections.
 inline std::string Document(const std::string& collections)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AssetObjects::ArtDefSet><m_TemplateName text=\"Farms\"/>"
-           "<m_RootCollections>" + collections + "</m_RootCollections></AssetObjects::ArtDefSet>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AssetObjects::ArtDefSet><m_TemplateName "
+           "text=\"Farms\"/>"
+           "<m_RootCollections>" +
+           collections + "</m_RootCollections></AssetObjects::ArtDefSet>\n";
 }
 
 // The sets every farm names, and one farm definition a listed improvement.
@@ -75,10 +81,11 @@ inline std::string BasicArt(const std::vector<std::string>& improvements)
     std::string farms;
     for (const std::string& improvement : improvements)
         farms += Farm("Farm_" + improvement, improvement);
-    return Document(Collection("PlotSets", Element("Crops", "", Collection("Plots", Plot("S1", "Wheat"))) +
-                                               Element("Buildings", "", Collection("Plots", Plot("S5", "Barn")))) +
-                    Collection("TileSets", Element("Decor", "", Collection("Tiles", Tile("Tile0", "Fence")))) +
-                    Collection("Farms", farms));
+    return Document(
+        Collection("PlotSets", Element("Crops", "", Collection("Plots", Plot("S1", "Wheat"))) +
+                                   Element("Buildings", "", Collection("Plots", Plot("S5", "Barn")))) +
+        Collection("TileSets", Element("Decor", "", Collection("Tiles", Tile("Tile0", "Fence")))) +
+        Collection("Farms", farms));
 }
 
 // Configures the consumer from the documents; false when they do not read.

@@ -43,7 +43,8 @@ struct JobLog
     size_t Count(FarmJobMode mode)
     {
         std::lock_guard<std::mutex> guard(lock);
-        return static_cast<size_t>(std::count_if(runs.begin(), runs.end(), [&](const auto& r) { return r.second == mode; }));
+        return static_cast<size_t>(
+            std::count_if(runs.begin(), runs.end(), [&](const auto& r) { return r.second == mode; }));
     }
 };
 
@@ -256,9 +257,12 @@ TEST(FarmSystem, PlotsWrapInXAndOffMapPlotsAreIgnored)
         int32_t storedX; // -1: ignored
     };
     const Case cases[] = {
-        {"x -1 on a wrapping map", true, -1, 2, 7},  {"x 8 on a wrapping map", true, 8, 2, 0},
-        {"x -1 on a flat map", false, -1, 2, -1},    {"x 8 on a flat map", false, 8, 2, -1},
-        {"y below the map", true, 3, -1, -1},        {"y above the map", true, 3, 6, -1},
+        {"x -1 on a wrapping map", true, -1, 2, 7},
+        {"x 8 on a wrapping map", true, 8, 2, 0},
+        {"x -1 on a flat map", false, -1, 2, -1},
+        {"x 8 on a flat map", false, 8, 2, -1},
+        {"y below the map", true, 3, -1, -1},
+        {"y above the map", true, 3, 6, -1},
         {"inside", false, 7, 5, 7},
     };
     for (const Case& c : cases)

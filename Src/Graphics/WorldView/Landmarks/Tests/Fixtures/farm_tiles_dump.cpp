@@ -23,10 +23,12 @@ int main(int argc, char** argv)
     const int width = argc == 6 ? std::atoi(argv[2]) : 24;
     const int height = argc == 6 ? std::atoi(argv[3]) : 16;
     const bool wraps = argc == 6 ? std::atoi(argv[4]) != 0 : true;
-    const unsigned seed = argc == 6 ? static_cast<unsigned>(std::strtoul(argv[5], nullptr, 10)) : WorldView::kFarmTileSeed;
+    const unsigned seed =
+        argc == 6 ? static_cast<unsigned>(std::strtoul(argv[5], nullptr, 10)) : WorldView::kFarmTileSeed;
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096)
     {
-        std::fprintf(stderr, "farm_tiles_dump: a map of 1 to 4096 plots a side, not %d x %d\n", width, height);
+        std::fprintf(stderr, "farm_tiles_dump: a map of 1 to 4096 plots a side, not %d x %d\n", width,
+                     height);
         return 2;
     }
     Platform::Allocator& allocator = *Platform::GetDefaultAllocator();
