@@ -429,7 +429,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.clutterArt.Load();
     state.landmarks.Load(&state.landmarkArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
     state.landmarks.RegisterAssetClasses(&state.landmarkArt, {}, {});
-    state.farmArt.Load(kFarmPlotSize);
+    state.farmArt.Load(kFarmPlotSize, WorldView::LandmarkFarmModelReader(state.landmarkArt));
     state.farms.Load(&state.farmArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
     state.wonderMovieArt.Load();
     state.routeArt.Load();

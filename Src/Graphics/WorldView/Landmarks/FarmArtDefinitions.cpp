@@ -1,9 +1,13 @@
 #include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
 
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "BLP/Loader/PackageEntryRef.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Graphics/ArtDefs/ArtDefQueries.h"
+#include "Graphics/Libraries/LandmarkLibraries.h"
+#include "Graphics/Libraries/ModelLibrary.h"
 #include "Graphics/WorldView/Landmarks/FarmPatternTable.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Platform/Allocator.h"
 
 #include <algorithm>
@@ -17,9 +21,14 @@ namespace WorldView
 {
 namespace
 {
-const void* LibraryModel(const ValueSet& fields, void*)
+const void* LibraryModel(const ValueSet& fields, void* context)
 {
-    return fields.GetBLPEntry("Asset");
+    const auto* entry = static_cast<const BLP::PackageEntryRef*>(fields.GetBLPEntry("Asset"));
+    const auto* library = static_cast<const ModelLibrary*>(context);
+    // An entry of another kind of library is no model.
+    if (entry && library && library->FindEntryByHash(entry->m_nNameHash) != entry)
+        return nullptr;
+    return entry;
 }
 
 // The index of the first set whose element name equals the referenced one; -1 for none.
@@ -53,11 +62,17 @@ uint32_t ReadNameHash(const ValueSet& fields, const char* field)
 }
 } // namespace
 
-FarmModelReader LibraryFarmModelReader()
+FarmModelReader LibraryFarmModelReader(const ModelLibrary* library)
 {
     FarmModelReader reader;
     reader.model = LibraryModel;
+    reader.context = const_cast<ModelLibrary*>(library);
     return reader;
+}
+
+FarmModelReader LandmarkFarmModelReader(LandmarkArtConsumer& landmarks)
+{
+    return LibraryFarmModelReader(&landmarks.Models());
 }
 
 FarmArtDefinitions::FarmArtDefinitions() = default;

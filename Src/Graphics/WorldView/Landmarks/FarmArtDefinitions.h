@@ -15,6 +15,9 @@ class ArtDefCollection;
 class ValueSet;
 } // namespace AssetObjects
 
+class LandmarkArtConsumer;
+class ModelLibrary;
+
 namespace WorldView
 {
 struct FarmArtRange
@@ -87,8 +90,11 @@ struct FarmModelReader
     void* context = nullptr;
 };
 
-// The program's reader: the package entry behind "Asset", without attached objects.
-FarmModelReader LibraryFarmModelReader();
+// The program's reader: the package entry behind "Asset" when the model library holds it (any
+// entry without a library), without attached objects.
+FarmModelReader LibraryFarmModelReader(const ModelLibrary* library = nullptr);
+// The same over the landmark system's model library.
+FarmModelReader LandmarkFarmModelReader(LandmarkArtConsumer& landmarks);
 
 class FarmArtDefinitions final : public IArtDefConsumer
 {

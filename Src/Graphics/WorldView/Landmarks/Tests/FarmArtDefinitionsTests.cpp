@@ -1,5 +1,6 @@
 #include "BLP/AssetObjects/ValueSet.h"
 #include "GameCore/GameCore_Hash.h"
+#include "Graphics/Libraries/ModelLibrary.h"
 #include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
 #include "Graphics/WorldView/Landmarks/FarmPatternTable.h"
 #include "Graphics/WorldView/Landmarks/Tests/FarmArtFixture.h"
@@ -181,6 +182,30 @@ TEST(FarmArt, FindFarmScoresResourceEraAndOrder)
     EXPECT_EQ(d.FindFarm(farm, 0, 0).buildingPlots, &d.PlotSets()[1]);
     EXPECT_TRUE(d.IsFarm(farm));
     EXPECT_FALSE(d.IsFarm(GameCore::MakeHash("IMPROVEMENT_MINE")));
+}
+
+TEST(FarmArt, TheProgramsReaderTakesOnlyModelsOfItsLibrary)
+{
+    const std::string document =
+        Document(PlotSets(Plot("S1", "Wheat")) + TileSets("") + Collection("Farms", ""));
+    LandmarkArtFixture::Art art({document});
+    ModelLibrary library("FarmTestModels");
+    struct Case
+    {
+        const char* name;
+        const ModelLibrary* library;
+        uint32_t plots;
+    };
+    const Case cases[] = {{"no library: any entry", nullptr, 2},
+                          {"an entry the library does not hold", &library, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FarmArtDefinitions definitions;
+        definitions.Load(64.0f, LibraryFarmModelReader(c.library));
+        definitions.Configure(art.Set());
+        EXPECT_EQ(definitions.Plots().size(), c.plots);
+    }
 }
 
 TEST(FarmArt, GlobalsKeepTheirDefaultsAndMissingCollectionsReadNothing)
