@@ -378,6 +378,23 @@ private:
     const GameViewState* m_pView = nullptr;
 };
 
+// The fog map's water from the plots' terrain. The gameplay library's visibility interface
+// answers no queries of a plot, so every plot starts unrevealed and the library's visibility
+// events reveal them.
+class FogMapSourceOfGame final : public FOWMapGameSource
+{
+public:
+    int32_t GetTerrainIndex(int32_t x, int32_t y) const override
+    {
+        GameCore::GameRef plot = GameCore::FindPlotAt(x, y);
+        if (!plot)
+            return -1;
+        GameCore::PlotTerrainRecord record{};
+        return GameCore::ReadPlotTerrain(*plot.As<GameCore::IPlot>(), record) ? record.typeIndex : -1;
+    }
+    int32_t GetVisibility(int32_t, int32_t) const override { return 0; }
+};
+
 GameViewWorldViewHost& WorldViewHostOfGameView()
 {
     static GameViewWorldViewHost host;
@@ -399,7 +416,7 @@ void StartFade(PlotFadeRecord& fade, uint8_t active, uint8_t previous, float dur
     fade.flags = 0;
     fade.duration = duration;
     fade.delay = delay;
-    fade.progress = 0;
+    fade.elapsed = 0.0f;
 }
 
 // A packed colour (red in the low byte) as linear red, green and blue with straight alpha.
@@ -494,6 +511,8 @@ GameViewState::~GameViewState()
     if (ArtDefManager* art = ArtDefManager::Get())
         UnregisterArtConsumers(*art);
     Graphics::CommandStream::Destroy(m_pCommandStream);
+    // The world view may outlive this state: it must not call a fog that is gone.
+    WorldView_DetachFog(&m_FogContext);
     if (WorldViewHostOfGameView().IsBoundTo(this))
     {
         // The world view this state created goes with it: its terrain lives in a process-wide
@@ -905,7 +924,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     WorldView_SetHost(&WorldViewHostOfGameView());
     SetUnitSimulationAccess(&AppSimulation::GetUnitSimulationStandIn());
     WorldViewSystems systems;
-    systems.fog = &m_Fog;
+    systems.fog = &m_FogContext;
     systems.camera = &m_Camera;
     systems.plotVisibility = &PlotVisibilityMap::Get();
     systems.skyBoxLoaded = true;
@@ -947,7 +966,7 @@ void GameViewState::SetupCamera()
     art->RegisterConsumer("Camera", &m_Camera, 1, kCameraRoots);
     static constexpr const char* kFogBackgroundRoots[] = {"FOWConfig"};
     art->RegisterConsumer("FOW", &m_FogBackground, 1, kFogBackgroundRoots);
-    art->RegisterConsumer("FOW", &m_FogArt, 1);
+    art->RegisterConsumer("FOW", &m_Fog, 1);
     art->RegisterConsumer("SkyBox", &m_SkyBoxArt, 1);
 }
 
@@ -955,7 +974,7 @@ void GameViewState::UnregisterArtConsumers(ArtDefManager& art)
 {
     for (const IArtDefConsumer* consumer : {static_cast<const IArtDefConsumer*>(&m_FogBackground),
                                             static_cast<const IArtDefConsumer*>(&m_Camera),
-                                            static_cast<const IArtDefConsumer*>(&m_FogArt),
+                                            static_cast<const IArtDefConsumer*>(&m_Fog),
                                             static_cast<const IArtDefConsumer*>(&m_SkyBoxArt),
                                             static_cast<const IArtDefConsumer*>(&m_LensArt)})
         art.UnregisterConsumer(consumer);
@@ -1006,7 +1025,7 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     m_Camera.Setup(m_Camera.FindDefaultConfig(), m_Grid, aspectRatio);
     m_Camera.SetWraps(wraps);
     m_Camera.SetSoundObject(AudioMiner::GetCameraObject());
-    PlotVisibilityMap::Get().Init(m_Grid);
+    FOWMap_InitFromGame(PlotVisibilityMap::Get(), m_Grid, FogMapSourceOfGame());
 
     WorldViewCreateInfo info;
     info.mode = wraps ? 1 : 0;
@@ -1199,7 +1218,7 @@ void GameViewState::ShutdownWorldView()
     StrategicView_Unload();
     Minimap_Unload();
     m_Camera.Shutdown();
-    FOWSystem::Unload(m_Fog);
+    FOWSystem_Shutdown(m_Fog);
     SkyBox::Unload();
     Graphics::CommandStream::Destroy(m_pCommandStream);
     m_pCommandStream = nullptr;

@@ -9,7 +9,7 @@
 #include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/ViewState.h"
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
-#include "Graphics/WorldView/FogOfWar/FOWSystem.h"
+#include "App/Graphics/FOWSystem/FOWContext.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/WorldGrid.h"
@@ -160,6 +160,8 @@ public:
     GameCamera& GetCamera() override { return m_Camera; }
     FOWBackgroundColor& GetFogBackground() { return m_FogBackground; }
     const FOWSystem& GetFogSystem() const { return m_Fog; }
+    FOWSystem& GetFogSystem() { return m_Fog; }
+    const FOWContext& GetFogContext() const { return m_FogContext; }
     const StrategicViewScene& GetStrategicScene() const { return m_StrategicScene; }
     Graphics::CommandStream* GetCommandStream() const { return m_pCommandStream; }
 
@@ -191,11 +193,11 @@ private:
     GameCamera m_Camera;
     StrategicViewScene m_StrategicScene;
     FOWBackgroundColor m_FogBackground;
-    StandInArtConsumer m_FogArt;
     StandInArtConsumer m_SkyBoxArt;
     // "Lenses" when no game-core UI manager holds the lens manager.
     StandInArtConsumer m_LensArt;
     FOWSystem m_Fog;
+    FOWContext m_FogContext{m_Fog};
     Graphics::CommandStream* m_pCommandStream = nullptr;
     int32_t m_iRenderViewSelection = kStrategicView;
     int32_t m_iAvailableViews = kBothViews;

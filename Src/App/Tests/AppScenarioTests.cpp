@@ -35,6 +35,8 @@
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewState.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
 #include "GameCore/Sample/SampleStats.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Netlace/FNetMessage.h"
@@ -2103,6 +2105,81 @@ TEST(AppScenario, UITableTimeOfDayRunsOnTheWorldViewClock)
         Check(std::to_string(std::stof(after == "<error>" ? "-1" : after)) == ambient,
               "the table and the world view differ: " + after + " and " + ambient);
         Check(label == rendered, "the debug panel shows '" + label + "', not '" + rendered + "'");
+        Finish(code, 0);
+    });
+}
+
+// The game plays with the real fog of war: its mask stream records the mask and the coastline
+// mask, its decoration stream the coastlines and the sprites; with a "FOWConfig" that places
+// compass roses (configured and then announced as the art reload would), the compass lines too.
+TEST(AppScenario, TheGameDrawsTheFogOfWarPasses)
+{
+    SCENARIO({
+        static LoadResults results;
+        static std::vector<std::string> plain, decorated;
+        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            static int gameFrames = 0;
+            switch (phase)
+            {
+            case 0:
+            case 1:
+                return StepIntoNewGame(app, results, phase);
+            case 2:
+            {
+                if (Current(app) != "game" || ++gameFrames < 3)
+                    return false;
+                App::GameViewState& view = *app.GetGameViewState();
+                plain = view.GetFogContext().GetSubmittedSets();
+                const auto element = [](const std::string& name, const std::string& values,
+                                        const std::string& children) {
+                    return "<Element><m_ChildCollections>" + children + "</m_ChildCollections><m_Name text=\"" +
+                           name + "\"/><m_Fields><m_Values>" + values + "</m_Values></m_Fields></Element>";
+                };
+                const std::string texture =
+                    "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"FOW_Deco_Compass\"/>"
+                    "<m_XLPClass text=\"FOWTexture\"/><m_XLPPath text=\"fow.xlp\"/><m_BLPPackage text=\"fow\"/>"
+                    "<m_LibraryName text=\"FOWTexture\"/><m_ParamName text=\"SpriteTexture\"/></Element>";
+                const std::string roses = ArtTest::CollectionXml(
+                    "FullFogDecoSets", element("Roses", ArtTest::FloatXml("Rarity", 0.05f),
+                                               ArtTest::CollectionXml("Sprites", element("Rose", texture, ""))));
+                AssetObjects::ArtDefSet art;
+                Check(ArtTest::MergeDocuments({ArtTest::ArtDefDocument(
+                                                  "FOWConfig",
+                                                  ArtTest::CollectionXml(
+                                                      "FOWConfig",
+                                                      element("Default",
+                                                              ArtTest::FloatXml("CompassLine_SeperationAngle", 90.0f),
+                                                              roses)))},
+                                              art),
+                      "the fog art did not read");
+                view.GetFogSystem().Configure(art);
+                WorldViewInternal::GetWorldViewState().fogArt.OnArtDefsChanged(0);
+                phase = 3;
+                return false;
+            }
+            case 3:
+                if (++gameFrames < 5)
+                    return false;
+                decorated = app.GetGameViewState()->GetFogContext().GetSubmittedSets();
+                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+                phase = 4;
+                return false;
+            default:
+                if (Current(app) != "menu")
+                    return false;
+                QueueClose();
+                return true;
+            }
+        });
+        const std::vector<std::string> order = {"ClearRT", "ClearRT", "FOWMask", "FOWCoastlineMask",
+                                                "FOWCoastlines", "FOWSprites"};
+        Check(plain == order, "the fog's sets without art: " + ::testing::PrintToString(plain));
+        std::vector<std::string> withRoses = order;
+        withRoses.push_back("FOWCompassLines");
+        Check(decorated.size() >= withRoses.size() &&
+                  std::equal(withRoses.begin(), withRoses.end(), decorated.begin()),
+              "the fog's sets with compass roses: " + ::testing::PrintToString(decorated));
         Finish(code, 0);
     });
 }

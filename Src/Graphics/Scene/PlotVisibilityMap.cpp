@@ -101,3 +101,66 @@ uint32_t PlotVisibilityMap::GetPlotVisibilityBits(uint64_t plotKey) const
         bits |= 1u << (second.previousState & kStateMask);
     return bits;
 }
+
+uint32_t PlotVisibilityMap::GetWaterHash() const
+{
+    uint32_t hash = 0x811C9DC5u;
+    for (uint8_t s : m_States)
+        hash = (hash ^ (s & kWaterMask)) * 16777619u;
+    return hash;
+}
+
+namespace
+{
+constexpr int32_t kNeighbourSteps[6][2] = {{0, 1}, {-1, 0}, {1, -1}, {0, -1}, {1, 0}, {-1, 1}};
+
+// Reflects a coordinate into [0, size): -1 becomes 0, size becomes size - 1.
+int32_t Reflect(int32_t value, int32_t size)
+{
+    if (value < 0)
+        return std::min(-value - 1, size - 1);
+    if (value >= size)
+        return std::max(2 * size - value - 1, 0);
+    return value;
+}
+
+int32_t WrapColumn(int32_t value, int32_t size)
+{
+    const int32_t r = value % size;
+    return r < 0 ? r + size : r;
+}
+} // namespace
+
+uint32_t PlotVisibilityMap::GetLandNeighbourMask(int32_t x, int32_t y) const
+{
+    if (!Contains(x, y))
+        return 0;
+    uint32_t mask = 0;
+    for (uint32_t d = 0; d < 6; ++d)
+    {
+        const int32_t r = y + kNeighbourSteps[d][1];
+        const int32_t column = x - (y >> 1) + kNeighbourSteps[d][0] + (r >> 1);
+        const int32_t ny = Reflect(r, m_iHeight);
+        const int32_t nx = WrapColumn(column, m_iWidth);
+        if ((m_States[static_cast<size_t>(nx + ny * m_iWidth)] & kWaterMask) == 0)
+            mask |= 1u << d;
+    }
+    return mask;
+}
+
+uint32_t PlotVisibilityMap::GetVisibilityNeighbourMask(int32_t x, int32_t y, uint8_t state) const
+{
+    if (!Contains(x, y))
+        return 0;
+    uint32_t mask = 0;
+    for (uint32_t d = 0; d < 6; ++d)
+    {
+        const int32_t r = y + kNeighbourSteps[d][1];
+        const int32_t column = x - (y >> 1) + kNeighbourSteps[d][0] + (r >> 1);
+        const int32_t ny = Reflect(r, m_iHeight);
+        const int32_t nx = Reflect(column, m_iWidth);
+        if ((m_States[static_cast<size_t>(nx + ny * m_iWidth)] & kStateMask) == (state & kStateMask))
+            mask |= 1u << d;
+    }
+    return mask;
+}

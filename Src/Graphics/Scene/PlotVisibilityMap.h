@@ -1,7 +1,8 @@
 #pragma once
 // What the local player sees of each plot, and the fade records the fog of war plays when
 // that changes. One byte per plot (row-major): bits 0-1 are 0 hidden, 1 revealed, 2 visible;
-// bits 2-7 belong to other users and are kept.
+// bit 2 shallow water, bit 3 deep water (set once per map); bits 4-7 belong to other users
+// and are kept.
 #include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>
@@ -18,9 +19,12 @@ struct PlotFadeRecord
     uint32_t flags;
     float duration; // seconds
     float delay;    // seconds before the fade starts
-    uint32_t progress;
-    // Played by the fog-of-war renderer; not written by the game view.
-    float rendererState[5];
+    float elapsed;  // seconds since the fade started
+    // Written by the fog of war's update, never by the game view: 1 = full fog (parchment),
+    // and 1 = any fog.
+    float fullFogWeight;
+    float fogWeight;
+    float rendererState[3];
 };
 static_assert(sizeof(PlotFadeRecord) == 48);
 
@@ -28,6 +32,9 @@ class PlotVisibilityMap
 {
 public:
     static constexpr uint8_t kStateMask = 3;
+    static constexpr uint8_t kShallowWater = 0x04;
+    static constexpr uint8_t kDeepWater = 0x08;
+    static constexpr uint8_t kWaterMask = kShallowWater | kDeepWater;
 
     // The program's one map.
     static PlotVisibilityMap& Get();
@@ -52,6 +59,16 @@ public:
     const uint8_t* GetStates() const { return m_States.empty() ? nullptr : m_States.data(); }
     // which = 0 or 1: the plot's first or second fade record.
     PlotFadeRecord& GetFade(int which, int32_t x, int32_t y);
+
+    // 32-bit FNV-1a over every plot's water bits in index order (0x811C9DC5 for no map).
+    uint32_t GetWaterHash() const;
+    // Bit d set when the neighbour in direction d (the fog's order (dq, dr) = (0, 1), (-1, 0),
+    // (1, -1), (0, -1), (1, 0), (-1, 1)) has no water bit: columns wrap, rows reflect at the
+    // top and bottom edges.
+    uint32_t GetLandNeighbourMask(int32_t x, int32_t y) const;
+    // Bit d set when that neighbour's state is `state`: columns and rows reflect at the edges.
+    uint32_t GetVisibilityNeighbourMask(int32_t x, int32_t y, uint8_t state) const;
+    bool Wraps() const { return m_bWraps; }
 
     // The state of the plot under a world position (through the grid kept at Init); 0 off the
     // map or for a position that is not a number.

@@ -12,7 +12,7 @@
 struct RenderView;
 struct GraphicsOptions;
 class ArtDefManager;
-class FOWSystem;
+class WorldViewFog;
 class GameCamera;
 class IndirectGrid;
 class CultureBordersOverlay;
@@ -30,7 +30,7 @@ struct VisualEffectStats;
 // The game view's shared objects the world view and the strategic view draw with (not owned).
 struct WorldViewSystems
 {
-    FOWSystem* fog = nullptr;
+    WorldViewFog* fog = nullptr; // null: no fog of war is drawn
     GameCamera* camera = nullptr;
     PlotVisibilityMap* plotVisibility = nullptr;
     bool skyBoxLoaded = false;
@@ -83,6 +83,8 @@ struct CultureVariantTable
 bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const WorldViewSystems& systems);
 void WorldView_RegisterArtDefConsumers(ArtDefManager& manager);
 void WorldView_Unload();
+// Forgets the fog when it is the one the world view holds (its owner goes away).
+void WorldView_DetachFog(const WorldViewFog* fog);
 bool WorldView_IsLoaded();
 // Per game. A second Create first shuts the previous game down.
 bool WorldView_Create(const WorldViewCreateInfo& info);

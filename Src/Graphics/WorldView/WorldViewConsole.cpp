@@ -393,7 +393,7 @@ constexpr SwitchToggle kSwitchToggles[] = {
     {"oceanwaves", [](WorldViewState& s) { s.water.ToggleFlags(::WaterContext::kFlagOceanWaves); }},
     {"wavecrashes", [](WorldViewState& s) { s.waves.SetCrashEffects(!s.waves.GetCrashEffects()); }},
     {"debugroute", [](WorldViewState& s) { s.routes.ToggleDebugRoute(); }},
-    {"fow", [](WorldViewState& s) { Flip(s.fogContext.maskShown); }},
+    {"fow", [](WorldViewState& s) { if (s.shared.fog) s.shared.fog->SetMaskShown(!s.shared.fog->IsMaskShown()); }},
     {"aofilter", [](WorldViewState& s) { s.ambientOcclusion.SetFilter(!s.ambientOcclusion.IsFilter()); }},
     {"aocompute", [](WorldViewState& s) { s.ambientOcclusion.SetCompute(!s.ambientOcclusion.IsCompute()); }},
     {"aoblocks", [](WorldViewState& s) { s.ambientOcclusion.SetBlocks(!s.ambientOcclusion.IsBlocks()); }},

@@ -88,6 +88,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.landmarks;
     if (std::strcmp(system, "FarmSystem") == 0)
         return &state.farms;
+    if (std::strcmp(system, "WorldViewFog") == 0)
+        return &state.fogArt;
     struct StandIn
     {
         std::string system;
@@ -98,6 +100,26 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         if (standIn.system == system)
             return &standIn.listener;
     return &standIns.emplace_back(StandIn{system, {}}).listener;
+}
+
+// The fog of war of the map: its targets, the plot visibility map and the terrain's coastlines.
+void CreateWorldFog(WorldViewState& state)
+{
+    if (!state.shared.fog)
+        return;
+    const WorldViewCreateInfo& info = state.createInfo;
+    const WorldViewRenderTargets& targets = WorldView_GetRenderTargets();
+    const Engine::SplineSet coast(&state.terrain.GetFeatureLines());
+    WorldViewFogCreateRecord record;
+    record.map = state.shared.plotVisibility;
+    record.grid = &info.grid;
+    record.wraps = info.mode == 1;
+    record.hexWidth = static_cast<float>(info.plotWidth);
+    record.primaryOverlay = targets.primaryOverlay;
+    record.terrainHeightMask = targets.terrainHeightMask;
+    record.fogMask = targets.fowMask;
+    record.coastSplines = &coast;
+    state.shared.fog->Create(record);
 }
 
 // The river and coastline blockers from the terrain's lines; the x range spans one wrap period.
@@ -358,6 +380,13 @@ void WorldView_RefreshPlayerBorders(int32_t player)
         SetCultureBorderStyle(state, static_cast<uint32_t>(player));
 }
 
+void WorldView_DetachFog(const WorldViewFog* fog)
+{
+    WorldViewState& state = GetWorldViewState();
+    if (fog != nullptr && state.shared.fog == fog)
+        state.shared.fog = nullptr;
+}
+
 bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const WorldViewSystems& systems)
 {
     (void)worker;
@@ -378,7 +407,12 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     Events::Subscribe<LocalMachineEvent::ResolutionChanged>(ResolutionListener());
     WorldViewTargetSetup targets;
     targets.overlaySize = options.overlayResolution;
-    targets.maskSize = options.fowMaskResolution;
+    // The fog's two mask targets are square; a side above 8,192 is no video option's.
+    constexpr int32_t kMaxMaskSide = 8192;
+    targets.maskSize = std::min(options.fowMaskResolution, kMaxMaskSide);
+    if (options.fowMaskResolution > kMaxMaskSide)
+        Platform::LogLinePrintf(u"Renderer.log", "World view: fog mask resolution %d clamped to %d\r\n",
+                                options.fowMaskResolution, kMaxMaskSide);
     targets.screenSpaceOverlay = options.screenSpaceOverlayEnabled;
     WorldView_GetHost().GetRenderSize(targets.width, targets.height);
     WorldView_CreateRenderTargets(targets);
@@ -393,7 +427,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
                             options.ssReflectPasses, options.useLowResWater);
     state.waves.Load(); // without the technique the waves are not drawn
     state.effectArt.Load();
-    state.fowMeshResources.Load();
+    state.fowMeshVis.CreateResources();
     DynLightContext_CreateResources(state.lightResources);
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Init();
@@ -415,7 +449,12 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
 
     state.lensModelArt.Load();
     state.rangeArrowArt.Load();
-    state.fogContext.Load();
+    if (state.shared.fog)
+    {
+        state.shared.fog->Release();
+        if (!state.shared.fog->Load())
+            Platform::LogLinePrintf(u"Renderer.log", "World view: the fog of war could not load; it is not drawn\r\n");
+    }
     state.waterLibrary.Attach(state.water, worker);
     state.timeOfDay.Load(state.gameLighting, {options.animatedTimeOfDay, static_cast<float>(options.timeOfDaySetting)});
     state.fowMeshVis.Load();
@@ -522,7 +561,7 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         {"VFX", "VisualEffectArtConsumer"},
         {"IndirectGrid", "IndirectGridSystem"},
         {"DynamicGeometry", "DynamicSystem"},
-        {"FOW", "FOWContext"},
+        {"FOW", "WorldViewFog"},
         {"WorldViewRoutes", "RouteSystem"},
         {"Landmarks", "RouteSystem"}};
     auto listen = [&manager, &state](const char* consumer, const char* system) {
@@ -599,7 +638,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.dynamicManager.Create();
     state.dynGeoVis.Link();
     state.fencing.Create();
-    state.fogContext.Create();
+    CreateWorldFog(state);
     state.units.Create();
     state.dynamicSystem.Create();
     state.terrainFlatten.Create(info.mapWidth, info.mapHeight, info.mode == 1);
@@ -762,11 +801,12 @@ void WorldView_Shutdown()
     state.lensPathArea.Release();
     state.routeOverlay.Record("Shutdown");
 
-    state.fowMeshVis.Release(worker);
+    state.fowMeshVis.Shutdown();
     state.worldVis.DestroyAll();
     state.effectVis.DestroyAll();
     state.water.Release();
-    state.fogContext.Reset();
+    if (state.shared.fog)
+        state.shared.fog->Shutdown();
     state.lensModelArt.Release();
     state.waves.Shutdown();
     state.featureGrid.Shutdown();
@@ -796,14 +836,17 @@ void WorldView_Unload()
     state.waves.Init();
     state.timeOfDay.Init();
     state.genericObjectArt.Release();
-    state.fogContext.ReleaseResources();
+    if (state.shared.fog)
+        state.shared.fog->Release();
+    // Unloaded, the world view holds no fog: its owner may go before the next load.
+    state.shared.fog = nullptr;
     state.effectArt.Release();
     state.worldVis.Reset();
     state.effectVis.Reset();
     state.waterLibrary.Detach(state.water);
     state.waterLibrary.Unload();
     state.indirectGridSystem.Release();
-    state.fowMeshVis.Unload();
+    state.fowMeshVis.Release();
     state.overlayRenderer.Release();
     state.lensModels.Unload();
     state.skyHolder.Record("Clear");
@@ -819,7 +862,7 @@ void WorldView_Unload()
     ReleaseBorderDrawResources(state.borderResources);
     state.overlayList.Clear();
     state.lensModelArt.Record("Unload");
-    state.fowMeshResources.Release();
+    state.fowMeshVis.ReleaseResources();
     state.effectArt.Record("ReleaseArt");
     DynLightContext_ReleaseResources(state.lightResources);
     state.rangeArrowArt.Record("Unload");

@@ -78,6 +78,8 @@ enum class Step : uint8_t
     SubmitWater,        // the water's main stream
     SubmitOverlays,     // the overlays' streams of the visible overlays
     SubmitOverlayEffects, // with the screen-space overlay: the effect overlay's on its own
+    SubmitFogMask,        // the fog of war's mask stream, before every pass that samples it
+    SubmitFogDecorations, // its coastlines, sprites and compass lines
     Trace,       // work without a command of its own
     WorldModels,  // a model pass of the world's model vis system, named as the pass
     EffectModels, // the same of the effects' models
@@ -109,6 +111,7 @@ struct SubmissionStep
 constexpr SubmissionStep kSubmission[] = {
     {Step::Trace, "CubemapBlend", kCubemap, kNoTarget, kNoTarget},
     {Step::Pass, "FOW Context", kAlways, kNoTarget, kNoTarget},
+    {Step::SubmitFogMask, "FOWMask", kAlways, kNoTarget, kNoTarget},
     // Overlays into "PrimaryOverlay".
     {Step::ClearColor, "PrimaryOverlay", kOverlay, kPrimaryOverlay, kNoTarget},
     {Step::Pass, "Overlay Layers", kOverlay, kPrimaryOverlay, kNoTarget},
@@ -157,6 +160,7 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::SubmitWater, "Water", kAlways, kMainColor, kMainDepth},
     {Step::Pass, "Waves", kAlways, kMainColor, kMainDepth},
     {Step::Pass, "FOW Overlay", kAlways, kMainColor, kMainDepth},
+    {Step::SubmitFogDecorations, "FOWDecorations", kAlways, kMainColor, kMainDepth},
     {Step::Pass, "FOWMeshFins", kFogMeshes, kMainColor, kMainDepth},
     {Step::Pass, "FOWMeshWings", kFogMeshes, kMainColor, kMainDepth},
     {Step::Pass, "FOWMeshWingsMirrored", kFogMeshes, kMainColor, kMainDepth},
@@ -236,8 +240,7 @@ uint32_t FrameConditions(const WorldViewState& state, const RenderView& view, co
     c |= IsMultisampled(targets.handles[kMainColor]) ? kMsaa : 0u;
     c |= (view.flags & RenderView::kFlagReconstruct) ? kReconstruct : 0u;
     c |= state.bloomOff ? kNoBloom : kBloom;
-    const bool fogCompute = (c & kTerrain) && state.fogContext.computeMode == 2;
-    c |= fogCompute || (c & kAOCompute) ? kComputeWait : 0u;
+    c |= (c & kAOCompute) ? kComputeWait : 0u;
     // The world view's async-compute switch is the "aocompute" one.
     const TerrainContext& terrain = state.terrain;
     c |= ao.IsCompute() && terrain.BakedThisFrame() && terrain.GetAsyncComputeMode() == 2 ? kTerrainCompute : 0u;
@@ -282,6 +285,24 @@ void RecordModelPass(Graphics::ModelVisSystem& models, const SubmissionStep& ste
         models.RenderBlend(worker, targets, copies, frameConstants, nullptr, 0);
 }
 
+// The fog-of-war mesh passes join the steps of their names: the base passes the base step, the
+// blend, fin and wing passes the fins step (the wings steps follow it with nothing of their own).
+void RecordFogMeshPasses(Graphics::FOWMeshVisSystem& meshes, const SubmissionStep& step, const RenderView& view,
+                         uint32_t worker)
+{
+    if (!(step.when & kFogMeshes))
+        return;
+    const uint16_t* cascades = WorldView_GetRenderTargets().cascadeConstants;
+    const std::string_view name = step.name;
+    if (name == "FOWMesh Base")
+        meshes.RenderBase(worker, view, cascades);
+    else if (name == "FOWMeshFins")
+    {
+        meshes.RenderBlend(worker, view, cascades);
+        meshes.RenderFinsAndWings(worker, view, cascades);
+    }
+}
+
 void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldViewState& state,
              const FrameTargets& targets, uint32_t conditions, uint16_t constants, const RenderView& view,
              uint32_t worker)
@@ -297,6 +318,7 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         passTargets.colour = colour;
         passTargets.depth = depth;
         Graphics::RecordScenePass(stream, step.name, passTargets, constants);
+        RecordFogMeshPasses(state.fowMeshVis, step, view, worker);
         break;
     }
     case Step::ClearColor:
@@ -358,6 +380,14 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         break;
     case Step::SubmitOverlayEffects:
         state.overlayRenderer.Submit(OverlayCopyCount(view), OverlayDrawMask::Get() & kOverlayEffectsOnly);
+        break;
+    case Step::SubmitFogMask:
+        if (state.shared.fog)
+            state.shared.fog->SubmitMask();
+        break;
+    case Step::SubmitFogDecorations:
+        if (state.shared.fog)
+            state.shared.fog->SubmitDecorations();
         break;
     case Step::Trace:
         WorldViewStandIn::Record("RenderGlobals", step.name);
@@ -434,6 +464,8 @@ void WriteViewConstants(WorldViewState& state, const RenderView& view)
     record.inverseViewProjection = view.inverseViewProjection;
     record.time[0] = static_cast<float>(view.totalTime);
     record.time[1] = view.frameTime;
+    if (state.shared.fog)
+        state.shared.fog->FillSceneConstants(reinterpret_cast<uint8_t*>(&scene), sizeof scene);
     if (uint8_t* bytes = own.sceneConstants ? Graphics::Renderer::MapBuffer(own.sceneConstants) : nullptr)
         std::memcpy(bytes, &scene, sizeof scene);
     if (uint8_t* bytes = own.viewConstants ? Graphics::Renderer::MapBuffer(own.viewConstants) : nullptr)
@@ -488,7 +520,7 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
     if (s[kSwitchFogMeshes])
     {
         PLATFORM_PROFILE_SCOPE("WorldView_Render_FOWMesh", Ms(0.05));
-        state.fowMeshVis.Record("BuildCommandStreams");
+        state.fowMeshVis.BuildCommandStreams(worker, view);
     }
     {
         PLATFORM_PROFILE_SCOPE("WorldView_Render_Water", Ms(0.05));
@@ -509,6 +541,32 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
         RenderOverlays(state, worker, view);
     }
     state.lensModels.Record("Render");
+}
+
+// The fog's mask sees the view's visible ground; its passes draw into the main view.
+void FillFogRecord(WorldViewFogRenderRecord& record, const WorldViewState& state, const RenderView& view)
+{
+    record.view = &view;
+    const ViewRegion& visible = view.visibleRegion;
+    record.visibleMin[0] = visible.minX;
+    record.visibleMin[1] = visible.minY;
+    record.visibleMax[0] = visible.maxX;
+    record.visibleMax[1] = visible.maxY;
+    const float spanX = visible.maxX > visible.minX ? visible.maxX - visible.minX : 1.0f;
+    const float spanY = visible.maxY > visible.minY ? visible.maxY - visible.minY : 1.0f;
+    ZhqMatrixRow projection = ZhqMatrixRow::Identity();
+    projection.mRow0 = {2.0f / spanX, 0.0f, 0.0f, 0.0f};
+    projection.mRow1 = {0.0f, 2.0f / spanY, 0.0f, 0.0f};
+    projection.mRow3 = {-(visible.minX + visible.maxX) / spanX, -(visible.minY + visible.maxY) / spanY, 0.0f, 1.0f};
+    record.maskProjection = projection;
+    record.wraps = (view.flags & RenderView::kFlagNoWrap) == 0 && state.createInfo.mode == 1;
+    record.copyCount = std::min(view.GetWrapCopyCount(), WorldViewFogRenderRecord::kMaxCopies);
+    for (uint32_t i = 0; i < record.copyCount; ++i)
+        view.GetWrapCopyOffset(record.copyOffsets[i], i);
+    const FrameTargets targets = GatherTargets(state, view);
+    record.colourTarget = targets.handles[kMainColor];
+    record.depthTarget = targets.handles[kMainDepth];
+    record.viewConstants = WorldView_GetRenderTargets().viewConstants;
 }
 
 WorldViewRenderFrameInfo& LastInfo()
@@ -558,7 +616,7 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
     terrainJob.m_nAOTarget = state.ambientOcclusion.IsOn() ? state.ambientOcclusion.GetReceiverTarget() : 1;
     WorldViewRenderJob aoJob(WorldViewRenderJob::kAmbientOcclusion, view);
     WorldViewRenderJob fogJob(WorldViewRenderJob::kFog, view);
-    fogJob.m_Fog.view = &view;
+    FillFogRecord(fogJob.m_Fog, state, view);
     const auto submit = [&state](WorldViewRenderJob& job)
     {
         Platform::JobManager::AddJob(
@@ -587,6 +645,7 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
         // The model passes take their places in the frame's one stream.
         state.worldVis.SetPassStream(stream);
         state.effectVis.SetPassStream(stream);
+        state.fowMeshVis.SetPassStream(stream);
         for (const SubmissionStep& step : kSubmission)
             if ((conditions & step.when) == step.when)
                 RunStep(step, *stream, state, targets, conditions, own.sceneConstants, view, worker);

@@ -44,7 +44,8 @@ void WorldViewRenderJob::Execute(int32_t workerIndex)
     {
         PLATFORM_PROFILE_SCOPE("WorldView_RenderFOWJob", kJobThreshold);
         m_Fog.worker = workerIndex;
-        state.fogContext.Record("Render");
+        if (state.shared.fog)
+            state.shared.fog->Render(m_Fog);
         break;
     }
     }

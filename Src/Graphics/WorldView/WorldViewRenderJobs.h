@@ -1,18 +1,13 @@
 #pragma once
 // The world view's three render jobs, run on the job manager's workers between their
 // submission and the frame's wait; each passes the worker index it is given on.
+#include "Graphics/WorldView/WorldViewFog.h"
 #include "Platform/Jobs/Job.h"
 
 #include <cstdint>
 
 struct RenderView;
 
-// What the fog-of-war system renders from.
-struct WorldViewFogRenderRecord
-{
-    int32_t worker = -1;
-    const RenderView* view = nullptr;
-};
 
 class WorldViewRenderJob final : public Platform::Job
 {

@@ -34,8 +34,10 @@
 #include "Graphics/WorldView/Terrain/WaterPlotWaveQuery.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
+#include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/UnitRouteStandIns.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/WorldViewFog.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
@@ -115,7 +117,17 @@ struct WorldViewState
     WorldViewLighting lighting;
     Platform::JobSet jobSet;
 
-    FOWContext fogContext;
+    // The "FOW" art listener: the fog re-places its decorations after an art reload.
+    struct FogArtListener final : IArtDefListener
+    {
+        explicit FogArtListener(const WorldViewSystems& systems) : shared(systems) {}
+        void OnArtDefsChanged(uint32_t) override
+        {
+            if (shared.fog)
+                shared.fog->Rebuild();
+        }
+        const WorldViewSystems& shared;
+    } fogArt{shared};
     WorldView::TimeOfDayClock timeOfDay;
     // The lighting the clock evaluates: the program's game lighting (tests may give their own).
     Lighting::GameLighting* gameLighting = &Lighting::GameLighting::Get();
@@ -180,8 +192,7 @@ struct WorldViewState
     // The world's models (units, districts, landmarks, clutter, wonders) and the effects' models.
     Graphics::ModelVisSystem worldVis;
     Graphics::ModelVisSystem effectVis;
-    FOWMeshVisSystem fowMeshVis;
-    FOWMeshResources fowMeshResources{"FOWMeshResources"};
+    Graphics::FOWMeshVisSystem fowMeshVis;
     CoastalWaves::CoastalWaveSystem waves;
     WaterPlotWaveQuery waveWater;
     CoastalWaves::WaveSettingsConsumer waveArt{waves}; // the "Wave" art consumer

@@ -58,7 +58,17 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
         return;
     {
         PLATFORM_PROFILE_SCOPE("FOWContext_Update", Ms(0.01));
-        state.fogContext.Update(worker);
+        if (state.shared.fog)
+        {
+            WorldViewFogFrame frame;
+            frame.elapsed = view.frameTime;
+            frame.flags = view.flags;
+            frame.visibleMin[0] = view.visibleRegion.minX;
+            frame.visibleMin[1] = view.visibleRegion.minY;
+            frame.visibleMax[0] = view.visibleRegion.maxX;
+            frame.visibleMax[1] = view.visibleRegion.maxY;
+            state.shared.fog->Update(frame);
+        }
     }
     WorldView_UpdateWonderMovie(worker, view);
 

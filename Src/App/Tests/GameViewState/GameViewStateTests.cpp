@@ -507,12 +507,20 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
     frame.frameTime = 0.25f;
     view.Tick(frame);
     std::vector<std::string> passes;
+    uint32_t fogMeshSets = 0;
     const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
     // The terrain renderer submits its passes from a stream of its own, once per cascade.
     for (uint32_t i = 0; i < Graphics::SubmissionList::GetCount(); ++i)
     {
         if (entries[i].set->Kind() != Graphics::CommandKind::SurfaceSet || entries[i].set->name == nullptr)
             continue;
+        // The fog-of-war mesh passes (numbers 57 to 65) record per view copy inside their steps;
+        // their order there is the fog-of-war mesh tests'.
+        if (const uint16_t number = entries[i].set->surface.pipelineTemplate; number >= 57 && number <= 65)
+        {
+            ++fogMeshSets;
+            continue;
+        }
         // The model passes record a set per row and view: one name for a run of them.
         std::string name = entries[i].set->name;
         if (name.rfind("Models Blend", 0) == 0)
@@ -539,6 +547,7 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
         ASSERT_NE(next, kOrder.end()) << pass << " out of order";
         ++next;
     }
+    EXPECT_GT(fogMeshSets, 0u) << "the fog-of-war mesh passes";
     // (No water art: the map's water draws nothing.)
     for (const char* mainPass : {"FOW Context", "Models Visual", "Terrain Cell Render", "Sky", "WorldView LensModels"})
         EXPECT_NE(std::find(passes.begin(), passes.end(), mainPass), passes.end()) << mainPass;
@@ -903,7 +912,7 @@ namespace GameViewStateTests
 std::vector<std::string> PresentationTrace()
 {
     static const char* const kSystems[] = {
-        "GameCamera", "ColorKey",     "UnitSim",  "FOWSystem",  "SkyBox",
+        "GameCamera", "ColorKey",     "UnitSim",  "SkyBox",
         "GameLighting",       "LeaderScreen", "BloomChain", "StrategicViewScene",
         "StrategicView",      "Minimap",    "CombatVis",    "Audio", "Automation OnGameEnded"};
     std::vector<std::string> lines;
@@ -983,7 +992,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_GE(lighting.GetShadowMapSize(), 1u);
         EXPECT_EQ(lighting.GetShadowMapFormat(), 40u);
         std::vector<std::string> expected = {
-            "UnitSim Setup", "FOWSystem Load", "SkyBox Load",
+            "UnitSim Setup", "SkyBox Load",
             "LeaderScreen Load quality=3 lighting=" + std::to_string(lighting.GetShadowMapTexture()) + "," +
                 std::to_string(lighting.GetShadowDepthTarget()),
             "BloomChain Create"};
@@ -1000,7 +1009,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         }
         EXPECT_TRUE(WorldView_IsLoaded());
         EXPECT_NE(view.GetCommandStream(), nullptr);
-        EXPECT_TRUE(view.GetFogSystem().IsLoaded());
+        EXPECT_TRUE(view.GetFogSystem().loaded);
         EXPECT_EQ(view.GetStrategicScene().vertexCount, both ? 8192u : 0u);
 
         std::vector<std::string> consumers = {"ColorKeys"};
@@ -1029,12 +1038,12 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         if (both)
             expected.push_back("StrategicViewScene Release");
         expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Shutdown",
-                                         "FOWSystem Unload", "SkyBox Unload"});
+                                         "SkyBox Unload"});
         EXPECT_EQ(PresentationTrace(), expected);
         EXPECT_EQ(Lighting::GameLighting::Get().GetShadowMapSize(), 0u);
         EXPECT_EQ(view.GetCommandStream(), nullptr);
         EXPECT_FALSE(WorldView_IsLoaded());
-        EXPECT_FALSE(view.GetFogSystem().IsLoaded());
+        EXPECT_FALSE(view.GetFogSystem().loaded);
         EXPECT_EQ(view.GetStrategicScene().vertexBuffer, 0u);
     }
 }

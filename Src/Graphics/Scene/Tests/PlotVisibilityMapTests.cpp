@@ -109,7 +109,7 @@ TEST(PlotVisibilityMapReadsTest, StatesAtWorldPositionsAndPlotBits)
         EXPECT_EQ(map.GetPlotVisibilityBits(key), 1u); // inactive: not counted
         second.active = 1;
         EXPECT_EQ(map.GetPlotVisibilityBits(key), 1u | 4u);
-        map.GetFade(0, 2, 1) = {1, 1, {}, {}, 0, 0, 0, 0, {}}; // the first record is not read
+        map.GetFade(0, 2, 1) = {1, 1, {}, {}, 0, 0, 0, 0, 0, 0, {}}; // the first record is not read
         EXPECT_EQ(map.GetPlotVisibilityBits(key), 1u | 4u);
         EXPECT_EQ(map.GetPlotVisibilityBits(6u), 0u);
         EXPECT_EQ(map.GetPlotVisibilityBits(uint64_t{4} << 32), 0u);

@@ -56,7 +56,6 @@ void StandInUpdatesDirect(benchmark::State& run)
     view.frameTime = 1.0f / 60.0f;
     for (auto _ : run)
     {
-        state.fogContext.Update(0);
         state.wonderMovie.Update(0, view.frameTime, 0);
         state.timeOfDay.Advance(view.frameTime);
         std::memset(state.lighting.bytes, 0, 48);

@@ -136,18 +136,4 @@ private:
     const System& m_System;
 };
 
-class FOWContext : public System
-{
-public:
-    FOWContext() : System("FOWContext") {}
-    void Load() { Record("Load"); }
-    void Create() { Record("Create"); }
-    void Update(uint32_t) { Record("Update"); }
-    void Reset() { Record("Reset"); }
-    void ReleaseResources() { Record("ReleaseResources"); }
-    // 2: the fog of war renders through compute.
-    int32_t computeMode = 0;
-    // The console's fog-of-war mask switch.
-    uint8_t maskShown = 1;
-};
 } // namespace WorldViewStandIn

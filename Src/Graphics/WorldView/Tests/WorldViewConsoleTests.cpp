@@ -93,7 +93,8 @@ protected:
         s.waterLibrary.SetReflectionPasses(0);
         s.waves.SetEnabled(true);
         s.waves.SetCrashEffects(true);
-        s.fogContext.maskShown = 1;
+        if (s.shared.fog)
+            s.shared.fog->SetMaskShown(true);
         LandmarkSystem::SetDebugFlags(0);
         s.effects.SetForcedLightingMode(0);
         s.dynLights.SetShown(true);
@@ -354,7 +355,8 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
              EXPECT_FALSE(s.cubemapBlend);
              EXPECT_FALSE(s.overlayMips);
              EXPECT_EQ(s.renderFlags, kRenderFlagJoints);
-             EXPECT_EQ(s.fogContext.maskShown, 0);
+             ASSERT_NE(s.shared.fog, nullptr);
+             EXPECT_FALSE(s.shared.fog->IsMaskShown());
              EXPECT_FALSE(s.waves.GetCrashEffects());
              EXPECT_TRUE(render.shadowDepthShown);
              EXPECT_EQ(s.dynLights.GetFlags() & DynLightContext::kFlagShown, 0u);

@@ -8,7 +8,9 @@
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 #include "Graphics/WorldView/Map/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
+#include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/Overlays/SplineBorderStyles.h"
+#include "Platform/Log.h"
 #include "Platform/TextHash.h"
 #include "Platform/Utf.h"
 
@@ -35,11 +37,11 @@ size_t CountOf(const Lines& lines, const std::string& line)
 
 const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
-    "VisualEffectArtConsumer Load", "FOWMeshResources Load",
+    "VisualEffectArtConsumer Load",
     "HexGridOverlay Load", "HexHighlightOverlay Load",
     "LensPathAreaOverlay Load", "OverlayEffectHolder Load",
     "RouteOverlay Load", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
-    "FOWContext Load", "FOWMeshVisSystem Load",
+    "FOWContext Release", "FOWContext Load",
     "LensModels Load", "SkyHolder SetSkyBox", "RangeArrows Link", "ClutterArtConsumer Load",
     "WonderMovieArtConsumer Load", "RouteArtConsumer Load", "DynamicGeometryArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
@@ -73,19 +75,19 @@ const Lines kShutdownOrderAfterFlush = {
     "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
     "HexGridOverlay Release", "HexHighlightOverlay FreeGameBuffer",
-    "LensPathAreaOverlay Release", "RouteOverlay Shutdown", "FOWMeshVisSystem Release",
-    "FOWContext Reset",
+    "LensPathAreaOverlay Release", "RouteOverlay Shutdown",
+    "FOWContext Shutdown",
     "LensModelArtConsumer Release", "RangeArrowArtConsumer Release"};
 
 const Lines kUnloadOrder = {
     "ClutterArtConsumer Release",
     "WonderMovieArtConsumer Release", "RouteArtConsumer Release", "DynamicGeometryArtConsumer Release",
-    "GenericObjectArtConsumer Release", "FOWContext ReleaseResources", "VisualEffectArtConsumer Release",
-        "FOWMeshVisSystem Unload", "LensModels Unload",
+    "GenericObjectArtConsumer Release", "FOWContext Release", "VisualEffectArtConsumer Release",
+    "LensModels Unload",
     "SkyHolder Clear", "RangeArrows Unload", "HexGridOverlay Unload",
     "HexHighlightOverlay Unload", "LensPathAreaOverlay Unload",
     "OverlayEffectHolder Unload", "RouteOverlay Unload",
-    "LensModelArtConsumer Unload", "FOWMeshResources Release",
+    "LensModelArtConsumer Unload",
     "VisualEffectArtConsumer ReleaseArt", "RangeArrowArtConsumer Unload"};
 } // namespace
 
@@ -212,7 +214,7 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
         {"Terrain", "NaturalWonderContext"}, {"Water", "WaterContext"},
         {"Terrain", "WaterContext"},        {"VFX", "VisualEffectArtConsumer"},
         {"IndirectGrid", "IndirectGridSystem"}, {"DynamicGeometry", "DynamicSystem"},
-        {"FOW", "FOWContext"},              {"WorldViewRoutes", "RouteSystem"},
+        {"FOW", "WorldViewFog"},              {"WorldViewRoutes", "RouteSystem"},
         {"Landmarks", "RouteSystem"}};
     Lines listeners;
     for (const auto& [consumer, system] : pairs)
@@ -682,4 +684,60 @@ TEST_F(WorldViewCoreTest, CreationGivesOwnersVisibilityAndClutterOfEveryPlot)
     visibility.Release();
     WorldViewTranslate::Get().Clear();
     WorldView_SetHost(&m_Host);
+}
+
+// The fog gets the map, its targets and each frame's view; the "FOW" listener rebuilds it, and
+// an unloaded world view holds no fog.
+TEST_F(WorldViewCoreTest, TheFogIsDrivenThroughItsInterface)
+{
+    WorldViewCreateInfo info = MakeCreateInfo(8, 6);
+    info.mode = 1;
+    LoadAndCreate(info);
+    EXPECT_EQ(m_Fog.created.map, &PlotVisibilityMap::Get());
+    EXPECT_TRUE(m_Fog.created.wraps);
+    EXPECT_EQ(m_Fog.created.fogMask, WorldView_GetRenderTargets().fowMask);
+    EXPECT_EQ(m_Fog.created.terrainHeightMask, WorldView_GetRenderTargets().terrainHeightMask);
+    EXPECT_NE(m_Fog.created.coastSplines, nullptr);
+
+    RenderView view;
+    view.frameTime = 0.5f;
+    view.flags = RenderView::kFlagNoWrap;
+    view.visibleRegion = {10.0f, 20.0f, 30.0f, 40.0f};
+    WorldView_Update(0, view);
+    EXPECT_EQ(Take("FOWContext").front(), "FOWContext Update");
+    EXPECT_EQ(m_Fog.lastFrame.elapsed, 0.5f);
+    EXPECT_EQ(m_Fog.lastFrame.flags, RenderView::kFlagNoWrap);
+    EXPECT_EQ(m_Fog.lastFrame.visibleMax[1], 40.0f);
+
+    State().fogArt.OnArtDefsChanged(0);
+    EXPECT_EQ(Take("FOWContext"), Lines{"FOWContext Rebuild"});
+    WorldView_Unload();
+    EXPECT_EQ(State().shared.fog, nullptr);
+}
+
+// A fog mask resolution above 8,192 is no video option's: the targets are made at 8,192 a side,
+// with one log line.
+namespace
+{
+std::string& RendererLogText()
+{
+    static std::string text;
+    return text;
+}
+void CaptureRendererLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (name != nullptr && std::u16string_view(name) == u"Renderer.log" && text != nullptr)
+        RendererLogText().append(static_cast<const char*>(text), length);
+}
+} // namespace
+
+TEST_F(WorldViewCoreTest, FogMaskResolutionIsClamped)
+{
+    RendererLogText().clear();
+    EXP_SetLogEventCallback(&CaptureRendererLog);
+    m_Settings.fowMaskResolution = 9000;
+    Load();
+    EXP_SetLogEventCallback(nullptr);
+    EXPECT_NE(RendererLogText().find("fog mask resolution 9000 clamped to 8192"), std::string::npos)
+        << RendererLogText();
 }

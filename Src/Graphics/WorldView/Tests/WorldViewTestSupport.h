@@ -9,6 +9,7 @@
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/WorldView/WorldView.h"
+#include "Graphics/WorldView/WorldViewFog.h"
 #include "Graphics/WorldView/Map/Tests/FakeWorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/StandInTrace.h"
@@ -17,6 +18,45 @@
 
 #include <string>
 #include <vector>
+
+// The fog of war as the world view's tests see it: each call a trace line "FOWContext <call>".
+class FakeWorldViewFog final : public WorldViewFog
+{
+public:
+    void Release() override { Record("Release"); }
+    bool Load() override { Record("Load"); return true; }
+    bool Create(const WorldViewFogCreateRecord& record) override
+    {
+        created = record;
+        Record("Create");
+        return true;
+    }
+    void Update(const WorldViewFogFrame& frame) override
+    {
+        lastFrame = frame;
+        Record("Update");
+    }
+    void Render(const WorldViewFogRenderRecord& record) override
+    {
+        renderWorker = record.worker;
+        Record("Render");
+    }
+    void SubmitMask() override {}
+    void SubmitDecorations() override {}
+    void Rebuild() override { Record("Rebuild"); }
+    void FillSceneConstants(uint8_t*, size_t) const override {}
+    void Shutdown() override { Record("Shutdown"); }
+    void SetMaskShown(bool shown) override { maskShown = shown; }
+    bool IsMaskShown() const override { return maskShown; }
+
+    WorldViewFogCreateRecord created;
+    WorldViewFogFrame lastFrame;
+    int32_t renderWorker = -1;
+    bool maskShown = true;
+
+private:
+    static void Record(const char* call) { Platform::StandInTrace::Record("FOWContext", call); }
+};
 
 // The low profile with the small targets and the noon light the world-view tests were
 // written against.
@@ -44,11 +84,13 @@ protected:
         m_Settings.terrainSynthesisDetailLevel = 2;
         m_Systems.camera = &m_Camera;
         m_Systems.plotVisibility = &PlotVisibilityMap::Get();
+        m_Systems.fog = &m_Fog;
     }
 
     void TearDown() override
     {
         WorldView_Unload();
+        WorldView_DetachFog(&m_Fog);
         WorldView_SetHost(nullptr);
         Platform::StandInTrace::Disable();
         // The program's lighting goes back to no keyframes.
@@ -113,5 +155,6 @@ protected:
     FakeWorldViewHost m_Host;
     GraphicsOptions m_Settings;
     GameCamera m_Camera;
+    FakeWorldViewFog m_Fog;
     WorldViewSystems m_Systems;
 };
