@@ -78,7 +78,8 @@ void DestroyEmitter(Emitter& emitter)
     FreeEmitter(context, emitter);
 }
 
-int CreateEffect(const char* name, Definition* definition, Context* context, uint64_t seed, Effect** out)
+int CreateEffect(const char* name, Definition* definition, Context* context, uint64_t seed, Effect** out,
+                 const Callbacks* callbacks)
 {
     if (definition == nullptr || context == nullptr || out == nullptr || definition->used == 0 ||
         definition->context != context)
@@ -97,7 +98,7 @@ int CreateEffect(const char* name, Definition* definition, Context* context, uin
     effect.definition = definition;
     effect.seed = seed;
     effect.scale = 1.0f;
-    effect.callbacks = Callbacks{};
+    effect.callbacks = callbacks != nullptr ? *callbacks : Callbacks{};
     effect.firstEmitter = effect.lastEmitter = kNone;
     effect.previousLive = effect.nextLive = kNone;
     std::memcpy(effect.matrix, kIdentity, sizeof(effect.matrix));

@@ -48,7 +48,7 @@ ParticleEmitterRecord* RecordOf(const ParticleKit::Emitter* emitter)
     return static_cast<ParticleEmitterRecord*>(ParticleKit::GetEmitterUser(emitter));
 }
 
-ParticleKit::Callbacks EmitterCallbacks()
+constexpr ParticleKit::Callbacks EmitterCallbacks()
 {
     ParticleKit::Callbacks callbacks;
     callbacks.emitterDestroyed = ParticleSystem::OnKitEmitterDestroyed;
@@ -57,7 +57,7 @@ ParticleKit::Callbacks EmitterCallbacks()
     return callbacks;
 }
 
-ParticleKit::Callbacks EffectCallbacks()
+constexpr ParticleKit::Callbacks EffectCallbacks()
 {
     ParticleKit::Callbacks callbacks = EmitterCallbacks();
     callbacks.spawn = ParticleSystem::OnKitSpawn;
@@ -215,8 +215,9 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
         definition == nullptr || !CanCreateEmitters(EmitterCount(*definition, params.variant)))
         return;
     ParticleKit::Effect* effect = nullptr;
+    static constexpr ParticleKit::Callbacks kEffectCallbacks = EffectCallbacks();
     if (ParticleKit::CreateEffect(definition->name, definition->definition, m_kit.context, params.assetKey,
-                                  &effect) != 0)
+                                  &effect, &kEffectCallbacks) != 0)
         return;
     ParticleKit::AttachEffect(effect, m_kitSystem);
     const uint32_t recordIndex = TakeEffectRecord();
@@ -234,9 +235,8 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
     record.timedStart = params.timedStart;
     ParticleKit::SetEffectUser(effect, &record);
     ++m_liveEffects;
-    // Nothing runs before the start, so the callbacks go first and each emitter is set up in
-    // one pass: its record, its run-until time, flags 64 and 4 and the variant.
-    ParticleKit::SetEffectCallbacks(effect, EffectCallbacks());
+    // Nothing runs before the start: the kit set the callbacks at creation, and each emitter is
+    // set up in one pass: its record, its run-until time, flags 64 and 4 and the variant.
     const bool drawn = GroupActive(record.renderSlot);
     for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(effect); e != nullptr;
          e = ParticleKit::NextEmitter(e))
