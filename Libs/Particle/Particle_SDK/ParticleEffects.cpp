@@ -261,9 +261,13 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
 void ParticleSystem::PlaceEffect(ParticleEffectRecord& record, const ParticleEffectParams& params)
 {
     // The scaling matrix times the matrix: its first three rows scaled.
+    // Two plain loops rather than one with a test: they become whole-register stores, which the
+    // kit's copy of the matrix can read back without a stall.
     float values[16];
-    for (int i = 0; i < 16; ++i)
-        values[i] = i < 12 ? params.matrix[i] * params.scale : params.matrix[i];
+    for (int i = 0; i < 12; ++i)
+        values[i] = params.matrix[i] * params.scale;
+    for (int i = 12; i < 16; ++i)
+        values[i] = params.matrix[i];
     ParticleKit::SetEffectMatrix(record.effect, values);
     ParticleKit::SetEffectScale(record.effect, params.scale);
 }
