@@ -213,12 +213,27 @@ EVENTS_PAYLOAD_AT(KeyDataResultData, m_uSize, 16)
 EVENTS_PAYLOAD_AT(KeyDataResultData, m_uRequestId, 20)
 EVENTS_PAYLOAD_AT(KeyDataResultData, m_bSuccess, 24)
 
+// Raised at once, once per pushed object: the key and the data live only during the raise.
+struct ConfigDataPushData
+{
+    const char* m_pKey;
+    const void* m_pData;
+    uint32_t m_uSize;
+    uint64_t m_uZero;
+    uint8_t m_bSuccess;
+};
+EVENTS_PAYLOAD_AT(ConfigDataPushData, m_pData, 8)
+EVENTS_PAYLOAD_AT(ConfigDataPushData, m_uSize, 16)
+EVENTS_PAYLOAD_AT(ConfigDataPushData, m_uZero, 24)
+EVENTS_PAYLOAD_AT(ConfigDataPushData, m_bSuccess, 32)
+
 struct KeyDataErrorData
 {
     uint8_t m_bSuccess;
     int32_t m_iErrorFlags;
     uint32_t m_uValue;
 };
+EVENTS_PAYLOAD_AT(KeyDataErrorData, m_iErrorFlags, 4)
 EVENTS_PAYLOAD_AT(KeyDataErrorData, m_uValue, 8)
 
 struct CloudGameJoinResponseData
@@ -226,6 +241,7 @@ struct CloudGameJoinResponseData
     uint32_t m_uResponse;
     uint8_t m_bSucceeded;
 };
+EVENTS_PAYLOAD_AT(CloudGameJoinResponseData, m_uResponse, 0)
 EVENTS_PAYLOAD_AT(CloudGameJoinResponseData, m_bSucceeded, 4)
 
 struct OptionChangedData

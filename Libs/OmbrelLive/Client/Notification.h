@@ -64,6 +64,8 @@ struct Notification
     int32_t secondValue = 0; // the account type
     uint64_t value64 = 0;
     uint32_t requestId = 0;
+    uint32_t matchId = 0;
+    uint32_t numbers[2] = {}; // the two values of a match's information
     bool success = false;
     std::vector<std::string> texts; // in the order the type names them
     std::vector<LegalDocumentRecord> documents;
@@ -73,6 +75,9 @@ struct Notification
     uint64_t bytesTotal = 0;
     std::vector<uint8_t> data;
     std::vector<NotificationEntry> entries;
+    // The count the service stated for documents or entries; -1 takes those present. A
+    // stated count never reaches past the entries present.
+    int64_t statedCount = -1;
 };
 
 class INotificationHandler

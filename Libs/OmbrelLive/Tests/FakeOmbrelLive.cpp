@@ -100,9 +100,19 @@ void FakeOmbrelLive::RemoveNotification(uint32_t id)
 
 void FakeOmbrelLive::ProcessNotifications()
 {
+    std::vector<DataRequest> requests;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        requests.swap(m_dataRequests);
+    }
+    for (const DataRequest& request : requests)
+        AnswerKeyValue(request);
     // Hooks may queue more; those wait for the next call, as the client's own queue does.
     std::deque<Notification> now;
-    now.swap(queued);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        now.swap(queued);
+    }
     for (const Notification& record : now)
     {
         const auto handlers = m_handlers;
@@ -127,16 +137,39 @@ bool FakeOmbrelLive::SetServicePlatformTicket(const char* text)
 }
 
 uint32_t FakeOmbrelLive::QueueDataOperation(const char* owner, const char* key, int32_t operation,
-                                            uint32_t flags, const void*, uint32_t size)
+                                            uint32_t flags, const void* data, uint32_t size)
 {
-    return Request("QueueDataOperation " + Text(owner) + " " + Text(key) + " " + std::to_string(operation) +
-                       " " + std::to_string(flags) + " " + std::to_string(size),
-                   "QueueDataOperation");
+    const std::string call = "QueueDataOperation " + Text(owner) + " " + Text(key) + " " +
+                             std::to_string(operation) + " " + std::to_string(flags) + " " + std::to_string(size);
+    if (m_root.empty())
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return Request(call, "QueueDataOperation");
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        calls.push_back(call);
+    }
+    return QueueKeyValue(operation, key, data, size);
 }
 
 uint32_t FakeOmbrelLive::QueueDataEnumerate(const char* owner, uint32_t flags)
 {
-    return Request("QueueDataEnumerate " + Text(owner) + " " + std::to_string(flags), "QueueDataEnumerate");
+    const std::string call = "QueueDataEnumerate " + Text(owner) + " " + std::to_string(flags);
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_root.empty())
+        return Request(call, "QueueDataEnumerate");
+    calls.push_back(call);
+    if (!connected || (m_refuseIn > 0 && --m_refuseIn == 0))
+        return 0;
+    DataRequest& request = m_dataRequests.emplace_back();
+    request.operation = 0;
+    request.id = m_nextRequestId++;
+    request.fail = std::exchange(m_failNext, false);
+    const uint32_t id = request.id;
+    if (std::exchange(m_dropNext, false))
+        m_dataRequests.pop_back();
+    return id;
 }
 
 uint32_t FakeOmbrelLive::MatchList(int32_t flags)

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,24 @@ public:
     bool MyZephUpgradeAccount() override;
     int32_t MyZephSetBusyStatus(int32_t mode) override;
 
-    void Queue(Notification record) { queued.push_back(std::move(record)); }
+    void Queue(Notification record)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        queued.push_back(std::move(record));
+    }
+
+    // Key/value mode: with a root folder each key is one file there, and data operations and
+    // enumerations are answered from ProcessNotifications with notifications 6, 7, 8 and 9.
+    // Keys are 1-63 characters of letters, digits, '_' and '-', so no key is ever a path.
+    void SetKeyValueRoot(const std::string& root);
+    const std::string& GetKeyValueRoot() const { return m_root; }
+    static bool IsValidKey(const char* key);
+    // Refuses the request after `accepted` more have gone out.
+    void RefuseRequest(uint32_t accepted = 0) { m_refuseIn = accepted + 1; }
+    void FailNextAnswer() { m_failNext = true; }
+    void DropNextAnswer() { m_dropNext = true; }
+    // Stores a key as another machine would (no request, no answer).
+    bool PutKey(const char* key, const void* data, size_t size);
     // The registered types in registration order.
     std::vector<int32_t> RegisteredTypes() const;
     std::shared_ptr<INotificationHandler> HandlerFor(int32_t type) const;
@@ -73,9 +91,27 @@ public:
     int32_t busyStatus = 0;
 
 private:
+    struct DataRequest
+    {
+        int32_t operation; // 1 update, 2 remove, 3 retrieve, 0 enumerate
+        std::string key;
+        std::vector<uint8_t> data;
+        uint32_t id;
+        bool fail;
+    };
+    uint32_t QueueKeyValue(int32_t operation, const char* key, const void* data, uint32_t size);
+    void AnswerKeyValue(const DataRequest& request);
     bool Answer(const char* name) const;
     uint32_t Request(const std::string& call, const char* name);
     std::deque<Notification> queued;
+    std::vector<DataRequest> m_dataRequests;
+    std::string m_root;
+    uint32_t m_nextRequestId = 1;
+    uint32_t m_refuseIn = 0;
+    bool m_failNext = false;
+    bool m_dropNext = false;
+    // Saves may send requests from another thread.
+    mutable std::mutex m_lock;
     std::vector<std::pair<uint32_t, std::shared_ptr<INotificationHandler>>> m_handlers;
     uint32_t m_nextId = 1;
 };

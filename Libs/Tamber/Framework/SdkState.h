@@ -1,5 +1,6 @@
 #pragma once
 // The SDK's global state and its version record.
+#include <atomic>
 #include <cstdint>
 
 #include "Tamber/Framework/Singleton.h"
@@ -15,9 +16,19 @@ public:
         uint64_t second = 0;
     };
 
+    ~Global() override { exiting.store(true); }
+
+    // Set once static objects are being destroyed: every worker loop and wait ends on it.
+    static bool isExiting() { return exiting.load(); }
+    // Every worker loop and wait also ends while a shutdown runs.
+    static bool isShuttingDown() { return GetInstance().shuttingDown.load() != 0; }
+
     uint8_t initialised = 0;
-    uint8_t shuttingDown = 0;
+    std::atomic<uint8_t> shuttingDown{0};
     Startup startup;
+
+private:
+    static inline constinit std::atomic<bool> exiting{false};
 };
 
 class SdkVersion : public StaticSingleton<SdkVersion> {

@@ -333,9 +333,11 @@ void EndCloudSave(const PendingSave& save, bool stored, bool removeMeta, bool re
 }
 } // namespace
 
-void OnKeyTransferResult(const void* payload)
+namespace
 {
-    const auto* data = static_cast<const LocalMachineEvent::KeyListResultData*>(payload);
+// One answer to the waiting save's writes, in the order they went out.
+void CountCloudSaveAnswer(bool ok)
+{
     Cloud& cloud = GetCloud();
     PendingSave ended;
     {
@@ -343,7 +345,6 @@ void OnKeyTransferResult(const void* payload)
         PendingSave& save = cloud.save;
         if (!save.m_bActive)
             return;
-        const bool ok = data && data->m_bSuccess;
         (save.m_uAnswers++ == 0 ? save.m_bMetaStored : save.m_bSlotStored) = ok;
         if (save.m_uAnswers < 2)
             return;
@@ -352,6 +353,20 @@ void OnKeyTransferResult(const void* payload)
     }
     EndCloudSave(ended, ended.m_bMetaStored && ended.m_bSlotStored, ended.m_bMetaStored, ended.m_bSlotStored,
                  "the store refused it");
+}
+
+bool IsCloudSaveWaiting()
+{
+    Cloud& cloud = GetCloud();
+    std::lock_guard<std::mutex> guard(cloud.saveLock);
+    return cloud.save.m_bActive;
+}
+} // namespace
+
+void OnKeyTransferResult(const void* payload)
+{
+    const auto* data = static_cast<const LocalMachineEvent::KeyListResultData*>(payload);
+    CountCloudSaveAnswer(data && data->m_bSuccess);
 }
 
 void CheckCloudSaveTimeout()
@@ -372,7 +387,7 @@ void CheckCloudSaveTimeout()
 bool StartCloudListing()
 {
     AppOmbrelLiveClient* client = AppOmbrelLiveClient::Get();
-    if (!client || !client->IsLoggedOn() || !client->RequestKeyList())
+    if (!client || !client->RequestKeyList())
         return true;
     GetCloud().state = kCloudKeyListRequested;
     GetCloud().listingStart = Now();
@@ -404,7 +419,9 @@ void OnKeyListResult(const void* payload)
     }
     SaveListQuery& query = GetCurrentQuery();
     query.m_Results.clear();
-    const std::vector<std::string>& keys = client->keyList;
+    std::vector<std::string> keys;
+    for (const KeyListEntry& entry : client->keyList)
+        keys.push_back(entry.key);
     // Looked up in an ordered copy: a client need not answer its keys sorted.
     std::vector<std::string> sorted = keys;
     std::sort(sorted.begin(), sorted.end());
@@ -429,7 +446,7 @@ void OnKeyListResult(const void* payload)
         }
     }
     bool waiting = false;
-    if (client->IsLoggedOn())
+    if (client->IsConnected())
         for (SaveListEntry& entry : query.m_Results)
         {
             const std::string metaKey = EntryKey(entry) + kMetaSuffix;
@@ -490,6 +507,12 @@ void OnKeyDataResult(const void* payload)
 void OnKeyDataError(const void*)
 {
     Cloud& cloud = GetCloud();
+    // The store answers a refused write with an error, not a transfer result.
+    if (!cloud.open.m_bActive && IsCloudSaveWaiting())
+    {
+        CountCloudSaveAnswer(false);
+        return;
+    }
     if (cloud.open.m_bActive)
     {
         PendingOpen open = cloud.open;

@@ -7,7 +7,6 @@
 #include "Events/Systems/EventSystem_Telemetry.h"
 #include "Tamber/CInterface/TamberC.h"
 
-#include <cstdlib>
 
 namespace
 {
@@ -91,8 +90,6 @@ AppOmbrelLiveClient::AppOmbrelLiveClient() : OmbrelLiveClient("Vlq6")
             Telemetry::InitializeEventSystem("Tag");
         kSubscriptions[i].subscribe(kSubscriptions[i].bind(this));
     }
-    if (const char* root = std::getenv("AUREVANT_KEYVALUE_FOLDER"); root && *root)
-        SetFolderRoot(root);
 }
 
 AppOmbrelLiveClient::~AppOmbrelLiveClient()
@@ -150,10 +147,20 @@ void AppOmbrelLiveClient::DoUpdate()
         Platform::LogPrintf(OnlineLog::kFile, "AppOmbrelLiveClient::DoUpdate - Tamber has become %s\n",
                             connected ? "connected" : "disconnected");
         m_bTamberConnected = connected;
-        uint8_t payload = connected ? 1 : 0;
-        Events::Raise<LocalMachineEvent::MyZephActivate>(reinterpret_cast<Events::NoData&>(payload));
+        LocalMachineEvent::FlagData payload{uint8_t(connected ? 1 : 0)};
+        Events::Raise<LocalMachineEvent::MyZephActivate>(payload);
     }
-    AnswerKeyValueRequests();
+}
+
+int32_t AppOmbrelLiveClient::GetConnectionMode()
+{
+    return g_connectionMode();
+}
+
+bool AppOmbrelLiveClient::IsTamberModeConnected()
+{
+    const int32_t mode = g_connectionMode();
+    return mode == 3 || mode == 4;
 }
 
 // Each listener hands its payload on while the game-telemetry face is installed.

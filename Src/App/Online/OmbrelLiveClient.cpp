@@ -42,11 +42,6 @@ std::shared_ptr<AppOmbrelLiveClient>& Instance()
 
 std::atomic<uint32_t> g_shutdownWaitLimitMs{OmbrelLiveClient::kShutdownWaitLimitMs};
 // Test seams; function-local so nothing is built before main.
-std::function<void(int32_t)>& DeliveryObserver()
-{
-    static std::function<void(int32_t)> observer;
-    return observer;
-}
 std::function<bool(std::vector<OmbrelLive::HostAdapterInfo>&)>& AdapterSource()
 {
     static std::function<bool(std::vector<OmbrelLive::HostAdapterInfo>&)> source;
@@ -164,11 +159,6 @@ void OmbrelLiveClient::SetShutdownWaitLimitForTests(uint32_t milliseconds)
     g_shutdownWaitLimitMs.store(milliseconds);
 }
 
-void OmbrelLiveClient::SetDeliveryObserverForTests(std::function<void(int32_t)> observer)
-{
-    DeliveryObserver() = std::move(observer);
-}
-
 void OmbrelLiveClient::SetTelemetryFlushForTests(TelemetryFlush flush)
 {
     g_telemetryFlush = flush ? flush : &Telemetry_FlushQueue;
@@ -185,6 +175,7 @@ OmbrelLiveClient::OmbrelLiveClient(const char* projectName) : m_projectName(proj
 
 OmbrelLiveClient::~OmbrelLiveClient()
 {
+    ForgetPassword();
     if (m_pClient)
     {
         m_registrations.clear();
@@ -334,21 +325,14 @@ void OmbrelLiveClient::AddMyZephNotificationHandlers()
         Register(row);
 }
 
-void OmbrelLiveClient::Deliver(NotificationHandler& handler, const OmbrelLive::Notification& record,
-                               NotificationHandler::Hook hook)
-{
-    m_iLastNotificationType = handler.GetType();
-    if (DeliveryObserver())
-        DeliveryObserver()(handler.GetType());
-    if (hook)
-        (this->*hook)(handler, record);
-}
-
 void OmbrelLiveClient::Update()
 {
     if (!m_pClient)
         return;
     m_pClient->ProcessNotifications();
-    // The link answer of a pending account link is the logon work's; the flags stay unset here.
+    // The user's answer to the login dialog of a pending link goes out once the bridge waits.
+    if (m_bLinkInProgress && !m_bLogonDataResponded && m_bLinkLogonDataPending && m_pClient->MyZephIsBusy() &&
+        m_pClient->MyZephIsConnected())
+        AnswerLinkLogonData();
     DoUpdate();
 }

@@ -4,26 +4,47 @@
 // final shut-down. OmbrelLiveClient knows nothing of the game; AppOmbrelLiveClient is the
 // game's side, listening to the game through the event systems.
 #include "App/Online/Attributes.h"
-#include "App/Online/KeyValueStandIn.h"
+#include "App/Online/AccountResults.h"
 #include "App/Online/NotificationHandler.h"
 #include "OmbrelLive/Client/IOmbrelLive.h"
 #include "OmbrelLive/Core/SocketTypes.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 class AppOmbrelLiveClient;
 
-// The empty legal answer (every document declined).
-class MyZephResultLegalData final : public OmbrelLive::NotificationResult
+struct KeyListEntry
 {
-public:
-    static constexpr int32_t kType = 7;
-    int32_t GetType() const override { return kType; }
-    std::vector<std::string> acceptedIds;
+    std::string key;
+    uint32_t size = 0;
+    bool operator==(const KeyListEntry&) const = default;
+};
+struct CloudGameEntry
+{
+    std::string name;
+    uint32_t matchId = 0;
+    uint32_t value = 0;
+};
+struct CloudGameInfo
+{
+    std::string first;
+    std::string second;
+    std::string counted;
+    uint32_t valueA = 0;
+    uint32_t valueB = 0;
+};
+struct PendingMessage
+{
+    std::string title;
+    std::string message;
+    std::string button;
 };
 
 class OmbrelLiveClient : public std::enable_shared_from_this<OmbrelLiveClient>
@@ -65,6 +86,56 @@ public:
 
     // Runs the base bookkeeping of one delivered notification, then its hook.
     void Deliver(NotificationHandler& handler, const OmbrelLive::Notification& record, NotificationHandler::Hook hook);
+
+    // Account logon and linking.
+    bool CanBeginPlatformLogon() const;
+    bool MyZephLogon();
+    bool BeginLogonIfPossible();
+    bool MyZephUpgradeAccount();
+    bool CanLinkAccount() const;
+    bool MyZephLinkAccount(const char* email, const char* password, bool createNewAccount);
+    bool MyZephUnlinkAccount();
+    bool AnswerLinkLogonData();
+    bool AnswerCreateAccount();
+    bool CancelCreateAccount();
+    void SetAccountEmail(const char* email) { m_accountEmail = email ? email : ""; }
+    void SetLogonStarted(bool started) { m_bLogonStarted = started; }
+    void ClearLogonFlags();
+    // Overwrites the held password before it goes.
+    void ForgetPassword();
+
+    // Legal agreements.
+    bool CanRespondLegal() const;
+    bool AcceptLegalDocuments();
+    bool DeclineLegalDocuments();
+    const std::vector<LegalDocument>& GetLegalDocuments() const { return m_legalDocuments; }
+
+    // Key/value and match requests; false without a client or when refused.
+    bool KVPDataRetrieve(const char* key);
+    bool KVPDataRemove(const char* key);
+    bool KVPDataUpdate(const char* key, const void* data, uint32_t size);
+    bool KVPDataGetEntries();
+    bool MatchList();
+    bool MatchListTemplate();
+    bool MatchCreate();
+    bool MatchJoin(uint32_t matchId);
+    bool MatchGetInfo(uint32_t matchId);
+    bool MatchStartMatch(uint32_t matchId);
+    bool IsConnected() const { return m_pClient && m_pClient->IsConnected(); }
+
+    // Read by the flow's tests.
+    bool IsLogonStarted() const { return m_bLogonStarted; }
+    bool IsLegalResponded() const { return m_bLegalResponded; }
+    bool IsLinkInProgress() const { return m_bLinkInProgress; }
+    bool IsLinkLogonDataPending() const { return m_bLinkLogonDataPending; }
+    bool IsLogonDataResponded() const { return m_bLogonDataResponded; }
+    int32_t GetLastAccountType() const { return m_iLastAccountType; }
+    const std::string& GetAccountEmail() const { return m_accountEmail; }
+    const std::string& GetAccountPassword() const { return m_accountPassword; }
+
+    std::vector<KeyListEntry> keyList;
+    std::vector<CloudGameEntry> cloudGames;
+    std::map<uint32_t, CloudGameInfo> matchInfos;
 
     virtual void DoUpdate() = 0;
     virtual void OnState(NotificationHandler& handler, const OmbrelLive::Notification& record) = 0;
@@ -109,6 +180,14 @@ private:
     };
     void Register(const HandlerRow& row);
     void DeclineOpenLegalRequest();
+    void LogBeforeHook(int32_t type, const OmbrelLive::Notification& record);
+    void LogAfterHook(int32_t type, const OmbrelLive::Notification& record);
+    bool AnswerLegal(bool accept);
+    bool PostResult(std::shared_ptr<OmbrelLive::NotificationResult> result, const char* what);
+    bool LogRequest(uint32_t requestId, const char* success, const char* failure);
+
+    std::vector<LegalDocument> m_legalDocuments;
+    std::set<int32_t> m_reportedUnknownTypes;
 
     std::vector<std::shared_ptr<NotificationRegistration>> m_registrations;
     std::string m_projectName;
@@ -126,9 +205,8 @@ private:
     bool m_bCreateNewAccount = false;
 };
 
-// The game's side. Its cloud saves go through the key/value stand-in until the key/value
-// requests of the client are in.
-class AppOmbrelLiveClient final : public OmbrelLiveClient, public KeyValueStandIn
+// The game's side.
+class AppOmbrelLiveClient final : public OmbrelLiveClient
 {
 public:
     static AppOmbrelLiveClient* Get() { return OmbrelLiveClient::Get(); }
@@ -137,31 +215,48 @@ public:
     ~AppOmbrelLiveClient() override;
 
     void DoUpdate() override;
-    // Stand-ins: the account, key/value and match hooks are filled by the logon and
-    // notifications work.
-    void OnState(NotificationHandler&, const OmbrelLive::Notification&) override {}
-    void OnUserState(NotificationHandler&, const OmbrelLive::Notification&) override {}
-    void OnConnectFailure(NotificationHandler&, const OmbrelLive::Notification&) override {}
-    void OnDataPush(NotificationHandler&, const OmbrelLive::Notification&) override {}
-    void OnGetLogonData(NotificationHandler&, const OmbrelLive::Notification&) override {}
-    void OnGetNewAccountData(NotificationHandler&, const OmbrelLive::Notification&) override {}
-    void OnLegal(NotificationHandler&, const OmbrelLive::Notification&) override {}
-    void OnConnectionStatus(NotificationHandler&, const OmbrelLive::Notification&) override {}
-    void OnLoggedOff(NotificationHandler&, const OmbrelLive::Notification&) override {}
-    void OnLoginStatus(NotificationHandler&, const OmbrelLive::Notification&) override {}
-    void OnKVPData(NotificationHandler&, const OmbrelLive::Notification&) override {}
-    void OnKVPDataError(NotificationHandler&, const OmbrelLive::Notification&) override {}
-    void OnKVPDataProgress(NotificationHandler&, const OmbrelLive::Notification&) override {}
-    void OnKVPDataList(NotificationHandler&, const OmbrelLive::Notification&) override {}
-    void OnMatchListData(NotificationHandler&, const OmbrelLive::Notification&) override {}
-    void OnMatchJoin(NotificationHandler&, const OmbrelLive::Notification&) override {}
-    void OnMatchGetInfo(NotificationHandler&, const OmbrelLive::Notification&) override {}
+    void OnState(NotificationHandler&, const OmbrelLive::Notification&) override;
+    void OnUserState(NotificationHandler&, const OmbrelLive::Notification&) override;
+    void OnConnectFailure(NotificationHandler&, const OmbrelLive::Notification&) override;
+    void OnDataPush(NotificationHandler&, const OmbrelLive::Notification&) override;
+    void OnGetLogonData(NotificationHandler&, const OmbrelLive::Notification&) override;
+    void OnGetNewAccountData(NotificationHandler&, const OmbrelLive::Notification&) override;
+    void OnLegal(NotificationHandler&, const OmbrelLive::Notification&) override;
+    void OnConnectionStatus(NotificationHandler&, const OmbrelLive::Notification&) override;
+    void OnLoggedOff(NotificationHandler&, const OmbrelLive::Notification&) override;
+    void OnLoginStatus(NotificationHandler&, const OmbrelLive::Notification&) override;
+    void OnKVPData(NotificationHandler&, const OmbrelLive::Notification&) override;
+    void OnKVPDataError(NotificationHandler&, const OmbrelLive::Notification&) override;
+    void OnKVPDataProgress(NotificationHandler&, const OmbrelLive::Notification&) override;
+    void OnKVPDataList(NotificationHandler&, const OmbrelLive::Notification&) override;
+    void OnMatchListData(NotificationHandler&, const OmbrelLive::Notification&) override;
+    void OnMatchJoin(NotificationHandler&, const OmbrelLive::Notification&) override;
+    void OnMatchGetInfo(NotificationHandler&, const OmbrelLive::Notification&) override;
 
-    // Event listeners (the subscription table). Stand-ins until the logon, telemetry-manager
-    // and send-path work: the account triggers, the telemetry tag and the configuration push.
-    void OnBeginZephLoginProcess(const void*) {}
-    void OnBeginMyZephLinkAccountProcess(const void*) {}
-    void OnAppInitComplete(const void*) {}
+    // The account flow's side of the game.
+    void SetAccountState(bool ombrelLiveLoggedIn, bool myZephLoggedIn);
+    void SetUIReady();
+    bool IsFullyLoggedIn();
+    bool LoginUser(const char* email, const char* password, bool createNewAccount);
+    bool NewUserResponse(const char* email);
+    void EmailResponse(const char* email, bool flag);
+    void MessageResponse(int32_t dialogId, bool flag);
+    bool AcceptLegalAgreements(const std::vector<std::string>& acceptedIds);
+    // Empties keyList and asks for the keys; false when not connected or refused.
+    bool RequestKeyList();
+    bool IsMyZephLoggedIn() const { return m_bMyZephLoggedIn; }
+    bool IsOmbrelLiveLoggedIn() const { return m_bOmbrelLiveLoggedIn; }
+    bool IsAnonymousAccount() const { return m_bAnonymousAccount; }
+    bool IsLogonPreconditionMet() const { return m_bLogonPreconditionMet; }
+    size_t GetPendingMessageCount() const { return m_pendingMessages.size(); }
+    // Connection messages held until the account UI is ready; the oldest go beyond this.
+    static constexpr size_t kMaxPendingMessages = 16;
+
+    // Event listeners (the subscription table). Stand-ins until the telemetry-manager and
+    // send-path work: the telemetry tag and the configuration push.
+    void OnBeginZephLoginProcess(const void*);
+    void OnBeginMyZephLinkAccountProcess(const void*);
+    void OnAppInitComplete(const void* payload);
     void OnTelemetryEvent(const void*) {}
     void OnOmbrelLiveConfigDataPush(const void*) {}
     // Game telemetry: forwarded to the game-telemetry face.
@@ -194,9 +289,22 @@ public:
 
     // The publisher SDK's connection mode; replaced by tests.
     static void SetConnectionModeSourceForTests(int32_t (*source)());
+    static int32_t GetConnectionMode();
+    // Mode 3 or 4.
+    static bool IsTamberModeConnected();
     bool IsTamberConnected() const { return m_bTamberConnected; }
 
 private:
+    void ShowConnectionIssue(const char* messageKey);
+    void LocalLogout();
+
+    std::deque<PendingMessage> m_pendingMessages;
     bool m_bFirstTurnListener = false;
     bool m_bTamberConnected = false;
+    bool m_bMyZephLoggedIn = false;
+    bool m_bOmbrelLiveLoggedIn = false;
+    bool m_bMyZephAndOmbrelLoggedIn = false;
+    bool m_bAnonymousAccount = false;
+    bool m_bLinkRequestedWhileBusy = false;
+    bool m_bLogonPreconditionMet = false;
 };

@@ -142,7 +142,7 @@ TEST_F(AppScriptContext, RowsRunInTheApplicationsOrder)
         {"ButtonStates.eDisabled", "3"},
         {"getmetatable(LuaEvents)", "false"},
         {"type(Benchmark) .. type(Automation) .. type(GameEvents)", "tabletabletable"},
-        {"OmbrelLive", "nil"},
+        {"type(OmbrelLive.IsFullyLoggedIn)", "function"},
         {"GameCore", "nil"}, // a separate operation
     };
     for (const auto& c : cases)

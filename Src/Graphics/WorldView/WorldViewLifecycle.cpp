@@ -399,7 +399,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
                             options.ssReflectPasses, options.useLowResWater);
     state.waves.Load(); // without the technique the waves are not drawn
     state.effectArt.Load();
-    state.fowMeshResources.Load();
+    state.fowMeshVis.CreateResources();
     DynLightContext_CreateResources(state.lightResources);
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Init();
@@ -772,7 +772,7 @@ void WorldView_Shutdown()
     state.lensPathArea.Release();
     state.routeOverlay.Record("Shutdown");
 
-    state.fowMeshVis.Release(worker);
+    state.fowMeshVis.Shutdown();
     state.worldVis.DestroyAll();
     state.effectVis.DestroyAll();
     state.water.Release();
@@ -817,7 +817,7 @@ void WorldView_Unload()
     state.waterLibrary.Detach(state.water);
     state.waterLibrary.Unload();
     state.indirectGridSystem.Release();
-    state.fowMeshVis.Unload();
+    state.fowMeshVis.Release();
     state.overlayRenderer.Release();
     state.lensModels.Unload();
     state.skyHolder.Record("Clear");
@@ -833,7 +833,7 @@ void WorldView_Unload()
     ReleaseBorderDrawResources(state.borderResources);
     state.overlayList.Clear();
     state.lensModelArt.Record("Unload");
-    state.fowMeshResources.Release();
+    state.fowMeshVis.ReleaseResources();
     state.effectArt.Record("ReleaseArt");
     DynLightContext_ReleaseResources(state.lightResources);
     state.rangeArrowArt.Record("Unload");

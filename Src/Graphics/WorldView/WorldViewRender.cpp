@@ -285,6 +285,24 @@ void RecordModelPass(Graphics::ModelVisSystem& models, const SubmissionStep& ste
         models.RenderBlend(worker, targets, copies, frameConstants, nullptr, 0);
 }
 
+// The fog-of-war mesh passes join the steps of their names: the base passes the base step, the
+// blend, fin and wing passes the fins step (the wings steps follow it with nothing of their own).
+void RecordFogMeshPasses(Graphics::FOWMeshVisSystem& meshes, const SubmissionStep& step, const RenderView& view,
+                         uint32_t worker)
+{
+    if (!(step.when & kFogMeshes))
+        return;
+    const uint16_t* cascades = WorldView_GetRenderTargets().cascadeConstants;
+    const std::string_view name = step.name;
+    if (name == "FOWMesh Base")
+        meshes.RenderBase(worker, view, cascades);
+    else if (name == "FOWMeshFins")
+    {
+        meshes.RenderBlend(worker, view, cascades);
+        meshes.RenderFinsAndWings(worker, view, cascades);
+    }
+}
+
 void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldViewState& state,
              const FrameTargets& targets, uint32_t conditions, uint16_t constants, const RenderView& view,
              uint32_t worker)
@@ -300,6 +318,7 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         passTargets.colour = colour;
         passTargets.depth = depth;
         Graphics::RecordScenePass(stream, step.name, passTargets, constants);
+        RecordFogMeshPasses(state.fowMeshVis, step, view, worker);
         break;
     }
     case Step::ClearColor:
@@ -501,7 +520,7 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
     if (s[kSwitchFogMeshes])
     {
         PLATFORM_PROFILE_SCOPE("WorldView_Render_FOWMesh", Ms(0.05));
-        state.fowMeshVis.Record("BuildCommandStreams");
+        state.fowMeshVis.BuildCommandStreams(worker, view);
     }
     {
         PLATFORM_PROFILE_SCOPE("WorldView_Render_Water", Ms(0.05));
@@ -626,6 +645,7 @@ void WorldView_Render(uint32_t worker, const RenderView& view, const WorldGrid& 
         // The model passes take their places in the frame's one stream.
         state.worldVis.SetPassStream(stream);
         state.effectVis.SetPassStream(stream);
+        state.fowMeshVis.SetPassStream(stream);
         for (const SubmissionStep& step : kSubmission)
             if ((conditions & step.when) == step.when)
                 RunStep(step, *stream, state, targets, conditions, own.sceneConstants, view, worker);

@@ -32,6 +32,7 @@
 #include "Graphics/WorldView/Terrain/WaterPlotWaveQuery.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
+#include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/UnitRouteStandIns.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewFog.h"
@@ -189,8 +190,7 @@ struct WorldViewState
     // The world's models (units, districts, landmarks, clutter, wonders) and the effects' models.
     Graphics::ModelVisSystem worldVis;
     Graphics::ModelVisSystem effectVis;
-    FOWMeshVisSystem fowMeshVis;
-    FOWMeshResources fowMeshResources{"FOWMeshResources"};
+    Graphics::FOWMeshVisSystem fowMeshVis;
     CoastalWaves::CoastalWaveSystem waves;
     WaterPlotWaveQuery waveWater;
     CoastalWaves::WaveSettingsConsumer waveArt{waves}; // the "Wave" art consumer

@@ -177,7 +177,7 @@ TEST_F(ShutdownTest, AnOpenLegalRequestIsDeclinedAndTheIdleServiceAwaited)
     auto* legal = dynamic_cast<MyZephResultLegalData*>(fake->posted[0].get());
     ASSERT_NE(legal, nullptr);
     EXPECT_EQ(legal->GetType(), 7);
-    EXPECT_TRUE(legal->acceptedIds.empty()) << "every document declined";
+    EXPECT_EQ(legal->GetCount(), 0u) << "every document declined";
     EXPECT_EQ(fake->busyAnswers, 0) << "waited until idle";
     EXPECT_EQ(LogCount("PostNotificationResult MyZephResultLegalData successful\n"), 1u);
     EXPECT_EQ(LogCount("Shutdown sleeping...\n"), 1u);

@@ -2,6 +2,7 @@
 // in the save folders without ever losing the old file, and loaded back in the steps of the
 // load-game view.
 #include "GameCoreTestSupport.h"
+#include "KeyValueClient.h"
 
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/GameCoreController.h"
@@ -773,10 +774,9 @@ TEST_F(SaveListTest, BrokenFilesGiveEmptyHeaders)
 TEST_F(SaveListTest, CloudSaveWaitsForTheListingWithReasonFour)
 {
     ASSERT_NE(LoadSample(), nullptr);
-    OmbrelLiveClient::CreateAndStart(0);
+    ASSERT_NE(GameCoreTest::StartKeyValueClient(m_Home + "/keyvalue"), nullptr);
     AppOmbrelLiveClient* client = AppOmbrelLiveClient::Get();
     ASSERT_NE(client, nullptr);
-    client->SetFolderRoot(m_Home + "/keyvalue");
     SaveRequest cloud = Local(SAVE_TYPE_SINGLE_PLAYER, 0);
     cloud.m_iLocation = SAVE_LOCATION_OMBREL_CLOUD;
     GS::QueueSaveListQuery({cloud}, &OnListed, nullptr, 11);
@@ -804,7 +804,7 @@ TEST_F(SaveListTest, CloudSaveWaitsForTheListingWithReasonFour)
         waiting += line.find(" Serialization, waiting for request of type SAVE, reason = 4\r\n") !=
                    std::string::npos;
     EXPECT_EQ(waiting, 1u);
-    client->SetFolderRoot("");
+    GameCoreTest::StopKeyValueClient();
 }
 
 TEST_F(SaveListTest, ClosingAndMadeMetaData)
@@ -896,17 +896,18 @@ protected:
     void SetUp() override
     {
         SaveListTest::SetUp();
-        OmbrelLiveClient::CreateAndStart(0);
+        m_Root = m_Home + "/keyvalue";
+        m_pFake = GameCoreTest::StartKeyValueClient(m_Root);
+        ASSERT_NE(m_pFake, nullptr);
         m_pClient = AppOmbrelLiveClient::Get();
         ASSERT_NE(m_pClient, nullptr);
-        m_Root = m_Home + "/keyvalue";
-        m_pClient->SetFolderRoot(m_Root);
     }
     void TearDown() override
     {
         GS::SetCloudClockForTests(nullptr);
-        if (m_pClient)
-            m_pClient->SetFolderRoot("");
+        m_pFake.reset();
+        m_pClient = nullptr;
+        GameCoreTest::StopKeyValueClient();
         SaveListTest::TearDown();
     }
     // The client's frames and the queues they feed.
@@ -921,7 +922,7 @@ protected:
     }
     void Put(const std::string& key, const std::string& value)
     {
-        ASSERT_TRUE(m_pClient->PutKeyForTests(key.c_str(), value.data(), value.size()));
+        ASSERT_TRUE(m_pFake->PutKey(key.c_str(), value.data(), value.size()));
     }
     std::string Value(const std::string& key) const { return ReadAll(m_Root + "/" + key); }
     static SaveRequest Cloud(int32_t type, uint32_t options = 0, int32_t slot = -1)
@@ -948,6 +949,7 @@ protected:
     }
 
     AppOmbrelLiveClient* m_pClient = nullptr;
+    std::shared_ptr<OmbrelLive::FakeOmbrelLive> m_pFake;
     std::string m_Root;
 };
 
@@ -1059,24 +1061,24 @@ TEST_F(CloudSaveTest, FolderClientRefusesBadKeysAndAnswersFromItsFrame)
     Put("A_key", "a");
     m_pClient->Update();
     EventSystem_LocalMachine::Publish();
-    EXPECT_EQ(m_pClient->keyList, (std::vector<std::string>{"A_key", "B_key", "Good-Key_1"}));
+    EXPECT_EQ(m_pClient->keyList, (std::vector<KeyListEntry>{{"A_key", 1}, {"B_key", 1}, {"Good-Key_1", 5}}));
     EXPECT_EQ(answers.m_Answers, (std::vector<KeyValueAnswer>{{77, "", "", 1, 0}}));
     ASSERT_TRUE(m_pClient->KVPDataRemove("A_key"));
     m_pClient->Update();
     EXPECT_FALSE(fs::exists(m_Root + "/A_key"));
 
     // Test hooks: refuse, fail, drop, log off.
-    m_pClient->RefuseRequestForTests();
+    m_pFake->RefuseRequest();
     EXPECT_FALSE(m_pClient->KVPDataRetrieve("B_key"));
     answers.m_Answers.clear();
-    m_pClient->FailNextAnswerForTests();
+    m_pFake->FailNextAnswer();
     ASSERT_TRUE(m_pClient->KVPDataRetrieve("B_key"));
-    m_pClient->DropNextAnswerForTests();
+    m_pFake->DropNextAnswer();
     ASSERT_TRUE(m_pClient->KVPDataRetrieve("B_key"));
     m_pClient->Update();
     EventSystem_LocalMachine::Publish();
     EXPECT_EQ(answers.m_Answers, (std::vector<KeyValueAnswer>{{79, "", "", 0, 7}}));
-    m_pClient->SetLoggedOnForTests(false);
+    m_pFake->connected = false;
     EXPECT_FALSE(m_pClient->KVPDataRetrieve("B_key"));
     EXPECT_FALSE(m_pClient->RequestKeyList());
 
@@ -1094,9 +1096,8 @@ TEST_F(CloudSaveTest, FolderClientRefusesBadKeysAndAnswersFromItsFrame)
     EXPECT_NE(log.find("KVPData remove success"), std::string::npos) << log;
 
     // Without a root the client is off.
-    m_pClient->SetFolderRoot("");
-    EXPECT_FALSE(m_pClient->IsRunning());
-    EXPECT_FALSE(m_pClient->IsLoggedOn());
+    m_pFake->SetKeyValueRoot("");
+    EXPECT_FALSE(m_pClient->IsConnected());
     EXPECT_FALSE(m_pClient->KVPDataUpdate("Good", data, 5));
     EXPECT_FALSE(m_pClient->RequestKeyList());
 }
@@ -1185,14 +1186,14 @@ TEST_F(CloudSaveTest, SaveListLoadAndDeleteThroughSlots)
 TEST_F(CloudSaveTest, RefusedUpdatesFailTheSave)
 {
     ASSERT_NE(LoadSample(), nullptr);
-    m_pClient->RefuseRequestForTests(); // the metadata update
+    m_pFake->RefuseRequest(); // the metadata update
     ASSERT_TRUE(GS::RequestSave(u"My Game", Cloud(SAVE_TYPE_SINGLE_PLAYER), nullptr));
     EXPECT_EQ(m_pRecorder->Take(), (std::vector<Completion>{{36, 4, 1, 0}}));
     Frames(1);
     EXPECT_FALSE(fs::exists(m_Root));
 
     // The metadata goes out, the slot is refused: the metadata key is taken back.
-    m_pClient->RefuseRequestForTests(1);
+    m_pFake->RefuseRequest(1);
     ASSERT_TRUE(GS::RequestSave(u"My Game", Cloud(SAVE_TYPE_SINGLE_PLAYER), nullptr));
     EXPECT_EQ(m_pRecorder->Take(), (std::vector<Completion>{{36, 4, 1, 0}}));
     Frames(1);
@@ -1219,28 +1220,28 @@ TEST_F(CloudSaveTest, TheStoresAnswersCompleteTheSave)
     struct Case
     {
         const char* name;
-        void (*arrange)(AppOmbrelLiveClient&, const std::string& root);
+        void (*arrange)(OmbrelLive::FakeOmbrelLive&, const std::string& root);
         int frames; // client frames before the clock moves on 60 s
         int result;
     };
     const Case cases[] = {
-        {"both stored", [](AppOmbrelLiveClient&, const std::string&) {}, 1, 0},
+        {"both stored", [](OmbrelLive::FakeOmbrelLive&, const std::string&) {}, 1, 0},
         {"the store refuses the metadata",
-         [](AppOmbrelLiveClient& client, const std::string&) { client.FailNextAnswerForTests(); }, 1, 4},
+         [](OmbrelLive::FakeOmbrelLive& fake, const std::string&) { fake.FailNextAnswer(); }, 1, 4},
         // A folder where the slot's file would go: the slot's write fails.
         {"the store refuses the slot",
-         [](AppOmbrelLiveClient&, const std::string& root) { fs::create_directories(root + "/V6GAME_SINGLE_00"); },
+         [](OmbrelLive::FakeOmbrelLive&, const std::string& root) { fs::create_directories(root + "/V6GAME_SINGLE_00"); },
          1, 4},
         {"an answer never comes",
-         [](AppOmbrelLiveClient& client, const std::string&) { client.DropNextAnswerForTests(); }, 1, 4},
-        {"no answer at all", [](AppOmbrelLiveClient&, const std::string&) {}, 0, 4},
+         [](OmbrelLive::FakeOmbrelLive& fake, const std::string&) { fake.DropNextAnswer(); }, 1, 4},
+        {"no answer at all", [](OmbrelLive::FakeOmbrelLive&, const std::string&) {}, 0, 4},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         fs::remove_all(m_Root);
         GameCoreTest::SinkCapture log(u"net_connection_debug.log");
-        c.arrange(*m_pClient, m_Root);
+        c.arrange(*m_pFake, m_Root);
         ASSERT_TRUE(GS::RequestSave(u"My Game", Cloud(SAVE_TYPE_SINGLE_PLAYER), nullptr));
         EXPECT_TRUE(m_pRecorder->Take().empty());
         Frames(c.frames);
@@ -1268,7 +1269,8 @@ TEST_F(CloudSaveTest, ListingNeedsNoSortedKeyList)
     GS::QueueSaveListQuery({Cloud(SAVE_TYPE_SINGLE_PLAYER)}, &OnListed, nullptr, 50);
     Run();
     ASSERT_EQ(GS::GetCloudState(), 1);
-    m_pClient->keyList = {"V6GAME_SINGLE_01_META", "V6GAME_SINGLE_00_META", "V6GAME_SINGLE_01", "V6GAME_SINGLE_00"};
+    m_pClient->keyList = {
+        {"V6GAME_SINGLE_01_META", 1}, {"V6GAME_SINGLE_00_META", 1}, {"V6GAME_SINGLE_01", 1}, {"V6GAME_SINGLE_00", 1}};
     LocalMachineEvent::KeyListResultData listed{1, 0};
     GS::OnKeyListResult(&listed);
     Frames();
@@ -1332,9 +1334,9 @@ TEST_F(CloudSaveTest, ListingSkipsBrokenSlotsAndNeverBlocks)
     {
         g_Finished.clear();
         if (round == 0)
-            m_pClient->SetLoggedOnForTests(false);
+            m_pFake->connected = false;
         else
-            m_pClient->SetFolderRoot("");
+            m_pFake->SetKeyValueRoot("");
         GS::QueueSaveListQuery({Cloud(SAVE_TYPE_SINGLE_PLAYER)}, &OnListed, nullptr, 31);
         GS::QueueSaveListQuery({Local(SAVE_TYPE_SINGLE_PLAYER, 0)}, &OnListed, nullptr, 32);
         Run();
@@ -1355,7 +1357,7 @@ TEST_F(CloudSaveTest, LostAndFailedAnswersEndTheWait)
     Run();
     Frames(1); // the key list; the metadata fetch goes out
     ASSERT_EQ(GS::GetCloudState(), 2);
-    m_pClient->SetFolderRoot(m_Root); // forget the fetch...
+    m_pFake->SetKeyValueRoot(m_Root); // forget the fetch...
     LocalMachineEvent::KeyDataErrorData error{0, 7, 1};
     GS::OnKeyDataError(&error); // ...and fail it
     ASSERT_EQ(g_Finished.size(), 1u);
@@ -1363,7 +1365,7 @@ TEST_F(CloudSaveTest, LostAndFailedAnswersEndTheWait)
 
     // A dropped answer: the next query finishes it after 60 s.
     g_Finished.clear();
-    m_pClient->DropNextAnswerForTests();
+    m_pFake->DropNextAnswer();
     GS::QueueSaveListQuery({Cloud(SAVE_TYPE_SINGLE_PLAYER)}, &OnListed, nullptr, 41);
     Run();
     Frames();

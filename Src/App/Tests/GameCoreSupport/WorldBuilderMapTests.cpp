@@ -2,6 +2,7 @@
 // MetaData rows, and loaded back with the game configuration the map carries. Map files come
 // from outside, so damaged and scripted ones are loaded too.
 #include "GameCoreTestSupport.h"
+#include "KeyValueClient.h"
 
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCore_Configuration.h"
@@ -237,11 +238,10 @@ TEST_F(WorldBuilderMapTest, SavedMapHoldsTheLibraryDatabaseAndItsMetaData)
     EXPECT_EQ(Shell(file, "select count(*) from MetaData"), "3\n");
 
     // The cloud cannot list a map (no metadata key): 4, one log line, nothing stored.
-    OmbrelLiveClient::CreateAndStart(0);
+    const std::string root = m_Home + "/keyvalue";
+    ASSERT_NE(GameCoreTest::StartKeyValueClient(root), nullptr);
     AppOmbrelLiveClient* client = AppOmbrelLiveClient::Get();
     ASSERT_NE(client, nullptr);
-    const std::string root = m_Home + "/keyvalue";
-    client->SetFolderRoot(root);
     GameCoreTest::SinkCapture log(u"net_connection_debug.log");
     ASSERT_TRUE(GS::RequestSave(u"Islands", MapRequest(SAVE_LOCATION_OMBREL_CLOUD), nullptr));
     EXPECT_EQ(m_pCompletions->Take(), (std::vector<std::vector<int32_t>>{{36, 4, 4, 0}}));
@@ -252,7 +252,7 @@ TEST_F(WorldBuilderMapTest, SavedMapHoldsTheLibraryDatabaseAndItsMetaData)
             line.find(" Serialization, a map has no metadata for a cloud slot\r\n") != std::string::npos;
     EXPECT_EQ(mapLines, 1u);
     EXPECT_TRUE(!fs::exists(root) || fs::is_empty(root));
-    client->SetFolderRoot("");
+    GameCoreTest::StopKeyValueClient();
 }
 
 TEST_F(WorldBuilderMapTest, LoadImportsTheConfigurationTheMapCarries)

@@ -507,12 +507,20 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
     frame.frameTime = 0.25f;
     view.Tick(frame);
     std::vector<std::string> passes;
+    uint32_t fogMeshSets = 0;
     const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
     // The terrain renderer submits its passes from a stream of its own, once per cascade.
     for (uint32_t i = 0; i < Graphics::SubmissionList::GetCount(); ++i)
     {
         if (entries[i].set->Kind() != Graphics::CommandKind::SurfaceSet || entries[i].set->name == nullptr)
             continue;
+        // The fog-of-war mesh passes (numbers 57 to 65) record per view copy inside their steps;
+        // their order there is the fog-of-war mesh tests'.
+        if (const uint16_t number = entries[i].set->surface.pipelineTemplate; number >= 57 && number <= 65)
+        {
+            ++fogMeshSets;
+            continue;
+        }
         // The model passes record a set per row and view: one name for a run of them.
         std::string name = entries[i].set->name;
         if (name.rfind("Models Blend", 0) == 0)
@@ -539,6 +547,7 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
         ASSERT_NE(next, kOrder.end()) << pass << " out of order";
         ++next;
     }
+    EXPECT_GT(fogMeshSets, 0u) << "the fog-of-war mesh passes";
     // (No water art: the map's water draws nothing.)
     for (const char* mainPass : {"FOW Context", "Models Visual", "Terrain Cell Render", "Sky", "WorldView LensModels"})
         EXPECT_NE(std::find(passes.begin(), passes.end(), mainPass), passes.end()) << mainPass;

@@ -58,6 +58,8 @@ protected:
         std::filesystem::create_directories(m_saves + "/Multi");
 
         LocalMachineEventSystem::RegisterEvents();
+        // Join attempts an earlier test left queued are not this test's.
+        EventSystem_LocalMachine::Publish();
         Events::Subscribe<LocalMachineEvent::MultiplayerJoinRoomAttempt, &NetworkLibraryTest::OnJoinAttempt>(
             this);
         m_pApp = std::make_unique<App::Vlq6App>();

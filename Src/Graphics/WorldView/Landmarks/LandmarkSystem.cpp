@@ -76,7 +76,7 @@ void LandmarkSystem::Init()
 }
 
 void LandmarkSystem::Load(LandmarkArtConsumer* art, Graphics::ModelVisSystem* models,
-                          WorldViewStandIn::FOWMeshVisSystem* fogMeshes, BlockerDatabase* blockers)
+                          Graphics::FOWMeshVisSystem* fogMeshes, BlockerDatabase* blockers)
 {
     m_pArt = art;
     m_pArtData = art ? &art->Data() : nullptr;

@@ -1,8 +1,6 @@
 #pragma once
 // Stand-ins for the world view's routes and wonder movies, replaced by the units-and-routes
-// subsystem (the fog-of-war meshes' stand-in lies below the terrain, which places them). The
-// route system's asynchronous step is counted, not recorded.
-#include "Graphics/WorldView/FogOfWar/FOWMeshVisStandIn.h"
+// subsystem. The route system's asynchronous step is counted, not recorded.
 #include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
 
 #include <cstdint>

@@ -22,6 +22,7 @@ class TerrainHeightSampler;
 } // namespace Engine
 namespace Graphics
 {
+class FOWMeshVisSystem;
 class ModelVisSystem;
 }
 namespace WorldView
@@ -31,7 +32,6 @@ struct WorldInfo;
 namespace WorldViewStandIn
 {
 class DynamicSystem;
-class FOWMeshVisSystem;
 class RouteSystem;
 } // namespace WorldViewStandIn
 
@@ -50,7 +50,7 @@ struct LandmarkMapDescription
 struct LandmarkLayoutContext
 {
     Graphics::ModelVisSystem* models = nullptr;
-    WorldViewStandIn::FOWMeshVisSystem* fogMeshes = nullptr;
+    Graphics::FOWMeshVisSystem* fogMeshes = nullptr;
     WorldViewStandIn::DynamicSystem* dynamic = nullptr;
     LandmarkMapDescription map;
     BlockerDatabase* blockers = nullptr;
@@ -83,7 +83,7 @@ public:
 
     // ---- Life cycle, in the world view's order.
     void Init();
-    void Load(LandmarkArtConsumer* art, Graphics::ModelVisSystem* models, WorldViewStandIn::FOWMeshVisSystem* fogMeshes,
+    void Load(LandmarkArtConsumer* art, Graphics::ModelVisSystem* models, Graphics::FOWMeshVisSystem* fogMeshes,
               BlockerDatabase* blockers);
     // The consumer's model library under "CityBuildings" and "TileBase"; the callbacks are kept
     // in the consumer.

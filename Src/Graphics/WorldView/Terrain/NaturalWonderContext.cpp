@@ -5,7 +5,7 @@
 #include "Graphics/Libraries/ModelLibrary.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Terrain/TerrainMaterialSet.h"
-#include "Graphics/WorldView/FogOfWar/FOWMeshVisStandIn.h"
+#include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Platform/Jobs/JobManager.h"
 #include "ModelKit/ModelKit.h"
 #include "Terrain/TerrainDecalChainStore.h"
@@ -22,6 +22,7 @@ namespace WorldView
 {
 namespace
 {
+constexpr uint32_t kAllBatches = 0xFFFF;
 constexpr uint64_t kUpdateJobWord = 18;
 constexpr uint32_t kWonderVisClass = 0xD1u;
 constexpr float kPivotBox = 32.0f;
@@ -130,7 +131,7 @@ void NaturalWonderContext::RunUpdate(Record& w, uint32_t worker)
             changed |= 1u << i;
         }
     Graphics::ModelVisSystem* models = m_Services.models;
-    WorldViewStandIn::FOWMeshVisSystem* fogMeshes = m_Services.fogMeshes;
+    Graphics::FOWMeshVisSystem* fogMeshes = m_Services.fogMeshes;
     const auto advance = [&](FadeValue& fade, std::vector<uint32_t>& tags, Graphics::VisHandle* vis, bool modelKind) {
         if (!fade.active)
             return;
@@ -197,6 +198,13 @@ const Graphics::ModelVisDrawDataModel* NaturalWonderContext::VisModelOf(const At
         return nullptr;
     const ::ModelEntry* entry = ::ModelEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(a.model));
     return entry ? m_VisModels.Find(entry->m_pDrawData) : nullptr;
+}
+
+const ::FOWMeshVisSystem::FOWMeshDrawData* NaturalWonderContext::FogMeshOf(const Attachment& a) const
+{
+    // An attachment's model may be a terrain asset rather than a model library entry, so its
+    // mesh data is only what the query finds: read as an entry it could be any memory.
+    return m_Services.fogMesh ? m_Services.fogMesh(m_Services.fogMeshUser, a.model) : nullptr;
 }
 
 float NaturalWonderContext::HeightAt(float x, float y) const
@@ -352,12 +360,12 @@ void NaturalWonderContext::PlaceVises(Record& w, uint32_t changed, uint32_t work
             SetModelOpacity(*models, w, tag, w.modelFade.value, worker);
     }
 
-    WorldViewStandIn::FOWMeshVisSystem* fogMeshes = m_Services.fogMeshes;
+    Graphics::FOWMeshVisSystem* fogMeshes = m_Services.fogMeshes;
     if (j > 0 && fogMeshes)
         w.meshVis = fogMeshes->CreateVis(worker);
     if (w.meshVis)
     {
-        WorldViewStandIn::FOWMeshInstance* records = fogMeshes->SetInstances(worker, w.meshVis, j, VIS_SOURCE_LOCATION);
+        Graphics::FOWMeshInstance* records = fogMeshes->SetInstances(worker, w.meshVis, j, VIS_SOURCE_LOCATION);
         uint32_t n = 0;
         for (const Placed& p : placed)
         {
@@ -365,11 +373,14 @@ void NaturalWonderContext::PlaceVises(Record& w, uint32_t changed, uint32_t work
                 continue;
             if (records)
             {
-                WorldViewStandIn::FOWMeshInstance& record = records[n];
+                Graphics::FOWMeshInstance& record = records[n];
                 std::memset(&record, 0, sizeof(record));
                 std::memcpy(record.matrix, p.transform, sizeof p.transform);
-                record.drawData = m_Attachments[first + p.attachment].model;
-                record.modelCount = 1;
+                // Without a mesh the instance stays for its fade and draws nothing.
+                const ::FOWMeshVisSystem::FOWMeshDrawData* mesh = FogMeshOf(m_Attachments[first + p.attachment]);
+                record.mesh = mesh;
+                record.batchCount = mesh ? mesh->nDrawRecords : 1;
+                record.batchMask = kAllBatches;
                 record.tag = p.attachment + 1;
             }
             if (p.changed && w.meshFade.active)

@@ -10,6 +10,7 @@
 // Main thread, except the update jobs, which each touch only their own wonder and post their
 // vis changes through the queues of their worker.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/Libraries/FOWMeshVisSystem_LibraryHelpers.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/WorldView/Terrain/FadeValue.h"
 #include "Graphics/WorldView/Terrain/TerrainDatabases.h"
@@ -44,12 +45,9 @@ namespace ModelFramework
 {
 struct TerrainAssetModels;
 }
-namespace WorldViewStandIn
-{
-class FOWMeshVisSystem;
-}
 namespace Graphics
 {
+class FOWMeshVisSystem;
 struct VisHandle;
 }
 
@@ -91,6 +89,8 @@ public:
     // What an attachment's model is drawn with; null: nothing.
     using VisModelQuery = const Graphics::ModelVisDrawDataModel* (*)(void* user, const BLP::PackageEntryRef* model,
                                                                     uint32_t index);
+    // The fog-of-war mesh drawn for an attachment's model under the fog of war; null: none.
+    using FogMeshQuery = const ::FOWMeshVisSystem::FOWMeshDrawData* (*)(void* user, const BLP::PackageEntryRef* model);
     // What the update jobs place with; any may be null (nothing of that kind is placed).
     struct Services
     {
@@ -98,7 +98,10 @@ public:
         // Null: the model library entry's draw data.
         VisModelQuery visModel = nullptr;
         void* visModelUser = nullptr;
-        WorldViewStandIn::FOWMeshVisSystem* fogMeshes = nullptr;
+        Graphics::FOWMeshVisSystem* fogMeshes = nullptr;
+        // Null: no fog-of-war meshes (the instances are kept for their fades).
+        FogMeshQuery fogMesh = nullptr;
+        void* fogMeshUser = nullptr;
         const Engine::TerrainHeightSampler* heights = nullptr;
         ModelQuery query = nullptr;
         void* queryUser = nullptr;
@@ -213,6 +216,7 @@ private:
     void DestroyVises(Record& record, uint32_t worker);
     void SetModelOpacity(Graphics::ModelVisSystem& models, const Record& w, uint32_t tag, float value, uint32_t worker);
     const Graphics::ModelVisDrawDataModel* VisModelOf(const Attachment& a);
+    const ::FOWMeshVisSystem::FOWMeshDrawData* FogMeshOf(const Attachment& a) const;
     void PlaceVises(Record& record, uint32_t changedPlots, uint32_t worker);
     void PlaceDecals(Record& record);
     void RemoveDecals(Record& record);

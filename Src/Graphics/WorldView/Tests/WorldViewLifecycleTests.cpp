@@ -37,11 +37,11 @@ size_t CountOf(const Lines& lines, const std::string& line)
 
 const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
-    "VisualEffectArtConsumer Load", "FOWMeshResources Load",
+    "VisualEffectArtConsumer Load",
     "HexGridOverlay Load", "HexHighlightOverlay Load",
     "LensPathAreaOverlay Load", "OverlayEffectHolder Load",
     "RouteOverlay Load", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
-    "FOWContext Release", "FOWContext Load", "FOWMeshVisSystem Load",
+    "FOWContext Release", "FOWContext Load",
     "LensModels Load", "SkyHolder SetSkyBox", "RangeArrows Link", "ClutterArtConsumer Load",
     "FarmArtConsumer Load", "WonderMovieArtConsumer Load", "RouteArtConsumer Load", "DynamicGeometryArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
@@ -75,7 +75,7 @@ const Lines kShutdownOrderAfterFlush = {
     "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
     "HexGridOverlay Release", "HexHighlightOverlay FreeGameBuffer",
-    "LensPathAreaOverlay Release", "RouteOverlay Shutdown", "FOWMeshVisSystem Release",
+    "LensPathAreaOverlay Release", "RouteOverlay Shutdown",
     "FOWContext Shutdown",
     "LensModelArtConsumer Release", "RangeArrowArtConsumer Release"};
 
@@ -84,11 +84,11 @@ const Lines kUnloadOrder = {
     "WonderMovieArtConsumer Release", "RouteArtConsumer Release", "DynamicGeometryArtConsumer Release",
     "FarmArtConsumer ReleaseArt",
     "GenericObjectArtConsumer Release", "FOWContext Release", "VisualEffectArtConsumer Release",
-        "FOWMeshVisSystem Unload", "LensModels Unload",
+    "LensModels Unload",
     "SkyHolder Clear", "RangeArrows Unload", "HexGridOverlay Unload",
     "HexHighlightOverlay Unload", "LensPathAreaOverlay Unload",
     "OverlayEffectHolder Unload", "RouteOverlay Unload",
-    "LensModelArtConsumer Unload", "FOWMeshResources Release",
+    "LensModelArtConsumer Unload",
     "VisualEffectArtConsumer ReleaseArt", "RangeArrowArtConsumer Unload"};
 } // namespace
 

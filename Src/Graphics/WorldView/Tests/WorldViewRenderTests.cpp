@@ -141,9 +141,23 @@ Lines PerMapCopy(const Lines& lines)
         {"Models OSM", "Models OSM"},
         {"Models Visual", "Models Visual"},
         {"Models Blend ZPrime", "Models Blend ZPrime", "Models Blend", "Models Blend Mirrored"}};
+    // The fog-of-war mesh passes, each row per map copy, after the step they join.
+    static const std::vector<std::pair<std::string, Lines>> kFogMeshPasses = {
+        {"FOWMesh Base passes", {"FOWMesh Base", "FOWMesh Base"}},
+        {"FOWMesh Blend passes",
+         {"FOWMesh Blend ZPrime", "FOWMesh Blend ZPrime Mirrored", "FOWMesh Blend", "FOWMesh Blend Mirrored"}},
+        {"FOWMesh Fin and wing passes", {"FOWMeshFins", "FOWMeshWings", "FOWMeshWingsMirrored"}}};
     Lines out;
     for (const std::string& line : lines)
     {
+        const auto fog = std::find_if(kFogMeshPasses.begin(), kFogMeshPasses.end(),
+                                      [&](const auto& passes) { return passes.first == line; });
+        if (fog != kFogMeshPasses.end())
+        {
+            for (uint32_t copy = 0; copy < kMaxWrapCopies; ++copy)
+                out.insert(out.end(), fog->second.begin(), fog->second.end());
+            continue;
+        }
         const auto model = std::find_if(kModelPasses.begin(), kModelPasses.end(),
                                         [&](const Lines& rows) { return rows[0] == line; });
         if (model != kModelPasses.end())
@@ -189,6 +203,7 @@ const Lines kEverythingOn = PerMapCopy({"FOW Context",
                              "ClearRT Main",
                              "ClearDS Main",
                              "FOWMesh Base",
+                             "FOWMesh Base passes",
                              "Models Visual",
                              "Models Visual",
                              "Terrain Cell Render",
@@ -199,6 +214,8 @@ const Lines kEverythingOn = PerMapCopy({"FOW Context",
                              "Waves",
                              "FOW Overlay",
                              "FOWMeshFins",
+                             "FOWMesh Blend passes",
+                             "FOWMesh Fin and wing passes",
                              "FOWMeshWings",
                              "FOWMeshWingsMirrored",
                              "VFX Transparent",

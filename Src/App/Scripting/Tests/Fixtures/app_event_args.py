@@ -96,7 +96,8 @@ case("MultiplayerGameInvite", b, [-2, 5])
 
 case("AppInitComplete", bytearray([2]), [True])
 case("GamePauseStateChanged", bytearray([0]), [False])
-case("MyZephActivate", bytearray(), [None])
+case("MyZephActivate", bytearray([1]), [True])
+case("OmbrelLiveActivate", bytearray([0]), [False])
 
 # LensFocusHex: a uint32 of all ones.
 b = bytearray(16)

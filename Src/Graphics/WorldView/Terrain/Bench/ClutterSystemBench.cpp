@@ -4,7 +4,7 @@
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
-#include "Graphics/WorldView/FogOfWar/FOWMeshVisStandIn.h"
+#include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Terrain/TerrainDecalStore.h"
 
@@ -80,7 +80,7 @@ void BM_ClutterSystemRegeneratesAllPatches(benchmark::State& state)
     {
         TerrainDecalStoreList stores;
         Graphics::ModelVisSystem models;
-        WorldViewStandIn::FOWMeshVisSystem fogMeshes;
+        Graphics::FOWMeshVisSystem fogMeshes;
         models.Init(nullptr, nullptr, nullptr);
         fogMeshes.Load();
         ClutterSystem system;

@@ -5,7 +5,7 @@
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/Terrain/DecalManager.h"
-#include "Graphics/WorldView/FogOfWar/FOWMeshVisStandIn.h"
+#include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Map/WorldViewNames.h"
 #include "Types/Math/TinyMT.h"
 #include "ZhqModelFramework/AnimationRequest.h"
@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr uint32_t kNoTag = 0xFFFF;
+constexpr uint32_t kAllBatches = 0xFFFF;
 constexpr uint8_t kAnimationRequestFlags = 0x48;
 
 // A run is some 40 KB: one per worker thread, reused by every job that thread runs.
@@ -138,6 +138,7 @@ void DescribeClutterModel(const ModelLibrary* library, const BLP::PackageEntryRe
     std::memcpy(info.reference, model, std::min(sizeof(info.reference), sizeof(BLP::PackageEntryRef)));
     info.modelCount = ModelLibrary::GetModelCount(*entry);
     info.drawData = entry->m_pDrawData;
+    info.fowMesh = ModelLibrary::GetFOWDrawCount(*entry) != 0 ? entry->m_pFOWDrawData : nullptr;
     info.hasMeshes = entry->m_pDrawData && !entry->m_pDrawData->m_Draws.Empty();
     if (entry->m_pBoundingBoxes && entry->m_nModelCount > 0)
     {
@@ -166,7 +167,7 @@ void RunClutterPatchJob(ClutterSystem& system, ClutterPatch& patch, float frameT
 {
     const ClutterServices& services = system.GetServices();
     Graphics::ModelVisSystem* models = services.models;
-    WorldViewStandIn::FOWMeshVisSystem* fogMeshes = services.fogMeshes;
+    Graphics::FOWMeshVisSystem* fogMeshes = services.fogMeshes;
     DecalManager& decals = system.GetDecals();
 
     // 1 and 2: the fades.
@@ -348,18 +349,20 @@ void RunClutterPatchJob(ClutterSystem& system, ClutterPatch& patch, float frameT
     if (revealed > 0 && fogMeshes)
     {
         patch.fowVis = fogMeshes->CreateVis(worker);
-        if (WorldViewStandIn::FOWMeshInstance* records =
+        if (Graphics::FOWMeshInstance* records =
                 fogMeshes->SetInstances(worker, patch.fowVis, revealed, VIS_SOURCE_LOCATION))
             for (uint32_t i = 0, n = 0; i < count; ++i)
                 if (run.visibility[i] & kClutterRevealed)
                 {
                     const ClutterModelInfo& model = info[run.plants[i] < group.plantCount ? run.plants[i] : 0];
-                    WorldViewStandIn::FOWMeshInstance& record = records[n++];
+                    Graphics::FOWMeshInstance& record = records[n++];
                     std::memset(&record, 0, sizeof(record));
                     ClutterInstanceMatrix(run.instances[i], record.matrix);
-                    record.drawData = model.drawData;
-                    record.modelCount = model.modelCount;
-                    record.tag = kNoTag;
+                    // Every runtime batch of the model's mesh; without one the instance holds
+                    // the model count so that it stays for the fade.
+                    record.mesh = model.fowMesh;
+                    record.batchCount = model.fowMesh ? model.fowMesh->nDrawRecords : model.modelCount;
+                    record.batchMask = kAllBatches;
                 }
         if (patch.fowFade.active)
             fogMeshes->SetInstanceScalar(worker, patch.fowVis, patch.fowFade.value, VIS_SOURCE_LOCATION);

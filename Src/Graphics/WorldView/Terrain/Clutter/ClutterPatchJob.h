@@ -3,6 +3,7 @@
 // generated again, replaces its model, fog-of-war mesh and decal visuals. All changes go
 // through the queues of the job's worker slot; the job writes only its own patch.
 #include "Graphics/WorldView/Terrain/Clutter/ClutterGenerator.h"
+#include "Graphics/Libraries/FOWMeshVisSystem_LibraryHelpers.h"
 #include "Platform/Jobs/Job.h"
 
 #include <cstdint>
@@ -48,6 +49,9 @@ struct ClutterModelInfo
     float box[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}; // the union of its meshes' boxes
     uint32_t modelCount = 0;
     const void* drawData = nullptr; // the first entry of its model data
+    // The fog-of-war mesh drawn for it under the fog of war; null: none (its instance there
+    // is kept for the fade but draws nothing).
+    const FOWMeshVisSystem::FOWMeshDrawData* fowMesh = nullptr;
     uint8_t reference[16] = {};
     // What the model vis draws; null: made from the draw data.
     const Graphics::ModelVisDrawDataModel* visModel = nullptr;

@@ -27,11 +27,8 @@ class TerrainHeightSampler;
 } // namespace Engine
 namespace Graphics
 {
-class ModelVisSystem;
-}
-namespace WorldViewStandIn
-{
 class FOWMeshVisSystem;
+class ModelVisSystem;
 }
 
 // What creation hands over: the map's grid and the world rectangle of the clutter's decals.
@@ -55,7 +52,7 @@ struct ClutterServices
     ClutterSetLookup lookup = nullptr;
     const void* lookupUser = nullptr;
     Graphics::ModelVisSystem* models = nullptr;
-    WorldViewStandIn::FOWMeshVisSystem* fogMeshes = nullptr;
+    Graphics::FOWMeshVisSystem* fogMeshes = nullptr;
     const BlockerDatabase* blockers = nullptr;
     const Engine::PlotMask* changes = nullptr;
     // Null: the model library's entries (DescribeClutterModel).

@@ -6,7 +6,7 @@
 #include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
-#include "Graphics/WorldView/FogOfWar/FOWMeshVisStandIn.h"
+#include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Platform/TextHash.h"
 #include "Terrain/TerrainDecalStore.h"
@@ -161,7 +161,7 @@ int RunClutterDemo(const ClutterDemoMap& map, const std::string& out)
 
     TerrainDecalStoreList stores;
     Graphics::ModelVisSystem models;
-    WorldViewStandIn::FOWMeshVisSystem fogMeshes;
+    Graphics::FOWMeshVisSystem fogMeshes;
     BlockerDatabase blockers;
     ClutterSystem system;
     ClutterPlotGrid grid;

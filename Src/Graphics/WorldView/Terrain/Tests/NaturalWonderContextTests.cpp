@@ -7,7 +7,7 @@
 #include "Graphics/WorldView/Terrain/FadeValue.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainMaterialSet.h"
-#include "Graphics/WorldView/FogOfWar/FOWMeshVisStandIn.h"
+#include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "ModelKit/ModelKit.h"
 #include "Platform/TextHash.h"
 #include "Terrain/TerrainDecalChainStore.h"
@@ -544,13 +544,24 @@ struct PlacingFixture
         services.visModel = &Drawn;
         services.visModelUser = this;
         services.fogMeshes = &fogMeshes;
+        services.fogMesh = [](void* user, const BLP::PackageEntryRef*) -> const ::FOWMeshVisSystem::FOWMeshDrawData* {
+            return &static_cast<PlacingFixture*>(user)->fogMesh;
+        };
+        services.fogMeshUser = this;
         services.heights = heights.IsInitialized() ? &heights : nullptr;
         return services;
     }
 
     Graphics::ModelVisDrawDataModel drawn;
     Graphics::ModelVisSystem models;
-    WorldViewStandIn::FOWMeshVisSystem fogMeshes;
+    Graphics::FOWMeshVisSystem fogMeshes;
+    ::FOWMeshVisSystem::FOWMeshDrawData fogMesh = MakeFogMesh(); // three runtime batches, no boxes
+    static ::FOWMeshVisSystem::FOWMeshDrawData MakeFogMesh()
+    {
+        ::FOWMeshVisSystem::FOWMeshDrawData mesh;
+        mesh.nDrawRecords = 3;
+        return mesh;
+    }
     Engine::TerrainHeightSampler heights;
     BLP::PackageEntryRef asset;
     NaturalWonderContext wonders;
@@ -580,10 +591,14 @@ TEST(NaturalWonderModels, SeenAttachmentsAreModelsAndRevealedOnesFogMeshesFading
     seen->definition.transform(0, const_cast<Graphics::ModelVis&>(*seen), seen->instances[0].id, 0, transform);
     EXPECT_EQ((std::vector<float>{transform[12], transform[13]}), (std::vector<float>{400.0f, 300.0f}))
         << "the instance stands over its plot";
-    const WorldViewStandIn::AppliedFOWMeshVis* fog = f.fogMeshes.FindApplied(w.meshVis);
+    const Graphics::FOWMeshVis* fog = Graphics::FOWMeshVisSystem::FindVis(w.meshVis);
     ASSERT_NE(fog, nullptr);
     ASSERT_EQ(fog->instances.size(), 1u) << "the attachment over the revealed plot";
-    EXPECT_EQ((std::vector<float>{fog->instances[0].matrix[12], fog->instances[0].matrix[13]}),
+    EXPECT_EQ(fog->instances[0].mesh, &f.fogMesh) << "the query's mesh";
+    EXPECT_EQ(fog->instances[0].batchCount, 3u) << "all its runtime batches";
+    EXPECT_EQ(fog->instances[0].batchMask, 0xFFFFu);
+    EXPECT_EQ(fog->instances[0].tag, 1u) << "the attachment's tag, which the fades name";
+    EXPECT_EQ((std::vector<float>{fog->instances[0].rows[0][3], fog->instances[0].rows[1][3]}),
               (std::vector<float>{300.0f, 300.0f}));
     EXPECT_EQ(f.wonders.GetActiveCount(), 0u);
 
@@ -593,12 +608,10 @@ TEST(NaturalWonderModels, SeenAttachmentsAreModelsAndRevealedOnesFogMeshesFading
     f.Apply();
     Graphics::VisHandle* fading = w.modelVis;
     EXPECT_EQ(f.Tags(fading), (std::vector<std::pair<uint32_t, float>>{{1u, 0.25f}, {2u, 1.0f}}));
-    const WorldViewStandIn::AppliedFOWMeshVis* fadingFog = f.fogMeshes.FindApplied(w.meshVis);
+    const Graphics::FOWMeshVis* fadingFog = Graphics::FOWMeshVisSystem::FindVis(w.meshVis);
     ASSERT_NE(fadingFog, nullptr);
     ASSERT_EQ(fadingFog->instances.size(), 1u) << "the plot's fog-of-war mesh fades out meanwhile";
-    float meshValue;
-    std::memcpy(&meshValue, &fadingFog->instances[0].value, sizeof meshValue);
-    EXPECT_EQ(meshValue, w.meshFade.value) << "the wonder's one mesh fade";
+    EXPECT_EQ(fadingFog->instances[0].opacity, w.meshFade.value) << "the wonder's one mesh fade";
     f.wonders.Update(0.25f);
     f.Apply();
     EXPECT_EQ(w.modelVis, fading) << "while it fades the vis stays";

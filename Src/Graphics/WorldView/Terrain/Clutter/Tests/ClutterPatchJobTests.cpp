@@ -120,16 +120,26 @@ struct Output
 {
     const Graphics::ModelVis* model = nullptr;
     const ClutterVisRecord* record = nullptr;
-    const WorldViewStandIn::AppliedFOWMeshVis* fog = nullptr;
+    const Graphics::FOWMeshVis* fog = nullptr;
 };
 
-Output Read(const ClutterMap& map, const ClutterPatch& patch)
+Output Read(const ClutterMap&, const ClutterPatch& patch)
 {
     Output out;
     out.model = Graphics::ModelVisSystem::FindVis(patch.modelVis);
     out.record = static_cast<const ClutterVisRecord*>(Graphics::ModelVisSystem::FindRecord(patch.modelVis));
-    out.fog = map.fogMeshes.FindApplied(patch.fowVis);
+    out.fog = Graphics::FOWMeshVisSystem::FindVis(patch.fowVis);
     return out;
+}
+
+// The one opacity of every fog-of-war mesh instance, or -1 when they differ.
+float FogOpacity(const Graphics::FOWMeshVis& vis)
+{
+    float value = vis.instances.empty() ? -1.0f : vis.instances[0].opacity;
+    for (const Graphics::FOWMeshVisInstance& instance : vis.instances)
+        if (instance.opacity != value)
+            return -1.0f;
+    return value;
 }
 
 // The one opacity every instance of the vis was given (the fade's), or -1 when they differ.
@@ -244,13 +254,14 @@ TEST(ClutterPatchJob, FadesSendEveryInstanceToBothVisesWithBlendingScalars)
     }
     bushes = instances - trees - rocks;
     EXPECT_EQ(out.fog->instances.size(), trees + bushes);
-    for (const WorldViewStandIn::FOWMeshInstance& record : out.fog->instances)
+    for (const Graphics::FOWMeshVisInstance& record : out.fog->instances)
     {
-        EXPECT_EQ(record.modelCount, 1u);
-        EXPECT_EQ(record.tag, 0xFFFFu);
+        EXPECT_EQ(record.mesh, nullptr) << "the fake models have no fog-of-war mesh data";
+        EXPECT_EQ(record.batchCount, 1u);
+        EXPECT_EQ(record.batchMask, 0xFFFFu) << "every batch of the mesh";
     }
     EXPECT_NEAR(Opacity(*out.model), 0.75f, 1e-6f);
-    EXPECT_NEAR(out.fog->scalar, 0.25f, 1e-6f);
+    EXPECT_NEAR(FogOpacity(*out.fog), 0.25f, 1e-6f);
     EXPECT_TRUE(patch.Has(kClutterPatchPending));
 
     // The running fade only moves the scalars: the same visuals, not generated again.
@@ -259,7 +270,7 @@ TEST(ClutterPatchJob, FadesSendEveryInstanceToBothVisesWithBlendingScalars)
     out = Read(map, patch);
     EXPECT_EQ(patch.modelVis, modelVis);
     EXPECT_NEAR(Opacity(*out.model), 0.5f, 1e-6f);
-    EXPECT_NEAR(out.fog->scalar, 0.5f, 1e-6f);
+    EXPECT_NEAR(FogOpacity(*out.fog), 0.5f, 1e-6f);
 
     // Dirty during the fade: generated again, the fade values carried on.
     ClutterPatchShape shape = patch.shape;

@@ -5,7 +5,7 @@
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
-#include "Graphics/WorldView/FogOfWar/FOWMeshVisStandIn.h"
+#include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Platform/TextHash.h"
 #include "Terrain/TerrainDecalStore.h"
 
@@ -21,7 +21,7 @@ struct ClutterMap
     std::deque<FoliageSet> sets;
     TerrainDecalStoreList stores;
     Graphics::ModelVisSystem models;
-    WorldViewStandIn::FOWMeshVisSystem fogMeshes;
+    Graphics::FOWMeshVisSystem fogMeshes;
     ClutterSystem system;
     ClutterPlotGrid grid;
     ClutterServices services;

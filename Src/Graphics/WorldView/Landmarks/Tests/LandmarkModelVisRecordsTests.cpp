@@ -1,0 +1,66 @@
+// The landmark record kinds are built in the model-vis system's storage from their payloads
+// and go with their vises.
+#include "Graphics/WorldView/Landmarks/LandmarkModelVisRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+TEST(LandmarkModelVisRecords, ConstructCopiesThePayloadAndNullStorageGivesNull)
+{
+    const uint32_t params[9] = {1, 2, 3, 4, 5, 6, 7, 8, 0xFFFFFFFFu};
+    EXPECT_EQ(LandmarkParamVisRecord::Construct(nullptr, params), nullptr);
+    LandmarkTransformVisRecord::Payload payload{};
+    for (int i = 0; i < 16; ++i)
+        payload.transform[i] = static_cast<float>(i) * 0.5f;
+    payload.value = 0x1122334455667788ull;
+    std::memcpy(payload.params, params, sizeof params);
+    EXPECT_EQ(LandmarkTransformVisRecord::Construct(nullptr, &payload), nullptr);
+
+    alignas(16) unsigned char storage[sizeof(LandmarkTransformVisRecord)];
+    std::memset(storage, 0xAB, sizeof storage);
+    const LandmarkParamVisRecord* plain = LandmarkParamVisRecord::Construct(storage, params);
+    ASSERT_EQ(static_cast<const void*>(plain), storage);
+    EXPECT_EQ(std::vector<uint32_t>(plain->params, plain->params + 9), std::vector<uint32_t>(params, params + 9));
+    const LandmarkTransformVisRecord* placed = LandmarkTransformVisRecord::Construct(storage, &payload);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->transform[15], 7.5f);
+    EXPECT_EQ(placed->value, payload.value);
+    EXPECT_EQ(placed->params[8], 0xFFFFFFFFu);
+}
+
+TEST(LandmarkModelVisRecords, VisesHoldTheirRecordsUntilDestroyed)
+{
+    Graphics::ModelVisSystem models;
+    const Graphics::ModelVisSystemDesc desc = {{16, 64, 16384, 1, 1, 0, 65536, 64}};
+    ASSERT_TRUE(models.Init(nullptr, nullptr, &desc));
+    const uint32_t params[9] = {9, 8, 7, 6, 5, 4, 3, 2, 1};
+    LandmarkTransformVisRecord::Payload payload{};
+    payload.transform[0] = 2.0f;
+    payload.value = 42;
+    std::memcpy(payload.params, params, sizeof params);
+    Graphics::VisHandle* blocks = LandmarkParamVisRecord::Create(models, 0, params, nullptr, 256);
+    Graphics::VisHandle* district = LandmarkTransformVisRecord::Create(models, 0, payload, nullptr);
+    ASSERT_NE(blocks, nullptr);
+    ASSERT_NE(district, nullptr);
+    const auto* blockRecord = static_cast<const LandmarkParamVisRecord*>(Graphics::ModelVisSystem::FindRecord(blocks));
+    const auto* districtRecord =
+        static_cast<const LandmarkTransformVisRecord*>(Graphics::ModelVisSystem::FindRecord(district));
+    ASSERT_NE(blockRecord, nullptr);
+    ASSERT_NE(districtRecord, nullptr);
+    EXPECT_EQ(blockRecord->params[0], 9u);
+    const auto* room = reinterpret_cast<const unsigned char*>(blockRecord + 1);
+    EXPECT_EQ(std::vector<unsigned char>(room, room + 256), std::vector<unsigned char>(256, 0))
+        << "the creator's room behind the record, zeroed";
+    EXPECT_EQ(districtRecord->transform[0], 2.0f);
+    EXPECT_EQ(districtRecord->value, 42u);
+    EXPECT_EQ(districtRecord->params[8], 1u);
+    // Destroyed with their vises, once (the sanitizer build catches a second free).
+    models.DestroyVis(0, blocks, VIS_SOURCE_LOCATION);
+    models.DestroyVis(0, district, VIS_SOURCE_LOCATION);
+    models.UpdateVises();
+    EXPECT_EQ(Graphics::ModelVisSystem::FindRecord(blocks), nullptr);
+    EXPECT_EQ(Graphics::ModelVisSystem::FindRecord(district), nullptr);
+    models.Reset();
+}
