@@ -260,9 +260,8 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
 
 void ParticleSystem::PlaceEffect(ParticleEffectRecord& record, const ParticleEffectParams& params)
 {
-    // The scaling matrix times the matrix: its first three rows scaled.
-    // Two plain loops rather than one with a test: they become whole-register stores, which the
-    // kit's copy of the matrix can read back without a stall.
+    // The scaling matrix times the matrix: its first three rows scaled. Two plain loops rather
+    // than one with a test: whole-register stores, which the kit's copy reads back without a stall.
     float values[16];
     for (int i = 0; i < 12; ++i)
         values[i] = params.matrix[i] * params.scale;

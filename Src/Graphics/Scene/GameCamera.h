@@ -201,7 +201,7 @@ private:
     void ZoomToScreenPoint();
     void Pan(float dt);
     void ClampFocus(ZhqVector2& focus) const;
-    // True when it built the world matrices and filled samples (the strategic view may not).
+    // True when it took the world path and so filled samples (the strategic view does not).
     bool BuildMatrices(float zoom, ZhqVector2 focus, float orbit, bool strategic, WorldSamples* samples = nullptr);
     // Samples taken at the current zoom spare sampling the curves again.
     void PublishUpdated(const WorldSamples* samples = nullptr);
