@@ -254,12 +254,13 @@ TEST(KitSimulation, EmitterMatrixIsTheProductOfDefinitionAndEffectMatrices)
         R"({"rate": 1})",
         R"({"rate": 1, "matrix": [0,0,1,0, 0,1,0,0, -1,0,0,0, 7,8,-9,1]})",
     };
+    Kit kit;
     for (const char* spec : definitions)
+    {
+        BlobFixture::Blob blob = BlobFixture::Write(OneEmitter(spec));
+        ParticleKit::Definition* definition = kit.Load(blob);
         for (const Case& c : cases)
         {
-            Kit kit;
-            BlobFixture::Blob blob = BlobFixture::Write(OneEmitter(spec));
-            ParticleKit::Definition* definition = kit.Load(blob);
             ParticleKit::Effect* effect = kit.Start(definition);
             ParticleKit::SetEffectMatrix(effect, c.effect);
             float own[16], expected[16], got[16];
@@ -274,6 +275,9 @@ TEST(KitSimulation, EmitterMatrixIsTheProductOfDefinitionAndEffectMatrices)
                 }
             ParticleKit::GetEmitterMatrix(ParticleKit::FirstEmitter(effect), got);
             EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0) << spec << ", " << c.name;
+            ParticleKit::ReleaseEffect(effect);
         }
+        ParticleKit::ReleaseDefinition(definition);
+    }
 }
 } // namespace KitSimulationTests
