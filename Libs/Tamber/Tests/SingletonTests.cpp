@@ -139,7 +139,7 @@ TEST(SdkState, FreshRecords)
     const tamber::Global& global = tamber::Global::GetInstance();
     EXPECT_EQ(global.initialised, 0);
     EXPECT_EQ(global.shuttingDown.load(), 0);
-    EXPECT_EQ(global.startup.callback, nullptr);
+    EXPECT_EQ(global.startup.logCallback, nullptr);
 }
 
 } // namespace
