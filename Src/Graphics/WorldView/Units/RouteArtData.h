@@ -123,6 +123,15 @@ struct RouteArtReader
 // entries (0 for an entry the library does not hold).
 RouteArtReader LibraryRouteArtReader();
 
+// The translation of a gameplay route type index to its type hash (0 when absent), which the
+// world view's art tables answer.
+struct RouteTypeHashes
+{
+    uint32_t (*hash)(int32_t typeIndex, void* context) = nullptr;
+    void* context = nullptr;
+    uint32_t operator()(int32_t typeIndex) const { return hash ? hash(typeIndex, context) : 0u; }
+};
+
 // A composed diagnostic: the tag with the element's name and the location below "Routes.artdef".
 struct RouteArtReport
 {
