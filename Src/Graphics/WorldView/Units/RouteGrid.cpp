@@ -76,6 +76,10 @@ int64_t RouteGrid::CellIndex(uint64_t key) const
 {
     if (m_Cells.empty())
         return -1;
+    const int32_t kx = KeyX(key);
+    const int32_t ky = KeyY(key);
+    if (kx >= 0 && kx < m_Width && ky >= 0 && ky < m_Height)
+        return static_cast<int64_t>(ky) * m_Width + kx;
     int64_t x = KeyX(key) % m_Width;
     if (x < 0)
         x += m_Width;

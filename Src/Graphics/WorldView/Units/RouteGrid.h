@@ -34,6 +34,7 @@ struct RoutePlot
     uint8_t dirty = 0;
     uint8_t routeDirections = 0;
     uint32_t listFlags = 0;
+    uint32_t changedIndex = 0; // place in the changed list while listed
     FadeValue fade;
     uint8_t inFadeList = 0;
 };

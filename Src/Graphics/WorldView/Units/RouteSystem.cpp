@@ -45,6 +45,7 @@ void RouteSystem::Create(int32_t width, int32_t height)
     Shutdown();
     m_DebugToggled = false;
     m_Grid.Create(width, height);
+    m_Pending.assign(static_cast<size_t>(m_Grid.Width()) * static_cast<size_t>(m_Grid.Height()), nullptr);
     m_BuildRequested = false;
     m_ApplyPending = false;
 }
@@ -57,6 +58,7 @@ void RouteSystem::Shutdown()
             m_Grid.ReleasePlot(record);
     m_Changed.clear();
     m_Fading.clear();
+    std::fill(m_Pending.begin(), m_Pending.end(), nullptr);
     m_Grid.ReleaseAll();
 }
 
@@ -71,7 +73,22 @@ void RouteSystem::MarkChanged(RoutePlot& record)
     if (record.listFlags & RoutePlot::kInChangedList)
         return;
     record.listFlags |= RoutePlot::kInChangedList;
+    record.changedIndex = static_cast<uint32_t>(m_Changed.size());
     m_Changed.push_back(&record);
+    if (!(record.listFlags & RoutePlot::kRemoved))
+        m_Pending[static_cast<size_t>(m_Grid.CellIndex(record.plot))] = &record;
+}
+
+void RouteSystem::TakeOutOfChanged(RoutePlot& record)
+{
+    RoutePlot* last = m_Changed.back();
+    m_Changed[record.changedIndex] = last;
+    last->changedIndex = record.changedIndex;
+    m_Changed.pop_back();
+    record.listFlags &= ~RoutePlot::kInChangedList;
+    RoutePlot*& pending = m_Pending[static_cast<size_t>(m_Grid.CellIndex(record.plot))];
+    if (pending == &record)
+        pending = nullptr;
 }
 
 RoutePlot* RouteSystem::FindPlot(uint64_t plot) const
@@ -79,9 +96,9 @@ RoutePlot* RouteSystem::FindPlot(uint64_t plot) const
     const int64_t cell = m_Grid.CellIndex(plot);
     if (cell < 0)
         return nullptr;
-    for (RoutePlot* record : m_Changed)
-        if (m_Grid.CellIndex(record->plot) == cell && !(record->listFlags & RoutePlot::kRemoved))
-            return record;
+    RoutePlot* pending = m_Pending[static_cast<size_t>(cell)];
+    if (pending && !(pending->listFlags & RoutePlot::kRemoved))
+        return pending;
     RoutePlot* record = m_Grid.Find(plot);
     return record && !(record->listFlags & RoutePlot::kRemoved) ? record : nullptr;
 }
@@ -91,9 +108,8 @@ void RouteSystem::OnRouteAdded(uint64_t plot, const RouteEventData& route)
     const int64_t cell = m_Grid.CellIndex(plot);
     if (cell < 0)
         return;
-    for (const RoutePlot* record : m_Changed)
-        if ((record->listFlags & RoutePlot::kNew) && m_Grid.CellIndex(record->plot) == cell)
-            return;
+    if (const RoutePlot* pending = m_Pending[static_cast<size_t>(cell)]; pending && (pending->listFlags & RoutePlot::kNew))
+        return;
     if (const RoutePlot* held = m_Grid.Find(plot); held && !(held->listFlags & RoutePlot::kRemoved))
         return;
     RoutePlot* record = m_Grid.AllocatePlot(plot, DescriptionOf(route.routeType));
@@ -128,21 +144,20 @@ void RouteSystem::OnRouteRemoved(uint64_t plot)
     const int64_t cell = m_Grid.CellIndex(plot);
     if (cell < 0)
         return;
-    for (size_t i = m_Changed.size(); i-- > 0;)
+    if (RoutePlot* pending = m_Pending[static_cast<size_t>(cell)]; pending && (pending->listFlags & RoutePlot::kNew))
     {
-        RoutePlot* record = m_Changed[i];
-        if ((record->listFlags & RoutePlot::kNew) && m_Grid.CellIndex(record->plot) == cell)
-        {
-            // A new record has no items, blockers or visuals yet.
-            TakeOut(m_Changed, i);
-            m_Grid.ReleasePlot(record);
-            return;
-        }
+        // A new record has no items, blockers or visuals yet.
+        TakeOutOfChanged(*pending);
+        m_Grid.ReleasePlot(pending);
+        return;
     }
     RoutePlot* record = m_Grid.Find(plot);
     if (!record)
         return;
     record->listFlags |= RoutePlot::kRemoved;
+    RoutePlot*& pending = m_Pending[static_cast<size_t>(cell)];
+    if (pending == record)
+        pending = nullptr;
     MarkChanged(*record);
 }
 
@@ -228,12 +243,15 @@ void RouteSystem::RunSyncStep(float seconds)
         if (m_Art)
             m_Grid.RefreshDescriptions(*m_Art, m_Types);
     }
+    for (RoutePlot* record : m_Changed)
+        m_Pending[static_cast<size_t>(m_Grid.CellIndex(record->plot))] = nullptr;
     for (size_t i = m_Changed.size(); i-- > 0;)
     {
         RoutePlot* record = m_Changed[i];
-        m_Grid.MarkPlotAndNeighbours(record->plot);
+        // The records that stay are marked below, with the same effect.
         if (record->listFlags & RoutePlot::kRemoved)
         {
+            m_Grid.MarkPlotAndNeighbours(record->plot);
             if (m_Grid.Find(record->plot) == record)
                 m_Grid.SetCell(record->plot, nullptr);
             if (record->inFadeList)

@@ -51,12 +51,15 @@ public:
 
 private:
     void MarkChanged(RoutePlot& record);
+    void TakeOutOfChanged(RoutePlot& record);
     const RouteDescription* DescriptionOf(int32_t routeType) const;
 
     RouteArtData* m_Art = nullptr;
     RouteTypeHashes m_Types;
     bool m_DebugToggled = false;
     std::vector<RoutePlot*> m_Changed;
+    // Per cell, the listed record that is not removed, so entry points find it without a scan.
+    std::vector<RoutePlot*> m_Pending;
     std::vector<RoutePlot*> m_Fading;
     RouteGrid m_Grid;
     bool m_BuildRequested = false;
