@@ -86,6 +86,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.clutter;
     if (std::strcmp(system, "LandmarkSystem") == 0)
         return &state.landmarks;
+    if (std::strcmp(system, "FarmSystem") == 0)
+        return &state.farms;
     if (std::strcmp(system, "WorldViewFog") == 0)
         return &state.fogArt;
     if (std::strcmp(system, "UnitContext") == 0)
@@ -174,8 +176,8 @@ void CreateUnits(WorldViewState& state, const WorldViewCreateInfo& info)
 void BuildDrawSettings(WorldViewState& state)
 {
     // The model-drawing consumers share one set of resource handles (none in the stand-ins).
-    for (ArtConsumer* consumer : {&state.clutterArt, &state.farmArt,
-                                  &state.wonderMovieArt, &state.effectArt, &state.routeArt, &state.dynamicArt})
+    for (ArtConsumer* consumer : {&state.clutterArt,
+                                  &state.wonderMovieArt, &state.effectArt, &state.dynamicArt})
         consumer->SetDrawSettings();
 }
 
@@ -198,6 +200,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
     static constexpr const char* kClutter[] = {"FoliageSets"};
     static constexpr const char* kOverlay[] = {"Overlays"};
     static constexpr const char* kGameLighting[] = {"TimeOfDay"};
+    static constexpr const char* kFarms[] = {"PlotSets", "TileSets", "Farms", "Globals"};
     const struct
     {
         const char* name;
@@ -213,8 +216,11 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         // Declares nothing yet: its art is not checked for unknown collections.
         {"Landmarks", &state.landmarkArt, {}},
         {"Overlay", &state.overlayList, kOverlay},
+        {"Farms", &state.farmArt, kFarms},
         {"GameLighting", state.gameLighting, kGameLighting},
         {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
+        // Declares nothing yet, like the landmarks.
+        {"WorldViewRoutes", &state.routeArt, {}},
     };
     for (const auto& real : kReal)
         if (std::strcmp(name, real.name) == 0)
@@ -223,6 +229,28 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
             return real.consumer;
         }
     return nullptr;
+}
+
+// The farm art lays out fields on plots of this size (in world units).
+constexpr float kFarmPlotSize = 64.0f;
+
+void CreateFarms(WorldViewState& state)
+{
+    const WorldViewCreateInfo& info = state.createInfo;
+    WorldView::FarmMapInfo map;
+    map.width = info.mapWidth;
+    map.height = info.mapHeight;
+    map.wrapsX = info.mode == 1;
+    map.plotSize = static_cast<float>(info.plotWidth);
+    state.farms.Create(map, &state.plotGrid);
+}
+
+// One line a game: the farm tile grid and how many farms the game added.
+void LogFarms(const WorldViewState& state)
+{
+    const WorldView::FarmTileGrid& tiles = state.farms.Context().tiles;
+    Platform::LogLinePrintf(u"Renderer.log", " Farms: tile grid %d x %d, seed %u, %u farms added\r\n", tiles.width,
+                            tiles.height, WorldView::kFarmTileSeed, state.farms.AddedCount());
 }
 
 void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t fenceState)
@@ -413,6 +441,8 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     WorldView_CreateRenderTargets(targets);
 
     state.blockers.Reset();
+    state.farms.Reset();
+    state.farmArt.Release();
 
     TerrainAssetManager::Get().LoadSetup(options.reducedTerrainMaterials, options.terrainQuality);
     state.waterLibrary.Detach(state.water);
@@ -461,23 +491,21 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.clutterArt.Load();
     state.landmarks.Load(&state.landmarkArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
     state.landmarks.RegisterAssetClasses(&state.landmarkArt, {}, {});
-    state.farmArt.Load();
+    state.farmArt.Load(kFarmPlotSize, WorldView::LandmarkFarmModelReader(state.landmarkArt));
+    state.farms.Load(&state.farmArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
     state.wonderMovieArt.Load();
-    state.routeArt.Load();
     state.dynamicArt.Load();
     state.ambientOcclusion.Init(options);
 
     BuildDrawSettings(state);
 
     state.clutterArt.Link();
-    state.farmArt.Link();
     state.wonderMovieArt.Link();
     state.effectArt.Link();
     if (options.dynamicLightingEnabled)
         state.renderFlags |= kRenderFlagDynamicLights;
     else
         state.renderFlags &= static_cast<uint8_t>(~kRenderFlagDynamicLights);
-    state.routeArt.Link();
     state.dynamicArt.Link();
     state.fallout.Init();
     state.fallout.SetEffectSystem(&state.effects);
@@ -648,7 +676,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     WorldView::WorldInfo landmarkMap = WorldView::MakeWorldInfo(info.grid, info.mapWidth, info.mapHeight);
     landmarkMap.wrapX = info.mode == 1;
     state.landmarks.Create(landmarkMap, landmarkServices);
-    state.farms.Create();
+    CreateFarms(state);
     state.greatWall.Create();
     state.routes.Create();
     state.wonderMovie.Create();
@@ -773,7 +801,8 @@ void WorldView_Shutdown()
     state.clutterPlots.Shutdown();
     state.landmarks.Shutdown(worker);
     state.terrainFlatten.Release();
-    state.farms.Release(worker);
+    LogFarms(state);
+    state.farms.Shutdown(worker);
     state.greatWall.Release();
     state.routes.Release(worker);
     state.wonderMovie.Release();
@@ -821,11 +850,11 @@ void WorldView_Unload()
     if (state.created)
         WorldView_Shutdown();
     Graphics::UnitPreview_Reset();
-    for (ArtConsumer* consumer : {&state.clutterArt, &state.farmArt, &state.wonderMovieArt,
-                                  &state.routeArt, &state.dynamicArt})
+    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt, &state.dynamicArt})
         consumer->Release();
+    state.routeArt.Release();
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
-    state.farmArt.Record("ReleaseArt");
+    state.farmArt.Release();
     state.clutterDefinitions.UnregisterModelLibrary();
     state.waves.Init();
     state.timeOfDay.Init();

@@ -16,6 +16,8 @@
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/CoreStandIns.h"
+#include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
+#include "Graphics/WorldView/Landmarks/FarmSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
@@ -31,6 +33,7 @@
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/WaterPlotWaveQuery.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Units/RouteArtConsumer.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/UnitRouteStandIns.h"
@@ -153,12 +156,12 @@ struct WorldViewState
     ::LandmarkSystem landmarks;
     ::LandmarkArtConsumer landmarkArt; // the "Landmarks" art consumer
     Engine::TerrainFlattenGrid terrainFlatten;
-    FarmSystem farms;
-    ArtConsumer farmArt{"FarmArtConsumer"};
+    WorldView::FarmSystem farms;
+    WorldView::FarmArtDefinitions farmArt; // the "Farms" art consumer
     WonderMovieSystem wonderMovie;
     ArtConsumer wonderMovieArt{"WonderMovieArtConsumer"};
     RouteSystem routes;
-    ArtConsumer routeArt{"RouteArtConsumer"};
+    WorldView::RouteArtConsumer routeArt; // the "WorldViewRoutes" art consumer
 
     ::CultureBordersOverlay cultureBorders;
     ::OneTurnBorderOverlay oneTurnBorder{"OneTurnBorder"};

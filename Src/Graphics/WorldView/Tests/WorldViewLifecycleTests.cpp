@@ -43,13 +43,13 @@ const Lines kLoadOrder = {
     "RouteOverlay Load", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
     "FOWContext Release", "FOWContext Load",
     "LensModels Load", "SkyHolder SetSkyBox", "RangeArrows Link", "ClutterArtConsumer Load",
-    "FarmArtConsumer Load", "WonderMovieArtConsumer Load", "RouteArtConsumer Load", "DynamicGeometryArtConsumer Load",
+    "WonderMovieArtConsumer Load", "DynamicGeometryArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
-    "FarmArtConsumer SetDrawSettings", "WonderMovieArtConsumer SetDrawSettings",
-    "VisualEffectArtConsumer SetDrawSettings", "RouteArtConsumer SetDrawSettings",
+    "WonderMovieArtConsumer SetDrawSettings",
+    "VisualEffectArtConsumer SetDrawSettings",
     "DynamicGeometryArtConsumer SetDrawSettings", "ClutterArtConsumer Link",
-    "FarmArtConsumer Link", "WonderMovieArtConsumer Link", "VisualEffectArtConsumer Link",
-    "RouteArtConsumer Link", "DynamicGeometryArtConsumer Link", "GenericObjectArtConsumer Link",
+    "WonderMovieArtConsumer Link", "VisualEffectArtConsumer Link",
+    "DynamicGeometryArtConsumer Link", "GenericObjectArtConsumer Link",
 };
 
 const Lines kCreateOrder = {
@@ -62,7 +62,7 @@ const Lines kCreateOrder = {
     "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
     "TerrainBuilder WaterPlotMap", "DynamicManager Create", "DynGeoVisSystem Link",
     "FencingSystem Create", "FOWContext Create", "DynamicSystem Create",
-    "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
+    "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
     "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create",
     "RangeArrowArtConsumer Create",
     "GenericObjectSystem Create", "PlotLandmarkState Resolved 0"};
@@ -70,7 +70,7 @@ const Lines kCreateOrder = {
 const Lines kFlushOrder = {"RouteOverlay Flush", "AsyncUpdateManager Flush"};
 
 const Lines kShutdownOrderAfterFlush = {
-    "FarmSystem Release", "GreatWallSystem Release",
+    "GreatWallSystem Release",
     "RouteSystem Release", "WonderMovieSystem Release", "VisualEffectSystem Release",
     "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
@@ -80,9 +80,8 @@ const Lines kShutdownOrderAfterFlush = {
     "LensModelArtConsumer Release", "RangeArrowArtConsumer Release"};
 
 const Lines kUnloadOrder = {
-    "ClutterArtConsumer Release", "FarmArtConsumer Release",
-    "WonderMovieArtConsumer Release", "RouteArtConsumer Release", "DynamicGeometryArtConsumer Release",
-    "FarmArtConsumer ReleaseArt",
+    "ClutterArtConsumer Release",
+    "WonderMovieArtConsumer Release", "DynamicGeometryArtConsumer Release",
     "GenericObjectArtConsumer Release", "FOWContext Release", "VisualEffectArtConsumer Release",
     "LensModels Unload",
     "SkyHolder Clear", "RangeArrows Unload", "HexGridOverlay Unload",
@@ -495,12 +494,12 @@ TEST_F(WorldViewCoreTest, ASecondCreateShutsTheFirstGameDownFirst)
     LoadAndCreate();
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo(12, 9)));
     const Lines lines = Take();
-    const auto release = std::find(lines.begin(), lines.end(), "FarmSystem Release");
-    const auto create = std::find(lines.begin(), lines.end(), "FarmSystem Create");
+    const auto release = std::find(lines.begin(), lines.end(), "GreatWallSystem Release");
+    const auto create = std::find(lines.begin(), lines.end(), "GreatWallSystem Create");
     ASSERT_NE(release, lines.end());
     ASSERT_NE(create, lines.end());
     EXPECT_LT(release, create);
-    EXPECT_EQ(CountOf(lines, "FarmSystem Create"), 1u);
+    EXPECT_EQ(CountOf(lines, "GreatWallSystem Create"), 1u);
     EXPECT_EQ(State().units.GetMap().width, 12) << "the units took the second game's map";
     EXPECT_TRUE(WorldView_IsCreated());
     EXPECT_EQ(State().createInfo.mapWidth, 12);
