@@ -369,6 +369,7 @@ void UnitContext::CreateVis(uint32_t worker, UnitVisual& unit)
         member.fadeAlpha[0] = member.fadeAlpha[1] = 0.0f;
         member.fadePending = 1;
     }
+    unit.settledTarget = -1.0f;
     unit.vis = vis;
     unit.modelVis = vis;
     unit.visReady = false;
@@ -416,8 +417,11 @@ bool UnitContext::UpdateMembers(UnitVisual& unit, float elapsed)
 {
     const bool hidden = (m_RevealBits & unit.revealFlags & 1u) != 0;
     const float target = unit.visible && !unit.removing && !hidden ? 1.0f : 0.0f;
+    if (unit.settledTarget == target)
+        return unit.settledVisible;
     const float step = kFadeSpeed * (std::isfinite(elapsed) ? std::max(0.0f, elapsed) : 0.0f);
     bool anyVisible = false;
+    bool changed = false;
     for (UnitMemberVisual& member : unit.members)
     {
         const float memberTarget = member.state == kUnitDeadState && unit.removing ? 0.0f : target;
@@ -426,9 +430,11 @@ bool UnitContext::UpdateMembers(UnitVisual& unit, float elapsed)
         const float before = alpha;
         alpha = alpha < memberTarget ? std::min(memberTarget, alpha + step) : std::max(memberTarget, alpha - step);
         if (alpha != before)
-            member.fadePending = 1;
+            member.fadePending = 1, changed = true;
         anyVisible = anyVisible || alpha >= kHiddenAlpha || memberTarget > 0.0f;
     }
+    unit.settledTarget = changed ? -1.0f : target;
+    unit.settledVisible = anyVisible;
     return anyVisible;
 }
 

@@ -45,6 +45,10 @@ struct UnitVisual : UnitVisualRecord
     bool dirty = false;
     bool visReady = false;
     bool visible = false;
+    // The fade target every member has reached (-1: still fading), and whether the unit could
+    // then be seen: a settled unit skips its members' fades.
+    float settledTarget = -1.0f;
+    bool settledVisible = false;
 };
 
 struct UnitPlotCell

@@ -372,6 +372,7 @@ int64_t UnitContext::AddUnit(uint32_t worker, uint64_t id, uint64_t plotKey, uin
 void UnitContext::InitMembers(UnitVisual& unit)
 {
     unit.members.clear();
+    unit.settledTarget = -1.0f;
     const UnitArtType* type = unit.type;
     if (type == nullptr)
         return;
