@@ -25,6 +25,8 @@
 #include "App/Audio/AudioApp.h"
 #include "App/Audio/AudioGameQueries.h"
 #include "App/Audio/AudioMiner.h"
+#include "App/Audio/AudioSoundbanks.h"
+#include "Audio/LLAudio.h"
 #include "App/Audio/GameAudioXref.h"
 #include "App/Audio/GameSoundTriggers.h"
 #include "Events/EventSystem_GameCore.h"
@@ -188,6 +190,17 @@ public:
     {
         GameCore::IMap* map = GameCore::GetMap();
         return map ? map->GetPlotDistance({fromX, fromY}, {toX, toY}) : WorldViewHost::GetPlotDistance(fromX, fromY, toX, toY);
+    }
+    // The unit's emitter of the audio miner; the position alone names none.
+    int64_t GetUnitSoundObject(int32_t player, int32_t unitNumber, float, float) const override
+    {
+        const uint32_t emitter = AudioMiner::GetUnitEmitter(player, unitNumber);
+        return emitter == LLAudio::kInvalidId ? -1 : static_cast<int64_t>(emitter);
+    }
+    int64_t FindSoundSwitchFlags(uint32_t soundId) const override
+    {
+        const uint32_t flags = AudioSoundbanks::FindSwitchFlags(soundId);
+        return flags == 0xFFFFFFFFu ? -1 : static_cast<int64_t>(flags);
     }
     void AddUnitAudio(uint64_t unit, bool, const void* payload) const override
     {

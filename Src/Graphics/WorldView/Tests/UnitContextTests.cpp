@@ -5,6 +5,7 @@
 #include "Graphics/Common/Tests/PythonOracle.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/WorldGrid.h"
+#include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/Tests/VisJournal.h"
 #include "Graphics/WorldView/Units/Tests/UnitContextTestArt.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
@@ -393,6 +394,34 @@ TEST_F(UnitSystemTest, ActionTriggersAreRaisedAtOnce)
     EXPECT_EQ(listener.heard[0].value, 9u);
     EXPECT_EQ(listener.heard[0].hasTarget, 1);
     EXPECT_EQ(context->caches[0].Used(), 0u) << "emptied";
+}
+
+struct SoundHost final : WorldViewHost
+{
+    mutable std::vector<std::pair<int32_t, int32_t>> asked;
+    int64_t GetUnitSoundObject(int32_t player, int32_t unitNumber, float, float) const override
+    {
+        asked.emplace_back(player, unitNumber);
+        return -1; // no emitter: nothing is posted
+    }
+};
+
+// A sound trigger asks the host for the unit's sound object by player and unit number.
+TEST_F(UnitSystemTest, SoundTriggersAskTheHostForTheUnitsObject)
+{
+    SoundHost host;
+    WorldView_SetHost(&host);
+    UnitCallbackContext* context = UnitModelCallbacks::Published();
+    ASSERT_NE(context, nullptr);
+    UnitTriggerRecord record;
+    record.header.size = UnitTriggerRecord::kSize;
+    record.header.receiver = context;
+    record.header.replay = context->soundHandler;
+    record.unitId = 0x0000000900000003ull;
+    ASSERT_TRUE(context->caches[0].Append(record.header));
+    Frame();
+    WorldView_SetHost(nullptr);
+    EXPECT_EQ(host.asked, (std::vector<std::pair<int32_t, int32_t>>{{3, 9}}));
 }
 
 // Warriors, ships and an army in two cultures and eras: member counts, variants, attachments,
