@@ -44,7 +44,7 @@
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/ColorKeySystem.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
-#include "Graphics/Scene/SceneResources.h"
+#include "Graphics/Scene/Sky.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "KilnUI/Context.h"
@@ -902,7 +902,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     ColorKeySystem_Setup();
     UnitSim::Setup();
     FOWSystem_Load(m_Fog);
-    SkyBox::Load();
+    Sky::Get().Setup();
     bool shadows = false;
     int32_t shadowMapResolution = 0;
     int32_t leaderQuality = 0;
@@ -967,7 +967,7 @@ void GameViewState::SetupCamera()
     static constexpr const char* kFogBackgroundRoots[] = {"FOWConfig"};
     art->RegisterConsumer("FOW", &m_FogBackground, 1, kFogBackgroundRoots);
     art->RegisterConsumer("FOW", &m_Fog, 1);
-    art->RegisterConsumer("SkyBox", &m_SkyBoxArt, 1);
+    art->RegisterConsumer("SkyBox", &Sky::Get(), 1);
 }
 
 void GameViewState::UnregisterArtConsumers(ArtDefManager& art)
@@ -975,7 +975,7 @@ void GameViewState::UnregisterArtConsumers(ArtDefManager& art)
     for (const IArtDefConsumer* consumer : {static_cast<const IArtDefConsumer*>(&m_FogBackground),
                                             static_cast<const IArtDefConsumer*>(&m_Camera),
                                             static_cast<const IArtDefConsumer*>(&m_Fog),
-                                            static_cast<const IArtDefConsumer*>(&m_SkyBoxArt),
+                                            static_cast<const IArtDefConsumer*>(&Sky::Get()),
                                             static_cast<const IArtDefConsumer*>(&m_LensArt)})
         art.UnregisterConsumer(consumer);
 }
@@ -1219,7 +1219,7 @@ void GameViewState::ShutdownWorldView()
     Minimap_Unload();
     m_Camera.Shutdown();
     FOWSystem_Shutdown(m_Fog);
-    SkyBox::Unload();
+    Sky::Get().Shutdown();
     Graphics::CommandStream::Destroy(m_pCommandStream);
     m_pCommandStream = nullptr;
     if (ArtDefManager* art = ArtDefManager::Get())

@@ -193,7 +193,6 @@ private:
     GameCamera m_Camera;
     StrategicViewScene m_StrategicScene;
     FOWBackgroundColor m_FogBackground;
-    StandInArtConsumer m_SkyBoxArt;
     // "Lenses" when no game-core UI manager holds the lens manager.
     StandInArtConsumer m_LensArt;
     FOWSystem m_Fog;

@@ -30,6 +30,7 @@
 #include "Graphics/Scene/BloomChain.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/Scene/Sky.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
@@ -528,7 +529,8 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
         const bool terrain = name.rfind("Terrain ", 0) == 0;
         const bool models = name.rfind("Models ", 0) == 0;
         const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
-        const bool ownStream = entries[i].stream == own.mainStream || entries[i].stream == own.depthResolver.GetStream();
+        const bool ownStream = entries[i].stream == own.mainStream || entries[i].stream == own.depthResolver.GetStream() ||
+                               entries[i].stream == Sky::Get().GetRenderer().GetStream();
         if ((ownStream || terrain) &&
             (passes.empty() || !(terrain || models) || passes.back() != name))
             passes.push_back(name);
@@ -538,7 +540,7 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
         "FOW Context", "Overlay Layers", "Terrain AO Depth Pass", "Models AO Depth",
         "Terrain Shadow Pass", "Models Shadow", "VFX Shadow", "Models OSM",
         "Water Overlay", "Terrain Overlay Render", "Overlay Layers", "FOWMesh Base", "Models Visual",
-        "Terrain Cell Render", "VFX Opaque", "Sky", "Linear Depth Resolve", "Water", "Waves", "FOW Overlay",
+        "Terrain Cell Render", "VFX Opaque", "SkyPlane", "Linear Depth Resolve", "Water", "Waves", "FOW Overlay",
         "FOWMeshFins", "FOWMeshWings", "FOWMeshWingsMirrored", "VFX Transparent", "Models Blend", "VFX Late", "WorldView LensModels", "WorldView RangedArrow",
         "WorldView RangedArrowHead", "VFX Final", "Bloom Downsample", "Bloom Upsample", "Fullscreen Blit To sRGB",
         "ColorKey Bend", "ColorKey"};
@@ -552,7 +554,7 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
     EXPECT_GT(fogMeshSets, 0u) << "the fog-of-war mesh passes";
     // (No water art: the map's water draws nothing.)
     for (const char* mainPass :
-         {"FOW Context", "Models Visual", "Terrain Cell Render", "Sky", "Linear Depth Resolve", "WorldView LensModels"})
+         {"FOW Context", "Models Visual", "Terrain Cell Render", "SkyPlane", "Linear Depth Resolve", "WorldView LensModels"})
         EXPECT_NE(std::find(passes.begin(), passes.end(), mainPass), passes.end()) << mainPass;
     view.ShutdownWorldView();
 }
@@ -915,7 +917,7 @@ namespace GameViewStateTests
 std::vector<std::string> PresentationTrace()
 {
     static const char* const kSystems[] = {
-        "GameCamera", "ColorKey",     "UnitSim",  "SkyBox",
+        "GameCamera", "ColorKey",     "UnitSim",
         "GameLighting",       "LeaderScreen", "BloomChain", "StrategicViewScene",
         "StrategicView",      "Minimap",    "CombatVis",    "Audio", "Automation OnGameEnded"};
     std::vector<std::string> lines;
@@ -995,7 +997,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_GE(lighting.GetShadowMapSize(), 1u);
         EXPECT_EQ(lighting.GetShadowMapFormat(), 40u);
         std::vector<std::string> expected = {
-            "UnitSim Setup", "SkyBox Load",
+            "UnitSim Setup",
             "LeaderScreen Load quality=3 lighting=" + std::to_string(lighting.GetShadowMapTexture()) + "," +
                 std::to_string(lighting.GetShadowDepthTarget()),
             "BloomChain Create"};
@@ -1003,6 +1005,9 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
             expected.push_back("StrategicViewScene Init");
         expected.insert(expected.end(), {"StrategicView Load", "Minimap Load", "LeaderScreen RegisterArtDefConsumers"});
         EXPECT_EQ(PresentationTrace(), expected);
+        // The sky is set up with the view and registered as the "SkyBox" consumer.
+        EXPECT_TRUE(Sky::Get().IsEnabled());
+        EXPECT_NE(Sky::Get().GetRenderer().GetStream(), nullptr);
         // The graphics package types are known by name before any art is loaded.
         for (const char* type : {"WonderMoviePackageEntry", "ModelPackageEntry", "VFXPackage"})
         {
@@ -1040,9 +1045,9 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         expected = {"LeaderScreen Unload", "BloomChain Destroy"};
         if (both)
             expected.push_back("StrategicViewScene Release");
-        expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Shutdown",
-                                         "SkyBox Unload"});
+        expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Shutdown"});
         EXPECT_EQ(PresentationTrace(), expected);
+        EXPECT_FALSE(Sky::Get().IsEnabled());
         EXPECT_EQ(Lighting::GameLighting::Get().GetShadowMapSize(), 0u);
         EXPECT_EQ(view.GetCommandStream(), nullptr);
         EXPECT_FALSE(WorldView_IsLoaded());
