@@ -39,7 +39,7 @@
 #include "Graphics/WorldView/Overlays/Minimap.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/GraphicsOptions.h"
-#include "Graphics/Scene/BloomChain.h"
+#include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/LeaderScreen.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/ColorKeySystem.h"
@@ -844,12 +844,13 @@ void GameViewState::UpdateVisibilityCache()
 
 namespace
 {
-void CreateBloomChain()
+// The chain at the screen's size.
+void CreateBloomChain(BloomMipChain& chain)
 {
     const Vlq6App* app = Vlq6App::Get();
     const RenderTargetBlock* targets = app ? &app->GetRenderTargets() : nullptr;
-    BloomChain::Create(targets ? static_cast<uint32_t>(std::max(targets->width, 0)) : 0u,
-                       targets ? static_cast<uint32_t>(std::max(targets->height, 0)) : 0u);
+    chain.Create(targets ? static_cast<uint32_t>(std::max(targets->width, 0)) : 0u,
+                 targets ? static_cast<uint32_t>(std::max(targets->height, 0)) : 0u);
 }
 } // namespace
 
@@ -931,7 +932,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     systems.lightingLoaded = lightingReady;
     WorldView_Load(workerIndex, settings, systems);
     if (settings && settings->bloomEnabled)
-        CreateBloomChain();
+        CreateBloomChain(m_BloomChain);
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicScene.Init();
     StrategicView_Load(workerIndex, settings, systems);
@@ -1207,7 +1208,7 @@ void GameViewState::ShutdownWorldView()
 {
     ColorKeySystem_Shutdown();
     LeaderScreen_Unload();
-    BloomChain::Destroy();
+    m_BloomChain.Release();
     Lighting::GameLighting::Get().Shutdown();
     WorldView_Unload();
     WorldView_SetHost(nullptr);
@@ -1236,9 +1237,9 @@ void GameViewState::OnGraphicsOptionsChanged(const GraphicsOptions* oldSettings,
     if (!oldSettings || !newSettings || oldSettings->bloomEnabled == newSettings->bloomEnabled)
         return;
     if (newSettings->bloomEnabled)
-        CreateBloomChain();
+        CreateBloomChain(m_BloomChain);
     else
-        BloomChain::Destroy();
+        m_BloomChain.Release();
 }
 
 void GameViewState::OnBeginContentHotload()
@@ -1471,12 +1472,12 @@ void GameViewState::OnUserConfirmedClose(const void* payload)
 
 void GameViewState::OnResolutionChanged(const void* payload)
 {
-    if (!BloomChain::Exists())
+    if (!m_BloomChain.created)
         return;
     const auto* data = static_cast<const LocalMachineEvent::ResolutionChanged::Data*>(payload);
-    BloomChain::Destroy();
-    BloomChain::Create(static_cast<uint32_t>(std::max(data->m_iWidth, 0)),
-                       static_cast<uint32_t>(std::max(data->m_iHeight, 0)));
+    m_BloomChain.Release();
+    m_BloomChain.Create(static_cast<uint32_t>(std::max(data->m_iWidth, 0)),
+                        static_cast<uint32_t>(std::max(data->m_iHeight, 0)));
 }
 
 void GameViewState::OnPlotVisibilityChanged(const void* payload)

@@ -74,6 +74,14 @@ void TextureSize(uint16_t texture, float out[2])
     out[0] = static_cast<float>(record.width);
     out[1] = static_cast<float>(record.height);
 }
+
+// A handle with no record divides by 1, not 0.
+void DivisorSize(uint16_t texture, float out[2])
+{
+    TextureSize(texture, out);
+    out[0] = out[0] > 0.0f ? out[0] : 1.0f;
+    out[1] = out[1] > 0.0f ? out[1] : 1.0f;
+}
 } // namespace
 
 void BloomMipChain::Clear()
@@ -234,8 +242,8 @@ void Blitter::SubrectPass(uint16_t method, uint16_t destination, uint16_t source
                           const float sourceRect[4])
 {
     float destinationSize[2], sourceSize[2];
-    TextureSize(destination, destinationSize);
-    TextureSize(source, sourceSize);
+    DivisorSize(destination, destinationSize);
+    DivisorSize(source, sourceSize);
     Pass pass{"Subrect Blit", method, destination};
     pass.textures[0] = source;
     const bool whole = destinationRect[0] <= 0.0f && destinationRect[2] >= destinationSize[0] &&

@@ -27,7 +27,7 @@
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/GraphicsOptions.h"
-#include "Graphics/Scene/BloomChain.h"
+#include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/Sky.h"
@@ -36,6 +36,7 @@
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/CommandRecords.h"
+#include "Graphics/Renderer.h"
 #include "Graphics/SubmissionList.h"
 #include "Lighting/Lighting.h"
 #include "Platform/StandInTrace.h"
@@ -777,28 +778,31 @@ TEST_F(GameViewTest, WorldViewCreationRecordMatchesAPythonReadingOfTheColours)
 
 TEST_F(GameViewTest, BloomChainFollowsTheGraphicsOption)
 {
+    // No renderer runs here, so the chain's textures cannot be made: every request the option
+    // makes leaves the chain empty, never half made (the chain itself is tested with a renderer
+    // in the scene's tests).
     GraphicsOptions on = GraphicsOptions::LowProfile();
     on.bloomEnabled = true;
     GraphicsOptions off = GraphicsOptions::LowProfile();
     App::GameViewState view;
     view.SetupGameView(0, 1.0f, &on);
-    ASSERT_TRUE(BloomChain::Exists());
-    EXPECT_EQ(BloomChain::GetWidth(), uint32_t(std::max(m_pApp->GetRenderTargets().width, 0)));
-    EXPECT_EQ(BloomChain::GetHeight(), uint32_t(std::max(m_pApp->GetRenderTargets().height, 0)));
+    const auto empty = [](const BloomMipChain& chain) {
+        for (uint32_t i = 0; i < BloomMipChain::kLevels; ++i)
+            if (chain.down[i] != 0 || chain.up[i] != 0)
+                return false;
+        return chain.created == 0;
+    };
+    EXPECT_TRUE(empty(view.GetBloomChain()));
     view.OnGraphicsOptionsChanged(&on, &off);
-    EXPECT_FALSE(BloomChain::Exists());
-    view.OnGraphicsOptionsChanged(&off, &off);
-    EXPECT_FALSE(BloomChain::Exists());
     view.OnGraphicsOptionsChanged(&off, &on);
-    EXPECT_TRUE(BloomChain::Exists());
+    EXPECT_TRUE(empty(view.GetBloomChain()));
+    LocalMachineEvent::ResolutionChanged::Data resized{};
+    resized.m_iWidth = 1280;
+    resized.m_iHeight = 720;
+    view.OnResolutionChanged(&resized);
+    EXPECT_TRUE(empty(view.GetBloomChain()));
     view.ShutdownWorldView();
-    EXPECT_FALSE(BloomChain::Exists());
-
-    // Off at start-up: no chain until the option is turned on.
-    App::GameViewState plain;
-    plain.SetupGameView(0, 1.0f, &off);
-    EXPECT_FALSE(BloomChain::Exists());
-    plain.ShutdownWorldView();
+    EXPECT_TRUE(empty(view.GetBloomChain()));
 }
 
 TEST_F(GameViewTest, FrameSetUpBuildsTheWorldViewAndTheFogColour)
@@ -822,24 +826,6 @@ TEST_F(GameViewTest, FrameSetUpBuildsTheWorldViewAndTheFogColour)
     EXPECT_FLOAT_EQ(view.GetRenderView().lighting.fogOfWarTint.x, 1.0f);
     EXPECT_FLOAT_EQ(view.GetRenderView().lighting.fogOfWarTint.y, 0.2f);
     EXPECT_FLOAT_EQ(view.GetRenderView().lighting.fogOfWarTint.z, 0.0f);
-}
-
-TEST_F(GameViewTest, ResolutionChangeRebuildsAnExistingBloomChain)
-{
-    App::GameViewState view;
-    LocalMachineEvent::ResolutionChanged::Data resized{};
-    resized.m_iWidth = 1280;
-    resized.m_iHeight = 720;
-    view.OnResolutionChanged(&resized);
-    EXPECT_FALSE(BloomChain::Exists());
-    GraphicsOptions on = GraphicsOptions::LowProfile();
-    on.bloomEnabled = true;
-    view.SetupGameView(0, 1.0f, &on);
-    view.OnResolutionChanged(&resized);
-    ASSERT_TRUE(BloomChain::Exists());
-    EXPECT_EQ(BloomChain::GetWidth(), 1280u);
-    EXPECT_EQ(BloomChain::GetHeight(), 720u);
-    view.ShutdownWorldView();
 }
 
 TEST_F(GameViewTest, RenderViewTakesTheCameraConfigurationsValuesAtTheZoom)
@@ -918,7 +904,7 @@ std::vector<std::string> PresentationTrace()
 {
     static const char* const kSystems[] = {
         "GameCamera", "ColorKey",     "UnitSim",
-        "GameLighting",       "LeaderScreen", "BloomChain", "StrategicViewScene",
+        "GameLighting",       "LeaderScreen", "StrategicViewScene",
         "StrategicView",      "Minimap",    "CombatVis",    "Audio", "Automation OnGameEnded"};
     std::vector<std::string> lines;
     for (const std::string& line : Platform::StandInTrace::Take())
@@ -999,8 +985,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         std::vector<std::string> expected = {
             "UnitSim Setup",
             "LeaderScreen Load quality=3 lighting=" + std::to_string(lighting.GetShadowMapTexture()) + "," +
-                std::to_string(lighting.GetShadowDepthTarget()),
-            "BloomChain Create"};
+                std::to_string(lighting.GetShadowDepthTarget())};
         if (both)
             expected.push_back("StrategicViewScene Init");
         expected.insert(expected.end(), {"StrategicView Load", "Minimap Load", "LeaderScreen RegisterArtDefConsumers"});
@@ -1042,7 +1027,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_EQ(names, consumers);
 
         view.ShutdownWorldView();
-        expected = {"LeaderScreen Unload", "BloomChain Destroy"};
+        expected = {"LeaderScreen Unload"};
         if (both)
             expected.push_back("StrategicViewScene Release");
         expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Shutdown"});
