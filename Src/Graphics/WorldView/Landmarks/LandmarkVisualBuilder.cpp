@@ -1,0 +1,329 @@
+#include "Graphics/WorldView/Landmarks/LandmarkVisualBuilder.h"
+
+#include "Graphics/Libraries/LandmarkLibraries.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
+#include "Graphics/WorldView/Landmarks/LandmarkModelVisRecords.h"
+#include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
+#include "Platform/NumberConversion.h"
+#include "Platform/TextHash.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace LandmarkVisuals
+{
+namespace
+{
+constexpr uint32_t kWorked = Platform::HashStringConstexpr("WORKED");
+constexpr uint32_t kUnworked = Platform::HashStringConstexpr("UNWORKED");
+constexpr uint32_t kPillaged = Platform::HashStringConstexpr("PILLAGED");
+constexpr uint32_t kConstruction = Platform::HashStringConstexpr("CONSTRUCTION");
+constexpr uint32_t kUnbuilt = Platform::HashStringConstexpr("UNBUILT");
+constexpr uint32_t kAny = Platform::HashStringConstexpr("ANY");
+constexpr uint32_t kNone = Platform::HashStringConstexpr("NONE");
+constexpr uint32_t kDontCare = Platform::HashStringConstexpr("DON'T CARE");
+constexpr uint32_t kModelBlockerKind = 4;
+
+Graphics::VisSourceLocation Source(uint32_t line)
+{
+    return {kSourceFile, line, 0};
+}
+#define LANDMARK_SOURCE Source(static_cast<uint32_t>(__LINE__))
+
+// The per-part entries behind the vis record: x, y and the height offset of each part.
+struct PartEntry
+{
+    float x, y, heightOffset;
+};
+
+void ApplyPartEntries(uint32_t, void* vis, void* payload, uint32_t size, const Graphics::VisSourceLocation*)
+{
+    // The room behind the record was sized for exactly these entries when the vis was made.
+    std::memcpy(static_cast<LandmarkTransformVisRecord*>(vis) + 1, payload, size);
+}
+
+void GrowBounds(float bounds[6], const ZhqBoundBox& box, const float m[16])
+{
+    if (box.m_v3Max.x < box.m_v3Min.x || box.m_v3Max.y < box.m_v3Min.y || box.m_v3Max.z < box.m_v3Min.z)
+        return;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const float p[3] = {corner & 1 ? box.m_v3Max.x : box.m_v3Min.x, corner & 2 ? box.m_v3Max.y : box.m_v3Min.y,
+                            corner & 4 ? box.m_v3Max.z : box.m_v3Min.z};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const float v = p[0] * m[axis] + p[1] * m[4 + axis] + p[2] * m[8 + axis] + m[12 + axis];
+            bounds[axis] = std::min(bounds[axis], v);
+            bounds[3 + axis] = std::max(bounds[3 + axis], v);
+        }
+    }
+}
+
+void ReleaseFootprint(void* points, void* indices)
+{
+    delete[] static_cast<ZhqVector2*>(points);
+    delete[] static_cast<uint16_t*>(indices);
+}
+
+const LandmarkEntry* MainModel(const LandmarkVisualSet& set)
+{
+    return set.variant ? set.variant->model : nullptr;
+}
+} // namespace
+
+uint32_t StateHash(uint8_t state)
+{
+    switch (state)
+    {
+    case kStateWorked:
+        return kWorked;
+    case kStateUnworked:
+        return kUnworked;
+    case kStatePillaged:
+        return kPillaged;
+    case kStateConstruction:
+        return kConstruction;
+    case kStateUnbuilt:
+        return kUnbuilt;
+    default:
+        return kAny;
+    }
+}
+
+uint32_t LandmarkStateHash(const LandmarkRecord& landmark)
+{
+    return landmark.applied.activated ? Platform::HashStringConstexpr("ACTIVATED") : StateHash(landmark.applied.state);
+}
+
+uint32_t BuildingStateHash(const BuildingRecord& building)
+{
+    if (building.art && building.art->placement == BuildingPlacementRule::Riverside &&
+        building.applied.state == kStateWorked)
+        return building.flowSide ? Platform::HashStringConstexpr("WORKED_FLOW_LEFT")
+                                 : Platform::HashStringConstexpr("WORKED_FLOW_RIGHT");
+    return StateHash(building.applied.state);
+}
+
+uint32_t IntactBlockCount(float damage, uint32_t blockCount)
+{
+    if (damage >= 1.0f)
+        return 0;
+    // NaN damage converts to 0 intact blocks; negative damage cannot give more than there are.
+    const float share = 1.0f - 0.95f * damage;
+    const int64_t count = Platform::ClampToInt64(double(share * static_cast<float>(blockCount)));
+    return static_cast<uint32_t>(std::clamp<int64_t>(count, 0, blockCount));
+}
+
+bool ResourceMatches(uint32_t attachmentResource, uint32_t recordResource)
+{
+    return attachmentResource == kDontCare || attachmentResource == recordResource ||
+           (attachmentResource == kAny && recordResource != kNone);
+}
+
+bool AcceptsAttachment(LandmarkAttachmentCullMode cull, bool resourceMatch, bool free, bool blocked)
+{
+    switch (cull)
+    {
+    case LandmarkAttachmentCullMode::Optional:
+        return resourceMatch && free && !blocked;
+    case LandmarkAttachmentCullMode::Important:
+        return resourceMatch && free;
+    case LandmarkAttachmentCullMode::Permanent:
+        return resourceMatch;
+    default:
+        return false;
+    }
+}
+
+bool BuildFootprint(const FootprintPart* parts, uint32_t count, std::vector<ZhqVector2>& points,
+                    std::vector<uint16_t>& indices)
+{
+    points.clear();
+    indices.clear();
+    constexpr size_t kMaxPoints = 65535;
+    for (uint32_t p = 0; p < count; ++p)
+    {
+        const FootprintPart& part = parts[p];
+        if (part.pointCount == 0 || part.indexCount == 0 || part.indexCount % 3 != 0 || !part.points || !part.indices)
+            continue;
+        if (points.size() + part.pointCount > kMaxPoints)
+            break; // the rest of the footprint does not fit 16-bit indices
+        // An index past the part's own points would reach another part's or none.
+        if (!std::all_of(part.indices, part.indices + part.indexCount,
+                         [&](uint16_t index) { return index < part.pointCount; }))
+            continue;
+        const uint16_t base = static_cast<uint16_t>(points.size());
+        for (uint32_t i = 0; i < part.indexCount; ++i)
+            indices.push_back(static_cast<uint16_t>(base + part.indices[i]));
+        for (uint32_t i = 0; i < part.pointCount; ++i)
+        {
+            const ZhqVector2 v = part.points[i];
+            const ZhqMatrixRow& m = part.transform;
+            points.push_back({v.x * m.mRow0.x + v.y * m.mRow1.x + m.mRow3.x, v.x * m.mRow0.y + v.y * m.mRow1.y + m.mRow3.y});
+        }
+    }
+    return !points.empty() && !indices.empty();
+}
+
+void Release(LandmarkVisualSet& set, uint32_t worker, const LandmarkLayoutContext& context)
+{
+    if (set.modelVis && context.models)
+        context.models->DestroyVis(worker, set.modelVis, LANDMARK_SOURCE);
+    if (set.fogVis && context.fogMeshes)
+        context.fogMeshes->DestroyVis(set.fogVis, worker, LANDMARK_SOURCE);
+    if (set.blocker && context.blockers)
+        context.blockers->DisableBlocker(set.blocker);
+    set.modelVis = nullptr;
+    set.fogVis = nullptr;
+    set.decalSet = nullptr;
+    set.blocker = nullptr;
+}
+
+void Build(LandmarkVisualSet& set, uint32_t worker, uint32_t resource, uint32_t visibility, uint32_t state,
+           uint32_t stateHash, const std::vector<BuildingAppearance>* buildings, const LandmarkLayoutContext& context,
+           bool plotFlag)
+{
+    (void)resource;
+    constexpr float kBig = std::numeric_limits<float>::max();
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        set.bounds[axis] = kBig;
+        set.bounds[3 + axis] = -kBig;
+    }
+    set.hasBuildings = buildings && !buildings->empty() ? 1 : 0;
+    Release(set, worker, context);
+    if (visibility == 0 || !set.variant)
+        return;
+    const LandmarkEntry* model = MainModel(set);
+    if (model && model->m_pBoundingBoxes)
+        for (uint32_t i = 0; i < model->m_nModelCount; ++i)
+            GrowBounds(set.bounds, model->m_pBoundingBoxes[i], set.transform);
+
+    // Models while visible, and while their ramp runs so a fade-out shows.
+    if ((visibility == 2 || set.modelRamp.active) && context.models)
+    {
+        LandmarkTransformVisRecord::Payload payload{};
+        std::memcpy(payload.transform, set.transform, sizeof payload.transform);
+        payload.value = reinterpret_cast<uintptr_t>(context.heights);
+        std::memcpy(payload.params, set.bounds, sizeof set.bounds);
+        std::memcpy(payload.params + 6, set.tint, sizeof set.tint);
+        constexpr uint32_t kParts = 1;
+        set.modelVis = LandmarkTransformVisRecord::Create(*context.models, worker, payload, nullptr,
+                                                          kParts * static_cast<uint32_t>(sizeof(PartEntry)));
+        if (set.modelVis)
+        {
+            if (auto* entries = static_cast<PartEntry*>(context.models->PostToRecord(
+                    worker, set.modelVis, Graphics::MakeVisCallbacks(&ApplyPartEntries), kParts * sizeof(PartEntry),
+                    LANDMARK_SOURCE)))
+                entries[0] = {set.transform[12], set.transform[13], 0.0f};
+            context.models->SetInstanceScalar(worker, set.modelVis, set.modelRamp.value, LANDMARK_SOURCE);
+            const float data[2] = {plotFlag ? 0.0f : 2.0f, plotFlag ? 0.0f : 3.0f};
+            uint8_t bytes[8];
+            std::memcpy(bytes, data, sizeof bytes);
+            context.models->SetInstanceData(worker, set.modelVis, bytes, LANDMARK_SOURCE);
+            (void)stateHash;
+        }
+    }
+
+    // Fog meshes while not visible, and while their ramp runs.
+    const uint32_t fogBatches = model ? ModelLibrary::GetFOWDrawCount(*model) : 0;
+    if ((visibility != 2 || set.fogRamp.active) && context.fogMeshes && fogBatches > 0)
+    {
+        set.fogVis = context.fogMeshes->CreateVis(worker, LANDMARK_SOURCE);
+        if (Graphics::FOWMeshInstance* instance =
+                context.fogMeshes->SetInstances(worker, set.fogVis, 1, LANDMARK_SOURCE))
+        {
+            *instance = {};
+            std::memcpy(instance->matrix, set.transform, sizeof instance->matrix);
+            instance->mesh = model->m_pFOWDrawData;
+            instance->batchCount = fogBatches;
+            instance->batchMask = state;
+        }
+        context.fogMeshes->SetInstanceScalar(worker, set.fogVis, set.fogRamp.value, LANDMARK_SOURCE);
+    }
+
+    // The footprint keeps other systems' pieces off the building.
+    if (model && context.blockers)
+    {
+        const ObstructionProfileGeometry::View& footprint = model->m_Obstruction;
+        FootprintPart part;
+        part.points = footprint.pTriangleVertices;
+        part.pointCount = footprint.nTriangleVertices;
+        part.indices = footprint.pTriangleIndices;
+        part.indexCount = footprint.nTriangleIndices;
+        std::memcpy(&part.transform, set.transform, sizeof part.transform);
+        std::vector<ZhqVector2> points;
+        std::vector<uint16_t> indices;
+        if (BuildFootprint(&part, 1, points, indices))
+        {
+            auto* ownedPoints = new ZhqVector2[points.size()];
+            auto* ownedIndices = new uint16_t[indices.size()];
+            std::copy(points.begin(), points.end(), ownedPoints);
+            std::copy(indices.begin(), indices.end(), ownedIndices);
+            set.blocker = context.blockers->AddTriangleBlocker(ownedPoints, static_cast<uint32_t>(points.size()),
+                                                               ownedIndices, static_cast<uint32_t>(indices.size() / 3),
+                                                               kModelBlockerKind, &ReleaseFootprint);
+            if (!set.blocker)
+                ReleaseFootprint(ownedPoints, ownedIndices);
+        }
+    }
+}
+
+void RefreshState(LandmarkVisualSet& set, uint32_t worker, uint32_t state, uint32_t stateHash,
+                  const LandmarkLayoutContext& context)
+{
+    (void)stateHash;
+    if (set.fogVis && context.fogMeshes)
+        context.fogMeshes->SetInstanceBatchMask(worker, set.fogVis, state, LANDMARK_SOURCE);
+}
+
+void StartRamps(LandmarkVisualSet& set, uint32_t fromVisibility, uint8_t fromHidden, uint32_t toVisibility,
+                uint8_t toHidden, float delay, float duration)
+{
+    auto weight = [](uint32_t visibility, uint8_t hidden, uint32_t wanted) {
+        return visibility == wanted && hidden == 0 ? 1.0f : 0.0f;
+    };
+    set.modelRamp.Start(delay, duration, weight(fromVisibility, fromHidden, 2), weight(toVisibility, toHidden, 2), true);
+    set.fogRamp.Start(delay, duration, weight(fromVisibility, fromHidden, 1), weight(toVisibility, toHidden, 1), true);
+}
+
+bool Advance(LandmarkVisualSet& set, uint32_t worker, float seconds, const LandmarkLayoutContext& context)
+{
+    if (set.modelRamp.active)
+    {
+        const bool done = set.modelRamp.Advance(seconds);
+        if (done)
+        {
+            set.modelRamp.active = 0;
+            if (set.modelVis && set.modelRamp.value == 0.0f)
+            {
+                if (context.models)
+                    context.models->DestroyVis(worker, set.modelVis, LANDMARK_SOURCE);
+                set.modelVis = nullptr;
+            }
+        }
+        if (set.modelVis && context.models)
+            context.models->SetInstanceScalar(worker, set.modelVis, set.modelRamp.value, LANDMARK_SOURCE);
+    }
+    if (set.fogRamp.active)
+    {
+        if (set.fogRamp.Advance(seconds))
+        {
+            set.fogRamp.active = 0;
+            if (set.fogVis && set.fogRamp.value == 0.0f)
+            {
+                if (context.fogMeshes)
+                    context.fogMeshes->DestroyVis(set.fogVis, worker, LANDMARK_SOURCE);
+                set.fogVis = nullptr;
+            }
+        }
+        if (set.fogVis && context.fogMeshes)
+            context.fogMeshes->SetInstanceScalar(worker, set.fogVis, set.fogRamp.value, LANDMARK_SOURCE);
+    }
+    return IsFading(set);
+}
+} // namespace LandmarkVisuals
