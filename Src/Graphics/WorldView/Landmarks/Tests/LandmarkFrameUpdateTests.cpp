@@ -1,0 +1,345 @@
+// The landmark frame update with real model and fog-mesh vis systems, frame by frame: what the
+// entry points change becomes layout work, what was laid out becomes visuals, and the fades
+// keep or destroy them. Layout results (the chosen variant) are set on the records here, as
+// layout generation will.
+#include "App/Engine/TerrainFlattenGrid.h"
+#include "Graphics/Libraries/LandmarkLibraries.h"
+#include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
+#include "Graphics/WorldView/Landmarks/LandmarkVisualBuilder.h"
+#include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
+#include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
+#include "Graphics/WorldView/Map/PlotGrid.h"
+#include "Graphics/WorldView/Map/WorldInfo.h"
+#include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
+#include "Platform/TextHash.h"
+// The journal helper is header-only and reads only the vis systems this library uses.
+#include "../../Tests/VisJournal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace FrameUpdateTests
+{
+uint32_t N(const char* name)
+{
+    return Platform::HashString(name);
+}
+uint64_t P(int32_t x, int32_t y)
+{
+    return static_cast<uint64_t>(static_cast<uint32_t>(x)) | (uint64_t{static_cast<uint32_t>(y)} << 32);
+}
+const uint32_t kFarm = N("Landmark_Farm");
+const uint32_t kHarbour = N("Landmark_Harbour");
+const uint32_t kGranary = N("BUILDING_GRANARY");
+
+// A landmark system on a 12 x 8 map with the fixture art, real vis systems, a blocker
+// database and one model (with fog meshes) that every laid-out record takes.
+struct VisFixture
+{
+    VisFixture()
+    {
+        EXPECT_TRUE(LandmarkArtFixture::Configure(art));
+        const Graphics::ModelVisSystemDesc desc = {{16, 64, 16384, 1, 1, 0, 65536, 64}};
+        EXPECT_TRUE(models.Init(nullptr, nullptr, &desc));
+        meshes.Load();
+        blockers.Init({{-100, -100, 1000, 1000}, 50});
+        plotGrid.Create(12, 8, false);
+        flatten.Create(12, 8, false);
+        fogData.nDrawRecords = 1;
+        entry.m_pFOWDrawData = &fogData;
+        asset.model = &entry;
+        WorldView::WorldInfo map;
+        map.mapWidth = 12;
+        map.mapHeight = 8;
+        map.hexToWorld[0][0] = 10.0f;
+        map.hexToWorld[1][1] = 10.0f;
+        LandmarkCreateServices services;
+        services.plotGrid = &plotGrid;
+        services.flatten = &flatten;
+        services.dynamic = &dynamic;
+        services.blockers = &blockers;
+        system.Load(&art, &models, &meshes, &blockers);
+        system.Create(map, services);
+    }
+    ~VisFixture()
+    {
+        system.Shutdown(0);
+        Apply();
+        meshes.Release();
+        models.Destruct();
+        blockers.Shutdown();
+        plotGrid.Release();
+    }
+
+    // One frame as the update manager runs it, the job's layout in between; the journal gets
+    // what the frame queued before the vis systems apply it.
+    void Frame(float seconds = 0.25f)
+    {
+        system.UpdateFades(0, seconds);
+        blockers.Update();
+        system.Update(0, seconds);
+        if (system.HasPendingWork())
+            system.RunLayoutPass(0);
+        Apply();
+    }
+    void Apply()
+    {
+        journal.DrainModels("ModelVisSystem", models);
+        journal.DrainFogMeshes(meshes);
+        models.UpdateVises();
+        meshes.UpdateVises(0);
+    }
+    LandmarkRecord& Landmark(uint64_t plot) { return *const_cast<LandmarkRecord*>(system.FindLandmark(plot)); }
+    DistrictRecord& District(uint64_t plot) { return *const_cast<DistrictRecord*>(system.FindDistrict(plot)); }
+    BuildingRecord& Building(uint64_t city, uint32_t type)
+    {
+        return *const_cast<BuildingRecord*>(system.FindBuilding(city, type));
+    }
+    // A farm on (6, 6) with its variant chosen.
+    LandmarkRecord& Farm()
+    {
+        system.AddLandmark(P(6, 6), kFarm);
+        Landmark(P(6, 6)).visuals.variant = &asset;
+        return Landmark(P(6, 6));
+    }
+    // A farm shown at once, its fades done.
+    LandmarkRecord& VisibleFarm()
+    {
+        Farm();
+        system.SetLandmarkVisibility(P(6, 6), 2, 0.0f, 0.0f);
+        for (int i = 0; i < 3; ++i)
+            Frame();
+        return Landmark(P(6, 6));
+    }
+    // City 1 at (2, 2), a harbour on (3, 2) with a granary, all visible and laid out.
+    void VisibleHarbour()
+    {
+        system.AddCity(1, P(2, 2), 0);
+        system.AddDistrict(1, P(3, 2), kHarbour);
+        system.AddBuilding(1, P(3, 2), kGranary);
+        system.SetDistrictVisibility(1, P(3, 2), 2, 0.0f, 0.0f);
+        system.SetBuildingVisibility(1, kGranary, 2, 0.0f, 0.0f);
+        system.SetBuildingState(1, kGranary, kStateWorked);
+        District(P(3, 2)).mainVisuals.variant = &asset;
+        Building(1, kGranary).visuals.variant = &asset;
+        for (int i = 0; i < 3; ++i)
+            Frame();
+    }
+    size_t JournalLines(const char* kind = nullptr) const
+    {
+        size_t n = 0;
+        for (const VisJournal::Entry& e : journal.Entries())
+            n += !kind || e.kind == kind ? 1 : 0;
+        return n;
+    }
+
+    LandmarkArtConsumer art;
+    Graphics::ModelVisSystem models;
+    Graphics::FOWMeshVisSystem meshes;
+    BlockerDatabase blockers;
+    PlotGrid plotGrid;
+    Engine::TerrainFlattenGrid flatten;
+    WorldViewStandIn::DynamicSystem dynamic;
+    FOWMeshVisSystem::FOWMeshDrawData fogData;
+    LandmarkEntry entry;
+    LandmarkAsset asset;
+    LandmarkSystem system;
+    VisJournal::Journal journal;
+};
+} // namespace FrameUpdateTests
+
+using namespace FrameUpdateTests;
+
+TEST(LandmarkFrameUpdate, VisualsFollowVisibilityFadesAndChanges)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(VisFixture&)> run;
+    };
+    const Case cases[] = {
+        {"0 to 2 without delay shows the model at weight 1 on the first build",
+         [](VisFixture& f) {
+             f.Farm();
+             f.system.SetLandmarkVisibility(P(6, 6), 2, 0.0f, 0.0f);
+             f.Frame(); // applied, to the job
+             EXPECT_EQ(f.Landmark(P(6, 6)).visuals.modelVis, nullptr) << "not laid out yet";
+             f.Frame(); // built
+             const LandmarkVisualSet& set = f.Landmark(P(6, 6)).visuals;
+             EXPECT_NE(set.modelVis, nullptr);
+             EXPECT_EQ(set.fogVis, nullptr) << "visible: no fog mesh";
+             EXPECT_EQ(set.modelRamp.value, 1.0f);
+             EXPECT_EQ(f.models.GetVisCount(), 1u);
+         }},
+        {"0 to 2 with a delay keeps weight 0 until the delay has passed",
+         [](VisFixture& f) {
+             f.Farm();
+             f.system.SetLandmarkVisibility(P(6, 6), 2, 0.6f, 0.0f);
+             f.Frame();
+             f.Frame();
+             EXPECT_NE(f.Landmark(P(6, 6)).visuals.modelVis, nullptr) << "built while its ramp runs";
+             EXPECT_EQ(f.Landmark(P(6, 6)).visuals.modelRamp.value, 0.0f);
+             f.Frame();
+             EXPECT_EQ(f.Landmark(P(6, 6)).visuals.modelRamp.value, 0.0f) << "0.5 s of 0.6";
+             f.Frame();
+             EXPECT_EQ(f.Landmark(P(6, 6)).visuals.modelRamp.value, 1.0f);
+             EXPECT_FALSE(f.Landmark(P(6, 6)).visuals.modelRamp.active);
+         }},
+        {"2 to 1 keeps the model while it fades out, ramps the fog mesh in, then drops the model",
+         [](VisFixture& f) {
+             f.VisibleFarm();
+             f.system.SetLandmarkVisibility(P(6, 6), 1, 0.0f, 1.0f);
+             f.Frame(); // ramps started
+             f.Frame(); // rebuilt: both vises while the ramps run
+             const LandmarkVisualSet& set = f.Landmark(P(6, 6)).visuals;
+             EXPECT_NE(set.modelVis, nullptr);
+             EXPECT_NE(set.fogVis, nullptr);
+             EXPECT_EQ(f.meshes.GetVisCount(), 1u);
+             const float fogAfterTwo = set.fogRamp.value;
+             EXPECT_GT(fogAfterTwo, 0.0f);
+             EXPECT_LT(set.modelRamp.value, 1.0f);
+             for (int i = 0; i < 4; ++i)
+                 f.Frame();
+             EXPECT_EQ(set.modelVis, nullptr) << "the model ramp ended at 0";
+             EXPECT_EQ(f.models.GetVisCount(), 0u);
+             EXPECT_NE(set.fogVis, nullptr);
+             EXPECT_EQ(set.fogRamp.value, 1.0f);
+             EXPECT_GE(f.JournalLines("SetOpacity"), 4u) << "the fog mesh's weight each frame";
+             EXPECT_EQ(f.system.GetListSizes().fadingLandmarks, 0u) << "done fading";
+         }},
+        {"to 0 loses every visual at the next build",
+         [](VisFixture& f) {
+             f.VisibleFarm();
+             f.system.SetLandmarkVisibility(P(6, 6), 0, 0.0f, 5.0f);
+             f.Frame();
+             f.Frame();
+             EXPECT_EQ(f.Landmark(P(6, 6)).visuals.modelVis, nullptr) << "whatever its ramps";
+             EXPECT_EQ(f.Landmark(P(6, 6)).visuals.fogVis, nullptr);
+             EXPECT_EQ(f.models.GetVisCount(), 0u);
+         }},
+        {"an owner change alone queues nothing; a resource change lays out again",
+         [](VisFixture& f) {
+             f.VisibleFarm();
+             f.journal.Clear();
+             f.system.SetLandmarkOwner(P(6, 6), 3);
+             f.Frame();
+             f.Frame();
+             EXPECT_EQ(f.JournalLines(), 0u);
+             for (auto change : std::initializer_list<std::function<void()>>{
+                      [&] { f.system.SetLandmarkResource(P(6, 6), N("RESOURCE_IRON")); },
+                      [&] { f.system.SetLandmarkEraAndCulture(P(6, 6), N("ERA_CLASSICAL"), N("CULTURE_X")); },
+                      [&] { f.system.SetLandmarkAppeal(P(6, 6), 4); }})
+             {
+                 f.journal.Clear();
+                 change();
+                 f.Frame();
+                 EXPECT_NE(f.Landmark(P(6, 6)).work & kWorkVisuals, 0) << "laid out";
+                 f.Frame();
+                 EXPECT_EQ(f.JournalLines("Delete"), 1u) << "the old model went";
+                 EXPECT_NE(f.Landmark(P(6, 6)).visuals.modelVis, nullptr) << "and a new one came";
+             }
+         }},
+        {"a state change refreshes in the same update without a layout",
+         [](VisFixture& f) {
+             f.VisibleFarm();
+             f.system.SetLandmarkState(P(6, 6), kStatePillaged);
+             f.Frame();
+             EXPECT_EQ(f.Landmark(P(6, 6)).work & (kWorkLayout | kWorkVisuals), 0);
+             EXPECT_EQ(f.Landmark(P(6, 6)).applied.state, kStatePillaged);
+         }},
+        {"a damage change rebuilds the district without a layout",
+         [](VisFixture& f) {
+             f.VisibleHarbour();
+             const uint32_t built = f.system.GetBuiltCounts().models;
+             f.system.SetDistrictDamage(1, P(3, 2), 50, 100);
+             f.Frame();
+             EXPECT_EQ(f.District(P(3, 2)).work & kWorkLayout, 0);
+             EXPECT_EQ(f.District(P(3, 2)).work & kWorkVisuals, kWorkVisuals);
+             f.Frame();
+             EXPECT_EQ(f.system.GetBuiltCounts().models, built + 1) << "the district alone";
+         }},
+        {"a building's state change rebuilds its district in the same update",
+         [](VisFixture& f) {
+             f.VisibleHarbour();
+             const uint32_t built = f.system.GetBuiltCounts().models;
+             f.system.SetBuildingState(1, kGranary, kStatePillaged);
+             f.Frame();
+             EXPECT_NE(f.Building(1, kGranary).work & kWorkState, 0);
+             f.Frame();
+             EXPECT_EQ(f.system.GetBuiltCounts().models, built + 1) << "the district, not the building";
+             EXPECT_EQ(f.District(P(3, 2)).work, 0);
+         }},
+        {"a released feature-line blocker lays every record out again",
+         [](VisFixture& f) {
+             f.VisibleFarm();
+             f.VisibleHarbour();
+             static const ZhqVector2 points[3] = {{0, 0}, {10, 0}, {0, 10}};
+             static const uint16_t indices[3] = {0, 1, 2};
+             Blocker* river = f.blockers.AddTriangleBlocker(points, 3, indices, 1, 1, nullptr);
+             f.Frame();
+             f.Frame();
+             EXPECT_EQ(f.system.GetListSizes().landmarkWork, 0u) << "an added blocker changes nothing";
+             f.blockers.DisableBlocker(river);
+             f.Frame();
+             EXPECT_EQ(f.system.GetListSizes().landmarkWork, 1u);
+             EXPECT_EQ(f.system.GetListSizes().cityWork, 1u);
+             EXPECT_NE(f.Landmark(P(6, 6)).work & kWorkLayout, 0);
+             EXPECT_NE(f.District(P(3, 2)).work & kWorkLayout, 0);
+             f.Frame();
+             f.Frame();
+             EXPECT_FALSE(f.system.HasPendingWork()) << "once";
+         }},
+        {"removing a district destroys the buildings on its plot",
+         [](VisFixture& f) {
+             f.VisibleHarbour();
+             EXPECT_EQ(f.models.GetVisCount(), 2u);
+             f.system.RemoveDistrict(1, P(3, 2));
+             f.Frame();
+             EXPECT_EQ(f.system.FindBuilding(1, kGranary), nullptr);
+             EXPECT_EQ(f.system.GetPoolSizes().buildings, 0u);
+             EXPECT_EQ(f.system.GetPoolSizes().districts, 0u);
+             EXPECT_EQ(f.models.GetVisCount(), 0u) << "with their visuals";
+         }},
+        {"visibility outside 0 to 2 shows no model and takes the fog mesh",
+         [](VisFixture& f) {
+             f.Farm();
+             f.system.SetLandmarkVisibility(P(6, 6), 7, 0.0f, 0.0f);
+             f.Frame();
+             f.Frame();
+             EXPECT_EQ(f.Landmark(P(6, 6)).visuals.modelVis, nullptr);
+             EXPECT_NE(f.Landmark(P(6, 6)).visuals.fogVis, nullptr);
+         }},
+        {"a NaN damage fraction is applied once and shows nothing odd",
+         [](VisFixture& f) {
+             f.VisibleHarbour();
+             f.District(P(3, 2)).wanted.damage = std::nanf("");
+             f.system.SetDistrictAppeal(1, P(3, 2), 9); // marks the city
+             f.Frame();
+             f.Frame();
+             EXPECT_TRUE(std::isnan(f.District(P(3, 2)).applied.damage));
+             f.system.SetCityPopulation(1, 3);
+             f.system.Update(0, 0.25f); // before the job: what the update itself marked
+             EXPECT_NE(f.District(P(3, 2)).work & kWorkLayout, 0) << "the city's growth";
+             EXPECT_EQ(f.District(P(3, 2)).work & kWorkVisuals, 0) << "NaN is not a change against itself";
+         }},
+        {"a record without a variant or art builds nothing",
+         [](VisFixture& f) {
+             f.Farm().visuals.variant = nullptr;
+             f.system.SetLandmarkVisibility(P(6, 6), 2, 0.0f, 0.0f);
+             f.Frame();
+             f.Frame();
+             EXPECT_EQ(f.models.GetVisCount(), 0u);
+             EXPECT_EQ(f.meshes.GetVisCount(), 0u);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VisFixture f;
+        c.run(f);
+    }
+}
