@@ -11,6 +11,8 @@
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
+#include "Platform/Time.h"
 #include "Platform/TextHash.h"
 // The journal helper is header-only and reads only the vis systems this library uses.
 #include "../../Tests/VisJournal.h"
@@ -18,8 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 namespace FrameUpdateTests
@@ -342,4 +346,115 @@ TEST(LandmarkFrameUpdate, VisualsFollowVisibilityFadesAndChanges)
         VisFixture f;
         c.run(f);
     }
+}
+
+namespace FrameUpdateTests
+{
+// A city of three districts and four buildings, revealed, seen, damaged and pillaged over 60
+// fixed frames. Gives the journal and, per frame, each record's visuals as JSON lines.
+struct ScriptRun
+{
+    std::string journal;
+    std::string table;
+};
+
+ScriptRun RunCityScript()
+{
+    Platform::SetFixedTimeForTests(1000000);
+    const bool ignoreUnknown = LandmarkArtData::ignoreUnknownBuildings;
+    LandmarkArtData::ignoreUnknownBuildings = false; // the other buildings take the error building
+    ScriptRun out;
+    {
+        VisFixture f;
+        const uint64_t districts[3] = {P(3, 2), P(4, 2), P(3, 3)};
+        const uint32_t districtTypes[3] = {kHarbour, N("Landmark_Campus"), kHarbour};
+        const uint32_t buildings[4] = {kGranary, N("BUILDING_LIBRARY"), N("BUILDING_LIGHTHOUSE"),
+                                       N("BUILDING_SHIPYARD")};
+        const uint64_t buildingPlots[4] = {P(3, 2), P(4, 2), P(3, 3), P(3, 2)};
+        std::ostringstream table;
+        for (int frame = 0; frame < 60; ++frame)
+        {
+            Platform::SetFixedTimeForTests(1000000 + int64_t{frame} * 100000);
+            if (frame == 0)
+            {
+                f.system.AddCity(1, P(2, 2), 0);
+                for (int d = 0; d < 3; ++d)
+                {
+                    f.system.AddDistrict(1, districts[d], districtTypes[d]);
+                    f.District(districts[d]).mainVisuals.variant = &f.asset;
+                    f.system.SetDistrictVisibility(1, districts[d], 1, 0.5f, 0.0f);
+                }
+                for (int b = 0; b < 4; ++b)
+                {
+                    f.system.AddBuilding(1, buildingPlots[b], buildings[b]);
+                    f.Building(1, buildings[b]).visuals.variant = &f.asset;
+                    f.system.SetBuildingState(1, buildings[b], kStateWorked);
+                    f.system.SetBuildingVisibility(1, buildings[b], 1, 0.5f, 0.0f);
+                }
+            }
+            if (frame == 10)
+            {
+                for (int d = 0; d < 3; ++d)
+                    f.system.SetDistrictVisibility(1, districts[d], 2, 0.5f, 0.2f);
+                for (int b = 0; b < 4; ++b)
+                    f.system.SetBuildingVisibility(1, buildings[b], 2, 0.5f, 0.2f);
+            }
+            if (frame == 25)
+                f.system.SetDistrictDamage(1, districts[0], 50, 100);
+            if (frame == 35)
+                f.system.SetDistrictState(1, districts[1], kStatePillaged);
+            if (frame == 45)
+                f.system.SetBuildingState(1, kGranary, kStatePillaged);
+            if (frame == 50)
+                f.system.SetDistrictVisibility(1, districts[2], 1, 0.3f, 0.0f);
+            f.Frame(0.1f);
+            auto row = [&](const char* name, const LandmarkVisualSet& set, uint32_t visibility) {
+                char text[160];
+                std::snprintf(text, sizeof text, "%s[\"%s\",%u,%d,%d,%.4f,%.4f]", name[0] == 'd' && name[1] == '0' ? "" : ",",
+                              name, visibility, set.modelVis ? 1 : 0, set.fogVis ? 1 : 0, double(set.modelRamp.value),
+                              double(set.fogRamp.value));
+                table << text;
+            };
+            table << "{\"frame\":" << frame << ",\"records\":[";
+            for (int d = 0; d < 3; ++d)
+            {
+                const std::string name = "d" + std::to_string(d);
+                row(name.c_str(), f.District(districts[d]).mainVisuals, f.District(districts[d]).applied.visibility);
+            }
+            for (int b = 0; b < 4; ++b)
+            {
+                const std::string name = "b" + std::to_string(b);
+                row(name.c_str(), f.Building(1, buildings[b]).visuals, f.Building(1, buildings[b]).applied.visibility);
+            }
+            table << "],\"models\":" << f.models.GetVisCount() << ",\"fogMeshes\":" << f.meshes.GetVisCount() << "}\n";
+        }
+        out.table = table.str();
+        out.journal = f.journal.ToJsonLines();
+    }
+    LandmarkArtData::ignoreUnknownBuildings = ignoreUnknown;
+    return out;
+}
+} // namespace FrameUpdateTests
+
+TEST(LandmarkFrameUpdate, ACityScriptGivesOneJournalAndTheGoldenVisuals)
+{
+    const ScriptRun first = RunCityScript();
+    const ScriptRun second = RunCityScript();
+    EXPECT_EQ(first.journal, second.journal) << "byte for byte on a second run";
+    EXPECT_EQ(first.table, second.table);
+    EXPECT_GT(first.journal.size(), 0u);
+    const std::string python = WorldViewTest::PythonWith("json");
+    if (python.empty())
+        GTEST_SKIP() << "no python3";
+    const std::string path = ::testing::TempDir() + "landmark_city_visuals.jsonl";
+    std::ofstream(path) << first.table;
+    int status = 0;
+    const std::string output = WorldViewTest::RunCapturingOutput(
+        python + " " + LANDMARK_TESTS_DIR "/Fixtures/landmark_visuals_check.py " LANDMARK_TESTS_DIR
+                       "/Fixtures/landmark_visuals_golden.txt " + path,
+        status);
+    EXPECT_EQ(status, 0) << output << "(the table is kept in " << path << ")";
+    EXPECT_NE(output.find("60 frames match"), std::string::npos) << output;
+    if (status == 0)
+        std::remove(path.c_str());
 }
