@@ -205,6 +205,9 @@ private:
     // or none.
     const DistrictBuildingArt* BuildingArt(const DistrictArt* district, uint32_t buildingType) const;
     void FoldSignature(DistrictRecord& district, const DistrictBuildingArt* art) const;
+    // A new district's main transform: its plot's position, turned to the coast when its art
+    // asks; it then needs a layout.
+    void PlaceDistrict(DistrictRecord& district, const CityRecord& city) const;
     bool HasWalls(uint32_t districtType) const;
     template <class F> void ForEachListedOnPlot(uint64_t plot, F f);
 
