@@ -225,6 +225,7 @@ void Build(LandmarkVisualSet& set, uint32_t worker, uint32_t resource, uint32_t 
             uint8_t bytes[8];
             std::memcpy(bytes, data, sizeof bytes);
             context.models->SetInstanceData(worker, set.modelVis, bytes, LANDMARK_SOURCE);
+            context.models->SetInstanceState(worker, set.modelVis, state, LANDMARK_SOURCE);
             (void)stateHash;
         }
     }
@@ -277,6 +278,8 @@ void RefreshState(LandmarkVisualSet& set, uint32_t worker, uint32_t state, uint3
                   const LandmarkLayoutContext& context)
 {
     (void)stateHash;
+    if (set.modelVis && context.models)
+        context.models->SetInstanceState(worker, set.modelVis, state, LANDMARK_SOURCE);
     if (set.fogVis && context.fogMeshes)
         context.fogMeshes->SetInstanceBatchMask(worker, set.fogVis, state, LANDMARK_SOURCE);
 }
