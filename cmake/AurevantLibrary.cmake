@@ -151,7 +151,7 @@ function(aurevant_library NAME)
     if(AUREVANT_UNITY_BATCH GREATER 0)
       # Inside a unity file every test file counts as a header, and GCC then warns about each
       # fixture in an anonymous namespace; that is harmless within one translation unit.
-      target_compile_options(${NAME}_Tests PRIVATE -Wno-subobject-linkage)
+      target_compile_options(${NAME}_Tests PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
     endif()
 
     if(tests)

@@ -14,8 +14,9 @@ constexpr uint32_t kViewBlockRegister = 8;
 constexpr uint32_t kRecordRegister = 0;
 constexpr uint32_t kTerrainBlockRegister = 7;
 constexpr uint32_t kMatrixBytes = 64;
-constexpr uint32_t kCellRecordBytes = 16;   // what the terrain form reads of the record
+constexpr uint32_t kCellRecordBytes = 40;   // what the terrain form reads of the record
 constexpr uint32_t kTerrainBlockBytes = 112; // the matrix, then the two texture rows at 80 and 96
+constexpr uint32_t kCopyOffsetAt = 32;       // of the record: the map copy's offset
 constexpr UINT kGroundTextureEntry = 16;
 
 // `size` bytes of the constant buffer bound at register b<reg>; null when none is bound there
@@ -109,6 +110,7 @@ public:
         std::memcpy(origin, record + 8, sizeof(origin));
         m_origin[0] = double(origin[0]);
         m_origin[1] = double(origin[1]);
+        std::memcpy(m_copyOffset, record + kCopyOffsetAt, sizeof(m_copyOffset));
         m_hexToWorld.Read(terrain);
         std::memcpy(m_groundRows, terrain + 80, sizeof(m_groundRows));
         m_terrain = true;
@@ -163,11 +165,14 @@ private:
         world[1] = float(q * m[0][1] + r * m[1][1] - s * m[2][1] + m[3][1]);
         world[2] = HalfToFloat(half);
         varyings[0] = varyings[1] = varyings[2] = varyings[3] = 1.0f;
+        // A map copy shows the map's own ground: the colours are looked up before the shift.
         for (int i = 0; i < 2; ++i)
         {
             const float* row = m_groundRows[i];
             varyings[4 + i] = world[0] * row[0] + world[1] * row[1] + row[2];
         }
+        world[0] += m_copyOffset[0];
+        world[1] += m_copyOffset[1];
         return std::isfinite(world[0]) && std::isfinite(world[1]);
     }
 
@@ -175,6 +180,7 @@ private:
     VertexBytes m_vertices;
     bool m_terrain = false;
     double m_origin[2] = {0.0, 0.0};
+    float m_copyOffset[2] = {0.0f, 0.0f};
     Matrix m_hexToWorld{};
     float m_groundRows[2][4] = {};
 };

@@ -13,10 +13,11 @@
 //   - terrain cell form: POSITION of two 16-bit signed integers, hex offsets (dq, dr) from the
 //     cell's hex origin, and TEXCOORD0 of one 32-bit word whose low half is the height as a
 //     half float. The cell's hex origin (q, r) is two 32-bit integers at bytes 8 and 12 of the
-//     draw's record (b0). b7 is the terrain's block: its first 64 bytes the hex-to-world
-//     matrix, rows A, B, C and O (a hex (q, r) lies at q A + r B - (q + r) C + O, x and y of
-//     each row), then at 80 and 96 the rows of the ground-colour texture's coordinates
-//     (u = x a + y b + c of the world position, and v alike). The corner's colour is white;
+//     draw's record (b0), the map copy's offset two floats (x, y) at bytes 32 and 36. b7 is the
+//     terrain's block: its first 64 bytes the hex-to-world matrix, rows A, B, C and O (a hex
+//     (q, r) lies at q A + r B - (q + r) C + O, x and y of each row), then at 80 and 96 the rows
+//     of the ground-colour texture's coordinates (u = x a + y b + c of the world position, and
+//     v alike), taken before the copy's offset moves the corner. The corner's colour is white;
 //     the texture is table entry 16, the map's ground colours (entries 0-15 are cache pages).
 // Textures are sampled when the pixel shader reads texture 0 (a null view samples as zero);
 // otherwise the colour is the corner's alone. Triangle lists and strips, indexed or not,

@@ -1,17 +1,149 @@
-#pragma once
-// The publisher SDK's flat C interface. Stand-in: only the two calls the online client object
-// makes exist, answering as the SDK does before Common_Init; the C-interface work grows this
-// header and its two files in place.
-#include <cstdint>
+#ifndef TAMBER_C_H
+#define TAMBER_C_H
+/* The publisher SDK's flat C interface: plain C types only, usable from C and C++.
+   Texts are NUL-terminated; copy-out functions stop at size - 1 and always end with NUL. */
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
 
-extern "C"
-{
-    // The SDK's overall status, -5 to 4; before Common_Init -5, the first out byte false and
-    // the second true (each nullable).
-    int32_t Common_GetConnectionMode(bool* accepted, bool* anonymous);
+#ifdef __cplusplus
+extern "C" {
+#endif
 
-    constexpr int32_t TELEMETRY_FAILED_API_NOT_INITIALIZED = -15;
-    // Flushes a telemetry buffer; TELEMETRY_FAILED_API_NOT_INITIALIZED before Common_Init.
-    int32_t Telemetry_FlushQueue(uint32_t flags, uint32_t* requestId, uint64_t value, int32_t bufferId,
-                                 const char* text);
+enum {
+    COMMON_SUCCESS = 0,
+    COMMON_FAILED = -1,
+    COMMON_FAILED_INVALID_PARAMETERS = -5,
+    COMMON_FAILED_API_NOT_INITIALIZED = -13,
+    TELEMETRY_FAILED_API_NOT_INITIALIZED = -15
+};
+
+/* Folder kinds of the SDK's files; TYPE_ALL sets the other four and cannot be read. */
+enum { TYPE_TEMP = 0, TYPE_LOG = 1, TYPE_PERM = 2, TYPE_CERTS = 3, TYPE_ALL = 4 };
+
+/* Result and state names; never null. */
+const char* Common_ResultName(int32_t code);
+const char* Telemetry_ResultName(int32_t code);
+const char* SSO_ResultName(int32_t code);
+const char* Dispatch_ResultName(int32_t code);
+const char* SSO_AccountTypeName(int32_t value);
+const char* SSO_LoggedInStateName(int32_t value);
+
+typedef void (*TamberLogCallback)(const char* prefix, const char* message, void* userData);
+typedef void (*TamberServiceStatusCallback)(int32_t status, void* userData);
+
+/* Lifecycle. The SSO callback table is opaque here (installed with the sign-on functions). */
+void Common_Init(const void* ssoCallbacks, void* callbackUserData, TamberLogCallback logCallback,
+                 void* logUserData, TamberServiceStatusCallback* serviceStatusCallback, int32_t flags);
+void Common_Shutdown(void);
+void Common_Terminate(void);
+int32_t Common_Dispatch(int32_t flags, int32_t* requestId, int32_t* count);
+/* Answers the waiting question with the container's entries: 0 accepted, -1 refused. */
+int32_t Common_SetDispatchEventCompleted(void* container);
+int32_t Common_GetRequestApiType(int32_t dispatchValue);
+int32_t Common_GetCommonResult(int32_t dispatchValue);
+bool Common_IsInitialized(void);
+
+/* Identity, locale and files. */
+void Common_SetAppIds(const char* appPublicId, const char* appSecret);
+int32_t Common_SetLocale(const char* locale);
+const char* Common_GetLocale(void);
+void Common_SetFirstPartyPlayerId(const char* playerId);
+const char* Common_GetFirstPartyPlayerId(void);
+bool Common_SetPath(int32_t type, const char* folder);
+bool Common_GetFilePath(int32_t type, char* buffer, int32_t size, const char* fileName);
+bool Common_SetPrecacheFileName(const char* fileName);
+const char* Common_GetPrecacheFileName(void);
+bool Common_SetCacheFileName(const char* fileName);
+const char* Common_GetCacheFileName(void);
+
+/* Logging, memory, threads and flags. */
+typedef void* (*TamberAllocateFunction)(uint64_t size);
+typedef void (*TamberFreeFunction)(void* block);
+typedef void (*TamberOutOfMemoryCallback)(uint64_t size);
+/* Null restores the SDK's default sink. */
+void Common_SetLogCallback(TamberLogCallback callback, void* userData);
+void Common_SetLogFileKeepOpen(bool keepOpen);
+bool Common_GetLogFileKeepOpen(void);
+void Common_SetDebugLogging(bool on);
+bool Common_GetDebugLogging(void);
+typedef void (*TamberAssertHandler)(const char* file, const char* expression, int32_t line, const char* message);
+typedef void (*TamberBreakHandler)(int32_t code, const char* message);
+/* Null restores the default handler, which logs. */
+void Common_SetAssertHandler(TamberAssertHandler handler);
+void Common_SetBreakHandler(TamberBreakHandler handler);
+/* Null functions restore malloc and free; answers the hook table. */
+const void* Common_SetMemoryFunctions(TamberAllocateFunction allocate, TamberFreeFunction release);
+void Common_SetOutOfMemoryCallback(TamberOutOfMemoryCallback callback);
+bool Common_SetThreadAffinityMask(uint64_t mask);
+uint64_t Common_GetThreadAffinityMask(void);
+bool Common_SetThreadPriority(int32_t priority);
+int32_t Common_GetThreadPriority(void);
+/* Keeps the common flags of bits 16 to 31; answers the stored value. */
+uint32_t Common_SetFlags(uint32_t flags);
+/* Kinds 0, 1, 2 (both) and 4 take at least 8, kind 3 at least 5; false for other kinds. */
+bool Common_SetQueueLimit(int32_t kind, int32_t limit);
+const char* Common_GetPlatformName(void);
+bool Common_QueryPlatform(void);
+/* Deprecated: always false. */
+bool Common_GetConfigPath(void);
+bool SSO_IsBusy(void);
+void DefaultGetDeviceInfoCB(void);
+
+/* The calling thread's stack, innermost frame first (frames with a source line only); the
+   record is the SDK's and the next capture overwrites it. */
+typedef struct TamberCallstackFrame {
+    char* function;
+    uint64_t displacement;
+    char* file;
+    uint32_t line;
+} TamberCallstackFrame;
+typedef struct TamberCallstack {
+    TamberCallstackFrame* frames;
+    uint32_t count;
+} TamberCallstack;
+const TamberCallstack* Common_GetCallStack(void);
+
+/* Information and status. */
+const char* Common_GetVersion(void);
+const char* Common_GetApiName(void);
+/* The SDK's overall status, -5 to 4 (each out byte nullable). */
+int32_t Common_GetConnectionMode(bool* accepted, bool* anonymous);
+bool Common_IsNetworkRunning(void);
+bool Common_HasServiceDefinitions(void);
+/* The discovery client's service status callback slot. */
+TamberServiceStatusCallback* Common_GetServiceStatusCallbackSlot(void);
+/* The buffer holds at least 33 bytes. */
+void Common_GetPortvaneSecret(char* buffer);
+
+/* Rich text: segments of marked-up text. The text must outlive the handle. */
+typedef struct TextParserSegment {
+    void* parser;
+    int32_t kind; /* 0 text, 1 link, 2 image */
+    int32_t red, green, blue;
+    uint64_t flags; /* 1 italic, 2 bold */
+    int32_t size;
+    const char* face;
+    const char* text;
+    const char* url;
+    uint8_t end;
+    uint8_t done;
+    int32_t errorCode;
+    int64_t errorPosition;
+    const char* errorExcerpt;
+} TextParserSegment;
+
+TextParserSegment* TextParser_Create(const char* text, size_t length);
+/* True when nothing more follows (last segment, end, error or a null handle). */
+bool TextParser_Next(TextParserSegment* handle);
+void TextParser_Destroy(TextParserSegment** handle);
+
+/* Flushes a telemetry buffer; TELEMETRY_FAILED_API_NOT_INITIALIZED before Common_Init. */
+int32_t Telemetry_FlushQueue(uint32_t flags, uint32_t* requestId, uint64_t value, int32_t bufferId,
+                             const char* text);
+
+#ifdef __cplusplus
 }
+#endif
+
+#endif

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Tamber/Framework/DispatchCommand.h"
+#include "Tamber/Framework/CommandOutcomes.h"
 #include "Tamber/Framework/Logger.h"
 
 namespace tamber {
@@ -39,7 +39,7 @@ int32_t runTableCommand(Api& api, const CommandRow<Api> (&table)[N], int32_t id,
     if (row.handler == nullptr)
         return kCommandHandled;
     const int32_t outcome = params != nullptr ? (api.*row.handler)(params, result) : kResultMissingParameters;
-    DispatchCommand::GetInstance().addCommand(id, outcome, result);
+    CommandOutcomes::GetInstance().addCommand(id, outcome, result);
     return kCommandHandled;
 }
 

@@ -10,6 +10,7 @@
 #include "Platform/Time.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ContainerJson.h"
+#include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/MapImpl.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/ThreadManager.h"
@@ -54,6 +55,44 @@ std::string FormatMessage(const char* format, va_list args)
     return message;
 }
 
+// The state of a forwarded log line.
+constexpr int32_t kLogLineState = 2;
+
+// Writes forwarded worker-thread lines on the pumping thread. It serves until the common API
+// takes the lines over with its own dispatcher.
+class LogLineHandler : public DispatchCommand::Handler {
+public:
+    int32_t handleEvent(int32_t state, uint32_t, int32_t*, DispatchCommand* dispatcher) override
+    {
+        const DispatchCommand::CommandItem* item = dispatcher->getCurrentCommand();
+        if (state != kLogLineState || item == nullptr || item->strings[0] == nullptr || item->strings[1] == nullptr)
+            return kDispatchNothingToDispatch;
+        Logger::GetInstance().writeLine(item->level, item->strings[0]->c_str(), item->strings[1]->c_str());
+        return kDispatchHandled;
+    }
+};
+
+LogLineHandler& TheLogLineHandler()
+{
+    static LogLineHandler handler;
+    return handler;
+}
+
+// Worker threads never touch the file: their lines go to the pumping thread, stamped now.
+bool ForwardLine(int32_t level, const char* header, const char* message)
+{
+    if (!ThreadManager::isOfType(TT_ThreadCommand) && !ThreadManager::isOfType(TT_TimerCommand))
+        return false;
+    DispatchCommand& queue = DispatchCommand::GetInstance();
+    const int32_t id = queue.addHandler(&TheLogLineHandler(), 1);
+    if (id == 0)
+        return false; // no dispatcher to carry it: written here rather than lost
+    string headerText(header);
+    string messageText(message);
+    string* strings[3] = {&headerText, &messageText, nullptr};
+    return queue.AddEventCommand(0, kLogLineState, id, level, false, nullptr, strings, false);
+}
+
 } // namespace
 
 bool Logger::isEnabled(int32_t level)
@@ -84,8 +123,8 @@ void Logger::log(int32_t level, const char* format, ...)
     std::snprintf(header, sizeof(header), "%02d/%02d/%04d-%02d:%02d:%02d:%s:%s", now.m_iMonth, now.m_iDay,
                   now.m_iYear, now.m_iHour, now.m_iMinute, now.m_iSecond, ThreadManager::currentThreadTag(),
                   LevelName(level));
-    // Worker threads write directly until the dispatch queue can carry their lines.
-    GetInstance().writeLine(level, header, message.c_str());
+    if (!ForwardLine(level, header, message.c_str()))
+        GetInstance().writeLine(level, header, message.c_str());
 }
 
 void Logger::logContainer(int32_t level, Container& container, int32_t indent)

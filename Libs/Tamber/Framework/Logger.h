@@ -2,7 +2,8 @@
 // The SDK's log: dated lines with a level (-1 always, 0 debug to 4 fatal) written to
 // "tamberC.log" in the log folder and to the application's callback. Lines other than level
 // -1 pass only while the session's debug mode is on. The debug channel discards what it is
-// given unless a sink is installed (tests read assertion reports there).
+// given unless a sink is installed (tests read assertion reports there). Lines made on the
+// command or timer thread travel through the dispatch queue and are written when it is pumped.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/PoolAllocator.h"
-#include "Tamber/Framework/UtilityTime.h"
+#include "Tamber/Framework/TimeUtility.h"
 
 namespace tamber {
 

@@ -13,6 +13,7 @@
 #include "Tamber/Framework/ObjectPoolAllocator.h"
 #include "Tamber/Framework/PoolAllocatorManager.h"
 #include "Tamber/Framework/Singleton.h"
+#include "Tamber/Framework/TextParser.h"
 
 namespace tamber {
 namespace {
@@ -30,6 +31,9 @@ static_assert(sizeof(TextToKey::node_t) == 80);
 static_assert(sizeof(KeyToBool::node_t) == 56);
 static_assert(sizeof(IdToText::node_t) == 64);
 static_assert(sizeof(TextToText::node_t) == 88);
+static_assert(sizeof(TextParser::TagMap::node_t) == 56);
+static_assert(sizeof(TextParser::ColourMap::node_t) == 64);
+static_assert(sizeof(TextParser::TokenMap::node_t) == 40);
 
 template <typename Map>
 LinkedPoolAllocator& NodePoolOf()
@@ -49,9 +53,9 @@ LinkedPoolAllocator& PendingPool()
 }
 
 constexpr StaticObjects::MapNodePool kMapNodePools[] = {
-    {"staticstring, text-parser tag handler", 56, &PendingPool<0, 56>},
-    {"staticstring, text-parser style colour", 64, &PendingPool<1, 64>},
-    {"text-parser token type, text-parser token handler", 40, &PendingPool<2, 40>},
+    {"staticstring, text-parser tag handler", 56, &NodePoolOf<TextParser::TagMap>},
+    {"staticstring, text-parser style colour", 64, &NodePoolOf<TextParser::ColourMap>},
+    {"text-parser token type, text-parser token handler", 40, &NodePoolOf<TextParser::TokenMap>},
     {"cachable object pointer, staticstring", 56, &PendingPool<3, 56>},
     {"staticstring, cachable object pointer", 56, &PendingPool<4, 56>},
     {"staticstring, REST token-refresh record", 88, &PendingPool<5, 88>},

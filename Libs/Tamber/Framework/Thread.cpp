@@ -68,7 +68,7 @@ void* ThreadEntry(void* parameter)
     const int32_t type = thread->getType();
     ThreadManager::registerCurrentThread(type);
     thread->run();
-    ThreadManager::unregisterThread(type);
+    ThreadManager::unregisterCurrentThread(type);
     return nullptr;
 }
 
@@ -84,6 +84,14 @@ void ThreadImpl::join()
     if (!m_started)
         return;
     pthread_join(m_handle, nullptr);
+    m_started = false;
+}
+
+void ThreadImpl::detach()
+{
+    if (!m_started)
+        return;
+    pthread_detach(m_handle);
     m_started = false;
 }
 

@@ -22,6 +22,8 @@ public:
     virtual bool start(Thread* thread, const char* name);
     // Waits for a started thread to end.
     void join();
+    // Lets a thread that would not end go on by itself; it is never joined.
+    void detach();
     bool isStarted() const { return m_started; }
 
 private:
@@ -36,6 +38,7 @@ public:
 
     bool start(int32_t type);
     void join() { m_impl.join(); }
+    void detach() { m_impl.detach(); }
     int32_t getType() const { return type; }
 
     // 0 returns at once; otherwise sleeps that many milliseconds. Returns 0.

@@ -51,6 +51,13 @@ void ThreadManager::unregisterThread(int32_t type)
         g_slots[type].store(0, std::memory_order_release);
 }
 
+void ThreadManager::unregisterCurrentThread(int32_t type)
+{
+    uint64_t self = currentThreadId();
+    if (HasSlot(type))
+        g_slots[type].compare_exchange_strong(self, 0, std::memory_order_acq_rel);
+}
+
 const char* ThreadManager::currentThreadTag()
 {
     static const char* const kTags[kSlots] = {"NML", "CMD", "TIM", "DSP"};

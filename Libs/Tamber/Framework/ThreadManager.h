@@ -20,6 +20,8 @@ public:
     static bool isOfType(int32_t type);
     static uint64_t registerCurrentThread(int32_t type);
     static void unregisterThread(int32_t type);
+    // Only while the calling thread still holds the role: a successor keeps it.
+    static void unregisterCurrentThread(int32_t type);
     // "NML", "CMD", "TIM", "DSP" by the calling thread's first role, else "NA ".
     static const char* currentThreadTag();
     static const char* threadName(int32_t type);

@@ -1,8 +1,21 @@
 #pragma once
-// Stand-in: the single sign-on API, made by its heap singleton.
-// Its state and operations come with the full API.
+// Stand-in: the single sign-on API, made by its heap singleton: the state the connection
+// mode reads, never initialised here. Its operations come with the full API.
+#include <cstdint>
+
 namespace tamber {
 
-class SSO_API {};
+class SSO_API {
+public:
+    uint8_t initialised = 0;
+    // 0 offline, 1 logged in, 2 logged in offline.
+    int32_t loginState = 0;
+    // 0 invalid, 1 anonymous, 2 platform, 3 full.
+    int32_t accountType = 0;
+    uint8_t lastLogonCached = 0;
+    uint8_t offlineTermsAccepted = 0;
+    // A logon refused because the account belongs to another online-service platform.
+    uint8_t refusedOtherPlatform = 0;
+};
 
 } // namespace tamber

@@ -1,9 +1,335 @@
 #include "Tamber/CInterface/TamberC.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "Fixtures/LifecycleHarness.h"
+#include "OmbrelLive/Core/File.h"
+#include "Tamber/CInterface/CommonState.h"
+#include "Tamber/CInterface/ResourceBank.h"
+#include "Tamber/Cache/CacheManager.h"
+#include "Tamber/Framework/Asserter.h"
+#include "Tamber/Framework/FilepathManager.h"
+#include "Tamber/Framework/SdkState.h"
+#include "TamberTestSupport.h"
 
 namespace CInterfaceTests
 {
+namespace fs = std::filesystem;
+
+const char* const kAppId = "0123456789abcdef0123456789abcde1";
+
+// A fresh folder per case, and the SDK stopped and its paths and file names cleared after it.
+class CInterface : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() /
+                 ("tamber-c-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        Common_Shutdown();
+        // A later case may look at a fresh SDK state record.
+        tamber::Global::GetInstance().shuttingDown = 0;
+        tamber::FilepathManager::GetInstance().reset();
+        tamber::CacheManager::GetInstance().precacheFileName.clear();
+        tamber::CacheManager::GetInstance().cacheFileName.clear();
+        fs::remove_all(folder);
+    }
+    // The cache folder as the bridge gives it: with its trailing separator.
+    std::string cacheFolder() const { return folder.string() + "/"; }
+
+    // A certificate authority of the case's own, made with openssl.
+    std::string makeTestCa()
+    {
+#ifdef TAMBER_OPENSSL
+        const std::string pem = (folder / "test-ca.pem").string();
+        const std::string command = std::string(TAMBER_OPENSSL) +
+                                    " req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
+                                    " -subj /CN=TamberTestCA -keyout '" +
+                                    (folder / "test-ca.key").string() + "' -out '" + pem + "' 2>/dev/null";
+        if (std::system(command.c_str()) == 0)
+            return pem;
+#endif
+        return {};
+    }
+
+    fs::path folder;
+};
+
+struct BankWrite
+{
+    std::string pem;
+    bool ok = false;
+};
+
+bool WriteBank(const char* folder, void* userData)
+{
+    auto* write = static_cast<BankWrite*>(userData);
+    const tamber::ResourceBank bank(write->pem.c_str());
+    write->ok = bank.WriteNamed({"ca-bundle", std::string(kAppId) + ".precache"}, folder, true).ok;
+    return write->ok;
+}
+
+TEST_F(CInterface, HarnessInTheBridgesOrderLeavesTheFilesInTheCacheFolder)
+{
+    BankWrite write{makeTestCa()};
+    if (write.pem.empty())
+        GTEST_SKIP() << "openssl is not installed";
+    ASSERT_EQ(tamber_lifecycle_harness(cacheFolder().c_str(), &WriteBank, &write), 0);
+    EXPECT_TRUE(write.ok);
+    EXPECT_FALSE(Common_IsInitialized());
+
+    const std::string compare = "cmp -s '" + write.pem + "' '" + (folder / "ca-bundle.crt").string() + "'";
+    EXPECT_EQ(std::system(compare.c_str()), 0) << "ca-bundle.crt differs from the configured PEM";
+    const std::string precache = TamberTest::readFile((folder / "precache.mzq").string());
+    EXPECT_EQ(precache, "\n{\n    \"version\":\"1.13.0.1\"\n}\n");
+    const std::string log = TamberTest::readFile((folder / "tamberC.log").string());
+    EXPECT_NE(log.find("\"initialized\":\"Tamber API\""), std::string::npos) << log;
+    // The application secret never reaches the log.
+    EXPECT_EQ(log.find("00112233445566778899aabbccddeeff"), std::string::npos);
+}
+
+TEST_F(CInterface, BuiltInBankHoldsTheCaBundleAndFourPrecacheFiles)
+{
+    const tamber::ResourceBank bank;
+    EXPECT_STREQ(bank.GetName(), "myzephResources");
+    const char* names[] = {"ca-bundle", "0123456789abcdef0123456789abcde1.precache",
+                           "0123456789abcdef0123456789abcde2.precache", "0123456789abcdef0123456789abcde3.precache",
+                           "0123456789abcdef0123456789abcde4.precache"};
+    for (const char* name : names) {
+        const auto resource = bank.Get(name);
+        ASSERT_TRUE(resource) << name;
+        EXPECT_TRUE(resource->IsCompressed());
+        ASSERT_GE(resource->GetStoredSize(), 2u);
+        EXPECT_EQ(resource->GetData()[0], 0x78);
+        EXPECT_EQ(resource->GetData()[1], 0x9C);
+        std::vector<uint8_t> plain;
+        ASSERT_TRUE(bank.Extract(resource, plain).ok) << name;
+        EXPECT_EQ(plain.size(), resource->GetSize()) << name;
+    }
+    EXPECT_FALSE(bank.Has("default.precache"));
+    std::vector<uint8_t> bundle;
+    ASSERT_TRUE(bank.Extract(bank.Get("ca-bundle"), bundle).ok);
+    std::vector<uint8_t> pem;
+    ASSERT_TRUE(OmbrelLive::File::Load(TAMBER_CA_BUNDLE_PEM, pem).ok);
+    EXPECT_TRUE(bundle == pem) << "the built-in bundle is not the configured PEM";
+}
+
+TEST_F(CInterface, FailedBankWriteKeepsTheOldBundleWhole)
+{
+    const std::string target = (folder / "ca-bundle.crt").string();
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    ASSERT_TRUE(OmbrelLive::File::WriteVector(target.c_str(), old).ok);
+    const tamber::ResourceBank unreadable((folder / "missing.pem").string().c_str());
+    EXPECT_FALSE(unreadable.WriteNamed({"ca-bundle"}, cacheFolder().c_str(), true).ok);
+    EXPECT_EQ(TamberTest::readFile(target), "old");
+}
+
+TEST_F(CInterface, SecondInitChangesNothingAndShutdownBeforeInitIsHarmless)
+{
+    Common_Shutdown();
+    EXPECT_FALSE(Common_IsInitialized());
+    ASSERT_TRUE(Common_SetPath(TYPE_ALL, cacheFolder().c_str()));
+    int first = 1;
+    int second = 2;
+    Common_Init(&first, &first, nullptr, nullptr, nullptr, 0);
+    Common_Init(&second, &second, nullptr, nullptr, nullptr, 7);
+    EXPECT_EQ(tamber::CInterface::ssoCallbacks(), &first);
+    EXPECT_EQ(tamber::CInterface::ssoCallbackUserData(), &first);
+    Common_Shutdown();
+    EXPECT_EQ(tamber::CInterface::ssoCallbacks(), nullptr);
+    EXPECT_FALSE(Common_IsInitialized());
+    Common_Shutdown();
+}
+
+TEST_F(CInterface, FunctionsNeedingARunningSdkRefuseBeforeInit)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t (*call)();
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"Common_SetLocale", [] { return Common_SetLocale("en-US"); }, COMMON_FAILED_API_NOT_INITIALIZED},
+        {"Common_SetLocale(null)", [] { return Common_SetLocale(nullptr); }, COMMON_FAILED_API_NOT_INITIALIZED},
+        {"Telemetry_FlushQueue", [] { return Telemetry_FlushQueue(0x10000, nullptr, 0, -5, ""); },
+         TELEMETRY_FAILED_API_NOT_INITIALIZED},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.call(), c.expected) << c.name;
+
+    Common_Init(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(Common_SetLocale(nullptr), COMMON_FAILED_INVALID_PARAMETERS);
+    EXPECT_EQ(Common_SetLocale(""), COMMON_FAILED_INVALID_PARAMETERS);
+    EXPECT_EQ(Common_SetLocale("fr-FR"), COMMON_SUCCESS);
+    EXPECT_STREQ(Common_GetLocale(), "fr-FR");
+}
+
+TEST_F(CInterface, CopyOutFunctionsStopAtSizeMinusOneAndEndWithNul)
+{
+    ASSERT_TRUE(Common_SetPath(TYPE_ALL, "/cache/"));
+    const std::string full = "/cache/tamberC.log"; // 18 characters
+    struct Case
+    {
+        int32_t type;
+        int32_t size;
+        bool nullBuffer;
+        bool expected;
+        const char* written; // null: the buffer is untouched
+    };
+    const Case cases[] = {
+        {TYPE_LOG, 19, false, true, "/cache/tamberC.log"},
+        {TYPE_LOG, 18, false, false, "/cache/tamberC.lo"},
+        {TYPE_LOG, 1, false, false, ""},
+        {TYPE_LOG, 0, false, false, nullptr},
+        {TYPE_LOG, -1, false, false, nullptr},
+        {TYPE_LOG, 19, true, false, nullptr},
+        {TYPE_ALL, 64, false, false, nullptr},
+        {-1, 64, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        char buffer[64];
+        std::memset(buffer, '#', sizeof(buffer));
+        EXPECT_EQ(Common_GetFilePath(c.type, c.nullBuffer ? nullptr : buffer, c.size, "tamberC.log"), c.expected)
+            << c.type << "/" << c.size;
+        if (c.written == nullptr) {
+            EXPECT_EQ(buffer[0], '#') << c.type << "/" << c.size;
+        } else {
+            EXPECT_STREQ(buffer, c.written);
+            EXPECT_EQ(buffer[c.size], '#') << "wrote past the size";
+        }
+    }
+    char path[64];
+    EXPECT_TRUE(Common_GetFilePath(TYPE_PERM, path, sizeof(path), nullptr));
+    EXPECT_STREQ(path, "/cache/");
+
+    char secret[40];
+    std::memset(secret, '#', sizeof(secret));
+    Common_GetPortvaneSecret(secret);
+    for (int i = 0; i < 33; ++i)
+        EXPECT_EQ(secret[i], '\0') << i;
+    EXPECT_EQ(secret[33], '#');
+    Common_GetPortvaneSecret(nullptr);
+}
+
+TEST_F(CInterface, FileNamesAreSetOnceAndOnlyBeforeInit)
+{
+    EXPECT_STREQ(Common_GetPrecacheFileName(), "precache.mzq");
+    EXPECT_STREQ(Common_GetCacheFileName(), "cache.mzq");
+    EXPECT_FALSE(Common_SetPrecacheFileName(nullptr));
+    EXPECT_FALSE(Common_SetPrecacheFileName(""));
+    EXPECT_TRUE(Common_SetPrecacheFileName("first.mzq"));
+    EXPECT_FALSE(Common_SetPrecacheFileName("second.mzq"));
+    EXPECT_STREQ(Common_GetPrecacheFileName(), "first.mzq");
+
+    Common_Init(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    EXPECT_FALSE(Common_SetCacheFileName("late.mzq"));
+    EXPECT_STREQ(Common_GetCacheFileName(), "cache.mzq");
+}
+
+TEST_F(CInterface, DispatchValuesAndPassesBeforeAnyDispatcher)
+{
+    const int32_t values[] = {0x11000000, -1, static_cast<int32_t>(0x80000001u), 0, 0x01000000, 0x10FFFFFF};
+    for (int32_t value : values) {
+        EXPECT_EQ(Common_GetRequestApiType(value), 0) << std::hex << value;
+        EXPECT_EQ(Common_GetCommonResult(value), -1) << std::hex << value;
+    }
+    int32_t requestId = 5;
+    int32_t count = 5;
+    EXPECT_EQ(Common_Dispatch(0x7FFFFFFF, &requestId, &count), 4);
+    EXPECT_STREQ(Dispatch_ResultName(4), "DISPATCH_NOTHING_TO_DISPATCH");
+    EXPECT_EQ(requestId, -1);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(Common_Dispatch(0, nullptr, nullptr), 4);
+    EXPECT_EQ(Common_SetDispatchEventCompleted(nullptr), -1);
+}
+
+TEST_F(CInterface, InformationAndSettings)
+{
+    EXPECT_STREQ(Common_GetVersion(), "1.13.0.1");
+    EXPECT_STREQ(Common_GetApiName(), "Tamber API");
+    EXPECT_FALSE(Common_IsNetworkRunning());
+    EXPECT_FALSE(Common_HasServiceDefinitions());
+    EXPECT_FALSE(SSO_IsBusy());
+    EXPECT_FALSE(Common_GetConfigPath());
+    EXPECT_EQ(Common_SetFlags(0xFFFFFFFFu), 0x2FFF0000u);
+    EXPECT_EQ(Common_SetFlags(0u), 0u);
+    EXPECT_TRUE(Common_SetThreadAffinityMask(0xF0F0F0F0F0ull));
+    EXPECT_EQ(Common_GetThreadAffinityMask(), 0xF0F0F0F0F0ull);
+    EXPECT_TRUE(Common_SetThreadPriority(2));
+    EXPECT_EQ(Common_GetThreadPriority(), 2);
+    Common_SetDebugLogging(true);
+    EXPECT_TRUE(Common_GetDebugLogging());
+    Common_SetDebugLogging(false);
+    EXPECT_FALSE(Common_GetDebugLogging());
+    Common_SetLogFileKeepOpen(false);
+    EXPECT_FALSE(Common_GetLogFileKeepOpen());
+    Common_SetLogFileKeepOpen(true);
+    EXPECT_TRUE(Common_GetLogFileKeepOpen());
+}
+
+struct SeenAssert
+{
+    std::string file, expression, message;
+    int32_t line = 0;
+};
+SeenAssert g_seenAssert;
+
+TEST_F(CInterface, HandlersQueueLimitsAndPlatform)
+{
+    Common_SetAssertHandler([](const char* file, const char* expression, int32_t line, const char* message) {
+        g_seenAssert = {file, expression, message, line};
+    });
+    tamber::GetAssertHandlers().getAssertHandler()("x > 0", "why", 12, "file.cpp");
+    EXPECT_EQ(g_seenAssert.file, "file.cpp");
+    EXPECT_EQ(g_seenAssert.expression, "x > 0");
+    EXPECT_EQ(g_seenAssert.message, "why");
+    EXPECT_EQ(g_seenAssert.line, 12);
+    Common_SetAssertHandler(nullptr);
+    EXPECT_EQ(tamber::GetAssertHandlers().getAssertHandler(), &tamber::Asserter::onAssert);
+    Common_SetBreakHandler(nullptr);
+    EXPECT_EQ(tamber::GetAssertHandlers().getBreakHandler(), &tamber::Asserter::onBreak);
+
+    struct Limit
+    {
+        int32_t kind, limit;
+        bool accepted;
+    };
+    for (const Limit& c : {Limit{0, 3, true}, Limit{1, 100, true}, Limit{2, 1, true}, Limit{3, 1, true},
+                           Limit{4, 9, true}, Limit{5, 9, false}, Limit{-1, 9, false}})
+        EXPECT_EQ(Common_SetQueueLimit(c.kind, c.limit), c.accepted) << c.kind;
+
+    const TamberCallstack* stack = Common_GetCallStack();
+    ASSERT_NE(stack, nullptr);
+    for (uint32_t i = 0; i < stack->count; ++i)
+        EXPECT_NE(stack->frames[i].file, nullptr);
+
+    static TamberServiceStatusCallback statusCallback = [](int32_t, void*) {};
+    Common_Init(nullptr, nullptr, nullptr, nullptr, &statusCallback, 0);
+    TamberServiceStatusCallback* slot = Common_GetServiceStatusCallbackSlot();
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(*slot, statusCallback);
+
+    EXPECT_STREQ(Common_GetPlatformName(), "N/A");
+    EXPECT_TRUE(Common_QueryPlatform());
+}
+
 TEST(CInterfaceBeforeInitTest, ConnectionModeAndFlushAnswerAsBeforeCommonInit)
 {
     bool accepted = true;

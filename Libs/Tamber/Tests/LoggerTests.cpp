@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -11,7 +12,9 @@
 #include "Platform/Time.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/FilepathManager.h"
+#include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/Logger.h"
+#include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/ThreadManager.h"
 #include "Tamber/Session/Session.h"
 
@@ -180,3 +183,50 @@ TEST_F(LoggerFile, AMissingFolderReachesOnlyTheCallback)
 }
 
 } // namespace
+
+namespace {
+
+// Logs one line from the command thread.
+class LoggingCommand : public tamber::ThreadCommand::Handler {
+public:
+    int32_t handleCommand(int32_t, int32_t, uint32_t, uint64_t*, tamber::Container*, void*,
+                          tamber::ThreadCommand::Callback) override
+    {
+        Logger::log(3, "made on the command thread");
+        logged = true;
+        return 0;
+    }
+    std::atomic<bool> logged{false};
+};
+
+} // namespace
+
+TEST_F(LoggerFile, WorkerThreadLinesReachTheFileThroughAPumpWithTheirOwnTime)
+{
+    Logger::GetInstance().init(0, nullptr, nullptr);
+    tamber::ThreadCommand& commands = tamber::ThreadCommand::getInstance();
+    commands.init();
+    LoggingCommand handler;
+    const int32_t index = commands.addHandler(&handler);
+    const int64_t made = 1483228799;
+    Platform::SetFixedTimeForTests(made);
+    ASSERT_TRUE(commands.addCommand(0, index, 1001, 0, nullptr, nullptr, nullptr, true, false));
+    ASSERT_TRUE(TamberTest::waitUntil([&] { return handler.logged.load(); }));
+    Platform::SetFixedTimeForTests(made + 3600);
+    EXPECT_EQ(TamberTest::readFile(path).find("made on the command thread"), std::string::npos);
+
+    int32_t command = 0;
+    int32_t packed = 0;
+    EXPECT_EQ(tamber::DispatchCommand::GetInstance().processCommands(0, command, packed),
+              tamber::kDispatchNothingToDispatch);
+    Platform::ClearFixedTimeForTests();
+    const time_t seconds = static_cast<time_t>(made);
+    struct tm local {};
+    ::localtime_r(&seconds, &local);
+    char expected[80];
+    std::snprintf(expected, sizeof(expected), "%02d/%02d/%04d-%02d:%02d:%02d:CMD:ERR: made on the command thread\r\n",
+                  local.tm_mon + 1, local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+    const std::string text = TamberTest::readFile(path);
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+    commands.deinit();
+}

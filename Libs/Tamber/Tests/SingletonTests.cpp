@@ -138,8 +138,8 @@ TEST(SdkState, FreshRecords)
     EXPECT_EQ(version.build, 1u);
     const tamber::Global& global = tamber::Global::GetInstance();
     EXPECT_EQ(global.initialised, 0);
-    EXPECT_EQ(global.shuttingDown, 0);
-    EXPECT_EQ(global.startup.callback, nullptr);
+    EXPECT_EQ(global.shuttingDown.load(), 0);
+    EXPECT_EQ(global.startup.logCallback, nullptr);
 }
 
 } // namespace

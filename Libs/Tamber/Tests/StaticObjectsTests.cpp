@@ -9,7 +9,7 @@
 #include "Tamber/API/PlayerStats/PlayerStats.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/CriticalSection.h"
-#include "Tamber/Framework/DispatchCommand.h"
+#include "Tamber/Framework/CommandOutcomes.h"
 #include "Tamber/Framework/Keys.h"
 #include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/PoolAllocator.h"
@@ -99,7 +99,7 @@ TEST(CommandTables, UnknownIdsAndMissingParameters)
 {
     TamberTest::captureLog();
     tamber::Logger::setThreshold(3);
-    tamber::DispatchCommand& queue = tamber::DispatchCommand::GetInstance();
+    tamber::CommandOutcomes& queue = tamber::CommandOutcomes::GetInstance();
     queue.clear();
     tamber::Session session;
     tamber::PlayerStats stats;

@@ -6,7 +6,11 @@
 #include <mutex>
 #include <string_view>
 
+#include "Tamber/Framework/Asserter.h"
+#include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/Logger.h"
+#include "Tamber/Framework/ThreadCommand.h"
+#include "Tamber/Framework/TimerCommand.h"
 #include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/PoolAllocatorManager.h"
 #include "Tamber/Framework/ThreadManager.h"
@@ -64,6 +68,13 @@ CompactProbe& compactProbe()
 namespace {
 
 std::mutex g_logMutex;
+std::vector<std::string> g_asserts;
+
+void KeepAssert(const char* expression, const char*, int32_t, const char*)
+{
+    std::lock_guard<std::mutex> hold(g_logMutex);
+    g_asserts.emplace_back(expression != nullptr ? expression : "");
+}
 std::vector<std::string> g_logLines;
 
 void CaptureLine(const char* header, const char* message, void*)
@@ -80,6 +91,14 @@ void SetDebugMode(int32_t mode)
 
 void ResetTamberState()
 {
+    // The worker threads end and the queues empty before anything they use is reset.
+    tamber::ThreadCommand::getInstance().deinit();
+    tamber::TimerCommand::getInstance().stop();
+    tamber::TimerCommand::getInstance().init();
+    tamber::DispatchCommand::GetInstance().deinit();
+    tamber::DispatchCommand::GetInstance().init();
+    tamber::GetAssertHandlers().enabled = 0;
+    tamber::GetAssertHandlers().setAssertHandler(nullptr);
     tamber::setMemoryFunctions(nullptr, nullptr);
     tamber::setOutOfMemoryCallback(&tamber::defaultOutOfMemory);
     tamber::setFailedAllocationSize(0);
@@ -94,6 +113,7 @@ void ResetTamberState()
         tamber::ThreadManager::unregisterThread(type);
     std::lock_guard<std::mutex> hold(g_logMutex);
     g_logLines.clear();
+    g_asserts.clear();
 }
 AUREVANT_TEST_CASE_RESET(ResetTamberState);
 
@@ -103,6 +123,28 @@ void captureLog()
 {
     tamber::Logger::GetInstance().setCallback(&CaptureLine, nullptr);
     SetDebugMode(1);
+}
+
+void captureAsserts()
+{
+    tamber::GetAssertHandlers().setAssertHandler(&KeepAssert);
+    tamber::GetAssertHandlers().enabled = 1;
+}
+
+std::vector<std::string> assertExpressions()
+{
+    std::lock_guard<std::mutex> hold(g_logMutex);
+    return g_asserts;
+}
+
+bool waitUntil(const std::function<bool()>& done, int32_t limitMs)
+{
+    for (int32_t waited = 0; waited <= limitMs; waited += 5) {
+        if (done())
+            return true;
+        tamber::Thread::sleep(5);
+    }
+    return done();
 }
 
 std::vector<std::string> capturedLines()

@@ -3,6 +3,7 @@
 // capture of the SDK logger's lines. Every case starts with the default functions (see the reset).
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,13 @@ void captureLog();
 std::vector<std::string> capturedLines();
 // Whether a captured line holds that text.
 bool logHas(const std::string& part);
+
+// Failed SDK assertions from now on are recorded by their expression.
+void captureAsserts();
+std::vector<std::string> assertExpressions();
+
+// Polls every 5 ms until done or the limit (2 s by default) runs out; false then.
+bool waitUntil(const std::function<bool()>& done, int32_t limitMs = 2000);
 
 // A file's whole content (empty when it cannot be read).
 std::string readFile(const std::string& path);

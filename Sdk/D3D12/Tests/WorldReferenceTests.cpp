@@ -211,8 +211,8 @@ TEST_F(WorldReferenceTest, WorldPositionsGoThroughTheViewBlocksViewProjection)
 }
 
 // The terrain cell form: hex offsets from the record's origin through the terrain block's
-// hex-to-world rows, the ground colours at the world position; a draw without the view block
-// draws nothing.
+// hex-to-world rows, moved by the record's map copy offset, the ground colours at the map's own
+// position; a draw without the view block draws nothing.
 TEST_F(WorldReferenceTest, TerrainCellsArePlacedFromTheirHexOriginAndColouredByTheGround)
 {
     const Layout cell{{{"POSITION", 0, DXGI_FORMAT(38), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
@@ -243,6 +243,17 @@ TEST_F(WorldReferenceTest, TerrainCellsArePlacedFromTheirHexOriginAndColouredByT
     Write(kViewAt, viewProjection.data(), 64);
     Draw(cell, true, vertices, indices);
     ExpectPixels("land and water", [](UINT x, UINT) { return x < 8 ? 0xFF338C4Du : 0xFF994019u; });
+
+    // The map copy one world unit to the right (bytes 32 and 36): the cells move half the
+    // target across and show the ground of the map itself, the land of its left half.
+    std::vector<uint8_t> copy = record;
+    Append<int32_t>(copy, {0, 0, 0, 0});
+    Append<float>(copy, {1.0f, 0.0f});
+    Write(kRecordAt, copy.data(), copy.size());
+    Draw(cell, true, vertices, indices);
+    ExpectPixels("a map copy", [](UINT x, UINT) { return x < 8 ? kClear : 0xFF338C4Du; });
+    std::memset(copy.data() + 32, 0, 8);
+    Write(kRecordAt, copy.data(), copy.size());
 
     BindView(false);
     Draw(cell, true, vertices, indices);

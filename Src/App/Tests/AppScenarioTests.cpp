@@ -1641,6 +1641,12 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
             }
         });
         Check(GameCoreController::Get()->GetTurnReadyCount() > 0, "no turn-ready request sent");
+        // The farm system is real: the stand-in trace holds no line of its own (the art manager
+        // still records it as the "Farms" listener).
+        const std::vector<std::string> trace = Platform::StandInTrace::Take();
+        Check(std::none_of(trace.begin(), trace.end(),
+                           [](const std::string& line) { return line.rfind("FarmSystem", 0) == 0; }),
+              "the farm system is traced as a stand-in");
         std::string script = __FILE__;
         script = script.substr(0, script.rfind('/')) + "/Fixtures/check_game_logs.py";
         const std::string command =

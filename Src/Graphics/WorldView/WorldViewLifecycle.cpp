@@ -86,6 +86,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.clutter;
     if (std::strcmp(system, "LandmarkSystem") == 0)
         return &state.landmarks;
+    if (std::strcmp(system, "FarmSystem") == 0)
+        return &state.farms;
     if (std::strcmp(system, "WorldViewFog") == 0)
         return &state.fogArt;
     struct StandIn
@@ -153,7 +155,7 @@ void BuildCultureVariantTable(WorldViewState& state)
 void BuildDrawSettings(WorldViewState& state)
 {
     // The model-drawing consumers share one set of resource handles (none in the stand-ins).
-    for (ArtConsumer* consumer : {&state.clutterArt, &state.farmArt,
+    for (ArtConsumer* consumer : {&state.clutterArt,
                                   &state.wonderMovieArt, &state.effectArt, &state.routeArt, &state.dynamicArt})
         consumer->SetDrawSettings();
 }
@@ -177,6 +179,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
     static constexpr const char* kClutter[] = {"FoliageSets"};
     static constexpr const char* kOverlay[] = {"Overlays"};
     static constexpr const char* kGameLighting[] = {"TimeOfDay"};
+    static constexpr const char* kFarms[] = {"PlotSets", "TileSets", "Farms", "Globals"};
     const struct
     {
         const char* name;
@@ -192,6 +195,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         // Declares nothing yet: its art is not checked for unknown collections.
         {"Landmarks", &state.landmarkArt, {}},
         {"Overlay", &state.overlayList, kOverlay},
+        {"Farms", &state.farmArt, kFarms},
         {"GameLighting", state.gameLighting, kGameLighting},
         {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
     };
@@ -202,6 +206,28 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
             return real.consumer;
         }
     return nullptr;
+}
+
+// The farm art lays out fields on plots of this size (in world units).
+constexpr float kFarmPlotSize = 64.0f;
+
+void CreateFarms(WorldViewState& state)
+{
+    const WorldViewCreateInfo& info = state.createInfo;
+    WorldView::FarmMapInfo map;
+    map.width = info.mapWidth;
+    map.height = info.mapHeight;
+    map.wrapsX = info.mode == 1;
+    map.plotSize = static_cast<float>(info.plotWidth);
+    state.farms.Create(map, &state.plotGrid);
+}
+
+// One line a game: the farm tile grid and how many farms the game added.
+void LogFarms(const WorldViewState& state)
+{
+    const WorldView::FarmTileGrid& tiles = state.farms.Context().tiles;
+    Platform::LogLinePrintf(u"Renderer.log", " Farms: tile grid %d x %d, seed %u, %u farms added\r\n", tiles.width,
+                            tiles.height, WorldView::kFarmTileSeed, state.farms.AddedCount());
 }
 
 void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t fenceState)
@@ -392,6 +418,8 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     WorldView_CreateRenderTargets(targets);
 
     state.blockers.Reset();
+    state.farms.Reset();
+    state.farmArt.Release();
 
     TerrainAssetManager::Get().LoadSetup(options.reducedTerrainMaterials, options.terrainQuality);
     state.waterLibrary.Detach(state.water);
@@ -440,7 +468,8 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.clutterArt.Load();
     state.landmarks.Load(&state.landmarkArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
     state.landmarks.RegisterAssetClasses(&state.landmarkArt, {}, {});
-    state.farmArt.Load();
+    state.farmArt.Load(kFarmPlotSize, WorldView::LandmarkFarmModelReader(state.landmarkArt));
+    state.farms.Load(&state.farmArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
     state.wonderMovieArt.Load();
     state.routeArt.Load();
     state.dynamicArt.Load();
@@ -449,7 +478,6 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     BuildDrawSettings(state);
 
     state.clutterArt.Link();
-    state.farmArt.Link();
     state.wonderMovieArt.Link();
     state.effectArt.Link();
     if (options.dynamicLightingEnabled)
@@ -625,7 +653,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     WorldView::WorldInfo landmarkMap = WorldView::MakeWorldInfo(info.grid, info.mapWidth, info.mapHeight);
     landmarkMap.wrapX = info.mode == 1;
     state.landmarks.Create(landmarkMap, landmarkServices);
-    state.farms.Create();
+    CreateFarms(state);
     state.greatWall.Create();
     state.routes.Create();
     state.wonderMovie.Create();
@@ -750,7 +778,8 @@ void WorldView_Shutdown()
     state.clutterPlots.Shutdown();
     state.landmarks.Shutdown(worker);
     state.terrainFlatten.Release();
-    state.farms.Release(worker);
+    LogFarms(state);
+    state.farms.Shutdown(worker);
     state.greatWall.Release();
     state.routes.Release(worker);
     state.wonderMovie.Release();
@@ -798,11 +827,11 @@ void WorldView_Unload()
     if (state.created)
         WorldView_Shutdown();
     Graphics::UnitPreview_Reset();
-    for (ArtConsumer* consumer : {&state.clutterArt, &state.farmArt, &state.wonderMovieArt,
+    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt,
                                   &state.routeArt, &state.dynamicArt})
         consumer->Release();
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
-    state.farmArt.Record("ReleaseArt");
+    state.farmArt.Release();
     state.clutterDefinitions.UnregisterModelLibrary();
     state.waves.Init();
     state.timeOfDay.Init();

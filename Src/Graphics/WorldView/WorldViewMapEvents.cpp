@@ -223,13 +223,14 @@ void WorldView_OnImprovementAddedToMap(const GameCoreEvent::ImprovementAddedToMa
     state.routes.MarkPlotDirty(worker, key);
 
     const uint32_t hash = GameplayTypeHash(kKindImprovements, type);
-    if (state.farms.FindFarmArt(hash))
+    if (state.farmArt.IsFarm(hash))
     {
-        state.farms.AddFarm(key, hash);
-        state.farms.SetFarmOwner(key, owner);
-        state.farms.SetFarmEra(key, Translate().GetEraLandmarkArtEra(era));
-        state.farms.SetFarmResource(key, GameplayTypeHash(kKindResources, Field<int32_t>(record, kImprovementResourceAt)));
-        state.farms.SetFarmState(key, condition);
+        state.farms.AddFarm(worker, key, hash);
+        state.farms.SetOwner(worker, key, static_cast<uint32_t>(owner));
+        state.farms.SetEra(worker, key, Translate().GetEraLandmarkArtEra(era));
+        state.farms.SetResource(worker, key,
+                                GameplayTypeHash(kKindResources, Field<int32_t>(record, kImprovementResourceAt)));
+        state.farms.SetState(worker, key, static_cast<uint8_t>(condition));
         state.clutterPlots.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, true);
     }
     if (const uint32_t wall = Translate().GetImprovementGreatWall(type))
@@ -261,9 +262,11 @@ void WorldView_OnImprovementChanged(const GameCoreEvent::ImprovementChanged::Dat
     state.routes.MarkPlotDirty(CallerWorkerIndex(), key);
     if (state.farms.HasFarm(key))
     {
-        state.farms.SetFarmOwner(key, owner);
-        state.farms.SetFarmResource(key, GameplayTypeHash(kKindResources, Field<int32_t>(record, kImprovementResourceAt)));
-        state.farms.SetFarmState(key, condition);
+        const uint32_t worker = CallerWorkerIndex();
+        state.farms.SetOwner(worker, key, static_cast<uint32_t>(owner));
+        state.farms.SetResource(worker, key,
+                                GameplayTypeHash(kKindResources, Field<int32_t>(record, kImprovementResourceAt)));
+        state.farms.SetState(worker, key, static_cast<uint8_t>(condition));
     }
     if (state.greatWall.HasWall(key))
     {
@@ -287,7 +290,7 @@ void WorldView_OnImprovementRemovedFromMap(const GameCoreEvent::ImprovementRemov
     state.routes.MarkPlotDirty(CallerWorkerIndex(), key);
     state.clutterPlots.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, false);
     if (state.farms.HasFarm(key))
-        state.farms.RemoveFarm(key);
+        state.farms.RemoveFarm(CallerWorkerIndex(), key);
     if (state.greatWall.HasWall(key))
         state.greatWall.RemoveWall(key);
     if (PlotLandmarkState* plot = LandmarkRecordOf(key))
@@ -303,7 +306,7 @@ void WorldView_OnImprovementVisibilityChanged(const GameCoreEvent::ImprovementVi
     const uint32_t code = VisibilityCode(visibility);
     const RevealTiming t = RecordRevealTiming(record, key, code, kImprovementVisibility);
     if (state.farms.HasFarm(key))
-        state.farms.SetFarmVisibility(CallerWorkerIndex(), key, code, t.fade, t.delay);
+        state.farms.SetVisibility(CallerWorkerIndex(), key, code, t.fade, t.delay);
     if (state.greatWall.HasWall(key))
         state.greatWall.SetWallVisibility(key, code, t.fade, t.delay);
     if (LandmarkRecordOf(key))
@@ -354,7 +357,7 @@ void WorldView_OnPlayerEraChanged(const GameCoreEvent::PlayerEraChanged::Data* r
     const int32_t player = Field<int32_t>(record, kPlayerAt);
     const uint32_t eraArt = Translate().GetEraLandmarkArtEra(Field<int32_t>(record, kPlayerEraAt));
     state.landmarks.SetPlayerEra(player, eraArt);
-    state.farms.SetPlayerEra(CallerWorkerIndex(), player, eraArt);
+    state.farms.SetEraForPlayer(CallerWorkerIndex(), static_cast<uint32_t>(player), eraArt);
 }
 
 void WorldView_OnPlotVisibilityChanged(const GameCoreEvent::PlotVisibilityChanged::Data* record)
@@ -409,7 +412,7 @@ void WorldView_OnLocalPlayerChanged(const GameCoreEvent::LocalPlayerChanged::Dat
     state.landmarks.ResetDistrictVisibility(0);
     state.landmarks.ResetBuildingVisibility(0);
     state.landmarks.ResetWallVisibility(0);
-    state.farms.ResetVisibility(worker, 0);
+    state.farms.SetAllVisibility(worker, 0);
     state.naturalWonders.OnLocalPlayerChanged(0);
     state.clutter.OnLocalPlayerChanged(0);
     state.wonderMovie.ResetVisibility(0);

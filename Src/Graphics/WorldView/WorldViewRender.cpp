@@ -80,7 +80,8 @@ enum class Step : uint8_t
     SubmitOverlayEffects, // with the screen-space overlay: the effect overlay's on its own
     SubmitFogMask,        // the fog of war's mask stream, before every pass that samples it
     SubmitFogDecorations, // its coastlines, sprites and compass lines
-    Trace,       // work without a command of its own
+    BlendCubes,   // the time of day's environment probes into the game lighting's cube array
+    ResolveDepth, // the linear depth, with the water's refraction input unless its shading is low
     WorldModels,  // a model pass of the world's model vis system, named as the pass
     EffectModels, // the same of the effects' models
 };
@@ -109,7 +110,7 @@ struct SubmissionStep
 };
 
 constexpr SubmissionStep kSubmission[] = {
-    {Step::Trace, "CubemapBlend", kCubemap, kNoTarget, kNoTarget},
+    {Step::BlendCubes, "CubemapBlend", kCubemap, kNoTarget, kNoTarget},
     {Step::Pass, "FOW Context", kAlways, kNoTarget, kNoTarget},
     {Step::SubmitFogMask, "FOWMask", kAlways, kNoTarget, kNoTarget},
     // Overlays into "PrimaryOverlay".
@@ -156,7 +157,7 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::Pass, "VFX Opaque", kEffects, kMainColor, kMainDepth},
     {Step::Pass, "Sky", kSky, kMainColor, kMainDepth},
     {Step::ResolveMain, "Main Color", kAlways, kMainColor, kNoTarget},
-    {Step::Pass, "Linear Depth Resolve", kAlways, kNoTarget, kMainDepth},
+    {Step::ResolveDepth, "Linear Depth Resolve", kAlways, kMainColor, kMainDepth},
     {Step::SubmitWater, "Water", kAlways, kMainColor, kMainDepth},
     {Step::Pass, "Waves", kAlways, kMainColor, kMainDepth},
     {Step::Pass, "FOW Overlay", kAlways, kMainColor, kMainDepth},
@@ -303,6 +304,38 @@ void RecordFogMeshPasses(Graphics::FOWMeshVisSystem& meshes, const SubmissionSte
     }
 }
 
+void BlendEnvironmentCubes(WorldViewState& state, uint32_t worker)
+{
+    if (state.gameLighting == nullptr)
+        return;
+    Lighting::LightEnvironment environment;
+    state.timeOfDay.EvaluateLighting(environment);
+    state.timeOfDay.BlendCubes(state.gameLighting->GetCubes(), environment, worker);
+}
+
+// The main depth resolved in place; the refraction variant also writes the resolved colour the
+// water reads. The view's depth is made with its colour's size and sample count.
+void ResolveMainDepth(const WorldViewState& state, const FrameTargets& targets, uint16_t colour, uint16_t depth,
+                      const RenderView& view)
+{
+    Lighting::DepthResolver& resolver = WorldView_GetRenderTargets().depthResolver;
+    Graphics::TextureRecord record;
+    if (colour == 0 || !Graphics::Renderer::GetTextureRecord(colour, record))
+        record = Graphics::TextureRecord{};
+    if (state.options.lowQualityWaterShading)
+    {
+        resolver.ResolveLinearDepth(depth, depth, view.nearValue, view.farValue, record.sampleCount);
+        return;
+    }
+    const float size[2] = {static_cast<float>(std::max(record.width, 1u)),
+                           static_cast<float>(std::max(record.height, 1u))};
+    static_assert(sizeof(ZhqMatrixRow) == 16 * sizeof(float), "four rows of four floats");
+    float matrix[16];
+    std::memcpy(matrix, &view.textureToWorld, sizeof matrix);
+    resolver.ResolveLinearDepthRefract(depth, targets.resolve, depth, size, view.nearValue, view.farValue,
+                                       record.sampleCount, matrix);
+}
+
 void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldViewState& state,
              const FrameTargets& targets, uint32_t conditions, uint16_t constants, const RenderView& view,
              uint32_t worker)
@@ -389,8 +422,11 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         if (state.shared.fog)
             state.shared.fog->SubmitDecorations();
         break;
-    case Step::Trace:
-        WorldViewStandIn::Record("RenderGlobals", step.name);
+    case Step::BlendCubes:
+        BlendEnvironmentCubes(state, worker);
+        break;
+    case Step::ResolveDepth:
+        ResolveMainDepth(state, targets, colour, depth, view);
         break;
     case Step::WorldModels:
         RecordModelPass(state.worldVis, step, colour, depth, view, worker);

@@ -89,6 +89,7 @@ bool WorldView_CreateRenderTargets(const WorldViewTargetSetup& setup)
     t.viewConstants = Graphics::Renderer::CreateConstantSet(3, sizeof(WorldViewViewRecord));
     for (uint32_t i = 0; i < 2; ++i)
         t.objects[i] = Graphics::Renderer::CreateCommandStreamNode({i == 0 ? 20u : 1u, 0, 0});
+    t.depthResolver.Create(1);
     return t.primaryOverlay && t.fowMask && t.terrainHeightMask && t.screenSpaceOverlay && t.mainStream;
 }
 
@@ -110,6 +111,7 @@ void WorldView_ReleaseRenderTargets()
     if (t.mainStream)
         Graphics::CommandStream::Destroy(t.mainStream);
     t.mainStream = nullptr;
+    t.depthResolver.Destroy();
     for (uint16_t* set : {&t.cascadeConstants[0], &t.cascadeConstants[1], &t.cascadeConstants[2],
                           &t.cascadeConstants[3], &t.sceneConstants, &t.viewConstants})
     {

@@ -3,6 +3,8 @@
 // "ScreenSpaceOverlay"), the handles it derives from the render globals' shared textures, its
 // two prepared render objects and the main command stream every pass of a frame goes into.
 // Created at load and released at unload, never while a frame renders.
+#include "Graphics/Scene/Lighting/DepthResolver.h"
+
 #include <cstdint>
 
 namespace Graphics
@@ -34,6 +36,8 @@ struct WorldViewRenderTargets
     uint16_t cascadeConstants[4] = {};
     uint16_t sceneConstants = 0;
     uint16_t viewConstants = 0;
+    // The frame's one linear depth resolve after the opaque passes, on a stream of its own.
+    Lighting::DepthResolver depthResolver;
 };
 
 // What the targets are sized from: the set-up's overlay and mask sizes (below 2 give 1), the

@@ -16,6 +16,8 @@
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/CoreStandIns.h"
+#include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
+#include "Graphics/WorldView/Landmarks/FarmSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
@@ -153,8 +155,8 @@ struct WorldViewState
     ::LandmarkSystem landmarks;
     ::LandmarkArtConsumer landmarkArt; // the "Landmarks" art consumer
     Engine::TerrainFlattenGrid terrainFlatten;
-    FarmSystem farms;
-    ArtConsumer farmArt{"FarmArtConsumer"};
+    WorldView::FarmSystem farms;
+    WorldView::FarmArtDefinitions farmArt; // the "Farms" art consumer
     WonderMovieSystem wonderMovie;
     ArtConsumer wonderMovieArt{"WonderMovieArtConsumer"};
     RouteSystem routes;

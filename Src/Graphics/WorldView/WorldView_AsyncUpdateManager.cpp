@@ -1,6 +1,7 @@
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 
 #include "Graphics/WorldView/CoreStandIns.h"
+#include "Graphics/WorldView/Landmarks/FarmSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
@@ -12,10 +13,10 @@ void AsyncUpdateJob::Execute(int32_t workerIndex)
 {
     const uint32_t worker = workerIndex < 0 ? 0u : static_cast<uint32_t>(workerIndex);
     const AsyncUpdateSystems& systems = *m_pSystems;
-    systems.farms->AsyncStepA(worker);
+    systems.farms->RunLayoutJobs();
     systems.landmarks->RunLayoutPass(worker);
     systems.routes->AsyncStepA(worker);
-    systems.farms->AsyncStepB(worker);
+    systems.farms->RunRouteClearanceJobs();
     systems.landmarks->RunRoadFitPass(worker);
     systems.plotGrid->ClearDirtyKinds(0, 9);
     m_iRunning.fetch_sub(1, std::memory_order_acq_rel);
@@ -51,14 +52,14 @@ void AsyncUpdateManager::Update(uint32_t worker, float elapsed)
         return;
     Platform::JobManager::Wait(&m_JobSet);
     m_Systems.plotGrid->MergeChangeBuffers();
-    m_Systems.farms->Update(worker, elapsed);
+    m_Systems.farms->SyncUpdate(worker, elapsed);
     m_Systems.routes->Update(worker, elapsed);
     m_Systems.landmarks->UpdateFades(worker, elapsed);
     m_Systems.dynamicSystem->Update(worker, elapsed);
     m_Systems.blockers->ClearChanges();
     m_Systems.blockers->Update();
     m_Systems.landmarks->Update(worker, elapsed);
-    if (m_Systems.farms->HasAsyncWork() || m_Systems.landmarks->HasPendingWork() || m_Systems.routes->HasAsyncWork() ||
+    if (m_Systems.farms->HasPendingJobs() || m_Systems.landmarks->HasPendingWork() || m_Systems.routes->HasAsyncWork() ||
         m_Systems.dynamicSystem->HasAsyncWork())
     {
         m_pJob->m_iRunning.store(1, std::memory_order_release);

@@ -8,9 +8,12 @@
 #include <cstdint>
 
 class LandmarkSystem;
-namespace WorldViewStandIn
+namespace WorldView
 {
 class FarmSystem;
+}
+namespace WorldViewStandIn
+{
 class RouteSystem;
 class DynamicSystem;
 } // namespace WorldViewStandIn
@@ -22,7 +25,7 @@ struct WorldViewCreateInfo;
 
 struct AsyncUpdateSystems
 {
-    WorldViewStandIn::FarmSystem* farms = nullptr;
+    WorldView::FarmSystem* farms = nullptr;
     LandmarkSystem* landmarks = nullptr;
     WorldViewStandIn::RouteSystem* routes = nullptr;
     WorldViewStandIn::DynamicSystem* dynamicSystem = nullptr;

@@ -67,6 +67,10 @@ def main():
     water = r" World view: (water of \d+ materials, \d+ buckets, \d+ rivers|no water for this map \(\d+ materials\))"
     if not any(re.fullmatch(water, t) for t in renderer):
         problems.append("Renderer.log: no line about the map's water")
+    # The farm system tiles the map once a game and names the grid.
+    farms = [t for t in renderer if re.fullmatch(r" Farms: tile grid [1-9]\d* x [1-9]\d*, seed 2435, \d+ farms added", t)]
+    if len(farms) != 1:
+        problems.append("Renderer.log: %d farm tile grid lines, not 1" % len(farms))
     for p in problems:
         print(p)
     return 1 if problems else 0

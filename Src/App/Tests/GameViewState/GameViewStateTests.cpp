@@ -527,7 +527,9 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
             name = "Models Blend";
         const bool terrain = name.rfind("Terrain ", 0) == 0;
         const bool models = name.rfind("Models ", 0) == 0;
-        if ((entries[i].stream == WorldView_GetRenderTargets().mainStream || terrain) &&
+        const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
+        const bool ownStream = entries[i].stream == own.mainStream || entries[i].stream == own.depthResolver.GetStream();
+        if ((ownStream || terrain) &&
             (passes.empty() || !(terrain || models) || passes.back() != name))
             passes.push_back(name);
     }
@@ -549,7 +551,8 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
     }
     EXPECT_GT(fogMeshSets, 0u) << "the fog-of-war mesh passes";
     // (No water art: the map's water draws nothing.)
-    for (const char* mainPass : {"FOW Context", "Models Visual", "Terrain Cell Render", "Sky", "WorldView LensModels"})
+    for (const char* mainPass :
+         {"FOW Context", "Models Visual", "Terrain Cell Render", "Sky", "Linear Depth Resolve", "WorldView LensModels"})
         EXPECT_NE(std::find(passes.begin(), passes.end(), mainPass), passes.end()) << mainPass;
     view.ShutdownWorldView();
 }

@@ -31,29 +31,6 @@ template <typename T> bool RemoveValue(std::vector<T>& values, T value)
 }
 } // namespace
 
-bool FarmSystem::FindFarmArt(uint32_t improvementHash) const
-{
-    return Holds(farmArt, improvementHash);
-}
-
-bool FarmSystem::HasFarm(uint64_t plotKey) const
-{
-    return Holds(farms, plotKey);
-}
-
-void FarmSystem::AddFarm(uint64_t plotKey, uint32_t improvementHash)
-{
-    // A plot keeps the farm it has.
-    if (AddOnce(farms, plotKey))
-        Trace("AddFarm", {plotKey, improvementHash});
-}
-
-void FarmSystem::RemoveFarm(uint64_t plotKey)
-{
-    if (RemoveValue(farms, plotKey))
-        Trace("RemoveFarm", {plotKey});
-}
-
 bool DynamicSystem::IsDynamicBuilding(uint32_t buildingHash) const
 {
     return Holds(dynamicBuildings, buildingHash);

@@ -1,5 +1,5 @@
 #pragma once
-// Stand-ins for the world view's farms, fences, walls and dynamic geometry, replaced by
+// Stand-ins for the world view's fences, walls and dynamic geometry, replaced by
 // their own systems. Calls from the main thread are recorded (see StandInSystem.h);
 // the asynchronous steps run on a worker and are counted instead, so the trace stays in
 // order.
@@ -33,40 +33,6 @@ public:
     void (*asyncHook)(void*) = nullptr;
     void* asyncHookData = nullptr;
     std::atomic<uint32_t> asyncStepsB{0};
-};
-
-class FarmSystem : public AsyncSystem
-{
-public:
-    FarmSystem() : AsyncSystem("FarmSystem") {}
-
-    // The farm art consumer: a complete entry (all three parts) for the improvement hash.
-    bool FindFarmArt(uint32_t improvementHash) const;
-    bool HasFarm(uint64_t plotKey) const;
-    void AddFarm(uint64_t plotKey, uint32_t improvementHash);
-    void RemoveFarm(uint64_t plotKey);
-    void SetFarmOwner(uint64_t plotKey, int32_t owner) const { Trace("SetFarmOwner", {plotKey, owner}); }
-    void SetFarmEra(uint64_t plotKey, uint32_t eraArt) const { Trace("SetFarmEra", {plotKey, eraArt}); }
-    void SetFarmResource(uint64_t plotKey, uint32_t resource) const { Trace("SetFarmResource", {plotKey, resource}); }
-    void SetFarmState(uint64_t plotKey, uint32_t condition) const { Trace("SetFarmState", {plotKey, condition}); }
-    void SetFarmVisibility(uint32_t worker, uint64_t plotKey, uint32_t code, float fade, float delay) const
-    {
-        Trace("SetFarmVisibility", {worker, plotKey, code, fade, delay});
-    }
-    void SetPlayerEra(uint32_t worker, int32_t player, uint32_t eraArt) const
-    {
-        Trace("SetPlayerEra", {worker, player, eraArt});
-    }
-    void ResetVisibility(uint32_t worker, uint32_t code) const { Trace("ResetVisibility", {worker, code}); }
-
-    // Scripted by tests: improvement hashes with complete farm art.
-    std::vector<uint32_t> farmArt;
-    std::vector<uint64_t> farms;
-    void Release(uint32_t worker)
-    {
-        farms.clear();
-        AsyncSystem::Release(worker);
-    }
 };
 
 class DynamicSystem : public AsyncSystem

@@ -22,7 +22,9 @@ constexpr uint16_t kHandleSetKind = 66;
 constexpr uint32_t kTerrainPackage = 66;
 // The grid-to-world matrix, the world bounds' minimum, columns and width, the ground rows.
 constexpr uint32_t kFrameConstantBytes = 112;
-constexpr uint16_t kCellRecordBytes = 32;
+// The cell, its hex origin, four cache levels, then the map copy offset of its colour draws.
+constexpr uint16_t kCellRecordBytes = 48;
+constexpr uint32_t kCopyOffsetAt = 32;
 constexpr uint32_t kDrawListEntries = 4096;
 constexpr uint32_t kDrawListConstants = 65536;
 // Fog-of-war variants of the colour entries.
@@ -233,6 +235,9 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
     const uint32_t copies = view.GetWrapCopyCount();
     const uint32_t mainMask = CopyMask(copies, 0);
     const uint32_t shadowMask = CopyMask(copies, 2);
+    float copyOffsets[kMaxWrapCopies][2] = {};
+    for (uint32_t c = 0; c < copies && c < kMaxWrapCopies; ++c)
+        view.GetWrapCopyOffset(copyOffsets[c], c);
 
     if (uint8_t* constants = Graphics::Renderer::MapBuffer(m_uFrameConstants))
     {
@@ -339,15 +344,33 @@ void TerrainRenderer::CullAndBuildDrawList(uint32_t worker, const RenderView& vi
         for (uint32_t q = 0; q < 4; ++q)
             variants[q] = ColourVariant(i, q);
         const bool same = variants[0] == variants[1] && variants[1] == variants[2] && variants[2] == variants[3];
-        if (common == u && same)
+        // The colour draws place the cell by their record's copy offset: the copies that see
+        // the cell at one offset share entries, each further offset takes a record of its own.
+        uint32_t unplaced = u & mainMask;
+        for (uint8_t* copyRecord = record; unplaced != 0 && copyRecord != nullptr;)
         {
-            AddEntry(kPassColour, variants[0], u, first, cell.renderMesh.triangleCount, i, textures);
-            continue;
+            const uint32_t copy = static_cast<uint32_t>(__builtin_ctz(unplaced)) / 4;
+            uint32_t group = 0;
+            for (uint32_t c = copy; c < copies && c < kMaxWrapCopies; ++c)
+                if (copyOffsets[c][0] == copyOffsets[copy][0] && copyOffsets[c][1] == copyOffsets[copy][1])
+                    group |= 0xFu << (4 * c);
+            unplaced &= ~group;
+            std::memcpy(copyRecord + kCopyOffsetAt, copyOffsets[copy], sizeof copyOffsets[copy]);
+            if (common == u && same)
+                AddEntry(kPassColour, variants[0], u & group, first, cell.renderMesh.triangleCount, i, textures);
+            else
+                for (int q = 0; q < 4; ++q)
+                    if (quadrantMask[q] & mainMask & group)
+                        AddEntry(kPassColour, variants[q], quadrantMask[q] & group, cell.quadrants[q].firstIndex,
+                                 cell.quadrants[q].triangleCount, i, textures);
+            if (unplaced == 0)
+                break;
+            // Out of constant memory: the cell's other copies go undrawn this frame.
+            uint8_t* next = m_pDrawList->AllocateConstantData(kCellRecordBytes);
+            if (next != nullptr)
+                std::memcpy(next, record, kCellRecordBytes);
+            copyRecord = next;
         }
-        for (int q = 0; q < 4; ++q)
-            if (quadrantMask[q] & mainMask)
-                AddEntry(kPassColour, variants[q], quadrantMask[q], cell.quadrants[q].firstIndex,
-                         cell.quadrants[q].triangleCount, i, textures);
     }
     m_uDrawUnits = units;
     m_pContext->AddDroppedCells(m_uDroppedCells);
@@ -359,8 +382,8 @@ void TerrainRenderer::RecordPass(const PassDesc& pass, const RenderView& view, c
     if (!IsInitialised())
         return;
     const uint32_t copies = view.GetWrapCopyCount();
-    // Colour draws through the instance's one view constant block look the same for every
-    // map copy: one set a variant draws each entry any copy sees, once.
+    // Colour draws go through the instance's one view constant block, each placed by its
+    // record's copy offset: one set a variant draws the entries of every copy.
     const bool oneView = pass.kind == kPassColour && m_Settings.viewConstants != 0;
     for (uint32_t i = 0; i < (oneView ? std::min(copies, 1u) : copies); ++i)
     {

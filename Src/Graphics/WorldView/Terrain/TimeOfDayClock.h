@@ -71,6 +71,7 @@ public:
     bool IsTransitioning() const { return (m_uFlags & kTransitionActive) != 0; }
     float GetDuration() const { return m_fDuration; }
     uint32_t GetShadowMapSize() const { return m_Evaluator.GetShadowMapSize(); }
+    const Lighting::CubeMapBlender& GetBlender() const { return m_Evaluator.GetBlender(); }
     const Lighting::GameLighting* GetLighting() const { return m_pLighting; }
 
 private:

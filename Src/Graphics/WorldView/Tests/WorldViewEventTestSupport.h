@@ -2,6 +2,7 @@
 // A world view created for a game with the event systems registered, the small catalogue and
 // its art configured, and a host that answers what the event handlers ask. Records are sent
 // through the events' own dispatch, so the subscription is part of every test.
+#include "Graphics/WorldView/Landmarks/Tests/FarmArtFixture.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
 #include "Graphics/WorldView/Map/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
@@ -105,7 +106,7 @@ protected:
         WorldViewInternal::WorldViewState& state = State();
         state.wonderMovie = WorldViewStandIn::WonderMovieSystem{};
         state.dynamicSystem.dynamicBuildings.clear();
-        state.farms.farmArt.clear();
+        EXPECT_TRUE(FarmArtFixture::Configure(state.farmArt, {FarmArtFixture::BasicArt({})}));
         state.lensModels.layerMask = 0;
         state.hexHighlight.colouringMask = 0;
     }

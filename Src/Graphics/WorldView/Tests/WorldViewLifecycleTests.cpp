@@ -43,12 +43,12 @@ const Lines kLoadOrder = {
     "RouteOverlay Load", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
     "FOWContext Release", "FOWContext Load",
     "LensModels Load", "SkyHolder SetSkyBox", "RangeArrows Link", "ClutterArtConsumer Load",
-    "FarmArtConsumer Load", "WonderMovieArtConsumer Load", "RouteArtConsumer Load", "DynamicGeometryArtConsumer Load",
+    "WonderMovieArtConsumer Load", "RouteArtConsumer Load", "DynamicGeometryArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
-    "FarmArtConsumer SetDrawSettings", "WonderMovieArtConsumer SetDrawSettings",
+    "WonderMovieArtConsumer SetDrawSettings",
     "VisualEffectArtConsumer SetDrawSettings", "RouteArtConsumer SetDrawSettings",
     "DynamicGeometryArtConsumer SetDrawSettings", "ClutterArtConsumer Link",
-    "FarmArtConsumer Link", "WonderMovieArtConsumer Link", "VisualEffectArtConsumer Link",
+    "WonderMovieArtConsumer Link", "VisualEffectArtConsumer Link",
     "RouteArtConsumer Link", "DynamicGeometryArtConsumer Link", "GenericObjectArtConsumer Link",
 };
 
@@ -62,7 +62,7 @@ const Lines kCreateOrder = {
     "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
     "TerrainBuilder WaterPlotMap", "DynamicManager Create", "DynGeoVisSystem Link",
     "FencingSystem Create", "FOWContext Create", "UnitContext Create", "DynamicSystem Create",
-    "FarmSystem Create", "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
+    "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
     "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create",
     "RangeArrowArtConsumer Create",
     "GenericObjectSystem Create", "PlotLandmarkState Resolved 0"};
@@ -70,7 +70,7 @@ const Lines kCreateOrder = {
 const Lines kFlushOrder = {"RouteOverlay Flush", "AsyncUpdateManager Flush"};
 
 const Lines kShutdownOrderAfterFlush = {
-    "UnitContext Release", "FarmSystem Release", "GreatWallSystem Release",
+    "UnitContext Release", "GreatWallSystem Release",
     "RouteSystem Release", "WonderMovieSystem Release", "VisualEffectSystem Release",
     "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
@@ -80,9 +80,8 @@ const Lines kShutdownOrderAfterFlush = {
     "LensModelArtConsumer Release", "RangeArrowArtConsumer Release"};
 
 const Lines kUnloadOrder = {
-    "ClutterArtConsumer Release", "FarmArtConsumer Release",
+    "ClutterArtConsumer Release",
     "WonderMovieArtConsumer Release", "RouteArtConsumer Release", "DynamicGeometryArtConsumer Release",
-    "FarmArtConsumer ReleaseArt",
     "GenericObjectArtConsumer Release", "FOWContext Release", "VisualEffectArtConsumer Release",
     "LensModels Unload",
     "SkyHolder Clear", "RangeArrows Unload", "HexGridOverlay Unload",

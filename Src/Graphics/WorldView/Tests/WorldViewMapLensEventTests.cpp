@@ -111,7 +111,7 @@ TEST_F(WorldViewMapEventTest, FeatureAndResourceVisibilityAreStoredAsTheHandlers
 
 TEST_F(WorldViewMapEventTest, ImprovementsKeepTheirFarmAndTakeTheirCondition)
 {
-    State().farms.farmArt = {GameCore::MakeHash("IMPROVEMENT_FARM")};
+    ASSERT_TRUE(FarmArtFixture::Configure(State().farmArt, {FarmArtFixture::BasicArt({"IMPROVEMENT_FARM"})}));
     struct Case
     {
         const char* name;
@@ -126,12 +126,14 @@ TEST_F(WorldViewMapEventTest, ImprovementsKeepTheirFarmAndTakeTheirCondition)
         EXPECT_EQ(Plot(5, 1).improvementCondition, c.condition);
         EXPECT_EQ(Plot(5, 1).improvementType, 1);
     }
-    const MapLines farm = Only(Take(), {"FarmSystem AddFarm", "FarmSystem SetFarmState", "FarmSystem SetFarmOwner"});
-    const std::string key = Key(5, 1);
-    EXPECT_EQ(farm, (MapLines{"FarmSystem AddFarm " + key + " " + std::to_string(GameCore::MakeHash("IMPROVEMENT_FARM")),
-                              "FarmSystem SetFarmOwner " + key + " 3", "FarmSystem SetFarmState " + key + " 4",
-                              "FarmSystem SetFarmOwner " + key + " 3", "FarmSystem SetFarmState " + key + " 1",
-                              "FarmSystem SetFarmOwner " + key + " 3", "FarmSystem SetFarmState " + key + " 2"}));
+    // One farm, queued once, holding the values of the last event.
+    const WorldView::FarmRecord* farm = State().farms.Find(MakePlotKey(5, 1));
+    ASSERT_NE(farm, nullptr);
+    EXPECT_EQ(State().farms.LiveCount(), 1u);
+    EXPECT_EQ(State().farms.DirtyList().size(), 1u);
+    EXPECT_EQ(farm->pending.improvement, GameCore::MakeHash("IMPROVEMENT_FARM"));
+    EXPECT_EQ(farm->pending.owner, 3u);
+    EXPECT_EQ(farm->pending.state, 2);
 
     // A great wall piece from the improvement's art; removal takes farm and wall away.
     AddImprovement(6, 1, 3, 0, 0);
@@ -178,7 +180,7 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->modelFade.active, 0) << "the fades start again at rest";
     EXPECT_EQ(State().clutter.GetVisibility(3, 4), 0);
     EXPECT_EQ(Only(Take(), {"UnitContext", "DynamicSystem", "FarmSystem", "WonderMovieSystem", "LensModels"}),
-              (MapLines{"UnitContext ResetVisibility 0 0", "DynamicSystem SetAllVisibility 0", "FarmSystem ResetVisibility 0 0",
+              (MapLines{"UnitContext ResetVisibility 0 0", "DynamicSystem SetAllVisibility 0",
                         "WonderMovieSystem ResetVisibility 0",
                         "LensModels ResetVisibility 0 4"}));
     EXPECT_NE(State().renderFlags & 0x2, 0);

@@ -3,6 +3,7 @@
 #include "Graphics/CommandStreamNode.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/Scene/StateSort.h"
 #include "Graphics/SubmissionList.h"
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,6 +67,10 @@ protected:
         if (Graphics::CommandStream* stream = WorldView_GetRenderTargets().mainStream)
             stream->Reset();
         if (Graphics::CommandStream* stream = State().ambientOcclusion.GetCommandStream())
+            stream->Reset();
+        if (Graphics::CommandStream* stream = WorldView_GetRenderTargets().depthResolver.GetStream())
+            stream->Reset();
+        if (Graphics::CommandStream* stream = State().timeOfDay.GetBlender().GetStream())
             stream->Reset();
         Platform::StandInTrace::Take();
         WorldView_Render(0, view, WorldGrid{});
@@ -387,6 +394,79 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
     EXPECT_EQ(Take("TerrainRenderer"), Lines{}); // the terrain job recorded nothing
     while (State().terrain.GetAsyncComputeMode() != 2)
         State().terrain.CycleAsyncComputeMode();
+}
+
+// The cube blend opens the frame, one dispatch per level of the game lighting's array; the
+// depth resolve follows the main colour's copy, its variant chosen by the water's shading.
+TEST_F(WorldViewRenderTest, EachFrameBlendsTheCubesFirstAndResolvesTheDepthAfterTheOpaquePasses)
+{
+    Lighting::GameLighting& lighting = Lighting::GameLighting::Get();
+    ASSERT_TRUE(lighting.Setup("", false, 1, 0));
+    LoadAndCreate();
+    const Lighting::EnvironmentCubeArray& cubes = lighting.GetCubes();
+    ASSERT_EQ(cubes.levelCount, 3u);
+    const uint16_t mainDepth = RenderGlobals::AcquireTargets().mainDepth;
+    const uint16_t mainResolve = RenderGlobals::AcquireTargets().mainResolve;
+    RenderView view = FrameView();
+    view.nearValue = 1.0f;
+    view.farValue = 101.0f;
+    for (uint32_t i = 0; i < 16; ++i)
+        (&view.textureToWorld.mRow0.x)[i] = static_cast<float>(i) + 0.25f;
+    const Graphics::CommandStream& blends = *State().timeOfDay.GetBlender().GetStream();
+    const Graphics::CommandStream& resolves = *WorldView_GetRenderTargets().depthResolver.GetStream();
+
+    Lines blended = kEverythingOn;
+    blended.insert(blended.begin(), 3, "CubeMap Blend CS");
+    Lines refracted = blended;
+    *std::find(refracted.begin(), refracted.end(), "Linear Depth Resolve") = "Linear Depth Resolve+Refract";
+    const struct
+    {
+        bool lowQualityWater;
+        const Lines& frame;
+    } cases[] = {{true, blended}, {true, blended}, {false, refracted}};
+    for (const auto& c : cases)
+    {
+        State().options.lowQualityWaterShading = c.lowQualityWater;
+        EXPECT_EQ(RenderFrame(view), c.frame) << c.lowQualityWater;
+        ASSERT_EQ(blends.GetDispatchDescCount(), 3u);
+        for (uint32_t level = 0; level < 3; ++level)
+        {
+            const Graphics::DispatchDesc& desc = blends.GetDispatchDescs()[level];
+            EXPECT_EQ(desc.uavs[0], cubes.levelViews[level]);
+            EXPECT_EQ(desc.groups[0], (32u >> level) >> 3);
+            EXPECT_EQ(desc.groups[2], 6 * Lighting::GameLighting::kCubeCount);
+        }
+        ASSERT_EQ(resolves.GetSetCount(), 1u);
+        const Graphics::CommandSet& set = resolves.GetSets()[0];
+        EXPECT_EQ(set.surface.depthTarget, mainDepth);
+        EXPECT_EQ(set.surface.targetCount, c.lowQualityWater ? 0 : 1);
+        if (!c.lowQualityWater)
+        {
+            EXPECT_EQ(set.surface.targets[0], mainResolve);
+        }
+        // The view's clip range; the refraction's matrix from byte 16.
+        const uint8_t* constants = resolves.GetLastConstants();
+        ASSERT_NE(constants, nullptr);
+        float range[2];
+        std::memcpy(range, constants, sizeof range);
+        EXPECT_FLOAT_EQ(range[0], 51.0f);
+        EXPECT_FLOAT_EQ(range[1], 50.0f);
+        if (!c.lowQualityWater)
+        {
+            EXPECT_EQ(std::memcmp(constants + 16, &view.textureToWorld, 64), 0);
+        }
+    }
+    Graphics::Renderer::SubmitFrame();
+    Graphics::Renderer::IncFrame();
+    EXPECT_TRUE(D3D12Test::TakeDeviceErrors().empty());
+
+    // The switch off: no blend, the resolve still.
+    State().options.lowQualityWaterShading = true;
+    State().cubemapBlend = false;
+    EXPECT_EQ(RenderFrame(view), kEverythingOn);
+    EXPECT_EQ(blends.GetDispatchDescCount(), 0u);
+    EXPECT_EQ(resolves.GetSetCount(), 1u);
+    lighting.Shutdown();
 }
 
 // The draw keys the sort's lists hold, with the view mask of each.

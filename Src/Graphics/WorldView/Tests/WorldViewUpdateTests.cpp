@@ -5,6 +5,7 @@
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/SceneConstants.h"
 #include "Platform/TextHash.h"
+#include "Graphics/WorldView/Landmarks/FarmSystem.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
@@ -204,9 +205,25 @@ struct Latch
     }
 };
 
+// Counts the farm jobs by mode; the first layout job holds on the latch.
+struct FarmJobWatch
+{
+    Latch* latch = nullptr;
+    std::atomic<uint32_t> layouts{0};
+    std::atomic<uint32_t> clearances{0};
+    static void Hook(void* data, const WorldView::FarmRecord&, WorldView::FarmJobMode mode, int32_t)
+    {
+        FarmJobWatch& watch = *static_cast<FarmJobWatch*>(data);
+        if (mode == WorldView::FarmJobMode::Layout && watch.layouts.fetch_add(1) == 0 && watch.latch)
+            Latch::Hold(watch.latch);
+        if (mode == WorldView::FarmJobMode::RouteClearance)
+            watch.clearances.fetch_add(1);
+    }
+};
+
 struct AsyncFixtureSystems
 {
-    WorldViewStandIn::FarmSystem farms;
+    WorldView::FarmSystem farms;
     ::LandmarkSystem landmarks;
     WorldViewStandIn::RouteSystem routes;
     WorldViewStandIn::DynamicSystem dynamicSystem;
@@ -237,8 +254,14 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     PlotLargeItem large = {};
     systems.plotGrid.AddLargeItems(MakePlotKey(1, 1), {1, &large});
     Latch latch;
-    systems.farms.asyncHook = &Latch::Hold;
-    systems.farms.asyncHookData = &latch;
+    // A new farm gives the farm system a layout job, which holds the pass.
+    FarmJobWatch watch;
+    watch.latch = &latch;
+    systems.farms.Load(nullptr, nullptr, nullptr, nullptr);
+    systems.farms.Create({8, 6, false, 64.0f}, &systems.plotGrid);
+    systems.farms.Context().jobHook = &FarmJobWatch::Hook;
+    systems.farms.Context().jobHookData = &watch;
+    systems.farms.AddFarm(0, MakePlotKey(4, 4), 0xFA53u);
     // A new city gives the landmark system work for the job.
     WorldView::WorldInfo map;
     map.mapWidth = 8;
@@ -247,7 +270,8 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     systems.landmarks.AddCity(1, MakePlotKey(2, 2), 0);
     manager.Update(0, 0.1f);
     EXPECT_EQ(systems.plotGrid.FindEntry(MakePlotKey(3, 2))->smallCount, 1u) << "buffer merged";
-    EXPECT_TRUE(Has(Take(), "FarmSystem Update 0.1"));
+    EXPECT_TRUE(systems.farms.HasPendingJobs()) << "the farm's change became a job";
+    Take();
     while (!latch.entered.load())
         std::this_thread::yield();
     EXPECT_TRUE(manager.IsJobRunning());
@@ -258,8 +282,8 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     latch.open = true;
     manager.Flush();
     EXPECT_FALSE(manager.IsJobRunning());
-    EXPECT_EQ(systems.farms.asyncStepsA.load(), 1u);
-    EXPECT_EQ(systems.farms.asyncStepsB.load(), 1u);
+    EXPECT_EQ(watch.layouts.load(), 1u);
+    EXPECT_EQ(watch.clearances.load(), 1u) << "laid out farms are cleared of routes in the same pass";
     EXPECT_EQ(systems.routes.asyncStepsA.load(), 1u);
     // The job clears the large kinds 0 and 3 it owns.
     EXPECT_FALSE(systems.plotGrid.IsPlotDirty(MakePlotKey(1, 1), 0, 0xFF));
@@ -268,12 +292,13 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     // A finished job lets the next frame run its step; without work nothing is submitted.
     manager.Update(0, 0.1f);
     const Lines step = Take();
-    const Lines expected = {"FarmSystem Update 0.1", "RouteSystem Update 0.1", "DynamicSystem Update 0.1"};
+    const Lines expected = {"RouteSystem Update 0.1", "DynamicSystem Update 0.1"};
     EXPECT_EQ(step, expected);
     EXPECT_FALSE(systems.landmarks.HasPendingWork()) << "the city's work was taken";
     EXPECT_EQ(systems.blockers.GetUpdateCount(), 2u) << "committed on each step";
+    EXPECT_FALSE(systems.farms.HasPendingJobs()) << "the finished job was taken";
     manager.Flush();
-    EXPECT_EQ(systems.farms.asyncStepsA.load(), 1u);
+    EXPECT_EQ(watch.layouts.load(), 1u);
 
     manager.Release();
     EXPECT_EQ(manager.GetSystems().farms, nullptr);

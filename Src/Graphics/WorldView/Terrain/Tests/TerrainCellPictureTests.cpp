@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -81,14 +82,18 @@ protected:
     // One frame of the cell pass over the cleared targets; the colour target's bytes.
     std::vector<uint8_t> Draw(const ZhqMatrixRow& viewProjection, const PlotVisibilityMap* fog = nullptr)
     {
+        RenderView view;
+        view.viewProjection = viewProjection;
+        return Draw(view, fog);
+    }
+    std::vector<uint8_t> Draw(RenderView view, const PlotVisibilityMap* fog = nullptr)
+    {
         std::vector<uint8_t> pixels;
         uint8_t* block = Graphics::Renderer::MapBuffer(viewConstants);
         EXPECT_NE(block, nullptr);
         if (!block)
             return pixels;
-        std::memcpy(block, &viewProjection, sizeof viewProjection);
-        RenderView view;
-        view.viewProjection = viewProjection;
+        std::memcpy(block, &view.viewProjection, sizeof view.viewProjection);
         // The world map's view number: the cells keep the depth target it clears.
         view.viewId = 64;
         TerrainRenderSettings settings;
@@ -178,5 +183,64 @@ TEST_F(TerrainCellPictureTest, TheFixtureMapsCellsMakeTheCheckedInPicture)
     for (size_t i = 0; i < pixels.size(); ++i)
         differing += fogged[i] != pixels[i] ? 1 : 0;
     EXPECT_EQ(differing, 0u) << "of " << pixels.size() << " bytes";
+}
+// A view across a seam of a wrapping map shows two map copies side by side: left of the seam
+// the map's right edge, right of it the map's left edge, one map width on. Across the right
+// edge the copies are the map and the one after it; across the left edge the one before it
+// and the map. Both sides show the ground of their own plots, and no column near the sides or
+// the seam is left at the clear colour.
+TEST_F(TerrainCellPictureTest, AViewAcrossTheSeamShowsTheMapOnBothSides)
+{
+    TerrainFixtureMap fixture(kMapWidth, kMapHeight, 16, true);
+    context.SetMapInfo(kMapWidth, kMapHeight, 1);
+    ArtFixtures::AnyLogCapture log;
+    ASSERT_TRUE(context.Build(fixture.parameters, materials, nullptr, 0));
+    const auto land = std::to_array(TerrainRenderer::kLandColour);
+    const auto water = std::to_array(TerrainRenderer::kWaterColour);
+    // Plots one unit apart: the map repeats every kMapWidth units.
+    const float wrapWidth = static_cast<float>(kMapWidth);
+    struct Seam
+    {
+        const char* name;
+        float x;
+        int32_t firstCopy;
+    };
+    for (const Seam& seam : {Seam{"right edge", wrapWidth, 0}, Seam{"left edge", 0.0f, -1}})
+    {
+        SCOPED_TRACE(seam.name);
+        const float x0 = seam.x - 3.0f, x1 = seam.x + 3.0f, y0 = 1.0f, y1 = 5.0f;
+        RenderView view;
+        view.viewProjection = TopDown(x0, y0, x1, y1);
+        view.firstCopy = seam.firstCopy;
+        view.lastCopy = seam.firstCopy + 1;
+        view.wrapWidth = wrapWidth;
+        context.RemoveRenderer(renderer);
+        const std::vector<uint8_t> pixels = Draw(view);
+        ASSERT_EQ(pixels.size(), size_t{kWidth} * kHeight * 4) << "the cell pass drew nothing";
+        auto pixelAt = [&](float x, float y) {
+            const uint32_t column = static_cast<uint32_t>((x - x0) / (x1 - x0) * kWidth);
+            const uint32_t row = static_cast<uint32_t>((y1 - y) / (y1 - y0) * kHeight);
+            const uint8_t* p = &pixels[(size_t{row} * kWidth + column) * 4];
+            return std::array<uint8_t, 4>{p[0], p[1], p[2], p[3]};
+        };
+        for (const float x : {x0 + 0.1f, seam.x - 0.2f, seam.x + 0.2f, x1 - 0.1f})
+            for (uint32_t row = 0; row < kHeight; ++row)
+            {
+                const float y = y1 - (static_cast<float>(row) + 0.5f) * (y1 - y0) / kHeight;
+                const std::array<uint8_t, 4> seen = pixelAt(x, y);
+                ASSERT_TRUE(seen == land || seen == water) << "x " << x << ", row " << row;
+            }
+        // Plot centres by the ground map's rule (origin 0.5, rows 0.75 apart, odd rows half a
+        // plot on), the right-edge plots one map width back from the left-edge ones.
+        const int32_t plots[][2] = {{9, 2}, {9, 3}, {10, 3}, {10, 5}, {0, 2}, {1, 2}, {1, 3}, {1, 4}, {1, 5}};
+        for (const auto& [px, py] : plots)
+        {
+            const float shift = px < kMapWidth / 2 ? seam.x : seam.x - wrapWidth;
+            const float x = 0.5f + static_cast<float>(px) + ((py & 1) ? 0.5f : 0.0f) + shift;
+            const float y = 0.5f + 0.75f * static_cast<float>(py);
+            const bool isWater = (px + 2 * py) % 5 == 0;
+            EXPECT_EQ(pixelAt(x, y), isWater ? water : land) << "plot (" << px << ", " << py << ")";
+        }
+    }
 }
 } // namespace TerrainCellPictureTests

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -265,6 +266,57 @@ TEST_F(TerrainRendererTest, GroundColoursAreMadeFromTheWaterPlots)
     {
         EXPECT_FALSE(renderer.SetGroundColours(c.map)) << c.name;
         EXPECT_EQ(renderer.GetGroundTexture(), 0) << c.name;
+    }
+}
+
+// A view wider than the map sees every cell in two copies. Copies at one offset share a
+// cell's colour entries; copies at two offsets each get entries of their own, whose record
+// carries the copy's offset (bytes 32 and 36) for the world path to move the cell by.
+TEST_F(TerrainRendererTest, ColourEntriesCarryTheOffsetOfTheirMapCopy)
+{
+    float bounds[4];
+    context.GetWorldBounds(bounds);
+    const float width = bounds[2] - bounds[0];
+    struct Case
+    {
+        const char* name;
+        int32_t firstCopy;
+        float wrapWidth;
+        std::map<uint32_t, float> offsetByMask; // the entries' view bits (4i) to their x offset
+    };
+    const Case cases[] = {
+        {"two copies at one place", 0, 0.0f, {{0x11u, 0.0f}}},
+        {"the map and the copy after it", 0, width, {{0x01u, 0.0f}, {0x10u, width}}},
+        {"the copy before the map and the map", -1, width, {{0x01u, -width}, {0x10u, 0.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        view.firstCopy = c.firstCopy;
+        view.lastCopy = c.firstCopy + 1;
+        view.wrapWidth = c.wrapWidth;
+        // Both copies' volumes hold the whole map.
+        const float left = bounds[0] + static_cast<float>(std::min(c.firstCopy, 0)) * c.wrapWidth;
+        view.viewProjection = OrthoOver(left - 1.0f, bounds[1] - 1.0f, left + 2.0f * width + 1.0f, bounds[3] + 1.0f);
+        Frame();
+        std::map<uint32_t, uint32_t> entries;
+        const Graphics::CommandStreamNode* list = renderer.GetDrawList();
+        for (uint32_t i = 0; i < list->GetDrawCount(); ++i)
+        {
+            const Graphics::DrawRecord& draw = list->GetDraws()[i];
+            if (draw.maskA != TerrainRenderer::kPassColour)
+                continue;
+            const uint32_t copies = draw.maskB & 0x11u;
+            ASSERT_EQ(c.offsetByMask.count(copies), 1u) << "mask " << draw.maskB;
+            ASSERT_NE(draw.constants, nullptr);
+            float offset[2];
+            std::memcpy(offset, draw.constants + 32, sizeof offset);
+            EXPECT_EQ(offset[0], c.offsetByMask.at(copies)) << "mask " << draw.maskB;
+            EXPECT_EQ(offset[1], 0.0f);
+            ++entries[copies];
+        }
+        for (const auto& [mask, offset] : c.offsetByMask)
+            EXPECT_EQ(entries[mask], cellCount) << "mask " << mask;
     }
 }
 

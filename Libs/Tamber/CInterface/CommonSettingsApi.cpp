@@ -1,0 +1,181 @@
+// The COMMON family's logging, memory, thread and flag settings.
+#include <atomic>
+#include <cstddef>
+
+#include "Tamber/CInterface/Converters.h"
+#include "Tamber/CInterface/TamberC.h"
+#include "Tamber/Framework/Asserter.h"
+#include "Tamber/Framework/Callstack.h"
+#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/Logger.h"
+#include "Tamber/Framework/Memory.h"
+#include "Tamber/Framework/ThreadManager.h"
+#include "Tamber/Session/Session.h"
+
+using namespace tamber;
+
+// The C records are the SDK's own, seen from C.
+static_assert(sizeof(TamberCallstackFrame) == sizeof(CallstackFrame));
+static_assert(offsetof(TamberCallstackFrame, file) == offsetof(CallstackFrame, file));
+static_assert(offsetof(TamberCallstackFrame, line) == offsetof(CallstackFrame, line));
+static_assert(sizeof(TamberCallstack) == sizeof(Callstack::Frames));
+static_assert(offsetof(TamberCallstack, count) == offsetof(Callstack::Frames, count));
+
+namespace {
+
+std::atomic<int32_t> g_keepLogOpen{1};
+std::atomic<TamberAssertHandler> g_assertHandler{nullptr};
+std::atomic<TamberBreakHandler> g_breakHandler{nullptr};
+
+// The SDK's handlers take their arguments in another order than the C ones.
+void forwardAssert(const char* expression, const char* message, int32_t line, const char* file)
+{
+    if (TamberAssertHandler handler = g_assertHandler.load())
+        handler(file, expression, line, message);
+}
+
+void forwardBreak(int32_t line, const char* file)
+{
+    if (TamberBreakHandler handler = g_breakHandler.load())
+        handler(line, file);
+}
+
+} // namespace
+
+extern "C" {
+
+void Common_SetLogCallback(TamberLogCallback callback, void* userData)
+{
+    Logger::GetInstance().setCallback(callback, userData);
+}
+
+void Common_SetLogFileKeepOpen(bool keepOpen)
+{
+    g_keepLogOpen = keepOpen ? 1 : 0;
+    Logger::GetInstance().setFlushMode(keepOpen ? 1 : 0);
+}
+
+bool Common_GetLogFileKeepOpen(void)
+{
+    return g_keepLogOpen.load() != 0;
+}
+
+void Common_SetDebugLogging(bool on)
+{
+    if (Session* session = HeapSingleton<Session>::getInstance())
+        session->debugMode = on ? 1 : 0;
+}
+
+bool Common_GetDebugLogging(void)
+{
+    Session* session = HeapSingleton<Session>::getInstance();
+    return session != nullptr && session->debugMode.load() == 1;
+}
+
+void Common_SetAssertHandler(TamberAssertHandler handler)
+{
+    g_assertHandler = handler;
+    GetAssertHandlers().setAssertHandler(handler != nullptr ? &forwardAssert : nullptr);
+}
+
+void Common_SetBreakHandler(TamberBreakHandler handler)
+{
+    g_breakHandler = handler;
+    GetAssertHandlers().setBreakHandler(handler != nullptr ? &forwardBreak : nullptr);
+}
+
+const void* Common_SetMemoryFunctions(TamberAllocateFunction allocate, TamberFreeFunction release)
+{
+    return &setMemoryFunctions(allocate, release);
+}
+
+void Common_SetOutOfMemoryCallback(TamberOutOfMemoryCallback callback)
+{
+    setOutOfMemoryCallback(callback);
+}
+
+bool Common_SetThreadAffinityMask(uint64_t mask)
+{
+    return ThreadManager::setThreadAffinityMask(mask);
+}
+
+uint64_t Common_GetThreadAffinityMask(void)
+{
+    return ThreadManager::getThreadAffinityMask();
+}
+
+bool Common_SetThreadPriority(int32_t priority)
+{
+    return ThreadManager::setThreadPriority(priority);
+}
+
+int32_t Common_GetThreadPriority(void)
+{
+    return ThreadManager::getThreadPriority();
+}
+
+uint32_t Common_SetFlags(uint32_t flags)
+{
+    COMMON* common = HeapSingleton<COMMON>::getInstance();
+    if (common == nullptr)
+        return 0;
+    common->flags = ConvertCAPICommonFlagsToCPP(flags) & 0xFFFF0000u;
+    return common->flags;
+}
+
+bool Common_GetConfigPath(void)
+{
+    Logger::log(3, "GetConfigPath has been deprecated and changed to set MyzephDataPath. Please Use the new function");
+    Asserter::failNoExpression(__LINE__, __FILE__, "%s", "GetConfigPath has been deprecated");
+    return false;
+}
+
+bool Common_SetQueueLimit(int32_t kind, int32_t limit)
+{
+    COMMON* common = HeapSingleton<COMMON>::getInstance();
+    if (common == nullptr)
+        return false;
+    switch (kind) {
+    case 0:
+    case 1:
+    case 4:
+        common->queueLimits[kind] = limit < 8 ? 8 : limit;
+        return true;
+    case 2:
+        common->queueLimits[0] = common->queueLimits[1] = limit < 8 ? 8 : limit;
+        return true;
+    case 3:
+        common->queueLimits[3] = limit < 5 ? 5 : limit;
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* Common_GetPlatformName(void)
+{
+    // No platform interface is installed on this system.
+    return "N/A";
+}
+
+bool Common_QueryPlatform(void)
+{
+    return true;
+}
+
+const TamberCallstack* Common_GetCallStack(void)
+{
+    return reinterpret_cast<const TamberCallstack*>(SystemCallstack::getInstance().capture());
+}
+
+bool SSO_IsBusy(void)
+{
+    return false;
+}
+
+void DefaultGetDeviceInfoCB(void)
+{
+    Logger::log(1, "DefaultGetDeviceInfoCB: No device information provided.");
+}
+
+} // extern "C"

@@ -1,0 +1,9 @@
+#pragma once
+// What the C interface keeps between calls, for the sign-on bridge and the tests.
+namespace tamber::CInterface {
+
+// The sign-on callback table and its user data installed by Common_Init (null when none).
+const void* ssoCallbacks();
+void* ssoCallbackUserData();
+
+} // namespace tamber::CInterface
