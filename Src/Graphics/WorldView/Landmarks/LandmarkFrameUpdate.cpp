@@ -91,6 +91,7 @@ void LandmarkSystem::RebuildBuildingVisuals(BuildingRecord& building)
     if (!building.art)
         return;
     LandmarkVisualSet& set = building.visuals;
+    set.plot = building.plot;
     if (set.variant != building.placedVariant)
     {
         building.placedVariant = set.variant;
@@ -367,12 +368,16 @@ bool LandmarkSystem::AdvanceCity(CityRecord& city, float seconds)
     bool fading = false;
     for (BuildingRecord* building : city.buildings)
         if (LandmarkVisuals::IsFading(building->visuals))
-            fading = LandmarkVisuals::Advance(building->visuals, m_Worker, seconds, m_Context) || fading;
+        {
+            fading = true;
+            LandmarkVisuals::Advance(building->visuals, m_Worker, seconds, m_Context);
+        }
     for (DistrictRecord* district : city.districts)
         if (LandmarkVisuals::IsFading(district->mainVisuals) || LandmarkVisuals::IsFading(district->blockVisuals))
         {
-            fading = LandmarkVisuals::Advance(district->mainVisuals, m_Worker, seconds, m_Context) || fading;
-            fading = LandmarkVisuals::Advance(district->blockVisuals, m_Worker, seconds, m_Context) || fading;
+            fading = true;
+            LandmarkVisuals::Advance(district->mainVisuals, m_Worker, seconds, m_Context);
+            LandmarkVisuals::Advance(district->blockVisuals, m_Worker, seconds, m_Context);
         }
     return fading;
 }
@@ -405,14 +410,8 @@ void LandmarkSystem::UpdateFades(uint32_t worker, float seconds)
     for (uint32_t i = 0; i < m_FadingCities.Count();)
     {
         CityRecord* city = m_FadingCities[i];
-        bool fading = false;
-        if (!(city->listFlags & CityRecord::kRemoved) && !city->free)
-            fading = AdvanceCity(*city, seconds) || [&] {
-                for (BuildingRecord* b : city->buildings)
-                    if (LandmarkVisuals::IsFading(b->visuals))
-                        return true;
-                return false;
-            }();
+        // Advanced while any of its records still fades; a removed or freed city leaves.
+        const bool fading = !(city->listFlags & CityRecord::kRemoved) && !city->free && AdvanceCity(*city, seconds);
         if (fading)
         {
             ++i;

@@ -5,6 +5,7 @@
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/LandmarkModelVisRecords.h"
+#include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Platform/NumberConversion.h"
 #include "Platform/TextHash.h"
@@ -27,6 +28,7 @@ constexpr uint32_t kAny = Platform::HashStringConstexpr("ANY");
 constexpr uint32_t kNone = Platform::HashStringConstexpr("NONE");
 constexpr uint32_t kDontCare = Platform::HashStringConstexpr("DON'T CARE");
 constexpr uint32_t kModelBlockerKind = 4;
+constexpr uint32_t kMainPartWord = 0x90000000u;
 
 Graphics::VisSourceLocation Source(uint32_t line)
 {
@@ -72,6 +74,97 @@ void ReleaseFootprint(void* points, void* indices)
 const LandmarkEntry* MainModel(const LandmarkVisualSet& set)
 {
     return set.variant ? set.variant->model : nullptr;
+}
+
+constexpr uint32_t kPlacedKinds = 8 | 32 | 64; // city blocks, routes, walls
+constexpr uint32_t kFeatureLineKinds = 1 | 2;
+
+// One model instance of a build: the main model, then each accepted attachment.
+struct Part
+{
+    ZhqMatrixRow transform;
+    const LandmarkEntry* model;
+    float heightOffset;
+    uint32_t partWord;
+};
+
+// Marks each point that lies in a blocker of the kinds.
+void QueryPoints(const BlockerDatabase& blockers, uint32_t kinds, std::vector<float>& xs, std::vector<float>& ys,
+                 std::vector<uint8_t>& blocked)
+{
+    const uint32_t n = static_cast<uint32_t>(xs.size());
+    if (n == 0)
+        return;
+    DecalRect box = {xs[0], ys[0], xs[0], ys[0]};
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        box.minX = std::min(box.minX, xs[i]);
+        box.minY = std::min(box.minY, ys[i]);
+        box.maxX = std::max(box.maxX, xs[i]);
+        box.maxY = std::max(box.maxY, ys[i]);
+    }
+    std::vector<uint8_t> hits(n, 0);
+    BlockerQuery query = {};
+    query.blocked = {n, hits.data()};
+    query.xs = {n, xs.data()};
+    query.ys = {n, ys.data()};
+    query.box = box;
+    query.kinds = kinds;
+    query.pointCount = n;
+    blockers.QueryBlockers(query);
+    for (uint32_t i = 0; i < n; ++i)
+        blocked[i] = blocked[i] || hits[i];
+}
+
+// The attachments that show, as parts after the main one.
+void AddAttachmentParts(const LandmarkVisualSet& set, uint32_t resource, const LandmarkLayoutContext& context,
+                        const ZhqMatrixRow& setTransform, std::vector<Part>& parts)
+{
+    const std::vector<LandmarkAttachment>& attachments = set.variant->attachments;
+    const size_t n = attachments.size();
+    std::vector<ZhqMatrixRow> worlds(n);
+    std::vector<float> xs(n), ys(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        ZhqMatrixRow::Multiply(worlds[i], attachments[i].transform, setTransform);
+        xs[i] = worlds[i].mRow3.x;
+        ys[i] = worlds[i].mRow3.y;
+    }
+    std::vector<uint8_t> blockedPlaced(n, 0), blockedLines(n, 0);
+    if (context.blockers)
+        QueryPoints(*context.blockers, kPlacedKinds, xs, ys, blockedPlaced);
+    const int32_t plotX = static_cast<int32_t>(static_cast<uint32_t>(set.plot));
+    const int32_t plotY = static_cast<int32_t>(static_cast<uint32_t>(set.plot >> 32));
+    if (set.plotTest && context.featureGrid)
+    {
+        // Inside the plot's own outline (bent by its rivers and coasts) or not at all.
+        const FeatureCell& cell = context.featureGrid->GetCell(plotX, plotY);
+        const ZhqVector2 centre = context.featureGrid->GetPlotCentre(plotX, plotY);
+        for (size_t i = 0; i < n; ++i)
+            blockedLines[i] = context.featureGrid->IsInsideOutline({xs[i], ys[i]}, centre, cell) ? 0 : 1;
+    }
+    else if (!set.plotTest && context.blockers)
+        QueryPoints(*context.blockers, kFeatureLineKinds, xs, ys, blockedLines);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const LandmarkAttachment& attachment = attachments[i];
+        const LandmarkArtDefinitions::LandmarkEntryReader read =
+            context.attachmentModels ? context.attachmentModels : &LandmarkArtDefinitions::ReadLibraryLandmark;
+        const LandmarkEntry* model = attachment.asset ? read(attachment.asset) : nullptr;
+        if (!model)
+            continue;
+        // The ground under each point comes with the terrain-following placement; until then
+        // every point stands.
+        const float groundHeight = 0.0f;
+        const bool free = !blockedLines[i] && groundHeight >= 0.0f;
+        if (!AcceptsAttachment(attachment.cull, ResourceMatches(attachment.resourceType, resource), free,
+                               blockedPlaced[i] != 0))
+            continue;
+        Part part{worlds[i], model, groundHeight - setTransform.mRow3.z,
+                  (static_cast<uint32_t>(attachment.follow) & 7u) << 28 | static_cast<uint32_t>(parts.size())};
+        part.transform.mRow3.z += part.heightOffset;
+        parts.push_back(part);
+    }
 }
 } // namespace
 
@@ -187,7 +280,6 @@ void Build(LandmarkVisualSet& set, uint32_t worker, uint32_t resource, uint32_t 
            uint32_t stateHash, const std::vector<BuildingAppearance>* buildings, const LandmarkLayoutContext& context,
            bool plotFlag)
 {
-    (void)resource;
     constexpr float kBig = std::numeric_limits<float>::max();
     for (int axis = 0; axis < 3; ++axis)
     {
@@ -198,10 +290,15 @@ void Build(LandmarkVisualSet& set, uint32_t worker, uint32_t resource, uint32_t 
     Release(set, worker, context);
     if (visibility == 0 || !set.variant)
         return;
-    const LandmarkEntry* model = MainModel(set);
-    if (model && model->m_pBoundingBoxes)
-        for (uint32_t i = 0; i < model->m_nModelCount; ++i)
-            GrowBounds(set.bounds, model->m_pBoundingBoxes[i], set.transform);
+    ZhqMatrixRow setTransform;
+    std::memcpy(&setTransform, set.transform, sizeof setTransform);
+    std::vector<Part> parts;
+    parts.push_back({setTransform, MainModel(set), 0.0f, kMainPartWord});
+    AddAttachmentParts(set, resource, context, setTransform, parts);
+    for (const Part& part : parts)
+        if (part.model && part.model->m_pBoundingBoxes)
+            for (uint32_t i = 0; i < part.model->m_nModelCount; ++i)
+                GrowBounds(set.bounds, part.model->m_pBoundingBoxes[i], &part.transform.mRow0.x);
 
     // Models while visible, and while their ramp runs so a fade-out shows.
     if ((visibility == 2 || set.modelRamp.active) && context.models)
@@ -211,15 +308,16 @@ void Build(LandmarkVisualSet& set, uint32_t worker, uint32_t resource, uint32_t 
         payload.value = reinterpret_cast<uintptr_t>(context.heights);
         std::memcpy(payload.params, set.bounds, sizeof set.bounds);
         std::memcpy(payload.params + 6, set.tint, sizeof set.tint);
-        constexpr uint32_t kParts = 1;
-        set.modelVis = LandmarkTransformVisRecord::Create(*context.models, worker, payload, nullptr,
-                                                          kParts * static_cast<uint32_t>(sizeof(PartEntry)));
+        const uint32_t entryBytes = static_cast<uint32_t>(parts.size() * sizeof(PartEntry));
+        set.modelVis = LandmarkTransformVisRecord::Create(*context.models, worker, payload, nullptr, entryBytes);
         if (set.modelVis)
         {
             if (auto* entries = static_cast<PartEntry*>(context.models->PostToRecord(
-                    worker, set.modelVis, Graphics::MakeVisCallbacks(&ApplyPartEntries), kParts * sizeof(PartEntry),
-                    LANDMARK_SOURCE)))
-                entries[0] = {set.transform[12], set.transform[13], 0.0f};
+                    worker, set.modelVis, Graphics::MakeVisCallbacks(&ApplyPartEntries), entryBytes, LANDMARK_SOURCE)))
+                for (size_t i = 0; i < parts.size(); ++i)
+                    entries[i] = i == 0 ? PartEntry{set.transform[12], set.transform[13], 0.0f}
+                                        : PartEntry{parts[i].transform.mRow3.x, parts[i].transform.mRow3.y,
+                                                    parts[i].heightOffset};
             context.models->SetInstanceScalar(worker, set.modelVis, set.modelRamp.value, LANDMARK_SOURCE);
             const float data[2] = {plotFlag ? 0.0f : 2.0f, plotFlag ? 0.0f : 3.0f};
             uint8_t bytes[8];
@@ -230,36 +328,53 @@ void Build(LandmarkVisualSet& set, uint32_t worker, uint32_t resource, uint32_t 
         }
     }
 
-    // Fog meshes while not visible, and while their ramp runs.
-    const uint32_t fogBatches = model ? ModelLibrary::GetFOWDrawCount(*model) : 0;
-    if ((visibility != 2 || set.fogRamp.active) && context.fogMeshes && fogBatches > 0)
+    // Fog meshes while not visible, and while their ramp runs: one instance per part that has them.
+    uint32_t fogParts = 0;
+    for (const Part& part : parts)
+        fogParts += part.model && ModelLibrary::GetFOWDrawCount(*part.model) > 0 ? 1 : 0;
+    if ((visibility != 2 || set.fogRamp.active) && context.fogMeshes && fogParts > 0)
     {
         set.fogVis = context.fogMeshes->CreateVis(worker, LANDMARK_SOURCE);
-        if (Graphics::FOWMeshInstance* instance =
-                context.fogMeshes->SetInstances(worker, set.fogVis, 1, LANDMARK_SOURCE))
+        if (Graphics::FOWMeshInstance* instances =
+                context.fogMeshes->SetInstances(worker, set.fogVis, fogParts, LANDMARK_SOURCE))
         {
-            *instance = {};
-            std::memcpy(instance->matrix, set.transform, sizeof instance->matrix);
-            instance->mesh = model->m_pFOWDrawData;
-            instance->batchCount = fogBatches;
-            instance->batchMask = state;
+            uint32_t k = 0;
+            for (const Part& part : parts)
+            {
+                const uint32_t batches = part.model ? ModelLibrary::GetFOWDrawCount(*part.model) : 0;
+                if (batches == 0)
+                    continue;
+                Graphics::FOWMeshInstance& instance = instances[k++];
+                instance = {};
+                std::memcpy(instance.matrix, &part.transform, sizeof instance.matrix);
+                instance.mesh = part.model->m_pFOWDrawData;
+                instance.batchCount = batches;
+                instance.batchMask = state;
+            }
         }
         context.fogMeshes->SetInstanceScalar(worker, set.fogVis, set.fogRamp.value, LANDMARK_SOURCE);
     }
 
-    // The footprint keeps other systems' pieces off the building.
-    if (model && context.blockers)
+    // The footprints keep other systems' pieces off the parts.
+    if (context.blockers)
     {
-        const ObstructionProfileGeometry::View& footprint = model->m_Obstruction;
-        FootprintPart part;
-        part.points = footprint.pTriangleVertices;
-        part.pointCount = footprint.nTriangleVertices;
-        part.indices = footprint.pTriangleIndices;
-        part.indexCount = footprint.nTriangleIndices;
-        std::memcpy(&part.transform, set.transform, sizeof part.transform);
+        std::vector<FootprintPart> footprints;
+        for (const Part& part : parts)
+        {
+            if (!part.model)
+                continue;
+            const ObstructionProfileGeometry::View& footprint = part.model->m_Obstruction;
+            FootprintPart f;
+            f.points = footprint.pTriangleVertices;
+            f.pointCount = footprint.nTriangleVertices;
+            f.indices = footprint.pTriangleIndices;
+            f.indexCount = footprint.nTriangleIndices;
+            f.transform = part.transform;
+            footprints.push_back(f);
+        }
         std::vector<ZhqVector2> points;
         std::vector<uint16_t> indices;
-        if (BuildFootprint(&part, 1, points, indices))
+        if (BuildFootprint(footprints.data(), static_cast<uint32_t>(footprints.size()), points, indices))
         {
             auto* ownedPoints = new ZhqVector2[points.size()];
             auto* ownedIndices = new uint16_t[indices.size()];

@@ -59,6 +59,8 @@ struct LandmarkLayoutContext
     WorldViewStandIn::RouteSystem* routes = nullptr;
     PlotGrid* plotGrid = nullptr;
     const FeatureGrid* featureGrid = nullptr;
+    // The model behind an attachment's package entry; null reads the landmark model libraries.
+    LandmarkArtDefinitions::LandmarkEntryReader attachmentModels = nullptr;
 };
 
 // What LandmarkSystem::Create takes besides the map.
@@ -165,6 +167,7 @@ public:
     const BuildingRecord* FindBuilding(uint64_t city, uint32_t buildingType) const;
     const LandmarkRecord* FindLandmark(uint64_t plot) const;
     const LandmarkLayoutContext& Context() const { return m_Context; }
+    void SetAttachmentModelReader(LandmarkArtDefinitions::LandmarkEntryReader reader) { m_Context.attachmentModels = reader; }
     const LandmarkArtData* ArtData() const { return m_pArtData; }
     uint32_t GetBlockerStamp() const { return m_BlockerStamp; }
     // The visuals the visual builder made since the world was created.
@@ -229,6 +232,7 @@ private:
     void RebuildDistrictVisuals(CityRecord& city, DistrictRecord& district);
     void PlaceBuilding(BuildingRecord& building);
     void RebuildCityBlocker(CityRecord& city);
+    // Advances every fading set of the city; false when none was fading.
     bool AdvanceCity(CityRecord& city, float seconds);
     void SetFlattened(uint64_t plot, bool flattened);
     void CountBuilt(const LandmarkVisualSet& set);

@@ -458,3 +458,80 @@ TEST(LandmarkFrameUpdate, ACityScriptGivesOneJournalAndTheGoldenVisuals)
     if (status == 0)
         std::remove(path.c_str());
 }
+
+namespace FrameUpdateTests
+{
+// Attachment models by their stand-in package entries: the entry is the model itself.
+const LandmarkEntry* AttachmentModel(const void* entry)
+{
+    return static_cast<const LandmarkEntry*>(entry);
+}
+
+// The fog-mesh instances of the frame's last AddInstances: one per part with fog meshes.
+double LastFogInstances(const VisJournal::Journal& journal)
+{
+    double count = -1;
+    for (const VisJournal::Entry& e : journal.Entries())
+        if (e.system == "FOWMeshVisSystem" && e.kind == "AddInstances" && !e.values.empty())
+            count = e.values[0];
+    return count;
+}
+} // namespace FrameUpdateTests
+
+TEST(LandmarkFrameUpdate, AttachmentsShowByCullModeResourceAndWhatTheyStandOn)
+{
+    const uint32_t iron = N("RESOURCE_IRON");
+    using Cull = LandmarkAttachmentCullMode;
+    struct Case
+    {
+        const char* name;
+        Cull cull;
+        uint32_t attachmentResource;
+        uint32_t landmarkResource;
+        uint32_t blockerKinds; // under the attachment; 0 for none
+        bool shown;
+    } cases[] = {
+        {"optional on free ground", Cull::Optional, N("DON'T CARE"), 0, 0, true},
+        {"optional over a wall", Cull::Optional, N("DON'T CARE"), 0, 64, false},
+        {"optional over a city block", Cull::Optional, N("DON'T CARE"), 0, 8, false},
+        {"important over a wall", Cull::Important, N("DON'T CARE"), 0, 64, true},
+        {"important on a river bank", Cull::Important, N("DON'T CARE"), 0, 1, false},
+        {"permanent over a wall and a river", Cull::Permanent, N("DON'T CARE"), 0, 64 | 1, true},
+        {"permanent of another resource", Cull::Permanent, N("RESOURCE_HORSES"), iron, 0, false},
+        {"ANY on a landmark with a resource", Cull::Optional, N("ANY"), iron, 0, true},
+        {"ANY on a landmark with none", Cull::Optional, N("ANY"), 0, 0, false},
+        {"no cull mode", Cull::Invalid, N("DON'T CARE"), 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VisFixture f;
+        f.system.SetAttachmentModelReader(&AttachmentModel);
+        LandmarkEntry prop;
+        FOWMeshVisSystem::FOWMeshDrawData propFog;
+        propFog.nDrawRecords = 2;
+        prop.m_pFOWDrawData = &propFog;
+        LandmarkAttachment attachment;
+        ZhqMatrixRow::Translation(attachment.transform, 3.0f, 0.0f, 0.0f);
+        attachment.asset = &prop;
+        attachment.cull = c.cull;
+        attachment.resourceType = c.attachmentResource;
+        f.asset.attachments.push_back(attachment);
+        LandmarkRecord& farm = f.Farm();
+        farm.visuals.plotTest = 0; // feature lines from the blockers
+        if (c.landmarkResource)
+            f.system.SetLandmarkResource(P(6, 6), c.landmarkResource);
+        const float x = farm.visuals.transform[12] + 3.0f, y = farm.visuals.transform[13];
+        const ZhqVector2 square[4] = {{x - 1, y - 1}, {x + 1, y - 1}, {x + 1, y + 1}, {x - 1, y + 1}};
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        for (uint32_t kind : {1u, 8u, 64u})
+            if (c.blockerKinds & kind)
+                f.blockers.AddTriangleBlocker(square, 4, indices, 2, kind, nullptr);
+        f.blockers.Update();
+        f.system.SetLandmarkVisibility(P(6, 6), 1, 0.0f, 0.0f); // revealed: fog meshes per part
+        f.journal.Clear();
+        f.Frame();
+        f.Frame();
+        EXPECT_EQ(LastFogInstances(f.journal), c.shown ? 2.0 : 1.0) << "the main model, and the attachment if shown";
+    }
+}
