@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -86,6 +87,8 @@ struct Part
     const LandmarkEntry* model;
     float heightOffset;
     uint32_t partWord;
+    uint32_t state;
+    uint32_t stateHash;
 };
 
 // Marks each point that lies in a blocker of the kinds.
@@ -117,7 +120,8 @@ void QueryPoints(const BlockerDatabase& blockers, uint32_t kinds, std::vector<fl
 }
 
 // The attachments that show, as parts after the main one.
-void AddAttachmentParts(const LandmarkVisualSet& set, uint32_t resource, const LandmarkLayoutContext& context,
+void AddAttachmentParts(const LandmarkVisualSet& set, uint32_t resource, uint32_t state, uint32_t stateHash,
+                        const std::vector<BuildingAppearance>* buildings, const LandmarkLayoutContext& context,
                         const ZhqMatrixRow& setTransform, std::vector<Part>& parts)
 {
     const std::vector<LandmarkAttachment>& attachments = set.variant->attachments;
@@ -161,8 +165,25 @@ void AddAttachmentParts(const LandmarkVisualSet& set, uint32_t resource, const L
                                blockedPlaced[i] != 0))
             continue;
         Part part{worlds[i], model, groundHeight - setTransform.mRow3.z,
-                  (static_cast<uint32_t>(attachment.follow) & 7u) << 28 | static_cast<uint32_t>(parts.size())};
+                  (static_cast<uint32_t>(attachment.follow) & 7u) << 28 | static_cast<uint32_t>(parts.size()), state,
+                  stateHash};
         part.transform.mRow3.z += part.heightOffset;
+        if (buildings && !buildings->empty())
+        {
+            // A district's parts near a pillaged building look pillaged too.
+            const ZhqVector4& local = attachment.transform.mRow3;
+            const ZhqVector2 turned = {local.x * setTransform.mRow0.x + local.y * setTransform.mRow1.x +
+                                           local.z * setTransform.mRow2.x,
+                                       local.x * setTransform.mRow0.y + local.y * setTransform.mRow1.y +
+                                           local.z * setTransform.mRow2.y};
+            const int32_t nearest =
+                FindInfluencingBuilding(*buildings, turned, LandmarkArtData::buildingStateInfluenceRange);
+            if (nearest >= 0 && (*buildings)[static_cast<size_t>(nearest)].state == kStatePillaged)
+            {
+                part.state = kStatePillaged;
+                part.stateHash = (*buildings)[static_cast<size_t>(nearest)].stateHash;
+            }
+        }
         parts.push_back(part);
     }
 }
@@ -209,6 +230,88 @@ uint32_t IntactBlockCount(float damage, uint32_t blockCount)
     const float share = 1.0f - 0.95f * damage;
     const int64_t count = Platform::ClampToInt64(double(share * static_cast<float>(blockCount)));
     return static_cast<uint32_t>(std::clamp<int64_t>(count, 0, blockCount));
+}
+
+namespace
+{
+float SegmentDistanceSq(ZhqVector2 p, ZhqVector2 a, ZhqVector2 b)
+{
+    const ZhqVector2 d = b - a;
+    const float lengthSq = d.x * d.x + d.y * d.y;
+    float t = lengthSq > 0.0f ? ((p.x - a.x) * d.x + (p.y - a.y) * d.y) / lengthSq : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const ZhqVector2 q = {a.x + t * d.x - p.x, a.y + t * d.y - p.y};
+    return q.x * q.x + q.y * q.y;
+}
+
+// Squared distance to the footprint, or a negative value when the model gives no shape.
+float FootprintDistanceSq(const LandmarkEntry& model, ZhqVector2 p)
+{
+    const ObstructionProfileGeometry::View& shape = model.m_Obstruction;
+    if (shape.nPolygonIndices > 0 && shape.pPolygonIndices && shape.pPolygonVertices)
+    {
+        float best = -1.0f;
+        for (uint32_t k = 0; k < shape.nPolygonIndices; ++k)
+        {
+            // A range of the vertex list (first, count), kept within the list.
+            const uint32_t first = shape.pPolygonIndices[k].i;
+            if (first >= shape.nPolygonVertices)
+                continue;
+            const uint32_t count = std::min(shape.pPolygonIndices[k].j, shape.nPolygonVertices - first);
+            const ZhqVector2* v = shape.pPolygonVertices + first;
+            for (uint32_t e = 0; e < count; ++e)
+            {
+                const float d = SegmentDistanceSq(p, v[e], v[(e + 1) % count]);
+                if (best < 0.0f || d < best)
+                    best = d;
+            }
+        }
+        if (best >= 0.0f)
+            return best;
+    }
+    if (!model.m_pBoundingBoxes || model.m_nModelCount == 0)
+        return -1.0f;
+    float minX = std::numeric_limits<float>::max(), minY = minX, maxX = -minX, maxY = -minX;
+    for (uint32_t i = 0; i < model.m_nModelCount; ++i)
+    {
+        const ZhqBoundBox& box = model.m_pBoundingBoxes[i];
+        if (box.m_v3Max.x < box.m_v3Min.x || box.m_v3Max.y < box.m_v3Min.y)
+            continue;
+        minX = std::min(minX, box.m_v3Min.x);
+        minY = std::min(minY, box.m_v3Min.y);
+        maxX = std::max(maxX, box.m_v3Max.x);
+        maxY = std::max(maxY, box.m_v3Max.y);
+    }
+    if (maxX < minX || maxY < minY)
+        return -1.0f;
+    const float dx = p.x - 0.5f * (minX + maxX), dy = p.y - 0.5f * (minY + maxY);
+    // Inside the bounds counts as on the building, not as far from its edge.
+    const float d = std::max(0.0f, std::sqrt(dx * dx + dy * dy) - 0.5f * std::min(maxX - minX, maxY - minY));
+    return d * d;
+}
+} // namespace
+
+int32_t FindInfluencingBuilding(const std::vector<BuildingAppearance>& buildings, ZhqVector2 position, float range)
+{
+    int32_t best = -1;
+    if (!std::isfinite(position.x) || !std::isfinite(position.y))
+        return best;
+    float bestDistance = 0.0f;
+    const float rangeSq = range * range;
+    for (size_t i = 0; i < buildings.size(); ++i)
+    {
+        if (!buildings[i].model)
+            continue;
+        const float d = FootprintDistanceSq(*buildings[i].model, position);
+        if (d < 0.0f || !(d <= rangeSq))
+            continue;
+        if (best < 0 || d < bestDistance)
+        {
+            best = static_cast<int32_t>(i);
+            bestDistance = d;
+        }
+    }
+    return best;
 }
 
 bool ResourceMatches(uint32_t attachmentResource, uint32_t recordResource)
@@ -293,8 +396,8 @@ void Build(LandmarkVisualSet& set, uint32_t worker, uint32_t resource, uint32_t 
     ZhqMatrixRow setTransform;
     std::memcpy(&setTransform, set.transform, sizeof setTransform);
     std::vector<Part> parts;
-    parts.push_back({setTransform, MainModel(set), 0.0f, kMainPartWord});
-    AddAttachmentParts(set, resource, context, setTransform, parts);
+    parts.push_back({setTransform, MainModel(set), 0.0f, kMainPartWord, state, stateHash});
+    AddAttachmentParts(set, resource, state, stateHash, buildings, context, setTransform, parts);
     for (const Part& part : parts)
         if (part.model && part.model->m_pBoundingBoxes)
             for (uint32_t i = 0; i < part.model->m_nModelCount; ++i)
@@ -349,7 +452,7 @@ void Build(LandmarkVisualSet& set, uint32_t worker, uint32_t resource, uint32_t 
                 std::memcpy(instance.matrix, &part.transform, sizeof instance.matrix);
                 instance.mesh = part.model->m_pFOWDrawData;
                 instance.batchCount = batches;
-                instance.batchMask = state;
+                instance.batchMask = part.state;
             }
         }
         context.fogMeshes->SetInstanceScalar(worker, set.fogVis, set.fogRamp.value, LANDMARK_SOURCE);

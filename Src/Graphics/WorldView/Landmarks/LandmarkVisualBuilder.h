@@ -59,6 +59,12 @@ struct BuildingAppearance
     uint32_t stateHash = 0;
 };
 
+// The building whose footprint is nearest the position (relative to the district, as the
+// buildings' footprints are in their models' space) within the range: its index, or -1. A model
+// with footprint polygons is measured to the nearest polygon edge, one without to its 2D bounds
+// (the distance to their centre less half their shorter side, and 0 inside). First on ties.
+int32_t FindInfluencingBuilding(const std::vector<BuildingAppearance>& buildings, ZhqVector2 position, float range);
+
 // Destroys the vises, disables the blocker and clears the handles.
 void Release(LandmarkVisualSet& set, uint32_t worker, const LandmarkLayoutContext& context);
 // Everything again from the chosen variant; nothing when hidden or without a variant (but the

@@ -535,3 +535,46 @@ TEST(LandmarkFrameUpdate, AttachmentsShowByCullModeResourceAndWhatTheyStandOn)
         EXPECT_EQ(LastFogInstances(f.journal), c.shown ? 2.0 : 1.0) << "the main model, and the attachment if shown";
     }
 }
+
+TEST(LandmarkFrameUpdate, DistrictPartsNearAPillagedBuildingLookPillaged)
+{
+    VisFixture f;
+    f.system.SetAttachmentModelReader(&AttachmentModel);
+    LandmarkEntry prop;
+    FOWMeshVisSystem::FOWMeshDrawData propFog;
+    propFog.nDrawRecords = 1;
+    prop.m_pFOWDrawData = &propFog;
+    for (float x : {2.0f, 50.0f})
+    {
+        LandmarkAttachment attachment;
+        ZhqMatrixRow::Translation(attachment.transform, x, 0.0f, 0.0f);
+        attachment.asset = &prop;
+        attachment.cull = LandmarkAttachmentCullMode::Permanent;
+        attachment.resourceType = N("DON'T CARE");
+        f.asset.attachments.push_back(attachment);
+    }
+    // The granary is known by its 2 x 2 bounds round its model's origin.
+    const ZhqBoundBox box = {{-1, -1, 0}, {1, 1, 2}};
+    LandmarkEntry granaryModel;
+    granaryModel.m_pBoundingBoxes = &box;
+    granaryModel.m_nModelCount = 1;
+    LandmarkAsset granary;
+    granary.model = &granaryModel;
+
+    f.system.AddCity(1, P(2, 2), 0);
+    f.system.AddDistrict(1, P(3, 2), kHarbour);
+    f.system.AddBuilding(1, P(3, 2), kGranary);
+    f.system.SetDistrictVisibility(1, P(3, 2), 1, 0.0f, 0.0f);
+    f.system.SetBuildingVisibility(1, kGranary, 1, 0.0f, 0.0f);
+    f.system.SetBuildingState(1, kGranary, kStatePillaged);
+    f.District(P(3, 2)).mainVisuals.variant = &f.asset;
+    f.Building(1, kGranary).visuals.variant = &granary;
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    const Graphics::FOWMeshVis* vis = Graphics::FOWMeshVisSystem::FindVis(f.District(P(3, 2)).mainVisuals.fogVis);
+    ASSERT_NE(vis, nullptr);
+    ASSERT_EQ(vis->instances.size(), 3u);
+    EXPECT_EQ(vis->instances[0].batchMask, uint32_t{kStateWorked}) << "the district itself";
+    EXPECT_EQ(vis->instances[1].batchMask, uint32_t{kStatePillaged}) << "2 units from the granary";
+    EXPECT_EQ(vis->instances[2].batchMask, uint32_t{kStateWorked}) << "out of the influence range";
+}

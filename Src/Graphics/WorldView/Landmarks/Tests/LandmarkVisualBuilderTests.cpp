@@ -1,5 +1,6 @@
 // The visual builder's rules that need no vis system: intact blocks, attachment culling, the
 // footprint mesh and the state names.
+#include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/LandmarkVisualBuilder.h"
 #include "Platform/TextHash.h"
@@ -141,4 +142,45 @@ TEST(LandmarkVisualBuilder, StateNamesFollowActivationAndRiverFlow)
     mill.placement = BuildingPlacementRule::None;
     building.applied.state = kStateWorked;
     EXPECT_EQ(LandmarkVisuals::BuildingStateHash(building), Platform::HashString("WORKED"));
+}
+
+TEST(LandmarkVisualBuilder, TheInfluencingBuildingIsTheNearestFootprintWithinRange)
+{
+    // A 2 x 2 polygon footprint at the origin, and a model known only by its 4 x 2 bounds at x 20.
+    const ZhqVector2 square[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    const TZhqUInt2 ranges[1] = {{0, 4}};
+    LandmarkEntry polygon;
+    polygon.m_Obstruction.nPolygonVertices = 4;
+    polygon.m_Obstruction.pPolygonVertices = square;
+    polygon.m_Obstruction.nPolygonIndices = 1;
+    polygon.m_Obstruction.pPolygonIndices = ranges;
+    const ZhqBoundBox box = {{18, -1, 0}, {22, 1, 3}};
+    LandmarkEntry bounded;
+    bounded.m_pBoundingBoxes = &box;
+    bounded.m_nModelCount = 1;
+    LandmarkEntry shapeless;
+    const std::vector<LandmarkVisuals::BuildingAppearance> buildings = {
+        {&shapeless, kStatePillaged, 0}, {&polygon, kStatePillaged, 0}, {&bounded, kStateWorked, 0},
+        {&polygon, kStateWorked, 0}};
+    struct Case
+    {
+        const char* name;
+        ZhqVector2 at;
+        float range;
+        int32_t found;
+    } cases[] = {
+        {"beside the polygon's edge", {4, 0}, 10, 1},
+        {"on the edge itself, first of two alike", {1, 0}, 10, 1},
+        {"inside the polygon: the nearest edge", {0.5f, 0}, 0.6f, 1},
+        {"out of range", {14, 14}, 10, -1},
+        {"just in range of the polygon", {1, 11}, 10, 1},
+        {"near the bounds: centre distance less half the shorter side", {24, 0}, 3.1f, 2},
+        {"inside the bounds counts as on it", {20, 0}, 0.5f, 2},
+        {"between both, nearer the bounds", {15, 0}, 10, 2},
+        {"no range", {4, 0}, 0, -1},
+        {"not-a-number position", {std::nanf(""), 0}, 10, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LandmarkVisuals::FindInfluencingBuilding(buildings, c.at, c.range), c.found) << c.name;
+    EXPECT_EQ(LandmarkVisuals::FindInfluencingBuilding({}, {0, 0}, 10), -1);
 }
