@@ -121,9 +121,11 @@ void LandmarkSystem::RebuildDistrictVisuals(CityRecord& city, DistrictRecord& di
                            district.applied.state, LandmarkVisuals::StateHash(district.applied.state), &appearances,
                            m_Context, plotFlag);
     CountBuilt(district.mainVisuals);
-    // The city blocks come with their generator; until then the block set only follows the
-    // district's visibility (no blocks: no visuals).
-    LandmarkVisuals::Release(district.blockVisuals, m_Worker, m_Context);
+    // A pillaged district shows every block pillaged.
+    const float damage = district.applied.state == kStatePillaged ? 1.0f : district.applied.damage;
+    LandmarkVisuals::BuildBlocks(district.blockVisuals, district.blocks, m_Worker, district.applied.visibility, damage,
+                                 m_Context, plotFlag);
+    CountBuilt(district.blockVisuals);
 }
 
 void LandmarkSystem::BuildLaidOutLandmarks()

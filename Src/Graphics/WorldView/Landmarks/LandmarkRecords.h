@@ -7,11 +7,13 @@
 #include "Graphics/WorldView/Terrain/FadeValue.h"
 
 #include <cstdint>
+#include <vector>
 
 struct LandmarkArt;
 struct DistrictArt;
 struct DistrictBuildingArt;
 struct LandmarkAsset;
+class LandmarkEntry;
 struct Blocker;
 namespace Graphics
 {
@@ -109,6 +111,17 @@ struct LandmarkRecord
     uint8_t free = 0;
 };
 
+// One city block of a district, as block generation places it.
+struct DistrictBlock
+{
+    const LandmarkEntry* model = nullptr;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    float angle = 0.0f; // above 2 pi: mirrored
+    uint8_t visible = 1;
+    uint8_t core = 0;
+    uint8_t hiddenByBlockers = 0;
+};
+
 struct DistrictRecord
 {
     enum Flag : uint8_t
@@ -123,6 +136,7 @@ struct DistrictRecord
     float tint[3] = {0.0f, 0.0f, 0.0f};
     LandmarkVisualSet mainVisuals;
     LandmarkVisualSet blockVisuals;
+    std::vector<DistrictBlock> blocks; // block generation's
     DistrictValues wanted;
     DistrictValues applied;
     uint8_t flags = 0;

@@ -492,6 +492,108 @@ void Build(LandmarkVisualSet& set, uint32_t worker, uint32_t resource, uint32_t 
     }
 }
 
+ZhqMatrixRow BlockTransform(const DistrictBlock& block)
+{
+    constexpr float kTwoPi = 6.28318f;
+    ZhqMatrixRow rotation, scale, turned, placed, out;
+    ZhqMatrixRow::RotationZ(rotation, block.angle);
+    ZhqMatrixRow::Scaling(scale, block.angle > kTwoPi ? -1.0f : 1.0f, 1.0f, 1.0f);
+    ZhqMatrixRow::Translation(placed, block.x, block.y, block.z);
+    ZhqMatrixRow::Multiply(turned, rotation, scale);
+    return ZhqMatrixRow::Multiply(out, turned, placed);
+}
+
+namespace
+{
+struct BlockEntry
+{
+    float x, y, z, angle;
+};
+
+void ApplyBlockEntries(uint32_t, void* vis, void* payload, uint32_t size, const Graphics::VisSourceLocation*)
+{
+    // The room behind the record was sized for exactly these entries when the vis was made.
+    std::memcpy(static_cast<LandmarkParamVisRecord*>(vis) + 1, payload, size);
+}
+} // namespace
+
+void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uint32_t worker, uint32_t visibility,
+                 float damage, const LandmarkLayoutContext& context, bool plotFlag)
+{
+    Release(set, worker, context);
+    if (visibility == 0)
+        return;
+    const uint32_t count = static_cast<uint32_t>(blocks.size());
+    const uint32_t intact = IntactBlockCount(damage, count);
+    // Blocks on walls give way, unless they are the district's core.
+    std::vector<float> xs, ys;
+    std::vector<uint32_t> tested;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!blocks[i].core)
+        {
+            xs.push_back(blocks[i].x);
+            ys.push_back(blocks[i].y);
+            tested.push_back(i);
+        }
+    std::vector<uint8_t> hidden(xs.size(), 0);
+    if (context.blockers)
+        QueryPoints(*context.blockers, 64, xs, ys, hidden);
+    for (size_t k = 0; k < tested.size(); ++k)
+        blocks[tested[k]].hiddenByBlockers = hidden[k];
+    std::vector<uint32_t> shown;
+    for (uint32_t i = 0; i < count; ++i)
+        if (blocks[i].model && blocks[i].visible && (blocks[i].core || !blocks[i].hiddenByBlockers))
+            shown.push_back(i);
+    auto stateOf = [&](uint32_t i) { return i < intact ? uint32_t{kStateWorked} : uint32_t{kStatePillaged}; };
+
+    if ((visibility == 2 || set.modelRamp.active) && context.models && !shown.empty())
+    {
+        uint32_t params[9];
+        std::memcpy(params, set.bounds, sizeof set.bounds);
+        std::memcpy(params + 6, set.tint, sizeof set.tint);
+        const uint32_t entryBytes = static_cast<uint32_t>(shown.size() * sizeof(BlockEntry));
+        set.modelVis = LandmarkParamVisRecord::Create(*context.models, worker, params, nullptr, entryBytes);
+        if (set.modelVis)
+        {
+            if (auto* entries = static_cast<BlockEntry*>(context.models->PostToRecord(
+                    worker, set.modelVis, Graphics::MakeVisCallbacks(&ApplyBlockEntries), entryBytes, LANDMARK_SOURCE)))
+                for (size_t k = 0; k < shown.size(); ++k)
+                {
+                    const DistrictBlock& b = blocks[shown[k]];
+                    entries[k] = {b.x, b.y, b.z, b.angle};
+                }
+            context.models->SetInstanceScalar(worker, set.modelVis, set.modelRamp.value, LANDMARK_SOURCE);
+            const float data[2] = {plotFlag ? 0.0f : 2.0f, plotFlag ? 0.0f : 3.0f};
+            uint8_t bytes[8];
+            std::memcpy(bytes, data, sizeof bytes);
+            context.models->SetInstanceData(worker, set.modelVis, bytes, LANDMARK_SOURCE);
+        }
+    }
+
+    std::vector<uint32_t> fogged;
+    for (uint32_t i : shown)
+        if (ModelLibrary::GetFOWDrawCount(*blocks[i].model) > 0)
+            fogged.push_back(i);
+    if ((visibility != 2 || set.fogRamp.active) && context.fogMeshes && !fogged.empty())
+    {
+        set.fogVis = context.fogMeshes->CreateVis(worker, LANDMARK_SOURCE);
+        if (Graphics::FOWMeshInstance* instances = context.fogMeshes->SetInstances(
+                worker, set.fogVis, static_cast<uint32_t>(fogged.size()), LANDMARK_SOURCE))
+            for (size_t k = 0; k < fogged.size(); ++k)
+            {
+                const DistrictBlock& b = blocks[fogged[k]];
+                const ZhqMatrixRow m = BlockTransform(b);
+                Graphics::FOWMeshInstance& instance = instances[k];
+                instance = {};
+                std::memcpy(instance.matrix, &m, sizeof instance.matrix);
+                instance.mesh = b.model->m_pFOWDrawData;
+                instance.batchCount = ModelLibrary::GetFOWDrawCount(*b.model);
+                instance.batchMask = stateOf(fogged[k]);
+            }
+        context.fogMeshes->SetInstanceScalar(worker, set.fogVis, set.fogRamp.value, LANDMARK_SOURCE);
+    }
+}
+
 void RefreshState(LandmarkVisualSet& set, uint32_t worker, uint32_t state, uint32_t stateHash,
                   const LandmarkLayoutContext& context)
 {

@@ -72,6 +72,12 @@ void Release(LandmarkVisualSet& set, uint32_t worker, const LandmarkLayoutContex
 void Build(LandmarkVisualSet& set, uint32_t worker, uint32_t resource, uint32_t visibility, uint32_t state,
            uint32_t stateHash, const std::vector<BuildingAppearance>* buildings, const LandmarkLayoutContext& context,
            bool plotFlag);
+// A district's city blocks: the first of them intact by the damage (1 for a pillaged district),
+// the rest pillaged; blocks that are not core and stand on a wall are hidden.
+void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uint32_t worker, uint32_t visibility,
+                 float damage, const LandmarkLayoutContext& context, bool plotFlag);
+// Rotation about the up axis by the angle, mirrored in x above 2 pi, then the translation.
+ZhqMatrixRow BlockTransform(const DistrictBlock& block);
 void RefreshState(LandmarkVisualSet& set, uint32_t worker, uint32_t state, uint32_t stateHash,
                   const LandmarkLayoutContext& context);
 // Starts both ramps for a change of visibility (or the combat-hidden byte).

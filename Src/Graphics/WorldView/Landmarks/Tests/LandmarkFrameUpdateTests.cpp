@@ -578,3 +578,84 @@ TEST(LandmarkFrameUpdate, DistrictPartsNearAPillagedBuildingLookPillaged)
     EXPECT_EQ(vis->instances[1].batchMask, uint32_t{kStatePillaged}) << "2 units from the granary";
     EXPECT_EQ(vis->instances[2].batchMask, uint32_t{kStateWorked}) << "out of the influence range";
 }
+
+TEST(LandmarkFrameUpdate, CityBlocksShowDamageAndGiveWayToWalls)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t damage, maximum;
+        uint8_t state;
+        bool wallOnBlock3, block3Core;
+        float forcedDamage; // written straight into the record when not 0
+        uint32_t intact, shown;
+    } cases[] = {
+        {"half damage: (1 - 0.475) x 20 truncated", 50, 100, kStateWorked, false, false, 0.0f, 10, 20},
+        {"undamaged", 0, 100, kStateWorked, false, false, 0.0f, 20, 20},
+        {"pillaged: every block", 0, 100, kStatePillaged, false, false, 0.0f, 0, 20},
+        {"a block on a wall gives way", 0, 100, kStateWorked, true, false, 0.0f, 19, 19},
+        {"a core block stays on a wall", 0, 100, kStateWorked, true, true, 0.0f, 20, 20},
+        {"negative damage: no more intact than there are", 0, 100, kStateWorked, false, false, -3.0f, 20, 20},
+        {"not-a-number damage: none intact", 0, 100, kStateWorked, false, false, std::nanf(""), 0, 20},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VisFixture f;
+        f.system.AddCity(1, P(2, 2), 0);
+        f.system.AddDistrict(1, P(3, 2), kHarbour);
+        f.system.SetDistrictVisibility(1, P(3, 2), 1, 0.0f, 0.0f);
+        f.system.SetDistrictDamage(1, P(3, 2), c.damage, c.maximum);
+        f.system.SetDistrictState(1, P(3, 2), c.state);
+        DistrictRecord& district = f.District(P(3, 2));
+        if (c.forcedDamage != 0.0f)
+            district.wanted.damage = c.forcedDamage;
+        for (int i = 0; i < 20; ++i)
+        {
+            DistrictBlock block;
+            block.model = &f.entry;
+            block.x = 100.0f + 10.0f * float(i);
+            block.y = 50.0f;
+            block.angle = i == 5 ? 7.0f : 0.5f;
+            block.core = i == 3 && c.block3Core;
+            district.blocks.push_back(block);
+        }
+        if (c.wallOnBlock3)
+        {
+            static const ZhqVector2 wall[4] = {{128, 48}, {132, 48}, {132, 52}, {128, 52}};
+            static const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+            f.blockers.AddTriangleBlocker(wall, 4, indices, 2, 64, nullptr);
+            f.blockers.Update();
+        }
+        for (int i = 0; i < 3; ++i)
+            f.Frame();
+        const Graphics::FOWMeshVis* vis = Graphics::FOWMeshVisSystem::FindVis(district.blockVisuals.fogVis);
+        ASSERT_NE(vis, nullptr);
+        ASSERT_EQ(vis->instances.size(), c.shown);
+        uint32_t intact = 0;
+        for (const Graphics::FOWMeshVisInstance& instance : vis->instances)
+            intact += instance.batchMask == kStateWorked ? 1 : 0;
+        EXPECT_EQ(intact, c.intact);
+        EXPECT_EQ(district.blocks[3].hiddenByBlockers, c.wallOnBlock3 && !c.block3Core ? 1 : 0);
+    }
+}
+
+TEST(LandmarkFrameUpdate, BlockTransformsTurnThenMirrorThenMove)
+{
+    DistrictBlock block;
+    block.x = 10;
+    block.y = 20;
+    block.z = 3;
+    block.angle = 1.5707964f;
+    ZhqMatrixRow m = LandmarkVisuals::BlockTransform(block);
+    EXPECT_NEAR(m.mRow0.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(m.mRow0.y, 1.0f, 1e-6f) << "x turns to +y";
+    EXPECT_NEAR(m.mRow1.x, -1.0f, 1e-6f) << "y turns to -x";
+    EXPECT_EQ(m.mRow3.x, 10.0f);
+    EXPECT_EQ(m.mRow3.z, 3.0f);
+    block.angle = 6.28318f + 1.5707964f; // mirrored
+    m = LandmarkVisuals::BlockTransform(block);
+    EXPECT_NEAR(m.mRow0.y, 1.0f, 1e-4f) << "x still turns to +y";
+    EXPECT_NEAR(m.mRow1.x, 1.0f, 1e-4f) << "y turned to -x, then mirrored in x";
+    EXPECT_EQ(m.mRow3.y, 20.0f) << "moved after both";
+}
