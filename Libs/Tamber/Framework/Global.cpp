@@ -17,9 +17,8 @@ bool Global::init(const Startup& record)
     startup = record;
     shuttingDown = 0;
     Logger::GetInstance().init(0, record.logCallback, record.logUserData);
-    const SdkVersion& version = SdkVersion::GetInstance();
-    Logger::log(-1, "{\"initialized\":\"Tamber API\",\"version\":\"%u.%u.%u.%u\",\"type\":\"Release\"}", version.major,
-                version.minor, version.patch, version.build);
+    Logger::log(-1, "{\"initialized\":\"Tamber API\",\"version\":\"%s\",\"type\":\"Release\"}",
+                SdkVersion::GetInstance().toString().c_str());
     initialised = 1;
     return true;
 }
