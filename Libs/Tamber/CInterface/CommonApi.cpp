@@ -11,7 +11,7 @@
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/COMMON.h"
-#include "Tamber/Framework/DispatchSlots.h"
+#include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
@@ -59,7 +59,7 @@ void shutdownSdk()
 bool decodeSlot(int32_t value, int32_t& slot)
 {
     slot = static_cast<uint32_t>(value) > 0x10FFFFFFu ? 0 : value >> 24;
-    return slot != 0 && value >= 0 && slot <= DispatchSlots::handlerCount() && DispatchSlots::hasHandler(slot - 1);
+    return slot != 0 && value >= 0 && DispatchCommand::GetInstance().hasHandler(slot);
 }
 
 } // namespace
@@ -144,13 +144,13 @@ int32_t Common_SetDispatchEventCompleted(void*)
 int32_t Common_GetRequestApiType(int32_t dispatchValue)
 {
     int32_t slot = 0;
-    return decodeSlot(dispatchValue, slot) ? DispatchSlots::apiType(slot - 1) : 0;
+    return decodeSlot(dispatchValue, slot) ? DispatchCommand::GetInstance().getApiType(slot) : 0;
 }
 
 int32_t Common_GetCommonResult(int32_t dispatchValue)
 {
     int32_t slot = 0;
-    if (!decodeSlot(dispatchValue, slot) || DispatchSlots::apiType(slot - 1) != 1)
+    if (!decodeSlot(dispatchValue, slot) || DispatchCommand::GetInstance().getApiType(slot) != 1)
         return -1;
     const int32_t low = dispatchValue & 0xFFFFFF;
     const int32_t code = (low & 0x800000) != 0 ? static_cast<int32_t>(static_cast<uint32_t>(low) | 0xFF000000u) : low;

@@ -1,0 +1,98 @@
+// The SDK's pump over the dispatch queue, the C interface's decoding of dispatch values over
+// the real handler table, the common API's mapping of failed answers, and the token store's
+// life with the SDK.
+#include <string>
+
+#include "Tamber/CInterface/TamberC.h"
+#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/DispatchCommand.h"
+#include "Tamber/Framework/SdkState.h"
+#include "Tamber/Framework/TimeUtility.h"
+#include "Tamber/Framework/TokenStore.h"
+#include "TamberTestSupport.h"
+
+namespace GlobalTests {
+
+using tamber::DispatchCommand;
+
+class Answering : public DispatchCommand::Handler {
+public:
+    int32_t handleEvent(int32_t, uint32_t, int32_t*, DispatchCommand*) override { return tamber::kDispatchHandled; }
+};
+
+int32_t PassResult(int32_t, int32_t packedResult, void*) { return packedResult; }
+
+TEST(TamberGlobal, PumpRunsTheDispatchQueueAndMapsItsCodes)
+{
+    int32_t command = 7;
+    int32_t count = 7;
+    EXPECT_EQ(tamber::Global::GetInstance().pump(0, command, count), 104);
+    EXPECT_EQ(command, -1);
+
+    Answering handler;
+    DispatchCommand& queue = DispatchCommand::GetInstance();
+    const int32_t id = queue.addHandler(&handler, 1);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(queue.addCommand(0, 0, 1, id, 1234, -5, false, nullptr, &PassResult));
+    EXPECT_EQ(tamber::Global::GetInstance().pump(0, command, count), 0);
+    EXPECT_EQ(command, 1234);
+    // The packed value names the dispatcher and carries the 24-bit result back through C.
+    EXPECT_EQ(Common_GetRequestApiType(count), 1);
+    EXPECT_EQ(tamber::Global::GetInstance().pump(0, command, count), 104);
+
+    const int32_t packed = (id << 24) | 0x000123;
+    EXPECT_EQ(Common_GetRequestApiType(packed), 1);
+    EXPECT_TRUE(queue.removeHandler(&handler));
+    EXPECT_EQ(Common_GetRequestApiType(packed), 0);
+    EXPECT_EQ(Common_GetCommonResult(packed), -1);
+}
+
+TEST(TamberGlobal, FailedAnswersMapToResultCodes)
+{
+    TamberTest::captureLog();
+    const struct {
+        const char* answer;
+        int32_t result;
+        bool reported;
+    } rows[] = {
+        {R"({"header": {"code": 1000, "detailedCode": 10009}})", -100, true},
+        {R"({"header": {"code": 1000}})", -103, true},
+        {R"({"header": {"code": 500, "detailedCode": 10008}})", -104, true},
+        {R"({"result": {}})", -101, false},
+        {R"({"header": {"code": 0, "detailedCode": 10012}})", -101, false}, // no code: nothing to report
+        {R"({"header": {"code": 500, "detailedCode": 10006}})", -101, true},
+        {R"({"header": {"code": 500, "detailedCode": -2003}})", -112, true},
+        {R"({"header": {"code": 500, "detailedCode": 10011}})", -103, true},
+        {R"({"header": {"code": 500}})", -1, true},
+        {R"({"header": "not a container"})", -101, false},
+    };
+    tamber::COMMON common;
+    for (const auto& row : rows) {
+        tamber::Container response;
+        ASSERT_TRUE(response.parseJson(row.answer)) << row.answer;
+        const size_t before = TamberTest::capturedLines().size();
+        EXPECT_EQ(common.resultFromResponse(response, "Probe"), row.result) << row.answer;
+        const std::vector<std::string> lines = TamberTest::capturedLines();
+        const bool reported =
+            lines.size() > before && lines.back().find("Probe: Error Reported") != std::string::npos;
+        EXPECT_EQ(reported, row.reported) << row.answer;
+    }
+}
+
+TEST(TamberGlobal, TheTokenStoreLivesWithTheSdk)
+{
+    tamber::Token& store = tamber::Token::getInstance();
+    store.deinit();
+    tamber::Global::Startup record;
+    ASSERT_TRUE(tamber::Global::GetInstance().init(record));
+    EXPECT_TRUE(store.isInitialized());
+    store.setToken(1, "0123456789abcdef0123456789abcdef", tamber::Utility::getTime() + 60);
+    tamber::Global::GetInstance().shutdown();
+    EXPECT_FALSE(store.isInitialized());
+    tamber::string key;
+    EXPECT_TRUE(store.getToken(1, key, false).empty());
+    tamber::Global::GetInstance().shuttingDown = 0;
+}
+
+} // namespace GlobalTests
