@@ -1,6 +1,8 @@
 #include "Tamber/Framework/COMMON.h"
 
 #include "Tamber/Framework/ErrorCodes.h"
+#include "Tamber/Framework/FilepathManager.h"
+#include "Tamber/Framework/Logger.h"
 
 namespace tamber {
 
@@ -31,6 +33,12 @@ int32_t COMMON::resultFromResponse(Container& response, const char* operation)
         return rule.result;
     }
     return -1;
+}
+
+void COMMON::onClientConfig(Container* config)
+{
+    if (config != nullptr && FilepathManager::GetInstance().applyConfig(*config, true))
+        Logger::GetInstance().reopen();
 }
 
 } // namespace tamber

@@ -15,6 +15,9 @@ public:
     // The result code of a failed REST answer from its header's error fields; reports the
     // error under the operation's name (level 0) except for an answer without a code.
     int32_t resultFromResponse(Container& response, const char* operation);
+    // The client configuration's override paths, each taken only inside the application's
+    // own folders; the log file follows a moved log folder. Null changes nothing.
+    void onClientConfig(Container* config);
 
     uint8_t initialised = 0;
     string locale;

@@ -7,6 +7,8 @@
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/DispatchCommand.h"
+#include "Tamber/Framework/FilepathManager.h"
+#include "Tamber/Framework/StaticString.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"
@@ -93,6 +95,61 @@ TEST(TamberGlobal, TheTokenStoreLivesWithTheSdk)
     tamber::string key;
     EXPECT_TRUE(store.getToken(1, key, false).empty());
     tamber::Global::GetInstance().shuttingDown = 0;
+}
+
+} // namespace GlobalTests
+
+namespace GlobalTests {
+
+using tamber::FilepathManager;
+
+struct ClientConfigPaths : ::testing::Test {
+    void SetUp() override
+    {
+        paths.reset();
+        paths.init();
+        ASSERT_TRUE(paths.SetPath(FilepathManager::TYPE_ALL, "/tmp/tamber-app/"));
+        TamberTest::captureLog();
+    }
+    void TearDown() override { paths.reset(); }
+
+    void apply(std::initializer_list<std::pair<const char*, const char*>> keys)
+    {
+        tamber::Container config;
+        for (const auto& [key, value] : keys)
+            config.insertString(tamber::staticstring(key), value);
+        common.onClientConfig(&config);
+    }
+    std::string path(FilepathManager::Type type) { return paths.GetPath(type).c_str(); }
+
+    FilepathManager& paths = FilepathManager::GetInstance();
+    tamber::COMMON common;
+};
+
+TEST_F(ClientConfigPaths, OverridesInsideTheApplicationsFoldersAreTaken)
+{
+    apply({{"overridePathAll", "/tmp/tamber-app/all/"}, {"overridePathLog", "/tmp/tamber-app/./logs/../log/"}});
+    EXPECT_EQ(path(FilepathManager::TYPE_TEMP), "/tmp/tamber-app/all/");
+    EXPECT_EQ(path(FilepathManager::TYPE_PERM), "/tmp/tamber-app/all/");
+    EXPECT_EQ(path(FilepathManager::TYPE_LOG), "/tmp/tamber-app/./logs/../log/");
+    EXPECT_EQ(path(FilepathManager::TYPE_CERTS), "/tmp/tamber-app/");
+    common.onClientConfig(nullptr);
+    EXPECT_EQ(path(FilepathManager::TYPE_TEMP), "/tmp/tamber-app/all/");
+}
+
+TEST_F(ClientConfigPaths, OverridesOutsideAreIgnoredWithALine)
+{
+    const char* outside[] = {"/etc/", "/tmp/tamber-app/../elsewhere/", "/tmp/tamber-appendix/", "relative/", ""};
+    for (const char* value : outside) {
+        apply({{"overridePathAll", value}, {"overridePathTemp", value}, {"overridePathPerm", value}});
+        EXPECT_EQ(path(FilepathManager::TYPE_TEMP), "/tmp/tamber-app/") << value;
+        EXPECT_EQ(path(FilepathManager::TYPE_PERM), "/tmp/tamber-app/") << value;
+        EXPECT_EQ(path(FilepathManager::TYPE_LOG), "/tmp/tamber-app/") << value;
+    }
+    EXPECT_TRUE(TamberTest::logHas("Ignoring overridePathAll outside the application's folders: /etc/"));
+    // The folder itself is inside.
+    apply({{"overridePathTemp", "/tmp/tamber-app"}});
+    EXPECT_EQ(path(FilepathManager::TYPE_TEMP), "/tmp/tamber-app");
 }
 
 } // namespace GlobalTests
