@@ -1,7 +1,9 @@
-// Stand-in: the SDK's start-up and shut-down over what the SDK has so far (no API manager
-// yet). Start-up records the startup record, opens "tamberC.log" in the log folder and
-// empties the token store; the pump ticks the pools and runs the dispatch queue; shut-down
-// goes in the SDK's order over the parts that exist. Nothing here talks to a server.
+// Stand-in: the SDK's start-up and shut-down over what the SDK has so far (the common API is
+// not yet one of the managed APIs). Start-up records the startup record, opens "tamberC.log"
+// in the log folder, empties the token store and starts the registered APIs; the pump ticks
+// the APIs and the pools and runs the dispatch queue; shut-down goes in the SDK's order over
+// the parts that exist. Nothing here talks to a server.
+#include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/ContainerArrayIndices.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/FilepathManager.h"
@@ -22,6 +24,7 @@ bool Global::init(const Startup& record)
     Logger::log(-1, "{\"initialized\":\"Tamber API\",\"version\":\"%s\",\"type\":\"Release\"}",
                 SdkVersion::GetInstance().toString().c_str());
     Token::getInstance().init();
+    APIManager::GetInstance().init();
     initialised = 1;
     return true;
 }
@@ -51,6 +54,7 @@ int32_t pumpResultOf(int32_t dispatchCode)
 
 int32_t Global::pump(uint32_t flags, int32_t& requestId, int32_t& count)
 {
+    APIManager::GetInstance().tick();
     PoolAllocatorManager::GetInstance().tick();
     count = 0;
     return pumpResultOf(DispatchCommand::GetInstance().processCommands(flags, requestId, count));
@@ -61,6 +65,7 @@ void Global::shutdown()
     if (initialised == 0)
         return;
     shuttingDown = 1;
+    APIManager::GetInstance().deinit();
     Token::getInstance().deinit();
     Logger::GetInstance().deinit();
     FilepathManager::GetInstance().reset();
