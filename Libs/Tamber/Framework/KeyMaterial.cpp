@@ -28,7 +28,11 @@ struct Texts {
 
 constinit Texts g_texts = {"", "", "", "", "", ""};
 constinit bool g_replaced = false;
-constinit CriticalSection g_lock;
+CriticalSection& keyLock()
+{
+    static CriticalSection section;
+    return section;
+}
 
 bool hasForm(const char* text, size_t length)
 {
@@ -49,7 +53,7 @@ void copyText(char (&to)[N], const char* from)
 
 const char* pick(const char* replaced, const char* fallback)
 {
-    ScopedLock hold(g_lock);
+    ScopedLock hold(keyLock());
     return g_replaced ? replaced : fallback;
 }
 
@@ -60,7 +64,7 @@ bool setKeyTexts(const KeyTexts& texts)
     if (!hasForm(texts.idKey, 32) || !hasForm(texts.idSalt, 16) || !hasForm(texts.cacheKey, 64) ||
         !hasForm(texts.cachePayloadKey1, 64) || !hasForm(texts.cachePayloadKey2, 64) || !hasForm(texts.cacheSalt, 16))
         return false;
-    ScopedLock hold(g_lock);
+    ScopedLock hold(keyLock());
     copyText(g_texts.idKey, texts.idKey);
     copyText(g_texts.idSalt, texts.idSalt);
     copyText(g_texts.cacheKey, texts.cacheKey);
@@ -73,7 +77,7 @@ bool setKeyTexts(const KeyTexts& texts)
 
 void resetKeyTexts()
 {
-    ScopedLock hold(g_lock);
+    ScopedLock hold(keyLock());
     g_replaced = false;
 }
 
