@@ -256,49 +256,14 @@ const char* Common_GetApiName(void)
 
 int32_t Common_GetConnectionMode(bool* accepted, bool* anonymous)
 {
-    bool online = false;
-    int32_t networkState = 0;
-    int32_t listenerState = 0;
-    if (RestRequest* rest = HeapSingleton<RestRequest>::getInstance())
-        online = rest->initialised != 0 && rest->online != 0;
-    if (PortvaneClient* discovery = HeapSingleton<PortvaneClient>::getInstance(); discovery && discovery->initialised) {
-        networkState = discovery->networkState;
-        listenerState = discovery->listenerState;
-    }
-    bool first = false;
-    bool second = true;
-    if (COMMON* common = HeapSingleton<COMMON>::getInstance(); common && common->initialised)
-        second = (common->flags & 0x400000u) == 0;
-
-    int32_t mode = -5;
-    SSO_API* sso = HeapSingleton<SSO_API>::getInstance();
-    const bool signOnReady = sso != nullptr && sso->initialised != 0;
-    if (signOnReady && sso->loginState > 0) {
-        if (sso->accountType == 1)
-            second = true;
-        first = sso->accountType == 2 || sso->accountType == 3;
-        mode = sso->lastLogonCached ? 1 : (online ? 4 : 2);
-    } else {
-        if (signOnReady)
-            first = sso->offlineTermsAccepted != 0;
-        if (signOnReady && sso->refusedOtherPlatform)
-            mode = -4;
-        else if (networkState == -2)
-            mode = -2;
-        else if (networkState == -3)
-            mode = -1;
-        else if (listenerState == -4)
-            mode = -3;
-        else if (first)
-            mode = 0;
-        else if (online)
-            mode = 3;
-    }
+    COMMON* common = HeapSingleton<COMMON>::getInstance();
+    if (common != nullptr)
+        return common->getConnectionMode(accepted, anonymous);
     if (accepted != nullptr)
-        *accepted = first;
+        *accepted = false;
     if (anonymous != nullptr)
-        *anonymous = second;
-    return mode;
+        *anonymous = true;
+    return -5;
 }
 
 bool Common_IsNetworkRunning(void)

@@ -18,6 +18,9 @@ public:
     // The client configuration's override paths, each taken only inside the application's
     // own folders; the log file follows a moved log folder. Null changes nothing.
     void onClientConfig(Container* config);
+    // How the application is connected: the result code, whether the player holds a full
+    // account (or agreed offline) and whether anonymous accounts are allowed.
+    int32_t getConnectionMode(bool* accepted, bool* anonymous);
 
     uint8_t initialised = 0;
     string locale;
