@@ -1,7 +1,9 @@
 // The SDK's pump over the dispatch queue, the C interface's decoding of dispatch values over
 // the real handler table, the common API's mapping of failed answers, and the token store's
 // life with the SDK.
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "Tamber/CInterface/TamberC.h"
 #include "Tamber/Framework/COMMON.h"
@@ -17,6 +19,7 @@
 namespace GlobalTests {
 
 using tamber::DispatchCommand;
+using tamber::FilepathManager;
 
 class Answering : public DispatchCommand::Handler {
 public:
@@ -84,6 +87,13 @@ TEST(TamberGlobal, FailedAnswersMapToResultCodes)
 
 TEST(TamberGlobal, TheTokenStoreLivesWithTheSdk)
 {
+    // The start-up writes "tamberC.log" and reads "client.mzq": both in a folder of the case's own.
+    const std::string folder = ::testing::TempDir() + "tamber-global-" + std::to_string(::getpid()) + "/";
+    std::filesystem::create_directories(folder);
+    FilepathManager& paths = FilepathManager::GetInstance();
+    paths.reset();
+    paths.init();
+    ASSERT_TRUE(paths.SetPath(FilepathManager::TYPE_ALL, folder.c_str()));
     tamber::Token& store = tamber::Token::getInstance();
     store.deinit();
     tamber::Global::Startup record;
@@ -95,13 +105,14 @@ TEST(TamberGlobal, TheTokenStoreLivesWithTheSdk)
     tamber::string key;
     EXPECT_TRUE(store.getToken(1, key, false).empty());
     tamber::Global::GetInstance().shuttingDown = 0;
+    EXPECT_NE(TamberTest::readFile(folder + "tamberC.log").find("\"initialized\":\"Tamber API\""), std::string::npos);
+    paths.reset();
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace GlobalTests
 
 namespace GlobalTests {
-
-using tamber::FilepathManager;
 
 struct ClientConfigPaths : ::testing::Test {
     void SetUp() override
