@@ -33,6 +33,7 @@
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/WaterPlotWaveQuery.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Units/RouteArtConsumer.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/UnitRouteStandIns.h"
@@ -161,7 +162,7 @@ struct WorldViewState
     WonderMovieSystem wonderMovie;
     ArtConsumer wonderMovieArt{"WonderMovieArtConsumer"};
     RouteSystem routes;
-    ArtConsumer routeArt{"RouteArtConsumer"};
+    WorldView::RouteArtConsumer routeArt; // the "WorldViewRoutes" art consumer
 
     ::CultureBordersOverlay cultureBorders;
     ::OneTurnBorderOverlay oneTurnBorder{"OneTurnBorder"};

@@ -43,13 +43,13 @@ const Lines kLoadOrder = {
     "RouteOverlay Load", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
     "FOWContext Release", "FOWContext Load",
     "LensModels Load", "RangeArrows Link", "ClutterArtConsumer Load",
-    "WonderMovieArtConsumer Load", "RouteArtConsumer Load", "DynamicGeometryArtConsumer Load",
+    "WonderMovieArtConsumer Load", "DynamicGeometryArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
     "WonderMovieArtConsumer SetDrawSettings",
-    "VisualEffectArtConsumer SetDrawSettings", "RouteArtConsumer SetDrawSettings",
+    "VisualEffectArtConsumer SetDrawSettings",
     "DynamicGeometryArtConsumer SetDrawSettings", "ClutterArtConsumer Link",
     "WonderMovieArtConsumer Link", "VisualEffectArtConsumer Link",
-    "RouteArtConsumer Link", "DynamicGeometryArtConsumer Link", "GenericObjectArtConsumer Link",
+    "DynamicGeometryArtConsumer Link", "GenericObjectArtConsumer Link",
 };
 
 const Lines kCreateOrder = {
@@ -81,7 +81,7 @@ const Lines kShutdownOrderAfterFlush = {
 
 const Lines kUnloadOrder = {
     "ClutterArtConsumer Release",
-    "WonderMovieArtConsumer Release", "RouteArtConsumer Release", "DynamicGeometryArtConsumer Release",
+    "WonderMovieArtConsumer Release", "DynamicGeometryArtConsumer Release",
     "GenericObjectArtConsumer Release", "FOWContext Release", "VisualEffectArtConsumer Release",
     "LensModels Unload",
     "RangeArrows Unload", "HexGridOverlay Unload",
