@@ -483,7 +483,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.fowMeshVis.Load();
     state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
     state.lensModels.Load();
-    state.skyHolder.Record("SetSkyBox");
+    state.sky = &Sky::Get();
     state.rangeArrows.Link();
 
     InitModelVisSystems(state);
@@ -872,7 +872,7 @@ void WorldView_Unload()
     state.fowMeshVis.Release();
     state.overlayRenderer.Release();
     state.lensModels.Unload();
-    state.skyHolder.Record("Clear");
+    state.sky = nullptr;
     state.rangeArrows.Unload();
     state.fallout.Init();
     state.hexGrid.Unload();

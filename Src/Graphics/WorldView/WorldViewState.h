@@ -45,6 +45,7 @@
 #include "Graphics/WorldView/Map/WorldView_IndirectGrid.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 #include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
+#include "Graphics/Scene/Sky.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
 #include "Platform/Jobs/Job.h"
 
@@ -215,7 +216,8 @@ struct WorldViewState
     Engine::PlotMask plotChangeMask;
     Graphics::VisualEffectSystem effects;
     ArtConsumer effectArt{"VisualEffectArtConsumer"};
-    System skyHolder{"SkyHolder"};
+    // The sky drawn in the main view, held while the view is loaded.
+    ::Sky* sky = nullptr;
 };
 
 // The eight border overlays, each on its own grid and job: their order does not matter.
