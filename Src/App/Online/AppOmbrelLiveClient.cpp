@@ -2,6 +2,7 @@
 
 #include "App/Online/GameTelemetry.h"
 #include "App/Online/OnlineLog.h"
+#include "App/Online/Telemetry/PlayerExperience.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_Telemetry.h"
@@ -83,7 +84,8 @@ uint32_t CountIn(const SubscriptionRow& row, const void* object)
 
 AppOmbrelLiveClient::AppOmbrelLiveClient() : OmbrelLiveClient("Vlq6")
 {
-    // The telemetry manager and the player-experience tables are the telemetry work's.
+    App::OmbrelLive::Telemetry::PlayerExperience::FillTables();
+    // The telemetry manager is still to come: until it is, every record would be sent with its own flags.
     for (size_t i = 0; i < std::size(kSubscriptions); ++i)
     {
         if (i == kTelemetryRegisteredBefore)
