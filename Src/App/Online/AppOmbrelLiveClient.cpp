@@ -2,6 +2,8 @@
 
 #include "App/Online/GameTelemetry.h"
 #include "App/Online/OnlineLog.h"
+#include "App/Online/Telemetry/BuiltInConfiguration.h"
+#include "App/Online/Telemetry/Manager.h"
 #include "App/Online/Telemetry/PlayerExperience.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
@@ -84,8 +86,11 @@ uint32_t CountIn(const SubscriptionRow& row, const void* object)
 
 AppOmbrelLiveClient::AppOmbrelLiveClient() : OmbrelLiveClient("Vlq6")
 {
-    App::OmbrelLive::Telemetry::PlayerExperience::FillTables();
-    // The telemetry manager is still to come: until it is, every record would be sent with its own flags.
+    namespace OnlineTelemetry = App::OmbrelLive::Telemetry;
+    OnlineTelemetry::PlayerExperience::FillTables();
+    OnlineTelemetry::Manager::Create(OnlineTelemetry::BuiltInConfiguration(),
+                                     OnlineTelemetry::BuiltInConfigurationLength())
+        ->SelectActiveRuleset(&OnlineTelemetry::PlayerExperience::CompareRulesets);
     for (size_t i = 0; i < std::size(kSubscriptions); ++i)
     {
         if (i == kTelemetryRegisteredBefore)

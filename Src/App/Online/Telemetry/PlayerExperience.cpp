@@ -1,5 +1,6 @@
 #include "App/Online/Telemetry/PlayerExperience.h"
 
+#include "App/Online/Telemetry/Config.h"
 #include "AppHost/Config.h"
 #include "Platform/Hash/FNV1a64.h"
 
@@ -145,5 +146,10 @@ bool CompareRulesetRanks(int32_t typeA, int32_t priorityA, int32_t typeB, int32_
     if (!elite && newPlayer && typeA == 2)
         return false;
     return typeA > typeB;
+}
+
+bool CompareRulesets(const Config::Ruleset& a, const Config::Ruleset& b)
+{
+    return CompareRulesetRanks(a.GetType(), a.GetPriority(), b.GetType(), b.GetPriority());
 }
 } // namespace App::OmbrelLive::Telemetry::PlayerExperience

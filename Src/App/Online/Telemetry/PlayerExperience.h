@@ -12,6 +12,11 @@ namespace AppHost
 class Config;
 }
 
+namespace App::OmbrelLive::Telemetry::Config
+{
+class Ruleset;
+}
+
 namespace App::OmbrelLive::Telemetry::PlayerExperience
 {
 struct Level
@@ -56,4 +61,6 @@ void AdvanceHashedOption(const Table& table, const char* optionKey);
 // one of typeB / priorityB (type 0 ordinary, 1 elite player, 2 new player). The options are
 // read on every call, so a sort sees the player as they are now.
 bool CompareRulesetRanks(int32_t typeA, int32_t priorityA, int32_t typeB, int32_t priorityB);
+// The same over two rulesets: the order the telemetry manager is given.
+bool CompareRulesets(const Config::Ruleset& a, const Config::Ruleset& b);
 } // namespace App::OmbrelLive::Telemetry::PlayerExperience
