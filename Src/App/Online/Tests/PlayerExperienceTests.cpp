@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace
+namespace PlayerExperienceTests
 {
 namespace PX = App::OmbrelLive::Telemetry::PlayerExperience;
 
@@ -155,4 +155,4 @@ TEST(PlayerExperienceWithoutStore, ReadsZeroAndWritesNothing)
     EXPECT_EQ(PX::ReadHashedOption("TutorialState"), 0u);
     EXPECT_TRUE(PX::SetHashedOption("TutorialState", "COMPLETE_00_TUTORIAL"));
 }
-} // namespace
+} // namespace PlayerExperienceTests

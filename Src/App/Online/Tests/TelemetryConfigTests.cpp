@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace TelemetryConfigTests
 {
 using namespace App::OmbrelLive::Telemetry::Config;
-namespace Telemetry = App::OmbrelLive::Telemetry;
+namespace BuiltIn = App::OmbrelLive::Telemetry;
 
 bool LoadString(Instance& instance, const std::string& text)
 {
@@ -21,7 +21,7 @@ bool LoadString(Instance& instance, const std::string& text)
 TEST(TelemetryConfig, BuiltInDocumentHoldsTheThreeRulesets)
 {
     Instance instance;
-    ASSERT_TRUE(instance.LoadText(Telemetry::BuiltInConfiguration(), Telemetry::BuiltInConfigurationLength()));
+    ASSERT_TRUE(instance.LoadText(BuiltIn::BuiltInConfiguration(), BuiltIn::BuiltInConfigurationLength()));
     ASSERT_EQ(instance.m_Rulesets.size(), 3u);
 
     const Ruleset* elite = instance.FindRuleset("Elite Player Ruleset");
@@ -235,4 +235,4 @@ TEST(TelemetryConfig, LoadsKeepDefaultRulesetsOnly)
     EXPECT_TRUE(instance.RemoveRulesets(true));
     EXPECT_EQ(instance.GetHighestPriorityRuleset(), nullptr);
 }
-} // namespace
+} // namespace TelemetryConfigTests

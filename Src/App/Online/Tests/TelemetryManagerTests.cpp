@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace TelemetryManagerTests
 {
 namespace OT = App::OmbrelLive::Telemetry;
 
@@ -192,4 +192,4 @@ TEST_F(TelemetryManagerTest, PushedConfigurations)
     EXPECT_FALSE(OT::IsTelemetryConfigurationPath("App/OmbrelLive/Configuration"));
     EXPECT_FALSE(OT::IsTelemetryConfigurationPath(nullptr));
 }
-} // namespace
+} // namespace TelemetryManagerTests
