@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 
 #include "ParticleKit/KitFormat.h"
@@ -12,12 +13,30 @@ bool IsSpawnTarget(const EmitterDefinition* definition)
     return (DefinitionFlags(definition, 1) & Format::kSpawnTarget) != 0;
 }
 
+// The identity times m is m itself, bit for bit, when no element of m is -0 or non-finite:
+// the product's sums of 0 * x terms would turn a -0 into +0 and spread an inf or NaN as NaN.
+bool KeptByIdentity(const float m[16])
+{
+    uint32_t bad = 0;
+    for (int i = 0; i < 16; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &m[i], sizeof bits);
+        bad |= static_cast<uint32_t>((bits & 0x7f800000u) == 0x7f800000u) | static_cast<uint32_t>(bits == 0x80000000u);
+    }
+    return bad == 0;
+}
+
 void Place(Emitter& emitter)
 {
     const Effect& effect = *emitter.effect;
     float own[16];
     GetDefinitionMatrix(emitter.definition, own);
-    Multiply(own, effect.matrix, emitter.matrix);
+    // Most definitions place their emitters at the effect's origin.
+    if (std::memcmp(own, kIdentity, sizeof(kIdentity)) == 0 && KeptByIdentity(effect.matrix))
+        std::memcpy(emitter.matrix, effect.matrix, sizeof(emitter.matrix));
+    else
+        Multiply(own, effect.matrix, emitter.matrix);
     if (effect.system != nullptr && std::memcmp(effect.system->matrix, kIdentity, sizeof(kIdentity)) != 0)
         Multiply(emitter.matrix, effect.system->matrix, emitter.matrix);
     std::memcpy(emitter.position, emitter.matrix + 12, sizeof(emitter.position));
@@ -78,7 +97,8 @@ void DestroyEmitter(Emitter& emitter)
     FreeEmitter(context, emitter);
 }
 
-int CreateEffect(const char* name, Definition* definition, Context* context, uint64_t seed, Effect** out)
+int CreateEffect(const char* name, Definition* definition, Context* context, uint64_t seed, Effect** out,
+                 const Callbacks* callbacks)
 {
     if (definition == nullptr || context == nullptr || out == nullptr || definition->used == 0 ||
         definition->context != context)
@@ -97,7 +117,7 @@ int CreateEffect(const char* name, Definition* definition, Context* context, uin
     effect.definition = definition;
     effect.seed = seed;
     effect.scale = 1.0f;
-    effect.callbacks = Callbacks{};
+    effect.callbacks = callbacks != nullptr ? *callbacks : Callbacks{};
     effect.firstEmitter = effect.lastEmitter = kNone;
     effect.previousLive = effect.nextLive = kNone;
     std::memcpy(effect.matrix, kIdentity, sizeof(effect.matrix));

@@ -203,7 +203,10 @@ uint32_t GetEmissionList(const System* system, const Particle* const** particles
 
 // ---- Effects. The seed starts the effect's emitters' sequences (the program gives the
 // definition's key).
-int CreateEffect(const char* name, Definition* definition, Context* context, uint64_t seed, Effect** effect);
+// The callbacks, when given, are the effect's and its emitters' from the start (as
+// SetEffectCallbacks would set them, without a second pass).
+int CreateEffect(const char* name, Definition* definition, Context* context, uint64_t seed, Effect** effect,
+                 const Callbacks* callbacks = nullptr);
 int AttachEffect(Effect* effect, System* system);
 void StartEffect(Effect* effect);
 void DetachEffect(Effect* effect);

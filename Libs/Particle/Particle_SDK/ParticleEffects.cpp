@@ -48,7 +48,7 @@ ParticleEmitterRecord* RecordOf(const ParticleKit::Emitter* emitter)
     return static_cast<ParticleEmitterRecord*>(ParticleKit::GetEmitterUser(emitter));
 }
 
-ParticleKit::Callbacks EmitterCallbacks()
+constexpr ParticleKit::Callbacks EmitterCallbacks()
 {
     ParticleKit::Callbacks callbacks;
     callbacks.emitterDestroyed = ParticleSystem::OnKitEmitterDestroyed;
@@ -57,7 +57,7 @@ ParticleKit::Callbacks EmitterCallbacks()
     return callbacks;
 }
 
-ParticleKit::Callbacks EffectCallbacks()
+constexpr ParticleKit::Callbacks EffectCallbacks()
 {
     ParticleKit::Callbacks callbacks = EmitterCallbacks();
     callbacks.spawn = ParticleSystem::OnKitSpawn;
@@ -215,8 +215,9 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
         definition == nullptr || !CanCreateEmitters(EmitterCount(*definition, params.variant)))
         return;
     ParticleKit::Effect* effect = nullptr;
+    static constexpr ParticleKit::Callbacks kEffectCallbacks = EffectCallbacks();
     if (ParticleKit::CreateEffect(definition->name, definition->definition, m_kit.context, params.assetKey,
-                                  &effect) != 0)
+                                  &effect, &kEffectCallbacks) != 0)
         return;
     ParticleKit::AttachEffect(effect, m_kitSystem);
     const uint32_t recordIndex = TakeEffectRecord();
@@ -234,9 +235,8 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
     record.timedStart = params.timedStart;
     ParticleKit::SetEffectUser(effect, &record);
     ++m_liveEffects;
-    // Nothing runs before the start, so the callbacks go first and each emitter is set up in
-    // one pass: its record, its run-until time, flags 64 and 4 and the variant.
-    ParticleKit::SetEffectCallbacks(effect, EffectCallbacks());
+    // Nothing runs before the start: the kit set the callbacks at creation, and each emitter is
+    // set up in one pass: its record, its run-until time, flags 64 and 4 and the variant.
     const bool drawn = GroupActive(record.renderSlot);
     for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(effect); e != nullptr;
          e = ParticleKit::NextEmitter(e))
@@ -260,10 +260,13 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
 
 void ParticleSystem::PlaceEffect(ParticleEffectRecord& record, const ParticleEffectParams& params)
 {
-    // The scaling matrix times the matrix: its first three rows scaled.
+    // The scaling matrix times the matrix: its first three rows scaled. Two plain loops rather
+    // than one with a test: whole-register stores, which the kit's copy reads back without a stall.
     float values[16];
-    for (int i = 0; i < 16; ++i)
-        values[i] = i < 12 ? params.matrix[i] * params.scale : params.matrix[i];
+    for (int i = 0; i < 12; ++i)
+        values[i] = params.matrix[i] * params.scale;
+    for (int i = 12; i < 16; ++i)
+        values[i] = params.matrix[i];
     ParticleKit::SetEffectMatrix(record.effect, values);
     ParticleKit::SetEffectScale(record.effect, params.scale);
 }

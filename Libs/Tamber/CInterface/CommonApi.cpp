@@ -11,7 +11,7 @@
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/COMMON.h"
-#include "Tamber/Framework/DispatchSlots.h"
+#include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
@@ -59,7 +59,7 @@ void shutdownSdk()
 bool decodeSlot(int32_t value, int32_t& slot)
 {
     slot = static_cast<uint32_t>(value) > 0x10FFFFFFu ? 0 : value >> 24;
-    return slot != 0 && value >= 0 && slot <= DispatchSlots::handlerCount() && DispatchSlots::hasHandler(slot - 1);
+    return slot != 0 && value >= 0 && DispatchCommand::GetInstance().hasHandler(slot);
 }
 
 } // namespace
@@ -144,13 +144,13 @@ int32_t Common_SetDispatchEventCompleted(void*)
 int32_t Common_GetRequestApiType(int32_t dispatchValue)
 {
     int32_t slot = 0;
-    return decodeSlot(dispatchValue, slot) ? DispatchSlots::apiType(slot - 1) : 0;
+    return decodeSlot(dispatchValue, slot) ? DispatchCommand::GetInstance().getApiType(slot) : 0;
 }
 
 int32_t Common_GetCommonResult(int32_t dispatchValue)
 {
     int32_t slot = 0;
-    if (!decodeSlot(dispatchValue, slot) || DispatchSlots::apiType(slot - 1) != 1)
+    if (!decodeSlot(dispatchValue, slot) || DispatchCommand::GetInstance().getApiType(slot) != 1)
         return -1;
     const int32_t low = dispatchValue & 0xFFFFFF;
     const int32_t code = (low & 0x800000) != 0 ? static_cast<int32_t>(static_cast<uint32_t>(low) | 0xFF000000u) : low;
@@ -256,49 +256,14 @@ const char* Common_GetApiName(void)
 
 int32_t Common_GetConnectionMode(bool* accepted, bool* anonymous)
 {
-    bool online = false;
-    int32_t networkState = 0;
-    int32_t listenerState = 0;
-    if (RestRequest* rest = HeapSingleton<RestRequest>::getInstance())
-        online = rest->initialised != 0 && rest->online != 0;
-    if (PortvaneClient* discovery = HeapSingleton<PortvaneClient>::getInstance(); discovery && discovery->initialised) {
-        networkState = discovery->networkState;
-        listenerState = discovery->listenerState;
-    }
-    bool first = false;
-    bool second = true;
-    if (COMMON* common = HeapSingleton<COMMON>::getInstance(); common && common->initialised)
-        second = (common->flags & 0x400000u) == 0;
-
-    int32_t mode = -5;
-    SSO_API* sso = HeapSingleton<SSO_API>::getInstance();
-    const bool signOnReady = sso != nullptr && sso->initialised != 0;
-    if (signOnReady && sso->loginState > 0) {
-        if (sso->accountType == 1)
-            second = true;
-        first = sso->accountType == 2 || sso->accountType == 3;
-        mode = sso->lastLogonCached ? 1 : (online ? 4 : 2);
-    } else {
-        if (signOnReady)
-            first = sso->offlineTermsAccepted != 0;
-        if (signOnReady && sso->refusedOtherPlatform)
-            mode = -4;
-        else if (networkState == -2)
-            mode = -2;
-        else if (networkState == -3)
-            mode = -1;
-        else if (listenerState == -4)
-            mode = -3;
-        else if (first)
-            mode = 0;
-        else if (online)
-            mode = 3;
-    }
+    COMMON* common = HeapSingleton<COMMON>::getInstance();
+    if (common != nullptr)
+        return common->getConnectionMode(accepted, anonymous);
     if (accepted != nullptr)
-        *accepted = first;
+        *accepted = false;
     if (anonymous != nullptr)
-        *anonymous = second;
-    return mode;
+        *anonymous = true;
+    return -5;
 }
 
 bool Common_IsNetworkRunning(void)

@@ -208,6 +208,12 @@ int32_t DispatchCommand::getApiType(int32_t id)
     return id >= 1 && id <= handlerCount ? handlers[id - 1].apiType : 0;
 }
 
+bool DispatchCommand::hasHandler(int32_t id)
+{
+    ScopedLock hold(dispatcherLock);
+    return id >= 1 && id <= handlerCount && handlers[id - 1].handler != nullptr;
+}
+
 void DispatchCommand::discardItemsFor(int32_t id)
 {
     m_dispatchQueue.lock();

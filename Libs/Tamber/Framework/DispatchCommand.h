@@ -95,6 +95,8 @@ public:
     bool removeHandler(Handler* handler);
     bool removeHandlerAt(int32_t slot);
     int32_t getApiType(int32_t id);
+    // Whether dispatcher id (1 to the handler count) holds a handler.
+    bool hasHandler(int32_t id);
     int32_t getHandlerCount() const { return handlerCount; }
 
     // A result item of a public call, queued ahead of every other item.

@@ -1,7 +1,10 @@
 #include "Tamber/Framework/FilepathManager.h"
 
+#include <filesystem>
+
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Keys.h"
+#include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/MapImpl.h"
 
 namespace tamber {
@@ -59,7 +62,51 @@ void FilepathManager::setOverride(Type type, const string& path)
     overridePaths.insertOrAssign(type, path);
 }
 
-void FilepathManager::applyConfig(Container& config)
+namespace {
+
+// Absolute and without "." or ".." steps or a trailing separator; empty when it cannot be made.
+std::filesystem::path normalised(const char* text)
+{
+    std::error_code failed;
+    std::filesystem::path made = std::filesystem::absolute(std::filesystem::path(text), failed);
+    if (failed)
+        return {};
+    made = made.lexically_normal();
+    if (!made.has_filename() && made.has_parent_path() && made != made.root_path())
+        made = made.parent_path();
+    return made;
+}
+
+bool contains(const std::filesystem::path& folder, const std::filesystem::path& path)
+{
+    auto inner = path.begin();
+    for (auto outer = folder.begin(); outer != folder.end(); ++outer, ++inner)
+        if (inner == path.end() || *inner != *outer)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool FilepathManager::isInsideSetFolder(const string& path)
+{
+    if (path.empty())
+        return false;
+    const std::filesystem::path wanted = normalised(path.c_str());
+    if (wanted.empty())
+        return false;
+    for (Type type : {TYPE_TEMP, TYPE_LOG, TYPE_PERM, TYPE_CERTS}) {
+        auto* set = paths.find(type, false);
+        if (set == nullptr || set->value.empty())
+            continue;
+        const std::filesystem::path folder = normalised(set->value.c_str());
+        if (!folder.empty() && contains(folder, wanted))
+            return true;
+    }
+    return false;
+}
+
+bool FilepathManager::applyConfig(Container& config, bool confine)
 {
     struct Row {
         const staticstring& key;
@@ -72,15 +119,25 @@ void FilepathManager::applyConfig(Container& config)
         {keys::k_overridePathLog, {TYPE_LOG}, 1},
         {keys::k_overridePathPerm, {TYPE_PERM}, 1},
     };
+    bool logFolderMoved = false;
     for (const Row& row : rows) {
         ContainerNode* node = *config.find(row.key, Container::T_String);
         if (node == nullptr)
             continue;
-        for (int i = 0; i < row.count; ++i)
-            setOverride(row.types[i], node->AsString());
+        const string path = node->AsString();
+        // A server must not choose where the SDK writes outside the application's folders.
+        if (confine && !isInsideSetFolder(path)) {
+            Logger::log(2, "Ignoring %s outside the application's folders: %s", row.key.c_str(), path.c_str());
+            continue;
+        }
+        for (int i = 0; i < row.count; ++i) {
+            setOverride(row.types[i], path);
+            logFolderMoved = logFolderMoved || row.types[i] == TYPE_LOG || row.types[i] == TYPE_PERM;
+        }
     }
     if (ContainerNode* node = *config.find(keys::k_overrideTypeToTemp, Container::T_Bool))
         setTypeToTemp(node->AsBool());
+    return logFolderMoved;
 }
 
 void FilepathManager::reset()

@@ -27,8 +27,12 @@ public:
     void setOverride(Type type, const string& path);
     void setTypeToTemp(bool on) { typeToTemp = on ? 1 : 0; }
     // The configuration keys "overridePathAll", "overridePathTemp", "overridePathLog",
-    // "overridePathPerm" and "overrideTypeToTemp".
-    void applyConfig(Container& config);
+    // "overridePathPerm" and "overrideTypeToTemp". With confine (a server's configuration),
+    // an override path is taken only inside a folder the application set for types 0-3.
+    // Returns whether the log or the persistent path was overridden.
+    bool applyConfig(Container& config, bool confine = false);
+    // Absolute and normalised, the path lies in (or is) one of the folders set for types 0-3.
+    bool isInsideSetFolder(const string& path);
     // SDK shutdown: both maps emptied, both bytes cleared.
     void reset();
 

@@ -1,8 +1,9 @@
 #pragma once
-// The SDK's global state and its version record.
+// The SDK's global state.
 #include <atomic>
 #include <cstdint>
 
+#include "Tamber/Framework/SdkVersion.h"
 #include "Tamber/Framework/Singleton.h"
 
 namespace tamber {
@@ -38,14 +39,6 @@ public:
 
 private:
     static inline constinit std::atomic<bool> exiting{false};
-};
-
-class SdkVersion : public StaticSingleton<SdkVersion> {
-public:
-    uint32_t major = 1;
-    uint32_t minor = 13;
-    uint32_t patch = 0;
-    uint32_t build = 1;
 };
 
 } // namespace tamber

@@ -9,7 +9,7 @@
 #include "TamberTestSupport.h"
 #include "Tamber/Framework/Container.h"
 
-namespace {
+namespace ContainerMoveTests {
 
 using tamber::Container;
 using tamber::staticstring;
@@ -216,4 +216,4 @@ TEST(ContainerPositions, AMovedChildIsHeldByOneNodeOnly)
     Container::destroy(moving);
 }
 
-} // namespace
+} // namespace ContainerMoveTests

@@ -2,7 +2,9 @@
 // spawned emitters, the release callbacks, and the same particles on every run (a golden CSV).
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -228,5 +230,54 @@ TEST(KitSimulation, TranslationMovesTheEffectItsEmittersAndTheirParticles)
     EXPECT_FLOAT_EQ(position[0], 5);
     EXPECT_FLOAT_EQ(matrix[12], 5);
     EXPECT_FLOAT_EQ(effectPosition[0], 5);
+}
+
+// The emitter's matrix is its definition's matrix times the effect's, bit for bit, also where
+// the effect's matrix holds -0, an inf or a NaN (an identity definition matrix takes a shorter
+// road there).
+TEST(KitSimulation, EmitterMatrixIsTheProductOfDefinitionAndEffectMatrices)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        float effect[16];
+    };
+    const Case cases[] = {
+        {"a rotation and a move", {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 2, 0, 3, -4, 5, 1}},
+        {"negative zeros", {-0.0f, 1, -0.0f, 0, -1, -0.0f, 0, 0, -0.0f, -0.0f, 1, 0, -0.0f, -2, -0.0f, 1}},
+        {"an infinity", {1, 0, 0, 0, 0, inf, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}},
+        {"a NaN", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, nan, 2, 3, 1}},
+    };
+    const char* const definitions[] = {
+        R"({"rate": 1})",
+        R"({"rate": 1, "matrix": [0,0,1,0, 0,1,0,0, -1,0,0,0, 7,8,-9,1]})",
+    };
+    Kit kit;
+    for (const char* spec : definitions)
+    {
+        BlobFixture::Blob blob = BlobFixture::Write(OneEmitter(spec));
+        ParticleKit::Definition* definition = kit.Load(blob);
+        for (const Case& c : cases)
+        {
+            ParticleKit::Effect* effect = kit.Start(definition);
+            ParticleKit::SetEffectMatrix(effect, c.effect);
+            float own[16], expected[16], got[16];
+            ParticleKit::GetDefinitionMatrix(ParticleKit::GetEmitterDefinition(definition, 0), own);
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j)
+                {
+                    float sum = own[i * 4] * c.effect[j];
+                    for (int k = 1; k < 4; ++k)
+                        sum += own[i * 4 + k] * c.effect[k * 4 + j];
+                    expected[i * 4 + j] = sum;
+                }
+            ParticleKit::GetEmitterMatrix(ParticleKit::FirstEmitter(effect), got);
+            EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0) << spec << ", " << c.name;
+            ParticleKit::ReleaseEffect(effect);
+        }
+        ParticleKit::ReleaseDefinition(definition);
+    }
 }
 } // namespace KitSimulationTests

@@ -39,12 +39,12 @@
 #include "Graphics/WorldView/Overlays/Minimap.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/GraphicsOptions.h"
-#include "Graphics/Scene/BloomChain.h"
+#include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/LeaderScreen.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/ColorKeySystem.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
-#include "Graphics/Scene/SceneResources.h"
+#include "Graphics/Scene/Sky.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "KilnUI/Context.h"
@@ -844,12 +844,13 @@ void GameViewState::UpdateVisibilityCache()
 
 namespace
 {
-void CreateBloomChain()
+// The chain at the screen's size.
+void CreateBloomChain(BloomMipChain& chain)
 {
     const Vlq6App* app = Vlq6App::Get();
     const RenderTargetBlock* targets = app ? &app->GetRenderTargets() : nullptr;
-    BloomChain::Create(targets ? static_cast<uint32_t>(std::max(targets->width, 0)) : 0u,
-                       targets ? static_cast<uint32_t>(std::max(targets->height, 0)) : 0u);
+    chain.Create(targets ? static_cast<uint32_t>(std::max(targets->width, 0)) : 0u,
+                 targets ? static_cast<uint32_t>(std::max(targets->height, 0)) : 0u);
 }
 } // namespace
 
@@ -902,7 +903,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     ColorKeySystem_Setup();
     UnitSim::Setup();
     FOWSystem_Load(m_Fog);
-    SkyBox::Load();
+    Sky::Get().Setup();
     bool shadows = false;
     int32_t shadowMapResolution = 0;
     int32_t leaderQuality = 0;
@@ -931,7 +932,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     systems.lightingLoaded = lightingReady;
     WorldView_Load(workerIndex, settings, systems);
     if (settings && settings->bloomEnabled)
-        CreateBloomChain();
+        CreateBloomChain(m_BloomChain);
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicScene.Init();
     StrategicView_Load(workerIndex, settings, systems);
@@ -967,7 +968,7 @@ void GameViewState::SetupCamera()
     static constexpr const char* kFogBackgroundRoots[] = {"FOWConfig"};
     art->RegisterConsumer("FOW", &m_FogBackground, 1, kFogBackgroundRoots);
     art->RegisterConsumer("FOW", &m_Fog, 1);
-    art->RegisterConsumer("SkyBox", &m_SkyBoxArt, 1);
+    art->RegisterConsumer("SkyBox", &Sky::Get(), 1);
 }
 
 void GameViewState::UnregisterArtConsumers(ArtDefManager& art)
@@ -975,7 +976,7 @@ void GameViewState::UnregisterArtConsumers(ArtDefManager& art)
     for (const IArtDefConsumer* consumer : {static_cast<const IArtDefConsumer*>(&m_FogBackground),
                                             static_cast<const IArtDefConsumer*>(&m_Camera),
                                             static_cast<const IArtDefConsumer*>(&m_Fog),
-                                            static_cast<const IArtDefConsumer*>(&m_SkyBoxArt),
+                                            static_cast<const IArtDefConsumer*>(&Sky::Get()),
                                             static_cast<const IArtDefConsumer*>(&m_LensArt)})
         art.UnregisterConsumer(consumer);
 }
@@ -1207,7 +1208,7 @@ void GameViewState::ShutdownWorldView()
 {
     ColorKeySystem_Shutdown();
     LeaderScreen_Unload();
-    BloomChain::Destroy();
+    m_BloomChain.Release();
     Lighting::GameLighting::Get().Shutdown();
     WorldView_Unload();
     WorldView_SetHost(nullptr);
@@ -1219,7 +1220,7 @@ void GameViewState::ShutdownWorldView()
     Minimap_Unload();
     m_Camera.Shutdown();
     FOWSystem_Shutdown(m_Fog);
-    SkyBox::Unload();
+    Sky::Get().Shutdown();
     Graphics::CommandStream::Destroy(m_pCommandStream);
     m_pCommandStream = nullptr;
     if (ArtDefManager* art = ArtDefManager::Get())
@@ -1236,9 +1237,9 @@ void GameViewState::OnGraphicsOptionsChanged(const GraphicsOptions* oldSettings,
     if (!oldSettings || !newSettings || oldSettings->bloomEnabled == newSettings->bloomEnabled)
         return;
     if (newSettings->bloomEnabled)
-        CreateBloomChain();
+        CreateBloomChain(m_BloomChain);
     else
-        BloomChain::Destroy();
+        m_BloomChain.Release();
 }
 
 void GameViewState::OnBeginContentHotload()
@@ -1471,12 +1472,12 @@ void GameViewState::OnUserConfirmedClose(const void* payload)
 
 void GameViewState::OnResolutionChanged(const void* payload)
 {
-    if (!BloomChain::Exists())
+    if (!m_BloomChain.created)
         return;
     const auto* data = static_cast<const LocalMachineEvent::ResolutionChanged::Data*>(payload);
-    BloomChain::Destroy();
-    BloomChain::Create(static_cast<uint32_t>(std::max(data->m_iWidth, 0)),
-                       static_cast<uint32_t>(std::max(data->m_iHeight, 0)));
+    m_BloomChain.Release();
+    m_BloomChain.Create(static_cast<uint32_t>(std::max(data->m_iWidth, 0)),
+                        static_cast<uint32_t>(std::max(data->m_iHeight, 0)));
 }
 
 void GameViewState::OnPlotVisibilityChanged(const void* payload)

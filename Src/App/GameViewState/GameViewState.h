@@ -10,6 +10,7 @@
 #include "App/ViewState.h"
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "App/Graphics/FOWSystem/FOWContext.h"
+#include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/WorldGrid.h"
@@ -163,6 +164,7 @@ public:
     FOWSystem& GetFogSystem() { return m_Fog; }
     const FOWContext& GetFogContext() const { return m_FogContext; }
     const StrategicViewScene& GetStrategicScene() const { return m_StrategicScene; }
+    const BloomMipChain& GetBloomChain() const { return m_BloomChain; }
     Graphics::CommandStream* GetCommandStream() const { return m_pCommandStream; }
 
 private:
@@ -192,8 +194,8 @@ private:
     SceneConstants m_SceneConstants = {};
     GameCamera m_Camera;
     StrategicViewScene m_StrategicScene;
+    BloomMipChain m_BloomChain;
     FOWBackgroundColor m_FogBackground;
-    StandInArtConsumer m_SkyBoxArt;
     // "Lenses" when no game-core UI manager holds the lens manager.
     StandInArtConsumer m_LensArt;
     FOWSystem m_Fog;

@@ -282,22 +282,26 @@ void GameCamera::Update(float aspectRatio, float dt, bool strategic)
         else if (render.x > m_Grid.boundsMax.x)
             render.x -= MapWidth();
     }
-    BuildMatrices(m_fZoom, render, m_fOrbit, strategic);
+    WorldSamples samples;
+    const bool sampled = BuildMatrices(m_fZoom, render, m_fOrbit, strategic, &samples);
     if (m_uState & kStateChanged)
     {
-        PublishUpdated();
+        PublishUpdated(sampled ? &samples : nullptr);
         m_uState &= ~kStateChanged;
     }
 }
 
-void GameCamera::BuildMatrices(float zoom, ZhqVector2 focus, float orbit, bool strategic)
+bool GameCamera::BuildMatrices(float zoom, ZhqVector2 focus, float orbit, bool strategic, WorldSamples* samples)
 {
     // Without strategic hex counts the strategic view frames itself; the camera keeps a world
     // view so that screen points still map to the ground.
     if (strategic && BuildStrategicMatrices(zoom, focus, m_fAspect, m_View, m_Projection))
-        return;
-    if (BuildWorldMatrices(zoom, focus, orbit, m_fAspect, m_View, m_Projection))
-        m_fFieldOfView = GetWorldFov(zoom) * m_fWideScreenFactor;
+        return false;
+    WorldSamples own;
+    WorldSamples& taken = samples != nullptr ? *samples : own;
+    if (BuildWorldMatrices(zoom, focus, orbit, m_fAspect, m_View, m_Projection, &taken))
+        m_fFieldOfView = taken.fieldOfView;
+    return true;
 }
 
 bool GameCamera::TakeLookAt(bool strategic)
@@ -455,7 +459,7 @@ void GameCamera::ClampFocus(ZhqVector2& focus) const
     focus.y = std::max(std::min(focus.y, b.w), b.y);
 }
 
-void GameCamera::PublishUpdated()
+void GameCamera::PublishUpdated(const WorldSamples* samples)
 {
     auto e = Events::Queue<LocalMachineEvent::Camera_Updated>();
     if (!e)
@@ -473,8 +477,8 @@ void GameCamera::PublishUpdated()
     }
     else
     {
-        e->m_fTilt = GetWorldTilt(m_fZoom);
-        e->m_fCurve = GetHeight(m_fZoom);
+        e->m_fTilt = samples != nullptr ? samples->tilt : GetWorldTilt(m_fZoom);
+        e->m_fCurve = samples != nullptr ? samples->height : GetHeight(m_fZoom);
         e->m_uStateFlag = 0;
     }
 }

@@ -111,9 +111,17 @@ public:
     float GetHeight(float zoom) const;
     float GetStrategicTiltScale() const;
     float GetWorldFov(float zoom) const;
-    // False, with the matrices unchanged, when the eye cannot look at the focus.
+    // What a world build read of the curves at its zoom.
+    struct WorldSamples
+    {
+        float fieldOfView; // vertical, degrees, widescreen factor applied
+        float tilt;        // GetWorldTilt, before the clamp to kMaxTilt
+        float height;
+    };
+    // False, with the matrices unchanged, when the eye cannot look at the focus. The samples
+    // go to samples when given, whether or not the build succeeds.
     bool BuildWorldMatrices(float zoom, ZhqVector2 focus, float orbit, float aspect, ZhqMatrixRow& view,
-                            ZhqMatrixRow& projection) const;
+                            ZhqMatrixRow& projection, WorldSamples* samples = nullptr) const;
     bool BuildStrategicMatrices(float zoom, ZhqVector2 focus, float aspect, ZhqMatrixRow& view,
                                 ZhqMatrixRow& projection) const;
     void BuildScriptedMatrices(float aspect, ZhqMatrixRow& view, ZhqMatrixRow& projection) const;
@@ -193,8 +201,10 @@ private:
     void ZoomToScreenPoint();
     void Pan(float dt);
     void ClampFocus(ZhqVector2& focus) const;
-    void BuildMatrices(float zoom, ZhqVector2 focus, float orbit, bool strategic);
-    void PublishUpdated();
+    // True when it took the world path and so filled samples (the strategic view does not).
+    bool BuildMatrices(float zoom, ZhqVector2 focus, float orbit, bool strategic, WorldSamples* samples = nullptr);
+    // Samples taken at the current zoom spare sampling the curves again.
+    void PublishUpdated(const WorldSamples* samples = nullptr);
     float MapWidth() const;
     float BoundsWidth() const { return m_FocusBounds.z - m_FocusBounds.x; }
     bool WrapsWithFullBounds() const

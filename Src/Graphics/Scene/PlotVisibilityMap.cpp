@@ -114,11 +114,12 @@ namespace
 {
 constexpr int32_t kNeighbourSteps[6][2] = {{0, 1}, {-1, 0}, {1, -1}, {0, -1}, {1, 0}, {-1, 1}};
 
-// Reflects a coordinate into [0, size): -1 becomes 0, size becomes size - 1.
+// Reflects a coordinate into [0, size) about the edge plot: -1 becomes 1, size becomes
+// size - 1.
 int32_t Reflect(int32_t value, int32_t size)
 {
     if (value < 0)
-        return std::min(-value - 1, size - 1);
+        return std::min(-(value % size), size - 1);
     if (value >= size)
         return std::max(2 * size - value - 1, 0);
     return value;

@@ -1,6 +1,7 @@
 #pragma once
-// What the local player sees of each plot, and the fade records the fog of war plays when
-// that changes. One byte per plot (row-major): bits 0-1 are 0 hidden, 1 revealed, 2 visible;
+// The game view's fog-of-war map: what the local player sees of each plot, and the fade
+// records the fog of war plays when that changes (the world view keeps its own copy of the
+// states in FOWVisibilityGrid). One byte per plot (row-major): bits 0-1 are 0 hidden, 1 revealed, 2 visible;
 // bit 2 shallow water, bit 3 deep water (set once per map); bits 4-7 belong to other users
 // and are kept.
 #include "Types/Math/ZhqMatrixRow.h"

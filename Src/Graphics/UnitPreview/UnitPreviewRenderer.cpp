@@ -17,6 +17,7 @@ namespace
 // The previewer's own stream holds the frame's first clear; a slot's stream its passes.
 constexpr CommandStreamDesc kOwnStreamDesc = {0, 0, 0, 0, 8, 0, 0, 0, 0};
 constexpr CommandStreamDesc kSlotStreamDesc = {1, 8, 4096, 0, 32, 0, 8, 0, 0};
+constexpr uint32_t kBlitsPerFrame = 2;
 constexpr uint16_t kQuadPipeline = 74;
 // A preview holds one unit: its sets are far smaller than the world view's.
 constexpr ModelVisSystemDesc kSlotModels = {{32, 32, 16384, 1, 1, 0, 131072, 256}};
@@ -49,7 +50,8 @@ uint64_t UnitPreviewRenderer::RegisterView()
             made.setup.effectSystem->CreateContext(made.effects, *made.models);
         if (!made.models->Init(made.setup.effectSystem, nullptr, &kSlotModels))
             Platform::LogLinePrintf(u"Renderer.log", "Unit previewer: slot %u has no model vis system\r\n", slot);
-        made.blitter.Prepare(SubrectBlitter::kMaxBlits);
+        // One reduction a frame, on the blitter's own stream.
+        made.blitter.Create(kBlitsPerFrame, CurrentWorker());
         if (made.setup.viewConstants != 0)
         {
             made.constantsA = Renderer::DuplicateConstantSet(made.setup.viewConstants);
@@ -148,15 +150,13 @@ void UnitPreviewRenderer::Compose(UnitPreviewSlot& slot, const KilnUI::ExternalR
     slot.models->RenderBlend(worker, {scene.colour, scene.depth}, 1, &slot.constantsA, viewport, 0);
     slot.effects.RenderBlend(worker, scene);
     // Drawn at twice the size, reduced onto the whole texture.
-    SubrectBlit blit;
-    blit.source = m_Frame.colour;
+    float sourceRect[4];
     for (int i = 0; i < 4; ++i)
-        blit.sourceRect[i] = slot.renderView.viewport[i];
-    blit.destination = static_cast<uint16_t>(request.texture & 0xFFFFu);
-    blit.destinationRect[2] = slot.renderView.viewport[2] * 0.5f;
-    blit.destinationRect[3] = slot.renderView.viewport[3] * 0.5f;
-    slot.blitter.BeginFrame();
-    slot.blitter.Blit(*stream, blit);
+        sourceRect[i] = slot.renderView.viewport[i];
+    const float destinationRect[4] = {0.0f, 0.0f, slot.renderView.viewport[2] * 0.5f,
+                                      slot.renderView.viewport[3] * 0.5f};
+    slot.blitter.SubrectBlitUnitExposure(static_cast<uint16_t>(request.texture & 0xFFFFu), m_Frame.colour,
+                                         destinationRect, sourceRect);
 }
 
 void UnitPreviewRenderer::ReleaseSlotStream(UnitPreviewSlot& slot)
@@ -174,7 +174,7 @@ void UnitPreviewRenderer::ReleaseSlotStream(UnitPreviewSlot& slot)
     slot.models->Reset();
     if (slot.setup.effectSystem)
         slot.setup.effectSystem->DestroyContext(slot.effects);
-    slot.blitter.Release();
+    slot.blitter.Destroy();
     slot.setup = UnitPreviewSetup{};
 }
 

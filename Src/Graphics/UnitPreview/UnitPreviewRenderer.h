@@ -9,7 +9,7 @@
 #include "Graphics/Scene/Effects/VisualEffects.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/ScenePass.h"
-#include "Graphics/Scene/SubrectBlitter.h"
+#include "Graphics/Scene/Blitter.h"
 #include "Graphics/UnitPreview/UnitPreviewCameras.h"
 #include "Graphics/UnitPreview/UnitPreviewView.h"
 #include "KilnUI/Render/RenderTypes.h"
@@ -64,7 +64,7 @@ struct UnitPreviewSlot
     // The slot's own commands; made when the slot is handed out, gone when it is freed.
     CommandStream* stream = nullptr;
     // Reduces the drawn region into the control's texture.
-    SubrectBlitter blitter;
+    ::Blitter blitter;
     // The previewed unit's models and effects; the effects are bound to the models. Held by
     // pointer: slots are assigned afresh, a system is never moved.
     std::unique_ptr<ModelVisSystem> models = std::make_unique<ModelVisSystem>();

@@ -156,7 +156,7 @@ void BuildDrawSettings(WorldViewState& state)
 {
     // The model-drawing consumers share one set of resource handles (none in the stand-ins).
     for (ArtConsumer* consumer : {&state.clutterArt,
-                                  &state.wonderMovieArt, &state.effectArt, &state.routeArt, &state.dynamicArt})
+                                  &state.wonderMovieArt, &state.effectArt, &state.dynamicArt})
         consumer->SetDrawSettings();
 }
 
@@ -198,6 +198,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"Farms", &state.farmArt, kFarms},
         {"GameLighting", state.gameLighting, kGameLighting},
         {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
+        // Declares nothing yet, like the landmarks.
+        {"WorldViewRoutes", &state.routeArt, {}},
     };
     for (const auto& real : kReal)
         if (std::strcmp(name, real.name) == 0)
@@ -460,7 +462,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.fowMeshVis.Load();
     state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
     state.lensModels.Load();
-    state.skyHolder.Record("SetSkyBox");
+    state.sky = &Sky::Get();
     state.rangeArrows.Link();
 
     InitModelVisSystems(state);
@@ -471,7 +473,6 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.farmArt.Load(kFarmPlotSize, WorldView::LandmarkFarmModelReader(state.landmarkArt));
     state.farms.Load(&state.farmArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
     state.wonderMovieArt.Load();
-    state.routeArt.Load();
     state.dynamicArt.Load();
     state.ambientOcclusion.Init(options);
 
@@ -484,7 +485,6 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         state.renderFlags |= kRenderFlagDynamicLights;
     else
         state.renderFlags &= static_cast<uint8_t>(~kRenderFlagDynamicLights);
-    state.routeArt.Link();
     state.dynamicArt.Link();
     state.fallout.Init();
     state.fallout.SetEffectSystem(&state.effects);
@@ -827,9 +827,9 @@ void WorldView_Unload()
     if (state.created)
         WorldView_Shutdown();
     Graphics::UnitPreview_Reset();
-    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt,
-                                  &state.routeArt, &state.dynamicArt})
+    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt, &state.dynamicArt})
         consumer->Release();
+    state.routeArt.Release();
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
     state.farmArt.Release();
     state.clutterDefinitions.UnregisterModelLibrary();
@@ -849,7 +849,7 @@ void WorldView_Unload()
     state.fowMeshVis.Release();
     state.overlayRenderer.Release();
     state.lensModels.Unload();
-    state.skyHolder.Record("Clear");
+    state.sky = nullptr;
     state.rangeArrows.Unload();
     state.fallout.Init();
     state.hexGrid.Unload();

@@ -84,6 +84,7 @@ enum class Step : uint8_t
     ResolveDepth, // the linear depth, with the water's refraction input unless its shading is low
     WorldModels,  // a model pass of the world's model vis system, named as the pass
     EffectModels, // the same of the effects' models
+    Sky,          // the sky around the map, on its own stream
 };
 
 enum Target : uint8_t
@@ -155,7 +156,7 @@ constexpr SubmissionStep kSubmission[] = {
     {Step::EffectModels, "Models Visual", kEffects, kMainColor, kMainDepth},
     {Step::TerrainCells, "Terrain Cell Render", kTerrain, kMainColor, kMainDepth},
     {Step::Pass, "VFX Opaque", kEffects, kMainColor, kMainDepth},
-    {Step::Pass, "Sky", kSky, kMainColor, kMainDepth},
+    {Step::Sky, "Sky", kSky, kMainColor, kMainDepth},
     {Step::ResolveMain, "Main Color", kAlways, kMainColor, kNoTarget},
     {Step::ResolveDepth, "Linear Depth Resolve", kAlways, kMainColor, kMainDepth},
     {Step::SubmitWater, "Water", kAlways, kMainColor, kMainDepth},
@@ -354,6 +355,16 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         RecordFogMeshPasses(state.fowMeshVis, step, view, worker);
         break;
     }
+    case Step::Sky:
+        if (state.sky != nullptr)
+        {
+            // The sky draws into the step's targets, which may be the render globals' own.
+            RenderView skyView = view;
+            skyView.target.colorTarget = colour;
+            skyView.target.depthTarget = depth;
+            state.sky->Render(skyView, &constants);
+        }
+        break;
     case Step::ClearColor:
         SubmitRecord(stream, stream.ClearRT(colour, kClear));
         break;

@@ -33,6 +33,7 @@
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/WaterPlotWaveQuery.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Units/RouteArtConsumer.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/UnitRouteStandIns.h"
@@ -44,6 +45,7 @@
 #include "Graphics/WorldView/Map/WorldView_IndirectGrid.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 #include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
+#include "Graphics/Scene/Sky.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
 #include "Platform/Jobs/Job.h"
 
@@ -160,7 +162,7 @@ struct WorldViewState
     WonderMovieSystem wonderMovie;
     ArtConsumer wonderMovieArt{"WonderMovieArtConsumer"};
     RouteSystem routes;
-    ArtConsumer routeArt{"RouteArtConsumer"};
+    WorldView::RouteArtConsumer routeArt; // the "WorldViewRoutes" art consumer
 
     ::CultureBordersOverlay cultureBorders;
     ::OneTurnBorderOverlay oneTurnBorder{"OneTurnBorder"};
@@ -214,7 +216,8 @@ struct WorldViewState
     Engine::PlotMask plotChangeMask;
     Graphics::VisualEffectSystem effects;
     ArtConsumer effectArt{"VisualEffectArtConsumer"};
-    System skyHolder{"SkyHolder"};
+    // The sky drawn in the main view, held while the view is loaded.
+    ::Sky* sky = nullptr;
 };
 
 // The eight border overlays, each on its own grid and job: their order does not matter.

@@ -27,14 +27,16 @@
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/GraphicsOptions.h"
-#include "Graphics/Scene/BloomChain.h"
+#include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/Scene/Sky.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/CommandRecords.h"
+#include "Graphics/Renderer.h"
 #include "Graphics/SubmissionList.h"
 #include "Lighting/Lighting.h"
 #include "Platform/StandInTrace.h"
@@ -528,7 +530,8 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
         const bool terrain = name.rfind("Terrain ", 0) == 0;
         const bool models = name.rfind("Models ", 0) == 0;
         const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
-        const bool ownStream = entries[i].stream == own.mainStream || entries[i].stream == own.depthResolver.GetStream();
+        const bool ownStream = entries[i].stream == own.mainStream || entries[i].stream == own.depthResolver.GetStream() ||
+                               entries[i].stream == Sky::Get().GetRenderer().GetStream();
         if ((ownStream || terrain) &&
             (passes.empty() || !(terrain || models) || passes.back() != name))
             passes.push_back(name);
@@ -538,7 +541,7 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
         "FOW Context", "Overlay Layers", "Terrain AO Depth Pass", "Models AO Depth",
         "Terrain Shadow Pass", "Models Shadow", "VFX Shadow", "Models OSM",
         "Water Overlay", "Terrain Overlay Render", "Overlay Layers", "FOWMesh Base", "Models Visual",
-        "Terrain Cell Render", "VFX Opaque", "Sky", "Linear Depth Resolve", "Water", "Waves", "FOW Overlay",
+        "Terrain Cell Render", "VFX Opaque", "SkyPlane", "Linear Depth Resolve", "Water", "Waves", "FOW Overlay",
         "FOWMeshFins", "FOWMeshWings", "FOWMeshWingsMirrored", "VFX Transparent", "Models Blend", "VFX Late", "WorldView LensModels", "WorldView RangedArrow",
         "WorldView RangedArrowHead", "VFX Final", "Bloom Downsample", "Bloom Upsample", "Fullscreen Blit To sRGB",
         "ColorKey Bend", "ColorKey"};
@@ -552,7 +555,7 @@ TEST_F(GameViewTest, WorldViewFrameSubmitsItsPassesInTheFixedOrder)
     EXPECT_GT(fogMeshSets, 0u) << "the fog-of-war mesh passes";
     // (No water art: the map's water draws nothing.)
     for (const char* mainPass :
-         {"FOW Context", "Models Visual", "Terrain Cell Render", "Sky", "Linear Depth Resolve", "WorldView LensModels"})
+         {"FOW Context", "Models Visual", "Terrain Cell Render", "SkyPlane", "Linear Depth Resolve", "WorldView LensModels"})
         EXPECT_NE(std::find(passes.begin(), passes.end(), mainPass), passes.end()) << mainPass;
     view.ShutdownWorldView();
 }
@@ -775,28 +778,31 @@ TEST_F(GameViewTest, WorldViewCreationRecordMatchesAPythonReadingOfTheColours)
 
 TEST_F(GameViewTest, BloomChainFollowsTheGraphicsOption)
 {
+    // No renderer runs here, so the chain's textures cannot be made: every request the option
+    // makes leaves the chain empty, never half made (the chain itself is tested with a renderer
+    // in the scene's tests).
     GraphicsOptions on = GraphicsOptions::LowProfile();
     on.bloomEnabled = true;
     GraphicsOptions off = GraphicsOptions::LowProfile();
     App::GameViewState view;
     view.SetupGameView(0, 1.0f, &on);
-    ASSERT_TRUE(BloomChain::Exists());
-    EXPECT_EQ(BloomChain::GetWidth(), uint32_t(std::max(m_pApp->GetRenderTargets().width, 0)));
-    EXPECT_EQ(BloomChain::GetHeight(), uint32_t(std::max(m_pApp->GetRenderTargets().height, 0)));
+    const auto empty = [](const BloomMipChain& chain) {
+        for (uint32_t i = 0; i < BloomMipChain::kLevels; ++i)
+            if (chain.down[i] != 0 || chain.up[i] != 0)
+                return false;
+        return chain.created == 0;
+    };
+    EXPECT_TRUE(empty(view.GetBloomChain()));
     view.OnGraphicsOptionsChanged(&on, &off);
-    EXPECT_FALSE(BloomChain::Exists());
-    view.OnGraphicsOptionsChanged(&off, &off);
-    EXPECT_FALSE(BloomChain::Exists());
     view.OnGraphicsOptionsChanged(&off, &on);
-    EXPECT_TRUE(BloomChain::Exists());
+    EXPECT_TRUE(empty(view.GetBloomChain()));
+    LocalMachineEvent::ResolutionChanged::Data resized{};
+    resized.m_iWidth = 1280;
+    resized.m_iHeight = 720;
+    view.OnResolutionChanged(&resized);
+    EXPECT_TRUE(empty(view.GetBloomChain()));
     view.ShutdownWorldView();
-    EXPECT_FALSE(BloomChain::Exists());
-
-    // Off at start-up: no chain until the option is turned on.
-    App::GameViewState plain;
-    plain.SetupGameView(0, 1.0f, &off);
-    EXPECT_FALSE(BloomChain::Exists());
-    plain.ShutdownWorldView();
+    EXPECT_TRUE(empty(view.GetBloomChain()));
 }
 
 TEST_F(GameViewTest, FrameSetUpBuildsTheWorldViewAndTheFogColour)
@@ -820,24 +826,6 @@ TEST_F(GameViewTest, FrameSetUpBuildsTheWorldViewAndTheFogColour)
     EXPECT_FLOAT_EQ(view.GetRenderView().lighting.fogOfWarTint.x, 1.0f);
     EXPECT_FLOAT_EQ(view.GetRenderView().lighting.fogOfWarTint.y, 0.2f);
     EXPECT_FLOAT_EQ(view.GetRenderView().lighting.fogOfWarTint.z, 0.0f);
-}
-
-TEST_F(GameViewTest, ResolutionChangeRebuildsAnExistingBloomChain)
-{
-    App::GameViewState view;
-    LocalMachineEvent::ResolutionChanged::Data resized{};
-    resized.m_iWidth = 1280;
-    resized.m_iHeight = 720;
-    view.OnResolutionChanged(&resized);
-    EXPECT_FALSE(BloomChain::Exists());
-    GraphicsOptions on = GraphicsOptions::LowProfile();
-    on.bloomEnabled = true;
-    view.SetupGameView(0, 1.0f, &on);
-    view.OnResolutionChanged(&resized);
-    ASSERT_TRUE(BloomChain::Exists());
-    EXPECT_EQ(BloomChain::GetWidth(), 1280u);
-    EXPECT_EQ(BloomChain::GetHeight(), 720u);
-    view.ShutdownWorldView();
 }
 
 TEST_F(GameViewTest, RenderViewTakesTheCameraConfigurationsValuesAtTheZoom)
@@ -915,8 +903,8 @@ namespace GameViewStateTests
 std::vector<std::string> PresentationTrace()
 {
     static const char* const kSystems[] = {
-        "GameCamera", "ColorKey",     "UnitSim",  "SkyBox",
-        "GameLighting",       "LeaderScreen", "BloomChain", "StrategicViewScene",
+        "GameCamera", "ColorKey",     "UnitSim",
+        "GameLighting",       "LeaderScreen", "StrategicViewScene",
         "StrategicView",      "Minimap",    "CombatVis",    "Audio", "Automation OnGameEnded"};
     std::vector<std::string> lines;
     for (const std::string& line : Platform::StandInTrace::Take())
@@ -995,14 +983,16 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_GE(lighting.GetShadowMapSize(), 1u);
         EXPECT_EQ(lighting.GetShadowMapFormat(), 40u);
         std::vector<std::string> expected = {
-            "UnitSim Setup", "SkyBox Load",
+            "UnitSim Setup",
             "LeaderScreen Load quality=3 lighting=" + std::to_string(lighting.GetShadowMapTexture()) + "," +
-                std::to_string(lighting.GetShadowDepthTarget()),
-            "BloomChain Create"};
+                std::to_string(lighting.GetShadowDepthTarget())};
         if (both)
             expected.push_back("StrategicViewScene Init");
         expected.insert(expected.end(), {"StrategicView Load", "Minimap Load", "LeaderScreen RegisterArtDefConsumers"});
         EXPECT_EQ(PresentationTrace(), expected);
+        // The sky is set up with the view and registered as the "SkyBox" consumer.
+        EXPECT_TRUE(Sky::Get().IsEnabled());
+        EXPECT_NE(Sky::Get().GetRenderer().GetStream(), nullptr);
         // The graphics package types are known by name before any art is loaded.
         for (const char* type : {"WonderMoviePackageEntry", "ModelPackageEntry", "VFXPackage"})
         {
@@ -1037,12 +1027,12 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_EQ(names, consumers);
 
         view.ShutdownWorldView();
-        expected = {"LeaderScreen Unload", "BloomChain Destroy"};
+        expected = {"LeaderScreen Unload"};
         if (both)
             expected.push_back("StrategicViewScene Release");
-        expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Shutdown",
-                                         "SkyBox Unload"});
+        expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Shutdown"});
         EXPECT_EQ(PresentationTrace(), expected);
+        EXPECT_FALSE(Sky::Get().IsEnabled());
         EXPECT_EQ(Lighting::GameLighting::Get().GetShadowMapSize(), 0u);
         EXPECT_EQ(view.GetCommandStream(), nullptr);
         EXPECT_FALSE(WorldView_IsLoaded());

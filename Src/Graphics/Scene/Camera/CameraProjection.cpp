@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -23,31 +25,91 @@ float Radians(float degrees)
     return static_cast<float>(static_cast<double>(degrees) * kRadiansPerDegree);
 }
 
-bool IsFinite(const ZhqMatrixRow& m)
+bool IsFinite(float f)
 {
-    for (const ZhqVector4* row : {&m.mRow0, &m.mRow1, &m.mRow2, &m.mRow3})
-        if (!std::isfinite(row->x) || !std::isfinite(row->y) || !std::isfinite(row->z) || !std::isfinite(row->w))
-            return false;
-    return true;
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return (bits & 0x7f800000u) != 0x7f800000u;
 }
 
-// A view from eye to target; false when the eye is on the target or up runs along the view,
-// where no rotation exists and the matrix would be NaN.
-bool ViewLookAt(ZhqMatrixRow& view, const ZhqVector3& eye, const ZhqVector3& target, const ZhqVector3& up)
+// One pass without early exits: the check runs on every matrix build.
+bool IsFinite(const ZhqVector4& row)
+{
+    return IsFinite(row.x) & IsFinite(row.y) & IsFinite(row.z) & IsFinite(row.w);
+}
+
+bool IsFinite(const ZhqMatrixRow& m)
+{
+    return IsFinite(m.mRow0) & IsFinite(m.mRow1) & IsFinite(m.mRow2) & IsFinite(m.mRow3);
+}
+
+bool IsFinite(const ZhqVector3& v)
+{
+    return IsFinite(v.x) & IsFinite(v.y) & IsFinite(v.z);
+}
+
+// The axes and translation of a view: the arithmetic of ZhqMatrixRow::LookAt, kept in
+// registers and checked before anything is stored.
+struct ViewFrame
+{
+    ZhqVector3 x, y, z, translation;
+};
+
+// False when the eye is on the target or up runs along the view, where no rotation exists and
+// the matrix would be NaN, and when an element is not finite.
+bool LookAtFrame(ViewFrame& frame, const ZhqVector3& eye, const ZhqVector3& target, const ZhqVector3& up)
 {
     const ZhqVector3 back = eye - target;
     const float length = back.Length();
     if (!(length > 1e-6f))
         return false;
-    const ZhqVector3 side = up.Cross(back * (1.0f / length));
-    if (!(side.Length() > 1e-6f))
+    const ZhqVector3 z = back * (1.0f / length);
+    const ZhqVector3 side = up.Cross(z);
+    const float sideLength = side.Length();
+    if (!(sideLength > 1e-6f))
         return false;
-    ZhqMatrixRow out;
-    ZhqMatrixRow::LookAt(out, eye, target, up);
-    if (!IsFinite(out))
+    const ZhqVector3 x = side * (1.0f / sideLength);
+    const ZhqVector3 y = z.Cross(x);
+    frame = {x, y, z, {-x.Dot(eye), -y.Dot(eye), -z.Dot(eye)}};
+    return IsFinite(x) & IsFinite(y) & IsFinite(z) & IsFinite(frame.translation);
+}
+
+void Store(ZhqMatrixRow& view, const ViewFrame& f)
+{
+    view.mRow0 = {f.x.x, f.y.x, f.z.x, 0.0f};
+    view.mRow1 = {f.x.y, f.y.y, f.z.y, 0.0f};
+    view.mRow2 = {f.x.z, f.y.z, f.z.z, 0.0f};
+    view.mRow3 = {f.translation.x, f.translation.y, f.translation.z, 1.0f};
+}
+
+bool ViewLookAt(ZhqMatrixRow& view, const ZhqVector3& eye, const ZhqVector3& target, const ZhqVector3& up)
+{
+    ViewFrame frame;
+    if (!LookAtFrame(frame, eye, target, up))
         return false;
-    view = out;
+    Store(view, frame);
     return true;
+}
+
+// The four terms of ZhqMatrixRow::PerspectiveFov's matrix, the same arithmetic.
+struct PerspectiveTerms
+{
+    float xScale, yScale, depthScale, depthOffset;
+    bool Finite() const { return IsFinite(xScale) & IsFinite(yScale) & IsFinite(depthScale) & IsFinite(depthOffset); }
+};
+
+PerspectiveTerms PerspectiveOf(float fovY, float aspect, float zNear, float zFar)
+{
+    const float h = 1.0f / std::tan(fovY * 0.5f);
+    return {h / aspect, h, zFar / (zNear - zFar), zNear * zFar / (zNear - zFar)};
+}
+
+void Store(ZhqMatrixRow& out, const PerspectiveTerms& t)
+{
+    out.mRow0 = {t.xScale, 0.0f, 0.0f, 0.0f};
+    out.mRow1 = {0.0f, t.yScale, 0.0f, 0.0f};
+    out.mRow2 = {0.0f, 0.0f, t.depthScale, -1.0f};
+    out.mRow3 = {0.0f, 0.0f, t.depthOffset, 0.0f};
 }
 
 // The line's direction against the plane's normal below which it counts as parallel, as
@@ -127,7 +189,7 @@ Point Unproject(ZhqVector2 screen, double depth, const Matrix& inverse)
 bool Commit(ZhqMatrixRow& view, ZhqMatrixRow& projection, const ZhqMatrixRow& newView,
             const ZhqMatrixRow& newProjection)
 {
-    if (!IsFinite(newView) || !IsFinite(newProjection))
+    if (!(IsFinite(newView) & IsFinite(newProjection)))
         return false;
     view = newView;
     projection = newProjection;
@@ -190,22 +252,32 @@ float GameCamera::GetFarClip() const
 }
 
 bool GameCamera::BuildWorldMatrices(float zoom, ZhqVector2 focus, float orbit, float aspect, ZhqMatrixRow& view,
-                                    ZhqMatrixRow& projection) const
+                                    ZhqMatrixRow& projection, WorldSamples* samples) const
 {
     const float fov = GetWorldFov(zoom) * m_fWideScreenFactor;
-    const float tilt = std::min(GetWorldTilt(zoom), kMaxTilt);
+    const float curveTilt = GetWorldTilt(zoom);
+    const float tilt = std::min(curveTilt, kMaxTilt);
     const float height = GetHeight(zoom);
+    if (samples != nullptr)
+        *samples = {fov, curveTilt, height};
     const double elevation = std::clamp(90.0 - static_cast<double>(tilt), 0.0, 90.0) * kRadiansPerDegree;
     const double back = static_cast<double>(height) / std::tan(elevation);
     const double o = static_cast<double>(orbit) * kRadiansPerDegree;
-    const ZhqVector3 eye = {static_cast<float>(focus.x - back * std::sin(o)),
-                            static_cast<float>(focus.y - back * std::cos(o)), height};
-    ZhqMatrixRow newView;
-    if (!ViewLookAt(newView, eye, {focus.x, focus.y, 0.0f}, {0.0f, 0.0f, 1.0f}))
+    // Without orbit (the usual view) sin and cos are exact: o itself (keeping its sign) and 1.
+    const double sine = o == 0.0 ? o : std::sin(o);
+    const double cosine = o == 0.0 ? 1.0 : std::cos(o);
+    const ZhqVector3 eye = {static_cast<float>(focus.x - back * sine), static_cast<float>(focus.y - back * cosine),
+                            height};
+    // Both checked before either is written, straight into the caller's matrices.
+    ViewFrame frame;
+    if (!LookAtFrame(frame, eye, {focus.x, focus.y, 0.0f}, {0.0f, 0.0f, 1.0f}))
         return false;
-    ZhqMatrixRow newProjection;
-    ZhqMatrixRow::PerspectiveFov(newProjection, Radians(fov), aspect, GetNearClip(), GetFarClip());
-    return Commit(view, projection, newView, newProjection);
+    const PerspectiveTerms terms = PerspectiveOf(Radians(fov), aspect, GetNearClip(), GetFarClip());
+    if (!terms.Finite())
+        return false;
+    Store(view, frame);
+    Store(projection, terms);
+    return true;
 }
 
 bool GameCamera::BuildStrategicMatrices(float zoom, ZhqVector2 focus, float aspect, ZhqMatrixRow& view,
@@ -232,7 +304,7 @@ void GameCamera::BuildScriptedMatrices(float aspect, ZhqMatrixRow& view, ZhqMatr
     ZhqMatrixRow newView;
     ZhqMatrixRow::InverseRigid(newView, m_ScriptedTransform);
     ZhqMatrixRow newProjection;
-    ZhqMatrixRow::PerspectiveFov(newProjection, Radians(m_fScriptedFov), aspect, kScriptedNear, kScriptedFar);
+    Store(newProjection, PerspectiveOf(Radians(m_fScriptedFov), aspect, kScriptedNear, kScriptedFar));
     Commit(view, projection, newView, newProjection);
 }
 

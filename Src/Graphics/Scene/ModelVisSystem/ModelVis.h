@@ -36,7 +36,7 @@ struct ModelVisInstance
     uint32_t registration;
     float opacity;
     uint8_t userData[8];
-    uint32_t reserved;
+    uint32_t state; // the owner's build state bits, carried to the draw records
 
     bool IsRoot() const { return parentId == id; }
 };

@@ -229,6 +229,13 @@ void ApplyScalar(uint32_t, void* target, void* payload, uint32_t, const VisSourc
         instance.opacity = value;
 }
 
+void ApplyState(uint32_t, void* target, void* payload, uint32_t, const VisSourceLocation*)
+{
+    const uint32_t state = PayloadOf<IdValuePayload>(payload).value;
+    for (ModelVisInstance& instance : VisOf(target).instances)
+        instance.state = state;
+}
+
 void ApplyData(uint32_t, void* target, void* payload, uint32_t, const VisSourceLocation*)
 {
     for (ModelVisInstance& instance : VisOf(target).instances)
@@ -385,6 +392,11 @@ void ModelVisSystem::SetInstanceOpacity(uint32_t worker, VisHandle* vis, uint32_
 void ModelVisSystem::SetInstanceScalar(uint32_t worker, VisHandle* vis, float value, const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyScalar, sizeof(IdFloatPayload), source), IdFloatPayload{0, value});
+}
+
+void ModelVisSystem::SetInstanceState(uint32_t worker, VisHandle* vis, uint32_t state, const VisSourceLocation& source)
+{
+    PostValue(Post(worker, vis, &ApplyState, sizeof(IdValuePayload), source), IdValuePayload{0, state});
 }
 
 void ModelVisSystem::SetInstanceData(uint32_t worker, VisHandle* vis, const uint8_t data[8],

@@ -1,6 +1,7 @@
 // Value curves and the camera's configurations read from "Camera" art documents: defaults,
 // the first element as default, reloads that keep the chosen configuration by name.
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "Events/Systems/LocalMachinePayloads.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "KilnUI/Events/UIEventPayloads.h"

@@ -116,3 +116,48 @@ TEST(PlotVisibilityMapReadsTest, StatesAtWorldPositionsAndPlotBits)
         EXPECT_EQ(map.GetPlotVisibilityBits(~uint64_t{0}), 0u);
     }
 }
+
+namespace
+{
+uint64_t PlotKey(int32_t x, int32_t y)
+{
+    return (uint64_t(uint32_t(y)) << 32) | uint32_t(x);
+}
+} // namespace
+
+TEST(PlotVisibilityMap, EdgesHashAndStatesKeepTheTerrainBits)
+{
+    PlotVisibilityMap map;
+    // No map: the hash's start value (python3: FNV-1a offset basis).
+    EXPECT_EQ(map.GetWaterHash(), 2166136261u);
+
+    map.Create(4, 4);
+    uint8_t* states = map.GetStates();
+    ASSERT_NE(states, nullptr);
+    states[3 + 2 * 4] = PlotVisibilityMap::kDeepWater;
+    map.SetVisibility(2, PlotKey(1, 2));
+    // python3: h = 2166136261; for c in cells: h = ((h ^ (c & 0x0C)) * 16777619) & 0xFFFFFFFF
+    EXPECT_EQ(map.GetWaterHash(), 2661504797u);
+
+    // At column 0 the missing west neighbour: the state mask reflects it onto column 1 (so
+    // both west and east read (1, 2)), the land mask wraps it onto column 3 (the water).
+    struct Case
+    {
+        const char* what;
+        uint32_t mask;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"visible neighbours", map.GetVisibilityNeighbourMask(0, 2, 2), 0x12},
+        {"land neighbours", map.GetLandNeighbourMask(0, 2), 0x3Fu & ~0x02u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.mask, c.expected) << c.what;
+
+    // Every state to visible: the terrain bits stay.
+    map.SetAll(2);
+    for (int32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(states[i] & PlotVisibilityMap::kStateMask, 2) << i;
+    EXPECT_EQ(states[3 + 2 * 4] & PlotVisibilityMap::kWaterMask, PlotVisibilityMap::kDeepWater);
+    EXPECT_EQ(map.GetWaterHash(), 2661504797u);
+}

@@ -4,8 +4,11 @@
 // and plots off the map, are ignored.
 #include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
 #include "Graphics/WorldView/Landmarks/LandmarkNameRegistry.h"
+#include "Graphics/WorldView/Landmarks/LandmarkPlacementRules.h"
 #include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
+
+#include <cstring>
 
 namespace
 {
@@ -262,7 +265,8 @@ void LandmarkSystem::AddDistrict(uint64_t id, uint64_t plot, uint32_t districtTy
     district->plot = plot;
     PlotPosition(plot, district->position);
     for (int i = 0; i < 3; ++i)
-        district->tint[i] = art->tint[i];
+        district->tint[i] = district->mainVisuals.tint[i] = district->blockVisuals.tint[i] = art->tint[i];
+    PlaceDistrict(*district, *city);
     if (!city->pendingDistricts.Push(district))
     {
         m_Districts.Release(district);
@@ -271,6 +275,19 @@ void LandmarkSystem::AddDistrict(uint64_t id, uint64_t plot, uint32_t districtTy
     if (HasWalls(districtType))
         AddWallBuilding(id, plot, districtType);
     MarkDirty(*city);
+}
+
+void LandmarkSystem::PlaceDistrict(DistrictRecord& district, const CityRecord& city) const
+{
+    const ZhqVector2 position = {district.position[0], district.position[1]};
+    ZhqMatrixRow placed = LandmarkPlacement(1.0f, 0.0f, position.x, position.y);
+    if (district.art && district.art->alignedToCoast && m_Context.featureGrid)
+        placed = AlignToCoast(ReadPlotFeatures(*m_Context.featureGrid, static_cast<int32_t>(static_cast<uint32_t>(district.plot)),
+                                               static_cast<int32_t>(PlotY(district.plot))),
+                              position, {city.centre[0], city.centre[1]});
+    std::memcpy(district.mainVisuals.transform, &placed, sizeof placed);
+    district.mainVisuals.plot = district.plot;
+    district.work |= kWorkLayout;
 }
 
 void LandmarkSystem::RemoveDistrict(uint64_t id, uint64_t plot)
@@ -513,6 +530,12 @@ void LandmarkSystem::AddLandmark(uint64_t plot, uint32_t landmarkType)
     landmark->typeHash = landmarkType;
     landmark->art = art;
     landmark->plot = plot;
+    // Its visuals stand at the plot until layout generation places them.
+    float position[2];
+    PlotPosition(plot, position);
+    landmark->visuals.transform[12] = position[0];
+    landmark->visuals.transform[13] = position[1];
+    landmark->visuals.plot = plot;
     landmark->listFlags = LandmarkRecord::kFresh;
     MarkDirty(*landmark);
 }

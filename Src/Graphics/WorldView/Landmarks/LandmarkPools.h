@@ -58,6 +58,12 @@ public:
                 m_pItems[kept++] = m_pItems[i];
         m_Count = kept;
     }
+    // The last item takes the place of item i.
+    void RemoveSwap(uint32_t i)
+    {
+        if (i < m_Count)
+            m_pItems[i] = m_pItems[--m_Count];
+    }
     void Clear() { m_Count = 0; }
     void Release()
     {

@@ -4,12 +4,21 @@
 // visuals and the layout job use (applied, written only by the frame update).
 #include "Graphics/WorldView/Landmarks/LandmarkPools.h"
 #include "Graphics/WorldView/Map/WorldViewNames.h"
+#include "Graphics/WorldView/Terrain/FadeValue.h"
 
 #include <cstdint>
+#include <vector>
 
 struct LandmarkArt;
 struct DistrictArt;
 struct DistrictBuildingArt;
+struct LandmarkAsset;
+class LandmarkEntry;
+struct Blocker;
+namespace Graphics
+{
+struct VisHandle;
+}
 
 // The first byte of every record: what the frame update asks of the later stages.
 enum LandmarkWork : uint8_t
@@ -31,11 +40,24 @@ enum LandmarkState : uint8_t
 };
 
 // Visibility: 0 hidden, 1 revealed (a fog mesh), 2 visible (the models).
-// The visuals the visual builder creates for a record; empty until it runs.
+// The visuals the visual builder creates for a record; empty until it runs and while the
+// record is hidden.
 struct LandmarkVisualSet
 {
-    void* models = nullptr;
-    uint32_t modelCount = 0;
+    Graphics::VisHandle* modelVis = nullptr;
+    Graphics::VisHandle* fogVis = nullptr;
+    void* decalSet = nullptr;
+    Blocker* blocker = nullptr;
+    WorldView::FadeValue modelRamp; // weight of the models: 1 while visible
+    WorldView::FadeValue fogRamp;   // weight of the fog meshes: 1 while revealed
+    const LandmarkAsset* variant = nullptr; // layout's choice
+    float bounds[6] = {};
+    float tint[3] = {1.0f, 1.0f, 1.0f};
+    uint64_t plot = 0;
+    uint8_t hasBuildings = 0;
+    uint8_t plotTest = 1;
+    uint8_t noDecals = 0;
+    float transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // row-major, position last
 };
 
 // What every record shows, wanted and applied alike.
@@ -89,6 +111,17 @@ struct LandmarkRecord
     uint8_t free = 0;
 };
 
+// One city block of a district, as block generation places it.
+struct DistrictBlock
+{
+    const LandmarkEntry* model = nullptr;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    float angle = 0.0f; // above 2 pi: mirrored
+    uint8_t visible = 1;
+    uint8_t core = 0;
+    uint8_t hiddenByBlockers = 0;
+};
+
 struct DistrictRecord
 {
     enum Flag : uint8_t
@@ -103,6 +136,7 @@ struct DistrictRecord
     float tint[3] = {0.0f, 0.0f, 0.0f};
     LandmarkVisualSet mainVisuals;
     LandmarkVisualSet blockVisuals;
+    std::vector<DistrictBlock> blocks; // block generation's
     DistrictValues wanted;
     DistrictValues applied;
     uint8_t flags = 0;
@@ -126,6 +160,7 @@ struct BuildingRecord
     float tint[3] = {0.0f, 0.0f, 0.0f};
     uint8_t flags = 0;
     uint8_t flowSide = 0;
+    const LandmarkAsset* placedVariant = nullptr; // the variant the placement rule last placed
     LandmarkLook wanted;
     LandmarkLook applied;
     BuildingRecord* nextFree = nullptr;

@@ -4,6 +4,7 @@
 #include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
 #include "Graphics/WorldView/Landmarks/LandmarkNameRegistry.h"
+#include "Graphics/WorldView/Landmarks/LandmarkVisualBuilder.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
@@ -135,6 +136,7 @@ void LandmarkSystem::Create(const WorldView::WorldInfo& map, const LandmarkCreat
 
 void LandmarkSystem::DestroyLandmark(LandmarkRecord* landmark)
 {
+    LandmarkVisuals::Release(landmark->visuals, m_Worker, m_Context);
     if (m_Context.plotGrid)
     {
         m_Context.plotGrid->RemoveSmallItems(landmark->plot, kLandmarkItemKinds);
@@ -145,11 +147,14 @@ void LandmarkSystem::DestroyLandmark(LandmarkRecord* landmark)
 
 void LandmarkSystem::DestroyBuilding(BuildingRecord* building)
 {
+    LandmarkVisuals::Release(building->visuals, m_Worker, m_Context);
     m_Buildings.Release(building);
 }
 
 void LandmarkSystem::DestroyDistrict(DistrictRecord* district)
 {
+    LandmarkVisuals::Release(district->mainVisuals, m_Worker, m_Context);
+    LandmarkVisuals::Release(district->blockVisuals, m_Worker, m_Context);
     if (m_Context.plotGrid)
     {
         m_Context.plotGrid->RemoveSmallItems(district->plot, kLandmarkItemKinds);
@@ -193,11 +198,13 @@ void LandmarkSystem::ReleaseEverything()
 
 void LandmarkSystem::Shutdown(uint32_t worker)
 {
-    (void)worker;
+    m_Worker = worker;
     const PoolSizes left = GetPoolSizes();
     Platform::LogLinePrintf(u"Renderer.log",
-                             " Landmark records at shutdown: %u cities, %u districts, %u buildings, %u landmarks\r\n",
-                            left.cities, left.districts, left.buildings, left.landmarks);
+                            " Landmark records at shutdown: %u cities, %u districts, %u buildings, %u landmarks;"
+                            " visuals built: %u model vises, %u fog-mesh vises, %u blockers\r\n",
+                            left.cities, left.districts, left.buildings, left.landmarks, m_Built.models,
+                            m_Built.fogMeshes, m_Built.blockers);
     m_Landmarks.ForEach([this](LandmarkRecord& landmark) { DestroyLandmark(&landmark); });
     m_Cities.ForEach([this](CityRecord& city) { DestroyCity(&city); });
     // Districts and buildings of no city (none are left by the walk above).
@@ -216,7 +223,7 @@ void LandmarkSystem::Shutdown(uint32_t worker)
 
 void LandmarkSystem::OnArtChanged(uint32_t worker)
 {
-    (void)worker;
+    m_Worker = worker;
     const LandmarkArtData* data = m_pArtData;
     m_DirtyLandmarks.Clear();
     m_FadingLandmarks.Clear();
@@ -233,6 +240,8 @@ void LandmarkSystem::OnArtChanged(uint32_t worker)
             DestroyLandmark(&landmark);
             return;
         }
+        // The variant belongs to the old art: released and forgotten.
+        LandmarkVisuals::Release(landmark.visuals, worker, m_Context);
         landmark.visuals = {};
         landmark.art = art;
         landmark.work |= kWorkLayout | kWorkVisuals;
@@ -254,6 +263,8 @@ void LandmarkSystem::OnArtChanged(uint32_t worker)
                 m_Context.plotGrid->RemoveSmallItems(district->plot, kLandmarkItemKinds);
                 m_Context.plotGrid->RemoveLargeItems(district->plot, kLandmarkItemKinds);
             }
+            LandmarkVisuals::Release(district->mainVisuals, worker, m_Context);
+            LandmarkVisuals::Release(district->blockVisuals, worker, m_Context);
             district->mainVisuals = {};
             district->blockVisuals = {};
             if (!art)
@@ -269,7 +280,9 @@ void LandmarkSystem::OnArtChanged(uint32_t worker)
         };
         auto relinkBuilding = [&](BuildingRecord* building) {
             const DistrictArt* district = data ? data->FindDistrict(building->districtHash) : nullptr;
+            LandmarkVisuals::Release(building->visuals, worker, m_Context);
             building->visuals = {};
+            building->placedVariant = nullptr;
             if (!district)
             {
                 DestroyBuilding(building);
@@ -290,143 +303,6 @@ void LandmarkSystem::OnArtChanged(uint32_t worker)
     m_CityWork.Clear();
     if (m_Context.flatten && data)
         m_Context.flatten->SetStrength(data->terrainFlattening);
-}
-
-void LandmarkSystem::UpdateFades(uint32_t worker, float seconds)
-{
-    (void)worker;
-    (void)seconds;
-}
-
-void LandmarkSystem::ClearWorkLists()
-{
-    // The visual builder takes the work lists here; until it is built the work is done.
-    for (LandmarkRecord* landmark : m_LandmarkWork)
-        landmark->work &= static_cast<uint8_t>(~(kWorkLayout | kWorkVisuals | kWorkState));
-    for (CityRecord* city : m_CityWork)
-        city->work = 0;
-    m_LandmarkWork.Clear();
-    m_CityWork.Clear();
-}
-
-namespace
-{
-// Bits of what changed between the applied and the wanted look.
-uint8_t WorkOf(const LandmarkLook& applied, const LandmarkLook& wanted)
-{
-    if (applied == wanted)
-        return 0;
-    LandmarkLook stateless = applied;
-    stateless.state = wanted.state;
-    return stateless == wanted ? kWorkState : kWorkLayout;
-}
-} // namespace
-
-void LandmarkSystem::UpdateLandmark(LandmarkRecord& landmark)
-{
-    landmark.listFlags &= static_cast<uint8_t>(~LandmarkRecord::kInDirtyList);
-    if (landmark.listFlags & LandmarkRecord::kRemoved)
-    {
-        DestroyLandmark(&landmark);
-        return;
-    }
-    uint8_t work = WorkOf(landmark.applied, landmark.wanted);
-    if (landmark.applied.resource != landmark.wanted.resource || landmark.applied.activated != landmark.wanted.activated)
-        work |= kWorkVisuals;
-    if (landmark.listFlags & LandmarkRecord::kFresh)
-        work |= kWorkLayout | kWorkVisuals;
-    landmark.listFlags &= static_cast<uint8_t>(~LandmarkRecord::kFresh);
-    landmark.applied = landmark.wanted;
-    landmark.work |= work;
-    if (landmark.work)
-        m_LandmarkWork.Push(&landmark);
-}
-
-void LandmarkSystem::UpdateCity(CityRecord& city)
-{
-    city.listFlags &= static_cast<uint8_t>(~(CityRecord::kInDirtyList | CityRecord::kFresh));
-    if (city.listFlags & CityRecord::kRemoved)
-    {
-        // Kept, unchanged, while it still lists anything.
-        if (city.districts.Count() == 0 && city.pendingDistricts.Count() == 0 && city.buildings.Count() == 0 &&
-            city.pendingBuildings.Count() == 0)
-            DestroyCity(&city);
-        return;
-    }
-    for (DistrictRecord* district : city.pendingDistricts)
-    {
-        district->work |= kWorkLayout | kWorkVisuals;
-        city.districts.Push(district);
-    }
-    city.pendingDistricts.Clear();
-    for (BuildingRecord* building : city.pendingBuildings)
-    {
-        building->work |= kWorkVisuals;
-        city.buildings.Push(building);
-    }
-    city.pendingBuildings.Clear();
-    city.buildings.KeepIf([this](BuildingRecord* building) {
-        if (!(building->flags & BuildingRecord::kRemoved))
-            return true;
-        DestroyBuilding(building);
-        return false;
-    });
-    city.districts.KeepIf([this](DistrictRecord* district) {
-        if (!(district->flags & DistrictRecord::kRemoved))
-            return true;
-        DestroyDistrict(district);
-        return false;
-    });
-    for (DistrictRecord* district : city.districts)
-    {
-        const DistrictValues& a = district->applied;
-        const DistrictValues& w = district->wanted;
-        district->work |= WorkOf(a, w);
-        if (a.wallRevision != w.wallRevision || a.buildingSignature != w.buildingSignature || !(a.damage == w.damage))
-            district->work |= kWorkLayout;
-        district->applied = district->wanted;
-    }
-    for (BuildingRecord* building : city.buildings)
-    {
-        building->work |= WorkOf(building->applied, building->wanted);
-        building->applied = building->wanted;
-    }
-    if (city.appliedPopulation != city.wantedPopulation || city.appliedEra != city.wantedEra)
-        city.work |= CityRecord::kWorkGenerate;
-    city.appliedPopulation = city.wantedPopulation;
-    city.appliedEra = city.wantedEra;
-    city.work |= CityRecord::kWorkGenerate;
-    m_CityWork.Push(&city);
-}
-
-void LandmarkSystem::Update(uint32_t worker, float seconds)
-{
-    (void)worker;
-    (void)seconds;
-    ClearWorkLists();
-    for (CityRecord* city : m_DirtyCities)
-        UpdateCity(*city);
-    m_DirtyCities.Clear();
-    for (LandmarkRecord* landmark : m_DirtyLandmarks)
-        UpdateLandmark(*landmark);
-    m_DirtyLandmarks.Clear();
-    if (m_Context.blockers)
-        m_BlockerStamp = m_Context.blockers->GetUpdateCount();
-}
-
-bool LandmarkSystem::HasPendingWork() const
-{
-    return m_LandmarkWork.Count() != 0 || m_CityWork.Count() != 0;
-}
-
-void LandmarkSystem::RunLayoutPass(uint32_t worker)
-{
-    (void)worker;
-}
-
-void LandmarkSystem::RunRoadFitPass(uint32_t worker)
-{
-    (void)worker;
 }
 
 LandmarkSystem::PoolSizes LandmarkSystem::GetPoolSizes() const

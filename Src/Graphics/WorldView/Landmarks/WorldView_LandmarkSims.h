@@ -59,6 +59,8 @@ struct LandmarkLayoutContext
     WorldViewStandIn::RouteSystem* routes = nullptr;
     PlotGrid* plotGrid = nullptr;
     const FeatureGrid* featureGrid = nullptr;
+    // The model behind an attachment's package entry; null reads the landmark model libraries.
+    LandmarkArtDefinitions::LandmarkEntryReader attachmentModels = nullptr;
 };
 
 // What LandmarkSystem::Create takes besides the map.
@@ -99,13 +101,17 @@ public:
     void OnArtDefsChanged(uint32_t workerIndex) override { OnArtChanged(workerIndex); }
 
     // ---- Per frame (the asynchronous update manager).
-    // The landmark fades and city blockers (nothing fades yet: the visual builder makes none).
+    // Advances the fades of the fading records and rebuilds the blockers of the cities the job
+    // has just laid out.
     void UpdateFades(uint32_t worker, float seconds);
-    // The frame update: merges pending records, destroys removed ones, copies wanted values to
-    // applied ones and fills the work lists.
+    // The frame update: hands what the job laid out to the visual builder, follows released
+    // feature-line blockers, merges pending records, destroys removed ones, copies wanted values
+    // to applied ones and fills the work lists for the next job.
     void Update(uint32_t worker, float seconds);
+    // True while the work lists hold records for the job.
     bool HasPendingWork() const;
-    // The job's passes (layout generation and the road fit come with their builders).
+    // The job's passes. Until layout generation comes with its builder, the layout pass only
+    // marks what needs a layout as laid out with the variant its record already holds.
     void RunLayoutPass(uint32_t worker);
     void RunRoadFitPass(uint32_t worker);
 
@@ -161,8 +167,15 @@ public:
     const BuildingRecord* FindBuilding(uint64_t city, uint32_t buildingType) const;
     const LandmarkRecord* FindLandmark(uint64_t plot) const;
     const LandmarkLayoutContext& Context() const { return m_Context; }
+    void SetAttachmentModelReader(LandmarkArtDefinitions::LandmarkEntryReader reader) { m_Context.attachmentModels = reader; }
     const LandmarkArtData* ArtData() const { return m_pArtData; }
     uint32_t GetBlockerStamp() const { return m_BlockerStamp; }
+    // The visuals the visual builder made since the world was created.
+    struct BuiltCounts
+    {
+        uint32_t models = 0, fogMeshes = 0, blockers = 0;
+    };
+    BuiltCounts GetBuiltCounts() const { return m_Built; }
     struct PoolSizes
     {
         uint32_t landmarks, cities, districts, buildings;       // records in use
@@ -195,6 +208,9 @@ private:
     // or none.
     const DistrictBuildingArt* BuildingArt(const DistrictArt* district, uint32_t buildingType) const;
     void FoldSignature(DistrictRecord& district, const DistrictBuildingArt* art) const;
+    // A new district's main transform: its plot's position, turned to the coast when its art
+    // asks; it then needs a layout.
+    void PlaceDistrict(DistrictRecord& district, const CityRecord& city) const;
     bool HasWalls(uint32_t districtType) const;
     template <class F> void ForEachListedOnPlot(uint64_t plot, F f);
 
@@ -204,10 +220,26 @@ private:
     void DestroyLandmark(LandmarkRecord* landmark);
     void UpdateCity(CityRecord& city);
     void UpdateLandmark(LandmarkRecord& landmark);
-    void ClearWorkLists();
     void ReleaseEverything();
+    // Frame update steps.
+    void BuildLaidOutLandmarks();
+    void BuildLaidOutCities();
+    void FollowBlockerChanges();
+    void ApplyDirtyLandmark(LandmarkRecord& landmark);
+    void ApplyDirtyCity(CityRecord& city);
+    void RebuildLandmarkVisuals(LandmarkRecord& landmark);
+    void RebuildBuildingVisuals(BuildingRecord& building);
+    void RebuildDistrictVisuals(CityRecord& city, DistrictRecord& district);
+    void PlaceBuilding(BuildingRecord& building);
+    void RebuildCityBlocker(CityRecord& city);
+    // Advances every fading set of the city; false when none was fading.
+    bool AdvanceCity(CityRecord& city, float seconds);
+    void SetFlattened(uint64_t plot, bool flattened);
+    void CountBuilt(const LandmarkVisualSet& set);
 
     uint32_t m_BlockerStamp = 0;
+    uint32_t m_Worker = 0; // of the call under way, for the destroy routines
+    BuiltCounts m_Built;
     LandmarkLayoutContext m_Context;
     LandmarkArtConsumer* m_pArt = nullptr;
     const LandmarkArtData* m_pArtData = nullptr;

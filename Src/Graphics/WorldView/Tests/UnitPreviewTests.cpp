@@ -3,6 +3,7 @@
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Platform/Utf.h"
 #include "Graphics/CommandStream.h"
+#include "Graphics/CommandStreamNode.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/UnitPreview/UnitPreviewRenderer.h"
@@ -321,10 +322,10 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
     quad.SetTiling(false);
     const std::string yellow = "ClearRT 3 1.000000,1.000000,0.000000,1.000000";
     // The model passes record a set per row (plain and mirrored), in their places on the slot's
-    // stream between its clears and its blit.
+    // stream after its clears; the blit follows on the slot blitter's stream.
     const std::vector<std::string> kScene = {"Models Visual",       "Models Visual",         "Effects Visual",
                                              "Models Blend ZPrime", "Models Blend ZPrime",   "Models Blend",
-                                             "Models Blend Mirrored", "Effects Blend",       "Subrect Blit"};
+                                             "Models Blend Mirrored", "Effects Blend"};
     const auto with = [](std::vector<std::string> first, const std::vector<std::string>& rest) {
         first.insert(first.end(), rest.begin(), rest.end());
         return first;
@@ -386,18 +387,24 @@ TEST_F(UnitPreviewTest, FramesStartWithADepthClearAndSlotsClearTheirBackgroundAn
         EXPECT_EQ(renderer.GetSlot(0)->effects.GetFrame().shadowMap, 9);
         EXPECT_DOUBLE_EQ(renderer.GetSlot(0)->models->GetTime(), renderer.GetSlot(0)->time);
         // The 32 x 16 region of the frame colour target is reduced onto the 16 x 8 texture.
-        const Graphics::SubrectBlitter& blitter = renderer.GetSlot(0)->blitter;
-        ASSERT_EQ(blitter.GetCount(), 1u);
-        const Graphics::SubrectBlit& blit = blitter.Get(0);
-        EXPECT_EQ(blit.source, 3);
-        EXPECT_EQ(blit.destination, texture);
-        const float sourceRect[4] = {0, 0, 32, 16};
-        const float destinationRect[4] = {0, 0, 16, 8};
+        const Graphics::CommandStream* blits = renderer.GetSlot(0)->blitter.GetStream();
+        ASSERT_NE(blits, nullptr);
+        EXPECT_EQ(PreviewSets(blits), std::vector<std::string>{"Subrect Blit"});
+        const Graphics::CommandSet& blit = blits->GetSets()[0];
+        EXPECT_EQ(blit.surface.targets[0], texture);
+        EXPECT_NE(blit.flagsAndKind & ::Blitter::kWholeTargetFlag, 0u) << "the whole texture";
+        const Graphics::DrawRecord& draw = blits->GetNode()->GetDraws()[0];
+        EXPECT_EQ(draw.method, 2) << "with exposure 1";
+        ASSERT_EQ(draw.constantSize, ::Blitter::kConstantBytes);
+        const float* constants = reinterpret_cast<const float*>(draw.constants);
+        // The destination is the whole texture; exposure 1.
+        const float destinationRect[4] = {0, 0, 1, 1};
         for (int i = 0; i < 4; ++i)
-        {
-            EXPECT_FLOAT_EQ(blit.sourceRect[i], sourceRect[i]) << i;
-            EXPECT_FLOAT_EQ(blit.destinationRect[i], destinationRect[i]) << i;
-        }
+            EXPECT_FLOAT_EQ(constants[8 + i], destinationRect[i]) << i;
+        EXPECT_EQ(constants[14], 1.0f);
+        // The frame's colour here is a bare handle with no record: its size counts as 1.
+        EXPECT_FLOAT_EQ(constants[6], 32.0f);
+        EXPECT_FLOAT_EQ(constants[7], 16.0f);
         // Freeing the slot frees its stream.
         renderer.ReleaseView(request.view);
         EXPECT_EQ(renderer.GetSlot(0)->stream, nullptr);

@@ -447,6 +447,18 @@ TEST_F(WorldViewConsoleTest, CommandsDriveTheirSystems)
     }
 }
 
+// Every route draws with the default description while the replacement is on; twice restores.
+TEST_F(WorldViewConsoleTest, DebugRouteSwitchesEveryRouteToTheDefault)
+{
+    const WorldView::RouteArtData& art = State().routeArt.Data();
+    const bool before = art.DebugReplacement();
+    Run("toggle debugroute");
+    EXPECT_NE(art.DebugReplacement(), before);
+    EXPECT_EQ(art.FindDescriptionByHash(Platform::HashString("ROUTE_ANY")), art.Default());
+    Run("toggle debugroute");
+    EXPECT_EQ(art.DebugReplacement(), before);
+}
+
 TEST_F(WorldViewConsoleTest, RebuildCultureBordersMarksEveryOwnedPlot)
 {
     Run("rebuild culture");

@@ -42,14 +42,14 @@ const Lines kLoadOrder = {
     "LensPathAreaOverlay Load", "OverlayEffectHolder Load",
     "RouteOverlay Load", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
     "FOWContext Release", "FOWContext Load",
-    "LensModels Load", "SkyHolder SetSkyBox", "RangeArrows Link", "ClutterArtConsumer Load",
-    "WonderMovieArtConsumer Load", "RouteArtConsumer Load", "DynamicGeometryArtConsumer Load",
+    "LensModels Load", "RangeArrows Link", "ClutterArtConsumer Load",
+    "WonderMovieArtConsumer Load", "DynamicGeometryArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
     "WonderMovieArtConsumer SetDrawSettings",
-    "VisualEffectArtConsumer SetDrawSettings", "RouteArtConsumer SetDrawSettings",
+    "VisualEffectArtConsumer SetDrawSettings",
     "DynamicGeometryArtConsumer SetDrawSettings", "ClutterArtConsumer Link",
     "WonderMovieArtConsumer Link", "VisualEffectArtConsumer Link",
-    "RouteArtConsumer Link", "DynamicGeometryArtConsumer Link", "GenericObjectArtConsumer Link",
+    "DynamicGeometryArtConsumer Link", "GenericObjectArtConsumer Link",
 };
 
 const Lines kCreateOrder = {
@@ -81,10 +81,10 @@ const Lines kShutdownOrderAfterFlush = {
 
 const Lines kUnloadOrder = {
     "ClutterArtConsumer Release",
-    "WonderMovieArtConsumer Release", "RouteArtConsumer Release", "DynamicGeometryArtConsumer Release",
+    "WonderMovieArtConsumer Release", "DynamicGeometryArtConsumer Release",
     "GenericObjectArtConsumer Release", "FOWContext Release", "VisualEffectArtConsumer Release",
     "LensModels Unload",
-    "SkyHolder Clear", "RangeArrows Unload", "HexGridOverlay Unload",
+    "RangeArrows Unload", "HexGridOverlay Unload",
     "HexHighlightOverlay Unload", "LensPathAreaOverlay Unload",
     "OverlayEffectHolder Unload", "RouteOverlay Unload",
     "LensModelArtConsumer Unload",
@@ -96,6 +96,7 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     Load();
     EXPECT_EQ(Take(), kLoadOrder);
     EXPECT_TRUE(WorldView_IsLoaded());
+    EXPECT_EQ(State().sky, &Sky::Get());
     // The previewer draws with the world view's effect system and unit context.
     EXPECT_EQ(Graphics::UnitPreview_GetSetup().effectSystem, &WorldView_GetVisualEffectSystem());
     EXPECT_EQ(Graphics::UnitPreview_GetSetup().unitContext, &State().units);
@@ -150,6 +151,7 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     WorldView_Unload();
     EXPECT_EQ(Take(), kUnloadOrder);
     EXPECT_FALSE(WorldView_IsLoaded());
+    EXPECT_EQ(State().sky, nullptr);
     EXPECT_FALSE(State().worldVis.IsInitialized());
     EXPECT_FALSE(State().effectVis.IsInitialized());
 }

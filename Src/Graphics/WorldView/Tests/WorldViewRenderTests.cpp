@@ -43,6 +43,7 @@ protected:
         m_Settings.overlayResolution = 64;
         m_Settings.fowMaskResolution = 32;
         ResetSwitches();
+        Sky::Get().Setup();
     }
     static void ResetSwitches()
     {
@@ -53,6 +54,7 @@ protected:
     void TearDown() override
     {
         Graphics::SubmissionList::EndFrame();
+        Sky::Get().Shutdown();
         WorldViewCoreTest::TearDown();
         Platform::JobManager::Shutdown();
         RenderGlobals::SetShadowsOn(false);
@@ -71,6 +73,8 @@ protected:
         if (Graphics::CommandStream* stream = WorldView_GetRenderTargets().depthResolver.GetStream())
             stream->Reset();
         if (Graphics::CommandStream* stream = State().timeOfDay.GetBlender().GetStream())
+            stream->Reset();
+        if (Graphics::CommandStream* stream = Sky::Get().GetRenderer().GetStream())
             stream->Reset();
         Platform::StandInTrace::Take();
         WorldView_Render(0, view, WorldGrid{});
@@ -215,7 +219,7 @@ const Lines kEverythingOn = PerMapCopy({"FOW Context",
                              "Models Visual",
                              "Terrain Cell Render",
                              "VFX Opaque",
-                             "Sky",
+                             "SkyPlane",
                              "Copy",
                              "Linear Depth Resolve",
                              "Waves",

@@ -146,6 +146,7 @@ TEST_F(ModelVisTest, WholeVisMessages)
     system.SetVisOptions(0, vis, 0x4, false, VIS_SOURCE_LOCATION);
     system.SetVisTime(0, vis, 7.5, VIS_SOURCE_LOCATION);
     system.SetMeshMaskAll(0, vis, 0x2, VIS_SOURCE_LOCATION);
+    system.SetInstanceState(0, vis, 4, VIS_SOURCE_LOCATION);
     Frame(2.0);
     const ModelVis& model = Vis(vis);
     for (const ModelVisInstance& instance : model.instances)
@@ -153,6 +154,7 @@ TEST_F(ModelVisTest, WholeVisMessages)
         EXPECT_EQ(std::memcmp(instance.userData, data, 8), 0);
         EXPECT_FLOAT_EQ(instance.opacity, 0.5f);
         EXPECT_EQ(instance.meshMask, 0x2u);
+        EXPECT_EQ(instance.state, 4u);
     }
     EXPECT_EQ(model.options, 0x1u);
     EXPECT_DOUBLE_EQ(model.lastTime, 7.5) << "option bit 0: the vis's own time";
@@ -160,6 +162,7 @@ TEST_F(ModelVisTest, WholeVisMessages)
     // Messages to an empty handle do nothing; the posting operations return nothing to fill.
     EXPECT_EQ(system.AddInstances(0, nullptr, 2, VIS_SOURCE_LOCATION), nullptr);
     system.SetInstanceScalar(0, nullptr, 0.0f, VIS_SOURCE_LOCATION);
+    system.SetInstanceState(0, nullptr, 1, VIS_SOURCE_LOCATION);
     system.DestroyVis(0, nullptr, VIS_SOURCE_LOCATION);
 }
 

@@ -1,0 +1,166 @@
+// The SDK's pump over the dispatch queue, the C interface's decoding of dispatch values over
+// the real handler table, the common API's mapping of failed answers, and the token store's
+// life with the SDK.
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "Tamber/CInterface/TamberC.h"
+#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/DispatchCommand.h"
+#include "Tamber/Framework/FilepathManager.h"
+#include "Tamber/Framework/StaticString.h"
+#include "Tamber/Framework/SdkState.h"
+#include "Tamber/Framework/TimeUtility.h"
+#include "Tamber/Framework/TokenStore.h"
+#include "TamberTestSupport.h"
+
+namespace GlobalTests {
+
+using tamber::DispatchCommand;
+using tamber::FilepathManager;
+
+class Answering : public DispatchCommand::Handler {
+public:
+    int32_t handleEvent(int32_t, uint32_t, int32_t*, DispatchCommand*) override { return tamber::kDispatchHandled; }
+};
+
+int32_t PassResult(int32_t, int32_t packedResult, void*) { return packedResult; }
+
+TEST(TamberGlobal, PumpRunsTheDispatchQueueAndMapsItsCodes)
+{
+    int32_t command = 7;
+    int32_t count = 7;
+    EXPECT_EQ(tamber::Global::GetInstance().pump(0, command, count), 104);
+    EXPECT_EQ(command, -1);
+
+    Answering handler;
+    DispatchCommand& queue = DispatchCommand::GetInstance();
+    const int32_t id = queue.addHandler(&handler, 1);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(queue.addCommand(0, 0, 1, id, 1234, -5, false, nullptr, &PassResult));
+    EXPECT_EQ(tamber::Global::GetInstance().pump(0, command, count), 0);
+    EXPECT_EQ(command, 1234);
+    // The packed value names the dispatcher and carries the 24-bit result back through C.
+    EXPECT_EQ(Common_GetRequestApiType(count), 1);
+    EXPECT_EQ(tamber::Global::GetInstance().pump(0, command, count), 104);
+
+    const int32_t packed = (id << 24) | 0x000123;
+    EXPECT_EQ(Common_GetRequestApiType(packed), 1);
+    EXPECT_TRUE(queue.removeHandler(&handler));
+    EXPECT_EQ(Common_GetRequestApiType(packed), 0);
+    EXPECT_EQ(Common_GetCommonResult(packed), -1);
+}
+
+TEST(TamberGlobal, FailedAnswersMapToResultCodes)
+{
+    TamberTest::captureLog();
+    const struct {
+        const char* answer;
+        int32_t result;
+        bool reported;
+    } rows[] = {
+        {R"({"header": {"code": 1000, "detailedCode": 10009}})", -100, true},
+        {R"({"header": {"code": 1000}})", -103, true},
+        {R"({"header": {"code": 500, "detailedCode": 10008}})", -104, true},
+        {R"({"result": {}})", -101, false},
+        {R"({"header": {"code": 0, "detailedCode": 10012}})", -101, false}, // no code: nothing to report
+        {R"({"header": {"code": 500, "detailedCode": 10006}})", -101, true},
+        {R"({"header": {"code": 500, "detailedCode": -2003}})", -112, true},
+        {R"({"header": {"code": 500, "detailedCode": 10011}})", -103, true},
+        {R"({"header": {"code": 500}})", -1, true},
+        {R"({"header": "not a container"})", -101, false},
+    };
+    tamber::COMMON common;
+    for (const auto& row : rows) {
+        tamber::Container response;
+        ASSERT_TRUE(response.parseJson(row.answer)) << row.answer;
+        const size_t before = TamberTest::capturedLines().size();
+        EXPECT_EQ(common.resultFromResponse(response, "Probe"), row.result) << row.answer;
+        const std::vector<std::string> lines = TamberTest::capturedLines();
+        const bool reported =
+            lines.size() > before && lines.back().find("Probe: Error Reported") != std::string::npos;
+        EXPECT_EQ(reported, row.reported) << row.answer;
+    }
+}
+
+TEST(TamberGlobal, TheTokenStoreLivesWithTheSdk)
+{
+    // The start-up writes "tamberC.log" and reads "client.mzq": both in a folder of the case's own.
+    const std::string folder = ::testing::TempDir() + "tamber-global-" + std::to_string(::getpid()) + "/";
+    std::filesystem::create_directories(folder);
+    FilepathManager& paths = FilepathManager::GetInstance();
+    paths.reset();
+    paths.init();
+    ASSERT_TRUE(paths.SetPath(FilepathManager::TYPE_ALL, folder.c_str()));
+    tamber::Token& store = tamber::Token::getInstance();
+    store.deinit();
+    tamber::Global::Startup record;
+    ASSERT_TRUE(tamber::Global::GetInstance().init(record));
+    EXPECT_TRUE(store.isInitialized());
+    store.setToken(1, "0123456789abcdef0123456789abcdef", tamber::Utility::getTime() + 60);
+    tamber::Global::GetInstance().shutdown();
+    EXPECT_FALSE(store.isInitialized());
+    tamber::string key;
+    EXPECT_TRUE(store.getToken(1, key, false).empty());
+    tamber::Global::GetInstance().shuttingDown = 0;
+    EXPECT_NE(TamberTest::readFile(folder + "tamberC.log").find("\"initialized\":\"Tamber API\""), std::string::npos);
+    paths.reset();
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace GlobalTests
+
+namespace GlobalTests {
+
+struct ClientConfigPaths : ::testing::Test {
+    void SetUp() override
+    {
+        paths.reset();
+        paths.init();
+        ASSERT_TRUE(paths.SetPath(FilepathManager::TYPE_ALL, "/tmp/tamber-app/"));
+        TamberTest::captureLog();
+    }
+    void TearDown() override { paths.reset(); }
+
+    void apply(std::initializer_list<std::pair<const char*, const char*>> keys)
+    {
+        tamber::Container config;
+        for (const auto& [key, value] : keys)
+            config.insertString(tamber::staticstring(key), value);
+        common.onClientConfig(&config);
+    }
+    std::string path(FilepathManager::Type type) { return paths.GetPath(type).c_str(); }
+
+    FilepathManager& paths = FilepathManager::GetInstance();
+    tamber::COMMON common;
+};
+
+TEST_F(ClientConfigPaths, OverridesInsideTheApplicationsFoldersAreTaken)
+{
+    apply({{"overridePathAll", "/tmp/tamber-app/all/"}, {"overridePathLog", "/tmp/tamber-app/./logs/../log/"}});
+    EXPECT_EQ(path(FilepathManager::TYPE_TEMP), "/tmp/tamber-app/all/");
+    EXPECT_EQ(path(FilepathManager::TYPE_PERM), "/tmp/tamber-app/all/");
+    EXPECT_EQ(path(FilepathManager::TYPE_LOG), "/tmp/tamber-app/./logs/../log/");
+    EXPECT_EQ(path(FilepathManager::TYPE_CERTS), "/tmp/tamber-app/");
+    common.onClientConfig(nullptr);
+    EXPECT_EQ(path(FilepathManager::TYPE_TEMP), "/tmp/tamber-app/all/");
+}
+
+TEST_F(ClientConfigPaths, OverridesOutsideAreIgnoredWithALine)
+{
+    const char* outside[] = {"/etc/", "/tmp/tamber-app/../elsewhere/", "/tmp/tamber-appendix/", "relative/", ""};
+    for (const char* value : outside) {
+        apply({{"overridePathAll", value}, {"overridePathTemp", value}, {"overridePathPerm", value}});
+        EXPECT_EQ(path(FilepathManager::TYPE_TEMP), "/tmp/tamber-app/") << value;
+        EXPECT_EQ(path(FilepathManager::TYPE_PERM), "/tmp/tamber-app/") << value;
+        EXPECT_EQ(path(FilepathManager::TYPE_LOG), "/tmp/tamber-app/") << value;
+    }
+    EXPECT_TRUE(TamberTest::logHas("Ignoring overridePathAll outside the application's folders: /etc/"));
+    // The folder itself is inside.
+    apply({{"overridePathTemp", "/tmp/tamber-app"}});
+    EXPECT_EQ(path(FilepathManager::TYPE_TEMP), "/tmp/tamber-app");
+}
+
+} // namespace GlobalTests

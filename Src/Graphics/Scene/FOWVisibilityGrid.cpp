@@ -1,0 +1,194 @@
+#include "Graphics/Scene/FOWVisibilityGrid.h"
+
+#include "Synthesis/HexKernel.h"
+#include "Synthesis/HexSampling.h"
+#include "Texture/ImageDesc.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr uint32_t kNoiseFormat = 61;
+constexpr uint32_t kNoiseOctaves = 4;
+constexpr float kNoiseFrequency = 10.0f;
+
+struct HexPoint
+{
+    int32_t q, r;       // the rounded axial hex
+    float fracQ, fracR; // the position's offset from it
+};
+
+// Fractional hex coordinates of a world position, rounded through the cube; false when the
+// position or its hex coordinates are not finite or too large to name a hex.
+bool HexOf(const ZhqMatrixRow& worldToHex, float x, float y, HexPoint& out)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return false;
+    const ZhqVector3 h = ZhqMatrixRow::TransformCoord(ZhqVector3{x, y, 0.0f}, worldToHex);
+    if (!(std::fabs(h.x) < 1.0e9f) || !(std::fabs(h.y) < 1.0e9f))
+        return false;
+    float q = 0.0f, r = 0.0f;
+    Synthesis::RoundHexF(h.x, h.y, -h.x - h.y, q, r);
+    out.q = static_cast<int32_t>(q);
+    out.r = static_cast<int32_t>(r);
+    out.fracQ = h.x - q;
+    out.fracR = h.y - r;
+    return true;
+}
+
+// Column of axial (q, r): q + (r >> 1), the shift rounding towards minus infinity.
+int64_t Column(int64_t q, int64_t r)
+{
+    return q + (r >> 1);
+}
+} // namespace
+
+void FOWVisibilityGrid::Reset()
+{
+    m_uFlags &= static_cast<uint8_t>(~kFlagNoiseLoaded);
+}
+
+void FOWVisibilityGrid::LoadNoise(float noiseScale)
+{
+    m_uFlags |= kFlagNoiseLoaded;
+    m_fNoiseScale = noiseScale;
+    Texture::ImageDesc image{};
+    image.Init(m_Noise.data(), 0, kNoiseFormat, kNoiseSize, kNoiseSize, 1, 1);
+    image.FillNoise(kNoiseOctaves, kNoiseFrequency);
+}
+
+bool FOWVisibilityGrid::LoadNoiseImage(const uint8_t* pixels, uint32_t width, uint32_t height, float noiseScale)
+{
+    if (pixels == nullptr || width < kNoiseSize || height < kNoiseSize)
+        return false;
+    for (uint32_t v = 0; v < kNoiseSize; ++v)
+        std::memcpy(&m_Noise[v * kNoiseSize], pixels + static_cast<size_t>(v) * width, kNoiseSize);
+    m_uFlags |= kFlagNoiseLoaded;
+    m_fNoiseScale = noiseScale;
+    return true;
+}
+
+void FOWVisibilityGrid::Create(int32_t width, int32_t height, int32_t wrapMode, const ZhqMatrixRow& worldToHex)
+{
+    m_uFlags |= kFlagCreated;
+    m_WorldToHex = worldToHex;
+    const bool usable = width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
+    m_iWidth = usable ? width : 0;
+    m_iHeight = usable ? height : 0;
+    m_Cells.assign(static_cast<size_t>(m_iWidth) * static_cast<size_t>(m_iHeight), 0);
+    m_uWrapX = wrapMode == 1 ? 1 : 0;
+}
+
+void FOWVisibilityGrid::Destroy()
+{
+    m_uFlags &= static_cast<uint8_t>(~kFlagCreated);
+    m_Cells.clear();
+    m_Cells.shrink_to_fit();
+    m_iWidth = m_iHeight = 0;
+}
+
+void FOWVisibilityGrid::SetAll(uint8_t state)
+{
+    std::memset(m_Cells.data(), state, m_Cells.size());
+}
+
+int64_t FOWVisibilityGrid::CellIndex(int64_t x, int64_t y) const
+{
+    if (m_iWidth <= 0 || m_iHeight <= 0)
+        return -1;
+    if (m_uWrapX)
+        x = ((x % m_iWidth) + m_iWidth) % m_iWidth; // the same as adding 16 widths, for any column
+    if (x < 0 || x >= m_iWidth || y < 0 || y >= m_iHeight)
+        return -1;
+    return x + y * m_iWidth;
+}
+
+uint8_t FOWVisibilityGrid::StateOfHex(int64_t x, int64_t y) const
+{
+    const int64_t index = CellIndex(x, y);
+    return index < 0 ? 0 : m_Cells[static_cast<size_t>(index)];
+}
+
+void FOWVisibilityGrid::SetPlotState(uint8_t state, uint64_t plotKey)
+{
+    const auto x = static_cast<int32_t>(plotKey & 0xFFFFFFFFu);
+    const auto y = static_cast<int32_t>(plotKey >> 32);
+    const int64_t index = CellIndex(x, y);
+    if (index >= 0)
+        m_Cells[static_cast<size_t>(index)] = state;
+}
+
+uint8_t FOWVisibilityGrid::GetPlotState(int32_t x, int32_t y) const
+{
+    if (x < 0 || x >= m_iWidth || y < 0 || y >= m_iHeight)
+        return 0;
+    return m_Cells[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(m_iWidth)];
+}
+
+uint8_t FOWVisibilityGrid::GetStateAtPosition(float x, float y) const
+{
+    HexPoint hex;
+    if (!HexOf(m_WorldToHex, x, y, hex))
+        return 0;
+    return StateOfHex(Column(hex.q, hex.r), hex.r);
+}
+
+uint8_t FOWVisibilityGrid::ClassifyPosition(float x, float y) const
+{
+    HexPoint hex;
+    if (!HexOf(m_WorldToHex, x, y, hex))
+        return 0;
+    Synthesis::HexWeights4Result blend;
+    Synthesis::HexWeights4(hex.fracQ, hex.fracR, blend);
+    float hidden = 0.0f, revealed = 0.0f, visible = 0.0f;
+    for (int i = 0; i < 4; ++i)
+    {
+        const int64_t q = int64_t(hex.q) - blend.offsets[i][0];
+        const int64_t r = int64_t(hex.r) - blend.offsets[i][1];
+        switch (StateOfHex(Column(q, r), r))
+        {
+        case 0:
+            hidden += blend.weights[i];
+            break;
+        case 1:
+            revealed += blend.weights[i];
+            break;
+        case 2:
+            visible += blend.weights[i];
+            break;
+        default:
+            break;
+        }
+    }
+
+    return Dominant(hidden, revealed, ShapeVisible(visible, m_Noise[NoiseIndex(x, y)]));
+}
+
+uint32_t FOWVisibilityGrid::NoiseIndex(float x, float y) const
+{
+    // The fraction wraps negative positions too; one that rounds up to 256 reads texel 0.
+    const auto texel = [this](float coordinate) {
+        const float scaled = coordinate * m_fNoiseScale;
+        const float fraction = std::isfinite(scaled) ? scaled - std::floor(scaled) : 0.0f;
+        const auto t = static_cast<int32_t>(std::lround(fraction * float(kNoiseSize)));
+        return static_cast<uint32_t>(t) & (kNoiseSize - 1);
+    };
+    return texel(x) + texel(y) * kNoiseSize;
+}
+
+float FOWVisibilityGrid::ShapeVisible(float visible, uint8_t n)
+{
+    const float threshold = 1.0f - float(n) * 0.003921569f;
+    const float lo = threshold - 0.01f, hi = threshold + 0.01f;
+    float t = (visible - lo) / (hi - lo);
+    t = t >= 0.0f ? std::fmin(t, 1.0f) : 0.0f;
+    return visible * (3.0f - 2.0f * t) * t * t;
+}
+
+uint8_t FOWVisibilityGrid::Dominant(float hidden, float revealed, float visible)
+{
+    if (revealed > hidden)
+        return revealed <= visible ? 2 : 1;
+    return hidden > visible ? 0 : 2;
+}

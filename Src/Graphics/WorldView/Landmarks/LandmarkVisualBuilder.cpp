@@ -1,0 +1,652 @@
+#include "Graphics/WorldView/Landmarks/LandmarkVisualBuilder.h"
+
+#include "Graphics/Libraries/LandmarkLibraries.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
+#include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
+#include "Graphics/WorldView/Landmarks/LandmarkModelVisRecords.h"
+#include "Graphics/WorldView/Map/FeatureGrid.h"
+#include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
+#include "Platform/NumberConversion.h"
+#include "Platform/TextHash.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace LandmarkVisuals
+{
+namespace
+{
+constexpr uint32_t kWorked = Platform::HashStringConstexpr("WORKED");
+constexpr uint32_t kUnworked = Platform::HashStringConstexpr("UNWORKED");
+constexpr uint32_t kPillaged = Platform::HashStringConstexpr("PILLAGED");
+constexpr uint32_t kConstruction = Platform::HashStringConstexpr("CONSTRUCTION");
+constexpr uint32_t kUnbuilt = Platform::HashStringConstexpr("UNBUILT");
+constexpr uint32_t kAny = Platform::HashStringConstexpr("ANY");
+constexpr uint32_t kNone = Platform::HashStringConstexpr("NONE");
+constexpr uint32_t kDontCare = Platform::HashStringConstexpr("DON'T CARE");
+constexpr uint32_t kModelBlockerKind = 4;
+constexpr uint32_t kMainPartWord = 0x90000000u;
+
+Graphics::VisSourceLocation Source(uint32_t line)
+{
+    return {kSourceFile, line, 0};
+}
+#define LANDMARK_SOURCE Source(static_cast<uint32_t>(__LINE__))
+
+// The per-part entries behind the vis record: x, y and the height offset of each part.
+struct PartEntry
+{
+    float x, y, heightOffset;
+};
+
+void ApplyPartEntries(uint32_t, void* vis, void* payload, uint32_t size, const Graphics::VisSourceLocation*)
+{
+    // The room behind the record was sized for exactly these entries when the vis was made.
+    std::memcpy(static_cast<LandmarkTransformVisRecord*>(vis) + 1, payload, size);
+}
+
+void GrowBounds(float bounds[6], const ZhqBoundBox& box, const float m[16])
+{
+    if (box.m_v3Max.x < box.m_v3Min.x || box.m_v3Max.y < box.m_v3Min.y || box.m_v3Max.z < box.m_v3Min.z)
+        return;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const float p[3] = {corner & 1 ? box.m_v3Max.x : box.m_v3Min.x, corner & 2 ? box.m_v3Max.y : box.m_v3Min.y,
+                            corner & 4 ? box.m_v3Max.z : box.m_v3Min.z};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const float v = p[0] * m[axis] + p[1] * m[4 + axis] + p[2] * m[8 + axis] + m[12 + axis];
+            bounds[axis] = std::min(bounds[axis], v);
+            bounds[3 + axis] = std::max(bounds[3 + axis], v);
+        }
+    }
+}
+
+void ReleaseFootprint(void* points, void* indices)
+{
+    delete[] static_cast<ZhqVector2*>(points);
+    delete[] static_cast<uint16_t*>(indices);
+}
+
+const LandmarkEntry* MainModel(const LandmarkVisualSet& set)
+{
+    return set.variant ? set.variant->model : nullptr;
+}
+
+constexpr uint32_t kPlacedKinds = 8 | 32 | 64; // city blocks, routes, walls
+constexpr uint32_t kFeatureLineKinds = 1 | 2;
+
+// One model instance of a build: the main model, then each accepted attachment.
+struct Part
+{
+    ZhqMatrixRow transform;
+    const LandmarkEntry* model;
+    float heightOffset;
+    uint32_t partWord;
+    uint32_t state;
+    uint32_t stateHash;
+};
+
+// Marks each point that lies in a blocker of the kinds.
+void QueryPoints(const BlockerDatabase& blockers, uint32_t kinds, std::vector<float>& xs, std::vector<float>& ys,
+                 std::vector<uint8_t>& blocked)
+{
+    const uint32_t n = static_cast<uint32_t>(xs.size());
+    if (n == 0)
+        return;
+    DecalRect box = {xs[0], ys[0], xs[0], ys[0]};
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        box.minX = std::min(box.minX, xs[i]);
+        box.minY = std::min(box.minY, ys[i]);
+        box.maxX = std::max(box.maxX, xs[i]);
+        box.maxY = std::max(box.maxY, ys[i]);
+    }
+    std::vector<uint8_t> hits(n, 0);
+    BlockerQuery query = {};
+    query.blocked = {n, hits.data()};
+    query.xs = {n, xs.data()};
+    query.ys = {n, ys.data()};
+    query.box = box;
+    query.kinds = kinds;
+    query.pointCount = n;
+    blockers.QueryBlockers(query);
+    for (uint32_t i = 0; i < n; ++i)
+        blocked[i] = blocked[i] || hits[i];
+}
+
+// The attachments that show, as parts after the main one.
+void AddAttachmentParts(const LandmarkVisualSet& set, uint32_t resource, uint32_t state, uint32_t stateHash,
+                        const std::vector<BuildingAppearance>* buildings, const LandmarkLayoutContext& context,
+                        const ZhqMatrixRow& setTransform, std::vector<Part>& parts)
+{
+    const std::vector<LandmarkAttachment>& attachments = set.variant->attachments;
+    const size_t n = attachments.size();
+    std::vector<ZhqMatrixRow> worlds(n);
+    std::vector<float> xs(n), ys(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        ZhqMatrixRow::Multiply(worlds[i], attachments[i].transform, setTransform);
+        xs[i] = worlds[i].mRow3.x;
+        ys[i] = worlds[i].mRow3.y;
+    }
+    std::vector<uint8_t> blockedPlaced(n, 0), blockedLines(n, 0);
+    if (context.blockers)
+        QueryPoints(*context.blockers, kPlacedKinds, xs, ys, blockedPlaced);
+    const int32_t plotX = static_cast<int32_t>(static_cast<uint32_t>(set.plot));
+    const int32_t plotY = static_cast<int32_t>(static_cast<uint32_t>(set.plot >> 32));
+    if (set.plotTest && context.featureGrid)
+    {
+        // Inside the plot's own outline (bent by its rivers and coasts) or not at all.
+        const FeatureCell& cell = context.featureGrid->GetCell(plotX, plotY);
+        const ZhqVector2 centre = context.featureGrid->GetPlotCentre(plotX, plotY);
+        for (size_t i = 0; i < n; ++i)
+            blockedLines[i] = context.featureGrid->IsInsideOutline({xs[i], ys[i]}, centre, cell) ? 0 : 1;
+    }
+    else if (!set.plotTest && context.blockers)
+        QueryPoints(*context.blockers, kFeatureLineKinds, xs, ys, blockedLines);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const LandmarkAttachment& attachment = attachments[i];
+        const LandmarkArtDefinitions::LandmarkEntryReader read =
+            context.attachmentModels ? context.attachmentModels : &LandmarkArtDefinitions::ReadLibraryLandmark;
+        const LandmarkEntry* model = attachment.asset ? read(attachment.asset) : nullptr;
+        if (!model)
+            continue;
+        // The ground under each point comes with the terrain-following placement; until then
+        // every point stands.
+        const float groundHeight = 0.0f;
+        const bool free = !blockedLines[i] && groundHeight >= 0.0f;
+        if (!AcceptsAttachment(attachment.cull, ResourceMatches(attachment.resourceType, resource), free,
+                               blockedPlaced[i] != 0))
+            continue;
+        Part part{worlds[i], model, groundHeight - setTransform.mRow3.z,
+                  (static_cast<uint32_t>(attachment.follow) & 7u) << 28 | static_cast<uint32_t>(parts.size()), state,
+                  stateHash};
+        part.transform.mRow3.z += part.heightOffset;
+        if (buildings && !buildings->empty())
+        {
+            // A district's parts near a pillaged building look pillaged too.
+            const ZhqVector4& local = attachment.transform.mRow3;
+            const ZhqVector2 turned = {local.x * setTransform.mRow0.x + local.y * setTransform.mRow1.x +
+                                           local.z * setTransform.mRow2.x,
+                                       local.x * setTransform.mRow0.y + local.y * setTransform.mRow1.y +
+                                           local.z * setTransform.mRow2.y};
+            const int32_t nearest =
+                FindInfluencingBuilding(*buildings, turned, LandmarkArtData::buildingStateInfluenceRange);
+            if (nearest >= 0 && (*buildings)[static_cast<size_t>(nearest)].state == kStatePillaged)
+            {
+                part.state = kStatePillaged;
+                part.stateHash = (*buildings)[static_cast<size_t>(nearest)].stateHash;
+            }
+        }
+        parts.push_back(part);
+    }
+}
+} // namespace
+
+uint32_t StateHash(uint8_t state)
+{
+    switch (state)
+    {
+    case kStateWorked:
+        return kWorked;
+    case kStateUnworked:
+        return kUnworked;
+    case kStatePillaged:
+        return kPillaged;
+    case kStateConstruction:
+        return kConstruction;
+    case kStateUnbuilt:
+        return kUnbuilt;
+    default:
+        return kAny;
+    }
+}
+
+uint32_t LandmarkStateHash(const LandmarkRecord& landmark)
+{
+    return landmark.applied.activated ? Platform::HashStringConstexpr("ACTIVATED") : StateHash(landmark.applied.state);
+}
+
+uint32_t BuildingStateHash(const BuildingRecord& building)
+{
+    if (building.art && building.art->placement == BuildingPlacementRule::Riverside &&
+        building.applied.state == kStateWorked)
+        return building.flowSide ? Platform::HashStringConstexpr("WORKED_FLOW_LEFT")
+                                 : Platform::HashStringConstexpr("WORKED_FLOW_RIGHT");
+    return StateHash(building.applied.state);
+}
+
+uint32_t IntactBlockCount(float damage, uint32_t blockCount)
+{
+    if (damage >= 1.0f)
+        return 0;
+    // NaN damage converts to 0 intact blocks; negative damage cannot give more than there are.
+    const float share = 1.0f - 0.95f * damage;
+    const int64_t count = Platform::ClampToInt64(double(share * static_cast<float>(blockCount)));
+    return static_cast<uint32_t>(std::clamp<int64_t>(count, 0, blockCount));
+}
+
+namespace
+{
+float SegmentDistanceSq(ZhqVector2 p, ZhqVector2 a, ZhqVector2 b)
+{
+    const ZhqVector2 d = b - a;
+    const float lengthSq = d.x * d.x + d.y * d.y;
+    float t = lengthSq > 0.0f ? ((p.x - a.x) * d.x + (p.y - a.y) * d.y) / lengthSq : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const ZhqVector2 q = {a.x + t * d.x - p.x, a.y + t * d.y - p.y};
+    return q.x * q.x + q.y * q.y;
+}
+
+// Squared distance to the footprint, or a negative value when the model gives no shape.
+float FootprintDistanceSq(const LandmarkEntry& model, ZhqVector2 p)
+{
+    const ObstructionProfileGeometry::View& shape = model.m_Obstruction;
+    if (shape.nPolygonIndices > 0 && shape.pPolygonIndices && shape.pPolygonVertices)
+    {
+        float best = -1.0f;
+        for (uint32_t k = 0; k < shape.nPolygonIndices; ++k)
+        {
+            // A range of the vertex list (first, count), kept within the list.
+            const uint32_t first = shape.pPolygonIndices[k].i;
+            if (first >= shape.nPolygonVertices)
+                continue;
+            const uint32_t count = std::min(shape.pPolygonIndices[k].j, shape.nPolygonVertices - first);
+            const ZhqVector2* v = shape.pPolygonVertices + first;
+            for (uint32_t e = 0; e < count; ++e)
+            {
+                const float d = SegmentDistanceSq(p, v[e], v[(e + 1) % count]);
+                if (best < 0.0f || d < best)
+                    best = d;
+            }
+        }
+        if (best >= 0.0f)
+            return best;
+    }
+    if (!model.m_pBoundingBoxes || model.m_nModelCount == 0)
+        return -1.0f;
+    float minX = std::numeric_limits<float>::max(), minY = minX, maxX = -minX, maxY = -minX;
+    for (uint32_t i = 0; i < model.m_nModelCount; ++i)
+    {
+        const ZhqBoundBox& box = model.m_pBoundingBoxes[i];
+        if (box.m_v3Max.x < box.m_v3Min.x || box.m_v3Max.y < box.m_v3Min.y)
+            continue;
+        minX = std::min(minX, box.m_v3Min.x);
+        minY = std::min(minY, box.m_v3Min.y);
+        maxX = std::max(maxX, box.m_v3Max.x);
+        maxY = std::max(maxY, box.m_v3Max.y);
+    }
+    if (maxX < minX || maxY < minY)
+        return -1.0f;
+    const float dx = p.x - 0.5f * (minX + maxX), dy = p.y - 0.5f * (minY + maxY);
+    // Inside the bounds counts as on the building, not as far from its edge.
+    const float d = std::max(0.0f, std::sqrt(dx * dx + dy * dy) - 0.5f * std::min(maxX - minX, maxY - minY));
+    return d * d;
+}
+} // namespace
+
+int32_t FindInfluencingBuilding(const std::vector<BuildingAppearance>& buildings, ZhqVector2 position, float range)
+{
+    int32_t best = -1;
+    if (!std::isfinite(position.x) || !std::isfinite(position.y))
+        return best;
+    float bestDistance = 0.0f;
+    const float rangeSq = range * range;
+    for (size_t i = 0; i < buildings.size(); ++i)
+    {
+        if (!buildings[i].model)
+            continue;
+        const float d = FootprintDistanceSq(*buildings[i].model, position);
+        if (d < 0.0f || !(d <= rangeSq))
+            continue;
+        if (best < 0 || d < bestDistance)
+        {
+            best = static_cast<int32_t>(i);
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+bool ResourceMatches(uint32_t attachmentResource, uint32_t recordResource)
+{
+    return attachmentResource == kDontCare || attachmentResource == recordResource ||
+           (attachmentResource == kAny && recordResource != kNone);
+}
+
+bool AcceptsAttachment(LandmarkAttachmentCullMode cull, bool resourceMatch, bool free, bool blocked)
+{
+    switch (cull)
+    {
+    case LandmarkAttachmentCullMode::Optional:
+        return resourceMatch && free && !blocked;
+    case LandmarkAttachmentCullMode::Important:
+        return resourceMatch && free;
+    case LandmarkAttachmentCullMode::Permanent:
+        return resourceMatch;
+    default:
+        return false;
+    }
+}
+
+bool BuildFootprint(const FootprintPart* parts, uint32_t count, std::vector<ZhqVector2>& points,
+                    std::vector<uint16_t>& indices)
+{
+    points.clear();
+    indices.clear();
+    constexpr size_t kMaxPoints = 65535;
+    for (uint32_t p = 0; p < count; ++p)
+    {
+        const FootprintPart& part = parts[p];
+        if (part.pointCount == 0 || part.indexCount == 0 || part.indexCount % 3 != 0 || !part.points || !part.indices)
+            continue;
+        if (points.size() + part.pointCount > kMaxPoints)
+            break; // the rest of the footprint does not fit 16-bit indices
+        // An index past the part's own points would reach another part's or none.
+        if (!std::all_of(part.indices, part.indices + part.indexCount,
+                         [&](uint16_t index) { return index < part.pointCount; }))
+            continue;
+        const uint16_t base = static_cast<uint16_t>(points.size());
+        for (uint32_t i = 0; i < part.indexCount; ++i)
+            indices.push_back(static_cast<uint16_t>(base + part.indices[i]));
+        for (uint32_t i = 0; i < part.pointCount; ++i)
+        {
+            const ZhqVector2 v = part.points[i];
+            const ZhqMatrixRow& m = part.transform;
+            points.push_back({v.x * m.mRow0.x + v.y * m.mRow1.x + m.mRow3.x, v.x * m.mRow0.y + v.y * m.mRow1.y + m.mRow3.y});
+        }
+    }
+    return !points.empty() && !indices.empty();
+}
+
+void Release(LandmarkVisualSet& set, uint32_t worker, const LandmarkLayoutContext& context)
+{
+    if (set.modelVis && context.models)
+        context.models->DestroyVis(worker, set.modelVis, LANDMARK_SOURCE);
+    if (set.fogVis && context.fogMeshes)
+        context.fogMeshes->DestroyVis(set.fogVis, worker, LANDMARK_SOURCE);
+    if (set.blocker && context.blockers)
+        context.blockers->DisableBlocker(set.blocker);
+    set.modelVis = nullptr;
+    set.fogVis = nullptr;
+    set.decalSet = nullptr;
+    set.blocker = nullptr;
+}
+
+void Build(LandmarkVisualSet& set, uint32_t worker, uint32_t resource, uint32_t visibility, uint32_t state,
+           uint32_t stateHash, const std::vector<BuildingAppearance>* buildings, const LandmarkLayoutContext& context,
+           bool plotFlag)
+{
+    constexpr float kBig = std::numeric_limits<float>::max();
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        set.bounds[axis] = kBig;
+        set.bounds[3 + axis] = -kBig;
+    }
+    set.hasBuildings = buildings && !buildings->empty() ? 1 : 0;
+    Release(set, worker, context);
+    if (visibility == 0 || !set.variant)
+        return;
+    ZhqMatrixRow setTransform;
+    std::memcpy(&setTransform, set.transform, sizeof setTransform);
+    std::vector<Part> parts;
+    parts.push_back({setTransform, MainModel(set), 0.0f, kMainPartWord, state, stateHash});
+    AddAttachmentParts(set, resource, state, stateHash, buildings, context, setTransform, parts);
+    for (const Part& part : parts)
+        if (part.model && part.model->m_pBoundingBoxes)
+            for (uint32_t i = 0; i < part.model->m_nModelCount; ++i)
+                GrowBounds(set.bounds, part.model->m_pBoundingBoxes[i], &part.transform.mRow0.x);
+
+    // Models while visible, and while their ramp runs so a fade-out shows.
+    if ((visibility == 2 || set.modelRamp.active) && context.models)
+    {
+        LandmarkTransformVisRecord::Payload payload{};
+        std::memcpy(payload.transform, set.transform, sizeof payload.transform);
+        payload.value = reinterpret_cast<uintptr_t>(context.heights);
+        std::memcpy(payload.params, set.bounds, sizeof set.bounds);
+        std::memcpy(payload.params + 6, set.tint, sizeof set.tint);
+        const uint32_t entryBytes = static_cast<uint32_t>(parts.size() * sizeof(PartEntry));
+        set.modelVis = LandmarkTransformVisRecord::Create(*context.models, worker, payload, nullptr, entryBytes);
+        if (set.modelVis)
+        {
+            if (auto* entries = static_cast<PartEntry*>(context.models->PostToRecord(
+                    worker, set.modelVis, Graphics::MakeVisCallbacks(&ApplyPartEntries), entryBytes, LANDMARK_SOURCE)))
+                for (size_t i = 0; i < parts.size(); ++i)
+                    entries[i] = i == 0 ? PartEntry{set.transform[12], set.transform[13], 0.0f}
+                                        : PartEntry{parts[i].transform.mRow3.x, parts[i].transform.mRow3.y,
+                                                    parts[i].heightOffset};
+            context.models->SetInstanceScalar(worker, set.modelVis, set.modelRamp.value, LANDMARK_SOURCE);
+            const float data[2] = {plotFlag ? 0.0f : 2.0f, plotFlag ? 0.0f : 3.0f};
+            uint8_t bytes[8];
+            std::memcpy(bytes, data, sizeof bytes);
+            context.models->SetInstanceData(worker, set.modelVis, bytes, LANDMARK_SOURCE);
+            context.models->SetInstanceState(worker, set.modelVis, state, LANDMARK_SOURCE);
+            (void)stateHash;
+        }
+    }
+
+    // Fog meshes while not visible, and while their ramp runs: one instance per part that has them.
+    uint32_t fogParts = 0;
+    for (const Part& part : parts)
+        fogParts += part.model && ModelLibrary::GetFOWDrawCount(*part.model) > 0 ? 1 : 0;
+    if ((visibility != 2 || set.fogRamp.active) && context.fogMeshes && fogParts > 0)
+    {
+        set.fogVis = context.fogMeshes->CreateVis(worker, LANDMARK_SOURCE);
+        if (Graphics::FOWMeshInstance* instances =
+                context.fogMeshes->SetInstances(worker, set.fogVis, fogParts, LANDMARK_SOURCE))
+        {
+            uint32_t k = 0;
+            for (const Part& part : parts)
+            {
+                const uint32_t batches = part.model ? ModelLibrary::GetFOWDrawCount(*part.model) : 0;
+                if (batches == 0)
+                    continue;
+                Graphics::FOWMeshInstance& instance = instances[k++];
+                instance = {};
+                std::memcpy(instance.matrix, &part.transform, sizeof instance.matrix);
+                instance.mesh = part.model->m_pFOWDrawData;
+                instance.batchCount = batches;
+                instance.batchMask = part.state;
+            }
+        }
+        context.fogMeshes->SetInstanceScalar(worker, set.fogVis, set.fogRamp.value, LANDMARK_SOURCE);
+    }
+
+    // The footprints keep other systems' pieces off the parts.
+    if (context.blockers)
+    {
+        std::vector<FootprintPart> footprints;
+        for (const Part& part : parts)
+        {
+            if (!part.model)
+                continue;
+            const ObstructionProfileGeometry::View& footprint = part.model->m_Obstruction;
+            FootprintPart f;
+            f.points = footprint.pTriangleVertices;
+            f.pointCount = footprint.nTriangleVertices;
+            f.indices = footprint.pTriangleIndices;
+            f.indexCount = footprint.nTriangleIndices;
+            f.transform = part.transform;
+            footprints.push_back(f);
+        }
+        std::vector<ZhqVector2> points;
+        std::vector<uint16_t> indices;
+        if (BuildFootprint(footprints.data(), static_cast<uint32_t>(footprints.size()), points, indices))
+        {
+            auto* ownedPoints = new ZhqVector2[points.size()];
+            auto* ownedIndices = new uint16_t[indices.size()];
+            std::copy(points.begin(), points.end(), ownedPoints);
+            std::copy(indices.begin(), indices.end(), ownedIndices);
+            set.blocker = context.blockers->AddTriangleBlocker(ownedPoints, static_cast<uint32_t>(points.size()),
+                                                               ownedIndices, static_cast<uint32_t>(indices.size() / 3),
+                                                               kModelBlockerKind, &ReleaseFootprint);
+            if (!set.blocker)
+                ReleaseFootprint(ownedPoints, ownedIndices);
+        }
+    }
+}
+
+ZhqMatrixRow BlockTransform(const DistrictBlock& block)
+{
+    constexpr float kTwoPi = 6.28318f;
+    ZhqMatrixRow rotation, scale, turned, placed, out;
+    ZhqMatrixRow::RotationZ(rotation, block.angle);
+    ZhqMatrixRow::Scaling(scale, block.angle > kTwoPi ? -1.0f : 1.0f, 1.0f, 1.0f);
+    ZhqMatrixRow::Translation(placed, block.x, block.y, block.z);
+    ZhqMatrixRow::Multiply(turned, rotation, scale);
+    return ZhqMatrixRow::Multiply(out, turned, placed);
+}
+
+namespace
+{
+struct BlockEntry
+{
+    float x, y, z, angle;
+};
+
+void ApplyBlockEntries(uint32_t, void* vis, void* payload, uint32_t size, const Graphics::VisSourceLocation*)
+{
+    // The room behind the record was sized for exactly these entries when the vis was made.
+    std::memcpy(static_cast<LandmarkParamVisRecord*>(vis) + 1, payload, size);
+}
+} // namespace
+
+void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uint32_t worker, uint32_t visibility,
+                 float damage, const LandmarkLayoutContext& context, bool plotFlag)
+{
+    Release(set, worker, context);
+    if (visibility == 0)
+        return;
+    const uint32_t count = static_cast<uint32_t>(blocks.size());
+    const uint32_t intact = IntactBlockCount(damage, count);
+    // Blocks on walls give way, unless they are the district's core.
+    std::vector<float> xs, ys;
+    std::vector<uint32_t> tested;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!blocks[i].core)
+        {
+            xs.push_back(blocks[i].x);
+            ys.push_back(blocks[i].y);
+            tested.push_back(i);
+        }
+    std::vector<uint8_t> hidden(xs.size(), 0);
+    if (context.blockers)
+        QueryPoints(*context.blockers, 64, xs, ys, hidden);
+    for (size_t k = 0; k < tested.size(); ++k)
+        blocks[tested[k]].hiddenByBlockers = hidden[k];
+    std::vector<uint32_t> shown;
+    for (uint32_t i = 0; i < count; ++i)
+        if (blocks[i].model && blocks[i].visible && (blocks[i].core || !blocks[i].hiddenByBlockers))
+            shown.push_back(i);
+    auto stateOf = [&](uint32_t i) { return i < intact ? uint32_t{kStateWorked} : uint32_t{kStatePillaged}; };
+
+    if ((visibility == 2 || set.modelRamp.active) && context.models && !shown.empty())
+    {
+        uint32_t params[9];
+        std::memcpy(params, set.bounds, sizeof set.bounds);
+        std::memcpy(params + 6, set.tint, sizeof set.tint);
+        const uint32_t entryBytes = static_cast<uint32_t>(shown.size() * sizeof(BlockEntry));
+        set.modelVis = LandmarkParamVisRecord::Create(*context.models, worker, params, nullptr, entryBytes);
+        if (set.modelVis)
+        {
+            if (auto* entries = static_cast<BlockEntry*>(context.models->PostToRecord(
+                    worker, set.modelVis, Graphics::MakeVisCallbacks(&ApplyBlockEntries), entryBytes, LANDMARK_SOURCE)))
+                for (size_t k = 0; k < shown.size(); ++k)
+                {
+                    const DistrictBlock& b = blocks[shown[k]];
+                    entries[k] = {b.x, b.y, b.z, b.angle};
+                }
+            context.models->SetInstanceScalar(worker, set.modelVis, set.modelRamp.value, LANDMARK_SOURCE);
+            const float data[2] = {plotFlag ? 0.0f : 2.0f, plotFlag ? 0.0f : 3.0f};
+            uint8_t bytes[8];
+            std::memcpy(bytes, data, sizeof bytes);
+            context.models->SetInstanceData(worker, set.modelVis, bytes, LANDMARK_SOURCE);
+        }
+    }
+
+    std::vector<uint32_t> fogged;
+    for (uint32_t i : shown)
+        if (ModelLibrary::GetFOWDrawCount(*blocks[i].model) > 0)
+            fogged.push_back(i);
+    if ((visibility != 2 || set.fogRamp.active) && context.fogMeshes && !fogged.empty())
+    {
+        set.fogVis = context.fogMeshes->CreateVis(worker, LANDMARK_SOURCE);
+        if (Graphics::FOWMeshInstance* instances = context.fogMeshes->SetInstances(
+                worker, set.fogVis, static_cast<uint32_t>(fogged.size()), LANDMARK_SOURCE))
+            for (size_t k = 0; k < fogged.size(); ++k)
+            {
+                const DistrictBlock& b = blocks[fogged[k]];
+                const ZhqMatrixRow m = BlockTransform(b);
+                Graphics::FOWMeshInstance& instance = instances[k];
+                instance = {};
+                std::memcpy(instance.matrix, &m, sizeof instance.matrix);
+                instance.mesh = b.model->m_pFOWDrawData;
+                instance.batchCount = ModelLibrary::GetFOWDrawCount(*b.model);
+                instance.batchMask = stateOf(fogged[k]);
+            }
+        context.fogMeshes->SetInstanceScalar(worker, set.fogVis, set.fogRamp.value, LANDMARK_SOURCE);
+    }
+}
+
+void RefreshState(LandmarkVisualSet& set, uint32_t worker, uint32_t state, uint32_t stateHash,
+                  const LandmarkLayoutContext& context)
+{
+    (void)stateHash;
+    if (set.modelVis && context.models)
+        context.models->SetInstanceState(worker, set.modelVis, state, LANDMARK_SOURCE);
+    if (set.fogVis && context.fogMeshes)
+        context.fogMeshes->SetInstanceBatchMask(worker, set.fogVis, state, LANDMARK_SOURCE);
+}
+
+void StartRamps(LandmarkVisualSet& set, uint32_t fromVisibility, uint8_t fromHidden, uint32_t toVisibility,
+                uint8_t toHidden, float delay, float duration)
+{
+    auto weight = [](uint32_t visibility, uint8_t hidden, uint32_t wanted) {
+        return visibility == wanted && hidden == 0 ? 1.0f : 0.0f;
+    };
+    set.modelRamp.Start(delay, duration, weight(fromVisibility, fromHidden, 2), weight(toVisibility, toHidden, 2), true);
+    set.fogRamp.Start(delay, duration, weight(fromVisibility, fromHidden, 1), weight(toVisibility, toHidden, 1), true);
+}
+
+bool Advance(LandmarkVisualSet& set, uint32_t worker, float seconds, const LandmarkLayoutContext& context)
+{
+    if (set.modelRamp.active)
+    {
+        const bool done = set.modelRamp.Advance(seconds);
+        if (done)
+        {
+            set.modelRamp.active = 0;
+            if (set.modelVis && set.modelRamp.value == 0.0f)
+            {
+                if (context.models)
+                    context.models->DestroyVis(worker, set.modelVis, LANDMARK_SOURCE);
+                set.modelVis = nullptr;
+            }
+        }
+        if (set.modelVis && context.models)
+            context.models->SetInstanceScalar(worker, set.modelVis, set.modelRamp.value, LANDMARK_SOURCE);
+    }
+    if (set.fogRamp.active)
+    {
+        if (set.fogRamp.Advance(seconds))
+        {
+            set.fogRamp.active = 0;
+            if (set.fogVis && set.fogRamp.value == 0.0f)
+            {
+                if (context.fogMeshes)
+                    context.fogMeshes->DestroyVis(set.fogVis, worker, LANDMARK_SOURCE);
+                set.fogVis = nullptr;
+            }
+        }
+        if (set.fogVis && context.fogMeshes)
+            context.fogMeshes->SetInstanceScalar(worker, set.fogVis, set.fogRamp.value, LANDMARK_SOURCE);
+    }
+    return IsFading(set);
+}
+} // namespace LandmarkVisuals

@@ -1,0 +1,661 @@
+// The landmark frame update with real model and fog-mesh vis systems, frame by frame: what the
+// entry points change becomes layout work, what was laid out becomes visuals, and the fades
+// keep or destroy them. Layout results (the chosen variant) are set on the records here, as
+// layout generation will.
+#include "App/Engine/TerrainFlattenGrid.h"
+#include "Graphics/Libraries/LandmarkLibraries.h"
+#include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
+#include "Graphics/WorldView/Landmarks/LandmarkVisualBuilder.h"
+#include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
+#include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
+#include "Graphics/WorldView/Map/PlotGrid.h"
+#include "Graphics/WorldView/Map/WorldInfo.h"
+#include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
+#include "Platform/Time.h"
+#include "Platform/TextHash.h"
+// The journal helper is header-only and reads only the vis systems this library uses.
+#include "../../Tests/VisJournal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace FrameUpdateTests
+{
+uint32_t N(const char* name)
+{
+    return Platform::HashString(name);
+}
+uint64_t P(int32_t x, int32_t y)
+{
+    return static_cast<uint64_t>(static_cast<uint32_t>(x)) | (uint64_t{static_cast<uint32_t>(y)} << 32);
+}
+const uint32_t kFarm = N("Landmark_Farm");
+const uint32_t kHarbour = N("Landmark_Harbour");
+const uint32_t kGranary = N("BUILDING_GRANARY");
+
+// A landmark system on a 12 x 8 map with the fixture art, real vis systems, a blocker
+// database and one model (with fog meshes) that every laid-out record takes.
+struct VisFixture
+{
+    VisFixture()
+    {
+        EXPECT_TRUE(LandmarkArtFixture::Configure(art));
+        const Graphics::ModelVisSystemDesc desc = {{16, 64, 16384, 1, 1, 0, 65536, 64}};
+        EXPECT_TRUE(models.Init(nullptr, nullptr, &desc));
+        meshes.Load();
+        blockers.Init({{-100, -100, 1000, 1000}, 50});
+        plotGrid.Create(12, 8, false);
+        flatten.Create(12, 8, false);
+        fogData.nDrawRecords = 1;
+        entry.m_pFOWDrawData = &fogData;
+        asset.model = &entry;
+        WorldView::WorldInfo map;
+        map.mapWidth = 12;
+        map.mapHeight = 8;
+        map.hexToWorld[0][0] = 10.0f;
+        map.hexToWorld[1][1] = 10.0f;
+        LandmarkCreateServices services;
+        services.plotGrid = &plotGrid;
+        services.flatten = &flatten;
+        services.dynamic = &dynamic;
+        services.blockers = &blockers;
+        system.Load(&art, &models, &meshes, &blockers);
+        system.Create(map, services);
+    }
+    ~VisFixture()
+    {
+        system.Shutdown(0);
+        Apply();
+        meshes.Release();
+        models.Destruct();
+        blockers.Shutdown();
+        plotGrid.Release();
+    }
+
+    // One frame as the update manager runs it, the job's layout in between; the journal gets
+    // what the frame queued before the vis systems apply it.
+    void Frame(float seconds = 0.25f)
+    {
+        system.UpdateFades(0, seconds);
+        blockers.Update();
+        system.Update(0, seconds);
+        if (system.HasPendingWork())
+            system.RunLayoutPass(0);
+        Apply();
+    }
+    void Apply()
+    {
+        journal.DrainModels("ModelVisSystem", models);
+        journal.DrainFogMeshes(meshes);
+        models.UpdateVises();
+        meshes.UpdateVises(0);
+    }
+    LandmarkRecord& Landmark(uint64_t plot) { return *const_cast<LandmarkRecord*>(system.FindLandmark(plot)); }
+    DistrictRecord& District(uint64_t plot) { return *const_cast<DistrictRecord*>(system.FindDistrict(plot)); }
+    BuildingRecord& Building(uint64_t city, uint32_t type)
+    {
+        return *const_cast<BuildingRecord*>(system.FindBuilding(city, type));
+    }
+    // A farm on (6, 6) with its variant chosen.
+    LandmarkRecord& Farm()
+    {
+        system.AddLandmark(P(6, 6), kFarm);
+        Landmark(P(6, 6)).visuals.variant = &asset;
+        return Landmark(P(6, 6));
+    }
+    // A farm shown at once, its fades done.
+    LandmarkRecord& VisibleFarm()
+    {
+        Farm();
+        system.SetLandmarkVisibility(P(6, 6), 2, 0.0f, 0.0f);
+        for (int i = 0; i < 3; ++i)
+            Frame();
+        return Landmark(P(6, 6));
+    }
+    // City 1 at (2, 2), a harbour on (3, 2) with a granary, all visible and laid out.
+    void VisibleHarbour()
+    {
+        system.AddCity(1, P(2, 2), 0);
+        system.AddDistrict(1, P(3, 2), kHarbour);
+        system.AddBuilding(1, P(3, 2), kGranary);
+        system.SetDistrictVisibility(1, P(3, 2), 2, 0.0f, 0.0f);
+        system.SetBuildingVisibility(1, kGranary, 2, 0.0f, 0.0f);
+        system.SetBuildingState(1, kGranary, kStateWorked);
+        District(P(3, 2)).mainVisuals.variant = &asset;
+        Building(1, kGranary).visuals.variant = &asset;
+        for (int i = 0; i < 3; ++i)
+            Frame();
+    }
+    size_t JournalLines(const char* kind = nullptr) const
+    {
+        size_t n = 0;
+        for (const VisJournal::Entry& e : journal.Entries())
+            n += !kind || e.kind == kind ? 1 : 0;
+        return n;
+    }
+
+    LandmarkArtConsumer art;
+    Graphics::ModelVisSystem models;
+    Graphics::FOWMeshVisSystem meshes;
+    BlockerDatabase blockers;
+    PlotGrid plotGrid;
+    Engine::TerrainFlattenGrid flatten;
+    WorldViewStandIn::DynamicSystem dynamic;
+    FOWMeshVisSystem::FOWMeshDrawData fogData;
+    LandmarkEntry entry;
+    LandmarkAsset asset;
+    LandmarkSystem system;
+    VisJournal::Journal journal;
+};
+} // namespace FrameUpdateTests
+
+using namespace FrameUpdateTests;
+
+TEST(LandmarkFrameUpdate, VisualsFollowVisibilityFadesAndChanges)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(VisFixture&)> run;
+    };
+    const Case cases[] = {
+        {"0 to 2 without delay shows the model at weight 1 on the first build",
+         [](VisFixture& f) {
+             f.Farm();
+             f.system.SetLandmarkVisibility(P(6, 6), 2, 0.0f, 0.0f);
+             f.Frame(); // applied, to the job
+             EXPECT_EQ(f.Landmark(P(6, 6)).visuals.modelVis, nullptr) << "not laid out yet";
+             f.Frame(); // built
+             const LandmarkVisualSet& set = f.Landmark(P(6, 6)).visuals;
+             EXPECT_NE(set.modelVis, nullptr);
+             EXPECT_EQ(set.fogVis, nullptr) << "visible: no fog mesh";
+             EXPECT_EQ(set.modelRamp.value, 1.0f);
+             EXPECT_EQ(f.models.GetVisCount(), 1u);
+         }},
+        {"0 to 2 with a delay keeps weight 0 until the delay has passed",
+         [](VisFixture& f) {
+             f.Farm();
+             f.system.SetLandmarkVisibility(P(6, 6), 2, 0.6f, 0.0f);
+             f.Frame();
+             f.Frame();
+             EXPECT_NE(f.Landmark(P(6, 6)).visuals.modelVis, nullptr) << "built while its ramp runs";
+             EXPECT_EQ(f.Landmark(P(6, 6)).visuals.modelRamp.value, 0.0f);
+             f.Frame();
+             EXPECT_EQ(f.Landmark(P(6, 6)).visuals.modelRamp.value, 0.0f) << "0.5 s of 0.6";
+             f.Frame();
+             EXPECT_EQ(f.Landmark(P(6, 6)).visuals.modelRamp.value, 1.0f);
+             EXPECT_FALSE(f.Landmark(P(6, 6)).visuals.modelRamp.active);
+         }},
+        {"2 to 1 keeps the model while it fades out, ramps the fog mesh in, then drops the model",
+         [](VisFixture& f) {
+             f.VisibleFarm();
+             f.system.SetLandmarkVisibility(P(6, 6), 1, 0.0f, 1.0f);
+             f.Frame(); // ramps started
+             f.Frame(); // rebuilt: both vises while the ramps run
+             const LandmarkVisualSet& set = f.Landmark(P(6, 6)).visuals;
+             EXPECT_NE(set.modelVis, nullptr);
+             EXPECT_NE(set.fogVis, nullptr);
+             EXPECT_EQ(f.meshes.GetVisCount(), 1u);
+             const float fogAfterTwo = set.fogRamp.value;
+             EXPECT_GT(fogAfterTwo, 0.0f);
+             EXPECT_LT(set.modelRamp.value, 1.0f);
+             for (int i = 0; i < 4; ++i)
+                 f.Frame();
+             EXPECT_EQ(set.modelVis, nullptr) << "the model ramp ended at 0";
+             EXPECT_EQ(f.models.GetVisCount(), 0u);
+             EXPECT_NE(set.fogVis, nullptr);
+             EXPECT_EQ(set.fogRamp.value, 1.0f);
+             EXPECT_GE(f.JournalLines("SetOpacity"), 4u) << "the fog mesh's weight each frame";
+             EXPECT_EQ(f.system.GetListSizes().fadingLandmarks, 0u) << "done fading";
+         }},
+        {"to 0 loses every visual at the next build",
+         [](VisFixture& f) {
+             f.VisibleFarm();
+             f.system.SetLandmarkVisibility(P(6, 6), 0, 0.0f, 5.0f);
+             f.Frame();
+             f.Frame();
+             EXPECT_EQ(f.Landmark(P(6, 6)).visuals.modelVis, nullptr) << "whatever its ramps";
+             EXPECT_EQ(f.Landmark(P(6, 6)).visuals.fogVis, nullptr);
+             EXPECT_EQ(f.models.GetVisCount(), 0u);
+         }},
+        {"an owner change alone queues nothing; a resource change lays out again",
+         [](VisFixture& f) {
+             f.VisibleFarm();
+             f.journal.Clear();
+             f.system.SetLandmarkOwner(P(6, 6), 3);
+             f.Frame();
+             f.Frame();
+             EXPECT_EQ(f.JournalLines(), 0u);
+             for (auto change : std::initializer_list<std::function<void()>>{
+                      [&] { f.system.SetLandmarkResource(P(6, 6), N("RESOURCE_IRON")); },
+                      [&] { f.system.SetLandmarkEraAndCulture(P(6, 6), N("ERA_CLASSICAL"), N("CULTURE_X")); },
+                      [&] { f.system.SetLandmarkAppeal(P(6, 6), 4); }})
+             {
+                 f.journal.Clear();
+                 change();
+                 f.Frame();
+                 EXPECT_NE(f.Landmark(P(6, 6)).work & kWorkVisuals, 0) << "laid out";
+                 f.Frame();
+                 EXPECT_EQ(f.JournalLines("Delete"), 1u) << "the old model went";
+                 EXPECT_NE(f.Landmark(P(6, 6)).visuals.modelVis, nullptr) << "and a new one came";
+             }
+         }},
+        {"a state change refreshes in the same update without a layout",
+         [](VisFixture& f) {
+             f.VisibleFarm();
+             f.system.SetLandmarkState(P(6, 6), kStatePillaged);
+             f.Frame();
+             EXPECT_EQ(f.Landmark(P(6, 6)).work & (kWorkLayout | kWorkVisuals), 0);
+             EXPECT_EQ(f.Landmark(P(6, 6)).applied.state, kStatePillaged);
+         }},
+        {"a damage change rebuilds the district without a layout",
+         [](VisFixture& f) {
+             f.VisibleHarbour();
+             const uint32_t built = f.system.GetBuiltCounts().models;
+             f.system.SetDistrictDamage(1, P(3, 2), 50, 100);
+             f.Frame();
+             EXPECT_EQ(f.District(P(3, 2)).work & kWorkLayout, 0);
+             EXPECT_EQ(f.District(P(3, 2)).work & kWorkVisuals, kWorkVisuals);
+             f.Frame();
+             EXPECT_EQ(f.system.GetBuiltCounts().models, built + 1) << "the district alone";
+         }},
+        {"a building's state change rebuilds its district in the same update",
+         [](VisFixture& f) {
+             f.VisibleHarbour();
+             const uint32_t built = f.system.GetBuiltCounts().models;
+             f.system.SetBuildingState(1, kGranary, kStatePillaged);
+             f.Frame();
+             EXPECT_NE(f.Building(1, kGranary).work & kWorkState, 0);
+             f.Frame();
+             EXPECT_EQ(f.system.GetBuiltCounts().models, built + 1) << "the district, not the building";
+             EXPECT_EQ(f.District(P(3, 2)).work, 0);
+         }},
+        {"a released feature-line blocker lays every record out again",
+         [](VisFixture& f) {
+             f.VisibleFarm();
+             f.VisibleHarbour();
+             static const ZhqVector2 points[3] = {{0, 0}, {10, 0}, {0, 10}};
+             static const uint16_t indices[3] = {0, 1, 2};
+             Blocker* river = f.blockers.AddTriangleBlocker(points, 3, indices, 1, 1, nullptr);
+             f.Frame();
+             f.Frame();
+             EXPECT_EQ(f.system.GetListSizes().landmarkWork, 0u) << "an added blocker changes nothing";
+             f.blockers.DisableBlocker(river);
+             f.Frame();
+             EXPECT_EQ(f.system.GetListSizes().landmarkWork, 1u);
+             EXPECT_EQ(f.system.GetListSizes().cityWork, 1u);
+             EXPECT_NE(f.Landmark(P(6, 6)).work & kWorkLayout, 0);
+             EXPECT_NE(f.District(P(3, 2)).work & kWorkLayout, 0);
+             f.Frame();
+             f.Frame();
+             EXPECT_FALSE(f.system.HasPendingWork()) << "once";
+         }},
+        {"removing a district destroys the buildings on its plot",
+         [](VisFixture& f) {
+             f.VisibleHarbour();
+             EXPECT_EQ(f.models.GetVisCount(), 2u);
+             f.system.RemoveDistrict(1, P(3, 2));
+             f.Frame();
+             EXPECT_EQ(f.system.FindBuilding(1, kGranary), nullptr);
+             EXPECT_EQ(f.system.GetPoolSizes().buildings, 0u);
+             EXPECT_EQ(f.system.GetPoolSizes().districts, 0u);
+             EXPECT_EQ(f.models.GetVisCount(), 0u) << "with their visuals";
+         }},
+        {"visibility outside 0 to 2 shows no model and takes the fog mesh",
+         [](VisFixture& f) {
+             f.Farm();
+             f.system.SetLandmarkVisibility(P(6, 6), 7, 0.0f, 0.0f);
+             f.Frame();
+             f.Frame();
+             EXPECT_EQ(f.Landmark(P(6, 6)).visuals.modelVis, nullptr);
+             EXPECT_NE(f.Landmark(P(6, 6)).visuals.fogVis, nullptr);
+         }},
+        {"a NaN damage fraction is applied once and shows nothing odd",
+         [](VisFixture& f) {
+             f.VisibleHarbour();
+             f.District(P(3, 2)).wanted.damage = std::nanf("");
+             f.system.SetDistrictAppeal(1, P(3, 2), 9); // marks the city
+             f.Frame();
+             f.Frame();
+             EXPECT_TRUE(std::isnan(f.District(P(3, 2)).applied.damage));
+             f.system.SetCityPopulation(1, 3);
+             f.system.Update(0, 0.25f); // before the job: what the update itself marked
+             EXPECT_NE(f.District(P(3, 2)).work & kWorkLayout, 0) << "the city's growth";
+             EXPECT_EQ(f.District(P(3, 2)).work & kWorkVisuals, 0) << "NaN is not a change against itself";
+         }},
+        {"a record without a variant or art builds nothing",
+         [](VisFixture& f) {
+             f.Farm().visuals.variant = nullptr;
+             f.system.SetLandmarkVisibility(P(6, 6), 2, 0.0f, 0.0f);
+             f.Frame();
+             f.Frame();
+             EXPECT_EQ(f.models.GetVisCount(), 0u);
+             EXPECT_EQ(f.meshes.GetVisCount(), 0u);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VisFixture f;
+        c.run(f);
+    }
+}
+
+namespace FrameUpdateTests
+{
+// A city of three districts and four buildings, revealed, seen, damaged and pillaged over 60
+// fixed frames. Gives the journal and, per frame, each record's visuals as JSON lines.
+struct ScriptRun
+{
+    std::string journal;
+    std::string table;
+};
+
+ScriptRun RunCityScript()
+{
+    Platform::SetFixedTimeForTests(1000000);
+    const bool ignoreUnknown = LandmarkArtData::ignoreUnknownBuildings;
+    LandmarkArtData::ignoreUnknownBuildings = false; // the other buildings take the error building
+    ScriptRun out;
+    {
+        VisFixture f;
+        const uint64_t districts[3] = {P(3, 2), P(4, 2), P(3, 3)};
+        const uint32_t districtTypes[3] = {kHarbour, N("Landmark_Campus"), kHarbour};
+        const uint32_t buildings[4] = {kGranary, N("BUILDING_LIBRARY"), N("BUILDING_LIGHTHOUSE"),
+                                       N("BUILDING_SHIPYARD")};
+        const uint64_t buildingPlots[4] = {P(3, 2), P(4, 2), P(3, 3), P(3, 2)};
+        std::ostringstream table;
+        for (int frame = 0; frame < 60; ++frame)
+        {
+            Platform::SetFixedTimeForTests(1000000 + int64_t{frame} * 100000);
+            if (frame == 0)
+            {
+                f.system.AddCity(1, P(2, 2), 0);
+                for (int d = 0; d < 3; ++d)
+                {
+                    f.system.AddDistrict(1, districts[d], districtTypes[d]);
+                    f.District(districts[d]).mainVisuals.variant = &f.asset;
+                    f.system.SetDistrictVisibility(1, districts[d], 1, 0.5f, 0.0f);
+                }
+                for (int b = 0; b < 4; ++b)
+                {
+                    f.system.AddBuilding(1, buildingPlots[b], buildings[b]);
+                    f.Building(1, buildings[b]).visuals.variant = &f.asset;
+                    f.system.SetBuildingState(1, buildings[b], kStateWorked);
+                    f.system.SetBuildingVisibility(1, buildings[b], 1, 0.5f, 0.0f);
+                }
+            }
+            if (frame == 10)
+            {
+                for (int d = 0; d < 3; ++d)
+                    f.system.SetDistrictVisibility(1, districts[d], 2, 0.5f, 0.2f);
+                for (int b = 0; b < 4; ++b)
+                    f.system.SetBuildingVisibility(1, buildings[b], 2, 0.5f, 0.2f);
+            }
+            if (frame == 25)
+                f.system.SetDistrictDamage(1, districts[0], 50, 100);
+            if (frame == 35)
+                f.system.SetDistrictState(1, districts[1], kStatePillaged);
+            if (frame == 45)
+                f.system.SetBuildingState(1, kGranary, kStatePillaged);
+            if (frame == 50)
+                f.system.SetDistrictVisibility(1, districts[2], 1, 0.3f, 0.0f);
+            f.Frame(0.1f);
+            auto row = [&](const char* name, const LandmarkVisualSet& set, uint32_t visibility) {
+                char text[160];
+                std::snprintf(text, sizeof text, "%s[\"%s\",%u,%d,%d,%.4f,%.4f]", name[0] == 'd' && name[1] == '0' ? "" : ",",
+                              name, visibility, set.modelVis ? 1 : 0, set.fogVis ? 1 : 0, double(set.modelRamp.value),
+                              double(set.fogRamp.value));
+                table << text;
+            };
+            table << "{\"frame\":" << frame << ",\"records\":[";
+            for (int d = 0; d < 3; ++d)
+            {
+                const std::string name = "d" + std::to_string(d);
+                row(name.c_str(), f.District(districts[d]).mainVisuals, f.District(districts[d]).applied.visibility);
+            }
+            for (int b = 0; b < 4; ++b)
+            {
+                const std::string name = "b" + std::to_string(b);
+                row(name.c_str(), f.Building(1, buildings[b]).visuals, f.Building(1, buildings[b]).applied.visibility);
+            }
+            table << "],\"models\":" << f.models.GetVisCount() << ",\"fogMeshes\":" << f.meshes.GetVisCount() << "}\n";
+        }
+        out.table = table.str();
+        out.journal = f.journal.ToJsonLines();
+    }
+    LandmarkArtData::ignoreUnknownBuildings = ignoreUnknown;
+    return out;
+}
+} // namespace FrameUpdateTests
+
+TEST(LandmarkFrameUpdate, ACityScriptGivesOneJournalAndTheGoldenVisuals)
+{
+    const ScriptRun first = RunCityScript();
+    const ScriptRun second = RunCityScript();
+    EXPECT_EQ(first.journal, second.journal) << "byte for byte on a second run";
+    EXPECT_EQ(first.table, second.table);
+    EXPECT_GT(first.journal.size(), 0u);
+    const std::string python = WorldViewTest::PythonWith("json");
+    if (python.empty())
+        GTEST_SKIP() << "no python3";
+    const std::string path = ::testing::TempDir() + "landmark_city_visuals.jsonl";
+    std::ofstream(path) << first.table;
+    int status = 0;
+    const std::string output = WorldViewTest::RunCapturingOutput(
+        python + " " + LANDMARK_TESTS_DIR "/Fixtures/landmark_visuals_check.py " LANDMARK_TESTS_DIR
+                       "/Fixtures/landmark_visuals_golden.txt " + path,
+        status);
+    EXPECT_EQ(status, 0) << output << "(the table is kept in " << path << ")";
+    EXPECT_NE(output.find("60 frames match"), std::string::npos) << output;
+    if (status == 0)
+        std::remove(path.c_str());
+}
+
+namespace FrameUpdateTests
+{
+// Attachment models by their stand-in package entries: the entry is the model itself.
+const LandmarkEntry* AttachmentModel(const void* entry)
+{
+    return static_cast<const LandmarkEntry*>(entry);
+}
+
+// The fog-mesh instances of the frame's last AddInstances: one per part with fog meshes.
+double LastFogInstances(const VisJournal::Journal& journal)
+{
+    double count = -1;
+    for (const VisJournal::Entry& e : journal.Entries())
+        if (e.system == "FOWMeshVisSystem" && e.kind == "AddInstances" && !e.values.empty())
+            count = e.values[0];
+    return count;
+}
+} // namespace FrameUpdateTests
+
+TEST(LandmarkFrameUpdate, AttachmentsShowByCullModeResourceAndWhatTheyStandOn)
+{
+    const uint32_t iron = N("RESOURCE_IRON");
+    using Cull = LandmarkAttachmentCullMode;
+    struct Case
+    {
+        const char* name;
+        Cull cull;
+        uint32_t attachmentResource;
+        uint32_t landmarkResource;
+        uint32_t blockerKinds; // under the attachment; 0 for none
+        bool shown;
+    } cases[] = {
+        {"optional on free ground", Cull::Optional, N("DON'T CARE"), 0, 0, true},
+        {"optional over a wall", Cull::Optional, N("DON'T CARE"), 0, 64, false},
+        {"optional over a city block", Cull::Optional, N("DON'T CARE"), 0, 8, false},
+        {"important over a wall", Cull::Important, N("DON'T CARE"), 0, 64, true},
+        {"important on a river bank", Cull::Important, N("DON'T CARE"), 0, 1, false},
+        {"permanent over a wall and a river", Cull::Permanent, N("DON'T CARE"), 0, 64 | 1, true},
+        {"permanent of another resource", Cull::Permanent, N("RESOURCE_HORSES"), iron, 0, false},
+        {"ANY on a landmark with a resource", Cull::Optional, N("ANY"), iron, 0, true},
+        {"ANY on a landmark with none", Cull::Optional, N("ANY"), 0, 0, false},
+        {"no cull mode", Cull::Invalid, N("DON'T CARE"), 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VisFixture f;
+        f.system.SetAttachmentModelReader(&AttachmentModel);
+        LandmarkEntry prop;
+        FOWMeshVisSystem::FOWMeshDrawData propFog;
+        propFog.nDrawRecords = 2;
+        prop.m_pFOWDrawData = &propFog;
+        LandmarkAttachment attachment;
+        ZhqMatrixRow::Translation(attachment.transform, 3.0f, 0.0f, 0.0f);
+        attachment.asset = &prop;
+        attachment.cull = c.cull;
+        attachment.resourceType = c.attachmentResource;
+        f.asset.attachments.push_back(attachment);
+        LandmarkRecord& farm = f.Farm();
+        farm.visuals.plotTest = 0; // feature lines from the blockers
+        if (c.landmarkResource)
+            f.system.SetLandmarkResource(P(6, 6), c.landmarkResource);
+        const float x = farm.visuals.transform[12] + 3.0f, y = farm.visuals.transform[13];
+        const ZhqVector2 square[4] = {{x - 1, y - 1}, {x + 1, y - 1}, {x + 1, y + 1}, {x - 1, y + 1}};
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        for (uint32_t kind : {1u, 8u, 64u})
+            if (c.blockerKinds & kind)
+                f.blockers.AddTriangleBlocker(square, 4, indices, 2, kind, nullptr);
+        f.blockers.Update();
+        f.system.SetLandmarkVisibility(P(6, 6), 1, 0.0f, 0.0f); // revealed: fog meshes per part
+        f.journal.Clear();
+        f.Frame();
+        f.Frame();
+        EXPECT_EQ(LastFogInstances(f.journal), c.shown ? 2.0 : 1.0) << "the main model, and the attachment if shown";
+    }
+}
+
+TEST(LandmarkFrameUpdate, DistrictPartsNearAPillagedBuildingLookPillaged)
+{
+    VisFixture f;
+    f.system.SetAttachmentModelReader(&AttachmentModel);
+    LandmarkEntry prop;
+    FOWMeshVisSystem::FOWMeshDrawData propFog;
+    propFog.nDrawRecords = 1;
+    prop.m_pFOWDrawData = &propFog;
+    for (float x : {2.0f, 50.0f})
+    {
+        LandmarkAttachment attachment;
+        ZhqMatrixRow::Translation(attachment.transform, x, 0.0f, 0.0f);
+        attachment.asset = &prop;
+        attachment.cull = LandmarkAttachmentCullMode::Permanent;
+        attachment.resourceType = N("DON'T CARE");
+        f.asset.attachments.push_back(attachment);
+    }
+    // The granary is known by its 2 x 2 bounds round its model's origin.
+    const ZhqBoundBox box = {{-1, -1, 0}, {1, 1, 2}};
+    LandmarkEntry granaryModel;
+    granaryModel.m_pBoundingBoxes = &box;
+    granaryModel.m_nModelCount = 1;
+    LandmarkAsset granary;
+    granary.model = &granaryModel;
+
+    f.system.AddCity(1, P(2, 2), 0);
+    f.system.AddDistrict(1, P(3, 2), kHarbour);
+    f.system.AddBuilding(1, P(3, 2), kGranary);
+    f.system.SetDistrictVisibility(1, P(3, 2), 1, 0.0f, 0.0f);
+    f.system.SetBuildingVisibility(1, kGranary, 1, 0.0f, 0.0f);
+    f.system.SetBuildingState(1, kGranary, kStatePillaged);
+    f.District(P(3, 2)).mainVisuals.variant = &f.asset;
+    f.Building(1, kGranary).visuals.variant = &granary;
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    const Graphics::FOWMeshVis* vis = Graphics::FOWMeshVisSystem::FindVis(f.District(P(3, 2)).mainVisuals.fogVis);
+    ASSERT_NE(vis, nullptr);
+    ASSERT_EQ(vis->instances.size(), 3u);
+    EXPECT_EQ(vis->instances[0].batchMask, uint32_t{kStateWorked}) << "the district itself";
+    EXPECT_EQ(vis->instances[1].batchMask, uint32_t{kStatePillaged}) << "2 units from the granary";
+    EXPECT_EQ(vis->instances[2].batchMask, uint32_t{kStateWorked}) << "out of the influence range";
+}
+
+TEST(LandmarkFrameUpdate, CityBlocksShowDamageAndGiveWayToWalls)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t damage, maximum;
+        uint8_t state;
+        bool wallOnBlock3, block3Core;
+        float forcedDamage; // written straight into the record when not 0
+        uint32_t intact, shown;
+    } cases[] = {
+        {"half damage: (1 - 0.475) x 20 truncated", 50, 100, kStateWorked, false, false, 0.0f, 10, 20},
+        {"undamaged", 0, 100, kStateWorked, false, false, 0.0f, 20, 20},
+        {"pillaged: every block", 0, 100, kStatePillaged, false, false, 0.0f, 0, 20},
+        {"a block on a wall gives way", 0, 100, kStateWorked, true, false, 0.0f, 19, 19},
+        {"a core block stays on a wall", 0, 100, kStateWorked, true, true, 0.0f, 20, 20},
+        {"negative damage: no more intact than there are", 0, 100, kStateWorked, false, false, -3.0f, 20, 20},
+        {"not-a-number damage: none intact", 0, 100, kStateWorked, false, false, std::nanf(""), 0, 20},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VisFixture f;
+        f.system.AddCity(1, P(2, 2), 0);
+        f.system.AddDistrict(1, P(3, 2), kHarbour);
+        f.system.SetDistrictVisibility(1, P(3, 2), 1, 0.0f, 0.0f);
+        f.system.SetDistrictDamage(1, P(3, 2), c.damage, c.maximum);
+        f.system.SetDistrictState(1, P(3, 2), c.state);
+        DistrictRecord& district = f.District(P(3, 2));
+        if (c.forcedDamage != 0.0f)
+            district.wanted.damage = c.forcedDamage;
+        for (int i = 0; i < 20; ++i)
+        {
+            DistrictBlock block;
+            block.model = &f.entry;
+            block.x = 100.0f + 10.0f * float(i);
+            block.y = 50.0f;
+            block.angle = i == 5 ? 7.0f : 0.5f;
+            block.core = i == 3 && c.block3Core;
+            district.blocks.push_back(block);
+        }
+        if (c.wallOnBlock3)
+        {
+            static const ZhqVector2 wall[4] = {{128, 48}, {132, 48}, {132, 52}, {128, 52}};
+            static const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+            f.blockers.AddTriangleBlocker(wall, 4, indices, 2, 64, nullptr);
+            f.blockers.Update();
+        }
+        for (int i = 0; i < 3; ++i)
+            f.Frame();
+        const Graphics::FOWMeshVis* vis = Graphics::FOWMeshVisSystem::FindVis(district.blockVisuals.fogVis);
+        ASSERT_NE(vis, nullptr);
+        ASSERT_EQ(vis->instances.size(), c.shown);
+        uint32_t intact = 0;
+        for (const Graphics::FOWMeshVisInstance& instance : vis->instances)
+            intact += instance.batchMask == kStateWorked ? 1 : 0;
+        EXPECT_EQ(intact, c.intact);
+        EXPECT_EQ(district.blocks[3].hiddenByBlockers, c.wallOnBlock3 && !c.block3Core ? 1 : 0);
+    }
+}
+
+TEST(LandmarkFrameUpdate, BlockTransformsTurnThenMirrorThenMove)
+{
+    DistrictBlock block;
+    block.x = 10;
+    block.y = 20;
+    block.z = 3;
+    block.angle = 1.5707964f;
+    ZhqMatrixRow m = LandmarkVisuals::BlockTransform(block);
+    EXPECT_NEAR(m.mRow0.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(m.mRow0.y, 1.0f, 1e-6f) << "x turns to +y";
+    EXPECT_NEAR(m.mRow1.x, -1.0f, 1e-6f) << "y turns to -x";
+    EXPECT_EQ(m.mRow3.x, 10.0f);
+    EXPECT_EQ(m.mRow3.z, 3.0f);
+    block.angle = 6.28318f + 1.5707964f; // mirrored
+    m = LandmarkVisuals::BlockTransform(block);
+    EXPECT_NEAR(m.mRow0.y, 1.0f, 1e-4f) << "x still turns to +y";
+    EXPECT_NEAR(m.mRow1.x, 1.0f, 1e-4f) << "y turned to -x, then mirrored in x";
+    EXPECT_EQ(m.mRow3.y, 20.0f) << "moved after both";
+}

@@ -1,0 +1,83 @@
+// 20,000 route events on a 106 x 66 map (an add on every plot, then changes and visibility
+// events) followed by one synchronous step, against writing the same values into a flat
+// per-plot array.
+#include "Graphics/WorldView/Units/RouteSystem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+constexpr int32_t kWidth = 106;
+constexpr int32_t kHeight = 66;
+constexpr int32_t kEvents = 20000;
+constexpr int32_t kPlots = kWidth * kHeight;
+
+WorldView::RouteEventData Event(int32_t i)
+{
+    return {static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull, 1 + i % 2, 0, static_cast<uint8_t>(i & 1), 0, 0};
+}
+
+void RouteEventsAndStep(benchmark::State& run)
+{
+    WorldView::RouteArtData art;
+    WorldView::RouteSystem system;
+    system.Load(&art, {});
+    for (auto _ : run)
+    {
+        run.PauseTiming();
+        system.Create(kWidth, kHeight);
+        run.ResumeTiming();
+        for (int32_t i = 0; i < kEvents; ++i)
+        {
+            const int32_t plot = i % kPlots;
+            const uint64_t key = WorldView::RouteGrid::MakeKey(plot % kWidth, plot / kWidth);
+            if (i < kPlots)
+                system.OnRouteAdded(key, Event(i));
+            else if (i < 2 * kPlots)
+                system.OnRouteChanged(key, Event(i));
+            else
+                system.OnRouteVisibilityChanged(key, 1, 1.0f, 0.0f);
+        }
+        system.RunSyncStep(0.016f);
+        benchmark::DoNotOptimize(system.Grid().BuildKeys().data());
+    }
+    system.Shutdown();
+}
+BENCHMARK(RouteEventsAndStep)->Unit(benchmark::kMicrosecond);
+
+struct FlatPlot
+{
+    uint64_t connections;
+    int32_t type;
+    int32_t visibility;
+    uint8_t flags;
+};
+
+void FlatArrayWrites(benchmark::State& run)
+{
+    std::vector<FlatPlot> plots(kPlots);
+    for (auto _ : run)
+    {
+        run.PauseTiming();
+        plots.assign(kPlots, FlatPlot{});
+        run.ResumeTiming();
+        for (int32_t i = 0; i < kEvents; ++i)
+        {
+            FlatPlot& plot = plots[static_cast<size_t>(i % kPlots)];
+            if (i < 2 * kPlots)
+            {
+                const WorldView::RouteEventData event = Event(i);
+                plot.connections = event.connections;
+                plot.type = event.routeType;
+                plot.flags = event.pillaged;
+            }
+            else
+                plot.visibility = 1;
+        }
+        benchmark::DoNotOptimize(plots.data());
+    }
+}
+BENCHMARK(FlatArrayWrites)->Unit(benchmark::kMicrosecond);
+} // namespace

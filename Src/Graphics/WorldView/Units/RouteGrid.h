@@ -1,0 +1,127 @@
+#pragma once
+// The route plots: one pooled record per plot that carries a route, the map's cells pointing at
+// them, and the marks that tell the build which plots to rebuild. Entry points write the wanted
+// values; the synchronous step copies them to the applied values the build reads.
+#include "Graphics/WorldView/Terrain/FadeValue.h"
+#include "Graphics/WorldView/Units/RouteArtData.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace WorldView
+{
+struct RoutePlot
+{
+    // Wanted and applied flags.
+    static constexpr uint8_t kDistrict = 1;
+    static constexpr uint8_t kPillaged = 2;
+    static constexpr uint8_t kBridge = 4;
+    // List flags.
+    static constexpr uint32_t kInChangedList = 1;
+    static constexpr uint32_t kRemoved = 2;
+    static constexpr uint32_t kNew = 4;
+
+    const RouteDescription* description = nullptr;
+    uint64_t wantedConnections = 0;
+    int32_t wantedRouteType = -1;
+    int32_t visibility = 0;
+    uint8_t wantedFlags = 0;
+    uint64_t appliedConnections = 0;
+    int32_t appliedRouteType = -1;
+    int32_t appliedVisibility = 0;
+    uint8_t appliedFlags = 0;
+    uint64_t plot = 0;
+    uint8_t dirty = 0;
+    uint8_t routeDirections = 0;
+    uint32_t listFlags = 0;
+    uint32_t changedIndex = 0; // place in the changed list while listed
+    FadeValue fade;
+    uint8_t inFadeList = 0;
+};
+
+// Records in 4,096-byte blocks that never move; released records are re-used first.
+class RoutePlotPool
+{
+public:
+    static constexpr size_t kBlockBytes = 4096;
+    static constexpr size_t kPerBlock = 10;
+
+    RoutePlotPool() = default;
+    ~RoutePlotPool() { FreeAll(); }
+    RoutePlotPool(const RoutePlotPool&) = delete;
+    RoutePlotPool& operator=(const RoutePlotPool&) = delete;
+
+    RoutePlot* Allocate();
+    void Release(RoutePlot* record);
+    // Every block; records still out become invalid.
+    void FreeAll();
+    uint32_t InUse() const { return m_InUse; }
+    uint32_t Blocks() const { return m_Blocks; }
+
+private:
+    struct FreeNode
+    {
+        FreeNode* next;
+    };
+    void* m_LastBlock = nullptr;
+    FreeNode* m_Free = nullptr;
+    uint32_t m_InUse = 0;
+    uint32_t m_Blocks = 0;
+};
+
+class RouteGrid
+{
+public:
+    RouteGrid() = default;
+    ~RouteGrid() { ReleaseAll(); }
+    RouteGrid(const RouteGrid&) = delete;
+    RouteGrid& operator=(const RouteGrid&) = delete;
+
+    static uint64_t MakeKey(int32_t x, int32_t y)
+    {
+        return static_cast<uint64_t>(static_cast<uint32_t>(x)) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);
+    }
+    static int32_t KeyX(uint64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key)); }
+    static int32_t KeyY(uint64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key >> 32)); }
+
+    // Sides below 1 make an empty grid in which every lookup misses.
+    void Create(int32_t width, int32_t height);
+    // The cell index of a key: x wrapped, y reflected at the edges; -1 on an empty grid.
+    int64_t CellIndex(uint64_t key) const;
+    // Ignored on an empty grid.
+    void SetCell(uint64_t key, RoutePlot* record);
+    RoutePlot* Find(uint64_t key) const;
+    // The neighbour's key in hex direction 0 to 5 (offset rows, x wraps, y reflects).
+    uint64_t Neighbour(uint64_t key, uint32_t direction) const;
+
+    RoutePlot* AllocatePlot(uint64_t plot, const RouteDescription* description);
+    // Clears nothing in the cells: the caller owns the cell.
+    void ReleasePlot(RoutePlot* record);
+    void ReleaseAll();
+
+    void MarkPlotAndNeighbours(uint64_t plot);
+    void CollectBuildKeys();
+    void RefreshDescriptions(const RouteArtData& art, RouteTypeHashes types);
+
+    bool RebuildRequested() const { return m_RebuildRequested; }
+    void SetRebuildRequested(bool on) { m_RebuildRequested = on; }
+    const std::vector<uint64_t>& BuildKeys() const { return m_BuildKeys; }
+    int32_t Width() const { return m_Width; }
+    int32_t Height() const { return m_Height; }
+    const RoutePlotPool& Pool() const { return m_Pool; }
+    template <class F> void ForEachRecord(F&& f) const
+    {
+        for (RoutePlot* record : m_Cells)
+            if (record)
+                f(*record);
+    }
+
+private:
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    std::vector<RoutePlot*> m_Cells;
+    RoutePlotPool m_Pool;
+    bool m_RebuildRequested = false;
+    std::vector<uint64_t> m_BuildKeys;
+};
+} // namespace WorldView

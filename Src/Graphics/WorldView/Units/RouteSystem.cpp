@@ -1,0 +1,290 @@
+#include "Graphics/WorldView/Units/RouteSystem.h"
+
+#include <algorithm>
+
+namespace WorldView
+{
+namespace
+{
+uint8_t FlagsOf(const RouteEventData& route)
+{
+    return static_cast<uint8_t>((route.district ? RoutePlot::kDistrict : 0) | (route.pillaged ? RoutePlot::kPillaged : 0) |
+                                (route.bridge ? RoutePlot::kBridge : 0));
+}
+
+// The last entry takes the place of the one taken out.
+void TakeOut(std::vector<RoutePlot*>& list, size_t index)
+{
+    list[index] = list.back();
+    list.pop_back();
+}
+} // namespace
+
+float RouteSystem::FadeValueOf(int32_t visibility)
+{
+    switch (visibility)
+    {
+    case 1:
+        return 1.0f;
+    case 0:
+    case 2:
+        return 0.0f;
+    default:
+        return 0.5f;
+    }
+}
+
+void RouteSystem::Load(RouteArtData* art, RouteTypeHashes types)
+{
+    m_Art = art;
+    m_Types = types;
+}
+
+void RouteSystem::Create(int32_t width, int32_t height)
+{
+    Shutdown();
+    m_DebugToggled = false;
+    m_Grid.Create(width, height);
+    m_Pending.assign(static_cast<size_t>(m_Grid.Width()) * static_cast<size_t>(m_Grid.Height()), nullptr);
+    m_BuildRequested = false;
+    m_ApplyPending = false;
+}
+
+void RouteSystem::Shutdown()
+{
+    // New records live only in the changed list.
+    for (RoutePlot* record : m_Changed)
+        if (record->listFlags & RoutePlot::kNew)
+            m_Grid.ReleasePlot(record);
+    m_Changed.clear();
+    m_Fading.clear();
+    std::fill(m_Pending.begin(), m_Pending.end(), nullptr);
+    m_Grid.ReleaseAll();
+}
+
+const RouteDescription* RouteSystem::DescriptionOf(int32_t routeType) const
+{
+    static const RouteArtData fallback;
+    return m_Art ? m_Art->FindDescription(routeType, m_Types) : &fallback.BuiltIn();
+}
+
+void RouteSystem::MarkChanged(RoutePlot& record)
+{
+    if (record.listFlags & RoutePlot::kInChangedList)
+        return;
+    record.listFlags |= RoutePlot::kInChangedList;
+    record.changedIndex = static_cast<uint32_t>(m_Changed.size());
+    m_Changed.push_back(&record);
+    if (!(record.listFlags & RoutePlot::kRemoved))
+        m_Pending[static_cast<size_t>(m_Grid.CellIndex(record.plot))] = &record;
+}
+
+void RouteSystem::TakeOutOfChanged(RoutePlot& record)
+{
+    RoutePlot* last = m_Changed.back();
+    m_Changed[record.changedIndex] = last;
+    last->changedIndex = record.changedIndex;
+    m_Changed.pop_back();
+    record.listFlags &= ~RoutePlot::kInChangedList;
+    RoutePlot*& pending = m_Pending[static_cast<size_t>(m_Grid.CellIndex(record.plot))];
+    if (pending == &record)
+        pending = nullptr;
+}
+
+RoutePlot* RouteSystem::FindPlot(uint64_t plot) const
+{
+    const int64_t cell = m_Grid.CellIndex(plot);
+    if (cell < 0)
+        return nullptr;
+    RoutePlot* pending = m_Pending[static_cast<size_t>(cell)];
+    if (pending && !(pending->listFlags & RoutePlot::kRemoved))
+        return pending;
+    RoutePlot* record = m_Grid.Find(plot);
+    return record && !(record->listFlags & RoutePlot::kRemoved) ? record : nullptr;
+}
+
+void RouteSystem::OnRouteAdded(uint64_t plot, const RouteEventData& route)
+{
+    const int64_t cell = m_Grid.CellIndex(plot);
+    if (cell < 0)
+        return;
+    if (const RoutePlot* pending = m_Pending[static_cast<size_t>(cell)]; pending && (pending->listFlags & RoutePlot::kNew))
+        return;
+    if (const RoutePlot* held = m_Grid.Find(plot); held && !(held->listFlags & RoutePlot::kRemoved))
+        return;
+    RoutePlot* record = m_Grid.AllocatePlot(plot, DescriptionOf(route.routeType));
+    if (!record)
+        return;
+    record->listFlags = RoutePlot::kNew;
+    record->fade.Start(0.0f, 0.0f, 0.0f, 0.0f, false);
+    record->wantedConnections = route.connections;
+    record->wantedRouteType = route.routeType;
+    record->wantedFlags = FlagsOf(route);
+    MarkChanged(*record);
+}
+
+void RouteSystem::OnRouteChanged(uint64_t plot, const RouteEventData& route)
+{
+    RoutePlot* record = FindPlot(plot);
+    if (!record)
+        return;
+    const uint8_t flags = FlagsOf(route);
+    const bool changed = record->wantedConnections != route.connections || record->wantedRouteType != route.routeType ||
+                         record->wantedFlags != flags;
+    if (!changed)
+        return;
+    record->wantedConnections = route.connections;
+    record->wantedRouteType = route.routeType;
+    record->wantedFlags = flags;
+    MarkChanged(*record);
+}
+
+void RouteSystem::OnRouteRemoved(uint64_t plot)
+{
+    const int64_t cell = m_Grid.CellIndex(plot);
+    if (cell < 0)
+        return;
+    if (RoutePlot* pending = m_Pending[static_cast<size_t>(cell)]; pending && (pending->listFlags & RoutePlot::kNew))
+    {
+        // A new record has no items, blockers or visuals yet.
+        TakeOutOfChanged(*pending);
+        m_Grid.ReleasePlot(pending);
+        return;
+    }
+    RoutePlot* record = m_Grid.Find(plot);
+    if (!record)
+        return;
+    record->listFlags |= RoutePlot::kRemoved;
+    RoutePlot*& pending = m_Pending[static_cast<size_t>(cell)];
+    if (pending == record)
+        pending = nullptr;
+    MarkChanged(*record);
+}
+
+void RouteSystem::OnRouteVisibilityChanged(uint64_t plot, int32_t visibility, float duration, float delay)
+{
+    RoutePlot* record = FindPlot(plot);
+    if (!record || record->visibility == visibility)
+        return;
+    record->fade.Start(delay, duration, FadeValueOf(record->visibility), FadeValueOf(visibility), true);
+    record->visibility = visibility;
+    MarkChanged(*record);
+}
+
+void RouteSystem::SetPlotDistrict(uint64_t plot, bool on)
+{
+    RoutePlot* record = FindPlot(plot);
+    if (!record || ((record->wantedFlags & RoutePlot::kDistrict) != 0) == on)
+        return;
+    record->wantedFlags = static_cast<uint8_t>(on ? record->wantedFlags | RoutePlot::kDistrict
+                                                  : record->wantedFlags & ~RoutePlot::kDistrict);
+    MarkChanged(*record);
+}
+
+void RouteSystem::TouchPlot(uint64_t plot)
+{
+    if (RoutePlot* record = FindPlot(plot))
+        MarkChanged(*record);
+}
+
+void RouteSystem::ToggleDebugRoutes()
+{
+    if (m_Art)
+        m_Art->SetDebugReplacement(!m_Art->DebugReplacement());
+    m_DebugToggled = true;
+}
+
+void RouteSystem::OnArtChanged()
+{
+    if (m_Art)
+        m_Grid.RefreshDescriptions(*m_Art, m_Types);
+    // Running fades end at their end values, so none stays active unlisted.
+    for (RoutePlot* record : m_Fading)
+    {
+        record->fade.Start(0.0f, 0.0f, record->fade.to, record->fade.to, false);
+        record->inFadeList = 0;
+    }
+    m_Fading.clear();
+}
+
+void RouteSystem::RunAsyncStep()
+{
+    // The build pass is not here yet: a requested build completes empty.
+    if (m_BuildRequested)
+    {
+        m_BuildRequested = false;
+        m_ApplyPending = true;
+    }
+}
+
+void RouteSystem::RunSyncStep(float seconds)
+{
+    for (size_t i = m_Fading.size(); i-- > 0;)
+    {
+        RoutePlot* record = m_Fading[i];
+        if (!record->fade.active || (record->listFlags & RoutePlot::kRemoved))
+        {
+            record->inFadeList = 0;
+            TakeOut(m_Fading, i);
+            continue;
+        }
+        if (record->fade.Advance(seconds))
+            record->fade.active = 0;
+    }
+    if (m_ApplyPending)
+    {
+        // Applying the build makes no visuals yet; it ends the rebuild request.
+        m_Grid.SetRebuildRequested(false);
+        m_ApplyPending = false;
+    }
+    if (m_DebugToggled)
+    {
+        m_DebugToggled = false;
+        if (m_Art)
+            m_Grid.RefreshDescriptions(*m_Art, m_Types);
+    }
+    for (RoutePlot* record : m_Changed)
+        m_Pending[static_cast<size_t>(m_Grid.CellIndex(record->plot))] = nullptr;
+    for (size_t i = m_Changed.size(); i-- > 0;)
+    {
+        RoutePlot* record = m_Changed[i];
+        // The records that stay are marked below, with the same effect.
+        if (record->listFlags & RoutePlot::kRemoved)
+        {
+            m_Grid.MarkPlotAndNeighbours(record->plot);
+            if (m_Grid.Find(record->plot) == record)
+                m_Grid.SetCell(record->plot, nullptr);
+            if (record->inFadeList)
+                m_Fading.erase(std::find(m_Fading.begin(), m_Fading.end(), record));
+            TakeOut(m_Changed, i);
+            m_Grid.ReleasePlot(record);
+        }
+    }
+    for (RoutePlot* record : m_Changed)
+        if (m_Grid.Find(record->plot) != record)
+            m_Grid.SetCell(record->plot, record);
+    for (RoutePlot* record : m_Changed)
+    {
+        record->listFlags &= ~(RoutePlot::kNew | RoutePlot::kInChangedList);
+        // A changed route type takes its description now; the build reads the applied type's.
+        if (record->appliedRouteType != record->wantedRouteType || !record->description)
+            record->description = DescriptionOf(record->wantedRouteType);
+        record->appliedConnections = record->wantedConnections;
+        record->appliedRouteType = record->wantedRouteType;
+        record->appliedFlags = record->wantedFlags;
+        record->appliedVisibility = record->visibility;
+        if (record->fade.active && !record->inFadeList)
+        {
+            record->inFadeList = 1;
+            m_Fading.push_back(record);
+        }
+        m_Grid.MarkPlotAndNeighbours(record->plot);
+    }
+    m_Changed.clear();
+    if (m_Grid.RebuildRequested())
+    {
+        m_Grid.CollectBuildKeys();
+        m_BuildRequested = true;
+    }
+}
+} // namespace WorldView

@@ -1,0 +1,68 @@
+#pragma once
+// The route system's records and update steps: entry points on the main thread write only
+// wanted values and list bits; the synchronous step commits them to the grid, runs the
+// visibility fades and asks the asynchronous step for a build.
+#include "Graphics/WorldView/Units/RouteGrid.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace WorldView
+{
+// A route message as the event handlers decode it.
+struct RouteEventData
+{
+    uint64_t connections;
+    int32_t routeType;
+    uint8_t district;
+    uint8_t pillaged;
+    uint8_t bridge;
+    uint8_t unused;
+};
+static_assert(sizeof(RouteEventData) == 16);
+
+class RouteSystem
+{
+public:
+    // The weight of the fog-of-war meshes for a visibility (0 hidden, 1 revealed, 2 visible).
+    static float FadeValueOf(int32_t visibility);
+
+    void Load(RouteArtData* art, RouteTypeHashes types);
+    void Create(int32_t width, int32_t height);
+    void Shutdown();
+
+    void OnRouteAdded(uint64_t plot, const RouteEventData& route);
+    void OnRouteChanged(uint64_t plot, const RouteEventData& route);
+    void OnRouteRemoved(uint64_t plot);
+    void OnRouteVisibilityChanged(uint64_t plot, int32_t visibility, float duration, float delay);
+    void SetPlotDistrict(uint64_t plot, bool on);
+    void TouchPlot(uint64_t plot);
+    void ToggleDebugRoutes();
+    void OnArtChanged();
+
+    RoutePlot* FindPlot(uint64_t plot) const;
+    bool HasPendingWork() const { return m_BuildRequested; }
+    void RunAsyncStep();
+    void RunSyncStep(float seconds);
+
+    const RouteGrid& Grid() const { return m_Grid; }
+    const std::vector<RoutePlot*>& Changed() const { return m_Changed; }
+    const std::vector<RoutePlot*>& Fading() const { return m_Fading; }
+
+private:
+    void MarkChanged(RoutePlot& record);
+    void TakeOutOfChanged(RoutePlot& record);
+    const RouteDescription* DescriptionOf(int32_t routeType) const;
+
+    RouteArtData* m_Art = nullptr;
+    RouteTypeHashes m_Types;
+    bool m_DebugToggled = false;
+    std::vector<RoutePlot*> m_Changed;
+    // Per cell, the listed record that is not removed, so entry points find it without a scan.
+    std::vector<RoutePlot*> m_Pending;
+    std::vector<RoutePlot*> m_Fading;
+    RouteGrid m_Grid;
+    bool m_BuildRequested = false;
+    bool m_ApplyPending = false;
+};
+} // namespace WorldView
