@@ -35,9 +35,11 @@ BENCHMARK(ManagerJudgesOneRecord);
 void MapLookupAndInsert(benchmark::State& state)
 {
     std::map<uint64_t, int> records;
-    const uint64_t key = OT::Config::KeyOf("Timings");
+    uint64_t key = OT::Config::KeyOf("Timings");
     for (auto _ : state)
     {
+        // Opaque each time, so the lookup is not hoisted out of the loop.
+        benchmark::DoNotOptimize(key);
         auto found = records.find(key);
         if (found == records.end())
             found = records.emplace(key, 0).first;
