@@ -5,6 +5,7 @@
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Online/OmbrelLiveClient.h"
+#include "App/Online/Telemetry/PlayerExperience.h"
 #include "App/Options/AppOptions.h"
 #include "App/AppUI.h"
 #include "App/SteamCallbacks.h"
@@ -198,6 +199,8 @@ int32_t Vlq6App::InitialInit()
         return 1;
     RenderResourceRegistry::Create();
     RequestAppTicket();
+    // The player's experience options pick the telemetry ruleset.
+    App::OmbrelLive::Telemetry::PlayerExperience::SetOptionsStore(&m_AppOptions);
     OmbrelLiveClient::CreateAndStart(0, static_cast<uint32_t>(m_machine.fileVersion.changelist));
 
     StartupLine(" Vlq6App::InitialInit end.\r\n");

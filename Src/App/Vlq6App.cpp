@@ -8,6 +8,7 @@
 #include "App/MainMenuState.h"
 #include "App/Modding/ModdingServicesLocal.h"
 #include "App/Network/NetworkServicesLocal.h"
+#include "App/Online/Telemetry/PlayerExperience.h"
 #include "App/StartupState.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "App/Scripting/ScriptingServicesLocal.h"
@@ -60,6 +61,9 @@ Vlq6App::Vlq6App() : m_pJobs(std::make_unique<AppJobs>())
 
 Vlq6App::~Vlq6App()
 {
+    // The telemetry's experience options read this store; it goes with the app.
+    if (App::OmbrelLive::Telemetry::PlayerExperience::GetOptionsStore() == &m_AppOptions)
+        App::OmbrelLive::Telemetry::PlayerExperience::SetOptionsStore(nullptr);
     // Reverse order of the members that own something.
     m_pJobs.reset();
     m_AppTicket.clear();

@@ -18,9 +18,9 @@ void CopyCut(char* destination, size_t capacity, const char* text)
     destination[n] = '\0';
 }
 
-EventRecord::Slot* TakeValueSlot(EventRecord& record, const char* name)
+EventRecord::Slot* TakeFreeSlot(EventRecord& record, int32_t first, int32_t end, const char* name)
 {
-    for (int32_t i = EventRecord::kKeySlots; i < EventRecord::kSlots; ++i)
+    for (int32_t i = first; i < end; ++i)
     {
         EventRecord::Slot& slot = record.slots[i];
         if (slot.type == EventRecord::kFree)
@@ -28,6 +28,38 @@ EventRecord::Slot* TakeValueSlot(EventRecord& record, const char* name)
             CopyCut(slot.name, sizeof(slot.name), name);
             return &slot;
         }
+    }
+    return nullptr;
+}
+
+EventRecord::Slot* TakeValueSlot(EventRecord& record, const char* name)
+{
+    return TakeFreeSlot(record, EventRecord::kKeySlots, EventRecord::kSlots, name);
+}
+
+EventRecord::Slot* TakeKeySlot(EventRecord& record, const char* name)
+{
+    return TakeFreeSlot(record, 0, EventRecord::kKeySlots, name);
+}
+
+template <typename T>
+int32_t Store(EventRecord& record, EventRecord::Slot* slot, EventRecord::SlotType type, T value)
+{
+    if (!slot)
+        return -1;
+    std::memcpy(slot->value, &value, sizeof(value));
+    slot->type = type;
+    return static_cast<int32_t>(slot - record.slots);
+}
+
+const EventRecord::Slot* FindNamed(const EventRecord& record, int32_t first, int32_t end, const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (int32_t i = first; i < end; ++i)
+    {
+        if (record.slots[i].type != EventRecord::kFree && std::strcmp(record.slots[i].name, name) == 0)
+            return &record.slots[i];
     }
     return nullptr;
 }
@@ -96,14 +128,29 @@ int32_t EventRecord::AddInt64(EventRecord& record, const char* name, int64_t val
     return SlotIndex(record, slot);
 }
 
+int32_t EventRecord::AddUInt32(EventRecord& record, const char* name, uint32_t value)
+{
+    return Store(record, TakeValueSlot(record, name), kUInt64, static_cast<uint64_t>(value));
+}
+
+int32_t EventRecord::AddKeyInt(EventRecord& record, const char* name, int32_t value)
+{
+    return Store(record, TakeKeySlot(record, name), kInt64, static_cast<int64_t>(value));
+}
+
+int32_t EventRecord::AddKeyUInt32(EventRecord& record, const char* name, uint32_t value)
+{
+    return Store(record, TakeKeySlot(record, name), kUInt64, static_cast<uint64_t>(value));
+}
+
 const EventRecord::Slot* EventRecord::FindValue(const char* name) const
 {
-    for (int32_t i = kKeySlots; i < kSlots; ++i)
-    {
-        if (slots[i].type != kFree && name && std::strcmp(slots[i].name, name) == 0)
-            return &slots[i];
-    }
-    return nullptr;
+    return FindNamed(*this, kKeySlots, kSlots, name);
+}
+
+const EventRecord::Slot* EventRecord::FindKey(const char* name) const
+{
+    return FindNamed(*this, 0, kKeySlots, name);
 }
 
 float EventRecord::GetFloat(const char* name) const

@@ -46,9 +46,16 @@ struct EventRecord
     static int32_t AddFloat(EventRecord& record, const char* name, float value);
     static int32_t AddUInt64(EventRecord& record, const char* name, uint64_t value);
     static int32_t AddInt64(EventRecord& record, const char* name, int64_t value);
+    // Stored as an unsigned 64-bit value, widened with zeros.
+    static int32_t AddUInt32(EventRecord& record, const char* name, uint32_t value);
+    // Key slots (0..3) carry routing values such as the current turn and are never sent as
+    // attributes; same rules as the value adds, a full key area drops the key.
+    static int32_t AddKeyInt(EventRecord& record, const char* name, int32_t value);
+    static int32_t AddKeyUInt32(EventRecord& record, const char* name, uint32_t value);
 
     // Reading back (tests and consumers): the first value slot of that name, or null.
     const Slot* FindValue(const char* name) const;
+    const Slot* FindKey(const char* name) const;
     float GetFloat(const char* name) const;
     uint64_t GetUInt64(const char* name) const;
     int64_t GetInt64(const char* name) const;

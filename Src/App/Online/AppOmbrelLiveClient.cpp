@@ -2,6 +2,9 @@
 
 #include "App/Online/GameTelemetry.h"
 #include "App/Online/OnlineLog.h"
+#include "App/Online/Telemetry/BuiltInConfiguration.h"
+#include "App/Online/Telemetry/Manager.h"
+#include "App/Online/Telemetry/PlayerExperience.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_Telemetry.h"
@@ -83,7 +86,11 @@ uint32_t CountIn(const SubscriptionRow& row, const void* object)
 
 AppOmbrelLiveClient::AppOmbrelLiveClient() : OmbrelLiveClient("Vlq6")
 {
-    // The telemetry manager and the player-experience tables are the telemetry work's.
+    namespace OnlineTelemetry = App::OmbrelLive::Telemetry;
+    OnlineTelemetry::PlayerExperience::FillTables();
+    OnlineTelemetry::Manager::Create(OnlineTelemetry::BuiltInConfiguration(),
+                                     OnlineTelemetry::BuiltInConfigurationLength())
+        ->SelectActiveRuleset(&OnlineTelemetry::PlayerExperience::CompareRulesets);
     for (size_t i = 0; i < std::size(kSubscriptions); ++i)
     {
         if (i == kTelemetryRegisteredBefore)

@@ -2,6 +2,7 @@
 
 #include "App/Online/DebugSink.h"
 #include "App/Online/OnlineLog.h"
+#include "App/Online/Telemetry/Manager.h"
 #include "Events/Systems/EventSystem_Telemetry.h"
 #include "Localization/Localization.h"
 #include "OmbrelLive/Core/Win32SocketMgr.h"
@@ -141,8 +142,8 @@ void OmbrelLiveClient::Shutdown()
             Telemetry::FlushEvents();
             g_telemetryFlush(0x10000, nullptr, 0, -5, "");
         }
-        // The telemetry manager is not made yet, so there is none to destroy.
     }
+    App::OmbrelLive::Telemetry::Manager::Destroy();
     instance.reset();
 }
 

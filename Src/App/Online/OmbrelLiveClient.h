@@ -252,13 +252,13 @@ public:
     // Connection messages held until the account UI is ready; the oldest go beyond this.
     static constexpr size_t kMaxPendingMessages = 16;
 
-    // Event listeners (the subscription table). Stand-ins until the telemetry-manager and
-    // send-path work: the telemetry tag and the configuration push.
+    // Event listeners (the subscription table).
     void OnBeginZephLoginProcess(const void*);
     void OnBeginMyZephLinkAccountProcess(const void*);
     void OnAppInitComplete(const void* payload);
-    void OnTelemetryEvent(const void*) {}
-    void OnOmbrelLiveConfigDataPush(const void*) {}
+    // The send path of one queued telemetry record.
+    void OnTelemetryEvent(const void* payload);
+    void OnOmbrelLiveConfigDataPush(const void* payload);
     // Game telemetry: forwarded to the game-telemetry face.
     void OnPostLoadBegin(const void* payload);
     void OnSaveComplete(const void* payload);
