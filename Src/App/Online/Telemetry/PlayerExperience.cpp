@@ -141,10 +141,17 @@ bool CompareRulesetRanks(int32_t typeA, int32_t priorityA, int32_t typeB, int32_
     const bool newPlayer = TutorialLevels().count(ReadHashedOption(kTutorialStateKey)) != 0;
     if (typeA == typeB)
         return priorityA < priorityB;
+    // The player's own type ranks above every other. Both sides are needed: refusing only
+    // "a below b" leaves it unordered against the rest, which is no strict weak ordering, and
+    // the sort could then leave another ruleset last.
     if (elite && typeA == 1)
         return false;
+    if (elite && typeB == 1)
+        return true;
     if (!elite && newPlayer && typeA == 2)
         return false;
+    if (!elite && newPlayer && typeB == 2)
+        return true;
     return typeA > typeB;
 }
 

@@ -133,10 +133,12 @@ TEST_F(PlayerExperienceTest, RankingFollowsThePlayersExperience)
         {"same type by priority", 0, 0, 1, 1, 1, 2, true},
         {"same type, signed priority", 0, 0, 0, 3, 0, -1, false},
         {"elite never below another type", kDeity, 0, 1, 0, 0, 0, false},
+        {"elite: default below elite", kDeity, 0, 0, 5, 1, -5, true},
         {"elite never below new player", kDeity, kTutorial02, 1, 0, 2, 0, false},
         {"elite: new player below elite", kDeity, kTutorial02, 2, 0, 1, 0, true},
         {"new player never below default", 0, kTutorial02, 2, 0, 0, 0, false},
-        {"new player: default below new", 0, kTutorial02, 0, 0, 2, 0, false},
+        {"new player: default below new", 0, kTutorial02, 0, 0, 2, 0, true},
+        {"new player: elite below new", 0, kTutorial02, 1, 0, 2, 0, true},
         {"non-hard difficulty is not elite", kKing, 0, 1, 0, 0, 0, true},
         {"invalid tutorial is not new", 0, kInvalid, 2, 0, 0, 0, true},
     };
@@ -146,6 +148,48 @@ TEST_F(PlayerExperienceTest, RankingFollowsThePlayersExperience)
         Write("EndGameState", c.endGame ? std::to_string(c.endGame) : "");
         Write("TutorialState", c.tutorial ? std::to_string(c.tutorial) : "");
         EXPECT_EQ(PX::CompareRulesetRanks(c.typeA, c.priorityA, c.typeB, c.priorityB), c.below);
+    }
+}
+
+// std::stable_sort needs a strict weak ordering whatever the player's experience.
+TEST_F(PlayerExperienceTest, RankingIsAStrictWeakOrdering)
+{
+    struct Rank
+    {
+        int32_t type, priority;
+    };
+    const Rank ranks[] = {{0, 0}, {0, 1}, {1, 0}, {1, -1}, {2, 0}, {2, 3}};
+    const auto below = [](const Rank& a, const Rank& b) {
+        return PX::CompareRulesetRanks(a.type, a.priority, b.type, b.priority);
+    };
+    const struct
+    {
+        uint64_t endGame, tutorial;
+    } experiences[] = {{0, 0}, {kDeity, 0}, {0, kTutorial02}, {kDeity, kTutorial02}};
+    for (const auto& e : experiences)
+    {
+        Write("EndGameState", e.endGame ? std::to_string(e.endGame) : "");
+        Write("TutorialState", e.tutorial ? std::to_string(e.tutorial) : "");
+        for (const Rank& a : ranks)
+            for (const Rank& b : ranks)
+            {
+                SCOPED_TRACE(testing::Message() << e.endGame << "/" << e.tutorial << " " << a.type << ","
+                                                << a.priority << " vs " << b.type << "," << b.priority);
+                EXPECT_FALSE(below(a, b) && below(b, a));
+                for (const Rank& c : ranks)
+                {
+                    if (below(a, b) && below(b, c))
+                    {
+                        EXPECT_TRUE(below(a, c)) << "ordering not transitive via " << c.type << "," << c.priority;
+                    }
+                    const bool abEqual = !below(a, b) && !below(b, a);
+                    const bool bcEqual = !below(b, c) && !below(c, b);
+                    if (abEqual && bcEqual)
+                    {
+                        EXPECT_TRUE(!below(a, c) && !below(c, a)) << "ties not transitive via " << c.type;
+                    }
+                }
+            }
     }
 }
 

@@ -71,13 +71,11 @@ TEST_F(TelemetryManagerTest, ProgressionFollowsTheTurnIntervalOfTheActiveRuleset
     for (int32_t turn = 0; turn < 5; ++turn)
         EXPECT_TRUE(m_manager->ShouldSend("PlayerProgression", turn)) << turn;
 
-    // A tutorial level without a hard difficulty: the new-player ruleset ranks below none,
-    // but nothing ranks below it either, so the stable sort may leave the elite one (whose
-    // events are the same) last; either way the progression goes every turn.
+    // A tutorial level without a hard difficulty makes the new-player ruleset active.
     m_store.SetString(AppHost::Config::SectionId("Debug"), AppHost::Config::KeyId("EndGameState"), "");
     OT::PlayerExperience::SetHashedOption("TutorialState", "COMPLETE_01_TUTORIAL");
     m_manager->SelectActiveRuleset(&OT::PlayerExperience::CompareRulesets);
-    EXPECT_NE(ActiveName(), "Default Ruleset");
+    EXPECT_EQ(ActiveName(), "New Player Ruleset");
     EXPECT_TRUE(m_manager->ShouldSend("PlayerProgression", 3));
 }
 
