@@ -13,6 +13,7 @@
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/Vlq6App.h"
+#include "App/Online/OmbrelLiveClient.h"
 #include "App/AppUI.h"
 #include "App/Benchmark/BenchmarkSystem.h"
 #include "AppHost/AppHost.h"
@@ -47,6 +48,7 @@
 #include "Window/Window.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "Events/Tests/TelemetryCapture.h"
+#include "OmbrelLive/Tests/FakeOmbrelLive.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/UI/DebugContext.h"
@@ -2450,6 +2452,120 @@ TEST(AppScenario, GameCoreUIRulesFollowTheHeadUnitInTheGameView)
             phase = 4;
             return false;
         });
+        Finish(code, 0);
+    });
+}
+
+// ---- Telemetry on the main road.
+
+namespace
+{
+// The online client's sends of the run, as the fake records them ("AnalyticsAdd <category> <name> ..."
+// or "MyZephBusinessEvent <name> ..."), with the channel and the name only.
+std::vector<std::string> TelemetrySends(const OmbrelLive::FakeOmbrelLive& fake)
+{
+    std::vector<std::string> sends;
+    for (const std::string& call : fake.calls)
+    {
+        std::istringstream words(call);
+        std::string channel, first, second;
+        words >> channel >> first >> second;
+        if (channel == "AnalyticsAdd")
+            sends.push_back("analytics " + second);
+        else if (channel == "MyZephBusinessEvent")
+            sends.push_back("business " + first);
+    }
+    return sends;
+}
+
+// Start-up, the main menu, a new game of a few frames and back to the menu, then close.
+Step ShortGame(const std::function<void()>& eachStep)
+{
+    return [eachStep](Vlq6App& app, uint64_t) {
+        static LoadResults results;
+        static int phase = 0;
+        static int gameFrames = 0;
+        eachStep();
+        switch (phase)
+        {
+        case 0:
+        case 1:
+            return StepIntoNewGame(app, results, phase);
+        case 2:
+            if (Current(app) != "game" || ++gameFrames < 5)
+                return false;
+            Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+            phase = 3;
+            return false;
+        default:
+            if (Current(app) != "menu")
+                return false;
+            QueueClose();
+            return true;
+        }
+    };
+}
+} // namespace
+
+// The records the program queues itself leave through a connected client, each once, on the
+// channel the built-in rulesets give it (all of these go to analytics: listed with flags 4, or
+// unlisted and sent with their own default flags 4 under the blacklisting default ruleset).
+TEST(AppScenario, ProgramTelemetryReachesAConnectedClientOnItsChannel)
+{
+    SCENARIO({
+        // The program-wide objects as the program's entry makes them (the telemetry queue among them).
+        Vlq6App::RegisterStatics();
+        OmbrelLive::FakeOmbrelLive::Install();
+        const int code = RunApplication(GameRunArguments(), ShortGame([] {
+                                            if (auto fake = OmbrelLive::FakeOmbrelLive::Latest())
+                                                fake->connected = true;
+                                        }));
+        const auto fake = OmbrelLive::FakeOmbrelLive::Latest();
+        Check(fake != nullptr, "the program made no online client");
+        if (fake)
+        {
+            const std::vector<std::string> sends = TelemetrySends(*fake);
+            for (const char* expected : {"analytics Timings", "analytics Graphics_DX12", "analytics GraphicsOptions",
+                                         "analytics StartupGameTimings"})
+                Check(std::count(sends.begin(), sends.end(), expected) > 0, std::string(expected) + " not sent");
+            // Judged once: no record goes out twice (the timing records of one name differ in their values).
+            std::vector<std::string> calls = fake->calls;
+            std::sort(calls.begin(), calls.end());
+            const auto repeated = std::adjacent_find(calls.begin(), calls.end(), [](const auto& a, const auto& b) {
+                return a == b && (a.rfind("AnalyticsAdd", 0) == 0 || a.rfind("MyZephBusinessEvent", 0) == 0);
+            });
+            Check(repeated == calls.end(), "sent twice: " + (repeated == calls.end() ? "" : *repeated));
+            Check(std::none_of(sends.begin(), sends.end(),
+                               [](const std::string& send) { return send.rfind("business ", 0) == 0; }),
+                  "a program record went to the business channel");
+        }
+        OmbrelLive::FakeOmbrelLive::Uninstall();
+        Finish(code, 0);
+    });
+}
+
+// With the product's null client nothing is published: the records of start-up stay queued.
+// (Start-up and the menu only: the game's load is the costly part and adds nothing here.)
+TEST(AppScenario, ProgramTelemetryWaitsInTheQueueWithTheNullClient)
+{
+    SCENARIO({
+        // Subscribed from the start, but only a flush (which the null client never asks for)
+        // hands it records.
+        Vlq6App::RegisterStatics();
+        TelemetryTest::Capture::Get().Clear();
+        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
+            if (Current(app) != "menu")
+                return false;
+            std::vector<std::string> waiting;
+            for (const Telemetry::EventRecord& record : TelemetryTest::Capture::Get().Records())
+                waiting.push_back(record.eventName);
+            for (const char* name : {"Timings", "Graphics_DX12"})
+                Check(std::count(waiting.begin(), waiting.end(), name) > 0,
+                      std::string(name) + " was not waiting in the queue");
+            QueueClose();
+            return true;
+        });
+        Check(OmbrelLive::FakeOmbrelLive::Latest() == nullptr, "a fake client was made");
         Finish(code, 0);
     });
 }
