@@ -70,7 +70,7 @@ struct BigDataFixture : testing::Test
 
     // A package whose textures are the given blocks; the big-data area holds `area` and is
     // then extended (sparse) to sparseSize bytes when that is larger.
-    void Load(const std::vector<LoaderTest::BlockSpec>& blocks, std::vector<uint8_t> bytes,
+    void Load(const std::vector<LoaderTest::BlockDesc>& blocks, std::vector<uint8_t> bytes,
               uint64_t sparseSize = 0)
     {
         area = bytes;
@@ -135,9 +135,9 @@ std::vector<uint8_t> Pattern(size_t size)
 }
 
 // Blocks of `size` bytes one after the other, named b0, b1, ...
-std::vector<LoaderTest::BlockSpec> Consecutive(uint32_t count, uint32_t size)
+std::vector<LoaderTest::BlockDesc> Consecutive(uint32_t count, uint32_t size)
 {
-    std::vector<LoaderTest::BlockSpec> blocks;
+    std::vector<LoaderTest::BlockDesc> blocks;
     for (uint32_t i = 0; i < count; ++i)
         blocks.push_back({"b" + std::to_string(i), uint64_t(i) * size, size});
     return blocks;
@@ -229,7 +229,7 @@ TEST_F(BigDataFixture, BlocksTooLargeForOneHalfGoToTwoSpansInOffsetOrder)
 
 TEST_F(BigDataFixture, ABlockPastTheFileEndFailsOnlyItsOwnRequest)
 {
-    std::vector<LoaderTest::BlockSpec> blocks = Consecutive(5, 64);
+    std::vector<LoaderTest::BlockDesc> blocks = Consecutive(5, 64);
     blocks[2].offset = 1000; // the area is 5 x 64 bytes
     blocks.push_back({"wraps", ~uint64_t(0) - 8, 64});
     Load(blocks, Pattern(320));
@@ -251,7 +251,7 @@ TEST_F(BigDataFixture, ABlockPastTheFileEndFailsOnlyItsOwnRequest)
 
 TEST_F(BigDataFixture, DirectReadsFillTheEntriesOwnStorageOnTheCallingThread)
 {
-    std::vector<LoaderTest::BlockSpec> blocks = Consecutive(7, 48);
+    std::vector<LoaderTest::BlockDesc> blocks = Consecutive(7, 48);
     blocks[4].offset = 5000; // past the end
     Load(blocks, Pattern(7 * 48));
     std::vector<BLP::BigDataRequest> requests = Requests(7);

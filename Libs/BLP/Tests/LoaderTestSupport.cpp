@@ -64,7 +64,7 @@ std::vector<uint8_t> ReadBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<uint8_t> BuildBody(const std::vector<EntryRow>& entries, const std::vector<BlockSpec>& textures,
+std::vector<uint8_t> BuildBody(const std::vector<EntryRow>& entries, const std::vector<BlockDesc>& textures,
                                uint64_t contentVersion)
 {
     BLP::Package package;
@@ -86,7 +86,7 @@ std::vector<uint8_t> BuildBody(const std::vector<EntryRow>& entries, const std::
         row.nNameHash = BLP::HashName(wanted.name.c_str());
         row.pEntry = entry;
     }
-    for (const BlockSpec& block : textures)
+    for (const BlockDesc& block : textures)
     {
         BLP::TextureEntry& texture = *package.m_Textures.PushBack();
         texture.m_Name.Assign(block.name.c_str());

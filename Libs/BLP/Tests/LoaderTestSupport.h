@@ -46,9 +46,9 @@ struct EntryRow
     std::string alias; // non-empty: this name maps to the entry of that earlier name
     std::vector<BLP::BigDataDependency> dependencies;
 };
-struct BlockSpec
+struct BlockDesc
 {
-    BlockSpec(std::string n, uint64_t o, uint32_t s, uint32_t f = 0)
+    BlockDesc(std::string n, uint64_t o, uint32_t s, uint32_t f = 0)
         : name(std::move(n)), offset(o), size(s), flags(f)
     {
     }
@@ -58,7 +58,7 @@ struct BlockSpec
     uint32_t flags = 0;
 };
 std::vector<uint8_t> BuildBody(const std::vector<EntryRow>& entries,
-                               const std::vector<BlockSpec>& textures = {}, uint64_t contentVersion = 1);
+                               const std::vector<BlockDesc>& textures = {}, uint64_t contentVersion = 1);
 
 struct FileLayout
 {

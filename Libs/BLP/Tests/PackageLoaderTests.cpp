@@ -314,7 +314,7 @@ TEST_F(LoaderFixture, DependencyBitsTakeOnlyPairsThatNameABlock)
         {"Model", "", {{BigDataType::TEXTURE, 1}, {BigDataType(9), 0}, {BigDataType::TEXTURE, 1000000}}},
         {"Other", "", {{BigDataType::VB, 0}, {BigDataType(-1), 0}}},
     };
-    const std::vector<LoaderTest::BlockSpec> textures = {{"t0", 0, 4}, {"t1", 4, 4}};
+    const std::vector<LoaderTest::BlockDesc> textures = {{"t0", 0, 4}, {"t1", 4, 4}};
     LoaderTest::WriteBytes(folder.File("m.blp"),
                            BuildFile(LoaderTest::FileLayout(BuildBody(entries, textures))));
     Pass(library, {folder.Wide("m.blp")});

@@ -144,7 +144,7 @@ protected:
         EXPECT_EQ(m_device->CreateGraphicsPipelineState(&desc, &pipeline), S_OK);
         return Keep(pipeline);
     }
-    struct DrawSpec
+    struct DrawCase
     {
         uint8_t behaviour;
         Record record;
@@ -155,7 +155,7 @@ protected:
     };
     // Clears the target and runs one draw of the behaviour with the record at root buffer 0
     // and the glyph buffers at their offsets (a point-list draw, as the UI records them).
-    void Run(const DrawSpec& draw)
+    void Run(const DrawCase& draw)
     {
         Write(draw.recordAt, draw.record.bytes.data(),
               std::min<size_t>(draw.record.bytes.size(), kBufferBytes - draw.recordAt));
@@ -361,11 +361,11 @@ TEST_F(UIReferenceTest, DrawsThePathCannotRunDrawNothingAndAreCounted)
     Write(kIndexOffset, indices, sizeof(indices));
     Record text(112);
     text.F(28, {1}).F(32, {1, 0, 0, 1});
-    DrawSpec shortRecord{B::kUIColorBox, Quad(0, 0, 32, 16, {1, 0, 0, 1})};
+    DrawCase shortRecord{B::kUIColorBox, Quad(0, 0, 32, 16, {1, 0, 0, 1})};
     shortRecord.recordAt = kBufferBytes - 100; // the record would run past the buffer
-    DrawSpec unbound{B::kUIColorBox, Quad(0, 0, 32, 16, {1, 0, 0, 1})};
+    DrawCase unbound{B::kUIColorBox, Quad(0, 0, 32, 16, {1, 0, 0, 1})};
     unbound.bindRecord = false;
-    const DrawSpec cases[] = {
+    const DrawCase cases[] = {
         shortRecord,
         unbound,
         {B::kUIPerspectiveQuad, Quad(0, 0, 32, 16, {1, 0, 0, 1})},
@@ -381,7 +381,7 @@ TEST_F(UIReferenceTest, DrawsThePathCannotRunDrawNothingAndAreCounted)
     }
     // A draw of no vertices draws nothing, as on a device, and is counted apart.
     const uint64_t empty = D3D12Test::GetEmptyDrawCount();
-    DrawSpec none{B::kUIColorBox, Quad(0, 0, 32, 16, {1, 0, 0, 1})};
+    DrawCase none{B::kUIColorBox, Quad(0, 0, 32, 16, {1, 0, 0, 1})};
     none.count = 0;
     Run(none);
     EXPECT_EQ(D3D12Test::GetEmptyDrawCount(), empty + 1);

@@ -255,9 +255,9 @@ TEST(KitSimulation, EmitterMatrixIsTheProductOfDefinitionAndEffectMatrices)
         R"({"rate": 1, "matrix": [0,0,1,0, 0,1,0,0, -1,0,0,0, 7,8,-9,1]})",
     };
     Kit kit;
-    for (const char* spec : definitions)
+    for (const char* definitionText : definitions)
     {
-        BlobFixture::Blob blob = BlobFixture::Write(OneEmitter(spec));
+        BlobFixture::Blob blob = BlobFixture::Write(OneEmitter(definitionText));
         ParticleKit::Definition* definition = kit.Load(blob);
         for (const Case& c : cases)
         {
@@ -274,7 +274,7 @@ TEST(KitSimulation, EmitterMatrixIsTheProductOfDefinitionAndEffectMatrices)
                     expected[i * 4 + j] = sum;
                 }
             ParticleKit::GetEmitterMatrix(ParticleKit::FirstEmitter(effect), got);
-            EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0) << spec << ", " << c.name;
+            EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0) << definitionText << ", " << c.name;
             ParticleKit::ReleaseEffect(effect);
         }
         ParticleKit::ReleaseDefinition(definition);

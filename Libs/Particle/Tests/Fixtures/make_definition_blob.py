@@ -83,26 +83,26 @@ def references(data, items):
     return at
 
 
-def emitter(data, spec, version, definition, base, labels, name):
+def emitter(data, desc, version, definition, base, labels, name):
     """Writes an emitter definition at `definition`; its pointers are stored against `base`
     (the definition itself, or a child entry's start)."""
     child = definition != base
     struct.pack_into("<I", data.bytes, definition + 12, version)
     struct.pack_into("<16f", data.bytes, definition + 484, *IDENTITY)
     for key, (offset, fmt) in FIELDS.items():
-        if key in spec:
-            data.bytes[definition + offset:definition + offset + struct.calcsize(fmt)] = pack(spec[key], fmt)
-    for offset, value in spec.get("floats", {}).items():
+        if key in desc:
+            data.bytes[definition + offset:definition + offset + struct.calcsize(fmt)] = pack(desc[key], fmt)
+    for offset, value in desc.get("floats", {}).items():
         struct.pack_into("<f", data.bytes, definition + int(offset), value)
-    for offset, value in spec.get("words", {}).items():
+    for offset, value in desc.get("words", {}).items():
         struct.pack_into("<I", data.bytes, definition + int(offset), value)
     relocate = lambda field, target: data.u64(definition + field, target - base)
     for count_field, array_field in ((276, 280), (328, 336), (412, 416)):
-        n = spec.get("arrays", {}).get(str(count_field), 0)
+        n = desc.get("arrays", {}).get(str(count_field), 0)
         if n and not (child and count_field == 412):
             data.u32(definition + count_field, n)
             relocate(array_field, data.alloc(4 * n))
-    properties = spec.get("properties", [])
+    properties = desc.get("properties", [])
     if properties:
         blocks = bytearray()
         for block in properties:
@@ -116,7 +116,7 @@ def emitter(data, spec, version, definition, base, labels, name):
         relocate(296, at)
     lists = (("textures", 304, 320), ("shaders", 432, 440), ("spawns", 460, 464))
     for key, count_field, array_field in lists:
-        items = spec.get(key, [])
+        items = desc.get(key, [])
         if items and not (child and key != "textures"):
             at = references(data, items)
             labels.append((key + " " + name, at))
@@ -124,22 +124,22 @@ def emitter(data, spec, version, definition, base, labels, name):
             relocate(array_field, at)
             if key == "textures":
                 relocate(312, at)
-    if spec.get("record408") and not child:
-        data.u32(definition + 408, spec["record408"])
+    if desc.get("record408") and not child:
+        data.u32(definition + 408, desc["record408"])
         record = data.alloc(24)
         relocate(424, record)
         data.u64(record + 8, data.alloc(8) - definition)
         data.u64(record + 16, data.alloc(8) - definition)
-    if spec.get("record568") is not None and not child:
-        n = spec["record568"]
+    if desc.get("record568") is not None and not child:
+        n = desc["record568"]
         record = data.alloc(32 + 8 * n)
         data.u32(record, n)
         relocate(568, record)
-    for offset, value in spec.get("raw64", {}).items():
+    for offset, value in desc.get("raw64", {}).items():
         data.u64(definition + int(offset), value)
-    children = spec.get("children", [])
+    children = desc.get("children", [])
     if children:
-        flags = spec.get("childFlags", 0)
+        flags = desc.get("childFlags", 0)
         records = data.alloc(88)
         labels.append(("list " + name, records))
         data.u32(definition + 344, 1)
@@ -157,9 +157,9 @@ def emitter(data, spec, version, definition, base, labels, name):
                 data.u64(entry + 712, data.alloc(8) - entry)
 
 
-def list_record(data, spec):
+def list_record(data, desc):
     records = data.alloc(88)
-    a, b = spec.get("a", 0), spec.get("b", 0)
+    a, b = desc.get("a", 0), desc.get("b", 0)
     data.u32(records + 40, a)
     data.u32(records + 72, b)
     for count, field in ((a, 48), (b, 80)):
@@ -168,27 +168,27 @@ def list_record(data, spec):
             data.u64(records + field, array - records)
             for i in range(count):
                 data.u64(array + 8 * i, data.alloc(8) - records)
-    if spec.get("pointer"):
+    if desc.get("pointer"):
         data.u64(records + 64, data.alloc(8) - records)
 
 
-def chunk_data(spec, version, labels, at):
+def chunk_data(desc, version, labels, at):
     data = Data()
-    kind = spec["type"]
-    name = spec.get("name", "")
+    kind = desc["type"]
+    name = desc.get("name", "")
     local = []
     if kind == 0:
-        emitter(data, spec.get("emitter", {}), version, data.alloc(DEFINITION_BYTES), 0, local, name)
-    elif kind == 1 and not spec.get("empty"):
-        list_record(data, spec.get("list", {}))
+        emitter(data, desc.get("emitter", {}), version, data.alloc(DEFINITION_BYTES), 0, local, name)
+    elif kind == 1 and not desc.get("empty"):
+        list_record(data, desc.get("list", {}))
         local.append(("list " + name, 0))
     elif kind == 3:
-        for record in spec.get("records", []):
+        for record in desc.get("records", []):
             values = record.get("values", [])
             data.bytes += record["name"].encode().ljust(264, b"\0") + struct.pack("<I", len(values))
             data.bytes += struct.pack("<%dI" % len(values), *values)
     elif kind == 4:
-        for tag in spec.get("tags", []):
+        for tag in desc.get("tags", []):
             data.bytes += struct.pack("<I", tag[0])
             if tag[0] == 0:
                 data.bytes += struct.pack("<I", tag[1])
@@ -198,7 +198,7 @@ def chunk_data(spec, version, labels, at):
                 data.bytes += struct.pack("<I", len(tag[1])) + struct.pack("<%dI" % len(tag[1]), *tag[1])
         data.bytes += struct.pack("<I", 0xFFFFFFFF)
     else:
-        data.bytes += bytes(spec.get("bytes", 16))
+        data.bytes += bytes(desc.get("bytes", 16))
     while kind != 3 and len(data.bytes) % 8:  # type 3 records fill their data exactly
         data.bytes.append(0)
     labels.extend((label, at + CHUNK_HEADER + offset) for label, offset in local)
@@ -211,18 +211,18 @@ def chunk(name, kind, data, last):
     return header.ljust(CHUNK_HEADER, b"\0") + data
 
 
-def blob(spec):
-    version = spec.get("version", 118)
+def blob(desc):
+    version = desc.get("version", 118)
     labels = []
     body = b""
-    chunks = spec["chunks"]
+    chunks = desc["chunks"]
     for i, c in enumerate(chunks):
         at = HEADER_BYTES + len(body)
         name = c.get("name", "")
         labels.append(("chunk " + name, at))
         if c["type"] == 0:
             labels.append(("data " + name, at + CHUNK_HEADER))
-        last = spec.get("last", True) and i == len(chunks) - 1
+        last = desc.get("last", True) and i == len(chunks) - 1
         body += chunk(name, c["type"], chunk_data(c, version, labels, at), last)
     return bytes(12) + struct.pack("<I", HEADER_BYTES) + body, labels
 
@@ -238,8 +238,8 @@ def classic(version):
 
 def main():
     argument = sys.argv[1]
-    spec = classic(int(argument)) if argument.lstrip("-").isdigit() else json.loads(argument)
-    data, labels = blob(spec)
+    desc = classic(int(argument)) if argument.lstrip("-").isdigit() else json.loads(argument)
+    data, labels = blob(desc)
     sys.stdout.write(data.hex() + "\n")
     for label, offset in labels:
         sys.stdout.write("%s %d\n" % (label, offset))

@@ -269,7 +269,7 @@ TEST(LandmarkAssets, HostileModelDataDropsPointsAndNeverReadsPastThePose)
     // world transform; a negative bone count and a point table entry of bone -1 place nothing;
     // a stated point count without its data gives no points.
     KitSpec deep;
-    deep.bones.assign(6, BoneSpec{});
+    deep.bones.assign(6, BoneDesc{});
     for (int32_t b = 1; b < 6; ++b)
         deep.bones[b] = {b - 1, {0, 0, 1}, {0, 0, 0, 1}, {1, 1, 1}};
     deep.labels = {{"Low", 0}, {"High", 1}, {"Negative", 2}};
@@ -327,7 +327,7 @@ void AppendBones(std::ostringstream& out, const KitSpec& kit)
     out << "{\"bones\":[";
     for (size_t b = 0; b < kit.bones.size(); ++b)
     {
-        const BoneSpec& bone = kit.bones[b];
+        const BoneDesc& bone = kit.bones[b];
         out << (b ? "," : "") << "{\"parent\":" << bone.parent << ",\"position\":[" << bone.position[0] << ","
             << bone.position[1] << "," << bone.position[2] << "],\"orientation\":[" << bone.orientation[0] << ","
             << bone.orientation[1] << "," << bone.orientation[2] << "," << bone.orientation[3] << "],\"scale\":["

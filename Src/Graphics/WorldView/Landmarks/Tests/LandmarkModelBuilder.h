@@ -24,7 +24,7 @@ namespace LandmarkModelBuilder
 {
 using Matrix = std::array<float, 16>;
 
-struct BoneSpec
+struct BoneDesc
 {
     int32_t parent = -1;
     std::array<float, 3> position{};
@@ -40,7 +40,7 @@ struct LabelSpec
 
 struct KitSpec
 {
-    std::vector<BoneSpec> bones;
+    std::vector<BoneDesc> bones;
     std::vector<LabelSpec> labels;
     std::vector<int32_t> pointBones;  // the point table: a bone per point index
     std::vector<Matrix> pointOffsets; // and its offset matrix
@@ -134,15 +134,15 @@ private:
         auto& bones = m_Bones.emplace_back(kit.bones.size());
         for (size_t b = 0; b < kit.bones.size(); ++b)
         {
-            const BoneSpec& spec = kit.bones[b];
+            const BoneDesc& wanted = kit.bones[b];
             ModelKit::Bone& bone = bones[b];
             std::memset(static_cast<void*>(&bone), 0, sizeof(bone));
-            bone.ParentIndex = spec.parent;
-            std::memcpy(bone.LocalTransform.Position, spec.position.data(), sizeof(bone.LocalTransform.Position));
-            std::memcpy(bone.LocalTransform.Orientation, spec.orientation.data(),
+            bone.ParentIndex = wanted.parent;
+            std::memcpy(bone.LocalTransform.Position, wanted.position.data(), sizeof(bone.LocalTransform.Position));
+            std::memcpy(bone.LocalTransform.Orientation, wanted.orientation.data(),
                         sizeof(bone.LocalTransform.Orientation));
             for (int i = 0; i < 3; ++i)
-                bone.LocalTransform.ScaleShear[i][i] = spec.scale[i];
+                bone.LocalTransform.ScaleShear[i][i] = wanted.scale[i];
         }
         auto& skeleton = *m_Skeletons.emplace_back(std::make_unique<ModelKit::Skeleton>());
         skeleton.BoneCount = kit.boneCountOverride ? kit.boneCountOverride : static_cast<int32_t>(bones.size());
