@@ -1550,7 +1550,9 @@ struct LoadResults
 std::vector<std::string> GameRunArguments(std::vector<std::string> extra = {})
 {
     std::vector<std::string> arguments = {"-AcceptEULA", "-TickIntervalInMS", "1", "-LoadGameTickIntervalInMS", "1",
-                                          "-MaxJobThreads", "3", "-RenderWidth", "1024", "-RenderHeight", "768"};
+                                          "-MaxJobThreads", "3", "-RenderWidth", "1024", "-RenderHeight", "768",
+                                          // The low profile: the game's flow is under test, not its detail.
+                                          "-PerformanceImpact", "0", "-MemoryImpact", "0"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
 }
