@@ -2537,8 +2537,12 @@ TEST(AppScenario, ProgramTelemetryReachesAConnectedClientOnItsChannel)
                 return a == b && (a.rfind("AnalyticsAdd", 0) == 0 || a.rfind("MyZephBusinessEvent", 0) == 0);
             });
             Check(repeated == calls.end(), "sent twice: " + (repeated == calls.end() ? "" : *repeated));
+            // The game's own reports (the end of this game among them) are made for the business channel.
             Check(std::none_of(sends.begin(), sends.end(),
-                               [](const std::string& send) { return send.rfind("business ", 0) == 0; }),
+                               [](const std::string& send) {
+                                   return send.rfind("business ", 0) == 0 && send != "business GameEnd" &&
+                                          send.find("Progression") == std::string::npos;
+                               }),
                   "a program record went to the business channel");
         }
         OmbrelLive::FakeOmbrelLive::Uninstall();

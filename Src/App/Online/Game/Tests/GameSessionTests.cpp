@@ -282,6 +282,21 @@ TEST_F(GameSessionTest, TheTutorialSendsItsOwnRecordAndNoProgression)
     EXPECT_EQ(Option("TutorialState"), std::to_string(PX::HashName("COMPLETE_00_TUTORIAL")));
 }
 
+TEST_F(GameSessionTest, HugeTextsFromTheConfigurationAreCutOrLeaveTheRecordOut)
+{
+    const std::string huge(4096, 'n');
+    GameCoreConfiguration::Get()->GetPlayer(0)->GetMap()->SetString(ConfigKey::AUREVANT_TYPE_NAME, huge.c_str());
+    const std::u16string hugeScript(4096, u's');
+    GameCoreConfiguration::Get()->GetMapConfiguration().SetScript(hugeScript.c_str());
+    StartGame();
+    OnlineGame::OnPostLoadBegin(nullptr);
+    // A script that does not fit its 255 characters is no script: no "GameStart".
+    EXPECT_EQ(Names(), (std::vector<std::string>{"GameStartPlayers", "GameStartPlayers"}));
+    ASSERT_FALSE(Captured().empty());
+    EXPECT_EQ(std::string(Captured()[0].FindValue("aurevantSelected")->value), huge.substr(0, 254));
+    EXPECT_TRUE(AppOmbrelLiveClient::Get()->IsFirstTurnEndSubscribed());
+}
+
 TEST_F(GameSessionTest, WithoutAClientObjectNothingHappens)
 {
     OmbrelLiveClient::Shutdown();
