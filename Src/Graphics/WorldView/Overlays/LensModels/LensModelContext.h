@@ -6,6 +6,13 @@
 
 #include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
 
+namespace Graphics
+{
+class CommandStream;
+class StateSort;
+} // namespace Graphics
+struct RenderView;
+
 namespace LensModels
 {
 struct PlotRef
@@ -67,11 +74,40 @@ struct LensAdjacencyRecord
     uint32_t layer = kAdjacencyLayer;
 };
 
+// How many draw parts a model has and the geometry id its draws name (the first part's).
+struct LensModelDrawParts
+{
+    uint32_t count = 0;
+    uint32_t geometryId = 0;
+};
+using DrawPartsOf = LensModelDrawParts (*)(const LensModelEntry& model, void* user);
+
+inline constexpr uint32_t kMaxMapCopies = 4;
+inline constexpr uint16_t kLensModelPass = 54;
+inline constexpr uint16_t kLensHandleSetTag = 42;
+
 class LensModelContext
 {
 public:
+    ~LensModelContext();
     void Attach(LensModelSystem* target) { system = target; }
     LensModelSystem* System() const { return system; }
+
+    // Releases what a previous game left (the state sort, the constant buffers).
+    void Init();
+    // The constant buffers and the state sort; false when either cannot be had.
+    bool Load(LensModelSystem* target);
+    void SetDrawParts(DrawPartsOf partsOf, void* user);
+    // The shown instances in the view's ground window as draw records; animation advances.
+    void RenderInstances(uint32_t worker, const RenderView& view);
+    // Records the frame's draws for each map copy, pass 1 then pass 2, into the stream.
+    void SubmitInstances(const RenderView& view, Graphics::CommandStream& stream, uint16_t colour,
+                         uint16_t depth);
+    Graphics::StateSort* Sort() const { return stateSort; }
+    uint16_t ConstantBuffer(uint32_t copy) const { return copy < kMaxMapCopies ? constantBuffers[copy] : 0; }
+    uint16_t HandleSet() const { return handleSet; }
+    // Draws appended by the last RenderInstances.
+    uint32_t LastDrawCount() const { return lastDraws; }
 
     void AddArea(const LensAreaRecord& record);
     void AddInverseArea(const LensAreaRecord& record);
@@ -101,5 +137,14 @@ private:
     bool AddFromDefs(uint32_t overlayHash, uint32_t layer, PlotRef holder, PlotRef target,
                      LensModelCell** touched = nullptr);
     LensModelSystem* system = nullptr;
+    uint16_t constantBuffers[kMaxMapCopies] = {};
+    uint16_t handleSet = 0;
+    Graphics::StateSort* stateSort = nullptr;
+    DrawPartsOf m_PartsOf = nullptr;
+    void* m_PartsUser = nullptr;
+    uint32_t lastDraws = 0;
 };
+
+// The animation value of an instance for this frame; advances its time as the instance's type says.
+float AdvanceAnimation(LensModelInstance& instance, float dt, uint32_t& variant);
 } // namespace LensModels
