@@ -2,6 +2,7 @@
 // world view, in the order the systems expect.
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/ArtDefs/ArtDefStandIns.h"
+#include "Graphics/Libraries/ModelLibrary.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
@@ -514,6 +515,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         WorldView::NaturalWonderContext::Services wonders;
         wonders.models = &state.worldVis;
         wonders.fogMeshes = &state.fowMeshVis;
+        wonders.fogMesh = [](void*, const BLP::PackageEntryRef* model) { return ModelLibrary::FindFOWDrawData(model); };
         wonders.heights = &state.terrain.GetHeightSampler();
         wonders.query = [](void*, const BLP::PackageEntryRef* asset) {
             return TerrainAssetManager::Get().FindAssetModels(asset);

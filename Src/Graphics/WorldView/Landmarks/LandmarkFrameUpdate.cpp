@@ -2,6 +2,7 @@
 // the entry points changed becomes work for the next job, and the fades advance.
 #include "App/Engine/TerrainFlattenGrid.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
+#include "Graphics/WorldView/Landmarks/LandmarkGroundHeight.h"
 #include "Graphics/WorldView/Landmarks/LandmarkPlacementRules.h"
 #include "Graphics/WorldView/Landmarks/LandmarkVisualBuilder.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
@@ -9,6 +10,7 @@
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -83,6 +85,11 @@ void LandmarkSystem::PlaceBuilding(BuildingRecord& building)
         if (leaned)
             placed = m;
     }
+    // Onto the ground under the chosen variant's model, by the art's follow mode.
+    const float ground = LandmarkVisuals::GroundHeightForModel(
+        placed, building.visuals.variant ? building.visuals.variant->model : nullptr, m_Context.heights,
+        building.art ? building.art->follow : TerrainFollowMode::None, 0.5f, m_Context.map.wrapMode == 1);
+    placed.mRow3.z = std::isfinite(ground) ? ground : 0.0f;
     std::memcpy(building.visuals.transform, &placed, sizeof placed);
 }
 

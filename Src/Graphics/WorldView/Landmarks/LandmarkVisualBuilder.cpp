@@ -4,6 +4,7 @@
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
+#include "Graphics/WorldView/Landmarks/LandmarkGroundHeight.h"
 #include "Graphics/WorldView/Landmarks/LandmarkModelVisRecords.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
@@ -30,6 +31,7 @@ constexpr uint32_t kNone = Platform::HashStringConstexpr("NONE");
 constexpr uint32_t kDontCare = Platform::HashStringConstexpr("DON'T CARE");
 constexpr uint32_t kModelBlockerKind = 4;
 constexpr uint32_t kMainPartWord = 0x90000000u;
+constexpr float kGroundSamplesPerUnit = 0.5f;
 
 Graphics::VisSourceLocation Source(uint32_t line)
 {
@@ -157,14 +159,15 @@ void AddAttachmentParts(const LandmarkVisualSet& set, uint32_t resource, uint32_
         const LandmarkEntry* model = attachment.asset ? read(attachment.asset) : nullptr;
         if (!model)
             continue;
-        // The ground under each point comes with the terrain-following placement; until then
-        // every point stands.
-        const float groundHeight = 0.0f;
+        // NaN (nothing to sample) and ground below 0 cannot hold the attachment.
+        const float groundHeight = GroundHeightForModel(worlds[i], model, context.heights, attachment.follow,
+                                                        kGroundSamplesPerUnit, context.map.wrapMode == 1);
         const bool free = !blockedLines[i] && groundHeight >= 0.0f;
         if (!AcceptsAttachment(attachment.cull, ResourceMatches(attachment.resourceType, resource), free,
                                blockedPlaced[i] != 0))
             continue;
-        Part part{worlds[i], model, groundHeight - setTransform.mRow3.z,
+        const float standing = std::isfinite(groundHeight) ? groundHeight : 0.0f;
+        Part part{worlds[i], model, standing - setTransform.mRow3.z,
                   (static_cast<uint32_t>(attachment.follow) & 7u) << 28 | static_cast<uint32_t>(parts.size()), state,
                   stateHash};
         part.transform.mRow3.z += part.heightOffset;
