@@ -675,6 +675,16 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     landmarkServices.featureGrid = &state.featureGrid;
     landmarkServices.flatten = &state.terrainFlatten;
     landmarkServices.dynamic = &state.dynamicSystem;
+    {
+        // The landmarks' ground decals: one bin about every two plots, as the clutter's.
+        float bounds[4] = {info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y};
+        if (state.terrain.IsBuilt())
+            state.terrain.GetWorldBounds(bounds);
+        landmarkServices.decalStores = &state.terrain.GetDecalStores();
+        landmarkServices.decalWorld = {bounds[0], bounds[1], bounds[2], bounds[3]};
+        landmarkServices.decalColumns = std::max(1, info.mapWidth / 2);
+        landmarkServices.decalRows = std::max(1, info.mapHeight / 2);
+    }
     WorldView::WorldInfo landmarkMap = WorldView::MakeWorldInfo(info.grid, info.mapWidth, info.mapHeight);
     landmarkMap.wrapX = info.mode == 1;
     state.landmarks.Create(landmarkMap, landmarkServices);

@@ -52,6 +52,7 @@ void LandmarkSystem::CountBuilt(const LandmarkVisualSet& set)
     m_Built.models += set.modelVis ? 1 : 0;
     m_Built.fogMeshes += set.fogVis ? 1 : 0;
     m_Built.blockers += set.blocker ? 1 : 0;
+    m_Built.decalSets += set.decalSet ? 1 : 0;
 }
 
 void LandmarkSystem::RebuildLandmarkVisuals(LandmarkRecord& landmark)
@@ -370,6 +371,12 @@ void LandmarkSystem::Update(uint32_t worker, float seconds)
     m_DirtyCities.Clear();
     if (m_Context.blockers && m_BlockerStamp == 0)
         m_BlockerStamp = m_Context.blockers->GetUpdateCount();
+    if (m_Context.decals)
+    {
+        if (m_pDecalObserver)
+            m_pDecalObserver(m_pDecalObserverUser, *m_Context.decals);
+        m_Context.decals->ApplyPending();
+    }
 }
 
 bool LandmarkSystem::AdvanceCity(CityRecord& city, float seconds)

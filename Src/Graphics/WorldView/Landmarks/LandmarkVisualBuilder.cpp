@@ -8,6 +8,7 @@
 #include "Graphics/WorldView/Landmarks/LandmarkModelVisRecords.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
+#include "App/Engine/TerrainHeightSampler.h"
 #include "Platform/NumberConversion.h"
 #include "Platform/TextHash.h"
 
@@ -91,6 +92,7 @@ struct Part
     uint32_t partWord;
     uint32_t state;
     uint32_t stateHash;
+    bool permanent = false; // its decals stay whatever stands there
 };
 
 // Marks each point that lies in a blocker of the kinds.
@@ -171,6 +173,7 @@ void AddAttachmentParts(const LandmarkVisualSet& set, uint32_t resource, uint32_
                   (static_cast<uint32_t>(attachment.follow) & 7u) << 28 | static_cast<uint32_t>(parts.size()), state,
                   stateHash};
         part.transform.mRow3.z += part.heightOffset;
+        part.permanent = attachment.cull == LandmarkAttachmentCullMode::Permanent;
         if (buildings && !buildings->empty())
         {
             // A district's parts near a pillaged building look pillaged too.
@@ -188,6 +191,104 @@ void AddAttachmentParts(const LandmarkVisualSet& set, uint32_t resource, uint32_
             }
         }
         parts.push_back(part);
+    }
+}
+
+constexpr uint32_t kDecalKindsInPlot = 8 | 64;          // city blocks, walls
+constexpr uint32_t kDecalKindsOffPlot = 1 | 2 | 8 | 64; // and feature lines
+
+// One decal set for all parts' model decals; those over blockers, off the plot or under water
+// are switched off unless their part is permanent, and with buildings each must suit the state
+// of the building it lies at.
+void LayDecals(LandmarkVisualSet& set, const std::vector<Part>& parts, uint32_t state,
+               const std::vector<BuildingAppearance>* buildings, const LandmarkLayoutContext& context,
+               uint32_t worker)
+{
+    if (set.noDecals || !context.decals || !context.decalTemplates)
+        return;
+    struct PartDecals
+    {
+        const DecalTemplate* const* templates;
+        uint32_t count;
+    };
+    std::vector<PartDecals> perPart(parts.size(), PartDecals{nullptr, 0});
+    uint32_t total = 0;
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].model)
+        {
+            perPart[i].templates = context.decalTemplates->For(*parts[i].model, perPart[i].count);
+            total += perPart[i].count;
+        }
+    if (total == 0)
+        return;
+    const uint32_t layer = set.hasBuildings ? 0xFFFFFFFFu : state;
+    DecalSet* decals = context.decals->CreateDecalSet(worker, total, layer);
+    if (!decals)
+        return;
+    set.decalSet = decals;
+    std::vector<uint8_t> permanent;
+    permanent.reserve(total);
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        if (perPart[i].count == 0)
+            continue;
+        const ZhqMatrixRow& m = parts[i].transform;
+        const float length = std::sqrt(m.mRow0.x * m.mRow0.x + m.mRow0.y * m.mRow0.y);
+        DecalPlacement placement{};
+        placement.offset[0] = m.mRow3.x;
+        placement.offset[1] = m.mRow3.y;
+        placement.cosine = length > 0.0f ? m.mRow0.x / length : 1.0f;
+        placement.sine = length > 0.0f ? m.mRow0.y / length : 0.0f;
+        placement.scale = length > 0.0f ? length : 1.0f;
+        context.decals->SetDecals(worker, decals, placement, perPart[i].templates, perPart[i].count);
+        permanent.insert(permanent.end(), perPart[i].count, parts[i].permanent ? 1 : 0);
+    }
+    Decal* written = nullptr;
+    const uint32_t n = context.decals->EditDecalSet(worker, decals, &written);
+    // The tests read no further than the decals written and the part marks made for them.
+    if (!written || n == 0 || n > permanent.size())
+        return;
+    std::vector<float> xs(n), ys(n);
+    for (uint32_t d = 0; d < n; ++d)
+    {
+        xs[d] = 0.5f * (written[d].rect[0] + written[d].rect[2]);
+        ys[d] = 0.5f * (written[d].rect[1] + written[d].rect[3]);
+    }
+    std::vector<uint8_t> blocked(n, 0);
+    if (context.blockers)
+        QueryPoints(*context.blockers, set.plotTest ? kDecalKindsInPlot : kDecalKindsOffPlot, xs, ys, blocked);
+    if (set.plotTest && context.featureGrid)
+    {
+        const int32_t plotX = static_cast<int32_t>(static_cast<uint32_t>(set.plot));
+        const int32_t plotY = static_cast<int32_t>(static_cast<uint32_t>(set.plot >> 32));
+        const FeatureCell& cell = context.featureGrid->GetCell(plotX, plotY);
+        const ZhqVector2 centre = context.featureGrid->GetPlotCentre(plotX, plotY);
+        for (uint32_t d = 0; d < n; ++d)
+            blocked[d] = blocked[d] || !context.featureGrid->IsInsideOutline({xs[d], ys[d]}, centre, cell);
+    }
+    const bool heights = context.heights && context.heights->IsInitialized();
+    for (uint32_t d = 0; d < n; ++d)
+    {
+        Decal& decal = written[d];
+        bool enabled = permanent[d] != 0;
+        if (!enabled && !blocked[d])
+        {
+            ZhqVector2 at(xs[d], ys[d]);
+            // Without a terrain every point is ground.
+            enabled = !heights || context.heights->GetHeightAt(at) > 0.0f;
+        }
+        if (enabled && set.hasBuildings && buildings)
+        {
+            uint32_t here = state;
+            const int32_t nearest = FindInfluencingBuilding(
+                *buildings, {xs[d] - set.transform[12], ys[d] - set.transform[13]},
+                LandmarkArtData::buildingStateInfluenceRange);
+            if (nearest >= 0 && (*buildings)[static_cast<size_t>(nearest)].state == kStatePillaged)
+                here = kStatePillaged;
+            enabled = decal.decalTemplate && (decal.decalTemplate->mask & here) != 0;
+        }
+        if (!enabled)
+            decal.visible = 0;
     }
 }
 } // namespace
@@ -376,6 +477,8 @@ void Release(LandmarkVisualSet& set, uint32_t worker, const LandmarkLayoutContex
         context.fogMeshes->DestroyVis(set.fogVis, worker, LANDMARK_SOURCE);
     if (set.blocker && context.blockers)
         context.blockers->DisableBlocker(set.blocker);
+    if (set.decalSet && context.decals)
+        context.decals->RemoveDecalSet(worker, set.decalSet);
     set.modelVis = nullptr;
     set.fogVis = nullptr;
     set.decalSet = nullptr;
@@ -493,6 +596,7 @@ void Build(LandmarkVisualSet& set, uint32_t worker, uint32_t resource, uint32_t 
                 ReleaseFootprint(ownedPoints, ownedIndices);
         }
     }
+    LayDecals(set, parts, state, buildings, context, worker);
 }
 
 ZhqMatrixRow BlockTransform(const DistrictBlock& block)
@@ -605,6 +709,8 @@ void RefreshState(LandmarkVisualSet& set, uint32_t worker, uint32_t state, uint3
         context.models->SetInstanceState(worker, set.modelVis, state, LANDMARK_SOURCE);
     if (set.fogVis && context.fogMeshes)
         context.fogMeshes->SetInstanceBatchMask(worker, set.fogVis, state, LANDMARK_SOURCE);
+    if (set.decalSet && context.decals)
+        context.decals->SetDecalSetLayer(worker, set.decalSet, set.noDecals ? 0u : state);
 }
 
 void StartRamps(LandmarkVisualSet& set, uint32_t fromVisibility, uint8_t fromHidden, uint32_t toVisibility,

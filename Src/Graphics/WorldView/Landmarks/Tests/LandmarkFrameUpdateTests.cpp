@@ -11,6 +11,7 @@
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
+#include "Terrain/TerrainDecalStore.h"
 #include "Graphics/Common/Tests/PythonOracle.h"
 #include "Platform/Time.h"
 #include "Platform/TextHash.h"
@@ -44,7 +45,9 @@ const uint32_t kGranary = N("BUILDING_GRANARY");
 // database and one model (with fog meshes) that every laid-out record takes.
 struct VisFixture
 {
-    VisFixture()
+    // With decals the system lays them into its own store in the fixture's list, and the
+    // journal reads each frame's decal changes.
+    explicit VisFixture(bool decals = false)
     {
         EXPECT_TRUE(LandmarkArtFixture::Configure(art));
         const Graphics::ModelVisSystemDesc desc = {{16, 64, 16384, 1, 1, 0, 65536, 64}};
@@ -66,6 +69,17 @@ struct VisFixture
         services.flatten = &flatten;
         services.dynamic = &dynamic;
         services.blockers = &blockers;
+        if (decals)
+        {
+            services.decalStores = &stores;
+            services.decalWorld = {-100, -100, 1000, 1000};
+            services.decalColumns = services.decalRows = 8;
+            system.SetDecalObserver(
+                [](void* user, const DecalManager& changed) {
+                    static_cast<VisFixture*>(user)->journal.DrainDecals("Landmarks", changed);
+                },
+                this);
+        }
         system.Load(&art, &models, &meshes, &blockers);
         system.Create(map, services);
     }
@@ -151,6 +165,7 @@ struct VisFixture
     FOWMeshVisSystem::FOWMeshDrawData fogData;
     LandmarkEntry entry;
     LandmarkAsset asset;
+    TerrainDecalStoreList stores; // outlives the system's store
     LandmarkSystem system;
     VisJournal::Journal journal;
 };
@@ -533,6 +548,74 @@ TEST(LandmarkFrameUpdate, AttachmentsShowByCullModeResourceAndWhatTheyStandOn)
         f.Frame();
         f.Frame();
         EXPECT_EQ(LastFogInstances(f.journal), c.shown ? 2.0 : 1.0) << "the main model, and the attachment if shown";
+    }
+}
+
+// The farm model lays two decals: one for every state and one shown only while pillaged.
+TEST(LandmarkFrameUpdate, DecalsFollowTheModelItsStateAndWhatLiesBeneath)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t blockerKinds; // over the whole map; 0 for none
+        std::function<void(VisFixture&)> then;
+        bool hasSet;
+        uint32_t shown;   // decals switched on in the set
+        uint32_t inStore; // of those, the ones the set's layer lets through
+        const char* lastKind;
+    } cases[] = {
+        {"a visible farm lays both, its state lets one through", 0, nullptr, true, 2, 1, "SetDecals"},
+        {"pillaged, the layer lets both through", 0,
+         [](VisFixture& f) { f.system.SetLandmarkState(P(6, 6), kStatePillaged); }, true, 2, 2, "SetDecals"},
+        {"over a city block both are off", 8, nullptr, true, 0, 0, "SetDecals"},
+        {"over a route they stay", 32, nullptr, true, 2, 1, "SetDecals"},
+        {"hidden again, the set goes", 0,
+         [](VisFixture& f) { f.system.SetLandmarkVisibility(P(6, 6), 0, 0.0f, 0.0f); }, false, 0, 0,
+         "RemoveDecalSet"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VisFixture f(true);
+        LandmarkDecal decals[2];
+        decals[0].kAABB = {{-1, -1}, {1, 1}};
+        decals[0].nStateVisibilityMask = kStateWorked | kStatePillaged;
+        decals[1].kAABB = {{-2, -2}, {2, 2}};
+        decals[1].nStateVisibilityMask = kStatePillaged;
+        decals[0].nIndices = decals[1].nIndices = 6; // two triangles each
+        f.entry.m_pDecals = decals;
+        f.entry.m_nDecals = 2;
+        const ZhqVector2 map[3] = {{-100, -100}, {3000, -100}, {-100, 3000}};
+        const uint16_t indices[3] = {0, 1, 2};
+        if (c.blockerKinds)
+            f.blockers.AddTriangleBlocker(map, 3, indices, 1, c.blockerKinds, nullptr);
+        f.blockers.Update();
+        f.VisibleFarm();
+        if (c.then)
+        {
+            c.then(f);
+            for (int i = 0; i < 3; ++i)
+                f.Frame();
+        }
+        const DecalSet* set = f.Landmark(P(6, 6)).visuals.decalSet;
+        ASSERT_EQ(set != nullptr, c.hasSet);
+        const uint32_t inStore = f.system.GetDecals().GetStore().Query({-100, -100, 1000, 1000}, 0xFF, nullptr, UINT32_MAX);
+        EXPECT_EQ(inStore, c.inStore);
+        if (set)
+        {
+            uint32_t shown = 0;
+            for (uint32_t d = 0; d < set->used; ++d)
+                shown += set->decals[d].visible;
+            EXPECT_EQ(set->used, 2u);
+            EXPECT_EQ(shown, c.shown);
+        }
+        std::string last;
+        for (const VisJournal::Entry& e : f.journal.Entries())
+            if (e.system == "Landmarks")
+                last = e.kind;
+        EXPECT_EQ(last, c.lastKind) << "the journal reads the decal changes";
+        f.system.Shutdown(0);
+        EXPECT_EQ(f.stores.GetCount(), 0u) << "the store leaves the terrain's list at shutdown";
     }
 }
 
