@@ -82,6 +82,7 @@ void LandmarkSystem::Load(LandmarkArtConsumer* art, Graphics::ModelVisSystem* mo
     m_pArt = art;
     m_pArtData = art ? &art->Data() : nullptr;
     m_Context.models = models;
+    m_Context.visModels = &m_VisModels;
     m_Context.fogMeshes = fogMeshes;
     m_Context.blockers = blockers;
 }

@@ -6,6 +6,8 @@
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/LandmarkGroundHeight.h"
 #include "Graphics/WorldView/Landmarks/LandmarkModelVisRecords.h"
+#include "Graphics/WorldView/Landmarks/LandmarkVisType.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "App/Engine/TerrainHeightSampler.h"
@@ -31,7 +33,6 @@ constexpr uint32_t kAny = Platform::HashStringConstexpr("ANY");
 constexpr uint32_t kNone = Platform::HashStringConstexpr("NONE");
 constexpr uint32_t kDontCare = Platform::HashStringConstexpr("DON'T CARE");
 constexpr uint32_t kModelBlockerKind = 4;
-constexpr uint32_t kMainPartWord = 0x90000000u;
 constexpr float kGroundSamplesPerUnit = 0.5f;
 
 Graphics::VisSourceLocation Source(uint32_t line)
@@ -39,12 +40,6 @@ Graphics::VisSourceLocation Source(uint32_t line)
     return {kSourceFile, line, 0};
 }
 #define LANDMARK_SOURCE Source(static_cast<uint32_t>(__LINE__))
-
-// The per-part entries behind the vis record: x, y and the height offset of each part.
-struct PartEntry
-{
-    float x, y, heightOffset;
-};
 
 void ApplyPartEntries(uint32_t, void* vis, void* payload, uint32_t size, const Graphics::VisSourceLocation*)
 {
@@ -93,6 +88,7 @@ struct Part
     uint32_t state;
     uint32_t stateHash;
     bool permanent = false; // its decals stay whatever stands there
+    uint32_t nameHash = 0;  // the attachment point it hangs from
 };
 
 // Marks each point that lies in a blocker of the kinds.
@@ -174,6 +170,7 @@ void AddAttachmentParts(const LandmarkVisualSet& set, uint32_t resource, uint32_
                   stateHash};
         part.transform.mRow3.z += part.heightOffset;
         part.permanent = attachment.cull == LandmarkAttachmentCullMode::Permanent;
+        part.nameHash = attachment.nameHash;
         if (buildings && !buildings->empty())
         {
             // A district's parts near a pillaged building look pillaged too.
@@ -191,6 +188,35 @@ void AddAttachmentParts(const LandmarkVisualSet& set, uint32_t resource, uint32_
             }
         }
         parts.push_back(part);
+    }
+}
+
+// The vis model of a part's first model; null (refused when applied) without draw data.
+const Graphics::ModelVisDrawDataModel* VisModelOf(const LandmarkEntry* model, const LandmarkLayoutContext& context)
+{
+    if (!model || !model->m_pDrawData || model->m_nModelCount == 0 || !context.visModels)
+        return nullptr;
+    return context.visModels->Find(&model->m_pDrawData[0]);
+}
+
+// Every part a root instance, its id its part word (the vis type places it from its entry).
+void PostPartInstances(Graphics::VisHandle* vis, const std::vector<Part>& parts, uint32_t worker,
+                       const LandmarkLayoutContext& context)
+{
+    Graphics::ModelVisInstanceInput* records =
+        context.models->AddInstances(worker, vis, static_cast<uint32_t>(parts.size()), LANDMARK_SOURCE);
+    if (!records)
+        return;
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        const Graphics::ModelVisDrawDataModel* drawn = VisModelOf(parts[i].model, context);
+        Graphics::ModelVisInstanceInput& record = records[i];
+        record = {};
+        record.model = drawn ? &drawn->model : nullptr;
+        record.binding = drawn ? &drawn->binding : nullptr;
+        record.id = parts[i].partWord;
+        record.meshMask = ~0u;
+        record.registration = i == 0 ? 2u : 0u;
     }
 }
 
@@ -518,15 +544,22 @@ void Build(LandmarkVisualSet& set, uint32_t worker, uint32_t resource, uint32_t 
         std::memcpy(payload.params, set.bounds, sizeof set.bounds);
         std::memcpy(payload.params + 6, set.tint, sizeof set.tint);
         const uint32_t entryBytes = static_cast<uint32_t>(parts.size() * sizeof(PartEntry));
-        set.modelVis = LandmarkTransformVisRecord::Create(*context.models, worker, payload, nullptr, entryBytes);
+        set.modelVis =
+            LandmarkTransformVisRecord::Create(*context.models, worker, payload, &LandmarkVisDefinition(), entryBytes);
         if (set.modelVis)
         {
             if (auto* entries = static_cast<PartEntry*>(context.models->PostToRecord(
                     worker, set.modelVis, Graphics::MakeVisCallbacks(&ApplyPartEntries), entryBytes, LANDMARK_SOURCE)))
                 for (size_t i = 0; i < parts.size(); ++i)
-                    entries[i] = i == 0 ? PartEntry{set.transform[12], set.transform[13], 0.0f}
-                                        : PartEntry{parts[i].transform.mRow3.x, parts[i].transform.mRow3.y,
-                                                    parts[i].heightOffset};
+                {
+                    const ZhqMatrixRow& m = parts[i].transform;
+                    const float heightOffset = i == 0 ? 0.0f : parts[i].heightOffset;
+                    entries[i] = {m.mRow3.x, m.mRow3.y, heightOffset, m.mRow3.z - heightOffset,
+                                  {{m.mRow0.x, m.mRow0.y, m.mRow0.z},
+                                   {m.mRow1.x, m.mRow1.y, m.mRow1.z},
+                                   {m.mRow2.x, m.mRow2.y, m.mRow2.z}}};
+                }
+            PostPartInstances(set.modelVis, parts, worker, context);
             context.models->SetInstanceScalar(worker, set.modelVis, set.modelRamp.value, LANDMARK_SOURCE);
             const float data[2] = {plotFlag ? 0.0f : 2.0f, plotFlag ? 0.0f : 3.0f};
             uint8_t bytes[8];
@@ -622,6 +655,38 @@ void ApplyBlockEntries(uint32_t, void* vis, void* payload, uint32_t size, const 
     // The room behind the record was sized for exactly these entries when the vis was made.
     std::memcpy(static_cast<LandmarkParamVisRecord*>(vis) + 1, payload, size);
 }
+
+// A block's instance stands where its entry behind the record says; ids are entry indices,
+// and the record has room for one entry an instance added.
+void PlaceBlockInstance(uint32_t, Graphics::ModelVis& vis, uint32_t id, uint32_t, float world[16])
+{
+    const auto* record = static_cast<const LandmarkParamVisRecord*>(vis.record);
+    if (!record || id >= vis.instances.size())
+    {
+        for (int i = 0; i < 16; ++i)
+            world[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+        return;
+    }
+    BlockEntry entry;
+    std::memcpy(&entry, reinterpret_cast<const BlockEntry*>(record + 1) + id, sizeof entry);
+    DistrictBlock block;
+    block.x = entry.x;
+    block.y = entry.y;
+    block.z = entry.z;
+    block.angle = entry.angle;
+    const ZhqMatrixRow m = BlockTransform(block);
+    std::memcpy(world, &m, 16 * sizeof(float));
+}
+
+const Graphics::ModelVisDefinition& BlockVisDefinition()
+{
+    static const Graphics::ModelVisDefinition s_definition = [] {
+        Graphics::ModelVisDefinition definition = Graphics::ModelVisDefinition::Default();
+        definition.transform = &PlaceBlockInstance;
+        return definition;
+    }();
+    return s_definition;
+}
 } // namespace
 
 void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uint32_t worker, uint32_t visibility,
@@ -659,7 +724,8 @@ void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uin
         std::memcpy(params, set.bounds, sizeof set.bounds);
         std::memcpy(params + 6, set.tint, sizeof set.tint);
         const uint32_t entryBytes = static_cast<uint32_t>(shown.size() * sizeof(BlockEntry));
-        set.modelVis = LandmarkParamVisRecord::Create(*context.models, worker, params, nullptr, entryBytes);
+        set.modelVis =
+            LandmarkParamVisRecord::Create(*context.models, worker, params, &BlockVisDefinition(), entryBytes);
         if (set.modelVis)
         {
             if (auto* entries = static_cast<BlockEntry*>(context.models->PostToRecord(
@@ -668,6 +734,18 @@ void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uin
                 {
                     const DistrictBlock& b = blocks[shown[k]];
                     entries[k] = {b.x, b.y, b.z, b.angle};
+                }
+            // One root instance a shown block, its id the block's entry.
+            if (Graphics::ModelVisInstanceInput* records = context.models->AddInstances(
+                    worker, set.modelVis, static_cast<uint32_t>(shown.size()), LANDMARK_SOURCE))
+                for (uint32_t k = 0; k < shown.size(); ++k)
+                {
+                    const Graphics::ModelVisDrawDataModel* drawn = VisModelOf(blocks[shown[k]].model, context);
+                    records[k] = {};
+                    records[k].model = drawn ? &drawn->model : nullptr;
+                    records[k].binding = drawn ? &drawn->binding : nullptr;
+                    records[k].id = k;
+                    records[k].meshMask = ~0u;
                 }
             context.models->SetInstanceScalar(worker, set.modelVis, set.modelRamp.value, LANDMARK_SOURCE);
             const float data[2] = {plotFlag ? 0.0f : 2.0f, plotFlag ? 0.0f : 3.0f};

@@ -10,6 +10,7 @@
 #include "Graphics/WorldView/Landmarks/LandmarkDecals.h"
 #include "Graphics/WorldView/Landmarks/LandmarkRecords.h"
 #include "Graphics/WorldView/Terrain/DecalManager.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 
 #include <cstdint>
 #include <string>
@@ -26,6 +27,7 @@ namespace Graphics
 {
 class FOWMeshVisSystem;
 class ModelVisSystem;
+class ModelVisDrawDataModels;
 }
 namespace WorldView
 {
@@ -66,6 +68,8 @@ struct LandmarkLayoutContext
     // The system's own ground decals; null: none are laid.
     DecalManager* decals = nullptr;
     LandmarkVisuals::LandmarkDecalTemplates* decalTemplates = nullptr;
+    // The models' draw data as the model vises read it.
+    Graphics::ModelVisDrawDataModels* visModels = nullptr;
 };
 
 // What LandmarkSystem::Create takes besides the map.
@@ -262,6 +266,7 @@ private:
     uint32_t m_Worker = 0; // of the call under way, for the destroy routines
     BuiltCounts m_Built;
     DecalManager m_Decals;
+    Graphics::ModelVisDrawDataModels m_VisModels; // outlives every vis the system made
     DecalObserver m_pDecalObserver = nullptr;
     void* m_pDecalObserverUser = nullptr;
     LandmarkVisuals::LandmarkDecalTemplates m_DecalTemplates;

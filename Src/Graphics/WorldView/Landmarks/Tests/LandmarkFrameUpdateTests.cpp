@@ -14,6 +14,7 @@
 #include "Terrain/TerrainDecalStore.h"
 #include "Graphics/Common/Tests/PythonOracle.h"
 #include "Platform/Time.h"
+#include "ZhqModelFramework/ModelDrawData.h"
 #include "Platform/TextHash.h"
 // The journal helper is header-only and reads only the vis systems this library uses.
 #include "../../Tests/VisJournal.h"
@@ -617,6 +618,59 @@ TEST(LandmarkFrameUpdate, DecalsFollowTheModelItsStateAndWhatLiesBeneath)
         f.system.Shutdown(0);
         EXPECT_EQ(f.stores.GetCount(), 0u) << "the store leaves the terrain's list at shutdown";
     }
+}
+
+// The main model is the vis's root at the set transform, each shown attachment an instance
+// hung from the point it was placed at; ids are the part words.
+TEST(LandmarkFrameUpdate, PartsBecomeTheModelVisInstances)
+{
+    VisFixture f;
+    f.system.SetAttachmentModelReader(&AttachmentModel);
+    ZhqModel::ModelDrawData drawn;
+    ZhqModel::ModelDrawItem item;
+    item.hStateBlock = 10;
+    item.hHandleSet = 1;
+    item.nPassBit = 3;
+    drawn.m_Draws.PushBack(item);
+    f.entry.m_pDrawData = &drawn;
+    f.entry.m_nModelCount = 1;
+    LandmarkEntry prop;
+    prop.m_pDrawData = &drawn;
+    prop.m_nModelCount = 1;
+    LandmarkAttachment attachment;
+    ZhqMatrixRow::Translation(attachment.transform, 3.0f, 0.0f, 0.0f);
+    attachment.asset = &prop;
+    attachment.cull = LandmarkAttachmentCullMode::Permanent;
+    attachment.resourceType = N("DON'T CARE");
+    attachment.follow = TerrainFollowMode::AverageHeight;
+    attachment.nameHash = N("Wheel");
+    f.asset.attachments.push_back(attachment);
+    LandmarkRecord& farm = f.VisibleFarm();
+    struct Release
+    {
+        ZhqModel::ModelDrawData& data;
+        ~Release() { data.m_Draws.Release(); }
+    } release{drawn};
+    const Graphics::ModelVis* vis = Graphics::ModelVisSystem::FindVis(farm.visuals.modelVis);
+    ASSERT_NE(vis, nullptr);
+    ASSERT_EQ(vis->instances.size(), 2u);
+    const Graphics::ModelVisInstance& main = vis->instances[0];
+    EXPECT_EQ(main.id, 0x90000000u);
+    EXPECT_TRUE(main.IsRoot());
+    const Graphics::ModelVisInstance& wheel = vis->instances[1];
+    EXPECT_EQ(wheel.id, (2u << 28) | 1u) << "average-height follow mode, part 1";
+    EXPECT_TRUE(wheel.IsRoot()) << "its point need not be a bone of the main model";
+    float world[16];
+    auto& placed = *const_cast<Graphics::ModelVis*>(vis);
+    vis->definition.transform(0, placed, main.id, 0, world);
+    EXPECT_EQ(world[12], farm.visuals.transform[12]);
+    EXPECT_EQ(world[13], farm.visuals.transform[13]);
+    EXPECT_EQ(world[0], 1.0f);
+    vis->definition.transform(0, placed, wheel.id, 0, world);
+    EXPECT_EQ(world[12], farm.visuals.transform[12] + 3.0f) << "the attachment's own place";
+    EXPECT_EQ(world[13], farm.visuals.transform[13]);
+    vis->definition.transform(0, placed, 7, 0, world);
+    EXPECT_EQ(world[12], farm.visuals.transform[12]) << "an id past the entries: the set transform";
 }
 
 TEST(LandmarkFrameUpdate, DistrictPartsNearAPillagedBuildingLookPillaged)
