@@ -482,6 +482,8 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.waterLibrary.Attach(state.water, worker);
     state.timeOfDay.Load(state.gameLighting, {options.animatedTimeOfDay, static_cast<float>(options.timeOfDaySetting)});
     state.fowMeshVis.Load();
+    // Our shader package binds every world pass's per-view constants at the model passes' slot.
+    state.fowMeshVis.SetResourceSlot(Graphics::kModelVisViewConstantsSlot);
     state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
     state.lensModels.Load();
     state.sky = &Sky::Get();
