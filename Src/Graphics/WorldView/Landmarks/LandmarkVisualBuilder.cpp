@@ -12,6 +12,7 @@
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "App/Engine/TerrainHeightSampler.h"
 #include "Platform/NumberConversion.h"
+#include "Types/Math/TinyMT.h"
 #include "Platform/TextHash.h"
 
 #include <algorithm>
@@ -89,6 +90,7 @@ struct Part
     uint32_t stateHash;
     bool permanent = false; // its decals stay whatever stands there
     uint32_t nameHash = 0;  // the attachment point it hangs from
+    bool randomize = false; // its animations start at random phases
 };
 
 // Marks each point that lies in a blocker of the kinds.
@@ -171,6 +173,7 @@ void AddAttachmentParts(const LandmarkVisualSet& set, uint32_t resource, uint32_
         part.transform.mRow3.z += part.heightOffset;
         part.permanent = attachment.cull == LandmarkAttachmentCullMode::Permanent;
         part.nameHash = attachment.nameHash;
+        part.randomize = attachment.randomizeAnimations;
         if (buildings && !buildings->empty())
         {
             // A district's parts near a pillaged building look pillaged too.
@@ -197,6 +200,32 @@ const Graphics::ModelVisDrawDataModel* VisModelOf(const LandmarkEntry* model, co
     if (!model || !model->m_pDrawData || model->m_nModelCount == 0 || !context.visModels)
         return nullptr;
     return context.visModels->Find(&model->m_pDrawData[0]);
+}
+
+// The seed of a set's random values: the product of its position's bit patterns, so they
+// differ between places and stay across rebuilds.
+uint32_t PositionSeed(const float transform[16])
+{
+    return std::bit_cast<uint32_t>(transform[12]) * std::bit_cast<uint32_t>(transform[13]);
+}
+
+// A value in [0, 1).
+float UnitRandom(Math::TinyMT& random)
+{
+    return static_cast<float>(random.NextUInt() >> 8) * 0x1p-24f;
+}
+
+// Each part's material state parameter, under its part word.
+void SetPartParameters(Graphics::VisHandle* vis, const std::vector<Part>& parts, const float transform[16],
+                       uint32_t worker, const LandmarkLayoutContext& context)
+{
+    Math::TinyMT random(PositionSeed(transform));
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        const uint32_t flags = i == 0 ? 0u : (1u << 3) | (parts[i].randomize ? 1u << 6 : 0u);
+        context.models->SetMaterialParameter(worker, vis, parts[i].partWord,
+                                             {parts[i].stateHash, kAny, UnitRandom(random), flags}, LANDMARK_SOURCE);
+    }
 }
 
 // Every part a root instance, its id its part word (the vis type places it from its entry).
@@ -560,13 +589,13 @@ void Build(LandmarkVisualSet& set, uint32_t worker, uint32_t resource, uint32_t 
                                    {m.mRow2.x, m.mRow2.y, m.mRow2.z}}};
                 }
             PostPartInstances(set.modelVis, parts, worker, context);
+            SetPartParameters(set.modelVis, parts, set.transform, worker, context);
             context.models->SetInstanceScalar(worker, set.modelVis, set.modelRamp.value, LANDMARK_SOURCE);
             const float data[2] = {plotFlag ? 0.0f : 2.0f, plotFlag ? 0.0f : 3.0f};
             uint8_t bytes[8];
             std::memcpy(bytes, data, sizeof bytes);
             context.models->SetInstanceData(worker, set.modelVis, bytes, LANDMARK_SOURCE);
             context.models->SetInstanceState(worker, set.modelVis, state, LANDMARK_SOURCE);
-            (void)stateHash;
         }
     }
 
@@ -747,6 +776,11 @@ void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uin
                     records[k].id = k;
                     records[k].meshMask = ~0u;
                 }
+            Math::TinyMT random(PositionSeed(set.transform));
+            for (uint32_t k = 0; k < shown.size(); ++k)
+                context.models->SetMaterialParameter(
+                    worker, set.modelVis, k, {StateHash(static_cast<uint8_t>(stateOf(shown[k]))), kAny, UnitRandom(random), 0},
+                    LANDMARK_SOURCE);
             context.models->SetInstanceScalar(worker, set.modelVis, set.modelRamp.value, LANDMARK_SOURCE);
             const float data[2] = {plotFlag ? 0.0f : 2.0f, plotFlag ? 0.0f : 3.0f};
             uint8_t bytes[8];
@@ -782,9 +816,13 @@ void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uin
 void RefreshState(LandmarkVisualSet& set, uint32_t worker, uint32_t state, uint32_t stateHash,
                   const LandmarkLayoutContext& context)
 {
-    (void)stateHash;
     if (set.modelVis && context.models)
+    {
         context.models->SetInstanceState(worker, set.modelVis, state, LANDMARK_SOURCE);
+        Math::TinyMT random(state + PositionSeed(set.transform));
+        context.models->SetMaterialParameter(worker, set.modelVis, kMainPartWord,
+                                             {stateHash, kAny, UnitRandom(random), 0}, LANDMARK_SOURCE);
+    }
     if (set.fogVis && context.fogMeshes)
         context.fogMeshes->SetInstanceBatchMask(worker, set.fogVis, state, LANDMARK_SOURCE);
     if (set.decalSet && context.decals)

@@ -14,6 +14,7 @@
 #include "Terrain/TerrainDecalStore.h"
 #include "Graphics/Common/Tests/PythonOracle.h"
 #include "Platform/Time.h"
+#include "Types/Math/TinyMT.h"
 #include "ZhqModelFramework/ModelDrawData.h"
 #include "Platform/TextHash.h"
 // The journal helper is header-only and reads only the vis systems this library uses.
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -671,6 +673,26 @@ TEST(LandmarkFrameUpdate, PartsBecomeTheModelVisInstances)
     EXPECT_EQ(world[13], farm.visuals.transform[13]);
     vis->definition.transform(0, placed, 7, 0, world);
     EXPECT_EQ(world[12], farm.visuals.transform[12]) << "an id past the entries: the set transform";
+
+    // The state parameters: a random phase per part from the position's seed, attachments
+    // flagged (and their randomised animations).
+    Math::TinyMT random(std::bit_cast<uint32_t>(farm.visuals.transform[12]) *
+                        std::bit_cast<uint32_t>(farm.visuals.transform[13]));
+    const float mainPhase = static_cast<float>(random.NextUInt() >> 8) * 0x1p-24f;
+    const float wheelPhase = static_cast<float>(random.NextUInt() >> 8) * 0x1p-24f;
+    const Graphics::ModelVisMaterialParameter* mainParameter = vis->FindMaterialParameter(main.id);
+    ASSERT_NE(mainParameter, nullptr);
+    EXPECT_EQ(*mainParameter, (Graphics::ModelVisMaterialParameter{N("WORKED"), N("ANY"), mainPhase, 0}));
+    ASSERT_NE(vis->FindMaterialParameter(wheel.id), nullptr);
+    EXPECT_EQ(*vis->FindMaterialParameter(wheel.id),
+              (Graphics::ModelVisMaterialParameter{N("WORKED"), N("ANY"), wheelPhase, 8 | 64}));
+    // A state change alone refreshes the main part's parameter in place.
+    f.system.SetLandmarkState(P(6, 6), kStatePillaged);
+    f.Frame();
+    f.Frame();
+    ASSERT_EQ(Graphics::ModelVisSystem::FindVis(farm.visuals.modelVis), vis) << "refreshed, not rebuilt";
+    EXPECT_EQ(vis->FindMaterialParameter(main.id)->stateHash, N("PILLAGED"));
+    EXPECT_EQ(vis->instances[0].state, uint32_t{kStatePillaged});
 }
 
 TEST(LandmarkFrameUpdate, DistrictPartsNearAPillagedBuildingLookPillaged)
