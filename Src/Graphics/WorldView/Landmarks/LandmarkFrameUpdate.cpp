@@ -10,6 +10,7 @@
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -403,8 +404,30 @@ void LandmarkSystem::RebuildCityBlocker(CityRecord& city)
     if (city.blocker && m_Context.blockers)
         m_Context.blockers->DisableBlocker(static_cast<Blocker*>(city.blocker));
     city.blocker = nullptr;
-    // The blocker covers the city blocks of the city's districts; their generator is still to
-    // come, so no district holds blocks and no city gets one yet.
+    if (!m_Context.blockers || city.districts.Count() == 0)
+        return;
+    // One kind-8 mesh over the city blocks of all the city's districts.
+    std::vector<const std::vector<DistrictBlock>*> sets;
+    for (DistrictRecord* district : city.districts)
+        sets.push_back(&district->blocks);
+    std::vector<ZhqVector2> points;
+    std::vector<uint16_t> indices;
+    if (!LandmarkVisuals::BuildCityBlockerMesh(sets.data(), static_cast<uint32_t>(sets.size()), points, indices))
+        return;
+    auto* ownedPoints = new ZhqVector2[points.size()];
+    auto* ownedIndices = new uint16_t[indices.size()];
+    std::copy(points.begin(), points.end(), ownedPoints);
+    std::copy(indices.begin(), indices.end(), ownedIndices);
+    const auto release = [](void* p, void* i) {
+        delete[] static_cast<ZhqVector2*>(p);
+        delete[] static_cast<uint16_t*>(i);
+    };
+    constexpr uint32_t kCityBlockKind = 8;
+    city.blocker = m_Context.blockers->AddTriangleBlocker(ownedPoints, static_cast<uint32_t>(points.size()),
+                                                          ownedIndices, static_cast<uint32_t>(indices.size() / 3),
+                                                          kCityBlockKind, release);
+    if (!city.blocker)
+        release(ownedPoints, ownedIndices);
 }
 
 void LandmarkSystem::UpdateFades(uint32_t worker, float seconds)

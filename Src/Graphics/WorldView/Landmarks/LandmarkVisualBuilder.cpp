@@ -674,6 +674,86 @@ ZhqMatrixRow BlockTransform(const DistrictBlock& block)
 
 namespace
 {
+// A corner moved 4 units further from the outline's origin along its own direction.
+ZhqVector2 PushedOut(ZhqVector2 v)
+{
+    constexpr float kMargin = 4.0f;
+    const float length = std::sqrt(v.x * v.x + v.y * v.y);
+    return length > 0.0f ? ZhqVector2{v.x + kMargin * v.x / length, v.y + kMargin * v.y / length} : v;
+}
+
+ZhqVector2 Transformed(const ZhqMatrixRow& m, ZhqVector2 v)
+{
+    return {v.x * m.mRow0.x + v.y * m.mRow1.x + m.mRow3.x, v.x * m.mRow0.y + v.y * m.mRow1.y + m.mRow3.y};
+}
+} // namespace
+
+bool BuildCityBlockerMesh(const std::vector<DistrictBlock>* const* blockSets, uint32_t count,
+                          std::vector<ZhqVector2>& points, std::vector<uint16_t>& indices)
+{
+    points.clear();
+    indices.clear();
+    constexpr size_t kMaxPoints = 65535;
+    for (uint32_t d = 0; d < count; ++d)
+        for (const DistrictBlock& block : blockSets[d] ? *blockSets[d] : std::vector<DistrictBlock>{})
+        {
+            if (!block.model)
+                continue;
+            const int32_t kind = block.model->GetKind() == LandmarkEntry::kCityBlockKind
+                                     ? static_cast<const CityBlockEntry*>(block.model)->m_eShape
+                                     : static_cast<int32_t>(kFirstPackageShape);
+            ZhqVector2 outline[4];
+            uint32_t corners = 0;
+            const uint16_t* triangles = nullptr;
+            uint32_t triangleIndices = 0;
+            static constexpr uint16_t kQuad[6] = {0, 1, 2, 0, 2, 3};
+            if (kind >= static_cast<int32_t>(kFirstPackageShape))
+            {
+                // The model's 2D bounds, grown by 4 on every side.
+                float minX = std::numeric_limits<float>::max(), minY = minX, maxX = -minX, maxY = -minX;
+                for (uint32_t i = 0; block.model->m_pBoundingBoxes && i < block.model->m_nModelCount; ++i)
+                {
+                    const ZhqBoundBox& box = block.model->m_pBoundingBoxes[i];
+                    minX = std::min(minX, box.m_v3Min.x);
+                    minY = std::min(minY, box.m_v3Min.y);
+                    maxX = std::max(maxX, box.m_v3Max.x);
+                    maxY = std::max(maxY, box.m_v3Max.y);
+                }
+                if (!(minX <= maxX && minY <= maxY))
+                    continue;
+                outline[0] = {minX - 4, minY - 4};
+                outline[1] = {maxX + 4, minY - 4};
+                outline[2] = {maxX + 4, maxY + 4};
+                outline[3] = {minX - 4, maxY + 4};
+                corners = 4;
+                triangles = kQuad;
+                triangleIndices = 6;
+            }
+            else
+            {
+                const CityBlockShape& shape = kCityBlockShapes[kind < 1 ? 1 : kind];
+                corners = std::min<uint32_t>(shape.nVertices, 4);
+                for (uint32_t i = 0; i < corners; ++i)
+                    outline[i] = PushedOut(shape.vertices[i]);
+                triangles = shape.triangleIndices;
+                triangleIndices = std::min<uint32_t>(shape.nTriangleIndices, 6);
+            }
+            if (corners == 0 || triangleIndices == 0)
+                continue;
+            if (points.size() + corners > kMaxPoints)
+                return !points.empty() && !indices.empty();
+            const ZhqMatrixRow m = BlockTransform(block);
+            const uint16_t base = static_cast<uint16_t>(points.size());
+            for (uint32_t i = 0; i < corners; ++i)
+                points.push_back(Transformed(m, outline[i]));
+            for (uint32_t i = 0; i < triangleIndices; ++i)
+                indices.push_back(static_cast<uint16_t>(base + std::min<uint32_t>(triangles[i], corners - 1)));
+        }
+    return !points.empty() && !indices.empty();
+}
+
+namespace
+{
 struct BlockEntry
 {
     float x, y, z, angle;

@@ -799,6 +799,57 @@ TEST(LandmarkFrameUpdate, CityBlocksShowDamageAndGiveWayToWalls)
     }
 }
 
+// One kind-8 blocker covers the blocks of all the city's districts, and goes with the city.
+TEST(LandmarkFrameUpdate, ACityGetsOneBlockerOverItsDistrictsBlocks)
+{
+    VisFixture f;
+    CityBlockEntry square;
+    square.m_eShape = 1;
+    f.system.AddCity(1, P(2, 2), 0);
+    f.system.AddDistrict(1, P(3, 2), kHarbour);
+    f.system.AddDistrict(1, P(3, 3), kHarbour);
+    float x = 100.0f;
+    for (uint64_t plot : {P(3, 2), P(3, 3)})
+    {
+        f.system.SetDistrictVisibility(1, plot, 2, 0.0f, 0.0f);
+        DistrictBlock block;
+        block.model = &square;
+        block.x = x;
+        block.y = 50.0f;
+        f.District(plot).blocks.push_back(block);
+        x += 200.0f;
+    }
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    const CityRecord* city = f.system.FindCity(1);
+    ASSERT_NE(city, nullptr);
+    const auto* blocker = static_cast<const Blocker*>(city->blocker);
+    ASSERT_NE(blocker, nullptr);
+    EXPECT_EQ(blocker->flags & kBlockerKindMask, 8u);
+    EXPECT_EQ(blocker->shape.triangles.indexCount, 12u) << "two squares of two triangles";
+    EXPECT_LT(blocker->bounds.minX, 100.0f - 10.5f);
+    EXPECT_GT(blocker->bounds.maxX, 300.0f + 10.5f);
+    const auto cityBlockers = [&] {
+        uint32_t n = 0;
+        for (const Blocker* list : {f.blockers.GetLargeList(), f.blockers.GetSmallList()})
+            for (const Blocker* b = list; b; b = b->next)
+                n += (b->flags & kBlockerActive) && (b->flags & kBlockerKindMask) == 8u ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(cityBlockers(), 1u);
+    f.system.RemoveDistrict(1, P(3, 2));
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    ASSERT_EQ(cityBlockers(), 1u);
+    EXPECT_NE(city->blocker, blocker) << "made again over the district that is left";
+    EXPECT_EQ(static_cast<const Blocker*>(city->blocker)->shape.triangles.indexCount, 6u);
+    f.system.RemoveDistrict(1, P(3, 3));
+    f.system.RemoveCity(1);
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    EXPECT_EQ(cityBlockers(), 0u) << "it goes with its city";
+}
+
 TEST(LandmarkFrameUpdate, BlockTransformsTurnThenMirrorThenMove)
 {
     DistrictBlock block;
