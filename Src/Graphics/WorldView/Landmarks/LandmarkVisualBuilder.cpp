@@ -891,6 +891,42 @@ void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uin
             }
         context.fogMeshes->SetInstanceScalar(worker, set.fogVis, set.fogRamp.value, LANDMARK_SOURCE);
     }
+
+    // Ground decals: each shown block's model decals that show in its state, at the block.
+    if (set.noDecals || !context.decals || !context.decalTemplates)
+        return;
+    std::vector<std::vector<const DecalTemplate*>> perBlock(shown.size());
+    uint32_t total = 0;
+    for (size_t k = 0; k < shown.size(); ++k)
+    {
+        uint32_t n = 0;
+        const DecalTemplate* const* templates = context.decalTemplates->For(*blocks[shown[k]].model, n);
+        for (uint32_t d = 0; d < n; ++d)
+            if (templates[d]->mask & stateOf(shown[k]))
+                perBlock[k].push_back(templates[d]);
+        total += static_cast<uint32_t>(perBlock[k].size());
+    }
+    if (total == 0)
+        return;
+    set.decalSet = context.decals->CreateDecalSet(worker, total, 0xFFFFFFFFu);
+    if (!set.decalSet)
+        return;
+    constexpr float kTwoPi = 6.28318f;
+    for (size_t k = 0; k < shown.size(); ++k)
+    {
+        if (perBlock[k].empty())
+            continue;
+        const DistrictBlock& b = blocks[shown[k]];
+        DecalPlacement placement{};
+        placement.offset[0] = b.x;
+        placement.offset[1] = b.y;
+        placement.cosine = std::cos(b.angle);
+        placement.sine = std::sin(b.angle);
+        placement.scale = 1.0f;
+        placement.flipBits = b.angle > kTwoPi ? static_cast<int32_t>(kTerrainDecalFlipX) : 0;
+        context.decals->SetDecals(worker, set.decalSet, placement, perBlock[k].data(),
+                                  static_cast<uint32_t>(perBlock[k].size()));
+    }
 }
 
 void RefreshState(LandmarkVisualSet& set, uint32_t worker, uint32_t state, uint32_t stateHash,

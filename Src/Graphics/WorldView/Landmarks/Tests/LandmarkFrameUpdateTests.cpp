@@ -799,6 +799,56 @@ TEST(LandmarkFrameUpdate, CityBlocksShowDamageAndGiveWayToWalls)
     }
 }
 
+// Each shown block lays the decals of its model that show in its own state; a mirrored block
+// lays them flipped.
+TEST(LandmarkFrameUpdate, CityBlocksLayTheDecalsOfTheirState)
+{
+    for (const bool hidden : {false, true})
+    {
+        SCOPED_TRACE(hidden ? "combat-hidden: none" : "shown");
+        VisFixture f(true);
+        LandmarkDecal decals[2];
+        decals[0].kAABB = {{-1, -1}, {1, 1}};
+        decals[0].nStateVisibilityMask = kStateWorked;
+        decals[1].kAABB = {{-2, -2}, {2, 2}};
+        decals[1].nStateVisibilityMask = kStatePillaged;
+        decals[0].nIndices = decals[1].nIndices = 6;
+        f.entry.m_pDecals = decals;
+        f.entry.m_nDecals = 2;
+        f.system.AddCity(1, P(2, 2), 0);
+        f.system.AddDistrict(1, P(3, 2), kHarbour);
+        f.system.SetDistrictVisibility(1, P(3, 2), 2, 0.0f, 0.0f);
+        f.system.SetDistrictDamage(1, P(3, 2), 50, 100); // 2 of 4 intact
+        DistrictRecord& district = f.District(P(3, 2));
+        district.blockVisuals.noDecals = hidden ? 1 : 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            DistrictBlock block;
+            block.model = &f.entry;
+            block.x = 100.0f + 10.0f * float(i);
+            block.y = 50.0f;
+            block.angle = i == 3 ? 7.0f : 0.0f;
+            district.blocks.push_back(block);
+        }
+        for (int i = 0; i < 3; ++i)
+            f.Frame();
+        const DecalSet* set = district.blockVisuals.decalSet;
+        if (hidden)
+        {
+            EXPECT_EQ(set, nullptr);
+            continue;
+        }
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(set->used, 4u) << "one decal of each block's state";
+        for (uint32_t d = 0; d < 4; ++d)
+        {
+            EXPECT_EQ(set->decals[d].decalTemplate->mask & 0xFFu, d < 2 ? uint32_t{kStateWorked} : uint32_t{kStatePillaged});
+            EXPECT_NEAR(0.5f * (set->decals[d].rect[0] + set->decals[d].rect[2]), 100.0f + 10.0f * float(d), 1e-4f);
+            EXPECT_EQ(set->decals[d].flipBits, d == 3 ? 1 : 0) << "the mirrored block";
+        }
+    }
+}
+
 // One kind-8 blocker covers the blocks of all the city's districts, and goes with the city.
 TEST(LandmarkFrameUpdate, ACityGetsOneBlockerOverItsDistrictsBlocks)
 {
