@@ -17,9 +17,10 @@ void PlaceLandmarkInstance(uint32_t, Graphics::ModelVis& vis, uint32_t id, uint3
         return;
     }
     std::memcpy(world, record->transform, sizeof record->transform);
-    // One entry an instance posted, in part order; the build writes them all with the vis.
+    // One entry a part, in part order, written with the vis; only ids the build posted have
+    // an instance (a refused part leaves a gap, not a shorter list).
     const uint32_t part = id & kPartIndexMask;
-    if (part >= vis.instances.size())
+    if (!vis.FindInstance(id))
         return;
     PartEntry entry;
     std::memcpy(&entry, reinterpret_cast<const PartEntry*>(record + 1) + part, sizeof entry);

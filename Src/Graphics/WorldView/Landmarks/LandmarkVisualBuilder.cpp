@@ -766,11 +766,11 @@ void ApplyBlockEntries(uint32_t, void* vis, void* payload, uint32_t size, const 
 }
 
 // A block's instance stands where its entry behind the record says; ids are entry indices,
-// and the record has room for one entry an instance added.
+// and the record has room for one entry an instance posted.
 void PlaceBlockInstance(uint32_t, Graphics::ModelVis& vis, uint32_t id, uint32_t, float world[16])
 {
     const auto* record = static_cast<const LandmarkParamVisRecord*>(vis.record);
-    if (!record || id >= vis.instances.size())
+    if (!record || !vis.FindInstance(id))
     {
         for (int i = 0; i < 16; ++i)
             world[i] = (i % 5 == 0) ? 1.0f : 0.0f;

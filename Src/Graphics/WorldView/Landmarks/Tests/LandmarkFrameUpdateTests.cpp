@@ -672,7 +672,7 @@ TEST(LandmarkFrameUpdate, PartsBecomeTheModelVisInstances)
     EXPECT_EQ(world[12], farm.visuals.transform[12] + 3.0f) << "the attachment's own place";
     EXPECT_EQ(world[13], farm.visuals.transform[13]);
     vis->definition.transform(0, placed, 7, 0, world);
-    EXPECT_EQ(world[12], farm.visuals.transform[12]) << "an id past the entries: the set transform";
+    EXPECT_EQ(world[12], farm.visuals.transform[12]) << "an id of no instance: the set transform";
 
     // The state parameters: a random phase per part from the position's seed, attachments
     // flagged (and their randomised animations).
@@ -693,6 +693,41 @@ TEST(LandmarkFrameUpdate, PartsBecomeTheModelVisInstances)
     ASSERT_EQ(Graphics::ModelVisSystem::FindVis(farm.visuals.modelVis), vis) << "refreshed, not rebuilt";
     EXPECT_EQ(vis->FindMaterialParameter(main.id)->stateHash, N("PILLAGED"));
     EXPECT_EQ(vis->instances[0].state, uint32_t{kStatePillaged});
+}
+
+// A main model without draw data is refused by the vis, and its attachment still stands at
+// its own place (its entry is found by its part index, not by its position in the vis).
+TEST(LandmarkFrameUpdate, AnAttachmentStandsInPlaceWhenTheMainModelIsRefused)
+{
+    VisFixture f;
+    f.system.SetAttachmentModelReader(&AttachmentModel);
+    ZhqModel::ModelDrawData drawn;
+    ZhqModel::ModelDrawItem item;
+    item.hStateBlock = 10;
+    item.hHandleSet = 1;
+    item.nPassBit = 3;
+    drawn.m_Draws.PushBack(item);
+    struct Release
+    {
+        ZhqModel::ModelDrawData& data;
+        ~Release() { data.m_Draws.Release(); }
+    } release{drawn};
+    LandmarkEntry prop;
+    prop.m_pDrawData = &drawn;
+    prop.m_nModelCount = 1;
+    LandmarkAttachment attachment;
+    ZhqMatrixRow::Translation(attachment.transform, 3.0f, 0.0f, 0.0f);
+    attachment.asset = &prop;
+    attachment.cull = LandmarkAttachmentCullMode::Permanent;
+    attachment.resourceType = N("DON'T CARE");
+    f.asset.attachments.push_back(attachment);
+    LandmarkRecord& farm = f.VisibleFarm();
+    const Graphics::ModelVis* vis = Graphics::ModelVisSystem::FindVis(farm.visuals.modelVis);
+    ASSERT_NE(vis, nullptr);
+    ASSERT_EQ(vis->instances.size(), 1u) << "the main model has nothing to draw";
+    float world[16];
+    vis->definition.transform(0, *const_cast<Graphics::ModelVis*>(vis), vis->instances[0].id, 0, world);
+    EXPECT_EQ(world[12], farm.visuals.transform[12] + 3.0f);
 }
 
 TEST(LandmarkFrameUpdate, DistrictPartsNearAPillagedBuildingLookPillaged)
