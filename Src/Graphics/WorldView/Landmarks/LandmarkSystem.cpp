@@ -124,7 +124,8 @@ void LandmarkSystem::Create(const WorldView::WorldInfo& map, const LandmarkCreat
     m_Context.featureGrid = services.featureGrid;
     m_Context.flatten = services.flatten;
     m_Context.dynamic = services.dynamic;
-    if (services.decalStores)
+    // A second Create without a shutdown between keeps the store: the records' sets live in it.
+    if (services.decalStores && !m_Context.decals)
     {
         m_Decals.Init(services.decalWorld, services.decalColumns, services.decalRows, services.decalStores, "Landmarks");
         m_Context.decals = &m_Decals;
