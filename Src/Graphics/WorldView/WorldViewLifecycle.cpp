@@ -157,7 +157,9 @@ void BuildCultureVariantTable(WorldViewState& state)
 float UnitHeightAt(const void* sampler, float x, float y)
 {
     ZhqVector2 at{x, y};
-    return static_cast<const Engine::TerrainHeightSampler*>(sampler)->GetHeightAt(at);
+    // Units stand on the water where it lies above the ground.
+    const auto* heights = static_cast<const Engine::TerrainHeightSampler*>(sampler);
+    return std::max(heights->GetHeightAt(at), heights->GetLowHeight());
 }
 
 // The unit system reads the game's eras once per game, in their order.

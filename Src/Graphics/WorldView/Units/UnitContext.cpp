@@ -9,6 +9,7 @@
 #include "Graphics/WorldView/Units/UnitArtDefinitions.h"
 #include "Graphics/WorldView/Units/UnitModelMessages.h"
 #include "Graphics/WorldView/Units/UnitSimulationAccess.h"
+#include "Platform/Jobs/JobManager.h"
 #include "Platform/NumberConversion.h"
 #include "Platform/TextHash.h"
 #include "Types/Math/HexMath.h"
@@ -127,6 +128,9 @@ void UnitContext::Load(UnitArtDefinitions* art, ModelVisSystem* vis)
 {
     m_pArt = art;
     m_pVis = vis;
+    // One model-event buffer per job-manager worker, whatever their number.
+    const int32_t threads = Platform::JobManager::GetThreadCount();
+    m_pCallbacks->ResizeCaches(threads > 0 ? static_cast<uint32_t>(threads) : 1u);
 }
 
 void UnitContext::Create(const UnitMapTransforms& map, const UnitHeightSampler& heights, std::vector<uint32_t> eraOrder)
