@@ -379,7 +379,10 @@ void OnWeaponImpact(uint32_t worker, const void* vis, void*, const UnitTriggerDa
         if (type != nullptr)
         {
             hash = type->materialType;
-            at = at + PickHitPoint(*type, member.position, Translation(trigger.transform));
+            at = at + (raised.context->pickHitPoint != nullptr
+                           ? raised.context->pickHitPoint(*target, static_cast<uint32_t>(shooter.targetMemberIndex),
+                                                          Translation(trigger.transform))
+                           : PickHitPoint(*type, member.position, Translation(trigger.transform)));
         }
         placed = PlacedImpact(trigger.transform, at);
         break;

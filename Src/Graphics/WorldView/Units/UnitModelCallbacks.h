@@ -159,6 +159,11 @@ struct UnitCallbackContext
     // Fills the hit locations of a member's type from its body's model data (the unit visuals'
     // code); a member set-up calls it when the body has model data.
     void (*buildHitPoints)(UnitVisualRecord& unit, uint32_t member, const void* modelData) = nullptr;
+    // Where on a member a shot toward the target lands, as an offset from its position; null:
+    // the hit location nearest the target.
+    ZhqVector3 (*pickHitPoint)(const UnitVisualRecord& unit, uint32_t member, const ZhqVector3& target) = nullptr;
+    // The unit system the two above belong to.
+    void* owner = nullptr;
 
     UnitVisualRecord* FindByVis(const void* vis) const;
     UnitVisualRecord* FindById(uint64_t id) const;

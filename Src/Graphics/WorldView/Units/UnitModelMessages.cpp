@@ -1,8 +1,11 @@
 #include "Graphics/WorldView/Units/UnitModelMessages.h"
 
+#include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "Types/Math/ZhqMatrixRow.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -12,6 +15,51 @@ namespace
 {
 constexpr const char* kSource = "Src/Graphics/WorldView/WorldView_UnitSystem";
 static_assert(std::is_trivially_copyable_v<UnitModelVisRecord>, "vis records are freed without a destructor");
+
+std::atomic<const CullingVolumeSet*> g_pCulling{nullptr};
+
+const UnitModelVisRecord* RecordOf(const Graphics::ModelVis& vis)
+{
+    return static_cast<const UnitModelVisRecord*>(vis.record);
+}
+
+// Bodies are roots: their id's low half is the member; attachments follow their parents.
+void PlaceMember(uint32_t, Graphics::ModelVis& vis, uint32_t id, uint32_t, float worldMatrix[16])
+{
+    if (const UnitModelVisRecord* record = RecordOf(vis))
+        UnitModelMessages::MemberMatrix(*record, id & 0xFFFFu, worldMatrix);
+}
+
+uint32_t CulledViews(const Graphics::ModelVis& vis, const RenderView&)
+{
+    const UnitModelVisRecord* record = RecordOf(vis);
+    return record != nullptr ? UnitModelMessages::ViewMaskOf(*record, g_pCulling.load(std::memory_order_acquire)) : 0u;
+}
+
+uint32_t PreviewViews(const Graphics::ModelVis& vis, const RenderView&)
+{
+    const UnitModelVisRecord* record = RecordOf(vis);
+    return record != nullptr ? UnitModelMessages::ViewMaskOf(*record, nullptr) : 0u;
+}
+
+const Graphics::ModelVisDefinition& UnitVisDefinition(bool culled)
+{
+    static const Graphics::ModelVisDefinition kDefinitions[2] = {
+        [] {
+            Graphics::ModelVisDefinition d = Graphics::ModelVisDefinition::Default();
+            d.transform = &PlaceMember;
+            d.viewMask = &PreviewViews;
+            return d;
+        }(),
+        [] {
+            Graphics::ModelVisDefinition d = Graphics::ModelVisDefinition::Default();
+            d.transform = &PlaceMember;
+            d.viewMask = &CulledViews;
+            return d;
+        }(),
+    };
+    return kDefinitions[culled ? 1 : 0];
+}
 
 struct TintsHeader
 {
@@ -86,9 +134,46 @@ void ApplyAttachmentTints(uint32_t, void* target, void* payload, uint32_t size, 
 
 namespace UnitModelMessages
 {
-Graphics::VisHandle* CreateUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, uint64_t unitId)
+Graphics::VisHandle* CreateUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, uint64_t unitId, bool culled)
 {
-    return system.CreateVis(worker, sizeof(UnitModelVisRecord), &unitId, {nullptr, &InitRecord}, nullptr);
+    return system.CreateVis(worker, sizeof(UnitModelVisRecord), &unitId, {nullptr, &InitRecord},
+                            &UnitVisDefinition(culled));
+}
+
+void SetCullingVolumes(const CullingVolumeSet* volumes)
+{
+    g_pCulling.store(volumes, std::memory_order_release);
+}
+
+uint32_t ViewMaskOf(const UnitModelVisRecord& record, const CullingVolumeSet* volumes)
+{
+    if (record.state == 1)
+        return 0u;
+    if (volumes == nullptr)
+        return ~0u;
+    const ZhqVector3 centre{record.sphere[0], record.sphere[1], record.sphere[2]};
+    const uint32_t mask = volumes->TestSphere(centre, record.sphere[3] + kUnitVisCullMargin);
+    return mask == 0 && record.state == 2 ? ~0u : mask;
+}
+
+void MemberMatrix(const UnitModelVisRecord& record, uint32_t member, float out[16])
+{
+    ZhqMatrixRow m = ZhqMatrixRow::Identity();
+    if (member < std::min<uint32_t>(record.memberCount, 16))
+    {
+        const float* angles = record.orientations[member];
+        ZhqMatrixRow scale, x, y, z;
+        ZhqMatrixRow::UniformScaling(scale, record.scales[member]);
+        ZhqMatrixRow::RotationX(x, angles[0]);
+        ZhqMatrixRow::RotationY(y, angles[1]);
+        ZhqMatrixRow::RotationZ(z, angles[2]);
+        m = scale * x * y * z;
+        m.mRow3.x += record.positions[member][0];
+        m.mRow3.y += record.positions[member][1];
+        m.mRow3.z += record.positions[member][2];
+    }
+    static_assert(sizeof(ZhqMatrixRow) == 16 * sizeof(float), "a world matrix is 16 floats");
+    std::memcpy(out, &m, sizeof m);
 }
 
 void DestroyUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis)
