@@ -3,6 +3,8 @@
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_Serial.h"
 #include "Graphics/Common/Tests/PythonOracle.h"
+#include "Graphics/Scene/CullingVolumeSet.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
@@ -10,12 +12,15 @@
 #include "Graphics/WorldView/Units/Tests/UnitContextTestArt.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/Units/UnitModelMessages.h"
+#include "Graphics/WorldView/Units/UnitModelPosts.h"
 #include "Graphics/WorldView/Units/UnitSimulationAccess.h"
 #include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
+#include <memory>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -86,16 +91,23 @@ protected:
     {
         return units.AddUnit(0, id, plot, H(type), 0, 0, culture, era, 0, formationClass);
     }
-    // One update; the messages it queued, as "kind values" lines.
+    // One update; the unit messages it queued, as "kind values" lines.
     std::vector<std::string> Frame(float dt = 0.1f)
     {
         units.Update(0, dt);
+        return Applied();
+    }
+    // The queued unit messages (instance updates, tints), then applied.
+    std::vector<std::string> Applied()
+    {
         VisJournal::Journal journal;
         journal.Drain("Units", models.GetManager(), &UnitModelMessages::DescribeMessage);
         models.UpdateVises();
         std::vector<std::string> lines;
         for (const VisJournal::Entry& e : journal.Entries())
         {
+            if (e.kind.rfind("Unit", 0) != 0 && e.kind != "Delete")
+                continue;
             std::ostringstream line;
             line << e.kind;
             for (double v : e.values)
@@ -113,6 +125,14 @@ protected:
 
 using Lines = std::vector<std::string>;
 
+// A number as the journal lines print it.
+std::string Num(double value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
 // A new unit's model waits a frame, then takes its real heading; a removal plays out before
 // the model and then the record go; a second removal takes the record off at once. Read from
 // the unit vis's record after each frame applied the messages.
@@ -125,7 +145,10 @@ TEST_F(UnitSystemTest, ModelsWaitAFrameAndRemovalsPlayOut)
     units.SetVisible(0, 1, true);
     ASSERT_NE(units.Find(1)->vis, nullptr);
     EXPECT_EQ(units.GetInstanceUpdatesPosted(), 1u);
-    models.UpdateVises();
+    const ZhqVector2 at = units.Find(1)->position;
+    const std::string where = " " + Num(at.x) + " " + Num(at.y);
+    EXPECT_EQ(Applied(), (Lines{"UnitInstanceUpdate 4" + where + " 0 1", "UnitAttachmentTints 4 1"}))
+        << "made: heading 0 and nothing visible";
     const UnitModelVisRecord* record = UnitModelMessages::FindRecord(units.Find(1)->vis);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->unitId, 1u);
@@ -137,14 +160,15 @@ TEST_F(UnitSystemTest, ModelsWaitAFrameAndRemovalsPlayOut)
         const char* step;
         uint32_t posted;
         uint32_t state;
+        Lines journal;
     } kFrames[] = {
-        {"the model's first frame waits", 1, 1},
-        {"then the real layout", 2, 0},
-        {"nothing changed: nothing posted", 2, 0},
+        {"the model's first frame waits", 1, 1, {}},
+        {"then the real heading", 2, 0, {"UnitInstanceUpdate 4" + where + " " + Num(kUnitNewHeading) + " 0"}},
+        {"nothing changed: nothing posted", 2, 0, {}},
     };
     for (const auto& f : kFrames)
     {
-        Frame();
+        EXPECT_EQ(Frame(), f.journal) << f.step;
         EXPECT_EQ(units.GetInstanceUpdatesPosted(), f.posted) << f.step;
         EXPECT_EQ(record->state, f.state) << f.step;
     }
@@ -160,13 +184,14 @@ TEST_F(UnitSystemTest, ModelsWaitAFrameAndRemovalsPlayOut)
     ASSERT_NE(units.Find(1), nullptr) << "the record stays while it fades";
     EXPECT_TRUE(units.Find(1)->removing);
     int frames = 0;
+    Lines last;
     while (units.Find(1) != nullptr && units.Find(1)->vis != nullptr && frames < 100)
-        Frame(), ++frames;
+        last = Frame(), ++frames;
     EXPECT_EQ(frames, 5) << "alpha 1 fades at 2 a second";
+    EXPECT_EQ(last, Lines{"Delete"}) << "the frame that finds nothing visible destroys the model";
     EXPECT_EQ(models.GetVisCount(), 0u) << "the model goes first";
-    ASSERT_NE(units.Find(1), nullptr) << "then the record, a frame later";
-    Frame();
-    EXPECT_EQ(units.Find(1), nullptr);
+    EXPECT_EQ(Frame(), Lines{}) << "nothing posted for a record without a model";
+    EXPECT_EQ(units.Find(1), nullptr) << "then the record, the frame after";
 
     ASSERT_NE(Add(2, "UNIT_WARRIOR"), -1);
     units.SetVisible(0, 2, true);
@@ -494,5 +519,240 @@ TEST_F(UnitSystemTest, MemberTablesRepeatAndMatchTheGoldenFile)
                                                       "' '" + fixtures + "/unit_member_table.golden.json'",
                                                   status);
     EXPECT_EQ(status, 0) << output;
+}
+
+// Member models of the test's own: every art asset gets a drawable model whose binding names
+// the points "Head", "Back" and "Cape"; one asset can be left undrawable.
+class FakeModels
+{
+public:
+    explicit FakeModels(UnitArtDefinitions& art)
+    {
+        binding[0] = {H("Head"), 1};
+        binding[1] = {H("Back"), 2};
+        binding[2] = {H("Cape"), 3};
+        for (const UnitAttachmentBin& bin : art.AttachmentBins())
+            for (const UnitAttachmentGroup& group : bin.groups)
+                for (const UnitAttachmentCulture& culture : group.cultures)
+                    for (const UnitAttachmentAsset& asset : culture.assets)
+                    {
+                        auto model = std::make_unique<Graphics::ModelVisDrawDataModel>();
+                        model->model.boneCount = 4;
+                        model->binding = {&model->model, binding, 3};
+                        // The art's record takes a key of ours in place of a library entry.
+                        const auto* key = reinterpret_cast<const BLP::PackageEntryRef*>(model.get());
+                        const_cast<UnitAttachmentAsset&>(asset).asset = key;
+                        byName[asset.name] = key;
+                        models[key] = std::move(model);
+                    }
+    }
+    UnitModelReader Reader()
+    {
+        UnitModelReader reader;
+        reader.user = this;
+        reader.drawn = [](void* user, const void* model) -> const Graphics::ModelVisDrawDataModel* {
+            auto& self = *static_cast<FakeModels*>(user);
+            const auto found = self.models.find(model);
+            return found == self.models.end() || model == self.undrawable ? nullptr : found->second.get();
+        };
+        reader.hitMeshes = [](void* user, const void*, std::vector<UnitHitMesh>& out) {
+            auto& self = *static_cast<FakeModels*>(user);
+            ++self.hitMeshCalls;
+            out = self.meshes;
+        };
+        return reader;
+    }
+    const Graphics::ModelVisModel* ModelOf(const void* asset) const
+    {
+        const auto found = models.find(asset);
+        return found == models.end() ? nullptr : &found->second->model;
+    }
+
+    Graphics::ModelBindingEntry binding[3];
+    std::map<const void*, std::unique_ptr<Graphics::ModelVisDrawDataModel>> models;
+    std::map<std::string, const void*> byName;
+    const void* undrawable = nullptr;
+    std::vector<UnitHitMesh> meshes;
+    int hitMeshCalls = 0;
+};
+
+// Each living member's body is a root instance of the unit vis with the member index as id;
+// its further attachments hang on it by point hash with ids member | ordinal << 16. A member
+// whose body draws nothing gets no instances.
+TEST_F(UnitSystemTest, MemberBodiesAndAttachmentsBecomeInstancesOfTheUnitVis)
+{
+    FakeModels fake(art);
+    fake.undrawable = fake.byName.at("ASSET_HOOD");
+    units.SetModelReader(fake.Reader());
+    for (uint64_t id = 1; id <= 6; ++id)
+    {
+        ASSERT_NE(Add(id, "UNIT_WARRIOR", 0, H("CULTURE_NORTH")), -1);
+        units.SetVisible(0, id, true);
+    }
+    models.UpdateVises();
+    size_t withAttachments = 0, withoutBody = 0;
+    for (const auto& unit : units.Units())
+    {
+        const Graphics::ModelVis* vis = Graphics::ModelVisSystem::FindVis(unit->vis);
+        ASSERT_NE(vis, nullptr);
+        size_t expected = 0;
+        for (uint32_t m = 0; m < unit->members.size(); ++m)
+        {
+            SCOPED_TRACE("unit " + std::to_string(unit->id) + " member " + std::to_string(m));
+            const std::vector<UnitAttachmentInstance>& attachments = unit->members[m].attachments;
+            const Graphics::ModelVisInstance* body = vis->FindInstance(m);
+            if (attachments.empty() || attachments[0].model == fake.undrawable)
+            {
+                EXPECT_EQ(body, nullptr);
+                withoutBody += attachments.empty() ? 0 : 1;
+                continue;
+            }
+            ASSERT_NE(body, nullptr);
+            EXPECT_TRUE(body->IsRoot());
+            EXPECT_EQ(body->model, fake.ModelOf(attachments[0].model));
+            ++expected;
+            for (uint32_t k = 1; k < attachments.size(); ++k)
+            {
+                const Graphics::ModelVisInstance* hung = vis->FindInstance(m | k << 16);
+                if (attachments[k].model == fake.undrawable)
+                {
+                    EXPECT_EQ(hung, nullptr) << "a hood draws nothing";
+                    continue;
+                }
+                ASSERT_NE(hung, nullptr) << k;
+                EXPECT_EQ(hung->parentId, m) << "the nested choice's first hangs on the body";
+                EXPECT_EQ(hung->boneHash, attachments[k].pointHash);
+                EXPECT_EQ(hung->model, fake.ModelOf(attachments[k].model));
+                ++expected;
+                ++withAttachments;
+            }
+        }
+        EXPECT_EQ(vis->instances.size(), expected) << "nothing else, nothing refused";
+    }
+    EXPECT_GT(withAttachments, 0u) << "the art gives some members a cape";
+    EXPECT_GT(withoutBody, 0u) << "and some a hood that draws nothing";
+    units.Shutdown(); // the vises go before the models they name
+    models.UpdateVises();
+}
+
+// A member type's hit locations come from the first body model made for it, once; markers
+// before bones, at most eight, (0, 0, 12) without any.
+TEST_F(UnitSystemTest, HitLocationsAreReadOncePerMemberType)
+{
+    const auto marker = [](int n, float x) { return UnitHitMesh::Marker{H(("FX_Hitloc_0" + std::to_string(n)).c_str()), {x, 0, 0}}; };
+    const struct
+    {
+        const char* name;
+        std::vector<UnitHitMesh> meshes;
+        std::vector<float> xs;
+    } kCases[] = {
+        {"markers, then bones of the names no marker has",
+         {{{marker(3, 3), marker(1, 1)}, {{"FX_Hitloc_02", {20, 0, 0}}, {"FX_Hitloc_03", {30, 0, 0}}, {"Spine", {9, 0, 0}}}}},
+         {1, 3, 20}},
+        {"eight at most, over the meshes",
+         {{{marker(1, 1), marker(2, 2), marker(3, 3), marker(4, 4), marker(5, 5)}, {}},
+          {{marker(1, 11), marker(2, 12), marker(3, 13), marker(4, 14)}, {}}},
+         {1, 2, 3, 4, 5, 11, 12, 13}},
+        {"none: one at the member's chest", {{{}, {{"Spine", {9, 0, 0}}}}}, {0}},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<ZhqVector3> out;
+        CollectHitLocations(c.meshes, out);
+        std::vector<float> xs;
+        for (const ZhqVector3& p : out)
+            xs.push_back(p.x);
+        EXPECT_EQ(xs, c.xs);
+        if (c.xs == std::vector<float>{0})
+        {
+            EXPECT_EQ(out[0].z, 12.0f);
+        }
+    }
+
+    FakeModels fake(art);
+    fake.meshes = {{{marker(1, 5), marker(2, -5)}, {}}};
+    units.SetModelReader(fake.Reader());
+    for (uint64_t id = 1; id <= 3; ++id)
+    {
+        ASSERT_NE(Add(id, "UNIT_WARRIOR", 0, H("CULTURE_NORTH")), -1);
+        units.SetVisible(0, id, true);
+    }
+    EXPECT_EQ(fake.hitMeshCalls, 1) << "twelve members of one type";
+    const UnitMemberType& foot = *art.FindMemberType(H("MEMBER_FOOT"));
+    ASSERT_EQ(foot.hitLocations.size(), 2u);
+
+    // Toward a target ahead the front point is picked nearly always, the back one seldom.
+    const UnitVisual& unit = *units.Find(1);
+    const UnitMemberVisual& member = unit.members[0];
+    const float heading = member.orientation.z;
+    const ZhqVector3 ahead{member.position.x + 100.0f * std::cos(heading), member.position.y + 100.0f * std::sin(heading),
+                           member.position.z};
+    int front = 0;
+    for (int i = 0; i < 1000; ++i)
+    {
+        const ZhqVector3 hit = units.PickHitPoint(unit, 0, ahead);
+        const float along = hit.x * std::cos(heading) + hit.y * std::sin(heading);
+        front += along > 0.0f ? 1 : 0;
+        EXPECT_NEAR(std::hypot(hit.x, hit.y), 5.0f * (member.variation ? member.variation->scale : 1.0f), 1e-3f)
+            << "turned with the member, scaled with its variation";
+    }
+    EXPECT_GT(front, 950);
+    EXPECT_LT(front, 1000) << "the back point keeps a small chance";
+    const ZhqVector3 none = units.PickHitPoint(unit, 99, ahead);
+    EXPECT_EQ(none.z, 12.0f) << "a member out of range";
+    units.Shutdown();
+    models.UpdateVises();
+}
+
+// Bodies are placed from the unit vis record; a unit vis is culled by its sphere, grown by 32.
+TEST(UnitVisPlacement, MembersArePlacedAndCulledFromTheirRecord)
+{
+    UnitModelVisRecord record;
+    record.memberCount = 2;
+    record.positions[1][0] = 10.0f;
+    record.positions[1][1] = 20.0f;
+    record.positions[1][2] = 3.0f;
+    record.scales[1] = 2.0f;
+    record.orientations[1][2] = 1.5707964f;
+    float m[16];
+    UnitModelMessages::MemberMatrix(record, 1, m);
+    EXPECT_NEAR(m[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(m[1], 2.0f, 1e-6f) << "the x axis turned a quarter and scaled by 2";
+    EXPECT_NEAR(m[4], -2.0f, 1e-6f);
+    EXPECT_EQ(m[12], 10.0f);
+    EXPECT_EQ(m[13], 20.0f);
+    EXPECT_EQ(m[14], 3.0f);
+    UnitModelMessages::MemberMatrix(record, 2, m);
+    EXPECT_EQ(m[0], 1.0f) << "past the member count: the identity";
+    EXPECT_EQ(m[12], 0.0f);
+
+    CullingVolumeSet volumes;
+    volumes.Reset();
+    const ZhqPlane box[4] = {{1, 0, 0, 100}, {-1, 0, 0, 100}, {0, 1, 0, 100}, {0, -1, 0, 100}}; // |x|, |y| <= 100
+    volumes.SetPlanes(0, box, 4);
+    const struct
+    {
+        const char* name;
+        uint32_t state;
+        float x;
+        float radius;
+        const CullingVolumeSet* volumes;
+        uint32_t mask;
+    } kCases[] = {
+        {"nothing visible", 1, 0, 5, &volumes, 0},
+        {"inside", 0, 50, 5, &volumes, 1},
+        {"outside, in reach of the margin", 0, 130, 5, &volumes, 1},
+        {"outside", 0, 200, 5, &volumes, 0},
+        {"outside but driven", 2, 200, 5, &volumes, ~0u},
+        {"no volumes", 0, 200, 5, nullptr, ~0u},
+    };
+    for (const auto& c : kCases)
+    {
+        record.state = c.state;
+        record.sphere[0] = c.x;
+        record.sphere[3] = c.radius;
+        EXPECT_EQ(UnitModelMessages::ViewMaskOf(record, c.volumes), c.mask) << c.name;
+    }
 }
 } // namespace
