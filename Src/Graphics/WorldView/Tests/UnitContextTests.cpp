@@ -705,6 +705,49 @@ TEST_F(UnitSystemTest, HitLocationsAreReadOncePerMemberType)
     models.UpdateVises();
 }
 
+// The previewer's model of a unit: one member with its body, its tints, then "IDLE" from
+// "ANY" for all its models; never culled by the world's volumes.
+TEST_F(UnitSystemTest, PreviewModelsShowTheFirstMemberIdle)
+{
+    FakeModels fake(art);
+    units.SetModelReader(fake.Reader());
+    ASSERT_NE(Add(5, "UNIT_WARRIOR", 0, H("CULTURE_NORTH")), -1);
+    Graphics::ModelVisSystem preview;
+    ASSERT_TRUE(preview.Init(nullptr, nullptr, nullptr));
+    uint32_t camera = 0;
+    ASSERT_TRUE(units.AddUnitToPreview(0, preview, camera, 5));
+    EXPECT_EQ(camera, H("UNIT_WARRIOR"));
+    VisJournal::Journal journal;
+    journal.Drain("Preview", preview.GetManager(), &UnitModelMessages::DescribeMessage);
+    std::vector<std::string> kinds;
+    for (const VisJournal::Entry& e : journal.Entries())
+        kinds.push_back(e.kind + " " + e.file + ":" + std::to_string(e.line));
+    const UnitMemberVisual& first = units.Find(5)->members[0];
+    std::vector<std::string> expected = {"UnitInstanceUpdate WorldView_UnitSystem:1167"};
+    expected.push_back("Message WorldView_UnitSystem:2973"); // the body
+    if (first.attachments.size() > 1)
+        expected.push_back("Message WorldView_UnitSystem:3003");
+    expected.push_back("UnitAttachmentTints WorldView_UnitSystem:1218");
+    expected.push_back("Message WorldView_UnitSystem:3371"); // "IDLE" for every model
+    EXPECT_EQ(kinds, expected);
+    preview.UpdateVises();
+    const Graphics::VisHandle* vis = nullptr;
+    preview.GetManager().ForEachHandle([&](Graphics::VisHandle& handle) { vis = &handle; });
+    ASSERT_NE(vis, nullptr);
+    const Graphics::ModelVis& model = *Graphics::ModelVisSystem::FindVis(vis);
+    ASSERT_NE(model.FindInstance(0), nullptr);
+    EXPECT_EQ(model.FindInstance(0)->model, fake.ModelOf(first.attachments[0].model));
+    CullingVolumeSet nothing;
+    nothing.Reset();
+    UnitModelMessages::SetCullingVolumes(&nothing);
+    EXPECT_EQ(model.definition.viewMask(model, RenderView{}), ~0u) << "a preview is seen by every view";
+    UnitModelMessages::SetCullingVolumes(nullptr);
+    preview.DestroyAll();
+    preview.UpdateVises();
+    units.Shutdown();
+    models.UpdateVises();
+}
+
 // Bodies are placed from the unit vis record; a unit vis is culled by its sphere, grown by 32.
 TEST(UnitVisPlacement, MembersArePlacedAndCulledFromTheirRecord)
 {
