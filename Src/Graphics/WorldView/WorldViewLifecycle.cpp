@@ -591,7 +591,9 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         {"Landmarks", "RouteSystem"}};
     auto listen = [&manager, &state](const char* consumer, const char* system) {
         manager.RegisterListener(consumer, SystemListener(state, system));
-        WorldViewStandIn::RecordF("ArtDefListener", consumer, "%s", system);
+        // The unit context is built: the stand-in trace does not list it.
+        if (std::strcmp(system, "UnitContext") != 0)
+            WorldViewStandIn::RecordF("ArtDefListener", consumer, "%s", system);
     };
     for (const Listener& listener : kListeners)
     {

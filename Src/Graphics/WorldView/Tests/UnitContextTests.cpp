@@ -748,6 +748,71 @@ TEST_F(UnitSystemTest, PreviewModelsShowTheFirstMemberIdle)
     models.UpdateVises();
 }
 
+// The headless run's check of the unit emitters: the audio side places a unit's emitter where
+// the unit visual stands, which for a new unit is its plot's centre; the python3 check finds
+// those centres from its own reference of the world grid and refuses an emitter a plot off.
+TEST(UnitEmitterCheck, JournalsAgreeWithTheUnitsVisPositions)
+{
+    const std::string python = PythonWith("json");
+    if (python.empty())
+        GTEST_SKIP() << "no python3";
+    WorldGrid grid;
+    WorldGrid::Init(grid, {80, 50}, true, 64);
+    UnitArtDefinitions art;
+    ::UnitContextTest::Configure(art);
+    UnitContext units;
+    units.Load(&art, nullptr);
+    units.Create(UnitMapTransforms::FromGrid(grid, 80, 50, true), {}, {});
+    ASSERT_NE(units.AddUnit(0, 65536, PlotKey(40, 25), H("UNIT_WARRIOR"), 0, 0, 0, 0, 0, 0), -1);
+    ASSERT_NE(units.AddUnit(0, 4295032832ull, PlotKey(41, 25), H("UNIT_WARRIOR"), 0, 0, 0, 0, 0, 0), -1);
+    const ZhqVector2 a = units.GetVisPosition(65536), b = units.GetVisPosition(4295032832ull);
+    const ZhqVector2 aside = units.PlotToWorld(42, 25);
+    units.Shutdown();
+    // The sound engine's ids: 32-bit FNV-1 of the lower-case name.
+    const auto id = [](const char* name) {
+        uint32_t value = 2166136261u;
+        for (const char* c = name; *c; ++c)
+            value = (value * 16777619u) ^ static_cast<uint32_t>(std::tolower(static_cast<unsigned char>(*c)));
+        return value;
+    };
+    // One game of the journal as the sound engine writes it (y up: x, height, y).
+    const auto game = [&id](const ZhqVector2& first, const ZhqVector2& second) {
+        char text[1024];
+        std::snprintf(text, sizeof text,
+                      "{\"call\":\"SoundEngine::PostEvent\",\"object\":1,\"ids\":[%u]}\n"
+                      "{\"call\":\"SoundEngine::RegisterGameObj\",\"object\":3}\n"
+                      "{\"call\":\"SoundEngine::SetSwitch\",\"object\":3,\"ids\":[%u,1]}\n"
+                      "{\"call\":\"SoundEngine::SetPosition\",\"object\":3,\"position\":[%.7g,0,%.7g]}\n"
+                      "{\"call\":\"SoundEngine::RegisterGameObj\",\"object\":4}\n"
+                      "{\"call\":\"SoundEngine::SetSwitch\",\"object\":4,\"ids\":[%u,1]}\n"
+                      "{\"call\":\"SoundEngine::SetPosition\",\"object\":4,\"position\":[%.7g,0,%.7g]}\n"
+                      "{\"call\":\"SoundEngine::SetPosition\",\"object\":9,\"position\":[1,0,1]}\n",
+                      id("Play_Map_Ambience"), id("UNIT"), double(first.x), double(first.y), id("TERRAIN"), double(second.x),
+                      double(second.y));
+        return std::string(text);
+    };
+    const struct
+    {
+        const char* name;
+        std::string journal;
+        int status;
+    } kCases[] = {
+        {"both games at the plot centres", game(a, b) + game(b, a), 0},
+        {"an emitter a plot off", game(a, b) + game(a, aside), 1},
+        {"no game", "", 1},
+    };
+    const std::string script =
+        std::string(SCENE_GRAPHICS_FIXTURES_DIR) + "/../../../../../Data/Headless/check_unit_emitters.py";
+    for (const auto& c : kCases)
+    {
+        const std::string written = ::testing::TempDir() + "unit_emitters.jsonl";
+        std::ofstream(written, std::ios::binary) << c.journal;
+        int status = 0;
+        const std::string output = RunCapturingOutput(python + " '" + script + "' '" + written + "'", status);
+        EXPECT_EQ(status != 0, c.status != 0) << c.name << ": " << output;
+    }
+}
+
 // Bodies are placed from the unit vis record; a unit vis is culled by its sphere, grown by 32.
 TEST(UnitVisPlacement, MembersArePlacedAndCulledFromTheirRecord)
 {
