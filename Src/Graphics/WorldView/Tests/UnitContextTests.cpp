@@ -748,6 +748,84 @@ TEST_F(UnitSystemTest, PreviewModelsShowTheFirstMemberIdle)
     models.UpdateVises();
 }
 
+// A member model's timeline trigger reaches the unit callbacks: a sound asks the host for the
+// unit's sound object, an animation event is raised at once and starts its state on the
+// member's attachments; the model system's own entry 0 stays a no-op for units.
+TEST_F(UnitSystemTest, ModelTriggersReachTheUnitCallbacks)
+{
+    using Action = SerialEvent::UnitSimActionTrigger;
+    SerialEventSystem::RegisterEvents();
+    TriggerListener listener;
+    const auto delegate = Events::ListenerDelegate::Bind<&TriggerListener::OnEvent>(&listener);
+    Events::Subscribe<Action>(delegate);
+    SoundHost host;
+    WorldView_SetHost(&host);
+    FakeModels fake(art);
+    units.SetModelReader(fake.Reader());
+    const uint64_t id = 0x0000000900000003ull;
+    ASSERT_NE(Add(id, "UNIT_WARRIOR", 0, H("CULTURE_NORTH")), -1);
+    units.SetVisible(0, id, true);
+    Applied();
+    auto& vis = const_cast<Graphics::ModelVis&>(*Graphics::ModelVisSystem::FindVis(units.Find(id)->vis));
+    // The member with attachments of its own.
+    uint32_t member = 0, hung = 0;
+    for (uint32_t m = 0; m < 4 && hung == 0; ++m)
+        for (const Graphics::ModelVisInstance& instance : vis.instances)
+            if (instance.parentId == m && !instance.IsRoot())
+                member = m, ++hung;
+    ASSERT_GT(hung, 0u) << "the art gives some member a cape";
+    const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 0, 1};
+    const struct
+    {
+        const char* name;
+        uint32_t kind;
+        size_t asked;
+        size_t heard;
+        size_t requests;
+    } kCases[] = {
+        {"the model system's no-op", 0, 0, 0, 0},
+        {"a sound", 2, 1, 0, 0},
+        {"an animation event", 4, 0, 1, hung},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        host.asked.clear();
+        listener.heard.clear();
+        Graphics::ModelTriggerRecord record{c.kind, -1, 0, 0, 9, 44, 0};
+        const uint32_t tag = member | 1u << 16; // raised by the member's first attachment
+        const Graphics::ModelTriggerEvent event{&record, tag, matrix, 0, 0, tag, 0};
+        vis.definition.triggers[c.kind](0, vis, nullptr, models, event);
+        VisJournal::Journal journal;
+        journal.Drain("Units", models.GetManager());
+        size_t requests = 0;
+        for (const VisJournal::Entry& e : journal.Entries())
+            requests += e.line == 3090 ? 1 : 0;
+        EXPECT_EQ(requests, c.requests) << "the member's attachments take the event's state";
+        units.Update(0, 0.1f);
+        models.UpdateVises();
+        EXPECT_EQ(host.asked.size(), c.asked);
+        if (c.asked != 0)
+        {
+            EXPECT_EQ(host.asked[0], std::make_pair(3, 9)) << "player and unit number of the id";
+        }
+        ASSERT_EQ(listener.heard.size(), c.heard);
+        if (c.heard != 0)
+        {
+            EXPECT_EQ(listener.heard[0].unitId, id);
+            EXPECT_EQ(listener.heard[0].instanceIndex, member) << "the member of the instance";
+            EXPECT_EQ(listener.heard[0].triggerId, 44u);
+            EXPECT_EQ(listener.heard[0].value, 9u);
+            EXPECT_EQ(listener.heard[0].transform.mRow3.x, 5.0f);
+        }
+    }
+    Events::Unsubscribe<Action>(delegate);
+    Events::DestroySystems();
+    WorldView_SetHost(nullptr);
+    units.Shutdown();
+    models.UpdateVises();
+}
+
 // The headless run's check of the unit emitters: the audio side places a unit's emitter where
 // the unit visual stands, which for a new unit is its plot's centre; the python3 check finds
 // those centres from its own reference of the world grid and refuses an emitter a plot off.

@@ -2,6 +2,7 @@
 
 #include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "Graphics/WorldView/Units/UnitModelCallbacks.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 #include <algorithm>
@@ -42,6 +43,49 @@ uint32_t PreviewViews(const Graphics::ModelVis& vis, const RenderView&)
     return record != nullptr ? UnitModelMessages::ViewMaskOf(*record, nullptr) : 0u;
 }
 
+// A model's timeline trigger as the unit callbacks read it: raised by the member whose body
+// (or attachment) carries it, named by the record's name hash, with the instance's matrix.
+// Effects stay off while the world's effects are suppressed; sounds and events do not.
+template <UnitModelCallbacks::TriggerCallback Callback, bool kEffect>
+void UnitTrigger(uint32_t worker, Graphics::ModelVis& vis, void* owner, Graphics::ModelVisSystem&,
+                 const Graphics::ModelTriggerEvent& event)
+{
+    if (event.record == nullptr || (kEffect && event.suppressed))
+        return;
+    const Graphics::ModelTriggerRecord& record = event.Record();
+    UnitTimelineTrigger trigger;
+    trigger.id = record.nameHash;
+    trigger.effectHash = record.nameHash;
+    trigger.value = record.value;
+    trigger.flags = record.boneKey;
+    trigger.hasTarget = record.instanceKey != -1;
+    trigger.linkedId = record.slotValue;
+    trigger.linkedIndex = static_cast<uint32_t>(record.instanceKey);
+    if (event.transform != nullptr)
+    {
+        static_assert(sizeof(ZhqMatrixRow) == 16 * sizeof(float), "a trigger matrix is 16 floats");
+        std::memcpy(&trigger.transform, event.transform, sizeof trigger.transform);
+        trigger.hasTransform = true;
+    }
+    UnitTriggerData data;
+    data.instanceIndex = event.owner & 0xFFFFu;
+    data.triggerCount = 1;
+    data.triggerIndex = 0;
+    data.triggers = &trigger;
+    Callback(worker, vis.handle, owner, data);
+}
+
+// Entries 1 to 6 of the unit model vis type; entry 0 keeps the model system's.
+void SetUnitTriggers(Graphics::ModelVisDefinition& d)
+{
+    d.triggers[1] = &UnitTrigger<&UnitModelCallbacks::OnPlayEffect, true>;
+    d.triggers[2] = &UnitTrigger<&UnitModelCallbacks::OnSound, false>;
+    d.triggers[3] = &UnitTrigger<&UnitModelCallbacks::OnLinkedEvent, false>;
+    d.triggers[4] = &UnitTrigger<&UnitModelCallbacks::OnAnimationEvent, false>;
+    d.triggers[5] = &UnitTrigger<&UnitModelCallbacks::OnWeaponImpact, true>;
+    d.triggers[6] = &UnitTrigger<&UnitModelCallbacks::OnPlaySecondaryEffect, true>;
+}
+
 const Graphics::ModelVisDefinition& UnitVisDefinition(bool culled)
 {
     static const Graphics::ModelVisDefinition kDefinitions[2] = {
@@ -49,12 +93,14 @@ const Graphics::ModelVisDefinition& UnitVisDefinition(bool culled)
             Graphics::ModelVisDefinition d = Graphics::ModelVisDefinition::Default();
             d.transform = &PlaceMember;
             d.viewMask = &PreviewViews;
+            SetUnitTriggers(d);
             return d;
         }(),
         [] {
             Graphics::ModelVisDefinition d = Graphics::ModelVisDefinition::Default();
             d.transform = &PlaceMember;
             d.viewMask = &CulledViews;
+            SetUnitTriggers(d);
             return d;
         }(),
     };
