@@ -211,12 +211,23 @@ TEST_F(UnitSystemTest, ModelsWaitAFrameAndRemovalsPlayOut)
 // the last unit, moved into its place, is rebuilt in the same pass.
 TEST_F(UnitSystemTest, ArtReloadsRebuildEveryUnit)
 {
+    // Fading districts from the globals: a reload recomputes every plot's flag.
+    const auto globals = [](const char* district) {
+        using namespace UnitArtTest;
+        return Collection("UnitGlobals",
+                          Element("G", "", Collection("UnitFadingDistricts", district ? Element(district) : "")));
+    };
+    ConfigureArt(::UnitContextTest::Document("", true, globals("DISTRICT_HOLY")));
+    units.SetPlotDistrict(H("DISTRICT_HOLY"), PlotKey(5, 5), 100, 0);
+    units.SetPlotDistrict(H("DISTRICT_FARM"), PlotKey(6, 5), 100, 0);
+    ASSERT_EQ(units.GetPlotCell(5, 5).fading, 1);
+
     ASSERT_NE(Add(1, "UNIT_LANDER"), -1);
     ASSERT_NE(Add(2, "UNIT_WARRIOR"), -1);
     units.SetVisible(0, 1, true);
     units.SetVisible(0, 2, true);
     Frame();
-    const std::string shipless = ::UnitContextTest::Document();
+    const std::string shipless = ::UnitContextTest::Document("", true, globals("DISTRICT_FARM"));
     // A document without the lander: its visual and model go.
     std::string withoutLander = shipless;
     const size_t at = withoutLander.find("UNIT_LANDER");
@@ -232,6 +243,8 @@ TEST_F(UnitSystemTest, ArtReloadsRebuildEveryUnit)
     EXPECT_EQ(units.Find(2)->type, art.FindUnitType(H("UNIT_WARRIOR"))) << "bound to the new tables";
     EXPECT_GT(units.GetInstanceUpdatesPosted(), posted) << "its model was made again";
     EXPECT_EQ(models.GetVisCount(), 1u);
+    EXPECT_EQ(units.GetPlotCell(5, 5).fading, 0) << "no longer listed";
+    EXPECT_EQ(units.GetPlotCell(6, 5).fading, 1) << "listed now";
 }
 
 // Ids on the list are refused, also while their visual plays out its removal.

@@ -495,12 +495,13 @@ void UnitContext::Update(uint32_t worker, float elapsed, const RenderView* view)
         // The models of the old art stay converted until the vises naming them are gone.
         m_ModelCache.Retire();
         RebindArt(worker);
+        // Every cell's flag from the new list: a district no longer listed stops fading.
         for (UnitPlotCell& cell : m_Cells)
-            if (cell.district != 0 && m_pArt != nullptr)
-                cell.fading = std::find(m_pArt->FadingDistricts().begin(), m_pArt->FadingDistricts().end(),
-                                        cell.district) != m_pArt->FadingDistricts().end()
-                                  ? 1
-                                  : cell.fading;
+            cell.fading = m_pArt != nullptr && cell.district != 0 &&
+                                  std::find(m_pArt->FadingDistricts().begin(), m_pArt->FadingDistricts().end(),
+                                            cell.district) != m_pArt->FadingDistricts().end()
+                              ? 1
+                              : 0;
         m_ArtChanged = false;
     }
     if (view != nullptr)
