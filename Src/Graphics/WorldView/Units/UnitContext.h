@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class UnitArtDefinitions;
@@ -170,6 +171,7 @@ private:
     uint32_t m_InstanceUpdates = 0;
     bool m_ArtChanged = false;
     size_t m_LastHitPoint = 0; // the last pick, shared by every member
+    std::mutex m_HitLock;      // picks come from the model workers' impact triggers
     std::unique_ptr<UnitCallbackContext> m_pCallbacks;
     UnitModelCache m_ModelCache;
     UnitModelReader m_Reader;

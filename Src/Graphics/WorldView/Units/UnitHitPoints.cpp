@@ -94,6 +94,7 @@ ZhqVector3 UnitContext::PickHitPoint(const UnitVisual& unit, uint32_t member, co
     size_t pick = 0;
     if (points.size() >= 2 && m_pArt != nullptr)
     {
+        const std::lock_guard<std::mutex> guard(m_HitLock);
         ZhqVector3 d{target.x - visual.position.x, target.y - visual.position.y, target.z - visual.position.z};
         const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         if (length > 0.005f)
