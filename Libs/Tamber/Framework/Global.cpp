@@ -3,6 +3,10 @@
 // in the log folder, empties the token store and starts the registered APIs; the pump ticks
 // the APIs and the pools and runs the dispatch queue; shut-down goes in the SDK's order over
 // the parts that exist. Nothing here talks to a server.
+#include <curl/curl.h>
+
+#include <mutex>
+
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/ContainerArrayIndices.h"
 #include "Tamber/Framework/DispatchCommand.h"
@@ -20,6 +24,9 @@ bool Global::init(const Startup& record)
         return true;
     startup = record;
     shuttingDown = 0;
+    // Before any SDK thread exists; its pair is the C interface's terminate.
+    static std::once_flag curlStarted;
+    std::call_once(curlStarted, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     Logger::GetInstance().init(0, record.logCallback, record.logUserData);
     Logger::log(-1, "{\"initialized\":\"Tamber API\",\"version\":\"%s\",\"type\":\"Release\"}",
                 SdkVersion::GetInstance().toString().c_str());
