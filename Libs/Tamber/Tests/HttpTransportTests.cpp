@@ -328,3 +328,29 @@ TEST_F(HttpTransport, ConnectionIsKeptBetweenTransfersUnlessCooperative)
 }
 
 } // namespace HttpTransportTests
+
+namespace HttpTransportTests
+{
+
+// The rig itself, proven by clients other than ours.
+TEST(FakeServicesRig, AnswersCurlAndOpensslClients)
+{
+    FakeServices* rig = FakeServices::get();
+    if (rig == nullptr || std::system("command -v curl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "openssl, python3 or curl is missing";
+    rig->script(R"("/portvane/1": {"status": 200, "json": {"checked": true}})");
+    const std::string out = rig->folder() + "/curl-out.txt";
+    const std::string curl = "curl -s --max-time 5 --cacert '" + rig->caPem() + "' -d '{\"appContext\":3}' " +
+                             rig->url("/portvane/1", std::string(FakeServices::kDiscoveryId) + ".localhost") +
+                             " -o '" + out + "'";
+    ASSERT_EQ(std::system(curl.c_str()), 0);
+    EXPECT_EQ(TamberTest::readFile(out), R"({"checked": true})");
+    const std::string sClient = std::string("echo | openssl s_client -connect 127.0.0.1:") +
+                                std::to_string(rig->port()) + " -servername localhost -verify_return_error -CAfile '" +
+                                rig->caPem() + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(sClient.c_str()), 0);
+    ASSERT_EQ(rig->requests().size(), 1u);
+    EXPECT_EQ(rig->requests()[0].body, "{\"appContext\":3}");
+}
+
+} // namespace HttpTransportTests
