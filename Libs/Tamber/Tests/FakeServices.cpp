@@ -90,12 +90,15 @@ std::unique_ptr<FakeServices>& instance()
     return services;
 }
 
+// The benchmark binary shares this file and has no cases to reset between.
+#ifdef AUREVANT_TEST_CASE_RESET
 void ResetFakeServices()
 {
     if (instance())
         instance()->reset();
 }
 AUREVANT_TEST_CASE_RESET(ResetFakeServices);
+#endif
 
 } // namespace
 

@@ -79,6 +79,9 @@ def raw_bytes(parts):
 class Handler(http.server.BaseHTTPRequestHandler):
     # Kept connections: the reuse test and the benchmark need them.
     protocol_version = "HTTP/1.1"
+    # Headers and body leave in separate writes: without this each answer waits out the
+    # client's delayed acknowledgement.
+    disable_nagle_algorithm = True
     server_version = "FakeServices/1"
     sys_version = ""
 
