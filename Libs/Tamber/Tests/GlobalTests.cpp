@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/CInterface/TamberC.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/COMMON.h"
@@ -322,6 +323,20 @@ TEST_F(SdkLifecycle, ForwardedLogLineIsWrittenByTheCoreDispatcher)
     tamber::Global::GetInstance().pump(0, command, count);
     EXPECT_NE(TamberTest::readFile(folder + "tamberC.log").find("01/01/2027-00:00:00:CMD:INFO: forwarded line"),
               std::string::npos);
+}
+
+} // namespace GlobalTests
+
+namespace GlobalTests {
+
+TEST(TamberGlobal, InternalTelemetryEventsAreRefusedUntilTheApiExists)
+{
+    EXPECT_EQ(tamber::Telemetry::queueInternalEvent(nullptr), -103);
+    // Ownership passes even when refused: the sanitizer's leak check holds it to that.
+    tamber::Container* event = tamber::Container::create();
+    ASSERT_NE(event, nullptr);
+    event->insertString(tamber::staticstring("name"), "discovery");
+    EXPECT_EQ(tamber::Telemetry::queueInternalEvent(event), -111);
 }
 
 } // namespace GlobalTests
