@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/FilepathManager.h"
@@ -15,6 +16,7 @@
 #include "Tamber/Framework/TimerCommand.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/SSO/SSO_API.h"
+#include "Tamber/Session/Session.h"
 
 namespace tamber {
 
@@ -195,6 +197,83 @@ void COMMON::deinit()
     ThreadCommand::getInstance().deinit();
     m_restUrl.clear();
     initialised = false;
+}
+
+bool COMMON::setDebugOption(int32_t option, bool value)
+{
+    if (option == 1) {
+        debugSwitch = value;
+        return true;
+    }
+    if (option == 3 || option == 4) {
+        if (Telemetry* telemetry = HeapSingleton<Telemetry>::getInstance()) {
+            if (option == 3)
+                telemetry->queueingDisabled = !value;
+            else
+                telemetry->logTelemetryEventQueueing = value;
+        }
+        return true;
+    }
+    if (option >= 5 && option <= 10) {
+        PortvaneClient* discovery = HeapSingleton<PortvaneClient>::getInstance();
+        if (discovery == nullptr)
+            return true;
+        switch (option) {
+        case 5:
+            discovery->debugNoForceNetwork = value;
+            break;
+        case 6:
+            discovery->debugOnceArmed = true;
+            discovery->debugNoForceNetworkOnce = value;
+            break;
+        case 7:
+            discovery->alternateBuiltInId = value;
+            break;
+        case 8:
+            discovery->debugForceAtCapacity = value;
+            break;
+        case 9:
+            discovery->debugForceFailedWhiteList = value;
+            break;
+        default:
+            discovery->debugForceBanned = value;
+            break;
+        }
+        return true;
+    }
+    if (option == 11) {
+        if (Session* session = HeapSingleton<Session>::getInstance())
+            session->forceHeartbeatFailure = value;
+        return true;
+    }
+    return option == 15;
+}
+
+bool COMMON::setDebugValue(int32_t option, int32_t value)
+{
+    if (option == 2) {
+        if (RestRequest* rest = HeapSingleton<RestRequest>::getInstance())
+            rest->testMode = value;
+        return true;
+    }
+    if (option == 12) {
+        if (Session* session = HeapSingleton<Session>::getInstance())
+            session->forcedFailurePeriod = value;
+        return true;
+    }
+    return option == 14;
+}
+
+bool COMMON::getOptionFlag(int32_t which)
+{
+    Session* session = HeapSingleton<Session>::getInstance();
+    if (session == nullptr)
+        return false;
+    if (which == 6)
+        return !session->debugModeMax;
+    if (which == 7)
+        return session->debugModeMin;
+    return false;
 }
 
 void COMMON::setAppCredentials(const char* publicId, const char* secret)

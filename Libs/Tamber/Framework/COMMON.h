@@ -60,6 +60,12 @@ public:
     int32_t getConnectionMode(bool* accepted, bool* anonymous);
     int32_t setDispatchEventComplete(Container* container);
 
+    // Numbered debug and tuning options; false for an unknown number, nothing changed.
+    bool setDebugOption(int32_t option, bool value);
+    bool setDebugValue(int32_t option, int32_t value);
+    // 6: debug mode may not be switched on; 7: it may not be switched off.
+    bool getOptionFlag(int32_t which);
+
     // Tests only: the next handler creation finds no memory (-109).
     static void failNextHandlerAllocationForTests(bool dispatchHandler);
 

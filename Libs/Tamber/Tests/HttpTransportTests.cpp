@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeServices.h"
+#include "Tamber/CInterface/TamberC.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "TamberTestSupport.h"
 
@@ -351,6 +352,30 @@ TEST(FakeServicesRig, AnswersCurlAndOpensslClients)
     EXPECT_EQ(std::system(sClient.c_str()), 0);
     ASSERT_EQ(rig->requests().size(), 1u);
     EXPECT_EQ(rig->requests()[0].body, "{\"appContext\":3}");
+}
+
+} // namespace HttpTransportTests
+
+namespace HttpTransportTests
+{
+
+TEST_F(HttpTransport, ConnectionReuseSwitchClosesAndReopensTheHandle)
+{
+    placeBundle();
+    ASSERT_EQ(post(rig->url("/a")).result, 0);
+    EXPECT_TRUE(Common_SetConnectionReuse(false));
+    EXPECT_TRUE(Common_SetConnectionReuse(true));
+    ASSERT_EQ(post(rig->url("/b")).result, 0);
+    EXPECT_EQ(rig->accepts(), 2) << "switching reuse off dropped the kept connection";
+    // Switching on again while on keeps the connection.
+    EXPECT_TRUE(Common_SetConnectionReuse(true));
+    ASSERT_EQ(post(rig->url("/c")).result, 0);
+    EXPECT_EQ(rig->accepts(), 2);
+
+    Common_SetCooperativeRequestMode(1);
+    EXPECT_TRUE(tamber::Rest::cooperativeRequestMode());
+    Common_SetCooperativeRequestMode(0);
+    EXPECT_FALSE(tamber::Rest::cooperativeRequestMode());
 }
 
 } // namespace HttpTransportTests
