@@ -9,12 +9,14 @@
 
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ContainerArrayIndices.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/PoolAllocatorManager.h"
 #include "Tamber/Framework/SdkState.h"
+#include "Tamber/Framework/StaticString.h"
 #include "Tamber/Session/Session.h"
 
 namespace tamber {
@@ -64,8 +66,12 @@ bool Global::init(const Startup& record)
     {
         FullLoggingDuringStartup fullLogging;
         Logger::GetInstance().init(0, record.logCallback, record.logUserData);
-        Logger::log(-1, "{\"initialized\":\"Tamber API\",\"version\":\"%s\",\"type\":\"Release\"}",
-                    SdkVersion::GetInstance().toString().c_str());
+        // What started, never a credential of the application.
+        Container started;
+        started.insertString(staticstring("initialized"), "Tamber API");
+        started.insertString(staticstring("version"), SdkVersion::GetInstance().toString().c_str());
+        started.insertString(staticstring("type"), "Release");
+        Logger::logContainer(-1, started, 0);
         // Made here at the latest: its constructor registers the APIs the manager creates.
         HeapSingleton<COMMON>::getInstance();
         APIManager::GetInstance().init();
