@@ -33,8 +33,9 @@ struct TransportState {
     bool bundleCheckPending = true;
     bool bundleFound = false;
     bool failureReported = false;
-    int32_t connectSeconds = 10;
-    int32_t requestSeconds = 15;
+    // The REST engine's defaults until it sets its own.
+    int32_t connectSeconds = 30;
+    int32_t requestSeconds = 30;
     int32_t connectMsForTests = 0;
     int32_t requestMsForTests = 0;
     bool cooperative = false;
