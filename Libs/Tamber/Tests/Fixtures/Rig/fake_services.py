@@ -8,6 +8,7 @@ request is appended to a JSON-lines log. See README.md in this folder.
 import argparse
 import http.server
 import json
+import os
 import socket
 import socketserver
 import ssl
@@ -245,9 +246,11 @@ def main():
     for label, server in servers:
         print("%s %d" % (label, server.server_address[1]), flush=True)
     print("READY", flush=True)
+    # A test binary that dies without stopping the server leaves no server behind.
+    parent = os.getppid()
     try:
-        while True:
-            time.sleep(3600)
+        while os.getppid() == parent:
+            time.sleep(0.5)
     except KeyboardInterrupt:
         pass
 
