@@ -167,11 +167,18 @@ TEST_F(UnitSystemTest, PreviewModelsShowTheFirstMemberIdle)
     const Graphics::ModelVis& model = *Graphics::ModelVisSystem::FindVis(vis);
     ASSERT_NE(model.FindInstance(0), nullptr);
     EXPECT_EQ(model.FindInstance(0)->model, fake.ModelOf(first.attachments[0].model));
+    // With volumes that see nothing, a world unit in view of none is culled, a preview is not.
+    units.SetVisible(0, 5, true);
+    Frame();
+    Frame(); // the real update: some member visible
+    const Graphics::ModelVis& world = *Graphics::ModelVisSystem::FindVis(units.Find(5)->vis);
     CullingVolumeSet nothing;
     nothing.Reset();
     UnitModelMessages::SetCullingVolumes(&nothing);
     EXPECT_EQ(model.definition.viewMask(model, RenderView{}), ~0u) << "a preview is seen by every view";
+    EXPECT_EQ(world.definition.viewMask(world, RenderView{}), 0u) << "the world's unit is culled";
     UnitModelMessages::SetCullingVolumes(nullptr);
+    EXPECT_EQ(world.definition.viewMask(world, RenderView{}), ~0u) << "no volumes: every view";
     preview.DestroyAll();
     preview.UpdateVises();
     units.Shutdown();
