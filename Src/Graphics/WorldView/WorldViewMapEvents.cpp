@@ -375,7 +375,7 @@ void WorldView_OnPlotVisibilityChanged(const GameCoreEvent::PlotVisibilityChange
     state.water.SetPlotVisible(static_cast<int32_t>(key & 0xFFFFFFFFu), static_cast<int32_t>(key >> 32), code == 2,
                                0.5f, 0.0f);
     state.wonderMovie.SetWonderVisibility(CallerWorkerIndex(), 0, key, code, t.fade, t.delay);
-    state.lensModels.SetPlotVisibility(key, code, 4);
+    state.lensModels.SetPlotVisibility(LensModels::PlotOfKey(key), code, 4);
 }
 
 void WorldView_OnPlotOwnershipChanged(const GameCoreEvent::PlotOwnershipChanged::Data* record)
@@ -416,7 +416,7 @@ void WorldView_OnLocalPlayerChanged(const GameCoreEvent::LocalPlayerChanged::Dat
     state.naturalWonders.OnLocalPlayerChanged(0);
     state.clutter.OnLocalPlayerChanged(0);
     state.wonderMovie.ResetVisibility(0);
-    state.lensModels.ResetVisibility(0, 4);
+    state.lensModels.SetLayerVisibility(0, 4);
     WorldView_RefreshPlayerBorders(WorldView_GetHost().GetLocalPlayerId());
     state.renderFlags |= kRenderFlagLocalPlayer;
 }

@@ -353,6 +353,8 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         passTargets.depth = depth;
         Graphics::RecordScenePass(stream, step.name, passTargets, constants);
         RecordFogMeshPasses(state.fowMeshVis, step, view, worker);
+        if (std::strcmp(step.name, "WorldView LensModels") == 0)
+            state.lensModels.SubmitInstances(view, stream, colour, depth);
         break;
     }
     case Step::Sky:
@@ -587,7 +589,7 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
         PLATFORM_PROFILE_SCOPE("WorldView_Render_Overlays", Ms(0.05));
         RenderOverlays(state, worker, view);
     }
-    state.lensModels.Record("Render");
+    state.lensModels.RenderInstances(worker, view);
 }
 
 // The fog's mask sees the view's visible ground; its passes draw into the main view.

@@ -9,6 +9,7 @@
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
+#include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/Common/GraphicsOptions.h"
@@ -180,8 +181,9 @@ struct WorldViewState
     LensPathAreaOverlay lensPathArea{"LensPathAreaOverlay"};
     RangeArrows rangeArrows{"RangeArrows"};
     ArtConsumer rangeArrowArt{"RangeArrowArtConsumer"};
-    LensModels lensModels{"LensModels"};
-    ArtConsumer lensModelArt{"LensModelArtConsumer"};
+    // The "UILensAsset" consumer and the world view's front object for it.
+    LensModels::LensModelSystem lensModelSystem;
+    LensModels::LensModelContext lensModels;
     OverlayObject effectHolder{"OverlayEffectHolder"};
     // The overlay list in mask-bit order: the border overlays, and the stand-ins not built yet.
     ListedOverlay listedHexHighlight{hexHighlight};

@@ -113,7 +113,7 @@ TEST_F(WorldViewInGameTest, RevealedPlotsAndTheLocalPlayerReachTheWorldViewsSyst
     EXPECT_TRUE(Lines(trace, "UnitContext").empty()) << "the unit context is no stand-in";
     for (const auto& unit : WorldViewInternal::GetWorldViewState().units.Units())
         EXPECT_FALSE(unit->visible) << "hidden for the new player";
-    EXPECT_EQ(Lines(trace, "LensModels ResetVisibility"), (std::vector<std::string>{"LensModels ResetVisibility 0 4"}));
+    EXPECT_TRUE(Lines(trace, "LensModels").empty()) << "the lens models are no stand-in";
     const PlotVisibilityMap& map = PlotVisibilityMap::Get();
     ASSERT_NE(map.GetStates(), nullptr);
     EXPECT_EQ(map.GetStates()[2 + map.GetWidth() * 2] & PlotVisibilityMap::kStateMask, 0) << "hidden for the new player";

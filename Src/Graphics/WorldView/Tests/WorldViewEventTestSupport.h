@@ -107,7 +107,7 @@ protected:
         state.wonderMovie = WorldViewStandIn::WonderMovieSystem{};
         state.dynamicSystem.dynamicBuildings.clear();
         EXPECT_TRUE(FarmArtFixture::Configure(state.farmArt, {FarmArtFixture::BasicArt({})}));
-        state.lensModels.layerMask = 0;
+        state.lensModelSystem.layersOn = 0;
         state.hexHighlight.colouringMask = 0;
     }
 

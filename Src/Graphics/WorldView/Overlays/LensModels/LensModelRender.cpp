@@ -272,6 +272,12 @@ void LensModelContext::SubmitInstances(const RenderView& view, Graphics::Command
 {
     if (!stateSort)
         return;
+    // A frame without a lens model records no empty sets; the sort's jobs are still waited for.
+    if (lastDraws == 0)
+    {
+        stateSort->Wait();
+        return;
+    }
     const uint32_t copies = std::min<uint32_t>(view.GetWrapCopyCount(), kMaxMapCopies);
     static constexpr uint16_t kViewSlot = 0;
     for (uint32_t i = 0; i < copies; ++i)

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
+
 namespace AssetObjects
 {
 class ArtDefSet;
@@ -115,9 +117,10 @@ struct LensMapLayout
 // How a "Model" entry's package entries are found; tests hand in their own.
 using EntryResolver = LensModelEntry (*)(const AssetObjects::ValueSet& fields, const char* name, void* user);
 
-class LensModelSystem
+class LensModelSystem final : public IArtDefConsumer
 {
 public:
+    void Configure(AssetObjects::ArtDefSet& set) override { Configure(static_cast<const AssetObjects::ArtDefSet&>(set)); }
     // Art values and releases what a previous game left.
     void Init();
     void Load();
