@@ -34,6 +34,7 @@
 #include "Graphics/WorldView/Terrain/WaterPlotWaveQuery.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
 #include "Graphics/WorldView/Units/RouteArtConsumer.h"
+#include "Graphics/WorldView/Units/RouteSystem.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/UnitRouteStandIns.h"
@@ -161,7 +162,7 @@ struct WorldViewState
     WorldView::FarmArtDefinitions farmArt; // the "Farms" art consumer
     WonderMovieSystem wonderMovie;
     ArtConsumer wonderMovieArt{"WonderMovieArtConsumer"};
-    RouteSystem routes;
+    WorldView::RouteSystem routes;
     WorldView::RouteArtConsumer routeArt; // the "WorldViewRoutes" art consumer
 
     ::CultureBordersOverlay cultureBorders;

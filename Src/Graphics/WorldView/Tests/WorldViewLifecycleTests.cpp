@@ -62,7 +62,7 @@ const Lines kCreateOrder = {
     "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
     "TerrainBuilder WaterPlotMap", "DynamicManager Create", "DynGeoVisSystem Link",
     "FencingSystem Create", "FOWContext Create", "DynamicSystem Create",
-    "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
+    "GreatWallSystem Create", "WonderMovieSystem Create",
     "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create",
     "RangeArrowArtConsumer Create",
     "GenericObjectSystem Create", "PlotLandmarkState Resolved 0"};
@@ -71,7 +71,7 @@ const Lines kFlushOrder = {"RouteOverlay Flush", "AsyncUpdateManager Flush"};
 
 const Lines kShutdownOrderAfterFlush = {
     "GreatWallSystem Release",
-    "RouteSystem Release", "WonderMovieSystem Release", "VisualEffectSystem Release",
+    "WonderMovieSystem Release", "VisualEffectSystem Release",
     "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
     "HexGridOverlay Release", "HexHighlightOverlay FreeGameBuffer",

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+class PlotGrid;
+
 namespace WorldView
 {
 struct RoutePlot
@@ -84,8 +86,11 @@ public:
     static int32_t KeyX(uint64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key)); }
     static int32_t KeyY(uint64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key >> 32)); }
 
-    // Sides below 1 make an empty grid in which every lookup misses.
-    void Create(int32_t width, int32_t height);
+    // Sides below 1 make an empty grid in which every lookup misses. Lookups always wrap x;
+    // neighbours across the x seam of a map that does not wrap are off the map.
+    void Create(int32_t width, int32_t height, bool wrapX = true);
+    // The plot grid whose route items go with a released record; may be null.
+    void SetPlotGrid(PlotGrid* plotGrid) { m_PlotGrid = plotGrid; }
     // The cell index of a key: x wrapped, y reflected at the edges; -1 on an empty grid.
     int64_t CellIndex(uint64_t key) const;
     // Ignored on an empty grid.
@@ -93,10 +98,19 @@ public:
     RoutePlot* Find(uint64_t key) const;
     // The neighbour's key in hex direction 0 to 5 (offset rows, x wraps, y reflects).
     uint64_t Neighbour(uint64_t key, uint32_t direction) const;
+    // The record of the neighbour in hex direction 0 to 5; null when none or off the map (beyond
+    // the first or last row, or across the x seam of a map that does not wrap).
+    RoutePlot* FindNeighbour(uint64_t key, uint32_t direction) const;
+    // Bit d: the neighbour in direction d is on the map and has a record. A connection towards
+    // any other direction has no route to reach.
+    uint8_t NeighbourRoutes(uint64_t key) const;
 
     RoutePlot* AllocatePlot(uint64_t plot, const RouteDescription* description);
-    // Clears nothing in the cells: the caller owns the cell.
+    // Takes the plot's route polygons and connection points off the plot grid and returns the
+    // record to the pool. Clears nothing in the cells: the caller owns the cell.
     void ReleasePlot(RoutePlot* record);
+    // A record that never reached the grid has no plot items: back to the pool only.
+    void ReleaseNewPlot(RoutePlot* record) { m_Pool.Release(record); }
     void ReleaseAll();
 
     void MarkPlotAndNeighbours(uint64_t plot);
@@ -108,6 +122,7 @@ public:
     const std::vector<uint64_t>& BuildKeys() const { return m_BuildKeys; }
     int32_t Width() const { return m_Width; }
     int32_t Height() const { return m_Height; }
+    bool WrapsX() const { return m_WrapX; }
     const RoutePlotPool& Pool() const { return m_Pool; }
     template <class F> void ForEachRecord(F&& f) const
     {
@@ -117,8 +132,15 @@ public:
     }
 
 private:
+    // Cell of the on-map neighbour in a direction, or -1; x and y are the plot's cell.
+    int64_t NeighbourCell(int32_t x, int32_t y, uint32_t direction) const;
+
     int32_t m_Width = 0;
     int32_t m_Height = 0;
+    bool m_WrapX = true;
+    // Per row parity, the cell offset of each neighbour of a plot away from the map's edges.
+    int64_t m_InteriorOffsets[2][6] = {};
+    PlotGrid* m_PlotGrid = nullptr;
     std::vector<RoutePlot*> m_Cells;
     RoutePlotPool m_Pool;
     bool m_RebuildRequested = false;
