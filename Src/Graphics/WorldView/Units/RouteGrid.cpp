@@ -88,14 +88,10 @@ void RouteGrid::Create(int32_t width, int32_t height, bool wrapX)
     m_BuildKeys.clear();
 }
 
-int64_t RouteGrid::CellIndex(uint64_t key) const
+int64_t RouteGrid::NormalisedCellIndex(uint64_t key) const
 {
     if (m_Cells.empty())
         return -1;
-    const int32_t kx = KeyX(key);
-    const int32_t ky = KeyY(key);
-    if (kx >= 0 && kx < m_Width && ky >= 0 && ky < m_Height)
-        return static_cast<int64_t>(ky) * m_Width + kx;
     int64_t x = KeyX(key) % m_Width;
     if (x < 0)
         x += m_Width;
@@ -112,12 +108,6 @@ void RouteGrid::SetCell(uint64_t key, RoutePlot* record)
     const int64_t index = CellIndex(key);
     if (index >= 0)
         m_Cells[static_cast<size_t>(index)] = record;
-}
-
-RoutePlot* RouteGrid::Find(uint64_t key) const
-{
-    const int64_t index = CellIndex(key);
-    return index < 0 ? nullptr : m_Cells[static_cast<size_t>(index)];
 }
 
 uint64_t RouteGrid::Neighbour(uint64_t key, uint32_t direction) const
@@ -208,8 +198,11 @@ void RouteGrid::MarkPlotAndNeighbours(uint64_t plot)
         return;
     m_RebuildRequested = true;
     record->dirty = 1;
-    const int32_t x = static_cast<int32_t>(cell % m_Width);
-    const int32_t y = static_cast<int32_t>(cell / m_Width);
+    // Keys on the map (every record's) give their cell's x and y without a division.
+    const bool onMap = static_cast<uint32_t>(KeyX(plot)) < static_cast<uint32_t>(m_Width) &&
+                       static_cast<uint32_t>(KeyY(plot)) < static_cast<uint32_t>(m_Height);
+    const int32_t x = onMap ? KeyX(plot) : static_cast<int32_t>(cell % m_Width);
+    const int32_t y = onMap ? KeyY(plot) : static_cast<int32_t>(cell / m_Width);
     RoutePlot* const* cells = m_Cells.data();
     if (x > 0 && x + 1 < m_Width && y > 0 && y + 1 < m_Height)
     {

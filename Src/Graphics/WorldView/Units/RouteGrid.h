@@ -92,10 +92,22 @@ public:
     // The plot grid whose route items go with a released record; may be null.
     void SetPlotGrid(PlotGrid* plotGrid) { m_PlotGrid = plotGrid; }
     // The cell index of a key: x wrapped, y reflected at the edges; -1 on an empty grid.
-    int64_t CellIndex(uint64_t key) const;
+    int64_t CellIndex(uint64_t key) const
+    {
+        const int32_t x = KeyX(key);
+        const int32_t y = KeyY(key);
+        // Keys on the map, by far the most, take no division.
+        if (static_cast<uint32_t>(x) < static_cast<uint32_t>(m_Width) && static_cast<uint32_t>(y) < static_cast<uint32_t>(m_Height))
+            return static_cast<int64_t>(y) * m_Width + x;
+        return NormalisedCellIndex(key);
+    }
     // Ignored on an empty grid.
     void SetCell(uint64_t key, RoutePlot* record);
-    RoutePlot* Find(uint64_t key) const;
+    RoutePlot* Find(uint64_t key) const
+    {
+        const int64_t index = CellIndex(key);
+        return index < 0 ? nullptr : m_Cells[static_cast<size_t>(index)];
+    }
     // The neighbour's key in hex direction 0 to 5 (offset rows, x wraps, y reflects).
     uint64_t Neighbour(uint64_t key, uint32_t direction) const;
     // The record of the neighbour in hex direction 0 to 5; null when none or off the map (beyond
@@ -132,6 +144,7 @@ public:
     }
 
 private:
+    int64_t NormalisedCellIndex(uint64_t key) const;
     // Cell of the on-map neighbour in a direction, or -1; x and y are the plot's cell.
     int64_t NeighbourCell(int32_t x, int32_t y, uint32_t direction) const;
 

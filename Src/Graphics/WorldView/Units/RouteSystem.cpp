@@ -121,8 +121,8 @@ void RouteSystem::OnRouteAdded(uint64_t plot, const RouteEventData& route)
     RoutePlot* record = m_Grid.AllocatePlot(plot, DescriptionOf(route.routeType));
     if (!record)
         return;
+    // A fresh record's ramp is at rest at 0, inactive.
     record->listFlags = RoutePlot::kNew;
-    record->fade.Start(0.0f, 0.0f, 0.0f, 0.0f, false);
     record->wantedConnections = route.connections;
     record->wantedRouteType = route.routeType;
     record->wantedFlags = FlagsOf(route);
