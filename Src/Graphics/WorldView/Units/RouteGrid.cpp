@@ -186,6 +186,9 @@ void RouteGrid::ReleaseAll()
     m_Pool.FreeAll();
     m_BuildKeys.clear();
     m_BuildKeys.shrink_to_fit();
+    m_Build.clear();
+    m_Build.shrink_to_fit();
+    m_LastBuild = {};
 }
 
 void RouteGrid::MarkPlotAndNeighbours(uint64_t plot)

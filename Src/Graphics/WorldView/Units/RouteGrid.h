@@ -4,6 +4,7 @@
 // values; the synchronous step copies them to the applied values the build reads.
 #include "Graphics/WorldView/Terrain/FadeValue.h"
 #include "Graphics/WorldView/Units/RouteArtData.h"
+#include "Graphics/WorldView/Units/RouteBuildPlot.h"
 
 #include <cstdint>
 #include <vector>
@@ -71,6 +72,19 @@ private:
     uint32_t m_Blocks = 0;
 };
 
+// What one build made: plots in phases A (anchors, directions), B (paths, items, visuals) and C
+// (ends, seams, transitions), and what the plots rebuilt in phase B hold.
+struct RouteBuildCounts
+{
+    uint32_t phaseA = 0;
+    uint32_t rebuilt = 0;
+    uint32_t phaseC = 0;
+    uint32_t routePolygons = 0;
+    uint32_t decals = 0;
+    uint32_t doodads = 0;
+    uint32_t blockers = 0;
+};
+
 class RouteGrid
 {
 public:
@@ -125,12 +139,18 @@ public:
     void ReleaseNewPlot(RoutePlot* record) { m_Pool.Release(record); }
     void ReleaseAll();
 
+    // The build pass (worker thread, inside the asynchronous job) when a rebuild is requested,
+    // and its main-thread half, which ends the request and returns what was built.
+    void Build();
+    RouteBuildCounts ApplyBuild();
+    // The build record of a plot between a build and its apply; null otherwise.
+    const RouteBuildPlot* BuildPlotAt(uint64_t key) const;
+
     void MarkPlotAndNeighbours(uint64_t plot);
     void CollectBuildKeys();
     void RefreshDescriptions(const RouteArtData& art, RouteTypeHashes types);
 
     bool RebuildRequested() const { return m_RebuildRequested; }
-    void SetRebuildRequested(bool on) { m_RebuildRequested = on; }
     const std::vector<uint64_t>& BuildKeys() const { return m_BuildKeys; }
     int32_t Width() const { return m_Width; }
     int32_t Height() const { return m_Height; }
@@ -145,6 +165,9 @@ public:
 
 private:
     int64_t NormalisedCellIndex(uint64_t key) const;
+    void ResetBuildPlot(int64_t cell);
+    void ClassifyBuildPlot(int64_t cell);
+    void ResolveRouteDirections(int64_t cell);
     // Cell of the on-map neighbour in a direction, or -1; x and y are the plot's cell.
     int64_t NeighbourCell(int32_t x, int32_t y, uint32_t direction) const;
 
@@ -158,5 +181,8 @@ private:
     RoutePlotPool m_Pool;
     bool m_RebuildRequested = false;
     std::vector<uint64_t> m_BuildKeys;
+    // One record per plot from a build to its apply.
+    std::vector<RouteBuildPlot> m_Build;
+    RouteBuildCounts m_LastBuild;
 };
 } // namespace WorldView

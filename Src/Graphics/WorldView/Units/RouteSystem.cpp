@@ -1,6 +1,7 @@
 #include "Graphics/WorldView/Units/RouteSystem.h"
 
 #include "Graphics/WorldView/Map/PlotGrid.h"
+#include "Platform/Log.h"
 
 #include <algorithm>
 
@@ -54,6 +55,8 @@ void RouteSystem::Create(int32_t width, int32_t height, bool wrapX)
     m_Pending.assign(static_cast<size_t>(m_Grid.Width()) * static_cast<size_t>(m_Grid.Height()), nullptr);
     m_BuildRequested = false;
     m_ApplyPending = false;
+    m_FirstBuildLogged = false;
+    m_LastApplied = {};
 }
 
 void RouteSystem::Shutdown()
@@ -226,9 +229,9 @@ void RouteSystem::MarkPlotsOfChangedItems()
 
 void RouteSystem::RunAsyncStep()
 {
-    // The build pass is not here yet: a requested build completes empty.
     if (m_BuildRequested)
     {
+        m_Grid.Build();
         m_BuildRequested = false;
         m_ApplyPending = true;
         return;
@@ -237,6 +240,7 @@ void RouteSystem::RunAsyncStep()
     if (m_Grid.RebuildRequested())
     {
         m_Grid.CollectBuildKeys();
+        m_Grid.Build();
         m_ApplyPending = true;
     }
 }
@@ -257,9 +261,16 @@ void RouteSystem::RunSyncStep(float seconds)
     }
     if (m_ApplyPending)
     {
-        // Applying the build makes no visuals yet; it ends the rebuild request.
-        m_Grid.SetRebuildRequested(false);
+        m_LastApplied = m_Grid.ApplyBuild();
         m_ApplyPending = false;
+        if (!m_FirstBuildLogged)
+        {
+            m_FirstBuildLogged = true;
+            Platform::LogLinePrintf(u"Renderer.log",
+                                    " Route build: %u plots rebuilt, %u route polygons, %u decals, %u doodads, %u blockers\r\n",
+                                    m_LastApplied.rebuilt, m_LastApplied.routePolygons, m_LastApplied.decals,
+                                    m_LastApplied.doodads, m_LastApplied.blockers);
+        }
     }
     if (m_DebugToggled)
     {

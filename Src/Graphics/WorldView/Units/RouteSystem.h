@@ -57,6 +57,8 @@ public:
     void RunSyncStep(float seconds);
 
     const RouteGrid& Grid() const { return m_Grid; }
+    // What the last applied build made; the first of each game also goes to Renderer.log.
+    const RouteBuildCounts& LastApplied() const { return m_LastApplied; }
     const std::vector<RoutePlot*>& Changed() const { return m_Changed; }
     const std::vector<RoutePlot*>& Fading() const { return m_Fading; }
 
@@ -79,5 +81,7 @@ private:
     RouteGrid m_Grid;
     bool m_BuildRequested = false;
     bool m_ApplyPending = false;
+    bool m_FirstBuildLogged = false;
+    RouteBuildCounts m_LastApplied;
 };
 } // namespace WorldView

@@ -172,11 +172,15 @@ TEST(RouteSystem, PlotGridItemsMarkPlotsAndGoWithTheirRoute)
             plotGrid.AddLargeItems(a, {1, &large});
         else
             plotGrid.AddSmallItems(a, {1, &small});
-        // Picked up by the job's step as well as by the synchronous one.
+        // Picked up by the job's step as well as by the synchronous one, and built at once.
         routes.system.RunAsyncStep();
-        EXPECT_EQ(routes.system.Grid().Find(a)->dirty, row.marks);
-        EXPECT_EQ(routes.system.Grid().Find(beside)->dirty, row.marks) << "and its neighbours";
-        EXPECT_EQ(routes.system.Grid().Find(far)->dirty, 0);
+        const auto rebuilt = [&](uint64_t plot) {
+            const RouteBuildPlot* build = routes.system.Grid().BuildPlotAt(plot);
+            return build && (build->flags & RouteBuildPlot::kPhaseB) != 0;
+        };
+        EXPECT_EQ(rebuilt(a), row.marks);
+        EXPECT_EQ(rebuilt(beside), row.marks) << "and its neighbours";
+        EXPECT_FALSE(rebuilt(far));
         EXPECT_FALSE(plotGrid.IsPlotDirty(a, 3, 3)) << "kinds 0 and 1 are taken";
         routes.system.RunSyncStep(0.0f);
         routes.system.Grid().ForEachRecord([](RoutePlot& r) { r.dirty = 0; });

@@ -1,0 +1,44 @@
+#pragma once
+// The per-plot record of one route build, in a scratch array of one per map plot, and the
+// decoding of a route plot's connection mask into pairs of hex directions.
+#include <cstdint>
+
+namespace WorldView
+{
+struct RoutePlot;
+
+// Hex direction 6: none.
+inline constexpr uint8_t kNoRouteDirection = 6;
+
+struct RouteBuildPlot
+{
+    // Flags.
+    static constexpr uint8_t kObstacles = 1;
+    static constexpr uint8_t kPhaseA = 2;
+    static constexpr uint8_t kPhaseB = 4;
+    static constexpr uint8_t kPhaseC = 8;
+    // Bits 4 to 7: the route plot's applied flags (district, pillaged, bridge, a fourth).
+    static constexpr uint8_t kDistrict = 16;
+
+    uint64_t plot = 0;
+    int32_t q = 0;
+    int32_t r = 0;
+    int32_t s = 0;
+    uint8_t neighbourRoutes = 0;   // bit d: the neighbour in d has a route record with a description
+    uint8_t connections = 0;       // bit d: a decoded connection uses direction d
+    uint8_t anchorEdges = 0;       // bit d: an anchor of this plot points at edge d
+    uint8_t entryEdges = 0;        // bit d: an anchor of the neighbour in d points into this plot
+    uint8_t routeDirections = 0;   // bit d: the route leaves the plot through edge d
+    uint8_t changedNeighbours = 0; // bit d: the neighbour in d has no record or is dirty
+    uint8_t flags = 0;
+    uint8_t connectionCount = 0;
+    // Decoded connections: direction (bits 0-2), partner (bits 3-5), the unused second bit (6).
+    uint8_t pairs[30] = {};
+    RoutePlot* record = nullptr;
+};
+
+// The connection mask: six fields of 10 bits (bits 60 to 63 unread); field j is direction
+// T[j], its pair k the partner T[k + 1] when k >= j, else T[k]. Each pair whose first bit is set
+// gives one byte; a pair met again in the other order is dropped. Returns the count (at most 30).
+uint32_t DecodeRouteConnections(uint64_t connections, uint8_t out[30]);
+} // namespace WorldView
