@@ -1,6 +1,7 @@
 // The route build's bookkeeping: which plots rebuild in which phases, their connections and
 // the directions in which their route leaves them. The path geometry and the visuals come in
 // the phases; the plot items of each rebuilt plot are replaced.
+#include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Units/RouteGrid.h"
 
@@ -56,6 +57,9 @@ void RouteGrid::ResetBuildPlot(int64_t cell)
     build.q = x - (y >> 1);
     build.r = y;
     build.s = -(build.q + y);
+    if (m_FeatureGrid)
+        build.centre = m_FeatureGrid->GetPlotCentre(x, y);
+    build.random.Seed(static_cast<uint32_t>(y) | (static_cast<uint32_t>(build.q) << 16));
     RoutePlot* record = m_Cells[static_cast<size_t>(cell)];
     if (!record)
         return;
@@ -168,9 +172,17 @@ void RouteGrid::Build()
         m_Build[static_cast<size_t>(cell)].record->dirty = 0;
         ResolveRouteDirections(cell);
     }
-    // Phase C stores the directions the route leaves by, the hints of the next build.
+    if (m_FeatureGrid)
+    {
+        for (const int64_t cell : listB)
+            BuildThroughPaths(cell);
+        for (const int64_t cell : listB)
+            BuildCentrePaths(cell);
+    }
+    // Phase C keeps the directions the route leaves by and where it crosses the edges, the
+    // hints of the next build.
     for (const int64_t cell : listC)
-        m_Build[static_cast<size_t>(cell)].record->routeDirections = m_Build[static_cast<size_t>(cell)].routeDirections;
+        JoinEdgeCrossings(cell);
     // The rebuilt plots' route items are replaced by what the build made of them.
     if (m_PlotGrid)
         for (const int64_t cell : listB)
@@ -179,8 +191,12 @@ void RouteGrid::Build()
             m_PlotGrid->RemoveLargeItems(key, kRoutePolygonKinds);
             m_PlotGrid->RemoveSmallItems(key, kConnectionPointKinds);
         }
-    m_LastBuild = {static_cast<uint32_t>(listA.size()), static_cast<uint32_t>(listB.size()),
-                   static_cast<uint32_t>(listC.size())};
+    m_LastBuild = {};
+    m_LastBuild.phaseA = static_cast<uint32_t>(listA.size());
+    m_LastBuild.rebuilt = static_cast<uint32_t>(listB.size());
+    m_LastBuild.phaseC = static_cast<uint32_t>(listC.size());
+    for (const int64_t cell : listB)
+        m_LastBuild.paths += static_cast<uint32_t>(m_Build[static_cast<size_t>(cell)].paths.size());
 }
 
 RouteBuildCounts RouteGrid::ApplyBuild()

@@ -1,7 +1,12 @@
 #pragma once
 // The per-plot record of one route build, in a scratch array of one per map plot, and the
 // decoding of a route plot's connection mask into pairs of hex directions.
+#include "Graphics/WorldView/Units/RoutePath.h"
+#include "Types/Math/TinyMT.h"
+#include "Types/Math/ZhqVector.h"
+
 #include <cstdint>
+#include <vector>
 
 namespace WorldView
 {
@@ -24,6 +29,8 @@ struct RouteBuildPlot
     int32_t q = 0;
     int32_t r = 0;
     int32_t s = 0;
+    ZhqVector2 centre;
+    Math::TinyMT random;
     uint8_t neighbourRoutes = 0;   // bit d: the neighbour in d has a route record with a description
     uint8_t connections = 0;       // bit d: a decoded connection uses direction d
     uint8_t anchorEdges = 0;       // bit d: an anchor of this plot points at edge d
@@ -35,6 +42,16 @@ struct RouteBuildPlot
     // Decoded connections: direction (bits 0-2), partner (bits 3-5), the unused second bit (6).
     uint8_t pairs[30] = {};
     RoutePlot* record = nullptr;
+    std::vector<RoutePath> paths;
+};
+
+// A point where a path meets a plot edge (or a neighbour's anchor): its outward direction and
+// whether it lies on the edge.
+struct RouteEdgePoint
+{
+    ZhqVector2 position;
+    ZhqVector2 direction;
+    bool onEdge = false;
 };
 
 // The connection mask: six fields of 10 bits (bits 60 to 63 unread); field j is direction

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+class FeatureGrid;
 class PlotGrid;
 
 namespace WorldView
@@ -36,6 +37,7 @@ struct RoutePlot
     uint64_t plot = 0;
     uint8_t dirty = 0;
     uint8_t routeDirections = 0;
+    RouteEdgeCrossing crossings[6] = {};
     uint32_t listFlags = 0;
     uint32_t changedIndex = 0; // place in the changed list while listed
     FadeValue fade;
@@ -79,6 +81,7 @@ struct RouteBuildCounts
     uint32_t phaseA = 0;
     uint32_t rebuilt = 0;
     uint32_t phaseC = 0;
+    uint32_t paths = 0;
     uint32_t routePolygons = 0;
     uint32_t decals = 0;
     uint32_t doodads = 0;
@@ -105,6 +108,8 @@ public:
     void Create(int32_t width, int32_t height, bool wrapX = true);
     // The plot grid whose route items go with a released record; may be null.
     void SetPlotGrid(PlotGrid* plotGrid) { m_PlotGrid = plotGrid; }
+    // The plot centres and edges the paths run between; without it the build lays no paths.
+    void SetFeatureGrid(const FeatureGrid* featureGrid) { m_FeatureGrid = featureGrid; }
     // The cell index of a key: x wrapped, y reflected at the edges; -1 on an empty grid.
     int64_t CellIndex(uint64_t key) const
     {
@@ -168,6 +173,13 @@ private:
     void ResetBuildPlot(int64_t cell);
     void ClassifyBuildPlot(int64_t cell);
     void ResolveRouteDirections(int64_t cell);
+    // The paths (through, centre, ring) and where they meet the neighbours' at shared edges.
+    RouteEdgePoint FindEdgePoint(int64_t cell, uint32_t direction) const;
+    bool BuildPathCurve(RouteBuildPlot& build, ZhqVector2 start, ZhqVector2 startTangent, ZhqVector2 end,
+                        ZhqVector2 endTangent, RoutePath& path) const;
+    void BuildThroughPaths(int64_t cell);
+    void BuildCentrePaths(int64_t cell);
+    void JoinEdgeCrossings(int64_t cell);
     // Cell of the on-map neighbour in a direction, or -1; x and y are the plot's cell.
     int64_t NeighbourCell(int32_t x, int32_t y, uint32_t direction) const;
 
@@ -177,6 +189,7 @@ private:
     // Per row parity, the cell offset of each neighbour of a plot away from the map's edges.
     int64_t m_InteriorOffsets[2][6] = {};
     PlotGrid* m_PlotGrid = nullptr;
+    const FeatureGrid* m_FeatureGrid = nullptr;
     std::vector<RoutePlot*> m_Cells;
     RoutePlotPool m_Pool;
     bool m_RebuildRequested = false;

@@ -39,12 +39,13 @@ float RouteSystem::FadeValueOf(int32_t visibility)
     }
 }
 
-void RouteSystem::Load(RouteArtData* art, RouteTypeHashes types, PlotGrid* plotGrid)
+void RouteSystem::Load(RouteArtData* art, RouteTypeHashes types, PlotGrid* plotGrid, const FeatureGrid* featureGrid)
 {
     m_Art = art;
     m_Types = types;
     m_PlotGrid = plotGrid;
     m_Grid.SetPlotGrid(plotGrid);
+    m_Grid.SetFeatureGrid(featureGrid);
 }
 
 void RouteSystem::Create(int32_t width, int32_t height, bool wrapX)
@@ -267,8 +268,8 @@ void RouteSystem::RunSyncStep(float seconds)
         {
             m_FirstBuildLogged = true;
             Platform::LogLinePrintf(u"Renderer.log",
-                                    " Route build: %u plots rebuilt, %u route polygons, %u decals, %u doodads, %u blockers\r\n",
-                                    m_LastApplied.rebuilt, m_LastApplied.routePolygons, m_LastApplied.decals,
+                                    " Route build: %u plots rebuilt, %u paths, %u route polygons, %u decals, %u doodads, %u blockers\r\n",
+                                    m_LastApplied.rebuilt, m_LastApplied.paths, m_LastApplied.routePolygons, m_LastApplied.decals,
                                     m_LastApplied.doodads, m_LastApplied.blockers);
         }
     }

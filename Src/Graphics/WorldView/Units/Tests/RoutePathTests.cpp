@@ -1,0 +1,236 @@
+#include "Graphics/Scene/WorldGrid.h"
+#include "Graphics/WorldView/Map/FeatureGrid.h"
+#include "Graphics/WorldView/Units/RouteSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace RoutePathTests
+{
+using namespace WorldView;
+
+constexpr int32_t kFeatureEdges[6] = {1, 3, 5, 4, 0, 2};
+
+// A land map with plain hexagons, and a route system that lays its paths on it.
+struct PathMap
+{
+    FeatureGrid features;
+    RouteArtData art;
+    RouteSystem system;
+    int32_t width;
+
+    explicit PathMap(uint32_t hexSize = 64, bool wraps = false, int32_t w = 10, int32_t h = 8) : width(w)
+    {
+        FeatureGridMap map;
+        WorldGrid::Init(map.grid, {w, h}, wraps, hexSize);
+        map.width = w;
+        map.height = h;
+        map.wraps = wraps;
+        features.Create(map, nullptr);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                features.SetPlotFlags(x, y, FeatureFlags::kLand << FeatureFlags::kKindShift, 0);
+        features.LinkEdges();
+        features.Build();
+        system.Load(&art, {}, nullptr, &features);
+        system.Create(w, h, wraps);
+    }
+    ~PathMap() { system.Shutdown(); }
+    void Add(uint64_t plot, uint64_t connections = 0, bool district = false)
+    {
+        system.OnRouteAdded(plot, {connections, 1, static_cast<uint8_t>(district), 0, 0, 0});
+    }
+    const RouteBuildPlot& Built(uint64_t plot)
+    {
+        system.RunSyncStep(0.0f);
+        system.RunAsyncStep();
+        return *system.Grid().BuildPlotAt(plot);
+    }
+    ZhqVector2 Midpoint(uint64_t plot, uint32_t d) const
+    {
+        return features.GetEdgeMidpoint(RouteGrid::KeyX(plot), RouteGrid::KeyY(plot), kFeatureEdges[d]);
+    }
+    uint64_t Beside(uint64_t plot, uint32_t d) const { return system.Grid().Neighbour(plot, d); }
+};
+
+float Distance(const ZhqVector2& a, const ZhqVector2& b)
+{
+    return (a - b).Length();
+}
+
+// The field and pair bits of connections (0, 3) and (0, 4).
+constexpr uint64_t kZeroToThree = 1ull << 4;
+constexpr uint64_t kZeroToFour = 1ull << 0;
+
+void ExpectSmooth(const RoutePath& path)
+{
+    EXPECT_FALSE(path.IsDegenerate());
+    for (const RoutePathPoint& point : path.points)
+        EXPECT_NEAR(point.normal.Length(), 1.0f, 1e-4f);
+}
+
+TEST(RoutePaths, ThroughPathsRunBetweenEdgesAndFadeBeforeAPlotWithoutRoute)
+{
+    const uint64_t a = RouteGrid::MakeKey(4, 4);
+    {
+        PathMap map;
+        map.Add(a, kZeroToThree);
+        map.Add(map.Beside(a, 0));
+        map.Add(map.Beside(a, 3));
+        const RouteBuildPlot& built = map.Built(a);
+        ASSERT_EQ(built.paths.size(), 1u);
+        const RoutePath& path = built.paths[0];
+        EXPECT_EQ(path.kind, RoutePathKind::Through);
+        EXPECT_EQ(path.from, 0);
+        EXPECT_EQ(path.to, 3);
+        EXPECT_EQ(path.startCap, RouteCap::Continues);
+        EXPECT_EQ(path.endCap, RouteCap::Continues);
+        EXPECT_LT(Distance(path.points.front().position, map.Midpoint(a, 0)), 1e-3f);
+        EXPECT_LT(Distance(path.points.back().position, map.Midpoint(a, 3)), 1e-3f);
+        ExpectSmooth(path);
+        EXPECT_EQ(path.points.size(), 2u) << "a straight crossing samples to its ends";
+    }
+    {
+        // No route towards 3: the path stops 16 short of that edge and fades out there.
+        PathMap map;
+        map.Add(a, kZeroToThree);
+        map.Add(map.Beside(a, 0));
+        const RouteBuildPlot& built = map.Built(a);
+        ASSERT_EQ(built.paths.size(), 1u);
+        const RoutePath& path = built.paths[0];
+        EXPECT_EQ(path.startCap, RouteCap::Continues);
+        EXPECT_EQ(path.endCap, RouteCap::FadeOut);
+        EXPECT_NEAR(Distance(path.points.back().position, map.Midpoint(a, 3)), 16.0f, 1e-3f);
+        EXPECT_LT(Distance(path.points.front().position, map.Midpoint(a, 0)), 1e-3f);
+        ExpectSmooth(path);
+        EXPECT_EQ(built.routeDirections, 1u) << "no route direction towards 3";
+    }
+    {
+        // Small plots: ends of a connection without routes less than 16 apart give no path.
+        PathMap map(16);
+        map.Add(a, kZeroToFour);
+        const RouteBuildPlot& built = map.Built(a);
+        EXPECT_TRUE(built.paths.empty());
+    }
+}
+
+TEST(RoutePaths, CentrePathsRingsAndDeadEnds)
+{
+    const uint64_t a = RouteGrid::MakeKey(4, 4);
+    struct Row
+    {
+        const char* what;
+        bool district;
+        std::vector<uint32_t> routesAround;
+        std::vector<RouteCap> endCaps; // of the paths in order
+    };
+    const Row rows[] = {
+        {"alone: the ring", false, {}, {RouteCap::Join}},
+        {"one route around: the ring and a path onto it", false, {2}, {RouteCap::Join, RouteCap::Join}},
+        {"two routes around: a path between them", false, {1, 4}, {RouteCap::Continues}},
+        {"a district towards one route: a dead end", true, {5}, {RouteCap::FadeOut}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        PathMap map;
+        map.Add(a, 0, row.district);
+        for (const uint32_t d : row.routesAround)
+            map.Add(map.Beside(a, d));
+        const RouteBuildPlot& built = map.Built(a);
+        ASSERT_EQ(built.paths.size(), row.endCaps.size());
+        for (size_t i = 0; i < built.paths.size(); ++i)
+        {
+            const RoutePath& path = built.paths[i];
+            EXPECT_EQ(path.endCap, row.endCaps[i]) << i;
+            EXPECT_EQ(path.kind, RoutePathKind::Centre);
+            ExpectSmooth(path);
+        }
+        const RoutePath& first = built.paths[0];
+        if (row.routesAround.size() <= 1 && !row.district)
+        {
+            // The ring: 33 points at radius 20, closed.
+            ASSERT_EQ(first.points.size(), 33u);
+            for (const RoutePathPoint& point : first.points)
+                EXPECT_NEAR(Distance(point.position, built.centre), 20.0f, 1e-3f);
+            EXPECT_EQ(first.points.front().position.x, first.points.back().position.x);
+        }
+        if (row.routesAround.size() == 2)
+        {
+            EXPECT_EQ(first.from, 1);
+            EXPECT_EQ(first.to, 4);
+            EXPECT_LT(Distance(first.points.back().position, map.Midpoint(a, 4)), 1e-3f);
+        }
+        if (row.district)
+        {
+            EXPECT_EQ(first.from, 5);
+            EXPECT_NEAR(Distance(first.points.front().position, first.points.back().position), 16.0f, 1e-3f);
+        }
+    }
+}
+
+// Neighbours' path ends on their shared edge meet and are kept as the edge's crossings, on
+// either side of the seam of a wrapping map each in its own plot's frame.
+TEST(RoutePaths, PathEndsMeetOnTheSharedEdge)
+{
+    PathMap map(64, true);
+    const uint64_t a = RouteGrid::MakeKey(0, 4);
+    map.Add(a);
+    map.Add(RouteGrid::MakeKey(map.width - 1, 4));
+    map.system.RunSyncStep(0.0f);
+    map.system.RunAsyncStep();
+    const RoutePlot* mine = map.system.Grid().Find(a);
+    const RoutePlot* theirs = map.system.Grid().Find(RouteGrid::MakeKey(map.width - 1, 4));
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_TRUE(mine->routeDirections & (1u << 1));
+    EXPECT_TRUE(theirs->routeDirections & (1u << 4));
+    // Both at their midpoint: the two plots' edge midpoints differ by the seam's rounding.
+    EXPECT_LT(Distance(mine->crossings[1].position, map.Midpoint(a, 1)), 0.01f);
+    const ZhqVector2 theirEdge = map.Midpoint(RouteGrid::MakeKey(map.width - 1, 4), 4);
+    EXPECT_LT(Distance(theirs->crossings[4].position, theirEdge), 0.01f) << "in its own frame";
+    const float seam = map.features.GetWorldWidth();
+    EXPECT_NEAR(theirs->crossings[4].position.x - seam, mine->crossings[1].position.x, 1e-3f) << "the same place";
+    EXPECT_NEAR(theirs->crossings[4].position.y, mine->crossings[1].position.y, 1e-3f);
+    EXPECT_GT(Distance(theirEdge, map.Midpoint(a, 1)), 100.0f);
+    EXPECT_NEAR(mine->crossings[1].normal.Length(), 1.0f, 1e-4f);
+}
+
+TEST(RoutePaths, TrimAndDegenerateCurves)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    RoutePath path;
+    path.points = {{{0, 0}, {0, -1}}, {{10, 0}, {0, -1}}, {{30, 0}, {0, -1}}};
+    ZhqVector2 crossing;
+    uint32_t index = 0;
+    ASSERT_TRUE(path.Trim({0, 0}, 16.0f * 16.0f, crossing, index));
+    EXPECT_EQ(index, 2u);
+    EXPECT_NEAR(crossing.x, 16.0f, 1e-4f);
+    ASSERT_TRUE(path.Trim({30, 0}, 16.0f * 16.0f, crossing, index));
+    EXPECT_EQ(index, 2u) << "the first point inside";
+    EXPECT_NEAR(crossing.x, 14.0f, 1e-4f);
+    EXPECT_FALSE(path.Trim({0, 0}, 100.0f * 100.0f, crossing, index)) << "never leaves the circle";
+    EXPECT_NEAR(path.Length(), 30.0f, 1e-5f);
+    EXPECT_FALSE(path.IsDegenerate());
+
+    struct Row
+    {
+        const char* what;
+        std::vector<RoutePathPoint> points;
+    };
+    const Row rows[] = {
+        {"one point", {{{0, 0}, {0, 1}}}},
+        {"two at one place", {{{1, 1}, {0, 1}}, {{1, 1}, {0, 1}}}},
+        {"a position not a number", {{{0, 0}, {0, 1}}, {{nan, 1}, {0, 1}}}},
+        {"a normal turning back", {{{0, 0}, {0, 1}}, {{5, 0}, {0, -1}}}},
+    };
+    for (const Row& row : rows)
+    {
+        RoutePath degenerate;
+        degenerate.points = row.points;
+        EXPECT_TRUE(degenerate.IsDegenerate()) << row.what;
+    }
+}
+} // namespace RoutePathTests
