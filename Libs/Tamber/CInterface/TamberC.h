@@ -88,6 +88,10 @@ bool Common_QueryPlatform(void);
 /* Deprecated: always false. */
 bool Common_GetConfigPath(void);
 bool SSO_IsBusy(void);
+/* Stand-in until the single sign-on interface is built: copies the player id of an SDK that
+   never logged on (the "undef" text) into buffer, at most size - 1 characters, the rest of the
+   buffer zero; a null buffer or size 0 is left untouched. Returns buffer. */
+char* SSO_GetPlayerId(char* buffer, uint32_t size);
 void DefaultGetDeviceInfoCB(void);
 
 /* The calling thread's stack, innermost frame first (frames with a source line only); the
