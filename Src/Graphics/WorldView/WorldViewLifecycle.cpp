@@ -501,7 +501,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.landmarks.RegisterAssetClasses(&state.landmarkArt, {}, {});
     state.farmArt.Load(kFarmPlotSize, WorldView::LandmarkFarmModelReader(state.landmarkArt));
     state.farms.Load(&state.farmArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
-    state.routes.Load(&state.routeArt.Data(), {RouteTypeHash, nullptr}, &state.plotGrid, &state.featureGrid);
+    state.routes.Load(&state.routeArt.Data(), {RouteTypeHash, nullptr}, &state.plotGrid, &state.featureGrid, &state.blockers);
     state.wonderMovieArt.Load();
     state.dynamicArt.Load();
     state.ambientOcclusion.Init(options);

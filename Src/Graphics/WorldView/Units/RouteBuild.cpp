@@ -5,6 +5,8 @@
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Units/RouteGrid.h"
 
+#include <algorithm>
+
 namespace WorldView
 {
 namespace
@@ -183,14 +185,17 @@ void RouteGrid::Build()
     // hints of the next build.
     for (const int64_t cell : listC)
         JoinEdgeCrossings(cell);
-    // The rebuilt plots' route items are replaced by what the build made of them.
-    if (m_PlotGrid)
-        for (const int64_t cell : listB)
-        {
-            const uint64_t key = m_Build[static_cast<size_t>(cell)].plot;
-            m_PlotGrid->RemoveLargeItems(key, kRoutePolygonKinds);
-            m_PlotGrid->RemoveSmallItems(key, kConnectionPointKinds);
-        }
+    // The rebuilt plots' outlines and route items are replaced by what the build made of them.
+    for (const int64_t cell : listB)
+    {
+        RouteBuildPlot& build = m_Build[static_cast<size_t>(cell)];
+        if (m_PlotGrid)
+            m_PlotGrid->RemoveLargeItems(build.plot, kRoutePolygonKinds);
+        DropOutlines(*build.record);
+        BuildOutlines(build);
+        if (m_PlotGrid)
+            m_PlotGrid->RemoveSmallItems(build.plot, kConnectionPointKinds);
+    }
     m_LastBuild = {};
     m_LastBuild.phaseA = static_cast<uint32_t>(listA.size());
     m_LastBuild.rebuilt = static_cast<uint32_t>(listB.size());
@@ -206,12 +211,18 @@ RouteBuildCounts RouteGrid::ApplyBuild()
         return applied;
     m_RebuildRequested = false;
     applied = m_LastBuild;
-    for (size_t cell = 0; cell < m_Build.size(); ++cell)
-    {
-        RouteBuildPlot& build = m_Build[cell];
-        if (build.record && (build.flags & RouteBuildPlot::kPhaseB) && m_Cells[cell] == build.record)
+    // Column by column, as the build went.
+    for (int32_t x = 0; x < m_Width && !m_Build.empty(); ++x)
+        for (int32_t y = 0; y < m_Height; ++y)
+        {
+            const size_t cell = static_cast<size_t>(y) * static_cast<size_t>(m_Width) + static_cast<size_t>(x);
+            RouteBuildPlot& build = m_Build[cell];
+            if (!build.record || !(build.flags & RouteBuildPlot::kPhaseB) || m_Cells[cell] != build.record)
+                continue;
+            applied.blockers += AddRouteBlockers(*build.record);
+            applied.routePolygons += std::min<uint32_t>(build.record->innerOutlines, 32u);
             build.record->dirty = 0;
-    }
+        }
     m_Build.clear();
     m_LastBuild = {};
     return applied;

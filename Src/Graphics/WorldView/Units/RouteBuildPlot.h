@@ -54,6 +54,11 @@ struct RouteEdgePoint
     bool onEdge = false;
 };
 
+// The outline of a strip at a half width on both sides, its inner folds left out, wound one
+// way: writes at most 2 x the strip's points into out and returns the count, or -1 for fewer
+// than 3 points.
+int32_t OffsetRouteOutline(const RoutePath& strip, float halfWidth, ZhqVector2* out);
+
 // The connection mask: six fields of 10 bits (bits 60 to 63 unread); field j is direction
 // T[j], its pair k the partner T[k + 1] when k >= j, else T[k]. Each pair whose first bit is set
 // gives one byte; a pair met again in the other order is dropped. Returns the count (at most 30).

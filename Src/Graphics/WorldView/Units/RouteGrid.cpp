@@ -170,6 +170,7 @@ void RouteGrid::ReleasePlot(RoutePlot* record)
 {
     if (!record)
         return;
+    DropOutlines(*record);
     // The connection points go too, so the landmark road fit never sees a road that is gone.
     if (m_PlotGrid)
     {
@@ -182,7 +183,12 @@ void RouteGrid::ReleasePlot(RoutePlot* record)
 void RouteGrid::ReleaseAll()
 {
     for (RoutePlot*& cell : m_Cells)
+    {
+        if (cell)
+            DropOutlines(*cell);
         cell = nullptr;
+    }
+    FreeRetiredOutlines(true);
     m_Pool.FreeAll();
     m_BuildKeys.clear();
     m_BuildKeys.shrink_to_fit();

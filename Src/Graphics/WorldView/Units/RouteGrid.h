@@ -7,8 +7,11 @@
 #include "Graphics/WorldView/Units/RouteBuildPlot.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+class BlockerDatabase;
+struct Blocker;
 class FeatureGrid;
 class PlotGrid;
 
@@ -26,6 +29,14 @@ struct RoutePlot
     static constexpr uint32_t kNew = 4;
 
     const RouteDescription* description = nullptr;
+    // The outer (kind 16) and inner (kind 32) blockers of the road, over the outlines.
+    Blocker* blockerA = nullptr;
+    Blocker* blockerB = nullptr;
+    // One buffer: the outline ranges (outer ones first), then their points. The record owns
+    // it; the blockers and the plot's route polygons point into it.
+    void* outlines = nullptr;
+    uint16_t outerOutlines = 0;
+    uint16_t innerOutlines = 0;
     uint64_t wantedConnections = 0;
     int32_t wantedRouteType = -1;
     int32_t visibility = 0;
@@ -110,6 +121,10 @@ public:
     void SetPlotGrid(PlotGrid* plotGrid) { m_PlotGrid = plotGrid; }
     // The plot centres and edges the paths run between; without it the build lays no paths.
     void SetFeatureGrid(const FeatureGrid* featureGrid) { m_FeatureGrid = featureGrid; }
+    // Where the roads' blockers go; may be null.
+    void SetBlockers(BlockerDatabase* blockers) { m_Blockers = blockers; }
+    // Frees the outline buffers of blockers the blocker database has since retired.
+    void FreeRetiredOutlines(bool all);
     // The cell index of a key: x wrapped, y reflected at the edges; -1 on an empty grid.
     int64_t CellIndex(uint64_t key) const
     {
@@ -180,6 +195,12 @@ private:
     void BuildThroughPaths(int64_t cell);
     void BuildCentrePaths(int64_t cell);
     void JoinEdgeCrossings(int64_t cell);
+    // The outer and inner outlines of a plot's paths, kept in its record.
+    void BuildOutlines(RouteBuildPlot& build);
+    // Disables the record's blockers and hands its outlines to the retired list.
+    void DropOutlines(RoutePlot& record);
+    // Blockers A and B over the record's outlines; the number made (0 or 2).
+    uint32_t AddRouteBlockers(RoutePlot& record);
     // Cell of the on-map neighbour in a direction, or -1; x and y are the plot's cell.
     int64_t NeighbourCell(int32_t x, int32_t y, uint32_t direction) const;
 
@@ -190,6 +211,10 @@ private:
     int64_t m_InteriorOffsets[2][6] = {};
     PlotGrid* m_PlotGrid = nullptr;
     const FeatureGrid* m_FeatureGrid = nullptr;
+    BlockerDatabase* m_Blockers = nullptr;
+    // Outline buffers of disabled blockers, with the blocker database's update count when they
+    // went: freed once it has updated since, as it may still test them until then.
+    std::vector<std::pair<void*, uint32_t>> m_RetiredOutlines;
     std::vector<RoutePlot*> m_Cells;
     RoutePlotPool m_Pool;
     bool m_RebuildRequested = false;

@@ -39,8 +39,10 @@ float RouteSystem::FadeValueOf(int32_t visibility)
     }
 }
 
-void RouteSystem::Load(RouteArtData* art, RouteTypeHashes types, PlotGrid* plotGrid, const FeatureGrid* featureGrid)
+void RouteSystem::Load(RouteArtData* art, RouteTypeHashes types, PlotGrid* plotGrid, const FeatureGrid* featureGrid,
+                       BlockerDatabase* blockers)
 {
+    m_Grid.SetBlockers(blockers);
     m_Art = art;
     m_Types = types;
     m_PlotGrid = plotGrid;
@@ -248,6 +250,7 @@ void RouteSystem::RunAsyncStep()
 
 void RouteSystem::RunSyncStep(float seconds)
 {
+    m_Grid.FreeRetiredOutlines(false);
     for (size_t i = m_Fading.size(); i-- > 0;)
     {
         RoutePlot* record = m_Fading[i];

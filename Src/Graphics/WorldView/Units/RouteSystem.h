@@ -35,9 +35,10 @@ public:
 
     // The plot grid (may be null) carries the other systems' items that make routes rebuild,
     // and the route items that go with a released plot; the feature grid (may be null) the plot
-    // centres and edges the paths run between.
+    // centres and edges the paths run between; the blocker database (may be null) the roads'
+    // blockers.
     void Load(RouteArtData* art, RouteTypeHashes types, PlotGrid* plotGrid = nullptr,
-              const FeatureGrid* featureGrid = nullptr);
+              const FeatureGrid* featureGrid = nullptr, BlockerDatabase* blockers = nullptr);
     void Create(int32_t width, int32_t height, bool wrapX = true);
     void Shutdown();
     // Route records held, in the grid or waiting for the next synchronous step.

@@ -1,8 +1,12 @@
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
+#include "Graphics/WorldView/Map/PlotGrid.h"
+#include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/Units/RouteSystem.h"
 
 #include <gtest/gtest.h>
+
+#include "Graphics/Common/Geometry2D.h"
 
 #include <cmath>
 #include <limits>
@@ -21,7 +25,9 @@ struct PathMap
     RouteSystem system;
     int32_t width;
 
-    explicit PathMap(uint32_t hexSize = 64, bool wraps = false, int32_t w = 10, int32_t h = 8) : width(w)
+    explicit PathMap(uint32_t hexSize = 64, bool wraps = false, int32_t w = 10, int32_t h = 8, PlotGrid* plotGrid = nullptr,
+                     BlockerDatabase* blockers = nullptr)
+        : width(w)
     {
         FeatureGridMap map;
         WorldGrid::Init(map.grid, {w, h}, wraps, hexSize);
@@ -34,7 +40,7 @@ struct PathMap
                 features.SetPlotFlags(x, y, FeatureFlags::kLand << FeatureFlags::kKindShift, 0);
         features.LinkEdges();
         features.Build();
-        system.Load(&art, {}, nullptr, &features);
+        system.Load(&art, {}, plotGrid, &features, blockers);
         system.Create(w, h, wraps);
     }
     ~PathMap() { system.Shutdown(); }
@@ -232,5 +238,101 @@ TEST(RoutePaths, TrimAndDegenerateCurves)
         degenerate.points = row.points;
         EXPECT_TRUE(degenerate.IsDegenerate()) << row.what;
     }
+}
+
+// An outline a strip's half width to each side, wound one way; a sharp turn's inner side loses
+// the points that would fold back.
+TEST(RoutePaths, OutlinesOffsetTheirStripAndDropInnerFolds)
+{
+    struct Row
+    {
+        const char* what;
+        std::vector<RoutePathPoint> points;
+        float halfWidth;
+        int32_t count;
+    };
+    const Row rows[] = {
+        {"a straight strip: both sides whole", {{{0, 0}, {0, -1}}, {{10, 0}, {0, -1}}, {{20, 0}, {0, -1}}}, 3.0f, 6},
+        {"one point: too few", {{{0, 0}, {0, -1}}}, 3.0f, -1},
+        // A turn of 90 degrees at (10, 0) with a half width of 8 beyond the 5 to the next point:
+        // the inner side's corner point folds back and goes.
+        {"a sharp turn", {{{0, 0}, {0, -1}}, {{10, 0}, {0.7071f, -0.7071f}}, {{10, 5}, {1, 0}}}, 8.0f, 5},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        RoutePath strip;
+        strip.points = row.points;
+        std::vector<ZhqVector2> out(2 * row.points.size());
+        const int32_t count = OffsetRouteOutline(strip, row.halfWidth, out.data());
+        EXPECT_EQ(count, row.count);
+        if (count > 0)
+        {
+            EXPECT_LE(Math::PolygonArea2D(out.data(), out.data() + count), 0.0f) << "one winding";
+        }
+    }
+}
+
+// A road's outlines become its route polygon in the plot grid and its two blockers, which keep
+// clutter off the road and go with it.
+TEST(RoutePaths, OutlinesBecomeRoutePolygonsAndBlockers)
+{
+    PlotGrid plotGrid;
+    ASSERT_TRUE(plotGrid.Create(10, 8, false));
+    BlockerDatabase blockers;
+    blockers.Init({{-1000, -1000, 2000, 2000}, 64});
+    {
+        PathMap map(64, false, 10, 8, &plotGrid, &blockers);
+        const uint64_t a = RouteGrid::MakeKey(4, 4);
+        map.Add(a, kZeroToThree);
+        map.Add(map.Beside(a, 0));
+        map.Add(map.Beside(a, 3));
+        map.system.RunSyncStep(0.0f);
+        map.system.RunAsyncStep();
+        const RoutePlot* record = map.system.Grid().Find(a);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->outerOutlines, 1u);
+        EXPECT_EQ(record->innerOutlines, 1u);
+        PlotLargeItem items[4];
+        ASSERT_EQ(plotGrid.GetLargeItems({4, items}, a, 8), 1u);
+        EXPECT_EQ(items[0].kind, 3);
+        EXPECT_EQ(items[0].payload[1], 4u) << "a two-point strip's outline";
+        const ZhqVector2* points = reinterpret_cast<const ZhqVector2*>(items[0].payload[0]);
+        const ZhqVector2 centre = map.system.Grid().BuildPlotAt(a)->centre;
+        for (uint64_t i = 0; i < items[0].payload[1]; ++i)
+            EXPECT_LT(Distance(points[i], centre), 64.0f) << "around the road, not elsewhere";
+
+        map.system.RunSyncStep(0.0f);
+        EXPECT_NE(record->blockerA, nullptr);
+        EXPECT_NE(record->blockerB, nullptr);
+        EXPECT_EQ(map.system.LastApplied().blockers, 6u) << "two for each of the three plots";
+        EXPECT_GE(map.system.LastApplied().routePolygons, 1u);
+        blockers.Update();
+        // The road's middle is blocked for both kinds; a point off the road is not.
+        struct Query
+        {
+            float x[2], y[2];
+            uint8_t blocked[2] = {0, 0};
+        } q{{centre.x, centre.x + 30.0f}, {centre.y, centre.y}};
+        for (const uint32_t kind : {16u, 32u})
+        {
+            q.blocked[0] = q.blocked[1] = 0;
+            blockers.QueryBlockers({{2, q.blocked}, {2, q.x}, {2, q.y}, {centre.x - 1, centre.y - 1, centre.x + 31, centre.y + 1},
+                                    kind, 2});
+            EXPECT_NE(q.blocked[0], 0) << kind;
+            EXPECT_EQ(q.blocked[1], 0) << kind;
+        }
+
+        // Removed, the road takes its blockers and polygon with it.
+        map.system.OnRouteRemoved(a);
+        map.system.RunSyncStep(0.0f);
+        EXPECT_EQ(plotGrid.GetLargeItems({4, items}, a, 8), 0u);
+        blockers.Update();
+        q.blocked[0] = 0;
+        blockers.QueryBlockers({{1, q.blocked}, {1, q.x}, {1, q.y}, {centre.x - 1, centre.y - 1, centre.x + 1, centre.y + 1}, 48, 1});
+        EXPECT_EQ(q.blocked[0], 0);
+        map.system.RunSyncStep(0.0f);
+    }
+    blockers.Shutdown();
 }
 } // namespace RoutePathTests
