@@ -9,7 +9,9 @@
 #include "Graphics/Common/Geometry2D.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 namespace RoutePathTests
 {
@@ -334,5 +336,41 @@ TEST(RoutePaths, OutlinesBecomeRoutePolygonsAndBlockers)
         map.system.RunSyncStep(0.0f);
     }
     blockers.Shutdown();
+}
+
+// Every plot a route with every connection bit, on a wrapping map: every path is whole, and
+// the same events build the same paths twice.
+TEST(RoutePaths, HostileMasksAndTheSeamBuildTheSamePathsTwice)
+{
+    const auto run = [] {
+        PathMap map(64, true, 12, 6);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 12; ++x)
+                map.Add(RouteGrid::MakeKey(x, y), (x + y) % 3 ? ~0ull : 0, (x * y) % 5 == 1);
+        map.system.RunSyncStep(0.0f);
+        map.system.RunAsyncStep();
+        std::string dump;
+        uint32_t paths = 0;
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 12; ++x)
+                for (const RoutePath& path : map.system.Grid().BuildPlotAt(RouteGrid::MakeKey(x, y))->paths)
+                {
+                    ++paths;
+                    EXPECT_FALSE(path.IsDegenerate()) << x << ", " << y;
+                    char line[96];
+                    for (const RoutePathPoint& point : path.points)
+                    {
+                        std::snprintf(line, sizeof(line), "%d %d %.6f %.6f %.6f %.6f\n", x, y, point.position.x,
+                                      point.position.y, point.normal.x, point.normal.y);
+                        dump += line;
+                    }
+                }
+        map.system.RunSyncStep(0.0f);
+        EXPECT_GT(paths, 72u);
+        EXPECT_EQ(map.system.LastApplied().rebuilt, 72u);
+        return dump;
+    };
+    const std::string first = run();
+    EXPECT_EQ(first, run());
 }
 } // namespace RoutePathTests
