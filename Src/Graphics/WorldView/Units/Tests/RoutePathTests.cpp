@@ -7,10 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "Graphics/Common/Geometry2D.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <limits>
+#include <unistd.h>
 #include <string>
 
 namespace RoutePathTests
@@ -372,5 +378,33 @@ TEST(RoutePaths, HostileMasksAndTheSeamBuildTheSamePathsTwice)
     };
     const std::string first = run();
     EXPECT_EQ(first, run());
+}
+
+// The fixture map's paths and polygons, read by a python3 check, and the same on two runs.
+TEST(RoutePaths, FixtureMapSvgPassesItsCheckAndRepeats)
+{
+    const std::string python = WorldViewTest::PythonWith("xml.etree.ElementTree");
+    ASSERT_FALSE(python.empty());
+    const std::filesystem::path base = std::filesystem::temp_directory_path() / ("route_svg_" + std::to_string(getpid()));
+    std::string outputs[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        const std::filesystem::path folder = base / std::to_string(run);
+        std::filesystem::create_directories(folder);
+        int status = 0;
+        const std::string made = WorldViewTest::RunCapturingOutput(std::string(ROUTE_SVG) + " " + folder.string(), status);
+        ASSERT_EQ(status, 0) << made;
+        std::ifstream svg(folder / "routes.svg"), json(folder / "routes.json");
+        std::stringstream text;
+        text << svg.rdbuf() << json.rdbuf();
+        outputs[run] = text.str();
+    }
+    EXPECT_EQ(outputs[0], outputs[1]) << "byte for byte";
+    int status = 0;
+    const std::string output = WorldViewTest::RunCapturingOutput(
+        python + " " + UNITS_TEST_FIXTURES_DIR + "/route_svg_check.py " + (base / "0").string(), status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("checked "), std::string::npos) << output;
+    std::filesystem::remove_all(base);
 }
 } // namespace RoutePathTests
