@@ -7,6 +7,7 @@
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/Units/RouteSystem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -87,7 +88,19 @@ int main(int argc, char** argv)
     system.RunSyncStep(0.0f);
     system.RunAsyncStep();
 
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"-100 -100 1400 1000\">\n";
+    // The view box holds every plot of the map with a plot's margin.
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+        {
+            const ZhqVector2 c = features.GetPlotCentre(x, y);
+            minX = std::min(minX, c.x - 64.0f);
+            minY = std::min(minY, c.y - 64.0f);
+            maxX = std::max(maxX, c.x + 64.0f);
+            maxY = std::max(maxY, c.y + 64.0f);
+        }
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + Number(minX) + " " + Number(minY) + " " +
+                      Number(maxX - minX) + " " + Number(maxY - minY) + "\">\n";
     std::string plots;
     uint32_t paths = 0, polygons = 0;
     for (int32_t y = 0; y < kHeight; ++y)
