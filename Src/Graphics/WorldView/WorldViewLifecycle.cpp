@@ -178,8 +178,7 @@ void CreateUnits(WorldViewState& state, const WorldViewCreateInfo& info)
 void BuildDrawSettings(WorldViewState& state)
 {
     // The model-drawing consumers share one set of resource handles (none in the stand-ins).
-    for (ArtConsumer* consumer : {&state.clutterArt,
-                                  &state.wonderMovieArt, &state.effectArt, &state.dynamicArt})
+    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt, &state.dynamicArt})
         consumer->SetDrawSettings();
 }
 
@@ -457,7 +456,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.waterLibrary.Load(worker, &TerrainAssetManager::Get().GetMaterialSet().GetWaterTypeBindings(),
                             options.ssReflectPasses, options.useLowResWater);
     state.waves.Load(); // without the technique the waves are not drawn
-    state.effectArt.Load();
+    AttachEffectRegistries(state);
     state.fowMeshVis.CreateResources();
     DynLightContext_CreateResources(state.lightResources);
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
@@ -510,7 +509,6 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
 
     state.clutterArt.Link();
     state.wonderMovieArt.Link();
-    state.effectArt.Link();
     if (options.dynamicLightingEnabled)
         state.renderFlags |= kRenderFlagDynamicLights;
     else
@@ -692,9 +690,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
 
     RestoreNationalParkFences(state);
 
-    const uint32_t fullLimits[4] = {512, 1024, 17500, 1024};
-    const uint32_t lowLimits[4] = {512, 512, 10000, 512};
-    state.effects.Create(state.options.vfxDetailLevel != 0 ? fullLimits : lowLimits);
+    ConfigureEffects(state);
     state.lensModelArt.Record("Create");
     state.blockers.Init({{info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y},
                          info.plotWidth});
@@ -714,7 +710,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
 
     BuildFeaturelineBlockers(state);
     CreateCoastalWaves(state);
-    state.effects.SetMapSize(state.createInfo.mapWidth, state.createInfo.mapHeight);
+    state.effects.SetMap(state.createInfo.grid.worldToHex, state.createInfo.mapWidth, state.createInfo.mapHeight,
+                         state.createInfo.mode == 1, state.createInfo.plotWidth);
     state.fallout.Create(WorldView::MakeWorldInfo(state.createInfo.grid, state.createInfo.mapWidth,
                                                   state.createInfo.mapHeight),
                          &state.terrain.GetHeightSampler());
@@ -817,7 +814,9 @@ void WorldView_Shutdown()
     state.routes.Shutdown();
     state.wonderMovie.Release();
     state.naturalWonders.Shutdown();
+    LogEffectFigures(state, "released");
     state.effects.Release();
+    state.effectArt.Teardown(&state.effects);
     state.blockers.Shutdown();
     state.plotGrid.Release();
     state.plotChangeBuffer.Release();
@@ -873,7 +872,7 @@ void WorldView_Unload()
         state.shared.fog->Release();
     // Unloaded, the world view holds no fog: its owner may go before the next load.
     state.shared.fog = nullptr;
-    state.effectArt.Release();
+    state.effectArt.ClearRegistries();
     state.worldVis.Reset();
     state.effectVis.Reset();
     state.waterLibrary.Detach(state.water);
@@ -896,7 +895,6 @@ void WorldView_Unload()
     state.overlayList.Clear();
     state.lensModelArt.Record("Unload");
     state.fowMeshVis.ReleaseResources();
-    state.effectArt.Record("ReleaseArt");
     DynLightContext_ReleaseResources(state.lightResources);
     state.rangeArrowArt.Record("Unload");
     state.ambientOcclusion.Shutdown();
