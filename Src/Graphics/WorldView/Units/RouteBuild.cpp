@@ -15,6 +15,7 @@ namespace
 constexpr uint8_t kFieldDirections[6] = {0, 4, 2, 3, 1, 5};
 constexpr uint32_t kRoutePolygonKinds = 8;
 constexpr uint32_t kConnectionPointKinds = 16;
+constexpr uint8_t kConnectionPointKind = 4;
 } // namespace
 
 uint32_t DecodeRouteConnections(uint64_t connections, uint8_t out[30])
@@ -170,6 +171,10 @@ void RouteGrid::Build()
             listC.push_back(cell);
     }
     for (const int64_t cell : listA)
+        BuildAnchors(cell);
+    for (const int64_t cell : listA)
+        BuildEntries(cell);
+    for (const int64_t cell : listA)
     {
         m_Build[static_cast<size_t>(cell)].record->dirty = 0;
         ResolveRouteDirections(cell);
@@ -180,6 +185,8 @@ void RouteGrid::Build()
             BuildThroughPaths(cell);
         for (const int64_t cell : listB)
             BuildCentrePaths(cell);
+        for (const int64_t cell : listB)
+            BuildAnchorLinks(cell);
     }
     // Phase C keeps the directions the route leaves by and where it crosses the edges, the
     // hints of the next build.
@@ -193,8 +200,17 @@ void RouteGrid::Build()
             m_PlotGrid->RemoveLargeItems(build.plot, kRoutePolygonKinds);
         DropOutlines(*build.record);
         BuildOutlines(build);
-        if (m_PlotGrid)
-            m_PlotGrid->RemoveSmallItems(build.plot, kConnectionPointKinds);
+        if (!m_PlotGrid)
+            continue;
+        m_PlotGrid->RemoveSmallItems(build.plot, kConnectionPointKinds);
+        // One connection point for every anchor a road reached, by the id of its item.
+        PlotSmallItem points[48];
+        uint32_t count = 0;
+        for (const RouteAnchor& anchor : build.anchors)
+            if ((anchor.flags & RouteAnchor::kReached) && count < 48)
+                points[count++] = {{0, 0}, static_cast<uint32_t>(anchor.id), kConnectionPointKind};
+        if (count)
+            m_PlotGrid->AddSmallItems(build.plot, {count, points});
     }
     m_LastBuild = {};
     m_LastBuild.phaseA = static_cast<uint32_t>(listA.size());

@@ -15,6 +15,31 @@ struct RoutePlot;
 // Hex direction 6: none.
 inline constexpr uint8_t kNoRouteDirection = 6;
 
+// A connection point of the plot: from another system's small item (kinds 0 to 2, whose 16
+// payload bytes are the offset from the plot centre and the direction, four floats), or made up
+// towards an edge; it points at one edge of the plot.
+struct RouteAnchor
+{
+    static constexpr uint8_t kReached = 8; // a path ends at it
+    ZhqVector2 position;
+    ZhqVector2 direction;
+    uint8_t flags = kNoRouteDirectionValue; // bits 0-2 the edge it points at (6 none), bit 3 reached
+    int32_t id = 0;
+    float distance = 0.0f; // to the edge along the direction
+    float entryDistance = 0.0f;
+    float exitDistance = 0.0f;
+    uint32_t Edge() const { return flags & 7u; }
+    static constexpr uint8_t kNoRouteDirectionValue = 6;
+};
+
+// A neighbour's anchor that points into this plot: its position (brought across the map's seam
+// when nearer) and the anchor.
+struct RouteEdgeEntry
+{
+    ZhqVector2 position;
+    RouteAnchor* anchor;
+};
+
 struct RouteBuildPlot
 {
     // Flags.
@@ -42,6 +67,8 @@ struct RouteBuildPlot
     // Decoded connections: direction (bits 0-2), partner (bits 3-5), the unused second bit (6).
     uint8_t pairs[30] = {};
     RoutePlot* record = nullptr;
+    std::vector<RouteAnchor> anchors;
+    std::vector<RouteEdgeEntry> entries;
     std::vector<RoutePath> paths;
 };
 

@@ -188,8 +188,13 @@ private:
     void ResetBuildPlot(int64_t cell);
     void ClassifyBuildPlot(int64_t cell);
     void ResolveRouteDirections(int64_t cell);
+    // Anchors from other systems' items and made up towards edges; the neighbours' anchors
+    // that point into the plot; the links from reached anchors to their edge.
+    void BuildAnchors(int64_t cell);
+    void BuildEntries(int64_t cell);
+    void BuildAnchorLinks(int64_t cell);
     // The paths (through, centre, ring) and where they meet the neighbours' at shared edges.
-    RouteEdgePoint FindEdgePoint(int64_t cell, uint32_t direction) const;
+    RouteEdgePoint FindEdgePoint(int64_t cell, uint32_t direction);
     bool BuildPathCurve(RouteBuildPlot& build, ZhqVector2 start, ZhqVector2 startTangent, ZhqVector2 end,
                         ZhqVector2 endTangent, RoutePath& path) const;
     void BuildThroughPaths(int64_t cell);

@@ -142,18 +142,6 @@ bool RoutePath::NearestPoint(const ZhqVector2& point, ZhqVector2& nearest, ZhqVe
     return found;
 }
 
-RouteEdgePoint RouteGrid::FindEdgePoint(int64_t cell, uint32_t direction) const
-{
-    // Anchors and entries are not laid yet: every path meets the edge's midpoint.
-    const RouteBuildPlot& build = m_Build[static_cast<size_t>(cell)];
-    RouteEdgePoint point;
-    point.position = m_FeatureGrid->GetEdgeMidpoint(static_cast<int32_t>(cell % m_Width), static_cast<int32_t>(cell / m_Width),
-                                                    kFeatureEdges[direction % 6]);
-    point.direction = Navigation::Normalize(point.position - build.centre);
-    point.onEdge = true;
-    return point;
-}
-
 bool RouteGrid::BuildPathCurve(RouteBuildPlot& build, ZhqVector2 start, ZhqVector2 startTangent, ZhqVector2 end,
                                ZhqVector2 endTangent, RoutePath& path) const
 {

@@ -1,5 +1,6 @@
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
+#include "Graphics/WorldView/Map/Navigation/RouteSearch.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Graphics/WorldView/Units/RouteSystem.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -406,5 +408,113 @@ TEST(RoutePaths, FixtureMapSvgPassesItsCheckAndRepeats)
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("checked "), std::string::npos) << output;
     std::filesystem::remove_all(base);
+}
+
+// A landmark's connection point (a small item of kind 0) on a plot: the road of the plot next
+// to it meets the point's ray on their shared edge, the plot links the point to that edge, and
+// the reached point is published as a route connection point (kind 4) by its id.
+TEST(RoutePaths, RoadsReachTheConnectionPointsOfOtherSystems)
+{
+    PlotGrid plotGrid;
+    ASSERT_TRUE(plotGrid.Create(10, 8, false));
+    PathMap map(64, false, 10, 8, &plotGrid);
+    const uint64_t a = RouteGrid::MakeKey(4, 4);
+    const uint64_t b = map.Beside(a, 0);
+    const uint64_t c = map.Beside(b, 0);
+    // From the centre towards edge 0, a little to one side.
+    const ZhqVector2 towards = Navigation::Normalize(map.Midpoint(a, 0) - map.features.GetPlotCentre(4, 4));
+    const float fields[4] = {3.0f, 0.0f, towards.x, towards.y};
+    PlotSmallItem item = {{0, 0}, 77, 0};
+    std::memcpy(item.payload, fields, sizeof(fields));
+    plotGrid.AddSmallItems(a, {1, &item});
+    // A hostile item beside it: a direction that is not a number gives no anchor.
+    const float broken[4] = {0.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(), 1.0f};
+    PlotSmallItem bad = {{0, 0}, 78, 1};
+    std::memcpy(bad.payload, broken, sizeof(broken));
+    plotGrid.AddSmallItems(a, {1, &bad});
+    map.Add(a);
+    map.Add(b, 1ull << 30); // 3 to 0
+    map.Add(c);
+    map.system.RunSyncStep(0.0f);
+    map.system.RunAsyncStep();
+    const RouteBuildPlot& atA = *map.system.Grid().BuildPlotAt(a);
+    const RouteBuildPlot& atB = *map.system.Grid().BuildPlotAt(b);
+    ASSERT_FALSE(atA.anchors.empty());
+    EXPECT_EQ(atA.anchors[0].id, 77);
+    EXPECT_EQ(atA.anchors[0].Edge(), 0u);
+    EXPECT_EQ(atA.anchorEdges, 0x3F) << "made-up anchors towards the other edges";
+    EXPECT_TRUE(atB.entryEdges & (1u << 3));
+    // b's road starts where the point's ray crosses into b; a's link ends there too.
+    const RoutePath* through = nullptr;
+    for (const RoutePath& path : atB.paths)
+        if (path.kind == RoutePathKind::Through)
+            through = &path;
+    ASSERT_NE(through, nullptr);
+    EXPECT_EQ(through->from, 3);
+    const RoutePath* link = nullptr;
+    for (const RoutePath& path : atA.paths)
+        if (path.kind == RoutePathKind::AnchorLink)
+            link = &path;
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->startCap, RouteCap::Anchor);
+    EXPECT_EQ(link->to, 0);
+    EXPECT_LT(Distance(link->points.back().position, through->points.front().position), 0.01f);
+    PlotSmallItem points[48];
+    ASSERT_EQ(plotGrid.GetSmallItems({48, points}, a, 16), 1u);
+    EXPECT_EQ(points[0].value, 77u);
+    map.system.RunSyncStep(0.0f);
+    map.system.Shutdown();
+}
+
+// Anchors from items near their edge: a hit closer than 0.1 flips to -0.1; an item past the
+// edge pointing away moves back to 0.1 inside it; one too far away gives no anchor.
+TEST(RoutePaths, AnchorsNearTheirEdges)
+{
+    struct Row
+    {
+        const char* what;
+        float along; // the item's place from the centre towards edge 0's midpoint, pointing out
+        bool anchored;
+        float distance;
+    };
+    const Row rows[] = {
+        {"0.05 before the edge", 32.0f - 0.05f, true, -0.1f},
+        {"5 past the edge, pointing on", 32.0f + 5.0f, true, 0.1f},
+        {"20 past the edge, pointing on", 32.0f + 20.0f, false, 0.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        PlotGrid plotGrid;
+        ASSERT_TRUE(plotGrid.Create(10, 8, false));
+        PathMap map(64, false, 10, 8, &plotGrid);
+        const uint64_t a = RouteGrid::MakeKey(4, 4);
+        const ZhqVector2 centre = map.features.GetPlotCentre(4, 4);
+        const float apothem = Distance(map.Midpoint(a, 0), centre);
+        const ZhqVector2 towards = Navigation::Normalize(map.Midpoint(a, 0) - centre);
+        const float at = row.along - 32.0f + apothem;
+        const float fields[4] = {towards.x * at, towards.y * at, towards.x, towards.y};
+        PlotSmallItem item = {{0, 0}, 5, 2};
+        std::memcpy(item.payload, fields, sizeof(fields));
+        plotGrid.AddSmallItems(a, {1, &item});
+        map.Add(a);
+        const RouteBuildPlot& built = map.Built(a);
+        const RouteAnchor* anchor = nullptr;
+        for (const RouteAnchor& candidate : built.anchors)
+            if (candidate.id == 5)
+                anchor = &candidate;
+        ASSERT_EQ(anchor != nullptr, row.anchored);
+        if (!anchor)
+            continue;
+        EXPECT_EQ(anchor->Edge(), 0u);
+        EXPECT_NEAR(anchor->distance, row.distance, 1e-3f);
+        // Moved back, it lies its distance before the edge (the flipped one is a marker only).
+        if (row.distance > 0.0f)
+        {
+            EXPECT_NEAR(Distance(anchor->position + anchor->direction * anchor->distance, map.Midpoint(a, 0)), 0.0f, 0.01f);
+        }
+        map.system.RunSyncStep(0.0f);
+        map.system.Shutdown();
+    }
 }
 } // namespace RoutePathTests
