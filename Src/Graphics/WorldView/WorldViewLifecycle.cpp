@@ -159,7 +159,9 @@ void BuildCultureVariantTable(WorldViewState& state)
 float UnitHeightAt(const void* sampler, float x, float y)
 {
     ZhqVector2 at{x, y};
-    return static_cast<const Engine::TerrainHeightSampler*>(sampler)->GetHeightAt(at);
+    // Units stand on the water where it lies above the ground.
+    const auto* heights = static_cast<const Engine::TerrainHeightSampler*>(sampler);
+    return std::max(heights->GetHeightAt(at), heights->GetLowHeight());
 }
 
 // The unit system reads the game's eras once per game, in their order.
@@ -596,7 +598,9 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         {"Landmarks", "RouteSystem"}};
     auto listen = [&manager, &state](const char* consumer, const char* system) {
         manager.RegisterListener(consumer, SystemListener(state, system));
-        WorldViewStandIn::RecordF("ArtDefListener", consumer, "%s", system);
+        // The unit context is built: the stand-in trace does not list it.
+        if (std::strcmp(system, "UnitContext") != 0)
+            WorldViewStandIn::RecordF("ArtDefListener", consumer, "%s", system);
     };
     for (const Listener& listener : kListeners)
     {

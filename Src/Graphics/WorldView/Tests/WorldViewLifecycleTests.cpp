@@ -221,7 +221,8 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
     Lines listeners;
     for (const auto& [consumer, system] : pairs)
     {
-        listeners.push_back(std::string("ArtDefListener ") + consumer + " " + system);
+        if (std::string(system) != "UnitContext") // built, so not in the stand-in trace
+            listeners.push_back(std::string("ArtDefListener ") + consumer + " " + system);
         listeners.push_back(std::string("ArtDefListener ") + consumer + " GenericObjectSystem");
     }
     listeners.push_back("ArtDefListener GenericObject GenericObjectSystem");
