@@ -94,6 +94,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.fogArt;
     if (std::strcmp(system, "UnitContext") == 0)
         return &state.units;
+    if (std::strcmp(system, "RouteSystem") == 0)
+        return &state.routes;
     struct StandIn
     {
         std::string system;
@@ -305,6 +307,12 @@ void LogFarms(const WorldViewState& state)
     const WorldView::FarmTileGrid& tiles = state.farms.Context().tiles;
     Platform::LogLinePrintf(u"Renderer.log", " Farms: tile grid %d x %d, seed %u, %u farms added\r\n", tiles.width,
                             tiles.height, WorldView::kFarmTileSeed, state.farms.AddedCount());
+}
+
+// The art tables' route type of a gameplay route type index.
+uint32_t RouteTypeHash(int32_t routeType, void*)
+{
+    return WorldViewTranslate::Get().GetRouteSystemType(routeType);
 }
 
 void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t fenceState)
@@ -550,6 +558,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.landmarks.RegisterAssetClasses(&state.landmarkArt, {}, {});
     state.farmArt.Load(kFarmPlotSize, WorldView::LandmarkFarmModelReader(state.landmarkArt));
     state.farms.Load(&state.farmArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
+    state.routes.Load(&state.routeArt.Data(), {RouteTypeHash, nullptr}, &state.plotGrid, &state.featureGrid, &state.blockers);
     state.wonderMovieArt.Load();
     state.dynamicArt.Load();
     state.ambientOcclusion.Init(options);
@@ -747,7 +756,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.landmarks.Create(landmarkMap, landmarkServices);
     CreateFarms(state);
     state.greatWall.Create();
-    state.routes.Create();
+    state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     state.wonderMovie.Create();
 
     RestoreNationalParkFences(state);
@@ -872,7 +881,8 @@ void WorldView_Shutdown()
     LogFarms(state);
     state.farms.Shutdown(worker);
     state.greatWall.Release();
-    state.routes.Release(worker);
+    Platform::LogLinePrintf(u"Renderer.log", " Routes: %u route plots at shutdown\r\n", state.routes.PlotCount());
+    state.routes.Shutdown();
     state.wonderMovie.Release();
     state.naturalWonders.Shutdown();
     LogEffectFigures(state, "released");

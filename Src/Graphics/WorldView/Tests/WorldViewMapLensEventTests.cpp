@@ -254,6 +254,79 @@ TEST_F(WorldViewMapEventTest, OffMapKeysWriteNoRecordButReachTheSystems)
             EXPECT_EQ(std::memcmp(grid.At(x, y), &before[at], sizeof(PlotLandmarkState)), 0) << x << ", " << y;
 }
 
+// The route events reach the route system as wanted values: add, change, remove, and
+// visibility fades timed by the reveal rule.
+TEST_F(WorldViewMapEventTest, RouteEventsWriteTheRouteSystemsWantedValues)
+{
+    WorldView::RouteSystem& routes = State().routes;
+    const uint64_t plot = MakePlotKey(5, 3);
+    AddRoute(5, 3, 1, 0x8000000000000401ull, 1, 0, 1);
+    const WorldView::RoutePlot* record = routes.FindPlot(plot);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->wantedConnections, 0x8000000000000401ull);
+    EXPECT_EQ(record->wantedRouteType, 1);
+    EXPECT_EQ(record->wantedFlags, WorldView::RoutePlot::kDistrict | WorldView::RoutePlot::kBridge);
+    CommitRoutes();
+    EXPECT_EQ(routes.Grid().Find(plot), record);
+
+    auto changed = Record<GameCoreEvent::RouteChanged>();
+    PutPlot(changed, 8, 5, 3);
+    Put<int32_t>(changed, 16, 2);
+    Put<uint64_t>(changed, 24, 3);
+    Put<uint8_t>(changed, 42, 1);
+    Send<GameCoreEvent::RouteChanged>(changed);
+    EXPECT_EQ(record->wantedRouteType, 2);
+    EXPECT_EQ(record->wantedConnections, 3u);
+    EXPECT_EQ(record->wantedFlags, WorldView::RoutePlot::kPillaged);
+    CommitRoutes();
+
+    struct Reveal
+    {
+        const char* what;
+        int32_t visibility;
+        bool quick;
+        float duration, delay;
+    };
+    // The revealer three plots away, radius 4.
+    const Reveal reveals[] = {{"visible: a step a plot beyond the first", 2, false, 1.0f, 2.0f},
+                              {"revealed: from the rim of the radius", 1, false, 1.0f, 0.5f},
+                              {"visible, quick movement", 2, true, 0.1f, 0.2f}};
+    for (const Reveal& reveal : reveals)
+    {
+        SCOPED_TRACE(reveal.what);
+        m_Events.quickMovement = reveal.quick;
+        // From hidden each time, so every event starts a fade.
+        routes.OnRouteVisibilityChanged(plot, 0, 0.0f, 0.0f);
+        CommitRoutes();
+        auto visibility = Record<GameCoreEvent::RouteVisibilityChanged>();
+        PutPlot(visibility, 8, 5, 3);
+        Put<int32_t>(visibility, 16, reveal.visibility);
+        PutPlot(visibility, 20, 2, 3);
+        Put<int32_t>(visibility, 28, 4);
+        Send<GameCoreEvent::RouteVisibilityChanged>(visibility);
+        EXPECT_EQ(record->visibility, reveal.visibility);
+        EXPECT_TRUE(record->fade.active);
+        EXPECT_FLOAT_EQ(record->fade.duration, reveal.duration);
+        EXPECT_FLOAT_EQ(record->fade.delay, reveal.delay);
+        EXPECT_FLOAT_EQ(record->fade.to, WorldView::RouteSystem::FadeValueOf(reveal.visibility));
+    }
+    m_Events.quickMovement = false;
+
+    // An improvement on the plot queues it for a rebuild.
+    CommitRoutes();
+    AddImprovement(5, 3, 1, 0, 0);
+    ASSERT_EQ(routes.Changed().size(), 1u);
+    EXPECT_EQ(routes.Changed()[0], record);
+
+    auto removed = Record<GameCoreEvent::RouteRemovedFromMap>();
+    PutPlot(removed, 4, 5, 3);
+    Send<GameCoreEvent::RouteRemovedFromMap>(removed);
+    EXPECT_EQ(routes.FindPlot(plot), nullptr);
+    CommitRoutes();
+    EXPECT_EQ(routes.Grid().Find(plot), nullptr);
+    EXPECT_EQ(routes.PlotCount(), 0u);
+}
+
 TEST_F(WorldViewMapEventTest, WrappingMapsFoldXIntoTheGrid)
 {
     WorldViewCreateInfo info = MakeCreateInfo(8, 6);
