@@ -43,6 +43,10 @@ struct RasterProgram
     RasterElement position;
     RasterElement color;
     RasterElement texcoord;
+    // The particle form's: its corner offsets and the two axes they run along.
+    RasterElement texcoord1;
+    RasterElement tangent;
+    RasterElement binormal;
     D3D12_RENDER_TARGET_BLEND_DESC blend{};
     D3D12_DEPTH_STENCIL_DESC depthStencil{};
     D3D12_RASTERIZER_DESC raster{};
