@@ -43,8 +43,10 @@ struct RasterProgram
     RasterElement position;
     RasterElement color;
     RasterElement texcoord;
-    // The particle form's: its corner offsets and the two axes they run along.
+    // The particle form's: its corner offsets, the two axes they run along and the particle's
+    // own colour over the emitter's.
     RasterElement texcoord1;
+    RasterElement color1;
     RasterElement tangent;
     RasterElement binormal;
     D3D12_RENDER_TARGET_BLEND_DESC blend{};

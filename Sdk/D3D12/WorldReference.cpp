@@ -182,6 +182,15 @@ public:
             if (!ReadElement(m_program.color.format, raw, varyings))
                 return false;
         }
+        if (m_particle && m_program.color1.format != DXGI_FORMAT_UNKNOWN)
+        {
+            float own[4];
+            m_vertices.Copy(m_program.color1, index, raw);
+            if (!ReadElement(m_program.color1.format, raw, own))
+                return false;
+            for (int i = 0; i < 4; ++i)
+                varyings[i] *= own[i];
+        }
         if (m_program.texcoord.format != DXGI_FORMAT_UNKNOWN)
         {
             m_vertices.Copy(m_program.texcoord, index, raw);

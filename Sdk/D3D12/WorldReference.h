@@ -24,8 +24,8 @@
 //   object-to-world matrix in the first 64 bytes of the draw's record (b0);
 // - particle form (kWorldParticle): POSITION four floats, the particle's centre; TEXCOORD1's
 //   first two floats the corner's offsets (cx, cy) along BINORMAL (right) and TANGENT (up),
-//   three floats each: the corner lies at centre + cx right + cy up. COLOR0 and TEXCOORD0 as
-//   in the world form.
+//   three floats each: the corner lies at centre + cx right + cy up. TEXCOORD0 as in the
+//   world form; the colour COLOR0 (the emitter's) times COLOR1 (the particle's) when present.
 // The terrain cells and models are lit: their colour times the view's light, bytes 144-159 of
 // the view block (the sun's colour, three floats, then the exposure); a block of fewer bytes or
 // an exposure of zero leaves them unlit.

@@ -379,8 +379,9 @@ TEST_F(WorldReferenceTest, ParticleCornersLieAlongTheirOwnAxesAroundTheCentre)
                            element("TEXCOORD", 3, 6, 64), element("TANGENT", 0, 6, 76), element("BINORMAL", 0, 6, 88),
                            element("NORMAL", 0, 6, 100)},
                           112};
-    // One quad: corners (cx, cy) = (-+0.5, -+0.25), right along world y, up along world x.
-    auto quad = [](float centreX, uint32_t colour) {
+    // One quad: corners (cx, cy) = (-+0.5, -+0.25), right along world y, up along world x; its
+    // colour the emitter's (COLOR0) times the particle's (COLOR1).
+    auto quad = [](float centreX, uint32_t colour, uint32_t own) {
         std::vector<uint8_t> vertices;
         for (int c = 0; c < 4; ++c)
         {
@@ -388,7 +389,7 @@ TEST_F(WorldReferenceTest, ParticleCornersLieAlongTheirOwnAxesAroundTheCentre)
             Append<float>(vertices, {float(c & 1), float(c >> 1), 0, 0});
             Append<float>(vertices, {cx, cy, 0, 0});
             Append<float>(vertices, {0, 0});
-            Append<uint32_t>(vertices, {colour, 0u});
+            Append<uint32_t>(vertices, {colour, own});
             Append<float>(vertices, {centreX, 0.0f, 0.0f, 1.0f});
             Append<float>(vertices, {0, 0, 1});          // normal
             Append<float>(vertices, {1, 0, 0});          // up
@@ -404,10 +405,10 @@ TEST_F(WorldReferenceTest, ParticleCornersLieAlongTheirOwnAxesAroundTheCentre)
     Write(kViewAt + 144, light, sizeof(light));
     m_behaviour = D3D12ShaderBlob::kWorldParticle;
     // x -0.25..0.25 (pixels 6..10), y -0.5..0.5 (pixels 4..12); full red, unlit.
-    Draw(particle, false, quad(0.0f, 0xFF0000FFu), indices);
+    Draw(particle, false, quad(0.0f, 0xFF0000FFu, 0xFFFFFFFFu), indices);
     ExpectPixels("at the origin", [](UINT x, UINT y) { return In(x, y, 6, 4, 10, 12) ? 0xFF0000FFu : kClear; });
-    Draw(particle, false, quad(0.5f, 0xFF00FF00u), indices);
-    ExpectPixels("moved along x", [](UINT x, UINT y) { return In(x, y, 10, 4, 14, 12) ? 0xFF00FF00u : kClear; });
+    Draw(particle, false, quad(0.5f, 0xFF00FF00u, 0xFF808080u), indices);
+    ExpectPixels("moved along x, half its green", [](UINT x, UINT y) { return In(x, y, 10, 4, 14, 12) ? 0xFF008000u : kClear; });
     // Vertices of another layout (three-float positions) draw nothing on this path.
     const Layout plain{{element("POSITION", 0, 6, 0)}, 12};
     std::vector<uint8_t> square;
