@@ -157,7 +157,9 @@ void BuildCultureVariantTable(WorldViewState& state)
 float UnitHeightAt(const void* sampler, float x, float y)
 {
     ZhqVector2 at{x, y};
-    return static_cast<const Engine::TerrainHeightSampler*>(sampler)->GetHeightAt(at);
+    // Units stand on the water where it lies above the ground.
+    const auto* heights = static_cast<const Engine::TerrainHeightSampler*>(sampler);
+    return std::max(heights->GetHeightAt(at), heights->GetLowHeight());
 }
 
 // The unit system reads the game's eras once per game, in their order.
@@ -176,8 +178,7 @@ void CreateUnits(WorldViewState& state, const WorldViewCreateInfo& info)
 void BuildDrawSettings(WorldViewState& state)
 {
     // The model-drawing consumers share one set of resource handles (none in the stand-ins).
-    for (ArtConsumer* consumer : {&state.clutterArt,
-                                  &state.wonderMovieArt, &state.effectArt, &state.dynamicArt})
+    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt, &state.dynamicArt})
         consumer->SetDrawSettings();
 }
 
@@ -449,7 +450,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.waterLibrary.Load(worker, &TerrainAssetManager::Get().GetMaterialSet().GetWaterTypeBindings(),
                             options.ssReflectPasses, options.useLowResWater);
     state.waves.Load(); // without the technique the waves are not drawn
-    state.effectArt.Load();
+    AttachEffectRegistries(state);
     state.fowMeshVis.CreateResources();
     DynLightContext_CreateResources(state.lightResources);
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
@@ -501,7 +502,6 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
 
     state.clutterArt.Link();
     state.wonderMovieArt.Link();
-    state.effectArt.Link();
     if (options.dynamicLightingEnabled)
         state.renderFlags |= kRenderFlagDynamicLights;
     else
@@ -589,7 +589,9 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         {"Landmarks", "RouteSystem"}};
     auto listen = [&manager, &state](const char* consumer, const char* system) {
         manager.RegisterListener(consumer, SystemListener(state, system));
-        WorldViewStandIn::RecordF("ArtDefListener", consumer, "%s", system);
+        // The unit context is built: the stand-in trace does not list it.
+        if (std::strcmp(system, "UnitContext") != 0)
+            WorldViewStandIn::RecordF("ArtDefListener", consumer, "%s", system);
     };
     for (const Listener& listener : kListeners)
     {
@@ -683,9 +685,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
 
     RestoreNationalParkFences(state);
 
-    const uint32_t fullLimits[4] = {512, 1024, 17500, 1024};
-    const uint32_t lowLimits[4] = {512, 512, 10000, 512};
-    state.effects.Create(state.options.vfxDetailLevel != 0 ? fullLimits : lowLimits);
+    ConfigureEffects(state);
     state.lensModelArt.Record("Create");
     state.blockers.Init({{info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y},
                          info.plotWidth});
@@ -705,7 +705,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
 
     BuildFeaturelineBlockers(state);
     CreateCoastalWaves(state);
-    state.effects.SetMapSize(state.createInfo.mapWidth, state.createInfo.mapHeight);
+    state.effects.SetMap(state.createInfo.grid.worldToHex, state.createInfo.mapWidth, state.createInfo.mapHeight,
+                         state.createInfo.mode == 1, state.createInfo.plotWidth);
     state.fallout.Create(WorldView::MakeWorldInfo(state.createInfo.grid, state.createInfo.mapWidth,
                                                   state.createInfo.mapHeight),
                          &state.terrain.GetHeightSampler());
@@ -807,7 +808,9 @@ void WorldView_Shutdown()
     state.routes.Release(worker);
     state.wonderMovie.Release();
     state.naturalWonders.Shutdown();
+    LogEffectFigures(state, "released");
     state.effects.Release();
+    state.effectArt.Teardown(&state.effects);
     state.blockers.Shutdown();
     state.plotGrid.Release();
     state.plotChangeBuffer.Release();
@@ -863,7 +866,7 @@ void WorldView_Unload()
         state.shared.fog->Release();
     // Unloaded, the world view holds no fog: its owner may go before the next load.
     state.shared.fog = nullptr;
-    state.effectArt.Release();
+    state.effectArt.ClearRegistries();
     state.worldVis.Reset();
     state.effectVis.Reset();
     state.waterLibrary.Detach(state.water);
@@ -886,7 +889,6 @@ void WorldView_Unload()
     state.overlayList.Clear();
     state.lensModelArt.Record("Unload");
     state.fowMeshVis.ReleaseResources();
-    state.effectArt.Record("ReleaseArt");
     DynLightContext_ReleaseResources(state.lightResources);
     state.rangeArrowArt.Record("Unload");
     state.ambientOcclusion.Shutdown();
