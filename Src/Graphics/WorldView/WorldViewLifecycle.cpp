@@ -2,6 +2,7 @@
 // world view, in the order the systems expect.
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/ArtDefs/ArtDefStandIns.h"
+#include "Graphics/Libraries/ModelLibrary.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
@@ -482,6 +483,8 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.waterLibrary.Attach(state.water, worker);
     state.timeOfDay.Load(state.gameLighting, {options.animatedTimeOfDay, static_cast<float>(options.timeOfDaySetting)});
     state.fowMeshVis.Load();
+    // Our shader package binds every world pass's per-view constants at the model passes' slot.
+    state.fowMeshVis.SetResourceSlot(Graphics::kModelVisViewConstantsSlot);
     state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
     state.lensModels.Load();
     state.sky = &Sky::Get();
@@ -514,6 +517,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         WorldView::NaturalWonderContext::Services wonders;
         wonders.models = &state.worldVis;
         wonders.fogMeshes = &state.fowMeshVis;
+        wonders.fogMesh = [](void*, const BLP::PackageEntryRef* model) { return ModelLibrary::FindFOWDrawData(model); };
         wonders.heights = &state.terrain.GetHeightSampler();
         wonders.query = [](void*, const BLP::PackageEntryRef* asset) {
             return TerrainAssetManager::Get().FindAssetModels(asset);
@@ -675,6 +679,16 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     landmarkServices.featureGrid = &state.featureGrid;
     landmarkServices.flatten = &state.terrainFlatten;
     landmarkServices.dynamic = &state.dynamicSystem;
+    {
+        // The landmarks' ground decals: one bin about every two plots, as the clutter's.
+        float bounds[4] = {info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y};
+        if (state.terrain.IsBuilt())
+            state.terrain.GetWorldBounds(bounds);
+        landmarkServices.decalStores = &state.terrain.GetDecalStores();
+        landmarkServices.decalWorld = {bounds[0], bounds[1], bounds[2], bounds[3]};
+        landmarkServices.decalColumns = std::max(1, info.mapWidth / 2);
+        landmarkServices.decalRows = std::max(1, info.mapHeight / 2);
+    }
     WorldView::WorldInfo landmarkMap = WorldView::MakeWorldInfo(info.grid, info.mapWidth, info.mapHeight);
     landmarkMap.wrapX = info.mode == 1;
     state.landmarks.Create(landmarkMap, landmarkServices);
