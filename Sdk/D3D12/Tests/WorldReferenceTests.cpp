@@ -408,7 +408,8 @@ TEST_F(WorldReferenceTest, ParticleCornersLieAlongTheirOwnAxesAroundTheCentre)
     Draw(particle, false, quad(0.0f, 0xFF0000FFu, 0xFFFFFFFFu), indices);
     ExpectPixels("at the origin", [](UINT x, UINT y) { return In(x, y, 6, 4, 10, 12) ? 0xFF0000FFu : kClear; });
     Draw(particle, false, quad(0.5f, 0xFF00FF00u, 0xFF808080u), indices);
-    ExpectPixels("moved along x, half its green", [](UINT x, UINT y) { return In(x, y, 10, 4, 14, 12) ? 0xFF008000u : kClear; });
+    ExpectPixels("moved along x, half its green",
+                 [](UINT x, UINT y) { return In(x, y, 10, 4, 14, 12) ? 0xFF008000u : kClear; });
     // Vertices of another layout (three-float positions) draw nothing on this path.
     const Layout plain{{element("POSITION", 0, 6, 0)}, 12};
     std::vector<uint8_t> square;

@@ -233,7 +233,8 @@ bool WriteClutterPicture(const std::string& path, const ClutterPictureScene& sce
     list->SetPipelineState(d.model);
     for (size_t i = 0; i < scene.plants.size(); ++i)
     {
-        const size_t colour = size_t(std::find(colours.begin(), colours.end(), scene.plants[i].colour) - colours.begin());
+        const size_t colour =
+            size_t(std::find(colours.begin(), colours.end(), scene.plants[i].colour) - colours.begin());
         const D3D12_VERTEX_BUFFER_VIEW view{base + conesAt + colour * coneVertices * kStride, coneVertices * kStride,
                                             kStride};
         list->IASetVertexBuffers(0, 1, &view);
