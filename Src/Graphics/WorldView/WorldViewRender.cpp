@@ -513,6 +513,10 @@ void WriteViewConstants(WorldViewState& state, const RenderView& view)
     record.inverseViewProjection = view.inverseViewProjection;
     record.time[0] = static_cast<float>(view.totalTime);
     record.time[1] = view.frameTime;
+    record.light[0] = view.lighting.sunColor.x;
+    record.light[1] = view.lighting.sunColor.y;
+    record.light[2] = view.lighting.sunColor.z;
+    record.light[3] = view.lighting.sceneExposure;
     if (state.shared.fog)
         state.shared.fog->FillSceneConstants(reinterpret_cast<uint8_t*>(&scene), sizeof scene);
     if (uint8_t* bytes = own.sceneConstants ? Graphics::Renderer::MapBuffer(own.sceneConstants) : nullptr)
