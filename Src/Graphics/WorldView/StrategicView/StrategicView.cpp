@@ -1,7 +1,7 @@
 #include "Graphics/WorldView/StrategicView/StrategicView.h"
 
 #include "Graphics/ArtDefs/ArtDefManager.h"
-#include "Graphics/ArtDefs/ArtDefStandIns.h"
+#include "Graphics/WorldView/StrategicView/Art/StrategicViewArtConsumers.h"
 #include "Platform/StandInTrace.h"
 
 #include <atomic>
@@ -43,14 +43,7 @@ void StrategicView_Unload()
 
 void StrategicView_RegisterArtDefConsumers(ArtDefManager& manager)
 {
-    static constexpr const char* kNames[] = {"StrategicView_Properties",  "StrategicView_Sprite",
-                                             "StrategicView_Route",       "StrategicView_TerrainType",
-                                             "StrategicView_TerrainBlendCorners", "StrategicView_TerrainBlend",
-                                             "StrategicView_Translate",   "Overlay"};
-    // One object a name: the manager keeps an object once.
-    static StandInArtDefConsumer consumers[std::size(kNames)];
-    for (size_t i = 0; i < std::size(kNames); ++i)
-        manager.RegisterConsumer(kNames[i], &consumers[i], 1);
+    StrategicView::RegisterArtConsumers(manager, StrategicView::GetArtConsumers());
 }
 
 void StrategicView_Create(uint32_t worker, const WorldViewCreateInfo& info)

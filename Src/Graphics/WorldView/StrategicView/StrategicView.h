@@ -63,7 +63,7 @@ struct StrategicViewScene
 // Program lifetime, with the fog, the plot visibility, the sky box and the lighting.
 void StrategicView_Load(uint32_t worker, const GraphicsOptions* settings, const WorldViewSystems& systems);
 void StrategicView_Unload();
-// Registers the strategic view's art consumers, "Overlay" last.
+// Registers the strategic view's eight art consumers (Art/), "Overlay" last.
 void StrategicView_RegisterArtDefConsumers(ArtDefManager& manager);
 // Once per game.
 void StrategicView_Create(uint32_t worker, const WorldViewCreateInfo& info);
