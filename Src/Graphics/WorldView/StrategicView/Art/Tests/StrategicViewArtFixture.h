@@ -12,9 +12,15 @@
 #include <vector>
 
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "Platform/TextHash.h"
 
 namespace SvArt
 {
+inline uint32_t NameHash(const char* name)
+{
+    return Platform::HashString(name);
+}
+
 std::string Element(const std::string& name, const std::string& values, const std::string& children = "");
 std::string Collection(const std::string& name, const std::string& elements);
 std::string Document(const std::string& templateName, const std::string& collections);

@@ -54,10 +54,6 @@ struct SpriteArt
     }
 };
 
-uint32_t H(const char* name)
-{
-    return Platform::HashString(name);
-}
 } // namespace
 
 TEST(StrategicViewSprites, PositionSetsAndRulesAreExactWords)
@@ -66,12 +62,12 @@ TEST(StrategicViewSprites, PositionSetsAndRulesAreExactWords)
     art.Load("", {});
     const auto& sets = art.consumer.PositionSets();
     ASSERT_EQ(sets.size(), 1u);
-    EXPECT_EQ(sets[0].nameHash, H("Pair"));
+    EXPECT_EQ(sets[0].nameHash, NameHash("Pair"));
     EXPECT_EQ(sets[0].points, (std::vector<float>{0.25f, -0.5f, 0.0f, 0.0f}));
     const auto& rules = art.consumer.PlacementRules();
     ASSERT_EQ(rules.size(), 3u);
     EXPECT_EQ(rules[0].rule, uint32_t(kPlaceCentered));
-    EXPECT_EQ(rules[1].nameHash, H("GreatWall"));
+    EXPECT_EQ(rules[1].nameHash, NameHash("GreatWall"));
     EXPECT_EQ(rules[1].rule, 6u);
     EXPECT_EQ(rules[2].rule, 5u);
 
@@ -125,7 +121,7 @@ TEST(StrategicViewSprites, CommonDefinitionsFollowTheCountRules)
         ASSERT_EQ(defs.size(), 1u) << c.name;
         EXPECT_EQ(defs[0].entries.size(), size_t(c.expectedEntries)) << c.name;
         EXPECT_TRUE(defs[0].render) << c.name;
-        EXPECT_EQ(defs[0].nameHash, H("D"));
+        EXPECT_EQ(defs[0].nameHash, NameHash("D"));
     }
 }
 
@@ -141,7 +137,7 @@ TEST(StrategicViewSprites, EntriesResolveOnlyIntoTheirOwnKind)
     const auto& cities = art.consumer.Definitions(kSpriteCity);
     ASSERT_EQ(cities.size(), 1u);
     EXPECT_EQ(cities[0].entries, (std::vector<uint32_t>{1, 0}));
-    EXPECT_EQ(art.consumer.Entries(kSpriteCity)[cities[0].entries[0]].nameHash, H("E2"));
+    EXPECT_EQ(art.consumer.Entries(kSpriteCity)[cities[0].entries[0]].nameHash, NameHash("E2"));
 }
 
 TEST(StrategicViewSprites, ImprovementsFeaturesBuildingsAndLenses)
@@ -170,19 +166,19 @@ TEST(StrategicViewSprites, ImprovementsFeaturesBuildingsAndLenses)
 
     const auto& improvements = art.consumer.Improvements();
     ASSERT_EQ(improvements.size(), 1u);
-    EXPECT_EQ(improvements[0].nameHash, H("AssetsOnly"));
+    EXPECT_EQ(improvements[0].nameHash, NameHash("AssetsOnly"));
     ASSERT_EQ(improvements[0].assets.size(), 1u);
     EXPECT_EQ(improvements[0].assets[0]->m_nWidth, 4);
 
     const auto& features = art.consumer.Features();
     ASSERT_EQ(features.size(), 1u);
-    EXPECT_EQ(features[0].terrainOverrides, (std::vector<uint32_t>{H("Grass"), H("Sand")}));
+    EXPECT_EQ(features[0].terrainOverrides, (std::vector<uint32_t>{NameHash("Grass"), NameHash("Sand")}));
     EXPECT_TRUE(features[0].renderTerrainSprite);
     EXPECT_EQ(features[0].entries.size(), 1u);
 
     const auto& buildings = art.consumer.Buildings();
     ASSERT_EQ(buildings.size(), 1u);
-    EXPECT_EQ(buildings[0].buildingChain, H("Chain"));
+    EXPECT_EQ(buildings[0].buildingChain, NameHash("Chain"));
     EXPECT_TRUE(buildings[0].entries.empty());
     EXPECT_EQ(buildings[0].tileCount, 9);
 
@@ -219,12 +215,12 @@ TEST(StrategicViewSprites, HotReloadRebuildsEveryList)
     const auto& cities = art.consumer.Definitions(kSpriteCity);
     ASSERT_EQ(cities.size(), 1u);
     const StrategicViewSpriteDef& city = cities[0];
-    EXPECT_EQ(city.nameHash, H("C2"));
-    EXPECT_EQ(art.consumer.PositionSets().at(city.positionSet).nameHash, H("Other"));
+    EXPECT_EQ(city.nameHash, NameHash("C2"));
+    EXPECT_EQ(art.consumer.PositionSets().at(city.positionSet).nameHash, NameHash("Other"));
     EXPECT_EQ(art.consumer.PlacementRules().at(city.placementRule).rule, 6u);
     ASSERT_EQ(city.entries.size(), 1u);
     const StrategicViewSpriteEntry& entry = art.consumer.Entries(kSpriteCity).at(city.entries[0]);
-    EXPECT_EQ(entry.nameHash, H("New"));
+    EXPECT_EQ(entry.nameHash, NameHash("New"));
     EXPECT_EQ(entry.visible.asset->m_nWidth, 8);
 
     AssetObjects::ArtDefSet empty;
