@@ -127,11 +127,12 @@ TEST(StrategicViewTranslate, TypeMapsFromTheWorldViewArt)
     ASSERT_NE(consumer.FindRoute(TypeHash("ROUTE_ROAD")), nullptr);
     EXPECT_EQ((*consumer.FindBuilding(TypeHash("BUILDING_MILL")))[1], NameHash("Mill"));
 
-    // Keys and values against hashes computed apart (Python: FNV-1a 32 and zlib.crc32).
-    ASSERT_NE(consumer.FindTerrain(0xa0ef6c9eu), nullptr);
-    EXPECT_EQ(*consumer.FindTerrain(0xa0ef6c9eu), 0x8e78c5d6u);
-    ASSERT_NE(consumer.FindCity(0xd9acb948u), nullptr);
-    EXPECT_EQ(*consumer.FindCity(0xd9acb948u), 0xf7f62b49u);
+    // Keys and values against hashes computed apart in Python: FNV-1a 32 for art names,
+    // zlib.crc32(name) ^ 0xFFFFFFFF for type names.
+    ASSERT_NE(consumer.FindTerrain(0x5f109361u), nullptr);
+    EXPECT_EQ(*consumer.FindTerrain(0x5f109361u), 0x8e78c5d6u);
+    ASSERT_NE(consumer.FindCity(0x265346b7u), nullptr);
+    EXPECT_EQ(*consumer.FindCity(0x265346b7u), 0xf7f62b49u);
 
     const uint32_t* city = consumer.FindCity(TypeHash("ERA_FIRST"));
     ASSERT_NE(city, nullptr);
