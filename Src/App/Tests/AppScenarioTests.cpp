@@ -31,6 +31,7 @@
 #include "Graphics/Renderer.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/DeviceDatabase.h"
+#include "Graphics/WorldView/StrategicView/Art/StrategicViewArtConsumers.h"
 #include "Graphics/WorldView/StrategicView/StrategicView.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
@@ -2184,6 +2185,47 @@ TEST(AppScenario, TheGameDrawsTheFogOfWarPasses)
         Check(decorated.size() >= withRoses.size() &&
                   std::equal(withRoses.begin(), withRoses.end(), decorated.begin()),
               "the fog's sets with compass roses: " + ::testing::PrintToString(decorated));
+        Finish(code, 0);
+    });
+}
+
+TEST(AppScenario, TheStrategicViewArtIsConfiguredInTheGame)
+{
+    SCENARIO({
+        static LoadResults results;
+        static bool propertiesRead = false;
+        static size_t terrainTypes = 0;
+        static uint32_t definitions = 0;
+        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            switch (phase)
+            {
+            case 0:
+            case 1:
+                return StepIntoNewGame(app, results, phase);
+            case 2:
+            {
+                if (Current(app) != "game")
+                    return false;
+                const StrategicView::StrategicViewArtConsumers& art = StrategicView::GetArtConsumers();
+                propertiesRead = art.properties.Get().terrainTiling[0][0] > 0.0f &&
+                                 art.properties.Get().hexGridColour[0] > 0.0f;
+                terrainTypes = art.terrainTypes.Types().size();
+                definitions = art.sprites.DefinitionCount();
+                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+                phase = 3;
+                return false;
+            }
+            default:
+                if (Current(app) != "menu")
+                    return false;
+                QueueClose();
+                return true;
+            }
+        });
+        Check(propertiesRead, "the strategic view's properties were not configured");
+        Check(terrainTypes == 5, "terrain types configured: " + std::to_string(terrainTypes));
+        Check(definitions > 0, "no sprite definitions configured");
         Finish(code, 0);
     });
 }
