@@ -24,7 +24,7 @@ void AttachEffectRegistries(WorldViewState& state)
 
 void ConfigureEffects(WorldViewState& state)
 {
-    const Graphics::VFXSettings settings = EffectSettings(state.options.vfxDetailLevel != 0);
+    const Graphics::VFXSettings settings = Graphics::VFXSettingsForDetailLevel(state.options.vfxDetailLevel);
     state.effects.Configure(settings);
     state.effectArt.Teardown(&state.effects);
     state.effectArt.Load(&state.effects);

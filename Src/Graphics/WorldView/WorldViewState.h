@@ -257,10 +257,4 @@ void AttachEffectRegistries(WorldViewState& state);
 void ConfigureEffects(WorldViewState& state);
 void LogEffectFigures(const WorldViewState& state, const char* when);
 
-// The effect limits of the graphics option's detail level.
-inline Graphics::VFXSettings EffectSettings(bool fullDetail)
-{
-    return fullDetail ? Graphics::VFXSettings{512, 1024, 17500, 1024} : Graphics::VFXSettings{512, 512, 10000, 512};
-}
-
 } // namespace WorldViewInternal

@@ -34,6 +34,7 @@ struct ModelVisDrawContext
     float lightVector[4];
     StateSort* sort;
     const uint8_t* userData; // 8 bytes
+    uint32_t constantBytes;  // readable at constantSource
 };
 
 struct ModelVisDefinition
