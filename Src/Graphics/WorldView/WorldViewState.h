@@ -3,7 +3,11 @@
 // instance each (GetWorldViewState). Main thread only, except where a system says otherwise.
 #include "App/Engine/PlotMask.h"
 #include "App/Engine/TerrainFlattenGrid.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXModelVis.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/WorldView/Overlays/BorderedHighlightsOverlay.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
@@ -215,6 +219,13 @@ struct WorldViewState
     ::FeatureGrid featureGrid;
     ::FeaturelineBlockerManager featurelineBlockers;
     Engine::PlotMask plotChangeMask;
+    // What the effect system drives: they outlive it, since its destructor still releases
+    // through them.
+    Particle::ParticleSystem particles;
+    Graphics::ParticleSystemEffects particleEffects{particles};
+    Graphics::VFXRender effectRender{effects};
+    Graphics::VFXModelVisHost effectModels{effectVis, effects};
+    Graphics::ModelVisDrawDataModels effectModelData;
     Graphics::VisualEffectSystem effects;
     Graphics::VFXArtDefConsumer effectArt;
     // The sky drawn in the main view, held while the view is loaded.

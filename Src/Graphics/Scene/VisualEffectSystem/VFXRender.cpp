@@ -235,7 +235,7 @@ uint8_t VFXRender::VisibilityQuery(void* owner, uint32_t, uint32_t view, const P
 }
 
 uint32_t VFXRender::Submit(uint32_t, uint32_t view, int32_t passKind, const VFXTextureRecord& textures,
-                           uint32_t copy, int32_t passValue, bool)
+                           uint32_t copy, int32_t passValue, CommandStream* stream)
 {
     if (view >= VFXViewSetup::kViews || m_Kinds[view] == 0)
         return 0;
@@ -256,35 +256,41 @@ uint32_t VFXRender::Submit(uint32_t, uint32_t view, int32_t passKind, const VFXT
     Particle::ParticleDrawCallbacks callbacks;
     callbacks.callerData = this;
     callbacks.block = &FillDrawState;
-    m_pParticles->Render(0, view, params, callbacks);
+    if (stream)
+        m_pParticles->Render(0, view, params, callbacks, *stream);
+    else
+        m_pParticles->Render(0, view, params, callbacks);
     return 1;
 }
 
 uint32_t VFXRender::SubmitParticles(uint32_t worker, uint32_t passKind, const uint16_t[2], uint32_t copyCount,
-                                    int32_t passValue, const float*, uint8_t)
+                                    int32_t passValue, const float*, uint8_t,
+                                    CommandStream* stream)
 {
     if (!ParticlesReady())
         return 0;
     uint32_t drawn = 0;
     for (uint32_t i = 0; i < std::min(copyCount, kMaxCopies); ++i)
-        drawn += Submit(worker, i, int32_t(passKind), m_First, i, passValue, true);
+        drawn += Submit(worker, i, int32_t(passKind), m_First, i, passValue, stream);
     return drawn;
 }
 
-uint32_t VFXRender::SubmitParticleShadows(uint32_t worker, const uint16_t[2], uint32_t copyCount)
+uint32_t VFXRender::SubmitParticleShadows(uint32_t worker, const uint16_t[2], uint32_t copyCount,
+                                         CommandStream* stream)
 {
     if (!ParticlesReady())
         return 0;
     uint32_t drawn = 0;
     for (uint32_t i = 0; i < std::min(copyCount, kMaxCopies); ++i)
-        drawn += Submit(worker, 4 + i, -1, m_Second, i, -1, false);
+        drawn += Submit(worker, 4 + i, -1, m_Second, i, -1, stream);
     return drawn;
 }
 
-uint32_t VFXRender::SubmitParticleOverlay(uint32_t worker, uint32_t copy, uint16_t, const float*, int64_t passValue)
+uint32_t VFXRender::SubmitParticleOverlay(uint32_t worker, uint32_t copy, uint16_t, const float*, int64_t passValue,
+                                         CommandStream* stream)
 {
     if (!ParticlesReady() || copy >= kMaxCopies)
         return 0;
-    return Submit(worker, 8 + copy, -1, m_First, copy, int32_t(passValue), false);
+    return Submit(worker, 8 + copy, -1, m_First, copy, int32_t(passValue), stream);
 }
 } // namespace Graphics

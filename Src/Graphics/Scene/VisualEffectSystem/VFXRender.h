@@ -27,6 +27,7 @@ struct ParticleVisibilityQuery;
 
 namespace Graphics
 {
+class CommandStream;
 class VisualEffectSystem;
 class VFXModelVisHost;
 
@@ -79,11 +80,13 @@ public:
     void SetupRender(uint32_t worker, const VFXViewSetup& setup, const VFXTextureRecord& first,
                      const VFXTextureRecord& second, uint16_t depth, uint16_t shadow);
     // The views drawn (each copy that had a view to draw); 0 without a ready particle system.
+    // Into the given stream, or the particle system's own when none is given.
     uint32_t SubmitParticles(uint32_t worker, uint32_t passKind, const uint16_t handles[2], uint32_t copyCount,
-                             int32_t passValue, const float* matrix, uint8_t option);
-    uint32_t SubmitParticleShadows(uint32_t worker, const uint16_t handles[2], uint32_t copyCount);
+                             int32_t passValue, const float* matrix, uint8_t option, CommandStream* stream = nullptr);
+    uint32_t SubmitParticleShadows(uint32_t worker, const uint16_t handles[2], uint32_t copyCount,
+                                   CommandStream* stream = nullptr);
     uint32_t SubmitParticleOverlay(uint32_t worker, uint32_t copy, uint16_t handle, const float* matrix,
-                                   int64_t passValue);
+                                   int64_t passValue, CommandStream* stream = nullptr);
 
     uint8_t ViewKind(uint32_t view) const { return view < VFXViewSetup::kViews ? m_Kinds[view] : 0; }
     const CullingVolumeSet& Volumes() const { return m_Volumes; }
@@ -103,7 +106,7 @@ public:
 
 private:
     uint32_t Submit(uint32_t worker, uint32_t view, int32_t passKind, const VFXTextureRecord& textures,
-                    uint32_t copy, int32_t passValue, bool constants);
+                    uint32_t copy, int32_t passValue, CommandStream* stream);
 
     VisualEffectSystem& m_Effects;
     Particle::ParticleSystem* m_pParticles = nullptr;
