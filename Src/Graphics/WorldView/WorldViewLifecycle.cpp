@@ -863,6 +863,7 @@ void WorldView_Unload()
     state.worldVis.Reset();
     state.effectVis.Reset();
     state.effectModelData.Clear();
+    state.effectJoints.Release();
     state.waterLibrary.Detach(state.water);
     state.waterLibrary.Unload();
     state.indirectGridSystem.Release();

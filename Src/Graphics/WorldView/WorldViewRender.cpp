@@ -448,7 +448,11 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         // The particles blend over the effects' models, one view per map copy.
         const uint16_t handles[2] = {colour, depth};
         if (std::string_view(step.name) == "Models Blend" && state.debugSwitches[kSwitchEffects])
+        {
             state.effectRender.SubmitParticles(worker, 0, handles, view.GetWrapCopyCount(), -1, nullptr, 0, &stream);
+            state.effectJoints.Render(state.effects, worker, colour, depth, view.GetWrapCopyCount(),
+                                      state.effectRender.FirstTextures());
+        }
         break;
     }
     }
@@ -563,6 +567,7 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
     }
     {
         PLATFORM_PROFILE_SCOPE("WorldView_Render_VFX", Ms(0.05));
+        state.effects.SetJointsShown((state.renderFlags & kRenderFlagJoints) != 0);
         state.effects.VFX_Update(worker, view);
         Graphics::VFXViewSetup setup;
         Graphics::BuildViewSetup(view, setup);

@@ -4,6 +4,7 @@
 #include "App/Engine/PlotMask.h"
 #include "App/Engine/TerrainFlattenGrid.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
+#include "Graphics/Scene/VisualEffectSystem/JointVisualizer.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXModelVis.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
@@ -226,6 +227,7 @@ struct WorldViewState
     Graphics::VFXRender effectRender{effects};
     Graphics::VFXModelVisHost effectModels{effectVis, effects};
     Graphics::ModelVisDrawDataModels effectModelData;
+    Graphics::JointVisualizer effectJoints; // "toggle joints"
     Graphics::VisualEffectSystem effects;
     Graphics::VFXArtDefConsumer effectArt;
     // The sky drawn in the main view, held while the view is loaded.
