@@ -64,8 +64,9 @@ void LogEffectFigures(const WorldViewState& state, const char* when)
 {
     const Graphics::VisualEffectStats& stats = state.effects.GetStats();
     Platform::LogLinePrintf(u"Renderer.log",
-                            "Visual effects %s: %u requests applied, %u refused, %u non-finite dropped, %d live\r\n",
+                            "Visual effects %s: %u requests applied, %u refused, %u non-finite dropped, %d live, "
+                            "%d effect models, %d particle definitions, %d particles simulated\r\n",
                             when, stats.requestsApplied, stats.requestsRefused, stats.requestsNonFinite,
-                            stats.allocatedVFXs);
+                            stats.allocatedVFXs, stats.allocatedVFXModels, stats.maxPSBs, stats.simulatedParticles);
 }
 } // namespace WorldViewInternal
