@@ -496,14 +496,19 @@ void PostEffectVisible(uint32_t worker, ModelVisSystem& models, VisHandle* vis, 
 
 void* VFXModelVisHost::Create(uint32_t worker, const VFXEffectRecord& asset, const VFXRequest& request)
 {
-    return CreateEffectModel(worker, request, asset, m_Models, m_Effects.GetRandom(), m_pResolverObject,
-                             m_pfnResolver, m_uLastInstances);
+    VisHandle* vis = CreateEffectModel(worker, request, asset, m_Models, m_Effects.GetRandom(), m_pResolverObject,
+                                       m_pfnResolver, m_uLastInstances);
+    if (vis)
+        m_Instances[vis] = m_uLastInstances;
+    return vis;
 }
 
 void VFXModelVisHost::Destroy(uint32_t worker, void* vis)
 {
-    if (vis)
-        m_Models.DestroyVis(worker, static_cast<VisHandle*>(vis), VIS_SOURCE_LOCATION);
+    if (!vis)
+        return;
+    m_Instances.erase(vis);
+    m_Models.DestroyVis(worker, static_cast<VisHandle*>(vis), VIS_SOURCE_LOCATION);
 }
 
 void VFXModelVisHost::PostPlacement(uint32_t worker, void* vis, const VFXRequest& request)
@@ -520,12 +525,9 @@ void VFXModelVisHost::PostAge(uint32_t worker, void* vis, float age, float progr
 
 void VFXModelVisHost::PostVisible(uint32_t worker, void* vis, bool visible)
 {
-    // The asset is not known here: every instance a vis may hold gets the mask.
-    if (!vis)
-        return;
-    const ModelVis* found = ModelVisSystem::FindVis(static_cast<VisHandle*>(vis));
-    const uint32_t count = found ? uint32_t(found->instances.size()) : m_uLastInstances;
-    PostEffectVisible(worker, m_Models, static_cast<VisHandle*>(vis), count, visible);
+    const auto found = vis ? m_Instances.find(vis) : m_Instances.end();
+    if (found != m_Instances.end())
+        PostEffectVisible(worker, m_Models, static_cast<VisHandle*>(vis), found->second, visible);
 }
 
 void VFXModelVisHost::PostSortKeys(uint32_t worker, const float sortMatrix[16])

@@ -13,6 +13,7 @@
 // - The per-draw data is the draw record's constant bytes, its size what the model holds from
 //   the record's offset on.
 #include <cstdint>
+#include <unordered_map>
 
 #include "Graphics/Scene/ModelVisSystem/ModelVisDefinition.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
@@ -126,6 +127,8 @@ private:
     void* m_pResolverObject = nullptr;
     VFXModelResolver m_pfnResolver = nullptr;
     uint32_t m_uLastInstances = 0;
+    // The instances each live vis was given (its visibility reaches each of them).
+    std::unordered_map<void*, uint32_t> m_Instances;
 };
 
 // The three posts of an effect model (any thread, its worker's queue).

@@ -107,6 +107,7 @@ bool ParticleSystemEffects::Start(uint32_t worker, const VFXSettings& limits)
     m_uDefinitions = RegisterParticleDefinitions(m_System, blobs);
     m_System.SetOwner(m_pRender);
     m_System.SetVisibilityQuery(m_pRender ? &VFXRender::VisibilityQuery : nullptr);
+    m_System.SetMeshEmissionNotice(m_pRender ? &VFXRender::MeshEmissionNotice : nullptr);
     return true;
 }
 

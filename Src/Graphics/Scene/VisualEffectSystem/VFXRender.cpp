@@ -234,6 +234,18 @@ uint8_t VFXRender::VisibilityQuery(void* owner, uint32_t, uint32_t view, const P
     return render && render->IsVisible(view, query) ? 1 : 0;
 }
 
+int VFXRender::MeshEmissionNotice(void* owner, const ParticleKit::Particle* const* particles, uint32_t count)
+{
+    auto* render = static_cast<VFXRender*>(owner);
+    if (!render || !particles)
+        return 0;
+    int destroyed = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (particles[i] && render->m_Effects.DestroyKeyed(VFXKey(reinterpret_cast<uintptr_t>(particles[i]), 0, 0, 0)))
+            ++destroyed;
+    return destroyed;
+}
+
 uint32_t VFXRender::Submit(uint32_t, uint32_t view, int32_t passKind, const VFXTextureRecord& textures,
                            uint32_t copy, int32_t passValue, CommandStream* stream)
 {

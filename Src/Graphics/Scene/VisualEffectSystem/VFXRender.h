@@ -19,6 +19,11 @@
 struct RenderView;
 struct ViewTargetDesc;
 
+namespace ParticleKit
+{
+struct Particle;
+}
+
 namespace Particle
 {
 class ParticleSystem;
@@ -101,6 +106,8 @@ public:
     bool IsVisible(uint32_t view, const Particle::ParticleVisibilityQuery& query) const;
     static uint8_t VisibilityQuery(void* owner, uint32_t slot, uint32_t view,
                                    const Particle::ParticleVisibilityQuery& query);
+    // The mesh particles listed lose their instances (keyed by the particle), and so their models.
+    static int MeshEmissionNotice(void* owner, const ParticleKit::Particle* const* particles, uint32_t count);
     // The 144 bytes of a view: second matrix, view matrix, target A (overlay views) or B.
     void FillViewConstants(uint32_t view, const float* viewMatrix, const float* secondMatrix, float out[36]) const;
 

@@ -228,6 +228,15 @@ void VisualEffectSystem::VFX_Update(uint32_t worker, const RenderView& view)
     RefreshStats();
 }
 
+bool VisualEffectSystem::DestroyKeyed(const VFXKey& key)
+{
+    const int32_t index = FindInstance(key);
+    if (index < 0)
+        return false;
+    RemoveAt(uint32_t(index));
+    return true;
+}
+
 void VisualEffectSystem::RemoveKey(const VFXKey& key)
 {
     const int32_t index = FindInstance(key);

@@ -249,6 +249,9 @@ public:
     // ---- The frame step and the rest, on the owner's thread.
     void VFX_Update(uint32_t worker, const RenderView& view);
     void DestroyAll(uint32_t worker);
+    // Destroys the live instance with the key at once (the particle system's mesh particles
+    // that ended); false when there is none.
+    bool DestroyKeyed(const VFXKey& key);
     void GetHex(const float position[3], int32_t& column, int32_t& row) const;
     bool IsHexVisible(int32_t column, int32_t row) const;
 

@@ -379,3 +379,30 @@ TEST_F(VFXModelVisTest, TheHostPostsSortKeysOfLiveEffectModelsOnly)
     consumer.Teardown(&effects);
 }
 } // namespace VFXModelVisTests
+
+namespace VFXModelVisTests
+{
+TEST_F(VFXModelVisTest, VisibilityReachesEveryInstanceOfTheVis)
+{
+    VisualEffectSystem effects;
+    VFXModelVisHost host(system, effects);
+    host.SetResolver(&drawn, &Resolve);
+    VFXTesting::Asset asset{{}, 2};
+    void* vis = host.Create(0, asset.record, VFXRequest{});
+    ASSERT_NE(vis, nullptr);
+    host.PostVisible(0, vis, false); // before the vis was ever applied
+    Frame();
+    const ModelVis& made = Vis(static_cast<VisHandle*>(vis));
+    ASSERT_EQ(made.instances.size(), 2u);
+    for (const ModelVisInstance& instance : made.instances)
+        EXPECT_EQ(instance.meshMask, 0u) << "hidden";
+    host.PostVisible(0, vis, true);
+    Frame();
+    for (const ModelVisInstance& instance : made.instances)
+        EXPECT_EQ(instance.meshMask, ~0u) << "shown";
+    host.Destroy(0, vis);
+    host.PostVisible(0, vis, false); // a destroyed vis is not posted to
+    Frame();
+    EXPECT_EQ(system.GetVisCount(), 0u);
+}
+} // namespace VFXModelVisTests

@@ -173,3 +173,42 @@ TEST(VFXRenderSetup, ViewConstantsTakeTheOverlayTargetForTheThirdGroup)
     EXPECT_EQ(block[32], 640.0f);
 }
 } // namespace VFXRenderTests
+
+namespace VFXRenderTests
+{
+TEST(VFXRenderMeshParticles, EndedMeshParticlesLoseTheirInstancesAndModels)
+{
+    VFXTesting::Registry registry;
+    VFXTesting::Asset modelled{{}, 1};
+    registry.effects[VFXTesting::Hash("Banner")] = &modelled.record;
+    VFXArtDefConsumer consumer;
+    consumer.SetRegistries(&registry, &registry);
+    VisualEffectSystem effects;
+    consumer.Load(&effects);
+    effects.Configure(VFXSettings{});
+    VFXTesting::FakeModels models;
+    effects.SetEffectModels(&models);
+    // Two particles' effects, keyed by the particle as the hand-off keys them, and one other.
+    const ParticleKit::Particle* particles[3] = {reinterpret_cast<const ParticleKit::Particle*>(0x1000),
+                                                 reinterpret_cast<const ParticleKit::Particle*>(0x2000), nullptr};
+    float m[16];
+    VFXTesting::Place(m, 0, 0, 0);
+    for (const ParticleKit::Particle* p : {particles[0], particles[1]})
+        effects.PlayVFX(VFXKey(reinterpret_cast<uintptr_t>(p), 0, 0, 0), VFXTesting::Hash("Banner"), m, 1.0f, false);
+    effects.PlayVFX(VFXKey(7, 0, 0, 0), VFXTesting::Hash("Banner"), m, 1.0f, false);
+    effects.VFX_Update(0, RenderView{});
+    ASSERT_EQ(effects.GetLiveCount(), 3u);
+    ASSERT_EQ(models.live.size(), 3u);
+
+    VFXRender render(effects);
+    EXPECT_EQ(VFXRender::MeshEmissionNotice(&render, particles, 3), 2) << "a null entry is skipped";
+    EXPECT_EQ(effects.GetLiveCount(), 1u);
+    EXPECT_EQ(models.live.size(), 1u) << "their models went with them";
+    EXPECT_EQ(effects.GetEffectModelCount(), 1u);
+    EXPECT_EQ(VFXRender::MeshEmissionNotice(&render, particles, 2), 0) << "already gone";
+    EXPECT_EQ(VFXRender::MeshEmissionNotice(nullptr, particles, 2), 0);
+    effects.Release();
+    effects.SetEffectModels(nullptr);
+    consumer.Teardown(&effects);
+}
+} // namespace VFXRenderTests
