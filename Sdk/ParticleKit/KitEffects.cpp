@@ -200,8 +200,12 @@ int CreateEffect(const char* /*name*/, Definition* definition, Context* context,
             continue;
         Emitter& emitter = *NewEmitter(*context);
         emitter.definition = emitterDefinition;
+        if (start.emitters != nullptr)
+            start.emitters[effect.emitterCount] = &emitter;
         Append(effect, emitter);
     }
+    if (start.emitters != nullptr)
+        start.emitters[effect.emitterCount] = nullptr;
     if (start.system != nullptr)
         Link(*start.system, effect, index);
     *out = &effect;

@@ -220,6 +220,9 @@ struct EffectStart
     float scale = 1.0f;
     void* user = nullptr;
     bool start = false;
+    // When given, receives the effect's emitters in order and a null after them (room for
+    // kMaxEmitterDefinitions + 1).
+    Emitter** emitters = nullptr;
 };
 int CreateEffect(const char* name, Definition* definition, Context* context, uint64_t seed, Effect** effect,
                  const EffectStart& start);

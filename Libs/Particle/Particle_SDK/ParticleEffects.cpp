@@ -235,6 +235,8 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
     start.matrix = matrix;
     start.scale = params.scale;
     start.start = true;
+    ParticleKit::Emitter* emitters[ParticleKit::kMaxEmitterDefinitions + 1];
+    start.emitters = emitters;
     if (ParticleKit::CreateEffect(definition->name, definition->definition, m_kit.context, params.assetKey,
                                   &effect, start) != 0)
         return;
@@ -258,13 +260,12 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
     // set up in one pass from what registration read of its definition: its record, its
     // run-until time, flags 64 and 4 and the variant.
     const bool drawn = GroupActive(record.renderSlot);
-    uint32_t ordinal = 0;
-    for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(effect); e != nullptr;
-         e = ParticleKit::NextEmitter(e), ++ordinal)
+    for (uint32_t ordinal = 0; emitters[ordinal] != nullptr; ++ordinal)
     {
+        ParticleKit::Emitter* e = emitters[ordinal];
         const ParticleStartEmitter emitterStart = ordinal < definition->startCount
-                                               ? definition->starts[ordinal]
-                                               : DescribeStartEmitter(ParticleKit::DefinitionOf(e));
+                                                      ? definition->starts[ordinal]
+                                                      : DescribeStartEmitter(ParticleKit::DefinitionOf(e));
         ParticleEmitterRecord emitterValue;
         emitterValue.owner = this;
         emitterValue.effectIndex = index;
