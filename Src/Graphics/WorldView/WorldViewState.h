@@ -3,11 +3,13 @@
 // instance each (GetWorldViewState). Main thread only, except where a system says otherwise.
 #include "App/Engine/PlotMask.h"
 #include "App/Engine/TerrainFlattenGrid.h"
-#include "Graphics/Scene/Effects/VisualEffects.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/WorldView/Overlays/BorderedHighlightsOverlay.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
+#include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/Common/GraphicsOptions.h"
@@ -34,6 +36,7 @@
 #include "Graphics/WorldView/Terrain/WaterPlotWaveQuery.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
 #include "Graphics/WorldView/Units/RouteArtConsumer.h"
+#include "Graphics/WorldView/Units/RouteSystem.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/UnitRouteStandIns.h"
@@ -161,7 +164,7 @@ struct WorldViewState
     WorldView::FarmArtDefinitions farmArt; // the "Farms" art consumer
     WonderMovieSystem wonderMovie;
     ArtConsumer wonderMovieArt{"WonderMovieArtConsumer"};
-    RouteSystem routes;
+    WorldView::RouteSystem routes;
     WorldView::RouteArtConsumer routeArt; // the "WorldViewRoutes" art consumer
 
     ::CultureBordersOverlay cultureBorders;
@@ -179,8 +182,9 @@ struct WorldViewState
     LensPathAreaOverlay lensPathArea{"LensPathAreaOverlay"};
     RangeArrows rangeArrows{"RangeArrows"};
     ArtConsumer rangeArrowArt{"RangeArrowArtConsumer"};
-    LensModels lensModels{"LensModels"};
-    ArtConsumer lensModelArt{"LensModelArtConsumer"};
+    // The "UILensAsset" consumer and the world view's front object for it.
+    LensModels::LensModelSystem lensModelSystem;
+    LensModels::LensModelContext lensModels;
     OverlayObject effectHolder{"OverlayEffectHolder"};
     // The overlay list in mask-bit order: the border overlays, and the stand-ins not built yet.
     ListedOverlay listedHexHighlight{hexHighlight};
@@ -215,7 +219,7 @@ struct WorldViewState
     ::FeaturelineBlockerManager featurelineBlockers;
     Engine::PlotMask plotChangeMask;
     Graphics::VisualEffectSystem effects;
-    ArtConsumer effectArt{"VisualEffectArtConsumer"};
+    Graphics::VFXArtDefConsumer effectArt;
     // The sky drawn in the main view, held while the view is loaded.
     ::Sky* sky = nullptr;
 };
@@ -251,4 +255,15 @@ void CreateCoastalWaves(WorldViewState& state);
 // the visibility every plot starts with.
 void CreateClutter(WorldViewState& state);
 void SetInitialClutterVisibility(WorldViewState& state, int32_t x, int32_t y, int32_t visibility);
+// The effect system's set-up and its log lines (WorldViewEffects.cpp).
+void AttachEffectRegistries(WorldViewState& state);
+void ConfigureEffects(WorldViewState& state);
+void LogEffectFigures(const WorldViewState& state, const char* when);
+
+// The effect limits of the graphics option's detail level.
+inline Graphics::VFXSettings EffectSettings(bool fullDetail)
+{
+    return fullDetail ? Graphics::VFXSettings{512, 1024, 17500, 1024} : Graphics::VFXSettings{512, 512, 10000, 512};
+}
+
 } // namespace WorldViewInternal

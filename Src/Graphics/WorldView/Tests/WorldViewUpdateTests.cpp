@@ -39,10 +39,6 @@ namespace
 {
 using Lines = std::vector<std::string>;
 
-bool Has(const Lines& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // Keeps the job manager's workers up for a test.
 struct JobManagerScope
@@ -106,6 +102,9 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         }
         RenderView view;
         view.frameTime = 0.5f;
+        // A sound request shows whether the effect system's frame step ran.
+        const ZhqMatrixRow here = ZhqMatrixRow::Identity();
+        State().effects.PlaySoundVFX(&here.mRow0.x, 1, false);
         WorldView_Update(0, view);
         EXPECT_EQ(applied[0].load(), c.create ? 1 : 0) << "the world's messages, in the update";
         EXPECT_EQ(applied[1].load(), 0) << "the effects' messages wait for the render";
@@ -115,7 +114,7 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         EXPECT_EQ(lines.empty(), !c.create);
         // The terrain's update starts by zeroing its per-frame counters.
         EXPECT_EQ(State().terrain.GetDroppedCellCount() == 0, c.terrainUpdates);
-        EXPECT_EQ(Has(lines, "VisualEffectSystem Update"), c.effectsUpdate);
+        EXPECT_EQ(State().effects.GetPendingRequests() == 0, c.effectsUpdate);
         EXPECT_EQ(State().dynLights.GetLights().empty(), c.effectsUpdate || !c.create);
         EXPECT_FALSE(State().plotChangeMask.IsDirty());
         if (c.create)
@@ -226,7 +225,7 @@ struct AsyncFixtureSystems
 {
     WorldView::FarmSystem farms;
     ::LandmarkSystem landmarks;
-    WorldViewStandIn::RouteSystem routes;
+    WorldView::RouteSystem routes;
     WorldViewStandIn::DynamicSystem dynamicSystem;
     BlockerDatabase blockers;
     PlotGrid plotGrid;
@@ -269,7 +268,12 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     map.mapHeight = 6;
     systems.landmarks.Create(map, {});
     systems.landmarks.AddCity(1, MakePlotKey(2, 2), 0);
+    // A new road: the step commits it and asks the job for its build.
+    systems.routes.Load(nullptr, {}, &systems.plotGrid);
+    systems.routes.Create(8, 6, false);
+    systems.routes.OnRouteAdded(MakePlotKey(5, 3), {0, 1, 0, 0, 0, 0});
     manager.Update(0, 0.1f);
+    EXPECT_NE(systems.routes.Grid().Find(MakePlotKey(5, 3)), nullptr) << "committed in the step";
     EXPECT_EQ(systems.plotGrid.FindEntry(MakePlotKey(3, 2))->smallCount, 1u) << "buffer merged";
     EXPECT_TRUE(systems.farms.HasPendingJobs()) << "the farm's change became a job";
     Take();
@@ -285,7 +289,7 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     EXPECT_FALSE(manager.IsJobRunning());
     EXPECT_EQ(watch.layouts.load(), 1u);
     EXPECT_EQ(watch.clearances.load(), 1u) << "laid out farms are cleared of routes in the same pass";
-    EXPECT_EQ(systems.routes.asyncStepsA.load(), 1u);
+    EXPECT_FALSE(systems.routes.HasPendingWork()) << "the job ran the requested build";
     // The job clears the large kinds 0 and 3 it owns.
     EXPECT_FALSE(systems.plotGrid.IsPlotDirty(MakePlotKey(1, 1), 0, 0xFF));
     EXPECT_TRUE(systems.plotGrid.IsPlotDirty(MakePlotKey(3, 2), 0xFF, 0));
@@ -293,7 +297,7 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     // A finished job lets the next frame run its step; without work nothing is submitted.
     manager.Update(0, 0.1f);
     const Lines step = Take();
-    const Lines expected = {"RouteSystem Update 0.1", "DynamicSystem Update 0.1"};
+    const Lines expected = {"DynamicSystem Update 0.1"};
     EXPECT_EQ(step, expected);
     EXPECT_FALSE(systems.landmarks.HasPendingWork()) << "the city's work was taken";
     EXPECT_EQ(systems.blockers.GetUpdateCount(), 2u) << "committed on each step";
@@ -392,8 +396,10 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
     };
     const Case cases[] = {
         {"effect detail", [](GraphicsOptions& s) { s.vfxDetailLevel = 1; },
-         [](const WorldViewState&, const Lines& lines) {
-             EXPECT_EQ(lines, (Lines{"VisualEffectSystem Release", "VisualEffectSystem Create 512 1024 17500 1024"}));
+         [](const WorldViewState& state, const Lines&) {
+             EXPECT_EQ(state.effects.GetSettings().maxEmitters, 1024u);
+             EXPECT_EQ(state.effects.GetSettings().maxParticles, 17500u);
+             EXPECT_EQ(state.effectArt.GetSystems().size(), 1u) << "configured again, listed once";
          }},
         {"ambient occlusion", [](GraphicsOptions& s) { s.aoEnabled = true; },
          [](const WorldViewState& state, const Lines& lines) {
