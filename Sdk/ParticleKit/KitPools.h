@@ -1,7 +1,9 @@
 #pragma once
 // The kit's pools, all inside the caller's memory block: the context at its start, then the
-// definitions, systems, effects, emitters and particles with their free stacks and the scratch
-// lists of the frame.
+// definitions, systems, effects (with their simulation-only sides and own callback sets),
+// emitters (with their simulation states) and particles, their free stacks and the scratch
+// lists of the frame. Effects and emitters are split by use so that creation and release touch
+// one cache line of each.
 #include "ParticleKit/ParticleKit.h"
 
 namespace ParticleKit
