@@ -10,7 +10,7 @@
 #include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/Random.h"
-#include "Tamber/Framework/Rest/RestRequest.h"
+#include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Framework/Singleton.h"
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TimerCommand.h"
@@ -253,7 +253,7 @@ bool COMMON::setDebugValue(int32_t option, int32_t value)
 {
     if (option == 2) {
         if (RestRequest* rest = HeapSingleton<RestRequest>::getInstance())
-            rest->testMode = value;
+            rest->m_selfCheckMode = value;
         return true;
     }
     if (option == 12) {
@@ -328,7 +328,7 @@ int32_t COMMON::getConnectionMode(bool* accepted, bool* anonymous)
     int32_t networkState = 0;
     int32_t listenerState = 0;
     if (RestRequest* rest = HeapSingleton<RestRequest>::getInstance())
-        online = rest->initialised != 0 && rest->online != 0;
+        online = rest->initialised && rest->m_isPortvaneOnline;
     if (PortvaneClient* discovery = HeapSingleton<PortvaneClient>::getInstance(); discovery && discovery->initialised) {
         networkState = discovery->networkState;
         listenerState = discovery->listenerState;
