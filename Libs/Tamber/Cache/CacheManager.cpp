@@ -5,7 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "Tamber/Cache/CacheFile.h"
 #include "Tamber/Framework/Asserter.h"
+#include "Tamber/Framework/CipherAesCbc.h"
+#include "Tamber/Framework/KeyMaterial.h"
+#include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Keys.h"
 #include "Tamber/Framework/Logger.h"
@@ -79,22 +83,52 @@ bool CacheManager::init()
         return true;
     if (!m_lock.isInitialised())
         m_lock.init();
+    if (m_cipher != nullptr)
+        Asserter::fail("!m_cipher", __LINE__, "CacheManager.cpp", "%s", "");
+    void* block = m_cipher == nullptr ? allocateWithRetry(sizeof(cipherAesCbc)) : nullptr;
+    if (block != nullptr)
+        m_cipher = new (block) cipherAesCbc(cipherAesCbc::eMode_256Bits, true);
+    const char* key = getCacheKeyText();
+    if (m_cipher == nullptr || !m_cipher->init(key, static_cast<int32_t>(std::strlen(key)), getCacheSaltText(),
+                                               CacheFile::kDerivationRounds)) {
+        Logger::log(3, "CacheManager::init: Could not initialize cipher");
+        destroyCipher();
+        return false;
+    }
+    m_writeBuffer.reserve(CacheFile::kWriteBufferBytes);
     if (m_cacheFileName.empty())
         m_cacheFileName = "cache.mzq";
     if (m_precacheFileName.empty())
         m_precacheFileName = "precache.mzq";
+    loadCache(nullptr);
+    loadPrecache(nullptr);
     m_isDirty = true;
     m_initialized = true;
     return true;
+}
+
+void CacheManager::destroyCipher()
+{
+    if (m_cipher == nullptr)
+        return;
+    m_cipher->~cipherAesCbc();
+    freeMemory(m_cipher);
+    m_cipher = nullptr;
 }
 
 bool CacheManager::deinit()
 {
     if (!m_initialized)
         return true;
+    saveCache(nullptr);
     {
         ScopedLock hold(m_lock);
+        m_cachableObjects.clear();
+        m_nameToCachebleObjects.clear();
+        m_objectCache.clear(Container::kOwnedBySdk, false);
         m_cache.clear(Container::kOwnedBySdk, false);
+        m_writeBuffer.clear();
+        destroyCipher();
         m_cacheFileName.clear();
         m_precacheFileName.clear();
         m_isDirty = false;

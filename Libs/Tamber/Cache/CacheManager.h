@@ -4,6 +4,8 @@
 // engine asks it before going to the network and stores answers under the policy the server
 // sends in "header"/"cache". One lock guards the tree; it is taken inside the REST lock.
 #include <cstdint>
+#include <cstdio>
+#include <map>
 
 #include "Tamber/Cache/CacheKey.h"
 #include "Tamber/Framework/Container.h"
@@ -12,6 +14,9 @@
 #include "Tamber/Framework/String.h"
 
 namespace tamber {
+
+class CachableObject;
+class cipherAesCbc;
 
 class CacheManager : public StaticSingleton<CacheManager> {
 public:
@@ -42,6 +47,21 @@ public:
     bool isExpired(Container& item, int32_t mode, bool forceLog);
     void clearCache();
 
+    // The cache file (path type 2) and the pre-cache file (type 3); an empty name takes the
+    // manager's own. Saves go through "<name>.tmp" and a rename: a failed one keeps the old file.
+    bool loadCache(const char* fileName);
+    bool loadPrecache(const char* fileName);
+    bool savePrecache(const char* fileName, Container* tree);
+    bool saveCache(const char* fileName);
+    bool flushCache(const char* fileName);
+
+    // Settings objects of other APIs kept in the cache file's "objectCache" entry.
+    bool registerCachableObject(CachableObject* object, const char* name);
+    bool unregisterCachableObject(CachableObject* object);
+    bool refreshFromObjectCache(CachableObject* object, bool playerIdRequired);
+    bool isObjectCacheDirty() const;
+    Container& objectCache() { return m_objectCache; }
+
     bool isDirty() const { return m_isDirty; }
     void markDirty() { m_isDirty = true; }
     Container& tree() { return m_cache; }
@@ -62,10 +82,32 @@ private:
     void _applyPolicy(Container& item, Container& policy);
     bool _storeResponse(Container& item, Container& response, Container& policy);
 
+    bool _loadCache(const char* path, Container& tree, bool isPrecache);
+    bool _readItem(Container& item, const char* itemKey, bool isPrecache, bool& sawString);
+    void _mergePersistentCaches(Container& precache, Container& cache);
+    bool _saveCache(const char* path, Container& tree, bool isPrecache);
+    bool _writeService(std::FILE* file, Container& service, const staticstring& serviceKey, bool isPrecache);
+    bool _writeItem(std::FILE* file, Container& item, const staticstring& itemKey, bool isPrecache);
+    bool _flushBuffer(std::FILE* file);
+    void _fileError(const char* description, const char* fileName, std::FILE*& file);
+    // The payload cipher, set up again for each payload with the key text of its type.
+    bool _encrypt(const string& text, const char* keyText, const char* saltText, Container& into,
+                  const staticstring& key);
+    bool _decrypt(const binary& bytes, const char* keyText, const char* saltText, string& text);
+    bool _serializeObjectCache(Container& objectCache);
+    bool _readJsonPayload(Container& entry, const char* entryName, string& text);
+    void destroyCipher();
+    string _path(int32_t type, const char* fileName, const string& fallback);
+
     CriticalSection m_lock;
     bool m_initialized = false;
     bool m_isDirty = false;
+    std::map<CachableObject*, string> m_cachableObjects;
+    std::map<string, CachableObject*> m_nameToCachebleObjects;
+    cipherAesCbc* m_cipher = nullptr;
     Container m_cache;
+    Container m_objectCache;
+    string m_writeBuffer;
 };
 
 } // namespace tamber

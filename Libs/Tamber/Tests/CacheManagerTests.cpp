@@ -1,6 +1,9 @@
 #include "Tamber/Cache/CacheManager.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "TamberTestSupport.h"
 #include "Tamber/Cache/CacheKey.h"
 #include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/TimeUtility.h"
 
 namespace CacheManagerTests {
@@ -102,10 +106,24 @@ protected:
     void SetUp() override
     {
         TamberTest::captureAsserts();
-        cache.init();
+        folder = std::filesystem::temp_directory_path() / ("tamber-cache-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        auto& paths = tamber::FilepathManager::GetInstance();
+        paths.reset();
+        paths.init();
+        for (auto type : {tamber::FilepathManager::TYPE_PERM, tamber::FilepathManager::TYPE_CERTS})
+            paths.SetPath(type, (folder.string() + "/").c_str());
+        ASSERT_TRUE(cache.init());
         cache.clearCache();
     }
-    void TearDown() override { cache.clearCache(); }
+    void TearDown() override
+    {
+        cache.deinit();
+        tamber::FilepathManager::GetInstance().reset();
+        std::filesystem::remove_all(folder);
+    }
+    std::string path(const char* name) const { return (folder / name).string(); }
 
     static std::string request(int64_t key1)
     {
@@ -144,6 +162,7 @@ protected:
     }
 
     CacheManager& cache = CacheManager::GetInstance();
+    std::filesystem::path folder;
 };
 
 TEST_F(Cache, ProtectTextChoosesTypeAndIndex)

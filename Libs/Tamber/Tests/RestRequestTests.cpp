@@ -75,6 +75,7 @@ protected:
         paths.init();
         paths.SetPath(tamber::FilepathManager::TYPE_CERTS, (folder.string() + "/").c_str());
         paths.SetPath(tamber::FilepathManager::TYPE_LOG, (folder.string() + "/").c_str());
+        paths.SetPath(tamber::FilepathManager::TYPE_PERM, (folder.string() + "/").c_str());
         tamber::Rest::resetForTests();
         tamber::Rest::setTimeoutsForTests(1000, 1000);
         TamberTest::captureLog();
