@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Tamber/API/Telemetry/Telemetry.h"
+#include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/FilepathManager.h"
@@ -27,6 +28,7 @@ namespace {
 using RegisterFn = void (*)();
 constexpr RegisterFn kRegistrations[] = {
     &COMMON::registerApi,
+    &RestRequest::registerApi,
 };
 
 bool g_failDispatchHandler = false;
@@ -150,6 +152,9 @@ int32_t COMMON::init(Container&)
     DispatchCommand::GetInstance().init();
     TimerCommand::getInstance().init();
     Token::getInstance().init();
+    // Its file is read now; a cache that cannot start leaves requests to the network.
+    if (!CacheManager::GetInstance().init())
+        Logger::log(3, "COMMON::init: the response cache could not start");
     Logger::log(1, "productEdition: %s", productEdition.c_str());
 
     dispatchHandler = makeHandler<DispatchHandler>(g_failDispatchHandler);
@@ -191,6 +196,7 @@ void COMMON::deinit()
     savedRestLogToFile = -1;
     restLogToFileSaved = false;
     savedLogLevel = 5;
+    CacheManager::GetInstance().deinit();
     Token::getInstance().deinit();
     TimerCommand::getInstance().stop();
     DispatchCommand::GetInstance().deinit();
