@@ -107,6 +107,13 @@ bool copyCached(Container& item, Container& response)
     return stored != nullptr && response.copyFrom(*stored);
 }
 
+// The signed-on player, whose own items the cache searches first.
+string playerId()
+{
+    SSO_API* sso = HeapSingleton<SSO_API>::getInstance();
+    return sso != nullptr ? sso->getPlayerId() : string();
+}
+
 Session* session()
 {
     return HeapSingleton<Session>::getInstance();
@@ -316,8 +323,7 @@ bool RestRequest::resolveTokens(Container& message, Pass& pass)
 bool RestRequest::cacheAnswers(const string& serviceName, Container& message, Container& response, Pass& pass)
 {
     CacheManager& cache = CacheManager::GetInstance();
-    SSO_API* sso = HeapSingleton<SSO_API>::getInstance();
-    const string player = sso != nullptr ? sso->getPlayerId() : string();
+    const string player = playerId();
     ScopedLock hold(cache.lock());
     Container* item = cache.findItem(serviceName.c_str(), player.c_str(), message, pass.keys);
     if (item == nullptr)
@@ -577,13 +583,17 @@ bool RestRequest::evaluateResponse(Container& response, Pass& pass)
     return false;
 }
 
-void RestRequest::finishWithCache(Container& message, Container& response, Pass& pass)
+void RestRequest::finishWithCache(const string& serviceName, Container& message, Container& response, Pass& pass)
 {
     CacheManager& cache = CacheManager::GetInstance();
     ScopedLock hold(cache.lock());
     Container* item = pass.hasItem ? cache.findItemByKeys(pass.keys) : nullptr;
     const bool answered = pass.raw == 0 || (pass.raw == -4 && (pass.flags & TAMBER_REQ_NO_CACHE_ERRORS) == 0);
     if (answered && (pass.flags & TAMBER_REQ_NO_CACHE_STORE) == 0) {
+        // Without an item the keys come from the request itself (the lookup may not have run);
+        // a request without an action is never stored.
+        if (item == nullptr && !CacheKey::keysFromRequest(serviceName.c_str(), playerId().c_str(), message, pass.keys))
+            return;
         if ((pass.flags & TAMBER_REQ_NO_SESSION_TRACKING) == 0)
             if (Session* state = session())
                 state->ResetHeartbeatErrorCount();
@@ -703,7 +713,7 @@ int32_t RestRequest::Request(const string& serviceName, const char* caller, cons
     }
 
     if (header != nullptr && !pass.substituted)
-        finishWithCache(message, response, pass);
+        finishWithCache(serviceName, message, response, pass);
     return pass.result;
 }
 

@@ -107,7 +107,7 @@ private:
     bool refreshWithRetry(Container& header, Pass& pass, Container& response);
     int32_t send(const char* caller, const string& endpoint, Container& message, Container& response, Pass& pass);
     bool evaluateResponse(Container& response, Pass& pass);
-    void finishWithCache(Container& message, Container& response, Pass& pass);
+    void finishWithCache(const string& serviceName, Container& message, Container& response, Pass& pass);
     bool substitute(Pass& pass);
 
     CriticalSection m_lock;

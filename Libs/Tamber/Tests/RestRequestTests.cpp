@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "TamberTestSupport.h"
 #include "Tamber/API/OAuth/OAuth.h"
 #include "Tamber/Cache/CacheManager.h"
+#include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/FilepathManager.h"
@@ -176,7 +178,7 @@ TEST_F(RestRequestRig, MessageSizeLimitIsCheckedBeforeAnyTransfer)
     EXPECT_EQ(tooLarge.code, -2000);
     EXPECT_EQ(tooLarge.detail, -2002);
     EXPECT_EQ(tooLarge.message, "The REST message size is too large (4194049 > 4194048).");
-    EXPECT_EQ(sent(), 1u);
+    EXPECT_EQ(rig->requestCount("/svc"), 1);
 }
 
 TEST_F(RestRequestRig, ReachabilityRefusalsSendNothing)
@@ -458,6 +460,62 @@ TEST_F(RestRequestRig, StatisticsAreRefusedDuringARequestAndZeroedWhenRead)
     ASSERT_TRUE(rest->getStatistics(stats));
     EXPECT_EQ(stats.numRequests, 0);
     EXPECT_EQ(stats.uploadSize, 0);
+}
+
+TEST_F(RestRequestRig, DefaultAnswerEchoesTheContextAndIsAccepted)
+{
+    Container response;
+    EXPECT_EQ(call(*message(7, 4321), 0x10, endpoint, response).result, 0);
+    Container* header = nullptr;
+    int64_t context = 0;
+    ASSERT_NE(response.findContainer(staticstring("header"), header), Container::end());
+    header->findI64(staticstring("appContext"), context);
+    EXPECT_EQ(context, 4321);
+}
+
+TEST_F(RestRequestRig, SelfCheckBodiesReplaceTheAnswerAndAreNeverStored)
+{
+    rig->script("\"/svc\": " + answer("\"code\": 0, " + kPolicy));
+    const struct {
+        int32_t mode;
+        int32_t result;
+        int32_t code;
+    } rows[] = {{1, -9, -1000}, {2, -9, -1000}, {4, -4, 10000}, {5, -9, -1000}, {6, -9, -1000}, {9, 0, 0}};
+    for (const auto& row : rows) {
+        rest->m_selfCheckMode = row.mode;
+        const Outcome outcome = call(0x10);
+        EXPECT_EQ(outcome.result, row.result) << row.mode;
+        EXPECT_EQ(outcome.code, row.code) << row.mode;
+        rest->m_selfCheckMode = 0;
+        // Only the unknown mode's real answer reached the cache.
+        EXPECT_EQ(call(0x01).result, row.mode == 9 ? 1 : -1) << row.mode;
+        tamber::CacheManager::GetInstance().clearCache();
+    }
+    const auto asserts = TamberTest::assertExpressions();
+    EXPECT_NE(std::find(asserts.begin(), asserts.end(), "error_detail != ErrorCodes::REQUEST_PARSE_FAILURE"),
+              asserts.end());
+    // The session service is exempt.
+    rest->m_selfCheckMode = 1;
+    Container response;
+    EXPECT_EQ(rest->Request("sessions", "RestRequestTests", endpoint.c_str(), *message(), response, true, 0x10), 0);
+    rest->m_selfCheckMode = 0;
+}
+
+TEST_F(RestRequestRig, PrecacheModeSendsWhateverTheFlagsAndMarksTheParams)
+{
+    tamber::COMMON* common = tamber::HeapSingleton<tamber::COMMON>::getInstance();
+    ASSERT_NE(common, nullptr);
+    common->precacheMode = 1;
+    common->precacheProductEdition = "edition-x";
+    rest->m_isPortvaneOnline = false;
+    const Outcome outcome = call(0x01);
+    common->precacheMode = 0;
+    common->precacheProductEdition.clear();
+    EXPECT_EQ(outcome.result, 0);
+    const auto requests = rig->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].body.find("\"preCache\":true"), std::string::npos) << requests[0].body;
+    EXPECT_NE(requests[0].body.find("\"precacheProductEdition\":\"edition-x\""), std::string::npos);
 }
 
 TEST(RestRequestSettings, TimeoutClamps)
