@@ -513,9 +513,10 @@ bool CacheManager::savePrecache(const char* fileName, Container* tree)
                       tree != nullptr ? *tree : m_cache, true);
 }
 
-bool CacheManager::_writeItem(std::FILE* file, Container& item, const staticstring& itemKey, bool isPrecache)
+bool CacheManager::_writeItem(std::FILE* file, Container& item, const staticstring& itemKey)
 {
-    // The file's form of the item: its fields, the payload in place of the response object.
+    // The file's form of the item: its fields, the payload in place of the response object;
+    // the pre-cache marker never goes into a file.
     Container written;
     for (auto field = item.begin(); field != Container::end(); ++field) {
         const staticstring& key = field.key();
@@ -556,7 +557,6 @@ bool CacheManager::_writeItem(std::FILE* file, Container& item, const staticstri
         if (type == 3)
             _encrypt(itemKeyText, keyTextOf(0), getCacheSaltText(), written, keys::k_pkey);
     }
-    (void)isPrecache;
     Container holder;
     Container* copy = Container::create();
     if (copy == nullptr || !copy->copyFrom(written) || holder.insert(itemKey, copy) == Container::end()) {
@@ -643,7 +643,7 @@ bool CacheManager::_writeService(std::FILE* file, Container& service, const stat
                 if (!firstItem)
                     m_writeBuffer.appendBytes(",\n", 2);
                 firstItem = false;
-                ok = _writeItem(file, *itemContainer, item.key(), isPrecache);
+                ok = _writeItem(file, *itemContainer, item.key());
             }
             for (const staticstring& key : badItems)
                 entryContainer->erase(key);

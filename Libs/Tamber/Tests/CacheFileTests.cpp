@@ -304,7 +304,6 @@ TEST_F(CacheFile, TypeAndIndexAreBoundedWhenRead)
 TEST_F(CacheFile, HostileFilesArePurgedOrRefused)
 {
     const std::string good = plainFile("1.13.0.1");
-    const std::string item = itemKeyOf(7);
     std::string cutBase64 = good;
     cutBase64.replace(cutBase64.find("\"_cachedResponse\": \"") + 20, 6, "");
     std::string badBase64 = good;
@@ -349,7 +348,6 @@ TEST_F(CacheFile, HostileFilesArePurgedOrRefused)
     EXPECT_TRUE(TamberTest::logHas("is larger than 67108864 bytes, not read"));
     EXPECT_EQ(find(7), nullptr);
     EXPECT_LT(fs::file_size(path("cache.mzq")), 1000u);
-    (void)item;
 }
 
 TEST_F(CacheFile, FailedSaveKeepsTheOldFileAndTheDirtyFlag)

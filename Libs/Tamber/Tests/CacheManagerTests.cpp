@@ -305,6 +305,26 @@ TEST_F(Cache, UpdateKeepsAnUnchangedResponseAndReplacesAChangedOne)
     EXPECT_NE(std::string(text.c_str()).find("\"cacheId\":\"v2\""), std::string::npos);
 }
 
+TEST_F(Cache, ExpireAndDeleteByRequest)
+{
+    Container* item = store(request(1), response("\"cacheId\": \"a\", \"onlineTtl\": 100, \"offlineTtl\": 1000"));
+    ASSERT_NE(item, nullptr);
+    Owned message = json(request(1));
+    CacheKeys keys;
+    for (int32_t mode : {0, 1, 2}) {
+        item->insertI64(staticstring("insertionEpoch"), tamber::Utility::getTime());
+        EXPECT_FALSE(cache.isExpired(*item, mode, false)) << mode;
+        EXPECT_TRUE(cache.expireItemInCache("svc", "", *message, keys, mode)) << mode;
+        EXPECT_TRUE(cache.isExpired(*item, mode, false)) << mode;
+    }
+    Owned other = json(request(2));
+    EXPECT_FALSE(cache.expireItemInCache("svc", "", *other, keys, 0));
+    EXPECT_FALSE(cache.deleteItem("svc", "", *other, keys));
+    EXPECT_TRUE(cache.deleteItem("svc", "", *message, keys));
+    EXPECT_EQ(find(request(1)), nullptr);
+    EXPECT_FALSE(cache.deleteItem("svc", "", *message, keys));
+}
+
 TEST_F(Cache, ClientDataReplacesTheItemWithTheNextId)
 {
     Owned message = json(request(1));

@@ -462,6 +462,24 @@ TEST_F(RestRequestRig, StatisticsAreRefusedDuringARequestAndZeroedWhenRead)
     EXPECT_EQ(stats.uploadSize, 0);
 }
 
+TEST_F(RestRequestRig, SentMessagesAreLoggedWithoutTheirCredentials)
+{
+    auto& tokens = tamber::Token::getInstance();
+    tokens.setToken(tamber::Token::TOKEN_APP_ACCESS, "0123456789abcdef0123456789abcd99", tamber::Utility::getTime() + 600);
+    auto request = message();
+    request->setAppCredentials("0123456789abcdef0123456789abcdef", "leak-app-secret", "leak-portvane-secret");
+    request->header()->insertI64(staticstring("tokenSelector"), tamber::Token::TOKEN_APP_ACCESS);
+    EXPECT_EQ(call(*request, 0x10, endpoint).result, 0);
+    ASSERT_EQ(sent(), 1u);
+    // The service gets them; the log does not.
+    EXPECT_NE(rig->requests()[0].body.find("leak-app-secret"), std::string::npos);
+    EXPECT_TRUE(TamberTest::logHas("tamber::RestRequest::Request:Message "));
+    for (const std::string& line : TamberTest::capturedLines()) {
+        EXPECT_EQ(line.find("leak-"), std::string::npos) << line;
+        EXPECT_EQ(line.find("abcd99"), std::string::npos) << line;
+    }
+}
+
 TEST_F(RestRequestRig, DefaultAnswerEchoesTheContextAndIsAccepted)
 {
     Container response;
