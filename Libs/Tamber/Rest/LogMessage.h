@@ -4,6 +4,8 @@
 // address before "@". The log is shared with the application, so no credential reaches it.
 #include <cstdint>
 
+#include "Tamber/Framework/LogMask.h"
+
 namespace tamber {
 class Container;
 class string;
@@ -16,8 +18,5 @@ bool logMessage(int32_t level, const char* caller, const char* label, Container&
 
 // The container's compact JSON with the same masking (what logMessage writes).
 bool maskedJson(Container& container, string& out);
-
-// Whether a member of this name holds a credential.
-bool isMaskedKey(const char* key);
 
 } // namespace tamber::Utility
