@@ -1,6 +1,7 @@
 #pragma once
 // The limits and version rules of the cache files "cache.mzq" and "precache.mzq". The
-// reading, merging and writing themselves are the cache manager's (CacheFile.cpp).
+// reading and merging (CacheFile.cpp) and the streaming writer (CacheFileWriter.cpp) are the
+// cache manager's own.
 #include <cstdint>
 
 namespace tamber::CacheFile {
