@@ -1,4 +1,4 @@
-#include "Types/Vector.h"
+#include "Types/VectorU32.h"
 
 #include "Platform/Memory.h"
 
@@ -7,9 +7,7 @@
 
 namespace Types
 {
-namespace Vector
-{
-bool GrowAndPushU32(VectorU32& vector, uint32_t required, const uint32_t* element, bool exact)
+bool VectorU32::GrowAndPushU32(VectorU32& vector, uint32_t required, const uint32_t* element, bool exact)
 {
     // The element goes at index count: a required count that leaves no room for it would
     // write past the array, so the slot it needs counts too.
@@ -40,10 +38,9 @@ bool GrowAndPushU32(VectorU32& vector, uint32_t required, const uint32_t* elemen
     return true;
 }
 
-void ReleaseU32(VectorU32& vector)
+void VectorU32::Release(VectorU32& vector)
 {
     Platform::Free(vector.data);
     vector = VectorU32{};
 }
-} // namespace Vector
 } // namespace Types

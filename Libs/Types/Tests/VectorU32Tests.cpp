@@ -1,4 +1,4 @@
-#include "Types/Vector.h"
+#include "Types/VectorU32.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace
 {
-using Types::Vector::VectorU32;
+using Types::VectorU32;
 
 // Fills {10, 11, ...} up to count with pushes that grow exactly.
 void Fill(VectorU32& vector, uint32_t count)
@@ -14,7 +14,7 @@ void Fill(VectorU32& vector, uint32_t count)
     while (vector.count < count)
     {
         const uint32_t value = 10 + vector.count;
-        ASSERT_TRUE(Types::Vector::GrowAndPushU32(vector, vector.count + 1, &value, true));
+        ASSERT_TRUE(VectorU32::GrowAndPushU32(vector, vector.count + 1, &value, true));
         ++vector.count;
     }
 }
@@ -44,13 +44,13 @@ TEST(VectorU32, GrowthKeepsTheElementsAndWritesAtTheEnd)
         if (c.required == 4)
             vector.count = 3; // one slot free
         const uint32_t pushed = 99;
-        ASSERT_TRUE(Types::Vector::GrowAndPushU32(vector, c.required, &pushed, c.exact));
+        ASSERT_TRUE(VectorU32::GrowAndPushU32(vector, c.required, &pushed, c.exact));
         EXPECT_EQ(vector.capacity, c.capacity);
         EXPECT_EQ(vector.data[vector.count], 99u);
         for (uint32_t i = 0; i < vector.count; ++i)
             EXPECT_EQ(vector.data[i], 10 + i);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(vector.data) % 16, 0u);
-        Types::Vector::ReleaseU32(vector);
+        VectorU32::Release(vector);
     }
 }
 
@@ -58,9 +58,9 @@ TEST(VectorU32, AnElementFromTheOldArraySurvivesTheGrowth)
 {
     VectorU32 vector;
     Fill(vector, 4);
-    ASSERT_TRUE(Types::Vector::GrowAndPushU32(vector, 5, &vector.data[1], false));
+    ASSERT_TRUE(VectorU32::GrowAndPushU32(vector, 5, &vector.data[1], false));
     EXPECT_EQ(vector.data[4], 11u);
-    Types::Vector::ReleaseU32(vector);
+    VectorU32::Release(vector);
 }
 
 TEST(VectorU32, AnImpossibleCapacityIsRefusedAndTheVectorKept)
@@ -69,10 +69,10 @@ TEST(VectorU32, AnImpossibleCapacityIsRefusedAndTheVectorKept)
     Fill(vector, 2);
     uint32_t* before = vector.data;
     const uint32_t value = 7;
-    EXPECT_FALSE(Types::Vector::GrowAndPushU32(vector, UINT32_MAX, &value, true));
+    EXPECT_FALSE(VectorU32::GrowAndPushU32(vector, UINT32_MAX, &value, true));
     EXPECT_EQ(vector.data, before);
     EXPECT_EQ(vector.capacity, 2u);
     EXPECT_EQ(vector.data[1], 11u);
-    Types::Vector::ReleaseU32(vector);
+    VectorU32::Release(vector);
 }
 } // namespace
