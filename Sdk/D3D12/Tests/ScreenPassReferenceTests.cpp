@@ -198,3 +198,32 @@ TEST_F(ScreenPassReferenceTest, TheSkyCoversItsFrameOrTheWholeViewport)
     ExpectPixels("a corner that is not finite", [](UINT, UINT) { return kClear; });
 }
 } // namespace ScreenPassReferenceTests
+
+namespace ScreenPassReferenceTests
+{
+// A source of the target's own size and format is copied row by row at unit exposure; the
+// result is the same texels the pixel loop writes.
+TEST_F(ScreenPassReferenceTest, ASameSizedSourceArrivesTexelForTexel)
+{
+    std::vector<uint32_t> texels(kWidth * kHeight);
+    for (UINT i = 0; i < texels.size(); ++i)
+        texels[i] = 0xFF000000u | (i * 0x010307u & 0xFFFFFFu);
+    SetTexture(Entry(0), DXGI_FORMAT_R8G8B8A8_UNORM, kWidth, kHeight, texels.data(), texels.size() * 4);
+    const auto same = [&texels](UINT x, UINT y) { return texels[y * kWidth + x]; };
+    Draw(D3D12ShaderBlob::kScreenCopy, BlitRecord(0.0f));
+    ExpectPixels("a copy", same);
+    Draw(D3D12ShaderBlob::kScreenExposure, BlitRecord(1.0f));
+    ExpectPixels("unit exposure", same);
+    Draw(D3D12ShaderBlob::kScreenExposure, BlitRecord(0.5f));
+    ExpectPixels("half exposure", [&same](UINT x, UINT y) {
+        const uint32_t texel = same(x, y);
+        uint32_t out = texel & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+        {
+            const uint32_t half = uint32_t(std::lround((texel >> shift & 0xFF) * 0.5));
+            out |= std::min(half, 255u) << shift;
+        }
+        return out;
+    });
+}
+} // namespace ScreenPassReferenceTests
