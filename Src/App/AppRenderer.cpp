@@ -140,8 +140,7 @@ bool PrepareFinalPass(Graphics::TextureHandle source)
     }
     if (!g_final.shaderSet)
         g_final.shaderSet = Graphics::Renderer::CreateShaderPackageInstance(nullptr, 0, 0);
-    if (!g_final.blitterMade)
-        g_final.blitterMade = g_final.blitter.Create(2);
+
     if (g_final.source != source)
     {
         ReleaseFinalPassState();
@@ -223,6 +222,9 @@ void Vlq6App::RenderFrame()
     {
         const Graphics::TextureHandle backBuffer = Graphics::Renderer::GetBackBuffer();
         Graphics::TextureHandle world = GetCurrentState() == m_pGameViewState ? WorldColor() : 0;
+        // Made with the world's first frame: its shader set's package is loaded by then.
+        if (world && !g_final.blitterMade)
+            g_final.blitterMade = g_final.blitter.Create(2);
         if (world && g_final.blitterMade)
             g_final.blitter.ApplyColorKeys(backBuffer, world, 0, nullptr, nullptr, kFinalExposure);
         else

@@ -232,7 +232,8 @@ void SkyRenderer::Record(const ZhqMatrixRow& view, const ZhqMatrixRow& projectio
                 f[23 + 4 * i] = 1.0f;
             }
     }
-    m_pStream->Draw(state, m_uHandleSet, frame ? kFrameDrawCode : kFullScreenDrawCode);
+    // The renderer finds a draw's package through its shader package instance.
+    m_pStream->Draw(state, m_uInstance, frame ? kFrameDrawCode : kFullScreenDrawCode);
     const uint32_t set = m_pStream->EndCommandSet();
     if (set != Graphics::kNoRecord)
         m_pStream->Submit(set);
