@@ -19,7 +19,9 @@ const uint16_t SkyRenderer::kFrameIndices[kFrameIndexCount] = {
 
 namespace
 {
-constexpr uint16_t kTopology = 3;
+// Both forms are triangles three indices each (the frame 16 of 48 indices, the quad 2 of 6): on
+// this renderer that is topology 0; its topology 3 takes four indices a primitive.
+constexpr uint16_t kTopology = 0;
 constexpr uint16_t kFrameDrawCode = 3;
 constexpr uint16_t kFullScreenDrawCode = 2;
 constexpr uint32_t kQuadIndexBuffer = 1;

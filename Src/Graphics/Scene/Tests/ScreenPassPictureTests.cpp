@@ -1,5 +1,5 @@
 // The blitter's and the sky's passes through the compiled shader package on the software
-// device: the pixels they leave in their targets.
+// device: the pixels they leave in their targets, read back from the draw's target.
 #include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/Sky.h"
 
@@ -130,5 +130,66 @@ TEST_F(ScreenPassPictureTest, TheFinalBlitReachesTheBackBuffer)
     EXPECT_EQ(texels[0], 0xFF3366FFu) << std::hex << texels[0];
     EXPECT_EQ(texels[64 * 48 - 1], 0xFF3366FFu) << std::hex << texels[64 * 48 - 1];
     Graphics::Renderer::ReleaseTexture(frame);
+}
+} // namespace ScreenPassPictureTests
+
+namespace ScreenPassPictureTests
+{
+// A camera straight above a 60 x 40 map: the sky's frame covers what lies round the projected
+// map and leaves the map's own pixels alone; a camera over empty space gets the full screen.
+TEST_F(ScreenPassPictureTest, TheSkyFillsWhatTheMapLeavesUncovered)
+{
+    SkyRenderer sky;
+    ASSERT_TRUE(sky.Create(2));
+    Graphics::RenderTextureDesc desc;
+    desc.width = 64;
+    desc.height = 48;
+    const uint16_t colour = Graphics::Renderer::CreateRenderTexture(desc, "Scene", 0);
+    Graphics::DepthTargetDesc depthDesc;
+    depthDesc.width = 64;
+    depthDesc.height = 48;
+    const uint16_t depth = Graphics::Renderer::CreateDepthTarget(depthDesc, 0);
+    ASSERT_TRUE(colour != 0 && depth != 0);
+    const float skyColour[4] = {0.2f, 0.6f, 1.0f, 1.0f};
+    static constexpr float kBlack[4] = {0, 0, 0, 1};
+
+    ZhqMatrixRow view, projection;
+    ZhqMatrixRow::PerspectiveFov(projection, 1.0f, 64.0f / 48.0f, 1.0f, 10000.0f);
+    const float centre[3] = {0.0f, 0.0f, 0.0f}, size[2] = {60.0f, 40.0f};
+    struct Case
+    {
+        const char* what;
+        float cameraX;
+        bool centreIsSky;
+    };
+    const Case cases[] = {{"over the map", 0.0f, false}, {"far beside the map", 5000.0f, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ZhqMatrixRow::LookAt(view, ZhqVector3{c.cameraX, 0.0f, 150.0f}, ZhqVector3{c.cameraX, 0.0f, 0.0f},
+                             ZhqVector3{0.0f, 1.0f, 0.0f});
+        D3D12Test::TakeDrawLog();
+        clears->Submit(clears->ClearRT(source, skyColour));
+        clears->Submit(clears->ClearRT(colour, kBlack));
+        sky.Draw(view, projection, centre, size, colour, depth, source, 0, Sky::kDrawKeyBase);
+        Graphics::Renderer::SubmitFrame();
+        Graphics::Renderer::IncFrame();
+        D3D12Test::FlushQueues();
+        std::vector<uint32_t> texels;
+        for (const D3D12Test::DrawLogEntry& entry : D3D12Test::TakeDrawLog())
+            if (entry.targetCount == 1 && texels.empty())
+            {
+                texels.resize(64 * 48);
+                EXPECT_TRUE(D3D12Test::ReadResourceBytes(entry.targets[0], 0, texels.data(), texels.size() * 4));
+            }
+        ASSERT_FALSE(texels.empty()) << "the sky drew nothing";
+        constexpr uint32_t kSky = 0xFFFF9933u, kClear = 0xFF000000u;
+        EXPECT_EQ(texels[0], kSky) << std::hex << texels[0];
+        EXPECT_EQ(texels[64 * 48 - 1], kSky) << std::hex << texels[64 * 48 - 1];
+        EXPECT_EQ(texels[24 * 64 + 32], c.centreIsSky ? kSky : kClear) << std::hex << texels[24 * 64 + 32];
+    }
+    sky.Release();
+    Graphics::Renderer::ReleaseTexture(colour);
+    Graphics::Renderer::ReleaseDepthTarget(depth);
 }
 } // namespace ScreenPassPictureTests
