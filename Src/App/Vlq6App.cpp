@@ -8,6 +8,7 @@
 #include "App/MainMenuState.h"
 #include "App/Modding/ModdingServicesLocal.h"
 #include "App/Network/NetworkServicesLocal.h"
+#include "App/Online/Game/GameTelemetryFiller.h"
 #include "App/Online/Telemetry/PlayerExperience.h"
 #include "App/StartupState.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
@@ -57,6 +58,7 @@ Vlq6App::Vlq6App() : m_pJobs(std::make_unique<AppJobs>())
     NetworkServicesLocal::Install();
     ScriptingServicesLocal::Install();
     AudioGameQueriesLocal::Install();
+    OnlineGame::InstallGameTelemetry();
 }
 
 Vlq6App::~Vlq6App()
@@ -78,6 +80,7 @@ Vlq6App::~Vlq6App()
     m_pMainMenuState = nullptr;
     m_pInitScreenState = nullptr;
     m_pStartupState = nullptr;
+    OnlineGame::UninstallGameTelemetry();
     AudioGameQueriesLocal::Remove();
     ScriptingServicesLocal::Remove();
     NetworkServicesLocal::Remove();

@@ -50,8 +50,6 @@ void shutdownSdk()
     g_ssoCallbacks = nullptr;
     g_ssoUserData = nullptr;
     Global::GetInstance().shutdown();
-    if (COMMON* common = HeapSingleton<COMMON>::getInstance())
-        common->initialised = 0;
     g_initialised = 0;
 }
 
@@ -96,8 +94,6 @@ void Common_Init(const void* ssoCallbacksTable, void* callbackUserData, TamberLo
             discovery->serviceStatusCallback = *serviceStatusCallback;
     if (!Global::GetInstance().init(record))
         return;
-    if (COMMON* common = HeapSingleton<COMMON>::getInstance())
-        common->initialised = 1;
     tamber::CInterface::g_ssoCallbacks = ssoCallbacksTable;
     tamber::CInterface::g_ssoUserData = callbackUserData;
     tamber::CInterface::g_initialised = 1;

@@ -6,7 +6,10 @@
 #include "Tamber/CInterface/TamberC.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/Callstack.h"
+#include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/JsonBenchmark.h"
+#include "Tamber/Framework/Rest/RestRequest.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/ThreadManager.h"
@@ -70,6 +73,30 @@ bool Common_GetDebugLogging(void)
 {
     Session* session = HeapSingleton<Session>::getInstance();
     return session != nullptr && session->debugMode.load() == 1;
+}
+
+void Common_SetRestLogging(bool on)
+{
+    if (Session* session = HeapSingleton<Session>::getInstance())
+        session->restLogToFile = on ? 1 : 0;
+}
+
+bool Common_GetRestLogging(void)
+{
+    Session* session = HeapSingleton<Session>::getInstance();
+    return session != nullptr && session->restLogToFile.load() == 1;
+}
+
+void Common_SetLogLevel(int32_t level)
+{
+    if (Session* session = HeapSingleton<Session>::getInstance())
+        session->setLogLevel(level);
+}
+
+int32_t Common_GetLogLevel(void)
+{
+    HeapSingleton<Session>::getInstance();
+    return Logger::getThreshold();
 }
 
 void Common_SetAssertHandler(TamberAssertHandler handler)
@@ -176,6 +203,51 @@ bool SSO_IsBusy(void)
 void DefaultGetDeviceInfoCB(void)
 {
     Logger::log(1, "DefaultGetDeviceInfoCB: No device information provided.");
+}
+
+bool Common_SetIntOption(int32_t option, bool value)
+{
+    COMMON* common = HeapSingleton<COMMON>::getInstance();
+    return common != nullptr && common->setDebugOption(option, value);
+}
+
+bool Common_SetIntOption2(int32_t option, int32_t value)
+{
+    COMMON* common = HeapSingleton<COMMON>::getInstance();
+    return common != nullptr && common->setDebugValue(option, value);
+}
+
+bool Common_GetStatusValue(int32_t which)
+{
+    COMMON* common = HeapSingleton<COMMON>::getInstance();
+    return common != nullptr && common->getOptionFlag(which);
+}
+
+void* Common_FindApi(const char* name, bool byKey)
+{
+    return APIManager::GetInstance().findApi(name, byKey);
+}
+
+void Common_WriteClientInfo(void)
+{
+    APIManager::GetInstance().saveClientInfo();
+}
+
+bool Common_RunContainerSelfTest(void)
+{
+    return JsonBenchmark::selfTest(1000);
+}
+
+bool Common_SetConnectionReuse(bool on)
+{
+    RestRequest* rest = HeapSingleton<RestRequest>::getInstance();
+    return rest == nullptr || rest->setNetworkEnabled(on);
+}
+
+void Common_SetCooperativeRequestMode(uint8_t on)
+{
+    if (RestRequest* rest = HeapSingleton<RestRequest>::getInstance())
+        rest->setCooperativeRequestMode(on != 0);
 }
 
 } // extern "C"

@@ -67,6 +67,12 @@ void Common_SetLogFileKeepOpen(bool keepOpen);
 bool Common_GetLogFileKeepOpen(void);
 void Common_SetDebugLogging(bool on);
 bool Common_GetDebugLogging(void);
+/* The trace of every transfer to "rest.log" in the log folder. */
+void Common_SetRestLogging(bool on);
+bool Common_GetRestLogging(void);
+/* Kept within the session's bounds; the logger's level in force. */
+void Common_SetLogLevel(int32_t level);
+int32_t Common_GetLogLevel(void);
 typedef void (*TamberAssertHandler)(const char* file, const char* expression, int32_t line, const char* message);
 typedef void (*TamberBreakHandler)(int32_t code, const char* message);
 /* Null restores the default handler, which logs. */
@@ -84,10 +90,30 @@ uint32_t Common_SetFlags(uint32_t flags);
 /* Kinds 0, 1, 2 (both) and 4 take at least 8, kind 3 at least 5; false for other kinds. */
 bool Common_SetQueueLimit(int32_t kind, int32_t limit);
 const char* Common_GetPlatformName(void);
+/* Debug options 1, 3 to 11 and 15; false for other ids. */
+bool Common_SetIntOption(int32_t option, bool value);
+/* Debug values 2, 12 and 14; false for other ids. */
+bool Common_SetIntOption2(int32_t option, int32_t value);
+/* 6: debug mode may not be switched on; 7: not off; false for other ids. */
+bool Common_GetStatusValue(int32_t which);
+/* The registered API of that name (exactly, or by any case); null when none. */
+void* Common_FindApi(const char* name, bool byKey);
+/* Writes "client.mzq" now, or once the SDK has read it at start-up. */
+void Common_WriteClientInfo(void);
+/* 1,000 passes of writing a test container as JSON text and reading it back. */
+bool Common_RunContainerSelfTest(void);
+/* Off closes the one transfer handle (its connection and trace file); on opens it again. */
+bool Common_SetConnectionReuse(bool on);
+/* On: every transfer brings its own handle and connection. */
+void Common_SetCooperativeRequestMode(uint8_t on);
 bool Common_QueryPlatform(void);
 /* Deprecated: always false. */
 bool Common_GetConfigPath(void);
 bool SSO_IsBusy(void);
+/* Stand-in until the single sign-on interface is built: copies the player id of an SDK that
+   never logged on (the "undef" text) into buffer, at most size - 1 characters, the rest of the
+   buffer zero; a null buffer or size 0 is left untouched. Returns buffer. */
+char* SSO_GetPlayerId(char* buffer, uint32_t size);
 void DefaultGetDeviceInfoCB(void);
 
 /* The calling thread's stack, innermost frame first (frames with a source line only); the

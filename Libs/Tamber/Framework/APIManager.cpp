@@ -1,5 +1,7 @@
 #include "Tamber/Framework/APIManager.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -249,6 +251,8 @@ void APIManager::deinit()
     m_clientInfo.clear(2, false);
     m_lastTick = 0;
     m_savePending = false;
+    // A write asked for before the next start waits for that start's read of the file.
+    m_clientInfoLoaded = false;
     m_discoveryInfo.clear(2, false);
     if (m_clientConfig != nullptr) {
         Container::destroy(m_clientConfig);
@@ -262,6 +266,18 @@ APIPluggable* APIManager::lookup(int32_t apiId)
     for (uint32_t i = 0; i < m_entryCount; ++i)
         if (m_entries[i].apiId == apiId)
             return m_entries[i].api;
+    return nullptr;
+}
+
+APIPluggable* APIManager::findApi(const char* name, bool byKey)
+{
+    if (name == nullptr)
+        return nullptr;
+    for (uint32_t i = 0; i < m_entryCount; ++i) {
+        const char* entryName = m_entries[i].name.c_str();
+        if (byKey ? std::strcmp(entryName, name) == 0 : strcasecmp(entryName, name) == 0)
+            return m_entries[i].api;
+    }
     return nullptr;
 }
 

@@ -78,6 +78,8 @@ public:
     bool isInitialized() const { return m_initialised; }
     void addApi(APIPluggable* api, const Registration& record);
     APIPluggable* lookup(int32_t apiId);
+    // By its exact name, or without regard to case; null when none (or nothing registered).
+    APIPluggable* findApi(const char* name, bool byKey);
     bool isApiRegistered(int32_t apiId);
     bool isApiInitialized(int32_t apiId);
     // The entry's "initStatus" (-1 before init and after deinit), -1 for no entry.

@@ -1,37 +1,105 @@
 #pragma once
-// Stand-in: the SDK's common API, made by its heap singleton: the request settings the C
-// interface stores, the connection-mode inputs and the mapping of failed answers. Its
-// lifecycle comes with the API manager.
+// The SDK's core API (id 0): its constructor registers every API with the manager, its init
+// brings the shared services up (command thread, dispatch queue, timer thread, token store,
+// error codes) and its deinit takes them down again, last of all the APIs. It also holds the
+// request settings every call reads, answers the connection-mode query and maps failed
+// answers to result codes.
 #include <cstdint>
 
+#include "Tamber/Framework/APIPluggable.h"
+#include "Tamber/Framework/DispatchCommand.h"
+#include "Tamber/Framework/Singleton.h"
 #include "Tamber/Framework/String.h"
+#include "Tamber/Framework/ThreadCommand.h"
 
 namespace tamber {
 
 class Container;
 
-class COMMON {
+class COMMON : public APIPluggable, public HeapSingleton<COMMON> {
 public:
+    // Queues nothing: every command is answered as handled.
+    class CommandHandler : public ThreadCommand::Handler {
+    public:
+        int32_t handleCommand(int32_t state, int32_t command, uint32_t flags, uint64_t* out, Container* params,
+                              void* userData, ThreadCommand::Callback callback) override;
+    };
+    // State 1 ends the pass, state 2 writes a log line forwarded from a worker thread.
+    class DispatchHandler : public DispatchCommand::Handler {
+    public:
+        int32_t handleEvent(int32_t state, uint32_t flags, int32_t* result, DispatchCommand* dispatcher) override;
+    };
+
+    // The dependency mask of the core API (the REST layer, the sign-on helpers and Legal).
+    static constexpr uint32_t kDependencies = 0x80E3;
+
+    COMMON();
+    ~COMMON() override;
+    COMMON(const COMMON&) = delete;
+    COMMON& operator=(const COMMON&) = delete;
+
+    // Its own registration record; the constructor calls it with the others'.
+    static void registerApi();
+
+    int32_t init(Container& clientInfo) override;
+    void deinit() override;
+    int32_t tick(int64_t, uint64_t) override { return 0; }
+    // The client configuration's override paths, each taken only inside the application's
+    // own folders; the log file follows a moved log folder. Null changes nothing.
+    void onClientConfig(Container* config) override;
+    const string& getName() override;
+    const string& getServiceName() override;
+    int32_t getApiId() override { return TAMBER_API_COMMON; }
+
+    void setAppCredentials(const char* publicId, const char* secret);
     // The result code of a failed REST answer from its header's error fields; reports the
     // error under the operation's name (level 0) except for an answer without a code.
     int32_t resultFromResponse(Container& response, const char* operation);
-    // The client configuration's override paths, each taken only inside the application's
-    // own folders; the log file follows a moved log folder. Null changes nothing.
-    void onClientConfig(Container* config);
     // How the application is connected: the result code, whether the player holds a full
     // account (or agreed offline) and whether anonymous accounts are allowed.
     int32_t getConnectionMode(bool* accepted, bool* anonymous);
+    int32_t setDispatchEventComplete(Container* container);
 
-    uint8_t initialised = 0;
+    // Numbered debug and tuning options; false for an unknown number, nothing changed.
+    bool setDebugOption(int32_t option, bool value);
+    bool setDebugValue(int32_t option, int32_t value);
+    // 6: debug mode may not be switched on; 7: it may not be switched off.
+    bool getOptionFlag(int32_t which);
+
+    // Tests only: the next handler creation finds no memory (-109).
+    static void failNextHandlerAllocationForTests(bool dispatchHandler);
+
+    DispatchHandler* dispatchHandler = nullptr;
+    CommandHandler* commandHandler = nullptr;
+    int32_t m_dispatchId = 0;
+    int32_t commandHandlerIndex = -1;
     string locale;
     string appPublicId;
     // Never logged nor written to a file.
     string appSecret;
-    string firstPartyPlayerId;
-    // Bits 16 to 31 only.
+    int64_t productVersion = -1;
+    string gameVersion;
+    int32_t precacheMode = 0;
+    // The default call flags, ORed into every public call: bits 16 to 31 only.
     uint32_t flags = 0;
+    bool debugSwitch = false;
+    bool productEditionLoaded = false;
+    string productEdition;
+    string precacheProductEdition;
+    int32_t savedDebugMode = -1;
+    bool debugModeSaved = false;
+    int32_t savedRestLogToFile = -1;
+    bool restLogToFileSaved = false;
+    // 5: nothing saved.
+    int32_t savedLogLevel = 5;
+
+    // The C interface's own settings held here.
+    string firstPartyPlayerId;
     // By kind: 0 and 1 the dispatch queues, 3 the command thread, 4 the global limit.
     int32_t queueLimits[5] = {};
+
+private:
+    void releaseHandlers();
 };
 
 } // namespace tamber

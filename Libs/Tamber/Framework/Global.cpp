@@ -1,30 +1,81 @@
-// Stand-in: the SDK's start-up and shut-down over what the SDK has so far (the common API is
-// not yet one of the managed APIs). Start-up records the startup record, opens "tamberC.log"
-// in the log folder, empties the token store and starts the registered APIs; the pump ticks
-// the APIs and the pools and runs the dispatch queue; shut-down goes in the SDK's order over
-// the parts that exist. Nothing here talks to a server.
+// The SDK's start-up, pump and shut-down. Start-up makes the core API (whose constructor
+// registers every API), opens "tamberC.log" in the log folder with full logging for the
+// duration and lets the API manager create and start the APIs, the core API first; shut-down
+// runs the manager's deinit (the core API last) and clears the shared tables.
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <mutex>
+
 #include "Tamber/Framework/APIManager.h"
+#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ContainerArrayIndices.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/PoolAllocatorManager.h"
 #include "Tamber/Framework/SdkState.h"
-#include "Tamber/Framework/TokenStore.h"
+#include "Tamber/Framework/StaticString.h"
+#include "Tamber/Session/Session.h"
 
 namespace tamber {
+
+namespace {
+
+void markShuttingDownAtExit()
+{
+    Global::GetInstance().shuttingDown = 1;
+}
+
+// Start-up logs everything; the session's own setting comes back afterwards.
+class FullLoggingDuringStartup {
+public:
+    FullLoggingDuringStartup()
+    {
+        if (session != nullptr)
+            saved = session->debugMode.exchange(1);
+    }
+    ~FullLoggingDuringStartup()
+    {
+        if (session != nullptr)
+            session->debugMode.store(saved);
+    }
+    FullLoggingDuringStartup(const FullLoggingDuringStartup&) = delete;
+    FullLoggingDuringStartup& operator=(const FullLoggingDuringStartup&) = delete;
+
+private:
+    Session* session = HeapSingleton<Session>::getInstance();
+    int32_t saved = 0;
+};
+
+} // namespace
 
 bool Global::init(const Startup& record)
 {
     if (initialised != 0)
         return true;
+    ContainerArrayIndices::GetInstance().key(0);
     startup = record;
+    static std::once_flag exitHook;
+    std::call_once(exitHook, [] { std::atexit(&markShuttingDownAtExit); });
     shuttingDown = 0;
-    Logger::GetInstance().init(0, record.logCallback, record.logUserData);
-    Logger::log(-1, "{\"initialized\":\"Tamber API\",\"version\":\"%s\",\"type\":\"Release\"}",
-                SdkVersion::GetInstance().toString().c_str());
-    Token::getInstance().init();
-    APIManager::GetInstance().init();
+    // Before any SDK thread exists; its pair is the C interface's terminate.
+    static std::once_flag curlStarted;
+    std::call_once(curlStarted, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    {
+        FullLoggingDuringStartup fullLogging;
+        Logger::GetInstance().init(0, record.logCallback, record.logUserData);
+        // What started, never a credential of the application.
+        Container started;
+        started.insertString(staticstring("initialized"), "Tamber API");
+        started.insertString(staticstring("version"), SdkVersion::GetInstance().toString().c_str());
+        started.insertString(staticstring("type"), "Release");
+        Logger::logContainer(-1, started, 0);
+        // Made here at the latest: its constructor registers the APIs the manager creates.
+        HeapSingleton<COMMON>::getInstance();
+        APIManager::GetInstance().init();
+    }
     initialised = 1;
     return true;
 }
@@ -66,7 +117,6 @@ void Global::shutdown()
         return;
     shuttingDown = 1;
     APIManager::GetInstance().deinit();
-    Token::getInstance().deinit();
     Logger::GetInstance().deinit();
     FilepathManager::GetInstance().reset();
     ContainerArrayIndices::GetInstance().release();

@@ -96,6 +96,23 @@ void fillMixed(Container& into)
     }
 }
 
+bool selfTest(int32_t passes)
+{
+    Container document;
+    fillMixed(document);
+    if (document.size() != 20)
+        return false;
+    for (int32_t pass = 0; pass < passes; ++pass) {
+        string text;
+        string again;
+        Container back;
+        if (!document.toJson(text, false, false) || !back.parseJson(text.c_str(), text.size()) ||
+            !back.toJson(again, false, false) || !(again == text))
+            return false;
+    }
+    return true;
+}
+
 void run(int32_t rounds)
 {
     Measure("large", &fillLarge, rounds);

@@ -17,6 +17,9 @@ void fillMixed(Container& into);
 // Each document filled, written compact and the last text read back, rounds times over; the
 // times go to the log at level 1.
 void run(int32_t rounds = 1000);
+// The mixed document written compact and read back, passes times over; true when every
+// text read back writes the same text again.
+bool selfTest(int32_t passes = 1000);
 
 } // namespace JsonBenchmark
 } // namespace tamber

@@ -104,6 +104,11 @@ bool Logger::isEnabled(int32_t level)
     return DebugModeOn();
 }
 
+int32_t Logger::getThreshold()
+{
+    return GetInstance().threshold.load(std::memory_order_relaxed);
+}
+
 void Logger::setThreshold(int32_t value)
 {
     GetInstance().threshold.store(value, std::memory_order_relaxed);

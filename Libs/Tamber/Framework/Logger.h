@@ -35,6 +35,7 @@ public:
     // Level -1 always passes; others when at or above the threshold while debug mode is on.
     static bool isEnabled(int32_t level);
     static void setThreshold(int32_t threshold);
+    static int32_t getThreshold();
     // Null discards the debug channel again.
     static void setDebugSink(DebugSink sink);
 

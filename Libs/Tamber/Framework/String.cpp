@@ -118,6 +118,18 @@ bool string::reallocate(uint64_t newCapacity, bool keep)
     return true;
 }
 
+bool string::reserve(uint64_t n)
+{
+    if (n >= UINT64_MAX - 1)
+        return false;
+    if (n + 1 <= capacity)
+        return true;
+    if (!reallocate(n + 1, true))
+        return false;
+    data[length] = '\0';
+    return true;
+}
+
 bool string::Resize(uint64_t newLength, bool keep)
 {
     if (newLength == UINT64_MAX)

@@ -27,6 +27,8 @@ public:
     // cannot be had or the size would overflow.
     bool Resize(uint64_t newLength, bool keep);
     bool assign(const char* bytes, uint64_t length);
+    // Room for n characters, the text kept; false (nothing changed) when no buffer can be had.
+    bool reserve(uint64_t n);
     void clear();
 
     static string format(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,5 +1,7 @@
 #include "Tamber/Session/Session.h"
 
+#include "Tamber/Framework/Logger.h"
+
 namespace tamber {
 
 const CommandRow<Session> Session::kCommands[6] = {
@@ -20,6 +22,13 @@ int32_t Session::handleCommand(int32_t id, Container* params, Container* result)
 int32_t Session::pendingOperation(Container*, Container*)
 {
     return 0;
+}
+
+int32_t Session::setLogLevel(int32_t level)
+{
+    const int32_t clamped = level < logLevelMin ? logLevelMin : (level > logLevelMax ? logLevelMax : level);
+    Logger::setThreshold(clamped);
+    return clamped;
 }
 
 } // namespace tamber

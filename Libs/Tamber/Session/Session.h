@@ -17,6 +17,20 @@ public:
 
     // The one debug-mode switch of the SDK.
     std::atomic<int32_t> debugMode{0};
+    // Whether debug mode may be switched off (minimum true) or on (maximum false forbids it).
+    bool debugModeMin = false;
+    bool debugModeMax = true;
+    // The REST trace to "rest.log" in the log folder.
+    std::atomic<int32_t> restLogToFile{0};
+    // The logger's level is kept within these.
+    int32_t logLevelMin = 0;
+    int32_t logLevelMax = 4;
+    // Debug options of the heartbeat.
+    bool forceHeartbeatFailure = false;
+    int32_t forcedFailurePeriod = 0;
+
+    // Clamped into the bounds, then handed to the logger; the level in force.
+    int32_t setLogLevel(int32_t level);
 
     // Commands 0 (heartbeat) and 1 (service discovery) run here; 2-5 through the table.
     int32_t handleCommand(int32_t id, Container* params, Container* result);

@@ -16,7 +16,14 @@
 #include "OmbrelLive/Core/File.h"
 #include "Tamber/CInterface/CommonState.h"
 #include "Tamber/CInterface/ResourceBank.h"
+#include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Cache/CacheManager.h"
+#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Framework/Rest/RestRequest.h"
+#include "Tamber/Framework/StaticString.h"
+#include "Tamber/Session/Session.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/SdkState.h"
@@ -344,4 +351,118 @@ TEST(CInterfaceBeforeInitTest, ConnectionModeAndFlushAnswerAsBeforeCommonInit)
     EXPECT_EQ(requestId, 0u);
     EXPECT_EQ(Telemetry_FlushQueue(0x10000, nullptr, 0, -5, nullptr), -15);
 }
+} // namespace CInterfaceTests
+
+namespace CInterfaceTests
+{
+
+TEST_F(CInterface, LogLevelIsKeptWithinTheSessionsBoundsAndRestLoggingIsItsSwitch)
+{
+    const struct
+    {
+        int32_t set;
+        int32_t inForce;
+    } rows[] = {{2, 2}, {4, 4}, {9, 4}, {-3, 0}, {0, 0}};
+    for (const auto& row : rows) {
+        Common_SetLogLevel(row.set);
+        EXPECT_EQ(Common_GetLogLevel(), row.inForce) << row.set;
+    }
+    for (const bool on : {true, false}) {
+        Common_SetRestLogging(on);
+        EXPECT_EQ(Common_GetRestLogging(), on);
+    }
+}
+
+TEST_F(CInterface, NumberedOptionsReachTheirSwitchesAndUnknownOnesChangeNothing)
+{
+    tamber::COMMON* common = tamber::HeapSingleton<tamber::COMMON>::getInstance();
+    tamber::Telemetry* telemetry = tamber::HeapSingleton<tamber::Telemetry>::getInstance();
+    tamber::PortvaneClient* discovery = tamber::HeapSingleton<tamber::PortvaneClient>::getInstance();
+    tamber::Session* session = tamber::HeapSingleton<tamber::Session>::getInstance();
+    tamber::RestRequest* rest = tamber::HeapSingleton<tamber::RestRequest>::getInstance();
+    ASSERT_TRUE(common && telemetry && discovery && session && rest);
+
+    const struct
+    {
+        int32_t option;
+        bool* target;
+        bool whenOn;
+    } switches[] = {
+        {1, &common->debugSwitch, true},
+        {3, &telemetry->queueingDisabled, false},
+        {4, &telemetry->logTelemetryEventQueueing, true},
+        {5, &discovery->debugNoForceNetwork, true},
+        {6, &discovery->debugNoForceNetworkOnce, true},
+        {7, &discovery->alternateBuiltInId, true},
+        {8, &discovery->debugForceAtCapacity, true},
+        {9, &discovery->debugForceFailedWhiteList, true},
+        {10, &discovery->debugForceBanned, true},
+        {11, &session->forceHeartbeatFailure, true},
+    };
+    for (const auto& row : switches) {
+        for (const bool value : {true, false}) {
+            EXPECT_TRUE(Common_SetIntOption(row.option, value)) << row.option;
+            EXPECT_EQ(*row.target, value == row.whenOn) << row.option << " " << value;
+        }
+    }
+    EXPECT_TRUE(discovery->debugOnceArmed);
+    EXPECT_TRUE(Common_SetIntOption(15, true));
+    for (const int32_t unknown : {0, 2, 12, 13, 14, 16, -1})
+        EXPECT_FALSE(Common_SetIntOption(unknown, true)) << unknown;
+
+    EXPECT_TRUE(Common_SetIntOption2(2, 3));
+    EXPECT_EQ(rest->testMode, 3);
+    EXPECT_TRUE(Common_SetIntOption2(12, 40));
+    EXPECT_EQ(session->forcedFailurePeriod, 40);
+    EXPECT_TRUE(Common_SetIntOption2(14, 1));
+    for (const int32_t unknown : {0, 1, 3, 11, 13, 15})
+        EXPECT_FALSE(Common_SetIntOption2(unknown, 1)) << unknown;
+
+    session->debugModeMax = false;
+    session->debugModeMin = true;
+    EXPECT_TRUE(Common_GetStatusValue(6));
+    EXPECT_TRUE(Common_GetStatusValue(7));
+    session->debugModeMax = true;
+    session->debugModeMin = false;
+    EXPECT_FALSE(Common_GetStatusValue(6));
+    EXPECT_FALSE(Common_GetStatusValue(7));
+    EXPECT_FALSE(Common_GetStatusValue(5));
+    rest->testMode = 0;
+    session->forcedFailurePeriod = 0;
+    discovery->debugOnceArmed = false;
+}
+
+TEST_F(CInterface, FindApiAndWriteClientInfoUseTheManagersRegistry)
+{
+    EXPECT_EQ(Common_FindApi("COMMON", true), nullptr) << "nothing is registered before init";
+    // Asked for before init, written once the SDK has read the file.
+    Common_WriteClientInfo();
+    ASSERT_TRUE(Common_SetPath(TYPE_ALL, cacheFolder().c_str()));
+    Common_Init(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    void* common = tamber::HeapSingleton<tamber::COMMON>::peekInstance();
+    ASSERT_NE(common, nullptr);
+    EXPECT_EQ(Common_FindApi("COMMON", true), common);
+    EXPECT_EQ(Common_FindApi("common", false), common);
+    EXPECT_EQ(Common_FindApi("common", true), nullptr);
+    EXPECT_EQ(Common_FindApi("Telemetry", false), nullptr);
+    EXPECT_EQ(Common_FindApi(nullptr, false), nullptr);
+
+    const std::string file = (folder / "client.mzq").string();
+    tamber::Container written;
+    ASSERT_TRUE(written.loadFromFile(file.c_str())) << "the deferred write ran at start-up";
+    fs::remove(file);
+    Common_WriteClientInfo();
+    ASSERT_TRUE(written.loadFromFile(file.c_str()));
+    tamber::Container* version = nullptr;
+    ASSERT_NE(written.findContainer(tamber::staticstring("version"), version), tamber::Container::end());
+    tamber::string api;
+    ASSERT_NE(version->findString(tamber::staticstring("api"), api), tamber::Container::end());
+    EXPECT_STREQ(api.c_str(), "1.13.0.1");
+}
+
+TEST_F(CInterface, ContainerSelfTestPasses)
+{
+    EXPECT_TRUE(Common_RunContainerSelfTest());
+}
+
 } // namespace CInterfaceTests

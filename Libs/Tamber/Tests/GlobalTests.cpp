@@ -5,7 +5,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/CInterface/TamberC.h"
+#include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/DispatchCommand.h"
@@ -13,7 +15,9 @@
 #include "Tamber/Framework/StaticString.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/TimeUtility.h"
+#include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TokenStore.h"
+#include "Tamber/Session/Session.h"
 #include "TamberTestSupport.h"
 
 namespace GlobalTests {
@@ -161,6 +165,178 @@ TEST_F(ClientConfigPaths, OverridesOutsideAreIgnoredWithALine)
     // The folder itself is inside.
     apply({{"overridePathTemp", "/tmp/tamber-app"}});
     EXPECT_EQ(path(FilepathManager::TYPE_TEMP), "/tmp/tamber-app");
+}
+
+} // namespace GlobalTests
+
+namespace GlobalTests {
+
+using tamber::APIManager;
+using tamber::COMMON;
+
+// An API that needs only the core API, to see the manager's dependency test follow it.
+class NeedsCore : public tamber::APIPluggable, public tamber::HeapSingleton<NeedsCore> {
+public:
+    static constexpr int32_t kId = tamber::TAMBER_API_Strings;
+    int32_t init(tamber::Container&) override
+    {
+        initialised = true;
+        return 0;
+    }
+    void deinit() override { initialised = false; }
+    const tamber::string& getName() override { return name; }
+    const tamber::string& getServiceName() override { return name; }
+    int32_t getApiId() override { return kId; }
+    tamber::string name{"NeedsCore"};
+
+    static void registerApi()
+    {
+        APIManager::Registrar::getInstance().registerApi(
+            [](const APIManager::Registration& record) {
+                APIManager::GetInstance().addApi(tamber::HeapSingleton<NeedsCore>::getInstance(), record);
+            },
+            []() -> tamber::APIPluggable* { return tamber::HeapSingleton<NeedsCore>::CreateInstance(); },
+            []() { tamber::HeapSingleton<NeedsCore>::destroyInstance(); }, kId, "NeedsCore", "content", 0x1, false,
+            false);
+    }
+};
+
+// The whole start-up and shut-down with the core API managed, in a folder of the case's own.
+struct SdkLifecycle : ::testing::Test {
+    void SetUp() override
+    {
+        folder = ::testing::TempDir() + "tamber-life-" + std::to_string(::getpid()) + "/";
+        std::filesystem::create_directories(folder);
+        paths.reset();
+        paths.init();
+        ASSERT_TRUE(paths.SetPath(FilepathManager::TYPE_ALL, folder.c_str()));
+    }
+    void TearDown() override
+    {
+        tamber::Global::GetInstance().shutdown();
+        tamber::Global::GetInstance().shuttingDown = 0;
+        APIManager::Registrar::getInstance().clearForTests();
+        paths.reset();
+        std::filesystem::remove_all(folder);
+    }
+    static bool start()
+    {
+        tamber::Global::Startup record;
+        return tamber::Global::GetInstance().init(record);
+    }
+    static int32_t pump()
+    {
+        int32_t command = 0;
+        int32_t count = 0;
+        return tamber::Global::GetInstance().pump(0, command, count);
+    }
+
+    std::string folder;
+    FilepathManager& paths = FilepathManager::GetInstance();
+};
+
+TEST_F(SdkLifecycle, CoreApiBringsTheServicesUpAndTakesThemDownLast)
+{
+    tamber::Session* session = tamber::HeapSingleton<tamber::Session>::getInstance();
+    ASSERT_NE(session, nullptr);
+    session->debugMode = 0;
+    ASSERT_TRUE(start());
+    // Start-up logs in full (the level-1 line of the core API), then the session's mode is back.
+    EXPECT_NE(TamberTest::readFile(folder + "tamberC.log").find("productEdition: "), std::string::npos);
+    EXPECT_EQ(session->debugMode.load(), 0);
+
+    COMMON* common = tamber::HeapSingleton<COMMON>::peekInstance();
+    ASSERT_NE(common, nullptr);
+    EXPECT_EQ(APIManager::GetInstance().getInitStatus(tamber::TAMBER_API_COMMON), 0);
+    EXPECT_EQ(APIManager::GetInstance().lookup(tamber::TAMBER_API_COMMON), common);
+    EXPECT_STREQ(common->getName().c_str(), "COMMON");
+    ASSERT_GE(common->m_dispatchId, 1);
+    EXPECT_EQ(DispatchCommand::GetInstance().getApiType(common->m_dispatchId), 1);
+    EXPECT_GE(common->commandHandlerIndex, 0);
+    EXPECT_TRUE(tamber::ThreadCommand::getInstance().isInitialized());
+    EXPECT_TRUE(tamber::Token::getInstance().isInitialized());
+    EXPECT_EQ(pump(), 104);
+
+    // A second start changes nothing.
+    const int32_t id = common->m_dispatchId;
+    ASSERT_TRUE(start());
+    EXPECT_EQ(tamber::HeapSingleton<COMMON>::peekInstance(), common);
+    EXPECT_EQ(common->m_dispatchId, id);
+    EXPECT_EQ(APIManager::GetInstance().entryCount(), 1u);
+
+    tamber::Global::GetInstance().shutdown();
+    EXPECT_EQ(tamber::HeapSingleton<COMMON>::peekInstance(), nullptr);
+    EXPECT_FALSE(tamber::ThreadCommand::getInstance().isInitialized());
+    EXPECT_FALSE(DispatchCommand::GetInstance().isInitialized());
+    EXPECT_FALSE(tamber::Token::getInstance().isInitialized());
+    // The queue is down until the next start: a pump in between fails rather than reporting
+    // an empty queue.
+    EXPECT_EQ(pump(), -1);
+    EXPECT_EQ(Common_Dispatch(0, nullptr, nullptr), -1);
+
+    tamber::Global::GetInstance().shuttingDown = 0;
+    ASSERT_TRUE(paths.SetPath(FilepathManager::TYPE_ALL, folder.c_str()));
+    ASSERT_TRUE(start());
+    EXPECT_EQ(pump(), 104);
+    EXPECT_EQ(APIManager::GetInstance().entryCount(), 1u) << "a restart gives no API a second entry";
+    EXPECT_STREQ(tamber::HeapSingleton<COMMON>::peekInstance()->getName().c_str(), "COMMON");
+}
+
+TEST_F(SdkLifecycle, HandlerAllocationFailureRefusesTheCoreAndItsDependents)
+{
+    for (const bool dispatchHandler : {true, false}) {
+        SCOPED_TRACE(dispatchHandler ? "dispatch handler" : "command handler");
+        NeedsCore::registerApi();
+        COMMON::failNextHandlerAllocationForTests(dispatchHandler);
+        ASSERT_TRUE(start());
+        COMMON* common = tamber::HeapSingleton<COMMON>::peekInstance();
+        ASSERT_NE(common, nullptr);
+        EXPECT_EQ(APIManager::GetInstance().getInitStatus(tamber::TAMBER_API_COMMON), -109);
+        EXPECT_EQ(common->getStatus(), -111);
+        EXPECT_FALSE(APIManager::GetInstance().isApiRegistered(tamber::TAMBER_API_COMMON));
+        EXPECT_FALSE(APIManager::GetInstance().isApiRegistered(NeedsCore::kId));
+        // Nothing half-made stays behind.
+        EXPECT_EQ(common->dispatchHandler, nullptr);
+        EXPECT_EQ(common->commandHandler, nullptr);
+        EXPECT_EQ(common->m_dispatchId, 0);
+        tamber::Global::GetInstance().shutdown();
+        tamber::Global::GetInstance().shuttingDown = 0;
+        ASSERT_TRUE(paths.SetPath(FilepathManager::TYPE_ALL, folder.c_str()));
+    }
+    NeedsCore::registerApi();
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(APIManager::GetInstance().isApiRegistered(NeedsCore::kId));
+}
+
+TEST_F(SdkLifecycle, ForwardedLogLineIsWrittenByTheCoreDispatcher)
+{
+    ASSERT_TRUE(start());
+    COMMON* common = tamber::HeapSingleton<COMMON>::peekInstance();
+    ASSERT_NE(common, nullptr);
+    tamber::string header("01/01/2027-00:00:00:CMD:INFO");
+    tamber::string message("forwarded line");
+    tamber::string* strings[3] = {&header, &message, nullptr};
+    ASSERT_TRUE(DispatchCommand::GetInstance().AddEventCommand(0, 2, common->m_dispatchId, 1, false, nullptr,
+                                                               strings, false));
+    int32_t command = 0;
+    int32_t count = 0;
+    tamber::Global::GetInstance().pump(0, command, count);
+    EXPECT_NE(TamberTest::readFile(folder + "tamberC.log").find("01/01/2027-00:00:00:CMD:INFO: forwarded line"),
+              std::string::npos);
+}
+
+} // namespace GlobalTests
+
+namespace GlobalTests {
+
+TEST(TamberGlobal, InternalTelemetryEventsAreRefusedUntilTheApiExists)
+{
+    EXPECT_EQ(tamber::Telemetry::queueInternalEvent(nullptr), -103);
+    // Ownership passes even when refused: the sanitizer's leak check holds it to that.
+    tamber::Container* event = tamber::Container::create();
+    ASSERT_NE(event, nullptr);
+    event->insertString(tamber::staticstring("name"), "discovery");
+    EXPECT_EQ(tamber::Telemetry::queueInternalEvent(event), -111);
 }
 
 } // namespace GlobalTests

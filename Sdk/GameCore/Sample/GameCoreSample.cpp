@@ -25,6 +25,14 @@
 // 0x40 + d, damage 2 * kind; its buildings have type index 7 (a wonder, hash 0x62F1B509) in
 // district 0 and 8 elsewhere. The park at a plot lists plots 0, 81, 162 (40 plots at x 40,
 // none at x 77); park {0, 70, 5} lists plots 0 and 81.
+// What the game's reports read (fixed point is 24.8): player 0 is human, both are major;
+// player p scores 100 + 10p, yields (10y + p) + 0.5 per turn for yield y, holds gold 50p + 25
+// and faith 5p + 2.25, has envoys 2 + p and sends one to each other player. Of its four
+// technologies 0 and 1 are known and 2 is researched; of its three civics 0 is known and 1 is
+// progressed. City c has population 3 + c, food 2 + c, production 4 + c and one specialty
+// district; city 0 builds building 7, city 1 has no queue. Unit 0 is civilian, the others
+// military. Statistic s has id 100 + s and the value s + p + turn. A plot carries an
+// improvement where (x + y) mod 5 is 0.
 // Once the host announces a started game (context 61), the turn loop of TurnLoop.h runs and
 // the gameplay scripts that mods registered run in a gameplay context of the game's own,
 // dropped when the game ends (context 7).
@@ -306,6 +314,7 @@ public:
     int32_t GetTypeIndex() override { return 20 + id; }
     int32_t GetSecondTypeIndex() override { return id == 1 ? 3 : -1; }
     int32_t GetUnitValue() override { return 10 * id + 5; }
+    bool IsMilitary() override { return id != 0; }
     bool IsMarked() override { return id == 2; }
     int32_t GetOperationValue() override
     {
@@ -341,9 +350,23 @@ private:
     int32_t Slot() const { return id >= 0 && id < kUnitsPerPlayer ? id : 0; }
 };
 
+class ProductionQueue final : public Counted<ICityProductionQueue>
+{
+public:
+    int32_t GetCurrentBuilding() override { return 7; }
+    int32_t GetCurrentUnit() override { return -1; }
+    int32_t GetCurrentDistrict() override { return -1; }
+    int32_t GetCurrentProject() override { return -1; }
+};
+
 class City final : public Counted<ICity>
 {
 public:
+    int32_t GetPopulation() override { return 3 + id; }
+    int32_t GetYieldPerTurn(int32_t yield) override { return yield == 0 ? (2 + id) << 8 : yield == 1 ? (4 + id) << 8 : 0; }
+    int32_t GetSpecialtyDistrictCount(bool, bool, bool) override { return 1; }
+    ICityProductionQueue* GetProductionQueue() override { return id == 0 ? queue.HandOut() : nullptr; }
+    ProductionQueue queue;
     void PushToLua(lua_State* state) override
     {
         g_Stats.pushCalls.fetch_add(1);
@@ -462,7 +485,38 @@ public:
         const int32_t enemy = EnvInt("AUREVANT_SAMPLE_AT_WAR_WITH", -1);
         return enemy != -1 && other != id && (other == enemy || id == enemy);
     }
+    int32_t GetEnvoyCount() override { return 2 + id; }
+    int32_t GetEnvoysTowards(int32_t other) override { return other != id ? 1 : 0; }
     int32_t id = 0;
+};
+
+class Technologies final : public Counted<IPlayerTechnologies>
+{
+public:
+    int32_t GetCount() override { return 4; }
+    void FillKnown(uint8_t* known, int32_t count) override
+    {
+        for (int32_t i = 0; known && i < count; ++i)
+            known[i] = i < 2 ? 1 : 0;
+    }
+    int32_t GetResearchCount() override { return 1; }
+    int32_t GetResearch(int32_t index) override { return index == 0 ? 2 : -1; }
+};
+
+class Civics final : public Counted<IPlayerCivics>
+{
+public:
+    int32_t GetCount() override { return 3; }
+    void FillKnown(uint8_t* known, int32_t count) override
+    {
+        for (int32_t i = 0; known && i < count; ++i)
+            known[i] = i == 0 ? 1 : 0;
+    }
+    int32_t GetProgressingCivic() override { return 1; }
+};
+
+class Religion final : public Counted<IPlayerReligion>
+{
 };
 
 class Player final : public Counted<IPlayer>
@@ -477,6 +531,19 @@ public:
     IPlayerValues* GetFaith() override { return faith.HandOut(); }
     IPlayerValues* GetTreasury() override { return id == 1 ? nullptr : treasury.HandOut(); }
     IPlayerDiplomacy* GetDiplomacy() override { return diplomacy.HandOut(); }
+    int32_t GetId() override { return id; }
+    bool IsHuman() override { return id == 0; }
+    bool IsMajor() override { return true; }
+    int32_t GetScore() override { return 100 + 10 * id; }
+    int32_t GetYieldPerTurn(int32_t yield) override { return ((10 * yield + id) << 8) + 128; }
+    int32_t GetGoldBalance() override { return (50 * id + 25) << 8; }
+    int32_t GetFaithBalance() override { return ((5 * id + 2) << 8) + 64; }
+    IPlayerTechnologies* GetTechnologies() override { return technologies.HandOut(); }
+    IPlayerCivics* GetCivics() override { return civics.HandOut(); }
+    IPlayerReligion* GetReligion() override { return religion.HandOut(); }
+    Technologies technologies;
+    Civics civics;
+    Religion religion;
     void SetId(int32_t playerId)
     {
         id = playerId;
@@ -1262,6 +1329,37 @@ public:
     }
 };
 
+class GameStatistics final : public Counted<IGameStatistics>
+{
+public:
+    int32_t GetStatisticId(int32_t statistic) override
+    {
+        return statistic >= 0 && statistic < kGameStatisticCount ? 100 + statistic : -1;
+    }
+    int32_t GetValue(int32_t statisticId, int32_t playerId, int32_t turn) override
+    {
+        return (statisticId - 100 + playerId + turn) << 8;
+    }
+};
+
+class MapPlots final : public Counted<IMapPlots>
+{
+public:
+    int32_t GetPlotCount() override { return kPlotCount; }
+    int32_t GetPlotOwner(int32_t index) override
+    {
+        if (index < 0 || index >= kPlotCount)
+            return -1;
+        const int32_t x = index % kMapWidth;
+        const int32_t y = index / kMapWidth;
+        return y >= 45 ? -1 : (x < 40 ? 0 : 1);
+    }
+    bool HasImprovement(int32_t index) override
+    {
+        return index >= 0 && index < kPlotCount && (index % kMapWidth + index / kMapWidth) % 5 == 0;
+    }
+};
+
 class GameObject final : public Counted<IGameObject>
 {
 public:
@@ -1270,6 +1368,8 @@ public:
     int32_t GetPresentedPlayerId() override { return EnvInt("AUREVANT_SAMPLE_PRESENTED", 0); }
     IRouteValues* GetRouteValues() override { return static_cast<IRouteValues*>(m_Routes.HandOut()); }
     INationalParks* GetNationalParks() override { return static_cast<INationalParks*>(m_Parks.HandOut()); }
+    IGameStatistics* GetGameStatistics() override { return m_Statistics.HandOut(); }
+    IMapPlots* GetMapPlots() override { return m_MapPlots.HandOut(); }
     int32_t GetTurn() override;
     bool IsTurnEnding() override { return EnvInt("AUREVANT_SAMPLE_TURN_ENDING", 0) != 0; }
     // Every player can act unless the test feed says otherwise.
@@ -1282,6 +1382,8 @@ private:
     Context& m_rContext;
     RouteValues m_Routes;
     NationalParks m_Parks;
+    GameStatistics m_Statistics;
+    MapPlots m_MapPlots;
 };
 
 class Context final : public GameContext

@@ -4,7 +4,7 @@
 #include "App/Audio/AudioMinerState.h"
 #include "App/Audio/AudioSoundbanks.h"
 #include "Audio/LLAudio.h"
-#include "Graphics/Scene/Effects/VisualEffects.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Platform/ProfileScope.h"
 #include "SoundEngine/SoundEngine.h"

@@ -205,6 +205,22 @@ private:
     bool m_bCreateNewAccount = false;
 };
 
+// What the game telemetry keeps of the game being played; reset at each game load.
+struct GameSessionState
+{
+    // Seconds since 1970 (UTC) at the load; 0 while no game was loaded since start.
+    uint64_t gameStartTime = 0;
+    int32_t startTurn = 0;
+    bool isTutorial = false;
+    bool gameEndSent = false;
+    bool gameCompleted = false;
+    bool exitingToDesktop = false;
+    int32_t winningPlayer = -1;
+    int32_t victoryType = -1;
+    // 32 hexadecimal characters, empty without an online client.
+    char savegameId[33] = {};
+};
+
 // The game's side.
 class AppOmbrelLiveClient final : public OmbrelLiveClient
 {
@@ -281,6 +297,7 @@ public:
     void SubscribeFirstTurnEnd();
     void UnsubscribeFirstTurnEnd();
     bool IsFirstTurnEndSubscribed() const { return m_bFirstTurnListener; }
+    GameSessionState& GetGameSession() { return m_GameSession; }
 
     // The rows of the subscription table, in order, and how many listeners of `object` the
     // table's event lists (and the first-turn event's) hold.
@@ -299,6 +316,7 @@ private:
     void LocalLogout();
 
     std::deque<PendingMessage> m_pendingMessages;
+    GameSessionState m_GameSession;
     bool m_bFirstTurnListener = false;
     bool m_bTamberConnected = false;
     bool m_bMyZephLoggedIn = false;

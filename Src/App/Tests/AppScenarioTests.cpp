@@ -2537,8 +2537,12 @@ TEST(AppScenario, ProgramTelemetryReachesAConnectedClientOnItsChannel)
                 return a == b && (a.rfind("AnalyticsAdd", 0) == 0 || a.rfind("MyZephBusinessEvent", 0) == 0);
             });
             Check(repeated == calls.end(), "sent twice: " + (repeated == calls.end() ? "" : *repeated));
+            // The game's own reports (the end of this game among them) are made for the business channel.
             Check(std::none_of(sends.begin(), sends.end(),
-                               [](const std::string& send) { return send.rfind("business ", 0) == 0; }),
+                               [](const std::string& send) {
+                                   return send.rfind("business ", 0) == 0 && send != "business GameEnd" &&
+                                          send.find("Progression") == std::string::npos;
+                               }),
                   "a program record went to the business channel");
         }
         OmbrelLive::FakeOmbrelLive::Uninstall();
@@ -2568,6 +2572,134 @@ TEST(AppScenario, ProgramTelemetryWaitsInTheQueueWithTheNullClient)
             return true;
         });
         Check(OmbrelLive::FakeOmbrelLive::Latest() == nullptr, "a fake client was made");
+        Finish(code, 0);
+    });
+}
+
+namespace
+{
+// What a set-up screen would have chosen: a person and a computer, each with its names and a
+// difficulty (type indices the sample names "TYPE_n"), speed, size, script and rules.
+void ConfigureTwoPlayerGame()
+{
+    GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
+    const char* const aurevants[] = {"AUREVANT_NORTH", "AUREVANT_SOUTH"};
+    const char* const leaders[] = {"LEADER_NORTH", "LEADER_SOUTH"};
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        PlayerConfiguration* player = configuration->GetPlayer(slot);
+        player->SetSlotStatus(slot == 0 ? SS_TAKEN : SS_COMPUTER);
+        player->SetLeaderTypeName(leaders[slot]);
+        player->SetHandicapTypeID(40 + static_cast<uint32_t>(slot));
+        player->GetMap()->SetString(ConfigKey::AUREVANT_TYPE_NAME, aurevants[slot]);
+        player->GetMap()->SetUInt(ConfigKey::AUREVANT_LEVEL_TYPE_ID,
+                                  GameCore::MakeHashConstexpr("AUREVANT_LEVEL_FULL_VLQ"));
+    }
+    configuration->SetGameSpeedType(50);
+    configuration->SetHandicapType(40);
+    configuration->SetGameMode(ConfigKey::SINGLEPLAYER);
+    configuration->GetMapConfiguration().SetMapSize(60);
+    configuration->GetMapConfiguration().SetScript(u"Continents.lua");
+    configuration->GetGameMap()->SetString(ConfigKey::RULESET, "RULESET_STANDARD");
+}
+} // namespace
+
+// A game reported as a whole: a new game's start records, the first turn, progression at the
+// turns the default ruleset lets through, a plain single-player save and a victory, each
+// record leaving once through a connected client on the channel it was made for.
+TEST(AppScenario, GameTelemetryReportsAGameFromStartToVictory)
+{
+    SCENARIO({
+        static SerialResults results;
+        static LoadResults loads;
+        Vlq6App::RegisterStatics();
+        OmbrelLive::FakeOmbrelLive::Install();
+        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
+            static int phase = 0;
+            static int frames = 0;
+            if (auto fake = OmbrelLive::FakeOmbrelLive::Latest())
+                fake->connected = true;
+            switch (phase)
+            {
+            case 0:
+                if (Current(app) == "menu")
+                    ConfigureTwoPlayerGame();
+                return StepIntoNewGame(app, loads, phase);
+            case 1:
+                return StepIntoNewGame(app, loads, phase);
+            case 2:
+                if (Current(app) != "game" || ++frames < 5)
+                    return false;
+                {
+                    // The first turn ends (the sample's local city has a production queue).
+                    GameCoreEvent::TurnEnd::Data turnEnd;
+                    const int32_t turn = 1;
+                    std::memcpy(reinterpret_cast<uint8_t*>(&turnEnd) + 4, &turn, sizeof turn);
+                    GameCoreEventQueue::Posted<GameCoreEvent::TurnEnd> posted(g_EventSystemGameCore.CurrentQueue(),
+                                                                            turnEnd);
+                    GameCoreEventQueue::Posted<GameCoreEvent::TurnBegin> begun(g_EventSystemGameCore.CurrentQueue(),
+                                                                             GameCoreEvent::TurnBegin::Data());
+                }
+                Events::Subscribe<SerialEvent::SaveComplete, &SerialResults::OnSaved>(&results);
+                {
+                    SaveRequest request;
+                    request.m_iType = SAVE_TYPE_SINGLE_PLAYER;
+                    request.m_iLocation = SAVE_LOCATION_LOCAL_STORAGE;
+                    Check(GameCoreSerializer::RequestSave(u"Telemetry", request, nullptr), "save refused");
+                }
+                phase = 3;
+                return false;
+            case 3:
+                if (results.saved < 0)
+                    return false;
+                {
+                    GameCoreEvent::PlayerVictory::Data victory;
+                    const int32_t fields[2] = {0, 3};
+                    std::memcpy(reinterpret_cast<uint8_t*>(&victory) + 4, fields, sizeof fields);
+                    GameCoreEventQueue::Posted<GameCoreEvent::PlayerVictory> posted(
+                        g_EventSystemGameCore.CurrentQueue(), victory);
+                }
+                frames = 0;
+                phase = 4;
+                return false;
+            case 4:
+                if (++frames < 3)
+                    return false;
+                Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+                phase = 5;
+                return false;
+            default:
+                if (Current(app) != "menu")
+                    return false;
+                QueueClose();
+                return true;
+            }
+        });
+        const auto fake = OmbrelLive::FakeOmbrelLive::Latest();
+        Check(fake != nullptr, "the program made no online client");
+        if (fake)
+        {
+            std::vector<std::string> game;
+            for (const std::string& send : TelemetrySends(*fake))
+            {
+                for (const char* name : {"GameStart", "FirstTurn", "Progression", "GameEnd", "Tutorial"})
+                    if (send.find(name) != std::string::npos)
+                    {
+                        game.push_back(send);
+                        break;
+                    }
+            }
+            std::string text;
+            for (const std::string& send : game)
+                text += send + "; ";
+            Check(game == std::vector<std::string>{"business GameStartPlayers", "business GameStartPlayers",
+                                                   "business GameStart", "analytics FirstTurn",
+                                                   "business SaveGameProgression", "business AISaveGameProgression",
+                                                   "business GameEnd", "business GameEndProgression",
+                                                   "business AIGameEndProgression"},
+                  "the game's records: " + text);
+        }
+        OmbrelLive::FakeOmbrelLive::Uninstall();
         Finish(code, 0);
     });
 }

@@ -10,7 +10,7 @@
 #include "Graphics/FrameStatistics.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Renderer.h"
-#include "Graphics/Scene/Effects/VisualEffects.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Context.h"
 #include "KilnUI/Controls/Graph/GraphControl.h"

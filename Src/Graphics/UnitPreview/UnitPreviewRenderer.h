@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Graphics/Scene/Effects/VisualEffects.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/ScenePass.h"
 #include "Graphics/Scene/Blitter.h"

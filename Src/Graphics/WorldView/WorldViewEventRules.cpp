@@ -156,7 +156,10 @@ void WorldView_PlayPlotEventEffect(uint32_t worker, uint64_t plotKey, uint32_t e
     const int32_t x = PlotKeyX(key), y = PlotKeyY(key);
     if (host.AreWorldEffectsSuppressed() || host.GetPlotVisibility(x, y) != 2)
         return;
+    (void)worker;
     float position[3];
     PlotWorldPosition(x, y, position);
-    state.effects.PlayEffect(worker, 0, 0, effectHash, position, 1.0f, 1);
+    ZhqMatrixRow at = ZhqMatrixRow::Identity();
+    at.mRow3 = ZhqVector4(position[0], position[1], position[2], 1.0f);
+    state.effects.PlayImpactVFXAnonymous(effectHash, &at.mRow0.x, 0, 0, 1.0f, true);
 }

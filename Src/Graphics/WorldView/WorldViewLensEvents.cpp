@@ -117,7 +117,10 @@ void PlaySelectionEffect(const SerialEvent::LensSelectedPositionData* record)
     if (!std::isfinite(position[0]) || !std::isfinite(position[1]) || !std::isfinite(position[2]))
         return;
     // Keyed (no owner, layer 41), so that clearing the selection lens stops it.
-    state.effects.PlayEffect(CallerWorkerIndex(), 0, kSelectionLayer, kEffectUnitSelected, position, 1.0f, 0);
+    ZhqMatrixRow at = ZhqMatrixRow::Identity();
+    at.mRow3 = ZhqVector4(position[0], position[1], position[2], 1.0f);
+    state.effects.PlayImpactVFX(Graphics::VFXKey(uint64_t(0), kSelectionLayer, 0, 0), kEffectUnitSelected,
+                                &at.mRow0.x, 0, 0, 1.0f, false);
 }
 } // namespace
 
@@ -252,7 +255,7 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
         break;
     case 41:
         state.lensPathArea.ClearSelection();
-        state.effects.StopEffects(0, kSelectionLayer);
+        state.effects.StopVFX(Graphics::VFXKey(uint64_t(0), kSelectionLayer, 0, 0));
         break;
     case 44: state.oneTurnBorder.ClearPlots(); break;
     case 46:

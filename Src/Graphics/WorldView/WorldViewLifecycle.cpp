@@ -2,6 +2,7 @@
 // world view, in the order the systems expect.
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/ArtDefs/ArtDefStandIns.h"
+#include "Graphics/Libraries/ModelLibrary.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
@@ -157,7 +158,9 @@ void BuildCultureVariantTable(WorldViewState& state)
 float UnitHeightAt(const void* sampler, float x, float y)
 {
     ZhqVector2 at{x, y};
-    return static_cast<const Engine::TerrainHeightSampler*>(sampler)->GetHeightAt(at);
+    // Units stand on the water where it lies above the ground.
+    const auto* heights = static_cast<const Engine::TerrainHeightSampler*>(sampler);
+    return std::max(heights->GetHeightAt(at), heights->GetLowHeight());
 }
 
 // The unit system reads the game's eras once per game, in their order.
@@ -176,8 +179,7 @@ void CreateUnits(WorldViewState& state, const WorldViewCreateInfo& info)
 void BuildDrawSettings(WorldViewState& state)
 {
     // The model-drawing consumers share one set of resource handles (none in the stand-ins).
-    for (ArtConsumer* consumer : {&state.clutterArt,
-                                  &state.wonderMovieArt, &state.effectArt, &state.dynamicArt})
+    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt, &state.dynamicArt})
         consumer->SetDrawSettings();
 }
 
@@ -473,7 +475,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.waterLibrary.Load(worker, &TerrainAssetManager::Get().GetMaterialSet().GetWaterTypeBindings(),
                             options.ssReflectPasses, options.useLowResWater);
     state.waves.Load(); // without the technique the waves are not drawn
-    state.effectArt.Load();
+    AttachEffectRegistries(state);
     state.fowMeshVis.CreateResources();
     DynLightContext_CreateResources(state.lightResources);
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
@@ -505,6 +507,8 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.waterLibrary.Attach(state.water, worker);
     state.timeOfDay.Load(state.gameLighting, {options.animatedTimeOfDay, static_cast<float>(options.timeOfDaySetting)});
     state.fowMeshVis.Load();
+    // Our shader package binds every world pass's per-view constants at the model passes' slot.
+    state.fowMeshVis.SetResourceSlot(Graphics::kModelVisViewConstantsSlot);
     state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
     state.lensModels.Load();
     state.sky = &Sky::Get();
@@ -525,7 +529,6 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
 
     state.clutterArt.Link();
     state.wonderMovieArt.Link();
-    state.effectArt.Link();
     if (options.dynamicLightingEnabled)
         state.renderFlags |= kRenderFlagDynamicLights;
     else
@@ -538,6 +541,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         WorldView::NaturalWonderContext::Services wonders;
         wonders.models = &state.worldVis;
         wonders.fogMeshes = &state.fowMeshVis;
+        wonders.fogMesh = [](void*, const BLP::PackageEntryRef* model) { return ModelLibrary::FindFOWDrawData(model); };
         wonders.heights = &state.terrain.GetHeightSampler();
         wonders.query = [](void*, const BLP::PackageEntryRef* asset) {
             return TerrainAssetManager::Get().FindAssetModels(asset);
@@ -613,7 +617,9 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         {"Landmarks", "RouteSystem"}};
     auto listen = [&manager, &state](const char* consumer, const char* system) {
         manager.RegisterListener(consumer, SystemListener(state, system));
-        WorldViewStandIn::RecordF("ArtDefListener", consumer, "%s", system);
+        // The unit context is built: the stand-in trace does not list it.
+        if (std::strcmp(system, "UnitContext") != 0)
+            WorldViewStandIn::RecordF("ArtDefListener", consumer, "%s", system);
     };
     for (const Listener& listener : kListeners)
     {
@@ -697,6 +703,16 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     landmarkServices.featureGrid = &state.featureGrid;
     landmarkServices.flatten = &state.terrainFlatten;
     landmarkServices.dynamic = &state.dynamicSystem;
+    {
+        // The landmarks' ground decals: one bin about every two plots, as the clutter's.
+        float bounds[4] = {info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y};
+        if (state.terrain.IsBuilt())
+            state.terrain.GetWorldBounds(bounds);
+        landmarkServices.decalStores = &state.terrain.GetDecalStores();
+        landmarkServices.decalWorld = {bounds[0], bounds[1], bounds[2], bounds[3]};
+        landmarkServices.decalColumns = std::max(1, info.mapWidth / 2);
+        landmarkServices.decalRows = std::max(1, info.mapHeight / 2);
+    }
     WorldView::WorldInfo landmarkMap = WorldView::MakeWorldInfo(info.grid, info.mapWidth, info.mapHeight);
     landmarkMap.wrapX = info.mode == 1;
     state.landmarks.Create(landmarkMap, landmarkServices);
@@ -708,9 +724,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     RestoreNationalParkFences(state);
     CreateVisibilityGrid(state, info);
 
-    const uint32_t fullLimits[4] = {512, 1024, 17500, 1024};
-    const uint32_t lowLimits[4] = {512, 512, 10000, 512};
-    state.effects.Create(state.options.vfxDetailLevel != 0 ? fullLimits : lowLimits);
+    ConfigureEffects(state);
     state.lensModelArt.Record("Create");
     state.blockers.Init({{info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y},
                          info.plotWidth});
@@ -730,7 +744,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
 
     BuildFeaturelineBlockers(state);
     CreateCoastalWaves(state);
-    state.effects.SetMapSize(state.createInfo.mapWidth, state.createInfo.mapHeight);
+    state.effects.SetMap(state.createInfo.grid.worldToHex, state.createInfo.mapWidth, state.createInfo.mapHeight,
+                         state.createInfo.mode == 1, state.createInfo.plotWidth);
     state.fallout.Create(WorldView::MakeWorldInfo(state.createInfo.grid, state.createInfo.mapWidth,
                                                   state.createInfo.mapHeight),
                          &state.terrain.GetHeightSampler());
@@ -832,7 +847,9 @@ void WorldView_Shutdown()
     state.routes.Release(worker);
     state.wonderMovie.Release();
     state.naturalWonders.Shutdown();
+    LogEffectFigures(state, "released");
     state.effects.Release();
+    state.effectArt.Teardown(&state.effects);
     state.blockers.Shutdown();
     state.plotGrid.Release();
     state.plotChangeBuffer.Release();
@@ -889,7 +906,7 @@ void WorldView_Unload()
         state.shared.fog->Release();
     // Unloaded, the world view holds no fog: its owner may go before the next load.
     state.shared.fog = nullptr;
-    state.effectArt.Release();
+    state.effectArt.ClearRegistries();
     state.worldVis.Reset();
     state.effectVis.Reset();
     state.waterLibrary.Detach(state.water);
@@ -912,7 +929,6 @@ void WorldView_Unload()
     state.overlayList.Clear();
     state.lensModelArt.Record("Unload");
     state.fowMeshVis.ReleaseResources();
-    state.effectArt.Record("ReleaseArt");
     DynLightContext_ReleaseResources(state.lightResources);
     state.rangeArrowArt.Record("Unload");
     state.ambientOcclusion.Shutdown();

@@ -557,7 +557,7 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
     }
     {
         PLATFORM_PROFILE_SCOPE("WorldView_Render_VFX", Ms(0.05));
-        state.effects.Update(worker, view.frameTime);
+        state.effects.VFX_Update(worker, view);
         state.effectVis.UpdateVises();
         // The effect system gives no order yet: the effects' models build in pool order.
         if (s[kSwitchEffects])

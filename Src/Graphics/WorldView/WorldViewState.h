@@ -3,8 +3,9 @@
 // instance each (GetWorldViewState). Main thread only, except where a system says otherwise.
 #include "App/Engine/PlotMask.h"
 #include "App/Engine/TerrainFlattenGrid.h"
-#include "Graphics/Scene/Effects/VisualEffects.h"
 #include "Graphics/Scene/FOWVisibilityGrid.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/WorldView/Overlays/BorderedHighlightsOverlay.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
@@ -218,7 +219,7 @@ struct WorldViewState
     ::FeaturelineBlockerManager featurelineBlockers;
     Engine::PlotMask plotChangeMask;
     Graphics::VisualEffectSystem effects;
-    ArtConsumer effectArt{"VisualEffectArtConsumer"};
+    Graphics::VFXArtDefConsumer effectArt;
     // The sky drawn in the main view, held while the view is loaded.
     ::Sky* sky = nullptr;
 };
@@ -254,4 +255,15 @@ void CreateCoastalWaves(WorldViewState& state);
 // the visibility every plot starts with.
 void CreateClutter(WorldViewState& state);
 void SetInitialClutterVisibility(WorldViewState& state, int32_t x, int32_t y, int32_t visibility);
+// The effect system's set-up and its log lines (WorldViewEffects.cpp).
+void AttachEffectRegistries(WorldViewState& state);
+void ConfigureEffects(WorldViewState& state);
+void LogEffectFigures(const WorldViewState& state, const char* when);
+
+// The effect limits of the graphics option's detail level.
+inline Graphics::VFXSettings EffectSettings(bool fullDetail)
+{
+    return fullDetail ? Graphics::VFXSettings{512, 1024, 17500, 1024} : Graphics::VFXSettings{512, 512, 10000, 512};
+}
+
 } // namespace WorldViewInternal

@@ -87,7 +87,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     }
     {
         PLATFORM_PROFILE_SCOPE("UnitContext_Update", Ms(0.01));
-        state.units.Update(worker, view.frameTime);
+        state.units.Update(worker, view.frameTime, &view);
     }
     GenericObjectSystem::Update(worker, view.frameTime);
     {
@@ -150,7 +150,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     {
         {
             PLATFORM_PROFILE_SCOPE("VFX_Update", Ms(0.01));
-            state.effects.Update(worker, view.frameTime);
+            state.effects.VFX_Update(worker, view);
         }
         {
             PLATFORM_PROFILE_SCOPE("DynLightContext_Update", Ms(0.01));
@@ -234,10 +234,7 @@ void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const G
 
     if (after.vfxDetailLevel != before.vfxDetailLevel && state.created)
     {
-        const uint32_t fullLimits[4] = {512, 1024, 17500, 1024};
-        const uint32_t lowLimits[4] = {512, 512, 10000, 512};
-        state.effects.Release();
-        state.effects.Create(after.vfxDetailLevel != 0 ? fullLimits : lowLimits);
+        ConfigureEffects(state);
     }
 
     const bool aoSwitched = after.aoEnabled != before.aoEnabled && after.aoEnabled != state.ambientOcclusion.IsOn();

@@ -16,6 +16,8 @@ public:
 
     int32_t handleCommand(int32_t id, Container* params, Container* result);
     int32_t pendingOperation(Container* params, Container* result);
+    // Sign-off: the player's statistics groups would be reset; there are none yet.
+    void onLoggedOff() {}
 };
 
 } // namespace tamber

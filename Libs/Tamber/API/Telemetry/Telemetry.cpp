@@ -21,6 +21,14 @@ int32_t Telemetry::QueueEvent(Container* event, uint32_t flags, int32_t requestI
     return 0;
 }
 
+int32_t Telemetry::queueInternalEvent(Container* event)
+{
+    if (event == nullptr)
+        return -103;
+    Container::destroy(event);
+    return -111;
+}
+
 uint64_t Telemetry::queuedCount()
 {
     ScopedLock hold(lock);

@@ -17,6 +17,14 @@ public:
     // Never logged nor written to a file.
     string secret;
     void (*serviceStatusCallback)(int32_t status, void* userData) = nullptr;
+    // The core API's debug options of discovery.
+    bool debugNoForceNetwork = false;
+    bool debugOnceArmed = false;
+    bool debugNoForceNetworkOnce = false;
+    bool alternateBuiltInId = false;
+    bool debugForceAtCapacity = false;
+    bool debugForceFailedWhiteList = false;
+    bool debugForceBanned = false;
 };
 
 } // namespace tamber

@@ -33,6 +33,9 @@ class IDatabaseConnection1;
 namespace GameCore
 {
 class IHostServices;
+class ICityProductionQueue;
+class IGameStatistics;
+class IMapPlots;
 
 // Any object the library hands out that the host only releases or forwards.
 class IOpaque : public IObject
@@ -73,6 +76,53 @@ protected:
     ~INationalParks() = default;
 };
 
+// The statistics the game keeps per player and turn (game object 12).
+enum GameStatistic : int32_t
+{
+    kStatCitiesBuilt = 0,
+    kStatDistrictsBuilt,
+    kStatWondersBuilt,
+    kStatBuildingsBuilt,
+    kStatCitiesCaptured,
+    kStatCitiesLost,
+    kStatCitiesDestroyed,
+    kStatWarsDeclared,
+    kStatWarsDeclaredAgainst,
+    kStatCombats,
+    kStatPlayerUnitsDestroyed,
+    kStatReligionsFounded,
+    kStatPantheonsFounded,
+    kStatGreatPeopleEarned,
+    kGameStatisticCount
+};
+
+class IGameStatistics : public IObject
+{
+public:
+    // 2: the library's id of that statistic, -1 when it keeps none.
+    virtual int32_t GetStatisticId(int32_t statistic) = 0;
+    // 3: the statistic's value for the player at that turn, 24.8 fixed point.
+    virtual int32_t GetValue(int32_t statisticId, int32_t playerId, int32_t turn) = 0;
+
+protected:
+    ~IGameStatistics() = default;
+};
+
+// The map's plots by index (game object 13).
+class IMapPlots : public IObject
+{
+public:
+    // 2
+    virtual int32_t GetPlotCount() = 0;
+    // 3: the owner's player id, -1 for none or outside 0 .. count - 1.
+    virtual int32_t GetPlotOwner(int32_t index) = 0;
+    // 4: the plot carries an improvement.
+    virtual bool HasImprovement(int32_t index) = 0;
+
+protected:
+    ~IMapPlots() = default;
+};
+
 // The game object (context 16).
 class IGameObject : public IObject
 {
@@ -92,7 +142,11 @@ public:
     GAMECORE_RESERVED(10)
     // 11: the national parks (one reference), or null.
     virtual INationalParks* GetNationalParks() { return nullptr; }
-    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
+    // 12: the game statistics (one reference), or null.
+    virtual IGameStatistics* GetGameStatistics() { return nullptr; }
+    // 13: the map's plots by index (one reference), or null.
+    virtual IMapPlots* GetMapPlots() { return nullptr; }
+    GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
     GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
     GAMECORE_RESERVED(20) GAMECORE_RESERVED(21) GAMECORE_RESERVED(22)
     // 23: the player whose turn the game presents, -1 for none.
@@ -198,6 +252,57 @@ protected:
     ~ICollected() = default;
 };
 
+// What a city is building (city 10): each a type index, -1 for none.
+class ICityProductionQueue : public IObject
+{
+public:
+    // 2 to 5
+    virtual int32_t GetCurrentBuilding() = 0;
+    virtual int32_t GetCurrentUnit() = 0;
+    virtual int32_t GetCurrentDistrict() = 0;
+    virtual int32_t GetCurrentProject() = 0;
+
+protected:
+    ~ICityProductionQueue() = default;
+};
+
+// A player's technologies (player 14).
+class IPlayerTechnologies : public IObject
+{
+public:
+    // 2: the number of technologies of the game.
+    virtual int32_t GetCount() = 0;
+    // 3: one byte per technology (1 known), for the first `count`.
+    virtual void FillKnown(uint8_t* known, int32_t count) = 0;
+    // 4, 5: the technologies being researched, the current one first.
+    virtual int32_t GetResearchCount() = 0;
+    virtual int32_t GetResearch(int32_t index) = 0;
+
+protected:
+    ~IPlayerTechnologies() = default;
+};
+
+// A player's civics (player 15).
+class IPlayerCivics : public IObject
+{
+public:
+    // 2, 3: as the technologies.
+    virtual int32_t GetCount() = 0;
+    virtual void FillKnown(uint8_t* known, int32_t count) = 0;
+    // 4: the civic being progressed, -1 for none.
+    virtual int32_t GetProgressingCivic() = 0;
+
+protected:
+    ~IPlayerCivics() = default;
+};
+
+// A player's religion (player 16); nothing of it is read yet beyond its presence.
+class IPlayerReligion : public IObject
+{
+protected:
+    ~IPlayerReligion() = default;
+};
+
 // The three kinds of game object that push themselves onto a Lua stack.
 class IUnit : public ICollected
 {
@@ -211,7 +316,9 @@ public:
     virtual PlotCoordinates GetPlotCoordinates() { return {kNoPlotCoordinate, kNoPlotCoordinate}; }
     // 7: the unit is left out of the UI's unit cycle.
     virtual bool IsExcludedFromCycle() { return false; }
-    GAMECORE_RESERVED(8) GAMECORE_RESERVED(9)
+    // 8: a military unit.
+    virtual bool IsMilitary() { return false; }
+    GAMECORE_RESERVED(9)
     // 10: a second type index, -1 for none; 11: the unit's value.
     virtual int32_t GetSecondTypeIndex() { return -1; }
     virtual int32_t GetUnitValue() { return 0; }
@@ -247,8 +354,15 @@ public:
     GAMECORE_RESERVED(5)
     // 6: -9999 on both axes when the city is not on the map.
     virtual PlotCoordinates GetPlotCoordinates() { return {kNoPlotCoordinate, kNoPlotCoordinate}; }
-    GAMECORE_RESERVED(7) GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
-    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
+    // 7: the population.
+    virtual int32_t GetPopulation() { return 0; }
+    // 8: the yield per turn (0 food, 1 production), 24.8 fixed point.
+    virtual int32_t GetYieldPerTurn(int32_t yield) { (void)yield; return 0; }
+    // 9: the number of specialty districts, counted by the three flags.
+    virtual int32_t GetSpecialtyDistrictCount(bool a, bool b, bool c) { (void)a; (void)b; (void)c; return 0; }
+    // 10: what the city is building (one reference), or null when it has no queue.
+    virtual ICityProductionQueue* GetProductionQueue() { return nullptr; }
+    GAMECORE_RESERVED(11) GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
     // 16
     virtual void PushToLua(lua_State* state) = 0;
 
@@ -312,6 +426,9 @@ class IPlayerDiplomacy : public IObject
 public:
     // 2: the player is at war with that player.
     virtual bool IsAtWarWith(int32_t otherPlayerId) { (void)otherPlayerId; return false; }
+    // 3: the player's own envoys; 4: this player's envoys sent to that player.
+    virtual int32_t GetEnvoyCount() { return 0; }
+    virtual int32_t GetEnvoysTowards(int32_t playerId) { (void)playerId; return 0; }
 
 protected:
     ~IPlayerDiplomacy() = default;
@@ -333,9 +450,23 @@ public:
     virtual bool HasEndedTurn() { return false; }
     // 7: the player is still in the game (alive); the UI cycles its units only then.
     virtual bool IsActive() { return false; }
-    GAMECORE_RESERVED(8) GAMECORE_RESERVED(9) GAMECORE_RESERVED(10) GAMECORE_RESERVED(11)
-    GAMECORE_RESERVED(12) GAMECORE_RESERVED(13) GAMECORE_RESERVED(14) GAMECORE_RESERVED(15)
-    GAMECORE_RESERVED(16) GAMECORE_RESERVED(17) GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
+    // 8: played by a person; 9: a major player (not a city-state).
+    virtual bool IsHuman() { return false; }
+    virtual bool IsMajor() { return false; }
+    // 10: the score.
+    virtual int32_t GetScore() { return 0; }
+    // 11: the yield per turn (2 gold, 3 science, 4 culture, 5 faith), 24.8 fixed point.
+    virtual int32_t GetYieldPerTurn(int32_t yield) { (void)yield; return 0; }
+    // 12, 13: the gold and faith balances, 24.8 fixed point.
+    virtual int32_t GetGoldBalance() { return 0; }
+    virtual int32_t GetFaithBalance() { return 0; }
+    // 14 to 16: the technologies, civics and religion (one reference each), or null.
+    virtual IPlayerTechnologies* GetTechnologies() { return nullptr; }
+    virtual IPlayerCivics* GetCivics() { return nullptr; }
+    virtual IPlayerReligion* GetReligion() { return nullptr; }
+    // 17: the player's id.
+    virtual int32_t GetId() { return -1; }
+    GAMECORE_RESERVED(18) GAMECORE_RESERVED(19)
     GAMECORE_RESERVED(20) GAMECORE_RESERVED(21)
     // 22: the player's faith (one reference), or null.
     virtual IPlayerValues* GetFaith() { return nullptr; }

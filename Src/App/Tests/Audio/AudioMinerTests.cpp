@@ -6,7 +6,7 @@
 #include "App/Tests/Audio/AudioTestGame.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
-#include "Graphics/Scene/Effects/VisualEffects.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Events/UIEventSystem.h"
 #include "Platform/StandInTrace.h"

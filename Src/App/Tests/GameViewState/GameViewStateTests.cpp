@@ -1,3 +1,4 @@
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "../GameCoreSupport/GameCoreTestSupport.h"
 #include "LeaveReports.h"
 
@@ -482,12 +483,18 @@ TEST_F(GameViewTest, WorldViewUpdatesEffectsOnlyUnderTheStrategicView)
         EXPECT_TRUE(WorldView_GetHost().HasGameView());
         EXPECT_EQ(WorldView_GetHost().IsStrategicViewShown(), strategic == 1);
         Platform::StandInTrace::Take();
+        // A queued sound request shows that the effects' frame step ran.
+        const ZhqMatrixRow here = ZhqMatrixRow::Identity();
+        Graphics::VisualEffectSystem& effects = WorldView_GetVisualEffectSystem();
+        effects.PlaySoundVFX(&here.mRow0.x, 1, false);
+        const uint32_t applied = effects.GetStats().requestsApplied;
         App::GameViewFrameInfo frame{};
         frame.frameTime = 0.25f;
         view.Tick(frame);
         // The update steps the effects under the strategic view, the 3D view's render otherwise:
         // once a frame either way.
-        EXPECT_EQ(TraceOf("VisualEffectSystem"), std::vector<std::string>{"VisualEffectSystem Update"});
+        EXPECT_EQ(effects.GetPendingRequests(), 0u);
+        EXPECT_EQ(effects.GetStats().requestsApplied, applied + 1);
         view.ShutdownWorldView();
         EXPECT_FALSE(WorldView_GetHost().HasGameView());
         EXPECT_FALSE(WorldView_IsLoaded());

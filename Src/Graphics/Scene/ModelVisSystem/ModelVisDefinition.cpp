@@ -1,7 +1,7 @@
 #include "Graphics/Scene/ModelVisSystem/ModelVisDefinition.h"
 
-#include "Graphics/Scene/Effects/VisualEffects.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Platform/TextHash.h"
 
 #include <algorithm>
@@ -28,7 +28,8 @@ VisualEffectSystem* EffectsFor(void* owner, const ModelTriggerEvent& event)
 VFXKey KeyOf(const ModelVis& vis, const ModelTriggerEvent& event)
 {
     const ModelTriggerRecord& record = event.Record();
-    return {&vis, static_cast<uint32_t>(record.instanceKey), record.slotValue, event.triggerIndex};
+    return VFXKey(&vis, static_cast<uint32_t>(record.instanceKey), static_cast<uint16_t>(record.slotValue),
+                  static_cast<uint16_t>(event.triggerIndex));
 }
 } // namespace
 
@@ -55,29 +56,29 @@ ModelVisDefinition ModelVisDefinition::Default()
 
 namespace ModelVisTrigger
 {
-void PlayEffect(uint32_t worker, ModelVis& vis, void* owner, ModelVisSystem&, const ModelTriggerEvent& event)
+void PlayEffect(uint32_t, ModelVis& vis, void* owner, ModelVisSystem&, const ModelTriggerEvent& event)
 {
     if (VisualEffectSystem* effects = EffectsFor(owner, event))
-        effects->PlayVFXOnce(worker, KeyOf(vis, event), event.Record().nameHash, event.transform, 1.0f);
+        effects->PlayVFXOnce(KeyOf(vis, event), event.Record().nameHash, event.transform, 1.0f, false);
 }
 
-void PlaySound(uint32_t worker, ModelVis&, void* owner, ModelVisSystem&, const ModelTriggerEvent& event)
+void PlaySound(uint32_t, ModelVis&, void* owner, ModelVisSystem&, const ModelTriggerEvent& event)
 {
     if (VisualEffectSystem* effects = EffectsFor(owner, event))
-        effects->PlaySoundVFX(worker, event.Record().nameHash, event.transform);
+        effects->PlaySoundVFX(event.transform, event.Record().nameHash, false);
 }
 
-void PlayImpactEffect(uint32_t worker, ModelVis& vis, void* owner, ModelVisSystem&, const ModelTriggerEvent& event)
+void PlayImpactEffect(uint32_t, ModelVis& vis, void* owner, ModelVisSystem&, const ModelTriggerEvent& event)
 {
     if (VisualEffectSystem* effects = EffectsFor(owner, event))
-        effects->PlayImpactVFXOnce(worker, KeyOf(vis, event), event.Record().boneKey, event.Record().value,
-                                   event.transform, 1.0f);
+        effects->PlayImpactVFXOnce(KeyOf(vis, event), event.Record().nameHash, event.transform,
+                                   event.Record().categoryHash, 0, 1.0f, false);
 }
 
-void PlayLightEffect(uint32_t worker, ModelVis& vis, void* owner, ModelVisSystem&, const ModelTriggerEvent& event)
+void PlayLightEffect(uint32_t, ModelVis& vis, void* owner, ModelVisSystem&, const ModelTriggerEvent& event)
 {
     if (VisualEffectSystem* effects = EffectsFor(owner, event))
-        effects->PlayLightVFXOnce(worker, KeyOf(vis, event), event.Record().nameHash, event.transform, 1.0f, 0);
+        effects->PlayLightVFXOnce(KeyOf(vis, event), event.Record().nameHash, event.transform, 1.0f, false);
 }
 
 void RequestAnimation(uint32_t worker, ModelVis& vis, void* owner, ModelVisSystem& system,

@@ -2,7 +2,7 @@
 // evaluated into the worker's scratch buffer and its draw items written into the worker's
 // slot of the sort. Writes only the vis, that buffer and that slot.
 #include "Graphics/CommandStreamNode.h"
-#include "Graphics/Scene/Effects/VisualEffects.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/StateSort.h"
 
@@ -33,9 +33,9 @@ void Place(void* user, const ModelPlacementRequest& request)
         return;
     if (request.instanceIndex < vis.instances.size() &&
         (vis.instances[request.instanceIndex].flags & ModelVisInstance::kCarriesLight))
-        effects->PlayLightVFXOnce(job.worker, {&vis, id, 0, 0}, vis.instances[request.instanceIndex].lightHash,
-                                  request.worldMatrix, 1.0f, 1);
-    effects->AddJointMarker(job.worker, request.worldMatrix, 1);
+        effects->PlayLightVFXOnce(VFXKey(&vis, id, 0, 0), vis.instances[request.instanceIndex].lightHash,
+                                  request.worldMatrix, 1.0f, true);
+    effects->AddJointMarker(request.worldMatrix, true);
 }
 
 void Trigger(void* user, const ModelTriggerEvent& event)

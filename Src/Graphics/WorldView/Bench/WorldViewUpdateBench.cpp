@@ -81,7 +81,7 @@ void StandInUpdatesDirect(benchmark::State& run)
         std::memcpy(&light, state.lighting.bytes + WorldViewLighting::kSceneLightOffset, sizeof light);
         state.indirectGrid.Update(light);
         state.terrain.Update(0, view);
-        state.effects.Update(0, view.frameTime);
+        state.effects.VFX_Update(0, view);
         state.dynLights.Update(0, view);
         state.plotChangeMask.ClearDirty();
     }

@@ -1,7 +1,7 @@
 #include "Graphics/WorldView/Terrain/FalloutContext.h"
 
 #include "App/Engine/TerrainHeightSampler.h"
-#include "Graphics/Scene/Effects/VisualEffects.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Platform/TextHash.h"
 
 #include <cstring>
@@ -70,7 +70,7 @@ int64_t FalloutContext::PlotIndex(uint64_t plotKey) const
     const int32_t y = static_cast<int32_t>(plotKey >> 32);
     if (x < 0 || y < 0 || x >= m_iMapWidth || y >= m_iMapHeight)
         return -1;
-    const int64_t index = m_pEffects->GetPlotIndex(plotKey);
+    const int64_t index = int64_t{y} * m_iMapWidth + x;
     return index >= 0 && index < int64_t{m_uBitCount} ? index : -1;
 }
 
@@ -112,8 +112,11 @@ void FalloutContext::AddFallout(uint64_t plotKey)
     const uint32_t plot = static_cast<uint32_t>(index);
     m_Bits[plot >> 5] |= 1u << (plot & 31);
 
-    int32_t cube[3];
-    m_pEffects->PlotToCube(plotKey, cube);
+    // Cube coordinates of the plot (offset rows: odd rows shift half a hex).
+    const int64_t px = static_cast<int32_t>(plotKey);
+    const int64_t py = static_cast<int32_t>(plotKey >> 32);
+    const int64_t q = px - (py >> 1);
+    const int64_t cube[3] = {q, py, -q - py};
     float world[2];
     for (int axis = 0; axis < 2; ++axis)
         world[axis] = static_cast<float>(cube[0]) * m_fHexToWorld[0][axis] +
@@ -153,7 +156,7 @@ void FalloutContext::RemoveFallout(uint64_t plotKey)
         }
 }
 
-void FalloutContext::Update(uint32_t worker)
+void FalloutContext::Update(uint32_t)
 {
     if (!m_pEffects || !m_pFirst)
         return;
@@ -162,8 +165,11 @@ void FalloutContext::Update(uint32_t worker)
         for (uint32_t i = 0; i < page->count; ++i)
         {
             const Entry& entry = page->entries[i];
-            const float position[3] = {entry.x, entry.y, entry.z};
-            m_pEffects->PlayEffect(worker, owner, entry.plotIndex, kFalloutEffect, position, 1.0f, 1);
+            // Posted again every update: a cleared plot's effect ends after its next frame.
+            ZhqMatrixRow at = ZhqMatrixRow::Identity();
+            at.mRow3 = ZhqVector4(entry.x, entry.y, entry.z, 1.0f);
+            m_pEffects->PlayImpactVFXOnce(Graphics::VFXKey(owner, uint32_t(entry.plotIndex), 0, 0), kFalloutEffect,
+                                          &at.mRow0.x, 0, 0, 1.0f, true);
         }
 }
 

@@ -69,9 +69,9 @@ public:
     {
         return std::make_unique<TranslateFixture::FakeCatalog>(catalog);
     }
-    void AddUnitAudio(uint64_t unit, bool added, const void*) const override
+    void AddUnitAudio(uint64_t unit, int64_t artType, const void*) const override
     {
-        audioUnits.push_back({unit, added});
+        audioUnits.push_back({unit, artType});
     }
 
     TranslateFixture::FakeCatalog catalog = TranslateFixture::SmallCatalog();
@@ -87,7 +87,7 @@ public:
     bool districtPillaged = false;
     std::vector<int16_t> built;
     std::vector<int16_t> inProgress;
-    mutable std::vector<std::pair<uint64_t, bool>> audioUnits;
+    mutable std::vector<std::pair<uint64_t, int64_t>> audioUnits;
 };
 
 class WorldViewEventTest : public WorldViewCoreTest

@@ -322,7 +322,8 @@ TEST_F(WorldViewEventTest, UnitEventsDriveTheUnitContext)
         c.check();
     }
     ASSERT_EQ(m_Events.audioUnits.size(), 1u);
-    EXPECT_EQ(m_Events.audioUnits[0], std::make_pair(uint64_t{77}, true));
+    EXPECT_EQ(m_Events.audioUnits[0], std::make_pair(uint64_t{77}, int64_t{Platform::HashString("UNIT_WARRIOR")}))
+        << "the audio side hears the art type in use";
 }
 
 TEST_F(WorldViewEventTest, CityEventsAndProjectMoviesFollowTheGameKind)

@@ -37,7 +37,6 @@ size_t CountOf(const Lines& lines, const std::string& line)
 
 const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
-    "VisualEffectArtConsumer Load",
     "HexGridOverlay Load", "HexHighlightOverlay Load",
     "LensPathAreaOverlay Load", "OverlayEffectHolder Load",
     "RouteOverlay Load", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
@@ -46,9 +45,8 @@ const Lines kLoadOrder = {
     "WonderMovieArtConsumer Load", "DynamicGeometryArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
     "WonderMovieArtConsumer SetDrawSettings",
-    "VisualEffectArtConsumer SetDrawSettings",
     "DynamicGeometryArtConsumer SetDrawSettings", "ClutterArtConsumer Link",
-    "WonderMovieArtConsumer Link", "VisualEffectArtConsumer Link",
+    "WonderMovieArtConsumer Link",
     "DynamicGeometryArtConsumer Link", "GenericObjectArtConsumer Link",
 };
 
@@ -63,7 +61,7 @@ const Lines kCreateOrder = {
     "TerrainBuilder WaterPlotMap", "DynamicManager Create", "DynGeoVisSystem Link",
     "FencingSystem Create", "FOWContext Create", "DynamicSystem Create",
     "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
-    "VisualEffectSystem Create 512 512 10000 512", "LensModelArtConsumer Create",
+    "LensModelArtConsumer Create",
     "RangeArrowArtConsumer Create",
     "GenericObjectSystem Create", "PlotLandmarkState Resolved 0"};
 
@@ -71,7 +69,7 @@ const Lines kFlushOrder = {"RouteOverlay Flush", "AsyncUpdateManager Flush"};
 
 const Lines kShutdownOrderAfterFlush = {
     "GreatWallSystem Release",
-    "RouteSystem Release", "WonderMovieSystem Release", "VisualEffectSystem Release",
+    "RouteSystem Release", "WonderMovieSystem Release",
     "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
     "HexGridOverlay Release", "HexHighlightOverlay FreeGameBuffer",
@@ -82,13 +80,13 @@ const Lines kShutdownOrderAfterFlush = {
 const Lines kUnloadOrder = {
     "ClutterArtConsumer Release",
     "WonderMovieArtConsumer Release", "DynamicGeometryArtConsumer Release",
-    "GenericObjectArtConsumer Release", "FOWContext Release", "VisualEffectArtConsumer Release",
+    "GenericObjectArtConsumer Release", "FOWContext Release",
     "LensModels Unload",
     "RangeArrows Unload", "HexGridOverlay Unload",
     "HexHighlightOverlay Unload", "LensPathAreaOverlay Unload",
     "OverlayEffectHolder Unload", "RouteOverlay Unload",
     "LensModelArtConsumer Unload",
-    "VisualEffectArtConsumer ReleaseArt", "RangeArrowArtConsumer Unload"};
+    "RangeArrowArtConsumer Unload"};
 } // namespace
 
 TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
@@ -111,6 +109,8 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
 
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo()));
     EXPECT_EQ(Take(), kCreateOrder);
+    EXPECT_EQ(State().effects.GetSettings().maxEmitters, 512u) << "the low effect detail's limits";
+    EXPECT_EQ(State().effects.GetOwner(), &State().effectArt);
     EXPECT_TRUE(WorldView_IsCreated());
     // The plot registry spans the map and merges the world view's change buffer.
     EXPECT_EQ(State().plotGrid.GetWidth(), 8);
@@ -221,7 +221,8 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
     Lines listeners;
     for (const auto& [consumer, system] : pairs)
     {
-        listeners.push_back(std::string("ArtDefListener ") + consumer + " " + system);
+        if (std::string(system) != "UnitContext") // built, so not in the stand-in trace
+            listeners.push_back(std::string("ArtDefListener ") + consumer + " " + system);
         listeners.push_back(std::string("ArtDefListener ") + consumer + " GenericObjectSystem");
     }
     listeners.push_back("ArtDefListener GenericObject GenericObjectSystem");

@@ -39,10 +39,6 @@ namespace
 {
 using Lines = std::vector<std::string>;
 
-bool Has(const Lines& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // Keeps the job manager's workers up for a test.
 struct JobManagerScope
@@ -106,6 +102,9 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         }
         RenderView view;
         view.frameTime = 0.5f;
+        // A sound request shows whether the effect system's frame step ran.
+        const ZhqMatrixRow here = ZhqMatrixRow::Identity();
+        State().effects.PlaySoundVFX(&here.mRow0.x, 1, false);
         WorldView_Update(0, view);
         EXPECT_EQ(applied[0].load(), c.create ? 1 : 0) << "the world's messages, in the update";
         EXPECT_EQ(applied[1].load(), 0) << "the effects' messages wait for the render";
@@ -115,7 +114,7 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         EXPECT_EQ(lines.empty(), !c.create);
         // The terrain's update starts by zeroing its per-frame counters.
         EXPECT_EQ(State().terrain.GetDroppedCellCount() == 0, c.terrainUpdates);
-        EXPECT_EQ(Has(lines, "VisualEffectSystem Update"), c.effectsUpdate);
+        EXPECT_EQ(State().effects.GetPendingRequests() == 0, c.effectsUpdate);
         EXPECT_EQ(State().dynLights.GetLights().empty(), c.effectsUpdate || !c.create);
         EXPECT_FALSE(State().plotChangeMask.IsDirty());
         if (c.create)
@@ -392,8 +391,10 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
     };
     const Case cases[] = {
         {"effect detail", [](GraphicsOptions& s) { s.vfxDetailLevel = 1; },
-         [](const WorldViewState&, const Lines& lines) {
-             EXPECT_EQ(lines, (Lines{"VisualEffectSystem Release", "VisualEffectSystem Create 512 1024 17500 1024"}));
+         [](const WorldViewState& state, const Lines&) {
+             EXPECT_EQ(state.effects.GetSettings().maxEmitters, 1024u);
+             EXPECT_EQ(state.effects.GetSettings().maxParticles, 17500u);
+             EXPECT_EQ(state.effectArt.GetSystems().size(), 1u) << "configured again, listed once";
          }},
         {"ambient occlusion", [](GraphicsOptions& s) { s.aoEnabled = true; },
          [](const WorldViewState& state, const Lines& lines) {

@@ -1,6 +1,6 @@
 #include "Graphics/WorldView/Units/UnitModelCallbacks.h"
 
-#include "Graphics/Scene/Effects/VisualEffects.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/WorldView/Units/UnitArtRecords.h"
 #include "Platform/Log.h"
 #include "Platform/TextHash.h"
@@ -72,11 +72,11 @@ void RecomputeSphere(UnitMemberModelVis& vis)
 // The worker's cache, or null (and one line) for a worker the caches do not cover.
 UnitInstructionCache* CacheOf(UnitCallbackContext& context, uint32_t worker)
 {
-    if (worker < kUnitInstructionCaches)
+    if (worker < context.caches.size())
         return &context.caches[worker];
     Platform::LogLinePrintf(u"Units.log",
-                            "Unit trigger record of worker %u dropped: only %u instruction caches", worker,
-                            kUnitInstructionCaches);
+                            "Unit trigger record of worker %u dropped: only %zu instruction caches", worker,
+                            context.caches.size());
     return nullptr;
 }
 
@@ -167,6 +167,12 @@ ZhqVector3 PickHitPoint(const UnitMemberType& type, const ZhqVector3& memberPosi
     return best;
 }
 } // namespace
+
+void UnitCallbackContext::ResizeCaches(uint32_t count)
+{
+    caches.clear();
+    caches.resize(count == 0 ? 1u : count);
+}
 
 UnitVisualRecord* UnitCallbackContext::FindByVis(const void* vis) const
 {
@@ -288,19 +294,17 @@ void OnPlayEffect(uint32_t worker, const void* vis, void*, const UnitTriggerData
     const RaisedTrigger raised = FindRaised(vis, data);
     if (raised.trigger == nullptr || raised.context->effects == nullptr)
         return;
-    const ZhqMatrixRow& at = raised.trigger->transform;
-    const float position[3] = {at.mRow3.x, at.mRow3.y, at.mRow3.z};
-    raised.context->effects->PlayEffect(worker, raised.visual->id, data.instanceIndex,
-                                        raised.trigger->effectHash, position, 1.0f, raised.trigger->flags);
+    (void)worker;
+    ZhqMatrixRow at = ZhqMatrixRow::Identity();
+    at.mRow3 = raised.trigger->transform.mRow3;
+    raised.context->effects->PlayVFXOnce(Graphics::VFXKey(raised.visual->id, data.instanceIndex, 0, 0),
+                                         raised.trigger->effectHash, &at.mRow0.x, 1.0f,
+                                         (raised.trigger->flags & 1) != 0);
 }
 
-void OnPlaySecondaryEffect(uint32_t worker, const void* vis, void*, const UnitTriggerData& data)
+void OnPlaySecondaryEffect(uint32_t, const void*, void*, const UnitTriggerData&)
 {
-    const RaisedTrigger raised = FindRaised(vis, data);
-    if (raised.trigger == nullptr || raised.context->effects == nullptr)
-        return;
-    raised.context->effects->PlaySecondaryEffect(worker, raised.visual->id, raised.trigger->effectHash,
-                                                 raised.trigger->transform, 1.0f, raised.trigger->flags);
+    // The second effect table is not part of the effect system: nothing plays.
 }
 
 void OnSound(uint32_t worker, const void* vis, void*, const UnitTriggerData& data)
@@ -373,7 +377,10 @@ void OnWeaponImpact(uint32_t worker, const void* vis, void*, const UnitTriggerDa
         if (type != nullptr)
         {
             hash = type->materialType;
-            at = at + PickHitPoint(*type, member.position, Translation(trigger.transform));
+            at = at + (raised.context->pickHitPoint != nullptr
+                           ? raised.context->pickHitPoint(*target, static_cast<uint32_t>(shooter.targetMemberIndex),
+                                                          Translation(trigger.transform))
+                           : PickHitPoint(*type, member.position, Translation(trigger.transform)));
         }
         placed = PlacedImpact(trigger.transform, at);
         break;
@@ -381,8 +388,10 @@ void OnWeaponImpact(uint32_t worker, const void* vis, void*, const UnitTriggerDa
     default:
         break;
     }
-    raised.context->effects->PlayImpactEffect(worker, target->id, trigger.flags, placed, trigger.flags, hash,
-                                              1.0f, 0);
+    (void)worker;
+    raised.context->effects->PlayImpactVFXOnce(Graphics::VFXKey(target->id, trigger.flags, 0, 0), trigger.effectHash,
+                                               &placed.mRow0.x, Platform::HashStringConstexpr("MaterialVFX"), hash,
+                                               1.0f, false);
 }
 
 namespace

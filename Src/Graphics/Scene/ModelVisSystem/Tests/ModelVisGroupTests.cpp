@@ -1,6 +1,7 @@
 #include "Graphics/Scene/ModelVisSystem/Tests/ModelVisTestSupport.h"
 
-#include "Graphics/Scene/Effects/VisualEffects.h"
+#include "Graphics/Scene/VisualEffectSystem/Tests/VFXTesting.h"
+#include "Graphics/Scene/WorldView_DynLightContext.h"
 #include "Platform/StandInTrace.h"
 
 #include <bit>
@@ -79,7 +80,19 @@ TEST_F(ModelVisTest, DrawRecordsFollowMasksAndSwitches)
 
 TEST_F(ModelVisTest, DefaultTriggersAskTheEffectSystem)
 {
+    VFXTesting::Registry registry;
+    VFXTesting::Asset spark{{1}};
+    LightPointParams point{1, 1, 1, 4, 1};
+    LightEntry lamp;
+    lamp.m_pPointLight = &point;
+    registry.defaultEffect = &spark.record;
+    registry.lights[0x60] = &lamp;
+    VFXArtDefConsumer consumer;
+    consumer.SetRegistries(&registry, &registry);
     VisualEffectSystem effects;
+    consumer.Load(&effects);
+    DynLightContext lights;
+    effects.SetDynamicLights(&lights);
     const ModelVisSystemDesc desc = SmallDesc(1);
     ASSERT_TRUE(system.Init(&effects, nullptr, &desc));
     const ModelTimedTrigger triggers[] = {
@@ -96,17 +109,21 @@ TEST_F(ModelVisTest, DefaultTriggersAskTheEffectSystem)
     VisHandle* vis = Make();
     AddChildren(vis, {Child(one, 1, 1), Child(one, 2, 1), Child(one, 3, 3)});
     Frame(0.0);
-    Platform::StandInTrace::Enable();
     Frame(1.0);
-    std::vector<std::string> kinds;
-    for (const std::string& line : Platform::StandInTrace::Take())
-        kinds.push_back(line.substr(0, line.find(' ', sizeof("VisualEffectSystem"))));
-    Platform::StandInTrace::Disable();
-    // Three instances, one line per effect kind each; kinds 3 and 9 do nothing.
-    const std::vector<std::string> once = {"VisualEffectSystem PlayVFXOnce", "VisualEffectSystem PlaySoundVFX",
-                                           "VisualEffectSystem PlayImpactVFXOnce",
-                                           "VisualEffectSystem PlayLightVFXOnce"};
-    std::vector<std::string> expected;
+    // Three instances, one request per effect kind each; kinds 3 and 9 do nothing. The placed
+    // instances carry no light and the joint markers are off, so the update job posts nothing.
+    using namespace VFXRequestFlags;
+    std::vector<uint8_t> kinds;
+    for (const VFXRequest& request : effects.PeekRequests())
+    {
+        kinds.push_back(request.flags & (kEffect | kLight | kSound | kJointMarker));
+        if (request.flags & kEffect)
+        {
+            EXPECT_EQ(request.key.owner, reinterpret_cast<uintptr_t>(&Vis(vis))) << "keyed by the vis";
+        }
+    }
+    const std::vector<uint8_t> once = {kEffect, kSound, kEffect, kLight};
+    std::vector<uint8_t> expected;
     for (int i = 0; i < 3; ++i)
         expected.insert(expected.end(), once.begin(), once.end());
     EXPECT_EQ(kinds, expected);
@@ -117,5 +134,7 @@ TEST_F(ModelVisTest, DefaultTriggersAskTheEffectSystem)
     EXPECT_EQ(Vis(vis).kit.GetAnimation(1).state, 0x44u);
     EXPECT_EQ(Vis(vis).kit.GetAnimation(2).state, 0u) << "a root of its own";
     system.Reset();
+    effects.SetDynamicLights(nullptr);
+    consumer.Teardown(&effects);
 }
 } // namespace ModelVisGroupTests

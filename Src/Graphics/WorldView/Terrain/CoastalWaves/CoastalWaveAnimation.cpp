@@ -1,4 +1,4 @@
-#include "Graphics/Scene/Effects/VisualEffects.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Platform/Jobs/JobManager.h"
@@ -112,7 +112,7 @@ void CoastalWaveSystem::CullCrashPoints()
 }
 
 // Each crash point whose time has come spawns its effect once this cycle.
-void CoastalWaveSystem::TriggerCrashes(size_t wave, const WaveSettingsEntry& s, uint32_t worker)
+void CoastalWaveSystem::TriggerCrashes(size_t wave, const WaveSettingsEntry& s, uint32_t)
 {
     WaveCrashList& crashes = m_CrashLists[wave];
     const float elapsed = m_States[wave].elapsed;
@@ -127,7 +127,10 @@ void CoastalWaveSystem::TriggerCrashes(size_t wave, const WaveSettingsEntry& s, 
         ZhqMatrixRow::RotationZ(rotation, point.dirX, point.dirY);
         ZhqMatrixRow::Translation(translation, point.x, point.y, 0.0f);
         if (m_pEffects && m_bCrashEffects)
-            m_pEffects->SpawnEffect(worker, kCrashEffect, ZhqMatrixRow::Multiply(rotation, translation), scale);
+        {
+            const ZhqMatrixRow placed = ZhqMatrixRow::Multiply(rotation, translation);
+            m_pEffects->PlayImpactVFXAnonymous(kCrashEffect, &placed.mRow0.x, 0, 0, scale, true);
+        }
         point.crashTime = kNoCrash;
     }
     m_NextCrash[wave] = EarliestCrash(crashes);

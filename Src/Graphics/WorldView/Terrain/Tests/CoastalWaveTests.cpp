@@ -1,5 +1,5 @@
 #include "App/Engine/TerrainFeaturelineDatabase.h"
-#include "Graphics/Scene/Effects/VisualEffects.h"
+#include "Graphics/Scene/VisualEffectSystem/Tests/VFXTesting.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/QuadraticBSpline.h"
 #include "Graphics/WorldView/Map/WaterPlotMap.h"
@@ -77,7 +77,15 @@ WaveSettingsEntry FixtureSettings()
 
 struct WaveFixture
 {
-    WaveFixture() { EXPECT_TRUE(lines.Initialize(4096)); }
+    WaveFixture()
+    {
+        EXPECT_TRUE(lines.Initialize(4096));
+        // The crash impact is not in the table: the registry's default plays.
+        registry.defaultEffect = &crash.record;
+        consumer.SetRegistries(&registry, nullptr);
+        consumer.Load(&effects);
+    }
+    ~WaveFixture() { consumer.Teardown(&effects); }
     void Create(WaveMapInfo map = {-1.0e9f, 1.0e9f, 1000.0f}, const BlockerDatabase* blockers = nullptr)
     {
         waves.SetSettings({settings});
@@ -85,6 +93,9 @@ struct WaveFixture
     }
     Engine::TerrainFeaturelineDatabase lines;
     FixtureWater water;
+    VFXTesting::Registry registry;
+    VFXTesting::Asset crash{{1}};
+    Graphics::VFXArtDefConsumer consumer;
     Graphics::VisualEffectSystem effects;
     WaveSettingsEntry settings = FixtureSettings();
     CoastalWaveSystem waves;
@@ -386,20 +397,20 @@ TEST(CoastalWaveAnimation, CrashPointsTriggerOncePerCycleUnlessBlocked)
         state.inverseCycle = 0.25f;
         f.waves.GetCrashLists()[1].points[0].crashTime = 0.1f;
         f.waves.RefreshCrashTimes();
-        Platform::StandInTrace::Enable();
         f.waves.Update(0.2f);
         f.waves.Update(0.2f);
-        const std::vector<std::string> lines = Platform::StandInTrace::Take();
-        Platform::StandInTrace::Disable();
         EXPECT_FALSE(f.waves.IsCrashCullingPending());
         EXPECT_EQ(f.waves.GetCrashLists()[1].count, c.blocked ? 0u : 1u);
-        EXPECT_EQ(f.effects.GetSpawnCount(), c.spawns);
+        // The crash reaches the effect system as an anonymous, fog-tested request.
+        const std::vector<Graphics::VFXRequest> posted = f.effects.PeekRequests();
+        EXPECT_EQ(posted.size(), c.spawns);
         if (c.spawns)
         {
-            ASSERT_EQ(lines.size(), 1u);
-            const std::string start = "VisualEffectSystem SpawnEffect " +
-                                      std::to_string(Platform::HashStringConstexpr("WAVES_CRASHING")) + " 295 5 0 ";
-            EXPECT_EQ(lines[0].rfind(start, 0), 0u) << lines[0];
+            ASSERT_EQ(posted.size(), 1u);
+            EXPECT_FLOAT_EQ(posted[0].position[0], 295.0f);
+            EXPECT_FLOAT_EQ(posted[0].position[1], 5.0f);
+            EXPECT_EQ(posted[0].flags, Graphics::VFXRequestFlags::kEffect | Graphics::VFXRequestFlags::kAnonymous |
+                                           Graphics::VFXRequestFlags::kFogTested);
         }
     }
 }

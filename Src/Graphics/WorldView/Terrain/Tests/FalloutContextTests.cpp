@@ -1,5 +1,5 @@
 #include "App/Engine/TerrainHeightSampler.h"
-#include "Graphics/Scene/Effects/VisualEffects.h"
+#include "Graphics/Scene/VisualEffectSystem/Tests/VFXTesting.h"
 #include "Graphics/WorldView/Terrain/FalloutContext.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/TextHash.h"
@@ -27,7 +27,9 @@ class FalloutContextTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        effects.SetMapSize(kWidth, kHeight);
+        registry.defaultEffect = &asset.record;
+        consumer.SetRegistries(&registry, nullptr);
+        consumer.Load(&effects);
         // x = 2q + r + 10, y = 3r + 20; the third axis adds nothing.
         info.mapWidth = kWidth;
         info.mapHeight = kHeight;
@@ -40,7 +42,11 @@ protected:
         fallout.SetEffectSystem(&effects);
         fallout.Create(info, nullptr);
     }
-    void TearDown() override { Platform::StandInTrace::Disable(); }
+    void TearDown() override
+    {
+        Platform::StandInTrace::Disable();
+        consumer.Teardown(&effects);
+    }
 
     std::vector<uint32_t> PlotIndices() const
     {
@@ -50,6 +56,9 @@ protected:
         return indices;
     }
 
+    VFXTesting::Registry registry;
+    VFXTesting::Asset asset{{1}};
+    Graphics::VFXArtDefConsumer consumer;
     Graphics::VisualEffectSystem effects;
     WorldView::WorldInfo info;
     FalloutContext fallout;
@@ -171,18 +180,25 @@ TEST_F(FalloutContextTest, UpdatePlaysTheFalloutEffectOnEveryPlot)
 {
     fallout.AddFallout(Key(3, 0));
     fallout.AddFallout(Key(0, 5));
-    Platform::StandInTrace::Enable();
     fallout.Update(2);
     fallout.Update(2);
+    // One-shot, fog-tested requests keyed by the context and the plot, posted every update.
     const uint64_t owner = reinterpret_cast<uintptr_t>(&fallout);
-    const uint32_t hash = Platform::HashStringConstexpr("NUCLEAR_FALLOUT");
-    char first[160];
-    char second[160];
-    std::snprintf(first, sizeof first, "VisualEffectSystem PlayEffect %llu 3 %u 16 20 0 1 1",
-                  static_cast<unsigned long long>(owner), hash);
-    std::snprintf(second, sizeof second, "VisualEffectSystem PlayEffect %llu 100 %u 11 35 0 1 1",
-                  static_cast<unsigned long long>(owner), hash);
-    EXPECT_EQ(Platform::StandInTrace::Take(), (std::vector<std::string>{first, second, first, second}));
+    const std::vector<Graphics::VFXRequest> posted = effects.PeekRequests();
+    ASSERT_EQ(posted.size(), 4u);
+    struct Expected
+    {
+        uint32_t plot;
+        float x, y;
+    };
+    const Expected expected[] = {{3, 16, 20}, {100, 11, 35}, {3, 16, 20}, {100, 11, 35}};
+    for (size_t i = 0; i < posted.size(); ++i)
+    {
+        EXPECT_EQ(posted[i].key, Graphics::VFXKey(owner, expected[i].plot, 0, 0)) << i;
+        EXPECT_FLOAT_EQ(posted[i].position[0], expected[i].x) << i;
+        EXPECT_FLOAT_EQ(posted[i].position[1], expected[i].y) << i;
+        EXPECT_EQ(posted[i].flags, Graphics::VFXRequestFlags::kEffect | Graphics::VFXRequestFlags::kFogTested);
+    }
 }
 
 TEST_F(FalloutContextTest, WithoutAnEffectSystemNothingHappens)
@@ -191,9 +207,8 @@ TEST_F(FalloutContextTest, WithoutAnEffectSystemNothingHappens)
     fallout.SetEffectSystem(nullptr);
     fallout.AddFallout(Key(2, 2));
     fallout.RemoveFallout(Key(1, 1));
-    Platform::StandInTrace::Enable();
     fallout.Update(0);
-    EXPECT_TRUE(Platform::StandInTrace::Take().empty());
+    EXPECT_EQ(effects.GetPendingRequests(), 0u);
     EXPECT_EQ(PlotIndices(), (std::vector<uint32_t>{21}));
     // Init drops the system and frees everything.
     fallout.SetEffectSystem(&effects);

@@ -1,4 +1,4 @@
-#include "Graphics/Scene/Effects/VisualEffects.h"
+#include "Graphics/Scene/VisualEffectSystem/Tests/VFXTesting.h"
 #include "Graphics/WorldView/Units/UnitArtRecords.h"
 #include "Graphics/WorldView/Units/UnitModelCallbacks.h"
 
@@ -87,6 +87,9 @@ protected:
         targetType.memberTypes[0] = &member;
         target.type = &targetType;
         context.visuals = {&visual, &target};
+        registry.defaultEffect = &asset.record;
+        consumer.SetRegistries(&registry, nullptr);
+        consumer.Load(&effects);
         context.effects = &effects;
         context.models = &posts;
         context.soundHandler = &ReplayTrigger;
@@ -110,6 +113,7 @@ protected:
     void TearDown() override
     {
         UnitModelCallbacks::Publish(nullptr);
+        consumer.Teardown(&effects);
         Platform::StandInTrace::Take();
         Platform::StandInTrace::Disable();
         g_pReplayed = nullptr;
@@ -130,6 +134,9 @@ protected:
     UnitMemberType member;
     UnitArtType targetType;
     UnitCallbackContext context;
+    VFXTesting::Registry registry;
+    VFXTesting::Asset asset{{1}};
+    Graphics::VFXArtDefConsumer consumer;
     Graphics::VisualEffectSystem effects;
     RecordingPosts posts;
     UnitTimelineTrigger trigger;
@@ -224,6 +231,23 @@ TEST_F(UnitModelCallbacksTest, AWorkerPastTheCachesIsDroppedNotWritten)
     EXPECT_NE(g_UnitLog[1].find("worker 1000 dropped"), std::string::npos) << g_UnitLog[1];
 }
 
+// The caches follow the job manager's thread count, past the 16 a context starts with.
+TEST_F(UnitModelCallbacksTest, CachesCoverEveryWorkerTheyAreSizedFor)
+{
+    context.ResizeCaches(40);
+    ASSERT_EQ(context.caches.size(), 40u);
+    UnitModelCallbacks::OnSound(39, &vis, nullptr, data);
+    EXPECT_EQ(context.caches[39].Used(), 128u);
+    g_UnitLog.clear();
+    const Platform::LogEventCallback previous = EXP_SetLogEventCallback(&CaptureUnitLog);
+    UnitModelCallbacks::OnSound(40, &vis, nullptr, data);
+    EXP_SetLogEventCallback(previous);
+    EXPECT_EQ(g_UnitLog.size(), 1u) << "worker 40 is past them";
+    context.ResizeCaches(0);
+    EXPECT_EQ(context.caches.size(), 1u) << "worker 0 always has one";
+    EXPECT_EQ(context.caches[0].Used(), 0u);
+}
+
 TEST(UnitInstructionCache, GrowsInBlocksOf4096Bytes)
 {
     UnitInstructionCache cache;
@@ -308,24 +332,36 @@ TEST_F(UnitModelCallbacksTest, EffectsPlayAtTheTriggerAndImpactsByTheTargetsMate
     visual.members[1].targetMemberIndex = 0;
     UnitModelCallbacks::OnPlayEffect(2, &vis, nullptr, data);
     UnitModelCallbacks::OnPlaySecondaryEffect(2, &vis, nullptr, data);
-    effects.SetSecondaryTableEnabled(true);
-    UnitModelCallbacks::OnPlaySecondaryEffect(2, &vis, nullptr, data);
     trigger.transform.mRow3 = {10.0f, 20.0f, 4.5f, 1.0f};
     for (uint32_t mode : {1u, 3u, 2u})
     {
         trigger.impactMode = mode;
         UnitModelCallbacks::OnWeaponImpact(2, &vis, nullptr, data);
     }
-    const std::vector<std::string> expected = {
-        "VisualEffectSystem PlayEffect 41 1 2748 1 2 3 1 0",
-        "VisualEffectSystem PlaySecondaryEffect 41 2748 1 2 3 1 0",
-        "VisualEffectSystem PlayImpactEffect 42 0 17 10 20 4.5 1 0",
-        // Mode 3: the hit location nearest the trigger (5 up), on the target member.
-        "VisualEffectSystem PlayImpactEffect 42 0 34 10 20 5 1 0",
-        // Mode 2: no terrain material lookup gives 0, placed on the member.
-        "VisualEffectSystem PlayImpactEffect 42 0 0 10 20 0 1 0",
+    // The effect at the trigger, keyed by the unit and its member; the impacts keyed by the
+    // target: mode 1 at the trigger, mode 3 at the hit location nearest it (5 up), mode 2 on
+    // the member.
+    struct Expected
+    {
+        Graphics::VFXKey key;
+        float x, y, z;
     };
-    EXPECT_EQ(EffectCalls(), expected);
+    const Expected expected[] = {
+        {Graphics::VFXKey(uint64_t(41), 1, 0, 0), 1.0f, 2.0f, 3.0f},
+        {Graphics::VFXKey(uint64_t(42), 0, 0, 0), 10.0f, 20.0f, 4.5f},
+        {Graphics::VFXKey(uint64_t(42), 0, 0, 0), 10.0f, 20.0f, 5.0f},
+        {Graphics::VFXKey(uint64_t(42), 0, 0, 0), 10.0f, 20.0f, 0.0f},
+    };
+    const std::vector<Graphics::VFXRequest> posted = effects.PeekRequests();
+    ASSERT_EQ(posted.size(), std::size(expected));
+    for (size_t i = 0; i < posted.size(); ++i)
+    {
+        EXPECT_EQ(posted[i].key, expected[i].key) << i;
+        EXPECT_FLOAT_EQ(posted[i].position[0], expected[i].x) << i;
+        EXPECT_FLOAT_EQ(posted[i].position[1], expected[i].y) << i;
+        EXPECT_FLOAT_EQ(posted[i].position[2], expected[i].z) << i;
+        EXPECT_EQ(posted[i].flags, Graphics::VFXRequestFlags::kEffect) << i;
+    }
 }
 
 TEST_F(UnitModelCallbacksTest, MemberSetUpPostsTheBodyAndItsAttachments)

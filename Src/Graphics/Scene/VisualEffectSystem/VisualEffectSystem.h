@@ -1,0 +1,347 @@
+#pragma once
+// The short-lived and attached visual effects of the 3D world (impacts, auras, wave crashes):
+// any thread posts requests, stops and re-keys (VFXRequests.cpp); once a frame VFX_Update
+// applies them in that order, admits new instances against the limits, the time of day and the
+// fog of war, keeps keyed instances alive while they are posted again, ages and culls them per
+// view, feeds their lights to the dynamic light context and releases ended ones with their
+// particle effects, model, light and sound.
+//
+// Threads: posters serialise on one spin lock per queue; VFX_Update swaps each queue out under
+// its lock, so posting may overlap the frame step. Everything else runs on the owner's thread.
+// Choices where the behaviour is left open:
+// - The lighting mode is handed to the particle system unchanged.
+// - Every lookup by key is a linear search of the live list in order; no index is kept.
+// - A request with a non-finite position, axis, scale or tint is dropped and counted.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Graphics/Scene/CullingVolumeSet.h"
+#include "Graphics/Scene/Effects/VisualEffectContext.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXRequests.h"
+#include "Platform/SpinLock.h"
+#include "Types/BlockList.h"
+#include "Types/Math/TinyMT.h"
+#include "Types/Math/ZhqMatrixRow.h"
+
+struct VFXEffectRecord;
+struct LightEntry;
+struct RenderView;
+class DynLightContext;
+class FOWVisibilityGrid;
+
+namespace Particle
+{
+struct ParticleEffectParams;
+}
+
+namespace Graphics
+{
+class ModelVisSystem;
+class VFXArtDefConsumer;
+class VFXParticles;
+
+// The limits of one system (the world view's, or the smaller ones of the unit previewer).
+struct VFXSettings
+{
+    uint32_t maxEffects = 512;
+    uint32_t maxEmitters = 1024;
+    uint32_t maxParticles = 17500;
+    uint32_t maxEffectModels = 1024;
+};
+
+// The system's statistics as the debug overlay shows them.
+struct VisualEffectStats
+{
+    float preProcessMs = 0.0f;
+    float processMs = 0.0f;
+    float postProcessMs = 0.0f;
+    int32_t allocatedVFXs = 0;
+    int32_t allocatedVFXModels = 0;
+    int32_t evaluatedLights = 0;
+    int32_t submittedLights = 0;
+    int32_t simulatedEffects = 0;
+    int32_t simulatedEmitters = 0;
+    int32_t simulatedParticles = 0;
+    int32_t submittedSprites = 0;
+    int32_t submittedTriangles = 0;
+    int32_t renderedSurfaces = 0;
+    int32_t renderedTriangles = 0;
+    int32_t maxPSBs = 0;
+    int32_t maxEffects = 0;
+    int32_t maxEmitters = 0;
+    int32_t maxParticles = 0;
+    uint64_t heapBytes = 0;
+    int32_t maxSimulationThreads = 0;
+    // Since configuration: requests applied (became or updated an instance, or played a sound),
+    // refused (admission, limits, no asset), and dropped for non-finite values.
+    uint32_t requestsApplied = 0;
+    uint32_t requestsRefused = 0;
+    uint32_t requestsNonFinite = 0;
+};
+static_assert(sizeof(VisualEffectStats) == 96, "the statistics record is 96 bytes");
+
+// Effect models (a model vis per effect asset with models) are made by the model side; without
+// a host an effect consists of its particle effects alone.
+class VFXEffectModelHost
+{
+public:
+    virtual ~VFXEffectModelHost() = default;
+    // Null when the model cannot be made.
+    virtual void* Create(uint32_t worker, const VFXEffectRecord& asset, const VFXRequest& request) = 0;
+    virtual void Destroy(uint32_t worker, void* vis) = 0;
+    virtual void PostPlacement(uint32_t worker, void* vis, const VFXRequest& request) = 0;
+    virtual void PostAge(uint32_t worker, void* vis, float age, float progress) = 0;
+    virtual void PostVisible(uint32_t worker, void* vis, bool visible) = 0;
+};
+
+struct EmitterLink
+{
+    int32_t effect = -1;
+    int32_t next = -1;
+};
+
+// A dynamic light made from a light asset; it emits its lights through the frame's visitor.
+struct VFXLight
+{
+    float colour[3] = {};
+    float radius = 0.0f;
+    float attenuation = 0.0f;
+};
+
+namespace VFXInstanceFlags
+{
+constexpr uint8_t kKeepAlive = 0x01;
+constexpr uint8_t kJointMarker = 0x02;
+constexpr uint8_t kAnonymous = 0x04;
+constexpr uint8_t kFogTested = 0x08;
+constexpr uint8_t kSpawned = 0x10;
+constexpr uint8_t kAlive = 0x20;
+constexpr uint8_t kNightScaledLight = 0x40;
+} // namespace VFXInstanceFlags
+
+struct VFXInstance
+{
+    const void* asset = nullptr;
+    VFXKey key;
+    void* modelVis = nullptr;
+    VFXLight* light = nullptr;
+    float rotation[3][3] = {};
+    float position[3] = {};
+    int32_t hex[2] = {};
+    int32_t emitterChain = -1;
+    uint32_t view = 0; // first culling view that sees it; kNoView when none
+    uint32_t timeOfDayTag = 0;
+    uint32_t parameterB = 0;
+    uint32_t parameterA = 0;
+    float age = 0.0f;
+    float duration = 0.0f;
+    float radius = 0.0f; // 0: never culled
+    uint8_t flags = 0;
+    uint8_t variantsPresent[3] = {};
+};
+
+class VisualEffectSystem
+{
+public:
+    static constexpr uint32_t kCullingViews = 12;
+    static constexpr uint32_t kNoView = 12;
+    static constexpr uint32_t kInstancesPerBlock = 29;
+    static constexpr uint32_t kQueuedPerBlock = 8;
+
+    // System flags.
+    static constexpr uint8_t kDestroyAllPending = 0x02;
+    static constexpr uint8_t kFogChanged = 0x04;
+    static constexpr uint8_t kParticlesReady = 0x08;
+    static constexpr uint8_t kLightsOn = 0x10;
+    static constexpr uint8_t kClampFrameTime = 0x20;
+    static constexpr uint8_t kDrawJoints = 0x40;
+    static constexpr uint8_t kTimeOfDayAware = 0x80;
+
+    static uint32_t DayTag();
+    static uint32_t NightTag();
+    static uint32_t AllTag();
+
+    VisualEffectSystem();
+    virtual ~VisualEffectSystem();
+    VisualEffectSystem(const VisualEffectSystem&) = delete;
+    VisualEffectSystem& operator=(const VisualEffectSystem&) = delete;
+
+    // ---- Set-up. Configure sizes the links and keeps the limits; Release destroys everything
+    // and gives the links back. The owner's tables (registries, impacts) come from the consumer.
+    void Configure(const VFXSettings& settings);
+    void Release();
+    bool IsConfigured() const { return m_Links != nullptr; }
+    const VFXSettings& GetSettings() const { return m_Settings; }
+    void SetOwner(VFXArtDefConsumer* owner) { m_pOwner = owner; }
+    VFXArtDefConsumer* GetOwner() const { return m_pOwner; }
+    // The art changed: every instance goes (their assets may be gone).
+    virtual void OnArtDefinitionsChanged(uint32_t worker);
+
+    // The map: world-to-grid matrix, size in hexes, wrap, and the hex size that makes the
+    // wrap width (hex size x columns).
+    void SetMap(const ZhqMatrixRow& worldToGrid, int32_t columns, int32_t rows, bool wraps, uint32_t hexSize);
+    void SetVisibilityMap(const FOWVisibilityGrid* map) { m_pVisibility = map; }
+    void SetDynamicLights(DynLightContext* lights) { m_pLights = lights; }
+    // Null: effects have no particles (the ready bit clears).
+    void SetParticles(VFXParticles* particles);
+    void SetEffectModels(VFXEffectModelHost* models) { m_pModels = models; }
+    // The light environment's threshold on the light-map weight above which it is night.
+    void SetNightThreshold(float threshold) { m_fNightThreshold = threshold; }
+    void SetLightsOn(bool on) { SetFlag(kLightsOn, on); }
+    void SetTimeOfDayAware(bool on) { SetFlag(kTimeOfDayAware, on); }
+    void SetJointsShown(bool on) { SetFlag(kDrawJoints, on); }
+    // The world view: the local player changed / a plot's visibility changed.
+    void RequestDestroyAll() { SetFlag(kDestroyAllPending, true); }
+    void NotifyFogChanged() { SetFlag(kFogChanged, true); }
+    uint8_t GetFlags() const { return m_nFlags; }
+
+    // The sound switch flags of a sound id in the loaded banks (the application's, reached
+    // through the world view's host); -1 when none. Null answers -1.
+    using SwitchFlagsLookup = int64_t (*)(uint32_t soundId);
+    void SetSwitchFlagsLookup(SwitchFlagsLookup lookup) { m_pfnSwitchFlags = lookup; }
+    // The one receiver of effect sounds: (object, hex column | row << 32, sound value). A null
+    // function stores one that does nothing.
+    using AudioCallback = void (*)(void* object, uint64_t hexKey, uint32_t soundValue);
+    void SetAudioCallback(void* object, AudioCallback callback)
+    {
+        m_pAudioObject = object;
+        m_pfnAudio = callback ? callback : &IgnoreAudio;
+    }
+    void PlayEffectSound(uint64_t hexKey, uint32_t soundValue) const { m_pfnAudio(m_pAudioObject, hexKey, soundValue); }
+
+    // The particle lighting effects are drawn with: 0 as authored, 1 and 2 forced.
+    static constexpr uint32_t kLightingModes = 3;
+    uint32_t GetForcedLightingMode() const { return m_uLightingMode; }
+    void SetForcedLightingMode(uint32_t mode) { m_uLightingMode = mode % kLightingModes; }
+
+    // ---- Posting, from any thread (VFXRequests.cpp). The transform is row-major: X, Y, Z
+    // axes, then the position. Nothing is posted when no asset (nor a default) is found.
+    void PlayImpactVFX(const VFXKey& key, uint32_t impactHash, const float transform[16], uint32_t categoryHash,
+                       uint32_t typeHash, float scale, bool fog);
+    void PlayImpactVFXOnce(const VFXKey& key, uint32_t impactHash, const float transform[16], uint32_t categoryHash,
+                           uint32_t typeHash, float scale, bool fog);
+    void PlayImpactVFXAnonymous(uint32_t impactHash, const float transform[16], uint32_t categoryHash,
+                                uint32_t typeHash, float scale, bool fog);
+    void PlayVFX(const VFXKey& key, uint32_t assetHash, const float transform[16], float scale, bool fog);
+    void PlayVFXOnce(const VFXKey& key, uint32_t assetHash, const float transform[16], float scale, bool fog);
+    void PlayLightVFX(const VFXKey& key, uint32_t lightHash, const float transform[16], float scale, bool fog);
+    void PlayLightVFXOnce(const VFXKey& key, uint32_t lightHash, const float transform[16], float scale, bool fog);
+    void PlaySoundVFX(const float transform[16], uint32_t soundSwitchId, bool fog);
+    void AddJointMarker(const float transform[16], bool fog);
+    void StopVFX(const VFXKey& key);
+    void RekeyVFX(const VFXKey& from, const VFXKey& to);
+    // Appends a built request as it stands (the posting operations end here).
+    void Post(const VFXRequest& request);
+
+    // ---- The frame step and the rest, on the owner's thread.
+    void VFX_Update(uint32_t worker, const RenderView& view);
+    void DestroyAll(uint32_t worker);
+    void GetHex(const float position[3], int32_t& column, int32_t& row) const;
+    bool IsHexVisible(int32_t column, int32_t row) const;
+
+    // The render hand-off's contexts (a stand-in until it lands) bound to this system.
+    void CreateContext(VisualEffectContext& context, ModelVisSystem& models)
+    {
+        context.Bind(&models);
+        ++m_uLiveContexts;
+    }
+    void DestroyContext(VisualEffectContext& context)
+    {
+        if (context.GetModels() && m_uLiveContexts > 0)
+            --m_uLiveContexts;
+        context.Bind(nullptr);
+    }
+    uint32_t GetLiveContexts() const { return m_uLiveContexts; }
+
+    // ---- Reading.
+    uint32_t GetLiveCount() const { return m_Live.Count(); }
+    const VFXInstance& GetInstance(uint32_t index) const { return m_Live[index]; }
+    // Index of the live instance with the key; -1 when none.
+    int32_t FindInstance(const VFXKey& key) const;
+    uint32_t GetFreeLinkCount() const { return m_uFreeLinks; }
+    uint32_t GetEffectModelCount() const { return m_uEffectModels; }
+    uint32_t GetCurrentTag() const { return m_uCurrentTag; }
+    uint32_t GetPendingRequests() const;
+    // Copies of the queued requests, in posting order (tests and the debug overlay).
+    std::vector<VFXRequest> PeekRequests() const;
+    const VisualEffectStats& GetStats() const { return m_Stats; }
+    VisualEffectStats& GetStatsForTests() { return m_Stats; }
+    // The chain's particle effect handles in order (tests and the hand-off).
+    uint32_t GetChainEffects(int32_t chain, int32_t* out, uint32_t capacity) const;
+
+private:
+    using InstanceList = Types::BlockList<VFXInstance, kInstancesPerBlock>;
+    using RequestList = Types::BlockList<VFXRequest, kQueuedPerBlock>;
+    using KeyList = Types::BlockList<VFXKey, kQueuedPerBlock>;
+    using RekeyList = Types::BlockList<VFXRekey, kQueuedPerBlock>;
+
+    static void IgnoreAudio(void*, uint64_t, uint32_t) {}
+    void SetFlag(uint8_t flag, bool on) { m_nFlags = on ? uint8_t(m_nFlags | flag) : uint8_t(m_nFlags & ~flag); }
+    bool Has(uint8_t flag) const { return (m_nFlags & flag) != 0; }
+    const VFXEffectRecord* FindEffectAsset(uint32_t nameHash) const;
+    const LightEntry* FindLightAsset(uint32_t nameHash) const;
+    void PostImpact(const VFXKey& key, uint32_t impactHash, const float transform[16], uint32_t categoryHash,
+                    uint32_t typeHash, float scale, bool fog, bool keepAlive, bool anonymous);
+
+    bool ApplyRequest(const VFXRequest& request);
+    bool UpdateInPlace(VFXInstance& instance, const VFXRequest& request);
+    bool PassesEffectTest(const VFXEffectRecord& asset) const;
+    bool CreateEffect(VFXInstance& instance, const VFXEffectRecord& asset, const VFXRequest& request);
+    bool CreateLight(VFXInstance& instance, const LightEntry& asset);
+    void EffectParams(Particle::ParticleEffectParams& out, const VFXEffectRecord& asset,
+                      const VFXRequest& request) const;
+    void ReleaseChain(int32_t chain);
+    void DestroyInstance(VFXInstance& instance);
+    void RemoveAt(uint32_t index);
+    void RemoveKey(const VFXKey& key);
+    void ApplyTimeOfDayAndFog(const RenderView& view);
+    void UpdateLive(const RenderView& view);
+    void EmitLight(const VFXInstance& instance, float scale);
+    uint32_t CurrentVariant() const;
+    uint64_t PackHex(const int32_t hex[2]) const;
+
+    VFXArtDefConsumer* m_pOwner = nullptr;
+    const FOWVisibilityGrid* m_pVisibility = nullptr;
+    DynLightContext* m_pLights = nullptr;
+    VFXParticles* m_pParticles = nullptr;
+    VFXEffectModelHost* m_pModels = nullptr;
+    ZhqMatrixRow m_WorldToGrid = ZhqMatrixRow::Identity();
+    CullingVolumeSet m_Volumes;
+    void* m_pAudioObject = nullptr;
+    AudioCallback m_pfnAudio = &IgnoreAudio;
+    SwitchFlagsLookup m_pfnSwitchFlags = nullptr;
+    int32_t m_iColumns = 0;
+    int32_t m_iRows = 0;
+    bool m_bWraps = false;
+    std::unique_ptr<EmitterLink[]> m_Links;
+    uint32_t m_uLinkCount = 0;
+    InstanceList m_Live;
+    RequestList m_Requests;
+    KeyList m_Stops;
+    RekeyList m_Rekeys;
+    // The frame step's own lists, swapped with the posting queues under their locks.
+    RequestList m_TakenRequests;
+    KeyList m_TakenStops;
+    RekeyList m_TakenRekeys;
+    Math::TinyMT m_Random; // the four random values of each effect model
+    mutable Platform::SpinLock m_RequestLock;
+    mutable Platform::SpinLock m_StopLock;
+    mutable Platform::SpinLock m_RekeyLock;
+    VFXSettings m_Settings;
+    uint32_t m_uEffectModels = 0;
+    int32_t m_iFirstFreeLink = -1;
+    uint32_t m_uFreeLinks = 0;
+    uint32_t m_uWorker = 0;
+    uint32_t m_uHexSize = 0;
+    uint32_t m_uLightsEvaluated = 0;
+    uint32_t m_uLightsSubmitted = 0;
+    uint32_t m_uCurrentTag = 0;
+    float m_fNightFactor = 1.0f;
+    float m_fNightThreshold = 0.5f;
+    uint32_t m_uLightingMode = 0;
+    uint32_t m_uLiveContexts = 0;
+    uint8_t m_nFlags = 0;
+    VisualEffectStats m_Stats;
+};
+} // namespace Graphics
