@@ -746,6 +746,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     CreateCoastalWaves(state);
     state.effects.SetMap(state.createInfo.grid.worldToHex, state.createInfo.mapWidth, state.createInfo.mapHeight,
                          state.createInfo.mode == 1, state.createInfo.plotWidth);
+    // Effects show on the plots the local player sees (state 2 of the grid).
+    state.effects.SetVisibilityMap(&state.visibilityGrid);
     state.fallout.Create(WorldView::MakeWorldInfo(state.createInfo.grid, state.createInfo.mapWidth,
                                                   state.createInfo.mapHeight),
                          &state.terrain.GetHeightSampler());
