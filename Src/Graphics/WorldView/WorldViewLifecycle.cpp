@@ -307,7 +307,7 @@ void CreateVisibilityGrid(WorldViewState& state, const WorldViewCreateInfo& info
             grid.SetPlotState(code, uint64_t{static_cast<uint32_t>(y)} << 32 | static_cast<uint32_t>(x));
             ++counts[code];
         }
-    Platform::LogLinePrintf(u"Renderer.log", "World view: visibility grid %d x %d, %u plots visible, %u revealed",
+    Platform::LogLinePrintf(u"Renderer.log", " World view: visibility grid %d x %d, %u plots visible, %u revealed\r\n",
                             grid.GetWidth(), grid.GetHeight(), counts[2], counts[1]);
 }
 
