@@ -79,6 +79,10 @@ enum Behaviour : uint8_t
     kSkyFrame = 23,       // the sky texture over the sixteen-corner frame of the record
     kSkyFullScreen = 24,  // the sky texture over the whole viewport
     kScreenCopy = 25,     // the whole viewport: texture 0 as it is
+    // Models: the world form placed by the draw record's object-to-world matrix, lit.
+    kWorldModel = 26,
+    // Particles: each corner its particle's centre moved along the vertex's own two axes.
+    kWorldParticle = 27,
 };
 
 inline constexpr size_t kHeaderBytes = 12;

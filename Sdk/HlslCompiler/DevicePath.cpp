@@ -47,6 +47,8 @@ constexpr NamedPath kPaths[] = {
     {"SkyFrame", B::kSkyFrame},
     {"SkyFullScreen", B::kSkyFullScreen},
     {"ScreenCopy", B::kScreenCopy},
+    {"WorldModel", B::kWorldModel},
+    {"WorldParticle", B::kWorldParticle},
 };
 } // namespace
 

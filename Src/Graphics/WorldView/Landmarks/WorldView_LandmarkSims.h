@@ -32,11 +32,11 @@ class ModelVisDrawDataModels;
 namespace WorldView
 {
 struct WorldInfo;
-}
+class RouteSystem;
+} // namespace WorldView
 namespace WorldViewStandIn
 {
 class DynamicSystem;
-class RouteSystem;
 } // namespace WorldViewStandIn
 
 // What the landmark code reads of the map: the wrap mode (1 wraps in x), the cube-to-world
@@ -60,7 +60,7 @@ struct LandmarkLayoutContext
     BlockerDatabase* blockers = nullptr;
     const Engine::TerrainHeightSampler* heights = nullptr;
     Engine::TerrainFlattenGrid* flatten = nullptr;
-    WorldViewStandIn::RouteSystem* routes = nullptr;
+    WorldView::RouteSystem* routes = nullptr;
     PlotGrid* plotGrid = nullptr;
     const FeatureGrid* featureGrid = nullptr;
     // The model behind an attachment's package entry; null reads the landmark model libraries.
@@ -76,7 +76,7 @@ struct LandmarkLayoutContext
 struct LandmarkCreateServices
 {
     const Engine::TerrainHeightSampler* heights = nullptr;
-    WorldViewStandIn::RouteSystem* routes = nullptr;
+    WorldView::RouteSystem* routes = nullptr;
     PlotGrid* plotGrid = nullptr;
     BlockerDatabase* blockers = nullptr;
     const FeatureGrid* featureGrid = nullptr;
