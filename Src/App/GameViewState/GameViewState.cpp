@@ -202,15 +202,11 @@ public:
         const uint32_t flags = AudioSoundbanks::FindSwitchFlags(soundId);
         return flags == 0xFFFFFFFFu ? -1 : static_cast<int64_t>(flags);
     }
-    void AddUnitAudio(uint64_t unit, bool, const void* payload) const override
+    // The audio side finds the unit's sounds under the art type the unit system chose.
+    void AddUnitAudio(uint64_t, int64_t unitArtType, const void* payload) const override
     {
-        // Until the unit system picks unit art, the type name's hash stands for the art type.
-        char name[256];
-        const int32_t artType = GameAudio::QueryUnitTypeName(unit, name, sizeof name) && name[0]
-                                    ? static_cast<int32_t>(Platform::HashString(name))
-                                    : -1;
         if (payload)
-            AudioMiner::AddUnit(payload, artType);
+            AudioMiner::AddUnit(payload, static_cast<int32_t>(unitArtType));
     }
     bool IsQuickMovement() const override
     {
@@ -669,6 +665,9 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
             {
                 m_bWorldSettling = false;
             }
+            // The script's held lines count frames of the settled world.
+            if (!m_bWorldSettling && IsScriptWaiting())
+                AdvanceScript();
             if (!m_bLeaderScreenShown)
             {
                 StrategicView_Update((m_RenderView.flags & RenderView::kFlagGrid) != 0);

@@ -50,14 +50,15 @@ void WorldView_OnUnitAddedToMap(const GameCoreEvent::UnitAddedToMap::Data* recor
     const uint64_t unit = Id(record);
     const uint64_t key = Field<uint64_t>(record, kPlotAt);
     Graphics::UnitContext& units = GetWorldViewState().units;
-    const bool added = units.AddUnit(worker, unit, key, hash(0), hash(1), f[4], hash(2), hash(3), f[5], hash(6)) != -1;
+    const int64_t artType = units.AddUnit(worker, unit, key, hash(0), hash(1), f[4], hash(2), hash(3), f[5], hash(6));
+    const bool added = artType != -1;
     if (const UnitVisual* visual = added ? units.Find(unit) : nullptr)
         Platform::LogLinePrintf(u"Renderer.log", "Unit %llu visual: %s, %zu members\n", static_cast<unsigned long long>(unit),
                                 visual->type->name.c_str(), visual->members.size());
     else
         Platform::LogLinePrintf(u"Renderer.log", "Unit %llu has no visual: its id is held or no art type and no "
                                 "\"UNIT_WARRIOR\"\n", static_cast<unsigned long long>(unit));
-    WorldView_GetHost().AddUnitAudio(unit, added, record);
+    WorldView_GetHost().AddUnitAudio(unit, artType, record);
     WorldView_PlayPlotEventEffect(worker, key, kEffectUnitCreated);
 }
 

@@ -141,11 +141,12 @@ public:
     }
     // The application's current view state suppresses world effects.
     virtual bool AreWorldEffectsSuppressed() const { return false; }
-    // The audio side's record of a unit the world view added (the payload is the event's).
-    virtual void AddUnitAudio(uint64_t unit, bool added, const void* payload) const
+    // The audio side's record of a unit the world view added (the payload is the event's):
+    // the name hash of the unit art in use, or -1 when the unit system refused the unit.
+    virtual void AddUnitAudio(uint64_t unit, int64_t unitArtType, const void* payload) const
     {
         (void)unit;
-        (void)added;
+        (void)unitArtType;
         (void)payload;
     }
     // The sound object of a unit the audio side made (by player and unit number), or of a

@@ -1,117 +1,9 @@
 // The unit context on a small art of its own, its messages read from the vis journal.
-#include "Events/Core/EventTemplate.h"
-#include "Events/Events_Base.h"
-#include "Events/Systems/EventSystem_Serial.h"
-#include "Graphics/Common/Tests/PythonOracle.h"
-#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
-#include "Graphics/Scene/WorldGrid.h"
-#include "Graphics/WorldView/Map/WorldViewHost.h"
-#include "Graphics/WorldView/Tests/VisJournal.h"
-#include "Graphics/WorldView/Units/Tests/UnitContextTestArt.h"
-#include "Graphics/WorldView/Units/UnitContext.h"
-#include "Graphics/WorldView/Units/UnitModelMessages.h"
-#include "Graphics/WorldView/Units/UnitSimulationAccess.h"
-#include "Platform/TextHash.h"
-
-#include <gtest/gtest.h>
-
-#include <climits>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <limits>
-#include <sstream>
-#include <string>
-#include <vector>
+#include "Graphics/WorldView/Tests/UnitSystemTestSupport.h"
 
 namespace
 {
-using Graphics::UnitContext;
-using WorldViewTest::PythonWith;
-using WorldViewTest::RunCapturingOutput;
-
-uint32_t H(const char* name)
-{
-    return Platform::HashString(name);
-}
-
-uint64_t PlotKey(int32_t x, int32_t y)
-{
-    return static_cast<uint32_t>(x) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);
-}
-
-// Serials from a fixed start, so that seeds repeat run after run.
-class FixedSerials final : public UnitSimulationAccess
-{
-public:
-    bool QueryMovementParameters(uint64_t, const UnitMovementType*, UnitMovementParameters&) const override
-    {
-        return false;
-    }
-    uint32_t NextSerial() const override { return ++serial; }
-    mutable uint32_t serial = 1000;
-};
-
-UnitMapTransforms TestMap()
-{
-    WorldGrid grid;
-    WorldGrid::Init(grid, {20, 10}, false, 64);
-    return UnitMapTransforms::FromGrid(grid, 20, 10, false);
-}
-
-class UnitSystemTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(models.Init(nullptr, nullptr, nullptr));
-        ConfigureArt();
-        SetUnitSimulationAccess(&serials);
-        units.Init();
-        units.Load(&art, &models);
-        units.Create(TestMap(), {}, EraOrder());
-    }
-    void TearDown() override
-    {
-        units.Shutdown();
-        models.UpdateVises();
-        SetUnitSimulationAccess(nullptr);
-    }
-    void ConfigureArt(const std::string& document = ::UnitContextTest::Document()) { ::UnitContextTest::Configure(art, document); }
-    static std::vector<uint32_t> EraOrder() { return ::UnitContextTest::EraOrder(); }
-
-    int64_t Add(uint64_t id, const char* type, uint32_t era = 0, uint32_t culture = 0, uint32_t formationClass = 0,
-                uint64_t plot = PlotKey(2, 3))
-    {
-        return units.AddUnit(0, id, plot, H(type), 0, 0, culture, era, 0, formationClass);
-    }
-    // One update; the messages it queued, as "kind values" lines.
-    std::vector<std::string> Frame(float dt = 0.1f)
-    {
-        units.Update(0, dt);
-        VisJournal::Journal journal;
-        journal.Drain("Units", models.GetManager(), &UnitModelMessages::DescribeMessage);
-        models.UpdateVises();
-        std::vector<std::string> lines;
-        for (const VisJournal::Entry& e : journal.Entries())
-        {
-            std::ostringstream line;
-            line << e.kind;
-            for (double v : e.values)
-                line << ' ' << v;
-            lines.push_back(line.str());
-        }
-        return lines;
-    }
-
-    Graphics::ModelVisSystem models;
-    UnitArtDefinitions art;
-    FixedSerials serials;
-    UnitContext units;
-};
-
-using Lines = std::vector<std::string>;
+using namespace UnitSystemTesting;
 
 // A new unit's model waits a frame, then takes its real heading; a removal plays out before
 // the model and then the record go; a second removal takes the record off at once. Read from
@@ -125,7 +17,10 @@ TEST_F(UnitSystemTest, ModelsWaitAFrameAndRemovalsPlayOut)
     units.SetVisible(0, 1, true);
     ASSERT_NE(units.Find(1)->vis, nullptr);
     EXPECT_EQ(units.GetInstanceUpdatesPosted(), 1u);
-    models.UpdateVises();
+    const ZhqVector2 at = units.Find(1)->position;
+    const std::string where = " " + Num(at.x) + " " + Num(at.y);
+    EXPECT_EQ(Applied(), (Lines{"UnitInstanceUpdate 4" + where + " 0 1", "UnitAttachmentTints 4 1"}))
+        << "made: heading 0 and nothing visible";
     const UnitModelVisRecord* record = UnitModelMessages::FindRecord(units.Find(1)->vis);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->unitId, 1u);
@@ -137,14 +32,15 @@ TEST_F(UnitSystemTest, ModelsWaitAFrameAndRemovalsPlayOut)
         const char* step;
         uint32_t posted;
         uint32_t state;
+        Lines journal;
     } kFrames[] = {
-        {"the model's first frame waits", 1, 1},
-        {"then the real layout", 2, 0},
-        {"nothing changed: nothing posted", 2, 0},
+        {"the model's first frame waits", 1, 1, {}},
+        {"then the real heading", 2, 0, {"UnitInstanceUpdate 4" + where + " " + Num(kUnitNewHeading) + " 0"}},
+        {"nothing changed: nothing posted", 2, 0, {}},
     };
     for (const auto& f : kFrames)
     {
-        Frame();
+        EXPECT_EQ(Frame(), f.journal) << f.step;
         EXPECT_EQ(units.GetInstanceUpdatesPosted(), f.posted) << f.step;
         EXPECT_EQ(record->state, f.state) << f.step;
     }
@@ -160,13 +56,14 @@ TEST_F(UnitSystemTest, ModelsWaitAFrameAndRemovalsPlayOut)
     ASSERT_NE(units.Find(1), nullptr) << "the record stays while it fades";
     EXPECT_TRUE(units.Find(1)->removing);
     int frames = 0;
+    Lines last;
     while (units.Find(1) != nullptr && units.Find(1)->vis != nullptr && frames < 100)
-        Frame(), ++frames;
+        last = Frame(), ++frames;
     EXPECT_EQ(frames, 5) << "alpha 1 fades at 2 a second";
+    EXPECT_EQ(last, Lines{"Delete"}) << "the frame that finds nothing visible destroys the model";
     EXPECT_EQ(models.GetVisCount(), 0u) << "the model goes first";
-    ASSERT_NE(units.Find(1), nullptr) << "then the record, a frame later";
-    Frame();
-    EXPECT_EQ(units.Find(1), nullptr);
+    EXPECT_EQ(Frame(), Lines{}) << "nothing posted for a record without a model";
+    EXPECT_EQ(units.Find(1), nullptr) << "then the record, the frame after";
 
     ASSERT_NE(Add(2, "UNIT_WARRIOR"), -1);
     units.SetVisible(0, 2, true);
@@ -186,12 +83,23 @@ TEST_F(UnitSystemTest, ModelsWaitAFrameAndRemovalsPlayOut)
 // the last unit, moved into its place, is rebuilt in the same pass.
 TEST_F(UnitSystemTest, ArtReloadsRebuildEveryUnit)
 {
+    // Fading districts from the globals: a reload recomputes every plot's flag.
+    const auto globals = [](const char* district) {
+        using namespace UnitArtTest;
+        return Collection("UnitGlobals",
+                          Element("G", "", Collection("UnitFadingDistricts", district ? Element(district) : "")));
+    };
+    ConfigureArt(::UnitContextTest::Document("", true, globals("DISTRICT_HOLY")));
+    units.SetPlotDistrict(H("DISTRICT_HOLY"), PlotKey(5, 5), 100, 0);
+    units.SetPlotDistrict(H("DISTRICT_FARM"), PlotKey(6, 5), 100, 0);
+    ASSERT_EQ(units.GetPlotCell(5, 5).fading, 1);
+
     ASSERT_NE(Add(1, "UNIT_LANDER"), -1);
     ASSERT_NE(Add(2, "UNIT_WARRIOR"), -1);
     units.SetVisible(0, 1, true);
     units.SetVisible(0, 2, true);
     Frame();
-    const std::string shipless = ::UnitContextTest::Document();
+    const std::string shipless = ::UnitContextTest::Document("", true, globals("DISTRICT_FARM"));
     // A document without the lander: its visual and model go.
     std::string withoutLander = shipless;
     const size_t at = withoutLander.find("UNIT_LANDER");
@@ -207,6 +115,8 @@ TEST_F(UnitSystemTest, ArtReloadsRebuildEveryUnit)
     EXPECT_EQ(units.Find(2)->type, art.FindUnitType(H("UNIT_WARRIOR"))) << "bound to the new tables";
     EXPECT_GT(units.GetInstanceUpdatesPosted(), posted) << "its model was made again";
     EXPECT_EQ(models.GetVisCount(), 1u);
+    EXPECT_EQ(units.GetPlotCell(5, 5).fading, 0) << "no longer listed";
+    EXPECT_EQ(units.GetPlotCell(6, 5).fading, 1) << "listed now";
 }
 
 // Ids on the list are refused, also while their visual plays out its removal.
@@ -357,11 +267,6 @@ TEST_F(UnitSystemTest, HostileInputGivesClearResults)
     EXPECT_EQ(models.GetVisCount(), 0u);
 }
 
-struct TriggerListener
-{
-    std::vector<UnitSimTriggerData> heard;
-    void OnEvent(const void* payload) { heard.push_back(*static_cast<const UnitSimTriggerData*>(payload)); }
-};
 
 // An action trigger queued by a member model reaches its listeners in the update, at once.
 TEST_F(UnitSystemTest, ActionTriggersAreRaisedAtOnce)
@@ -396,15 +301,6 @@ TEST_F(UnitSystemTest, ActionTriggersAreRaisedAtOnce)
     EXPECT_EQ(context->caches[0].Used(), 0u) << "emptied";
 }
 
-struct SoundHost final : WorldViewHost
-{
-    mutable std::vector<std::pair<int32_t, int32_t>> asked;
-    int64_t GetUnitSoundObject(int32_t player, int32_t unitNumber, float, float) const override
-    {
-        asked.emplace_back(player, unitNumber);
-        return -1; // no emitter: nothing is posted
-    }
-};
 
 // A sound trigger asks the host for the unit's sound object by player and unit number.
 TEST_F(UnitSystemTest, SoundTriggersAskTheHostForTheUnitsObject)
@@ -495,4 +391,71 @@ TEST_F(UnitSystemTest, MemberTablesRepeatAndMatchTheGoldenFile)
                                                   status);
     EXPECT_EQ(status, 0) << output;
 }
+
+
+// The headless run's check of the unit emitters: the audio side places a unit's emitter where
+// the unit visual stands, which for a new unit is its plot's centre; the python3 check finds
+// those centres from its own reference of the world grid and refuses an emitter a plot off.
+TEST(UnitEmitterCheck, JournalsAgreeWithTheUnitsVisPositions)
+{
+    const std::string python = PythonWith("json");
+    if (python.empty())
+        GTEST_SKIP() << "no python3";
+    WorldGrid grid;
+    WorldGrid::Init(grid, {80, 50}, true, 64);
+    UnitArtDefinitions art;
+    ::UnitContextTest::Configure(art);
+    UnitContext units;
+    units.Load(&art, nullptr);
+    units.Create(UnitMapTransforms::FromGrid(grid, 80, 50, true), {}, {});
+    ASSERT_NE(units.AddUnit(0, 65536, PlotKey(40, 25), H("UNIT_WARRIOR"), 0, 0, 0, 0, 0, 0), -1);
+    ASSERT_NE(units.AddUnit(0, 4295032832ull, PlotKey(41, 25), H("UNIT_WARRIOR"), 0, 0, 0, 0, 0, 0), -1);
+    const ZhqVector2 a = units.GetVisPosition(65536), b = units.GetVisPosition(4295032832ull);
+    const ZhqVector2 aside = units.PlotToWorld(42, 25);
+    units.Shutdown();
+    // The sound engine's ids: 32-bit FNV-1 of the lower-case name.
+    const auto id = [](const char* name) {
+        uint32_t value = 2166136261u;
+        for (const char* c = name; *c; ++c)
+            value = (value * 16777619u) ^ static_cast<uint32_t>(std::tolower(static_cast<unsigned char>(*c)));
+        return value;
+    };
+    // One game of the journal as the sound engine writes it (y up: x, height, y).
+    const auto game = [&id](const ZhqVector2& first, const ZhqVector2& second) {
+        char text[1024];
+        std::snprintf(text, sizeof text,
+                      "{\"call\":\"SoundEngine::PostEvent\",\"object\":1,\"ids\":[%u]}\n"
+                      "{\"call\":\"SoundEngine::RegisterGameObj\",\"object\":3}\n"
+                      "{\"call\":\"SoundEngine::SetSwitch\",\"object\":3,\"ids\":[%u,1]}\n"
+                      "{\"call\":\"SoundEngine::SetPosition\",\"object\":3,\"position\":[%.7g,0,%.7g]}\n"
+                      "{\"call\":\"SoundEngine::RegisterGameObj\",\"object\":4}\n"
+                      "{\"call\":\"SoundEngine::SetSwitch\",\"object\":4,\"ids\":[%u,1]}\n"
+                      "{\"call\":\"SoundEngine::SetPosition\",\"object\":4,\"position\":[%.7g,0,%.7g]}\n"
+                      "{\"call\":\"SoundEngine::SetPosition\",\"object\":9,\"position\":[1,0,1]}\n",
+                      id("Play_Map_Ambience"), id("UNIT"), double(first.x), double(first.y), id("TERRAIN"), double(second.x),
+                      double(second.y));
+        return std::string(text);
+    };
+    const struct
+    {
+        const char* name;
+        std::string journal;
+        int status;
+    } kCases[] = {
+        {"both games at the plot centres", game(a, b) + game(b, a), 0},
+        {"an emitter a plot off", game(a, b) + game(a, aside), 1},
+        {"no game", "", 1},
+    };
+    const std::string script =
+        std::string(SCENE_GRAPHICS_FIXTURES_DIR) + "/../../../../../Data/Headless/check_unit_emitters.py";
+    for (const auto& c : kCases)
+    {
+        const std::string written = ::testing::TempDir() + "unit_emitters.jsonl";
+        std::ofstream(written, std::ios::binary) << c.journal;
+        int status = 0;
+        const std::string output = RunCapturingOutput(python + " '" + script + "' '" + written + "'", status);
+        EXPECT_EQ(status != 0, c.status != 0) << c.name << ": " << output;
+    }
+}
+
 } // namespace

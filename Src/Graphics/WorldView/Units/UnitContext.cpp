@@ -3,12 +3,15 @@
 #include "Audio/LLAudio.h"
 #include "Events/Core/EventTemplate.h"
 #include "Events/Systems/EventSystem_Serial.h"
+#include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/Units/UnitArtDefinitions.h"
 #include "Graphics/WorldView/Units/UnitModelMessages.h"
 #include "Graphics/WorldView/Units/UnitSimulationAccess.h"
+#include "Platform/Jobs/JobManager.h"
 #include "Platform/NumberConversion.h"
 #include "Platform/TextHash.h"
 #include "Types/Math/HexMath.h"
@@ -100,17 +103,40 @@ UnitMapTransforms UnitMapTransforms::FromGrid(const WorldGrid& grid, int32_t wid
 
 namespace Graphics
 {
-UnitContext::UnitContext() : m_pCallbacks(std::make_unique<UnitCallbackContext>())
+UnitContext::UnitContext()
+    : m_pCallbacks(std::make_unique<UnitCallbackContext>()), m_Reader(UnitModelReader::ForLibraryEntries(m_ModelCache)),
+      m_pCulling(std::make_unique<CullingVolumeSet>())
 {
     m_pCallbacks->animationEventHandler = &ReplayAnimationEvent;
     m_pCallbacks->linkedEventHandler = &ReplayLinkedEvent;
     m_pCallbacks->soundHandler = &ReplaySound;
+    m_pCallbacks->owner = this;
+    m_pCallbacks->buildHitPoints = [](UnitVisualRecord& unit, uint32_t member, const void* modelData) {
+        if (UnitCallbackContext* context = UnitModelCallbacks::Published())
+            static_cast<UnitContext*>(context->owner)->BuildHitPoints(static_cast<UnitVisual&>(unit), member, modelData);
+    };
+    m_pCallbacks->pickHitPoint = [](const UnitVisualRecord& unit, uint32_t member, const ZhqVector3& target) {
+        UnitCallbackContext* context = UnitModelCallbacks::Published();
+        return context != nullptr ? static_cast<UnitContext*>(context->owner)
+                                        ->PickHitPoint(static_cast<const UnitVisual&>(unit), member, target)
+                                  : ZhqVector3{0.0f, 0.0f, 12.0f};
+    };
 }
 
 UnitContext::~UnitContext()
 {
     if (UnitModelCallbacks::Published() == m_pCallbacks.get())
         UnitModelCallbacks::Publish(nullptr);
+    if (m_HasCulling)
+        UnitModelMessages::SetCullingVolumes(nullptr);
+}
+
+void UnitContext::SetModelReader(const UnitModelReader& reader)
+{
+    m_Reader = reader;
+    if (m_pVis != nullptr)
+        m_pPosts = std::make_unique<UnitModelPosts>(*m_pVis, m_Reader);
+    m_pCallbacks->models = m_pPosts.get();
 }
 
 void UnitContext::Init()
@@ -119,6 +145,10 @@ void UnitContext::Init()
     Publish();
     m_pArt = nullptr;
     m_pVis = nullptr;
+    m_pPosts.reset();
+    m_pCallbacks->models = nullptr;
+    // The vises that named the converted models were destroyed with the last game.
+    m_ModelCache.Clear();
     for (UnitInstructionCache& cache : m_pCallbacks->caches)
         cache.Release();
 }
@@ -127,6 +157,11 @@ void UnitContext::Load(UnitArtDefinitions* art, ModelVisSystem* vis)
 {
     m_pArt = art;
     m_pVis = vis;
+    m_pPosts = vis != nullptr ? std::make_unique<UnitModelPosts>(*vis, m_Reader) : nullptr;
+    m_pCallbacks->models = m_pPosts.get();
+    // One model-event buffer per job-manager worker, whatever their number.
+    const int32_t threads = Platform::JobManager::GetThreadCount();
+    m_pCallbacks->ResizeCaches(threads > 0 ? static_cast<uint32_t>(threads) : 1u);
 }
 
 void UnitContext::Create(const UnitMapTransforms& map, const UnitHeightSampler& heights, std::vector<uint32_t> eraOrder)
@@ -160,6 +195,20 @@ void UnitContext::Shutdown()
 void UnitContext::OnArtDefsChanged(uint32_t)
 {
     m_ArtChanged = true;
+}
+
+// Each living member's body and attachments; the body's model data gives the hit locations.
+void UnitContext::SetupMemberModels(uint32_t worker, UnitVisual& unit)
+{
+    if (m_pPosts == nullptr || unit.vis == nullptr)
+        return;
+    for (size_t m = 0; m < unit.members.size(); ++m)
+        if (unit.members[m].state != kUnitDeadState)
+        {
+            UnitModelCallbacks::SetupMemberModel(worker, unit.vis, &unit, unit.members[m].attachments,
+                                                 static_cast<uint32_t>(m), *m_pPosts);
+            m_pPosts->Flush();
+        }
 }
 
 void UnitContext::Publish()
@@ -372,6 +421,7 @@ void UnitContext::CreateVis(uint32_t worker, UnitVisual& unit)
     unit.settledTarget = -1.0f;
     unit.vis = vis;
     unit.modelVis = vis;
+    SetupMemberModels(worker, unit);
     unit.visReady = false;
     unit.visible = true;
     // Tints: one slot per attachment of the member with the most.
@@ -438,18 +488,27 @@ bool UnitContext::UpdateMembers(UnitVisual& unit, float elapsed)
     return anyVisible;
 }
 
-void UnitContext::Update(uint32_t worker, float elapsed)
+void UnitContext::Update(uint32_t worker, float elapsed, const RenderView* view)
 {
     if (m_ArtChanged)
     {
+        // The models of the old art stay converted until the vises naming them are gone.
+        m_ModelCache.Retire();
         RebindArt(worker);
+        // Every cell's flag from the new list: a district no longer listed stops fading.
         for (UnitPlotCell& cell : m_Cells)
-            if (cell.district != 0 && m_pArt != nullptr)
-                cell.fading = std::find(m_pArt->FadingDistricts().begin(), m_pArt->FadingDistricts().end(),
-                                        cell.district) != m_pArt->FadingDistricts().end()
-                                  ? 1
-                                  : cell.fading;
+            cell.fading = m_pArt != nullptr && cell.district != 0 &&
+                                  std::find(m_pArt->FadingDistricts().begin(), m_pArt->FadingDistricts().end(),
+                                            cell.district) != m_pArt->FadingDistricts().end()
+                              ? 1
+                              : 0;
         m_ArtChanged = false;
+    }
+    if (view != nullptr)
+    {
+        view->BuildCullingVolumes(*m_pCulling, false, view->GetSplitScreenOverlap(), false);
+        UnitModelMessages::SetCullingVolumes(m_pCulling.get());
+        m_HasCulling = true;
     }
     std::vector<uint64_t> removals;
     const UnitSimulationAccess& simulation = GetUnitSimulationAccess();
@@ -646,7 +705,7 @@ bool UnitContext::AddUnitToPreview(uint32_t worker, ModelVisSystem& models, uint
     const UnitVisual* unit = Find(id);
     if (unit == nullptr || unit->members.empty())
         return false;
-    VisHandle* vis = UnitModelMessages::CreateUnitVis(models, worker, id);
+    VisHandle* vis = UnitModelMessages::CreateUnitVis(models, worker, id, false);
     if (vis == nullptr)
         return false;
     UnitInstanceUpdate update;
@@ -656,6 +715,9 @@ bool UnitContext::AddUnitToPreview(uint32_t worker, ModelVisSystem& models, uint
         scale = 1.0f;
     UnitModelMessages::PostInstanceUpdate(models, worker, vis, update);
     const UnitMemberVisual& first = unit->members.front();
+    UnitModelPosts posts(models, m_Reader);
+    UnitModelCallbacks::SetupMemberModel(worker, vis, nullptr, first.attachments, 0, posts);
+    posts.Flush();
     std::vector<float> colours(first.attachments.size() * 3, 1.0f);
     for (size_t a = 0; a < first.attachments.size(); ++a)
         if (const UnitTintType* tint = first.attachments[a].tint;
@@ -669,6 +731,9 @@ bool UnitContext::AddUnitToPreview(uint32_t worker, ModelVisSystem& models, uint
     UnitModelMessages::PostAttachmentTints(models, worker, vis, 1, static_cast<uint32_t>(first.attachments.size()),
                                            colours);
     cameraNameHash = unit->typeHash;
+    ZhqModelFramework::AnimationRequest idle;
+    idle.Init(Platform::HashStringConstexpr("IDLE"), Platform::HashStringConstexpr("ANY"));
+    models.RequestAnimationAll(worker, vis, idle, 0, {"Src/Graphics/WorldView/WorldView_UnitSystem", 3371, 0});
     return true;
 }
 

@@ -5,14 +5,18 @@
 // main thread; the member-model callbacks on the model workers only append records to their
 // worker's instruction cache, which the update replays.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/WorldView/Units/UnitModelPosts.h"
 #include "Graphics/WorldView/Units/UnitVisual.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class UnitArtDefinitions;
+struct CullingVolumeSet;
+struct RenderView;
 struct WorldGrid;
 namespace Graphics
 {
@@ -70,8 +74,11 @@ public:
     // hashes), read once; clears the selection and the serials and builds empty plot cells.
     void Create(const UnitMapTransforms& map, const UnitHeightSampler& heights, std::vector<uint32_t> eraOrder);
     void Shutdown();
-    // The frame step: art rebind, member updates, instance posts, removals, replays.
-    void Update(uint32_t worker, float elapsed);
+    // The frame step: art rebind, the culling volumes from the view (kept when null), member
+    // updates, instance posts, removals, replays.
+    void Update(uint32_t worker, float elapsed, const RenderView* view = nullptr);
+    // How member models are read: by default the "Unit" library's entries.
+    void SetModelReader(const UnitModelReader& reader);
     // Raises the art-changed flag, handled by the next update.
     void OnArtDefsChanged(uint32_t workerIndex) override;
 
@@ -120,6 +127,13 @@ public:
     // The unit ids of the system's unit vises, in pool order.
     static std::vector<uint64_t> PreviewUnits(ModelVisSystem& models);
 
+    // ---- hit locations (UnitHitPoints.cpp) ----
+    // Fills the member type's hit locations from the body's model data, once per type.
+    void BuildHitPoints(const UnitVisual& unit, uint32_t member, const void* modelData);
+    // A hit location toward the target as an offset from the member's position, turned with
+    // it; (0, 0, 12) for a member out of range or a type without hit locations.
+    ZhqVector3 PickHitPoint(const UnitVisual& unit, uint32_t member, const ZhqVector3& target);
+
     // ---- the builders (UnitVisualBuild.cpp), public for the simulation's callbacks ----
     void InitMembers(UnitVisual& unit);
     void ChooseMemberVariation(UnitMemberVisual& member, const UnitArtType& type, uint32_t culture);
@@ -135,6 +149,7 @@ private:
     void DestroyVis(uint32_t worker, UnitVisual& unit);
     bool LayoutFormation(UnitVisual& unit);
     void UpdatePlotTopUnit(const UnitVisual& unit);
+    void SetupMemberModels(uint32_t worker, UnitVisual& unit);
     bool UpdateMembers(UnitVisual& unit, float elapsed);
     void Publish();
     void ReplayCaches();
@@ -155,6 +170,13 @@ private:
     uint32_t m_RevealBits = 0;
     uint32_t m_InstanceUpdates = 0;
     bool m_ArtChanged = false;
+    size_t m_LastHitPoint = 0; // the last pick, shared by every member
+    std::mutex m_HitLock;      // picks come from the model workers' impact triggers
     std::unique_ptr<UnitCallbackContext> m_pCallbacks;
+    UnitModelCache m_ModelCache;
+    UnitModelReader m_Reader;
+    std::unique_ptr<UnitModelPosts> m_pPosts;
+    std::unique_ptr<CullingVolumeSet> m_pCulling;
+    bool m_HasCulling = false;
 };
 } // namespace Graphics

@@ -72,11 +72,11 @@ void RecomputeSphere(UnitMemberModelVis& vis)
 // The worker's cache, or null (and one line) for a worker the caches do not cover.
 UnitInstructionCache* CacheOf(UnitCallbackContext& context, uint32_t worker)
 {
-    if (worker < kUnitInstructionCaches)
+    if (worker < context.caches.size())
         return &context.caches[worker];
     Platform::LogLinePrintf(u"Units.log",
-                            "Unit trigger record of worker %u dropped: only %u instruction caches", worker,
-                            kUnitInstructionCaches);
+                            "Unit trigger record of worker %u dropped: only %zu instruction caches", worker,
+                            context.caches.size());
     return nullptr;
 }
 
@@ -167,6 +167,12 @@ ZhqVector3 PickHitPoint(const UnitMemberType& type, const ZhqVector3& memberPosi
     return best;
 }
 } // namespace
+
+void UnitCallbackContext::ResizeCaches(uint32_t count)
+{
+    caches.clear();
+    caches.resize(count == 0 ? 1u : count);
+}
 
 UnitVisualRecord* UnitCallbackContext::FindByVis(const void* vis) const
 {
@@ -371,7 +377,10 @@ void OnWeaponImpact(uint32_t worker, const void* vis, void*, const UnitTriggerDa
         if (type != nullptr)
         {
             hash = type->materialType;
-            at = at + PickHitPoint(*type, member.position, Translation(trigger.transform));
+            at = at + (raised.context->pickHitPoint != nullptr
+                           ? raised.context->pickHitPoint(*target, static_cast<uint32_t>(shooter.targetMemberIndex),
+                                                          Translation(trigger.transform))
+                           : PickHitPoint(*type, member.position, Translation(trigger.transform)));
         }
         placed = PlacedImpact(trigger.transform, at);
         break;

@@ -9,6 +9,7 @@
 #include "Types/Math/ZhqVector.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct UnitArtType;
 struct UnitVariation;
 
 constexpr uint32_t kUnitMemberVisInstances = 16;
+// Caches a context starts with; the unit system sizes them by the job manager's threads.
 constexpr uint32_t kUnitInstructionCaches = 16;
 
 // The model vis holding a unit's member instances.
@@ -139,7 +141,7 @@ public:
 };
 
 // The process-wide state the callbacks read: the unit visuals, the effects and one
-// instruction cache per worker index.
+// instruction cache per worker index (a deque: caches neither copy nor move).
 struct UnitCallbackContext
 {
     std::vector<UnitVisualRecord*> visuals;
@@ -147,7 +149,9 @@ struct UnitCallbackContext
     UnitMemberModelPosts* models = nullptr;
     // The terrain's material at a world position (0 without one).
     uint32_t (*terrainMaterial)(float x, float y) = nullptr;
-    UnitInstructionCache caches[kUnitInstructionCaches];
+    std::deque<UnitInstructionCache> caches = std::deque<UnitInstructionCache>(kUnitInstructionCaches);
+    // One cache per worker index 0..count - 1 (at least one); the old ones are released.
+    void ResizeCaches(uint32_t count);
     // Replayed for the queued records.
     UnitInstructionReplay soundHandler = nullptr;
     UnitInstructionReplay linkedEventHandler = nullptr;
@@ -155,6 +159,11 @@ struct UnitCallbackContext
     // Fills the hit locations of a member's type from its body's model data (the unit visuals'
     // code); a member set-up calls it when the body has model data.
     void (*buildHitPoints)(UnitVisualRecord& unit, uint32_t member, const void* modelData) = nullptr;
+    // Where on a member a shot toward the target lands, as an offset from its position; null:
+    // the hit location nearest the target.
+    ZhqVector3 (*pickHitPoint)(const UnitVisualRecord& unit, uint32_t member, const ZhqVector3& target) = nullptr;
+    // The unit system the two above belong to.
+    void* owner = nullptr;
 
     UnitVisualRecord* FindByVis(const void* vis) const;
     UnitVisualRecord* FindById(uint64_t id) const;

@@ -1,8 +1,12 @@
 #include "Graphics/WorldView/Units/UnitModelMessages.h"
 
+#include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "Graphics/WorldView/Units/UnitModelCallbacks.h"
+#include "Types/Math/ZhqMatrixRow.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -12,6 +16,96 @@ namespace
 {
 constexpr const char* kSource = "Src/Graphics/WorldView/WorldView_UnitSystem";
 static_assert(std::is_trivially_copyable_v<UnitModelVisRecord>, "vis records are freed without a destructor");
+
+std::atomic<const CullingVolumeSet*> g_pCulling{nullptr};
+
+const UnitModelVisRecord* RecordOf(const Graphics::ModelVis& vis)
+{
+    return static_cast<const UnitModelVisRecord*>(vis.record);
+}
+
+// Bodies are roots: their id's low half is the member; attachments follow their parents.
+void PlaceMember(uint32_t, Graphics::ModelVis& vis, uint32_t id, uint32_t, float worldMatrix[16])
+{
+    if (const UnitModelVisRecord* record = RecordOf(vis))
+        UnitModelMessages::MemberMatrix(*record, id & 0xFFFFu, worldMatrix);
+}
+
+uint32_t CulledViews(const Graphics::ModelVis& vis, const RenderView&)
+{
+    const UnitModelVisRecord* record = RecordOf(vis);
+    return record != nullptr ? UnitModelMessages::ViewMaskOf(*record, g_pCulling.load(std::memory_order_acquire)) : 0u;
+}
+
+uint32_t PreviewViews(const Graphics::ModelVis& vis, const RenderView&)
+{
+    const UnitModelVisRecord* record = RecordOf(vis);
+    return record != nullptr ? UnitModelMessages::ViewMaskOf(*record, nullptr) : 0u;
+}
+
+// A model's timeline trigger as the unit callbacks read it: raised by the member whose body
+// (or attachment) carries it, named by the record's name hash, with the instance's matrix.
+// Effects stay off while the world's effects are suppressed; sounds and events do not.
+template <UnitModelCallbacks::TriggerCallback Callback, bool kEffect>
+void UnitTrigger(uint32_t worker, Graphics::ModelVis& vis, void* owner, Graphics::ModelVisSystem&,
+                 const Graphics::ModelTriggerEvent& event)
+{
+    if (event.record == nullptr || (kEffect && event.suppressed))
+        return;
+    const Graphics::ModelTriggerRecord& record = event.Record();
+    UnitTimelineTrigger trigger;
+    trigger.id = record.nameHash;
+    trigger.effectHash = record.nameHash;
+    trigger.value = record.value;
+    trigger.flags = record.boneKey;
+    trigger.hasTarget = record.instanceKey != -1;
+    trigger.linkedId = record.slotValue;
+    trigger.linkedIndex = static_cast<uint32_t>(record.instanceKey);
+    if (event.transform != nullptr)
+    {
+        static_assert(sizeof(ZhqMatrixRow) == 16 * sizeof(float), "a trigger matrix is 16 floats");
+        std::memcpy(&trigger.transform, event.transform, sizeof trigger.transform);
+        trigger.hasTransform = true;
+    }
+    UnitTriggerData data;
+    data.instanceIndex = event.owner & 0xFFFFu;
+    data.triggerCount = 1;
+    data.triggerIndex = 0;
+    data.triggers = &trigger;
+    Callback(worker, vis.handle, owner, data);
+}
+
+// Entries 1 to 6 of the unit model vis type; entry 0 keeps the model system's.
+void SetUnitTriggers(Graphics::ModelVisDefinition& d)
+{
+    d.triggers[1] = &UnitTrigger<&UnitModelCallbacks::OnPlayEffect, true>;
+    d.triggers[2] = &UnitTrigger<&UnitModelCallbacks::OnSound, false>;
+    d.triggers[3] = &UnitTrigger<&UnitModelCallbacks::OnLinkedEvent, false>;
+    d.triggers[4] = &UnitTrigger<&UnitModelCallbacks::OnAnimationEvent, false>;
+    d.triggers[5] = &UnitTrigger<&UnitModelCallbacks::OnWeaponImpact, true>;
+    d.triggers[6] = &UnitTrigger<&UnitModelCallbacks::OnPlaySecondaryEffect, true>;
+}
+
+const Graphics::ModelVisDefinition& UnitVisDefinition(bool culled)
+{
+    static const Graphics::ModelVisDefinition kDefinitions[2] = {
+        [] {
+            Graphics::ModelVisDefinition d = Graphics::ModelVisDefinition::Default();
+            d.transform = &PlaceMember;
+            d.viewMask = &PreviewViews;
+            SetUnitTriggers(d);
+            return d;
+        }(),
+        [] {
+            Graphics::ModelVisDefinition d = Graphics::ModelVisDefinition::Default();
+            d.transform = &PlaceMember;
+            d.viewMask = &CulledViews;
+            SetUnitTriggers(d);
+            return d;
+        }(),
+    };
+    return kDefinitions[culled ? 1 : 0];
+}
 
 struct TintsHeader
 {
@@ -86,9 +180,46 @@ void ApplyAttachmentTints(uint32_t, void* target, void* payload, uint32_t size, 
 
 namespace UnitModelMessages
 {
-Graphics::VisHandle* CreateUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, uint64_t unitId)
+Graphics::VisHandle* CreateUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, uint64_t unitId, bool culled)
 {
-    return system.CreateVis(worker, sizeof(UnitModelVisRecord), &unitId, {nullptr, &InitRecord}, nullptr);
+    return system.CreateVis(worker, sizeof(UnitModelVisRecord), &unitId, {nullptr, &InitRecord},
+                            &UnitVisDefinition(culled));
+}
+
+void SetCullingVolumes(const CullingVolumeSet* volumes)
+{
+    g_pCulling.store(volumes, std::memory_order_release);
+}
+
+uint32_t ViewMaskOf(const UnitModelVisRecord& record, const CullingVolumeSet* volumes)
+{
+    if (record.state == 1)
+        return 0u;
+    if (volumes == nullptr)
+        return ~0u;
+    const ZhqVector3 centre{record.sphere[0], record.sphere[1], record.sphere[2]};
+    const uint32_t mask = volumes->TestSphere(centre, record.sphere[3] + kUnitVisCullMargin);
+    return mask == 0 && record.state == 2 ? ~0u : mask;
+}
+
+void MemberMatrix(const UnitModelVisRecord& record, uint32_t member, float out[16])
+{
+    ZhqMatrixRow m = ZhqMatrixRow::Identity();
+    if (member < std::min<uint32_t>(record.memberCount, 16))
+    {
+        const float* angles = record.orientations[member];
+        ZhqMatrixRow scale, x, y, z;
+        ZhqMatrixRow::UniformScaling(scale, record.scales[member]);
+        ZhqMatrixRow::RotationX(x, angles[0]);
+        ZhqMatrixRow::RotationY(y, angles[1]);
+        ZhqMatrixRow::RotationZ(z, angles[2]);
+        m = scale * x * y * z;
+        m.mRow3.x += record.positions[member][0];
+        m.mRow3.y += record.positions[member][1];
+        m.mRow3.z += record.positions[member][2];
+    }
+    static_assert(sizeof(ZhqMatrixRow) == 16 * sizeof(float), "a world matrix is 16 floats");
+    std::memcpy(out, &m, sizeof m);
 }
 
 void DestroyUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis)

@@ -2,7 +2,9 @@
 // The messages of the unit system to a unit's model vis: the instance update (positions,
 // scales and orientations of up to 16 members, and the state word) and the attachment tints.
 // A unit vis carries a plain record (freed without a destructor) that the messages fill when
-// the vis system applies them.
+// the vis system applies them. Its member bodies are root instances with the member index as
+// id, placed from the record; their attachments hang on them. A world unit vis is in the views
+// whose culling volumes its bounding sphere (grown by 32) reaches; a preview vis in all.
 #include "Graphics/Scene/VisManager/VisMessageQueue.h"
 
 #include <cstdint>
@@ -14,6 +16,7 @@ class ModelVisSystem;
 struct VisHandle;
 }
 struct UnitVisual;
+struct CullingVolumeSet;
 
 // Attachments per member whose tint a unit vis keeps; further ones are drawn untinted.
 constexpr uint32_t kUnitVisMaxTintedAttachments = 8;
@@ -45,8 +48,22 @@ struct UnitInstanceUpdate
 
 namespace UnitModelMessages
 {
-// A unit vis in the system whose record holds the unit id; null when refused.
-Graphics::VisHandle* CreateUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, uint64_t unitId);
+// Sphere radius added before a unit vis is tested against the culling volumes.
+constexpr float kUnitVisCullMargin = 32.0f;
+
+// A unit vis in the system whose record holds the unit id; null when refused. Culled: tested
+// against the volumes of SetCullingVolumes (every view while none are set).
+Graphics::VisHandle* CreateUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, uint64_t unitId,
+                                   bool culled = true);
+// The world view's volumes for this frame's culled unit vises (null: none); the owner keeps
+// them unchanged while the vis system builds.
+void SetCullingVolumes(const CullingVolumeSet* volumes);
+// The views a unit vis is in: none while its state is 1; by its sphere otherwise; every view
+// when the simulation drives it (state 2) and the sphere reaches none.
+uint32_t ViewMaskOf(const UnitModelVisRecord& record, const CullingVolumeSet* volumes);
+// The world matrix (rows, a point is a row vector) of member body `member`: its scale, then
+// roll, pitch and heading, then its position; the identity past the member count.
+void MemberMatrix(const UnitModelVisRecord& record, uint32_t member, float out[16]);
 void DestroyUnitVis(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis);
 bool PostInstanceUpdate(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis,
                         const UnitInstanceUpdate& update);

@@ -187,10 +187,13 @@ public:
         UnitAttachmentInstance record;
         record.asset = &asset;
         record.point = &point;
+        // A library entry is both the model and the data it is drawn and hit with.
         record.model = asset.asset;
+        record.modelData = asset.asset;
         record.choiceIndex = idx;
         record.start = start;
-        // Without model data no record attaches at the root: each hangs on the call's first.
+        // Our model data carries no attaching flag: no record attaches at the root, each
+        // hangs on the call's first.
         record.modelDataAttaches = false;
         record.parentIndex = start;
         record.pointHash = point.pointHash;
@@ -439,6 +442,7 @@ bool UnitContext::RefreshMemberVariation(UnitMemberVisual& member, const UnitArt
         {
             attachment.asset = scratch.front().asset;
             attachment.model = scratch.front().model;
+            attachment.modelData = scratch.front().modelData;
             attachment.choiceIndex = scratch.front().choiceIndex;
             changed = true;
         }

@@ -38,8 +38,10 @@ inline std::string UnitType(const std::string& name, const std::string& values, 
     return Element(name, values, members.empty() ? "" : Collection("Members", members));
 }
 
-// The "Units" document; extraUnits are further elements of "Units".
-inline std::string Document(const std::string& extraUnits = "", bool withWarrior = true)
+// The "Units" document; extraUnits are further elements of "Units", collections further
+// collections of the document.
+inline std::string Document(const std::string& extraUnits = "", bool withWarrior = true,
+                            const std::string& collections = "")
 {
     const std::string tints = Collection(
         "UnitTintTypes",
@@ -91,7 +93,7 @@ inline std::string Document(const std::string& extraUnits = "", bool withWarrior
             UnitType("UNIT_LANDER", Ref("Formation", "FORM_BLOCK") + Ref("EmbarkedUnit", "UNIT_SHIP"),
                      Member("M1", "MEMBER_FOOT", 2)) +
             extraUnits);
-    return UnitsDocument(tints + bins + Collection("UnitMemberTypes", foot + hull) + formations + units);
+    return UnitsDocument(collections + tints + bins + Collection("UnitMemberTypes", foot + hull) + formations + units);
 }
 
 // Eras: ANCIENT (tag "Ancient"), CLASSICAL (tag "Classic"), MEDIEVAL (no tag).

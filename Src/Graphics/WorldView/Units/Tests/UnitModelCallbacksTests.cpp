@@ -231,6 +231,23 @@ TEST_F(UnitModelCallbacksTest, AWorkerPastTheCachesIsDroppedNotWritten)
     EXPECT_NE(g_UnitLog[1].find("worker 1000 dropped"), std::string::npos) << g_UnitLog[1];
 }
 
+// The caches follow the job manager's thread count, past the 16 a context starts with.
+TEST_F(UnitModelCallbacksTest, CachesCoverEveryWorkerTheyAreSizedFor)
+{
+    context.ResizeCaches(40);
+    ASSERT_EQ(context.caches.size(), 40u);
+    UnitModelCallbacks::OnSound(39, &vis, nullptr, data);
+    EXPECT_EQ(context.caches[39].Used(), 128u);
+    g_UnitLog.clear();
+    const Platform::LogEventCallback previous = EXP_SetLogEventCallback(&CaptureUnitLog);
+    UnitModelCallbacks::OnSound(40, &vis, nullptr, data);
+    EXP_SetLogEventCallback(previous);
+    EXPECT_EQ(g_UnitLog.size(), 1u) << "worker 40 is past them";
+    context.ResizeCaches(0);
+    EXPECT_EQ(context.caches.size(), 1u) << "worker 0 always has one";
+    EXPECT_EQ(context.caches[0].Used(), 0u);
+}
+
 TEST(UnitInstructionCache, GrowsInBlocksOf4096Bytes)
 {
     UnitInstructionCache cache;

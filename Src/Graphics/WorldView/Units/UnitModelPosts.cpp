@@ -1,0 +1,230 @@
+#include "Graphics/WorldView/Units/UnitModelPosts.h"
+
+#include "Graphics/Libraries/ModelLibrary.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "ModelKit/KitPose.h"
+#include "Platform/Memory.h"
+#include "Platform/TextHash.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+constexpr uint32_t kAnyHash = Platform::HashStringConstexpr("ANY");
+
+Graphics::VisSourceLocation Source(const char* file, int line)
+{
+    return {file, static_cast<uint32_t>(line < 0 ? 0 : line), 0};
+}
+
+const ModelEntry* EntryOf(const void* model)
+{
+    return model != nullptr
+               ? ModelEntry::FromHeader(static_cast<BLP::PackageEntryRef*>(const_cast<void*>(model)))
+               : nullptr;
+}
+
+ZhqVector3 TranslationOf(const float* m)
+{
+    return {m[12], m[13], m[14]};
+}
+
+// Every kit model of the entry in its rest pose: its labelled points (offset by their bone)
+// and its named bones.
+void LibraryHitMeshes(void*, const void* modelData, std::vector<UnitHitMesh>& out)
+{
+    const ModelEntry* entry = EntryOf(modelData);
+    if (entry == nullptr || entry->m_pBindings == nullptr)
+        return;
+    for (uint32_t i = 0; i < entry->m_nModelCount; ++i)
+    {
+        const ModelLibrary::Model& binding = entry->m_pBindings[i];
+        const auto* labels = binding.GetBoneLabelViews();
+        const auto* specials = binding.GetSpecialBoneViews();
+        for (uint32_t k = 0; k < binding.GetModelCount(); ++k)
+        {
+            const granny_skeleton* skeleton = binding.GetSkeleton(k);
+            if (skeleton == nullptr || skeleton->BoneCount <= 0 || skeleton->Bones == nullptr)
+                continue;
+            const int32_t size = ModelKit::GetWorldPoseSize(skeleton->BoneCount, false);
+            void* memory = size > 0 ? Platform::AllocateAligned(static_cast<size_t>(size), 16) : nullptr;
+            ModelKit::WorldPose* pose =
+                memory != nullptr ? ModelKit::NewWorldPoseInPlace(skeleton->BoneCount, false, memory) : nullptr;
+            if (pose == nullptr)
+            {
+                Platform::Free(memory);
+                continue;
+            }
+            ModelKit::BuildWorldPose(*skeleton, nullptr, nullptr, pose);
+            UnitHitMesh& mesh = out.emplace_back();
+            if (labels != nullptr && specials != nullptr && labels[k].pFirst != nullptr)
+            {
+                const auto& table = specials[k];
+                for (uint32_t l = 0; l < labels[k].nCount; ++l)
+                {
+                    // Indices come from package data: out of range places nothing.
+                    const uint32_t point = binding.GetAttachmentBone(k, l);
+                    if (point >= table.nCount || table.pBoneIDs == nullptr || table.pOffsets == nullptr)
+                        continue;
+                    const int32_t bone = table.pBoneIDs[point];
+                    const float* world = bone >= 0 && bone < skeleton->BoneCount ? ModelKit::GetWorldPose4x4(*pose, bone)
+                                                                                 : nullptr;
+                    if (world == nullptr)
+                        continue;
+                    ZhqMatrixRow boneWorld;
+                    std::memcpy(&boneWorld, world, sizeof boneWorld);
+                    const ZhqMatrixRow placed = ZhqMatrixRow::Multiply(table.pOffsets[point], boneWorld);
+                    mesh.markers.push_back({labels[k].pFirst[l].first, {placed.mRow3.x, placed.mRow3.y, placed.mRow3.z}});
+                }
+            }
+            for (int32_t b = 0; b < skeleton->BoneCount; ++b)
+                if (const float* world = ModelKit::GetWorldPose4x4(*pose, b))
+                    mesh.bones.push_back({skeleton->Bones[b].Name, TranslationOf(world)});
+            Platform::Free(memory);
+        }
+    }
+}
+
+const Graphics::ModelVisDrawDataModel* LibraryDrawn(void* user, const void* model)
+{
+    return static_cast<UnitModelCache*>(user)->Find(model);
+}
+} // namespace
+
+struct UnitModelCache::Sets
+{
+    std::unique_ptr<Graphics::ModelVisDrawDataModels> current = std::make_unique<Graphics::ModelVisDrawDataModels>();
+    std::unique_ptr<Graphics::ModelVisDrawDataModels> retired = std::make_unique<Graphics::ModelVisDrawDataModels>();
+};
+
+UnitModelCache::UnitModelCache() : m_pSets(new Sets)
+{
+}
+
+UnitModelCache::~UnitModelCache()
+{
+    delete m_pSets;
+}
+
+const Graphics::ModelVisDrawDataModel* UnitModelCache::Find(const void* libraryEntry)
+{
+    const ModelEntry* entry = EntryOf(libraryEntry);
+    return entry != nullptr ? m_pSets->current->Find(entry->m_pDrawData) : nullptr;
+}
+
+void UnitModelCache::Retire()
+{
+    m_pSets->retired->Clear();
+    std::swap(m_pSets->current, m_pSets->retired);
+}
+
+void UnitModelCache::Clear()
+{
+    m_pSets->current->Clear();
+    m_pSets->retired->Clear();
+}
+
+UnitModelReader UnitModelReader::ForLibraryEntries(UnitModelCache& models)
+{
+    UnitModelReader reader;
+    reader.user = &models;
+    reader.drawn = &LibraryDrawn;
+    reader.hitMeshes = &LibraryHitMeshes;
+    return reader;
+}
+
+void UnitModelPosts::SetInstanceModel(uint32_t worker, const void* vis, const void* model, uint32_t member, int32_t,
+                                      const char* file, int line)
+{
+    Flush();
+    m_Member = member;
+    m_pMemberVis = vis;
+    m_MemberIds.clear();
+    const Graphics::ModelVisDrawDataModel* drawn = m_Reader.drawn != nullptr ? m_Reader.drawn(m_Reader.user, model) : nullptr;
+    if (drawn == nullptr)
+        return; // the vis would refuse it; its attachments then hang on nothing either
+    Graphics::ModelVisInstanceInput input{};
+    input.model = &drawn->model;
+    input.binding = &drawn->binding;
+    input.id = member;
+    input.meshMask = ~0u;
+    m_System.AddInstance(worker, Handle(vis), input, Source(file, line));
+    m_MemberIds.push_back(member);
+}
+
+UnitMemberModelPosts::Attachment* UnitModelPosts::AddAttachments(uint32_t worker, const void* vis, uint32_t count,
+                                                                  const char* file, int line)
+{
+    Flush();
+    if (count == 0 || count > Graphics::ModelVisSystem::kMaxInputInstances)
+        return nullptr;
+    m_Pending.assign(count, Attachment{});
+    m_pPendingVis = vis;
+    m_PendingWorker = worker;
+    m_pPendingFile = file;
+    m_PendingLine = line;
+    return m_Pending.data();
+}
+
+void UnitModelPosts::Flush()
+{
+    if (m_Pending.empty())
+        return;
+    std::vector<Graphics::ModelVisAttachedInput> inputs;
+    inputs.reserve(m_Pending.size());
+    for (const Attachment& record : m_Pending)
+    {
+        const uint32_t member = record.id & 0xFFFFu;
+        if (m_pPendingVis != m_pMemberVis || member != m_Member)
+        {
+            // Another member's attachments: only its own ids may be parents.
+            m_pMemberVis = m_pPendingVis;
+            m_Member = member;
+            m_MemberIds.clear();
+        }
+        const Graphics::ModelVisDrawDataModel* drawn =
+            m_Reader.drawn != nullptr ? m_Reader.drawn(m_Reader.user, record.model) : nullptr;
+        const auto known = [this](uint32_t id) {
+            return std::find(m_MemberIds.begin(), m_MemberIds.end(), id) != m_MemberIds.end();
+        };
+        // A parent that drew nothing leaves its children on the body.
+        const uint32_t parent = known(record.parentGroup) ? record.parentGroup : member;
+        if (drawn == nullptr || !known(parent))
+            continue;
+        Graphics::ModelVisAttachedInput input{};
+        input.model = &drawn->model;
+        input.binding = &drawn->binding;
+        input.id = record.id;
+        input.meshMask = ~0u;
+        input.parentId = parent;
+        input.boneHash = record.pointHash;
+        inputs.push_back(input);
+        m_MemberIds.push_back(record.id);
+    }
+    const void* vis = m_pPendingVis;
+    m_Pending.clear();
+    if (inputs.empty())
+        return;
+    Graphics::ModelVisAttachedInput* out = m_System.AddAttachedInstances(
+        m_PendingWorker, Handle(vis), static_cast<uint32_t>(inputs.size()), Source(m_pPendingFile, m_PendingLine));
+    if (out != nullptr)
+        std::memcpy(static_cast<void*>(out), inputs.data(), inputs.size() * sizeof(inputs[0]));
+}
+
+void UnitModelPosts::ForwardAnimationEvent(uint32_t worker, const void* vis, const UnitTriggerData& trigger)
+{
+    if (trigger.triggers == nullptr || trigger.triggerIndex >= trigger.triggerCount)
+        return;
+    const Graphics::ModelVis* model = Graphics::ModelVisSystem::FindVis(Handle(vis));
+    if (model == nullptr)
+        return;
+    ZhqModelFramework::AnimationRequest request;
+    request.Init(trigger.triggers[trigger.triggerIndex].id, kAnyHash);
+    for (const Graphics::ModelVisInstance& instance : model->instances)
+        if (instance.parentId == trigger.instanceIndex && !instance.IsRoot())
+            m_System.RequestAnimation(worker, Handle(vis), instance.id, request, 0,
+                                      {"Src/Graphics/WorldView/WorldView_UnitSystem", 3090, 0});
+}
