@@ -93,7 +93,7 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         for (int i = 0; i < 2 && c.create; ++i)
         {
             vises[i] = systems[i]->CreateVis(0, 16, nullptr, {}, nullptr);
-            ASSERT_NE(vises[i], nullptr);
+            ASSERT_NE(vises[i], nullptr) << "vis system " << i << " initialised: " << systems[i]->IsInitialized();
             void* payload = systems[i]->PostToRecord(0, vises[i], Graphics::MakeVisCallbacks(&CountApply),
                                                      sizeof(void*), VIS_SOURCE_LOCATION);
             ASSERT_NE(payload, nullptr);
