@@ -164,8 +164,10 @@ void RouteGrid::BuildEntries(int64_t cell)
             const RayHits hits = CastAt(position, anchor.direction, outline);
             if (!(hits.nearestAhead < kInfinity) || !(hits.secondAhead < kInfinity))
                 continue;
+            // A footprint in the way ends the road where it meets it.
+            const float blocked = ObstacleHit(build, position, anchor.direction, hits.secondAhead);
             anchor.entryDistance = hits.nearestAhead;
-            anchor.exitDistance = hits.secondAhead;
+            anchor.exitDistance = blocked < hits.nearestAhead ? hits.nearestAhead : blocked;
             build.entries.push_back({position, &anchor});
             build.entryEdges = static_cast<uint8_t>(build.entryEdges | (1u << d));
         }

@@ -171,7 +171,11 @@ void RouteGrid::Build()
             listC.push_back(cell);
     }
     for (const int64_t cell : listA)
+    {
         BuildAnchors(cell);
+        if (m_FeatureGrid)
+            BuildRegion(cell);
+    }
     for (const int64_t cell : listA)
         BuildEntries(cell);
     for (const int64_t cell : listA)

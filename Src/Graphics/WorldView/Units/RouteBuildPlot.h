@@ -1,6 +1,7 @@
 #pragma once
 // The per-plot record of one route build, in a scratch array of one per map plot, and the
 // decoding of a route plot's connection mask into pairs of hex directions.
+#include "Graphics/WorldView/Map/Navigation/NavMesh.h"
 #include "Graphics/WorldView/Units/RoutePath.h"
 #include "Types/Math/TinyMT.h"
 #include "Types/Math/ZhqVector.h"
@@ -40,6 +41,30 @@ struct RouteEdgeEntry
     RouteAnchor* anchor;
 };
 
+// The free area of a plot, relative to its centre, in which its paths are searched; owns its
+// triangles.
+struct RouteRegion
+{
+    NavMesh mesh;
+
+    RouteRegion() = default;
+    RouteRegion(const RouteRegion&) = delete;
+    RouteRegion& operator=(const RouteRegion&) = delete;
+    RouteRegion(RouteRegion&& other) noexcept : mesh(other.mesh) { other.mesh = NavMesh(); }
+    RouteRegion& operator=(RouteRegion&& other) noexcept
+    {
+        if (this != &other)
+        {
+            NavMesh::Release(mesh);
+            mesh = other.mesh;
+            other.mesh = NavMesh();
+        }
+        return *this;
+    }
+    ~RouteRegion() { NavMesh::Release(mesh); }
+    bool Empty() const { return mesh.count == 0; }
+};
+
 struct RouteBuildPlot
 {
     // Flags.
@@ -67,6 +92,11 @@ struct RouteBuildPlot
     // Decoded connections: direction (bits 0-2), partner (bits 3-5), the unused second bit (6).
     uint8_t pairs[30] = {};
     RoutePlot* record = nullptr;
+    RouteRegion region;
+    // The obstacles of other systems' large items (kinds 0 to 2) relative to the centre, one
+    // closed ring after another, opposite in turn to the plot outline.
+    std::vector<ZhqVector2> obstaclePoints;
+    std::vector<uint32_t> obstacleCounts;
     std::vector<RouteAnchor> anchors;
     std::vector<RouteEdgeEntry> entries;
     std::vector<RoutePath> paths;

@@ -193,6 +193,12 @@ private:
     void BuildAnchors(int64_t cell);
     void BuildEntries(int64_t cell);
     void BuildAnchorLinks(int64_t cell);
+    // The plot's free area for the path finder and its footprints (after its anchors).
+    void BuildRegion(int64_t cell);
+    // The ring's squared radius: 400, widened to the farthest footprint point, at most 1024.
+    static float ObstacleReachSq(const RouteBuildPlot& build);
+    // The nearest positive hit of a footprint edge along the ray (world frame), or `below`.
+    static float ObstacleHit(const RouteBuildPlot& build, ZhqVector2 origin, ZhqVector2 direction, float below);
     // The paths (through, centre, ring) and where they meet the neighbours' at shared edges.
     RouteEdgePoint FindEdgePoint(int64_t cell, uint32_t direction);
     bool BuildPathCurve(RouteBuildPlot& build, ZhqVector2 start, ZhqVector2 startTangent, ZhqVector2 end,

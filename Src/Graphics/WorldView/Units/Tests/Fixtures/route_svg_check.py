@@ -49,7 +49,8 @@ def main():
             caps.setdefault(plot, []).append(cap)
             if cap == "2":
                 midpoint = plots[plot]["edges"][int(edge)]
-                if math.dist(end, midpoint) > 0.01:
+                # The path finder keeps its ends a little inside the free area.
+                if math.dist(end, midpoint) > 0.1:
                     fail.append(f"{plot}: an end at {end} off its edge {edge} midpoint {midpoint}")
     for polygon in polygons:
         pts = points_of(polygon)
