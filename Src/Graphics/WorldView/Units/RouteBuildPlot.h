@@ -65,6 +65,15 @@ struct RouteRegion
     bool Empty() const { return mesh.count == 0; }
 };
 
+// Something an anchor may link to across its edge: a neighbour's anchor coming in (its
+// direction) or the neighbour's last crossing (its normal, turned to face the anchor).
+struct RouteLinkTarget
+{
+    ZhqVector2 position;
+    ZhqVector2 direction;
+    bool turnToFace = false;
+};
+
 struct RouteBuildPlot
 {
     // Flags.

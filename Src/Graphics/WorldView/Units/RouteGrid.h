@@ -13,6 +13,7 @@
 class BlockerDatabase;
 struct Blocker;
 class FeatureGrid;
+struct FeatureRun;
 class PlotGrid;
 
 namespace WorldView
@@ -193,6 +194,9 @@ private:
     void BuildAnchors(int64_t cell);
     void BuildEntries(int64_t cell);
     void BuildAnchorLinks(int64_t cell);
+    // Links the best-facing unreached anchor at the edge to one of the targets.
+    void LinkAnchorToTarget(RouteBuildPlot& build, uint32_t edge, const std::vector<RouteLinkTarget>& targets,
+                            const FeatureRun& edgeLine);
     // The plot's free area for the path finder and its footprints (after its anchors).
     void BuildRegion(int64_t cell);
     // The ring's squared radius: 400, widened to the farthest footprint point, at most 1024.

@@ -21,6 +21,7 @@
 #include <numbers>
 #include <unistd.h>
 #include <string>
+#include <tuple>
 
 namespace RoutePathTests
 {
@@ -622,5 +623,105 @@ TEST(RoutePaths, RoadsGoRoundTheFootprintsOfOtherSystems)
         ASSERT_EQ(built.paths.size(), 1u);
         ExpectSmooth(built.paths[0]);
     }
+}
+} // namespace RoutePathTests
+
+namespace RoutePathTests
+{
+// A connection point (a small item of kind 0) from the plot centre towards edge d, shifted
+// sideways a little.
+PlotSmallItem ConnectionPoint(PathMap& map, uint64_t plot, uint32_t d, uint32_t id)
+{
+    const ZhqVector2 centre = map.features.GetPlotCentre(RouteGrid::KeyX(plot), RouteGrid::KeyY(plot));
+    const ZhqVector2 towards = Navigation::Normalize(map.Midpoint(plot, d) - centre);
+    const float fields[4] = {towards.y * 2.0f, -towards.x * 2.0f, towards.x, towards.y};
+    PlotSmallItem item = {{0, 0}, id, 0};
+    std::memcpy(item.payload, fields, sizeof(fields));
+    return item;
+}
+
+const RoutePath* LinkTo(const RouteBuildPlot& built, uint32_t edge)
+{
+    for (const RoutePath& path : built.paths)
+        if (path.kind == RoutePathKind::AnchorLink && path.to == edge)
+            return &path;
+    return nullptr;
+}
+
+// Two buildings' connection points facing each other across a shared edge are linked to that
+// edge from both sides; a rebuilt plot whose neighbour stayed links its point to where the
+// neighbour's road crossed the edge last time.
+TEST(RoutePaths, ConnectionPointsLinkAcrossTheirEdge)
+{
+    PlotGrid plotGrid;
+    ASSERT_TRUE(plotGrid.Create(10, 8, false));
+    PathMap map(64, false, 10, 8, &plotGrid);
+    const uint64_t a = RouteGrid::MakeKey(4, 4);
+    const uint64_t b = map.Beside(a, 0);
+    PlotSmallItem atA = ConnectionPoint(map, a, 0, 11), atB = ConnectionPoint(map, b, 3, 12);
+    plotGrid.AddSmallItems(a, {1, &atA});
+    plotGrid.AddSmallItems(b, {1, &atB});
+    map.Add(a);
+    map.Add(b);
+    map.system.RunSyncStep(0.0f);
+    map.system.RunAsyncStep();
+    for (const auto& [plot, edge, id] : {std::tuple{a, 0u, 11u}, std::tuple{b, 3u, 12u}})
+    {
+        SCOPED_TRACE(edge);
+        const RouteBuildPlot& built = *map.system.Grid().BuildPlotAt(plot);
+        EXPECT_TRUE((built.entryEdges >> edge) & 1u);
+        const RoutePath* link = LinkTo(built, edge);
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->startCap, RouteCap::Anchor);
+        EXPECT_EQ(link->endCap, RouteCap::Continues);
+        // It ends on the edge line: the edge midpoint lies on it, near enough, in a plain hexagon.
+        const ZhqVector2 end = link->points.back().position;
+        EXPECT_LT(Distance(end, map.Midpoint(plot, edge)), 8.0f);
+        EXPECT_TRUE(built.anchors[0].flags & RouteAnchor::kReached);
+        PlotSmallItem points[48];
+        const uint32_t count = plotGrid.GetSmallItems({48, points}, plot, 16);
+        bool published = false;
+        for (uint32_t i = 0; i < count; ++i)
+            published = published || points[i].value == id;
+        EXPECT_TRUE(published) << "the reached point is a route connection point";
+    }
+    map.system.RunSyncStep(0.0f);
+
+}
+
+TEST(RoutePaths, ARebuiltPointLinksToTheNeighboursLastCrossing)
+{
+    PlotGrid plotGrid;
+    ASSERT_TRUE(plotGrid.Create(10, 8, false));
+    PathMap map(64, false, 10, 8, &plotGrid);
+    const uint64_t a = RouteGrid::MakeKey(4, 4);
+    const uint64_t b = map.Beside(a, 0);
+    const uint64_t c = map.Beside(a, 3);
+    map.Add(a);
+    map.Add(b);
+    map.Add(c);
+    map.system.RunSyncStep(0.0f);
+    map.system.RunAsyncStep();
+    map.system.RunSyncStep(0.0f);
+    ASSERT_TRUE(map.system.Grid().Find(a)->routeDirections & 1u);
+    const RouteEdgeCrossing last = map.system.Grid().Find(b)->crossings[3];
+
+    // A farmstead's connection point (kind 2) on a, and a rebuilt as c's neighbour: b stays,
+    // so a links its point to where b's road crossed the shared edge.
+    PlotSmallItem point = ConnectionPoint(map, a, 0, 21);
+    point.kind = 2;
+    plotGrid.AddSmallItems(a, {1, &point});
+    map.system.TouchPlot(c);
+    map.system.RunSyncStep(0.0f);
+    map.system.RunAsyncStep();
+    const RouteBuildPlot& again = *map.system.Grid().BuildPlotAt(a);
+    ASSERT_FALSE(again.changedNeighbours & 1u);
+    ASSERT_FALSE(again.entryEdges & 1u);
+    const RoutePath* link = LinkTo(again, 0);
+    ASSERT_NE(link, nullptr) << "linked to the crossing";
+    const ZhqVector2 towards = Navigation::Normalize(last.position - link->points.front().position);
+    const ZhqVector2 along = Navigation::Normalize(link->points.back().position - link->points.front().position);
+    EXPECT_GT(towards.x * along.x + towards.y * along.y, 0.99f) << "along the way to the crossing";
+    map.system.RunSyncStep(0.0f);
 }
 } // namespace RoutePathTests
