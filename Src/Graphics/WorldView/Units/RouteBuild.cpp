@@ -239,6 +239,8 @@ RouteBuildCounts RouteGrid::ApplyBuild()
             RouteBuildPlot& build = m_Build[cell];
             if (!build.record || !(build.flags & RouteBuildPlot::kPhaseB) || m_Cells[cell] != build.record)
                 continue;
+            ReleaseRouteVisuals(*build.record);
+            applied.decals += BuildSurface(build);
             applied.blockers += AddRouteBlockers(*build.record);
             applied.routePolygons += std::min<uint32_t>(build.record->innerOutlines, 32u);
             build.record->dirty = 0;

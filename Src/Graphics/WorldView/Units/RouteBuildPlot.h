@@ -109,6 +109,8 @@ struct RouteBuildPlot
     std::vector<RouteAnchor> anchors;
     std::vector<RouteEdgeEntry> entries;
     std::vector<RoutePath> paths;
+    // End and transition strips, drawn with their FADEOUT or TRANSITION segments.
+    std::vector<RoutePath> strips;
 };
 
 // A point where a path meets a plot edge (or a neighbour's anchor): its outward direction and

@@ -5,6 +5,7 @@
 #include "Graphics/WorldView/Terrain/FadeValue.h"
 #include "Graphics/WorldView/Units/RouteArtData.h"
 #include "Graphics/WorldView/Units/RouteBuildPlot.h"
+#include "Graphics/WorldView/Units/RouteSurface.h"
 
 #include <cstdint>
 #include <utility>
@@ -50,6 +51,8 @@ struct RoutePlot
     uint8_t dirty = 0;
     uint8_t routeDirections = 0;
     RouteEdgeCrossing crossings[6] = {};
+    // The surface decals, handles of the grid's decal sink.
+    void* decals[kMaxRouteSurfaceDecals] = {};
     uint32_t listFlags = 0;
     uint32_t changedIndex = 0; // place in the changed list while listed
     FadeValue fade;
@@ -124,6 +127,10 @@ public:
     void SetFeatureGrid(const FeatureGrid* featureGrid) { m_FeatureGrid = featureGrid; }
     // Where the roads' blockers go; may be null.
     void SetBlockers(BlockerDatabase* blockers) { m_Blockers = blockers; }
+    // Where the surface decals go; none: the surface is built and not drawn.
+    void SetDecalSink(RouteDecalSink* sink) { m_DecalSink = sink; }
+    // Every path and end or transition strip longer than 0.1, with the segment that draws it.
+    std::vector<RouteStrip> ListStrips(const RouteBuildPlot& build) const;
     // Frees the outline buffers of blockers the blocker database has since retired.
     void FreeRetiredOutlines(bool all);
     // The cell index of a key: x wrapped, y reflected at the edges; -1 on an empty grid.
@@ -216,6 +223,10 @@ private:
     void DropOutlines(RoutePlot& record);
     // Blockers A and B over the record's outlines; the number made (0 or 2).
     uint32_t AddRouteBlockers(RoutePlot& record);
+    // Removes the record's surface decals.
+    void ReleaseRouteVisuals(RoutePlot& record);
+    // Builds and hands over the rebuilt plot's surface decals; the number added.
+    uint32_t BuildSurface(const RouteBuildPlot& build);
     // Cell of the on-map neighbour in a direction, or -1; x and y are the plot's cell.
     int64_t NeighbourCell(int32_t x, int32_t y, uint32_t direction) const;
 
@@ -227,6 +238,7 @@ private:
     PlotGrid* m_PlotGrid = nullptr;
     const FeatureGrid* m_FeatureGrid = nullptr;
     BlockerDatabase* m_Blockers = nullptr;
+    RouteDecalSink* m_DecalSink = nullptr;
     // Outline buffers of disabled blockers, with the blocker database's update count when they
     // went: freed once it has updated since, as it may still test them until then.
     std::vector<std::pair<void*, uint32_t>> m_RetiredOutlines;

@@ -60,6 +60,8 @@ public:
     void RunSyncStep(float seconds);
 
     const RouteGrid& Grid() const { return m_Grid; }
+    // Where the rebuilt plots' surface decals go.
+    void SetDecalSink(RouteDecalSink* sink) { m_Grid.SetDecalSink(sink); }
     // What the last applied build made; the first of each game also goes to Renderer.log.
     const RouteBuildCounts& LastApplied() const { return m_LastApplied; }
     const std::vector<RoutePlot*>& Changed() const { return m_Changed; }
