@@ -3,7 +3,9 @@
 // decoding of a route plot's connection mask into pairs of hex directions.
 #include "Graphics/WorldView/Map/Navigation/NavMesh.h"
 #include "Graphics/WorldView/Units/RoutePath.h"
+#include "Graphics/WorldView/Units/RouteArtData.h"
 #include "Types/Math/TinyMT.h"
+#include "Types/Math/ZhqMatrixRow.h"
 #include "Types/Math/ZhqVector.h"
 
 #include <cstdint>
@@ -74,6 +76,15 @@ struct RouteLinkTarget
     bool turnToFace = false;
 };
 
+// A model placed by the build: at a path end, on a seam between route types, or a bridge.
+struct RouteDoodadInstance
+{
+    ZhqMatrixRow transform; // row vectors, translation in row 3
+    RouteSegmentState state = RouteSegmentState::None;
+    const void* asset = nullptr;
+    uint32_t visibility = 0; // 2 visible, 1 revealed, 0 otherwise
+};
+
 struct RouteBuildPlot
 {
     // Flags.
@@ -111,6 +122,7 @@ struct RouteBuildPlot
     std::vector<RoutePath> paths;
     // End and transition strips, drawn with their FADEOUT or TRANSITION segments.
     std::vector<RoutePath> strips;
+    std::vector<RouteDoodadInstance> doodads;
 };
 
 // A point where a path meets a plot edge (or a neighbour's anchor): its outward direction and

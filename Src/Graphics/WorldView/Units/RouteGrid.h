@@ -8,6 +8,7 @@
 #include "Graphics/WorldView/Units/RouteSurface.h"
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,15 @@ struct RouteBuildCounts
     uint32_t blockers = 0;
 };
 
+// Terrain heights for the doodads; without one the ground is flat at 0 and dry.
+struct RouteHeightSampler
+{
+    float (*height)(float x, float y, void* context) = nullptr;
+    float waterHeight = -std::numeric_limits<float>::infinity();
+    void* context = nullptr;
+    float At(const ZhqVector2& p) const { return height ? height(p.x, p.y, context) : 0.0f; }
+};
+
 class RouteGrid
 {
 public:
@@ -129,6 +139,7 @@ public:
     void SetBlockers(BlockerDatabase* blockers) { m_Blockers = blockers; }
     // Where the surface decals go; none: the surface is built and not drawn.
     void SetDecalSink(RouteDecalSink* sink) { m_DecalSink = sink; }
+    void SetHeightSampler(const RouteHeightSampler& heights) { m_Heights = heights; }
     // Every path and end or transition strip longer than 0.1, with the segment that draws it.
     std::vector<RouteStrip> ListStrips(const RouteBuildPlot& build) const;
     // Frees the outline buffers of blockers the blocker database has since retired.
@@ -217,6 +228,12 @@ private:
     void BuildThroughPaths(int64_t cell);
     void BuildCentrePaths(int64_t cell);
     void JoinEdgeCrossings(int64_t cell);
+    // Junction and end pieces at path ends, with their end strips.
+    void PlaceEndDoodads(int64_t cell);
+    // Seams between route types and bridges over rivers, on the edges the plot places.
+    void PlaceTransitions(int64_t cell);
+    // Drops the doodads without a model; the number left.
+    static uint32_t BuildDoodads(RouteBuildPlot& build);
     // The outer and inner outlines of a plot's paths, kept in its record.
     void BuildOutlines(RouteBuildPlot& build);
     // Disables the record's blockers and hands its outlines to the retired list.
@@ -239,6 +256,7 @@ private:
     const FeatureGrid* m_FeatureGrid = nullptr;
     BlockerDatabase* m_Blockers = nullptr;
     RouteDecalSink* m_DecalSink = nullptr;
+    RouteHeightSampler m_Heights;
     // Outline buffers of disabled blockers, with the blocker database's update count when they
     // went: freed once it has updated since, as it may still test them until then.
     std::vector<std::pair<void*, uint32_t>> m_RetiredOutlines;

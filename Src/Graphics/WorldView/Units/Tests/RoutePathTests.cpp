@@ -307,10 +307,14 @@ TEST(RoutePaths, OutlinesBecomeRoutePolygonsAndBlockers)
         map.system.RunAsyncStep();
         const RoutePlot* record = map.system.Grid().Find(a);
         ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->outerOutlines, 1u);
-        EXPECT_EQ(record->innerOutlines, 1u);
+        // The through path's outline, then the seam strip the plot beyond edge 3 put on it.
+        const RouteBuildPlot& built = *map.system.Grid().BuildPlotAt(a);
+        ASSERT_EQ(built.strips.size(), 1u);
+        EXPECT_EQ(built.strips[0].kind, RoutePathKind::Transition);
+        EXPECT_EQ(record->outerOutlines, 2u);
+        EXPECT_EQ(record->innerOutlines, 2u);
         PlotLargeItem items[4];
-        ASSERT_EQ(plotGrid.GetLargeItems({4, items}, a, 8), 1u);
+        ASSERT_EQ(plotGrid.GetLargeItems({4, items}, a, 8), 2u);
         EXPECT_EQ(items[0].kind, 3);
         EXPECT_EQ(items[0].payload[1], 2u * map.system.Grid().BuildPlotAt(a)->paths[0].points.size())
             << "a strip's outline: both sides whole";
