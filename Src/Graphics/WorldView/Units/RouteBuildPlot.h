@@ -9,6 +9,7 @@
 #include "Types/Math/ZhqVector.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace WorldView
@@ -133,6 +134,29 @@ struct RouteEdgePoint
     ZhqVector2 direction;
     bool onEdge = false;
 };
+
+// Terrain heights for the doodads; without one the ground is flat at 0 and dry.
+struct RouteHeightSampler
+{
+    float (*height)(float x, float y, void* context) = nullptr;
+    float waterHeight = -std::numeric_limits<float>::infinity();
+    void* context = nullptr;
+    float At(const ZhqVector2& p) const { return height ? height(p.x, p.y, context) : 0.0f; }
+};
+
+// One side of an edge two route plots share: the plot's build record, its description and its
+// crossing of the edge, in the frame of the plot placing the piece.
+struct RouteSide
+{
+    RouteBuildPlot* build;
+    const RouteDescription* description;
+    RouteEdgeCrossing crossing;
+};
+
+// The seam or bridge piece of this side's description for the other side's route type, between
+// the two crossings, appended to this side's plot; nothing without one or without a model.
+void PlaceRouteTransitionDoodad(const RouteSide& self, const RouteSide& other, RouteSegmentState state,
+                                RouteTransitionType type, const RouteHeightSampler& heights);
 
 // The outline of a strip at a half width on both sides, its inner folds left out, wound one
 // way: writes at most 2 x the strip's points into out and returns the count, or -1 for fewer

@@ -68,13 +68,6 @@ void PlaceRouteEndDoodad(RouteBuildPlot& build, const RouteDescription& descript
     AppendShortStrip(build.strips, e, d, away, segment->maxTileLength, segmentType);
 }
 
-struct RouteSide
-{
-    RouteBuildPlot* build;
-    const RouteDescription* description;
-    RouteEdgeCrossing crossing; // in this plot's frame
-};
-
 void MakeRouteTransitionStrip(const RouteSide& from, const RouteSide& to, RouteSegmentState state)
 {
     const RouteSegment* segment = from.description->FindSegment(RouteSegmentType::Transition, state);
@@ -84,6 +77,8 @@ void MakeRouteTransitionStrip(const RouteSide& from, const RouteSide& to, RouteS
     AppendShortStrip(from.build->strips, c, Navigation::Normalize(from.crossing.next - c),
                      Navigation::Normalize(to.crossing.next - c), segment->maxTileLength, RouteSegmentType::Transition);
 }
+
+} // namespace
 
 void PlaceRouteTransitionDoodad(const RouteSide& self, const RouteSide& other, RouteSegmentState state,
                                 RouteTransitionType type, const RouteHeightSampler& heights)
@@ -134,7 +129,6 @@ void PlaceRouteTransitionDoodad(const RouteSide& self, const RouteSide& other, R
     if (std::isfinite(transform.mRow0.x) && std::isfinite(transform.mRow3.x) && std::isfinite(transform.mRow3.y))
         self.build->doodads.push_back({transform, state, piece->asset, 0});
 }
-} // namespace
 
 void RouteGrid::PlaceEndDoodads(int64_t cell)
 {

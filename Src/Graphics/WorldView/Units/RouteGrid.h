@@ -104,15 +104,6 @@ struct RouteBuildCounts
     uint32_t blockers = 0;
 };
 
-// Terrain heights for the doodads; without one the ground is flat at 0 and dry.
-struct RouteHeightSampler
-{
-    float (*height)(float x, float y, void* context) = nullptr;
-    float waterHeight = -std::numeric_limits<float>::infinity();
-    void* context = nullptr;
-    float At(const ZhqVector2& p) const { return height ? height(p.x, p.y, context) : 0.0f; }
-};
-
 class RouteGrid
 {
 public:
