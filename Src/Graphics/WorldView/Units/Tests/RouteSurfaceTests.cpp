@@ -2,6 +2,7 @@
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/Navigation/RouteSearch.h"
 #include "Graphics/WorldView/Units/RouteSystem.h"
+#include "Terrain/AssetSlotTable.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,7 @@ TEST(RouteSurface, RebuiltPlotsHandOverTheirDecals)
             features.SetPlotFlags(x, y, FeatureFlags::kLand << FeatureFlags::kKindShift, 0);
     features.LinkEdges();
     features.Build();
+    AssetSlotTable slots; // outlives the system's decal set
     RouteArtData art;
     RouteSystem system;
     RecordingSink sink;
@@ -234,6 +236,31 @@ TEST(RouteSurface, RebuiltPlotsHandOverTheirDecals)
     system.OnRouteRemoved(a);
     system.RunSyncStep(0.0f);
     EXPECT_EQ(sink.removed, 2u) << "removed with the road";
+    system.Shutdown();
+
+    // Without a sink of its own the system draws into its "Routes_Procedural" set, where the
+    // terrain finds the decal over the plot.
+    system.SetDecalSink(nullptr);
+    system.Create(10, 8, false);
+    ASSERT_TRUE(system.ProceduralDecals().IsReady());
+    system.OnRouteAdded(a, {0, 1, 0, 0, 0, 0});
+    system.RunSyncStep(0.0f);
+    system.RunAsyncStep();
+    system.RunSyncStep(0.0f);
+    EXPECT_EQ(system.ProceduralDecals().LiveDecals(), 1u);
+    const ZhqVector2 centre = features.GetPlotCentre(4, 4);
+    system.ProceduralDecals().Set().Commit(slots);
+    TerrainDecalRecord found[4];
+    EXPECT_EQ(system.ProceduralDecals().Set().Query({centre.x - 25, centre.y - 25, centre.x + 25, centre.y + 25}, ~0u,
+                                                    found, 4),
+              1u);
+    EXPECT_EQ(system.ProceduralDecals().Set().Query({centre.x + 100, centre.y - 25, centre.x + 150, centre.y + 25}, ~0u,
+                                                    found, 4),
+              0u)
+        << "nothing a plot away";
+    system.OnRouteRemoved(a);
+    system.RunSyncStep(0.0f);
+    EXPECT_EQ(system.ProceduralDecals().LiveDecals(), 0u);
     system.Shutdown();
 }
 } // namespace RouteSurfaceTests
