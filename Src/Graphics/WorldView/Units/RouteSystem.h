@@ -68,6 +68,8 @@ public:
         m_ExternalSink = sink;
         m_Grid.SetDecalSink(sink);
     }
+    // The terrain's heights for the doodads.
+    void SetHeightSampler(const RouteHeightSampler& heights) { m_Grid.SetHeightSampler(heights); }
     // The "Routes_Procedural" decal set the terrain draws the road surfaces from.
     RouteProceduralDecals& ProceduralDecals() { return m_Decals; }
     // What the last applied build made; the first of each game also goes to Renderer.log.
