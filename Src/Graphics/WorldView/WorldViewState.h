@@ -3,6 +3,7 @@
 // instance each (GetWorldViewState). Main thread only, except where a system says otherwise.
 #include "App/Engine/PlotMask.h"
 #include "App/Engine/TerrainFlattenGrid.h"
+#include "Graphics/Scene/FOWVisibilityGrid.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/WorldView/Overlays/BorderedHighlightsOverlay.h"
@@ -111,6 +112,8 @@ struct WorldViewState
     // The game's named colours, copied: the religion borders colour by them all game long.
     std::vector<float> namedColors;
     PlotLandmarkGrid plotLandmarks;
+    // The plots' visibility as the world view's systems read it (jobs too, between writes).
+    FOWVisibilityGrid visibilityGrid;
     // The landmark, fencing and clutter stand-ins as the landmark grid sees them.
     std::unique_ptr<PlotLandmarkSink> plotLandmarkSink;
     // The feature-grid words of the last creation (the national-park anchor rule reads them).
