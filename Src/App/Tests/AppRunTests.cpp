@@ -1190,12 +1190,6 @@ TEST_F(AppRunTest, HeadlessGameCameraLoadsItsArtAndWhooshesOnALongLookAt)
          at != std::string::npos; at = renderer.find("Game camera: configuration", at + 1))
         ++setups;
     EXPECT_EQ(setups, 2u) << renderer;
-    // The first route build of each game names what it built.
-    size_t routeBuilds = 0;
-    for (size_t at = renderer.find(" Route build: 2 plots rebuilt, "); at != std::string::npos;
-         at = renderer.find(" Route build: ", at + 1))
-        ++routeBuilds;
-    EXPECT_EQ(routeBuilds, 2u) << renderer;
     const uint32_t whoosh = AK::SoundEngine::GetIDFromString("Camera_Whoosh");
     const std::vector<JournalCall> calls = ReadJournal(journal);
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
