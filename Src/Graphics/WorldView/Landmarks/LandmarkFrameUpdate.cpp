@@ -467,25 +467,3 @@ bool LandmarkSystem::HasPendingWork() const
 {
     return m_LandmarkWork.Count() != 0 || m_CityWork.Count() != 0;
 }
-
-void LandmarkSystem::RunLayoutPass(uint32_t worker)
-{
-    (void)worker;
-    for (LandmarkRecord* landmark : m_LandmarkWork)
-        if (landmark->work & kWorkLayout)
-            landmark->work |= kWorkVisuals;
-    for (CityRecord* city : m_CityWork)
-    {
-        for (BuildingRecord* building : city->buildings)
-            if (building->work & kWorkLayout)
-                building->work |= kWorkVisuals;
-        for (DistrictRecord* district : city->districts)
-            if (district->work & kWorkLayout)
-                district->work |= kWorkVisuals;
-    }
-}
-
-void LandmarkSystem::RunRoadFitPass(uint32_t worker)
-{
-    (void)worker;
-}
