@@ -97,7 +97,8 @@ void LandmarkSystem::RunLayoutPass(uint32_t worker)
     for (LandmarkRecord* landmark : m_LandmarkWork)
         if (landmark->work & kWorkLayout)
         {
-            UpdateLandmarkLayout(*landmark);
+            if (m_bLayoutGeneration)
+                UpdateLandmarkLayout(*landmark);
             landmark->work |= kWorkVisuals;
         }
     CityBlockGeneration::Totals totals;
@@ -112,9 +113,10 @@ void LandmarkSystem::RunLayoutPass(uint32_t worker)
             {
                 city->work |= CityRecord::kWorkGenerate;
                 district->work |= kWorkVisuals;
-                UpdateDistrictLayout(*district, city->centrePlot);
+                if (m_bLayoutGeneration)
+                    UpdateDistrictLayout(*district, city->centrePlot);
             }
-        if (city->work & CityRecord::kWorkGenerate)
+        if (m_bLayoutGeneration && (city->work & CityRecord::kWorkGenerate))
         {
             CityBlockGeneration::GenerateBlocks(*city, m_Context, totals);
             // Every district's blocks were made again.

@@ -134,6 +134,9 @@ public:
     // layout; then the cities whose plots' routes changed are queued again.
     void RunLayoutPass(uint32_t worker);
     void RunRoadFitPass(uint32_t worker);
+    // Off: the layout pass only marks what needs a layout as laid out, keeping the variants,
+    // transforms and blocks the records hold (callers that place records by hand). On at start.
+    void SetLayoutGeneration(bool on) { m_bLayoutGeneration = on; }
     // Every district on the plot needs a layout, and its city joins the city work list once.
     void QueueCityForPlot(uint64_t plot);
 
@@ -274,6 +277,7 @@ private:
     void SetFlattened(uint64_t plot, bool flattened);
     void CountBuilt(const LandmarkVisualSet& set);
 
+    bool m_bLayoutGeneration = true;
     uint32_t m_BlockerStamp = 0;
     uint32_t m_Worker = 0; // of the call under way, for the destroy routines
     BuiltCounts m_Built;
