@@ -146,6 +146,13 @@ void AddDistrictHexObstacle(const HexTransform& hex, CityBlock& regions)
     ScaledPolygonSet::AddScaled(regions.area, corners, 6, kDistrictKind, PolygonOrientation::Clockwise);
 }
 
+// The free area capped by the growth stage's city area; a cap that is not a number (broken
+// stage values) gives a target that places nothing.
+float CappedTarget(float free, float cap)
+{
+    return std::isfinite(cap) ? std::min(free, cap) : std::numeric_limits<float>::quiet_NaN();
+}
+
 void ReleaseRegions(CityBlock& regions)
 {
     PolygonSet::Release(regions.area.set);
@@ -208,7 +215,7 @@ void GenerateCore(const LandmarkLayoutContext& context, const CityRecord& city, 
         if (building->plot == d.plot && building->art && building->visuals.variant)
             footprint += FootprintArea(building->visuals.variant->model);
     s.fill.layout = &layout;
-    s.fill.targetArea = std::min(BlockLayout::FreeArea(layout, s.regions), cap) - 0.35f * footprint;
+    s.fill.targetArea = CappedTarget(BlockLayout::FreeArea(layout, s.regions), cap) - 0.35f * footprint;
     s.fill.coreArea = (1.0f - s.growth.fillerRatio) * cap;
     s.fill.stage = CityBlockFill::kCore;
     Fill(s.fill, s.regions);
@@ -242,7 +249,7 @@ void GenerateAround(const LandmarkLayoutContext& context, const CityRecord& city
     {
         hexLayout.Create(PlotColumn(d.plot), PlotRow(d.plot), 1.15f, hex);
         s.fill.layout = &hexLayout;
-        s.fill.targetArea = std::min(BlockLayout::FreeArea(hexLayout, s.regions), s.growth.cityArea * HexArea(hex));
+        s.fill.targetArea = CappedTarget(BlockLayout::FreeArea(hexLayout, s.regions), s.growth.cityArea * HexArea(hex));
     }
     s.fill.coreArea = 0.0f;
     s.fill.stage = CityBlockFill::kFiller;
