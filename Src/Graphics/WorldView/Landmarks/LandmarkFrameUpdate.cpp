@@ -101,6 +101,10 @@ void LandmarkSystem::RebuildBuildingVisuals(BuildingRecord& building)
         return;
     LandmarkVisualSet& set = building.visuals;
     set.plot = building.plot;
+    // The building's look: its art's variant for its applied appearance at its plot's seed.
+    if (m_bLayoutGeneration)
+        set.variant = LandmarkLayout::FindBuildingVariant(building.art, LayoutTags(building.applied),
+                                                          LandmarkLayout::PlotSeed(building.plot));
     if (set.variant != building.placedVariant)
     {
         building.placedVariant = set.variant;
