@@ -3,6 +3,7 @@
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/ArtDefs/ArtDefStandIns.h"
 #include "Graphics/Libraries/ModelLibrary.h"
+#include "ZhqModelFramework/ModelDrawData.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
@@ -93,6 +94,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.fogArt;
     if (std::strcmp(system, "UnitContext") == 0)
         return &state.units;
+    if (std::strcmp(system, "RouteSystem") == 0)
+        return &state.routes;
     struct StandIn
     {
         std::string system;
@@ -192,6 +195,55 @@ IndirectPlotTypes PlotTypesOfWorld(int32_t x, int32_t y)
 
 // The systems configured from the merged art; the other names stay stand-ins.
 // The systems built so far, with the root collections their Configure reads.
+// The lens models' map: its size, wrap and hex layout from the world's grid.
+LensModels::LensMapLayout LensLayoutOf(const WorldViewCreateInfo& info)
+{
+    LensModels::LensMapLayout layout;
+    layout.width = info.mapWidth;
+    layout.height = info.mapHeight;
+    layout.wrapX = info.mode == 1;
+    const ZhqMatrixRow& toWorld = info.grid.hexToWorld;
+    const ZhqVector4* rows[4] = {&toWorld.mRow0, &toWorld.mRow1, &toWorld.mRow2, &toWorld.mRow3};
+    for (int i = 0; i < 4; ++i)
+    {
+        layout.hexToWorld[i][0] = rows[i]->x;
+        layout.hexToWorld[i][1] = rows[i]->y;
+        layout.hexToWorld[i][2] = rows[i]->z;
+        layout.hexToWorld[i][3] = rows[i]->w;
+    }
+    std::memcpy(layout.worldToHex, &info.grid.worldToHex, sizeof layout.worldToHex);
+    return layout;
+}
+
+// A lens model's draw parts: the draws of its model entry's first model, all naming the first
+// draw's geometry.
+LensModels::LensModelDrawParts LensModelDrawPartsOf(const LensModels::LensModelEntry& model, void*)
+{
+    const ModelEntry* entry =
+        model.entry ? ModelEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(
+                          static_cast<const BLP::PackageEntryRef*>(model.entry)))
+                    : nullptr;
+    const ZhqModel::ModelDrawData* data = entry ? entry->m_pDrawData : nullptr;
+    if (!data || data->m_Draws.Empty())
+        return {};
+    return {static_cast<uint32_t>(data->m_Draws.Size()), data->m_Draws[0].hStateBlock};
+}
+
+uint8_t LensVisibilityAt(void*, int32_t x, int32_t y)
+{
+    const PlotVisibilityMap& map = PlotVisibilityMap::Get();
+    const uint8_t* states = map.GetStates();
+    return states && map.Contains(x, y) ? states[int64_t{y} * map.GetWidth() + x] : 2;
+}
+
+void LoadLensModels(WorldViewState& state)
+{
+    if (!state.lensModels.Load(&state.lensModelSystem))
+        Platform::LogLinePrintf(u"Renderer.log", "World view: the lens models could not load; they are not drawn\r\n");
+    state.lensModels.SetDrawParts(&LensModelDrawPartsOf, nullptr);
+    state.lensModelSystem.SetVisibilitySource(&LensVisibilityAt, nullptr);
+}
+
 IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span<const char* const>& roots)
 {
     static constexpr const char* kIndirectGrid[] = {"Terrain", "Feature", "Improvement", "Bounce Lighting Tweaks"};
@@ -223,6 +275,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
         // Declares nothing yet, like the landmarks.
         {"WorldViewRoutes", &state.routeArt, {}},
+        // Reads the "Overlay" art's models and offsets, which the overlay list's file declares.
+        {"UILensAsset", &state.lensModelSystem, {}},
     };
     for (const auto& real : kReal)
         if (std::strcmp(name, real.name) == 0)
@@ -253,6 +307,12 @@ void LogFarms(const WorldViewState& state)
     const WorldView::FarmTileGrid& tiles = state.farms.Context().tiles;
     Platform::LogLinePrintf(u"Renderer.log", " Farms: tile grid %d x %d, seed %u, %u farms added\r\n", tiles.width,
                             tiles.height, WorldView::kFarmTileSeed, state.farms.AddedCount());
+}
+
+// The art tables' route type of a gameplay route type index.
+uint32_t RouteTypeHash(int32_t routeType, void*)
+{
+    return WorldViewTranslate::Get().GetRouteSystemType(routeType);
 }
 
 void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t fenceState)
@@ -287,6 +347,28 @@ void RestoreNationalParkFences(WorldViewState& state)
                 SetNationalParkFence(state, x, y, 2);
         }
     }
+}
+
+// The noise repeats every 40 world units: a few plots, so neighbouring edges differ.
+constexpr float kVisibilityNoiseScale = 1.0f / 40.0f;
+
+// 2 where the local player sees the plot, 1 where it has revealed it, else 0.
+void CreateVisibilityGrid(WorldViewState& state, const WorldViewCreateInfo& info)
+{
+    FOWVisibilityGrid& grid = state.visibilityGrid;
+    grid.Create(info.mapWidth, info.mapHeight, info.mode, info.grid.worldToHex);
+    const WorldViewHost& host = WorldView_GetHost();
+    uint32_t counts[3] = {};
+    for (int32_t y = 0; y < grid.GetHeight(); ++y)
+        for (int32_t x = 0; x < grid.GetWidth(); ++x)
+        {
+            const int32_t seen = host.GetPlotVisibility(x, y);
+            const uint8_t code = seen == 1 || seen == 2 ? static_cast<uint8_t>(seen) : 0;
+            grid.SetPlotState(code, uint64_t{static_cast<uint32_t>(y)} << 32 | static_cast<uint32_t>(x));
+            ++counts[code];
+        }
+    Platform::LogLinePrintf(u"Renderer.log", " World view: visibility grid %d x %d, %u plots visible, %u revealed\r\n",
+                            grid.GetWidth(), grid.GetHeight(), counts[2], counts[1]);
 }
 
 void SetCultureBorderStyle(WorldViewState& state, uint32_t slot)
@@ -442,6 +524,8 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     WorldView_GetHost().GetRenderSize(targets.width, targets.height);
     WorldView_CreateRenderTargets(targets);
 
+    state.visibilityGrid.Reset();
+    state.visibilityGrid.LoadNoise(kVisibilityNoiseScale);
     state.blockers.Reset();
     state.farms.Reset();
     state.farmArt.Release();
@@ -472,7 +556,8 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         &state.greatPeopleBorder};
     state.overlayList.Register(overlays, static_cast<uint32_t>(std::size(overlays)));
 
-    state.lensModelArt.Load();
+    state.lensModelSystem.Init();
+    state.lensModelSystem.Load();
     state.rangeArrowArt.Load();
     if (state.shared.fog)
     {
@@ -486,7 +571,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     // Our shader package binds every world pass's per-view constants at the model passes' slot.
     state.fowMeshVis.SetResourceSlot(Graphics::kModelVisViewConstantsSlot);
     state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
-    state.lensModels.Load();
+    LoadLensModels(state);
     state.sky = &Sky::Get();
     state.rangeArrows.Link();
 
@@ -497,6 +582,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.landmarks.RegisterAssetClasses(&state.landmarkArt, {}, {});
     state.farmArt.Load(kFarmPlotSize, WorldView::LandmarkFarmModelReader(state.landmarkArt));
     state.farms.Load(&state.farmArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
+    state.routes.Load(&state.routeArt.Data(), {RouteTypeHash, nullptr}, &state.plotGrid, &state.featureGrid, &state.blockers);
     state.wonderMovieArt.Load();
     state.dynamicArt.Load();
     state.ambientOcclusion.Init(options);
@@ -694,13 +780,14 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.landmarks.Create(landmarkMap, landmarkServices);
     CreateFarms(state);
     state.greatWall.Create();
-    state.routes.Create();
+    state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     state.wonderMovie.Create();
 
     RestoreNationalParkFences(state);
+    CreateVisibilityGrid(state, info);
 
     ConfigureEffects(state);
-    state.lensModelArt.Record("Create");
+    state.lensModelSystem.Create(LensLayoutOf(info));
     state.blockers.Init({{info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y},
                          info.plotWidth});
     state.rangeArrowArt.Record("Create");
@@ -721,6 +808,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     CreateCoastalWaves(state);
     state.effects.SetMap(state.createInfo.grid.worldToHex, state.createInfo.mapWidth, state.createInfo.mapHeight,
                          state.createInfo.mode == 1, state.createInfo.plotWidth);
+    // Effects show on the plots the local player sees (state 2 of the grid).
+    state.effects.SetVisibilityMap(&state.visibilityGrid);
     state.fallout.Create(WorldView::MakeWorldInfo(state.createInfo.grid, state.createInfo.mapWidth,
                                                   state.createInfo.mapHeight),
                          &state.terrain.GetHeightSampler());
@@ -819,7 +908,8 @@ void WorldView_Shutdown()
     LogFarms(state);
     state.farms.Shutdown(worker);
     state.greatWall.Release();
-    state.routes.Release(worker);
+    Platform::LogLinePrintf(u"Renderer.log", " Routes: %u route plots at shutdown\r\n", state.routes.PlotCount());
+    state.routes.Shutdown();
     state.wonderMovie.Release();
     state.naturalWonders.Shutdown();
     LogEffectFigures(state, "released");
@@ -847,7 +937,7 @@ void WorldView_Shutdown()
     state.water.Release();
     if (state.shared.fog)
         state.shared.fog->Shutdown();
-    state.lensModelArt.Release();
+    state.lensModelSystem.Shutdown();
     state.waves.Shutdown();
     state.featureGrid.Shutdown();
     state.rangeArrowArt.Release();
@@ -856,6 +946,7 @@ void WorldView_Shutdown()
     state.fallout.Shutdown();
     DynLightContext_Shutdown(&state.dynLights);
     state.indirectGridSystem.ReleaseGrid(state.indirectGrid);
+    state.visibilityGrid.Destroy();
     state.created = false;
 }
 
@@ -888,7 +979,7 @@ void WorldView_Unload()
     state.indirectGridSystem.Release();
     state.fowMeshVis.Release();
     state.overlayRenderer.Release();
-    state.lensModels.Unload();
+    state.lensModels.Init();
     state.sky = nullptr;
     state.rangeArrows.Unload();
     state.fallout.Init();
@@ -901,7 +992,6 @@ void WorldView_Unload()
     state.routeOverlay.Unload();
     ReleaseBorderDrawResources(state.borderResources);
     state.overlayList.Clear();
-    state.lensModelArt.Record("Unload");
     state.fowMeshVis.ReleaseResources();
     DynLightContext_ReleaseResources(state.lightResources);
     state.rangeArrowArt.Record("Unload");
@@ -925,6 +1015,11 @@ bool WorldView_IsCreated()
 const CultureBordersOverlay& WorldView_GetCultureBorders()
 {
     return GetWorldViewState().cultureBorders;
+}
+
+const FOWVisibilityGrid& WorldView_GetVisibilityGrid()
+{
+    return GetWorldViewState().visibilityGrid;
 }
 
 const IndirectGrid& WorldView_GetIndirectGrid()

@@ -3,12 +3,14 @@
 // instance each (GetWorldViewState). Main thread only, except where a system says otherwise.
 #include "App/Engine/PlotMask.h"
 #include "App/Engine/TerrainFlattenGrid.h"
+#include "Graphics/Scene/FOWVisibilityGrid.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/WorldView/Overlays/BorderedHighlightsOverlay.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
+#include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/Common/GraphicsOptions.h"
@@ -35,6 +37,7 @@
 #include "Graphics/WorldView/Terrain/WaterPlotWaveQuery.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
 #include "Graphics/WorldView/Units/RouteArtConsumer.h"
+#include "Graphics/WorldView/Units/RouteSystem.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/UnitRouteStandIns.h"
@@ -109,6 +112,8 @@ struct WorldViewState
     // The game's named colours, copied: the religion borders colour by them all game long.
     std::vector<float> namedColors;
     PlotLandmarkGrid plotLandmarks;
+    // The plots' visibility as the world view's systems read it (jobs too, between writes).
+    FOWVisibilityGrid visibilityGrid;
     // The landmark, fencing and clutter stand-ins as the landmark grid sees them.
     std::unique_ptr<PlotLandmarkSink> plotLandmarkSink;
     // The feature-grid words of the last creation (the national-park anchor rule reads them).
@@ -162,7 +167,7 @@ struct WorldViewState
     WorldView::FarmArtDefinitions farmArt; // the "Farms" art consumer
     WonderMovieSystem wonderMovie;
     ArtConsumer wonderMovieArt{"WonderMovieArtConsumer"};
-    RouteSystem routes;
+    WorldView::RouteSystem routes;
     WorldView::RouteArtConsumer routeArt; // the "WorldViewRoutes" art consumer
 
     ::CultureBordersOverlay cultureBorders;
@@ -180,8 +185,9 @@ struct WorldViewState
     LensPathAreaOverlay lensPathArea{"LensPathAreaOverlay"};
     RangeArrows rangeArrows{"RangeArrows"};
     ArtConsumer rangeArrowArt{"RangeArrowArtConsumer"};
-    LensModels lensModels{"LensModels"};
-    ArtConsumer lensModelArt{"LensModelArtConsumer"};
+    // The "UILensAsset" consumer and the world view's front object for it.
+    LensModels::LensModelSystem lensModelSystem;
+    LensModels::LensModelContext lensModels;
     OverlayObject effectHolder{"OverlayEffectHolder"};
     // The overlay list in mask-bit order: the border overlays, and the stand-ins not built yet.
     ListedOverlay listedHexHighlight{hexHighlight};

@@ -34,11 +34,11 @@ class ModelVisDrawDataModels;
 namespace WorldView
 {
 struct WorldInfo;
-}
+class RouteSystem;
+} // namespace WorldView
 namespace WorldViewStandIn
 {
 class DynamicSystem;
-class RouteSystem;
 } // namespace WorldViewStandIn
 
 // What the landmark code reads of the map: the wrap mode (1 wraps in x), the cube-to-world
@@ -62,7 +62,7 @@ struct LandmarkLayoutContext
     BlockerDatabase* blockers = nullptr;
     const Engine::TerrainHeightSampler* heights = nullptr;
     Engine::TerrainFlattenGrid* flatten = nullptr;
-    WorldViewStandIn::RouteSystem* routes = nullptr;
+    WorldView::RouteSystem* routes = nullptr;
     PlotGrid* plotGrid = nullptr;
     const FeatureGrid* featureGrid = nullptr;
     // Appeal values to appeal tags for the variant lookups; null: every appeal is tag 0.
@@ -80,7 +80,7 @@ struct LandmarkLayoutContext
 struct LandmarkCreateServices
 {
     const Engine::TerrainHeightSampler* heights = nullptr;
-    WorldViewStandIn::RouteSystem* routes = nullptr;
+    WorldView::RouteSystem* routes = nullptr;
     PlotGrid* plotGrid = nullptr;
     BlockerDatabase* blockers = nullptr;
     const FeatureGrid* featureGrid = nullptr;
