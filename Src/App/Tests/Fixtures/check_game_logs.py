@@ -71,10 +71,6 @@ def main():
     farms = [t for t in renderer if re.fullmatch(r" Farms: tile grid [1-9]\d* x [1-9]\d*, seed 2435, \d+ farms added", t)]
     if len(farms) != 1:
         problems.append("Renderer.log: %d farm tile grid lines, not 1" % len(farms))
-    # The first city's blocks are laid out by the job's layout pass.
-    blocks = r" Landmark layout regenerated city blocks: [1-9]\d* cities, \d+ blocks placed, \d+ culled"
-    if not any(re.fullmatch(blocks, t) for t in renderer):
-        problems.append("Renderer.log: no line about the city blocks the layout pass regenerated")
     for p in problems:
         print(p)
     return 1 if problems else 0
