@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -318,6 +319,37 @@ TEST(CityBlockGeneration, DistrictsFillByModeRingAndPopulation)
     {
         SCOPED_TRACE(c.name);
         c.run();
+    }
+}
+
+TEST(CityBlockGeneration, BlocksStandOnlyOnGroundFromZeroToNine)
+{
+    // Flat ground over the whole fixture map at each height; blocks keep it added to their own.
+    // Small models take the highest ground under them but at least 0, so ground below 0 holds them.
+    const std::vector<std::pair<float, bool>> grounds = {{0.0f, true}, {9.5f, false}, {-1.0f, true}, {4.0f, true}};
+    for (const auto& [ground, stands] : grounds)
+    {
+        Engine::TerrainHeightParameters parameters;
+        parameters.width = 65;
+        parameters.height = 65;
+        parameters.maxX = 2048.0f;
+        parameters.maxY = 2048.0f;
+        Engine::TerrainHeightSampler heights;
+        ASSERT_TRUE(heights.Initialize(parameters, nullptr));
+        for (uint32_t y = 0; y < 65; ++y)
+            for (uint32_t x = 0; x < 65; ++x)
+                heights.GetGrid().SetSample(x, y, ground);
+        CityFixture f;
+        f.context.heights = &heights;
+        DistrictRecord& d = f.AddDistrict(6, 5);
+        const Totals totals = f.Generate();
+        EXPECT_EQ(!d.blocks.empty(), stands) << ground;
+        if (!stands)
+        {
+            EXPECT_GT(totals.culled, 0u) << ground;
+        }
+        for (const DistrictBlock& block : d.blocks)
+            EXPECT_GE(block.z, 2.0f + std::max(ground, 0.0f)) << ground;
     }
 }
 
