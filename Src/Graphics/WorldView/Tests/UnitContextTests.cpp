@@ -19,8 +19,12 @@ TEST_F(UnitSystemTest, ModelsWaitAFrameAndRemovalsPlayOut)
     EXPECT_EQ(units.GetInstanceUpdatesPosted(), 1u);
     const ZhqVector2 at = units.Find(1)->position;
     const std::string where = " " + Num(at.x) + " " + Num(at.y);
-    EXPECT_EQ(Applied(), (Lines{"UnitInstanceUpdate 4" + where + " 0 1", "UnitAttachmentTints 4 1"}))
+    const Lines made = Applied();
+    ASSERT_GE(made.size(), 2u);
+    EXPECT_EQ(Lines(made.begin(), made.begin() + 2),
+              (Lines{"UnitInstanceUpdate 4" + where + " 0 1", "UnitAttachmentTints 4 1"}))
         << "made: heading 0 and nothing visible";
+    EXPECT_EQ(made.size(), 6u) << "then each member is asked for its activity's animation";
     const UnitModelVisRecord* record = UnitModelMessages::FindRecord(units.Find(1)->vis);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->unitId, 1u);
