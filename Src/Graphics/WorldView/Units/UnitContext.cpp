@@ -427,34 +427,6 @@ void UnitContext::DestroyVis(uint32_t worker, UnitVisual& unit)
     UpdatePlotTopUnit(unit.position);
 }
 
-// Fades every member toward what the unit should show; true while any of it can be seen.
-bool UnitContext::UpdateMembers(uint32_t worker, UnitVisual& unit, float elapsed)
-{
-    for (size_t i = 0; i < unit.members.size(); ++i)
-        StepNextState(worker, unit, static_cast<uint32_t>(i));
-    const bool hidden = (m_RevealBits & unit.revealFlags & 1u) != 0;
-    const float target = unit.visible && !unit.removing && !hidden ? 1.0f : 0.0f;
-    if (unit.settledTarget == target)
-        return unit.settledVisible;
-    const float step = kFadeSpeed * (std::isfinite(elapsed) ? std::max(0.0f, elapsed) : 0.0f);
-    bool anyVisible = false;
-    bool changed = false;
-    for (UnitMemberVisual& member : unit.members)
-    {
-        const float memberTarget = member.state == kUnitDeadState && unit.removing ? 0.0f : target;
-        member.fadeAlpha[1] = memberTarget;
-        float& alpha = member.fadeAlpha[0];
-        const float before = alpha;
-        alpha = alpha < memberTarget ? std::min(memberTarget, alpha + step) : std::max(memberTarget, alpha - step);
-        if (alpha != before)
-            member.fadePending = 1, changed = true;
-        anyVisible = anyVisible || alpha >= kHiddenAlpha || memberTarget > 0.0f;
-    }
-    unit.settledTarget = changed ? -1.0f : target;
-    unit.settledVisible = anyVisible;
-    return anyVisible;
-}
-
 void UnitContext::Update(uint32_t worker, float elapsed, const RenderView* view)
 {
     if (m_ArtChanged)
@@ -498,15 +470,22 @@ void UnitContext::Update(uint32_t worker, float elapsed, const RenderView* view)
         }
         UnitSimulationRecord record;
         const bool hasRecord = simulation.FindRecord(unit.id, record);
-        const bool moved = hasRecord && (record.flags & UnitSimulationRecord::kDriven) != 0;
-        if (hasRecord && record.hasPosition && std::isfinite(record.x) && std::isfinite(record.y) &&
+        if (!hasRecord)
+            record = UnitSimulationRecord{};
+        const bool moved = (record.flags & UnitSimulationRecord::kDriven) != 0;
+        if (record.hasPosition && std::isfinite(record.x) && std::isfinite(record.y) &&
             (record.x != unit.position.x || record.y != unit.position.y))
         {
             const ZhqVector2 old = unit.position;
             unit.position = {record.x, record.y};
             OnUnitPlotChanged(unit.position, old);
         }
-        const bool anyVisible = UpdateMembers(worker, unit, elapsed);
+        uint32_t arrived = ~0u;
+        if (record.hasPosition && record.combat.present && record.combat.active)
+            arrived = StepPaths(worker, unit, record, elapsed);
+        if (unit.circling != 0 && UpdateCircling(worker, unit, elapsed, arrived))
+            unit.dirty = true;
+        const bool anyVisible = UpdateMembers(worker, unit, record, elapsed);
         if ((unit.visible && !unit.removing) || anyVisible)
         {
             if (moved || unit.dirty)

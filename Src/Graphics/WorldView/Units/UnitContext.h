@@ -16,6 +16,7 @@
 #include <vector>
 
 class UnitArtDefinitions;
+struct UnitSimulationRecord;
 struct CullingVolumeSet;
 struct RenderView;
 struct WorldGrid;
@@ -118,6 +119,8 @@ public:
     void SetSelected(uint64_t id, bool selected);
 
     // ---- movement and plots (UnitMovement.cpp) ----
+    // Airborne members of a circling unit orbit it on rings; true when a member moved.
+    bool UpdateCircling(uint32_t worker, UnitVisual& unit, float elapsed, uint32_t memberMask);
     void MoveUnit(uint32_t worker, uint64_t id, float x, float y);
     void SetMemberPosition(UnitVisual& unit, uint32_t member, ZhqVector2 p);
     void SetMemberPoint(UnitVisual& unit, uint32_t member, ZhqVector3 p);
@@ -201,7 +204,11 @@ private:
         return static_cast<uint32_t>(x) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);
     }
     float FlyingHeightOf(const UnitVisual& unit) const;
-    bool UpdateMembers(uint32_t worker, UnitVisual& unit, float elapsed);
+    // Next states, hiding rules and fades; true when some member can be seen.
+    bool UpdateMembers(uint32_t worker, UnitVisual& unit, const UnitSimulationRecord& record, float elapsed);
+    // Members along their combat paths; the mask of the members that have arrived.
+    uint32_t StepPaths(uint32_t worker, UnitVisual& unit, const UnitSimulationRecord& record, float elapsed);
+    void PostMemberAlpha(uint32_t worker, UnitVisual& unit, float alpha, uint32_t member);
     void Publish();
     void ReplayCaches();
     const UnitArtType* ResolveType(uint32_t primary, uint32_t secondary, uint32_t formationClass, uint32_t& culture,

@@ -19,6 +19,7 @@ constexpr const char* kSource = "Src/Graphics/WorldView/WorldView_UnitSystem";
 constexpr const char* kAnimationSource = "Src/Graphics/WorldView/WorldView_UnitAnimation";
 constexpr uint32_t kAnimationLine = 1204;
 constexpr uint32_t kHideLine = 1260;
+constexpr uint32_t kAlphaLine = 1290;
 static_assert(std::is_trivially_copyable_v<UnitModelVisRecord>, "vis records are freed without a destructor");
 
 std::atomic<const CullingVolumeSet*> g_pCulling{nullptr};
@@ -271,6 +272,13 @@ void PostAnimationRequest(Graphics::ModelVisSystem& system, uint32_t worker, Gra
         system.RequestAnimation(worker, vis, group, request, 0, {kAnimationSource, kAnimationLine, 0});
 }
 
+void PostGroupAlpha(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis, uint32_t group,
+                    float alpha)
+{
+    if (vis != nullptr)
+        system.SetInstanceOpacity(worker, vis, group, alpha, {kAnimationSource, kAlphaLine, 0});
+}
+
 void HideMemberGroup(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis, uint32_t group)
 {
     if (vis != nullptr)
@@ -299,6 +307,15 @@ const char* DescribeMessage(const Graphics::VisMessage& message, uint32_t size, 
         std::memcpy(&group, payload, sizeof group);
         values = {double(group)};
         return "UnitHideGroup";
+    }
+    if (message.source.file == kAnimationSource && message.source.line == kAlphaLine && size >= 2 * sizeof(uint32_t))
+    {
+        uint32_t group = 0;
+        float alpha = 0.0f;
+        std::memcpy(&group, payload, sizeof group);
+        std::memcpy(&alpha, static_cast<const char*>(payload) + sizeof group, sizeof alpha);
+        values = {double(group), double(alpha)};
+        return "UnitAlpha";
     }
     if (message.apply == reinterpret_cast<Graphics::VisApplyFunction>(&ApplyInstanceUpdate) &&
         size >= sizeof(UnitInstanceUpdate))

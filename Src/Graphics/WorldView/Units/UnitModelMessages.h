@@ -75,12 +75,15 @@ bool PostAttachmentTints(Graphics::ModelVisSystem& system, uint32_t worker, Grap
 // A state request for one model group of the unit vis (a member body is its member index).
 void PostAnimationRequest(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis, uint32_t group,
                           const ZhqModelFramework::AnimationRequest& request);
+// The alpha of one model group (a member body or one of its attachments).
+void PostGroupAlpha(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis, uint32_t group,
+                    float alpha);
 // Takes a member's models off the vis (a body takes its attachments with it).
 void HideMemberGroup(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis, uint32_t group);
 // The record of a unit vis, or null (only while no update runs).
 const UnitModelVisRecord* FindRecord(const Graphics::VisHandle* vis);
 // For the vis journal: "UnitInstanceUpdate" {member count, x, y, heading, state} or
 // "UnitAttachmentTints" {member count, attachments per member}, "UnitAnimation" {group, state
-// hash, from hash, start phase, flags} or "UnitHideGroup" {group}; null for other messages.
+// hash, from hash, start phase, flags} "UnitHideGroup" {group} or "UnitAlpha" {group, alpha}; null for other messages.
 const char* DescribeMessage(const Graphics::VisMessage& message, uint32_t size, std::vector<double>& values);
 } // namespace UnitModelMessages

@@ -43,6 +43,13 @@ bool UnitSimulationAccess::FindRecord(uint64_t, UnitSimulationRecord&) const
     return false;
 }
 
+bool UnitSimulationAccess::AdvanceMember(uint64_t, uint32_t, float, bool, UnitMemberStep&) const
+{
+    return true;
+}
+
+void UnitSimulationAccess::DropCombatRecords(uint64_t, bool) const {}
+
 void SetUnitSimulationAccess(const UnitSimulationAccess* access)
 {
     g_pAccess.store(access, std::memory_order_release);

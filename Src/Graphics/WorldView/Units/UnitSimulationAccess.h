@@ -20,14 +20,40 @@ struct UnitMovementParameters
     int32_t subdivisions = 1;
 };
 
+// The first combat path record of a unit: one path per member.
+struct UnitCombatPathState
+{
+    bool present = false;
+    bool active = false;
+    bool keepHeight = false;
+    bool dropWhenDone = false;
+    bool keepVisible = false;
+};
+
 // What the simulation holds of a unit the update reads.
 struct UnitSimulationRecord
 {
     static constexpr uint32_t kDriven = 1u; // bit 0: the simulation moves the unit
+    static constexpr uint32_t kHide = 2u;   // bit 1: fade the unit out
     uint32_t flags = 0;
     bool hasPosition = false;
     float x = 0.0f;
     float y = 0.0f;
+    UnitCombatPathState combat;
+};
+
+// A member's step along its path: where it is now, and its path's measures.
+struct UnitMemberStep
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float heading = 0.0f;
+    float roll = 0.0f;
+    float length = 0.0f;
+    float progress = 0.0f;
+    float startHeight = 0.0f;
+    float endHeight = 0.0f;
 };
 
 class UnitSimulationAccess
@@ -44,6 +70,12 @@ public:
     virtual uint32_t NextSerial() const;
     // False when the simulation holds nothing of the unit.
     virtual bool FindRecord(uint64_t unitId, UnitSimulationRecord& out) const;
+    // Moves member `member` along its path of the unit's first combat record by dt (ten times
+    // as far under quick movement) and fills `out`; true once the member has arrived (also
+    // without a path, when `out` is left as it is).
+    virtual bool AdvanceMember(uint64_t unitId, uint32_t member, float dt, bool quick, UnitMemberStep& out) const;
+    // Drops the unit's finished combat records (all of them unless finishedOnly).
+    virtual void DropCombatRecords(uint64_t unitId, bool finishedOnly) const;
 };
 
 // Null goes back to the defaults. Main thread, before and after games.
