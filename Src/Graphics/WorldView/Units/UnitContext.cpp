@@ -177,10 +177,13 @@ void UnitContext::Create(const UnitMapTransforms& map, const UnitHeightSampler& 
     m_OutOfRange = UnitPlotCell{};
     m_StalePlots.clear();
     UnitModelCallbacks::Publish(m_pCallbacks.get());
+    FillUnitVisualCallbacks(m_SimulationCallbacks, *this);
+    GetUnitSimulationAccess().RegisterCallbacks(&m_SimulationCallbacks);
 }
 
 void UnitContext::Shutdown()
 {
+    GetUnitSimulationAccess().RemoveCallbacks(&m_SimulationCallbacks);
     m_Units.clear();
     Publish();
     if (UnitModelCallbacks::Published() == m_pCallbacks.get())
@@ -423,6 +426,7 @@ void UnitContext::DestroyVis(uint32_t worker, UnitVisual& unit)
     unit.visReady = false;
     for (UnitMemberVisual& member : unit.members)
         member.animation.clear();
+    GetUnitSimulationAccess().DropCombatRecords(unit.id, false);
     unit.circling = 0;
     UpdatePlotTopUnit(unit.position);
 }

@@ -7,6 +7,7 @@
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/Units/UnitModelPosts.h"
 #include "Graphics/WorldView/Units/UnitVisual.h"
+#include "Graphics/WorldView/Units/UnitVisualCallbacks.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 class UnitArtDefinitions;
 struct UnitSimulationRecord;
+struct UnitCombatRecord;
 struct CullingVolumeSet;
 struct RenderView;
 struct WorldGrid;
@@ -118,6 +120,14 @@ public:
     // Selecting recomputes the top units of the new and the old selection's plots.
     void SetSelected(uint64_t id, bool selected);
 
+    // ---- the simulation's callback table (UnitVisualCallbacks.cpp) ----
+    // Lays the members out along path 0 of the record: one path per member, marching in a
+    // loosened formation through the inner points and ending in the unit's own. False without
+    // a model, a formation or paths.
+    bool PlaceCombatFormation(uint32_t worker, uint64_t id, UnitCombatRecord& record);
+    // Registered with the simulation from Create to Shutdown.
+    const UnitVisualCallbacks& GetSimulationCallbacks() const { return m_SimulationCallbacks; }
+
     // ---- movement and plots (UnitMovement.cpp) ----
     // Airborne members of a circling unit orbit it on rings; true when a member moved.
     bool UpdateCircling(uint32_t worker, UnitVisual& unit, float elapsed, uint32_t memberMask);
@@ -185,6 +195,7 @@ public:
     double GetClock() const { return m_Clock; }
 
 private:
+    friend struct UnitVisualCallbackSlots;
     UnitVisual* FindMutable(uint64_t id);
     size_t IndexOf(uint64_t id) const;
     void TakeOff(size_t index);
@@ -221,6 +232,7 @@ private:
     std::vector<uint32_t> m_EraOrder;
     std::vector<std::unique_ptr<UnitVisual>> m_Units;
     std::vector<UnitPlotCell> m_Cells;
+    UnitVisualCallbacks m_SimulationCallbacks;
     mutable std::vector<uint64_t> m_StalePlots; // plots whose top unit is recomputed at the next read
     UnitPlotCell m_OutOfRange;
     uint64_t m_SelectedUnit = 0;
