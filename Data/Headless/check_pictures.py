@@ -12,8 +12,14 @@
   sample map's terrain: the log's first world view, from the camera's view and projection
   matrices, agrees with a reference of the view (Src/Graphics/Scene/Tests/Fixtures), and at
   the centres of 10 water and 10 land plots, projected through that reference, the frame has
-  the terrain's water and land colours, not the clear colour;
-- with a screenshots folder, every screenshot (TGA) holds the pixels of a presented frame.
+  the terrain's water and land colours lit by the time of day, not the clear colour: the
+  ground colour times the sun's colour and exposure that Data/Base/ArtDefs/GameLighting.artdef
+  gives at one of the hours the run shows (the options' default, and each "tod set" of
+  Data/Headless/gameview.console), the same hour at every plot of a frame;
+- with a screenshots folder, every screenshot (TGA) holds the pixels of a presented frame;
+  with --world too, the console's noon and midnight screenshots ("TimeOfDay12.tga",
+  "TimeOfDay0.tga"), when the run took them, show those plots darker at night than at noon
+  by the ratio the lighting art gives (within 5%).
 Exit code 0 when all hold; the reasons otherwise.
 """
 import glob
@@ -39,6 +45,15 @@ EDGE_MARGIN = 24
 # The logged view-projection and the reference's product of the camera's matrices agree to this
 # (relative, floats against doubles).
 MATRIX_TOLERANCE = 1e-5
+# The run's hours: the graphics options' "DefaultTimeOfDay" (Src/Graphics/Common/GraphicsOptions.cpp)
+# and the game-view console's "tod set" lines; the console's two screenshots and the ratio
+# their plots must show.
+DEFAULT_HOUR = 11.5
+HERE = os.path.dirname(os.path.abspath(__file__))
+LIGHTING_ART = os.path.join(HERE, "..", "Base", "ArtDefs", "GameLighting.artdef")
+GAME_VIEW_CONSOLE = os.path.join(HERE, "gameview.console")
+NOON_SHOT, NIGHT_SHOT = "TimeOfDay12.tga", "TimeOfDay0.tga"
+RATIO_TOLERANCE = 0.05
 FIRST_VIEW = re.compile(r"the world's first view, (\d+) x (\d+), copies (-?\d+) to (-?\d+); "
                         r"camera view \[([^\]]*)\] projection \[([^\]]*)\]; view-projection \[([^\]]*)\]")
 
@@ -54,6 +69,62 @@ def world_view_reference():
 def matrix(text):
     values = [float(v) for v in text.split()]
     return [values[4 * i:4 * i + 4] for i in range(4)] if len(values) == 16 else None
+
+
+def collection_keys(text, name):
+    """The keys of the art's collection `name`: one {parameter: value} per key, in order."""
+    start = text.find('<m_CollectionName text="%s"/>' % name)
+    if start < 0:
+        return []
+    end = text.find("<m_CollectionName", start + 1)
+    block = text[start:end if end >= 0 else len(text)]
+    keys = []
+    for fields in re.findall(r"<m_Fields>(.*?)</m_Fields>", block, re.S):
+        keys.append({n: float(v) for v, n in re.findall(
+            r'<m_fValue>([^<]*)</m_fValue><m_ParamName text="([^"]*)"/>', fields)})
+    return keys
+
+
+def sample(keys, hour, field):
+    """The keys' piecewise-linear value at the hour, held past the ends (the lighting's rule)."""
+    points = [(k["Time"], k[field]) for k in keys]
+    if not points:
+        return 0.0
+    i = 0
+    while i < len(points) and points[i][0] < hour:
+        i += 1
+    if i == 0 or i == len(points):
+        return points[0 if i == 0 else -1][1]
+    (x0, y0), (x1, y1) = points[i - 1], points[i]
+    t = (hour - x0) / (x1 - x0)
+    return (1 - t) * y0 + t * y1
+
+
+def lighting_at(hour, art=LIGHTING_ART):
+    """The light the world's ground takes at the hour: the sun's colour times e to the
+    exposure, from the art's one time-of-day keyframe."""
+    import math
+    with open(art, encoding="utf-8") as f:
+        text = f.read()
+    colours = collection_keys(text, "SunColor")
+    exposure = math.exp(max(-80.0, min(80.0, sample(collection_keys(text, "Exposure"), hour, "ExposureValue"))))
+    return tuple(sample(colours, hour, c + "_Intensity") * exposure for c in ("Red", "Green", "Blue"))
+
+
+def run_hours(console=GAME_VIEW_CONSOLE):
+    """The hours the run's game views show."""
+    hours = [DEFAULT_HOUR]
+    try:
+        with open(console, encoding="utf-8") as f:
+            hours += [float(m) for m in re.findall(r"^tod set (\S+)\s*$", f.read(), re.M)]
+    except (OSError, ValueError):
+        pass
+    return hours
+
+
+def lit(colour, light):
+    """A ground colour under the light, as the device writes it (8 bits, rounded)."""
+    return tuple(int(min(1.0, max(0.0, c / 255.0 * l)) * 255.0 + 0.5) for c, l in zip(colour, light))
 
 
 def first_view(log_path):
@@ -101,10 +172,34 @@ def close(a, b):
     return all(abs(p - q) <= COLOUR_TOLERANCE for p, q in zip(a, b))
 
 
-def world_misses(image, pixels):
-    """The checked plots whose centre does not show their ground colour."""
-    return ["plot %d,%d at (%d, %d) is %s" % (plot + (x, y, image.getpixel((x, y))))
-            for x, y, colour, plot in pixels if not close(image.getpixel((x, y)), colour)]
+def world_misses(image, pixels, lights):
+    """The checked plots whose centre does not show their ground colour under the light of
+    one of the hours (the one that fits best): empty when one hour fits every plot."""
+    best = None
+    for light in lights:
+        misses = ["plot %d,%d at (%d, %d) is %s, lit %s" % (plot + (x, y, image.getpixel((x, y)), lit(colour, light)))
+                  for x, y, colour, plot in pixels if not close(image.getpixel((x, y)), lit(colour, light))]
+        if best is None or len(misses) < len(best):
+            best = misses
+    return best or []
+
+
+def night_to_noon(shots, pixels):
+    """A reason when the night screenshot's plots are not darker than the noon one's by the
+    ratio of the art's light at the two hours, else None."""
+    noon, night = (Image.open(os.path.join(shots, name)).convert("RGB") for name in (NOON_SHOT, NIGHT_SHOT))
+    day_light, night_light = lighting_at(12.0), lighting_at(0.0)
+    expected = (sum(c * l for _, _, colour, _ in pixels for c, l in zip(colour, night_light)) /
+                sum(c * l for _, _, colour, _ in pixels for c, l in zip(colour, day_light)))
+    seen_noon = sum(sum(noon.getpixel((x, y))) for x, y, _, _ in pixels)
+    seen_night = sum(sum(night.getpixel((x, y))) for x, y, _, _ in pixels)
+    if seen_noon == 0:
+        return "%s is black at the plots" % NOON_SHOT
+    ratio = seen_night / seen_noon
+    if abs(ratio - expected) > RATIO_TOLERANCE * expected:
+        return "night to noon at the plots is %.4f, the lighting art's %.4f" % (ratio, expected)
+    print("night to noon at %d plots: %.4f, the lighting art's %.4f" % (len(pixels), ratio, expected))
+    return None
 
 
 def text_bands(image, world=()):
@@ -157,6 +252,8 @@ def main():
     menus = []
     game_views, stale, unseen = 0, [], []
     pixels = None
+    lights = [lighting_at(hour) for hour in run_hours()] if view else [(1.0, 1.0, 1.0)]
+    world_colours = {lit(c, light) for c in (LAND, WATER) for light in lights} | {NO_WORLD}
     for path in frames:
         image = Image.open(path).convert("RGB")
         bands = text_bands(image)
@@ -164,13 +261,13 @@ def main():
             menus.append(os.path.basename(path))
         if shows_turn(image):
             game_views += 1
-            if text_bands(image, (LAND, WATER, NO_WORLD)):
+            if text_bands(image, world_colours):
                 stale.append(os.path.basename(path))
             if view and image.size != (view[0], view[1]):
                 unseen.append("%s (%d x %d, the view %d x %d)" % ((os.path.basename(path),) + image.size + view[:2]))
             elif view:
                 pixels = pixels or plot_pixels(*view)
-                misses = world_misses(image, pixels)
+                misses = world_misses(image, pixels, lights)
                 if misses:
                     unseen.append("%s (%s)" % (os.path.basename(path), misses[0]))
     if not menus:
@@ -188,7 +285,7 @@ def main():
         failures.append("%d of %d game-view frames miss the terrain's colours at %d plot centres, first %s" %
                         (len(unseen), game_views, len(pixels), unseen[0] if unseen else "none"))
     elif view:
-        print("the world in %d game-view frames: %d water and %d land plots in their colours" %
+        print("the world in %d game-view frames: %d water and %d land plots in their colours at the run's hours" %
               (game_views, PLOTS_EACH, PLOTS_EACH))
     if len(args) > 1:
         shots = sorted(glob.glob(os.path.join(args[1], "*.tga")))
@@ -203,6 +300,14 @@ def main():
                 print("%s holds the pixels of %s" % (os.path.basename(shot), same[0]))
             else:
                 failures.append("%s equals no presented frame" % os.path.basename(shot))
+        names = {os.path.basename(shot) for shot in shots}
+        if view and pixels and {NOON_SHOT, NIGHT_SHOT} <= names:
+            reason = night_to_noon(args[1], pixels)
+            if reason:
+                failures.append(reason)
+        elif view:
+            # A run without the game-view console's hours takes no such screenshots.
+            print("no %s and %s to compare" % (NOON_SHOT, NIGHT_SHOT))
     for failure in failures:
         print(failure)
     return 1 if failures else 0

@@ -56,6 +56,9 @@ local PROBE = "probe"
 local menuMod = tonumber(Automation.GetStartupParameter("MenuMod", 0)) == 1
 local benchmarkWait = tonumber(Automation.GetStartupParameter("BenchmarkWait", 600))
 local benchmarkFrames = 0
+-- "HoldFrames": frames each game's first turn waits before it is played, so the game view's
+-- console script has frames to run its held lines in without a benchmark.
+local holdFrames = tonumber(Automation.GetStartupParameter("HoldFrames", 0))
 local cameraMove = tonumber(Automation.GetStartupParameter("CameraMove", 0)) == 1
 local cameraMoved = false
 
@@ -212,6 +215,10 @@ end
 -- Once per frame after a turn began (the controller has taken the new turn by then).
 local function PlayTurn()
     if WaitingForBenchmark() then
+        return
+    end
+    if holdFrames > 0 then
+        holdFrames = holdFrames - 1
         return
     end
     turnSeen = false

@@ -295,6 +295,10 @@ std::shared_ptr<const RasterProgram> MakeRasterProgram(const D3D12_GRAPHICS_PIPE
         program->position = FindElement(desc.InputLayout, "SV_POSITION", 0);
     program->color = FindElement(desc.InputLayout, "COLOR", 0);
     program->texcoord = FindElement(desc.InputLayout, "TEXCOORD", 0);
+    program->texcoord1 = FindElement(desc.InputLayout, "TEXCOORD", 1);
+    program->color1 = FindElement(desc.InputLayout, "COLOR", 1);
+    program->tangent = FindElement(desc.InputLayout, "TANGENT", 0);
+    program->binormal = FindElement(desc.InputLayout, "BINORMAL", 0);
     program->blend = desc.BlendState.RenderTarget[0];
     program->depthStencil = desc.DepthStencilState;
     program->raster = desc.RasterizerState;

@@ -43,6 +43,12 @@ struct RasterProgram
     RasterElement position;
     RasterElement color;
     RasterElement texcoord;
+    // The particle form's: its corner offsets, the two axes they run along and the particle's
+    // own colour over the emitter's.
+    RasterElement texcoord1;
+    RasterElement color1;
+    RasterElement tangent;
+    RasterElement binormal;
     D3D12_RENDER_TARGET_BLEND_DESC blend{};
     D3D12_DEPTH_STENCIL_DESC depthStencil{};
     D3D12_RASTERIZER_DESC raster{};

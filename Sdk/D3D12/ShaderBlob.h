@@ -72,6 +72,10 @@ enum Behaviour : uint8_t
     // The world's meshes, named by their pixel shader: positions through the view-projection of
     // the view constant block, coloured by the vertex colour or texture 0 (WorldReference.h).
     kWorldMesh = 20,
+    // Models: the world form placed by the draw record's object-to-world matrix, lit.
+    kWorldModel = 26,
+    // Particles: each corner its particle's centre moved along the vertex's own two axes.
+    kWorldParticle = 27,
 };
 
 inline constexpr size_t kHeaderBytes = 12;

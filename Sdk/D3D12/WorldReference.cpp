@@ -11,6 +11,8 @@ namespace
 using namespace Raster;
 
 constexpr uint32_t kViewBlockRegister = 8;
+constexpr uint32_t kLightAt = 144;          // of the view block: sun colour and exposure
+constexpr uint32_t kLitViewBlockBytes = 160;
 constexpr uint32_t kRecordRegister = 0;
 constexpr uint32_t kTerrainBlockRegister = 7;
 constexpr uint32_t kMatrixBytes = 64;
@@ -76,6 +78,22 @@ bool ReadViewProjection(const RasterProgram& program, const D3D12Test::DrawLogEn
     return true;
 }
 
+// The view's light: the sun's colour times its exposure, or white when the block has none (it
+// is shorter, or its exposure is zero, which the lighting never gives).
+void ReadLight(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, float out[3])
+{
+    out[0] = out[1] = out[2] = 1.0f;
+    const uint8_t* block = ConstantBytes(program, entry, kViewBlockRegister, kLitViewBlockBytes);
+    if (!block)
+        return;
+    float light[4];
+    std::memcpy(light, block + kLightAt, sizeof(light));
+    if (!(light[3] > 0.0f) || !std::isfinite(light[3]))
+        return;
+    for (int i = 0; i < 3; ++i)
+        out[i] = std::isfinite(light[i]) ? std::max(light[i], 0.0f) * light[3] : 0.0f;
+}
+
 // Formats by number: 2, 6 and 16 are four, three and two floats; 38 two 16-bit signed
 // integers; 42 one 32-bit word.
 constexpr uint32_t kHexOffsetsFormat = 38, kPackedWordFormat = 42;
@@ -94,10 +112,22 @@ public:
         m_vertices.Bind(entry);
     }
 
-    // False when the vertex elements are not of either form, or a block the form reads is missing.
+    // False when the vertex elements are not of the behaviour's form, or a block the form reads
+    // is missing.
     bool Prepare(const D3D12Test::DrawLogEntry& entry)
     {
         const DXGI_FORMAT position = m_program.position.format;
+        if (m_program.behaviour == D3D12ShaderBlob::kWorldParticle)
+            return PrepareParticle();
+        if (m_program.behaviour == D3D12ShaderBlob::kWorldModel)
+        {
+            const uint8_t* record = ConstantBytes(m_program, entry, kRecordRegister, kMatrixBytes);
+            if (!record || !IsFloatPosition(position))
+                return false;
+            m_objectToWorld.Read(record);
+            m_model = true;
+            return true;
+        }
         if (IsFloatPosition(position))
             return true;
         if (uint32_t(position) != kHexOffsetsFormat || uint32_t(m_program.texcoord.format) != kPackedWordFormat)
@@ -120,6 +150,9 @@ public:
     uint64_t VertexCount() const { return m_vertices.stride ? m_vertices.size / m_vertices.stride : 0; }
     // The table entry the corners' texture coordinates sample.
     UINT TextureEntry() const { return m_terrain ? kGroundTextureEntry : 0; }
+    // Whether the view's light falls on the corners: the ground and models are lit, the plain
+    // world form and particles carry their own colour.
+    bool Lit() const { return m_terrain || m_model; }
 
     bool Fetch(uint64_t index, float world[3], float varyings[6]) const
     {
@@ -131,6 +164,16 @@ public:
         if (!ReadElement(m_program.position.format, raw, value))
             return false;
         std::memcpy(world, value, 3 * sizeof(float));
+        if (m_model)
+        {
+            float placed[4];
+            m_objectToWorld.Transform(value, placed);
+            std::memcpy(world, placed, 3 * sizeof(float));
+            if (!std::isfinite(world[0]) || !std::isfinite(world[1]) || !std::isfinite(world[2]))
+                return false;
+        }
+        else if (m_particle && !MoveToCorner(index, world))
+            return false;
         varyings[0] = varyings[1] = varyings[2] = varyings[3] = 1.0f;
         varyings[4] = varyings[5] = 0.0f;
         if (m_program.color.format != DXGI_FORMAT_UNKNOWN)
@@ -138,6 +181,15 @@ public:
             m_vertices.Copy(m_program.color, index, raw);
             if (!ReadElement(m_program.color.format, raw, varyings))
                 return false;
+        }
+        if (m_particle && m_program.color1.format != DXGI_FORMAT_UNKNOWN)
+        {
+            float own[4];
+            m_vertices.Copy(m_program.color1, index, raw);
+            if (!ReadElement(m_program.color1.format, raw, own))
+                return false;
+            for (int i = 0; i < 4; ++i)
+                varyings[i] *= own[i];
         }
         if (m_program.texcoord.format != DXGI_FORMAT_UNKNOWN)
         {
@@ -151,6 +203,35 @@ public:
     }
 
 private:
+    bool PrepareParticle()
+    {
+        constexpr uint32_t kFloat4 = 2, kFloat3 = 6;
+        const RasterProgram& p = m_program;
+        if (uint32_t(p.position.format) != kFloat4 || p.texcoord1.format == DXGI_FORMAT_UNKNOWN ||
+            uint32_t(p.tangent.format) != kFloat3 || uint32_t(p.binormal.format) != kFloat3)
+            return false;
+        m_particle = true;
+        return true;
+    }
+
+    // A particle's corner: its centre plus cx times its right axis (BINORMAL) and cy times its
+    // up axis (TANGENT), the offsets (cx, cy) the first two floats of TEXCOORD1.
+    bool MoveToCorner(uint64_t index, float world[3]) const
+    {
+        uint8_t raw[16];
+        float corner[4], up[4], right[4];
+        m_vertices.Copy(m_program.texcoord1, index, raw);
+        if (!ReadElement(m_program.texcoord1.format, raw, corner))
+            return false;
+        m_vertices.Copy(m_program.tangent, index, raw);
+        ReadElement(m_program.tangent.format, raw, up);
+        m_vertices.Copy(m_program.binormal, index, raw);
+        ReadElement(m_program.binormal.format, raw, right);
+        for (int i = 0; i < 3; ++i)
+            world[i] += corner[0] * right[i] + corner[1] * up[i];
+        return std::isfinite(world[0]) && std::isfinite(world[1]) && std::isfinite(world[2]);
+    }
+
     bool FetchCell(uint64_t index, const uint8_t* raw, float world[3], float varyings[6]) const
     {
         int16_t offsets[2];
@@ -179,6 +260,9 @@ private:
     const RasterProgram& m_program;
     VertexBytes m_vertices;
     bool m_terrain = false;
+    bool m_model = false;
+    bool m_particle = false;
+    Matrix m_objectToWorld{};
     double m_origin[2] = {0.0, 0.0};
     float m_copyOffset[2] = {0.0f, 0.0f};
     Matrix m_hexToWorld{};
@@ -247,7 +331,8 @@ public:
 
 bool IsWorldBehaviour(uint8_t behaviour)
 {
-    return behaviour == D3D12ShaderBlob::kWorldMesh;
+    return behaviour == D3D12ShaderBlob::kWorldMesh || behaviour == D3D12ShaderBlob::kWorldModel ||
+           behaviour == D3D12ShaderBlob::kWorldParticle;
 }
 
 bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
@@ -268,6 +353,9 @@ bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entr
     WorldPixels pixels;
     if (program.textureTable != D3D12ShaderBlob::kNoTextureTable)
         pixels.texture = &texture;
+    float light[3] = {1.0f, 1.0f, 1.0f};
+    if (corners.Lit())
+        ReadLight(program, entry, light);
     TriangleDrawer drawer(program, entry, targets, pixels, 6);
     // Corners shared by several triangles (a mesh's usual case) are placed once a draw.
     CornerCache& cache = Cache(corners.VertexCount());
@@ -284,6 +372,8 @@ bool DrawWorld(const RasterProgram& program, const D3D12Test::DrawLogEntry& entr
             float world[3];
             if (!corners.Fetch(index, world, v[c].varyings))
                 return;
+            for (int i = 0; i < 3; ++i)
+                v[c].varyings[i] *= light[i];
             viewProjection.Transform(world, v[c].position);
             cache.Keep(index, v[c]);
         }

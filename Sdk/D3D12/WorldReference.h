@@ -1,5 +1,6 @@
 #pragma once
-// Reference behaviour of the world's mesh shaders (kWorldMesh, named by the pixel shader): each
+// Reference behaviour of the world's mesh shaders (kWorldMesh and its model and particle forms,
+// named by the pixel shader): each
 // corner's world position goes through the view-projection of the view constant block, and
 // the pixel takes the corner's colour times texture 0. It is the device's reference program
 // for those shaders, as the UI's are for the UI's sets, so the world's frames become pixels.
@@ -19,6 +20,15 @@
 //     of the ground-colour texture's coordinates (u = x a + y b + c of the world position, and
 //     v alike), taken before the copy's offset moves the corner. The corner's colour is white;
 //     the texture is table entry 16, the map's ground colours (entries 0-15 are cache pages).
+// - model form (kWorldModel): the world form's vertices in the model's own space, placed by the
+//   object-to-world matrix in the first 64 bytes of the draw's record (b0);
+// - particle form (kWorldParticle): POSITION four floats, the particle's centre; TEXCOORD1's
+//   first two floats the corner's offsets (cx, cy) along BINORMAL (right) and TANGENT (up),
+//   three floats each: the corner lies at centre + cx right + cy up. TEXCOORD0 as in the
+//   world form; the colour COLOR0 (the emitter's) times COLOR1 (the particle's) when present.
+// The terrain cells and models are lit: their colour times the view's light, bytes 144-159 of
+// the view block (the sun's colour, three floats, then the exposure); a block of fewer bytes or
+// an exposure of zero leaves them unlit.
 // Textures are sampled when the pixel shader reads texture 0 (a null view samples as zero);
 // otherwise the colour is the corner's alone. Triangle lists and strips, indexed or not,
 // every instance alike; depth, culling and blending as the pipeline says (Rasterizer.h).

@@ -42,6 +42,8 @@ constexpr NamedPath kPaths[] = {
     {"UILineStrip", B::kUILineStrip},
     {"UIPerspectiveGrid", B::kUIPerspectiveGrid},
     {"WorldMesh", B::kWorldMesh},
+    {"WorldModel", B::kWorldModel},
+    {"WorldParticle", B::kWorldParticle},
 };
 } // namespace
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -10,36 +11,50 @@ namespace
 uint32_t g_alignment = 16;
 Context* g_current = nullptr;
 
-size_t Align(size_t n) { return (n + g_alignment - 1) / g_alignment * g_alignment; }
+// Effects and emitters start on cache lines: their pools are laid out from the block's own
+// address, so the padding depends on where the block lies.
+constexpr size_t kLine = 64;
 
-// The block's layout; false when the counts do not fit the kit's maximum.
+// The block's layout; false when the counts do not fit the kit's maximum. `origin` is the
+// block's address modulo a cache line.
 struct Layout
 {
-    size_t definitions, systems, effects, emitters, particles, freeEffects, freeEmitters, drawList, emissionList, total;
+    size_t definitions, systems, effects, effectSides, effectCallbacks, emitters, emitterStates, particles, freeEffects, freeEmitters, drawList, emissionList, total;
 };
-bool Plan(const Limits& limits, Layout& layout)
+bool Plan(const Limits& limits, size_t origin, Layout& layout)
 {
     const size_t cap = kMaxMemoryBytes;
-    size_t at = Align(sizeof(Context));
-    auto take = [&](size_t& offset, size_t count, size_t bytes)
+    auto align = [](size_t n, size_t to) { return (n + to - 1) / to * to; };
+    size_t at = align(origin + sizeof(Context), g_alignment);
+    auto take = [&](size_t& offset, size_t count, size_t bytes, size_t alignment)
     {
-        offset = at;
+        at = align(at, std::max<size_t>(g_alignment, alignment));
+        offset = at - origin;
         if (count > cap / bytes)
             return false;
-        at = Align(at + count * bytes);
-        return at <= cap;
+        at = align(at + count * bytes, g_alignment);
+        return at - origin <= cap;
     };
-    const bool fits = take(layout.definitions, limits.definitions, sizeof(Definition)) &&
-                      take(layout.systems, limits.systems, sizeof(System)) &&
-                      take(layout.effects, limits.effects, sizeof(Effect)) &&
-                      take(layout.emitters, limits.emitters, sizeof(Emitter)) &&
-                      take(layout.particles, limits.particles, sizeof(Particle)) &&
-                      take(layout.freeEffects, limits.effects, sizeof(uint32_t)) &&
-                      take(layout.freeEmitters, limits.emitters, sizeof(uint32_t)) &&
-                      take(layout.drawList, limits.emitters, sizeof(Emitter*)) &&
-                      take(layout.emissionList, limits.particles, sizeof(Particle*));
-    layout.total = at;
+    const bool fits = take(layout.definitions, limits.definitions, sizeof(Definition), alignof(Definition)) &&
+                      take(layout.systems, limits.systems, sizeof(System), alignof(System)) &&
+                      take(layout.effects, limits.effects, sizeof(Effect), alignof(Effect)) &&
+                      take(layout.effectSides, limits.effects, sizeof(EffectSide), alignof(EffectSide)) &&
+                      take(layout.effectCallbacks, limits.effects, sizeof(Callbacks), alignof(Callbacks)) &&
+                      take(layout.emitters, limits.emitters, sizeof(Emitter), alignof(Emitter)) &&
+                      take(layout.emitterStates, limits.emitters, sizeof(EmitterState), alignof(EmitterState)) &&
+                      take(layout.particles, limits.particles, sizeof(Particle), alignof(Particle)) &&
+                      take(layout.freeEffects, limits.effects, sizeof(uint32_t), alignof(uint32_t)) &&
+                      take(layout.freeEmitters, limits.emitters, sizeof(uint32_t), alignof(uint32_t)) &&
+                      take(layout.drawList, limits.emitters, sizeof(Emitter*), alignof(Emitter*)) &&
+                      take(layout.emissionList, limits.particles, sizeof(Particle*), alignof(Particle*));
+    layout.total = at - origin;
     return fits;
+}
+static_assert(sizeof(Callbacks) == 6 * sizeof(void (*)()), "SameCallbacks compares every callback");
+bool SameCallbacks(const Callbacks& a, const Callbacks& b)
+{
+    return a.spawn == b.spawn && a.emitterDestroyed == b.emitterDestroyed && a.meshEmission == b.meshEmission &&
+           a.distanceFade == b.distanceFade && a.runUntil == b.runUntil && a.effectFinished == b.effectFinished;
 }
 } // namespace
 
@@ -70,15 +85,23 @@ void SetAlignment(uint32_t alignment)
 
 size_t QueryMemorySize(const Limits& limits)
 {
-    Layout layout;
-    return Plan(limits, layout) ? layout.total : 0;
+    // Enough for a block at any address of the alignment.
+    size_t most = 0;
+    for (size_t origin = 0; origin < kLine; origin += std::min<size_t>(g_alignment, kLine))
+    {
+        Layout layout;
+        if (!Plan(limits, origin, layout))
+            return 0;
+        most = std::max(most, layout.total);
+    }
+    return most;
 }
 
 int Initialize(void* block, size_t size, const Limits& limits, Context** context)
 {
     Layout layout;
     if (context == nullptr || block == nullptr || reinterpret_cast<uintptr_t>(block) % g_alignment != 0 ||
-        !Plan(limits, layout) || size < layout.total)
+        !Plan(limits, reinterpret_cast<uintptr_t>(block) % kLine, layout) || size < layout.total)
         return 1;
     std::memset(block, 0, layout.total);
     auto* bytes = static_cast<uint8_t*>(block);
@@ -87,7 +110,10 @@ int Initialize(void* block, size_t size, const Limits& limits, Context** context
     c->definitions = new (bytes + layout.definitions) Definition[limits.definitions]{};
     c->systems = new (bytes + layout.systems) System[limits.systems]{};
     c->effects = new (bytes + layout.effects) Effect[limits.effects]{};
+    c->effectSides = new (bytes + layout.effectSides) EffectSide[limits.effects]{};
+    c->effectCallbacks = new (bytes + layout.effectCallbacks) Callbacks[limits.effects]{};
     c->emitters = new (bytes + layout.emitters) Emitter[limits.emitters]{};
+    c->emitterStates = new (bytes + layout.emitterStates) EmitterState[limits.emitters]{};
     c->particles = new (bytes + layout.particles) Particle[limits.particles]{};
     c->freeEffects = new (bytes + layout.freeEffects) uint32_t[limits.effects]{};
     c->freeEmitters = new (bytes + layout.freeEmitters) uint32_t[limits.emitters]{};
@@ -103,6 +129,9 @@ int Initialize(void* block, size_t size, const Limits& limits, Context** context
     for (uint32_t i = 0; i < limits.particles; ++i)
         c->particles[i].next = i + 1 < limits.particles ? i + 1 : kNone;
     c->freeParticle = limits.particles != 0 ? 0 : kNone;
+    // The set without callbacks first: effects created without any share it.
+    c->callbackSets[0] = Callbacks{};
+    c->callbackSetCount = 1;
     *context = c;
     g_current = c;
     return 0;
@@ -121,41 +150,24 @@ void Shutdown(Context* context)
         g_current = nullptr;
 }
 
-Emitter* NewEmitter(Context& context)
+const Callbacks* ShareCallbacks(Context& context, const Callbacks& callbacks, Callbacks& own)
 {
-    if (context.freeEmitterCount == 0)
-        return nullptr;
-    const uint32_t index = context.freeEmitters[--context.freeEmitterCount];
-    Emitter& e = context.emitters[index];
-    // Field by field: the decoded parameters, matrix and name are written before they are read.
-    e.used = 1;
-    e.decoded = 0;
-    e.bursted = 0;
-    e.spawned = 0;
-    e.index = index;
-    e.effect = nullptr;
-    e.definition = nullptr;
-    e.next = kNone;
-    e.ordinal = 0;
-    e.user = nullptr;
-    e.callbacks = Callbacks{};
-    e.time = e.runUntil = e.carry = e.nextBurst = e.fade = e.step = 0.0f;
-    e.flags = kFlagDrawn;
-    std::memset(e.position, 0, sizeof(e.position));
-    std::memcpy(e.matrix, kIdentity, sizeof(e.matrix));
-    std::memset(e.globalVector, 0, sizeof(e.globalVector));
-    e.firstParticle = kNone;
-    e.particleCount = 0;
-    e.random = 0;
-    e.name[0] = 0;
-    return &e;
-}
-
-void FreeEmitter(Context& context, Emitter& emitter)
-{
-    FreeParticles(context, emitter);
-    emitter.used = 0;
-    context.freeEmitters[context.freeEmitterCount++] = emitter.index;
+    // Callers mostly give the same set again.
+    if (SameCallbacks(context.callbackSets[context.lastCallbackSet], callbacks))
+        return &context.callbackSets[context.lastCallbackSet];
+    for (uint32_t i = 0; i < context.callbackSetCount; ++i)
+        if (SameCallbacks(context.callbackSets[i], callbacks))
+        {
+            context.lastCallbackSet = i;
+            return &context.callbackSets[i];
+        }
+    if (context.callbackSetCount < kCallbackSets)
+    {
+        context.callbackSets[context.callbackSetCount] = callbacks;
+        return &context.callbackSets[context.callbackSetCount++];
+    }
+    own = callbacks;
+    return &own;
 }
 
 uint32_t NewParticle(Context& context)

@@ -33,8 +33,9 @@ float Uniform(uint64_t& state)
 
 void Decode(Emitter& e)
 {
+    EmitterState& s = StateOf(e);
     const auto* d = reinterpret_cast<const uint8_t*>(e.definition);
-    EmitterParams& p = e.params;
+    EmitterParams& p = s.params;
     // Non-finite values of a definition would spread into every particle.
     auto f = [d](uint64_t at)
     {
@@ -72,7 +73,9 @@ void Decode(Emitter& e)
     p.flags1 = ReadU32(d, kFlags1);
     p.flags3 = ReadU32(d, kFlags3);
     p.spawnCount = ReadU32(d, kSpawnCount);
-    e.random = e.effect->seed ^ (uint64_t(e.ordinal + 1) * 0xD1B54A32D192ED03ull);
+    s.random = SideOf(*e.effect).seed ^ (uint64_t(e.ordinal + 1) * 0xD1B54A32D192ED03ull);
+    s.carry = s.nextBurst = s.fade = s.step = 0.0f;
+    std::memset(s.globalVector, 0, sizeof(s.globalVector));
     e.decoded = 1;
 }
 
@@ -84,22 +87,23 @@ float Lerp(float a, float b, float t)
 void Emit(System& system, Emitter& e)
 {
     Context& context = *system.context;
-    const EmitterParams& p = e.params;
-    e.carry += p.rate * e.step;
-    uint32_t count = uint32_t(std::min(e.carry, 1.0e6f));
-    e.carry -= float(count);
-    if (p.burstCount != 0 && (e.bursted == 0 || e.time >= e.nextBurst))
+    EmitterState& s = context.emitterStates[IndexOf(context, e)];
+    const EmitterParams& p = s.params;
+    s.carry += p.rate * s.step;
+    uint32_t count = uint32_t(std::min(s.carry, 1.0e6f));
+    s.carry -= float(count);
+    if (p.burstCount != 0 && (e.bursted == 0 || e.time >= s.nextBurst))
     {
         count += std::min(p.burstCount, context.limits.particles);
         e.bursted = 1;
-        const float interval = Lerp(p.burstInterval[0], p.burstInterval[1], Uniform(e.random));
-        e.nextBurst = interval > 0 ? e.time + interval : INFINITY;
+        const float interval = Lerp(p.burstInterval[0], p.burstInterval[1], Uniform(s.random));
+        s.nextBurst = interval > 0 ? e.time + interval : INFINITY;
     }
     if ((p.flags1 & kOnePerUpdate) != 0)
         count = std::min(count, 1u);
     if (p.maxLive > 0)
         count = std::min(count, uint32_t(std::clamp(p.maxLive - float(e.particleCount), 0.0f, 4.0e9f)));
-    const float* m = e.matrix;
+    const float* m = s.matrix;
     float z[3] = {m[8], m[9], m[10]};
     const float length = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
     if (length > 0)
@@ -119,7 +123,7 @@ void Emit(System& system, Emitter& e)
     for (float& c : a)
         c /= al;
     const float b[3] = {z[1] * a[2] - z[2] * a[1], z[2] * a[0] - z[0] * a[2], z[0] * a[1] - z[1] * a[0]};
-    const float scale = e.effect->scale;
+    const float scale = SideOf(*e.effect).scale;
     for (uint32_t n = 0; n < count; ++n)
     {
         const uint32_t index = NewParticle(context);
@@ -129,12 +133,12 @@ void Emit(System& system, Emitter& e)
             break;
         }
         Particle& q = context.particles[index];
-        const float u = Uniform(e.random) - 0.5f, v = Uniform(e.random) - 0.5f;
-        const float theta = p.cone * kRadians * Uniform(e.random), phi = 6.2831853f * Uniform(e.random);
+        const float u = Uniform(s.random) - 0.5f, v = Uniform(s.random) - 0.5f;
+        const float theta = p.cone * kRadians * Uniform(s.random), phi = 6.2831853f * Uniform(s.random);
         const float across = std::sin(theta), along = std::cos(theta);
         for (int k = 0; k < 3; ++k)
         {
-            q.position[k] = e.position[k] + u * p.extents[0] * m[k] + v * p.extents[1] * m[4 + k];
+            q.position[k] = s.position[k] + u * p.extents[0] * m[k] + v * p.extents[1] * m[4 + k];
             const float direction = along * z[k] + across * (std::cos(phi) * a[k] + std::sin(phi) * b[k]);
             q.velocity[k] = direction * p.speed * scale;
         }
@@ -143,9 +147,9 @@ void Emit(System& system, Emitter& e)
         q.rotation = p.baseAngle * kRadians;
         std::memcpy(q.color, p.colorKeys[0], sizeof(q.color));
         q.startFrame =
-            (p.flags1 & 4) != 0 && p.frameCount != 0 ? uint32_t(NextRandom(e.random) % p.frameCount) : 0;
+            (p.flags1 & 4) != 0 && p.frameCount != 0 ? uint32_t(NextRandom(s.random) % p.frameCount) : 0;
         q.frame = q.startFrame;
-        q.emitter = e.index;
+        q.emitter = IndexOf(*system.context, e);
         q.next = e.firstParticle;
         e.firstParticle = index;
         ++e.particleCount;
@@ -153,14 +157,14 @@ void Emit(System& system, Emitter& e)
     }
 }
 
-void Animate(Particle& q, const Emitter& e)
+void Animate(Particle& q, const Emitter& e, const EmitterState& s)
 {
-    const EmitterParams& p = e.params;
-    const float dt = e.step;
+    const EmitterParams& p = s.params;
+    const float dt = s.step;
     float acceleration[3];
     for (int k = 0; k < 3; ++k)
     {
-        acceleration[k] = p.acceleration[k] + e.globalVector[k] * p.globalWeight;
+        acceleration[k] = p.acceleration[k] + s.globalVector[k] * p.globalWeight;
         q.velocity[k] += acceleration[k] * dt;
         q.position[k] += q.velocity[k] * dt;
     }
@@ -174,12 +178,12 @@ void Animate(Particle& q, const Emitter& e)
     const float t = span > 0 ? std::clamp((life - keys[key]) / span, 0.0f, 1.0f) : 1.0f;
     for (int c = 0; c < 4; ++c)
         q.color[c] = Lerp(p.colorKeys[key][c], p.colorKeys[key + 1][c], t);
-    q.color[3] *= 1.0f - e.fade;
+    q.color[3] *= 1.0f - s.fade;
     const float middle = p.sizeMiddle;
     const float size = life < middle ? Lerp(p.sizeKeys[0], p.sizeKeys[1], middle > 0 ? life / middle : 1.0f)
                                      : Lerp(p.sizeKeys[1], p.sizeKeys[2],
                                             middle < 1 ? (life - middle) / (1 - middle) : 1.0f);
-    q.size = size * e.effect->scale;
+    q.size = size * SideOf(*e.effect).scale;
     if ((p.flags1 & 2) != 0 && (p.flags1 & 1) == 0 && p.frameCount != 0 && p.animationRate > 0)
     {
         const uint64_t frames = uint64_t(std::min(q.age * p.animationRate, 1.0e9f));
@@ -192,7 +196,7 @@ void Animate(Particle& q, const Emitter& e)
 void Spawn(Emitter& parent, const Particle& particle)
 {
     Effect& effect = *parent.effect;
-    for (uint32_t i = 0; i < parent.params.spawnCount; ++i)
+    for (uint32_t i = 0; i < StateOf(parent).params.spawnCount; ++i)
     {
         const auto* references = reinterpret_cast<const uint8_t*>(
             uintptr_t(ReadU64(reinterpret_cast<const uint8_t*>(parent.definition), kSpawns)));
@@ -202,12 +206,12 @@ void Spawn(Emitter& parent, const Particle& particle)
         auto* definition = reinterpret_cast<EmitterDefinition*>(uintptr_t(slot));
         const char* name = EmitterDefinitionName(effect.definition, definition);
         SpawnResult result;
-        const int refused = parent.callbacks.spawn != nullptr
-                                ? parent.callbacks.spawn(&effect, definition, &parent, name, &result)
+        const int refused = parent.callbacks->spawn != nullptr
+                                ? parent.callbacks->spawn(&effect, definition, &parent, name, &result)
                                 : CreateEmitter(definition, &effect, name, &result.emitter);
         if (refused != 0 || result.emitter == nullptr)
             continue;
-        Emitter& child = *result.emitter;
+        EmitterState& child = StateOf(*result.emitter);
         std::memcpy(child.position, particle.position, sizeof(child.position));
         std::memcpy(child.matrix + 12, particle.position, 3 * sizeof(float));
     }
@@ -238,7 +242,7 @@ void Collect(System& system, Emitter& e)
         q.next = context.freeParticle;
         context.freeParticle = i;
         --context.liveParticles;
-        if (e.params.spawnCount != 0)
+        if (context.emitterStates[IndexOf(context, e)].params.spawnCount != 0)
             Spawn(e, dead);
         i = next;
     }
@@ -286,8 +290,16 @@ void DestroySystem(System* system)
 
 void SetSystemMatrix(System* system, const float* matrix)
 {
-    if (system != nullptr)
-        std::memcpy(system->matrix, matrix != nullptr ? matrix : kIdentity, sizeof(system->matrix));
+    if (system == nullptr)
+        return;
+    const float* m = matrix != nullptr ? matrix : kIdentity;
+    if (std::memcmp(system->matrix, m, sizeof(system->matrix)) == 0)
+        return;
+    Context& context = *system->context;
+    for (uint32_t fx = system->firstLive; fx != kNone; fx = context.effects[fx].nextLive)
+        if (context.effects[fx].placed == kPlaceOwed)
+            PlaceEmitters(context.effects[fx]);
+    std::memcpy(system->matrix, m, sizeof(system->matrix));
 }
 
 void SetDrawOrder(System* system, uint32_t mode)
@@ -315,47 +327,47 @@ void PreProcess(System* system, float seconds)
         Effect& effect = context.effects[fx];
         if (effect.started == 0)
             continue;
-        if (effect.placed == 0)
-            PlaceEmitters(effect);
+        EnsurePlaced(effect);
         for (Emitter* e = FirstEmitter(&effect); e != nullptr; e = NextEmitter(e))
         {
             if (e->decoded == 0)
                 Decode(*e);
+            EmitterState& s = context.emitterStates[IndexOf(context, *e)];
             // Limits are met by the time at the start of the step: emission covers [time, time + step).
             const float start = e->time;
-            e->step = std::min(t * e->params.timeScale, 1.0e6f);
-            e->time += e->step;
-            std::memcpy(e->globalVector, system->globalVector, sizeof(e->globalVector));
-            e->fade = 0.0f;
-            if ((e->flags & kFlagDistanceFade) != 0 && e->callbacks.distanceFade != nullptr &&
-                (e->params.flags1 & kNoDistanceFade) == 0)
+            s.step = std::min(t * s.params.timeScale, 1.0e6f);
+            e->time += s.step;
+            std::memcpy(s.globalVector, system->globalVector, sizeof(s.globalVector));
+            s.fade = 0.0f;
+            if ((e->flags & kFlagDistanceFade) != 0 && e->callbacks->distanceFade != nullptr &&
+                (s.params.flags1 & kNoDistanceFade) == 0)
             {
-                const float fade = e->callbacks.distanceFade(e);
-                e->fade = std::isfinite(fade) ? std::clamp(fade, 0.0f, 1.0f) : 0.0f;
+                const float fade = e->callbacks->distanceFade(e);
+                s.fade = std::isfinite(fade) ? std::clamp(fade, 0.0f, 1.0f) : 0.0f;
             }
             if ((e->flags & (kFlagDisabled | kFlagFinished)) != 0)
                 continue;
             if (e->runUntil > 0 && start >= e->runUntil)
             {
-                if (e->callbacks.runUntil != nullptr)
-                    e->callbacks.runUntil(e);
+                if (e->callbacks->runUntil != nullptr)
+                    e->callbacks->runUntil(e);
                 else
                     StopEmission(e);
             }
-            else if (e->params.duration > 0 && start >= e->params.duration)
+            else if (s.params.duration > 0 && start >= s.params.duration)
                 StopEmission(e);
             if ((e->flags & (kFlagDisabled | kFlagFinished)) != 0)
                 continue;
             const uint32_t first = system->emissionCount;
             Emit(*system, *e);
-            if (e->particleCount > 0 && e->callbacks.meshEmission != nullptr)
+            if (e->particleCount > 0 && e->callbacks->meshEmission != nullptr)
             {
                 // The callback sees this emitter's new particles only.
                 const uint32_t all = system->emissionCount;
                 std::memmove(context.emissionList, context.emissionList + first,
                              (all - first) * sizeof(Particle*));
                 system->emissionCount = all - first;
-                e->callbacks.meshEmission(e);
+                e->callbacks->meshEmission(e);
             }
         }
     }
@@ -373,9 +385,10 @@ void ProcessParticleRange(System* system, uint32_t start, uint32_t count)
         if (q.alive == 0 || q.dying != 0)
             continue;
         const Emitter& e = context.emitters[q.emitter];
-        const EmitterParams& p = e.params;
+        const EmitterState& s = context.emitterStates[q.emitter];
+        const EmitterParams& p = s.params;
         if ((p.flags1 & kNoAge) == 0)
-            q.age += e.step;
+            q.age += s.step;
         if (!std::isfinite(q.age))
             q.age = q.lifetime;
         if (q.age >= q.lifetime)
@@ -390,7 +403,7 @@ void ProcessParticleRange(System* system, uint32_t start, uint32_t count)
                 continue;
             }
         }
-        Animate(q, e);
+        Animate(q, e, s);
     }
 }
 
@@ -416,11 +429,11 @@ void PostProcess(System* system, float)
         }
         if (effect.emitterCount == 0)
         {
-            if (effect.callbacks.effectFinished != nullptr)
-                effect.callbacks.effectFinished(&effect);
+            if (effect.callbacks->effectFinished != nullptr)
+                effect.callbacks->effectFinished(&effect);
             DetachEffect(&effect);
             effect.used = 0;
-            context.freeEffects[context.freeEffectCount++] = effect.index;
+            context.freeEffects[context.freeEffectCount++] = IndexOf(context, effect);
         }
     }
     system->drawCount = 0;

@@ -203,15 +203,38 @@ uint32_t GetEmissionList(const System* system, const Particle* const** particles
 
 // ---- Effects. The seed starts the effect's emitters' sequences (the program gives the
 // definition's key).
+// Names of effects and emitters are labels of the caller's; the kit keeps none.
 // The callbacks, when given, are the effect's and its emitters' from the start (as
 // SetEffectCallbacks would set them, without a second pass).
 int CreateEffect(const char* name, Definition* definition, Context* context, uint64_t seed, Effect** effect,
                  const Callbacks* callbacks = nullptr);
+// Creation with its set-up in one pass: as CreateEffect, then AttachEffect to the system,
+// SetEffectMatrix, SetEffectScale, SetEffectUser and StartEffect, for those given.
+struct EffectStart
+{
+    const Callbacks* callbacks = nullptr; // copied
+    // Or a set that outlives the effect and does not change (a constant): kept as given.
+    const Callbacks* lastingCallbacks = nullptr;
+    System* system = nullptr;
+    const float* matrix = nullptr;
+    float scale = 1.0f;
+    void* user = nullptr;
+    bool start = false;
+    // When given, receives the effect's emitters in order and a null after them (room for
+    // kMaxEmitterDefinitions + 1).
+    Emitter** emitters = nullptr;
+};
+int CreateEffect(const char* name, Definition* definition, Context* context, uint64_t seed, Effect** effect,
+                 const EffectStart& start);
 int AttachEffect(Effect* effect, System* system);
 void StartEffect(Effect* effect);
 void DetachEffect(Effect* effect);
 // Calls callback 13, then 8 for each emitter, and frees the effect.
 void ReleaseEffect(Effect* effect);
+// Frees the effect and its emitters without a callback: for an owner dropping all its records.
+void DiscardEffect(Effect* effect);
+// DiscardEffect for every effect attached to the system, in one pass.
+void DiscardEffects(System* system);
 void SetEffectCallbacks(Effect* effect, const Callbacks& callbacks);
 // Sets or clears the flag on every emitter of the effect.
 void SetEffectFlag(Effect* effect, uint32_t flag, bool on);
@@ -219,6 +242,8 @@ Emitter* FirstEmitter(const Effect* effect);
 Emitter* NextEmitter(const Emitter* emitter);
 void* GetEffectUser(const Effect* effect);
 void SetEffectUser(Effect* effect, void* user);
+// The emitters are placed by this matrix (with their own and the system's) when they are next
+// updated or their place is read.
 void SetEffectMatrix(Effect* effect, const float matrix[16]);
 void SetEffectScale(Effect* effect, float scale);
 void GetEffectPosition(const Effect* effect, float position[3]);
@@ -238,6 +263,10 @@ void GetEmitterPosition(const Emitter* emitter, float position[3]);
 void GetEmitterMatrix(const Emitter* emitter, float matrix[16]);
 uint32_t EmitterFlags(const Emitter* emitter);
 void SetEmitterFlag(Emitter* emitter, uint32_t flag, bool on);
+void SetEmitterFlags(Emitter* emitter, uint32_t flags); // the whole word
+// SetEmitterUser, the flags set then cleared, and, when minimumRun is not negative, the run-until
+// time minimumRun from the emitter's time: a new emitter's set-up in one call.
+void SetUpEmitter(Emitter* emitter, void* user, uint32_t setFlags, uint32_t clearFlags, float minimumRun);
 // Ends emission for good; particles that never age out go at once.
 void StopEmission(Emitter* emitter);
 uint32_t EmitterParticleCount(const Emitter* emitter);

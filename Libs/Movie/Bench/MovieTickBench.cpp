@@ -1,5 +1,6 @@
 // Movie_Tick showing one 640 x 360 frame (its decode finished, step mode), against its floor: a plain
-// copy of the three planes into upload memory.
+// copy of the three planes into upload memory, from and into buffers the cache holds
+// (BM_CopyPlanes) and as the tick finds them (BM_CopyPlanesAsTheTickDoes).
 #include "Graphics/Renderer.h"
 #include "Movie/Movie_API.h"
 #include "MovieCodec/MovieDecoder.h"
@@ -104,4 +105,39 @@ void BM_CopyPlanes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CopyPlanes);
+
+// The same copy as the tick makes it, which BM_CopyPlanes leaves out: BM_CopyPlanes copies two
+// buffers that stay in the cache from one iteration to the next, while the tick copies planes
+// the decoder has just written into the frame slot of a three-slot upload buffer last written
+// three frames ago, after the frame end has copied the previous slot into the texture. Between
+// copies (untimed) this floor does the same: the "decoder" rewrites the planes, the previous
+// slot goes into a texture-sized buffer, and the same sleep as the tick bench's passes.
+void BM_CopyPlanesAsTheTickDoes(benchmark::State& state)
+{
+    constexpr size_t kFrame = kLuma + kLuma / 2;
+    constexpr uint32_t kSlots = 3;
+    std::vector<uint8_t> planes(kFrame, 7);
+    std::vector<uint8_t> upload(kFrame * kSlots, 1);
+    std::vector<uint8_t> texture(kFrame, 2);
+    uint32_t slot = 0;
+    uint8_t value = 0;
+    for (auto _ : state)
+    {
+        std::memset(planes.data(), ++value, kFrame);
+        uint8_t* target = upload.data() + slot * kFrame;
+        const auto start = std::chrono::steady_clock::now();
+        std::memcpy(target, planes.data(), kLuma);
+        std::memcpy(target + kLuma, planes.data() + kLuma, kLuma / 4);
+        std::memcpy(target + kLuma + kLuma / 4, planes.data() + kLuma + kLuma / 4, kLuma / 4);
+        benchmark::DoNotOptimize(target);
+        benchmark::ClobberMemory();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        std::memcpy(texture.data(), target, kFrame);
+        benchmark::ClobberMemory();
+        slot = (slot + 1) % kSlots;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
+BENCHMARK(BM_CopyPlanesAsTheTickDoes)->UseManualTime();
 } // namespace

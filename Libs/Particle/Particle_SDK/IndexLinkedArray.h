@@ -34,21 +34,24 @@ public:
     uint32_t Next(uint32_t index) const { return m_records[index].listLink & ~kInUse; }
 
     // A fresh record linked at the end of the active list.
-    uint32_t Take()
+    uint32_t Take() { return Take(Record{}); }
+    // The same holding the value (its links are the array's).
+    uint32_t Take(const Record& value)
     {
         uint32_t index = m_free;
         if (index != kListEnd)
         {
             m_free = m_records[index].freeLink;
-            m_records[index] = Record{};
+            m_records[index] = value;
         }
         else
         {
             index = uint32_t(m_records.size());
             if (m_records.size() == m_records.capacity())
                 m_records.reserve(m_records.empty() ? 16 : m_records.size() * 2);
-            m_records.emplace_back();
+            m_records.push_back(value);
         }
+        m_records[index].freeLink = kListEnd;
         m_records[index].listLink = kInUse | kListEnd;
         if (m_last == kListEnd)
             m_first = index;

@@ -56,6 +56,7 @@ bool ParticleSystem::RegisterDefinition(const char* name, void* blob, size_t siz
     if (ParticleKit::LoadDefinition(blob, size, m_kit.context, &entry.definition) != 0)
     {
         m_definitions.erase(key);
+        m_lastDefinition = nullptr;
         return false;
     }
     entry.blob = blob;
@@ -70,6 +71,7 @@ bool ParticleSystem::RegisterDefinition(const char* name, void* blob, size_t siz
         {
             const uint8_t group = ParticleKit::VariantGroup(emitter);
             ++entry.groupEmitters[group <= 2 ? group : 0];
+            entry.starts[entry.startCount++] = DescribeStartEmitter(emitter);
         }
     }
     return true;
@@ -77,10 +79,14 @@ bool ParticleSystem::RegisterDefinition(const char* name, void* blob, size_t siz
 
 bool ParticleSystem::IsDefinitionRegistered(uint64_t key) const { return m_definitions.count(key) != 0; }
 
-const ParticleEffectDefinition* ParticleSystem::FindDefinition(uint64_t key) const
+const ParticleEffectDefinition* ParticleSystem::LookUpDefinition(uint64_t key) const
 {
     const auto found = m_definitions.find(key);
-    return found != m_definitions.end() ? &found->second : nullptr;
+    if (found == m_definitions.end())
+        return nullptr;
+    m_lastDefinitionKey = key;
+    m_lastDefinition = &found->second;
+    return m_lastDefinition;
 }
 
 void ParticleSystem::RegisterReferences(ParticleKit::EmitterDefinition* emitter, int depth)

@@ -15,11 +15,15 @@ using ParticleKit::ReferenceList;
 constexpr uint32_t kParameter26 = 26;
 constexpr float kDefaultEmissionTime = 0.25f;
 
-float MinimumEmissionTime(const ParticleKit::Emitter* emitter)
+float MinimumEmissionTime(const ParticleKit::EmitterDefinition* definition)
 {
     float value = 0.0f;
-    ParticleKit::GetParameter(ParticleKit::DefinitionOf(emitter), kParameter26, &value, sizeof(value));
+    ParticleKit::GetParameter(definition, kParameter26, &value, sizeof(value));
     return value > 0.0f ? value : kDefaultEmissionTime;
+}
+float MinimumEmissionTime(const ParticleKit::Emitter* emitter)
+{
+    return MinimumEmissionTime(ParticleKit::DefinitionOf(emitter));
 }
 
 uint32_t DrawKind(const ParticleKit::EmitterDefinition* definition)
@@ -33,11 +37,12 @@ uint32_t DrawKind(const ParticleKit::EmitterDefinition* definition)
     return (word & 2) | ((word & 0x60) == 0x40 ? 0u : 1u);
 }
 
-uint32_t GroupOf(const ParticleKit::Emitter* emitter)
+uint32_t GroupOf(const ParticleKit::EmitterDefinition* definition)
 {
-    const uint8_t group = ParticleKit::VariantGroup(ParticleKit::DefinitionOf(emitter));
+    const uint8_t group = ParticleKit::VariantGroup(definition);
     return group <= 2 ? group : 0;
 }
+uint32_t GroupOf(const ParticleKit::Emitter* emitter) { return GroupOf(ParticleKit::DefinitionOf(emitter)); }
 
 ParticleEffectRecord* RecordOf(const ParticleKit::Effect* effect)
 {
@@ -65,6 +70,16 @@ constexpr ParticleKit::Callbacks EffectCallbacks()
     return callbacks;
 }
 
+// The scaling matrix times the matrix: its first three rows scaled. Two plain loops rather than
+// one with a test: whole-register stores, which the kit's copy reads back without a stall.
+void ScaledMatrix(const ParticleEffectParams& params, float (&values)[16])
+{
+    for (int i = 0; i < 12; ++i)
+        values[i] = params.matrix[i] * params.scale;
+    for (int i = 12; i < 16; ++i)
+        values[i] = params.matrix[i];
+}
+
 void Rotation(const float axis[3], float angle, ZhqMatrixRow& out)
 {
     ZhqMatrixRow::RotationAxis(out, ZhqVector3{axis[0], axis[1], axis[2]}, angle);
@@ -87,6 +102,15 @@ ZhqMatrixRow EulerRotation(float x, float y, float z)
     return rz * ry * rx;
 }
 } // namespace
+
+ParticleStartEmitter ParticleSystem::DescribeStartEmitter(const ParticleKit::EmitterDefinition* definition)
+{
+    ParticleStartEmitter start;
+    start.drawKind = DrawKind(definition);
+    start.group = GroupOf(definition);
+    start.minimumEmissionTime = MinimumEmissionTime(definition);
+    return start;
+}
 
 void BuildPlacementMatrix(const ParticlePlacement& p, ZhqMatrixRow& out)
 {
@@ -119,11 +143,6 @@ bool ParticleSystem::CanCreateEffects(uint32_t count) const
                           m_liveEffects + count <= m_maxEffects);
 }
 
-bool ParticleSystem::CanCreateEmitters(uint32_t count) const
-{
-    return count == 0 || (m_liveEmitters <= std::numeric_limits<uint32_t>::max() - count &&
-                          m_liveEmitters + count <= m_maxEmitters);
-}
 
 namespace
 {
@@ -134,15 +153,21 @@ void SetRunUntil(ParticleKit::Emitter* e, bool timed)
     ParticleKit::SetEmitterRunUntil(e, timed ? ParticleKit::EmitterTime(e) + MinimumEmissionTime(e) : 0.0f);
 }
 
+// The flags with the variant applied: a group other than 0 runs only under its own variant or 0.
+uint32_t VariantFlags(uint32_t flags, uint32_t group, uint32_t variant)
+{
+    if (group == 0 || (flags & ParticleKit::kFlagFinished) != 0)
+        return flags;
+    const bool disable = variant != 0 && variant != group;
+    return disable ? flags | ParticleKit::kFlagDisabled : flags & ~ParticleKit::kFlagDisabled;
+}
+
 void ApplyVariant(ParticleKit::Emitter* e, uint32_t variant)
 {
-    const uint32_t group = GroupOf(e);
     const uint32_t flags = ParticleKit::EmitterFlags(e);
-    if (group == 0 || (flags & ParticleKit::kFlagFinished) != 0)
-        return;
-    const bool disable = variant != 0 && variant != group;
-    if (disable != ((flags & ParticleKit::kFlagDisabled) != 0))
-        ParticleKit::SetEmitterFlag(e, ParticleKit::kFlagDisabled, disable);
+    const uint32_t changed = VariantFlags(flags, GroupOf(e), variant);
+    if (changed != flags)
+        ParticleKit::SetEmitterFlags(e, changed);
 }
 
 uint32_t EmitterCount(const ParticleEffectDefinition& definition, uint32_t variant)
@@ -160,10 +185,6 @@ uint32_t ParticleSystem::GetEmitterCount(uint64_t key, uint32_t variant) const
     return definition != nullptr ? EmitterCount(*definition, variant) : 0;
 }
 
-bool ParticleSystem::GroupActive(int32_t renderSlot) const
-{
-    return renderSlot >= 0 && renderSlot < 32 && ((m_groupMask >> renderSlot) & 1u) != 0;
-}
 
 ParticleEffectRecord* ParticleSystem::LiveEffect(int32_t index)
 {
@@ -173,38 +194,26 @@ ParticleEffectRecord* ParticleSystem::LiveEffect(int32_t index)
     return record.owner != nullptr ? &record : nullptr;
 }
 
-uint32_t ParticleSystem::TakeEffectRecord()
+void ParticleSystem::RepointEffectRecords()
 {
-    const ParticleEffectRecord* before = m_effectRecords.Data();
-    const uint32_t index = m_effectRecords.Take();
-    // The kit holds pointers to the records: a grown array moves them.
-    if (m_effectRecords.Data() != before)
-        for (uint32_t i = m_effectRecords.First(); i != kListEnd; i = m_effectRecords.Next(i))
-            if (m_effectRecords[i].effect != nullptr)
-                ParticleKit::SetEffectUser(m_effectRecords[i].effect, &m_effectRecords[i]);
-    return index;
+    for (uint32_t i = m_effectRecords.First(); i != kListEnd; i = m_effectRecords.Next(i))
+        if (m_effectRecords[i].effect != nullptr)
+            ParticleKit::SetEffectUser(m_effectRecords[i].effect, &m_effectRecords[i]);
 }
 
-uint32_t ParticleSystem::TakeEmitterRecord()
+void ParticleSystem::RepointEmitterRecords(const ParticleEmitterRecord* before)
 {
-    const ParticleEmitterRecord* before = m_emitterRecords.Data();
-    const uint32_t index = m_emitterRecords.Take();
-    if (m_emitterRecords.Data() != before)
-        for (uint32_t i = m_effectRecords.First(); i != kListEnd; i = m_effectRecords.Next(i))
-        {
-            ParticleKit::Effect* effect = m_effectRecords[i].effect;
-            for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(effect); e != nullptr;
-                 e = ParticleKit::NextEmitter(e))
-                if (const ParticleEmitterRecord* old = RecordOf(e))
-                {
-                    // Only the old address is known; it is never read.
-                    const uintptr_t offset =
-                        reinterpret_cast<uintptr_t>(old) - reinterpret_cast<uintptr_t>(before);
-                    ParticleKit::SetEmitterUser(
-                        e, &m_emitterRecords[uint32_t(offset / sizeof(ParticleEmitterRecord))]);
-                }
-        }
-    return index;
+    for (uint32_t i = m_effectRecords.First(); i != kListEnd; i = m_effectRecords.Next(i))
+    {
+        ParticleKit::Effect* effect = m_effectRecords[i].effect;
+        for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(effect); e != nullptr; e = ParticleKit::NextEmitter(e))
+            if (const ParticleEmitterRecord* old = RecordOf(e))
+            {
+                // Only the old address is known; it is never read.
+                const uintptr_t offset = reinterpret_cast<uintptr_t>(old) - reinterpret_cast<uintptr_t>(before);
+                ParticleKit::SetEmitterUser(e, &m_emitterRecords[uint32_t(offset / sizeof(ParticleEmitterRecord))]);
+            }
+    }
 }
 
 void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& index)
@@ -214,59 +223,67 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
     if (m_kitSystem == nullptr || params.renderSlot >= m_renderSlotCount || m_liveEffects >= m_maxEffects ||
         definition == nullptr || !CanCreateEmitters(EmitterCount(*definition, params.variant)))
         return;
+    // Created attached, placed, scaled and started in one pass; the emitters below are set up
+    // before anything runs.
     ParticleKit::Effect* effect = nullptr;
     static constexpr ParticleKit::Callbacks kEffectCallbacks = EffectCallbacks();
+    float matrix[16];
+    ScaledMatrix(params, matrix);
+    ParticleKit::EffectStart start;
+    start.lastingCallbacks = &kEffectCallbacks;
+    start.system = m_kitSystem;
+    start.matrix = matrix;
+    start.scale = params.scale;
+    start.start = true;
+    ParticleKit::Emitter* emitters[ParticleKit::kMaxEmitterDefinitions + 1];
+    start.emitters = emitters;
     if (ParticleKit::CreateEffect(definition->name, definition->definition, m_kit.context, params.assetKey,
-                                  &effect, &kEffectCallbacks) != 0)
+                                  &effect, start) != 0)
         return;
-    ParticleKit::AttachEffect(effect, m_kitSystem);
-    const uint32_t recordIndex = TakeEffectRecord();
+    ParticleEffectRecord value;
+    value.owner = this;
+    value.effect = effect;
+    value.ownerData = params.ownerData;
+    value.assetKey = params.assetKey;
+    value.renderSlot = int32_t(params.renderSlot);
+    value.visibilityKey = params.visibilityKey;
+    value.variant = params.variant <= 2 ? params.variant : 0;
+    value.shown = 1;
+    value.passThrough = params.passThrough;
+    value.timedStart = params.timedStart;
+    const uint32_t recordIndex = TakeEffectRecord(value);
     index = int32_t(recordIndex);
     ParticleEffectRecord& record = m_effectRecords[recordIndex];
-    record.owner = this;
-    record.effect = effect;
-    record.ownerData = params.ownerData;
-    record.assetKey = params.assetKey;
-    record.renderSlot = int32_t(params.renderSlot);
-    record.visibilityKey = params.visibilityKey;
-    record.variant = params.variant <= 2 ? params.variant : 0;
-    record.shown = 1;
-    record.passThrough = params.passThrough;
-    record.timedStart = params.timedStart;
     ParticleKit::SetEffectUser(effect, &record);
     ++m_liveEffects;
     // Nothing runs before the start: the kit set the callbacks at creation, and each emitter is
-    // set up in one pass: its record, its run-until time, flags 64 and 4 and the variant.
+    // set up in one pass from what registration read of its definition: its record, its
+    // run-until time, flags 64 and 4 and the variant.
     const bool drawn = GroupActive(record.renderSlot);
-    for (ParticleKit::Emitter* e = ParticleKit::FirstEmitter(effect); e != nullptr;
-         e = ParticleKit::NextEmitter(e))
+    for (uint32_t ordinal = 0; emitters[ordinal] != nullptr; ++ordinal)
     {
-        const uint32_t emitterIndex = TakeEmitterRecord();
-        ParticleEmitterRecord& emitterRecord = m_emitterRecords[emitterIndex];
-        emitterRecord.owner = this;
-        emitterRecord.effectIndex = index;
-        emitterRecord.drawKind = DrawKind(ParticleKit::DefinitionOf(e));
-        ParticleKit::SetEmitterUser(e, &emitterRecord);
+        ParticleKit::Emitter* e = emitters[ordinal];
+        const ParticleStartEmitter emitterStart = ordinal < definition->startCount
+                                                      ? definition->starts[ordinal]
+                                                      : DescribeStartEmitter(ParticleKit::DefinitionOf(e));
+        ParticleEmitterRecord emitterValue;
+        emitterValue.owner = this;
+        emitterValue.effectIndex = index;
+        emitterValue.drawKind = emitterStart.drawKind;
+        ParticleEmitterRecord& emitterRecord = m_emitterRecords[TakeEmitterRecord(emitterValue)];
         ++m_liveEmitters;
-        SetRunUntil(e, params.timedStart != 0);
-        ParticleKit::SetEmitterFlag(e, ParticleKit::kFlagDistanceFade, true);
-        if (!drawn)
-            ParticleKit::SetEmitterFlag(e, ParticleKit::kFlagDrawn, false);
-        ApplyVariant(e, record.variant);
+        // A new emitter is neither finished nor disabled.
+        const uint32_t variantFlags = VariantFlags(0, emitterStart.group, record.variant);
+        ParticleKit::SetUpEmitter(e, &emitterRecord, ParticleKit::kFlagDistanceFade | variantFlags,
+                                  drawn ? 0u : ParticleKit::kFlagDrawn,
+                                  params.timedStart != 0 ? emitterStart.minimumEmissionTime : -1.0f);
     }
-    PlaceEffect(record, params);
-    ParticleKit::StartEffect(effect);
 }
 
 void ParticleSystem::PlaceEffect(ParticleEffectRecord& record, const ParticleEffectParams& params)
 {
-    // The scaling matrix times the matrix: its first three rows scaled. Two plain loops rather
-    // than one with a test: whole-register stores, which the kit's copy reads back without a stall.
     float values[16];
-    for (int i = 0; i < 12; ++i)
-        values[i] = params.matrix[i] * params.scale;
-    for (int i = 12; i < 16; ++i)
-        values[i] = params.matrix[i];
+    ScaledMatrix(params, values);
     ParticleKit::SetEffectMatrix(record.effect, values);
     ParticleKit::SetEffectScale(record.effect, params.scale);
 }
@@ -363,19 +380,17 @@ void ParticleSystem::TranslateEffect(int32_t index, const float delta[3])
 
 void ParticleSystem::ReleaseAllEffects()
 {
-    for (uint32_t i = m_effectRecords.First(); i != kListEnd; i = m_effectRecords.Next(i))
-    {
-        ParticleEffectRecord& record = m_effectRecords[i];
-        if (record.effect != nullptr)
+    // Without the kit's callbacks: every record goes below, so theirs would be undone. Every
+    // live effect is attached to the system from its creation to its release.
+    ParticleKit::DiscardEffects(m_kitSystem);
+    // Each notice sees its record, and those before it, released; without a listener the
+    // records are only cleared below.
+    if (m_effectReleased != nullptr)
+        for (uint32_t i = m_effectRecords.First(); i != kListEnd; i = m_effectRecords.Next(i))
         {
-            ParticleKit::Effect* effect = record.effect;
-            ParticleKit::DetachEffect(effect);
-            ParticleKit::ReleaseEffect(effect);
-        }
-        ClearEffectRecord(record);
-        if (m_effectReleased != nullptr)
+            ClearEffectRecord(m_effectRecords[i]);
             m_effectReleased(m_owner, int32_t(i));
-    }
+        }
     m_effectRecords.Clear();
     m_emitterRecords.Clear();
     m_effectRecords.Reserve(m_maxEffects);
@@ -444,11 +459,11 @@ int ParticleSystem::OnKitSpawn(ParticleKit::Effect* effect, ParticleKit::Emitter
             definition, effect, name != nullptr && *name != 0 ? name : "SEmitter0", &emitter))
         return error;
     ParticleKit::SetEmitterCallbacks(emitter, EmitterCallbacks());
-    const uint32_t index = system.TakeEmitterRecord();
-    ParticleEmitterRecord& record = system.m_emitterRecords[index];
-    record.owner = &system;
-    record.effectIndex = effectIndex;
-    record.drawKind = DrawKind(definition);
+    ParticleEmitterRecord value;
+    value.owner = &system;
+    value.effectIndex = effectIndex;
+    value.drawKind = DrawKind(definition);
+    ParticleEmitterRecord& record = system.m_emitterRecords[system.TakeEmitterRecord(value)];
     ParticleKit::SetEmitterUser(emitter, &record);
     ++system.m_liveEmitters;
     result->emitter = emitter;

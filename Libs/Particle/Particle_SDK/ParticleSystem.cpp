@@ -190,6 +190,7 @@ void ParticleSystem::Shutdown()
             std::free(entry.blob);
     }
     m_definitions.clear();
+    m_lastDefinition = nullptr;
     for (const auto& [hash, texture] : m_textures)
         Graphics::Renderer::ReleaseTexture(texture.handle);
     m_textures.clear();

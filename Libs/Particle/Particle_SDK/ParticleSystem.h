@@ -115,6 +115,14 @@ protected:
     void* m_owner = nullptr;
 };
 
+// What an effect's starting emitter needs of its definition, read once at registration.
+struct ParticleStartEmitter
+{
+    uint32_t drawKind = 0;
+    uint32_t group = 0;               // 0-2
+    float minimumEmissionTime = 0.0f; // parameter 26, or the default
+};
+
 struct ParticleEffectDefinition
 {
     void* blob = nullptr;
@@ -123,6 +131,9 @@ struct ParticleEffectDefinition
     uint8_t ownsBlob = 0;
     char name[64] = {};
     uint32_t groupEmitters[3] = {};
+    // In the order the kit creates them: the emitter definitions no spawn reference targets.
+    uint32_t startCount = 0;
+    ParticleStartEmitter starts[ParticleKit::kMaxEmitterDefinitions] = {};
 };
 
 struct ParticleEffectRecord : IndexLinkedRecord
@@ -236,7 +247,11 @@ public:
     // its registration.
     bool RegisterDefinition(const char* name, void* blob, size_t size, uint64_t key);
     bool IsDefinitionRegistered(uint64_t key) const;
-    const ParticleEffectDefinition* FindDefinition(uint64_t key) const;
+    const ParticleEffectDefinition* FindDefinition(uint64_t key) const
+    {
+        // Effects come in runs of one kind; the map's entries stay put until erased.
+        return m_lastDefinition != nullptr && m_lastDefinitionKey == key ? m_lastDefinition : LookUpDefinition(key);
+    }
 
     uint16_t RegisterTexture(const char* name, bool reload) override;
     void ReleaseTexture(const char* name) override;
@@ -247,7 +262,10 @@ public:
 
     // ---- Instances.
     bool CanCreateEffects(uint32_t count) const;
-    bool CanCreateEmitters(uint32_t count) const;
+    bool CanCreateEmitters(uint32_t count) const
+    {
+        return count == 0 || (m_liveEmitters <= UINT32_MAX - count && m_liveEmitters + count <= m_maxEmitters);
+    }
     uint32_t GetEmitterCount(uint64_t key, uint32_t variant) const;
     void CreateEffect(const ParticleEffectParams& params, int32_t& index);
     void UpdateEffect(int32_t index, float seconds);
@@ -305,6 +323,7 @@ public:
                           ParticleKit::Emitter* parent, const char* name, ParticleKit::SpawnResult* result);
     static float OnKitDistanceFade(ParticleKit::Emitter* emitter);
     static int OnKitMeshEmission(ParticleKit::Emitter* emitter);
+    static ParticleStartEmitter DescribeStartEmitter(const ParticleKit::EmitterDefinition* definition);
 
 protected:
     struct TextureEntry
@@ -329,9 +348,30 @@ protected:
     ParticleEffectRecord* LiveEffect(int32_t index);
     void ClearEffectRecord(ParticleEffectRecord& record);
     void PlaceEffect(ParticleEffectRecord& record, const ParticleEffectParams& params);
-    uint32_t TakeEffectRecord();
-    uint32_t TakeEmitterRecord();
-    bool GroupActive(int32_t renderSlot) const;
+    const ParticleEffectDefinition* LookUpDefinition(uint64_t key) const;
+    // The kit holds pointers to the records: when a take grows an array, they are set again.
+    uint32_t TakeEffectRecord(const ParticleEffectRecord& value)
+    {
+        const ParticleEffectRecord* before = m_effectRecords.Data();
+        const uint32_t index = m_effectRecords.Take(value);
+        if (m_effectRecords.Data() != before)
+            RepointEffectRecords();
+        return index;
+    }
+    uint32_t TakeEmitterRecord(const ParticleEmitterRecord& value)
+    {
+        const ParticleEmitterRecord* before = m_emitterRecords.Data();
+        const uint32_t index = m_emitterRecords.Take(value);
+        if (m_emitterRecords.Data() != before)
+            RepointEmitterRecords(before);
+        return index;
+    }
+    void RepointEffectRecords();
+    void RepointEmitterRecords(const ParticleEmitterRecord* before);
+    bool GroupActive(int32_t renderSlot) const
+    {
+        return renderSlot >= 0 && renderSlot < 32 && ((m_groupMask >> renderSlot) & 1u) != 0;
+    }
     // The frame (ParticleUpdate.cpp).
     void Simulate(uint32_t highWater);
     void Submit();
@@ -365,6 +405,8 @@ protected:
     IndexLinkedArray<ParticleShaderVariant> m_variants;
     std::unordered_map<uint32_t, TextureEntry> m_textures;
     std::unordered_map<uint64_t, ParticleEffectDefinition> m_definitions;
+    mutable uint64_t m_lastDefinitionKey = 0;
+    mutable const ParticleEffectDefinition* m_lastDefinition = nullptr;
     Platform::JobSet m_jobSet;
     ParticleStatistics m_statistics;
     uint32_t m_lastRangeCount = 0;

@@ -247,6 +247,31 @@ const Case kCases[] = {
          EXPECT_EQ(Counters::released.back(), kept) << "the live one ended by itself";
          EXPECT_EQ(h.ActiveEffectRecords(), 0u);
      }},
+    {"effects of definitions taken in turn each get their own definition's emitters",
+     []
+     {
+         Harness h;
+         ASSERT_TRUE(h.Register(kGroups, 1));
+         ASSERT_TRUE(h.Register(OneEmitter(kShortLived), 2));
+         const uint64_t keys[] = {1, 2, 2, 1};
+         for (uint64_t key : keys)
+         {
+             const int32_t index = h.Create(key);
+             ASSERT_GE(index, 0);
+             EXPECT_EQ(Emitters(h, index).size(), key == 1 ? 3u : 1u) << "key " << key;
+         }
+         EXPECT_FALSE(h.Register(kGroups, 2)) << "the same key twice";
+         h.system.ReleaseAllEffects();
+         const int32_t index = h.Create(2);
+         ASSERT_GE(index, 0);
+         EXPECT_EQ(Emitters(h, index).size(), 1u) << "a refused registration leaves the first";
+         // A system started again forgets the definitions it had.
+         h.system.Shutdown();
+         ASSERT_TRUE(h.system.Initialize(ParticleTesting::SmallSettings(), 0));
+         EXPECT_EQ(h.Create(2), -1);
+         ASSERT_TRUE(h.Register(kGroups, 2));
+         EXPECT_EQ(Emitters(h, h.Create(2)).size(), 3u);
+     }},
     {"ReleaseAllEffects notifies every record and empties both lists",
      []
      {

@@ -93,7 +93,7 @@ protected:
         vertex.stage = D3D12ShaderBlob::kVertex;
         D3D12ShaderBlob::Shader pixel;
         pixel.stage = D3D12ShaderBlob::kPixel;
-        pixel.behaviour = D3D12ShaderBlob::kWorldMesh;
+        pixel.behaviour = m_behaviour;
         pixel.outputCount = 1;
         if (textured)
         {
@@ -118,6 +118,8 @@ protected:
         EXPECT_EQ(m_device->CreateGraphicsPipelineState(&desc, &pipeline), S_OK);
         return Keep(pipeline);
     }
+    uint8_t m_behaviour = D3D12ShaderBlob::kWorldMesh;
+
     // One indexed triangle-list draw of the vertices over the cleared target.
     void Draw(const Layout& layout, bool textured, const std::vector<uint8_t>& vertices,
               const std::vector<uint16_t>& indices)
@@ -258,5 +260,162 @@ TEST_F(WorldReferenceTest, TerrainCellsArePlacedFromTheirHexOriginAndColouredByT
     BindView(false);
     Draw(cell, true, vertices, indices);
     ExpectPixels("no view block", [](UINT, UINT) { return kClear; });
+}
+
+// The view's light (bytes 144-159 of the view block: sun colour, exposure) falls on the
+// terrain cells and models, not on the plain world form; an exposure of zero is no light.
+TEST_F(WorldReferenceTest, TheViewsLightScalesTheGroundAndModelsOnly)
+{
+    const Layout cell{{{"POSITION", 0, DXGI_FORMAT(38), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+                       {"TEXCOORD", 0, DXGI_FORMAT_R32_UINT, 0, 4, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+                      8};
+    std::vector<uint8_t> cells;
+    for (int c = 0; c < 4; ++c)
+    {
+        Append<int16_t>(cells, {int16_t(2 * (c & 1)), int16_t(2 * (c >> 1))});
+        Append<uint32_t>(cells, {0u});
+    }
+    const Layout plain{{{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}}, 12};
+    std::vector<uint8_t> square;
+    for (int c = 0; c < 4; ++c)
+        Append<float>(square, {float(2 * (c & 1) - 1), float(2 * (c >> 1) - 1), 0.0f});
+    const std::vector<uint16_t> indices = {0, 1, 2, 2, 1, 3};
+    std::vector<uint8_t> record;
+    Append<int32_t>(record, {0, 0, -1, -1});
+    Append<float>(record, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    std::vector<uint8_t> terrain;
+    Append<float>(terrain, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+    Append<float>(terrain, {0, 0, 0, 0});
+    Append<float>(terrain, {0, 0, 0.5f, 0, 0, 0, 0.5f, 0});
+    Write(kTerrainAt, terrain.data(), terrain.size());
+    SetTexture(kGroundEntry, 1, 1, {0xFF80C0FFu}); // (255, 192, 128)
+    const std::vector<float> viewProjection = ScaleMove(1.0f, 0.0f, 0.0f);
+    Write(kViewAt, viewProjection.data(), 64);
+    struct Case
+    {
+        const char* name;
+        float light[4];
+        uint32_t ground; // the lit ground colour, rounded
+    };
+    const Case cases[] = {
+        {"no light", {0.0f, 0.0f, 0.0f, 0.0f}, 0xFF80C0FFu},
+        {"white at exposure 1", {1.0f, 1.0f, 1.0f, 1.0f}, 0xFF80C0FFu},
+        // 255 x 0.25 = 63.75, 192 x 0.5 = 96, 128 x 1 x 0.5 = 64.
+        {"a coloured sun at half exposure", {0.5f, 1.0f, 1.0f, 0.5f}, 0xFF406040u},
+        {"a night", {0.1f, 0.2f, 0.4f, 0.5f}, 0xFF1A130Du},
+    };
+    for (const Case& c : cases)
+    {
+        Write(kViewAt + 144, c.light, sizeof(c.light));
+        m_behaviour = D3D12ShaderBlob::kWorldMesh;
+        Write(kRecordAt, record.data(), record.size());
+        Draw(cell, true, cells, indices);
+        ExpectPixels(c.name, [&](UINT, UINT) { return c.ground; });
+        // The plain world form keeps its white corners whatever the light.
+        Draw(plain, false, square, indices);
+        ExpectPixels(c.name, [](UINT, UINT) { return 0xFFFFFFFFu; });
+    }
+}
+
+// The model form: the world form's vertices placed by the record's object-to-world matrix, lit
+// by the view; without a record the draw draws nothing.
+TEST_F(WorldReferenceTest, ModelsArePlacedByTheirRecordsMatrixAndLit)
+{
+    const Layout coloured{{{"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+                           {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}},
+                          16};
+    // The unit square in the model's own space, red.
+    std::vector<uint8_t> square;
+    for (int c = 0; c < 4; ++c)
+    {
+        Append<float>(square, {float(c & 1), float(c >> 1), 0.0f});
+        Append<uint32_t>(square, {0xFF0000FFu});
+    }
+    const std::vector<uint16_t> indices = {0, 1, 2, 2, 1, 3};
+    const std::vector<float> viewProjection = ScaleMove(0.5f, 0.0f, 0.0f);
+    Write(kViewAt, viewProjection.data(), 64);
+    m_behaviour = D3D12ShaderBlob::kWorldModel;
+    struct Case
+    {
+        const char* name;
+        std::vector<float> objectToWorld;
+        float light[4];
+        std::function<uint32_t(UINT, UINT)> expected;
+    };
+    const Case cases[] = {
+        // World 0..1 is clip 0..0.5: pixels 8..12 across, 4..8 down.
+        {"in place", ScaleMove(1.0f, 0.0f, 0.0f), {0, 0, 0, 0},
+         [](UINT x, UINT y) { return In(x, y, 8, 4, 12, 8) ? 0xFF0000FFu : kClear; }},
+        // Twice the size, moved to world (-2, -2): clip -1..0, the lower-left quarter.
+        {"scaled and moved", ScaleMove(2.0f, -2.0f, -2.0f), {0, 0, 0, 0},
+         [](UINT x, UINT y) { return In(x, y, 0, 8, 8, 16) ? 0xFF0000FFu : kClear; }},
+        // The unit square turned a quarter about z: x to y, y to -x; world -1..0 by 0..1.
+        {"turned", {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 0, 0},
+         [](UINT x, UINT y) { return In(x, y, 4, 4, 8, 8) ? 0xFF0000FFu : kClear; }},
+        // Red at half light: 128.
+        {"lit", ScaleMove(1.0f, 0.0f, 0.0f), {0.5f, 0.5f, 0.5f, 1.0f},
+         [](UINT x, UINT y) { return In(x, y, 8, 4, 12, 8) ? 0xFF000080u : kClear; }},
+    };
+    for (const Case& c : cases)
+    {
+        Write(kViewAt + 144, c.light, sizeof(c.light));
+        Write(kRecordAt, c.objectToWorld.data(), 64);
+        Draw(coloured, false, square, indices);
+        ExpectPixels(c.name, c.expected);
+    }
+}
+
+// The particle form: each corner is its particle's centre plus cx times its right axis
+// (BINORMAL) and cy times its up axis (TANGENT), in the particle vertex's own layout; it
+// takes no light.
+TEST_F(WorldReferenceTest, ParticleCornersLieAlongTheirOwnAxesAroundTheCentre)
+{
+    auto element = [](const char* semantic, UINT index, UINT format, UINT offset) {
+        return D3D12_INPUT_ELEMENT_DESC{semantic, index, DXGI_FORMAT(format), 0, offset,
+                                        D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0};
+    };
+    const Layout particle{{element("TEXCOORD", 0, 2, 0), element("TEXCOORD", 1, 2, 16), element("TEXCOORD", 2, 16, 32),
+                           element("COLOR", 0, 28, 40), element("COLOR", 1, 28, 44), element("POSITION", 0, 2, 48),
+                           element("TEXCOORD", 3, 6, 64), element("TANGENT", 0, 6, 76), element("BINORMAL", 0, 6, 88),
+                           element("NORMAL", 0, 6, 100)},
+                          112};
+    // One quad: corners (cx, cy) = (-+0.5, -+0.25), right along world y, up along world x; its
+    // colour the emitter's (COLOR0) times the particle's (COLOR1).
+    auto quad = [](float centreX, uint32_t colour, uint32_t own) {
+        std::vector<uint8_t> vertices;
+        for (int c = 0; c < 4; ++c)
+        {
+            const float cx = (c & 1) ? 0.5f : -0.5f, cy = (c & 2) ? 0.25f : -0.25f;
+            Append<float>(vertices, {float(c & 1), float(c >> 1), 0, 0});
+            Append<float>(vertices, {cx, cy, 0, 0});
+            Append<float>(vertices, {0, 0});
+            Append<uint32_t>(vertices, {colour, own});
+            Append<float>(vertices, {centreX, 0.0f, 0.0f, 1.0f});
+            Append<float>(vertices, {0, 0, 1});          // normal
+            Append<float>(vertices, {1, 0, 0});          // up
+            Append<float>(vertices, {0, 1, 0});          // right
+            Append<float>(vertices, {0, 0, 0});
+        }
+        return vertices;
+    };
+    const std::vector<uint16_t> indices = {0, 1, 2, 2, 1, 3};
+    const std::vector<float> viewProjection = ScaleMove(1.0f, 0.0f, 0.0f);
+    Write(kViewAt, viewProjection.data(), 64);
+    const float light[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    Write(kViewAt + 144, light, sizeof(light));
+    m_behaviour = D3D12ShaderBlob::kWorldParticle;
+    // x -0.25..0.25 (pixels 6..10), y -0.5..0.5 (pixels 4..12); full red, unlit.
+    Draw(particle, false, quad(0.0f, 0xFF0000FFu, 0xFFFFFFFFu), indices);
+    ExpectPixels("at the origin", [](UINT x, UINT y) { return In(x, y, 6, 4, 10, 12) ? 0xFF0000FFu : kClear; });
+    Draw(particle, false, quad(0.5f, 0xFF00FF00u, 0xFF808080u), indices);
+    ExpectPixels("moved along x, half its green",
+                 [](UINT x, UINT y) { return In(x, y, 10, 4, 14, 12) ? 0xFF008000u : kClear; });
+    // Vertices of another layout (three-float positions) draw nothing on this path.
+    const Layout plain{{element("POSITION", 0, 6, 0)}, 12};
+    std::vector<uint8_t> square;
+    for (int c = 0; c < 4; ++c)
+        Append<float>(square, {float(c & 1), float(c >> 1), 0.0f});
+    Draw(plain, false, square, indices);
+    ExpectPixels("not a particle layout", [](UINT, UINT) { return kClear; });
 }
 } // namespace WorldReferenceTests

@@ -1,6 +1,7 @@
 // The game view's debug console commands and its command script.
 #include "App/Benchmark/BenchmarkSystem.h"
 #include "App/GameViewState/GameViewState.h"
+#include "App/Vlq6App.h"
 #include "Events/Events_Base.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Context.h"
@@ -13,6 +14,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -60,6 +62,8 @@ struct GameViewConsole
 
 namespace
 {
+constexpr long kMaxScriptWaitFrames = 24L * 3600 * 60;
+
 // Whole commands, compared without regard to case, in the order they are tried.
 struct ConsoleCommand
 {
@@ -132,6 +136,9 @@ void GameViewState::ExecuteConsoleCommand(const void* record)
 
 void GameViewState::RunScript()
 {
+    m_ScriptLines.clear();
+    m_uScriptNext = 0;
+    m_uScriptWait = 0;
     const uint32_t length = GetScriptFileLength();
     if (length == 0)
         return;
@@ -140,7 +147,6 @@ void GameViewState::RunScript()
         return;
     const char* line = nullptr;
     uint64_t size = 0;
-    std::string copy;
     while (file.NextLine(line, size))
     {
         if (size >= kMaxCommandLength)
@@ -150,13 +156,36 @@ void GameViewState::RunScript()
         }
         if (size > 0 && line[0] == '#')
             continue;
-        copy.assign(line, static_cast<size_t>(size));
+        m_ScriptLines.emplace_back(line, static_cast<size_t>(size));
+    }
+    AdvanceScript();
+}
+
+void GameViewState::AdvanceScript()
+{
+    if (m_uScriptWait > 0 && --m_uScriptWait > 0)
+        return;
+    while (m_uScriptNext < m_ScriptLines.size())
+    {
+        const std::string& line = m_ScriptLines[m_uScriptNext++];
         UIEvent::UIE_DebugConsoleInputData record;
-        KilnUI::SplitWords(record.m_uWordCount, record.m_szText, sizeof record.m_szText, copy.c_str());
+        KilnUI::SplitWords(record.m_uWordCount, record.m_szText, sizeof record.m_szText, line.c_str());
+        if (record.m_uWordCount >= 1 && strcasecmp(KilnUI::GetWord(0), "wait") == 0)
+        {
+            // A missing, unreadable or non-positive count waits one frame; a huge one a day
+            // of frames at most.
+            const long frames = record.m_uWordCount >= 2 ? std::strtol(KilnUI::GetWord(1), nullptr, 10) : 1;
+            m_uScriptWait = static_cast<uint32_t>(std::clamp<long>(frames, 1, kMaxScriptWaitFrames));
+            return;
+        }
         ExecuteConsoleCommand(&record);
         m_Camera.ExecuteConsoleCommand(&record);
         WorldView_OnDebugConsoleCommand(&record);
+        if (Vlq6App* app = Vlq6App::Get())
+            app->ExecuteConsoleCommand(&record);
     }
+    m_ScriptLines.clear();
+    m_uScriptNext = 0;
 }
 
 void GameViewState::RunCommandLineScript(int32_t argumentCount, char** arguments)

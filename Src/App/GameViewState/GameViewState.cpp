@@ -665,6 +665,9 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
             {
                 m_bWorldSettling = false;
             }
+            // The script's held lines count frames of the settled world.
+            if (!m_bWorldSettling && IsScriptWaiting())
+                AdvanceScript();
             if (!m_bLeaderScreenShown)
             {
                 StrategicView_Update((m_RenderView.flags & RenderView::kFlagGrid) != 0);

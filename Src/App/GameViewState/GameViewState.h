@@ -18,6 +18,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct GraphicsOptions;
 
@@ -77,9 +79,14 @@ public:
     void SetupGameView(uint32_t workerIndex, float cameraLookAtTimeScale, GraphicsOptions* settings);
     // The last "-gameviewscript <file>" pair names the script Begin runs.
     void RunCommandLineScript(int32_t argumentCount, char** arguments);
-    // Runs the script's lines at once through this state's and the world view's console
-    // handlers ("#" lines are comments).
+    // Runs the script's lines through this state's, the camera's, the world view's and the
+    // application's console handlers, as a typed line reaches them ("#" lines are comments).
+    // A line "wait <frames>" holds the lines after it until that many frames of the settled
+    // world have passed (AdvanceScript), so a script can change the scene between pictures.
     void RunScript();
+    // One frame of the settled world: the held lines run once their wait is over.
+    void AdvanceScript();
+    bool IsScriptWaiting() const { return m_uScriptNext < m_ScriptLines.size(); }
     // Listener of the debug console's input (its word count and text).
     void ExecuteConsoleCommand(const void* record);
     // The systems' art consumers, then this state's own.
@@ -206,6 +213,10 @@ private:
 
     bool m_bWraps = true;
     bool m_bWorldSettling = false;
+    // The script's lines still to run from m_uScriptNext, after m_uScriptWait more frames.
+    std::vector<std::string> m_ScriptLines;
+    size_t m_uScriptNext = 0;
+    uint32_t m_uScriptWait = 0;
     bool m_bLeaderScreenShown = false;
     bool m_bMinimapShown = true;
     bool m_bShadowClip = true;

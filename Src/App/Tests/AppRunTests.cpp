@@ -1221,19 +1221,34 @@ TEST_F(AppRunTest, GameViewFramesHoldNoFrontEndText)
     // pixels to draw, encode and read back.
     m_environment = " AUREVANT_PRESENT_PNG=" + Quote(frames.string()) + " AUREVANT_HEADLESS_DISPLAY=1280x720" +
                     (world ? " AUREVANT_SAMPLE_REDUCED_PRESENTATION=0" : "");
+    // The world's run also plays the game-view console of the README's run, whose noon and
+    // midnight screenshots the check compares; not its benchmark, whose results panel would
+    // stand in the menu's box the check reads: each game's first turn waits instead.
+    const fs::path console = m_home / "gameview.console";
+    {
+        std::ofstream out(console);
+        for (const std::string& line : ReadLines(fs::path(AUREVANT_SOURCE_DIR) / "Data/Headless/gameview.console"))
+            if (line.rfind("benchmark", 0) != 0)
+                out << line << "\n";
+    }
     m_extraArguments = " -autoscript " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/run.lua") +
-                       " -autoparams " + Quote("Frames=2;Turns=1") + " -autoexit 60";
+                       " -autoparams " + Quote(world ? "Frames=2;Turns=1;HoldFrames=60" : "Frames=2;Turns=1") +
+                       (world ? " -autoexit 180" : " -autoexit 60") +
+                       (world ? " -gameviewscript " + Quote(console.string()) : std::string());
     const RunResult run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const fs::path check = m_home / "check.txt";
     const std::string command = "python3 " + Quote(std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/check_pictures.py") +
                                 (world ? " --world " + Quote((Logs() / "Renderer.log").string()) : std::string()) +
-                                " " + Quote(frames.string()) + " > " + Quote(check.string()) + " 2>&1";
+                                " " + Quote(frames.string()) +
+                                (world ? " " + Quote((Product() / "Screenshots").string()) : std::string()) + " > " +
+                                Quote(check.string()) + " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(check);
     EXPECT_NE(ReadFile(check).find("game view in "), std::string::npos) << ReadFile(check);
     if (world)
     {
         EXPECT_NE(ReadFile(check).find("the world in "), std::string::npos) << ReadFile(check);
+        EXPECT_NE(ReadFile(check).find("night to noon at "), std::string::npos) << ReadFile(check);
     }
     const std::vector<std::string> ui = ReadLines(Logs() / "UserInterface.log");
     for (const char* context : {"FrontEnd", "LoadScreen", "InGame", "TutorialUIRoot"})

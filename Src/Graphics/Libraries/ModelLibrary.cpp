@@ -245,3 +245,11 @@ uint32_t ModelLibrary::GetFOWDrawCount(const ModelEntry& entry)
 {
     return entry.m_pFOWDrawData != nullptr ? entry.m_pFOWDrawData->nDrawRecords : 0;
 }
+
+const FOWMeshVisSystem::FOWMeshDrawData* ModelLibrary::FindFOWDrawData(const BLP::PackageEntryRef* reference)
+{
+    if (!reference || !reference->m_pRecord || !dynamic_cast<ModelLibrary*>(reference->m_pRecord->m_pLibrary))
+        return nullptr;
+    const ModelEntry* entry = ModelEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(reference));
+    return GetFOWDrawCount(*entry) != 0 ? entry->m_pFOWDrawData : nullptr;
+}

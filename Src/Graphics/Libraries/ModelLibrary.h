@@ -61,6 +61,9 @@ public:
 
     // The number of fog-of-war draw records of the entry; 0 without draw data.
     static uint32_t GetFOWDrawCount(const ModelEntry& entry);
+    // The fog-of-war draw data of a reference that some model library loaded; null for any
+    // other reference (it is then no model entry and must not be read as one) or one without.
+    static const FOWMeshVisSystem::FOWMeshDrawData* FindFOWDrawData(const BLP::PackageEntryRef* reference);
     // The number of models of the entry (0 when empty).
     static uint32_t GetModelCount(const ModelEntry& entry) { return entry.m_nModelCount; }
 

@@ -392,11 +392,7 @@ constexpr SwitchToggle kSwitchToggles[] = {
     {"ssreflect", [](WorldViewState& s) { s.water.ToggleFlags(::WaterContext::kFlagReflection); }},
     {"oceanwaves", [](WorldViewState& s) { s.water.ToggleFlags(::WaterContext::kFlagOceanWaves); }},
     {"wavecrashes", [](WorldViewState& s) { s.waves.SetCrashEffects(!s.waves.GetCrashEffects()); }},
-    {"debugroute", [](WorldViewState& s) {
-         WorldView::RouteArtData& art = s.routeArt.Data();
-         art.SetDebugReplacement(!art.DebugReplacement());
-         s.routes.ToggleDebugRoute();
-     }},
+    {"debugroute", [](WorldViewState& s) { s.routes.ToggleDebugRoutes(); }},
     {"fow", [](WorldViewState& s) { if (s.shared.fog) s.shared.fog->SetMaskShown(!s.shared.fog->IsMaskShown()); }},
     {"aofilter", [](WorldViewState& s) { s.ambientOcclusion.SetFilter(!s.ambientOcclusion.IsFilter()); }},
     {"aocompute", [](WorldViewState& s) { s.ambientOcclusion.SetCompute(!s.ambientOcclusion.IsCompute()); }},

@@ -197,7 +197,7 @@ void WorldView_OnDistrictAddedToMap(const GameCoreEvent::DistrictAddedToMap::Dat
         if (WorldView_GetHost().GetPlotSuppressesDistrictEffect(PlotKeyX(key), PlotKeyY(key), suppresses) && !suppresses)
             WorldView_PlayPlotEventEffect(worker, key, kEffectDistrictCreated);
     }
-    state.routes.SetPlotDistrict(worker, key, 1);
+    state.routes.SetPlotDistrict(key, true);
     state.units.SetPlotDistrict(Translate().GetDistrictNameHash(type), key, percent, 0);
 }
 
@@ -234,7 +234,7 @@ void WorldView_OnDistrictRemovedFromMap(const GameCoreEvent::DistrictRemovedFrom
         state.landmarks.RemoveDistrict(Field<uint64_t>(record, kDistrictCityAt), key);
         state.clutterPlots.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, false);
     }
-    state.routes.SetPlotDistrict(CallerWorkerIndex(), key, 0);
+    state.routes.SetPlotDistrict(key, false);
     state.units.SetPlotDistrict(0, key, 0, 0);
 }
 
@@ -251,7 +251,7 @@ void WorldView_OnDistrictBuildingRestore(const GameCoreEvent::DistrictBuildingRe
     const uint32_t worker = CallerWorkerIndex();
     const uint64_t key = PlotKeyAt(record, kDistrictPlotAt);
     const uint64_t city = Field<uint64_t>(record, kDistrictCityAt);
-    GetWorldViewState().routes.MarkPlotDirty(worker, key);
+    GetWorldViewState().routes.TouchPlot(key);
     constexpr uint32_t kCapacity =
         static_cast<uint32_t>((sizeof(GameCoreEvent::DistrictBuildingRestore::Data) - kRestoreEntriesAt) / kRestoreEntrySize);
     const uint32_t count = CapRecordCount(__func__, Field<int32_t>(record, kRestoreCountAt), kCapacity);
@@ -272,7 +272,7 @@ void WorldView_OnBuildingAddedToMap(const GameCoreEvent::BuildingAddedToMap::Dat
     const Placement at{Field<uint64_t>(record, kBuildingCityAt), PlotKeyAt(record, kBuildingPlotAt),
                        Field<int32_t>(record, kBuildingTypeAt), Field<int32_t>(record, kAddedPercentAt),
                        Field<uint8_t>(record, kAddedPillagedAt) != 0};
-    GetWorldViewState().routes.MarkPlotDirty(worker, at.key);
+    GetWorldViewState().routes.TouchPlot(at.key);
     PlaceBuilding(worker, at, false, 0);
 }
 
@@ -304,7 +304,7 @@ void WorldView_OnBuildingRemovedFromMap(const GameCoreEvent::BuildingRemovedFrom
     const uint64_t city = Field<uint64_t>(record, kBuildingCityAt);
     const int32_t type = Field<int32_t>(record, kBuildingTypeAt);
     const uint32_t hash = Translate().GetBuildingNameHash(type);
-    state.routes.MarkPlotDirty(worker, key);
+    state.routes.TouchPlot(key);
     switch (ClassifyBuilding(hash))
     {
     case BuildingClass::kWonder:

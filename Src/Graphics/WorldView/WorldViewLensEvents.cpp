@@ -29,8 +29,13 @@ constexpr uint32_t kHighlightCapacity = SerialEvent::HexHighlightData::kMaxHexes
 constexpr size_t kCombatMaskAt = 32;
 constexpr uint32_t kSelectionLayer = 41;
 constexpr uint32_t kYieldIconsLayer = 4;
-constexpr uint32_t kNumbersLayer = 50;
-constexpr uint32_t kMaxPathNumberEntries = 64;
+// The lens models' view of an area or path record: style, layer, the two counts, 64 plots,
+// then 64 links of {overlay hash, from x, y, to x, y, colour}.
+constexpr size_t kAreaStyleAt = 0;
+constexpr size_t kAreaLinkCountAt = 13;
+constexpr size_t kAreaPlotsAt = 16;
+constexpr size_t kAreaLinksAt = 528;
+constexpr size_t kAreaLinkBytes = 24;
 
 // The yield icons were hidden by the wonder reveal and come back after it.
 bool g_bYieldIconsHidden = false;
@@ -48,16 +53,36 @@ uint64_t PlotKeyOf(const SerialEvent::HexEntry& hex)
     return MakePlotKey(hex.m_iX, hex.m_iY);
 }
 
-// "MoveCounter_Digit0" to "MoveCounter_Digit9".
-constexpr uint32_t DigitModelHash(int digit)
+// Counts beyond the record's room are cut (with one line per handler and run).
+LensModels::LensAreaRecord AreaOf(const void* record, const char* handler)
 {
-    char name[] = "MoveCounter_Digit#";
-    name[sizeof name - 2] = static_cast<char>('0' + digit);
-    return Platform::HashStringConstexpr(name);
+    LensModels::LensAreaRecord area;
+    area.styleHash = Field<uint32_t>(record, kAreaStyleAt);
+    area.layer = Field<uint8_t>(record, kUpdateLayerAt);
+    area.plotCount = CapRecordCount(handler, Field<uint8_t>(record, kUpdateCountAt), LensModels::kMaxRecordPlots);
+    for (uint32_t i = 0; i < area.plotCount; ++i)
+        area.plots[i] = {Field<int32_t>(record, kAreaPlotsAt + 8 * i), Field<int32_t>(record, kAreaPlotsAt + 8 * i + 4)};
+    area.linkCount = CapRecordCount(handler, Field<uint8_t>(record, kAreaLinkCountAt), LensModels::kMaxRecordLinks);
+    for (uint32_t i = 0; i < area.linkCount; ++i)
+    {
+        const size_t at = kAreaLinksAt + kAreaLinkBytes * i;
+        area.links[i] = {Field<uint32_t>(record, at),
+                         {Field<int32_t>(record, at + 4), Field<int32_t>(record, at + 8)},
+                         {Field<int32_t>(record, at + 12), Field<int32_t>(record, at + 16)}};
+    }
+    return area;
 }
-constexpr uint32_t kDigitModels[10] = {DigitModelHash(0), DigitModelHash(1), DigitModelHash(2), DigitModelHash(3),
-                                       DigitModelHash(4), DigitModelHash(5), DigitModelHash(6), DigitModelHash(7),
-                                       DigitModelHash(8), DigitModelHash(9)};
+
+LensModels::LensClearRecord ClearOf(const SerialEvent::LensClearData& record)
+{
+    LensModels::LensClearRecord clear;
+    clear.layer = record.m_uLayer;
+    clear.plotCount = std::min<uint32_t>(record.m_uCount, LensModels::kMaxRecordPlots);
+    for (uint32_t i = 0; i < clear.plotCount; ++i)
+        clear.plots[i] = {record.m_aHexes[i].m_iX, record.m_aHexes[i].m_iY};
+    clear.clearAll = record.m_bWholeLayer == 1;
+    return clear;
+}
 
 bool IsValidCombatant(uint64_t id)
 {
@@ -93,9 +118,9 @@ void SetLayer(uint32_t layer, bool on)
         break;
     case LensLayerClass::kLensModels:
         if (on)
-            state.lensModels.ShowLayer(layer);
+            state.lensModels.LayerOn(layer);
         else
-            state.lensModels.HideLayer(layer);
+            state.lensModels.LayerOff(layer);
         break;
     case LensLayerClass::kOther: break;
     }
@@ -147,7 +172,7 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
         if (count)
             state.oneTurnBorder.SetPlotOwners(plots, count, 0);
         break;
-    case 4: state.lensModels.SetYieldIcons(view); break;
+    case 4: state.lensModels.AddYieldIcons(AreaOf(record, __func__)); break;
     case 30:
         if (count)
         {
@@ -184,22 +209,27 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
     case 36:
         if (count)
             state.greatPeopleBorder.SetPlotOwners(plots, count, 0);
-        state.lensModels.SetAreaModels(view);
+        state.lensModels.AddArea(AreaOf(record, __func__));
         break;
-    case 48: state.lensModels.SetAreaModels(view); break;
+    case 48: state.lensModels.AddArea(AreaOf(record, __func__)); break;
     case 37:
-        state.lensModels.SetAreaModels(view);
+        state.lensModels.AddArea(AreaOf(record, __func__));
         state.lensPathArea.SetArea(view);
         break;
     case 38: state.lensPathArea.SetArea(view); break;
-    case 42: state.lensModels.SetHexMask(view); break;
+    case 42: state.lensModels.AddInverseArea(AreaOf(record, __func__)); break;
     case 46:
         if (count)
             state.rangedAttackBorder.SetPlotOwners(plots, count, 0);
         state.lensPathArea.SetAttackArea(view);
         state.rangeArrows.SetArrows(view);
         break;
-    case 47: state.lensModels.RetagModels(view, kYieldIconsLayer); break;
+    case 47:
+    {
+        const LensModels::LensAreaRecord area = AreaOf(record, __func__);
+        state.lensModels.MoveLayer(area.plots, area.plotCount, kYieldIconsLayer, 47);
+        break;
+    }
     case 51:
         state.hexHighlight.SetHighlights(view);
         state.rangeArrows.SetArrows(view);
@@ -225,7 +255,7 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
     case 43:
     case 48:
     case 49:
-    case 50: state.lensModels.ClearLayer(view); break;
+    case 50: state.lensModels.ClearLayer(ClearOf(copy)); break;
     // Clearing a colouring lens brings the culture borders back.
     case 30: ChangeMask(kCultureBorder | kGovernment, kCultureBorder); break;
     case 32: ChangeMask(kCultureBorder | kContinent, kCultureBorder); break;
@@ -241,10 +271,10 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
         break;
     case 36:
         state.greatPeopleBorder.ClearPlots();
-        state.lensModels.ClearLayer(view);
+        state.lensModels.ClearLayer(ClearOf(copy));
         break;
     case 37:
-        state.lensModels.ClearLayer(view);
+        state.lensModels.ClearLayer(ClearOf(copy));
         state.lensPathArea.Clear(view);
         break;
     case 38: state.lensPathArea.Clear(view); break;
@@ -263,7 +293,16 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
         state.lensPathArea.Clear(view);
         state.rangeArrows.Clear();
         break;
-    case 47: state.lensModels.RestoreModels(view, kYieldIconsLayer); break;
+    case 47:
+    {
+        // A whole-layer clear lists no plots: every city-yield icon goes back to the yield layer.
+        const LensModels::LensClearRecord clear = ClearOf(copy);
+        if (clear.clearAll)
+            state.lensModels.MoveWholeLayer(47, kYieldIconsLayer);
+        else
+            state.lensModels.MoveLayer(clear.plots, clear.plotCount, 47, kYieldIconsLayer);
+        break;
+    }
     default: break;
     }
 }
@@ -275,7 +314,7 @@ void WorldView_OnLensUpdatePath(const SerialEvent::LensUpdatePath::Data* record)
     const LensRecordView view{layer, CapRecordCount(__func__, Field<uint8_t>(record, kUpdateCountAt), kUpdateCapacity), record};
     if (layer == 37)
     {
-        state.lensModels.SetPathModels(view);
+        state.lensModels.AddPath(AreaOf(record, __func__));
         state.lensPathArea.SetPath(view);
     }
     else if (layer == 39)
@@ -298,7 +337,7 @@ void WorldView_OnLensFocusHex(const SerialEvent::LensFocusHex::Data* record)
 {
     WorldViewState& state = GetWorldViewState();
     if (record->m_uLayer == 48)
-        state.lensModels.SetFocus(MakePlotKey(record->m_iX, record->m_iY), 48, record->m_iValue);
+        state.lensModels.FocusHex({{record->m_iX, record->m_iY}, static_cast<uint32_t>(record->m_iValue), 48});
     else if (record->m_uLayer == 46)
     {
         state.rangeArrows.flags |= 1u;
@@ -310,7 +349,7 @@ void WorldView_OnLensUnFocusHex(const SerialEvent::LensUnFocusHex::Data* record)
 {
     WorldViewState& state = GetWorldViewState();
     if (record->m_uLayer == 48)
-        state.lensModels.ClearFocus(MakePlotKey(record->m_iX, record->m_iY), 48, record->m_iValue);
+        state.lensModels.UnfocusHex({{record->m_iX, record->m_iY}, static_cast<uint32_t>(record->m_iValue), 48});
     else if (record->m_uLayer == 46)
     {
         // Without a focus there is nothing to take off an arrow.
@@ -322,17 +361,27 @@ void WorldView_OnLensUnFocusHex(const SerialEvent::LensUnFocusHex::Data* record)
 
 void WorldView_OnLensBonusDistict(const SerialEvent::LensBonusDistict::Data* record)
 {
-    GetWorldViewState().lensModels.SetDistrictBonus(record);
+    GetWorldViewState().lensModels.AddBonusDistrict(
+        {{record->m_iX, record->m_iY}, static_cast<uint32_t>(record->m_iValue), record->m_uLayer});
 }
 
 void WorldView_OnLensAdjacentBonusDistict(const SerialEvent::LensAdjacentBonusDistict::Data* record)
 {
-    GetWorldViewState().lensModels.SetAdjacencyArrows(record);
+    LensModels::LensAdjacencyRecord adjacency;
+    adjacency.plot = {record->m_iX, record->m_iY};
+    adjacency.overlayHash = static_cast<uint32_t>(record->m_iValueA);
+    adjacency.direction = record->m_iValueB;
+    adjacency.kind = record->m_iValueC;
+    adjacency.layer = record->m_uLayer;
+    GetWorldViewState().lensModels.AddAdjacencyArrows(adjacency);
 }
 
 void WorldView_OnLensUpdateGrowthHex(const SerialEvent::LensUpdateGrowthHex::Data* record)
 {
-    GetWorldViewState().lensModels.SetGrowthHex(record);
+    float value = 0.0f;
+    std::memcpy(&value, &record->m_iValueC, sizeof value);
+    GetWorldViewState().lensModels.AddGrowthHex({{record->m_iX, record->m_iY}, record->m_uNameHash,
+                                                 static_cast<uint8_t>(record->m_iValueB), value});
 }
 
 void WorldView_OnHexHighlightChanged(const SerialEvent::HexHighlightChanged::Data* record)
@@ -347,17 +396,7 @@ void WorldView_OnHexHighlightChanged(const SerialEvent::HexHighlightChanged::Dat
 
 void WorldView_OnAddNumberToPath(const SerialEvent::AddNumberToPath::Data* record)
 {
-    const uint64_t key = MakePlotKey(record->m_iX, record->m_iY);
-    // The digits of the number read as unsigned, least significant first; 0 has one.
-    uint32_t number = static_cast<uint32_t>(record->m_iNumber);
-    LensModels::ModelEntry entries[kMaxPathNumberEntries];
-    uint32_t count = 0;
-    do
-    {
-        entries[count++] = {kDigitModels[number % 10], key, key};
-        number /= 10;
-    } while (number != 0 && count < kMaxPathNumberEntries);
-    GetWorldViewState().lensModels.AddModels(kNumbersLayer, entries, count);
+    GetWorldViewState().lensModels.AddNumber(record->m_iNumber, {record->m_iX, record->m_iY});
 }
 
 void WorldView_OnNaturalWonderReveal(const SerialEvent::NaturalWonderReveal::Data* record)
@@ -406,9 +445,9 @@ void WorldView_OnBeginWonderReveal(const LocalMachineEvent::BeginWonderReveal::D
     (void)record;
     WorldViewState& state = GetWorldViewState();
     state.units.BeginWonderReveal();
-    g_bYieldIconsHidden = state.lensModels.IsLayerShown(kYieldIconsLayer);
+    g_bYieldIconsHidden = state.lensModelSystem.IsLayerOn(kYieldIconsLayer);
     if (g_bYieldIconsHidden)
-        state.lensModels.HideLayer(kYieldIconsLayer);
+        state.lensModels.LayerOff(kYieldIconsLayer);
 }
 
 void WorldView_OnEndWonderReveal(const LocalMachineEvent::EndWonderReveal::Data* record)
@@ -417,7 +456,7 @@ void WorldView_OnEndWonderReveal(const LocalMachineEvent::EndWonderReveal::Data*
     WorldViewState& state = GetWorldViewState();
     state.units.EndWonderReveal();
     if (g_bYieldIconsHidden)
-        state.lensModels.ShowLayer(kYieldIconsLayer);
+        state.lensModels.LayerOn(kYieldIconsLayer);
     g_bYieldIconsHidden = false;
 }
 

@@ -2,6 +2,8 @@
 // world view, in the order the systems expect.
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/ArtDefs/ArtDefStandIns.h"
+#include "Graphics/Libraries/ModelLibrary.h"
+#include "ZhqModelFramework/ModelDrawData.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
@@ -92,6 +94,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.fogArt;
     if (std::strcmp(system, "UnitContext") == 0)
         return &state.units;
+    if (std::strcmp(system, "RouteSystem") == 0)
+        return &state.routes;
     struct StandIn
     {
         std::string system;
@@ -191,6 +195,55 @@ IndirectPlotTypes PlotTypesOfWorld(int32_t x, int32_t y)
 
 // The systems configured from the merged art; the other names stay stand-ins.
 // The systems built so far, with the root collections their Configure reads.
+// The lens models' map: its size, wrap and hex layout from the world's grid.
+LensModels::LensMapLayout LensLayoutOf(const WorldViewCreateInfo& info)
+{
+    LensModels::LensMapLayout layout;
+    layout.width = info.mapWidth;
+    layout.height = info.mapHeight;
+    layout.wrapX = info.mode == 1;
+    const ZhqMatrixRow& toWorld = info.grid.hexToWorld;
+    const ZhqVector4* rows[4] = {&toWorld.mRow0, &toWorld.mRow1, &toWorld.mRow2, &toWorld.mRow3};
+    for (int i = 0; i < 4; ++i)
+    {
+        layout.hexToWorld[i][0] = rows[i]->x;
+        layout.hexToWorld[i][1] = rows[i]->y;
+        layout.hexToWorld[i][2] = rows[i]->z;
+        layout.hexToWorld[i][3] = rows[i]->w;
+    }
+    std::memcpy(layout.worldToHex, &info.grid.worldToHex, sizeof layout.worldToHex);
+    return layout;
+}
+
+// A lens model's draw parts: the draws of its model entry's first model, all naming the first
+// draw's geometry.
+LensModels::LensModelDrawParts LensModelDrawPartsOf(const LensModels::LensModelEntry& model, void*)
+{
+    const ModelEntry* entry =
+        model.entry ? ModelEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(
+                          static_cast<const BLP::PackageEntryRef*>(model.entry)))
+                    : nullptr;
+    const ZhqModel::ModelDrawData* data = entry ? entry->m_pDrawData : nullptr;
+    if (!data || data->m_Draws.Empty())
+        return {};
+    return {static_cast<uint32_t>(data->m_Draws.Size()), data->m_Draws[0].hStateBlock};
+}
+
+uint8_t LensVisibilityAt(void*, int32_t x, int32_t y)
+{
+    const PlotVisibilityMap& map = PlotVisibilityMap::Get();
+    const uint8_t* states = map.GetStates();
+    return states && map.Contains(x, y) ? states[int64_t{y} * map.GetWidth() + x] : 2;
+}
+
+void LoadLensModels(WorldViewState& state)
+{
+    if (!state.lensModels.Load(&state.lensModelSystem))
+        Platform::LogLinePrintf(u"Renderer.log", "World view: the lens models could not load; they are not drawn\r\n");
+    state.lensModels.SetDrawParts(&LensModelDrawPartsOf, nullptr);
+    state.lensModelSystem.SetVisibilitySource(&LensVisibilityAt, nullptr);
+}
+
 IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span<const char* const>& roots)
 {
     static constexpr const char* kIndirectGrid[] = {"Terrain", "Feature", "Improvement", "Bounce Lighting Tweaks"};
@@ -222,6 +275,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
         // Declares nothing yet, like the landmarks.
         {"WorldViewRoutes", &state.routeArt, {}},
+        // Reads the "Overlay" art's models and offsets, which the overlay list's file declares.
+        {"UILensAsset", &state.lensModelSystem, {}},
     };
     for (const auto& real : kReal)
         if (std::strcmp(name, real.name) == 0)
@@ -252,6 +307,12 @@ void LogFarms(const WorldViewState& state)
     const WorldView::FarmTileGrid& tiles = state.farms.Context().tiles;
     Platform::LogLinePrintf(u"Renderer.log", " Farms: tile grid %d x %d, seed %u, %u farms added\r\n", tiles.width,
                             tiles.height, WorldView::kFarmTileSeed, state.farms.AddedCount());
+}
+
+// The art tables' route type of a gameplay route type index.
+uint32_t RouteTypeHash(int32_t routeType, void*)
+{
+    return WorldViewTranslate::Get().GetRouteSystemType(routeType);
 }
 
 void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t fenceState)
@@ -471,7 +532,8 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         &state.greatPeopleBorder};
     state.overlayList.Register(overlays, static_cast<uint32_t>(std::size(overlays)));
 
-    state.lensModelArt.Load();
+    state.lensModelSystem.Init();
+    state.lensModelSystem.Load();
     state.rangeArrowArt.Load();
     if (state.shared.fog)
     {
@@ -482,8 +544,10 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.waterLibrary.Attach(state.water, worker);
     state.timeOfDay.Load(state.gameLighting, {options.animatedTimeOfDay, static_cast<float>(options.timeOfDaySetting)});
     state.fowMeshVis.Load();
+    // Our shader package binds every world pass's per-view constants at the model passes' slot.
+    state.fowMeshVis.SetResourceSlot(Graphics::kModelVisViewConstantsSlot);
     state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
-    state.lensModels.Load();
+    LoadLensModels(state);
     state.sky = &Sky::Get();
     state.rangeArrows.Link();
 
@@ -494,6 +558,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.landmarks.RegisterAssetClasses(&state.landmarkArt, {}, {});
     state.farmArt.Load(kFarmPlotSize, WorldView::LandmarkFarmModelReader(state.landmarkArt));
     state.farms.Load(&state.farmArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
+    state.routes.Load(&state.routeArt.Data(), {RouteTypeHash, nullptr}, &state.plotGrid, &state.featureGrid, &state.blockers);
     state.wonderMovieArt.Load();
     state.dynamicArt.Load();
     state.ambientOcclusion.Init(options);
@@ -514,6 +579,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         WorldView::NaturalWonderContext::Services wonders;
         wonders.models = &state.worldVis;
         wonders.fogMeshes = &state.fowMeshVis;
+        wonders.fogMesh = [](void*, const BLP::PackageEntryRef* model) { return ModelLibrary::FindFOWDrawData(model); };
         wonders.heights = &state.terrain.GetHeightSampler();
         wonders.query = [](void*, const BLP::PackageEntryRef* asset) {
             return TerrainAssetManager::Get().FindAssetModels(asset);
@@ -675,18 +741,28 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     landmarkServices.featureGrid = &state.featureGrid;
     landmarkServices.flatten = &state.terrainFlatten;
     landmarkServices.dynamic = &state.dynamicSystem;
+    {
+        // The landmarks' ground decals: one bin about every two plots, as the clutter's.
+        float bounds[4] = {info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y};
+        if (state.terrain.IsBuilt())
+            state.terrain.GetWorldBounds(bounds);
+        landmarkServices.decalStores = &state.terrain.GetDecalStores();
+        landmarkServices.decalWorld = {bounds[0], bounds[1], bounds[2], bounds[3]};
+        landmarkServices.decalColumns = std::max(1, info.mapWidth / 2);
+        landmarkServices.decalRows = std::max(1, info.mapHeight / 2);
+    }
     WorldView::WorldInfo landmarkMap = WorldView::MakeWorldInfo(info.grid, info.mapWidth, info.mapHeight);
     landmarkMap.wrapX = info.mode == 1;
     state.landmarks.Create(landmarkMap, landmarkServices);
     CreateFarms(state);
     state.greatWall.Create();
-    state.routes.Create();
+    state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     state.wonderMovie.Create();
 
     RestoreNationalParkFences(state);
 
     ConfigureEffects(state);
-    state.lensModelArt.Record("Create");
+    state.lensModelSystem.Create(LensLayoutOf(info));
     state.blockers.Init({{info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y},
                          info.plotWidth});
     state.rangeArrowArt.Record("Create");
@@ -805,7 +881,8 @@ void WorldView_Shutdown()
     LogFarms(state);
     state.farms.Shutdown(worker);
     state.greatWall.Release();
-    state.routes.Release(worker);
+    Platform::LogLinePrintf(u"Renderer.log", " Routes: %u route plots at shutdown\r\n", state.routes.PlotCount());
+    state.routes.Shutdown();
     state.wonderMovie.Release();
     state.naturalWonders.Shutdown();
     LogEffectFigures(state, "released");
@@ -833,7 +910,7 @@ void WorldView_Shutdown()
     state.water.Release();
     if (state.shared.fog)
         state.shared.fog->Shutdown();
-    state.lensModelArt.Release();
+    state.lensModelSystem.Shutdown();
     state.waves.Shutdown();
     state.featureGrid.Shutdown();
     state.rangeArrowArt.Release();
@@ -874,7 +951,7 @@ void WorldView_Unload()
     state.indirectGridSystem.Release();
     state.fowMeshVis.Release();
     state.overlayRenderer.Release();
-    state.lensModels.Unload();
+    state.lensModels.Init();
     state.sky = nullptr;
     state.rangeArrows.Unload();
     state.fallout.Init();
@@ -887,7 +964,6 @@ void WorldView_Unload()
     state.routeOverlay.Unload();
     ReleaseBorderDrawResources(state.borderResources);
     state.overlayList.Clear();
-    state.lensModelArt.Record("Unload");
     state.fowMeshVis.ReleaseResources();
     DynLightContext_ReleaseResources(state.lightResources);
     state.rangeArrowArt.Record("Unload");

@@ -103,13 +103,15 @@ void StoreResource(uint64_t key, int32_t type, const int32_t* visibility)
     }
 }
 
-RouteSystem::RouteRecord RouteOf(const void* record)
+// The district, pillaged and bridge flags follow the connections and the route type.
+WorldView::RouteEventData RouteOf(const void* record)
 {
-    RouteSystem::RouteRecord route{};
-    route.value64 = Field<uint64_t>(record, kRoute64At);
-    route.value32 = Field<uint32_t>(record, kRoute32At);
-    for (int i = 0; i < 3; ++i)
-        route.bytes[i] = Field<uint8_t>(record, kRouteBytesAt[i]);
+    WorldView::RouteEventData route{};
+    route.connections = Field<uint64_t>(record, kRoute64At);
+    route.routeType = Field<int32_t>(record, kRoute32At);
+    route.district = Field<uint8_t>(record, kRouteBytesAt[0]);
+    route.pillaged = Field<uint8_t>(record, kRouteBytesAt[1]);
+    route.bridge = Field<uint8_t>(record, kRouteBytesAt[2]);
     return route;
 }
 } // namespace
@@ -220,7 +222,7 @@ void WorldView_OnImprovementAddedToMap(const GameCoreEvent::ImprovementAddedToMa
     const int32_t owner = Field<int32_t>(record, kImprovementOwnerAt);
     const int32_t era = Field<int32_t>(record, kImprovementEraAt);
     const uint32_t condition = ConditionOf(record);
-    state.routes.MarkPlotDirty(worker, key);
+    state.routes.TouchPlot(key);
 
     const uint32_t hash = GameplayTypeHash(kKindImprovements, type);
     if (state.farmArt.IsFarm(hash))
@@ -259,7 +261,7 @@ void WorldView_OnImprovementChanged(const GameCoreEvent::ImprovementChanged::Dat
     const uint64_t key = PlotKeyAt(record, kPlotAt);
     const int32_t owner = Field<int32_t>(record, kImprovementOwnerAt);
     const uint32_t condition = ConditionOf(record);
-    state.routes.MarkPlotDirty(CallerWorkerIndex(), key);
+    state.routes.TouchPlot(key);
     if (state.farms.HasFarm(key))
     {
         const uint32_t worker = CallerWorkerIndex();
@@ -287,7 +289,7 @@ void WorldView_OnImprovementRemovedFromMap(const GameCoreEvent::ImprovementRemov
 {
     WorldViewState& state = GetWorldViewState();
     const uint64_t key = PlotKeyAt(record, kLeadPlotAt);
-    state.routes.MarkPlotDirty(CallerWorkerIndex(), key);
+    state.routes.TouchPlot(key);
     state.clutterPlots.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, false);
     if (state.farms.HasFarm(key))
         state.farms.RemoveFarm(CallerWorkerIndex(), key);
@@ -316,17 +318,17 @@ void WorldView_OnImprovementVisibilityChanged(const GameCoreEvent::ImprovementVi
 
 void WorldView_OnRouteAddedToMap(const GameCoreEvent::RouteAddedToMap::Data* record)
 {
-    GetWorldViewState().routes.AddRoute(CallerWorkerIndex(), PlotKeyAt(record, kPlotAt), RouteOf(record));
+    GetWorldViewState().routes.OnRouteAdded(PlotKeyAt(record, kPlotAt), RouteOf(record));
 }
 
 void WorldView_OnRouteChanged(const GameCoreEvent::RouteChanged::Data* record)
 {
-    GetWorldViewState().routes.ChangeRoute(CallerWorkerIndex(), PlotKeyAt(record, kPlotAt), RouteOf(record));
+    GetWorldViewState().routes.OnRouteChanged(PlotKeyAt(record, kPlotAt), RouteOf(record));
 }
 
 void WorldView_OnRouteRemovedFromMap(const GameCoreEvent::RouteRemovedFromMap::Data* record)
 {
-    GetWorldViewState().routes.RemoveRoute(CallerWorkerIndex(), PlotKeyAt(record, kLeadPlotAt));
+    GetWorldViewState().routes.OnRouteRemoved(PlotKeyAt(record, kLeadPlotAt));
 }
 
 void WorldView_OnRouteVisibilityChanged(const GameCoreEvent::RouteVisibilityChanged::Data* record)
@@ -334,7 +336,7 @@ void WorldView_OnRouteVisibilityChanged(const GameCoreEvent::RouteVisibilityChan
     const uint64_t key = PlotKeyAt(record, kPlotAt);
     const uint32_t code = VisibilityCode(Field<int32_t>(record, kPlotVisibility.code));
     const RevealTiming t = RecordRevealTiming(record, key, code, kPlotVisibility);
-    GetWorldViewState().routes.SetRouteVisibility(CallerWorkerIndex(), key, code, t.fade, t.delay);
+    GetWorldViewState().routes.OnRouteVisibilityChanged(key, static_cast<int32_t>(code), t.fade, t.delay);
 }
 
 void WorldView_OnWMDFalloutChanged(const GameCoreEvent::WMDFalloutChanged::Data* record)
@@ -375,7 +377,7 @@ void WorldView_OnPlotVisibilityChanged(const GameCoreEvent::PlotVisibilityChange
     state.water.SetPlotVisible(static_cast<int32_t>(key & 0xFFFFFFFFu), static_cast<int32_t>(key >> 32), code == 2,
                                0.5f, 0.0f);
     state.wonderMovie.SetWonderVisibility(CallerWorkerIndex(), 0, key, code, t.fade, t.delay);
-    state.lensModels.SetPlotVisibility(key, code, 4);
+    state.lensModels.SetPlotVisibility(LensModels::PlotOfKey(key), code, 4);
 }
 
 void WorldView_OnPlotOwnershipChanged(const GameCoreEvent::PlotOwnershipChanged::Data* record)
@@ -416,7 +418,7 @@ void WorldView_OnLocalPlayerChanged(const GameCoreEvent::LocalPlayerChanged::Dat
     state.naturalWonders.OnLocalPlayerChanged(0);
     state.clutter.OnLocalPlayerChanged(0);
     state.wonderMovie.ResetVisibility(0);
-    state.lensModels.ResetVisibility(0, 4);
+    state.lensModels.SetLayerVisibility(0, 4);
     WorldView_RefreshPlayerBorders(WorldView_GetHost().GetLocalPlayerId());
     state.renderFlags |= kRenderFlagLocalPlayer;
 }

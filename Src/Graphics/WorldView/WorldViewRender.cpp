@@ -353,6 +353,8 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         passTargets.depth = depth;
         Graphics::RecordScenePass(stream, step.name, passTargets, constants);
         RecordFogMeshPasses(state.fowMeshVis, step, view, worker);
+        if (std::strcmp(step.name, "WorldView LensModels") == 0)
+            state.lensModels.SubmitInstances(view, stream, colour, depth);
         break;
     }
     case Step::Sky:
@@ -511,6 +513,10 @@ void WriteViewConstants(WorldViewState& state, const RenderView& view)
     record.inverseViewProjection = view.inverseViewProjection;
     record.time[0] = static_cast<float>(view.totalTime);
     record.time[1] = view.frameTime;
+    record.light[0] = view.lighting.sunColor.x;
+    record.light[1] = view.lighting.sunColor.y;
+    record.light[2] = view.lighting.sunColor.z;
+    record.light[3] = view.lighting.sceneExposure;
     if (state.shared.fog)
         state.shared.fog->FillSceneConstants(reinterpret_cast<uint8_t*>(&scene), sizeof scene);
     if (uint8_t* bytes = own.sceneConstants ? Graphics::Renderer::MapBuffer(own.sceneConstants) : nullptr)
@@ -587,7 +593,7 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
         PLATFORM_PROFILE_SCOPE("WorldView_Render_Overlays", Ms(0.05));
         RenderOverlays(state, worker, view);
     }
-    state.lensModels.Record("Render");
+    state.lensModels.RenderInstances(worker, view);
 }
 
 // The fog's mask sees the view's visible ground; its passes draw into the main view.

@@ -9,7 +9,7 @@ struct WorldViewViewRecord
     ZhqMatrixRow viewProjection;
     ZhqMatrixRow inverseViewProjection;
     float time[4]; // total time, frame time
-    float unused[4];
+    float light[4]; // the sun's colour and the scene exposure: what lights the ground and models
 };
 static_assert(sizeof(WorldViewViewRecord) == 160, "the view record the world's shaders read");
 

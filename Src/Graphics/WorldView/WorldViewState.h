@@ -9,6 +9,7 @@
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
+#include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/Common/GraphicsOptions.h"
@@ -35,6 +36,7 @@
 #include "Graphics/WorldView/Terrain/WaterPlotWaveQuery.h"
 #include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
 #include "Graphics/WorldView/Units/RouteArtConsumer.h"
+#include "Graphics/WorldView/Units/RouteSystem.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/UnitRouteStandIns.h"
@@ -162,7 +164,7 @@ struct WorldViewState
     WorldView::FarmArtDefinitions farmArt; // the "Farms" art consumer
     WonderMovieSystem wonderMovie;
     ArtConsumer wonderMovieArt{"WonderMovieArtConsumer"};
-    RouteSystem routes;
+    WorldView::RouteSystem routes;
     WorldView::RouteArtConsumer routeArt; // the "WorldViewRoutes" art consumer
 
     ::CultureBordersOverlay cultureBorders;
@@ -180,8 +182,9 @@ struct WorldViewState
     LensPathAreaOverlay lensPathArea{"LensPathAreaOverlay"};
     RangeArrows rangeArrows{"RangeArrows"};
     ArtConsumer rangeArrowArt{"RangeArrowArtConsumer"};
-    LensModels lensModels{"LensModels"};
-    ArtConsumer lensModelArt{"LensModelArtConsumer"};
+    // The "UILensAsset" consumer and the world view's front object for it.
+    LensModels::LensModelSystem lensModelSystem;
+    LensModels::LensModelContext lensModels;
     OverlayObject effectHolder{"OverlayEffectHolder"};
     // The overlay list in mask-bit order: the border overlays, and the stand-ins not built yet.
     ListedOverlay listedHexHighlight{hexHighlight};

@@ -5,8 +5,8 @@
 #include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
-#include "Graphics/WorldView/Landmarks/UnitRouteStandIns.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
+#include "Graphics/WorldView/Units/RouteSystem.h"
 #include "Platform/Jobs/JobManager.h"
 
 void AsyncUpdateJob::Execute(int32_t workerIndex)
@@ -15,7 +15,7 @@ void AsyncUpdateJob::Execute(int32_t workerIndex)
     const AsyncUpdateSystems& systems = *m_pSystems;
     systems.farms->RunLayoutJobs();
     systems.landmarks->RunLayoutPass(worker);
-    systems.routes->AsyncStepA(worker);
+    systems.routes->RunAsyncStep();
     systems.farms->RunRouteClearanceJobs();
     systems.landmarks->RunRoadFitPass(worker);
     systems.plotGrid->ClearDirtyKinds(0, 9);
@@ -53,13 +53,13 @@ void AsyncUpdateManager::Update(uint32_t worker, float elapsed)
     Platform::JobManager::Wait(&m_JobSet);
     m_Systems.plotGrid->MergeChangeBuffers();
     m_Systems.farms->SyncUpdate(worker, elapsed);
-    m_Systems.routes->Update(worker, elapsed);
+    m_Systems.routes->RunSyncStep(elapsed);
     m_Systems.landmarks->UpdateFades(worker, elapsed);
     m_Systems.dynamicSystem->Update(worker, elapsed);
     m_Systems.blockers->ClearChanges();
     m_Systems.blockers->Update();
     m_Systems.landmarks->Update(worker, elapsed);
-    if (m_Systems.farms->HasPendingJobs() || m_Systems.landmarks->HasPendingWork() || m_Systems.routes->HasAsyncWork() ||
+    if (m_Systems.farms->HasPendingJobs() || m_Systems.landmarks->HasPendingWork() || m_Systems.routes->HasPendingWork() ||
         m_Systems.dynamicSystem->HasAsyncWork())
     {
         m_pJob->m_iRunning.store(1, std::memory_order_release);

@@ -11,10 +11,10 @@ class LandmarkSystem;
 namespace WorldView
 {
 class FarmSystem;
-}
+class RouteSystem;
+} // namespace WorldView
 namespace WorldViewStandIn
 {
-class RouteSystem;
 class DynamicSystem;
 } // namespace WorldViewStandIn
 
@@ -27,7 +27,7 @@ struct AsyncUpdateSystems
 {
     WorldView::FarmSystem* farms = nullptr;
     LandmarkSystem* landmarks = nullptr;
-    WorldViewStandIn::RouteSystem* routes = nullptr;
+    WorldView::RouteSystem* routes = nullptr;
     WorldViewStandIn::DynamicSystem* dynamicSystem = nullptr;
     BlockerDatabase* blockers = nullptr;
     PlotGrid* plotGrid = nullptr;

@@ -138,4 +138,34 @@ TEST_F(GameViewConsoleTest, ScriptSkipsCommentsAndReportsLongLines)
                                        "..."});
     EXPECT_EQ(WorldView_GetAmbientTimeOfDay(), 7.0f);
 }
+
+// "wait <frames>" holds the lines after it for that many frames of the settled world; a count
+// that is missing or not positive waits one frame.
+TEST_F(GameViewConsoleTest, ScriptWaitsHoldTheLinesAfterThemForTheirFrames)
+{
+    const std::string script = m_Home + "/waits.script";
+    std::ofstream(script, std::ios::binary) << "tod set 5\nwait 2\ntod set 9\nwait\ntod set 10\nWAIT -3\ntod set 11\n";
+    std::vector<std::string> arguments = {"aurevant6", "-gameviewscript", script};
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    m_View.RunCommandLineScript(static_cast<int32_t>(argv.size()), argv.data());
+    m_View.RunScript();
+    const float expected[] = {5.0f, 9.0f, 10.0f, 11.0f};
+    EXPECT_EQ(WorldView_GetAmbientTimeOfDay(), expected[0]);
+    EXPECT_TRUE(m_View.IsScriptWaiting());
+    m_View.AdvanceScript();
+    EXPECT_EQ(WorldView_GetAmbientTimeOfDay(), expected[0]) << "one frame of two";
+    for (int step = 1; step < 4; ++step)
+    {
+        m_View.AdvanceScript();
+        EXPECT_EQ(WorldView_GetAmbientTimeOfDay(), expected[step]) << step;
+    }
+    EXPECT_FALSE(m_View.IsScriptWaiting());
+    m_View.AdvanceScript();
+    EXPECT_EQ(WorldView_GetAmbientTimeOfDay(), expected[3]);
+    // A new run starts the script again from its first line.
+    m_View.RunScript();
+    EXPECT_EQ(WorldView_GetAmbientTimeOfDay(), expected[0]);
+}
 } // namespace GameViewConsoleTests

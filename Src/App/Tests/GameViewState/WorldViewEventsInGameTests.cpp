@@ -113,7 +113,7 @@ TEST_F(WorldViewInGameTest, RevealedPlotsAndTheLocalPlayerReachTheWorldViewsSyst
     EXPECT_TRUE(Lines(trace, "UnitContext").empty()) << "the unit context is no stand-in";
     for (const auto& unit : WorldViewInternal::GetWorldViewState().units.Units())
         EXPECT_FALSE(unit->visible) << "hidden for the new player";
-    EXPECT_EQ(Lines(trace, "LensModels ResetVisibility"), (std::vector<std::string>{"LensModels ResetVisibility 0 4"}));
+    EXPECT_TRUE(Lines(trace, "LensModels").empty()) << "the lens models are no stand-in";
     const PlotVisibilityMap& map = PlotVisibilityMap::Get();
     ASSERT_NE(map.GetStates(), nullptr);
     EXPECT_EQ(map.GetStates()[2 + map.GetWidth() * 2] & PlotVisibilityMap::kStateMask, 0) << "hidden for the new player";
@@ -169,4 +169,32 @@ TEST_F(WorldViewInGameTest, OwnersPostedInTheGameBecomeCultureBorders)
         EXPECT_EQ(cell(plot[0], plot[1]).lineChunk, ringChain);
     }
     EXPECT_NE(cell(10, 10).lineChunk, ringChain);
+}
+
+// The headless run's game lays a road of two plots beside its units: the sample library's route
+// posts reach the world view's route system, which holds both plots, and no stand-in hears them.
+TEST_F(WorldViewInGameTest, TheHeadlessRunsRoadReachesTheRouteSystem)
+{
+    setenv("AUREVANT_SAMPLE_MESSAGES", (std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/game_messages.txt").c_str(), 1);
+    ASSERT_NE(LoadSample(), nullptr);
+    GameCoreController::Get()->BeginGame();
+    Platform::StandInTrace::Enable();
+    m_pView = std::make_unique<App::GameViewState>();
+    m_pView->SetupGameView(0, 1.0f, nullptr);
+    m_pView->SetupWorldView(0, 0);
+    ASSERT_TRUE(WorldView_IsCreated());
+    for (int frame = 0; frame < 3; ++frame)
+        PlayFrame();
+    const std::vector<std::string> trace = Platform::StandInTrace::Take();
+    Platform::StandInTrace::Disable();
+    EXPECT_TRUE(Lines(trace, "RouteSystem").empty()) << Lines(trace, "RouteSystem").front();
+    WorldView::RouteSystem& routes = WorldViewInternal::GetWorldViewState().routes;
+    EXPECT_EQ(routes.PlotCount(), 2u);
+    for (const int32_t x : {40, 41})
+    {
+        const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(x)) | (uint64_t{24} << 32);
+        const WorldView::RoutePlot* road = routes.FindPlot(key);
+        ASSERT_NE(road, nullptr) << x;
+        EXPECT_EQ(road->wantedRouteType, 1) << "the plot's route type";
+    }
 }

@@ -9,6 +9,8 @@
 
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Entries/ModelPackageReflection.h"
+#include "BLP/Loader/PackageLibrary.h"
+#include "BLP/Loader/PackageRecord.h"
 #include "BLP/Package/Hash.h"
 #include "Graphics/ShaderRegistry.h"
 #include "PackageTool/PackageAssembler.h"
@@ -173,7 +175,16 @@ TEST_F(ModelLibraryTest, EntriesHoldTheirModelsAndShareTheirAssetsDrawDataAcross
         EXPECT_EQ(ghost->m_pBindings, nullptr);
         EXPECT_EQ(ghost->m_pFOWDrawData, tank->m_pFOWDrawData) << "one asset, one draw data";
         EXPECT_EQ(ModelLibrary::GetFOWDrawCount(*ghost), 3u);
+        EXPECT_EQ(ModelLibrary::FindFOWDrawData(library.FindEntry("Ghost")), tank->m_pFOWDrawData);
     }
+    // Only a model library's own references are read as model entries.
+    BLP::PackageLibrary other;
+    BLP::PackageRecord otherRecord;
+    otherRecord.m_pLibrary = &other;
+    BLP::PackageEntryRef foreign, unloaded;
+    foreign.m_pRecord = &otherRecord;
+    for (const BLP::PackageEntryRef* reference : {&foreign, &unloaded, static_cast<BLP::PackageEntryRef*>(nullptr)})
+        EXPECT_EQ(ModelLibrary::FindFOWDrawData(reference), nullptr);
     ModelEntry none;
     EXPECT_EQ(ModelLibrary::GetFOWDrawCount(none), 0u);
     loader.UnloadAll();

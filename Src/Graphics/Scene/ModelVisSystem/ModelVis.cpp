@@ -43,6 +43,14 @@ int32_t ModelVis::FindGroupEntry(uint32_t id) const
     return -1;
 }
 
+const ModelVisMaterialParameter* ModelVis::FindMaterialParameter(uint32_t id) const
+{
+    for (const auto& entry : materialParameters)
+        if (entry.first == id)
+            return &entry.second;
+    return nullptr;
+}
+
 bool ModelVis::IsRootInstance(const ModelVis& vis, uint32_t id)
 {
     const ModelVisInstance* instance = vis.FindInstance(id);

@@ -86,6 +86,17 @@ struct ModelVisDrawRecord
 };
 static_assert(sizeof(ModelVisDrawRecord) == 48, "a draw record is 48 bytes");
 
+// A material's state parameter for one instance: its state's name hash, a second name hash,
+// a value in [0, 1) and the owner's flags.
+struct ModelVisMaterialParameter
+{
+    uint32_t stateHash = 0;
+    uint32_t secondHash = 0;
+    float random = 0.0f;
+    uint32_t flags = 0;
+    bool operator==(const ModelVisMaterialParameter&) const = default;
+};
+
 struct ModelVis final : VisRecord
 {
     enum State : uint8_t
@@ -111,6 +122,8 @@ struct ModelVis final : VisRecord
     int32_t FindInstanceIndex(uint32_t id) const;
     // The first group entry with the id, or -1.
     int32_t FindGroupEntry(uint32_t id) const;
+    // The material parameter set for the instance id, or null.
+    const ModelVisMaterialParameter* FindMaterialParameter(uint32_t id) const;
 
     // Applied messages (ModelVisMessages.cpp).
     // Appends converted records and keeps those that pass acceptance.
@@ -145,6 +158,8 @@ struct ModelVis final : VisRecord
     std::vector<ModelVisDrawRecord> draws;
     ModelInstanceGroup kit;
     ModelVisDefinition definition;
+    // By instance id, in the order first set; at most kMaxInstances.
+    std::vector<std::pair<uint32_t, ModelVisMaterialParameter>> materialParameters;
     // The caller's own record (CreateVis's record size), 16-aligned and zeroed, or null.
     void* record = nullptr;
 };

@@ -1,11 +1,14 @@
 #include "Graphics/Scene/ModelVisSystem/ModelVisDefinition.h"
 
+#include "Graphics/CommandStreamNode.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
+#include "Graphics/Scene/StateSort.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Platform/TextHash.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace Graphics
 {
@@ -53,6 +56,19 @@ ModelVisDefinition ModelVisDefinition::Default()
     InitDefault(definition);
     return definition;
 }
+
+namespace ModelVisDrawSetup
+{
+void WriteObjectToWorld(const ModelVisDrawContext& context)
+{
+    constexpr uint32_t kMatrixBytes = 16 * sizeof(float);
+    if (!context.sort || !context.worldMatrix)
+        return;
+    DrawList* list = context.sort->ListWithRoom(context.worker, 0, kMatrixBytes);
+    if (uint8_t* record = list ? list->AllocateConstantData(kMatrixBytes) : nullptr)
+        std::memcpy(record, context.worldMatrix, kMatrixBytes);
+}
+} // namespace ModelVisDrawSetup
 
 namespace ModelVisTrigger
 {

@@ -34,7 +34,15 @@ struct ModelVisDrawContext
     float lightVector[4];
     StateSort* sort;
     const uint8_t* userData; // 8 bytes
+    const float* worldMatrix; // the record's instance: 16 floats, row-major, translation last
 };
+
+namespace ModelVisDrawSetup
+{
+// The draw's record: the instance's object-to-world matrix (64 bytes), which the software
+// device's model path places the model's vertices by. Nothing when no list has the room.
+void WriteObjectToWorld(const ModelVisDrawContext& context);
+} // namespace ModelVisDrawSetup
 
 struct ModelVisDefinition
 {

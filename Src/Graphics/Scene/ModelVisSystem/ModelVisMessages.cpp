@@ -236,6 +236,27 @@ void ApplyState(uint32_t, void* target, void* payload, uint32_t, const VisSource
         instance.state = state;
 }
 
+struct MaterialParameterPayload
+{
+    uint32_t id;
+    ModelVisMaterialParameter parameter;
+};
+
+void ApplyMaterialParameter(uint32_t, void* target, void* payload, uint32_t, const VisSourceLocation*)
+{
+    ModelVis& vis = VisOf(target);
+    const auto& message = PayloadOf<MaterialParameterPayload>(payload);
+    for (auto& entry : vis.materialParameters)
+        if (entry.first == message.id)
+        {
+            entry.second = message.parameter;
+            return;
+        }
+    // Bounded as the instances are: an owner cycling ids cannot grow the table without end.
+    if (vis.materialParameters.size() < ModelVis::kMaxInstances)
+        vis.materialParameters.emplace_back(message.id, message.parameter);
+}
+
 void ApplyData(uint32_t, void* target, void* payload, uint32_t, const VisSourceLocation*)
 {
     for (ModelVisInstance& instance : VisOf(target).instances)
@@ -397,6 +418,13 @@ void ModelVisSystem::SetInstanceScalar(uint32_t worker, VisHandle* vis, float va
 void ModelVisSystem::SetInstanceState(uint32_t worker, VisHandle* vis, uint32_t state, const VisSourceLocation& source)
 {
     PostValue(Post(worker, vis, &ApplyState, sizeof(IdValuePayload), source), IdValuePayload{0, state});
+}
+
+void ModelVisSystem::SetMaterialParameter(uint32_t worker, VisHandle* vis, uint32_t id,
+                                          const ModelVisMaterialParameter& parameter, const VisSourceLocation& source)
+{
+    PostValue(Post(worker, vis, &ApplyMaterialParameter, sizeof(MaterialParameterPayload), source),
+              MaterialParameterPayload{id, parameter});
 }
 
 void ModelVisSystem::SetInstanceData(uint32_t worker, VisHandle* vis, const uint8_t data[8],

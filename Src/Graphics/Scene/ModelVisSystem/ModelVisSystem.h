@@ -110,6 +110,9 @@ public:
     void SetInstanceData(uint32_t worker, VisHandle* vis, const uint8_t data[8], const VisSourceLocation& source);
     // The state bits of every instance.
     void SetInstanceState(uint32_t worker, VisHandle* vis, uint32_t state, const VisSourceLocation& source);
+    // The material state parameter of the instance id (kept for an id added later too).
+    void SetMaterialParameter(uint32_t worker, VisHandle* vis, uint32_t id, const ModelVisMaterialParameter& parameter,
+                              const VisSourceLocation& source);
     void SetVisOptions(uint32_t worker, VisHandle* vis, uint32_t mask, bool on, const VisSourceLocation& source);
     void SetVisTime(uint32_t worker, VisHandle* vis, double time, const VisSourceLocation& source);
     // A message of the caller's own: its apply function gets the vis's caller record.

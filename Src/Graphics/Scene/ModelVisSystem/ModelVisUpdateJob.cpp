@@ -111,6 +111,7 @@ void ModelVisSystem::UpdateVisJob(ModelVis& vis, uint32_t worker)
                     sizeof(context.lightVector));
         context.sort = m_pSort;
         context.userData = instance.userData;
+        context.worldMatrix = matrices[record.matrixIndex].m;
         DrawList* list = m_pSort->GetThreadList(worker).tail;
         if (!list || list->GetDrawCapacity() - list->GetDrawCount() < record.templateCount)
             list = m_pSort->AllocateNode(worker);

@@ -36,11 +36,11 @@ void VisManager::QueueJob::Execute(int32_t worker)
     applied = ApplyVisHandleMessages(*queue, static_cast<uint32_t>(worker), &VisManager::Resolve, nullptr).applied;
 }
 
-VisTarget VisManager::Resolve(void*, void* target)
+VisTarget VisManager::Resolve(void*, void* target, uint32_t generation)
 {
     const auto* handle = static_cast<const VisHandle*>(target);
     VisRecord* vis = handle->vis;
-    if (!vis)
+    if (!vis || handle->generation != generation)
         return {VisTargetState::Gone, nullptr};
     if (vis->flags.load(std::memory_order_relaxed) & VisRecord::kDeletePending)
         return {VisTargetState::Deleting, vis};
@@ -97,8 +97,9 @@ VisHandle* VisManager::RegisterVis(VisRecord& vis)
         return nullptr;
     }
     handle->m_descriptor = {kNullJobName, 0};
-    handle->nextFree = nullptr;
+    handle->owner = nullptr;
     handle->vis = &vis;
+    ++handle->generation;
     vis.handle = handle;
     vis.flags.store(0, std::memory_order_relaxed);
     return handle;
@@ -121,12 +122,12 @@ void VisManager::LogDroppedOnce(const VisSourceLocation& source)
 }
 
 void* VisManager::Post(uint32_t slot, VisHandle* handle, const VisCallbacks& callbacks, uint32_t size,
-                       const VisSourceLocation& source, uint32_t extra)
+                       const VisSourceLocation& source)
 {
     VisMessageQueue* queue = QueueForPost(slot, source);
     if (!queue)
         return nullptr;
-    void* payload = queue->Allocate(callbacks, handle, size, source, extra);
+    void* payload = queue->Allocate(callbacks, handle, size, source, handle ? handle->generation : 0);
     if (!payload)
         LogDroppedOnce(source);
     return payload;
@@ -206,7 +207,7 @@ void VisManager::RunDeletes(uint32_t worker)
             if (entry.callback.function)
                 entry.callback.function(entry.callback.object, worker, vis, entry.source);
             handle->vis = nullptr;
-            handle->owner = nullptr;
+            ++handle->generation;
             handle->nextFree = m_pFree;
             m_pFree = handle;
             ++m_uFreed;

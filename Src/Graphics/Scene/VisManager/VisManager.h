@@ -38,12 +38,20 @@ struct VisRecord
 };
 
 // What callers keep of a vis. It is the vis's job too: Execute runs the owner's per-vis job.
+// The generation changes whenever the handle is taken or freed; a message carries the value
+// it had when posted, so a message to a handle freed (and maybe taken again) since is never
+// applied to whatever vis the handle names now.
 struct VisHandle final : Platform::Job
 {
     void Execute(int32_t worker) override;
-    VisHandle* nextFree = nullptr;
     VisRecord* vis = nullptr; // none once deleted
-    VisOwner* owner = nullptr; // set when the per-vis job is started
+    // The free-list link while free, the owner while live: never needed at once.
+    union
+    {
+        VisHandle* nextFree = nullptr;
+        VisOwner* owner; // set when the per-vis job is started
+    };
+    uint32_t generation = 0;
 };
 static_assert(sizeof(VisHandle) == 64);
 
@@ -66,9 +74,10 @@ public:
     // other than the owner's (logged; the post is dropped rather than raced into slot 0).
     VisMessageQueue* QueueForPost(uint32_t slot, const VisSourceLocation& source);
     // Posts a message to the vis of handle; its payload for the caller to fill, or null when
-    // dropped (a bad slot, or no memory: one log line per update).
+    // dropped (a bad slot, or no memory: one log line per update). The message's own word
+    // holds the handle's generation.
     void* Post(uint32_t slot, VisHandle* handle, const VisCallbacks& callbacks, uint32_t size,
-               const VisSourceLocation& source, uint32_t extra = 0);
+               const VisSourceLocation& source);
     // Marks the vis for deletion at the next update; nothing for a null handle.
     void PostDelete(uint32_t slot, const VisDestroyCallback& destroy, VisHandle* handle,
                     const VisSourceLocation& source);
@@ -118,7 +127,7 @@ private:
         VisMessageQueue* queue = nullptr;
         uint32_t applied = 0;
     };
-    static VisTarget Resolve(void* context, void* target);
+    static VisTarget Resolve(void* context, void* target, uint32_t generation);
     VisHandle* NewHandle();
     void RunDeletes(uint32_t worker);
     void LogDroppedOnce(const VisSourceLocation& source);

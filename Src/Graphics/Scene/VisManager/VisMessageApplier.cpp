@@ -65,7 +65,7 @@ bool DispatchOne(const VisMessageQueue& queue, uint32_t worker, VisMessage& mess
         counts.corrupt = 1;
         return false;
     }
-    const VisTarget target = !message.target ? VisTarget{VisTargetState::Gone, nullptr} : resolve(message.target);
+    const VisTarget target = !message.target ? VisTarget{VisTargetState::Gone, nullptr} : resolve(message.target, message.extra);
     if (target.state == VisTargetState::Gone)
     {
         Platform::LogLinePrintf(kVisManagerErrorsLog, " Message dispatched to invalid vis handle.  Sent from: '%s':%u\r\n",
@@ -115,19 +115,19 @@ VisApplyCounts ApplyQueue(VisMessageQueue& queue, uint32_t worker, Resolve&& res
 bool DispatchVisMessage(const VisMessageQueue& queue, uint32_t worker, VisMessage& message, uint32_t size,
                         VisTargetResolve resolve, void* context, VisApplyCounts& counts)
 {
-    return DispatchOne(queue, worker, message, size, [&](void* target) { return resolve(context, target); }, counts);
+    return DispatchOne(queue, worker, message, size, [&](void* target, uint32_t word) { return resolve(context, target, word); }, counts);
 }
 
 VisApplyCounts ApplyVisMessages(VisMessageQueue& queue, uint32_t worker, VisTargetCheck check, void* context)
 {
-    return ApplyQueue(queue, worker, [&](void* target) {
+    return ApplyQueue(queue, worker, [&](void* target, uint32_t) {
         return VisTarget{check ? check(context, target) : VisTargetState::Live, target};
     });
 }
 
 VisApplyCounts ApplyVisHandleMessages(VisMessageQueue& queue, uint32_t worker, VisTargetResolve resolve, void* context)
 {
-    return ApplyQueue(queue, worker, [&](void* target) { return resolve(context, target); });
+    return ApplyQueue(queue, worker, [&](void* target, uint32_t word) { return resolve(context, target, word); });
 }
 
 } // namespace Graphics

@@ -32,13 +32,13 @@ struct VisApplyCounts
 VisApplyCounts ApplyVisMessages(VisMessageQueue& queue, uint32_t worker, VisTargetCheck check, void* context);
 
 // For owners whose messages name a handle rather than the vis: the handle's state and the vis
-// the apply function gets.
+// the apply function gets. The word is the message's own (the poster's).
 struct VisTarget
 {
     VisTargetState state;
     void* vis;
 };
-using VisTargetResolve = VisTarget (*)(void* context, void* target);
+using VisTargetResolve = VisTarget (*)(void* context, void* target, uint32_t word);
 VisApplyCounts ApplyVisHandleMessages(VisMessageQueue& queue, uint32_t worker, VisTargetResolve resolve, void* context);
 // Checks and applies one message of the queue (size: its payload's); false when it is corrupt
 // (logged) and the rest of the queue must be dropped.

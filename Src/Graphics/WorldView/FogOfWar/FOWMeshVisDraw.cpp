@@ -120,6 +120,14 @@ void FOWMeshVisSystem::RecordPasses(const RenderView& view, const uint16_t* casc
 {
     if (!m_pSort)
         return;
+    if (m_uResourceSlot == kNoResourceSlot)
+    {
+        if (!m_bNoSlotLogged)
+            RendererLog::Info("FOWMeshVisSystem: the shader package gives no FOWMeshResourceSlot; the fog-of-war mesh "
+                              "passes are skipped");
+        m_bNoSlotLogged = true;
+        return;
+    }
     const uint32_t cascades = std::min<uint32_t>(view.GetWrapCopyCount(), kMaxWrapCopies);
     // A headless run shows what the sort held the first time each pass group records.
     const uint32_t group = 1u << (passes[0].number & 31);
@@ -134,7 +142,7 @@ void FOWMeshVisSystem::RecordPasses(const RenderView& view, const uint16_t* casc
                           GetVisCount(), cascades, items);
     }
     const uint32_t subViews = m_bTwoSubViews ? 2 : 1;
-    const uint16_t slot = kResourceSlot;
+    const uint16_t slot = m_uResourceSlot;
     for (uint32_t c = 0; c < cascades; ++c)
         for (uint32_t sub = 0; sub < subViews; ++sub)
             for (uint32_t p = 0; p < count; ++p)

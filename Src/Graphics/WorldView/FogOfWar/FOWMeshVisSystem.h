@@ -73,8 +73,8 @@ public:
     static constexpr uint32_t kMirrorShift = 9;
     static constexpr uint32_t kPassOpaque = 1;
     static constexpr uint32_t kPassTranslucent = 2;
-    // The per-view constants the passes bind; the renderer gives no published slot yet.
-    static constexpr uint16_t kResourceSlot = 0;
+    // No slot for the cascades' handles: the passes are skipped (one line in "Renderer.log").
+    static constexpr uint16_t kNoResourceSlot = 0xFFFF;
 
     FOWMeshVisSystem();
     ~FOWMeshVisSystem();
@@ -93,6 +93,10 @@ public:
     void CreateResources();
     void ReleaseResources();
     uint16_t GetHandleSet() const { return m_uHandleSet; }
+    // The shader resource slot the passes bind each cascade's handle to, as the renderer's
+    // loaded shader package publishes it; kNoResourceSlot until set.
+    void SetResourceSlot(uint16_t slot) { m_uResourceSlot = slot; }
+    uint16_t GetResourceSlot() const { return m_uResourceSlot; }
 
     // Any thread; null only without memory (logged).
     VisHandle* CreateVis(uint32_t worker, const VisSourceLocation& source = {});
@@ -162,6 +166,8 @@ private:
     CullingVolumeSet m_Frustums;
     bool m_bTwoSubViews = false;
     uint32_t m_uLoggedPasses = 0;
+    uint16_t m_uResourceSlot = kNoResourceSlot;
+    bool m_bNoSlotLogged = false;
     bool m_bLoaded = false;
     uint16_t m_uHandleSet = 0;
 };

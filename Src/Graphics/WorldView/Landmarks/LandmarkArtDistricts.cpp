@@ -38,6 +38,23 @@ bool DistrictArt::AddBaseVariant(uint32_t a, uint32_t b, uint32_t c, uint32_t d,
 
 namespace
 {
+// The fields a building or base variant is read from, in one pass.
+constexpr auto kVariantFields =
+    MakeFieldNames("Tag_Era", "Tag_Appeal", "Tag_Culture", "Asset", "Tag_HeroBuilding", "Set_HeroBuildings");
+enum VariantField
+{
+    kEra,
+    kAppeal,
+    kCulture,
+    kAsset,
+    kHeroBuilding,
+    kSetHeroBuildings
+};
+using VariantFields = FieldPass<decltype(kVariantFields)::kCount>;
+constexpr auto kHeroTagFields = MakeFieldNames("PlacementRules", "AffectsDistrictLayout", "TerrainFollowMode");
+constexpr auto kDistrictFields =
+    MakeFieldNames("DistrictGenerator", "IsAuthored", "IsAlignedToCoast", "FlattenTerrain", "TintColor");
+
 // One variant after culture expansion; `key` is the hero-building tag or the set key.
 struct WorkingVariant
 {
@@ -68,10 +85,10 @@ private:
         uint32_t culture = 0;
         const LandmarkAsset* asset = nullptr;
     };
-    Tags ReadTags(const ValueSet& fields);
+    Tags ReadTags(const VariantFields& fields);
     void Report(const char* format, const char* collection, const ArtDefElement& element, bool plain = false) const;
     // Adds the variant's entries under the collision rules; `collection` names the duplicates.
-    void AddEntries(std::vector<WorkingVariant>& list, const WorkingVariant& entry, const ValueSet& fields,
+    void AddEntries(std::vector<WorkingVariant>& list, const WorkingVariant& entry, const VariantFields& fields,
                     const char* duplicateFormat, const char* collection);
 
     const ArtDefElement& m_District;
@@ -81,13 +98,13 @@ private:
     Types::ArrayMap<uint32_t, uint32_t, 8> m_Sets; // set name hash -> set key
 };
 
-DistrictReader::Tags DistrictReader::ReadTags(const ValueSet& fields)
+DistrictReader::Tags DistrictReader::ReadTags(const VariantFields& fields)
 {
     Tags tags;
-    tags.era = TagHash(fields, "Tag_Era");
-    tags.appeal = TagHash(fields, "Tag_Appeal");
-    tags.culture = TagHash(fields, "Tag_Culture");
-    const EntryField entry = ReadEntry(fields, "Asset");
+    tags.era = TagHashOf(fields.fields, fields[kEra]);
+    tags.appeal = TagHashOf(fields.fields, fields[kAppeal]);
+    tags.culture = TagHashOf(fields.fields, fields[kCulture]);
+    const EntryField entry = EntryOf(fields[kAsset]);
     tags.asset = LandmarkArtDefinitions::BuildLandmarkAsset(m_Data, entry.nameHash, entry.entry);
     return tags;
 }
@@ -98,10 +115,10 @@ void DistrictReader::Report(const char* format, const char* collection, const Ar
     LandmarkArtDiagnostics::Report(format, m_District.m_Name.c_str(), m_District.m_Path.c_str(), 4, items, plain);
 }
 
-void DistrictReader::AddEntries(std::vector<WorkingVariant>& list, const WorkingVariant& variant, const ValueSet& fields,
-                                const char* duplicateFormat, const char* collection)
+void DistrictReader::AddEntries(std::vector<WorkingVariant>& list, const WorkingVariant& variant,
+                                const VariantFields& fields, const char* duplicateFormat, const char* collection)
 {
-    const CultureExpansion culture = ExpandCulture(fields, "Tag_Culture");
+    const CultureExpansion culture = ExpandCultureOf(fields.fields, fields[kCulture]);
     bool reported = false; // once per variant, however many of its aurevants collide
     for (const uint32_t first : culture.firsts)
     {
@@ -147,10 +164,13 @@ void DistrictReader::AddEntries(std::vector<WorkingVariant>& list, const Working
 void DistrictReader::ReadBuildingVariants(DistrictArt& art)
 {
     if (const ArtDefCollection* variants = m_District.FindChildCollection("BuildingVariants"))
+    {
+        // One entry a variant, more where a culture stands for several aurevants.
+        m_Buildings.reserve(variants->Count());
         variants->ForEachElement([&](const ArtDefElement& element) {
-            const ValueSet& fields = element.m_Fields;
+            const VariantFields fields(element.m_Fields, kVariantFields);
             const Tags tags = ReadTags(fields);
-            const uint32_t hero = TagHash(fields, "Tag_HeroBuilding");
+            const uint32_t hero = TagHashOf(element.m_Fields, fields[kHeroBuilding]);
             if (!hero || !tags.culture || !tags.era || !tags.appeal || !tags.asset)
                 return Report("InvalidBuildingVariant-%s", "BuildingVariants", element);
             WorkingVariant variant;
@@ -158,20 +178,31 @@ void DistrictReader::ReadBuildingVariants(DistrictArt& art)
             variant.appeal = tags.appeal;
             variant.key = hero;
             variant.element = &element;
-            variant.heroBuilding = fields.GetArtDefReference("Tag_HeroBuilding");
+            variant.heroBuilding = static_cast<const AssetObjects::ArtDefReferenceValue*>(fields[kHeroBuilding])->m_pElement;
             variant.asset = tags.asset;
             AddEntries(m_Buildings, variant, fields, "%s-DuplicateBuildingVariant", "BuildingVariants");
         });
+    }
     for (const WorkingVariant& entry : m_Buildings)
     {
         if (!art.AddBuildingVariant(entry.key, entry.first, entry.era, entry.appeal, entry.asset))
             continue;
         DistrictBuildingArt& building = art.FindOrAddBuilding(entry.key);
-        const ValueSet* tag = entry.heroBuilding ? &entry.heroBuilding->m_Fields : nullptr;
         building.set.nameHash = entry.key;
-        building.placement = ParsePlacementRule(tag ? tag->GetString("PlacementRules", nullptr) : nullptr);
-        building.affectsDistrictLayout = tag && tag->GetBool("AffectsDistrictLayout", false);
-        building.follow = ParseTerrainFollowMode(tag ? tag->GetString("TerrainFollowMode", nullptr) : nullptr);
+        if (entry.heroBuilding)
+        {
+            const ValueSet& tag = entry.heroBuilding->m_Fields;
+            const FieldPass fields(tag, kHeroTagFields);
+            building.placement = ParsePlacementRule(StringOf(tag, fields[0], nullptr));
+            building.affectsDistrictLayout = BoolOf(tag, fields[1], false);
+            building.follow = ParseTerrainFollowMode(StringOf(tag, fields[2], nullptr));
+        }
+        else
+        {
+            building.placement = ParsePlacementRule(nullptr);
+            building.affectsDistrictLayout = false;
+            building.follow = ParseTerrainFollowMode(nullptr);
+        }
         building.fallback = m_Data.errorAsset;
         building.districtHash = art.nameHash;
     }
@@ -212,10 +243,12 @@ void DistrictReader::ReadBuildingSets()
 void DistrictReader::ReadBaseVariants(DistrictArt& art)
 {
     if (const ArtDefCollection* variants = m_District.FindChildCollection("BaseVariants"))
+    {
+        m_Bases.reserve(variants->Count());
         variants->ForEachElement([&](const ArtDefElement& element) {
-            const ValueSet& fields = element.m_Fields;
+            const VariantFields fields(element.m_Fields, kVariantFields);
             const Tags tags = ReadTags(fields);
-            const uint32_t* set = m_Sets.Find(TagHash(fields, "Set_HeroBuildings"));
+            const uint32_t* set = m_Sets.Find(TagHashOf(element.m_Fields, fields[kSetHeroBuildings]));
             if (!set || !tags.culture || !tags.era || !tags.appeal || !tags.asset)
                 return Report("InvalidBaseVariant-%s", "BaseVariants", element);
             WorkingVariant variant;
@@ -226,6 +259,7 @@ void DistrictReader::ReadBaseVariants(DistrictArt& art)
             variant.asset = tags.asset;
             AddEntries(m_Bases, variant, fields, "DuplicateBaseVariant-%s", "BaseVariants");
         });
+    }
     for (const WorkingVariant& entry : m_Bases)
         art.AddBaseVariant(entry.key, entry.first, entry.era, entry.appeal, entry.asset);
 }
@@ -235,19 +269,21 @@ namespace LandmarkArtDefinitions
 {
 std::unique_ptr<DistrictArt> ReadDistrict(const ArtDefElement& element, LandmarkArtData& data)
 {
-    const ValueSet& fields = element.m_Fields;
+    const ValueSet& set = element.m_Fields;
+    const FieldPass fields(set, kDistrictFields);
     auto district = std::make_unique<DistrictArt>();
     district->nameHash = NameHash(element);
     district->errorAsset = data.errorAsset;
     district->errorBuilding = data.errorBuilding.get();
     district->grounding = data.grounding.get();
-    if (const uint32_t generator = TagHash(fields, "DistrictGenerator"))
+    if (const uint32_t generator = TagHashOf(set, fields[0]))
         district->generator = data.FindGenerator(generator);
-    district->isAuthored = fields.GetBool("IsAuthored", false);
-    district->alignedToCoast = fields.GetBool("IsAlignedToCoast", false);
-    district->flattenTerrain = fields.GetBool("FlattenTerrain", false);
+    district->isAuthored = BoolOf(set, fields[1], false);
+    district->alignedToCoast = BoolOf(set, fields[2], false);
+    district->flattenTerrain = BoolOf(set, fields[3], false);
     ZhqVector3 tint{};
-    fields.GetRGB(tint, "TintColor", ZhqVector3{});
+    if (const auto* rgb = OfType<AssetObjects::RGBValue>(set, fields[4], AssetObjects::ValueType::RGB))
+        tint = ZhqVector3{rgb->m_r, rgb->m_g, rgb->m_b};
     district->tint[0] = tint.x / 255.0f;
     district->tint[1] = tint.y / 255.0f;
     district->tint[2] = tint.z / 255.0f;

@@ -18,15 +18,54 @@ uint32_t NameHash(const ArtDefElement& element)
     return Platform::HashString(element.m_Name.c_str());
 }
 
+float FloatOf(const ValueSet& fields, const AssetObjects::Value* value, float fallback)
+{
+    const auto* typed = OfType<AssetObjects::FloatValue>(fields, value, AssetObjects::ValueType::FLOAT);
+    return typed ? typed->m_fValue : fallback;
+}
+
+int32_t IntOf(const ValueSet& fields, const AssetObjects::Value* value, int32_t fallback)
+{
+    const auto* typed = OfType<AssetObjects::IntValue>(fields, value, AssetObjects::ValueType::INT);
+    return typed ? typed->m_nValue : fallback;
+}
+
+bool BoolOf(const ValueSet& fields, const AssetObjects::Value* value, bool fallback)
+{
+    const auto* typed = OfType<AssetObjects::BoolValue>(fields, value, AssetObjects::ValueType::BOOL);
+    return typed ? typed->m_bValue : fallback;
+}
+
+const char* StringOf(const ValueSet& fields, const AssetObjects::Value* value, const char* fallback)
+{
+    const auto* typed = OfType<AssetObjects::StringValue>(fields, value, AssetObjects::ValueType::STRING);
+    return typed ? typed->m_Value.c_str() : fallback;
+}
+
 uint32_t TagHash(const ValueSet& fields, const char* name)
 {
-    const char* target = FindReferencedName(fields, name);
-    return target ? Platform::HashString(target) : 0u;
+    return TagHashOf(fields, fields.FindValue(name));
+}
+
+// As FindReferencedName, over the value found.
+uint32_t TagHashOf(const ValueSet& fields, const AssetObjects::Value* value)
+{
+    const auto* reference =
+        OfType<AssetObjects::ArtDefReferenceValue>(fields, value, AssetObjects::ValueType::ARTDEF_REF);
+    if (!reference)
+        return 0u;
+    const AssetObjects::String& name =
+        reference->m_pElement != nullptr ? reference->m_pElement->m_Name : reference->m_ElementName;
+    return name.IsEmpty() ? 0u : Platform::HashString(name.c_str());
 }
 
 EntryField ReadEntry(const ValueSet& fields, const char* name)
 {
-    const AssetObjects::Value* value = fields.FindValue(name);
+    return EntryOf(fields.FindValue(name));
+}
+
+EntryField EntryOf(const AssetObjects::Value* value)
+{
     if (!value || value->m_eType != AssetObjects::ValueType::BLP_ENTRY)
         return {};
     const auto* entry = static_cast<const AssetObjects::BLPEntryValue*>(value);
@@ -37,11 +76,15 @@ EntryField ReadEntry(const ValueSet& fields, const char* name)
 
 CultureExpansion ExpandCulture(const ValueSet& fields, const char* name)
 {
+    return ExpandCultureOf(fields, fields.FindValue(name));
+}
+
+CultureExpansion ExpandCultureOf(const ValueSet& fields, const AssetObjects::Value* value)
+{
     CultureExpansion out;
-    const uint32_t own = TagHash(fields, name);
+    const uint32_t own = TagHashOf(fields, value);
     if (!own)
         return out;
-    const AssetObjects::Value* value = fields.FindValue(name);
     const ArtDefElement* culture = value && value->m_eType == AssetObjects::ValueType::ARTDEF_REF
                                        ? static_cast<const AssetObjects::ArtDefReferenceValue*>(value)->m_pElement
                                        : nullptr;
@@ -66,7 +109,7 @@ CultureExpansion ExpandCulture(const ValueSet& fields, const char* name)
             return;
         }
         const uint32_t hash = NameHash(*aurevant);
-        if (std::find(out.firsts.begin(), out.firsts.end(), hash) == out.firsts.end())
+        if (!out.firsts.Contains(hash))
             out.firsts.push_back(hash);
     });
     return out;

@@ -4,15 +4,90 @@
 #include "BLP/AssetObjects/ArtDefSet.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class LandmarkEntry;
 
 namespace LandmarkArtFields
 {
+// ---- One pass over an element's values. A reader names the fields it takes once (a constant
+// FieldNames); FieldPass then walks the values once and keeps, per name, the first value so
+// named, as ValueSet::FindValue would find it: one walk in place of one search per name.
+template <size_t N> struct FieldNames
+{
+    static constexpr size_t kCount = N;
+    const char* names[N];
+};
+template <class... Names> constexpr FieldNames<sizeof...(Names)> MakeFieldNames(Names... names)
+{
+    return {{names...}};
+}
+
+inline bool SameName(const char* a, const char* b)
+{
+    while (*a == *b && *a)
+        ++a, ++b;
+    return *a == *b;
+}
+
+template <size_t N> class FieldPass
+{
+public:
+    FieldPass(const AssetObjects::ValueSet& fields, const FieldNames<N>& names) : fields(fields)
+    {
+        uint32_t missing = N;
+        for (const AssetObjects::Chunk* chunk = fields.m_Values.m_Items.first; chunk && missing; chunk = chunk->next)
+        {
+            AssetObjects::Value* const* items = reinterpret_cast<AssetObjects::Value* const*>(chunk + 1);
+            for (uint32_t i = 0, n = chunk->count; i < n && missing; ++i)
+            {
+                const char* text = items[i] ? items[i]->m_ParamName.m_pText : nullptr;
+                if (!text || !text[0])
+                    continue;
+                for (size_t slot = 0; slot < N; ++slot)
+                    if (!m_Values[slot] && SameName(text, names.names[slot]))
+                    {
+                        m_Values[slot] = items[i];
+                        --missing;
+                        break;
+                    }
+            }
+        }
+    }
+
+    const AssetObjects::Value* operator[](size_t slot) const { return m_Values[slot]; }
+
+    const AssetObjects::ValueSet& fields;
+
+private:
+    const AssetObjects::Value* m_Values[N] = {};
+};
+template <size_t N> FieldPass(const AssetObjects::ValueSet&, const FieldNames<N>&) -> FieldPass<N>;
+
+// The getters of ValueSet over a value found already: a value of another type is reported as a
+// mistyped read and reads as absent.
+template <class K> const K* OfType(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value,
+                                   AssetObjects::ValueType type)
+{
+    if (!value)
+        return nullptr;
+    if (value->m_eType != type)
+    {
+        AssetObjects::ReportMistypedRead(fields, *value, type);
+        return nullptr;
+    }
+    return static_cast<const K*>(value);
+}
+float FloatOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value, float fallback);
+int32_t IntOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value, int32_t fallback);
+bool BoolOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value, bool fallback);
+const char* StringOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value, const char* fallback);
+
 uint32_t NameHash(const AssetObjects::ArtDefElement& element);
 // The hash of the element a reference names; 0 when absent.
 uint32_t TagHash(const AssetObjects::ValueSet& fields, const char* name);
+uint32_t TagHashOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value);
 
 struct EntryField
 {
@@ -21,17 +96,54 @@ struct EntryField
 };
 // A resolved package entry and its entry name's hash; an unresolved one reads as absent.
 EntryField ReadEntry(const AssetObjects::ValueSet& fields, const char* name);
+EntryField EntryOf(const AssetObjects::Value* value);
 
 // The first hashes a culture tag stands for: when the culture's element lists aurevants
 // ("Aurevants" with at least one value), each resolved aurevant once, in order ("Unknown Vlq
 // In Culture" for each unresolved one) and `expanded` set; otherwise the tag's own hash alone.
 // Empty when the tag is absent.
+// Hashes in order, the first few held without an allocation.
+class HashList
+{
+public:
+    void push_back(uint32_t hash)
+    {
+        if (m_Count < kInline)
+            m_Inline[m_Count] = hash;
+        else
+        {
+            if (m_Count == kInline)
+                m_More.assign(m_Inline, m_Inline + kInline);
+            m_More.push_back(hash);
+        }
+        ++m_Count;
+    }
+    const uint32_t* begin() const { return m_Count <= kInline ? m_Inline : m_More.data(); }
+    const uint32_t* end() const { return begin() + m_Count; }
+    size_t size() const { return m_Count; }
+    bool empty() const { return m_Count == 0; }
+    bool Contains(uint32_t hash) const
+    {
+        for (const uint32_t held : *this)
+            if (held == hash)
+                return true;
+        return false;
+    }
+
+private:
+    static constexpr uint32_t kInline = 8;
+    uint32_t m_Inline[kInline] = {};
+    uint32_t m_Count = 0;
+    std::vector<uint32_t> m_More;
+};
+
 struct CultureExpansion
 {
-    std::vector<uint32_t> firsts;
+    HashList firsts;
     bool expanded = false;
 };
 CultureExpansion ExpandCulture(const AssetObjects::ValueSet& fields, const char* name);
+CultureExpansion ExpandCultureOf(const AssetObjects::ValueSet& fields, const AssetObjects::Value* value);
 
 // The landmark (or city block) behind a resolved package entry reference: null unless a
 // landmark library of the asset-library registry ("CityBuildings", "TileBase", "Landmark") holds

@@ -18,6 +18,14 @@ using namespace LandmarkArtFields;
 
 namespace
 {
+// The fields of each kind of element, read in one pass.
+constexpr auto kBlockFields = MakeFieldNames("Asset_CityBlock", "Tag_Era", "Tag_Culture");
+constexpr auto kStageFields = MakeFieldNames("Var_Population", "Var_CityArea", "Var_FillerRatio", "Var_FillerOccupancy");
+constexpr auto kEraFields = MakeFieldNames("Era");
+constexpr auto kTargetFields = MakeFieldNames("Era", "Weight", "OrderFromCenter");
+constexpr auto kGeneratorFields = MakeFieldNames("Var_Mode", "Var_BlockHeightRange", "Var_SpineLengthRange",
+                                                 "Var_SpineWidthRange", "Var_BlockMaxVariation");
+
 constexpr ZhqVector2 kSquare[] = {{-10.5f, -10.5f}, {-10.5f, 10.5f}, {10.5f, 10.5f}, {10.5f, -10.5f}};
 constexpr ZhqVector2 kRectangle[] = {{-10.5f, -5.25f}, {-10.5f, 5.25f}, {10.5f, 5.25f}, {10.5f, -5.25f}};
 constexpr ZhqVector2 kSmallSquare[] = {{-5.25f, -5.25f}, {-5.25f, 5.25f}, {5.25f, 5.25f}, {5.25f, -5.25f}};
@@ -124,17 +132,20 @@ bool GeneratorReader::ReadCityBlocks(std::vector<CityBlockDef>& defs) const
     const ArtDefCollection* blocks = m_Generator.FindChildCollection("Block");
     if (!blocks)
         return false;
+    // Wedges and triangles come twice, mirrored.
+    defs.reserve(2 * size_t(blocks->Count()));
     blocks->ForEachElement([&](const ArtDefElement& element) {
         const ValueSet& fields = element.m_Fields;
-        const EntryField entry = ReadEntry(fields, "Asset_CityBlock");
+        const FieldPass pass(fields, kBlockFields);
+        const EntryField entry = EntryOf(pass[0]);
         CityBlockDef def;
-        def.era = TagHash(fields, "Tag_Era");
-        if (!TagHash(fields, "Tag_Culture") || !def.era || !entry.entry || !ReadBlock(entry.entry, def))
+        def.era = TagHashOf(fields, pass[1]);
+        if (!TagHashOf(fields, pass[2]) || !def.era || !entry.entry || !ReadBlock(entry.entry, def))
         {
             const char* items[] = {"Generator", m_Generator.m_Name.c_str(), "Block", element.m_Name.c_str()};
             return Report("InvalidCityGenBlock-%s", element.m_Name.c_str(), 4, items);
         }
-        for (const uint32_t first : ExpandCulture(fields, "Tag_Culture").firsts)
+        for (const uint32_t first : ExpandCultureOf(fields, pass[2]).firsts)
         {
             def.first = first;
             defs.push_back(def);
@@ -157,10 +168,12 @@ bool GeneratorReader::ReadGrowthStages(CityGeneratorArt& art) const
     uint8_t count = 0;
     stages->ForEachElement([&](const ArtDefElement& element) {
         GrowthStageArt& stage = art.growthStages[count++];
-        stage.population = element.m_Fields.GetInt("Var_Population", 0);
-        stage.cityArea = element.m_Fields.GetFloat("Var_CityArea", 0.0f);
-        stage.fillerRatio = element.m_Fields.GetFloat("Var_FillerRatio", 0.0f);
-        stage.fillerOccupancy = element.m_Fields.GetFloat("Var_FillerOccupancy", 0.0f);
+        const ValueSet& fields = element.m_Fields;
+        const FieldPass pass(fields, kStageFields);
+        stage.population = IntOf(fields, pass[0], 0);
+        stage.cityArea = FloatOf(fields, pass[1], 0.0f);
+        stage.fillerRatio = FloatOf(fields, pass[2], 0.0f);
+        stage.fillerOccupancy = FloatOf(fields, pass[3], 0.0f);
     });
     auto population = [](const GrowthStageArt& stage) { return static_cast<uint32_t>(stage.population); };
     std::stable_sort(art.growthStages, art.growthStages + count,
@@ -179,7 +192,7 @@ void GeneratorReader::ReadEraDistribution(std::vector<EraWeight>& out) const
         return;
     const char* generator = m_Generator.m_Name.c_str();
     distribution->ForEachElement([&](const ArtDefElement& element) {
-        const uint32_t cityEra = TagHash(element.m_Fields, "Era");
+        const uint32_t cityEra = TagHashOf(element.m_Fields, FieldPass(element.m_Fields, kEraFields)[0]);
         if (!cityEra)
         {
             const char* items[] = {"Generator", generator, "EraDistribution", element.m_Name.c_str()};
@@ -190,9 +203,10 @@ void GeneratorReader::ReadEraDistribution(std::vector<EraWeight>& out) const
             targets->ForEachElement([&](const ArtDefElement& target) {
                 EraWeight weight;
                 weight.entry.cityEra = cityEra;
-                weight.entry.targetEra = TagHash(target.m_Fields, "Era");
-                weight.entry.cumulativeWeight = target.m_Fields.GetFloat("Weight", 0.0f);
-                weight.order = target.m_Fields.GetInt("OrderFromCenter", 0);
+                const FieldPass pass(target.m_Fields, kTargetFields);
+                weight.entry.targetEra = TagHashOf(target.m_Fields, pass[0]);
+                weight.entry.cumulativeWeight = FloatOf(target.m_Fields, pass[1], 0.0f);
+                weight.order = IntOf(target.m_Fields, pass[2], 0);
                 if (weight.entry.targetEra)
                     return out.push_back(weight);
                 const char* items[] = {"Generator", generator, "EraDistribution", element.m_Name.c_str(),
@@ -478,18 +492,18 @@ std::unique_ptr<CityGeneratorArt> ReadCityGenerator(const ArtDefElement& element
         return nullptr;
 
     const ValueSet& fields = element.m_Fields;
+    const FieldPass pass(fields, kGeneratorFields);
     generator->nameHash = NameHash(element);
-    generator->mode = ParseCityGeneratorMode(fields.GetString("Var_Mode", nullptr));
-    auto range = [&fields](const char* name, float* out) {
-        ZhqVector2 value{};
-        fields.GetCoord2D(value, name, ZhqVector2{});
-        out[0] = value.x;
-        out[1] = value.y;
+    generator->mode = ParseCityGeneratorMode(StringOf(fields, pass[0], nullptr));
+    auto range = [&](size_t slot, float* out) {
+        const auto* value = OfType<AssetObjects::Coord2DValue>(fields, pass[slot], AssetObjects::ValueType::COORD2D);
+        out[0] = value ? value->m_x : 0.0f;
+        out[1] = value ? value->m_y : 0.0f;
     };
-    range("Var_BlockHeightRange", generator->blockHeightRange);
-    range("Var_SpineLengthRange", generator->spineLengthRange);
-    range("Var_SpineWidthRange", generator->spineWidthRange);
-    generator->blockMaxVariation = fields.GetFloat("Var_BlockMaxVariation", 0.0f);
+    range(1, generator->blockHeightRange);
+    range(2, generator->spineLengthRange);
+    range(3, generator->spineWidthRange);
+    generator->blockMaxVariation = FloatOf(fields, pass[4], 0.0f);
     if (!BuildBlockGroups(defs, weights, *generator))
         return nullptr;
     return generator;

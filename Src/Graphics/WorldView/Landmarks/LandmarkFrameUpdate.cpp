@@ -2,6 +2,7 @@
 // the entry points changed becomes work for the next job, and the fades advance.
 #include "App/Engine/TerrainFlattenGrid.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
+#include "Graphics/WorldView/Landmarks/LandmarkGroundHeight.h"
 #include "Graphics/WorldView/Landmarks/LandmarkPlacementRules.h"
 #include "Graphics/WorldView/Landmarks/LandmarkVisualBuilder.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
@@ -9,6 +10,8 @@
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -50,6 +53,7 @@ void LandmarkSystem::CountBuilt(const LandmarkVisualSet& set)
     m_Built.models += set.modelVis ? 1 : 0;
     m_Built.fogMeshes += set.fogVis ? 1 : 0;
     m_Built.blockers += set.blocker ? 1 : 0;
+    m_Built.decalSets += set.decalSet ? 1 : 0;
 }
 
 void LandmarkSystem::RebuildLandmarkVisuals(LandmarkRecord& landmark)
@@ -83,6 +87,11 @@ void LandmarkSystem::PlaceBuilding(BuildingRecord& building)
         if (leaned)
             placed = m;
     }
+    // Onto the ground under the chosen variant's model, by the art's follow mode.
+    const float ground = LandmarkVisuals::GroundHeightForModel(
+        placed, building.visuals.variant ? building.visuals.variant->model : nullptr, m_Context.heights,
+        building.art ? building.art->follow : TerrainFollowMode::None, 0.5f, m_Context.map.wrapMode == 1);
+    placed.mRow3.z = std::isfinite(ground) ? ground : 0.0f;
     std::memcpy(building.visuals.transform, &placed, sizeof placed);
 }
 
@@ -363,6 +372,12 @@ void LandmarkSystem::Update(uint32_t worker, float seconds)
     m_DirtyCities.Clear();
     if (m_Context.blockers && m_BlockerStamp == 0)
         m_BlockerStamp = m_Context.blockers->GetUpdateCount();
+    if (m_Context.decals)
+    {
+        if (m_pDecalObserver)
+            m_pDecalObserver(m_pDecalObserverUser, *m_Context.decals);
+        m_Context.decals->ApplyPending();
+    }
 }
 
 bool LandmarkSystem::AdvanceCity(CityRecord& city, float seconds)
@@ -389,8 +404,30 @@ void LandmarkSystem::RebuildCityBlocker(CityRecord& city)
     if (city.blocker && m_Context.blockers)
         m_Context.blockers->DisableBlocker(static_cast<Blocker*>(city.blocker));
     city.blocker = nullptr;
-    // The blocker covers the city blocks of the city's districts; their generator is still to
-    // come, so no district holds blocks and no city gets one yet.
+    if (!m_Context.blockers || city.districts.Count() == 0)
+        return;
+    // One kind-8 mesh over the city blocks of all the city's districts.
+    std::vector<const std::vector<DistrictBlock>*> sets;
+    for (DistrictRecord* district : city.districts)
+        sets.push_back(&district->blocks);
+    std::vector<ZhqVector2> points;
+    std::vector<uint16_t> indices;
+    if (!LandmarkVisuals::BuildCityBlockerMesh(sets.data(), static_cast<uint32_t>(sets.size()), points, indices))
+        return;
+    auto* ownedPoints = new ZhqVector2[points.size()];
+    auto* ownedIndices = new uint16_t[indices.size()];
+    std::copy(points.begin(), points.end(), ownedPoints);
+    std::copy(indices.begin(), indices.end(), ownedIndices);
+    const auto release = [](void* p, void* i) {
+        delete[] static_cast<ZhqVector2*>(p);
+        delete[] static_cast<uint16_t*>(i);
+    };
+    constexpr uint32_t kCityBlockKind = 8;
+    city.blocker = m_Context.blockers->AddTriangleBlocker(ownedPoints, static_cast<uint32_t>(points.size()),
+                                                          ownedIndices, static_cast<uint32_t>(indices.size() / 3),
+                                                          kCityBlockKind, release);
+    if (!city.blocker)
+        release(ownedPoints, ownedIndices);
 }
 
 void LandmarkSystem::UpdateFades(uint32_t worker, float seconds)

@@ -15,6 +15,7 @@ struct DistrictBuildingArt;
 struct LandmarkAsset;
 class LandmarkEntry;
 struct Blocker;
+struct DecalSet;
 namespace Graphics
 {
 struct VisHandle;
@@ -46,7 +47,7 @@ struct LandmarkVisualSet
 {
     Graphics::VisHandle* modelVis = nullptr;
     Graphics::VisHandle* fogVis = nullptr;
-    void* decalSet = nullptr;
+    DecalSet* decalSet = nullptr;
     Blocker* blocker = nullptr;
     WorldView::FadeValue modelRamp; // weight of the models: 1 while visible
     WorldView::FadeValue fogRamp;   // weight of the fog meshes: 1 while revealed

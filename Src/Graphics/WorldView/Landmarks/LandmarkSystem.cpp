@@ -82,6 +82,7 @@ void LandmarkSystem::Load(LandmarkArtConsumer* art, Graphics::ModelVisSystem* mo
     m_pArt = art;
     m_pArtData = art ? &art->Data() : nullptr;
     m_Context.models = models;
+    m_Context.visModels = &m_VisModels;
     m_Context.fogMeshes = fogMeshes;
     m_Context.blockers = blockers;
 }
@@ -123,6 +124,13 @@ void LandmarkSystem::Create(const WorldView::WorldInfo& map, const LandmarkCreat
     m_Context.featureGrid = services.featureGrid;
     m_Context.flatten = services.flatten;
     m_Context.dynamic = services.dynamic;
+    // A second Create without a shutdown between keeps the store: the records' sets live in it.
+    if (services.decalStores && !m_Context.decals)
+    {
+        m_Decals.Init(services.decalWorld, services.decalColumns, services.decalRows, services.decalStores, "Landmarks");
+        m_Context.decals = &m_Decals;
+        m_Context.decalTemplates = &m_DecalTemplates;
+    }
     if (m_Context.flatten && m_pArtData)
         m_Context.flatten->SetStrength(m_pArtData->terrainFlattening);
     m_BlockerStamp = 0;
@@ -202,15 +210,24 @@ void LandmarkSystem::Shutdown(uint32_t worker)
     const PoolSizes left = GetPoolSizes();
     Platform::LogLinePrintf(u"Renderer.log",
                             " Landmark records at shutdown: %u cities, %u districts, %u buildings, %u landmarks;"
-                            " visuals built: %u model vises, %u fog-mesh vises, %u blockers\r\n",
+                            " visuals built: %u model vises, %u fog-mesh vises, %u blockers, %u decal sets\r\n",
                             left.cities, left.districts, left.buildings, left.landmarks, m_Built.models,
-                            m_Built.fogMeshes, m_Built.blockers);
+                            m_Built.fogMeshes, m_Built.blockers, m_Built.decalSets);
     m_Landmarks.ForEach([this](LandmarkRecord& landmark) { DestroyLandmark(&landmark); });
     m_Cities.ForEach([this](CityRecord& city) { DestroyCity(&city); });
     // Districts and buildings of no city (none are left by the walk above).
     m_Districts.ForEach([this](DistrictRecord& district) { DestroyDistrict(&district); });
     m_Buildings.ForEach([this](BuildingRecord& building) { DestroyBuilding(&building); });
     ReleaseEverything();
+    // The removed sets go from the store, then the store leaves the terrain's list.
+    if (m_Context.decals)
+    {
+        m_Decals.ApplyPending();
+        m_Decals.Shutdown();
+    }
+    m_DecalTemplates.Clear();
+    m_Context.decals = nullptr;
+    m_Context.decalTemplates = nullptr;
     m_Context.heights = nullptr;
     m_Context.flatten = nullptr;
     m_Context.routes = nullptr;

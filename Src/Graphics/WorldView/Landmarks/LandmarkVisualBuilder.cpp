@@ -4,10 +4,15 @@
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
+#include "Graphics/WorldView/Landmarks/LandmarkGroundHeight.h"
 #include "Graphics/WorldView/Landmarks/LandmarkModelVisRecords.h"
+#include "Graphics/WorldView/Landmarks/LandmarkVisType.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
+#include "App/Engine/TerrainHeightSampler.h"
 #include "Platform/NumberConversion.h"
+#include "Types/Math/TinyMT.h"
 #include "Platform/TextHash.h"
 
 #include <algorithm>
@@ -29,19 +34,13 @@ constexpr uint32_t kAny = Platform::HashStringConstexpr("ANY");
 constexpr uint32_t kNone = Platform::HashStringConstexpr("NONE");
 constexpr uint32_t kDontCare = Platform::HashStringConstexpr("DON'T CARE");
 constexpr uint32_t kModelBlockerKind = 4;
-constexpr uint32_t kMainPartWord = 0x90000000u;
+constexpr float kGroundSamplesPerUnit = 0.5f;
 
 Graphics::VisSourceLocation Source(uint32_t line)
 {
     return {kSourceFile, line, 0};
 }
 #define LANDMARK_SOURCE Source(static_cast<uint32_t>(__LINE__))
-
-// The per-part entries behind the vis record: x, y and the height offset of each part.
-struct PartEntry
-{
-    float x, y, heightOffset;
-};
 
 void ApplyPartEntries(uint32_t, void* vis, void* payload, uint32_t size, const Graphics::VisSourceLocation*)
 {
@@ -89,6 +88,9 @@ struct Part
     uint32_t partWord;
     uint32_t state;
     uint32_t stateHash;
+    bool permanent = false; // its decals stay whatever stands there
+    uint32_t nameHash = 0;  // the attachment point it hangs from
+    bool randomize = false; // its animations start at random phases
 };
 
 // Marks each point that lies in a blocker of the kinds.
@@ -157,17 +159,21 @@ void AddAttachmentParts(const LandmarkVisualSet& set, uint32_t resource, uint32_
         const LandmarkEntry* model = attachment.asset ? read(attachment.asset) : nullptr;
         if (!model)
             continue;
-        // The ground under each point comes with the terrain-following placement; until then
-        // every point stands.
-        const float groundHeight = 0.0f;
+        // NaN (nothing to sample) and ground below 0 cannot hold the attachment.
+        const float groundHeight = GroundHeightForModel(worlds[i], model, context.heights, attachment.follow,
+                                                        kGroundSamplesPerUnit, context.map.wrapMode == 1);
         const bool free = !blockedLines[i] && groundHeight >= 0.0f;
         if (!AcceptsAttachment(attachment.cull, ResourceMatches(attachment.resourceType, resource), free,
                                blockedPlaced[i] != 0))
             continue;
-        Part part{worlds[i], model, groundHeight - setTransform.mRow3.z,
+        const float standing = std::isfinite(groundHeight) ? groundHeight : 0.0f;
+        Part part{worlds[i], model, standing - setTransform.mRow3.z,
                   (static_cast<uint32_t>(attachment.follow) & 7u) << 28 | static_cast<uint32_t>(parts.size()), state,
                   stateHash};
         part.transform.mRow3.z += part.heightOffset;
+        part.permanent = attachment.cull == LandmarkAttachmentCullMode::Permanent;
+        part.nameHash = attachment.nameHash;
+        part.randomize = attachment.randomizeAnimations;
         if (buildings && !buildings->empty())
         {
             // A district's parts near a pillaged building look pillaged too.
@@ -185,6 +191,159 @@ void AddAttachmentParts(const LandmarkVisualSet& set, uint32_t resource, uint32_
             }
         }
         parts.push_back(part);
+    }
+}
+
+// The vis model of a part's first model; null (refused when applied) without draw data.
+const Graphics::ModelVisDrawDataModel* VisModelOf(const LandmarkEntry* model, const LandmarkLayoutContext& context)
+{
+    if (!model || !model->m_pDrawData || model->m_nModelCount == 0 || !context.visModels)
+        return nullptr;
+    return context.visModels->Find(&model->m_pDrawData[0]);
+}
+
+// The seed of a set's random values: the product of its position's bit patterns, so they
+// differ between places and stay across rebuilds.
+uint32_t PositionSeed(const float transform[16])
+{
+    return std::bit_cast<uint32_t>(transform[12]) * std::bit_cast<uint32_t>(transform[13]);
+}
+
+// A value in [0, 1).
+float UnitRandom(Math::TinyMT& random)
+{
+    return static_cast<float>(random.NextUInt() >> 8) * 0x1p-24f;
+}
+
+// Each part's material state parameter, under its part word.
+void SetPartParameters(Graphics::VisHandle* vis, const std::vector<Part>& parts, const float transform[16],
+                       uint32_t worker, const LandmarkLayoutContext& context)
+{
+    Math::TinyMT random(PositionSeed(transform));
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        const uint32_t flags = i == 0 ? 0u : (1u << 3) | (parts[i].randomize ? 1u << 6 : 0u);
+        context.models->SetMaterialParameter(worker, vis, parts[i].partWord,
+                                             {parts[i].stateHash, kAny, UnitRandom(random), flags}, LANDMARK_SOURCE);
+    }
+}
+
+// Every part a root instance, its id its part word (the vis type places it from its entry).
+void PostPartInstances(Graphics::VisHandle* vis, const std::vector<Part>& parts, uint32_t worker,
+                       const LandmarkLayoutContext& context)
+{
+    Graphics::ModelVisInstanceInput* records =
+        context.models->AddInstances(worker, vis, static_cast<uint32_t>(parts.size()), LANDMARK_SOURCE);
+    if (!records)
+        return;
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        const Graphics::ModelVisDrawDataModel* drawn = VisModelOf(parts[i].model, context);
+        Graphics::ModelVisInstanceInput& record = records[i];
+        record = {};
+        record.model = drawn ? &drawn->model : nullptr;
+        record.binding = drawn ? &drawn->binding : nullptr;
+        record.id = parts[i].partWord;
+        record.meshMask = ~0u;
+        record.registration = i == 0 ? 2u : 0u;
+    }
+}
+
+constexpr uint32_t kDecalKindsInPlot = 8 | 64;          // city blocks, walls
+constexpr uint32_t kDecalKindsOffPlot = 1 | 2 | 8 | 64; // and feature lines
+
+// One decal set for all parts' model decals; those over blockers, off the plot or under water
+// are switched off unless their part is permanent, and with buildings each must suit the state
+// of the building it lies at.
+void LayDecals(LandmarkVisualSet& set, const std::vector<Part>& parts, uint32_t state,
+               const std::vector<BuildingAppearance>* buildings, const LandmarkLayoutContext& context,
+               uint32_t worker)
+{
+    if (set.noDecals || !context.decals || !context.decalTemplates)
+        return;
+    struct PartDecals
+    {
+        const DecalTemplate* const* templates;
+        uint32_t count;
+    };
+    std::vector<PartDecals> perPart(parts.size(), PartDecals{nullptr, 0});
+    uint32_t total = 0;
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].model)
+        {
+            perPart[i].templates = context.decalTemplates->For(*parts[i].model, perPart[i].count);
+            total += perPart[i].count;
+        }
+    if (total == 0)
+        return;
+    const uint32_t layer = set.hasBuildings ? 0xFFFFFFFFu : state;
+    DecalSet* decals = context.decals->CreateDecalSet(worker, total, layer);
+    if (!decals)
+        return;
+    set.decalSet = decals;
+    std::vector<uint8_t> permanent;
+    permanent.reserve(total);
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        if (perPart[i].count == 0)
+            continue;
+        const ZhqMatrixRow& m = parts[i].transform;
+        const float length = std::sqrt(m.mRow0.x * m.mRow0.x + m.mRow0.y * m.mRow0.y);
+        DecalPlacement placement{};
+        placement.offset[0] = m.mRow3.x;
+        placement.offset[1] = m.mRow3.y;
+        placement.cosine = length > 0.0f ? m.mRow0.x / length : 1.0f;
+        placement.sine = length > 0.0f ? m.mRow0.y / length : 0.0f;
+        placement.scale = length > 0.0f ? length : 1.0f;
+        context.decals->SetDecals(worker, decals, placement, perPart[i].templates, perPart[i].count);
+        permanent.insert(permanent.end(), perPart[i].count, parts[i].permanent ? 1 : 0);
+    }
+    Decal* written = nullptr;
+    const uint32_t n = context.decals->EditDecalSet(worker, decals, &written);
+    // The tests read no further than the decals written and the part marks made for them.
+    if (!written || n == 0 || n > permanent.size())
+        return;
+    std::vector<float> xs(n), ys(n);
+    for (uint32_t d = 0; d < n; ++d)
+    {
+        xs[d] = 0.5f * (written[d].rect[0] + written[d].rect[2]);
+        ys[d] = 0.5f * (written[d].rect[1] + written[d].rect[3]);
+    }
+    std::vector<uint8_t> blocked(n, 0);
+    if (context.blockers)
+        QueryPoints(*context.blockers, set.plotTest ? kDecalKindsInPlot : kDecalKindsOffPlot, xs, ys, blocked);
+    if (set.plotTest && context.featureGrid)
+    {
+        const int32_t plotX = static_cast<int32_t>(static_cast<uint32_t>(set.plot));
+        const int32_t plotY = static_cast<int32_t>(static_cast<uint32_t>(set.plot >> 32));
+        const FeatureCell& cell = context.featureGrid->GetCell(plotX, plotY);
+        const ZhqVector2 centre = context.featureGrid->GetPlotCentre(plotX, plotY);
+        for (uint32_t d = 0; d < n; ++d)
+            blocked[d] = blocked[d] || !context.featureGrid->IsInsideOutline({xs[d], ys[d]}, centre, cell);
+    }
+    const bool heights = context.heights && context.heights->IsInitialized();
+    for (uint32_t d = 0; d < n; ++d)
+    {
+        Decal& decal = written[d];
+        bool enabled = permanent[d] != 0;
+        if (!enabled && !blocked[d])
+        {
+            ZhqVector2 at(xs[d], ys[d]);
+            // Without a terrain every point is ground.
+            enabled = !heights || context.heights->GetHeightAt(at) > 0.0f;
+        }
+        if (enabled && set.hasBuildings && buildings)
+        {
+            uint32_t here = state;
+            const int32_t nearest = FindInfluencingBuilding(
+                *buildings, {xs[d] - set.transform[12], ys[d] - set.transform[13]},
+                LandmarkArtData::buildingStateInfluenceRange);
+            if (nearest >= 0 && (*buildings)[static_cast<size_t>(nearest)].state == kStatePillaged)
+                here = kStatePillaged;
+            enabled = decal.decalTemplate && (decal.decalTemplate->mask & here) != 0;
+        }
+        if (!enabled)
+            decal.visible = 0;
     }
 }
 } // namespace
@@ -373,6 +532,8 @@ void Release(LandmarkVisualSet& set, uint32_t worker, const LandmarkLayoutContex
         context.fogMeshes->DestroyVis(set.fogVis, worker, LANDMARK_SOURCE);
     if (set.blocker && context.blockers)
         context.blockers->DisableBlocker(set.blocker);
+    if (set.decalSet && context.decals)
+        context.decals->RemoveDecalSet(worker, set.decalSet);
     set.modelVis = nullptr;
     set.fogVis = nullptr;
     set.decalSet = nullptr;
@@ -412,22 +573,29 @@ void Build(LandmarkVisualSet& set, uint32_t worker, uint32_t resource, uint32_t 
         std::memcpy(payload.params, set.bounds, sizeof set.bounds);
         std::memcpy(payload.params + 6, set.tint, sizeof set.tint);
         const uint32_t entryBytes = static_cast<uint32_t>(parts.size() * sizeof(PartEntry));
-        set.modelVis = LandmarkTransformVisRecord::Create(*context.models, worker, payload, nullptr, entryBytes);
+        set.modelVis =
+            LandmarkTransformVisRecord::Create(*context.models, worker, payload, &LandmarkVisDefinition(), entryBytes);
         if (set.modelVis)
         {
             if (auto* entries = static_cast<PartEntry*>(context.models->PostToRecord(
                     worker, set.modelVis, Graphics::MakeVisCallbacks(&ApplyPartEntries), entryBytes, LANDMARK_SOURCE)))
                 for (size_t i = 0; i < parts.size(); ++i)
-                    entries[i] = i == 0 ? PartEntry{set.transform[12], set.transform[13], 0.0f}
-                                        : PartEntry{parts[i].transform.mRow3.x, parts[i].transform.mRow3.y,
-                                                    parts[i].heightOffset};
+                {
+                    const ZhqMatrixRow& m = parts[i].transform;
+                    const float heightOffset = i == 0 ? 0.0f : parts[i].heightOffset;
+                    entries[i] = {m.mRow3.x, m.mRow3.y, heightOffset, m.mRow3.z - heightOffset,
+                                  {{m.mRow0.x, m.mRow0.y, m.mRow0.z},
+                                   {m.mRow1.x, m.mRow1.y, m.mRow1.z},
+                                   {m.mRow2.x, m.mRow2.y, m.mRow2.z}}};
+                }
+            PostPartInstances(set.modelVis, parts, worker, context);
+            SetPartParameters(set.modelVis, parts, set.transform, worker, context);
             context.models->SetInstanceScalar(worker, set.modelVis, set.modelRamp.value, LANDMARK_SOURCE);
             const float data[2] = {plotFlag ? 0.0f : 2.0f, plotFlag ? 0.0f : 3.0f};
             uint8_t bytes[8];
             std::memcpy(bytes, data, sizeof bytes);
             context.models->SetInstanceData(worker, set.modelVis, bytes, LANDMARK_SOURCE);
             context.models->SetInstanceState(worker, set.modelVis, state, LANDMARK_SOURCE);
-            (void)stateHash;
         }
     }
 
@@ -490,6 +658,7 @@ void Build(LandmarkVisualSet& set, uint32_t worker, uint32_t resource, uint32_t 
                 ReleaseFootprint(ownedPoints, ownedIndices);
         }
     }
+    LayDecals(set, parts, state, buildings, context, worker);
 }
 
 ZhqMatrixRow BlockTransform(const DistrictBlock& block)
@@ -505,6 +674,86 @@ ZhqMatrixRow BlockTransform(const DistrictBlock& block)
 
 namespace
 {
+// A corner moved 4 units further from the outline's origin along its own direction.
+ZhqVector2 PushedOut(ZhqVector2 v)
+{
+    constexpr float kMargin = 4.0f;
+    const float length = std::sqrt(v.x * v.x + v.y * v.y);
+    return length > 0.0f ? ZhqVector2{v.x + kMargin * v.x / length, v.y + kMargin * v.y / length} : v;
+}
+
+ZhqVector2 Transformed(const ZhqMatrixRow& m, ZhqVector2 v)
+{
+    return {v.x * m.mRow0.x + v.y * m.mRow1.x + m.mRow3.x, v.x * m.mRow0.y + v.y * m.mRow1.y + m.mRow3.y};
+}
+} // namespace
+
+bool BuildCityBlockerMesh(const std::vector<DistrictBlock>* const* blockSets, uint32_t count,
+                          std::vector<ZhqVector2>& points, std::vector<uint16_t>& indices)
+{
+    points.clear();
+    indices.clear();
+    constexpr size_t kMaxPoints = 65535;
+    for (uint32_t d = 0; d < count; ++d)
+        for (const DistrictBlock& block : blockSets[d] ? *blockSets[d] : std::vector<DistrictBlock>{})
+        {
+            if (!block.model)
+                continue;
+            const int32_t kind = block.model->GetKind() == LandmarkEntry::kCityBlockKind
+                                     ? static_cast<const CityBlockEntry*>(block.model)->m_eShape
+                                     : static_cast<int32_t>(kFirstPackageShape);
+            ZhqVector2 outline[4];
+            uint32_t corners = 0;
+            const uint16_t* triangles = nullptr;
+            uint32_t triangleIndices = 0;
+            static constexpr uint16_t kQuad[6] = {0, 1, 2, 0, 2, 3};
+            if (kind >= static_cast<int32_t>(kFirstPackageShape))
+            {
+                // The model's 2D bounds, grown by 4 on every side.
+                float minX = std::numeric_limits<float>::max(), minY = minX, maxX = -minX, maxY = -minX;
+                for (uint32_t i = 0; block.model->m_pBoundingBoxes && i < block.model->m_nModelCount; ++i)
+                {
+                    const ZhqBoundBox& box = block.model->m_pBoundingBoxes[i];
+                    minX = std::min(minX, box.m_v3Min.x);
+                    minY = std::min(minY, box.m_v3Min.y);
+                    maxX = std::max(maxX, box.m_v3Max.x);
+                    maxY = std::max(maxY, box.m_v3Max.y);
+                }
+                if (!(minX <= maxX && minY <= maxY))
+                    continue;
+                outline[0] = {minX - 4, minY - 4};
+                outline[1] = {maxX + 4, minY - 4};
+                outline[2] = {maxX + 4, maxY + 4};
+                outline[3] = {minX - 4, maxY + 4};
+                corners = 4;
+                triangles = kQuad;
+                triangleIndices = 6;
+            }
+            else
+            {
+                const CityBlockShape& shape = kCityBlockShapes[kind < 1 ? 1 : kind];
+                corners = std::min<uint32_t>(shape.nVertices, 4);
+                for (uint32_t i = 0; i < corners; ++i)
+                    outline[i] = PushedOut(shape.vertices[i]);
+                triangles = shape.triangleIndices;
+                triangleIndices = std::min<uint32_t>(shape.nTriangleIndices, 6);
+            }
+            if (corners == 0 || triangleIndices == 0)
+                continue;
+            if (points.size() + corners > kMaxPoints)
+                return !points.empty() && !indices.empty();
+            const ZhqMatrixRow m = BlockTransform(block);
+            const uint16_t base = static_cast<uint16_t>(points.size());
+            for (uint32_t i = 0; i < corners; ++i)
+                points.push_back(Transformed(m, outline[i]));
+            for (uint32_t i = 0; i < triangleIndices; ++i)
+                indices.push_back(static_cast<uint16_t>(base + std::min<uint32_t>(triangles[i], corners - 1)));
+        }
+    return !points.empty() && !indices.empty();
+}
+
+namespace
+{
 struct BlockEntry
 {
     float x, y, z, angle;
@@ -514,6 +763,38 @@ void ApplyBlockEntries(uint32_t, void* vis, void* payload, uint32_t size, const 
 {
     // The room behind the record was sized for exactly these entries when the vis was made.
     std::memcpy(static_cast<LandmarkParamVisRecord*>(vis) + 1, payload, size);
+}
+
+// A block's instance stands where its entry behind the record says; ids are entry indices,
+// and the record has room for one entry an instance posted.
+void PlaceBlockInstance(uint32_t, Graphics::ModelVis& vis, uint32_t id, uint32_t, float world[16])
+{
+    const auto* record = static_cast<const LandmarkParamVisRecord*>(vis.record);
+    if (!record || !vis.FindInstance(id))
+    {
+        for (int i = 0; i < 16; ++i)
+            world[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+        return;
+    }
+    BlockEntry entry;
+    std::memcpy(&entry, reinterpret_cast<const BlockEntry*>(record + 1) + id, sizeof entry);
+    DistrictBlock block;
+    block.x = entry.x;
+    block.y = entry.y;
+    block.z = entry.z;
+    block.angle = entry.angle;
+    const ZhqMatrixRow m = BlockTransform(block);
+    std::memcpy(world, &m, 16 * sizeof(float));
+}
+
+const Graphics::ModelVisDefinition& BlockVisDefinition()
+{
+    static const Graphics::ModelVisDefinition s_definition = [] {
+        Graphics::ModelVisDefinition definition = Graphics::ModelVisDefinition::Default();
+        definition.transform = &PlaceBlockInstance;
+        return definition;
+    }();
+    return s_definition;
 }
 } // namespace
 
@@ -552,7 +833,8 @@ void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uin
         std::memcpy(params, set.bounds, sizeof set.bounds);
         std::memcpy(params + 6, set.tint, sizeof set.tint);
         const uint32_t entryBytes = static_cast<uint32_t>(shown.size() * sizeof(BlockEntry));
-        set.modelVis = LandmarkParamVisRecord::Create(*context.models, worker, params, nullptr, entryBytes);
+        set.modelVis =
+            LandmarkParamVisRecord::Create(*context.models, worker, params, &BlockVisDefinition(), entryBytes);
         if (set.modelVis)
         {
             if (auto* entries = static_cast<BlockEntry*>(context.models->PostToRecord(
@@ -562,6 +844,23 @@ void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uin
                     const DistrictBlock& b = blocks[shown[k]];
                     entries[k] = {b.x, b.y, b.z, b.angle};
                 }
+            // One root instance a shown block, its id the block's entry.
+            if (Graphics::ModelVisInstanceInput* records = context.models->AddInstances(
+                    worker, set.modelVis, static_cast<uint32_t>(shown.size()), LANDMARK_SOURCE))
+                for (uint32_t k = 0; k < shown.size(); ++k)
+                {
+                    const Graphics::ModelVisDrawDataModel* drawn = VisModelOf(blocks[shown[k]].model, context);
+                    records[k] = {};
+                    records[k].model = drawn ? &drawn->model : nullptr;
+                    records[k].binding = drawn ? &drawn->binding : nullptr;
+                    records[k].id = k;
+                    records[k].meshMask = ~0u;
+                }
+            Math::TinyMT random(PositionSeed(set.transform));
+            for (uint32_t k = 0; k < shown.size(); ++k)
+                context.models->SetMaterialParameter(
+                    worker, set.modelVis, k, {StateHash(static_cast<uint8_t>(stateOf(shown[k]))), kAny, UnitRandom(random), 0},
+                    LANDMARK_SOURCE);
             context.models->SetInstanceScalar(worker, set.modelVis, set.modelRamp.value, LANDMARK_SOURCE);
             const float data[2] = {plotFlag ? 0.0f : 2.0f, plotFlag ? 0.0f : 3.0f};
             uint8_t bytes[8];
@@ -592,16 +891,58 @@ void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uin
             }
         context.fogMeshes->SetInstanceScalar(worker, set.fogVis, set.fogRamp.value, LANDMARK_SOURCE);
     }
+
+    // Ground decals: each shown block's model decals that show in its state, at the block.
+    if (set.noDecals || !context.decals || !context.decalTemplates)
+        return;
+    std::vector<std::vector<const DecalTemplate*>> perBlock(shown.size());
+    uint32_t total = 0;
+    for (size_t k = 0; k < shown.size(); ++k)
+    {
+        uint32_t n = 0;
+        const DecalTemplate* const* templates = context.decalTemplates->For(*blocks[shown[k]].model, n);
+        for (uint32_t d = 0; d < n; ++d)
+            if (templates[d]->mask & stateOf(shown[k]))
+                perBlock[k].push_back(templates[d]);
+        total += static_cast<uint32_t>(perBlock[k].size());
+    }
+    if (total == 0)
+        return;
+    set.decalSet = context.decals->CreateDecalSet(worker, total, 0xFFFFFFFFu);
+    if (!set.decalSet)
+        return;
+    constexpr float kTwoPi = 6.28318f;
+    for (size_t k = 0; k < shown.size(); ++k)
+    {
+        if (perBlock[k].empty())
+            continue;
+        const DistrictBlock& b = blocks[shown[k]];
+        DecalPlacement placement{};
+        placement.offset[0] = b.x;
+        placement.offset[1] = b.y;
+        placement.cosine = std::cos(b.angle);
+        placement.sine = std::sin(b.angle);
+        placement.scale = 1.0f;
+        placement.flipBits = b.angle > kTwoPi ? static_cast<int32_t>(kTerrainDecalFlipX) : 0;
+        context.decals->SetDecals(worker, set.decalSet, placement, perBlock[k].data(),
+                                  static_cast<uint32_t>(perBlock[k].size()));
+    }
 }
 
 void RefreshState(LandmarkVisualSet& set, uint32_t worker, uint32_t state, uint32_t stateHash,
                   const LandmarkLayoutContext& context)
 {
-    (void)stateHash;
     if (set.modelVis && context.models)
+    {
         context.models->SetInstanceState(worker, set.modelVis, state, LANDMARK_SOURCE);
+        Math::TinyMT random(state + PositionSeed(set.transform));
+        context.models->SetMaterialParameter(worker, set.modelVis, kMainPartWord,
+                                             {stateHash, kAny, UnitRandom(random), 0}, LANDMARK_SOURCE);
+    }
     if (set.fogVis && context.fogMeshes)
         context.fogMeshes->SetInstanceBatchMask(worker, set.fogVis, state, LANDMARK_SOURCE);
+    if (set.decalSet && context.decals)
+        context.decals->SetDecalSetLayer(worker, set.decalSet, set.noDecals ? 0u : state);
 }
 
 void StartRamps(LandmarkVisualSet& set, uint32_t fromVisibility, uint8_t fromHidden, uint32_t toVisibility,

@@ -78,6 +78,12 @@ void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uin
                  float damage, const LandmarkLayoutContext& context, bool plotFlag);
 // Rotation about the up axis by the angle, mirrored in x above 2 pi, then the translation.
 ZhqMatrixRow BlockTransform(const DistrictBlock& block);
+// The city blocker's mesh over the blocks of the given districts: a block of a standard kind
+// (0 to 7; 0 as 1) by its kind's outline pushed 4 units out, one of a package outline by its
+// model's 2D bounds grown by 4; each under its block transform. Blocks stop being added once
+// the points would pass 16-bit indices. False when nothing is left.
+bool BuildCityBlockerMesh(const std::vector<DistrictBlock>* const* blockSets, uint32_t count,
+                          std::vector<ZhqVector2>& points, std::vector<uint16_t>& indices);
 void RefreshState(LandmarkVisualSet& set, uint32_t worker, uint32_t state, uint32_t stateHash,
                   const LandmarkLayoutContext& context);
 // Starts both ramps for a change of visibility (or the combat-hidden byte).

@@ -1,6 +1,5 @@
 #pragma once
-// Stand-ins for the world view's routes and wonder movies, replaced by the units-and-routes
-// subsystem. The route system's asynchronous step is counted, not recorded.
+// Stand-in for the world view's wonder movies, replaced by the units-and-routes subsystem.
 #include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
 
 #include <cstdint>
@@ -9,46 +8,6 @@
 
 namespace WorldViewStandIn
 {
-class RouteSystem : public AsyncSystem
-{
-public:
-    RouteSystem() : AsyncSystem("RouteSystem") {}
-    void ToggleDebugRoute() { Record("ToggleDebugRoute"); }
-
-    // A route piece as the route system takes it.
-    struct RouteRecord
-    {
-        uint64_t value64;
-        uint32_t value32;
-        uint8_t bytes[3];
-        uint8_t unused;
-    };
-    static_assert(sizeof(RouteRecord) == 16);
-
-    void SetPlotDistrict(uint32_t worker, uint64_t plotKey, int32_t on) const
-    {
-        Trace("SetPlotDistrict", {worker, plotKey, on});
-    }
-    void MarkPlotDirty(uint32_t worker, uint64_t plotKey) const { Trace("MarkPlotDirty", {worker, plotKey}); }
-    void AddRoute(uint32_t worker, uint64_t plotKey, const RouteRecord& route) const { TraceRoute("AddRoute", worker, plotKey, route); }
-    void ChangeRoute(uint32_t worker, uint64_t plotKey, const RouteRecord& route) const
-    {
-        TraceRoute("ChangeRoute", worker, plotKey, route);
-    }
-    void RemoveRoute(uint32_t worker, uint64_t plotKey) const { Trace("RemoveRoute", {worker, plotKey}); }
-    void SetRouteVisibility(uint32_t worker, uint64_t plotKey, uint32_t code, float fade, float delay) const
-    {
-        Trace("SetRouteVisibility", {worker, plotKey, code, fade, delay});
-    }
-
-private:
-    void TraceRoute(const char* what, uint32_t worker, uint64_t plotKey, const RouteRecord& route) const
-    {
-        Trace(what, {worker, plotKey, route.value64, route.value32, uint32_t{route.bytes[0]}, uint32_t{route.bytes[1]},
-                     uint32_t{route.bytes[2]}});
-    }
-};
-
 class WonderMovieSystem : public System
 {
 public:

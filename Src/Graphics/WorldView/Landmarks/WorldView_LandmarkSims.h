@@ -7,7 +7,10 @@
 // the dynamic-geometry system.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
+#include "Graphics/WorldView/Landmarks/LandmarkDecals.h"
 #include "Graphics/WorldView/Landmarks/LandmarkRecords.h"
+#include "Graphics/WorldView/Terrain/DecalManager.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 
 #include <cstdint>
 #include <string>
@@ -24,15 +27,16 @@ namespace Graphics
 {
 class FOWMeshVisSystem;
 class ModelVisSystem;
+class ModelVisDrawDataModels;
 }
 namespace WorldView
 {
 struct WorldInfo;
-}
+class RouteSystem;
+} // namespace WorldView
 namespace WorldViewStandIn
 {
 class DynamicSystem;
-class RouteSystem;
 } // namespace WorldViewStandIn
 
 // What the landmark code reads of the map: the wrap mode (1 wraps in x), the cube-to-world
@@ -56,23 +60,33 @@ struct LandmarkLayoutContext
     BlockerDatabase* blockers = nullptr;
     const Engine::TerrainHeightSampler* heights = nullptr;
     Engine::TerrainFlattenGrid* flatten = nullptr;
-    WorldViewStandIn::RouteSystem* routes = nullptr;
+    WorldView::RouteSystem* routes = nullptr;
     PlotGrid* plotGrid = nullptr;
     const FeatureGrid* featureGrid = nullptr;
     // The model behind an attachment's package entry; null reads the landmark model libraries.
     LandmarkArtDefinitions::LandmarkEntryReader attachmentModels = nullptr;
+    // The system's own ground decals; null: none are laid.
+    DecalManager* decals = nullptr;
+    LandmarkVisuals::LandmarkDecalTemplates* decalTemplates = nullptr;
+    // The models' draw data as the model vises read it.
+    Graphics::ModelVisDrawDataModels* visModels = nullptr;
 };
 
 // What LandmarkSystem::Create takes besides the map.
 struct LandmarkCreateServices
 {
     const Engine::TerrainHeightSampler* heights = nullptr;
-    WorldViewStandIn::RouteSystem* routes = nullptr;
+    WorldView::RouteSystem* routes = nullptr;
     PlotGrid* plotGrid = nullptr;
     BlockerDatabase* blockers = nullptr;
     const FeatureGrid* featureGrid = nullptr;
     Engine::TerrainFlattenGrid* flatten = nullptr;
     WorldViewStandIn::DynamicSystem* dynamic = nullptr;
+    // The decal store goes into this list while the world exists; none: no decals.
+    TerrainDecalStoreList* decalStores = nullptr;
+    DecalRect decalWorld = {};
+    int32_t decalColumns = 1;
+    int32_t decalRows = 1;
 };
 
 class LandmarkSystem final : public IArtDefListener
@@ -167,13 +181,24 @@ public:
     const BuildingRecord* FindBuilding(uint64_t city, uint32_t buildingType) const;
     const LandmarkRecord* FindLandmark(uint64_t plot) const;
     const LandmarkLayoutContext& Context() const { return m_Context; }
+    // The system's ground decals (in the terrain's store list from Create to Shutdown).
+    const DecalManager& GetDecals() const { return m_Decals; }
+    DecalManager& GetDecals() { return m_Decals; }
+    // Called at the end of each update with the decal changes it queued, before they are
+    // applied (test journals read them there).
+    using DecalObserver = void (*)(void* user, const DecalManager& decals);
+    void SetDecalObserver(DecalObserver observer, void* user)
+    {
+        m_pDecalObserver = observer;
+        m_pDecalObserverUser = user;
+    }
     void SetAttachmentModelReader(LandmarkArtDefinitions::LandmarkEntryReader reader) { m_Context.attachmentModels = reader; }
     const LandmarkArtData* ArtData() const { return m_pArtData; }
     uint32_t GetBlockerStamp() const { return m_BlockerStamp; }
     // The visuals the visual builder made since the world was created.
     struct BuiltCounts
     {
-        uint32_t models = 0, fogMeshes = 0, blockers = 0;
+        uint32_t models = 0, fogMeshes = 0, blockers = 0, decalSets = 0;
     };
     BuiltCounts GetBuiltCounts() const { return m_Built; }
     struct PoolSizes
@@ -240,6 +265,11 @@ private:
     uint32_t m_BlockerStamp = 0;
     uint32_t m_Worker = 0; // of the call under way, for the destroy routines
     BuiltCounts m_Built;
+    DecalManager m_Decals;
+    Graphics::ModelVisDrawDataModels m_VisModels; // outlives every vis the system made
+    DecalObserver m_pDecalObserver = nullptr;
+    void* m_pDecalObserverUser = nullptr;
+    LandmarkVisuals::LandmarkDecalTemplates m_DecalTemplates;
     LandmarkLayoutContext m_Context;
     LandmarkArtConsumer* m_pArt = nullptr;
     const LandmarkArtData* m_pArtData = nullptr;

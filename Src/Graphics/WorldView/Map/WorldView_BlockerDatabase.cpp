@@ -359,6 +359,30 @@ void BlockerDatabase::AppendChange(const Blocker& blocker)
     m_uChangedKinds |= kinds;
 }
 
+namespace
+{
+// Hands the blocker's geometry back to its owner's release function.
+void ReleaseShape(Blocker& blocker)
+{
+    switch (blocker.flags >> kBlockerShapeShift & 7)
+    {
+    case kBlockerTriangles:
+        if (blocker.shape.triangles.release)
+            blocker.shape.triangles.release(const_cast<ZhqVector2*>(blocker.shape.triangles.points),
+                                            const_cast<uint16_t*>(blocker.shape.triangles.indices));
+        break;
+    case kBlockerStrip:
+        if (blocker.shape.strip.release)
+            blocker.shape.strip.release(const_cast<ZhqVector2*>(blocker.shape.strip.points));
+        break;
+    default:
+        if (blocker.shape.polygons.release)
+            blocker.shape.polygons.release(const_cast<BlockerPolygonRange*>(blocker.shape.polygons.ranges));
+        break;
+    }
+}
+} // namespace
+
 void BlockerDatabase::Update()
 {
     ++m_uUpdateCount;
@@ -379,22 +403,7 @@ void BlockerDatabase::Update()
             else
             {
                 AppendChange(*blocker);
-                switch (blocker->flags >> kBlockerShapeShift & 7)
-                {
-                case kBlockerTriangles:
-                    if (blocker->shape.triangles.release)
-                        blocker->shape.triangles.release(const_cast<ZhqVector2*>(blocker->shape.triangles.points),
-                                                         const_cast<uint16_t*>(blocker->shape.triangles.indices));
-                    break;
-                case kBlockerStrip:
-                    if (blocker->shape.strip.release)
-                        blocker->shape.strip.release(const_cast<ZhqVector2*>(blocker->shape.strip.points));
-                    break;
-                default:
-                    if (blocker->shape.polygons.release)
-                        blocker->shape.polygons.release(const_cast<BlockerPolygonRange*>(blocker->shape.polygons.ranges));
-                    break;
-                }
+                ReleaseShape(*blocker);
                 if (blocker->flags & kBlockerBinned)
                     m_Bins.Remove(blocker);
                 else
@@ -437,6 +446,11 @@ bool BlockerDatabase::HasChangesInBox(const DecalRect& box, uint32_t kinds, uint
 void BlockerDatabase::Shutdown()
 {
     WriteStatistics();
+    // Blockers still held (live, disabled since the last update, or added since) give their
+    // geometry back: the owners handed it over with the blocker.
+    for (Blocker* list : {m_pLarge, m_pSmall, m_pNew.load(std::memory_order_acquire)})
+        for (Blocker* blocker = list; blocker; blocker = blocker->next)
+            ReleaseShape(*blocker);
     for (uint32_t i = 0; i < m_uRecordBlockCount; ++i)
         Platform::Free(m_ppRecordBlocks[i]);
     m_uRecordBlockCount = 0;

@@ -86,42 +86,6 @@ public:
     uint32_t arrowKeys[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 };
 
-class LensModels : public RecordOverlay
-{
-public:
-    using RecordOverlay::RecordOverlay;
-    void ShowLayer(uint32_t layer);
-    void HideLayer(uint32_t layer);
-    bool IsLayerShown(uint32_t layer) const { return layer < 64 && (layerMask >> layer & 1u) != 0; }
-    void SetPlotVisibility(uint64_t plotKey, uint32_t code, uint32_t layer) const
-    {
-        Trace("SetPlotVisibility", {plotKey, code, layer});
-    }
-    void ResetVisibility(uint32_t code, uint32_t layer) const { Trace("ResetVisibility", {code, layer}); }
-    void SetYieldIcons(const LensRecordView& record) const { Take("SetYieldIcons", record); }
-    void SetAreaModels(const LensRecordView& record) const { Take("SetAreaModels", record); }
-    void SetPathModels(const LensRecordView& record) const { Take("SetPathModels", record); }
-    void SetHexMask(const LensRecordView& record) const { Take("SetHexMask", record); }
-    void ClearLayer(const LensRecordView& record) const { Take("ClearLayer", record); }
-    void RetagModels(const LensRecordView& record, uint32_t from) const { Trace("RetagModels", {record.layer, from}); }
-    void RestoreModels(const LensRecordView& record, uint32_t to) const { Trace("RestoreModels", {record.layer, to}); }
-    void SetFocus(uint64_t plotKey, uint32_t layer, int32_t id) const { Trace("SetFocus", {plotKey, layer, id}); }
-    void ClearFocus(uint64_t plotKey, uint32_t layer, int32_t id) const { Trace("ClearFocus", {plotKey, layer, id}); }
-    void SetDistrictBonus(const void* record) const { (void)record; Record("SetDistrictBonus"); }
-    void SetAdjacencyArrows(const void* record) const { (void)record; Record("SetAdjacencyArrows"); }
-    void SetGrowthHex(const void* record) const { (void)record; Record("SetGrowthHex"); }
-    // One model per entry: {model name hash, plot key, plot key}.
-    struct ModelEntry
-    {
-        uint32_t nameHash;
-        uint64_t plotKey;
-        uint64_t targetKey;
-    };
-    void AddModels(uint32_t layer, const ModelEntry* entries, uint32_t count) const;
-    // Bit n: lens layer n shows its models.
-    uint64_t layerMask = 0;
-};
-
 // A stand-in as the overlay list holds it: it asks for no stream, so it is never drawn.
 class ListedOverlay final : public ::Overlay
 {

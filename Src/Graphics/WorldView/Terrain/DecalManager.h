@@ -109,6 +109,11 @@ public:
     {
         return worker < kWorkers ? static_cast<uint32_t>(m_Pending[worker].size()) : 0;
     }
+    // The sets queued on the worker's list since the last apply (read by test journals).
+    const std::vector<DecalSet*>* GetPending(uint32_t worker) const
+    {
+        return worker < kWorkers ? &m_Pending[worker] : nullptr;
+    }
 
 private:
     // False for a null set, a wrong tag, or a set being removed.

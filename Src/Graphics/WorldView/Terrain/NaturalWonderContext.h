@@ -178,6 +178,18 @@ public:
     // TerrainWonderReceiver: keys pack the column low, the row high.
     void AddNaturalWonder(const uint64_t* plotKeys, uint32_t count, uint32_t rotation, uint32_t nameHash) override;
     void AddRiverSource(uint64_t plotKey, uint32_t rotation, uint32_t nameHash) override;
+    // The same under the landmark extra-data registry's names: the records are the landmark
+    // extra-data records, a definition id the piece's name hash.
+    using LMExtraDataRecord = Record;
+    void RegisterMultiPlotStructure(const uint64_t* plotKeys, uint32_t count, uint32_t orientation,
+                                    uint32_t definitionId)
+    {
+        AddNaturalWonder(plotKeys, count, orientation, definitionId);
+    }
+    void RegisterSinglePlotStructure(uint64_t plotKey, uint32_t orientation, uint32_t definitionId)
+    {
+        AddRiverSource(plotKey, orientation, definitionId);
+    }
 
     // visibility: 0 hidden, 1 revealed, 2 visible.
     void OnPlotVisibilityChanged(uint64_t plotKey, uint32_t visibility, float duration, float delay);

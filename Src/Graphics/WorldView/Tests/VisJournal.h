@@ -1,12 +1,16 @@
 #pragma once
 // Reads a frame's queued vis changes, before the update applies them, into plain records
 // {system, vis, message kind, source file and line, key values} and writes them as JSON lines.
+// Decal sets are read from their owner's pending lists (one record a set a frame, its state
+// then), blocker changes from the database's change list.
 // Vises are numbered in the order the journal first meets them, so two runs of one script
 // give the same journal whatever the addresses. Deletes follow all the messages, queue by
 // queue, as the update runs them. Only reads: the update still applies everything.
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/VisManager/VisManager.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
+#include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
+#include "Graphics/WorldView/Terrain/DecalManager.h"
 
 #include <cstdint>
 #include <map>
@@ -62,6 +66,43 @@ public:
         Drain("FOWMeshVisSystem", meshes.GetManager(), &Graphics::FOWMeshVisSystem::DescribeMessage);
     }
     void DrainModels(const char* system, Graphics::ModelVisSystem& models) { Drain(system, models.GetManager()); }
+    // Before the owner's ApplyPending: each queued set as "SetDecals" {decals, layer mask,
+    // decals shown} or "RemoveDecalSet".
+    void DrainDecals(const char* system, const DecalManager& decals)
+    {
+        for (uint32_t w = 0; w < DecalManager::kWorkers; ++w)
+            for (const DecalSet* set : *decals.GetPending(w))
+            {
+                if (!DecalManager::IsQueued(*set))
+                    continue;
+                const bool removed = DecalManager::StateOf(*set) == DecalManager::kRemovalRequested;
+                Entry entry{system, IdOf(set), removed ? "RemoveDecalSet" : "SetDecals", "", 0, {}};
+                if (!removed)
+                {
+                    uint32_t shown = 0;
+                    for (uint32_t d = 0; d < set->used; ++d)
+                        shown += set->decals[d].visible ? 1 : 0;
+                    entry.values = {double(set->used), double(set->mask), double(shown)};
+                }
+                m_Entries.push_back(std::move(entry));
+            }
+    }
+    // After the database's Update: every change since the last drain as "BlockerChange"
+    // {kinds, min x, min y, max x, max y}.
+    void DrainBlockers(const BlockerDatabase& blockers)
+    {
+        const uint32_t count = blockers.GetChangeCount();
+        if (count < m_uBlockerChanges)
+            m_uBlockerChanges = 0; // the list was cleared
+        for (uint32_t i = m_uBlockerChanges; i < count; ++i)
+        {
+            const BlockerChange& change = blockers.GetChanges()[i];
+            m_Entries.push_back({"BlockerDatabase", 0, "BlockerChange", "", 0,
+                                 {double(change.kinds), change.bounds.minX, change.bounds.minY, change.bounds.maxX,
+                                  change.bounds.maxY}});
+        }
+        m_uBlockerChanges = count;
+    }
 
     const std::vector<Entry>& Entries() const { return m_Entries; }
     // One JSON object a line; source files by their last path part.
@@ -99,5 +140,6 @@ private:
 
     std::map<const void*, uint32_t> m_Ids;
     std::vector<Entry> m_Entries;
+    uint32_t m_uBlockerChanges = 0;
 };
 } // namespace VisJournal

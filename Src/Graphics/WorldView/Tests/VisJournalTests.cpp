@@ -61,3 +61,25 @@ TEST(VisJournal, OneScriptGivesOneJournalOnOneAndEightWorkers)
     EXPECT_EQ(one.substr(0, firstPart.size()), firstPart);
     EXPECT_NE(one.find("\"vis\":1,\"kind\":\"Delete\",\"source\":\"Script.cpp:40\""), std::string::npos);
 }
+
+// Each blocker added or removed is read once, after the update that took the change.
+TEST(VisJournal, BlockerChangesAreReadOnceEach)
+{
+    BlockerDatabase blockers;
+    blockers.Init({{0, 0, 100, 100}, 10});
+    const ZhqVector2 points[3] = {{10, 10}, {20, 10}, {10, 30}};
+    const uint16_t indices[3] = {0, 1, 2};
+    Blocker* blocker = blockers.AddTriangleBlocker(points, 3, indices, 1, 4, nullptr);
+    ASSERT_NE(blocker, nullptr);
+    blockers.Update();
+    VisJournal::Journal reader;
+    reader.DrainBlockers(blockers);
+    reader.DrainBlockers(blockers);
+    blockers.DisableBlocker(blocker);
+    blockers.Update();
+    reader.DrainBlockers(blockers);
+    EXPECT_EQ(reader.ToJsonLines(),
+              "{\"system\":\"BlockerDatabase\",\"vis\":0,\"kind\":\"BlockerChange\",\"source\":\":0\",\"values\":[4,10,10,20,30]}\n"
+              "{\"system\":\"BlockerDatabase\",\"vis\":0,\"kind\":\"BlockerChange\",\"source\":\":0\",\"values\":[4,10,10,20,30]}\n");
+    blockers.Shutdown();
+}

@@ -430,7 +430,6 @@ TEST_F(WorldViewConsoleTest, CommandsDriveTheirSystems)
     };
     const Case cases[] = {
         {"rebuild culture", {}},
-        {"toggle debugroute", {"RouteSystem ToggleDebugRoute"}},
         {"toggle ssoverlay", {"RenderTarget Resize ScreenSpaceOverlay 1920 1080"}},
         {"toggle ssoverlay", {"RenderTarget Resize ScreenSpaceOverlay 1 1"}},
     };
@@ -440,7 +439,7 @@ TEST_F(WorldViewConsoleTest, CommandsDriveTheirSystems)
         Run(c.line);
         std::vector<std::string> calls;
         for (const std::string& line : Take())
-            for (const char* system : {"RouteSystem Toggle", "RenderTarget Resize"})
+            for (const char* system : {"RenderTarget Resize"})
                 if (line.rfind(system, 0) == 0)
                     calls.push_back(line);
         EXPECT_EQ(calls, c.calls) << c.line;
@@ -451,10 +450,17 @@ TEST_F(WorldViewConsoleTest, CommandsDriveTheirSystems)
 TEST_F(WorldViewConsoleTest, DebugRouteSwitchesEveryRouteToTheDefault)
 {
     const WorldView::RouteArtData& art = State().routeArt.Data();
+    WorldView::RouteSystem& routes = State().routes;
+    const uint64_t plot = MakePlotKey(2, 2);
+    routes.OnRouteAdded(plot, {0, 1, 0, 0, 0, 0});
+    routes.RunSyncStep(0.0f);
     const bool before = art.DebugReplacement();
     Run("toggle debugroute");
     EXPECT_NE(art.DebugReplacement(), before);
     EXPECT_EQ(art.FindDescriptionByHash(Platform::HashString("ROUTE_ANY")), art.Default());
+    routes.RunSyncStep(0.0f);
+    ASSERT_NE(routes.FindPlot(plot), nullptr);
+    EXPECT_EQ(routes.FindPlot(plot)->description, art.Default()) << "the route system's own toggle";
     Run("toggle debugroute");
     EXPECT_EQ(art.DebugReplacement(), before);
 }

@@ -107,7 +107,7 @@ protected:
         state.wonderMovie = WorldViewStandIn::WonderMovieSystem{};
         state.dynamicSystem.dynamicBuildings.clear();
         EXPECT_TRUE(FarmArtFixture::Configure(state.farmArt, {FarmArtFixture::BasicArt({})}));
-        state.lensModels.layerMask = 0;
+        state.lensModelSystem.layersOn = 0;
         state.hexHighlight.colouringMask = 0;
     }
 
@@ -145,6 +145,22 @@ protected:
     {
         Events::Raise<E>(record);
     }
+
+    // A route of the type on the plot, with its connections and its district, pillaged and
+    // bridge bytes, committed by the route system's next synchronous step.
+    static void AddRoute(int32_t x, int32_t y, int32_t type, uint64_t connections = 0, uint8_t district = 0,
+                         uint8_t pillaged = 0, uint8_t bridge = 0)
+    {
+        auto r = Record<GameCoreEvent::RouteAddedToMap>();
+        PutPlot(r, 8, x, y);
+        Put<int32_t>(r, 16, type);
+        Put<uint64_t>(r, 24, connections);
+        Put<uint8_t>(r, 40, district);
+        Put<uint8_t>(r, 42, pillaged);
+        Put<uint8_t>(r, 43, bridge);
+        Send<GameCoreEvent::RouteAddedToMap>(r);
+    }
+    static void CommitRoutes() { WorldViewInternal::GetWorldViewState().routes.RunSyncStep(0.0f); }
 
     static std::string Key(int32_t x, int32_t y) { return std::to_string(MakePlotKey(x, y)); }
     static uint32_t BuildingHash(int32_t type) { return WorldViewTranslate::Get().GetBuildingNameHash(type); }

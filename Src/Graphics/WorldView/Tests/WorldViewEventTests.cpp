@@ -410,12 +410,20 @@ TEST_F(WorldViewEventTest, DistrictEventsNeedLandmarkArtForTheLandmarkSystem)
     State().landmarks.AddCity(10, MakePlotKey(3, 2), 1);
     auto districtAt = [this]() { return State().landmarks.FindDistrict(MakePlotKey(3, 2)); };
 
+    // The plot's road takes the district flag of each event.
+    AddRoute(3, 2, 1);
+    CommitRoutes();
+    auto routeDistrict = [this]() {
+        const WorldView::RoutePlot* route = State().routes.FindPlot(MakePlotKey(3, 2));
+        return route && (route->wantedFlags & WorldView::RoutePlot::kDistrict) != 0;
+    };
     auto harbourRecord = district(1, 50, 0);
     Send<GameCoreEvent::DistrictAddedToMap>(harbourRecord);
     EXPECT_NE(State().clutterPlots.GetSlot(3, 2, 2)->flags & kClutterSlotSuppressed, 0u);
     EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "RouteSystem", "UnitContext", "VisualEffectSystem PlayEffect"}),
-              (EventLines{Effect(kEffectDistrictCreated),
-                          "RouteSystem SetPlotDistrict 0 " + key + " 1"}));
+              (EventLines{Effect(kEffectDistrictCreated)}));
+    EXPECT_TRUE(routeDistrict());
+    EXPECT_EQ(State().routes.Changed().size(), 1u);
     EXPECT_EQ(State().units.GetPlotCell(3, 2).district, static_cast<uint32_t>(std::stoul(harbour)));
     EXPECT_EQ(State().units.GetPlotCell(3, 2).progress, 50);
     ASSERT_NE(districtAt(), nullptr);
@@ -429,8 +437,8 @@ TEST_F(WorldViewEventTest, DistrictEventsNeedLandmarkArtForTheLandmarkSystem)
     m_Events.suppressDistrictEffect = true;
     auto core = district(0, 100, 0);
     Send<GameCoreEvent::DistrictAddedToMap>(core);
-    EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "VisualEffectSystem PlayEffect", "RouteSystem"}),
-              (EventLines{"RouteSystem SetPlotDistrict 0 " + key + " 1"}));
+    EXPECT_TRUE(Pick(Take(), {"LandmarkSystem", "VisualEffectSystem PlayEffect", "RouteSystem"}).empty());
+    EXPECT_TRUE(routeDistrict());
     EXPECT_EQ(districtAt()->wanted.state, 8) << "the core district has no landmark art";
     auto pillaged = district(1, 100, 1);
     Send<GameCoreEvent::DistrictAddedToMap>(pillaged);
@@ -461,8 +469,8 @@ TEST_F(WorldViewEventTest, DistrictEventsNeedLandmarkArtForTheLandmarkSystem)
     Put<uint64_t>(removed, 32, 10);
     Send<GameCoreEvent::DistrictRemovedFromMap>(removed);
     EXPECT_EQ(State().clutterPlots.GetSlot(3, 2, 2)->flags & kClutterSlotSuppressed, 0u);
-    EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "RouteSystem", "UnitContext"}),
-              (EventLines{"RouteSystem SetPlotDistrict 0 " + key + " 0"}));
+    EXPECT_TRUE(Pick(Take(), {"LandmarkSystem", "RouteSystem", "UnitContext"}).empty());
+    EXPECT_FALSE(routeDistrict());
     EXPECT_EQ(State().units.GetPlotCell(3, 2).district, 0u);
     EXPECT_EQ(State().units.GetPlotCell(3, 2).progress, 0);
     EXPECT_EQ(districtAt(), nullptr) << "removed";
@@ -596,9 +604,14 @@ TEST_F(WorldViewEventTest, DistrictBuildingRestorePlacesEntriesInOrderAndRefresh
     m_Events.plotVisibility = 2;
     State().landmarks.AddCity(10, MakePlotKey(2, 1), 0);
     State().landmarks.AddDistrict(10, MakePlotKey(2, 1), WorldViewTranslate::Get().GetDistrictLandmark(1));
+    // The plot's road is queued for a rebuild.
+    AddRoute(2, 1, 1);
+    CommitRoutes();
     Send<GameCoreEvent::DistrictBuildingRestore>(r);
+    ASSERT_EQ(State().routes.Changed().size(), 1u);
+    EXPECT_EQ(State().routes.Changed()[0]->plot, MakePlotKey(2, 1));
     EXPECT_EQ(Pick(Take(), {"RouteSystem", "WonderMovieSystem", "LandmarkSystem", "UnitContext", "VisualEffectSystem PlayEffect"}),
-              (EventLines{"RouteSystem MarkPlotDirty 0 " + key, "WonderMovieSystem AddWonder 0 10 " + key + " " + h0 + " 0",
+              (EventLines{"WonderMovieSystem AddWonder 0 10 " + key + " " + h0 + " 0",
                           "WonderMovieSystem SetWonderState 0 10 " + key + " 2",
                           "WonderMovieSystem SetWonderProgress 0 10 " + key + " 40",
                           "WonderMovieSystem SetWonderVisibility 0 10 " + key + " 2 1 0"}));

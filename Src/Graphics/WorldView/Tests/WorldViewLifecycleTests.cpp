@@ -39,9 +39,9 @@ const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
     "HexGridOverlay Load", "HexHighlightOverlay Load",
     "LensPathAreaOverlay Load", "OverlayEffectHolder Load",
-    "RouteOverlay Load", "LensModelArtConsumer Load", "RangeArrowArtConsumer Load",
+    "RouteOverlay Load", "RangeArrowArtConsumer Load",
     "FOWContext Release", "FOWContext Load",
-    "LensModels Load", "RangeArrows Link", "ClutterArtConsumer Load",
+    "RangeArrows Link", "ClutterArtConsumer Load",
     "WonderMovieArtConsumer Load", "DynamicGeometryArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
     "WonderMovieArtConsumer SetDrawSettings",
@@ -60,8 +60,7 @@ const Lines kCreateOrder = {
     "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
     "TerrainBuilder WaterPlotMap", "DynamicManager Create", "DynGeoVisSystem Link",
     "FencingSystem Create", "FOWContext Create", "DynamicSystem Create",
-    "GreatWallSystem Create", "RouteSystem Create", "WonderMovieSystem Create",
-    "LensModelArtConsumer Create",
+    "GreatWallSystem Create", "WonderMovieSystem Create",
     "RangeArrowArtConsumer Create",
     "GenericObjectSystem Create", "PlotLandmarkState Resolved 0"};
 
@@ -69,23 +68,23 @@ const Lines kFlushOrder = {"RouteOverlay Flush", "AsyncUpdateManager Flush"};
 
 const Lines kShutdownOrderAfterFlush = {
     "GreatWallSystem Release",
-    "RouteSystem Release", "WonderMovieSystem Release",
+    "WonderMovieSystem Release",
     "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
     "HexGridOverlay Release", "HexHighlightOverlay FreeGameBuffer",
     "LensPathAreaOverlay Release", "RouteOverlay Shutdown",
     "FOWContext Shutdown",
-    "LensModelArtConsumer Release", "RangeArrowArtConsumer Release"};
+    "RangeArrowArtConsumer Release"};
 
 const Lines kUnloadOrder = {
     "ClutterArtConsumer Release",
     "WonderMovieArtConsumer Release", "DynamicGeometryArtConsumer Release",
     "GenericObjectArtConsumer Release", "FOWContext Release",
-    "LensModels Unload",
+    
     "RangeArrows Unload", "HexGridOverlay Unload",
     "HexHighlightOverlay Unload", "LensPathAreaOverlay Unload",
     "OverlayEffectHolder Unload", "RouteOverlay Unload",
-    "LensModelArtConsumer Unload",
+    
     "RangeArrowArtConsumer Unload"};
 } // namespace
 

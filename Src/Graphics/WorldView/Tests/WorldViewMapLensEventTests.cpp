@@ -1,5 +1,7 @@
 // The map-content and lens handlers, and records with hostile counts, keys and numbers.
 #include "Graphics/WorldView/Units/Tests/UnitContextTestArt.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
 #include "Graphics/WorldView/Tests/WorldViewEventTestSupport.h"
 #include "GameCore/GameCore_Hash.h"
@@ -166,9 +168,8 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     EXPECT_FLOAT_EQ(wonders.GetWonderAt(3, 4)->modelFade.duration, 0.5f);
     EXPECT_EQ(wonders.GetActiveCount(), 1u);
     EXPECT_EQ(State().clutter.GetVisibility(3, 4), 2);
-    EXPECT_EQ(Only(Take(), {"WonderMovieSystem", "LensModels"}),
-              (MapLines{"WonderMovieSystem SetWonderVisibility 0 0 " + key + " 2 0.5 0",
-                        "LensModels SetPlotVisibility " + key + " 2 4"}));
+    EXPECT_EQ(Only(Take(), {"WonderMovieSystem"}),
+              (MapLines{"WonderMovieSystem SetWonderVisibility 0 0 " + key + " 2 0.5 0"}));
     const PlotVisibilityMap& map = PlotVisibilityMap::Get();
     ASSERT_TRUE(map.GetStates());
     EXPECT_EQ(map.GetStates()[3 + map.GetWidth() * 4] & PlotVisibilityMap::kStateMask, 2);
@@ -180,10 +181,9 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->plots[0].target, 0);
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->modelFade.active, 0) << "the fades start again at rest";
     EXPECT_EQ(State().clutter.GetVisibility(3, 4), 0);
-    EXPECT_EQ(Only(Take(), {"UnitContext", "DynamicSystem", "FarmSystem", "WonderMovieSystem", "LensModels"}),
+    EXPECT_EQ(Only(Take(), {"UnitContext", "DynamicSystem", "FarmSystem", "WonderMovieSystem"}),
               (MapLines{"DynamicSystem SetAllVisibility 0",
-                        "WonderMovieSystem ResetVisibility 0",
-                        "LensModels ResetVisibility 0 4"}));
+                        "WonderMovieSystem ResetVisibility 0"}));
     EXPECT_NE(State().renderFlags & 0x2, 0);
     PlotVisibilityMap::Get().Release();
 }
@@ -252,6 +252,79 @@ TEST_F(WorldViewMapEventTest, OffMapKeysWriteNoRecordButReachTheSystems)
     for (int32_t y = 0; y < grid.Height(); ++y)
         for (int32_t x = 0; x < grid.Width(); ++x, ++at)
             EXPECT_EQ(std::memcmp(grid.At(x, y), &before[at], sizeof(PlotLandmarkState)), 0) << x << ", " << y;
+}
+
+// The route events reach the route system as wanted values: add, change, remove, and
+// visibility fades timed by the reveal rule.
+TEST_F(WorldViewMapEventTest, RouteEventsWriteTheRouteSystemsWantedValues)
+{
+    WorldView::RouteSystem& routes = State().routes;
+    const uint64_t plot = MakePlotKey(5, 3);
+    AddRoute(5, 3, 1, 0x8000000000000401ull, 1, 0, 1);
+    const WorldView::RoutePlot* record = routes.FindPlot(plot);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->wantedConnections, 0x8000000000000401ull);
+    EXPECT_EQ(record->wantedRouteType, 1);
+    EXPECT_EQ(record->wantedFlags, WorldView::RoutePlot::kDistrict | WorldView::RoutePlot::kBridge);
+    CommitRoutes();
+    EXPECT_EQ(routes.Grid().Find(plot), record);
+
+    auto changed = Record<GameCoreEvent::RouteChanged>();
+    PutPlot(changed, 8, 5, 3);
+    Put<int32_t>(changed, 16, 2);
+    Put<uint64_t>(changed, 24, 3);
+    Put<uint8_t>(changed, 42, 1);
+    Send<GameCoreEvent::RouteChanged>(changed);
+    EXPECT_EQ(record->wantedRouteType, 2);
+    EXPECT_EQ(record->wantedConnections, 3u);
+    EXPECT_EQ(record->wantedFlags, WorldView::RoutePlot::kPillaged);
+    CommitRoutes();
+
+    struct Reveal
+    {
+        const char* what;
+        int32_t visibility;
+        bool quick;
+        float duration, delay;
+    };
+    // The revealer three plots away, radius 4.
+    const Reveal reveals[] = {{"visible: a step a plot beyond the first", 2, false, 1.0f, 2.0f},
+                              {"revealed: from the rim of the radius", 1, false, 1.0f, 0.5f},
+                              {"visible, quick movement", 2, true, 0.1f, 0.2f}};
+    for (const Reveal& reveal : reveals)
+    {
+        SCOPED_TRACE(reveal.what);
+        m_Events.quickMovement = reveal.quick;
+        // From hidden each time, so every event starts a fade.
+        routes.OnRouteVisibilityChanged(plot, 0, 0.0f, 0.0f);
+        CommitRoutes();
+        auto visibility = Record<GameCoreEvent::RouteVisibilityChanged>();
+        PutPlot(visibility, 8, 5, 3);
+        Put<int32_t>(visibility, 16, reveal.visibility);
+        PutPlot(visibility, 20, 2, 3);
+        Put<int32_t>(visibility, 28, 4);
+        Send<GameCoreEvent::RouteVisibilityChanged>(visibility);
+        EXPECT_EQ(record->visibility, reveal.visibility);
+        EXPECT_TRUE(record->fade.active);
+        EXPECT_FLOAT_EQ(record->fade.duration, reveal.duration);
+        EXPECT_FLOAT_EQ(record->fade.delay, reveal.delay);
+        EXPECT_FLOAT_EQ(record->fade.to, WorldView::RouteSystem::FadeValueOf(reveal.visibility));
+    }
+    m_Events.quickMovement = false;
+
+    // An improvement on the plot queues it for a rebuild.
+    CommitRoutes();
+    AddImprovement(5, 3, 1, 0, 0);
+    ASSERT_EQ(routes.Changed().size(), 1u);
+    EXPECT_EQ(routes.Changed()[0], record);
+
+    auto removed = Record<GameCoreEvent::RouteRemovedFromMap>();
+    PutPlot(removed, 4, 5, 3);
+    Send<GameCoreEvent::RouteRemovedFromMap>(removed);
+    EXPECT_EQ(routes.FindPlot(plot), nullptr);
+    CommitRoutes();
+    EXPECT_EQ(routes.Grid().Find(plot), nullptr);
+    EXPECT_EQ(routes.PlotCount(), 0u);
 }
 
 TEST_F(WorldViewMapEventTest, WrappingMapsFoldXIntoTheGrid)
@@ -325,10 +398,10 @@ TEST_F(WorldViewLensEventTest, LayersSwitchColouringOrLensModelsByClass)
         SCOPED_TRACE(static_cast<int>(c.layer));
         Layer(c.layer, true);
         EXPECT_EQ(State().hexHighlight.colouringMask, c.colouring);
-        EXPECT_EQ(State().lensModels.layerMask, c.models);
+        EXPECT_EQ(State().lensModelSystem.layersOn, c.models);
         Layer(c.layer, false);
         EXPECT_EQ(State().hexHighlight.colouringMask, 0u);
-        EXPECT_EQ(State().lensModels.layerMask, 0u);
+        EXPECT_EQ(State().lensModelSystem.layersOn, 0u);
     }
 }
 
@@ -365,25 +438,23 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
          {"RangedAttackBorder ClearPlots", "LensPathAreaOverlay Clear 46 0", "RangeArrows Clear"}},
         {"one turn without plots", [] { Area(44, 0); }, kInitial, {}},
         {"yield icons retagged and restored", [] { Area(47, 1); Clear(47); }, kInitial,
-         {"LensModels RetagModels 47 4", "LensModels RestoreModels 47 4"}},
+         {}},
         {"unknown layer", [] { Area(29, 4); Clear(29); }, kInitial, {}},
-        {"yield icons", [] { Area(4, 1); Clear(4); }, kInitial, {"LensModels SetYieldIcons 4 1", "LensModels ClearLayer 4 0"}},
+        {"yield icons", [] { Area(4, 1); Clear(4); }, kInitial, {}},
         {"owing lens mode", [] { Area(31, 1); Clear(31); }, kInitial, {}},
         {"water availability", [] { Area(34, 1); }, (kInitial & ~(kReligionBorder | kContinent | kGovernment)) | kCultureBorder,
          {"HexHighlightOverlay AddAreaHighlights 34 1"}},
         {"water availability cleared", [] { Clear(34); }, kInitial, {"HexHighlightOverlay ClearHighlights 34 0"}},
         {"great people", [] { Area(36, 2); Clear(36); }, kInitial,
-         {"GreatPeopleBorder SetPlotOwners 2 0", "LensModels SetAreaModels 36 2", "GreatPeopleBorder ClearPlots",
-          "LensModels ClearLayer 36 0"}},
-        {"great people without plots", [] { Area(36, 0); }, kInitial, {"LensModels SetAreaModels 36 0"}},
+         {"GreatPeopleBorder SetPlotOwners 2 0", "GreatPeopleBorder ClearPlots"}},
+        {"great people without plots", [] { Area(36, 0); }, kInitial, {}},
         {"movement path area", [] { Area(37, 1); Clear(37); }, kInitial,
-         {"LensModels SetAreaModels 37 1", "LensPathAreaOverlay SetArea 37 1", "LensModels ClearLayer 37 0",
-          "LensPathAreaOverlay Clear 37 0"}},
+         {"LensPathAreaOverlay SetArea 37 1", "LensPathAreaOverlay Clear 37 0"}},
         {"zone of control", [] { Area(38, 1); Clear(38); }, kInitial, {"LensPathAreaOverlay SetArea 38 1", "LensPathAreaOverlay Clear 38 0"}},
-        {"hex mask", [] { Area(42, 1); Clear(42); }, kInitial, {"LensModels SetHexMask 42 1", "LensModels ClearLayer 42 0"}},
+        {"hex mask", [] { Area(42, 1); Clear(42); }, kInitial, {}},
         {"purchase, districts, bonus and numbers cleared", [] { Clear(43); Clear(48); Clear(49); Clear(50); }, kInitial,
-         {"LensModels ClearLayer 43 0", "LensModels ClearLayer 48 0", "LensModels ClearLayer 49 0", "LensModels ClearLayer 50 0"}},
-        {"districts", [] { Area(48, 1); }, kInitial, {"LensModels SetAreaModels 48 1"}},
+         {}},
+        {"districts", [] { Area(48, 1); }, kInitial, {}},
         {"one turn", [] { Area(44, 2); Clear(44); }, kInitial, {"OneTurnBorder SetPlotOwners 2 0", "OneTurnBorder ClearPlots"}},
         {"attack colouring", [] { Area(51, 1); Clear(51); }, kInitial,
          {"HexHighlightOverlay SetHighlights 51 1", "RangeArrows SetArrows 51 1", "HexHighlightOverlay ClearHighlights 51 0",
@@ -397,7 +468,7 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
              Put<uint8_t>(r, 12, 3);
              Send<SerialEvent::LensUpdatePath>(r);
          },
-         kInitial, {"LensModels SetPathModels 37 3", "LensPathAreaOverlay SetPath 37 3"}},
+         kInitial, {"LensPathAreaOverlay SetPath 37 3"}},
     };
     for (const Case& c : cases)
     {
@@ -406,7 +477,7 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         c.send();
         EXPECT_EQ(Get(), c.mask) << std::hex << Get();
         EXPECT_EQ(Only(Take(), {"ReligionBorder", "HexHighlightOverlay", "RouteOverlay", "LensPathAreaOverlay", "RangedAttackBorder",
-                                "RangeArrows", "OneTurnBorder", "LensModels", "GreatPeopleBorder"}),
+                                "RangeArrows", "OneTurnBorder", "GreatPeopleBorder"}),
                   c.calls);
     }
 }
@@ -439,31 +510,109 @@ TEST_F(WorldViewLensEventTest, TheOwingLensShowsTheCultureBorderFill)
     EXPECT_FALSE(State().cultureBorders.IsFillShown());
 }
 
-TEST_F(WorldViewLensEventTest, PathNumbersAreTheDigitsOfTheUnsignedNumber)
+TEST_F(WorldViewLensEventTest, LensRecordsReachTheLensModels)
 {
-    auto digits = [](const MapLines& lines) {
+    // Art: a yield icon, a district marker and the ten digits, each one model.
+    std::string overlays;
+    auto overlay = [&](const std::string& name) {
+        overlays += "<Element><m_ChildCollections><Element><m_CollectionName text=\"Model\"/><Element>"
+                    "<m_ChildCollections/><m_Name text=\"M\"/><m_Fields><m_Values>"
+                    "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"" + name +
+                    "\"/><m_XLPClass text=\"UILensAsset\"/><m_XLPPath text=\"lens.xlp\"/><m_BLPPackage text=\"lens\"/>"
+                    "<m_LibraryName text=\"UILensAsset\"/><m_ParamName text=\"HexModel\"/></Element>"
+                    "</m_Values></m_Fields></Element></Element></m_ChildCollections><m_Name text=\"" + name +
+                    "\"/><m_Fields><m_Values/></m_Fields></Element>";
+    };
+    overlay("YIELD_FOOD");
+    overlay("DISTRICT");
+    for (int d = 0; d <= 9; ++d)
+        overlay("MoveCounter_Digit" + std::to_string(d));
+    static std::string s_Entry = "entry";
+    State().lensModelSystem.SetEntryResolver(
+        [](const AssetObjects::ValueSet& fields, const char* name, void*) {
+            return fields.FindValue(name) ? LensModels::LensModelEntry{&s_Entry, 1} : LensModels::LensModelEntry{};
+        },
+        nullptr);
+    AssetObjects::ArtDefSet set;
+    ASSERT_TRUE(ArtTest::MergeDocuments(
+        {ArtTest::ArtDefDocument("Overlay", ArtTest::CollectionXml("Overlays", overlays))}, set));
+    State().lensModelSystem.Configure(set);
+    ASSERT_TRUE(WorldView_Create(MakeCreateInfo(8, 6)));
+    const LensModels::LensModelSystem& lens = State().lensModelSystem;
+    auto layers = [&](int x, int y) {
         std::string out;
-        for (const std::string& line : Only(lines, {"LensModels Model"}))
-            for (char d = '0'; d <= '9'; ++d)
-            {
-                const std::string name = std::string("MoveCounter_Digit") + d;
-                if (line.find(" " + std::to_string(Platform::HashString(name.c_str())) + " ") != std::string::npos)
-                    out += d;
-            }
+        for (const LensModels::LensModelInstance& instance : *lens.CellOf(x, y))
+            out += std::to_string(instance.layer) + " ";
         return out;
     };
-    for (auto [number, expected] : {std::pair<int32_t, const char*>{7, "7"}, {120, "021"}, {0, "0"}, {-1, "5927694924"}})
+
+    // Yield icons on (1, 1) and (2, 1), a district on (3, 3) (which switches its layer on).
+    auto area = Record<SerialEvent::LensUpdateArea>();
+    Put<uint32_t>(area, 0, Platform::HashString("YIELD_FOOD"));
+    Put<uint8_t>(area, 4, 4);
+    Put<uint8_t>(area, 12, 2);
+    Put<int32_t>(area, 16, 1);
+    Put<int32_t>(area, 20, 1);
+    Put<int32_t>(area, 24, 2);
+    Put<int32_t>(area, 28, 1);
+    Send<SerialEvent::LensUpdateArea>(area);
+    EXPECT_EQ(layers(1, 1), "4 ");
+    EXPECT_FALSE(lens.IsLayerOn(4));
+    Put<uint32_t>(area, 0, Platform::HashString("DISTRICT"));
+    Put<uint8_t>(area, 4, 48);
+    Put<uint8_t>(area, 12, 1);
+    Put<int32_t>(area, 16, 3);
+    Put<int32_t>(area, 20, 3);
+    Send<SerialEvent::LensUpdateArea>(area);
+    EXPECT_EQ(layers(3, 3), "48 ");
+    EXPECT_TRUE(lens.IsLayerOn(48));
+
+    // The city-yield layer takes the icons of its plots; its whole-layer clear gives every one back.
+    Put<uint32_t>(area, 0, 0);
+    Put<uint8_t>(area, 4, 47);
+    Put<uint8_t>(area, 12, 2);
+    Put<int32_t>(area, 16, 1);
+    Put<int32_t>(area, 20, 1);
+    Put<int32_t>(area, 24, 2);
+    Put<int32_t>(area, 28, 1);
+    Send<SerialEvent::LensUpdateArea>(area);
+    EXPECT_EQ(layers(1, 1) + layers(2, 1), "47 47 ");
+    auto clear = Record<SerialEvent::LensClear>();
+    clear.m_uLayer = 47;
+    clear.m_bWholeLayer = 1;
+    Send<SerialEvent::LensClear>(clear);
+    EXPECT_EQ(layers(1, 1) + layers(2, 1), "4 4 ");
+
+    // Numbers: one digit per decimal place; a negative number places nothing.
+    for (auto [number, count] : {std::pair<int32_t, size_t>{7, 1}, {120, 3}, {-1, 0}})
     {
-        SCOPED_TRACE(number);
         auto r = Record<SerialEvent::AddNumberToPath>();
         r.m_iNumber = number;
-        r.m_iX = 2;
-        r.m_iY = 3;
+        r.m_iX = 5;
+        r.m_iY = 4;
         Send<SerialEvent::AddNumberToPath>(r);
-        const MapLines lines = Take();
-        EXPECT_EQ(digits(lines), expected);
-        EXPECT_EQ(Only(lines, {"LensModels AddModels"}), (MapLines{"LensModels AddModels 50 " + std::to_string(std::strlen(expected))}));
+        EXPECT_EQ(lens.CellOf(5, 4)->size(), count) << number;
+        auto wipe = Record<SerialEvent::LensClear>();
+        wipe.m_uLayer = 50;
+        wipe.m_bWholeLayer = 1;
+        Send<SerialEvent::LensClear>(wipe);
     }
+
+    // Visibility: the new local player hides the icons until its plots are seen again.
+    PlotVisibilityMap::Get().Create(8, 6);
+    auto changed = Record<GameCoreEvent::LocalPlayerChanged>();
+    Send<GameCoreEvent::LocalPlayerChanged>(changed);
+    EXPECT_EQ((*lens.CellOf(1, 1))[0].Visibility(), 0u);
+    auto seen = Record<GameCoreEvent::PlotVisibilityChanged>();
+    PutPlot(seen, 8, 1, 1);
+    Put<int32_t>(seen, 16, 1);
+    PutPlot(seen, 20, -9999, -9999);
+    Put<int32_t>(seen, 28, 2);
+    Send<GameCoreEvent::PlotVisibilityChanged>(seen);
+    EXPECT_EQ((*lens.CellOf(1, 1))[0].Visibility(), 1u);
+    EXPECT_EQ((*lens.CellOf(2, 1))[0].Visibility(), 0u);
+    PlotVisibilityMap::Get().Release();
+    State().lensModelSystem.SetEntryResolver(nullptr, nullptr);
 }
 
 TEST_F(WorldViewLensEventTest, WonderRevealHidesYieldIconsOnlyWhenShown)
@@ -471,15 +620,15 @@ TEST_F(WorldViewLensEventTest, WonderRevealHidesYieldIconsOnlyWhenShown)
     for (bool shown : {false, true})
     {
         SCOPED_TRACE(shown);
-        State().lensModels.layerMask = shown ? uint64_t{1} << 4 : 0;
+        State().lensModelSystem.layersOn = shown ? uint64_t{1} << 4 : 0;
         auto begin = Record<LocalMachineEvent::BeginWonderReveal>();
         Send<LocalMachineEvent::BeginWonderReveal>(begin);
         EXPECT_EQ(State().units.GetRevealBits() & 1u, 1u);
-        EXPECT_FALSE(State().lensModels.IsLayerShown(4));
+        EXPECT_FALSE(State().lensModelSystem.IsLayerOn(4));
         auto end = Record<LocalMachineEvent::EndWonderReveal>();
         Send<LocalMachineEvent::EndWonderReveal>(end);
         EXPECT_EQ(State().units.GetRevealBits() & 1u, 0u);
-        EXPECT_EQ(State().lensModels.IsLayerShown(4), shown);
+        EXPECT_EQ(State().lensModelSystem.IsLayerOn(4), shown);
     }
 }
 
@@ -544,9 +693,8 @@ TEST_F(WorldViewLensEventTest, CombatantsHighlightsAndFocusTakeOnlyWhatIsValid)
     Send<SerialEvent::HexHighlightChanged>(highlight);
     EXPECT_EQ(Only(Take(), {"HexHighlightOverlay"}), (MapLines{"HexHighlightOverlay SetHighlights 0 255", "HexHighlightOverlay ClearAll"}));
 
-    // A clear record counting 255 plots is cut at the 64 it holds.
+    // A clear record counting 255 plots reads only the 64 it holds.
     Clear(4, 255);
-    EXPECT_EQ(Only(Take(), {"LensModels ClearLayer"}), (MapLines{"LensModels ClearLayer 4 64"}));
 
     State().rangeArrows.arrowKeys[1] = 3u | 2u << 16;
     auto focus = Record<SerialEvent::LensFocusHex>();

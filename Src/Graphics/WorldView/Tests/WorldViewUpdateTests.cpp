@@ -225,7 +225,7 @@ struct AsyncFixtureSystems
 {
     WorldView::FarmSystem farms;
     ::LandmarkSystem landmarks;
-    WorldViewStandIn::RouteSystem routes;
+    WorldView::RouteSystem routes;
     WorldViewStandIn::DynamicSystem dynamicSystem;
     BlockerDatabase blockers;
     PlotGrid plotGrid;
@@ -268,7 +268,12 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     map.mapHeight = 6;
     systems.landmarks.Create(map, {});
     systems.landmarks.AddCity(1, MakePlotKey(2, 2), 0);
+    // A new road: the step commits it and asks the job for its build.
+    systems.routes.Load(nullptr, {}, &systems.plotGrid);
+    systems.routes.Create(8, 6, false);
+    systems.routes.OnRouteAdded(MakePlotKey(5, 3), {0, 1, 0, 0, 0, 0});
     manager.Update(0, 0.1f);
+    EXPECT_NE(systems.routes.Grid().Find(MakePlotKey(5, 3)), nullptr) << "committed in the step";
     EXPECT_EQ(systems.plotGrid.FindEntry(MakePlotKey(3, 2))->smallCount, 1u) << "buffer merged";
     EXPECT_TRUE(systems.farms.HasPendingJobs()) << "the farm's change became a job";
     Take();
@@ -284,7 +289,7 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     EXPECT_FALSE(manager.IsJobRunning());
     EXPECT_EQ(watch.layouts.load(), 1u);
     EXPECT_EQ(watch.clearances.load(), 1u) << "laid out farms are cleared of routes in the same pass";
-    EXPECT_EQ(systems.routes.asyncStepsA.load(), 1u);
+    EXPECT_FALSE(systems.routes.HasPendingWork()) << "the job ran the requested build";
     // The job clears the large kinds 0 and 3 it owns.
     EXPECT_FALSE(systems.plotGrid.IsPlotDirty(MakePlotKey(1, 1), 0, 0xFF));
     EXPECT_TRUE(systems.plotGrid.IsPlotDirty(MakePlotKey(3, 2), 0xFF, 0));
@@ -292,7 +297,7 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     // A finished job lets the next frame run its step; without work nothing is submitted.
     manager.Update(0, 0.1f);
     const Lines step = Take();
-    const Lines expected = {"RouteSystem Update 0.1", "DynamicSystem Update 0.1"};
+    const Lines expected = {"DynamicSystem Update 0.1"};
     EXPECT_EQ(step, expected);
     EXPECT_FALSE(systems.landmarks.HasPendingWork()) << "the city's work was taken";
     EXPECT_EQ(systems.blockers.GetUpdateCount(), 2u) << "committed on each step";

@@ -1,6 +1,8 @@
 #include "Graphics/WorldView/Units/RouteArtData.h"
 
 #include "Graphics/ArtDefs/ArtDefQueries.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/Libraries/RouteDecalMaterialLibrary.h"
 #include "Graphics/WorldView/Map/WorldViewNames.h"
 #include "Platform/TextHash.h"
 
@@ -46,11 +48,21 @@ const void* AnyEntry(const ValueSet& fields, const char* name, void*)
     return fields.GetBLPEntry(name);
 }
 
-// The material library keeps no lookup of its entries, so a size is only known to a reader
-// that holds the materials; an unknown size reads as 0 x 0.
+// An unknown size reads as 0 x 0.
 uint32_t NoTextureSize(const void*, void*)
 {
     return 0;
+}
+
+// The base colour size of an entry of the registered route decal material library; 0 for an
+// entry of any other library, whose slot holds no size.
+uint32_t LibraryTextureSize(const void* material, void*)
+{
+    AssetLibrary* library = AssetLibraryRegistry::Get().FindLibrary(kRouteDecalMaterialLibraryName);
+    if (!library || !material || !library->GetEntryPool().Owns(material))
+        return 0;
+    const auto* entry = static_cast<const RouteDecalMaterialEntry*>(material);
+    return static_cast<uint32_t>(entry->m_nWidth) | (static_cast<uint32_t>(entry->m_nHeight) << 16);
 }
 
 template <class F> void ForEach(const ArtDefCollection* collection, F&& f)
@@ -141,7 +153,7 @@ RouteArtReader LibraryRouteArtReader()
 {
     RouteArtReader reader;
     reader.entry = AnyEntry;
-    reader.textureSize = NoTextureSize;
+    reader.textureSize = LibraryTextureSize;
     return reader;
 }
 

@@ -119,8 +119,9 @@ struct RouteArtReader
     uint32_t (*textureSize)(const void* material, void* context) = nullptr;
     void* context = nullptr;
 };
-// The program's reader: any resolved entry; texture sizes of the route decal material library's
-// entries (0 for an entry the library does not hold).
+// The program's reader: any resolved entry; texture sizes of the entries of the route decal
+// material library registered under this name (0 for an entry the library does not hold).
+inline constexpr const char* kRouteDecalMaterialLibraryName = "RouteDecalMaterials";
 RouteArtReader LibraryRouteArtReader();
 
 // The translation of a gameplay route type index to its type hash (0 when absent), which the

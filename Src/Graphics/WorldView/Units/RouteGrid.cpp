@@ -1,5 +1,6 @@
 #include "Graphics/WorldView/Units/RouteGrid.h"
 
+#include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Platform/Memory.h"
 
 #include <new>
@@ -11,6 +12,16 @@ namespace
 // Axial offsets (dq, dr) of the six hex directions; d and d + 3 are opposite.
 constexpr int32_t kDirections[6][2] = {{0, 1}, {-1, 0}, {1, -1}, {0, -1}, {1, 0}, {-1, 1}};
 static_assert(sizeof(RoutePlot) * RoutePlotPool::kPerBlock + sizeof(void*) <= RoutePlotPool::kBlockBytes);
+// Plot grid kind masks of the route polygons (large kind 3) and connection points (small kind 4).
+constexpr uint32_t kRoutePolygonKinds = 8;
+constexpr uint32_t kConnectionPointKinds = 16;
+
+// The x step to a neighbour in a direction, for a plot in a row of this parity.
+int32_t NeighbourStepX(uint32_t direction, int32_t parity)
+{
+    const int32_t dr = kDirections[direction][1];
+    return kDirections[direction][0] + (dr == 1 ? parity : dr == -1 ? parity - 1 : 0);
+}
 } // namespace
 
 RoutePlot* RoutePlotPool::Allocate()
@@ -61,25 +72,26 @@ void RoutePlotPool::FreeAll()
     m_Blocks = 0;
 }
 
-void RouteGrid::Create(int32_t width, int32_t height)
+void RouteGrid::Create(int32_t width, int32_t height, bool wrapX)
 {
     ReleaseAll();
     const bool usable = width > 0 && height > 0;
     m_Width = usable ? width : 0;
     m_Height = usable ? height : 0;
+    m_WrapX = wrapX;
+    for (int32_t parity = 0; parity < 2; ++parity)
+        for (uint32_t d = 0; d < 6; ++d)
+            m_InteriorOffsets[parity][d] =
+                static_cast<int64_t>(kDirections[d][1]) * m_Width + NeighbourStepX(d, parity);
     m_Cells.assign(static_cast<size_t>(m_Width) * static_cast<size_t>(m_Height), nullptr);
     m_RebuildRequested = false;
     m_BuildKeys.clear();
 }
 
-int64_t RouteGrid::CellIndex(uint64_t key) const
+int64_t RouteGrid::NormalisedCellIndex(uint64_t key) const
 {
     if (m_Cells.empty())
         return -1;
-    const int32_t kx = KeyX(key);
-    const int32_t ky = KeyY(key);
-    if (kx >= 0 && kx < m_Width && ky >= 0 && ky < m_Height)
-        return static_cast<int64_t>(ky) * m_Width + kx;
     int64_t x = KeyX(key) % m_Width;
     if (x < 0)
         x += m_Width;
@@ -98,12 +110,6 @@ void RouteGrid::SetCell(uint64_t key, RoutePlot* record)
         m_Cells[static_cast<size_t>(index)] = record;
 }
 
-RoutePlot* RouteGrid::Find(uint64_t key) const
-{
-    const int64_t index = CellIndex(key);
-    return index < 0 ? nullptr : m_Cells[static_cast<size_t>(index)];
-}
-
 uint64_t RouteGrid::Neighbour(uint64_t key, uint32_t direction) const
 {
     const int64_t x = KeyX(key);
@@ -114,12 +120,47 @@ uint64_t RouteGrid::Neighbour(uint64_t key, uint32_t direction) const
     return MakeKey(static_cast<int32_t>(nx), static_cast<int32_t>(ny));
 }
 
+int64_t RouteGrid::NeighbourCell(int32_t x, int32_t y, uint32_t direction) const
+{
+    const int32_t ny = y + kDirections[direction][1];
+    if (ny < 0 || ny >= m_Height)
+        return -1;
+    int32_t nx = x + NeighbourStepX(direction, y & 1);
+    if (nx < 0 || nx >= m_Width)
+    {
+        if (!m_WrapX)
+            return -1;
+        nx = nx < 0 ? nx + m_Width : nx - m_Width;
+    }
+    return static_cast<int64_t>(ny) * m_Width + nx;
+}
+
+RoutePlot* RouteGrid::FindNeighbour(uint64_t key, uint32_t direction) const
+{
+    const int64_t cell = CellIndex(key);
+    if (cell < 0 || direction >= 6)
+        return nullptr;
+    const int64_t neighbour = NeighbourCell(static_cast<int32_t>(cell % m_Width), static_cast<int32_t>(cell / m_Width), direction);
+    return neighbour < 0 ? nullptr : m_Cells[static_cast<size_t>(neighbour)];
+}
+
+uint8_t RouteGrid::NeighbourRoutes(uint64_t key) const
+{
+    uint8_t routes = 0;
+    for (uint32_t d = 0; d < 6; ++d)
+        if (FindNeighbour(key, d))
+            routes = static_cast<uint8_t>(routes | (1u << d));
+    return routes;
+}
+
 RoutePlot* RouteGrid::AllocatePlot(uint64_t plot, const RouteDescription* description)
 {
-    RoutePlot* record = m_Pool.Allocate();
+    const int64_t cell = CellIndex(plot);
+    RoutePlot* record = cell < 0 ? nullptr : m_Pool.Allocate();
     if (record)
     {
-        record->plot = plot;
+        // The key of the cell: the build and the plot grid see the plot on the map.
+        record->plot = MakeKey(static_cast<int32_t>(cell % m_Width), static_cast<int32_t>(cell / m_Width));
         record->description = description;
     }
     return record;
@@ -127,28 +168,62 @@ RoutePlot* RouteGrid::AllocatePlot(uint64_t plot, const RouteDescription* descri
 
 void RouteGrid::ReleasePlot(RoutePlot* record)
 {
+    if (!record)
+        return;
+    DropOutlines(*record);
+    // The connection points go too, so the landmark road fit never sees a road that is gone.
+    if (m_PlotGrid)
+    {
+        m_PlotGrid->RemoveLargeItems(record->plot, kRoutePolygonKinds);
+        m_PlotGrid->RemoveSmallItems(record->plot, kConnectionPointKinds);
+    }
     m_Pool.Release(record);
 }
 
 void RouteGrid::ReleaseAll()
 {
     for (RoutePlot*& cell : m_Cells)
+    {
+        if (cell)
+            DropOutlines(*cell);
         cell = nullptr;
+    }
+    FreeRetiredOutlines(true);
     m_Pool.FreeAll();
     m_BuildKeys.clear();
     m_BuildKeys.shrink_to_fit();
+    m_Build.clear();
+    m_Build.shrink_to_fit();
+    m_LastBuild = {};
 }
 
 void RouteGrid::MarkPlotAndNeighbours(uint64_t plot)
 {
-    RoutePlot* record = Find(plot);
+    const int64_t cell = CellIndex(plot);
+    if (cell < 0)
+        return;
+    RoutePlot* record = m_Cells[static_cast<size_t>(cell)];
     if (!record)
         return;
     m_RebuildRequested = true;
     record->dirty = 1;
+    // Keys on the map (every record's) give their cell's x and y without a division.
+    const bool onMap = static_cast<uint32_t>(KeyX(plot)) < static_cast<uint32_t>(m_Width) &&
+                       static_cast<uint32_t>(KeyY(plot)) < static_cast<uint32_t>(m_Height);
+    const int32_t x = onMap ? KeyX(plot) : static_cast<int32_t>(cell % m_Width);
+    const int32_t y = onMap ? KeyY(plot) : static_cast<int32_t>(cell / m_Width);
+    RoutePlot* const* cells = m_Cells.data();
+    if (x > 0 && x + 1 < m_Width && y > 0 && y + 1 < m_Height)
+    {
+        // Away from the edges every neighbour is a fixed step through the cells.
+        for (const int64_t offset : m_InteriorOffsets[y & 1])
+            if (RoutePlot* neighbour = cells[cell + offset])
+                neighbour->dirty = 1;
+        return;
+    }
     for (uint32_t d = 0; d < 6; ++d)
-        if (RoutePlot* neighbour = Find(Neighbour(plot, d)))
-            neighbour->dirty = 1;
+        if (const int64_t neighbour = NeighbourCell(x, y, d); neighbour >= 0 && cells[neighbour])
+            cells[neighbour]->dirty = 1;
 }
 
 void RouteGrid::CollectBuildKeys()

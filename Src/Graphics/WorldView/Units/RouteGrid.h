@@ -4,9 +4,16 @@
 // values; the synchronous step copies them to the applied values the build reads.
 #include "Graphics/WorldView/Terrain/FadeValue.h"
 #include "Graphics/WorldView/Units/RouteArtData.h"
+#include "Graphics/WorldView/Units/RouteBuildPlot.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
+
+class BlockerDatabase;
+struct Blocker;
+class FeatureGrid;
+class PlotGrid;
 
 namespace WorldView
 {
@@ -22,6 +29,14 @@ struct RoutePlot
     static constexpr uint32_t kNew = 4;
 
     const RouteDescription* description = nullptr;
+    // The outer (kind 16) and inner (kind 32) blockers of the road, over the outlines.
+    Blocker* blockerA = nullptr;
+    Blocker* blockerB = nullptr;
+    // One buffer: the outline ranges (outer ones first), then their points. The record owns
+    // it; the blockers and the plot's route polygons point into it.
+    void* outlines = nullptr;
+    uint16_t outerOutlines = 0;
+    uint16_t innerOutlines = 0;
     uint64_t wantedConnections = 0;
     int32_t wantedRouteType = -1;
     int32_t visibility = 0;
@@ -33,6 +48,7 @@ struct RoutePlot
     uint64_t plot = 0;
     uint8_t dirty = 0;
     uint8_t routeDirections = 0;
+    RouteEdgeCrossing crossings[6] = {};
     uint32_t listFlags = 0;
     uint32_t changedIndex = 0; // place in the changed list while listed
     FadeValue fade;
@@ -69,6 +85,20 @@ private:
     uint32_t m_Blocks = 0;
 };
 
+// What one build made: plots in phases A (anchors, directions), B (paths, items, visuals) and C
+// (ends, seams, transitions), and what the plots rebuilt in phase B hold.
+struct RouteBuildCounts
+{
+    uint32_t phaseA = 0;
+    uint32_t rebuilt = 0;
+    uint32_t phaseC = 0;
+    uint32_t paths = 0;
+    uint32_t routePolygons = 0;
+    uint32_t decals = 0;
+    uint32_t doodads = 0;
+    uint32_t blockers = 0;
+};
+
 class RouteGrid
 {
 public:
@@ -84,30 +114,67 @@ public:
     static int32_t KeyX(uint64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key)); }
     static int32_t KeyY(uint64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key >> 32)); }
 
-    // Sides below 1 make an empty grid in which every lookup misses.
-    void Create(int32_t width, int32_t height);
+    // Sides below 1 make an empty grid in which every lookup misses. Lookups always wrap x;
+    // neighbours across the x seam of a map that does not wrap are off the map.
+    void Create(int32_t width, int32_t height, bool wrapX = true);
+    // The plot grid whose route items go with a released record; may be null.
+    void SetPlotGrid(PlotGrid* plotGrid) { m_PlotGrid = plotGrid; }
+    // The plot centres and edges the paths run between; without it the build lays no paths.
+    void SetFeatureGrid(const FeatureGrid* featureGrid) { m_FeatureGrid = featureGrid; }
+    // Where the roads' blockers go; may be null.
+    void SetBlockers(BlockerDatabase* blockers) { m_Blockers = blockers; }
+    // Frees the outline buffers of blockers the blocker database has since retired.
+    void FreeRetiredOutlines(bool all);
     // The cell index of a key: x wrapped, y reflected at the edges; -1 on an empty grid.
-    int64_t CellIndex(uint64_t key) const;
+    int64_t CellIndex(uint64_t key) const
+    {
+        const int32_t x = KeyX(key);
+        const int32_t y = KeyY(key);
+        // Keys on the map, by far the most, take no division.
+        if (static_cast<uint32_t>(x) < static_cast<uint32_t>(m_Width) && static_cast<uint32_t>(y) < static_cast<uint32_t>(m_Height))
+            return static_cast<int64_t>(y) * m_Width + x;
+        return NormalisedCellIndex(key);
+    }
     // Ignored on an empty grid.
     void SetCell(uint64_t key, RoutePlot* record);
-    RoutePlot* Find(uint64_t key) const;
+    RoutePlot* Find(uint64_t key) const
+    {
+        const int64_t index = CellIndex(key);
+        return index < 0 ? nullptr : m_Cells[static_cast<size_t>(index)];
+    }
     // The neighbour's key in hex direction 0 to 5 (offset rows, x wraps, y reflects).
     uint64_t Neighbour(uint64_t key, uint32_t direction) const;
+    // The record of the neighbour in hex direction 0 to 5; null when none or off the map (beyond
+    // the first or last row, or across the x seam of a map that does not wrap).
+    RoutePlot* FindNeighbour(uint64_t key, uint32_t direction) const;
+    // Bit d: the neighbour in direction d is on the map and has a record. A connection towards
+    // any other direction has no route to reach.
+    uint8_t NeighbourRoutes(uint64_t key) const;
 
     RoutePlot* AllocatePlot(uint64_t plot, const RouteDescription* description);
-    // Clears nothing in the cells: the caller owns the cell.
+    // Takes the plot's route polygons and connection points off the plot grid and returns the
+    // record to the pool. Clears nothing in the cells: the caller owns the cell.
     void ReleasePlot(RoutePlot* record);
+    // A record that never reached the grid has no plot items: back to the pool only.
+    void ReleaseNewPlot(RoutePlot* record) { m_Pool.Release(record); }
     void ReleaseAll();
+
+    // The build pass (worker thread, inside the asynchronous job) when a rebuild is requested,
+    // and its main-thread half, which ends the request and returns what was built.
+    void Build();
+    RouteBuildCounts ApplyBuild();
+    // The build record of a plot between a build and its apply; null otherwise.
+    const RouteBuildPlot* BuildPlotAt(uint64_t key) const;
 
     void MarkPlotAndNeighbours(uint64_t plot);
     void CollectBuildKeys();
     void RefreshDescriptions(const RouteArtData& art, RouteTypeHashes types);
 
     bool RebuildRequested() const { return m_RebuildRequested; }
-    void SetRebuildRequested(bool on) { m_RebuildRequested = on; }
     const std::vector<uint64_t>& BuildKeys() const { return m_BuildKeys; }
     int32_t Width() const { return m_Width; }
     int32_t Height() const { return m_Height; }
+    bool WrapsX() const { return m_WrapX; }
     const RoutePlotPool& Pool() const { return m_Pool; }
     template <class F> void ForEachRecord(F&& f) const
     {
@@ -117,11 +184,48 @@ public:
     }
 
 private:
+    int64_t NormalisedCellIndex(uint64_t key) const;
+    void ResetBuildPlot(int64_t cell);
+    void ClassifyBuildPlot(int64_t cell);
+    void ResolveRouteDirections(int64_t cell);
+    // Anchors from other systems' items and made up towards edges; the neighbours' anchors
+    // that point into the plot; the links from reached anchors to their edge.
+    void BuildAnchors(int64_t cell);
+    void BuildEntries(int64_t cell);
+    void BuildAnchorLinks(int64_t cell);
+    // The paths (through, centre, ring) and where they meet the neighbours' at shared edges.
+    RouteEdgePoint FindEdgePoint(int64_t cell, uint32_t direction);
+    bool BuildPathCurve(RouteBuildPlot& build, ZhqVector2 start, ZhqVector2 startTangent, ZhqVector2 end,
+                        ZhqVector2 endTangent, RoutePath& path) const;
+    void BuildThroughPaths(int64_t cell);
+    void BuildCentrePaths(int64_t cell);
+    void JoinEdgeCrossings(int64_t cell);
+    // The outer and inner outlines of a plot's paths, kept in its record.
+    void BuildOutlines(RouteBuildPlot& build);
+    // Disables the record's blockers and hands its outlines to the retired list.
+    void DropOutlines(RoutePlot& record);
+    // Blockers A and B over the record's outlines; the number made (0 or 2).
+    uint32_t AddRouteBlockers(RoutePlot& record);
+    // Cell of the on-map neighbour in a direction, or -1; x and y are the plot's cell.
+    int64_t NeighbourCell(int32_t x, int32_t y, uint32_t direction) const;
+
     int32_t m_Width = 0;
     int32_t m_Height = 0;
+    bool m_WrapX = true;
+    // Per row parity, the cell offset of each neighbour of a plot away from the map's edges.
+    int64_t m_InteriorOffsets[2][6] = {};
+    PlotGrid* m_PlotGrid = nullptr;
+    const FeatureGrid* m_FeatureGrid = nullptr;
+    BlockerDatabase* m_Blockers = nullptr;
+    // Outline buffers of disabled blockers, with the blocker database's update count when they
+    // went: freed once it has updated since, as it may still test them until then.
+    std::vector<std::pair<void*, uint32_t>> m_RetiredOutlines;
     std::vector<RoutePlot*> m_Cells;
     RoutePlotPool m_Pool;
     bool m_RebuildRequested = false;
     std::vector<uint64_t> m_BuildKeys;
+    // One record per plot from a build to its apply.
+    std::vector<RouteBuildPlot> m_Build;
+    RouteBuildCounts m_LastBuild;
 };
 } // namespace WorldView

@@ -1,5 +1,8 @@
 #include "Graphics/WorldView/Units/RouteSystem.h"
 
+#include "Graphics/WorldView/Map/PlotGrid.h"
+#include "Platform/Log.h"
+
 #include <algorithm>
 
 namespace WorldView
@@ -18,6 +21,8 @@ void TakeOut(std::vector<RoutePlot*>& list, size_t index)
     list[index] = list.back();
     list.pop_back();
 }
+// Plot grid kinds 0 (landmark items) and 1 (wonder-movie placements), small and large.
+constexpr uint32_t kAnchorKinds = 3;
 } // namespace
 
 float RouteSystem::FadeValueOf(int32_t visibility)
@@ -34,20 +39,27 @@ float RouteSystem::FadeValueOf(int32_t visibility)
     }
 }
 
-void RouteSystem::Load(RouteArtData* art, RouteTypeHashes types)
+void RouteSystem::Load(RouteArtData* art, RouteTypeHashes types, PlotGrid* plotGrid, const FeatureGrid* featureGrid,
+                       BlockerDatabase* blockers)
 {
+    m_Grid.SetBlockers(blockers);
     m_Art = art;
     m_Types = types;
+    m_PlotGrid = plotGrid;
+    m_Grid.SetPlotGrid(plotGrid);
+    m_Grid.SetFeatureGrid(featureGrid);
 }
 
-void RouteSystem::Create(int32_t width, int32_t height)
+void RouteSystem::Create(int32_t width, int32_t height, bool wrapX)
 {
     Shutdown();
     m_DebugToggled = false;
-    m_Grid.Create(width, height);
+    m_Grid.Create(width, height, wrapX);
     m_Pending.assign(static_cast<size_t>(m_Grid.Width()) * static_cast<size_t>(m_Grid.Height()), nullptr);
     m_BuildRequested = false;
     m_ApplyPending = false;
+    m_FirstBuildLogged = false;
+    m_LastApplied = {};
 }
 
 void RouteSystem::Shutdown()
@@ -55,7 +67,7 @@ void RouteSystem::Shutdown()
     // New records live only in the changed list.
     for (RoutePlot* record : m_Changed)
         if (record->listFlags & RoutePlot::kNew)
-            m_Grid.ReleasePlot(record);
+            m_Grid.ReleaseNewPlot(record);
     m_Changed.clear();
     m_Fading.clear();
     std::fill(m_Pending.begin(), m_Pending.end(), nullptr);
@@ -115,8 +127,8 @@ void RouteSystem::OnRouteAdded(uint64_t plot, const RouteEventData& route)
     RoutePlot* record = m_Grid.AllocatePlot(plot, DescriptionOf(route.routeType));
     if (!record)
         return;
+    // A fresh record's ramp is at rest at 0, inactive.
     record->listFlags = RoutePlot::kNew;
-    record->fade.Start(0.0f, 0.0f, 0.0f, 0.0f, false);
     record->wantedConnections = route.connections;
     record->wantedRouteType = route.routeType;
     record->wantedFlags = FlagsOf(route);
@@ -148,7 +160,7 @@ void RouteSystem::OnRouteRemoved(uint64_t plot)
     {
         // A new record has no items, blockers or visuals yet.
         TakeOutOfChanged(*pending);
-        m_Grid.ReleasePlot(pending);
+        m_Grid.ReleaseNewPlot(pending);
         return;
     }
     RoutePlot* record = m_Grid.Find(plot);
@@ -207,18 +219,38 @@ void RouteSystem::OnArtChanged()
     m_Fading.clear();
 }
 
+void RouteSystem::MarkPlotsOfChangedItems()
+{
+    if (!m_PlotGrid)
+        return;
+    const PlotKeyList dirty = m_PlotGrid->GetDirtyPlots();
+    for (uint32_t i = 0; i < dirty.count; ++i)
+        if (m_PlotGrid->IsPlotDirty(dirty.keys[i], kAnchorKinds, kAnchorKinds))
+            m_Grid.MarkPlotAndNeighbours(dirty.keys[i]);
+    m_PlotGrid->ClearDirtyKinds(kAnchorKinds, kAnchorKinds);
+}
+
 void RouteSystem::RunAsyncStep()
 {
-    // The build pass is not here yet: a requested build completes empty.
     if (m_BuildRequested)
     {
+        m_Grid.Build();
         m_BuildRequested = false;
+        m_ApplyPending = true;
+        return;
+    }
+    MarkPlotsOfChangedItems();
+    if (m_Grid.RebuildRequested())
+    {
+        m_Grid.CollectBuildKeys();
+        m_Grid.Build();
         m_ApplyPending = true;
     }
 }
 
 void RouteSystem::RunSyncStep(float seconds)
 {
+    m_Grid.FreeRetiredOutlines(false);
     for (size_t i = m_Fading.size(); i-- > 0;)
     {
         RoutePlot* record = m_Fading[i];
@@ -233,9 +265,16 @@ void RouteSystem::RunSyncStep(float seconds)
     }
     if (m_ApplyPending)
     {
-        // Applying the build makes no visuals yet; it ends the rebuild request.
-        m_Grid.SetRebuildRequested(false);
+        m_LastApplied = m_Grid.ApplyBuild();
         m_ApplyPending = false;
+        if (!m_FirstBuildLogged)
+        {
+            m_FirstBuildLogged = true;
+            Platform::LogLinePrintf(u"Renderer.log",
+                                    " Route build: %u plots rebuilt, %u paths, %u route polygons, %u decals, %u doodads, %u blockers\r\n",
+                                    m_LastApplied.rebuilt, m_LastApplied.paths, m_LastApplied.routePolygons, m_LastApplied.decals,
+                                    m_LastApplied.doodads, m_LastApplied.blockers);
+        }
     }
     if (m_DebugToggled)
     {
@@ -243,6 +282,7 @@ void RouteSystem::RunSyncStep(float seconds)
         if (m_Art)
             m_Grid.RefreshDescriptions(*m_Art, m_Types);
     }
+    MarkPlotsOfChangedItems();
     for (RoutePlot* record : m_Changed)
         m_Pending[static_cast<size_t>(m_Grid.CellIndex(record->plot))] = nullptr;
     for (size_t i = m_Changed.size(); i-- > 0;)

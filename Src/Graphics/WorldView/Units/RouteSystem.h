@@ -2,6 +2,7 @@
 // The route system's records and update steps: entry points on the main thread write only
 // wanted values and list bits; the synchronous step commits them to the grid, runs the
 // visibility fades and asks the asynchronous step for a build.
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/Units/RouteGrid.h"
 
 #include <cstdint>
@@ -21,15 +22,27 @@ struct RouteEventData
 };
 static_assert(sizeof(RouteEventData) == 16);
 
-class RouteSystem
+// Listens to the route and landmark art: either changes what the routes look like or fit.
+class RouteSystem final : public IArtDefListener
 {
 public:
+    RouteSystem() = default;
+    RouteSystem(const RouteSystem&) = delete;
+    RouteSystem& operator=(const RouteSystem&) = delete;
+
     // The weight of the fog-of-war meshes for a visibility (0 hidden, 1 revealed, 2 visible).
     static float FadeValueOf(int32_t visibility);
 
-    void Load(RouteArtData* art, RouteTypeHashes types);
-    void Create(int32_t width, int32_t height);
+    // The plot grid (may be null) carries the other systems' items that make routes rebuild,
+    // and the route items that go with a released plot; the feature grid (may be null) the plot
+    // centres and edges the paths run between; the blocker database (may be null) the roads'
+    // blockers.
+    void Load(RouteArtData* art, RouteTypeHashes types, PlotGrid* plotGrid = nullptr,
+              const FeatureGrid* featureGrid = nullptr, BlockerDatabase* blockers = nullptr);
+    void Create(int32_t width, int32_t height, bool wrapX = true);
     void Shutdown();
+    // Route records held, in the grid or waiting for the next synchronous step.
+    uint32_t PlotCount() const { return m_Grid.Pool().InUse(); }
 
     void OnRouteAdded(uint64_t plot, const RouteEventData& route);
     void OnRouteChanged(uint64_t plot, const RouteEventData& route);
@@ -39,6 +52,7 @@ public:
     void TouchPlot(uint64_t plot);
     void ToggleDebugRoutes();
     void OnArtChanged();
+    void OnArtDefsChanged(uint32_t) override { OnArtChanged(); }
 
     RoutePlot* FindPlot(uint64_t plot) const;
     bool HasPendingWork() const { return m_BuildRequested; }
@@ -46,16 +60,22 @@ public:
     void RunSyncStep(float seconds);
 
     const RouteGrid& Grid() const { return m_Grid; }
+    // What the last applied build made; the first of each game also goes to Renderer.log.
+    const RouteBuildCounts& LastApplied() const { return m_LastApplied; }
     const std::vector<RoutePlot*>& Changed() const { return m_Changed; }
     const std::vector<RoutePlot*>& Fading() const { return m_Fading; }
 
 private:
+    // Plots whose landmark or wonder-movie items changed (kinds 0 and 1) are rebuilt with their
+    // neighbours; those kinds are then cleared.
+    void MarkPlotsOfChangedItems();
     void MarkChanged(RoutePlot& record);
     void TakeOutOfChanged(RoutePlot& record);
     const RouteDescription* DescriptionOf(int32_t routeType) const;
 
     RouteArtData* m_Art = nullptr;
     RouteTypeHashes m_Types;
+    PlotGrid* m_PlotGrid = nullptr;
     bool m_DebugToggled = false;
     std::vector<RoutePlot*> m_Changed;
     // Per cell, the listed record that is not removed, so entry points find it without a scan.
@@ -64,5 +84,7 @@ private:
     RouteGrid m_Grid;
     bool m_BuildRequested = false;
     bool m_ApplyPending = false;
+    bool m_FirstBuildLogged = false;
+    RouteBuildCounts m_LastApplied;
 };
 } // namespace WorldView

@@ -166,6 +166,28 @@ TEST_F(ModelVisTest, WholeVisMessages)
     system.DestroyVis(0, nullptr, VIS_SOURCE_LOCATION);
 }
 
+// One parameter an id: a second message replaces it, other ids keep theirs, and the table is
+// bounded as the instances are.
+TEST_F(ModelVisTest, MaterialParametersAreKeptPerInstanceId)
+{
+    VisHandle* vis = Make();
+    const ModelVisMaterialParameter first{11, 12, 0.25f, 8}, second{21, 22, 0.5f, 0}, third{31, 32, 0.75f, 64};
+    system.SetMaterialParameter(0, vis, 1, first, VIS_SOURCE_LOCATION);
+    system.SetMaterialParameter(0, vis, 2, second, VIS_SOURCE_LOCATION);
+    system.SetMaterialParameter(0, vis, 1, third, VIS_SOURCE_LOCATION);
+    Frame();
+    const ModelVis& model = Vis(vis);
+    ASSERT_NE(model.FindMaterialParameter(1), nullptr);
+    EXPECT_EQ(*model.FindMaterialParameter(1), third);
+    EXPECT_EQ(*model.FindMaterialParameter(2), second);
+    EXPECT_EQ(model.FindMaterialParameter(3), nullptr);
+    for (uint32_t id = 0; id < ModelVis::kMaxInstances + 10; ++id)
+        system.SetMaterialParameter(0, vis, 100 + id, first, VIS_SOURCE_LOCATION);
+    Frame();
+    EXPECT_EQ(Vis(vis).materialParameters.size(), size_t{ModelVis::kMaxInstances});
+    system.SetMaterialParameter(0, nullptr, 1, first, VIS_SOURCE_LOCATION);
+}
+
 TEST_F(ModelVisTest, AnimationRequestsReachTheInstanceAndWhatHangsBelowIt)
 {
     VisHandle* vis = Make();

@@ -214,4 +214,38 @@ TEST_F(ModelVisTest, TheOrderedBuildKeepsTheGivenOrder)
     }
     EXPECT_EQ(order, (std::vector<uint32_t>{3, 2, 1})) << "built in the given order and not sorted";
 }
+
+// A vis placed by its definition: the object-to-world setup gives each draw its instance's
+// matrix as its record, the two instances each their own.
+void PlaceById(uint32_t, ModelVis&, uint32_t id, uint32_t, float world[16])
+{
+    world[12] = float(id);
+    world[13] = 2.0f * float(id);
+    world[14] = -1.0f;
+}
+
+TEST_F(ModelVisTest, TheObjectToWorldSetupGivesEachDrawItsInstancesMatrix)
+{
+    ModelVisDefinition definition = ModelVisDefinition::Default();
+    definition.transform = &PlaceById;
+    definition.drawSetups.fill(&ModelVisDrawSetup::WriteObjectToWorld);
+    AddRoots(Make(&definition), {Root(one, 3, 0x1), Root(one, 5, 0x1)});
+    system.UpdateVises();
+    system.BuildCommandStreams(0, 1.0, view, 0);
+    std::vector<std::vector<float>> translations;
+    for (const DrawRecord& draw : Draws())
+    {
+        ASSERT_NE(draw.constants, nullptr);
+        float matrix[16];
+        std::memcpy(matrix, draw.constants, sizeof(matrix));
+        EXPECT_EQ(matrix[0], 1.0f);
+        EXPECT_EQ(matrix[5], 1.0f);
+        EXPECT_EQ(matrix[10], 1.0f);
+        translations.push_back({matrix[12], matrix[13], matrix[14]});
+    }
+    std::sort(translations.begin(), translations.end());
+    ASSERT_FALSE(translations.empty());
+    EXPECT_EQ(translations.front(), (std::vector<float>{3.0f, 6.0f, -1.0f}));
+    EXPECT_EQ(translations.back(), (std::vector<float>{5.0f, 10.0f, -1.0f}));
+}
 } // namespace ModelVisSystemTests

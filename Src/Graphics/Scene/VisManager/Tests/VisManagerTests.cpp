@@ -219,6 +219,24 @@ TEST_F(VisManagerTest, HandlesAreReusedAndNeverMove)
     EXPECT_EQ(m_Manager.GetHandleCount(), 0u);
 }
 
+// A stale handle posted to after its vis went, and then taken for a new vis before the next
+// update, must not reach the new vis: the generation the message carries tells them apart.
+TEST_F(VisManagerTest, AMessageToAFreedHandleNeverReachesItsNextVis)
+{
+    m_Manager.Init(2);
+    TestVis* old = NewVis();
+    VisHandle* handle = old->handle;
+    Delete(0, handle, VIS_SOURCE_LOCATION);
+    Update();
+    Post(1, handle, 5, {"Stale.cpp", 3, 0});
+    TestVis* next = NewVis();
+    ASSERT_EQ(next->handle, handle) << "the freed handle is taken again";
+    Post(1, handle, 6, {"Fresh.cpp", 4, 0});
+    Update();
+    EXPECT_EQ(next->seen, std::vector<uint64_t>{6});
+    EXPECT_EQ(g_Lines, std::vector<std::string>{" Message dispatched to invalid vis handle.  Sent from: 'Stale.cpp':3\r\n"});
+}
+
 TEST_F(VisManagerTest, APostFromAThreadWithoutASlotIsDropped)
 {
     m_Manager.Init(2);

@@ -6,6 +6,7 @@
 #include "Graphics/Scene/StateSort.h"
 #include "Graphics/Tests/RecordedFrame.h"
 #include "Platform/Jobs/JobManager.h"
+#include "Platform/Log.h"
 
 #include "Graphics/Common/Tests/StartedRenderer.h"
 
@@ -68,11 +69,13 @@ struct Entry
 class FOWMeshDrawTest : public WorldViewRendererTest
 {
 public:
+    static constexpr uint16_t kSlot = 3;
     void SetUp() override
     {
         WorldViewRendererTest::SetUp();
         Platform::JobManager::Init(2);
         ASSERT_TRUE(m_System.Load());
+        m_System.SetResourceSlot(kSlot);
     }
     void TearDown() override
     {
@@ -199,7 +202,7 @@ TEST_F(FOWMeshDrawTest, PassesRecordEachKindPerCopyAndSubView)
     {
         if (set.kind != CommandKind::SurfaceSet)
             continue;
-        EXPECT_EQ(set.bindings, (std::vector<std::pair<uint16_t, uint16_t>>{{Graphics::FOWMeshVisSystem::kResourceSlot, 41}}));
+        EXPECT_EQ(set.bindings, (std::vector<std::pair<uint16_t, uint16_t>>{{kSlot, 41}}));
         std::vector<uint32_t> keys;
         uint32_t kind = 0, viewMask = 0;
         for (const GraphicsTest::RecordedRange& range : set.ranges)
@@ -241,4 +244,43 @@ TEST_F(FOWMeshDrawTest, PassesRecordEachKindPerCopyAndSubView)
         {64, "FOWMeshWingsMirrored", 1, 2048, 2, {104}},
     };
     EXPECT_EQ(rows, expected);
+}
+
+namespace FOWMeshVisDrawTests
+{
+std::vector<std::string> s_rendererLines;
+void CaptureRendererLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (name && std::u16string(name) == u"Renderer.log")
+        s_rendererLines.emplace_back(static_cast<const char*>(text), length);
+}
+} // namespace FOWMeshVisDrawTests
+
+// A shader package without the slot leaves nothing to bind the cascades to: no pass records,
+// and the log says so once.
+TEST_F(FOWMeshDrawTest, WithoutAResourceSlotThePassesAreSkippedWithOneLine)
+{
+    m_System.SetResourceSlot(Graphics::FOWMeshVisSystem::kNoResourceSlot);
+    Add(Record(0.0f));
+    m_System.UpdateVises(0);
+    RenderView view;
+    m_System.GetStateSort()->MergeThreadLists();
+    m_System.SetFrustums(Cube(), false);
+    m_System.RunDrawJobs();
+    const uint16_t cascades[4] = {41, 42, 43, 44};
+    SubmissionList::EndFrame();
+    s_rendererLines.clear();
+    EXP_SetLogEventCallback(&CaptureRendererLog);
+    m_System.RenderBase(0, view, cascades);
+    m_System.RenderBlend(0, view, cascades);
+    m_System.RenderFinsAndWings(0, view, cascades);
+    EXP_SetLogEventCallback(nullptr);
+    size_t sets = 0;
+    for (const GraphicsTest::RecordedSet& set : GraphicsTest::RecordedFrame::Read().sets)
+        sets += set.kind == CommandKind::SurfaceSet ? 1 : 0;
+    EXPECT_EQ(sets, 0u);
+    size_t skipped = 0;
+    for (const std::string& line : s_rendererLines)
+        skipped += line.find("no FOWMeshResourceSlot") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(skipped, 1u);
 }

@@ -11,14 +11,18 @@
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
+#include "Terrain/TerrainDecalStore.h"
 #include "Graphics/Common/Tests/PythonOracle.h"
 #include "Platform/Time.h"
+#include "Types/Math/TinyMT.h"
+#include "ZhqModelFramework/ModelDrawData.h"
 #include "Platform/TextHash.h"
 // The journal helper is header-only and reads only the vis systems this library uses.
 #include "../../Tests/VisJournal.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -44,7 +48,9 @@ const uint32_t kGranary = N("BUILDING_GRANARY");
 // database and one model (with fog meshes) that every laid-out record takes.
 struct VisFixture
 {
-    VisFixture()
+    // With decals the system lays them into its own store in the fixture's list, and the
+    // journal reads each frame's decal changes.
+    explicit VisFixture(bool decals = false)
     {
         EXPECT_TRUE(LandmarkArtFixture::Configure(art));
         const Graphics::ModelVisSystemDesc desc = {{16, 64, 16384, 1, 1, 0, 65536, 64}};
@@ -66,6 +72,17 @@ struct VisFixture
         services.flatten = &flatten;
         services.dynamic = &dynamic;
         services.blockers = &blockers;
+        if (decals)
+        {
+            services.decalStores = &stores;
+            services.decalWorld = {-100, -100, 1000, 1000};
+            services.decalColumns = services.decalRows = 8;
+            system.SetDecalObserver(
+                [](void* user, const DecalManager& changed) {
+                    static_cast<VisFixture*>(user)->journal.DrainDecals("Landmarks", changed);
+                },
+                this);
+        }
         system.Load(&art, &models, &meshes, &blockers);
         system.Create(map, services);
     }
@@ -151,6 +168,7 @@ struct VisFixture
     FOWMeshVisSystem::FOWMeshDrawData fogData;
     LandmarkEntry entry;
     LandmarkAsset asset;
+    TerrainDecalStoreList stores; // outlives the system's store
     LandmarkSystem system;
     VisJournal::Journal journal;
 };
@@ -536,6 +554,182 @@ TEST(LandmarkFrameUpdate, AttachmentsShowByCullModeResourceAndWhatTheyStandOn)
     }
 }
 
+// The farm model lays two decals: one for every state and one shown only while pillaged.
+TEST(LandmarkFrameUpdate, DecalsFollowTheModelItsStateAndWhatLiesBeneath)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t blockerKinds; // over the whole map; 0 for none
+        std::function<void(VisFixture&)> then;
+        bool hasSet;
+        uint32_t shown;   // decals switched on in the set
+        uint32_t inStore; // of those, the ones the set's layer lets through
+        const char* lastKind;
+    } cases[] = {
+        {"a visible farm lays both, its state lets one through", 0, nullptr, true, 2, 1, "SetDecals"},
+        {"pillaged, the layer lets both through", 0,
+         [](VisFixture& f) { f.system.SetLandmarkState(P(6, 6), kStatePillaged); }, true, 2, 2, "SetDecals"},
+        {"over a city block both are off", 8, nullptr, true, 0, 0, "SetDecals"},
+        {"over a route they stay", 32, nullptr, true, 2, 1, "SetDecals"},
+        {"hidden again, the set goes", 0,
+         [](VisFixture& f) { f.system.SetLandmarkVisibility(P(6, 6), 0, 0.0f, 0.0f); }, false, 0, 0,
+         "RemoveDecalSet"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VisFixture f(true);
+        LandmarkDecal decals[2];
+        decals[0].kAABB = {{-1, -1}, {1, 1}};
+        decals[0].nStateVisibilityMask = kStateWorked | kStatePillaged;
+        decals[1].kAABB = {{-2, -2}, {2, 2}};
+        decals[1].nStateVisibilityMask = kStatePillaged;
+        decals[0].nIndices = decals[1].nIndices = 6; // two triangles each
+        f.entry.m_pDecals = decals;
+        f.entry.m_nDecals = 2;
+        const ZhqVector2 map[3] = {{-100, -100}, {3000, -100}, {-100, 3000}};
+        const uint16_t indices[3] = {0, 1, 2};
+        if (c.blockerKinds)
+            f.blockers.AddTriangleBlocker(map, 3, indices, 1, c.blockerKinds, nullptr);
+        f.blockers.Update();
+        f.VisibleFarm();
+        if (c.then)
+        {
+            c.then(f);
+            for (int i = 0; i < 3; ++i)
+                f.Frame();
+        }
+        const DecalSet* set = f.Landmark(P(6, 6)).visuals.decalSet;
+        ASSERT_EQ(set != nullptr, c.hasSet);
+        const uint32_t inStore = f.system.GetDecals().GetStore().Query({-100, -100, 1000, 1000}, 0xFF, nullptr, UINT32_MAX);
+        EXPECT_EQ(inStore, c.inStore);
+        if (set)
+        {
+            uint32_t shown = 0;
+            for (uint32_t d = 0; d < set->used; ++d)
+                shown += set->decals[d].visible;
+            EXPECT_EQ(set->used, 2u);
+            EXPECT_EQ(shown, c.shown);
+        }
+        std::string last;
+        for (const VisJournal::Entry& e : f.journal.Entries())
+            if (e.system == "Landmarks")
+                last = e.kind;
+        EXPECT_EQ(last, c.lastKind) << "the journal reads the decal changes";
+        f.system.Shutdown(0);
+        EXPECT_EQ(f.stores.GetCount(), 0u) << "the store leaves the terrain's list at shutdown";
+    }
+}
+
+// The main model is the vis's root at the set transform, each shown attachment an instance
+// hung from the point it was placed at; ids are the part words.
+TEST(LandmarkFrameUpdate, PartsBecomeTheModelVisInstances)
+{
+    VisFixture f;
+    f.system.SetAttachmentModelReader(&AttachmentModel);
+    ZhqModel::ModelDrawData drawn;
+    ZhqModel::ModelDrawItem item;
+    item.hStateBlock = 10;
+    item.hHandleSet = 1;
+    item.nPassBit = 3;
+    drawn.m_Draws.PushBack(item);
+    f.entry.m_pDrawData = &drawn;
+    f.entry.m_nModelCount = 1;
+    LandmarkEntry prop;
+    prop.m_pDrawData = &drawn;
+    prop.m_nModelCount = 1;
+    LandmarkAttachment attachment;
+    ZhqMatrixRow::Translation(attachment.transform, 3.0f, 0.0f, 0.0f);
+    attachment.asset = &prop;
+    attachment.cull = LandmarkAttachmentCullMode::Permanent;
+    attachment.resourceType = N("DON'T CARE");
+    attachment.follow = TerrainFollowMode::AverageHeight;
+    attachment.nameHash = N("Wheel");
+    f.asset.attachments.push_back(attachment);
+    LandmarkRecord& farm = f.VisibleFarm();
+    struct Release
+    {
+        ZhqModel::ModelDrawData& data;
+        ~Release() { data.m_Draws.Release(); }
+    } release{drawn};
+    const Graphics::ModelVis* vis = Graphics::ModelVisSystem::FindVis(farm.visuals.modelVis);
+    ASSERT_NE(vis, nullptr);
+    ASSERT_EQ(vis->instances.size(), 2u);
+    const Graphics::ModelVisInstance& main = vis->instances[0];
+    EXPECT_EQ(main.id, 0x90000000u);
+    EXPECT_TRUE(main.IsRoot());
+    const Graphics::ModelVisInstance& wheel = vis->instances[1];
+    EXPECT_EQ(wheel.id, (2u << 28) | 1u) << "average-height follow mode, part 1";
+    EXPECT_TRUE(wheel.IsRoot()) << "its point need not be a bone of the main model";
+    float world[16];
+    auto& placed = *const_cast<Graphics::ModelVis*>(vis);
+    vis->definition.transform(0, placed, main.id, 0, world);
+    EXPECT_EQ(world[12], farm.visuals.transform[12]);
+    EXPECT_EQ(world[13], farm.visuals.transform[13]);
+    EXPECT_EQ(world[0], 1.0f);
+    vis->definition.transform(0, placed, wheel.id, 0, world);
+    EXPECT_EQ(world[12], farm.visuals.transform[12] + 3.0f) << "the attachment's own place";
+    EXPECT_EQ(world[13], farm.visuals.transform[13]);
+    vis->definition.transform(0, placed, 7, 0, world);
+    EXPECT_EQ(world[12], farm.visuals.transform[12]) << "an id of no instance: the set transform";
+
+    // The state parameters: a random phase per part from the position's seed, attachments
+    // flagged (and their randomised animations).
+    Math::TinyMT random(std::bit_cast<uint32_t>(farm.visuals.transform[12]) *
+                        std::bit_cast<uint32_t>(farm.visuals.transform[13]));
+    const float mainPhase = static_cast<float>(random.NextUInt() >> 8) * 0x1p-24f;
+    const float wheelPhase = static_cast<float>(random.NextUInt() >> 8) * 0x1p-24f;
+    const Graphics::ModelVisMaterialParameter* mainParameter = vis->FindMaterialParameter(main.id);
+    ASSERT_NE(mainParameter, nullptr);
+    EXPECT_EQ(*mainParameter, (Graphics::ModelVisMaterialParameter{N("WORKED"), N("ANY"), mainPhase, 0}));
+    ASSERT_NE(vis->FindMaterialParameter(wheel.id), nullptr);
+    EXPECT_EQ(*vis->FindMaterialParameter(wheel.id),
+              (Graphics::ModelVisMaterialParameter{N("WORKED"), N("ANY"), wheelPhase, 8 | 64}));
+    // A state change alone refreshes the main part's parameter in place.
+    f.system.SetLandmarkState(P(6, 6), kStatePillaged);
+    f.Frame();
+    f.Frame();
+    ASSERT_EQ(Graphics::ModelVisSystem::FindVis(farm.visuals.modelVis), vis) << "refreshed, not rebuilt";
+    EXPECT_EQ(vis->FindMaterialParameter(main.id)->stateHash, N("PILLAGED"));
+    EXPECT_EQ(vis->instances[0].state, uint32_t{kStatePillaged});
+}
+
+// A main model without draw data is refused by the vis, and its attachment still stands at
+// its own place (its entry is found by its part index, not by its position in the vis).
+TEST(LandmarkFrameUpdate, AnAttachmentStandsInPlaceWhenTheMainModelIsRefused)
+{
+    VisFixture f;
+    f.system.SetAttachmentModelReader(&AttachmentModel);
+    ZhqModel::ModelDrawData drawn;
+    ZhqModel::ModelDrawItem item;
+    item.hStateBlock = 10;
+    item.hHandleSet = 1;
+    item.nPassBit = 3;
+    drawn.m_Draws.PushBack(item);
+    struct Release
+    {
+        ZhqModel::ModelDrawData& data;
+        ~Release() { data.m_Draws.Release(); }
+    } release{drawn};
+    LandmarkEntry prop;
+    prop.m_pDrawData = &drawn;
+    prop.m_nModelCount = 1;
+    LandmarkAttachment attachment;
+    ZhqMatrixRow::Translation(attachment.transform, 3.0f, 0.0f, 0.0f);
+    attachment.asset = &prop;
+    attachment.cull = LandmarkAttachmentCullMode::Permanent;
+    attachment.resourceType = N("DON'T CARE");
+    f.asset.attachments.push_back(attachment);
+    LandmarkRecord& farm = f.VisibleFarm();
+    const Graphics::ModelVis* vis = Graphics::ModelVisSystem::FindVis(farm.visuals.modelVis);
+    ASSERT_NE(vis, nullptr);
+    ASSERT_EQ(vis->instances.size(), 1u) << "the main model has nothing to draw";
+    float world[16];
+    vis->definition.transform(0, *const_cast<Graphics::ModelVis*>(vis), vis->instances[0].id, 0, world);
+    EXPECT_EQ(world[12], farm.visuals.transform[12] + 3.0f);
+}
+
 TEST(LandmarkFrameUpdate, DistrictPartsNearAPillagedBuildingLookPillaged)
 {
     VisFixture f;
@@ -638,6 +832,107 @@ TEST(LandmarkFrameUpdate, CityBlocksShowDamageAndGiveWayToWalls)
         EXPECT_EQ(intact, c.intact);
         EXPECT_EQ(district.blocks[3].hiddenByBlockers, c.wallOnBlock3 && !c.block3Core ? 1 : 0);
     }
+}
+
+// Each shown block lays the decals of its model that show in its own state; a mirrored block
+// lays them flipped.
+TEST(LandmarkFrameUpdate, CityBlocksLayTheDecalsOfTheirState)
+{
+    for (const bool hidden : {false, true})
+    {
+        SCOPED_TRACE(hidden ? "combat-hidden: none" : "shown");
+        VisFixture f(true);
+        LandmarkDecal decals[2];
+        decals[0].kAABB = {{-1, -1}, {1, 1}};
+        decals[0].nStateVisibilityMask = kStateWorked;
+        decals[1].kAABB = {{-2, -2}, {2, 2}};
+        decals[1].nStateVisibilityMask = kStatePillaged;
+        decals[0].nIndices = decals[1].nIndices = 6;
+        f.entry.m_pDecals = decals;
+        f.entry.m_nDecals = 2;
+        f.system.AddCity(1, P(2, 2), 0);
+        f.system.AddDistrict(1, P(3, 2), kHarbour);
+        f.system.SetDistrictVisibility(1, P(3, 2), 2, 0.0f, 0.0f);
+        f.system.SetDistrictDamage(1, P(3, 2), 50, 100); // 2 of 4 intact
+        DistrictRecord& district = f.District(P(3, 2));
+        district.blockVisuals.noDecals = hidden ? 1 : 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            DistrictBlock block;
+            block.model = &f.entry;
+            block.x = 100.0f + 10.0f * float(i);
+            block.y = 50.0f;
+            block.angle = i == 3 ? 7.0f : 0.0f;
+            district.blocks.push_back(block);
+        }
+        for (int i = 0; i < 3; ++i)
+            f.Frame();
+        const DecalSet* set = district.blockVisuals.decalSet;
+        if (hidden)
+        {
+            EXPECT_EQ(set, nullptr);
+            continue;
+        }
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(set->used, 4u) << "one decal of each block's state";
+        for (uint32_t d = 0; d < 4; ++d)
+        {
+            EXPECT_EQ(set->decals[d].decalTemplate->mask & 0xFFu, d < 2 ? uint32_t{kStateWorked} : uint32_t{kStatePillaged});
+            EXPECT_NEAR(0.5f * (set->decals[d].rect[0] + set->decals[d].rect[2]), 100.0f + 10.0f * float(d), 1e-4f);
+            EXPECT_EQ(set->decals[d].flipBits, d == 3 ? 1 : 0) << "the mirrored block";
+        }
+    }
+}
+
+// One kind-8 blocker covers the blocks of all the city's districts, and goes with the city.
+TEST(LandmarkFrameUpdate, ACityGetsOneBlockerOverItsDistrictsBlocks)
+{
+    VisFixture f;
+    CityBlockEntry square;
+    square.m_eShape = 1;
+    f.system.AddCity(1, P(2, 2), 0);
+    f.system.AddDistrict(1, P(3, 2), kHarbour);
+    f.system.AddDistrict(1, P(3, 3), kHarbour);
+    float x = 100.0f;
+    for (uint64_t plot : {P(3, 2), P(3, 3)})
+    {
+        f.system.SetDistrictVisibility(1, plot, 2, 0.0f, 0.0f);
+        DistrictBlock block;
+        block.model = &square;
+        block.x = x;
+        block.y = 50.0f;
+        f.District(plot).blocks.push_back(block);
+        x += 200.0f;
+    }
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    const CityRecord* city = f.system.FindCity(1);
+    ASSERT_NE(city, nullptr);
+    const auto* blocker = static_cast<const Blocker*>(city->blocker);
+    ASSERT_NE(blocker, nullptr);
+    EXPECT_EQ(blocker->flags & kBlockerKindMask, 8u);
+    EXPECT_EQ(blocker->shape.triangles.indexCount, 12u) << "two squares of two triangles";
+    EXPECT_LT(blocker->bounds.minX, 100.0f - 10.5f);
+    EXPECT_GT(blocker->bounds.maxX, 300.0f + 10.5f);
+    const auto cityBlockers = [&] {
+        uint32_t n = 0;
+        for (const Blocker* list : {f.blockers.GetLargeList(), f.blockers.GetSmallList()})
+            for (const Blocker* b = list; b; b = b->next)
+                n += (b->flags & kBlockerActive) && (b->flags & kBlockerKindMask) == 8u ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(cityBlockers(), 1u);
+    f.system.RemoveDistrict(1, P(3, 2));
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    ASSERT_EQ(cityBlockers(), 1u);
+    EXPECT_NE(city->blocker, blocker) << "made again over the district that is left";
+    EXPECT_EQ(static_cast<const Blocker*>(city->blocker)->shape.triangles.indexCount, 6u);
+    f.system.RemoveDistrict(1, P(3, 3));
+    f.system.RemoveCity(1);
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    EXPECT_EQ(cityBlockers(), 0u) << "it goes with its city";
 }
 
 TEST(LandmarkFrameUpdate, BlockTransformsTurnThenMirrorThenMove)

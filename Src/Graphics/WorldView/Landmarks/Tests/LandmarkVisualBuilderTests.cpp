@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -183,4 +184,73 @@ TEST(LandmarkVisualBuilder, TheInfluencingBuildingIsTheNearestFootprintWithinRan
     for (const Case& c : cases)
         EXPECT_EQ(LandmarkVisuals::FindInfluencingBuilding(buildings, c.at, c.range), c.found) << c.name;
     EXPECT_EQ(LandmarkVisuals::FindInfluencingBuilding({}, {0, 0}, 10), -1);
+}
+
+TEST(LandmarkVisualBuilder, TheCityBlockerCoversEveryBlockWithAMargin)
+{
+    CityBlockEntry square; // a standard kind
+    square.m_eShape = 1;
+    CityBlockEntry unset; // kind 0 takes kind 1's outline
+    unset.m_eShape = 0;
+    ZhqBoundBox box{{-2, -1, 0}, {2, 1, 5}};
+    CityBlockEntry packaged; // a package outline: its bounds
+    packaged.m_eShape = 9;
+    packaged.m_pBoundingBoxes = &box;
+    packaged.m_nModelCount = 1;
+    LandmarkEntry plain = {}; // not a city block at all: its bounds too
+    plain.m_pBoundingBoxes = &box;
+    plain.m_nModelCount = 1;
+    const float d = 10.5f + 4.0f / std::sqrt(2.0f); // a square's corner pushed 4 out
+    struct Case
+    {
+        const char* name;
+        const LandmarkEntry* model;
+        float angle;
+        std::vector<ZhqVector2> points;
+        std::vector<uint16_t> indices;
+    } cases[] = {
+        {"square", &square, 0.0f, {{100 - d, -d}, {100 - d, d}, {100 + d, d}, {100 + d, -d}}, {0, 1, 2, 1, 2, 3}},
+        {"kind 0 as a square", &unset, 0.0f, {{100 - d, -d}, {100 - d, d}, {100 + d, d}, {100 + d, -d}}, {0, 1, 2, 1, 2, 3}},
+        {"package bounds grown by 4", &packaged, 0.0f, {{94, -5}, {106, -5}, {106, 5}, {94, 5}}, {0, 1, 2, 0, 2, 3}},
+        {"a plain landmark's bounds", &plain, 0.0f, {{94, -5}, {106, -5}, {106, 5}, {94, 5}}, {0, 1, 2, 0, 2, 3}},
+        {"turned a quarter", &packaged, 1.5707964f, {{105, -6}, {105, 6}, {95, 6}, {95, -6}}, {0, 1, 2, 0, 2, 3}},
+        {"no model", nullptr, 0.0f, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DistrictBlock block;
+        block.model = c.model;
+        block.x = 100.0f;
+        block.angle = c.angle;
+        const std::vector<DistrictBlock> blocks = {block};
+        const std::vector<DistrictBlock>* sets[] = {&blocks};
+        std::vector<ZhqVector2> points;
+        std::vector<uint16_t> indices;
+        EXPECT_EQ(LandmarkVisuals::BuildCityBlockerMesh(sets, 1, points, indices), !c.points.empty());
+        ASSERT_EQ(points.size(), c.points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            EXPECT_NEAR(points[i].x, c.points[i].x, 1e-3f) << i;
+            EXPECT_NEAR(points[i].y, c.points[i].y, 1e-3f) << i;
+        }
+        EXPECT_EQ(indices, c.indices);
+    }
+}
+
+TEST(LandmarkVisualBuilder, TheCityBlockerStopsBelowSixteenBitIndices)
+{
+    CityBlockEntry square;
+    square.m_eShape = 1;
+    DistrictBlock block;
+    block.model = &square;
+    // 20,000 blocks of 4 corners in two districts: 80,000 points would not fit 16-bit indices.
+    const std::vector<DistrictBlock> first(10000, block), second(10000, block);
+    const std::vector<DistrictBlock>* sets[] = {&first, &second};
+    std::vector<ZhqVector2> points;
+    std::vector<uint16_t> indices;
+    ASSERT_TRUE(LandmarkVisuals::BuildCityBlockerMesh(sets, 2, points, indices));
+    EXPECT_EQ(points.size(), 65532u) << "whole blocks up to the limit";
+    EXPECT_EQ(indices.size(), 65532u / 4 * 6);
+    EXPECT_TRUE(std::all_of(indices.begin(), indices.end(), [&](uint16_t i) { return i < points.size(); }));
 }

@@ -24,11 +24,10 @@ ZhqVector2 HermiteSpline::Evaluate(float parameter) const
     float e = 0.0f;
     if (!Segment(parameter, c, e))
         return m_keys.back().position;
-    const float e2 = e * e, e3 = e2 * e;
-    const float h00 = 2 * e3 - 3 * e2 + 1, h10 = e3 - 2 * e2 + e, h01 = 3 * e2 - 2 * e3, h11 = e3 - e2;
+    const HermiteWeights w = HermiteWeightsAt(e);
     const HermiteKey& a = m_keys[c];
     const HermiteKey& b = m_keys[c + 1];
-    return a.position * h00 + a.tangent * h10 + b.position * h01 + b.tangent * h11;
+    return a.position * w.h00 + a.tangent * w.h10 + b.position * w.h01 + b.tangent * w.h11;
 }
 
 ZhqVector2 HermiteSpline::EvaluateDerivative(float parameter) const

@@ -14,6 +14,18 @@ struct HermiteKey
 };
 static_assert(sizeof(HermiteKey) == 16, "keys are two float pairs");
 
+// The four cubic Hermite basis weights at position e in [0, 1] of a segment: of its start
+// point, start tangent, end point and end tangent. The route spline shares them.
+struct HermiteWeights
+{
+    float h00, h10, h01, h11;
+};
+inline HermiteWeights HermiteWeightsAt(float e)
+{
+    const float e2 = e * e, e3 = e2 * e;
+    return {2 * e3 - 3 * e2 + 1, e3 - 2 * e2 + e, 3 * e2 - 2 * e3, e3 - e2};
+}
+
 class HermiteSpline
 {
 public:

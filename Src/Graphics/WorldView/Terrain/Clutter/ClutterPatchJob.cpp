@@ -124,6 +124,8 @@ const Graphics::ModelVisDefinition& ClutterVisDefinition()
     static const Graphics::ModelVisDefinition s_definition = [] {
         Graphics::ModelVisDefinition definition = Graphics::ModelVisDefinition::Default();
         definition.transform = &PlaceClutterInstance;
+        // Each draw carries its plant's placement, which the model path draws it by.
+        definition.drawSetups.fill(&Graphics::ModelVisDrawSetup::WriteObjectToWorld);
         return definition;
     }();
     return s_definition;

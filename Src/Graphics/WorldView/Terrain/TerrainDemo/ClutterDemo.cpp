@@ -1,4 +1,5 @@
 #include "ClutterDemo.h"
+#include "ClutterPicture.h"
 #include "FixtureArt.h"
 
 #include "BLP/Loader/PackageEntryRef.h"
@@ -120,6 +121,13 @@ const FoliageSet* FindDemoSet(const void* user, uint32_t setId)
 
 const char* const kPlantColours[] = {"#2e7d32", "#1b5e20", "#8d6e63", "#795548", "#9e9d24", "#6d4c41"};
 
+// "#rrggbb" as the bytes r, g, b and an opaque alpha.
+uint32_t ColourBytes(const char* hex)
+{
+    const uint32_t rgb = uint32_t(std::strtoul(hex + 1, nullptr, 16));
+    return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16 | 0xFF000000u;
+}
+
 bool WriteFile(const std::string& path, const std::string& text)
 {
     FILE* file = std::fopen(path.c_str(), "w");
@@ -223,6 +231,13 @@ int RunClutterDemo(const ClutterDemoMap& map, const std::string& out)
 
     std::string table;
     const ZhqVector3 low = info.grid.boundsMin, high = info.grid.boundsMax;
+    ClutterPictureScene picture;
+    picture.world[0] = low.x;
+    picture.world[1] = low.y;
+    picture.world[2] = high.x;
+    picture.world[3] = high.y;
+    picture.ground = ColourBytes("#f4f1de");
+    picture.river = ColourBytes("#1e88e5");
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     svg += Format("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%.1f %.1f %.1f %.1f\" width=\"%.0f\" height=\"%.0f\">\n",
                   low.x, -high.y, high.x - low.x, high.y - low.y, high.x - low.x, high.y - low.y);
@@ -231,6 +246,7 @@ int RunClutterDemo(const ClutterDemoMap& map, const std::string& out)
     for (const RiverQuad& quad : rivers)
     {
         const ZhqVector2* p = quad.points;
+        picture.rivers.push_back({p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y});
         table += Format("river %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y,
                         p[3].x, p[3].y);
         // The strip's outline: one side, then the other backwards (y up becomes y down).
@@ -264,6 +280,10 @@ int RunClutterDemo(const ClutterDemoMap& map, const std::string& out)
                 const size_t colour = static_cast<size_t>(at - plants.begin());
                 if (at == plants.end())
                     plants.emplace_back(name);
+                ClutterPicturePlant plant;
+                ClutterInstanceMatrix(instance, plant.matrix);
+                plant.colour = ColourBytes(kPlantColours[colour % std::size(kPlantColours)]);
+                picture.plants.push_back(plant);
                 svg += Format("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"%.2f\"", instance.x, -instance.y,
                               1.0 + instance.scale) +
                        " fill=\"" + kPlantColours[colour % std::size(kPlantColours)] + "\"/>\n";
@@ -275,7 +295,8 @@ int RunClutterDemo(const ClutterDemoMap& map, const std::string& out)
     system.Shutdown();
     grid.Shutdown();
     models.Reset();
-    if (!WriteFile(out + "/clutter.txt", table) || !WriteFile(out + "/clutter.svg", svg))
+    if (!WriteFile(out + "/clutter.txt", table) || !WriteFile(out + "/clutter.svg", svg) ||
+        !WriteClutterPicture(out + "/clutter.png", picture))
     {
         std::fprintf(stderr, "TerrainDemo: the clutter files could not be written in %s\n", out.c_str());
         return 1;

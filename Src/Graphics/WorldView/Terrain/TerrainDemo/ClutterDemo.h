@@ -6,6 +6,8 @@
 //                "plot x y set count" and one "instance x y height scale rx ry rz plant" line per
 //                drawn instance (angles in degrees, plant by model name)
 //   clutter.svg  a top-down picture: the river strips and one dot per instance
+//   clutter.png  the same seen from above on the software device: the river strips, and each
+//                plant a cone placed by its instance's matrix through the model path
 #include <cstdint>
 #include <string>
 

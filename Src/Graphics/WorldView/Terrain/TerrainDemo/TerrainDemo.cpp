@@ -11,8 +11,8 @@
 //   profiles.txt      height and identifier along three sections: a coast, the river, the islet
 //   featurelines.svg  the build's ridges, coasts and rivers seen from above
 //   TerrainDemo --map fixture --out FOLDER [--threads N] [--shaders FOLDER]
-// With --clutter it grows the map's clutter instead (ClutterDemo.h), without the device; with
-// --water it lays the map's water (WaterDemo.h).
+// With --clutter it grows the map's clutter instead (ClutterDemo.h), its picture drawn on the
+// device without the renderer; with --water it lays the map's water (WaterDemo.h).
 // The shader package (ShaderAutoGen_Win64_DX12.bs, staged beside the program) gives the device
 // its vertex formats; without it the cells' buffers are refused.
 #include "ClutterDemo.h"

@@ -2,7 +2,10 @@
 """Runs the terrain demo's clutter mode with one job thread and with eight and reads its files
 back: the same table either way, a count for every plot that matches its instance lines, forest
 only on grassland and hills, no instance inside a river strip (while the forest grows right up
-to them), and a well-formed picture with one dot per instance and one shape per strip.
+to them), a well-formed picture with one dot per instance and one shape per strip, and the
+PNG the software device drew (the plants as cones placed by their instances' matrices, the
+river strips) the same either way and equal to golden/clutter.png within a small tolerance
+(AUREVANT_WRITE_GOLDEN=1 writes the golden picture instead, once a person has looked at it).
 
     check_clutter_demo.py TERRAIN_DEMO OUT_FOLDER"""
 import math
@@ -24,6 +27,8 @@ RIVER_EDGES = 6  # plots 6 to 11 of row 6
 # The "Forest" set's high-detail group (the demo clears its minimums: nothing blocked comes back)
 # and the scale range of each: "Scale" and "ScaleVariation" of the art, 0 without a "Scale".
 PLANTS = {"TreeOak": (0.8, 1.2), "TreePine": (1.5, 1.5), "Shrub": (0.0, 0.0), "Stump": (0.0, 0.0)}
+GOLDEN_PICTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden", "clutter.png")
+PIXEL_TOLERANCE = 2
 failures = []
 
 
@@ -121,6 +126,29 @@ def check_picture(path, total, rivers):
     check(len(root.findall(tag("polygon"))) == len(rivers), "%d river shapes" % len(root.findall(tag("polygon"))))
 
 
+def check_png(one, eight):
+    from PIL import Image
+    a, b = (Image.open(path).convert("RGB") for path in (one, eight))
+    check(a.tobytes() == b.tobytes(), "clutter.png differs between one thread and eight")
+    if os.environ.get("AUREVANT_WRITE_GOLDEN"):
+        a.save(GOLDEN_PICTURE)
+        print("wrote %s" % GOLDEN_PICTURE)
+        return
+    golden = Image.open(GOLDEN_PICTURE).convert("RGB")
+    check(golden.size == a.size, "clutter.png is %d x %d, the golden one %d x %d" % (a.size + golden.size))
+    if golden.size != a.size:
+        return
+    drawn, expected = a.load(), golden.load()
+    off = [(x, y) for y in range(a.size[1]) for x in range(a.size[0])
+           if any(abs(p - q) > PIXEL_TOLERANCE for p, q in zip(drawn[x, y], expected[x, y]))]
+    check(not off, "%d pixels differ from the golden picture, first %s: %s against %s" % (
+        len(off), off[0] if off else None, drawn[off[0]] if off else None, expected[off[0]] if off else None))
+    # Forest green where the plants stand, the river's blue across it.
+    colours = set(a.getdata())
+    check((0x2e, 0x7d, 0x32) in colours or (0x1b, 0x5e, 0x20) in colours, "no plant colour in clutter.png")
+    check((0x1e, 0x88, 0xe5) in colours, "no river colour in clutter.png")
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -133,6 +161,7 @@ def main():
         rivers, plots = read_table(os.path.join(eight, "clutter.txt"))
         total = check_table(rivers, plots)
         check_picture(os.path.join(eight, "clutter.svg"), total, rivers)
+        check_png(os.path.join(one, "clutter.png"), os.path.join(eight, "clutter.png"))
     for failure in failures[:40]:
         print("FAIL:", failure)
     print("%d passed, %d failed" % (0 if failures else 1, len(failures)))

@@ -106,7 +106,8 @@ TEST(NaturalWonderRecords, AddsOnlyNewKnownWondersOnTheMap)
 {
     WonderFixture f;
     const uint64_t falls[] = {Key(3, 4), Key(4, 4), Key(3, 5)};
-    f.wonders.AddNaturalWonder(falls, 3, 2, kFalls);
+    // Through the landmark extra-data registry's names.
+    f.wonders.RegisterMultiPlotStructure(falls, 3, 2, kFalls);
     ASSERT_EQ(f.wonders.GetRecordCount(), 1u);
     const NaturalWonderContext::Record* record = f.wonders.GetWonderAt(4, 4);
     ASSERT_NE(record, nullptr);
@@ -142,8 +143,8 @@ TEST(NaturalWonderRecords, AddsOnlyNewKnownWondersOnTheMap)
             f.wonders.AddNaturalWonder(c.plots.data(), static_cast<uint32_t>(c.plots.size()), 0, c.hash);
         EXPECT_EQ(f.wonders.GetRecordCount(), 1u);
     }
-    f.wonders.AddRiverSource(Key(3, 4), 5, kSpring);
-    const NaturalWonderContext::Record* spring = f.wonders.GetWonderAt(3, 4, true);
+    f.wonders.RegisterSinglePlotStructure(Key(3, 4), 5, kSpring);
+    const NaturalWonderContext::LMExtraDataRecord* spring = f.wonders.GetWonderAt(3, 4, true);
     ASSERT_NE(spring, nullptr);
     EXPECT_NE(spring->flags & NaturalWonderContext::kRiverSource, 0);
     EXPECT_EQ(spring->plotCount, 1);

@@ -1,6 +1,6 @@
 // 20,000 route events on a 106 x 66 map (an add on every plot, then changes and visibility
 // events) followed by one synchronous step, against writing the same values into a flat
-// per-plot array.
+// per-plot array. The records come from the pool anew each time, as in a new game.
 #include "Graphics/WorldView/Units/RouteSystem.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +19,21 @@ WorldView::RouteEventData Event(int32_t i)
     return {static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull, 1 + i % 2, 0, static_cast<uint8_t>(i & 1), 0, 0};
 }
 
+void SendEvents(WorldView::RouteSystem& system)
+{
+    for (int32_t i = 0; i < kEvents; ++i)
+    {
+        const int32_t plot = i % kPlots;
+        const uint64_t key = WorldView::RouteGrid::MakeKey(plot % kWidth, plot / kWidth);
+        if (i < kPlots)
+            system.OnRouteAdded(key, Event(i));
+        else if (i < 2 * kPlots)
+            system.OnRouteChanged(key, Event(i));
+        else
+            system.OnRouteVisibilityChanged(key, 1, 1.0f, 0.0f);
+    }
+}
+
 void RouteEventsAndStep(benchmark::State& run)
 {
     WorldView::RouteArtData art;
@@ -29,17 +44,7 @@ void RouteEventsAndStep(benchmark::State& run)
         run.PauseTiming();
         system.Create(kWidth, kHeight);
         run.ResumeTiming();
-        for (int32_t i = 0; i < kEvents; ++i)
-        {
-            const int32_t plot = i % kPlots;
-            const uint64_t key = WorldView::RouteGrid::MakeKey(plot % kWidth, plot / kWidth);
-            if (i < kPlots)
-                system.OnRouteAdded(key, Event(i));
-            else if (i < 2 * kPlots)
-                system.OnRouteChanged(key, Event(i));
-            else
-                system.OnRouteVisibilityChanged(key, 1, 1.0f, 0.0f);
-        }
+        SendEvents(system);
         system.RunSyncStep(0.016f);
         benchmark::DoNotOptimize(system.Grid().BuildKeys().data());
     }

@@ -3,6 +3,8 @@
 #include "Graphics/WorldView/Units/Tests/UnitArtTestSupport.h"
 
 #include "BLP/AssetObjects/Values.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/Libraries/RouteDecalMaterialLibrary.h"
 #include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
@@ -373,5 +375,27 @@ TEST(RouteArtData, PiecesOutsideOrWithoutATexture)
         EXPECT_TRUE(std::isfinite(layer.v2));
         EXPECT_EQ(!art.Reports().empty(), row.reported);
     }
+}
+
+// The program's reader knows the size of a material of the registered route decal material
+// library, and none of an entry of another library or before the library is registered.
+TEST(RouteArtData, LibraryReaderTakesTheMaterialsTextureSize)
+{
+    const RouteArtReader reader = LibraryRouteArtReader();
+    RouteDecalMaterialLibrary materials;
+    auto* material = ::new (materials.GetEntryPool().Allocate()) RouteDecalMaterialEntry(MakeDefaultRouteDecalMaterial());
+    material->m_nWidth = 512;
+    material->m_nHeight = 128;
+    RouteDecalMaterialLibrary other("OtherMaterials");
+    auto* stranger = ::new (other.GetEntryPool().Allocate()) RouteDecalMaterialEntry(*material);
+    EXPECT_EQ(reader.textureSize(material, reader.context), 0u) << "not registered yet";
+    AssetLibraryRegistry::Get().RegisterLibrary(kRouteDecalMaterialLibraryName, &materials);
+    EXPECT_EQ(reader.textureSize(material, reader.context), (128u << 16) | 512u);
+    EXPECT_EQ(reader.textureSize(stranger, reader.context), 0u);
+    EXPECT_EQ(reader.textureSize(nullptr, reader.context), 0u);
+    AssetLibraryRegistry::Get().UnregisterLibrary(&materials);
+    EXPECT_EQ(reader.textureSize(material, reader.context), 0u);
+    materials.GetEntryPool().Release(material);
+    other.GetEntryPool().Release(stranger);
 }
 } // namespace RouteArtDataTests

@@ -1,6 +1,7 @@
 #include "Graphics/WorldView/Units/RouteSystem.h"
 #include "Graphics/WorldView/Units/Tests/UnitArtTestSupport.h"
 
+#include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,139 @@ TEST(RouteSystem, EntryPointsAndTheSynchronousStep)
         routes.system.RunSyncStep(0.0f);
         row.check(routes);
         EXPECT_TRUE(routes.system.Changed().empty());
+    }
+}
+
+// The plot grid: other systems' items (kinds 0 and 1) rebuild the routes around them, and a
+// released plot takes its own items (kinds 3 and 4) with it.
+TEST(RouteSystem, PlotGridItemsMarkPlotsAndGoWithTheirRoute)
+{
+    PlotGrid plotGrid;
+    ASSERT_TRUE(plotGrid.Create(8, 6, true));
+    Routes routes;
+    routes.system.Load(&routes.art, {TypeHash, nullptr}, &plotGrid);
+    const uint64_t a = RouteGrid::MakeKey(3, 2);
+    const uint64_t beside = RouteGrid::MakeKey(4, 2);
+    const uint64_t far = RouteGrid::MakeKey(0, 5);
+    for (const uint64_t plot : {a, beside, far})
+        routes.system.OnRouteAdded(plot, Event(kRoad));
+    routes.system.RunSyncStep(0.0f);
+    routes.system.RunAsyncStep();
+    routes.system.RunSyncStep(0.0f);
+    routes.system.Grid().ForEachRecord([](RoutePlot& r) { r.dirty = 0; });
+    ASSERT_FALSE(routes.system.HasPendingWork());
+
+    struct Row
+    {
+        const char* what;
+        uint8_t kind;
+        bool large;
+        bool marks;
+    };
+    const Row rows[] = {{"a landmark point", 0, false, true},
+                        {"a wonder-movie placement", 1, false, true},
+                        {"a landmark footprint", 0, true, true},
+                        {"a farmstead footprint", 2, true, false},
+                        {"a route polygon", 3, true, false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        PlotSmallItem small = {{0, 0}, 0, row.kind};
+        PlotLargeItem large = {};
+        large.kind = row.kind;
+        if (row.large)
+            plotGrid.AddLargeItems(a, {1, &large});
+        else
+            plotGrid.AddSmallItems(a, {1, &small});
+        // Picked up by the job's step as well as by the synchronous one, and built at once.
+        routes.system.RunAsyncStep();
+        const auto rebuilt = [&](uint64_t plot) {
+            const RouteBuildPlot* build = routes.system.Grid().BuildPlotAt(plot);
+            return build && (build->flags & RouteBuildPlot::kPhaseB) != 0;
+        };
+        EXPECT_EQ(rebuilt(a), row.marks);
+        EXPECT_EQ(rebuilt(beside), row.marks) << "and its neighbours";
+        EXPECT_FALSE(rebuilt(far));
+        EXPECT_FALSE(plotGrid.IsPlotDirty(a, 3, 3)) << "kinds 0 and 1 are taken";
+        routes.system.RunSyncStep(0.0f);
+        routes.system.Grid().ForEachRecord([](RoutePlot& r) { r.dirty = 0; });
+        plotGrid.RemoveSmallItems(a, 0xFF);
+        plotGrid.RemoveLargeItems(a, 0xFF);
+        plotGrid.ClearDirtyKinds(0xFF, 0xFF);
+    }
+
+    // The plot's route polygon and connection point go with it; another kind stays.
+    PlotLargeItem polygon = {};
+    polygon.kind = 3;
+    PlotSmallItem points[2] = {{{0, 0}, 7, 4}, {{0, 0}, 9, 0}};
+    plotGrid.AddLargeItems(a, {1, &polygon});
+    plotGrid.AddSmallItems(a, {2, points});
+    routes.system.OnRouteRemoved(a);
+    routes.system.RunSyncStep(0.0f);
+    EXPECT_EQ(routes.system.Grid().Find(a), nullptr);
+    EXPECT_EQ(plotGrid.FindEntry(a)->largeCount, 0u);
+    ASSERT_EQ(plotGrid.FindEntry(a)->smallCount, 1u);
+    EXPECT_EQ(plotGrid.FindEntry(a)->smallList[0].kind, 0);
+
+    // A new route removed before its step never touches the plot grid (a build may run).
+    plotGrid.AddLargeItems(far, {1, &polygon});
+    routes.system.OnRouteRemoved(far);
+    routes.system.OnRouteAdded(far, Event(kRoad));
+    routes.system.OnRouteRemoved(far);
+    EXPECT_EQ(plotGrid.FindEntry(far)->largeCount, 1u);
+    routes.system.RunSyncStep(0.0f);
+    EXPECT_EQ(plotGrid.FindEntry(far)->largeCount, 0u) << "the grid's record went at the step";
+    routes.system.Shutdown();
+}
+
+// Neighbours beyond the first and last rows, and across the seam of a map that does not wrap,
+// are off the map: a connection towards them reaches no route, and marking stops at the edge.
+TEST(RouteSystem, NeighboursOffTheMapHaveNoRoute)
+{
+    struct Row
+    {
+        const char* what;
+        bool wrap;
+        int32_t x, y;
+        uint8_t routes; // bit d: a route in direction d
+    };
+    // A route on every plot of a 6 x 4 map: every on-map direction has one.
+    const Row rows[] = {
+        {"inside", false, 2, 1, 0x3F},
+        {"first row: no directions 3 and 2", false, 2, 0, 0x3F & ~(1u << 3) & ~(1u << 2)},
+        {"last row (odd): no directions 0 and 5", false, 2, 3, 0x3F & ~(1u << 0) & ~(1u << 5)},
+        {"left edge of a flat map", false, 0, 2, 0x3F & ~(1u << 1) & ~(1u << 5) & ~(1u << 3)},
+        {"left edge of a wrapping map", true, 0, 2, 0x3F},
+        {"right edge of an odd row, flat", false, 5, 1, 0x3F & ~(1u << 4) & ~(1u << 0) & ~(1u << 2)},
+        {"right edge of an odd row, wrapping", true, 5, 1, 0x3F},
+        {"a corner", false, 0, 0, (1u << 0) | (1u << 4)},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        RouteArtData art;
+        RouteSystem system;
+        system.Load(&art, {});
+        system.Create(6, 4, row.wrap);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 6; ++x)
+                system.OnRouteAdded(RouteGrid::MakeKey(x, y), Event(kRoad, ~0ull));
+        system.RunSyncStep(0.0f);
+        const uint64_t plot = RouteGrid::MakeKey(row.x, row.y);
+        EXPECT_EQ(system.Grid().NeighbourRoutes(plot), row.routes);
+        // Marking reaches the plot and exactly its on-map neighbours.
+        system.Grid().ForEachRecord([](RoutePlot& r) { r.dirty = 0; });
+        system.TouchPlot(plot);
+        system.RunSyncStep(0.0f);
+        uint8_t marked = 0;
+        for (uint32_t d = 0; d < 6; ++d)
+            if (const RoutePlot* n = system.Grid().FindNeighbour(plot, d); n && n->dirty)
+                marked = static_cast<uint8_t>(marked | (1u << d));
+        uint32_t dirty = 0;
+        system.Grid().ForEachRecord([&](const RoutePlot& r) { dirty += r.dirty; });
+        EXPECT_EQ(marked, row.routes);
+        EXPECT_EQ(dirty, 1u + static_cast<uint32_t>(__builtin_popcount(row.routes)));
+        system.Shutdown();
     }
 }
 

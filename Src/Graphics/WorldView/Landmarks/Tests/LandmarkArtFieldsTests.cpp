@@ -1,0 +1,99 @@
+// The one-pass field reads of the landmark readers against the value set's own getters on the
+// same element: the same values, the same defaults and the same mistyped-read reports.
+#include "Graphics/WorldView/Landmarks/LandmarkArtFields.h"
+#include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
+#include "Platform/TextHash.h"
+#include "Graphics/WorldView/Terrain/Tests/ArtFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace LandmarkArtFieldsTests
+{
+namespace A = ArtFixtures;
+using namespace LandmarkArtFields;
+
+struct Reports
+{
+    std::vector<std::string> names;
+    static void Visit(void* user, const AssetObjects::ValueSet&, const AssetObjects::Value& stored, AssetObjects::ValueType)
+    {
+        static_cast<Reports*>(user)->names.push_back(stored.GetName());
+    }
+};
+
+constexpr auto kNames = MakeFieldNames("Tag_Era", "Tag_Erase", "Weight", "Label", "Count", "Missing", "Tag_E");
+
+TEST(LandmarkArtFields, OnePassReadsWhatTheGettersRead)
+{
+    // Repeated names (the first counts), names one the prefix of another, a value of the wrong
+    // type for its read, and a name no value has.
+    const std::string values = A::Ref("Tag_Erase", "ArtEra", "ERA_LATE") + A::Ref("Tag_Era", "ArtEra", "ERA_EARLY") +
+                               A::Ref("Tag_Era", "ArtEra", "ERA_LATE") + A::Int("Weight", 3) +
+                               A::Text("Label", "first") + A::Text("Label", "second") + A::Float("Count", 2.5f) +
+                               A::Ref("Tag_E", "ArtEra", "ERA_EARLY");
+    LandmarkArtFixture::Art art({A::Document("Test", A::Collection("Probe", A::Element("P", values))),
+                                 A::Document("Eras", A::Collection("ArtEra", A::Element("ERA_EARLY", "") +
+                                                                                  A::Element("ERA_LATE", "")))});
+    ASSERT_TRUE(art.Read());
+    const AssetObjects::ArtDefCollection* probes = art.Set().FindCollection("Test", "Probe");
+    ASSERT_NE(probes, nullptr);
+    const AssetObjects::ValueSet& fields = probes->FindElement("P")->m_Fields;
+
+    Reports byName, byPass;
+    AssetObjects::MistypedReadVisitor visitor;
+    visitor.visit = Reports::Visit;
+    struct Read
+    {
+        uint32_t tags[3];
+        float weight, count;
+        int32_t label, missing;
+        const char* text;
+    };
+    auto read = [&](Reports& reports, bool pass)
+    {
+        visitor.user = &reports;
+        AssetObjects::ScopedMistypedReads scope(visitor);
+        Read r{};
+        if (pass)
+        {
+            const FieldPass f(fields, kNames);
+            r.tags[0] = TagHashOf(fields, f[0]);
+            r.tags[1] = TagHashOf(fields, f[1]);
+            r.tags[2] = TagHashOf(fields, f[6]);
+            r.weight = FloatOf(fields, f[2], -1.0f);
+            r.text = StringOf(fields, f[3], nullptr);
+            r.label = IntOf(fields, f[3], -7);
+            r.count = FloatOf(fields, f[4], -1.0f);
+            r.missing = IntOf(fields, f[5], 9) + BoolOf(fields, f[5], true);
+        }
+        else
+        {
+            r.tags[0] = TagHash(fields, "Tag_Era");
+            r.tags[1] = TagHash(fields, "Tag_Erase");
+            r.tags[2] = TagHash(fields, "Tag_E");
+            r.weight = fields.GetFloat("Weight", -1.0f);
+            r.text = fields.GetString("Label", nullptr);
+            r.label = fields.GetInt("Label", -7);
+            r.count = fields.GetFloat("Count", -1.0f);
+            r.missing = fields.GetInt("Missing", 9) + fields.GetBool("Missing", true);
+        }
+        return r;
+    };
+    const Read expected = read(byName, false);
+    const Read got = read(byPass, true);
+    EXPECT_EQ(expected.tags[0], Platform::HashString("ERA_EARLY")) << "the first of two";
+    EXPECT_EQ(expected.tags[1], Platform::HashString("ERA_LATE"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(got.tags[i], expected.tags[i]) << i;
+    EXPECT_EQ(got.weight, expected.weight);
+    EXPECT_STREQ(got.text, "first");
+    EXPECT_EQ(got.label, expected.label);
+    EXPECT_EQ(got.count, 2.5f);
+    EXPECT_EQ(got.missing, expected.missing);
+    EXPECT_EQ(byName.names, (std::vector<std::string>{"Weight", "Label"})) << "mistyped reads";
+    EXPECT_EQ(byPass.names, byName.names);
+}
+} // namespace LandmarkArtFieldsTests

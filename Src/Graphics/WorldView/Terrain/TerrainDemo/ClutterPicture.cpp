@@ -1,0 +1,262 @@
+#include "ClutterPicture.h"
+
+#include "D3D12/D3D12.h"
+#include "D3D12/D3D12PipelineState.h"
+#include "D3D12/D3D12RootSignature.h"
+#include "D3D12/D3D12Test.h"
+#include "D3D12/ShaderBlob.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+
+namespace
+{
+constexpr float kPixelsPerUnit = 0.5f;
+// The plant cone in the model's own space: its base of this radius at z 0, its tip above.
+constexpr float kConeRadius = 8.0f, kConeHeight = 16.0f;
+constexpr int kConeSides = 12;
+constexpr UINT kStride = 16; // three floats, then the colour
+constexpr UINT kRecordBytes = 256; // a constant buffer's alignment
+
+struct Vertex
+{
+    float x, y, z;
+    uint32_t colour;
+};
+
+void Release(IUnknown* object)
+{
+    if (object)
+        object->Release();
+}
+
+struct Device
+{
+    ID3D12Device* device = nullptr;
+    ID3D12CommandQueue* queue = nullptr;
+    ID3D12CommandAllocator* allocator = nullptr;
+    ID3D12GraphicsCommandList* list = nullptr;
+    ID3D12DescriptorHeap* targets = nullptr;
+    ID3D12Resource* target = nullptr;
+    ID3D12Resource* buffer = nullptr;
+    ID3D12RootSignature* root = nullptr;
+    ID3D12PipelineState* world = nullptr;
+    ID3D12PipelineState* model = nullptr;
+
+    ~Device()
+    {
+        D3D12Test::FlushQueues();
+        IUnknown* own[] = {model, world, root, buffer, target, targets, list, allocator, queue, device};
+        for (IUnknown* object : own)
+            Release(object);
+    }
+
+    bool Start(UINT width, UINT height, UINT64 bufferBytes)
+    {
+        if (D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, &device) != S_OK)
+            return false;
+        D3D12_COMMAND_QUEUE_DESC queueDesc{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, 0, 1};
+        D3D12_DESCRIPTOR_HEAP_DESC rtv{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+        if (device->CreateCommandQueue(&queueDesc, &queue) != S_OK ||
+            device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, &allocator) != S_OK ||
+            device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator, nullptr, &list) != S_OK ||
+            device->CreateDescriptorHeap(&rtv, &targets) != S_OK)
+            return false;
+        D3D12_HEAP_PROPERTIES upload{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
+        D3D12_RESOURCE_DESC bufferDesc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, bufferBytes, 1, 1, 1, DXGI_FORMAT_UNKNOWN,
+                                       {1, 0}, D3D12_TEXTURE_LAYOUT_ROW_MAJOR, 0};
+        D3D12_HEAP_PROPERTIES local{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
+        D3D12_RESOURCE_DESC targetDesc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, width, height, 1, 1,
+                                       DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D12_TEXTURE_LAYOUT_UNKNOWN,
+                                       D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET};
+        if (device->CreateCommittedResource(&upload, 0, &bufferDesc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
+                                            &buffer) != S_OK ||
+            device->CreateCommittedResource(&local, 0, &targetDesc, D3D12_RESOURCE_STATE_RENDER_TARGET, nullptr,
+                                            &target) != S_OK)
+            return false;
+        device->CreateRenderTargetView(target, nullptr, targets->GetCPUDescriptorHandleForHeapStart());
+        // b0 the draw's record, b8 the view block.
+        D3D12_ROOT_PARAMETER parameters[2] = {};
+        parameters[0].ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
+        parameters[1].ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
+        parameters[1].Descriptor.ShaderRegister = 8;
+        const D3D12_ROOT_SIGNATURE_DESC rootDesc{2, parameters, 0, nullptr,
+                                                 D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
+        ID3DBlob* blob = nullptr;
+        if (D3D12SerializeRootSignature(&rootDesc, D3D_ROOT_SIGNATURE_VERSION_1_0, &blob, nullptr) != S_OK)
+            return false;
+        const HRESULT made = device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), &root);
+        blob->Release();
+        world = Pipeline(D3D12ShaderBlob::kWorldMesh);
+        model = Pipeline(D3D12ShaderBlob::kWorldModel);
+        return made == S_OK && world && model;
+    }
+
+    ID3D12PipelineState* Pipeline(uint8_t behaviour)
+    {
+        static const D3D12_INPUT_ELEMENT_DESC elements[] = {
+            {"POSITION", 0, DXGI_FORMAT(6), 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+            {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
+        D3D12ShaderBlob::Shader vertex;
+        vertex.stage = D3D12ShaderBlob::kVertex;
+        D3D12ShaderBlob::Shader pixel;
+        pixel.stage = D3D12ShaderBlob::kPixel;
+        pixel.behaviour = behaviour;
+        pixel.outputCount = 1;
+        const std::vector<uint8_t> vs = D3D12ShaderBlob::Write(vertex), ps = D3D12ShaderBlob::Write(pixel);
+        D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
+        desc.pRootSignature = root;
+        desc.VS = {vs.data(), vs.size()};
+        desc.PS = {ps.data(), ps.size()};
+        desc.InputLayout = {elements, 2};
+        desc.BlendState.RenderTarget[0].RenderTargetWriteMask = 0xF;
+        desc.SampleMask = 0xFFFFFFFF;
+        desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
+        desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
+        desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+        desc.NumRenderTargets = 1;
+        desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+        desc.SampleDesc = {1, 0};
+        ID3D12PipelineState* pipeline = nullptr;
+        return device->CreateGraphicsPipelineState(&desc, &pipeline) == S_OK ? pipeline : nullptr;
+    }
+};
+
+void Add(std::vector<Vertex>& out, float x, float y, float z, uint32_t colour)
+{
+    out.push_back({x, y, z, colour});
+}
+
+// The cone's sides as a triangle list, lighter toward the tip so the cones read as cones.
+std::vector<Vertex> Cone(uint32_t colour)
+{
+    const uint32_t tip = colour | 0x00202020u;
+    std::vector<Vertex> out;
+    for (int i = 0; i < kConeSides; ++i)
+    {
+        const double a = 2.0 * std::numbers::pi * i / kConeSides, b = 2.0 * std::numbers::pi * (i + 1) / kConeSides;
+        Add(out, float(kConeRadius * std::cos(a)), float(kConeRadius * std::sin(a)), 0.0f, colour);
+        Add(out, float(kConeRadius * std::cos(b)), float(kConeRadius * std::sin(b)), 0.0f, colour);
+        Add(out, 0.0f, 0.0f, kConeHeight, tip);
+    }
+    return out;
+}
+
+bool WritePng(const std::string& path, UINT width, UINT height, const std::vector<uint8_t>& rgba)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    // Opaque: the alpha the draws leave says nothing the picture needs.
+    std::vector<uint8_t> rgb(size_t{width} * height * 3);
+    for (size_t i = 0, n = size_t{width} * height; i < n; ++i)
+        std::memcpy(&rgb[3 * i], &rgba[4 * i], 3);
+    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+} // namespace
+
+bool WriteClutterPicture(const std::string& path, const ClutterPictureScene& scene)
+{
+    const float spanX = scene.world[2] - scene.world[0], spanY = scene.world[3] - scene.world[1];
+    if (!(spanX > 0.0f) || !(spanY > 0.0f))
+        return false;
+    const UINT width = UINT(std::lround(spanX * kPixelsPerUnit)), height = UINT(std::lround(spanY * kPixelsPerUnit));
+    // The view block, the river triangles, one cone per colour, then one record per plant.
+    std::vector<Vertex> rivers;
+    for (const std::array<float, 8>& q : scene.rivers)
+        for (int corner : {0, 1, 2, 2, 1, 3})
+            Add(rivers, q[2 * corner], q[2 * corner + 1], 0.0f, scene.river);
+    std::vector<uint32_t> colours;
+    for (const ClutterPicturePlant& plant : scene.plants)
+        if (std::find(colours.begin(), colours.end(), plant.colour) == colours.end())
+            colours.push_back(plant.colour);
+    std::vector<Vertex> cones;
+    for (uint32_t colour : colours)
+    {
+        const std::vector<Vertex> cone = Cone(colour);
+        cones.insert(cones.end(), cone.begin(), cone.end());
+    }
+    const UINT coneVertices = 3 * kConeSides;
+    const UINT64 riversAt = kRecordBytes, conesAt = riversAt + (rivers.size() * kStride + 255) / 256 * 256;
+    const UINT64 recordsAt = conesAt + (cones.size() * kStride + 255) / 256 * 256;
+    const UINT64 bytes = recordsAt + UINT64(scene.plants.size() + 1) * kRecordBytes;
+    Device d;
+    if (!d.Start(width, height, bytes))
+    {
+        std::fprintf(stderr, "TerrainDemo: the software device refused the picture's objects\n");
+        return false;
+    }
+    uint8_t* mapped = nullptr;
+    if (d.buffer->Map(0, nullptr, reinterpret_cast<void**>(&mapped)) != S_OK || !mapped)
+        return false;
+    // Straight down: x and y of the world rectangle onto the target, depth 0.5.
+    const float viewProjection[16] = {2.0f / spanX, 0, 0, 0, 0, 2.0f / spanY, 0, 0, 0, 0, 0, 0,
+                                      -(scene.world[0] + scene.world[2]) / spanX,
+                                      -(scene.world[1] + scene.world[3]) / spanY, 0.5f, 1};
+    std::memset(mapped, 0, size_t(bytes));
+    std::memcpy(mapped, viewProjection, sizeof(viewProjection));
+    std::memcpy(mapped + riversAt, rivers.data(), rivers.size() * kStride);
+    std::memcpy(mapped + conesAt, cones.data(), cones.size() * kStride);
+    for (size_t i = 0; i < scene.plants.size(); ++i)
+        std::memcpy(mapped + recordsAt + i * kRecordBytes, scene.plants[i].matrix, 64);
+    d.buffer->Unmap(0, nullptr);
+
+    ID3D12GraphicsCommandList* list = d.list;
+    const D3D12_CPU_DESCRIPTOR_HANDLE target = d.targets->GetCPUDescriptorHandleForHeapStart();
+    float ground[4];
+    for (int c = 0; c < 4; ++c)
+        ground[c] = float((scene.ground >> (8 * c)) & 0xFF) / 255.0f;
+    list->ClearRenderTargetView(target, ground, 0, nullptr);
+    list->OMSetRenderTargets(1, &target, 0, nullptr);
+    const D3D12_VIEWPORT viewport{0, 0, float(width), float(height), 0, 1};
+    const D3D12_RECT scissor{0, 0, int32_t(width), int32_t(height)};
+    list->RSSetViewports(1, &viewport);
+    list->RSSetScissorRects(1, &scissor);
+    list->SetGraphicsRootSignature(d.root);
+    const D3D12_GPU_VIRTUAL_ADDRESS base = d.buffer->GetGPUVirtualAddress();
+    list->SetGraphicsRootConstantBufferView(1, base);
+    list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    if (!rivers.empty())
+    {
+        list->SetPipelineState(d.world);
+        const D3D12_VERTEX_BUFFER_VIEW view{base + riversAt, UINT(rivers.size() * kStride), kStride};
+        list->IASetVertexBuffers(0, 1, &view);
+        list->DrawInstanced(UINT(rivers.size()), 1, 0, 0);
+    }
+    list->SetPipelineState(d.model);
+    for (size_t i = 0; i < scene.plants.size(); ++i)
+    {
+        const size_t colour =
+            size_t(std::find(colours.begin(), colours.end(), scene.plants[i].colour) - colours.begin());
+        const D3D12_VERTEX_BUFFER_VIEW view{base + conesAt + colour * coneVertices * kStride, coneVertices * kStride,
+                                            kStride};
+        list->IASetVertexBuffers(0, 1, &view);
+        list->SetGraphicsRootConstantBufferView(0, base + recordsAt + i * kRecordBytes);
+        list->DrawInstanced(coneVertices, 1, 0, 0);
+    }
+    if (list->Close() != S_OK)
+        return false;
+    ID3D12CommandList* lists[] = {list};
+    d.queue->ExecuteCommandLists(1, lists);
+    D3D12Test::FlushQueues();
+    std::vector<uint8_t> pixels(size_t{width} * height * 4);
+    if (!D3D12Test::ReadResourceBytes(d.target, 0, pixels.data(), pixels.size()))
+    {
+        std::fprintf(stderr, "TerrainDemo: the picture could not be read back\n");
+        return false;
+    }
+    // Row 0 of the target is the world's top (y up): the picture's first row too.
+    if (!WritePng(path, width, height, pixels))
+    {
+        std::fprintf(stderr, "TerrainDemo: %s could not be written\n", path.c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,520 @@
+#include "Graphics/Scene/WorldGrid.h"
+#include "Graphics/WorldView/Map/FeatureGrid.h"
+#include "Graphics/WorldView/Map/Navigation/RouteSearch.h"
+#include "Graphics/WorldView/Map/PlotGrid.h"
+#include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
+#include "Graphics/WorldView/Units/RouteSystem.h"
+
+#include <gtest/gtest.h>
+
+#include "Graphics/Common/Geometry2D.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <limits>
+#include <unistd.h>
+#include <string>
+
+namespace RoutePathTests
+{
+using namespace WorldView;
+
+constexpr int32_t kFeatureEdges[6] = {1, 3, 5, 4, 0, 2};
+
+// A land map with plain hexagons, and a route system that lays its paths on it.
+struct PathMap
+{
+    FeatureGrid features;
+    RouteArtData art;
+    RouteSystem system;
+    int32_t width;
+
+    explicit PathMap(uint32_t hexSize = 64, bool wraps = false, int32_t w = 10, int32_t h = 8, PlotGrid* plotGrid = nullptr,
+                     BlockerDatabase* blockers = nullptr)
+        : width(w)
+    {
+        FeatureGridMap map;
+        WorldGrid::Init(map.grid, {w, h}, wraps, hexSize);
+        map.width = w;
+        map.height = h;
+        map.wraps = wraps;
+        features.Create(map, nullptr);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                features.SetPlotFlags(x, y, FeatureFlags::kLand << FeatureFlags::kKindShift, 0);
+        features.LinkEdges();
+        features.Build();
+        system.Load(&art, {}, plotGrid, &features, blockers);
+        system.Create(w, h, wraps);
+    }
+    ~PathMap() { system.Shutdown(); }
+    void Add(uint64_t plot, uint64_t connections = 0, bool district = false)
+    {
+        system.OnRouteAdded(plot, {connections, 1, static_cast<uint8_t>(district), 0, 0, 0});
+    }
+    const RouteBuildPlot& Built(uint64_t plot)
+    {
+        system.RunSyncStep(0.0f);
+        system.RunAsyncStep();
+        return *system.Grid().BuildPlotAt(plot);
+    }
+    ZhqVector2 Midpoint(uint64_t plot, uint32_t d) const
+    {
+        return features.GetEdgeMidpoint(RouteGrid::KeyX(plot), RouteGrid::KeyY(plot), kFeatureEdges[d]);
+    }
+    uint64_t Beside(uint64_t plot, uint32_t d) const { return system.Grid().Neighbour(plot, d); }
+};
+
+float Distance(const ZhqVector2& a, const ZhqVector2& b)
+{
+    return (a - b).Length();
+}
+
+// The field and pair bits of connections (0, 3) and (0, 4).
+constexpr uint64_t kZeroToThree = 1ull << 4;
+constexpr uint64_t kZeroToFour = 1ull << 0;
+
+void ExpectSmooth(const RoutePath& path)
+{
+    EXPECT_FALSE(path.IsDegenerate());
+    for (const RoutePathPoint& point : path.points)
+        EXPECT_NEAR(point.normal.Length(), 1.0f, 1e-4f);
+}
+
+TEST(RoutePaths, ThroughPathsRunBetweenEdgesAndFadeBeforeAPlotWithoutRoute)
+{
+    const uint64_t a = RouteGrid::MakeKey(4, 4);
+    {
+        PathMap map;
+        map.Add(a, kZeroToThree);
+        map.Add(map.Beside(a, 0));
+        map.Add(map.Beside(a, 3));
+        const RouteBuildPlot& built = map.Built(a);
+        ASSERT_EQ(built.paths.size(), 1u);
+        const RoutePath& path = built.paths[0];
+        EXPECT_EQ(path.kind, RoutePathKind::Through);
+        EXPECT_EQ(path.from, 0);
+        EXPECT_EQ(path.to, 3);
+        EXPECT_EQ(path.startCap, RouteCap::Continues);
+        EXPECT_EQ(path.endCap, RouteCap::Continues);
+        EXPECT_LT(Distance(path.points.front().position, map.Midpoint(a, 0)), 1e-3f);
+        EXPECT_LT(Distance(path.points.back().position, map.Midpoint(a, 3)), 1e-3f);
+        ExpectSmooth(path);
+        EXPECT_EQ(path.points.size(), 2u) << "a straight crossing samples to its ends";
+    }
+    {
+        // No route towards 3: the path stops 16 short of that edge and fades out there.
+        PathMap map;
+        map.Add(a, kZeroToThree);
+        map.Add(map.Beside(a, 0));
+        const RouteBuildPlot& built = map.Built(a);
+        ASSERT_EQ(built.paths.size(), 1u);
+        const RoutePath& path = built.paths[0];
+        EXPECT_EQ(path.startCap, RouteCap::Continues);
+        EXPECT_EQ(path.endCap, RouteCap::FadeOut);
+        EXPECT_NEAR(Distance(path.points.back().position, map.Midpoint(a, 3)), 16.0f, 1e-3f);
+        EXPECT_LT(Distance(path.points.front().position, map.Midpoint(a, 0)), 1e-3f);
+        ExpectSmooth(path);
+        EXPECT_EQ(built.routeDirections, 1u) << "no route direction towards 3";
+    }
+    {
+        // Small plots: ends of a connection without routes less than 16 apart give no path.
+        PathMap map(16);
+        map.Add(a, kZeroToFour);
+        const RouteBuildPlot& built = map.Built(a);
+        EXPECT_TRUE(built.paths.empty());
+    }
+}
+
+TEST(RoutePaths, CentrePathsRingsAndDeadEnds)
+{
+    const uint64_t a = RouteGrid::MakeKey(4, 4);
+    struct Row
+    {
+        const char* what;
+        bool district;
+        std::vector<uint32_t> routesAround;
+        std::vector<RouteCap> endCaps; // of the paths in order
+    };
+    const Row rows[] = {
+        {"alone: the ring", false, {}, {RouteCap::Join}},
+        {"one route around: the ring and a path onto it", false, {2}, {RouteCap::Join, RouteCap::Join}},
+        {"two routes around: a path between them", false, {1, 4}, {RouteCap::Continues}},
+        {"a district towards one route: a dead end", true, {5}, {RouteCap::FadeOut}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        PathMap map;
+        map.Add(a, 0, row.district);
+        for (const uint32_t d : row.routesAround)
+            map.Add(map.Beside(a, d));
+        const RouteBuildPlot& built = map.Built(a);
+        ASSERT_EQ(built.paths.size(), row.endCaps.size());
+        for (size_t i = 0; i < built.paths.size(); ++i)
+        {
+            const RoutePath& path = built.paths[i];
+            EXPECT_EQ(path.endCap, row.endCaps[i]) << i;
+            EXPECT_EQ(path.kind, RoutePathKind::Centre);
+            ExpectSmooth(path);
+        }
+        const RoutePath& first = built.paths[0];
+        if (row.routesAround.size() <= 1 && !row.district)
+        {
+            // The ring: 33 points at radius 20, closed.
+            ASSERT_EQ(first.points.size(), 33u);
+            for (const RoutePathPoint& point : first.points)
+                EXPECT_NEAR(Distance(point.position, built.centre), 20.0f, 1e-3f);
+            EXPECT_EQ(first.points.front().position.x, first.points.back().position.x);
+        }
+        if (row.routesAround.size() == 2)
+        {
+            EXPECT_EQ(first.from, 1);
+            EXPECT_EQ(first.to, 4);
+            EXPECT_LT(Distance(first.points.back().position, map.Midpoint(a, 4)), 1e-3f);
+        }
+        if (row.district)
+        {
+            EXPECT_EQ(first.from, 5);
+            EXPECT_NEAR(Distance(first.points.front().position, first.points.back().position), 16.0f, 1e-3f);
+        }
+    }
+}
+
+// Neighbours' path ends on their shared edge meet and are kept as the edge's crossings, on
+// either side of the seam of a wrapping map each in its own plot's frame.
+TEST(RoutePaths, PathEndsMeetOnTheSharedEdge)
+{
+    PathMap map(64, true);
+    const uint64_t a = RouteGrid::MakeKey(0, 4);
+    map.Add(a);
+    map.Add(RouteGrid::MakeKey(map.width - 1, 4));
+    map.system.RunSyncStep(0.0f);
+    map.system.RunAsyncStep();
+    const RoutePlot* mine = map.system.Grid().Find(a);
+    const RoutePlot* theirs = map.system.Grid().Find(RouteGrid::MakeKey(map.width - 1, 4));
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_TRUE(mine->routeDirections & (1u << 1));
+    EXPECT_TRUE(theirs->routeDirections & (1u << 4));
+    // Both at their midpoint: the two plots' edge midpoints differ by the seam's rounding.
+    EXPECT_LT(Distance(mine->crossings[1].position, map.Midpoint(a, 1)), 0.01f);
+    const ZhqVector2 theirEdge = map.Midpoint(RouteGrid::MakeKey(map.width - 1, 4), 4);
+    EXPECT_LT(Distance(theirs->crossings[4].position, theirEdge), 0.01f) << "in its own frame";
+    const float seam = map.features.GetWorldWidth();
+    EXPECT_NEAR(theirs->crossings[4].position.x - seam, mine->crossings[1].position.x, 1e-3f) << "the same place";
+    EXPECT_NEAR(theirs->crossings[4].position.y, mine->crossings[1].position.y, 1e-3f);
+    EXPECT_GT(Distance(theirEdge, map.Midpoint(a, 1)), 100.0f);
+    EXPECT_NEAR(mine->crossings[1].normal.Length(), 1.0f, 1e-4f);
+}
+
+TEST(RoutePaths, TrimAndDegenerateCurves)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    RoutePath path;
+    path.points = {{{0, 0}, {0, -1}}, {{10, 0}, {0, -1}}, {{30, 0}, {0, -1}}};
+    ZhqVector2 crossing;
+    uint32_t index = 0;
+    ASSERT_TRUE(path.Trim({0, 0}, 16.0f * 16.0f, crossing, index));
+    EXPECT_EQ(index, 2u);
+    EXPECT_NEAR(crossing.x, 16.0f, 1e-4f);
+    ASSERT_TRUE(path.Trim({30, 0}, 16.0f * 16.0f, crossing, index));
+    EXPECT_EQ(index, 2u) << "the first point inside";
+    EXPECT_NEAR(crossing.x, 14.0f, 1e-4f);
+    EXPECT_FALSE(path.Trim({0, 0}, 100.0f * 100.0f, crossing, index)) << "never leaves the circle";
+    EXPECT_NEAR(path.Length(), 30.0f, 1e-5f);
+    EXPECT_FALSE(path.IsDegenerate());
+
+    struct Row
+    {
+        const char* what;
+        std::vector<RoutePathPoint> points;
+    };
+    const Row rows[] = {
+        {"one point", {{{0, 0}, {0, 1}}}},
+        {"two at one place", {{{1, 1}, {0, 1}}, {{1, 1}, {0, 1}}}},
+        {"a position not a number", {{{0, 0}, {0, 1}}, {{nan, 1}, {0, 1}}}},
+        {"a normal turning back", {{{0, 0}, {0, 1}}, {{5, 0}, {0, -1}}}},
+    };
+    for (const Row& row : rows)
+    {
+        RoutePath degenerate;
+        degenerate.points = row.points;
+        EXPECT_TRUE(degenerate.IsDegenerate()) << row.what;
+    }
+}
+
+// An outline a strip's half width to each side, wound one way; a sharp turn's inner side loses
+// the points that would fold back.
+TEST(RoutePaths, OutlinesOffsetTheirStripAndDropInnerFolds)
+{
+    struct Row
+    {
+        const char* what;
+        std::vector<RoutePathPoint> points;
+        float halfWidth;
+        int32_t count;
+    };
+    const Row rows[] = {
+        {"a straight strip: both sides whole", {{{0, 0}, {0, -1}}, {{10, 0}, {0, -1}}, {{20, 0}, {0, -1}}}, 3.0f, 6},
+        {"one point: too few", {{{0, 0}, {0, -1}}}, 3.0f, -1},
+        // A turn of 90 degrees at (10, 0) with a half width of 8 beyond the 5 to the next point:
+        // the inner side's corner point folds back and goes.
+        {"a sharp turn", {{{0, 0}, {0, -1}}, {{10, 0}, {0.7071f, -0.7071f}}, {{10, 5}, {1, 0}}}, 8.0f, 5},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        RoutePath strip;
+        strip.points = row.points;
+        std::vector<ZhqVector2> out(2 * row.points.size());
+        const int32_t count = OffsetRouteOutline(strip, row.halfWidth, out.data());
+        EXPECT_EQ(count, row.count);
+        if (count > 0)
+        {
+            EXPECT_LE(Math::PolygonArea2D(out.data(), out.data() + count), 0.0f) << "one winding";
+        }
+    }
+}
+
+// A road's outlines become its route polygon in the plot grid and its two blockers, which keep
+// clutter off the road and go with it.
+TEST(RoutePaths, OutlinesBecomeRoutePolygonsAndBlockers)
+{
+    PlotGrid plotGrid;
+    ASSERT_TRUE(plotGrid.Create(10, 8, false));
+    BlockerDatabase blockers;
+    blockers.Init({{-1000, -1000, 2000, 2000}, 64});
+    {
+        PathMap map(64, false, 10, 8, &plotGrid, &blockers);
+        const uint64_t a = RouteGrid::MakeKey(4, 4);
+        map.Add(a, kZeroToThree);
+        map.Add(map.Beside(a, 0));
+        map.Add(map.Beside(a, 3));
+        map.system.RunSyncStep(0.0f);
+        map.system.RunAsyncStep();
+        const RoutePlot* record = map.system.Grid().Find(a);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->outerOutlines, 1u);
+        EXPECT_EQ(record->innerOutlines, 1u);
+        PlotLargeItem items[4];
+        ASSERT_EQ(plotGrid.GetLargeItems({4, items}, a, 8), 1u);
+        EXPECT_EQ(items[0].kind, 3);
+        EXPECT_EQ(items[0].payload[1], 4u) << "a two-point strip's outline";
+        const ZhqVector2* points = reinterpret_cast<const ZhqVector2*>(items[0].payload[0]);
+        const ZhqVector2 centre = map.system.Grid().BuildPlotAt(a)->centre;
+        for (uint64_t i = 0; i < items[0].payload[1]; ++i)
+            EXPECT_LT(Distance(points[i], centre), 64.0f) << "around the road, not elsewhere";
+
+        map.system.RunSyncStep(0.0f);
+        EXPECT_NE(record->blockerA, nullptr);
+        EXPECT_NE(record->blockerB, nullptr);
+        EXPECT_EQ(map.system.LastApplied().blockers, 6u) << "two for each of the three plots";
+        EXPECT_GE(map.system.LastApplied().routePolygons, 1u);
+        blockers.Update();
+        // The road's middle is blocked for both kinds; a point off the road is not.
+        struct Query
+        {
+            float x[2], y[2];
+            uint8_t blocked[2] = {0, 0};
+        } q{{centre.x, centre.x + 30.0f}, {centre.y, centre.y}};
+        for (const uint32_t kind : {16u, 32u})
+        {
+            q.blocked[0] = q.blocked[1] = 0;
+            blockers.QueryBlockers({{2, q.blocked}, {2, q.x}, {2, q.y}, {centre.x - 1, centre.y - 1, centre.x + 31, centre.y + 1},
+                                    kind, 2});
+            EXPECT_NE(q.blocked[0], 0) << kind;
+            EXPECT_EQ(q.blocked[1], 0) << kind;
+        }
+
+        // Removed, the road takes its blockers and polygon with it.
+        map.system.OnRouteRemoved(a);
+        map.system.RunSyncStep(0.0f);
+        EXPECT_EQ(plotGrid.GetLargeItems({4, items}, a, 8), 0u);
+        blockers.Update();
+        q.blocked[0] = 0;
+        blockers.QueryBlockers({{1, q.blocked}, {1, q.x}, {1, q.y}, {centre.x - 1, centre.y - 1, centre.x + 1, centre.y + 1}, 48, 1});
+        EXPECT_EQ(q.blocked[0], 0);
+        map.system.RunSyncStep(0.0f);
+    }
+    blockers.Shutdown();
+}
+
+// Every plot a route with every connection bit, on a wrapping map: every path is whole, and
+// the same events build the same paths twice.
+TEST(RoutePaths, HostileMasksAndTheSeamBuildTheSamePathsTwice)
+{
+    const auto run = [] {
+        PathMap map(64, true, 12, 6);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 12; ++x)
+                map.Add(RouteGrid::MakeKey(x, y), (x + y) % 3 ? ~0ull : 0, (x * y) % 5 == 1);
+        map.system.RunSyncStep(0.0f);
+        map.system.RunAsyncStep();
+        std::string dump;
+        uint32_t paths = 0;
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 12; ++x)
+                for (const RoutePath& path : map.system.Grid().BuildPlotAt(RouteGrid::MakeKey(x, y))->paths)
+                {
+                    ++paths;
+                    EXPECT_FALSE(path.IsDegenerate()) << x << ", " << y;
+                    char line[96];
+                    for (const RoutePathPoint& point : path.points)
+                    {
+                        std::snprintf(line, sizeof(line), "%d %d %.6f %.6f %.6f %.6f\n", x, y, point.position.x,
+                                      point.position.y, point.normal.x, point.normal.y);
+                        dump += line;
+                    }
+                }
+        map.system.RunSyncStep(0.0f);
+        EXPECT_GT(paths, 72u);
+        EXPECT_EQ(map.system.LastApplied().rebuilt, 72u);
+        return dump;
+    };
+    const std::string first = run();
+    EXPECT_EQ(first, run());
+}
+
+// The fixture map's paths and polygons, read by a python3 check, and the same on two runs.
+TEST(RoutePaths, FixtureMapSvgPassesItsCheckAndRepeats)
+{
+    const std::string python = WorldViewTest::PythonWith("xml.etree.ElementTree");
+    ASSERT_FALSE(python.empty());
+    const std::filesystem::path base = std::filesystem::temp_directory_path() / ("route_svg_" + std::to_string(getpid()));
+    std::string outputs[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        const std::filesystem::path folder = base / std::to_string(run);
+        std::filesystem::create_directories(folder);
+        int status = 0;
+        const std::string made = WorldViewTest::RunCapturingOutput(std::string(ROUTE_SVG) + " " + folder.string(), status);
+        ASSERT_EQ(status, 0) << made;
+        std::ifstream svg(folder / "routes.svg"), json(folder / "routes.json");
+        std::stringstream text;
+        text << svg.rdbuf() << json.rdbuf();
+        outputs[run] = text.str();
+    }
+    EXPECT_EQ(outputs[0], outputs[1]) << "byte for byte";
+    int status = 0;
+    const std::string output = WorldViewTest::RunCapturingOutput(
+        python + " " + UNITS_TEST_FIXTURES_DIR + "/route_svg_check.py " + (base / "0").string(), status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("checked "), std::string::npos) << output;
+    std::filesystem::remove_all(base);
+}
+
+// A landmark's connection point (a small item of kind 0) on a plot: the road of the plot next
+// to it meets the point's ray on their shared edge, the plot links the point to that edge, and
+// the reached point is published as a route connection point (kind 4) by its id.
+TEST(RoutePaths, RoadsReachTheConnectionPointsOfOtherSystems)
+{
+    PlotGrid plotGrid;
+    ASSERT_TRUE(plotGrid.Create(10, 8, false));
+    PathMap map(64, false, 10, 8, &plotGrid);
+    const uint64_t a = RouteGrid::MakeKey(4, 4);
+    const uint64_t b = map.Beside(a, 0);
+    const uint64_t c = map.Beside(b, 0);
+    // From the centre towards edge 0, a little to one side.
+    const ZhqVector2 towards = Navigation::Normalize(map.Midpoint(a, 0) - map.features.GetPlotCentre(4, 4));
+    const float fields[4] = {3.0f, 0.0f, towards.x, towards.y};
+    PlotSmallItem item = {{0, 0}, 77, 0};
+    std::memcpy(item.payload, fields, sizeof(fields));
+    plotGrid.AddSmallItems(a, {1, &item});
+    // A hostile item beside it: a direction that is not a number gives no anchor.
+    const float broken[4] = {0.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(), 1.0f};
+    PlotSmallItem bad = {{0, 0}, 78, 1};
+    std::memcpy(bad.payload, broken, sizeof(broken));
+    plotGrid.AddSmallItems(a, {1, &bad});
+    map.Add(a);
+    map.Add(b, 1ull << 30); // 3 to 0
+    map.Add(c);
+    map.system.RunSyncStep(0.0f);
+    map.system.RunAsyncStep();
+    const RouteBuildPlot& atA = *map.system.Grid().BuildPlotAt(a);
+    const RouteBuildPlot& atB = *map.system.Grid().BuildPlotAt(b);
+    ASSERT_FALSE(atA.anchors.empty());
+    EXPECT_EQ(atA.anchors[0].id, 77);
+    EXPECT_EQ(atA.anchors[0].Edge(), 0u);
+    EXPECT_EQ(atA.anchorEdges, 0x3F) << "made-up anchors towards the other edges";
+    EXPECT_TRUE(atB.entryEdges & (1u << 3));
+    // b's road starts where the point's ray crosses into b; a's link ends there too.
+    const RoutePath* through = nullptr;
+    for (const RoutePath& path : atB.paths)
+        if (path.kind == RoutePathKind::Through)
+            through = &path;
+    ASSERT_NE(through, nullptr);
+    EXPECT_EQ(through->from, 3);
+    const RoutePath* link = nullptr;
+    for (const RoutePath& path : atA.paths)
+        if (path.kind == RoutePathKind::AnchorLink)
+            link = &path;
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->startCap, RouteCap::Anchor);
+    EXPECT_EQ(link->to, 0);
+    EXPECT_LT(Distance(link->points.back().position, through->points.front().position), 0.01f);
+    PlotSmallItem points[48];
+    ASSERT_EQ(plotGrid.GetSmallItems({48, points}, a, 16), 1u);
+    EXPECT_EQ(points[0].value, 77u);
+    map.system.RunSyncStep(0.0f);
+    map.system.Shutdown();
+}
+
+// Anchors from items near their edge: a hit closer than 0.1 flips to -0.1; an item past the
+// edge pointing away moves back to 0.1 inside it; one too far away gives no anchor.
+TEST(RoutePaths, AnchorsNearTheirEdges)
+{
+    struct Row
+    {
+        const char* what;
+        float along; // the item's place from the centre towards edge 0's midpoint, pointing out
+        bool anchored;
+        float distance;
+    };
+    const Row rows[] = {
+        {"0.05 before the edge", 32.0f - 0.05f, true, -0.1f},
+        {"5 past the edge, pointing on", 32.0f + 5.0f, true, 0.1f},
+        {"20 past the edge, pointing on", 32.0f + 20.0f, false, 0.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        PlotGrid plotGrid;
+        ASSERT_TRUE(plotGrid.Create(10, 8, false));
+        PathMap map(64, false, 10, 8, &plotGrid);
+        const uint64_t a = RouteGrid::MakeKey(4, 4);
+        const ZhqVector2 centre = map.features.GetPlotCentre(4, 4);
+        const float apothem = Distance(map.Midpoint(a, 0), centre);
+        const ZhqVector2 towards = Navigation::Normalize(map.Midpoint(a, 0) - centre);
+        const float at = row.along - 32.0f + apothem;
+        const float fields[4] = {towards.x * at, towards.y * at, towards.x, towards.y};
+        PlotSmallItem item = {{0, 0}, 5, 2};
+        std::memcpy(item.payload, fields, sizeof(fields));
+        plotGrid.AddSmallItems(a, {1, &item});
+        map.Add(a);
+        const RouteBuildPlot& built = map.Built(a);
+        const RouteAnchor* anchor = nullptr;
+        for (const RouteAnchor& candidate : built.anchors)
+            if (candidate.id == 5)
+                anchor = &candidate;
+        ASSERT_EQ(anchor != nullptr, row.anchored);
+        if (!anchor)
+            continue;
+        EXPECT_EQ(anchor->Edge(), 0u);
+        EXPECT_NEAR(anchor->distance, row.distance, 1e-3f);
+        // Moved back, it lies its distance before the edge (the flipped one is a marker only).
+        if (row.distance > 0.0f)
+        {
+            EXPECT_NEAR(Distance(anchor->position + anchor->direction * anchor->distance, map.Midpoint(a, 0)), 0.0f, 0.01f);
+        }
+        map.system.RunSyncStep(0.0f);
+        map.system.Shutdown();
+    }
+}
+} // namespace RoutePathTests
