@@ -224,6 +224,29 @@ TEST_F(UnitBehaviourTest, DamageFellsAndHealingRevivesMembers)
     }
 }
 
+TEST_F(UnitBehaviourTest, FallenMembersFadeOutAndTheirModelsGo)
+{
+    Shown(1, "UNIT_SQUAD");
+    for (int i = 0; i < 12; ++i)
+        Frame();
+    units.SetDamage(0, 1, 34);
+    EXPECT_EQ(Standing(1), "XXX.");
+    EXPECT_EQ(Applied(), Lines{}) << "a member still seen is not hidden at once";
+    int hidden = 0;
+    for (int i = 0; i < 12; ++i)
+        for (const std::string& line : Frame())
+            hidden += line == "UnitHideGroup 3" ? 1 : 0;
+    EXPECT_EQ(hidden, 1) << "hidden once its alpha is gone";
+    EXPECT_EQ(units.Find(1)->members[3].fadeAlpha[0], 0.0f);
+
+    Shown(2, "UNIT_SQUAD");
+    units.SetDamage(0, 2, 100);
+    const Lines at = Applied();
+    EXPECT_EQ(std::count_if(at.begin(), at.end(), [](const std::string& l) { return l.rfind("UnitHideGroup", 0) == 0; }),
+              4)
+        << "members not yet faded in go at once";
+}
+
 TEST_F(UnitBehaviourTest, HealingSpawnsIntoTheLowestFreeSlot)
 {
     MemberType("MEMBER_HULL").diesLast = true;

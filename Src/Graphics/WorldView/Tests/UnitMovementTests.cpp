@@ -185,6 +185,7 @@ TEST_F(UnitMovementTest, FadingDistrictsHideUnitsUnlessSelectedOrMoving)
         SCOPED_TRACE(step.step);
         units.SetSelected(1, step.selected);
         unit.members[0].pathRemaining = step.remaining;
+        unit.settledInputs = -1; // the path step would have woken it
         for (int i = 0; i < 11; ++i)
             Frame(0.1f);
         EXPECT_NEAR(unit.members[0].fadeAlpha[0], step.alpha, 1e-6);

@@ -39,6 +39,7 @@ void UnitContext::RequestState(uint32_t worker, UnitVisual& unit, uint32_t index
     member.animation = state;
     member.nextAnimation = next;
     member.deadline = 0.0f;
+    unit.settledInputs = -1;
 }
 
 void UnitContext::PlayAnimation(uint32_t worker, UnitVisual& unit, const std::string& state, int32_t index,
@@ -59,6 +60,7 @@ void UnitContext::PlayAnimation(uint32_t worker, UnitVisual& unit, const std::st
         if (onlyWhenNoNext && next.empty() && !member.nextAnimation.empty())
         {
             member.nextAnimation = state; // played when the busy animation ends
+            unit.settledInputs = -1;
             continue;
         }
         RequestState(worker, unit, static_cast<uint32_t>(i), state, next, keepOffset);
@@ -112,6 +114,7 @@ void UnitContext::SetVisible(uint32_t worker, uint64_t id, bool visible)
         }
     }
     unit->visible = visible;
+    unit->settledInputs = -1;
 }
 
 void UnitContext::SetAllVisible(uint32_t worker, bool visible)

@@ -383,6 +383,7 @@ void UnitContext::CreateVis(uint32_t worker, UnitVisual& unit)
         member.fadePending = 1;
     }
     unit.settledTarget = -1.0f;
+    unit.settledInputs = -1;
     unit.vis = vis;
     unit.modelVis = vis;
     SetupMemberModels(worker, unit);

@@ -177,6 +177,7 @@ void UnitContext::ApplyDamage(uint32_t worker, UnitVisual& unit, int32_t oldDama
     }
     if (changed)
     {
+        unit.settledInputs = -1; // the fallen fade out, the revived in
         AssignFormationSlots(unit, false, false, nullptr);
         LayoutFormation(unit);
     }

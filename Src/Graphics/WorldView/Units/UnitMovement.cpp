@@ -348,10 +348,30 @@ bool UnitContext::UpdateMembers(uint32_t worker, UnitVisual& unit, const UnitSim
     const float dt = SafeTime(elapsed);
     const bool quick = WorldView_GetHost().IsQuickMovement();
     const bool revealHide = (unit.revealFlags & m_RevealBits & 1u) != 0;
-    const bool plotHide = unit.id != m_SelectedUnit && IsHiddenOnPlot(unit.position, unit.id);
+    bool plotHide = false;
+    if (unit.id != m_SelectedUnit)
+    {
+        // Every frame: the plot from the unit's cache, not from its position again.
+        FlushPlotTopUnits();
+        if (unit.plotOf.x != unit.position.x || unit.plotOf.y != unit.position.y)
+        {
+            WorldToPlot(unit.position.x, unit.position.y, unit.plotX, unit.plotY);
+            unit.plotOf = unit.position;
+        }
+        const UnitPlotCell& cell = CellAt(unit.plotX, unit.plotY);
+        plotHide = &cell != &m_OutOfRange &&
+                   ((cell.fading != 0 && cell.progress >= cell.threshold) || cell.topUnit != unit.id);
+    }
     const bool combat = record.combat.present;
     const bool keepVisible = record.combat.keepVisible;
     const bool driven = (record.flags & UnitSimulationRecord::kDriven) != 0;
+    const int32_t inputs = (revealHide ? 1 : 0) | (plotHide ? 2 : 0) | (unit.visible ? 4 : 0) |
+                           (unit.removing ? 8 : 0) | (driven ? 16 : 0) | (combat ? 32 : 0) |
+                           ((record.flags & UnitSimulationRecord::kHide) != 0 ? 64 : 0) | (unit.circling != 0 ? 128 : 0) |
+                           (unit.id == m_SelectedUnit ? 256 : 0) | (quick ? 512 : 0);
+    if (unit.settledInputs == inputs)
+        return unit.settledVisible;
+    bool settled = !combat;
     bool anyVisible = false;
     for (uint32_t i = 0; i < unit.members.size(); ++i)
     {
@@ -403,13 +423,17 @@ bool UnitContext::UpdateMembers(uint32_t worker, UnitVisual& unit, const UnitSim
         }
         if (StepFade(member, dt))
         {
+            settled = false;
             PostMemberAlpha(worker, unit, member.fadeAlpha[0], i);
             unit.dirty = true;
             if (dead && member.fadeAlpha[0] < kArrivalMargin && m_pVis != nullptr)
                 UnitModelMessages::HideMemberGroup(*m_pVis, worker, unit.vis, i);
         }
         anyVisible = anyVisible || member.fadeAlpha[0] > kArrivalMargin || (!dead && combat);
+        settled = settled && member.nextAnimation.empty() && member.fadeAlpha[0] == member.fadeAlpha[1];
     }
+    unit.settledInputs = settled ? inputs : -1;
+    unit.settledVisible = anyVisible;
     return anyVisible;
 }
 } // namespace Graphics
