@@ -208,7 +208,8 @@ private:
     void RequestState(uint32_t worker, UnitVisual& unit, uint32_t index, const std::string& state,
                       const std::string& next, bool keepOffset);
     void StepNextState(uint32_t worker, UnitVisual& unit, uint32_t index);
-    bool ShownBefore(const UnitVisual& candidate, const UnitVisual& best) const;
+    bool ShownBefore(const UnitVisual& candidate, bool candidateDriven, bool candidateMoving, const UnitVisual& best,
+                     bool bestDriven, bool bestMoving) const;
     void FlushPlotTopUnits() const;
     static uint64_t PackPlot(int32_t x, int32_t y)
     {

@@ -72,14 +72,14 @@ void UnitContext::OnUnitPlotChanged(ZhqVector2 now, ZhqVector2 before)
     UpdatePlotTopUnit(now);
 }
 
-// Whether the candidate is shown before the best so far.
-bool UnitContext::ShownBefore(const UnitVisual& candidate, const UnitVisual& best) const
+// Whether the candidate is shown before the best so far (whose driven and moving flags are
+// known).
+bool UnitContext::ShownBefore(const UnitVisual& candidate, bool candidateDriven, bool candidateMoving,
+                              const UnitVisual& best, bool bestDriven, bool bestMoving) const
 {
-    const bool candidateDriven = IsDriven(candidate.id);
-    if (candidateDriven != IsDriven(best.id))
+    if (candidateDriven != bestDriven)
         return candidateDriven;
-    const bool candidateMoving = IsMoving(candidate);
-    if (candidateMoving != IsMoving(best))
+    if (candidateMoving != bestMoving)
         return candidateMoving;
     if (candidate.selectionSerial != best.selectionSerial)
         return candidate.selectionSerial > best.selectionSerial;
@@ -106,7 +106,13 @@ void UnitContext::FlushPlotTopUnits() const
         return;
     std::sort(m_StalePlots.begin(), m_StalePlots.end());
     m_StalePlots.erase(std::unique(m_StalePlots.begin(), m_StalePlots.end()), m_StalePlots.end());
-    std::vector<const UnitVisual*> best(m_StalePlots.size(), nullptr);
+    struct Best
+    {
+        const UnitVisual* unit = nullptr;
+        bool driven = false;
+        bool moving = false;
+    };
+    std::vector<Best> best(m_StalePlots.size());
     for (const auto& unit : m_Units)
     {
         if (unit->vis == nullptr)
@@ -121,13 +127,15 @@ void UnitContext::FlushPlotTopUnits() const
         const auto at = std::lower_bound(m_StalePlots.begin(), m_StalePlots.end(), key);
         if (at == m_StalePlots.end() || *at != key)
             continue;
-        const UnitVisual*& chosen = best[static_cast<size_t>(at - m_StalePlots.begin())];
-        if (chosen == nullptr || ShownBefore(*unit, *chosen))
-            chosen = unit.get();
+        Best& chosen = best[static_cast<size_t>(at - m_StalePlots.begin())];
+        const bool driven = IsDriven(unit->id);
+        const bool moving = IsMoving(*unit);
+        if (chosen.unit == nullptr || ShownBefore(*unit, driven, moving, *chosen.unit, chosen.driven, chosen.moving))
+            chosen = {unit.get(), driven, moving};
     }
     for (size_t i = 0; i < m_StalePlots.size(); ++i)
         if (UnitPlotCell* cell = const_cast<UnitContext*>(this)->WritableCell(m_StalePlots[i]))
-            cell->topUnit = best[i] != nullptr ? best[i]->id : 0;
+            cell->topUnit = best[i].unit != nullptr ? best[i].unit->id : 0;
     m_StalePlots.clear();
 }
 
@@ -351,8 +359,8 @@ bool UnitContext::UpdateMembers(uint32_t worker, UnitVisual& unit, const UnitSim
     bool plotHide = false;
     if (unit.id != m_SelectedUnit)
     {
-        // Every frame: the plot from the unit's cache, not from its position again.
-        FlushPlotTopUnits();
+        // Every frame: the plot from the unit's cache, not from its position again. Cells
+        // marked during this frame's update settle at the next read or frame.
         if (unit.plotOf.x != unit.position.x || unit.plotOf.y != unit.position.y)
         {
             WorldToPlot(unit.position.x, unit.position.y, unit.plotX, unit.plotY);
