@@ -2,6 +2,7 @@
 #include "Internal.h"
 #include "Rasterizer.h"
 #include "UIReference.h"
+#include "ScreenPassReference.h"
 #include "WorldReference.h"
 
 #include "D3D12/D3D12PipelineState.h"
@@ -38,7 +39,8 @@ std::shared_ptr<const RasterProgram> ReferenceProgram(const D3D12_GRAPHICS_PIPEL
     const bool pair = behaviours[D3D12ShaderBlob::kVertex] == D3D12ShaderBlob::kPassThroughVertex &&
                       behaviours[D3D12ShaderBlob::kPixel] == D3D12ShaderBlob::kColorTimesTexturePixel;
     if (!pair && !IsUIBehaviour(behaviours[D3D12ShaderBlob::kPixel]) &&
-        !IsWorldBehaviour(behaviours[D3D12ShaderBlob::kPixel]))
+        !IsWorldBehaviour(behaviours[D3D12ShaderBlob::kPixel]) &&
+        !IsScreenPassBehaviour(behaviours[D3D12ShaderBlob::kPixel]))
         return nullptr;
     D3D12ShaderBlob::Shader vertex, pixel;
     D3D12Test::RootSignatureCopy root;

@@ -4,6 +4,7 @@
 
 #include "RasterCore.h"
 #include "UIReference.h"
+#include "ScreenPassReference.h"
 #include "WorldReference.h"
 
 #include <algorithm>
@@ -286,7 +287,8 @@ std::shared_ptr<const RasterProgram> MakeRasterProgram(const D3D12_GRAPHICS_PIPE
 {
     const bool pair = vertex.behaviour == D3D12ShaderBlob::kPassThroughVertex
                       && pixel.behaviour == D3D12ShaderBlob::kColorTimesTexturePixel;
-    if (!pair && !IsUIBehaviour(pixel.behaviour) && !IsWorldBehaviour(pixel.behaviour))
+    if (!pair && !IsUIBehaviour(pixel.behaviour) && !IsWorldBehaviour(pixel.behaviour) &&
+        !IsScreenPassBehaviour(pixel.behaviour))
         return nullptr;
     auto program = std::make_shared<RasterProgram>();
     program->behaviour = pixel.behaviour;
@@ -347,6 +349,8 @@ bool Rasterize(const D3D12Test::DrawLogEntry& entry, UINT targetMip, DXGI_FORMAT
         return DrawReferencePair(*program, entry, targets);
     if (IsWorldBehaviour(program->behaviour))
         return DrawWorld(*program, entry, targets);
+    if (IsScreenPassBehaviour(program->behaviour))
+        return DrawScreenPass(*program, entry, targets);
     return DrawUI(*program, entry, targets);
 }
 } // namespace D3D12Internal

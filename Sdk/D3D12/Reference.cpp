@@ -3,6 +3,7 @@
 #include "Internal.h"
 #include "Rasterizer.h"
 #include "UIReference.h"
+#include "ScreenPassReference.h"
 #include "WorldReference.h"
 
 #include <algorithm>
@@ -275,6 +276,8 @@ const char* DrawingBehaviourName(uint8_t behaviour)
 {
     if (const char* name = UIBehaviourName(behaviour))
         return name;
+    if (IsScreenPassBehaviour(behaviour))
+        return "screen pass";
     return IsWorldBehaviour(behaviour) ? "world mesh" : "colour times texture";
 }
 std::atomic<uint64_t> g_empty{0};
@@ -311,7 +314,7 @@ void CountUndrawn(uint8_t behaviour)
 void RunReference(uint8_t behaviour, const D3D12Test::DrawLogEntry& entry, UINT targetMip, DXGI_FORMAT targetFormat)
 {
     if (behaviour == D3D12ShaderBlob::kColorTimesTexturePixel || IsUIBehaviour(behaviour) ||
-        IsWorldBehaviour(behaviour))
+        IsWorldBehaviour(behaviour) || IsScreenPassBehaviour(behaviour))
     {
         if (entry.kind != D3D12Test::DrawLogEntry::Dispatch && (entry.count == 0 || entry.instanceCount == 0))
         {

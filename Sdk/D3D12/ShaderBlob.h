@@ -72,6 +72,13 @@ enum Behaviour : uint8_t
     // The world's meshes, named by their pixel shader: positions through the view-projection of
     // the view constant block, coloured by the vertex colour or texture 0 (WorldReference.h).
     kWorldMesh = 20,
+    // The world view's screen passes and its sky, named by their pixel shader
+    // (ScreenPassReference.h says what each reads).
+    kScreenExposure = 21, // the whole viewport: texture 0 times the record's exposure
+    kScreenSubrect = 22,  // a destination rectangle from a source rectangle, times the exposure
+    kSkyFrame = 23,       // the sky texture over the sixteen-corner frame of the record
+    kSkyFullScreen = 24,  // the sky texture over the whole viewport
+    kScreenCopy = 25,     // the whole viewport: texture 0 as it is
     // Models: the world form placed by the draw record's object-to-world matrix, lit.
     kWorldModel = 26,
     // Particles: each corner its particle's centre moved along the vertex's own two axes.

@@ -42,6 +42,11 @@ constexpr NamedPath kPaths[] = {
     {"UILineStrip", B::kUILineStrip},
     {"UIPerspectiveGrid", B::kUIPerspectiveGrid},
     {"WorldMesh", B::kWorldMesh},
+    {"ScreenExposure", B::kScreenExposure},
+    {"ScreenSubrect", B::kScreenSubrect},
+    {"SkyFrame", B::kSkyFrame},
+    {"SkyFullScreen", B::kSkyFullScreen},
+    {"ScreenCopy", B::kScreenCopy},
     {"WorldModel", B::kWorldModel},
     {"WorldParticle", B::kWorldParticle},
 };

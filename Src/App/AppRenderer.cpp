@@ -13,6 +13,7 @@
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Renderer.h"
+#include "Graphics/Scene/Blitter.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewRender.h"
 #include "Platform/Allocator.h"
@@ -79,21 +80,26 @@ RendererDisplayHooks& DisplayHooks()
     return hooks;
 }
 
-// Until the world view's final pass is built, the world view's colour target reaches the back
-// buffer by a copy (a cleared back buffer in frames without the world), the frame's primary
-// colour (the UI) is blended over it through the full-screen quad's set, and a screenshot's
-// read-back texture copies the back buffer: presented frames and screenshots show what was drawn. The
-// software device draws the pass pixel by pixel, so it runs only for frames someone looks at:
-// in a window, while presented frames are kept as pictures ("AUREVANT_PRESENT_PNG") or for a
-// screenshot.
+// Every frame the world view's colour target reaches the back buffer through the final sRGB
+// blit. The frame's primary colour (the UI) is blended over it (over a cleared back buffer in
+// frames without the world) through the full-screen quad's set, and a screenshot's read-back
+// texture copies the back buffer: presented frames and screenshots show what was drawn. The
+// software device draws the UI's pass pixel by pixel over the whole frame, so that pass runs
+// only for frames someone looks at: in a window, while presented frames are kept as pictures
+// ("AUREVANT_PRESENT_PNG") or for a screenshot.
 struct FinalPass
 {
     Graphics::CommandStream* stream = nullptr;
     uint16_t shaderSet = 0;
     uint32_t state = 0;
     Graphics::TextureHandle source = 0;
+    Blitter blitter;
+    bool blitterMade = false;
 };
 FinalPass g_final;
+
+// The world view's image at its own brightness: the grading keys come with time of day.
+constexpr float kFinalExposure = 1.0f;
 
 bool PresentedFramesKept()
 {
@@ -134,6 +140,7 @@ bool PrepareFinalPass(Graphics::TextureHandle source)
     }
     if (!g_final.shaderSet)
         g_final.shaderSet = Graphics::Renderer::CreateShaderPackageInstance(nullptr, 0, 0);
+
     if (g_final.source != source)
     {
         ReleaseFinalPassState();
@@ -157,6 +164,8 @@ void ReleaseFinalPass()
     if (g_final.shaderSet)
         Graphics::Renderer::ReleaseShaderPackageInstance(g_final.shaderSet);
     g_final.shaderSet = 0;
+    g_final.blitter.Destroy();
+    g_final.blitterMade = false;
     // The frame step lets go of the stream's submitted sets before it goes.
     if (g_final.stream)
     {
@@ -179,43 +188,49 @@ void Vlq6App::RendererSyncStep()
     Graphics::Renderer::WaitForGPUIdle();
 }
 
+// The UI over the back buffer (over the clear colour without the world), then the screenshot's copy.
+static void ComposeUIAndCapture(Graphics::TextureHandle backBuffer, Graphics::TextureHandle world,
+                                const RenderTargetBlock& targets)
+{
+    Graphics::CommandSetDesc desc{};
+    desc.targetCount = 1;
+    desc.targets = &backBuffer;
+    desc.depthTarget = targets.primaryDepthBuffer; // the set's format names one; nothing tests it
+    const uint32_t set = g_final.stream->BeginCommandSet(desc, "FinalPass");
+    if (!world)
+        g_final.stream->SetClearValues(kClearColorTarget, kFrameClear, 0.0f, 0);
+    g_final.stream->Draw(g_final.state, g_final.shaderSet, 0);
+    g_final.stream->EndCommandSet();
+    g_final.stream->Submit(set);
+    // A screenshot of another size than the frame waits for a final pass that scales.
+    if (g_shot.readBack && g_shot.width == targets.width && g_shot.height == targets.height)
+    {
+        Graphics::CopyResourceDesc copy{};
+        copy.destination = g_shot.readBack;
+        copy.source = backBuffer;
+        g_final.stream->CopyResource(copy);
+        g_final.stream->Submit(g_final.stream->GetSetCount() - 1);
+    }
+}
+
 void Vlq6App::RenderFrame()
 {
     // The start-up state's movie draws onto the back buffer itself.
     const RenderTargetBlock& targets = m_Targets;
-    const bool wanted = g_shot.readBack || PresentedFramesKept();
-    if (wanted && m_bRendering.load() && m_pCurrentState != m_pStartupState && targets.primaryColor &&
+    if (m_bRendering.load() && m_pCurrentState != m_pStartupState && targets.primaryColor &&
         targets.primaryDepthBuffer && PrepareFinalPass(targets.primaryColor))
     {
         const Graphics::TextureHandle backBuffer = Graphics::Renderer::GetBackBuffer();
-        const Graphics::TextureHandle world = GetCurrentState() == m_pGameViewState ? WorldColor() : 0;
-        if (world)
-        {
-            Graphics::CopyResourceDesc copy{};
-            copy.destination = backBuffer;
-            copy.source = world;
-            g_final.stream->CopyResource(copy);
-            g_final.stream->Submit(g_final.stream->GetSetCount() - 1);
-        }
-        Graphics::CommandSetDesc desc{};
-        desc.targetCount = 1;
-        desc.targets = &backBuffer;
-        desc.depthTarget = targets.primaryDepthBuffer; // the set's format names one; nothing tests it
-        const uint32_t set = g_final.stream->BeginCommandSet(desc, "FinalPass");
-        if (!world)
-            g_final.stream->SetClearValues(kClearColorTarget, kFrameClear, 0.0f, 0);
-        g_final.stream->Draw(g_final.state, g_final.shaderSet, 0);
-        g_final.stream->EndCommandSet();
-        g_final.stream->Submit(set);
-        // A screenshot of another size than the frame waits for a final pass that scales.
-        if (g_shot.readBack && g_shot.width == targets.width && g_shot.height == targets.height)
-        {
-            Graphics::CopyResourceDesc copy{};
-            copy.destination = g_shot.readBack;
-            copy.source = backBuffer;
-            g_final.stream->CopyResource(copy);
-            g_final.stream->Submit(g_final.stream->GetSetCount() - 1);
-        }
+        Graphics::TextureHandle world = GetCurrentState() == m_pGameViewState ? WorldColor() : 0;
+        // Made with the world's first frame: its shader set's package is loaded by then.
+        if (world && !g_final.blitterMade)
+            g_final.blitterMade = g_final.blitter.Create(2);
+        if (world && g_final.blitterMade)
+            g_final.blitter.ApplyColorKeys(backBuffer, world, 0, nullptr, nullptr, kFinalExposure);
+        else
+            world = 0;
+        if (g_shot.readBack || PresentedFramesKept())
+            ComposeUIAndCapture(backBuffer, world, targets);
     }
     Graphics::Renderer::SubmitFrame();
 }

@@ -15,7 +15,7 @@
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
-#include "Tamber/Framework/Rest/RestRequest.h"
+#include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/ThreadManager.h"
 #include "Tamber/SSO/SSO_API.h"
@@ -212,23 +212,23 @@ bool Common_GetFilePath(int32_t type, char* buffer, int32_t size, const char* fi
 
 bool Common_SetPrecacheFileName(const char* fileName)
 {
-    return setFileNameOnce(CacheManager::GetInstance().precacheFileName, fileName);
+    return setFileNameOnce(CacheManager::GetInstance().m_precacheFileName, fileName);
 }
 
 const char* Common_GetPrecacheFileName(void)
 {
-    const string& name = CacheManager::GetInstance().precacheFileName;
+    const string& name = CacheManager::GetInstance().m_precacheFileName;
     return name.empty() ? "precache.mzq" : name.c_str();
 }
 
 bool Common_SetCacheFileName(const char* fileName)
 {
-    return setFileNameOnce(CacheManager::GetInstance().cacheFileName, fileName);
+    return setFileNameOnce(CacheManager::GetInstance().m_cacheFileName, fileName);
 }
 
 const char* Common_GetCacheFileName(void)
 {
-    const string& name = CacheManager::GetInstance().cacheFileName;
+    const string& name = CacheManager::GetInstance().m_cacheFileName;
     return name.empty() ? "cache.mzq" : name.c_str();
 }
 

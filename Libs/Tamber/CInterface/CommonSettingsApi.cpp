@@ -9,7 +9,7 @@
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/JsonBenchmark.h"
-#include "Tamber/Framework/Rest/RestRequest.h"
+#include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/ThreadManager.h"

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Tamber/API/Telemetry/Telemetry.h"
+#include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/FilepathManager.h"
@@ -10,7 +11,7 @@
 #include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/Random.h"
-#include "Tamber/Framework/Rest/RestRequest.h"
+#include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Framework/Singleton.h"
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TimerCommand.h"
@@ -27,6 +28,7 @@ namespace {
 using RegisterFn = void (*)();
 constexpr RegisterFn kRegistrations[] = {
     &COMMON::registerApi,
+    &RestRequest::registerApi,
 };
 
 bool g_failDispatchHandler = false;
@@ -150,6 +152,9 @@ int32_t COMMON::init(Container&)
     DispatchCommand::GetInstance().init();
     TimerCommand::getInstance().init();
     Token::getInstance().init();
+    // Its file is read now; a cache that cannot start leaves requests to the network.
+    if (!CacheManager::GetInstance().init())
+        Logger::log(3, "COMMON::init: the response cache could not start");
     Logger::log(1, "productEdition: %s", productEdition.c_str());
 
     dispatchHandler = makeHandler<DispatchHandler>(g_failDispatchHandler);
@@ -191,6 +196,7 @@ void COMMON::deinit()
     savedRestLogToFile = -1;
     restLogToFileSaved = false;
     savedLogLevel = 5;
+    CacheManager::GetInstance().deinit();
     Token::getInstance().deinit();
     TimerCommand::getInstance().stop();
     DispatchCommand::GetInstance().deinit();
@@ -253,7 +259,7 @@ bool COMMON::setDebugValue(int32_t option, int32_t value)
 {
     if (option == 2) {
         if (RestRequest* rest = HeapSingleton<RestRequest>::getInstance())
-            rest->testMode = value;
+            rest->m_selfCheckMode = value;
         return true;
     }
     if (option == 12) {
@@ -328,7 +334,7 @@ int32_t COMMON::getConnectionMode(bool* accepted, bool* anonymous)
     int32_t networkState = 0;
     int32_t listenerState = 0;
     if (RestRequest* rest = HeapSingleton<RestRequest>::getInstance())
-        online = rest->initialised != 0 && rest->online != 0;
+        online = rest->initialised && rest->m_isPortvaneOnline;
     if (PortvaneClient* discovery = HeapSingleton<PortvaneClient>::getInstance(); discovery && discovery->initialised) {
         networkState = discovery->networkState;
         listenerState = discovery->listenerState;

@@ -11,6 +11,7 @@
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ContainerJson.h"
 #include "Tamber/Framework/DispatchCommand.h"
+#include "Tamber/Framework/LogMask.h"
 #include "Tamber/Framework/MapImpl.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/ThreadManager.h"
@@ -138,14 +139,20 @@ void Logger::logContainer(int32_t level, Container& container, int32_t indent)
         return;
     static const char kSpaces[] = "                ";
     const int32_t width = indent < 0 ? 0 : (indent > 16 ? 16 : indent);
-    for (auto* node = container.m_nodes.begin(); node != nullptr; node = container.m_nodes.next(node)) {
+    // No credential reaches a log line: a masked copy is written.
+    Container* masked = Container::createCopy(container);
+    if (masked == nullptr)
+        return;
+    Utility::maskCredentials(*masked);
+    for (auto* node = masked->m_nodes.begin(); node != nullptr; node = masked->m_nodes.next(node)) {
         string line(kSpaces, static_cast<uint64_t>(width));
         JsonWriter writer;
         writer.rawStrings = true;
-        writer.inArray = container.m_isArray != 0;
+        writer.inArray = masked->m_isArray != 0;
         if (writeJson(node->value, node->key, line, writer))
             log(level, "%s", line.c_str());
     }
+    Container::destroy(masked);
 }
 
 void Logger::writeLine(int32_t, const char* header, const char* message)

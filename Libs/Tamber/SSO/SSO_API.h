@@ -3,6 +3,8 @@
 // mode reads, never initialised here. Its operations come with the full API.
 #include <cstdint>
 
+#include "Tamber/Framework/String.h"
+
 namespace tamber {
 
 class SSO_API {
@@ -16,6 +18,10 @@ public:
     uint8_t offlineTermsAccepted = 0;
     // A logon refused because the account belongs to another online-service platform.
     uint8_t refusedOtherPlatform = 0;
+    // The signed-on player: empty until the sign-on flow sets it.
+    string playerId;
+
+    const string& getPlayerId() const { return playerId; }
 };
 
 } // namespace tamber

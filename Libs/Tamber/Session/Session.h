@@ -25,6 +25,10 @@ public:
     // The logger's level is kept within these.
     int32_t logLevelMin = 0;
     int32_t logLevelMax = 4;
+    // Consecutive failed transfers: counted by the REST engine, reset by its next stored answer.
+    std::atomic<int32_t> heartbeatErrorCount{0};
+    void IncrementHeartbeatErrorCount() { ++heartbeatErrorCount; }
+    void ResetHeartbeatErrorCount() { heartbeatErrorCount = 0; }
     // Debug options of the heartbeat.
     bool forceHeartbeatFailure = false;
     int32_t forcedFailurePeriod = 0;

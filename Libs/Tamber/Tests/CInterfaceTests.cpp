@@ -21,7 +21,7 @@
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
-#include "Tamber/Framework/Rest/RestRequest.h"
+#include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Framework/StaticString.h"
 #include "Tamber/Session/Session.h"
 #include "Tamber/Framework/Asserter.h"
@@ -53,8 +53,8 @@ protected:
         // A later case may look at a fresh SDK state record.
         tamber::Global::GetInstance().shuttingDown = 0;
         tamber::FilepathManager::GetInstance().reset();
-        tamber::CacheManager::GetInstance().precacheFileName.clear();
-        tamber::CacheManager::GetInstance().cacheFileName.clear();
+        tamber::CacheManager::GetInstance().m_precacheFileName.clear();
+        tamber::CacheManager::GetInstance().m_cacheFileName.clear();
         fs::remove_all(folder);
     }
     // The cache folder as the bridge gives it: with its trailing separator.
@@ -411,7 +411,7 @@ TEST_F(CInterface, NumberedOptionsReachTheirSwitchesAndUnknownOnesChangeNothing)
         EXPECT_FALSE(Common_SetIntOption(unknown, true)) << unknown;
 
     EXPECT_TRUE(Common_SetIntOption2(2, 3));
-    EXPECT_EQ(rest->testMode, 3);
+    EXPECT_EQ(rest->m_selfCheckMode, 3);
     EXPECT_TRUE(Common_SetIntOption2(12, 40));
     EXPECT_EQ(session->forcedFailurePeriod, 40);
     EXPECT_TRUE(Common_SetIntOption2(14, 1));
@@ -427,7 +427,7 @@ TEST_F(CInterface, NumberedOptionsReachTheirSwitchesAndUnknownOnesChangeNothing)
     EXPECT_FALSE(Common_GetStatusValue(6));
     EXPECT_FALSE(Common_GetStatusValue(7));
     EXPECT_FALSE(Common_GetStatusValue(5));
-    rest->testMode = 0;
+    rest->m_selfCheckMode = 0;
     session->forcedFailurePeriod = 0;
     discovery->debugOnceArmed = false;
 }

@@ -234,6 +234,14 @@ void FakeServices::reset()
     std::ofstream(m_logPath, std::ios::trunc).flush();
 }
 
+int32_t FakeServices::requestCount(const std::string& path) const
+{
+    int32_t count = 0;
+    for (const RigRequest& request : requests())
+        count += request.path == path ? 1 : 0;
+    return count;
+}
+
 std::vector<RigRequest> FakeServices::requests() const
 {
     std::vector<RigRequest> found;

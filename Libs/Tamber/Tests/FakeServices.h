@@ -47,6 +47,8 @@ public:
     // The requests and accepted connections logged since the case began.
     std::vector<RigRequest> requests() const;
     int32_t accepts(const std::string& listener = "main") const;
+    // Requests to one path since the case began.
+    int32_t requestCount(const std::string& path) const;
     // Start of a case: no replies, empty log.
     void reset();
 

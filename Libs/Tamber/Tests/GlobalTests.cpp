@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "Tamber/API/Telemetry/Telemetry.h"
+#include "Tamber/Cache/CacheManager.h"
 #include "Tamber/CInterface/TamberC.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/COMMON.h"
@@ -262,13 +263,17 @@ TEST_F(SdkLifecycle, CoreApiBringsTheServicesUpAndTakesThemDownLast)
     ASSERT_TRUE(start());
     EXPECT_EQ(tamber::HeapSingleton<COMMON>::peekInstance(), common);
     EXPECT_EQ(common->m_dispatchId, id);
-    EXPECT_EQ(APIManager::GetInstance().entryCount(), 1u);
+    // The core API and the REST engine.
+    EXPECT_EQ(APIManager::GetInstance().entryCount(), 2u);
+    EXPECT_EQ(APIManager::GetInstance().getInitStatus(tamber::TAMBER_API_RestRequest), 0);
+    EXPECT_TRUE(tamber::CacheManager::GetInstance().isInitialized());
 
     tamber::Global::GetInstance().shutdown();
     EXPECT_EQ(tamber::HeapSingleton<COMMON>::peekInstance(), nullptr);
     EXPECT_FALSE(tamber::ThreadCommand::getInstance().isInitialized());
     EXPECT_FALSE(DispatchCommand::GetInstance().isInitialized());
     EXPECT_FALSE(tamber::Token::getInstance().isInitialized());
+    EXPECT_FALSE(tamber::CacheManager::GetInstance().isInitialized());
     // The queue is down until the next start: a pump in between fails rather than reporting
     // an empty queue.
     EXPECT_EQ(pump(), -1);
@@ -278,7 +283,7 @@ TEST_F(SdkLifecycle, CoreApiBringsTheServicesUpAndTakesThemDownLast)
     ASSERT_TRUE(paths.SetPath(FilepathManager::TYPE_ALL, folder.c_str()));
     ASSERT_TRUE(start());
     EXPECT_EQ(pump(), 104);
-    EXPECT_EQ(APIManager::GetInstance().entryCount(), 1u) << "a restart gives no API a second entry";
+    EXPECT_EQ(APIManager::GetInstance().entryCount(), 2u) << "a restart gives no API a second entry";
     EXPECT_STREQ(tamber::HeapSingleton<COMMON>::peekInstance()->getName().c_str(), "COMMON");
 }
 

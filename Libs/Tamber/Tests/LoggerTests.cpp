@@ -117,6 +117,16 @@ TEST(Logger, ContainersAreLoggedOneMemberALine)
     EXPECT_NE(lines[1].find(":INF: " + indent + "\"b\":\"raw \"text\"\""), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find(":INF: " + indent + "\"c\":[1]"), std::string::npos) << lines[2];
     EXPECT_EQ(lines[2].find(":INF: " + std::string(17, ' ')), std::string::npos);
+
+    // Credentials are masked here too, and the logged container is left alone.
+    tamber::Container secret;
+    secret.insertString(tamber::staticstring("refreshToken"), "leak-refresh");
+    Logger::logContainer(1, secret, 0);
+    EXPECT_FALSE(TamberTest::logHas("leak-refresh"));
+    EXPECT_TRUE(TamberTest::logHas("\"refreshToken\":\"********\""));
+    tamber::string kept;
+    secret.findString(tamber::staticstring("refreshToken"), kept);
+    EXPECT_STREQ(kept.c_str(), "leak-refresh");
 }
 
 TEST_F(LoggerFile, InitTruncatesAndLinesAreAppendedPrivately)

@@ -192,7 +192,8 @@ void Blitter::Finish(const Pass& pass)
     draw.textureCount = kTextureSlots;
     std::memcpy(draw.textures, pass.textures, sizeof pass.textures);
     const uint32_t state = m_pStream->AddStateRecord(draw);
-    m_pStream->Draw(state, m_uShaderSet, pass.method);
+    // The renderer finds a draw's package through its shader package instance.
+    m_pStream->Draw(state, m_uInstance, pass.method);
     const uint32_t set = m_pStream->EndCommandSet();
     if (set != Graphics::kNoRecord)
         m_pStream->Submit(set);

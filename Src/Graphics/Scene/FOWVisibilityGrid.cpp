@@ -20,21 +20,68 @@ struct HexPoint
 };
 
 // Fractional hex coordinates of a world position, rounded through the cube; false when the
-// position or its hex coordinates are not finite or too large to name a hex.
-bool HexOf(const ZhqMatrixRow& worldToHex, float x, float y, HexPoint& out)
+// position or its hex coordinates are not finite or too large to name a hex. The point's z is
+// 0, so only two rows of the matrix take part.
+inline bool HexOf(const ZhqMatrixRow& worldToHex, float x, float y, HexPoint& out)
 {
     if (!std::isfinite(x) || !std::isfinite(y))
         return false;
-    const ZhqVector3 h = ZhqMatrixRow::TransformCoord(ZhqVector3{x, y, 0.0f}, worldToHex);
-    if (!(std::fabs(h.x) < 1.0e9f) || !(std::fabs(h.y) < 1.0e9f))
+    const float hx = x * worldToHex.mRow0.x + y * worldToHex.mRow1.x + worldToHex.mRow3.x;
+    const float hy = x * worldToHex.mRow0.y + y * worldToHex.mRow1.y + worldToHex.mRow3.y;
+    if (!(std::fabs(hx) < 1.0e9f) || !(std::fabs(hy) < 1.0e9f))
         return false;
     float q = 0.0f, r = 0.0f;
-    Synthesis::RoundHexF(h.x, h.y, -h.x - h.y, q, r);
+    Synthesis::RoundHexF(hx, hy, -hx - hy, q, r);
     out.q = static_cast<int32_t>(q);
     out.r = static_cast<int32_t>(r);
-    out.fracQ = h.x - q;
-    out.fracR = h.y - r;
+    out.fracQ = hx - q;
+    out.fracR = hy - r;
     return true;
+}
+
+// value - floor(value), without the library call for the values a map can hold.
+inline float Fraction(float value)
+{
+    if (!(std::fabs(value) < 8388608.0f))
+        return std::isfinite(value) ? value - std::floor(value) : 0.0f;
+    auto whole = static_cast<int32_t>(value);
+    whole -= static_cast<int32_t>(value < static_cast<float>(whole));
+    return value - static_cast<float>(whole);
+}
+
+// Rounded half away from zero, for 0 <= value <= 256: the same as lround there.
+inline int32_t RoundNonNegative(float value)
+{
+    const auto whole = static_cast<int32_t>(value);
+    return whole + static_cast<int32_t>(value - static_cast<float>(whole) >= 0.5f);
+}
+
+// The noise texel under a world position. The fraction wraps negative positions too; one that
+// rounds up to 256 reads texel 0.
+inline uint32_t NoiseTexel(float scale, float x, float y)
+{
+    constexpr uint32_t size = FOWVisibilityGrid::kNoiseSize;
+    const auto texel = [scale](float coordinate) {
+        const float fraction = Fraction(coordinate * scale);
+        return static_cast<uint32_t>(RoundNonNegative(fraction * float(size))) & (size - 1);
+    };
+    return texel(x) + texel(y) * size;
+}
+
+inline float ShapeVisibleWeight(float visible, uint8_t n)
+{
+    const float threshold = 1.0f - float(n) * 0.003921569f;
+    const float lo = threshold - 0.01f, hi = threshold + 0.01f;
+    float t = (visible - lo) / (hi - lo);
+    t = t >= 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+    return visible * (3.0f - 2.0f * t) * t * t;
+}
+
+inline uint8_t DominantState(float hidden, float revealed, float visible)
+{
+    if (revealed > hidden)
+        return revealed <= visible ? 2 : 1;
+    return hidden > visible ? 0 : 2;
 }
 
 // Column of axial (q, r): q + (r >> 1), the shift rounding towards minus infinity.
@@ -93,18 +140,26 @@ void FOWVisibilityGrid::SetAll(uint8_t state)
     std::memset(m_Cells.data(), state, m_Cells.size());
 }
 
-int64_t FOWVisibilityGrid::CellIndex(int64_t x, int64_t y) const
+inline int64_t FOWVisibilityGrid::CellIndex(int64_t x, int64_t y) const
 {
     if (m_iWidth <= 0 || m_iHeight <= 0)
         return -1;
     if (m_uWrapX)
-        x = ((x % m_iWidth) + m_iWidth) % m_iWidth; // the same as adding 16 widths, for any column
+    {
+        // One width either side is the common case; the division only for columns further out.
+        if (x < 0)
+            x += m_iWidth;
+        else if (x >= m_iWidth)
+            x -= m_iWidth;
+        if (x < 0 || x >= m_iWidth)
+            x = ((x % m_iWidth) + m_iWidth) % m_iWidth; // the same as adding 16 widths, for any column
+    }
     if (x < 0 || x >= m_iWidth || y < 0 || y >= m_iHeight)
         return -1;
     return x + y * m_iWidth;
 }
 
-uint8_t FOWVisibilityGrid::StateOfHex(int64_t x, int64_t y) const
+inline uint8_t FOWVisibilityGrid::StateOfHex(int64_t x, int64_t y) const
 {
     const int64_t index = CellIndex(x, y);
     return index < 0 ? 0 : m_Cells[static_cast<size_t>(index)];
@@ -141,54 +196,34 @@ uint8_t FOWVisibilityGrid::ClassifyPosition(float x, float y) const
         return 0;
     Synthesis::HexWeights4Result blend;
     Synthesis::HexWeights4(hex.fracQ, hex.fracR, blend);
+    // Summed through 0/1 factors rather than a switch: the states around a position are as
+    // good as random to the branch predictor, and a sum kept in memory by slot stalls on its
+    // own stores. Other state values add nothing.
     float hidden = 0.0f, revealed = 0.0f, visible = 0.0f;
     for (int i = 0; i < 4; ++i)
     {
         const int64_t q = int64_t(hex.q) - blend.offsets[i][0];
         const int64_t r = int64_t(hex.r) - blend.offsets[i][1];
-        switch (StateOfHex(Column(q, r), r))
-        {
-        case 0:
-            hidden += blend.weights[i];
-            break;
-        case 1:
-            revealed += blend.weights[i];
-            break;
-        case 2:
-            visible += blend.weights[i];
-            break;
-        default:
-            break;
-        }
+        const uint8_t state = StateOfHex(Column(q, r), r);
+        const float w = blend.weights[i];
+        hidden += w * static_cast<float>(state == 0);
+        revealed += w * static_cast<float>(state == 1);
+        visible += w * static_cast<float>(state == 2);
     }
-
-    return Dominant(hidden, revealed, ShapeVisible(visible, m_Noise[NoiseIndex(x, y)]));
+    return DominantState(hidden, revealed, ShapeVisibleWeight(visible, m_Noise[NoiseTexel(m_fNoiseScale, x, y)]));
 }
 
 uint32_t FOWVisibilityGrid::NoiseIndex(float x, float y) const
 {
-    // The fraction wraps negative positions too; one that rounds up to 256 reads texel 0.
-    const auto texel = [this](float coordinate) {
-        const float scaled = coordinate * m_fNoiseScale;
-        const float fraction = std::isfinite(scaled) ? scaled - std::floor(scaled) : 0.0f;
-        const auto t = static_cast<int32_t>(std::lround(fraction * float(kNoiseSize)));
-        return static_cast<uint32_t>(t) & (kNoiseSize - 1);
-    };
-    return texel(x) + texel(y) * kNoiseSize;
+    return NoiseTexel(m_fNoiseScale, x, y);
 }
 
 float FOWVisibilityGrid::ShapeVisible(float visible, uint8_t n)
 {
-    const float threshold = 1.0f - float(n) * 0.003921569f;
-    const float lo = threshold - 0.01f, hi = threshold + 0.01f;
-    float t = (visible - lo) / (hi - lo);
-    t = t >= 0.0f ? std::fmin(t, 1.0f) : 0.0f;
-    return visible * (3.0f - 2.0f * t) * t * t;
+    return ShapeVisibleWeight(visible, n);
 }
 
 uint8_t FOWVisibilityGrid::Dominant(float hidden, float revealed, float visible)
 {
-    if (revealed > hidden)
-        return revealed <= visible ? 2 : 1;
-    return hidden > visible ? 0 : 2;
+    return DominantState(hidden, revealed, visible);
 }

@@ -19,7 +19,9 @@ const uint16_t SkyRenderer::kFrameIndices[kFrameIndexCount] = {
 
 namespace
 {
-constexpr uint16_t kTopology = 3;
+// Both forms are triangles three indices each (the frame 16 of 48 indices, the quad 2 of 6): on
+// this renderer that is topology 0; its topology 3 takes four indices a primitive.
+constexpr uint16_t kTopology = 0;
 constexpr uint16_t kFrameDrawCode = 3;
 constexpr uint16_t kFullScreenDrawCode = 2;
 constexpr uint32_t kQuadIndexBuffer = 1;
@@ -232,7 +234,8 @@ void SkyRenderer::Record(const ZhqMatrixRow& view, const ZhqMatrixRow& projectio
                 f[23 + 4 * i] = 1.0f;
             }
     }
-    m_pStream->Draw(state, m_uHandleSet, frame ? kFrameDrawCode : kFullScreenDrawCode);
+    // The renderer finds a draw's package through its shader package instance.
+    m_pStream->Draw(state, m_uInstance, frame ? kFrameDrawCode : kFullScreenDrawCode);
     const uint32_t set = m_pStream->EndCommandSet();
     if (set != Graphics::kNoRecord)
         m_pStream->Submit(set);

@@ -17,6 +17,7 @@ class GameCamera;
 class IndirectGrid;
 class CultureBordersOverlay;
 class PlotVisibilityMap;
+class FOWVisibilityGrid;
 namespace UIEvent
 {
 struct UIE_DebugConsoleInputData;
@@ -105,6 +106,8 @@ void WorldView_Update(uint32_t worker, const RenderView& view);
 const WorldViewLighting& WorldView_GetFrameLighting();
 // The world's bounce-light grid, which the model drawing samples.
 const IndirectGrid& WorldView_GetIndirectGrid();
+// The plots' visibility with the noisy edge: what clutter, landmarks, routes and effects test.
+const FOWVisibilityGrid& WorldView_GetVisibilityGrid();
 // The culture borders the view draws, for tools and tests.
 const CultureBordersOverlay& WorldView_GetCultureBorders();
 // The name hashes of a plot's terrain, feature and improvement types (from the host).

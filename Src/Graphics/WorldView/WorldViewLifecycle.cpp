@@ -349,6 +349,28 @@ void RestoreNationalParkFences(WorldViewState& state)
     }
 }
 
+// The noise repeats every 40 world units: a few plots, so neighbouring edges differ.
+constexpr float kVisibilityNoiseScale = 1.0f / 40.0f;
+
+// 2 where the local player sees the plot, 1 where it has revealed it, else 0.
+void CreateVisibilityGrid(WorldViewState& state, const WorldViewCreateInfo& info)
+{
+    FOWVisibilityGrid& grid = state.visibilityGrid;
+    grid.Create(info.mapWidth, info.mapHeight, info.mode, info.grid.worldToHex);
+    const WorldViewHost& host = WorldView_GetHost();
+    uint32_t counts[3] = {};
+    for (int32_t y = 0; y < grid.GetHeight(); ++y)
+        for (int32_t x = 0; x < grid.GetWidth(); ++x)
+        {
+            const int32_t seen = host.GetPlotVisibility(x, y);
+            const uint8_t code = seen == 1 || seen == 2 ? static_cast<uint8_t>(seen) : 0;
+            grid.SetPlotState(code, uint64_t{static_cast<uint32_t>(y)} << 32 | static_cast<uint32_t>(x));
+            ++counts[code];
+        }
+    Platform::LogLinePrintf(u"Renderer.log", " World view: visibility grid %d x %d, %u plots visible, %u revealed\r\n",
+                            grid.GetWidth(), grid.GetHeight(), counts[2], counts[1]);
+}
+
 void SetCultureBorderStyle(WorldViewState& state, uint32_t slot)
 {
     const bool open = WorldView_GetHost().HasOpenBordersWith(static_cast<int32_t>(slot));
@@ -423,10 +445,7 @@ void InitModelVisSystems(WorldViewState& state)
     const Graphics::ModelVisLightingGrid grid{&state.indirectGrid, &SampleIndirectGrid};
     Graphics::ModelVisSystemDesc world = Graphics::ModelVisSystem::DefaultDesc();
     world.values[7] = 7000;
-    Graphics::ModelVisSystemDesc effects = Graphics::ModelVisSystem::DefaultDesc();
-    effects.values[3] = 1;
-    effects.values[6] = 131072;
-    effects.values[7] = 64;
+    const Graphics::ModelVisSystemDesc effects = Graphics::GetEffectModelSettings();
     if (!state.worldVis.Init(&state.effects, &grid, &world))
         Platform::LogLinePrintf(u"Renderer.log", "World view: the world's model vis system could not be made\r\n");
     if (!state.effectVis.Init(&state.effects, &grid, &effects))
@@ -502,6 +521,8 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     WorldView_GetHost().GetRenderSize(targets.width, targets.height);
     WorldView_CreateRenderTargets(targets);
 
+    state.visibilityGrid.Reset();
+    state.visibilityGrid.LoadNoise(kVisibilityNoiseScale);
     state.blockers.Reset();
     state.farms.Reset();
     state.farmArt.Release();
@@ -760,6 +781,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.wonderMovie.Create();
 
     RestoreNationalParkFences(state);
+    CreateVisibilityGrid(state, info);
 
     ConfigureEffects(state);
     state.lensModelSystem.Create(LensLayoutOf(info));
@@ -783,6 +805,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     CreateCoastalWaves(state);
     state.effects.SetMap(state.createInfo.grid.worldToHex, state.createInfo.mapWidth, state.createInfo.mapHeight,
                          state.createInfo.mode == 1, state.createInfo.plotWidth);
+    // Effects show on the plots the local player sees (state 2 of the grid).
+    state.effects.SetVisibilityMap(&state.visibilityGrid);
     state.fallout.Create(WorldView::MakeWorldInfo(state.createInfo.grid, state.createInfo.mapWidth,
                                                   state.createInfo.mapHeight),
                          &state.terrain.GetHeightSampler());
@@ -919,6 +943,7 @@ void WorldView_Shutdown()
     state.fallout.Shutdown();
     DynLightContext_Shutdown(&state.dynLights);
     state.indirectGridSystem.ReleaseGrid(state.indirectGrid);
+    state.visibilityGrid.Destroy();
     state.created = false;
 }
 
@@ -946,6 +971,8 @@ void WorldView_Unload()
     state.effectArt.ClearRegistries();
     state.worldVis.Reset();
     state.effectVis.Reset();
+    state.effectModelData.Clear();
+    state.effectJoints.Release();
     state.waterLibrary.Detach(state.water);
     state.waterLibrary.Unload();
     state.indirectGridSystem.Release();
@@ -987,6 +1014,11 @@ bool WorldView_IsCreated()
 const CultureBordersOverlay& WorldView_GetCultureBorders()
 {
     return GetWorldViewState().cultureBorders;
+}
+
+const FOWVisibilityGrid& WorldView_GetVisibilityGrid()
+{
+    return GetWorldViewState().visibilityGrid;
 }
 
 const IndirectGrid& WorldView_GetIndirectGrid()

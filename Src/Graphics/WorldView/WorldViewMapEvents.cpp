@@ -373,6 +373,7 @@ void WorldView_OnPlotVisibilityChanged(const GameCoreEvent::PlotVisibilityChange
     state.renderFlags |= kRenderFlagPlotVisibility;
     if (state.shared.plotVisibility)
         state.shared.plotVisibility->SetVisibility(static_cast<uint8_t>(code), GridKey(key));
+    state.visibilityGrid.SetPlotState(static_cast<uint8_t>(code), key);
     // The water fades out over its own half second, whatever the reveal's timing.
     state.water.SetPlotVisible(static_cast<int32_t>(key & 0xFFFFFFFFu), static_cast<int32_t>(key >> 32), code == 2,
                                0.5f, 0.0f);
@@ -409,6 +410,7 @@ void WorldView_OnLocalPlayerChanged(const GameCoreEvent::LocalPlayerChanged::Dat
     // Everything starts hidden for the new player, whatever it sees.
     if (state.shared.plotVisibility)
         state.shared.plotVisibility->SetAll(0);
+    state.visibilityGrid.SetAll(0);
     state.units.SetAllVisible(worker, false);
     state.landmarks.ResetLandmarkVisibility(0);
     state.landmarks.ResetDistrictVisibility(0);

@@ -2,6 +2,7 @@
 // package loader: decals resolved against the package, footprints from the shape table or the
 // package, the entry kinds, hostile indices, and the largest skeleton of the entries.
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "BLP/Entries/EntryReflection.h"
@@ -98,6 +99,14 @@ std::vector<uint8_t> LandmarkFile()
     CityBlock(package, "Block8", 8, 5);
     CityBlock(package, "Block9", 9, 2);
     CityBlock(package, "BlockNegative", 0xFFFFFFFFu, 3);
+
+    // "Gate": one decal given as the 84 bytes a package stores, every texture in big data.
+    auto* gate = MakeEntry<LandmarkPackageEntry>(package, "Gate");
+    uint8_t record[sizeof(DecalDesc)] = {};
+    const uint32_t textures[4] = {1, 0, 1, 0};
+    std::memcpy(record + 64, textures, sizeof(textures));
+    std::memset(record + 80, 1, 4);
+    std::memcpy(static_cast<void*>(gate->m_DecalDescs.PushBack()), record, sizeof(record));
 
     auto* broken = MakeEntry<LandmarkPackageEntry>(package, "Broken");
     broken->m_DecalDescs.PushBack(Decal(0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, true));
@@ -215,6 +224,25 @@ TEST_F(LandmarkLibraryTest, CityBlocksTakeTheirFootprintFromTheShapeTable)
     EXPECT_STREQ(kCityBlockShapes[1].name, "SQUARE");
     EXPECT_EQ(kCityBlockShapes[6].vertices[1].y, 14.0f);
     EXPECT_EQ(log.Count(" City block of shape 9"), 1u);
+    loader.UnloadAll();
+}
+
+TEST_F(LandmarkLibraryTest, FourBigDataFlagsTakeAllFourTexturesFromThePackage)
+{
+    Pass(LandmarkFile());
+    LandmarkEntry* gate = Entry("Gate");
+    ASSERT_NE(gate, nullptr);
+    ASSERT_EQ(gate->m_nDecals, 1u);
+    const BLP::Package& package = PackageOf(*gate);
+    const uint16_t first = uint16_t(package.m_Textures[0].m_hGraphicsHandle);
+    const uint16_t second = uint16_t(package.m_Textures[1].m_hGraphicsHandle);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    const LandmarkDecal& decal = gate->m_pDecals[0];
+    EXPECT_EQ(decal.hBaseColor, second);
+    EXPECT_EQ(decal.hHeightmap, first);
+    EXPECT_EQ(decal.hSpecular, second);
+    EXPECT_EQ(decal.hFOWColor, first);
     loader.UnloadAll();
 }
 

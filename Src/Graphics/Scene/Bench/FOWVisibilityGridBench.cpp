@@ -1,5 +1,7 @@
 // Classifying world positions against the visibility grid (hex rounding, four blended hexes
-// and the noise) against a plain per-plot array read of the same positions, in the same run.
+// and the noise) against plain per-plot array reads of the same positions, in the same run:
+// the plot found through the same world-to-hex rounding (what a single-plot test of a
+// position costs), and the floor of the coordinates taken as the plot (no hex at all).
 #include "Graphics/Scene/FOWVisibilityGrid.h"
 
 #include <benchmark/benchmark.h>
@@ -69,4 +71,23 @@ void PlainPlotReads(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kPositions);
 }
 BENCHMARK(PlainPlotReads);
+} // namespace
+
+namespace
+{
+// The plot of each position found through the same world-to-hex rounding, then one read of
+// the grid's cells.
+void StateAtPositionReads(benchmark::State& state)
+{
+    static const Fixture fixture;
+    for (auto _ : state)
+    {
+        uint32_t sum = 0;
+        for (uint32_t i = 0; i < kPositions; ++i)
+            sum += fixture.grid.GetStateAtPosition(fixture.xs[i], fixture.ys[i]);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPositions);
+}
+BENCHMARK(StateAtPositionReads);
 } // namespace

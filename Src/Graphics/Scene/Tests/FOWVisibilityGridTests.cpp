@@ -159,3 +159,83 @@ TEST(FOWVisibilityGrid, ClassifyFollowsTheBlendedNeighbours)
     EXPECT_EQ(grid.ClassifyPosition(6.0f - 2.0f, 4.0f), 1);
 }
 } // namespace FOWVisibilityGridTests
+
+#include "Graphics/Common/Tests/PythonOracle.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace FOWVisibilityGridTests
+{
+// ClassifyPosition over a small map drawn as a picture: a visible disc, a revealed ring round
+// it, hidden elsewhere, with the generated noise roughening the visible edge. python3 (zlib)
+// writes the PNG and counts its grey levels, which must match what was classified.
+TEST(FOWVisibilityGrid, APictureOfTheClassifiedMap)
+{
+    const std::string python = WorldViewTest::PythonWith("zlib");
+    if (python.empty())
+        GTEST_SKIP() << "python3 writes the picture";
+    constexpr int32_t kWidth = 24, kHeight = 16, kScale = 8;
+    // World units are a hex's axial coordinates shown unskewed: x = q + r / 2, y = r.
+    ZhqMatrixRow worldToHex = ZhqMatrixRow::Identity();
+    worldToHex.mRow1.x = -0.5f;
+    FOWVisibilityGrid grid;
+    grid.Create(kWidth, kHeight, 0, worldToHex);
+    grid.LoadNoise(1.0f / 4.0f);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+        {
+            const float dx = float(x) - 11.5f, dy = float(y) - 7.5f;
+            const float distance = std::sqrt(dx * dx + dy * dy);
+            grid.SetPlotState(distance < 4.5f ? 2 : distance < 7.0f ? 1 : 0, Key(x, y));
+        }
+
+    const int32_t width = kWidth * kScale, height = kHeight * kScale;
+    std::vector<uint8_t> pixels(size_t(width) * height);
+    uint32_t counts[3] = {};
+    for (int32_t py = 0; py < height; ++py)
+        for (int32_t px = 0; px < width; ++px)
+        {
+            const uint8_t state = grid.ClassifyPosition((float(px) + 0.5f) / kScale, (float(py) + 0.5f) / kScale);
+            ASSERT_LE(state, 2);
+            ++counts[state];
+            pixels[size_t(px) + size_t(py) * width] = static_cast<uint8_t>(state * 127);
+        }
+    EXPECT_GT(counts[0], 0u);
+    EXPECT_GT(counts[1], 0u);
+    EXPECT_GT(counts[2], 0u);
+
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir());
+    const std::string raw = (folder / "fow_classify.raw").string();
+    const std::string png = (folder / "fow_classify.png").string();
+    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
+    const std::string script =
+        "import sys, zlib, struct\n"
+        "w, h = int(sys.argv[3]), int(sys.argv[4])\n"
+        "data = open(sys.argv[1], 'rb').read()\n"
+        "rows = b''.join(b'\\\\x00' + data[y * w:(y + 1) * w] for y in range(h))\n"
+        "def chunk(kind, body):\n"
+        "    return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))\n"
+        "png = b'\\\\x89PNG\\\\r\\\\n\\\\x1a\\\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 0, 0, 0, 0))\n"
+        "png += chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b'')\n"
+        "open(sys.argv[2], 'wb').write(png)\n"
+        "back = zlib.decompress(png[png.index(b'IDAT') + 4:png.index(b'IEND') - 8])\n"
+        "grey = [back[y * (w + 1) + 1 + x] for y in range(h) for x in range(w)]\n"
+        "print(grey.count(0), grey.count(127), grey.count(254))\n";
+    int status = 0;
+    const std::string output = WorldViewTest::RunCapturingOutput(
+        python + " -c \"" + script + "\" " + raw + " " + png + " " + std::to_string(width) + " " + std::to_string(height),
+        status);
+    std::filesystem::remove(raw);
+    ASSERT_EQ(status, 0) << output;
+    std::istringstream read(output);
+    uint32_t hidden = 0, revealed = 0, visible = 0;
+    read >> hidden >> revealed >> visible;
+    EXPECT_EQ(hidden, counts[0]);
+    EXPECT_EQ(revealed, counts[1]);
+    EXPECT_EQ(visible, counts[2]);
+    EXPECT_TRUE(std::filesystem::exists(png));
+}
+} // namespace FOWVisibilityGridTests

@@ -3,6 +3,7 @@
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
+#include "Graphics/Scene/FOWVisibilityGrid.h"
 #include "Graphics/WorldView/Tests/WorldViewEventTestSupport.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Platform/TextHash.h"
@@ -186,6 +187,38 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
                         "WonderMovieSystem ResetVisibility 0"}));
     EXPECT_NE(State().renderFlags & 0x2, 0);
     PlotVisibilityMap::Get().Release();
+}
+
+TEST_F(WorldViewMapEventTest, TheVisibilityGridFollowsCreationEventsAndShutdown)
+{
+    // Created again from what the host says: 2 seen, 1 revealed, anything else hidden.
+    WorldView_Shutdown();
+    m_Events.plotVisibility = 0;
+    m_Events.visibleAt = {{{2, 1}, 2}, {{5, 3}, 1}, {{6, 3}, 7}};
+    ASSERT_TRUE(WorldView_Create(MakeCreateInfo(8, 6)));
+    const FOWVisibilityGrid& grid = WorldView_GetVisibilityGrid();
+    ASSERT_EQ(grid.GetWidth(), 8);
+    ASSERT_EQ(grid.GetHeight(), 6);
+    EXPECT_NE(grid.GetFlags() & FOWVisibilityGrid::kFlagNoiseLoaded, 0) << "the noise comes with the load";
+    EXPECT_EQ(grid.GetPlotState(2, 1), 2);
+    EXPECT_EQ(grid.GetPlotState(5, 3), 1);
+    EXPECT_EQ(grid.GetPlotState(6, 3), 0);
+    EXPECT_EQ(grid.GetPlotState(0, 0), 0);
+
+    SendVisibility<GameCoreEvent::PlotVisibilityChanged>(3, 4, 2);
+    SendVisibility<GameCoreEvent::PlotVisibilityChanged>(2, 1, 5);
+    EXPECT_EQ(grid.GetPlotState(3, 4), 2);
+    EXPECT_EQ(grid.GetPlotState(2, 1), 0) << "an unknown visibility hides the plot";
+    SendVisibility<GameCoreEvent::PlotVisibilityChanged>(40, 4, 2); // outside: ignored
+
+    auto changed = Record<GameCoreEvent::LocalPlayerChanged>();
+    Send<GameCoreEvent::LocalPlayerChanged>(changed);
+    EXPECT_EQ(grid.GetPlotState(3, 4), 0);
+    EXPECT_EQ(grid.GetPlotState(5, 3), 0);
+
+    WorldView_Shutdown();
+    EXPECT_EQ(grid.GetWidth(), 0);
+    EXPECT_EQ(grid.ClassifyPosition(10.0f, 10.0f), 0);
 }
 
 TEST_F(WorldViewMapEventTest, NationalParksFenceEveryPlotAndAnchorTheFirstFlatDryOne)

@@ -170,7 +170,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 def default_body(text):
-    """The default answer echoes the request's "appContext"."""
+    """The default answer echoes the request's "appContext" (top-level or in its "header")."""
     header = {"code": 0}
     try:
         request = json.loads(text) if text else {}
@@ -178,6 +178,8 @@ def default_body(text):
         request = {}
     if isinstance(request, dict) and "appContext" in request:
         header["appContext"] = request["appContext"]
+    elif isinstance(request, dict) and isinstance(request.get("header"), dict) and "appContext" in request["header"]:
+        header["appContext"] = request["header"]["appContext"]
     return {"header": header, "result": {}}
 
 

@@ -1,0 +1,238 @@
+// The screen passes' and the sky's reference behaviours (see ScreenPassReference.h): each
+// builds clip-space triangles over what it covers and samples its texture at the pixel.
+#include "ScreenPassReference.h"
+
+namespace D3D12Internal
+{
+namespace
+{
+using namespace Raster;
+using Blob = D3D12ShaderBlob::Behaviour;
+
+constexpr uint32_t kBlitBytes = 96;
+constexpr uint32_t kSkyBytes = 336;
+constexpr uint32_t kExposureAt = 56;
+constexpr uint32_t kSourceRectAt = 16;
+constexpr uint32_t kDestinationRectAt = 32;
+constexpr uint32_t kAspectAt = 72;
+constexpr uint32_t kFrameCornersAt = 80;
+constexpr uint32_t kFrameCorners = 16;
+
+struct Record
+{
+    const uint8_t* bytes = nullptr;
+
+    bool Read(const D3D12Test::DrawLogEntry& entry, uint32_t size)
+    {
+        uint64_t available = 0;
+        bytes = BufferBytes(entry.constantBuffers[0], size, available);
+        return bytes && available >= size;
+    }
+    float F(uint32_t offset) const
+    {
+        float value;
+        std::memcpy(&value, bytes + offset, 4);
+        return value;
+    }
+};
+
+// Pixel (x, y) of the viewport as texture coordinates: (0, 0) its top-left corner.
+struct ViewportUV
+{
+    double x0, y0, width, height;
+
+    explicit ViewportUV(const D3D12_VIEWPORT& viewport)
+        : x0(viewport.TopLeftX), y0(viewport.TopLeftY), width(viewport.Width), height(viewport.Height)
+    {
+    }
+    bool Usable() const { return width > 0.0 && height > 0.0 && std::isfinite(width) && std::isfinite(height); }
+    float U(int64_t x) const { return float((double(x) + 0.5 - x0) / width); }
+    float V(int64_t y) const { return float((double(y) + 0.5 - y0) / height); }
+};
+
+// Texture 0 at the pixel's viewport coordinates, mapped by scale and offset, times a factor on
+// the colour channels.
+class ScreenPixels final : public PixelProgram
+{
+public:
+    ScreenPixels(const TextureSource& texture, const ViewportUV& uv) : m_texture(texture), m_uv(uv) {}
+
+    float scale[2] = {1.0f, 1.0f};
+    float offset[2] = {0.0f, 0.0f};
+    float factor = 1.0f;
+    // Pixels outside [min, max) are left alone (target pixels); unbounded by default.
+    int64_t minX = INT64_MIN, minY = INT64_MIN, maxX = INT64_MAX, maxY = INT64_MAX;
+
+    bool Shade(const float*, int64_t x, int64_t y, float out[4]) const override
+    {
+        if (x < minX || y < minY || x >= maxX || y >= maxY)
+            return false;
+        m_texture.Sample(offset[0] + scale[0] * m_uv.U(x), offset[1] + scale[1] * m_uv.V(y), out);
+        for (int i = 0; i < 3; ++i)
+            out[i] *= factor;
+        return true;
+    }
+
+private:
+    const TextureSource& m_texture;
+    const ViewportUV& m_uv;
+};
+
+RasterVertex Corner(float x, float y)
+{
+    RasterVertex v{};
+    v.position[0] = x;
+    v.position[1] = y;
+    v.position[2] = 0.0f;
+    v.position[3] = 1.0f;
+    return v;
+}
+
+// Clip space -1..1 both ways, as two triangles.
+void DrawWholeViewport(TriangleDrawer& drawer)
+{
+    const RasterVertex a = Corner(-1, 1), b = Corner(1, 1), c = Corner(-1, -1), d = Corner(1, -1);
+    drawer.Draw(a, b, c);
+    drawer.Draw(c, b, d);
+}
+
+// The passes overwrite what they cover: no depth is read or written.
+Targets WithoutDepth(const Targets& targets)
+{
+    Targets colourOnly = targets;
+    colourOnly.depth = nullptr;
+    return colourOnly;
+}
+
+// A whole-target copy at unit exposure between textures of one size and format, unblended:
+// the rows as they are, which is what the pixel loop would write (point sampling at texel
+// centres). The final blit of every frame takes this path.
+bool CopyRows(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const TextureSource& texture,
+              const Targets& targets)
+{
+    const D3D12_RENDER_TARGET_BLEND_DESC& blend = program.blend;
+    const D3D12_VIEWPORT& vp = entry.viewport;
+    const D3D12_RECT& sc = entry.scissor;
+    const uint64_t width = targets.colorLayout.width, height = targets.colorLayout.height;
+    const UINT texel = ColorTexelBytes(targets.colorFormat);
+    const bool plain = !blend.BlendEnable && !blend.LogicOpEnable && (blend.RenderTargetWriteMask & 0xF) == 0xF;
+    const bool whole = vp.TopLeftX == 0.0f && vp.TopLeftY == 0.0f && vp.Width == float(width) &&
+                       vp.Height == float(height) && sc.left <= 0 && sc.top <= 0 && sc.right >= int64_t(width) &&
+                       sc.bottom >= int64_t(height);
+    if (!plain || !whole || texel == 0 || !texture.present || texture.format != targets.colorFormat ||
+        texture.layout.width != width || texture.layout.height != height)
+        return false;
+    for (uint64_t y = 0; y < height; ++y)
+        std::memcpy(targets.color + y * targets.colorLayout.rowBytes, texture.bytes + y * texture.layout.rowBytes,
+                    width * texel);
+    return true;
+}
+
+bool DrawBlit(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets,
+              bool subrect, bool copy)
+{
+    Record r;
+    const ViewportUV uv(entry.viewport);
+    if (!r.Read(entry, kBlitBytes) || !uv.Usable())
+        return false;
+    const TextureSource texture = FindTexture(program, entry, 0);
+    ScreenPixels pixels(texture, uv);
+    pixels.factor = copy || subrect ? 1.0f : r.F(kExposureAt);
+    if (!std::isfinite(pixels.factor))
+        return false;
+    if (subrect)
+    {
+        // Both rectangles are fractions: of the source texture and of the viewport.
+        float source[4], destination[4];
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            source[i] = r.F(kSourceRectAt + 4 * i);
+            destination[i] = r.F(kDestinationRectAt + 4 * i);
+            if (!std::isfinite(source[i]) || !std::isfinite(destination[i]))
+                return false;
+        }
+        const double width = double(destination[2]) - destination[0];
+        const double height = double(destination[3]) - destination[1];
+        if (!(width > 0.0) || !(height > 0.0))
+            return false;
+        pixels.minX = int64_t(std::ceil(uv.x0 + destination[0] * uv.width - 0.5));
+        pixels.minY = int64_t(std::ceil(uv.y0 + destination[1] * uv.height - 0.5));
+        pixels.maxX = int64_t(std::ceil(uv.x0 + destination[2] * uv.width - 0.5));
+        pixels.maxY = int64_t(std::ceil(uv.y0 + destination[3] * uv.height - 0.5));
+        pixels.scale[0] = float((double(source[2]) - source[0]) / width);
+        pixels.scale[1] = float((double(source[3]) - source[1]) / height);
+        pixels.offset[0] = float(source[0] - destination[0] * pixels.scale[0]);
+        pixels.offset[1] = float(source[1] - destination[1] * pixels.scale[1]);
+    }
+    if (!subrect && pixels.factor == 1.0f && CopyRows(program, entry, texture, targets))
+        return true;
+    const Targets colourOnly = WithoutDepth(targets);
+    TriangleDrawer drawer(program, entry, colourOnly, pixels, 0);
+    DrawWholeViewport(drawer);
+    return true;
+}
+
+bool DrawSky(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets, bool frame)
+{
+    Record r;
+    const ViewportUV uv(entry.viewport);
+    if (!r.Read(entry, kSkyBytes) || !uv.Usable())
+        return false;
+    const TextureSource texture = FindTexture(program, entry, 0);
+    ScreenPixels pixels(texture, uv);
+    const float aspect = r.F(kAspectAt);
+    pixels.scale[0] = std::isfinite(aspect) && aspect > 0.0f ? aspect : 1.0f;
+    const Targets colourOnly = WithoutDepth(targets);
+    TriangleDrawer drawer(program, entry, colourOnly, pixels, 0);
+    if (!frame)
+    {
+        DrawWholeViewport(drawer);
+        return true;
+    }
+    RasterVertex corners[kFrameCorners];
+    for (uint32_t i = 0; i < kFrameCorners; ++i)
+    {
+        const float x = r.F(kFrameCornersAt + 16 * i), y = r.F(kFrameCornersAt + 16 * i + 4);
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return false;
+        corners[i] = Corner(x, y);
+    }
+    if (entry.kind != D3D12Test::DrawLogEntry::DrawIndexed)
+        return false;
+    uint64_t indexBytes = 0;
+    const uint8_t* indices =
+        BufferBytes(entry.indexBuffer.BufferLocation, entry.indexBuffer.SizeInBytes, indexBytes);
+    ForEachTriangle(entry, [&](const UINT* triangle) {
+        RasterVertex v[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            const uint64_t index = VertexIndex(entry, indices, indexBytes, triangle[i]);
+            if (index >= kFrameCorners)
+                return; // an index past the frame's corners draws nothing
+            v[i] = corners[index];
+        }
+        drawer.Draw(v[0], v[1], v[2]);
+    });
+    return true;
+}
+} // namespace
+
+bool IsScreenPassBehaviour(uint8_t behaviour)
+{
+    return behaviour == Blob::kScreenExposure || behaviour == Blob::kScreenSubrect || behaviour == Blob::kSkyFrame ||
+           behaviour == Blob::kSkyFullScreen || behaviour == Blob::kScreenCopy;
+}
+
+bool DrawScreenPass(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets)
+{
+    switch (program.behaviour)
+    {
+    case Blob::kScreenCopy: return DrawBlit(program, entry, targets, false, true);
+    case Blob::kScreenExposure: return DrawBlit(program, entry, targets, false, false);
+    case Blob::kScreenSubrect: return DrawBlit(program, entry, targets, true, false);
+    case Blob::kSkyFrame: return DrawSky(program, entry, targets, true);
+    case Blob::kSkyFullScreen: return DrawSky(program, entry, targets, false);
+    default: return false;
+    }
+}
+} // namespace D3D12Internal

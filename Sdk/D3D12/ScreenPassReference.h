@@ -1,0 +1,26 @@
+#pragma once
+// Reference behaviours of the world view's screen passes and its sky, named by the pixel
+// shader, so the final image and the sky become pixels on the software device. None tests or
+// writes depth: the passes fill the screen, and the sky is drawn first at the far plane.
+//
+// What each reads (root constant buffer 0, little-endian floats; texture table entry 0):
+// - kScreenCopy: the 96-byte blit record (only its presence); every viewport pixel takes
+//   texture 0 sampled at its centre, the viewport spanning the texture.
+// - kScreenExposure: the same, the colour channels times the record's exposure at 56.
+// - kScreenSubrect: the record's source rectangle at 16 (x0, y0, x1, y1 as fractions of the
+//   source texture) and destination rectangle at 32 (fractions of the viewport): pixels whose
+//   centres lie inside the destination take the matching source texel; the rest are left.
+// - kSkyFrame: the 336-byte sky record, the sixteen frame corners at 80 (clip x, y, then two
+//   unused floats, 16 bytes a corner), drawn as the triangles of the bound index buffer; the
+//   sky texture covers the viewport once, its u scaled by the aspect factor at 72.
+// - kSkyFullScreen: the same record and texture over the whole viewport.
+// A draw whose record is short or not finite draws nothing.
+#include "RasterCore.h"
+
+namespace D3D12Internal
+{
+bool IsScreenPassBehaviour(uint8_t behaviour);
+// Draws one draw of a screen-pass behaviour; false when it draws nothing because it cannot run it.
+bool DrawScreenPass(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry,
+                    const Raster::Targets& targets);
+} // namespace D3D12Internal

@@ -1,0 +1,195 @@
+// The blitter's and the sky's passes through the compiled shader package on the software
+// device: the pixels they leave in their targets, read back from the draw's target.
+#include "Graphics/Scene/Blitter.h"
+#include "Graphics/Scene/Sky.h"
+
+#include "Graphics/CommandStream.h"
+#include "Graphics/Common/Tests/StartedRenderer.h"
+#include "Graphics/ShaderRegistry.h"
+#include "Graphics/SubmissionList.h"
+
+#include "D3D12/D3D12Test.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace ScreenPassPictureTests
+{
+constexpr uint32_t kSide = 8;
+
+class ScreenPassPictureTest : public WorldViewRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldViewRendererTest::SetUp();
+        ASSERT_TRUE(Graphics::ShaderRegistry::InitVertexFormats());
+        ASSERT_TRUE(Graphics::Renderer::LoadShaderPackage(SCENE_GRAPHICS_SHADER_PACKAGE_DIR));
+        Graphics::RenderTextureDesc desc;
+        desc.width = desc.height = kSide;
+        source = Graphics::Renderer::CreateRenderTexture(desc, "Source", 0);
+        // Twice the source's size: the blit scales rather than copying rows.
+        desc.width = desc.height = 2 * kSide;
+        target = Graphics::Renderer::CreateRenderTexture(desc, "Target", 0);
+        Graphics::CommandStreamDesc clearDesc = {};
+        clearDesc.commandSets = 4;
+        clears = Graphics::CommandStream::Create(clearDesc, 0);
+        ASSERT_TRUE(source != 0 && target != 0 && clears != nullptr);
+        ASSERT_TRUE(blitter.Create(4));
+    }
+    void TearDown() override
+    {
+        blitter.Destroy();
+        Graphics::SubmissionList::EndFrame();
+        if (clears)
+            Graphics::CommandStream::Destroy(clears);
+        Graphics::Renderer::ReleaseTexture(source);
+        Graphics::Renderer::ReleaseTexture(target);
+        WorldViewRendererTest::TearDown();
+    }
+    // The source cleared to `colour`, the target to black, then the pass; the target's texels.
+    template <typename Pass> std::vector<uint32_t> Run(const float colour[4], Pass pass)
+    {
+        static constexpr float kBlack[4] = {0, 0, 0, 1};
+        D3D12Test::TakeDrawLog();
+        clears->Submit(clears->ClearRT(source, colour));
+        clears->Submit(clears->ClearRT(target, kBlack));
+        pass();
+        Graphics::Renderer::SubmitFrame();
+        Graphics::Renderer::IncFrame();
+        D3D12Test::FlushQueues();
+        std::vector<uint32_t> texels;
+        for (const D3D12Test::DrawLogEntry& entry : D3D12Test::TakeDrawLog())
+            if (entry.targetCount == 1 && texels.empty())
+            {
+                texels.resize(4 * kSide * kSide);
+                EXPECT_TRUE(D3D12Test::ReadResourceBytes(entry.targets[0], 0, texels.data(), texels.size() * 4));
+            }
+        return texels;
+    }
+
+    Blitter blitter;
+    uint16_t source = 0, target = 0;
+    Graphics::CommandStream* clears = nullptr;
+};
+
+TEST_F(ScreenPassPictureTest, TheFinalBlitCarriesTheSourceAtItsExposure)
+{
+    const float colour[4] = {1.0f, 0.4f, 0.2f, 1.0f};
+    struct Case
+    {
+        const char* what;
+        float exposure;
+        uint32_t expected; // ABGR in memory order
+    };
+    const Case cases[] = {
+        {"unit exposure", 1.0f, 0xFF3366FFu},
+        {"half exposure", 0.5f, 0xFF1A3380u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint32_t> texels =
+            Run(colour, [&] { blitter.ApplyColorKeys(target, source, 0, nullptr, nullptr, c.exposure); });
+        ASSERT_EQ(texels.size(), size_t(4 * kSide * kSide)) << "the blit drew nothing";
+        for (uint32_t texel : texels)
+            EXPECT_EQ(texel, c.expected) << std::hex << texel;
+    }
+}
+} // namespace ScreenPassPictureTests
+
+namespace ScreenPassPictureTests
+{
+TEST_F(ScreenPassPictureTest, TheFinalBlitReachesTheBackBuffer)
+{
+    const uint16_t backBuffer = Graphics::Renderer::GetBackBuffer();
+    ASSERT_NE(backBuffer, 0u);
+    const float colour[4] = {1.0f, 0.4f, 0.2f, 1.0f};
+    // The frame's own size: the rows are copied as they are.
+    Graphics::RenderTextureDesc desc;
+    desc.width = 64;
+    desc.height = 48;
+    const uint16_t frame = Graphics::Renderer::CreateRenderTexture(desc, "Frame", 0);
+    ASSERT_NE(frame, 0u);
+    D3D12Test::TakeDrawLog();
+    clears->Submit(clears->ClearRT(frame, colour));
+    blitter.ApplyColorKeys(backBuffer, frame, 0, nullptr, nullptr, 1.0f);
+    Graphics::Renderer::SubmitFrame();
+    Graphics::Renderer::IncFrame();
+    D3D12Test::FlushQueues();
+    std::vector<uint32_t> texels;
+    for (const D3D12Test::DrawLogEntry& entry : D3D12Test::TakeDrawLog())
+        if (entry.targetCount == 1 && texels.empty())
+        {
+            texels.resize(64 * 48);
+            EXPECT_TRUE(D3D12Test::ReadResourceBytes(entry.targets[0], 0, texels.data(), texels.size() * 4));
+        }
+    ASSERT_FALSE(texels.empty());
+    EXPECT_EQ(texels[0], 0xFF3366FFu) << std::hex << texels[0];
+    EXPECT_EQ(texels[64 * 48 - 1], 0xFF3366FFu) << std::hex << texels[64 * 48 - 1];
+    Graphics::Renderer::ReleaseTexture(frame);
+}
+} // namespace ScreenPassPictureTests
+
+namespace ScreenPassPictureTests
+{
+// A camera straight above a 60 x 40 map: the sky's frame covers what lies round the projected
+// map and leaves the map's own pixels alone; a camera over empty space gets the full screen.
+TEST_F(ScreenPassPictureTest, TheSkyFillsWhatTheMapLeavesUncovered)
+{
+    SkyRenderer sky;
+    ASSERT_TRUE(sky.Create(2));
+    Graphics::RenderTextureDesc desc;
+    desc.width = 64;
+    desc.height = 48;
+    const uint16_t colour = Graphics::Renderer::CreateRenderTexture(desc, "Scene", 0);
+    Graphics::DepthTargetDesc depthDesc;
+    depthDesc.width = 64;
+    depthDesc.height = 48;
+    const uint16_t depth = Graphics::Renderer::CreateDepthTarget(depthDesc, 0);
+    ASSERT_TRUE(colour != 0 && depth != 0);
+    const float skyColour[4] = {0.2f, 0.6f, 1.0f, 1.0f};
+    static constexpr float kBlack[4] = {0, 0, 0, 1};
+
+    ZhqMatrixRow view, projection;
+    ZhqMatrixRow::PerspectiveFov(projection, 1.0f, 64.0f / 48.0f, 1.0f, 10000.0f);
+    const float centre[3] = {0.0f, 0.0f, 0.0f}, size[2] = {60.0f, 40.0f};
+    struct Case
+    {
+        const char* what;
+        float cameraX;
+        bool centreIsSky;
+    };
+    const Case cases[] = {{"over the map", 0.0f, false}, {"far beside the map", 5000.0f, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ZhqMatrixRow::LookAt(view, ZhqVector3{c.cameraX, 0.0f, 150.0f}, ZhqVector3{c.cameraX, 0.0f, 0.0f},
+                             ZhqVector3{0.0f, 1.0f, 0.0f});
+        D3D12Test::TakeDrawLog();
+        clears->Submit(clears->ClearRT(source, skyColour));
+        clears->Submit(clears->ClearRT(colour, kBlack));
+        sky.Draw(view, projection, centre, size, colour, depth, source, 0, Sky::kDrawKeyBase);
+        Graphics::Renderer::SubmitFrame();
+        Graphics::Renderer::IncFrame();
+        D3D12Test::FlushQueues();
+        std::vector<uint32_t> texels;
+        for (const D3D12Test::DrawLogEntry& entry : D3D12Test::TakeDrawLog())
+            if (entry.targetCount == 1 && texels.empty())
+            {
+                texels.resize(64 * 48);
+                EXPECT_TRUE(D3D12Test::ReadResourceBytes(entry.targets[0], 0, texels.data(), texels.size() * 4));
+            }
+        ASSERT_FALSE(texels.empty()) << "the sky drew nothing";
+        constexpr uint32_t kSky = 0xFFFF9933u, kClear = 0xFF000000u;
+        EXPECT_EQ(texels[0], kSky) << std::hex << texels[0];
+        EXPECT_EQ(texels[64 * 48 - 1], kSky) << std::hex << texels[64 * 48 - 1];
+        EXPECT_EQ(texels[24 * 64 + 32], c.centreIsSky ? kSky : kClear) << std::hex << texels[24 * 64 + 32];
+    }
+    sky.Release();
+    Graphics::Renderer::ReleaseTexture(colour);
+    Graphics::Renderer::ReleaseDepthTarget(depth);
+}
+} // namespace ScreenPassPictureTests
