@@ -160,8 +160,17 @@ TEST_F(UnitMoveTest, TheTableIsRegisteredOnceAndTheSlotsAnswer)
     EXPECT_EQ(query.state, kUnitDeadState) << "an absent member reads as dead";
     EXPECT_EQ(table.Get<UnitVisualCallbacks::MemberCount>(13)(table.Context(13), 1), 3);
     EXPECT_EQ(table.Get<UnitVisualCallbacks::MemberCount>(13)(table.Context(13), 99), 0);
-    for (uint32_t slot : {10u, 11u, 12u})
-        EXPECT_EQ(table.slots[slot].context, nullptr) << "a slot not filled is skipped: " << slot;
+    for (uint32_t slot = 0; slot < UnitVisualCallbacks::kSlotCount; ++slot)
+        EXPECT_EQ(table.slots[slot].context, &units) << "every slot has the unit system: " << slot;
+    // A colour change without a rebuild posts the tints again; a member out of range does nothing.
+    const auto colour = table.Get<UnitVisualCallbacks::ChangeAttachment>(12);
+    colour(table.Context(12), 0, 1, 7, 0, 1);
+    colour(table.Context(12), 0, 99, 0, 0, 1);
+    const int32_t variation = units.Find(1)->members[0].variationIndex;
+    table.Get<UnitVisualCallbacks::ChangeVariation>(10)(table.Context(10), 0, 1, 0, 1);
+    EXPECT_EQ(units.Find(1)->members[0].variationIndex, variation) << "rebuilt: the seed draws the variation again";
+    EXPECT_NE(units.Find(1)->vis, nullptr);
+    EXPECT_EQ(units.Find(1)->members[0].animation, "IDLE") << "the rebuilt members stand idle";
     const auto spawn = table.Get<UnitVisualCallbacks::SpawnCopy>(18);
     const uint64_t copy = spawn(table.Context(18), 0, 1, Plot(5, 5), Platform::HashString("UNIT_TRIO"), 0, 0, 0, 0);
     EXPECT_NE(copy, 1u);

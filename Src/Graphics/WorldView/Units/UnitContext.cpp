@@ -389,6 +389,20 @@ void UnitContext::CreateVis(uint32_t worker, UnitVisual& unit)
     SetupMemberModels(worker, unit);
     unit.visReady = false;
     unit.visible = true;
+    PostAttachmentTints(worker, unit);
+    if (unit.charges != 0 && unit.type != nullptr && unit.type->displayCharges)
+        ApplyCharges(worker, unit, unit.charges, unit.charges);
+    else if (unit.damage != 0)
+        ApplyDamage(worker, unit, 0, unit.damage);
+    if (unit.activity == kUnitCirclingActivity)
+        unit.circling = 1;
+    UpdatePlotTopUnit(unit.position);
+}
+
+void UnitContext::PostAttachmentTints(uint32_t worker, UnitVisual& unit)
+{
+    if (m_pVis == nullptr || unit.vis == nullptr)
+        return;
     // Tints: one slot per attachment of the member with the most.
     size_t perMember = 0;
     for (const UnitMemberVisual& member : unit.members)
@@ -407,15 +421,8 @@ void UnitContext::CreateVis(uint32_t worker, UnitVisual& unit)
                 out[2] = c.z;
             }
         }
-    UnitModelMessages::PostAttachmentTints(*m_pVis, worker, vis, static_cast<uint32_t>(unit.members.size()),
+    UnitModelMessages::PostAttachmentTints(*m_pVis, worker, unit.vis, static_cast<uint32_t>(unit.members.size()),
                                            static_cast<uint32_t>(perMember), colours);
-    if (unit.charges != 0 && unit.type != nullptr && unit.type->displayCharges)
-        ApplyCharges(worker, unit, unit.charges, unit.charges);
-    else if (unit.damage != 0)
-        ApplyDamage(worker, unit, 0, unit.damage);
-    if (unit.activity == kUnitCirclingActivity)
-        unit.circling = 1;
-    UpdatePlotTopUnit(unit.position);
 }
 
 void UnitContext::DestroyVis(uint32_t worker, UnitVisual& unit)

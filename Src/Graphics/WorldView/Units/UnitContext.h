@@ -205,6 +205,10 @@ private:
     void DestroyVis(uint32_t worker, UnitVisual& unit);
     void SetupMemberModels(uint32_t worker, UnitVisual& unit);
     void SetupMemberModel(uint32_t worker, UnitVisual& unit, uint32_t member);
+    // One tint slot per attachment of the member with the most.
+    void PostAttachmentTints(uint32_t worker, UnitVisual& unit);
+    // A member's variation (k -1), attachment choice or colour (of attachment k) moved by delta.
+    void ChangeMemberCounter(uint32_t worker, uint64_t id, int32_t member, int32_t k, int32_t delta, int which);
     void RequestState(uint32_t worker, UnitVisual& unit, uint32_t index, const std::string& state,
                       const std::string& next, bool keepOffset);
     void StepNextState(uint32_t worker, UnitVisual& unit, uint32_t index);

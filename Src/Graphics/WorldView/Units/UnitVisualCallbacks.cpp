@@ -196,6 +196,18 @@ struct UnitVisualCallbackSlots
         }
         return true;
     }
+    static void ChangeVariation(void* context, uint32_t worker, uint64_t id, int32_t member, int32_t delta)
+    {
+        Of(context).ChangeMemberCounter(worker, id, member, -1, delta, 0);
+    }
+    static void ChangeChoice(void* context, uint32_t worker, uint64_t id, int32_t member, int32_t k, int32_t delta)
+    {
+        Of(context).ChangeMemberCounter(worker, id, member, k, delta, 1);
+    }
+    static void ChangeColour(void* context, uint32_t worker, uint64_t id, int32_t member, int32_t k, int32_t delta)
+    {
+        Of(context).ChangeMemberCounter(worker, id, member, k, delta, 2);
+    }
     static int32_t MemberCount(void* context, uint64_t id)
     {
         const UnitVisual* unit = Of(context).Find(id);
@@ -259,6 +271,34 @@ struct UnitVisualCallbackSlots
         return volumes != nullptr && volumes->TestSphere(p, kViewRadius) != 0;
     }
 };
+
+// which: 0 the variation, 1 attachment k's choice, 2 its colour. Only for a living member of a
+// unit whose model is ready.
+void UnitContext::ChangeMemberCounter(uint32_t worker, uint64_t id, int32_t member, int32_t k, int32_t delta, int which)
+{
+    UnitVisual* unit = FindMutable(id);
+    UnitMemberVisual* m = UnitVisualCallbackSlots::MemberOf(unit, member);
+    if (m == nullptr || m->state == kUnitDeadState || unit->vis == nullptr || !unit->visReady || unit->type == nullptr)
+        return;
+    if (which == 0)
+        m->variationIndex = static_cast<int32_t>(static_cast<uint32_t>(m->variationIndex) + static_cast<uint32_t>(delta));
+    else if (k < 0 || static_cast<size_t>(k) >= m->attachments.size())
+        return;
+    else if (which == 1)
+        m->attachments[static_cast<size_t>(k)].choiceIndex += static_cast<uint32_t>(delta);
+    else
+        m->attachments[static_cast<size_t>(k)].colorIndex += static_cast<uint32_t>(delta);
+    if (RefreshMemberVariation(*m, *unit->type, unit->culture))
+    {
+        DestroyVis(worker, *unit);
+        CreateVis(worker, *unit);
+        for (size_t i = 0; i < unit->members.size(); ++i)
+            if (unit->members[i].state != kUnitDeadState && unit->members[i].animation != "IDLE")
+                RequestState(worker, *unit, static_cast<uint32_t>(i), "IDLE", "", false);
+    }
+    else if (which == 2)
+        PostAttachmentTints(worker, *unit);
+}
 
 bool UnitContext::PlaceCombatFormation(uint32_t, uint64_t id, UnitCombatRecord& record)
 {
@@ -391,9 +431,9 @@ void FillUnitVisualCallbacks(UnitVisualCallbacks& table, Graphics::UnitContext& 
         reinterpret_cast<Function>(&Slots::SetMemberState),
         reinterpret_cast<Function>(&Slots::QueryMember),
         reinterpret_cast<Function>(&Slots::DescribeMember),
-        nullptr, // variation, attachment choice and colour counters: not built yet
-        nullptr,
-        nullptr,
+        reinterpret_cast<Function>(&Slots::ChangeVariation),
+        reinterpret_cast<Function>(&Slots::ChangeChoice),
+        reinterpret_cast<Function>(&Slots::ChangeColour),
         reinterpret_cast<Function>(&Slots::MemberCount),
         reinterpret_cast<Function>(&Slots::FormationState),
         reinterpret_cast<Function>(&Slots::Activity),
