@@ -346,9 +346,11 @@ TEST(FakeServicesRig, AnswersCurlAndOpensslClients)
                              " -o '" + out + "'";
     ASSERT_EQ(std::system(curl.c_str()), 0);
     EXPECT_EQ(TamberTest::readFile(out), R"({"checked": true})");
-    const std::string sClient = std::string("echo | openssl s_client -connect 127.0.0.1:") +
-                                std::to_string(rig->port()) + " -servername localhost -verify_return_error -CAfile '" +
-                                rig->caPem() + "' >/dev/null 2>&1";
+    // The verification result is read from the client's report: its exit status also depends on how the
+    // server's close races the client's own end of input.
+    const std::string sClient = std::string("openssl s_client -connect 127.0.0.1:") + std::to_string(rig->port()) +
+                                " -servername localhost -verify_return_error -CAfile '" + rig->caPem() +
+                                "' </dev/null 2>&1 | grep -q 'Verify return code: 0 (ok)'";
     EXPECT_EQ(std::system(sClient.c_str()), 0);
     ASSERT_EQ(rig->requests().size(), 1u);
     EXPECT_EQ(rig->requests()[0].body, "{\"appContext\":3}");
