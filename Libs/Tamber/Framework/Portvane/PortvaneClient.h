@@ -1,8 +1,12 @@
 #pragma once
-// The service-discovery client, made by its heap singleton. Built so far: the bootstrap URL,
-// the endpoint lookup and its client configuration. Still a stand-in: the discovery request
-// itself; until it lands the state the C interface reads is never changed here.
+// The service-discovery client, made by its heap singleton: the bootstrap URL, one discovery
+// ("configs.generate" with its alternate rounds), the endpoint lookup and its client
+// configuration. Not yet here: its place among the API manager's entries, the network state
+// machine, the discovery event and the debug switches' own discoveries.
+#include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/CriticalSection.h"
@@ -13,6 +17,16 @@ namespace tamber {
 
 class PortvaneClient {
 public:
+    // Discovery states: below -1 the service blocked this client.
+    static constexpr int32_t kStateBanned = -4;
+    static constexpr int32_t kStateAtCapacity = -3;
+    static constexpr int32_t kStateFailedWhiteList = -2;
+    static constexpr int32_t kStateIdle = -1;
+    static constexpr int32_t kStateOffline = 0;
+    static constexpr int32_t kStateServiceDefsPending = 1;
+    static constexpr int32_t kStateServiceDefsRetrieved = 2;
+    static constexpr int32_t kMaxAlternateRounds = 3;
+
     PortvaneClient() = default;
     PortvaneClient(const PortvaneClient&) = delete;
     PortvaneClient& operator=(const PortvaneClient&) = delete;
@@ -29,6 +43,16 @@ public:
     void onClientConfig(Container* config);
     // Writes the overrides and time-outs back and hands the configuration to the API manager.
     void storeClientConfig();
+    // One discovery; the final state goes to the out argument. 0 retrieved, 1 configuration
+    // only, -2 no untried alternate, -4 no bootstrap URL, -5 unreachable, -102 an incomplete
+    // answer, -104 no client information, else the result of the service's error.
+    int32_t retrieveServiceDefs(int32_t& state);
+    // Drops the definitions (the pending ones when asked); a blocked state stays.
+    void resetServiceDefs(bool dropPending);
+    bool addRequestedService(const char* name);
+    int32_t state() const { return m_state.load(); }
+    bool isBlocked() const { return m_state.load() < kStateIdle; }
+
     // Takes ownership of a "services" array (null drops the definitions).
     void setServiceDefs(Container* services);
     Container* clientConfig() { return m_clientConfig; }
@@ -39,6 +63,9 @@ public:
     int32_t m_sleepDuration = 1;
     int32_t m_operationTimeout = 60;
     bool m_verboseLoggingAllowed = false;
+    std::atomic<int32_t> m_state{kStateIdle};
+    string m_uiMessage;
+    string m_uiLabel;
 
     uint8_t initialised = 0;
     // 1 while the network runs; -2 and -3 are discovery failures.
@@ -58,6 +85,22 @@ public:
     bool debugForceBanned = false;
 
 private:
+    using TriedList = std::vector<std::string>;
+    int32_t requestServiceList(const string& url, Container& response, TriedList& tried);
+    int32_t setupClientConfig(Container& response);
+    int32_t setupServiceDefs(Container& response, TriedList& tried);
+    int32_t tryAlternateCandidates(Container& response, TriedList& tried);
+    // The bootstrap URL from a "portvane" definition's first instance; false when incomplete.
+    bool takeBootstrapFrom(Container& service);
+    void clearAnswerState();
+
+    Container* m_pendingServiceDefs = nullptr;
+    Container m_requestedServiceNames{true, Container::kOwnedBySdk, false};
+    Container m_authorization;
+    bool m_serverDefsWereCached = false;
+    bool m_retryAlternate = false;
+    int32_t m_alternateCount = 0;
+    int32_t m_requestContext = 0;
     // The definitions and overrides: the lookup runs on every API's thread, a discovery on
     // the command thread and the debug switches on the application's.
     CriticalSection m_lock;

@@ -6,6 +6,7 @@
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/Singleton.h"
 #include "Tamber/Framework/StaticString.h"
+#include "Tamber/Rest/HttpTransport.h"
 #include "Tamber/Session/Session.h"
 
 namespace tamber {
@@ -40,8 +41,10 @@ bool Equals(const string* text, const char* wanted)
     return std::strcmp(text != nullptr ? text->c_str() : "", wanted) == 0;
 }
 
-// The composed URL of an instance, empty when protocol, host or base URI is missing.
-string InstanceEndpoint(Container& instance, const char* action)
+// The composed URL of an instance, empty when protocol, host or base URI is missing, or when
+// it is not https and its host is not one the transport reaches in clear: tokens never leave
+// the machine unencrypted.
+string InstanceEndpoint(const string& serviceName, Container& instance, const char* action)
 {
     const string* protocol = StringAt(instance, "protocol");
     const string* host = StringAt(instance, "host");
@@ -50,6 +53,10 @@ string InstanceEndpoint(Container& instance, const char* action)
         baseUri->empty())
         return string();
     string endpoint = string::format("%s://%s%s", protocol->c_str(), host->c_str(), baseUri->c_str());
+    if (!(*protocol == string("https")) && !Rest::isAllowedUrl(endpoint.c_str())) {
+        Logger::log(3, "PortvaneClient::getServiceEndpoint: service %s passed over: not https", serviceName.c_str());
+        return string();
+    }
     Container* actions = nullptr;
     if (action == nullptr || instance.findContainer(staticstring("actions"), actions) == Container::end() ||
         actions == nullptr || !actions->isArray())
@@ -76,6 +83,7 @@ bool DebugLogging()
 PortvaneClient::~PortvaneClient()
 {
     Container::destroy(m_serviceDefs);
+    Container::destroy(m_pendingServiceDefs);
     Container::destroy(m_clientConfig);
 }
 
@@ -105,7 +113,7 @@ string PortvaneClient::getServiceEndpoint(const string& serviceName, const char*
                 Container::iterator first = instances->begin();
                 Container* instance = first->isOfType(Container::T_Container) ? first->AsContainer() : nullptr;
                 if (instance != nullptr)
-                    endpoint = InstanceEndpoint(*instance, action);
+                    endpoint = InstanceEndpoint(serviceName, *instance, action);
             }
         }
     }
