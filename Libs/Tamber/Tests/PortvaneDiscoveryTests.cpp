@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +309,46 @@ TEST_F(PortvaneRig, HostileAndBrokenAnswersLeaveTheServicesOffline)
     rig->script("\"/portvane/1\": " + answer());
     EXPECT_EQ(retrieve(), 0);
     EXPECT_EQ(state, PortvaneClient::kStateServiceDefsRetrieved);
+}
+
+std::vector<int32_t> g_sinkAnswers;
+int32_t g_handOvers = 0;
+std::string g_lastEvent;
+int32_t RecordingSink(Container* event)
+{
+    ++g_handOvers;
+    tamber::string json;
+    event->toJson(json, false, false);
+    g_lastEvent = Text(json);
+    Container::destroy(event);
+    const int32_t answer = g_sinkAnswers.empty() ? 0 : g_sinkAnswers.front();
+    if (!g_sinkAnswers.empty())
+        g_sinkAnswers.erase(g_sinkAnswers.begin());
+    return answer;
+}
+
+TEST_F(PortvaneRig, TheDiscoveryEventGoesOutOnTheFirstTickAfterRetrieval)
+{
+    PortvaneClient::setEventSink(&RecordingSink);
+    g_handOvers = 0;
+    g_sinkAnswers = {101};
+    int64_t now = 1000000;
+    client.tick(now);
+    EXPECT_EQ(g_handOvers, 0) << "nothing retrieved yet";
+
+    std::string services = answer();
+    services.insert(services.find("\"services\""), "\"selectedConfig\": \"blue\", ");
+    rig->script("\"/portvane/1\": " + services);
+    ASSERT_EQ(retrieve(), 0);
+    ASSERT_NE(client.discoveryEvent(), nullptr);
+    client.tick(now += 100);
+    EXPECT_EQ(g_handOvers, 1);
+    EXPECT_EQ(client.discoveryEvent(), nullptr) << "101 counts as delivered";
+    EXPECT_EQ(g_lastEvent, "{\"eventName\":\"Portvane RetrieveServiceDefs\",\"requestedServices\":\"portvane, news\","
+                           "\"returnedServices\":\"news\",\"selectedConfig\":\"blue\"}");
+    client.tick(now += 100);
+    EXPECT_EQ(g_handOvers, 1);
+    PortvaneClient::setEventSink(nullptr);
 }
 
 } // namespace PortvaneDiscoveryTests

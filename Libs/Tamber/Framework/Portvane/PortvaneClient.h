@@ -1,8 +1,8 @@
 #pragma once
 // The service-discovery client, made by its heap singleton: the bootstrap URL, one discovery
 // ("configs.generate" with its alternate rounds), the endpoint lookup and its client
-// configuration. Not yet here: its place among the API manager's entries, the network state
-// machine, the discovery event and the debug switches' own discoveries.
+// configuration, and the telemetry event of each discovery. Not yet here: its place among the
+// API manager's entries, the network state machine and the debug switches' own discoveries.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -50,6 +50,12 @@ public:
     // Drops the definitions (the pending ones when asked); a blocked state stays.
     void resetServiceDefs(bool dropPending);
     bool addRequestedService(const char* name);
+    // Hands the discovery event over once the services are retrieved; 0.
+    int32_t tick(int64_t nowSeconds);
+    // Where the event goes: the telemetry API's internal queue unless a test sets another.
+    using EventSink = int32_t (*)(Container* event);
+    static void setEventSink(EventSink sink);
+    const Container* discoveryEvent() const { return m_discoveryEvent; }
     int32_t state() const { return m_state.load(); }
     bool isBlocked() const { return m_state.load() < kStateIdle; }
 
@@ -93,8 +99,14 @@ private:
     // The bootstrap URL from a "portvane" definition's first instance; false when incomplete.
     bool takeBootstrapFrom(Container& service);
     void clearAnswerState();
+    void startDiscoveryEvent();
+    // The three lists of the event; empty texts unless the answer was judged.
+    void finishDiscoveryEvent(bool judged);
 
     Container* m_pendingServiceDefs = nullptr;
+    Container* m_discoveryEvent = nullptr;
+    // The configuration the service chose, for the event.
+    string m_selectedConfig;
     Container m_requestedServiceNames{true, Container::kOwnedBySdk, false};
     Container m_authorization;
     bool m_serverDefsWereCached = false;

@@ -84,6 +84,7 @@ void PortvaneClient::clearAnswerState()
     m_authorization.clear(Container::kOwnedBySdk, false);
     m_uiMessage.clear();
     m_uiLabel.clear();
+    m_selectedConfig.clear();
 }
 
 void PortvaneClient::resetServiceDefs(bool dropPending)
@@ -174,6 +175,7 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
         Utility::logMessage(0, kRequestCaller, "Response", response);
         return -104;
     }
+    startDiscoveryEvent();
     message.setAppCredentials(common->appPublicId.c_str(), common->appSecret.c_str(),
                               PortvaneDefaults::kPortvaneSecret);
     if (Container* params = message.params()) {
@@ -207,6 +209,7 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
     }
 
     bool configApplied = false;
+    bool judged = false;
     const bool answered = rc == 0 || rc == 1 || rc > 3;
     if (answered) {
         m_serverDefsWereCached = rc == 1;
@@ -243,6 +246,7 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
             result = configApplied ? 1 : -5;
         } else {
             result = setupServiceDefs(response, tried);
+            judged = true;
             if (!Tried(tried, url))
                 tried.emplace_back(url.c_str(), url.size());
             if (m_state != kStateServiceDefsRetrieved) {
@@ -277,6 +281,7 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
                         ? text
                         : string();
     }
+    finishDiscoveryEvent(judged);
     if (result < 0)
         Logger::log(3, "PortvaneClient::_requestServiceList failed.");
     else
@@ -344,8 +349,10 @@ int32_t PortvaneClient::setupServiceDefs(Container& response, TriedList& tried)
         return -102;
     }
     string selected;
-    if (answer->findString(staticstring("selectedConfig"), selected) != Container::end())
+    if (answer->findString(staticstring("selectedConfig"), selected) != Container::end()) {
         Logger::log(1, "PortvaneClient::setupServiceDefs: Config found %s.", selected.c_str());
+        m_selectedConfig = selected;
+    }
     Container* authorization = ObjectAt(*answer, "authorization");
     if (authorization == nullptr) {
         Logger::log(3, "PortvaneClient::setupServiceDefs: 'authorization' section not found");

@@ -84,6 +84,7 @@ PortvaneClient::~PortvaneClient()
 {
     Container::destroy(m_serviceDefs);
     Container::destroy(m_pendingServiceDefs);
+    Container::destroy(m_discoveryEvent);
     Container::destroy(m_clientConfig);
 }
 
