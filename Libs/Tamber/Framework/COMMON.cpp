@@ -30,6 +30,7 @@ using RegisterFn = void (*)();
 constexpr RegisterFn kRegistrations[] = {
     &COMMON::registerApi,
     &RestRequest::registerApi,
+    &PortvaneClient::registerApi,
     &OAuth::registerApi,
 };
 

@@ -333,7 +333,7 @@ TEST_F(PortvaneRig, TheDiscoveryEventGoesOutOnTheFirstTickAfterRetrieval)
     g_handOvers = 0;
     g_sinkAnswers = {101};
     int64_t now = 1000000;
-    client.tick(now);
+    client.tick(now, 0);
     EXPECT_EQ(g_handOvers, 0) << "nothing retrieved yet";
 
     std::string services = answer();
@@ -341,12 +341,12 @@ TEST_F(PortvaneRig, TheDiscoveryEventGoesOutOnTheFirstTickAfterRetrieval)
     rig->script("\"/portvane/1\": " + services);
     ASSERT_EQ(retrieve(), 0);
     ASSERT_NE(client.discoveryEvent(), nullptr);
-    client.tick(now += 100);
+    client.tick(now += 100, 0);
     EXPECT_EQ(g_handOvers, 1);
     EXPECT_EQ(client.discoveryEvent(), nullptr) << "101 counts as delivered";
     EXPECT_EQ(g_lastEvent, "{\"eventName\":\"Portvane RetrieveServiceDefs\",\"requestedServices\":\"portvane, news\","
                            "\"returnedServices\":\"news\",\"selectedConfig\":\"blue\"}");
-    client.tick(now += 100);
+    client.tick(now += 100, 0);
     EXPECT_EQ(g_handOvers, 1);
     PortvaneClient::setEventSink(nullptr);
 }

@@ -1,13 +1,14 @@
 #pragma once
 // The service-discovery client, made by its heap singleton: the bootstrap URL, one discovery
 // ("configs.generate" with its alternate rounds), the endpoint lookup and its client
-// configuration, and the telemetry event of each discovery. Not yet here: its place among the
-// API manager's entries, the network state machine and the debug switches' own discoveries.
+// configuration, and the telemetry event of each discovery. Not yet here: the network state
+// machine and the debug switches' own discoveries.
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Tamber/Framework/APIPluggable.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/CriticalSection.h"
 #include "Tamber/Framework/Portvane/BootstrapUrl.h"
@@ -15,7 +16,7 @@
 
 namespace tamber {
 
-class PortvaneClient {
+class PortvaneClient : public APIPluggable {
 public:
     // Discovery states: below -1 the service blocked this client.
     static constexpr int32_t kStateBanned = -4;
@@ -30,7 +31,18 @@ public:
     PortvaneClient() = default;
     PortvaneClient(const PortvaneClient&) = delete;
     PortvaneClient& operator=(const PortvaneClient&) = delete;
-    ~PortvaneClient();
+    ~PortvaneClient() override;
+
+    static void registerApi();
+
+    // The persisted configuration (Override_ keys, time-outs, "portvane_url") and the service
+    // names the registered APIs ask for.
+    int32_t init(Container& clientInfo) override;
+    void deinit() override;
+    void onServiceDefsRetrieved(bool isConfigOnly) override;
+    const string& getName() override;
+    const string& getServiceName() override;
+    int32_t getApiId() override { return TAMBER_API_PortvaneClient; }
 
     // Overrides first, then the first complete instance of the service's definition; empty
     // when neither knows the service.
@@ -40,7 +52,7 @@ public:
     // Time-outs, "portvane_url" and the "Override_" keys of a configuration.
     void applyClientConfig(Container& config);
     // A configuration received with a discovery answer: only the four time-outs count.
-    void onClientConfig(Container* config);
+    void onClientConfig(Container* config) override;
     // Writes the overrides and time-outs back and hands the configuration to the API manager.
     void storeClientConfig();
     // One discovery; the final state goes to the out argument. 0 retrieved, 1 configuration
@@ -51,7 +63,7 @@ public:
     void resetServiceDefs(bool dropPending);
     bool addRequestedService(const char* name);
     // Hands the discovery event over once the services are retrieved; 0.
-    int32_t tick(int64_t nowSeconds);
+    int32_t tick(int64_t nowSeconds, uint64_t elapsedMs) override;
     // Where the event goes: the telemetry API's internal queue unless a test sets another.
     using EventSink = int32_t (*)(Container* event);
     static void setEventSink(EventSink sink);
@@ -73,7 +85,6 @@ public:
     string m_uiMessage;
     string m_uiLabel;
 
-    uint8_t initialised = 0;
     // 1 while the network runs; -2 and -3 are discovery failures.
     int32_t networkState = 0;
     // 2 once service definitions are present; -4 a failure.

@@ -82,6 +82,7 @@ bool DebugLogging()
 
 PortvaneClient::~PortvaneClient()
 {
+    PortvaneClient::deinit();
     Container::destroy(m_serviceDefs);
     Container::destroy(m_pendingServiceDefs);
     Container::destroy(m_discoveryEvent);

@@ -82,7 +82,7 @@ void PortvaneClient::finishDiscoveryEvent(bool judged)
     m_discoveryEvent->insertString(staticstring("returnedServices"), returned.c_str());
 }
 
-int32_t PortvaneClient::tick(int64_t nowSeconds)
+int32_t PortvaneClient::tick(int64_t nowSeconds, uint64_t)
 {
     Container* copy = nullptr;
     {
