@@ -92,6 +92,15 @@ TEST(TamberBootstrapUrl, BuiltInUrlNeverLeavesTheMachineAndBadIdsComposeNothing)
     EXPECT_EQ(Text(url.getUrl()), "https://local.portvane.portvane.invalid/portvane/1");
     url.setPath("");
     EXPECT_TRUE(url.getUrl().empty());
+
+    // The built-in ids, switched without touching the rest of the URL.
+    tamber::PortvaneClient client;
+    client.m_bootstrapUrl.setUrl("https://0123456789abcdef0123456789abcdef.localhost:9/p");
+    client.selectBuiltInId(true);
+    EXPECT_EQ(Text(client.m_bootstrapUrl.getUrl()),
+              std::string("https://") + tamber::PortvaneDefaults::kAlternateId + ".localhost:9/p");
+    client.selectBuiltInId(false);
+    EXPECT_EQ(Text(client.m_bootstrapUrl.getPortvaneId()), tamber::PortvaneDefaults::kDefaultId);
 }
 
 tamber::Container* Json(const std::string& text)

@@ -62,6 +62,8 @@ public:
     // Drops the definitions (the pending ones when asked); a blocked state stays.
     void resetServiceDefs(bool dropPending);
     bool addRequestedService(const char* name);
+    // The default or the alternate built-in discovery id.
+    void selectBuiltInId(bool alternate);
     // Hands the discovery event over once the services are retrieved; 0.
     int32_t tick(int64_t nowSeconds, uint64_t elapsedMs) override;
     // Where the event goes: the telemetry API's internal queue unless a test sets another.

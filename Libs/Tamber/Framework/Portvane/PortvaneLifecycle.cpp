@@ -2,6 +2,7 @@
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Framework/Portvane/PortvaneDefaults.h"
 #include "Tamber/Framework/Singleton.h"
 
 namespace tamber {
@@ -86,6 +87,14 @@ void PortvaneClient::onServiceDefsRetrieved(bool isConfigOnly)
         Asserter::fail("!isConfigOnly || ( m_state <= kStateOffline )", __LINE__, "PortvaneLifecycle.cpp", "%s", "");
         m_state = kStateOffline;
     }
+}
+
+void PortvaneClient::selectBuiltInId(bool alternate)
+{
+    m_bootstrapUrl.setPortvaneId(string(alternate ? PortvaneDefaults::kAlternateId : PortvaneDefaults::kDefaultId));
+    if (!BootstrapUrl::isAcceptableId(m_bootstrapUrl.getPortvaneId()))
+        Asserter::fail("portvaneId.length( ) == PORTVANE_ID_LENGTH || portvaneId == PORTVANE_URL_VAL_LOCAL", __LINE__,
+                       "PortvaneLifecycle.cpp", "%s", "");
 }
 
 const string& PortvaneClient::getName()
