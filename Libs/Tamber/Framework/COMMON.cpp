@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Tamber/API/Telemetry/Telemetry.h"
+#include "Tamber/Auth/OAuth.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/ErrorCodes.h"
@@ -29,6 +30,8 @@ using RegisterFn = void (*)();
 constexpr RegisterFn kRegistrations[] = {
     &COMMON::registerApi,
     &RestRequest::registerApi,
+    &PortvaneClient::registerApi,
+    &OAuth::registerApi,
 };
 
 bool g_failDispatchHandler = false;

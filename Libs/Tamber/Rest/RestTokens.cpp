@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Tamber/API/OAuth/OAuth.h"
+#include "Tamber/Auth/OAuth.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
@@ -117,11 +117,11 @@ bool RestRequest::checkTokens(Container& header, Pass& pass)
 bool RestRequest::refreshWithRetry(Container& header, Pass& pass, Container& response)
 {
     OAuth* oauth = HeapSingleton<OAuth>::getInstance();
-    const int32_t retries = oauth != nullptr ? oauth->appAuthRetryCount : 2;
-    const int32_t delay = oauth != nullptr ? oauth->appAuthRetryDelay : 250;
+    const int32_t retries = oauth != nullptr ? oauth->m_appAuthRetryCount : 2;
+    const int32_t delay = oauth != nullptr ? oauth->m_appAuthRetryDelay : 250;
     Token& tokens = Token::getInstance();
     for (int32_t attempt = 1;; ++attempt) {
-        if (OAuth::refreshAccessToken(pass.tokenKind, pass.sessionId.empty() ? nullptr : pass.sessionId.c_str())) {
+        if (oauth != nullptr && oauth->refreshAccessToken(pass.tokenKind, pass.sessionId.empty() ? nullptr : pass.sessionId.c_str())) {
             string token;
             if (pass.tokenKind == Token::TOKEN_SESSION_ACCESS) {
                 if (SessionInfo* refreshed = tokens.findSession(pass.sessionId.c_str()))

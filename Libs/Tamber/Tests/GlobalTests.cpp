@@ -263,9 +263,11 @@ TEST_F(SdkLifecycle, CoreApiBringsTheServicesUpAndTakesThemDownLast)
     ASSERT_TRUE(start());
     EXPECT_EQ(tamber::HeapSingleton<COMMON>::peekInstance(), common);
     EXPECT_EQ(common->m_dispatchId, id);
-    // The core API and the REST engine.
-    EXPECT_EQ(APIManager::GetInstance().entryCount(), 2u);
+    // The core API, the REST engine, service discovery and the token endpoints.
+    EXPECT_EQ(APIManager::GetInstance().entryCount(), 4u);
+    EXPECT_EQ(APIManager::GetInstance().getInitStatus(tamber::TAMBER_API_PortvaneClient), 0);
     EXPECT_EQ(APIManager::GetInstance().getInitStatus(tamber::TAMBER_API_RestRequest), 0);
+    EXPECT_EQ(APIManager::GetInstance().getInitStatus(tamber::TAMBER_API_OAuth), 0);
     EXPECT_TRUE(tamber::CacheManager::GetInstance().isInitialized());
 
     tamber::Global::GetInstance().shutdown();
@@ -283,7 +285,7 @@ TEST_F(SdkLifecycle, CoreApiBringsTheServicesUpAndTakesThemDownLast)
     ASSERT_TRUE(paths.SetPath(FilepathManager::TYPE_ALL, folder.c_str()));
     ASSERT_TRUE(start());
     EXPECT_EQ(pump(), 104);
-    EXPECT_EQ(APIManager::GetInstance().entryCount(), 2u) << "a restart gives no API a second entry";
+    EXPECT_EQ(APIManager::GetInstance().entryCount(), 4u) << "a restart gives no API a second entry";
     EXPECT_STREQ(tamber::HeapSingleton<COMMON>::peekInstance()->getName().c_str(), "COMMON");
 }
 

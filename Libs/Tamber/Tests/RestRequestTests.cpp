@@ -13,7 +13,7 @@
 
 #include "FakeServices.h"
 #include "TamberTestSupport.h"
-#include "Tamber/API/OAuth/OAuth.h"
+#include "Tamber/Auth/OAuth.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Container.h"
@@ -52,12 +52,12 @@ struct Outcome {
     bool cached = false;
 };
 
-std::atomic<int32_t> g_refreshes{0};
-bool RefreshUserToken(int32_t kind, const char*)
+// The sign-on service's answer to a refresh: a fresh pair, the new access token ending "abcd02".
+std::string refreshedPair()
 {
-    ++g_refreshes;
-    tamber::Token::getInstance().setToken(kind, "0123456789abcdef0123456789abcd02", tamber::Utility::getTime() + 600);
-    return true;
+    return answer("\"code\": 0", "{\"tokenType\": \"bearer\", \"accessToken\": \"0123456789abcdef0123456789abcd02\", "
+                                "\"expiresIn\": 600, \"refreshToken\": \"0123456789abcdef0123456789abcd04\", "
+                                "\"refreshExpiresIn\": 600}");
 }
 
 // Every case: the rig's CA as the bundle, the engine initialised and online, a fresh token
@@ -93,9 +93,9 @@ protected:
         session()->heartbeatErrorCount = 0;
         // The transfer trace goes to the case's folder, not to the test's output.
         session()->restLogToFile = 1;
-        tamber::HeapSingleton<tamber::OAuth>::getInstance()->appAuthRetryDelay = 0;
-        tamber::OAuth::setRefreshFunction(nullptr);
-        g_refreshes = 0;
+        tamber::OAuth* oauth = tamber::HeapSingleton<tamber::OAuth>::getInstance();
+        oauth->m_appAuthRetryDelay = 0;
+        oauth->m_restUrl = rig->url("/sso").c_str();
         endpoint = rig->url("/svc");
     }
     void TearDown() override
@@ -104,8 +104,9 @@ protected:
             return;
         rest->deinit();
         session()->restLogToFile = 0;
-        tamber::OAuth::setRefreshFunction(nullptr);
-        tamber::HeapSingleton<tamber::OAuth>::getInstance()->appAuthRetryDelay = 250;
+        tamber::OAuth* oauth = tamber::HeapSingleton<tamber::OAuth>::getInstance();
+        oauth->m_appAuthRetryDelay = 250;
+        oauth->m_restUrl.clear();
         tamber::CacheManager::GetInstance().deinit();
         tamber::Token::getInstance().clear(tamber::Token::TOKEN_PLAYER_OR_APP);
         tamber::Rest::resetForTests();
@@ -274,26 +275,32 @@ TEST_F(RestRequestRig, ExpiredTokenAnswerRefreshesOnceAndResends)
     const int64_t later = tamber::Utility::getTime() + 600;
     tokens.setToken(tamber::Token::TOKEN_PLAYER_ACCESS, "0123456789abcdef0123456789abcd01", later);
     tokens.setToken(tamber::Token::TOKEN_PLAYER_REFRESH, "0123456789abcdef0123456789abcd03", later);
-    tamber::OAuth::setRefreshFunction(&RefreshUserToken);
     const std::string expiredToken = answer("\"code\": 10000, \"detailedCode\": 10008");
-    rig->script("\"/svc\": [" + expiredToken + ", " + answer("\"code\": 0") + "]");
+    rig->script("\"/svc\": [" + expiredToken + ", " + answer("\"code\": 0") + "], \"/sso\": " + refreshedPair());
 
+    // The refresh goes through the sign-on service: one "refresh_token" logon with the stored
+    // refresh token, then the resend with the new access token.
     auto request = message();
     request->setTokenSelector(tamber::Token::TOKEN_PLAYER_ACCESS);
     EXPECT_EQ(call(*request, 0x10, endpoint).result, 0);
-    EXPECT_EQ(g_refreshes.load(), 1);
     const auto requests = rig->requests();
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].path, "/svc");
     EXPECT_NE(requests[0].body.find("abcd01"), std::string::npos);
-    EXPECT_NE(requests[1].body.find("abcd02"), std::string::npos);
+    EXPECT_EQ(requests[1].path, "/sso");
+    EXPECT_NE(requests[1].body.find("\"grantType\":\"refresh_token\""), std::string::npos) << requests[1].body;
+    EXPECT_NE(requests[1].body.find("abcd03"), std::string::npos);
+    EXPECT_EQ(requests[2].path, "/svc");
+    EXPECT_NE(requests[2].body.find("abcd02"), std::string::npos);
 
     // Still refused after the one refresh: -7 and the line that says so.
     rig->reset();
-    rig->script("\"/svc\": " + expiredToken);
+    rig->script("\"/svc\": " + expiredToken + ", \"/sso\": " + refreshedPair());
     auto again = message();
     again->setTokenSelector(tamber::Token::TOKEN_PLAYER_ACCESS);
     EXPECT_EQ(call(*again, 0x10, endpoint).result, -7);
-    EXPECT_EQ(sent(), 2u);
+    EXPECT_EQ(rig->requestCount("/svc"), 2);
+    EXPECT_EQ(rig->requestCount("/sso"), 1);
     EXPECT_TRUE(TamberTest::logHas("Can't refresh because refresh is invalid or missing, or too many retries 1."));
 }
 
@@ -310,7 +317,9 @@ TEST_F(RestRequestRig, FailedRefreshGivesMinusSevenWithoutSecondSend)
     EXPECT_EQ(outcome.result, -7);
     EXPECT_EQ(outcome.code, -2000);
     EXPECT_EQ(outcome.detail, -2001);
-    EXPECT_EQ(sent(), 1u);
+    // The one refresh logon brought no pair, so the request is not sent again.
+    EXPECT_EQ(rig->requestCount("/svc"), 1);
+    EXPECT_EQ(rig->requestCount("/sso"), 1);
 }
 
 TEST_F(RestRequestRig, TokenForms)
@@ -330,7 +339,6 @@ TEST_F(RestRequestRig, TokenForms)
                     tamber::Utility::getTime() - 5);
     tokens.setToken(tamber::Token::TOKEN_PLAYER_REFRESH, "0123456789abcdef0123456789abcd03",
                     tamber::Utility::getTime() + 600);
-    tamber::OAuth::setRefreshFunction(&RefreshUserToken);
     auto expired = message();
     expired->setTokenSelector(tamber::Token::TOKEN_PLAYER_ACCESS);
     EXPECT_EQ(call(*expired, 0x10, endpoint).result, 0);
@@ -338,7 +346,7 @@ TEST_F(RestRequestRig, TokenForms)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].body.find("\"accessToken\":\"\""), std::string::npos) << requests[0].body;
     EXPECT_EQ(requests[0].body.find("tokenSelector"), std::string::npos);
-    EXPECT_EQ(g_refreshes.load(), 0);
+    EXPECT_EQ(rig->requestCount("/sso"), 0);
 }
 
 TEST_F(RestRequestRig, AnswerJudgement)

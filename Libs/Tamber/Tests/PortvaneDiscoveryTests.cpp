@@ -1,0 +1,354 @@
+// One discovery against the loopback rig: the bootstrap request, the alternate rounds, the
+// blocked answers, the offline network and the answers a hostile or broken service gives.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FakeServices.h"
+#include "TamberTestSupport.h"
+#include "Tamber/Cache/CacheManager.h"
+#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/FilepathManager.h"
+#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Framework/TokenStore.h"
+#include "Tamber/Rest/HttpTransport.h"
+#include "Tamber/Rest/RestRequest.h"
+#include "Tamber/Session/Session.h"
+
+namespace PortvaneDiscoveryTests {
+
+namespace fs = std::filesystem;
+using tamber::Container;
+using tamber::PortvaneClient;
+using tamber::staticstring;
+using tamber::Token;
+using TamberTest::FakeServices;
+
+const std::string kAppToken = "00112233445566778899aabbccddeeff";
+const std::string kAppRefresh = "ffeeddccbbaa99887766554433221100";
+
+std::string Text(const tamber::string& text)
+{
+    return std::string(text.c_str(), text.size());
+}
+
+class PortvaneRig : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rig = FakeServices::get();
+        if (rig == nullptr)
+            GTEST_SKIP() << "openssl or python3 is missing";
+        folder = fs::temp_directory_path() / ("tamber-portvane-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        fs::copy_file(rig->caPem(), folder / "ca-bundle.crt", fs::copy_options::overwrite_existing);
+        auto& paths = tamber::FilepathManager::GetInstance();
+        paths.reset();
+        paths.init();
+        for (auto type : {tamber::FilepathManager::TYPE_CERTS, tamber::FilepathManager::TYPE_LOG,
+                          tamber::FilepathManager::TYPE_PERM})
+            paths.SetPath(type, (folder.string() + "/").c_str());
+        tamber::Rest::resetForTests();
+        tamber::Rest::setTimeoutsForTests(1000, 1000);
+        TamberTest::captureLog();
+        TamberTest::captureAsserts();
+        Token::getInstance().init();
+        Token::getInstance().clear(Token::TOKEN_PLAYER_OR_APP);
+        tamber::CacheManager::GetInstance().init();
+        tamber::CacheManager::GetInstance().clearCache();
+        rest = tamber::HeapSingleton<tamber::RestRequest>::getInstance();
+        Container info;
+        rest->init(info);
+        rest->m_isPortvaneOnline = true;
+        tamber::HeapSingleton<tamber::Session>::getInstance()->restLogToFile = 1;
+        common = tamber::HeapSingleton<tamber::COMMON>::getInstance();
+        common->appPublicId = "0123456789abcdef0123456789abcdef";
+        common->appSecret = "fedcba9876543210fedcba9876543210";
+        client.networkState = 1;
+        client.addRequestedService("portvane");
+        client.addRequestedService("news");
+        bootstrap = url("portvane/1");
+        Container* config = Container::create();
+        config->insertString(staticstring("portvane_url"), bootstrap.c_str());
+        client.loadClientConfig(config);
+        Container::destroy(config);
+    }
+    void TearDown() override
+    {
+        if (rig == nullptr)
+            return;
+        common->appPublicId.clear();
+        common->appSecret.clear();
+        rest->deinit();
+        tamber::HeapSingleton<tamber::Session>::getInstance()->restLogToFile = 0;
+        tamber::CacheManager::GetInstance().deinit();
+        Token::getInstance().clear(Token::TOKEN_PLAYER_OR_APP);
+        tamber::Rest::resetForTests();
+        tamber::Rest::setTimeoutsForTests(0, 0);
+        tamber::FilepathManager::GetInstance().reset();
+        fs::remove_all(folder);
+    }
+
+    // The discovery URL of a path on the rig, under the certificate's discovery host.
+    std::string url(const std::string& path) const
+    {
+        return rig->url("/" + path, std::string(FakeServices::kDiscoveryId) + ".localhost");
+    }
+    std::string host() const
+    {
+        return std::string(FakeServices::kDiscoveryId) + ".localhost:" + std::to_string(rig->port());
+    }
+    std::string portvaneService(const std::string& path) const
+    {
+        return "{\"serviceName\": \"portvane\", \"serviceInstances\": [{\"protocol\": \"https\", \"host\": \"" +
+               host() + "\", \"baseUri\": \"" + path + "\"}]}";
+    }
+    // A sound answer with these extra services.
+    std::string answer(const std::string& extraServices = "", const std::string& header = "\"code\": 0") const
+    {
+        return "{\"json\": {\"header\": {" + header +
+               "}, \"result\": {\"clientConfigSettings\": {\"portvaneSleepDuration\": 2, \"Override_x\": \"u\"}, "
+               "\"authorization\": {\"accessToken\": \"" + kAppToken + "\", \"tokenType\": \"bearer\", \"expiresIn\": "
+               "600, \"refreshToken\": \"" + kAppRefresh + "\", \"refreshExpiresIn\": 900}, \"services\": ["
+               "{\"serviceName\": \"news\", \"serviceInstances\": [{\"protocol\": \"https\", \"host\": "
+               "\"localhost:1\", \"baseUri\": \"/news/v1\", \"actions\": [{\"name\": \"find\", \"uri\": \"/f\"}]}]}" +
+               (extraServices.empty() ? "" : ", " + extraServices) + "]}}}";
+    }
+    int32_t retrieve()
+    {
+        state = -100;
+        return client.retrieveServiceDefs(state);
+    }
+
+    FakeServices* rig = nullptr;
+    fs::path folder;
+    tamber::RestRequest* rest = nullptr;
+    tamber::COMMON* common = nullptr;
+    PortvaneClient client;
+    std::string bootstrap;
+    int32_t state = 0;
+};
+
+TEST_F(PortvaneRig, ASoundAnswerRetrievesTheServicesAndTheApplicationTokens)
+{
+    rig->script("\"/portvane/1\": " + answer());
+    EXPECT_EQ(retrieve(), 0);
+    EXPECT_EQ(state, PortvaneClient::kStateServiceDefsRetrieved);
+    const auto requests = rig->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string& body = requests[0].body;
+    for (const char* part : {"\"action\":\"configs.generate\"", "\"serviceNames\":[\"portvane\",\"news\"]",
+                             "\"appPublicId\":\"0123456789abcdef0123456789abcdef\""})
+        EXPECT_NE(body.find(part), std::string::npos) << part << " in " << body;
+    EXPECT_EQ(Text(client.getServiceEndpoint(tamber::string("news"), "find")), "https://localhost:1/news/v1/f");
+    tamber::string key;
+    EXPECT_EQ(Text(Token::getInstance().getToken(Token::TOKEN_APP_ACCESS, key, true)), kAppToken);
+    EXPECT_EQ(client.m_sleepDuration, 2);
+    // The stored configuration: the four time-outs beside what it held.
+    tamber::string stored;
+    client.clientConfig()->toJson(stored, false, false);
+    for (const char* part : {"\"portvaneConnectTimeout\":10", "\"portvaneRequestTimeout\":15",
+                             "\"portvaneSleepDuration\":2", "\"portvaneOperationTimeout\":60", "\"portvane_url\""})
+        EXPECT_NE(Text(stored).find(part), std::string::npos) << part << " in " << Text(stored);
+    // Application tokens never reach the log.
+    for (const std::string& line : TamberTest::capturedLines()) {
+        EXPECT_EQ(line.find(kAppToken), std::string::npos) << line;
+        EXPECT_EQ(line.find("fedcba9876543210fedcba9876543210"), std::string::npos) << line;
+    }
+}
+
+TEST_F(PortvaneRig, AlternateRoundsFollowUntriedInstancesAtMostThreeTimes)
+{
+    // Naming the URL just used: one round that sends nothing.
+    rig->script("\"/portvane/1\": " + answer(portvaneService("portvane/1")));
+    EXPECT_EQ(retrieve(), -2);
+    EXPECT_EQ(state, PortvaneClient::kStateServiceDefsRetrieved);
+    EXPECT_EQ(rig->requests().size(), 1u);
+
+    // Each answer names the next instance: three alternate rounds, then the pending ones stand.
+    rig->reset();
+    client.m_bootstrapUrl.setUrl(bootstrap.c_str());
+    std::string script;
+    for (int index = 1; index <= 6; ++index)
+        script += std::string(index > 1 ? ", " : "") + "\"/portvane/" + std::to_string(index) +
+                  "\": " + answer(portvaneService("portvane/" + std::to_string(index + 1)));
+    rig->script(script);
+    retrieve();
+    EXPECT_EQ(state, PortvaneClient::kStateServiceDefsRetrieved);
+    EXPECT_EQ(rig->requestCount("/portvane/1"), 1);
+    EXPECT_EQ(rig->requestCount("/portvane/2"), 1);
+    EXPECT_EQ(rig->requestCount("/portvane/4"), 1);
+    EXPECT_EQ(rig->requestCount("/portvane/5"), 0);
+    EXPECT_EQ(Text(client.m_bootstrapUrl.getPath()), "portvane/5") << "the last instance set stays";
+}
+
+TEST_F(PortvaneRig, BlockedAnswersSetTheirStatesAndKeepThem)
+{
+    const struct {
+        int32_t detail;
+        int32_t state;
+    } rows[] = {{18002, PortvaneClient::kStateBanned},
+                {18003, PortvaneClient::kStateFailedWhiteList},
+                {18004, PortvaneClient::kStateAtCapacity}};
+    for (const auto& row : rows) {
+        rig->reset();
+        rig->script("\"/portvane/1\": {\"json\": {\"header\": {\"code\": 18000, \"detailedCode\": " +
+                    std::to_string(row.detail) + "}, \"result\": {\"uiMessage\": \"Closed\", \"uiLabel\": \"L\"}}}");
+        EXPECT_LT(retrieve(), 0);
+        EXPECT_EQ(state, row.state) << row.detail;
+        EXPECT_EQ(Text(client.m_uiMessage), "Closed");
+        client.resetServiceDefs(true);
+        EXPECT_EQ(client.state(), row.state) << "kept through the reset";
+        EXPECT_TRUE(client.getServiceEndpoint(tamber::string("news"), nullptr).empty());
+    }
+    // A later sound answer lifts the block.
+    rig->reset();
+    rig->script("\"/portvane/1\": " + answer());
+    EXPECT_EQ(retrieve(), 0);
+    EXPECT_EQ(state, PortvaneClient::kStateServiceDefsRetrieved);
+}
+
+TEST_F(PortvaneRig, RefusalsBeforeSending)
+{
+    // No bootstrap URL can be composed.
+    client.m_bootstrapUrl.setPortvaneId("0123456789abcdef0123456789abcde");
+    EXPECT_EQ(retrieve(), -4);
+    EXPECT_TRUE(TamberTest::logHas("no suitable bootstrap servers found in bootstrap list."));
+    client.m_bootstrapUrl.setUrl(bootstrap.c_str());
+
+    // No client information.
+    common->appSecret = "not an id";
+    EXPECT_EQ(retrieve(), -104);
+    EXPECT_TRUE(TamberTest::logHas("Please call setTamberClientInfo"));
+    common->appSecret = "fedcba9876543210fedcba9876543210";
+
+    // The network stopped: the cache alone is asked, and the services are offline.
+    rig->script("\"/portvane/1\": " + answer());
+    client.networkState = 0;
+    retrieve();
+    EXPECT_EQ(state, PortvaneClient::kStateOffline);
+    client.networkState = 1;
+    EXPECT_EQ(rig->requests().size(), 0u);
+}
+
+TEST_F(PortvaneRig, HostileAndBrokenAnswersLeaveTheServicesOffline)
+{
+    const std::string header = "\"header\": {\"code\": 0}";
+    const std::string auth = "\"authorization\": {\"accessToken\": \"" + kAppToken +
+                             "\", \"expiresIn\": 600, \"refreshToken\": \"" + kAppRefresh +
+                             "\", \"refreshExpiresIn\": 900}";
+    std::string manyServices = "[";
+    for (int index = 0; index < 100000; ++index)
+        manyServices += index == 0 ? "1" : ",1";
+    manyServices += "]";
+    const std::string longHost(2 << 20, 'h');
+    const struct {
+        const char* name;
+        std::string reply;
+    } rows[] = {
+        {"no result", "{\"json\": {" + header + "}}"},
+        {"no authorization", "{\"json\": {" + header + ", \"result\": {\"services\": []}}}"},
+        {"services missing", "{\"json\": {" + header + ", \"result\": {" + auth + "}}}"},
+        {"services not an array", "{\"json\": {" + header + ", \"result\": {" + auth + ", \"services\": {}}}}"},
+        {"expired token", "{\"json\": {" + header + ", \"result\": {\"authorization\": {\"accessToken\": \"" +
+                              kAppToken + "\", \"expiresIn\": -5, \"refreshToken\": \"" + kAppRefresh +
+                              "\", \"refreshExpiresIn\": 900}, \"services\": []}}}"},
+        {"truncated", "{\"body\": \"{\\\"header\\\": {\\\"code\\\": 0}, \\\"result\\\": {\"}"},
+        {"wrong context", "{\"json\": {\"header\": {\"code\": 0, \"appContext\": 3}, \"result\": {" + auth +
+                              ", \"services\": []}}}"},
+        {"oversized", "{\"generate\": 5000000}"},
+        {"stalled", "{\"delay_ms\": 2500, \"json\": {}}"},
+        {"service error", "{\"json\": {\"header\": {\"code\": 10000, \"detailedCode\": 10006}}}"},
+        {"many services", "{\"json\": {" + header + ", \"result\": {" + auth + ", \"services\": " + manyServices +
+                              "}}}"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        rig->reset();
+        rig->script("\"/portvane/1\": " + row.reply);
+        const int32_t result = retrieve();
+        EXPECT_NE(result, 0);
+        EXPECT_EQ(state, PortvaneClient::kStateOffline);
+        EXPECT_TRUE(client.getServiceEndpoint(tamber::string("news"), nullptr).empty());
+        EXPECT_TRUE(TamberTest::logHas("Unable to retrieve Portvane services, services offline."));
+    }
+    // Answers whose definitions are hostile still retrieve, and the lookup passes over them.
+    const struct {
+        const char* name;
+        std::string services;
+    } odd[] = {
+        {"instance not an object", "[{\"serviceName\": \"news\", \"serviceInstances\": [5]}]"},
+        {"megabyte host", "[{\"serviceName\": \"news\", \"serviceInstances\": [{\"protocol\": \"https\", \"host\": \"" +
+                              longHost + "\", \"baseUri\": \"\"}]}]"},
+        {"plain http elsewhere", "[{\"serviceName\": \"news\", \"serviceInstances\": [{\"protocol\": \"http\", "
+                                 "\"host\": \"news.example.test\", \"baseUri\": \"/n\"}]}]"},
+    };
+    for (const auto& row : odd) {
+        SCOPED_TRACE(row.name);
+        rig->reset();
+        rig->script("\"/portvane/1\": {\"json\": {" + header + ", \"result\": {" + auth + ", \"services\": " +
+                    row.services + "}}}");
+        retrieve();
+        EXPECT_EQ(state, PortvaneClient::kStateServiceDefsRetrieved);
+        EXPECT_TRUE(client.getServiceEndpoint(tamber::string("news"), nullptr).empty());
+    }
+    EXPECT_TRUE(TamberTest::logHas("service news passed over: not https"));
+
+    // An untrusted certificate is a failed transfer.
+    client.m_bootstrapUrl.setUrl(
+        (rig->untrustedUrl("/portvane/1")).c_str()); // refused: "localhost" gives no discovery id
+    EXPECT_EQ(Text(client.m_bootstrapUrl.getUrl()), bootstrap);
+
+    // The next sound answer retrieves.
+    rig->reset();
+    rig->script("\"/portvane/1\": " + answer());
+    EXPECT_EQ(retrieve(), 0);
+    EXPECT_EQ(state, PortvaneClient::kStateServiceDefsRetrieved);
+}
+
+std::vector<int32_t> g_sinkAnswers;
+int32_t g_handOvers = 0;
+std::string g_lastEvent;
+int32_t RecordingSink(Container* event)
+{
+    ++g_handOvers;
+    tamber::string json;
+    event->toJson(json, false, false);
+    g_lastEvent = Text(json);
+    Container::destroy(event);
+    const int32_t answer = g_sinkAnswers.empty() ? 0 : g_sinkAnswers.front();
+    if (!g_sinkAnswers.empty())
+        g_sinkAnswers.erase(g_sinkAnswers.begin());
+    return answer;
+}
+
+TEST_F(PortvaneRig, TheDiscoveryEventGoesOutOnTheFirstTickAfterRetrieval)
+{
+    PortvaneClient::setEventSink(&RecordingSink);
+    g_handOvers = 0;
+    g_sinkAnswers = {101};
+    int64_t now = 1000000;
+    client.tick(now, 0);
+    EXPECT_EQ(g_handOvers, 0) << "nothing retrieved yet";
+
+    std::string services = answer();
+    services.insert(services.find("\"services\""), "\"selectedConfig\": \"blue\", ");
+    rig->script("\"/portvane/1\": " + services);
+    ASSERT_EQ(retrieve(), 0);
+    ASSERT_NE(client.discoveryEvent(), nullptr);
+    client.tick(now += 100, 0);
+    EXPECT_EQ(g_handOvers, 1);
+    EXPECT_EQ(client.discoveryEvent(), nullptr) << "101 counts as delivered";
+    EXPECT_EQ(g_lastEvent, "{\"eventName\":\"Portvane RetrieveServiceDefs\",\"requestedServices\":\"portvane, news\","
+                           "\"returnedServices\":\"news\",\"selectedConfig\":\"blue\"}");
+    client.tick(now += 100, 0);
+    EXPECT_EQ(g_handOvers, 1);
+    PortvaneClient::setEventSink(nullptr);
+}
+
+} // namespace PortvaneDiscoveryTests
