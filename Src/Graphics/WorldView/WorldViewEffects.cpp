@@ -33,8 +33,9 @@ const Graphics::ModelVisDrawDataModel* EffectModelOf(void* object, const VFXEffe
 void AttachEffectRegistries(WorldViewState& state)
 {
     static Graphics::VFXLibraryRegistry effects(VFXLibrary::Get());
-    // No light registry is kept by the program yet: light requests find no asset.
-    state.effectArt.SetRegistries(&effects, nullptr);
+    static LightLibrary lightLibrary;
+    static Graphics::LightLibraryRegistry lights(lightLibrary);
+    state.effectArt.SetRegistries(&effects, &lights);
 }
 
 void ConfigureEffects(WorldViewState& state)
