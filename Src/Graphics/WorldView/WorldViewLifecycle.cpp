@@ -584,6 +584,15 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.farmArt.Load(kFarmPlotSize, WorldView::LandmarkFarmModelReader(state.landmarkArt));
     state.farms.Load(&state.farmArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
     state.routes.Load(&state.routeArt.Data(), {RouteTypeHash, nullptr}, &state.plotGrid, &state.featureGrid, &state.blockers);
+    {
+        WorldView::RouteHeightSampler heights;
+        heights.height = [](float x, float y, void* sampler) {
+            ZhqVector2 at(x, y);
+            return static_cast<const Engine::TerrainHeightSampler*>(sampler)->GetHeightAt(at);
+        };
+        heights.context = &state.terrain.GetHeightSampler();
+        state.routes.SetHeightSampler(heights);
+    }
     state.wonderMovieArt.Load();
     state.dynamicArt.Load();
     state.ambientOcclusion.Init(options);
