@@ -5,6 +5,8 @@
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/Log.h"
 
+#include <cmath>
+
 namespace WorldViewInternal
 {
 namespace
@@ -33,8 +35,9 @@ const Graphics::ModelVisDrawDataModel* EffectModelOf(void* object, const VFXEffe
 void AttachEffectRegistries(WorldViewState& state)
 {
     static Graphics::VFXLibraryRegistry effects(VFXLibrary::Get());
-    // No light registry is kept by the program yet: light requests find no asset.
-    state.effectArt.SetRegistries(&effects, nullptr);
+    static LightLibrary lightLibrary;
+    static Graphics::LightLibraryRegistry lights(lightLibrary);
+    state.effectArt.SetRegistries(&effects, &lights);
 }
 
 void ConfigureEffects(WorldViewState& state)
@@ -58,6 +61,17 @@ void ConfigureEffects(WorldViewState& state)
                             "Visual effects: limits %u effects, %u emitters, %u particles, %u effect models; %s\r\n",
                             settings.maxEffects, settings.maxEmitters, settings.maxParticles, settings.maxEffectModels,
                             particles ? "particles started" : "no particles (effects show their models alone)");
+}
+
+void UpdateEffects(WorldViewState& state, uint32_t worker, const RenderView& view)
+{
+    // Day and night switch where the light environment says night begins; a threshold that
+    // is not a number keeps the last one.
+    Lighting::LightEnvironment environment;
+    state.timeOfDay.EvaluateLighting(environment);
+    if (std::isfinite(environment.nightThreshold))
+        state.effects.SetNightThreshold(environment.nightThreshold);
+    state.effects.VFX_Update(worker, view);
 }
 
 void LogEffectFigures(const WorldViewState& state, const char* when)

@@ -96,6 +96,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.units;
     if (std::strcmp(system, "RouteSystem") == 0)
         return &state.routes;
+    if (std::strcmp(system, "VisualEffectArtConsumer") == 0)
+        return &state.effectArt;
     struct StandIn
     {
         std::string system;
@@ -255,6 +257,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
     static constexpr const char* kOverlay[] = {"Overlays"};
     static constexpr const char* kGameLighting[] = {"TimeOfDay"};
     static constexpr const char* kFarms[] = {"PlotSets", "TileSets", "Farms", "Globals"};
+    static constexpr const char* kVFX[] = {"NormalVFX", "WeaponVFX", "TerrainVFX", "MaterialVFX"};
     const struct
     {
         const char* name;
@@ -277,6 +280,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"WorldViewRoutes", &state.routeArt, {}},
         // Reads the "Overlay" art's models and offsets, which the overlay list's file declares.
         {"UILensAsset", &state.lensModelSystem, {}},
+        {"VFX", &state.effectArt, kVFX},
     };
     for (const auto& real : kReal)
         if (std::strcmp(name, real.name) == 0)

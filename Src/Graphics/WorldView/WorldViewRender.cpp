@@ -574,7 +574,7 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
     {
         PLATFORM_PROFILE_SCOPE("WorldView_Render_VFX", Ms(0.05));
         state.effects.SetJointsShown((state.renderFlags & kRenderFlagJoints) != 0);
-        state.effects.VFX_Update(worker, view);
+        UpdateEffects(state, worker, view);
         Graphics::VFXViewSetup setup;
         Graphics::BuildViewSetup(view, setup);
         state.effectRender.SetupRender(worker, setup, Graphics::VFXTextureRecord{}, Graphics::VFXTextureRecord{}, 0, 0);

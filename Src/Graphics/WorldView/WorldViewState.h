@@ -274,6 +274,8 @@ void SetInitialClutterVisibility(WorldViewState& state, int32_t x, int32_t y, in
 // The effect system's set-up and its log lines (WorldViewEffects.cpp).
 void AttachEffectRegistries(WorldViewState& state);
 void ConfigureEffects(WorldViewState& state);
+// The effects' frame step, at the light environment's night threshold.
+void UpdateEffects(WorldViewState& state, uint32_t worker, const RenderView& view);
 void LogEffectFigures(const WorldViewState& state, const char* when);
 
 } // namespace WorldViewInternal

@@ -150,7 +150,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     {
         {
             PLATFORM_PROFILE_SCOPE("VFX_Update", Ms(0.01));
-            state.effects.VFX_Update(worker, view);
+            UpdateEffects(state, worker, view);
         }
         {
             PLATFORM_PROFILE_SCOPE("DynLightContext_Update", Ms(0.01));

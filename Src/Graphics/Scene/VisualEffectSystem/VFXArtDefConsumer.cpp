@@ -2,6 +2,7 @@
 
 #include "Audio/LLAudio.h"
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/Libraries/VFXLibrary.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Platform/TextHash.h"
@@ -159,10 +160,29 @@ void VFXArtDefConsumer::OnArtDefinitionsChanged(uint32_t workerIndex)
         system->OnArtDefinitionsChanged(workerIndex);
 }
 
+VFXArtDefConsumer::~VFXArtDefConsumer()
+{
+    // Only what this consumer registered; a cleared one leaves the provider's registry alone.
+    if (m_pEffectLibrary || m_pLightLibrary)
+        ClearRegistries();
+}
+
 void VFXArtDefConsumer::SetRegistries(const VFXEffectRegistry* effects, const VFXLightRegistry* lights)
 {
     m_pEffects = effects;
     m_pLights = lights;
+    AssetLibraryRegistry& libraries = AssetLibraryRegistry::Get();
+    const auto swap = [&libraries](AssetLibrary*& registered, AssetLibrary* library, const char* kind) {
+        if (registered == library)
+            return;
+        if (registered)
+            libraries.UnregisterLibrary(registered);
+        registered = library;
+        if (library)
+            libraries.RegisterLibrary(kind, library);
+    };
+    swap(m_pEffectLibrary, effects ? effects->GetLibrary() : nullptr, "VFX");
+    swap(m_pLightLibrary, lights ? lights->GetLibrary() : nullptr, "Light");
 }
 
 void VFXArtDefConsumer::Load(VisualEffectSystem* system)

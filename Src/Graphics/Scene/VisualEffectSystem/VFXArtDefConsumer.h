@@ -12,6 +12,7 @@
 
 struct VFXEffectRecord;
 struct LightEntry;
+class AssetLibrary;
 
 namespace AssetObjects
 {
@@ -29,6 +30,8 @@ public:
     virtual ~VFXEffectRegistry() = default;
     virtual const VFXEffectRecord* FindEffect(uint32_t nameHash) const = 0;
     virtual const VFXEffectRecord* DefaultEffect() const = 0;
+    // The package library the art provider fills for this registry; null for one of its own.
+    virtual AssetLibrary* GetLibrary() const { return nullptr; }
 };
 
 class VFXLightRegistry
@@ -37,6 +40,7 @@ public:
     virtual ~VFXLightRegistry() = default;
     virtual const LightEntry* FindLight(uint32_t nameHash) const = 0;
     virtual const LightEntry* DefaultLight() const = 0;
+    virtual AssetLibrary* GetLibrary() const { return nullptr; }
 };
 
 struct ImpactResult
@@ -86,13 +90,20 @@ struct ImpactTable
 class VFXArtDefConsumer final : public IArtDefConsumer, public IArtDefListener
 {
 public:
+    VFXArtDefConsumer() = default;
+    ~VFXArtDefConsumer() override;
+    VFXArtDefConsumer(const VFXArtDefConsumer&) = delete;
+    VFXArtDefConsumer& operator=(const VFXArtDefConsumer&) = delete;
+
     // Rebuilds the impact table from the "VFX" art definition of the set.
     void Configure(AssetObjects::ArtDefSet& set) override;
     void OnArtDefsChanged(uint32_t workerIndex) override;
     // Tells every system of the list, in order, that the art changed.
     void OnArtDefinitionsChanged(uint32_t workerIndex);
 
-    // The world view's, at load; null clears.
+    // The world view's, at load; null clears. Their libraries are registered with the art
+    // provider under "VFX" and "Light" so effect and light packages load into them; a library
+    // replaced or cleared here is unregistered, so the provider never keeps one that went.
     void SetRegistries(const VFXEffectRegistry* effects, const VFXLightRegistry* lights);
     void ClearRegistries() { SetRegistries(nullptr, nullptr); }
     const VFXEffectRegistry* GetEffectRegistry() const { return m_pEffects; }
@@ -118,6 +129,8 @@ private:
 
     const VFXEffectRegistry* m_pEffects = nullptr;
     const VFXLightRegistry* m_pLights = nullptr;
+    AssetLibrary* m_pEffectLibrary = nullptr; // as registered by this consumer
+    AssetLibrary* m_pLightLibrary = nullptr;
     ImpactTable m_Impacts;
     std::vector<VisualEffectSystem*> m_Systems;
 };

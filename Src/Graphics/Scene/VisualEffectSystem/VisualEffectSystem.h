@@ -200,6 +200,7 @@ public:
     void SetEffectModels(VFXEffectModelHost* models) { m_pModels = models; }
     // The light environment's threshold on the light-map weight above which it is night.
     void SetNightThreshold(float threshold) { m_fNightThreshold = threshold; }
+    float GetNightThreshold() const { return m_fNightThreshold; }
     void SetLightsOn(bool on) { SetFlag(kLightsOn, on); }
     void SetTimeOfDayAware(bool on) { SetFlag(kTimeOfDayAware, on); }
     void SetJointsShown(bool on) { SetFlag(kDrawJoints, on); }

@@ -1,7 +1,9 @@
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Audio/LLAudio.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
 #include "Graphics/Scene/VisualEffectSystem/Tests/VFXTesting.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXLibraryRegistry.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
 
 #include <gtest/gtest.h>
@@ -303,6 +305,57 @@ TEST(VFXImpacts, LargeArtStaysBounded)
     bad.weapon.push_back(Graphics::ImpactTable::Typed{nullptr, 0xFFFFFFFFu, Hash("X"), 0, 50});
     EXPECT_FALSE(bad.RangesAreValid());
     EXPECT_EQ(bad.Find(Hash("X"), Hash("WeaponVFX"), Hash("Fire")).asset, nullptr) << "read within the array only";
+}
+
+// The registries' libraries are what the art provider fills under "VFX" and "Light"; one
+// that is replaced, cleared or outlived by the consumer is taken back.
+TEST(VFXRegistries, LibrariesAreRegisteredUnderTheirKindsAndTakenBack)
+{
+    AssetLibraryRegistry& provider = AssetLibraryRegistry::Get();
+    ASSERT_EQ(provider.FindLibrary("VFX"), nullptr);
+    ASSERT_EQ(provider.FindLibrary("Light"), nullptr);
+    VFXLibrary effectsA("EffectsA"), effectsB("EffectsB");
+    LightLibrary lightsA("LightsA");
+    Graphics::VFXLibraryRegistry registryA(effectsA), registryB(effectsB);
+    Graphics::LightLibraryRegistry lightRegistry(lightsA);
+    Registry own; // a registry of its own has no library to register
+    {
+        Graphics::VFXArtDefConsumer consumer;
+        consumer.SetRegistries(&registryA, &lightRegistry);
+        EXPECT_EQ(provider.FindLibrary("VFX"), &effectsA);
+        EXPECT_EQ(provider.FindLibrary("Light"), &lightsA);
+        EXPECT_EQ(consumer.GetLightRegistry()->FindLight(Hash("NONE")), nullptr) << "an empty library finds nothing";
+
+        consumer.SetRegistries(&registryB, &lightRegistry);
+        EXPECT_EQ(provider.FindLibrary("VFX"), &effectsB) << "the replaced library went";
+        EXPECT_EQ(provider.FindLibrary("Light"), &lightsA) << "the kept one stays";
+
+        consumer.SetRegistries(&own, &own);
+        EXPECT_EQ(provider.FindLibrary("VFX"), nullptr);
+        EXPECT_EQ(provider.FindLibrary("Light"), nullptr);
+        EXPECT_EQ(consumer.GetEffectRegistry(), &own);
+
+        consumer.SetRegistries(&registryA, &lightRegistry);
+        consumer.ClearRegistries();
+        EXPECT_EQ(provider.FindLibrary("VFX"), nullptr);
+        EXPECT_EQ(provider.FindLibrary("Light"), nullptr);
+        EXPECT_EQ(consumer.GetEffectRegistry(), nullptr);
+
+        consumer.SetRegistries(&registryA, &lightRegistry);
+    }
+    EXPECT_EQ(provider.FindLibrary("VFX"), nullptr) << "a consumer that goes leaves no library behind";
+    EXPECT_EQ(provider.FindLibrary("Light"), nullptr);
+
+    // A library someone else registered under the kind first stays the provider's.
+    VFXLibrary earlier("Earlier");
+    provider.RegisterLibrary("VFX", &earlier);
+    {
+        Graphics::VFXArtDefConsumer consumer;
+        consumer.SetRegistries(&registryA, nullptr);
+        EXPECT_EQ(provider.FindLibrary("VFX"), &earlier);
+    }
+    EXPECT_EQ(provider.FindLibrary("VFX"), &earlier);
+    provider.UnregisterLibrary(&earlier);
 }
 
 TEST(VFXThreads, PostersOnManyThreadsAreAppliedExactlyOnce)
