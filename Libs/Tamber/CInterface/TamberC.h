@@ -164,6 +164,83 @@ TextParserSegment* TextParser_Create(const char* text, size_t length);
 bool TextParser_Next(TextParserSegment* handle);
 void TextParser_Destroy(TextParserSegment** handle);
 
+/* Containers: opaque SDK value trees, addressed by key (objects) or index (arrays).
+   Setters answer CONTAINER_STORED, CONTAINER_REFUSED (null argument, empty key or text, a
+   value not acceptable), CONTAINER_NEGATIVE_INDEX or CONTAINER_BINARY_TOO_LARGE. */
+enum {
+    CONTAINER_STORED = 0,
+    CONTAINER_REFUSED = 1,
+    CONTAINER_NEGATIVE_INDEX = 2,
+    CONTAINER_BINARY_TOO_LARGE = 3
+};
+/* Container_GetType's codes. */
+enum {
+    CONTAINER_TYPE_NONE = 0,
+    CONTAINER_TYPE_BOOL = 1,
+    CONTAINER_TYPE_INT64 = 2,
+    CONTAINER_TYPE_DOUBLE = 3,
+    CONTAINER_TYPE_STRING = 4,
+    CONTAINER_TYPE_CONTAINER = 5,
+    CONTAINER_TYPE_BINARY = 6
+};
+/* Made by the caller: freed by Container_Free unless handed over to a parent. */
+void* Container_Create(void);
+void* Container_CreateArray(void);
+void* Container_Copy(void* container);
+void* Container_Clone(void* container);
+void* Container_Clone2(void* container);
+void* Container_Clone3(void* container);
+/* Only containers of the caller's or the SDK's ownership; others and null are left alone. */
+void Container_Free(void* container);
+void Container_Delete(void* container);
+void Container_Clear(void* container);
+void Container_Clear2(void* container);
+/* Formats at most 2047 characters into a node that is unset or a text; false otherwise. */
+bool Container_SetText(void* node, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+bool Container_IsEmpty(void* container);
+bool Container_IsEmpty2(void* container);
+int32_t Container_GetCount(void* container);
+int32_t Container_Remove(void* container, const char* key);
+int32_t Container_RemoveAt(void* container, int32_t index);
+int32_t Container_GetType(void* container, const char* key);
+/* 0 when the text is one object (one array); otherwise 1 and the container left empty. */
+int32_t Container_ParseJson(void* container, const char* text);
+int32_t Container_ParseJsonArray(void* container, const char* text);
+/* Missing values answer null, false, -1 or -1.0; texts and children stay the container's. */
+const char* Container_GetString(void* container, const char* key);
+bool Container_GetBool(void* container, const char* key);
+int64_t Container_GetInt64(void* container, const char* key);
+double Container_GetDouble(void* container, const char* key);
+/* The size is written only when the bytes are found. */
+const void* Container_GetBinary(void* container, const char* key, uint64_t* size);
+void* Container_GetContainer(void* container, const char* key);
+void* Container_GetContainer2(void* container, const char* key);
+const char* Container_GetStringAt(void* container, int32_t index);
+bool Container_GetBoolAt(void* container, int32_t index);
+int64_t Container_GetInt64At(void* container, int32_t index);
+double Container_GetDoubleAt(void* container, int32_t index);
+void* Container_GetContainerAt(void* container, int32_t index);
+void* Container_GetContainerAt2(void* container, int32_t index);
+int32_t Container_SetString(void* container, const char* key, const char* text);
+/* The value's low byte is the bool. */
+int32_t Container_SetBool(void* container, const char* key, int32_t value);
+int32_t Container_SetInt64(void* container, const char* key, int64_t value);
+int32_t Container_SetDouble(void* container, const char* key, double value);
+int32_t Container_SetBinary(void* container, const char* key, const void* bytes, uint64_t size);
+/* A true transfer hands the child to the SDK (freed with the parent); false leaves it the caller's. */
+int32_t Container_SetContainer(void* container, const char* key, void* child, uint8_t transfer);
+int32_t Container_SetContainer2(void* container, const char* key, void* child, uint8_t transfer);
+int32_t Container_SetStringAt(void* container, int32_t index, const char* text);
+int32_t Container_SetBoolAt(void* container, int32_t index, int32_t value);
+int32_t Container_SetInt64At(void* container, int32_t index, int64_t value);
+int32_t Container_SetDoubleAt(void* container, int32_t index, double value);
+int32_t Container_SetContainerAt(void* container, int32_t index, void* child, uint8_t transfer);
+int32_t Container_SetContainerAt2(void* container, int32_t index, void* child, uint8_t transfer);
+
 /* Flushes a telemetry buffer; TELEMETRY_FAILED_API_NOT_INITIALIZED before Common_Init. */
 int32_t Telemetry_FlushQueue(uint32_t flags, uint32_t* requestId, uint64_t value, int32_t bufferId,
                              const char* text);
