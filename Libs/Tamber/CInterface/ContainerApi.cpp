@@ -8,6 +8,7 @@
 #include "Tamber/Framework/Binary.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ContainerArrayIndices.h"
+#include "Tamber/Framework/JsonBenchmark.h"
 #include "Tamber/Framework/Memory.h"
 
 using tamber::Container;
@@ -425,6 +426,12 @@ int32_t Container_SetContainerAt(void* container, int32_t index, void* child, ui
 int32_t Container_SetContainerAt2(void* container, int32_t index, void* child, uint8_t transfer)
 {
     return Container_SetContainerAt(container, index, child, transfer);
+}
+
+// The SDK's own measure of its JSON path; the program never calls it.
+void Container_RunJsonBenchmark(int32_t rounds)
+{
+    tamber::JsonBenchmark::run(rounds > 0 ? rounds : 1000);
 }
 
 } // extern "C"

@@ -240,6 +240,9 @@ int32_t Container_SetInt64At(void* container, int32_t index, int64_t value);
 int32_t Container_SetDoubleAt(void* container, int32_t index, double value);
 int32_t Container_SetContainerAt(void* container, int32_t index, void* child, uint8_t transfer);
 int32_t Container_SetContainerAt2(void* container, int32_t index, void* child, uint8_t transfer);
+/* Fills, writes and reads back the SDK's two JSON documents rounds times (1,000 when not
+   positive) and logs the times at level 1; checks nothing. */
+void Container_RunJsonBenchmark(int32_t rounds);
 
 /* Flushes a telemetry buffer; TELEMETRY_FAILED_API_NOT_INITIALIZED before Common_Init. */
 int32_t Telemetry_FlushQueue(uint32_t flags, uint32_t* requestId, uint64_t value, int32_t bufferId,
