@@ -15,6 +15,9 @@ enum {
     COMMON_FAILED = -1,
     COMMON_FAILED_INVALID_PARAMETERS = -5,
     COMMON_FAILED_API_NOT_INITIALIZED = -13,
+    TELEMETRY_SUCCESS = 0,
+    TELEMETRY_FAILED_INVALID_PARAMETERS = -7,
+    TELEMETRY_FAILED_OUT_OF_MEMORY = -13,
     TELEMETRY_FAILED_API_NOT_INITIALIZED = -15
 };
 
@@ -244,9 +247,30 @@ int32_t Container_SetContainerAt2(void* container, int32_t index, void* child, u
    positive) and logs the times at level 1; checks nothing. */
 void Container_RunJsonBenchmark(int32_t rounds);
 
-/* Flushes a telemetry buffer; TELEMETRY_FAILED_API_NOT_INITIALIZED before Common_Init. */
+/* Telemetry. Each call takes a request id (written through requestId when given) and answers
+   a TELEMETRY result. The queue keeps a copy of the event: the container stays the caller's. */
+int32_t Telemetry_QueueEvent(uint32_t flags, void* event, uint32_t* requestId, const char* category);
+int32_t Telemetry_QueueEventPlain(uint32_t flags, void* event, uint32_t* requestId);
+/* Buffer -5 flushes all three event buffers; TELEMETRY_FAILED_API_NOT_INITIALIZED while the
+   telemetry API is not added. */
 int32_t Telemetry_FlushQueue(uint32_t flags, uint32_t* requestId, uint64_t value, int32_t bufferId,
                              const char* text);
+/* Takes the "configVer" text when the container holds one; always TELEMETRY_SUCCESS. */
+int32_t Telemetry_SetConfigVersion(void* container);
+/* The telemetry result a dispatch value carries; -1 unless its slot is a telemetry handler. */
+int32_t Telemetry_GetTelemetryResult(int32_t dispatchValue);
+
+/* Administration records. Texts the interface fills come from the SDK's memory functions and
+   go back through the record's free function, which also frees its containers. */
+typedef struct TelemetryEventDefTemplate {
+    char* appGroupId;
+    char* eventDefTemplateId;
+    char* parentEventDefTemplateId;
+    char* name;
+    void* schema;
+} TelemetryEventDefTemplate;
+void Telemetry_InitEventDefTemplate(TelemetryEventDefTemplate* record);
+void Telemetry_FreeEventDefTemplate(TelemetryEventDefTemplate* record);
 
 #ifdef __cplusplus
 }
