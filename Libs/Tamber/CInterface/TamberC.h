@@ -272,6 +272,80 @@ typedef struct TelemetryEventDefTemplate {
 void Telemetry_InitEventDefTemplate(TelemetryEventDefTemplate* record);
 void Telemetry_FreeEventDefTemplate(TelemetryEventDefTemplate* record);
 
+/* Flags of a configuration's properties. */
+enum {
+    TELEMETRY_FLUSH_AT_QUEUE_SIZE = 1,
+    TELEMETRY_FLUSH_AT_QUEUE_MEM_SIZE = 2,
+    TELEMETRY_SEND_PERIODIC_EVENTS = 4
+};
+typedef struct TelemetryEventDefGroupConfigDef {
+    char* eventDefGroupId;
+    double percentSampled;
+    int64_t priority;
+} TelemetryEventDefGroupConfigDef;
+/* The server keeps the two byte counts in 32 bits: only their low 32 bits are sent. */
+typedef struct TelemetryConfigDef {
+    char* configDefId;
+    char* name;
+    uint64_t flushAtQueueMemSizeBytes;
+    int32_t flushAtQueueSize;
+    int32_t periodicEventIntervalSeconds;
+    int32_t flags;
+    uint64_t maxBufferBytes;
+    TelemetryEventDefGroupConfigDef* groups;
+    int64_t groupCount;
+    int64_t priority;
+    void* criteria;
+} TelemetryConfigDef;
+typedef struct TelemetryEventDef {
+    char* appGroupId;
+    char* eventDefId;
+    char* eventDefTemplateId;
+    char* eventDefGroupId;
+    char* name;
+    void* schema;
+} TelemetryEventDef;
+typedef struct TelemetryEventDefGroup {
+    char* appGroupId;
+    char* eventDefGroupId;
+    char* name;
+    int32_t version;
+} TelemetryEventDefGroup;
+typedef struct TelemetryGeneratedConfig {
+    char* text;
+    void* config;
+} TelemetryGeneratedConfig;
+void Telemetry_InitConfigDef(TelemetryConfigDef* record);
+void Telemetry_InitEventDef(TelemetryEventDef* record);
+void Telemetry_InitEventDefGroup(TelemetryEventDefGroup* record);
+void Telemetry_InitGroupConfigDef(TelemetryEventDefGroupConfigDef* record);
+void Telemetry_InitGeneratedConfig(TelemetryGeneratedConfig* record);
+void Telemetry_FreeConfigDef(TelemetryConfigDef* record);
+void Telemetry_FreeEventDef(TelemetryEventDef* record);
+void Telemetry_FreeEventDefGroup(TelemetryEventDefGroup* record);
+void Telemetry_FreeGroupConfigDef(TelemetryEventDefGroupConfigDef* record);
+void Telemetry_FreeGeneratedConfig(TelemetryGeneratedConfig* record);
+
+/* Administration: ids are lower-case hexadecimal texts. A created id and the arrays of the
+   find functions come from the SDK's memory functions (each record freed with its free
+   function first). */
+#define TAMBER_TELEMETRY_ADMIN(Kind, Kinds, Record)                                                      \
+    int32_t Telemetry_Create##Kind(const Record* record, char** createdId);                               \
+    int32_t Telemetry_Delete##Kind(const char* id, Record* deleted);                                      \
+    int32_t Telemetry_Find##Kinds(void* query, Record** records, int64_t* count);                         \
+    int32_t Telemetry_Get##Kind(const char* id, Record* record);                                          \
+    int32_t Telemetry_Update##Kind(const char* id, const Record* record);
+TAMBER_TELEMETRY_ADMIN(Config, Configs, TelemetryConfigDef)
+TAMBER_TELEMETRY_ADMIN(EventDef, EventDefs, TelemetryEventDef)
+TAMBER_TELEMETRY_ADMIN(EventDefGroup, EventDefGroups, TelemetryEventDefGroup)
+TAMBER_TELEMETRY_ADMIN(EventDefTemplate, EventDefTemplates, TelemetryEventDefTemplate)
+#undef TAMBER_TELEMETRY_ADMIN
+int32_t Telemetry_GenerateConfig(TelemetryGeneratedConfig* record);
+/* -1 without a container. */
+int32_t Telemetry_SetServerConfig(void* config);
+int32_t Telemetry_SetAdminAppPublicId(const char* appPublicId);
+int32_t Telemetry_ClearAdminAppPublicId(void);
+
 #ifdef __cplusplus
 }
 #endif

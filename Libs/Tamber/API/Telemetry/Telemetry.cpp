@@ -7,6 +7,48 @@ namespace tamber {
 Telemetry::~Telemetry()
 {
     clearQueue();
+    clearAdmin();
+    Container::destroy(serverConfig);
+}
+
+int32_t Telemetry::administer(Admin operation, const Container* request, const char* id, Container& response,
+                              int32_t requestId)
+{
+    ScopedLock hold(lock);
+    ++adminCalls;
+    lastAdmin = operation;
+    lastAdminRequestId = requestId;
+    lastAdminId = string(id != nullptr ? id : "");
+    Container::destroy(lastAdminRequest);
+    lastAdminRequest = request != nullptr ? Container::createCopy(*request) : nullptr;
+    if (adminResponse != nullptr)
+        response.copyFrom(*adminResponse);
+    return adminAnswer;
+}
+
+void Telemetry::clearAdmin()
+{
+    ScopedLock hold(lock);
+    adminCalls = 0;
+    lastAdmin = Admin::None;
+    lastAdminRequestId = 0;
+    lastAdminId = string("");
+    Container::destroy(lastAdminRequest);
+    lastAdminRequest = nullptr;
+    Container::destroy(adminResponse);
+    adminResponse = nullptr;
+    adminAnswer = 0;
+}
+
+bool Telemetry::setServerConfig(const Container& config)
+{
+    Container* copy = Container::createCopy(config);
+    if (copy == nullptr)
+        return false;
+    ScopedLock hold(lock);
+    Container::destroy(serverConfig);
+    serverConfig = copy;
+    return true;
 }
 
 int32_t Telemetry::QueueEvent(Container* event, uint32_t flags, int32_t requestId, const char* category)

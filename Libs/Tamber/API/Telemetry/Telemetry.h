@@ -49,6 +49,33 @@ public:
     void clearFlushes();
     int32_t flushAnswer = -111;
 
+    // The administration operations: each sends one request and waits for its response.
+    // Stand-in: records the call (a copy of the request, or the id) and answers
+    // adminResponse and adminAnswer as the caller scripted them.
+    enum class Admin : int32_t {
+        CreateConfig, DeleteConfig, FindConfigs, GetConfig, UpdateConfig,
+        CreateEventDef, DeleteEventDef, FindEventDefs, GetEventDef, UpdateEventDef,
+        CreateEventGroup, DeleteEventGroup, FindEventGroups, GetEventGroup, UpdateEventGroup,
+        CreateEventDefTemplate, DeleteEventDefTemplate, FindEventDefTemplates, GetEventDefTemplate,
+        UpdateEventDefTemplate, GenerateConfig, None
+    };
+    int32_t administer(Admin operation, const Container* request, const char* id, Container& response,
+                       int32_t requestId);
+    uint64_t adminCalls = 0;
+    Admin lastAdmin = Admin::None;
+    int32_t lastAdminRequestId = 0;
+    string lastAdminId;
+    // Null until a request came.
+    Container* lastAdminRequest = nullptr;
+    Container* adminResponse = nullptr;
+    int32_t adminAnswer = 0;
+    void clearAdmin();
+
+    // The server configuration (a copy) and the application id administration requests send.
+    bool setServerConfig(const Container& config);
+    Container* serverConfig = nullptr;
+    string adminAppPublicId;
+
     // The configuration version the events carry.
     string configVersion;
 
