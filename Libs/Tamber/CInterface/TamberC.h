@@ -35,8 +35,10 @@ const char* SSO_LoggedInStateName(int32_t value);
 typedef void (*TamberLogCallback)(const char* prefix, const char* message, void* userData);
 typedef void (*TamberServiceStatusCallback)(int32_t status, void* userData);
 
-/* Lifecycle. The SSO callback table is opaque here (installed with the sign-on functions). */
-void Common_Init(const void* ssoCallbacks, void* callbackUserData, TamberLogCallback logCallback,
+/* Lifecycle. The sign-on callback table (declared with the sign-on functions) is copied; null
+   installs the default table. */
+struct SSO_Callbacks;
+void Common_Init(const struct SSO_Callbacks* ssoCallbacks, void* callbackUserData, TamberLogCallback logCallback,
                  void* logUserData, TamberServiceStatusCallback* serviceStatusCallback, int32_t flags);
 void Common_Shutdown(void);
 void Common_Terminate(void);
@@ -113,10 +115,49 @@ bool Common_QueryPlatform(void);
 /* Deprecated: always false. */
 bool Common_GetConfigPath(void);
 bool SSO_IsBusy(void);
-/* Stand-in until the single sign-on interface is built: copies the player id of an SDK that
-   never logged on (the "undef" text) into buffer, at most size - 1 characters, the rest of the
-   buffer zero; a null buffer or size 0 is left untouched. Returns buffer. */
+
+/* The ten answers a client gives to the SDK's sign-on questions. Texts are the SDK's, valid
+   during the call; the containers are the question's, and what a callback writes into them
+   is the answer (or it answers later with Common_SetDispatchEventCompleted). */
+typedef int32_t (*SSO_QuestionCallback)(const char* a, const char* b, const char* c, void* info, void* userData);
+typedef int32_t (*SSO_LegalCallback)(const char* a, const char* b, const char* c, void* documents, void* info,
+                                     void* userData);
+typedef int32_t (*SSO_NoticeCallback)(const char* a, const char* b, const char* c, void* userData);
+typedef int32_t (*SSO_BusyCallback)(const char* a, uint8_t busy, float progress, void* userData);
+typedef int32_t (*SSO_PlatformCallback)(void* info, void* userData);
+typedef struct SSO_Callbacks {
+    SSO_QuestionCallback GetMenuChoice;
+    SSO_QuestionCallback GetLogonInfo;
+    SSO_QuestionCallback GetDOBInfo;
+    SSO_QuestionCallback GetNewAccountInfo;
+    SSO_QuestionCallback GetTOSAccept;
+    SSO_LegalCallback GetLegalAccept;
+    SSO_NoticeCallback ConnectionStatus;
+    SSO_NoticeCallback LoggedOff;
+    SSO_BusyCallback SetBusyStatus;
+    SSO_PlatformCallback GetPlatformInfo;
+} SSO_Callbacks;
+/* Ten callbacks that do nothing. */
+const SSO_Callbacks* SSO_GetDefaultCallbacks(void);
+/* Copies the table (a null table changes none of them) and takes the user data. */
+void SSO_SetCallbacks(const SSO_Callbacks* callbacks, void* userData);
+/* The signed-on player's id ("undef" before any logon) into buffer: at most size - 1
+   characters, the rest of the buffer zero; a null buffer or size 0 is left untouched.
+   Returns buffer. */
 char* SSO_GetPlayerId(char* buffer, uint32_t size);
+/* The member keyed by the index in decimal of a JSON object, copied as SSO_GetPlayerId
+   copies (an empty text when absent or not a text); null for a null text or buffer or size 0. */
+char* SSO_LookupJsonText(const char* json, int32_t index, char* buffer, uint32_t size);
+char* SSO_LookupJsonText2(const char* json, int32_t index, char* buffer, uint32_t size);
+
+/* Languages. The callback gets the request id, the dispatch value and the result container. */
+typedef void (*TamberRequestCallback)(int32_t requestId, int32_t dispatchValue, void* container);
+/* Fills the container from the built-in list at once and calls the callback (when given). */
+int32_t Languages_GetDefault(void* result, int32_t* requestId, TamberRequestCallback callback);
+/* The built-in list's JSON text. */
+const char* Languages_DefaultListText(void);
+/* Text that does not parse leaves "locale" "en-US" and "NativeName" "unknown". */
+void Languages_ParseLanguageInfo(const char* text, void* container);
 void DefaultGetDeviceInfoCB(void);
 
 /* The calling thread's stack, innermost frame first (frames with a source line only); the

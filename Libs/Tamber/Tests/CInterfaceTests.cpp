@@ -1,4 +1,5 @@
 #include "Tamber/CInterface/TamberC.h"
+#include "Tamber/CInterface/ListenerBridge.h"
 
 #include <unistd.h>
 
@@ -152,14 +153,16 @@ TEST_F(CInterface, SecondInitChangesNothingAndShutdownBeforeInitIsHarmless)
     Common_Shutdown();
     EXPECT_FALSE(Common_IsInitialized());
     ASSERT_TRUE(Common_SetPath(TYPE_ALL, cacheFolder().c_str()));
-    int first = 1;
-    int second = 2;
+    SSO_Callbacks first = *SSO_GetDefaultCallbacks();
+    SSO_Callbacks second{};
     Common_Init(&first, &first, nullptr, nullptr, nullptr, 0);
     Common_Init(&second, &second, nullptr, nullptr, nullptr, 7);
+    EXPECT_TRUE(tamber::CInterface::callbacksInstalled());
     EXPECT_EQ(tamber::CInterface::ssoCallbacks(), &first);
     EXPECT_EQ(tamber::CInterface::ssoCallbackUserData(), &first);
     Common_Shutdown();
     EXPECT_EQ(tamber::CInterface::ssoCallbacks(), nullptr);
+    EXPECT_FALSE(tamber::CInterface::callbacksInstalled());
     EXPECT_FALSE(Common_IsInitialized());
     Common_Shutdown();
 }
