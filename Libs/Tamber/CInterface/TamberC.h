@@ -288,6 +288,30 @@ int32_t Container_SetContainerAt2(void* container, int32_t index, void* child, u
    positive) and logs the times at level 1; checks nothing. */
 void Container_RunJsonBenchmark(int32_t rounds);
 
+/* Sessions. Session ids are lower-case hexadecimal texts of at most 64 characters. */
+enum {
+    SESSION_SUCCESS = 0,
+    SESSION_FAILED_INVALID_PARAMETERS = -7,
+    SESSION_FAILED_OUT_OF_MEMORY = -13
+};
+/* Start options: unlocked, join only. */
+enum { SESSION_OPTION_UNLOCKED = 2, SESSION_OPTION_JOIN_ONLY = 4 };
+/* Type 99 is a custom type and needs its label. */
+int32_t Session_StartSession(uint32_t flags, void* result, int32_t* requestId, TamberRequestCallback callback,
+                             int32_t sessionType, const char* customTypeLabel, const char* metaData,
+                             const char* sessionId, const char* members, uint32_t options);
+/* Flushes every telemetry buffer for the session first. */
+int32_t Session_StopSession(uint32_t flags, void* result, int32_t* requestId, TamberRequestCallback callback,
+                            const char* sessionId, const char* metaData, uint8_t revokeNow);
+/* These two take their request id before checking the session id. */
+int32_t Session_UpdateMembers(uint32_t flags, void* result, int32_t* requestId, TamberRequestCallback callback,
+                              const char* sessionId, const char* addMembers, const char* removeMembers,
+                              uint8_t revokeNow);
+int32_t Session_RequestInfo(uint32_t flags, void* result, int32_t* requestId, TamberRequestCallback callback,
+                            const char* sessionId);
+/* The session result a dispatch value carries; -1 unless its slot is a session handler. */
+int32_t Session_GetSessionResult(int32_t dispatchValue);
+
 /* Telemetry. Each call takes a request id (written through requestId when given) and answers
    a TELEMETRY result. The queue keeps a copy of the event: the container stays the caller's. */
 int32_t Telemetry_QueueEvent(uint32_t flags, void* event, uint32_t* requestId, const char* category);
