@@ -288,6 +288,15 @@ int32_t Container_SetContainerAt2(void* container, int32_t index, void* child, u
    positive) and logs the times at level 1; checks nothing. */
 void Container_RunJsonBenchmark(int32_t rounds);
 
+/* Legal documents: types 1 to 6. -1 without a result container (no request id taken). */
+int32_t Legal_RequestText(uint32_t flags, const char* locale, const char* region, int32_t type, int32_t startIndex,
+                          int32_t count, void* result, int32_t* requestId, TamberRequestCallback callback);
+/* A null locale asks for "en-US". */
+int32_t Legal_RequestManifest(uint32_t flags, const char* locale, const char* region, void* result,
+                              int32_t* requestId, TamberRequestCallback callback);
+/* The legal result a dispatch value carries; -1 unless its slot is a legal handler. */
+int32_t Legal_GetLegalResult(int32_t dispatchValue);
+
 /* Sessions. Session ids are lower-case hexadecimal texts of at most 64 characters. */
 enum {
     SESSION_SUCCESS = 0,
