@@ -445,10 +445,7 @@ void InitModelVisSystems(WorldViewState& state)
     const Graphics::ModelVisLightingGrid grid{&state.indirectGrid, &SampleIndirectGrid};
     Graphics::ModelVisSystemDesc world = Graphics::ModelVisSystem::DefaultDesc();
     world.values[7] = 7000;
-    Graphics::ModelVisSystemDesc effects = Graphics::ModelVisSystem::DefaultDesc();
-    effects.values[3] = 1;
-    effects.values[6] = 131072;
-    effects.values[7] = 64;
+    const Graphics::ModelVisSystemDesc effects = Graphics::GetEffectModelSettings();
     if (!state.worldVis.Init(&state.effects, &grid, &world))
         Platform::LogLinePrintf(u"Renderer.log", "World view: the world's model vis system could not be made\r\n");
     if (!state.effectVis.Init(&state.effects, &grid, &effects))
@@ -974,6 +971,8 @@ void WorldView_Unload()
     state.effectArt.ClearRegistries();
     state.worldVis.Reset();
     state.effectVis.Reset();
+    state.effectModelData.Clear();
+    state.effectJoints.Release();
     state.waterLibrary.Detach(state.water);
     state.waterLibrary.Unload();
     state.indirectGridSystem.Release();
