@@ -321,6 +321,47 @@ int32_t Session_RequestInfo(uint32_t flags, void* result, int32_t* requestId, Ta
 /* The session result a dispatch value carries; -1 unless its slot is a session handler. */
 int32_t Session_GetSessionResult(int32_t dispatchValue);
 
+/* Session responses as records (null when a required value is missing). Id fields always end
+   with NUL: ids of 33 characters or more are cut to 32. */
+#define SESSION_ID_FIELD_SIZE 33
+typedef struct SessionMember {
+    char playerPublicId[SESSION_ID_FIELD_SIZE];
+    uint8_t active;
+} SessionMember;
+typedef struct SessionStartInfo {
+    char sessionId[SESSION_ID_FIELD_SIZE];
+    char* sessionType;
+    uint8_t newSession;
+    uint8_t newMember;
+} SessionStartInfo;
+typedef struct SessionUpdateInfo {
+    char sessionId[SESSION_ID_FIELD_SIZE];
+    SessionMember* members;
+    int64_t memberCount;
+    int64_t addedMembers;
+    int64_t removedMembers;
+} SessionUpdateInfo;
+typedef struct SessionHostInfo {
+    char sessionId[SESSION_ID_FIELD_SIZE];
+    SessionMember* members;
+    int64_t memberCount;
+    char* sessionType;
+    uint8_t locked;
+} SessionHostInfo;
+typedef struct SessionStopInfo {
+    uint8_t success;
+    uint8_t membersRevoked;
+    uint8_t membersUpdated;
+} SessionStopInfo;
+SessionStartInfo* Session_ParseStartResponse(void* response);
+SessionUpdateInfo* Session_ParseUpdateResponse(void* response);
+SessionHostInfo* parseSessionHostInfoFromResponse(void* response);
+SessionStopInfo* Session_ParseStopResponse(void* response);
+void Session_FreeStartInfo(SessionStartInfo* info);
+void Session_FreeUpdateInfo(SessionUpdateInfo* info);
+void Session_FreeHostInfo(SessionHostInfo* info);
+void Session_FreeStopInfo(SessionStopInfo* info);
+
 /* Telemetry. Each call takes a request id (written through requestId when given) and answers
    a TELEMETRY result. The queue keeps a copy of the event: the container stays the caller's. */
 int32_t Telemetry_QueueEvent(uint32_t flags, void* event, uint32_t* requestId, const char* category);

@@ -206,3 +206,111 @@ TEST(CLegal, RequestsReachTheLegalApiWithTheirTextsAndIds)
 }
 
 } // namespace CLegalTests
+
+namespace CSessionRecordTests {
+
+using tamber::Container;
+
+Container* Response(const char* json)
+{
+    Container* made = Container::fromJsonText(json);
+    EXPECT_NE(made, nullptr) << json;
+    return made;
+}
+
+TEST(CSessionRecords, ResponsesBecomeRecordsOrNothing)
+{
+    Container* response = Response(R"({"result":{"success":true}})");
+    SessionStopInfo* stop = Session_ParseStopResponse(response);
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->success, 1);
+    EXPECT_EQ(stop->membersRevoked, 0);
+    EXPECT_EQ(stop->membersUpdated, 1);
+    Session_FreeStopInfo(stop);
+    Container::destroy(response);
+
+    response = Response(R"({"result":{"sessionId":"0123456789abcdef0123456789abcdef0123","sessionType":"3",)"
+                        R"("members":[{"playerPublicId":"aa","active":true},{"playerPublicId":"bb","active":false}]}})");
+    SessionHostInfo* host = parseSessionHostInfoFromResponse(response);
+    ASSERT_NE(host, nullptr);
+    EXPECT_STREQ(host->sessionId, "0123456789abcdef0123456789abcdef") << "cut to 32, always terminated";
+    EXPECT_STREQ(host->sessionType, "3");
+    ASSERT_EQ(host->memberCount, 2);
+    EXPECT_STREQ(host->members[1].playerPublicId, "bb");
+    EXPECT_EQ(host->members[0].active, 1);
+    EXPECT_EQ(host->locked, 0);
+    Session_FreeHostInfo(host);
+    Container::destroy(response);
+
+    response = Response(R"({"result":{"sessionId":"ab","sessionType":"1"}})");
+    host = parseSessionHostInfoFromResponse(response);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->members, nullptr);
+    EXPECT_EQ(host->memberCount, 0);
+    Session_FreeHostInfo(host);
+    Container::destroy(response);
+
+    response = Response(R"({"result":{"sessionId":"ab","sessionType":"1","newSession":false}})");
+    SessionStartInfo* start = Session_ParseStartResponse(response);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->newSession, 0);
+    EXPECT_EQ(start->newMember, 1);
+    Session_FreeStartInfo(start);
+    Container::destroy(response);
+
+    response = Response(R"({"result":{"sessionId":"ab","members":[{"playerPublicId":"cc","active":true}],)"
+                        R"("addedMembers":1,"removedMembers":0}})");
+    SessionUpdateInfo* update = Session_ParseUpdateResponse(response);
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(update->memberCount, 1);
+    EXPECT_EQ(update->addedMembers, 1);
+    Session_FreeUpdateInfo(update);
+    Container::destroy(response);
+
+    // Anything required missing or mistyped: null, and nothing left allocated (leak check).
+    struct Case {
+        const char* name;
+        const char* json;
+        std::function<bool(Container*)> parses;
+    };
+    const auto host_ = [](Container* c) {
+        SessionHostInfo* made = parseSessionHostInfoFromResponse(c);
+        Session_FreeHostInfo(made);
+        return made != nullptr;
+    };
+    const auto start_ = [](Container* c) {
+        SessionStartInfo* made = Session_ParseStartResponse(c);
+        Session_FreeStartInfo(made);
+        return made != nullptr;
+    };
+    const auto update_ = [](Container* c) {
+        SessionUpdateInfo* made = Session_ParseUpdateResponse(c);
+        Session_FreeUpdateInfo(made);
+        return made != nullptr;
+    };
+    const auto stop_ = [](Container* c) {
+        SessionStopInfo* made = Session_ParseStopResponse(c);
+        Session_FreeStopInfo(made);
+        return made != nullptr;
+    };
+    const std::vector<Case> cases = {
+        {"host without type", R"({"result":{"sessionId":"ab","members":[{"playerPublicId":"a","active":true}]}})", host_},
+        {"member without active", R"({"result":{"sessionId":"ab","sessionType":"1","members":[{"playerPublicId":"a"}]}})",
+         host_},
+        {"member not an object", R"({"result":{"sessionId":"ab","sessionType":"1","members":[5]}})", host_},
+        {"start type not a text", R"({"result":{"sessionId":"ab","sessionType":1,"newSession":true}})", start_},
+        {"update without counts", R"({"result":{"sessionId":"ab"}})", update_},
+        {"stop success as text", R"({"result":{"success":"true"}})", stop_},
+        {"no result", R"({"success":true})", stop_},
+        {"result not an object", R"({"result":7})", stop_},
+    };
+    for (const Case& row : cases) {
+        Container* made = Response(row.json);
+        EXPECT_FALSE(row.parses(made)) << row.name;
+        Container::destroy(made);
+    }
+    EXPECT_EQ(Session_ParseStopResponse(nullptr), nullptr);
+    Session_FreeHostInfo(nullptr);
+}
+
+} // namespace CSessionRecordTests
