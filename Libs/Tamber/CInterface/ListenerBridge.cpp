@@ -162,7 +162,12 @@ private:
     }
 };
 
-constinit SingleSignOnListener g_listener;
+// Made on first use: a global with a virtual destructor would need start-up code.
+SingleSignOnListener& Listener()
+{
+    static SingleSignOnListener instance;
+    return instance;
+}
 
 } // namespace
 
@@ -174,7 +179,7 @@ void installCallbacks(const SSO_Callbacks* callbacks, void* userData)
     g_userData = callbacks != nullptr ? userData : nullptr;
     g_installed = 1;
     if (SSO_API* sso = HeapSingleton<SSO_API>::getInstance())
-        sso->listener = &g_listener;
+        sso->listener = &Listener();
 }
 
 void clearCallbacks()
@@ -200,7 +205,7 @@ bool callbacksInstalled()
 
 SSO_Listener& singleSignOnListener()
 {
-    return g_listener;
+    return Listener();
 }
 
 } // namespace tamber::CInterface
