@@ -8,6 +8,7 @@
 #include "Tamber/CInterface/CommonState.h"
 #include "Tamber/CInterface/Converters.h"
 #include "Tamber/CInterface/TamberC.h"
+#include "Tamber/CInterface/ListenerBridge.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/COMMON.h"
@@ -49,6 +50,7 @@ void shutdownSdk()
         return;
     g_ssoCallbacks = nullptr;
     g_ssoUserData = nullptr;
+    clearCallbacks();
     Global::GetInstance().shutdown();
     g_initialised = 0;
 }
@@ -79,7 +81,7 @@ using namespace tamber::CInterface;
 
 extern "C" {
 
-void Common_Init(const void* ssoCallbacksTable, void* callbackUserData, TamberLogCallback logCallback,
+void Common_Init(const SSO_Callbacks* ssoCallbacksTable, void* callbackUserData, TamberLogCallback logCallback,
                  void* logUserData, TamberServiceStatusCallback* serviceStatusCallback, int32_t flags)
 {
     if (g_initialised != 0)
@@ -96,6 +98,7 @@ void Common_Init(const void* ssoCallbacksTable, void* callbackUserData, TamberLo
         return;
     tamber::CInterface::g_ssoCallbacks = ssoCallbacksTable;
     tamber::CInterface::g_ssoUserData = callbackUserData;
+    tamber::CInterface::installCallbacks(ssoCallbacksTable, callbackUserData);
     tamber::CInterface::g_initialised = 1;
 }
 

@@ -15,6 +15,9 @@ enum {
     COMMON_FAILED = -1,
     COMMON_FAILED_INVALID_PARAMETERS = -5,
     COMMON_FAILED_API_NOT_INITIALIZED = -13,
+    TELEMETRY_SUCCESS = 0,
+    TELEMETRY_FAILED_INVALID_PARAMETERS = -7,
+    TELEMETRY_FAILED_OUT_OF_MEMORY = -13,
     TELEMETRY_FAILED_API_NOT_INITIALIZED = -15
 };
 
@@ -32,8 +35,10 @@ const char* SSO_LoggedInStateName(int32_t value);
 typedef void (*TamberLogCallback)(const char* prefix, const char* message, void* userData);
 typedef void (*TamberServiceStatusCallback)(int32_t status, void* userData);
 
-/* Lifecycle. The SSO callback table is opaque here (installed with the sign-on functions). */
-void Common_Init(const void* ssoCallbacks, void* callbackUserData, TamberLogCallback logCallback,
+/* Lifecycle. The sign-on callback table (declared with the sign-on functions) is copied; null
+   installs the default table. */
+struct SSO_Callbacks;
+void Common_Init(const struct SSO_Callbacks* ssoCallbacks, void* callbackUserData, TamberLogCallback logCallback,
                  void* logUserData, TamberServiceStatusCallback* serviceStatusCallback, int32_t flags);
 void Common_Shutdown(void);
 void Common_Terminate(void);
@@ -110,10 +115,49 @@ bool Common_QueryPlatform(void);
 /* Deprecated: always false. */
 bool Common_GetConfigPath(void);
 bool SSO_IsBusy(void);
-/* Stand-in until the single sign-on interface is built: copies the player id of an SDK that
-   never logged on (the "undef" text) into buffer, at most size - 1 characters, the rest of the
-   buffer zero; a null buffer or size 0 is left untouched. Returns buffer. */
+
+/* The ten answers a client gives to the SDK's sign-on questions. Texts are the SDK's, valid
+   during the call; the containers are the question's, and what a callback writes into them
+   is the answer (or it answers later with Common_SetDispatchEventCompleted). */
+typedef int32_t (*SSO_QuestionCallback)(const char* a, const char* b, const char* c, void* info, void* userData);
+typedef int32_t (*SSO_LegalCallback)(const char* a, const char* b, const char* c, void* documents, void* info,
+                                     void* userData);
+typedef int32_t (*SSO_NoticeCallback)(const char* a, const char* b, const char* c, void* userData);
+typedef int32_t (*SSO_BusyCallback)(const char* a, uint8_t busy, float progress, void* userData);
+typedef int32_t (*SSO_PlatformCallback)(void* info, void* userData);
+typedef struct SSO_Callbacks {
+    SSO_QuestionCallback GetMenuChoice;
+    SSO_QuestionCallback GetLogonInfo;
+    SSO_QuestionCallback GetDOBInfo;
+    SSO_QuestionCallback GetNewAccountInfo;
+    SSO_QuestionCallback GetTOSAccept;
+    SSO_LegalCallback GetLegalAccept;
+    SSO_NoticeCallback ConnectionStatus;
+    SSO_NoticeCallback LoggedOff;
+    SSO_BusyCallback SetBusyStatus;
+    SSO_PlatformCallback GetPlatformInfo;
+} SSO_Callbacks;
+/* Ten callbacks that do nothing. */
+const SSO_Callbacks* SSO_GetDefaultCallbacks(void);
+/* Copies the table (a null table changes none of them) and takes the user data. */
+void SSO_SetCallbacks(const SSO_Callbacks* callbacks, void* userData);
+/* The signed-on player's id ("undef" before any logon) into buffer: at most size - 1
+   characters, the rest of the buffer zero; a null buffer or size 0 is left untouched.
+   Returns buffer. */
 char* SSO_GetPlayerId(char* buffer, uint32_t size);
+/* The member keyed by the index in decimal of a JSON object, copied as SSO_GetPlayerId
+   copies (an empty text when absent or not a text); null for a null text or buffer or size 0. */
+char* SSO_LookupJsonText(const char* json, int32_t index, char* buffer, uint32_t size);
+char* SSO_LookupJsonText2(const char* json, int32_t index, char* buffer, uint32_t size);
+
+/* Languages. The callback gets the request id, the dispatch value and the result container. */
+typedef void (*TamberRequestCallback)(int32_t requestId, int32_t dispatchValue, void* container);
+/* Fills the container from the built-in list at once and calls the callback (when given). */
+int32_t Languages_GetDefault(void* result, int32_t* requestId, TamberRequestCallback callback);
+/* The built-in list's JSON text. */
+const char* Languages_DefaultListText(void);
+/* Text that does not parse leaves "locale" "en-US" and "NativeName" "unknown". */
+void Languages_ParseLanguageInfo(const char* text, void* container);
 void DefaultGetDeviceInfoCB(void);
 
 /* The calling thread's stack, innermost frame first (frames with a source line only); the
@@ -164,9 +208,258 @@ TextParserSegment* TextParser_Create(const char* text, size_t length);
 bool TextParser_Next(TextParserSegment* handle);
 void TextParser_Destroy(TextParserSegment** handle);
 
-/* Flushes a telemetry buffer; TELEMETRY_FAILED_API_NOT_INITIALIZED before Common_Init. */
+/* Containers: opaque SDK value trees, addressed by key (objects) or index (arrays).
+   Setters answer CONTAINER_STORED, CONTAINER_REFUSED (null argument, empty key or text, a
+   value not acceptable), CONTAINER_NEGATIVE_INDEX or CONTAINER_BINARY_TOO_LARGE. */
+enum {
+    CONTAINER_STORED = 0,
+    CONTAINER_REFUSED = 1,
+    CONTAINER_NEGATIVE_INDEX = 2,
+    CONTAINER_BINARY_TOO_LARGE = 3
+};
+/* Container_GetType's codes. */
+enum {
+    CONTAINER_TYPE_NONE = 0,
+    CONTAINER_TYPE_BOOL = 1,
+    CONTAINER_TYPE_INT64 = 2,
+    CONTAINER_TYPE_DOUBLE = 3,
+    CONTAINER_TYPE_STRING = 4,
+    CONTAINER_TYPE_CONTAINER = 5,
+    CONTAINER_TYPE_BINARY = 6
+};
+/* Made by the caller: freed by Container_Free unless handed over to a parent. */
+void* Container_Create(void);
+void* Container_CreateArray(void);
+void* Container_Copy(void* container);
+void* Container_Clone(void* container);
+void* Container_Clone2(void* container);
+void* Container_Clone3(void* container);
+/* Only containers of the caller's or the SDK's ownership; others and null are left alone. */
+void Container_Free(void* container);
+void Container_Delete(void* container);
+void Container_Clear(void* container);
+void Container_Clear2(void* container);
+/* Formats at most 2047 characters into a node that is unset or a text; false otherwise. */
+bool Container_SetText(void* node, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+bool Container_IsEmpty(void* container);
+bool Container_IsEmpty2(void* container);
+int32_t Container_GetCount(void* container);
+int32_t Container_Remove(void* container, const char* key);
+int32_t Container_RemoveAt(void* container, int32_t index);
+int32_t Container_GetType(void* container, const char* key);
+/* 0 when the text is one object (one array); otherwise 1 and the container left empty. */
+int32_t Container_ParseJson(void* container, const char* text);
+int32_t Container_ParseJsonArray(void* container, const char* text);
+/* Missing values answer null, false, -1 or -1.0; texts and children stay the container's. */
+const char* Container_GetString(void* container, const char* key);
+bool Container_GetBool(void* container, const char* key);
+int64_t Container_GetInt64(void* container, const char* key);
+double Container_GetDouble(void* container, const char* key);
+/* The size is written only when the bytes are found. */
+const void* Container_GetBinary(void* container, const char* key, uint64_t* size);
+void* Container_GetContainer(void* container, const char* key);
+void* Container_GetContainer2(void* container, const char* key);
+const char* Container_GetStringAt(void* container, int32_t index);
+bool Container_GetBoolAt(void* container, int32_t index);
+int64_t Container_GetInt64At(void* container, int32_t index);
+double Container_GetDoubleAt(void* container, int32_t index);
+void* Container_GetContainerAt(void* container, int32_t index);
+void* Container_GetContainerAt2(void* container, int32_t index);
+int32_t Container_SetString(void* container, const char* key, const char* text);
+/* The value's low byte is the bool. */
+int32_t Container_SetBool(void* container, const char* key, int32_t value);
+int32_t Container_SetInt64(void* container, const char* key, int64_t value);
+int32_t Container_SetDouble(void* container, const char* key, double value);
+int32_t Container_SetBinary(void* container, const char* key, const void* bytes, uint64_t size);
+/* A true transfer hands the child to the SDK (freed with the parent); false leaves it the caller's. */
+int32_t Container_SetContainer(void* container, const char* key, void* child, uint8_t transfer);
+int32_t Container_SetContainer2(void* container, const char* key, void* child, uint8_t transfer);
+int32_t Container_SetStringAt(void* container, int32_t index, const char* text);
+int32_t Container_SetBoolAt(void* container, int32_t index, int32_t value);
+int32_t Container_SetInt64At(void* container, int32_t index, int64_t value);
+int32_t Container_SetDoubleAt(void* container, int32_t index, double value);
+int32_t Container_SetContainerAt(void* container, int32_t index, void* child, uint8_t transfer);
+int32_t Container_SetContainerAt2(void* container, int32_t index, void* child, uint8_t transfer);
+/* Fills, writes and reads back the SDK's two JSON documents rounds times (1,000 when not
+   positive) and logs the times at level 1; checks nothing. */
+void Container_RunJsonBenchmark(int32_t rounds);
+
+/* Legal documents: types 1 to 6. -1 without a result container (no request id taken). */
+int32_t Legal_RequestText(uint32_t flags, const char* locale, const char* region, int32_t type, int32_t startIndex,
+                          int32_t count, void* result, int32_t* requestId, TamberRequestCallback callback);
+/* A null locale asks for "en-US". */
+int32_t Legal_RequestManifest(uint32_t flags, const char* locale, const char* region, void* result,
+                              int32_t* requestId, TamberRequestCallback callback);
+/* The legal result a dispatch value carries; -1 unless its slot is a legal handler. */
+int32_t Legal_GetLegalResult(int32_t dispatchValue);
+
+/* Sessions. Session ids are lower-case hexadecimal texts of at most 64 characters. */
+enum {
+    SESSION_SUCCESS = 0,
+    SESSION_FAILED_INVALID_PARAMETERS = -7,
+    SESSION_FAILED_OUT_OF_MEMORY = -13
+};
+/* Start options: unlocked, join only. */
+enum { SESSION_OPTION_UNLOCKED = 2, SESSION_OPTION_JOIN_ONLY = 4 };
+/* Type 99 is a custom type and needs its label. */
+int32_t Session_StartSession(uint32_t flags, void* result, int32_t* requestId, TamberRequestCallback callback,
+                             int32_t sessionType, const char* customTypeLabel, const char* metaData,
+                             const char* sessionId, const char* members, uint32_t options);
+/* Flushes every telemetry buffer for the session first. */
+int32_t Session_StopSession(uint32_t flags, void* result, int32_t* requestId, TamberRequestCallback callback,
+                            const char* sessionId, const char* metaData, uint8_t revokeNow);
+/* These two take their request id before checking the session id. */
+int32_t Session_UpdateMembers(uint32_t flags, void* result, int32_t* requestId, TamberRequestCallback callback,
+                              const char* sessionId, const char* addMembers, const char* removeMembers,
+                              uint8_t revokeNow);
+int32_t Session_RequestInfo(uint32_t flags, void* result, int32_t* requestId, TamberRequestCallback callback,
+                            const char* sessionId);
+/* The session result a dispatch value carries; -1 unless its slot is a session handler. */
+int32_t Session_GetSessionResult(int32_t dispatchValue);
+
+/* Session responses as records (null when a required value is missing). Id fields always end
+   with NUL: ids of 33 characters or more are cut to 32. */
+#define SESSION_ID_FIELD_SIZE 33
+typedef struct SessionMember {
+    char playerPublicId[SESSION_ID_FIELD_SIZE];
+    uint8_t active;
+} SessionMember;
+typedef struct SessionStartInfo {
+    char sessionId[SESSION_ID_FIELD_SIZE];
+    char* sessionType;
+    uint8_t newSession;
+    uint8_t newMember;
+} SessionStartInfo;
+typedef struct SessionUpdateInfo {
+    char sessionId[SESSION_ID_FIELD_SIZE];
+    SessionMember* members;
+    int64_t memberCount;
+    int64_t addedMembers;
+    int64_t removedMembers;
+} SessionUpdateInfo;
+typedef struct SessionHostInfo {
+    char sessionId[SESSION_ID_FIELD_SIZE];
+    SessionMember* members;
+    int64_t memberCount;
+    char* sessionType;
+    uint8_t locked;
+} SessionHostInfo;
+typedef struct SessionStopInfo {
+    uint8_t success;
+    uint8_t membersRevoked;
+    uint8_t membersUpdated;
+} SessionStopInfo;
+SessionStartInfo* Session_ParseStartResponse(void* response);
+SessionUpdateInfo* Session_ParseUpdateResponse(void* response);
+SessionHostInfo* parseSessionHostInfoFromResponse(void* response);
+SessionStopInfo* Session_ParseStopResponse(void* response);
+void Session_FreeStartInfo(SessionStartInfo* info);
+void Session_FreeUpdateInfo(SessionUpdateInfo* info);
+void Session_FreeHostInfo(SessionHostInfo* info);
+void Session_FreeStopInfo(SessionStopInfo* info);
+
+/* Telemetry. Each call takes a request id (written through requestId when given) and answers
+   a TELEMETRY result. The queue keeps a copy of the event: the container stays the caller's. */
+int32_t Telemetry_QueueEvent(uint32_t flags, void* event, uint32_t* requestId, const char* category);
+int32_t Telemetry_QueueEventPlain(uint32_t flags, void* event, uint32_t* requestId);
+/* Buffer -5 flushes all three event buffers; TELEMETRY_FAILED_API_NOT_INITIALIZED while the
+   telemetry API is not added. */
 int32_t Telemetry_FlushQueue(uint32_t flags, uint32_t* requestId, uint64_t value, int32_t bufferId,
                              const char* text);
+/* Takes the "configVer" text when the container holds one; always TELEMETRY_SUCCESS. */
+int32_t Telemetry_SetConfigVersion(void* container);
+/* The telemetry result a dispatch value carries; -1 unless its slot is a telemetry handler. */
+int32_t Telemetry_GetTelemetryResult(int32_t dispatchValue);
+
+/* Administration records. Texts the interface fills come from the SDK's memory functions and
+   go back through the record's free function, which also frees its containers. */
+typedef struct TelemetryEventDefTemplate {
+    char* appGroupId;
+    char* eventDefTemplateId;
+    char* parentEventDefTemplateId;
+    char* name;
+    void* schema;
+} TelemetryEventDefTemplate;
+void Telemetry_InitEventDefTemplate(TelemetryEventDefTemplate* record);
+void Telemetry_FreeEventDefTemplate(TelemetryEventDefTemplate* record);
+
+/* Flags of a configuration's properties. */
+enum {
+    TELEMETRY_FLUSH_AT_QUEUE_SIZE = 1,
+    TELEMETRY_FLUSH_AT_QUEUE_MEM_SIZE = 2,
+    TELEMETRY_SEND_PERIODIC_EVENTS = 4
+};
+typedef struct TelemetryEventDefGroupConfigDef {
+    char* eventDefGroupId;
+    double percentSampled;
+    int64_t priority;
+} TelemetryEventDefGroupConfigDef;
+/* The server keeps the two byte counts in 32 bits: only their low 32 bits are sent. */
+typedef struct TelemetryConfigDef {
+    char* configDefId;
+    char* name;
+    uint64_t flushAtQueueMemSizeBytes;
+    int32_t flushAtQueueSize;
+    int32_t periodicEventIntervalSeconds;
+    int32_t flags;
+    uint64_t maxBufferBytes;
+    TelemetryEventDefGroupConfigDef* groups;
+    int64_t groupCount;
+    int64_t priority;
+    void* criteria;
+} TelemetryConfigDef;
+typedef struct TelemetryEventDef {
+    char* appGroupId;
+    char* eventDefId;
+    char* eventDefTemplateId;
+    char* eventDefGroupId;
+    char* name;
+    void* schema;
+} TelemetryEventDef;
+typedef struct TelemetryEventDefGroup {
+    char* appGroupId;
+    char* eventDefGroupId;
+    char* name;
+    int32_t version;
+} TelemetryEventDefGroup;
+typedef struct TelemetryGeneratedConfig {
+    char* text;
+    void* config;
+} TelemetryGeneratedConfig;
+void Telemetry_InitConfigDef(TelemetryConfigDef* record);
+void Telemetry_InitEventDef(TelemetryEventDef* record);
+void Telemetry_InitEventDefGroup(TelemetryEventDefGroup* record);
+void Telemetry_InitGroupConfigDef(TelemetryEventDefGroupConfigDef* record);
+void Telemetry_InitGeneratedConfig(TelemetryGeneratedConfig* record);
+void Telemetry_FreeConfigDef(TelemetryConfigDef* record);
+void Telemetry_FreeEventDef(TelemetryEventDef* record);
+void Telemetry_FreeEventDefGroup(TelemetryEventDefGroup* record);
+void Telemetry_FreeGroupConfigDef(TelemetryEventDefGroupConfigDef* record);
+void Telemetry_FreeGeneratedConfig(TelemetryGeneratedConfig* record);
+
+/* Administration: ids are lower-case hexadecimal texts. A created id and the arrays of the
+   find functions come from the SDK's memory functions (each record freed with its free
+   function first). */
+#define TAMBER_TELEMETRY_ADMIN(Kind, Kinds, Record)                                                      \
+    int32_t Telemetry_Create##Kind(const Record* record, char** createdId);                               \
+    int32_t Telemetry_Delete##Kind(const char* id, Record* deleted);                                      \
+    int32_t Telemetry_Find##Kinds(void* query, Record** records, int64_t* count);                         \
+    int32_t Telemetry_Get##Kind(const char* id, Record* record);                                          \
+    int32_t Telemetry_Update##Kind(const char* id, const Record* record);
+TAMBER_TELEMETRY_ADMIN(Config, Configs, TelemetryConfigDef)
+TAMBER_TELEMETRY_ADMIN(EventDef, EventDefs, TelemetryEventDef)
+TAMBER_TELEMETRY_ADMIN(EventDefGroup, EventDefGroups, TelemetryEventDefGroup)
+TAMBER_TELEMETRY_ADMIN(EventDefTemplate, EventDefTemplates, TelemetryEventDefTemplate)
+#undef TAMBER_TELEMETRY_ADMIN
+int32_t Telemetry_GenerateConfig(TelemetryGeneratedConfig* record);
+/* -1 without a container. */
+int32_t Telemetry_SetServerConfig(void* config);
+int32_t Telemetry_SetAdminAppPublicId(const char* appPublicId);
+int32_t Telemetry_ClearAdminAppPublicId(void);
 
 #ifdef __cplusplus
 }

@@ -44,9 +44,14 @@ bool Container::copyFrom(const Container& other)
         MapNode* made = m_nodes.insertOrAssign(node->key, node->value);
         if (made == nullptr || made->value.getType() != node->value.getType())
             return false;
+        // A copied child is new, so nobody else can free it: it goes with the copy, even when
+        // its original was only lent to its parent.
         if (made->value.isOfType(T_Container))
-            if (Container* child = made->value.AsContainer())
+            if (Container* child = made->value.AsContainer()) {
                 child->m_parent = this;
+                child->m_deleteWithParent = 1;
+                child->m_ownership = kOwnedBySdk;
+            }
     }
     m_isArray = other.m_isArray;
     m_ownership = other.m_ownership;

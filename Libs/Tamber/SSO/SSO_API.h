@@ -7,6 +7,8 @@
 
 namespace tamber {
 
+class SSO_Listener;
+
 class SSO_API {
 public:
     uint8_t initialised = 0;
@@ -20,6 +22,11 @@ public:
     uint8_t refusedOtherPlatform = 0;
     // The signed-on player: empty until the sign-on flow sets it.
     string playerId;
+
+    // Who answers the SDK's interactive questions (the C interface's bridge once installed).
+    SSO_Listener* listener = nullptr;
+    // Its slot in the dispatch queue; 0 while it has registered none.
+    int32_t dispatcherSlot = 0;
 
     const string& getPlayerId() const { return playerId; }
 };

@@ -41,6 +41,34 @@ public:
 
     // Stands for start, stop, update-players and get-info until they are built.
     int32_t pendingOperation(Container* params, Container* result);
+
+    // The four public operations. Each takes the parameter container over. Stand-in: the call
+    // is recorded (the parameters kept until the next call) and answered with operationAnswer.
+    using Completion = void (*)(int32_t requestId, int32_t dispatchValue, void* container);
+    enum class Operation : int32_t { None, Start, Stop, UpdatePlayers, GetSessionInfo };
+    int32_t Start(Container* params, uint32_t flags, int32_t requestId, Container* result, Completion callback);
+    int32_t Stop(Container* params, uint32_t flags, int32_t requestId, Container* result, Completion callback);
+    int32_t updatePlayers(Container* params, uint32_t flags, int32_t requestId, Container* result,
+                          Completion callback);
+    int32_t getSessionInfo(Container* params, uint32_t flags, int32_t requestId, Container* result,
+                           Completion callback);
+    struct Call {
+        Operation operation = Operation::None;
+        Container* params = nullptr;
+        uint32_t flags = 0;
+        int32_t requestId = 0;
+        Container* result = nullptr;
+        Completion callback = nullptr;
+    };
+    Call lastCall;
+    uint64_t calls = 0;
+    int32_t operationAnswer = 0;
+    void clearCalls();
+    ~Session();
+
+private:
+    int32_t record(Operation operation, Container* params, uint32_t flags, int32_t requestId, Container* result,
+                   Completion callback);
 };
 
 } // namespace tamber

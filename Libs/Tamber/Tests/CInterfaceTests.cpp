@@ -1,4 +1,5 @@
 #include "Tamber/CInterface/TamberC.h"
+#include "Tamber/CInterface/ListenerBridge.h"
 
 #include <unistd.h>
 
@@ -152,14 +153,16 @@ TEST_F(CInterface, SecondInitChangesNothingAndShutdownBeforeInitIsHarmless)
     Common_Shutdown();
     EXPECT_FALSE(Common_IsInitialized());
     ASSERT_TRUE(Common_SetPath(TYPE_ALL, cacheFolder().c_str()));
-    int first = 1;
-    int second = 2;
+    SSO_Callbacks first = *SSO_GetDefaultCallbacks();
+    SSO_Callbacks second{};
     Common_Init(&first, &first, nullptr, nullptr, nullptr, 0);
     Common_Init(&second, &second, nullptr, nullptr, nullptr, 7);
+    EXPECT_TRUE(tamber::CInterface::callbacksInstalled());
     EXPECT_EQ(tamber::CInterface::ssoCallbacks(), &first);
     EXPECT_EQ(tamber::CInterface::ssoCallbackUserData(), &first);
     Common_Shutdown();
     EXPECT_EQ(tamber::CInterface::ssoCallbacks(), nullptr);
+    EXPECT_FALSE(tamber::CInterface::callbacksInstalled());
     EXPECT_FALSE(Common_IsInitialized());
     Common_Shutdown();
 }
@@ -348,7 +351,7 @@ TEST(CInterfaceBeforeInitTest, ConnectionModeAndFlushAnswerAsBeforeCommonInit)
 
     uint32_t requestId = 77;
     EXPECT_EQ(Telemetry_FlushQueue(0x10000, &requestId, 0, -5, ""), TELEMETRY_FAILED_API_NOT_INITIALIZED);
-    EXPECT_EQ(requestId, 0u);
+    EXPECT_GE(requestId, 1001u) << "the flush took a request id all the same";
     EXPECT_EQ(Telemetry_FlushQueue(0x10000, nullptr, 0, -5, nullptr), -15);
 }
 } // namespace CInterfaceTests

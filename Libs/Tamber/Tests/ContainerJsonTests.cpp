@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "TamberTestSupport.h"
+#include "Tamber/CInterface/TamberC.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ContainerJson.h"
 #include "Tamber/Framework/JsonBenchmark.h"
@@ -349,13 +350,16 @@ TEST(ContainerJson, TheBuiltInBenchmarkReadsBackWhatItWrote)
     TamberTest::captureLog();
     tamber::Logger::setThreshold(1);
     tamber::JsonBenchmark::run(2);
+    Container_RunJsonBenchmark(1); // the C interface's entry to the same run
     std::vector<std::string> lines;
     for (const std::string& line : TamberTest::capturedLines())
         if (line.find("JsonBenchmark: ") != std::string::npos)
             lines.push_back(line);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_NE(lines[0].find("large: 2 fills"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("mixed: 2 fills"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("large: 1 fills"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("mixed: 1 fills"), std::string::npos) << lines[3];
     for (const std::string& line : lines)
         EXPECT_NE(line.find("read back whole"), std::string::npos) << line;
 

@@ -1,0 +1,411 @@
+// The telemetry family of the C interface against the telemetry stand-in: what reaches it,
+// the request ids taken, the results converted, and the records freed whole.
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Tamber/API/Telemetry/Telemetry.h"
+#include "Tamber/CInterface/TamberC.h"
+#include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/DispatchCommand.h"
+#include "Tamber/Framework/Memory.h"
+#include "Tamber/Framework/RequestId.h"
+#include "Tamber/Framework/Singleton.h"
+
+namespace CTelemetryTests {
+
+using tamber::Container;
+using tamber::DispatchCommand;
+using tamber::Telemetry;
+
+class CTelemetry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        telemetry = tamber::HeapSingleton<Telemetry>::getInstance();
+        ASSERT_NE(telemetry, nullptr);
+        telemetry->clearQueue();
+        telemetry->clearFlushes();
+        tamber::Context::GetInstance().setNextId(5000);
+    }
+    void TearDown() override
+    {
+        telemetry->clearAdmin();
+        telemetry->clearQueue();
+        telemetry->clearFlushes();
+        telemetry->flushAnswer = -111;
+        telemetry->configVersion = "";
+    }
+    Telemetry* telemetry = nullptr;
+};
+
+TEST_F(CTelemetry, QueuedEventsReachTheQueueWithFlagsIdsAndCategory)
+{
+    uint32_t requestId = 0;
+    EXPECT_EQ(Telemetry_QueueEvent(3, nullptr, &requestId, "x"), TELEMETRY_FAILED_INVALID_PARAMETERS);
+    EXPECT_EQ(requestId, 0u) << "no id is taken for a refused call";
+    EXPECT_EQ(telemetry->queuedCount(), 0u);
+
+    void* event = Container_Create();
+    ASSERT_EQ(Container_SetString(event, "eventName", "TurnEnded"), 0);
+    EXPECT_EQ(Telemetry_QueueEvent(0x40004, event, &requestId, "gameplay"), TELEMETRY_SUCCESS);
+    EXPECT_EQ(requestId, 5000u);
+    EXPECT_EQ(Telemetry_QueueEvent(1, event, nullptr, nullptr), TELEMETRY_SUCCESS);
+    EXPECT_EQ(Telemetry_QueueEventPlain(2, event, &requestId), TELEMETRY_SUCCESS);
+    EXPECT_EQ(requestId, 5002u);
+
+    struct Expected {
+        uint32_t flags;
+        int32_t id;
+        const char* category;
+    };
+    const Expected expected[] = {{0x40004, 5000, "gameplay"}, {1, 5001, ""}, {2, 5002, ""}};
+    ASSERT_EQ(telemetry->queuedCount(), 3u);
+    for (uint64_t i = 0; i < 3; ++i) {
+        int32_t id = 0;
+        uint32_t flags = 0;
+        tamber::string category;
+        const Container* queued = telemetry->queuedEvent(i, &id, &flags, &category);
+        ASSERT_NE(queued, nullptr);
+        EXPECT_NE(queued, event) << "the queue holds its own copy";
+        EXPECT_STREQ(Container_GetString(const_cast<Container*>(queued), "eventName"), "TurnEnded");
+        EXPECT_EQ(id, expected[i].id);
+        EXPECT_EQ(flags, expected[i].flags);
+        EXPECT_STREQ(category.c_str(), expected[i].category);
+    }
+    Container_Free(event);
+}
+
+TEST_F(CTelemetry, FlushesReachTheStandInAndTheirAnswersAreConverted)
+{
+    uint32_t requestId = 0;
+    // Until the telemetry API is added the flush answers "not initialised".
+    EXPECT_EQ(Telemetry_FlushQueue(0x10000, &requestId, 77, -5, "a1b2"), TELEMETRY_FAILED_API_NOT_INITIALIZED);
+    EXPECT_EQ(requestId, 5000u);
+    Telemetry::FlushRequest seen;
+    ASSERT_TRUE(telemetry->lastFlush(seen));
+    EXPECT_EQ(seen.flags, 0x10000u);
+    EXPECT_EQ(seen.requestId, 5000);
+    EXPECT_EQ(seen.value, 77u);
+    EXPECT_EQ(seen.bufferId, -5);
+    EXPECT_STREQ(seen.text.c_str(), "a1b2");
+
+    struct Case {
+        int32_t sdk;
+        int32_t c;
+    };
+    for (const Case row : {Case{0, 0}, Case{1, 1}, Case{6, 7}, Case{101, 6}, Case{105, 8}, Case{-114, -18}}) {
+        telemetry->flushAnswer = row.sdk;
+        EXPECT_EQ(Telemetry_FlushQueue(0, nullptr, 0, 2, nullptr), row.c) << row.sdk;
+    }
+    ASSERT_TRUE(telemetry->lastFlush(seen));
+    EXPECT_EQ(seen.bufferId, 2);
+    EXPECT_STREQ(seen.text.c_str(), "") << "a null text counts as empty";
+    EXPECT_EQ(seen.requestId, 5006);
+    EXPECT_EQ(telemetry->flushCount(), 7u);
+}
+
+TEST_F(CTelemetry, ConfigVersionIsTakenOnlyFromAText)
+{
+    void* settings = Container_Create();
+    EXPECT_EQ(Telemetry_SetConfigVersion(nullptr), TELEMETRY_SUCCESS);
+    ASSERT_EQ(Container_SetInt64(settings, "configVer", 4), 0);
+    EXPECT_EQ(Telemetry_SetConfigVersion(settings), TELEMETRY_SUCCESS);
+    EXPECT_STREQ(telemetry->configVersion.c_str(), "");
+    ASSERT_EQ(Container_SetString(settings, "configVer", "2.7"), 0);
+    EXPECT_EQ(Telemetry_SetConfigVersion(settings), TELEMETRY_SUCCESS);
+    EXPECT_STREQ(telemetry->configVersion.c_str(), "2.7");
+    Container_Free(settings);
+}
+
+class Answering : public DispatchCommand::Handler {
+public:
+    int32_t handleEvent(int32_t, uint32_t, int32_t*, DispatchCommand*) override { return tamber::kDispatchHandled; }
+};
+
+TEST_F(CTelemetry, ResultsAreReadOnlyFromTelemetrySlots)
+{
+    Answering telemetryHandler;
+    Answering otherHandler;
+    DispatchCommand& queue = DispatchCommand::GetInstance();
+    const int32_t telemetrySlot = queue.addHandler(&telemetryHandler, 4);
+    const int32_t otherSlot = queue.addHandler(&otherHandler, 1);
+    ASSERT_GT(telemetrySlot, 0);
+    ASSERT_GT(otherSlot, 0);
+    const int32_t top = telemetrySlot << 24;
+    struct Case {
+        int32_t value;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {top | 5, 5},
+        {top | 101, 6},
+        {top | 0xFFFFFF, -1},       // -1, sign-extended from bit 23
+        {top | 0xFFFF92, -14},      // -110 in 24 bits
+        {(otherSlot << 24) | 5, -1}, // another API's slot
+        {5, -1},                     // slot 0
+        {0x11000005, -1},            // past the slots
+        {-1, -1},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(Telemetry_GetTelemetryResult(row.value), row.result) << std::hex << row.value;
+    EXPECT_TRUE(queue.removeHandler(&telemetryHandler));
+    EXPECT_TRUE(queue.removeHandler(&otherHandler));
+    EXPECT_EQ(Telemetry_GetTelemetryResult(top | 5), -1) << "an emptied slot";
+}
+
+char* SdkText(const char* text)
+{
+    auto* copy = static_cast<char*>(tamber::allocateWithRetry(std::strlen(text) + 1));
+    std::memcpy(copy, text, std::strlen(text) + 1);
+    return copy;
+}
+
+TEST_F(CTelemetry, TemplateRecordsAreFreedWhole)
+{
+    TelemetryEventDefTemplate record;
+    std::memset(&record, 0xA5, sizeof record);
+    Telemetry_InitEventDefTemplate(&record);
+    EXPECT_EQ(record.appGroupId, nullptr);
+    EXPECT_EQ(record.schema, nullptr);
+    Telemetry_FreeEventDefTemplate(&record); // nothing held: nothing freed
+
+    record.appGroupId = SdkText("0a1b");
+    record.eventDefTemplateId = SdkText("ff");
+    record.parentEventDefTemplateId = SdkText("ee");
+    record.name = SdkText("turn");
+    record.schema = Container_Create();
+    ASSERT_EQ(Container_SetContainer(record.schema, "fields", Container_CreateArray(), 1), 0);
+    Telemetry_FreeEventDefTemplate(&record); // the leak check sees anything left
+    EXPECT_EQ(record.appGroupId, nullptr);
+    EXPECT_EQ(record.name, nullptr);
+    EXPECT_EQ(record.schema, nullptr);
+    Telemetry_InitEventDefTemplate(nullptr);
+    Telemetry_FreeEventDefTemplate(nullptr);
+}
+
+std::string Json(const Container* container)
+{
+    if (container == nullptr)
+        return "(none)";
+    tamber::string out;
+    const_cast<Container*>(container)->toJson(out, false, false);
+    return out.c_str();
+}
+
+// The response the stand-in answers next.
+void Answer(Telemetry& telemetry, const char* json, int32_t result = 0)
+{
+    Container::destroy(telemetry.adminResponse);
+    telemetry.adminResponse = Container::fromJsonText(json);
+    ASSERT_NE(telemetry.adminResponse, nullptr) << json;
+    telemetry.adminAnswer = result;
+}
+
+TEST_F(CTelemetry, RecordsBecomeRequestsWithExactlyTheirKeys)
+{
+    TelemetryConfigDef config;
+    Telemetry_InitConfigDef(&config);
+    config.configDefId = const_cast<char*>("00ff");
+    config.name = const_cast<char*>("live");
+    config.flushAtQueueMemSizeBytes = 0xFFFFFFFFull;
+    config.flushAtQueueSize = 20;
+    config.periodicEventIntervalSeconds = 60;
+    config.flags = TELEMETRY_FLUSH_AT_QUEUE_SIZE | TELEMETRY_SEND_PERIODIC_EVENTS;
+    config.maxBufferBytes = (1ull << 32) + 5; // the server's field is 32 bits: 5 is sent
+    config.priority = 9;                      // never sent
+    TelemetryEventDefGroupConfigDef groups[2];
+    Telemetry_InitGroupConfigDef(&groups[0]);
+    Telemetry_InitGroupConfigDef(&groups[1]);
+    groups[0].eventDefGroupId = const_cast<char*>("ab");
+    groups[1].percentSampled = 12.5;
+    config.groups = groups;
+    config.groupCount = 2;
+    void* criteria = Container_Create();
+    ASSERT_EQ(Container_SetString(criteria, "0000", "pc"), 0);
+    config.criteria = criteria;
+
+    char* createdId = reinterpret_cast<char*>(0x1);
+    Answer(*telemetry, R"({"configDefId":"0a0b"})");
+    // Without an out pointer the request still goes, and the call is refused afterwards.
+    EXPECT_EQ(Telemetry_CreateConfig(&config, nullptr), TELEMETRY_FAILED_INVALID_PARAMETERS);
+    EXPECT_EQ(telemetry->adminCalls, 1u);
+    EXPECT_EQ(telemetry->lastAdmin, Telemetry::Admin::CreateConfig);
+    EXPECT_EQ(Json(telemetry->lastAdminRequest),
+              R"({"configDefId":"00ff","criteria":["pc"],"eventDefGroupConfigDefs":[)"
+              R"({"eventDefGroupId":"ab","percentSampled":100.0000,"priority":50},{"percentSampled":12.5000,"priority":50}],)"
+              R"("name":"live","properties":{"flushAtQueueMemSizeBytes":-1,"flushAtQueueSize":20,"maxBufferBytes":5,)"
+              R"("periodicEventIntervalSeconds":60,"shouldFlushAtQueueMemSize":false,"shouldFlushAtQueueSize":true,)"
+              R"("shouldSendPeriodicEvents":true}})");
+    EXPECT_FALSE(static_cast<Container*>(criteria)->isArray()) << "the caller's container is left as it was";
+    createdId = nullptr;
+    EXPECT_EQ(Telemetry_CreateConfig(&config, &createdId), TELEMETRY_SUCCESS);
+    ASSERT_NE(createdId, nullptr);
+    EXPECT_STREQ(createdId, "0a0b");
+    tamber::freeMemory(createdId);
+
+    struct Case {
+        const char* name;
+        std::function<int32_t()> call;
+        const char* request; // null: nothing sent
+        int32_t result;
+    };
+    TelemetryEventDef eventDef{};
+    eventDef.appGroupId = const_cast<char*>("0abc");
+    eventDef.name = const_cast<char*>("TurnEnded");
+    eventDef.eventDefGroupId = const_cast<char*>("Zz"); // not an id: left out
+    TelemetryEventDef upper = eventDef;
+    upper.appGroupId = const_cast<char*>("0ABC");
+    TelemetryEventDefGroup group{};
+    group.appGroupId = const_cast<char*>("12");
+    group.name = const_cast<char*>("core");
+    group.version = 3;
+    TelemetryEventDefTemplate eventTemplate{};
+    eventTemplate.appGroupId = const_cast<char*>("12");
+    eventTemplate.name = const_cast<char*>("base");
+    eventTemplate.parentEventDefTemplateId = const_cast<char*>("any text");
+    eventTemplate.eventDefTemplateId = const_cast<char*>("77"); // read back only
+    const std::vector<Case> cases = {
+        {"event def", [&] { return Telemetry_UpdateEventDef("aa", &eventDef); },
+         R"({"appGroupId":"0abc","name":"TurnEnded"})", 0},
+        {"upper-case app group", [&] { return Telemetry_CreateEventDef(&upper, nullptr); }, nullptr, -7},
+        {"upper-case id", [&] { return Telemetry_UpdateEventDef("AA", &eventDef); }, nullptr, -7},
+        {"empty id", [&] { return Telemetry_GetEventDef("", &eventDef); }, nullptr, -7},
+        {"null record", [&] { return Telemetry_CreateEventDefGroup(nullptr, nullptr); }, nullptr, -7},
+        {"group", [&] { return Telemetry_UpdateEventDefGroup("bb", &group); },
+         R"({"appGroupId":"12","name":"core","version":3})", 0},
+        {"template", [&] { return Telemetry_UpdateEventDefTemplate("cc", &eventTemplate); },
+         R"({"appGroupId":"12","name":"base","parentEventDefTemplateId":"any text"})", 0},
+        {"find without count", [&] {
+             TelemetryEventDef* found = nullptr;
+             return Telemetry_FindEventDefs(criteria, &found, nullptr);
+         },
+         nullptr, -7},
+        {"delete without id", [&] { return Telemetry_DeleteConfig(nullptr, nullptr); }, nullptr, -7},
+    };
+    for (const Case& row : cases) {
+        telemetry->clearAdmin();
+        EXPECT_EQ(row.call(), row.result) << row.name;
+        if (row.request == nullptr) {
+            EXPECT_EQ(telemetry->adminCalls, 0u) << row.name;
+        } else {
+            EXPECT_EQ(Json(telemetry->lastAdminRequest), row.request) << row.name;
+        }
+    }
+    Container_Free(criteria);
+}
+
+TEST_F(CTelemetry, ResponsesFillRecordsThatTheirFreeFunctionsEmpty)
+{
+    // A properties object without "maxBufferBytes" changes nothing, yet the call succeeds.
+    TelemetryConfigDef config;
+    Telemetry_InitConfigDef(&config);
+    config.flushAtQueueSize = 4;
+    Answer(*telemetry, R"({"configDefId":"01","properties":{"flushAtQueueMemSizeBytes":1,"flushAtQueueSize":2,)"
+                       R"("periodicEventIntervalSeconds":3,"shouldFlushAtQueueSize":true,)"
+                       R"("shouldFlushAtQueueMemSize":true,"shouldSendPeriodicEvents":true}})");
+    EXPECT_EQ(Telemetry_GetConfig("01", &config), TELEMETRY_SUCCESS);
+    EXPECT_EQ(telemetry->lastAdmin, Telemetry::Admin::GetConfig);
+    EXPECT_STREQ(telemetry->lastAdminId.c_str(), "01");
+    EXPECT_EQ(config.configDefId, nullptr);
+    EXPECT_EQ(config.flushAtQueueSize, 4);
+    EXPECT_EQ(config.flags, 0);
+
+    Answer(*telemetry, R"({"configDefId":"01","name":"live","priority":7,"criteria":["pc"],)"
+                       R"("properties":{"flushAtQueueMemSizeBytes":4294967295,"flushAtQueueSize":2,)"
+                       R"("periodicEventIntervalSeconds":3,"shouldFlushAtQueueSize":false,)"
+                       R"("shouldFlushAtQueueMemSize":true,"shouldSendPeriodicEvents":false,)"
+                       R"("maxBufferBytes":8589934592},)"
+                       R"("eventDefGroupConfigDefs":[{"eventDefGroupId":"ab","percentSampled":5.5,"priority":1},{}]})");
+    config.flags = TELEMETRY_SEND_PERIODIC_EVENTS; // bits are only ever set
+    EXPECT_EQ(Telemetry_GetConfig("01", &config), TELEMETRY_SUCCESS);
+    EXPECT_STREQ(config.configDefId, "01");
+    EXPECT_STREQ(config.name, "live");
+    EXPECT_EQ(config.priority, 7);
+    EXPECT_EQ(config.flushAtQueueMemSizeBytes, 0xFFFFFFFFull);
+    EXPECT_EQ(config.maxBufferBytes, 8589934592ull);
+    EXPECT_EQ(config.flags, TELEMETRY_SEND_PERIODIC_EVENTS | TELEMETRY_FLUSH_AT_QUEUE_MEM_SIZE);
+    ASSERT_EQ(config.groupCount, 2);
+    EXPECT_STREQ(config.groups[0].eventDefGroupId, "ab");
+    EXPECT_EQ(config.groups[0].percentSampled, 5.5);
+    EXPECT_EQ(config.groups[1].eventDefGroupId, nullptr);
+    EXPECT_EQ(config.groups[1].percentSampled, 0.0) << "a missing value reads as zero";
+    EXPECT_EQ(Json(static_cast<Container*>(config.criteria)), R"(["pc"])");
+    // A second read replaces what the first one made (the leak check sees the old parts).
+    EXPECT_EQ(Telemetry_GetConfig("01", &config), TELEMETRY_SUCCESS);
+    Telemetry_FreeConfigDef(&config);
+    EXPECT_EQ(config.groups, nullptr);
+    EXPECT_EQ(config.groupCount, 0);
+    EXPECT_EQ(config.maxBufferBytes, 0u);
+
+    // Failures fill nothing.
+    TelemetryEventDefGroup group{};
+    Answer(*telemetry, R"({"name":"core","version":4})", -110);
+    EXPECT_EQ(Telemetry_DeleteEventDefGroup("0c", &group), -14);
+    EXPECT_EQ(group.name, nullptr);
+    telemetry->adminAnswer = 0;
+    EXPECT_EQ(Telemetry_DeleteEventDefGroup("0c", &group), 0);
+    EXPECT_STREQ(group.name, "core");
+    EXPECT_EQ(group.version, 4);
+    Telemetry_FreeEventDefGroup(&group);
+    EXPECT_EQ(group.version, 0);
+
+    // Found records come in key order, each filled from its element.
+    Answer(*telemetry, R"([{"eventDefId":"01","name":"a","schema":{"t":1}},7,{"eventDefId":"02","name":"b"}])");
+    void* query = Container_Create();
+    TelemetryEventDef* found = nullptr;
+    int64_t count = -1;
+    EXPECT_EQ(Telemetry_FindEventDefs(query, &found, &count), 0);
+    ASSERT_EQ(count, 3);
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found[0].name, "a");
+    EXPECT_EQ(Json(static_cast<Container*>(found[0].schema)), R"({"t":1})");
+    EXPECT_EQ(found[1].name, nullptr);
+    EXPECT_STREQ(found[2].eventDefId, "02");
+    for (int64_t i = 0; i < count; ++i)
+        Telemetry_FreeEventDef(&found[i]);
+    tamber::freeMemory(found);
+    Answer(*telemetry, "{}");
+    EXPECT_EQ(Telemetry_FindEventDefTemplates(query, reinterpret_cast<TelemetryEventDefTemplate**>(&found), &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(found, nullptr);
+    Container_Free(query);
+
+    // Templates: the id comes back, the schema is the record's own copy.
+    TelemetryEventDefTemplate eventTemplate{};
+    Answer(*telemetry, R"({"eventDefTemplateId":"0d","name":"base","schema":[1]})");
+    EXPECT_EQ(Telemetry_GetEventDefTemplate("0d", &eventTemplate), 0);
+    EXPECT_STREQ(eventTemplate.eventDefTemplateId, "0d");
+    EXPECT_EQ(Json(static_cast<Container*>(eventTemplate.schema)), "[1]");
+    Telemetry_FreeEventDefTemplate(&eventTemplate);
+
+    TelemetryGeneratedConfig generated;
+    Telemetry_InitGeneratedConfig(&generated);
+    Answer(*telemetry, R"({"configVer":"9"})");
+    EXPECT_EQ(Telemetry_GenerateConfig(&generated), 0);
+    EXPECT_EQ(Json(static_cast<Container*>(generated.config)), R"({"configVer":"9"})");
+    Telemetry_FreeGeneratedConfig(&generated);
+    EXPECT_EQ(generated.config, nullptr);
+    EXPECT_EQ(Telemetry_GenerateConfig(nullptr), -7);
+}
+
+TEST_F(CTelemetry, ServerConfigAndAdministrationAppId)
+{
+    EXPECT_EQ(Telemetry_SetServerConfig(nullptr), -1);
+    void* config = Container_Create();
+    ASSERT_EQ(Container_SetInt64(config, "flushAtQueueSize", 3), 0);
+    EXPECT_EQ(Telemetry_SetServerConfig(config), 0);
+    Container_Free(config);
+    EXPECT_EQ(Json(telemetry->serverConfig), R"({"flushAtQueueSize":3})");
+    EXPECT_EQ(Telemetry_SetAdminAppPublicId("0123ABCD"), -7);
+    EXPECT_EQ(Telemetry_SetAdminAppPublicId(nullptr), -7);
+    EXPECT_EQ(Telemetry_SetAdminAppPublicId("0123abcd"), 0);
+    EXPECT_STREQ(telemetry->adminAppPublicId.c_str(), "0123abcd");
+    EXPECT_EQ(Telemetry_ClearAdminAppPublicId(), 0);
+    EXPECT_STREQ(telemetry->adminAppPublicId.c_str(), "");
+}
+
+} // namespace CTelemetryTests
