@@ -544,13 +544,14 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.hexGrid.Load();
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Load(state.borderResources);
+    state.hexHighlight.Init();
     state.hexHighlight.Load();
     state.lensPathArea.Load();
     state.effectHolder.Load();
     state.routeOverlay.Load();
 
     ::Overlay* const overlays[] = {
-        &state.listedHexHighlight, &state.listedHexGrid,      &state.cultureBorders,     &state.listedLensPathArea,
+        &state.hexHighlight,       &state.listedHexGrid,      &state.cultureBorders,     &state.listedLensPathArea,
         &state.listedEffectHolder, &state.oneTurnBorder,      &state.religionBorder1,    &state.listedRouteOverlay,
         &state.continentBorder,    &state.religionBorder3,    &state.rangedAttackBorder, &state.nationalParksBorder,
         &state.greatPeopleBorder};
@@ -737,7 +738,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.ambientOcclusion.SetHeightRange(info.grid.boundsMin.z, info.grid.boundsMax.z);
     CreateWorldTerrain(state, info, worker);
 
-    state.hexHighlight.Create();
+    state.hexHighlight.Create({info.mapWidth, info.mapHeight, state.wrapX, info.grid.hexToWorld});
     CreateBorderOverlays(state);
     state.hexGrid.Create();
     state.lensPathArea.Create();
@@ -927,7 +928,6 @@ void WorldView_Shutdown()
 
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Shutdown(static_cast<int32_t>(worker));
-    state.hexHighlight.Record("FreeGameBuffer");
     state.lensPathArea.Release();
     state.routeOverlay.Record("Shutdown");
 
@@ -986,7 +986,7 @@ void WorldView_Unload()
     state.hexGrid.Unload();
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Init();
-    state.hexHighlight.Unload();
+    state.hexHighlight.Init();
     state.lensPathArea.Unload();
     state.effectHolder.Unload();
     state.routeOverlay.Unload();

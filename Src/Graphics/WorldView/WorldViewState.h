@@ -8,6 +8,7 @@
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/WorldView/Overlays/BorderedHighlightsOverlay.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
+#include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
@@ -180,7 +181,7 @@ struct WorldViewState
     ::OneTurnBorderOverlay greatPeopleBorder{"GreatPeopleBorder"};
     ::BorderDrawResources borderResources;
     RouteOverlay routeOverlay{"RouteOverlay"};
-    HexHighlightOverlay hexHighlight{"HexHighlightOverlay"};
+    ::HexHighlightOverlay hexHighlight;
     OverlayObject hexGrid{"HexGridOverlay"};
     LensPathAreaOverlay lensPathArea{"LensPathAreaOverlay"};
     RangeArrows rangeArrows{"RangeArrows"};
@@ -190,7 +191,6 @@ struct WorldViewState
     LensModels::LensModelContext lensModels;
     OverlayObject effectHolder{"OverlayEffectHolder"};
     // The overlay list in mask-bit order: the border overlays, and the stand-ins not built yet.
-    ListedOverlay listedHexHighlight{hexHighlight};
     ListedOverlay listedHexGrid{hexGrid};
     ListedOverlay listedLensPathArea{lensPathArea};
     ListedOverlay listedEffectHolder{effectHolder};

@@ -9,6 +9,7 @@
 #include "Platform/TextHash.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -115,6 +116,13 @@ int64_t HexHighlightOverlay::CellOf(int32_t x, int32_t y) const
     return int64_t(x) + int64_t(y) * m_Width;
 }
 
+int64_t HexHighlightOverlay::CellOfPlot(const void* plots, uint32_t index) const
+{
+    int32_t xy[2];
+    std::memcpy(xy, static_cast<const uint8_t*>(plots) + size_t(index) * sizeof xy, sizeof xy);
+    return CellOf(xy[0], xy[1]);
+}
+
 const std::vector<HexHighlightEntry>& HexHighlightOverlay::GetCell(int32_t x, int32_t y) const
 {
     const int64_t cell = CellOf(x, y);
@@ -149,7 +157,7 @@ void HexHighlightOverlay::AddPlotsColoured(const HexHighlightRecord& record)
     const uint32_t colour = (static_cast<uint32_t>(record.value) & 0xFFFFFFu) | kColouringAlpha;
     for (uint32_t i = 0; record.plots != nullptr && i < record.count; ++i)
     {
-        const int64_t cell = CellOf(record.plots[i][0], record.plots[i][1]);
+        const int64_t cell = CellOfPlot(record.plots, i);
         if (cell >= 0)
             m_Cells[size_t(cell)].push_back({record.styleHash, record.layer, colour});
     }
@@ -168,7 +176,7 @@ void HexHighlightOverlay::AddPlotsStyled(const HexHighlightRecord& record)
         return;
     for (uint32_t i = 0; i < record.count; ++i)
     {
-        const int64_t cell = CellOf(record.plots[i][0], record.plots[i][1]);
+        const int64_t cell = CellOfPlot(record.plots, i);
         if (cell < 0)
             continue;
         std::vector<HexHighlightEntry>& entries = m_Cells[size_t(cell)];
@@ -187,7 +195,7 @@ void HexHighlightOverlay::ClearLayer(const HexHighlightClearRecord& record)
     else
         for (uint32_t i = 0; record.plots != nullptr && i < record.count; ++i)
         {
-            const int64_t cell = CellOf(record.plots[i][0], record.plots[i][1]);
+            const int64_t cell = CellOfPlot(record.plots, i);
             if (cell >= 0)
                 clear(m_Cells[size_t(cell)]);
         }

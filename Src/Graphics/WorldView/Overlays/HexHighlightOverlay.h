@@ -26,13 +26,13 @@ struct HexHighlightStyle
 };
 
 // A lens-area or highlight record as the overlay reads it: `count` plots of {x, y} (32-bit
-// each), already capped by the caller to what the record holds.
+// each, as the records store them), already capped by the caller to what the record holds.
 struct HexHighlightRecord
 {
     uint32_t styleHash = 0;
     uint32_t layer = 0;
     uint32_t count = 0;
-    const int32_t (*plots)[2] = nullptr;
+    const void* plots = nullptr;
     int32_t value = 0;
 };
 
@@ -40,7 +40,7 @@ struct HexHighlightClearRecord
 {
     uint32_t layer = 0;
     uint32_t count = 0;
-    const int32_t (*plots)[2] = nullptr;
+    const void* plots = nullptr;
     bool wholeLayer = false;
 };
 
@@ -100,6 +100,7 @@ public:
 private:
     // The cell of a plot; -1 off the grid (x wraps on a wrapping map).
     int64_t CellOf(int32_t x, int32_t y) const;
+    int64_t CellOfPlot(const void* plots, uint32_t index) const;
     void Rebuild();
     void ReleaseResources();
 

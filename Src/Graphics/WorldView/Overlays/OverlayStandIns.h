@@ -39,18 +39,6 @@ public:
     void Take(const char* what, const LensRecordView& record) const { Trace(what, {record.layer, record.count}); }
 };
 
-class HexHighlightOverlay : public RecordOverlay
-{
-public:
-    using RecordOverlay::RecordOverlay;
-    void AddAreaHighlights(const LensRecordView& record) const { Take("AddAreaHighlights", record); }
-    void SetHighlights(const LensRecordView& record) const { Take("SetHighlights", record); }
-    void ClearHighlights(const LensRecordView& record) const { Take("ClearHighlights", record); }
-    void ClearAll() const { Record("ClearAll"); }
-    // Bit n: the overlay colours lens layer n.
-    uint64_t colouringMask = 0;
-};
-
 class LensPathAreaOverlay : public RecordOverlay
 {
 public:

@@ -37,7 +37,7 @@ size_t CountOf(const Lines& lines, const std::string& line)
 
 const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
-    "HexGridOverlay Load", "HexHighlightOverlay Load",
+    "HexGridOverlay Load",
     "LensPathAreaOverlay Load", "OverlayEffectHolder Load",
     "RouteOverlay Load", "RangeArrowArtConsumer Load",
     "FOWContext Release", "FOWContext Load",
@@ -52,7 +52,6 @@ const Lines kLoadOrder = {
 
 const Lines kCreateOrder = {
     "PlotLandmarkState Create 8 x 6",
-    "HexHighlightOverlay Create",
     "HexGridOverlay Create",
     "LensPathAreaOverlay Create", "RouteOverlay Create",
     "TerrainBuilder Grid 12 x 9", "TerrainBuilder BuildTerrain", "TerrainBuilder FeatureClasses",
@@ -71,7 +70,7 @@ const Lines kShutdownOrderAfterFlush = {
     "WonderMovieSystem Release",
     "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
-    "HexGridOverlay Release", "HexHighlightOverlay FreeGameBuffer",
+    "HexGridOverlay Release",
     "LensPathAreaOverlay Release", "RouteOverlay Shutdown",
     "FOWContext Shutdown",
     "RangeArrowArtConsumer Release"};
@@ -82,7 +81,7 @@ const Lines kUnloadOrder = {
     "GenericObjectArtConsumer Release", "FOWContext Release",
     
     "RangeArrows Unload", "HexGridOverlay Unload",
-    "HexHighlightOverlay Unload", "LensPathAreaOverlay Unload",
+    "LensPathAreaOverlay Unload",
     "OverlayEffectHolder Unload", "RouteOverlay Unload",
     
     "RangeArrowArtConsumer Unload"};

@@ -90,13 +90,13 @@ protected:
         record.styleHash = H(style);
         record.layer = layer;
         record.count = static_cast<uint32_t>(plots.size());
-        record.plots = reinterpret_cast<const int32_t(*)[2]>(plots.data());
+        record.plots = plots.data();
         overlay.AddPlotsStyled(record);
     }
     void Clear(uint32_t layer, const Plots& plots, bool whole)
     {
         overlay.ClearLayer({layer, static_cast<uint32_t>(plots.size()),
-                            reinterpret_cast<const int32_t(*)[2]>(plots.data()), whole});
+                            plots.data(), whole});
     }
     std::vector<uint32_t> Colours(int32_t x, int32_t y) const
     {
@@ -161,7 +161,7 @@ TEST_F(HexHighlightTest, EntriesFollowTheStylesAndTheColouringRule)
     for (int32_t value : {int32_t(0xFF112233), 0x00445566, 0x7FABCDEF})
     {
         overlay.ClearAll();
-        HexHighlightRecord record{H("APPEAL"), 33, 1, reinterpret_cast<const int32_t(*)[2]>(plot.data()), value};
+        HexHighlightRecord record{H("APPEAL"), 33, 1, plot.data(), value};
         overlay.AddPlotsColoured(record);
         ASSERT_EQ(overlay.GetCell(2, 3).size(), 1u);
         EXPECT_EQ(overlay.GetCell(2, 3)[0].colour, (uint32_t(value) & 0xFFFFFFu) | 0x80000000u) << value;
