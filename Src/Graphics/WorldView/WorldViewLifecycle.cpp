@@ -547,12 +547,12 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.hexHighlight.Init();
     state.hexHighlight.Load();
     state.lensPathArea.Load();
-    state.effectHolder.Load();
+    state.effectOverlay.SetSystem(&state.effectOverlayDrawing);
     state.routeOverlay.Load();
 
     ::Overlay* const overlays[] = {
         &state.hexHighlight,       &state.listedHexGrid,      &state.cultureBorders,     &state.listedLensPathArea,
-        &state.listedEffectHolder, &state.oneTurnBorder,      &state.religionBorder1,    &state.listedRouteOverlay,
+        &state.effectOverlay,      &state.oneTurnBorder,      &state.religionBorder1,    &state.listedRouteOverlay,
         &state.continentBorder,    &state.religionBorder3,    &state.rangedAttackBorder, &state.nationalParksBorder,
         &state.greatPeopleBorder};
     state.overlayList.Register(overlays, static_cast<uint32_t>(std::size(overlays)));
@@ -988,7 +988,6 @@ void WorldView_Unload()
         overlay->Init();
     state.hexHighlight.Init();
     state.lensPathArea.Unload();
-    state.effectHolder.Unload();
     state.routeOverlay.Unload();
     ReleaseBorderDrawResources(state.borderResources);
     state.overlayList.Clear();

@@ -189,11 +189,11 @@ struct WorldViewState
     // The "UILensAsset" consumer and the world view's front object for it.
     LensModels::LensModelSystem lensModelSystem;
     LensModels::LensModelContext lensModels;
-    OverlayObject effectHolder{"OverlayEffectHolder"};
+    ::VisualEffectOverlay effectOverlay;
+    EffectOverlayDrawing effectOverlayDrawing;
     // The overlay list in mask-bit order: the border overlays, and the stand-ins not built yet.
     ListedOverlay listedHexGrid{hexGrid};
     ListedOverlay listedLensPathArea{lensPathArea};
-    ListedOverlay listedEffectHolder{effectHolder};
     ListedOverlay listedRouteOverlay{routeOverlay};
     ::OverlayTexture overlayList; // the "Overlay" art consumer
     ::OverlayRenderer overlayRenderer;

@@ -38,7 +38,7 @@ size_t CountOf(const Lines& lines, const std::string& line)
 const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
     "HexGridOverlay Load",
-    "LensPathAreaOverlay Load", "OverlayEffectHolder Load",
+    "LensPathAreaOverlay Load",
     "RouteOverlay Load", "RangeArrowArtConsumer Load",
     "FOWContext Release", "FOWContext Load",
     "RangeArrows Link", "ClutterArtConsumer Load",
@@ -82,7 +82,7 @@ const Lines kUnloadOrder = {
     
     "RangeArrows Unload", "HexGridOverlay Unload",
     "LensPathAreaOverlay Unload",
-    "OverlayEffectHolder Unload", "RouteOverlay Unload",
+    "RouteOverlay Unload",
     
     "RangeArrowArtConsumer Unload"};
 } // namespace

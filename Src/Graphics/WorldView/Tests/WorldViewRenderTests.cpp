@@ -290,6 +290,18 @@ public:
     void ConfigureArt(const AssetObjects::ArtDefCollection&) override {}
 };
 
+// The listed effect overlay hands every map copy's render to the effect system's overlay drawing.
+TEST_F(WorldViewRenderTest, TheEffectOverlayDrawsTheEffectsOncePerMapCopy)
+{
+    LoadAndCreate();
+    RenderFrame(FrameView());
+    const std::vector<std::string> trace = Platform::StandInTrace::Take();
+    const auto draws = std::count_if(trace.begin(), trace.end(), [](const std::string& line) {
+        return line.rfind("VisualEffectSystem DrawOverlay ", 0) == 0;
+    });
+    EXPECT_EQ(draws, kMaxWrapCopies);
+}
+
 TEST_F(WorldViewRenderTest, TheEffectOverlayIsSubmittedOnItsOwnAfterTheScreenSpaceOverlay)
 {
     LoadAndCreate();
