@@ -541,6 +541,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Init();
     BuildBorderDrawResources(state.borderResources);
+    state.hexGrid.Init();
     state.hexGrid.Load();
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Load(state.borderResources);
@@ -551,7 +552,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.routeOverlay.Load();
 
     ::Overlay* const overlays[] = {
-        &state.hexHighlight,       &state.listedHexGrid,      &state.cultureBorders,     &state.listedLensPathArea,
+        &state.hexHighlight,       &state.hexGrid,            &state.cultureBorders,     &state.listedLensPathArea,
         &state.effectOverlay,      &state.oneTurnBorder,      &state.religionBorder1,    &state.listedRouteOverlay,
         &state.continentBorder,    &state.religionBorder3,    &state.rangedAttackBorder, &state.nationalParksBorder,
         &state.greatPeopleBorder};
@@ -740,7 +741,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
 
     state.hexHighlight.Create({info.mapWidth, info.mapHeight, state.wrapX, info.grid.hexToWorld});
     CreateBorderOverlays(state);
-    state.hexGrid.Create();
+    state.hexGrid.Create(info.mapWidth, info.mapHeight, info.grid.hexToWorld, info.grid.worldToHex,
+                         WorldView_GetRenderTargets().terrainHeightMask, state.shared.plotVisibility);
     state.lensPathArea.Create();
     state.routeOverlay.Create();
 
@@ -924,7 +926,7 @@ void WorldView_Shutdown()
     state.dynGeoVis.Release();
     state.dynamicSystem.Release(worker);
     GenericObjectSystem::Release();
-    state.hexGrid.Release();
+    state.hexGrid.Shutdown();
 
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Shutdown(static_cast<int32_t>(worker));
@@ -983,7 +985,7 @@ void WorldView_Unload()
     state.sky = nullptr;
     state.rangeArrows.Unload();
     state.fallout.Init();
-    state.hexGrid.Unload();
+    state.hexGrid.Init();
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Init();
     state.hexHighlight.Init();

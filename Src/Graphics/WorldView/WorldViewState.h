@@ -8,6 +8,7 @@
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/WorldView/Overlays/BorderedHighlightsOverlay.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
+#include "Graphics/WorldView/Overlays/HexGridOverlay.h"
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
@@ -182,7 +183,7 @@ struct WorldViewState
     ::BorderDrawResources borderResources;
     RouteOverlay routeOverlay{"RouteOverlay"};
     ::HexHighlightOverlay hexHighlight;
-    OverlayObject hexGrid{"HexGridOverlay"};
+    ::HexGridOverlay hexGrid;
     LensPathAreaOverlay lensPathArea{"LensPathAreaOverlay"};
     RangeArrows rangeArrows{"RangeArrows"};
     ArtConsumer rangeArrowArt{"RangeArrowArtConsumer"};
@@ -192,7 +193,6 @@ struct WorldViewState
     ::VisualEffectOverlay effectOverlay;
     EffectOverlayDrawing effectOverlayDrawing;
     // The overlay list in mask-bit order: the border overlays, and the stand-ins not built yet.
-    ListedOverlay listedHexGrid{hexGrid};
     ListedOverlay listedLensPathArea{lensPathArea};
     ListedOverlay listedRouteOverlay{routeOverlay};
     ::OverlayTexture overlayList; // the "Overlay" art consumer

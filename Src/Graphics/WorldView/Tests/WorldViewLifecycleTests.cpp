@@ -37,7 +37,6 @@ size_t CountOf(const Lines& lines, const std::string& line)
 
 const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
-    "HexGridOverlay Load",
     "LensPathAreaOverlay Load",
     "RouteOverlay Load", "RangeArrowArtConsumer Load",
     "FOWContext Release", "FOWContext Load",
@@ -52,7 +51,6 @@ const Lines kLoadOrder = {
 
 const Lines kCreateOrder = {
     "PlotLandmarkState Create 8 x 6",
-    "HexGridOverlay Create",
     "LensPathAreaOverlay Create", "RouteOverlay Create",
     "TerrainBuilder Grid 12 x 9", "TerrainBuilder BuildTerrain", "TerrainBuilder FeatureClasses",
     "TerrainBuilder SplineClutter 0",
@@ -70,7 +68,6 @@ const Lines kShutdownOrderAfterFlush = {
     "WonderMovieSystem Release",
     "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
-    "HexGridOverlay Release",
     "LensPathAreaOverlay Release", "RouteOverlay Shutdown",
     "FOWContext Shutdown",
     "RangeArrowArtConsumer Release"};
@@ -80,7 +77,7 @@ const Lines kUnloadOrder = {
     "WonderMovieArtConsumer Release", "DynamicGeometryArtConsumer Release",
     "GenericObjectArtConsumer Release", "FOWContext Release",
     
-    "RangeArrows Unload", "HexGridOverlay Unload",
+    "RangeArrows Unload",
     "LensPathAreaOverlay Unload",
     "RouteOverlay Unload",
     
