@@ -13,6 +13,21 @@ int64_t SwitchFlagsOfHost(uint32_t soundId)
 {
     return WorldView_GetHost().FindSoundSwitchFlags(soundId);
 }
+
+std::vector<Graphics::VFXDefinitionBlob> LoadedDefinitions(void*)
+{
+    return Graphics::CollectLibraryDefinitions(VFXLibrary::Get());
+}
+
+// Model j of an effect asset of the program's effect library.
+const Graphics::ModelVisDrawDataModel* EffectModelOf(void* object, const VFXEffectRecord& asset, uint32_t index)
+{
+    BLP::PackageEntryRef* reference = VFXLibrary::Get().FindEntryByHash(asset.nAssetNameHash);
+    const VFXEntry* entry = reference ? VFXEntry::FromHeader(reference) : nullptr;
+    if (!entry || &entry->m_Effect != &asset || !entry->m_pDrawData || index >= entry->m_nModelCount)
+        return nullptr;
+    return static_cast<WorldViewState*>(object)->effectModelData.Find(&entry->m_pDrawData[index]);
+}
 } // namespace
 
 void AttachEffectRegistries(WorldViewState& state)
@@ -24,24 +39,34 @@ void AttachEffectRegistries(WorldViewState& state)
 
 void ConfigureEffects(WorldViewState& state)
 {
-    const Graphics::VFXSettings settings = EffectSettings(state.options.vfxDetailLevel != 0);
+    const Graphics::VFXSettings settings = Graphics::VFXSettingsForDetailLevel(state.options.vfxDetailLevel);
+    state.particleEffects.SetStartSource(nullptr, &LoadedDefinitions);
+    state.particleEffects.SetRender(&state.effectRender);
+    state.effectRender.SetParticleSystem(&state.particles);
+    state.effectRender.SetEffectModels(&state.effectModels);
+    state.effectModels.SetResolver(&state, &EffectModelOf);
+    state.effects.SetParticles(&state.particleEffects);
+    state.effects.SetEffectModels(&state.effectModels);
     state.effects.Configure(settings);
     state.effectArt.Teardown(&state.effects);
     state.effectArt.Load(&state.effects);
     state.effects.SetSwitchFlagsLookup(&SwitchFlagsOfHost);
     state.effects.SetDynamicLights(&state.dynLights);
     state.effects.SetLightsOn(state.options.dynamicLightingEnabled);
+    const bool particles = (state.effects.GetFlags() & Graphics::VisualEffectSystem::kParticlesReady) != 0;
     Platform::LogLinePrintf(u"Renderer.log",
-                            "Visual effects: limits %u effects, %u emitters, %u particles, %u effect models\r\n",
-                            settings.maxEffects, settings.maxEmitters, settings.maxParticles, settings.maxEffectModels);
+                            "Visual effects: limits %u effects, %u emitters, %u particles, %u effect models; %s\r\n",
+                            settings.maxEffects, settings.maxEmitters, settings.maxParticles, settings.maxEffectModels,
+                            particles ? "particles started" : "no particles (effects show their models alone)");
 }
 
 void LogEffectFigures(const WorldViewState& state, const char* when)
 {
     const Graphics::VisualEffectStats& stats = state.effects.GetStats();
     Platform::LogLinePrintf(u"Renderer.log",
-                            "Visual effects %s: %u requests applied, %u refused, %u non-finite dropped, %d live\r\n",
+                            "Visual effects %s: %u requests applied, %u refused, %u non-finite dropped, %d live, "
+                            "%d effect models, %d particle definitions, %d particles simulated\r\n",
                             when, stats.requestsApplied, stats.requestsRefused, stats.requestsNonFinite,
-                            stats.allocatedVFXs);
+                            stats.allocatedVFXs, stats.allocatedVFXModels, stats.maxPSBs, stats.simulatedParticles);
 }
 } // namespace WorldViewInternal

@@ -445,10 +445,7 @@ void InitModelVisSystems(WorldViewState& state)
     const Graphics::ModelVisLightingGrid grid{&state.indirectGrid, &SampleIndirectGrid};
     Graphics::ModelVisSystemDesc world = Graphics::ModelVisSystem::DefaultDesc();
     world.values[7] = 7000;
-    Graphics::ModelVisSystemDesc effects = Graphics::ModelVisSystem::DefaultDesc();
-    effects.values[3] = 1;
-    effects.values[6] = 131072;
-    effects.values[7] = 64;
+    const Graphics::ModelVisSystemDesc effects = Graphics::GetEffectModelSettings();
     if (!state.worldVis.Init(&state.effects, &grid, &world))
         Platform::LogLinePrintf(u"Renderer.log", "World view: the world's model vis system could not be made\r\n");
     if (!state.effectVis.Init(&state.effects, &grid, &effects))
@@ -585,6 +582,15 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.farmArt.Load(kFarmPlotSize, WorldView::LandmarkFarmModelReader(state.landmarkArt));
     state.farms.Load(&state.farmArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
     state.routes.Load(&state.routeArt.Data(), {RouteTypeHash, nullptr}, &state.plotGrid, &state.featureGrid, &state.blockers);
+    {
+        WorldView::RouteHeightSampler heights;
+        heights.height = [](float x, float y, void* sampler) {
+            ZhqVector2 at(x, y);
+            return static_cast<const Engine::TerrainHeightSampler*>(sampler)->GetHeightAt(at);
+        };
+        heights.context = &state.terrain.GetHeightSampler();
+        state.routes.SetHeightSampler(heights);
+    }
     state.wonderMovieArt.Load();
     state.dynamicArt.Load();
     state.ambientOcclusion.Init(options);
@@ -976,6 +982,8 @@ void WorldView_Unload()
     state.effectArt.ClearRegistries();
     state.worldVis.Reset();
     state.effectVis.Reset();
+    state.effectModelData.Clear();
+    state.effectJoints.Release();
     state.waterLibrary.Detach(state.water);
     state.waterLibrary.Unload();
     state.indirectGridSystem.Release();

@@ -445,8 +445,18 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
         RecordModelPass(state.worldVis, step, colour, depth, view, worker);
         break;
     case Step::EffectModels:
+    {
         RecordModelPass(state.effectVis, step, colour, depth, view, worker);
+        // The particles blend over the effects' models, one view per map copy.
+        const uint16_t handles[2] = {colour, depth};
+        if (std::string_view(step.name) == "Models Blend" && state.debugSwitches[kSwitchEffects])
+        {
+            state.effectRender.SubmitParticles(worker, 0, handles, view.GetWrapCopyCount(), -1, nullptr, 0, &stream);
+            state.effectJoints.Render(state.effects, worker, colour, depth, view.GetWrapCopyCount(),
+                                      state.effectRender.FirstTextures());
+        }
         break;
+    }
     }
 }
 
@@ -563,11 +573,15 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
     }
     {
         PLATFORM_PROFILE_SCOPE("WorldView_Render_VFX", Ms(0.05));
+        state.effects.SetJointsShown((state.renderFlags & kRenderFlagJoints) != 0);
         state.effects.VFX_Update(worker, view);
+        Graphics::VFXViewSetup setup;
+        Graphics::BuildViewSetup(view, setup);
+        state.effectRender.SetupRender(worker, setup, Graphics::VFXTextureRecord{}, Graphics::VFXTextureRecord{}, 0, 0);
         state.effectVis.UpdateVises();
-        // The effect system gives no order yet: the effects' models build in pool order.
+        // Blended back to front, whatever their height.
         if (s[kSwitchEffects])
-            state.effectVis.BuildCommandStreamsOrdered(worker, view.totalTime, view, 0, nullptr);
+            state.effectVis.BuildCommandStreamsOrdered(worker, view.totalTime, view, 0, Graphics::GetEffectModelOrder());
     }
     state.dynLights.Update(worker, view);
     if (s[kSwitchFogMeshes])

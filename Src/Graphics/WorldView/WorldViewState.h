@@ -4,7 +4,12 @@
 #include "App/Engine/PlotMask.h"
 #include "App/Engine/TerrainFlattenGrid.h"
 #include "Graphics/Scene/FOWVisibilityGrid.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
+#include "Graphics/Scene/VisualEffectSystem/JointVisualizer.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXModelVis.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/WorldView/Overlays/BorderedHighlightsOverlay.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
@@ -221,6 +226,14 @@ struct WorldViewState
     ::FeatureGrid featureGrid;
     ::FeaturelineBlockerManager featurelineBlockers;
     Engine::PlotMask plotChangeMask;
+    // What the effect system drives: they outlive it, since its destructor still releases
+    // through them.
+    Particle::ParticleSystem particles;
+    Graphics::ParticleSystemEffects particleEffects{particles};
+    Graphics::VFXRender effectRender{effects};
+    Graphics::VFXModelVisHost effectModels{effectVis, effects};
+    Graphics::ModelVisDrawDataModels effectModelData;
+    Graphics::JointVisualizer effectJoints; // "toggle joints"
     Graphics::VisualEffectSystem effects;
     Graphics::VFXArtDefConsumer effectArt;
     // The sky drawn in the main view, held while the view is loaded.
@@ -262,11 +275,5 @@ void SetInitialClutterVisibility(WorldViewState& state, int32_t x, int32_t y, in
 void AttachEffectRegistries(WorldViewState& state);
 void ConfigureEffects(WorldViewState& state);
 void LogEffectFigures(const WorldViewState& state, const char* when);
-
-// The effect limits of the graphics option's detail level.
-inline Graphics::VFXSettings EffectSettings(bool fullDetail)
-{
-    return fullDetail ? Graphics::VFXSettings{512, 1024, 17500, 1024} : Graphics::VFXSettings{512, 512, 10000, 512};
-}
 
 } // namespace WorldViewInternal

@@ -83,6 +83,7 @@ struct ModelVisDrawRecord
     uint32_t instanceId;
     uint16_t instanceIndex;
     uint16_t opacityModes;
+    uint32_t constantBytes; // of constantSource, to the end of the model's constants
 };
 static_assert(sizeof(ModelVisDrawRecord) == 48, "a draw record is 48 bytes");
 

@@ -35,6 +35,7 @@ struct ModelVisDrawContext
     StateSort* sort;
     const uint8_t* userData; // 8 bytes
     const float* worldMatrix; // the record's instance: 16 floats, row-major, translation last
+    uint32_t constantBytes;   // readable at constantSource
 };
 
 namespace ModelVisDrawSetup

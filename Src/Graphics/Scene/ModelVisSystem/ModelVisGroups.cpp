@@ -161,6 +161,7 @@ void ModelVis::RebuildDrawRecords()
             ModelVisDrawRecord record{};
             record.templates = templates;
             record.constantSource = ownConstants ? model.constants + submesh.constantOffset : nullptr;
+            record.constantBytes = ownConstants ? model.constantBytes - submesh.constantOffset : 0;
             record.setupKind = submesh.setupKind;
             record.constantWord = submesh.constantWord;
             record.vectorIndex = kit.GetVectorBase(entry.instanceIndex) + submesh.vectorOffset;

@@ -100,6 +100,7 @@ void ModelVisSystem::UpdateVisJob(ModelVis& vis, uint32_t worker)
             continue;
         ModelVisDrawContext context{};
         context.constantSource = record.constantSource;
+        context.constantBytes = record.constantBytes;
         context.vectors = record.vectorIndex < kit.GetVectorCount() ? scratch.vectors[record.vectorIndex].v : nullptr;
         context.constantWord = record.constantWord;
         context.instanceId = record.instanceId;

@@ -2,16 +2,41 @@
 // What the visual effect system asks of the particle system, as a small face: the world view
 // hands it the program's particle system through ParticleSystemEffects, and tests a counting
 // fake, so admission and links can be checked without simulating particles.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Particle/Particle_SDK/ParticleSystem.h"
 
+class VFXLibrary;
+namespace BLP
+{
+class Package;
+}
+
 namespace Graphics
 {
+struct VFXSettings;
+
+// The particle figures of the statistics record.
+struct VFXParticleFigures
+{
+    Particle::ParticleStatistics statistics;
+    uint32_t definitions = 0;
+    uint64_t heapBytes = 0;
+    uint32_t threads = 0;
+};
+
 class VFXParticles
 {
 public:
     virtual ~VFXParticles() = default;
+    // The life cycle the effect system drives; a fake is started from the outset.
+    virtual bool Start(uint32_t /*worker*/, const VFXSettings& /*settings*/) { return true; }
+    virtual void Shutdown() {}
+    virtual bool IsStarted() const { return true; }
+    // False when there are no figures.
+    virtual bool GetFigures(VFXParticleFigures& /*out*/) const { return false; }
     virtual bool CanCreateEffects(uint32_t count) const = 0;
     virtual bool CanCreateEmitters(uint32_t count) const = 0;
     virtual bool IsDefinitionRegistered(uint64_t key) const = 0;
@@ -27,10 +52,40 @@ public:
     virtual void ReleaseAllEffects() = 0;
 };
 
+class VFXRender;
+
+// One particle effect definition of a loaded effect package.
+struct VFXDefinitionBlob
+{
+    const char* name = nullptr;
+    void* blob = nullptr;
+    size_t size = 0;
+    uint64_t key = 0;
+    const BLP::Package* package = nullptr; // where its textures are looked up
+};
+// Every marked blob of the library's loaded packages, keyed as the effects name them.
+std::vector<VFXDefinitionBlob> CollectLibraryDefinitions(const VFXLibrary& library);
+// Registers those that pass the version check and are not registered yet; returns how many
+// were registered. A blob that fails the check or the registration is skipped.
+uint32_t RegisterParticleDefinitions(Particle::ParticleSystem& system, const std::vector<VFXDefinitionBlob>& blobs);
+
 class ParticleSystemEffects final : public VFXParticles
 {
 public:
+    using DefinitionSource = std::vector<VFXDefinitionBlob> (*)(void* object);
+
     explicit ParticleSystemEffects(Particle::ParticleSystem& system) : m_System(system) {}
+    // What Start registers and hands the particle system; the render hand-off answers the
+    // visibility queries. Preview tables: the unit previewer's state values.
+    void SetStartSource(void* object, DefinitionSource source) { m_pSourceObject = object, m_pfnSource = source; }
+    void SetRender(VFXRender* render) { m_pRender = render; }
+    void SetPreviewTables(bool preview) { m_bPreviewTables = preview; }
+    bool Start(uint32_t worker, const VFXSettings& settings) override;
+    void Shutdown() override;
+    bool IsStarted() const override { return m_System.IsInitialized(); }
+    bool GetFigures(VFXParticleFigures& out) const override;
+    Particle::ParticleSystem& System() { return m_System; }
+
     bool CanCreateEffects(uint32_t count) const override { return m_System.CanCreateEffects(count); }
     bool CanCreateEmitters(uint32_t count) const override { return m_System.CanCreateEmitters(count); }
     bool IsDefinitionRegistered(uint64_t key) const override { return m_System.IsDefinitionRegistered(key); }
@@ -58,5 +113,10 @@ public:
 
 private:
     Particle::ParticleSystem& m_System;
+    void* m_pSourceObject = nullptr;
+    DefinitionSource m_pfnSource = nullptr;
+    VFXRender* m_pRender = nullptr;
+    uint32_t m_uDefinitions = 0;
+    bool m_bPreviewTables = false;
 };
 } // namespace Graphics

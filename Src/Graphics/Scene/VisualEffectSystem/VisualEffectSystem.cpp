@@ -70,45 +70,7 @@ VisualEffectSystem::VisualEffectSystem()
 
 VisualEffectSystem::~VisualEffectSystem()
 {
-    Release();
-}
-
-void VisualEffectSystem::Configure(const VFXSettings& settings)
-{
-    Release();
-    m_Settings = settings;
-    m_uLinkCount = settings.maxEffects;
-    m_Links.reset(new EmitterLink[m_uLinkCount ? m_uLinkCount : 1]);
-    for (uint32_t i = 0; i < m_uLinkCount; ++i)
-        m_Links[i] = EmitterLink{-1, i + 1 < m_uLinkCount ? int32_t(i + 1) : -1};
-    m_iFirstFreeLink = m_uLinkCount ? 0 : -1;
-    m_uFreeLinks = m_uLinkCount;
-    m_fNightFactor = 1.0f;
-    m_Stats = VisualEffectStats{};
-    m_Stats.maxEffects = int32_t(settings.maxEffects);
-    m_Stats.maxEmitters = int32_t(settings.maxEmitters);
-    m_Stats.maxParticles = int32_t(settings.maxParticles);
-}
-
-void VisualEffectSystem::Release()
-{
-    DestroyAll(m_uWorker);
-    m_Live.Teardown();
-    m_Requests.Teardown();
-    m_Stops.Teardown();
-    m_Rekeys.Teardown();
-    m_TakenRequests.Teardown();
-    m_TakenStops.Teardown();
-    m_TakenRekeys.Teardown();
-    m_Links.reset();
-    m_uLinkCount = 0;
-    m_iFirstFreeLink = -1;
-    m_uFreeLinks = 0;
-}
-
-void VisualEffectSystem::OnArtDefinitionsChanged(uint32_t worker)
-{
-    DestroyAll(worker);
+    Teardown();
 }
 
 void VisualEffectSystem::SetMap(const ZhqMatrixRow& worldToGrid, int32_t columns, int32_t rows, bool wraps,
@@ -124,7 +86,7 @@ void VisualEffectSystem::SetMap(const ZhqMatrixRow& worldToGrid, int32_t columns
 void VisualEffectSystem::SetParticles(VFXParticles* particles)
 {
     m_pParticles = particles;
-    SetFlag(kParticlesReady, particles != nullptr);
+    SetFlag(kParticlesReady, particles != nullptr && particles->IsStarted());
 }
 
 uint32_t VisualEffectSystem::GetPendingRequests() const
@@ -263,10 +225,16 @@ void VisualEffectSystem::VFX_Update(uint32_t worker, const RenderView& view)
     }
     UpdateLive(view);
 
-    m_Stats.allocatedVFXs = int32_t(m_Live.Count());
-    m_Stats.allocatedVFXModels = int32_t(m_uEffectModels);
-    m_Stats.evaluatedLights = int32_t(m_uLightsEvaluated);
-    m_Stats.submittedLights = int32_t(m_uLightsSubmitted);
+    RefreshStats();
+}
+
+bool VisualEffectSystem::DestroyKeyed(const VFXKey& key)
+{
+    const int32_t index = FindInstance(key);
+    if (index < 0)
+        return false;
+    RemoveAt(uint32_t(index));
+    return true;
 }
 
 void VisualEffectSystem::RemoveKey(const VFXKey& key)

@@ -49,6 +49,9 @@ struct VFXSettings
     uint32_t maxParticles = 17500;
     uint32_t maxEffectModels = 1024;
 };
+// The limits of the graphics option's effect detail level: 0 low, 1 high (out of range: the
+// nearer of the two).
+VFXSettings VFXSettingsForDetailLevel(int32_t level);
 
 // The system's statistics as the debug overlay shows them.
 struct VisualEffectStats
@@ -167,16 +170,25 @@ public:
     VisualEffectSystem(const VisualEffectSystem&) = delete;
     VisualEffectSystem& operator=(const VisualEffectSystem&) = delete;
 
-    // ---- Set-up. Configure sizes the links and keeps the limits; Release destroys everything
-    // and gives the links back. The owner's tables (registries, impacts) come from the consumer.
+    // ---- Set-up (VFXSetup.cpp). Configure starts the particle system (when one is attached),
+    // sizes and chains the links and keeps the limits; Release shuts the particles down and
+    // destroys everything, keeping the links for the next Configure; Teardown also frees the
+    // links and the lists. The owner's tables (registries, impacts) come from the consumer.
     void Configure(const VFXSettings& settings);
     void Release();
-    bool IsConfigured() const { return m_Links != nullptr; }
+    void Teardown();
+    bool IsConfigured() const { return m_bConfigured; }
     const VFXSettings& GetSettings() const { return m_Settings; }
+    uint32_t GetLinkCapacity() const { return m_uLinkCount; }
+    const EmitterLink* GetLinks() const { return m_Links.get(); }
     void SetOwner(VFXArtDefConsumer* owner) { m_pOwner = owner; }
     VFXArtDefConsumer* GetOwner() const { return m_pOwner; }
-    // The art changed: every instance goes (their assets may be gone).
+    // The art changed: when configured, every instance goes (their assets may be gone) and the
+    // system is configured again with the same settings, so the particle definitions are new.
     virtual void OnArtDefinitionsChanged(uint32_t worker);
+    // Cube coordinates of a hex (column, row): (0, 0, 0) without a map; and its index in the map.
+    void HexToCube(const int32_t hex[2], int32_t out[3]) const;
+    int32_t HexIndex(const int32_t hex[2]) const;
 
     // The map: world-to-grid matrix, size in hexes, wrap, and the hex size that makes the
     // wrap width (hex size x columns).
@@ -237,6 +249,9 @@ public:
     // ---- The frame step and the rest, on the owner's thread.
     void VFX_Update(uint32_t worker, const RenderView& view);
     void DestroyAll(uint32_t worker);
+    // Destroys the live instance with the key at once (the particle system's mesh particles
+    // that ended); false when there is none.
+    bool DestroyKeyed(const VFXKey& key);
     void GetHex(const float position[3], int32_t& column, int32_t& row) const;
     bool IsHexVisible(int32_t column, int32_t row) const;
 
@@ -265,7 +280,11 @@ public:
     uint32_t GetPendingRequests() const;
     // Copies of the queued requests, in posting order (tests and the debug overlay).
     std::vector<VFXRequest> PeekRequests() const;
+    // Counts of instances, models and lights always; the particle figures and limits only while
+    // the particle system is ready (zero otherwise).
     const VisualEffectStats& GetStats() const { return m_Stats; }
+    void GetStats(VisualEffectStats& out) const { out = m_Stats; }
+    Math::TinyMT& GetRandom() { return m_Random; }
     VisualEffectStats& GetStatsForTests() { return m_Stats; }
     // The chain's particle effect handles in order (tests and the hand-off).
     uint32_t GetChainEffects(int32_t chain, int32_t* out, uint32_t capacity) const;
@@ -300,6 +319,8 @@ private:
     void EmitLight(const VFXInstance& instance, float scale);
     uint32_t CurrentVariant() const;
     uint64_t PackHex(const int32_t hex[2]) const;
+    void ChainLinks(uint32_t count);
+    void RefreshStats();
 
     VFXArtDefConsumer* m_pOwner = nullptr;
     const FOWVisibilityGrid* m_pVisibility = nullptr;
@@ -342,6 +363,7 @@ private:
     uint32_t m_uLightingMode = 0;
     uint32_t m_uLiveContexts = 0;
     uint8_t m_nFlags = 0;
+    bool m_bConfigured = false;
     VisualEffectStats m_Stats;
 };
 } // namespace Graphics

@@ -101,6 +101,10 @@ void LandmarkSystem::RebuildBuildingVisuals(BuildingRecord& building)
         return;
     LandmarkVisualSet& set = building.visuals;
     set.plot = building.plot;
+    // The building's look: its art's variant for its applied appearance at its plot's seed.
+    if (m_bLayoutGeneration)
+        set.variant = LandmarkLayout::FindBuildingVariant(building.art, LayoutTags(building.applied),
+                                                          LandmarkLayout::PlotSeed(building.plot));
     if (set.variant != building.placedVariant)
     {
         building.placedVariant = set.variant;
@@ -466,26 +470,4 @@ void LandmarkSystem::UpdateFades(uint32_t worker, float seconds)
 bool LandmarkSystem::HasPendingWork() const
 {
     return m_LandmarkWork.Count() != 0 || m_CityWork.Count() != 0;
-}
-
-void LandmarkSystem::RunLayoutPass(uint32_t worker)
-{
-    (void)worker;
-    for (LandmarkRecord* landmark : m_LandmarkWork)
-        if (landmark->work & kWorkLayout)
-            landmark->work |= kWorkVisuals;
-    for (CityRecord* city : m_CityWork)
-    {
-        for (BuildingRecord* building : city->buildings)
-            if (building->work & kWorkLayout)
-                building->work |= kWorkVisuals;
-        for (DistrictRecord* district : city->districts)
-            if (district->work & kWorkLayout)
-                district->work |= kWorkVisuals;
-    }
-}
-
-void LandmarkSystem::RunRoadFitPass(uint32_t worker)
-{
-    (void)worker;
 }

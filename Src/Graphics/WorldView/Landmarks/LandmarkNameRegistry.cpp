@@ -125,6 +125,7 @@ const char* LandmarkNameRegistry::Find(uint32_t hash) const
 
 const char* LandmarkNameRegistry::NameFor(uint32_t hash)
 {
+    std::lock_guard<std::mutex> hold(m_NameForLock);
     const char*& slot = FindOrAdd(hash);
     if (slot)
         return slot;

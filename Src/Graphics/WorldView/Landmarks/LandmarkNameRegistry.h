@@ -1,12 +1,14 @@
 #pragma once
 // Names of the landmark art's hashes, for diagnostics: one program-wide table from a 32-bit
 // name hash to a text copied into a page arena. Written by the art load and by NameFor; the
-// two never run together (the world view waits for its job before art is reloaded), so there
-// is no lock.
+// two never run together (the world view waits for its job before art is reloaded). NameFor
+// alone takes a lock: the layout job's diagnostics and the main thread's entry points may both
+// register an unknown hash at once.
 #include "Types/ArrayMap.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 // Pages of 4,096 bytes, one alignment each, filled front to back; a request of 4,064 bytes or
 // more gets a block of its own. Everything is freed together.
@@ -70,4 +72,5 @@ private:
 
     Types::ArrayMap<uint32_t, const char*, 32> m_Names;
     LandmarkNameArena m_Arena;
+    std::mutex m_NameForLock;
 };

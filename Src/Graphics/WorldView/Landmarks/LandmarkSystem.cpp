@@ -7,6 +7,7 @@
 #include "Graphics/WorldView/Landmarks/LandmarkVisualBuilder.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
+#include "Graphics/WorldView/Map/WorldViewTranslate.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Platform/Log.h"
@@ -124,6 +125,7 @@ void LandmarkSystem::Create(const WorldView::WorldInfo& map, const LandmarkCreat
     m_Context.featureGrid = services.featureGrid;
     m_Context.flatten = services.flatten;
     m_Context.dynamic = services.dynamic;
+    m_Context.translate = services.translate ? services.translate : &WorldViewTranslate::Get();
     // A second Create without a shutdown between keeps the store: the records' sets live in it.
     if (services.decalStores && !m_Context.decals)
     {

@@ -8,6 +8,7 @@
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/LandmarkDecals.h"
+#include "Graphics/WorldView/Landmarks/LandmarkLayoutPass.h"
 #include "Graphics/WorldView/Landmarks/LandmarkRecords.h"
 #include "Graphics/WorldView/Terrain/DecalManager.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
@@ -18,6 +19,7 @@
 class BlockerDatabase;
 class FeatureGrid;
 class PlotGrid;
+class WorldViewTranslate;
 namespace Engine
 {
 class TerrainFlattenGrid;
@@ -63,6 +65,8 @@ struct LandmarkLayoutContext
     WorldView::RouteSystem* routes = nullptr;
     PlotGrid* plotGrid = nullptr;
     const FeatureGrid* featureGrid = nullptr;
+    // Appeal values to appeal tags for the variant lookups; null: every appeal is tag 0.
+    const WorldViewTranslate* translate = nullptr;
     // The model behind an attachment's package entry; null reads the landmark model libraries.
     LandmarkArtDefinitions::LandmarkEntryReader attachmentModels = nullptr;
     // The system's own ground decals; null: none are laid.
@@ -82,6 +86,8 @@ struct LandmarkCreateServices
     const FeatureGrid* featureGrid = nullptr;
     Engine::TerrainFlattenGrid* flatten = nullptr;
     WorldViewStandIn::DynamicSystem* dynamic = nullptr;
+    // Null: the process-wide translation tables.
+    const WorldViewTranslate* translate = nullptr;
     // The decal store goes into this list while the world exists; none: no decals.
     TerrainDecalStoreList* decalStores = nullptr;
     DecalRect decalWorld = {};
@@ -124,10 +130,15 @@ public:
     void Update(uint32_t worker, float seconds);
     // True while the work lists hold records for the job.
     bool HasPendingWork() const;
-    // The job's passes. Until layout generation comes with its builder, the layout pass only
-    // marks what needs a layout as laid out with the variant its record already holds.
+    // The job's passes: variants, transforms, plot items and city blocks of what needs a
+    // layout; then the cities whose plots' routes changed are queued again.
     void RunLayoutPass(uint32_t worker);
     void RunRoadFitPass(uint32_t worker);
+    // Off: the layout pass only marks what needs a layout as laid out, keeping the variants,
+    // transforms and blocks the records hold (callers that place records by hand). On at start.
+    void SetLayoutGeneration(bool on) { m_bLayoutGeneration = on; }
+    // Every district on the plot needs a layout, and its city joins the city work list once.
+    void QueueCityForPlot(uint64_t plot);
 
     // The process-wide debug mask ("lmsys"); bit 0 jitters large city-block models.
     static uint32_t GetDebugFlags();
@@ -246,6 +257,10 @@ private:
     void UpdateCity(CityRecord& city);
     void UpdateLandmark(LandmarkRecord& landmark);
     void ReleaseEverything();
+    // Layout pass steps.
+    LandmarkLayout::VariantTags LayoutTags(const LandmarkLook& look) const;
+    void UpdateLandmarkLayout(LandmarkRecord& landmark);
+    void UpdateDistrictLayout(DistrictRecord& district, uint64_t centrePlot);
     // Frame update steps.
     void BuildLaidOutLandmarks();
     void BuildLaidOutCities();
@@ -262,6 +277,7 @@ private:
     void SetFlattened(uint64_t plot, bool flattened);
     void CountBuilt(const LandmarkVisualSet& set);
 
+    bool m_bLayoutGeneration = true;
     uint32_t m_BlockerStamp = 0;
     uint32_t m_Worker = 0; // of the call under way, for the destroy routines
     BuiltCounts m_Built;

@@ -19,8 +19,12 @@ TEST_F(UnitSystemTest, ModelsWaitAFrameAndRemovalsPlayOut)
     EXPECT_EQ(units.GetInstanceUpdatesPosted(), 1u);
     const ZhqVector2 at = units.Find(1)->position;
     const std::string where = " " + Num(at.x) + " " + Num(at.y);
-    EXPECT_EQ(Applied(), (Lines{"UnitInstanceUpdate 4" + where + " 0 1", "UnitAttachmentTints 4 1"}))
+    const Lines made = Applied();
+    ASSERT_GE(made.size(), 2u);
+    EXPECT_EQ(Lines(made.begin(), made.begin() + 2),
+              (Lines{"UnitInstanceUpdate 4" + where + " 0 1", "UnitAttachmentTints 4 1"}))
         << "made: heading 0 and nothing visible";
+    EXPECT_EQ(made.size(), 6u) << "then each member is asked for its activity's animation";
     const UnitModelVisRecord* record = UnitModelMessages::FindRecord(units.Find(1)->vis);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->unitId, 1u);
@@ -35,12 +39,19 @@ TEST_F(UnitSystemTest, ModelsWaitAFrameAndRemovalsPlayOut)
         Lines journal;
     } kFrames[] = {
         {"the model's first frame waits", 1, 1, {}},
-        {"then the real heading", 2, 0, {"UnitInstanceUpdate 4" + where + " " + Num(kUnitNewHeading) + " 0"}},
-        {"nothing changed: nothing posted", 2, 0, {}},
+        {"then the real heading, as the members fade in", 2, 0,
+         {"UnitInstanceUpdate 4" + where + " " + Num(kUnitNewHeading) + " 0"}},
+    };
+    // The alphas of bodies and attachments, apart: the fade tests read them.
+    const auto withoutAlphas = [](Lines lines) {
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const std::string& line) { return line.rfind("UnitAlpha", 0) == 0; }),
+                    lines.end());
+        return lines;
     };
     for (const auto& f : kFrames)
     {
-        EXPECT_EQ(Frame(), f.journal) << f.step;
+        EXPECT_EQ(withoutAlphas(Frame()), f.journal) << f.step;
         EXPECT_EQ(units.GetInstanceUpdatesPosted(), f.posted) << f.step;
         EXPECT_EQ(record->state, f.state) << f.step;
     }
@@ -50,6 +61,7 @@ TEST_F(UnitSystemTest, ModelsWaitAFrameAndRemovalsPlayOut)
     EXPECT_FLOAT_EQ(units.Find(1)->heading, turn);
     for (int i = 0; i < 10; ++i)
         Frame();
+    EXPECT_EQ(Frame(), Lines{}) << "faded in, nothing changed: nothing posted";
     EXPECT_FLOAT_EQ(units.Find(1)->members[0].fadeAlpha[0], 1.0f);
 
     units.RemoveUnit(0, 1, true);
@@ -59,8 +71,8 @@ TEST_F(UnitSystemTest, ModelsWaitAFrameAndRemovalsPlayOut)
     Lines last;
     while (units.Find(1) != nullptr && units.Find(1)->vis != nullptr && frames < 100)
         last = Frame(), ++frames;
-    EXPECT_EQ(frames, 5) << "alpha 1 fades at 2 a second";
-    EXPECT_EQ(last, Lines{"Delete"}) << "the frame that finds nothing visible destroys the model";
+    EXPECT_EQ(frames, 10) << "alpha 1 fades out over a second";
+    EXPECT_EQ(withoutAlphas(last), Lines{"Delete"}) << "the frame that finds nothing visible destroys the model";
     EXPECT_EQ(models.GetVisCount(), 0u) << "the model goes first";
     EXPECT_EQ(Frame(), Lines{}) << "nothing posted for a record without a model";
     EXPECT_EQ(units.Find(1), nullptr) << "then the record, the frame after";

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <sstream>
 
@@ -268,8 +270,12 @@ TEST_F(WorldViewEventTest, UnitEventsDriveTheUnitContext)
          },
          {},
          [&] {
-             EXPECT_EQ(unit(5)->damage, 40);
+             // The art shows charges as members: two charges of four members stand for 50.
+             EXPECT_EQ(unit(5)->damage, 50);
              EXPECT_EQ(unit(5)->charges, 2);
+             const auto standing = std::count_if(unit(5)->members.begin(), unit(5)->members.end(),
+                                                 [](const UnitMemberVisual& m) { return m.state != kUnitDeadState; });
+             EXPECT_EQ(standing, 2);
          }},
         {"formation enter and exit",
          [] {
@@ -308,6 +314,8 @@ TEST_F(WorldViewEventTest, UnitEventsDriveTheUnitContext)
          [&] {
              for (const UnitMemberVisual& member : unit(5)->members)
              {
+                 if (member.state == kUnitDeadState)
+                     continue; // the fallen play nothing
                  EXPECT_EQ(member.animation, "SPAWN");
                  EXPECT_EQ(member.nextAnimation, "IDLE");
              }

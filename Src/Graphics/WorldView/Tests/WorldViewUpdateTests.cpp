@@ -5,6 +5,7 @@
 #include "Events/Events_Base.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/SceneConstants.h"
+#include "Platform/Log.h"
 #include "Platform/TextHash.h"
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
@@ -22,6 +23,8 @@
 #include <functional>
 #include <numbers>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <thread>
 
 namespace
@@ -93,7 +96,7 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         for (int i = 0; i < 2 && c.create; ++i)
         {
             vises[i] = systems[i]->CreateVis(0, 16, nullptr, {}, nullptr);
-            ASSERT_NE(vises[i], nullptr);
+            ASSERT_NE(vises[i], nullptr) << "vis system " << i << " initialised: " << systems[i]->IsInitialized();
             void* payload = systems[i]->PostToRecord(0, vises[i], Graphics::MakeVisCallbacks(&CountApply),
                                                      sizeof(void*), VIS_SOURCE_LOCATION);
             ASSERT_NE(payload, nullptr);
@@ -221,6 +224,18 @@ struct FarmJobWatch
     }
 };
 
+// The Renderer.log lines the asynchronous job writes (read after the job was waited for).
+std::string& AsyncRendererLog()
+{
+    static std::string text;
+    return text;
+}
+void CaptureAsyncRendererLog(const char16_t* name, const void* text, uint32_t length, uint32_t)
+{
+    if (name != nullptr && std::u16string_view(name) == u"Renderer.log" && text != nullptr)
+        AsyncRendererLog().append(static_cast<const char*>(text), length);
+}
+
 struct AsyncFixtureSystems
 {
     WorldView::FarmSystem farms;
@@ -272,6 +287,8 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     systems.routes.Load(nullptr, {}, &systems.plotGrid);
     systems.routes.Create(8, 6, false);
     systems.routes.OnRouteAdded(MakePlotKey(5, 3), {0, 1, 0, 0, 0, 0});
+    AsyncRendererLog().clear();
+    EXP_SetLogEventCallback(&CaptureAsyncRendererLog);
     manager.Update(0, 0.1f);
     EXPECT_NE(systems.routes.Grid().Find(MakePlotKey(5, 3)), nullptr) << "committed in the step";
     EXPECT_EQ(systems.plotGrid.FindEntry(MakePlotKey(3, 2))->smallCount, 1u) << "buffer merged";
@@ -289,6 +306,10 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     EXPECT_FALSE(manager.IsJobRunning());
     EXPECT_EQ(watch.layouts.load(), 1u);
     EXPECT_EQ(watch.clearances.load(), 1u) << "laid out farms are cleared of routes in the same pass";
+    EXP_SetLogEventCallback(nullptr);
+    EXPECT_NE(AsyncRendererLog().find(" Landmark layout regenerated city blocks: 1 cities, 0 blocks placed, 0 culled"),
+              std::string::npos)
+        << "the layout pass laid out the new city: " << AsyncRendererLog();
     EXPECT_FALSE(systems.routes.HasPendingWork()) << "the job ran the requested build";
     // The job clears the large kinds 0 and 3 it owns.
     EXPECT_FALSE(systems.plotGrid.IsPlotDirty(MakePlotKey(1, 1), 0, 0xFF));

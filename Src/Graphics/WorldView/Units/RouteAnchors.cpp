@@ -164,8 +164,10 @@ void RouteGrid::BuildEntries(int64_t cell)
             const RayHits hits = CastAt(position, anchor.direction, outline);
             if (!(hits.nearestAhead < kInfinity) || !(hits.secondAhead < kInfinity))
                 continue;
+            // A footprint in the way ends the road where it meets it.
+            const float blocked = ObstacleHit(build, position, anchor.direction, hits.secondAhead);
             anchor.entryDistance = hits.nearestAhead;
-            anchor.exitDistance = hits.secondAhead;
+            anchor.exitDistance = blocked < hits.nearestAhead ? hits.nearestAhead : blocked;
             build.entries.push_back({position, &anchor});
             build.entryEdges = static_cast<uint8_t>(build.entryEdges | (1u << d));
         }
@@ -191,6 +193,82 @@ void RouteGrid::BuildAnchorLinks(int64_t cell)
         if (!link.IsDegenerate())
             build.paths.push_back(std::move(link));
     }
+    if (!m_FeatureGrid)
+        return;
+    const int32_t x = static_cast<int32_t>(cell % m_Width);
+    const int32_t y = static_cast<int32_t>(cell / m_Width);
+    const FeatureCell& features = m_FeatureGrid->GetCell(x, y);
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        if (!((build.anchorEdges >> i) & 1u))
+            continue;
+        std::vector<RouteLinkTarget> targets;
+        if ((build.entryEdges >> i) & 1u)
+        {
+            // The neighbours' anchors whose rays come in through this edge.
+            for (const RouteEdgeEntry& entry : build.entries)
+                if (entry.anchor->Edge() == (i + 3) % 6)
+                    targets.push_back({entry.position, entry.anchor->direction});
+        }
+        else if (!((build.changedNeighbours >> i) & 1u) && ((build.record->routeDirections >> i) & 1u))
+        {
+            // Where the neighbour's road crossed the edge last time.
+            const int64_t n = NeighbourCell(x, y, i);
+            if (n >= 0 && m_Cells[static_cast<size_t>(n)])
+            {
+                const RouteEdgeCrossing& crossing = m_Cells[static_cast<size_t>(n)]->crossings[(i + 3) % 6];
+                targets.push_back({m_FeatureGrid->UnwrapPosition(crossing.position, x, y), crossing.normal, true});
+            }
+        }
+        LinkAnchorToTarget(build, i, targets, m_FeatureGrid->GetEdgeOutline(features, kFeatureEdges[i]));
+    }
+}
+
+void RouteGrid::LinkAnchorToTarget(RouteBuildPlot& build, uint32_t edge, const std::vector<RouteLinkTarget>& targets,
+                                   const FeatureRun& edgeLine)
+{
+    // The unreached anchor at the edge and the target that face each other best.
+    RouteAnchor* best = nullptr;
+    ZhqVector2 towards;
+    float bestScore = kInfinity;
+    for (RouteAnchor& anchor : build.anchors)
+    {
+        if (anchor.Edge() != edge || (anchor.flags & RouteAnchor::kReached))
+            continue;
+        for (const RouteLinkTarget& target : targets)
+        {
+            const ZhqVector2 toAnchor = Navigation::Normalize(anchor.position - target.position);
+            ZhqVector2 facing = target.direction;
+            if (target.turnToFace && facing.x * toAnchor.x + facing.y * toAnchor.y < 0.0f)
+                facing = facing * -1.0f;
+            const float cosA = facing.x * toAnchor.x + facing.y * toAnchor.y;
+            const float cosB = -(anchor.direction.x * toAnchor.x + anchor.direction.y * toAnchor.y);
+            const float score = (1.0f - cosA) * (1.0f - cosA) + (1.0f - cosB) * (1.0f - cosB);
+            if (std::isfinite(score) && score < bestScore)
+            {
+                bestScore = score;
+                best = &anchor;
+                towards = toAnchor * -1.0f;
+            }
+        }
+    }
+    if (!best || (towards.x == 0.0f && towards.y == 0.0f))
+        return;
+    const float hit = CastAt(best->position, towards, edgeLine).smallest;
+    if (!std::isfinite(hit))
+        return;
+    best->flags |= RouteAnchor::kReached;
+    RoutePath link;
+    link.to = static_cast<uint8_t>(edge);
+    link.startCap = RouteCap::Anchor;
+    link.endCap = RouteCap::Continues;
+    link.kind = RoutePathKind::AnchorLink;
+    const ZhqVector2 normal{towards.y, -towards.x};
+    // A hit nearer than 0.1 leaves the link 0.1 long, ending on the edge.
+    const float start = hit < 0.1f ? hit - 0.1f : 0.0f;
+    link.points = {{best->position + towards * start, normal}, {best->position + towards * hit, normal}};
+    if (!link.IsDegenerate())
+        build.paths.push_back(std::move(link));
 }
 
 RouteEdgePoint RouteGrid::FindEdgePoint(int64_t cell, uint32_t direction)

@@ -171,7 +171,11 @@ void RouteGrid::Build()
             listC.push_back(cell);
     }
     for (const int64_t cell : listA)
+    {
         BuildAnchors(cell);
+        if (m_FeatureGrid)
+            BuildRegion(cell);
+    }
     for (const int64_t cell : listA)
         BuildEntries(cell);
     for (const int64_t cell : listA)
@@ -191,7 +195,11 @@ void RouteGrid::Build()
     // Phase C keeps the directions the route leaves by and where it crosses the edges, the
     // hints of the next build.
     for (const int64_t cell : listC)
+        PlaceEndDoodads(cell);
+    for (const int64_t cell : listC)
         JoinEdgeCrossings(cell);
+    for (const int64_t cell : listC)
+        PlaceTransitions(cell);
     // The rebuilt plots' outlines and route items are replaced by what the build made of them.
     for (const int64_t cell : listB)
     {
@@ -235,6 +243,9 @@ RouteBuildCounts RouteGrid::ApplyBuild()
             RouteBuildPlot& build = m_Build[cell];
             if (!build.record || !(build.flags & RouteBuildPlot::kPhaseB) || m_Cells[cell] != build.record)
                 continue;
+            ReleaseRouteVisuals(*build.record);
+            applied.decals += BuildSurface(build);
+            applied.doodads += BuildDoodads(build);
             applied.blockers += AddRouteBlockers(*build.record);
             applied.routePolygons += std::min<uint32_t>(build.record->innerOutlines, 32u);
             build.record->dirty = 0;

@@ -1,11 +1,15 @@
 #pragma once
 // The per-plot record of one route build, in a scratch array of one per map plot, and the
 // decoding of a route plot's connection mask into pairs of hex directions.
+#include "Graphics/WorldView/Map/Navigation/NavMesh.h"
 #include "Graphics/WorldView/Units/RoutePath.h"
+#include "Graphics/WorldView/Units/RouteArtData.h"
 #include "Types/Math/TinyMT.h"
+#include "Types/Math/ZhqMatrixRow.h"
 #include "Types/Math/ZhqVector.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace WorldView
@@ -40,6 +44,48 @@ struct RouteEdgeEntry
     RouteAnchor* anchor;
 };
 
+// The free area of a plot, relative to its centre, in which its paths are searched; owns its
+// triangles.
+struct RouteRegion
+{
+    NavMesh mesh;
+
+    RouteRegion() = default;
+    RouteRegion(const RouteRegion&) = delete;
+    RouteRegion& operator=(const RouteRegion&) = delete;
+    RouteRegion(RouteRegion&& other) noexcept : mesh(other.mesh) { other.mesh = NavMesh(); }
+    RouteRegion& operator=(RouteRegion&& other) noexcept
+    {
+        if (this != &other)
+        {
+            NavMesh::Release(mesh);
+            mesh = other.mesh;
+            other.mesh = NavMesh();
+        }
+        return *this;
+    }
+    ~RouteRegion() { NavMesh::Release(mesh); }
+    bool Empty() const { return mesh.count == 0; }
+};
+
+// Something an anchor may link to across its edge: a neighbour's anchor coming in (its
+// direction) or the neighbour's last crossing (its normal, turned to face the anchor).
+struct RouteLinkTarget
+{
+    ZhqVector2 position;
+    ZhqVector2 direction;
+    bool turnToFace = false;
+};
+
+// A model placed by the build: at a path end, on a seam between route types, or a bridge.
+struct RouteDoodadInstance
+{
+    ZhqMatrixRow transform; // row vectors, translation in row 3
+    RouteSegmentState state = RouteSegmentState::None;
+    const void* asset = nullptr;
+    uint32_t visibility = 0; // 2 visible, 1 revealed, 0 otherwise
+};
+
 struct RouteBuildPlot
 {
     // Flags.
@@ -67,9 +113,17 @@ struct RouteBuildPlot
     // Decoded connections: direction (bits 0-2), partner (bits 3-5), the unused second bit (6).
     uint8_t pairs[30] = {};
     RoutePlot* record = nullptr;
+    RouteRegion region;
+    // The obstacles of other systems' large items (kinds 0 to 2) relative to the centre, one
+    // closed ring after another, opposite in turn to the plot outline.
+    std::vector<ZhqVector2> obstaclePoints;
+    std::vector<uint32_t> obstacleCounts;
     std::vector<RouteAnchor> anchors;
     std::vector<RouteEdgeEntry> entries;
     std::vector<RoutePath> paths;
+    // End and transition strips, drawn with their FADEOUT or TRANSITION segments.
+    std::vector<RoutePath> strips;
+    std::vector<RouteDoodadInstance> doodads;
 };
 
 // A point where a path meets a plot edge (or a neighbour's anchor): its outward direction and
@@ -80,6 +134,29 @@ struct RouteEdgePoint
     ZhqVector2 direction;
     bool onEdge = false;
 };
+
+// Terrain heights for the doodads; without one the ground is flat at 0 and dry.
+struct RouteHeightSampler
+{
+    float (*height)(float x, float y, void* context) = nullptr;
+    float waterHeight = -std::numeric_limits<float>::infinity();
+    void* context = nullptr;
+    float At(const ZhqVector2& p) const { return height ? height(p.x, p.y, context) : 0.0f; }
+};
+
+// One side of an edge two route plots share: the plot's build record, its description and its
+// crossing of the edge, in the frame of the plot placing the piece.
+struct RouteSide
+{
+    RouteBuildPlot* build;
+    const RouteDescription* description;
+    RouteEdgeCrossing crossing;
+};
+
+// The seam or bridge piece of this side's description for the other side's route type, between
+// the two crossings, appended to this side's plot; nothing without one or without a model.
+void PlaceRouteTransitionDoodad(const RouteSide& self, const RouteSide& other, RouteSegmentState state,
+                                RouteTransitionType type, const RouteHeightSampler& heights);
 
 // The outline of a strip at a half width on both sides, its inner folds left out, wound one
 // way: writes at most 2 x the strip's points into out and returns the count, or -1 for fewer

@@ -171,6 +171,7 @@ void RouteGrid::ReleasePlot(RoutePlot* record)
     if (!record)
         return;
     DropOutlines(*record);
+    ReleaseRouteVisuals(*record);
     // The connection points go too, so the landmark road fit never sees a road that is gone.
     if (m_PlotGrid)
     {

@@ -5,14 +5,17 @@
 #include "Graphics/WorldView/Terrain/FadeValue.h"
 #include "Graphics/WorldView/Units/RouteArtData.h"
 #include "Graphics/WorldView/Units/RouteBuildPlot.h"
+#include "Graphics/WorldView/Units/RouteSurface.h"
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
 class BlockerDatabase;
 struct Blocker;
 class FeatureGrid;
+struct FeatureRun;
 class PlotGrid;
 
 namespace WorldView
@@ -49,6 +52,8 @@ struct RoutePlot
     uint8_t dirty = 0;
     uint8_t routeDirections = 0;
     RouteEdgeCrossing crossings[6] = {};
+    // The surface decals, handles of the grid's decal sink.
+    void* decals[kMaxRouteSurfaceDecals] = {};
     uint32_t listFlags = 0;
     uint32_t changedIndex = 0; // place in the changed list while listed
     FadeValue fade;
@@ -123,6 +128,11 @@ public:
     void SetFeatureGrid(const FeatureGrid* featureGrid) { m_FeatureGrid = featureGrid; }
     // Where the roads' blockers go; may be null.
     void SetBlockers(BlockerDatabase* blockers) { m_Blockers = blockers; }
+    // Where the surface decals go; none: the surface is built and not drawn.
+    void SetDecalSink(RouteDecalSink* sink) { m_DecalSink = sink; }
+    void SetHeightSampler(const RouteHeightSampler& heights) { m_Heights = heights; }
+    // Every path and end or transition strip longer than 0.1, with the segment that draws it.
+    std::vector<RouteStrip> ListStrips(const RouteBuildPlot& build) const;
     // Frees the outline buffers of blockers the blocker database has since retired.
     void FreeRetiredOutlines(bool all);
     // The cell index of a key: x wrapped, y reflected at the edges; -1 on an empty grid.
@@ -193,6 +203,15 @@ private:
     void BuildAnchors(int64_t cell);
     void BuildEntries(int64_t cell);
     void BuildAnchorLinks(int64_t cell);
+    // Links the best-facing unreached anchor at the edge to one of the targets.
+    void LinkAnchorToTarget(RouteBuildPlot& build, uint32_t edge, const std::vector<RouteLinkTarget>& targets,
+                            const FeatureRun& edgeLine);
+    // The plot's free area for the path finder and its footprints (after its anchors).
+    void BuildRegion(int64_t cell);
+    // The ring's squared radius: 400, widened to the farthest footprint point, at most 1024.
+    static float ObstacleReachSq(const RouteBuildPlot& build);
+    // The nearest positive hit of a footprint edge along the ray (world frame), or `below`.
+    static float ObstacleHit(const RouteBuildPlot& build, ZhqVector2 origin, ZhqVector2 direction, float below);
     // The paths (through, centre, ring) and where they meet the neighbours' at shared edges.
     RouteEdgePoint FindEdgePoint(int64_t cell, uint32_t direction);
     bool BuildPathCurve(RouteBuildPlot& build, ZhqVector2 start, ZhqVector2 startTangent, ZhqVector2 end,
@@ -200,12 +219,22 @@ private:
     void BuildThroughPaths(int64_t cell);
     void BuildCentrePaths(int64_t cell);
     void JoinEdgeCrossings(int64_t cell);
+    // Junction and end pieces at path ends, with their end strips.
+    void PlaceEndDoodads(int64_t cell);
+    // Seams between route types and bridges over rivers, on the edges the plot places.
+    void PlaceTransitions(int64_t cell);
+    // Drops the doodads without a model; the number left.
+    static uint32_t BuildDoodads(RouteBuildPlot& build);
     // The outer and inner outlines of a plot's paths, kept in its record.
     void BuildOutlines(RouteBuildPlot& build);
     // Disables the record's blockers and hands its outlines to the retired list.
     void DropOutlines(RoutePlot& record);
     // Blockers A and B over the record's outlines; the number made (0 or 2).
     uint32_t AddRouteBlockers(RoutePlot& record);
+    // Removes the record's surface decals.
+    void ReleaseRouteVisuals(RoutePlot& record);
+    // Builds and hands over the rebuilt plot's surface decals; the number added.
+    uint32_t BuildSurface(const RouteBuildPlot& build);
     // Cell of the on-map neighbour in a direction, or -1; x and y are the plot's cell.
     int64_t NeighbourCell(int32_t x, int32_t y, uint32_t direction) const;
 
@@ -217,6 +246,8 @@ private:
     PlotGrid* m_PlotGrid = nullptr;
     const FeatureGrid* m_FeatureGrid = nullptr;
     BlockerDatabase* m_Blockers = nullptr;
+    RouteDecalSink* m_DecalSink = nullptr;
+    RouteHeightSampler m_Heights;
     // Outline buffers of disabled blockers, with the blocker database's update count when they
     // went: freed once it has updated since, as it may still test them until then.
     std::vector<std::pair<void*, uint32_t>> m_RetiredOutlines;

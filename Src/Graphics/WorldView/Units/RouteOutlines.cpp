@@ -111,15 +111,13 @@ void RouteGrid::DropOutlines(RoutePlot& record)
 void RouteGrid::BuildOutlines(RouteBuildPlot& build)
 {
     RoutePlot& record = *build.record;
-    // Only strips longer than 0.1 count (the paths today; end and transition strips join them).
     std::vector<const RoutePath*> strips;
     uint64_t points = 0;
-    for (const RoutePath& path : build.paths)
-        if (path.Length() > 0.1f)
-        {
-            strips.push_back(&path);
-            points += path.points.size();
-        }
+    for (const RouteStrip& strip : ListStrips(build))
+    {
+        strips.push_back(strip.path);
+        points += strip.path->points.size();
+    }
     const uint64_t n = 4 * points;
     if (n == 0 || n > kMaxOutlinePoints || !record.description)
         return;

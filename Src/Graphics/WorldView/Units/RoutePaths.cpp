@@ -18,7 +18,6 @@ namespace
 constexpr int32_t kFeatureEdges[6] = {1, 3, 5, 4, 0, 2};
 // A path towards a plot without a route stops this far short of the edge; shorter ones go.
 constexpr float kFadeOutLength = 16.0f;
-constexpr float kRingRadiusSq = 400.0f;
 constexpr uint32_t kRingPoints = 32;
 
 float Dot(const ZhqVector2& a, const ZhqVector2& b)
@@ -145,7 +144,36 @@ bool RoutePath::NearestPoint(const ZhqVector2& point, ZhqVector2& nearest, ZhqVe
 bool RouteGrid::BuildPathCurve(RouteBuildPlot& build, ZhqVector2 start, ZhqVector2 startTangent, ZhqVector2 end,
                                ZhqVector2 endTangent, RoutePath& path) const
 {
-    // The plot has no navigation region yet: the Hermite curve between the two ends.
+    const auto finish = [&]() {
+        if (!path.points.empty())
+        {
+            path.points.front().normal = RightOf(startTangent);
+            path.points.back().normal = RightOf(endTangent);
+        }
+        path.SetNormals();
+        if (path.IsDegenerate())
+        {
+            path.points.clear();
+            return false;
+        }
+        return true;
+    };
+    // The path finder through the plot's free area first; a refusal, a miss or a degenerate
+    // result takes the Hermite curve between the two ends.
+    if (!build.region.Empty())
+    {
+        NavRoute route;
+        const uint32_t seed = build.random.NextUInt();
+        if (Navigation::FindRoutePath(start, startTangent, end, endTangent, seed, build.region.mesh, route) &&
+            route.size() > 1)
+        {
+            path.points.clear();
+            for (const ZhqVector2& p : route)
+                path.points.push_back({p + build.centre, {}});
+            if (finish())
+                return true;
+        }
+    }
     const float length = (end - start).Length();
     RouteSpline spline;
     spline.AddPoint(start, startTangent * length);
@@ -155,18 +183,7 @@ bool RouteGrid::BuildPathCurve(RouteBuildPlot& build, ZhqVector2 start, ZhqVecto
     path.points.clear();
     for (uint32_t i = 0; i < count; ++i)
         path.points.push_back({spline.Evaluate(values[i]) + build.centre, {}});
-    if (!path.points.empty())
-    {
-        path.points.front().normal = RightOf(startTangent);
-        path.points.back().normal = RightOf(endTangent);
-    }
-    path.SetNormals();
-    if (path.IsDegenerate())
-    {
-        path.points.clear();
-        return false;
-    }
-    return true;
+    return finish();
 }
 
 void RouteGrid::BuildThroughPaths(int64_t cell)
@@ -233,8 +250,8 @@ void RouteGrid::BuildCentrePaths(int64_t cell)
     const bool district = (build.flags & RouteBuildPlot::kDistrict) != 0;
     if (!district && !build.connections && __builtin_popcount(build.routeDirections) <= 1)
     {
-        // No obstacles are read yet: the smallest ring.
-        const float radius = std::sqrt(kRingRadiusSq);
+        // Wide enough to pass round the plot's footprints.
+        const float radius = std::sqrt(ObstacleReachSq(build));
         RoutePath ring;
         ring.startCap = RouteCap::Join;
         ring.endCap = RouteCap::Join;
@@ -295,10 +312,19 @@ void RouteGrid::BuildCentrePaths(int64_t cell)
         }
         else
         {
-            // A dead end: inwards from the edge, as far as a fade-out takes.
+            // A dead end: inwards from the edge, as far as a fade-out takes or the free area
+            // reaches. A cast that finds no exit (0) or misses (the largest float) takes the
+            // fade-out length.
             const ZhqVector2 inwards = start.onEdge ? start.direction * -1.0f
                                                     : Navigation::Normalize(build.centre - start.position);
-            end = start.position + inwards * kFadeOutLength;
+            float reach = kFadeOutLength;
+            if (!build.region.Empty())
+            {
+                const float hit = NavMesh::RayDistance(start.position - build.centre, inwards, build.region.mesh);
+                if (std::isfinite(hit) && hit > 0.0f)
+                    reach = std::fmin(hit, kFadeOutLength);
+            }
+            end = start.position + inwards * reach;
             endTangent = inwards;
             path.endCap = RouteCap::FadeOut;
         }

@@ -1,9 +1,11 @@
 #include "Graphics/WorldView/Units/RouteSystem.h"
 
+#include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Platform/Log.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace WorldView
 {
@@ -48,6 +50,7 @@ void RouteSystem::Load(RouteArtData* art, RouteTypeHashes types, PlotGrid* plotG
     m_PlotGrid = plotGrid;
     m_Grid.SetPlotGrid(plotGrid);
     m_Grid.SetFeatureGrid(featureGrid);
+    m_FeatureGrid = featureGrid;
 }
 
 void RouteSystem::Create(int32_t width, int32_t height, bool wrapX)
@@ -55,6 +58,7 @@ void RouteSystem::Create(int32_t width, int32_t height, bool wrapX)
     Shutdown();
     m_DebugToggled = false;
     m_Grid.Create(width, height, wrapX);
+    CreateDecals();
     m_Pending.assign(static_cast<size_t>(m_Grid.Width()) * static_cast<size_t>(m_Grid.Height()), nullptr);
     m_BuildRequested = false;
     m_ApplyPending = false;
@@ -72,6 +76,28 @@ void RouteSystem::Shutdown()
     m_Fading.clear();
     std::fill(m_Pending.begin(), m_Pending.end(), nullptr);
     m_Grid.ReleaseAll();
+    m_Decals.Shutdown();
+    m_Grid.SetDecalSink(m_ExternalSink);
+}
+
+void RouteSystem::CreateDecals()
+{
+    // One bin per plot over the plot centres, a plot's spacing beyond them on every side.
+    m_Decals.Shutdown();
+    const int32_t width = m_Grid.Width(), height = m_Grid.Height();
+    if (m_FeatureGrid && width > 1 && height > 1)
+    {
+        const ZhqVector2 corners[4] = {m_FeatureGrid->GetPlotCentre(0, 0), m_FeatureGrid->GetPlotCentre(width - 1, 0),
+                                       m_FeatureGrid->GetPlotCentre(0, height - 1),
+                                       m_FeatureGrid->GetPlotCentre(width - 1, height - 1)};
+        const float margin = (m_FeatureGrid->GetPlotCentre(1, 0) - corners[0]).Length();
+        DecalRect world{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+        for (const ZhqVector2& c : corners)
+            world = {std::fmin(world.minX, c.x), std::fmin(world.minY, c.y), std::fmax(world.maxX, c.x),
+                     std::fmax(world.maxY, c.y)};
+        m_Decals.Init({world.minX - margin, world.minY - margin, world.maxX + margin, world.maxY + margin}, width, height);
+    }
+    m_Grid.SetDecalSink(m_ExternalSink ? m_ExternalSink : (m_Decals.IsReady() ? &m_Decals : nullptr));
 }
 
 const RouteDescription* RouteSystem::DescriptionOf(int32_t routeType) const

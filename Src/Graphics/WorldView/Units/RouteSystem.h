@@ -4,6 +4,7 @@
 // visibility fades and asks the asynchronous step for a build.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/Units/RouteGrid.h"
+#include "Graphics/WorldView/Units/RouteProceduralDecals.h"
 
 #include <cstdint>
 #include <vector>
@@ -60,6 +61,17 @@ public:
     void RunSyncStep(float seconds);
 
     const RouteGrid& Grid() const { return m_Grid; }
+    // Where the rebuilt plots' surface decals go.
+    // Where the rebuilt plots' surface decals go instead of the system's own decal set.
+    void SetDecalSink(RouteDecalSink* sink)
+    {
+        m_ExternalSink = sink;
+        m_Grid.SetDecalSink(sink);
+    }
+    // The terrain's heights for the doodads.
+    void SetHeightSampler(const RouteHeightSampler& heights) { m_Grid.SetHeightSampler(heights); }
+    // The "Routes_Procedural" decal set the terrain draws the road surfaces from.
+    RouteProceduralDecals& ProceduralDecals() { return m_Decals; }
     // What the last applied build made; the first of each game also goes to Renderer.log.
     const RouteBuildCounts& LastApplied() const { return m_LastApplied; }
     const std::vector<RoutePlot*>& Changed() const { return m_Changed; }
@@ -81,7 +93,12 @@ private:
     // Per cell, the listed record that is not removed, so entry points find it without a scan.
     std::vector<RoutePlot*> m_Pending;
     std::vector<RoutePlot*> m_Fading;
+    void CreateDecals();
+
     RouteGrid m_Grid;
+    RouteProceduralDecals m_Decals;
+    RouteDecalSink* m_ExternalSink = nullptr;
+    const FeatureGrid* m_FeatureGrid = nullptr;
     bool m_BuildRequested = false;
     bool m_ApplyPending = false;
     bool m_FirstBuildLogged = false;

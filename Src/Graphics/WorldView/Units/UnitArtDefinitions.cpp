@@ -457,3 +457,24 @@ const UnitActivityAnimations* UnitArtDefinitions::FindActivity(uint32_t key) con
                          [](const UnitActivityEntry& entry, uint32_t wanted) { return entry.key < wanted; });
     return at != m_Activities.end() && at->key == key ? &at->animations : nullptr;
 }
+
+const std::string& UnitArtDefinitions::GetActivityAnimation(uint32_t activity) const
+{
+    static const std::string idle = "IDLE";
+    const UnitActivityAnimations* found = activity != 0xFFFFFFFFu ? FindActivity(activity) : nullptr;
+    return found != nullptr ? found->animation : idle;
+}
+
+const std::string& UnitArtDefinitions::GetExpendAnimation(uint32_t activity) const
+{
+    static const std::string idle = "IDLE";
+    const UnitActivityAnimations* found = activity != 0xFFFFFFFFu ? FindActivity(activity) : nullptr;
+    return found != nullptr ? found->expendAnimation : idle;
+}
+
+const std::string& UnitArtDefinitions::GetActivationAnimation(uint32_t activity) const
+{
+    static const std::string none;
+    const UnitActivityAnimations* found = activity != 0xFFFFFFFFu ? FindActivity(activity) : nullptr;
+    return found != nullptr ? found->activationAnimation : none;
+}

@@ -66,6 +66,10 @@ public:
     const UnitModifier* FindModifier(uint32_t nameHash) const;
     // Bisection on the sorted keys; null when none.
     const UnitActivityAnimations* FindActivity(uint32_t key) const;
+    // The activity's animations; an absent activity (or -1) gives "IDLE", "IDLE" and "".
+    const std::string& GetActivityAnimation(uint32_t activity) const;
+    const std::string& GetExpendAnimation(uint32_t activity) const;
+    const std::string& GetActivationAnimation(uint32_t activity) const;
 
 private:
     void ReadTintTypes(const AssetObjects::ArtDefCollection* tints);

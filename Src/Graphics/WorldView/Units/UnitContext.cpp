@@ -24,7 +24,6 @@
 namespace
 {
 constexpr uint32_t kDefaultModifierHash = Platform::HashStringConstexpr("Default");
-constexpr float kQuarterTurn = 1.5707964f;
 constexpr float kFadeSpeed = 2.0f; // alpha per second
 constexpr float kHiddenAlpha = 0.005f;
 
@@ -176,11 +175,15 @@ void UnitContext::Create(const UnitMapTransforms& map, const UnitHeightSampler& 
     m_SelectionSerial = 0;
     m_Cells.assign(static_cast<size_t>(m_Map.width) * static_cast<size_t>(m_Map.height), UnitPlotCell{});
     m_OutOfRange = UnitPlotCell{};
+    m_StalePlots.clear();
     UnitModelCallbacks::Publish(m_pCallbacks.get());
+    FillUnitVisualCallbacks(m_SimulationCallbacks, *this);
+    GetUnitSimulationAccess().RegisterCallbacks(&m_SimulationCallbacks);
 }
 
 void UnitContext::Shutdown()
 {
+    GetUnitSimulationAccess().RemoveCallbacks(&m_SimulationCallbacks);
     m_Units.clear();
     Publish();
     if (UnitModelCallbacks::Published() == m_pCallbacks.get())
@@ -188,6 +191,7 @@ void UnitContext::Shutdown()
     m_Heights = {};
     m_Cells.clear();
     m_Cells.shrink_to_fit();
+    m_StalePlots.clear();
     m_Map.width = 0;
     m_EraOrder.clear();
 }
@@ -200,15 +204,17 @@ void UnitContext::OnArtDefsChanged(uint32_t)
 // Each living member's body and attachments; the body's model data gives the hit locations.
 void UnitContext::SetupMemberModels(uint32_t worker, UnitVisual& unit)
 {
-    if (m_pPosts == nullptr || unit.vis == nullptr)
-        return;
     for (size_t m = 0; m < unit.members.size(); ++m)
         if (unit.members[m].state != kUnitDeadState)
-        {
-            UnitModelCallbacks::SetupMemberModel(worker, unit.vis, &unit, unit.members[m].attachments,
-                                                 static_cast<uint32_t>(m), *m_pPosts);
-            m_pPosts->Flush();
-        }
+            SetupMemberModel(worker, unit, static_cast<uint32_t>(m));
+}
+
+void UnitContext::SetupMemberModel(uint32_t worker, UnitVisual& unit, uint32_t member)
+{
+    if (m_pPosts == nullptr || unit.vis == nullptr || member >= unit.members.size())
+        return;
+    UnitModelCallbacks::SetupMemberModel(worker, unit.vis, &unit, unit.members[member].attachments, member, *m_pPosts);
+    m_pPosts->Flush();
 }
 
 void UnitContext::Publish()
@@ -249,6 +255,12 @@ void UnitContext::WorldToPlot(float x, float y, int32_t& plotX, int32_t& plotY) 
 
 const UnitPlotCell& UnitContext::GetPlotCell(int32_t x, int32_t y) const
 {
+    FlushPlotTopUnits();
+    return CellAt(x, y);
+}
+
+const UnitPlotCell& UnitContext::CellAt(int32_t x, int32_t y) const
+{
     if (m_Map.wrapsX && m_Map.width > 0)
         x = static_cast<int32_t>(((static_cast<int64_t>(x) % m_Map.width) + m_Map.width) % m_Map.width);
     if (x < 0 || y < 0 || x >= m_Map.width || y >= m_Map.height)
@@ -258,8 +270,7 @@ const UnitPlotCell& UnitContext::GetPlotCell(int32_t x, int32_t y) const
 
 UnitPlotCell* UnitContext::WritableCell(uint64_t plotKey)
 {
-    const UnitPlotCell& cell =
-        GetPlotCell(static_cast<int32_t>(plotKey & 0xFFFFFFFFu), static_cast<int32_t>(plotKey >> 32));
+    const UnitPlotCell& cell = CellAt(static_cast<int32_t>(plotKey & 0xFFFFFFFFu), static_cast<int32_t>(plotKey >> 32));
     return &cell == &m_OutOfRange ? nullptr : const_cast<UnitPlotCell*>(&cell);
 }
 
@@ -292,26 +303,10 @@ void UnitContext::SetPlotWonderFlag(uint64_t plotKey, bool on)
         cell->fading = on ? 1 : 0;
 }
 
-void UnitContext::UpdatePlotTopUnit(const UnitVisual& unit)
-{
-    int32_t x = 0, y = 0;
-    WorldToPlot(unit.position.x, unit.position.y, x, y);
-    UnitPlotCell* cell = WritableCell(static_cast<uint32_t>(x) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32));
-    if (cell == nullptr)
-        return;
-    if (unit.vis != nullptr)
-    {
-        if (cell->topUnit == 0)
-            cell->topUnit = unit.id;
-    }
-    else if (cell->topUnit == unit.id)
-        cell->topUnit = 0;
-}
-
 void UnitContext::RecomputePlotOfUnit(uint64_t id)
 {
     if (const UnitVisual* unit = Find(id))
-        UpdatePlotTopUnit(*unit);
+        UpdatePlotTopUnit(unit->position);
 }
 
 // ---- lookups ----
@@ -354,37 +349,6 @@ void UnitContext::TakeOff(size_t index)
 
 // ---- models ----
 
-bool UnitContext::LayoutFormation(UnitVisual& unit)
-{
-    if (unit.formation == nullptr || m_pArt == nullptr)
-        return false;
-    UnitFormationTypeTable& table = m_pArt->Formations();
-    table.SetLayoutSeed(unit.layoutSeed);
-    const auto n = static_cast<int32_t>(unit.members.size());
-    table.LayoutMembers(n, *unit.formation, n);
-    const float turn = unit.heading + kQuarterTurn;
-    const float c = std::cos(turn), s = std::sin(turn);
-    for (UnitMemberVisual& member : unit.members)
-    {
-        member.motion[0] = 0.0f; // turn rate
-        member.orientation.x = member.orientation.y = 0.0f;
-        if (member.state == kUnitDeadState)
-        {
-            member.orientation.z = unit.heading;
-            continue;
-        }
-        const auto slot = static_cast<uint32_t>(std::clamp(member.formationSlot, 0, std::max(0, n - 1)));
-        const ZhqVector2 p = table.Positions()[slot];
-        member.position.x = p.x * c - p.y * s + unit.position.x;
-        member.position.y = p.x * s + p.y * c + unit.position.y;
-        member.position.z =
-            m_Heights.heightAt != nullptr ? m_Heights.heightAt(m_Heights.object, member.position.x, member.position.y) : 0.0f;
-        member.orientation.z = table.Facings()[slot] + unit.heading;
-    }
-    unit.dirty = true;
-    return true;
-}
-
 void UnitContext::CreateVis(uint32_t worker, UnitVisual& unit)
 {
     if (m_pVis == nullptr)
@@ -419,11 +383,26 @@ void UnitContext::CreateVis(uint32_t worker, UnitVisual& unit)
         member.fadePending = 1;
     }
     unit.settledTarget = -1.0f;
+    unit.settledInputs = -1;
     unit.vis = vis;
     unit.modelVis = vis;
     SetupMemberModels(worker, unit);
     unit.visReady = false;
     unit.visible = true;
+    PostAttachmentTints(worker, unit);
+    if (unit.charges != 0 && unit.type != nullptr && unit.type->displayCharges)
+        ApplyCharges(worker, unit, unit.charges, unit.charges);
+    else if (unit.damage != 0)
+        ApplyDamage(worker, unit, 0, unit.damage);
+    if (unit.activity == kUnitCirclingActivity)
+        unit.circling = 1;
+    UpdatePlotTopUnit(unit.position);
+}
+
+void UnitContext::PostAttachmentTints(uint32_t worker, UnitVisual& unit)
+{
+    if (m_pVis == nullptr || unit.vis == nullptr)
+        return;
     // Tints: one slot per attachment of the member with the most.
     size_t perMember = 0;
     for (const UnitMemberVisual& member : unit.members)
@@ -442,11 +421,8 @@ void UnitContext::CreateVis(uint32_t worker, UnitVisual& unit)
                 out[2] = c.z;
             }
         }
-    UnitModelMessages::PostAttachmentTints(*m_pVis, worker, vis, static_cast<uint32_t>(unit.members.size()),
+    UnitModelMessages::PostAttachmentTints(*m_pVis, worker, unit.vis, static_cast<uint32_t>(unit.members.size()),
                                            static_cast<uint32_t>(perMember), colours);
-    if (unit.activity == kUnitCirclingActivity)
-        unit.circling = 1;
-    UpdatePlotTopUnit(unit);
 }
 
 void UnitContext::DestroyVis(uint32_t worker, UnitVisual& unit)
@@ -458,34 +434,9 @@ void UnitContext::DestroyVis(uint32_t worker, UnitVisual& unit)
     unit.visReady = false;
     for (UnitMemberVisual& member : unit.members)
         member.animation.clear();
+    GetUnitSimulationAccess().DropCombatRecords(unit.id, false);
     unit.circling = 0;
-    UpdatePlotTopUnit(unit);
-}
-
-// Fades every member toward what the unit should show; true while any of it can be seen.
-bool UnitContext::UpdateMembers(UnitVisual& unit, float elapsed)
-{
-    const bool hidden = (m_RevealBits & unit.revealFlags & 1u) != 0;
-    const float target = unit.visible && !unit.removing && !hidden ? 1.0f : 0.0f;
-    if (unit.settledTarget == target)
-        return unit.settledVisible;
-    const float step = kFadeSpeed * (std::isfinite(elapsed) ? std::max(0.0f, elapsed) : 0.0f);
-    bool anyVisible = false;
-    bool changed = false;
-    for (UnitMemberVisual& member : unit.members)
-    {
-        const float memberTarget = member.state == kUnitDeadState && unit.removing ? 0.0f : target;
-        member.fadeAlpha[1] = memberTarget;
-        float& alpha = member.fadeAlpha[0];
-        const float before = alpha;
-        alpha = alpha < memberTarget ? std::min(memberTarget, alpha + step) : std::max(memberTarget, alpha - step);
-        if (alpha != before)
-            member.fadePending = 1, changed = true;
-        anyVisible = anyVisible || alpha >= kHiddenAlpha || memberTarget > 0.0f;
-    }
-    unit.settledTarget = changed ? -1.0f : target;
-    unit.settledVisible = anyVisible;
-    return anyVisible;
+    UpdatePlotTopUnit(unit.position);
 }
 
 void UnitContext::Update(uint32_t worker, float elapsed, const RenderView* view)
@@ -510,6 +461,9 @@ void UnitContext::Update(uint32_t worker, float elapsed, const RenderView* view)
         UnitModelMessages::SetCullingVolumes(m_pCulling.get());
         m_HasCulling = true;
     }
+    if (std::isfinite(elapsed) && elapsed > 0.0f)
+        m_Clock += elapsed;
+    FlushPlotTopUnits();
     std::vector<uint64_t> removals;
     const UnitSimulationAccess& simulation = GetUnitSimulationAccess();
     for (size_t i = 0; i < m_Units.size(); ++i)
@@ -528,15 +482,22 @@ void UnitContext::Update(uint32_t worker, float elapsed, const RenderView* view)
         }
         UnitSimulationRecord record;
         const bool hasRecord = simulation.FindRecord(unit.id, record);
-        const bool moved = hasRecord && (record.flags & UnitSimulationRecord::kDriven) != 0;
-        if (hasRecord && record.hasPosition && std::isfinite(record.x) && std::isfinite(record.y) &&
+        if (!hasRecord)
+            record = UnitSimulationRecord{};
+        const bool moved = (record.flags & UnitSimulationRecord::kDriven) != 0;
+        if (record.hasPosition && std::isfinite(record.x) && std::isfinite(record.y) &&
             (record.x != unit.position.x || record.y != unit.position.y))
         {
+            const ZhqVector2 old = unit.position;
             unit.position = {record.x, record.y};
-            LayoutFormation(unit);
-            UpdatePlotTopUnit(unit);
+            OnUnitPlotChanged(unit.position, old);
         }
-        const bool anyVisible = UpdateMembers(unit, elapsed);
+        uint32_t arrived = ~0u;
+        if (record.hasPosition && record.combat.present && record.combat.active)
+            arrived = StepPaths(worker, unit, record, elapsed);
+        if (unit.circling != 0 && UpdateCircling(worker, unit, elapsed, arrived))
+            unit.dirty = true;
+        const bool anyVisible = UpdateMembers(worker, unit, record, elapsed);
         if ((unit.visible && !unit.removing) || anyVisible)
         {
             if (moved || unit.dirty)
@@ -585,117 +546,6 @@ void UnitContext::ReplayCaches()
 }
 
 // ---- entry points ----
-
-void UnitContext::RemoveUnit(uint32_t worker, uint64_t id, bool playDeath)
-{
-    const size_t at = IndexOf(id);
-    if (at >= m_Units.size())
-        return;
-    UnitVisual& unit = *m_Units[at];
-    if (playDeath && unit.vis != nullptr && !unit.removing)
-    {
-        unit.removing = true;
-        if (unit.type != nullptr && unit.type->playDeathOnDestroy)
-            for (UnitMemberVisual& member : unit.members)
-                if (member.animation == "IDLE" || member.animation == "IDLE_COMBAT")
-                {
-                    member.animation = "DEATH";
-                    member.nextAnimation.clear();
-                    if (m_pArt != nullptr)
-                        member.timeOffset = m_pArt->Random().NextFloat();
-                }
-        return;
-    }
-    if (unit.vis != nullptr)
-        DestroyVis(worker, unit);
-    TakeOff(at);
-}
-
-void UnitContext::SetVisible(uint32_t worker, uint64_t id, bool visible)
-{
-    UnitVisual* unit = FindMutable(id);
-    if (unit == nullptr)
-        return;
-    unit->visible = visible;
-    if (visible && unit->vis == nullptr && !unit->removing)
-        CreateVis(worker, *unit);
-}
-
-void UnitContext::SetAllVisible(uint32_t worker, bool visible)
-{
-    for (size_t i = 0; i < m_Units.size(); ++i)
-        SetVisible(worker, m_Units[i]->id, visible);
-}
-
-void UnitContext::SetDamage(uint32_t, uint64_t id, int32_t damage)
-{
-    if (UnitVisual* unit = FindMutable(id))
-    {
-        unit->damage = std::clamp(damage, 0, 100);
-        unit->dirty = unit->vis != nullptr;
-    }
-}
-
-void UnitContext::SetCharges(uint32_t, uint64_t id, int32_t charges, int32_t referenceCharges)
-{
-    (void)referenceCharges;
-    if (UnitVisual* unit = FindMutable(id))
-        unit->charges = charges;
-}
-
-void UnitContext::SetFormationState(uint32_t, uint64_t id, int32_t value)
-{
-    UnitVisual* unit = FindMutable(id);
-    if (unit == nullptr || value == unit->formationState || value == 1)
-        return;
-    ++unit->layoutSeed;
-    unit->formationState = value;
-    unit->formation = unit->type != nullptr ? unit->type->formation : nullptr;
-    if (unit->vis != nullptr)
-        LayoutFormation(*unit);
-}
-
-void UnitContext::PlayAnimationOnUnit(uint32_t, uint64_t id, const char* state, const char* next)
-{
-    UnitVisual* unit = FindMutable(id);
-    if (unit == nullptr)
-        return;
-    for (UnitMemberVisual& member : unit->members)
-    {
-        if (member.state == kUnitDeadState)
-            continue;
-        member.animation = state != nullptr ? state : "";
-        member.nextAnimation = next != nullptr ? next : "";
-        if (m_pArt != nullptr)
-            member.timeOffset = m_pArt->Random().NextFloat();
-    }
-}
-
-void UnitContext::SetSelected(uint64_t id, bool selected)
-{
-    UnitVisual* unit = FindMutable(id);
-    if (selected)
-    {
-        m_SelectedUnit = id;
-        if (unit != nullptr)
-            unit->selectionSerial = ++m_SelectionSerial;
-    }
-    else if (m_SelectedUnit == id)
-        m_SelectedUnit = 0;
-}
-
-void UnitContext::MoveUnit(uint32_t, uint64_t id, float x, float y)
-{
-    UnitVisual* unit = FindMutable(id);
-    if (unit == nullptr || !std::isfinite(x) || !std::isfinite(y))
-        return;
-    unit->position = {x, y};
-    if (unit->vis != nullptr)
-    {
-        LayoutFormation(*unit);
-        UpdatePlotTopUnit(*unit);
-    }
-}
 
 // ---- the previewer ----
 

@@ -7,14 +7,18 @@
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/Units/UnitModelPosts.h"
 #include "Graphics/WorldView/Units/UnitVisual.h"
+#include "Graphics/WorldView/Units/UnitVisualCallbacks.h"
 #include "Types/Math/ZhqMatrixRow.h"
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class UnitArtDefinitions;
+struct UnitSimulationRecord;
+struct UnitCombatRecord;
 struct CullingVolumeSet;
 struct RenderView;
 struct WorldGrid;
@@ -92,13 +96,49 @@ public:
     void RemoveUnit(uint32_t worker, uint64_t id, bool playDeath);
     void SetVisible(uint32_t worker, uint64_t id, bool visible);
     void SetAllVisible(uint32_t worker, bool visible);
-    void SetDamage(uint32_t worker, uint64_t id, int32_t damage);
     void SetCharges(uint32_t worker, uint64_t id, int32_t charges, int32_t referenceCharges);
     void SetFormationState(uint32_t worker, uint64_t id, int32_t value);
-    // Every member plays the state, then the next one (null: none).
-    void PlayAnimationOnUnit(uint32_t worker, uint64_t id, const char* state, const char* next);
+    // Damage in 0..100 kills members (a unit showing charges counts them instead); values
+    // outside are clamped.
+    void SetDamage(uint32_t worker, uint64_t id, int32_t damage);
+    // Embarking swaps in a visual of the embarked art under a temporary id and fades the old one.
+    void SetFormationClass(uint32_t worker, uint64_t id, uint32_t formationClass);
+    // An id no visual has (the player kept, the high word a complement of 256..1279); the id
+    // itself when all 1024 are taken.
+    uint64_t MakeTemporaryId(uint64_t id) const;
+
+    // ---- animation states and activities (UnitAnimation.cpp) ----
+    // The living members (member -1: all) play the state, then the next one (null: none).
+    void PlayAnimationOnUnit(uint32_t worker, uint64_t id, const char* state, const char* next, int32_t member = -1,
+                             bool keepOffset = false);
+    // Members from the last to the first (index -1) or one; nothing out of range or without a
+    // model. With onlyWhenNoNext and no next, a member busy with a chain gets the state queued.
+    void PlayAnimation(uint32_t worker, UnitVisual& unit, const std::string& state, int32_t index,
+                       const std::string& next, bool keepOffset, bool includeDead, bool onlyWhenNoNext);
+    // Ignored on a circling unit unless it ends the circling.
+    void SetActivity(uint32_t worker, uint64_t id, uint32_t activity);
+    // Selecting recomputes the top units of the new and the old selection's plots.
     void SetSelected(uint64_t id, bool selected);
+
+    // ---- the simulation's callback table (UnitVisualCallbacks.cpp) ----
+    // Lays the members out along path 0 of the record: one path per member, marching in a
+    // loosened formation through the inner points and ending in the unit's own. False without
+    // a model, a formation or paths.
+    bool PlaceCombatFormation(uint32_t worker, uint64_t id, UnitCombatRecord& record);
+    // Registered with the simulation from Create to Shutdown.
+    const UnitVisualCallbacks& GetSimulationCallbacks() const { return m_SimulationCallbacks; }
+
+    // ---- movement and plots (UnitMovement.cpp) ----
+    // Airborne members of a circling unit orbit it on rings; true when a member moved.
+    bool UpdateCircling(uint32_t worker, UnitVisual& unit, float elapsed, uint32_t memberMask);
     void MoveUnit(uint32_t worker, uint64_t id, float x, float y);
+    void SetMemberPosition(UnitVisual& unit, uint32_t member, ZhqVector2 p);
+    void SetMemberPoint(UnitVisual& unit, uint32_t member, ZhqVector3 p);
+    void OnUnitPlotChanged(ZhqVector2 now, ZhqVector2 before);
+    // The shown unit of the plot: driven first, then moving, recent selection, display level,
+    // later creation.
+    void UpdatePlotTopUnit(ZhqVector2 p);
+    bool IsHiddenOnPlot(ZhqVector2 p, uint64_t id) const;
     void RecomputePlotOfUnit(uint64_t id);
     void SetPlotDistrict(uint32_t district, uint64_t plotKey, int32_t progress, int32_t threshold);
     void SetPlotWonderProgress(uint64_t plotKey, int32_t progress, int32_t threshold);
@@ -140,17 +180,51 @@ public:
     bool RefreshMemberVariation(UnitMemberVisual& member, const UnitArtType& type, uint32_t culture);
     void RebindArt(uint32_t worker);
 
+    // ---- formations, damage and charges (UnitFormationDamage.cpp) ----
+    // Every member on its formation point; false without a formation.
+    bool LayoutFormation(UnitVisual& unit);
+    // 2D formation points turned by heading + a quarter turn and moved to the origin.
+    static void RotateFormationPoints(float heading, ZhqVector2 origin, int32_t count, const ZhqVector2* points,
+                                      ZhqVector2* out);
+    void ApplyDamage(uint32_t worker, UnitVisual& unit, int32_t oldDamage, int32_t newDamage);
+    void ApplyCharges(uint32_t worker, UnitVisual& unit, int32_t charges, int32_t referenceCharges);
+    void AssignFormationSlots(UnitVisual& unit, bool mirror, bool flip, std::vector<ZhqVector3>* positions);
+    // The terrain height at the point (0 without a sampler).
+    float GroundHeight(float x, float y) const;
+    // The world-view clock the next-state deadlines run on.
+    double GetClock() const { return m_Clock; }
+
 private:
+    friend struct UnitVisualCallbackSlots;
     UnitVisual* FindMutable(uint64_t id);
     size_t IndexOf(uint64_t id) const;
     void TakeOff(size_t index);
     UnitPlotCell* WritableCell(uint64_t plotKey);
+    const UnitPlotCell& CellAt(int32_t x, int32_t y) const; // without settling the top units
     void CreateVis(uint32_t worker, UnitVisual& unit);
     void DestroyVis(uint32_t worker, UnitVisual& unit);
-    bool LayoutFormation(UnitVisual& unit);
-    void UpdatePlotTopUnit(const UnitVisual& unit);
     void SetupMemberModels(uint32_t worker, UnitVisual& unit);
-    bool UpdateMembers(UnitVisual& unit, float elapsed);
+    void SetupMemberModel(uint32_t worker, UnitVisual& unit, uint32_t member);
+    // One tint slot per attachment of the member with the most.
+    void PostAttachmentTints(uint32_t worker, UnitVisual& unit);
+    // A member's variation (k -1), attachment choice or colour (of attachment k) moved by delta.
+    void ChangeMemberCounter(uint32_t worker, uint64_t id, int32_t member, int32_t k, int32_t delta, int which);
+    void RequestState(uint32_t worker, UnitVisual& unit, uint32_t index, const std::string& state,
+                      const std::string& next, bool keepOffset);
+    void StepNextState(uint32_t worker, UnitVisual& unit, uint32_t index);
+    bool ShownBefore(const UnitVisual& candidate, bool candidateDriven, bool candidateMoving, const UnitVisual& best,
+                     bool bestDriven, bool bestMoving) const;
+    void FlushPlotTopUnits() const;
+    static uint64_t PackPlot(int32_t x, int32_t y)
+    {
+        return static_cast<uint32_t>(x) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);
+    }
+    float FlyingHeightOf(const UnitVisual& unit) const;
+    // Next states, hiding rules and fades; true when some member can be seen.
+    bool UpdateMembers(uint32_t worker, UnitVisual& unit, const UnitSimulationRecord& record, float elapsed);
+    // Members along their combat paths; the mask of the members that have arrived.
+    uint32_t StepPaths(uint32_t worker, UnitVisual& unit, const UnitSimulationRecord& record, float elapsed);
+    void PostMemberAlpha(uint32_t worker, UnitVisual& unit, float alpha, uint32_t member);
     void Publish();
     void ReplayCaches();
     const UnitArtType* ResolveType(uint32_t primary, uint32_t secondary, uint32_t formationClass, uint32_t& culture,
@@ -163,12 +237,15 @@ private:
     std::vector<uint32_t> m_EraOrder;
     std::vector<std::unique_ptr<UnitVisual>> m_Units;
     std::vector<UnitPlotCell> m_Cells;
+    UnitVisualCallbacks m_SimulationCallbacks;
+    mutable std::vector<uint64_t> m_StalePlots; // plots whose top unit is recomputed at the next read
     UnitPlotCell m_OutOfRange;
     uint64_t m_SelectedUnit = 0;
     uint32_t m_CreationSerial = 0;
     uint32_t m_SelectionSerial = 0;
     uint32_t m_RevealBits = 0;
     uint32_t m_InstanceUpdates = 0;
+    double m_Clock = 0.0;
     bool m_ArtChanged = false;
     size_t m_LastHitPoint = 0; // the last pick, shared by every member
     std::mutex m_HitLock;      // picks come from the model workers' impact triggers

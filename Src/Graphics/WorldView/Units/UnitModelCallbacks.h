@@ -77,6 +77,8 @@ struct UnitMemberVisual
     uint8_t fadePending = 1;
     uint64_t targetUnitId = 0;
     int32_t targetMemberIndex = 0;
+    float pathLength = 0.0f;    // of the member's current path
+    float pathRemaining = 0.0f; // still to go on it
     std::string animation;
     std::string nextAnimation;
     const UnitVariation* variation = nullptr;

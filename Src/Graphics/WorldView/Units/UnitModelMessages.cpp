@@ -15,6 +15,11 @@
 namespace
 {
 constexpr const char* kSource = "Src/Graphics/WorldView/WorldView_UnitSystem";
+// The source of the state requests and hides, so the journal can tell them from others.
+constexpr const char* kAnimationSource = "Src/Graphics/WorldView/WorldView_UnitAnimation";
+constexpr uint32_t kAnimationLine = 1204;
+constexpr uint32_t kHideLine = 1260;
+constexpr uint32_t kAlphaLine = 1290;
 static_assert(std::is_trivially_copyable_v<UnitModelVisRecord>, "vis records are freed without a destructor");
 
 std::atomic<const CullingVolumeSet*> g_pCulling{nullptr};
@@ -260,9 +265,58 @@ const UnitModelVisRecord* FindRecord(const Graphics::VisHandle* vis)
     return static_cast<const UnitModelVisRecord*>(Graphics::ModelVisSystem::FindRecord(vis));
 }
 
+void PostAnimationRequest(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis, uint32_t group,
+                          const ZhqModelFramework::AnimationRequest& request)
+{
+    if (vis != nullptr)
+        system.RequestAnimation(worker, vis, group, request, 0, {kAnimationSource, kAnimationLine, 0});
+}
+
+void PostGroupAlpha(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis, uint32_t group,
+                    float alpha)
+{
+    if (vis != nullptr)
+        system.SetInstanceOpacity(worker, vis, group, alpha, {kAnimationSource, kAlphaLine, 0});
+}
+
+void HideMemberGroup(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis, uint32_t group)
+{
+    if (vis != nullptr)
+        system.RemoveInstance(worker, vis, group, {kAnimationSource, kHideLine, 0});
+}
+
 const char* DescribeMessage(const Graphics::VisMessage& message, uint32_t size, std::vector<double>& values)
 {
     const void* payload = reinterpret_cast<const char*>(&message) + Graphics::kVisMessageHeaderBytes;
+    if (message.source.file == kAnimationSource && message.source.line == kAnimationLine &&
+        size >= sizeof(uint32_t) + 28)
+    {
+        // The vis system's animation message: the group, then the request's first 28 bytes.
+        uint32_t group = 0;
+        ZhqModelFramework::AnimationRequest request;
+        request.Init(0, 0);
+        std::memcpy(&group, payload, sizeof group);
+        std::memcpy(&request, static_cast<const char*>(payload) + sizeof group, 28);
+        values = {double(group), double(request.nTargetStateHash), double(request.nCurrentStateHash),
+                  double(request.fChoice), double(request.nFlags)};
+        return "UnitAnimation";
+    }
+    if (message.source.file == kAnimationSource && message.source.line == kHideLine && size >= sizeof(uint32_t))
+    {
+        uint32_t group = 0;
+        std::memcpy(&group, payload, sizeof group);
+        values = {double(group)};
+        return "UnitHideGroup";
+    }
+    if (message.source.file == kAnimationSource && message.source.line == kAlphaLine && size >= 2 * sizeof(uint32_t))
+    {
+        uint32_t group = 0;
+        float alpha = 0.0f;
+        std::memcpy(&group, payload, sizeof group);
+        std::memcpy(&alpha, static_cast<const char*>(payload) + sizeof group, sizeof alpha);
+        values = {double(group), double(alpha)};
+        return "UnitAlpha";
+    }
     if (message.apply == reinterpret_cast<Graphics::VisApplyFunction>(&ApplyInstanceUpdate) &&
         size >= sizeof(UnitInstanceUpdate))
     {

@@ -7,6 +7,8 @@
 // whose culling volumes its bounding sphere (grown by 32) reaches; a preview vis in all.
 #include "Graphics/Scene/VisManager/VisMessageQueue.h"
 
+#include "ZhqModelFramework/AnimationRequest.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -70,9 +72,18 @@ bool PostInstanceUpdate(Graphics::ModelVisSystem& system, uint32_t worker, Graph
 // Tint colours, member by member: attachmentsPerMember slots each, (1, 1, 1) for no tint.
 bool PostAttachmentTints(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis,
                          uint32_t memberCount, uint32_t attachmentsPerMember, const std::vector<float>& colours);
+// A state request for one model group of the unit vis (a member body is its member index).
+void PostAnimationRequest(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis, uint32_t group,
+                          const ZhqModelFramework::AnimationRequest& request);
+// The alpha of one model group (a member body or one of its attachments).
+void PostGroupAlpha(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis, uint32_t group,
+                    float alpha);
+// Takes a member's models off the vis (a body takes its attachments with it).
+void HideMemberGroup(Graphics::ModelVisSystem& system, uint32_t worker, Graphics::VisHandle* vis, uint32_t group);
 // The record of a unit vis, or null (only while no update runs).
 const UnitModelVisRecord* FindRecord(const Graphics::VisHandle* vis);
 // For the vis journal: "UnitInstanceUpdate" {member count, x, y, heading, state} or
-// "UnitAttachmentTints" {member count, attachments per member}; null for other messages.
+// "UnitAttachmentTints" {member count, attachments per member}, "UnitAnimation" {group, state
+// hash, from hash, start phase, flags} "UnitHideGroup" {group} or "UnitAlpha" {group, alpha}; null for other messages.
 const char* DescribeMessage(const Graphics::VisMessage& message, uint32_t size, std::vector<double>& values);
 } // namespace UnitModelMessages

@@ -5,6 +5,7 @@
 #include "Graphics/WorldView/Units/UnitModelCallbacks.h"
 #include "Types/Math/ZhqVector.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace Graphics
@@ -49,6 +50,14 @@ struct UnitVisual : UnitVisualRecord
     // then be seen: a settled unit skips its members' fades.
     float settledTarget = -1.0f;
     bool settledVisible = false;
+    // The hiding inputs of the frame after which nothing was left to fade or chain (-1: none);
+    // while they stay, the members' step is skipped.
+    int32_t settledInputs = -1;
+    // The plot last computed for a position: the top-unit walk reads it instead of turning
+    // every unit's position into a plot again.
+    ZhqVector2 plotOf = {NAN, NAN};
+    int32_t plotX = 0;
+    int32_t plotY = 0;
 };
 
 struct UnitPlotCell

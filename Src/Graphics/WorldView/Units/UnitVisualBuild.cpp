@@ -475,7 +475,11 @@ void UnitContext::RebindArt(uint32_t worker)
             DestroyVis(worker, unit);
         InitMembers(unit);
         if (hadModel)
+        {
             CreateVis(worker, unit);
+            // The new models start from nothing: they take up the activity's animation again.
+            PlayAnimation(worker, unit, m_pArt->GetActivityAnimation(unit.activity), -1, "", false, false, false);
+        }
         ++i;
     }
     Publish();

@@ -50,6 +50,7 @@ struct FrameScene
         services.dynamic = &dynamic;
         system.Load(&art, &models, &meshes, nullptr);
         system.Create(map, services);
+        system.SetLayoutGeneration(false); // the frame update alone, as before layouts came
         for (uint32_t i = 0; i < count; ++i)
         {
             system.AddLandmark(Plot(i), landmarkType);

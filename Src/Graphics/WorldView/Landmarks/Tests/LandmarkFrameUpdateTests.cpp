@@ -85,6 +85,8 @@ struct VisFixture
         }
         system.Load(&art, &models, &meshes, &blockers);
         system.Create(map, services);
+        // The tests place variants and blocks by hand.
+        system.SetLayoutGeneration(false);
     }
     ~VisFixture()
     {

@@ -18,8 +18,10 @@
 #include <fstream>
 #include <sstream>
 #include <limits>
+#include <numbers>
 #include <unistd.h>
 #include <string>
+#include <tuple>
 
 namespace RoutePathTests
 {
@@ -71,6 +73,9 @@ struct PathMap
     uint64_t Beside(uint64_t plot, uint32_t d) const { return system.Grid().Neighbour(plot, d); }
 };
 
+// How far inside its edge the path finder may end a path.
+constexpr float kEndSlack = 0.1f;
+
 float Distance(const ZhqVector2& a, const ZhqVector2& b)
 {
     return (a - b).Length();
@@ -103,10 +108,11 @@ TEST(RoutePaths, ThroughPathsRunBetweenEdgesAndFadeBeforeAPlotWithoutRoute)
         EXPECT_EQ(path.to, 3);
         EXPECT_EQ(path.startCap, RouteCap::Continues);
         EXPECT_EQ(path.endCap, RouteCap::Continues);
-        EXPECT_LT(Distance(path.points.front().position, map.Midpoint(a, 0)), 1e-3f);
-        EXPECT_LT(Distance(path.points.back().position, map.Midpoint(a, 3)), 1e-3f);
+        // The path finder's route, sampled about once a unit, keeps its ends a little inside.
+        EXPECT_LT(Distance(path.points.front().position, map.Midpoint(a, 0)), kEndSlack);
+        EXPECT_LT(Distance(path.points.back().position, map.Midpoint(a, 3)), kEndSlack);
         ExpectSmooth(path);
-        EXPECT_EQ(path.points.size(), 2u) << "a straight crossing samples to its ends";
+        EXPECT_GT(path.points.size(), 32u) << "searched through the plot, not the two-point curve";
     }
     {
         // No route towards 3: the path stops 16 short of that edge and fades out there.
@@ -118,8 +124,8 @@ TEST(RoutePaths, ThroughPathsRunBetweenEdgesAndFadeBeforeAPlotWithoutRoute)
         const RoutePath& path = built.paths[0];
         EXPECT_EQ(path.startCap, RouteCap::Continues);
         EXPECT_EQ(path.endCap, RouteCap::FadeOut);
-        EXPECT_NEAR(Distance(path.points.back().position, map.Midpoint(a, 3)), 16.0f, 1e-3f);
-        EXPECT_LT(Distance(path.points.front().position, map.Midpoint(a, 0)), 1e-3f);
+        EXPECT_NEAR(Distance(path.points.back().position, map.Midpoint(a, 3)), 16.0f, kEndSlack);
+        EXPECT_LT(Distance(path.points.front().position, map.Midpoint(a, 0)), kEndSlack);
         ExpectSmooth(path);
         EXPECT_EQ(built.routeDirections, 1u) << "no route direction towards 3";
     }
@@ -177,12 +183,12 @@ TEST(RoutePaths, CentrePathsRingsAndDeadEnds)
         {
             EXPECT_EQ(first.from, 1);
             EXPECT_EQ(first.to, 4);
-            EXPECT_LT(Distance(first.points.back().position, map.Midpoint(a, 4)), 1e-3f);
+            EXPECT_LT(Distance(first.points.back().position, map.Midpoint(a, 4)), kEndSlack);
         }
         if (row.district)
         {
             EXPECT_EQ(first.from, 5);
-            EXPECT_NEAR(Distance(first.points.front().position, first.points.back().position), 16.0f, 1e-3f);
+            EXPECT_NEAR(Distance(first.points.front().position, first.points.back().position), 16.0f, 2.0f * kEndSlack);
         }
     }
 }
@@ -204,9 +210,9 @@ TEST(RoutePaths, PathEndsMeetOnTheSharedEdge)
     EXPECT_TRUE(mine->routeDirections & (1u << 1));
     EXPECT_TRUE(theirs->routeDirections & (1u << 4));
     // Both at their midpoint: the two plots' edge midpoints differ by the seam's rounding.
-    EXPECT_LT(Distance(mine->crossings[1].position, map.Midpoint(a, 1)), 0.01f);
+    EXPECT_LT(Distance(mine->crossings[1].position, map.Midpoint(a, 1)), kEndSlack);
     const ZhqVector2 theirEdge = map.Midpoint(RouteGrid::MakeKey(map.width - 1, 4), 4);
-    EXPECT_LT(Distance(theirs->crossings[4].position, theirEdge), 0.01f) << "in its own frame";
+    EXPECT_LT(Distance(theirs->crossings[4].position, theirEdge), kEndSlack) << "in its own frame";
     const float seam = map.features.GetWorldWidth();
     EXPECT_NEAR(theirs->crossings[4].position.x - seam, mine->crossings[1].position.x, 1e-3f) << "the same place";
     EXPECT_NEAR(theirs->crossings[4].position.y, mine->crossings[1].position.y, 1e-3f);
@@ -301,12 +307,17 @@ TEST(RoutePaths, OutlinesBecomeRoutePolygonsAndBlockers)
         map.system.RunAsyncStep();
         const RoutePlot* record = map.system.Grid().Find(a);
         ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->outerOutlines, 1u);
-        EXPECT_EQ(record->innerOutlines, 1u);
+        // The through path's outline, then the seam strip the plot beyond edge 3 put on it.
+        const RouteBuildPlot& built = *map.system.Grid().BuildPlotAt(a);
+        ASSERT_EQ(built.strips.size(), 1u);
+        EXPECT_EQ(built.strips[0].kind, RoutePathKind::Transition);
+        EXPECT_EQ(record->outerOutlines, 2u);
+        EXPECT_EQ(record->innerOutlines, 2u);
         PlotLargeItem items[4];
-        ASSERT_EQ(plotGrid.GetLargeItems({4, items}, a, 8), 1u);
+        ASSERT_EQ(plotGrid.GetLargeItems({4, items}, a, 8), 2u);
         EXPECT_EQ(items[0].kind, 3);
-        EXPECT_EQ(items[0].payload[1], 4u) << "a two-point strip's outline";
+        EXPECT_EQ(items[0].payload[1], 2u * map.system.Grid().BuildPlotAt(a)->paths[0].points.size())
+            << "a strip's outline: both sides whole";
         const ZhqVector2* points = reinterpret_cast<const ZhqVector2*>(items[0].payload[0]);
         const ZhqVector2 centre = map.system.Grid().BuildPlotAt(a)->centre;
         for (uint64_t i = 0; i < items[0].payload[1]; ++i)
@@ -516,5 +527,205 @@ TEST(RoutePaths, AnchorsNearTheirEdges)
         map.system.RunSyncStep(0.0f);
         map.system.Shutdown();
     }
+}
+} // namespace RoutePathTests
+
+namespace RoutePathTests
+{
+// A square footprint (a large item of kind 2) around a point relative to the plot centre.
+struct Footprint
+{
+    std::vector<ZhqVector2> points;
+    PlotLargeItem item = {};
+    Footprint(ZhqVector2 at, float half, uint8_t kind = 2)
+    {
+        points = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+        item.payload[0] = reinterpret_cast<uintptr_t>(points.data());
+        item.payload[1] = points.size();
+        item.matrix[0][0] = item.matrix[1][1] = item.matrix[2][2] = 1.0f;
+        item.matrix[2][0] = at.x;
+        item.matrix[2][1] = at.y;
+        item.kind = kind;
+    }
+};
+
+bool InsideSquare(const ZhqVector2& p, const ZhqVector2& centre, float half)
+{
+    return std::fabs(p.x - centre.x) < half && std::fabs(p.y - centre.y) < half;
+}
+
+// Footprints of other systems on a plot: the road goes round them, the ring widens to clear
+// them (at most to 32), and hostile footprints are left out without harm.
+TEST(RoutePaths, RoadsGoRoundTheFootprintsOfOtherSystems)
+{
+    const uint64_t a = RouteGrid::MakeKey(4, 4);
+    {
+        PlotGrid plotGrid;
+        ASSERT_TRUE(plotGrid.Create(10, 8, false));
+        PathMap map(64, false, 10, 8, &plotGrid);
+        // A block of 16 x 16 on the straight line between edges 0 and 3.
+        const ZhqVector2 centre = map.features.GetPlotCentre(4, 4);
+        const ZhqVector2 onLine = (map.Midpoint(a, 0) + map.Midpoint(a, 3)) * 0.5f - centre;
+        Footprint block(onLine, 8.0f);
+        plotGrid.AddLargeItems(a, {1, &block.item});
+        map.Add(a, kZeroToThree);
+        map.Add(map.Beside(a, 0));
+        map.Add(map.Beside(a, 3));
+        const RouteBuildPlot& built = map.Built(a);
+        EXPECT_TRUE(built.flags & RouteBuildPlot::kObstacles);
+        ASSERT_FALSE(built.region.Empty());
+        ASSERT_EQ(built.paths.size(), 1u);
+        const RoutePath& path = built.paths[0];
+        ExpectSmooth(path);
+        EXPECT_LT(Distance(path.points.front().position, map.Midpoint(a, 0)), kEndSlack);
+        EXPECT_LT(Distance(path.points.back().position, map.Midpoint(a, 3)), kEndSlack);
+        for (const RoutePathPoint& point : path.points)
+            EXPECT_FALSE(InsideSquare(point.position, centre + onLine, 7.5f)) << point.position.x << ", " << point.position.y;
+    }
+    struct Row
+    {
+        const char* what;
+        float corner; // the footprint's farthest corner from the centre, along x and y
+        float radius;
+    };
+    const Row rows[] = {
+        {"a small footprint: the smallest ring", 10.0f, 20.0f},
+        {"a corner at 20 x sqrt 2: the ring reaches it", 20.0f, 20.0f * std::numbers::sqrt2_v<float>},
+        {"a corner far out: at most 32", 40.0f, 32.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        PlotGrid plotGrid;
+        ASSERT_TRUE(plotGrid.Create(10, 8, false));
+        PathMap map(64, false, 10, 8, &plotGrid);
+        Footprint footprint({row.corner - 4.0f, row.corner - 4.0f}, 4.0f, 0);
+        plotGrid.AddLargeItems(a, {1, &footprint.item});
+        map.Add(a);
+        const RouteBuildPlot& built = map.Built(a);
+        ASSERT_EQ(built.paths.size(), 1u);
+        ASSERT_EQ(built.paths[0].points.size(), 33u);
+        EXPECT_NEAR(Distance(built.paths[0].points[0].position, built.centre), row.radius, 1e-3f);
+    }
+    {
+        // A footprint whose points are not numbers, one of two points, and one claiming more
+        // points than any footprint has: none counts, and the road is the plain one.
+        PlotGrid plotGrid;
+        ASSERT_TRUE(plotGrid.Create(10, 8, false));
+        PathMap map(64, false, 10, 8, &plotGrid);
+        Footprint broken({0, 0}, 8.0f), short_({0, 0}, 8.0f), huge({0, 0}, 8.0f);
+        broken.points[2].x = std::numeric_limits<float>::quiet_NaN();
+        short_.item.payload[1] = 2;
+        huge.item.payload[1] = 1ull << 40;
+        const PlotLargeItem items[3] = {broken.item, short_.item, huge.item};
+        plotGrid.AddLargeItems(a, {3, const_cast<PlotLargeItem*>(items)});
+        map.Add(a, kZeroToThree);
+        map.Add(map.Beside(a, 0));
+        map.Add(map.Beside(a, 3));
+        const RouteBuildPlot& built = map.Built(a);
+        EXPECT_TRUE(built.obstacleCounts.empty());
+        ASSERT_EQ(built.paths.size(), 1u);
+        ExpectSmooth(built.paths[0]);
+    }
+}
+} // namespace RoutePathTests
+
+namespace RoutePathTests
+{
+// A connection point (a small item of kind 0) from the plot centre towards edge d, shifted
+// sideways a little.
+PlotSmallItem ConnectionPoint(PathMap& map, uint64_t plot, uint32_t d, uint32_t id)
+{
+    const ZhqVector2 centre = map.features.GetPlotCentre(RouteGrid::KeyX(plot), RouteGrid::KeyY(plot));
+    const ZhqVector2 towards = Navigation::Normalize(map.Midpoint(plot, d) - centre);
+    const float fields[4] = {towards.y * 2.0f, -towards.x * 2.0f, towards.x, towards.y};
+    PlotSmallItem item = {{0, 0}, id, 0};
+    std::memcpy(item.payload, fields, sizeof(fields));
+    return item;
+}
+
+const RoutePath* LinkTo(const RouteBuildPlot& built, uint32_t edge)
+{
+    for (const RoutePath& path : built.paths)
+        if (path.kind == RoutePathKind::AnchorLink && path.to == edge)
+            return &path;
+    return nullptr;
+}
+
+// Two buildings' connection points facing each other across a shared edge are linked to that
+// edge from both sides; a rebuilt plot whose neighbour stayed links its point to where the
+// neighbour's road crossed the edge last time.
+TEST(RoutePaths, ConnectionPointsLinkAcrossTheirEdge)
+{
+    PlotGrid plotGrid;
+    ASSERT_TRUE(plotGrid.Create(10, 8, false));
+    PathMap map(64, false, 10, 8, &plotGrid);
+    const uint64_t a = RouteGrid::MakeKey(4, 4);
+    const uint64_t b = map.Beside(a, 0);
+    PlotSmallItem atA = ConnectionPoint(map, a, 0, 11), atB = ConnectionPoint(map, b, 3, 12);
+    plotGrid.AddSmallItems(a, {1, &atA});
+    plotGrid.AddSmallItems(b, {1, &atB});
+    map.Add(a);
+    map.Add(b);
+    map.system.RunSyncStep(0.0f);
+    map.system.RunAsyncStep();
+    for (const auto& [plot, edge, id] : {std::tuple{a, 0u, 11u}, std::tuple{b, 3u, 12u}})
+    {
+        SCOPED_TRACE(edge);
+        const RouteBuildPlot& built = *map.system.Grid().BuildPlotAt(plot);
+        EXPECT_TRUE((built.entryEdges >> edge) & 1u);
+        const RoutePath* link = LinkTo(built, edge);
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->startCap, RouteCap::Anchor);
+        EXPECT_EQ(link->endCap, RouteCap::Continues);
+        // It ends on the edge line: the edge midpoint lies on it, near enough, in a plain hexagon.
+        const ZhqVector2 end = link->points.back().position;
+        EXPECT_LT(Distance(end, map.Midpoint(plot, edge)), 8.0f);
+        EXPECT_TRUE(built.anchors[0].flags & RouteAnchor::kReached);
+        PlotSmallItem points[48];
+        const uint32_t count = plotGrid.GetSmallItems({48, points}, plot, 16);
+        bool published = false;
+        for (uint32_t i = 0; i < count; ++i)
+            published = published || points[i].value == id;
+        EXPECT_TRUE(published) << "the reached point is a route connection point";
+    }
+    map.system.RunSyncStep(0.0f);
+
+}
+
+TEST(RoutePaths, ARebuiltPointLinksToTheNeighboursLastCrossing)
+{
+    PlotGrid plotGrid;
+    ASSERT_TRUE(plotGrid.Create(10, 8, false));
+    PathMap map(64, false, 10, 8, &plotGrid);
+    const uint64_t a = RouteGrid::MakeKey(4, 4);
+    const uint64_t b = map.Beside(a, 0);
+    const uint64_t c = map.Beside(a, 3);
+    map.Add(a);
+    map.Add(b);
+    map.Add(c);
+    map.system.RunSyncStep(0.0f);
+    map.system.RunAsyncStep();
+    map.system.RunSyncStep(0.0f);
+    ASSERT_TRUE(map.system.Grid().Find(a)->routeDirections & 1u);
+    const RouteEdgeCrossing last = map.system.Grid().Find(b)->crossings[3];
+
+    // A farmstead's connection point (kind 2) on a, and a rebuilt as c's neighbour: b stays,
+    // so a links its point to where b's road crossed the shared edge.
+    PlotSmallItem point = ConnectionPoint(map, a, 0, 21);
+    point.kind = 2;
+    plotGrid.AddSmallItems(a, {1, &point});
+    map.system.TouchPlot(c);
+    map.system.RunSyncStep(0.0f);
+    map.system.RunAsyncStep();
+    const RouteBuildPlot& again = *map.system.Grid().BuildPlotAt(a);
+    ASSERT_FALSE(again.changedNeighbours & 1u);
+    ASSERT_FALSE(again.entryEdges & 1u);
+    const RoutePath* link = LinkTo(again, 0);
+    ASSERT_NE(link, nullptr) << "linked to the crossing";
+    const ZhqVector2 towards = Navigation::Normalize(last.position - link->points.front().position);
+    const ZhqVector2 along = Navigation::Normalize(link->points.back().position - link->points.front().position);
+    EXPECT_GT(towards.x * along.x + towards.y * along.y, 0.99f) << "along the way to the crossing";
+    map.system.RunSyncStep(0.0f);
 }
 } // namespace RoutePathTests

@@ -1,6 +1,7 @@
 // route_svg <folder>: builds the routes of a small fixture map (a crossroads, a dead end, a lone
-// ring plot, a road across the map's seam) and writes their paths and route polygons as
-// "routes.svg", with "routes.json": the counts and each route plot's centre and edge midpoints.
+// ring plot, a road across the map's seam) and writes their paths, end and seam strips, route
+// polygons and surface triangles as "routes.svg", with "routes.json": the counts and each route
+// plot's centre and edge midpoints.
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
@@ -36,6 +37,18 @@ std::string Points(const ZhqVector2* begin, const ZhqVector2* end)
 }
 } // namespace
 
+// Keeps the surface decals the routes hand over.
+struct SurfaceSink final : WorldView::RouteDecalSink
+{
+    std::vector<WorldView::RouteSurfaceDecal> decals;
+    void* AddDecal(const WorldView::RouteSurfaceDecal& decal) override
+    {
+        decals.push_back(decal);
+        return &decals; // any non-null handle: nothing is removed before the tool ends
+    }
+    void RemoveDecal(void*) override {}
+};
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -62,7 +75,9 @@ int main(int argc, char** argv)
     blockers.Init({{-1000.0f, -1000.0f, 2000.0f, 2000.0f}, 64});
     RouteArtData art;
     RouteSystem system;
+    SurfaceSink surfaces;
     system.Load(&art, {}, &plotGrid, &features, &blockers);
+    system.SetDecalSink(&surfaces);
     system.Create(kWidth, kHeight, true);
 
     const auto add = [&](int32_t x, int32_t y, uint64_t connections) {
@@ -102,7 +117,7 @@ int main(int argc, char** argv)
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + Number(minX) + " " + Number(minY) + " " +
                       Number(maxX - minX) + " " + Number(maxY - minY) + "\">\n";
     std::string plots;
-    uint32_t paths = 0, polygons = 0;
+    uint32_t paths = 0, polygons = 0, strips = 0;
     for (int32_t y = 0; y < kHeight; ++y)
         for (int32_t x = 0; x < kWidth; ++x)
         {
@@ -131,6 +146,16 @@ int main(int argc, char** argv)
                        std::to_string(static_cast<int>(path.endCap)) + "\" points=\"" +
                        Points(at.data(), at.data() + at.size()) + "\" fill=\"none\" stroke=\"black\"/>\n";
             }
+            for (const RoutePath& strip : build->strips)
+            {
+                ++strips;
+                std::vector<ZhqVector2> at;
+                for (const RoutePathPoint& point : strip.points)
+                    at.push_back(point.position);
+                svg += "<polyline class=\"strip\" data-plot=\"" + std::to_string(x) + "," + std::to_string(y) +
+                       "\" data-segment=\"" + std::to_string(strip.segmentType) + "\" points=\"" +
+                       Points(at.data(), at.data() + at.size()) + "\" fill=\"none\" stroke=\"blue\"/>\n";
+            }
             PlotLargeItem items[32];
             const uint32_t count = plotGrid.GetLargeItems({32, items}, key, 8);
             for (uint32_t i = 0; i < count; ++i)
@@ -142,12 +167,26 @@ int main(int argc, char** argv)
                        "\" fill=\"none\" stroke=\"grey\"/>\n";
             }
         }
-    svg += "</svg>\n";
+    // The surfaces the apply step hands over: each decal's triangles.
     system.RunSyncStep(0.0f);
+    uint32_t triangles = 0;
+    for (const RouteSurfaceDecal& decal : surfaces.decals)
+        for (size_t t = 0; t + 2 < decal.indices.size(); t += 3)
+        {
+            ++triangles;
+            const ZhqVector2 corners[3] = {
+                {decal.vertices[decal.indices[t]].x, decal.vertices[decal.indices[t]].y},
+                {decal.vertices[decal.indices[t + 1]].x, decal.vertices[decal.indices[t + 1]].y},
+                {decal.vertices[decal.indices[t + 2]].x, decal.vertices[decal.indices[t + 2]].y}};
+            svg += "<polygon class=\"triangle\" points=\"" + Points(corners, corners + 3) + "\" fill=\"tan\"/>\n";
+        }
+    svg += "</svg>\n";
     const RouteBuildCounts& built = system.LastApplied();
     const std::string json = "{\"plots\":[" + plots + "],\"paths\":" + std::to_string(paths) +
                              ",\"polygons\":" + std::to_string(polygons) + ",\"rebuilt\":" + std::to_string(built.rebuilt) +
-                             ",\"blockers\":" + std::to_string(built.blockers) + "}\n";
+                             ",\"blockers\":" + std::to_string(built.blockers) + ",\"strips\":" + std::to_string(strips) +
+                             ",\"decals\":" + std::to_string(built.decals) + ",\"triangles\":" +
+                             std::to_string(triangles) + ",\"doodads\":" + std::to_string(built.doodads) + "}\n";
     std::ofstream(folder + "/routes.svg") << svg;
     std::ofstream(folder + "/routes.json") << json;
     system.Shutdown();

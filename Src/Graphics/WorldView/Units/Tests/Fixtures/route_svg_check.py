@@ -29,9 +29,24 @@ def main():
     plots = {(p["x"], p["y"]): p for p in data["plots"]}
     svg = ET.parse(folder + "/routes.svg").getroot()
     ns = "{http://www.w3.org/2000/svg}"
-    paths = svg.findall(ns + "polyline")
-    polygons = svg.findall(ns + "polygon")
+    paths = [e for e in svg.findall(ns + "polyline") if e.get("class") == "path"]
+    strips = [e for e in svg.findall(ns + "polyline") if e.get("class") == "strip"]
+    polygons = [e for e in svg.findall(ns + "polygon") if e.get("class") == "polygon"]
+    triangles = [e for e in svg.findall(ns + "polygon") if e.get("class") == "triangle"]
     fail = []
+    if len(strips) != data["strips"] or len(triangles) != data["triangles"]:
+        fail.append(f"counts: {len(strips)} strips, {len(triangles)} triangles against {data['strips']}, "
+                    f"{data['triangles']}")
+    for strip in strips:
+        pts = points_of(strip)
+        if len(pts) != 3 or strip.get("data-segment") not in ("6", "7"):
+            fail.append(f"a strip of {strip.get('data-plot')} with {len(pts)} points, segment {strip.get('data-segment')}")
+    for triangle in triangles:
+        pts = points_of(triangle)
+        if len(pts) != 3 or abs(area(pts)) < 1e-6:
+            fail.append(f"a surface triangle {pts} without area")
+    if not triangles or data["decals"] < 1:
+        fail.append("no road surface")
     if len(paths) != data["paths"] or len(polygons) != data["polygons"]:
         fail.append(f"counts: {len(paths)} paths, {len(polygons)} polygons against {data['paths']}, {data['polygons']}")
     caps = {}
@@ -49,7 +64,8 @@ def main():
             caps.setdefault(plot, []).append(cap)
             if cap == "2":
                 midpoint = plots[plot]["edges"][int(edge)]
-                if math.dist(end, midpoint) > 0.01:
+                # The path finder keeps its ends a little inside the free area.
+                if math.dist(end, midpoint) > 0.1:
                     fail.append(f"{plot}: an end at {end} off its edge {edge} midpoint {midpoint}")
     for polygon in polygons:
         pts = points_of(polygon)
@@ -69,7 +85,8 @@ def main():
         print(line)
     if fail:
         return 1
-    print(f"checked {len(paths)} paths and {len(polygons)} route polygons on {len(plots)} plots")
+    print(f"checked {len(paths)} paths, {len(strips)} strips, {len(polygons)} route polygons and "
+          f"{len(triangles)} surface triangles on {len(plots)} plots")
     return 0
 
 

@@ -1,0 +1,184 @@
+// The job's two landmark passes: the layout pass chooses variants and transforms, registers
+// road attachment points and footprints in the plot grid for the route pass, and regenerates
+// the blocks of changed cities; the road-fit pass re-queues the cities whose plots' routes
+// changed. Both run on one worker and read only applied values and work lists.
+#include "Graphics/WorldView/Landmarks/CityBlockGeneration.h"
+#include "Graphics/WorldView/Landmarks/LandmarkLayoutPass.h"
+#include "Graphics/WorldView/Landmarks/LandmarkPlacementRules.h"
+#include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
+#include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
+#include "Graphics/WorldView/Map/PlotGrid.h"
+#include "Graphics/WorldView/Map/WorldViewTranslate.h"
+#include "Platform/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Attachment points and footprints.
+constexpr uint32_t kLayoutItemKinds = PlotKindBit(0);
+// Route polygons and route connection points.
+constexpr uint32_t kRouteKinds = PlotKindBit(3) | PlotKindBit(4);
+
+int32_t PlotColumn(uint64_t plot)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(plot));
+}
+int32_t PlotRow(uint64_t plot)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(plot >> 32));
+}
+uint64_t PlotKey(int32_t x, int32_t y)
+{
+    return static_cast<uint64_t>(static_cast<uint32_t>(x)) | (uint64_t{static_cast<uint32_t>(y)} << 32);
+}
+} // namespace
+
+LandmarkLayout::VariantTags LandmarkSystem::LayoutTags(const LandmarkLook& look) const
+{
+    LandmarkLayout::VariantTags tags;
+    tags.culture = look.culture;
+    tags.era = look.era;
+    tags.appeal = m_Context.translate ? m_Context.translate->GetAppealTag(look.appeal) : 0;
+    return tags;
+}
+
+void LandmarkSystem::UpdateLandmarkLayout(LandmarkRecord& landmark)
+{
+    if (m_Context.plotGrid)
+    {
+        m_Context.plotGrid->RemoveSmallItems(landmark.plot, kLayoutItemKinds);
+        m_Context.plotGrid->RemoveLargeItems(landmark.plot, kLayoutItemKinds);
+    }
+    const uint32_t seed = LandmarkLayout::PlotSeed(landmark.plot);
+    if (landmark.art)
+    {
+        const LandmarkAsset* variant = LandmarkLayout::FindEraVariant(*landmark.art, LayoutTags(landmark.applied), seed);
+        if (variant != landmark.visuals.variant)
+            landmark.visuals.variant = variant;
+    }
+    float position[2];
+    PlotPosition(landmark.plot, position);
+    const float angle =
+        LandmarkLayout::RotationAngle(landmark.art ? landmark.art->rotation : LandmarkRotationType::None, seed);
+    const ZhqMatrixRow placed = angle != 0.0f ? LandmarkPlacement(std::cos(angle), std::sin(angle), position[0], position[1])
+                                              : LandmarkPlacement(1.0f, 0.0f, position[0], position[1]);
+    std::memcpy(landmark.visuals.transform, &placed, sizeof placed);
+    if (m_Context.plotGrid)
+        LandmarkLayout::RegisterVariantItems(*m_Context.plotGrid, landmark.plot, landmark.visuals.variant);
+}
+
+void LandmarkSystem::UpdateDistrictLayout(DistrictRecord& district, uint64_t centrePlot)
+{
+    (void)centrePlot; // wall-set districts lay out their towers from it once walls come
+    if (m_Context.plotGrid)
+    {
+        m_Context.plotGrid->RemoveSmallItems(district.plot, kLayoutItemKinds);
+        m_Context.plotGrid->RemoveLargeItems(district.plot, kLayoutItemKinds);
+    }
+    if (district.art)
+    {
+        // None found: the previous base stays (the lookup reported it).
+        if (const LandmarkAsset* base =
+                LandmarkLayout::FindBaseVariant(*district.art, district.applied.buildingSignature, LayoutTags(district.applied)))
+            district.mainVisuals.variant = base;
+    }
+    district.mainVisuals.noDecals = district.applied.combatHidden;
+    district.blockVisuals.noDecals = district.applied.combatHidden;
+    if (m_Context.plotGrid)
+        LandmarkLayout::RegisterVariantItems(*m_Context.plotGrid, district.plot, district.mainVisuals.variant);
+}
+
+void LandmarkSystem::RunLayoutPass(uint32_t worker)
+{
+    (void)worker;
+    for (LandmarkRecord* landmark : m_LandmarkWork)
+        if (landmark->work & kWorkLayout)
+        {
+            if (m_bLayoutGeneration)
+                UpdateLandmarkLayout(*landmark);
+            landmark->work |= kWorkVisuals;
+        }
+    CityBlockGeneration::Totals totals;
+    uint32_t generated = 0;
+    for (CityRecord* city : m_CityWork)
+    {
+        for (BuildingRecord* building : city->buildings)
+            if (building->work & kWorkLayout)
+                building->work |= kWorkVisuals;
+        for (DistrictRecord* district : city->districts)
+            if (district->work & kWorkLayout)
+            {
+                city->work |= CityRecord::kWorkGenerate;
+                district->work |= kWorkVisuals;
+                if (m_bLayoutGeneration)
+                    UpdateDistrictLayout(*district, city->centrePlot);
+            }
+        if (m_bLayoutGeneration && (city->work & CityRecord::kWorkGenerate))
+        {
+            CityBlockGeneration::GenerateBlocks(*city, m_Context, totals);
+            // Every district's blocks were made again.
+            for (DistrictRecord* district : city->districts)
+                district->work |= kWorkVisuals;
+            city->listFlags |= CityRecord::kRoadFit;
+            ++generated;
+        }
+    }
+    if (generated)
+        Platform::LogLinePrintf(u"Renderer.log", " Landmark layout regenerated city blocks: %u cities, %u blocks placed, %u culled\r\n",
+                            generated, totals.placed, totals.culled);
+}
+
+void LandmarkSystem::QueueCityForPlot(uint64_t plot)
+{
+    bool stop = false;
+    m_Cities.ForEach([&](CityRecord& city) {
+        if (stop || city.free)
+            return;
+        for (DistrictRecord* district : city.districts)
+        {
+            if (district->plot != plot)
+                continue;
+            district->work |= kWorkLayout;
+            if (std::find(m_CityWork.begin(), m_CityWork.end(), &city) != m_CityWork.end())
+            {
+                // A listed city keeps its flags, and the search ends with it.
+                stop = true;
+                return;
+            }
+            if (m_CityWork.Push(&city))
+                city.work |= CityRecord::kWorkGenerate;
+        }
+    });
+}
+
+void LandmarkSystem::RunRoadFitPass(uint32_t worker)
+{
+    (void)worker;
+    PlotGrid* grid = m_Context.plotGrid;
+    if (!grid)
+        return;
+    const int32_t width = m_Context.map.width, height = m_Context.map.height;
+    const PlotKeyList dirty = grid->GetDirtyPlots();
+    // Queueing appends to the work list only, never to the dirty stack, so the keys stay put.
+    for (uint32_t i = 0; i < dirty.count; ++i)
+    {
+        const uint64_t plot = dirty.keys[i];
+        if (!grid->IsPlotDirty(plot, 0, kRouteKinds))
+            continue;
+        QueueCityForPlot(plot);
+        for (uint32_t d = 0; d < 6; ++d)
+        {
+            int32_t nx, ny;
+            LandmarkLayout::HexNeighbour(PlotColumn(plot), PlotRow(plot), d, nx, ny);
+            if (nx >= 0 && nx < width && ny >= 0 && ny < height)
+                QueueCityForPlot(PlotKey(nx, ny));
+        }
+    }
+    for (CityRecord* city : m_CityWork)
+        if (city->work & CityRecord::kWorkGenerate)
+            // Fitting walls and blocks to the new roads comes with district outlines.
+            city->listFlags &= static_cast<uint8_t>(~CityRecord::kRoadFit);
+}
