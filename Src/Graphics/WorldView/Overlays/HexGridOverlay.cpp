@@ -11,6 +11,7 @@
 #include "Types/Math/HexMath.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -33,9 +34,11 @@ void HexOfPoint(const ZhqMatrixRow& worldToHex, float x, float y, int32_t& colum
     const ZhqVector3 hex = ZhqMatrixRow::TransformCoord(ZhqVector3{x, y, 0.0f}, worldToHex);
     ZhqVector4 cube{hex.x, hex.y, -hex.x - hex.y, 1.0f};
     HexMath::RoundCubeCoords(&cube, &cube, 1);
-    // Far outside the map the view is clamped anyway: keep the numbers inside int range.
-    row = static_cast<int32_t>(std::clamp(cube.y, -1.0e9f, 1.0e9f));
-    column = static_cast<int32_t>(std::clamp(cube.x, -1.0e9f, 1.0e9f)) + (row >> 1);
+    // Far outside the map the view is clamped anyway: keep the numbers inside int range (a
+    // rectangle that is not a number names hex 0).
+    auto whole = [](float value) { return std::isfinite(value) ? std::clamp(value, -1.0e9f, 1.0e9f) : 0.0f; };
+    row = static_cast<int32_t>(whole(cube.y));
+    column = static_cast<int32_t>(whole(cube.x)) + (row >> 1);
 }
 } // namespace
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -129,6 +130,8 @@ TEST_F(HexGridTest, VisibleHexesGoOutInDrawsOf128)
         {"129 hexes: a draw of one more", 129, 1, {0.0f, 0.0f, 129.0f, 1.0f}, {1536, 12}},
         // Rows 0-7, and up to column 12 + (8 >> 1) = 16: the whole 16 x 8 map.
         {"whole map", 16, 8, {0.0f, 0.0f, 12.0f, 8.0f}, {1536}},
+        {"rectangle not a number", 16, 8, {NAN, NAN, NAN, NAN}, {}},
+        {"rectangle past int range", 16, 8, {-1e30f, -1e30f, 1e30f, 1e30f}, {1536}},
     };
     for (const Case& c : cases)
     {
