@@ -84,6 +84,12 @@ LensModels::LensClearRecord ClearOf(const SerialEvent::LensClearData& record)
     return clear;
 }
 
+// The hex highlights' view of an area record: the value behind the 64 links.
+HexHighlightRecord HighlightOf(const SerialEvent::LensUpdateData* record, uint32_t layer, uint32_t count)
+{
+    return {Field<uint32_t>(record, kAreaStyleAt), layer, count, record->m_aHexes, record->m_iTail};
+}
+
 bool IsValidCombatant(uint64_t id)
 {
     return (id & 0xFFFFu) != 0xFFFFu && (id >> 32) != 0xFFFFFFFFu;
@@ -111,10 +117,7 @@ void SetLayer(uint32_t layer, bool on)
     switch (LensLayerClassOf(layer))
     {
     case LensLayerClass::kHexColouring:
-        if (on)
-            state.hexHighlight.colouringMask |= uint64_t{1} << layer;
-        else
-            state.hexHighlight.colouringMask &= ~(uint64_t{1} << layer);
+        state.hexHighlight.SetLayerEnabled(layer, on);
         break;
     case LensLayerClass::kLensModels:
         if (on)
@@ -203,7 +206,7 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
         if (count)
         {
             ChangeMask(kReligionBorder | kContinent | kGovernment, kCultureBorder);
-            state.hexHighlight.AddAreaHighlights(view);
+            state.hexHighlight.AddPlotsColoured(HighlightOf(record, layer, count));
         }
         break;
     case 36:
@@ -231,11 +234,11 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
         break;
     }
     case 51:
-        state.hexHighlight.SetHighlights(view);
+        state.hexHighlight.AddPlotsStyled(HighlightOf(record, layer, count));
         state.rangeArrows.SetArrows(view);
         break;
     case 52:
-    case 53: state.hexHighlight.SetHighlights(view); break;
+    case 53: state.hexHighlight.AddPlotsStyled(HighlightOf(record, layer, count)); break;
     default: break;
     }
 }
@@ -248,6 +251,7 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
     copy.m_uCount = static_cast<uint8_t>(CapRecordCount(__func__, record->m_uCount, kClearCapacity));
     const uint32_t layer = copy.m_uLayer;
     const LensRecordView view{layer, copy.m_uCount, &copy};
+    const HexHighlightClearRecord highlightClear{layer, copy.m_uCount, copy.m_aHexes, copy.m_bWholeLayer == 1};
     switch (layer)
     {
     case 4:
@@ -264,9 +268,9 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
     case 33:
     case 34:
     case 52:
-    case 53: state.hexHighlight.ClearHighlights(view); break;
+    case 53: state.hexHighlight.ClearLayer(highlightClear); break;
     case 51:
-        state.hexHighlight.ClearHighlights(view);
+        state.hexHighlight.ClearLayer(highlightClear);
         state.rangeArrows.Clear();
         break;
     case 36:
@@ -389,7 +393,7 @@ void WorldView_OnHexHighlightChanged(const SerialEvent::HexHighlightChanged::Dat
     WorldViewState& state = GetWorldViewState();
     const uint32_t count = CapRecordCount(__func__, record->m_uCount, kHighlightCapacity);
     if (count != 0)
-        state.hexHighlight.SetHighlights(LensRecordView{record->m_uLayer, count, record});
+        state.hexHighlight.AddPlotsStyled({record->m_uNameHash, record->m_uLayer, count, record->m_aHexes, 0});
     else
         state.hexHighlight.ClearAll();
 }

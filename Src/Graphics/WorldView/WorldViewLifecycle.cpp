@@ -542,17 +542,19 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Init();
     BuildBorderDrawResources(state.borderResources);
+    state.hexGrid.Init();
     state.hexGrid.Load();
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Load(state.borderResources);
+    state.hexHighlight.Init();
     state.hexHighlight.Load();
     state.lensPathArea.Load();
-    state.effectHolder.Load();
+    state.effectOverlay.SetSystem(&state.effectOverlayDrawing);
     state.routeOverlay.Load();
 
     ::Overlay* const overlays[] = {
-        &state.listedHexHighlight, &state.listedHexGrid,      &state.cultureBorders,     &state.listedLensPathArea,
-        &state.listedEffectHolder, &state.oneTurnBorder,      &state.religionBorder1,    &state.listedRouteOverlay,
+        &state.hexHighlight,       &state.hexGrid,            &state.cultureBorders,     &state.listedLensPathArea,
+        &state.effectOverlay,      &state.oneTurnBorder,      &state.religionBorder1,    &state.listedRouteOverlay,
         &state.continentBorder,    &state.religionBorder3,    &state.rangedAttackBorder, &state.nationalParksBorder,
         &state.greatPeopleBorder};
     state.overlayList.Register(overlays, static_cast<uint32_t>(std::size(overlays)));
@@ -747,9 +749,10 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.ambientOcclusion.SetHeightRange(info.grid.boundsMin.z, info.grid.boundsMax.z);
     CreateWorldTerrain(state, info, worker);
 
-    state.hexHighlight.Create();
+    state.hexHighlight.Create({info.mapWidth, info.mapHeight, state.wrapX, info.grid.hexToWorld});
     CreateBorderOverlays(state);
-    state.hexGrid.Create();
+    state.hexGrid.Create(info.mapWidth, info.mapHeight, info.grid.hexToWorld, info.grid.worldToHex,
+                         WorldView_GetRenderTargets().terrainHeightMask, state.shared.plotVisibility);
     state.lensPathArea.Create();
     state.routeOverlay.Create();
 
@@ -933,11 +936,10 @@ void WorldView_Shutdown()
     state.dynGeoVis.Release();
     state.dynamicSystem.Release(worker);
     GenericObjectSystem::Release();
-    state.hexGrid.Release();
+    state.hexGrid.Shutdown();
 
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Shutdown(static_cast<int32_t>(worker));
-    state.hexHighlight.Record("FreeGameBuffer");
     state.lensPathArea.Release();
     state.routeOverlay.Record("Shutdown");
 
@@ -995,12 +997,11 @@ void WorldView_Unload()
     state.sky = nullptr;
     state.rangeArrows.Unload();
     state.fallout.Init();
-    state.hexGrid.Unload();
+    state.hexGrid.Init();
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Init();
-    state.hexHighlight.Unload();
+    state.hexHighlight.Init();
     state.lensPathArea.Unload();
-    state.effectHolder.Unload();
     state.routeOverlay.Unload();
     ReleaseBorderDrawResources(state.borderResources);
     state.overlayList.Clear();

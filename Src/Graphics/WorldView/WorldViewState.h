@@ -13,6 +13,8 @@
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/WorldView/Overlays/BorderedHighlightsOverlay.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
+#include "Graphics/WorldView/Overlays/HexGridOverlay.h"
+#include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
@@ -185,20 +187,18 @@ struct WorldViewState
     ::OneTurnBorderOverlay greatPeopleBorder{"GreatPeopleBorder"};
     ::BorderDrawResources borderResources;
     RouteOverlay routeOverlay{"RouteOverlay"};
-    HexHighlightOverlay hexHighlight{"HexHighlightOverlay"};
-    OverlayObject hexGrid{"HexGridOverlay"};
+    ::HexHighlightOverlay hexHighlight;
+    ::HexGridOverlay hexGrid;
     LensPathAreaOverlay lensPathArea{"LensPathAreaOverlay"};
     RangeArrows rangeArrows{"RangeArrows"};
     ArtConsumer rangeArrowArt{"RangeArrowArtConsumer"};
     // The "UILensAsset" consumer and the world view's front object for it.
     LensModels::LensModelSystem lensModelSystem;
     LensModels::LensModelContext lensModels;
-    OverlayObject effectHolder{"OverlayEffectHolder"};
+    ::VisualEffectOverlay effectOverlay;
+    EffectOverlayDrawing effectOverlayDrawing;
     // The overlay list in mask-bit order: the border overlays, and the stand-ins not built yet.
-    ListedOverlay listedHexHighlight{hexHighlight};
-    ListedOverlay listedHexGrid{hexGrid};
     ListedOverlay listedLensPathArea{lensPathArea};
-    ListedOverlay listedEffectHolder{effectHolder};
     ListedOverlay listedRouteOverlay{routeOverlay};
     ::OverlayTexture overlayList; // the "Overlay" art consumer
     ::OverlayRenderer overlayRenderer;

@@ -3,6 +3,7 @@
 // their calls (see StandInSystem.h) and keep the pending flag the post-load update reads.
 #include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/Overlays/Overlay.h"
+#include "Graphics/WorldView/Overlays/VisualEffectOverlay.h"
 
 #include <cstdint>
 
@@ -39,18 +40,6 @@ public:
     void Take(const char* what, const LensRecordView& record) const { Trace(what, {record.layer, record.count}); }
 };
 
-class HexHighlightOverlay : public RecordOverlay
-{
-public:
-    using RecordOverlay::RecordOverlay;
-    void AddAreaHighlights(const LensRecordView& record) const { Take("AddAreaHighlights", record); }
-    void SetHighlights(const LensRecordView& record) const { Take("SetHighlights", record); }
-    void ClearHighlights(const LensRecordView& record) const { Take("ClearHighlights", record); }
-    void ClearAll() const { Record("ClearAll"); }
-    // Bit n: the overlay colours lens layer n.
-    uint64_t colouringMask = 0;
-};
-
 class LensPathAreaOverlay : public RecordOverlay
 {
 public:
@@ -84,6 +73,17 @@ public:
     uint32_t flags = 0;
     // Scripted by tests: the keys (y | x << 16) of the arrows held.
     uint32_t arrowKeys[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+};
+
+// The effect system's drawing in the overlay pass, until the effect system has one: each call
+// is traced with its view.
+class EffectOverlayDrawing final : public VisualEffectOverlay::System
+{
+public:
+    void DrawOverlay(uint32_t viewIndex, uint16_t, const float*, Graphics::CommandStream&) override
+    {
+        Trace("VisualEffectSystem", "DrawOverlay", {viewIndex});
+    }
 };
 
 // A stand-in as the overlay list holds it: it asks for no stream, so it is never drawn.

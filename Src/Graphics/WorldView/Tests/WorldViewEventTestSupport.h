@@ -108,7 +108,8 @@ protected:
         state.dynamicSystem.dynamicBuildings.clear();
         EXPECT_TRUE(FarmArtFixture::Configure(state.farmArt, {FarmArtFixture::BasicArt({})}));
         state.lensModelSystem.layersOn = 0;
-        state.hexHighlight.colouringMask = 0;
+        for (uint32_t layer = 0; layer < 64; ++layer)
+            state.hexHighlight.SetLayerEnabled(layer, false);
     }
 
     void TearDown() override

@@ -37,8 +37,7 @@ size_t CountOf(const Lines& lines, const std::string& line)
 
 const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
-    "HexGridOverlay Load", "HexHighlightOverlay Load",
-    "LensPathAreaOverlay Load", "OverlayEffectHolder Load",
+    "LensPathAreaOverlay Load",
     "RouteOverlay Load", "RangeArrowArtConsumer Load",
     "FOWContext Release", "FOWContext Load",
     "RangeArrows Link", "ClutterArtConsumer Load",
@@ -52,8 +51,6 @@ const Lines kLoadOrder = {
 
 const Lines kCreateOrder = {
     "PlotLandmarkState Create 8 x 6",
-    "HexHighlightOverlay Create",
-    "HexGridOverlay Create",
     "LensPathAreaOverlay Create", "RouteOverlay Create",
     "TerrainBuilder Grid 12 x 9", "TerrainBuilder BuildTerrain", "TerrainBuilder FeatureClasses",
     "TerrainBuilder SplineClutter 0",
@@ -71,7 +68,6 @@ const Lines kShutdownOrderAfterFlush = {
     "WonderMovieSystem Release",
     "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
-    "HexGridOverlay Release", "HexHighlightOverlay FreeGameBuffer",
     "LensPathAreaOverlay Release", "RouteOverlay Shutdown",
     "FOWContext Shutdown",
     "RangeArrowArtConsumer Release"};
@@ -81,9 +77,9 @@ const Lines kUnloadOrder = {
     "WonderMovieArtConsumer Release", "DynamicGeometryArtConsumer Release",
     "GenericObjectArtConsumer Release", "FOWContext Release",
     
-    "RangeArrows Unload", "HexGridOverlay Unload",
-    "HexHighlightOverlay Unload", "LensPathAreaOverlay Unload",
-    "OverlayEffectHolder Unload", "RouteOverlay Unload",
+    "RangeArrows Unload",
+    "LensPathAreaOverlay Unload",
+    "RouteOverlay Unload",
     
     "RangeArrowArtConsumer Unload"};
 } // namespace

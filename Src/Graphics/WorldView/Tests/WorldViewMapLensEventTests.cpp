@@ -430,10 +430,10 @@ TEST_F(WorldViewLensEventTest, LayersSwitchColouringOrLensModelsByClass)
     {
         SCOPED_TRACE(static_cast<int>(c.layer));
         Layer(c.layer, true);
-        EXPECT_EQ(State().hexHighlight.colouringMask, c.colouring);
+        EXPECT_EQ(State().hexHighlight.GetEnabledLayers(), c.colouring);
         EXPECT_EQ(State().lensModelSystem.layersOn, c.models);
         Layer(c.layer, false);
-        EXPECT_EQ(State().hexHighlight.colouringMask, 0u);
+        EXPECT_EQ(State().hexHighlight.GetEnabledLayers(), 0u);
         EXPECT_EQ(State().lensModelSystem.layersOn, 0u);
     }
 }
@@ -457,7 +457,7 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         {"religion cleared", [] { Clear(35); }, kInitial, {}},
         {"continent keeps culture", [] { Area(32, 2, 7); }, kInitial | kContinent, {}},
         {"continent cleared", [] { Clear(32); }, kInitial, {}},
-        {"appeal", [] { Area(33, 1); }, kInitial, {"HexHighlightOverlay AddAreaHighlights 33 1"}},
+        {"appeal", [] { Area(33, 1); }, kInitial, {}},
         {"trade route path", [] {
              auto r = Record<SerialEvent::LensUpdatePath>();
              Put<uint8_t>(r, 4, 39);
@@ -476,8 +476,8 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         {"yield icons", [] { Area(4, 1); Clear(4); }, kInitial, {}},
         {"owing lens mode", [] { Area(31, 1); Clear(31); }, kInitial, {}},
         {"water availability", [] { Area(34, 1); }, (kInitial & ~(kReligionBorder | kContinent | kGovernment)) | kCultureBorder,
-         {"HexHighlightOverlay AddAreaHighlights 34 1"}},
-        {"water availability cleared", [] { Clear(34); }, kInitial, {"HexHighlightOverlay ClearHighlights 34 0"}},
+         {}},
+        {"water availability cleared", [] { Clear(34); }, kInitial, {}},
         {"great people", [] { Area(36, 2); Clear(36); }, kInitial,
          {"GreatPeopleBorder SetPlotOwners 2 0", "GreatPeopleBorder ClearPlots"}},
         {"great people without plots", [] { Area(36, 0); }, kInitial, {}},
@@ -490,11 +490,8 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         {"districts", [] { Area(48, 1); }, kInitial, {}},
         {"one turn", [] { Area(44, 2); Clear(44); }, kInitial, {"OneTurnBorder SetPlotOwners 2 0", "OneTurnBorder ClearPlots"}},
         {"attack colouring", [] { Area(51, 1); Clear(51); }, kInitial,
-         {"HexHighlightOverlay SetHighlights 51 1", "RangeArrows SetArrows 51 1", "HexHighlightOverlay ClearHighlights 51 0",
-          "RangeArrows Clear"}},
-        {"placement and movement colouring", [] { Area(52, 1); Area(53, 1); Clear(52); Clear(53); }, kInitial,
-         {"HexHighlightOverlay SetHighlights 52 1", "HexHighlightOverlay SetHighlights 53 1", "HexHighlightOverlay ClearHighlights 52 0",
-          "HexHighlightOverlay ClearHighlights 53 0"}},
+         {"RangeArrows SetArrows 51 1", "RangeArrows Clear"}},
+        {"placement and movement colouring", [] { Area(52, 1); Area(53, 1); Clear(52); Clear(53); }, kInitial, {}},
         {"movement path", [] {
              auto r = Record<SerialEvent::LensUpdatePath>();
              Put<uint8_t>(r, 4, 37);
@@ -509,10 +506,69 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         Take();
         c.send();
         EXPECT_EQ(Get(), c.mask) << std::hex << Get();
-        EXPECT_EQ(Only(Take(), {"ReligionBorder", "HexHighlightOverlay", "RouteOverlay", "LensPathAreaOverlay", "RangedAttackBorder",
+        EXPECT_EQ(Only(Take(), {"ReligionBorder", "RouteOverlay", "LensPathAreaOverlay", "RangedAttackBorder",
                                 "RangeArrows", "OneTurnBorder", "GreatPeopleBorder"}),
                   c.calls);
     }
+}
+
+// The highlight records reach the hex highlight overlay: hostile plots and counts are cut, and
+// a highlight without plots clears every plot.
+TEST_F(WorldViewLensEventTest, HighlightRecordsFillTheHexHighlightCells)
+{
+    const HexHighlightOverlay& overlay = State().hexHighlight;
+    auto area = Record<SerialEvent::LensUpdateArea>();
+    Put<uint8_t>(area, 4, 33);
+    Put<uint8_t>(area, 12, 3);
+    area.m_aHexes[0] = {2, 1};
+    area.m_aHexes[1] = {-1, 7}; // off the 8 x 6 map
+    area.m_aHexes[2] = {9, 2};  // x wraps on this wrapping map
+    area.m_iTail = 0x7F123456;
+    Send<SerialEvent::LensUpdateArea>(area);
+    ASSERT_EQ(overlay.GetCell(2, 1).size(), 1u);
+    EXPECT_EQ(overlay.GetCell(2, 1)[0].colour, 0x80123456u);
+    EXPECT_EQ(overlay.GetCell(2, 1)[0].layer, 33u);
+    EXPECT_EQ(overlay.GetCell(1, 2).size(), State().wrapX ? 1u : 0u);
+
+    // Styled records: the art's colour for the record's style, one entry per listed plot.
+    const std::string fill = "<Element><m_Name text=\"Fill\"/><m_Fields><m_Values>"
+                             "<Element class=\"AssetObjects::IntValue\"><m_nValue>64</m_nValue>"
+                             "<m_ParamName text=\"FillColor_Alpha\"/></Element></m_Values></m_Fields></Element>";
+    AssetObjects::ArtDefSet set;
+    ASSERT_TRUE(ArtTest::MergeDocuments(
+        {ArtTest::ArtDefDocument("Overlay", ArtTest::CollectionXml("Overlays", "<Element><m_ChildCollections>" +
+                                                                   ArtTest::CollectionXml("Filled", fill) +
+                                                                   "</m_ChildCollections><m_Name text=\"MOVE\"/>"
+                                                                   "<m_Fields><m_Values/></m_Fields></Element>"))},
+        set));
+    State().hexHighlight.ConfigureArt(*set.FindCollection("Overlay", "Overlays"));
+    auto highlight = Record<SerialEvent::HexHighlightChanged>();
+    highlight.m_uNameHash = Platform::HashString("MOVE");
+    highlight.m_uLayer = 53;
+    for (auto& hex : highlight.m_aHexes)
+        hex = {100000, -5}; // hostile: every one off the map
+    highlight.m_aHexes[254] = {3, 4};
+    highlight.m_uCount = 255;
+    Send<SerialEvent::HexHighlightChanged>(highlight);
+    ASSERT_EQ(overlay.GetCell(3, 4).size(), 1u);
+    EXPECT_EQ(overlay.GetCell(3, 4)[0].colour, 64u << 24);
+
+    // A clear without the whole-layer flag touches only its plots; with it, every plot.
+    auto clear = Record<SerialEvent::LensClear>();
+    clear.m_uLayer = 53;
+    clear.m_uCount = 1;
+    clear.m_aHexes[0] = {2, 1};
+    Send<SerialEvent::LensClear>(clear);
+    EXPECT_EQ(overlay.GetCell(3, 4).size(), 1u);
+    EXPECT_EQ(overlay.GetCell(2, 1).size(), 1u) << "layer 33 stays";
+    clear.m_uLayer = 33;
+    clear.m_uCount = 0;
+    clear.m_bWholeLayer = 1;
+    Send<SerialEvent::LensClear>(clear);
+    EXPECT_TRUE(overlay.GetCell(2, 1).empty());
+    highlight.m_uCount = 0;
+    Send<SerialEvent::HexHighlightChanged>(highlight);
+    EXPECT_TRUE(overlay.GetCell(3, 4).empty());
 }
 
 TEST_F(WorldViewLensEventTest, TheContinentLensColoursItsPlotsByTheRecordsValue)
@@ -719,12 +775,6 @@ TEST_F(WorldViewLensEventTest, CombatantsHighlightsAndFocusTakeOnlyWhatIsValid)
         State().units.Load(&UnitArtDefinitions::Get(), &State().worldVis);
     }
 
-    auto highlight = Record<SerialEvent::HexHighlightChanged>();
-    highlight.m_uCount = 255;
-    Send<SerialEvent::HexHighlightChanged>(highlight);
-    highlight.m_uCount = 0;
-    Send<SerialEvent::HexHighlightChanged>(highlight);
-    EXPECT_EQ(Only(Take(), {"HexHighlightOverlay"}), (MapLines{"HexHighlightOverlay SetHighlights 0 255", "HexHighlightOverlay ClearAll"}));
 
     // A clear record counting 255 plots reads only the 64 it holds.
     Clear(4, 255);

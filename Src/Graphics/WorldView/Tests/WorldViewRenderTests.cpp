@@ -144,14 +144,15 @@ protected:
 // then mirrored) for each map copy.
 Lines PerMapCopy(const Lines& lines)
 {
-    static const Lines kTerrainPasses = {"Terrain AO Depth Pass", "Terrain Shadow Pass", "Terrain Overlay Render",
-                                         "WorldView CultureBorders"};
+    static const Lines kTerrainPasses = {"Terrain AO Depth Pass", "Terrain Shadow Pass", "Terrain Overlay Render"};
     static const std::vector<Lines> kModelPasses = {
         {"Models AO Depth", "Models AO Depth"},
         {"Models Shadow", "Models Shadow"},
         {"Models OSM", "Models OSM"},
         {"Models Visual", "Models Visual"},
-        {"Models Blend ZPrime", "Models Blend ZPrime", "Models Blend", "Models Blend Mirrored"}};
+        {"Models Blend ZPrime", "Models Blend ZPrime", "Models Blend", "Models Blend Mirrored"},
+        // The overlays drawn into the overlay target, in list order.
+        {"HexHighlightOverlay", "WorldView CultureBorders"}};
     // The fog-of-war mesh passes, each row per map copy, after the step they join.
     static const std::vector<std::pair<std::string, Lines>> kFogMeshPasses = {
         {"FOWMesh Base passes", {"FOWMesh Base", "FOWMesh Base"}},
@@ -187,7 +188,7 @@ Lines PerMapCopy(const Lines& lines)
 const Lines kEverythingOn = PerMapCopy({"FOW Context",
                              "ClearRT PrimaryOverlay",
                              "Overlay Layers",
-                             "WorldView CultureBorders",
+                             "HexHighlightOverlay",
                              "Mips PrimaryOverlay",
                              "ClearDS AODepth",
                              "ClearRT AONormals",
@@ -288,6 +289,18 @@ public:
     }
     void ConfigureArt(const AssetObjects::ArtDefCollection&) override {}
 };
+
+// The listed effect overlay hands every map copy's render to the effect system's overlay drawing.
+TEST_F(WorldViewRenderTest, TheEffectOverlayDrawsTheEffectsOncePerMapCopy)
+{
+    LoadAndCreate();
+    RenderFrame(FrameView());
+    const std::vector<std::string> trace = Platform::StandInTrace::Take();
+    const auto draws = std::count_if(trace.begin(), trace.end(), [](const std::string& line) {
+        return line.rfind("VisualEffectSystem DrawOverlay ", 0) == 0;
+    });
+    EXPECT_EQ(draws, kMaxWrapCopies);
+}
 
 TEST_F(WorldViewRenderTest, TheEffectOverlayIsSubmittedOnItsOwnAfterTheScreenSpaceOverlay)
 {
