@@ -19,6 +19,7 @@ public:
         return false;
     }
     uint32_t NextSerial() const override { return ++serial; }
+    bool HoldsAnyRecord() const override { return true; }
     bool FindRecord(uint64_t id, UnitSimulationRecord& out) const override
     {
         const auto found = records.find(id);
