@@ -31,11 +31,6 @@ const char* keyTextOf(int64_t index)
     return index == 1 ? getCachePayloadKeyText1() : getCachePayloadKeyText2();
 }
 
-} // namespace CacheFile
-
-namespace {
-
-using namespace CacheFile;
 
 const char* yesNo(bool value)
 {
@@ -63,6 +58,12 @@ int64_t boundedType(Container& item)
         type = found->AsInt64();
     return type < 0 ? 0 : (type > 3 ? 3 : type);
 }
+
+} // namespace CacheFile
+
+namespace {
+
+using namespace CacheFile;
 
 // -1 older than the oldest readable, 0 within, 1 newer than this library.
 int32_t compareVersions(const SdkVersion& a, const SdkVersion& b)

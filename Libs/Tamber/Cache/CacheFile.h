@@ -4,6 +4,11 @@
 // cache manager's own.
 #include <cstdint>
 
+namespace tamber {
+class Container;
+class staticstring;
+}
+
 namespace tamber::CacheFile {
 
 // A larger file is refused as unreadable before it is parsed.
@@ -22,5 +27,12 @@ inline constexpr int32_t eCipherMode_ItemKey = 3;
 
 // The key text of types 1 and 2 by key index (bounded to 0..2).
 const char* keyTextOf(int64_t index);
+
+// What the reader and the writer both use: the file's yes/no words, a child object by key, whether
+// a key names an items list, and an item's payload type bounded to 0..3.
+const char* yesNo(bool value);
+Container* childObject(Container& parent, const staticstring& key);
+bool isItemsKey(const staticstring& key);
+int64_t boundedType(Container& item);
 
 } // namespace tamber::CacheFile

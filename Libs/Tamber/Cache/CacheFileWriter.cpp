@@ -22,33 +22,6 @@ namespace {
 
 using namespace CacheFile;
 
-const char* yesNo(bool value)
-{
-    return value ? "TRUE" : "FALSE";
-}
-
-Container* childObject(Container& parent, const staticstring& key)
-{
-    Container* child = nullptr;
-    return parent.findContainer(key, child) != Container::end() ? child : nullptr;
-}
-
-bool isItemsKey(const staticstring& key)
-{
-    const staticstring& prefix = keys::k_playerItems;
-    return key == keys::k_cachedItems ||
-           (key.size() >= prefix.size() && std::memcmp(key.c_str(), prefix.c_str(), prefix.size()) == 0);
-}
-
-int64_t boundedType(Container& item)
-{
-    int64_t type = 0;
-    auto found = item.find(keys::k_ptype);
-    if (found != Container::end() && found->isOfType(Container::T_Int))
-        type = found->AsInt64();
-    return type < 0 ? 0 : (type > 3 ? 3 : type);
-}
-
 JsonWriter fileWriter(int32_t depth)
 {
     JsonWriter writer;

@@ -117,6 +117,26 @@ void BuildViewSetupWithTarget(const RenderView& view, const ViewTargetDesc& targ
     FillMatrices(view, out);
 }
 
+void BuildCullingViews(const VFXViewSetup& setup, CullingVolumeSet& volumes, uint8_t kinds[VFXViewSetup::kViews])
+{
+    std::memset(kinds, 0, VFXViewSetup::kViews);
+    volumes.Reset();
+    const ZhqVector3 light{setup.lightDirection[0], setup.lightDirection[1], setup.lightDirection[2]};
+    for (uint32_t i = 0; i < std::min(setup.copyCount, kMaxCopies); ++i)
+    {
+        const ZhqMatrixRow camera = Load(setup.matrixB[i]);
+        volumes.SetFromMatrix(i, camera);
+        kinds[i] = VFXRender::kCameraKind;
+        ZhqPlane planes[RenderViewCulling::kMaxPlanes];
+        const uint32_t n = RenderViewCulling::BuildShadowCasterVolume(planes, Load(setup.matrixB[4 + i]), light,
+                                                                      &camera, setup.shadowFloor);
+        volumes.SetPlanes(4 + i, planes, n);
+        kinds[4 + i] = VFXRender::kShadowKind;
+        volumes.SetFromMatrix(8 + i, Load(setup.matrixB[8 + i]));
+        kinds[8 + i] = VFXRender::kOverlayKind;
+    }
+}
+
 uint16_t VFXViewStateQuery(uint32_t, uint32_t view, uint8_t b)
 {
     if (view < 4)
@@ -153,25 +173,9 @@ void VFXRender::SetupRender(uint32_t worker, const VFXViewSetup& setup, const VF
 {
     m_Setup = setup;
     m_Setup.copyCount = std::min(setup.copyCount, kMaxCopies);
-    const uint32_t copies = m_Setup.copyCount;
 
     // 1. The culling views.
-    std::memset(m_Kinds, 0, sizeof m_Kinds);
-    m_Volumes.Reset();
-    const ZhqVector3 light{setup.lightDirection[0], setup.lightDirection[1], setup.lightDirection[2]};
-    for (uint32_t i = 0; i < copies; ++i)
-    {
-        m_Volumes.SetFromMatrix(i, Load(m_Setup.matrixB[i]));
-        m_Kinds[i] = kCameraKind;
-        ZhqPlane planes[RenderViewCulling::kMaxPlanes];
-        const ZhqMatrixRow camera = Load(m_Setup.matrixB[i]);
-        const uint32_t n = RenderViewCulling::BuildShadowCasterVolume(planes, Load(m_Setup.matrixB[4 + i]), light,
-                                                                      &camera, setup.shadowFloor);
-        m_Volumes.SetPlanes(4 + i, planes, n);
-        m_Kinds[4 + i] = kShadowKind;
-        m_Volumes.SetFromMatrix(8 + i, Load(m_Setup.matrixB[8 + i]));
-        m_Kinds[8 + i] = kOverlayKind;
-    }
+    BuildCullingViews(m_Setup, m_Volumes, m_Kinds);
 
     // 2. What the passes bind.
     m_First = first;

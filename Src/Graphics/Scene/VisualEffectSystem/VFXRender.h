@@ -61,6 +61,9 @@ struct VFXViewSetup
 void BuildViewSetup(const RenderView& view, VFXViewSetup& out);
 // Target A from the given target.
 void BuildViewSetupWithTarget(const RenderView& view, const ViewTargetDesc& target, VFXViewSetup& out);
+// The twelve culling views of a set-up: camera, shadow casters and overlay per copy, with their
+// kinds (0 for a copy that does not exist). The render set-up and the effects' own culling share it.
+void BuildCullingViews(const VFXViewSetup& setup, CullingVolumeSet& volumes, uint8_t kinds[VFXViewSetup::kViews]);
 
 // The particle render path's state values and pipelines per view (world and preview tables).
 uint16_t VFXViewStateQuery(uint32_t slot, uint32_t view, uint8_t stateByte);

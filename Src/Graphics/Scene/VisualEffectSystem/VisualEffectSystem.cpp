@@ -5,6 +5,7 @@
 #include "Graphics/Scene/FOWVisibilityGrid.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
+#include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
 #include "Platform/Memory.h"
 #include "Platform/TextHash.h"
@@ -648,13 +649,17 @@ void VisualEffectSystem::EmitLight(const VFXInstance& instance, float scale)
     ++m_uLightsSubmitted;
 }
 
+static_assert(VisualEffectSystem::kCullingViews == VFXViewSetup::kViews);
+
 void VisualEffectSystem::UpdateLive(const RenderView& view)
 {
     if (m_Live.IsEmpty())
         return;
-    m_Volumes.Reset();
-    view.BuildCullingVolumes(m_Volumes, false, 0.0f, false);
-    const uint32_t views = std::min(kCullingViews, m_Volumes.count);
+    // The same twelve views the render set-up builds, so an instance is seen where its particles draw.
+    VFXViewSetup setup;
+    BuildViewSetup(view, setup);
+    uint8_t kinds[VFXViewSetup::kViews];
+    BuildCullingViews(setup, m_Volumes, kinds);
 
     float dt = view.frameTime;
     if (Has(kClampFrameTime))
@@ -682,8 +687,8 @@ void VisualEffectSystem::UpdateLive(const RenderView& view)
         {
             const ZhqVector3 centre{instance.position[0], instance.position[1], instance.position[2]};
             seenBy = kNoView;
-            for (uint32_t v = 0; v < views; ++v)
-                if (!m_Volumes.volumes[v].empty && m_Volumes.TestSphereInVolume(v, centre, instance.radius))
+            for (uint32_t v = 0; v < kCullingViews; ++v)
+                if (kinds[v] != 0 && m_Volumes.TestSphereInVolume(v, centre, instance.radius))
                 {
                     seenBy = v;
                     break;

@@ -276,6 +276,52 @@ TEST_F(VFXSystemTest, RadiusZeroIsNeverCulledAndItsLightsCount)
     system.SetDynamicLights(nullptr);
 }
 
+// Instances are culled by the render set-up's twelve views: the first view that sees one names it,
+// the overlay views count, and each map copy has its own views.
+TEST_F(VFXSystemTest, CulledByTheTwelveViewsOfTheRenderSetup)
+{
+    RenderView view = View(0.1f);
+    ZhqMatrixRow::Translation(view.view, 0.0f, 0.0f, -100.0f);
+    ZhqMatrixRow box = ZhqMatrixRow::Identity(); // 200 x 200 x 200 around the eye's line
+    box.mRow0.x = 0.01f;
+    box.mRow1.y = 0.01f;
+    box.mRow2.z = -0.005f;
+    box.mRow3.z = 0.0f;
+    view.viewProjection = ZhqMatrixRow::Multiply(view.view, box);
+    view.lightMatrix = view.viewProjection;
+    ZhqMatrixRow shift;
+    ZhqMatrixRow::Translation(shift, -500.0f, 0.0f, 0.0f); // the overlay looks 500 units east
+    view.overlayViewProjection = ZhqMatrixRow::Multiply(shift, view.viewProjection);
+    view.lightDirection = ZhqVector3{0.0f, 0.0f, 1.0f};
+    view.sceneMin = ZhqVector3{-1000.0f, -1000.0f, -10.0f};
+    view.wrapWidth = 1000.0f;
+    view.firstCopy = 0;
+    view.lastCopy = 1; // copy 1 is shifted one map width east
+
+    struct Case
+    {
+        float x;
+        uint32_t view;
+    };
+    const Case cases[] = {
+        {0.0f, 0}, {-1000.0f, 1}, {500.0f, 8}, {-500.0f, 9}, {5000.0f, VisualEffectSystem::kNoView},
+    };
+    for (uint32_t i = 0; i < std::size(cases); ++i)
+    {
+        float m[16];
+        Place(m, cases[i].x, 0.0f, 0.0f);
+        system.PlayVFX(VFXKey(uint64_t(9), i, 0, 0), Hash("Wide"), m, 1.0f, false);
+    }
+    system.VFX_Update(0, view);
+    for (uint32_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "x " << cases[i].x);
+        const Graphics::VFXInstance* instance = Find(VFXKey(uint64_t(9), i, 0, 0));
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->view, cases[i].view);
+    }
+}
+
 TEST_F(VFXSystemTest, ModelsOnlyEffectsAndTheModelLimit)
 {
     // Without particles an effect is its model alone.
