@@ -207,7 +207,15 @@ int CreateEffect(const char* /*name*/, Definition* definition, Context* context,
                                : &context->callbackSets[0];
     effect.firstEmitter = effect.lastEmitter = kNone;
     effect.previousLive = effect.nextLive = kNone;
-    std::memcpy(effect.matrix, start.matrix != nullptr ? start.matrix : kIdentity, sizeof(effect.matrix));
+    if (start.matrix != nullptr && start.matrixRowScale != 1.0f)
+    {
+        for (int i = 0; i < 12; ++i)
+            effect.matrix[i] = start.matrix[i] * start.matrixRowScale;
+        for (int i = 12; i < 16; ++i)
+            effect.matrix[i] = start.matrix[i];
+    }
+    else
+        std::memcpy(effect.matrix, start.matrix != nullptr ? start.matrix : kIdentity, sizeof(effect.matrix));
     for (uint32_t i = 0; i < definition->emitterCount; ++i)
     {
         auto* emitterDefinition = reinterpret_cast<EmitterDefinition*>(definition->blob + definition->emitters[i]);

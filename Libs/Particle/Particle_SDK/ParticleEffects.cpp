@@ -227,12 +227,12 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
     // before anything runs.
     ParticleKit::Effect* effect = nullptr;
     static constexpr ParticleKit::Callbacks kEffectCallbacks = EffectCallbacks();
-    float matrix[16];
-    ScaledMatrix(params, matrix);
     ParticleKit::EffectStart start;
     start.lastingCallbacks = &kEffectCallbacks;
     start.system = m_kitSystem;
-    start.matrix = matrix;
+    // Scaled as the kit copies it (as ScaledMatrix does).
+    start.matrix = params.matrix;
+    start.matrixRowScale = params.scale;
     start.scale = params.scale;
     start.start = true;
     ParticleKit::Emitter* emitters[ParticleKit::kMaxEmitterDefinitions + 1];
