@@ -27,8 +27,9 @@ bool KeptByIdentity(const float m[16])
     return bad == 0;
 }
 
-// The pools' emitters live and die here, with the effects that own them.
-Emitter* NewEmitter(Context& context)
+// The pools' emitters live and die here, with the effects that own them (inlined into the
+// creation loop, its hot path).
+[[gnu::always_inline]] inline Emitter* NewEmitter(Context& context)
 {
     if (context.freeEmitterCount == 0)
         return nullptr;
@@ -51,6 +52,20 @@ Emitter* NewEmitter(Context& context)
     e.particleCount = 0;
     e.time = e.runUntil = 0.0f;
     return &e;
+}
+
+// Effects come in runs: the lines the next creation writes are fetched for writing now, so
+// its stores do not wait for them (the pools outgrow the first-level cache).
+void PrefetchNext(const Context& context)
+{
+    if (context.freeEffectCount != 0)
+    {
+        const Effect* next = &context.effects[context.freeEffects[context.freeEffectCount - 1]];
+        __builtin_prefetch(next, 1);
+        __builtin_prefetch(next->matrix, 1);
+    }
+    if (context.freeEmitterCount != 0)
+        __builtin_prefetch(&context.emitters[context.freeEmitters[context.freeEmitterCount - 1]], 1);
 }
 
 void FreeEmitter(Context& context, Emitter& emitter)
@@ -192,7 +207,15 @@ int CreateEffect(const char* /*name*/, Definition* definition, Context* context,
                                : &context->callbackSets[0];
     effect.firstEmitter = effect.lastEmitter = kNone;
     effect.previousLive = effect.nextLive = kNone;
-    std::memcpy(effect.matrix, start.matrix != nullptr ? start.matrix : kIdentity, sizeof(effect.matrix));
+    if (start.matrix != nullptr && start.matrixRowScale != 1.0f)
+    {
+        for (int i = 0; i < 12; ++i)
+            effect.matrix[i] = start.matrix[i] * start.matrixRowScale;
+        for (int i = 12; i < 16; ++i)
+            effect.matrix[i] = start.matrix[i];
+    }
+    else
+        std::memcpy(effect.matrix, start.matrix != nullptr ? start.matrix : kIdentity, sizeof(effect.matrix));
     for (uint32_t i = 0; i < definition->emitterCount; ++i)
     {
         auto* emitterDefinition = reinterpret_cast<EmitterDefinition*>(definition->blob + definition->emitters[i]);
@@ -208,6 +231,7 @@ int CreateEffect(const char* /*name*/, Definition* definition, Context* context,
         start.emitters[effect.emitterCount] = nullptr;
     if (start.system != nullptr)
         Link(*start.system, effect, index);
+    PrefetchNext(*context);
     *out = &effect;
     return 0;
 }

@@ -217,6 +217,8 @@ struct EffectStart
     const Callbacks* lastingCallbacks = nullptr;
     System* system = nullptr;
     const float* matrix = nullptr;
+    // The given matrix's first three rows are taken times this (a scaling in front of it).
+    float matrixRowScale = 1.0f;
     float scale = 1.0f;
     void* user = nullptr;
     bool start = false;

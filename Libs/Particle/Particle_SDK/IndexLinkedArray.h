@@ -61,6 +61,36 @@ public:
         return index;
     }
 
+    // The same with its fields written in place by fill(record): a record built apart and copied
+    // in is read back in wide loads before its narrow stores have landed, a stall on every take.
+    template <class Fill> uint32_t TakeFilled(Fill&& fill)
+    {
+        uint32_t index = m_free;
+        Record* record;
+        if (index != kListEnd)
+        {
+            record = &m_records[index];
+            m_free = record->freeLink;
+            *record = Record{};
+        }
+        else
+        {
+            index = uint32_t(m_records.size());
+            if (m_records.size() == m_records.capacity())
+                m_records.reserve(m_records.empty() ? 16 : m_records.size() * 2);
+            record = &m_records.emplace_back();
+        }
+        fill(*record);
+        record->freeLink = kListEnd;
+        record->listLink = kInUse | kListEnd;
+        if (m_last == kListEnd)
+            m_first = index;
+        else
+            m_records[m_last].listLink = kInUse | index;
+        m_last = index;
+        return index;
+    }
+
     // Unlinks the record (previous: its predecessor in the active list, or kListEnd).
     void Unlink(uint32_t index, uint32_t previous)
     {

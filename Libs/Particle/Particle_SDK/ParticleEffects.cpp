@@ -227,12 +227,12 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
     // before anything runs.
     ParticleKit::Effect* effect = nullptr;
     static constexpr ParticleKit::Callbacks kEffectCallbacks = EffectCallbacks();
-    float matrix[16];
-    ScaledMatrix(params, matrix);
     ParticleKit::EffectStart start;
     start.lastingCallbacks = &kEffectCallbacks;
     start.system = m_kitSystem;
-    start.matrix = matrix;
+    // Scaled as the kit copies it (as ScaledMatrix does).
+    start.matrix = params.matrix;
+    start.matrixRowScale = params.scale;
     start.scale = params.scale;
     start.start = true;
     ParticleKit::Emitter* emitters[ParticleKit::kMaxEmitterDefinitions + 1];
@@ -240,18 +240,21 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
     if (ParticleKit::CreateEffect(definition->name, definition->definition, m_kit.context, params.assetKey,
                                   &effect, start) != 0)
         return;
-    ParticleEffectRecord value;
-    value.owner = this;
-    value.effect = effect;
-    value.ownerData = params.ownerData;
-    value.assetKey = params.assetKey;
-    value.renderSlot = int32_t(params.renderSlot);
-    value.visibilityKey = params.visibilityKey;
-    value.variant = params.variant <= 2 ? params.variant : 0;
-    value.shown = 1;
-    value.passThrough = params.passThrough;
-    value.timedStart = params.timedStart;
-    const uint32_t recordIndex = TakeEffectRecord(value);
+    // Written in place (see TakeFilled).
+    const uint32_t recordIndex = TakeEffectRecordFilled(
+        [&](ParticleEffectRecord& value)
+        {
+            value.owner = this;
+            value.effect = effect;
+            value.ownerData = params.ownerData;
+            value.assetKey = params.assetKey;
+            value.renderSlot = int32_t(params.renderSlot);
+            value.visibilityKey = params.visibilityKey;
+            value.variant = params.variant <= 2 ? params.variant : 0;
+            value.shown = 1;
+            value.passThrough = params.passThrough;
+            value.timedStart = params.timedStart;
+        });
     index = int32_t(recordIndex);
     ParticleEffectRecord& record = m_effectRecords[recordIndex];
     ParticleKit::SetEffectUser(effect, &record);
@@ -266,11 +269,13 @@ void ParticleSystem::CreateEffect(const ParticleEffectParams& params, int32_t& i
         const ParticleStartEmitter emitterStart = ordinal < definition->startCount
                                                       ? definition->starts[ordinal]
                                                       : DescribeStartEmitter(ParticleKit::DefinitionOf(e));
-        ParticleEmitterRecord emitterValue;
-        emitterValue.owner = this;
-        emitterValue.effectIndex = index;
-        emitterValue.drawKind = emitterStart.drawKind;
-        ParticleEmitterRecord& emitterRecord = m_emitterRecords[TakeEmitterRecord(emitterValue)];
+        ParticleEmitterRecord& emitterRecord = m_emitterRecords[TakeEmitterRecordFilled(
+            [&](ParticleEmitterRecord& value)
+            {
+                value.owner = this;
+                value.effectIndex = index;
+                value.drawKind = emitterStart.drawKind;
+            })];
         ++m_liveEmitters;
         // A new emitter is neither finished nor disabled.
         const uint32_t variantFlags = VariantFlags(0, emitterStart.group, record.variant);

@@ -366,6 +366,22 @@ protected:
             RepointEmitterRecords(before);
         return index;
     }
+    template <class Fill> uint32_t TakeEffectRecordFilled(Fill&& fill)
+    {
+        const ParticleEffectRecord* before = m_effectRecords.Data();
+        const uint32_t index = m_effectRecords.TakeFilled(fill);
+        if (m_effectRecords.Data() != before)
+            RepointEffectRecords();
+        return index;
+    }
+    template <class Fill> uint32_t TakeEmitterRecordFilled(Fill&& fill)
+    {
+        const ParticleEmitterRecord* before = m_emitterRecords.Data();
+        const uint32_t index = m_emitterRecords.TakeFilled(fill);
+        if (m_emitterRecords.Data() != before)
+            RepointEmitterRecords(before);
+        return index;
+    }
     void RepointEffectRecords();
     void RepointEmitterRecords(const ParticleEmitterRecord* before);
     bool GroupActive(int32_t renderSlot) const

@@ -44,12 +44,15 @@ TEST(KitEffectSetUp, CreationInOnePassMatchesTheCallsItStandsFor)
         float matrix[16];
         float scale;
         float system[16];
+        float rowScale; // the one-pass creation's scaling of the rows; the calls get it applied
     };
     const Case cases[] = {
         {"identity everywhere", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 1.0f,
-         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 1.0f},
         {"moved, scaled, under a turned system", {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 5, -3, 1, 1}, 2.0f,
-         {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 10, 0, 1}},
+         {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 10, 0, 1}, 1.0f},
+        {"rows scaled by the creation, the move kept", {0, 3, 0, 0, -3, 0, 0, 0, 0, 0, 3, 0, 7, 1, -2, 1}, 1.5f,
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0.5f},
     };
     for (const Case& c : cases)
     {
@@ -62,7 +65,10 @@ TEST(KitEffectSetUp, CreationInOnePassMatchesTheCallsItStandsFor)
         ParticleKit::Effect* called = nullptr;
         ASSERT_EQ(ParticleKit::CreateEffect("Called", definition, kit.context, 9, &called), 0);
         ParticleKit::AttachEffect(called, kit.system);
-        ParticleKit::SetEffectMatrix(called, c.matrix);
+        float scaled[16];
+        for (int i = 0; i < 16; ++i)
+            scaled[i] = i < 12 ? c.matrix[i] * c.rowScale : c.matrix[i];
+        ParticleKit::SetEffectMatrix(called, scaled);
         ParticleKit::SetEffectScale(called, c.scale);
         int user = 0;
         ParticleKit::SetEffectUser(called, &user);
@@ -71,6 +77,7 @@ TEST(KitEffectSetUp, CreationInOnePassMatchesTheCallsItStandsFor)
         ParticleKit::EffectStart start;
         start.system = kit.system;
         start.matrix = c.matrix;
+        start.matrixRowScale = c.rowScale;
         start.scale = c.scale;
         start.user = &user;
         start.start = true;
