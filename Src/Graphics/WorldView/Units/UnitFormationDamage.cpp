@@ -302,7 +302,6 @@ void UnitContext::RemoveUnit(uint32_t worker, uint64_t id, bool playDeath)
     if (at >= m_Units.size())
         return;
     UnitVisual& unit = *m_Units[at];
-    Wake(unit);
     if (playDeath && unit.vis != nullptr && !unit.removing)
     {
         unit.removing = true;

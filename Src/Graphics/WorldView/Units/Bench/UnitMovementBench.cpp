@@ -40,7 +40,6 @@ public:
     {
         return false;
     }
-    bool HoldsAnyRecord() const override { return true; }
     bool FindRecord(uint64_t id, UnitSimulationRecord& out) const override
     {
         out = UnitSimulationRecord{};
