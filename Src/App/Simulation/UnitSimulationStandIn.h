@@ -18,6 +18,7 @@ public:
                                  UnitMovementParameters& out) const override;
     uint32_t NextSerial() const override;
     bool FindRecord(uint64_t unitId, UnitSimulationRecord& out) const override;
+    bool HoldsAnyRecord() const override { return !m_Units.empty(); }
     bool AdvanceMember(uint64_t unitId, uint32_t member, float dt, bool quick, UnitMemberStep& out) const override;
     void DropCombatRecords(uint64_t unitId, bool finishedOnly) const override;
     void TimePaths(uint64_t unitId, UnitCombatRecord& record, float totalTime, std::span<const int32_t> rows,

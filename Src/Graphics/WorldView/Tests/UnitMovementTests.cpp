@@ -19,6 +19,9 @@ public:
         return false;
     }
     uint32_t NextSerial() const override { return ++serial; }
+    // Unless told to answer as the stand-in does, every unit may have a record: the tests that
+    // change a unit's members directly rely on every unit being stepped.
+    bool HoldsAnyRecord() const override { return !answersRecords || !records.empty(); }
     bool FindRecord(uint64_t id, UnitSimulationRecord& out) const override
     {
         const auto found = records.find(id);
@@ -52,6 +55,7 @@ public:
     float pathLength = 100.0f;
     float speed = 50.0f;
     float badX = 0.0f;
+    bool answersRecords = false;
 };
 
 struct QuickHost final : WorldViewHost
@@ -193,6 +197,42 @@ TEST_F(UnitMovementTest, FadingDistrictsHideUnitsUnlessSelectedOrMoving)
     }
     units.SetPlotDistrict(H("DISTRICT_OTHER"), PlotKey(2, 3), 0, 0);
     EXPECT_FALSE(units.IsHiddenOnPlot(unit.position, 1)) << "a district not listed hides nothing";
+}
+
+TEST_F(UnitMovementTest, SettledUnitsWakeWhenWhatTheyReadChanges)
+{
+    // No records: the update steps only units woken by a change.
+    simulation.answersRecords = true;
+    UnitVisual& plain = Shown(1, "UNIT_PLAIN");
+    const ZhqVector2 away = Shown(2, "UNIT_BANNER", PlotKey(5, 3)).position;
+    for (int i = 0; i < 12; ++i)
+        Frame();
+    ASSERT_FLOAT_EQ(plain.members[0].fadeAlpha[0], 1.0f);
+    const struct
+    {
+        const char* step;
+        std::function<void()> change;
+        float alpha; // after a second
+    } kSteps[] = {
+        {"the banner moves onto its plot and is shown instead",
+         [&] { units.MoveUnit(0, 2, plain.position.x, plain.position.y); }, 0.0f},
+        {"the banner leaves again", [&] { units.MoveUnit(0, 2, away.x, away.y); }, 1.0f},
+        {"a wonder reveal hides it", [&] { units.BeginWonderReveal(); }, 0.0f},
+        {"the reveal ends", [&] { units.EndWonderReveal(); }, 1.0f},
+        {"a fading district on its plot", [&] { units.SetPlotDistrict(H("DISTRICT_FADE"), PlotKey(2, 3), 0, 0); }, 0.0f},
+        {"the district is one that does not fade",
+         [&] { units.SetPlotDistrict(H("DISTRICT_OTHER"), PlotKey(2, 3), 0, 0); }, 1.0f},
+        {"hidden by the game", [&] { units.SetVisible(0, 1, false); }, 0.0f},
+        {"shown by the game", [&] { units.SetVisible(0, 1, true); }, 1.0f},
+    };
+    for (const auto& step : kSteps)
+    {
+        SCOPED_TRACE(step.step);
+        step.change();
+        for (int i = 0; i < 11; ++i)
+            Frame(0.1f);
+        EXPECT_NEAR(plain.members[0].fadeAlpha[0], step.alpha, 1e-6);
+    }
 }
 
 TEST_F(UnitMovementTest, QuickMovementFadesOutAtAQuarterOfThePath)

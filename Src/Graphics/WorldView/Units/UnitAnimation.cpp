@@ -138,6 +138,7 @@ void UnitContext::SetSelected(uint64_t id, bool selected)
         }
     // A deselection recomputes no plot: the top units stay until the next change.
     m_SelectedUnit = chosen;
+    m_WakeAll = true;
 }
 
 // The chained state of a member once its animation ended or its deadline passed. The vis

@@ -220,6 +220,8 @@ void UnitContext::SetupMemberModel(uint32_t worker, UnitVisual& unit, uint32_t m
 void UnitContext::Publish()
 {
     m_pCallbacks->visuals.clear();
+    m_Active.clear();
+    m_WakeAll = true;
     for (const auto& unit : m_Units)
         m_pCallbacks->visuals.push_back(unit.get());
 }
@@ -276,6 +278,7 @@ UnitPlotCell* UnitContext::WritableCell(uint64_t plotKey)
 
 void UnitContext::SetPlotDistrict(uint32_t district, uint64_t plotKey, int32_t progress, int32_t threshold)
 {
+    m_WakeAll = true; // the plot hides or shows its units
     if (UnitPlotCell* cell = WritableCell(plotKey))
     {
         cell->district = district;
@@ -290,6 +293,7 @@ void UnitContext::SetPlotDistrict(uint32_t district, uint64_t plotKey, int32_t p
 
 void UnitContext::SetPlotWonderProgress(uint64_t plotKey, int32_t progress, int32_t threshold)
 {
+    m_WakeAll = true; // the plot hides or shows its units
     if (UnitPlotCell* cell = WritableCell(plotKey))
     {
         cell->progress = progress;
@@ -299,6 +303,7 @@ void UnitContext::SetPlotWonderProgress(uint64_t plotKey, int32_t progress, int3
 
 void UnitContext::SetPlotWonderFlag(uint64_t plotKey, bool on)
 {
+    m_WakeAll = true; // the plot hides or shows its units
     if (UnitPlotCell* cell = WritableCell(plotKey))
         cell->fading = on ? 1 : 0;
 }
@@ -320,7 +325,18 @@ const UnitVisual* UnitContext::Find(uint64_t id) const
 UnitVisual* UnitContext::FindMutable(uint64_t id)
 {
     const size_t at = IndexOf(id);
-    return at < m_Units.size() ? m_Units[at].get() : nullptr;
+    if (at >= m_Units.size())
+        return nullptr;
+    Wake(*m_Units[at]);
+    return m_Units[at].get();
+}
+
+void UnitContext::Wake(const UnitVisual& unit) const
+{
+    if (unit.active)
+        return;
+    unit.active = true;
+    m_Active.push_back(const_cast<UnitVisual*>(&unit));
 }
 
 size_t UnitContext::IndexOf(uint64_t id) const
@@ -454,6 +470,7 @@ void UnitContext::Update(uint32_t worker, float elapsed, const RenderView* view)
                               ? 1
                               : 0;
         m_ArtChanged = false;
+        m_WakeAll = true;
     }
     if (view != nullptr)
     {
@@ -466,76 +483,98 @@ void UnitContext::Update(uint32_t worker, float elapsed, const RenderView* view)
     FlushPlotTopUnits();
     std::vector<uint64_t> removals;
     const UnitSimulationAccess& simulation = GetUnitSimulationAccess();
-    for (size_t i = 0; i < m_Units.size(); ++i)
+    const bool quick = WorldView_GetHost().IsQuickMovement();
+    // Records may change any unit; without any, only units woken or with work pending step.
+    if (quick != m_LastQuick || simulation.HoldsAnyRecord())
+        m_WakeAll = true;
+    m_LastQuick = quick;
+    std::vector<UnitVisual*> visiting;
+    if (m_WakeAll)
     {
-        UnitVisual& unit = *m_Units[i];
-        if (unit.vis == nullptr)
-        {
-            if (unit.removing)
-                removals.push_back(unit.id);
-            continue;
-        }
-        if (!unit.visReady)
-        {
-            unit.visReady = true;
-            continue;
-        }
-        UnitSimulationRecord record;
-        const bool hasRecord = simulation.FindRecord(unit.id, record);
-        if (!hasRecord)
-            record = UnitSimulationRecord{};
-        const bool moved = (record.flags & UnitSimulationRecord::kDriven) != 0;
-        if (record.hasPosition && std::isfinite(record.x) && std::isfinite(record.y) &&
-            (record.x != unit.position.x || record.y != unit.position.y))
-        {
-            const ZhqVector2 old = unit.position;
-            unit.position = {record.x, record.y};
-            OnUnitPlotChanged(unit.position, old);
-        }
-        uint32_t arrived = ~0u;
-        if (record.hasPosition && record.combat.present && record.combat.active)
-            arrived = StepPaths(worker, unit, record, elapsed);
-        if (unit.circling != 0 && UpdateCircling(worker, unit, elapsed, arrived))
-            unit.dirty = true;
-        const bool anyVisible = UpdateMembers(worker, unit, record, elapsed);
-        if ((unit.visible && !unit.removing) || anyVisible)
-        {
-            if (moved || unit.dirty)
-            {
-                UnitInstanceUpdate update;
-                update.memberCount = static_cast<uint32_t>(unit.members.size());
-                update.position[0] = unit.position.x;
-                update.position[1] = unit.position.y;
-                update.heading = unit.heading;
-                const bool someVisible = std::any_of(unit.members.begin(), unit.members.end(), [](const UnitMemberVisual& m) {
-                    return m.fadeAlpha[0] >= kHiddenAlpha;
-                });
-                update.state = !someVisible ? 1u : moved ? 2u : 0u;
-                for (size_t m = 0; m < unit.members.size(); ++m)
-                {
-                    const UnitMemberVisual& member = unit.members[m];
-                    const bool parked = member.state == kUnitDeadState && member.fadeAlpha[0] < kHiddenAlpha;
-                    update.memberPositions[m][0] = parked ? unit.position.x : member.position.x;
-                    update.memberPositions[m][1] = parked ? unit.position.y : member.position.y;
-                    update.memberPositions[m][2] = parked ? 0.0f : member.position.z;
-                    update.memberScales[m] = MemberScale(m_pArt, unit, member);
-                    update.memberOrientations[m][0] = member.orientation.x;
-                    update.memberOrientations[m][1] = member.orientation.y;
-                    update.memberOrientations[m][2] = member.orientation.z;
-                }
-                if (m_pVis != nullptr)
-                    UnitModelMessages::PostInstanceUpdate(*m_pVis, worker, unit.vis, update);
-                ++m_InstanceUpdates;
-            }
-            unit.dirty = false;
-            unit.visReady = true;
-        }
-        else
-            DestroyVis(worker, unit);
+        m_WakeAll = false;
+        for (const auto& unit : m_Units)
+            visiting.push_back(unit.get());
     }
+    else
+        visiting = m_Active;
+    for (UnitVisual* unit : visiting)
+        unit->active = false;
+    m_Active.clear();
+    for (UnitVisual* unit : visiting)
+        if (UpdateUnit(worker, *unit, simulation, elapsed, removals))
+            Wake(*unit);
     for (uint64_t id : removals)
         RemoveUnit(worker, id, false);
     ReplayCaches();
+}
+
+bool UnitContext::UpdateUnit(uint32_t worker, UnitVisual& unit, const UnitSimulationAccess& simulation, float elapsed,
+                             std::vector<uint64_t>& removals)
+{
+    if (unit.vis == nullptr)
+    {
+        if (unit.removing)
+            removals.push_back(unit.id);
+        return false;
+    }
+    if (!unit.visReady)
+    {
+        unit.visReady = true;
+        return true;
+    }
+    UnitSimulationRecord record;
+    const bool hasRecord = simulation.FindRecord(unit.id, record);
+    if (!hasRecord)
+        record = UnitSimulationRecord{};
+    const bool moved = (record.flags & UnitSimulationRecord::kDriven) != 0;
+    if (record.hasPosition && std::isfinite(record.x) && std::isfinite(record.y) &&
+        (record.x != unit.position.x || record.y != unit.position.y))
+    {
+        const ZhqVector2 old = unit.position;
+        unit.position = {record.x, record.y};
+        OnUnitPlotChanged(unit.position, old);
+    }
+    uint32_t arrived = ~0u;
+    if (record.hasPosition && record.combat.present && record.combat.active)
+        arrived = StepPaths(worker, unit, record, elapsed);
+    if (unit.circling != 0 && UpdateCircling(worker, unit, elapsed, arrived))
+        unit.dirty = true;
+    const bool anyVisible = UpdateMembers(worker, unit, record, elapsed);
+    if ((unit.visible && !unit.removing) || anyVisible)
+    {
+        if (moved || unit.dirty)
+        {
+            UnitInstanceUpdate update;
+            update.memberCount = static_cast<uint32_t>(unit.members.size());
+            update.position[0] = unit.position.x;
+            update.position[1] = unit.position.y;
+            update.heading = unit.heading;
+            const bool someVisible = std::any_of(unit.members.begin(), unit.members.end(), [](const UnitMemberVisual& m) {
+                return m.fadeAlpha[0] >= kHiddenAlpha;
+            });
+            update.state = !someVisible ? 1u : moved ? 2u : 0u;
+            for (size_t m = 0; m < unit.members.size(); ++m)
+            {
+                const UnitMemberVisual& member = unit.members[m];
+                const bool parked = member.state == kUnitDeadState && member.fadeAlpha[0] < kHiddenAlpha;
+                update.memberPositions[m][0] = parked ? unit.position.x : member.position.x;
+                update.memberPositions[m][1] = parked ? unit.position.y : member.position.y;
+                update.memberPositions[m][2] = parked ? 0.0f : member.position.z;
+                update.memberScales[m] = MemberScale(m_pArt, unit, member);
+                update.memberOrientations[m][0] = member.orientation.x;
+                update.memberOrientations[m][1] = member.orientation.y;
+                update.memberOrientations[m][2] = member.orientation.z;
+            }
+            if (m_pVis != nullptr)
+                UnitModelMessages::PostInstanceUpdate(*m_pVis, worker, unit.vis, update);
+            ++m_InstanceUpdates;
+        }
+        unit.dirty = false;
+        unit.visReady = true;
+    }
+    else
+        DestroyVis(worker, unit);
+    return hasRecord || moved || unit.removing || unit.circling != 0 || unit.settledInputs == -1;
 }
 
 void UnitContext::ReplayCaches()

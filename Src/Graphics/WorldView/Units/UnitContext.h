@@ -18,6 +18,7 @@
 
 class UnitArtDefinitions;
 struct UnitSimulationRecord;
+class UnitSimulationAccess;
 struct UnitCombatRecord;
 struct CullingVolumeSet;
 struct RenderView;
@@ -143,8 +144,8 @@ public:
     void SetPlotDistrict(uint32_t district, uint64_t plotKey, int32_t progress, int32_t threshold);
     void SetPlotWonderProgress(uint64_t plotKey, int32_t progress, int32_t threshold);
     void SetPlotWonderFlag(uint64_t plotKey, bool on);
-    void BeginWonderReveal() { m_RevealBits |= 1u; }
-    void EndWonderReveal() { m_RevealBits &= ~1u; }
+    void BeginWonderReveal() { m_RevealBits |= 1u, m_WakeAll = true; }
+    void EndWonderReveal() { m_RevealBits &= ~1u, m_WakeAll = true; }
     uint32_t GetRevealBits() const { return m_RevealBits; }
 
     // ---- queries ----
@@ -196,7 +197,12 @@ public:
 
 private:
     friend struct UnitVisualCallbackSlots;
+    // The unit, put on the next update's list: whoever changes a unit finds it here.
     UnitVisual* FindMutable(uint64_t id);
+    void Wake(const UnitVisual& unit) const;
+    // One unit's step of the frame; false once it is settled and nothing of it is pending.
+    bool UpdateUnit(uint32_t worker, UnitVisual& unit, const UnitSimulationAccess& simulation, float elapsed,
+                    std::vector<uint64_t>& removals);
     size_t IndexOf(uint64_t id) const;
     void TakeOff(size_t index);
     UnitPlotCell* WritableCell(uint64_t plotKey);
@@ -255,5 +261,9 @@ private:
     std::unique_ptr<UnitModelPosts> m_pPosts;
     std::unique_ptr<CullingVolumeSet> m_pCulling;
     bool m_HasCulling = false;
+    // The units the next update visits; every unit when something they all read changed.
+    mutable std::vector<UnitVisual*> m_Active;
+    bool m_WakeAll = true;
+    bool m_LastQuick = false;
 };
 } // namespace Graphics

@@ -302,6 +302,7 @@ void UnitContext::RemoveUnit(uint32_t worker, uint64_t id, bool playDeath)
     if (at >= m_Units.size())
         return;
     UnitVisual& unit = *m_Units[at];
+    Wake(unit);
     if (playDeath && unit.vis != nullptr && !unit.removing)
     {
         unit.removing = true;

@@ -127,6 +127,7 @@ void UnitContext::FlushPlotTopUnits() const
         const auto at = std::lower_bound(m_StalePlots.begin(), m_StalePlots.end(), key);
         if (at == m_StalePlots.end() || *at != key)
             continue;
+        Wake(*unit); // its plot's top unit may change
         Best& chosen = best[static_cast<size_t>(at - m_StalePlots.begin())];
         const bool driven = IsDriven(unit->id);
         const bool moving = IsMoving(*unit);

@@ -43,6 +43,11 @@ bool UnitSimulationAccess::FindRecord(uint64_t, UnitSimulationRecord&) const
     return false;
 }
 
+bool UnitSimulationAccess::HoldsAnyRecord() const
+{
+    return false;
+}
+
 bool UnitSimulationAccess::AdvanceMember(uint64_t, uint32_t, float, bool, UnitMemberStep&) const
 {
     return true;

@@ -91,6 +91,9 @@ public:
     virtual uint32_t NextSerial() const;
     // False when the simulation holds nothing of the unit.
     virtual bool FindRecord(uint64_t unitId, UnitSimulationRecord& out) const;
+    // False only when FindRecord answers false for every unit: the update then visits just the
+    // units with work pending. Whoever overrides FindRecord overrides this too.
+    virtual bool HoldsAnyRecord() const;
     // Moves member `member` along its path of the unit's first combat record by dt (ten times
     // as far under quick movement) and fills `out`; true once the member has arrived (also
     // without a path, when `out` is left as it is).

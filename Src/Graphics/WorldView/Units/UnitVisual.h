@@ -53,6 +53,8 @@ struct UnitVisual : UnitVisualRecord
     // The hiding inputs of the frame after which nothing was left to fade or chain (-1: none);
     // while they stay, the members' step is skipped.
     int32_t settledInputs = -1;
+    // On the context's list of units the next update visits (work pending or inputs changed).
+    mutable bool active = false;
     // The plot last computed for a position: the top-unit walk reads it instead of turning
     // every unit's position into a plot again.
     ZhqVector2 plotOf = {NAN, NAN};

@@ -40,6 +40,7 @@ public:
     {
         return false;
     }
+    bool HoldsAnyRecord() const override { return true; }
     bool FindRecord(uint64_t id, UnitSimulationRecord& out) const override
     {
         out = UnitSimulationRecord{};
