@@ -36,9 +36,9 @@ Container* objectMember(Container& parent, const staticstring& key)
     return child;
 }
 
-bool hasEntries(Container& action, const staticstring& key, Container*& spec)
+bool hasEntries(Container& action, const staticstring& key, Container*& fieldLists)
 {
-    return action.findContainer(key, spec) != Container::end() && spec != nullptr && !spec->empty();
+    return action.findContainer(key, fieldLists) != Container::end() && fieldLists != nullptr && !fieldLists->empty();
 }
 
 } // namespace
@@ -63,14 +63,14 @@ bool split(const char* text, const char* pattern, std::vector<string>& out)
     }
 }
 
-void filterFields(Container& source, Container& spec, Container& destination, bool onlyMode)
+void filterFields(Container& source, Container& fieldLists, Container& destination, bool onlyMode)
 {
     if (onlyMode)
         destination.clear(Container::kOwnedBySdk, false);
     else
         destination.copyFrom(source);
     std::vector<string> fields;
-    for (auto entry = spec.begin(); entry != Container::end(); ++entry) {
+    for (auto entry = fieldLists.begin(); entry != Container::end(); ++entry) {
         if (!entry->isOfType(Container::T_String))
             continue;
         split(entry->AsString().c_str(), ",", fields);
@@ -128,15 +128,15 @@ bool keysFromRequest(const char* serviceKey, const char* playerId, Container& re
 bool computeItemKey(Container& request, Container& action, CacheKeys& keys)
 {
     keys.m_itemKey = staticstring();
-    Container* spec = nullptr;
+    Container* fieldLists = nullptr;
     bool onlyMode = true;
-    if (!hasEntries(action, keys::k_onlyFields, spec)) {
+    if (!hasEntries(action, keys::k_onlyFields, fieldLists)) {
         onlyMode = false;
-        if (!hasEntries(action, keys::k_ignoreFields, spec))
+        if (!hasEntries(action, keys::k_ignoreFields, fieldLists))
             return false;
     }
     Container filtered;
-    filterFields(request, *spec, filtered, onlyMode);
+    filterFields(request, *fieldLists, filtered, onlyMode);
     if (Container* header = objectMember(filtered, keys::k_header)) {
         for (const staticstring* key : {&keys::k_appContext, &keys::k_appVersion, &keys::k_accessToken,
                                         &keys::k_refreshToken, &keys::k_productVersion, &keys::k_productEdition})

@@ -29,8 +29,8 @@ namespace CacheKey {
 bool split(const char* text, const char* pattern, std::vector<string>& out);
 
 // Only mode keeps the listed fields of each named section, ignore mode copies everything but
-// them. The spec maps a section name to a comma-separated field list.
-void filterFields(Container& source, Container& spec, Container& destination, bool onlyMode);
+// them. The field lists map a section name to a comma-separated field list.
+void filterFields(Container& source, Container& fieldLists, Container& destination, bool onlyMode);
 
 // S and P from the arguments, A as "<action>-<actionVersion>"; I cleared. False without them.
 bool keysFromRequest(const char* serviceKey, const char* playerId, Container& request, CacheKeys& keys);
