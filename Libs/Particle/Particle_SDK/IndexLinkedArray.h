@@ -51,14 +51,7 @@ public:
                 m_records.reserve(m_records.empty() ? 16 : m_records.size() * 2);
             m_records.push_back(value);
         }
-        m_records[index].freeLink = kListEnd;
-        m_records[index].listLink = kInUse | kListEnd;
-        if (m_last == kListEnd)
-            m_first = index;
-        else
-            m_records[m_last].listLink = kInUse | index;
-        m_last = index;
-        return index;
+        return LinkAtEnd(index);
     }
 
     // The same with its fields written in place by fill(record): a record built apart and copied
@@ -81,8 +74,14 @@ public:
             record = &m_records.emplace_back();
         }
         fill(*record);
-        record->freeLink = kListEnd;
-        record->listLink = kInUse | kListEnd;
+        return LinkAtEnd(index);
+    }
+
+    // Marks the taken record in use and appends it to the active list.
+    uint32_t LinkAtEnd(uint32_t index)
+    {
+        m_records[index].freeLink = kListEnd;
+        m_records[index].listLink = kInUse | kListEnd;
         if (m_last == kListEnd)
             m_first = index;
         else
