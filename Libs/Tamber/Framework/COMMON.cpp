@@ -158,7 +158,8 @@ int32_t COMMON::init(Container&)
     // Its file is read now; a cache that cannot start leaves requests to the network.
     if (!CacheManager::GetInstance().init())
         Logger::log(3, "COMMON::init: the response cache could not start");
-    Logger::log(1, "productEdition: %s", productEdition.c_str());
+    productEditionLoaded = false;
+    Logger::log(1, "productEdition: %s", getProductEdition().c_str());
 
     dispatchHandler = makeHandler<DispatchHandler>(g_failDispatchHandler);
     if (dispatchHandler == nullptr)
