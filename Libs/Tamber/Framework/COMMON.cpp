@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Tamber/API/Application/ApplicationAPI.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Auth/OAuth.h"
 #include "Tamber/Cache/CacheManager.h"
@@ -32,6 +33,7 @@ constexpr RegisterFn kRegistrations[] = {
     &RestRequest::registerApi,
     &PortvaneClient::registerApi,
     &OAuth::registerApi,
+    &Application::registerApi,
 };
 
 bool g_failDispatchHandler = false;

@@ -128,6 +128,8 @@ public:
     void setUiWaitIntervalMs(int32_t ms) { uiWaitIntervalMs = ms; }
     void setEventWaitIntervalMs(int32_t ms) { eventWaitIntervalMs = ms; }
     int32_t getUiWaitIntervalMs() const { return uiWaitIntervalMs.load(); }
+    // True while a pump hands items to their handlers.
+    bool isDispatching() const { return dispatching.load(); }
     int32_t getEventWaitIntervalMs() const { return eventWaitIntervalMs.load(); }
 
 private:
