@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Tamber/Framework/Asserter.h"
+#include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Keys.h"
@@ -319,6 +320,25 @@ int32_t RestRequest::coaRequest(const string& serviceName, const char* caller, c
     int64_t count = 0;
     batch.findI64(keys::k_count, count);
     Container* requests = childObject(batch, keys::k_requests);
+    if (COMMON* common = HeapSingleton<COMMON>::getInstance(); common != nullptr && common->precacheMode >= 1) {
+        // Building a pre-cache: every request goes to the network and says so.
+        state.flags = TAMBER_REQ_NETWORK | TAMBER_REQ_FORCE_NETWORK;
+        state.online = true;
+        for (auto at = requests->begin(); at != Container::end(); ++at) {
+            Container* element = (*at)->AsContainer();
+            Container* params = element != nullptr ? childObject(*element, keys::k_params) : nullptr;
+            if (element != nullptr && params == nullptr && (params = Container::create()) != nullptr &&
+                element->insert(keys::k_params, params) == Container::end()) {
+                Container::destroy(params);
+                params = nullptr;
+            }
+            if (params != nullptr) {
+                params->insertBool(keys::k_preCache, true);
+                params->insertString(keys::k_precacheProductEdition, common->precacheProductEdition.c_str());
+            }
+        }
+    }
+    flags = state.flags;
     state.pairs.reserve(static_cast<size_t>(count));
     if (state.lookup(*requests, response) != 0)
         return -1;

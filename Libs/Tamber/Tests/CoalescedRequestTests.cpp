@@ -11,6 +11,7 @@
 #include "TamberTestSupport.h"
 #include "Tamber/Auth/OAuth.h"
 #include "Tamber/Cache/CacheManager.h"
+#include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/FilepathManager.h"
@@ -345,6 +346,30 @@ TEST_F(CoalescedRig, LyingAnswersGiveTheirResults)
     }
     EXPECT_TRUE(TamberTest::logHas("RestRequest::CoaRequest Invalid response: Count = 3, Size = 2"));
     EXPECT_TRUE(TamberTest::logHas("RestRequest::CoaRequest Invalid response: Index 1 missing header"));
+}
+
+// While a pre-cache is built every batch goes to the network, discovery offline or not, and
+// each of its messages says so.
+TEST_F(CoalescedRig, PrecacheBuildingMarksEveryMessage)
+{
+    tamber::COMMON* common = tamber::HeapSingleton<tamber::COMMON>::getInstance();
+    common->precacheMode = 1;
+    common->precacheProductEdition = "Shipping";
+    rest->m_isPortvaneOnline = false;
+    rig->script("\"/svc\": " + batchAnswer({entry(2001), entry(2002)}));
+    Container response;
+    const int32_t result = send(*batch(2), response, tamber::TAMBER_REQ_CACHE_READ).result;
+    common->precacheMode = 0;
+    common->precacheProductEdition.clear();
+    EXPECT_EQ(result, 0);
+    const auto requests = rig->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    size_t marks = 0;
+    for (size_t at = requests[0].body.find("\"preCache\":true"); at != std::string::npos;
+         at = requests[0].body.find("\"preCache\":true", at + 1))
+        ++marks;
+    EXPECT_EQ(marks, 2u) << requests[0].body;
+    EXPECT_NE(requests[0].body.find("\"precacheProductEdition\":\"Shipping\""), std::string::npos);
 }
 
 // Per-answer failures do not end the call: a wrong context fails that request alone.

@@ -10,6 +10,7 @@
 
 #include "FakeServices.h"
 #include "TamberTestSupport.h"
+#include "Tamber/CInterface/TamberC.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Container.h"
@@ -213,7 +214,8 @@ TEST_F(PrecacheMode, BuildingModeResetsIdentityEditionAndCache)
 
 TEST_F(PrecacheMode, OtherModesAndTheFinish)
 {
-    common->setPrecacheMode(5, 12, "fedcba9876543210fedcba9876543210", "other", "Deluxe", nullptr, nullptr);
+    // Through the C interface, as the application sets it.
+    Common_SetPrecacheMode(5, 12, "fedcba9876543210fedcba9876543210", "other", "Deluxe", nullptr, nullptr);
     EXPECT_EQ(common->precacheMode, 5);
     EXPECT_EQ(common->productVersion, 12);
     EXPECT_EQ(std::string(common->appSecret.c_str()), "secret-text");
