@@ -373,6 +373,11 @@ int32_t RestRequest::coaRequest(const string& serviceName, const char* caller, c
             return -8;
         }
 
+        // The conditional-request marks of the cache lookup went out with the pass.
+        for (const Coalesced::localIndexmapItems& record : state.records)
+            if (Container* request = state.pairs[static_cast<size_t>(record.index)].request)
+                if (Container* header = childObject(*request, keys::k_header))
+                    header->erase(keys::k_cache);
         if (transfer.raw != 0 && transfer.raw != -4) {
             // Nothing usable came back: the transport's own error fields, counted as a failed
             // transfer like a single request's.
