@@ -270,4 +270,20 @@ TEST_F(ApplicationApi, RefusalsInTheirOrder)
     EXPECT_EQ(rig->requestCount("/apps"), 0);
 }
 
+TEST_F(ApplicationApi, HandlersRefuseUnknownStates)
+{
+    TamberTest::captureLog();
+    tamber::Logger::setThreshold(0);
+    Container params;
+    uint64_t out = 7;
+    EXPECT_EQ(api->commandHandler->handleCommand(2, 1500, 0, &out, &params, nullptr, nullptr), 10001);
+    EXPECT_EQ(out, 0u);
+    EXPECT_TRUE(TamberTest::logHas("ERROR: Application::handleCommand(): Unhandled Dispatch event (2)"));
+    auto& queue = tamber::DispatchCommand::GetInstance();
+    EXPECT_EQ(api->dispatchHandler->handleEvent(1, 0, nullptr, &queue), 10007);
+    EXPECT_EQ(api->dispatchHandler->handleEvent(3, 0, nullptr, &queue), 10003);
+    EXPECT_TRUE(TamberTest::logHas("ERROR: Application::DispatchHandler::handleEvent(): Unhandled Event: 3"));
+    EXPECT_EQ(tamber::DispatchCommand::GetInstance().getApiType(api->m_dispatchId), 7);
+}
+
 } // namespace ApplicationApiTests

@@ -294,6 +294,18 @@ TEST_F(CoalescedRig, OneExpiredTokenIsRefreshedOnceForTheWholeBatch)
     EXPECT_EQ(body.find(kAccess), std::string::npos);
 }
 
+TEST_F(CoalescedRig, FailedRefreshBeforeAPassSendsNothing)
+{
+    Token::getInstance().setToken(Token::TOKEN_PLAYER_ACCESS, kAccess, tamber::Utility::getTime() - 10);
+    rig->script("\"/sso\": {\"json\": {\"header\": {\"code\": 0}, \"result\": {}}}");
+    Container response;
+    const BatchOutcome outcome = send(*batch(2), response);
+    EXPECT_EQ(outcome.result, -7);
+    EXPECT_EQ(outcome.code, -2000);
+    EXPECT_EQ(outcome.detail, -2001);
+    EXPECT_EQ(rig->requestCount("/svc"), 0);
+}
+
 TEST_F(CoalescedRig, EveryRequestFromTheCacheMeansNoTransfer)
 {
     rig->script("\"/svc\": " + batchAnswer({entry(2001, std::string("\"code\": 0, ") + kPolicy, "{\"n\": 1}"),

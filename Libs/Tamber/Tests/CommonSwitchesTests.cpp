@@ -301,22 +301,22 @@ TEST_F(PrecacheMode, BuiltPrecacheCarriesNoCredentialsAndMerges)
     EXPECT_NE(rig->requests().at(0).body.find("\"preCache\":true"), std::string::npos);
 
     // The file name is taken within the pre-cache folder.
-    const std::string path = (folder / "built.mzq").string();
-    common->setPrecacheMode(-1, 5, nullptr, nullptr, nullptr, nullptr, "built.mzq");
+    const std::string path = (folder / "precache.mzq").string();
+    common->setPrecacheMode(-1, 5, nullptr, nullptr, nullptr, nullptr, "precache.mzq");
     ASSERT_TRUE(fs::exists(path));
     EXPECT_FALSE(cache().objectCache().exists(staticstring("SSO_API::TokenSettings")));
     const std::string check = "jq -e 'has(\"objectCache\") | not' '" + path + "' > /dev/null && ! grep -q '" +
                               std::string(refreshToken) + "' '" + path + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << TamberTest::readFile(path);
-    if (fs::exists(folder / "cache.mzq")) {
-        EXPECT_EQ(TamberTest::readFile((folder / "cache.mzq").string()).find(refreshToken), std::string::npos);
-    }
+    // The cache file was saved again without it.
+    ASSERT_TRUE(fs::exists(folder / "cache.mzq"));
+    EXPECT_EQ(TamberTest::readFile((folder / "cache.mzq").string()).find("TokenSettings"), std::string::npos);
 
     // A new start merges the file: the request is answered from the cache.
     cache().deinit();
     cache().init();
     cache().clearCache();
-    ASSERT_TRUE(cache().loadPrecache("built.mzq"));
+    ASSERT_TRUE(cache().loadPrecache("precache.mzq"));
     tamber::Message again("svc", "act", 1, 1002);
     again.params()->insertI64(staticstring("key1"), 23);
     Container cached;
