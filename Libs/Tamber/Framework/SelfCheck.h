@@ -1,6 +1,6 @@
 #pragma once
 // The library's built-in self-check, run through the C interface after start-up: six checks
-// of pieces specified elsewhere (coalesced requests, number conversion, cache keys, the
+// of other parts of the library (coalesced requests, number conversion, cache keys, the
 // condition evaluator, versions and the discovery URL parser). Failed comparisons of the
 // conversion, cache-key and evaluator checks are printed to standard output.
 #include <cstdint>
