@@ -53,6 +53,18 @@ uint64_t PlotKeyOf(const SerialEvent::HexEntry& hex)
     return MakePlotKey(hex.m_iX, hex.m_iY);
 }
 
+// The plot keys of an update record's first `count` hexes (count already capped).
+struct RecordPlotKeys
+{
+    RecordPlotKeys(const SerialEvent::LensUpdateArea::Data* record, uint32_t count) : count(count)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            keys[i] = PlotKeyOf(record->m_aHexes[i]);
+    }
+    uint64_t keys[kUpdateCapacity] = {};
+    uint32_t count;
+};
+
 // Counts beyond the record's room are cut (with one line per handler and run).
 LensModels::LensAreaRecord AreaOf(const void* record, const char* handler)
 {
@@ -168,26 +180,26 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
     const uint32_t layer = Field<uint8_t>(record, kUpdateLayerAt);
     const uint32_t count = CapRecordCount(__func__, Field<uint8_t>(record, kUpdateCountAt), kUpdateCapacity);
     const LensRecordView view{layer, count, record};
-    const void* plots = record->m_aHexes;
+    const RecordPlotKeys plots(record, count);
     switch (layer)
     {
     case 44:
         if (count)
-            state.oneTurnBorder.SetPlotOwners(plots, count, 0);
+            state.oneTurnBorder.AssignPlots(plots.keys, count, 0);
         break;
     case 4: state.lensModels.AddYieldIcons(AreaOf(record, __func__)); break;
     case 30:
         if (count)
         {
             ChangeMask(kCultureBorder | kReligionBorder | kContinent | kGovernment, kGovernment);
-            state.religionBorder3.SetAreaOwners(view);
+            state.religionBorder3.SetPlotsValue(plots.keys, count, Field<uint32_t>(record, kUpdateValueAt));
         }
         break;
     case 35:
         if (count)
         {
             ChangeMask(kCultureBorder | kReligionBorder | kContinent | kGovernment, kReligionBorder);
-            state.religionBorder1.SetAreaOwners(view);
+            state.religionBorder1.SetPlotsValue(plots.keys, count, Field<uint32_t>(record, kUpdateValueAt));
         }
         break;
     case 32:
@@ -197,7 +209,7 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
         const uint32_t value = Field<uint32_t>(record, kUpdateValueAt);
         // Every plot of the record takes its value as the plot's colour index.
         for (uint32_t i = 0; i < count; ++i)
-            state.continentBorder.SetPlotOwner(PlotKeyOf(record->m_aHexes[i]), value);
+            state.continentBorder.SetPlotOwner(plots.keys[i], value);
         break;
     }
     case 31: state.cultureBorders.SetShowFill(true); break;
@@ -211,7 +223,7 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
         break;
     case 36:
         if (count)
-            state.greatPeopleBorder.SetPlotOwners(plots, count, 0);
+            state.greatPeopleBorder.AssignPlots(plots.keys, count, 0);
         state.lensModels.AddArea(AreaOf(record, __func__));
         break;
     case 48: state.lensModels.AddArea(AreaOf(record, __func__)); break;
@@ -223,7 +235,7 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
     case 42: state.lensModels.AddInverseArea(AreaOf(record, __func__)); break;
     case 46:
         if (count)
-            state.rangedAttackBorder.SetPlotOwners(plots, count, 0);
+            state.rangedAttackBorder.AssignPlots(plots.keys, count, 0);
         state.lensPathArea.SetAttackArea(view);
         state.rangeArrows.SetArrows(view);
         break;
@@ -274,7 +286,7 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
         state.rangeArrows.Clear();
         break;
     case 36:
-        state.greatPeopleBorder.ClearPlots();
+        state.greatPeopleBorder.ClearAll();
         state.lensModels.ClearLayer(ClearOf(copy));
         break;
     case 37:
@@ -291,9 +303,9 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
         state.lensPathArea.ClearSelection();
         state.effects.StopVFX(Graphics::VFXKey(uint64_t(0), kSelectionLayer, 0, 0));
         break;
-    case 44: state.oneTurnBorder.ClearPlots(); break;
+    case 44: state.oneTurnBorder.ClearAll(); break;
     case 46:
-        state.rangedAttackBorder.ClearPlots();
+        state.rangedAttackBorder.ClearAll();
         state.lensPathArea.Clear(view);
         state.rangeArrows.Clear();
         break;

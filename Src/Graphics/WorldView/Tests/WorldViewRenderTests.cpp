@@ -151,8 +151,10 @@ Lines PerMapCopy(const Lines& lines)
         {"Models OSM", "Models OSM"},
         {"Models Visual", "Models Visual"},
         {"Models Blend ZPrime", "Models Blend ZPrime", "Models Blend", "Models Blend Mirrored"},
-        // The overlays drawn into the overlay target, in list order.
-        {"HexHighlightOverlay", "WorldView CultureBorders"}};
+        // The overlays drawn into the overlay target, in list order: the highlights, the
+        // culture borders and the four one-turn borders (their mask bits are on).
+        {"HexHighlightOverlay", "WorldView CultureBorders", "WorldView OneTurnBorder", "WorldView OneTurnBorder",
+         "WorldView OneTurnBorder", "WorldView OneTurnBorder"}};
     // The fog-of-war mesh passes, each row per map copy, after the step they join.
     static const std::vector<std::pair<std::string, Lines>> kFogMeshPasses = {
         {"FOWMesh Base passes", {"FOWMesh Base", "FOWMesh Base"}},
