@@ -39,9 +39,6 @@ constexpr size_t kAreaLinkBytes = 24;
 
 // The yield icons were hidden by the wonder reveal and come back after it.
 bool g_bYieldIconsHidden = false;
-// The range arrows' focused plot, y | x << 16 (none: all ones).
-constexpr uint32_t kNoFocus = 0xFFFFFFFFu;
-uint32_t g_uRangeArrowFocus = kNoFocus;
 
 void ChangeMask(uint32_t clear, uint32_t set)
 {
@@ -83,6 +80,16 @@ LensModels::LensAreaRecord AreaOf(const void* record, const char* handler)
                          {Field<int32_t>(record, at + 12), Field<int32_t>(record, at + 16)}};
     }
     return area;
+}
+
+// The record's pairs to the range arrows.
+void AddRangeArrows(RangeArrows& arrows, const void* record, const char* handler)
+{
+    const LensModels::LensAreaRecord area = AreaOf(record, handler);
+    RangeArrowPair pairs[LensModels::kMaxRecordLinks];
+    for (uint32_t i = 0; i < area.linkCount; ++i)
+        pairs[i] = {area.links[i].from.x, area.links[i].from.y, area.links[i].to.x, area.links[i].to.y};
+    arrows.AddArrows(pairs, area.linkCount);
 }
 
 LensModels::LensClearRecord ClearOf(const SerialEvent::LensClearData& record)
@@ -237,7 +244,7 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
         if (count)
             state.rangedAttackBorder.AssignPlots(plots.keys, count, 0);
         state.lensPathArea.SetAttackArea(view);
-        state.rangeArrows.SetArrows(view);
+        AddRangeArrows(state.rangeArrows, record, __func__);
         break;
     case 47:
     {
@@ -247,7 +254,7 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
     }
     case 51:
         state.hexHighlight.AddPlotsStyled(HighlightOf(record, layer, count));
-        state.rangeArrows.SetArrows(view);
+        AddRangeArrows(state.rangeArrows, record, __func__);
         break;
     case 52:
     case 53: state.hexHighlight.AddPlotsStyled(HighlightOf(record, layer, count)); break;
@@ -355,10 +362,7 @@ void WorldView_OnLensFocusHex(const SerialEvent::LensFocusHex::Data* record)
     if (record->m_uLayer == 48)
         state.lensModels.FocusHex({{record->m_iX, record->m_iY}, static_cast<uint32_t>(record->m_iValue), 48});
     else if (record->m_uLayer == 46)
-    {
-        state.rangeArrows.flags |= 1u;
-        g_uRangeArrowFocus = (static_cast<uint32_t>(record->m_iY) & 0xFFFFu) | (static_cast<uint32_t>(record->m_iX) & 0xFFFFu) << 16;
-    }
+        state.rangeArrows.Focus(record->m_iX, record->m_iY);
 }
 
 void WorldView_OnLensUnFocusHex(const SerialEvent::LensUnFocusHex::Data* record)
@@ -367,12 +371,7 @@ void WorldView_OnLensUnFocusHex(const SerialEvent::LensUnFocusHex::Data* record)
     if (record->m_uLayer == 48)
         state.lensModels.UnfocusHex({{record->m_iX, record->m_iY}, static_cast<uint32_t>(record->m_iValue), 48});
     else if (record->m_uLayer == 46)
-    {
-        // Without a focus there is nothing to take off an arrow.
-        if (g_uRangeArrowFocus != kNoFocus && state.rangeArrows.HasArrow(g_uRangeArrowFocus))
-            state.rangeArrows.ClearArrowFocus(g_uRangeArrowFocus);
-        g_uRangeArrowFocus = kNoFocus;
-    }
+        state.rangeArrows.Unfocus();
 }
 
 void WorldView_OnLensBonusDistict(const SerialEvent::LensBonusDistict::Data* record)

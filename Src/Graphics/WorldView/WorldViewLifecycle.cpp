@@ -238,6 +238,16 @@ uint8_t LensVisibilityAt(void*, int32_t x, int32_t y)
     return states && map.Contains(x, y) ? states[int64_t{y} * map.GetWidth() + x] : 2;
 }
 
+// A range arrow's head: the state block of its model entry's first draw.
+uint32_t RangeArrowHeadDrawOf(const void* headModel)
+{
+    const ModelEntry* entry =
+        headModel ? ModelEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(static_cast<const BLP::PackageEntryRef*>(headModel)))
+                  : nullptr;
+    const ZhqModel::ModelDrawData* data = entry ? entry->m_pDrawData : nullptr;
+    return data && !data->m_Draws.Empty() ? data->m_Draws[0].hStateBlock : 0;
+}
+
 void LoadLensModels(WorldViewState& state)
 {
     if (!state.lensModels.Load(&state.lensModelSystem))
@@ -281,6 +291,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         // Reads the "Overlay" art's models and offsets, which the overlay list's file declares.
         {"UILensAsset", &state.lensModelSystem, {}},
         {"VFX", &state.effectArt, kVFX},
+        // Reads the "Overlay" art's "RangeArrows" collection, which the overlay list's file declares.
+        {"RangeArrows", &state.rangeArrowArt, {}},
     };
     for (const auto& real : kReal)
         if (std::strcmp(name, real.name) == 0)
@@ -561,6 +573,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
 
     state.lensModelSystem.Init();
     state.lensModelSystem.Load();
+    state.rangeArrowArt.Init();
     state.rangeArrowArt.Load();
     if (state.shared.fog)
     {
@@ -576,7 +589,9 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
     LoadLensModels(state);
     state.sky = &Sky::Get();
-    state.rangeArrows.Link();
+    if (!state.rangeArrows.Load(&state.rangeArrowArt))
+        Platform::LogLinePrintf(u"Renderer.log", "World view: the range arrows could not load; they are not drawn\r\n");
+    state.rangeArrows.SetHeadDraw(&RangeArrowHeadDrawOf);
 
     InitModelVisSystems(state);
 
@@ -803,7 +818,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.lensModelSystem.Create(LensLayoutOf(info));
     state.blockers.Init({{info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y},
                          info.plotWidth});
-    state.rangeArrowArt.Record("Create");
+    state.rangeArrowArt.Create(info.grid.hexToWorld, info.mapWidth, info.mapHeight);
     state.plotChangeBuffer.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     state.plotGrid.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     state.plotGrid.AddChangeBuffer(&state.plotChangeBuffer);
@@ -952,7 +967,7 @@ void WorldView_Shutdown()
     state.lensModelSystem.Shutdown();
     state.waves.Shutdown();
     state.featureGrid.Shutdown();
-    state.rangeArrowArt.Release();
+    state.rangeArrowArt.Shutdown();
     state.featurelineBlockers.Release();
     state.plotChangeMask.Free();
     state.fallout.Shutdown();
@@ -995,7 +1010,7 @@ void WorldView_Unload()
     state.overlayRenderer.Release();
     state.lensModels.Init();
     state.sky = nullptr;
-    state.rangeArrows.Unload();
+    state.rangeArrows.Init();
     state.fallout.Init();
     state.hexGrid.Init();
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
@@ -1007,7 +1022,7 @@ void WorldView_Unload()
     state.overlayList.Clear();
     state.fowMeshVis.ReleaseResources();
     DynLightContext_ReleaseResources(state.lightResources);
-    state.rangeArrowArt.Record("Unload");
+    state.rangeArrowArt.Init();
     state.ambientOcclusion.Shutdown();
     Events::Unsubscribe<LocalMachineEvent::ResolutionChanged>(ResolutionListener());
     Platform::JobManager::DestroyJobSet(&state.jobSet);

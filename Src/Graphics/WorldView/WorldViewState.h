@@ -19,6 +19,7 @@
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
+#include "Graphics/WorldView/Overlays/RangeArrows.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
@@ -190,8 +191,8 @@ struct WorldViewState
     ::HexHighlightOverlay hexHighlight;
     ::HexGridOverlay hexGrid;
     LensPathAreaOverlay lensPathArea{"LensPathAreaOverlay"};
-    RangeArrows rangeArrows{"RangeArrows"};
-    ArtConsumer rangeArrowArt{"RangeArrowArtConsumer"};
+    ::RangeArrows rangeArrows;
+    ::RangeArrowResources rangeArrowArt; // the "RangeArrows" art consumer
     // The "UILensAsset" consumer and the world view's front object for it.
     LensModels::LensModelSystem lensModelSystem;
     LensModels::LensModelContext lensModels;

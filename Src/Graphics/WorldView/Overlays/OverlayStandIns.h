@@ -62,19 +62,6 @@ public:
     void Clear() const { Record("Clear"); }
 };
 
-class RangeArrows : public RecordOverlay
-{
-public:
-    using RecordOverlay::RecordOverlay;
-    void SetArrows(const LensRecordView& record) const { Take("SetArrows", record); }
-    void Clear() const { Record("Clear"); }
-    bool HasArrow(uint32_t key) const;
-    void ClearArrowFocus(uint32_t key) const { Trace("ClearArrowFocus", {key}); }
-    uint32_t flags = 0;
-    // Scripted by tests: the keys (y | x << 16) of the arrows held.
-    uint32_t arrowKeys[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-};
-
 // The effect system's drawing in the overlay pass, until the effect system has one: each call
 // is traced with its view.
 class EffectOverlayDrawing final : public VisualEffectOverlay::System

@@ -38,9 +38,9 @@ size_t CountOf(const Lines& lines, const std::string& line)
 const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
     "LensPathAreaOverlay Load",
-    "RouteOverlay Load", "RangeArrowArtConsumer Load",
+    "RouteOverlay Load",
     "FOWContext Release", "FOWContext Load",
-    "RangeArrows Link", "ClutterArtConsumer Load",
+    "ClutterArtConsumer Load",
     "WonderMovieArtConsumer Load", "DynamicGeometryArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
     "WonderMovieArtConsumer SetDrawSettings",
@@ -58,7 +58,6 @@ const Lines kCreateOrder = {
     "TerrainBuilder WaterPlotMap", "DynamicManager Create", "DynGeoVisSystem Link",
     "FencingSystem Create", "FOWContext Create", "DynamicSystem Create",
     "GreatWallSystem Create", "WonderMovieSystem Create",
-    "RangeArrowArtConsumer Create",
     "GenericObjectSystem Create", "PlotLandmarkState Resolved 0"};
 
 const Lines kFlushOrder = {"RouteOverlay Flush", "AsyncUpdateManager Flush"};
@@ -69,19 +68,14 @@ const Lines kShutdownOrderAfterFlush = {
     "DynamicManager Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
     "LensPathAreaOverlay Release", "RouteOverlay Shutdown",
-    "FOWContext Shutdown",
-    "RangeArrowArtConsumer Release"};
+    "FOWContext Shutdown"};
 
 const Lines kUnloadOrder = {
     "ClutterArtConsumer Release",
     "WonderMovieArtConsumer Release", "DynamicGeometryArtConsumer Release",
     "GenericObjectArtConsumer Release", "FOWContext Release",
-    
-    "RangeArrows Unload",
     "LensPathAreaOverlay Unload",
-    "RouteOverlay Unload",
-    
-    "RangeArrowArtConsumer Unload"};
+    "RouteOverlay Unload"};
 } // namespace
 
 TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)

@@ -481,9 +481,9 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
          kInitial | kTradeRoute, {"RouteOverlay SetRoute 39 0", "LensPathAreaOverlay SetRoutePath 39 0"}},
         {"trade route cleared", [] { Clear(39); }, kInitial, {"RouteOverlay Clear", "LensPathAreaOverlay Clear 39 0"}},
         {"attack range", [] { Area(46, 3); }, kInitial,
-         {"LensPathAreaOverlay SetAttackArea 46 3", "RangeArrows SetArrows 46 3"}},
+         {"LensPathAreaOverlay SetAttackArea 46 3"}},
         {"attack range cleared", [] { Clear(46); }, kInitial,
-         {"LensPathAreaOverlay Clear 46 0", "RangeArrows Clear"}},
+         {"LensPathAreaOverlay Clear 46 0"}},
         {"one turn without plots", [] { Area(44, 0); }, kInitial, {}},
         {"yield icons retagged and restored", [] { Area(47, 1); Clear(47); }, kInitial,
          {}},
@@ -503,8 +503,7 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
          {}},
         {"districts", [] { Area(48, 1); }, kInitial, {}},
         {"one turn", [] { Area(44, 2); Clear(44); }, kInitial, {}},
-        {"attack colouring", [] { Area(51, 1); Clear(51); }, kInitial,
-         {"RangeArrows SetArrows 51 1", "RangeArrows Clear"}},
+        {"attack colouring", [] { Area(51, 1); Clear(51); }, kInitial, {}},
         {"placement and movement colouring", [] { Area(52, 1); Area(53, 1); Clear(52); Clear(53); }, kInitial, {}},
         {"movement path", [] {
              auto r = Record<SerialEvent::LensUpdatePath>();
@@ -520,7 +519,7 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         Take();
         c.send();
         EXPECT_EQ(Get(), c.mask) << std::hex << Get();
-        EXPECT_EQ(Only(Take(), {"RouteOverlay", "LensPathAreaOverlay", "RangeArrows"}),
+        EXPECT_EQ(Only(Take(), {"RouteOverlay", "LensPathAreaOverlay"}),
                   c.calls);
     }
 }
@@ -841,18 +840,36 @@ TEST_F(WorldViewLensEventTest, CombatantsHighlightsAndFocusTakeOnlyWhatIsValid)
     // A clear record counting 255 plots reads only the 64 it holds.
     Clear(4, 255);
 
-    State().rangeArrows.arrowKeys[1] = 3u | 2u << 16;
+    // The attack-range pairs become arrows (a pair off the map is dropped); focusing the target
+    // builds its arc; unfocusing forgets the focus.
+    RangeArrowArt art;
+    art.nameHash = Platform::HashString("DefaultRangeArrows");
+    art.texture = 4;
+    State().rangeArrowArt.arts = {art};
+    auto pairs = Record<SerialEvent::LensUpdateArea>();
+    Put<uint8_t>(pairs, 4, 46);
+    Put<uint8_t>(pairs, 13, 2);
+    const int32_t links[2][4] = {{1, 1, 2, 3}, {1, 1, 2, 60}};
+    for (size_t i = 0; i < 2; ++i)
+        for (size_t k = 0; k < 4; ++k)
+            Put<int32_t>(pairs, 528 + 24 * i + 4 + 4 * k, links[i][k]);
+    Send<SerialEvent::LensUpdateArea>(pairs);
+    ASSERT_EQ(State().rangeArrows.GetArrows().size(), 1u);
     auto focus = Record<SerialEvent::LensFocusHex>();
     focus.m_uLayer = 46;
     focus.m_iX = 2;
     focus.m_iY = 3;
     Send<SerialEvent::LensFocusHex>(focus);
-    EXPECT_EQ(State().rangeArrows.flags & 1u, 1u);
+    EXPECT_EQ(State().rangeArrows.GetFocus(), 3u | 2u << 16);
+    State().rangeArrows.Update(0);
+    EXPECT_EQ(State().rangeArrows.GetArrows()[0].primitiveCount, RangeArrows::kArcTriangles);
     auto unfocus = Record<SerialEvent::LensUnFocusHex>();
     unfocus.m_uLayer = 46;
     Send<SerialEvent::LensUnFocusHex>(unfocus);
     Send<SerialEvent::LensUnFocusHex>(unfocus);
-    EXPECT_EQ(Only(Take(), {"RangeArrows"}), (MapLines{"RangeArrows ClearArrowFocus 131075"})) << "the focus is forgotten after one";
+    EXPECT_EQ(State().rangeArrows.GetFocus(), RangeArrows::kNoFocus);
+    Clear(46);
+    EXPECT_TRUE(State().rangeArrows.GetArrows().empty());
 }
 
 TEST_F(WorldViewMapEventTest, FalloutEventsPlayTheFalloutEffectOnTheirPlotsEachFrame)
