@@ -11,7 +11,7 @@
 
 namespace BLP
 {
-class PackageEntryRef;
+struct PackageEntryRef;
 }
 namespace Graphics
 {
