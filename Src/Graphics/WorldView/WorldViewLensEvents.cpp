@@ -21,6 +21,7 @@ namespace
 constexpr size_t kUpdateValueAt = 0;
 constexpr size_t kUpdateLayerAt = 4;
 constexpr size_t kUpdateCountAt = 12;
+constexpr size_t kPathPlayerAt = 8;
 constexpr uint32_t kUpdateCapacity = static_cast<uint32_t>(
     (offsetof(SerialEvent::LensUpdateData, m_iTail) - offsetof(SerialEvent::LensUpdateData, m_aHexes)) / sizeof(uint64_t));
 constexpr uint32_t kClearCapacity = SerialEvent::LensClearData::kMaxHexes;
@@ -303,7 +304,7 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
     case 38: state.lensPathArea.Clear(view); break;
     case 39:
         ChangeMask(kTradeRoute, 0);
-        state.routeOverlay.Clear();
+        state.routeOverlay.ClearRoutes();
         state.lensPathArea.Clear(view);
         break;
     case 41:
@@ -343,7 +344,12 @@ void WorldView_OnLensUpdatePath(const SerialEvent::LensUpdatePath::Data* record)
     else if (layer == 39)
     {
         ChangeMask(0, kTradeRoute);
-        state.routeOverlay.SetRoute(view);
+        // The record's player is the route's colour index.
+        const LensModels::LensAreaRecord area = AreaOf(record, __func__);
+        uint64_t plots[LensModels::kMaxRecordPlots];
+        for (uint32_t i = 0; i < area.plotCount; ++i)
+            plots[i] = MakePlotKey(area.plots[i].x, area.plots[i].y);
+        state.routeOverlay.SetRoutePath({Field<int32_t>(record, kPathPlayerAt), area.plotCount, plots});
         state.lensPathArea.SetRoutePath(view);
     }
 }

@@ -562,11 +562,12 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.hexHighlight.Load();
     state.lensPathArea.Load();
     state.effectOverlay.SetSystem(&state.effectOverlayDrawing);
+    state.routeOverlay.Init();
     state.routeOverlay.Load();
 
     ::Overlay* const overlays[] = {
         &state.hexHighlight,       &state.hexGrid,            &state.cultureBorders,     &state.listedLensPathArea,
-        &state.effectOverlay,      &state.oneTurnBorder,      &state.religionBorder1,    &state.listedRouteOverlay,
+        &state.effectOverlay,      &state.oneTurnBorder,      &state.religionBorder1,    &state.routeOverlay,
         &state.continentBorder,    &state.religionBorder3,    &state.rangedAttackBorder, &state.nationalParksBorder,
         &state.greatPeopleBorder};
     state.overlayList.Register(overlays, static_cast<uint32_t>(std::size(overlays)));
@@ -769,7 +770,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.hexGrid.Create(info.mapWidth, info.mapHeight, info.grid.hexToWorld, info.grid.worldToHex,
                          WorldView_GetRenderTargets().terrainHeightMask, state.shared.plotVisibility);
     state.lensPathArea.Create();
-    state.routeOverlay.Create();
+    state.routeOverlay.Create(info.grid.hexToWorld, info.colors, info.colors ? info.colorCount : 0);
 
     // The plot visibility map is the game view's: it sizes it before the creation and
     // releases it after the shutdown.
@@ -887,7 +888,8 @@ bool WorldView_PostLoadUpdate(uint32_t worker, float elapsed)
         overlay->Update(static_cast<int32_t>(worker));
         pending |= overlay->IsBuilding();
     }
-    pending |= state.routeOverlay.Update(worker);
+    state.routeOverlay.Update(static_cast<int32_t>(worker));
+    pending |= state.routeOverlay.IsUpdating();
     if (state.debugSwitches[kSwitchTerrainUpdate])
         pending |= state.terrain.PostLoadUpdate(worker);
     state.plotChangeMask.ClearDirty();
@@ -956,7 +958,7 @@ void WorldView_Shutdown()
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Shutdown(static_cast<int32_t>(worker));
     state.lensPathArea.Release();
-    state.routeOverlay.Record("Shutdown");
+    state.routeOverlay.Shutdown();
 
     state.fowMeshVis.Shutdown();
     state.worldVis.DestroyAll();
@@ -1017,7 +1019,7 @@ void WorldView_Unload()
         overlay->Init();
     state.hexHighlight.Init();
     state.lensPathArea.Unload();
-    state.routeOverlay.Unload();
+    state.routeOverlay.Init();
     ReleaseBorderDrawResources(state.borderResources);
     state.overlayList.Clear();
     state.fowMeshVis.ReleaseResources();

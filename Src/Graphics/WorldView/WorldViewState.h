@@ -20,6 +20,7 @@
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
 #include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Overlays/RouteOverlay.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
@@ -187,7 +188,7 @@ struct WorldViewState
     ::OneTurnBorderOverlay nationalParksBorder{"NationalParksBorder"};
     ::OneTurnBorderOverlay greatPeopleBorder{"GreatPeopleBorder"};
     ::BorderDrawResources borderResources;
-    RouteOverlay routeOverlay{"RouteOverlay"};
+    ::RouteOverlay routeOverlay;
     ::HexHighlightOverlay hexHighlight;
     ::HexGridOverlay hexGrid;
     LensPathAreaOverlay lensPathArea{"LensPathAreaOverlay"};
@@ -200,7 +201,6 @@ struct WorldViewState
     EffectOverlayDrawing effectOverlayDrawing;
     // The overlay list in mask-bit order: the border overlays, and the stand-ins not built yet.
     ListedOverlay listedLensPathArea{lensPathArea};
-    ListedOverlay listedRouteOverlay{routeOverlay};
     ::OverlayTexture overlayList; // the "Overlay" art consumer
     ::OverlayRenderer overlayRenderer;
 

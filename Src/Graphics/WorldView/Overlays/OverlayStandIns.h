@@ -53,15 +53,6 @@ public:
     void ClearSelection() const { Record("ClearSelection"); }
 };
 
-class RouteOverlay : public RecordOverlay
-{
-public:
-    using RecordOverlay::RecordOverlay;
-    void SetRoute(const LensRecordView& record) const { Take("SetRoute", record); }
-    // Waits for "Route Overlay Update", then frees the built geometry.
-    void Clear() const { Record("Clear"); }
-};
-
 // The effect system's drawing in the overlay pass, until the effect system has one: each call
 // is traced with its view.
 class EffectOverlayDrawing final : public VisualEffectOverlay::System

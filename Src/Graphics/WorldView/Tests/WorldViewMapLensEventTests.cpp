@@ -478,8 +478,8 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
              Put<uint8_t>(r, 4, 39);
              Send<SerialEvent::LensUpdatePath>(r);
          },
-         kInitial | kTradeRoute, {"RouteOverlay SetRoute 39 0", "LensPathAreaOverlay SetRoutePath 39 0"}},
-        {"trade route cleared", [] { Clear(39); }, kInitial, {"RouteOverlay Clear", "LensPathAreaOverlay Clear 39 0"}},
+         kInitial | kTradeRoute, {"LensPathAreaOverlay SetRoutePath 39 0"}},
+        {"trade route cleared", [] { Clear(39); }, kInitial, {"LensPathAreaOverlay Clear 39 0"}},
         {"attack range", [] { Area(46, 3); }, kInitial,
          {"LensPathAreaOverlay SetAttackArea 46 3"}},
         {"attack range cleared", [] { Clear(46); }, kInitial,
@@ -519,7 +519,7 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         Take();
         c.send();
         EXPECT_EQ(Get(), c.mask) << std::hex << Get();
-        EXPECT_EQ(Only(Take(), {"RouteOverlay", "LensPathAreaOverlay"}),
+        EXPECT_EQ(Only(Take(), {"LensPathAreaOverlay"}),
                   c.calls);
     }
 }
@@ -571,6 +571,30 @@ TEST_F(WorldViewLensEventTest, BorderLensesReachTheirOverlaysPlots)
         EXPECT_EQ(c.overlay->GetCells()[9].value, 0);
         EXPECT_TRUE(c.overlay->IsRebuildRequested());
     }
+}
+
+// A trade-route path record stores its route (colour from the record's player); clearing the
+// layer forgets every route.
+TEST_F(WorldViewLensEventTest, TradeRoutePathsReachTheRouteOverlay)
+{
+    auto r = Record<SerialEvent::LensUpdatePath>();
+    Put<uint8_t>(r, 4, 39);
+    Put<int32_t>(r, 8, 0);
+    Put<uint8_t>(r, 12, 3);
+    const int32_t plots[3][2] = {{1, 1}, {2, 1}, {3, 2}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        Put<int32_t>(r, 16 + 8 * i, plots[i][0]);
+        Put<int32_t>(r, 20 + 8 * i, plots[i][1]);
+    }
+    Send<SerialEvent::LensUpdatePath>(r);
+    const RouteOverlay& routes = State().routeOverlay;
+    ASSERT_EQ(routes.GetPaths().size(), 1u);
+    EXPECT_EQ(routes.GetPaths()[0].pointCount, 3u);
+    EXPECT_EQ(routes.GetPaths()[0].key, ((1u * 256 | 1u) * 256 | 3u) * 256 | 2u);
+    EXPECT_TRUE(routes.IsRebuildRequested());
+    Clear(39);
+    EXPECT_TRUE(routes.GetPaths().empty());
 }
 
 // The highlight records reach the hex highlight overlay: hostile plots and counts are cut, and
