@@ -29,9 +29,10 @@ void OnResolutionChanged(void*, const void* payload)
     if (payload == nullptr)
         return;
     State& state = GetState();
-    std::memcpy(state.resolution, payload, sizeof state.resolution);
+    const auto& resized = *static_cast<const LocalMachineEvent::ResolutionChanged::Data*>(payload);
+    state.resolution = resized;
     state.layoutPending = true;
-    const int32_t width = state.resolution[1], height = state.resolution[2];
+    const int32_t width = resized.m_iWidth, height = resized.m_iHeight;
     if (width <= 0 || height <= 0)
         return;
     LeaderFrameRecord frame;

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Events/Events_Base.h"
 #include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
 #include "KilnUI/Textures/UITextureInfo.h"
 #include "Types/String/Global.h"
@@ -66,7 +67,7 @@ struct State
     KilnUI::ControlBase* sceneControl = nullptr;
     KilnUI::UITextureInfo texture;
     Graphics::CommandStream* uiStream = nullptr;
-    int32_t resolution[4] = {};
+    LocalMachineEvent::ResolutionChanged::Data resolution{};
     LeaderSceneRenderer* renderer = nullptr;
 
     // The diagnostics are logged once per name.
