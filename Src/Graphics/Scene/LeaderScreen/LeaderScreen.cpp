@@ -378,6 +378,10 @@ void LeaderScreen_PlayAnimation(const char* animation, int32_t, const LeaderAnim
         state.completionReported = false;
     }
     // 5.
+    state.requestTarget = request.nTargetStateHash;
+    state.requestSource = request.nCurrentStateHash;
+    state.requestFlags = request.nFlags;
+    state.requestFade = request.fFadeTime;
     LeaderScene_RequestAnimation(state.renderer, 0, request);
 }
 
@@ -394,11 +398,11 @@ bool LeaderScreen_IsLeaderAnimated(const char* leaderName)
 void LeaderScreen_SetPosition(int32_t x, int32_t y)
 {
     State& state = GetState();
-    if (state.renderer == nullptr)
-        return;
     const KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
     const float scale = manager ? manager->GetPixelScale() : 1.0f;
-    LeaderScene_SetPosition(state.renderer, float(x) * scale, float(y) * scale);
+    state.screenPosition[0] = float(x) * scale;
+    state.screenPosition[1] = float(y) * scale;
+    LeaderScene_SetPosition(state.renderer, state.screenPosition[0], state.screenPosition[1]);
 }
 
 void LeaderScreen_SetImageControl(KilnUI::ImageControl* control)
@@ -560,7 +564,14 @@ LeaderScreenView LeaderScreen_GetView()
                             Text(state.previousAnimation),
                             state.duration,
                             state.position,
-                            state.renderer};
+                            state.renderer,
+                            state.imageControl,
+                            state.sceneControl,
+                            state.requestTarget,
+                            state.requestSource,
+                            state.requestFlags,
+                            state.requestFade,
+                            {state.screenPosition[0], state.screenPosition[1]}};
 }
 
 void LeaderScreen_ResetForTests()
@@ -585,6 +596,10 @@ void LeaderScreen_ResetForTests()
     state.changed = state.completionReported = false;
     state.imageControl = nullptr;
     state.sceneControl = nullptr;
+    state.requestTarget = state.requestSource = 0;
+    state.requestFlags = 0;
+    state.requestFade = 0.0f;
+    state.screenPosition[0] = state.screenPosition[1] = 0.0f;
     state.reportedLeaders.clear();
     state.reportedAnimations.clear();
     LeaderScreen_SetEntries(nullptr);

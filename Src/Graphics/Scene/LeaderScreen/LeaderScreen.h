@@ -113,6 +113,14 @@ struct LeaderScreenView
     float duration;
     float position;
     LeaderSceneRenderer* renderer;
+    const KilnUI::ImageControl* imageControl;
+    const KilnUI::ControlBase* sceneControl;
+    // The last animation request passed on, and the last position in pixels.
+    uint32_t requestTarget;
+    uint32_t requestSource;
+    uint8_t requestFlags;
+    float requestFade;
+    float screenPosition[2];
 };
 LeaderScreenView LeaderScreen_GetView();
 // Tests: forgets every record, flag and name (the renderer must be gone).

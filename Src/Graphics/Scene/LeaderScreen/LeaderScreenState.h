@@ -69,6 +69,11 @@ struct State
     Graphics::CommandStream* uiStream = nullptr;
     LocalMachineEvent::ResolutionChanged::Data resolution{};
     LeaderSceneRenderer* renderer = nullptr;
+    uint32_t requestTarget = 0;
+    uint32_t requestSource = 0;
+    uint8_t requestFlags = 0;
+    float requestFade = 0.0f;
+    float screenPosition[2] = {};
 
     // The diagnostics are logged once per name.
     std::unordered_set<uint32_t> reportedLeaders;
