@@ -72,9 +72,10 @@ using namespace LeaderScreenDetail;
 
 namespace
 {
-const uint32_t kAnyHash = BLP::HashName("ANY");
-const uint32_t kDefaultHash = BLP::HashName("DEFAULT");
-const uint32_t kDefaultLeaderHash = BLP::HashName("LEADER_DEFAULT");
+// The fixed names, hashed as every art name is (constants, so nothing runs at load).
+constexpr uint32_t kAnyHash = Platform::HashBytesFNV1aConstexpr("ANY", 3);
+constexpr uint32_t kDefaultHash = Platform::HashBytesFNV1aConstexpr("DEFAULT", 7);
+constexpr uint32_t kDefaultLeaderHash = Platform::HashBytesFNV1aConstexpr("LEADER_DEFAULT", 14);
 constexpr const char16_t* kLeaderLog = u"Graphics.log";
 
 const char* Text(const String::Global& name)
