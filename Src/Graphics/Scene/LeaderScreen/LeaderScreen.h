@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class ArtDefManager;
+class AssetLibrary;
 struct BloomMipChain;
 struct LeaderHeadEntry;
 struct LeaderLightRigEntry;
@@ -88,6 +89,8 @@ struct LeaderScreenEntries
     void (*releaseFallback)(LeaderFallbackEntry& entry);
 };
 void LeaderScreen_SetEntries(const LeaderScreenEntries* entries);
+// The registry of a class name ("Leader", "LeaderLighting", "LeaderFallback"); null for others.
+AssetLibrary* LeaderScreen_GetRegistry(const char* className);
 
 // The consumers' configure steps, as the art-definition passes run them.
 void LeaderScreen_ConfigureLeaders(const AssetObjects::ArtDefSet& set);

@@ -127,6 +127,20 @@ void LeaderScreen_SetEntries(const LeaderScreenEntries* entries)
     EntriesInUse() = entries ? *entries : kRegistryEntries;
 }
 
+AssetLibrary* LeaderScreen_GetRegistry(const char* className)
+{
+    Libraries& libraries = GetLibraries();
+    if (className == nullptr)
+        return nullptr;
+    if (std::strcmp(className, "Leader") == 0)
+        return &libraries.leaders;
+    if (std::strcmp(className, "LeaderLighting") == 0)
+        return &libraries.lightRigs;
+    if (std::strcmp(className, "LeaderFallback") == 0)
+        return &libraries.fallbacks;
+    return nullptr;
+}
+
 void LeaderScreen_RegisterArt(ArtDefManager& manager)
 {
     Libraries& libraries = GetLibraries();
