@@ -53,7 +53,10 @@ void DrawHairs(Graphics::CommandStream& stream, uint16_t handleSet, const Leader
         if (bytes == nullptr)
             continue;
         const LeaderHair& hair = Hair(hairs.items[i]);
-        FillHairConstants(bytes, hair, actor.randomCount, actor.entry->m_nStrandBufferSize);
+        if (actor.hairConstants != nullptr)
+            std::memcpy(bytes, actor.hairConstants[i], kHairConstantBytes);
+        else
+            FillHairConstants(bytes, hair, actor.randomCount, actor.entry->m_nStrandBufferSize);
         const uint16_t instances = hair.nStrands > 0xFFFF ? 0xFFFF : uint16_t(hair.nStrands);
         stream.DrawInstanced(hairs.items[i].state, handleSet, method, 0, instances);
     }
@@ -288,14 +291,17 @@ void FitShadows(LeaderLightRig& rig, const ZhqVector3* points, uint32_t count, c
         ZhqMatrixRow basis;
         basis.mRow0 = ZhqVector4{right.x, right.y, right.z, 0.0f};
         basis.mRow1 = ZhqVector4{upright.x, upright.y, upright.z, 0.0f};
-        basis.mRow2 = ZhqVector4{forward.x, forward.y, forward.z, 0.0f};
+        // The projection looks down the basis' -z, as the camera does.
+        basis.mRow2 = ZhqVector4{-forward.x, -forward.y, -forward.z, 0.0f};
         basis.mRow3 = ZhqVector4{position.x, position.y, position.z, 1.0f};
-        ZhqMatrixRow view, projection;
-        ZhqMatrixRow::Inverse(view, basis);
+        // The basis is rigid and the projection a scale from near 0: both invert in closed form.
+        ZhqMatrixRow view, projection, unproject;
+        ZhqMatrixRow::InverseRigid(view, basis);
         const float size = 2.0f * radius > 0.0f ? 2.0f * radius : 1.0f;
         ZhqMatrixRow::Ortho(projection, size, size, 0.0f, size);
+        ZhqMatrixRow::Scaling(unproject, size / 2.0f, size / 2.0f, -size);
         light.shadowMatrix = view * projection;
-        ZhqMatrixRow::Inverse(light.shadowInverse, light.shadowMatrix);
+        light.shadowInverse = unproject * basis;
         light.shadowSize[0] = light.shadowSize[1] = 2.0f * radius;
         light.shadowPosition = position;
     }

@@ -130,6 +130,8 @@ void BuildHairStates(LeaderActor& actor, const LeaderSceneRenderer& renderer)
 {
     FreeList(actor.lists[LeaderActor::kHairUnlit]);
     FreeList(actor.lists[LeaderActor::kHair]);
+    delete[] actor.hairConstants;
+    actor.hairConstants = nullptr;
     const LeaderHeadEntry& entry = *actor.entry;
     const uint32_t count = entry.m_pHairs ? entry.m_nHairCount : 0;
     if (count == 0)
@@ -146,6 +148,7 @@ void BuildHairStates(LeaderActor& actor, const LeaderSceneRenderer& renderer)
         return;
     }
     unlit.count = lit.count = count;
+    actor.hairConstants = new (std::nothrow) uint8_t[count][144];
     const LeaderLightRig* rig = renderer.rig;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -197,6 +200,8 @@ void ReleaseActorResources(LeaderActor& actor)
     ReleaseSet(actor.shadowSet);
     delete[] actor.hairBoneIndices;
     actor.hairBoneIndices = nullptr;
+    delete[] actor.hairConstants;
+    actor.hairConstants = nullptr;
     ReleaseTexture(actor.boneBuffer);
     actor.scratch.Release();
 }
@@ -271,12 +276,14 @@ void PutRows(uint8_t* set, uint32_t row, const ZhqMatrixRow& m)
     std::memcpy(set + 16 * row, &m, sizeof m);
 }
 
+// first and second: the frame's two draws of the generator seeded with the frame number + 17.
 void FillConstants(LeaderActor& actor, const LeaderSceneRenderer& renderer, const LeaderFrameRecord& frame,
-                   const LeaderCamera& camera, bool useEntryCamera)
+                   const LeaderCamera& camera, bool useEntryCamera, float first, float second)
 {
     const float width = float(frame.width ? frame.width : 1), height = float(frame.height ? frame.height : 1);
-    Math::TinyMT random(Graphics::Renderer::GetFrameCounter() + 17);
-    const float first = random.NextFloat(), second = random.NextFloat();
+    for (uint32_t i = 0; actor.hairConstants && i < actor.lists[LeaderActor::kHair].count; ++i)
+        LeaderPasses::FillHairConstants(actor.hairConstants[i], actor.entry->m_pHairs[i], actor.randomCount,
+                                        actor.entry->m_nStrandBufferSize);
     float letterbox[2] = {0.0f, 1.0f};
     const LeaderHeadPackageEntry::CamInfo& info = actor.entry->m_CamInfo;
     if (useEntryCamera && info.film_gate_height != 0.0f)
@@ -838,6 +845,8 @@ void LeaderScene_Render(LeaderSceneRenderer* renderer, const float clearColor[4]
     LeaderCamera camera = givenCamera;
     camera.exposureScale = leader ? leader->exposureScale : 1.0f;
     LeaderCamera leaderCamera = camera, backgroundCamera = camera;
+    Math::TinyMT constantsRandom(Graphics::Renderer::GetFrameCounter() + 17);
+    const float first = constantsRandom.NextFloat(), second = constantsRandom.NextFloat();
     if (leader != nullptr)
     {
         PrepareCamera(*leader, *renderer, frame, leaderCamera, useEntryCamera, true);
@@ -845,13 +854,13 @@ void LeaderScene_Render(LeaderSceneRenderer* renderer, const float clearColor[4]
         if (renderer->rig != nullptr)
             LeaderPasses::FitShadows(*renderer->rig, leader->entry->m_pBoundingVerts, leader->entry->m_nBoundingVerts,
                                      leader->transform);
-        FillConstants(*leader, *renderer, frame, leaderCamera, useEntryCamera);
+        FillConstants(*leader, *renderer, frame, leaderCamera, useEntryCamera, first, second);
     }
     if (background != nullptr)
     {
         PrepareCamera(*background, *renderer, frame, backgroundCamera, useEntryCamera, false);
         Animate(*background);
-        FillConstants(*background, *renderer, frame, backgroundCamera, useEntryCamera);
+        FillConstants(*background, *renderer, frame, backgroundCamera, useEntryCamera, first, second);
     }
 
     // 4: hair control points.

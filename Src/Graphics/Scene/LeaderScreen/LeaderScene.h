@@ -191,6 +191,8 @@ struct LeaderActor
     uint32_t* hairBoneIndices = nullptr;
     uint16_t boneBuffer = 0;
     uint32_t randomCount = 0;
+    // The hair constants of each wig pass, filled once a frame for all its draws.
+    uint8_t (*hairConstants)[144] = nullptr;
     uint64_t audioObject = 0;
     float timeStep = 0.0f;
     float previousTimeStep = 0.0f;

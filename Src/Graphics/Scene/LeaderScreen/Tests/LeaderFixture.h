@@ -4,6 +4,7 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
 #include "Graphics/D3D12/CommandStreamD3D12.h"
+#include "Graphics/D3D12/TransientPool.h"
 #include "Graphics/Libraries/LeaderHeadLibrary.h"
 #include "Graphics/Libraries/LeaderScreenLibraries.h"
 #include "Graphics/Renderer.h"
@@ -231,7 +232,8 @@ inline int IndexOf(const std::vector<RecordedSet>& sets, const std::string& name
     return -1;
 }
 
-// Ends a recorded frame without translating it: the streams and the submissions start empty.
+// Ends a recorded frame without translating it: the streams, the submissions and the upload
+// memory start empty.
 inline void EndFrame(std::initializer_list<Graphics::CommandStream*> streams)
 {
     for (Graphics::CommandStream* stream : streams)
@@ -242,5 +244,7 @@ inline void EndFrame(std::initializer_list<Graphics::CommandStream*> streams)
                 stream->GetNode()->Reset();
         }
     Graphics::SubmissionList::EndFrame();
+    // The per-draw constants' upload memory starts over, as at a real frame's end.
+    Graphics::TransientPool::BeginFrame();
 }
 } // namespace LeaderTest

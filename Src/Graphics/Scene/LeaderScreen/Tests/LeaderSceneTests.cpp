@@ -475,6 +475,43 @@ TEST_F(LeaderSceneTest, TheSkinProgramBlursBySuccessiveVarianceDifferences)
     EXPECT_EQ(Named(sets, "Leader Skin Blur Width")[0]->draws[0].method, 27u);
 }
 
+TEST(LeaderShadowFit, EachLightSeesTheWholeFigureInItsClipBox)
+{
+    const ZhqVector3 points[3] = {{-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 3.0f}};
+    ZhqMatrixRow lift;
+    ZhqMatrixRow::Translation(lift, 0.0f, 5.0f, 0.0f);
+    for (const ZhqVector3& direction : {ZhqVector3{0.0f, -1.0f, 0.0f}, ZhqVector3{0.0f, 0.0f, 1.0f},
+                                        ZhqVector3{0.6f, 0.0f, 0.8f}})
+    {
+        LeaderLight light;
+        light.direction = direction;
+        LeaderLightRig rig;
+        rig.lights = &light;
+        rig.lightCount = 1;
+        LeaderPasses::FitShadows(rig, points, 3, lift);
+        rig.lights = nullptr;
+        // Centre (0, 5, 1), radius the largest distance: sqrt(1 + 1) from the side points.
+        const float radius = std::sqrt(2.0f) > 2.0f ? std::sqrt(2.0f) : 2.0f;
+        EXPECT_FLOAT_EQ(light.shadowSize[0], 2.0f * radius);
+        EXPECT_NEAR(light.shadowPosition.y, 5.0f + direction.y * radius, 1e-5f);
+        for (const ZhqVector3& point : points)
+        {
+            const ZhqVector3 clip =
+                ZhqMatrixRow::TransformCoord(ZhqMatrixRow::TransformCoord(point, lift), light.shadowMatrix);
+            EXPECT_LE(std::fabs(clip.x), 1.0001f);
+            EXPECT_LE(std::fabs(clip.y), 1.0001f);
+            EXPECT_GE(clip.z, -1e-5f) << "in front of the light";
+            EXPECT_LE(clip.z, 1.0001f);
+        }
+        const ZhqVector3 centre = ZhqMatrixRow::TransformCoord(ZhqVector3{0.0f, 5.0f, 1.0f}, light.shadowMatrix);
+        EXPECT_NEAR(centre.z, 0.5f, 1e-5f);
+        const ZhqMatrixRow product = light.shadowMatrix * light.shadowInverse;
+        const float* m = &product.mRow0.x;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(m[i], i % 5 == 0 ? 1.0f : 0.0f, 1e-5f) << i;
+    }
+}
+
 TEST(LeaderSharedBuffers, ClumpsSpreadOverTheDiscAndMasksHoldTheirBitCounts)
 {
     float clumps[300][4];

@@ -187,6 +187,8 @@ protected:
         WorldViewRendererTest::SetUp();
         LocalMachineEventSystem::RegisterEvents();
         KilnUI::UIEventSystem::RegisterEvents();
+        // Records another test queued and never published go before anything listens.
+        EventSystem_LocalMachine::Publish();
         Events::Subscribe<LocalMachineEvent::LeaderAnimationChanged>(Events::ListenerDelegate(nullptr, &OnChanged));
         Events::Subscribe<LocalMachineEvent::LeaderAnimationComplete>(Events::ListenerDelegate(nullptr, &OnComplete));
         Events::Subscribe<LocalMachineEvent::LeaderScreenFinishedLoading>(Events::ListenerDelegate(nullptr, &OnLoaded));
@@ -376,7 +378,7 @@ TEST_F(LeaderScreenTest, RequestsReportChangesOnceAFrameAndCompletionOncePerChan
     LoadArt();
     LeaderScreen_ShowLeader(true, false, "LEADER_ADA");
     // Loaded once a frame has been rendered since the leader was set.
-    EXPECT_TRUE(Frame().empty());
+    EXPECT_EQ(Frame(), Strings{});
 
     // Two requests in a frame: one change, from the name before the first.
     LeaderScreen_PlayAnimation("BOW", 0, nullptr);
