@@ -108,13 +108,13 @@ struct Scene
         Graphics::Renderer::Shutdown();
         Window::ResetForTests();
     }
-    void Record()
+    void Record(bool bloomDisabled = false)
     {
         ZhqModelFramework::AnimationRequest request = {};
         request.Init(1, 2);
         LeaderScene_RequestAnimation(renderer, 0, request);
         const float clear[4] = {1.3f, 0.3f, 0.3f, 1.0f};
-        LeaderScene_Render(renderer, clear, frame, camera, &bloom, false, true, true, false);
+        LeaderScene_Render(renderer, clear, frame, camera, &bloom, false, true, true, bloomDisabled);
     }
     void EndFrame()
     {
@@ -130,6 +130,7 @@ Scene& GetScene()
     return s_Scene;
 }
 
+// range(0): 1 with the bloom chain (the leader screen's default), 0 with colour keys only.
 void RecordOneLeaderFrame(benchmark::State& state)
 {
     Scene& scene = GetScene();
@@ -138,15 +139,17 @@ void RecordOneLeaderFrame(benchmark::State& state)
         state.SkipWithError("no renderer");
         return;
     }
+    const bool bloomDisabled = state.range(0) == 0;
+    uint32_t sets = 0;
     for (auto _ : state)
     {
-        scene.Record();
-        benchmark::DoNotOptimize(Graphics::SubmissionList::GetCount());
+        scene.Record(bloomDisabled);
+        sets = Graphics::SubmissionList::GetCount();
         scene.EndFrame();
     }
-    state.counters["sets"] = double(scene.setsPerFrame);
+    state.counters["sets"] = double(sets);
 }
-BENCHMARK(RecordOneLeaderFrame);
+BENCHMARK(RecordOneLeaderFrame)->Arg(1)->Arg(0);
 
 void RecordAsManyEmptyCommandSets(benchmark::State& state)
 {

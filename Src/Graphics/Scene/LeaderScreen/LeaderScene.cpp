@@ -27,7 +27,7 @@ constexpr uint32_t kCoverageFormat = 42;
 constexpr uint32_t kBoxVertexFormat = 20;
 constexpr float kBoxHalfSize = 2000.0f;
 constexpr uint32_t kBoneRowBytes = 48;
-constexpr uint32_t kLightSetBytes = 864;
+constexpr uint32_t kLightSetBytes = 864; // rows 0-3, 8-12, 14 and 22-25 are written
 constexpr uint32_t kViewSetBytes = 864;
 constexpr uint32_t kSmallSetBytes = 16;
 constexpr uint32_t kFilmGrainPower = 10;
@@ -296,13 +296,14 @@ void FillConstants(LeaderActor& actor, const LeaderSceneRenderer& renderer, cons
     const uint32_t lights = rig ? (rig->lightCount < LeaderLightRig::kMaxLights ? rig->lightCount
                                                                                 : LeaderLightRig::kMaxLights)
                                 : 0;
-    for (uint32_t i = 0; i < lights; ++i)
+    // Only the leader casts shadows: the light and shadow sets of the background are never bound.
+    const bool casts = &actor == renderer.actors[0];
+    for (uint32_t i = 0; casts && i < lights; ++i)
     {
         uint8_t* set = actor.lightSets[i] ? Graphics::Renderer::MapBuffer(actor.lightSets[i]) : nullptr;
         if (set == nullptr)
             continue;
         const LeaderLight& light = rig->lights[i];
-        std::memset(set, 0, kLightSetBytes);
         PutRows(set, 0, actor.transform);
         PutRows(set, 8, light.shadowMatrix);
         std::memcpy(set + 192, &light.shadowPosition, 12);
@@ -345,7 +346,7 @@ void FillConstants(LeaderActor& actor, const LeaderSceneRenderer& renderer, cons
         std::memcpy(set, values, sizeof values);
         std::memcpy(set + 12, &samples, 4);
     }
-    if (uint8_t* set = actor.shadowSet ? Graphics::Renderer::MapBuffer(actor.shadowSet) : nullptr)
+    if (uint8_t* set = casts && actor.shadowSet ? Graphics::Renderer::MapBuffer(actor.shadowSet) : nullptr)
     {
         Graphics::TextureRecord shadow;
         const float half = Graphics::Renderer::GetTextureRecord(Shared().shadowTexture, shadow)

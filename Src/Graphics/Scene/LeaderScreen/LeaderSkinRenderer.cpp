@@ -152,6 +152,7 @@ bool LeaderSkinRenderer::BuildProgram(uint32_t type)
         draw.textures[5] = blurWidth;
         draw.vertexBuffer = fullQuad;
         step.fullState = Graphics::Renderer::CreateStateBlock(draw);
+        StepConstants(step, step.constants);
         draw.vertexBuffer = quarterQuad;
         step.quarterState = Graphics::Renderer::CreateStateBlock(draw);
         complete = complete && step.fullState != 0;
@@ -214,9 +215,7 @@ void LeaderSkinRenderer::Run()
         stream->SetResource(0, constantSet);
         if (uint8_t* bytes = stream->AllocateConstantData(16))
         {
-            float values[4];
-            StepConstants(step, values);
-            std::memcpy(bytes, values, sizeof values);
+            std::memcpy(bytes, step.constants, sizeof step.constants);
             stream->Draw(step.fullState, handleSet, step.method);
         }
         const uint32_t set = stream->EndCommandSet();

@@ -45,6 +45,7 @@ struct LeaderSkinRenderer
         uint16_t method = 0;
         uint32_t fullState = 0;
         uint32_t quarterState = 0;
+        float constants[4] = {}; // StepConstants, worked out when the program is built
     };
 
     uint16_t skinTargets[2] = {};

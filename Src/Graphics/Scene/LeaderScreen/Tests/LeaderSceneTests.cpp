@@ -465,7 +465,15 @@ TEST_F(LeaderSceneTest, TheSkinProgramBlursBySuccessiveVarianceDifferences)
     FixtureLeader leader = MakeLeader();
     LeaderScene_SetActor(renderer, &leader.entry, 0, 7);
     const std::vector<RecordedSet> sets = Render();
-    EXPECT_EQ(Named(sets, "Skin Pass").size(), 16u);
+    const auto steps = Named(sets, "Skin Pass");
+    ASSERT_EQ(steps.size(), 16u);
+    ASSERT_EQ(steps[1]->draws.size(), 1u);
+    ASSERT_EQ(steps[1]->draws[0].constants.size(), 16u);
+    float width = 0.0f;
+    std::memcpy(&width, steps[1]->draws[0].constants.data(), 4);
+    EXPECT_FLOAT_EQ(width, std::sqrt(0.0484f - 0.0064f));
+    EXPECT_EQ(steps[1]->target, skin.skinTargets[1]) << "the horizontal blur writes texture 1";
+    EXPECT_EQ(steps[0]->target, skin.accumulation);
     const auto initial = Named(sets, "Leader Skin Initial Offscreen Render");
     ASSERT_EQ(initial.size(), 1u);
     EXPECT_EQ(initial[0]->target, skin.skinTargets[0]);
