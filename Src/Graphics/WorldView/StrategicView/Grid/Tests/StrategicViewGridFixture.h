@@ -81,14 +81,14 @@ inline void SetCategory(StrategicViewCellGrid& grid, const TinyArt& art, int32_t
 }
 
 // The matrix elements set to 1.0 as (matrix, row, column) triples, in order.
-struct Element
+struct WeightAt
 {
     int matrix, row, column;
-    bool operator==(const Element&) const = default;
+    bool operator==(const WeightAt&) const = default;
 };
-template <size_t N> std::vector<Element> SetElements(const StrategicViewWeights (&matrices)[N])
+template <size_t N> std::vector<WeightAt> SetElements(const StrategicViewWeights (&matrices)[N])
 {
-    std::vector<Element> out;
+    std::vector<WeightAt> out;
     for (size_t m = 0; m < N; ++m)
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
