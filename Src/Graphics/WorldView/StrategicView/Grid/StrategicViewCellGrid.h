@@ -56,6 +56,22 @@ constexpr StrategicViewCellPlots StrategicView_CellPlots(int64_t x, int64_t y)
     return {{{x, y - 1}, {x - 1, y - 1}, {x - OddRow(y), y}}};
 }
 
+// Route words: bits 5a to 5a + 4 connect the plot's edge a to its other five edges (bit
+// 5a + b for b < a, else 5a + b - 1); bit 30 goes with a full group, "to every edge"; bit 31
+// is the bridge flag. b = 6 asks for every edge; a = b and edges past 6 connect nothing.
+constexpr uint32_t StrategicView_RouteConnectionBits(uint32_t a, uint32_t b)
+{
+    if (a == b || a > 5 || b > 6)
+        return 0;
+    if (b == 6)
+        return 0x1Fu << (5 * a) | 1u << 30;
+    return 1u << (5 * a + (b < a ? b : b - 1));
+}
+constexpr uint32_t StrategicView_SetRouteBridgeFlag(uint32_t word, bool flag)
+{
+    return flag ? word | 1u << 31 : word & ~(1u << 31);
+}
+
 class StrategicViewCellGrid
 {
 public:
