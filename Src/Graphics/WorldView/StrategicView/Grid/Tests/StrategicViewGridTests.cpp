@@ -1,9 +1,12 @@
-// The corner grid: plot-to-cell slots, wrapping, plot operations and their dirty marking.
+// The corner grid: plot-to-cell slots, wrapping, plot operations and their dirty marking;
+// plot centres and the window of visible cells.
+#include "Graphics/WorldView/StrategicView/Grid/StrategicViewCellGeometry.h"
 #include "Graphics/WorldView/StrategicView/Grid/Tests/StrategicViewGridFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <random>
 
 namespace SvGridOps
@@ -295,3 +298,56 @@ TEST(StrategicViewCellGrid, RoutesAndBridgeArtPerCell)
     EXPECT_EQ(grid.GetPlotRoutes(MakePlotKey(2, 1)), 0x1u);
 }
 } // namespace SvGridOps
+
+namespace SvGridGeometry
+{
+using namespace StrategicView;
+
+TEST(StrategicViewCellGeometry, PlotCentresFromTheLayout)
+{
+    const ZhqMatrixRow layout{{2, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 0, 0}, {10, 20, 0, 1}};
+    struct Case
+    {
+        int32_t x, y;
+        float worldX, worldY;
+    };
+    // q = x - (y >> 1): row -1 shifts like row -2, not like row 0.
+    const Case cases[] = {{3, -1, 18, 17}, {3, -2, 18, 14}, {3, 1, 16, 23}, {0, 0, 10, 20}};
+    for (const Case& c : cases)
+    {
+        const ZhqMatrixRow centre = StrategicView_PlotCentre(c.x, c.y, layout);
+        EXPECT_EQ(centre.mRow3.x, c.worldX) << c.x << ", " << c.y;
+        EXPECT_EQ(centre.mRow3.y, c.worldY) << c.x << ", " << c.y;
+        EXPECT_EQ(centre.mRow3.z, 0.0f);
+        EXPECT_EQ(centre.mRow0.x, 1.0f);
+    }
+    // The cube row s counts too.
+    const ZhqMatrixRow skewed{{1, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0}, {0, 0, 0, 1}};
+    EXPECT_EQ(StrategicView_PlotCentre(4, 2, skewed).mRow3.x, 3 + -5);
+}
+
+TEST(StrategicViewCellGeometry, VisibleCellWindow)
+{
+    const ZhqMatrixRow cube = ZhqMatrixRow::Identity(); // world x, y are q, r
+    struct Case
+    {
+        ZhqVector2 low, high;
+        bool wrap, clamp;
+        StrategicViewCellRect expected;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {{2.2f, 3.1f}, {5.4f, -3.2f}, false, false, {3, 2, 6, -1}},
+        {{2.2f, 3.1f}, {5.4f, -3.2f}, false, true, {3, 2, 6, 0}},
+        {{-4, -3}, {30, 12}, false, true, {0, 0, 10, 10}},
+        {{-4, -3}, {30, 12}, true, true, {-6, 0, 38, 10}},
+        {{-4, -3}, {30, 12}, true, false, {-6, -4, 38, 14}},
+        {{nan, nan}, {1e30f, -1e30f}, true, true, {-1, 0, (1 << 27) + 2, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const StrategicViewCellRect got = StrategicView_VisibleCellRect(10, 10, cube, c.low, c.high, c.wrap, c.clamp);
+        EXPECT_EQ(got, c.expected) << got.x0 << " " << got.y0 << " " << got.x1 << " " << got.y1;
+    }
+}
+} // namespace SvGridGeometry
