@@ -311,6 +311,23 @@ constexpr uint32_t Conn(uint32_t a, uint32_t b)
     return 1u << (5 * a + (b < a ? b : b - 1));
 }
 
+TEST(StrategicViewDrawData, RouteWordBits)
+{
+    struct Case
+    {
+        uint32_t a, b, bits;
+    };
+    const Case cases[] = {
+        {0, 1, 1u << 0}, {1, 0, 1u << 5}, {3, 4, 1u << 18}, {5, 4, 1u << 29}, {2, 2, 0},
+        {4, 6, (0x1Fu << 20) | (1u << 30)}, {6, 1, 0}, {0, 7, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StrategicView_RouteConnectionBits(c.a, c.b), c.bits) << c.a << " to " << c.b;
+    EXPECT_EQ(StrategicView_RouteConnectionBits(3, 4), Conn(3, 4));
+    EXPECT_EQ(StrategicView_SetRouteBridgeFlag(0x5u, true), 0x80000005u);
+    EXPECT_EQ(StrategicView_SetRouteBridgeFlag(0x80000005u, false), 0x5u);
+}
+
 TEST(StrategicViewDrawData, RoutePieces)
 {
     using Record = std::vector<int32_t>;
