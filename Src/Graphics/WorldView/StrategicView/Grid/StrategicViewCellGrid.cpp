@@ -3,6 +3,7 @@
 #include "Platform/Log.h"
 #include "Platform/Memory.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <new>
@@ -90,7 +91,8 @@ bool StrategicViewCellGrid::Resize(int32_t plotWidth, int32_t plotHeight)
     }
     if (!Allocate(plotWidth, plotHeight + 1))
         return false;
-    for (int32_t i = 0; i < m_nCapacity && i < m_nWidth * m_nHeight; ++i)
+    const int64_t count = int64_t{m_nWidth} * m_nHeight;
+    for (int64_t i = 0; i < count; ++i)
         m_pCells[i].m_uDirty |= kDirtyPlotData;
     return true;
 }
@@ -99,7 +101,11 @@ bool StrategicViewCellGrid::Allocate(int32_t width, int32_t height)
 {
     // Both sides are at most kMaxMapSide + 1, so the count fits 32 bits; the bytes need 64.
     const int64_t count = int64_t{width} * height;
-    if (!m_pCells || m_nCapacity < count)
+    // A reused array is reset as far as either size reaches, so no old cell survives.
+    int64_t reset = count;
+    if (m_pCells && m_nCapacity >= count)
+        reset = std::max(count, int64_t{m_nWidth} * m_nHeight);
+    else
     {
         Release();
         const uint64_t bytes = uint64_t(count) * sizeof(StrategicViewCell);
@@ -117,7 +123,7 @@ bool StrategicViewCellGrid::Allocate(int32_t width, int32_t height)
     }
     m_nWidth = width;
     m_nHeight = height;
-    for (int64_t i = 0; i < count; ++i)
+    for (int64_t i = 0; i < reset; ++i)
         new (&m_pCells[i]) StrategicViewCell();
     return true;
 }
