@@ -8,6 +8,8 @@
 #include <climits>
 #include <limits>
 #include <random>
+#include <tuple>
+#include <vector>
 
 namespace SvGridOps
 {

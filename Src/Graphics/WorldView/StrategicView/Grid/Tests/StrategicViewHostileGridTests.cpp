@@ -118,12 +118,14 @@ TEST(StrategicViewHostileGrids, TinyAndThinMapsWrapOntoThemselves)
         StrategicViewCellGrid grid;
         ASSERT_TRUE(grid.Resize(shape[0], shape[1]));
         DriveEverything(grid, art, shape[0], shape[1], &OneOwner);
-        // One owner everywhere: no owner border anywhere but along the rows outside the map.
-        for (int32_t y = 1; y < grid.GetHeight() - 1; ++y)
+        // One owner everywhere (the plots around the map wrap onto the rows outside it): no
+        // owner border at any corner or far corner.
+        for (int32_t y = 0; y < grid.GetHeight(); ++y)
             for (int32_t x = 0; x < grid.GetWidth(); ++x)
             {
                 const StrategicViewCell* cell = grid.GetCell(x, y);
-                ASSERT_EQ(cell->m_uBorderCode & 0x3F, 0u) << shape[0] << " x " << shape[1] << " at " << x << ", " << y;
+                ASSERT_EQ(cell->m_uBorderCode & 0x1FF, 0u) << shape[0] << " x " << shape[1] << " at " << x << ", " << y;
+                ASSERT_EQ(cell->m_nOwner[y % 3], 5);
                 ASSERT_LE(cell->m_nPieceCount, kCellTerrainPieces);
                 ASSERT_LE(cell->m_nCliffPieceCount, kCellCliffPieces);
                 ASSERT_LE(cell->m_nRoutePieceCount, kCellRoutePieces);
