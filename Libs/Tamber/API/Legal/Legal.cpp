@@ -209,7 +209,7 @@ int32_t Legal::tryLocales(const char* call, const string& locale, Message& messa
         const int32_t sent = send(call, message, results, true, options);
         Container* answer = nullptr;
         if (sent >= 0 && results.findContainer(staticstring::literal("result"), answer) != Container::end() &&
-            answer != nullptr) {
+            answer != nullptr && !answer->isArray()) {
             result = 0;
             break;
         }

@@ -323,7 +323,9 @@ Container* Strings::loadStrings(int32_t requestId, uint32_t flags, const string&
 bool Strings::storeAnswer(const string& group, const string& locale, Container& results, int32_t restResult)
 {
     Container* result = nullptr;
-    if (results.findContainer(staticstring::literal("result"), result) == Container::end() || result == nullptr)
+    // Texts by key: an array is no answer.
+    if (results.findContainer(staticstring::literal("result"), result) == Container::end() || result == nullptr ||
+        result->isArray())
         return false;
     Container* copy = Container::createCopy(*result);
     if (copy == nullptr)
