@@ -9,6 +9,7 @@
 
 #include "ContentRig.h"
 #include "TamberTestSupport.h"
+#include "Tamber/CInterface/TamberC.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ThreadCommand.h"
 
@@ -228,6 +229,24 @@ TEST_F(LanguagesRig, RefreshFetchesAndQueuedListsArriveThroughThePump)
     EXPECT_EQ(g_arrivedValue.load() & 0xFFFFFF, 0);
     EXPECT_EQ(g_arrivedValue.load() >> 24, languages->dispatchId()) << "the dispatcher id in the top byte";
     EXPECT_EQ(g_arrivedCount.load(), 3u);
+}
+
+TEST_F(LanguagesRig, TheCInterfaceServesTheFetchedLists)
+{
+    rig->script("\"/languages\": {\"json\": " + std::string(kTwoLanguages) + "}");
+    Languages_GetConfigs(0);
+    EXPECT_EQ(rig->requestCount("/languages"), 1);
+    EXPECT_TRUE(languages->records().empty()) << "the configuration alone is not applied";
+    ASSERT_EQ(languages->refreshSupportedLanguages(0, 1001, nullptr), 0);
+
+    Container plain;
+    Container legacy;
+    int32_t requestId = 0;
+    EXPECT_EQ(Languages_GetSupported(0, &plain, &requestId, nullptr), 0);
+    EXPECT_GT(requestId, 0);
+    EXPECT_EQ(Languages_GetLegacySupported(0, &legacy, nullptr, nullptr), 0);
+    EXPECT_EQ(ListOf(plain).size(), 3u);
+    EXPECT_EQ(ListOf(legacy), (std::vector<std::string>{"de-DE:German", "en-US:English"}));
 }
 
 TEST_F(LanguagesRig, UnusableApiFetchesNothing)

@@ -236,6 +236,37 @@ TEST(LegalAcceptance, SummariesOfValidDocumentsOnly)
     }
 }
 
+TEST(LegalCInterface, CountsAndRecordsOfADocumentArray)
+{
+    const Owned docs = Parse(Docs({Doc(A, 4, 12, true, "Rules"), Doc(kUpper), Doc(B, 1, 5)}));
+    EXPECT_EQ(Legal_CountDocuments(docs.get()), 2);
+    EXPECT_EQ(Legal_CountDocuments(nullptr), -1);
+    const Owned notArray = Parse("{\"a\": " + Doc(A) + "}");
+    EXPECT_EQ(Legal_CountDocuments(notArray.get()), 0);
+
+    Container record;
+    Legal_GetDocumentInfo(0, docs.get(), &record);
+    EXPECT_EQ(Json(record), "{\"context\":\"" + A + "\",\"mustRead\":true,\"title\":\"Rules\",\"totalSize\":12,\"type\":4}");
+    Legal_GetDocumentInfo(1, docs.get(), &record);
+    EXPECT_EQ(Json(record), R"({"context":"","mustRead":false,"title":"","totalSize":0,"type":0})");
+    Legal_GetDocumentInfo(0, nullptr, &record);
+    Legal_GetDocumentInfo(0, docs.get(), nullptr);
+}
+
+TEST(LegalAcceptance, HugeSizesFromTheServiceStayInRange)
+{
+    const Owned docs = Parse("[{\"context\": \"" + A + "\", \"type\": 1, \"title\": \"T\", \"totalSize\": 99999999999999}]");
+    const Owned answers = Parse("{\"" + A + "\": \"read,99999999999,99999999999\"}");
+    tamber::LegalAcceptance::ReadRequestList list;
+    ASSERT_EQ(Legal::collectReadRequests(*answers, *docs, list), 1);
+    EXPECT_EQ(list.requests[0].totalSize, INT32_MAX);
+    EXPECT_EQ(list.requests[0].count, INT32_MAX);
+    EXPECT_EQ(list.requests[0].startIndex, 0);
+    tamber::LegalAcceptance::DocumentSummary summary;
+    EXPECT_TRUE(Legal::getDocumentSummary(0, *docs, summary));
+    EXPECT_EQ(summary.totalSize, INT32_MAX);
+}
+
 // The manifest answer, cached per locale.
 std::string Manifest()
 {
