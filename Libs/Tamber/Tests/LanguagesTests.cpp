@@ -249,6 +249,26 @@ TEST_F(LanguagesRig, TheCInterfaceServesTheFetchedLists)
     EXPECT_EQ(ListOf(legacy), (std::vector<std::string>{"de-DE:German", "en-US:English"}));
 }
 
+std::string g_endpoint;
+tamber::string Endpoint(const tamber::string&)
+{
+    return g_endpoint.c_str();
+}
+
+TEST_F(LanguagesRig, ServiceDefinitionsStartARefreshOnTheCommandThread)
+{
+    rig->script("\"/languages\": {\"json\": " + std::string(kTwoLanguages) + "}");
+    g_endpoint = url("/languages");
+    tamber::APIPluggable::setEndpointLookup(&Endpoint);
+    languages->onServiceDefsRetrieved(true);
+    EXPECT_TRUE(languages->m_restUrl.empty());
+    languages->onServiceDefsRetrieved(false);
+    EXPECT_TRUE(TamberTest::waitUntil([&] { return languages->records().size() == 3; }));
+    EXPECT_EQ(rig->requestCount("/languages"), 1);
+    EXPECT_TRUE(TamberTest::logHas("GetSupportedLanguages(08800000): Command "));
+    tamber::APIPluggable::setEndpointLookup(nullptr);
+}
+
 TEST_F(LanguagesRig, UnusableApiFetchesNothing)
 {
     languages->deinit();
