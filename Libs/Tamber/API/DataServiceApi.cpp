@@ -56,6 +56,9 @@ DataServiceApi::~DataServiceApi()
 
 int32_t DataServiceApi::initHandlers()
 {
+    // A singleton initialised again after deinit gets its names back (its cache keys use them).
+    m_name = m_row.name;
+    m_serviceName = m_row.serviceName;
     m_dispatchHandler = makeHandler<DispatchHandler>(*this);
     if (m_dispatchHandler == nullptr)
         return -109;

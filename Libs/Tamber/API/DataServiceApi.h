@@ -54,7 +54,7 @@ public:
     int32_t commandHandlerId() const { return m_commandHandlerId; }
 
 protected:
-    // Registers both handlers: 0, -109 or -111 as the frame's init says.
+    // Registers both handlers (and sets the names): 0, -109 or -111 as the frame's init says.
     int32_t initHandlers();
     // Unregisters both handlers (their queued items go with them).
     void deinitHandlers();

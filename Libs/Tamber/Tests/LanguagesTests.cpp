@@ -141,6 +141,9 @@ TEST_F(LanguagesTest, LookupsFallBackToThePrimaryRecordAndTheDefault)
     languages.deinit();
     EXPECT_TRUE(languages.records().empty());
     EXPECT_STREQ(languages.getName().c_str(), "") << "names read empty after deinit";
+    ASSERT_EQ(languages.init(info), 0);
+    EXPECT_STREQ(languages.getServiceName().c_str(), "content") << "and come back with the next init";
+    EXPECT_EQ(languages.init(info), 0) << "a second init changes nothing";
 }
 
 TEST(LanguageStrings, PairsOrTheUnknownDefault)
@@ -267,6 +270,9 @@ TEST_F(LanguagesRig, ServiceDefinitionsStartARefreshOnTheCommandThread)
     EXPECT_EQ(rig->requestCount("/languages"), 1);
     EXPECT_TRUE(TamberTest::logHas("GetSupportedLanguages(08800000): Command "));
     tamber::APIPluggable::setEndpointLookup(nullptr);
+    // The refresh ends its run before the rig takes the API down.
+    tamber::ThreadCommand& commands = tamber::ThreadCommand::getInstance();
+    EXPECT_TRUE(TamberTest::waitUntil([&] { return commands.queuedCount() == 0 && !commands.hasBusyCommand(); }));
 }
 
 TEST_F(LanguagesRig, UnusableApiFetchesNothing)
