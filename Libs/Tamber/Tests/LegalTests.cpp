@@ -1,5 +1,6 @@
 #include "Tamber/API/Legal/Legal.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "TamberTestSupport.h"
 #include "Tamber/API/Languages/Languages.h"
 #include "Tamber/API/Strings/Strings.h"
+#include "Tamber/CInterface/Converters.h"
 #include "Tamber/CInterface/TamberC.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
@@ -358,6 +360,29 @@ TEST_F(LegalRig, TheCInterfaceReachesTheApi)
               Legal_RequestText(0, "fr-FR", "eu", 0, 0, 1, &results, &requestId, nullptr))
         << "an unknown C type is refused like type 0";
     EXPECT_EQ(rig->requestCount("/legal"), 1);
+}
+
+std::atomic<int32_t> g_value{0};
+std::atomic<int32_t> g_code{0};
+void Delivered(int32_t, int32_t value, void* results)
+{
+    g_code = ErrorCodes::getCode(*static_cast<Container*>(results));
+    g_value = value;
+}
+
+TEST_F(LegalRig, AQueuedTextRefusalArrivesWithItsHeaderAndLegalResult)
+{
+    Container results;
+    int32_t requestId = 0;
+    g_value = 0;
+    EXPECT_EQ(Legal_RequestText(0x800000, "fr-FR", "eu", 2, -4, 10, &results, &requestId, &Delivered),
+              tamber::ConvertCPPLegalResultToCAPI(101));
+    ASSERT_TRUE(pumpUntil([] { return g_value.load() != 0; }));
+    EXPECT_EQ(g_code.load(), -3000);
+    EXPECT_EQ(g_value.load() >> 24, legal->dispatchId());
+    EXPECT_EQ(Legal_GetLegalResult(g_value.load()), tamber::ConvertCPPLegalResultToCAPI(-103));
+    EXPECT_TRUE(TamberTest::logHas("Legal::GetText(00800000): Command "));
+    EXPECT_EQ(rig->requestCount("/legal"), 0);
 }
 
 TEST_F(LegalRig, UnusableWithoutTheSignOnApi)
