@@ -5,6 +5,7 @@
 
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/Keys.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/TextTests.h"
 
@@ -12,9 +13,9 @@ namespace tamber {
 
 namespace {
 
-const staticstring kLegalDocs = staticstring::literal("legalDocs");
-const staticstring kContext = staticstring::literal("context");
-const staticstring kAccepted = staticstring::literal("accepted");
+using keys::k_accepted;
+using keys::k_context;
+using keys::k_legalDocs;
 
 struct Document {
     Container* node = nullptr;
@@ -36,7 +37,7 @@ Document read(Container* node)
     doc.node = node;
     if (node == nullptr)
         return doc;
-    node->findString(kContext, doc.context);
+    node->findString(k_context, doc.context);
     node->findString(staticstring::literal("title"), doc.title);
     node->findI64(staticstring::literal("type"), doc.type);
     node->findI64(staticstring::literal("totalSize"), doc.totalSize);
@@ -64,7 +65,7 @@ bool isCounted(const Document& doc)
 Container* recordsOf(Container& settings, bool create)
 {
     Container* records = nullptr;
-    if (settings.findContainer(kLegalDocs, records) != Container::end() && records != nullptr)
+    if (settings.findContainer(k_legalDocs, records) != Container::end() && records != nullptr)
         return records;
     if (!create)
         return nullptr;
@@ -72,7 +73,7 @@ Container* recordsOf(Container& settings, bool create)
     if (made == nullptr)
         return nullptr;
     made->m_isArray = 1;
-    if (settings.insert(kLegalDocs, made) == Container::end()) {
+    if (settings.insert(k_legalDocs, made) == Container::end()) {
         Container::destroy(made);
         return nullptr;
     }
@@ -84,7 +85,7 @@ Container* findRecord(Container& records, const string& context)
     for (Container::iterator it = records.begin(); it != Container::end(); ++it) {
         Container* record = it->isOfType(Container::T_Container) ? it->AsContainer() : nullptr;
         string held;
-        if (record != nullptr && record->findString(kContext, held) != Container::end() && held == context)
+        if (record != nullptr && record->findString(k_context, held) != Container::end() && held == context)
             return record;
     }
     return nullptr;
@@ -97,8 +98,8 @@ bool recordAnswer(Container& records, const string& context, bool accepted)
     const bool fresh = record == nullptr;
     if (fresh && (record = Container::create()) == nullptr)
         return false;
-    record->insertString(kContext, context.c_str());
-    record->insertBool(kAccepted, accepted);
+    record->insertString(k_context, context.c_str());
+    record->insertBool(k_accepted, accepted);
     if (fresh && records.pushBackContainer(record) == Container::end()) {
         Container::destroy(record);
         return false;
@@ -154,7 +155,7 @@ bool LegalAcceptance::copyDocumentList(Container& answer, Container& out)
 Container* LegalAcceptance::findDocumentList(Container* container)
 {
     Container* list = nullptr;
-    if (container == nullptr || container->findContainer(kLegalDocs, list) == Container::end() || list == nullptr ||
+    if (container == nullptr || container->findContainer(k_legalDocs, list) == Container::end() || list == nullptr ||
         !list->isArray() || list->empty())
         return nullptr;
     return list;
@@ -187,7 +188,7 @@ int32_t LegalAcceptance::countPendingDocuments(Container& documents, Container& 
         ++count;
         Container* record = records != nullptr ? findRecord(*records, doc.context) : nullptr;
         bool yes = false;
-        if (record != nullptr && record->findBool(kAccepted, yes) != Container::end() && yes) {
+        if (record != nullptr && record->findBool(k_accepted, yes) != Container::end() && yes) {
             --count;
             accepted.push_back(doc.context);
         }
@@ -196,7 +197,7 @@ int32_t LegalAcceptance::countPendingDocuments(Container& documents, Container& 
         for (uint32_t index = 0; index < documents.size();) {
             Container* node = documents.at(index).AsContainer();
             string held;
-            if (node != nullptr && node->findString(kContext, held) != Container::end() && held == context)
+            if (node != nullptr && node->findString(k_context, held) != Container::end() && held == context)
                 documents.removeAt(index);
             else
                 ++index;
@@ -215,7 +216,7 @@ void LegalAcceptance::pruneAcceptanceRecords(Container& settings, Container& doc
         Container* record = records->at(index).AsContainer();
         string context;
         if (record != nullptr)
-            record->findString(kContext, context);
+            record->findString(k_context, context);
         bool listed = false;
         for (const Document& doc : docs)
             listed = listed || doc.context == context;
@@ -368,7 +369,7 @@ int32_t LegalAcceptance::countAcceptanceRecords(Container& settings)
         Container* record = it->isOfType(Container::T_Container) ? it->AsContainer() : nullptr;
         bool accepted = false;
         if (record != nullptr && Utility::hasHexString(*record, "context") &&
-            record->findBool(kAccepted, accepted) != Container::end())
+            record->findBool(k_accepted, accepted) != Container::end())
             ++count;
     }
     return count;
@@ -383,7 +384,7 @@ bool LegalAcceptance::getDocumentSummary(int32_t index, Container& documents, Do
     Container* doc = node.isOfType(Container::T_Container) ? node.AsContainer() : nullptr;
     if (doc == nullptr)
         return false;
-    Container::iterator context = doc->find(kContext, Container::T_String);
+    Container::iterator context = doc->find(k_context, Container::T_String);
     Container::iterator title = doc->find(staticstring::literal("title"), Container::T_String);
     int64_t type = 0;
     int64_t totalSize = 0;
