@@ -15,6 +15,7 @@
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
+#include "Tamber/Rest/HttpTransport.h"
 
 namespace ContentHostileTests {
 
@@ -110,9 +111,12 @@ TEST_F(HostileRig, EveryCallFailsClearlyAndNothingHeldIsLost)
         {"cut at 40", R"({"json": {"header": {"code": 0}, "result": {"id": "x"}}, "cut_after": 40})", true},
         {"closed", R"({"close": true})", true},
         {"64 MiB", R"({"generate": 67108864})", false},
-        {"stalled", R"({"delay_ms": 1500, "json": {"header": {"code": 0}, "result": {}}})", false},
+        // Past the time-out the rig sets for this row.
+        {"stalled", R"({"delay_ms": 900, "json": {"header": {"code": 0}, "result": {}}})", false},
     };
     for (const auto& row : rows) {
+        const bool stalled = std::string(row.name) == "stalled";
+        tamber::Rest::setTimeoutsForTests(1000, stalled ? 300 : 1000);
         rig->script("\"/content\": " + row.reply);
         for (const auto& call : calls) {
             // The slow rows once: the body limit and the time-out are the REST layer's.
