@@ -9,6 +9,7 @@
 #include "TamberTestSupport.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
+#include "Tamber/Framework/Portvane/PortvaneClient.h"
 
 namespace PlayerTests {
 
@@ -154,6 +155,18 @@ TEST_F(PlayerRig, UnusableOrOfflineCallsSendNothing)
     EXPECT_EQ(player->GetFullAccountIdFromEmail(1001, 0, "a@b.invalid", results, nullptr), -111);
     EXPECT_TRUE(TamberTest::logHas(
         "tamber::Player::GetFullAccountIdFromEmail: Calling API function without initializing Player."));
+    EXPECT_EQ(rig->requestCount("/players"), 0);
+}
+
+TEST_F(PlayerRig, ABlockedDiscoveryRefusesCallsAsOffline)
+{
+    tamber::PortvaneClient* discovery = tamber::HeapSingleton<tamber::PortvaneClient>::getInstance();
+    discovery->m_state = tamber::PortvaneClient::kStateBanned;
+    Container results;
+    const Owned set = Parse("[\"abc\"]");
+    EXPECT_EQ(player->FindFirstPartyIdsFromPlayerIds(1001, 0, set.get(), results, nullptr), -107);
+    EXPECT_EQ(player->GetFullAccountIdFromEmail(1002, 0, "a@b.invalid", results, nullptr), -107);
+    discovery->m_state = tamber::PortvaneClient::kStateIdle;
     EXPECT_EQ(rig->requestCount("/players"), 0);
 }
 
