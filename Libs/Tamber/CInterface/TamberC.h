@@ -94,6 +94,11 @@ int32_t Common_GetThreadPriority(void);
 uint32_t Common_SetFlags(uint32_t flags);
 /* Kinds 0, 1, 2 (both) and 4 take at least 8, kind 3 at least 5; false for other kinds. */
 bool Common_SetQueueLimit(int32_t kind, int32_t limit);
+/* Pre-cache building (1 to 3), its finish with the file written (-1) and normal use (0). */
+void Common_SetPrecacheMode(int32_t mode, int64_t productVersion, const char* appPublicId, const char* appSecret,
+                            const char* productEdition, const char* precacheProductEdition, const char* precacheFilePath);
+/* The library's built-in checks; true when all pass. Failures are printed to standard output. */
+bool Common_RunSelfTests(void);
 const char* Common_GetPlatformName(void);
 /* Debug options 1, 3 to 11 and 15; false for other ids. */
 bool Common_SetIntOption(int32_t option, bool value);
