@@ -270,31 +270,35 @@ void FarmLayoutContext::ReleaseVisuals(FarmRecord& farm, uint32_t worker) const
 
 void FarmLayoutContext::AdvanceFades(FarmRecord& farm, uint32_t worker, float seconds) const
 {
-    // Only a running fade moves: a cancelled one keeps its weight until the rebuild.
-    if (farm.modelVis && modelVis && farm.modelFade.active)
+    // A fade moves while it runs and its vis exists; without a vis system at all (a headless
+    // world without renderers) the weights still run, so the fade list empties as it would.
+    // A cancelled fade keeps its weight until the rebuild.
+    if (farm.modelFade.active && (farm.modelVis || !modelVis))
     {
         farm.modelFade.finished = 0;
         const bool done = farm.modelFade.Advance(seconds);
-        modelVis->SetInstanceScalar(worker, farm.modelVis, farm.modelFade.value, FARM_SOURCE);
+        if (farm.modelVis)
+            modelVis->SetInstanceScalar(worker, farm.modelVis, farm.modelFade.value, FARM_SOURCE);
         if (done)
         {
             farm.modelFade.active = 0;
-            if (farm.modelFade.value == 0.0f)
+            if (farm.modelVis && farm.modelFade.value == 0.0f)
             {
                 modelVis->DestroyVis(worker, farm.modelVis, FARM_SOURCE);
                 farm.modelVis = nullptr;
             }
         }
     }
-    if (farm.fogMeshVis && fogMeshVis && farm.fogMeshFade.active)
+    if (farm.fogMeshFade.active && (farm.fogMeshVis || !fogMeshVis))
     {
         farm.fogMeshFade.finished = 0;
         const bool done = farm.fogMeshFade.Advance(seconds);
-        fogMeshVis->SetInstanceScalar(worker, farm.fogMeshVis, farm.fogMeshFade.value, FARM_SOURCE);
+        if (farm.fogMeshVis)
+            fogMeshVis->SetInstanceScalar(worker, farm.fogMeshVis, farm.fogMeshFade.value, FARM_SOURCE);
         if (done)
         {
             farm.fogMeshFade.active = 0;
-            if (farm.fogMeshFade.value == 0.0f)
+            if (farm.fogMeshVis && farm.fogMeshFade.value == 0.0f)
             {
                 fogMeshVis->DestroyVis(farm.fogMeshVis, worker, FARM_SOURCE);
                 farm.fogMeshVis = nullptr;
