@@ -302,7 +302,24 @@ void CreateFarms(WorldViewState& state)
     map.height = info.mapHeight;
     map.wrapsX = info.mode == 1;
     map.plotSize = static_cast<float>(info.plotWidth);
-    state.farms.Create(map, &state.plotGrid);
+    map.hexToWorld = info.grid.hexToWorld;
+    map.worldToHex = info.grid.worldToHex;
+    // Tile (0, 0) is centred on plot (0, 0).
+    const ZhqVector2 origin = WorldGrid::GetPlotCentre(info.grid, 0, 0);
+    map.cellOrigin[0] = origin.x - 0.5f * map.plotSize;
+    map.cellOrigin[1] = origin.y - 0.5f * map.plotSize;
+    WorldView::FarmServices services;
+    services.heights = &state.terrain.GetHeightSampler();
+    services.visibility = &state.visibilityGrid;
+    services.featureGrid = &state.featureGrid;
+    float bounds[4] = {info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y};
+    if (state.terrain.IsBuilt())
+        state.terrain.GetWorldBounds(bounds);
+    services.decalStores = &state.terrain.GetDecalStores();
+    services.decalWorld = {bounds[0], bounds[1], bounds[2], bounds[3]};
+    services.decalColumns = std::max(1, info.mapWidth / 2);
+    services.decalRows = std::max(1, info.mapHeight / 2);
+    state.farms.Create(map, &state.plotGrid, services);
 }
 
 // One line a game: the farm tile grid and how many farms the game added.
@@ -311,6 +328,10 @@ void LogFarms(const WorldViewState& state)
     const WorldView::FarmTileGrid& tiles = state.farms.Context().tiles;
     Platform::LogLinePrintf(u"Renderer.log", " Farms: tile grid %d x %d, seed %u, %u farms added\r\n", tiles.width,
                             tiles.height, WorldView::kFarmTileSeed, state.farms.AddedCount());
+    const WorldView::FarmTotals& totals = state.farms.Totals();
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Farms built: %u farms, %u fields, %u farmsteads, %u instances hidden by routes\r\n",
+                            totals.built, totals.fields, totals.farmsteads, totals.hiddenByRoutes);
 }
 
 // The art tables' route type of a gameplay route type index.

@@ -249,6 +249,8 @@ void FarmLayoutContext::LayoutFarm(FarmRecord& farm, int32_t worker) const
     if (jobHook)
         jobHook(jobHookData, farm, FarmJobMode::Layout, worker);
     farm.instanceCount = 0;
+    farm.fieldCount = 0;
+    farm.hasFarmstead = 0;
     if (!art || plotSize <= 0.0f || !std::isfinite(plotSize) || !tiles.cells)
         return;
     const FarmShapeTable& table = art->Patterns();
@@ -362,6 +364,8 @@ void FarmLayoutContext::LayoutFarm(FarmRecord& farm, int32_t worker) const
     }
     if (farmstead >= 0)
         fitted.items[farmstead].farmstead = 1;
+    farm.fieldCount = static_cast<uint8_t>(fitted.count);
+    farm.hasFarmstead = farmstead >= 0 ? 1 : 0;
 
     const FarmSelection selection = art->FindFarm(farm.snapshot.improvement, farm.snapshot.resource, farm.snapshot.era);
     const std::vector<FarmAssetEntry>& assets = art->Assets();

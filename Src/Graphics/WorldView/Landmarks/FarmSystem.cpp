@@ -390,15 +390,10 @@ void FarmSystem::RunRouteClearanceJobs()
 void FarmSystem::CountBuilt(const FarmRecord& farm)
 {
     ++m_Totals.built;
-    bool farmstead = false;
+    m_Totals.fields += farm.fieldCount;
+    m_Totals.farmsteads += farm.hasFarmstead;
     for (uint32_t i = 0; i < farm.instanceCount; ++i)
-    {
-        const uint16_t packed = farm.instances[i].packed;
-        m_Totals.fields += (packed & 1) ? 0 : 1;
-        m_Totals.hiddenByRoutes += (packed & 2) ? 1 : 0;
-        farmstead = farmstead || (packed & 4) != 0;
-    }
-    m_Totals.farmsteads += farmstead ? 1 : 0;
+        m_Totals.hiddenByRoutes += (farm.instances[i].packed & kFarmInstanceHidden) ? 1 : 0;
 }
 
 void FarmSystem::DestroyJobs()

@@ -87,6 +87,9 @@ struct FarmRecord
     static constexpr uint32_t kMaxInstances = 128;
     uint64_t plotKey = 0; // links the free list while the record is free
     uint8_t instanceCount = 0;
+    // Of the last layout: the fields fitted and whether one of them is the farmstead.
+    uint8_t fieldCount = 0;
+    uint8_t hasFarmstead = 0;
     FarmInstance instances[kMaxInstances];
     FarmValues snapshot; // read by the jobs
     FadeValue modelFade;
@@ -206,7 +209,7 @@ struct FarmServices
 struct FarmTotals
 {
     uint32_t built = 0;
-    uint32_t fields = 0;
+    uint32_t fields = 0; // fitted, with or without a model
     uint32_t farmsteads = 0;
     uint32_t hiddenByRoutes = 0;
 };
