@@ -348,6 +348,39 @@ void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t f
         state.landmarks.SetLandmarkVisibility(key, static_cast<uint32_t>(fenceState), 0.0f, 0.0f);
 }
 
+// The farms already on the map when the world view is made: the gameplay library reports
+// improvements only as they are added, so those of a started or loaded map come from its plots.
+void RestoreFarms(WorldViewState& state, uint32_t worker)
+{
+    const WorldViewHost& host = WorldView_GetHost();
+    const std::unique_ptr<WorldViewTypeCatalog> catalog = host.AcquireGameplayTypes();
+    if (!catalog)
+        return;
+    // The plots name their improvement by the hash of its name; the art by the game's hash.
+    std::vector<std::pair<uint32_t, uint32_t>> farmTypes;
+    for (int32_t i = 0; i < catalog->GetTypeCount(kKindImprovements); ++i)
+    {
+        const uint32_t game = catalog->GetTypeHash(kKindImprovements, i);
+        const char* name = catalog->GetTypeName(kKindImprovements, i);
+        if (name && state.farmArt.IsFarm(game))
+            farmTypes.emplace_back(Platform::HashString(name), game);
+    }
+    for (int32_t y = 0; y < state.createInfo.mapHeight && !farmTypes.empty(); ++y)
+        for (int32_t x = 0; x < state.createInfo.mapWidth; ++x)
+        {
+            uint32_t terrain = 0, feature = 0, improvement = 0;
+            host.GetPlotTypeHashes(x, y, terrain, feature, improvement);
+            for (const auto& [plotHash, game] : farmTypes)
+                if (plotHash == improvement)
+                {
+                    const uint64_t key = static_cast<uint32_t>(x) | (uint64_t{static_cast<uint32_t>(y)} << 32);
+                    state.farms.AddFarm(worker, key, game);
+                    const int32_t seen = host.GetPlotVisibility(x, y);
+                    state.farms.SetVisibility(worker, key, seen == 2 ? 2u : seen >= 1 ? 1u : 0u, 0.0f, 0.0f);
+                }
+        }
+}
+
 void RestoreNationalParkFences(WorldViewState& state)
 {
     const WorldViewHost& host = WorldView_GetHost();
@@ -818,6 +851,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.wonderMovie.Create();
 
     RestoreNationalParkFences(state);
+    RestoreFarms(state, worker);
     CreateVisibilityGrid(state, info);
 
     ConfigureEffects(state);

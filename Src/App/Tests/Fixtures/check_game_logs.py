@@ -78,7 +78,7 @@ def main():
     if len(built) != 1:
         problems.append("Renderer.log: %d farms-built lines, not 1" % len(built))
     elif int(built[0].group(1)) == 0 or int(built[0].group(2)) == 0 or int(built[0].group(3)) == 0:
-        problems.append("Renderer.log: no farm was laid out and built: %r" % built[0].group(0))
+        problems.append("Renderer.log: no farm was laid out and built: %r (%r)" % (built[0].group(0), farms))
     for p in problems:
         print(p)
     return 1 if problems else 0
