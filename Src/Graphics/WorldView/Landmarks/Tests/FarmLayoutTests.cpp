@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -359,5 +360,46 @@ TEST(FarmLayout, RouteClearanceHidesWhatThePolygonsCoverButNeverTheFarmstead)
     map.context.ClearRoutes(farm, 0);
     for (uint32_t i = 0; i < farm.instanceCount; ++i)
         EXPECT_EQ(farm.instances[i].packed & 2, 0);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The fixture farm beside a road and a river through the farm system's jobs: the same bytes on
+// one worker and on eight, and the fields, models and farmstead of the golden table.
+TEST(FarmLayout, TheFixtureFarmIsTheSameOnOneAndEightWorkersAndMatchesItsGoldenTable)
+{
+    const std::string python = WorldViewTest::PythonWith("xml.etree.ElementTree");
+    if (python.empty())
+        GTEST_SKIP() << "no python3";
+    std::string folders[3];
+    const char* workers[3] = {"1", "8", "1"};
+    for (int i = 0; i < 3; ++i)
+    {
+        folders[i] = testing::TempDir() + "farm_layout_" + std::to_string(i);
+        std::filesystem::create_directories(folders[i]);
+        int status = 0;
+        const std::string output =
+            WorldViewTest::RunCapturingOutput(std::string(FARM_LAYOUT_SVG) + " " + folders[i] + " " + workers[i], status);
+        ASSERT_EQ(status, 0) << output;
+    }
+    for (const char* file : {"/farm_layout.svg", "/farm_layout.json"})
+    {
+        const std::string first = ReadFile(folders[0] + file);
+        EXPECT_FALSE(first.empty());
+        EXPECT_EQ(first, ReadFile(folders[1] + file)) << file << " on eight workers";
+        EXPECT_EQ(first, ReadFile(folders[2] + file)) << file << " on a second run";
+    }
+    int status = 0;
+    const std::string output = WorldViewTest::RunCapturingOutput(python + " " LANDMARK_TESTS_DIR
+                                                                 "/Fixtures/farm_layout_check.py " + folders[0] +
+                                                                 " " LANDMARK_TESTS_DIR "/Fixtures/farm_layout_golden.json",
+                                                                 status);
+    EXPECT_EQ(status, 0) << output;
 }
 } // namespace FarmLayoutTests
