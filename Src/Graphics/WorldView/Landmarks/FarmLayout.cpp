@@ -57,10 +57,11 @@ bool WithinFarmHeights(const FarmArtDefinitions& art, float height)
 }
 
 // Marks the points that lie in a feature-line blocker.
-void QueryFarmCovered(const BlockerDatabase* blockers, const float* xs, const float* ys, uint32_t count, uint8_t* covered)
+void QueryFarmCovered(const FarmLayoutContext& context, const float* xs, const float* ys, uint32_t count,
+                      uint8_t* covered)
 {
     std::memset(covered, 0, count);
-    if (!blockers || count == 0)
+    if (!context.blockers || count == 0)
         return;
     DecalRect box = {xs[0], ys[0], xs[0], ys[0]};
     for (uint32_t i = 1; i < count; ++i)
@@ -77,7 +78,9 @@ void QueryFarmCovered(const BlockerDatabase* blockers, const float* xs, const fl
     query.box = box;
     query.kinds = kFarmFeatureLineKinds;
     query.pointCount = count;
-    blockers->QueryBlockers(query);
+    context.blockers->QueryBlockers(query);
+    if (context.queryHook)
+        context.queryHook(context.queryHookData, query);
 }
 
 // The first of the records with the key among [range.first, range.first + range.count), sorted
@@ -328,7 +331,7 @@ void FarmLayoutContext::LayoutFarm(FarmRecord& farm, int32_t worker) const
                 heights[cells] = FarmHeightAt(*this, xs[cells], ys[cells]);
                 ++cells;
             }
-        QueryFarmCovered(blockers, xs, ys, cells, covered);
+        QueryFarmCovered(*this, xs, ys, cells, covered);
         for (uint32_t i = 0; i < cells; ++i)
             if (covered[i] || !WithinFarmHeights(*art, heights[i]))
                 blocked.Block(i);
@@ -437,7 +440,7 @@ void FarmLayoutContext::LayoutFarm(FarmRecord& farm, int32_t worker) const
             ys[count] = py;
             ++count;
         }
-        QueryFarmCovered(blockers, xs, ys, count, covered);
+        QueryFarmCovered(*this, xs, ys, count, covered);
         for (uint32_t k = 0; k < count; ++k)
         {
             if (covered[k] || !WithinFarmHeights(*art, FarmHeightAt(*this, xs[k], ys[k])))

@@ -24,6 +24,7 @@ class FeatureGrid;
 class FOWVisibilityGrid;
 class LandmarkEntry;
 struct Blocker;
+struct BlockerQuery;
 class TerrainDecalStoreList;
 
 namespace Engine
@@ -143,6 +144,9 @@ struct FarmLayoutContext
     // The landmark model behind an asset entry's model; null reads the entry as the landmark
     // library's package entry.
     const LandmarkEntry* (*landmarkOf)(const void* model) = nullptr;
+    // Called with each blocker query the layout makes (benchmarks replay them).
+    void (*queryHook)(void* data, const BlockerQuery& query) = nullptr;
+    void* queryHookData = nullptr;
     // Called from the jobs (any worker) with the record and the mode.
     void (*jobHook)(void* data, const FarmRecord& farm, FarmJobMode mode, int32_t worker) = nullptr;
     void* jobHookData = nullptr;
