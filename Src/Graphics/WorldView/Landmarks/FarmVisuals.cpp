@@ -249,7 +249,8 @@ void FarmLayoutContext::BuildVisuals(FarmRecord& farm, uint32_t worker) const
         placement.scale = length > 0.0f ? length : 1.0f;
         decals->SetDecals(worker, farm.decals, placement, templates, templateCount);
     }
-    decals->SetDecalSetLayer(worker, farm.decals, stateHash);
+    // The state byte: the decals' masks hold one bit per state.
+    decals->SetDecalSetLayer(worker, farm.decals, farm.snapshot.state);
 }
 
 void FarmLayoutContext::ReleaseVisuals(FarmRecord& farm, uint32_t worker) const

@@ -214,7 +214,7 @@ TEST(FarmVisuals, StateKeysCentreAndTheRandomValuesOfEachBuild)
         EXPECT_FLOAT_EQ(v.Record()->centre[0], centre.x);
         EXPECT_FLOAT_EQ(v.Record()->centre[1], centre.y);
         EXPECT_FLOAT_EQ(v.Record()->centre[2], 1.5f) << "the sampler's base height";
-        EXPECT_EQ(v.farm.decals->mask, Platform::HashString(c.key)) << "the decal layer";
+        EXPECT_EQ(v.farm.decals->mask, c.state) << "the decal layer is the state";
 
         v.Build();
         vis = Graphics::ModelVisSystem::FindVis(v.farm.modelVis);
