@@ -1,7 +1,9 @@
 // A laid-out farm's visuals on real vis systems: which instances reach the model vis and the
 // fog meshes by their class and the fades, the state keys and random values, the blocker and
 // decals, the release, and the fades that end a vis.
+#include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/Scene/FOWVisibilityGrid.h"
+#include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/FarmVisType.h"
@@ -347,5 +349,29 @@ TEST(FarmVisuals, BlockerVerticesPastSixteenBitIndicesLeaveTheBlockerOut)
         v.map.context.ReleaseVisuals(v.farm, 0);
         v.Apply();
     }
+}
+
+// A farm is culled as one sphere of 38 units round its plot centre: a view whose plane lies 30
+// units behind the centre still sees it, one 50 units behind does not.
+TEST(FarmVisuals, TheViewMaskTestsTheFarmSphereAgainstEachView)
+{
+    Visuals v;
+    v.Build();
+    const Graphics::ModelVis* vis = Graphics::ModelVisSystem::FindVis(v.farm.modelVis);
+    ASSERT_NE(vis, nullptr);
+    const float x = v.Record()->centre[0];
+    CullingVolumeSet volumes;
+    volumes.Reset();
+    const float offsets[3] = {30.0f, -50.0f, -30.0f}; // the centre's distance in front of each plane
+    for (uint32_t slot = 0; slot < 3; ++slot)
+    {
+        const ZhqPlane plane{1.0f, 0.0f, 0.0f, offsets[slot] - x};
+        volumes.SetPlanes(slot, &plane, 1);
+    }
+    const RenderView view{};
+    EXPECT_EQ(FarmViewMask(*vis, view), ~0u) << "without volumes every view";
+    SetFarmCullingVolumes(&volumes);
+    EXPECT_EQ(FarmViewMask(*vis, view), 0b101u);
+    SetFarmCullingVolumes(nullptr);
 }
 } // namespace FarmVisualsTests
