@@ -1,6 +1,7 @@
 #include "Graphics/WorldView/Landmarks/FarmVisType.h"
 
 #include "Graphics/Scene/CullingVolumeSet.h"
+#include "Graphics/Scene/ModelVisSystem/ModelVisDefinition.h"
 
 #include <atomic>
 #include <cstring>
@@ -90,6 +91,8 @@ const Graphics::ModelVisDefinition& FarmVisDefinition()
         Graphics::ModelVisDefinition definition = Graphics::ModelVisDefinition::Default();
         definition.transform = &PlaceFarmInstance;
         definition.viewMask = &FarmViewMask;
+        // Every draw carries its instance's object-to-world matrix, which the device places by.
+        definition.drawSetups.fill(&Graphics::ModelVisDrawSetup::WriteObjectToWorld);
         return definition;
     }();
     return s_definition;
