@@ -145,13 +145,13 @@ void FarmLayoutContext::BuildVisuals(FarmRecord& farm, uint32_t worker) const
                     record.binding = drawn ? &drawn->binding : nullptr;
                     record.id = k << 16 | i;
                     record.meshMask = ~0u;
-                    record.reserved = farm.snapshot.state;
                     ++k;
                 }
             for (uint32_t i = 0, k = 0; i < count; ++i)
                 if (placed[i].toModel)
                     modelVis->SetMaterialParameter(worker, farm.modelVis, k++ << 16 | i,
                                                    {stateHash, kFarmAnyState, FarmUnitRandom(random), 0}, FARM_SOURCE);
+            // The farm's state byte reaches every instance here; the add records carry none.
             modelVis->SetInstanceState(worker, farm.modelVis, farm.snapshot.state, FARM_SOURCE);
             const bool flagged = featureGrid && FarmPlotFlagged(*featureGrid, plotX, plotY);
             const float data[2] = {flagged ? 0.0f : 2.0f, flagged ? 0.0f : 3.0f};
