@@ -163,6 +163,37 @@ void RegisterFarmsteadFootprint(const FarmLayoutContext& context, uint64_t plotK
 }
 } // namespace
 
+int32_t ChooseFarmstead(const FarmFittedShapes& fitted, const FarmShapeTable& table, float cellSize,
+                        const float cellOrigin[2], float centreX, float centreY)
+{
+    int32_t farmstead = -1;
+    float nearest = 0.0f;
+    for (uint32_t i = 0; i < fitted.count; ++i)
+    {
+        if (fitted.items[i].shape >= kFarmFirstFiller || fitted.items[i].shape >= table.shapeCount)
+            continue;
+        const FarmShape& shape = table.shapes[fitted.items[i].shape];
+        const uint32_t points = std::min<uint32_t>(shape.pointCount, FarmShape::kMaxPoints);
+        if (points == 0)
+            continue;
+        float sx = 0.0f, sy = 0.0f;
+        for (uint32_t p = 0; p < points; ++p)
+        {
+            sx += shape.points[p][0];
+            sy += shape.points[p][1];
+        }
+        const float mx = (fitted.items[i].cellX + sx / points) * cellSize + cellOrigin[0] - centreX;
+        const float my = (fitted.items[i].cellY + sy / points) * cellSize + cellOrigin[1] - centreY;
+        const float distance = mx * mx + my * my;
+        if (farmstead < 0 || distance < nearest)
+        {
+            farmstead = static_cast<int32_t>(i);
+            nearest = distance;
+        }
+    }
+    return farmstead;
+}
+
 ZhqVector2 FarmLayoutContext::PlotCentre(int32_t x, int32_t y) const
 {
     const float q = static_cast<float>(static_cast<int64_t>(x) - (y >> 1));
@@ -341,30 +372,7 @@ void FarmLayoutContext::LayoutFarm(FarmRecord& farm, int32_t worker) const
     for (uint32_t i = 0; i < collectedCount; ++i)
         FitShape(collected[i].shape, collected[i].cellX, collected[i].cellY, blocked, fitted, *this);
 
-    // The farmstead: the field nearest the plot centre that is no filler.
-    int32_t farmstead = -1;
-    float nearest = 0.0f;
-    for (uint32_t i = 0; i < fitted.count; ++i)
-    {
-        const FarmShape& shape = table.shapes[fitted.items[i].shape];
-        if (fitted.items[i].shape >= kFarmFirstFiller || shape.pointCount == 0)
-            continue;
-        const uint32_t points = std::min<uint32_t>(shape.pointCount, FarmShape::kMaxPoints);
-        float sx = 0.0f, sy = 0.0f;
-        for (uint32_t p = 0; p < points; ++p)
-        {
-            sx += shape.points[p][0];
-            sy += shape.points[p][1];
-        }
-        const float mx = (fitted.items[i].cellX + sx / points) * c + ox - centre.x;
-        const float my = (fitted.items[i].cellY + sy / points) * c + oy - centre.y;
-        const float distance = mx * mx + my * my;
-        if (farmstead < 0 || distance < nearest)
-        {
-            farmstead = static_cast<int32_t>(i);
-            nearest = distance;
-        }
-    }
+    const int32_t farmstead = ChooseFarmstead(fitted, table, c, cellOrigin, centre.x, centre.y);
     if (farmstead >= 0)
         fitted.items[farmstead].farmstead = 1;
     farm.fieldCount = static_cast<uint8_t>(fitted.count);

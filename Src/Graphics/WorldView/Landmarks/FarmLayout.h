@@ -85,6 +85,12 @@ struct FarmBlockedCells
     }
 };
 
+// The fitted shape that carries the farmstead: of those that are no filler, the one whose
+// outline-point mean (at its cell, in world units) lies nearest the plot centre; the earlier on
+// ties; -1 when every fitted shape is a filler.
+int32_t ChooseFarmstead(const FarmFittedShapes& fitted, const FarmShapeTable& table, float cellSize,
+                        const float cellOrigin[2], float centreX, float centreY);
+
 static_assert(kFarmMaxBoxCells % 64 == 0);
 static_assert(FarmFittedShapes::kMax <= UINT16_MAX);
 } // namespace WorldView

@@ -111,6 +111,35 @@ TEST(FarmLayout, S1SplitsByItsPositionsHashAndStaysWholeOnTheLastChoice)
     EXPECT_TRUE(sawWhole && sawSplit);
 }
 
+TEST(FarmLayout, TheFarmsteadIsTheNearestFieldThatIsNoFiller)
+{
+    Map map;
+    const FarmShapeTable& table = map.definitions.Patterns();
+    const float origin[2] = {0.0f, 0.0f};
+    const float c = 1.0f; // one world unit a cell: S5's point mean is its cell plus (1, 1)
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<int32_t>> fitted; // shape, cell x, cell y
+        int32_t farmstead;
+    } cases[] = {
+        {"a filler at the centre, a square further out", {{kF1, -1, -1}, {kS5, 10, 0}, {kF2, 0, 0}}, 1},
+        {"the nearer of two squares", {{kS5, 20, 0}, {kS5, -6, -1}}, 1},
+        {"equal distances keep the earlier", {{kS5, 4, -1}, {kS5, -6, -1}}, 0},
+        {"fillers only", {{kF1, 0, 0}, {kF4, 2, 2}}, -1},
+        {"nothing fitted", {}, -1},
+        {"an angled shape counts", {{kF3, 0, 0}, {kA3, 30, 30}}, 1},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        FarmFittedShapes fitted;
+        for (const auto& f : k.fitted)
+            fitted.items[fitted.count++] = {f[1], f[2], 0, static_cast<uint16_t>(f[0])};
+        EXPECT_EQ(ChooseFarmstead(fitted, table, c, origin, 0.0f, 0.0f), k.farmstead);
+    }
+}
+
 TEST(FarmLayout, TheListsStopAtTheirLimits)
 {
     Map map(12, 10, true, {true, true});
