@@ -122,7 +122,9 @@ uint16_t FarmPacked(uint32_t asset, uint16_t bits)
 
 bool AddFarmInstance(FarmRecord& farm, int32_t cellX, int32_t cellY, uint32_t asset, uint16_t bits)
 {
-    if (farm.instanceCount >= FarmRecord::kMaxInstances || asset > kMaxFarmAssetIndex)
+    // A cell past 16 bits (a map of thousands of plots a side) has no place in the record.
+    if (farm.instanceCount >= FarmRecord::kMaxInstances || asset > kMaxFarmAssetIndex || cellX < INT16_MIN ||
+        cellX > INT16_MAX || cellY < INT16_MIN || cellY > INT16_MAX)
         return false;
     farm.instances[farm.instanceCount++] = {static_cast<int16_t>(cellX), static_cast<int16_t>(cellY),
                                             FarmPacked(asset, bits)};

@@ -305,6 +305,11 @@ TEST(FarmLayout, EveryPlotOfALargeMapIncludingTheSeamLaysOutWithinTheLimits)
             farms += farm.instanceCount > 0 ? 1 : 0;
         }
     EXPECT_GE(farms, 40u * 40u);
+
+    // Plots thousands of cells out: a cell past 16 bits places nothing rather than wrapping.
+    Map wide(3000, 4, false);
+    EXPECT_GT(wide.LaidOut(10, 1).instanceCount, 0u);
+    EXPECT_EQ(wide.LaidOut(2999, 1).instanceCount, 0u) << "cells near 36,000";
 }
 
 // Route polygons over the plot: an independent even-odd test in Python decides which
