@@ -302,7 +302,24 @@ void CreateFarms(WorldViewState& state)
     map.height = info.mapHeight;
     map.wrapsX = info.mode == 1;
     map.plotSize = static_cast<float>(info.plotWidth);
-    state.farms.Create(map, &state.plotGrid);
+    map.hexToWorld = info.grid.hexToWorld;
+    map.worldToHex = info.grid.worldToHex;
+    // Tile (0, 0) is centred on plot (0, 0).
+    const ZhqVector2 origin = WorldGrid::GetPlotCentre(info.grid, 0, 0);
+    map.cellOrigin[0] = origin.x - 0.5f * map.plotSize;
+    map.cellOrigin[1] = origin.y - 0.5f * map.plotSize;
+    WorldView::FarmServices services;
+    services.heights = &state.terrain.GetHeightSampler();
+    services.visibility = &state.visibilityGrid;
+    services.featureGrid = &state.featureGrid;
+    float bounds[4] = {info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y};
+    if (state.terrain.IsBuilt())
+        state.terrain.GetWorldBounds(bounds);
+    services.decalStores = &state.terrain.GetDecalStores();
+    services.decalWorld = {bounds[0], bounds[1], bounds[2], bounds[3]};
+    services.decalColumns = std::max(1, info.mapWidth / 2);
+    services.decalRows = std::max(1, info.mapHeight / 2);
+    state.farms.Create(map, &state.plotGrid, services);
 }
 
 // One line a game: the farm tile grid and how many farms the game added.
@@ -311,6 +328,10 @@ void LogFarms(const WorldViewState& state)
     const WorldView::FarmTileGrid& tiles = state.farms.Context().tiles;
     Platform::LogLinePrintf(u"Renderer.log", " Farms: tile grid %d x %d, seed %u, %u farms added\r\n", tiles.width,
                             tiles.height, WorldView::kFarmTileSeed, state.farms.AddedCount());
+    const WorldView::FarmTotals& totals = state.farms.Totals();
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Farms built: %u farms, %u fields, %u farmsteads, %u instances hidden by routes\r\n",
+                            totals.built, totals.fields, totals.farmsteads, totals.hiddenByRoutes);
 }
 
 // The art tables' route type of a gameplay route type index.
@@ -325,6 +346,39 @@ void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t f
     state.fencing.AddFence(key, WorldViewEvents::kNationalParkFence, fenceState);
     if (WorldView_GetHost().IsNationalParkPlot(x, y))
         state.landmarks.SetLandmarkVisibility(key, static_cast<uint32_t>(fenceState), 0.0f, 0.0f);
+}
+
+// The farms already on the map when the world view is made: the gameplay library reports
+// improvements only as they are added, so those of a started or loaded map come from its plots.
+void RestoreFarms(WorldViewState& state, uint32_t worker)
+{
+    const WorldViewHost& host = WorldView_GetHost();
+    const std::unique_ptr<WorldViewTypeCatalog> catalog = host.AcquireGameplayTypes();
+    if (!catalog)
+        return;
+    // The plots name their improvement by the hash of its name; the art by the game's hash.
+    std::vector<std::pair<uint32_t, uint32_t>> farmTypes;
+    for (int32_t i = 0; i < catalog->GetTypeCount(kKindImprovements); ++i)
+    {
+        const uint32_t game = catalog->GetTypeHash(kKindImprovements, i);
+        const char* name = catalog->GetTypeName(kKindImprovements, i);
+        if (name && state.farmArt.IsFarm(game))
+            farmTypes.emplace_back(Platform::HashString(name), game);
+    }
+    for (int32_t y = 0; y < state.createInfo.mapHeight && !farmTypes.empty(); ++y)
+        for (int32_t x = 0; x < state.createInfo.mapWidth; ++x)
+        {
+            uint32_t terrain = 0, feature = 0, improvement = 0;
+            host.GetPlotTypeHashes(x, y, terrain, feature, improvement);
+            for (const auto& [plotHash, game] : farmTypes)
+                if (plotHash == improvement)
+                {
+                    const uint64_t key = static_cast<uint32_t>(x) | (uint64_t{static_cast<uint32_t>(y)} << 32);
+                    state.farms.AddFarm(worker, key, game);
+                    const int32_t seen = host.GetPlotVisibility(x, y);
+                    state.farms.SetVisibility(worker, key, seen == 2 ? 2u : seen >= 1 ? 1u : 0u, 0.0f, 0.0f);
+                }
+        }
 }
 
 void RestoreNationalParkFences(WorldViewState& state)
@@ -797,6 +851,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.wonderMovie.Create();
 
     RestoreNationalParkFences(state);
+    RestoreFarms(state, worker);
     CreateVisibilityGrid(state, info);
 
     ConfigureEffects(state);
