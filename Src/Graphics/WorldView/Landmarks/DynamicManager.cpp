@@ -309,6 +309,20 @@ void DynamicManager::Shutdown()
     m_Cells.shrink_to_fit();
 }
 
+std::vector<const WallRun*> DynamicManager::WallRunsOf(uint64_t plot) const
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    const DynamicPlotCell* cell = CellOf(plot);
+    return cell ? std::vector<const WallRun*>(cell->wallRuns.begin(), cell->wallRuns.end()) : std::vector<const WallRun*>{};
+}
+
+std::vector<const Tower*> DynamicManager::TowersOf(uint64_t plot) const
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    const DynamicPlotCell* cell = CellOf(plot);
+    return cell ? std::vector<const Tower*>(cell->towers.begin(), cell->towers.end()) : std::vector<const Tower*>{};
+}
+
 size_t DynamicManager::GetTrackedCount() const
 {
     std::lock_guard<std::mutex> guard(m_Lock);

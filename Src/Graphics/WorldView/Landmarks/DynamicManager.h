@@ -69,6 +69,9 @@ public:
     void RemovePlot(uint64_t plot);
 
     size_t GetTrackedCount() const;
+    // The plot's records (tests, diagnostics); read them only while nothing else runs.
+    std::vector<const WallRun*> WallRunsOf(uint64_t plot) const;
+    std::vector<const Tower*> TowersOf(uint64_t plot) const;
 
 private:
     // Null for plots off the grid.
