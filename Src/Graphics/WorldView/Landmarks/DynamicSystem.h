@@ -4,6 +4,7 @@
 // builds draw through. Records are created and changed queued; the synchronous update runs their
 // builds once per frame. One lock guards the pools and queues, so the landmark job's calls and
 // the main thread's never touch them at the same time.
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/Landmarks/DynamicGeometryArt.h"
 #include "Graphics/WorldView/Landmarks/TBufferManager.h"
 #include "Graphics/WorldView/Landmarks/WallCurve.h"
@@ -126,11 +127,11 @@ struct DynamicServices
     const DynamicGeometryConsumer* art = nullptr;
 };
 
-class DynamicSystem
+class DynamicSystem final : public IArtDefListener
 {
 public:
     DynamicSystem() = default;
-    ~DynamicSystem();
+    ~DynamicSystem() override;
     DynamicSystem(const DynamicSystem&) = delete;
     DynamicSystem& operator=(const DynamicSystem&) = delete;
 
@@ -143,6 +144,7 @@ public:
     void Shutdown(uint32_t threadSlot);
     // The art changed: every record fits and builds again.
     void RebuildAll();
+    void OnArtDefsChanged(uint32_t) override { RebuildAll(); }
 
     // ---- Lookups.
     const EraArtSet* FindEraArtSet(uint32_t wallSet, uint32_t era) const;
