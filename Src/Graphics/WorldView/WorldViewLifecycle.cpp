@@ -1,6 +1,7 @@
 // Load, art registration, create, post-load, content hot-load, shutdown and unload of the
 // world view, in the order the systems expect.
 #include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/ArtDefs/ArtDefStandIns.h"
 #include "Graphics/Libraries/ModelLibrary.h"
 #include "ZhqModelFramework/ModelDrawData.h"
