@@ -71,6 +71,10 @@ def main():
     farms = [t for t in renderer if re.fullmatch(r" Farms: tile grid [1-9]\d* x [1-9]\d*, seed 2435, \d+ farms added", t)]
     if len(farms) != 1:
         problems.append("Renderer.log: %d farm tile grid lines, not 1" % len(farms))
+    # The walls' art is read by its consumer once a game (none ships: it names 0 wall sets).
+    walls = [t for t in renderer if re.fullmatch(r" Dynamic geometry: \d+ tower sets, \d+ wall sets read", t)]
+    if len(walls) != 1:
+        problems.append("Renderer.log: %d dynamic geometry lines, not 1" % len(walls))
     for p in problems:
         print(p)
     return 1 if problems else 0

@@ -210,7 +210,9 @@ const DynGeoAsset* DynGeoModelAssets::ReadModel(const void* entry, void* context
     const ModelEntry* model = ModelEntry::FromHeader(header);
     if (!model || !model->m_pDrawData)
         return nullptr;
-    DynGeoAsset& asset = self->m_Assets.emplace_back();
+    const auto known = self->m_ByEntry.find(entry);
+    DynGeoAsset& asset = known != self->m_ByEntry.end() ? *known->second : self->m_Assets.emplace_back();
+    self->m_ByEntry[entry] = &asset;
     asset.packageHash = header->m_nNameHash;
     asset.modelData = model;
     asset.drawData = model->m_pDrawData;

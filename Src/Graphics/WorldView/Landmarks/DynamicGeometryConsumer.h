@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <unordered_map>
 
 class ModelLibrary;
 
@@ -59,11 +60,17 @@ public:
     // Only entries the library holds are read as models; none without a library.
     void SetLibrary(const ModelLibrary* library) { m_pLibrary = library; }
     DynGeoAssetReader Reader() { return {&ReadModel, this}; }
-    void Clear() { m_Assets.clear(); }
+    void Clear()
+    {
+        m_Assets.clear();
+        m_ByEntry.clear();
+    }
 
 private:
     static const DynGeoAsset* ReadModel(const void* entry, void* context);
     const ModelLibrary* m_pLibrary = nullptr;
     std::deque<DynGeoAsset> m_Assets;
+    // An entry read again (every reload reads them all) keeps its record.
+    std::unordered_map<const void*, DynGeoAsset*> m_ByEntry;
 };
 } // namespace WorldView
