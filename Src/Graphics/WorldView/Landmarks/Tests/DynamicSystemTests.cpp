@@ -1,5 +1,6 @@
 #include "Graphics/WorldView/Landmarks/DynGeoModelVisType.h"
 #include "Graphics/WorldView/Landmarks/Tests/DynamicGeometryFixture.h"
+#include "Terrain/TerrainDecalStore.h"
 
 #include <gtest/gtest.h>
 
@@ -466,5 +467,64 @@ TEST(DynamicManager, GameEventsAndTheLayoutJobCanCallAtOnce)
     }
     EXPECT_EQ(counts.wallRuns, runs) << "every record a plot lost was freed";
     EXPECT_EQ(counts.towers, towers);
+}
+} // namespace DynamicSystemTests
+
+namespace DynamicSystemTests
+{
+// Decals of the pieces are bent along the run's chain: each keeps its piece's spline parameters
+// and the run's buffer shadow; a tower's stand at its position, turned with it.
+TEST(DynamicSystem, DecalsFollowTheirPiecesAndTowers)
+{
+    TerrainDecalStoreList stores;
+    DecalManager decals;
+    decals.Init({-100, -100, 1000, 1000}, 8, 8, &stores, "DynamicSystem");
+    DynGeoFixture f;
+    WorldView::DynamicServices services;
+    services.models = &f.models;
+    services.fogMeshes = &f.meshes;
+    services.blockers = &f.blockers;
+    services.decals = &decals;
+    services.art = &f.consumer;
+    f.system.Load(services);
+    DecalTemplate decal{};
+    decal.rect[0] = -0.5f;
+    decal.rect[2] = 1.5f;
+    decal.indexCount = 3;
+    for (const char* name : {"Wall1", "Wall2", "Wall3", "TowerModel"})
+        f.assets[name].decals = {decal};
+
+    f.WallPlot(P(2, 2), "BUILDING_WALLS");
+    f.manager.AddWallRun(P(2, 2), DynGeoFixture::Line(0, 0, 7.0f / 0.989f, 0));
+    f.manager.SetPlotState(P(2, 2), kDynGeoPillaged);
+    f.manager.AddTower(P(2, 2), kTowerKindTower, {3, 4, 0}, {0, 1});
+    f.Frame();
+    const WallRun& run = *f.manager.WallRunsOf(P(2, 2))[0];
+    ASSERT_NE(run.decals, nullptr);
+    EXPECT_EQ(run.decalCount, 4u) << "one a piece";
+    ASSERT_EQ(run.decals->used, 4u);
+    EXPECT_EQ(run.decals->mask, N("PILLAGED")) << "the layer is the state's name";
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        const Decal& placed = run.decals->decals[i];
+        EXPECT_EQ(placed.pathTable, reinterpret_cast<const float*>(run.slot.shadow)) << i;
+        EXPECT_EQ(placed.params[0], run.pieces[i].startOffset) << i;
+        EXPECT_EQ(placed.params[3], 0.0f) << i << ": the slot starts at element 0";
+    }
+
+    const Tower& tower = *f.manager.TowersOf(P(2, 2))[0];
+    ASSERT_NE(tower.decals, nullptr);
+    ASSERT_EQ(tower.decals->used, 1u);
+    EXPECT_EQ(tower.decals->decals[0].sine, 1.0f);
+    EXPECT_EQ(tower.decals->decals[0].cosine, 0.0f);
+    EXPECT_EQ(tower.decals->mask, N("PILLAGED"));
+
+    // Hidden, the decal sets go with the records.
+    f.manager.SetPlotVisibility(P(2, 2), 0, 0.0f, 0.0f);
+    f.Frame();
+    EXPECT_EQ(f.manager.WallRunsOf(P(2, 2))[0]->decals, nullptr);
+    f.manager.Shutdown();
+    f.system.Shutdown(0);
+    decals.Shutdown();
 }
 } // namespace DynamicSystemTests
