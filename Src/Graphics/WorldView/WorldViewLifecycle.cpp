@@ -802,6 +802,9 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     WorldView::WorldInfo landmarkMap = WorldView::MakeWorldInfo(info.grid, info.mapWidth, info.mapHeight);
     landmarkMap.wrapX = info.mode == 1;
     state.landmarks.Create(landmarkMap, landmarkServices);
+    state.dynamicDecals.Init(landmarkServices.decalWorld, landmarkServices.decalColumns, landmarkServices.decalRows,
+                             landmarkServices.decalStores, "DynamicSystem");
+    state.dynamicSystem.SetDecals(&state.dynamicDecals);
     CreateFarms(state);
     state.greatWall.Create();
     state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1);
@@ -931,6 +934,9 @@ void WorldView_Shutdown()
     // Before the blockers and vis systems go: the last update destroys the walls' visuals.
     state.dynamicManager.Shutdown();
     state.dynamicSystem.Shutdown(worker);
+    state.dynamicSystem.SetDecals(nullptr);
+    state.dynamicDecals.ApplyPending();
+    state.dynamicDecals.Shutdown();
     state.terrainFlatten.Release();
     LogFarms(state);
     state.farms.Shutdown(worker);

@@ -166,6 +166,7 @@ struct WorldViewState
     WorldView::DynGeoModelAssets dynamicAssets;
     WorldView::DynamicSystem dynamicSystem;
     WorldView::DynamicManager dynamicManager;
+    DecalManager dynamicDecals; // in the terrain's store list while a world exists
     // The "Clutter" art's foliage sets, the patches and the plots' clutter layers.
     ::ClutterDefinitions clutterDefinitions;
     ::ClutterSystem clutter;

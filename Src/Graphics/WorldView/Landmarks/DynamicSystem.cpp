@@ -83,6 +83,12 @@ void DynamicSystem::Load(const DynamicServices& services)
     m_Services = services;
 }
 
+void DynamicSystem::SetDecals(DecalManager* decals)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_Services.decals = decals;
+}
+
 void DynamicSystem::Create(TBufferDevice device)
 {
     std::lock_guard<std::mutex> guard(m_Lock);

@@ -138,6 +138,8 @@ public:
     // ---- Life cycle.
     void Init();
     void Load(const DynamicServices& services);
+    // The decal store of the world being shown (per map); null: no decals.
+    void SetDecals(DecalManager* decals);
     // Kind 1, format 41 buffers of 512 floats for the curves.
     void Create(TBufferDevice device = RendererTBufferDevice());
     // Hides every record, logs the counts, runs one last update that frees them, releases the buffers.
