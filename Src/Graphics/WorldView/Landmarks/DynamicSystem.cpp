@@ -55,6 +55,8 @@ template <class T> T* DynamicSystem::Pool<T>::Take()
     }
     else
         record = &records.emplace_back();
+    if constexpr (requires { record->inUse; })
+        record->inUse = true;
     ++live;
     return record;
 }
@@ -100,7 +102,7 @@ void DynamicSystem::Shutdown(uint32_t threadSlot)
     std::lock_guard<std::mutex> guard(m_Lock);
     uint32_t towers = 0, runs = 0;
     for (Tower& tower : m_Towers.records)
-        if (std::find(m_Towers.free.begin(), m_Towers.free.end(), &tower) == m_Towers.free.end())
+        if (tower.inUse)
         {
             tower.wallSet = 0;
             tower.flags |= kDynGeoDirty;
@@ -108,7 +110,7 @@ void DynamicSystem::Shutdown(uint32_t threadSlot)
             ++towers;
         }
     for (WallRun& run : m_WallRuns.records)
-        if (std::find(m_WallRuns.free.begin(), m_WallRuns.free.end(), &run) == m_WallRuns.free.end())
+        if (run.inUse)
         {
             run.wallSet = 0;
             run.flags |= kDynGeoDirty;
@@ -126,13 +128,13 @@ void DynamicSystem::RebuildAll()
 {
     std::lock_guard<std::mutex> guard(m_Lock);
     for (WallRun& run : m_WallRuns.records)
-        if (std::find(m_WallRuns.free.begin(), m_WallRuns.free.end(), &run) == m_WallRuns.free.end())
+        if (run.inUse)
         {
             run.flags |= kDynGeoRefit | kDynGeoDirty;
             QueueWallRunLocked(&run);
         }
     for (Tower& tower : m_Towers.records)
-        if (std::find(m_Towers.free.begin(), m_Towers.free.end(), &tower) == m_Towers.free.end())
+        if (tower.inUse)
         {
             tower.flags |= kDynGeoRefit | kDynGeoDirty;
             QueueTowerLocked(&tower);

@@ -71,6 +71,7 @@ struct FadePair
 
 struct Tower
 {
+    bool inUse = false; // taken from the pool
     uint8_t flags = 0;
     uint8_t kind = 0;
     uint8_t state = kDynGeoUnbuilt;
@@ -97,6 +98,7 @@ struct PlacedWallPiece
 struct WallRun
 {
     static constexpr uint32_t kMaxDrawRecords = 32;
+    bool inUse = false; // taken from the pool
     uint8_t flags = 0;
     TBufferSlot slot;
     uint8_t state = kDynGeoUnbuilt;
