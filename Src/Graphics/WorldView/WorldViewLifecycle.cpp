@@ -1,6 +1,7 @@
 // Load, art registration, create, post-load, content hot-load, shutdown and unload of the
 // world view, in the order the systems expect.
 #include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/ArtDefs/ArtDefStandIns.h"
 #include "Graphics/Libraries/ModelLibrary.h"
 #include "ZhqModelFramework/ModelDrawData.h"
@@ -90,6 +91,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.landmarks;
     if (std::strcmp(system, "FarmSystem") == 0)
         return &state.farms;
+    if (std::strcmp(system, "DynamicSystem") == 0)
+        return &state.dynamicSystem;
     if (std::strcmp(system, "WorldViewFog") == 0)
         return &state.fogArt;
     if (std::strcmp(system, "UnitContext") == 0)
@@ -184,7 +187,7 @@ void CreateUnits(WorldViewState& state, const WorldViewCreateInfo& info)
 void BuildDrawSettings(WorldViewState& state)
 {
     // The model-drawing consumers share one set of resource handles (none in the stand-ins).
-    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt, &state.dynamicArt})
+    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt})
         consumer->SetDrawSettings();
 }
 
@@ -257,6 +260,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
     static constexpr const char* kOverlay[] = {"Overlays"};
     static constexpr const char* kGameLighting[] = {"TimeOfDay"};
     static constexpr const char* kFarms[] = {"PlotSets", "TileSets", "Farms", "Globals"};
+    static constexpr const char* kDynamicGeometry[] = {"TowerSet", "WallSet"};
     static constexpr const char* kVFX[] = {"NormalVFX", "WeaponVFX", "TerrainVFX", "MaterialVFX"};
     const struct
     {
@@ -274,6 +278,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"Landmarks", &state.landmarkArt, {}},
         {"Overlay", &state.overlayList, kOverlay},
         {"Farms", &state.farmArt, kFarms},
+        {"DynamicGeometry", &state.dynamicArt, kDynamicGeometry},
         {"GameLighting", state.gameLighting, kGameLighting},
         {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
         // Declares nothing yet, like the landmarks.
@@ -650,7 +655,11 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         state.routes.SetHeightSampler(heights);
     }
     state.wonderMovieArt.Load();
-    state.dynamicArt.Load();
+    // The walls read their models from the landmark library, which loads the "DynamicGeo" entries.
+    state.dynamicAssets.SetLibrary(&state.landmarkArt.Models());
+    state.dynamicArt.SetAssetReader(state.dynamicAssets.Reader());
+    state.dynamicSystem.Init();
+    state.dynamicSystem.Load({&state.worldVis, &state.fowMeshVis, &state.blockers, nullptr, &state.dynamicArt});
     state.ambientOcclusion.Init(options);
 
     BuildDrawSettings(state);
@@ -661,7 +670,6 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         state.renderFlags |= kRenderFlagDynamicLights;
     else
         state.renderFlags &= static_cast<uint8_t>(~kRenderFlagDynamicLights);
-    state.dynamicArt.Link();
     state.fallout.Init();
     state.fallout.SetEffectSystem(&state.effects);
     {
@@ -817,12 +825,15 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
 
     CreateWorldWater(state, info, worker);
 
-    state.dynamicManager.Create();
+    state.dynamicManager.Create(&state.dynamicSystem, {info.mapWidth, info.mapHeight, info.mode == 1},
+                                &state.featureGrid);
     state.dynGeoVis.Link();
     state.fencing.Create();
     CreateWorldFog(state);
     CreateUnits(state, info);
     state.dynamicSystem.Create();
+    Platform::LogLinePrintf(u"Renderer.log", " Dynamic geometry: %zu tower sets, %zu wall sets read\r\n",
+                            state.dynamicArt.GetTowerSetCount(), state.dynamicArt.GetWallSetCount());
     state.terrainFlatten.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     LandmarkCreateServices landmarkServices;
     landmarkServices.heights = &state.terrain.GetHeightSampler();
@@ -831,7 +842,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     landmarkServices.blockers = &state.blockers;
     landmarkServices.featureGrid = &state.featureGrid;
     landmarkServices.flatten = &state.terrainFlatten;
-    landmarkServices.dynamic = &state.dynamicSystem;
+    landmarkServices.dynamic = &state.dynamicManager;
     {
         // The landmarks' ground decals: one bin about every two plots, as the clutter's.
         float bounds[4] = {info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y};
@@ -845,6 +856,9 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     WorldView::WorldInfo landmarkMap = WorldView::MakeWorldInfo(info.grid, info.mapWidth, info.mapHeight);
     landmarkMap.wrapX = info.mode == 1;
     state.landmarks.Create(landmarkMap, landmarkServices);
+    state.dynamicDecals.Init(landmarkServices.decalWorld, landmarkServices.decalColumns, landmarkServices.decalRows,
+                             landmarkServices.decalStores, "DynamicSystem");
+    state.dynamicSystem.SetDecals(&state.dynamicDecals);
     CreateFarms(state);
     state.greatWall.Create();
     state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1);
@@ -972,6 +986,12 @@ void WorldView_Shutdown()
     state.clutter.Shutdown();
     state.clutterPlots.Shutdown();
     state.landmarks.Shutdown(worker);
+    // Before the blockers and vis systems go: the last update destroys the walls' visuals.
+    state.dynamicManager.Shutdown();
+    state.dynamicSystem.Shutdown(worker);
+    state.dynamicSystem.SetDecals(nullptr);
+    state.dynamicDecals.ApplyPending();
+    state.dynamicDecals.Shutdown();
     state.terrainFlatten.Release();
     LogFarms(state);
     state.farms.Shutdown(worker);
@@ -986,10 +1006,8 @@ void WorldView_Shutdown()
     state.blockers.Shutdown();
     state.plotGrid.Release();
     state.plotChangeBuffer.Release();
-    state.dynamicManager.Release();
     state.fencing.Release();
     state.dynGeoVis.Release();
-    state.dynamicSystem.Release(worker);
     GenericObjectSystem::Release();
     state.hexGrid.Shutdown();
 
@@ -1025,8 +1043,10 @@ void WorldView_Unload()
     if (state.created)
         WorldView_Shutdown();
     Graphics::UnitPreview_Reset();
-    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt, &state.dynamicArt})
+    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt})
         consumer->Release();
+    state.dynamicArt.Release();
+    state.dynamicAssets.Clear();
     state.routeArt.Release();
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
     state.farmArt.Release();

@@ -79,6 +79,10 @@ def main():
         problems.append("Renderer.log: %d farms-built lines, not 1" % len(built))
     elif int(built[0].group(1)) == 0 or int(built[0].group(2)) == 0 or int(built[0].group(3)) == 0:
         problems.append("Renderer.log: no farm was laid out and built: %r (%r)" % (built[0].group(0), farms))
+    # The walls' art is read by its consumer once a game (none ships: it names 0 wall sets).
+    walls = [t for t in renderer if re.fullmatch(r" Dynamic geometry: \d+ tower sets, \d+ wall sets read", t)]
+    if len(walls) != 1:
+        problems.append("Renderer.log: %d dynamic geometry lines, not 1" % len(walls))
     for p in problems:
         print(p)
     return 1 if problems else 0
