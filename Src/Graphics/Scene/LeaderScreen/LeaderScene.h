@@ -193,7 +193,7 @@ struct LeaderActor
     uint32_t randomCount = 0;
     // The hair constants of each wig pass, filled once a frame for all its draws.
     uint8_t (*hairConstants)[144] = nullptr;
-    uint64_t audioObject = 0;
+    uint32_t audioObject = 0xFFFFFFFFu; // the sound engine's game object of the actor's sounds
     float timeStep = 0.0f;
     float previousTimeStep = 0.0f;
 };
