@@ -1006,7 +1006,8 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_TRUE(Sky::Get().IsEnabled());
         EXPECT_NE(Sky::Get().GetRenderer().GetStream(), nullptr);
         // The graphics package types are known by name before any art is loaded.
-        for (const char* type : {"WonderMoviePackageEntry", "ModelPackageEntry", "VFXPackage"})
+        for (const char* type : {"WonderMoviePackageEntry", "ModelPackageEntry", "VFXPackage", "LeaderHeadPackageEntry",
+                                 "Leader_LightRig_PackageEntry", "LeaderFallbackPackage_Entry"})
         {
             const Reflection::TypeInfo* info = Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(type));
             ASSERT_NE(info, nullptr) << type;

@@ -3,6 +3,7 @@
 #include "Graphics/Scene/LeaderScreen/LeaderScene.h"
 
 #include "Audio/LLAudio.h"
+#include "BLP/Entries/LeaderEntryReflection.h"
 #include "BLP/Package/Hash.h"
 #include "Graphics/CommandStream.h"
 #include "Graphics/Libraries/LeaderHeadLibrary.h"
@@ -275,6 +276,9 @@ void LeaderScene_BuildCoverageMasks(uint32_t* out, uint32_t samples)
 
 void LeaderScene_CreateSharedResources(uint32_t, uint16_t shadowTexture, uint16_t shadowDepth, bool ownShadowMap)
 {
+    // The entry types are known by name before a leader package loads.
+    Serialization::GetPackageEntryTypeInfo<LeaderHeadPackageEntry>();
+    Serialization::GetPackageEntryTypeInfo<Leader_LightRig_PackageEntry>();
     LeaderScene_DestroySharedResources();
     LeaderSharedResources& shared = Shared();
     shared.ownShadowMap = ownShadowMap;

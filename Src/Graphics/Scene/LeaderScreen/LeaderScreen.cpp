@@ -2,6 +2,7 @@
 // life cycle.
 #include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
 
+#include "BLP/Entries/LeaderEntryReflection.h"
 #include "BLP/Package/Hash.h"
 #include "Events/Events_Base.h"
 #include "Graphics/CommandStream.h"
@@ -235,6 +236,7 @@ void LeaderScreen_Setup(uint32_t worker, const int32_t* options, uint16_t shadow
 {
     State& state = GetState();
     SubscribeHandlers();
+    Serialization::GetPackageEntryTypeInfo<LeaderFallbackPackage_Entry>();
     state.quality = options ? options[0] : 0;
     state.imageControl = nullptr;
     state.bloomEnabled = true;
