@@ -276,9 +276,9 @@ void LeaderScene_BuildCoverageMasks(uint32_t* out, uint32_t samples)
 
 void LeaderScene_CreateSharedResources(uint32_t, uint16_t shadowTexture, uint16_t shadowDepth, bool ownShadowMap)
 {
-    // The entry types are known by name before a leader package loads.
-    Serialization::GetPackageEntryTypeInfo<LeaderHeadPackageEntry>();
-    Serialization::GetPackageEntryTypeInfo<Leader_LightRig_PackageEntry>();
+    // The entry types are known by name before a leader package loads. Built by their own
+    // library: descriptors instantiated here could differ from its wrappers'.
+    BLP::RegisterLeaderEntryDescriptors();
     LeaderScene_DestroySharedResources();
     LeaderSharedResources& shared = Shared();
     shared.ownShadowMap = ownShadowMap;

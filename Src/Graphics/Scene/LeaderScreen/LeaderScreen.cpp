@@ -236,7 +236,7 @@ void LeaderScreen_Setup(uint32_t worker, const int32_t* options, uint16_t shadow
 {
     State& state = GetState();
     SubscribeHandlers();
-    Serialization::GetPackageEntryTypeInfo<LeaderFallbackPackage_Entry>();
+    BLP::RegisterLeaderEntryDescriptors(); // the picture entries' type among them
     state.quality = options ? options[0] : 0;
     state.imageControl = nullptr;
     state.bloomEnabled = true;
