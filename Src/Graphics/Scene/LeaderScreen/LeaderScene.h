@@ -291,7 +291,7 @@ void LeaderScene_Render(LeaderSceneRenderer* renderer, const float clearColor[4]
                         const LeaderCamera& camera, const BloomMipChain* bloom, bool ownTargets, bool environment,
                         bool useEntryCamera, bool bloomDisabled);
 
-// The pieces of a frame (LeaderPasses.cpp); each does nothing for a null actor.
+// The steps of a frame (LeaderPasses.cpp); each does nothing for a null actor.
 namespace LeaderPasses
 {
 struct Targets
