@@ -32,6 +32,7 @@ constexpr RegisterFn kRegistrations[] = {
     &RestRequest::registerApi,
     &PortvaneClient::registerApi,
     &OAuth::registerApi,
+    &Session::registerApi,
 };
 
 bool g_failDispatchHandler = false;

@@ -263,8 +263,8 @@ TEST_F(SdkLifecycle, CoreApiBringsTheServicesUpAndTakesThemDownLast)
     ASSERT_TRUE(start());
     EXPECT_EQ(tamber::HeapSingleton<COMMON>::peekInstance(), common);
     EXPECT_EQ(common->m_dispatchId, id);
-    // The core API, the REST engine, service discovery and the token endpoints.
-    EXPECT_EQ(APIManager::GetInstance().entryCount(), 4u);
+    // The core API, the REST engine, service discovery, the token endpoints and sessions.
+    EXPECT_EQ(APIManager::GetInstance().entryCount(), 5u);
     EXPECT_EQ(APIManager::GetInstance().getInitStatus(tamber::TAMBER_API_PortvaneClient), 0);
     EXPECT_EQ(APIManager::GetInstance().getInitStatus(tamber::TAMBER_API_RestRequest), 0);
     EXPECT_EQ(APIManager::GetInstance().getInitStatus(tamber::TAMBER_API_OAuth), 0);
@@ -285,7 +285,7 @@ TEST_F(SdkLifecycle, CoreApiBringsTheServicesUpAndTakesThemDownLast)
     ASSERT_TRUE(paths.SetPath(FilepathManager::TYPE_ALL, folder.c_str()));
     ASSERT_TRUE(start());
     EXPECT_EQ(pump(), 104);
-    EXPECT_EQ(APIManager::GetInstance().entryCount(), 4u) << "a restart gives no API a second entry";
+    EXPECT_EQ(APIManager::GetInstance().entryCount(), 5u) << "a restart gives no API a second entry";
     EXPECT_STREQ(tamber::HeapSingleton<COMMON>::peekInstance()->getName().c_str(), "COMMON");
 }
 
