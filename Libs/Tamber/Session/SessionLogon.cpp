@@ -85,8 +85,13 @@ int32_t reported(Container& response, int32_t level, const char* message, int32_
     return code == -1000 ? -110 : otherwise;
 }
 
-int32_t outcome(const ActionRow& row, Container& response)
+} // namespace
+
+int32_t logonOutcome(int32_t action, Container& response)
 {
+    if (action < kSso || action > kRefresh)
+        return -1;
+    const ActionRow& row = kActions[action];
     const int32_t code = ErrorCodes::getCode(response);
     const int32_t detailed = ErrorCodes::getDetailCode(response);
     const bool cached = isCached(response);
@@ -161,6 +166,8 @@ int32_t outcome(const ActionRow& row, Container& response)
     }
 }
 
+namespace {
+
 // The checks before the exchange: 0 to go on, else the action's result.
 int32_t checkInputs(const ActionRow& row, Container& params, Container& response, uint32_t flags)
 {
@@ -189,7 +196,9 @@ int32_t checkInputs(const ActionRow& row, Container& params, Container& response
             return 0;
         }
         if (!readText(params, "firstPartyLocalPlayerId").empty()) {
-            ErrorCodes::report(3, kCaller, "Platform Logon failed due to localUserId only", response);
+            // The report logs only with codes; this refusal has none of its own.
+            if (!ErrorCodes::report(3, kCaller, "Platform Logon failed due to localUserId only", response))
+                Logger::log(3, "%s: Platform Logon failed due to localUserId only", kCaller);
             return -110;
         }
         return invalidInput(response, -104, "Session::Start(PLATFORM): Invalid Action: Platform Logon missing 1st party id.");
@@ -273,7 +282,7 @@ int32_t Session::logon(int32_t actionType, Container& params, Container& respons
     const bool cacheAllowed = row.cacheAllowed && (flags & kNoOfflineModeFlag) == 0;
     oauth->authLogon(row.grant, params, response, Context::GetInstance().nextRequestId(), cacheAllowed,
                      row.tokenSelector, nullptr);
-    return outcome(row, response);
+    return logonOutcome(row.action, response);
 }
 
 } // namespace tamber

@@ -58,6 +58,9 @@ inline uint32_t sessionRestOptions(uint32_t flags)
 // The first character and the domain: "p***@example.com".
 std::string maskedEmail(const std::string& email);
 
+// The result of a logon action (0 SSO to 6 REFRESH) from its exchange's flattened response.
+int32_t logonOutcome(int32_t action, Container& response);
+
 // Sends through the REST engine; -1 with the error fields when it cannot be had.
 int32_t sendSessionRequest(const char* caller, const string& endpoint, Container& message, Container& response,
                            uint32_t options);
