@@ -145,6 +145,8 @@ public:
     bool autoCacheLogin = false;
     bool forceHeartbeatFailure = false;
     int32_t forcedFailurePeriod = 3;
+    // Process-wide: counts heartbeats while failures are forced.
+    static inline constinit int32_t forcedFailureCounter = 0;
 
 private:
     using Operation = int32_t (Session::*)(Container& params, Container& response, uint32_t flags);

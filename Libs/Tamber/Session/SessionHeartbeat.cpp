@@ -38,9 +38,6 @@ int64_t clampTo(int64_t value, int64_t low, int64_t high)
     return value < low ? low : (value > high ? high : value);
 }
 
-// Process-wide: counts heartbeats while failures are forced.
-int32_t g_forcedFailureCounter = 0;
-
 } // namespace
 
 ConfiguredHeartbeat& configuredHeartbeat()
@@ -315,8 +312,8 @@ int32_t Session::heartbeat(int32_t command, uint32_t flags)
         return -1;
     }
     if (forceHeartbeatFailure) {
-        ++g_forcedFailureCounter;
-        if (g_forcedFailureCounter != 0 && forcedFailurePeriod > 0 && g_forcedFailureCounter % forcedFailurePeriod == 0) {
+        ++forcedFailureCounter;
+        if (forcedFailureCounter != 0 && forcedFailurePeriod > 0 && forcedFailureCounter % forcedFailurePeriod == 0) {
             heartbeatErrorCount = static_cast<int32_t>(settings.maxFailures);
             Logger::log(0, "Session::heartbeat: Debugging code forced heartbeat failure");
             IncrementHeartbeatErrorCount();
