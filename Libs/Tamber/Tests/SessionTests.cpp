@@ -10,6 +10,8 @@
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/ErrorCodes.h"
+#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/TokenStore.h"
 
@@ -260,6 +262,37 @@ TEST_F(SessionStart, DiscoveryNotificationsKeepBothEndpointsOrNeither)
     // Off the command thread, or while online, there is nothing to rediscover.
     session->DoPortvane();
     EXPECT_TRUE(rig->requests().empty());
+}
+
+TEST_F(SessionStart, QueuedDiscoveryRunsOnlyWhileOfflineWithHeartbeatsOn)
+{
+    tamber::PortvaneClient* discovery = tamber::HeapSingleton<tamber::PortvaneClient>::peekInstance();
+    ASSERT_NE(discovery, nullptr);
+    discovery->networkState = 1;
+    tamber::Global& global = tamber::Global::GetInstance();
+    auto pumpedHas = [&](const char* part) {
+        int32_t command = 0;
+        int32_t packed = 0;
+        global.pump(0, command, packed);
+        return TamberTest::logHas(part);
+    };
+    // Queued in order: the first two do nothing, the third retries discovery.
+    struct Case {
+        bool offline;
+        bool heartbeatsOn;
+    };
+    for (const Case row : {Case{false, true}, Case{true, false}, Case{true, true}}) {
+        ASSERT_TRUE(TamberTest::waitUntil([] { return tamber::ThreadCommand::getInstance().queuedCount() == 0; }));
+        session->m_isOffline = row.offline;
+        session->sessionHeartbeatsOn = row.heartbeatsOn;
+        session->QueuePortvane();
+    }
+    EXPECT_TRUE(TamberTest::waitUntil([&] { return pumpedHas("attempting to connect with bootstrap urls"); }));
+    int32_t retrievals = 0;
+    for (const std::string& line : TamberTest::capturedLines())
+        retrievals += line.find("attempting to connect with bootstrap urls") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(retrievals, 1);
+    discovery->networkState = 0;
 }
 
 // --- session info and player list ---
