@@ -149,7 +149,8 @@ void Session::onHeartbeatTimer()
     if (session == nullptr || Global::isExiting())
         return;
     const uint32_t interval = session->doHeartbeat();
-    if (interval == 0 || Global::isExiting())
+    // A deinit that ran meanwhile took the timer out: it stays out.
+    if (interval == 0 || Global::isExiting() || !session->initialised)
         return;
     session->scheduleHeartbeat(HeartbeatMath::nextDelayMs(interval, Random::next()));
 }

@@ -181,6 +181,39 @@ TEST_F(SessionStart, StopRefusesWhatItCannotStop)
     EXPECT_TRUE(rig->requests().empty());
 }
 
+TEST_F(SessionStart, HostileAnswersToStartStopAndInfo)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool untrusted;
+    };
+    const Case cases[] = {
+        {"truncated JSON", R"({"json": {"header": {"code": 0}, "result": {"success": true}}, "cut_after": 12})", false},
+        {"wrong appContext", R"({"json": {"header": {"code": 0, "appContext": 7}, "result": {"success": true}}})", false},
+        {"64 MiB body", R"({"generate": 67108864})", false},
+        {"TLS failure", "", true},
+    };
+    for (const Case& row : cases) {
+        rig->reset();
+        rig->script(R"("/sessions": )" + (row.untrusted ? std::string(R"({"status": 200})") : row.reply));
+        session->sessionsEndpoint = (row.untrusted ? rig->untrustedUrl("/sessions") : rig->url("/sessions")).c_str();
+        Container started;
+        EXPECT_LT(start(R"({"sessionType": 1, "sessionId": ")" + kSessionId + R"("})", started), 0) << row.name;
+        EXPECT_TRUE(started.empty()) << row.name << ": a failed start leaves nothing";
+        addSession(kSessionId, kAccess, kRefresh);
+        Container stopped;
+        EXPECT_EQ(session->Stop(1, 0, kSessionId.c_str(), &stopped, nullptr), -1) << row.name;
+        EXPECT_TRUE(stopped.empty()) << row.name;
+        EXPECT_NE(Token::getInstance().findSession(kSessionId.c_str()), nullptr) << row.name;
+        Container none;
+        Container info;
+        EXPECT_EQ(session->getSessionInfo(none, info, 0), -100) << row.name;
+        EXPECT_NE(tamber::ErrorCodes::getCode(info), 0) << row.name << ": the error fields tell why";
+        Token::getInstance().removeSession(kSessionId.c_str());
+    }
+}
+
 // --- entries: queue or run ---
 
 struct Delivery {
