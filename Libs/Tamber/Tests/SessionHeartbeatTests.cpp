@@ -17,6 +17,7 @@
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/RestRequest.h"
+#include "Tamber/SSO/SSO_API.h"
 #include "Tamber/Session/Session.h"
 #include "Tamber/Session/SessionHeartbeat.h"
 
@@ -311,6 +312,27 @@ TEST_F(SessionHeartbeat, SwitchesAndForcedFailures)
     discovery->networkState = 0;
     EXPECT_EQ(heartbeat(), -111);
     EXPECT_TRUE(TamberTest::logHas("Session: No heartbeats while network is not started."));
+}
+
+TEST_F(SessionHeartbeat, ACachedSignOnIsLeftToTheSignOnApi)
+{
+    tamber::SSO_API* sso = tamber::HeapSingleton<tamber::SSO_API>::getInstance();
+    ASSERT_NE(sso, nullptr);
+    sso->initialised = 1;
+    sso->loginState = 1;
+    sso->lastLogonCached = 1;
+    session->autoCacheLogin = true;
+    session->heartbeatErrorCount = 2;
+    beat(kSound);
+    EXPECT_EQ(heartbeat(), -108);
+    EXPECT_EQ(session->heartbeatErrorCount.load(), 0);
+    EXPECT_EQ(session->settings.interval, 37u);
+    EXPECT_TRUE(rig->requests().empty());
+    session->autoCacheLogin = false;
+    EXPECT_EQ(heartbeat(), 0) << "without the setting the cached sign-on keeps its heartbeat";
+    sso->initialised = 0;
+    sso->loginState = 0;
+    sso->lastLogonCached = 0;
 }
 
 TEST_F(SessionHeartbeat, RevokedSessionsAreStoppedOnceEvenWhenTheStopFails)
