@@ -1,5 +1,5 @@
 #pragma once
-// The pieces of the session heartbeat that are plain arithmetic: its settings and their
+// The plain arithmetic of the session heartbeat: its settings and their
 // ranges, the timer delays, the lengthening interval while offline, the shortened time-outs,
 // the token list that one token per heartbeat walks through and the refresh window.
 #include <cstdint>

@@ -43,7 +43,7 @@ inline Container* readChild(Container& container, const char* key)
     return child;
 }
 
-// Pieces between commas; empty pieces are dropped, nothing is trimmed.
+// The texts between commas; empty ones are dropped, nothing is trimmed.
 std::vector<std::string> splitIds(const std::string& list);
 
 // "success" as a bool, or an integer other than 0.
