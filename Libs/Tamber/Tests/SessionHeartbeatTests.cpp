@@ -14,6 +14,7 @@
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/Random.h"
+#include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/RestRequest.h"
@@ -342,8 +343,11 @@ TEST_F(SessionHeartbeat, RevokedSessionsAreStoppedOnceEvenWhenTheStopFails)
     session->queueRevoke("");
     beat(kSound);
     rig->script(R"("/sessions#sessions.heartbeat": )" + std::string(kSound) + R"(, "/sessions#sessions.stop": {"status": 500})");
+    // Off the command thread the stop is queued there.
     EXPECT_EQ(heartbeat(), 0);
+    ASSERT_TRUE(TamberTest::waitUntil([&] { return !bodiesOf("sessions.stop").empty(); }));
     EXPECT_EQ(heartbeat(), 0);
+    ASSERT_TRUE(TamberTest::waitUntil([] { return tamber::ThreadCommand::getInstance().queuedCount() == 0; }));
     const std::vector<std::string> stops = bodiesOf("sessions.stop");
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(jqSorted(stops[0], ".params.sessionId"), "\"" + hexId("5a") + "\"");
