@@ -122,24 +122,28 @@ int32_t Session::init(Container&)
     initialised = true;
     m_isOffline = true;
     scheduleHeartbeat(firstHeartbeatDelayMs());
+    // A failed start leaves the API not ready, with no timer behind it.
+    auto refuse = [this](int32_t result) {
+        releaseHandlers();
+        TimerCommand::getInstance().removeTimer(kTimerId);
+        initialised = false;
+        return result;
+    };
     m_dispatchHandler = makeHandler<DispatchHandler>();
     if (m_dispatchHandler == nullptr)
-        return -109;
+        return refuse(-109);
     m_dispatchId = DispatchCommand::GetInstance().addHandler(m_dispatchHandler, kDispatchApiType);
     if (m_dispatchId < 1)
         Asserter::fail("m_dispatchId >= 1", __LINE__, __FILE__, "%s", "");
     if (m_dispatchId >= 1 && m_dispatchId <= 16) {
         m_commandHandler = makeHandler<CommandHandler>();
-        if (m_commandHandler == nullptr) {
-            releaseHandlers();
-            return -109;
-        }
+        if (m_commandHandler == nullptr)
+            return refuse(-109);
         commandHandlerIndex = ThreadCommand::getInstance().addHandler(m_commandHandler);
         if (commandHandlerIndex >= 0 && commandHandlerIndex <= 16)
             return 0;
     }
-    releaseHandlers();
-    return -111;
+    return refuse(-111);
 }
 
 void Session::deinit()

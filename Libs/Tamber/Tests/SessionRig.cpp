@@ -9,6 +9,8 @@
 #include "TamberTestSupport.h"
 #include "Tamber/Auth/OAuth.h"
 #include "Tamber/Framework/APIManager.h"
+#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/Random.h"
@@ -39,6 +41,13 @@ void SessionRig::SetUp()
     tamber::Rest::resetForTests();
     tamber::Rest::setTimeoutsForTests(1000, 1000);
     tamber::Random::seed(7);
+    // Whatever an earlier case left registered: the core APIs and sessions, nothing else.
+    tamber::APIManager::Registrar::getInstance().clearForTests();
+    tamber::COMMON::registerApi();
+    tamber::RestRequest::registerApi();
+    tamber::PortvaneClient::registerApi();
+    tamber::OAuth::registerApi();
+    tamber::Session::registerApi();
     tamber::Global::Startup record;
     ASSERT_TRUE(tamber::Global::GetInstance().init(record));
     tamber::TimerCommand::getInstance().removeTimer(tamber::Session::kTimerId);
