@@ -11,13 +11,16 @@
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Framework/Memory.h"
 #include "Tamber/Framework/ThreadCommand.h"
+#include "Tamber/Framework/TimerCommand.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/TokenStore.h"
 
 namespace SessionTests {
 
 using tamber::Container;
+using tamber::Session;
 using tamber::staticstring;
 using tamber::Token;
 using TamberTest::hexId;
@@ -270,6 +273,19 @@ TEST_F(SessionStart, EntriesBeforeInitAnswerNotReady)
     EXPECT_EQ(session->infoEntry(Params("{}"), 0, 1, &response, nullptr), -111);
     EXPECT_EQ(session->heartbeat(1, 0), -111);
     EXPECT_TRUE(rig->requests().empty());
+}
+
+TEST_F(SessionStart, AnInitWithoutMemoryLeavesTheApiNotReady)
+{
+    session->deinit();
+    Container info;
+    TamberTest::MemoryProbe::install(3);
+    EXPECT_EQ(session->init(info), -109);
+    tamber::setMemoryFunctions(nullptr, nullptr);
+    EXPECT_FALSE(session->initialised);
+    EXPECT_EQ(tamber::TimerCommand::getInstance().removeTimer(Session::kTimerId), 0) << "no heartbeat behind it";
+    EXPECT_EQ(session->init(info), 0);
+    EXPECT_EQ(tamber::TimerCommand::getInstance().removeTimer(Session::kTimerId), 1);
 }
 
 // --- discovery ---
