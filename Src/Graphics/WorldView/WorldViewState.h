@@ -26,6 +26,8 @@
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/CoreStandIns.h"
+#include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
+#include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
@@ -159,9 +161,12 @@ struct WorldViewState
     AsyncUpdateManager asyncUpdates;
     FencingSystem fencing;
     DynGeoVisSystem dynGeoVis{"DynGeoVisSystem"};
-    DynamicSystem dynamicSystem;
-    ArtConsumer dynamicArt{"DynamicGeometryArtConsumer"};
-    DynamicManager dynamicManager{"DynamicManager"};
+    // Walls and towers: the "DynamicGeometry" art, its models, the records and the plots' walls.
+    WorldView::DynamicGeometryConsumer dynamicArt;
+    WorldView::DynGeoModelAssets dynamicAssets;
+    WorldView::DynamicSystem dynamicSystem;
+    WorldView::DynamicManager dynamicManager;
+    DecalManager dynamicDecals; // in the terrain's store list while a world exists
     // The "Clutter" art's foliage sets, the patches and the plots' clutter layers.
     ::ClutterDefinitions clutterDefinitions;
     ::ClutterSystem clutter;
