@@ -155,8 +155,8 @@ private:
     void CreateFogRepresentation(uint32_t worker);
     void OffsetMatrix(float out[16]) const;
     bool Bit(uint32_t track, uint32_t parity) const;
-    // Visible and changed of a mesh range's bindings (all of them when `bindings` is null).
-    void SubmeshState(const MeshRange& range, const std::vector<uint32_t>* bindings, bool& visible,
+    // Visible and changed of some of a mesh range's bindings (all of them when `bindings` is null).
+    void SubmeshState(const MeshRange& range, const uint32_t* bindings, size_t count, bool& visible,
                       bool& changed) const;
     uint32_t Parity() const { return m_FrameCounter & 1u; }
 

@@ -32,7 +32,7 @@ void WonderMovie::CreateFogRepresentation(uint32_t worker)
                 if (model.meshes[k].nameHash != fogMesh.nameHash)
                     continue;
                 bool visible, changed;
-                SubmeshState(m_MeshRanges[meshIndex + k], nullptr, visible, changed);
+                SubmeshState(m_MeshRanges[meshIndex + k], nullptr, 0, visible, changed);
                 include = (fogMesh.stateMask & m_AssetState) != 0 && visible;
             }
             meshIndex += uint32_t(model.meshes.size());

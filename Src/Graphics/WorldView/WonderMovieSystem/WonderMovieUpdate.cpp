@@ -73,7 +73,7 @@ bool WonderMovie::Bit(uint32_t track, uint32_t parity) const
     return (m_Bits[bit >> 5] >> (bit & 31)) & 1u;
 }
 
-void WonderMovie::SubmeshState(const MeshRange& range, const std::vector<uint32_t>* bindings, bool& visible,
+void WonderMovie::SubmeshState(const MeshRange& range, const uint32_t* bindings, size_t count, bool& visible,
                                bool& changed) const
 {
     visible = range.count == 0;
@@ -90,8 +90,8 @@ void WonderMovie::SubmeshState(const MeshRange& range, const std::vector<uint32_
         changed = changed || on != Bit(range.first + binding, now ^ 1u);
     };
     if (bindings)
-        for (uint32_t binding : *bindings)
-            look(binding);
+        for (size_t i = 0; i < count; ++i)
+            look(bindings[i]);
     else
         for (uint32_t binding = 0; binding < range.count; ++binding)
             look(binding);
@@ -132,7 +132,7 @@ void WonderMovie::PushVisibility(uint32_t worker, bool force)
             for (uint32_t g = 0; g < submeshes.size(); ++g)
             {
                 bool visible, changed;
-                SubmeshState(range, &submeshes[g].bindings, visible, changed);
+                SubmeshState(range, submeshes[g].bindings.data(), submeshes[g].bindings.size(), visible, changed);
                 m_VisibleMeshCount += visible ? 1 : 0;
                 if (vis && (changed || force))
                     vis->SetSubmeshVisible(worker, m_ModelVis, m, k << 16 | g, visible);
@@ -157,9 +157,8 @@ void WonderMovie::PushVisibility(uint32_t worker, bool force)
         {
             if (binding.mesh >= model.meshes.size())
                 continue;
-            const std::vector<uint32_t> one{binding.binding};
             bool visible, changed;
-            SubmeshState(m_MeshRanges[meshIndex + binding.mesh], &one, visible, changed);
+            SubmeshState(m_MeshRanges[meshIndex + binding.mesh], &binding.binding, 1, visible, changed);
             if (vis && (changed || force))
                 vis->SetBindingVisible(worker, m_ModelVis, m, binding.instanceId, visible);
         }
@@ -185,8 +184,8 @@ void WonderMovie::PushDecals(uint32_t, bool force)
         if (desc.mesh >= model.meshes.size() || desc.group >= model.meshes[desc.mesh].submeshes.size())
             continue;
         bool visible, changed;
-        SubmeshState(m_MeshRanges[meshIndex + desc.mesh], &model.meshes[desc.mesh].submeshes[desc.group].bindings,
-                     visible, changed);
+        const std::vector<uint32_t>& bindings = model.meshes[desc.mesh].submeshes[desc.group].bindings;
+        SubmeshState(m_MeshRanges[meshIndex + desc.mesh], bindings.data(), bindings.size(), visible, changed);
         if (changed || force)
             decals->SetDecalState(m_DecalHandle, d, visible || m_DisplayMode == kShowFogOfWar ? m_AssetState : 0u);
     }
