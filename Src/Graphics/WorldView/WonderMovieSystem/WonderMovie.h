@@ -18,8 +18,6 @@ struct ValueCurve;
 
 namespace WonderMovies
 {
-struct WonderMovieAttachment;
-
 enum WonderMovieFlags : uint8_t
 {
     kFinished = 0x01,

@@ -6,6 +6,7 @@
 // so sequences built from an older configuration are rebuilt by their owner.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/Scene/Camera/ValueCurve.h"
+#include "Graphics/WorldView/WonderMovieSystem/WonderMovieAsset.h"
 #include "Types/ChunkAllocator.h"
 
 #include <cstdint>
@@ -40,22 +41,6 @@ struct WonderMovieTimeLapse
     float rampDownLength = 0.0f;
     bool useRandom = false;
     uint32_t nameId = 0;
-};
-
-enum class WonderMovieCullMode : uint8_t
-{
-    None = 0,
-    Important = 1,
-    Optional = 2,
-};
-
-struct WonderMovieAttachment
-{
-    std::string name;            // the asset's attachment point
-    const void* asset = nullptr; // the entry its "Asset" names, resolved
-    WonderMovieCullMode cullMode = WonderMovieCullMode::None;
-    bool noTerrainFollow = false;
-    bool road = false;
 };
 
 struct WonderMovieDef

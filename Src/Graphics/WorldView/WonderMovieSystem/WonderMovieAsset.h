@@ -12,6 +12,23 @@
 
 namespace WonderMovies
 {
+// An attachment a wonder definition asks for by attachment-point name.
+enum class WonderMovieCullMode : uint8_t
+{
+    None = 0,
+    Important = 1,
+    Optional = 2,
+};
+
+struct WonderMovieAttachment
+{
+    std::string name;            // the asset's attachment point
+    const void* asset = nullptr; // the entry its "Asset" names, resolved
+    WonderMovieCullMode cullMode = WonderMovieCullMode::None;
+    bool noTerrainFollow = false;
+    bool road = false;
+};
+
 struct WonderMovieSubmesh
 {
     std::vector<uint32_t> bindings; // indices into the mesh's bone bindings

@@ -120,6 +120,16 @@ void WonderMovie::PushVisibility(uint32_t worker, bool force)
     WonderMovieVisPort* vis = m_ModelVis ? m_Systems.vis : nullptr;
     if (m_pAsset == nullptr)
         return;
+    // No track differs between the parities: nothing changed since the last push, whose count
+    // still holds. The common frame of a playing sequence ends here.
+    if (!force)
+    {
+        uint32_t differs = 0;
+        for (const uint32_t word : m_Bits)
+            differs |= (word ^ (word >> 1)) & 0x55555555u;
+        if (differs == 0)
+            return;
+    }
     m_VisibleMeshCount = 0;
     uint32_t meshIndex = m_ModelMeshes.first;
     for (uint32_t m = 0; m < m_ModelCount; ++m)
