@@ -252,6 +252,7 @@ void WonderMovie::Init(uint32_t worker, const WonderMovieAsset* asset, uint64_t 
                     Multiply(point.transform, modelPlacement, c.attachment.transform);
                     c.attachment.model = m;
                     c.attachment.asset = wanted.asset;
+                    c.attachment.own = own;
                     c.attachment.track = range.count > 0 && point.binding < range.count ? range.first + point.binding : kNoTrack;
                     c.visible = own.drawable;
                     c.cull = wanted.cullMode;
@@ -336,7 +337,7 @@ void WonderMovie::Init(uint32_t worker, const WonderMovieAsset* asset, uint64_t 
         for (uint32_t m = 0; m < m_ModelCount; ++m)
             m_Systems.vis->AddModelInstance(worker, m_ModelVis, *asset, m, m, m_AssetState);
         for (uint32_t a = 0; a < m_Attachments.size(); ++a)
-            m_Systems.vis->AddAttachmentInstance(worker, m_ModelVis, m_Attachments[a].asset, a, m_Attachments[a].instance,
+            m_Systems.vis->AddAttachmentInstance(worker, m_ModelVis, m_Attachments[a].own, a, m_Attachments[a].instance,
                                                  m_Attachments[a].model, m_AssetState);
         // Invisible until faded in.
         m_Systems.vis->SetFade(worker, m_ModelVis, 0.0f);

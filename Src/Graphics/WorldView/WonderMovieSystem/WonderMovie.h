@@ -70,6 +70,7 @@ public:
         float transform[16];
         uint32_t model = 0;
         const void* asset = nullptr;
+        WonderMovieAttachmentAsset own; // how its asset draws
     };
 
     WonderMovie() = default;

@@ -32,6 +32,7 @@ struct WonderMovieAttachment
 struct WonderMovieSubmesh
 {
     std::vector<uint32_t> bindings; // indices into the mesh's bone bindings
+    uint32_t meshMask = 0;          // the draw model's submesh bits it switches (the model vis)
 };
 
 struct WonderMovieAttachPoint
@@ -60,7 +61,10 @@ struct WonderMovieMeshBinding
 
 struct WonderMovieModel
 {
-    const void* drawModel = nullptr; // what the vis draws this model with (the port's)
+    // What the vis draws this model with (for the model visibility system: a ModelVisModel
+    // and its ModelVisBinding).
+    const void* drawModel = nullptr;
+    const void* drawBinding = nullptr;
     std::vector<WonderMovieMesh> meshes;
     std::vector<WonderMovieMeshBinding> bindings;
     float boundsMin[3] = {0, 0, 0};
@@ -84,6 +88,8 @@ struct WonderMovieFogMesh
 struct WonderMovieAttachmentAsset
 {
     bool drawable = false; // has mesh records and models
+    const void* drawModel = nullptr;
+    const void* drawBinding = nullptr;
     const void* fogLibrary = nullptr;
     uint32_t fogMeshCount = 0;
     uint32_t fogFirstStateMask = 0;

@@ -59,9 +59,7 @@ void WonderMovie::CreateFogRepresentation(uint32_t worker)
     }
     for (const Attachment& attachment : m_Attachments)
     {
-        const WonderMovieAttachmentAsset own = m_pAsset->describeAttachment && attachment.asset
-                                                   ? m_pAsset->describeAttachment(attachment.asset)
-                                                   : WonderMovieAttachmentAsset{};
+        const WonderMovieAttachmentAsset& own = attachment.own;
         const bool shown = attachment.track == kNoTrack || Bit(attachment.track, Parity());
         if (!own.fogLibrary || own.fogMeshCount == 0 || !(own.fogFirstStateMask & m_AssetState) || !shown)
             continue;

@@ -7,6 +7,7 @@
 namespace WonderMovies
 {
 struct WonderMovieAsset;
+struct WonderMovieAttachmentAsset;
 
 using WonderVisId = uint64_t; // 0: none
 
@@ -42,8 +43,9 @@ public:
     virtual void AddModelInstance(uint32_t worker, WonderVisId vis, const WonderMovieAsset& asset, uint32_t model,
                                   uint32_t instance, uint32_t state) = 0;
     // An attachment's asset hung on a model instance.
-    virtual void AddAttachmentInstance(uint32_t worker, WonderVisId vis, const void* asset, uint32_t attachment,
-                                       uint32_t instance, uint32_t parentModel, uint32_t state) = 0;
+    virtual void AddAttachmentInstance(uint32_t worker, WonderVisId vis, const WonderMovieAttachmentAsset& asset,
+                                       uint32_t attachment, uint32_t instance, uint32_t parentModel,
+                                       uint32_t state) = 0;
     // submesh = mesh << 16 | group.
     virtual void SetSubmeshVisible(uint32_t worker, WonderVisId vis, uint32_t model, uint32_t submesh, bool visible) = 0;
     virtual void SetAttachmentVisible(uint32_t worker, WonderVisId vis, uint32_t attachment, bool visible) = 0;

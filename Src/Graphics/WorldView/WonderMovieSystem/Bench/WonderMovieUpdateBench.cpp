@@ -21,7 +21,10 @@ public:
     WonderVisId CreateModelVis(uint32_t, const WonderMovieVisCreate&) override { return 1; }
     void DestroyModelVis(uint32_t, WonderVisId) override {}
     void AddModelInstance(uint32_t, WonderVisId, const WonderMovieAsset&, uint32_t, uint32_t, uint32_t) override {}
-    void AddAttachmentInstance(uint32_t, WonderVisId, const void*, uint32_t, uint32_t, uint32_t, uint32_t) override {}
+    void AddAttachmentInstance(uint32_t, WonderVisId, const WonderMovieAttachmentAsset&, uint32_t, uint32_t, uint32_t,
+                               uint32_t) override
+    {
+    }
     void SetSubmeshVisible(uint32_t, WonderVisId, uint32_t, uint32_t, bool) override { ++messages; }
     void SetAttachmentVisible(uint32_t, WonderVisId, uint32_t, bool) override { ++messages; }
     void SetBindingVisible(uint32_t, WonderVisId, uint32_t, uint32_t, bool) override { ++messages; }

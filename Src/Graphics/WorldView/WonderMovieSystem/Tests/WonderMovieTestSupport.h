@@ -66,7 +66,7 @@ public:
     {
         m_Journal.Add("model %llu %u at %u state %u", (unsigned long long)vis, model, instance, state);
     }
-    void AddAttachmentInstance(uint32_t, WonderVisId vis, const void*, uint32_t attachment, uint32_t instance,
+    void AddAttachmentInstance(uint32_t, WonderVisId vis, const WonderMovieAttachmentAsset&, uint32_t attachment, uint32_t instance,
                                uint32_t parent, uint32_t state) override
     {
         m_Journal.Add("attachment %llu %u at %u on %u state %u", (unsigned long long)vis, attachment, instance, parent,
@@ -282,7 +282,9 @@ struct FixtureWonder
                            {Platform::HashString("Tower"), kConstruction},
                            {Platform::HashString("Plain"), kRuined},
                            {Platform::HashString("Plain"), kConstruction}};
-        asset.describeAttachment = [](const void*) { return WonderMovieAttachmentAsset{true, nullptr, 0, 0}; };
+        asset.describeAttachment = [](const void*) { WonderMovieAttachmentAsset own;
+            own.drawable = true;
+            return own; };
     }
     FixtureWonder(const FixtureWonder&) = delete;
     FixtureWonder& operator=(const FixtureWonder&) = delete;
