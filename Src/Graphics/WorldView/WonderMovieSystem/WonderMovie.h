@@ -141,6 +141,10 @@ public:
     const std::vector<Attachment>& GetAttachments() const { return m_Attachments; }
     size_t GetTrackCount() const { return m_Tracks.size(); }
     const float* GetPosition() const { return m_Position; }
+    const float* GetTimeLapseScales() const { return m_TimeLapseScales; } // water, wave, effects, model
+    float GetTimeLapseRampDown() const { return m_fTimeLapseRampDown; }
+    bool GetTimeLapseRandom() const { return m_bTimeLapseRandom; }
+    bool ModelMayShow() const { return (m_Flags & kModelMayShow) != 0; }
 
 private:
     void Clear(uint8_t keptFlags);
