@@ -12,6 +12,7 @@
 #include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Memory.h"
+#include "Tamber/Framework/SelfCheck.h"
 #include "Tamber/Framework/ThreadManager.h"
 #include "Tamber/Session/Session.h"
 
@@ -160,23 +161,20 @@ bool Common_GetConfigPath(void)
 bool Common_SetQueueLimit(int32_t kind, int32_t limit)
 {
     COMMON* common = HeapSingleton<COMMON>::getInstance();
-    if (common == nullptr)
-        return false;
-    switch (kind) {
-    case 0:
-    case 1:
-    case 4:
-        common->queueLimits[kind] = limit < 8 ? 8 : limit;
-        return true;
-    case 2:
-        common->queueLimits[0] = common->queueLimits[1] = limit < 8 ? 8 : limit;
-        return true;
-    case 3:
-        common->queueLimits[3] = limit < 5 ? 5 : limit;
-        return true;
-    default:
-        return false;
-    }
+    return common != nullptr && common->setLimit(kind, limit);
+}
+
+void Common_SetPrecacheMode(int32_t mode, int64_t productVersion, const char* appPublicId, const char* appSecret,
+                            const char* productEdition, const char* precacheProductEdition, const char* precacheFilePath)
+{
+    if (COMMON* common = HeapSingleton<COMMON>::getInstance())
+        common->setPrecacheMode(mode, productVersion, appPublicId, appSecret, productEdition, precacheProductEdition,
+                                precacheFilePath);
+}
+
+bool Common_RunSelfTests(void)
+{
+    return runSelfChecks();
 }
 
 const char* Common_GetPlatformName(void)

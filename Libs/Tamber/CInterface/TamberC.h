@@ -94,6 +94,11 @@ int32_t Common_GetThreadPriority(void);
 uint32_t Common_SetFlags(uint32_t flags);
 /* Kinds 0, 1, 2 (both) and 4 take at least 8, kind 3 at least 5; false for other kinds. */
 bool Common_SetQueueLimit(int32_t kind, int32_t limit);
+/* Pre-cache building (1 to 3), its finish with the file written (-1) and normal use (0). */
+void Common_SetPrecacheMode(int32_t mode, int64_t productVersion, const char* appPublicId, const char* appSecret,
+                            const char* productEdition, const char* precacheProductEdition, const char* precacheFilePath);
+/* The library's built-in checks; true when all pass. Failures are printed to standard output. */
+bool Common_RunSelfTests(void);
 const char* Common_GetPlatformName(void);
 /* Debug options 1, 3 to 11 and 15; false for other ids. */
 bool Common_SetIntOption(int32_t option, bool value);
@@ -158,6 +163,12 @@ int32_t Languages_GetDefault(void* result, int32_t* requestId, TamberRequestCall
 const char* Languages_DefaultListText(void);
 /* Text that does not parse leaves "locale" "en-US" and "NativeName" "unknown". */
 void Languages_ParseLanguageInfo(const char* text, void* container);
+/* The supported languages ("result" [{"locale", "nativeName"}], "params" {"count"}) into params,
+   plain or one locale per language; the request id is drawn for the call. */
+int32_t Languages_GetSupported(uint32_t flags, void* params, int32_t* requestId, TamberRequestCallback callback);
+int32_t Languages_GetLegacySupported(uint32_t flags, void* params, int32_t* requestId, TamberRequestCallback callback);
+/* Asks the service for the languages configuration; the answer is not kept. */
+void Languages_GetConfigs(uint32_t flags);
 void DefaultGetDeviceInfoCB(void);
 
 /* The calling thread's stack, innermost frame first (frames with a source line only); the
@@ -296,6 +307,10 @@ int32_t Legal_RequestManifest(uint32_t flags, const char* locale, const char* re
                               int32_t* requestId, TamberRequestCallback callback);
 /* The legal result a dispatch value carries; -1 unless its slot is a legal handler. */
 int32_t Legal_GetLegalResult(int32_t dispatchValue);
+/* The valid documents of a manifest's document array; -1 for null. */
+int32_t Legal_CountDocuments(void* documents);
+/* "context", "title", "totalSize", "type" and "mustRead" of the document at the index. */
+void Legal_GetDocumentInfo(int32_t index, void* documents, void* out);
 
 /* Sessions. Session ids are lower-case hexadecimal texts of at most 64 characters. */
 enum {

@@ -2,6 +2,12 @@
 
 #include <new>
 
+#include "Tamber/API/AnonymousDOB/AnonymousDOB.h"
+#include "Tamber/API/Application/ApplicationAPI.h"
+#include "Tamber/API/Languages/Languages.h"
+#include "Tamber/API/Legal/Legal.h"
+#include "Tamber/API/Player/Player.h"
+#include "Tamber/API/Strings/Strings.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Auth/OAuth.h"
 #include "Tamber/Cache/CacheManager.h"
@@ -32,6 +38,12 @@ constexpr RegisterFn kRegistrations[] = {
     &RestRequest::registerApi,
     &PortvaneClient::registerApi,
     &OAuth::registerApi,
+    &Application::registerApi,
+    &Strings::registerApi,
+    &Languages::registerApi,
+    &AnonymousDOB::registerApi,
+    &Player::registerApi,
+    &Legal::registerApi,
 };
 
 bool g_failDispatchHandler = false;
@@ -158,7 +170,8 @@ int32_t COMMON::init(Container&)
     // Its file is read now; a cache that cannot start leaves requests to the network.
     if (!CacheManager::GetInstance().init())
         Logger::log(3, "COMMON::init: the response cache could not start");
-    Logger::log(1, "productEdition: %s", productEdition.c_str());
+    productEditionLoaded = false;
+    Logger::log(1, "productEdition: %s", getProductEdition().c_str());
 
     dispatchHandler = makeHandler<DispatchHandler>(g_failDispatchHandler);
     if (dispatchHandler == nullptr)

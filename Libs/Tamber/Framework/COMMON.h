@@ -65,6 +65,33 @@ public:
     bool setDebugValue(int32_t option, int32_t value);
     // 6: debug mode may not be switched on; 7: it may not be switched off.
     bool getOptionFlag(int32_t which);
+    // 0 the dispatch queue's UI-wait step, 1 its event wait, 2 both, 3 the command thread's idle
+    // sleep (at least 5 ms), 4 the timer thread's step; at least 8 ms otherwise.
+    bool setLimit(int32_t which, int32_t value);
+
+    // Full logging around start-up and discovery: each force saves what it replaces (the
+    // first one only, for the two modes), each restore gives it back.
+    void forceDebugMode(bool on, bool minimum, bool maximum);
+    void forceRestLogToFile(bool on);
+    void forceLogLevel(int32_t level);
+    void restoreDebugMode();
+    void restoreRestLogToFile();
+    void restoreLogLevel();
+    // The saved debug-mode pair: -1 and false when nothing is saved.
+    void getSavedDebugMode(int32_t& mode, bool& set) const;
+
+    // The product edition every request reports, kept as an item of the response cache.
+    const string& getProductEdition();
+    bool setProductEdition(const char* edition);
+    bool clearProductEdition();
+
+    // 1 to 3 build a pre-cache (identity, edition, refresh token and cache reset, network
+    // restarted); -1 writes it to the path (when given) and resets again; 0 back to normal
+    // use with the pre-cache loaded. Null texts are allowed.
+    void setPrecacheMode(int32_t mode, int64_t version, const char* publicId, const char* secret,
+                         const char* edition, const char* precacheEdition, const char* path);
+    // Each of the two waits around the network restart; tests shorten it.
+    int32_t precacheRestartWaitMs = 1000;
 
     // Tests only: the next handler creation finds no memory (-109).
     static void failNextHandlerAllocationForTests(bool dispatchHandler);
@@ -95,11 +122,11 @@ public:
 
     // The C interface's own settings held here.
     string firstPartyPlayerId;
-    // By kind: 0 and 1 the dispatch queues, 3 the command thread, 4 the global limit.
-    int32_t queueLimits[5] = {};
 
 private:
     void releaseHandlers();
+    void resetForPrecache(const char* publicId, const char* secret, const char* edition, const char* precacheEdition);
+    void clearPlayerState();
 };
 
 } // namespace tamber

@@ -124,6 +124,14 @@ public:
     CommandItem* getCurrentCommand() const { return currentCommand; }
     uint64_t queuedCount() { return m_dispatchQueue.size(); }
 
+    // The sleep steps of the waits for a pending UI event and for an event to complete.
+    void setUiWaitIntervalMs(int32_t ms) { uiWaitIntervalMs = ms; }
+    void setEventWaitIntervalMs(int32_t ms) { eventWaitIntervalMs = ms; }
+    int32_t getUiWaitIntervalMs() const { return uiWaitIntervalMs.load(); }
+    // True while a pump hands items to their handlers.
+    bool isDispatching() const { return dispatching.load(); }
+    int32_t getEventWaitIntervalMs() const { return eventWaitIntervalMs.load(); }
+
 private:
     bool queueItem(CommandItem* item, bool atFront, bool wait);
     bool checkTarget(int32_t id, int32_t state);
@@ -143,8 +151,8 @@ private:
     std::atomic<bool> initialized{true};
     std::atomic<bool> stopping{false};
     std::atomic<bool> waiting{false};
-    int32_t uiWaitIntervalMs = 8;
-    int32_t eventWaitIntervalMs = 8;
+    std::atomic<int32_t> uiWaitIntervalMs{8};
+    std::atomic<int32_t> eventWaitIntervalMs{8};
     std::atomic<bool> m_eventPending{false};
     std::atomic<bool> dispatching{false};
     int32_t handlerCount = 0;

@@ -83,6 +83,10 @@ public:
 
     void run() override;
 
+    // The idle sleep of the command loop.
+    void setSleepIntervalMs(int32_t ms) { m_sleepIntervalMs = ms; }
+    int32_t getSleepIntervalMs() const { return m_sleepIntervalMs.load(); }
+
 private:
     void discardItemsFor(int32_t index);
     bool keepRunning() const;
@@ -92,7 +96,7 @@ private:
     std::atomic<bool> m_isExiting{false};
     std::atomic<bool> m_isRunning{false};
     std::atomic<bool> m_isStopping{false};
-    int32_t m_sleepIntervalMs = 5;
+    std::atomic<int32_t> m_sleepIntervalMs{5};
     CommandItem* m_currentCommand = nullptr;
     Queue m_commandQueue{8};
     Handler* handlers[kMaxHandlers] = {};

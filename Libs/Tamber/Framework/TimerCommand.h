@@ -39,6 +39,10 @@ public:
 
     void run() override;
 
+    // The sleep step of the timer loop.
+    static void setSleepIntervalMs(int32_t ms) { sleepIntervalMs = ms; }
+    static int32_t getSleepIntervalMs() { return sleepIntervalMs.load(); }
+
 private:
     std::atomic<bool> m_initialized{true};
     std::atomic<bool> m_isRunning{false};

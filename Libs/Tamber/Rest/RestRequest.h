@@ -58,6 +58,12 @@ public:
     int32_t Request(const string& serviceName, const char* caller, const string& endpoint, Container& message,
                     Container& response, bool refreshAllowed, uint32_t flags);
     static bool isCachedResponse(Container& response);
+    // Several messages to one service in one transfer: batch {"count", "requests"}, answer
+    // {"responses", "count"} in the batch's order. Results: 1 all from the cache, 4 some
+    // answers failed, -1 invalid batch or every answer failed, -7 refresh failed, -8 too
+    // large, -9 not a batch answer, -11 refused or not matching what was sent.
+    int32_t coaRequest(const string& serviceName, const char* caller, const string& endpoint, Container& batch,
+                       Container& response, bool refreshAllowed, uint32_t flags);
 
     void recordTransfer(uint64_t sent, uint64_t received, uint64_t elapsedMs, bool failed, bool tlsFailure,
                         bool timedOut);
@@ -99,6 +105,7 @@ public:
 
 private:
     struct Pass;
+    struct Coalesced;
 
     bool resolveTokens(Container& message, Pass& pass);
     bool cacheAnswers(const string& serviceName, Container& message, Container& response, Pass& pass);

@@ -7,6 +7,7 @@
 
 namespace tamber {
 
+class Container;
 class SSO_Listener;
 
 class SSO_API {
@@ -29,6 +30,14 @@ public:
     int32_t dispatcherSlot = 0;
 
     const string& getPlayerId() const { return playerId; }
+
+    // Stand-in of the network stop and start: only discovery's network state moves, and
+    // each call is counted.
+    void stopNetwork();
+    int32_t startNetwork(int32_t command, uint32_t flags, Container* results, void* callback);
+    uint64_t networkStops = 0;
+    uint64_t networkStarts = 0;
+    int32_t lastStartCommand = 0;
 };
 
 } // namespace tamber

@@ -29,6 +29,8 @@ public:
     std::atomic<int32_t> heartbeatErrorCount{0};
     void IncrementHeartbeatErrorCount() { ++heartbeatErrorCount; }
     void ResetHeartbeatErrorCount() { heartbeatErrorCount = 0; }
+    // The heartbeat switch: the pre-cache mode turns it off while it builds.
+    bool sessionHeartbeatsOn = true;
     // Debug options of the heartbeat.
     bool forceHeartbeatFailure = false;
     int32_t forcedFailurePeriod = 0;

@@ -9,7 +9,9 @@
 #include "TamberTestSupport.h"
 #include "Tamber/API/Legal/Legal.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
+#include "Tamber/CInterface/Converters.h"
 #include "Tamber/CInterface/TamberC.h"
+#include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/RequestId.h"
@@ -172,37 +174,23 @@ namespace CLegalTests {
 
 void Arrived(int32_t, int32_t, void*) {}
 
-TEST(CLegal, RequestsReachTheLegalApiWithTheirTextsAndIds)
+TEST(CLegal, RequestsNeedAResultAndAUsableApi)
 {
-    tamber::Legal* legal = tamber::HeapSingleton<tamber::Legal>::getInstance();
-    ASSERT_NE(legal, nullptr);
+    TamberTest::captureLog();
+    tamber::APIManager::GetInstance().clearEntriesForTests();
     tamber::Context::GetInstance().setNextId(4000);
-    const uint64_t before = legal->requests;
     int32_t requestId = 0;
     EXPECT_EQ(Legal_RequestManifest(0, nullptr, "eu", nullptr, &requestId, nullptr), -1);
-    EXPECT_EQ(requestId, 0);
+    EXPECT_EQ(requestId, 0) << "no request id taken";
     EXPECT_EQ(Legal_RequestText(0, "fr-FR", nullptr, 2, 0, 1, nullptr, &requestId, nullptr), -1);
-    EXPECT_EQ(legal->requests, before);
 
     tamber::Container result;
-    EXPECT_EQ(Legal_RequestManifest(0, nullptr, nullptr, &result, &requestId, &Arrived), 0);
+    EXPECT_EQ(Legal_RequestManifest(0, nullptr, nullptr, &result, &requestId, &Arrived),
+              tamber::ConvertCPPLegalResultToCAPI(-111));
     EXPECT_EQ(requestId, 4000);
-    EXPECT_TRUE(legal->lastRequest.manifest);
-    EXPECT_STREQ(legal->lastRequest.locale.c_str(), "en-US");
-    EXPECT_STREQ(legal->lastRequest.region.c_str(), "");
-    EXPECT_EQ(legal->lastRequest.result, &result);
-    EXPECT_EQ(legal->lastRequest.callback, &Arrived);
-
-    legal->answer = 101;
-    EXPECT_EQ(Legal_RequestText(0, nullptr, "eu", 6, 3, 9, &result, nullptr, nullptr), 1);
-    EXPECT_FALSE(legal->lastRequest.manifest);
-    EXPECT_EQ(legal->lastRequest.requestId, 4001);
-    EXPECT_STREQ(legal->lastRequest.locale.c_str(), "") << "a null locale is empty for texts";
-    EXPECT_STREQ(legal->lastRequest.region.c_str(), "eu");
-    EXPECT_EQ(legal->lastRequest.type, 6);
-    EXPECT_EQ(legal->lastRequest.startIndex, 3);
-    EXPECT_EQ(legal->lastRequest.count, 9);
-    legal->answer = 0;
+    EXPECT_TRUE(TamberTest::logHas("tamber::Legal::GetManifest: Calling API function without initializing Legal."));
+    EXPECT_EQ(Legal_RequestText(0, nullptr, "eu", 6, 3, 9, &result, nullptr, nullptr),
+              tamber::ConvertCPPLegalResultToCAPI(-111));
 }
 
 } // namespace CLegalTests

@@ -324,6 +324,10 @@ TEST_F(CInterface, HandlersQueueLimitsAndPlatform)
     for (const Limit& c : {Limit{0, 3, true}, Limit{1, 100, true}, Limit{2, 1, true}, Limit{3, 1, true},
                            Limit{4, 9, true}, Limit{5, 9, false}, Limit{-1, 9, false}})
         EXPECT_EQ(Common_SetQueueLimit(c.kind, c.limit), c.accepted) << c.kind;
+    // The loops' own steps again for the cases after this one.
+    Common_SetQueueLimit(2, 8);
+    Common_SetQueueLimit(3, 5);
+    Common_SetQueueLimit(4, 8);
 
     const TamberCallstack* stack = Common_GetCallStack();
     ASSERT_NE(stack, nullptr);

@@ -1,8 +1,3 @@
 #pragma once
-// Stand-in: the sibling applications API, made by its heap singleton.
-// Its state and operations come with the full API.
-namespace tamber {
-
-class Application {};
-
-} // namespace tamber
+// The sibling applications API (its declaration lives with its implementation).
+#include "Tamber/API/Application/ApplicationAPI.h"

@@ -2,6 +2,7 @@
 // A fixture for the world view's tests: the stand-in trace on, a fake host, and the world
 // view loaded, created and taken down through its real entry points.
 #include "BLP/AssetObjects/ArtDefSet.h"
+#include "Graphics/Renderer.h"
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/Common/GraphicsOptions.h"
@@ -92,6 +93,9 @@ protected:
         WorldView_Unload();
         WorldView_DetachFog(&m_Fog);
         WorldView_SetHost(nullptr);
+        // Released draw lists return to the renderer's memory-node list only at frame ends;
+        // without frames, a few dozen world views in one process would use the list up.
+        Graphics::Renderer::FlushResources();
         Platform::StandInTrace::Disable();
         // The program's lighting goes back to no keyframes.
         AssetObjects::ArtDefSet none;
