@@ -1,6 +1,8 @@
 // The wonder kind of model vis and the sequence's port over the model visibility system.
 #include "Graphics/WorldView/WonderMovieSystem/WonderMovieModelVis.h"
 
+#include "Graphics/CommandStreamNode.h"
+#include "Graphics/Scene/StateSort.h"
 #include "Platform/TextHash.h"
 
 #include <cmath>
@@ -52,11 +54,31 @@ void PlaceWonderInstance(uint32_t, Graphics::ModelVis& vis, uint32_t id, uint32_
         world[14] = std::isfinite(instance.terrainHeight) ? instance.terrainHeight : 0.0f;
 }
 
+void WriteWonderDrawRecord(const Graphics::ModelVisDrawContext& context)
+{
+    if (!context.sort || !context.worldMatrix || !context.vis)
+        return;
+    Graphics::DrawList* list = context.sort->ListWithRoom(context.worker, 0, kWonderDrawRecordBytes);
+    uint8_t* record = list ? list->AllocateConstantData(kWonderDrawRecordBytes) : nullptr;
+    if (!record)
+        return;
+    std::memset(record, 0, kWonderDrawRecordBytes);
+    std::memcpy(record, context.worldMatrix, 64);
+    const auto* own = static_cast<const WonderMovieVisRecord*>(context.vis->record);
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    std::memcpy(record + 64, own ? own->tint : white, 12);
+    std::memcpy(record + 76, &context.instanceId, 4);
+    if (context.userData)
+        std::memcpy(record + 80, context.userData, 8);
+    std::memcpy(record + 88, &context.opacity, 4);
+}
+
 const Graphics::ModelVisDefinition& WonderMovieVisDefinition()
 {
     static const Graphics::ModelVisDefinition s_definition = [] {
         Graphics::ModelVisDefinition definition = Graphics::ModelVisDefinition::Default();
         definition.transform = &PlaceWonderInstance;
+        definition.drawSetups.fill(&WriteWonderDrawRecord);
         return definition;
     }();
     return s_definition;

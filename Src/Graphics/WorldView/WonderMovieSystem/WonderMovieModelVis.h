@@ -23,6 +23,11 @@ struct WonderMovieVisRecord
     uint32_t reserved;
 };
 
+// A draw's record: its object-to-world matrix (the software device's model path places the
+// vertices by it), then the vis's tint (three floats), the instance id, the instance's 8 bytes
+// of data and its opacity.
+inline constexpr uint32_t kWonderDrawRecordBytes = 96;
+void WriteWonderDrawRecord(const Graphics::ModelVisDrawContext& context);
 const Graphics::ModelVisDefinition& WonderMovieVisDefinition();
 // Rows of the instance's record (id = its index) with the height it stands at.
 void PlaceWonderInstance(uint32_t worker, Graphics::ModelVis& vis, uint32_t id, uint32_t secondValue, float world[16]);

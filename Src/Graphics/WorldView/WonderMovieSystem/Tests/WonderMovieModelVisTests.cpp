@@ -3,6 +3,10 @@
 // record and the instance parameter as instance data.
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVis.h"
+#include "Graphics/Scene/RenderView.h"
+#include "Graphics/CommandStreamNode.h"
+#include "Graphics/Scene/StateSort.h"
+#include "Graphics/SubmissionList.h"
 #include "Graphics/WorldView/WonderMovieSystem/Tests/WonderMovieTestSupport.h"
 #include "Graphics/WorldView/WonderMovieSystem/WonderMovieModelVis.h"
 #include "Platform/Jobs/JobManager.h"
@@ -120,6 +124,30 @@ TEST_F(WonderMovieModelVisTest, SequenceDrivesTheWondersVis)
     movie.Update(0, 0.1f, 0.0f, false);
     system.UpdateVises();
     EXPECT_EQ(Instance(0)->meshMask & 0x7u, 0x7u);
+
+    // Each draw's record: the instance's matrix, the tint, its id, its data and opacity.
+    RenderView view;
+    system.BuildCommandStreams(0, 1.0, view, 0);
+    system.GetSort()->Wait();
+    uint32_t records = 0;
+    for (const DrawList* list = system.GetSort()->GetSlot(0).head; list; list = list->m_next)
+        for (uint32_t i = 0; i < list->GetDrawCount(); ++i)
+        {
+            const DrawRecord& drawn = list->GetDraws()[i];
+            ASSERT_NE(drawn.constants, nullptr);
+            float values[23];
+            std::memcpy(values, drawn.constants, sizeof(values));
+            uint32_t id;
+            std::memcpy(&id, drawn.constants + 76, 4);
+            EXPECT_EQ(values[16], 0.5f);
+            EXPECT_EQ(values[17], 0.25f);
+            EXPECT_EQ(values[20], 3.0f) << "the instance parameter pair";
+            EXPECT_EQ(values[22], 1.0f) << "opacity";
+            EXPECT_EQ(values[12], id == 0 ? 40.0f : 44.0f) << "placed by its own record";
+            ++records;
+        }
+    EXPECT_GE(records, 3u) << "the wonder's three submeshes at least";
+    SubmissionList::EndFrame();
     movie.SetDisplayMode(kShowNothing, 0.0f, 0.0f);
     movie.Update(0, 0.1f, 0.0f, false);
     system.UpdateVises();
