@@ -1,6 +1,7 @@
 // The world view's listeners and the handlers of unit, city, district, building and wonder
 // events, checked against the stand-ins' trace.
 #include "Graphics/WorldView/Units/Tests/UnitContextTestArt.h"
+#include "Graphics/WorldView/Terrain/Tests/ArtFixtures.h"
 #include "Graphics/WorldView/Tests/WorldViewEventTestSupport.h"
 #include "Graphics/WorldView/WorldViewEvents.h"
 #include "Events/Core/ListenerList.h"
@@ -482,7 +483,17 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
 {
     // Building 0 is a wonder, 1 a wall-type building, 2 an ordinary landmark building.
     State().wonderMovie.wonderArt = {BuildingHash(0)};
-    State().dynamicSystem.dynamicBuildings = {BuildingHash(1)};
+    // Its wall set, read by the real consumer.
+    LandmarkArtFixture::Art wallArt({ArtFixtures::Document(
+        "DynamicGeometry",
+        ArtFixtures::Collection(
+            "WallSet", ArtFixtures::Element("GateWalls", ArtFixtures::Text("Gameplay Name", "BUILDING_GATE"),
+                                            ArtFixtures::Collection("Era Art Set",
+                                                                    ArtFixtures::Element("Default", "")))))});
+    ASSERT_TRUE(wallArt.Read());
+    State().dynamicArt.Configure(wallArt.Set());
+    ASSERT_EQ(BuildingHash(1), Platform::HashString("BUILDING_GATE"));
+    const auto walls = [this] { return State().dynamicManager.GetPlotCell(MakePlotKey(1, 2)); };
     State().wonderMovie.buildRange[0] = 20;
     State().wonderMovie.buildRange[1] = 70;
     State().wonderMovie.buildRange[2] = 60;
@@ -498,14 +509,11 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
         Put<uint8_t>(r, 48, pillaged);
         return r;
     };
-    const char* const systems[] = {"WonderMovieSystem", "DynamicSystem", "UnitContext"};
-    auto pick = [&](const EventLines& lines) {
-        return Pick(lines, {systems[0], systems[1], systems[2]});
-    };
+    const char* const systems[] = {"WonderMovieSystem", "UnitContext"};
+    auto pick = [&](const EventLines& lines) { return Pick(lines, {systems[0], systems[1]}); };
     // City 10 with a harbour on the plot, whose applied era is still "DEFAULT".
     State().landmarks.AddCity(10, MakePlotKey(1, 2), 0);
     State().landmarks.AddDistrict(10, MakePlotKey(1, 2), WorldViewTranslate::Get().GetDistrictLandmark(1));
-    const std::string defaultEra = std::to_string(WorldViewNames::Landmark::kDefault);
     auto building = [this](int32_t type) { return State().landmarks.FindBuilding(10, BuildingHash(type)); };
 
     auto wonder = added(0, 40, 0);
@@ -519,9 +527,10 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
     EXPECT_EQ(building(0), nullptr) << "a wonder is the movies'";
     auto wall = added(1, 100, 0);
     Send<GameCoreEvent::BuildingAddedToMap>(wall);
-    EXPECT_EQ(pick(Take()), (EventLines{"DynamicSystem AddWallPlot " + key + " " + h1,
-                                        "DynamicSystem SetPlotEra " + key + " " + defaultEra,
-                                        "DynamicSystem SetPlotState " + key + " 1"}));
+    EXPECT_TRUE(pick(Take()).empty());
+    EXPECT_EQ(walls().wallSet, Platform::HashString("GateWalls"));
+    EXPECT_EQ(walls().era, WorldViewNames::Landmark::kDefault);
+    EXPECT_EQ(walls().state, 1);
     EXPECT_EQ(State().landmarks.FindDistrict(MakePlotKey(1, 2))->wanted.wallRevision, 2u);
     auto ordinary = added(2, 100, 1);
     Send<GameCoreEvent::BuildingAddedToMap>(ordinary);
@@ -558,8 +567,8 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
         Put<int32_t>(r, 44, 100);
         Send<GameCoreEvent::BuildingChanged>(r);
     }
-    EXPECT_EQ(pick(Take()), (EventLines{"WonderMovieSystem SetWonderState 0 10 " + key + " 4",
-                                        "DynamicSystem SetPlotState " + key + " 4"}));
+    EXPECT_EQ(pick(Take()), (EventLines{"WonderMovieSystem SetWonderState 0 10 " + key + " 4"}));
+    EXPECT_EQ(walls().state, 4) << "the walls are pillaged";
     EXPECT_EQ(building(2)->wanted.state, 4);
 
     auto removed = [](int32_t type) {
@@ -571,7 +580,9 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
     };
     removed(1);
     removed(2);
-    EXPECT_EQ(pick(Take()), (EventLines{"DynamicSystem RemovePlot " + key}));
+    EXPECT_TRUE(pick(Take()).empty());
+    EXPECT_EQ(walls().wallSet, 0u) << "the walls went with the building";
+    EXPECT_EQ(State().dynamicManager.GetTrackedCount(), 0u);
     ASSERT_NE(building(2), nullptr) << "still pending: found until the frame update";
     EXPECT_NE(building(2)->flags & BuildingRecord::kRemoved, 0);
 }
