@@ -3,7 +3,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "Tamber/API/Legal/LegalDocs.h"
+#include "Tamber/API/Legal/LegalAcceptance.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Container.h"
@@ -82,7 +82,7 @@ bool wantsMoreData(Container& result)
 {
     bool dobNeeded = false;
     result.findBool(staticstring("dobNeeded"), dobNeeded);
-    return Legal::countLegalDocsToAccept(result) > 0 || Legal::hasPendingTos(result) || dobNeeded;
+    return LegalAcceptance::countResponseDocuments(result) > 0 || LegalAcceptance::hasTermsOfService(result) || dobNeeded;
 }
 
 void removeKeys(Container& container, const char* const* keys, size_t count)

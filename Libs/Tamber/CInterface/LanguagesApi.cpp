@@ -1,5 +1,7 @@
 // The languages family of the C interface: the built-in list the SDK answers with at once,
 // and language records read from JSON text.
+#include "Tamber/API/Languages/Languages.h"
+#include "Tamber/CInterface/Converters.h"
 #include "Tamber/CInterface/TamberC.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/RequestId.h"
@@ -28,9 +30,43 @@ int32_t SignOnDispatchValue()
     return (slot >= 17 || slot < 0 ? 0 : slot) << 24;
 }
 
+using ListCall = int32_t (tamber::Languages::*)(uint32_t, int32_t, tamber::Completion, Container*);
+
+int32_t RequestList(ListCall call, uint32_t flags, void* params, int32_t* requestId, TamberRequestCallback callback)
+{
+    const int32_t id = tamber::Context::GetInstance().nextRequestId();
+    if (requestId != nullptr)
+        *requestId = id;
+    tamber::Languages* languages = tamber::HeapSingleton<tamber::Languages>::getInstance();
+    if (languages == nullptr)
+        return tamber::ConvertCPPSSOResultToCAPI(-109);
+    return tamber::ConvertCPPSSOResultToCAPI((languages->*call)(tamber::ConvertCAPICommonFlagsToCPP(flags), id,
+                                                                callback, static_cast<Container*>(params)));
+}
+
 } // namespace
 
 extern "C" {
+
+int32_t Languages_GetSupported(uint32_t flags, void* params, int32_t* requestId, TamberRequestCallback callback)
+{
+    return RequestList(&tamber::Languages::GetSupportedLanguages, flags, params, requestId, callback);
+}
+
+int32_t Languages_GetLegacySupported(uint32_t flags, void* params, int32_t* requestId, TamberRequestCallback callback)
+{
+    return RequestList(&tamber::Languages::GetLegacySupportedLanguages, flags, params, requestId, callback);
+}
+
+void Languages_GetConfigs(uint32_t flags)
+{
+    tamber::Languages* languages = tamber::HeapSingleton<tamber::Languages>::getInstance();
+    if (languages == nullptr)
+        return;
+    Container answer;
+    languages->getLanguagesConfigs(tamber::ConvertCAPICommonFlagsToCPP(flags),
+                                   tamber::Context::GetInstance().nextRequestId(), answer);
+}
 
 const char* Languages_DefaultListText(void)
 {

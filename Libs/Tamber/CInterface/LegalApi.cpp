@@ -69,4 +69,23 @@ int32_t Legal_GetLegalResult(int32_t dispatchValue)
     return tamber::ConvertCPPLegalResultToCAPI(code);
 }
 
+int32_t Legal_CountDocuments(void* documents)
+{
+    return documents != nullptr ? Legal::countValidDocuments(*static_cast<Container*>(documents)) : -1;
+}
+
+void Legal_GetDocumentInfo(int32_t index, void* documents, void* out)
+{
+    if (documents == nullptr || out == nullptr)
+        return;
+    tamber::LegalAcceptance::DocumentSummary summary;
+    Legal::getDocumentSummary(index, *static_cast<Container*>(documents), summary);
+    Container& record = *static_cast<Container*>(out);
+    record.insertString(tamber::staticstring::literal("context"), summary.context != nullptr ? summary.context->c_str() : "");
+    record.insertString(tamber::staticstring::literal("title"), summary.title != nullptr ? summary.title->c_str() : "");
+    record.insertI64(tamber::staticstring::literal("totalSize"), summary.totalSize);
+    record.insertI64(tamber::staticstring::literal("type"), summary.type);
+    record.insertBool(tamber::staticstring::literal("mustRead"), summary.mustRead);
+}
+
 } // extern "C"

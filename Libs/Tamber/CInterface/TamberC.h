@@ -163,6 +163,12 @@ int32_t Languages_GetDefault(void* result, int32_t* requestId, TamberRequestCall
 const char* Languages_DefaultListText(void);
 /* Text that does not parse leaves "locale" "en-US" and "NativeName" "unknown". */
 void Languages_ParseLanguageInfo(const char* text, void* container);
+/* The supported languages ("result" [{"locale", "nativeName"}], "params" {"count"}) into params,
+   plain or one locale per language; the request id is drawn for the call. */
+int32_t Languages_GetSupported(uint32_t flags, void* params, int32_t* requestId, TamberRequestCallback callback);
+int32_t Languages_GetLegacySupported(uint32_t flags, void* params, int32_t* requestId, TamberRequestCallback callback);
+/* Asks the service for the languages configuration; the answer is not kept. */
+void Languages_GetConfigs(uint32_t flags);
 void DefaultGetDeviceInfoCB(void);
 
 /* The calling thread's stack, innermost frame first (frames with a source line only); the
@@ -301,6 +307,10 @@ int32_t Legal_RequestManifest(uint32_t flags, const char* locale, const char* re
                               int32_t* requestId, TamberRequestCallback callback);
 /* The legal result a dispatch value carries; -1 unless its slot is a legal handler. */
 int32_t Legal_GetLegalResult(int32_t dispatchValue);
+/* The valid documents of a manifest's document array; -1 for null. */
+int32_t Legal_CountDocuments(void* documents);
+/* "context", "title", "totalSize", "type" and "mustRead" of the document at the index. */
+void Legal_GetDocumentInfo(int32_t index, void* documents, void* out);
 
 /* Sessions. Session ids are lower-case hexadecimal texts of at most 64 characters. */
 enum {

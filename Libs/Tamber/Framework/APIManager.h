@@ -106,6 +106,16 @@ public:
 
     Container& serviceDiscoveryInfo() { return m_discoveryInfo; }
 
+    // Tests that add entries by hand start and end with none (nothing is deinitialised).
+    void clearEntriesForTests()
+    {
+        for (APIEntry& entry : m_entries)
+            entry = APIEntry{};
+        for (APIPluggable*& api : m_apis)
+            api = nullptr;
+        m_entryCount = 0;
+    }
+
 private:
     void initApis();
     void initApi(APIEntry& entry);

@@ -2,7 +2,12 @@
 
 #include <new>
 
+#include "Tamber/API/AnonymousDOB/AnonymousDOB.h"
 #include "Tamber/API/Application/ApplicationAPI.h"
+#include "Tamber/API/Languages/Languages.h"
+#include "Tamber/API/Legal/Legal.h"
+#include "Tamber/API/Player/Player.h"
+#include "Tamber/API/Strings/Strings.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Auth/OAuth.h"
 #include "Tamber/Cache/CacheManager.h"
@@ -33,7 +38,13 @@ constexpr RegisterFn kRegistrations[] = {
     &RestRequest::registerApi,
     &PortvaneClient::registerApi,
     &OAuth::registerApi,
+    &Session::registerApi,
     &Application::registerApi,
+    &Strings::registerApi,
+    &Languages::registerApi,
+    &AnonymousDOB::registerApi,
+    &Player::registerApi,
+    &Legal::registerApi,
 };
 
 bool g_failDispatchHandler = false;

@@ -1,39 +1,45 @@
 #pragma once
-// Stand-in: the legal-documents API as far as the C interface calls it. Each request is
-// recorded and answered with the result the caller scripted; the manifests and texts come
-// with the full API.
+// The legal documents a player has to see before using the publisher's services: the
+// manifest for a locale and region ("legalDocs.getManifest") and one page of a document's
+// text ("legalDocs.getText"). Each call tries the locale, then its fallback locales; only the
+// first attempt may reach the service, later ones are answered from the response cache.
 #include <cstdint>
 
-#include "Tamber/Framework/String.h"
+#include "Tamber/API/DataServiceApi.h"
+#include "Tamber/API/Legal/LegalAcceptance.h"
+#include "Tamber/Framework/Singleton.h"
 
 namespace tamber {
 
 class Container;
+class Message;
 
-class Legal {
+class Legal : public DataServiceApi, public HeapSingleton<Legal>, public LegalAcceptance {
 public:
-    using Completion = void (*)(int32_t requestId, int32_t dispatchValue, void* container);
-    struct Request {
-        bool manifest = false;
-        int32_t requestId = 0;
-        uint32_t flags = 0;
-        string locale;
-        string region;
-        int32_t type = 0;
-        int32_t startIndex = 0;
-        int32_t count = 0;
-        Container* result = nullptr;
-        Completion callback = nullptr;
-    };
+    static const DataServiceRow kRow;
 
-    int32_t GetText(int32_t requestId, uint32_t flags, const char* locale, const char* region, int32_t type,
-                    int32_t startIndex, int32_t count, Container* result, Completion callback);
-    int32_t GetManifest(int32_t requestId, uint32_t flags, const char* locale, const char* region,
-                        Container* result, Completion callback);
+    Legal();
+    ~Legal() override;
 
-    Request lastRequest;
-    uint64_t requests = 0;
-    int32_t answer = 0;
+    static void registerApi();
+
+    int32_t init(Container& clientInfo) override;
+    void deinit() override;
+    int32_t runCommand(int32_t type, int32_t requestId, uint32_t flags, Container* params, Container* results,
+                       Completion callback) override;
+
+    // 0 done, -1 no locale gave a result, 101 queued, -109, -111.
+    int32_t GetManifest(int32_t requestId, uint32_t flags, const string& locale, const string& region,
+                        Container* results, Completion callback);
+    // As GetManifest, and -103 for an empty locale, a negative start or count, or a type
+    // outside 1 to 6.
+    int32_t GetText(int32_t requestId, uint32_t flags, const string& locale, const string& region, int32_t type,
+                    int32_t startIndex, int32_t count, Container* results, Completion callback);
+
+private:
+    // The attempts over the fallback locales: 0 when one answer carried a "result" object.
+    int32_t tryLocales(const char* call, const string& locale, Message& message, Container& results,
+                       uint32_t flags, bool manifest);
 };
 
 } // namespace tamber
