@@ -407,6 +407,12 @@ void RestoreNationalParkFences(WorldViewState& state)
     const int32_t width = state.createInfo.mapWidth;
     for (const WorldViewNationalPark& park : parks)
     {
+        // The park's plots are inside the national-parks border, as when it was founded.
+        std::vector<uint64_t> keys;
+        for (const int32_t index : park.plotIndices)
+            if (index >= 0 && width > 0)
+                keys.push_back(PlotLandmarkKey(index % width, index / width));
+        state.nationalParksBorder.AssignPlots(keys.data(), static_cast<uint32_t>(keys.size()), 0);
         // A park's fences take its first 32 plots; the rest are ignored.
         const size_t used = std::min<size_t>(park.plotIndices.size(), 32);
         for (size_t i = 0; i < used; ++i)
