@@ -46,6 +46,13 @@ RangeArrowArt DefaultArt(float animSpeed = 1.0f)
     return art;
 }
 
+// The head model's draw: a state block the test makes.
+uint32_t g_HeadState = 0;
+uint32_t HeadStateOf(const void*)
+{
+    return g_HeadState;
+}
+
 // A 10 x 6 map of hexes 64 units wide.
 void MakeResources(RangeArrowResources& resources, std::vector<RangeArrowArt> arts)
 {
@@ -288,5 +295,50 @@ TEST_F(RangeArrowsTest, GrowthRunsAtTheArtSpeedAndUnfocusResetsOnlyTheFirstArrow
     const std::vector<ArcDraw> replay = Render(0.25f);
     ASSERT_EQ(replay.size(), 1u);
     EXPECT_FLOAT_EQ(replay[0].growth, 0.25f);
+}
+TEST_F(RangeArrowsTest, TheHeadRidesTheArcToTheTargetWhenTheArtHasOne)
+{
+    static const int kModel = 0;
+    Graphics::DrawState head = {};
+    head.shaderPackage = 70;
+    head.primitiveCount = 12;
+    g_HeadState = Graphics::Renderer::CreateStateBlock(head);
+    arrows.SetHeadDraw(&HeadStateOf);
+    for (const bool withHead : {true, false})
+    {
+        SCOPED_TRACE(withHead);
+        arrows.Clear();
+        RangeArrowArt art = DefaultArt(0.0f);
+        art.headModel = withHead ? &kModel : nullptr;
+        MakeResources(resources, {art});
+        Add({{2, 2, 4, 3}});
+        arrows.Focus(4, 3);
+        arrows.Update(0);
+        RenderView view;
+        view.frameTime = 0.25f;
+        const uint16_t constants[4] = {1, 1, 1, 1};
+        arrows.Render(view, constants, 0);
+        std::vector<std::vector<uint8_t>> heads;
+        for (const auto& set : GraphicsTest::RecordedFrame::Read().sets)
+            if (set.name == "WorldView RangedArrowHead")
+                for (const auto& range : set.ranges)
+                    for (const auto& draw : range.draws)
+                        heads.push_back(draw.constants);
+        Graphics::EndCommandFrame();
+        ASSERT_EQ(heads.size(), withHead ? 1u : 0u);
+        if (!withHead)
+            continue;
+        ASSERT_EQ(heads[0].size(), sizeof(RangeHeadConstants));
+        RangeHeadConstants block;
+        std::memcpy(&block, heads[0].data(), sizeof block);
+        // Grown whole, the head sits on the target's centre, on the ground.
+        const RangeArrow& arrow = arrows.GetArrows()[0];
+        EXPECT_NEAR(block.world.mRow3.x, arrow.toWorld[0], 1e-3);
+        EXPECT_NEAR(block.world.mRow3.y, arrow.toWorld[1], 1e-3);
+        EXPECT_NEAR(block.world.mRow3.z, 0.0f, 1e-3);
+        EXPECT_EQ(block.scale0[0], 1.0f);
+        EXPECT_EQ(block.scale1[1], 1.0f);
+    }
+    Graphics::Renderer::ReleaseStateBlock(g_HeadState);
 }
 } // namespace RangeArrowsTests

@@ -361,4 +361,29 @@ TEST_F(RouteOverlayTest, ArtSetsTheRibbonAndDrawsScrollTheTexture)
     }
     Graphics::CommandStream::Destroy(stream);
 }
+TEST_F(RouteOverlayTest, ArtValuesThatAreNoNumbersCountAsZero)
+{
+    RouteOverlay::SetTextureResolver([](const AssetObjects::ValueSet& fields) -> uint16_t {
+        return fields.FindValue("SplineTexture") != nullptr ? 7 : 0;
+    });
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::string texture = "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"Ribbon\"/>"
+                                "<m_XLPClass text=\"Overlay\"/><m_XLPPath text=\"o.xlp\"/><m_BLPPackage text=\"o\"/>"
+                                "<m_LibraryName text=\"Overlay\"/><m_ParamName text=\"SplineTexture\"/></Element>";
+    const std::string trade = ArtTest::ElementXml("TradeRoute", texture + ArtTest::FloatXml("SplineWidth", nan) +
+                                                                     ArtTest::FloatXml("SplineScrollSpeed", inf) +
+                                                                     ArtTest::FloatXml("SplineSegmentLength", -inf));
+    AssetObjects::ArtDefSet set;
+    ASSERT_TRUE(ArtTest::MergeDocuments(
+        {ArtTest::ArtDefDocument("Overlay", ArtTest::CollectionXml("Overlays", "<Element><m_ChildCollections>" +
+                                                                   ArtTest::CollectionXml("SplineBorder", trade) +
+                                                                   "</m_ChildCollections><m_Name text=\"Routes\"/>"
+                                                                   "<m_Fields><m_Values/></m_Fields></Element>"))},
+        set));
+    overlay.ConfigureArt(*set.FindCollection("Overlay", "Overlays"));
+    EXPECT_EQ(overlay.GetSplineTexture(), 7u);
+    EXPECT_EQ(overlay.GetRibbonWidth(), 0.0f);
+    EXPECT_EQ(overlay.GetScrollSpeed(), 0.0f);
+    EXPECT_EQ(overlay.GetSegmentLength(), 0.0f);
+}
 } // namespace RouteOverlayTests
