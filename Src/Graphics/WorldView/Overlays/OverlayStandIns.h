@@ -1,6 +1,6 @@
 #pragma once
-// Stand-ins for the map overlays not built yet, replaced by the overlay subsystem: they record
-// their calls (see StandInSystem.h) and keep the pending flag the post-load update reads.
+// Stand-ins for the map overlays not built yet (the lens path and area overlay) and for the
+// effect system's overlay drawing: they record their calls (see StandInSystem.h).
 #include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/Overlays/Overlay.h"
 #include "Graphics/WorldView/Overlays/VisualEffectOverlay.h"
