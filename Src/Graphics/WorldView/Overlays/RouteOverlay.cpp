@@ -85,6 +85,9 @@ bool RouteOverlay::Load()
 bool RouteOverlay::Create(const ZhqMatrixRow& hexToWorld, const float* colours, uint32_t colourCount)
 {
     m_Flags = static_cast<uint8_t>((m_Flags & ~kRebuild) | kCreated);
+    // The world view creates a second game without loading again.
+    if (!m_Builder && (m_Flags & kLoaded))
+        m_Builder = std::make_unique<Routes::RouteBuilder>();
     m_HexToWorld = hexToWorld;
     m_Colours.assign(colours ? colours : nullptr, colours ? colours + size_t{colourCount} * 4 : nullptr);
     return true;

@@ -286,6 +286,18 @@ TEST_F(RouteOverlayTest, ClearRoutesDuringABuildWaitsForIt)
     EXPECT_TRUE(overlay.GetMeshes().empty());
 }
 
+TEST_F(RouteOverlayTest, ASecondGameWithoutALoadBuildsItsRoutes)
+{
+    Post({Key(0, 0), Key(1, 0)});
+    overlay.Shutdown();
+    EXPECT_TRUE(overlay.GetPaths().empty());
+    overlay.Create(BorderTestFixture::HexToWorld(), kColours.data(), 2);
+    Post({Key(2, 2), Key(3, 2), Key(4, 3)});
+    overlay.Update(0);
+    overlay.FlushUpdate(0);
+    EXPECT_EQ(overlay.GetMeshes().size(), 1u);
+}
+
 TEST_F(RouteOverlayTest, ArtSetsTheRibbonAndDrawsScrollTheTexture)
 {
     RouteOverlay::SetTextureResolver([](const AssetObjects::ValueSet& fields) -> uint16_t {
