@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -135,8 +136,8 @@ TEST(RouteBuilderTest, RibbonsStraddleTheCurveAtHalfTheirWidth)
             EXPECT_GT(v[k].u, v[k - 2].u);
         }
         const ZhqVector2 centre = curve.Evaluate(v[k].u);
-        EXPECT_NEAR((v[k].x + v[k + 1].x) / 2.0f, centre.x, 1e-3);
-        EXPECT_NEAR((v[k].y + v[k + 1].y) / 2.0f, centre.y, 1e-3);
+        EXPECT_NEAR((v[k].x + v[k + 1].x) / 2.0f, centre.x, 1e-4);
+        EXPECT_NEAR((v[k].y + v[k + 1].y) / 2.0f, centre.y, 1e-4);
         EXPECT_NEAR(std::hypot(v[k].x - v[k + 1].x, v[k].y - v[k + 1].y), 10.0f, 1e-3);
         for (int side = 0; side < 2; ++side)
         {
@@ -215,6 +216,15 @@ TEST_F(RouteOverlayTest, PathsAreKeyedByTheirEndsAndCrossTheSeamContinuously)
             EXPECT_FLOAT_EQ(path.points[i][1], path.points[0][1]);
         }
     }
+    // Built, the westward route is one short ribbon that leaves the map at its west edge.
+    overlay.Update(0);
+    overlay.FlushUpdate(0);
+    const uint32_t west = ((1u * 256 | 2u) * 256 | 8u) * 256 | 2u;
+    const auto mesh = std::find_if(overlay.GetMeshes().begin(), overlay.GetMeshes().end(),
+                                   [&](const RouteMesh& m) { return m.key == west; });
+    ASSERT_NE(mesh, overlay.GetMeshes().end());
+    EXPECT_LT(mesh->bounds[0], 0.0f);
+    EXPECT_LT(mesh->bounds[2] - mesh->bounds[0], 4 * 64.0f);
 }
 
 TEST_F(RouteOverlayTest, ColoursComeFromTheTableAndRecordsAreBounded)
