@@ -340,8 +340,9 @@ TEST_F(SdkLifecycle, ForwardedLogLineIsWrittenByTheCoreDispatcher)
 
 namespace GlobalTests {
 
-TEST(TamberGlobal, InternalTelemetryEventsAreRefusedUntilTheApiExists)
+TEST(TamberGlobal, InternalTelemetryEventsAreRefusedUntilTheApiIsUsable)
 {
+    tamber::APIManager::GetInstance().clearEntriesForTests();
     EXPECT_EQ(tamber::Telemetry::queueInternalEvent(nullptr), -103);
     // Ownership passes even when refused: the sanitizer's leak check holds it to that.
     tamber::Container* event = tamber::Container::create();

@@ -138,6 +138,9 @@ public:
     size_t eventInfoCount() const { return m_eventInfos.size(); }
     // Drops every filed event and the configuration, for a test's fresh start.
     void resetForTests();
+    // Puts a copy of a stored group set in force as the current generation, as a restored
+    // cache would.
+    bool applyGroupStoreForTests(const Container& store);
 
 private:
     // Intake.

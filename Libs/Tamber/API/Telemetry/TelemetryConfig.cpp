@@ -437,6 +437,22 @@ void Telemetry::_buildActiveEvents(Container& active, Container& store)
     }
 }
 
+bool Telemetry::applyGroupStoreForTests(const Container& store)
+{
+    ScopedLock hold(m_lock);
+    Container* copy = Container::createCopy(store);
+    Container* active = Container::create();
+    if (copy == nullptr || active == nullptr) {
+        Container::destroy(copy);
+        Container::destroy(active);
+        return false;
+    }
+    _buildActiveEvents(*active, *copy);
+    m_configAppliedAt = Utility::getTime();
+    _setActiveEvents(active, copy);
+    return true;
+}
+
 void Telemetry::_setActiveEvents(Container* active, Container* store)
 {
     _clearEventInfos();

@@ -1,6 +1,7 @@
-// Stand-in: sending the buffers comes with delivery. A flush is recorded and answers -1; the
-// events stay filed.
+// Stand-in: sending the buffers comes with delivery. A flush is recorded and answers -1 (-111
+// while the API is not usable); the events stay filed.
 #include "Tamber/API/Telemetry/Telemetry.h"
+#include "Tamber/Framework/APIManager.h"
 
 namespace tamber {
 
@@ -18,7 +19,7 @@ int32_t Telemetry::FlushQueue(uint32_t flags, int32_t requestId, Completion, int
     m_lastFlush.requestId = requestId;
     m_lastFlush.bufferId = bufferId;
     m_lastFlush.text = sessionKey != nullptr ? *sessionKey : string("");
-    return -1;
+    return APIManager::GetInstance().isApiRegistered(TAMBER_API_Telemetry) ? -1 : -111;
 }
 
 uint64_t Telemetry::flushCount()
