@@ -3,6 +3,7 @@
 // completion through the command thread and the pump.
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,10 @@ const Expected kExpected[] = {
 TEST(DataServiceTable, NineRowsRegisterWithTheirPublishedValues)
 {
     APIManager::Registrar& registrar = APIManager::Registrar::getInstance();
+    // The start-up of other cases needs the table as it was.
+    std::vector<APIManager::Registration> before;
+    for (uint32_t i = 0; i < registrar.count(); ++i)
+        before.push_back(registrar.at(i));
     registrar.clearForTests();
     ASSERT_EQ(std::size(tamber::kDataServiceTable), std::size(kExpected));
     for (const Expected& row : kExpected) {
@@ -82,6 +87,9 @@ TEST(DataServiceTable, NineRowsRegisterWithTheirPublishedValues)
     }
     EXPECT_EQ(registrar.count(), registered);
     registrar.clearForTests();
+    for (const APIManager::Registration& record : before)
+        registrar.registerApi(record.addFn, record.createFn, record.destroyFn, record.apiId, record.name,
+                              record.serviceName, record.dependencies, record.initEarly, record.requestsService);
 }
 
 class Frame : public TelemetryTest::TelemetryRig {
