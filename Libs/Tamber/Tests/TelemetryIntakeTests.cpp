@@ -27,6 +27,7 @@ const std::string kDefinitions = R"({"name": "Low", "eventDefId": "def-5", "prio
     {"name": "Always", "percentSampled": 100},
     {"name": "Plenty", "percentSampled": 250.5},
     {"name": "Text", "percentSampled": "0"},
+    {"name": "NotANumber", "percentSampled": "nan"},
     {"name": "Wide", "priority": 4294967297})";
 
 std::string config(int64_t maxBytes, bool periodic, bool priorityFlush = false)
@@ -127,12 +128,12 @@ TEST_F(Intake, SamplingFollowsThePercentage)
         const char* name;
         int32_t expected;
     };
-    for (const Case& row : {Case{"Never", 5}, Case{"Negative", 5}, Case{"Text", 5}, Case{"Always", 0},
-                            Case{"Plenty", 0}, Case{"Low", 0}}) {
+    for (const Case& row : {Case{"Never", 5}, Case{"Negative", 5}, Case{"Text", 5}, Case{"NotANumber", 5},
+                            Case{"Always", 0}, Case{"Plenty", 0}, Case{"Low", 0}}) {
         for (int32_t i = 0; i < 50; ++i)
             ASSERT_EQ(queue(row.name), row.expected) << row.name;
     }
-    EXPECT_EQ(telemetry->buffer(0).m_filteredEvents, 150);
+    EXPECT_EQ(telemetry->buffer(0).m_filteredEvents, 200);
 
     // With limits off (option 3) nothing is sampled out.
     EXPECT_FALSE(telemetry->disableLimits(1));
@@ -241,6 +242,17 @@ TEST_F(Intake, QueuedIntakeIsFiledOnTheCommandThread)
                !tamber::ThreadCommand::getInstance().hasBusyCommand();
     }));
     EXPECT_EQ(telemetry->buffer(0).m_queuedCount, 2);
+}
+
+TEST_F(Intake, AQueuedIntakeWithoutMemoryDeletesTheEvent)
+{
+    ASSERT_EQ(apply(config(1 << 20, false)), 0);
+    Container* made = event("Mid");
+    // Every attempt of the parameters' allocation fails; the sanitizer holds the event to its end.
+    TamberTest::MemoryProbe::install(1 << 20);
+    EXPECT_EQ(telemetry->QueueEvent(made, tamber::kCallQueued, 0, nullptr), -109);
+    TamberTest::MemoryProbe::failuresLeft = 0;
+    EXPECT_EQ(tamber::ThreadCommand::getInstance().queuedCount(), 0u);
 }
 
 TEST_F(Intake, GroupsWithABufferIndexOutsideTheThreeGetNoBuffer)

@@ -104,6 +104,14 @@ TEST_F(ConfigServer, ServiceDefinitionsFetchTheConfigurationOnceUnlessAsked)
         << second;
 }
 
+TEST_F(ConfigServer, AnAnswerWithoutResultCountsAsApplied)
+{
+    scriptConfig(R"({"header": {"code": 0}})");
+    EXPECT_EQ(telemetry->getServerConfig(0, 3005, nullptr), 0);
+    EXPECT_EQ(telemetry->configState(), 2u);
+    EXPECT_EQ(telemetry->activeEvents(), nullptr) << "nothing else changes";
+}
+
 TEST_F(ConfigServer, WithoutATokenNothingIsSent)
 {
     tamber::Token::getInstance().clear(tamber::Token::TOKEN_PLAYER_OR_APP);
