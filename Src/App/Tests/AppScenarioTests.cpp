@@ -1652,6 +1652,12 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
         Check(std::none_of(trace.begin(), trace.end(),
                            [](const std::string& line) { return line.rfind("FarmSystem", 0) == 0; }),
               "the farm system is traced as a stand-in");
+        // Nor are the walls' system and plot registry.
+        Check(std::none_of(trace.begin(), trace.end(),
+                           [](const std::string& line) {
+                               return line.rfind("DynamicSystem", 0) == 0 || line.rfind("DynamicManager", 0) == 0;
+                           }),
+              "the dynamic geometry is traced as a stand-in");
         std::string script = __FILE__;
         script = script.substr(0, script.rfind('/')) + "/Fixtures/check_game_logs.py";
         const std::string command =

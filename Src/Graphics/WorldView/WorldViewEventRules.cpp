@@ -62,7 +62,7 @@ BuildingClass ClassifyBuilding(uint32_t buildingHash)
     const WorldViewInternal::WorldViewState& state = WorldViewInternal::GetWorldViewState();
     if (state.wonderMovie.HasWonderArt(buildingHash))
         return BuildingClass::kWonder;
-    if (state.dynamicSystem.IsDynamicBuilding(buildingHash))
+    if (state.dynamicSystem.IsWallBuilding(buildingHash))
         return BuildingClass::kWall;
     return BuildingClass::kLandmark;
 }

@@ -1,6 +1,7 @@
 // Load, art registration, create, post-load, content hot-load, shutdown and unload of the
 // world view, in the order the systems expect.
 #include "Graphics/ArtDefs/ArtDefManager.h"
+#include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/ArtDefs/ArtDefStandIns.h"
 #include "Graphics/Libraries/ModelLibrary.h"
 #include "ZhqModelFramework/ModelDrawData.h"
@@ -8,6 +9,7 @@
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "App/Engine/TerrainFeaturelineDatabase.h"
+#include "Graphics/WorldView/Landmarks/FarmVisType.h"
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Units/UnitArtDefinitions.h"
@@ -90,6 +92,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.landmarks;
     if (std::strcmp(system, "FarmSystem") == 0)
         return &state.farms;
+    if (std::strcmp(system, "DynamicSystem") == 0)
+        return &state.dynamicSystem;
     if (std::strcmp(system, "WorldViewFog") == 0)
         return &state.fogArt;
     if (std::strcmp(system, "UnitContext") == 0)
@@ -184,7 +188,7 @@ void CreateUnits(WorldViewState& state, const WorldViewCreateInfo& info)
 void BuildDrawSettings(WorldViewState& state)
 {
     // The model-drawing consumers share one set of resource handles (none in the stand-ins).
-    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt, &state.dynamicArt})
+    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt})
         consumer->SetDrawSettings();
 }
 
@@ -257,6 +261,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
     static constexpr const char* kOverlay[] = {"Overlays"};
     static constexpr const char* kGameLighting[] = {"TimeOfDay"};
     static constexpr const char* kFarms[] = {"PlotSets", "TileSets", "Farms", "Globals"};
+    static constexpr const char* kDynamicGeometry[] = {"TowerSet", "WallSet"};
     static constexpr const char* kVFX[] = {"NormalVFX", "WeaponVFX", "TerrainVFX", "MaterialVFX"};
     const struct
     {
@@ -274,6 +279,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"Landmarks", &state.landmarkArt, {}},
         {"Overlay", &state.overlayList, kOverlay},
         {"Farms", &state.farmArt, kFarms},
+        {"DynamicGeometry", &state.dynamicArt, kDynamicGeometry},
         {"GameLighting", state.gameLighting, kGameLighting},
         {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
         // Declares nothing yet, like the landmarks.
@@ -302,7 +308,24 @@ void CreateFarms(WorldViewState& state)
     map.height = info.mapHeight;
     map.wrapsX = info.mode == 1;
     map.plotSize = static_cast<float>(info.plotWidth);
-    state.farms.Create(map, &state.plotGrid);
+    map.hexToWorld = info.grid.hexToWorld;
+    map.worldToHex = info.grid.worldToHex;
+    // Tile (0, 0) is centred on plot (0, 0).
+    const ZhqVector2 origin = WorldGrid::GetPlotCentre(info.grid, 0, 0);
+    map.cellOrigin[0] = origin.x - 0.5f * map.plotSize;
+    map.cellOrigin[1] = origin.y - 0.5f * map.plotSize;
+    WorldView::FarmServices services;
+    services.heights = &state.terrain.GetHeightSampler();
+    services.visibility = &state.visibilityGrid;
+    services.featureGrid = &state.featureGrid;
+    float bounds[4] = {info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y};
+    if (state.terrain.IsBuilt())
+        state.terrain.GetWorldBounds(bounds);
+    services.decalStores = &state.terrain.GetDecalStores();
+    services.decalWorld = {bounds[0], bounds[1], bounds[2], bounds[3]};
+    services.decalColumns = std::max(1, info.mapWidth / 2);
+    services.decalRows = std::max(1, info.mapHeight / 2);
+    state.farms.Create(map, &state.plotGrid, services);
 }
 
 // One line a game: the farm tile grid and how many farms the game added.
@@ -311,6 +334,10 @@ void LogFarms(const WorldViewState& state)
     const WorldView::FarmTileGrid& tiles = state.farms.Context().tiles;
     Platform::LogLinePrintf(u"Renderer.log", " Farms: tile grid %d x %d, seed %u, %u farms added\r\n", tiles.width,
                             tiles.height, WorldView::kFarmTileSeed, state.farms.AddedCount());
+    const WorldView::FarmTotals& totals = state.farms.Totals();
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Farms built: %u farms, %u fields, %u farmsteads, %u instances hidden by routes\r\n",
+                            totals.built, totals.fields, totals.farmsteads, totals.hiddenByRoutes);
 }
 
 // The art tables' route type of a gameplay route type index.
@@ -325,6 +352,39 @@ void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t f
     state.fencing.AddFence(key, WorldViewEvents::kNationalParkFence, fenceState);
     if (WorldView_GetHost().IsNationalParkPlot(x, y))
         state.landmarks.SetLandmarkVisibility(key, static_cast<uint32_t>(fenceState), 0.0f, 0.0f);
+}
+
+// The farms already on the map when the world view is made: the gameplay library reports
+// improvements only as they are added, so those of a started or loaded map come from its plots.
+void RestoreFarms(WorldViewState& state, uint32_t worker)
+{
+    const WorldViewHost& host = WorldView_GetHost();
+    const std::unique_ptr<WorldViewTypeCatalog> catalog = host.AcquireGameplayTypes();
+    if (!catalog)
+        return;
+    // The plots name their improvement by the hash of its name; the art by the game's hash.
+    std::vector<std::pair<uint32_t, uint32_t>> farmTypes;
+    for (int32_t i = 0; i < catalog->GetTypeCount(kKindImprovements); ++i)
+    {
+        const uint32_t game = catalog->GetTypeHash(kKindImprovements, i);
+        const char* name = catalog->GetTypeName(kKindImprovements, i);
+        if (name && state.farmArt.IsFarm(game))
+            farmTypes.emplace_back(Platform::HashString(name), game);
+    }
+    for (int32_t y = 0; y < state.createInfo.mapHeight && !farmTypes.empty(); ++y)
+        for (int32_t x = 0; x < state.createInfo.mapWidth; ++x)
+        {
+            uint32_t terrain = 0, feature = 0, improvement = 0;
+            host.GetPlotTypeHashes(x, y, terrain, feature, improvement);
+            for (const auto& [plotHash, game] : farmTypes)
+                if (plotHash == improvement)
+                {
+                    const uint64_t key = static_cast<uint32_t>(x) | (uint64_t{static_cast<uint32_t>(y)} << 32);
+                    state.farms.AddFarm(worker, key, game);
+                    const int32_t seen = host.GetPlotVisibility(x, y);
+                    state.farms.SetVisibility(worker, key, seen == 2 ? 2u : seen >= 1 ? 1u : 0u, 0.0f, 0.0f);
+                }
+        }
 }
 
 void RestoreNationalParkFences(WorldViewState& state)
@@ -596,7 +656,11 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         state.routes.SetHeightSampler(heights);
     }
     state.wonderMovieArt.Load();
-    state.dynamicArt.Load();
+    // The walls read their models from the landmark library, which loads the "DynamicGeo" entries.
+    state.dynamicAssets.SetLibrary(&state.landmarkArt.Models());
+    state.dynamicArt.SetAssetReader(state.dynamicAssets.Reader());
+    state.dynamicSystem.Init();
+    state.dynamicSystem.Load({&state.worldVis, &state.fowMeshVis, &state.blockers, nullptr, &state.dynamicArt});
     state.ambientOcclusion.Init(options);
 
     BuildDrawSettings(state);
@@ -607,7 +671,6 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         state.renderFlags |= kRenderFlagDynamicLights;
     else
         state.renderFlags &= static_cast<uint8_t>(~kRenderFlagDynamicLights);
-    state.dynamicArt.Link();
     state.fallout.Init();
     state.fallout.SetEffectSystem(&state.effects);
     {
@@ -763,12 +826,15 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
 
     CreateWorldWater(state, info, worker);
 
-    state.dynamicManager.Create();
+    state.dynamicManager.Create(&state.dynamicSystem, {info.mapWidth, info.mapHeight, info.mode == 1},
+                                &state.featureGrid);
     state.dynGeoVis.Link();
     state.fencing.Create();
     CreateWorldFog(state);
     CreateUnits(state, info);
     state.dynamicSystem.Create();
+    Platform::LogLinePrintf(u"Renderer.log", " Dynamic geometry: %zu tower sets, %zu wall sets read\r\n",
+                            state.dynamicArt.GetTowerSetCount(), state.dynamicArt.GetWallSetCount());
     state.terrainFlatten.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     LandmarkCreateServices landmarkServices;
     landmarkServices.heights = &state.terrain.GetHeightSampler();
@@ -777,7 +843,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     landmarkServices.blockers = &state.blockers;
     landmarkServices.featureGrid = &state.featureGrid;
     landmarkServices.flatten = &state.terrainFlatten;
-    landmarkServices.dynamic = &state.dynamicSystem;
+    landmarkServices.dynamic = &state.dynamicManager;
     {
         // The landmarks' ground decals: one bin about every two plots, as the clutter's.
         float bounds[4] = {info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y};
@@ -791,12 +857,16 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     WorldView::WorldInfo landmarkMap = WorldView::MakeWorldInfo(info.grid, info.mapWidth, info.mapHeight);
     landmarkMap.wrapX = info.mode == 1;
     state.landmarks.Create(landmarkMap, landmarkServices);
+    state.dynamicDecals.Init(landmarkServices.decalWorld, landmarkServices.decalColumns, landmarkServices.decalRows,
+                             landmarkServices.decalStores, "DynamicSystem");
+    state.dynamicSystem.SetDecals(&state.dynamicDecals);
     CreateFarms(state);
     state.greatWall.Create();
     state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     state.wonderMovie.Create();
 
     RestoreNationalParkFences(state);
+    RestoreFarms(state, worker);
     CreateVisibilityGrid(state, info);
 
     ConfigureEffects(state);
@@ -917,8 +987,15 @@ void WorldView_Shutdown()
     state.clutter.Shutdown();
     state.clutterPlots.Shutdown();
     state.landmarks.Shutdown(worker);
+    // Before the blockers and vis systems go: the last update destroys the walls' visuals.
+    state.dynamicManager.Shutdown();
+    state.dynamicSystem.Shutdown(worker);
+    state.dynamicSystem.SetDecals(nullptr);
+    state.dynamicDecals.ApplyPending();
+    state.dynamicDecals.Shutdown();
     state.terrainFlatten.Release();
     LogFarms(state);
+    WorldView::SetFarmCullingVolumes(nullptr);
     state.farms.Shutdown(worker);
     state.greatWall.Release();
     Platform::LogLinePrintf(u"Renderer.log", " Routes: %u route plots at shutdown\r\n", state.routes.PlotCount());
@@ -931,10 +1008,8 @@ void WorldView_Shutdown()
     state.blockers.Shutdown();
     state.plotGrid.Release();
     state.plotChangeBuffer.Release();
-    state.dynamicManager.Release();
     state.fencing.Release();
     state.dynGeoVis.Release();
-    state.dynamicSystem.Release(worker);
     GenericObjectSystem::Release();
     state.hexGrid.Shutdown();
 
@@ -970,8 +1045,10 @@ void WorldView_Unload()
     if (state.created)
         WorldView_Shutdown();
     Graphics::UnitPreview_Reset();
-    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt, &state.dynamicArt})
+    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt})
         consumer->Release();
+    state.dynamicArt.Release();
+    state.dynamicAssets.Clear();
     state.routeArt.Release();
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
     state.farmArt.Release();

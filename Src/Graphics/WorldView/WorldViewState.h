@@ -3,6 +3,7 @@
 // instance each (GetWorldViewState). Main thread only, except where a system says otherwise.
 #include "App/Engine/PlotMask.h"
 #include "App/Engine/TerrainFlattenGrid.h"
+#include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/Scene/FOWVisibilityGrid.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/Scene/VisualEffectSystem/JointVisualizer.h"
@@ -26,6 +27,8 @@
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/CoreStandIns.h"
+#include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
+#include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
@@ -159,9 +162,12 @@ struct WorldViewState
     AsyncUpdateManager asyncUpdates;
     FencingSystem fencing;
     DynGeoVisSystem dynGeoVis{"DynGeoVisSystem"};
-    DynamicSystem dynamicSystem;
-    ArtConsumer dynamicArt{"DynamicGeometryArtConsumer"};
-    DynamicManager dynamicManager{"DynamicManager"};
+    // Walls and towers: the "DynamicGeometry" art, its models, the records and the plots' walls.
+    WorldView::DynamicGeometryConsumer dynamicArt;
+    WorldView::DynGeoModelAssets dynamicAssets;
+    WorldView::DynamicSystem dynamicSystem;
+    WorldView::DynamicManager dynamicManager;
+    DecalManager dynamicDecals; // in the terrain's store list while a world exists
     // The "Clutter" art's foliage sets, the patches and the plots' clutter layers.
     ::ClutterDefinitions clutterDefinitions;
     ::ClutterSystem clutter;
@@ -171,6 +177,7 @@ struct WorldViewState
     ::LandmarkArtConsumer landmarkArt; // the "Landmarks" art consumer
     Engine::TerrainFlattenGrid terrainFlatten;
     WorldView::FarmSystem farms;
+    CullingVolumeSet farmCulling; // this frame's view volumes, which the farm vises are culled by
     WorldView::FarmArtDefinitions farmArt; // the "Farms" art consumer
     WonderMovieSystem wonderMovie;
     ArtConsumer wonderMovieArt{"WonderMovieArtConsumer"};

@@ -2,7 +2,7 @@
 
 #include "Graphics/WorldView/CoreStandIns.h"
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
-#include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
+#include "Graphics/WorldView/Landmarks/DynamicSystem.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
@@ -60,7 +60,7 @@ void AsyncUpdateManager::Update(uint32_t worker, float elapsed)
     m_Systems.blockers->Update();
     m_Systems.landmarks->Update(worker, elapsed);
     if (m_Systems.farms->HasPendingJobs() || m_Systems.landmarks->HasPendingWork() || m_Systems.routes->HasPendingWork() ||
-        m_Systems.dynamicSystem->HasAsyncWork())
+        m_Systems.dynamicSystem->HasPendingWork())
     {
         m_pJob->m_iRunning.store(1, std::memory_order_release);
         Platform::JobManager::AddJob(m_pJob, &m_JobSet, Platform::JobDescriptor{kJobName, 0});

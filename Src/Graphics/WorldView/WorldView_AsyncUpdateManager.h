@@ -10,13 +10,10 @@
 class LandmarkSystem;
 namespace WorldView
 {
+class DynamicSystem;
 class FarmSystem;
 class RouteSystem;
 } // namespace WorldView
-namespace WorldViewStandIn
-{
-class DynamicSystem;
-} // namespace WorldViewStandIn
 
 class BlockerDatabase;
 class PlotGrid;
@@ -28,7 +25,7 @@ struct AsyncUpdateSystems
     WorldView::FarmSystem* farms = nullptr;
     LandmarkSystem* landmarks = nullptr;
     WorldView::RouteSystem* routes = nullptr;
-    WorldViewStandIn::DynamicSystem* dynamicSystem = nullptr;
+    WorldView::DynamicSystem* dynamicSystem = nullptr;
     BlockerDatabase* blockers = nullptr;
     PlotGrid* plotGrid = nullptr;
 };

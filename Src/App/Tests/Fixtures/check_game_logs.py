@@ -71,6 +71,18 @@ def main():
     farms = [t for t in renderer if re.fullmatch(r" Farms: tile grid [1-9]\d* x [1-9]\d*, seed 2435, \d+ farms added", t)]
     if len(farms) != 1:
         problems.append("Renderer.log: %d farm tile grid lines, not 1" % len(farms))
+    # And what the farms of the game came to: the sample map's farms laid out and built.
+    built = [re.fullmatch(r" Farms built: (\d+) farms, (\d+) fields, (\d+) farmsteads, \d+ instances hidden by routes", t)
+             for t in renderer]
+    built = [m for m in built if m]
+    if len(built) != 1:
+        problems.append("Renderer.log: %d farms-built lines, not 1" % len(built))
+    elif int(built[0].group(1)) == 0 or int(built[0].group(2)) == 0 or int(built[0].group(3)) == 0:
+        problems.append("Renderer.log: no farm was laid out and built: %r (%r)" % (built[0].group(0), farms))
+    # The walls' art is read by its consumer once a game (none ships: it names 0 wall sets).
+    walls = [t for t in renderer if re.fullmatch(r" Dynamic geometry: \d+ tower sets, \d+ wall sets read", t)]
+    if len(walls) != 1:
+        problems.append("Renderer.log: %d dynamic geometry lines, not 1" % len(walls))
     for p in problems:
         print(p)
     return 1 if problems else 0

@@ -1,6 +1,7 @@
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
 
 #include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
+#include "Graphics/WorldView/Landmarks/FarmLayout.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Platform/Allocator.h"
 #include "Platform/Jobs/JobManager.h"
@@ -11,9 +12,6 @@ namespace WorldView
 {
 namespace
 {
-// Footprints of farmsteads, and route polygons, among a plot's large items.
-constexpr uint32_t kFarmsteadKinds = 4;
-constexpr uint32_t kRouteKinds = 8;
 
 FarmRecord* NextFree(const FarmRecord& farm)
 {
@@ -26,34 +24,6 @@ struct FarmSystem::Block
     FarmRecord records[kRecordsPerBlock];
     Block* next = nullptr;
 };
-
-void FarmLayoutContext::LayoutFarm(FarmRecord& farm, int32_t worker) const
-{
-    if (jobHook)
-        jobHook(jobHookData, farm, FarmJobMode::Layout, worker);
-}
-
-void FarmLayoutContext::ClearRoutes(FarmRecord& farm, int32_t worker) const
-{
-    if (jobHook)
-        jobHook(jobHookData, farm, FarmJobMode::RouteClearance, worker);
-}
-
-void FarmLayoutContext::BuildVisuals(FarmRecord&, uint32_t) const
-{
-}
-
-void FarmLayoutContext::ReleaseVisuals(FarmRecord& farm, uint32_t) const
-{
-    farm.decals = farm.blocker = farm.modelVis = farm.fogMeshVis = nullptr;
-}
-
-void FarmLayoutContext::AdvanceFades(FarmRecord& farm, float seconds) const
-{
-    for (FadeValue* fade : {&farm.modelFade, &farm.fogMeshFade})
-        if (fade->active && fade->Advance(seconds))
-            fade->active = 0;
-}
 
 void FarmJob::Execute(int32_t workerIndex)
 {
@@ -79,7 +49,8 @@ void FarmSystem::Reset()
     m_JobList = 0;
 }
 
-void FarmSystem::Load(const FarmArtDefinitions* art, void* modelVis, void* fogMeshVis, void* blockers)
+void FarmSystem::Load(const FarmArtDefinitions* art, Graphics::ModelVisSystem* modelVis,
+                      Graphics::FOWMeshVisSystem* fogMeshVis, BlockerDatabase* blockers)
 {
     Reset();
     m_JobList = Platform::JobManager::CreateJobList();
@@ -90,6 +61,12 @@ void FarmSystem::Load(const FarmArtDefinitions* art, void* modelVis, void* fogMe
 }
 
 bool FarmSystem::Create(const FarmMapInfo& map, PlotGrid* plotGrid, Platform::Allocator* allocator)
+{
+    return Create(map, plotGrid, FarmServices{}, allocator);
+}
+
+bool FarmSystem::Create(const FarmMapInfo& map, PlotGrid* plotGrid, const FarmServices& services,
+                        Platform::Allocator* allocator)
 {
     Shutdown(0);
     if (map.width <= 0 || map.height <= 0)
@@ -110,7 +87,31 @@ bool FarmSystem::Create(const FarmMapInfo& map, PlotGrid* plotGrid, Platform::Al
     m_Context.height = map.height;
     m_Context.wrapsX = map.wrapsX;
     m_Context.plotSize = map.plotSize;
+    for (int row = 0; row < 4; ++row)
+    {
+        const ZhqVector4& r = (&map.hexToWorld.mRow0)[row];
+        m_Context.hexToWorld[row][0] = r.x;
+        m_Context.hexToWorld[row][1] = r.y;
+        m_Context.hexToWorld[row][2] = r.z;
+        m_Context.hexToWorld[row][3] = r.w;
+    }
+    m_Context.worldToHex = map.worldToHex;
+    m_Context.cellOrigin[0] = map.cellOrigin[0];
+    m_Context.cellOrigin[1] = map.cellOrigin[1];
     m_Context.plotGrid = plotGrid;
+    m_Context.heights = services.heights;
+    m_Context.visibility = services.visibility;
+    m_Context.featureGrid = services.featureGrid;
+    m_Context.visModels = &m_VisModels;
+    m_Context.decalTemplates = &m_DecalTemplates;
+    m_Context.decals = nullptr;
+    if (services.decalStores)
+    {
+        m_Decals.Init(services.decalWorld, services.decalColumns, services.decalRows, services.decalStores,
+                      "FarmSystem");
+        m_Context.decals = &m_Decals;
+    }
+    m_Totals = {};
     if (m_Context.art)
         m_Context.tiles.Build(m_Context.art->Patterns(), map.width, map.height, map.wrapsX, *m_Allocator,
                               kFarmTileSeed);
@@ -143,6 +144,17 @@ void FarmSystem::Shutdown(uint32_t worker)
     m_Width = m_Height = 0;
     if (m_Allocator)
         m_Context.tiles.Release(*m_Allocator);
+    // The removed sets go from the store, then the store leaves the terrain's list.
+    if (m_Context.decals)
+    {
+        m_Decals.ApplyPending();
+        m_Decals.Shutdown();
+    }
+    m_Context.decals = nullptr;
+    m_DecalTemplates.Clear();
+    m_Context.heights = nullptr;
+    m_Context.visibility = nullptr;
+    m_Context.featureGrid = nullptr;
 }
 
 int64_t FarmSystem::Slot(uint64_t plotKey) const
@@ -343,7 +355,7 @@ void FarmSystem::RunLayoutJobs()
     for (const std::unique_ptr<FarmJob>& job : m_Jobs)
     {
         if ((job->farm->snapshot.flags & kFarmRemoved) && m_Context.plotGrid)
-            m_Context.plotGrid->RemoveLargeItems(job->farm->plotKey, kFarmsteadKinds);
+            m_Context.plotGrid->RemoveLargeItems(job->farm->plotKey, kFarmsteadItemKinds);
         job->mode = FarmJobMode::Layout;
     }
     PushJobs("FarmUpdateJob_PreRoutes");
@@ -357,7 +369,7 @@ void FarmSystem::RunRouteClearanceJobs()
         for (uint32_t i = 0; i < dirty.count; ++i)
         {
             const uint64_t key = dirty.keys[i];
-            if (!m_Context.plotGrid->IsPlotDirty(key, 0, kRouteKinds))
+            if (!m_Context.plotGrid->IsPlotDirty(key, 0, kRoutePolygonItemKinds))
                 continue;
             FarmRecord* farm = FindRecord(key);
             if (!farm || (farm->snapshot.flags & kFarmQueued))
@@ -375,6 +387,15 @@ void FarmSystem::RunRouteClearanceJobs()
     PushJobs("FarmUpdateJob");
 }
 
+void FarmSystem::CountBuilt(const FarmRecord& farm)
+{
+    ++m_Totals.built;
+    m_Totals.fields += farm.fieldCount;
+    m_Totals.farmsteads += farm.hasFarmstead;
+    for (uint32_t i = 0; i < farm.instanceCount; ++i)
+        m_Totals.hiddenByRoutes += (farm.instances[i].packed & kFarmInstanceHidden) ? 1 : 0;
+}
+
 void FarmSystem::DestroyJobs()
 {
     m_Jobs.clear();
@@ -388,7 +409,7 @@ void FarmSystem::SyncUpdate(uint32_t worker, float seconds)
         const bool running = farm->modelFade.active || farm->fogMeshFade.active;
         if (running && !(farm->snapshot.flags & kFarmRemoved))
         {
-            m_Context.AdvanceFades(*farm, seconds);
+            m_Context.AdvanceFades(*farm, worker, seconds);
             m_Fades[kept++] = farm;
         }
         else
@@ -404,9 +425,14 @@ void FarmSystem::SyncUpdate(uint32_t worker, float seconds)
         if (farm.snapshot.flags & kFarmRemoved)
             FreeRecord(farm);
         else
+        {
             m_Context.BuildVisuals(farm, worker);
+            CountBuilt(farm);
+        }
     }
     DestroyJobs();
+    if (m_Context.decals)
+        m_Decals.ApplyPending();
 
     for (FarmRecord* farm : m_Dirty)
     {

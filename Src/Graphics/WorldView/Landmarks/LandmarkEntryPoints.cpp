@@ -5,7 +5,7 @@
 #include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
 #include "Graphics/WorldView/Landmarks/LandmarkNameRegistry.h"
 #include "Graphics/WorldView/Landmarks/LandmarkPlacementRules.h"
-#include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
+#include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 
 #include <cstring>
@@ -185,7 +185,7 @@ void LandmarkSystem::FoldSignature(DistrictRecord& district, const DistrictBuild
 
 bool LandmarkSystem::HasWalls(uint32_t districtType) const
 {
-    return m_Context.dynamic && m_Context.dynamic->IsDynamicBuilding(districtType);
+    return m_Context.dynamic && m_Context.dynamic->IsWallBuilding(districtType);
 }
 
 // Every listed, live building on the plot, of any city.

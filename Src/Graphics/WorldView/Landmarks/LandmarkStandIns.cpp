@@ -31,11 +31,6 @@ template <typename T> bool RemoveValue(std::vector<T>& values, T value)
 }
 } // namespace
 
-bool DynamicSystem::IsDynamicBuilding(uint32_t buildingHash) const
-{
-    return Holds(dynamicBuildings, buildingHash);
-}
-
 void FencingSystem::AddFence(uint64_t plotKey, uint32_t fenceHash, uint32_t variant, int32_t a, int32_t b, int32_t c,
                              int32_t d)
 {
@@ -78,12 +73,6 @@ void GreatWallSystem::RemoveWall(uint64_t plotKey)
     RemoveValue(walls, plotKey);
     Trace("RemoveWall", {plotKey});
 }
-void AsyncSystem::Update(uint32_t worker, float elapsed)
-{
-    (void)worker;
-    RecordF(GetName(), "Update", "%g", static_cast<double>(elapsed));
-}
-
 void FencingSystem::AddFence(uint64_t plotKey, uint32_t fenceHash, int32_t state)
 {
     (void)plotKey;

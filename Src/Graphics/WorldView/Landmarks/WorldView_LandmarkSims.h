@@ -34,12 +34,9 @@ class ModelVisDrawDataModels;
 namespace WorldView
 {
 struct WorldInfo;
+class DynamicManager;
 class RouteSystem;
 } // namespace WorldView
-namespace WorldViewStandIn
-{
-class DynamicSystem;
-} // namespace WorldViewStandIn
 
 // What the landmark code reads of the map: the wrap mode (1 wraps in x), the cube-to-world
 // transform (an axis per cube coordinate and the origin) and the size in plots.
@@ -57,7 +54,7 @@ struct LandmarkLayoutContext
 {
     Graphics::ModelVisSystem* models = nullptr;
     Graphics::FOWMeshVisSystem* fogMeshes = nullptr;
-    WorldViewStandIn::DynamicSystem* dynamic = nullptr;
+    WorldView::DynamicManager* dynamic = nullptr;
     LandmarkMapDescription map;
     BlockerDatabase* blockers = nullptr;
     const Engine::TerrainHeightSampler* heights = nullptr;
@@ -85,7 +82,7 @@ struct LandmarkCreateServices
     BlockerDatabase* blockers = nullptr;
     const FeatureGrid* featureGrid = nullptr;
     Engine::TerrainFlattenGrid* flatten = nullptr;
-    WorldViewStandIn::DynamicSystem* dynamic = nullptr;
+    WorldView::DynamicManager* dynamic = nullptr;
     // Null: the process-wide translation tables.
     const WorldViewTranslate* translate = nullptr;
     // The decal store goes into this list while the world exists; none: no decals.

@@ -240,10 +240,15 @@ Blocker* BlockerDatabase::AddStripBlocker(const ZhqVector2* points, uint32_t qua
 Blocker* BlockerDatabase::AddPolygonBlocker(const BlockerPolygonRange* ranges, uint32_t count,
                                             const float transform[6], uint32_t kinds, BlockerReleaseOne release)
 {
+    // The bounds of the placed outlines: queries reach the polygons through the inverse.
     BoundsBuilder bounds;
     for (uint32_t i = 0; i < count; ++i)
         for (const ZhqVector2* p = ranges[i].begin; p < ranges[i].end; ++p)
-            bounds.Add(p->x, p->y);
+        {
+            float x, y;
+            Apply(transform, p->x, p->y, x, y);
+            bounds.Add(x, y);
+        }
     if (!bounds.Valid())
         return nullptr;
     Blocker* blocker = Place(bounds.r);

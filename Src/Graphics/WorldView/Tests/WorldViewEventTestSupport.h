@@ -105,7 +105,7 @@ protected:
         // The stand-ins' scripted art lives as long as the program: each test starts without.
         WorldViewInternal::WorldViewState& state = State();
         state.wonderMovie = WorldViewStandIn::WonderMovieSystem{};
-        state.dynamicSystem.dynamicBuildings.clear();
+        state.dynamicArt.Release();
         EXPECT_TRUE(FarmArtFixture::Configure(state.farmArt, {FarmArtFixture::BasicArt({})}));
         state.lensModelSystem.layersOn = 0;
         for (uint32_t layer = 0; layer < 64; ++layer)

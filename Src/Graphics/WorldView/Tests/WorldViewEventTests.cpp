@@ -1,9 +1,11 @@
 // The world view's listeners and the handlers of unit, city, district, building and wonder
 // events, checked against the stand-ins' trace.
 #include "Graphics/WorldView/Units/Tests/UnitContextTestArt.h"
+#include "Graphics/WorldView/Terrain/Tests/ArtFixtures.h"
 #include "Graphics/WorldView/Tests/WorldViewEventTestSupport.h"
 #include "Graphics/WorldView/WorldViewEvents.h"
 #include "Events/Core/ListenerList.h"
+#include "Platform/Log.h"
 #include "Platform/TextHash.h"
 #include "Types/String/Global.h"
 
@@ -13,6 +15,7 @@
 
 #include <functional>
 #include <sstream>
+#include <string_view>
 
 namespace
 {
@@ -480,7 +483,17 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
 {
     // Building 0 is a wonder, 1 a wall-type building, 2 an ordinary landmark building.
     State().wonderMovie.wonderArt = {BuildingHash(0)};
-    State().dynamicSystem.dynamicBuildings = {BuildingHash(1)};
+    // Its wall set, read by the real consumer.
+    LandmarkArtFixture::Art wallArt({ArtFixtures::Document(
+        "DynamicGeometry",
+        ArtFixtures::Collection(
+            "WallSet", ArtFixtures::Element("GateWalls", ArtFixtures::Text("Gameplay Name", "BUILDING_GATE"),
+                                            ArtFixtures::Collection("Era Art Set",
+                                                                    ArtFixtures::Element("Default", "")))))});
+    ASSERT_TRUE(wallArt.Read());
+    State().dynamicArt.Configure(wallArt.Set());
+    ASSERT_EQ(BuildingHash(1), Platform::HashString("BUILDING_GATE"));
+    const auto walls = [this] { return State().dynamicManager.GetPlotCell(MakePlotKey(1, 2)); };
     State().wonderMovie.buildRange[0] = 20;
     State().wonderMovie.buildRange[1] = 70;
     State().wonderMovie.buildRange[2] = 60;
@@ -496,14 +509,11 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
         Put<uint8_t>(r, 48, pillaged);
         return r;
     };
-    const char* const systems[] = {"WonderMovieSystem", "DynamicSystem", "UnitContext"};
-    auto pick = [&](const EventLines& lines) {
-        return Pick(lines, {systems[0], systems[1], systems[2]});
-    };
+    const char* const systems[] = {"WonderMovieSystem", "UnitContext"};
+    auto pick = [&](const EventLines& lines) { return Pick(lines, {systems[0], systems[1]}); };
     // City 10 with a harbour on the plot, whose applied era is still "DEFAULT".
     State().landmarks.AddCity(10, MakePlotKey(1, 2), 0);
     State().landmarks.AddDistrict(10, MakePlotKey(1, 2), WorldViewTranslate::Get().GetDistrictLandmark(1));
-    const std::string defaultEra = std::to_string(WorldViewNames::Landmark::kDefault);
     auto building = [this](int32_t type) { return State().landmarks.FindBuilding(10, BuildingHash(type)); };
 
     auto wonder = added(0, 40, 0);
@@ -517,9 +527,10 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
     EXPECT_EQ(building(0), nullptr) << "a wonder is the movies'";
     auto wall = added(1, 100, 0);
     Send<GameCoreEvent::BuildingAddedToMap>(wall);
-    EXPECT_EQ(pick(Take()), (EventLines{"DynamicSystem AddWallPlot " + key + " " + h1,
-                                        "DynamicSystem SetPlotEra " + key + " " + defaultEra,
-                                        "DynamicSystem SetPlotState " + key + " 1"}));
+    EXPECT_TRUE(pick(Take()).empty());
+    EXPECT_EQ(walls().wallSet, Platform::HashString("GateWalls"));
+    EXPECT_EQ(walls().era, WorldViewNames::Landmark::kDefault);
+    EXPECT_EQ(walls().state, 1);
     EXPECT_EQ(State().landmarks.FindDistrict(MakePlotKey(1, 2))->wanted.wallRevision, 2u);
     auto ordinary = added(2, 100, 1);
     Send<GameCoreEvent::BuildingAddedToMap>(ordinary);
@@ -556,8 +567,8 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
         Put<int32_t>(r, 44, 100);
         Send<GameCoreEvent::BuildingChanged>(r);
     }
-    EXPECT_EQ(pick(Take()), (EventLines{"WonderMovieSystem SetWonderState 0 10 " + key + " 4",
-                                        "DynamicSystem SetPlotState " + key + " 4"}));
+    EXPECT_EQ(pick(Take()), (EventLines{"WonderMovieSystem SetWonderState 0 10 " + key + " 4"}));
+    EXPECT_EQ(walls().state, 4) << "the walls are pillaged";
     EXPECT_EQ(building(2)->wanted.state, 4);
 
     auto removed = [](int32_t type) {
@@ -569,7 +580,9 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
     };
     removed(1);
     removed(2);
-    EXPECT_EQ(pick(Take()), (EventLines{"DynamicSystem RemovePlot " + key}));
+    EXPECT_TRUE(pick(Take()).empty());
+    EXPECT_EQ(walls().wallSet, 0u) << "the walls went with the building";
+    EXPECT_EQ(State().dynamicManager.GetTrackedCount(), 0u);
     ASSERT_NE(building(2), nullptr) << "still pending: found until the frame update";
     EXPECT_NE(building(2)->flags & BuildingRecord::kRemoved, 0);
 }
@@ -694,7 +707,15 @@ TEST_F(WorldViewEventTest, WonderMoviesHoldTheirRecordAndASecondStopsTheFirst)
     EXPECT_FALSE(State().wonderMovie.IsPlaying()) << "no movie in a hot-seat game";
     m_Events.anyMultiplayer = false;
 
+    static std::string s_log;
+    s_log.clear();
+    const auto previousLog = EXP_SetLogEventCallback([](const char16_t* name, const void* text, uint32_t length, uint32_t) {
+        if (name && std::u16string_view(name) == u"Renderer.log" && text)
+            s_log.append(static_cast<const char*>(text), length);
+    });
     completed(3, 100);
+    EXP_SetLogEventCallback(previousLog);
+    EXPECT_NE(s_log.find(" Wonder movie: started at plot (3, 2) of city 10"), std::string::npos) << s_log;
     ASSERT_TRUE(State().wonderMovie.IsPlaying());
     EXPECT_EQ(held->m_iHoldCount, 2);
     m_Camera.Lock();

@@ -41,12 +41,12 @@ const Lines kLoadOrder = {
     "RouteOverlay Load", "RangeArrowArtConsumer Load",
     "FOWContext Release", "FOWContext Load",
     "RangeArrows Link", "ClutterArtConsumer Load",
-    "WonderMovieArtConsumer Load", "DynamicGeometryArtConsumer Load",
+    "WonderMovieArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
     "WonderMovieArtConsumer SetDrawSettings",
-    "DynamicGeometryArtConsumer SetDrawSettings", "ClutterArtConsumer Link",
+    "ClutterArtConsumer Link",
     "WonderMovieArtConsumer Link",
-    "DynamicGeometryArtConsumer Link", "GenericObjectArtConsumer Link",
+    "GenericObjectArtConsumer Link",
 };
 
 const Lines kCreateOrder = {
@@ -55,8 +55,8 @@ const Lines kCreateOrder = {
     "TerrainBuilder Grid 12 x 9", "TerrainBuilder BuildTerrain", "TerrainBuilder FeatureClasses",
     "TerrainBuilder SplineClutter 0",
     "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
-    "TerrainBuilder WaterPlotMap", "DynamicManager Create", "DynGeoVisSystem Link",
-    "FencingSystem Create", "FOWContext Create", "DynamicSystem Create",
+    "TerrainBuilder WaterPlotMap", "DynGeoVisSystem Link",
+    "FencingSystem Create", "FOWContext Create",
     "GreatWallSystem Create", "WonderMovieSystem Create",
     "RangeArrowArtConsumer Create",
     "GenericObjectSystem Create", "PlotLandmarkState Resolved 0"};
@@ -66,15 +66,14 @@ const Lines kFlushOrder = {"RouteOverlay Flush", "AsyncUpdateManager Flush"};
 const Lines kShutdownOrderAfterFlush = {
     "GreatWallSystem Release",
     "WonderMovieSystem Release",
-    "DynamicManager Release",
-    "FencingSystem Release", "DynGeoVisSystem Release", "DynamicSystem Release", "GenericObjectSystem Release",
+    "FencingSystem Release", "DynGeoVisSystem Release", "GenericObjectSystem Release",
     "LensPathAreaOverlay Release", "RouteOverlay Shutdown",
     "FOWContext Shutdown",
     "RangeArrowArtConsumer Release"};
 
 const Lines kUnloadOrder = {
     "ClutterArtConsumer Release",
-    "WonderMovieArtConsumer Release", "DynamicGeometryArtConsumer Release",
+    "WonderMovieArtConsumer Release",
     "GenericObjectArtConsumer Release", "FOWContext Release",
     
     "RangeArrows Unload",
@@ -260,6 +259,47 @@ TEST_F(WorldViewCoreTest, StandInConsumersLoadInGameAndTellTheirListeningSystems
     EXPECT_EQ(log.Count(notified), 1u);
     manager.IssueLoadByConsumer("Water");
     EXPECT_EQ(log.Count(notified), 2u);
+    ArtDefManager::Shutdown();
+}
+
+// The walls' art is read by the real consumer; a reload sends every wall back to its build.
+TEST_F(WorldViewCoreTest, TheDynamicGeometryArtConfiguresTheWallsAndAReloadRebuildsThem)
+{
+    Load();
+    ArtTest::TempFolder folder;
+    ArtTest::MemoryProvider provider;
+    provider.Consumer("DynamicGeometry", {"DynamicGeometry.artdef"}, {});
+    const std::string walls =
+        "<Element><m_CollectionName text=\"WallSet\"/><Element><m_ChildCollections><Element>"
+        "<m_CollectionName text=\"Era Art Set\"/><Element><m_Name text=\"Default\"/></Element></Element>"
+        "</m_ChildCollections><m_Name text=\"Walls\"/><m_Fields><m_Values><Element "
+        "class=\"AssetObjects::StringValue\"><m_Value text=\"BUILDING_WALLS\"/><m_ParamName text=\"Gameplay "
+        "Name\"/></Element></m_Values></m_Fields></Element></Element>";
+    const std::string path =
+        folder.Write("DynamicGeometry.artdef", ArtTest::ArtDefDocument("DynamicGeometry", walls));
+    provider.ArtDefFiles("DynamicGeometry.artdef", {Platform::Utf8ToUtf16(path)});
+    ASSERT_TRUE(ArtDefManager::Setup(&provider));
+    ArtDefManager& manager = *ArtDefManager::Get();
+    WorldView_RegisterArtDefConsumers(manager);
+    manager.IssueAllLoads();
+    manager.WaitForLoads();
+    WorldViewInternal::WorldViewState& state = WorldViewInternal::GetWorldViewState();
+    EXPECT_EQ(state.dynamicArt.GetWallSetCount(), 1u);
+    EXPECT_TRUE(state.dynamicSystem.IsWallBuilding(Platform::HashString("BUILDING_WALLS")));
+
+    ASSERT_TRUE(WorldView_Create(MakeCreateInfo()));
+    const uint64_t plot = MakePlotKey(2, 2);
+    ASSERT_TRUE(state.dynamicManager.AddWallPlot(plot, Platform::HashString("BUILDING_WALLS")));
+    WorldView::WallCurve curve;
+    curve.points = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    state.dynamicManager.AddWallRun(plot, curve);
+    state.dynamicSystem.Update(0, 0.0f);
+    EXPECT_EQ(state.dynamicSystem.GetCounts().wallRunQueue, 0u);
+    manager.IssueLoadByConsumer("DynamicGeometry");
+    manager.WaitForLoads();
+    EXPECT_EQ(state.dynamicSystem.GetCounts().wallRunQueue, 1u) << "the reload queued the run again";
+    WorldView_Shutdown();
+    EXPECT_EQ(state.dynamicSystem.GetCounts().wallRuns, 0u) << "the shutdown freed it";
     ArtDefManager::Shutdown();
 }
 

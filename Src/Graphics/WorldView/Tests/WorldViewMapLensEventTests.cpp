@@ -183,8 +183,7 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->modelFade.active, 0) << "the fades start again at rest";
     EXPECT_EQ(State().clutter.GetVisibility(3, 4), 0);
     EXPECT_EQ(Only(Take(), {"UnitContext", "DynamicSystem", "FarmSystem", "WonderMovieSystem"}),
-              (MapLines{"DynamicSystem SetAllVisibility 0",
-                        "WonderMovieSystem ResetVisibility 0"}));
+              (MapLines{"WonderMovieSystem ResetVisibility 0"}));
     EXPECT_NE(State().renderFlags & 0x2, 0);
     PlotVisibilityMap::Get().Release();
 }

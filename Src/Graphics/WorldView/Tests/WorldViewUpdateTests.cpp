@@ -7,7 +7,9 @@
 #include "Graphics/Scene/SceneConstants.h"
 #include "Platform/Log.h"
 #include "Platform/TextHash.h"
+#include "Graphics/WorldView/Landmarks/DynamicSystem.h"
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
+#include "Graphics/WorldView/Landmarks/FarmVisType.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
@@ -133,6 +135,27 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
     }
 }
 
+// The farms are culled against the view of the frame that updated them, never a stale one.
+TEST_F(WorldViewCoreTest, FarmsAreCulledAgainstTheFramesView)
+{
+    LoadAndCreate();
+    EXPECT_EQ(WorldView::GetFarmCullingVolumes(), nullptr) << "no frame yet: every view sees every farm";
+    RenderView view;
+    ZhqMatrixRow::OrthoOffCenter(view.viewProjection, 0.0f, 100.0f, 0.0f, 100.0f, 1.0e5f, -1.0e5f);
+    WorldView_Update(0, view);
+    const CullingVolumeSet* volumes = WorldView::GetFarmCullingVolumes();
+    ASSERT_NE(volumes, nullptr);
+    EXPECT_NE(volumes->TestSphere({50.0f, 50.0f, 0.0f}, WorldView::kFarmVisRadius), 0u) << "a farm in view";
+    EXPECT_EQ(volumes->TestSphere({1000.0f, 50.0f, 0.0f}, WorldView::kFarmVisRadius), 0u) << "a farm out of view";
+    // The next frame looks elsewhere: the volumes follow it.
+    ZhqMatrixRow::OrthoOffCenter(view.viewProjection, 900.0f, 1100.0f, 0.0f, 100.0f, 1.0e5f, -1.0e5f);
+    WorldView_Update(0, view);
+    EXPECT_NE(volumes->TestSphere({1000.0f, 50.0f, 0.0f}, WorldView::kFarmVisRadius), 0u);
+    EXPECT_EQ(volumes->TestSphere({50.0f, 50.0f, 0.0f}, WorldView::kFarmVisRadius), 0u);
+    WorldView_Unload();
+    EXPECT_EQ(WorldView::GetFarmCullingVolumes(), nullptr) << "no volumes outlive the game";
+}
+
 TEST_F(WorldViewCoreTest, TheRenderViewTakesTheSunAndExposureOfTheTimeOfDay)
 {
     UseDayLighting("TestDay", 0.5f);
@@ -241,7 +264,7 @@ struct AsyncFixtureSystems
     WorldView::FarmSystem farms;
     ::LandmarkSystem landmarks;
     WorldView::RouteSystem routes;
-    WorldViewStandIn::DynamicSystem dynamicSystem;
+    WorldView::DynamicSystem dynamicSystem;
     BlockerDatabase blockers;
     PlotGrid plotGrid;
     PlotChangeBuffer changeBuffer;
@@ -287,6 +310,10 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     systems.routes.Load(nullptr, {}, &systems.plotGrid);
     systems.routes.Create(8, 6, false);
     systems.routes.OnRouteAdded(MakePlotKey(5, 3), {0, 1, 0, 0, 0, 0});
+    // A running fade of the walls shows each step that advanced it.
+    WorldView::FadePair* wallFade = systems.dynamicSystem.AllocateFadePair();
+    wallFade->model.Start(0.0f, 10.0f, 0.0f, 10.0f, true);
+    systems.dynamicSystem.QueueFadePair(wallFade);
     AsyncRendererLog().clear();
     EXP_SetLogEventCallback(&CaptureAsyncRendererLog);
     manager.Update(0, 0.1f);
@@ -301,6 +328,7 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
     // The job is held: the next frame neither merges, updates nor submits.
     manager.Update(0, 0.1f);
     EXPECT_TRUE(Take().empty());
+    EXPECT_FLOAT_EQ(wallFade->model.value, 0.1f) << "the walls' fades advance only in the step";
     latch.open = true;
     manager.Flush();
     EXPECT_FALSE(manager.IsJobRunning());
@@ -317,9 +345,8 @@ TEST_F(WorldViewCoreTest, AsyncManagerSkipsItsStepWhileLastFramesJobRuns)
 
     // A finished job lets the next frame run its step; without work nothing is submitted.
     manager.Update(0, 0.1f);
-    const Lines step = Take();
-    const Lines expected = {"DynamicSystem Update 0.1"};
-    EXPECT_EQ(step, expected);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_FLOAT_EQ(wallFade->model.value, 0.2f) << "the step ran the walls' update";
     EXPECT_FALSE(systems.landmarks.HasPendingWork()) << "the city's work was taken";
     EXPECT_EQ(systems.blockers.GetUpdateCount(), 2u) << "committed on each step";
     EXPECT_FALSE(systems.farms.HasPendingJobs()) << "the finished job was taken";

@@ -2,6 +2,7 @@
 // 1,000 buildings in 100 cities) against the same writes into a plain std::vector of the same
 // records, in the same run. No goal: the entry points run per event, not per frame, and their
 // look-ups walk the pools by design.
+#include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
@@ -28,7 +29,7 @@ uint64_t Plot(int32_t x, int32_t y)
 struct Scene
 {
     LandmarkArtConsumer art;
-    WorldViewStandIn::DynamicSystem dynamic;
+    WorldView::DynamicManager dynamic;
     LandmarkSystem system;
     const uint32_t landmarkType = Platform::HashString("Landmark_Bench");
     const uint32_t districtType = Platform::HashString("District_Bench");

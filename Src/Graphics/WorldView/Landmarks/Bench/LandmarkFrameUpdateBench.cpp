@@ -6,6 +6,7 @@
 #include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
+#include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
@@ -27,7 +28,7 @@ uint64_t Plot(uint32_t i)
 struct FrameScene
 {
     LandmarkArtConsumer art;
-    WorldViewStandIn::DynamicSystem dynamic;
+    WorldView::DynamicManager dynamic;
     Graphics::ModelVisSystem models;
     Graphics::FOWMeshVisSystem meshes;
     LandmarkEntry entry;

@@ -4,6 +4,7 @@
 // layout generation will.
 #include "App/Engine/TerrainFlattenGrid.h"
 #include "Graphics/Libraries/LandmarkLibraries.h"
+#include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
 #include "Graphics/WorldView/Landmarks/LandmarkVisualBuilder.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
@@ -166,7 +167,7 @@ struct VisFixture
     BlockerDatabase blockers;
     PlotGrid plotGrid;
     Engine::TerrainFlattenGrid flatten;
-    WorldViewStandIn::DynamicSystem dynamic;
+    WorldView::DynamicManager dynamic;
     FOWMeshVisSystem::FOWMeshDrawData fogData;
     LandmarkEntry entry;
     LandmarkAsset asset;

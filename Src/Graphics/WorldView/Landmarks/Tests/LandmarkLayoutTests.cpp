@@ -5,6 +5,7 @@
 #include "Graphics/Common/Tests/PythonOracle.h"
 #include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/WorldView/Landmarks/LandmarkLayoutPass.h"
+#include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
@@ -236,7 +237,7 @@ struct LayoutFixture
 
     LandmarkArtConsumer art;
     PlotGrid plotGrid;
-    WorldViewStandIn::DynamicSystem dynamic;
+    WorldView::DynamicManager dynamic;
     LandmarkSystem system;
 };
 

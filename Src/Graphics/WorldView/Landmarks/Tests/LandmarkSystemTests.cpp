@@ -1,12 +1,14 @@
 #include "App/Engine/TerrainFlattenGrid.h"
 #include "Graphics/Common/Tests/PythonOracle.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtDiagnostics.h"
+#include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
-#include "Platform/StandInTrace.h"
+#include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
+#include "Graphics/WorldView/Terrain/Tests/ArtFixtures.h"
 #include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +77,7 @@ struct LandmarkFixture
     LandmarkArtConsumer art;
     PlotGrid plotGrid;
     Engine::TerrainFlattenGrid flatten;
-    WorldViewStandIn::DynamicSystem dynamic;
+    WorldView::DynamicManager dynamic;
     LandmarkSystem system;
 };
 } // namespace
@@ -242,23 +244,37 @@ TEST(LandmarkSystem, RecordsFollowTheEntryPoints)
 
 TEST(LandmarkSystem, WallsGoToTheDynamicGeometry)
 {
+    using namespace ArtFixtures;
+    // A wall set for the campus district, read by the real consumer.
+    LandmarkArtFixture::Art wallArt({Document(
+        "DynamicGeometry",
+        Collection("WallSet", Element("CampusWalls", Text("Gameplay Name", "Landmark_Campus"),
+                                      Collection("Era Art Set", Element("Default", Ref("Era", "Eras", "DEFAULT"))))))});
+    ASSERT_TRUE(wallArt.Read());
+    WorldView::DynamicGeometryConsumer consumer;
+    consumer.Configure(wallArt.Set());
+    WorldView::DynamicSystem walls;
+    walls.Load({nullptr, nullptr, nullptr, nullptr, &consumer});
     LandmarkFixture f;
-    f.dynamic.dynamicBuildings = {kCampus};
-    Platform::StandInTrace::Enable();
-    Platform::StandInTrace::Take();
+    f.dynamic.Create(&walls, {12, 8, false});
+
     f.system.AddCity(1, P(2, 2), 0);
     f.system.AddDistrict(1, P(4, 2), kCampus);
     f.system.SetDistrictState(1, P(4, 2), kStateConstruction);
     f.system.SetDistrictVisibility(1, P(4, 2), 2, 1.0f, 0.0f);
+    const WorldView::DynamicPlotInfo cell = f.dynamic.GetPlotCell(P(4, 2));
+    EXPECT_EQ(cell.wallSet, N("CampusWalls"));
+    EXPECT_EQ(cell.era, N("DEFAULT"));
+    EXPECT_EQ(cell.state, kStateConstruction);
+    EXPECT_EQ(cell.visibility, 2u);
+    EXPECT_EQ(walls.GetCounts().fadeList, 1u) << "the visibility change fades";
+    EXPECT_EQ(f.dynamic.GetPlotCell(P(3, 2)).wallSet, 0u) << "only the campus plot has walls";
+
     f.system.RemoveDistrict(1, P(4, 2));
-    const std::string key = std::to_string(P(4, 2));
-    const std::vector<std::string> expected = {"DynamicSystem AddWallPlot " + key + " " + std::to_string(kCampus),
-                                               "DynamicSystem SetPlotEra " + key + " " + std::to_string(N("DEFAULT")),
-                                               "DynamicSystem SetPlotState " + key + " 8",
-                                               "DynamicSystem SetPlotVisibility " + key + " 2 1 0",
-                                               "DynamicSystem RemovePlot " + key};
-    EXPECT_EQ(Platform::StandInTrace::Take(), expected);
-    Platform::StandInTrace::Disable();
+    EXPECT_EQ(f.dynamic.GetPlotCell(P(4, 2)).wallSet, 0u);
+    EXPECT_EQ(f.dynamic.GetTrackedCount(), 0u);
+    f.dynamic.Shutdown();
+    walls.Shutdown(0);
 }
 
 TEST(LandmarkSystem, PlotsOffTheMapAreIgnoredAndXWrapsOnWrappingMaps)

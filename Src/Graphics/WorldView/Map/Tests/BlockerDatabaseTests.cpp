@@ -308,6 +308,39 @@ TEST(BlockerDatabase, PolygonsCoverPointsInsideAnyOfThem)
     EXPECT_EQ(points.blocked, (std::vector<uint8_t>{1, 1, 0, 0, 0}));
 }
 
+// A polygon placed by its transform far from its outline's own coordinates is found where it
+// stands, and no longer where its untransformed outline lies.
+TEST(BlockerDatabase, PlacedPolygonsAreFoundWhereTheyStand)
+{
+    SizedDatabase db;
+    const ZhqVector2 square[] = {{-2, -2}, {2, -2}, {2, 2}, {-2, 2}};
+    const BlockerPolygonRange polygon[] = {{square, square + 4}};
+    struct Case
+    {
+        const char* name;
+        float transform[6];
+        float inside[2];
+    } cases[] = {
+        {"moved", {70, 40, 1, 0, 0, 1}, {71, 41}},
+        {"moved and turned a quarter", {30, 50, 0, 1, -1, 0}, {29, 51}},
+        {"moved and doubled", {80, 20, 2, 0, 0, 2}, {83, 23}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Blocker* blocker = db.AddPolygonBlocker(polygon, 1, c.transform, 1, nullptr);
+        ASSERT_NE(blocker, nullptr);
+        db.Update();
+        QueryPoints points;
+        points.Add(c.inside[0], c.inside[1]);
+        points.Add(0.5f, 0.5f); // inside the outline's own coordinates
+        db.QueryBlockers(points.Query());
+        EXPECT_EQ(points.blocked, (std::vector<uint8_t>{1, 0}));
+        db.DisableBlocker(blocker);
+        db.Update();
+    }
+}
+
 TEST(BlockerDatabase, HostileSizesAndQueriesGiveClearResults)
 {
     struct Case

@@ -81,7 +81,7 @@ class Shape:
             tx, ty, a, b, c, d = record["transform"]
             det = f32(f32(a * d) - f32(b * c))
             self.inverse = (f32(-tx), f32(-ty), f32(d / det), f32(-b / det), f32(-c / det), f32(a / det))
-            self.bounds = bounds([v for polygon in self.polygons for v in polygon])
+            self.bounds = bounds(transformed([v for polygon in self.polygons for v in polygon], record["transform"]))
             self.covers = self.cover_polygons
 
     def inside_bounds(self, x, y):
