@@ -12,8 +12,8 @@ namespace tamber {
 
 namespace {
 
-const staticstring kEventParams = staticstring::literal("eventParams");
-const staticstring kSessionId = staticstring::literal("sessionId");
+constexpr const char* kEventParams = "eventParams";
+constexpr const char* kSessionId = "sessionId";
 // The command thread's answer for a command that ran.
 constexpr int32_t kCommandRan = 10002;
 
@@ -139,11 +139,11 @@ int32_t Telemetry::runCommand(int32_t type, int32_t requestId, uint32_t flags, C
             return kCommandRan;
         Container* event = nullptr;
         string sessionId;
-        params->findString(kSessionId, sessionId);
-        if (params->findContainer(kEventParams, event) == Container::end())
+        params->findString(staticstring::literal(kSessionId), sessionId);
+        if (params->findContainer(staticstring::literal(kEventParams), event) == Container::end())
             return kCommandRan;
         // Taken out of the parameters first, so that the item's clean-up leaves it alone.
-        params->erase(kEventParams, true);
+        params->erase(staticstring::literal(kEventParams), true);
         QueueEvent(event, flags, requestId, &sessionId);
         return kCommandRan;
     }
