@@ -192,10 +192,14 @@ int32_t Telemetry::_processServerConfig(Container& response)
         }
         record->findString(key("type"), type);
         const staticstring configName(name.c_str());
-        if (!putCopy(groupsByName, configName, *groups) || !putCopy(settings, configName, *properties))
-            return -109;
+        if (!putCopy(groupsByName, configName, *groups) || !putCopy(settings, configName, *properties)) {
+            // Out of memory, or a name no container key may have ("_" first).
+            Logger::log(2, "Telemetry: configuration '%s' could not be taken", name.c_str());
+            return -102;
+        }
         Container* applied = nullptr;
-        settings.findContainer(configName, applied);
+        if (settings.findContainer(configName, applied) == Container::end())
+            return -102;
         applied->insertString(key("name"), name.c_str());
         applied->insertString(key("type"), type.c_str());
         applied->insertString(key("configDefId"), configDefId.c_str());
