@@ -183,8 +183,99 @@ void Telemetry::setLogEventQueueing(bool value)
     m_logEventQueueing = value;
 }
 
+const Container* Telemetry::activeEvents() const
+{
+    ScopedLock hold(m_lock);
+    return m_activeEvents;
+}
+
+const Container* Telemetry::groupStore() const
+{
+    ScopedLock hold(m_lock);
+    return m_groupStore;
+}
+
+uint32_t Telemetry::configState() const
+{
+    ScopedLock hold(m_lock);
+    return m_configState;
+}
+
+int64_t Telemetry::serverTime() const
+{
+    ScopedLock hold(m_lock);
+    return m_serverTime;
+}
+
+int64_t Telemetry::configAppliedAt() const
+{
+    ScopedLock hold(m_lock);
+    return m_configAppliedAt;
+}
+
+int64_t Telemetry::cacheUpdateCount() const
+{
+    ScopedLock hold(m_lock);
+    return m_cacheUpdateCount;
+}
+
+uint64_t Telemetry::sequenceNumber() const
+{
+    ScopedLock hold(m_lock);
+    return m_sequenceNumber;
+}
+
+bool Telemetry::limitsEnabled() const
+{
+    ScopedLock hold(m_lock);
+    return m_limitsEnabled;
+}
+
+bool Telemetry::logEventQueueing() const
+{
+    ScopedLock hold(m_lock);
+    return m_logEventQueueing;
+}
+
+bool Telemetry::updateTelemetryConfig() const
+{
+    ScopedLock hold(m_lock);
+    return m_updateTelemetryConfig;
+}
+
+bool Telemetry::saveTelemetrySequenceNumber() const
+{
+    ScopedLock hold(m_lock);
+    return m_saveTelemetrySequenceNumber;
+}
+
+bool Telemetry::logEventStats() const
+{
+    ScopedLock hold(m_lock);
+    return m_logEventStats;
+}
+
+string Telemetry::configVersion() const
+{
+    ScopedLock hold(m_lock);
+    return m_configVersion;
+}
+
+string Telemetry::appPublicIdOverride() const
+{
+    ScopedLock hold(m_lock);
+    return m_appPublicIdOverride;
+}
+
+size_t Telemetry::eventInfoCount() const
+{
+    ScopedLock hold(m_lock);
+    return m_eventInfos.size();
+}
+
 const string* Telemetry::bufferName(int32_t index) const
 {
+    ScopedLock hold(m_lock);
     if (m_bufferNames == nullptr || index < 0 || index >= kBufferCount)
         return nullptr;
     return &m_bufferNames[index];
@@ -192,12 +283,14 @@ const string* Telemetry::bufferName(int32_t index) const
 
 int64_t Telemetry::bufferIdOf(const string& name) const
 {
+    ScopedLock hold(m_lock);
     auto found = m_bufferIdsByName.find(name);
     return found != m_bufferIdsByName.end() ? found->second : -1;
 }
 
 string Telemetry::eventBufferName(const string& eventName) const
 {
+    ScopedLock hold(m_lock);
     auto found = m_eventBufferNames.find(eventName);
     return found != m_eventBufferNames.end() ? found->second : string("");
 }

@@ -113,29 +113,29 @@ public:
     bool setServerConfig(const Container& config);
     Container* serverConfig = nullptr;
 
-    // Read access for the tests and the statistics.
+    // Read access for the tests and the statistics, each under the lock.
     CriticalSection& lock() { return m_lock; }
     EventBuffer& buffer(int32_t index) { return m_buffers[index]; }
-    const Container* activeEvents() const { return m_activeEvents; }
-    const Container* groupStore() const { return m_groupStore; }
-    uint32_t configState() const { return m_configState; }
-    int64_t serverTime() const { return m_serverTime; }
-    int64_t configAppliedAt() const { return m_configAppliedAt; }
-    int64_t cacheUpdateCount() const { return m_cacheUpdateCount; }
-    uint64_t sequenceNumber() const { return m_sequenceNumber; }
-    bool limitsEnabled() const { return m_limitsEnabled; }
-    bool logEventQueueing() const { return m_logEventQueueing; }
-    bool updateTelemetryConfig() const { return m_updateTelemetryConfig; }
-    bool saveTelemetrySequenceNumber() const { return m_saveTelemetrySequenceNumber; }
-    bool logEventStats() const { return m_logEventStats; }
-    const string& configVersion() const { return m_configVersion; }
-    const string& appPublicIdOverride() const { return m_appPublicIdOverride; }
+    const Container* activeEvents() const;
+    const Container* groupStore() const;
+    uint32_t configState() const;
+    int64_t serverTime() const;
+    int64_t configAppliedAt() const;
+    int64_t cacheUpdateCount() const;
+    uint64_t sequenceNumber() const;
+    bool limitsEnabled() const;
+    bool logEventQueueing() const;
+    bool updateTelemetryConfig() const;
+    bool saveTelemetrySequenceNumber() const;
+    bool logEventStats() const;
+    string configVersion() const;
+    string appPublicIdOverride() const;
     const string* bufferName(int32_t index) const;
     // -1 when the name has no buffer index.
     int64_t bufferIdOf(const string& bufferName) const;
     // The event's buffer name; empty when none.
     string eventBufferName(const string& eventName) const;
-    size_t eventInfoCount() const { return m_eventInfos.size(); }
+    size_t eventInfoCount() const;
     // Drops every filed event and the configuration, for a test's fresh start.
     void resetForTests();
     // Puts a copy of a stored group set in force as the current generation, as a restored
@@ -168,7 +168,7 @@ private:
     bool _saveConfigsToCache(Container& cache);
     bool _loadConfigsFromCache(Container& cache);
 
-    CriticalSection m_lock;
+    mutable CriticalSection m_lock;
     EventBuffer m_buffers[kBufferCount];
     Container* m_activeEvents = nullptr;
     Container* m_configCache = nullptr;
