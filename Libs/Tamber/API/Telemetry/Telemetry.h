@@ -58,6 +58,9 @@ public:
     // Intake. The event always passes to telemetry: filed, or deleted. 0 filed, 5 sampled
     // out, 6 refused by priority, 101 queued, -100 unknown, -109, -111.
     int32_t QueueEvent(Container* event, uint32_t flags, int32_t requestId, const string* sessionId);
+    // Completes the device facts with their defaults and queues them as "DeviceInfo"; takes
+    // copy over.
+    int32_t _sendDeviceInfo(Container* copy);
     // The SDK's own events, queued on the command thread; -103 for no event.
     static int32_t queueInternalEvent(Container* event);
 
@@ -167,8 +170,6 @@ private:
     void _handleFlushResponse(Container& payload, Container& response);
 
     // Self-reports (TelemetrySelfReports.cpp).
-    // Completes the device facts with their defaults and queues them; takes copy over.
-    int32_t _sendDeviceInfo(Container* copy);
     int32_t _queueStatistics();
     int32_t queueForCommandThread(Container* event, uint32_t flags, int32_t requestId, const string* sessionId);
     void logIntake(Container& event, bool queued, uint32_t flags, int32_t requestId);
