@@ -70,6 +70,14 @@ public:
     int32_t _getServerConfig(Container& response, Container* groupList);
     // Validates and applies an answer: 0, -102 or -109.
     int32_t _processServerConfig(Container& response);
+    // Fetches every configuration whole and rewrites the cached one from it; the configuration
+    // in force stays. 0, -1, -109 or a merge failure.
+    int32_t refreshConfigCache(Container& response);
+    // Puts a configuration cache object in force: 0, -103 when any part of it is malformed
+    // (nothing changes then) or -109.
+    int32_t _applyCachedConfigs(Container& object);
+    // The configuration cache object of what is in force: 0 or -109.
+    int32_t _buildConfigsCache(Container& target);
 
     // Sends a buffer (0 to 2; -5 all three; -1, -2, -3 and other negatives by type): 1 sent,
     // 105 partly, -1 nothing to send, -103, -107 while the service cannot be reached (the
