@@ -90,6 +90,9 @@ public:
         int64_t bufferId = 0;
         string text;
     };
+    // Under the lock: the kept batch with this buffer's filed events appended, the buffer's
+    // counters moved; null with status -1 (nothing to send) or -109. Public for the benchmark.
+    Container* takeBatch(int32_t requestId, EventBuffer& buffer, const string* sessionKey, int32_t& status);
     uint64_t flushCount();
     bool lastFlush(FlushRequest& out);
     void clearFlushes();
@@ -169,9 +172,6 @@ private:
     bool canSend() const;
     static const char* _getBufferTypeName(int64_t bufferId);
     int32_t _flushQueue(int32_t requestId, EventBuffer& buffer, const string* sessionKey);
-    // Under the lock: the kept batch with this buffer's filed events appended, the buffer's
-    // counters moved; null with status -1 (nothing to send) or -109.
-    Container* takeBatch(int32_t requestId, EventBuffer& buffer, const string* sessionKey, int32_t& status);
     int32_t exchange(Container& payload, Container& response);
     // Appends from's requests to into's and deletes from.
     static void mergeBatch(Container& into, Container& from);
