@@ -1,5 +1,5 @@
 // The telemetry family of the C interface: events filed in the real buffers, flushes reaching
-// the sending stand-in, the request ids taken, the results converted, and the records freed whole.
+// telemetry's flush, the request ids taken, the results converted, and the records freed whole.
 #include <cstring>
 #include <functional>
 #include <string>

@@ -266,6 +266,34 @@ TEST_F(Delivery, PeriodFlushesOnceAndSessionsShareOneBatch)
     EXPECT_EQ(batches().size(), 1u) << "the timer started again";
 }
 
+TEST_F(Delivery, ServerPeriodsNeverWrapTheDueTests)
+{
+    struct Case {
+        const char* settings;
+        uint64_t elapsed;
+        size_t batches;
+    };
+    const Case cases[] = {
+        // Seconds past what milliseconds can hold saturate: never due.
+        {R"({"shouldFlushPeriodically": true, "flushPeriodicallyIntervalSeconds": 1e300})", UINT64_MAX / 2, 0},
+        {R"({"shouldFlushPeriodically": true, "flushPeriodicallyIntervalSeconds": 2e16})", UINT64_MAX / 2, 0},
+        // A negative period counts as none: due at once, not after an eternity.
+        {R"({"shouldFlushPeriodically": true, "flushPeriodicallyIntervalSeconds": -1e300})", 1, 1},
+        {R"({"shouldFlushPeriodically": true, "flushPeriodicallyIntervalSeconds": -5.0})", 1, 1},
+    };
+    for (const Case& row : cases) {
+        rig->reset();
+        rig->script("\"/telemetry\": {\"batch\": {}}");
+        telemetry->resetForTests();
+        ASSERT_EQ(apply(row.settings), 0) << row.settings;
+        ASSERT_EQ(queue("Low"), 0);
+        telemetry->tick(0, row.elapsed);
+        telemetry->tick(0, row.elapsed);
+        ASSERT_TRUE(drain());
+        EXPECT_EQ(batches().size(), row.batches) << row.settings;
+    }
+}
+
 TEST_F(Delivery, BufferIdsSelectTheirBuffers)
 {
     ASSERT_EQ(applyAnswer(R"({"result": [{"configDefId": "c", "name": "app", "type": "business", "properties": {},
@@ -350,7 +378,10 @@ TEST_F(Delivery, HostileAnswersEndAsFailedOrRetriedFlushes)
     };
     const Case cases[] = {
         {"not JSON", R"({"body": "<html>no</html>"})", 2},
-        {"cut short", R"({"json": {"responses": [{"header": {"code": 0}}], "count": 1}, "cut_after": 9})", 2},
+        {"cut at 0", R"({"json": {"responses": [{"header": {"code": 0}}], "count": 1}, "cut_after": 0})", 2},
+        {"cut at 1", R"({"json": {"responses": [{"header": {"code": 0}}], "count": 1}, "cut_after": 1})", 2},
+        {"cut at 9", R"({"json": {"responses": [{"header": {"code": 0}}], "count": 1}, "cut_after": 9})", 2},
+        {"cut at 40", R"({"json": {"responses": [{"header": {"code": 0}}], "count": 1}, "cut_after": 40})", 2},
         {"64 MiB", R"({"generate": 67108864})", 2},
         {"stalled", R"({"delay_ms": 1500, "body": "{}"})", 2},
         {"fewer answers", R"({"batch": {"count_delta": -1}})", 2},
