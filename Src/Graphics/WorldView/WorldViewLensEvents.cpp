@@ -90,6 +90,20 @@ HexHighlightRecord HighlightOf(const SerialEvent::LensUpdateData* record, uint32
     return {Field<uint32_t>(record, kAreaStyleAt), layer, count, record->m_aHexes, record->m_iTail};
 }
 
+// The selected position: a plot's two 32-bit numbers, or a world position's three floats.
+PathSelectionRecord SelectionOf(const SerialEvent::LensSelectedPositionData* record)
+{
+    PathSelectionRecord selection;
+    selection.styleHash = static_cast<uint32_t>(record->m_iValueA);
+    selection.worldPosition = record->m_bValueB != 0;
+    std::memcpy(&selection.plotX, &record->m_fX, sizeof selection.plotX);
+    std::memcpy(&selection.plotY, &record->m_fY, sizeof selection.plotY);
+    selection.x = record->m_fX;
+    selection.y = record->m_fY;
+    std::memcpy(&selection.z, &record->m_iValueC, sizeof selection.z);
+    return selection;
+}
+
 bool IsValidCombatant(uint64_t id)
 {
     return (id & 0xFFFFu) != 0xFFFFu && (id >> 32) != 0xFFFFFFFFu;
@@ -216,15 +230,18 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
         break;
     case 48: state.lensModels.AddArea(AreaOf(record, __func__)); break;
     case 37:
-        state.lensModels.AddArea(AreaOf(record, __func__));
-        state.lensPathArea.SetArea(view);
+    {
+        const LensModels::LensAreaRecord area = AreaOf(record, __func__);
+        state.lensModels.AddArea(area);
+        state.pathOverlay.AddPlotMarkers(area);
         break;
-    case 38: state.lensPathArea.SetArea(view); break;
+    }
+    case 38: state.pathOverlay.AddPlotMarkers(AreaOf(record, __func__)); break;
     case 42: state.lensModels.AddInverseArea(AreaOf(record, __func__)); break;
     case 46:
         if (count)
             state.rangedAttackBorder.SetPlotOwners(plots, count, 0);
-        state.lensPathArea.SetAttackArea(view);
+        state.pathOverlay.AddPairTargetMarkers(AreaOf(record, __func__));
         state.rangeArrows.SetArrows(view);
         break;
     case 47:
@@ -250,7 +267,6 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
     SerialEvent::LensClearData copy = *record;
     copy.m_uCount = static_cast<uint8_t>(CapRecordCount(__func__, record->m_uCount, kClearCapacity));
     const uint32_t layer = copy.m_uLayer;
-    const LensRecordView view{layer, copy.m_uCount, &copy};
     const HexHighlightClearRecord highlightClear{layer, copy.m_uCount, copy.m_aHexes, copy.m_bWholeLayer == 1};
     switch (layer)
     {
@@ -279,22 +295,22 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
         break;
     case 37:
         state.lensModels.ClearLayer(ClearOf(copy));
-        state.lensPathArea.Clear(view);
+        state.pathOverlay.ClearLayer(layer);
         break;
-    case 38: state.lensPathArea.Clear(view); break;
+    case 38: state.pathOverlay.ClearLayer(layer); break;
     case 39:
         ChangeMask(kTradeRoute, 0);
         state.routeOverlay.Clear();
-        state.lensPathArea.Clear(view);
+        state.pathOverlay.ClearLayer(layer);
         break;
     case 41:
-        state.lensPathArea.ClearSelection();
+        state.pathOverlay.ClearSelectedPosition();
         state.effects.StopVFX(Graphics::VFXKey(uint64_t(0), kSelectionLayer, 0, 0));
         break;
     case 44: state.oneTurnBorder.ClearPlots(); break;
     case 46:
         state.rangedAttackBorder.ClearPlots();
-        state.lensPathArea.Clear(view);
+        state.pathOverlay.ClearLayer(layer);
         state.rangeArrows.Clear();
         break;
     case 47:
@@ -318,14 +334,15 @@ void WorldView_OnLensUpdatePath(const SerialEvent::LensUpdatePath::Data* record)
     const LensRecordView view{layer, CapRecordCount(__func__, Field<uint8_t>(record, kUpdateCountAt), kUpdateCapacity), record};
     if (layer == 37)
     {
-        state.lensModels.AddPath(AreaOf(record, __func__));
-        state.lensPathArea.SetPath(view);
+        const LensModels::LensAreaRecord path = AreaOf(record, __func__);
+        state.lensModels.AddPath(path);
+        state.pathOverlay.AddPathMarkers(path);
     }
     else if (layer == 39)
     {
         ChangeMask(0, kTradeRoute);
         state.routeOverlay.SetRoute(view);
-        state.lensPathArea.SetRoutePath(view);
+        state.pathOverlay.AddPairMarkers(AreaOf(record, __func__));
     }
 }
 
@@ -333,7 +350,7 @@ void WorldView_OnLensUpdateSelectedPosition(const SerialEvent::LensUpdateSelecte
 {
     if (record->m_uLayer != kSelectionLayer)
         return;
-    GetWorldViewState().lensPathArea.SetSelection(LensRecordView{kSelectionLayer, 0, record});
+    GetWorldViewState().pathOverlay.SetSelectedPosition(SelectionOf(record));
     PlaySelectionEffect(record);
 }
 

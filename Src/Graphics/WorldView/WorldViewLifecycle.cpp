@@ -608,12 +608,13 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         overlay->Load(state.borderResources);
     state.hexHighlight.Init();
     state.hexHighlight.Load();
-    state.lensPathArea.Load();
+    state.pathOverlay.Init();
+    state.pathOverlay.Load();
     state.effectOverlay.SetSystem(&state.effectOverlayDrawing);
     state.routeOverlay.Load();
 
     ::Overlay* const overlays[] = {
-        &state.hexHighlight,       &state.hexGrid,            &state.cultureBorders,     &state.listedLensPathArea,
+        &state.hexHighlight,       &state.hexGrid,            &state.cultureBorders,     &state.pathOverlay,
         &state.effectOverlay,      &state.oneTurnBorder,      &state.religionBorder1,    &state.listedRouteOverlay,
         &state.continentBorder,    &state.religionBorder3,    &state.rangedAttackBorder, &state.nationalParksBorder,
         &state.greatPeopleBorder};
@@ -816,7 +817,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     CreateBorderOverlays(state);
     state.hexGrid.Create(info.mapWidth, info.mapHeight, info.grid.hexToWorld, info.grid.worldToHex,
                          WorldView_GetRenderTargets().terrainHeightMask, state.shared.plotVisibility);
-    state.lensPathArea.Create();
+    state.pathOverlay.Create(
+        {info.mapWidth, info.mapHeight, state.wrapX, info.grid.hexToWorld, info.grid.worldToHex});
     state.routeOverlay.Create();
 
     // The plot visibility map is the game view's: it sizes it before the creation and
@@ -1015,7 +1017,7 @@ void WorldView_Shutdown()
 
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Shutdown(static_cast<int32_t>(worker));
-    state.lensPathArea.Release();
+    state.pathOverlay.Shutdown();
     state.routeOverlay.Record("Shutdown");
 
     state.fowMeshVis.Shutdown();
@@ -1078,7 +1080,7 @@ void WorldView_Unload()
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Init();
     state.hexHighlight.Init();
-    state.lensPathArea.Unload();
+    state.pathOverlay.Init();
     state.routeOverlay.Unload();
     ReleaseBorderDrawResources(state.borderResources);
     state.overlayList.Clear();

@@ -17,6 +17,7 @@
 #include "Graphics/WorldView/Overlays/HexGridOverlay.h"
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
+#include "Graphics/WorldView/Overlays/PathOverlay.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
@@ -196,7 +197,7 @@ struct WorldViewState
     RouteOverlay routeOverlay{"RouteOverlay"};
     ::HexHighlightOverlay hexHighlight;
     ::HexGridOverlay hexGrid;
-    LensPathAreaOverlay lensPathArea{"LensPathAreaOverlay"};
+    ::PathOverlay pathOverlay;
     RangeArrows rangeArrows{"RangeArrows"};
     ArtConsumer rangeArrowArt{"RangeArrowArtConsumer"};
     // The "UILensAsset" consumer and the world view's front object for it.
@@ -205,7 +206,6 @@ struct WorldViewState
     ::VisualEffectOverlay effectOverlay;
     EffectOverlayDrawing effectOverlayDrawing;
     // The overlay list in mask-bit order: the border overlays, and the stand-ins not built yet.
-    ListedOverlay listedLensPathArea{lensPathArea};
     ListedOverlay listedRouteOverlay{routeOverlay};
     ::OverlayTexture overlayList; // the "Overlay" art consumer
     ::OverlayRenderer overlayRenderer;

@@ -40,19 +40,6 @@ public:
     void Take(const char* what, const LensRecordView& record) const { Trace(what, {record.layer, record.count}); }
 };
 
-class LensPathAreaOverlay : public RecordOverlay
-{
-public:
-    using RecordOverlay::RecordOverlay;
-    void SetArea(const LensRecordView& record) const { Take("SetArea", record); }
-    void SetAttackArea(const LensRecordView& record) const { Take("SetAttackArea", record); }
-    void SetPath(const LensRecordView& record) const { Take("SetPath", record); }
-    void SetRoutePath(const LensRecordView& record) const { Take("SetRoutePath", record); }
-    void SetSelection(const LensRecordView& record) const { Take("SetSelection", record); }
-    void Clear(const LensRecordView& record) const { Take("Clear", record); }
-    void ClearSelection() const { Record("ClearSelection"); }
-};
-
 class RouteOverlay : public RecordOverlay
 {
 public:

@@ -152,7 +152,7 @@ Lines PerMapCopy(const Lines& lines)
         {"Models Visual", "Models Visual"},
         {"Models Blend ZPrime", "Models Blend ZPrime", "Models Blend", "Models Blend Mirrored"},
         // The overlays drawn into the overlay target, in list order.
-        {"HexHighlightOverlay", "WorldView CultureBorders"}};
+        {"HexHighlightOverlay", "WorldView CultureBorders", "PathOverlay"}};
     // The fog-of-war mesh passes, each row per map copy, after the step they join.
     static const std::vector<std::pair<std::string, Lines>> kFogMeshPasses = {
         {"FOWMesh Base passes", {"FOWMesh Base", "FOWMesh Base"}},
@@ -261,6 +261,7 @@ TEST_F(WorldViewRenderTest, OverlaysAreRecordedAndSubmittedOncePerMapCopy)
     view.wrapWidth = 640.0f;
     const Lines frame = RenderFrame(view);
     EXPECT_EQ(std::count(frame.begin(), frame.end(), "WorldView CultureBorders"), 3);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "PathOverlay"), 3);
     // More copies than a view draws are cut to four.
     view.firstCopy = -3;
     view.lastCopy = 3;
@@ -327,7 +328,7 @@ TEST_F(WorldViewRenderTest, TheEffectOverlayIsSubmittedOnItsOwnAfterTheScreenSpa
     frame = RenderFrame(FrameView());
     const auto effectsAt = std::find(frame.begin(), frame.end(), "Test Effects");
     ASSERT_NE(effectsAt, frame.end());
-    EXPECT_EQ(*(effectsAt - 1), "WorldView CultureBorders");
+    EXPECT_EQ(*(effectsAt - 1), "PathOverlay");
     state.options.screenSpaceOverlayEnabled = true;
     state.overlayRenderer.Release();
     state.overlayList.Register(kept, 13);
