@@ -1,6 +1,7 @@
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewHexMesh.h"
 
 #include "Graphics/Renderer.h"
+#include "Graphics/VertexFormatStrides.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -127,6 +128,9 @@ bool StrategicViewHexMesh::Create(uint16_t tag)
         vertices[i].uv[0] = uvs[i][0];
         vertices[i].uv[1] = uvs[i][1];
     }
+    // The buffer needs the vertex size before the package is read; the shader's layout gives the same.
+    if (Graphics::GetVertexFormatStride(kHexVertexFormat) == 0)
+        Graphics::RegisterVertexFormatStride(kHexVertexFormat, sizeof(HexVertex));
     m_hVertexBuffer = Graphics::Renderer::CreateVertexBuffer(kStaticUsage, kHexVertexFormat, 6, vertices, 0, 0);
     m_hIndexBuffer = Graphics::Renderer::CreateIndexBuffer(kStaticUsage, 0, 12, kHexIndices, 0, 0);
     m_hResourceSet = Graphics::Renderer::CreateHandleSet(tag, 1, nullptr, 0);

@@ -43,6 +43,9 @@ ZhqVector4 StrategicView_SnapTiling(const ZhqVector4& tiling, float mapWidth)
     ZhqVector4 out = tiling;
     if (!std::isfinite(out.x) || out.x <= 0.0f)
         out.x = 1.0f;
+    for (float* value : {&out.y, &out.z, &out.w})
+        if (!std::isfinite(*value))
+            *value = 0.0f;
     const double e = double(mapWidth) * double(out.x);
     if (!std::isfinite(e) || e <= 0.0)
         return out; // a view of no map: nothing to span

@@ -60,7 +60,8 @@ enum StrategicViewCopyBuffer : uint32_t
 };
 
 // The vector multiplied so that a whole number of texture tiles spans the map width; a
-// non-finite or non-positive x is taken as 1, and fewer than one tile as one.
+// non-finite or non-positive x is taken as 1 (other non-finite components as 0), and fewer
+// than one tile as one.
 ZhqVector4 StrategicView_SnapTiling(const ZhqVector4& tiling, float mapWidth);
 
 // The copies a view replays: its copy count held to 1..4.
