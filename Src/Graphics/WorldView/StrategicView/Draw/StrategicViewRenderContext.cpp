@@ -195,7 +195,13 @@ void StrategicViewRenderContext::Flush(const RenderView& view, uint16_t passId, 
                 continue;
             const Graphics::StateSortSlot& slot = m_apBuckets[bucket]->GetSlot(0);
             if (!slot.head || slot.head->GetDrawCount() == 0)
+            {
+                // States of cells that drew nothing: a stream never submitted is never reset by
+                // the frame's end, so they would pile up frame after frame.
+                if (slot.stream && !slot.stream->IsSetOpen() && slot.stream->GetSetCount() == 0)
+                    slot.stream->Reset();
                 continue;
+            }
             m_apBuckets[bucket]->WaitAndRecord(pass);
         }
     }

@@ -6,6 +6,7 @@
 #include "Graphics/FrameLists.h"
 #include "Graphics/Libraries/StrategicViewLibraries.h"
 #include "Graphics/Scene/RenderView.h"
+#include "Graphics/Scene/StateSort.h"
 #include "Graphics/Tests/RecordedFrame.h"
 #include "Graphics/VertexFormatStrides.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewTextureRegion.h"
