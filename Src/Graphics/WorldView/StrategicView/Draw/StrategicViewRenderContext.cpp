@@ -30,11 +30,11 @@ void Release(uint16_t& handle)
     handle = 0;
 }
 
-void Write(uint16_t handle, const void* bytes, uint32_t size, uint32_t offset = 0)
+void Write(uint16_t handle, const void* bytes, uint32_t size)
 {
     uint8_t* block = handle ? Graphics::Renderer::MapBuffer(handle) : nullptr;
     if (block)
-        std::memcpy(block + offset, bytes, size);
+        std::memcpy(block, bytes, size);
 }
 } // namespace
 
@@ -109,20 +109,29 @@ void StrategicViewRenderContext::UpdateConstants(const RenderView& view, const Z
     const ZhqVector4 snappedB = StrategicView_SnapTiling(tilingB, mapWidth);
     const ZhqMatrixRow& viewProjection = view.viewProjection;
     constexpr uint32_t kMatrix = sizeof(ZhqMatrixRow);
-    Write(m_hViewConstantsB, &viewProjection, kMatrix);
-    Write(m_hViewConstantsB, &snappedA, sizeof snappedA, kMatrix);
-    Write(m_hViewConstantsA, &viewProjection, kMatrix);
-    Write(m_hViewConstantsA, &viewProjection, kMatrix, kMatrix);
+    // Each buffer is mapped once a frame and written whole: a map may hand out fresh bytes.
+    uint8_t viewB[kViewConstantsBBytes] = {};
+    std::memcpy(viewB, &viewProjection, kMatrix);
+    std::memcpy(viewB + kMatrix, &snappedA, sizeof snappedA);
+    Write(m_hViewConstantsB, viewB, sizeof viewB);
+    uint8_t viewA[kViewConstantsABytes] = {};
+    std::memcpy(viewA, &viewProjection, kMatrix);
+    std::memcpy(viewA + kMatrix, &viewProjection, kMatrix);
+    Write(m_hViewConstantsA, viewA, sizeof viewA);
     for (uint32_t i = 0; i < kMaxMapCopies; ++i)
     {
         const ZhqMatrixRow copy = view.GetCopyViewProjection(i);
-        Write(m_ahCopyConstants[kCopyView][i], &copy, kMatrix);
-        Write(m_ahCopyConstants[kCopyView][i], &snappedA, sizeof snappedA, kMatrix);
-        const float scale[3] = {1.0f, view.zoom, 1.0f};
+        uint8_t copyView[kViewConstantsBBytes] = {};
+        std::memcpy(copyView, &copy, kMatrix);
+        std::memcpy(copyView + kMatrix, &snappedA, sizeof snappedA);
+        Write(m_ahCopyConstants[kCopyView][i], copyView, sizeof copyView);
+        const float scale[4] = {1.0f, view.zoom, 1.0f, 0.0f};
         Write(m_ahCopyConstants[kCopyScale][i], scale, sizeof scale);
-        Write(m_ahCopyConstants[kCopyScene][i], &copy, kMatrix);
-        Write(m_ahCopyConstants[kCopyScene][i], &copy, kMatrix, kMatrix);
-        Write(m_ahCopyConstants[kCopyScene][i], &snappedB, sizeof snappedB, 144);
+        uint8_t copyScene[kViewConstantsABytes] = {};
+        std::memcpy(copyScene, &copy, kMatrix);
+        std::memcpy(copyScene + kMatrix, &copy, kMatrix);
+        std::memcpy(copyScene + 144, &snappedB, sizeof snappedB);
+        Write(m_ahCopyConstants[kCopyScene][i], copyScene, sizeof copyScene);
     }
     for (Graphics::StateSort* bucket : m_apBuckets)
         if (bucket)

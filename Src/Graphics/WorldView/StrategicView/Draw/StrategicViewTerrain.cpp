@@ -29,12 +29,13 @@ bool SameHandles(const TerrainRecord& a, const TerrainRecord& b)
     return true;
 }
 
-bool HandlesBefore(const TerrainRecord& a, const TerrainRecord& b)
+// The four 16-bit handles in order, the first the most significant: one compare sorts them.
+uint64_t HandleKey(const TerrainRecord& record)
 {
+    uint64_t key = 0;
     for (int i = 0; i < 4; ++i)
-        if (TextureHandleOf(a.textures[i]) != TextureHandleOf(b.textures[i]))
-            return TextureHandleOf(a.textures[i]) < TextureHandleOf(b.textures[i]);
-    return false;
+        key = key << 16 | TextureHandleOf(record.textures[i]);
+    return key;
 }
 
 uint32_t SlotTexture(const StrategicViewCell& cell, int slot)
@@ -114,7 +115,8 @@ uint32_t StrategicViewTerrain::Render(const StrategicViewCellGrid& grid, const S
     uint32_t draws = 0;
     if (count != 0)
     {
-        std::sort(records, records + count, HandlesBefore);
+        std::sort(records, records + count,
+                  [](const TerrainRecord& a, const TerrainRecord& b) { return HandleKey(a) < HandleKey(b); });
         Graphics::CommandStream& stream = *context.m_pStream;
         Graphics::CommandSetDesc desc{};
         desc.pipelineTemplate = kPassTerrain;
