@@ -38,6 +38,7 @@ constexpr RegisterFn kRegistrations[] = {
     &RestRequest::registerApi,
     &PortvaneClient::registerApi,
     &OAuth::registerApi,
+    &Session::registerApi,
     &Application::registerApi,
     &Strings::registerApi,
     &Languages::registerApi,

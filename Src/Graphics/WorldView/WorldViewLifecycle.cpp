@@ -9,6 +9,7 @@
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "App/Engine/TerrainFeaturelineDatabase.h"
+#include "Graphics/WorldView/Landmarks/FarmVisType.h"
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Units/UnitArtDefinitions.h"
@@ -994,6 +995,7 @@ void WorldView_Shutdown()
     state.dynamicDecals.Shutdown();
     state.terrainFlatten.Release();
     LogFarms(state);
+    WorldView::SetFarmCullingVolumes(nullptr);
     state.farms.Shutdown(worker);
     state.greatWall.Release();
     Platform::LogLinePrintf(u"Renderer.log", " Routes: %u route plots at shutdown\r\n", state.routes.PlotCount());

@@ -3,6 +3,7 @@
 // instance each (GetWorldViewState). Main thread only, except where a system says otherwise.
 #include "App/Engine/PlotMask.h"
 #include "App/Engine/TerrainFlattenGrid.h"
+#include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/Scene/FOWVisibilityGrid.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/Scene/VisualEffectSystem/JointVisualizer.h"
@@ -176,6 +177,7 @@ struct WorldViewState
     ::LandmarkArtConsumer landmarkArt; // the "Landmarks" art consumer
     Engine::TerrainFlattenGrid terrainFlatten;
     WorldView::FarmSystem farms;
+    CullingVolumeSet farmCulling; // this frame's view volumes, which the farm vises are culled by
     WorldView::FarmArtDefinitions farmArt; // the "Farms" art consumer
     WonderMovieSystem wonderMovie;
     ArtConsumer wonderMovieArt{"WonderMovieArtConsumer"};

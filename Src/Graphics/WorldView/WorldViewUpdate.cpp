@@ -4,6 +4,7 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"
+#include "Graphics/WorldView/Landmarks/FarmVisType.h"
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
@@ -94,6 +95,9 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
         PLATFORM_PROFILE_SCOPE("GreatWallSystem_Update", Ms(0.01));
         state.greatWall.Update();
     }
+    // The farms are culled against this frame's view, as the units are.
+    view.BuildCullingVolumes(state.farmCulling, false, view.GetSplitScreenOverlap(), false);
+    WorldView::SetFarmCullingVolumes(&state.farmCulling);
     {
         PLATFORM_PROFILE_SCOPE("LandmarkManager_Update", Ms(0.01));
         state.asyncUpdates.Update(worker, view.frameTime);

@@ -29,6 +29,8 @@
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/Blitter.h"
+#include "Graphics/Scene/LeaderScreen/LeaderScene.h"
+#include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/Sky.h"
@@ -989,19 +991,23 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         const Lighting::GameLighting& lighting = Lighting::GameLighting::Get();
         EXPECT_GE(lighting.GetShadowMapSize(), 1u);
         EXPECT_EQ(lighting.GetShadowMapFormat(), 40u);
-        std::vector<std::string> expected = {
-            "UnitSim Setup",
-            "LeaderScreen Load quality=3 lighting=" + std::to_string(lighting.GetShadowMapTexture()) + "," +
-                std::to_string(lighting.GetShadowDepthTarget())};
+        const LeaderSharedResources& leaderShared = LeaderScene_GetSharedResources();
+        EXPECT_EQ(leaderShared.shadowTexture, lighting.GetShadowMapTexture());
+        EXPECT_EQ(leaderShared.shadowDepth, lighting.GetShadowDepthTarget());
+        EXPECT_FALSE(leaderShared.ownShadowMap);
+        EXPECT_EQ(LeaderScreen_GetView().quality, 3);
+        EXPECT_NE(LeaderScreen_GetView().renderer, nullptr);
+        std::vector<std::string> expected = {"UnitSim Setup"};
         if (both)
             expected.push_back("StrategicViewScene Init");
-        expected.insert(expected.end(), {"StrategicView Load", "Minimap Load", "LeaderScreen RegisterArtDefConsumers"});
+        expected.insert(expected.end(), {"StrategicView Load", "Minimap Load"});
         EXPECT_EQ(PresentationTrace(), expected);
         // The sky is set up with the view and registered as the "SkyBox" consumer.
         EXPECT_TRUE(Sky::Get().IsEnabled());
         EXPECT_NE(Sky::Get().GetRenderer().GetStream(), nullptr);
         // The graphics package types are known by name before any art is loaded.
-        for (const char* type : {"WonderMoviePackageEntry", "ModelPackageEntry", "VFXPackage"})
+        for (const char* type : {"WonderMoviePackageEntry", "ModelPackageEntry", "VFXPackage", "LeaderHeadPackageEntry",
+                                 "Leader_LightRig_PackageEntry", "LeaderFallbackPackage_Entry"})
         {
             const Reflection::TypeInfo* info = Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(type));
             ASSERT_NE(info, nullptr) << type;
@@ -1012,7 +1018,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_TRUE(view.GetFogSystem().loaded);
         EXPECT_EQ(view.GetStrategicScene().vertexCount, both ? 8192u : 0u);
 
-        std::vector<std::string> consumers = {"ColorKeys"};
+        std::vector<std::string> consumers = {"ColorKeys", "LeaderFallback"};
         if (both)
             consumers.insert(consumers.end(), strategicConsumers.begin(), strategicConsumers.end());
         // The previewer listens to "Units" without registering it again; the world view listens
@@ -1034,12 +1040,14 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_EQ(names, consumers);
 
         view.ShutdownWorldView();
-        expected = {"LeaderScreen Unload"};
+        expected.clear();
         if (both)
             expected.push_back("StrategicViewScene Release");
         expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Shutdown"});
         EXPECT_EQ(PresentationTrace(), expected);
         EXPECT_FALSE(Sky::Get().IsEnabled());
+        EXPECT_EQ(LeaderScreen_GetView().renderer, nullptr);
+        EXPECT_EQ(LeaderScene_GetSharedResources().shadowTexture, 0u);
         EXPECT_EQ(Lighting::GameLighting::Get().GetShadowMapSize(), 0u);
         EXPECT_EQ(view.GetCommandStream(), nullptr);
         EXPECT_FALSE(WorldView_IsLoaded());
@@ -1060,8 +1068,8 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
     } cases[] = {
         {0,
          {"GameCamera Setup", "UnitSim FillCreateInfo", "CombatVis BeginGame", "StrategicView Create", "Minimap Create",
-          "LeaderScreen SetQuality 3", "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "LeaderScreen ReleaseLeaders", "Minimap Shutdown",
+          "Audio OnGameViewSetup"},
+         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "Minimap Shutdown",
           "StrategicView Shutdown", "CombatVis EndGame", "UnitSim Shutdown"}},
         {3,
          {"GameCamera Setup", "UnitSim FillCreateInfo", "StrategicView Create", "Minimap Create",
@@ -1075,8 +1083,11 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         m_pView = std::make_unique<App::GameViewState>();
         m_pView->SetupGameView(0, 1.0f, nullptr);
         Platform::StandInTrace::Take();
+        LeaderScreen_UpdateQuality(1);
         m_pView->SetupWorldView(0, c.flags);
         EXPECT_EQ(PresentationTrace(), c.setup);
+        // The library's reduced presentation keeps the leader quality it had.
+        EXPECT_EQ(LeaderScreen_GetView().quality, c.flags == 0 ? 3 : 1);
         EXPECT_EQ(WorldView_IsCreated(), c.flags == 0);
         m_pView->Shutdown();
         EXPECT_EQ(PresentationTrace(), c.shutdown);
