@@ -236,5 +236,27 @@ TEST_F(WaterTest, CellsWithoutShapesOrArtAreNotDrawn)
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].record.instanceCount, 1u);
 }
+TEST_F(WaterTest, TheExtraColumnOfAMapThatDoesNotWrapRepeatsColumnZero)
+{
+    Start(3, 1);
+    Coast(0, 1);
+    const RenderView view = View();
+    NextFrame(view);
+    EXPECT_EQ(water.Render(grid, view, context, false), 1u);
+    const std::vector<Draw> draws = ReadDraws();
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(draws[0].record.instanceCount, 2u);
+    const auto block = draws[0].As<StrategicViewWaterConstants>();
+    std::array<float, 2> columns = {block.world[0][12], block.world[1][12]};
+    std::sort(columns.begin(), columns.end());
+    EXPECT_EQ(columns[0], StrategicView_CellCentre(0, 1).x);
+    EXPECT_EQ(columns[1], StrategicView_CellCentre(3, 1).x);
+    for (int k = 0; k < 2; ++k)
+    {
+        const bool east = block.world[k][12] > 1.0f;
+        const auto mask = StrategicView_CellEdgeMask(east ? 3 : 0, 1, 3, 2, false);
+        EXPECT_EQ((std::array<float, 3>{block.revealed[k][0], block.revealed[k][1], block.revealed[k][2]}), mask);
+    }
+}
 } // namespace
 } // namespace SvDrawTest
