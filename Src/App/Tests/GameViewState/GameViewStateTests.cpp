@@ -39,6 +39,8 @@
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/CommandRecords.h"
+#include "Graphics/FrameLists.h"
+#include "Graphics/Tests/RecordedFrame.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/SubmissionList.h"
 #include "Lighting/Lighting.h"
@@ -501,6 +503,42 @@ TEST_F(GameViewTest, WorldViewUpdatesEffectsOnlyUnderTheStrategicView)
         EXPECT_FALSE(WorldView_GetHost().HasGameView());
         EXPECT_FALSE(WorldView_IsLoaded());
     }
+}
+
+// The sample library's national park (AUREVANT_SAMPLE_PARK_PLOTS plots along the first row)
+// reaches the national-parks border at create; once its build is taken over, a frame of the 3D
+// view draws the border's line in the overlay pass.
+TEST_F(GameViewTest, TheNationalParkBorderIsDrawnInTheWorldViewFrame)
+{
+    UserConfiguration::DeclareUserOptions(m_pApp->GetUserOptions());
+    m_pApp->GetUserOptions().SetInt(AppHost::Config::SectionId("Gameplay"),
+                                    AppHost::Config::KeyId("StartInStrategicView"), 0);
+    setenv("AUREVANT_SAMPLE_PARK_PLOTS", "5", 1);
+    App::GameViewState& view = StartGame();
+    unsetenv("AUREVANT_SAMPLE_PARK_PLOTS");
+    view.CreateUIRoots();
+    ASSERT_FALSE(WorldView_GetHost().IsStrategicViewShown());
+    const ::OneTurnBorderOverlay& parks = WorldViewInternal::GetWorldViewState().nationalParksBorder;
+    size_t inside = 0;
+    for (const auto& cell : parks.GetCells())
+        inside += cell.owner == 0;
+    EXPECT_EQ(inside, 5u);
+    App::GameViewFrameInfo frame{};
+    frame.frameTime = 0.25f;
+    uint32_t lineDraws = 0;
+    // The first frame starts the build; a later one takes it over and draws it.
+    for (int tick = 0; tick < 4 && lineDraws == 0; ++tick)
+    {
+        Graphics::EndCommandFrame();
+        view.Tick(frame);
+        WorldView_FlushAsyncUpdates(0);
+        for (const GraphicsTest::RecordedSet& set : GraphicsTest::RecordedFrame::Read().sets)
+            if (set.name == "WorldView OneTurnBorder")
+                for (const auto& range : set.ranges)
+                    lineDraws += static_cast<uint32_t>(range.draws.size());
+    }
+    EXPECT_GT(lineDraws, 0u);
+    Graphics::EndCommandFrame();
 }
 
 // One frame of the 3D view: the world view's passes reach the frame's submission in its fixed
