@@ -189,6 +189,7 @@ protected:
         {
             EXPECT_EQ(set.name, "PathOverlay");
             EXPECT_EQ(set.record.surface.pipelineTemplate, PathOverlay::kPass);
+            EXPECT_EQ(set.record.surface.targets[0], 3u) << "the overlay target";
             for (const auto& range : set.ranges)
                 for (const auto& draw : range.draws)
                 {
