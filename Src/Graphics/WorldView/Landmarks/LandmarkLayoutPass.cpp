@@ -5,7 +5,7 @@
 #include "Graphics/WorldView/Landmarks/CityBlockGeneration.h"
 #include "Graphics/WorldView/Landmarks/LandmarkLayoutPass.h"
 #include "Graphics/WorldView/Landmarks/LandmarkPlacementRules.h"
-#include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
+#include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldViewTranslate.h"
