@@ -46,8 +46,9 @@ bool DynGeoVisSystem::MakeRoom(DynGeoVis* vis)
     const uint32_t used = uint32_t{vis->wallRunCount} + vis->towerCount;
     if (used < vis->capacity)
         return true;
-    const uint32_t grown = uint32_t{vis->capacity} * 2 + 2;
-    if (grown > kMaxRecords)
+    // The last step is cut to the byte's limit, so every start can reach it.
+    const uint32_t grown = std::min(uint32_t{vis->capacity} * 2 + 2, kMaxRecords);
+    if (used >= kMaxRecords)
     {
         if (!vis->refusalLogged)
             Platform::LogLinePrintf(u"DynGeoLog.log", "DynGeoVis full: %u records, further additions refused\r\n",
