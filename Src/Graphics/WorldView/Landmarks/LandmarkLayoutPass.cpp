@@ -5,6 +5,8 @@
 #include "Graphics/WorldView/Landmarks/CityBlockGeneration.h"
 #include "Graphics/WorldView/Landmarks/LandmarkLayoutPass.h"
 #include "Graphics/WorldView/Landmarks/LandmarkPlacementRules.h"
+#include "Graphics/WorldView/Landmarks/DynamicManager.h"
+#include "Graphics/WorldView/Landmarks/WallSetDistrictLayout.h"
 #include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
@@ -72,11 +74,20 @@ void LandmarkSystem::UpdateLandmarkLayout(LandmarkRecord& landmark)
 
 void LandmarkSystem::UpdateDistrictLayout(DistrictRecord& district, uint64_t centrePlot)
 {
-    (void)centrePlot; // wall-set districts lay out their towers from it once walls come
     if (m_Context.plotGrid)
     {
         m_Context.plotGrid->RemoveSmallItems(district.plot, kLayoutItemKinds);
         m_Context.plotGrid->RemoveLargeItems(district.plot, kLayoutItemKinds);
+    }
+    // A district whose type names a wall set lays its run and towers out from the city centre.
+    WorldView::DynamicManager* dynamic = m_Context.dynamic;
+    if (dynamic && m_Context.featureGrid && dynamic->IsWallBuilding(district.typeHash))
+    {
+        if (dynamic->GetPlotCell(district.plot).wallSet == 0)
+            dynamic->AddWallPlot(district.plot, district.typeHash);
+        dynamic->ClearPlot(district.plot);
+        WorldView::LayOutWallSetDistrict(district.plot, {district.position[0], district.position[1]}, centrePlot,
+                                         *dynamic, *m_Context.featureGrid, m_Context.heights);
     }
     if (district.art)
     {

@@ -1,4 +1,4 @@
-// Dynamic-geometry handles, fences along plot edges and the great wall, on a real dynamic system
+// Dynamic-geometry handles, fences along plot edges, the great wall and wall-set districts, on a real dynamic system
 // and feature grid; records are read back from the dynamic system right after each build.
 #include "App/Engine/TerrainHeightSampler.h"
 #include "Graphics/WorldView/Landmarks/DynGeoGround.h"
@@ -6,6 +6,7 @@
 #include "Graphics/WorldView/Landmarks/FencingSystem.h"
 #include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
 #include "Graphics/WorldView/Landmarks/Tests/DynamicGeometryFixture.h"
+#include "Graphics/WorldView/Landmarks/WallSetDistrictLayout.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 
 #include <gtest/gtest.h>
@@ -579,3 +580,193 @@ TEST(GreatWallSystem, RemovalAndOffMapPlotsLeaveClearState)
     EXPECT_EQ(f.visuals.LiveCount(), 1u);
 }
 } // namespace FenceAndGreatWallTests
+
+// ---- Wall-set districts.
+
+namespace WallSetDistrictTests
+{
+using namespace WorldView;
+using namespace FenceAndGreatWallTests;
+
+// The city centre at (3, 2), the district across its edge 0; the district's flags and its
+// neighbours' kinds per row.
+struct DistrictMap
+{
+    explicit DistrictMap(uint32_t districtFlags, std::vector<std::pair<int32_t, uint32_t>> neighbours = {},
+                         int32_t width = 8, int32_t height = 6, bool wraps = false)
+    {
+        FeatureGrid::NeighbourPlot(3, 2, 0, dx, dy);
+        FeatureGridMap map;
+        WorldGrid::Init(map.grid, {width, height}, wraps, 64);
+        map.width = width;
+        map.height = height;
+        map.wraps = wraps;
+        grid.Create(map, nullptr);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                grid.SetPlotFlags(x, y, kLand, 0);
+        for (const auto& [direction, flags] : neighbours)
+        {
+            int32_t nx, ny;
+            FeatureGrid::NeighbourPlot(dx, dy, direction, nx, ny);
+            grid.SetPlotFlags(nx, ny, flags, 0);
+        }
+        grid.SetPlotFlags(dx, dy, kLand | districtFlags, 0);
+        grid.LinkEdges();
+        grid.Build();
+    }
+    bool Plan(WallSetDistrictPlan& plan, float width = 0.0f, float height = 0.0f) const
+    {
+        return PlanWallSetDistrict(P(dx, dy), grid.GetPlotCentre(dx, dy), P(3, 2), width, height, grid, nullptr,
+                                   plan);
+    }
+    int32_t dx = 0, dy = 0;
+    FeatureGrid grid;
+};
+
+std::vector<uint8_t> Kinds(const WallSetDistrictPlan& plan)
+{
+    std::vector<uint8_t> kinds;
+    for (const WallSetPiece& piece : plan.towers)
+        kinds.push_back(piece.kind);
+    return kinds;
+}
+
+TEST(WallSetDistrict, TheSourceEdgeDecidesThePieces)
+{
+    constexpr uint32_t kSource = 1u << 26;
+    struct Case
+    {
+        const char* name;
+        uint32_t districtFlags;
+        std::vector<std::pair<int32_t, uint32_t>> neighbours;
+        std::vector<uint8_t> kinds;
+    };
+    const Case cases[] = {
+        {"a mountain edge only: no gate, no wheel", 0, {{0, kMountain}}, {kTowerKindTower, kTowerKindBuildingTower}},
+        {"a river edge with its flow bit", (1u << 0) | (1u << 6), {},
+         {kTowerKindGate, kTowerKindWheelCCW, kTowerKindTower, kTowerKindBuildingTower}},
+        {"the same river edge without it", 1u << 0, {},
+         {kTowerKindGate, kTowerKindCoastalTower, kTowerKindTower, kTowerKindBuildingTower}},
+        {"a flagged neighbour", 0, {{1, kLand | kSource}},
+         {kTowerKindGate, kTowerKindCoastalTower, kTowerKindTower, kTowerKindBuildingTower}},
+        {"nothing qualifies", 0, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        const DistrictMap map(c.districtFlags, c.neighbours);
+        WallSetDistrictPlan plan;
+        EXPECT_EQ(map.Plan(plan, 2.0f), !c.kinds.empty()) << c.name;
+        EXPECT_EQ(Kinds(plan), c.kinds) << c.name;
+        EXPECT_EQ(plan.curve.points.size(), c.kinds.empty() ? 0u : 3u) << c.name;
+        if (c.kinds.empty())
+            continue;
+        // The run leaves the city edge facing the district, where the Tower stands.
+        const ZhqVector2 e = map.grid.GetEdgeMidpoint(3, 2, 0);
+        EXPECT_LT(Distance(Flat(plan.curve.points[0]), e), 1e-3f) << c.name;
+        EXPECT_LT(Distance(Flat(plan.towers[c.kinds.size() - 2].position), e), 1e-3f) << c.name;
+    }
+}
+
+TEST(WallSetDistrict, MiddlePointIsTheCrossingOrOnAStraightLineTheMidpoint)
+{
+    constexpr uint32_t kSource = 1u << 26;
+    {
+        // City, district and source in one line: the midpoint of E and S.
+        const DistrictMap map(0, {{0, kLand | kSource}});
+        WallSetDistrictPlan plan;
+        ASSERT_TRUE(map.Plan(plan, 3.0f));
+        const std::vector<ZhqVector3>& p = plan.curve.points;
+        EXPECT_NEAR(p[1].x, (p[0].x + p[2].x) / 2, 1e-3f);
+        EXPECT_NEAR(p[1].y, (p[0].y + p[2].y) / 2, 1e-3f);
+        // The open source is pulled back by the opening width; the gate stands at the source.
+        const ZhqVector2 n = map.grid.GetNeighbourCentre(map.dx, map.dy, 0);
+        const ZhqVector2 d = map.grid.GetPlotCentre(map.dx, map.dy);
+        const ZhqVector2 source = n * 0.65f + d * 0.35f;
+        EXPECT_NEAR(Distance(Flat(p[2]), source), 3.0f, 1e-3f);
+        EXPECT_LT(Distance(Flat(plan.towers[0].position), source), 1e-3f);
+    }
+    {
+        // Turned: the crossing of the line from the city edge and the line into the source.
+        const DistrictMap map(0, {{1, kLand | kSource}});
+        WallSetDistrictPlan plan;
+        ASSERT_TRUE(map.Plan(plan));
+        const std::vector<ZhqVector3>& p = plan.curve.points;
+        const ZhqVector2 d = map.grid.GetPlotCentre(map.dx, map.dy);
+        const ZhqVector2 n = map.grid.GetNeighbourCentre(map.dx, map.dy, 1);
+        EXPECT_LT(FromLine(Flat(p[1]), Flat(p[0]), d), 1e-2f) << "on the line from the city edge";
+        EXPECT_LT(FromLine(Flat(p[1]), Flat(p[2]), Flat(p[2]) + (n - d)), 1e-2f) << "on the line into the source";
+        EXPECT_GT(Distance(Flat(p[1]), (Flat(p[0]) + Flat(p[2])) * 0.5f), 1.0f);
+    }
+}
+
+TEST(WallSetDistrict, EqualDistancesPickTheLowerDirection)
+{
+    constexpr uint32_t kSource = 1u << 26;
+    // Neighbours 1 and 5 of the district lie equally far from the city centre.
+    const DistrictMap map(0, {{1, kLand | kSource}, {5, kLand | kSource}});
+    WallSetDistrictPlan plan;
+    ASSERT_TRUE(map.Plan(plan));
+    const ZhqVector2 d = map.grid.GetPlotCentre(map.dx, map.dy);
+    const ZhqVector2 n1 = map.grid.GetNeighbourCentre(map.dx, map.dy, 1);
+    EXPECT_LT(Distance(Flat(plan.curve.points[2]), n1 * 0.65f + d * 0.35f), 1e-3f);
+}
+
+TEST(WallSetDistrict, AMountainSourceClimbsUntilTheGroundClearsThePiece)
+{
+    const DistrictMap map(0, {{0, kMountain}});
+    const ZhqVector2 peak = map.grid.GetNeighbourCentre(map.dx, map.dy, 0);
+    Engine::TerrainHeightParameters parameters;
+    parameters.width = 129;
+    parameters.height = 129;
+    parameters.minX = -200.0f;
+    parameters.minY = -200.0f;
+    parameters.maxX = 800.0f;
+    parameters.maxY = 800.0f;
+    Engine::TerrainHeightSampler heights;
+    ASSERT_TRUE(heights.Initialize(parameters, nullptr));
+    const float cell = 1000.0f / 128.0f;
+    for (uint32_t y = 0; y < 129; ++y)
+        for (uint32_t x = 0; x < 129; ++x)
+        {
+            const ZhqVector2 at = {parameters.minX + x * cell, parameters.minY + y * cell};
+            heights.GetGrid().SetSample(x, y, std::max(0.0f, 40.0f - Distance(at, peak)));
+        }
+    WallSetDistrictPlan low, high, never;
+    const ZhqVector2 d = map.grid.GetPlotCentre(map.dx, map.dy);
+    ASSERT_TRUE(PlanWallSetDistrict(P(map.dx, map.dy), d, P(3, 2), 0.0f, 0.0f, map.grid, &heights, low));
+    ASSERT_TRUE(PlanWallSetDistrict(P(map.dx, map.dy), d, P(3, 2), 0.0f, 20.0f, map.grid, &heights, high));
+    ASSERT_TRUE(PlanWallSetDistrict(P(map.dx, map.dy), d, P(3, 2), 0.0f, 1000.0f, map.grid, &heights, never));
+    const ZhqVector2 m = map.grid.GetEdgeMidpoint(map.dx, map.dy, 0);
+    EXPECT_LT(Distance(Flat(low.curve.points[2]), m), Distance(Flat(high.curve.points[2]), m)) << "a taller piece climbs on";
+    EXPECT_LT(Distance(Flat(never.curve.points[2]), m + (peak - d)), 1e-3f) << "never high enough: M + t";
+}
+
+TEST(WallSetDistrict, HostileInputPlacesNothing)
+{
+    const DistrictMap map(1u << 0);
+    WallSetDistrictPlan plan;
+    const float nan = std::nanf("");
+    EXPECT_FALSE(PlanWallSetDistrict(P(map.dx, map.dy), {nan, 0.0f}, P(3, 2), 0.0f, 0.0f, map.grid, nullptr, plan));
+    EXPECT_TRUE(plan.towers.empty());
+    // A width that is not finite counts as none.
+    EXPECT_TRUE(map.Plan(plan, nan, nan));
+    for (const ZhqVector3& point : plan.curve.points)
+        EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z));
+}
+
+TEST(WallSetDistrict, TheManagerGetsTheRunAndThePiecesItHasArtFor)
+{
+    DynGeoFixture f;
+    const DistrictMap map(1u << 0, {}, 12, 8, true);
+    const uint64_t plot = P(map.dx, map.dy);
+    f.WallPlot(plot, "BUILDING_WALLS");
+    LayOutWallSetDistrict(plot, map.grid.GetPlotCentre(map.dx, map.dy), P(3, 2), f.manager, map.grid, nullptr);
+    EXPECT_EQ(f.manager.WallRunsOf(plot).size(), 1u);
+    std::multiset<uint8_t> kinds;
+    for (const Tower* tower : f.manager.TowersOf(plot))
+        kinds.insert(tower->kind);
+    // The art's tower set has no coastal tower: that piece is not made.
+    EXPECT_EQ(kinds, (std::multiset<uint8_t>{kTowerKindTower, kTowerKindBuildingTower, kTowerKindGate}));
+}
+} // namespace WallSetDistrictTests
