@@ -5,11 +5,13 @@
 #include "Graphics/WorldView/Landmarks/DynamicSystem.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "BLP/Entries/LandmarkEntry.h"
+#include "Graphics/Common/Tests/PythonOracle.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
+#include <string>
 
 namespace DistrictOutlineTests
 {
@@ -233,5 +235,33 @@ TEST(DistrictRoadFit, RoadsHideFillerBlocksButNotCoreBlocks)
     EXPECT_EQ(blocks[3].visible, 1);
     blocks[1].model = nullptr; // no bounds: nothing to test
     EXPECT_EQ(DistrictRoadFit::HideBlocksOnRoutes(blocks, {road}), 0u);
+}
+} // namespace DistrictOutlineTests
+
+namespace DistrictOutlineTests
+{
+TEST(WallsFixture, TheFixtureMapWritesTheSameWallsEachRunAndMatchesItsGoldenTable)
+{
+    const std::string python = WorldViewTest::PythonWith("json");
+    ASSERT_FALSE(python.empty());
+    const std::string folder = ::testing::TempDir() + "walls_svg_";
+    std::string svgs, jsons;
+    for (int run = 0; run < 2; ++run)
+    {
+        const std::string sub = folder + std::to_string(run);
+        int status = 0;
+        const std::string output = WorldViewTest::RunCapturingOutput("mkdir -p " + sub + " && " WALLS_SVG " " + sub, status);
+        ASSERT_EQ(status, 0) << output;
+        svgs += " " + sub + "/walls.svg";
+        jsons += " " + sub + "/walls.json";
+    }
+    int status = 0;
+    std::string output = WorldViewTest::RunCapturingOutput("cmp" + svgs + " && cmp" + jsons, status);
+    EXPECT_EQ(status, 0) << "the runs differ: " << output;
+    output = WorldViewTest::RunCapturingOutput(python + " " LANDMARK_TESTS_DIR "/Fixtures/walls_check.py " + folder +
+                                                   "0/walls.json " LANDMARK_TESTS_DIR "/Fixtures/walls_golden.json",
+                                               status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("walls agree (3 districts)"), std::string::npos) << output;
 }
 } // namespace DistrictOutlineTests
