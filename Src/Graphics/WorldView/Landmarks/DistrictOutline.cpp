@@ -99,6 +99,35 @@ bool BuildDistrictOutline(std::vector<ZhqVector2> candidates, const ZhqVector2 n
     return true;
 }
 
+void GetRoadAttachments(const DistrictOutline& outline, ZhqVector2 centre, const ZhqVector2 neighbourCentres[6],
+                        const std::vector<ZhqVector2>& blockPositions, RoadAttachment out[6])
+{
+    const uint32_t count = static_cast<uint32_t>(outline.points.size());
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        if (count)
+        {
+            const ZhqVector2 at = Flat(outline.points[outline.entries[i].index % count]);
+            out[i] = {at - centre, outline.entries[i].direction, i};
+            continue;
+        }
+        const ZhqVector2 n = neighbourCentres[i];
+        const ZhqVector2* nearest = nullptr;
+        float best = INFINITY;
+        for (const ZhqVector2& block : blockPositions)
+        {
+            const float d = DistanceSquared(block, n);
+            if (d < best)
+            {
+                best = d;
+                nearest = &block;
+            }
+        }
+        const ZhqVector2 from = nearest ? *nearest : centre;
+        out[i] = {from - centre, DynGeoNormalise(n - from), i};
+    }
+}
+
 DistrictWallPlan PlanDistrictWalls(const DistrictOutline& outline, uint32_t connected, float gateWidth)
 {
     DistrictWallPlan plan;

@@ -39,6 +39,18 @@ struct DistrictOutline
 bool BuildDistrictOutline(std::vector<ZhqVector2> candidates, const ZhqVector2 neighbourCentres[6],
                           const Engine::TerrainHeightSampler* heights, bool wrapX, DistrictOutline& outline);
 
+// The six road attachment points offered to the route build, relative to the centre, with their
+// directions and entry numbers: on the outline's entries, or without an outline at the block
+// nearest to each neighbour (the first on ties), or at the centre when there is no block.
+struct RoadAttachment
+{
+    ZhqVector2 position;
+    ZhqVector2 direction;
+    uint32_t index;
+};
+void GetRoadAttachments(const DistrictOutline& outline, ZhqVector2 centre, const ZhqVector2 neighbourCentres[6],
+                        const std::vector<ZhqVector2>& blockPositions, RoadAttachment out[6]);
+
 // Whether every point lies in the same plot as the centre (no grid: all do).
 bool PointsInPlotOf(const FeatureGrid* grid, ZhqVector2 centre, const ZhqVector2* points, uint32_t count);
 

@@ -136,6 +136,24 @@ void LandmarkSystem::BuildDistrictOutline(DistrictRecord& district) const
     }
     WorldView::BuildDistrictOutline(std::move(candidates), neighbours, m_Context.heights, m_Context.map.wrapMode == 1,
                                     district.outline);
+    // A walled district's roads arrive at its outline's entries, where its gates open.
+    WorldView::DynamicManager* dynamic = m_Context.dynamic;
+    if (!m_Context.plotGrid || district.outline.points.empty() || !dynamic ||
+        dynamic->GetPlotCell(district.plot).wallSet == 0 || dynamic->IsWallBuilding(district.typeHash))
+        return;
+    WorldView::RoadAttachment attachments[6];
+    WorldView::GetRoadAttachments(district.outline, centre, neighbours, {}, attachments);
+    PlotSmallItem items[6] = {};
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        const float fields[4] = {attachments[i].position.x, attachments[i].position.y, attachments[i].direction.x,
+                                 attachments[i].direction.y};
+        std::memcpy(items[i].payload, fields, sizeof fields);
+        items[i].value = attachments[i].index;
+        items[i].kind = 0;
+    }
+    m_Context.plotGrid->RemoveSmallItems(district.plot, PlotKindBit(0));
+    m_Context.plotGrid->AddSmallItems(district.plot, {6, items});
 }
 
 void LandmarkSystem::RunLayoutPass(uint32_t worker)

@@ -265,3 +265,35 @@ TEST(WallsFixture, TheFixtureMapWritesTheSameWallsEachRunAndMatchesItsGoldenTabl
     EXPECT_NE(output.find("walls agree (3 districts)"), std::string::npos) << output;
 }
 } // namespace DistrictOutlineTests
+
+namespace DistrictOutlineTests
+{
+TEST(DistrictOutline, RoadAttachmentsSitOnTheEntriesOrFallBackToBlocksAndTheCentre)
+{
+    const Neighbours n;
+    const DistrictOutline outline = Outline(Circle(12, 10.0f));
+    RoadAttachment out[6];
+    GetRoadAttachments(outline, kCentre, n.at, {}, out);
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        const ZhqVector3& p = outline.points[outline.entries[i].index];
+        EXPECT_NEAR(out[i].position.x, p.x - kCentre.x, 1e-4f);
+        EXPECT_NEAR(out[i].position.y, p.y - kCentre.y, 1e-4f);
+        EXPECT_EQ(out[i].direction, outline.entries[i].direction);
+        EXPECT_EQ(out[i].index, i);
+    }
+    // Without an outline: the block nearest each neighbour, else the centre.
+    const std::vector<ZhqVector2> blocks = {{kCentre.x + 20, kCentre.y}, {kCentre.x - 20, kCentre.y}};
+    GetRoadAttachments(DistrictOutline{}, kCentre, n.at, blocks, out);
+    EXPECT_EQ(out[0].position, (ZhqVector2{20.0f, 0.0f})) << "neighbour 0 lies towards +x";
+    EXPECT_EQ(out[3].position, (ZhqVector2{-20.0f, 0.0f}));
+    GetRoadAttachments(DistrictOutline{}, kCentre, n.at, {}, out);
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(out[i].position, (ZhqVector2{0.0f, 0.0f}));
+        const ZhqVector2 towards = n.at[i] - kCentre;
+        EXPECT_NEAR(out[i].direction.x, towards.x / 64.0f, 1e-4f);
+        EXPECT_NEAR(out[i].direction.y, towards.y / 64.0f, 1e-4f);
+    }
+}
+} // namespace DistrictOutlineTests
