@@ -1663,6 +1663,13 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
                                return line.rfind("DynamicSystem", 0) == 0 || line.rfind("DynamicManager", 0) == 0;
                            }),
               "the dynamic geometry is traced as a stand-in");
+        // Nor the fences, the great wall and their handles.
+        Check(std::none_of(trace.begin(), trace.end(),
+                           [](const std::string& line) {
+                               return line.rfind("FencingSystem", 0) == 0 || line.rfind("GreatWallSystem", 0) == 0 ||
+                                      line.rfind("DynGeoVisSystem", 0) == 0;
+                           }),
+              "the fences or the great wall are traced as stand-ins");
         std::string script = __FILE__;
         script = script.substr(0, script.rfind('/')) + "/Fixtures/check_game_logs.py";
         const std::string command =

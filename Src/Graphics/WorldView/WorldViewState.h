@@ -34,7 +34,9 @@
 #include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
-#include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
+#include "Graphics/WorldView/Landmarks/FencingSystem.h"
+#include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
+#include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
@@ -161,10 +163,10 @@ struct WorldViewState
     WorldView::NaturalWonderArtListener naturalWonderArt{naturalWonders}; // listens to "Terrain"
     Graphics::UnitContext units;
     ArtConsumer genericObjectArt{"GenericObjectArtConsumer"};
-    GreatWallSystem greatWall{"GreatWallSystem"};
+    WorldView::GreatWallSystem greatWall;
     AsyncUpdateManager asyncUpdates;
-    FencingSystem fencing;
-    DynGeoVisSystem dynGeoVis{"DynGeoVisSystem"};
+    WorldView::FencingSystem fencing;
+    WorldView::DynGeoVisSystem dynGeoVis;
     // Walls and towers: the "DynamicGeometry" art, its models, the records and the plots' walls.
     WorldView::DynamicGeometryConsumer dynamicArt;
     WorldView::DynGeoModelAssets dynamicAssets;

@@ -234,7 +234,9 @@ TEST_F(WorldViewMapEventTest, NationalParksFenceEveryPlotAndAnchorTheFirstFlatDr
         Put<uint64_t>(park, 44 + static_cast<size_t>(i) * 8, MakePlotKey((31 - i) % 8, (31 - i) / 8));
     Send<GameCoreEvent::NationalParkAdded>(park);
     const MapLines lines = Take();
-    EXPECT_EQ(CountPrefix(lines, "FencingSystem AddFence"), 32u);
+    EXPECT_EQ(State().fencing.FencedPlots(), 32u);
+    for (int32_t i = 0; i < 32; ++i)
+        EXPECT_TRUE(State().fencing.HasFence(MakePlotKey(i % 8, i / 8), kNationalParkFence)) << i;
     // Every park plot is inside the national-parks border.
     size_t inside = 0;
     for (const auto& cell : State().nationalParksBorder.GetCells())
@@ -251,13 +253,15 @@ TEST_F(WorldViewMapEventTest, NationalParksFenceEveryPlotAndAnchorTheFirstFlatDr
     Put<uint64_t>(park, 44, MakePlotKey(2, 5));
     Put<int32_t>(park, 40, 1);
     Send<GameCoreEvent::NationalParkAdded>(park);
-    EXPECT_EQ(CountPrefix(Take(), "FencingSystem AddFence"), 1u);
+    EXPECT_EQ(State().fencing.FencedPlots(), 33u);
+    EXPECT_TRUE(State().fencing.HasFence(MakePlotKey(2, 5), kNationalParkFence));
     EXPECT_EQ(Plot(2, 5).specialHash, 0u);
 
     // A count of 255 is cut at the 32 keys the record holds, with one log line.
     Put<int32_t>(park, 40, 255);
     Send<GameCoreEvent::NationalParkAdded>(park);
-    EXPECT_EQ(CountPrefix(Take(), "FencingSystem AddFence"), 32u);
+    Take();
+    EXPECT_EQ(State().fencing.FencedPlots(), 33u) << "the 32 keys held, fenced once each";
 
     // Removing the park takes its plot out of the border again (the record holds one key).
     auto removed = Record<GameCoreEvent::NationalParkRemoved>();
@@ -268,6 +272,8 @@ TEST_F(WorldViewMapEventTest, NationalParksFenceEveryPlotAndAnchorTheFirstFlatDr
     EXPECT_EQ(cells[1].owner, 64u);
     EXPECT_EQ(cells[0].owner, 0u);
     EXPECT_EQ(cells[2].owner, 0u);
+    EXPECT_FALSE(State().fencing.HasFence(MakePlotKey(1, 0), kNationalParkFence)) << "its fence goes too";
+    EXPECT_EQ(State().fencing.FencedPlots(), 32u);
 }
 
 TEST_F(WorldViewMapEventTest, OffMapKeysWriteNoRecordButReachTheSystems)
