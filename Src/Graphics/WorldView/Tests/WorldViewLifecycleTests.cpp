@@ -531,12 +531,12 @@ TEST_F(WorldViewCoreTest, ASecondCreateShutsTheFirstGameDownFirst)
     LoadAndCreate();
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo(12, 9)));
     const Lines lines = Take();
-    const auto release = std::find(lines.begin(), lines.end(), "LensPathAreaOverlay Release");
-    const auto create = std::find(lines.begin(), lines.end(), "LensPathAreaOverlay Create");
+    const auto release = std::find(lines.begin(), lines.end(), "FOWContext Shutdown");
+    const auto create = std::find(lines.begin(), lines.end(), "FOWContext Create");
     ASSERT_NE(release, lines.end());
     ASSERT_NE(create, lines.end());
     EXPECT_LT(release, create);
-    EXPECT_EQ(CountOf(lines, "LensPathAreaOverlay Create"), 1u);
+    EXPECT_EQ(CountOf(lines, "FOWContext Create"), 1u);
     EXPECT_EQ(State().units.GetMap().width, 12) << "the units took the second game's map";
     EXPECT_TRUE(WorldView_IsCreated());
     EXPECT_EQ(State().createInfo.mapWidth, 12);
