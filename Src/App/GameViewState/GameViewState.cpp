@@ -19,6 +19,7 @@
 #include "App/UIPreview.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Simulation/CombatPresentation.h"
+#include "App/Simulation/UnitCultureMap.h"
 #include "App/Simulation/UnitSimulationStandIn.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
@@ -966,7 +967,7 @@ void GameViewState::SetupCamera()
         StrategicView_RegisterArtDefConsumers(*art);
         Minimap_RegisterArtDefConsumers(*art);
     }
-    UnitSim::RegisterArtDefConsumers(*art);
+    AppSimulation::RegisterUnitArtConsumers(*art);
     GameAudio::RegisterAudioConsumer(*art);
     if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
         ui->GetLensManager().RegisterArtDefConsumer(*art);

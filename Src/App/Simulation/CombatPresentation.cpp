@@ -1,7 +1,5 @@
 #include "App/Simulation/CombatPresentation.h"
 
-#include "Graphics/ArtDefs/ArtDefManager.h"
-#include "Graphics/ArtDefs/ArtDefStandIns.h"
 #include "Platform/StandInTrace.h"
 
 namespace CombatVis
@@ -43,14 +41,6 @@ void Setup()
 void Shutdown()
 {
     Platform::StandInTrace::Record("UnitSim", "Shutdown");
-}
-
-void RegisterArtDefConsumers(ArtDefManager& manager)
-{
-    static StandInArtDefConsumer cultures;
-    static StandInArtDefConsumer simulation;
-    manager.RegisterConsumer("Cultures", &cultures, 1);
-    manager.RegisterConsumer("UnitSimulation", &simulation, 1);
 }
 
 void FillCreateInfo(WorldViewCreateInfo& info)

@@ -13,15 +13,12 @@ void EndGame();
 } // namespace CombatVis
 
 struct WorldViewCreateInfo;
-class ArtDefManager;
 
 namespace UnitSim
 {
 // Program lifetime.
 void Setup();
 void Shutdown();
-// Registers "Cultures" and "UnitSimulation".
-void RegisterArtDefConsumers(ArtDefManager& manager);
 // Adds the unit simulation's part to the world view's creation record.
 void FillCreateInfo(WorldViewCreateInfo& info);
 void Update(uint32_t worker, const RenderView& view);

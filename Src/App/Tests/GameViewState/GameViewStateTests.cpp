@@ -1016,9 +1016,9 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         if (both)
             consumers.insert(consumers.end(), strategicConsumers.begin(), strategicConsumers.end());
         // The previewer listens to "Units" without registering it again; the world view listens
-        // to "FOW" without registering it.
+        // to "FOW" without registering it. The combat art's "Units" comes with the cultures.
         consumers.insert(consumers.end(),
-                         {"Cultures",     "UnitSimulation", "Audio",       "Lenses",      "Units",
+                         {"Cultures",     "UnitSimulation", "Units",       "Audio",       "Lenses",      "Units",
                           "Clutter",      "Landmarks",      "Farms",       "WonderMovie", "Terrain",
                           "Water",        "Wave",           "GameLighting", "Overlay",    "UILensAsset",
                           "VFX",          "WorldViewRoutes", "IndirectGrid", "DynamicGeometry", "RangeArrows",
