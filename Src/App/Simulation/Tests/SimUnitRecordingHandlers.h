@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace SimUnitTest
@@ -16,11 +17,17 @@ inline std::string Key(uint64_t key)
     return text;
 }
 
-inline std::string Num(double value)
+// Integers whole, floats as %g.
+template <class T> std::string Num(T value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
+    if constexpr (std::is_integral_v<T>)
+        return std::to_string(value);
+    else
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+        return text;
+    }
 }
 
 class RecordingHandlers

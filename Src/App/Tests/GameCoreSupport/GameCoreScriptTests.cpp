@@ -3,10 +3,10 @@
 #include "App/GameCoreSupport/GameCoreLua.h"
 #include "App/GameCoreSupport/GameCore_DataQueryStandIn.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/Simulation/SimUnitSystem.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "GameCore/Sample/SampleStats.h"
 #include "GameCoreTestSupport.h"
-#include "Graphics/WorldView/Units/SimUnitVis.h"
 #include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
@@ -152,11 +152,11 @@ TEST_F(GameCoreScripts, TheLibraryHandsOutMarkedUnitAndPlotTables)
     EXPECT_EQ(Eval(thread, "u.owner .. ',' .. u.id .. ' ' .. p.x .. ',' .. p.y"), "1,2 5,1");
 
     // A script reaches the unit visuals with the library's table.
-    SimUnitVis::Test::Reset();
-    SimUnitVis::Test::AddUnit(unitId, 2, 1.6f); // a quarter turn and a bit: direction 1
+    AppSimulation::SimUnitSystem::AddUnit(0, unitId, 0, 0);
+    AppSimulation::SimUnitSystem::FindUnit(unitId)->Heading = 1.6f; // a quarter turn and a bit: direction 1
     EXPECT_EQ(Eval(thread, "SimUnitSystem.GetVisHexHeading(u)"), "1");
     EXPECT_EQ(Eval(thread, "SimUnitSystem.GetVisHexHeading(fake)"), "0");
-    SimUnitVis::Test::Reset();
+    AppSimulation::SimUnitSystem::Shutdown();
 
     for (const char* outside : {"SampleUnit(2, 0)", "SampleUnit(0, 3)", "SampleUnit(-1, 0)", "SampleUnit('a', 0)",
                                 "SampleUnit()", "SamplePlot(-1)", "SamplePlot(" /* last plot + 1 */})
