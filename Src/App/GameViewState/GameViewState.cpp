@@ -19,6 +19,8 @@
 #include "App/UIPreview.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Simulation/CombatPresentation.h"
+#include "App/Simulation/SimUnitEvents.h"
+#include "App/Simulation/SimUnitSystem.h"
 #include "App/Simulation/UnitCultureMap.h"
 #include "App/Simulation/UnitSimulationStandIn.h"
 #include "App/Vlq6App.h"
@@ -653,7 +655,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
             const uint32_t worker = WorkerIndex();
             if (!IsWorldViewDisabled())
                 CombatVis::Update(m_RenderView);
-            UnitSim::Update(worker, m_RenderView);
+            AppSimulation::SimUnitSystem::Update(worker);
             if (m_bLeaderScreenShown)
                 LeaderScreen_Update(static_cast<float>(m_dTotalTime), frame.frameTime);
             if (!IsWorldViewDisabled())
@@ -914,7 +916,6 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
         m_pCommandStream = Graphics::CommandStream::Create(streamDesc, workerIndex);
     m_Camera.SubscribeEvents();
     ColorKeySystem_Setup();
-    UnitSim::Setup();
     FOWSystem_Load(m_Fog);
     Sky::Get().Setup();
     bool shadows = false;
@@ -1052,7 +1053,9 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     // Only while the record is built.
     std::vector<float> colors;
     FillWorldViewColors(info, colors);
-    UnitSim::FillCreateInfo(info);
+    AppSimulation::SimUnitSystem::SetMapLayout(
+        AppSimulation::MapGridLayout::FromGrid(info.grid, info.mode, info.plotWidth, info.mapWidth));
+    AppSimulation::SimUnitEvents::Subscribe();
     if (!IsWorldViewDisabled())
     {
         CombatVis::BeginGame();
@@ -1101,7 +1104,8 @@ void GameViewState::Shutdown()
     StrategicView_Shutdown();
     if (!IsWorldViewDisabled())
         CombatVis::EndGame();
-    UnitSim::Shutdown();
+    AppSimulation::SimUnitEvents::Unsubscribe();
+    AppSimulation::SimUnitSystem::Shutdown();
     DestroyUIRoots();
     if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
         ui->EndGameView();

@@ -20,32 +20,3 @@ void EndGame()
     Platform::StandInTrace::Record("CombatVis", "EndGame");
 }
 } // namespace CombatVis
-
-namespace UnitSim
-{
-void Update(uint32_t worker, const RenderView& view)
-{
-    (void)worker;
-    (void)view;
-    Platform::StandInTrace::Record("UnitSim", "Update");
-}
-} // namespace UnitSim
-
-namespace UnitSim
-{
-void Setup()
-{
-    Platform::StandInTrace::Record("UnitSim", "Setup");
-}
-
-void Shutdown()
-{
-    Platform::StandInTrace::Record("UnitSim", "Shutdown");
-}
-
-void FillCreateInfo(WorldViewCreateInfo& info)
-{
-    (void)info;
-    Platform::StandInTrace::Record("UnitSim", "FillCreateInfo");
-}
-} // namespace UnitSim

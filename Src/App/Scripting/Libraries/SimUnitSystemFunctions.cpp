@@ -17,13 +17,24 @@ namespace
 {
 namespace Sim = AppSimulation::SimUnitSystem;
 
-// The unit argument's id; false when argument 1 is not a unit.
+// Scripts carry a unit as the gameplay library marks it, its reference packed high to low
+// (owner << 48 | type << 32 | id); the simulation keys a unit by the reference's record
+// layout, as the game-core events carry it (owner | type << 16 | id << 32).
+uint64_t UnitKeyOf(uint64_t objectId)
+{
+    const uint64_t owner = (objectId >> 48) & 0xFFFFu;
+    const uint64_t type = (objectId >> 32) & 0xFFFFu;
+    const uint64_t id = objectId & 0xFFFFFFFFu;
+    return owner | (type << 16) | (id << 32);
+}
+
+// The unit argument's simulation key; false when argument 1 is not a unit.
 bool ReadUnit(lua_State* state, uint64_t& id)
 {
     GameCore::GameDataQuery* query = GameCore::GetGameDataQuery(state, 1);
     if (!query)
         return false;
-    id = query->GetId();
+    id = UnitKeyOf(query->GetId());
     query->Release();
     return true;
 }

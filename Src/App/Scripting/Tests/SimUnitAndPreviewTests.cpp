@@ -23,7 +23,9 @@
 
 namespace
 {
-constexpr uint64_t kUnitId = 0x100000077ull; // above 32 bits: the id travels whole
+constexpr uint64_t kUnitId = 0x0003000100000077ull; // as scripts carry it: owner 3, type 1, id 0x77
+// The simulation's key of that unit: owner, type and id in record order.
+constexpr uint64_t kSimKey = 0x0000007700010003ull;
 constexpr uint64_t kPlotKey = 23;
 
 class SimUnitPreviewTest : public ::testing::Test
@@ -91,13 +93,13 @@ protected:
     SimUnitTest::RecordingHandlers m_Handlers;
 };
 
-const std::string kKey = SimUnitTest::Key(kUnitId);
+const std::string kKey = SimUnitTest::Key(kSimKey);
 
 // A unit in the simulation at heading h, with the recording handler set registered.
 void AddSimUnit(float heading)
 {
-    AppSimulation::SimUnitSystem::AddUnit(0, kUnitId, 0, 0);
-    AppSimulation::SimUnitSystem::FindUnit(kUnitId)->Heading = heading;
+    AppSimulation::SimUnitSystem::AddUnit(0, kSimKey, 0, 0);
+    AppSimulation::SimUnitSystem::FindUnit(kSimKey)->Heading = heading;
 }
 
 TEST_F(SimUnitPreviewTest, HeadingsTurnIntoSixDirectionsAndBack)
@@ -270,7 +272,7 @@ TEST_F(SimUnitPreviewTest, SettersReachTheHandlersWithWorkerZeroAndGettersReadMe
     }
     // A unit the simulation no longer holds: every call is a no-op.
     m_Handlers.answerState = true;
-    AppSimulation::SimUnitSystem::RemoveUnit(0, kUnitId);
+    AppSimulation::SimUnitSystem::RemoveUnit(0, kSimKey);
     EXPECT_EQ(Call("SimUnitSystem.GetVisMemberCount(unit)"), "1:0");
     EXPECT_EQ(Call("SimUnitSystem.GetVisMemberState(unit)"), "0");
     EXPECT_EQ(Call("SimUnitSystem.GetVisHeading(unit)"), "1:0");

@@ -152,8 +152,10 @@ TEST_F(GameCoreScripts, TheLibraryHandsOutMarkedUnitAndPlotTables)
     EXPECT_EQ(Eval(thread, "u.owner .. ',' .. u.id .. ' ' .. p.x .. ',' .. p.y"), "1,2 5,1");
 
     // A script reaches the unit visuals with the library's table.
-    AppSimulation::SimUnitSystem::AddUnit(0, unitId, 0, 0);
-    AppSimulation::SimUnitSystem::FindUnit(unitId)->Heading = 1.6f; // a quarter turn and a bit: direction 1
+    // The simulation keys the unit (owner 1, unit type, id 2) in record order.
+    const uint64_t simKey = 1u | (uint64_t(uint16_t(GameCore::kComponentUnit)) << 16) | (uint64_t{2} << 32);
+    AppSimulation::SimUnitSystem::AddUnit(0, simKey, 0, 0);
+    AppSimulation::SimUnitSystem::FindUnit(simKey)->Heading = 1.6f; // a quarter turn and a bit: direction 1
     EXPECT_EQ(Eval(thread, "SimUnitSystem.GetVisHexHeading(u)"), "1");
     EXPECT_EQ(Eval(thread, "SimUnitSystem.GetVisHexHeading(fake)"), "0");
     AppSimulation::SimUnitSystem::Shutdown();

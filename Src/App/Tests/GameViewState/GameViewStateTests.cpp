@@ -343,19 +343,19 @@ TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
          false,
          false,
          0,
-         {"CombatVis Update", "UnitSim Update", "StrategicView Update",
+         {"CombatVis Update", "StrategicView Update",
           "StrategicView Prepare", "Minimap Render", "StrategicView Render"}},
         {"UI only",
          false,
          true,
          0,
-         {"CombatVis Update", "UnitSim Update", "StrategicView Update",
+         {"CombatVis Update", "StrategicView Update",
           "StrategicView Prepare"}},
         {"world view disabled",
          false,
          false,
          App::GameViewState::kSetupWorldViewDisabled,
-         {"UnitSim Update", "StrategicView Update", "StrategicView Prepare", "Minimap Render",
+         {"StrategicView Update", "StrategicView Prepare", "Minimap Render",
           "StrategicView Render"}},
         // Last: taking the load ends the game.
         {"load request taken", true, false, 0, {}},
@@ -990,7 +990,6 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_GE(lighting.GetShadowMapSize(), 1u);
         EXPECT_EQ(lighting.GetShadowMapFormat(), 40u);
         std::vector<std::string> expected = {
-            "UnitSim Setup",
             "LeaderScreen Load quality=3 lighting=" + std::to_string(lighting.GetShadowMapTexture()) + "," +
                 std::to_string(lighting.GetShadowDepthTarget())};
         if (both)
@@ -1059,15 +1058,14 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         std::vector<std::string> shutdown;
     } cases[] = {
         {0,
-         {"GameCamera Setup", "UnitSim FillCreateInfo", "CombatVis BeginGame", "StrategicView Create", "Minimap Create",
+         {"GameCamera Setup", "CombatVis BeginGame", "StrategicView Create", "Minimap Create",
           "LeaderScreen SetQuality 3", "Audio OnGameViewSetup"},
          {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "LeaderScreen ReleaseLeaders", "Minimap Shutdown",
-          "StrategicView Shutdown", "CombatVis EndGame", "UnitSim Shutdown"}},
+          "StrategicView Shutdown", "CombatVis EndGame"}},
         {3,
-         {"GameCamera Setup", "UnitSim FillCreateInfo", "StrategicView Create", "Minimap Create",
+         {"GameCamera Setup", "StrategicView Create", "Minimap Create",
           "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "Minimap Shutdown", "StrategicView Shutdown",
-          "UnitSim Shutdown"}},
+         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "Minimap Shutdown", "StrategicView Shutdown"}},
     };
     for (const auto& c : cases)
     {
