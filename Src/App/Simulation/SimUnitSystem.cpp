@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace AppSimulation
 {
@@ -22,6 +23,15 @@ std::vector<SimUnit>& Table()
 {
     static std::vector<SimUnit> units;
     return units;
+}
+
+// The slot of each unit in the table. Every caller looks units up many times a frame (combat,
+// the scripts, the events); a linear search of a few thousand records was twenty times a hash
+// look-up, so the contiguous table keeps this index beside it.
+std::unordered_map<uint64_t, uint32_t>& Index()
+{
+    static std::unordered_map<uint64_t, uint32_t> index;
+    return index;
 }
 
 std::vector<const SimUnitHandlers*>& HandlerList()
@@ -75,10 +85,9 @@ std::span<const SimUnitHandlers* const> Handlers()
 
 SimUnit* FindUnit(uint64_t unitKey)
 {
-    for (SimUnit& unit : Table())
-        if (unit.UnitKey == unitKey)
-            return &unit;
-    return nullptr;
+    const std::unordered_map<uint64_t, uint32_t>& index = Index();
+    auto found = index.find(unitKey);
+    return found != index.end() ? &Table()[found->second] : nullptr;
 }
 
 uint32_t UnitCount()
@@ -100,6 +109,7 @@ void AddUnit(uint32_t worker, uint64_t unitKey, uint64_t plotKey, uint32_t state
     if (table.size() == table.capacity())
         table.reserve(std::max<size_t>(16, table.capacity() * 2));
     const ZhqVector3 centre = PlotToWorld(plotKey);
+    Index()[unitKey] = static_cast<uint32_t>(table.size());
     SimUnit& unit = table.emplace_back();
     unit.UnitKey = unitKey;
     unit.X = centre.x;
@@ -116,9 +126,15 @@ void RemoveUnit(uint32_t worker, uint64_t unitKey)
         return;
     std::vector<SimUnit>& table = Table();
     // The paths go with the unit; the last record moves into the freed slot.
+    std::unordered_map<uint64_t, uint32_t>& index = Index();
+    const uint32_t slot = index[unitKey];
+    index.erase(unitKey);
     unit->PathIds.clear();
     if (unit != &table.back())
+    {
         *unit = std::move(table.back());
+        index[unit->UnitKey] = slot;
+    }
     table.pop_back();
 }
 
@@ -394,6 +410,7 @@ void Shutdown()
 {
     // The storage stays allocated for the next game.
     Table().clear();
+    Index().clear();
 }
 } // namespace SimUnitSystem
 } // namespace AppSimulation

@@ -32,6 +32,8 @@ void WrapPosition(ZhqVector3& dst, const ZhqVector3& src);
 // As WrapPosition; with `positive` set a negative x then moves up by W.
 void WrapPositionPositive(ZhqVector3& dst, const ZhqVector3& src, bool positive);
 
+// The record, found through an index beside the contiguous table; null when absent. Valid
+// until the next add or remove.
 SimUnit* FindUnit(uint64_t unitKey);
 uint32_t UnitCount();
 std::span<SimUnit> Units();

@@ -85,8 +85,14 @@ TEST_F(SimUnitSystemTest, AddingAndRemovingUnits)
     EXPECT_EQ(SimUnitSystem::Units()[0].UnitKey, c) << "the last record moves into the freed slot";
     EXPECT_EQ(SimUnitSystem::Units()[0].PathIds, (std::vector<uint32_t>{5, 6}));
     EXPECT_FLOAT_EQ(SimUnitSystem::Units()[0].X, 11.0f);
-    SimUnitSystem::RemoveUnit(0, a); // absent: nothing
-    EXPECT_EQ(SimUnitSystem::UnitCount(), 2u);
+    EXPECT_EQ(SimUnitSystem::FindUnit(c), &SimUnitSystem::Units()[0]) << "the moved unit is found in its new slot";
+    EXPECT_EQ(SimUnitSystem::FindUnit(b), &SimUnitSystem::Units()[1]);
+    SimUnitSystem::AddUnit(0, a, SimUnitSystem::MakePlotKey(2, 0), 0);
+    ASSERT_NE(SimUnitSystem::FindUnit(a), nullptr) << "a removed key can come back";
+    EXPECT_FLOAT_EQ(SimUnitSystem::FindUnit(a)->X, 12.0f);
+    EXPECT_TRUE(SimUnitSystem::FindUnit(a)->PathIds.empty());
+    SimUnitSystem::RemoveUnit(0, UnitKey(9, 99)); // absent: nothing
+    EXPECT_EQ(SimUnitSystem::UnitCount(), 3u);
 }
 
 TEST_F(SimUnitSystemTest, PlotsToCubeCoordinates)
