@@ -1,8 +1,9 @@
 #include "App/Simulation/SimUnitSystem.h"
 
+#include "App/Simulation/SimUnitIndex.h"
+
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace AppSimulation
 {
@@ -18,20 +19,30 @@ namespace SimUnitSystem
 {
 namespace
 {
-// Function-local so that nothing is built before main.
-std::vector<SimUnit>& Table()
+// The table and the slot index of every unit in it. Callers look units up many times a frame
+// (combat, the scripts, the events); a linear search of a few thousand records was twenty
+// times a hash look-up, so the contiguous table keeps an index beside it. Function-local so
+// that nothing is built before main.
+struct UnitTable
 {
-    static std::vector<SimUnit> units;
-    return units;
+    std::vector<SimUnit> units;
+    SimUnitIndex index;
+};
+
+UnitTable& Registry()
+{
+    static UnitTable table;
+    return table;
 }
 
-// The slot of each unit in the table. Every caller looks units up many times a frame (combat,
-// the scripts, the events); a linear search of a few thousand records was twenty times a hash
-// look-up, so the contiguous table keeps this index beside it.
-std::unordered_map<uint64_t, uint32_t>& Index()
+std::vector<SimUnit>& Table()
 {
-    static std::unordered_map<uint64_t, uint32_t> index;
-    return index;
+    return Registry().units;
+}
+
+SimUnitIndex& Index()
+{
+    return Registry().index;
 }
 
 std::vector<const SimUnitHandlers*>& HandlerList()
@@ -85,9 +96,9 @@ std::span<const SimUnitHandlers* const> Handlers()
 
 SimUnit* FindUnit(uint64_t unitKey)
 {
-    const std::unordered_map<uint64_t, uint32_t>& index = Index();
-    auto found = index.find(unitKey);
-    return found != index.end() ? &Table()[found->second] : nullptr;
+    UnitTable& table = Registry();
+    const uint32_t slot = table.index.Find(unitKey);
+    return slot != SimUnitIndex::kNone ? &table.units[slot] : nullptr;
 }
 
 uint32_t UnitCount()
@@ -109,7 +120,7 @@ void AddUnit(uint32_t worker, uint64_t unitKey, uint64_t plotKey, uint32_t state
     if (table.size() == table.capacity())
         table.reserve(std::max<size_t>(16, table.capacity() * 2));
     const ZhqVector3 centre = PlotToWorld(plotKey);
-    Index()[unitKey] = static_cast<uint32_t>(table.size());
+    Index().Set(unitKey, static_cast<uint32_t>(table.size()));
     SimUnit& unit = table.emplace_back();
     unit.UnitKey = unitKey;
     unit.X = centre.x;
@@ -126,14 +137,14 @@ void RemoveUnit(uint32_t worker, uint64_t unitKey)
         return;
     std::vector<SimUnit>& table = Table();
     // The paths go with the unit; the last record moves into the freed slot.
-    std::unordered_map<uint64_t, uint32_t>& index = Index();
-    const uint32_t slot = index[unitKey];
-    index.erase(unitKey);
+    SimUnitIndex& index = Index();
+    const uint32_t slot = index.Find(unitKey);
+    index.Erase(unitKey);
     unit->PathIds.clear();
     if (unit != &table.back())
     {
         *unit = std::move(table.back());
-        index[unit->UnitKey] = slot;
+        index.Set(unit->UnitKey, slot);
     }
     table.pop_back();
 }
@@ -410,7 +421,7 @@ void Shutdown()
 {
     // The storage stays allocated for the next game.
     Table().clear();
-    Index().clear();
+    Index().Clear();
 }
 } // namespace SimUnitSystem
 } // namespace AppSimulation

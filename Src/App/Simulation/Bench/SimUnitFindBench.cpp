@@ -26,7 +26,7 @@ std::vector<uint64_t> Keys()
 std::vector<uint64_t> LookupOrder()
 {
     std::vector<uint64_t> order = Keys();
-    TinyMT random(1234);
+    Math::TinyMT random(1234);
     for (size_t i = order.size(); i > 1; --i)
         std::swap(order[i - 1], order[random.NextUInt() % i]);
     return order;

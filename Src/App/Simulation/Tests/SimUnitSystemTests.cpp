@@ -1,3 +1,4 @@
+#include "App/Simulation/SimUnitIndex.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "App/Simulation/Tests/SimUnitRecordingHandlers.h"
 
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <unordered_map>
 
 using namespace AppSimulation;
 using SimUnitTest::RecordingHandlers;
@@ -349,5 +351,48 @@ TEST_F(SimUnitSystemTest, UpdateClearsMovedAndShutdownEmptiesTheTable)
     SimUnitSystem::Shutdown();
     EXPECT_EQ(SimUnitSystem::UnitCount(), 0u);
     EXPECT_EQ(SimUnitSystem::Handlers().size(), 1u) << "the unit visuals remove their own set";
+}
+} // namespace
+
+namespace
+{
+// The slot index against a plain map through adds, replacements and removals that wrap around
+// the probe array and break clusters.
+TEST(SimUnitIndexTest, AgreesWithAMapThroughAddsAndRemovals)
+{
+    AppSimulation::SimUnitIndex index;
+    std::unordered_map<uint64_t, uint32_t> reference;
+    uint64_t state = 88172645463325252ull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (uint32_t step = 0; step < 20000; ++step)
+    {
+        // Few distinct keys, so removals hit present ones and clusters form.
+        const uint64_t key = (next() % 300) << 32 | 0x10000u;
+        if (next() % 3 == 0)
+        {
+            index.Erase(key);
+            reference.erase(key);
+        }
+        else
+        {
+            index.Set(key, step);
+            reference[key] = step;
+        }
+        if (step % 97 == 0)
+            for (uint64_t probe = 0; probe < 300; ++probe)
+            {
+                const uint64_t k = probe << 32 | 0x10000u;
+                auto found = reference.find(k);
+                ASSERT_EQ(index.Find(k), found != reference.end() ? found->second : AppSimulation::SimUnitIndex::kNone)
+                    << "step " << step << " key " << probe;
+            }
+    }
+    index.Clear();
+    EXPECT_EQ(index.Find((uint64_t{5} << 32) | 0x10000u), AppSimulation::SimUnitIndex::kNone);
 }
 } // namespace
