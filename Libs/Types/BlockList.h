@@ -3,12 +3,15 @@
 // from the free chain (or allocates one) when it is full; removing element i moves the last
 // element into slot i, so order is kept only up to the hole. Clearing keeps every block on the
 // free chain for reuse, so a list that has reached its steady size allocates no more; blocks go
-// back to the heap only in Teardown. Elements are copied bytewise. Not thread-safe.
+// back to the heap only in Teardown. Trivially copyable elements are copied bytewise; others
+// (records that own resources) are move-constructed in, moved into a freed slot by move
+// assignment and destroyed in place, so no resource is duplicated or lost. Not thread-safe.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "Platform/Memory.h"
 
@@ -17,7 +20,9 @@ namespace Types
 
 template <typename T, uint32_t N> class BlockList
 {
-    static_assert(std::is_trivially_copyable_v<T>, "elements are moved bytewise");
+    static constexpr bool kBytewise = std::is_trivially_copyable_v<T>;
+    static_assert(kBytewise || (std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>),
+                  "elements are moved bytewise or by their own non-throwing moves");
     static_assert(N > 0, "a block holds at least one element");
 
     struct Block
@@ -46,23 +51,25 @@ public:
     // False only when a new block cannot be allocated.
     bool Append(const T& element)
     {
-        if (!m_last || m_last->used == N)
-        {
-            Block* block = TakeBlock();
-            if (!block)
-                return false;
-            block->previous = m_last;
-            block->next = nullptr;
-            block->used = 0;
-            if (m_last)
-                m_last->next = block;
-            else
-                m_first = block;
-            m_last = block;
-        }
-        std::memcpy(static_cast<void*>(m_last->Elements() + m_last->used), &element, sizeof(T));
-        ++m_last->used;
-        ++m_count;
+        T* slot = NewSlot();
+        if (!slot)
+            return false;
+        if constexpr (kBytewise)
+            std::memcpy(static_cast<void*>(slot), &element, sizeof(T));
+        else
+            new (slot) T(element);
+        return true;
+    }
+    // Moves the element in (the source is left as its move leaves it).
+    bool Append(T&& element)
+    {
+        T* slot = NewSlot();
+        if (!slot)
+            return false;
+        if constexpr (kBytewise)
+            std::memcpy(static_cast<void*>(slot), &element, sizeof(T));
+        else
+            new (slot) T(std::move(element));
         return true;
     }
 
@@ -79,23 +86,14 @@ public:
         T* hole = Locate(index);
         T* last = m_last->Elements() + (m_last->used - 1);
         if (hole != last)
-            std::memcpy(static_cast<void*>(hole), last, sizeof(T));
-        --m_last->used;
-        --m_count;
-        if (m_last->used == 0)
-        {
-            Block* emptied = m_last;
-            m_last = emptied->previous;
-            if (m_last)
-                m_last->next = nullptr;
-            else
-                m_first = nullptr;
-            GiveBack(emptied);
-        }
+            MoveInto(hole, last);
+        DropLast();
     }
 
     void Clear()
     {
+        if constexpr (!kBytewise)
+            ForEach([](T& element) { element.~T(); });
         while (m_first)
         {
             Block* next = m_first->next;
@@ -177,25 +175,65 @@ public:
             T* last = m_last->Elements() + (m_last->used - 1);
             const bool wasLast = element == last;
             if (!wasLast)
-                std::memcpy(static_cast<void*>(element), last, sizeof(T));
-            --m_last->used;
-            --m_count;
-            if (m_last->used == 0)
-            {
-                Block* emptied = m_last;
-                m_last = emptied->previous;
-                if (m_last)
-                    m_last->next = nullptr;
-                else
-                    m_first = nullptr;
-                GiveBack(emptied);
-            }
+                MoveInto(element, last);
+            DropLast();
             if (wasLast)
                 return;
         }
     }
 
 private:
+    // Room for one more element at the end; null when no block can be had.
+    T* NewSlot()
+    {
+        if (!m_last || m_last->used == N)
+        {
+            Block* block = TakeBlock();
+            if (!block)
+                return nullptr;
+            block->previous = m_last;
+            block->next = nullptr;
+            block->used = 0;
+            if (m_last)
+                m_last->next = block;
+            else
+                m_first = block;
+            m_last = block;
+        }
+        T* slot = m_last->Elements() + m_last->used;
+        ++m_last->used;
+        ++m_count;
+        return slot;
+    }
+
+    static void MoveInto(T* hole, T* last)
+    {
+        if constexpr (kBytewise)
+            std::memcpy(static_cast<void*>(hole), last, sizeof(T));
+        else
+            *hole = std::move(*last);
+    }
+
+    // Ends the last element's life; an emptied last block goes to the free chain.
+    void DropLast()
+    {
+        T* last = m_last->Elements() + (m_last->used - 1);
+        if constexpr (!kBytewise)
+            last->~T();
+        --m_last->used;
+        --m_count;
+        if (m_last->used == 0)
+        {
+            Block* emptied = m_last;
+            m_last = emptied->previous;
+            if (m_last)
+                m_last->next = nullptr;
+            else
+                m_first = nullptr;
+            GiveBack(emptied);
+        }
+    }
+
     T* Locate(uint32_t index)
     {
         Block* block = m_first;

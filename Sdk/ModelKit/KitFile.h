@@ -27,8 +27,10 @@ enum SectionKind : uint32_t
     kAnimations = 5,
     kVertexBytes = 6, // bulk sections: opaque bytes, may be dropped
     kIndexBytes = 7,
+    kExtras = 8, // structured and optional: bone records and curve tracks
 };
-constexpr uint32_t kStructuredKinds = 5;
+constexpr uint32_t kStructuredKinds = 5; // strings to animations; the extras come on top
+constexpr uint32_t kCurveKeyBytes = 8;
 } // namespace ModelKit::Format
 
 namespace ModelKit::Internal

@@ -128,6 +128,9 @@ struct Parse
     bool ReadModels(Cursor& c, FileInfo& info);
     bool ReadAnimations(Cursor& c, FileInfo& info);
     bool ReadTrackGroup(Cursor& c, TrackGroup& group);
+    bool ReadExtras(Cursor& c, FileInfo& info);
+    bool ReadBoneRecords(Cursor& c, Bone& bone);
+    bool ReadCurveTracks(Cursor& c, TrackGroup& group);
 };
 
 bool Parse::ReadInfo(Cursor& c, FileInfo& info)
@@ -327,6 +330,81 @@ bool Parse::ReadAnimations(Cursor& c, FileInfo& info)
     return ok && c.ok && c.position == c.size ? true : Fail();
 }
 
+bool Parse::ReadBoneRecords(Cursor& c, Bone& bone)
+{
+    auto* records = arena.New<ExtendedRecords>();
+    if (records == nullptr || !c.Count(records->RecordCount, 8))
+        return Fail();
+    records->Records = Objects<ExtendedRecord>(records->RecordCount);
+    for (int32_t r = 0; ok && r < records->RecordCount; ++r)
+    {
+        ExtendedRecord& record = records->Records[r];
+        if (!String(c, record.Name) || !c.Count(record.MemberCount, 8))
+            return Fail();
+        record.Members = Objects<ExtendedMember>(record.MemberCount);
+        for (int32_t m = 0; ok && m < record.MemberCount; ++m)
+            if (!String(c, record.Members[m].Name) || !c.F32(record.Members[m].Value))
+                return Fail();
+    }
+    bone.ExtendedData = ExtendedData{ExtendedRecordsType(), records};
+    return ok;
+}
+
+bool Parse::ReadCurveTracks(Cursor& c, TrackGroup& group)
+{
+    if (!c.Count(group.CurveTrackCount, 12))
+        return Fail();
+    group.CurveTracks = Objects<CurveTrack>(group.CurveTrackCount);
+    for (int32_t t = 0; ok && t < group.CurveTrackCount; ++t)
+    {
+        CurveTrack& track = group.CurveTracks[t];
+        if (!String(c, track.BoneName) || !String(c, track.Name) || !c.Count(track.KeyCount, kCurveKeyBytes))
+            return Fail();
+        const uint8_t* keys = c.Take(uint64_t(track.KeyCount) * kCurveKeyBytes);
+        if (!keys)
+            return Fail();
+        track.Keys = track.KeyCount > 0 ? reinterpret_cast<const CurveKey*>(keys) : nullptr;
+        // Evaluation searches forward, so keys out of order (or NaN times) would give nonsense.
+        for (int32_t k = 0; k < track.KeyCount; ++k)
+            if (!(track.Keys[k].Time == track.Keys[k].Time) || (k > 0 && track.Keys[k].Time < track.Keys[k - 1].Time))
+                return Fail();
+    }
+    return ok;
+}
+
+// Bone records by (skeleton, bone), then curve tracks by (animation, track group); each
+// bone and group at most once.
+bool Parse::ReadExtras(Cursor& c, FileInfo& info)
+{
+    int32_t bones = 0;
+    if (!c.Count(bones, 12))
+        return Fail();
+    for (int32_t i = 0; ok && i < bones; ++i)
+    {
+        int32_t skeleton = -1, index = -1;
+        if (!c.I32(skeleton) || !c.I32(index) || skeleton < 0 || skeleton >= info.SkeletonCount)
+            return Fail();
+        Skeleton& owner = *info.Skeletons[skeleton];
+        if (index < 0 || index >= owner.BoneCount || owner.Bones[index].ExtendedData.Type != nullptr)
+            return Fail();
+        ReadBoneRecords(c, owner.Bones[index]);
+    }
+    int32_t groups = 0;
+    if (!ok || !c.Count(groups, 12))
+        return Fail();
+    for (int32_t i = 0; ok && i < groups; ++i)
+    {
+        int32_t animation = -1, index = -1;
+        if (!c.I32(animation) || !c.I32(index) || animation < 0 || animation >= info.AnimationCount)
+            return Fail();
+        Animation& owner = *info.Animations[animation];
+        if (index < 0 || index >= owner.TrackGroupCount || owner.TrackGroups[index]->CurveTracks != nullptr)
+            return Fail();
+        ReadCurveTracks(c, *owner.TrackGroups[index]);
+    }
+    return ok && c.ok && c.position == c.size ? true : Fail();
+}
+
 uint32_t Word(const uint8_t* p)
 {
     uint32_t v;
@@ -336,7 +414,7 @@ uint32_t Word(const uint8_t* p)
 
 bool IsStructured(uint32_t kind)
 {
-    return kind >= kStrings && kind <= kAnimations;
+    return (kind >= kStrings && kind <= kAnimations) || kind == kExtras;
 }
 
 // Header and section table; fills `sections` (already the file's memory).
@@ -358,13 +436,13 @@ bool ReadTable(const uint8_t* bytes, uint64_t size, File& file, Internal::Arena&
     file.Sections = sectionCount ? arena.New<SectionHeader>(sectionCount) : nullptr;
     if (sectionCount && !file.Sections)
         return false;
-    bool seen[kStructuredKinds + 1] = {};
+    bool seen[kExtras + 1] = {};
     for (uint32_t i = 0; i < sectionCount; ++i)
     {
         const uint8_t* entry = bytes + kHeaderBytes + i * kSectionEntryBytes;
         SectionHeader& s = file.Sections[i];
         s = SectionHeader{Word(entry), Word(entry + 4), Word(entry + 8), Word(entry + 12), Word(entry + 16)};
-        if (s.Kind < kStrings || s.Kind > kIndexBytes || s.Loaded > 1)
+        if (s.Kind < kStrings || s.Kind > kExtras || s.Loaded > 1)
             return false;
         if (IsStructured(s.Kind))
         {
@@ -441,7 +519,8 @@ File* ReadOwnedBytes(uint8_t* copy, uint64_t size)
         } kSections[] = {{kInfo, &Parse::ReadInfo},
                          {kSkeletons, &Parse::ReadSkeletons},
                          {kModels, &Parse::ReadModels},
-                         {kAnimations, &Parse::ReadAnimations}};
+                         {kAnimations, &Parse::ReadAnimations},
+                         {kExtras, &Parse::ReadExtras}};
         for (const auto& section : kSections)
         {
             Cursor c = SectionCursor(*file, section.kind, present);

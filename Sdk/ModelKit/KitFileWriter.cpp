@@ -77,7 +77,7 @@ struct FileBuilder
     int32_t sectionCount;
     bool written;
     bool failed;
-    SectionOut sections[kStructuredKinds]; // strings, info, skeletons, models, animations
+    SectionOut sections[kStructuredKinds + 1]; // strings, info, skeletons, models, animations, extras
 };
 
 struct TreeWriter
@@ -107,7 +107,7 @@ struct Encoder
     const FileInfo& info;
     bool ok = true;
 
-    Bytes& Out(uint32_t kind) { return b.sections[kind - 1].bytes; }
+    Bytes& Out(uint32_t kind) { return b.sections[kind == kExtras ? kStructuredKinds : kind - 1].bytes; }
     bool Check(bool condition) { return ok = ok && condition; }
 
     void String(Bytes& out, const char* text)
@@ -139,6 +139,7 @@ struct Encoder
     void WriteSkeletons();
     void WriteModels();
     void WriteAnimations();
+    void WriteExtras();
 };
 
 void Encoder::WriteInfo()
@@ -285,6 +286,77 @@ void Encoder::WriteAnimations()
     }
 }
 
+// Bone records and curve tracks; nothing at all (no section) when the tree has neither, so
+// files without them stay as they were.
+void Encoder::WriteExtras()
+{
+    if (!ok)
+        return;
+    uint32_t bones = 0, groups = 0;
+    for (int32_t k = 0; k < info.SkeletonCount; ++k)
+        for (int32_t i = 0; i < info.Skeletons[k]->BoneCount; ++i)
+            bones += info.Skeletons[k]->Bones[i].ExtendedData.Type == ExtendedRecordsType() ? 1 : 0;
+    for (int32_t a = 0; a < info.AnimationCount; ++a)
+        for (int32_t g = 0; g < info.Animations[a]->TrackGroupCount; ++g)
+            groups += info.Animations[a]->TrackGroups[g]->CurveTrackCount > 0 ? 1 : 0;
+    if (bones == 0 && groups == 0)
+        return;
+    Bytes& out = Out(kExtras);
+    out.U32(bones);
+    for (int32_t k = 0; ok && k < info.SkeletonCount; ++k)
+        for (int32_t i = 0; ok && i < info.Skeletons[k]->BoneCount; ++i)
+        {
+            const ExtendedData& data = info.Skeletons[k]->Bones[i].ExtendedData;
+            if (data.Type != ExtendedRecordsType())
+                continue;
+            const auto* records = static_cast<const ExtendedRecords*>(data.Object);
+            if (!Check(records != nullptr) || !Array(records->RecordCount, records->Records))
+                return;
+            out.I32(k);
+            out.I32(i);
+            out.U32(uint32_t(records->RecordCount));
+            for (int32_t r = 0; ok && r < records->RecordCount; ++r)
+            {
+                const ExtendedRecord& record = records->Records[r];
+                if (!Array(record.MemberCount, record.Members))
+                    return;
+                String(out, record.Name);
+                out.U32(uint32_t(record.MemberCount));
+                for (int32_t m = 0; m < record.MemberCount; ++m)
+                {
+                    String(out, record.Members[m].Name);
+                    out.F32(record.Members[m].Value);
+                }
+            }
+        }
+    out.U32(groups);
+    for (int32_t a = 0; ok && a < info.AnimationCount; ++a)
+        for (int32_t g = 0; ok && g < info.Animations[a]->TrackGroupCount; ++g)
+        {
+            const TrackGroup& group = *info.Animations[a]->TrackGroups[g];
+            if (group.CurveTrackCount <= 0)
+                continue;
+            if (!Array(group.CurveTrackCount, group.CurveTracks))
+                return;
+            out.I32(a);
+            out.I32(g);
+            out.U32(uint32_t(group.CurveTrackCount));
+            for (int32_t t = 0; ok && t < group.CurveTrackCount; ++t)
+            {
+                const CurveTrack& track = group.CurveTracks[t];
+                if (!Array(track.KeyCount, track.Keys))
+                    return;
+                for (int32_t k = 1; k < track.KeyCount; ++k)
+                    if (!Check(track.Keys[k].Time >= track.Keys[k - 1].Time))
+                        return;
+                String(out, track.BoneName);
+                String(out, track.Name);
+                out.U32(uint32_t(track.KeyCount));
+                out.Put(track.Keys, uint64_t(track.KeyCount) * kCurveKeyBytes);
+            }
+        }
+}
+
 void PadTo4(Bytes& bytes)
 {
     static const uint8_t kZeros[4] = {};
@@ -317,6 +389,7 @@ FileBuilder* BeginFile(int32_t sectionCount, uint32_t typeTag, uint32_t platform
     builder->sectionCount = sectionCount;
     for (uint32_t i = 0; i < kStructuredKinds; ++i)
         builder->sections[i].kind = kStrings + i;
+    builder->sections[kStructuredKinds].kind = kExtras;
     return builder;
 }
 
@@ -340,6 +413,7 @@ bool WriteDataTreeToFileBuilder(TreeWriter* tree, FileBuilder* builder)
     encoder.WriteSkeletons();
     encoder.WriteModels();
     encoder.WriteAnimations();
+    encoder.WriteExtras();
     bool ok = encoder.ok;
     for (SectionOut& s : builder->sections)
         ok = ok && !s.bytes.failed;

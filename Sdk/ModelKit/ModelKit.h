@@ -56,7 +56,8 @@ OpenReaderFunction GetDefaultFileReaderOpener();
 // ---- records (stored in packages as they are: sizes and offsets are fixed) ----
 
 #pragma pack(push, 4)
-// Type and object pointers of data this kit does not interpret; always null in our files.
+// Type and object pointers of data attached to a record. The kit writes and reads only the
+// named records (ExtendedRecords, Type == ExtendedRecordsType()); any other type is the caller's.
 struct ExtendedData
 {
     void* Type;
@@ -106,6 +107,24 @@ struct Model
     ModelKit::ExtendedData ExtendedData;
 };
 #pragma pack(pop)
+
+// Named records of float members on a bone ("CameraInfo" with its "FOV", say).
+struct ExtendedMember
+{
+    const char* Name;
+    float Value;
+};
+struct ExtendedRecord
+{
+    const char* Name;
+    int32_t MemberCount;
+    ExtendedMember* Members;
+};
+struct ExtendedRecords
+{
+    int32_t RecordCount;
+    ExtendedRecord* Records;
+};
 
 static_assert(sizeof(Transform) == 68 && offsetof(Transform, Position) == 4 && offsetof(Transform, Orientation) == 16 &&
                   offsetof(Transform, ScaleShear) == 32,
@@ -181,6 +200,21 @@ struct TransformTrack
     const Keyframe* Keyframes;
 };
 
+// A one-component curve of a bone (or of the group when the bone name is null): a field of
+// view, a visibility. Keys sorted by time.
+struct CurveKey
+{
+    float Time;
+    float Value;
+};
+struct CurveTrack
+{
+    const char* BoneName;
+    const char* Name;
+    int32_t KeyCount;
+    const CurveKey* Keys;
+};
+
 // Flag bits of a track group: bit 0 constant motion extraction, bit 2 variable-delta motion.
 struct TrackGroup
 {
@@ -190,6 +224,8 @@ struct TrackGroup
     float* TransformLODErrors;
     int32_t TransformTrackCount;
     TransformTrack* TransformTracks;
+    int32_t CurveTrackCount = 0;
+    CurveTrack* CurveTracks = nullptr;
 };
 
 struct Animation
@@ -225,6 +261,17 @@ struct FileInfo
     Animation** Animations;
     ModelKit::ExtendedData ExtendedData;
 };
+
+// The marker type of ExtendedData holding an ExtendedRecords object.
+void* ExtendedRecordsType();
+// The record of that name in the data, or null (no data, another type, no such record).
+const ExtendedRecord* FindExtendedRecord(const ExtendedData& data, const char* name);
+// The member's value converted to a float; false (out untouched) when there is none.
+bool GetExtendedFloat(const ExtendedRecord& record, const char* member, float* out);
+// The group's curve of that name for the bone (null bone name: any bone), or null.
+const CurveTrack* FindCurveTrack(const TrackGroup* group, const char* boneName, const char* name);
+// The curve at `time`, linear between keys and held at its ends; `fallback` without keys.
+float EvaluateCurveTrack(const CurveTrack& track, float time, float fallback);
 
 // One entry of a file's section table as it was read.
 struct SectionHeader

@@ -99,7 +99,7 @@ int32_t Session_StartSession(uint32_t flags, void* result, int32_t* requestId, T
         params->insertString(k::k_members, members);
     params->insertBool(k::k_locked, (options & SESSION_OPTION_UNLOCKED) == 0);
     params->insertBool(k::k_joinOnly, (options & SESSION_OPTION_JOIN_ONLY) != 0);
-    return Send(&Session::Start, params, flags, id, result, callback);
+    return Send(&Session::startEntry, params, flags, id, result, callback);
 }
 
 int32_t Session_StopSession(uint32_t flags, void* result, int32_t* requestId, TamberRequestCallback callback,
@@ -114,13 +114,16 @@ int32_t Session_StopSession(uint32_t flags, void* result, int32_t* requestId, Ta
         return kNoMemory;
     // The session's events leave before the session ends.
     if (tamber::Telemetry* telemetry = HeapSingleton<tamber::Telemetry>::getInstance())
-        telemetry->FlushQueue(flags, tamber::Context::GetInstance().nextRequestId(), 0, -5, sessionId);
+    {
+        const tamber::string sessionKey(sessionId);
+        telemetry->FlushQueue(flags, tamber::Context::GetInstance().nextRequestId(), nullptr, -5, &sessionKey);
+    }
     params->insertI64(k::k_sessionType, kCustomType);
     params->insertString(k::k_sessionId, sessionId);
     if (!IsEmpty(metaData))
         params->insertString(k::k_metaData, metaData);
     params->insertBool(k::k_revokeNow, revokeNow != 0);
-    return Send(&Session::Stop, params, flags, id, result, callback);
+    return Send(&Session::stopEntry, params, flags, id, result, callback);
 }
 
 int32_t Session_UpdateMembers(uint32_t flags, void* result, int32_t* requestId, TamberRequestCallback callback,
@@ -140,7 +143,7 @@ int32_t Session_UpdateMembers(uint32_t flags, void* result, int32_t* requestId, 
     if (!IsEmpty(removeMembers))
         params->insertString(k::k_removeMembers, removeMembers);
     params->insertBool(k::k_revokeNow, revokeNow != 0);
-    return Send(&Session::updatePlayers, params, flags, id, result, callback);
+    return Send(&Session::updateEntry, params, flags, id, result, callback);
 }
 
 int32_t Session_RequestInfo(uint32_t flags, void* result, int32_t* requestId, TamberRequestCallback callback,
@@ -154,7 +157,7 @@ int32_t Session_RequestInfo(uint32_t flags, void* result, int32_t* requestId, Ta
     if (params == nullptr)
         return kNoMemory;
     params->insertString(k::k_sessionId, sessionId);
-    return Send(&Session::getSessionInfo, params, flags, id, result, callback);
+    return Send(&Session::infoEntry, params, flags, id, result, callback);
 }
 
 int32_t Session_GetSessionResult(int32_t dispatchValue)

@@ -37,6 +37,21 @@ void TimerCommand::init()
     m_initialized.store(true);
 }
 
+int32_t TimerCommand::removeTimer(int32_t id)
+{
+    ScopedLock hold(timerLock);
+    m_timers.lock();
+    for (auto* node = m_timers.begin(); node != nullptr; node = node->next)
+        if (node->value != nullptr && node->value->id == id) {
+            std::free(node->value);
+            m_timers.erase(node);
+            m_timers.unlock();
+            return 1;
+        }
+    m_timers.unlock();
+    return 0;
+}
+
 int32_t TimerCommand::addTimer(uint64_t delayMs, int32_t id, Callback callback)
 {
     const uint64_t now = Utility::getTickCount();

@@ -30,6 +30,8 @@ public:
 
     // 1 when added, 0 when a timer of that id is pending or no item could be had.
     int32_t addTimer(uint64_t delayMs, int32_t id, Callback callback);
+    // Takes the first pending timer of that id out: 1, or 0 when there is none.
+    int32_t removeTimer(int32_t id);
     // Makes the stopped timer thread usable again (a new initialisation of the SDK).
     void init();
     void stop();

@@ -257,6 +257,13 @@ void Token::setSessionToken(Container& answer, int32_t selector, const char* ses
         m_sessions.push_back(entry);
 }
 
+void Token::setOfflineMarker()
+{
+    ScopedLock hold(m_lock);
+    m_tokens.erase(staticstring("accessToken"));
+    m_tokens.insertString(staticstring("accessToken"), "OFFLINE-MODE");
+}
+
 void Token::setTokensFromSaved(const char* sessionId)
 {
     ScopedLock hold(m_lock);
@@ -370,6 +377,14 @@ SessionInfo* Token::getCurrentSession()
         node = node->next;
     m_sessions.unlock();
     return node != nullptr ? &node->value : nullptr;
+}
+
+void Token::copySessions(std::vector<SessionInfo>& out)
+{
+    m_sessions.lock();
+    for (auto* node = m_sessions.begin(); node != nullptr; node = node->next)
+        out.push_back(node->value);
+    m_sessions.unlock();
 }
 
 bool Token::removeSession(const char* sessionId)

@@ -3,6 +3,7 @@
 // access and refresh tokens, and those of each open session (the last one is current).
 // Callers ask by selector (1-12, see getToken) and get the text and the key it was under.
 #include <cstdint>
+#include <vector>
 
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/CriticalSection.h"
@@ -52,6 +53,8 @@ public:
     string getToken(int32_t selector, string& key, bool checkExpiry);
     // Selectors 1, 3, 4 and 6 only, and only a valid id text.
     void setToken(int32_t selector, const char* token, int64_t expiry);
+    // The offline sign-on's marker "OFFLINE-MODE" in place of the player's access token.
+    void setOfflineMarker();
     // Whether the token was present, valid and unexpired; then removes its keys. Selector 9
     // clears all four and the sessions.
     bool clear(int32_t selector);
@@ -74,6 +77,8 @@ public:
     SessionInfo* getCurrentSession();
     bool removeSession(const char* sessionId);
     uint64_t sessionCount() const { return m_sessions.size(); }
+    // Copies of the session records, in list order.
+    void copySessions(std::vector<SessionInfo>& out);
 
     // 3 for 1-3, 6 for 4-6, 8 for 7 and 8, else 0.
     static int32_t refreshSelectorOf(int32_t selector);

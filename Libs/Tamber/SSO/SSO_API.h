@@ -21,6 +21,8 @@ public:
     uint8_t offlineTermsAccepted = 0;
     // A logon refused because the account belongs to another online-service platform.
     uint8_t refusedOtherPlatform = 0;
+    // The sign-on flow's session status; a log-off resets it.
+    int32_t m_sessionStatus = 0;
     // The signed-on player: empty until the sign-on flow sets it.
     string playerId;
 

@@ -1,11 +1,13 @@
-// The session family of the C interface against the session stand-in: ids checked before any
-// request, request ids taken in order, and exactly the parameters each call owes the service.
+// The session family of the C interface over the session API and the loopback rig: ids
+// checked before any request, each call's parameters as the service receives them, the
+// telemetry flush before a stop, and the results converted.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "SessionRig.h"
 #include "TamberTestSupport.h"
 #include "Tamber/API/Legal/Legal.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
@@ -21,38 +23,40 @@
 namespace CSessionTests {
 
 using tamber::Container;
-using tamber::Session;
+using TamberTest::hexId;
+using TamberTest::jqSorted;
 
-class CSession : public ::testing::Test {
+const std::string kSessionId = hexId("5a");
+
+class CSession : public TamberTest::SessionRig {
 protected:
     void SetUp() override
     {
-        session = tamber::HeapSingleton<Session>::getInstance();
+        SessionRig::SetUp();
+        if (rig == nullptr)
+            return;
         telemetry = tamber::HeapSingleton<tamber::Telemetry>::getInstance();
-        ASSERT_NE(session, nullptr);
         ASSERT_NE(telemetry, nullptr);
-        session->clearCalls();
         telemetry->clearFlushes();
-        tamber::Context::GetInstance().setNextId(1001);
+    }
+    void scriptReplies()
+    {
+        const std::string tokens = R"("tokenType": "bearer", "accessToken": ")" + hexId("a1") +
+                                   R"(", "expiresIn": 600, "refreshToken": ")" + hexId("b1") + R"(", "refreshExpiresIn": 900)";
+        rig->script(R"("/sessions#sessions.start": {"json": {"header": {"code": 0}, "result": {"sessionId": ")" + kSessionId +
+                    R"(", )" + tokens + R"(}}}, "/sessions#sessions.stop": {"json": {"header": {"code": 0}, "result": {"success": true}}})");
     }
     void TearDown() override
     {
-        session->clearCalls();
-        telemetry->clearFlushes();
+        if (telemetry != nullptr)
+            telemetry->clearFlushes();
+        SessionRig::TearDown();
     }
-    std::string params() const
-    {
-        if (session->lastCall.params == nullptr)
-            return "(none)";
-        tamber::string out;
-        session->lastCall.params->toJson(out, false, false);
-        return out.c_str();
-    }
-    Session* session = nullptr;
     tamber::Telemetry* telemetry = nullptr;
 };
 
-void Completed(int32_t, int32_t, void*) {}
+int32_t g_completedId = 0;
+void Completed(int32_t requestId, int32_t, void*) { g_completedId = requestId; }
 
 TEST_F(CSession, CallsSendExactlyTheirKeysAndTakeIdsInOrder)
 {
@@ -62,66 +66,67 @@ TEST_F(CSession, CallsSendExactlyTheirKeysAndTakeIdsInOrder)
         const char* name;
         std::function<int32_t(int32_t*)> call;
         int32_t result;
-        Session::Operation operation; // None: nothing sent
-        const char* params;
+        const char* action; // null: nothing sent
+        std::string params;
         bool takesId;
     };
     const std::vector<Case> cases = {
-        {"start", [&](int32_t* id) { return Session_StartSession(0, &result, id, &Completed, 3, "x", "", "0a", "p1,p2", 0); },
-         0, Session::Operation::Start,
-         R"({"actionType":7,"joinOnly":false,"locked":true,"members":"p1,p2","sessionId":"0a","sessionType":3})", true},
+        {"start", [&](int32_t* id) { return Session_StartSession(0, &result, id, &Completed, 1, "x", "m", kSessionId.c_str(), "", 0); },
+         0, "sessions.start",
+         R"({"joinOnly":false,"locked":true,"members":[],"metaData":"m","sessionId":")" + kSessionId + R"(","sessionType":1})", true},
         {"start custom, options 6",
-         [&](int32_t* id) { return Session_StartSession(0, &result, id, nullptr, 99, "raid", "m", nullptr, nullptr, 6); },
-         0, Session::Operation::Start,
-         R"({"actionType":7,"joinOnly":true,"locked":false,"metaData":"m","sessionCustomTypeLabel":"raid","sessionType":99})",
-         true},
-        {"start options 0", [&](int32_t* id) { return Session_StartSession(0, &result, id, nullptr, 1, nullptr, nullptr, "", "", 0); },
-         0, Session::Operation::Start, R"({"actionType":7,"joinOnly":false,"locked":true,"sessionType":1})", true},
+         [&](int32_t* id) { return Session_StartSession(0, &result, id, &Completed, 99, "raid", nullptr, nullptr, "p1,,p2", 6); },
+         0, "sessions.start",
+         R"({"joinOnly":true,"locked":false,"members":["p1","p2"],"sessionCustomTypeLabel":"raid","sessionType":99})", true},
         {"custom type without label",
          [&](int32_t* id) { return Session_StartSession(0, &result, id, nullptr, 99, "", nullptr, "0a", nullptr, 0); },
-         -7, Session::Operation::None, "(none)", false},
+         -7, nullptr, "", false},
         {"upper-case session id",
          [&](int32_t* id) { return Session_StartSession(0, &result, id, nullptr, 1, nullptr, nullptr, "0A", nullptr, 0); },
-         -7, Session::Operation::None, "(none)", false},
+         -7, nullptr, "", false},
         {"over-long session id",
          [&](int32_t* id) { return Session_StartSession(0, &result, id, nullptr, 1, nullptr, nullptr, longId.c_str(), nullptr, 0); },
-         -7, Session::Operation::None, "(none)", false},
+         -7, nullptr, "", false},
         {"start without result",
          [&](int32_t* id) { return Session_StartSession(0, nullptr, id, nullptr, 1, nullptr, nullptr, nullptr, nullptr, 0); },
-         -7, Session::Operation::None, "(none)", false},
-        {"stop", [&](int32_t* id) { return Session_StopSession(5, &result, id, nullptr, "ff00", "bye", 1); }, 0,
-         Session::Operation::Stop, R"({"metaData":"bye","revokeNow":true,"sessionId":"ff00","sessionType":99})", true},
+         -7, nullptr, "", false},
+        {"stop", [&](int32_t* id) { return Session_StopSession(5, &result, id, &Completed, kSessionId.c_str(), "bye", 1); }, 0,
+         "sessions.stop", R"({"metaData":"bye","revokeNow":true,"sessionId":")" + kSessionId + R"("})", true},
         {"stop without id", [&](int32_t* id) { return Session_StopSession(5, &result, id, nullptr, nullptr, "", 0); },
-         -7, Session::Operation::None, "(none)", false},
-        {"update", [&](int32_t* id) { return Session_UpdateMembers(0, &result, id, nullptr, "ab", "p3", "", 0); }, 0,
-         Session::Operation::UpdatePlayers, R"({"addMembers":"p3","revokeNow":false,"sessionId":"ab"})", true},
+         -7, nullptr, "", false},
+        {"update of a session this client does not host",
+         [&](int32_t* id) { return Session_UpdateMembers(0, &result, id, &Completed, kSessionId.c_str(), hexId("01").c_str(), "", 0); },
+         -1, nullptr, "", true},
         {"update without id: refused, yet an id is taken",
          [&](int32_t* id) { return Session_UpdateMembers(0, &result, id, nullptr, nullptr, "p3", "p4", 0); }, -7,
-         Session::Operation::None, "(none)", true},
-        {"info", [&](int32_t* id) { return Session_RequestInfo(0, &result, id, nullptr, "cd"); }, 0,
-         Session::Operation::GetSessionInfo, R"({"sessionId":"cd"})", true},
+         nullptr, "", true},
+        {"info of a session the store does not hold", [&](int32_t* id) { return Session_RequestInfo(0, &result, id, &Completed, "cd"); }, -1,
+         nullptr, "", true},
         {"info with a capital", [&](int32_t* id) { return Session_RequestInfo(0, &result, id, nullptr, "Cd"); }, -7,
-         Session::Operation::None, "(none)", true},
+         nullptr, "", true},
     };
-    int32_t expectedId = 1001;
+    int32_t lastId = 0;
     for (const Case& row : cases) {
-        session->clearCalls();
+        rig->reset();
+        scriptReplies();
+        g_completedId = 0;
         int32_t id = 0;
         EXPECT_EQ(row.call(&id), row.result) << row.name;
-        EXPECT_EQ(session->lastCall.operation, row.operation) << row.name;
-        EXPECT_EQ(params(), row.params) << row.name;
+        const std::vector<std::string> sent = row.action != nullptr ? bodiesOf(row.action) : std::vector<std::string>{};
+        EXPECT_EQ(rig->requests().size(), sent.size()) << row.name;
+        if (row.action != nullptr) {
+            ASSERT_EQ(sent.size(), 1u) << row.name;
+            EXPECT_EQ(jqSorted(sent[0], ".params"), jqSorted(row.params)) << row.name;
+        }
         if (row.takesId) {
-            EXPECT_EQ(id, expectedId) << row.name;
-            ++expectedId;
+            EXPECT_GT(id, lastId) << row.name;
+            lastId = id;
         } else {
             EXPECT_EQ(id, 0) << row.name;
         }
-        if (row.operation != Session::Operation::None) {
-            EXPECT_EQ(session->lastCall.requestId, id) << row.name;
-            EXPECT_EQ(session->lastCall.result, &result) << row.name;
+        if (row.result != -7 && row.takesId) {
+            EXPECT_EQ(g_completedId, id) << row.name << ": answered before the call returned";
         }
-        if (row.operation == Session::Operation::Stop)
-            ++expectedId; // the telemetry flush took the next one
     }
 
     // Stopping flushes every telemetry buffer for that session first, with the call's flags.
@@ -130,19 +135,16 @@ TEST_F(CSession, CallsSendExactlyTheirKeysAndTakeIdsInOrder)
     EXPECT_EQ(telemetry->flushCount(), 1u);
     EXPECT_EQ(flush.bufferId, -5);
     EXPECT_EQ(flush.flags, 5u);
-    EXPECT_STREQ(flush.text.c_str(), "ff00");
+    EXPECT_STREQ(flush.text.c_str(), kSessionId.c_str());
 
-    // Results are converted; the stand-in's callback is the caller's.
-    session->operationAnswer = 101;
-    EXPECT_EQ(Session_RequestInfo(0, &result, nullptr, &Completed, "cd"), 1);
-    EXPECT_EQ(session->lastCall.callback, &Completed);
+    // Queued: 101 becomes 1.
+    EXPECT_EQ(Session_RequestInfo(0x00800000, &result, nullptr, nullptr, "cd"), 1);
 }
 
 TEST_F(CSession, KeepingTheParametersIsReportedAndTheyAreFreedAnyway)
 {
-    TamberTest::captureAsserts();
     Container result;
-    EXPECT_EQ(Session_RequestInfo(0x2000000, &result, nullptr, nullptr, "cd"), 0);
+    EXPECT_EQ(Session_RequestInfo(0x2000000, &result, nullptr, nullptr, "cd"), -1);
     const std::vector<std::string> asserts = TamberTest::assertExpressions();
     ASSERT_EQ(asserts.size(), 1u);
     EXPECT_EQ(asserts[0], "!( commonFlags & COMMON_DO_NOT_DELETE_PARAMS )");

@@ -91,6 +91,8 @@ protected:
         rest->init(info);
         rest->m_isPortvaneOnline = true;
         session()->heartbeatErrorCount = 0;
+        // Failures are counted only while the SDK is online.
+        session()->m_isOffline = false;
         // The transfer trace goes to the case's folder, not to the test's output.
         session()->restLogToFile = 1;
         tamber::OAuth* oauth = tamber::HeapSingleton<tamber::OAuth>::getInstance();

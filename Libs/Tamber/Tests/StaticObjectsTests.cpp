@@ -85,7 +85,6 @@ TEST(CommandTables, RowsAndTheirNames)
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(tamber::Session::kCommands[i].id, i);
         EXPECT_STREQ(tamber::Session::kCommands[i].name, session[i]);
-        EXPECT_EQ(tamber::Session::kCommands[i].handler == nullptr, i < 2) << i;
     }
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(tamber::PlayerStats::kCommands[i].id, i);
@@ -101,38 +100,15 @@ TEST(CommandTables, UnknownIdsAndMissingParameters)
     tamber::Logger::setThreshold(3);
     tamber::CommandOutcomes& queue = tamber::CommandOutcomes::GetInstance();
     queue.clear();
-    tamber::Session session;
     tamber::PlayerStats stats;
     tamber::Container params;
     tamber::Container result;
 
-    EXPECT_EQ(session.handleCommand(6, &params, &result), tamber::kCommandUnhandled);
-    EXPECT_TRUE(TamberTest::logHas(":ERR: Session::handleCommand(): Unhandled Dispatch event (6)"));
     EXPECT_EQ(stats.handleCommand(12, &params, &result), tamber::kCommandUnhandled);
     EXPECT_TRUE(
         TamberTest::logHas(":ERR: ERROR: PlayerStats::CommandHandler::handleCommand(): Unhandled Dispatch event (12)"));
-    EXPECT_EQ(session.handleCommand(-1, &params, &result), tamber::kCommandUnhandled);
+    EXPECT_EQ(stats.handleCommand(-1, &params, &result), tamber::kCommandUnhandled);
     EXPECT_EQ(queue.pendingCount(), 0u);
-
-    // The heartbeat runs in the handler itself: nothing is queued back.
-    EXPECT_EQ(session.handleCommand(0, nullptr, nullptr), tamber::kCommandHandled);
-    EXPECT_EQ(queue.pendingCount(), 0u);
-
-    struct Case {
-        int32_t id;
-        tamber::Container* params;
-        int32_t queued;
-    };
-    const Case sessionCases[] = {{2, nullptr, -103}, {3, &params, 0}, {5, nullptr, -103}};
-    for (const Case& row : sessionCases) {
-        queue.clear();
-        EXPECT_EQ(session.handleCommand(row.id, row.params, &result), tamber::kCommandHandled);
-        ASSERT_EQ(queue.pendingCount(), 1u) << row.id;
-        EXPECT_EQ(queue.outcome(0).commandId, row.id);
-        EXPECT_EQ(queue.outcome(0).result, row.queued) << row.id;
-        EXPECT_EQ(queue.outcome(0).resultContainer, &result);
-    }
-    queue.clear();
     EXPECT_EQ(stats.handleCommand(11, nullptr, &result), tamber::kCommandHandled);
     ASSERT_EQ(queue.pendingCount(), 1u);
     EXPECT_EQ(queue.outcome(0).result, -103);

@@ -51,3 +51,67 @@ TEST(BlockList, RemovalMovesTheLastElementAndBlocksAreReused)
     other.Teardown();
     EXPECT_EQ(other.BlockCount(), 0u);
 }
+
+namespace
+{
+// A record that owns a resource: it counts the live resources, and a moved-from record owns none.
+struct Owner
+{
+    static inline int live = 0;
+    int* resource = nullptr;
+    int id = 0;
+
+    explicit Owner(int value) : resource(new int(value)), id(value) { ++live; }
+    Owner(Owner&& other) noexcept : resource(other.resource), id(other.id) { other.resource = nullptr; }
+    Owner& operator=(Owner&& other) noexcept
+    {
+        if (this != &other)
+        {
+            Drop();
+            resource = other.resource;
+            id = other.id;
+            other.resource = nullptr;
+        }
+        return *this;
+    }
+    ~Owner() { Drop(); }
+    void Drop()
+    {
+        if (resource)
+            --live;
+        delete resource;
+        resource = nullptr;
+    }
+};
+
+TEST(BlockListOwners, RemovalMovesTheLastRecordWithItsResourceAndClearDestroysEvery)
+{
+    Owner::live = 0;
+    {
+        Types::BlockList<Owner, 3> list;
+        for (int i = 0; i < 7; ++i)
+            ASSERT_TRUE(list.Append(Owner(i)));
+        EXPECT_EQ(Owner::live, 7);
+        list.RemoveAt(1); // the last (6) moves into slot 1; 1's resource is freed
+        EXPECT_EQ(Owner::live, 6);
+        ASSERT_EQ(list.Count(), 6u);
+        EXPECT_EQ(list[1].id, 6);
+        ASSERT_NE(list[1].resource, nullptr);
+        EXPECT_EQ(*list[1].resource, 6);
+        list.RemoveAt(list.Count() - 1); // the last itself: destroyed in place
+        EXPECT_EQ(Owner::live, 5);
+        list.VisitAndRemove([](Owner& o) { return o.id % 2 == 0; });
+        int remaining = 0;
+        list.ForEach([&](Owner& o) {
+            EXPECT_NE(o.id % 2, 0);
+            EXPECT_EQ(*o.resource, o.id);
+            ++remaining;
+        });
+        EXPECT_EQ(Owner::live, remaining);
+        list.Clear();
+        EXPECT_EQ(Owner::live, 0);
+        list.Append(Owner(9));
+    } // the list's destructor ends the last one
+    EXPECT_EQ(Owner::live, 0);
+}
+} // namespace

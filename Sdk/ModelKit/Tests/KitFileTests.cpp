@@ -1,5 +1,6 @@
 // Kit files: a tree written by the kit reads back equal; trees the reader would refuse are
 // refused by the writer; damaged headers, tables and counts are refused whole.
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -140,6 +141,88 @@ TEST(KitFileTest, DamagedHeadersTablesAndCountsAreRefused)
         Bytes bytes = good;
         damage(bytes);
         EXPECT_EQ(Read(bytes), nullptr) << name;
+    }
+}
+} // namespace KitFileTests
+
+namespace KitFileTests
+{
+// A bone record ("CameraInfo" with its "FOV") and curve tracks ("FOV", "visibility") on top of
+// the sample tree.
+struct ExtrasTree : KitTesting::SampleTree
+{
+    ModelKit::ExtendedMember members[2] = {{"FOV", 0.75f}, {"Near", 2.0f}};
+    ModelKit::ExtendedRecord records[1] = {{"CameraInfo", 2, members}};
+    ModelKit::ExtendedRecords list{1, records};
+    ModelKit::CurveKey fovKeys[3] = {{0.0f, 0.5f}, {0.5f, 1.0f}, {1.0f, 0.25f}};
+    ModelKit::CurveKey visibilityKeys[2] = {{0.0f, 0.0f}, {0.6f, 1.0f}};
+    ModelKit::CurveTrack curves[2] = {{"Head", "FOV", 3, fovKeys}, {"Spine", "visibility", 2, visibilityKeys}};
+
+    ExtrasTree()
+    {
+        bones[2].ExtendedData = {ModelKit::ExtendedRecordsType(), &list};
+        groups[1].CurveTrackCount = 2;
+        groups[1].CurveTracks = curves;
+    }
+};
+
+TEST(KitFileTest, BoneRecordsAndCurveTracksReadBack)
+{
+    ExtrasTree tree;
+    const Bytes bytes = KitTesting::WriteTree(tree.info);
+    ASSERT_FALSE(bytes.empty());
+    FilePtr file = Read(bytes);
+    ASSERT_NE(file, nullptr);
+    const ModelKit::Skeleton& skeleton = *file->Info->Skeletons[0];
+    EXPECT_EQ(ModelKit::FindExtendedRecord(skeleton.Bones[1].ExtendedData, "CameraInfo"), nullptr);
+    const ModelKit::ExtendedRecord* camera = ModelKit::FindExtendedRecord(skeleton.Bones[2].ExtendedData, "CameraInfo");
+    ASSERT_NE(camera, nullptr);
+    float fov = 0.0f, missing = -1.0f;
+    EXPECT_TRUE(ModelKit::GetExtendedFloat(*camera, "FOV", &fov));
+    EXPECT_EQ(fov, 0.75f);
+    EXPECT_FALSE(ModelKit::GetExtendedFloat(*camera, "Far", &missing));
+    EXPECT_EQ(missing, -1.0f);
+
+    const ModelKit::TrackGroup* group = file->Info->Animations[0]->TrackGroups[1];
+    EXPECT_EQ(ModelKit::FindCurveTrack(file->Info->Animations[0]->TrackGroups[0], nullptr, "FOV"), nullptr);
+    const ModelKit::CurveTrack* track = ModelKit::FindCurveTrack(group, nullptr, "FOV");
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(ModelKit::FindCurveTrack(group, "Root", "visibility"), nullptr);
+    ASSERT_NE(ModelKit::FindCurveTrack(group, "Spine", "visibility"), nullptr);
+    const struct
+    {
+        float time, value;
+    } cases[] = {{-1.0f, 0.5f}, {0.0f, 0.5f}, {0.25f, 0.75f}, {0.75f, 0.625f}, {1.0f, 0.25f}, {3.0f, 0.25f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(ModelKit::EvaluateCurveTrack(*track, c.time, 9.0f), c.value) << c.time;
+    const ModelKit::CurveTrack empty{"Head", "FOV", 0, nullptr};
+    EXPECT_EQ(ModelKit::EvaluateCurveTrack(empty, 0.5f, 9.0f), 9.0f);
+}
+
+TEST(KitFileTest, TreesWithoutExtrasKeepTheirBytesAndBadExtrasAreRefused)
+{
+    KitTesting::SampleTree plain;
+    const Bytes bytes = KitTesting::WriteTree(plain.info);
+    for (uint32_t i = 0; i < WordAt(bytes, 16); ++i)
+        EXPECT_NE(WordAt(bytes, 32 + i * 20), 8u) << "an extras section without extras";
+
+    ExtrasTree unsorted;
+    std::swap(unsorted.fovKeys[0], unsorted.fovKeys[2]);
+    EXPECT_TRUE(KitTesting::WriteTree(unsorted.info).empty());
+
+    // Key times out of order or NaN in the file itself: the reader refuses the whole file.
+    for (const float time : {-5.0f, std::nanf("")})
+    {
+        ExtrasTree tree;
+        Bytes damaged = KitTesting::WriteTree(tree.info);
+        ASSERT_FALSE(damaged.empty());
+        const size_t extras = SectionOffset(damaged, 8);
+        const uint32_t size = WordAt(damaged, EntryOf(damaged, 8) + 8);
+        // The last track's second key time sits 8 bytes before the section's end.
+        uint32_t word;
+        std::memcpy(&word, &time, 4);
+        SetWord(damaged, extras + size - 8, word);
+        EXPECT_EQ(Read(damaged), nullptr) << time;
     }
 }
 } // namespace KitFileTests

@@ -3,6 +3,7 @@
 // instance each (GetWorldViewState). Main thread only, except where a system says otherwise.
 #include "App/Engine/PlotMask.h"
 #include "App/Engine/TerrainFlattenGrid.h"
+#include "Graphics/Scene/CullingVolumeSet.h"
 #include "Graphics/Scene/FOWVisibilityGrid.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/Scene/VisualEffectSystem/JointVisualizer.h"
@@ -16,9 +17,12 @@
 #include "Graphics/WorldView/Overlays/HexGridOverlay.h"
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
+#include "Graphics/WorldView/Overlays/PathOverlay.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
+#include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Overlays/RouteOverlay.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
@@ -176,6 +180,7 @@ struct WorldViewState
     ::LandmarkArtConsumer landmarkArt; // the "Landmarks" art consumer
     Engine::TerrainFlattenGrid terrainFlatten;
     WorldView::FarmSystem farms;
+    CullingVolumeSet farmCulling; // this frame's view volumes, which the farm vises are culled by
     WorldView::FarmArtDefinitions farmArt; // the "Farms" art consumer
     WonderMovieSystem wonderMovie;
     ArtConsumer wonderMovieArt{"WonderMovieArtConsumer"};
@@ -191,20 +196,18 @@ struct WorldViewState
     ::OneTurnBorderOverlay nationalParksBorder{"NationalParksBorder"};
     ::OneTurnBorderOverlay greatPeopleBorder{"GreatPeopleBorder"};
     ::BorderDrawResources borderResources;
-    RouteOverlay routeOverlay{"RouteOverlay"};
+    ::RouteOverlay routeOverlay;
     ::HexHighlightOverlay hexHighlight;
     ::HexGridOverlay hexGrid;
-    LensPathAreaOverlay lensPathArea{"LensPathAreaOverlay"};
-    RangeArrows rangeArrows{"RangeArrows"};
-    ArtConsumer rangeArrowArt{"RangeArrowArtConsumer"};
+    ::PathOverlay pathOverlay;
+    ::RangeArrows rangeArrows;
+    ::RangeArrowResources rangeArrowArt; // the "RangeArrows" art consumer
     // The "UILensAsset" consumer and the world view's front object for it.
     LensModels::LensModelSystem lensModelSystem;
     LensModels::LensModelContext lensModels;
     ::VisualEffectOverlay effectOverlay;
     EffectOverlayDrawing effectOverlayDrawing;
     // The overlay list in mask-bit order: the border overlays, and the stand-ins not built yet.
-    ListedOverlay listedLensPathArea{lensPathArea};
-    ListedOverlay listedRouteOverlay{routeOverlay};
     ::OverlayTexture overlayList; // the "Overlay" art consumer
     ::OverlayRenderer overlayRenderer;
 

@@ -4,6 +4,7 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/RenderView.h"
+#include "Graphics/WorldView/Landmarks/FarmVisType.h"
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
@@ -94,6 +95,9 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
         PLATFORM_PROFILE_SCOPE("GreatWallSystem_Update", Ms(0.01));
         state.greatWall.Update();
     }
+    // The farms are culled against this frame's view, as the units are.
+    view.BuildCullingVolumes(state.farmCulling, false, view.GetSplitScreenOverlap(), false);
+    WorldView::SetFarmCullingVolumes(&state.farmCulling);
     {
         PLATFORM_PROFILE_SCOPE("LandmarkManager_Update", Ms(0.01));
         state.asyncUpdates.Update(worker, view.frameTime);
@@ -114,7 +118,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
         PLATFORM_PROFILE_SCOPE("Overlays_Update", Ms(0.01));
         for (CultureBordersOverlay* overlay : BorderOverlays(state))
             overlay->Update(static_cast<int32_t>(worker));
-        state.routeOverlay.Update(worker);
+        state.routeOverlay.Update(static_cast<int32_t>(worker));
         state.rangeArrows.Update(worker);
     }
     {
@@ -214,7 +218,7 @@ void WorldView_FlushAsyncUpdates(uint32_t worker)
     PLATFORM_PROFILE_SCOPE("WorldView_FlushAsyncUpdates", Ms(0.1));
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Flush(static_cast<int32_t>(worker));
-    state.routeOverlay.Flush(worker);
+    state.routeOverlay.FlushUpdate(static_cast<int32_t>(worker));
     WorldViewStandIn::Record("AsyncUpdateManager", "Flush");
     state.asyncUpdates.Flush();
 }

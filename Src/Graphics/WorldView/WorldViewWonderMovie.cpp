@@ -5,6 +5,7 @@
 #include "Graphics/WorldView/WorldViewEventRules.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewState.h"
+#include "Platform/Log.h"
 
 #include <atomic>
 
@@ -68,6 +69,8 @@ void WorldView_StartWonderMovie(uint32_t worker, uint64_t city, uint64_t plotKey
         return;
     if (!movie.StartMovie(worker, city, plotKey, sequenceNumber))
         return;
+    Platform::LogLinePrintf(u"Renderer.log", " Wonder movie: started at plot (%d, %d) of city %llu\r\n", PlotKeyX(plotKey),
+                            PlotKeyY(plotKey), static_cast<unsigned long long>(city));
     ChangeHold(sequenceNumber, +1);
     GameCamera* camera = state.shared.camera;
     if (!camera)

@@ -85,6 +85,11 @@ void SetFarmCullingVolumes(const CullingVolumeSet* volumes)
     CullingVolumes().store(volumes, std::memory_order_release);
 }
 
+const CullingVolumeSet* GetFarmCullingVolumes()
+{
+    return CullingVolumes().load(std::memory_order_acquire);
+}
+
 const Graphics::ModelVisDefinition& FarmVisDefinition()
 {
     static const Graphics::ModelVisDefinition s_definition = [] {

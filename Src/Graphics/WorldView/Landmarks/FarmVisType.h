@@ -38,5 +38,6 @@ void PlaceFarmInstance(uint32_t worker, Graphics::ModelVis& vis, uint32_t id, ui
 uint32_t FarmViewMask(const Graphics::ModelVis& vis, const RenderView& view);
 // The volumes the farm sphere is tested against (null: every view sees every farm).
 void SetFarmCullingVolumes(const CullingVolumeSet* volumes);
+const CullingVolumeSet* GetFarmCullingVolumes();
 const Graphics::ModelVisDefinition& FarmVisDefinition();
 } // namespace WorldView

@@ -5,6 +5,7 @@
 #include "Graphics/WorldView/Tests/WorldViewEventTestSupport.h"
 #include "Graphics/WorldView/WorldViewEvents.h"
 #include "Events/Core/ListenerList.h"
+#include "Platform/Log.h"
 #include "Platform/TextHash.h"
 #include "Types/String/Global.h"
 
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <sstream>
+#include <string_view>
 
 namespace
 {
@@ -705,7 +707,15 @@ TEST_F(WorldViewEventTest, WonderMoviesHoldTheirRecordAndASecondStopsTheFirst)
     EXPECT_FALSE(State().wonderMovie.IsPlaying()) << "no movie in a hot-seat game";
     m_Events.anyMultiplayer = false;
 
+    static std::string s_log;
+    s_log.clear();
+    const auto previousLog = EXP_SetLogEventCallback([](const char16_t* name, const void* text, uint32_t length, uint32_t) {
+        if (name && std::u16string_view(name) == u"Renderer.log" && text)
+            s_log.append(static_cast<const char*>(text), length);
+    });
     completed(3, 100);
+    EXP_SetLogEventCallback(previousLog);
+    EXPECT_NE(s_log.find(" Wonder movie: started at plot (3, 2) of city 10"), std::string::npos) << s_log;
     ASSERT_TRUE(State().wonderMovie.IsPlaying());
     EXPECT_EQ(held->m_iHoldCount, 2);
     m_Camera.Lock();

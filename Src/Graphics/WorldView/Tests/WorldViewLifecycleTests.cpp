@@ -37,10 +37,8 @@ size_t CountOf(const Lines& lines, const std::string& line)
 
 const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
-    "LensPathAreaOverlay Load",
-    "RouteOverlay Load", "RangeArrowArtConsumer Load",
     "FOWContext Release", "FOWContext Load",
-    "RangeArrows Link", "ClutterArtConsumer Load",
+    "ClutterArtConsumer Load",
     "WonderMovieArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
     "WonderMovieArtConsumer SetDrawSettings",
@@ -51,36 +49,27 @@ const Lines kLoadOrder = {
 
 const Lines kCreateOrder = {
     "PlotLandmarkState Create 8 x 6",
-    "LensPathAreaOverlay Create", "RouteOverlay Create",
     "TerrainBuilder Grid 12 x 9", "TerrainBuilder BuildTerrain", "TerrainBuilder FeatureClasses",
     "TerrainBuilder SplineClutter 0",
     "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
     "TerrainBuilder WaterPlotMap", "DynGeoVisSystem Link",
     "FencingSystem Create", "FOWContext Create",
     "GreatWallSystem Create", "WonderMovieSystem Create",
-    "RangeArrowArtConsumer Create",
     "GenericObjectSystem Create", "PlotLandmarkState Resolved 0"};
 
-const Lines kFlushOrder = {"RouteOverlay Flush", "AsyncUpdateManager Flush"};
+const Lines kFlushOrder = {"AsyncUpdateManager Flush"};
 
 const Lines kShutdownOrderAfterFlush = {
     "GreatWallSystem Release",
     "WonderMovieSystem Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "GenericObjectSystem Release",
-    "LensPathAreaOverlay Release", "RouteOverlay Shutdown",
-    "FOWContext Shutdown",
-    "RangeArrowArtConsumer Release"};
+    "FOWContext Shutdown"};
 
 const Lines kUnloadOrder = {
     "ClutterArtConsumer Release",
     "WonderMovieArtConsumer Release",
     "GenericObjectArtConsumer Release", "FOWContext Release",
-    
-    "RangeArrows Unload",
-    "LensPathAreaOverlay Unload",
-    "RouteOverlay Unload",
-    
-    "RangeArrowArtConsumer Unload"};
+};
 } // namespace
 
 TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
@@ -100,8 +89,11 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     EXPECT_EQ(State().effectVis.GetSlotCount(), 1u);
     EXPECT_EQ(State().worldVis.GetOwner(), &WorldView_GetVisualEffectSystem());
     EXPECT_EQ(State().effectVis.GetOwner(), &WorldView_GetVisualEffectSystem());
+    EXPECT_TRUE(State().pathOverlay.IsLoaded());
+    EXPECT_EQ(State().overlayList.Get(3), &State().pathOverlay) << "bit 3, movement";
 
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo()));
+    EXPECT_TRUE(State().pathOverlay.IsCreated());
     EXPECT_EQ(Take(), kCreateOrder);
     EXPECT_EQ(State().effects.GetSettings().maxEmitters, 512u) << "the low effect detail's limits";
     EXPECT_EQ(State().effects.GetOwner(), &State().effectArt);
@@ -135,6 +127,7 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     shutdown.insert(shutdown.end(), kShutdownOrderAfterFlush.begin(), kShutdownOrderAfterFlush.end());
     EXPECT_EQ(Take(), shutdown);
     EXPECT_FALSE(WorldView_IsCreated());
+    EXPECT_FALSE(State().pathOverlay.IsCreated());
     EXPECT_EQ(State().plotGrid.GetWidth(), 0);
     EXPECT_EQ(State().plotGrid.GetChangeBufferCount(), 0u);
     EXPECT_EQ(State().plotChangeBuffer.GetWidth(), 0);
@@ -145,6 +138,7 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     WorldView_Unload();
     EXPECT_EQ(Take(), kUnloadOrder);
     EXPECT_FALSE(WorldView_IsLoaded());
+    EXPECT_FALSE(State().pathOverlay.IsLoaded());
     EXPECT_EQ(State().sky, nullptr);
     EXPECT_FALSE(State().worldVis.IsInitialized());
     EXPECT_FALSE(State().effectVis.IsInitialized());
@@ -375,7 +369,8 @@ TEST_F(WorldViewCoreTest, PostLoadUpdateIsTheOrOfThePendingFlags)
         {"culture borders", building(state.cultureBorders), false, true},
         {"continent border", building(state.continentBorder), false, true},
         {"great people border", building(state.greatPeopleBorder), false, true},
-        {"route overlay", [&state](bool on) { state.routeOverlay.pending = on; }, false, true},
+        {"route overlay", [&state](bool on) { state.routeOverlay.GetBuilder()->inFlight.store(on ? 1 : 0); }, false,
+         true},
         {"terrain with cells to bake", nullptr, true, state.terrain.IsBuilt()},
     };
     for (const Case& c : cases)

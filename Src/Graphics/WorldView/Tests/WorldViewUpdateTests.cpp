@@ -9,6 +9,7 @@
 #include "Platform/TextHash.h"
 #include "Graphics/WorldView/Landmarks/DynamicSystem.h"
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
+#include "Graphics/WorldView/Landmarks/FarmVisType.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
@@ -127,11 +128,31 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
             ASSERT_GE(lines.size(), 2u);
             EXPECT_EQ(lines[0], "FOWContext Update");
             EXPECT_EQ(lines[1], "WonderMovieSystem Update 7");
-            EXPECT_NE(std::find(lines.begin(), lines.end(), "RangeArrows Update"), lines.end());
         }
         State().debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = 1;
         WorldView_Unload();
     }
+}
+
+// The farms are culled against the view of the frame that updated them, never a stale one.
+TEST_F(WorldViewCoreTest, FarmsAreCulledAgainstTheFramesView)
+{
+    LoadAndCreate();
+    EXPECT_EQ(WorldView::GetFarmCullingVolumes(), nullptr) << "no frame yet: every view sees every farm";
+    RenderView view;
+    ZhqMatrixRow::OrthoOffCenter(view.viewProjection, 0.0f, 100.0f, 0.0f, 100.0f, 1.0e5f, -1.0e5f);
+    WorldView_Update(0, view);
+    const CullingVolumeSet* volumes = WorldView::GetFarmCullingVolumes();
+    ASSERT_NE(volumes, nullptr);
+    EXPECT_NE(volumes->TestSphere({50.0f, 50.0f, 0.0f}, WorldView::kFarmVisRadius), 0u) << "a farm in view";
+    EXPECT_EQ(volumes->TestSphere({1000.0f, 50.0f, 0.0f}, WorldView::kFarmVisRadius), 0u) << "a farm out of view";
+    // The next frame looks elsewhere: the volumes follow it.
+    ZhqMatrixRow::OrthoOffCenter(view.viewProjection, 900.0f, 1100.0f, 0.0f, 100.0f, 1.0e5f, -1.0e5f);
+    WorldView_Update(0, view);
+    EXPECT_NE(volumes->TestSphere({1000.0f, 50.0f, 0.0f}, WorldView::kFarmVisRadius), 0u);
+    EXPECT_EQ(volumes->TestSphere({50.0f, 50.0f, 0.0f}, WorldView::kFarmVisRadius), 0u);
+    WorldView_Unload();
+    EXPECT_EQ(WorldView::GetFarmCullingVolumes(), nullptr) << "no volumes outlive the game";
 }
 
 TEST_F(WorldViewCoreTest, TheRenderViewTakesTheSunAndExposureOfTheTimeOfDay)

@@ -118,7 +118,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "event": "request", "connection": self.connection_id, "listener": self.server.listener_name,
             "method": self.command, "path": path, "headers": {k: v for k, v in self.headers.items()},
             "body": text})
-        reply = reply_for(load_script(self.server.script_path), path)
+        script = load_script(self.server.script_path)
+        # "<path>#<action>" scripts one action of a service endpoint that several share.
+        keyed = path + "#" + action_of(text)
+        reply = reply_for(script, keyed if keyed in script else path)
         if reply is None:
             reply = {"status": 200, "json": default_body(text)}
         delay = int(reply.get("delay_ms", 0))
@@ -167,6 +170,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 left -= len(piece)
         except OSError:
             self.close_connection = True
+
+
+def action_of(text):
+    """The request header's "action" ("sessions.start"), empty when there is none."""
+    try:
+        request = json.loads(text) if text else {}
+    except ValueError:
+        return ""
+    header = request.get("header") if isinstance(request, dict) else None
+    action = header.get("action") if isinstance(header, dict) else None
+    return action if isinstance(action, str) else ""
 
 
 def default_body(text):

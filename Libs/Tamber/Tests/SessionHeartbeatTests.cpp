@@ -1,0 +1,440 @@
+// The session heartbeat: its arithmetic on its own (delays, ranges, the slow sequence, the
+// shortened time-outs, the token rotation), then heartbeats against the loopback rig: the
+// failure count and the offline switch, hostile answers, revoked sessions and the timer.
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SessionRig.h"
+#include "TamberTestSupport.h"
+#include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/Logger.h"
+#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Framework/Random.h"
+#include "Tamber/Framework/ThreadCommand.h"
+#include "Tamber/Framework/TimeUtility.h"
+#include "Tamber/Framework/TokenStore.h"
+#include "Tamber/Rest/RestRequest.h"
+#include "Tamber/SSO/SSO_API.h"
+#include "Tamber/Session/Session.h"
+#include "Tamber/Session/SessionHeartbeat.h"
+
+namespace SessionHeartbeatTests {
+
+using tamber::Container;
+using tamber::Session;
+using tamber::Token;
+using TamberTest::hexId;
+using TamberTest::jqSorted;
+namespace Math = tamber::HeartbeatMath;
+
+TEST(HeartbeatMath, DelaysStayWithinTheirWindows)
+{
+    struct Case {
+        uint32_t drawA;
+        uint32_t drawB;
+        uint64_t delay;
+    };
+    const Case first[] = {{0, 0, 1000}, {29999, 999, 31998}, {30000, 1000, 1000}, {UINT32_MAX, UINT32_MAX, 1000 + 17295 + 295}};
+    for (const Case& row : first)
+        EXPECT_EQ(Math::firstDelayMs(30, row.drawA, row.drawB), row.delay) << row.drawA << "," << row.drawB;
+    tamber::Random::seed(42);
+    for (int i = 0; i < 200; ++i) {
+        const uint64_t delay = Math::firstDelayMs(30, tamber::Random::next(), tamber::Random::next());
+        EXPECT_GE(delay, 1000u);
+        EXPECT_LT(delay, 32000u);
+        const uint64_t next = Math::nextDelayMs(30, tamber::Random::next());
+        EXPECT_GE(next, 30000u);
+        EXPECT_LT(next, 31000u);
+    }
+}
+
+TEST(HeartbeatMath, OutsideNumbersAreClampedIntoTheirRanges)
+{
+    struct Case {
+        int64_t value;
+        uint32_t interval;
+        uint32_t slow;
+        uint32_t failures;
+    };
+    const Case cases[] = {
+        {5, 15, 30, 5},   {600, 60, 120, 5}, {9, 15, 30, 5},   {0, 15, 30, 0},
+        {-7, 15, 30, 0},  {45, 45, 45, 5},   {std::numeric_limits<int64_t>::max(), 60, 120, 5},
+        {std::numeric_limits<int64_t>::min(), 15, 30, 0},
+    };
+    for (const Case& row : cases) {
+        EXPECT_EQ(Math::clampInterval(row.value), row.interval) << row.value;
+        EXPECT_EQ(Math::clampSlowInterval(row.value), row.slow) << row.value;
+        EXPECT_EQ(Math::clampMaxFailures(row.value), row.failures) << row.value;
+    }
+    EXPECT_EQ(Math::clampConnectTimeout(5), 10);
+    EXPECT_EQ(Math::clampRequestTimeout(500), 90);
+}
+
+TEST(HeartbeatMath, OfflineIntervalsGrowByAQuarterUpToTheSlowOne)
+{
+    std::vector<uint32_t> seen;
+    uint32_t interval = 30;
+    for (int i = 0; i < 5; ++i)
+        seen.push_back(interval = Math::slower(interval, 60));
+    EXPECT_EQ(seen, (std::vector<uint32_t>{37, 46, 57, 60, 60}));
+    EXPECT_EQ(Math::slower(90, 60), 90u) << "never shorter";
+}
+
+TEST(HeartbeatMath, HeartbeatTimeoutsAreShareOfTheInterval)
+{
+    EXPECT_EQ(Math::shortenedTimeout(30, 30, 0.4f, 10), 12);
+    EXPECT_EQ(Math::shortenedTimeout(30, 30, 0.6f, 15), 18);
+    EXPECT_EQ(Math::shortenedTimeout(15, 30, 0.4f, 10), 10) << "the configured minimum";
+    EXPECT_EQ(Math::shortenedTimeout(60, 20, 0.6f, 15), 20) << "never past the REST layer's";
+}
+
+tamber::TokenPair Pair(const char* name, int64_t expiry = 0)
+{
+    return tamber::TokenPair{name, expiry, std::string(name) + "r", 0, 1};
+}
+
+TEST(HeartbeatTokens, StaleEntriesLeaveAndTheIndexFollows)
+{
+    tamber::HeartbeatTokenList list;
+    list.update({Pair("A"), Pair("B"), Pair("C")});
+    list.index = 2;
+    list.update({Pair("B"), Pair("C")});
+    ASSERT_EQ(list.entries.size(), 2u);
+    EXPECT_EQ(list.entries[0].accessToken, "C");
+    EXPECT_EQ(list.entries[1].accessToken, "B");
+    EXPECT_EQ(list.index, 1u);
+    EXPECT_EQ(list.current()->accessToken, "B");
+
+    list.update({Pair("B"), Pair("C"), Pair("D")});
+    EXPECT_EQ(list.entries.size(), 3u);
+    EXPECT_EQ(list.entries[2].accessToken, "D");
+    list.index = 7;
+    EXPECT_EQ(list.current()->accessToken, "C") << "past the end wraps to the first";
+    list.update({});
+    EXPECT_EQ(list.current(), nullptr);
+}
+
+TEST(HeartbeatTokens, TheRefreshWindowCoversACycle)
+{
+    tamber::TokenCountHistory history;
+    // One token at interval 30: twice the interval plus a second.
+    EXPECT_EQ(history.window(1, 30), 61);
+    // Three tokens: the larger of three and the recent average.
+    EXPECT_EQ(history.window(3, 30), 181);
+}
+
+TEST(HeartbeatSettings, ServerAndConfigurationValues)
+{
+    tamber::configuredHeartbeat() = tamber::ConfiguredHeartbeat{};
+    Session session;
+    struct Case {
+        const char* json;
+        bool fromConfiguration;
+        uint32_t interval;
+        uint32_t maxFailures;
+    };
+    const Case cases[] = {
+        {R"({"expiresIn": 5})", false, 15, 3},
+        {R"({"expiresIn": 600})", false, 60, 3},
+        {R"({"maxFailures": 9})", false, 60, 5},
+        {R"({"maxFailures": 0})", false, 60, 0},
+        {R"({"expiresIn": 4294967326, "maxFailures": -4})", false, 30, 0},
+        {R"({"HBexpiresIn": 20})", true, 20, 0},
+        {R"({"expiresIn": 45})", false, 20, 0},
+    };
+    for (const Case& row : cases) {
+        Container* settings = Container::fromJsonText(row.json);
+        ASSERT_NE(settings, nullptr) << row.json;
+        session.applyHeartbeatSettings(settings, row.fromConfiguration);
+        Container::destroy(settings);
+        EXPECT_EQ(session.settings.interval, row.interval) << row.json;
+        EXPECT_EQ(session.settings.maxFailures, row.maxFailures) << row.json;
+    }
+    tamber::configuredHeartbeat() = tamber::ConfiguredHeartbeat{};
+}
+
+// --- against the rig ---
+
+class SessionHeartbeat : public TamberTest::SessionRig {
+protected:
+    void SetUp() override
+    {
+        SessionRig::SetUp();
+        if (rig == nullptr)
+            return;
+        discovery = tamber::HeapSingleton<tamber::PortvaneClient>::peekInstance();
+        ASSERT_NE(discovery, nullptr);
+        discovery->networkState = 1;
+        const int64_t now = tamber::Utility::getTime();
+        Token& tokens = Token::getInstance();
+        tokens.setToken(Token::TOKEN_APP_ACCESS, hexId("c1").c_str(), now + 3600);
+        tokens.setToken(Token::TOKEN_APP_REFRESH, hexId("d1").c_str(), now + 7200);
+        tokens.setToken(Token::TOKEN_PLAYER_ACCESS, hexId("c2").c_str(), now + 3600);
+        tokens.setToken(Token::TOKEN_PLAYER_REFRESH, hexId("d2").c_str(), now + 7200);
+        Session::forcedFailureCounter = 0;
+    }
+    void TearDown() override
+    {
+        if (discovery != nullptr)
+            discovery->networkState = 0;
+        SessionRig::TearDown();
+    }
+    void beat(const std::string& reply) { rig->script(R"("/sessions#sessions.heartbeat": )" + reply); }
+    int32_t heartbeat() { return session->heartbeat(1, 0); }
+    int32_t countLines(const std::string& part) const
+    {
+        int32_t count = 0;
+        for (const std::string& line : TamberTest::capturedLines())
+            count += line.find(part) != std::string::npos ? 1 : 0;
+        return count;
+    }
+    tamber::PortvaneClient* discovery = nullptr;
+};
+
+const char* const kSound = R"({"json": {"header": {"code": 0}, "result": {"expiresIn": 40, "serverTime": 1234}}})";
+
+TEST_F(SessionHeartbeat, EachBeatCarriesTheNextTokenAndTakesTheSettings)
+{
+    beat(kSound);
+    const int32_t connect = rest->m_connectTimeout;
+    const int32_t request = rest->m_requestTimeout;
+    EXPECT_EQ(heartbeat(), 0);
+    EXPECT_EQ(heartbeat(), 0);
+    EXPECT_EQ(heartbeat(), 0);
+    const std::vector<std::string> sent = bodiesOf("sessions.heartbeat");
+    ASSERT_EQ(sent.size(), 3u);
+    std::vector<std::string> carried;
+    for (const std::string& body : sent)
+        carried.push_back(jqSorted(body, ".header.accessToken"));
+    EXPECT_EQ(carried, (std::vector<std::string>{"\"" + hexId("c1") + "\"", "\"" + hexId("c2") + "\"",
+                                                 "\"" + hexId("c1") + "\""}));
+    EXPECT_EQ(jqSorted(sent[0], ".params"), "null") << "a heartbeat has no params";
+    EXPECT_EQ(session->settings.interval, 40u);
+    EXPECT_EQ(session->serverTime, 1234);
+    EXPECT_EQ(rest->m_connectTimeout, connect);
+    EXPECT_EQ(rest->m_requestTimeout, request);
+}
+
+TEST_F(SessionHeartbeat, FailuresPutEveryApiOfflineAtTheLimit)
+{
+    beat(R"({"status": 503, "body": "busy"})");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(heartbeat(), -1) << i;
+    EXPECT_EQ(countLines("Heartbeat Failed Count: "), 3);
+    EXPECT_TRUE(TamberTest::logHas("tamber::Session::IncrementHeartbeatErrorCount:Heartbeat Failed Count: 3 of 3"));
+    EXPECT_TRUE(session->isOffline());
+    EXPECT_FALSE(rest->m_isPortvaneOnline) << "every API was told";
+    EXPECT_TRUE(session->heartbeatEndpoint.empty());
+
+    // Offline: nothing is sent, discovery is queued instead and the count stays.
+    rig->reset();
+    EXPECT_EQ(heartbeat(), -104);
+    EXPECT_EQ(countLines("Heartbeat Failed Count: "), 3);
+    EXPECT_TRUE(rig->requests().empty());
+    EXPECT_EQ(session->settings.interval, 37u);
+
+    // Discovery brings the endpoints back; the next sound beat is a success.
+    session->heartbeatEndpoint = rig->url("/sessions").c_str();
+    session->sessionsEndpoint = rig->url("/sessions").c_str();
+    session->m_isOffline = false;
+    rest->m_isPortvaneOnline = true;
+    beat(kSound);
+    EXPECT_EQ(heartbeat(), 0);
+    EXPECT_EQ(session->heartbeatErrorCount.load(), 0);
+}
+
+TEST_F(SessionHeartbeat, HostileAnswersEachCountOneFailure)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool untrusted;
+    };
+    const Case cases[] = {
+        {"truncated JSON", R"({"json": {"header": {"code": 0}, "result": {"expiresIn": 40}}, "cut_after": 12})", false},
+        {"wrong appContext", R"({"json": {"header": {"code": 0, "appContext": 7}, "result": {"expiresIn": 5}}})", false},
+        {"no result", R"({"json": {"header": {"code": 0}}})", false},
+        {"64 MiB body", R"({"generate": 67108864})", false},
+        {"stalled server", R"({"delay_ms": 1500, "json": {"header": {"code": 0}, "result": {}}})", false},
+        {"TLS failure", "", true},
+    };
+    session->settings.maxFailures = 5;
+    const std::string sound = rig->url("/sessions");
+    int32_t failures = 0;
+    for (const Case& row : cases) {
+        rig->reset();
+        beat(row.reply);
+        session->heartbeatEndpoint = (row.untrusted ? rig->untrustedUrl("/sessions") : sound).c_str();
+        const uint64_t sessions = Token::getInstance().sessionCount();
+        EXPECT_LT(heartbeat(), 0) << row.name;
+        ++failures;
+        EXPECT_EQ(session->heartbeatErrorCount.load(), failures < 5 ? failures : 5) << row.name;
+        EXPECT_EQ(session->settings.interval, 30u) << row.name << ": nothing taken from a refused answer";
+        EXPECT_EQ(Token::getInstance().sessionCount(), sessions) << row.name;
+        EXPECT_STREQ(Token::getInstance().getStringValue("appAccessToken").c_str(), hexId("c1").c_str()) << row.name;
+        if (failures == 5)
+            break;
+    }
+    EXPECT_TRUE(session->isOffline());
+    EXPECT_EQ(session->m_heartbeatTokenList.entries.size(), 2u);
+}
+
+TEST_F(SessionHeartbeat, ATokenRefreshFailureCountsAsSuccess)
+{
+    session->heartbeatErrorCount = 2;
+    beat(R"({"json": {"header": {"code": 10000, "detailedCode": 10007}}})");
+    EXPECT_EQ(heartbeat(), 1);
+    EXPECT_EQ(session->heartbeatErrorCount.load(), 0);
+}
+
+TEST_F(SessionHeartbeat, SwitchesAndForcedFailures)
+{
+    beat(kSound);
+    session->forceHeartbeatFailure = true;
+    session->forcedFailurePeriod = 3;
+    std::vector<int32_t> results;
+    for (int i = 0; i < 6; ++i)
+        results.push_back(heartbeat());
+    // A forced failure puts the SDK offline at once: the beats between send nothing.
+    EXPECT_EQ(results, (std::vector<int32_t>{0, 0, -1, -104, -104, -1}));
+    EXPECT_EQ(bodiesOf("sessions.heartbeat").size(), 2u);
+    EXPECT_TRUE(session->isOffline());
+    session->forceHeartbeatFailure = false;
+    session->m_isOffline = false;
+
+    session->appHasHeartbeat = false;
+    EXPECT_EQ(heartbeat(), -1);
+    EXPECT_TRUE(TamberTest::logHas("Session: Heartbeats are turned off: APP OFF : SESSION ON"));
+    session->appHasHeartbeat = true;
+    discovery->networkState = 0;
+    EXPECT_EQ(heartbeat(), -111);
+    EXPECT_TRUE(TamberTest::logHas("Session: No heartbeats while network is not started."));
+}
+
+TEST_F(SessionHeartbeat, ACachedSignOnIsLeftToTheSignOnApi)
+{
+    tamber::SSO_API* sso = tamber::HeapSingleton<tamber::SSO_API>::getInstance();
+    ASSERT_NE(sso, nullptr);
+    sso->initialised = 1;
+    sso->loginState = 1;
+    sso->lastLogonCached = 1;
+    session->autoCacheLogin = true;
+    session->heartbeatErrorCount = 2;
+    beat(kSound);
+    EXPECT_EQ(heartbeat(), -108);
+    EXPECT_EQ(session->heartbeatErrorCount.load(), 0);
+    EXPECT_EQ(session->settings.interval, 37u);
+    EXPECT_TRUE(rig->requests().empty());
+    session->autoCacheLogin = false;
+    EXPECT_EQ(heartbeat(), 0) << "without the setting the cached sign-on keeps its heartbeat";
+    sso->initialised = 0;
+    sso->loginState = 0;
+    sso->lastLogonCached = 0;
+}
+
+TEST_F(SessionHeartbeat, RevokedSessionsAreStoppedOnceEvenWhenTheStopFails)
+{
+    addSession(hexId("5a"), hexId("a1"), hexId("b1"));
+    session->queueRevoke(hexId("5a").c_str());
+    session->queueRevoke("");
+    beat(kSound);
+    rig->script(R"("/sessions#sessions.heartbeat": )" + std::string(kSound) + R"(, "/sessions#sessions.stop": {"status": 500})");
+    // Off the command thread the stop is queued there.
+    EXPECT_EQ(heartbeat(), 0);
+    ASSERT_TRUE(TamberTest::waitUntil([&] { return !bodiesOf("sessions.stop").empty(); }));
+    EXPECT_EQ(heartbeat(), 0);
+    ASSERT_TRUE(TamberTest::waitUntil([] { return tamber::ThreadCommand::getInstance().queuedCount() == 0; }));
+    const std::vector<std::string> stops = bodiesOf("sessions.stop");
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(jqSorted(stops[0], ".params.sessionId"), "\"" + hexId("5a") + "\"");
+    EXPECT_TRUE(session->sessionsToRevoke().empty());
+    EXPECT_NE(Token::getInstance().findSession(hexId("5a").c_str()), nullptr) << "an unconfirmed stop keeps the tokens";
+}
+
+TEST_F(SessionHeartbeat, TheTimerQueuesAHeartbeat)
+{
+    beat(kSound);
+    session->scheduleHeartbeat(5);
+    EXPECT_TRUE(TamberTest::waitUntil([&] { return !bodiesOf("sessions.heartbeat").empty(); }));
+}
+
+// --- logging switches ---
+
+class SessionLogging : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        tamber::Logger::setThreshold(0);
+        tamber::configuredHeartbeat() = tamber::ConfiguredHeartbeat{};
+    }
+    void configure(const char* json)
+    {
+        Container* config = Container::fromJsonText(json);
+        ASSERT_NE(config, nullptr) << json;
+        session.onClientConfig(config);
+        Container::destroy(config);
+    }
+    Session session;
+};
+
+TEST_F(SessionLogging, RangesOfTheConfiguration)
+{
+    configure(R"({"logLevelMin": 7, "logLevelMax": 9, "logLevel": 3})");
+    EXPECT_EQ(session.logLevelMin, 0);
+    EXPECT_EQ(session.logLevelMax, 0);
+    EXPECT_EQ(tamber::Logger::getThreshold(), 0);
+
+    configure(R"({"logLevel": 3})");
+    EXPECT_EQ(session.logLevelMax, 4) << "each configuration starts from the defaults";
+    EXPECT_EQ(tamber::Logger::getThreshold(), 3);
+
+    configure(R"({"debugModeMax": false, "debugMode": true})");
+    EXPECT_EQ(session.debugMode.load(), 1) << "the configuration writes it directly";
+    session.setDebugMode(1);
+    EXPECT_EQ(session.debugMode.load(), 0);
+
+    session.onClientConfig(nullptr);
+    EXPECT_EQ(session.debugMode.load(), 1);
+    EXPECT_EQ(session.restLogToFile.load(), 1);
+    EXPECT_EQ(tamber::Logger::getThreshold(), 4);
+}
+
+TEST_F(SessionLogging, SwitchingDebugModeOffRaisesTheLevelToTheConfiguredOne)
+{
+    configure(R"({"logLevel": 2})");
+    session.setLogLevel(0);
+    ASSERT_EQ(tamber::Logger::getThreshold(), 0);
+    session.setDebugMode(0);
+    EXPECT_EQ(tamber::Logger::getThreshold(), 2);
+    EXPECT_EQ(session.debugMode.load(), 0);
+    session.setDebugModeLimits(true, true);
+    session.setDebugMode(0);
+    EXPECT_EQ(session.debugMode.load(), 1) << "switching off is not allowed";
+}
+
+TEST_F(SessionLogging, TheLockdownRows)
+{
+    struct Case {
+        bool locked;
+        int32_t levelAfterZero;
+        int32_t debugAfterOn;
+        int32_t restLog;
+    };
+    const Case cases[] = {{true, 4, 0, 0}, {false, 0, 1, 1}};
+    for (const Case& row : cases) {
+        session.setLoggingLockdown(row.locked);
+        EXPECT_EQ(session.restLogToFile.load(), row.restLog) << row.locked;
+        session.setLogLevel(0);
+        EXPECT_EQ(tamber::Logger::getThreshold(), row.levelAfterZero) << row.locked;
+        session.setDebugMode(1);
+        EXPECT_EQ(session.debugMode.load(), row.debugAfterOn) << row.locked;
+        session.setRestLogToFileMode(1);
+        EXPECT_EQ(session.restLogToFile.load(), row.restLog) << row.locked;
+    }
+}
+
+} // namespace SessionHeartbeatTests
