@@ -80,6 +80,12 @@ void GetFormationOffsets(uint32_t worker, uint64_t unitKey, uint8_t faceAbout, i
 // Tells the handlers that a path of the unit started (the movement paths call it).
 void NotifyPathStarted(uint32_t worker, uint64_t unitKey, SimPath* path);
 
+// The serial events of the unit simulation (a full queue drops them): a unit's position as its
+// path advances or a move places it, and the plot changes combat chooses.
+void PostPositionChanged(uint64_t unitKey, const ZhqVector3& position, bool moving, bool complete);
+void PostImprovementChanged(int32_t x, int32_t y, int32_t value);
+void PostCombatVisibilityChanged(int32_t x, int32_t y, float value);
+
 // The local player changed: every unit is invisible until its next visibility event.
 void OnLocalPlayerChanged(uint32_t worker);
 // Once per game-view tick: clears every unit's Moved flag before the paths advance.
