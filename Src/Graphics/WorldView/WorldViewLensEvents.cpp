@@ -171,10 +171,10 @@ void PlaySelectionEffect(const SerialEvent::LensSelectedPositionData* record)
     float position[3] = {record->m_fX, record->m_fY, third};
     if (!record->m_bValueB)
     {
-        // A plot: its world position on the terrain.
-        const int32_t x = Platform::ClampToInt32(record->m_fX);
-        const int32_t y = Platform::ClampToInt32(record->m_fY);
-        PlotWorldPosition(x, y, position);
+        // A plot: its two 32-bit numbers (as the selection is posted and the path overlay reads
+        // it), placed on the terrain.
+        const PathSelectionRecord plot = SelectionOf(record);
+        PlotWorldPosition(plot.plotX, plot.plotY, position);
     }
     if (!std::isfinite(position[0]) || !std::isfinite(position[1]) || !std::isfinite(position[2]))
         return;

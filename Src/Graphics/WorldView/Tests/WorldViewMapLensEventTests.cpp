@@ -915,7 +915,20 @@ TEST_F(WorldViewLensEventTest, SelectionEffectIsKeyedSoClearingTheLensStopsIt)
     EXPECT_EQ(CountPrefix(Take(), "VisualEffectSystem PlayEffect"), 0u) << "a non-finite world position plays nothing";
     position(41, 0, nan, 1e30f, 0.0f);
     position(41, 0, 1e30f, -1e30f, 0.0f);
-    EXPECT_EQ(CountPrefix(Take(), "VisualEffectSystem PlayEffect"), 2u) << "a plot from any floats is still a plot";
+    EXPECT_EQ(CountPrefix(Take(), "VisualEffectSystem PlayEffect"), 2u) << "a plot from any bits is still a plot";
+    // A plot is posted as two 32-bit integers in the position's bytes: the effect plays at it.
+    auto plot = Record<SerialEvent::LensUpdateSelectedPosition>();
+    plot.m_uLayer = 41;
+    const int32_t xy[2] = {3, 4};
+    std::memcpy(&plot.m_fX, &xy[0], 4);
+    std::memcpy(&plot.m_fY, &xy[1], 4);
+    Send<SerialEvent::LensUpdateSelectedPosition>(plot);
+    float centre[3];
+    PlotWorldPosition(3, 4, centre);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "VisualEffectSystem PlayEffect 0 41 %s %g %g %g 1 0", selected.c_str(),
+                  centre[0], centre[1], centre[2]);
+    EXPECT_EQ(Only(Take(), {"VisualEffectSystem"}), (MapLines{expected}));
     Clear(41);
     EXPECT_EQ(Only(Take(), {"VisualEffectSystem"}), (MapLines{"VisualEffectSystem StopEffects 0 41"}));
 }
