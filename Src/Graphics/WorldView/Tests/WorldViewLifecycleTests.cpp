@@ -41,11 +41,8 @@ const Lines kLoadOrder = {
     "RouteOverlay Load", "RangeArrowArtConsumer Load",
     "FOWContext Release", "FOWContext Load",
     "RangeArrows Link", "ClutterArtConsumer Load",
-    "WonderMovieArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
-    "WonderMovieArtConsumer SetDrawSettings",
     "ClutterArtConsumer Link",
-    "WonderMovieArtConsumer Link",
     "GenericObjectArtConsumer Link",
 };
 
@@ -57,7 +54,7 @@ const Lines kCreateOrder = {
     "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
     "TerrainBuilder WaterPlotMap", "DynGeoVisSystem Link",
     "FencingSystem Create", "FOWContext Create",
-    "GreatWallSystem Create", "WonderMovieSystem Create",
+    "GreatWallSystem Create",
     "RangeArrowArtConsumer Create",
     "GenericObjectSystem Create", "PlotLandmarkState Resolved 0"};
 
@@ -65,7 +62,6 @@ const Lines kFlushOrder = {"RouteOverlay Flush", "AsyncUpdateManager Flush"};
 
 const Lines kShutdownOrderAfterFlush = {
     "GreatWallSystem Release",
-    "WonderMovieSystem Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "GenericObjectSystem Release",
     "LensPathAreaOverlay Release", "RouteOverlay Shutdown",
     "FOWContext Shutdown",
@@ -73,7 +69,6 @@ const Lines kShutdownOrderAfterFlush = {
 
 const Lines kUnloadOrder = {
     "ClutterArtConsumer Release",
-    "WonderMovieArtConsumer Release",
     "GenericObjectArtConsumer Release", "FOWContext Release",
     
     "RangeArrows Unload",
@@ -215,7 +210,8 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
     Lines listeners;
     for (const auto& [consumer, system] : pairs)
     {
-        if (std::string(system) != "UnitContext") // built, so not in the stand-in trace
+        // Built, so not in the stand-in trace.
+        if (std::string(system) != "UnitContext" && std::string(system) != "WonderMovieSystem")
             listeners.push_back(std::string("ArtDefListener ") + consumer + " " + system);
         listeners.push_back(std::string("ArtDefListener ") + consumer + " GenericObjectSystem");
     }
