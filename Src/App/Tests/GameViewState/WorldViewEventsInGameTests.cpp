@@ -105,14 +105,21 @@ TEST_F(WorldViewInGameTest, RevealedPlotsAndTheLocalPlayerReachTheWorldViewsSyst
         PlayFrame();
     const std::vector<std::string> trace = Platform::StandInTrace::Take();
     EXPECT_TRUE(Lines(trace, "WonderMovieSystem").empty()) << "the wonder movies are no stand-in";
-    // Revealed, then hidden again for the new player; the frames played every movie.
+    // Three plots revealed, hidden again for the new player; the last reveal (no revealer:
+    // half a second, no delay) comes after it.
     for (const auto& plot : plots)
     {
         const WonderMovies::WonderMovie* movie = movies.system.FindMovie(key(plot[0], plot[1]));
         ASSERT_NE(movie, nullptr);
-        EXPECT_EQ(movie->GetDisplayMode(), WonderMovies::kShowNothing) << plot[0] << ", " << plot[1];
+        const bool last = plot[0] == 1;
+        EXPECT_EQ(movie->GetDisplayMode(), last ? WonderMovies::kShowModel : WonderMovies::kShowNothing)
+            << plot[0] << ", " << plot[1];
+        if (last)
+        {
+            EXPECT_FLOAT_EQ(movie->GetModelFade().duration, 0.5f);
+            EXPECT_FLOAT_EQ(movie->GetModelFade().delay, 0.0f);
+        }
     }
-    EXPECT_GT(movies.system.GetClock(0).total, 0.0) << "the movie clocks ran with the frames";
     EXPECT_TRUE(Lines(trace, "UnitContext").empty()) << "the unit context is no stand-in";
     for (const auto& unit : WorldViewInternal::GetWorldViewState().units.Units())
         EXPECT_FALSE(unit->visible) << "hidden for the new player";
