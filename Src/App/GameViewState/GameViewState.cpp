@@ -37,12 +37,13 @@
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/CommandStream.h"
+#include "Graphics/Renderer.h"
 #include "Graphics/Libraries/RegisterGraphicsPackageTypes.h"
 #include "Graphics/WorldView/Overlays/Minimap.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/Blitter.h"
-#include "Graphics/Scene/LeaderScreen.h"
+#include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/ColorKeySystem.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
@@ -654,7 +655,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
                 CombatVis::Update(m_RenderView);
             UnitSim::Update(worker, m_RenderView);
             if (m_bLeaderScreenShown)
-                LeaderScreen_Update(static_cast<float>(m_dTotalTime), frame.frameTime);
+                LeaderScreen_Update(frame.frameTime);
             if (!IsWorldViewDisabled())
             {
                 WorldView_Update(worker, m_RenderView);
@@ -679,7 +680,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
             {
                 if (m_bLeaderScreenShown)
                 {
-                    LeaderScreen_Render(worker);
+                    RenderLeaderScreen(worker);
                 }
                 else
                 {
@@ -931,7 +932,8 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     Lighting::GameLighting& lighting = Lighting::GameLighting::Get();
     const bool lightingReady = lighting.Setup("../../Assets", shadows,
                                               static_cast<uint32_t>(std::max(shadowMapResolution, 0)), 40);
-    LeaderScreen_Load(workerIndex, leaderQuality, lighting.GetShadowMapTexture(), lighting.GetShadowDepthTarget());
+    LeaderScreen_Setup(workerIndex, &leaderQuality, lighting.GetShadowMapTexture(), lighting.GetShadowDepthTarget());
+    LeaderScreen_SetBloomEnabled(settings && settings->bloomEnabled);
     m_Camera.SetLookAtTimeScale(cameraLookAtTimeScale);
     WorldViewHostOfGameView().Bind(this);
     WorldView_SetHost(&WorldViewHostOfGameView());
@@ -959,7 +961,7 @@ void GameViewState::SetupCamera()
     if (!art)
         return;
     ColorKeySystem_RegisterConsumer(*art);
-    LeaderScreen_RegisterArtDefConsumers();
+    LeaderScreen_RegisterArt(*art);
     // Both are off when only the 3D view is available.
     if (m_iAvailableViews != kWorldOnly)
     {
@@ -1070,7 +1072,7 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
         if (Vlq6App* app = Vlq6App::Get())
             quality = app->GetGraphicsOptions().GetInt(AppHost::Config::SectionId("Leaders"),
                                                        AppHost::Config::KeyId("Quality"));
-        LeaderScreen_SetQuality(quality);
+        LeaderScreen_SetupQuality(ArtDefManager::Get(), quality);
     }
     AudioApp::OnGameViewSetup(m_iRenderViewSelection == kStrategicView);
     if (GameSoundTriggers::IsLocalPlayerAtWar())
@@ -1093,7 +1095,7 @@ void GameViewState::Shutdown()
     m_Camera.ClearConfig();
     AudioApp::OnGameViewShutdown();
     if (!(m_iSetupFlags & kSetupSkipLeaderQuality))
-        LeaderScreen_ReleaseLeaders();
+        LeaderScreen_Shutdown();
     Minimap_Shutdown();
     if (!IsWorldViewDisabled())
         WorldView_Shutdown();
@@ -1219,7 +1221,7 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
 void GameViewState::ShutdownWorldView()
 {
     ColorKeySystem_Shutdown();
-    LeaderScreen_Unload();
+    LeaderScreen_ShutdownWorldView();
     m_BloomChain.Release();
     Lighting::GameLighting::Get().Shutdown();
     WorldView_Unload();
@@ -1248,6 +1250,7 @@ void GameViewState::OnGraphicsOptionsChanged(const GraphicsOptions* oldSettings,
     WorldView_UpdateGraphicsOptions(oldSettings, newSettings, &m_Grid);
     if (!oldSettings || !newSettings || oldSettings->bloomEnabled == newSettings->bloomEnabled)
         return;
+    LeaderScreen_SetBloomEnabled(newSettings->bloomEnabled);
     if (newSettings->bloomEnabled)
         CreateBloomChain(m_BloomChain);
     else
@@ -1425,8 +1428,30 @@ void GameViewState::OnShowLeaderScreen(const void* payload)
     std::memcpy(m_szLeaderName, data->m_szLeader, sizeof m_szLeaderName - 1);
     m_szLeaderName[sizeof m_szLeaderName - 1] = '\0';
     m_bLeaderScreenShown = true;
-    LeaderScreen_Show(true, data->m_bFlag != 0, m_szLeaderName);
+    LeaderScreen_ShowLeader(true, data->m_bFlag != 0, m_szLeaderName);
     Platform::StandInTrace::Record("Audio", "Enter_Leader_Screen");
+}
+
+// In place of the world view: the back buffer cleared to black, then the leader's scene (or
+// its picture, which the UI draws) over the render globals' targets.
+void GameViewState::RenderLeaderScreen(uint32_t worker)
+{
+    const RenderGlobals::Targets& targets = RenderGlobals::AcquireTargets();
+    LeaderScreenFrame frame;
+    frame.width = Graphics::Renderer::GetBackBufferWidth();
+    frame.height = Graphics::Renderer::GetBackBufferHeight();
+    frame.mainColor = targets.mainColor;
+    frame.mainDepth = targets.mainDepth;
+    frame.resolveTarget = targets.mainResolve;
+    frame.finalOutput = Graphics::Renderer::GetBackBuffer();
+    if (m_pCommandStream != nullptr && frame.finalOutput != 0)
+    {
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        const uint32_t set = m_pCommandStream->ClearRT(frame.finalOutput, black);
+        if (set != Graphics::kNoRecord)
+            m_pCommandStream->Submit(set);
+    }
+    LeaderScreen_Render(worker, frame, &m_BloomChain);
 }
 
 void GameViewState::OnHideLeaderScreen(const void* payload)

@@ -21,6 +21,7 @@ namespace
 constexpr size_t kUpdateValueAt = 0;
 constexpr size_t kUpdateLayerAt = 4;
 constexpr size_t kUpdateCountAt = 12;
+constexpr size_t kPathPlayerAt = 8;
 constexpr uint32_t kUpdateCapacity = static_cast<uint32_t>(
     (offsetof(SerialEvent::LensUpdateData, m_iTail) - offsetof(SerialEvent::LensUpdateData, m_aHexes)) / sizeof(uint64_t));
 constexpr uint32_t kClearCapacity = SerialEvent::LensClearData::kMaxHexes;
@@ -39,9 +40,6 @@ constexpr size_t kAreaLinkBytes = 24;
 
 // The yield icons were hidden by the wonder reveal and come back after it.
 bool g_bYieldIconsHidden = false;
-// The range arrows' focused plot, y | x << 16 (none: all ones).
-constexpr uint32_t kNoFocus = 0xFFFFFFFFu;
-uint32_t g_uRangeArrowFocus = kNoFocus;
 
 void ChangeMask(uint32_t clear, uint32_t set)
 {
@@ -52,6 +50,18 @@ uint64_t PlotKeyOf(const SerialEvent::HexEntry& hex)
 {
     return MakePlotKey(hex.m_iX, hex.m_iY);
 }
+
+// The plot keys of an update record's first `count` hexes (count already capped).
+struct RecordPlotKeys
+{
+    RecordPlotKeys(const SerialEvent::LensUpdateArea::Data* record, uint32_t count) : count(count)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            keys[i] = PlotKeyOf(record->m_aHexes[i]);
+    }
+    uint64_t keys[kUpdateCapacity] = {};
+    uint32_t count;
+};
 
 // Counts beyond the record's room are cut (with one line per handler and run).
 LensModels::LensAreaRecord AreaOf(const void* record, const char* handler)
@@ -71,6 +81,16 @@ LensModels::LensAreaRecord AreaOf(const void* record, const char* handler)
                          {Field<int32_t>(record, at + 12), Field<int32_t>(record, at + 16)}};
     }
     return area;
+}
+
+// The record's pairs to the range arrows.
+void AddRangeArrows(RangeArrows& arrows, const void* record, const char* handler)
+{
+    const LensModels::LensAreaRecord area = AreaOf(record, handler);
+    RangeArrowPair pairs[LensModels::kMaxRecordLinks];
+    for (uint32_t i = 0; i < area.linkCount; ++i)
+        pairs[i] = {area.links[i].from.x, area.links[i].from.y, area.links[i].to.x, area.links[i].to.y};
+    arrows.AddArrows(pairs, area.linkCount);
 }
 
 LensModels::LensClearRecord ClearOf(const SerialEvent::LensClearData& record)
@@ -168,26 +188,26 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
     const uint32_t layer = Field<uint8_t>(record, kUpdateLayerAt);
     const uint32_t count = CapRecordCount(__func__, Field<uint8_t>(record, kUpdateCountAt), kUpdateCapacity);
     const LensRecordView view{layer, count, record};
-    const void* plots = record->m_aHexes;
+    const RecordPlotKeys plots(record, count);
     switch (layer)
     {
     case 44:
         if (count)
-            state.oneTurnBorder.SetPlotOwners(plots, count, 0);
+            state.oneTurnBorder.AssignPlots(plots.keys, count, 0);
         break;
     case 4: state.lensModels.AddYieldIcons(AreaOf(record, __func__)); break;
     case 30:
         if (count)
         {
             ChangeMask(kCultureBorder | kReligionBorder | kContinent | kGovernment, kGovernment);
-            state.religionBorder3.SetAreaOwners(view);
+            state.religionBorder3.SetPlotsValue(plots.keys, count, Field<uint32_t>(record, kUpdateValueAt));
         }
         break;
     case 35:
         if (count)
         {
             ChangeMask(kCultureBorder | kReligionBorder | kContinent | kGovernment, kReligionBorder);
-            state.religionBorder1.SetAreaOwners(view);
+            state.religionBorder1.SetPlotsValue(plots.keys, count, Field<uint32_t>(record, kUpdateValueAt));
         }
         break;
     case 32:
@@ -197,7 +217,7 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
         const uint32_t value = Field<uint32_t>(record, kUpdateValueAt);
         // Every plot of the record takes its value as the plot's colour index.
         for (uint32_t i = 0; i < count; ++i)
-            state.continentBorder.SetPlotOwner(PlotKeyOf(record->m_aHexes[i]), value);
+            state.continentBorder.SetPlotOwner(plots.keys[i], value);
         break;
     }
     case 31: state.cultureBorders.SetShowFill(true); break;
@@ -211,7 +231,7 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
         break;
     case 36:
         if (count)
-            state.greatPeopleBorder.SetPlotOwners(plots, count, 0);
+            state.greatPeopleBorder.AssignPlots(plots.keys, count, 0);
         state.lensModels.AddArea(AreaOf(record, __func__));
         break;
     case 48: state.lensModels.AddArea(AreaOf(record, __func__)); break;
@@ -223,9 +243,9 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
     case 42: state.lensModels.AddInverseArea(AreaOf(record, __func__)); break;
     case 46:
         if (count)
-            state.rangedAttackBorder.SetPlotOwners(plots, count, 0);
+            state.rangedAttackBorder.AssignPlots(plots.keys, count, 0);
         state.lensPathArea.SetAttackArea(view);
-        state.rangeArrows.SetArrows(view);
+        AddRangeArrows(state.rangeArrows, record, __func__);
         break;
     case 47:
     {
@@ -235,7 +255,7 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
     }
     case 51:
         state.hexHighlight.AddPlotsStyled(HighlightOf(record, layer, count));
-        state.rangeArrows.SetArrows(view);
+        AddRangeArrows(state.rangeArrows, record, __func__);
         break;
     case 52:
     case 53: state.hexHighlight.AddPlotsStyled(HighlightOf(record, layer, count)); break;
@@ -274,7 +294,7 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
         state.rangeArrows.Clear();
         break;
     case 36:
-        state.greatPeopleBorder.ClearPlots();
+        state.greatPeopleBorder.ClearAll();
         state.lensModels.ClearLayer(ClearOf(copy));
         break;
     case 37:
@@ -284,16 +304,16 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
     case 38: state.lensPathArea.Clear(view); break;
     case 39:
         ChangeMask(kTradeRoute, 0);
-        state.routeOverlay.Clear();
+        state.routeOverlay.ClearRoutes();
         state.lensPathArea.Clear(view);
         break;
     case 41:
         state.lensPathArea.ClearSelection();
         state.effects.StopVFX(Graphics::VFXKey(uint64_t(0), kSelectionLayer, 0, 0));
         break;
-    case 44: state.oneTurnBorder.ClearPlots(); break;
+    case 44: state.oneTurnBorder.ClearAll(); break;
     case 46:
-        state.rangedAttackBorder.ClearPlots();
+        state.rangedAttackBorder.ClearAll();
         state.lensPathArea.Clear(view);
         state.rangeArrows.Clear();
         break;
@@ -324,7 +344,12 @@ void WorldView_OnLensUpdatePath(const SerialEvent::LensUpdatePath::Data* record)
     else if (layer == 39)
     {
         ChangeMask(0, kTradeRoute);
-        state.routeOverlay.SetRoute(view);
+        // The record's player is the route's colour index.
+        const LensModels::LensAreaRecord area = AreaOf(record, __func__);
+        uint64_t plots[LensModels::kMaxRecordPlots];
+        for (uint32_t i = 0; i < area.plotCount; ++i)
+            plots[i] = MakePlotKey(area.plots[i].x, area.plots[i].y);
+        state.routeOverlay.SetRoutePath({Field<int32_t>(record, kPathPlayerAt), area.plotCount, plots});
         state.lensPathArea.SetRoutePath(view);
     }
 }
@@ -343,10 +368,7 @@ void WorldView_OnLensFocusHex(const SerialEvent::LensFocusHex::Data* record)
     if (record->m_uLayer == 48)
         state.lensModels.FocusHex({{record->m_iX, record->m_iY}, static_cast<uint32_t>(record->m_iValue), 48});
     else if (record->m_uLayer == 46)
-    {
-        state.rangeArrows.flags |= 1u;
-        g_uRangeArrowFocus = (static_cast<uint32_t>(record->m_iY) & 0xFFFFu) | (static_cast<uint32_t>(record->m_iX) & 0xFFFFu) << 16;
-    }
+        state.rangeArrows.Focus(record->m_iX, record->m_iY);
 }
 
 void WorldView_OnLensUnFocusHex(const SerialEvent::LensUnFocusHex::Data* record)
@@ -355,12 +377,7 @@ void WorldView_OnLensUnFocusHex(const SerialEvent::LensUnFocusHex::Data* record)
     if (record->m_uLayer == 48)
         state.lensModels.UnfocusHex({{record->m_iX, record->m_iY}, static_cast<uint32_t>(record->m_iValue), 48});
     else if (record->m_uLayer == 46)
-    {
-        // Without a focus there is nothing to take off an arrow.
-        if (g_uRangeArrowFocus != kNoFocus && state.rangeArrows.HasArrow(g_uRangeArrowFocus))
-            state.rangeArrows.ClearArrowFocus(g_uRangeArrowFocus);
-        g_uRangeArrowFocus = kNoFocus;
-    }
+        state.rangeArrows.Unfocus();
 }
 
 void WorldView_OnLensBonusDistict(const SerialEvent::LensBonusDistict::Data* record)

@@ -243,6 +243,16 @@ uint8_t LensVisibilityAt(void*, int32_t x, int32_t y)
     return states && map.Contains(x, y) ? states[int64_t{y} * map.GetWidth() + x] : 2;
 }
 
+// A range arrow's head: the state block of its model entry's first draw.
+uint32_t RangeArrowHeadDrawOf(const void* headModel)
+{
+    const ModelEntry* entry =
+        headModel ? ModelEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(static_cast<const BLP::PackageEntryRef*>(headModel)))
+                  : nullptr;
+    const ZhqModel::ModelDrawData* data = entry ? entry->m_pDrawData : nullptr;
+    return data && !data->m_Draws.Empty() ? data->m_Draws[0].hStateBlock : 0;
+}
+
 void LoadLensModels(WorldViewState& state)
 {
     if (!state.lensModels.Load(&state.lensModelSystem))
@@ -289,6 +299,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         // Reads the "Overlay" art's models and offsets, which the overlay list's file declares.
         {"UILensAsset", &state.lensModelSystem, {}},
         {"VFX", &state.effectArt, kVFX},
+        // Reads the "Overlay" art's "RangeArrows" collection, which the overlay list's file declares.
+        {"RangeArrows", &state.rangeArrowArt, {}},
     };
     for (const auto& real : kReal)
         if (std::strcmp(name, real.name) == 0)
@@ -397,6 +409,12 @@ void RestoreNationalParkFences(WorldViewState& state)
     const int32_t width = state.createInfo.mapWidth;
     for (const WorldViewNationalPark& park : parks)
     {
+        // The park's plots are inside the national-parks border, as when it was founded.
+        std::vector<uint64_t> keys;
+        for (const int32_t index : park.plotIndices)
+            if (index >= 0 && width > 0)
+                keys.push_back(PlotLandmarkKey(index % width, index / width));
+        state.nationalParksBorder.AssignPlots(keys.data(), static_cast<uint32_t>(keys.size()), 0);
         // A park's fences take its first 32 plots; the rest are ignored.
         const size_t used = std::min<size_t>(park.plotIndices.size(), 32);
         for (size_t i = 0; i < used; ++i)
@@ -612,17 +630,19 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.hexHighlight.Load();
     state.lensPathArea.Load();
     state.effectOverlay.SetSystem(&state.effectOverlayDrawing);
+    state.routeOverlay.Init();
     state.routeOverlay.Load();
 
     ::Overlay* const overlays[] = {
         &state.hexHighlight,       &state.hexGrid,            &state.cultureBorders,     &state.listedLensPathArea,
-        &state.effectOverlay,      &state.oneTurnBorder,      &state.religionBorder1,    &state.listedRouteOverlay,
+        &state.effectOverlay,      &state.oneTurnBorder,      &state.religionBorder1,    &state.routeOverlay,
         &state.continentBorder,    &state.religionBorder3,    &state.rangedAttackBorder, &state.nationalParksBorder,
         &state.greatPeopleBorder};
     state.overlayList.Register(overlays, static_cast<uint32_t>(std::size(overlays)));
 
     state.lensModelSystem.Init();
     state.lensModelSystem.Load();
+    state.rangeArrowArt.Init();
     state.rangeArrowArt.Load();
     if (state.shared.fog)
     {
@@ -638,7 +658,9 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
     LoadLensModels(state);
     state.sky = &Sky::Get();
-    state.rangeArrows.Link();
+    if (!state.rangeArrows.Load(&state.rangeArrowArt))
+        Platform::LogLinePrintf(u"Renderer.log", "World view: the range arrows could not load; they are not drawn\r\n");
+    state.rangeArrows.SetHeadDraw(&RangeArrowHeadDrawOf);
 
     InitModelVisSystems(state);
 
@@ -817,7 +839,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.hexGrid.Create(info.mapWidth, info.mapHeight, info.grid.hexToWorld, info.grid.worldToHex,
                          WorldView_GetRenderTargets().terrainHeightMask, state.shared.plotVisibility);
     state.lensPathArea.Create();
-    state.routeOverlay.Create();
+    state.routeOverlay.Create(info.grid.hexToWorld, info.colors, info.colors ? info.colorCount : 0);
 
     // The plot visibility map is the game view's: it sizes it before the creation and
     // releases it after the shutdown.
@@ -873,7 +895,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.lensModelSystem.Create(LensLayoutOf(info));
     state.blockers.Init({{info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y},
                          info.plotWidth});
-    state.rangeArrowArt.Record("Create");
+    state.rangeArrowArt.Create(info.grid.hexToWorld, info.mapWidth, info.mapHeight);
     state.plotChangeBuffer.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     state.plotGrid.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     state.plotGrid.AddChangeBuffer(&state.plotChangeBuffer);
@@ -942,7 +964,8 @@ bool WorldView_PostLoadUpdate(uint32_t worker, float elapsed)
         overlay->Update(static_cast<int32_t>(worker));
         pending |= overlay->IsBuilding();
     }
-    pending |= state.routeOverlay.Update(worker);
+    state.routeOverlay.Update(static_cast<int32_t>(worker));
+    pending |= state.routeOverlay.IsUpdating();
     if (state.debugSwitches[kSwitchTerrainUpdate])
         pending |= state.terrain.PostLoadUpdate(worker);
     state.plotChangeMask.ClearDirty();
@@ -1016,7 +1039,7 @@ void WorldView_Shutdown()
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Shutdown(static_cast<int32_t>(worker));
     state.lensPathArea.Release();
-    state.routeOverlay.Record("Shutdown");
+    state.routeOverlay.Shutdown();
 
     state.fowMeshVis.Shutdown();
     state.worldVis.DestroyAll();
@@ -1027,7 +1050,7 @@ void WorldView_Shutdown()
     state.lensModelSystem.Shutdown();
     state.waves.Shutdown();
     state.featureGrid.Shutdown();
-    state.rangeArrowArt.Release();
+    state.rangeArrowArt.Shutdown();
     state.featurelineBlockers.Release();
     state.plotChangeMask.Free();
     state.fallout.Shutdown();
@@ -1071,19 +1094,19 @@ void WorldView_Unload()
     state.overlayRenderer.Release();
     state.lensModels.Init();
     state.sky = nullptr;
-    state.rangeArrows.Unload();
+    state.rangeArrows.Init();
     state.fallout.Init();
     state.hexGrid.Init();
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Init();
     state.hexHighlight.Init();
     state.lensPathArea.Unload();
-    state.routeOverlay.Unload();
+    state.routeOverlay.Init();
     ReleaseBorderDrawResources(state.borderResources);
     state.overlayList.Clear();
     state.fowMeshVis.ReleaseResources();
     DynLightContext_ReleaseResources(state.lightResources);
-    state.rangeArrowArt.Record("Unload");
+    state.rangeArrowArt.Init();
     state.ambientOcclusion.Shutdown();
     Events::Unsubscribe<LocalMachineEvent::ResolutionChanged>(ResolutionListener());
     Platform::JobManager::DestroyJobSet(&state.jobSet);

@@ -429,7 +429,7 @@ void WorldView_BuildNationalParkFences(uint64_t* plotKeys, uint32_t count, int32
 {
     WorldViewState& state = GetWorldViewState();
     count = std::min(count, kMaxParkPlots);
-    state.nationalParksBorder.SetPlotOwners(plotKeys, count, 0);
+    state.nationalParksBorder.AssignPlots(plotKeys, count, 0);
     for (uint32_t i = 0; i < count; ++i)
         state.fencing.AddFence(plotKeys[i], kNationalParkFence, kDefaultVariant, 1, 0, 0, 0);
     std::sort(plotKeys, plotKeys + count);
@@ -457,7 +457,7 @@ void WorldView_RemoveNationalPark(const uint64_t* plotKeys, uint32_t count)
 {
     WorldViewState& state = GetWorldViewState();
     count = std::min(count, kMaxParkPlots);
-    state.nationalParksBorder.RemovePlots(plotKeys, count);
+    state.nationalParksBorder.ReleasePlots(plotKeys, count);
     int32_t plots[kMaxParkPlots][2];
     for (uint32_t i = 0; i < count; ++i)
     {

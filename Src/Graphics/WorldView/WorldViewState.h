@@ -20,6 +20,8 @@
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
+#include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Overlays/RouteOverlay.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
@@ -192,12 +194,12 @@ struct WorldViewState
     ::OneTurnBorderOverlay nationalParksBorder{"NationalParksBorder"};
     ::OneTurnBorderOverlay greatPeopleBorder{"GreatPeopleBorder"};
     ::BorderDrawResources borderResources;
-    RouteOverlay routeOverlay{"RouteOverlay"};
+    ::RouteOverlay routeOverlay;
     ::HexHighlightOverlay hexHighlight;
     ::HexGridOverlay hexGrid;
     LensPathAreaOverlay lensPathArea{"LensPathAreaOverlay"};
-    RangeArrows rangeArrows{"RangeArrows"};
-    ArtConsumer rangeArrowArt{"RangeArrowArtConsumer"};
+    ::RangeArrows rangeArrows;
+    ::RangeArrowResources rangeArrowArt; // the "RangeArrows" art consumer
     // The "UILensAsset" consumer and the world view's front object for it.
     LensModels::LensModelSystem lensModelSystem;
     LensModels::LensModelContext lensModels;
@@ -205,7 +207,6 @@ struct WorldViewState
     EffectOverlayDrawing effectOverlayDrawing;
     // The overlay list in mask-bit order: the border overlays, and the stand-ins not built yet.
     ListedOverlay listedLensPathArea{lensPathArea};
-    ListedOverlay listedRouteOverlay{routeOverlay};
     ::OverlayTexture overlayList; // the "Overlay" art consumer
     ::OverlayRenderer overlayRenderer;
 

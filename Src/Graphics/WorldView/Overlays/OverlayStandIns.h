@@ -1,6 +1,6 @@
 #pragma once
-// Stand-ins for the map overlays not built yet, replaced by the overlay subsystem: they record
-// their calls (see StandInSystem.h) and keep the pending flag the post-load update reads.
+// Stand-ins for the map overlays not built yet (the lens path and area overlay) and for the
+// effect system's overlay drawing: they record their calls (see StandInSystem.h).
 #include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/Overlays/Overlay.h"
 #include "Graphics/WorldView/Overlays/VisualEffectOverlay.h"
@@ -51,28 +51,6 @@ public:
     void SetSelection(const LensRecordView& record) const { Take("SetSelection", record); }
     void Clear(const LensRecordView& record) const { Take("Clear", record); }
     void ClearSelection() const { Record("ClearSelection"); }
-};
-
-class RouteOverlay : public RecordOverlay
-{
-public:
-    using RecordOverlay::RecordOverlay;
-    void SetRoute(const LensRecordView& record) const { Take("SetRoute", record); }
-    // Waits for "Route Overlay Update", then frees the built geometry.
-    void Clear() const { Record("Clear"); }
-};
-
-class RangeArrows : public RecordOverlay
-{
-public:
-    using RecordOverlay::RecordOverlay;
-    void SetArrows(const LensRecordView& record) const { Take("SetArrows", record); }
-    void Clear() const { Record("Clear"); }
-    bool HasArrow(uint32_t key) const;
-    void ClearArrowFocus(uint32_t key) const { Trace("ClearArrowFocus", {key}); }
-    uint32_t flags = 0;
-    // Scripted by tests: the keys (y | x << 16) of the arrows held.
-    uint32_t arrowKeys[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 };
 
 // The effect system's drawing in the overlay pass, until the effect system has one: each call

@@ -38,9 +38,8 @@ size_t CountOf(const Lines& lines, const std::string& line)
 const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
     "LensPathAreaOverlay Load",
-    "RouteOverlay Load", "RangeArrowArtConsumer Load",
     "FOWContext Release", "FOWContext Load",
-    "RangeArrows Link", "ClutterArtConsumer Load",
+    "ClutterArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
     "ClutterArtConsumer Link",
     "GenericObjectArtConsumer Link",
@@ -48,34 +47,27 @@ const Lines kLoadOrder = {
 
 const Lines kCreateOrder = {
     "PlotLandmarkState Create 8 x 6",
-    "LensPathAreaOverlay Create", "RouteOverlay Create",
+    "LensPathAreaOverlay Create",
     "TerrainBuilder Grid 12 x 9", "TerrainBuilder BuildTerrain", "TerrainBuilder FeatureClasses",
     "TerrainBuilder SplineClutter 0",
     "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
     "TerrainBuilder WaterPlotMap", "DynGeoVisSystem Link",
     "FencingSystem Create", "FOWContext Create",
     "GreatWallSystem Create",
-    "RangeArrowArtConsumer Create",
     "GenericObjectSystem Create", "PlotLandmarkState Resolved 0"};
 
-const Lines kFlushOrder = {"RouteOverlay Flush", "AsyncUpdateManager Flush"};
+const Lines kFlushOrder = {"AsyncUpdateManager Flush"};
 
 const Lines kShutdownOrderAfterFlush = {
     "GreatWallSystem Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "GenericObjectSystem Release",
-    "LensPathAreaOverlay Release", "RouteOverlay Shutdown",
-    "FOWContext Shutdown",
-    "RangeArrowArtConsumer Release"};
+    "LensPathAreaOverlay Release",
+    "FOWContext Shutdown"};
 
 const Lines kUnloadOrder = {
     "ClutterArtConsumer Release",
     "GenericObjectArtConsumer Release", "FOWContext Release",
-    
-    "RangeArrows Unload",
-    "LensPathAreaOverlay Unload",
-    "RouteOverlay Unload",
-    
-    "RangeArrowArtConsumer Unload"};
+    "LensPathAreaOverlay Unload"};
 } // namespace
 
 TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
@@ -371,7 +363,8 @@ TEST_F(WorldViewCoreTest, PostLoadUpdateIsTheOrOfThePendingFlags)
         {"culture borders", building(state.cultureBorders), false, true},
         {"continent border", building(state.continentBorder), false, true},
         {"great people border", building(state.greatPeopleBorder), false, true},
-        {"route overlay", [&state](bool on) { state.routeOverlay.pending = on; }, false, true},
+        {"route overlay", [&state](bool on) { state.routeOverlay.GetBuilder()->inFlight.store(on ? 1 : 0); }, false,
+         true},
         {"terrain with cells to bake", nullptr, true, state.terrain.IsBuilt()},
     };
     for (const Case& c : cases)

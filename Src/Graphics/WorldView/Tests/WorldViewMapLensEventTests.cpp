@@ -238,7 +238,12 @@ TEST_F(WorldViewMapEventTest, NationalParksFenceEveryPlotAndAnchorTheFirstFlatDr
     Send<GameCoreEvent::NationalParkAdded>(park);
     const MapLines lines = Take();
     EXPECT_EQ(CountPrefix(lines, "FencingSystem AddFence"), 32u);
-    EXPECT_EQ(Only(lines, {"NationalParksBorder"}), (MapLines{"NationalParksBorder SetPlotOwners 32 0"}));
+    // Every park plot is inside the national-parks border.
+    size_t inside = 0;
+    for (const auto& cell : State().nationalParksBorder.GetCells())
+        inside += cell.owner == 0;
+    EXPECT_EQ(inside, 32u);
+    EXPECT_TRUE(State().nationalParksBorder.IsRebuildRequested());
     EXPECT_EQ(Plot(0, 0).specialHash, 0u);
     EXPECT_EQ(Plot(1, 0).specialHash, kNationalPark);
     EXPECT_EQ(Plot(1, 0).improvementOwner, 4);
@@ -256,6 +261,16 @@ TEST_F(WorldViewMapEventTest, NationalParksFenceEveryPlotAndAnchorTheFirstFlatDr
     Put<int32_t>(park, 40, 255);
     Send<GameCoreEvent::NationalParkAdded>(park);
     EXPECT_EQ(CountPrefix(Take(), "FencingSystem AddFence"), 32u);
+
+    // Removing the park takes its plot out of the border again (the record holds one key).
+    auto removed = Record<GameCoreEvent::NationalParkRemoved>();
+    Put<int32_t>(removed, 4, 1);
+    Put<uint64_t>(removed, 8, MakePlotKey(1, 0));
+    Send<GameCoreEvent::NationalParkRemoved>(removed);
+    const auto& cells = State().nationalParksBorder.GetCells();
+    EXPECT_EQ(cells[1].owner, 64u);
+    EXPECT_EQ(cells[0].owner, 0u);
+    EXPECT_EQ(cells[2].owner, 0u);
 }
 
 TEST_F(WorldViewMapEventTest, OffMapKeysWriteNoRecordButReachTheSystems)
@@ -453,10 +468,10 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
     };
     const Case cases[] = {
         {"government with plots", [] { Area(30, 2); }, (kInitial & ~(kCultureBorder | kReligionBorder | kContinent)) | kGovernment,
-         {"ReligionBorder#3 SetAreaOwners 30 2"}},
+         {}},
         {"government cleared", [] { Clear(30); }, kInitial, {}},
         {"government without plots", [] { Area(30, 0); }, kInitial, {}},
-        {"religion", [] { Area(35, 1); }, (kInitial & ~kCultureBorder) | kReligionBorder, {"ReligionBorder#1 SetAreaOwners 35 1"}},
+        {"religion", [] { Area(35, 1); }, (kInitial & ~kCultureBorder) | kReligionBorder, {}},
         {"religion cleared", [] { Clear(35); }, kInitial, {}},
         {"continent keeps culture", [] { Area(32, 2, 7); }, kInitial | kContinent, {}},
         {"continent cleared", [] { Clear(32); }, kInitial, {}},
@@ -466,12 +481,12 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
              Put<uint8_t>(r, 4, 39);
              Send<SerialEvent::LensUpdatePath>(r);
          },
-         kInitial | kTradeRoute, {"RouteOverlay SetRoute 39 0", "LensPathAreaOverlay SetRoutePath 39 0"}},
-        {"trade route cleared", [] { Clear(39); }, kInitial, {"RouteOverlay Clear", "LensPathAreaOverlay Clear 39 0"}},
+         kInitial | kTradeRoute, {"LensPathAreaOverlay SetRoutePath 39 0"}},
+        {"trade route cleared", [] { Clear(39); }, kInitial, {"LensPathAreaOverlay Clear 39 0"}},
         {"attack range", [] { Area(46, 3); }, kInitial,
-         {"RangedAttackBorder SetPlotOwners 3 0", "LensPathAreaOverlay SetAttackArea 46 3", "RangeArrows SetArrows 46 3"}},
+         {"LensPathAreaOverlay SetAttackArea 46 3"}},
         {"attack range cleared", [] { Clear(46); }, kInitial,
-         {"RangedAttackBorder ClearPlots", "LensPathAreaOverlay Clear 46 0", "RangeArrows Clear"}},
+         {"LensPathAreaOverlay Clear 46 0"}},
         {"one turn without plots", [] { Area(44, 0); }, kInitial, {}},
         {"yield icons retagged and restored", [] { Area(47, 1); Clear(47); }, kInitial,
          {}},
@@ -481,8 +496,7 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         {"water availability", [] { Area(34, 1); }, (kInitial & ~(kReligionBorder | kContinent | kGovernment)) | kCultureBorder,
          {}},
         {"water availability cleared", [] { Clear(34); }, kInitial, {}},
-        {"great people", [] { Area(36, 2); Clear(36); }, kInitial,
-         {"GreatPeopleBorder SetPlotOwners 2 0", "GreatPeopleBorder ClearPlots"}},
+        {"great people", [] { Area(36, 2); Clear(36); }, kInitial, {}},
         {"great people without plots", [] { Area(36, 0); }, kInitial, {}},
         {"movement path area", [] { Area(37, 1); Clear(37); }, kInitial,
          {"LensPathAreaOverlay SetArea 37 1", "LensPathAreaOverlay Clear 37 0"}},
@@ -491,9 +505,8 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         {"purchase, districts, bonus and numbers cleared", [] { Clear(43); Clear(48); Clear(49); Clear(50); }, kInitial,
          {}},
         {"districts", [] { Area(48, 1); }, kInitial, {}},
-        {"one turn", [] { Area(44, 2); Clear(44); }, kInitial, {"OneTurnBorder SetPlotOwners 2 0", "OneTurnBorder ClearPlots"}},
-        {"attack colouring", [] { Area(51, 1); Clear(51); }, kInitial,
-         {"RangeArrows SetArrows 51 1", "RangeArrows Clear"}},
+        {"one turn", [] { Area(44, 2); Clear(44); }, kInitial, {}},
+        {"attack colouring", [] { Area(51, 1); Clear(51); }, kInitial, {}},
         {"placement and movement colouring", [] { Area(52, 1); Area(53, 1); Clear(52); Clear(53); }, kInitial, {}},
         {"movement path", [] {
              auto r = Record<SerialEvent::LensUpdatePath>();
@@ -509,10 +522,82 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         Take();
         c.send();
         EXPECT_EQ(Get(), c.mask) << std::hex << Get();
-        EXPECT_EQ(Only(Take(), {"ReligionBorder", "RouteOverlay", "LensPathAreaOverlay", "RangedAttackBorder",
-                                "RangeArrows", "OneTurnBorder", "GreatPeopleBorder"}),
+        EXPECT_EQ(Only(Take(), {"LensPathAreaOverlay"}),
                   c.calls);
     }
+}
+
+// The border lenses fill their overlays' plots: the plot sets take owner 0 and clear to none;
+// the colouring lenses store the record's value on their plots.
+TEST_F(WorldViewLensEventTest, BorderLensesReachTheirOverlaysPlots)
+{
+    // The government borders take the game's named colours: two of them here.
+    const std::vector<float> named = {0.1f, 0.2f, 0.3f, 1.0f, 0.4f, 0.5f, 0.6f, 1.0f};
+    WorldViewCreateInfo info = MakeCreateInfo(8, 6);
+    info.colors = named.data();
+    info.colorCount = 2;
+    ASSERT_TRUE(WorldView_Create(info));
+    WorldViewInternal::WorldViewState& state = State();
+    struct Case
+    {
+        uint8_t layer;
+        OneTurnBorderOverlay* overlay;
+    } cases[] = {{44, &state.oneTurnBorder}, {46, &state.rangedAttackBorder}, {36, &state.greatPeopleBorder}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.layer));
+        ASSERT_EQ(c.overlay->GetCells().size(), 48u);
+        Area(c.layer, 2);
+        // Area puts plots (0, 1) and (1, 1) on the 8-wide map.
+        EXPECT_EQ(c.overlay->GetCells()[8].owner, 0u);
+        EXPECT_EQ(c.overlay->GetCells()[9].owner, 0u);
+        EXPECT_EQ(c.overlay->GetCells()[10].owner, 64u);
+        EXPECT_TRUE(c.overlay->IsRebuildRequested());
+        Clear(c.layer);
+        EXPECT_EQ(c.overlay->GetCells()[8].owner, 64u);
+        EXPECT_EQ(c.overlay->GetCells()[9].owner, 64u);
+    }
+    struct ValueCase
+    {
+        uint8_t layer;
+        ReligionBorderOverlay* overlay;
+        uint32_t value;
+        int32_t stored;
+    } values[] = {{35, &state.religionBorder1, 0x80FF0000u, static_cast<int32_t>(0x80FF0000u)},
+                  {30, &state.religionBorder3, 0, 0x1000000}};
+    for (const ValueCase& c : values)
+    {
+        SCOPED_TRACE(static_cast<int>(c.layer));
+        ASSERT_EQ(c.overlay->GetCells().size(), 48u);
+        Area(c.layer, 1, c.value);
+        EXPECT_EQ(c.overlay->GetCells()[8].value, c.stored);
+        EXPECT_EQ(c.overlay->GetCells()[9].value, 0);
+        EXPECT_TRUE(c.overlay->IsRebuildRequested());
+    }
+}
+
+// A trade-route path record stores its route (colour from the record's player); clearing the
+// layer forgets every route.
+TEST_F(WorldViewLensEventTest, TradeRoutePathsReachTheRouteOverlay)
+{
+    auto r = Record<SerialEvent::LensUpdatePath>();
+    Put<uint8_t>(r, 4, 39);
+    Put<int32_t>(r, 8, 0);
+    Put<uint8_t>(r, 12, 3);
+    const int32_t plots[3][2] = {{1, 1}, {2, 1}, {3, 2}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        Put<int32_t>(r, 16 + 8 * i, plots[i][0]);
+        Put<int32_t>(r, 20 + 8 * i, plots[i][1]);
+    }
+    Send<SerialEvent::LensUpdatePath>(r);
+    const RouteOverlay& routes = State().routeOverlay;
+    ASSERT_EQ(routes.GetPaths().size(), 1u);
+    EXPECT_EQ(routes.GetPaths()[0].pointCount, 3u);
+    EXPECT_EQ(routes.GetPaths()[0].key, ((1u * 256 | 1u) * 256 | 3u) * 256 | 2u);
+    EXPECT_TRUE(routes.IsRebuildRequested());
+    Clear(39);
+    EXPECT_TRUE(routes.GetPaths().empty());
 }
 
 // The highlight records reach the hex highlight overlay: hostile plots and counts are cut, and
@@ -782,18 +867,36 @@ TEST_F(WorldViewLensEventTest, CombatantsHighlightsAndFocusTakeOnlyWhatIsValid)
     // A clear record counting 255 plots reads only the 64 it holds.
     Clear(4, 255);
 
-    State().rangeArrows.arrowKeys[1] = 3u | 2u << 16;
+    // The attack-range pairs become arrows (a pair off the map is dropped); focusing the target
+    // builds its arc; unfocusing forgets the focus.
+    RangeArrowArt art;
+    art.nameHash = Platform::HashString("DefaultRangeArrows");
+    art.texture = 4;
+    State().rangeArrowArt.arts = {art};
+    auto pairs = Record<SerialEvent::LensUpdateArea>();
+    Put<uint8_t>(pairs, 4, 46);
+    Put<uint8_t>(pairs, 13, 2);
+    const int32_t links[2][4] = {{1, 1, 2, 3}, {1, 1, 2, 60}};
+    for (size_t i = 0; i < 2; ++i)
+        for (size_t k = 0; k < 4; ++k)
+            Put<int32_t>(pairs, 528 + 24 * i + 4 + 4 * k, links[i][k]);
+    Send<SerialEvent::LensUpdateArea>(pairs);
+    ASSERT_EQ(State().rangeArrows.GetArrows().size(), 1u);
     auto focus = Record<SerialEvent::LensFocusHex>();
     focus.m_uLayer = 46;
     focus.m_iX = 2;
     focus.m_iY = 3;
     Send<SerialEvent::LensFocusHex>(focus);
-    EXPECT_EQ(State().rangeArrows.flags & 1u, 1u);
+    EXPECT_EQ(State().rangeArrows.GetFocus(), 3u | 2u << 16);
+    State().rangeArrows.Update(0);
+    EXPECT_EQ(State().rangeArrows.GetArrows()[0].primitiveCount, RangeArrows::kArcTriangles);
     auto unfocus = Record<SerialEvent::LensUnFocusHex>();
     unfocus.m_uLayer = 46;
     Send<SerialEvent::LensUnFocusHex>(unfocus);
     Send<SerialEvent::LensUnFocusHex>(unfocus);
-    EXPECT_EQ(Only(Take(), {"RangeArrows"}), (MapLines{"RangeArrows ClearArrowFocus 131075"})) << "the focus is forgotten after one";
+    EXPECT_EQ(State().rangeArrows.GetFocus(), RangeArrows::kNoFocus);
+    Clear(46);
+    EXPECT_TRUE(State().rangeArrows.GetArrows().empty());
 }
 
 TEST_F(WorldViewMapEventTest, FalloutEventsPlayTheFalloutEffectOnTheirPlotsEachFrame)

@@ -76,6 +76,8 @@ protected:
             stream->Reset();
         if (Graphics::CommandStream* stream = Sky::Get().GetRenderer().GetStream())
             stream->Reset();
+        if (Graphics::CommandStream* stream = State().rangeArrows.GetStream())
+            stream->Reset();
         Platform::StandInTrace::Take();
         WorldView_Render(0, view, WorldGrid{});
         const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
@@ -151,8 +153,12 @@ Lines PerMapCopy(const Lines& lines)
         {"Models OSM", "Models OSM"},
         {"Models Visual", "Models Visual"},
         {"Models Blend ZPrime", "Models Blend ZPrime", "Models Blend", "Models Blend Mirrored"},
-        // The overlays drawn into the overlay target, in list order.
-        {"HexHighlightOverlay", "WorldView CultureBorders"}};
+        // The overlays drawn into the overlay target, in list order: the highlights, the
+        // culture borders and the four one-turn borders (their mask bits are on).
+        {"HexHighlightOverlay", "WorldView CultureBorders", "WorldView OneTurnBorder", "WorldView OneTurnBorder",
+         "WorldView OneTurnBorder", "WorldView OneTurnBorder"},
+        // The range arrows: an arc and a head set per map copy.
+        {"WorldView RangedArrow", "WorldView RangedArrowHead"}};
     // The fog-of-war mesh passes, each row per map copy, after the step they join.
     static const std::vector<std::pair<std::string, Lines>> kFogMeshPasses = {
         {"FOWMesh Base passes", {"FOWMesh Base", "FOWMesh Base"}},
@@ -236,7 +242,6 @@ const Lines kEverythingOn = PerMapCopy({"FOW Context",
                              "VFX Late",
                              "WorldView LensModels",
                              "WorldView RangedArrow",
-                             "WorldView RangedArrowHead",
                              "VFX Final",
                              "Bloom Downsample",
                              "Bloom Upsample",
@@ -404,7 +409,6 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
                                                "FOW Overlay",
                                                "WorldView LensModels",
                                                "WorldView RangedArrow",
-                                               "WorldView RangedArrowHead",
                                                "Bloom Downsample",
                                                "Bloom Upsample",
                                                "Fullscreen Blit To sRGB"}));

@@ -129,7 +129,6 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
             ASSERT_GE(lines.size(), 1u);
             EXPECT_EQ(lines[0], "FOWContext Update");
             EXPECT_FLOAT_EQ(State().wonderMovies.system.GetClock(0).step, 0.5f);
-            EXPECT_NE(std::find(lines.begin(), lines.end(), "RangeArrows Update"), lines.end());
         }
         State().debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = 1;
         WorldView_Unload();
