@@ -679,6 +679,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         heights.context = &state.terrain.GetHeightSampler();
         state.routes.SetHeightSampler(heights);
     }
+    state.wonderMovies.Load();
     // The walls read their models from the landmark library, which loads the "DynamicGeo" entries.
     state.dynamicAssets.SetLibrary(&state.landmarkArt.Models());
     state.dynamicArt.SetAssetReader(state.dynamicAssets.Reader());

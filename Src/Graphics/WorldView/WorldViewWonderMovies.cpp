@@ -2,10 +2,24 @@
 // the map's hex axes.
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 
+#include "Graphics/Libraries/WonderMovieLibrary.h"
 #include "Graphics/Scene/WorldGrid.h"
 
 namespace WorldViewInternal
 {
+void WorldViewWonderMovies::Load()
+{
+    art.SetSources({&WonderMovieLibrary::Get(), nullptr});
+}
+
+void WorldViewWonderMovies::ArtListener::OnArtDefsChanged(uint32_t worker)
+{
+    // The old descriptions outlive the sequences released in the rebuild.
+    movies->assets.Retire();
+    movies->system.OnArtChanged(worker);
+    movies->assets.DropRetired();
+}
+
 void WorldViewWonderMovies::Start(Graphics::ModelVisSystem& models, Graphics::FOWMeshVisSystem& fogMeshes,
                                   const WorldGrid& grid, int32_t mapWidth, int32_t mapHeight)
 {
@@ -14,9 +28,12 @@ void WorldViewWonderMovies::Start(Graphics::ModelVisSystem& models, Graphics::FO
     WonderMovies::WonderMovieSystems systems;
     systems.vis = vis.get();
     systems.fog = fog.get();
-    // No plot-flag grid yet: every wonder faces 0. No library entry describes a sequence yet,
-    // so no wonder builds a movie until the entries carry their bone bindings.
+    // No plot-flag grid yet: every wonder faces 0.
     WonderMovies::WonderMovieWorld world;
+    world.context = this;
+    world.describe = [](void* context, const BLP::PackageEntryRef* entry) {
+        return static_cast<WorldViewWonderMovies*>(context)->assets.Describe(entry);
+    };
     world.width = mapWidth;
     world.height = mapHeight;
     system.Load(&art, systems, world);
@@ -37,6 +54,7 @@ void WorldViewWonderMovies::Start(Graphics::ModelVisSystem& models, Graphics::FO
 void WorldViewWonderMovies::Stop(uint32_t worker)
 {
     system.Shutdown(worker);
+    assets.Clear();
     vis.reset();
     fog.reset();
     playing = false;

@@ -3,6 +3,7 @@
 // wonder plot (over the world's model and fog-of-war vises), and the reveal the event handlers
 // started with what it holds of the game-core record, camera and lighting.
 #include "Graphics/WorldView/WonderMovieSystem/WonderMovieArtData.h"
+#include "Graphics/WorldView/WonderMovieSystem/WonderMovieEntryAssets.h"
 #include "Graphics/WorldView/WonderMovieSystem/WonderMovieFogVis.h"
 #include "Graphics/WorldView/WonderMovieSystem/WonderMovieModelVis.h"
 #include "Graphics/WorldView/WonderMovieSystem/WorldView_WonderMovieSystem.h"
@@ -18,6 +19,8 @@ namespace WorldViewInternal
 {
 struct WorldViewWonderMovies
 {
+    // At load: the art takes its assets from the wonder-movie library only.
+    void Load();
     // Once per game, with the world's vises and map: the system's ports and hex axes.
     void Start(Graphics::ModelVisSystem& models, Graphics::FOWMeshVisSystem& fogMeshes, const WorldGrid& grid,
                int32_t mapWidth, int32_t mapHeight);
@@ -27,13 +30,14 @@ struct WorldViewWonderMovies
     // Every movie rebuilt when the art was configured again.
     struct ArtListener final : IArtDefListener
     {
-        explicit ArtListener(WonderMovies::WonderMovieSystem* movies) : system(movies) {}
-        WonderMovies::WonderMovieSystem* system;
-        void OnArtDefsChanged(uint32_t worker) override { system->OnArtChanged(worker); }
+        explicit ArtListener(WorldViewWonderMovies* owner) : movies(owner) {}
+        WorldViewWonderMovies* movies;
+        void OnArtDefsChanged(uint32_t worker) override;
     };
 
     WonderMovies::WonderMovieArtData art; // the "WonderMovie" art consumer
     WonderMovies::WonderMovieSystem system;
+    WonderMovies::WonderMovieEntryAssets assets; // what the sequences read of their entries
     std::unique_ptr<WonderMovies::WonderMovieModelVis> vis;
     std::unique_ptr<WonderMovies::WonderMovieFogVis> fog;
 
@@ -53,6 +57,6 @@ struct WorldViewWonderMovies
     uint32_t timeOfDayPreset = 0;
     float blendTime = 0.0f;
     float restoreTime = 0.0f;
-    ArtListener listener{&system};
+    ArtListener listener{this};
 };
 } // namespace WorldViewInternal

@@ -53,6 +53,8 @@ struct Wonders
                                      set))
             return false;
         AssetObjects::ResolvePackageEntries(set, entries);
+        // The fixture's entries are no library's.
+        movies.art.SetSources({});
         movies.art.Configure(set);
         WonderMovies::WonderMovieWorld world;
         world.context = this;
