@@ -628,13 +628,14 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         overlay->Load(state.borderResources);
     state.hexHighlight.Init();
     state.hexHighlight.Load();
-    state.lensPathArea.Load();
+    state.pathOverlay.Init();
+    state.pathOverlay.Load();
     state.effectOverlay.SetSystem(&state.effectOverlayDrawing);
     state.routeOverlay.Init();
     state.routeOverlay.Load();
 
     ::Overlay* const overlays[] = {
-        &state.hexHighlight,       &state.hexGrid,            &state.cultureBorders,     &state.listedLensPathArea,
+        &state.hexHighlight,       &state.hexGrid,            &state.cultureBorders,     &state.pathOverlay,
         &state.effectOverlay,      &state.oneTurnBorder,      &state.religionBorder1,    &state.routeOverlay,
         &state.continentBorder,    &state.religionBorder3,    &state.rangedAttackBorder, &state.nationalParksBorder,
         &state.greatPeopleBorder};
@@ -839,7 +840,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     CreateBorderOverlays(state);
     state.hexGrid.Create(info.mapWidth, info.mapHeight, info.grid.hexToWorld, info.grid.worldToHex,
                          WorldView_GetRenderTargets().terrainHeightMask, state.shared.plotVisibility);
-    state.lensPathArea.Create();
+    state.pathOverlay.Create(
+        {info.mapWidth, info.mapHeight, state.wrapX, info.grid.hexToWorld, info.grid.worldToHex});
     state.routeOverlay.Create(info.grid.hexToWorld, info.colors, info.colors ? info.colorCount : 0);
 
     // The plot visibility map is the game view's: it sizes it before the creation and
@@ -1039,7 +1041,7 @@ void WorldView_Shutdown()
 
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Shutdown(static_cast<int32_t>(worker));
-    state.lensPathArea.Release();
+    state.pathOverlay.Shutdown();
     state.routeOverlay.Shutdown();
 
     state.fowMeshVis.Shutdown();
@@ -1101,7 +1103,7 @@ void WorldView_Unload()
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Init();
     state.hexHighlight.Init();
-    state.lensPathArea.Unload();
+    state.pathOverlay.Init();
     state.routeOverlay.Init();
     ReleaseBorderDrawResources(state.borderResources);
     state.overlayList.Clear();

@@ -17,6 +17,7 @@
 #include "Graphics/WorldView/Overlays/HexGridOverlay.h"
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
+#include "Graphics/WorldView/Overlays/PathOverlay.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
@@ -197,7 +198,7 @@ struct WorldViewState
     ::RouteOverlay routeOverlay;
     ::HexHighlightOverlay hexHighlight;
     ::HexGridOverlay hexGrid;
-    LensPathAreaOverlay lensPathArea{"LensPathAreaOverlay"};
+    ::PathOverlay pathOverlay;
     ::RangeArrows rangeArrows;
     ::RangeArrowResources rangeArrowArt; // the "RangeArrows" art consumer
     // The "UILensAsset" consumer and the world view's front object for it.
@@ -206,7 +207,6 @@ struct WorldViewState
     ::VisualEffectOverlay effectOverlay;
     EffectOverlayDrawing effectOverlayDrawing;
     // The overlay list in mask-bit order: the border overlays, and the stand-ins not built yet.
-    ListedOverlay listedLensPathArea{lensPathArea};
     ::OverlayTexture overlayList; // the "Overlay" art consumer
     ::OverlayRenderer overlayRenderer;
 

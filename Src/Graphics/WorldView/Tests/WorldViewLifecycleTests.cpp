@@ -37,7 +37,6 @@ size_t CountOf(const Lines& lines, const std::string& line)
 
 const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
-    "LensPathAreaOverlay Load",
     "FOWContext Release", "FOWContext Load",
     "ClutterArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
@@ -47,7 +46,6 @@ const Lines kLoadOrder = {
 
 const Lines kCreateOrder = {
     "PlotLandmarkState Create 8 x 6",
-    "LensPathAreaOverlay Create",
     "TerrainBuilder Grid 12 x 9", "TerrainBuilder BuildTerrain", "TerrainBuilder FeatureClasses",
     "TerrainBuilder SplineClutter 0",
     "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
@@ -61,13 +59,12 @@ const Lines kFlushOrder = {"AsyncUpdateManager Flush"};
 const Lines kShutdownOrderAfterFlush = {
     "GreatWallSystem Release",
     "FencingSystem Release", "DynGeoVisSystem Release", "GenericObjectSystem Release",
-    "LensPathAreaOverlay Release",
     "FOWContext Shutdown"};
 
 const Lines kUnloadOrder = {
     "ClutterArtConsumer Release",
     "GenericObjectArtConsumer Release", "FOWContext Release",
-    "LensPathAreaOverlay Unload"};
+};
 } // namespace
 
 TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
@@ -87,8 +84,11 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     EXPECT_EQ(State().effectVis.GetSlotCount(), 1u);
     EXPECT_EQ(State().worldVis.GetOwner(), &WorldView_GetVisualEffectSystem());
     EXPECT_EQ(State().effectVis.GetOwner(), &WorldView_GetVisualEffectSystem());
+    EXPECT_TRUE(State().pathOverlay.IsLoaded());
+    EXPECT_EQ(State().overlayList.Get(3), &State().pathOverlay) << "bit 3, movement";
 
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo()));
+    EXPECT_TRUE(State().pathOverlay.IsCreated());
     EXPECT_EQ(Take(), kCreateOrder);
     EXPECT_EQ(State().effects.GetSettings().maxEmitters, 512u) << "the low effect detail's limits";
     EXPECT_EQ(State().effects.GetOwner(), &State().effectArt);
@@ -122,6 +122,7 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     shutdown.insert(shutdown.end(), kShutdownOrderAfterFlush.begin(), kShutdownOrderAfterFlush.end());
     EXPECT_EQ(Take(), shutdown);
     EXPECT_FALSE(WorldView_IsCreated());
+    EXPECT_FALSE(State().pathOverlay.IsCreated());
     EXPECT_EQ(State().plotGrid.GetWidth(), 0);
     EXPECT_EQ(State().plotGrid.GetChangeBufferCount(), 0u);
     EXPECT_EQ(State().plotChangeBuffer.GetWidth(), 0);
@@ -132,6 +133,7 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     WorldView_Unload();
     EXPECT_EQ(Take(), kUnloadOrder);
     EXPECT_FALSE(WorldView_IsLoaded());
+    EXPECT_FALSE(State().pathOverlay.IsLoaded());
     EXPECT_EQ(State().sky, nullptr);
     EXPECT_FALSE(State().worldVis.IsInitialized());
     EXPECT_FALSE(State().effectVis.IsInitialized());
