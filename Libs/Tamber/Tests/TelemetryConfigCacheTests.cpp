@@ -1,10 +1,15 @@
 // The configuration kept in the response cache: what the cached object holds, a restart that
 // restores it from the cache file with the service unreachable, a cache object the loader
 // refuses whole, and the refresh that rewrites the cached groups only.
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "CacheFileOracle.h"
 #include "ContentRig.h"
 #include "SessionRig.h"
 #include "TamberTestSupport.h"
@@ -12,6 +17,7 @@
 #include "Tamber/API/DataServiceTable.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Cache/CacheManager.h"
+#include "Tamber/Framework/KeyMaterial.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TimeUtility.h"
@@ -41,6 +47,27 @@ std::string configAnswer()
     return TelemetryTest::answer(
         "app", R"({"shouldFlushAtQueueSize": true, "flushAtQueueSize": 7, "flushDelayOnErrors": 4})",
         TelemetryTest::group(kGroupA, kDefinitions, 3));
+}
+
+std::string run(const std::string& command)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
+    std::string out;
+    char buffer[4096];
+    size_t got = 0;
+    while (pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
+        out.append(buffer, got);
+    return out;
+}
+
+std::string fromHex(const std::string& hex)
+{
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    while (!out.empty() && out.back() == '\0')
+        out.pop_back();
+    return out;
 }
 
 class ConfigCache : public ContentTest::ContentRig {
@@ -77,6 +104,26 @@ protected:
         Container response;
         EXPECT_TRUE(response.parseJson(json.c_str())) << json;
         return telemetry->_processServerConfig(response);
+    }
+    // The decrypted cached answers of the cache file that hold "properties", read by the
+    // independent reader.
+    std::vector<std::string> configsInFile()
+    {
+        const std::string oracle = (folder / "oracle.py").string();
+        std::ofstream(oracle) << TamberTest::kCacheFileOracle;
+        const std::string out =
+            run("python3 '" + oracle + "' '" + (folder / "cache.mzq").string() + "' " + tamber::getCacheSaltText() +
+                " " + tamber::getCacheKeyText() + " " + tamber::getCachePayloadKeyText1() + " " +
+                tamber::getCachePayloadKeyText2());
+        std::vector<std::string> found;
+        std::istringstream lines(out);
+        std::string itemKey, field, plain;
+        while (lines >> itemKey >> field >> plain) {
+            const std::string text = fromHex(plain);
+            if (field == "response" && text.find("\"properties\"") != std::string::npos)
+                found.push_back(text);
+        }
+        return found;
     }
     // The cached object as the cache manager holds it for the empty player id.
     std::string cachedJson()
@@ -115,6 +162,13 @@ TEST_F(ConfigCache, ARestartRestoresTheConfigurationWhileTheServiceIsDown)
     EXPECT_EQ(TamberTest::jqSorted(json, ".eventGroupCache[].cacheUpdateCount"), "0");
     EXPECT_EQ(TamberTest::jqSorted(json, ".eventGroupCache[].bufferName"), "\"app\"");
     EXPECT_EQ(TamberTest::jqSorted(json, "has(\"sequenceNumber\")"), "false");
+    // The file holds the same object, enciphered: read here without this library.
+    const std::vector<std::string> inFile = configsInFile();
+    ASSERT_EQ(inFile.size(), 1u);
+    EXPECT_EQ(TamberTest::jqSorted(inFile[0], ".result"), TamberTest::jqSorted(json));
+    EXPECT_EQ(inFile[0].find("0000000000000000000000000000def1") != std::string::npos, true);
+    EXPECT_EQ(TamberTest::readFile((folder / "cache.mzq").string()).find("forceFlushAtQueueSize"), std::string::npos)
+        << "not in the clear";
 
     // Run two: fresh objects, the cache read back from its file, the service unreachable.
     telemetry->deinit();
