@@ -346,6 +346,17 @@ TEST_F(Delivery, RetryableFailuresRetryThenDropAndCount)
     EXPECT_TRUE(TamberTest::logHas("2 events dropped after a failed send"));
 }
 
+TEST_F(Delivery, AHugeRetryCountWithoutDelayWaitsForTheTick)
+{
+    ASSERT_EQ(apply(R"({"flushRetryCount": 1000000000, "flushDelayOnErrors": 0})"), 0);
+    rig->script("\"/telemetry\": {\"status\": 500, \"body\": \"down\"}");
+    ASSERT_EQ(queue("Low"), 0);
+    EXPECT_LT(telemetry->FlushQueue(0, 0, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(rig->requestCount("/telemetry"), 4) << "a bounded number of exchanges in one call";
+    EXPECT_TRUE(pending(0)) << "kept, not lost";
+    EXPECT_EQ(dropped(0), 0);
+}
+
 TEST_F(Delivery, KeptBatchGoesOutWithNewerEventsAfterTheDelay)
 {
     ASSERT_EQ(apply(R"({"flushRetryCount": 1, "flushDelayOnErrors": 30})"), 0);

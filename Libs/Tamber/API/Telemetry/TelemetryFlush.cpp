@@ -25,6 +25,9 @@ namespace {
 const char* const kCaller = "tamber::Telemetry::_flushQueue";
 constexpr int32_t kTokenSelectorPlayer = 10;
 constexpr uint32_t kFlushRequestFlags = 17;
+// The retry count comes from the service: without a delay, a huge one would hold the calling
+// thread for as many exchanges. Past this many in one call the batch waits for the tick.
+constexpr int32_t kMaxRetriesInOneCall = 4;
 
 staticstring key(const char* text)
 {
@@ -323,7 +326,7 @@ int32_t Telemetry::_flushQueue(int32_t requestId, EventBuffer& buffer, const str
         retryLimit = buffer.m_flushRetryCount;
         delay = buffer.m_flushDelayOnErrors;
     }
-    for (;;) {
+    for (int32_t retriesInCall = 0;; ++retriesInCall) {
         const int32_t result = exchange(*payload, response);
         ScopedLock hold(m_lock);
         if (result >= 0) {
@@ -355,7 +358,7 @@ int32_t Telemetry::_flushQueue(int32_t requestId, EventBuffer& buffer, const str
             buffer.m_retryCount = 0;
             return mapped;
         }
-        if (delay > 0) {
+        if (delay > 0 || retriesInCall + 1 >= kMaxRetriesInOneCall) {
             // Kept for the tick. A batch another flush kept meanwhile is newer: it goes after.
             if (buffer.m_pendingRequest != nullptr)
                 mergeBatch(*payload, *buffer.m_pendingRequest);
