@@ -7,6 +7,7 @@
 #include "Tamber/API/Languages/Languages.h"
 #include "Tamber/API/Legal/Legal.h"
 #include "Tamber/API/Player/Player.h"
+#include "Tamber/API/Storage/StorageAPI.h"
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Auth/OAuth.h"
@@ -46,6 +47,7 @@ constexpr RegisterFn kRegistrations[] = {
     &Player::registerApi,
     &Legal::registerApi,
     &Telemetry::registerApi,
+    &StorageAPI::registerApi,
 };
 
 bool g_failDispatchHandler = false;
