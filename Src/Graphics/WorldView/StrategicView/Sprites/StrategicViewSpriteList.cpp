@@ -1,5 +1,6 @@
 #include "Graphics/WorldView/StrategicView/Sprites/StrategicViewSpriteList.h"
 
+#include "Graphics/WorldView/StrategicView/Art/StrategicViewSpriteConsumer.h"
 #include "Graphics/WorldView/StrategicView/Sprites/StrategicViewSpriteCache.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@ namespace StrategicView
 SpriteRecord& SpriteList::Append(const SpriteRecord& record)
 {
     m_Records.push_back(record);
+    m_Records.back().artName = record.art ? record.art->nameHash : 0;
     return m_Records.back();
 }
 
@@ -48,6 +50,7 @@ void SpriteList::MarkArt(uint64_t key, const StrategicViewSpriteDef* art)
     {
         record->flags |= kSpriteDirty;
         record->art = art;
+        record->artName = art ? art->nameHash : 0;
     }
 }
 

@@ -53,6 +53,9 @@ struct SpriteRecord
     // for those lists.
     const StrategicViewSpriteDef* art = nullptr;
     uint8_t flags = 0;
+    // The art's name, kept by the list: an art reload frees the definitions `art` points into,
+    // so the reload finds the new ones by this alone.
+    uint32_t artName = 0;
 
     bool Active() const { return shown != 0 && state != 0; }
 };
