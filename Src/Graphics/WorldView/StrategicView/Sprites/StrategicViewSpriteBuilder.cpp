@@ -1,5 +1,6 @@
 #include "Graphics/WorldView/StrategicView/Sprites/StrategicViewSpriteBuilder.h"
 
+#include "Graphics/CommandStream.h"
 #include "Graphics/CommandStreamNode.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/RenderView.h"
@@ -268,7 +269,8 @@ uint32_t SpriteBuilder::Draw(const RenderView& view, StrategicViewRenderContext&
             Graphics::DrawState state = StrategicView_HexDrawState(kProgramSprites, 2, m_hIndexBuffer, m_hVertexBuffer, 2);
             state.textures[0] = handle0;
             state.textures[1] = handle1;
-            const uint32_t added = context.AddDrawState(kBucketSprites, state);
+            // The sprites' states live on the context's main stream, which their set replays.
+            const uint32_t added = context.m_pStream ? context.m_pStream->AddStateRecord(state) : 0;
             if (added != 0 && node->AddDrawInstanced(added, m_hResourceSet, 0, 0, uint16_t(n), 0xFFFFFFFFu))
                 ++draws;
         }
@@ -282,7 +284,7 @@ uint32_t SpriteBuilder::Draw(const RenderView& view, StrategicViewRenderContext&
 void SpriteBuilder::Flush(const RenderView& view, StrategicViewRenderContext& context) const
 {
     const Graphics::StateSortSlot& slot = context.m_apBuckets[kBucketSprites]->GetSlot(0);
-    if (!slot.head || slot.head->GetDrawCount() == 0)
+    if (!slot.head || slot.head->GetDrawCount() == 0 || !context.m_pStream)
         return;
     const uint32_t copies = StrategicView_MapCopyCount(view);
     for (uint32_t i = 0; i < copies; ++i)
@@ -299,7 +301,7 @@ void SpriteBuilder::Flush(const RenderView& view, StrategicViewRenderContext& co
         pass.bindingCount = 2;
         pass.bindingSlots = slots;
         pass.bindingHandles = handles;
-        context.m_apBuckets[kBucketSprites]->WaitAndRecord(pass);
+        context.m_apBuckets[kBucketSprites]->WaitAndRecordIntoStream(*context.m_pStream, pass);
     }
 }
 
