@@ -341,6 +341,16 @@ void CreateFarms(WorldViewState& state)
 }
 
 // One line a game: the farm tile grid and how many farms the game added.
+// What the fences and the great wall built this game (0 where the map and art give none).
+void LogFencesAndGreatWalls(const WorldViewState& state)
+{
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Fences and great walls built: %u fence runs, %u fence posts, %u great-wall runs, %u "
+                            "great-wall towers\r\n",
+                            state.fencing.RunsBuilt(), state.fencing.PostsBuilt(), state.greatWall.RunsBuilt(),
+                            state.greatWall.TowersBuilt());
+}
+
 void LogFarms(const WorldViewState& state)
 {
     const WorldView::FarmTileGrid& tiles = state.farms.Context().tiles;
@@ -361,7 +371,8 @@ uint32_t RouteTypeHash(int32_t routeType, void*)
 void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t fenceState)
 {
     const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(x)) | (static_cast<uint64_t>(y) << 32);
-    state.fencing.AddFence(key, WorldViewEvents::kNationalParkFence, fenceState);
+    state.fencing.AddFence(key, WorldViewEvents::kNationalParkFence, WorldViewEvents::kDefaultVariant, WorldView::kDynGeoWorked,
+                           static_cast<uint32_t>(fenceState), 0.0f, 0.0f);
     if (WorldView_GetHost().IsNationalParkPlot(x, y))
         state.landmarks.SetLandmarkVisibility(key, static_cast<uint32_t>(fenceState), 0.0f, 0.0f);
 }
@@ -626,13 +637,14 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         overlay->Load(state.borderResources);
     state.hexHighlight.Init();
     state.hexHighlight.Load();
-    state.lensPathArea.Load();
+    state.pathOverlay.Init();
+    state.pathOverlay.Load();
     state.effectOverlay.SetSystem(&state.effectOverlayDrawing);
     state.routeOverlay.Init();
     state.routeOverlay.Load();
 
     ::Overlay* const overlays[] = {
-        &state.hexHighlight,       &state.hexGrid,            &state.cultureBorders,     &state.listedLensPathArea,
+        &state.hexHighlight,       &state.hexGrid,            &state.cultureBorders,     &state.pathOverlay,
         &state.effectOverlay,      &state.oneTurnBorder,      &state.religionBorder1,    &state.routeOverlay,
         &state.continentBorder,    &state.religionBorder3,    &state.rangedAttackBorder, &state.nationalParksBorder,
         &state.greatPeopleBorder};
@@ -838,7 +850,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     CreateBorderOverlays(state);
     state.hexGrid.Create(info.mapWidth, info.mapHeight, info.grid.hexToWorld, info.grid.worldToHex,
                          WorldView_GetRenderTargets().terrainHeightMask, state.shared.plotVisibility);
-    state.lensPathArea.Create();
+    state.pathOverlay.Create(
+        {info.mapWidth, info.mapHeight, state.wrapX, info.grid.hexToWorld, info.grid.worldToHex});
     state.routeOverlay.Create(info.grid.hexToWorld, info.colors, info.colors ? info.colorCount : 0);
 
     // The plot visibility map is the game view's: it sizes it before the creation and
@@ -850,8 +863,9 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
 
     state.dynamicManager.Create(&state.dynamicSystem, {info.mapWidth, info.mapHeight, info.mode == 1},
                                 &state.featureGrid);
-    state.dynGeoVis.Link();
-    state.fencing.Create();
+    state.dynGeoVis.Link(&state.dynamicSystem);
+    state.fencing.Create({info.mapWidth, info.mapHeight, info.mode == 1}, &state.featureGrid,
+                         &state.terrain.GetHeightSampler(), &state.dynGeoVis);
     CreateWorldFog(state);
     CreateUnits(state, info);
     state.dynamicSystem.Create();
@@ -883,7 +897,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
                              landmarkServices.decalStores, "DynamicSystem");
     state.dynamicSystem.SetDecals(&state.dynamicDecals);
     CreateFarms(state);
-    state.greatWall.Create();
+    state.greatWall.Create(&state.dynGeoVis, {info.mapWidth, info.mapHeight, info.mode == 1},
+                           &state.terrain.GetHeightSampler(), &state.featureGrid);
     state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     state.wonderMovie.Create();
 
@@ -1011,6 +1026,10 @@ void WorldView_Shutdown()
     state.clutterPlots.Shutdown();
     state.landmarks.Shutdown(worker);
     // Before the blockers and vis systems go: the last update destroys the walls' visuals.
+    LogFencesAndGreatWalls(state);
+    state.greatWall.Shutdown();
+    state.fencing.Shutdown();
+    state.dynGeoVis.Shutdown();
     state.dynamicManager.Shutdown();
     state.dynamicSystem.Shutdown(worker);
     state.dynamicSystem.SetDecals(nullptr);
@@ -1020,7 +1039,6 @@ void WorldView_Shutdown()
     LogFarms(state);
     WorldView::SetFarmCullingVolumes(nullptr);
     state.farms.Shutdown(worker);
-    state.greatWall.Release();
     Platform::LogLinePrintf(u"Renderer.log", " Routes: %u route plots at shutdown\r\n", state.routes.PlotCount());
     state.routes.Shutdown();
     state.wonderMovie.Release();
@@ -1031,14 +1049,12 @@ void WorldView_Shutdown()
     state.blockers.Shutdown();
     state.plotGrid.Release();
     state.plotChangeBuffer.Release();
-    state.fencing.Release();
-    state.dynGeoVis.Release();
     GenericObjectSystem::Release();
     state.hexGrid.Shutdown();
 
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Shutdown(static_cast<int32_t>(worker));
-    state.lensPathArea.Release();
+    state.pathOverlay.Shutdown();
     state.routeOverlay.Shutdown();
 
     state.fowMeshVis.Shutdown();
@@ -1101,7 +1117,7 @@ void WorldView_Unload()
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Init();
     state.hexHighlight.Init();
-    state.lensPathArea.Unload();
+    state.pathOverlay.Init();
     state.routeOverlay.Init();
     ReleaseBorderDrawResources(state.borderResources);
     state.overlayList.Clear();
