@@ -46,8 +46,7 @@ struct Frame
         Platform::JobManager::Init(1);
         if (Graphics::GetVertexFormatStride(26) == 0)
             Graphics::RegisterVertexFormatStride(26, 16);
-        art.Load();
-        if (!context.Create(0) || !builder.Create(0))
+        if (!art.Load() || !context.Create(0) || !builder.Create(0))
             return false;
         builder.SetScale(2.0f, 256.0f);
         // Districts on a 100 x 50 map, textures changing every fourth plot.
@@ -123,7 +122,11 @@ BENCHMARK(StrategicView_SpriteFrameFivePercentDirty)->Unit(benchmark::kMicroseco
 void StrategicView_SpriteCopyFloor(benchmark::State& state)
 {
     SpriteArt art;
-    art.Load();
+    if (!art.Load())
+    {
+        state.SkipWithError("no art");
+        return;
+    }
     SpriteBuilder builder;
     builder.SetScale(2.0f, 256.0f);
     for (uint32_t i = 0; i < kRecords; ++i)

@@ -5,8 +5,6 @@
 #include "Graphics/WorldView/StrategicView/Art/Tests/StrategicViewArtFixture.h"
 #include "Graphics/WorldView/StrategicView/Sprites/StrategicViewSpriteBuilder.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -42,8 +40,9 @@ struct SpriteArt
     std::unique_ptr<AssetObjects::ArtDefSet> set;
     StrategicViewSpriteConsumer consumer;
 
-    // `withDistrictA` false leaves district "A" out (an art reload that drops it).
-    void Load(bool withDistrictA = true)
+    // `withDistrictA` false leaves district "A" out (an art reload that drops it). False when
+    // the documents do not read.
+    bool Load(bool withDistrictA = true)
     {
         assets.Sprite("texA", 64, 32, kTextureA);
         assets.Sprite("texB", 64, 32, kTextureB);
@@ -75,8 +74,10 @@ struct SpriteArt
         set = MakeSet({Document("StrategicView", sets + rules + entries("DistrictEntries") + entries("ImprovementEntries") +
                                                      entries("UILensEntries") + districts + improvements + lenses)},
                       assets);
-        ASSERT_TRUE(set);
+        if (!set)
+            return false;
         consumer.Configure(*set);
+        return true;
     }
     const StrategicViewSpriteDef* District(const char* name) const
     {

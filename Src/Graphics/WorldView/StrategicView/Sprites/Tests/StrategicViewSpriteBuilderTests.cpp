@@ -1,6 +1,8 @@
 // The sprite builder's cache upkeep, placement rules and lens animation (no renderer).
 #include "Graphics/WorldView/StrategicView/Sprites/Tests/StrategicViewSpriteBuilderFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 
 using namespace SvSpriteTest;
@@ -11,7 +13,7 @@ struct BuilderTest : ::testing::Test
 {
     void SetUp() override
     {
-        art.Load();
+        ASSERT_TRUE(art.Load());
         builder.SetScale(2.0f, 256.0f);
         builder.Seed(kSpriteSeed);
     }
@@ -240,7 +242,7 @@ TEST_F(BuilderTest, AnArtReloadRepointsRecordsAndDropsThoseWhoseArtIsGone)
     ASSERT_EQ(builder.Cache().Size(), 2u);
 
     SpriteArt reloaded;
-    reloaded.Load(false);
+    ASSERT_TRUE(reloaded.Load(false));
     art = SpriteArt(); // the old definitions are freed
     EXPECT_EQ(builder.ResolveArt(reloaded.consumer), 1u);
     ASSERT_EQ(builder.List(kListDistrict).Size(), 1u);

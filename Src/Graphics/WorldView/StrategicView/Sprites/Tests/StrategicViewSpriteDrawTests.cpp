@@ -3,6 +3,8 @@
 #include "Graphics/WorldView/StrategicView/Draw/Tests/StrategicViewDrawFixture.h"
 #include "Graphics/WorldView/StrategicView/Sprites/Tests/StrategicViewSpriteBuilderFixture.h"
 
+#include <gtest/gtest.h>
+
 using namespace SvSpriteTest;
 
 namespace
@@ -13,7 +15,7 @@ protected:
     void SetUp() override
     {
         DrawTest::SetUp();
-        art.Load();
+        ASSERT_TRUE(art.Load());
         ASSERT_TRUE(builder.Create(0));
         builder.SetScale(2.0f, 256.0f);
     }
