@@ -169,6 +169,9 @@ void SpriteBuilder::UpdateList(uint32_t list, const StrategicViewSpriteConsumer&
 {
     for (SpriteRecord& record : m_aLists[list].Records())
     {
+        // A clean map record changes nothing: only lens records look their entry up every frame.
+        if (!lens && !(record.flags & kSpriteDirty))
+            continue;
         size_t at = m_Cache.LowerBound(record.sortKey);
         const bool active = record.Active();
         if (record.flags & kSpriteDirty)

@@ -22,6 +22,16 @@ using namespace SvSpriteTest;
 
 constexpr uint32_t kRecords = 5000;
 constexpr int32_t kColumns = 100;
+constexpr int32_t kRows = int32_t(kRecords) / kColumns;
+
+// A district on a 100 x 50 map, textures changing every fourth plot.
+SpriteRecord District(const SpriteArt& art, uint32_t i)
+{
+    const int32_t x = int32_t(i % kColumns), y = int32_t(i / kColumns);
+    SpriteRecord record = Placed(art.District((i / 4) % 2 ? "B" : "A"), x, y, kLayerDistrict, 1, i);
+    record.sortKey = StrategicView_SpriteSortKey(x, y, kRows, kLayerDistrict, 1);
+    return record;
+}
 
 struct Frame
 {
@@ -49,13 +59,8 @@ struct Frame
         if (!art.Load() || !context.Create(0) || !builder.Create(0))
             return false;
         builder.SetScale(2.0f, 256.0f);
-        // Districts on a 100 x 50 map, textures changing every fourth plot.
         for (uint32_t i = 0; i < kRecords; ++i)
-        {
-            const int32_t x = int32_t(i % kColumns), y = int32_t(i / kColumns);
-            builder.List(kListDistrict).Append(
-                Placed(art.District((i / 4) % 2 ? "B" : "A"), x, y, kLayerDistrict, 1, i));
-        }
+            builder.List(kListDistrict).Append(District(art, i));
         builder.Update(art.consumer, 0.0f, 0);
         view.firstCopy = 0;
         view.lastCopy = 0;
@@ -94,6 +99,7 @@ void StrategicView_SpriteFrameClean(benchmark::State& state)
         benchmark::DoNotOptimize(frame.draws);
     }
     state.counters["draws"] = frame.draws;
+    state.counters["entries"] = double(frame.builder.Cache().Size());
     frame.Stop();
 }
 BENCHMARK(StrategicView_SpriteFrameClean)->Unit(benchmark::kMicrosecond);
@@ -130,8 +136,7 @@ void StrategicView_SpriteCopyFloor(benchmark::State& state)
     SpriteBuilder builder;
     builder.SetScale(2.0f, 256.0f);
     for (uint32_t i = 0; i < kRecords; ++i)
-        builder.List(kListDistrict).Append(Placed(art.District((i / 4) % 2 ? "B" : "A"), int32_t(i % kColumns),
-                                                  int32_t(i / kColumns), kLayerDistrict, 1, i));
+        builder.List(kListDistrict).Append(District(art, i));
     builder.Update(art.consumer, 0.0f, 0);
     const SpriteInstanceCache& cache = builder.Cache();
     std::vector<StrategicViewSpriteConstants> blocks((cache.Size() + kSpritesPerDraw - 1) / kSpritesPerDraw);
