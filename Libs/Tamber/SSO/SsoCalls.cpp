@@ -251,6 +251,11 @@ int32_t SSO_API::DispatchHandler::handleEvent(int32_t state, uint32_t flags, int
         return kDispatchPollingContinue;
     if (state == kCompletionState)
         return kDispatchHandled;
+    const bool uiState = (state >= 2 && state <= 10) || state == kBusyState;
+    if (!uiState) {
+        Logger::log(3, "ERROR: SSO_API::DispatchHandler::handleEvent(): Unhandled Event: %d", state);
+        return kDispatchFailed;
+    }
     DispatchCommand::CommandItem* item = dispatcher->getCurrentCommand();
     if (item == nullptr)
         return kDispatchRunning;
@@ -268,12 +273,9 @@ int32_t SSO_API::DispatchHandler::handleEvent(int32_t state, uint32_t flags, int
     case 9: case 10:
         ready = threeStrings;
         break;
-    case kBusyState:
+    default:
         ready = text(0) != nullptr;
         break;
-    default:
-        Logger::log(3, "ERROR: SSO_API::DispatchHandler::handleEvent(): Unhandled Event: %d", state);
-        return kDispatchFailed;
     }
     if (!ready) {
         // The waiting call reads an empty answer: a dialogue without answer.
