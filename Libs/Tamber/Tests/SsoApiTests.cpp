@@ -15,6 +15,7 @@
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
@@ -30,6 +31,7 @@ using tamber::HeapSingleton;
 using tamber::PortvaneClient;
 using tamber::SSO_API;
 using tamber::staticstring;
+using tamber::string;
 
 // Answers from a script (question -> answer fields) and records every question it was asked.
 class ScriptedListener final : public tamber::SSO_Listener {
@@ -138,16 +140,17 @@ protected:
     }
     void TearDown() override
     {
-        if (rig != nullptr) {
-            sso->listener = nullptr;
-            sso->m_sessionStatus.reset();
-            discovery->networkState = savedNetworkState;
-            discovery->networkSwitch = 0;
-            discovery->debugForceFailedWhiteList = false;
-            discovery->debugForceBanned = false;
-            discovery->m_uiMessage.clear();
-            discovery->m_uiLabel.clear();
-            discovery->m_state = PortvaneClient::kStateIdle;
+        // A case may have shut the SDK down already.
+        if (SSO_API* live = HeapSingleton<SSO_API>::peekInstance()) {
+            live->listener = nullptr;
+            live->m_sessionStatus.reset();
+        }
+        if (PortvaneClient* live = HeapSingleton<PortvaneClient>::peekInstance(); rig != nullptr && live != nullptr) {
+            live->networkState = savedNetworkState;
+            live->networkSwitch = 0;
+            live->m_uiMessage.clear();
+            live->m_uiLabel.clear();
+            live->m_state = PortvaneClient::kStateIdle;
         }
         SessionRig::TearDown();
     }
@@ -379,6 +382,48 @@ TEST_F(SsoApi, MenuChoices)
     EXPECT_EQ(g_delivery.calls, 0);
 }
 
+TEST_F(SsoApi, MenuAnswersRunTheirCalls)
+{
+    tamber::Strings* strings = HeapSingleton<tamber::Strings>::getInstance();
+    Container info;
+    strings->init(info);
+    strings->m_restUrl = rig->url("/strings").c_str();
+    HeapSingleton<tamber::COMMON>::getInstance()->locale = "en-US";
+    rig->script(R"("/strings": {"json": {"header": {"code": 0}, "params": {"count": 1}, "result": )"
+                R"({"Menu_Title": "Sign in", "Menu_Body": "Choose", "Menu_Buttons": "{7=Logon&8=Logoff}"}}})");
+    struct Row {
+        const char* status;
+        int32_t result;
+        bool logsOff;
+    };
+    const Row rows[] = {{"3", 1, true}, {"7", 0, false}, {"", -1, false}, {nullptr, -1, false}};
+    for (const Row& row : rows) {
+        listener.asked.clear();
+        listener.script["menu"].clear();
+        if (row.status != nullptr)
+            listener.script["menu"]["status"] = row.status;
+        const size_t linesBefore = TamberTest::capturedLines().size();
+        Container results;
+        // Platform, silent and no-busy survive into the log-off; token-only does not.
+        EXPECT_EQ(sso->Menu(9, 0x70004u, &results, &Deliver), row.result) << (row.status ? row.status : "none");
+        ASSERT_FALSE(listener.asked.empty());
+        EXPECT_EQ(listener.asked[0].question, "menu");
+        EXPECT_EQ(listener.asked[0].title, "Sign in");
+        EXPECT_EQ(listener.asked[0].buttons, "{7=Logon&8=Logoff}");
+        string flags;
+        results.findString(staticstring("flags"), flags);
+        EXPECT_STREQ(flags.c_str(), "458756") << "the call flags in decimal";
+        const std::vector<std::string> lines = TamberTest::capturedLines();
+        bool loggedOff = false;
+        for (size_t i = linesBefore; i < lines.size(); ++i)
+            loggedOff = loggedOff || lines[i].find("SSO(00030004): Start of Logoff...") != std::string::npos;
+        EXPECT_EQ(loggedOff, row.logsOff);
+        EXPECT_EQ(g_delivery.packed & 0xFFFFFF, row.result & 0xFFFFFF);
+        EXPECT_EQ(g_delivery.results, &results);
+    }
+    strings->deinit();
+}
+
 TEST_F(SsoApi, DialoguesQueuedOnTheCommandThreadWaitForThePump)
 {
     // UITest queued: every dialogue becomes a UI item the command thread waits on.
@@ -394,6 +439,17 @@ TEST_F(SsoApi, DialoguesQueuedOnTheCommandThreadWaitForThePump)
     EXPECT_EQ(listener.asked[0].buttons, "{7=Logon&2=Create&8=Logoff&1=Cancel&103=myZeph}");
     EXPECT_EQ(listener.asked[3].body.size(), 11u * 118u);
     EXPECT_EQ(listener.asked[5].title, "Status Test");
+}
+
+// An application that stops pumping must not hold the command thread past shutdown.
+TEST_F(SsoApi, ShutdownEndsAPendingDialogue)
+{
+    EXPECT_EQ(sso->UITest(8, tamber::COMMON_ASYNC), 101);
+    ASSERT_TRUE(TamberTest::waitUntil([] { return DispatchCommand::GetInstance().queuedCount() > 0; }));
+    const auto begin = std::chrono::steady_clock::now();
+    tamber::Global::GetInstance().shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+    EXPECT_TRUE(listener.asked.empty()) << "nobody pumped, nobody was asked";
 }
 
 TEST_F(SsoApi, UiItemsWithoutTheirPartsAreAnsweredEmpty)
