@@ -190,6 +190,7 @@ public:
     string getExtendedString(const char* extension, const char* key);
     // Replaces the "sso" strings (a copy is kept).
     void setStrings(const Container& strings);
+    Container& strings() { return m_strings; }
 
     bool showBusy(bool interactive, const char* text, float timeoutSeconds, uint32_t flags);
     void hideBusy(uint32_t flags);

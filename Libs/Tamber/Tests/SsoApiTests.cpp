@@ -326,13 +326,6 @@ TEST_F(SsoApi, StringsAndTheirVariants)
     EXPECT_STREQ(sso->getExtendedString("de", "Status_Body").c_str(), "Deutsch");
     EXPECT_STREQ(sso->getExtendedString("fr", "Status_Body").c_str(), "Offline body") << "an empty variant";
     EXPECT_STREQ(sso->getExtendedString("", "Status_Body").c_str(), "Offline body");
-
-    tamber::Strings* strings = HeapSingleton<tamber::Strings>::getInstance();
-    strings->fillBuiltIn(tamber::string("sso"), true);
-    Container* held = nullptr;
-    const int32_t present = sso->areStringsPresent("en-US", &held);
-    EXPECT_NE(held, nullptr);
-    EXPECT_TRUE(present == 100 || present == -1) << present;
 }
 
 TEST_F(SsoApi, LogoffWithNobodySignedOn)
@@ -421,6 +414,12 @@ TEST_F(SsoApi, MenuAnswersRunTheirCalls)
         EXPECT_EQ(g_delivery.packed & 0xFFFFFF, row.result & 0xFFFFFF);
         EXPECT_EQ(g_delivery.results, &results);
     }
+    // The load made the service's texts current for the locale, and only for it.
+    Container* held = nullptr;
+    EXPECT_EQ(sso->areStringsPresent("en-US", &held), 0);
+    EXPECT_EQ(held, &sso->strings());
+    EXPECT_EQ(sso->areStringsPresent("fr-FR", nullptr), -1);
+    EXPECT_STREQ(sso->getString("Menu_Body").c_str(), "Choose");
     strings->deinit();
 }
 
@@ -466,6 +465,16 @@ TEST_F(SsoApi, UiItemsWithoutTheirPartsAreAnsweredEmpty)
     sso->listener = &listener;
     EXPECT_EQ(handler.handleEvent(1, 0, &result, &queue), tamber::kDispatchPollingContinue);
     EXPECT_EQ(handler.handleEvent(SSO_API::kCompletionState, 0, &result, &queue), tamber::kDispatchHandled);
+
+    // A logon question posted without its texts: answered empty, the listener never asked.
+    Container answer;
+    answer.insertString(staticstring("email"), "left over");
+    ASSERT_TRUE(queue.AddUICommand(1, 3, sso->dispatcherId(), false, nullptr, &answer, nullptr, false));
+    int32_t command = 0;
+    int32_t packed = 0;
+    EXPECT_EQ(queue.processCommands(0, command, packed), tamber::kDispatchRunning);
+    EXPECT_TRUE(answer.empty());
+    EXPECT_TRUE(listener.asked.empty());
 }
 
 TEST_F(SsoApi, NetworkStartAndStop)
