@@ -4,7 +4,9 @@
 #include <new>
 #include <thread>
 
+#include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
+#include "Tamber/Framework/CriticalSection.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Logger.h"
@@ -202,6 +204,8 @@ int32_t SSO_API::init(Container& clientSettings)
 {
     if (initialised)
         return 0;
+    CacheManager::GetInstance().registerCachableObject(&tokenSettings, TokenSettings::kName);
+    loadTokenSettings();
     Container::destroy(m_clientSettings);
     m_clientSettings = Container::createCopy(clientSettings);
     if (m_clientSettings == nullptr)
@@ -240,6 +244,7 @@ void SSO_API::deinit()
     releaseHandlers();
     ThreadCommand::getInstance().setBusyDispatcherId(0);
     listener = nullptr;
+    CacheManager::GetInstance().unregisterCachableObject(&tokenSettings);
     m_strings.clear(Container::kOwnedBySdk, false);
     m_stringsSection = "sso";
     Container::destroy(m_clientSettings);
@@ -290,6 +295,38 @@ void SSO_API::onClientConfig(Container* config)
     displayOfflineStatusNoNetworking = flag("displayOfflineStatusNoNetworking", false);
     assertTelemetry = flag("assertTelemetry", false);
     GetAssertHandlers().setReportAsEvent(assertTelemetry);
+}
+
+// --- the stored refresh token ---
+
+void SSO_API::loadTokenSettings()
+{
+    CacheManager& cache = CacheManager::GetInstance();
+    if (!cache.refreshFromObjectCache(&tokenSettings, false))
+        return;
+    Token& tokens = Token::getInstance();
+    if (!tokenSettings.isUsable()) {
+        tokenSettings.clear();
+        string key;
+        const string held = tokens.getToken(Token::TOKEN_PLAYER_REFRESH, key, true);
+        if (!held.empty())
+            tokenSettings.setToken(held.c_str(), tokens.getExpiry("refreshExpiresOn"));
+        cache.saveCache(nullptr);
+    }
+    if (tokenSettings.isUsable()) {
+        tokens.reset(nullptr);
+        tokens.setToken(Token::TOKEN_PLAYER_REFRESH, tokenSettings.refreshToken().c_str(),
+                        tokenSettings.refreshExpiresOn());
+    }
+}
+
+void SSO_API::dropTokenSettings()
+{
+    tokenSettings.clear();
+    CacheManager& cache = CacheManager::GetInstance();
+    ScopedLock hold(cache.lock());
+    if (cache.objectCache().erase(staticstring(TokenSettings::kName)))
+        cache.markDirty();
 }
 
 // --- accessors ---

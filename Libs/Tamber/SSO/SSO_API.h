@@ -13,6 +13,7 @@
 #include "Tamber/Framework/String.h"
 #include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/SSO/SSO_Listener.h"
+#include "Tamber/SSO/TokenSettings.h"
 
 namespace tamber {
 
@@ -216,6 +217,13 @@ public:
     int32_t previousLoginState = 0;
     // A logon refused because the account belongs to another online-service platform.
     bool refusedOtherPlatform = false;
+
+    // The refresh token for the next run; only ever in the object cache.
+    TokenSettings tokenSettings;
+    // The token settings restored and checked, the player's refresh token set from them.
+    void loadTokenSettings();
+    // Logged off: the stored token goes, and with it its object-cache entry.
+    void dropTokenSettings();
 
     // The application's listener (the C interface's bridge once installed); never deleted here.
     SSO_Listener* listener = nullptr;

@@ -142,8 +142,10 @@ int32_t SSO_API::logoffBody(int32_t, uint32_t flags, Container*)
             target->LoggedOff(getString("LogOff_Title").c_str(), getString("LogOff_Body").c_str(),
                               getString("LogOff_Buttons").c_str());
     }
-    if (stopped)
+    if (stopped) {
+        dropTokenSettings();
         return 1;
+    }
     if (!hasRefreshToken())
         Logger::log(0, "Logoff: Successful Logoff OFFLINE without valid token (not normal).");
     return 2;

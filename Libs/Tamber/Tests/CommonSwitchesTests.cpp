@@ -288,7 +288,7 @@ TEST_F(PrecacheMode, BuiltPrecacheCarriesNoCredentialsAndMerges)
     // The sign-on API's stored token as it lands in the object cache after a logon.
     Container* settings = Container::create();
     settings->insertString(tamber::keys::k_refreshToken, refreshToken);
-    cache().objectCache().insert(staticstring("SSO_API::TokenSettings"), settings);
+    cache().objectCache().insert(staticstring("SSO::TokenSettings"), settings);
 
     rig->script("\"/svc\": {\"json\": {\"header\": {\"code\": 0, \"cache\": {\"onlyFields\": {\"params\": \"key1\"}, "
                 "\"onlineTtl\": 1000, \"offlineTtl\": 1000, \"cacheId\": \"c1\"}}, \"result\": {\"shipped\": 1}}}");
@@ -302,7 +302,7 @@ TEST_F(PrecacheMode, BuiltPrecacheCarriesNoCredentialsAndMerges)
     const std::string path = (folder / "precache.mzq").string();
     common->setPrecacheMode(-1, 5, nullptr, nullptr, nullptr, nullptr, "precache.mzq");
     ASSERT_TRUE(fs::exists(path));
-    EXPECT_FALSE(cache().objectCache().exists(staticstring("SSO_API::TokenSettings")));
+    EXPECT_FALSE(cache().objectCache().exists(staticstring("SSO::TokenSettings")));
     const std::string check = "jq -e 'has(\"objectCache\") | not' '" + path + "' > /dev/null && ! grep -q '" +
                               std::string(refreshToken) + "' '" + path + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << TamberTest::readFile(path);

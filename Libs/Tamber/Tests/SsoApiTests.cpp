@@ -2,6 +2,7 @@
 // the call pattern and its queued results, the dialogues as listener calls and as UI items,
 // the accessors, log-off, the menu, and the network start and stop.
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "TamberTestSupport.h"
 #include "FakeServices.h"
 #include "Tamber/API/Strings/Strings.h"
+#include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/Container.h"
@@ -246,18 +248,22 @@ TEST_F(SsoApi, LifecycleAndStatus)
     EXPECT_FALSE(fresh.displayOfflineStatusNoNetworking);
     EXPECT_EQ(fresh.m_sessionStatus.platformType, 3);
     EXPECT_TRUE(fresh.m_sessionStatus.isNewPlayer);
+
+    sso->deinit();
+    EXPECT_EQ(sso->getStatus(), -111);
+    EXPECT_EQ(sso->dispatcherId(), 0);
+    EXPECT_EQ(sso->commandHandlerIndex(), -1);
+    EXPECT_EQ(sso->listener, nullptr) << "the application's listener is dropped";
     Container settings;
     ASSERT_TRUE(settings.parseJson(R"({"legal": {"offline_info": true}})"));
-    ASSERT_EQ(fresh.init(settings), 0);
-    EXPECT_EQ(fresh.getStatus(), 0);
-    EXPECT_TRUE(fresh.offline_info);
-    EXPECT_FALSE(fresh.offline_1stparty_info);
-    EXPECT_GE(fresh.dispatcherId(), 1);
-    EXPECT_GE(fresh.commandHandlerIndex(), 0);
-    fresh.deinit();
-    EXPECT_EQ(fresh.getStatus(), -111);
-    EXPECT_EQ(fresh.dispatcherId(), 0);
-    EXPECT_EQ(fresh.commandHandlerIndex(), -1);
+    ASSERT_EQ(sso->init(settings), 0);
+    sso->listener = &listener;
+    EXPECT_EQ(sso->getStatus(), 0);
+    EXPECT_TRUE(sso->offline_info);
+    EXPECT_FALSE(sso->offline_1stparty_info);
+    EXPECT_GE(sso->dispatcherId(), 1);
+    EXPECT_GE(sso->commandHandlerIndex(), 0);
+    EXPECT_EQ(sso->init(settings), 0) << "a second init changes nothing";
     EXPECT_STREQ(sso->getName().c_str(), "SSO_API");
     EXPECT_STREQ(sso->getServiceName().c_str(), "singlesignon");
 
@@ -326,6 +332,90 @@ TEST_F(SsoApi, StringsAndTheirVariants)
     EXPECT_STREQ(sso->getExtendedString("de", "Status_Body").c_str(), "Deutsch");
     EXPECT_STREQ(sso->getExtendedString("fr", "Status_Body").c_str(), "Offline body") << "an empty variant";
     EXPECT_STREQ(sso->getExtendedString("", "Status_Body").c_str(), "Offline body");
+}
+
+TEST(SsoTokenSettings, OnlyACompleteRecordIsTaken)
+{
+    struct Row {
+        const char* json;
+        bool taken;
+    };
+    const Row rows[] = {
+        {R"({"refreshToken": "0123456789abcdef01234567", "refreshExpiresOn": 99})", true},
+        {R"({"refreshToken": "0123456789abcdef01234567"})", false},
+        {R"({"refreshExpiresOn": 99})", false},
+        {R"({"refreshToken": 5, "refreshExpiresOn": 99})", false},
+        {R"({"refreshToken": "x", "refreshExpiresOn": "99"})", false},
+        {R"([])", false},
+    };
+    for (const Row& row : rows) {
+        tamber::TokenSettings settings;
+        Container container;
+        ASSERT_TRUE(container.parseJson(row.json)) << row.json;
+        EXPECT_EQ(settings.fromContainer(container), row.taken) << row.json;
+        EXPECT_EQ(settings.m_isDirty, row.taken) << row.json;
+        if (row.taken) {
+            EXPECT_EQ(settings.refreshExpiresOn(), 99);
+        }
+    }
+    tamber::TokenSettings settings;
+    settings.setToken("0123456789abcdef01234567", tamber::Utility::getTime() + 60);
+    EXPECT_TRUE(settings.isUsable());
+    settings.setToken("0123456789ABCDEF01234567", tamber::Utility::getTime() + 60);
+    EXPECT_FALSE(settings.isUsable()) << "not an id";
+    settings.setToken("0123456789abcdef01234567", tamber::Utility::getTime() - 1);
+    EXPECT_FALSE(settings.isUsable()) << "expired";
+}
+
+// The stored token survives a restart in the cache file, encrypted, and only there; a log-off
+// removes it.
+TEST_F(SsoApi, TheStoredRefreshTokenComesBackAndLogoffDropsIt)
+{
+    const char* stored = "00112233445566778899aabbccddeeff";
+    tamber::CacheManager& cache = tamber::CacheManager::GetInstance();
+    sso->tokenSettings.setToken(stored, tamber::Utility::getTime() + 3600);
+    ASSERT_TRUE(cache.saveCache(nullptr));
+    const std::string cacheFile = folder + "cache.mzq";
+    ASSERT_TRUE(std::filesystem::exists(cacheFile));
+    EXPECT_EQ(TamberTest::readFile(cacheFile).find(stored), std::string::npos) << "kept encrypted";
+
+    tamber::Token& tokens = tamber::Token::getInstance();
+    tokens.reset(nullptr);
+    sso->deinit();
+    sso->tokenSettings.clear();
+    Container settings;
+    ASSERT_EQ(sso->init(settings), 0);
+    sso->listener = &listener;
+    EXPECT_STREQ(sso->tokenSettings.refreshToken().c_str(), stored);
+    tamber::string key;
+    EXPECT_STREQ(tokens.getToken(tamber::Token::TOKEN_PLAYER_REFRESH, key, true).c_str(), stored);
+    EXPECT_TRUE(sso->hasRefreshToken());
+    for (const std::string& line : TamberTest::capturedLines())
+        EXPECT_EQ(line.find(stored), std::string::npos) << line;
+
+    EXPECT_EQ(sso->Logoff(50, tamber::COMMON_SILENT, nullptr), 1);
+    EXPECT_STREQ(sso->tokenSettings.refreshToken().c_str(), "");
+    EXPECT_FALSE(cache.objectCache().exists(staticstring(tamber::TokenSettings::kName)));
+    EXPECT_TRUE(cache.isDirty());
+    tokens.reset(nullptr);
+}
+
+// An expired stored token gives way to the token store's unexpired one.
+TEST_F(SsoApi, AnExpiredStoredTokenIsReplaced)
+{
+    tamber::CacheManager& cache = tamber::CacheManager::GetInstance();
+    sso->tokenSettings.setToken("00112233445566778899aabbccddeeff", tamber::Utility::getTime() - 5);
+    ASSERT_TRUE(cache.saveCache(nullptr));
+    tamber::Token& tokens = tamber::Token::getInstance();
+    const char* held = "ffeeddccbbaa99887766554433221100";
+    tokens.setToken(tamber::Token::TOKEN_PLAYER_REFRESH, held, tamber::Utility::getTime() + 600);
+    sso->deinit();
+    Container settings;
+    ASSERT_EQ(sso->init(settings), 0);
+    sso->listener = &listener;
+    EXPECT_STREQ(sso->tokenSettings.refreshToken().c_str(), held);
+    sso->dropTokenSettings();
+    tokens.reset(nullptr);
 }
 
 TEST_F(SsoApi, LogoffWithNobodySignedOn)
