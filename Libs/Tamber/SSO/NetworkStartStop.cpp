@@ -79,7 +79,7 @@ int32_t SSO_API::fullNetworkStart(int32_t command, uint32_t flags)
             break;
         std::this_thread::sleep_for(std::chrono::seconds(discovery->m_sleepDuration > 0 ? discovery->m_sleepDuration : 0));
     }
-    loadSsoStrings(command, flags);
+    internalLoadStrings(command, flags);
     int32_t result = 0;
     if (!retrieved) {
         result = -110;

@@ -156,6 +156,8 @@ public:
     int32_t Logoff(int32_t command, uint32_t flags, Completion callback);
     int32_t Menu(int32_t command, uint32_t flags, Container* results, Completion callback);
     int32_t UITest(int32_t command, uint32_t flags);
+    // The "sso" strings of a locale (which becomes the SDK's); flag 0x1 reloads loaded ones.
+    int32_t LoadStrings(int32_t command, uint32_t flags, const char* locale, Completion callback);
     int32_t startNetwork(int32_t command, uint32_t flags, Container* results, Completion callback);
     // Synchronous; 0, or -1 when the network was not started.
     int32_t stopNetwork();
@@ -242,15 +244,19 @@ private:
     };
     static const CallRow& rowOf(Command type);
     // The call pattern: queue with COMMON_ASYNC off the command thread, else run and deliver.
-    int32_t runCall(Command type, int32_t command, uint32_t flags, Container* results, Completion callback);
-    int32_t runBody(Command type, int32_t command, uint32_t flags, Container* results);
+    int32_t runCall(Command type, int32_t command, uint32_t flags, Container* results, Completion callback,
+                    const char* locale = nullptr);
+    int32_t runBody(Command type, int32_t command, uint32_t flags, Container* results, const char* locale);
+    int32_t loadStringsBody(int32_t command, uint32_t flags, const char* locale);
+    // The strings the SDK's locale needs, around the busy indicator; false on a failed load.
+    bool internalLoadStrings(int32_t command, uint32_t flags);
     int32_t logoffBody(int32_t command, uint32_t flags, Container* results);
     int32_t menuBody(int32_t command, uint32_t flags, Container* results);
     int32_t uiTestBody(int32_t command, uint32_t flags, Container* results);
     int32_t startNetworkBody(int32_t command, uint32_t flags, Container* results);
     int32_t fullNetworkStart(int32_t command, uint32_t flags);
-    // Loads the "sso" strings of the SDK's locale; the header code of the answer.
-    int32_t loadSsoStrings(int32_t command, uint32_t flags);
+    // Loads the "sso" strings of a locale into the held ones; the header code of the answer.
+    int32_t loadSsoStrings(int32_t command, uint32_t flags, const char* locale);
     void releaseHandlers();
     const SessionStatus& activeRecord() const
     {

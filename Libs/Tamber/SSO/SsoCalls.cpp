@@ -50,7 +50,8 @@ const SSO_API::CallRow& SSO_API::rowOf(Command type)
     return kRows[0];
 }
 
-int32_t SSO_API::runCall(Command type, int32_t command, uint32_t flags, Container* results, Completion callback)
+int32_t SSO_API::runCall(Command type, int32_t command, uint32_t flags, Container* results, Completion callback,
+                         const char* locale)
 {
     const CallRow& row = rowOf(type);
     if (COMMON* common = HeapSingleton<COMMON>::peekInstance())
@@ -62,6 +63,8 @@ int32_t SSO_API::runCall(Command type, int32_t command, uint32_t flags, Containe
             else
                 Logger::log(0, "%s(%08x): Command %d Queued", row.name, flags, command);
             Container* params = row.hasParams ? Container::create() : nullptr;
+            if (params != nullptr && type == kLoadStrings)
+                params->insertString(staticstring::literal("locale"), locale != nullptr ? locale : "");
             const int32_t queuedCommand = type == kUITest ? Context::GetInstance().nextRequestId() : command;
             // A refused item stays with us: the command thread has logged why.
             if (!ThreadCommand::getInstance().addCommand(type, m_commandHandlerIndex, queuedCommand, flags, params,
@@ -72,19 +75,26 @@ int32_t SSO_API::runCall(Command type, int32_t command, uint32_t flags, Containe
         }
         Logger::log(0, "%s(%08x)", row.name, flags);
     }
+    // The locale is the SDK's from now on, even when the call goes no further.
+    if (type == kLoadStrings)
+        if (COMMON* common = HeapSingleton<COMMON>::peekInstance())
+            common->locale = locale != nullptr ? locale : "";
     if (row.checkRegistration && !ssoReady(row.fullName))
         return -1;
-    const int32_t result = runBody(type, command, flags, results);
+    const int32_t result = runBody(type, command, flags, results, locale);
     if (type == kUITest)
         return result;
     DispatchCommand::GetInstance().callHandler(row.dispatchState, m_dispatcherId, flags & 0xFFFF0000u, command,
-                                               result, results, toQueueCallback(callback));
+                                               result, type == kLoadStrings ? nullptr : results,
+                                               toQueueCallback(callback));
     return result;
 }
 
-int32_t SSO_API::runBody(Command type, int32_t command, uint32_t flags, Container* results)
+int32_t SSO_API::runBody(Command type, int32_t command, uint32_t flags, Container* results, const char* locale)
 {
     switch (type) {
+    case kLoadStrings:
+        return loadStringsBody(command, flags, locale);
     case kLogoff:
         return logoffBody(command, flags, results);
     case kMenu:
@@ -115,6 +125,11 @@ int32_t SSO_API::Menu(int32_t command, uint32_t flags, Container* results, Compl
 int32_t SSO_API::UITest(int32_t command, uint32_t flags)
 {
     return runCall(kUITest, command, flags, nullptr, nullptr);
+}
+
+int32_t SSO_API::LoadStrings(int32_t command, uint32_t flags, const char* locale, Completion callback)
+{
+    return runCall(kLoadStrings, command, flags, nullptr, callback, locale != nullptr ? locale : "");
 }
 
 int32_t SSO_API::logoffBody(int32_t, uint32_t flags, Container*)
@@ -154,7 +169,11 @@ int32_t SSO_API::logoffBody(int32_t, uint32_t flags, Container*)
 int32_t SSO_API::menuBody(int32_t command, uint32_t flags, Container* results)
 {
     Logger::log(0, "SSO(%08x): Start of Menu...", flags);
-    const int32_t code = loadSsoStrings(command, (flags & 0xFFFF0000u) | COMMON_INTERNAL);
+    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
+    const string locale = common != nullptr ? common->locale : string();
+    const int32_t loaded = LoadStrings(Context::GetInstance().nextRequestId(), (flags & 0xFFFF0000u) | COMMON_INTERNAL,
+                                       locale.c_str(), nullptr);
+    const int32_t code = loaded >= 0 ? 0 : -1;
     if (code != 0 && code != -1000) {
         Logger::log(3, "tamber::SSO_API::Menu: Could not read strings");
         return -110;
@@ -207,7 +226,7 @@ int32_t SSO_API::uiTestBody(int32_t, uint32_t flags, Container*)
 // --- handlers ---
 
 int32_t SSO_API::CommandHandler::handleCommand(int32_t state, int32_t command, uint32_t flags, uint64_t* out,
-                                               Container*, void* userData, ThreadCommand::Callback callback)
+                                               Container* params, void* userData, ThreadCommand::Callback callback)
 {
     if (out != nullptr)
         *out = 0;
@@ -231,6 +250,15 @@ int32_t SSO_API::CommandHandler::handleCommand(int32_t state, int32_t command, u
     case kUITest:
         result = sso->UITest(command, flags);
         break;
+    case kLoadStrings: {
+        string locale;
+        if (params == nullptr || params->findString(staticstring::literal("locale"), locale) == Container::end()) {
+            Asserter::fail("params", __LINE__, __FILE__, "%s", "");
+            break;
+        }
+        result = sso->LoadStrings(command, flags, locale.c_str(), completion);
+        break;
+    }
     case kStartNetwork:
         result = sso->startNetwork(command, flags, results, completion);
         break;

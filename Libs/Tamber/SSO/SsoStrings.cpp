@@ -6,6 +6,8 @@
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/ErrorCodes.h"
+#include "Tamber/Framework/Logger.h"
+#include "Tamber/Framework/RequestId.h"
 #include "Tamber/SSO/SSO_API.h"
 
 namespace tamber {
@@ -118,19 +120,65 @@ void SSO_API::setStrings(const Container& strings)
     m_strings.copyFrom(strings);
 }
 
-int32_t SSO_API::loadSsoStrings(int32_t command, uint32_t flags)
+int32_t SSO_API::loadSsoStrings(int32_t command, uint32_t flags, const char* locale)
 {
     Strings* strings = HeapSingleton<Strings>::peekInstance();
-    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
-    if (strings == nullptr || common == nullptr)
+    if (strings == nullptr)
         return -1000;
-    Container* answer = strings->loadStrings(command, flags, m_stringsSection, common->locale, false);
+    Container* answer =
+        strings->loadStrings(command, flags, m_stringsSection, string(locale != nullptr ? locale : ""), (flags & 0x1u) != 0);
     if (answer == nullptr)
         return -1000;
     const int32_t code = ErrorCodes::getCode(*answer);
     if (code == 0)
         setStrings(*answer);
     return code;
+}
+
+int32_t SSO_API::loadStringsBody(int32_t command, uint32_t flags, const char* locale)
+{
+    Logger::log(0, "SSO(%08x): Start of LoadStrings...", flags);
+    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
+    const uint32_t all = flags | (common != nullptr ? common->flags : 0u);
+    Strings* strings = HeapSingleton<Strings>::peekInstance();
+    auto present = [&] {
+        return strings != nullptr ? strings->areStringsPresent(staticstring::literal("sso"), string(locale), false) : 0;
+    };
+    bool busyShown = false;
+    if ((all & COMMON_DONT_SHOW_BUSY) == 0 && ((all & 0x1u) != 0 || present() != 2)) {
+        // What the cache holds gives the busy indicator its text.
+        loadSsoStrings(command, COMMON_CACHE_ONLY | (all & 0x1u), locale);
+        const bool interactive = (flags & (COMMON_SILENT | COMMON_DONT_SHOW_BUSY)) == 0;
+        busyShown = showBusy(interactive, getString("Activity_Communicating").c_str(), kBusyTimeoutSeconds, flags);
+    }
+    const int32_t code = loadSsoStrings(command, flags, locale);
+    int32_t result = -1;
+    if (code == 0)
+        result = 0;
+    else if (code == -1000 && (flags & COMMON_NO_OFFLINE_MODE) == 0 && present() > 0)
+        result = 100;
+    if (busyShown)
+        hideBusy(flags);
+    return result;
+}
+
+bool SSO_API::internalLoadStrings(int32_t command, uint32_t flags)
+{
+    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
+    const string locale = common != nullptr ? common->locale : string();
+    bool busyShown = false;
+    if ((flags & COMMON_DONT_SHOW_BUSY) == 0) {
+        loadSsoStrings(command, COMMON_CACHE_ONLY, locale.c_str());
+        busyShown = showBusy((flags & COMMON_SILENT) == 0, getString("Activity_Communicating").c_str(),
+                             kBusyTimeoutSeconds, flags);
+    }
+    const int32_t result = LoadStrings(Context::GetInstance().nextRequestId(),
+                                       (flags & 0xFFFF0000u) | COMMON_DONT_SHOW_BUSY, locale.c_str(), nullptr);
+    if (busyShown)
+        hideBusy(flags);
+    if (result < 0)
+        Logger::log(1, "SSO_API::_internalLoadStrings(): error %d during LoadStrings(), failed offline", result);
+    return result >= 0;
 }
 
 } // namespace tamber

@@ -513,6 +513,39 @@ TEST_F(SsoApi, MenuAnswersRunTheirCalls)
     strings->deinit();
 }
 
+TEST_F(SsoApi, LoadStringsTakesTheLocaleAndShowsBusyOnlyWhenAllowed)
+{
+    tamber::Strings* strings = HeapSingleton<tamber::Strings>::getInstance();
+    Container info;
+    strings->init(info);
+    strings->m_restUrl = rig->url("/strings").c_str();
+    rig->script(R"("/strings": {"json": {"header": {"code": 0}, "params": {"count": 1}, "result": )"
+                R"({"Menu_Title": "Anmelden", "Activity_Communicating": "Einen Moment"}}})");
+    struct Row {
+        uint32_t flags;
+        bool busy;
+    };
+    // Reload each time, so the first row's load does not spare the second its indicator.
+    const Row rows[] = {{0x1u | tamber::COMMON_DONT_SHOW_BUSY, false}, {0x1u, true}};
+    for (const Row& row : rows) {
+        listener.asked.clear();
+        EXPECT_EQ(sso->LoadStrings(60, row.flags, "de-DE", &Deliver), 0) << row.flags;
+        EXPECT_STREQ(HeapSingleton<tamber::COMMON>::getInstance()->locale.c_str(), "de-DE");
+        EXPECT_STREQ(sso->getString("Menu_Title").c_str(), "Anmelden");
+        bool busy = false;
+        for (const std::string& question : listener.questions())
+            busy = busy || question == "busy" || question == "idle";
+        EXPECT_EQ(busy, row.busy) << row.flags;
+        EXPECT_EQ(g_delivery.results, nullptr) << "delivered without a results container";
+    }
+    // Queued, the locale travels in the parameters.
+    EXPECT_EQ(sso->LoadStrings(61, tamber::COMMON_ASYNC | tamber::COMMON_DONT_SHOW_BUSY, "en-GB", &Deliver), 101);
+    ASSERT_TRUE(pumpUntilDelivered(3));
+    EXPECT_EQ(g_delivery.command, 61);
+    EXPECT_STREQ(HeapSingleton<tamber::COMMON>::getInstance()->locale.c_str(), "en-GB");
+    strings->deinit();
+}
+
 TEST_F(SsoApi, DialoguesQueuedOnTheCommandThreadWaitForThePump)
 {
     // UITest queued: every dialogue becomes a UI item the command thread waits on.
@@ -648,7 +681,8 @@ TEST_F(SsoApi, BlockedStartsTellThePlayer)
     listener.asked.clear();
     discovery->networkState = -1;
     EXPECT_EQ(sso->startNetwork(6, 0, nullptr, nullptr), -114);
-    EXPECT_TRUE(listener.asked.empty());
+    for (const std::string& question : listener.questions())
+        EXPECT_NE(question, "status");
     sso->displayWhitelist = true;
     common->appPublicId.clear();
     common->appSecret.clear();
