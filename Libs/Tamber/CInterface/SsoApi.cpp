@@ -110,6 +110,39 @@ int32_t SSO_Menu(uint32_t flags, void* params, int32_t* requestId, TamberRequest
     return tamber::ConvertCPPSSOResultToCAPI(answer);
 }
 
+int32_t SSO_LoadStrings(uint32_t flags, const char* locale, int32_t* requestId, TamberRequestCallback callback)
+{
+    const int32_t id = TakeRequestId(requestId);
+    tamber::SSO_API* sso = SignOn();
+    if (sso == nullptr)
+        return tamber::ConvertCPPSSOResultToCAPI(-109);
+    return tamber::ConvertCPPSSOResultToCAPI(sso->LoadStrings(id, tamber::ConvertCAPILoadStringsFlagsToCPP(flags),
+                                                              locale != nullptr ? locale : "en-US",
+                                                              AsCompletion(callback)));
+}
+
+int32_t SSO_AreStringsPresent(const char* locale)
+{
+    tamber::SSO_API* sso = SignOn();
+    if (sso == nullptr)
+        return tamber::ConvertCPPSSOResultToCAPI(-1);
+    return tamber::ConvertCPPSSOResultToCAPI(sso->areStringsPresent(locale != nullptr ? locale : "en-US", nullptr));
+}
+
+char* SSO_GetString(const char* name, char* buffer, uint32_t size)
+{
+    if (name == nullptr || buffer == nullptr || size == 0)
+        return nullptr;
+    tamber::SSO_API* sso = tamber::HeapSingleton<tamber::SSO_API>::peekInstance();
+    tamber::string text;
+    if (sso != nullptr && *name != '\0')
+        sso->strings().findString(tamber::staticstring(name), text);
+    // A text that does not fit whole is not cut: the caller gets an empty one.
+    if (text.size() + 1 >= size)
+        text = "";
+    return CopyOut(text.c_str(), buffer, size);
+}
+
 int32_t SSO_UITest(uint32_t flags)
 {
     tamber::SSO_API* sso = SignOn();

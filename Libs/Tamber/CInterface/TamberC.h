@@ -165,6 +165,13 @@ int32_t SSO_StopNetwork(void);
 int32_t SSO_Logoff(uint32_t flags, int32_t* requestId, TamberRequestCallback callback);
 int32_t SSO_Menu(uint32_t flags, void* params, int32_t* requestId, TamberRequestCallback callback);
 int32_t SSO_UITest(uint32_t flags);
+/* The sign-on strings of a locale (null: "en-US"), which becomes the SDK's locale; queued when
+   the flags ask. Presence: 100 loaded but not current, 0 current, else -1 (SSO numbering). */
+int32_t SSO_LoadStrings(uint32_t flags, const char* locale, int32_t* requestId, TamberRequestCallback callback);
+int32_t SSO_AreStringsPresent(const char* locale);
+/* A loaded string into buffer when it fits whole with its NUL, else an empty text; null for a
+   null name or buffer or size 0. */
+char* SSO_GetString(const char* name, char* buffer, uint32_t size);
 /* The state of the current logon. */
 bool SSO_IsLoggedIn(void);
 int32_t SSO_GetAccountType(void);

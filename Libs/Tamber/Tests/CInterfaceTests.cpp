@@ -26,6 +26,7 @@
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
 #include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Framework/StaticString.h"
+#include "Tamber/SSO/SSO_API.h"
 #include "Tamber/Session/Session.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/FilepathManager.h"
@@ -543,6 +544,17 @@ TEST_F(CInterface, SignOnCallsReachTheSignOnApi)
     EXPECT_EQ(SSO_Logoff(0, &requestId, &SignOnDone), tamber::ConvertCPPSSOResultToCAPI(1));
     EXPECT_EQ(SSO_GetSSOResult(g_signOn.value), tamber::ConvertCPPSSOResultToCAPI(1));
     EXPECT_EQ(SSO_GetSSOResult(0x7F000001), -1);
+
+    tamber::Container strings;
+    strings.insertString(tamber::staticstring("Menu_Title"), "Menu");
+    tamber::HeapSingleton<tamber::SSO_API>::getInstance()->setStrings(strings);
+    char small[5] = "xxxx";
+    EXPECT_STREQ(SSO_GetString("Menu_Title", small, sizeof small), "") << "4 characters need 6 bytes here";
+    char roomy[6];
+    EXPECT_STREQ(SSO_GetString("Menu_Title", roomy, sizeof roomy), "Menu");
+    EXPECT_STREQ(SSO_GetString("Missing", roomy, sizeof roomy), "");
+    EXPECT_EQ(SSO_GetString(nullptr, roomy, sizeof roomy), nullptr);
+    EXPECT_EQ(SSO_GetString("Menu_Title", roomy, 0), nullptr);
 
     EXPECT_EQ(SSO_StopNetwork(), tamber::ConvertCPPCommonResultToCAPI(0));
     EXPECT_EQ(SSO_StopNetwork(), tamber::ConvertCPPCommonResultToCAPI(-1));
