@@ -220,6 +220,17 @@ public:
     // A logon refused because the account belongs to another online-service platform.
     bool refusedOtherPlatform = false;
 
+    // Offline legal records (OfflineRecords.cpp): the user key of an e-mail is its 64-bit
+    // FNV-1a (bytes unsigned, 0 for an empty text) as 32 hex digits in the plain id cipher.
+    static uint64_t offlineEmailHash(const char* email);
+    static string offlineEmailKey(const char* email);
+    // True when the user's record exists; it is copied into legalRecord.
+    bool readLegalInfo(uint32_t flags, Container& platformInfo, Container& loginInfo, Container& legalRecord);
+    bool writeLegalInfo(uint32_t flags, bool agreed, Container& loginInfo, Container& legalRecord);
+    // The client settings go to the API manager (and its client info file).
+    bool saveClientSettings();
+    Container* clientSettings() { return m_clientSettings; }
+
     // The refresh token for the next run; only ever in the object cache.
     TokenSettings tokenSettings;
     // The token settings restored and checked, the player's refresh token set from them.

@@ -19,6 +19,7 @@
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/DispatchCommand.h"
+#include "Tamber/Framework/IdCipher.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/TimeUtility.h"
@@ -416,6 +417,89 @@ TEST_F(SsoApi, AnExpiredStoredTokenIsReplaced)
     EXPECT_STREQ(sso->tokenSettings.refreshToken().c_str(), held);
     sso->dropTokenSettings();
     tokens.reset(nullptr);
+}
+
+TEST(SsoOfflineKey, EmailHashesTakeBytesUnsigned)
+{
+    EXPECT_EQ(SSO_API::offlineEmailHash("abc"), 0xe71fa2190541574bull);
+    // Bytes from 0x80 up count as themselves (checked against a plain FNV-1a in Python).
+    EXPECT_EQ(SSO_API::offlineEmailHash("zo\xc3\xab@ex\xc3\xa4mple.org"), 0xf1510e6a616acbc8ull);
+    EXPECT_EQ(SSO_API::offlineEmailHash(""), 0u);
+    EXPECT_EQ(SSO_API::offlineEmailHash(nullptr), 0u);
+    // The key is the hash in the plain id cipher: 32 hex digits, never the address.
+    const std::string key = SSO_API::offlineEmailKey("abc").c_str();
+    EXPECT_EQ(key.size(), 32u);
+    EXPECT_NE(key, "0000000000000000e71fa2190541574b");
+    tamber::string back(key.c_str());
+    EXPECT_STREQ(tamber::Utility::decryptID(back, false, false).c_str(), "0000000000000000e71fa2190541574b");
+    EXPECT_NE(key, SSO_API::offlineEmailKey("abd").c_str());
+}
+
+TEST_F(SsoApi, OfflineLegalRecordsPerUser)
+{
+    struct Row {
+        uint32_t flags;
+        const char* email;
+        const char* agreeKey;
+    };
+    const Row rows[] = {
+        {0, "player@example.com", "offline_Legal_agree"},
+        {tamber::TAMBER_LOGON_LEGACY_TOS, "player@example.com", "offline_TOS_PP_agree"},
+        {0, nullptr, "offline_Legal_agree"},
+    };
+    for (const Row& row : rows) {
+        Container login;
+        if (row.email != nullptr)
+            login.insertString(staticstring("email"), row.email);
+        Container record;
+        ASSERT_TRUE(record.parseJson(R"({"tosContext": "0123456789abcdef01234567",)"
+                                     R"( "legalDocs": {"d1": {"context": "c", "accepted": true}}})"));
+        Container platform;
+        Container read;
+        EXPECT_FALSE(sso->readLegalInfo(row.flags, platform, login, read)) << "nothing written yet";
+        ASSERT_TRUE(sso->writeLegalInfo(row.flags, true, login, record));
+        EXPECT_TRUE(sso->offline_info);
+        sso->m_sessionStatus.offlineLegalAgreed = false;
+        ASSERT_TRUE(sso->readLegalInfo(row.flags, platform, login, read));
+        EXPECT_TRUE(sso->m_sessionStatus.offlineLegalAgreed);
+        bool accepted = false;
+        EXPECT_NE(read.findBool(staticstring("tosAccepted"), accepted), Container::end());
+        EXPECT_TRUE(accepted);
+        bool agreed = false;
+        EXPECT_NE(read.findBool(staticstring(row.agreeKey), agreed), Container::end());
+        EXPECT_EQ(read.exists(staticstring("legalDocs")), row.flags == 0);
+        EXPECT_EQ(read.exists(staticstring("tosContext")), row.flags != 0);
+
+        // The settings never hold the address; without one the record's key is "OFFLINE".
+        tamber::string json;
+        ASSERT_TRUE(sso->clientSettings()->toJson(json, false, false));
+        EXPECT_EQ(std::string(json.c_str()).find("player@example.com"), std::string::npos);
+        Container* legal = nullptr;
+        sso->clientSettings()->findContainer(staticstring("legal"), legal);
+        ASSERT_NE(legal, nullptr);
+        EXPECT_EQ(legal->exists(staticstring("OFFLINE")), row.email == nullptr);
+        legal->clear(Container::kOwnedBySdk, false);
+    }
+    // A platform user's record is keyed by the local id the application gives.
+    listener.script["platform"] = {{"firstPartyLocalPlayerId", "local-7"}};
+    Container login;
+    Container platform;
+    Container read;
+    Container record;
+    EXPECT_FALSE(sso->readLegalInfo(tamber::TAMBER_LOGON_PLATFORM, platform, login, read));
+    EXPECT_STREQ(sso->m_sessionStatus.firstPartyLocalPlayerId.c_str(), "local-7");
+    ASSERT_TRUE(sso->writeLegalInfo(tamber::TAMBER_LOGON_PLATFORM, false, login, record));
+    EXPECT_TRUE(sso->offline_1stparty_info);
+    Container* legal = nullptr;
+    sso->clientSettings()->findContainer(staticstring("legal"), legal);
+    ASSERT_NE(legal, nullptr);
+    EXPECT_TRUE(legal->exists(staticstring("local-7")));
+    EXPECT_TRUE(sso->readLegalInfo(tamber::TAMBER_LOGON_PLATFORM, platform, login, read));
+    EXPECT_FALSE(sso->m_sessionStatus.offlineLegalAgreed) << "the record says not agreed";
+    for (const std::string& line : TamberTest::capturedLines())
+        EXPECT_EQ(line.find("local-7"), std::string::npos) << line;
+    EXPECT_TRUE(sso->saveClientSettings());
+    legal->clear(Container::kOwnedBySdk, false);
 }
 
 TEST_F(SsoApi, LogoffWithNobodySignedOn)
