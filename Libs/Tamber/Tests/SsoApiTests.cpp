@@ -514,6 +514,34 @@ TEST_F(SsoApi, LogoffWithNobodySignedOn)
     EXPECT_EQ(g_delivery.packed & 0xFFFFFF, 1);
 }
 
+// Signed on from the cache, the session cannot be stopped: the player is told and the answer
+// says offline; the stored token stays for the next run.
+TEST_F(SsoApi, AnOfflineLogoffTellsThePlayer)
+{
+    useStrings({{"LogOff_Title", "Signed out"}, {"LogOff_Body", "Offline"}, {"LogOff_Buttons", "{0=OK}"}});
+    sso->m_sessionStatus.accountType = 1;
+    sso->m_sessionStatus.isCached = true;
+    tamber::Token::getInstance().setOfflineMarker();
+    sso->tokenSettings.setToken("00112233445566778899aabbccddeeff", tamber::Utility::getTime() + 600);
+    EXPECT_EQ(sso->Logoff(44, 0, &Deliver), 2);
+    ASSERT_FALSE(listener.asked.empty());
+    EXPECT_EQ(listener.asked.back().question, "loggedOff");
+    EXPECT_EQ(listener.asked.back().title, "Signed out");
+    for (const std::string& question : listener.questions())
+        EXPECT_NE(question, "busy") << "no busy indicator for an offline logon";
+    EXPECT_TRUE(TamberTest::logHas("Logoff: Successful Logoff OFFLINE without valid token (not normal)."));
+    EXPECT_STREQ(sso->tokenSettings.refreshToken().c_str(), "00112233445566778899aabbccddeeff");
+    EXPECT_EQ(g_delivery.packed & 0xFFFFFF, 2);
+
+    // Silent: the same answer without the dialogue.
+    listener.asked.clear();
+    tamber::Token::getInstance().setOfflineMarker();
+    EXPECT_EQ(sso->Logoff(45, tamber::COMMON_SILENT, nullptr), 2);
+    EXPECT_TRUE(listener.asked.empty());
+    sso->tokenSettings.clear();
+    tamber::Token::getInstance().reset(nullptr);
+}
+
 TEST_F(SsoApi, QueuedCallsAnswerThroughThePump)
 {
     EXPECT_EQ(sso->Logoff(42, tamber::COMMON_ASYNC, &Deliver), 101);
