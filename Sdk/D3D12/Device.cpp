@@ -348,7 +348,10 @@ private:
                                const char* call)
     {
         D3D12_RESOURCE_DESC desc = resource->GetDesc();
-        uint64_t element = stride ? stride : DXGIFormatBytesPerPixel(format);
+        uint32_t formatBytes = 0, blockWidth = 1, blockHeight = 1;
+        if (!stride && !DXGIFormatElement(format, formatBytes, blockWidth, blockHeight))
+            formatBytes = 0;
+        uint64_t element = stride ? stride : formatBytes;
         if (format == DXGI_FORMAT_R32_TYPELESS && !stride)
             element = 4; // raw views
         bool fits = desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER && element != 0 && first <= desc.Width / element

@@ -28,6 +28,8 @@ struct DataServiceRow {
     const char* serviceName;
     uint32_t dependencies;
     int32_t handlerTag;
+    // The source path the header of refused parameters names.
+    const char* sourcePath = "";
 };
 
 class DataServiceApi : public APIPluggable {

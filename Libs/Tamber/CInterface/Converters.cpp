@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 
+#include "Tamber/API/Telemetry/TelemetryResults.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/Logger.h"
 
@@ -64,19 +65,13 @@ constexpr auto kStorage = join(
 constexpr auto kNews = join(std::array<Pair, 4>{{{0, 0}, {101, 1}, {-1, -1}, {-2, -2}}}, kLegalFailures);
 constexpr auto kPlayerStats =
     join(std::array<Pair, 6>{{{0, 0}, {1, 2}, {2, 3}, {3, 4}, {101, 1}, {-1, -1}}}, kSequentialFailures);
-constexpr auto kTelemetry = join(std::array<Pair, 12>{{{0, 0},
-                                                       {1, 1},
-                                                       {2, 2},
-                                                       {3, 3},
-                                                       {4, 4},
-                                                       {5, 5},
-                                                       {6, 7},
-                                                       {101, 6},
-                                                       {105, 8},
-                                                       {-1, -1},
-                                                       {-2, -2},
-                                                       {-3, -3}}},
-                                 kSequentialFailures);
+// The telemetry results are the API's own table.
+constexpr auto kTelemetry = [] {
+    std::array<Pair, std::size(kTelemetryResults)> out{};
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = {kTelemetryResults[i].sdk, kTelemetryResults[i].c};
+    return out;
+}();
 
 constexpr Pair kSso[] = {
     {0, 0},      {1, 1},      {2, 2},      {3, 3},      {4, 4},      {5, 5},      {6, 6},      {7, 7},

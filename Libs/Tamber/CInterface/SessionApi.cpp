@@ -114,7 +114,10 @@ int32_t Session_StopSession(uint32_t flags, void* result, int32_t* requestId, Ta
         return kNoMemory;
     // The session's events leave before the session ends.
     if (tamber::Telemetry* telemetry = HeapSingleton<tamber::Telemetry>::getInstance())
-        telemetry->FlushQueue(flags, tamber::Context::GetInstance().nextRequestId(), 0, -5, sessionId);
+    {
+        const tamber::string sessionKey(sessionId);
+        telemetry->FlushQueue(flags, tamber::Context::GetInstance().nextRequestId(), nullptr, -5, &sessionKey);
+    }
     params->insertI64(k::k_sessionType, kCustomType);
     params->insertString(k::k_sessionId, sessionId);
     if (!IsEmpty(metaData))

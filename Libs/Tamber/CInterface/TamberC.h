@@ -404,7 +404,7 @@ void Session_FreeStopInfo(SessionStopInfo* info);
 
 /* Telemetry. Each call takes a request id (written through requestId when given) and answers
    a TELEMETRY result. The queue keeps a copy of the event: the container stays the caller's. */
-int32_t Telemetry_QueueEvent(uint32_t flags, void* event, uint32_t* requestId, const char* category);
+int32_t Telemetry_QueueEvent(uint32_t flags, void* event, uint32_t* requestId, const char* sessionId);
 int32_t Telemetry_QueueEventPlain(uint32_t flags, void* event, uint32_t* requestId);
 /* Buffer -5 flushes all three event buffers; TELEMETRY_FAILED_API_NOT_INITIALIZED while the
    telemetry API is not added. */

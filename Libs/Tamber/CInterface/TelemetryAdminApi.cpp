@@ -288,14 +288,14 @@ int32_t Telemetry_SetAdminAppPublicId(const char* appPublicId)
     if (!records::isIdText(appPublicId))
         return kRefused;
     if (Telemetry* telemetry = HeapSingleton<Telemetry>::getInstance())
-        telemetry->adminAppPublicId = tamber::string(appPublicId);
+        telemetry->setAppPublicId(appPublicId);
     return TELEMETRY_SUCCESS;
 }
 
 int32_t Telemetry_ClearAdminAppPublicId(void)
 {
     if (Telemetry* telemetry = HeapSingleton<Telemetry>::getInstance())
-        telemetry->adminAppPublicId = tamber::string("");
+        telemetry->clearAppPublicId();
     return TELEMETRY_SUCCESS;
 }
 

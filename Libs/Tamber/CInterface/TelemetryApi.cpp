@@ -42,7 +42,7 @@ void FreeText(char*& text)
 
 extern "C" {
 
-int32_t Telemetry_QueueEvent(uint32_t flags, void* event, uint32_t* requestId, const char* category)
+int32_t Telemetry_QueueEvent(uint32_t flags, void* event, uint32_t* requestId, const char* sessionId)
 {
     if (event == nullptr)
         return TELEMETRY_FAILED_INVALID_PARAMETERS;
@@ -54,8 +54,8 @@ int32_t Telemetry_QueueEvent(uint32_t flags, void* event, uint32_t* requestId, c
         Container::destroy(queued);
         return tamber::ConvertCPPTelemetryResultToCAPI(kSdkOutOfMemory);
     }
-    return tamber::ConvertCPPTelemetryResultToCAPI(
-        telemetry->QueueEvent(queued, flags, id, category != nullptr ? category : ""));
+    const tamber::string session(sessionId != nullptr ? sessionId : "");
+    return tamber::ConvertCPPTelemetryResultToCAPI(telemetry->QueueEvent(queued, flags, id, &session));
 }
 
 int32_t Telemetry_QueueEventPlain(uint32_t flags, void* event, uint32_t* requestId)
@@ -63,14 +63,16 @@ int32_t Telemetry_QueueEventPlain(uint32_t flags, void* event, uint32_t* request
     return Telemetry_QueueEvent(flags, event, requestId, "");
 }
 
-int32_t Telemetry_FlushQueue(uint32_t flags, uint32_t* requestId, uint64_t value, int32_t bufferId, const char* text)
+// The value is the SDK's callback slot, which no C caller can fill: flushes go without one.
+int32_t Telemetry_FlushQueue(uint32_t flags, uint32_t* requestId, uint64_t, int32_t bufferId, const char* text)
 {
     const int32_t id = TakeRequestId(requestId);
     Telemetry* telemetry = HeapSingleton<Telemetry>::getInstance();
     if (telemetry == nullptr)
         return tamber::ConvertCPPTelemetryResultToCAPI(kSdkOutOfMemory);
+    const tamber::string sessionKey(text != nullptr ? text : "");
     return tamber::ConvertCPPTelemetryResultToCAPI(
-        telemetry->FlushQueue(flags, id, value, bufferId, text != nullptr ? text : ""));
+        telemetry->FlushQueue(flags, id, nullptr, bufferId, sessionKey.empty() ? nullptr : &sessionKey));
 }
 
 int32_t Telemetry_SetConfigVersion(void* container)
@@ -79,7 +81,7 @@ int32_t Telemetry_SetConfigVersion(void* container)
     if (container != nullptr &&
         static_cast<Container*>(container)->findString(tamber::keys::k_configVer, version) != Container::end()) {
         if (Telemetry* telemetry = HeapSingleton<Telemetry>::getInstance())
-            telemetry->configVersion = version;
+            telemetry->setConfigVersion(version.c_str());
     }
     return TELEMETRY_SUCCESS;
 }

@@ -46,6 +46,7 @@ constexpr RegisterFn kRegistrations[] = {
     &AnonymousDOB::registerApi,
     &Player::registerApi,
     &Legal::registerApi,
+    &Telemetry::registerApi,
 };
 
 bool g_failDispatchHandler = false;
@@ -232,9 +233,9 @@ bool COMMON::setDebugOption(int32_t option, bool value)
     if (option == 3 || option == 4) {
         if (Telemetry* telemetry = HeapSingleton<Telemetry>::getInstance()) {
             if (option == 3)
-                telemetry->queueingDisabled = !value;
+                telemetry->disableLimits(value ? 1 : 0);
             else
-                telemetry->logTelemetryEventQueueing = value;
+                telemetry->setLogEventQueueing(value);
         }
         return true;
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TelemetryRig.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/Callstack.h"
@@ -23,24 +24,40 @@ void KeepDebugLine(const char* line)
     g_debugLines.emplace_back(line);
 }
 
-tamber::Telemetry& TelemetryQueue()
-{
-    tamber::Telemetry* telemetry = tamber::HeapSingleton<tamber::Telemetry>::getInstance();
-    EXPECT_NE(telemetry, nullptr);
-    return *telemetry;
-}
-
-// Each case starts with no events queued, debug mode off and no report-as-event.
-class AsserterTest : public ::testing::Test {
+// Each case starts with the telemetry API configured to take "assert" events and none filed,
+// debug mode off and no report-as-event.
+class AsserterTest : public TelemetryTest::TelemetryRig {
 protected:
     void SetUp() override
     {
-        TelemetryQueue().clearQueue();
+        TelemetryTest::TelemetryRig::SetUp();
+        ASSERT_EQ(apply(TelemetryTest::answer("sdk", "{}",
+                                              TelemetryTest::group(TelemetryTest::kGroupA, R"({"name": "assert"})"))),
+                  0);
+        // The failures below are reported as events only, as outside the tests.
+        tamber::GetAssertHandlers().enabled = 0;
+        quiet();
+    }
+    void TearDown() override
+    {
+        quiet();
+        TelemetryTest::TelemetryRig::TearDown();
+    }
+    static void quiet()
+    {
         tamber::HeapSingleton<tamber::Session>::getInstance()->debugMode = 0;
         tamber::GetAssertHandlers().setReportAsEvent(false);
         g_debugLines.clear();
     }
-    void TearDown() override { SetUp(); }
+    int64_t filedCount() { return telemetry->buffer(0).m_queuedCount; }
+    // The i-th filed event itself, out of its wrapper.
+    tamber::Container& filedEvent(size_t index)
+    {
+        tamber::Container* wrapper = telemetry->buffer(0).m_queue[tamber::string("BEST")][-1].at(index).m_event;
+        tamber::Container* data = nullptr;
+        wrapper->findContainer(tamber::staticstring::literal("eventData"), data);
+        return *data;
+    }
 };
 
 TEST_F(AsserterTest, AQuietFailureQueuesNothingAndGoesOn)
@@ -48,7 +65,7 @@ TEST_F(AsserterTest, AQuietFailureQueuesNothingAndGoesOn)
     tamber::Logger::setDebugSink(&KeepDebugLine); // a handler that ran would write here
     Asserter::fail("!m_instance", 0, "", "%s", "");
     Asserter::failNoExpression(3, "file.cpp", "n=%d", 3);
-    EXPECT_EQ(TelemetryQueue().queuedCount(), 0u);
+    EXPECT_EQ(filedCount(), 0);
     EXPECT_TRUE(g_debugLines.empty());
 }
 
@@ -56,24 +73,20 @@ TEST_F(AsserterTest, AnEventHoldsOnlyWhatTheFailureGave)
 {
     tamber::GetAssertHandlers().setReportAsEvent(true);
     Asserter::failNoExpression(7, "Session.cpp", "%s", "");
-    ASSERT_EQ(TelemetryQueue().queuedCount(), 1u);
-    int32_t requestId = 0;
-    const tamber::Container* event = TelemetryQueue().queuedEvent(0, &requestId);
-    ASSERT_NE(event, nullptr);
-    EXPECT_EQ(event->size(), 3u);
-    auto& readable = const_cast<tamber::Container&>(*event);
+    ASSERT_EQ(filedCount(), 1);
+    auto& readable = filedEvent(0);
+    EXPECT_EQ(readable.size(), 3u);
     ASSERT_NE(readable.find(keys::k_eventName, tamber::Container::T_String), nullptr);
     EXPECT_STREQ(readable.find(keys::k_eventName)->AsString().c_str(), "assert");
     EXPECT_STREQ(readable.find(keys::k_filename)->AsString().c_str(), "Session.cpp");
     EXPECT_EQ(readable.find(keys::k_line, tamber::Container::T_Int)->toInt64(), 7);
-    EXPECT_GE(requestId, 1001);
 
     // Debug mode alone queues too, with the expression and the message.
     tamber::GetAssertHandlers().setReportAsEvent(false);
     tamber::HeapSingleton<tamber::Session>::getInstance()->debugMode = 1;
     Asserter::fail("count > 0", 12, "Map.cpp", "count=%d", -1);
-    ASSERT_EQ(TelemetryQueue().queuedCount(), 2u);
-    auto& second = const_cast<tamber::Container&>(*TelemetryQueue().queuedEvent(1));
+    ASSERT_EQ(filedCount(), 2);
+    auto& second = filedEvent(1);
     EXPECT_EQ(second.size(), 5u);
     EXPECT_STREQ(second.find(keys::k_expression)->AsString().c_str(), "count > 0");
     EXPECT_STREQ(second.find(keys::k_message)->AsString().c_str(), "count=-1");

@@ -1,5 +1,5 @@
-// The telemetry family of the C interface against the telemetry stand-in: what reaches it,
-// the request ids taken, the results converted, and the records freed whole.
+// The telemetry family of the C interface: events filed in the real buffers, flushes reaching
+// the sending stand-in, the request ids taken, the results converted, and the records freed whole.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TelemetryRig.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/CInterface/TamberC.h"
 #include "Tamber/Framework/Container.h"
@@ -21,91 +22,70 @@ using tamber::Container;
 using tamber::DispatchCommand;
 using tamber::Telemetry;
 
-class CTelemetry : public ::testing::Test {
+class CTelemetry : public TelemetryTest::TelemetryRig {
 protected:
     void SetUp() override
     {
-        telemetry = tamber::HeapSingleton<Telemetry>::getInstance();
-        ASSERT_NE(telemetry, nullptr);
-        telemetry->clearQueue();
-        telemetry->clearFlushes();
+        TelemetryTest::TelemetryRig::SetUp();
         tamber::Context::GetInstance().setNextId(5000);
     }
     void TearDown() override
     {
         telemetry->clearAdmin();
-        telemetry->clearQueue();
-        telemetry->clearFlushes();
-        telemetry->flushAnswer = -111;
-        telemetry->configVersion = "";
+        TelemetryTest::TelemetryRig::TearDown();
     }
-    Telemetry* telemetry = nullptr;
+    size_t filedTurns(const char* session) { return filed(0, session, -1); }
 };
 
-TEST_F(CTelemetry, QueuedEventsReachTheQueueWithFlagsIdsAndCategory)
+TEST_F(CTelemetry, QueuedEventsAreFiledAsCopiesUnderTheirSession)
 {
+    ASSERT_EQ(apply(TelemetryTest::answer("app", "{}",
+                                          TelemetryTest::group(TelemetryTest::kGroupA, R"({"name": "TurnEnded"})"))),
+              0);
     uint32_t requestId = 0;
     EXPECT_EQ(Telemetry_QueueEvent(3, nullptr, &requestId, "x"), TELEMETRY_FAILED_INVALID_PARAMETERS);
     EXPECT_EQ(requestId, 0u) << "no id is taken for a refused call";
-    EXPECT_EQ(telemetry->queuedCount(), 0u);
 
     void* event = Container_Create();
     ASSERT_EQ(Container_SetString(event, "eventName", "TurnEnded"), 0);
-    EXPECT_EQ(Telemetry_QueueEvent(0x40004, event, &requestId, "gameplay"), TELEMETRY_SUCCESS);
+    EXPECT_EQ(Telemetry_QueueEvent(0x40004, event, &requestId, "s1"), TELEMETRY_SUCCESS);
     EXPECT_EQ(requestId, 5000u);
     EXPECT_EQ(Telemetry_QueueEvent(1, event, nullptr, nullptr), TELEMETRY_SUCCESS);
     EXPECT_EQ(Telemetry_QueueEventPlain(2, event, &requestId), TELEMETRY_SUCCESS);
     EXPECT_EQ(requestId, 5002u);
-
-    struct Expected {
-        uint32_t flags;
-        int32_t id;
-        const char* category;
-    };
-    const Expected expected[] = {{0x40004, 5000, "gameplay"}, {1, 5001, ""}, {2, 5002, ""}};
-    ASSERT_EQ(telemetry->queuedCount(), 3u);
-    for (uint64_t i = 0; i < 3; ++i) {
-        int32_t id = 0;
-        uint32_t flags = 0;
-        tamber::string category;
-        const Container* queued = telemetry->queuedEvent(i, &id, &flags, &category);
-        ASSERT_NE(queued, nullptr);
-        EXPECT_NE(queued, event) << "the queue holds its own copy";
-        EXPECT_STREQ(Container_GetString(const_cast<Container*>(queued), "eventName"), "TurnEnded");
-        EXPECT_EQ(id, expected[i].id);
-        EXPECT_EQ(flags, expected[i].flags);
-        EXPECT_STREQ(category.c_str(), expected[i].category);
+    EXPECT_EQ(filedTurns("s1"), 1u);
+    EXPECT_EQ(filedTurns("BEST"), 2u);
+    {
+        tamber::ScopedLock hold(telemetry->lock());
+        Container* wrapper = telemetry->buffer(0).m_queue[tamber::string("BEST")][-1][0].m_event;
+        Container* data = nullptr;
+        wrapper->findContainer(tamber::staticstring::literal("eventData"), data);
+        EXPECT_NE(data, event) << "the buffer holds its own copy";
     }
+    ASSERT_EQ(Container_SetString(event, "eventName", "Unknown"), 0);
+    EXPECT_EQ(Telemetry_QueueEvent(0, event, nullptr, nullptr), -4);
     Container_Free(event);
 }
 
 TEST_F(CTelemetry, FlushesReachTheStandInAndTheirAnswersAreConverted)
 {
     uint32_t requestId = 0;
-    // Until the telemetry API is added the flush answers "not initialised".
-    EXPECT_EQ(Telemetry_FlushQueue(0x10000, &requestId, 77, -5, "a1b2"), TELEMETRY_FAILED_API_NOT_INITIALIZED);
+    // Sending comes with delivery: the flush answers a plain failure until then.
+    EXPECT_EQ(Telemetry_FlushQueue(0x10000, &requestId, 77, -5, "a1b2"), -1);
     EXPECT_EQ(requestId, 5000u);
     Telemetry::FlushRequest seen;
     ASSERT_TRUE(telemetry->lastFlush(seen));
     EXPECT_EQ(seen.flags, 0x10000u);
     EXPECT_EQ(seen.requestId, 5000);
-    EXPECT_EQ(seen.value, 77u);
     EXPECT_EQ(seen.bufferId, -5);
     EXPECT_STREQ(seen.text.c_str(), "a1b2");
 
-    struct Case {
-        int32_t sdk;
-        int32_t c;
-    };
-    for (const Case row : {Case{0, 0}, Case{1, 1}, Case{6, 7}, Case{101, 6}, Case{105, 8}, Case{-114, -18}}) {
-        telemetry->flushAnswer = row.sdk;
-        EXPECT_EQ(Telemetry_FlushQueue(0, nullptr, 0, 2, nullptr), row.c) << row.sdk;
-    }
+    EXPECT_EQ(Telemetry_FlushQueue(0, nullptr, 0, 2, nullptr), -1);
     ASSERT_TRUE(telemetry->lastFlush(seen));
     EXPECT_EQ(seen.bufferId, 2);
-    EXPECT_STREQ(seen.text.c_str(), "") << "a null text counts as empty";
-    EXPECT_EQ(seen.requestId, 5006);
-    EXPECT_EQ(telemetry->flushCount(), 7u);
+    EXPECT_STREQ(seen.text.c_str(), "") << "a null text means every session";
+    EXPECT_EQ(seen.requestId, 5001);
+    EXPECT_EQ(telemetry->flushCount(), 2u);
 }
 
 TEST_F(CTelemetry, ConfigVersionIsTakenOnlyFromAText)
@@ -114,10 +94,10 @@ TEST_F(CTelemetry, ConfigVersionIsTakenOnlyFromAText)
     EXPECT_EQ(Telemetry_SetConfigVersion(nullptr), TELEMETRY_SUCCESS);
     ASSERT_EQ(Container_SetInt64(settings, "configVer", 4), 0);
     EXPECT_EQ(Telemetry_SetConfigVersion(settings), TELEMETRY_SUCCESS);
-    EXPECT_STREQ(telemetry->configVersion.c_str(), "");
+    EXPECT_STREQ(telemetry->configVersion().c_str(), "");
     ASSERT_EQ(Container_SetString(settings, "configVer", "2.7"), 0);
     EXPECT_EQ(Telemetry_SetConfigVersion(settings), TELEMETRY_SUCCESS);
-    EXPECT_STREQ(telemetry->configVersion.c_str(), "2.7");
+    EXPECT_STREQ(telemetry->configVersion().c_str(), "2.7");
     Container_Free(settings);
 }
 
@@ -403,9 +383,9 @@ TEST_F(CTelemetry, ServerConfigAndAdministrationAppId)
     EXPECT_EQ(Telemetry_SetAdminAppPublicId("0123ABCD"), -7);
     EXPECT_EQ(Telemetry_SetAdminAppPublicId(nullptr), -7);
     EXPECT_EQ(Telemetry_SetAdminAppPublicId("0123abcd"), 0);
-    EXPECT_STREQ(telemetry->adminAppPublicId.c_str(), "0123abcd");
+    EXPECT_STREQ(telemetry->appPublicIdOverride().c_str(), "0123abcd");
     EXPECT_EQ(Telemetry_ClearAdminAppPublicId(), 0);
-    EXPECT_STREQ(telemetry->adminAppPublicId.c_str(), "");
+    EXPECT_STREQ(telemetry->appPublicIdOverride().c_str(), "");
 }
 
 } // namespace CTelemetryTests

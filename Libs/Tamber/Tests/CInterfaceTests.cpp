@@ -399,8 +399,6 @@ TEST_F(CInterface, NumberedOptionsReachTheirSwitchesAndUnknownOnesChangeNothing)
         bool whenOn;
     } switches[] = {
         {1, &common->debugSwitch, true},
-        {3, &telemetry->queueingDisabled, false},
-        {4, &telemetry->logTelemetryEventQueueing, true},
         {5, &discovery->debugNoForceNetwork, true},
         {6, &discovery->debugNoForceNetworkOnce, true},
         {7, &discovery->alternateBuiltInId, true},
@@ -414,6 +412,13 @@ TEST_F(CInterface, NumberedOptionsReachTheirSwitchesAndUnknownOnesChangeNothing)
             EXPECT_TRUE(Common_SetIntOption(row.option, value)) << row.option;
             EXPECT_EQ(*row.target, value == row.whenOn) << row.option << " " << value;
         }
+    }
+    // Option 3 switches the telemetry limits off, option 4 its verbose intake on.
+    for (const bool value : {true, false}) {
+        EXPECT_TRUE(Common_SetIntOption(3, value));
+        EXPECT_EQ(telemetry->limitsEnabled(), !value);
+        EXPECT_TRUE(Common_SetIntOption(4, value));
+        EXPECT_EQ(telemetry->logEventQueueing(), value);
     }
     EXPECT_TRUE(discovery->debugOnceArmed);
     EXPECT_TRUE(Common_SetIntOption(15, true));
@@ -454,7 +459,8 @@ TEST_F(CInterface, FindApiAndWriteClientInfoUseTheManagersRegistry)
     EXPECT_EQ(Common_FindApi("COMMON", true), common);
     EXPECT_EQ(Common_FindApi("common", false), common);
     EXPECT_EQ(Common_FindApi("common", true), nullptr);
-    EXPECT_EQ(Common_FindApi("Telemetry", false), nullptr);
+    EXPECT_EQ(Common_FindApi("Telemetry", false), tamber::HeapSingleton<tamber::Telemetry>::peekInstance())
+        << "the telemetry API registers with the others";
     EXPECT_EQ(Common_FindApi(nullptr, false), nullptr);
 
     const std::string file = (folder / "client.mzq").string();

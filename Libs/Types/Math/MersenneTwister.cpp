@@ -82,16 +82,39 @@ void MersenneTwister::Seed64(uint64_t seed)
     SeedArray(keys, 2);
 }
 
-uint32_t MersenneTwister::NextUInt()
+namespace
 {
-    if (m_position >= kN)
-        Twist();
-    uint32_t y = m_state[m_position++];
+inline uint32_t Temper(uint32_t y)
+{
     y ^= y >> 11;
     y ^= (y << 7) & 0x9D2C5680u;
     y ^= (y << 15) & 0xEFC60000u;
     y ^= y >> 18;
     return y;
+}
+} // namespace
+
+uint32_t MersenneTwister::NextUInt()
+{
+    if (m_position >= kN)
+        Twist();
+    return Temper(m_state[m_position++]);
+}
+
+uint32_t MersenneTwister::FirstOutputs(uint32_t seed, uint32_t* out, uint32_t count)
+{
+    // The twist's first kN - kM words read only words of the linear seeding that it has not
+    // rewritten yet, so they need the seeding up to word kM + count and nothing more.
+    count = std::min(count, kFirstOutputsMax);
+    if (out == nullptr || count == 0)
+        return 0;
+    uint32_t linear[kM + kFirstOutputsMax];
+    linear[0] = seed;
+    for (uint32_t i = 1; i < kM + count; ++i)
+        linear[i] = 1812433253u * (linear[i - 1] ^ (linear[i - 1] >> 30)) + i;
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = Temper(Mix(linear[i], linear[i + 1], linear[i + kM]));
+    return count;
 }
 
 uint32_t MersenneTwister::NextInRange(uint32_t low, uint32_t high)

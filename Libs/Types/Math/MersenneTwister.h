@@ -24,6 +24,11 @@ public:
     void Seed64(uint64_t seed);
 
     uint32_t NextUInt();
+    // The first count words a generator seeded with seed gives (count at most kFirstOutputsMax),
+    // without building the whole state: for a caller that wants a few numbers of a new seed,
+    // such as once a frame. Returns how many it wrote.
+    static constexpr uint32_t kFirstOutputsMax = 227;
+    static uint32_t FirstOutputs(uint32_t seed, uint32_t* out, uint32_t count);
     // low when low == high (nothing is drawn), else low + NextUInt() mod (high - low).
     uint32_t NextInRange(uint32_t low, uint32_t high);
     uint32_t NextInRange(uint32_t high) { return NextInRange(0, high); }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -30,6 +31,31 @@ TEST(MathMersenneTwister, MatchesStdMt19937)
     EXPECT_EQ(mt.NextUInt(), 3499211612u);
     Math::MersenneTwister byDefault;
     EXPECT_EQ(byDefault.NextUInt(), 3499211612u);
+}
+
+// The short road gives exactly what a seeded generator gives, up to its limit.
+TEST(MathMersenneTwister, FirstOutputsMatchASeededGenerator)
+{
+    constexpr uint32_t kMax = Math::MersenneTwister::kFirstOutputsMax;
+    for (uint32_t seed : {0u, 1u, 5489u, 0x7FFFFFFFu, 0xFFFFFFFFu, 123456789u})
+    {
+        SCOPED_TRACE(seed);
+        Math::MersenneTwister generator(seed);
+        std::vector<uint32_t> expected(kMax);
+        for (uint32_t& word : expected)
+            word = generator.NextUInt();
+        for (uint32_t count : {1u, 2u, kMax})
+        {
+            std::vector<uint32_t> words(kMax + 8, 0xA5A5A5A5u);
+            ASSERT_EQ(Math::MersenneTwister::FirstOutputs(seed, words.data(), count), count);
+            EXPECT_TRUE(std::equal(words.begin(), words.begin() + count, expected.begin())) << count;
+            EXPECT_EQ(words[count], 0xA5A5A5A5u) << "nothing written past the count";
+        }
+        std::vector<uint32_t> words(kMax + 8, 0xA5A5A5A5u);
+        EXPECT_EQ(Math::MersenneTwister::FirstOutputs(seed, words.data(), kMax + 5), kMax) << "capped";
+        EXPECT_EQ(words[kMax], 0xA5A5A5A5u);
+    }
+    EXPECT_EQ(Math::MersenneTwister::FirstOutputs(1, nullptr, 2), 0u);
 }
 
 TEST(MathMersenneTwister, ArraySeedingMatchesPython)

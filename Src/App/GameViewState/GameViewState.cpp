@@ -19,6 +19,9 @@
 #include "App/UIPreview.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Simulation/CombatPresentation.h"
+#include "App/Simulation/SimUnitEvents.h"
+#include "App/Simulation/SimUnitSystem.h"
+#include "App/Simulation/UnitCultureMap.h"
 #include "App/Simulation/UnitSimulationStandIn.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
@@ -37,12 +40,13 @@
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "Graphics/CommandStream.h"
+#include "Graphics/Renderer.h"
 #include "Graphics/Libraries/RegisterGraphicsPackageTypes.h"
 #include "Graphics/WorldView/Overlays/Minimap.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/Blitter.h"
-#include "Graphics/Scene/LeaderScreen.h"
+#include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/ColorKeySystem.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
@@ -652,9 +656,9 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
             const uint32_t worker = WorkerIndex();
             if (!IsWorldViewDisabled())
                 CombatVis::Update(m_RenderView);
-            UnitSim::Update(worker, m_RenderView);
+            AppSimulation::SimUnitSystem::Update(worker);
             if (m_bLeaderScreenShown)
-                LeaderScreen_Update(static_cast<float>(m_dTotalTime), frame.frameTime);
+                LeaderScreen_Update(frame.frameTime);
             if (!IsWorldViewDisabled())
             {
                 WorldView_Update(worker, m_RenderView);
@@ -679,7 +683,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
             {
                 if (m_bLeaderScreenShown)
                 {
-                    LeaderScreen_Render(worker);
+                    RenderLeaderScreen(worker);
                 }
                 else
                 {
@@ -913,7 +917,6 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
         m_pCommandStream = Graphics::CommandStream::Create(streamDesc, workerIndex);
     m_Camera.SubscribeEvents();
     ColorKeySystem_Setup();
-    UnitSim::Setup();
     FOWSystem_Load(m_Fog);
     Sky::Get().Setup();
     bool shadows = false;
@@ -931,7 +934,8 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     Lighting::GameLighting& lighting = Lighting::GameLighting::Get();
     const bool lightingReady = lighting.Setup("../../Assets", shadows,
                                               static_cast<uint32_t>(std::max(shadowMapResolution, 0)), 40);
-    LeaderScreen_Load(workerIndex, leaderQuality, lighting.GetShadowMapTexture(), lighting.GetShadowDepthTarget());
+    LeaderScreen_Setup(workerIndex, &leaderQuality, lighting.GetShadowMapTexture(), lighting.GetShadowDepthTarget());
+    LeaderScreen_SetBloomEnabled(settings && settings->bloomEnabled);
     m_Camera.SetLookAtTimeScale(cameraLookAtTimeScale);
     WorldViewHostOfGameView().Bind(this);
     WorldView_SetHost(&WorldViewHostOfGameView());
@@ -959,14 +963,14 @@ void GameViewState::SetupCamera()
     if (!art)
         return;
     ColorKeySystem_RegisterConsumer(*art);
-    LeaderScreen_RegisterArtDefConsumers();
+    LeaderScreen_RegisterArt(*art);
     // Both are off when only the 3D view is available.
     if (m_iAvailableViews != kWorldOnly)
     {
         StrategicView_RegisterArtDefConsumers(*art);
         Minimap_RegisterArtDefConsumers(*art);
     }
-    UnitSim::RegisterArtDefConsumers(*art);
+    AppSimulation::RegisterUnitArtConsumers(*art);
     GameAudio::RegisterAudioConsumer(*art);
     if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
         ui->GetLensManager().RegisterArtDefConsumer(*art);
@@ -1051,7 +1055,9 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     // Only while the record is built.
     std::vector<float> colors;
     FillWorldViewColors(info, colors);
-    UnitSim::FillCreateInfo(info);
+    AppSimulation::SimUnitSystem::SetMapLayout(
+        AppSimulation::MapGridLayout::FromGrid(info.grid, info.mode, info.plotWidth, info.mapWidth));
+    AppSimulation::SimUnitEvents::Subscribe();
     if (!IsWorldViewDisabled())
     {
         CombatVis::BeginGame();
@@ -1070,7 +1076,7 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
         if (Vlq6App* app = Vlq6App::Get())
             quality = app->GetGraphicsOptions().GetInt(AppHost::Config::SectionId("Leaders"),
                                                        AppHost::Config::KeyId("Quality"));
-        LeaderScreen_SetQuality(quality);
+        LeaderScreen_SetupQuality(ArtDefManager::Get(), quality);
     }
     AudioApp::OnGameViewSetup(m_iRenderViewSelection == kStrategicView);
     if (GameSoundTriggers::IsLocalPlayerAtWar())
@@ -1093,14 +1099,15 @@ void GameViewState::Shutdown()
     m_Camera.ClearConfig();
     AudioApp::OnGameViewShutdown();
     if (!(m_iSetupFlags & kSetupSkipLeaderQuality))
-        LeaderScreen_ReleaseLeaders();
+        LeaderScreen_Shutdown();
     Minimap_Shutdown();
     if (!IsWorldViewDisabled())
         WorldView_Shutdown();
     StrategicView_Shutdown();
     if (!IsWorldViewDisabled())
         CombatVis::EndGame();
-    UnitSim::Shutdown();
+    AppSimulation::SimUnitEvents::Unsubscribe();
+    AppSimulation::SimUnitSystem::Shutdown();
     DestroyUIRoots();
     if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
         ui->EndGameView();
@@ -1219,7 +1226,7 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
 void GameViewState::ShutdownWorldView()
 {
     ColorKeySystem_Shutdown();
-    LeaderScreen_Unload();
+    LeaderScreen_ShutdownWorldView();
     m_BloomChain.Release();
     Lighting::GameLighting::Get().Shutdown();
     WorldView_Unload();
@@ -1248,6 +1255,7 @@ void GameViewState::OnGraphicsOptionsChanged(const GraphicsOptions* oldSettings,
     WorldView_UpdateGraphicsOptions(oldSettings, newSettings, &m_Grid);
     if (!oldSettings || !newSettings || oldSettings->bloomEnabled == newSettings->bloomEnabled)
         return;
+    LeaderScreen_SetBloomEnabled(newSettings->bloomEnabled);
     if (newSettings->bloomEnabled)
         CreateBloomChain(m_BloomChain);
     else
@@ -1425,8 +1433,30 @@ void GameViewState::OnShowLeaderScreen(const void* payload)
     std::memcpy(m_szLeaderName, data->m_szLeader, sizeof m_szLeaderName - 1);
     m_szLeaderName[sizeof m_szLeaderName - 1] = '\0';
     m_bLeaderScreenShown = true;
-    LeaderScreen_Show(true, data->m_bFlag != 0, m_szLeaderName);
+    LeaderScreen_ShowLeader(true, data->m_bFlag != 0, m_szLeaderName);
     Platform::StandInTrace::Record("Audio", "Enter_Leader_Screen");
+}
+
+// In place of the world view: the back buffer cleared to black, then the leader's scene (or
+// its picture, which the UI draws) over the render globals' targets.
+void GameViewState::RenderLeaderScreen(uint32_t worker)
+{
+    const RenderGlobals::Targets& targets = RenderGlobals::AcquireTargets();
+    LeaderScreenFrame frame;
+    frame.width = Graphics::Renderer::GetBackBufferWidth();
+    frame.height = Graphics::Renderer::GetBackBufferHeight();
+    frame.mainColor = targets.mainColor;
+    frame.mainDepth = targets.mainDepth;
+    frame.resolveTarget = targets.mainResolve;
+    frame.finalOutput = Graphics::Renderer::GetBackBuffer();
+    if (m_pCommandStream != nullptr && frame.finalOutput != 0)
+    {
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        const uint32_t set = m_pCommandStream->ClearRT(frame.finalOutput, black);
+        if (set != Graphics::kNoRecord)
+            m_pCommandStream->Submit(set);
+    }
+    LeaderScreen_Render(worker, frame, &m_BloomChain);
 }
 
 void GameViewState::OnHideLeaderScreen(const void* payload)

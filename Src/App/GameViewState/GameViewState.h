@@ -132,6 +132,7 @@ public:
     // Event handlers (payload as queued).
     void OnShowLeaderScreen(const void* payload);
     void OnHideLeaderScreen(const void* payload);
+    void RenderLeaderScreen(uint32_t worker);
     void OnToggleGrid(const void* payload);
     void OnSetWorldRenderView(const void* payload);
     void OnBeginWonderReveal(const void* payload);

@@ -346,8 +346,9 @@ void Blitter::RenderBloom(uint16_t destination, uint16_t scene, uint32_t keyCoun
         PutBloom(block, exposure, bloomStrength, bloomWidth, bloomThreshold);
         Put(block, kGrainStrength, grainStrength);
         // The grain moves every frame.
-        Math::MersenneTwister random(Graphics::Renderer::GetFrameCounter());
-        const float r1 = UnitInterval(random.NextUInt()), r2 = UnitInterval(random.NextUInt());
+        uint32_t words[2];
+        Math::MersenneTwister::FirstOutputs(Graphics::Renderer::GetFrameCounter(), words, 2);
+        const float r1 = UnitInterval(words[0]), r2 = UnitInterval(words[1]);
         const float offset[2] = {r2 * size[0], r1 * size[1]};
         Put(block, kGrainOffset, offset, 2);
     }

@@ -21,6 +21,7 @@ namespace
 constexpr size_t kUpdateValueAt = 0;
 constexpr size_t kUpdateLayerAt = 4;
 constexpr size_t kUpdateCountAt = 12;
+constexpr size_t kPathPlayerAt = 8;
 constexpr uint32_t kUpdateCapacity = static_cast<uint32_t>(
     (offsetof(SerialEvent::LensUpdateData, m_iTail) - offsetof(SerialEvent::LensUpdateData, m_aHexes)) / sizeof(uint64_t));
 constexpr uint32_t kClearCapacity = SerialEvent::LensClearData::kMaxHexes;
@@ -39,9 +40,6 @@ constexpr size_t kAreaLinkBytes = 24;
 
 // The yield icons were hidden by the wonder reveal and come back after it.
 bool g_bYieldIconsHidden = false;
-// The range arrows' focused plot, y | x << 16 (none: all ones).
-constexpr uint32_t kNoFocus = 0xFFFFFFFFu;
-uint32_t g_uRangeArrowFocus = kNoFocus;
 
 void ChangeMask(uint32_t clear, uint32_t set)
 {
@@ -52,6 +50,18 @@ uint64_t PlotKeyOf(const SerialEvent::HexEntry& hex)
 {
     return MakePlotKey(hex.m_iX, hex.m_iY);
 }
+
+// The plot keys of an update record's first `count` hexes (count already capped).
+struct RecordPlotKeys
+{
+    RecordPlotKeys(const SerialEvent::LensUpdateArea::Data* record, uint32_t count) : count(count)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            keys[i] = PlotKeyOf(record->m_aHexes[i]);
+    }
+    uint64_t keys[kUpdateCapacity] = {};
+    uint32_t count;
+};
 
 // Counts beyond the record's room are cut (with one line per handler and run).
 LensModels::LensAreaRecord AreaOf(const void* record, const char* handler)
@@ -73,6 +83,16 @@ LensModels::LensAreaRecord AreaOf(const void* record, const char* handler)
     return area;
 }
 
+// The record's pairs to the range arrows.
+void AddRangeArrows(RangeArrows& arrows, const void* record, const char* handler)
+{
+    const LensModels::LensAreaRecord area = AreaOf(record, handler);
+    RangeArrowPair pairs[LensModels::kMaxRecordLinks];
+    for (uint32_t i = 0; i < area.linkCount; ++i)
+        pairs[i] = {area.links[i].from.x, area.links[i].from.y, area.links[i].to.x, area.links[i].to.y};
+    arrows.AddArrows(pairs, area.linkCount);
+}
+
 LensModels::LensClearRecord ClearOf(const SerialEvent::LensClearData& record)
 {
     LensModels::LensClearRecord clear;
@@ -88,6 +108,20 @@ LensModels::LensClearRecord ClearOf(const SerialEvent::LensClearData& record)
 HexHighlightRecord HighlightOf(const SerialEvent::LensUpdateData* record, uint32_t layer, uint32_t count)
 {
     return {Field<uint32_t>(record, kAreaStyleAt), layer, count, record->m_aHexes, record->m_iTail};
+}
+
+// The selected position: a plot's two 32-bit numbers, or a world position's three floats.
+PathSelectionRecord SelectionOf(const SerialEvent::LensSelectedPositionData* record)
+{
+    PathSelectionRecord selection;
+    selection.styleHash = static_cast<uint32_t>(record->m_iValueA);
+    selection.worldPosition = record->m_bValueB != 0;
+    std::memcpy(&selection.plotX, &record->m_fX, sizeof selection.plotX);
+    std::memcpy(&selection.plotY, &record->m_fY, sizeof selection.plotY);
+    selection.x = record->m_fX;
+    selection.y = record->m_fY;
+    std::memcpy(&selection.z, &record->m_iValueC, sizeof selection.z);
+    return selection;
 }
 
 bool IsValidCombatant(uint64_t id)
@@ -137,10 +171,10 @@ void PlaySelectionEffect(const SerialEvent::LensSelectedPositionData* record)
     float position[3] = {record->m_fX, record->m_fY, third};
     if (!record->m_bValueB)
     {
-        // A plot: its world position on the terrain.
-        const int32_t x = Platform::ClampToInt32(record->m_fX);
-        const int32_t y = Platform::ClampToInt32(record->m_fY);
-        PlotWorldPosition(x, y, position);
+        // A plot: its two 32-bit numbers (as the selection is posted and the path overlay reads
+        // it), placed on the terrain.
+        const PathSelectionRecord plot = SelectionOf(record);
+        PlotWorldPosition(plot.plotX, plot.plotY, position);
     }
     if (!std::isfinite(position[0]) || !std::isfinite(position[1]) || !std::isfinite(position[2]))
         return;
@@ -167,27 +201,26 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
     WorldViewState& state = GetWorldViewState();
     const uint32_t layer = Field<uint8_t>(record, kUpdateLayerAt);
     const uint32_t count = CapRecordCount(__func__, Field<uint8_t>(record, kUpdateCountAt), kUpdateCapacity);
-    const LensRecordView view{layer, count, record};
-    const void* plots = record->m_aHexes;
+    const RecordPlotKeys plots(record, count);
     switch (layer)
     {
     case 44:
         if (count)
-            state.oneTurnBorder.SetPlotOwners(plots, count, 0);
+            state.oneTurnBorder.AssignPlots(plots.keys, count, 0);
         break;
     case 4: state.lensModels.AddYieldIcons(AreaOf(record, __func__)); break;
     case 30:
         if (count)
         {
             ChangeMask(kCultureBorder | kReligionBorder | kContinent | kGovernment, kGovernment);
-            state.religionBorder3.SetAreaOwners(view);
+            state.religionBorder3.SetPlotsValue(plots.keys, count, Field<uint32_t>(record, kUpdateValueAt));
         }
         break;
     case 35:
         if (count)
         {
             ChangeMask(kCultureBorder | kReligionBorder | kContinent | kGovernment, kReligionBorder);
-            state.religionBorder1.SetAreaOwners(view);
+            state.religionBorder1.SetPlotsValue(plots.keys, count, Field<uint32_t>(record, kUpdateValueAt));
         }
         break;
     case 32:
@@ -197,7 +230,7 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
         const uint32_t value = Field<uint32_t>(record, kUpdateValueAt);
         // Every plot of the record takes its value as the plot's colour index.
         for (uint32_t i = 0; i < count; ++i)
-            state.continentBorder.SetPlotOwner(PlotKeyOf(record->m_aHexes[i]), value);
+            state.continentBorder.SetPlotOwner(plots.keys[i], value);
         break;
     }
     case 31: state.cultureBorders.SetShowFill(true); break;
@@ -211,21 +244,24 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
         break;
     case 36:
         if (count)
-            state.greatPeopleBorder.SetPlotOwners(plots, count, 0);
+            state.greatPeopleBorder.AssignPlots(plots.keys, count, 0);
         state.lensModels.AddArea(AreaOf(record, __func__));
         break;
     case 48: state.lensModels.AddArea(AreaOf(record, __func__)); break;
     case 37:
-        state.lensModels.AddArea(AreaOf(record, __func__));
-        state.lensPathArea.SetArea(view);
+    {
+        const LensModels::LensAreaRecord area = AreaOf(record, __func__);
+        state.lensModels.AddArea(area);
+        state.pathOverlay.AddPlotMarkers(area);
         break;
-    case 38: state.lensPathArea.SetArea(view); break;
+    }
+    case 38: state.pathOverlay.AddPlotMarkers(AreaOf(record, __func__)); break;
     case 42: state.lensModels.AddInverseArea(AreaOf(record, __func__)); break;
     case 46:
         if (count)
-            state.rangedAttackBorder.SetPlotOwners(plots, count, 0);
-        state.lensPathArea.SetAttackArea(view);
-        state.rangeArrows.SetArrows(view);
+            state.rangedAttackBorder.AssignPlots(plots.keys, count, 0);
+        state.pathOverlay.AddPairTargetMarkers(AreaOf(record, __func__));
+        AddRangeArrows(state.rangeArrows, record, __func__);
         break;
     case 47:
     {
@@ -235,7 +271,7 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
     }
     case 51:
         state.hexHighlight.AddPlotsStyled(HighlightOf(record, layer, count));
-        state.rangeArrows.SetArrows(view);
+        AddRangeArrows(state.rangeArrows, record, __func__);
         break;
     case 52:
     case 53: state.hexHighlight.AddPlotsStyled(HighlightOf(record, layer, count)); break;
@@ -250,7 +286,6 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
     SerialEvent::LensClearData copy = *record;
     copy.m_uCount = static_cast<uint8_t>(CapRecordCount(__func__, record->m_uCount, kClearCapacity));
     const uint32_t layer = copy.m_uLayer;
-    const LensRecordView view{layer, copy.m_uCount, &copy};
     const HexHighlightClearRecord highlightClear{layer, copy.m_uCount, copy.m_aHexes, copy.m_bWholeLayer == 1};
     switch (layer)
     {
@@ -274,27 +309,27 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
         state.rangeArrows.Clear();
         break;
     case 36:
-        state.greatPeopleBorder.ClearPlots();
+        state.greatPeopleBorder.ClearAll();
         state.lensModels.ClearLayer(ClearOf(copy));
         break;
     case 37:
         state.lensModels.ClearLayer(ClearOf(copy));
-        state.lensPathArea.Clear(view);
+        state.pathOverlay.ClearLayer(layer);
         break;
-    case 38: state.lensPathArea.Clear(view); break;
+    case 38: state.pathOverlay.ClearLayer(layer); break;
     case 39:
         ChangeMask(kTradeRoute, 0);
-        state.routeOverlay.Clear();
-        state.lensPathArea.Clear(view);
+        state.routeOverlay.ClearRoutes();
+        state.pathOverlay.ClearLayer(layer);
         break;
     case 41:
-        state.lensPathArea.ClearSelection();
+        state.pathOverlay.ClearSelectedPosition();
         state.effects.StopVFX(Graphics::VFXKey(uint64_t(0), kSelectionLayer, 0, 0));
         break;
-    case 44: state.oneTurnBorder.ClearPlots(); break;
+    case 44: state.oneTurnBorder.ClearAll(); break;
     case 46:
-        state.rangedAttackBorder.ClearPlots();
-        state.lensPathArea.Clear(view);
+        state.rangedAttackBorder.ClearAll();
+        state.pathOverlay.ClearLayer(layer);
         state.rangeArrows.Clear();
         break;
     case 47:
@@ -315,17 +350,22 @@ void WorldView_OnLensUpdatePath(const SerialEvent::LensUpdatePath::Data* record)
 {
     WorldViewState& state = GetWorldViewState();
     const uint32_t layer = Field<uint8_t>(record, kUpdateLayerAt);
-    const LensRecordView view{layer, CapRecordCount(__func__, Field<uint8_t>(record, kUpdateCountAt), kUpdateCapacity), record};
     if (layer == 37)
     {
-        state.lensModels.AddPath(AreaOf(record, __func__));
-        state.lensPathArea.SetPath(view);
+        const LensModels::LensAreaRecord path = AreaOf(record, __func__);
+        state.lensModels.AddPath(path);
+        state.pathOverlay.AddPathMarkers(path);
     }
     else if (layer == 39)
     {
         ChangeMask(0, kTradeRoute);
-        state.routeOverlay.SetRoute(view);
-        state.lensPathArea.SetRoutePath(view);
+        // The record's player is the route's colour index.
+        const LensModels::LensAreaRecord area = AreaOf(record, __func__);
+        uint64_t plots[LensModels::kMaxRecordPlots];
+        for (uint32_t i = 0; i < area.plotCount; ++i)
+            plots[i] = MakePlotKey(area.plots[i].x, area.plots[i].y);
+        state.routeOverlay.SetRoutePath({Field<int32_t>(record, kPathPlayerAt), area.plotCount, plots});
+        state.pathOverlay.AddPairMarkers(area);
     }
 }
 
@@ -333,7 +373,7 @@ void WorldView_OnLensUpdateSelectedPosition(const SerialEvent::LensUpdateSelecte
 {
     if (record->m_uLayer != kSelectionLayer)
         return;
-    GetWorldViewState().lensPathArea.SetSelection(LensRecordView{kSelectionLayer, 0, record});
+    GetWorldViewState().pathOverlay.SetSelectedPosition(SelectionOf(record));
     PlaySelectionEffect(record);
 }
 
@@ -343,10 +383,7 @@ void WorldView_OnLensFocusHex(const SerialEvent::LensFocusHex::Data* record)
     if (record->m_uLayer == 48)
         state.lensModels.FocusHex({{record->m_iX, record->m_iY}, static_cast<uint32_t>(record->m_iValue), 48});
     else if (record->m_uLayer == 46)
-    {
-        state.rangeArrows.flags |= 1u;
-        g_uRangeArrowFocus = (static_cast<uint32_t>(record->m_iY) & 0xFFFFu) | (static_cast<uint32_t>(record->m_iX) & 0xFFFFu) << 16;
-    }
+        state.rangeArrows.Focus(record->m_iX, record->m_iY);
 }
 
 void WorldView_OnLensUnFocusHex(const SerialEvent::LensUnFocusHex::Data* record)
@@ -355,12 +392,7 @@ void WorldView_OnLensUnFocusHex(const SerialEvent::LensUnFocusHex::Data* record)
     if (record->m_uLayer == 48)
         state.lensModels.UnfocusHex({{record->m_iX, record->m_iY}, static_cast<uint32_t>(record->m_iValue), 48});
     else if (record->m_uLayer == 46)
-    {
-        // Without a focus there is nothing to take off an arrow.
-        if (g_uRangeArrowFocus != kNoFocus && state.rangeArrows.HasArrow(g_uRangeArrowFocus))
-            state.rangeArrows.ClearArrowFocus(g_uRangeArrowFocus);
-        g_uRangeArrowFocus = kNoFocus;
-    }
+        state.rangeArrows.Unfocus();
 }
 
 void WorldView_OnLensBonusDistict(const SerialEvent::LensBonusDistict::Data* record)

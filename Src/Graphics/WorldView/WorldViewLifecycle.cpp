@@ -242,6 +242,16 @@ uint8_t LensVisibilityAt(void*, int32_t x, int32_t y)
     return states && map.Contains(x, y) ? states[int64_t{y} * map.GetWidth() + x] : 2;
 }
 
+// A range arrow's head: the state block of its model entry's first draw.
+uint32_t RangeArrowHeadDrawOf(const void* headModel)
+{
+    const ModelEntry* entry =
+        headModel ? ModelEntry::FromHeader(const_cast<BLP::PackageEntryRef*>(static_cast<const BLP::PackageEntryRef*>(headModel)))
+                  : nullptr;
+    const ZhqModel::ModelDrawData* data = entry ? entry->m_pDrawData : nullptr;
+    return data && !data->m_Draws.Empty() ? data->m_Draws[0].hStateBlock : 0;
+}
+
 void LoadLensModels(WorldViewState& state)
 {
     if (!state.lensModels.Load(&state.lensModelSystem))
@@ -287,6 +297,8 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         // Reads the "Overlay" art's models and offsets, which the overlay list's file declares.
         {"UILensAsset", &state.lensModelSystem, {}},
         {"VFX", &state.effectArt, kVFX},
+        // Reads the "Overlay" art's "RangeArrows" collection, which the overlay list's file declares.
+        {"RangeArrows", &state.rangeArrowArt, {}},
     };
     for (const auto& real : kReal)
         if (std::strcmp(name, real.name) == 0)
@@ -329,6 +341,16 @@ void CreateFarms(WorldViewState& state)
 }
 
 // One line a game: the farm tile grid and how many farms the game added.
+// What the fences and the great wall built this game (0 where the map and art give none).
+void LogFencesAndGreatWalls(const WorldViewState& state)
+{
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Fences and great walls built: %u fence runs, %u fence posts, %u great-wall runs, %u "
+                            "great-wall towers\r\n",
+                            state.fencing.RunsBuilt(), state.fencing.PostsBuilt(), state.greatWall.RunsBuilt(),
+                            state.greatWall.TowersBuilt());
+}
+
 void LogFarms(const WorldViewState& state)
 {
     const WorldView::FarmTileGrid& tiles = state.farms.Context().tiles;
@@ -349,7 +371,8 @@ uint32_t RouteTypeHash(int32_t routeType, void*)
 void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t fenceState)
 {
     const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(x)) | (static_cast<uint64_t>(y) << 32);
-    state.fencing.AddFence(key, WorldViewEvents::kNationalParkFence, fenceState);
+    state.fencing.AddFence(key, WorldViewEvents::kNationalParkFence, WorldViewEvents::kDefaultVariant, WorldView::kDynGeoWorked,
+                           static_cast<uint32_t>(fenceState), 0.0f, 0.0f);
     if (WorldView_GetHost().IsNationalParkPlot(x, y))
         state.landmarks.SetLandmarkVisibility(key, static_cast<uint32_t>(fenceState), 0.0f, 0.0f);
 }
@@ -395,6 +418,12 @@ void RestoreNationalParkFences(WorldViewState& state)
     const int32_t width = state.createInfo.mapWidth;
     for (const WorldViewNationalPark& park : parks)
     {
+        // The park's plots are inside the national-parks border, as when it was founded.
+        std::vector<uint64_t> keys;
+        for (const int32_t index : park.plotIndices)
+            if (index >= 0 && width > 0)
+                keys.push_back(PlotLandmarkKey(index % width, index / width));
+        state.nationalParksBorder.AssignPlots(keys.data(), static_cast<uint32_t>(keys.size()), 0);
         // A park's fences take its first 32 plots; the rest are ignored.
         const size_t used = std::min<size_t>(park.plotIndices.size(), 32);
         for (size_t i = 0; i < used; ++i)
@@ -608,19 +637,22 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         overlay->Load(state.borderResources);
     state.hexHighlight.Init();
     state.hexHighlight.Load();
-    state.lensPathArea.Load();
+    state.pathOverlay.Init();
+    state.pathOverlay.Load();
     state.effectOverlay.SetSystem(&state.effectOverlayDrawing);
+    state.routeOverlay.Init();
     state.routeOverlay.Load();
 
     ::Overlay* const overlays[] = {
-        &state.hexHighlight,       &state.hexGrid,            &state.cultureBorders,     &state.listedLensPathArea,
-        &state.effectOverlay,      &state.oneTurnBorder,      &state.religionBorder1,    &state.listedRouteOverlay,
+        &state.hexHighlight,       &state.hexGrid,            &state.cultureBorders,     &state.pathOverlay,
+        &state.effectOverlay,      &state.oneTurnBorder,      &state.religionBorder1,    &state.routeOverlay,
         &state.continentBorder,    &state.religionBorder3,    &state.rangedAttackBorder, &state.nationalParksBorder,
         &state.greatPeopleBorder};
     state.overlayList.Register(overlays, static_cast<uint32_t>(std::size(overlays)));
 
     state.lensModelSystem.Init();
     state.lensModelSystem.Load();
+    state.rangeArrowArt.Init();
     state.rangeArrowArt.Load();
     if (state.shared.fog)
     {
@@ -636,7 +668,9 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
     LoadLensModels(state);
     state.sky = &Sky::Get();
-    state.rangeArrows.Link();
+    if (!state.rangeArrows.Load(&state.rangeArrowArt))
+        Platform::LogLinePrintf(u"Renderer.log", "World view: the range arrows could not load; they are not drawn\r\n");
+    state.rangeArrows.SetHeadDraw(&RangeArrowHeadDrawOf);
 
     InitModelVisSystems(state);
 
@@ -816,8 +850,9 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     CreateBorderOverlays(state);
     state.hexGrid.Create(info.mapWidth, info.mapHeight, info.grid.hexToWorld, info.grid.worldToHex,
                          WorldView_GetRenderTargets().terrainHeightMask, state.shared.plotVisibility);
-    state.lensPathArea.Create();
-    state.routeOverlay.Create();
+    state.pathOverlay.Create(
+        {info.mapWidth, info.mapHeight, state.wrapX, info.grid.hexToWorld, info.grid.worldToHex});
+    state.routeOverlay.Create(info.grid.hexToWorld, info.colors, info.colors ? info.colorCount : 0);
 
     // The plot visibility map is the game view's: it sizes it before the creation and
     // releases it after the shutdown.
@@ -828,8 +863,9 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
 
     state.dynamicManager.Create(&state.dynamicSystem, {info.mapWidth, info.mapHeight, info.mode == 1},
                                 &state.featureGrid);
-    state.dynGeoVis.Link();
-    state.fencing.Create();
+    state.dynGeoVis.Link(&state.dynamicSystem);
+    state.fencing.Create({info.mapWidth, info.mapHeight, info.mode == 1}, &state.featureGrid,
+                         &state.terrain.GetHeightSampler(), &state.dynGeoVis);
     CreateWorldFog(state);
     CreateUnits(state, info);
     state.dynamicSystem.Create();
@@ -861,7 +897,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
                              landmarkServices.decalStores, "DynamicSystem");
     state.dynamicSystem.SetDecals(&state.dynamicDecals);
     CreateFarms(state);
-    state.greatWall.Create();
+    state.greatWall.Create(&state.dynGeoVis, {info.mapWidth, info.mapHeight, info.mode == 1},
+                           &state.terrain.GetHeightSampler(), &state.featureGrid);
     state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     state.wonderMovie.Create();
 
@@ -873,7 +910,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.lensModelSystem.Create(LensLayoutOf(info));
     state.blockers.Init({{info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y},
                          info.plotWidth});
-    state.rangeArrowArt.Record("Create");
+    state.rangeArrowArt.Create(info.grid.hexToWorld, info.mapWidth, info.mapHeight);
     state.plotChangeBuffer.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     state.plotGrid.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     state.plotGrid.AddChangeBuffer(&state.plotChangeBuffer);
@@ -942,7 +979,8 @@ bool WorldView_PostLoadUpdate(uint32_t worker, float elapsed)
         overlay->Update(static_cast<int32_t>(worker));
         pending |= overlay->IsBuilding();
     }
-    pending |= state.routeOverlay.Update(worker);
+    state.routeOverlay.Update(static_cast<int32_t>(worker));
+    pending |= state.routeOverlay.IsUpdating();
     if (state.debugSwitches[kSwitchTerrainUpdate])
         pending |= state.terrain.PostLoadUpdate(worker);
     state.plotChangeMask.ClearDirty();
@@ -988,6 +1026,10 @@ void WorldView_Shutdown()
     state.clutterPlots.Shutdown();
     state.landmarks.Shutdown(worker);
     // Before the blockers and vis systems go: the last update destroys the walls' visuals.
+    LogFencesAndGreatWalls(state);
+    state.greatWall.Shutdown();
+    state.fencing.Shutdown();
+    state.dynGeoVis.Shutdown();
     state.dynamicManager.Shutdown();
     state.dynamicSystem.Shutdown(worker);
     state.dynamicSystem.SetDecals(nullptr);
@@ -997,7 +1039,6 @@ void WorldView_Shutdown()
     LogFarms(state);
     WorldView::SetFarmCullingVolumes(nullptr);
     state.farms.Shutdown(worker);
-    state.greatWall.Release();
     Platform::LogLinePrintf(u"Renderer.log", " Routes: %u route plots at shutdown\r\n", state.routes.PlotCount());
     state.routes.Shutdown();
     state.wonderMovie.Release();
@@ -1008,15 +1049,13 @@ void WorldView_Shutdown()
     state.blockers.Shutdown();
     state.plotGrid.Release();
     state.plotChangeBuffer.Release();
-    state.fencing.Release();
-    state.dynGeoVis.Release();
     GenericObjectSystem::Release();
     state.hexGrid.Shutdown();
 
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Shutdown(static_cast<int32_t>(worker));
-    state.lensPathArea.Release();
-    state.routeOverlay.Record("Shutdown");
+    state.pathOverlay.Shutdown();
+    state.routeOverlay.Shutdown();
 
     state.fowMeshVis.Shutdown();
     state.worldVis.DestroyAll();
@@ -1027,7 +1066,7 @@ void WorldView_Shutdown()
     state.lensModelSystem.Shutdown();
     state.waves.Shutdown();
     state.featureGrid.Shutdown();
-    state.rangeArrowArt.Release();
+    state.rangeArrowArt.Shutdown();
     state.featurelineBlockers.Release();
     state.plotChangeMask.Free();
     state.fallout.Shutdown();
@@ -1072,19 +1111,19 @@ void WorldView_Unload()
     state.overlayRenderer.Release();
     state.lensModels.Init();
     state.sky = nullptr;
-    state.rangeArrows.Unload();
+    state.rangeArrows.Init();
     state.fallout.Init();
     state.hexGrid.Init();
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Init();
     state.hexHighlight.Init();
-    state.lensPathArea.Unload();
-    state.routeOverlay.Unload();
+    state.pathOverlay.Init();
+    state.routeOverlay.Init();
     ReleaseBorderDrawResources(state.borderResources);
     state.overlayList.Clear();
     state.fowMeshVis.ReleaseResources();
     DynLightContext_ReleaseResources(state.lightResources);
-    state.rangeArrowArt.Record("Unload");
+    state.rangeArrowArt.Init();
     state.ambientOcclusion.Shutdown();
     Events::Unsubscribe<LocalMachineEvent::ResolutionChanged>(ResolutionListener());
     Platform::JobManager::DestroyJobSet(&state.jobSet);

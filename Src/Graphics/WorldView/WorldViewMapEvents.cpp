@@ -90,7 +90,7 @@ void ShowLayerAndFence(uint64_t key, int32_t layer, uint32_t code, float fade, f
     if (plot->shownLayer == layer)
         state.landmarks.SetLandmarkVisibility(key, code, delay, fade);
     if (plot->shownFence != 0)
-        state.fencing.SetFenceVisibility(key, plot->shownFence, code, fade, delay);
+        state.fencing.SetFenceVisibility(key, plot->shownFence, code, delay, fade);
 }
 
 void StoreResource(uint64_t key, int32_t type, const int32_t* visibility)
@@ -238,8 +238,8 @@ void WorldView_OnImprovementAddedToMap(const GameCoreEvent::ImprovementAddedToMa
     if (const uint32_t wall = Translate().GetImprovementGreatWall(type))
     {
         state.greatWall.AddWall(key, wall);
-        state.greatWall.SetWallOwner(key, owner);
-        state.greatWall.SetWallState(key, condition);
+        state.greatWall.SetOwner(key, static_cast<uint32_t>(owner));
+        state.greatWall.SetState(key, static_cast<uint8_t>(condition));
         state.clutterPlots.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, true);
     }
     if (PlotLandmarkState* plot = LandmarkRecordOf(key))
@@ -272,8 +272,8 @@ void WorldView_OnImprovementChanged(const GameCoreEvent::ImprovementChanged::Dat
     }
     if (state.greatWall.HasWall(key))
     {
-        state.greatWall.SetWallOwner(key, owner);
-        state.greatWall.SetWallState(key, condition);
+        state.greatWall.SetOwner(key, static_cast<uint32_t>(owner));
+        state.greatWall.SetState(key, static_cast<uint8_t>(condition));
     }
     if (PlotLandmarkState* plot = LandmarkRecordOf(key))
     {
@@ -310,7 +310,7 @@ void WorldView_OnImprovementVisibilityChanged(const GameCoreEvent::ImprovementVi
     if (state.farms.HasFarm(key))
         state.farms.SetVisibility(CallerWorkerIndex(), key, code, t.fade, t.delay);
     if (state.greatWall.HasWall(key))
-        state.greatWall.SetWallVisibility(key, code, t.fade, t.delay);
+        state.greatWall.SetVisibility(key, code, t.fade, t.delay);
     if (LandmarkRecordOf(key))
         state.plotLandmarks.SetPlotLayerVisibility(PlotKeyX(GridKey(key)), PlotKeyY(key), kLayerImprovement, visibility,
                                                    t.fade, t.delay);
@@ -429,9 +429,9 @@ void WorldView_BuildNationalParkFences(uint64_t* plotKeys, uint32_t count, int32
 {
     WorldViewState& state = GetWorldViewState();
     count = std::min(count, kMaxParkPlots);
-    state.nationalParksBorder.SetPlotOwners(plotKeys, count, 0);
+    state.nationalParksBorder.AssignPlots(plotKeys, count, 0);
     for (uint32_t i = 0; i < count; ++i)
-        state.fencing.AddFence(plotKeys[i], kNationalParkFence, kDefaultVariant, 1, 0, 0, 0);
+        state.fencing.AddFence(plotKeys[i], kNationalParkFence, kDefaultVariant, 1, 0, 0.0f, 0.0f);
     std::sort(plotKeys, plotKeys + count);
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -457,7 +457,7 @@ void WorldView_RemoveNationalPark(const uint64_t* plotKeys, uint32_t count)
 {
     WorldViewState& state = GetWorldViewState();
     count = std::min(count, kMaxParkPlots);
-    state.nationalParksBorder.RemovePlots(plotKeys, count);
+    state.nationalParksBorder.ReleasePlots(plotKeys, count);
     int32_t plots[kMaxParkPlots][2];
     for (uint32_t i = 0; i < count; ++i)
     {

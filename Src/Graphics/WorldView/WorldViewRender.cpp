@@ -348,6 +348,18 @@ void RunStep(const SubmissionStep& step, Graphics::CommandStream& stream, WorldV
     {
     case Step::Pass:
     {
+        // The arrows record their arc and head sets per map copy from their own stream.
+        if (std::strcmp(step.name, "WorldView RangedArrow") == 0)
+        {
+            const uint16_t perCopy[kMaxWrapCopies] = {constants, constants, constants, constants};
+            RenderView arrowView = view;
+            arrowView.target.colorTarget = colour;
+            arrowView.target.depthTarget = depth;
+            state.rangeArrows.Render(arrowView, perCopy, worker);
+            break;
+        }
+        if (std::strcmp(step.name, "WorldView RangedArrowHead") == 0)
+            break;
         Graphics::ScenePassTargets passTargets;
         passTargets.colour = colour;
         passTargets.depth = depth;

@@ -17,9 +17,12 @@
 #include "Graphics/WorldView/Overlays/HexGridOverlay.h"
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
+#include "Graphics/WorldView/Overlays/PathOverlay.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
+#include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Overlays/RouteOverlay.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
@@ -31,7 +34,9 @@
 #include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
-#include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
+#include "Graphics/WorldView/Landmarks/FencingSystem.h"
+#include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
+#include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
@@ -158,10 +163,10 @@ struct WorldViewState
     WorldView::NaturalWonderArtListener naturalWonderArt{naturalWonders}; // listens to "Terrain"
     Graphics::UnitContext units;
     ArtConsumer genericObjectArt{"GenericObjectArtConsumer"};
-    GreatWallSystem greatWall{"GreatWallSystem"};
+    WorldView::GreatWallSystem greatWall;
     AsyncUpdateManager asyncUpdates;
-    FencingSystem fencing;
-    DynGeoVisSystem dynGeoVis{"DynGeoVisSystem"};
+    WorldView::FencingSystem fencing;
+    WorldView::DynGeoVisSystem dynGeoVis;
     // Walls and towers: the "DynamicGeometry" art, its models, the records and the plots' walls.
     WorldView::DynamicGeometryConsumer dynamicArt;
     WorldView::DynGeoModelAssets dynamicAssets;
@@ -193,20 +198,18 @@ struct WorldViewState
     ::OneTurnBorderOverlay nationalParksBorder{"NationalParksBorder"};
     ::OneTurnBorderOverlay greatPeopleBorder{"GreatPeopleBorder"};
     ::BorderDrawResources borderResources;
-    RouteOverlay routeOverlay{"RouteOverlay"};
+    ::RouteOverlay routeOverlay;
     ::HexHighlightOverlay hexHighlight;
     ::HexGridOverlay hexGrid;
-    LensPathAreaOverlay lensPathArea{"LensPathAreaOverlay"};
-    RangeArrows rangeArrows{"RangeArrows"};
-    ArtConsumer rangeArrowArt{"RangeArrowArtConsumer"};
+    ::PathOverlay pathOverlay;
+    ::RangeArrows rangeArrows;
+    ::RangeArrowResources rangeArrowArt; // the "RangeArrows" art consumer
     // The "UILensAsset" consumer and the world view's front object for it.
     LensModels::LensModelSystem lensModelSystem;
     LensModels::LensModelContext lensModels;
     ::VisualEffectOverlay effectOverlay;
     EffectOverlayDrawing effectOverlayDrawing;
     // The overlay list in mask-bit order: the border overlays, and the stand-ins not built yet.
-    ListedOverlay listedLensPathArea{lensPathArea};
-    ListedOverlay listedRouteOverlay{routeOverlay};
     ::OverlayTexture overlayList; // the "Overlay" art consumer
     ::OverlayRenderer overlayRenderer;
 

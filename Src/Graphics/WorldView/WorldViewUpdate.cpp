@@ -118,7 +118,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
         PLATFORM_PROFILE_SCOPE("Overlays_Update", Ms(0.01));
         for (CultureBordersOverlay* overlay : BorderOverlays(state))
             overlay->Update(static_cast<int32_t>(worker));
-        state.routeOverlay.Update(worker);
+        state.routeOverlay.Update(static_cast<int32_t>(worker));
         state.rangeArrows.Update(worker);
     }
     {
@@ -218,7 +218,7 @@ void WorldView_FlushAsyncUpdates(uint32_t worker)
     PLATFORM_PROFILE_SCOPE("WorldView_FlushAsyncUpdates", Ms(0.1));
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Flush(static_cast<int32_t>(worker));
-    state.routeOverlay.Flush(worker);
+    state.routeOverlay.FlushUpdate(static_cast<int32_t>(worker));
     WorldViewStandIn::Record("AsyncUpdateManager", "Flush");
     state.asyncUpdates.Flush();
 }

@@ -1,5 +1,6 @@
 #include "Tamber/API/AnonymousDOB/AnonymousDOB.h"
 
+#include "Tamber/API/DataServiceTable.h"
 #include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Container.h"
@@ -22,11 +23,7 @@ AnonymousDOB::~AnonymousDOB()
 
 void AnonymousDOB::registerApi()
 {
-    using Single = HeapSingleton<AnonymousDOB>;
-    APIManager::Registrar::getInstance().registerApi(
-        [](const APIManager::Registration& record) { APIManager::GetInstance().addApi(Single::getInstance(), record); },
-        []() -> APIPluggable* { return Single::CreateInstance(); }, []() { Single::destroyInstance(); },
-        TAMBER_API_AnonymousDOB, "AnonymousDOB", "singlesignon", 0x3, false, true);
+    DataServiceApi::registerWith<AnonymousDOB>(dataServiceRow(TAMBER_API_AnonymousDOB));
 }
 
 int32_t AnonymousDOB::init(Container&)

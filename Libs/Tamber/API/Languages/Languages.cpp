@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Tamber/API/DataServiceTable.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Container.h"
@@ -15,7 +16,7 @@
 
 namespace tamber {
 
-const DataServiceRow Languages::kRow{TAMBER_API_Languages, "Languages", "content", 0x3, 11};
+const DataServiceRow Languages::kRow = dataServiceRow(TAMBER_API_Languages);
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Tamber/API/DataServiceTable.h"
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/COMMON.h"
@@ -13,7 +14,7 @@
 
 namespace tamber {
 
-const DataServiceRow Legal::kRow{TAMBER_API_Legal, "Legal", "content", 0x102, 9};
+const DataServiceRow Legal::kRow = dataServiceRow(TAMBER_API_Legal);
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "Tamber/API/Player/Player.h"
 
+#include "Tamber/API/DataServiceTable.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
@@ -9,7 +10,7 @@
 
 namespace tamber {
 
-const DataServiceRow Player::kRow{TAMBER_API_Player, "Player", "players", 0x102, 8};
+const DataServiceRow Player::kRow = dataServiceRow(TAMBER_API_Player);
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Tamber/API/DataServiceApi.h"
+#include "Tamber/API/DataServiceTable.h"
 #include "Tamber/Cache/CacheKey.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
@@ -71,11 +72,7 @@ Strings::~Strings()
 
 void Strings::registerApi()
 {
-    using Single = HeapSingleton<Strings>;
-    APIManager::Registrar::getInstance().registerApi(
-        [](const APIManager::Registration& record) { APIManager::GetInstance().addApi(Single::getInstance(), record); },
-        []() -> APIPluggable* { return Single::CreateInstance(); }, []() { Single::destroyInstance(); },
-        TAMBER_API_Strings, "Strings", "content", 0x3, false, true);
+    DataServiceApi::registerWith<Strings>(dataServiceRow(TAMBER_API_Strings));
 }
 
 int32_t Strings::init(Container&)

@@ -1,57 +1,97 @@
 #pragma once
-// Stand-in: the telemetry API as far as assertions and the C interface use it. Queued events
-// and flush requests are kept in order for whoever reads them, and flushes answer what the
-// caller scripted; the event queue, its buffers and the administration come with the full API.
+// The SDK's telemetry API: events of the application and of the SDK itself, recognised by
+// "eventName" against the configuration the telemetry service hands out, sampled, admitted by
+// priority and filed in one of three buffers under their session key.
+// Calls arrive on the application's threads, the command thread and the pumping thread, so one
+// recursive lock guards the configuration, the buffers and their counters; recursive because
+// intake can flush, and the statistics bridge can queue again, on the same thread.
+// Sending the buffers and the configuration cache are stand-ins (TelemetryFlush.cpp,
+// TelemetryConfigCache.cpp) until delivery is built; the administration calls are stand-ins
+// that answer what a test scripted.
 #include <cstdint>
+#include <map>
 
+#include "Tamber/API/DataServiceApi.h"
+#include "Tamber/API/Telemetry/EventBuffer.h"
 #include "Tamber/Framework/CriticalSection.h"
+#include "Tamber/Framework/Singleton.h"
 #include "Tamber/Framework/String.h"
-#include "Tamber/Framework/Vector.h"
 
 namespace tamber {
 
 class Container;
 
-class Telemetry {
+class Telemetry : public DataServiceApi, public HeapSingleton<Telemetry> {
 public:
-    struct QueuedEvent {
-        Container* event = nullptr;
-        uint32_t flags = 0;
-        int32_t requestId = 0;
-        string category;
+    using EventBuffer = TelemetryBuffers::EventBuffer;
+    using PriorityEvent = TelemetryBuffers::PriorityEvent;
+    static constexpr int32_t kBufferCount = TelemetryBuffers::kBufferCount;
+
+    // Command types of the telemetry command handler.
+    static constexpr int32_t kCommandFlush = 0;
+    static constexpr int32_t kCommandServerConfig = 1;
+    static constexpr int32_t kCommandQueueEvent = 2;
+
+    // What intake knows of one event name, built once per configuration.
+    struct EventInfo {
+        int64_t m_priority = -1;
+        string m_name;
+        double m_percentSampled = 100.0;
+        EventBuffer* m_buffer = nullptr;
+        string m_eventDefId;
+        int64_t m_bufferId = 0;
     };
+
+    Telemetry();
+    ~Telemetry() override;
+
+    static void registerApi();
+
+    int32_t init(Container& clientInfo) override;
+    void deinit() override;
+    void onServiceDefsRetrieved(bool isConfigOnly) override;
+    void onClientConfig(Container* config) override;
+    int32_t runCommand(int32_t type, int32_t requestId, uint32_t flags, Container* params, Container* results,
+                       Completion callback) override;
+
+    // Intake. The event always passes to telemetry: filed, or deleted. 0 filed, 5 sampled
+    // out, 6 refused by priority, 101 queued, -100 unknown, -109, -111.
+    int32_t QueueEvent(Container* event, uint32_t flags, int32_t requestId, const string* sessionId);
+    // The SDK's own events, queued on the command thread; -103 for no event.
+    static int32_t queueInternalEvent(Container* event);
+
+    // Fetches the configuration ("configs.generate") and applies it; 101 when queued.
+    int32_t getServerConfig(uint32_t flags, int32_t requestId, Completion callback);
+    // One exchange: 0, -1 without an access token, or the failure of the answer.
+    int32_t _getServerConfig(Container& response, Container* groupList);
+    // Validates and applies an answer: 0, -102 or -109.
+    int32_t _processServerConfig(Container& response);
+
+    // Sends a buffer (-5: all three). Stand-in until delivery is built: recorded, then -1;
+    // the events stay filed.
+    int32_t FlushQueue(uint32_t flags, int32_t requestId, Completion callback, int64_t bufferId,
+                       const string* sessionKey);
     struct FlushRequest {
         uint32_t flags = 0;
         int32_t requestId = 0;
-        uint64_t value = 0;
-        int32_t bufferId = 0;
+        int64_t bufferId = 0;
         string text;
     };
-
-    Telemetry() = default;
-    ~Telemetry();
-    Telemetry(const Telemetry&) = delete;
-    Telemetry& operator=(const Telemetry&) = delete;
-
-    // Takes the event over; 0 when it was queued.
-    int32_t QueueEvent(Container* event, uint32_t flags, int32_t requestId, const char* category);
-
-    // Events the SDK sends for itself: -103 for no event, -111 while the telemetry API is
-    // not added (it never is until that API is built). The event is taken over either way.
-    static int32_t queueInternalEvent(Container* event);
-
-    // Recorded, then answered with flushAnswer: -111 (the API not added) until the full API
-    // exists. Buffer -5 stands for all three event buffers.
-    int32_t FlushQueue(uint32_t flags, int32_t requestId, uint64_t value, int32_t bufferId, const char* text);
     uint64_t flushCount();
-    // The last flush request; false when none came.
     bool lastFlush(FlushRequest& out);
     void clearFlushes();
-    int32_t flushAnswer = -111;
 
-    // The administration operations: each sends one request and waits for its response.
-    // Stand-in: records the call (a copy of the request, or the id) and answers
-    // adminResponse and adminAnswer as the caller scripted them.
+    // Setters of the C interface and the SDK's option call.
+    void setConfigVersion(const char* version);
+    void setAppPublicId(const char* id);
+    void clearAppPublicId();
+    // Option 3: limits on for 0 (returned true), off for anything else.
+    bool disableLimits(int32_t value);
+    // Option 4.
+    void setLogEventQueueing(bool value);
+
+    // The administration operations. Stand-in: records the call and answers adminResponse and
+    // adminAnswer as the caller scripted them.
     enum class Admin : int32_t {
         CreateConfig, DeleteConfig, FindConfigs, GetConfig, UpdateConfig,
         CreateEventDef, DeleteEventDef, FindEventDefs, GetEventDef, UpdateEventDef,
@@ -65,35 +105,95 @@ public:
     Admin lastAdmin = Admin::None;
     int32_t lastAdminRequestId = 0;
     string lastAdminId;
-    // Null until a request came.
     Container* lastAdminRequest = nullptr;
     Container* adminResponse = nullptr;
     int32_t adminAnswer = 0;
     void clearAdmin();
-
-    // The server configuration (a copy) and the application id administration requests send.
+    // The server configuration an administrator sets (a copy).
     bool setServerConfig(const Container& config);
     Container* serverConfig = nullptr;
-    string adminAppPublicId;
 
-    // The configuration version the events carry.
-    string configVersion;
-
-    uint64_t queuedCount();
-    // The i-th queued event (still owned by the queue); null past the end.
-    const Container* queuedEvent(uint64_t index, int32_t* requestId = nullptr, uint32_t* flags = nullptr,
-                                 string* category = nullptr);
-    void clearQueue();
-
-    // The two queueing switches the core API's debug options set.
-    bool queueingDisabled = false;
-    bool logTelemetryEventQueueing = false;
+    // Read access for the tests and the statistics, each under the lock.
+    CriticalSection& lock() { return m_lock; }
+    EventBuffer& buffer(int32_t index) { return m_buffers[index]; }
+    const Container* activeEvents() const;
+    const Container* groupStore() const;
+    uint32_t configState() const;
+    int64_t serverTime() const;
+    int64_t configAppliedAt() const;
+    int64_t cacheUpdateCount() const;
+    uint64_t sequenceNumber() const;
+    bool limitsEnabled() const;
+    bool logEventQueueing() const;
+    bool updateTelemetryConfig() const;
+    bool saveTelemetrySequenceNumber() const;
+    bool logEventStats() const;
+    string configVersion() const;
+    string appPublicIdOverride() const;
+    const string* bufferName(int32_t index) const;
+    // -1 when the name has no buffer index.
+    int64_t bufferIdOf(const string& bufferName) const;
+    // The event's buffer name; empty when none.
+    string eventBufferName(const string& eventName) const;
+    size_t eventInfoCount() const;
+    // Drops every filed event and the configuration, for a test's fresh start.
+    void resetForTests();
+    // Puts a copy of a stored group set in force as the current generation, as a restored
+    // cache would.
+    bool applyGroupStoreForTests(const Container& store);
 
 private:
-    CriticalSection lock;
-    vector<QueuedEvent> queued;
-    uint64_t flushes = 0;
-    FlushRequest lastRequest;
+    // Intake.
+    EventInfo* _getEventInfo(Container& event);
+    void _reportStats(const string& name, Container& event);
+    int32_t _queueEvent(EventInfo& info, Container* event, const string& sessionKey, uint32_t flags,
+                        int32_t requestId);
+    bool _makeRoom(EventBuffer& buffer, const string& sessionKey, int64_t size, const EventInfo& info,
+                   bool evictionAllowed);
+    bool _shouldFlush(EventBuffer& buffer);
+    int32_t queueForCommandThread(Container* event, uint32_t flags, int32_t requestId, const string* sessionId);
+    void logIntake(Container& event, bool queued, uint32_t flags, int32_t requestId);
+
+    // Configuration.
+    void _applyBufferSettings(Container& settings);
+    int32_t _mergeEventDefGroups(Container& groupsByName, Container& store);
+    int32_t _mergeConfigEventDefGroups(Container& groups, Container& store, const string& configName);
+    bool _checkEventDefGroups(Container& groups);
+    void _buildActiveEvents(Container& active, Container& store);
+    void _setActiveEvents(Container* active, Container* store);
+    void _clearEventInfos();
+    Container* groupListOfStore();
+
+    // The configuration cache: stand-ins until delivery is built.
+    bool _saveConfigsToCache(Container& cache);
+    bool _loadConfigsFromCache(Container& cache);
+
+    mutable CriticalSection m_lock;
+    EventBuffer m_buffers[kBufferCount];
+    Container* m_activeEvents = nullptr;
+    Container* m_configCache = nullptr;
+    Container* m_groupStore = nullptr;
+    string m_appPublicIdOverride;
+    string m_configVersion;
+    int64_t m_serverTime = 0;
+    int64_t m_cacheUpdateCount = 0;
+    int64_t m_configAppliedAt = 0;
+    uint32_t m_configState = 0;
+    std::map<string, int64_t> m_bufferIdsByName;
+    string* m_bufferNames = nullptr;
+    std::map<string, string> m_groupBufferNames;
+    std::map<string, string> m_eventBufferNames;
+    bool m_updateTelemetryConfig = false;
+    bool m_saveTelemetrySequenceNumber = false;
+    bool m_limitsEnabled = true;
+    bool m_logEventQueueing = false;
+    bool m_logEventStats = false;
+    uint64_t m_sequenceNumber = 0;
+    std::map<string, EventInfo*> m_eventInfos;
+
+    // The flush stand-in's record.
+    uint64_t m_flushes = 0;
+    FlushRequest m_lastFlush;
 };
 
 } // namespace tamber

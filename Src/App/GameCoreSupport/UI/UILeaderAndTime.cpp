@@ -5,10 +5,11 @@
 #include "App/GameCoreSupport/UI/UIArgs.h"
 #include "App/GameCoreSupport/UI/UIFunctions.h"
 #include "Graphics/WorldView/Overlays/Minimap.h"
-#include "Graphics/Scene/LeaderScreen.h"
+#include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
 #include "Graphics/UnitPreview/UnitPreview.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "KilnUI/Controls/Render/RenderControl.h"
+#include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Core/ControlBase.h"
 #include "KilnUI/Lua/Binding.h"
 #include "KilnUI/Manager/UIManager.h"
@@ -90,7 +91,7 @@ int PlayLeaderAnimation(lua_State* state)
     const int optionsIndex = second == LUA_TNUMBER || second == LUA_TSTRING ? 3 : 2;
     LeaderAnimationOptions options;
     ReadAnimationOptions(state, optionsIndex, options);
-    LeaderScreen_PlayAnimation(lua_tostring(state, 1), options);
+    LeaderScreen_PlayAnimation(lua_tostring(state, 1), 0, &options);
     return 0;
 }
 
@@ -104,10 +105,9 @@ int SetLeaderPosition(lua_State* state)
 {
     if (!UIArgs::IsPresent(state, 2) || !lua_isnumber(state, 1) || !lua_isnumber(state, 2))
         return 0;
-    const KilnUI::KilnUI_UIManager* manager = KilnUI::KilnUI_UIManager::GetGlobal();
-    const double scale = manager ? manager->GetPixelScale() : 1.0;
-    LeaderScreen_SetPosition(Platform::ClampToInt32(UIArgs::Number(state, 1) * scale),
-                             Platform::ClampToInt32(UIArgs::Number(state, 2) * scale));
+    // The leader screen scales UI units to pixels.
+    LeaderScreen_SetPosition(Platform::ClampToInt32(UIArgs::Number(state, 1)),
+                             Platform::ClampToInt32(UIArgs::Number(state, 2)));
     return 0;
 }
 
@@ -136,7 +136,7 @@ int SetLeaderImageControl(lua_State* state)
 {
     KilnUI::ControlBase* control = nullptr;
     if (ControlArgument(state, control) && AcceptsImage(control))
-        LeaderScreen_SetImageControl(control);
+        LeaderScreen_SetImageControl(static_cast<KilnUI::ImageControl*>(control));
     return 0;
 }
 

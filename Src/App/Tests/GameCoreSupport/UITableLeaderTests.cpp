@@ -1,18 +1,24 @@
-// The UI table's leader-screen and ambient time-of-day functions against the scene stand-ins.
+// The UI table's leader-screen and ambient time-of-day functions, read back from the leader
+// screen's state.
 #include "UITableTestSupport.h"
 
 #include "App/GameCoreSupport/GameCore_Configuration.h"
 #include "App/GameCoreSupport/GameCore_Configuration_Player.h"
 #include "App/AppUIManager.h"
 #include "AppHost/Config.h"
+#include "BLP/AssetObjects/ArtDefSet.h"
+#include "BLP/Package/Hash.h"
+#include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/WorldView/Overlays/Minimap.h"
 #include "Graphics/UnitPreview/UnitPreviewRenderer.h"
+#include "KilnUI/Controls/Image/ImageControl.h"
 #include "KilnUI/Controls/Render/RenderControl.h"
 #include "XMLSerialization/Document.h"
 #include "XMLSerialization/Element.h"
-#include "Graphics/Scene/LeaderScreen.h"
+#include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Platform/StandInTrace.h"
+#include "ZhqModelFramework/AnimationRequest.h"
 
 namespace
 {
@@ -43,31 +49,53 @@ protected:
 
 TEST_F(UITableLeaderTest, AnimationsTakeTheirOptionsFromTheSecondOrThirdArgument)
 {
+    using Request = ZhqModelFramework::ModelPlayRequest;
     const struct
     {
         const char* code;
-        const char* line;
+        uint8_t flags;
+        float fade;
     } kCases[] = {
-        {"UI.PlayLeaderAnimation('A', {BlendTime = 0.5, Loop = true})", "LeaderScreen PlayAnimation A blend=1:0.5 loop=1:1"},
-        {"UI.PlayLeaderAnimation('A', 2, {Loop = false})", "LeaderScreen PlayAnimation A blend=0:0 loop=1:0"},
-        {"UI.PlayLeaderAnimation('A', 'VARIANT', {BlendTime = 2})", "LeaderScreen PlayAnimation A blend=1:2 loop=0:0"},
-        {"UI.PlayLeaderAnimation('A', {BlendTime = 'slow', Loop = 1})", "LeaderScreen PlayAnimation A blend=0:0 loop=1:1"},
-        {"UI.PlayLeaderAnimation('A', nil, {Loop = true})", "LeaderScreen PlayAnimation A blend=0:0 loop=0:0"},
-        {"UI.PlayLeaderAnimation('A')", "LeaderScreen PlayAnimation A blend=0:0 loop=0:0"},
+        {"UI.PlayLeaderAnimation('A', {BlendTime = 0.5, Loop = true})", Request::kOwnFade | Request::kOwnLoop | Request::kLoop, 0.5f},
+        {"UI.PlayLeaderAnimation('B', 2, {Loop = false})", Request::kOwnLoop, 0.0f},
+        {"UI.PlayLeaderAnimation('C', 'VARIANT', {BlendTime = 2})", Request::kOwnFade, 2.0f},
+        {"UI.PlayLeaderAnimation('D', {BlendTime = 'slow', Loop = 1})", Request::kOwnLoop | Request::kLoop, 0.0f},
+        {"UI.PlayLeaderAnimation('E', nil, {Loop = true})", 0, 0.0f},
+        {"UI.PlayLeaderAnimation('F')", 0, 0.0f},
+        // Metamethods of the options table are not run.
+        {"UI.PlayLeaderAnimation('G', setmetatable({}, {__index = function() error('boom') end}))", 0, 0.0f},
     };
+    char previous[2] = "";
     for (const auto& c : kCases)
-        EXPECT_EQ(Trace(c.code), std::vector<std::string>{c.line}) << c.code;
-    // Metamethods of the options table are not run.
-    EXPECT_EQ(Trace("UI.PlayLeaderAnimation('A', setmetatable({}, {__index = function() error('boom') end}))"),
-              std::vector<std::string>{"LeaderScreen PlayAnimation A blend=0:0 loop=0:0"});
-    EXPECT_TRUE(Trace("UI.PlayLeaderAnimation() UI.PlayLeaderAnimation({}) UI.PlayLeaderSceneEffect('X') "
-                      "UI.ClearRenderGameObject()")
-                    .empty());
+    {
+        ASSERT_TRUE(Run(c.code)) << c.code;
+        const LeaderScreenView view = LeaderScreen_GetView();
+        const char name[2] = {c.code[24], 0};
+        EXPECT_STREQ(view.currentAnimation, name) << c.code;
+        EXPECT_EQ(view.requestTarget, BLP::HashName(name)) << c.code;
+        EXPECT_EQ(view.requestSource, BLP::HashName(previous[0] ? previous : "ANY")) << c.code;
+        EXPECT_EQ(view.requestFlags, c.flags) << c.code;
+        EXPECT_EQ(view.requestFade, c.fade) << c.code;
+        previous[0] = name[0];
+    }
+    ASSERT_TRUE(Run("UI.PlayLeaderAnimation() UI.PlayLeaderAnimation({}) UI.PlayLeaderSceneEffect('X') "
+                    "UI.ClearRenderGameObject()"));
+    EXPECT_STREQ(LeaderScreen_GetView().currentAnimation, "G");
 }
 
 TEST_F(UITableLeaderTest, AnimatedLeadersQualityAndPosition)
 {
-    LeaderScreen_SetAnimatedForTests("LEADER_ONE");
+    const auto blp = [](const std::string& name, const std::string& entry) {
+        return "<Element class=\"AssetObjects::BLPEntryValue\"><m_EntryName text=\"" + entry +
+               "\"/><m_ParamName text=\"" + name + "\"/></Element>";
+    };
+    AssetObjects::ArtDefSet set;
+    ASSERT_TRUE(ArtTest::MergeDocuments(
+        {ArtTest::ArtDefDocument("Leaders", ArtTest::CollectionXml(
+                                                "Leaders", ArtTest::ElementXml("LEADER_ONE", blp("Leader_BLP_Entry", "HEAD_ONE")) +
+                                                               ArtTest::ElementXml("LEADER_TWO", "")))},
+        set));
+    LeaderScreen_ConfigureLeaders(set);
     GameCoreConfiguration* configuration = GameCoreConfiguration::Get();
     ASSERT_NE(configuration, nullptr);
     configuration->GetPlayer(3)->SetLeaderTypeName("LEADER_ONE");
@@ -77,7 +105,7 @@ TEST_F(UITableLeaderTest, AnimatedLeadersQualityAndPosition)
     EXPECT_EQ(Eval("tostring(UI.LeaderQualityRequiresRestart(2))"), "true");
     EXPECT_EQ(Eval("tostring(UI.LeaderQualityRequiresRestart(0))"), "false");
 
-    LeaderScreen_Load(0, 1, 0, 0);
+    LeaderScreen_UpdateQuality(1);
     const struct
     {
         const char* call;
@@ -87,16 +115,14 @@ TEST_F(UITableLeaderTest, AnimatedLeadersQualityAndPosition)
         {"UI.IsLeaderAnimated()", "false"},              {"UI.IsPlayersLeaderAnimated(3)", "true"},
         {"UI.IsPlayersLeaderAnimated(4)", "false"},      {"UI.IsPlayersLeaderAnimated(64)", "false"},
         {"UI.IsPlayersLeaderAnimated(-1)", "false"},     {"UI.IsPlayersLeaderAnimated()", "false"},
-        {"UI.LeaderQualityRequiresRestart(2)", "false"}, // the art is loaded now
+        {"UI.LeaderQualityRequiresRestart(2)", "true"}, // the leader art was never loaded
     };
     for (const auto& c : kCases)
         EXPECT_EQ(Eval(std::string("tostring(") + c.call + ")"), c.result) << c.call;
 
-    int32_t x = -1, y = -1;
     ASSERT_TRUE(Run("UI.SetLeaderPosition(120.7, 45) UI.SetLeaderPosition('a', {}) UI.SetLeaderPosition(5)"));
-    LeaderScreen_GetPosition(x, y);
-    EXPECT_EQ(x, 120); // no UI manager: scale 1
-    EXPECT_EQ(y, 45);
+    EXPECT_EQ(LeaderScreen_GetView().screenPosition[0], 120.0f); // no UI manager: scale 1
+    EXPECT_EQ(LeaderScreen_GetView().screenPosition[1], 45.0f);
     configuration->GetPlayer(3)->SetLeaderTypeName("undefined");
     configuration->GetPlayer(4)->SetLeaderTypeName("undefined");
 }
@@ -120,13 +146,15 @@ namespace
 {
 TEST_F(UITableLeaderTest, ControlSettersSkipNilAndTreatOtherValuesAsNoControl)
 {
-    int image = 0, scene = 0, minimap = 0;
+    KilnUI::ImageControl image;
+    KilnUI::ImageControl scene;
+    int minimap = 0;
     LeaderScreen_SetImageControl(&image);
     LeaderScreen_SetSceneControl(&scene);
     Minimap_SetImageControl(&minimap);
     ASSERT_TRUE(Run("UI.SetLeaderImageControl() UI.SetLeaderSceneControl(nil) UI.SetMinimapImageControl(nil)"));
-    EXPECT_EQ(LeaderScreen_GetImageControl(), &image);
-    EXPECT_EQ(LeaderScreen_GetSceneControl(), &scene);
+    EXPECT_EQ(LeaderScreen_GetView().imageControl, &image);
+    EXPECT_EQ(LeaderScreen_GetView().sceneControl, &scene);
     EXPECT_EQ(Minimap_GetImageControl(), &minimap);
     {
         // A value that is not a control reads as none: the image holders clear, the scene
@@ -134,8 +162,8 @@ TEST_F(UITableLeaderTest, ControlSettersSkipNilAndTreatOtherValuesAsNoControl)
         ScriptTestSupport::ErrorCapture errors;
         ASSERT_TRUE(Run("UI.SetLeaderImageControl({}) UI.SetLeaderSceneControl('x') UI.SetMinimapImageControl(5)"));
     }
-    EXPECT_EQ(LeaderScreen_GetImageControl(), nullptr);
-    EXPECT_EQ(LeaderScreen_GetSceneControl(), &scene);
+    EXPECT_EQ(LeaderScreen_GetView().imageControl, nullptr);
+    EXPECT_EQ(LeaderScreen_GetView().sceneControl, &scene);
     EXPECT_EQ(Minimap_GetImageControl(), nullptr);
     LeaderScreen_SetSceneControl(nullptr);
 }

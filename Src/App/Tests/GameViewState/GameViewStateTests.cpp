@@ -29,6 +29,8 @@
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/Blitter.h"
+#include "Graphics/Scene/LeaderScreen/LeaderScene.h"
+#include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/Sky.h"
@@ -37,6 +39,8 @@
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/CommandRecords.h"
+#include "Graphics/FrameLists.h"
+#include "Graphics/Tests/RecordedFrame.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/SubmissionList.h"
 #include "Lighting/Lighting.h"
@@ -343,19 +347,19 @@ TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
          false,
          false,
          0,
-         {"CombatVis Update", "UnitSim Update", "StrategicView Update",
+         {"CombatVis Update", "StrategicView Update",
           "StrategicView Prepare", "Minimap Render", "StrategicView Render"}},
         {"UI only",
          false,
          true,
          0,
-         {"CombatVis Update", "UnitSim Update", "StrategicView Update",
+         {"CombatVis Update", "StrategicView Update",
           "StrategicView Prepare"}},
         {"world view disabled",
          false,
          false,
          App::GameViewState::kSetupWorldViewDisabled,
-         {"UnitSim Update", "StrategicView Update", "StrategicView Prepare", "Minimap Render",
+         {"StrategicView Update", "StrategicView Prepare", "Minimap Render",
           "StrategicView Render"}},
         // Last: taking the load ends the game.
         {"load request taken", true, false, 0, {}},
@@ -499,6 +503,42 @@ TEST_F(GameViewTest, WorldViewUpdatesEffectsOnlyUnderTheStrategicView)
         EXPECT_FALSE(WorldView_GetHost().HasGameView());
         EXPECT_FALSE(WorldView_IsLoaded());
     }
+}
+
+// The sample library's national park (AUREVANT_SAMPLE_PARK_PLOTS plots along the first row)
+// reaches the national-parks border at create; once its build is taken over, a frame of the 3D
+// view draws the border's line in the overlay pass.
+TEST_F(GameViewTest, TheNationalParkBorderIsDrawnInTheWorldViewFrame)
+{
+    UserConfiguration::DeclareUserOptions(m_pApp->GetUserOptions());
+    m_pApp->GetUserOptions().SetInt(AppHost::Config::SectionId("Gameplay"),
+                                    AppHost::Config::KeyId("StartInStrategicView"), 0);
+    setenv("AUREVANT_SAMPLE_PARK_PLOTS", "5", 1);
+    App::GameViewState& view = StartGame();
+    unsetenv("AUREVANT_SAMPLE_PARK_PLOTS");
+    view.CreateUIRoots();
+    ASSERT_FALSE(WorldView_GetHost().IsStrategicViewShown());
+    const ::OneTurnBorderOverlay& parks = WorldViewInternal::GetWorldViewState().nationalParksBorder;
+    size_t inside = 0;
+    for (const auto& cell : parks.GetCells())
+        inside += cell.owner == 0;
+    EXPECT_EQ(inside, 5u);
+    App::GameViewFrameInfo frame{};
+    frame.frameTime = 0.25f;
+    uint32_t lineDraws = 0;
+    // The first frame starts the build; a later one takes it over and draws it.
+    for (int tick = 0; tick < 4 && lineDraws == 0; ++tick)
+    {
+        Graphics::EndCommandFrame();
+        view.Tick(frame);
+        WorldView_FlushAsyncUpdates(0);
+        for (const GraphicsTest::RecordedSet& set : GraphicsTest::RecordedFrame::Read().sets)
+            if (set.name == "WorldView OneTurnBorder")
+                for (const auto& range : set.ranges)
+                    lineDraws += static_cast<uint32_t>(range.draws.size());
+    }
+    EXPECT_GT(lineDraws, 0u);
+    Graphics::EndCommandFrame();
 }
 
 // One frame of the 3D view: the world view's passes reach the frame's submission in its fixed
@@ -989,19 +1029,23 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         const Lighting::GameLighting& lighting = Lighting::GameLighting::Get();
         EXPECT_GE(lighting.GetShadowMapSize(), 1u);
         EXPECT_EQ(lighting.GetShadowMapFormat(), 40u);
-        std::vector<std::string> expected = {
-            "UnitSim Setup",
-            "LeaderScreen Load quality=3 lighting=" + std::to_string(lighting.GetShadowMapTexture()) + "," +
-                std::to_string(lighting.GetShadowDepthTarget())};
+        const LeaderSharedResources& leaderShared = LeaderScene_GetSharedResources();
+        EXPECT_EQ(leaderShared.shadowTexture, lighting.GetShadowMapTexture());
+        EXPECT_EQ(leaderShared.shadowDepth, lighting.GetShadowDepthTarget());
+        EXPECT_FALSE(leaderShared.ownShadowMap);
+        EXPECT_EQ(LeaderScreen_GetView().quality, 3);
+        EXPECT_NE(LeaderScreen_GetView().renderer, nullptr);
+        std::vector<std::string> expected;
         if (both)
             expected.push_back("StrategicViewScene Init");
-        expected.insert(expected.end(), {"StrategicView Load", "Minimap Load", "LeaderScreen RegisterArtDefConsumers"});
+        expected.insert(expected.end(), {"StrategicView Load", "Minimap Load"});
         EXPECT_EQ(PresentationTrace(), expected);
         // The sky is set up with the view and registered as the "SkyBox" consumer.
         EXPECT_TRUE(Sky::Get().IsEnabled());
         EXPECT_NE(Sky::Get().GetRenderer().GetStream(), nullptr);
         // The graphics package types are known by name before any art is loaded.
-        for (const char* type : {"WonderMoviePackageEntry", "ModelPackageEntry", "VFXPackage"})
+        for (const char* type : {"WonderMoviePackageEntry", "ModelPackageEntry", "VFXPackage", "LeaderHeadPackageEntry",
+                                 "Leader_LightRig_PackageEntry", "LeaderFallbackPackage_Entry"})
         {
             const Reflection::TypeInfo* info = Serialization::TypeRegistry::Instance().FindTypeInfo(String::Global(type));
             ASSERT_NE(info, nullptr) << type;
@@ -1012,13 +1056,13 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_TRUE(view.GetFogSystem().loaded);
         EXPECT_EQ(view.GetStrategicScene().vertexCount, both ? 8192u : 0u);
 
-        std::vector<std::string> consumers = {"ColorKeys"};
+        std::vector<std::string> consumers = {"ColorKeys", "LeaderFallback"};
         if (both)
             consumers.insert(consumers.end(), strategicConsumers.begin(), strategicConsumers.end());
         // The previewer listens to "Units" without registering it again; the world view listens
-        // to "FOW" without registering it.
+        // to "FOW" without registering it. The combat art's "Units" comes with the cultures.
         consumers.insert(consumers.end(),
-                         {"Cultures",     "UnitSimulation", "Audio",       "Lenses",      "Units",
+                         {"Cultures",     "UnitSimulation", "Units",       "Audio",       "Lenses",      "Units",
                           "Clutter",      "Landmarks",      "Farms",       "WonderMovie", "Terrain",
                           "Water",        "Wave",           "GameLighting", "Overlay",    "UILensAsset",
                           "VFX",          "WorldViewRoutes", "IndirectGrid", "DynamicGeometry", "RangeArrows",
@@ -1034,12 +1078,14 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_EQ(names, consumers);
 
         view.ShutdownWorldView();
-        expected = {"LeaderScreen Unload"};
+        expected.clear();
         if (both)
             expected.push_back("StrategicViewScene Release");
         expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Shutdown"});
         EXPECT_EQ(PresentationTrace(), expected);
         EXPECT_FALSE(Sky::Get().IsEnabled());
+        EXPECT_EQ(LeaderScreen_GetView().renderer, nullptr);
+        EXPECT_EQ(LeaderScene_GetSharedResources().shadowTexture, 0u);
         EXPECT_EQ(Lighting::GameLighting::Get().GetShadowMapSize(), 0u);
         EXPECT_EQ(view.GetCommandStream(), nullptr);
         EXPECT_FALSE(WorldView_IsLoaded());
@@ -1059,15 +1105,14 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         std::vector<std::string> shutdown;
     } cases[] = {
         {0,
-         {"GameCamera Setup", "UnitSim FillCreateInfo", "CombatVis BeginGame", "StrategicView Create", "Minimap Create",
-          "LeaderScreen SetQuality 3", "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "LeaderScreen ReleaseLeaders", "Minimap Shutdown",
-          "StrategicView Shutdown", "CombatVis EndGame", "UnitSim Shutdown"}},
-        {3,
-         {"GameCamera Setup", "UnitSim FillCreateInfo", "StrategicView Create", "Minimap Create",
+         {"GameCamera Setup", "CombatVis BeginGame", "StrategicView Create", "Minimap Create",
           "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "Minimap Shutdown", "StrategicView Shutdown",
-          "UnitSim Shutdown"}},
+         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "Minimap Shutdown",
+          "StrategicView Shutdown", "CombatVis EndGame"}},
+        {3,
+         {"GameCamera Setup", "StrategicView Create", "Minimap Create",
+          "Audio OnGameViewSetup"},
+         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "Minimap Shutdown", "StrategicView Shutdown"}},
     };
     for (const auto& c : cases)
     {
@@ -1075,8 +1120,11 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         m_pView = std::make_unique<App::GameViewState>();
         m_pView->SetupGameView(0, 1.0f, nullptr);
         Platform::StandInTrace::Take();
+        LeaderScreen_UpdateQuality(1);
         m_pView->SetupWorldView(0, c.flags);
         EXPECT_EQ(PresentationTrace(), c.setup);
+        // The library's reduced presentation keeps the leader quality it had.
+        EXPECT_EQ(LeaderScreen_GetView().quality, c.flags == 0 ? 3 : 1);
         EXPECT_EQ(WorldView_IsCreated(), c.flags == 0);
         m_pView->Shutdown();
         EXPECT_EQ(PresentationTrace(), c.shutdown);

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-in for the world view's wonder movies, replaced by the units-and-routes subsystem.
-#include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
+#include "Graphics/WorldView/Map/StandInSystem.h"
 
 #include <cstdint>
 #include <unordered_set>

@@ -316,8 +316,14 @@ uint32_t CultureBordersOverlay::Render(const OverlayRenderContext& context)
     return RenderBorders(context, "WorldView CultureBorders", true);
 }
 
+void CultureBordersOverlay::GetChunkColours(const Borders::BorderChunk& chunk, float line0[4], float line1[4],
+                                            float fill[4]) const
+{
+    GetOwnerColours(chunk.owner, line0, line1, fill);
+}
+
 uint32_t CultureBordersOverlay::RenderBorders(const OverlayRenderContext& context, const char* debugName,
-                                              bool ownerTextures)
+                                              bool ownerTextures, bool drawFills)
 {
     if (context.stream == nullptr)
         return Graphics::kNoRecord;
@@ -355,7 +361,7 @@ uint32_t CultureBordersOverlay::RenderBorders(const OverlayRenderContext& contex
             state.textures[1] = (fill || !ownerTextures) ? GetSplineTexture(0) : GetSplineTexture(chunk.owner);
             const uint32_t record = stream.AddStateRecord(state);
             float primary[4], secondary[4], fillColour[4];
-            GetOwnerColours(chunk.owner, primary, secondary, fillColour);
+            GetChunkColours(chunk, primary, secondary, fillColour);
             float block[16] = {};
             // Fills: 32 zero bytes, then the fill colour where the lines keep their third colour.
             if (fill)
@@ -372,7 +378,7 @@ uint32_t CultureBordersOverlay::RenderBorders(const OverlayRenderContext& contex
             stream.Draw(record, m_HandleSet, fill ? 1 : 0);
         }
     };
-    if (m_ShowFill)
+    if (m_ShowFill && drawFills)
         drawChunks(m_FillChunks, true);
     if (m_ShowLines)
         drawChunks(m_LineChunks, false);

@@ -93,7 +93,13 @@ protected:
     // The cell of a plot key (its column wrapped on a wrapping map); -1 off the grid or when
     // the overlay is empty.
     int64_t CellOfPlot(uint64_t plot) const;
-    uint32_t RenderBorders(const OverlayRenderContext& context, const char* debugName, bool ownerTextures);
+    // The colours a chunk is drawn with: its two line colours and its fill colour. The culture
+    // borders use the owner's.
+    virtual void GetChunkColours(const Borders::BorderChunk& chunk, float line0[4], float line1[4],
+                                 float fill[4]) const;
+    // Fills (when shown and `drawFills`) before lines (when shown), in the view's rectangle.
+    uint32_t RenderBorders(const OverlayRenderContext& context, const char* debugName, bool ownerTextures,
+                           bool drawFills = true);
 
     static constexpr uint8_t kLoaded = 0x1;
     static constexpr uint8_t kCreated = 0x2;

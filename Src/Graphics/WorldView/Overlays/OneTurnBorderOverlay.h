@@ -1,7 +1,6 @@
 #pragma once
-// The one-turn borders (movement range, ranged attack, national parks, great people): region
-// borders of the culture-border kind. Their plot sets and their draw are still stand-ins that
-// record their calls under the overlay's label (see StandInSystem.h); they draw nothing yet.
+// The one-turn borders (movement range, ranged attack, national parks, great people): a set of
+// plots (owner 0) outlined by one smoothed line in the style colour, never filled.
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 
 class OneTurnBorderOverlay final : public CultureBordersOverlay
@@ -9,16 +8,22 @@ class OneTurnBorderOverlay final : public CultureBordersOverlay
 public:
     explicit OneTurnBorderOverlay(const char* label) : m_Label(label) {}
     const char* GetName() const override { return "OneTurnBorder"; }
-    // Nothing is drawn yet, so no stream is taken (each holds a renderer memory node).
-    Graphics::CommandStream* CreateCommandStream() override { return nullptr; }
     uint32_t Render(const OverlayRenderContext& context) override;
     void ConfigureArt(const AssetObjects::ArtDefCollection&) override {}
     // The world view's label of this instance (its style name too).
     const char* GetLabel() const { return m_Label; }
 
-    void SetPlotOwners(const void* plotKeys, uint32_t count, int32_t value) const;
-    void ClearPlots() const;
-    void RemovePlots(const void* plotKeys, uint32_t count) const;
+    // Each plot gets `owner`; the rebuild is requested even for no plots. Neighbours are left
+    // alone: the builder sees the owner changes itself.
+    void AssignPlots(const uint64_t* plots, uint32_t count, uint32_t owner);
+    // Each plot gets no owner.
+    void ReleasePlots(const uint64_t* plots, uint32_t count);
+    // Every owned plot gets no owner and is marked.
+    void ClearAll();
+
+protected:
+    void GetChunkColours(const Borders::BorderChunk& chunk, float line0[4], float line1[4],
+                         float fill[4]) const override;
 
 private:
     const char* m_Label;

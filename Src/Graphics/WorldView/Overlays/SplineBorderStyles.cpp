@@ -21,6 +21,11 @@ void SetTextureResolver(TextureResolver resolver)
     g_Resolver = resolver ? resolver : DefaultTexture;
 }
 
+uint16_t ResolveTexture(const BLP::PackageEntryRef& entry)
+{
+    return g_Resolver(entry);
+}
+
 std::vector<SplineBorderStyle>& List()
 {
     static std::vector<SplineBorderStyle> s_Styles;

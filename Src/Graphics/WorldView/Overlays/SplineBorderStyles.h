@@ -29,6 +29,8 @@ namespace SplineBorderStyles
 // gives the built-in texture 4 to any entry that resolves.
 using TextureResolver = uint16_t (*)(const BLP::PackageEntryRef& entry);
 void SetTextureResolver(TextureResolver resolver);
+// The texture of an entry through the resolver in use (the route ribbons share it).
+uint16_t ResolveTexture(const BLP::PackageEntryRef& entry);
 
 std::vector<SplineBorderStyle>& List();
 void Clear();

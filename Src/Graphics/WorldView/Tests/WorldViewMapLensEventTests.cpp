@@ -234,8 +234,15 @@ TEST_F(WorldViewMapEventTest, NationalParksFenceEveryPlotAndAnchorTheFirstFlatDr
         Put<uint64_t>(park, 44 + static_cast<size_t>(i) * 8, MakePlotKey((31 - i) % 8, (31 - i) / 8));
     Send<GameCoreEvent::NationalParkAdded>(park);
     const MapLines lines = Take();
-    EXPECT_EQ(CountPrefix(lines, "FencingSystem AddFence"), 32u);
-    EXPECT_EQ(Only(lines, {"NationalParksBorder"}), (MapLines{"NationalParksBorder SetPlotOwners 32 0"}));
+    EXPECT_EQ(State().fencing.FencedPlots(), 32u);
+    for (int32_t i = 0; i < 32; ++i)
+        EXPECT_TRUE(State().fencing.HasFence(MakePlotKey(i % 8, i / 8), kNationalParkFence)) << i;
+    // Every park plot is inside the national-parks border.
+    size_t inside = 0;
+    for (const auto& cell : State().nationalParksBorder.GetCells())
+        inside += cell.owner == 0;
+    EXPECT_EQ(inside, 32u);
+    EXPECT_TRUE(State().nationalParksBorder.IsRebuildRequested());
     EXPECT_EQ(Plot(0, 0).specialHash, 0u);
     EXPECT_EQ(Plot(1, 0).specialHash, kNationalPark);
     EXPECT_EQ(Plot(1, 0).improvementOwner, 4);
@@ -246,13 +253,27 @@ TEST_F(WorldViewMapEventTest, NationalParksFenceEveryPlotAndAnchorTheFirstFlatDr
     Put<uint64_t>(park, 44, MakePlotKey(2, 5));
     Put<int32_t>(park, 40, 1);
     Send<GameCoreEvent::NationalParkAdded>(park);
-    EXPECT_EQ(CountPrefix(Take(), "FencingSystem AddFence"), 1u);
+    EXPECT_EQ(State().fencing.FencedPlots(), 33u);
+    EXPECT_TRUE(State().fencing.HasFence(MakePlotKey(2, 5), kNationalParkFence));
     EXPECT_EQ(Plot(2, 5).specialHash, 0u);
 
     // A count of 255 is cut at the 32 keys the record holds, with one log line.
     Put<int32_t>(park, 40, 255);
     Send<GameCoreEvent::NationalParkAdded>(park);
-    EXPECT_EQ(CountPrefix(Take(), "FencingSystem AddFence"), 32u);
+    Take();
+    EXPECT_EQ(State().fencing.FencedPlots(), 33u) << "the 32 keys held, fenced once each";
+
+    // Removing the park takes its plot out of the border again (the record holds one key).
+    auto removed = Record<GameCoreEvent::NationalParkRemoved>();
+    Put<int32_t>(removed, 4, 1);
+    Put<uint64_t>(removed, 8, MakePlotKey(1, 0));
+    Send<GameCoreEvent::NationalParkRemoved>(removed);
+    const auto& cells = State().nationalParksBorder.GetCells();
+    EXPECT_EQ(cells[1].owner, 64u);
+    EXPECT_EQ(cells[0].owner, 0u);
+    EXPECT_EQ(cells[2].owner, 0u);
+    EXPECT_FALSE(State().fencing.HasFence(MakePlotKey(1, 0), kNationalParkFence)) << "its fence goes too";
+    EXPECT_EQ(State().fencing.FencedPlots(), 32u);
 }
 
 TEST_F(WorldViewMapEventTest, OffMapKeysWriteNoRecordButReachTheSystems)
@@ -445,70 +466,227 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         const char* name;
         std::function<void()> send;
         uint32_t mask;
-        MapLines calls;
     };
     const Case cases[] = {
-        {"government with plots", [] { Area(30, 2); }, (kInitial & ~(kCultureBorder | kReligionBorder | kContinent)) | kGovernment,
-         {"ReligionBorder#3 SetAreaOwners 30 2"}},
-        {"government cleared", [] { Clear(30); }, kInitial, {}},
-        {"government without plots", [] { Area(30, 0); }, kInitial, {}},
-        {"religion", [] { Area(35, 1); }, (kInitial & ~kCultureBorder) | kReligionBorder, {"ReligionBorder#1 SetAreaOwners 35 1"}},
-        {"religion cleared", [] { Clear(35); }, kInitial, {}},
-        {"continent keeps culture", [] { Area(32, 2, 7); }, kInitial | kContinent, {}},
-        {"continent cleared", [] { Clear(32); }, kInitial, {}},
-        {"appeal", [] { Area(33, 1); }, kInitial, {}},
+        {"government with plots", [] { Area(30, 2); }, (kInitial & ~(kCultureBorder | kReligionBorder | kContinent)) | kGovernment},
+        {"government cleared", [] { Clear(30); }, kInitial},
+        {"government without plots", [] { Area(30, 0); }, kInitial},
+        {"religion", [] { Area(35, 1); }, (kInitial & ~kCultureBorder) | kReligionBorder},
+        {"religion cleared", [] { Clear(35); }, kInitial},
+        {"continent keeps culture", [] { Area(32, 2, 7); }, kInitial | kContinent},
+        {"continent cleared", [] { Clear(32); }, kInitial},
+        {"appeal", [] { Area(33, 1); }, kInitial},
         {"trade route path", [] {
              auto r = Record<SerialEvent::LensUpdatePath>();
              Put<uint8_t>(r, 4, 39);
              Send<SerialEvent::LensUpdatePath>(r);
          },
-         kInitial | kTradeRoute, {"RouteOverlay SetRoute 39 0", "LensPathAreaOverlay SetRoutePath 39 0"}},
-        {"trade route cleared", [] { Clear(39); }, kInitial, {"RouteOverlay Clear", "LensPathAreaOverlay Clear 39 0"}},
-        {"attack range", [] { Area(46, 3); }, kInitial,
-         {"RangedAttackBorder SetPlotOwners 3 0", "LensPathAreaOverlay SetAttackArea 46 3", "RangeArrows SetArrows 46 3"}},
-        {"attack range cleared", [] { Clear(46); }, kInitial,
-         {"RangedAttackBorder ClearPlots", "LensPathAreaOverlay Clear 46 0", "RangeArrows Clear"}},
-        {"one turn without plots", [] { Area(44, 0); }, kInitial, {}},
-        {"yield icons retagged and restored", [] { Area(47, 1); Clear(47); }, kInitial,
-         {}},
-        {"unknown layer", [] { Area(29, 4); Clear(29); }, kInitial, {}},
-        {"yield icons", [] { Area(4, 1); Clear(4); }, kInitial, {}},
-        {"owing lens mode", [] { Area(31, 1); Clear(31); }, kInitial, {}},
-        {"water availability", [] { Area(34, 1); }, (kInitial & ~(kReligionBorder | kContinent | kGovernment)) | kCultureBorder,
-         {}},
-        {"water availability cleared", [] { Clear(34); }, kInitial, {}},
-        {"great people", [] { Area(36, 2); Clear(36); }, kInitial,
-         {"GreatPeopleBorder SetPlotOwners 2 0", "GreatPeopleBorder ClearPlots"}},
-        {"great people without plots", [] { Area(36, 0); }, kInitial, {}},
-        {"movement path area", [] { Area(37, 1); Clear(37); }, kInitial,
-         {"LensPathAreaOverlay SetArea 37 1", "LensPathAreaOverlay Clear 37 0"}},
-        {"zone of control", [] { Area(38, 1); Clear(38); }, kInitial, {"LensPathAreaOverlay SetArea 38 1", "LensPathAreaOverlay Clear 38 0"}},
-        {"hex mask", [] { Area(42, 1); Clear(42); }, kInitial, {}},
-        {"purchase, districts, bonus and numbers cleared", [] { Clear(43); Clear(48); Clear(49); Clear(50); }, kInitial,
-         {}},
-        {"districts", [] { Area(48, 1); }, kInitial, {}},
-        {"one turn", [] { Area(44, 2); Clear(44); }, kInitial, {"OneTurnBorder SetPlotOwners 2 0", "OneTurnBorder ClearPlots"}},
-        {"attack colouring", [] { Area(51, 1); Clear(51); }, kInitial,
-         {"RangeArrows SetArrows 51 1", "RangeArrows Clear"}},
-        {"placement and movement colouring", [] { Area(52, 1); Area(53, 1); Clear(52); Clear(53); }, kInitial, {}},
-        {"movement path", [] {
-             auto r = Record<SerialEvent::LensUpdatePath>();
-             Put<uint8_t>(r, 4, 37);
-             Put<uint8_t>(r, 12, 3);
-             Send<SerialEvent::LensUpdatePath>(r);
-         },
-         kInitial, {"LensPathAreaOverlay SetPath 37 3"}},
+         kInitial | kTradeRoute},
+        {"trade route cleared", [] { Clear(39); }, kInitial},
+        {"attack range", [] { Area(46, 3); }, kInitial},
+        {"attack range cleared", [] { Clear(46); }, kInitial},
+        {"one turn without plots", [] { Area(44, 0); }, kInitial},
+        {"yield icons retagged and restored", [] { Area(47, 1); Clear(47); }, kInitial},
+        {"unknown layer", [] { Area(29, 4); Clear(29); }, kInitial},
+        {"yield icons", [] { Area(4, 1); Clear(4); }, kInitial},
+        {"owing lens mode", [] { Area(31, 1); Clear(31); }, kInitial},
+        {"water availability", [] { Area(34, 1); }, (kInitial & ~(kReligionBorder | kContinent | kGovernment)) | kCultureBorder},
+        {"water availability cleared", [] { Clear(34); }, kInitial},
+        {"great people", [] { Area(36, 2); Clear(36); }, kInitial},
+        {"great people without plots", [] { Area(36, 0); }, kInitial},
+        {"hex mask", [] { Area(42, 1); Clear(42); }, kInitial},
+        {"purchase, districts, bonus and numbers cleared", [] { Clear(43); Clear(48); Clear(49); Clear(50); }, kInitial},
+        {"districts", [] { Area(48, 1); }, kInitial},
+        {"one turn", [] { Area(44, 2); Clear(44); }, kInitial},
+        {"attack colouring", [] { Area(51, 1); Clear(51); }, kInitial},
+        {"placement and movement colouring", [] { Area(52, 1); Area(53, 1); Clear(52); Clear(53); }, kInitial},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Take();
         c.send();
         EXPECT_EQ(Get(), c.mask) << std::hex << Get();
-        EXPECT_EQ(Only(Take(), {"ReligionBorder", "RouteOverlay", "LensPathAreaOverlay", "RangedAttackBorder",
-                                "RangeArrows", "OneTurnBorder", "GreatPeopleBorder"}),
-                  c.calls);
     }
+}
+
+// The path records reach the path overlay by layer: area plots (37, 38), attack targets (46),
+// path steps (37), trade-route pairs (39) and the selected position (41); counts beyond the
+// record's room are cut and plots off the map skipped.
+TEST_F(WorldViewLensEventTest, PathRecordsFillThePathOverlayCells)
+{
+    PathOverlay::SetTextureResolver([](const AssetObjects::ValueSet&) -> uint16_t { return 7; });
+    AssetObjects::ArtDefSet set;
+    ASSERT_TRUE(ArtTest::MergeDocuments(
+        {ArtTest::ArtDefDocument("Overlay", ArtTest::CollectionXml("Overlays", "<Element><m_ChildCollections>" +
+                                                                   ArtTest::CollectionXml("Texture", ArtTest::ElementXml("Marker", "")) +
+                                                                   "</m_ChildCollections><m_Name text=\"MOVE\"/>"
+                                                                   "<m_Fields><m_Values/></m_Fields></Element>"))},
+        set));
+    PathOverlay& overlay = State().pathOverlay;
+    overlay.ConfigureArt(*set.FindCollection("Overlay", "Overlays"));
+    ASSERT_EQ(overlay.GetStyles().size(), 1u);
+    const uint32_t move = Platform::HashString("MOVE");
+    auto layers = [&](int32_t x, int32_t y) {
+        std::vector<std::pair<uint32_t, uint64_t>> out;
+        for (const PathMarkerEntry& entry : overlay.GetCell(x, y))
+            out.emplace_back(entry.layer, entry.otherPlot);
+        return out;
+    };
+    using Entries = std::vector<std::pair<uint32_t, uint64_t>>;
+    auto key = [](int32_t x, int32_t y) { return MakePlotKey(x, y); };
+    auto link = [](auto& r, uint32_t i, uint32_t hash, int32_t fx, int32_t fy, int32_t tx, int32_t ty) {
+        const size_t at = 528 + 24 * size_t(i);
+        Put<uint32_t>(r, at, hash);
+        Put<int32_t>(r, at + 4, fx);
+        Put<int32_t>(r, at + 8, fy);
+        Put<int32_t>(r, at + 12, tx);
+        Put<int32_t>(r, at + 16, ty);
+    };
+
+    Area(37, 2, move);
+    Area(38, 1, move);
+    EXPECT_EQ(layers(0, 1), (Entries{{37, key(0, 1)}, {38, key(0, 1)}}));
+    EXPECT_EQ(layers(1, 1), (Entries{{37, key(1, 1)}}));
+    Clear(38);
+    EXPECT_EQ(layers(0, 1), (Entries{{37, key(0, 1)}})) << "the zone of control goes, the path area stays";
+    Clear(37);
+    EXPECT_TRUE(overlay.GetCell(0, 1).empty());
+
+    // A path: one marker a step, in the cell of the step's first plot.
+    auto path = Record<SerialEvent::LensUpdatePath>();
+    Put<uint32_t>(path, 0, move);
+    Put<uint8_t>(path, 4, 37);
+    Put<uint8_t>(path, 12, 3);
+    path.m_aHexes[0] = {2, 2};
+    path.m_aHexes[1] = {3, 2};
+    path.m_aHexes[2] = {4, 3};
+    Send<SerialEvent::LensUpdatePath>(path);
+    EXPECT_EQ(layers(2, 2), (Entries{{37, key(3, 2)}}));
+    EXPECT_EQ(layers(3, 2), (Entries{{37, key(4, 3)}}));
+    EXPECT_TRUE(overlay.GetCell(4, 3).empty());
+
+    // Trade-route pairs sit at their from plot, attack targets at their to plot.
+    auto route = Record<SerialEvent::LensUpdatePath>();
+    Put<uint8_t>(route, 4, 39);
+    Put<uint8_t>(route, 13, 1);
+    link(route, 0, move, 5, 5, 6, 5);
+    Send<SerialEvent::LensUpdatePath>(route);
+    EXPECT_EQ(layers(5, 5), (Entries{{39, key(6, 5)}}));
+    auto attack = Record<SerialEvent::LensUpdateArea>();
+    Put<uint8_t>(attack, 4, 46);
+    Put<uint8_t>(attack, 13, 1);
+    link(attack, 0, move, 0, 0, 1, 4);
+    Send<SerialEvent::LensUpdateArea>(attack);
+    EXPECT_EQ(layers(1, 4), (Entries{{46, key(1, 4)}}));
+    Clear(39);
+    Clear(46);
+    EXPECT_TRUE(overlay.GetCell(5, 5).empty());
+    EXPECT_TRUE(overlay.GetCell(1, 4).empty());
+
+    // Hostile counts are cut to the 64 plots and links a record holds; plots off the map go.
+    auto hostile = Record<SerialEvent::LensUpdateArea>();
+    Put<uint32_t>(hostile, 0, move);
+    Put<uint8_t>(hostile, 4, 38);
+    Put<uint8_t>(hostile, 12, 255);
+    Put<uint8_t>(hostile, 13, 255);
+    for (auto& hex : hostile.m_aHexes)
+        hex = {100000, -5};
+    hostile.m_aHexes[63] = {7, 5};
+    hostile.m_aHexes[64] = {6, 5}; // past the plots: the links' bytes
+    Send<SerialEvent::LensUpdateArea>(hostile);
+    EXPECT_EQ(layers(7, 5), (Entries{{38, key(7, 5)}}));
+    EXPECT_TRUE(overlay.GetCell(6, 5).empty());
+    Clear(38);
+
+    // The selected position: a plot's two 32-bit numbers; clearing the selection lens removes it.
+    auto selected = Record<SerialEvent::LensUpdateSelectedPosition>();
+    selected.m_uLayer = 41;
+    selected.m_iValueA = static_cast<int32_t>(move);
+    const int32_t plot[2] = {3, 4};
+    std::memcpy(&selected.m_fX, &plot[0], 4);
+    std::memcpy(&selected.m_fY, &plot[1], 4);
+    Send<SerialEvent::LensUpdateSelectedPosition>(selected);
+    ASSERT_EQ(overlay.GetSelected().size(), 1u);
+    float centre[3];
+    PlotWorldPosition(3, 4, centre);
+    EXPECT_NEAR(overlay.GetSelected()[0].x, centre[0], 1e-3f);
+    EXPECT_NEAR(overlay.GetSelected()[0].y, centre[1], 1e-3f);
+    Clear(41);
+    EXPECT_TRUE(overlay.GetSelected().empty());
+    PathOverlay::SetTextureResolver(nullptr);
+}
+
+// The border lenses fill their overlays' plots: the plot sets take owner 0 and clear to none;
+// the colouring lenses store the record's value on their plots.
+TEST_F(WorldViewLensEventTest, BorderLensesReachTheirOverlaysPlots)
+{
+    // The government borders take the game's named colours: two of them here.
+    const std::vector<float> named = {0.1f, 0.2f, 0.3f, 1.0f, 0.4f, 0.5f, 0.6f, 1.0f};
+    WorldViewCreateInfo info = MakeCreateInfo(8, 6);
+    info.colors = named.data();
+    info.colorCount = 2;
+    ASSERT_TRUE(WorldView_Create(info));
+    WorldViewInternal::WorldViewState& state = State();
+    struct Case
+    {
+        uint8_t layer;
+        OneTurnBorderOverlay* overlay;
+    } cases[] = {{44, &state.oneTurnBorder}, {46, &state.rangedAttackBorder}, {36, &state.greatPeopleBorder}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.layer));
+        ASSERT_EQ(c.overlay->GetCells().size(), 48u);
+        Area(c.layer, 2);
+        // Area puts plots (0, 1) and (1, 1) on the 8-wide map.
+        EXPECT_EQ(c.overlay->GetCells()[8].owner, 0u);
+        EXPECT_EQ(c.overlay->GetCells()[9].owner, 0u);
+        EXPECT_EQ(c.overlay->GetCells()[10].owner, 64u);
+        EXPECT_TRUE(c.overlay->IsRebuildRequested());
+        Clear(c.layer);
+        EXPECT_EQ(c.overlay->GetCells()[8].owner, 64u);
+        EXPECT_EQ(c.overlay->GetCells()[9].owner, 64u);
+    }
+    struct ValueCase
+    {
+        uint8_t layer;
+        ReligionBorderOverlay* overlay;
+        uint32_t value;
+        int32_t stored;
+    } values[] = {{35, &state.religionBorder1, 0x80FF0000u, static_cast<int32_t>(0x80FF0000u)},
+                  {30, &state.religionBorder3, 0, 0x1000000}};
+    for (const ValueCase& c : values)
+    {
+        SCOPED_TRACE(static_cast<int>(c.layer));
+        ASSERT_EQ(c.overlay->GetCells().size(), 48u);
+        Area(c.layer, 1, c.value);
+        EXPECT_EQ(c.overlay->GetCells()[8].value, c.stored);
+        EXPECT_EQ(c.overlay->GetCells()[9].value, 0);
+        EXPECT_TRUE(c.overlay->IsRebuildRequested());
+    }
+}
+
+// A trade-route path record stores its route (colour from the record's player); clearing the
+// layer forgets every route.
+TEST_F(WorldViewLensEventTest, TradeRoutePathsReachTheRouteOverlay)
+{
+    auto r = Record<SerialEvent::LensUpdatePath>();
+    Put<uint8_t>(r, 4, 39);
+    Put<int32_t>(r, 8, 0);
+    Put<uint8_t>(r, 12, 3);
+    const int32_t plots[3][2] = {{1, 1}, {2, 1}, {3, 2}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        Put<int32_t>(r, 16 + 8 * i, plots[i][0]);
+        Put<int32_t>(r, 20 + 8 * i, plots[i][1]);
+    }
+    Send<SerialEvent::LensUpdatePath>(r);
+    const RouteOverlay& routes = State().routeOverlay;
+    ASSERT_EQ(routes.GetPaths().size(), 1u);
+    EXPECT_EQ(routes.GetPaths()[0].pointCount, 3u);
+    EXPECT_EQ(routes.GetPaths()[0].key, ((1u * 256 | 1u) * 256 | 3u) * 256 | 2u);
+    EXPECT_TRUE(routes.IsRebuildRequested());
+    Clear(39);
+    EXPECT_TRUE(routes.GetPaths().empty());
 }
 
 // The highlight records reach the hex highlight overlay: hostile plots and counts are cut, and
@@ -733,20 +911,32 @@ TEST_F(WorldViewLensEventTest, SelectionEffectIsKeyedSoClearingTheLensStopsIt)
         Send<SerialEvent::LensUpdateSelectedPosition>(r);
     };
     position(41, 1, 10.0f, 20.0f, 3.0f);
-    EXPECT_EQ(Only(Take(), {"VisualEffectSystem", "LensPathAreaOverlay"}),
-              (MapLines{"LensPathAreaOverlay SetSelection 41 0", "VisualEffectSystem PlayEffect 0 41 " + selected + " 10 20 3 1 0"}));
+    EXPECT_EQ(Only(Take(), {"VisualEffectSystem"}),
+              (MapLines{"VisualEffectSystem PlayEffect 0 41 " + selected + " 10 20 3 1 0"}));
     position(40, 1, 10.0f, 20.0f, 3.0f);
-    EXPECT_EQ(Only(Take(), {"VisualEffectSystem", "LensPathAreaOverlay"}), MapLines{});
+    EXPECT_EQ(Only(Take(), {"VisualEffectSystem"}), MapLines{});
     const float nan = std::numeric_limits<float>::quiet_NaN();
     position(41, 1, nan, 20.0f, 3.0f);
     position(41, 1, 1.0f, std::numeric_limits<float>::infinity(), 3.0f);
     EXPECT_EQ(CountPrefix(Take(), "VisualEffectSystem PlayEffect"), 0u) << "a non-finite world position plays nothing";
     position(41, 0, nan, 1e30f, 0.0f);
     position(41, 0, 1e30f, -1e30f, 0.0f);
-    EXPECT_EQ(CountPrefix(Take(), "VisualEffectSystem PlayEffect"), 2u) << "a plot from any floats is still a plot";
+    EXPECT_EQ(CountPrefix(Take(), "VisualEffectSystem PlayEffect"), 2u) << "a plot from any bits is still a plot";
+    // A plot is posted as two 32-bit integers in the position's bytes: the effect plays at it.
+    auto plot = Record<SerialEvent::LensUpdateSelectedPosition>();
+    plot.m_uLayer = 41;
+    const int32_t xy[2] = {3, 4};
+    std::memcpy(&plot.m_fX, &xy[0], 4);
+    std::memcpy(&plot.m_fY, &xy[1], 4);
+    Send<SerialEvent::LensUpdateSelectedPosition>(plot);
+    float centre[3];
+    PlotWorldPosition(3, 4, centre);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "VisualEffectSystem PlayEffect 0 41 %s %g %g %g 1 0", selected.c_str(),
+                  centre[0], centre[1], centre[2]);
+    EXPECT_EQ(Only(Take(), {"VisualEffectSystem"}), (MapLines{expected}));
     Clear(41);
-    EXPECT_EQ(Only(Take(), {"VisualEffectSystem", "LensPathAreaOverlay"}),
-              (MapLines{"LensPathAreaOverlay ClearSelection", "VisualEffectSystem StopEffects 0 41"}));
+    EXPECT_EQ(Only(Take(), {"VisualEffectSystem"}), (MapLines{"VisualEffectSystem StopEffects 0 41"}));
 }
 
 TEST_F(WorldViewLensEventTest, CombatantsHighlightsAndFocusTakeOnlyWhatIsValid)
@@ -778,18 +968,36 @@ TEST_F(WorldViewLensEventTest, CombatantsHighlightsAndFocusTakeOnlyWhatIsValid)
     // A clear record counting 255 plots reads only the 64 it holds.
     Clear(4, 255);
 
-    State().rangeArrows.arrowKeys[1] = 3u | 2u << 16;
+    // The attack-range pairs become arrows (a pair off the map is dropped); focusing the target
+    // builds its arc; unfocusing forgets the focus.
+    RangeArrowArt art;
+    art.nameHash = Platform::HashString("DefaultRangeArrows");
+    art.texture = 4;
+    State().rangeArrowArt.arts = {art};
+    auto pairs = Record<SerialEvent::LensUpdateArea>();
+    Put<uint8_t>(pairs, 4, 46);
+    Put<uint8_t>(pairs, 13, 2);
+    const int32_t links[2][4] = {{1, 1, 2, 3}, {1, 1, 2, 60}};
+    for (size_t i = 0; i < 2; ++i)
+        for (size_t k = 0; k < 4; ++k)
+            Put<int32_t>(pairs, 528 + 24 * i + 4 + 4 * k, links[i][k]);
+    Send<SerialEvent::LensUpdateArea>(pairs);
+    ASSERT_EQ(State().rangeArrows.GetArrows().size(), 1u);
     auto focus = Record<SerialEvent::LensFocusHex>();
     focus.m_uLayer = 46;
     focus.m_iX = 2;
     focus.m_iY = 3;
     Send<SerialEvent::LensFocusHex>(focus);
-    EXPECT_EQ(State().rangeArrows.flags & 1u, 1u);
+    EXPECT_EQ(State().rangeArrows.GetFocus(), 3u | 2u << 16);
+    State().rangeArrows.Update(0);
+    EXPECT_EQ(State().rangeArrows.GetArrows()[0].primitiveCount, RangeArrows::kArcTriangles);
     auto unfocus = Record<SerialEvent::LensUnFocusHex>();
     unfocus.m_uLayer = 46;
     Send<SerialEvent::LensUnFocusHex>(unfocus);
     Send<SerialEvent::LensUnFocusHex>(unfocus);
-    EXPECT_EQ(Only(Take(), {"RangeArrows"}), (MapLines{"RangeArrows ClearArrowFocus 131075"})) << "the focus is forgotten after one";
+    EXPECT_EQ(State().rangeArrows.GetFocus(), RangeArrows::kNoFocus);
+    Clear(46);
+    EXPECT_TRUE(State().rangeArrows.GetArrows().empty());
 }
 
 TEST_F(WorldViewMapEventTest, FalloutEventsPlayTheFalloutEffectOnTheirPlotsEachFrame)

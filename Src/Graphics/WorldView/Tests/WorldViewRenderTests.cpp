@@ -76,6 +76,8 @@ protected:
             stream->Reset();
         if (Graphics::CommandStream* stream = Sky::Get().GetRenderer().GetStream())
             stream->Reset();
+        if (Graphics::CommandStream* stream = State().rangeArrows.GetStream())
+            stream->Reset();
         Platform::StandInTrace::Take();
         WorldView_Render(0, view, WorldGrid{});
         const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
@@ -151,8 +153,12 @@ Lines PerMapCopy(const Lines& lines)
         {"Models OSM", "Models OSM"},
         {"Models Visual", "Models Visual"},
         {"Models Blend ZPrime", "Models Blend ZPrime", "Models Blend", "Models Blend Mirrored"},
-        // The overlays drawn into the overlay target, in list order.
-        {"HexHighlightOverlay", "WorldView CultureBorders"}};
+        // The overlays drawn into the overlay target, in list order: the highlights, the
+        // culture borders, the path markers and the four one-turn borders (their mask bits are on).
+        {"HexHighlightOverlay", "WorldView CultureBorders", "PathOverlay", "WorldView OneTurnBorder",
+         "WorldView OneTurnBorder", "WorldView OneTurnBorder", "WorldView OneTurnBorder"},
+        // The range arrows: an arc and a head set per map copy.
+        {"WorldView RangedArrow", "WorldView RangedArrowHead"}};
     // The fog-of-war mesh passes, each row per map copy, after the step they join.
     static const std::vector<std::pair<std::string, Lines>> kFogMeshPasses = {
         {"FOWMesh Base passes", {"FOWMesh Base", "FOWMesh Base"}},
@@ -236,7 +242,6 @@ const Lines kEverythingOn = PerMapCopy({"FOW Context",
                              "VFX Late",
                              "WorldView LensModels",
                              "WorldView RangedArrow",
-                             "WorldView RangedArrowHead",
                              "VFX Final",
                              "Bloom Downsample",
                              "Bloom Upsample",
@@ -261,6 +266,7 @@ TEST_F(WorldViewRenderTest, OverlaysAreRecordedAndSubmittedOncePerMapCopy)
     view.wrapWidth = 640.0f;
     const Lines frame = RenderFrame(view);
     EXPECT_EQ(std::count(frame.begin(), frame.end(), "WorldView CultureBorders"), 3);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "PathOverlay"), 3);
     // More copies than a view draws are cut to four.
     view.firstCopy = -3;
     view.lastCopy = 3;
@@ -327,7 +333,7 @@ TEST_F(WorldViewRenderTest, TheEffectOverlayIsSubmittedOnItsOwnAfterTheScreenSpa
     frame = RenderFrame(FrameView());
     const auto effectsAt = std::find(frame.begin(), frame.end(), "Test Effects");
     ASSERT_NE(effectsAt, frame.end());
-    EXPECT_EQ(*(effectsAt - 1), "WorldView CultureBorders");
+    EXPECT_EQ(*(effectsAt - 1), "PathOverlay");
     state.options.screenSpaceOverlayEnabled = true;
     state.overlayRenderer.Release();
     state.overlayList.Register(kept, 13);
@@ -404,7 +410,6 @@ TEST_F(WorldViewRenderTest, EachSwitchRowSubmitsThePassesInTheFixedOrder)
                                                "FOW Overlay",
                                                "WorldView LensModels",
                                                "WorldView RangedArrow",
-                                               "WorldView RangedArrowHead",
                                                "Bloom Downsample",
                                                "Bloom Upsample",
                                                "Fullscreen Blit To sRGB"}));

@@ -128,7 +128,6 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
             ASSERT_GE(lines.size(), 2u);
             EXPECT_EQ(lines[0], "FOWContext Update");
             EXPECT_EQ(lines[1], "WonderMovieSystem Update 7");
-            EXPECT_NE(std::find(lines.begin(), lines.end(), "RangeArrows Update"), lines.end());
         }
         State().debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = 1;
         WorldView_Unload();

@@ -240,15 +240,4 @@ TEST(ReligionBorderOverlayTest, OwnersAreStoredPlainly)
     EXPECT_FALSE(overlay.IsRebuildRequested());
 }
 
-TEST(OneTurnBorderOverlayTest, BuildsLikeTheCultureBordersButRecordsNoDrawYet)
-{
-    Map map({"...", ".0.", "..."}, false);
-    OneTurnBorderOverlay overlay("RangedAttackBorder");
-    map.CreateOn(overlay);
-    overlay.Flush(0);
-    EXPECT_STREQ(overlay.GetName(), "OneTurnBorder");
-    EXPECT_NE(overlay.GetCells()[4].lineChunk, Borders::kNone);
-    OverlayRenderContext context;
-    EXPECT_EQ(overlay.Render(context), Graphics::kNoRecord);
-}
 } // namespace

@@ -1,0 +1,250 @@
+#pragma once
+// A leader head built in memory: render, transparent, unwrap and shadow nodes of chosen
+// material kinds, wig passes and bounding points; and readers of what the renderer recorded.
+#include "Graphics/CommandStream.h"
+#include "Graphics/CommandStreamNode.h"
+#include "Graphics/D3D12/CommandStreamD3D12.h"
+#include "Graphics/D3D12/TransientPool.h"
+#include "Graphics/Libraries/LeaderHeadLibrary.h"
+#include "Graphics/Libraries/LeaderScreenLibraries.h"
+#include "Graphics/Renderer.h"
+#include "Graphics/SubmissionList.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace LeaderTest
+{
+struct NodeSpec
+{
+    uint16_t kind;
+    bool forceTransparency = false;
+    uint32_t bone = 0;
+};
+
+// The entry and everything it points at, kept together.
+struct FixtureLeader
+{
+    std::vector<LeaderRenderNode> nodes;
+    std::vector<LeaderHeadPackageEntry::RenderNode> sources;
+    std::vector<LeaderHair> hairs;
+    std::vector<ZhqVector3> bounds;
+    LeaderHeadEntry entry;
+
+    FixtureLeader(const std::vector<NodeSpec>& opaque, const std::vector<NodeSpec>& transparent,
+                  const std::vector<NodeSpec>& unwrap, const std::vector<NodeSpec>& shadow, uint32_t wigPasses)
+    {
+        const std::vector<NodeSpec>* groups[LeaderHeadEntry::kGroupCount] = {};
+        groups[LeaderHeadEntry::kRender] = &opaque;
+        groups[LeaderHeadEntry::kUnwrap] = &unwrap;
+        groups[LeaderHeadEntry::kTransparent] = &transparent;
+        groups[LeaderHeadEntry::kShadow] = &shadow;
+        size_t total = 0;
+        for (const auto* group : groups)
+            total += group->size();
+        nodes.resize(total);
+        sources.resize(total);
+        size_t at = 0;
+        for (uint32_t g = 0; g < LeaderHeadEntry::kGroupCount; ++g)
+        {
+            entry.m_pGroups[g] = groups[g]->empty() ? nullptr : &nodes[at];
+            entry.m_nGroupCounts[g] = uint32_t(groups[g]->size());
+            for (const NodeSpec& spec : *groups[g])
+            {
+                LeaderRenderNode& node = nodes[at];
+                node.m_State.shaderPackage = 14;
+                node.m_State.primitiveCount = 2;
+                node.m_State.indexBuffer = 1;
+                node.m_State.vertexBuffer = 1;
+                node.m_State.textureCount = 25;
+                node.m_State.textures[0] = 2; // the node's own texture stays
+                node.m_nMethod = spec.kind;
+                node.m_nBoneTransformIndex = spec.bone;
+                node.m_vTranslucencyColor = ZhqVector3{0.25f, 0.5f, 0.75f};
+                sources[at].force_transparency = spec.forceTransparency ? 1 : 0;
+                node.m_pSource = &sources[at];
+                ++at;
+            }
+        }
+        entry.m_pNodes = nodes.empty() ? nullptr : nodes.data();
+        entry.m_nNodeCount = uint32_t(nodes.size());
+        hairs.resize(wigPasses);
+        for (uint32_t i = 0; i < wigPasses; ++i)
+        {
+            hairs[i].nStrands = 3 + i;
+            hairs[i].nSegments = 4;
+            hairs[i].nHairsPerClump = 2;
+            hairs[i].nBoneTransformCount = 2;
+            hairs[i].nBoneTransformIndex = 7 + i;
+            hairs[i].nFirstStrandControlPoint = i * 15;
+            hairs[i].fThicknessX = 0.5f;
+            hairs[i].fGlossPowerY = 9.0f;
+        }
+        entry.m_pHairs = hairs.empty() ? nullptr : hairs.data();
+        entry.m_nHairCount = wigPasses;
+        entry.m_nStrandBufferSize = 30 * wigPasses;
+        entry.m_hStrandBuffer = wigPasses ? 5 : 0;
+        bounds = {ZhqVector3{-1.0f, 0.0f, 0.0f}, ZhqVector3{1.0f, 0.0f, 2.0f}};
+        entry.m_pBoundingVerts = bounds.data();
+        entry.m_nBoundingVerts = uint32_t(bounds.size());
+        entry.m_fBloomStrength = 0.5f;
+        entry.m_fBloomThreshold = 0.25f;
+        entry.m_fExtraExposureRange = 1.0f;
+        entry.m_CamInfo.film_gate_height = 13.9f;
+        entry.m_CamInfo.film_gate_width = 13.9f;
+        entry.m_CamInfo.focal_len = 35.0f;
+        entry.m_CamInfo.mat = ZhqMatrixRow::Identity();
+    }
+};
+
+// A light rig entry with lights whose intensities are (i + 1, 0, 0).
+struct FixtureRig
+{
+    std::vector<LeaderLightRigEntry::Light> lights;
+    LeaderLightRigEntry entry;
+
+    explicit FixtureRig(uint32_t count)
+    {
+        lights.resize(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            lights[i].dir = ZhqVector3{0.0f, -2.0f, 0.0f};
+            lights[i].intensity = ZhqVector3{float(i + 1), 0.0f, 0.0f};
+            lights[i].casts_shadows = true;
+        }
+        entry.m_pLights = lights.empty() ? nullptr : lights.data();
+        entry.m_nLightCount = entry.m_nLightCapacity = count;
+        entry.m_hEnvironmentCube = 4;
+        entry.m_hIrradianceCube = 5;
+        entry.m_hStrandIrradianceCube = 6;
+    }
+    ~FixtureRig() { entry.m_pLights = nullptr; }
+};
+
+struct RecordedDraw
+{
+    uint16_t method;
+    uint32_t state;
+    uint16_t instances;
+    std::vector<uint8_t> constants;
+    Graphics::DrawState description{}; // what the draw binds
+};
+
+// The stream's own record of a transient description, or the renderer's state block.
+inline Graphics::DrawState Describe(const Graphics::CommandStream& stream, uint32_t state)
+{
+    Graphics::DrawState out = {};
+    if (state & Graphics::kStreamStateBit)
+        out = static_cast<const Graphics::CommandStreamD3D12&>(stream).GetStateRecords()[state & ~Graphics::kStreamStateBit];
+    else
+        Graphics::Renderer::CopyStateBlock(state, out);
+    return out;
+}
+
+struct RecordedSet
+{
+    std::string name;
+    Graphics::CommandKind kind;
+    uint16_t pipeline = 0;
+    uint16_t target = 0;
+    uint16_t depth = 0;
+    float viewport[6] = {};
+    float clearColor[4] = {};
+    const Graphics::CommandStream* stream = nullptr;
+    std::vector<RecordedDraw> draws;
+};
+
+// The frame's submitted sets in submission order, with the draws of the surface sets.
+inline std::vector<RecordedSet> Submitted()
+{
+    std::vector<RecordedSet> out;
+    const Graphics::SubmissionEntry* entries = Graphics::SubmissionList::GetEntries();
+    for (uint32_t i = 0; i < Graphics::SubmissionList::GetCount(); ++i)
+    {
+        const Graphics::CommandSet& set = *entries[i].set;
+        RecordedSet recorded;
+        recorded.name = set.name ? set.name : "";
+        recorded.kind = set.Kind();
+        recorded.stream = entries[i].stream;
+        if (set.Kind() == Graphics::CommandKind::SurfaceSet)
+        {
+            recorded.pipeline = set.surface.pipelineTemplate;
+            recorded.target = set.surface.targetCount ? set.surface.targets[0] : 0;
+            recorded.depth = set.surface.depthTarget;
+            std::memcpy(recorded.viewport, set.surface.viewport, sizeof recorded.viewport);
+            std::memcpy(recorded.clearColor, set.surface.clearColor, sizeof recorded.clearColor);
+            const Graphics::CommandStream& stream = *entries[i].stream;
+            for (uint32_t r = set.surface.firstRange; r < set.surface.endRange; ++r)
+            {
+                const Graphics::DrawRange& range = stream.GetRanges()[r];
+                const Graphics::CommandStreamNode* node = Graphics::Renderer::GetCommandStreamNode(range.node);
+                for (uint32_t d = 0; node && d < range.drawCount; ++d)
+                {
+                    const Graphics::DrawRecord& draw = node->GetDraws()[range.firstDraw + d];
+                    RecordedDraw copy{draw.method, draw.state, draw.instanceCount, {}, Describe(stream, draw.state)};
+                    if (draw.constants)
+                        copy.constants.assign(draw.constants, draw.constants + draw.constantSize);
+                    recorded.draws.push_back(copy);
+                }
+            }
+        }
+        else if (set.Kind() == Graphics::CommandKind::ClearRT)
+        {
+            recorded.target = set.clearRT.target;
+            std::memcpy(recorded.clearColor, set.clearRT.color, sizeof recorded.clearColor);
+        }
+        else if (set.Kind() == Graphics::CommandKind::ClearDS)
+        {
+            recorded.depth = set.clearDS.target;
+            recorded.clearColor[0] = set.clearDS.depth;
+        }
+        out.push_back(recorded);
+    }
+    return out;
+}
+
+inline std::vector<std::string> Names(const std::vector<RecordedSet>& sets)
+{
+    std::vector<std::string> names;
+    for (const RecordedSet& set : sets)
+        names.push_back(set.name);
+    return names;
+}
+
+inline std::vector<const RecordedSet*> Named(const std::vector<RecordedSet>& sets, const std::string& name)
+{
+    std::vector<const RecordedSet*> found;
+    for (const RecordedSet& set : sets)
+        if (set.name == name)
+            found.push_back(&set);
+    return found;
+}
+
+// Index of the first set of that name at or after `from`; -1 when none.
+inline int IndexOf(const std::vector<RecordedSet>& sets, const std::string& name, int from = 0)
+{
+    for (int i = from; i < int(sets.size()); ++i)
+        if (sets[i].name == name)
+            return i;
+    return -1;
+}
+
+// Ends a recorded frame without translating it: the streams, the submissions and the upload
+// memory start empty.
+inline void EndFrame(std::initializer_list<Graphics::CommandStream*> streams)
+{
+    for (Graphics::CommandStream* stream : streams)
+        if (stream != nullptr)
+        {
+            stream->Reset();
+            if (stream->GetNode() != nullptr)
+                stream->GetNode()->Reset();
+        }
+    Graphics::SubmissionList::EndFrame();
+    // The per-draw constants' upload memory starts over, as at a real frame's end.
+    Graphics::TransientPool::BeginFrame();
+}
+} // namespace LeaderTest
