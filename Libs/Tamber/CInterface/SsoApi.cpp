@@ -82,7 +82,7 @@ int32_t SSO_Logoff(uint32_t flags, int32_t* requestId, TamberRequestCallback cal
     const int32_t id = TakeRequestId(requestId);
     // What was gathered goes out before the player's tokens do.
     if (tamber::Telemetry* telemetry = tamber::HeapSingleton<tamber::Telemetry>::getInstance())
-        telemetry->FlushQueue(0x8800000u, tamber::Context::GetInstance().nextRequestId(), 0, -5, "");
+        telemetry->FlushQueue(0x8800000u, tamber::Context::GetInstance().nextRequestId(), nullptr, -5, nullptr);
     tamber::SSO_API* sso = SignOn();
     if (sso == nullptr)
         return tamber::ConvertCPPSSOResultToCAPI(-109);
