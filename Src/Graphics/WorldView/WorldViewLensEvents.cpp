@@ -473,7 +473,7 @@ void WorldView_OnCombatVisibiltyChanged(const SerialEvent::CombatVisibiltyChange
     WorldViewState& state = GetWorldViewState();
     const uint64_t key = MakePlotKey(record->m_iX, record->m_iY);
     state.landmarks.SetCombatVisibility(key, record->m_fVisibility);
-    state.wonderMovie.SetCombatVisibility(CallerWorkerIndex(), 0, key, record->m_fVisibility > 0.5f);
+    state.wonderMovies.system.SetCombatVisibility(key, record->m_fVisibility > 0.5f);
 }
 
 void WorldView_OnBeginWonderReveal(const LocalMachineEvent::BeginWonderReveal::Data* record)

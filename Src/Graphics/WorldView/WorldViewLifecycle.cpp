@@ -100,6 +100,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.units;
     if (std::strcmp(system, "RouteSystem") == 0)
         return &state.routes;
+    if (std::strcmp(system, "WonderMovieSystem") == 0)
+        return &state.wonderMovies.listener;
     if (std::strcmp(system, "VisualEffectArtConsumer") == 0)
         return &state.effectArt;
     struct StandIn
@@ -188,8 +190,7 @@ void CreateUnits(WorldViewState& state, const WorldViewCreateInfo& info)
 void BuildDrawSettings(WorldViewState& state)
 {
     // The model-drawing consumers share one set of resource handles (none in the stand-ins).
-    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt})
-        consumer->SetDrawSettings();
+    state.clutterArt.SetDrawSettings();
 }
 
 IndirectPlotTypes PlotTypesOfWorld(int32_t x, int32_t y)
@@ -287,6 +288,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"Clutter", &state.clutterDefinitions, kClutter},
         // Declares nothing yet: its art is not checked for unknown collections.
         {"Landmarks", &state.landmarkArt, {}},
+        {"WonderMovie", &state.wonderMovies.art, {}},
         {"Overlay", &state.overlayList, kOverlay},
         {"Farms", &state.farmArt, kFarms},
         {"DynamicGeometry", &state.dynamicArt, kDynamicGeometry},
@@ -689,7 +691,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         heights.context = &state.terrain.GetHeightSampler();
         state.routes.SetHeightSampler(heights);
     }
-    state.wonderMovieArt.Load();
+    state.wonderMovies.Load();
     // The walls read their models from the landmark library, which loads the "DynamicGeo" entries.
     state.dynamicAssets.SetLibrary(&state.landmarkArt.Models());
     state.dynamicArt.SetAssetReader(state.dynamicAssets.Reader());
@@ -700,7 +702,6 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     BuildDrawSettings(state);
 
     state.clutterArt.Link();
-    state.wonderMovieArt.Link();
     if (options.dynamicLightingEnabled)
         state.renderFlags |= kRenderFlagDynamicLights;
     else
@@ -788,8 +789,8 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         {"Landmarks", "RouteSystem"}};
     auto listen = [&manager, &state](const char* consumer, const char* system) {
         manager.RegisterListener(consumer, SystemListener(state, system));
-        // The unit context is built: the stand-in trace does not list it.
-        if (std::strcmp(system, "UnitContext") != 0)
+        // The unit context and the wonder movies are built: the stand-in trace does not list them.
+        if (std::strcmp(system, "UnitContext") != 0 && std::strcmp(system, "WonderMovieSystem") != 0)
             WorldViewStandIn::RecordF("ArtDefListener", consumer, "%s", system);
     };
     for (const Listener& listener : kListeners)
@@ -900,7 +901,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     state.greatWall.Create(&state.dynGeoVis, {info.mapWidth, info.mapHeight, info.mode == 1},
                            &state.terrain.GetHeightSampler(), &state.featureGrid);
     state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1);
-    state.wonderMovie.Create();
+    state.wonderMovies.Start(state.worldVis, state.fowMeshVis, info.grid, info.mapWidth, info.mapHeight);
 
     RestoreNationalParkFences(state);
     RestoreFarms(state, worker);
@@ -1041,7 +1042,7 @@ void WorldView_Shutdown()
     state.farms.Shutdown(worker);
     Platform::LogLinePrintf(u"Renderer.log", " Routes: %u route plots at shutdown\r\n", state.routes.PlotCount());
     state.routes.Shutdown();
-    state.wonderMovie.Release();
+    state.wonderMovies.Stop(worker);
     state.naturalWonders.Shutdown();
     LogEffectFigures(state, "released");
     state.effects.Release();
@@ -1084,8 +1085,7 @@ void WorldView_Unload()
     if (state.created)
         WorldView_Shutdown();
     Graphics::UnitPreview_Reset();
-    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt})
-        consumer->Release();
+    state.clutterArt.Release();
     state.dynamicArt.Release();
     state.dynamicAssets.Clear();
     state.routeArt.Release();

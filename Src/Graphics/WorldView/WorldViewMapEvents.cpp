@@ -377,7 +377,7 @@ void WorldView_OnPlotVisibilityChanged(const GameCoreEvent::PlotVisibilityChange
     // The water fades out over its own half second, whatever the reveal's timing.
     state.water.SetPlotVisible(static_cast<int32_t>(key & 0xFFFFFFFFu), static_cast<int32_t>(key >> 32), code == 2,
                                0.5f, 0.0f);
-    state.wonderMovie.SetWonderVisibility(CallerWorkerIndex(), 0, key, code, t.fade, t.delay);
+    state.wonderMovies.system.SetVisibility(key, code, t.fade, t.delay);
     state.lensModels.SetPlotVisibility(LensModels::PlotOfKey(key), code, 4);
 }
 
@@ -419,7 +419,7 @@ void WorldView_OnLocalPlayerChanged(const GameCoreEvent::LocalPlayerChanged::Dat
     state.farms.SetAllVisibility(worker, 0);
     state.naturalWonders.OnLocalPlayerChanged(0);
     state.clutter.OnLocalPlayerChanged(0);
-    state.wonderMovie.ResetVisibility(0);
+    state.wonderMovies.system.SetAllVisibility(0);
     state.lensModels.SetLayerVisibility(0, 4);
     WorldView_RefreshPlayerBorders(WorldView_GetHost().GetLocalPlayerId());
     state.renderFlags |= kRenderFlagLocalPlayer;

@@ -55,9 +55,9 @@
 #include "Graphics/WorldView/Units/RouteSystem.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
-#include "Graphics/WorldView/Landmarks/UnitRouteStandIns.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewFog.h"
+#include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
@@ -184,8 +184,7 @@ struct WorldViewState
     WorldView::FarmSystem farms;
     CullingVolumeSet farmCulling; // this frame's view volumes, which the farm vises are culled by
     WorldView::FarmArtDefinitions farmArt; // the "Farms" art consumer
-    WonderMovieSystem wonderMovie;
-    ArtConsumer wonderMovieArt{"WonderMovieArtConsumer"};
+    WorldViewWonderMovies wonderMovies;
     WorldView::RouteSystem routes;
     WorldView::RouteArtConsumer routeArt; // the "WorldViewRoutes" art consumer
 

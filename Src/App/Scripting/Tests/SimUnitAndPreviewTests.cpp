@@ -12,6 +12,7 @@
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"
+#include "Platform/Log.h"
 #include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -363,6 +365,61 @@ TEST_F(SimUnitPreviewTest, PreviewObjectsAreCreatedMovedReadAndDestroyed)
         "CreateAt2D 0 0 " + well,
     };
     EXPECT_EQ(GenericObjectSystem::Test::TakeCalls(), expected);
+}
+
+// Script input the table must survive: coordinates that are not finite, wrong argument types,
+// ids out of any range and a loop that creates far too many instances.
+TEST_F(SimUnitPreviewTest, PreviewRefusesHostileInputWithClearResults)
+{
+    GenericObjectSystem::Test::AddAsset("Tower");
+    const struct
+    {
+        const char* call;
+        const char* result;
+    } cases[] = {
+        {"AssetPreview.Create('Tower', 0/0, 2)", "1:-1"},
+        {"AssetPreview.Create('Tower', 1, 2, math.huge)", "1:-1"},
+        {"AssetPreview.Create('Tower', -math.huge, 0)", "1:-1"},
+        {"AssetPreview.Create('Tower', 1e300, 0)", "1:-1"}, // beyond a float: infinite
+        {"AssetPreview.GetInstanceCount()", "1:0"},
+        {"AssetPreview.Create('Tower', 1e30, 2, 3)", "1:1"}, // large but finite
+        {"AssetPreview.Create({}, 'a', {})", "1:2"},         // no name, no numbers: an empty instance at 0
+        {"AssetPreview.GetInstanceInfoByID(2)", "1:{id=2,orientation=0,scale=1,type=,x=0,y=0,z=0}"},
+        {"AssetPreview.SetInstancePosition(1, 0/0, 5)", "0"},
+        {"AssetPreview.SetInstancePosition(1, 4, 5, math.huge)", "0"},
+        {"AssetPreview.SetInstanceScale(1, 0/0)", "0"},
+        {"AssetPreview.SetInstanceOrientation(1, -math.huge)", "0"},
+        {"AssetPreview.GetInstanceInfoByID(1)", "1:{id=1,orientation=0,scale=1,type=Tower,x=1.0000000150475e+30,y=2,z=3}"},
+        {"AssetPreview.SetInstanceScale(1, -2)", "0"}, // finite: kept
+        {"AssetPreview.GetInstanceInfoByID(1).scale", "1:-2"},
+        {"AssetPreview.GetInstanceInfoByID(1e300)", "0"},
+        {"AssetPreview.GetInstanceInfoByIndex(0/0)", "1:{id=1,orientation=0,scale=-2,type=Tower,x=1.0000000150475e+30,y=2,z=3}"},
+        {"AssetPreview.Destroy(-1e300)", "0"},
+        {"AssetPreview.GetAssetName('x')", "1:Tower"},
+        {"AssetPreview.GetInstanceCount()", "1:2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Call(c.call), c.result) << c.call;
+
+    static std::vector<std::string> s_log;
+    s_log.clear();
+    const auto previous = EXP_SetLogEventCallback([](const char16_t* name, const void* text, uint32_t length, uint32_t) {
+        if (name && std::u16string_view(name) == u"Lua.log" && text)
+            s_log.emplace_back(static_cast<const char*>(text), length);
+    });
+    // 100,000 creations stop at 65,536 live instances, with one log line.
+    EXPECT_EQ(Call("(function() local refused, last = 0, 0 for i = 1, 100000 do local id = AssetPreview.Create('Tower', i, 0) "
+                   "if id < 0 then refused = refused + 1 else last = id end end return refused, last end)()"),
+              "2:34466:65536");
+    EXP_SetLogEventCallback(previous);
+    EXPECT_EQ(Call("AssetPreview.GetInstanceCount()"), "1:65536");
+    size_t capLines = 0;
+    for (const std::string& line : s_log)
+        capLines += line.find("65536 instances exist") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(capLines, 1u) << "one line, not one a refusal";
+    // Ids keep counting once there is room again.
+    EXPECT_EQ(Call("AssetPreview.Destroy(1)"), "0");
+    EXPECT_EQ(Call("AssetPreview.Create('Tower', 0, 0)"), "1:65537");
 }
 
 // The marks: only marked tables of the asked kind resolve, a plot object gives its position

@@ -39,11 +39,8 @@ const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
     "FOWContext Release", "FOWContext Load",
     "ClutterArtConsumer Load",
-    "WonderMovieArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
-    "WonderMovieArtConsumer SetDrawSettings",
     "ClutterArtConsumer Link",
-    "WonderMovieArtConsumer Link",
     "GenericObjectArtConsumer Link",
 };
 
@@ -53,19 +50,16 @@ const Lines kCreateOrder = {
     "TerrainBuilder SplineClutter 0",
     "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
     "TerrainBuilder WaterPlotMap", "FOWContext Create",
-    "WonderMovieSystem Create",
     "GenericObjectSystem Create", "PlotLandmarkState Resolved 0"};
 
 const Lines kFlushOrder = {"AsyncUpdateManager Flush"};
 
 const Lines kShutdownOrderAfterFlush = {
-    "WonderMovieSystem Release",
     "GenericObjectSystem Release",
     "FOWContext Shutdown"};
 
 const Lines kUnloadOrder = {
     "ClutterArtConsumer Release",
-    "WonderMovieArtConsumer Release",
     "GenericObjectArtConsumer Release", "FOWContext Release",
 };
 } // namespace
@@ -207,7 +201,8 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
     Lines listeners;
     for (const auto& [consumer, system] : pairs)
     {
-        if (std::string(system) != "UnitContext") // built, so not in the stand-in trace
+        // Built, so not in the stand-in trace.
+        if (std::string(system) != "UnitContext" && std::string(system) != "WonderMovieSystem")
             listeners.push_back(std::string("ArtDefListener ") + consumer + " " + system);
         listeners.push_back(std::string("ArtDefListener ") + consumer + " GenericObjectSystem");
     }

@@ -155,9 +155,11 @@ TEST_F(WorldViewMapEventTest, ImprovementsKeepTheirFarmAndTakeTheirCondition)
 
 TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder)
 {
-    const std::string key = Key(3, 4);
     PlotVisibilityMap::Get().Create(8, 6);
-    // A natural wonder on the plot.
+    // A wonder's movie and a natural wonder on the plot.
+    SetWonderArt({0});
+    State().wonderMovies.system.AddWonder(0, 10, MakePlotKey(3, 4), BuildingHash(0), false);
+    ASSERT_NE(Movie(3, 4), nullptr);
     WorldView::NaturalWonderContext& wonders = State().naturalWonders;
     wonders.SetModelList({{nullptr, 0x7E57u, 0, 0}});
     const uint64_t wonderPlot = 3 | uint64_t{4} << 32;
@@ -169,8 +171,9 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     EXPECT_FLOAT_EQ(wonders.GetWonderAt(3, 4)->modelFade.duration, 0.5f);
     EXPECT_EQ(wonders.GetActiveCount(), 1u);
     EXPECT_EQ(State().clutter.GetVisibility(3, 4), 2);
-    EXPECT_EQ(Only(Take(), {"WonderMovieSystem"}),
-              (MapLines{"WonderMovieSystem SetWonderVisibility 0 0 " + key + " 2 0.5 0"}));
+    EXPECT_EQ(Movie(3, 4)->GetDisplayMode(), WonderMovies::kShowModel);
+    EXPECT_FLOAT_EQ(Movie(3, 4)->GetModelFade().duration, 0.5f) << "the reveal's own timing";
+    EXPECT_FLOAT_EQ(Movie(3, 4)->GetModelFade().delay, 0.0f);
     const PlotVisibilityMap& map = PlotVisibilityMap::Get();
     ASSERT_TRUE(map.GetStates());
     EXPECT_EQ(map.GetStates()[3 + map.GetWidth() * 4] & PlotVisibilityMap::kStateMask, 2);
@@ -182,8 +185,8 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->plots[0].target, 0);
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->modelFade.active, 0) << "the fades start again at rest";
     EXPECT_EQ(State().clutter.GetVisibility(3, 4), 0);
-    EXPECT_EQ(Only(Take(), {"UnitContext", "DynamicSystem", "FarmSystem", "WonderMovieSystem"}),
-              (MapLines{"WonderMovieSystem ResetVisibility 0"}));
+    EXPECT_TRUE(Only(Take(), {"UnitContext", "DynamicSystem", "FarmSystem"}).empty());
+    EXPECT_EQ(Movie(3, 4)->GetDisplayMode(), WonderMovies::kShowNothing) << "every movie hidden again";
     EXPECT_NE(State().renderFlags & 0x2, 0);
     PlotVisibilityMap::Get().Release();
 }
@@ -296,7 +299,8 @@ TEST_F(WorldViewMapEventTest, OffMapKeysWriteNoRecordButReachTheSystems)
         Put<int32_t>(park, 8, 2);
         Put<uint64_t>(park, 32, MakePlotKey(1, y));
         Send<GameCoreEvent::NationalParkVisibilityChanged>(park);
-        EXPECT_EQ(CountPrefix(Take(), "WonderMovieSystem SetWonderVisibility"), 1u) << "the systems still hear of it";
+        Take();
+        EXPECT_EQ(State().wonderMovies.system.GetMovieCount(), 0u) << "no wonder plot off the map";
     }
     // x beyond a map that does not wrap.
     AddFeature(8, 2, 0);

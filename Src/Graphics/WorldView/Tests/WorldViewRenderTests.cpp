@@ -598,14 +598,14 @@ TEST_F(WorldViewRenderTest, OverlayLayerMaskFollowsTheWonderMovieAndTheGrid)
     for (const auto& c : cases)
     {
         OverlayDrawMask::Set(c.drawMask);
-        State().wonderMovie.state = c.movie ? WorldViewStandIn::WonderMovieSystem::kPlaying : 0u;
+        State().wonderMovies.playing = c.movie;
         RenderView view = FrameView();
         view.flags = c.grid ? RenderView::kFlagGrid : 0u;
         RenderFrame(view);
         EXPECT_EQ(WorldView_GetLastRenderInfo().overlayMask, c.mask) << c.drawMask << c.movie << c.grid;
     }
     OverlayDrawMask::Set(OverlayDrawMask::kInitial);
-    State().wonderMovie.state = 0;
+    State().wonderMovies.playing = false;
 }
 
 TEST_F(WorldViewRenderTest, JobsRecordOnlyWhatTheirSwitchesAllow)
