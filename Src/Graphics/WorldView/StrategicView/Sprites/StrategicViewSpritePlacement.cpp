@@ -1,6 +1,7 @@
 // The placement rules: which sprite entries of a record's definition become placed sprites of
 // its cache entry, where, how large and in which draw mode.
 #include "Graphics/Libraries/StrategicViewLibraries.h"
+#include "Graphics/Renderer.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewSpriteConsumer.h"
 #include "Graphics/WorldView/StrategicView/Sprites/StrategicViewSpriteBuilder.h"
 
@@ -202,6 +203,9 @@ void SpriteBuilder::FillFeature(SpriteInstanceEntry& entry, const SpriteRecord& 
         const uint32_t layers = wall.m_nPackedTexture;
         const float layerSize[2] = {wall.m_nWidth * m_fSpriteScale, wall.m_nHeight * m_fSpriteScale};
         const uint32_t mask = record.flags & 0x7f;
+        // A layer past the array's last slice would sample outside it: it draws the empty texture.
+        Graphics::TextureRecord array;
+        const bool sized = (layers & 0xFFFFu) != 0 && Graphics::Renderer::GetTextureRecord(uint16_t(layers), array);
         // Behind the main sprite the north-west, north-east and east layers, in front the rest.
         struct Layer
         {
@@ -217,7 +221,11 @@ void SpriteBuilder::FillFeature(SpriteInstanceEntry& entry, const SpriteRecord& 
                     continue;
                 const uint32_t i = entry.count;
                 AddLayerSprite(entry, i, layers, p, layerSize, record.placement);
-                if (entry.count == i + 1)
+                if (entry.count != i + 1)
+                    continue;
+                if (sized && (layers >> 16) + layer[k].slice >= array.arrayLayers)
+                    entry.texture0[i] = kNoSpriteTexture;
+                else
                     entry.sliceOffset[i] = layer[k].slice;
             }
         };

@@ -40,13 +40,14 @@ struct SpriteArt
     std::unique_ptr<AssetObjects::ArtDefSet> set;
     StrategicViewSpriteConsumer consumer;
 
-    // `withDistrictA` false leaves district "A" out (an art reload that drops it). False when
+    // `withDistrictA` false leaves district "A" out (an art reload that drops it); the wall's
+    // layers are `wallTexture`. False when
     // the documents do not read.
-    bool Load(bool withDistrictA = true)
+    bool Load(bool withDistrictA = true, uint32_t wallTexture = kWallTexture)
     {
         assets.Sprite("texA", 64, 32, kTextureA);
         assets.Sprite("texB", 64, 32, kTextureB);
-        assets.Sprite("wall", 100, 50, kWallTexture);
+        assets.Sprite("wall", 100, 50, wallTexture);
         std::string edges;
         for (int i = 0; i < 6; ++i)
             edges += Element("P" + std::to_string(i), Coord("Coordinate", 0.1f * float(i), 0.0f));

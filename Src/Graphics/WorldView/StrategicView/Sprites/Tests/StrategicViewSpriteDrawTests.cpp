@@ -2,6 +2,7 @@
 // the minimap's drawing of lens entries it does not update.
 #include "Graphics/WorldView/StrategicView/Draw/Tests/StrategicViewDrawFixture.h"
 #include "Graphics/WorldView/StrategicView/Sprites/Tests/StrategicViewSpriteBuilderFixture.h"
+#include "Texture/ImageDesc.h"
 
 #include <gtest/gtest.h>
 
@@ -117,4 +118,34 @@ TEST_F(SpriteDrawTest, TheMinimapDrawsLensEntriesItDoesNotUpdate)
     NextFrame(view);
     EXPECT_EQ(builder.Render(view, context, art.consumer), 0u);
     EXPECT_TRUE(Sprites().empty());
+}
+
+TEST_F(SpriteDrawTest, WallLayersPastTheArraysLastSliceDrawTheEmptyTexture)
+{
+    // A wall array of three slices: the layers of offsets 3, 4 and 5 have nothing to sample.
+    std::vector<uint8_t> pixels(3 * 4 * 4 * 4, 0x80);
+    Texture::ImageDesc slices[3];
+    for (uint32_t i = 0; i < 3; ++i)
+        slices[i].Init(pixels.data() + i * 64, Texture::kImage2D, 28, 4, 4, 1, 1);
+    const uint16_t wall = Graphics::Renderer::CreateTextureArrayFromImage(slices[0], 3, "Wall Layers");
+    ASSERT_NE(wall, 0);
+    SpriteArt walled;
+    ASSERT_TRUE(walled.Load(true, wall));
+    SpriteRecord record = Placed(walled.Improvement("Wall"), 2, 2, kLayerImprovement, 3, 1);
+    record.flags = kSpriteDirty | 0x3F;
+    builder.List(kListImprovement).Append(record);
+    builder.Update(walled.consumer, 0.0f, 0);
+    ASSERT_EQ(builder.Cache().Size(), 1u);
+    const SpriteInstanceEntry& e = builder.Cache()[0];
+    ASSERT_EQ(e.count, 7u);
+    // In order: NW (5), NE (0), E (1), main, W (4), SW (3), SE (2).
+    const uint32_t textures[7] = {kNoSpriteTexture, wall, wall, kTextureA, kNoSpriteTexture, kNoSpriteTexture, wall};
+    const uint16_t offsets[7] = {0, 0, 1, 0, 0, 0, 2};
+    for (uint32_t i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ(e.texture0[i], textures[i]) << i;
+        EXPECT_EQ(e.sliceOffset[i], offsets[i]) << i;
+    }
+    builder.ClearAll();
+    Graphics::Renderer::ReleaseTexture(wall);
 }
