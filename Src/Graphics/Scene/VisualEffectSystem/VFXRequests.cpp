@@ -3,7 +3,6 @@
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 
-
 #include <cmath>
 
 namespace Graphics

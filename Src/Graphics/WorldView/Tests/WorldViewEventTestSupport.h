@@ -191,8 +191,9 @@ protected:
         return State().wonderMovies.system.FindMovie(MakePlotKey(x, y));
     }
 
-    // The effect requests (impact names, "<owner> <id> <impact>", with position, scale and fog
-    // when placed) and the stops posted since the last call; a frame step empties the queues.
+    // The effect requests ("<owner> <id> <impact>", with position, scale and fog when placed)
+    // and the stops posted since the last call. A frame step empties the queues, so a test
+    // reads them between frames, not across one.
     std::vector<std::string> NewEffects(bool placed = false)
     {
         std::vector<std::string> all = EffectArtFixture::QueuedEffects(State().effects, placed);
