@@ -64,6 +64,11 @@ bool decodeSlot(int32_t value, int32_t& slot)
 
 } // namespace
 
+bool commonInitialised()
+{
+    return g_initialised != 0;
+}
+
 const void* ssoCallbacks()
 {
     return g_ssoCallbacks;
