@@ -800,4 +800,132 @@ TEST_F(SsoApi, BlockedStartsTellThePlayer)
     common->appSecret.clear();
 }
 
+
+// Lines holding a text among those captured so far.
+size_t linesWith(const std::string& part)
+{
+    size_t count = 0;
+    for (const std::string& line : TamberTest::capturedLines())
+        count += line.find(part) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+TEST_F(SsoApi, LogonFlagsAreCheckedAgainstTheLoginState)
+{
+    using namespace tamber;
+    enum Record { kSignedOff, kAnonymous, kFull, kCached };
+    struct Row {
+        Record record;
+        uint32_t flags;
+        int32_t result;
+        const char* line;
+    };
+    const Row rows[] = {
+        {kSignedOff, 0, 0, nullptr},
+        {kSignedOff, TAMBER_LOGON_TOKEN_ONLY, 0, nullptr},
+        {kSignedOff, TAMBER_LOGON_CREATE, 0, nullptr},
+        {kSignedOff, TAMBER_LOGON_LINK | TAMBER_LOGON_PLATFORM, -108, "without being logged in"},
+        {kSignedOff, TAMBER_LOGON_CREATE | COMMON_SILENT, -9, "create with SILENT or TOKEN ONLY"},
+        {kSignedOff, TAMBER_LOGON_PLATFORM | TAMBER_LOGON_MERGED_AGE_GATE, -103, "merged age gate is invalid"},
+        {kAnonymous, 0, -5, "while already logged on"},
+        {kAnonymous, TAMBER_LOGON_CREATE | TAMBER_LOGON_LINK | TAMBER_LOGON_PLATFORM, -1, "mix multiple modes"},
+        {kAnonymous, TAMBER_LOGON_LINK, -1, "without 1st Party Mode"},
+        {kAnonymous, TAMBER_LOGON_UNLINK | TAMBER_LOGON_TOKEN_ONLY, -9, "  without interactive mode"},
+        {kAnonymous, TAMBER_LOGON_LINK | TAMBER_LOGON_PLATFORM, 0, nullptr},
+        {kFull, TAMBER_LOGON_CREATE, -5, "already full account"},
+        {kFull, TAMBER_LOGON_UNLINK, 0, nullptr},
+        // Refused later, with its dialogue, once the logon runs.
+        {kCached, TAMBER_LOGON_CREATE, 0, "In cached mode you may not"},
+        {kCached, 0, -5, "while already logged on"},
+    };
+    Token& tokens = Token::getInstance();
+    for (const Row& row : rows) {
+        sso->m_sessionStatus.reset();
+        tokens.clear(Token::TOKEN_PLAYER_OR_APP);
+        if (row.record != kSignedOff) {
+            sso->m_sessionStatus.accountType = row.record == kFull ? 3 : 1;
+            sso->m_sessionStatus.playerId = "0123456789abcdef01234567";
+            sso->m_sessionStatus.isCached = row.record == kCached;
+            tokens.setToken(Token::TOKEN_PLAYER_ACCESS, "0123456789abcdef0123456789abcd01",
+                            Utility::getTime() + 600);
+        }
+        const size_t before = row.line != nullptr ? linesWith(row.line) : 0;
+        EXPECT_EQ(sso->validateLogonFlags(row.flags), row.result) << "flags " << std::hex << row.flags;
+        if (row.line != nullptr) {
+            EXPECT_EQ(linesWith(row.line), before + 1) << row.line;
+        }
+    }
+    tokens.clear(Token::TOKEN_PLAYER_OR_APP);
+}
+
+TEST_F(SsoApi, LogonOutcomeDialogues)
+{
+    using namespace tamber;
+    // Each key reads as itself, so the dialogue names the keys it picked.
+    std::map<std::string, std::string> texts;
+    for (const char* key :
+         {"Status_Buttons", "Status_Title", "Status_Title_Success", "Status_Title_1ST", "Status_Title_Link",
+          "Status_Title_Upgrade", "Status_Title_Create", "Status_Title_Success_Create",
+          "Status_Title_Success_Create_Link", "Status_Title_Success_Unlink", "Status_Body_LogonSuccess",
+          "Status_Body_Offline", "Status_Body_LogonFailLocked", "Status_Body_LinkFail", "Status_Body_LinkFailOffline",
+          "Status_Body_CreateFail", "Status_Body_LogonFailOffline", "Status_Body_OfflineLogonSuccess",
+          "Status_Body_LogonFailLegal", "Status_Body_LogonFailLegalManifest", "Status_Body_PlayerBanned",
+          "Status_Body_AccountBanned", "Status_Body_CreateSuccess", "Status_Body_UpgradeFail",
+          "Status_Body_UnlinkSuccess", "Status_Body_LogonFailedNotVerified", "Status_Body_PortvaneWhitelisted"})
+        texts[key] = key;
+    useStrings(texts);
+    const uint32_t linkPlatform = TAMBER_LOGON_LINK | TAMBER_LOGON_PLATFORM;
+    struct Row {
+        int32_t result;
+        int32_t choice;
+        uint32_t flags;
+        bool offline;
+        const char* title; // nullptr: nothing shown
+        const char* body;
+    };
+    const Row rows[] = {
+        {0, 3, 0, false, "Status_Title_Success", "Status_Body_LogonSuccess"},
+        {0, 3, COMMON_FAILURE_STATUS_ONLY, false, nullptr, nullptr},
+        {0, 3, COMMON_SILENT, false, nullptr, nullptr},
+        {-110, 3, COMMON_FAILURE_STATUS_ONLY, false, "Status_Title", "Status_Body_Offline"},
+        {-3, 3, 0, false, "Status_Title", "Status_Body_LogonFailLocked"},
+        // A failed link that restored the previous logon.
+        {6, 3, linkPlatform, false, "Status_Title_Link", "Status_Body_LinkFail"},
+        {6, 3, linkPlatform, true, "Status_Title_Link", "Status_Body_LinkFailOffline"},
+        // With CREATE a locked account is just another failure.
+        {-3, 3, TAMBER_LOGON_CREATE, false, "Status_Title_Create", "Status_Body_CreateFail"},
+        {-20, 0, 0, false, nullptr, nullptr},
+        {-20, 3, 0, true, "Status_Title", "Status_Body_LogonFailOffline"},
+        {100, 3, COMMON_FAILURE_STATUS_ONLY, false, "Status_Title_Success", "Status_Body_OfflineLogonSuccess"},
+        {-11, 3, 0, false, "Status_Title", "Status_Body_LogonFailLegalManifest"},
+        {-11, 3, TAMBER_LOGON_LEGACY_TOS, false, "Status_Title", "Status_Body_LogonFailLegal"},
+        {-10, 3, 0, false, "Status_Title", "Status_Body_AccountBanned"},
+        {-10, 3, TAMBER_LOGON_PLATFORM, false, "Status_Title_1ST", "Status_Body_PlayerBanned"},
+        {-114, 3, 0, false, "Status_Title", "Status_Body_PortvaneWhitelisted"},
+        {13, 3, 0, false, "Status_Title", "Status_Body_LogonFailedNotVerified"},
+        {13, 3, TAMBER_LOGON_CREATE, false, "Status_Title_Success_Create", "Status_Body_CreateSuccess"},
+        {0, 3, TAMBER_LOGON_CREATE | TAMBER_LOGON_LINK, false, "Status_Title_Success_Create_Link",
+         "Status_Body_CreateSuccess"},
+        {11, 3, COMMON_FAILURE_STATUS_ONLY, false, "Status_Title_Success", "Status_Body_LogonSuccess"},
+        {5, 3, TAMBER_LOGON_UPGRADE | TAMBER_LOGON_PLATFORM, false, "Status_Title_Upgrade", "Status_Body_UpgradeFail"},
+        {9, 3, TAMBER_LOGON_UNLINK, false, "Status_Title_Success_Unlink", "Status_Body_UnlinkSuccess"},
+    };
+    for (const Row& row : rows) {
+        listener.asked.clear();
+        sso->showLogonStatus(&listener, row.result, row.choice, row.flags, row.offline);
+        SCOPED_TRACE(testing::Message() << "result " << row.result << " flags " << std::hex << row.flags);
+        if (row.title == nullptr) {
+            EXPECT_TRUE(listener.asked.empty());
+            continue;
+        }
+        ASSERT_EQ(listener.asked.size(), 1u);
+        EXPECT_EQ(listener.asked[0].question, "status");
+        EXPECT_EQ(listener.asked[0].title, row.title);
+        EXPECT_EQ(listener.asked[0].body, row.body);
+        EXPECT_EQ(listener.asked[0].buttons, "Status_Buttons");
+    }
+    EXPECT_TRUE(TamberTest::logHas("ConnectionStatus:: Result: "));
+    EXPECT_TRUE(TamberTest::logHas("SSO_API::Logon(): Failed...Locked..."));
+}
+
 } // namespace SsoApiTests
