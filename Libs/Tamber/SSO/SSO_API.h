@@ -256,6 +256,13 @@ public:
     // Logs the outcome and, unless silent, tells the player through the listener.
     void showLogonStatus(SSO_Listener* target, int32_t result, int32_t choice, uint32_t flags, bool offline);
 
+    // Records a logon's outcome from the session start's answer and the player's answers;
+    // the final result.
+    int32_t setupLogonSession(int32_t result, Container& response, Container* answer, uint32_t flags);
+    // The token store's refresh token into the token settings (not in platform mode); false
+    // when the store holds none.
+    bool _updateToken();
+
     // The application's listener (the C interface's bridge once installed); never deleted here.
     SSO_Listener* listener = nullptr;
     UiPollingReceiver pollingReceiver;

@@ -25,6 +25,7 @@
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/SSO/SSO_API.h"
+#include "Tamber/Session/Session.h"
 
 namespace SsoApiTests {
 
@@ -926,6 +927,110 @@ TEST_F(SsoApi, LogonOutcomeDialogues)
     }
     EXPECT_TRUE(TamberTest::logHas("ConnectionStatus:: Result: "));
     EXPECT_TRUE(TamberTest::logHas("SSO_API::Logon(): Failed...Locked..."));
+}
+
+TEST_F(SsoApi, TheLogonRecordComesFromTheAnswer)
+{
+    using namespace tamber;
+    TamberTest::captureAsserts();
+    constexpr const char* kPlayer = "00000000000000000123456789abcdef";
+    const std::string complete = std::string(R"("sessionId":"00000000000000000000000000000042","playerId":")") +
+                                 kPlayer + R"(","platformType":3,"onlineStoreType":1,"onlineServicePlatform":2)";
+    struct Row {
+        const char* name;
+        int32_t result;
+        std::string json;
+        uint32_t flags;
+        int32_t expected;
+        int32_t accountType;
+        bool cached;
+        bool heartbeatsOff;
+    };
+    const Row rows[] = {
+        {"anonymous", 0, "{" + complete + R"(,"accountType":1})", 0, 0, 1, false, false},
+        {"verified flag present", 0, "{" + complete + R"(,"accountType":1,"isVerified":false})", 0, 3, 1, false, false},
+        {"no session id", 0, R"({"playerId":")" + std::string(kPlayer) + R"(","platformType":3,"accountType":1})", 0,
+         -102, 1, false, false},
+        {"no account type", 0, "{" + complete + "}", 0, -102, 0, false, false},
+        {"another platform", 0, R"({"sessionId":"00000000000000000000000000000042","playerId":")" +
+                                    std::string(kPlayer) + R"(","platformType":5,"accountType":1})",
+         0, -10, 1, false, true},
+        {"from the cache", 3, "{" + complete + R"(,"accountType":2,"header":{"isCached":true}})", 0, 100, 2, true,
+         false},
+        {"a failure keeps the record empty", -3, R"({"playerId":")" + std::string(kPlayer) + R"("})", 0, -3, 0, false,
+         false},
+        {"a wrong platform's failure", -10, "{}", 0, -10, 0, false, true},
+    };
+    Session* session = HeapSingleton<Session>::getInstance();
+    Token& tokens = Token::getInstance();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sso->m_sessionStatus.reset();
+        session->sessionHeartbeatsOn = true;
+        tokens.setToken(Token::TOKEN_PLAYER_ACCESS, "0123456789abcdef0123456789abcd01", Utility::getTime() + 600);
+        Container response;
+        ASSERT_TRUE(response.parseJson(row.json.c_str()));
+        Container answer;
+        answer.insertString(staticstring::literal("firstPartyLocalPlayerId"), "local-1");
+        EXPECT_EQ(sso->setupLogonSession(row.result, response, &answer, row.flags), row.expected);
+        EXPECT_EQ(sso->m_sessionStatus.accountType, row.accountType);
+        EXPECT_EQ(sso->m_sessionStatus.isCached, row.cached);
+        EXPECT_EQ(sso->m_sessionStatus.heartbeatsOff, row.heartbeatsOff);
+        EXPECT_EQ(session->sessionHeartbeatsOn.load(), !row.heartbeatsOff);
+        EXPECT_STREQ(sso->m_sessionStatus.playerId.c_str(), row.json.find(kPlayer) != std::string::npos ? kPlayer : "");
+        EXPECT_STREQ(sso->m_sessionStatus.firstPartyLocalPlayerId.c_str(), "local-1");
+        // A failure, a refused platform or a missing field leaves no token behind.
+        const bool kept = row.expected >= 0 && !row.heartbeatsOff;
+        EXPECT_EQ(tokens.isValid("accessToken", true), kept);
+    }
+    session->sessionHeartbeatsOn = true;
+    EXPECT_TRUE(TamberTest::assertExpressions().empty());
+    tokens.clear(Token::TOKEN_PLAYER_OR_APP);
+}
+
+TEST_F(SsoApi, FullAccountsAndFirstPartyIds)
+{
+    using namespace tamber;
+    TamberTest::captureAsserts();
+    Container response;
+    ASSERT_TRUE(response.parseJson(R"({"sessionId":"00000000000000000000000000000042",)"
+                                   R"("playerId":"00000000000000000123456789abcdef","platformType":3,)"
+                                   R"("onlineStoreType":1,"onlineServicePlatform":2,"accountType":3,"hasPlayedApp":true})"));
+    Container answer;
+    answer.insertString(staticstring::literal("firstPartyPlayerId"), "000000000000000000000000000000aa");
+    EXPECT_EQ(sso->setupLogonSession(0, response, &answer, 0), 0);
+    EXPECT_STREQ(sso->m_sessionStatus.fullAccountId.c_str(), "00000000000000000123456789abcdef")
+        << "a full account without its id takes the player id";
+    EXPECT_STREQ(sso->m_sessionStatus.firstPartyPlayerId.c_str(), "000000000000000000000000000000aa");
+    EXPECT_FALSE(sso->m_sessionStatus.encryptedFirstPartyPlayerId.empty());
+    EXPECT_STRNE(sso->m_sessionStatus.encryptedFirstPartyPlayerId.c_str(), "000000000000000000000000000000aa");
+    EXPECT_FALSE(sso->m_sessionStatus.firstTimeInApp);
+    EXPECT_TRUE(sso->m_sessionStatus.legalOptional) << "no legalMustAgree";
+    EXPECT_TRUE(TamberTest::assertExpressions().empty()) << "outside platform mode the missing id is no assertion";
+    EXPECT_TRUE(TamberTest::logHas("Failed to receive fullAccountId with accountType = FULL."));
+    Token::getInstance().clear(Token::TOKEN_PLAYER_OR_APP);
+}
+
+TEST_F(SsoApi, TheRefreshTokenIsKeptOnlyOutsidePlatformMode)
+{
+    using namespace tamber;
+    Token& tokens = Token::getInstance();
+    constexpr const char* kRefresh = "0123456789abcdef0123456789abcd77";
+    const int64_t expiry = Utility::getTime() + 3600;
+    for (const bool platform : {false, true}) {
+        SCOPED_TRACE(platform ? "platform" : "plain");
+        sso->m_sessionStatus.reset();
+        sso->m_sessionStatus.logonFlags = platform ? TAMBER_LOGON_PLATFORM : 0;
+        tokens.setToken(Token::TOKEN_PLAYER_REFRESH, kRefresh, expiry);
+        EXPECT_TRUE(sso->_updateToken());
+        EXPECT_STREQ(sso->tokenSettings.refreshToken().c_str(), platform ? "" : kRefresh);
+        EXPECT_EQ(sso->tokenSettings.refreshExpiresOn(), platform ? 0 : expiry);
+    }
+    tokens.clear(Token::TOKEN_PLAYER_OR_APP);
+    EXPECT_FALSE(sso->_updateToken()) << "nothing to keep";
+    EXPECT_STREQ(sso->tokenSettings.refreshToken().c_str(), "");
+    for (const std::string& line : TamberTest::capturedLines())
+        EXPECT_EQ(line.find(kRefresh), std::string::npos) << "the token never reaches a log line: " << line;
 }
 
 } // namespace SsoApiTests
