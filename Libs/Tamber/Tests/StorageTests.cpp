@@ -147,6 +147,26 @@ TEST_F(StorageRig, TypesOutOfRangeAreRefusedBeforeAnyRequest)
     EXPECT_EQ(rig->requestCount("/storage"), 0);
 }
 
+// Hostile answers end in a clear failure with nothing of them handed back.
+TEST_F(StorageRig, HostileAnswersFailCleanly)
+{
+    const char* const replies[] = {
+        R"({"json": [1, 2]})",
+        R"({"json": {"header": 7, "result": {"a": 1}}})",
+        R"({"json": {"header": {"code": 0}, "result": "text"}})",
+        R"({"status": 200, "body": "{\"header\": {\"code\": 0}, \"result\": {\"a\""})",
+        R"({"json": {"header": {"code": "5", "detailedCode": 12001}, "result": {}}})",
+    };
+    for (const char* reply : replies) {
+        rig->script(std::string("\"/storage\": ") + reply);
+        const Owned request = Parse(R"({"header": {"mine": true}, "params": {"id": "x"}})");
+        Container results;
+        EXPECT_LT(storage->_processStorageRequest(2005, 0, 1, 1, request.get(), results, nullptr), 0) << reply;
+        EXPECT_TRUE(results.empty() || !results.exists(staticstring("result"))) << reply << ": " << Json(results);
+        EXPECT_EQ(Json(*request), R"({"header":{"mine":true},"params":{"id":"x"}})") << reply;
+    }
+}
+
 // Two buffered requests: one answered, one with a context that matches nothing.
 TEST_F(StorageRig, ACoalescedBatchReportsPartialSuccess)
 {
