@@ -340,9 +340,11 @@ void ThreadCommand::run()
             }
             CommandItem* item = nullptr;
             const bool taken = m_commandQueue.pop_front(item);
+            // Under the same lock as the pop: a busy test never sees the item in neither place.
+            if (taken && item != nullptr)
+                m_currentCommand = item;
             queueLock.unlock();
             if (taken && item != nullptr) {
-                m_currentCommand = item;
                 const int32_t index = item->index();
                 const int32_t state = item->state();
                 // Shown only once the sign-on API has told its dispatcher.

@@ -192,6 +192,17 @@ protected:
             count += line.find(part) != std::string::npos ? 1 : 0;
         return count;
     }
+    // A beat that went offline queued a discovery retry: it runs out on the command thread,
+    // and the logging it locked down is opened again for the lines the test reads.
+    void settleDiscovery()
+    {
+        EXPECT_TRUE(TamberTest::waitUntil([] { return !tamber::ThreadCommand::getInstance().hasBusyCommand(); }));
+        session->setLoggingLockdown(false);
+        session->setLogLevel(0);
+        TamberTest::captureLog();
+        // A retry that ended before any answer leaves the heartbeats off.
+        session->sessionHeartbeatsOn = true;
+    }
     tamber::PortvaneClient* discovery = nullptr;
 };
 
@@ -303,6 +314,7 @@ TEST_F(SessionHeartbeat, SwitchesAndForcedFailures)
     EXPECT_EQ(results, (std::vector<int32_t>{0, 0, -1, -104, -104, -1}));
     EXPECT_EQ(bodiesOf("sessions.heartbeat").size(), 2u);
     EXPECT_TRUE(session->isOffline());
+    settleDiscovery();
     session->forceHeartbeatFailure = false;
     session->m_isOffline = false;
 
