@@ -247,6 +247,7 @@ TEST_F(SessionHeartbeat, FailuresPutEveryApiOfflineAtTheLimit)
     EXPECT_EQ(countLines("Heartbeat Failed Count: "), 3);
     EXPECT_TRUE(rig->requests().empty());
     EXPECT_EQ(session->settings.interval, 37u);
+    settleDiscovery();
 
     // Discovery brings the endpoints back; the next sound beat is a success.
     session->heartbeatEndpoint = rig->url("/sessions").c_str();
