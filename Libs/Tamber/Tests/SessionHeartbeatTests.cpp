@@ -1,6 +1,7 @@
 // The session heartbeat: its arithmetic on its own (delays, ranges, the slow sequence, the
 // shortened time-outs, the token rotation), then heartbeats against the loopback rig: the
 // failure count and the offline switch, hostile answers, revoked sessions and the timer.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -257,6 +258,26 @@ TEST_F(SessionHeartbeat, FailuresPutEveryApiOfflineAtTheLimit)
     beat(kSound);
     EXPECT_EQ(heartbeat(), 0);
     EXPECT_EQ(session->heartbeatErrorCount.load(), 0);
+}
+
+TEST_F(SessionHeartbeat, ASuccessAfterGoingOfflineMeanwhileBringsEveryApiBack)
+{
+    // The server holds the answer; the SDK goes offline while the beat is in flight.
+    beat(R"({"delay_ms": 400, "json": {"header": {"code": 0}, "result": {"expiresIn": 40}}})");
+    session->heartbeatErrorCount = 2;
+    EXPECT_EQ(session->heartbeat(1, tamber::kCallAsync | tamber::kCallInternal), 101);
+    ASSERT_TRUE(TamberTest::waitUntil([&] { return rig->requestCount("/sessions") == 1; }));
+    session->m_isOffline = true;
+    EXPECT_TRUE(TamberTest::waitUntil([] { return !tamber::ThreadCommand::getInstance().hasBusyCommand(); }));
+    EXPECT_FALSE(session->isOffline());
+    // Discovery found no services, yet every API was told it is online: those left without an
+    // endpoint say so.
+    const std::vector<std::string> asserts = TamberTest::assertExpressions();
+    EXPECT_FALSE(asserts.empty());
+    EXPECT_EQ(std::count(asserts.begin(), asserts.end(), "!m_restUrl.empty()"), static_cast<long>(asserts.size()));
+    EXPECT_EQ(session->heartbeatErrorCount.load(), 0);
+    EXPECT_EQ(session->settings.interval, 40u);
+    settleDiscovery();
 }
 
 TEST_F(SessionHeartbeat, HostileAnswersEachCountOneFailure)
