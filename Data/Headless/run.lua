@@ -8,7 +8,8 @@
 -- back to the main menu, where it loads the save. The copy loaded with that game checks the
 -- turn it came back at, plays one more turn and ends with the test-complete report
 -- ("PASS ..." or "FAIL ..."). What must outlive a reload (the phase, the saved turn) is kept
--- in the harness's local parameters.
+-- in the harness's local parameters. At each game's first turn it writes how the unit
+-- simulation holds unit 0 of player 0 (heading, member count).
 -- When the game view runs a benchmark (scripts/run's Data/Headless/gameview.console), each game
 -- waits for it before its first turn: the benchmark measures once the world has settled (the
 -- terrain has baked what the camera sees) and writes Logs/HeadlessBenchmark.csv. A benchmark
@@ -151,6 +152,22 @@ local function CheckMenu()
     Events.MainMenuStateDone.Call(0)
 end
 
+-- Once per game, at its first turn: unit 0 of player 0 as the unit simulation holds it (its
+-- heading, and its member count from the unit visuals).
+local unitLogged = false
+local function LogSimulatedUnit()
+    if unitLogged or SampleUnit == nil or SimUnitSystem == nil then
+        return
+    end
+    local unit = SampleUnit(0, 0)
+    if unit == nil then
+        return
+    end
+    unitLogged = true
+    Automation.Log(string.format("Unit 0 in the simulation: heading %.4f, members %d",
+        SimUnitSystem.GetVisHeading(unit), SimUnitSystem.GetVisMemberCount(unit)))
+end
+
 local function SetPhase(name)
     phase = name
     Automation.SetLocalParameter("HeadlessPhase", name)
@@ -258,6 +275,7 @@ Events.TurnBegin.Add(function(number)
         firstTurn = number
     end
     Automation.Log("Turn " .. tostring(number) .. " began")
+    LogSimulatedUnit()
 end)
 
 Events.SaveComplete.Add(function(result)

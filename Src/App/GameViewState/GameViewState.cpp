@@ -19,6 +19,9 @@
 #include "App/UIPreview.h"
 #include "App/Network/NetworkManager.h"
 #include "App/Simulation/CombatPresentation.h"
+#include "App/Simulation/SimUnitEvents.h"
+#include "App/Simulation/SimUnitSystem.h"
+#include "App/Simulation/UnitCultureMap.h"
 #include "App/Simulation/UnitSimulationStandIn.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
@@ -653,7 +656,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
             const uint32_t worker = WorkerIndex();
             if (!IsWorldViewDisabled())
                 CombatVis::Update(m_RenderView);
-            UnitSim::Update(worker, m_RenderView);
+            AppSimulation::SimUnitSystem::Update(worker);
             if (m_bLeaderScreenShown)
                 LeaderScreen_Update(frame.frameTime);
             if (!IsWorldViewDisabled())
@@ -914,7 +917,6 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
         m_pCommandStream = Graphics::CommandStream::Create(streamDesc, workerIndex);
     m_Camera.SubscribeEvents();
     ColorKeySystem_Setup();
-    UnitSim::Setup();
     FOWSystem_Load(m_Fog);
     Sky::Get().Setup();
     bool shadows = false;
@@ -968,7 +970,7 @@ void GameViewState::SetupCamera()
         StrategicView_RegisterArtDefConsumers(*art);
         Minimap_RegisterArtDefConsumers(*art);
     }
-    UnitSim::RegisterArtDefConsumers(*art);
+    AppSimulation::RegisterUnitArtConsumers(*art);
     GameAudio::RegisterAudioConsumer(*art);
     if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
         ui->GetLensManager().RegisterArtDefConsumer(*art);
@@ -1053,7 +1055,9 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     // Only while the record is built.
     std::vector<float> colors;
     FillWorldViewColors(info, colors);
-    UnitSim::FillCreateInfo(info);
+    AppSimulation::SimUnitSystem::SetMapLayout(
+        AppSimulation::MapGridLayout::FromGrid(info.grid, info.mode, info.plotWidth, info.mapWidth));
+    AppSimulation::SimUnitEvents::Subscribe();
     if (!IsWorldViewDisabled())
     {
         CombatVis::BeginGame();
@@ -1102,7 +1106,8 @@ void GameViewState::Shutdown()
     StrategicView_Shutdown();
     if (!IsWorldViewDisabled())
         CombatVis::EndGame();
-    UnitSim::Shutdown();
+    AppSimulation::SimUnitEvents::Unsubscribe();
+    AppSimulation::SimUnitSystem::Shutdown();
     DestroyUIRoots();
     if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
         ui->EndGameView();

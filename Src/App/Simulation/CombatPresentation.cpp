@@ -1,7 +1,5 @@
 #include "App/Simulation/CombatPresentation.h"
 
-#include "Graphics/ArtDefs/ArtDefManager.h"
-#include "Graphics/ArtDefs/ArtDefStandIns.h"
 #include "Platform/StandInTrace.h"
 
 namespace CombatVis
@@ -22,40 +20,3 @@ void EndGame()
     Platform::StandInTrace::Record("CombatVis", "EndGame");
 }
 } // namespace CombatVis
-
-namespace UnitSim
-{
-void Update(uint32_t worker, const RenderView& view)
-{
-    (void)worker;
-    (void)view;
-    Platform::StandInTrace::Record("UnitSim", "Update");
-}
-} // namespace UnitSim
-
-namespace UnitSim
-{
-void Setup()
-{
-    Platform::StandInTrace::Record("UnitSim", "Setup");
-}
-
-void Shutdown()
-{
-    Platform::StandInTrace::Record("UnitSim", "Shutdown");
-}
-
-void RegisterArtDefConsumers(ArtDefManager& manager)
-{
-    static StandInArtDefConsumer cultures;
-    static StandInArtDefConsumer simulation;
-    manager.RegisterConsumer("Cultures", &cultures, 1);
-    manager.RegisterConsumer("UnitSimulation", &simulation, 1);
-}
-
-void FillCreateInfo(WorldViewCreateInfo& info)
-{
-    (void)info;
-    Platform::StandInTrace::Record("UnitSim", "FillCreateInfo");
-}
-} // namespace UnitSim

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the combat visualisation and the unit simulation, replaced by those
-// subsystems: every entry records its call in Platform::StandInTrace.
+// Stand-in for the combat visualisation, replaced by that subsystem: every entry records its
+// call in Platform::StandInTrace.
 #include <cstdint>
 
 struct RenderView;
@@ -11,18 +11,3 @@ void BeginGame();
 void Update(const RenderView& view);
 void EndGame();
 } // namespace CombatVis
-
-struct WorldViewCreateInfo;
-class ArtDefManager;
-
-namespace UnitSim
-{
-// Program lifetime.
-void Setup();
-void Shutdown();
-// Registers "Cultures" and "UnitSimulation".
-void RegisterArtDefConsumers(ArtDefManager& manager);
-// Adds the unit simulation's part to the world view's creation record.
-void FillCreateInfo(WorldViewCreateInfo& info);
-void Update(uint32_t worker, const RenderView& view);
-} // namespace UnitSim

@@ -1107,8 +1107,15 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
                        " -autoparams " + Quote("Frames=2;Turns=1") + " -autoexit 60";
     const RunResult run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Each game's units reach the unit simulation at their plots with the default heading; no
+    // unit visuals answer for members in this build.
+    const std::string simulated = "Unit 0 in the simulation: heading -2.0944, members 0";
     ASSERT_TRUE(InOrder(ReadLines(Logs() / "Automation.log"),
-                        {"Test complete: PASS after 1 turns, saved at turn 2, loaded and played to turn 3"}));
+                        {simulated, simulated,
+                         "Test complete: PASS after 1 turns, saved at turn 2, loaded and played to turn 3"}));
+    ASSERT_FALSE(m_trace.empty());
+    for (const std::string& line : m_trace)
+        EXPECT_NE(line.rfind("UnitSim", 0), 0u) << "the unit simulation is no stand-in: " << line;
     const std::vector<JournalCall> calls = ReadJournal(journal);
     const auto id = [](const char* name) { return AK::SoundEngine::GetIDFromString(name); };
     const auto posted = [&](const JournalCall& call, const char* name) {

@@ -37,6 +37,10 @@
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewState.h"
+#include "Graphics/WorldView/WorldViewRenderTargets.h"
+#include "Graphics/WorldView/Overlays/OverlayRenderContext.h"
+#include "Graphics/Tests/RecordedFrame.h"
+#include "Events/Systems/SerialBatching.h"
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "GameCore/Sample/SampleStats.h"
@@ -76,6 +80,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1658,6 +1663,13 @@ TEST(AppScenario, NewGamePlaysAndReturnsToTheMainMenu)
                                return line.rfind("DynamicSystem", 0) == 0 || line.rfind("DynamicManager", 0) == 0;
                            }),
               "the dynamic geometry is traced as a stand-in");
+        // Nor the fences, the great wall and their handles.
+        Check(std::none_of(trace.begin(), trace.end(),
+                           [](const std::string& line) {
+                               return line.rfind("FencingSystem", 0) == 0 || line.rfind("GreatWallSystem", 0) == 0 ||
+                                      line.rfind("DynGeoVisSystem", 0) == 0;
+                           }),
+              "the fences or the great wall are traced as stand-ins");
         std::string script = __FILE__;
         script = script.substr(0, script.rfind('/')) + "/Fixtures/check_game_logs.py";
         const std::string command =
@@ -2502,6 +2514,191 @@ TEST(AppScenario, GameCoreUIRulesFollowTheHeadUnitInTheGameView)
             phase = 4;
             return false;
         });
+        Finish(code, 0);
+    });
+}
+
+// ---- Lens paths and highlights on the main road.
+
+namespace
+{
+// What one map copy's render of an overlay recorded: its set's name, target and draws.
+struct CapturedSet
+{
+    std::string name;
+    uint16_t target = 0;
+    size_t draws = 0;
+};
+
+// Stands in the overlay list for a world-view overlay, renders through it and keeps what the
+// render recorded (the frame's streams are reset before a scenario step could read them).
+class OverlayCapture final : public Overlay
+{
+public:
+    explicit OverlayCapture(Overlay& real) : m_Real(real) {}
+    const char* GetName() const override { return m_Real.GetName(); }
+    Graphics::CommandStream* CreateCommandStream() override { return m_Real.CreateCommandStream(); }
+    void ConfigureArt(const AssetObjects::ArtDefCollection& collection) override { m_Real.ConfigureArt(collection); }
+    uint32_t Render(const OverlayRenderContext& context) override
+    {
+        const uint32_t set = m_Real.Render(context);
+        if (set == Graphics::kNoRecord || set >= context.stream->GetSetCount())
+            return set;
+        const Graphics::CommandSet& record = context.stream->GetSets()[set];
+        CapturedSet captured{record.name ? record.name : "", record.surface.targets[0], 0};
+        for (uint32_t r = record.surface.firstRange; r < record.surface.endRange; ++r)
+            captured.draws += GraphicsTest::RecordedFrame::ReadRange(context.stream->GetRanges()[r]).draws.size();
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Last = captured;
+        return set;
+    }
+    CapturedSet Last()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Last;
+    }
+
+private:
+    Overlay& m_Real;
+    std::mutex m_Mutex;
+    CapturedSet m_Last;
+};
+
+std::string OverlayArtElement(const std::string& name, const std::string& collection, const std::string& child)
+{
+    return "<Element><m_ChildCollections>" + ArtTest::CollectionXml(collection, child) +
+           "</m_ChildCollections><m_Name text=\"" + name + "\"/><m_Fields><m_Values/></m_Fields></Element>";
+}
+} // namespace
+
+// A unit is selected and the UI posts its movement path and the movement highlight as the UI
+// table does; the world view's overlays then draw the path's step markers, the selected
+// position's marker and the highlight batch into the overlay target.
+TEST(AppScenario, ASelectedUnitsPathAndHighlightAreDrawnIntoTheOverlayTarget)
+{
+    SCENARIO({
+        Platform::StandInTrace::Enable();
+        static LoadResults results;
+        static OverlayCapture* highlightCapture = nullptr;
+        static OverlayCapture* pathCapture = nullptr;
+        static Overlay* kept[13] = {};
+        const int code = RunApplication(GameRunArguments(), [](Vlq6App& app, uint64_t) {
+            using App::GameCoreUIManager;
+            static int phase = 0;
+            static int frames = 0;
+            WorldViewInternal::WorldViewState& state = WorldViewInternal::GetWorldViewState();
+            GameCoreUIManager* ui = GameCoreUIManager::GetInstance();
+            if (phase < 2)
+                return StepIntoNewGame(app, results, phase);
+            if (phase == 4)
+            {
+                if (Current(app) != "menu")
+                    return false;
+                QueueClose();
+                return true;
+            }
+            if (Current(app) != "game" || !ui || ++frames < 3)
+                return false;
+            const int32_t width = state.createInfo.mapWidth;
+            if (phase == 2)
+            {
+                auto* stats = static_cast<GameCoreSample::SampleStats*>(
+                    GameCoreController::Get()->GetHeldContext()->Query(GameCoreSample::kSampleStatsId));
+                Check(stats != nullptr, "the game is not the sample");
+                Check(width >= 8 && state.createInfo.mapHeight >= 6, "the map is too small for the path");
+                Check(state.overlayList.GetCount() == 13, "the overlay list is not whole");
+                if (!stats || width < 8 || state.overlayList.GetCount() != 13)
+                {
+                    QueueClose();
+                    return true;
+                }
+                // The captures take the highlight's and the path's places in the list.
+                highlightCapture = new OverlayCapture(state.hexHighlight);
+                pathCapture = new OverlayCapture(state.pathOverlay);
+                Overlay* list[13];
+                for (uint32_t i = 0; i < 13; ++i)
+                {
+                    kept[i] = state.overlayList.Get(i);
+                    list[i] = i == 0 ? highlightCapture : i == 3 ? pathCapture : kept[i];
+                }
+                state.overlayRenderer.Release();
+                state.overlayList.Register(list, 13);
+                state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
+
+                // The art: a turning step rectangle, a hexagon for the selection, a movement fill.
+                PathOverlay::SetTextureResolver([](const AssetObjects::ValueSet&) -> uint16_t { return 4; });
+                const std::string step = ArtTest::ElementXml(
+                    "PathStep", "<Element class=\"AssetObjects::BoolValue\"><m_bValue>true</m_bValue>"
+                                "<m_ParamName text=\"RotateToAlign\"/></Element>"
+                                "<Element class=\"AssetObjects::Coord2DValue\"><m_x>20</m_x><m_y>8</m_y>"
+                                "<m_ParamName text=\"RectDims\"/></Element>");
+                const std::string hex = ArtTest::ElementXml(
+                    "SelectedHex", "<Element class=\"AssetObjects::StringValue\"><m_Value text=\"HEX_GEO\"/>"
+                                   "<m_ParamName text=\"GeomType\"/></Element>");
+                const std::string fill = ArtTest::ElementXml(
+                    "Fill", "<Element class=\"AssetObjects::IntValue\"><m_nValue>96</m_nValue>"
+                            "<m_ParamName text=\"FillColor_Alpha\"/></Element>");
+                AssetObjects::ArtDefSet art;
+                Check(ArtTest::MergeDocuments(
+                          {ArtTest::ArtDefDocument(
+                              "Overlay", ArtTest::CollectionXml(
+                                             "Overlays", OverlayArtElement("MovementPath", "Texture", step) +
+                                                             OverlayArtElement("SelectionMarker", "Texture", hex) +
+                                                             OverlayArtElement("MovementHexHighlight", "Filled", fill)))},
+                          art),
+                      "the overlay art did not read");
+                state.overlayList.ConfigureCollection(art.FindCollection("Overlay", "Overlays"));
+
+                // The head unit is selected; its selection posts its hex with the unit's marker.
+                stats->unitX[0][0] = 5;
+                stats->unitY[0][0] = 5;
+                ui->GetSelectedUnits().clear();
+                ui->SetSelectedUnitUIArt(Platform::HashString("SelectionMarker"));
+                ui->SelectUnit(GameCore::ComponentRef{0, GameCore::kComponentUnit, 0}, false);
+                RaiseUnitSelection(0, true, 5, 5);
+                // Its path east and the movement highlight of the two plots ahead.
+                const int32_t path[3] = {5 * width + 5, 5 * width + 6, 5 * width + 7};
+                Check(ui->GetLensManager().IsEnabled(), "the lens manager is off in the game");
+                ui->GetLensManager().SetLayerHexesPath(37, 0, path, 3, nullptr, 0,
+                                                       Platform::HashString("MovementPath"), 0);
+                Check(Events::PostHexHighlight(Events::kMovementHighlightMode, true, path + 1, 2, width) == 1,
+                      "the highlight was not posted");
+                phase = 3;
+                frames = 0;
+                return false;
+            }
+            // The records were delivered and drawn by the frames since.
+            const CapturedSet drawnPath = pathCapture->Last();
+            const CapturedSet drawnHighlight = highlightCapture->Last();
+            const uint16_t overlayTarget = WorldView_GetRenderTargets().primaryOverlay;
+            Check(overlayTarget != 0, "no overlay target");
+            Check(state.pathOverlay.GetCell(5, 5).size() == 1 && state.pathOverlay.GetCell(6, 5).size() == 1,
+                  "the path's steps are not in the path overlay");
+            Check(state.pathOverlay.GetSelected().size() == 1, "the selected position has no marker");
+            Check(drawnPath.name == "PathOverlay" && drawnPath.target == overlayTarget,
+                  "the path overlay drew '" + drawnPath.name + "' into " + std::to_string(drawnPath.target));
+            Check(drawnPath.draws == 3, "path markers drawn: " + std::to_string(drawnPath.draws));
+            Check(state.hexHighlight.GetCell(6, 5).size() == 1 && state.hexHighlight.GetCell(7, 5).size() == 1,
+                  "the highlight is not in the hex highlight overlay");
+            Check(drawnHighlight.name == "HexHighlightOverlay" && drawnHighlight.target == overlayTarget,
+                  "the highlight drew '" + drawnHighlight.name + "' into " + std::to_string(drawnHighlight.target));
+            Check(drawnHighlight.draws == 1, "highlight batches drawn: " + std::to_string(drawnHighlight.draws));
+            state.overlayRenderer.Release();
+            state.overlayList.Register(kept, 13);
+            state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
+            PathOverlay::SetTextureResolver(nullptr);
+            Events::Queue<LocalMachineEvent::ExitToMainMenu>();
+            phase = 4;
+            return false;
+        });
+        // The overlays drawn here are real: none is traced as a stand-in.
+        const std::vector<std::string> trace = Platform::StandInTrace::Take();
+        for (const char* standIn : {"LensPathAreaOverlay", "HexHighlightOverlay", "HexGridOverlay", "OverlayEffectHolder"})
+            Check(std::none_of(trace.begin(), trace.end(),
+                               [standIn](const std::string& line) { return line.rfind(standIn, 0) == 0; }),
+                  std::string(standIn) + " is traced as a stand-in");
+        delete highlightCapture;
+        delete pathCapture;
         Finish(code, 0);
     });
 }

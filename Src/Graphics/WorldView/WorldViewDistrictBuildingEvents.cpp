@@ -71,7 +71,7 @@ bool CanAffectDistrict(int32_t building)
 void WonderProgress(uint64_t key, int32_t percent, int32_t& progress, int32_t& third, bool remapThird)
 {
     int32_t low = 0, high = 0;
-    GetWorldViewState().wonderMovie.GetBuildRange(key, low, high, third);
+    GetWorldViewState().wonderMovies.system.GetProgressSteps(key, low, high, third);
     progress = RemapWonderProgress(percent, low, high);
     if (remapThird)
         third = RemapWonderProgress(third, low, high);
@@ -98,17 +98,17 @@ void PlaceBuilding(uint32_t worker, const Placement& at, bool restore, uint32_t 
     case BuildingClass::kWonder:
     {
         const uint32_t flag = (FeatureGridWord(at.key) & kWonderFeatureBit) != 0 ? 1u : 0u;
-        state.wonderMovie.AddWonder(worker, at.city, at.key, hash, flag);
-        state.wonderMovie.SetWonderState(worker, at.city, at.key, WonderStateCode(at.pillaged, building));
+        state.wonderMovies.system.AddWonder(worker, at.city, at.key, hash, flag != 0);
+        state.wonderMovies.system.SetBuildState(at.key, WonderStateCode(at.pillaged, building));
         int32_t progress = 0, third = 0;
         WonderProgress(at.key, at.percent, progress, third, restore);
-        state.wonderMovie.SetWonderProgress(worker, at.city, at.key, progress);
+        state.wonderMovies.system.SetBuildProgress(at.key, progress);
         state.units.SetPlotWonderProgress(at.key, progress, third);
         state.units.SetPlotWonderFlag(at.key, true);
         if (CanAffectDistrict(at.type))
             state.landmarks.ToggleDistrictBuilding(at.city, at.key, hash);
         if (restore)
-            state.wonderMovie.SetWonderVisibility(worker, at.city, at.key, restoreCode, 1.0f, 0.0f);
+            state.wonderMovies.system.SetVisibility(at.key, restoreCode, 1.0f, 0.0f);
         else
             WorldView_PlayPlotEventEffect(worker, at.key, kEffectWonderCreated);
         return;
@@ -131,13 +131,13 @@ void PlaceBuilding(uint32_t worker, const Placement& at, bool restore, uint32_t 
 }
 
 // State 4 / 8 / 1 (wonders 4 / 2 / 1) by the building's class.
-void SetClassState(uint32_t worker, uint64_t city, uint64_t key, uint32_t hash, bool pillaged, bool building)
+void SetClassState(uint64_t city, uint64_t key, uint32_t hash, bool pillaged, bool building)
 {
     WorldViewState& state = GetWorldViewState();
     switch (ClassifyBuilding(hash))
     {
     case BuildingClass::kWonder:
-        state.wonderMovie.SetWonderState(worker, city, key, WonderStateCode(pillaged, building));
+        state.wonderMovies.system.SetBuildState(key, WonderStateCode(pillaged, building));
         break;
     case BuildingClass::kWall: state.landmarks.SetWallState(city, key, static_cast<uint8_t>(BuildingStateCode(pillaged, building))); break;
     case BuildingClass::kLandmark: state.landmarks.SetBuildingState(city, hash, static_cast<uint8_t>(BuildingStateCode(pillaged, building))); break;
@@ -148,7 +148,8 @@ void SetClassState(uint32_t worker, uint64_t city, uint64_t key, uint32_t hash, 
 void WorldView_SetBuildingState(uint32_t worker, uint64_t city, uint64_t plotKey, int32_t buildingType, bool pillaged,
                                 bool underConstruction)
 {
-    SetClassState(worker, city, plotKey, Translate().GetBuildingNameHash(buildingType), pillaged, underConstruction);
+    (void)worker; // the state setters post nothing
+    SetClassState(city, plotKey, Translate().GetBuildingNameHash(buildingType), pillaged, underConstruction);
 }
 
 void WorldView_RefreshDistrictBuildings(uint32_t worker, uint64_t city, uint64_t district, uint64_t plotKey,
@@ -279,7 +280,6 @@ void WorldView_OnBuildingAddedToMap(const GameCoreEvent::BuildingAddedToMap::Dat
 void WorldView_OnBuildingBuildProgressChanged(const GameCoreEvent::BuildingBuildProgressChanged::Data* record)
 {
     WorldViewState& state = GetWorldViewState();
-    const uint32_t worker = CallerWorkerIndex();
     const uint64_t key = PlotKeyAt(record, kBuildingPlotAt);
     const uint64_t city = Field<uint64_t>(record, kBuildingCityAt);
     const uint32_t hash = Translate().GetBuildingNameHash(Field<int32_t>(record, kBuildingTypeAt));
@@ -288,12 +288,12 @@ void WorldView_OnBuildingBuildProgressChanged(const GameCoreEvent::BuildingBuild
     {
         int32_t progress = 0, third = 0;
         WonderProgress(key, percent, progress, third, true);
-        state.wonderMovie.SetWonderProgress(worker, city, key, progress);
+        state.wonderMovies.system.SetBuildProgress(key, progress);
         state.units.SetPlotWonderProgress(key, progress, third);
         state.units.SetPlotWonderFlag(key, true);
     }
     else if (percent >= 100)
-        SetClassState(worker, city, key, hash, false, false);
+        SetClassState(city, key, hash, false, false);
 }
 
 void WorldView_OnBuildingRemovedFromMap(const GameCoreEvent::BuildingRemovedFromMap::Data* record)
@@ -308,9 +308,9 @@ void WorldView_OnBuildingRemovedFromMap(const GameCoreEvent::BuildingRemovedFrom
     switch (ClassifyBuilding(hash))
     {
     case BuildingClass::kWonder:
-        if (state.wonderMovie.IsPlaying() && state.wonderMovie.plotKey == key && state.wonderMovie.movieCity == city)
+        if (state.wonderMovies.IsPlaying() && state.wonderMovies.plotKey == key && state.wonderMovies.city == city)
             WorldView_StopWonderMovie(worker);
-        state.wonderMovie.RemoveWonder(worker, city, key);
+        state.wonderMovies.system.RemoveWonder(worker, key);
         if (CanAffectDistrict(type))
             state.landmarks.ToggleDistrictBuilding(city, key, hash);
         break;
@@ -329,7 +329,7 @@ void WorldView_OnBuildingChanged(const GameCoreEvent::BuildingChanged::Data* rec
 void WorldView_OnBuildingPillaged(const GameCoreEvent::BuildingPillaged::Data* record)
 {
     const uint32_t hash = Translate().GetBuildingNameHash(Field<int32_t>(record, kBuildingTypeAt));
-    SetClassState(CallerWorkerIndex(), Field<uint64_t>(record, kBuildingCityAt), PlotKeyAt(record, kBuildingPlotAt), hash,
+    SetClassState(Field<uint64_t>(record, kBuildingCityAt), PlotKeyAt(record, kBuildingPlotAt), hash,
                   Field<uint8_t>(record, kPillagedFlagAt) != 0, false);
 }
 
@@ -344,7 +344,7 @@ void WorldView_OnBuildingVisibilityChanged(const GameCoreEvent::BuildingVisibili
     switch (ClassifyBuilding(hash))
     {
     case BuildingClass::kWonder:
-        state.wonderMovie.SetWonderVisibility(CallerWorkerIndex(), city, key, code, t.fade, t.delay);
+        state.wonderMovies.system.SetVisibility(key, code, t.fade, t.delay);
         break;
     case BuildingClass::kWall: state.landmarks.SetWallVisibility(city, key, code, t.fade, t.delay); break;
     case BuildingClass::kLandmark: state.landmarks.SetBuildingVisibility(city, hash, code, t.fade, t.delay); break;

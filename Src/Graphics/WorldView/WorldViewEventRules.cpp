@@ -60,7 +60,7 @@ int32_t RemapWonderProgress(int32_t percent, int32_t low, int32_t high)
 BuildingClass ClassifyBuilding(uint32_t buildingHash)
 {
     const WorldViewInternal::WorldViewState& state = WorldViewInternal::GetWorldViewState();
-    if (state.wonderMovie.HasWonderArt(buildingHash))
+    if (state.wonderMovies.HasWonderArt(buildingHash))
         return BuildingClass::kWonder;
     if (state.dynamicSystem.IsWallBuilding(buildingHash))
         return BuildingClass::kWall;

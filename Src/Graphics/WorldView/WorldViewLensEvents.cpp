@@ -110,6 +110,20 @@ HexHighlightRecord HighlightOf(const SerialEvent::LensUpdateData* record, uint32
     return {Field<uint32_t>(record, kAreaStyleAt), layer, count, record->m_aHexes, record->m_iTail};
 }
 
+// The selected position: a plot's two 32-bit numbers, or a world position's three floats.
+PathSelectionRecord SelectionOf(const SerialEvent::LensSelectedPositionData* record)
+{
+    PathSelectionRecord selection;
+    selection.styleHash = static_cast<uint32_t>(record->m_iValueA);
+    selection.worldPosition = record->m_bValueB != 0;
+    std::memcpy(&selection.plotX, &record->m_fX, sizeof selection.plotX);
+    std::memcpy(&selection.plotY, &record->m_fY, sizeof selection.plotY);
+    selection.x = record->m_fX;
+    selection.y = record->m_fY;
+    std::memcpy(&selection.z, &record->m_iValueC, sizeof selection.z);
+    return selection;
+}
+
 bool IsValidCombatant(uint64_t id)
 {
     return (id & 0xFFFFu) != 0xFFFFu && (id >> 32) != 0xFFFFFFFFu;
@@ -157,10 +171,10 @@ void PlaySelectionEffect(const SerialEvent::LensSelectedPositionData* record)
     float position[3] = {record->m_fX, record->m_fY, third};
     if (!record->m_bValueB)
     {
-        // A plot: its world position on the terrain.
-        const int32_t x = Platform::ClampToInt32(record->m_fX);
-        const int32_t y = Platform::ClampToInt32(record->m_fY);
-        PlotWorldPosition(x, y, position);
+        // A plot: its two 32-bit numbers (as the selection is posted and the path overlay reads
+        // it), placed on the terrain.
+        const PathSelectionRecord plot = SelectionOf(record);
+        PlotWorldPosition(plot.plotX, plot.plotY, position);
     }
     if (!std::isfinite(position[0]) || !std::isfinite(position[1]) || !std::isfinite(position[2]))
         return;
@@ -187,7 +201,6 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
     WorldViewState& state = GetWorldViewState();
     const uint32_t layer = Field<uint8_t>(record, kUpdateLayerAt);
     const uint32_t count = CapRecordCount(__func__, Field<uint8_t>(record, kUpdateCountAt), kUpdateCapacity);
-    const LensRecordView view{layer, count, record};
     const RecordPlotKeys plots(record, count);
     switch (layer)
     {
@@ -236,15 +249,18 @@ void WorldView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* record)
         break;
     case 48: state.lensModels.AddArea(AreaOf(record, __func__)); break;
     case 37:
-        state.lensModels.AddArea(AreaOf(record, __func__));
-        state.lensPathArea.SetArea(view);
+    {
+        const LensModels::LensAreaRecord area = AreaOf(record, __func__);
+        state.lensModels.AddArea(area);
+        state.pathOverlay.AddPlotMarkers(area);
         break;
-    case 38: state.lensPathArea.SetArea(view); break;
+    }
+    case 38: state.pathOverlay.AddPlotMarkers(AreaOf(record, __func__)); break;
     case 42: state.lensModels.AddInverseArea(AreaOf(record, __func__)); break;
     case 46:
         if (count)
             state.rangedAttackBorder.AssignPlots(plots.keys, count, 0);
-        state.lensPathArea.SetAttackArea(view);
+        state.pathOverlay.AddPairTargetMarkers(AreaOf(record, __func__));
         AddRangeArrows(state.rangeArrows, record, __func__);
         break;
     case 47:
@@ -270,7 +286,6 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
     SerialEvent::LensClearData copy = *record;
     copy.m_uCount = static_cast<uint8_t>(CapRecordCount(__func__, record->m_uCount, kClearCapacity));
     const uint32_t layer = copy.m_uLayer;
-    const LensRecordView view{layer, copy.m_uCount, &copy};
     const HexHighlightClearRecord highlightClear{layer, copy.m_uCount, copy.m_aHexes, copy.m_bWholeLayer == 1};
     switch (layer)
     {
@@ -299,22 +314,22 @@ void WorldView_OnLensClear(const SerialEvent::LensClear::Data* record)
         break;
     case 37:
         state.lensModels.ClearLayer(ClearOf(copy));
-        state.lensPathArea.Clear(view);
+        state.pathOverlay.ClearLayer(layer);
         break;
-    case 38: state.lensPathArea.Clear(view); break;
+    case 38: state.pathOverlay.ClearLayer(layer); break;
     case 39:
         ChangeMask(kTradeRoute, 0);
         state.routeOverlay.ClearRoutes();
-        state.lensPathArea.Clear(view);
+        state.pathOverlay.ClearLayer(layer);
         break;
     case 41:
-        state.lensPathArea.ClearSelection();
+        state.pathOverlay.ClearSelectedPosition();
         state.effects.StopVFX(Graphics::VFXKey(uint64_t(0), kSelectionLayer, 0, 0));
         break;
     case 44: state.oneTurnBorder.ClearAll(); break;
     case 46:
         state.rangedAttackBorder.ClearAll();
-        state.lensPathArea.Clear(view);
+        state.pathOverlay.ClearLayer(layer);
         state.rangeArrows.Clear();
         break;
     case 47:
@@ -335,11 +350,11 @@ void WorldView_OnLensUpdatePath(const SerialEvent::LensUpdatePath::Data* record)
 {
     WorldViewState& state = GetWorldViewState();
     const uint32_t layer = Field<uint8_t>(record, kUpdateLayerAt);
-    const LensRecordView view{layer, CapRecordCount(__func__, Field<uint8_t>(record, kUpdateCountAt), kUpdateCapacity), record};
     if (layer == 37)
     {
-        state.lensModels.AddPath(AreaOf(record, __func__));
-        state.lensPathArea.SetPath(view);
+        const LensModels::LensAreaRecord path = AreaOf(record, __func__);
+        state.lensModels.AddPath(path);
+        state.pathOverlay.AddPathMarkers(path);
     }
     else if (layer == 39)
     {
@@ -350,7 +365,7 @@ void WorldView_OnLensUpdatePath(const SerialEvent::LensUpdatePath::Data* record)
         for (uint32_t i = 0; i < area.plotCount; ++i)
             plots[i] = MakePlotKey(area.plots[i].x, area.plots[i].y);
         state.routeOverlay.SetRoutePath({Field<int32_t>(record, kPathPlayerAt), area.plotCount, plots});
-        state.lensPathArea.SetRoutePath(view);
+        state.pathOverlay.AddPairMarkers(area);
     }
 }
 
@@ -358,7 +373,7 @@ void WorldView_OnLensUpdateSelectedPosition(const SerialEvent::LensUpdateSelecte
 {
     if (record->m_uLayer != kSelectionLayer)
         return;
-    GetWorldViewState().lensPathArea.SetSelection(LensRecordView{kSelectionLayer, 0, record});
+    GetWorldViewState().pathOverlay.SetSelectedPosition(SelectionOf(record));
     PlaySelectionEffect(record);
 }
 
@@ -458,7 +473,7 @@ void WorldView_OnCombatVisibiltyChanged(const SerialEvent::CombatVisibiltyChange
     WorldViewState& state = GetWorldViewState();
     const uint64_t key = MakePlotKey(record->m_iX, record->m_iY);
     state.landmarks.SetCombatVisibility(key, record->m_fVisibility);
-    state.wonderMovie.SetCombatVisibility(CallerWorkerIndex(), 0, key, record->m_fVisibility > 0.5f);
+    state.wonderMovies.system.SetCombatVisibility(key, record->m_fVisibility > 0.5f);
 }
 
 void WorldView_OnBeginWonderReveal(const LocalMachineEvent::BeginWonderReveal::Data* record)

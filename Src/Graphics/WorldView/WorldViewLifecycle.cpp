@@ -100,6 +100,8 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
         return &state.units;
     if (std::strcmp(system, "RouteSystem") == 0)
         return &state.routes;
+    if (std::strcmp(system, "WonderMovieSystem") == 0)
+        return &state.wonderMovies.listener;
     if (std::strcmp(system, "VisualEffectArtConsumer") == 0)
         return &state.effectArt;
     struct StandIn
@@ -188,8 +190,7 @@ void CreateUnits(WorldViewState& state, const WorldViewCreateInfo& info)
 void BuildDrawSettings(WorldViewState& state)
 {
     // The model-drawing consumers share one set of resource handles (none in the stand-ins).
-    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt})
-        consumer->SetDrawSettings();
+    state.clutterArt.SetDrawSettings();
 }
 
 IndirectPlotTypes PlotTypesOfWorld(int32_t x, int32_t y)
@@ -287,6 +288,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"Clutter", &state.clutterDefinitions, kClutter},
         // Declares nothing yet: its art is not checked for unknown collections.
         {"Landmarks", &state.landmarkArt, {}},
+        {"WonderMovie", &state.wonderMovies.art, {}},
         {"Overlay", &state.overlayList, kOverlay},
         {"Farms", &state.farmArt, kFarms},
         {"DynamicGeometry", &state.dynamicArt, kDynamicGeometry},
@@ -341,6 +343,16 @@ void CreateFarms(WorldViewState& state)
 }
 
 // One line a game: the farm tile grid and how many farms the game added.
+// What the fences and the great wall built this game (0 where the map and art give none).
+void LogFencesAndGreatWalls(const WorldViewState& state)
+{
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Fences and great walls built: %u fence runs, %u fence posts, %u great-wall runs, %u "
+                            "great-wall towers\r\n",
+                            state.fencing.RunsBuilt(), state.fencing.PostsBuilt(), state.greatWall.RunsBuilt(),
+                            state.greatWall.TowersBuilt());
+}
+
 void LogFarms(const WorldViewState& state)
 {
     const WorldView::FarmTileGrid& tiles = state.farms.Context().tiles;
@@ -361,7 +373,8 @@ uint32_t RouteTypeHash(int32_t routeType, void*)
 void SetNationalParkFence(WorldViewState& state, int32_t x, int32_t y, int32_t fenceState)
 {
     const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(x)) | (static_cast<uint64_t>(y) << 32);
-    state.fencing.AddFence(key, WorldViewEvents::kNationalParkFence, fenceState);
+    state.fencing.AddFence(key, WorldViewEvents::kNationalParkFence, WorldViewEvents::kDefaultVariant, WorldView::kDynGeoWorked,
+                           static_cast<uint32_t>(fenceState), 0.0f, 0.0f);
     if (WorldView_GetHost().IsNationalParkPlot(x, y))
         state.landmarks.SetLandmarkVisibility(key, static_cast<uint32_t>(fenceState), 0.0f, 0.0f);
 }
@@ -626,13 +639,14 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         overlay->Load(state.borderResources);
     state.hexHighlight.Init();
     state.hexHighlight.Load();
-    state.lensPathArea.Load();
+    state.pathOverlay.Init();
+    state.pathOverlay.Load();
     state.effectOverlay.SetSystem(&state.effectOverlayDrawing);
     state.routeOverlay.Init();
     state.routeOverlay.Load();
 
     ::Overlay* const overlays[] = {
-        &state.hexHighlight,       &state.hexGrid,            &state.cultureBorders,     &state.listedLensPathArea,
+        &state.hexHighlight,       &state.hexGrid,            &state.cultureBorders,     &state.pathOverlay,
         &state.effectOverlay,      &state.oneTurnBorder,      &state.religionBorder1,    &state.routeOverlay,
         &state.continentBorder,    &state.religionBorder3,    &state.rangedAttackBorder, &state.nationalParksBorder,
         &state.greatPeopleBorder};
@@ -677,7 +691,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         heights.context = &state.terrain.GetHeightSampler();
         state.routes.SetHeightSampler(heights);
     }
-    state.wonderMovieArt.Load();
+    state.wonderMovies.Load();
     // The walls read their models from the landmark library, which loads the "DynamicGeo" entries.
     state.dynamicAssets.SetLibrary(&state.landmarkArt.Models());
     state.dynamicArt.SetAssetReader(state.dynamicAssets.Reader());
@@ -688,7 +702,6 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     BuildDrawSettings(state);
 
     state.clutterArt.Link();
-    state.wonderMovieArt.Link();
     if (options.dynamicLightingEnabled)
         state.renderFlags |= kRenderFlagDynamicLights;
     else
@@ -776,8 +789,8 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         {"Landmarks", "RouteSystem"}};
     auto listen = [&manager, &state](const char* consumer, const char* system) {
         manager.RegisterListener(consumer, SystemListener(state, system));
-        // The unit context is built: the stand-in trace does not list it.
-        if (std::strcmp(system, "UnitContext") != 0)
+        // The unit context and the wonder movies are built: the stand-in trace does not list them.
+        if (std::strcmp(system, "UnitContext") != 0 && std::strcmp(system, "WonderMovieSystem") != 0)
             WorldViewStandIn::RecordF("ArtDefListener", consumer, "%s", system);
     };
     for (const Listener& listener : kListeners)
@@ -838,7 +851,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     CreateBorderOverlays(state);
     state.hexGrid.Create(info.mapWidth, info.mapHeight, info.grid.hexToWorld, info.grid.worldToHex,
                          WorldView_GetRenderTargets().terrainHeightMask, state.shared.plotVisibility);
-    state.lensPathArea.Create();
+    state.pathOverlay.Create(
+        {info.mapWidth, info.mapHeight, state.wrapX, info.grid.hexToWorld, info.grid.worldToHex});
     state.routeOverlay.Create(info.grid.hexToWorld, info.colors, info.colors ? info.colorCount : 0);
 
     // The plot visibility map is the game view's: it sizes it before the creation and
@@ -850,8 +864,9 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
 
     state.dynamicManager.Create(&state.dynamicSystem, {info.mapWidth, info.mapHeight, info.mode == 1},
                                 &state.featureGrid);
-    state.dynGeoVis.Link();
-    state.fencing.Create();
+    state.dynGeoVis.Link(&state.dynamicSystem);
+    state.fencing.Create({info.mapWidth, info.mapHeight, info.mode == 1}, &state.featureGrid,
+                         &state.terrain.GetHeightSampler(), &state.dynGeoVis);
     CreateWorldFog(state);
     CreateUnits(state, info);
     state.dynamicSystem.Create();
@@ -883,9 +898,10 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
                              landmarkServices.decalStores, "DynamicSystem");
     state.dynamicSystem.SetDecals(&state.dynamicDecals);
     CreateFarms(state);
-    state.greatWall.Create();
+    state.greatWall.Create(&state.dynGeoVis, {info.mapWidth, info.mapHeight, info.mode == 1},
+                           &state.terrain.GetHeightSampler(), &state.featureGrid);
     state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1);
-    state.wonderMovie.Create();
+    state.wonderMovies.Start(state.worldVis, state.fowMeshVis, info.grid, info.mapWidth, info.mapHeight);
 
     RestoreNationalParkFences(state);
     RestoreFarms(state, worker);
@@ -1011,6 +1027,10 @@ void WorldView_Shutdown()
     state.clutterPlots.Shutdown();
     state.landmarks.Shutdown(worker);
     // Before the blockers and vis systems go: the last update destroys the walls' visuals.
+    LogFencesAndGreatWalls(state);
+    state.greatWall.Shutdown();
+    state.fencing.Shutdown();
+    state.dynGeoVis.Shutdown();
     state.dynamicManager.Shutdown();
     state.dynamicSystem.Shutdown(worker);
     state.dynamicSystem.SetDecals(nullptr);
@@ -1020,10 +1040,9 @@ void WorldView_Shutdown()
     LogFarms(state);
     WorldView::SetFarmCullingVolumes(nullptr);
     state.farms.Shutdown(worker);
-    state.greatWall.Release();
     Platform::LogLinePrintf(u"Renderer.log", " Routes: %u route plots at shutdown\r\n", state.routes.PlotCount());
     state.routes.Shutdown();
-    state.wonderMovie.Release();
+    state.wonderMovies.Stop(worker);
     state.naturalWonders.Shutdown();
     LogEffectFigures(state, "released");
     state.effects.Release();
@@ -1031,14 +1050,12 @@ void WorldView_Shutdown()
     state.blockers.Shutdown();
     state.plotGrid.Release();
     state.plotChangeBuffer.Release();
-    state.fencing.Release();
-    state.dynGeoVis.Release();
     GenericObjectSystem::Release();
     state.hexGrid.Shutdown();
 
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Shutdown(static_cast<int32_t>(worker));
-    state.lensPathArea.Release();
+    state.pathOverlay.Shutdown();
     state.routeOverlay.Shutdown();
 
     state.fowMeshVis.Shutdown();
@@ -1068,8 +1085,7 @@ void WorldView_Unload()
     if (state.created)
         WorldView_Shutdown();
     Graphics::UnitPreview_Reset();
-    for (ArtConsumer* consumer : {&state.clutterArt, &state.wonderMovieArt})
-        consumer->Release();
+    state.clutterArt.Release();
     state.dynamicArt.Release();
     state.dynamicAssets.Clear();
     state.routeArt.Release();
@@ -1101,7 +1117,7 @@ void WorldView_Unload()
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Init();
     state.hexHighlight.Init();
-    state.lensPathArea.Unload();
+    state.pathOverlay.Init();
     state.routeOverlay.Init();
     ReleaseBorderDrawResources(state.borderResources);
     state.overlayList.Clear();

@@ -90,7 +90,7 @@ void ShowLayerAndFence(uint64_t key, int32_t layer, uint32_t code, float fade, f
     if (plot->shownLayer == layer)
         state.landmarks.SetLandmarkVisibility(key, code, delay, fade);
     if (plot->shownFence != 0)
-        state.fencing.SetFenceVisibility(key, plot->shownFence, code, fade, delay);
+        state.fencing.SetFenceVisibility(key, plot->shownFence, code, delay, fade);
 }
 
 void StoreResource(uint64_t key, int32_t type, const int32_t* visibility)
@@ -238,8 +238,8 @@ void WorldView_OnImprovementAddedToMap(const GameCoreEvent::ImprovementAddedToMa
     if (const uint32_t wall = Translate().GetImprovementGreatWall(type))
     {
         state.greatWall.AddWall(key, wall);
-        state.greatWall.SetWallOwner(key, owner);
-        state.greatWall.SetWallState(key, condition);
+        state.greatWall.SetOwner(key, static_cast<uint32_t>(owner));
+        state.greatWall.SetState(key, static_cast<uint8_t>(condition));
         state.clutterPlots.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, true);
     }
     if (PlotLandmarkState* plot = LandmarkRecordOf(key))
@@ -272,8 +272,8 @@ void WorldView_OnImprovementChanged(const GameCoreEvent::ImprovementChanged::Dat
     }
     if (state.greatWall.HasWall(key))
     {
-        state.greatWall.SetWallOwner(key, owner);
-        state.greatWall.SetWallState(key, condition);
+        state.greatWall.SetOwner(key, static_cast<uint32_t>(owner));
+        state.greatWall.SetState(key, static_cast<uint8_t>(condition));
     }
     if (PlotLandmarkState* plot = LandmarkRecordOf(key))
     {
@@ -310,7 +310,7 @@ void WorldView_OnImprovementVisibilityChanged(const GameCoreEvent::ImprovementVi
     if (state.farms.HasFarm(key))
         state.farms.SetVisibility(CallerWorkerIndex(), key, code, t.fade, t.delay);
     if (state.greatWall.HasWall(key))
-        state.greatWall.SetWallVisibility(key, code, t.fade, t.delay);
+        state.greatWall.SetVisibility(key, code, t.fade, t.delay);
     if (LandmarkRecordOf(key))
         state.plotLandmarks.SetPlotLayerVisibility(PlotKeyX(GridKey(key)), PlotKeyY(key), kLayerImprovement, visibility,
                                                    t.fade, t.delay);
@@ -377,7 +377,7 @@ void WorldView_OnPlotVisibilityChanged(const GameCoreEvent::PlotVisibilityChange
     // The water fades out over its own half second, whatever the reveal's timing.
     state.water.SetPlotVisible(static_cast<int32_t>(key & 0xFFFFFFFFu), static_cast<int32_t>(key >> 32), code == 2,
                                0.5f, 0.0f);
-    state.wonderMovie.SetWonderVisibility(CallerWorkerIndex(), 0, key, code, t.fade, t.delay);
+    state.wonderMovies.system.SetVisibility(key, code, t.fade, t.delay);
     state.lensModels.SetPlotVisibility(LensModels::PlotOfKey(key), code, 4);
 }
 
@@ -419,7 +419,7 @@ void WorldView_OnLocalPlayerChanged(const GameCoreEvent::LocalPlayerChanged::Dat
     state.farms.SetAllVisibility(worker, 0);
     state.naturalWonders.OnLocalPlayerChanged(0);
     state.clutter.OnLocalPlayerChanged(0);
-    state.wonderMovie.ResetVisibility(0);
+    state.wonderMovies.system.SetAllVisibility(0);
     state.lensModels.SetLayerVisibility(0, 4);
     WorldView_RefreshPlayerBorders(WorldView_GetHost().GetLocalPlayerId());
     state.renderFlags |= kRenderFlagLocalPlayer;
@@ -431,7 +431,7 @@ void WorldView_BuildNationalParkFences(uint64_t* plotKeys, uint32_t count, int32
     count = std::min(count, kMaxParkPlots);
     state.nationalParksBorder.AssignPlots(plotKeys, count, 0);
     for (uint32_t i = 0; i < count; ++i)
-        state.fencing.AddFence(plotKeys[i], kNationalParkFence, kDefaultVariant, 1, 0, 0, 0);
+        state.fencing.AddFence(plotKeys[i], kNationalParkFence, kDefaultVariant, 1, 0, 0.0f, 0.0f);
     std::sort(plotKeys, plotKeys + count);
     for (uint32_t i = 0; i < count; ++i)
     {

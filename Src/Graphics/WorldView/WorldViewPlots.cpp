@@ -39,14 +39,23 @@ public:
             landmarks.SetLandmarkState(key, static_cast<uint8_t>(condition));
         landmarks.SetLandmarkAppeal(key, value);
     }
-    bool HasFence(uint64_t, uint32_t) const override { return false; }
-    void UpdateFence(uint64_t, uint32_t, uint32_t, int32_t, int32_t) override {}
-    void AddFence(uint64_t key, uint32_t fence, uint32_t, int32_t, int32_t state) override
+    bool HasFence(uint64_t key, uint32_t fence) const override { return m_State.fencing.HasFence(key, fence); }
+    void UpdateFence(uint64_t key, uint32_t fence, uint32_t eraArt, int32_t condition, int32_t state) override
     {
-        m_State.fencing.AddFence(key, fence, state);
+        m_State.fencing.SetFenceEra(key, fence, eraArt);
+        m_State.fencing.SetFenceState(key, fence, static_cast<uint8_t>(condition));
+        m_State.fencing.SetFenceVisibility(key, fence, static_cast<uint32_t>(state), 0.0f, 0.0f);
     }
-    void RemoveFence(uint64_t, uint32_t) override {}
-    void SetFenceVisibility(uint64_t, uint32_t, int32_t, float, float) override {}
+    void AddFence(uint64_t key, uint32_t fence, uint32_t eraArt, int32_t condition, int32_t state) override
+    {
+        m_State.fencing.AddFence(key, fence, eraArt, static_cast<uint8_t>(condition), static_cast<uint32_t>(state),
+                                 0.0f, 0.0f);
+    }
+    void RemoveFence(uint64_t key, uint32_t fence) override { m_State.fencing.RemoveFence(key, fence); }
+    void SetFenceVisibility(uint64_t key, uint32_t fence, int32_t state, float start, float length) override
+    {
+        m_State.fencing.SetFenceVisibility(key, fence, static_cast<uint32_t>(state), start, length);
+    }
 
 private:
     WorldViewState& m_State;

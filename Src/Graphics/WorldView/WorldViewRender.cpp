@@ -550,7 +550,7 @@ void WriteViewConstants(WorldViewState& state, const RenderView& view)
 uint32_t OverlayLayerMask(const WorldViewState& state, const RenderView& view)
 {
     return OverlayCallerMask((view.flags & RenderView::kFlagGrid) != 0,
-                             (state.wonderMovie.state & WonderMovieSystem::kPlaying) != 0, OverlayDrawMask::Get());
+                             state.wonderMovies.IsPlaying(), OverlayDrawMask::Get());
 }
 
 // The overlays see the map's whole box projected onto the overlay target, once per map
@@ -581,7 +581,7 @@ void BuildSystemStreams(WorldViewState& state, uint32_t worker, const RenderView
     if (s[kSwitchModels])
     {
         PLATFORM_PROFILE_SCOPE("WorldView_Render_Models", Ms(0.05));
-        state.worldVis.BuildCommandStreams(worker, static_cast<double>(state.wonderMovie.elapsed), view, 0);
+        state.worldVis.BuildCommandStreams(worker, static_cast<double>(state.wonderMovies.elapsed), view, 0);
     }
     {
         PLATFORM_PROFILE_SCOPE("WorldView_Render_VFX", Ms(0.05));

@@ -17,6 +17,7 @@
 #include "Graphics/WorldView/Overlays/HexGridOverlay.h"
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
+#include "Graphics/WorldView/Overlays/PathOverlay.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/OverlayStandIns.h"
@@ -33,7 +34,9 @@
 #include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
-#include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
+#include "Graphics/WorldView/Landmarks/FencingSystem.h"
+#include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
+#include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
@@ -52,9 +55,9 @@
 #include "Graphics/WorldView/Units/RouteSystem.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
-#include "Graphics/WorldView/Landmarks/UnitRouteStandIns.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewFog.h"
+#include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
@@ -160,10 +163,10 @@ struct WorldViewState
     WorldView::NaturalWonderArtListener naturalWonderArt{naturalWonders}; // listens to "Terrain"
     Graphics::UnitContext units;
     ArtConsumer genericObjectArt{"GenericObjectArtConsumer"};
-    GreatWallSystem greatWall{"GreatWallSystem"};
+    WorldView::GreatWallSystem greatWall;
     AsyncUpdateManager asyncUpdates;
-    FencingSystem fencing;
-    DynGeoVisSystem dynGeoVis{"DynGeoVisSystem"};
+    WorldView::FencingSystem fencing;
+    WorldView::DynGeoVisSystem dynGeoVis;
     // Walls and towers: the "DynamicGeometry" art, its models, the records and the plots' walls.
     WorldView::DynamicGeometryConsumer dynamicArt;
     WorldView::DynGeoModelAssets dynamicAssets;
@@ -181,8 +184,7 @@ struct WorldViewState
     WorldView::FarmSystem farms;
     CullingVolumeSet farmCulling; // this frame's view volumes, which the farm vises are culled by
     WorldView::FarmArtDefinitions farmArt; // the "Farms" art consumer
-    WonderMovieSystem wonderMovie;
-    ArtConsumer wonderMovieArt{"WonderMovieArtConsumer"};
+    WorldViewWonderMovies wonderMovies;
     WorldView::RouteSystem routes;
     WorldView::RouteArtConsumer routeArt; // the "WorldViewRoutes" art consumer
 
@@ -198,7 +200,7 @@ struct WorldViewState
     ::RouteOverlay routeOverlay;
     ::HexHighlightOverlay hexHighlight;
     ::HexGridOverlay hexGrid;
-    LensPathAreaOverlay lensPathArea{"LensPathAreaOverlay"};
+    ::PathOverlay pathOverlay;
     ::RangeArrows rangeArrows;
     ::RangeArrowResources rangeArrowArt; // the "RangeArrows" art consumer
     // The "UILensAsset" consumer and the world view's front object for it.
@@ -207,7 +209,6 @@ struct WorldViewState
     ::VisualEffectOverlay effectOverlay;
     EffectOverlayDrawing effectOverlayDrawing;
     // The overlay list in mask-bit order: the border overlays, and the stand-ins not built yet.
-    ListedOverlay listedLensPathArea{lensPathArea};
     ::OverlayTexture overlayList; // the "Overlay" art consumer
     ::OverlayRenderer overlayRenderer;
 

@@ -15,6 +15,7 @@
 #include "Platform/ProfileScope.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numbers>
 
@@ -180,34 +181,40 @@ void WorldView_UpdateWonderMovie(uint32_t worker, const RenderView& view)
         return;
     PLATFORM_PROFILE_SCOPE("WorldView_UpdateWonderMovie", Ms(0.1));
     const WorldViewHost& host = WorldView_GetHost();
-    WonderMovieSystem& movie = state.wonderMovie;
-    movie.Update(worker, view.frameTime, host.GetCurrentTurn());
-    if (!(movie.state & WonderMovieSystem::kPlaying))
+    WorldViewWonderMovies& movies = state.wonderMovies;
+    movies.system.Update(worker, view.frameTime, view.totalTime, static_cast<uint32_t>(host.GetCurrentTurn()));
+    if (!movies.IsPlaying())
         return;
+    if (std::isfinite(view.frameTime) && view.frameTime > 0.0f)
+        movies.elapsed += view.frameTime;
     const GameCoreEventKey* record =
-        GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, movie.sequence);
+        GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, movies.sequence);
     // The movie's start raised the record's hold count by one.
     if (!record || record->m_iHoldCount <= 1)
     {
         WorldView_StopWonderMovie(worker);
         return;
     }
-    if (!host.HasGameView() || movie.elapsed <= movie.revealThreshold)
+    const WonderMovies::WonderMovie* reveal = movies.RevealMovie();
+    if (!host.HasGameView() || !reveal || movies.elapsed <= movies.revealThreshold)
         return;
-    if (movie.hasCameraTrack && state.shared.camera)
+    const Graphics::CameraAnimation& path = reveal->GetCamera();
+    if (path.IsValid() && state.shared.camera)
     {
-        // The sequence drives the camera: it looks from where it stands at the track's target.
+        // The sequence's camera bone places the camera; it looks at the wonder.
         GameCamera& camera = *state.shared.camera;
         camera.Lock();
-        camera.SetScriptedFov(movie.cameraTrackValue * 180.0f / std::numbers::pi_v<float>);
+        camera.SetScriptedFov(path.GetFieldOfView() * 180.0f / std::numbers::pi_v<float>);
+        const auto& frame = path.GetFrame();
+        const float* at = reveal->GetPosition();
         ZhqMatrixRow placement;
-        if (CameraUtil::LookAt(placement, camera.GetPosition(),
-                               {movie.cameraTarget[0], movie.cameraTarget[1], movie.cameraTarget[2]}, {0.0f, 0.0f, 1.0f}))
+        if (CameraUtil::LookAt(placement, {frame[3][0], frame[3][1], frame[3][2]}, {at[0], at[1], at[2]},
+                               {0.0f, 0.0f, 1.0f}))
             camera.SetScriptedTransform(placement);
     }
-    if (movie.setsTimeOfDay)
-        // Held at the movie's time under the lighting the reveal moves to.
-        state.timeOfDay.StartTransition(state.timeOfDay.GetTargetSet(), movie.timeOfDay, {});
+    if (movies.timeOfDayPreset != 0)
+        // Held at the movie's hour under the lighting the reveal moves to.
+        state.timeOfDay.StartTransition(state.timeOfDay.GetTargetSet(), reveal->GetHour(), {});
 }
 
 void WorldView_FlushAsyncUpdates(uint32_t worker)

@@ -56,18 +56,47 @@ template <typename E> void PostSignal()
     auto post = Events::Queue<E>();
     (void)post;
 }
+
+// The reveal's set from its movie: the lighting it moves to and the art's blend time.
+void TakeRevealLighting(WorldViewWonderMovies& movies)
+{
+    const WonderMovies::WonderMovie* reveal = movies.system.GetRevealMovie();
+    movies.timeOfDayPreset = reveal ? reveal->GetTimeOfDayLighting() : 0u;
+    movies.blendTime = movies.art.GetTimeOfDayTransitionDuration();
+    movies.restoreTime = movies.blendTime;
+}
+
+// The reveal slot takes the plot's movie; false when the plot has none or it cannot play.
+bool BeginReveal(WorldViewWonderMovies& movies, uint32_t worker, uint64_t city, uint64_t plotKey, uint32_t sequence)
+{
+    if (!movies.system.BeginReveal(worker, plotKey, 0))
+        return false;
+    movies.playing = true;
+    movies.city = city;
+    movies.plotKey = plotKey;
+    movies.sequence = sequence;
+    movies.elapsed = 0.0f;
+    TakeRevealLighting(movies);
+    return true;
+}
+
+void EndReveal(WorldViewWonderMovies& movies)
+{
+    movies.system.EndReveal();
+    movies.playing = false;
+}
 } // namespace
 
 void WorldView_StartWonderMovie(uint32_t worker, uint64_t city, uint64_t plotKey, uint32_t sequenceNumber)
 {
     WorldViewState& state = GetWorldViewState();
-    WonderMovieSystem& movie = state.wonderMovie;
-    if (movie.IsPlaying())
+    WorldViewWonderMovies& movies = state.wonderMovies;
+    if (movies.IsPlaying())
         WorldView_StopWonderMovie(worker);
     const WorldViewHost& host = WorldView_GetHost();
     if (!host.HasGameView() || host.GetGameViewStateValue() != 0)
         return;
-    if (!movie.StartMovie(worker, city, plotKey, sequenceNumber))
+    if (!BeginReveal(movies, worker, city, plotKey, sequenceNumber))
         return;
     Platform::LogLinePrintf(u"Renderer.log", " Wonder movie: started at plot (%d, %d) of city %llu\r\n", PlotKeyX(plotKey),
                             PlotKeyY(plotKey), static_cast<unsigned long long>(city));
@@ -78,10 +107,10 @@ void WorldView_StartWonderMovie(uint32_t worker, uint64_t city, uint64_t plotKey
     g_fMovieZoom = camera->GetRequestedZoom();
     PostCameraPosition(plotKey, 0.0f);
     PostSignal<LocalMachineEvent::BeginWonderReveal>();
-    if (movie.artTimeOfDayPreset != 0)
+    if (movies.timeOfDayPreset != 0)
     {
-        movie.revealThreshold = kMovieThreshold;
-        MoveToMoviePreset(state, movie.artTimeOfDayPreset, movie.artBlendTime);
+        movies.revealThreshold = kMovieThreshold;
+        MoveToMoviePreset(state, movies.timeOfDayPreset, movies.blendTime);
     }
 }
 
@@ -93,13 +122,13 @@ void WorldView_StopWonderMovie(uint32_t worker)
     GameCamera* camera = state.shared.camera;
     if (host.HasGameView() && camera && camera->IsLocked())
         camera->Unlock();
-    WonderMovieSystem& movie = state.wonderMovie;
-    if (!movie.IsPlaying())
+    WorldViewWonderMovies& movies = state.wonderMovies;
+    if (!movies.IsPlaying())
         return;
-    state.timeOfDay.ReturnToAmbient({0, movie.artRestoreValue, 0});
-    const uint64_t plotKey = movie.plotKey;
-    const uint32_t sequence = movie.sequence;
-    movie.StopMovie();
+    state.timeOfDay.ReturnToAmbient({0, movies.restoreTime, 0});
+    const uint64_t plotKey = movies.plotKey;
+    const uint32_t sequence = movies.sequence;
+    EndReveal(movies);
     ChangeHold(sequence, -1);
     if (host.HasGameView() && camera)
     {
@@ -111,17 +140,17 @@ void WorldView_StopWonderMovie(uint32_t worker)
 void WorldView_RestartWonderMovie(uint32_t worker)
 {
     WorldViewState& state = GetWorldViewState();
-    WonderMovieSystem& movie = state.wonderMovie;
-    if (!movie.IsPlaying())
+    WorldViewWonderMovies& movies = state.wonderMovies;
+    if (!movies.IsPlaying())
         return;
-    const uint64_t plotKey = movie.plotKey;
-    const uint64_t city = movie.movieCity;
-    const uint32_t sequence = movie.sequence;
-    movie.StopMovie();
+    const uint64_t plotKey = movies.plotKey;
+    const uint64_t city = movies.city;
+    const uint32_t sequence = movies.sequence;
+    EndReveal(movies);
     // The hold on the game-core record and the camera stay as they are.
-    if (movie.StartMovie(worker, city, plotKey, sequence) && movie.artTimeOfDayPreset != 0)
+    if (BeginReveal(movies, worker, city, plotKey, sequence) && movies.timeOfDayPreset != 0)
     {
-        movie.revealThreshold = 0.0f;
-        MoveToMoviePreset(state, movie.artTimeOfDayPreset, movie.artBlendTime);
+        movies.revealThreshold = 0.0f;
+        MoveToMoviePreset(state, movies.timeOfDayPreset, movies.blendTime);
     }
 }

@@ -9,9 +9,9 @@
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/MessageBridge/MessageParameters.h"
+#include "App/Simulation/UnitCultureMap.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "GameCore/GameContext.h"
-#include "Graphics/ArtDefs/UnitCultureMap.h"
 #include "Platform/TextHash.h"
 
 namespace GameCore
@@ -159,7 +159,7 @@ uint32_t GetPlayerCulture(int32_t playerId)
     static const uint32_t kDefaultCulture = Platform::HashStringNoCase("DEFAULT");
     uint32_t culture = kDefaultCulture;
     if (playerId != kNoPlayer)
-        UnitCultureMap::Get().Find(static_cast<uint32_t>(GetAurevantTypeHash(playerId)), &culture);
+        AppSimulation::UnitCultureMap::Get().Find(static_cast<uint32_t>(GetAurevantTypeHash(playerId)), &culture);
     return culture;
 }
 

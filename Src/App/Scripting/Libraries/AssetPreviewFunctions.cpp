@@ -5,14 +5,30 @@
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
 #include "LuaSystem/NativeGuard.h"
 #include "LuaVM/LuaVM.h"
+#include "Platform/Log.h"
 #include "Platform/NumberConversion.h"
 #include "Platform/TextHash.h"
 
+#include <cmath>
+#include <initializer_list>
+
 namespace
 {
+// A script loop must not exhaust memory: creation stops at this many live instances.
+constexpr int32_t kMaxInstances = 65536;
+bool g_bCapLogged = false; // one log line each time the cap is reached
+
 int32_t Integer(lua_State* state, int index)
 {
-    return Platform::TruncateToInt32(lua_tonumber(state, index));
+    return Platform::ClampToInt32(lua_tonumber(state, index));
+}
+
+bool AllFinite(std::initializer_list<float> values)
+{
+    for (float value : values)
+        if (!std::isfinite(value))
+            return false;
+    return true;
 }
 
 float Real(lua_State* state, int index)
@@ -54,18 +70,40 @@ void PushInstanceInfo(lua_State* state, const GenericObjectSystem::InstanceRecor
     }
 }
 
+// True when another instance may be made; the first refusal after the cap is reached logs.
+bool BelowCap()
+{
+    if (GenericObjectSystem::GetInstanceCount() < kMaxInstances)
+    {
+        g_bCapLogged = false;
+        return true;
+    }
+    if (!g_bCapLogged)
+        Platform::LogLinePrintf(u"Lua.log", "AssetPreview.Create: %d instances exist, no more are created", kMaxInstances);
+    g_bCapLogged = true;
+    return false;
+}
+
+// -1 when nothing is created: a coordinate that is not finite, or the cap reached.
 int Create(lua_State* state)
 {
     const char* name = lua_tostring(state, 1);
     const uint32_t asset = name ? Platform::HashString(name) : 0;
     uint64_t plot = 0;
-    int32_t id = 0;
-    if (ReadPlot(state, 2, plot))
+    int32_t id = -1;
+    const bool atPlot = ReadPlot(state, 2, plot);
+    const bool with3D = lua_gettop(state) >= 4;
+    const float x = Real(state, 2), y = Real(state, 3), z = with3D ? Real(state, 4) : 0.0f;
+    if (!atPlot && !AllFinite({x, y, z}))
+        id = -1;
+    else if (!BelowCap())
+        id = -1;
+    else if (atPlot)
         id = GenericObjectSystem::CreateAtPlot(plot, asset);
-    else if (lua_gettop(state) < 4)
-        id = GenericObjectSystem::CreateAt2D(Real(state, 2), Real(state, 3), asset);
+    else if (!with3D)
+        id = GenericObjectSystem::CreateAt2D(x, y, asset);
     else
-        id = GenericObjectSystem::CreateAt(Real(state, 2), Real(state, 3), Real(state, 4), asset);
+        id = GenericObjectSystem::CreateAt(x, y, z, asset);
     lua_pushnumber(state, id);
     return 1;
 }
@@ -127,25 +165,31 @@ int GetInstanceInfoByID(lua_State* state)
     return 1;
 }
 
+// The setters ignore values that are not finite.
 int SetInstancePosition(lua_State* state)
 {
+    const float x = Real(state, 2), y = Real(state, 3);
     if (lua_gettop(state) < 4)
-        GenericObjectSystem::SetInstancePosition2D(Integer(state, 1), Real(state, 2), Real(state, 3));
-    else
-        GenericObjectSystem::SetInstancePosition(Integer(state, 1), Real(state, 2), Real(state, 3),
-                                                 Real(state, 4));
+    {
+        if (AllFinite({x, y}))
+            GenericObjectSystem::SetInstancePosition2D(Integer(state, 1), x, y);
+    }
+    else if (const float z = Real(state, 4); AllFinite({x, y, z}))
+        GenericObjectSystem::SetInstancePosition(Integer(state, 1), x, y, z);
     return 0;
 }
 
 int SetInstanceScale(lua_State* state)
 {
-    GenericObjectSystem::SetInstanceScale(Integer(state, 1), Real(state, 2));
+    if (const float scale = Real(state, 2); AllFinite({scale}))
+        GenericObjectSystem::SetInstanceScale(Integer(state, 1), scale);
     return 0;
 }
 
 int SetInstanceOrientation(lua_State* state)
 {
-    GenericObjectSystem::SetInstanceOrientation(Integer(state, 1), Real(state, 2));
+    if (const float angle = Real(state, 2); AllFinite({angle}))
+        GenericObjectSystem::SetInstanceOrientation(Integer(state, 1), angle);
     return 0;
 }
 

@@ -1,8 +1,8 @@
 #include "App/Scripting/Libraries/SimUnitSystemFunctions.h"
 
 #include "App/GameCoreSupport/GameCore_DataQueryStandIn.h"
+#include "App/Simulation/SimUnitSystem.h"
 #include "GameCore/GameCore_Hash.h"
-#include "Graphics/WorldView/Units/SimUnitVis.h"
 #include "LuaSystem/NativeGuard.h"
 #include "LuaVM/LuaVM.h"
 #include "Platform/Jobs/JobManager.h"
@@ -15,20 +15,34 @@
 
 namespace
 {
-// The unit argument's id; false when argument 1 is not a unit.
+namespace Sim = AppSimulation::SimUnitSystem;
+
+// Scripts carry a unit as the gameplay library marks it, its reference packed high to low
+// (owner << 48 | type << 32 | id); the simulation keys a unit by the reference's record
+// layout, as the game-core events carry it (owner | type << 16 | id << 32).
+uint64_t UnitKeyOf(uint64_t objectId)
+{
+    const uint64_t owner = (objectId >> 48) & 0xFFFFu;
+    const uint64_t type = (objectId >> 32) & 0xFFFFu;
+    const uint64_t id = objectId & 0xFFFFFFFFu;
+    return owner | (type << 16) | (id << 32);
+}
+
+// The unit argument's simulation key; false when argument 1 is not a unit.
 bool ReadUnit(lua_State* state, uint64_t& id)
 {
     GameCore::GameDataQuery* query = GameCore::GetGameDataQuery(state, 1);
     if (!query)
         return false;
-    id = query->GetId();
+    id = UnitKeyOf(query->GetId());
     query->Release();
     return true;
 }
 
-int32_t Worker()
+uint32_t Worker()
 {
-    return Platform::JobManager::GetWorkerIndex();
+    const int32_t worker = Platform::JobManager::GetWorkerIndex();
+    return worker > 0 ? static_cast<uint32_t>(worker) : 0u;
 }
 
 int32_t Integer(lua_State* state, int index)
@@ -59,6 +73,12 @@ void SetText(lua_State* state, const char* field, const char* text)
     lua_setfield(state, -2, field);
 }
 
+// An empty text reads as nil, as a missing one did.
+void SetText(lua_State* state, const char* field, const std::string& text)
+{
+    SetText(state, field, text.empty() ? nullptr : text.c_str());
+}
+
 void SetNumber(lua_State* state, const char* field, double value)
 {
     lua_pushnumber(state, value);
@@ -72,10 +92,10 @@ int SetAnimationState(lua_State* state)
         return 0;
     const char* name = StateName(state, 2);
     const int32_t member = lua_gettop(state) >= 3 ? Integer(state, 3) : -1;
-    if (member == -1)
-        SimUnitVis::SetAnimationState(Worker(), id, name);
+    if (member == AppSimulation::kSimWholeUnit)
+        Sim::SetAnimationState(Worker(), id, name);
     else
-        SimUnitVis::SetMemberAnimationState(Worker(), id, member, name);
+        Sim::SetMemberAnimationState(Worker(), id, member, name);
     return 0;
 }
 
@@ -84,23 +104,23 @@ int SetVisFormation(lua_State* state)
     uint64_t id = 0;
     if (!ReadUnit(state, id))
         return 0;
-    uint32_t formation = 0;
+    // A name passes as its hash, bit for bit; nothing means the default formation.
+    int32_t formation = 0;
     if (lua_isnoneornil(state, 2))
-        formation = uint32_t(-1);
+        formation = -1;
     else if (lua_type(state, 2) == LUA_TNUMBER)
-        formation = uint32_t(Integer(state, 2));
+        formation = Integer(state, 2);
     else if (lua_type(state, 2) == LUA_TSTRING)
-        formation = GameCore::MakeHash(lua_tostring(state, 2));
-    SimUnitVis::SetFormation(Worker(), id, formation);
+        formation = static_cast<int32_t>(GameCore::MakeHash(lua_tostring(state, 2)));
+    Sim::SetFormation(Worker(), id, formation);
     return 0;
 }
 
 int GetVisHeading(lua_State* state)
 {
     uint64_t id = 0;
-    SimUnitVis::UnitRecord record;
-    const bool found = ReadUnit(state, id) && SimUnitVis::FindUnit(Worker(), id, record);
-    lua_pushnumber(state, found ? record.heading : 0.0);
+    const AppSimulation::SimUnit* unit = ReadUnit(state, id) ? Sim::FindUnit(id) : nullptr;
+    lua_pushnumber(state, unit != nullptr && std::isfinite(unit->Heading) ? unit->Heading : 0.0);
     return 1;
 }
 
@@ -108,12 +128,12 @@ int GetVisHeading(lua_State* state)
 int GetVisHexHeading(lua_State* state)
 {
     uint64_t id = 0;
-    SimUnitVis::UnitRecord record;
+    const AppSimulation::SimUnit* unit = ReadUnit(state, id) ? Sim::FindUnit(id) : nullptr;
     int32_t direction = 0;
-    if (ReadUnit(state, id) && SimUnitVis::FindUnit(Worker(), id, record) && std::isfinite(record.heading))
+    if (unit != nullptr && std::isfinite(unit->Heading))
     {
         constexpr double kTurn = 2.0 * std::numbers::pi;
-        double heading = std::fmod(double(record.heading), kTurn);
+        double heading = std::fmod(double(unit->Heading), kTurn);
         if (heading < 0.0)
             heading += kTurn;
         direction = Platform::TruncateToInt32(heading * (6.0 / kTurn));
@@ -127,13 +147,12 @@ int GetVisHexHeading(lua_State* state)
 int SetVisHexHeading(lua_State* state)
 {
     uint64_t id = 0;
-    SimUnitVis::UnitRecord record;
-    if (lua_gettop(state) < 2 || !ReadUnit(state, id) || !SimUnitVis::FindUnit(Worker(), id, record))
+    if (lua_gettop(state) < 2 || !ReadUnit(state, id) || Sim::FindUnit(id) == nullptr)
         return 0;
     int32_t direction = Integer(state, 2) % 6;
     if (direction < 0)
         direction += 6;
-    SimUnitVis::SetHeading(Worker(), id, float(direction) * 1.0471976f);
+    Sim::SetHexHeading(Worker(), id, float(direction) * 1.0471976f);
     return 0;
 }
 
@@ -141,7 +160,7 @@ int SetVisMemberAnimationState(lua_State* state)
 {
     uint64_t id = 0;
     if (ReadUnit(state, id))
-        SimUnitVis::SetMemberAnimationState(Worker(), id, Integer(state, 2), StateName(state, 3));
+        Sim::SetMemberAnimationState(Worker(), id, Integer(state, 2), StateName(state, 3));
     return 0;
 }
 
@@ -149,7 +168,7 @@ int SetVisMemberHeading(lua_State* state)
 {
     uint64_t id = 0;
     if (ReadUnit(state, id))
-        SimUnitVis::SetMemberHeading(Worker(), id, Integer(state, 2), Real(state, 3));
+        Sim::SetMemberHeading(Worker(), id, Integer(state, 2), Real(state, 3));
     return 0;
 }
 
@@ -157,7 +176,7 @@ int SetVisMemberPitchRoll(lua_State* state)
 {
     uint64_t id = 0;
     if (ReadUnit(state, id))
-        SimUnitVis::SetMemberPitchRoll(Worker(), id, Integer(state, 2), Real(state, 3), Real(state, 4));
+        Sim::SetMemberPitchRoll(Worker(), id, Integer(state, 2), Real(state, 3), Real(state, 4));
     return 0;
 }
 
@@ -165,51 +184,51 @@ int SetVisMemberDamage(lua_State* state)
 {
     uint64_t id = 0;
     if (ReadUnit(state, id))
-        SimUnitVis::SetMemberDamage(Worker(), id, Integer(state, 2), Integer(state, 3));
+        Sim::SetMemberDamage(Worker(), id, Integer(state, 2), Integer(state, 3));
     return 0;
 }
 
 int GetVisMemberState(lua_State* state)
 {
     uint64_t id = 0;
-    SimUnitVis::MemberState member;
-    if (!ReadUnit(state, id) || !SimUnitVis::GetMemberState(Worker(), id, Integer(state, 2), member))
+    AppSimulation::SimMemberState member;
+    if (!ReadUnit(state, id) || !Sim::GetMemberState(Worker(), id, Integer(state, 2), member))
         return 0;
     lua_createtable(state, 0, 12);
-    SetText(state, "AnimState", member.animState);
-    SetNumber(state, "DamageState", member.damageState);
-    SetNumber(state, "Duration", member.duration);
-    SetNumber(state, "Elapsed", member.elapsed);
-    SetNumber(state, "x", member.x);
-    SetNumber(state, "y", member.y);
-    SetNumber(state, "z", member.z);
-    SetNumber(state, "Heading", member.heading);
-    SetNumber(state, "Pitch", member.pitch);
-    SetNumber(state, "Roll", member.roll);
-    SetNumber(state, "IsComplete", member.duration != 0.0f && member.duration <= member.elapsed ? 1 : 0);
-    SetNumber(state, "IsDead", member.damageState > 99 ? 1 : 0);
+    SetText(state, "AnimState", member.AnimState);
+    SetNumber(state, "DamageState", member.DamageState);
+    SetNumber(state, "Duration", member.Duration);
+    SetNumber(state, "Elapsed", member.Elapsed);
+    SetNumber(state, "x", member.X);
+    SetNumber(state, "y", member.Y);
+    SetNumber(state, "z", member.Z);
+    SetNumber(state, "Heading", member.Heading);
+    SetNumber(state, "Pitch", member.Pitch);
+    SetNumber(state, "Roll", member.Roll);
+    SetNumber(state, "IsComplete", member.Duration != 0.0f && member.Duration <= member.Elapsed ? 1 : 0);
+    SetNumber(state, "IsDead", member.DamageState > 99 ? 1 : 0);
     return 1;
 }
 
 int GetVisMemberArtState(lua_State* state)
 {
     uint64_t id = 0;
-    SimUnitVis::MemberArtState art;
-    if (!ReadUnit(state, id) || !SimUnitVis::GetMemberArtState(Worker(), id, Integer(state, 2), art))
+    AppSimulation::SimMemberArtState art;
+    if (!ReadUnit(state, id) || !Sim::GetMemberArtState(Worker(), id, Integer(state, 2), art))
         return 0;
     lua_createtable(state, 0, 5);
-    SetText(state, "UnitType", art.unitType);
-    SetText(state, "Type", art.type);
-    SetText(state, "Culture", art.culture);
-    SetText(state, "Variation", art.variation);
-    lua_createtable(state, int(art.attachments.size()), 0);
+    SetText(state, "UnitType", art.UnitType);
+    SetText(state, "Type", art.Type);
+    SetText(state, "Culture", art.Culture);
+    SetText(state, "Variation", art.Variation);
+    lua_createtable(state, int(art.Attachments.size()), 0);
     int position = 1;
-    for (const SimUnitVis::Attachment& attachment : art.attachments)
+    for (const AppSimulation::SimMemberAttachment& attachment : art.Attachments)
     {
         lua_createtable(state, 0, 3);
-        SetText(state, "Name", attachment.name);
-        SetText(state, "Point", attachment.point);
-        SetText(state, "TintColor", attachment.tintColor);
+        SetText(state, "Name", attachment.Name);
+        SetText(state, "Point", attachment.Point);
+        SetText(state, "TintColor", attachment.TintColor);
         lua_rawseti(state, -2, position++);
     }
     lua_setfield(state, -2, "Attachments");
@@ -219,7 +238,7 @@ int GetVisMemberArtState(lua_State* state)
 int GetVisMemberCount(lua_State* state)
 {
     uint64_t id = 0;
-    lua_pushnumber(state, ReadUnit(state, id) ? SimUnitVis::GetMemberCount(Worker(), id) : 0);
+    lua_pushnumber(state, ReadUnit(state, id) ? Sim::GetMemberCount(Worker(), id) : 0);
     return 1;
 }
 
@@ -227,7 +246,7 @@ int ChangeVisMemberArtVariation(lua_State* state)
 {
     uint64_t id = 0;
     if (ReadUnit(state, id))
-        SimUnitVis::ChangeMemberArtVariation(Worker(), id, Integer(state, 2), Integer(state, 3));
+        Sim::ChangeMemberArtVariation(Worker(), id, Integer(state, 2), Integer(state, 3));
     return 0;
 }
 
@@ -235,8 +254,7 @@ int ChangeVisMemberArtAttachment(lua_State* state)
 {
     uint64_t id = 0;
     if (ReadUnit(state, id))
-        SimUnitVis::ChangeMemberArtAttachment(Worker(), id, Integer(state, 2), Integer(state, 3),
-                                              Integer(state, 4));
+        Sim::ChangeMemberArtAttachment(Worker(), id, Integer(state, 2), Integer(state, 3), Integer(state, 4));
     return 0;
 }
 
@@ -244,8 +262,7 @@ int ChangeVisMemberArtAttachmentTint(lua_State* state)
 {
     uint64_t id = 0;
     if (ReadUnit(state, id))
-        SimUnitVis::ChangeMemberArtAttachmentTint(Worker(), id, Integer(state, 2), Integer(state, 3),
-                                                  Integer(state, 4));
+        Sim::ChangeMemberArtAttachmentTint(Worker(), id, Integer(state, 2), Integer(state, 3), Integer(state, 4));
     return 0;
 }
 

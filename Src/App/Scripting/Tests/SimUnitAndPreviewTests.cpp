@@ -1,16 +1,18 @@
 // The "SimUnitSystem" and "AssetPreview" tables, called from a context of the script system
-// over the unit visualisation and generic object stand-ins, with units and plots handed to
+// over the unit simulation (a recording handler set) and the generic object stand-in, with units and plots handed to
 // scripts as marked tables.
 #include "App/GameCoreSupport/GameCore_DataQueryStandIn.h"
+#include "App/Simulation/SimUnitSystem.h"
+#include "App/Simulation/Tests/SimUnitRecordingHandlers.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "Events/Events_Base.h"
 #include "Events/Systems/EventSystem_LocalMachine.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Graphics/WorldView/Landmarks/GenericObjectSystem.h"
-#include "Graphics/WorldView/Units/SimUnitVis.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
 #include "LuaSystem/ScriptLoading.h"
+#include "Platform/Log.h"
 #include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +20,14 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
 {
-constexpr uint64_t kUnitId = 0x100000077ull; // above 32 bits: the id travels whole
+constexpr uint64_t kUnitId = 0x0003000100000077ull; // as scripts carry it: owner 3, type 1, id 0x77
+// The simulation's key of that unit: owner, type and id in record order.
+constexpr uint64_t kSimKey = 0x0000007700010003ull;
 constexpr uint64_t kPlotKey = 23;
 
 class SimUnitPreviewTest : public ::testing::Test
@@ -30,7 +35,7 @@ class SimUnitPreviewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SimUnitVis::Test::Reset();
+        AppSimulation::SimUnitSystem::AddHandlers(m_Handlers.Set());
         GenericObjectSystem::Test::Reset();
         LocalMachineEventSystem::RegisterEvents();
         m_pSystem = App::AppLuaScriptSystem::Create();
@@ -46,7 +51,8 @@ protected:
         m_pContext.reset();
         App::AppLuaScriptSystem::Delete();
         Events::DestroySystems();
-        SimUnitVis::Test::Reset();
+        AppSimulation::SimUnitSystem::RemoveHandlers(m_Handlers.Set());
+        AppSimulation::SimUnitSystem::Shutdown();
         GenericObjectSystem::Test::Reset();
     }
 
@@ -86,9 +92,17 @@ protected:
 
     App::AppLuaScriptSystem* m_pSystem = nullptr;
     std::unique_ptr<LuaSystem::LuaThread> m_pContext;
+    SimUnitTest::RecordingHandlers m_Handlers;
 };
 
-const std::string kUnit = std::to_string(kUnitId);
+const std::string kKey = SimUnitTest::Key(kSimKey);
+
+// A unit in the simulation at heading h, with the recording handler set registered.
+void AddSimUnit(float heading)
+{
+    AppSimulation::SimUnitSystem::AddUnit(0, kSimKey, 0, 0);
+    AppSimulation::SimUnitSystem::FindUnit(kSimKey)->Heading = heading;
+}
 
 TEST_F(SimUnitPreviewTest, HeadingsTurnIntoSixDirectionsAndBack)
 {
@@ -110,128 +124,141 @@ TEST_F(SimUnitPreviewTest, HeadingsTurnIntoSixDirectionsAndBack)
     };
     for (const auto& h : headings)
     {
-        SimUnitVis::Test::AddUnit(kUnitId, 2, h.heading);
+        AddSimUnit(h.heading);
         EXPECT_EQ(Call("SimUnitSystem.GetVisHexHeading(unit)"), std::string("1:") + h.direction) << h.heading;
     }
-    SimUnitVis::Test::AddUnit(kUnitId, 2, 1.25f);
+    AddSimUnit(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(Call("SimUnitSystem.GetVisHeading(unit)"), "1:0") << "a heading that is not a number reads 0";
+    AddSimUnit(1.25f);
     EXPECT_EQ(Call("SimUnitSystem.GetVisHeading(unit)"), "1:1.25");
-    SimUnitVis::Test::TakeCalls();
+    m_Handlers.Take();
 
     // Directions reduce into 0-5; a call without the direction does nothing.
     const struct
     {
         const char* call;
-        const char* recorded; // "" for no call
+        const char* heading; // "" for no call
     } sets[] = {
-        {"SimUnitSystem.SetVisHexHeading(unit, -1)", "SetHeading 5.23599"},
-        {"SimUnitSystem.SetVisHexHeading(unit, 7)", "SetHeading 1.0472"},
-        {"SimUnitSystem.SetVisHexHeading(unit, 3.9)", "SetHeading 3.14159"},
-        {"SimUnitSystem.SetVisHexHeading(unit, -12)", "SetHeading 0"},
+        {"SimUnitSystem.SetVisHexHeading(unit, -1)", "5.23599"},
+        {"SimUnitSystem.SetVisHexHeading(unit, 7)", "1.0472"},
+        {"SimUnitSystem.SetVisHexHeading(unit, 3.9)", "3.14159"},
+        {"SimUnitSystem.SetVisHexHeading(unit, -12)", "0"},
         {"SimUnitSystem.SetVisHexHeading(unit)", ""},
         {"SimUnitSystem.SetVisHexHeading(other, 2)", ""},
     };
     for (const auto& set : sets)
     {
         EXPECT_EQ(Call(set.call), "0") << set.call;
-        const std::vector<std::string> calls = SimUnitVis::Test::TakeCalls();
-        if (*set.recorded)
-        {
-            const std::string op(set.recorded);
-            const std::string expected =
-                "0 " + op.substr(0, op.find(' ')) + " " + kUnit + op.substr(op.find(' '));
-            EXPECT_EQ(calls, std::vector<std::string>{expected}) << set.call;
-        }
+        const std::vector<std::string> calls = m_Handlers.Take();
+        if (*set.heading)
+            EXPECT_EQ(calls, std::vector<std::string>{"MemberHeading: 0 " + kKey + " unit -1 " + set.heading})
+                << set.call;
         else
-        {
             EXPECT_TRUE(calls.empty()) << set.call;
-        }
     }
     EXPECT_EQ(Call("SimUnitSystem.GetVisHexHeading(unit)"), "1:0"); // the last set was -12 -> 0
 }
 
-TEST_F(SimUnitPreviewTest, SettersReachTheVisualWithWorkerZeroAndGettersReadMembers)
+TEST_F(SimUnitPreviewTest, SettersReachTheHandlersWithWorkerZeroAndGettersReadMembers)
 {
-    SimUnitVis::Test::AddUnit(kUnitId, 3, 0.0f);
-    SimUnitVis::MemberState charging;
-    charging.animState = "Charge";
-    charging.damageState = 20;
-    charging.duration = 2.0f;
-    charging.elapsed = 2.0f;
-    charging.x = 1.0f;
-    charging.y = 2.0f;
-    charging.z = 3.0f;
-    charging.heading = 0.5f;
-    charging.pitch = 0.25f;
-    charging.roll = -0.25f;
-    SimUnitVis::Test::SetMemberState(kUnitId, 1, charging);
-    SimUnitVis::MemberArtState art;
-    art.unitType = "UNIT_SCOUT";
-    art.type = "Human";
-    art.culture = "North";
-    art.variation = nullptr;
-    art.attachments = {{"Cape", "Red", "Back"}, {"Lamp", nullptr, "Hand"}};
-    SimUnitVis::Test::SetMemberArtState(kUnitId, 2, art);
-    const std::string formation = std::to_string(GameCore::MakeHash("FORMATION_WEDGE"));
+    AddSimUnit(0.0f);
+    m_Handlers.memberCount = 3;
+    m_Handlers.answerState = true;
+    m_Handlers.state.AnimState = "Charge";
+    m_Handlers.state.DamageState = 20;
+    m_Handlers.state.Duration = 2.0f;
+    m_Handlers.state.Elapsed = 2.0f;
+    m_Handlers.state.X = 1.0f;
+    m_Handlers.state.Y = 2.0f;
+    m_Handlers.state.Z = 3.0f;
+    m_Handlers.state.Heading = 0.5f;
+    m_Handlers.state.Pitch = 0.25f;
+    m_Handlers.state.Roll = -0.25f;
+    m_Handlers.answerArt = true;
+    m_Handlers.art.UnitType = "UNIT_SCOUT";
+    m_Handlers.art.Type = "Human";
+    m_Handlers.art.Culture = "North";
+    m_Handlers.art.Attachments = {{"Cape", "Red", "Back"}, {"Lamp", "", "Hand"}};
+    const std::string wedge = std::to_string(int32_t(GameCore::MakeHash("FORMATION_WEDGE")));
+    const std::string u = "0 " + kKey + " unit ";
 
     const struct
     {
         const char* call;
         const char* result;
-        std::string recorded; // after "0 <call> <id>"
+        std::string recorded; // "" for no call
     } cases[] = {
-        {"SimUnitSystem.SetAnimationState(unit, 'Idle', -1)", "0", "SetAnimationState Idle"},
-        {"SimUnitSystem.SetAnimationState(unit, 'Walk')", "0", "SetAnimationState Walk"},
-        {"SimUnitSystem.SetAnimationState(unit, 'Run', 0)", "0", "SetMemberAnimationState 0 Run"},
-        {"SimUnitSystem.GetVisMemberState(unit, 0).AnimState", "1:Run", ""},
-        {"SimUnitSystem.SetAnimationState(unit)", "0", "SetAnimationState (null)"},
-        {"SimUnitSystem.SetVisFormation(unit)", "0", "SetFormation 4294967295"},
-        {"SimUnitSystem.SetVisFormation(unit, 5.7)", "0", "SetFormation 5"},
-        {"SimUnitSystem.SetVisFormation(unit, 'FORMATION_WEDGE')", "0", "SetFormation " + formation},
-        {"SimUnitSystem.SetVisFormation(unit, true)", "0", "SetFormation 0"},
-        {"SimUnitSystem.SetVisMemberAnimationState(unit)", "0", "SetMemberAnimationState 0 (null)"},
-        {"SimUnitSystem.GetVisMemberState(unit, 0).AnimState", "1:nil", ""},
-        {"SimUnitSystem.SetVisMemberHeading(unit, 2, 1.5)", "0", "SetMemberHeading 2 1.5"},
-        {"SimUnitSystem.SetVisMemberPitchRoll(unit, 2, 0.1, 0.2)", "0", "SetMemberPitchRoll 2 0.1 0.2"},
-        {"SimUnitSystem.ChangeVisMemberArtVariation(unit, 1, 4)", "0", "ChangeMemberArtVariation 1 4"},
-        {"SimUnitSystem.ChangeVisMemberArtAttachment(unit, 1, 2, 3)", "0", "ChangeMemberArtAttachment 1 2 3"},
+        {"SimUnitSystem.SetAnimationState(unit, 'Idle', -1)", "0", "AnimationState: " + u + "-1 Idle"},
+        {"SimUnitSystem.SetAnimationState(unit, 'Walk')", "0", "AnimationState: " + u + "-1 Walk"},
+        {"SimUnitSystem.SetAnimationState(unit, 'Run', 0)", "0", "AnimationState: " + u + "0 Run"},
+        {"SimUnitSystem.SetAnimationState(unit)", "0", ""}, // no state name, nothing to play
+        {"SimUnitSystem.SetVisMemberAnimationState(unit, 1, 'Fire')", "0", "AnimationState: " + u + "1 Fire"},
+        {"SimUnitSystem.SetVisFormation(unit)", "0", "Formation: " + u + "-1"},
+        {"SimUnitSystem.SetVisFormation(unit, 5.7)", "0", "Formation: " + u + "5"},
+        {"SimUnitSystem.SetVisFormation(unit, 'FORMATION_WEDGE')", "0", "Formation: " + u + wedge},
+        {"SimUnitSystem.SetVisFormation(unit, true)", "0", "Formation: " + u + "0"},
+        {"SimUnitSystem.SetVisMemberHeading(unit, 2, 1.5)", "0", "MemberHeading: " + u + "2 1.5"},
+        {"SimUnitSystem.SetVisMemberHeading(unit, 2, 0/0)", "0", ""},
+        {"SimUnitSystem.SetVisMemberHeading(unit, 2, math.huge)", "0", ""},
+        {"SimUnitSystem.SetVisMemberPitchRoll(unit, 2, 0.1, 0.2)", "0", "MemberPitchRoll: " + u + "2 0.1 0.2"},
+        {"SimUnitSystem.SetVisMemberPitchRoll(unit, 2, 0/0, 0.2)", "0", ""},
+        {"SimUnitSystem.SetVisMemberPitchRoll(unit, 2, 0.1, -math.huge)", "0", ""},
+        {"SimUnitSystem.ChangeVisMemberArtVariation(unit, 1, 4)", "0", "ChangeArtVariation: " + u + "1 4"},
+        {"SimUnitSystem.ChangeVisMemberArtAttachment(unit, 1, 2, 3)", "0", "ChangeArtAttachment: " + u + "1 2 3"},
         {"SimUnitSystem.ChangeVisMemberArtAttachmentTint(unit, 4, 5, 6)", "0",
-         "ChangeMemberArtAttachmentTint 4 5 6"},
-        {"SimUnitSystem.SetVisMemberDamage(unit, 0, 100)", "0", "SetMemberDamage 0 100"},
-        {"SimUnitSystem.GetVisMemberState(unit, 0).IsDead", "1:1", ""},
-        {"SimUnitSystem.SetVisMemberDamage(unit, 0, 99)", "0", "SetMemberDamage 0 99"},
-        {"SimUnitSystem.GetVisMemberState(unit).IsDead", "1:0", ""},
+         "ChangeAttachmentTint: " + u + "4 5 6"},
+        {"SimUnitSystem.SetVisMemberDamage(unit, 0, 100)", "0", "MemberDamage: " + u + "0 100"},
+        {"SimUnitSystem.SetVisMemberDamage(unit, 0, 250)", "0", "MemberDamage: " + u + "0 100"},
+        {"SimUnitSystem.SetVisMemberDamage(unit, 0, -4)", "0", "MemberDamage: " + u + "0 0"},
         {"SimUnitSystem.GetVisMemberState(unit, 1)",
          "1:{AnimState=Charge,DamageState=20,Duration=2,Elapsed=2,Heading=0.5,IsComplete=1,IsDead=0,Pitch=0."
          "25,"
          "Roll=-0.25,x=1,y=2,z=3}",
-         ""},
-        {"SimUnitSystem.GetVisMemberState(unit, 2).IsComplete", "1:0", ""},
-        {"SimUnitSystem.GetVisMemberState(unit, 2).Heading", "1:1.5", ""},
-        {"SimUnitSystem.GetVisMemberState(unit, 3)", "0", ""},
-        {"SimUnitSystem.GetVisMemberState(unit, -1)", "0", ""},
+         "MemberState: " + u + "1"},
         {"SimUnitSystem.GetVisMemberArtState(unit, 2)",
          "1:{Attachments={1={Name=Cape,Point=Back,TintColor=Red},2={Name=Lamp,Point=Hand}},Culture=North,"
          "Type=Human,UnitType=UNIT_SCOUT}",
-         ""},
-        {"SimUnitSystem.GetVisMemberArtState(unit, 5)", "0", ""},
-        {"SimUnitSystem.GetVisMemberCount(unit)", "1:3", ""},
+         "MemberArtState: " + u + "2"},
+        {"SimUnitSystem.GetVisMemberCount(unit)", "1:3", "MemberCount: " + u.substr(0, u.size() - 1)},
     };
     for (const auto& c : cases)
     {
         EXPECT_EQ(Call(c.call), c.result) << c.call;
-        const std::vector<std::string> calls = SimUnitVis::Test::TakeCalls();
+        const std::vector<std::string> calls = m_Handlers.Take();
         if (c.recorded.empty())
-        {
             EXPECT_TRUE(calls.empty()) << c.call;
-            continue;
-        }
-        const size_t space = c.recorded.find(' ');
-        EXPECT_EQ(calls, std::vector<std::string>{"0 " + c.recorded.substr(0, space) + " " + kUnit +
-                                                  c.recorded.substr(space)})
-            << c.call;
+        else
+            EXPECT_EQ(calls, std::vector<std::string>{c.recorded}) << c.call;
     }
 
-    // A value that is not a unit: nothing reaches the visual, getters answer 0 or nothing.
+    // "IsComplete" needs a duration that the elapsed time reached; "IsDead" a damage above 99.
+    const struct
+    {
+        float duration, elapsed;
+        int32_t damage;
+        const char* flags;
+    } states[] = {
+        {2.0f, 1.0f, 99, "1:0:0"},
+        {2.0f, 2.5f, 100, "1:1:1"},
+        {0.0f, 0.0f, 0, "1:0:0"},
+        {0.0f, 3.0f, 101, "1:0:1"},
+    };
+    for (const auto& t : states)
+    {
+        m_Handlers.state.Duration = t.duration;
+        m_Handlers.state.Elapsed = t.elapsed;
+        m_Handlers.state.DamageState = t.damage;
+        EXPECT_EQ(Call("(function() local s = SimUnitSystem.GetVisMemberState(unit, 0) return s.IsComplete .. ':' .. s.IsDead end)()"),
+                  std::string(t.flags))
+            << t.duration << " " << t.elapsed << " " << t.damage;
+    }
+    m_Handlers.answerState = false;
+    m_Handlers.answerArt = false;
+    EXPECT_EQ(Call("SimUnitSystem.GetVisMemberState(unit, 3)"), "0") << "no handler answers";
+    EXPECT_EQ(Call("SimUnitSystem.GetVisMemberArtState(unit, 5)"), "0");
+    m_Handlers.Take();
+
+    // A value that is not a unit: nothing reaches the handlers, getters answer 0 or nothing.
     for (const char* what : {"other", "plot", "42", "nil", "'unit'"})
     {
         const std::string w(what);
@@ -243,14 +270,17 @@ TEST_F(SimUnitPreviewTest, SettersReachTheVisualWithWorkerZeroAndGettersReadMemb
         EXPECT_EQ(Call("SimUnitSystem.GetVisMemberCount(" + w + ")"), "1:0") << what;
         EXPECT_EQ(Call("SimUnitSystem.GetVisMemberState(" + w + ")"), "0") << what;
         EXPECT_EQ(Call("SimUnitSystem.GetVisMemberArtState(" + w + ")"), "0") << what;
-        EXPECT_TRUE(SimUnitVis::Test::TakeCalls().empty()) << what;
+        EXPECT_TRUE(m_Handlers.Take().empty()) << what;
     }
-    // A unit without a visual: its calls arrive, and change nothing.
-    SimUnitVis::Test::Reset();
+    // A unit the simulation no longer holds: every call is a no-op.
+    m_Handlers.answerState = true;
+    AppSimulation::SimUnitSystem::RemoveUnit(0, kSimKey);
     EXPECT_EQ(Call("SimUnitSystem.GetVisMemberCount(unit)"), "1:0");
     EXPECT_EQ(Call("SimUnitSystem.GetVisMemberState(unit)"), "0");
+    EXPECT_EQ(Call("SimUnitSystem.GetVisHeading(unit)"), "1:0");
     EXPECT_EQ(Call("SimUnitSystem.SetVisHexHeading(unit, 1)"), "0");
-    EXPECT_TRUE(SimUnitVis::Test::TakeCalls().empty());
+    EXPECT_EQ(Call("SimUnitSystem.SetVisMemberDamage(unit, 0, 50)"), "0");
+    EXPECT_TRUE(m_Handlers.Take().empty());
 }
 
 float RisingTerrain(float x, float y)
@@ -335,6 +365,61 @@ TEST_F(SimUnitPreviewTest, PreviewObjectsAreCreatedMovedReadAndDestroyed)
         "CreateAt2D 0 0 " + well,
     };
     EXPECT_EQ(GenericObjectSystem::Test::TakeCalls(), expected);
+}
+
+// Script input the table must survive: coordinates that are not finite, wrong argument types,
+// ids out of any range and a loop that creates far too many instances.
+TEST_F(SimUnitPreviewTest, PreviewRefusesHostileInputWithClearResults)
+{
+    GenericObjectSystem::Test::AddAsset("Tower");
+    const struct
+    {
+        const char* call;
+        const char* result;
+    } cases[] = {
+        {"AssetPreview.Create('Tower', 0/0, 2)", "1:-1"},
+        {"AssetPreview.Create('Tower', 1, 2, math.huge)", "1:-1"},
+        {"AssetPreview.Create('Tower', -math.huge, 0)", "1:-1"},
+        {"AssetPreview.Create('Tower', 1e300, 0)", "1:-1"}, // beyond a float: infinite
+        {"AssetPreview.GetInstanceCount()", "1:0"},
+        {"AssetPreview.Create('Tower', 1e30, 2, 3)", "1:1"}, // large but finite
+        {"AssetPreview.Create({}, 'a', {})", "1:2"},         // no name, no numbers: an empty instance at 0
+        {"AssetPreview.GetInstanceInfoByID(2)", "1:{id=2,orientation=0,scale=1,type=,x=0,y=0,z=0}"},
+        {"AssetPreview.SetInstancePosition(1, 0/0, 5)", "0"},
+        {"AssetPreview.SetInstancePosition(1, 4, 5, math.huge)", "0"},
+        {"AssetPreview.SetInstanceScale(1, 0/0)", "0"},
+        {"AssetPreview.SetInstanceOrientation(1, -math.huge)", "0"},
+        {"AssetPreview.GetInstanceInfoByID(1)", "1:{id=1,orientation=0,scale=1,type=Tower,x=1.0000000150475e+30,y=2,z=3}"},
+        {"AssetPreview.SetInstanceScale(1, -2)", "0"}, // finite: kept
+        {"AssetPreview.GetInstanceInfoByID(1).scale", "1:-2"},
+        {"AssetPreview.GetInstanceInfoByID(1e300)", "0"},
+        {"AssetPreview.GetInstanceInfoByIndex(0/0)", "1:{id=1,orientation=0,scale=-2,type=Tower,x=1.0000000150475e+30,y=2,z=3}"},
+        {"AssetPreview.Destroy(-1e300)", "0"},
+        {"AssetPreview.GetAssetName('x')", "1:Tower"},
+        {"AssetPreview.GetInstanceCount()", "1:2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Call(c.call), c.result) << c.call;
+
+    static std::vector<std::string> s_log;
+    s_log.clear();
+    const auto previous = EXP_SetLogEventCallback([](const char16_t* name, const void* text, uint32_t length, uint32_t) {
+        if (name && std::u16string_view(name) == u"Lua.log" && text)
+            s_log.emplace_back(static_cast<const char*>(text), length);
+    });
+    // 100,000 creations stop at 65,536 live instances, with one log line.
+    EXPECT_EQ(Call("(function() local refused, last = 0, 0 for i = 1, 100000 do local id = AssetPreview.Create('Tower', i, 0) "
+                   "if id < 0 then refused = refused + 1 else last = id end end return refused, last end)()"),
+              "2:34466:65536");
+    EXP_SetLogEventCallback(previous);
+    EXPECT_EQ(Call("AssetPreview.GetInstanceCount()"), "1:65536");
+    size_t capLines = 0;
+    for (const std::string& line : s_log)
+        capLines += line.find("65536 instances exist") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(capLines, 1u) << "one line, not one a refusal";
+    // Ids keep counting once there is room again.
+    EXPECT_EQ(Call("AssetPreview.Destroy(1)"), "0");
+    EXPECT_EQ(Call("AssetPreview.Create('Tower', 0, 0)"), "1:65537");
 }
 
 // The marks: only marked tables of the asked kind resolve, a plot object gives its position

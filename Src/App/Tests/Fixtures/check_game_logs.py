@@ -83,6 +83,12 @@ def main():
     walls = [t for t in renderer if re.fullmatch(r" Dynamic geometry: \d+ tower sets, \d+ wall sets read", t)]
     if len(walls) != 1:
         problems.append("Renderer.log: %d dynamic geometry lines, not 1" % len(walls))
+    # What the fences and the great wall built, once a game (0 where map and art give none).
+    fences = [t for t in renderer if re.fullmatch(
+        r" Fences and great walls built: \d+ fence runs, \d+ fence posts, \d+ great-wall runs, \d+ great-wall towers",
+        t)]
+    if len(fences) != 1:
+        problems.append("Renderer.log: %d fences and great walls lines, not 1" % len(fences))
     for p in problems:
         print(p)
     return 1 if problems else 0

@@ -3,10 +3,10 @@
 #include "App/GameCoreSupport/GameCoreLua.h"
 #include "App/GameCoreSupport/GameCore_DataQueryStandIn.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/Simulation/SimUnitSystem.h"
 #include "App/Scripting/AppLuaScriptSystem.h"
 #include "GameCore/Sample/SampleStats.h"
 #include "GameCoreTestSupport.h"
-#include "Graphics/WorldView/Units/SimUnitVis.h"
 #include "LuaSystem/ErrorReporting.h"
 #include "LuaSystem/LuaLock.h"
 #include "LuaSystem/LuaThread.h"
@@ -152,11 +152,13 @@ TEST_F(GameCoreScripts, TheLibraryHandsOutMarkedUnitAndPlotTables)
     EXPECT_EQ(Eval(thread, "u.owner .. ',' .. u.id .. ' ' .. p.x .. ',' .. p.y"), "1,2 5,1");
 
     // A script reaches the unit visuals with the library's table.
-    SimUnitVis::Test::Reset();
-    SimUnitVis::Test::AddUnit(unitId, 2, 1.6f); // a quarter turn and a bit: direction 1
+    // The simulation keys the unit (owner 1, unit type, id 2) in record order.
+    const uint64_t simKey = 1u | (uint64_t(uint16_t(GameCore::kComponentUnit)) << 16) | (uint64_t{2} << 32);
+    AppSimulation::SimUnitSystem::AddUnit(0, simKey, 0, 0);
+    AppSimulation::SimUnitSystem::FindUnit(simKey)->Heading = 1.6f; // a quarter turn and a bit: direction 1
     EXPECT_EQ(Eval(thread, "SimUnitSystem.GetVisHexHeading(u)"), "1");
     EXPECT_EQ(Eval(thread, "SimUnitSystem.GetVisHexHeading(fake)"), "0");
-    SimUnitVis::Test::Reset();
+    AppSimulation::SimUnitSystem::Shutdown();
 
     for (const char* outside : {"SampleUnit(2, 0)", "SampleUnit(0, 3)", "SampleUnit(-1, 0)", "SampleUnit('a', 0)",
                                 "SampleUnit()", "SamplePlot(-1)", "SamplePlot(" /* last plot + 1 */})

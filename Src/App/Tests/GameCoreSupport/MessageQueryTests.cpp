@@ -22,7 +22,7 @@
 #include "Events/Core/Dispatch.h"
 #include "Events/EventSystem_GameCore.h"
 #include "GameCoreTestSupport.h"
-#include "Graphics/ArtDefs/UnitCultureMap.h"
+#include "App/Simulation/UnitCultureMap.h"
 #include "Platform/TextHash.h"
 
 namespace
@@ -554,9 +554,9 @@ TEST_F(MessageQueryTest, UnitAddedToMapNamesCultureAndMarker)
     {
         SCOPED_TRACE(testing::Message()
                      << "unit " << c.m_Unit.componentID << " culture " << std::hex << c.m_uCulture);
-        UnitCultureMap::Get().Clear();
+        AppSimulation::UnitCultureMap::Get().Clear();
         if (c.m_uCulture != 0xFFFFFFFFu)
-            UnitCultureMap::Get().Set(aurevant0, c.m_uCulture);
+            AppSimulation::UnitCultureMap::Get().Set(aurevant0, c.m_uCulture);
         Data::TypedVariantMap map;
         PutReference(map, kUnit1, c.m_Unit);
         PutLocation(map, 6, 7);
@@ -572,7 +572,7 @@ TEST_F(MessageQueryTest, UnitAddedToMapNamesCultureAndMarker)
         for (uint32_t i = 0; i < 9; ++i)
             EXPECT_EQ(events[0].At<int32_t>(24 + 4 * i), c.m_aExpected[i]) << "offset " << 24 + 4 * i;
     }
-    UnitCultureMap::Get().Clear();
+    AppSimulation::UnitCultureMap::Get().Clear();
 }
 
 TEST_F(MessageQueryTest, UnitActivityAsksTheUnitOnlyForOperations)

@@ -347,19 +347,19 @@ TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
          false,
          false,
          0,
-         {"CombatVis Update", "UnitSim Update", "StrategicView Update",
+         {"CombatVis Update", "StrategicView Update",
           "StrategicView Prepare", "Minimap Render", "StrategicView Render"}},
         {"UI only",
          false,
          true,
          0,
-         {"CombatVis Update", "UnitSim Update", "StrategicView Update",
+         {"CombatVis Update", "StrategicView Update",
           "StrategicView Prepare"}},
         {"world view disabled",
          false,
          false,
          App::GameViewState::kSetupWorldViewDisabled,
-         {"UnitSim Update", "StrategicView Update", "StrategicView Prepare", "Minimap Render",
+         {"StrategicView Update", "StrategicView Prepare", "Minimap Render",
           "StrategicView Render"}},
         // Last: taking the load ends the game.
         {"load request taken", true, false, 0, {}},
@@ -1035,7 +1035,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_FALSE(leaderShared.ownShadowMap);
         EXPECT_EQ(LeaderScreen_GetView().quality, 3);
         EXPECT_NE(LeaderScreen_GetView().renderer, nullptr);
-        std::vector<std::string> expected = {"UnitSim Setup"};
+        std::vector<std::string> expected;
         if (both)
             expected.push_back("StrategicViewScene Init");
         expected.insert(expected.end(), {"StrategicView Load", "Minimap Load"});
@@ -1060,9 +1060,9 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         if (both)
             consumers.insert(consumers.end(), strategicConsumers.begin(), strategicConsumers.end());
         // The previewer listens to "Units" without registering it again; the world view listens
-        // to "FOW" without registering it.
+        // to "FOW" without registering it. The combat art's "Units" comes with the cultures.
         consumers.insert(consumers.end(),
-                         {"Cultures",     "UnitSimulation", "Audio",       "Lenses",      "Units",
+                         {"Cultures",     "UnitSimulation", "Units",       "Audio",       "Lenses",      "Units",
                           "Clutter",      "Landmarks",      "Farms",       "WonderMovie", "Terrain",
                           "Water",        "Wave",           "GameLighting", "Overlay",    "UILensAsset",
                           "VFX",          "WorldViewRoutes", "IndirectGrid", "DynamicGeometry", "RangeArrows",
@@ -1105,15 +1105,14 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         std::vector<std::string> shutdown;
     } cases[] = {
         {0,
-         {"GameCamera Setup", "UnitSim FillCreateInfo", "CombatVis BeginGame", "StrategicView Create", "Minimap Create",
+         {"GameCamera Setup", "CombatVis BeginGame", "StrategicView Create", "Minimap Create",
           "Audio OnGameViewSetup"},
          {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "Minimap Shutdown",
-          "StrategicView Shutdown", "CombatVis EndGame", "UnitSim Shutdown"}},
+          "StrategicView Shutdown", "CombatVis EndGame"}},
         {3,
-         {"GameCamera Setup", "UnitSim FillCreateInfo", "StrategicView Create", "Minimap Create",
+         {"GameCamera Setup", "StrategicView Create", "Minimap Create",
           "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "Minimap Shutdown", "StrategicView Shutdown",
-          "UnitSim Shutdown"}},
+         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "Minimap Shutdown", "StrategicView Shutdown"}},
     };
     for (const auto& c : cases)
     {

@@ -10,11 +10,13 @@
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Events_Base.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/WorldView/Tests/WonderMovieArtFixture.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewEvents.h"
 #include "Platform/StandInTrace.h"
+#include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
 
@@ -87,29 +89,37 @@ TEST_F(WorldViewInGameTest, RevealedPlotsAndTheLocalPlayerReachTheWorldViewsSyst
     EXPECT_EQ(WorldView_GetSubscribedEventListeners(), WorldView_GetEventListenerCount());
     Platform::StandInTrace::Take();
 
+    // Wonder movies on the plots the game reveals (the fixture wonder over recording ports).
+    WorldViewInternal::WorldViewWonderMovies& movies = WorldViewInternal::GetWorldViewState().wonderMovies;
+    WonderMovieArtFixture::Wonders wonders;
+    ASSERT_TRUE(wonders.Install(movies, {"W"}));
+    auto key = [](int32_t x, int32_t y) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(x)) | (static_cast<uint64_t>(y) << 32);
+    };
+    const int32_t plots[4][2] = {{2, 2}, {5, 2}, {4, 2}, {1, 1}};
+    for (const auto& plot : plots)
+        movies.system.AddWonder(0, 1, key(plot[0], plot[1]), Platform::HashString("W"), false);
+    ASSERT_EQ(movies.system.GetMovieCount(), 4u);
+
     for (int frame = 0; frame < 4; ++frame)
         PlayFrame();
     const std::vector<std::string> trace = Platform::StandInTrace::Take();
-    auto key = [](int32_t x, int32_t y) {
-        return std::to_string(static_cast<uint64_t>(static_cast<uint32_t>(x)) | (static_cast<uint64_t>(y) << 32));
-    };
-    // Visible plots ring outward from the unit (delay = distance - 1, the sample's distance
-    // is in steps); the revealed one fades from the rim of the radius; the last reveal has no
-    // revealer.
-    // The wonder-movie stand-in hears every plot's change (city 0) with its timing; the worker
-    // that ran the handler is left out.
-    std::vector<std::string> plotChanges;
-    for (const std::string& line : Lines(trace, "WonderMovieSystem SetWonderVisibility "))
+    EXPECT_TRUE(Lines(trace, "WonderMovieSystem").empty()) << "the wonder movies are no stand-in";
+    // Three plots revealed, hidden again for the new player; the last reveal (no revealer:
+    // half a second, no delay) comes after it.
+    for (const auto& plot : plots)
     {
-        std::istringstream fields(line.substr(std::strlen("WonderMovieSystem SetWonderVisibility ")));
-        std::string worker, city, rest;
-        fields >> worker >> city;
-        std::getline(fields >> std::ws, rest);
-        if (city == "0")
-            plotChanges.push_back(rest);
+        const WonderMovies::WonderMovie* movie = movies.system.FindMovie(key(plot[0], plot[1]));
+        ASSERT_NE(movie, nullptr);
+        const bool last = plot[0] == 1;
+        EXPECT_EQ(movie->GetDisplayMode(), last ? WonderMovies::kShowModel : WonderMovies::kShowNothing)
+            << plot[0] << ", " << plot[1];
+        if (last)
+        {
+            EXPECT_FLOAT_EQ(movie->GetModelFade().duration, 0.5f);
+            EXPECT_FLOAT_EQ(movie->GetModelFade().delay, 0.0f);
+        }
     }
-    EXPECT_EQ(plotChanges, (std::vector<std::string>{key(2, 2) + " 2 1 0", key(5, 2) + " 2 1 2", key(4, 2) + " 1 1 0.5",
-                                                     key(1, 1) + " 2 0.5 0"}));
     EXPECT_TRUE(Lines(trace, "UnitContext").empty()) << "the unit context is no stand-in";
     for (const auto& unit : WorldViewInternal::GetWorldViewState().units.Units())
         EXPECT_FALSE(unit->visible) << "hidden for the new player";

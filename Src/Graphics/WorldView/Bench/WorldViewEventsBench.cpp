@@ -137,7 +137,7 @@ void RevealByHand(benchmark::State& run)
             state.renderFlags |= 4;
             state.shared.plotVisibility->SetVisibility(static_cast<uint8_t>(code), key);
             state.water.SetPlotVisible(f[0], f[1], code == 2, 0.5f, 0.0f);
-            state.wonderMovie.SetWonderVisibility(0, 0, key, code, t.fade, t.delay);
+            state.wonderMovies.system.SetVisibility(key, code, t.fade, t.delay);
             state.lensModels.SetPlotVisibility(LensModels::PlotOfKey(key), code, 4);
         }
     run.SetItemsProcessed(run.iterations() * static_cast<int64_t>(records.size()));

@@ -56,7 +56,7 @@ void StandInUpdatesDirect(benchmark::State& run)
     view.frameTime = 1.0f / 60.0f;
     for (auto _ : run)
     {
-        state.wonderMovie.Update(0, view.frameTime, 0);
+        state.wonderMovies.system.Update(0, view.frameTime, view.totalTime, 0);
         state.timeOfDay.Advance(view.frameTime);
         std::memset(state.lighting.bytes, 0, 48);
         FillFrameLighting(state.timeOfDay, state.lighting.bytes);

@@ -68,6 +68,8 @@ public:
     void ClearPlot(uint64_t plot);
     void RemovePlot(uint64_t plot);
 
+    // The era art a plot's pieces take their sizes from (null without a system).
+    const DynamicSystem* System() const { return m_pSystem; }
     size_t GetTrackedCount() const;
     // The plot's records (tests, diagnostics); read them only while nothing else runs.
     std::vector<const WallRun*> WallRunsOf(uint64_t plot) const;

@@ -2,10 +2,14 @@
 // road attachment points and footprints in the plot grid for the route pass, and regenerates
 // the blocks of changed cities; the road-fit pass re-queues the cities whose plots' routes
 // changed. Both run on one worker and read only applied values and work lists.
+#include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/WorldView/Landmarks/CityBlockGeneration.h"
 #include "Graphics/WorldView/Landmarks/LandmarkLayoutPass.h"
 #include "Graphics/WorldView/Landmarks/LandmarkPlacementRules.h"
-#include "Graphics/WorldView/Landmarks/LandmarkStandIns.h"
+#include "Graphics/WorldView/Landmarks/DistrictRoadFit.h"
+#include "Graphics/WorldView/Landmarks/DynamicManager.h"
+#include "Graphics/WorldView/Landmarks/WallSetDistrictLayout.h"
+#include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldViewTranslate.h"
@@ -72,11 +76,20 @@ void LandmarkSystem::UpdateLandmarkLayout(LandmarkRecord& landmark)
 
 void LandmarkSystem::UpdateDistrictLayout(DistrictRecord& district, uint64_t centrePlot)
 {
-    (void)centrePlot; // wall-set districts lay out their towers from it once walls come
     if (m_Context.plotGrid)
     {
         m_Context.plotGrid->RemoveSmallItems(district.plot, kLayoutItemKinds);
         m_Context.plotGrid->RemoveLargeItems(district.plot, kLayoutItemKinds);
+    }
+    // A district whose type names a wall set lays its run and towers out from the city centre.
+    WorldView::DynamicManager* dynamic = m_Context.dynamic;
+    if (dynamic && m_Context.featureGrid && dynamic->IsWallBuilding(district.typeHash))
+    {
+        if (dynamic->GetPlotCell(district.plot).wallSet == 0)
+            dynamic->AddWallPlot(district.plot, district.typeHash);
+        dynamic->ClearPlot(district.plot);
+        WorldView::LayOutWallSetDistrict(district.plot, {district.position[0], district.position[1]}, centrePlot,
+                                         *dynamic, *m_Context.featureGrid, m_Context.heights);
     }
     if (district.art)
     {
@@ -89,6 +102,58 @@ void LandmarkSystem::UpdateDistrictLayout(DistrictRecord& district, uint64_t cen
     district.blockVisuals.noDecals = district.applied.combatHidden;
     if (m_Context.plotGrid)
         LandmarkLayout::RegisterVariantItems(*m_Context.plotGrid, district.plot, district.mainVisuals.variant);
+}
+
+void LandmarkSystem::BuildDistrictOutline(DistrictRecord& district) const
+{
+    district.outline = WorldView::DistrictOutline{};
+    const ZhqVector2 centre = {district.position[0], district.position[1]};
+    std::vector<ZhqVector2> candidates;
+    if (district.mainVisuals.variant && district.mainVisuals.variant->model)
+    {
+        const auto& shape = district.mainVisuals.variant->model->m_Obstruction;
+        if (shape.pPolygonVertices)
+            for (uint32_t i = 0; i < shape.nPolygonVertices; ++i)
+                candidates.push_back(shape.pPolygonVertices[i] + centre);
+    }
+    for (const DistrictBlock& block : district.blocks)
+    {
+        ZhqVector2 corners[4];
+        if (block.core && CityBlockGeneration::BlockCorners(block.model, block.x, block.y, block.angle, corners) &&
+            WorldView::PointsInPlotOf(m_Context.featureGrid, centre, corners, 4))
+            candidates.insert(candidates.end(), corners, corners + 4);
+    }
+    if (candidates.empty())
+        return;
+    ZhqVector2 neighbours[6];
+    for (int32_t k = 0; k < 6; ++k)
+    {
+        int32_t nx, ny;
+        LandmarkLayout::HexNeighbour(PlotColumn(district.plot), PlotRow(district.plot), static_cast<uint32_t>(k), nx, ny);
+        float at[2];
+        PlotPosition(PlotKey(nx, ny), at);
+        neighbours[k] = {at[0], at[1]};
+    }
+    WorldView::BuildDistrictOutline(std::move(candidates), neighbours, m_Context.heights, m_Context.map.wrapMode == 1,
+                                    district.outline);
+    // A walled district's roads arrive at its outline's entries, where its gates open.
+    WorldView::DynamicManager* dynamic = m_Context.dynamic;
+    if (!m_Context.plotGrid || district.outline.points.empty() || !dynamic ||
+        dynamic->GetPlotCell(district.plot).wallSet == 0 || dynamic->IsWallBuilding(district.typeHash))
+        return;
+    WorldView::RoadAttachment attachments[6];
+    WorldView::GetRoadAttachments(district.outline, centre, neighbours, {}, attachments);
+    PlotSmallItem items[6] = {};
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        const float fields[4] = {attachments[i].position.x, attachments[i].position.y, attachments[i].direction.x,
+                                 attachments[i].direction.y};
+        std::memcpy(items[i].payload, fields, sizeof fields);
+        items[i].value = attachments[i].index;
+        items[i].kind = 0;
+    }
+    m_Context.plotGrid->RemoveSmallItems(district.plot, PlotKindBit(0));
+    m_Context.plotGrid->AddSmallItems(district.plot, {6, items});
 }
 
 void LandmarkSystem::RunLayoutPass(uint32_t worker)
@@ -119,6 +184,9 @@ void LandmarkSystem::RunLayoutPass(uint32_t worker)
         if (m_bLayoutGeneration && (city->work & CityRecord::kWorkGenerate))
         {
             CityBlockGeneration::GenerateBlocks(*city, m_Context, totals);
+            // Around the base and the core blocks just made.
+            for (DistrictRecord* district : city->districts)
+                BuildDistrictOutline(*district);
             // Every district's blocks were made again.
             for (DistrictRecord* district : city->districts)
                 district->work |= kWorkVisuals;
@@ -179,6 +247,53 @@ void LandmarkSystem::RunRoadFitPass(uint32_t worker)
     }
     for (CityRecord* city : m_CityWork)
         if (city->work & CityRecord::kWorkGenerate)
-            // Fitting walls and blocks to the new roads comes with district outlines.
+        {
+            FitCityToRoads(*city);
             city->listFlags &= static_cast<uint8_t>(~CityRecord::kRoadFit);
+        }
+}
+
+void LandmarkSystem::FitCityToRoads(CityRecord& city)
+{
+    PlotGrid* grid = m_Context.plotGrid;
+    WorldView::DynamicManager* dynamic = m_Context.dynamic;
+    if (!grid)
+        return;
+    // Walled districts (not those drawn as a wall set themselves) wall their outline.
+    for (DistrictRecord* district : city.districts)
+    {
+        const uint32_t connected = DistrictRoadFit::ConnectedEntries(*grid, district->plot);
+        if (dynamic && dynamic->GetPlotCell(district->plot).wallSet != 0 && !dynamic->IsWallBuilding(district->typeHash))
+            WorldView::BuildDistrictWalls(district->outline, connected, district->plot, *dynamic);
+    }
+    // The plots of the generated districts and their neighbours, each once.
+    const int32_t width = m_Context.map.width, height = m_Context.map.height;
+    const bool wraps = m_Context.map.wrapMode == 1;
+    std::vector<uint64_t> plots;
+    const auto collect = [&](int32_t x, int32_t y) {
+        if (wraps && width > 0)
+            x = ((x % width) + width) % width;
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return;
+        const uint64_t key = PlotKey(x, y);
+        if (std::find(plots.begin(), plots.end(), key) == plots.end())
+            plots.push_back(key);
+    };
+    for (const DistrictRecord* district : city.districts)
+    {
+        if (!district->art || !district->art->generator)
+            continue;
+        collect(PlotColumn(district->plot), PlotRow(district->plot));
+        for (uint32_t d = 0; d < 6; ++d)
+        {
+            int32_t nx, ny;
+            LandmarkLayout::HexNeighbour(PlotColumn(district->plot), PlotRow(district->plot), d, nx, ny);
+            collect(nx, ny);
+        }
+    }
+    const std::vector<DistrictRoadFit::RoutePolygon> routes =
+        DistrictRoadFit::CollectRoutePolygons(*grid, plots.data(), static_cast<uint32_t>(plots.size()));
+    for (DistrictRecord* district : city.districts)
+        if (DistrictRoadFit::HideBlocksOnRoutes(district->blocks, routes) != 0)
+            district->work |= kWorkVisuals;
 }

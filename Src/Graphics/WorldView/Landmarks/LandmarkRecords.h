@@ -2,6 +2,7 @@
 // The landmark system's records: one per city, district, building and single-plot landmark,
 // each with the values game events want (written by the entry points) beside the values its
 // visuals and the layout job use (applied, written only by the frame update).
+#include "Graphics/WorldView/Landmarks/DistrictOutline.h"
 #include "Graphics/WorldView/Landmarks/LandmarkPools.h"
 #include "Graphics/WorldView/Map/WorldViewNames.h"
 #include "Graphics/WorldView/Terrain/FadeValue.h"
@@ -138,6 +139,7 @@ struct DistrictRecord
     LandmarkVisualSet mainVisuals;
     LandmarkVisualSet blockVisuals;
     std::vector<DistrictBlock> blocks; // block generation's
+    WorldView::DistrictOutline outline; // a walled city's; rebuilt by each layout pass
     DistrictValues wanted;
     DistrictValues applied;
     uint8_t flags = 0;

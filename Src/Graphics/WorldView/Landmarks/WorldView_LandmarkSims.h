@@ -258,6 +258,10 @@ private:
     LandmarkLayout::VariantTags LayoutTags(const LandmarkLook& look) const;
     void UpdateLandmarkLayout(LandmarkRecord& landmark);
     void UpdateDistrictLayout(DistrictRecord& district, uint64_t centrePlot);
+    // The convex outline and road entries of a district, after its core blocks are made.
+    void BuildDistrictOutline(DistrictRecord& district) const;
+    // Walls of the walled districts from the roads that reached them; blocks on roads hide.
+    void FitCityToRoads(CityRecord& city);
     // Frame update steps.
     void BuildLaidOutLandmarks();
     void BuildLaidOutCities();

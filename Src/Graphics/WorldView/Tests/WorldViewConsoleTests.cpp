@@ -421,6 +421,23 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
 }
 
 // Commands that call into the systems: the calls, in order.
+// Each console name flips the bit of its place in the overlay list, and only that bit.
+TEST_F(WorldViewConsoleTest, EveryOverlayNameTogglesItsOwnBit)
+{
+    const char* const names[] = {"hexhighlight",  "hexgrid",   "cultureborder", "movement",     "vfx",
+                                 "oneturnborder", "religionborder", "traderoute", "continent", "government",
+                                 "rangedattack",  "nationalparks", "greatpeople"};
+    for (uint32_t bit = 0; bit < std::size(names); ++bit)
+    {
+        SCOPED_TRACE(names[bit]);
+        OverlayDrawMask::Set(OverlayDrawMask::kInitial);
+        Run(std::string("toggle overlay ") + names[bit]);
+        EXPECT_EQ(OverlayDrawMask::Get() ^ OverlayDrawMask::kInitial, 1u << bit);
+        Run(std::string("toggle overlay ") + names[bit]);
+        EXPECT_EQ(OverlayDrawMask::Get(), OverlayDrawMask::kInitial);
+    }
+}
+
 TEST_F(WorldViewConsoleTest, CommandsDriveTheirSystems)
 {
     struct Case

@@ -5,6 +5,7 @@
 #include "Graphics/WorldView/Landmarks/Tests/FarmArtFixture.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
 #include "Graphics/WorldView/Map/Tests/TranslateFixture.h"
+#include "Graphics/WorldView/Tests/WonderMovieArtFixture.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
@@ -104,7 +105,8 @@ protected:
         LoadAndCreate(MakeCreateInfo(8, 6));
         // The stand-ins' scripted art lives as long as the program: each test starts without.
         WorldViewInternal::WorldViewState& state = State();
-        state.wonderMovie = WorldViewStandIn::WonderMovieSystem{};
+        m_Wonders = std::make_unique<WonderMovieArtFixture::Wonders>();
+        ASSERT_TRUE(m_Wonders->Install(state.wonderMovies, {}));
         state.dynamicArt.Release();
         EXPECT_TRUE(FarmArtFixture::Configure(state.farmArt, {FarmArtFixture::BasicArt({})}));
         state.lensModelSystem.layersOn = 0;
@@ -115,6 +117,7 @@ protected:
     void TearDown() override
     {
         WorldViewCoreTest::TearDown();
+        m_Wonders.reset();
         Events::DestroySystems();
         KilnUI::UIEventSystem::ResetForTests();
     }
@@ -166,5 +169,25 @@ protected:
     static std::string Key(int32_t x, int32_t y) { return std::to_string(MakePlotKey(x, y)); }
     static uint32_t BuildingHash(int32_t type) { return WorldViewTranslate::Get().GetBuildingNameHash(type); }
 
+    // The fixture's building types 0, 1 and 2 by name, for the wonder-movie art.
+    static std::string BuildingName(int32_t type)
+    {
+        static const char* const kNames[] = {"BUILDING_HALL", "BUILDING_GATE", "BUILDING_TOWER"};
+        return kNames[type];
+    }
+    // These building types are wonders with a movie.
+    void SetWonderArt(std::initializer_list<int32_t> types)
+    {
+        std::vector<std::string> names;
+        for (int32_t type : types)
+            names.push_back(BuildingName(type));
+        ASSERT_TRUE(m_Wonders->Install(State().wonderMovies, names));
+    }
+    static const WonderMovies::WonderMovie* Movie(int32_t x, int32_t y)
+    {
+        return State().wonderMovies.system.FindMovie(MakePlotKey(x, y));
+    }
+
     EventWorldViewHost m_Events;
+    std::unique_ptr<WonderMovieArtFixture::Wonders> m_Wonders;
 };

@@ -340,7 +340,7 @@ TEST_F(WorldViewEventTest, UnitEventsDriveTheUnitContext)
 TEST_F(WorldViewEventTest, CityEventsAndProjectMoviesFollowTheGameKind)
 {
     m_Events.plotVisibility = 2;
-    State().wonderMovie.wonderArt = {BuildingHash(1)};
+    SetWonderArt({1});
     auto added = Record<GameCoreEvent::CityAddedToMap>();
     Put<uint64_t>(added, 8, 0x00000001000Au);
     PutPlot(added, 16, 1, 1);
@@ -372,10 +372,14 @@ TEST_F(WorldViewEventTest, CityEventsAndProjectMoviesFollowTheGameKind)
         {"another player's city", false, false, 3, 1, false},
         {"not a wonder", false, false, 0, 2, false},
     };
+    // The wonder's movie on the project's plot.
+    State().wonderMovies.system.AddWonder(0, 7, MakePlotKey(3, 2), BuildingHash(1), false);
+    ASSERT_NE(Movie(3, 2), nullptr);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        State().wonderMovie.state = 0;
+        State().wonderMovies.system.EndReveal();
+        State().wonderMovies.playing = false;
         m_Events.networkMultiplayer = c.network;
         m_Events.anyMultiplayer = c.hotSeat;
         auto project = Record<GameCoreEvent::CityProjectCompleted>();
@@ -384,8 +388,13 @@ TEST_F(WorldViewEventTest, CityEventsAndProjectMoviesFollowTheGameKind)
         PutPlot(project, 24, 3, 2);
         Take();
         Send<GameCoreEvent::CityProjectCompleted>(project);
-        EXPECT_EQ(Pick(Take(), {"WonderMovieSystem StartMovie"}).size(), c.starts ? 1u : 0u);
-        EXPECT_EQ(State().wonderMovie.IsPlaying(), c.starts);
+        EXPECT_EQ(State().wonderMovies.IsPlaying(), c.starts);
+        const WonderMovies::WonderMovie* reveal = State().wonderMovies.RevealMovie();
+        EXPECT_EQ(reveal != nullptr, c.starts) << "the plot's movie is in the reveal slot";
+        if (reveal)
+        {
+            EXPECT_EQ(reveal->GetPlotKey(), MakePlotKey(3, 2));
+        }
     }
 }
 
@@ -482,7 +491,7 @@ TEST_F(WorldViewEventTest, DistrictEventsNeedLandmarkArtForTheLandmarkSystem)
 TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
 {
     // Building 0 is a wonder, 1 a wall-type building, 2 an ordinary landmark building.
-    State().wonderMovie.wonderArt = {BuildingHash(0)};
+    SetWonderArt({0});
     // Its wall set, read by the real consumer.
     LandmarkArtFixture::Art wallArt({ArtFixtures::Document(
         "DynamicGeometry",
@@ -494,12 +503,7 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
     State().dynamicArt.Configure(wallArt.Set());
     ASSERT_EQ(BuildingHash(1), Platform::HashString("BUILDING_GATE"));
     const auto walls = [this] { return State().dynamicManager.GetPlotCell(MakePlotKey(1, 2)); };
-    State().wonderMovie.buildRange[0] = 20;
-    State().wonderMovie.buildRange[1] = 70;
-    State().wonderMovie.buildRange[2] = 60;
-    const std::string key = Key(1, 2);
-    const std::string h0 = std::to_string(BuildingHash(0)), h1 = std::to_string(BuildingHash(1)),
-                      h2 = std::to_string(BuildingHash(2));
+    // The art's default build range: progress 10 to 90, units hidden from 25.
     auto added = [](int32_t type, int32_t percent, uint8_t pillaged) {
         auto r = Record<GameCoreEvent::BuildingAddedToMap>();
         PutPlot(r, 8, 1, 2);
@@ -509,8 +513,7 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
         Put<uint8_t>(r, 48, pillaged);
         return r;
     };
-    const char* const systems[] = {"WonderMovieSystem", "UnitContext"};
-    auto pick = [&](const EventLines& lines) { return Pick(lines, {systems[0], systems[1]}); };
+    auto pick = [&](const EventLines& lines) { return Pick(lines, {"UnitContext"}); };
     // City 10 with a harbour on the plot, whose applied era is still "DEFAULT".
     State().landmarks.AddCity(10, MakePlotKey(1, 2), 0);
     State().landmarks.AddDistrict(10, MakePlotKey(1, 2), WorldViewTranslate::Get().GetDistrictLandmark(1));
@@ -518,11 +521,14 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
 
     auto wonder = added(0, 40, 0);
     Send<GameCoreEvent::BuildingAddedToMap>(wonder);
-    EXPECT_EQ(pick(Take()), (EventLines{"WonderMovieSystem AddWonder 0 10 " + key + " " + h0 + " 0",
-                                        "WonderMovieSystem SetWonderState 0 10 " + key + " 2",
-                                        "WonderMovieSystem SetWonderProgress 0 10 " + key + " 40"}));
-    EXPECT_EQ(State().units.GetPlotCell(1, 2).progress, 40);
-    EXPECT_EQ(State().units.GetPlotCell(1, 2).threshold, 60);
+    EXPECT_TRUE(pick(Take()).empty());
+    const WonderMovies::WonderMovie* movie = Movie(1, 2);
+    ASSERT_NE(movie, nullptr) << "the wonder's movie is built";
+    EXPECT_EQ(movie->GetWonderKey(), 10u);
+    EXPECT_EQ(movie->GetAssetState(), WonderMovies::kConstruction);
+    EXPECT_EQ(movie->GetProgress(), 42) << "40 % of the way from 10 to 90";
+    EXPECT_EQ(State().units.GetPlotCell(1, 2).progress, 42);
+    EXPECT_EQ(State().units.GetPlotCell(1, 2).threshold, 25);
     EXPECT_EQ(State().units.GetPlotCell(1, 2).fading, 1);
     EXPECT_EQ(building(0), nullptr) << "a wonder is the movies'";
     auto wall = added(1, 100, 0);
@@ -546,9 +552,9 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
         Put<int32_t>(r, 40, percent);
         Send<GameCoreEvent::BuildingBuildProgressChanged>(r);
     };
-    progress(0, 40);
-    EXPECT_EQ(pick(Take()), (EventLines{"WonderMovieSystem SetWonderProgress 0 10 " + key + " 40"}));
-    EXPECT_EQ(State().units.GetPlotCell(1, 2).threshold, 50);
+    progress(0, 60);
+    EXPECT_EQ(movie->GetProgress(), 58);
+    EXPECT_EQ(State().units.GetPlotCell(1, 2).threshold, 30) << "25 % of the way from 10 to 90";
     progress(2, 99);
     EXPECT_TRUE(pick(Take()).empty()) << "an ordinary building below 100 % changes nothing";
     EXPECT_EQ(building(2)->wanted.state, 4);
@@ -567,7 +573,8 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
         Put<int32_t>(r, 44, 100);
         Send<GameCoreEvent::BuildingChanged>(r);
     }
-    EXPECT_EQ(pick(Take()), (EventLines{"WonderMovieSystem SetWonderState 0 10 " + key + " 4"}));
+    EXPECT_TRUE(pick(Take()).empty());
+    EXPECT_EQ(movie->GetAssetState(), WonderMovies::kRuined);
     EXPECT_EQ(walls().state, 4) << "the walls are pillaged";
     EXPECT_EQ(building(2)->wanted.state, 4);
 
@@ -582,6 +589,8 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
     removed(2);
     EXPECT_TRUE(pick(Take()).empty());
     EXPECT_EQ(walls().wallSet, 0u) << "the walls went with the building";
+    removed(0);
+    EXPECT_EQ(Movie(1, 2), nullptr) << "the wonder's movie went with it";
     EXPECT_EQ(State().dynamicManager.GetTrackedCount(), 0u);
     ASSERT_NE(building(2), nullptr) << "still pending: found until the frame update";
     EXPECT_NE(building(2)->flags & BuildingRecord::kRemoved, 0);
@@ -589,13 +598,7 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
 
 TEST_F(WorldViewEventTest, DistrictBuildingRestorePlacesEntriesInOrderAndRefreshesTheDistrict)
 {
-    State().wonderMovie.wonderArt = {BuildingHash(0)};
-    State().wonderMovie.buildRange[0] = 20;
-    State().wonderMovie.buildRange[1] = 70;
-    State().wonderMovie.buildRange[2] = 50;
-    const std::string key = Key(2, 1);
-    const std::string h0 = std::to_string(BuildingHash(0)), h1 = std::to_string(BuildingHash(1)),
-                      h2 = std::to_string(BuildingHash(2));
+    SetWonderArt({0}); // progress 10 to 90, units hidden from 25
     // The city's lists: building 1 (the gate, affected by its district) is built here, building
     // 2 elsewhere; in progress, building 1 again.
     const int16_t plot = 2 + 8 * 1;
@@ -623,12 +626,14 @@ TEST_F(WorldViewEventTest, DistrictBuildingRestorePlacesEntriesInOrderAndRefresh
     Send<GameCoreEvent::DistrictBuildingRestore>(r);
     ASSERT_EQ(State().routes.Changed().size(), 1u);
     EXPECT_EQ(State().routes.Changed()[0]->plot, MakePlotKey(2, 1));
-    EXPECT_EQ(Pick(Take(), {"RouteSystem", "WonderMovieSystem", "LandmarkSystem", "UnitContext", "VisualEffectSystem PlayEffect"}),
-              (EventLines{"WonderMovieSystem AddWonder 0 10 " + key + " " + h0 + " 0",
-                          "WonderMovieSystem SetWonderState 0 10 " + key + " 2",
-                          "WonderMovieSystem SetWonderProgress 0 10 " + key + " 40",
-                          "WonderMovieSystem SetWonderVisibility 0 10 " + key + " 2 1 0"}));
-    EXPECT_EQ(State().units.GetPlotCell(2, 1).threshold, 45);
+    EXPECT_TRUE(Pick(Take(), {"RouteSystem", "LandmarkSystem", "UnitContext", "VisualEffectSystem PlayEffect"}).empty())
+        << "a restore plays nothing";
+    const WonderMovies::WonderMovie* movie = Movie(2, 1);
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(movie->GetAssetState(), WonderMovies::kConstruction);
+    EXPECT_EQ(movie->GetProgress(), 42);
+    EXPECT_EQ(movie->GetDisplayMode(), WonderMovies::kShowModel) << "the entry's visibility applied at once";
+    EXPECT_EQ(State().units.GetPlotCell(2, 1).threshold, 30) << "the third value remapped";
     EXPECT_EQ(State().units.GetPlotCell(2, 1).fading, 1);
     const BuildingRecord* restored = State().landmarks.FindBuilding(10, BuildingHash(2));
     ASSERT_NE(restored, nullptr);
@@ -642,8 +647,8 @@ TEST_F(WorldViewEventTest, DistrictBuildingRestorePlacesEntriesInOrderAndRefresh
     Put<int32_t>(r, 40, 255);
     m_Events.districtExists = false;
     Send<GameCoreEvent::DistrictBuildingRestore>(r);
-    const EventLines states = Pick(Take(), {"WonderMovieSystem SetWonderState"});
-    EXPECT_EQ(states.size(), 31u);
+    EXPECT_EQ(State().wonderMovies.system.GetMovieCount(), 1u) << "one movie a plot, however often it is added";
+    EXPECT_EQ(Movie(2, 1)->GetProgress(), 10) << "the empty entries set 0 %";
 }
 
 namespace
@@ -689,7 +694,9 @@ TEST_F(WorldViewEventTest, WonderMoviesHoldTheirRecordAndASecondStopsTheFirst)
     Events::Subscribe<LocalMachineEvent::BeginWonderReveal>(Events::ListenerDelegate::Bind<&MoviePosts::OnBegin>(&posts));
     Events::Subscribe<LocalMachineEvent::EndWonderReveal>(Events::ListenerDelegate::Bind<&MoviePosts::OnEnd>(&posts));
 
-    State().wonderMovie.wonderArt = {BuildingHash(0)};
+    SetWonderArt({0});
+    for (int32_t x : {3, 5})
+        State().wonderMovies.system.AddWonder(0, 10, MakePlotKey(x, 2), BuildingHash(0), false);
     auto completed = [&](int32_t x, int32_t percent) {
         auto r = Record<GameCoreEvent::WonderCompleted>();
         r.m_uSequence = holder.sequence;
@@ -701,10 +708,10 @@ TEST_F(WorldViewEventTest, WonderMoviesHoldTheirRecordAndASecondStopsTheFirst)
         Send<GameCoreEvent::WonderCompleted>(r);
     };
     completed(3, 99);
-    EXPECT_FALSE(State().wonderMovie.IsPlaying()) << "99 % plays no movie";
+    EXPECT_FALSE(State().wonderMovies.IsPlaying()) << "99 % plays no movie";
     m_Events.anyMultiplayer = true;
     completed(3, 100);
-    EXPECT_FALSE(State().wonderMovie.IsPlaying()) << "no movie in a hot-seat game";
+    EXPECT_FALSE(State().wonderMovies.IsPlaying()) << "no movie in a hot-seat game";
     m_Events.anyMultiplayer = false;
 
     static std::string s_log;
@@ -716,17 +723,22 @@ TEST_F(WorldViewEventTest, WonderMoviesHoldTheirRecordAndASecondStopsTheFirst)
     completed(3, 100);
     EXP_SetLogEventCallback(previousLog);
     EXPECT_NE(s_log.find(" Wonder movie: started at plot (3, 2) of city 10"), std::string::npos) << s_log;
-    ASSERT_TRUE(State().wonderMovie.IsPlaying());
+    ASSERT_TRUE(State().wonderMovies.IsPlaying());
     EXPECT_EQ(held->m_iHoldCount, 2);
     m_Camera.Lock();
     completed(5, 100);
-    EXPECT_TRUE(State().wonderMovie.IsPlaying());
-    EXPECT_EQ(State().wonderMovie.plotKey, MakePlotKey(5, 2));
+    EXPECT_TRUE(State().wonderMovies.IsPlaying());
+    EXPECT_EQ(State().wonderMovies.plotKey, MakePlotKey(5, 2));
+    ASSERT_NE(State().wonderMovies.RevealMovie(), nullptr);
+    EXPECT_EQ(State().wonderMovies.RevealMovie()->GetPlotKey(), MakePlotKey(5, 2));
+    EXPECT_NE(Movie(3, 2), nullptr) << "the first movie went back to the list";
     EXPECT_EQ(held->m_iHoldCount, 2) << "the first movie let its hold go";
     EXPECT_FALSE(m_Camera.IsLocked()) << "the first movie's stop gave the camera back";
 
     WorldView_StopWonderMovie(0);
     EXPECT_EQ(held->m_iHoldCount, 1);
+    EXPECT_EQ(State().wonderMovies.RevealMovie(), nullptr);
+    EXPECT_EQ(State().wonderMovies.system.GetMovieCount(), 2u);
     EventSystem_LocalMachine::Publish();
     const std::string zoom = std::to_string(m_Camera.GetRequestedZoom());
     EXPECT_EQ(posts.posts, (EventLines{"Camera 3 3 2 0.000000", "BeginWonderReveal", "Camera 3 3 2 " + zoom, "EndWonderReveal",
@@ -735,7 +747,7 @@ TEST_F(WorldViewEventTest, WonderMoviesHoldTheirRecordAndASecondStopsTheFirst)
     // A game view in another state starts nothing.
     m_Events.gameViewState = 1;
     completed(3, 100);
-    EXPECT_FALSE(State().wonderMovie.IsPlaying());
+    EXPECT_FALSE(State().wonderMovies.IsPlaying());
 
     Events::ReleaseGameCoreEvent(holder.sequence);
     EventSystem_GameCore::Publish();

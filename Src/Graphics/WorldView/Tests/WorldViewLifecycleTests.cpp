@@ -37,42 +37,31 @@ size_t CountOf(const Lines& lines, const std::string& line)
 
 const Lines kLoadOrder = {
     "SceneSupport SetBloom 0",
-    "LensPathAreaOverlay Load",
     "FOWContext Release", "FOWContext Load",
     "ClutterArtConsumer Load",
-    "WonderMovieArtConsumer Load",
     "ClutterArtConsumer SetDrawSettings",
-    "WonderMovieArtConsumer SetDrawSettings",
     "ClutterArtConsumer Link",
-    "WonderMovieArtConsumer Link",
     "GenericObjectArtConsumer Link",
 };
 
 const Lines kCreateOrder = {
     "PlotLandmarkState Create 8 x 6",
-    "LensPathAreaOverlay Create",
     "TerrainBuilder Grid 12 x 9", "TerrainBuilder BuildTerrain", "TerrainBuilder FeatureClasses",
     "TerrainBuilder SplineClutter 0",
     "TerrainBuilder PlotClutter 0 0", "TerrainBuilder FeatureGridFlags 48",
-    "TerrainBuilder WaterPlotMap", "DynGeoVisSystem Link",
-    "FencingSystem Create", "FOWContext Create",
-    "GreatWallSystem Create", "WonderMovieSystem Create",
+    "TerrainBuilder WaterPlotMap", "FOWContext Create",
     "GenericObjectSystem Create", "PlotLandmarkState Resolved 0"};
 
 const Lines kFlushOrder = {"AsyncUpdateManager Flush"};
 
 const Lines kShutdownOrderAfterFlush = {
-    "GreatWallSystem Release",
-    "WonderMovieSystem Release",
-    "FencingSystem Release", "DynGeoVisSystem Release", "GenericObjectSystem Release",
-    "LensPathAreaOverlay Release",
+    "GenericObjectSystem Release",
     "FOWContext Shutdown"};
 
 const Lines kUnloadOrder = {
     "ClutterArtConsumer Release",
-    "WonderMovieArtConsumer Release",
     "GenericObjectArtConsumer Release", "FOWContext Release",
-    "LensPathAreaOverlay Unload"};
+};
 } // namespace
 
 TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
@@ -92,8 +81,11 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     EXPECT_EQ(State().effectVis.GetSlotCount(), 1u);
     EXPECT_EQ(State().worldVis.GetOwner(), &WorldView_GetVisualEffectSystem());
     EXPECT_EQ(State().effectVis.GetOwner(), &WorldView_GetVisualEffectSystem());
+    EXPECT_TRUE(State().pathOverlay.IsLoaded());
+    EXPECT_EQ(State().overlayList.Get(3), &State().pathOverlay) << "bit 3, movement";
 
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo()));
+    EXPECT_TRUE(State().pathOverlay.IsCreated());
     EXPECT_EQ(Take(), kCreateOrder);
     EXPECT_EQ(State().effects.GetSettings().maxEmitters, 512u) << "the low effect detail's limits";
     EXPECT_EQ(State().effects.GetOwner(), &State().effectArt);
@@ -127,6 +119,7 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     shutdown.insert(shutdown.end(), kShutdownOrderAfterFlush.begin(), kShutdownOrderAfterFlush.end());
     EXPECT_EQ(Take(), shutdown);
     EXPECT_FALSE(WorldView_IsCreated());
+    EXPECT_FALSE(State().pathOverlay.IsCreated());
     EXPECT_EQ(State().plotGrid.GetWidth(), 0);
     EXPECT_EQ(State().plotGrid.GetChangeBufferCount(), 0u);
     EXPECT_EQ(State().plotChangeBuffer.GetWidth(), 0);
@@ -137,6 +130,7 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     WorldView_Unload();
     EXPECT_EQ(Take(), kUnloadOrder);
     EXPECT_FALSE(WorldView_IsLoaded());
+    EXPECT_FALSE(State().pathOverlay.IsLoaded());
     EXPECT_EQ(State().sky, nullptr);
     EXPECT_FALSE(State().worldVis.IsInitialized());
     EXPECT_FALSE(State().effectVis.IsInitialized());
@@ -207,7 +201,8 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
     Lines listeners;
     for (const auto& [consumer, system] : pairs)
     {
-        if (std::string(system) != "UnitContext") // built, so not in the stand-in trace
+        // Built, so not in the stand-in trace.
+        if (std::string(system) != "UnitContext" && std::string(system) != "WonderMovieSystem")
             listeners.push_back(std::string("ArtDefListener ") + consumer + " " + system);
         listeners.push_back(std::string("ArtDefListener ") + consumer + " GenericObjectSystem");
     }
@@ -472,17 +467,23 @@ TEST_F(WorldViewCoreTest, NationalParkFencesTakeAParksFirst32Plots)
     struct Case
     {
         int32_t visibility;
-        uint32_t fenceCalls;
+        uint32_t fencedPlots;
     };
-    // Revealed plots get one fence state, visible ones both.
+    // Unseen plots get no fence; revealed and visible ones do, the last fence state given being 2.
     const TerrainHeightsOnly heightsOnly;
-    for (const Case c : {Case{0, 0}, Case{1, 32}, Case{2, 64}})
+    for (const Case c : {Case{0, 0}, Case{1, 32}, Case{2, 32}})
     {
         m_Host.plotVisibility = c.visibility;
         LoadAndCreate(MakeCreateInfo(10, 8));
-        EXPECT_EQ(State().fencing.fenceCalls, c.fenceCalls) << c.visibility;
+        EXPECT_EQ(State().fencing.FencedPlots(), c.fencedPlots) << c.visibility;
+        const WorldView::FenceCell* cell = State().fencing.CellAt(31ull % 10 | (31ull / 10) << 32);
+        if (c.visibility != 0)
+        {
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->vis->visibility, 2u) << c.visibility;
+        }
+        EXPECT_EQ(State().fencing.CellAt(32ull % 10 | (32ull / 10) << 32), nullptr) << "past the first 32";
         WorldView_Unload();
-        State().fencing.fenceCalls = 0;
     }
 }
 
@@ -525,12 +526,12 @@ TEST_F(WorldViewCoreTest, ASecondCreateShutsTheFirstGameDownFirst)
     LoadAndCreate();
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo(12, 9)));
     const Lines lines = Take();
-    const auto release = std::find(lines.begin(), lines.end(), "GreatWallSystem Release");
-    const auto create = std::find(lines.begin(), lines.end(), "GreatWallSystem Create");
+    const auto release = std::find(lines.begin(), lines.end(), "FOWContext Shutdown");
+    const auto create = std::find(lines.begin(), lines.end(), "FOWContext Create");
     ASSERT_NE(release, lines.end());
     ASSERT_NE(create, lines.end());
     EXPECT_LT(release, create);
-    EXPECT_EQ(CountOf(lines, "GreatWallSystem Create"), 1u);
+    EXPECT_EQ(CountOf(lines, "FOWContext Create"), 1u);
     EXPECT_EQ(State().units.GetMap().width, 12) << "the units took the second game's map";
     EXPECT_TRUE(WorldView_IsCreated());
     EXPECT_EQ(State().createInfo.mapWidth, 12);

@@ -155,9 +155,11 @@ TEST_F(WorldViewMapEventTest, ImprovementsKeepTheirFarmAndTakeTheirCondition)
 
 TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder)
 {
-    const std::string key = Key(3, 4);
     PlotVisibilityMap::Get().Create(8, 6);
-    // A natural wonder on the plot.
+    // A wonder's movie and a natural wonder on the plot.
+    SetWonderArt({0});
+    State().wonderMovies.system.AddWonder(0, 10, MakePlotKey(3, 4), BuildingHash(0), false);
+    ASSERT_NE(Movie(3, 4), nullptr);
     WorldView::NaturalWonderContext& wonders = State().naturalWonders;
     wonders.SetModelList({{nullptr, 0x7E57u, 0, 0}});
     const uint64_t wonderPlot = 3 | uint64_t{4} << 32;
@@ -169,8 +171,9 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     EXPECT_FLOAT_EQ(wonders.GetWonderAt(3, 4)->modelFade.duration, 0.5f);
     EXPECT_EQ(wonders.GetActiveCount(), 1u);
     EXPECT_EQ(State().clutter.GetVisibility(3, 4), 2);
-    EXPECT_EQ(Only(Take(), {"WonderMovieSystem"}),
-              (MapLines{"WonderMovieSystem SetWonderVisibility 0 0 " + key + " 2 0.5 0"}));
+    EXPECT_EQ(Movie(3, 4)->GetDisplayMode(), WonderMovies::kShowModel);
+    EXPECT_FLOAT_EQ(Movie(3, 4)->GetModelFade().duration, 0.5f) << "the reveal's own timing";
+    EXPECT_FLOAT_EQ(Movie(3, 4)->GetModelFade().delay, 0.0f);
     const PlotVisibilityMap& map = PlotVisibilityMap::Get();
     ASSERT_TRUE(map.GetStates());
     EXPECT_EQ(map.GetStates()[3 + map.GetWidth() * 4] & PlotVisibilityMap::kStateMask, 2);
@@ -182,8 +185,8 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->plots[0].target, 0);
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->modelFade.active, 0) << "the fades start again at rest";
     EXPECT_EQ(State().clutter.GetVisibility(3, 4), 0);
-    EXPECT_EQ(Only(Take(), {"UnitContext", "DynamicSystem", "FarmSystem", "WonderMovieSystem"}),
-              (MapLines{"WonderMovieSystem ResetVisibility 0"}));
+    EXPECT_TRUE(Only(Take(), {"UnitContext", "DynamicSystem", "FarmSystem"}).empty());
+    EXPECT_EQ(Movie(3, 4)->GetDisplayMode(), WonderMovies::kShowNothing) << "every movie hidden again";
     EXPECT_NE(State().renderFlags & 0x2, 0);
     PlotVisibilityMap::Get().Release();
 }
@@ -234,7 +237,9 @@ TEST_F(WorldViewMapEventTest, NationalParksFenceEveryPlotAndAnchorTheFirstFlatDr
         Put<uint64_t>(park, 44 + static_cast<size_t>(i) * 8, MakePlotKey((31 - i) % 8, (31 - i) / 8));
     Send<GameCoreEvent::NationalParkAdded>(park);
     const MapLines lines = Take();
-    EXPECT_EQ(CountPrefix(lines, "FencingSystem AddFence"), 32u);
+    EXPECT_EQ(State().fencing.FencedPlots(), 32u);
+    for (int32_t i = 0; i < 32; ++i)
+        EXPECT_TRUE(State().fencing.HasFence(MakePlotKey(i % 8, i / 8), kNationalParkFence)) << i;
     // Every park plot is inside the national-parks border.
     size_t inside = 0;
     for (const auto& cell : State().nationalParksBorder.GetCells())
@@ -251,13 +256,15 @@ TEST_F(WorldViewMapEventTest, NationalParksFenceEveryPlotAndAnchorTheFirstFlatDr
     Put<uint64_t>(park, 44, MakePlotKey(2, 5));
     Put<int32_t>(park, 40, 1);
     Send<GameCoreEvent::NationalParkAdded>(park);
-    EXPECT_EQ(CountPrefix(Take(), "FencingSystem AddFence"), 1u);
+    EXPECT_EQ(State().fencing.FencedPlots(), 33u);
+    EXPECT_TRUE(State().fencing.HasFence(MakePlotKey(2, 5), kNationalParkFence));
     EXPECT_EQ(Plot(2, 5).specialHash, 0u);
 
     // A count of 255 is cut at the 32 keys the record holds, with one log line.
     Put<int32_t>(park, 40, 255);
     Send<GameCoreEvent::NationalParkAdded>(park);
-    EXPECT_EQ(CountPrefix(Take(), "FencingSystem AddFence"), 32u);
+    Take();
+    EXPECT_EQ(State().fencing.FencedPlots(), 33u) << "the 32 keys held, fenced once each";
 
     // Removing the park takes its plot out of the border again (the record holds one key).
     auto removed = Record<GameCoreEvent::NationalParkRemoved>();
@@ -268,6 +275,8 @@ TEST_F(WorldViewMapEventTest, NationalParksFenceEveryPlotAndAnchorTheFirstFlatDr
     EXPECT_EQ(cells[1].owner, 64u);
     EXPECT_EQ(cells[0].owner, 0u);
     EXPECT_EQ(cells[2].owner, 0u);
+    EXPECT_FALSE(State().fencing.HasFence(MakePlotKey(1, 0), kNationalParkFence)) << "its fence goes too";
+    EXPECT_EQ(State().fencing.FencedPlots(), 32u);
 }
 
 TEST_F(WorldViewMapEventTest, OffMapKeysWriteNoRecordButReachTheSystems)
@@ -290,7 +299,8 @@ TEST_F(WorldViewMapEventTest, OffMapKeysWriteNoRecordButReachTheSystems)
         Put<int32_t>(park, 8, 2);
         Put<uint64_t>(park, 32, MakePlotKey(1, y));
         Send<GameCoreEvent::NationalParkVisibilityChanged>(park);
-        EXPECT_EQ(CountPrefix(Take(), "WonderMovieSystem SetWonderVisibility"), 1u) << "the systems still hear of it";
+        Take();
+        EXPECT_EQ(State().wonderMovies.system.GetMovieCount(), 0u) << "no wonder plot off the map";
     }
     // x beyond a map that does not wrap.
     AddFeature(8, 2, 0);
@@ -460,67 +470,154 @@ TEST_F(WorldViewLensEventTest, ColouringLensesSwitchTheDrawMaskAndClearingBrings
         const char* name;
         std::function<void()> send;
         uint32_t mask;
-        MapLines calls;
     };
     const Case cases[] = {
-        {"government with plots", [] { Area(30, 2); }, (kInitial & ~(kCultureBorder | kReligionBorder | kContinent)) | kGovernment,
-         {}},
-        {"government cleared", [] { Clear(30); }, kInitial, {}},
-        {"government without plots", [] { Area(30, 0); }, kInitial, {}},
-        {"religion", [] { Area(35, 1); }, (kInitial & ~kCultureBorder) | kReligionBorder, {}},
-        {"religion cleared", [] { Clear(35); }, kInitial, {}},
-        {"continent keeps culture", [] { Area(32, 2, 7); }, kInitial | kContinent, {}},
-        {"continent cleared", [] { Clear(32); }, kInitial, {}},
-        {"appeal", [] { Area(33, 1); }, kInitial, {}},
+        {"government with plots", [] { Area(30, 2); }, (kInitial & ~(kCultureBorder | kReligionBorder | kContinent)) | kGovernment},
+        {"government cleared", [] { Clear(30); }, kInitial},
+        {"government without plots", [] { Area(30, 0); }, kInitial},
+        {"religion", [] { Area(35, 1); }, (kInitial & ~kCultureBorder) | kReligionBorder},
+        {"religion cleared", [] { Clear(35); }, kInitial},
+        {"continent keeps culture", [] { Area(32, 2, 7); }, kInitial | kContinent},
+        {"continent cleared", [] { Clear(32); }, kInitial},
+        {"appeal", [] { Area(33, 1); }, kInitial},
         {"trade route path", [] {
              auto r = Record<SerialEvent::LensUpdatePath>();
              Put<uint8_t>(r, 4, 39);
              Send<SerialEvent::LensUpdatePath>(r);
          },
-         kInitial | kTradeRoute, {"LensPathAreaOverlay SetRoutePath 39 0"}},
-        {"trade route cleared", [] { Clear(39); }, kInitial, {"LensPathAreaOverlay Clear 39 0"}},
-        {"attack range", [] { Area(46, 3); }, kInitial,
-         {"LensPathAreaOverlay SetAttackArea 46 3"}},
-        {"attack range cleared", [] { Clear(46); }, kInitial,
-         {"LensPathAreaOverlay Clear 46 0"}},
-        {"one turn without plots", [] { Area(44, 0); }, kInitial, {}},
-        {"yield icons retagged and restored", [] { Area(47, 1); Clear(47); }, kInitial,
-         {}},
-        {"unknown layer", [] { Area(29, 4); Clear(29); }, kInitial, {}},
-        {"yield icons", [] { Area(4, 1); Clear(4); }, kInitial, {}},
-        {"owing lens mode", [] { Area(31, 1); Clear(31); }, kInitial, {}},
-        {"water availability", [] { Area(34, 1); }, (kInitial & ~(kReligionBorder | kContinent | kGovernment)) | kCultureBorder,
-         {}},
-        {"water availability cleared", [] { Clear(34); }, kInitial, {}},
-        {"great people", [] { Area(36, 2); Clear(36); }, kInitial, {}},
-        {"great people without plots", [] { Area(36, 0); }, kInitial, {}},
-        {"movement path area", [] { Area(37, 1); Clear(37); }, kInitial,
-         {"LensPathAreaOverlay SetArea 37 1", "LensPathAreaOverlay Clear 37 0"}},
-        {"zone of control", [] { Area(38, 1); Clear(38); }, kInitial, {"LensPathAreaOverlay SetArea 38 1", "LensPathAreaOverlay Clear 38 0"}},
-        {"hex mask", [] { Area(42, 1); Clear(42); }, kInitial, {}},
-        {"purchase, districts, bonus and numbers cleared", [] { Clear(43); Clear(48); Clear(49); Clear(50); }, kInitial,
-         {}},
-        {"districts", [] { Area(48, 1); }, kInitial, {}},
-        {"one turn", [] { Area(44, 2); Clear(44); }, kInitial, {}},
-        {"attack colouring", [] { Area(51, 1); Clear(51); }, kInitial, {}},
-        {"placement and movement colouring", [] { Area(52, 1); Area(53, 1); Clear(52); Clear(53); }, kInitial, {}},
-        {"movement path", [] {
-             auto r = Record<SerialEvent::LensUpdatePath>();
-             Put<uint8_t>(r, 4, 37);
-             Put<uint8_t>(r, 12, 3);
-             Send<SerialEvent::LensUpdatePath>(r);
-         },
-         kInitial, {"LensPathAreaOverlay SetPath 37 3"}},
+         kInitial | kTradeRoute},
+        {"trade route cleared", [] { Clear(39); }, kInitial},
+        {"attack range", [] { Area(46, 3); }, kInitial},
+        {"attack range cleared", [] { Clear(46); }, kInitial},
+        {"one turn without plots", [] { Area(44, 0); }, kInitial},
+        {"yield icons retagged and restored", [] { Area(47, 1); Clear(47); }, kInitial},
+        {"unknown layer", [] { Area(29, 4); Clear(29); }, kInitial},
+        {"yield icons", [] { Area(4, 1); Clear(4); }, kInitial},
+        {"owing lens mode", [] { Area(31, 1); Clear(31); }, kInitial},
+        {"water availability", [] { Area(34, 1); }, (kInitial & ~(kReligionBorder | kContinent | kGovernment)) | kCultureBorder},
+        {"water availability cleared", [] { Clear(34); }, kInitial},
+        {"great people", [] { Area(36, 2); Clear(36); }, kInitial},
+        {"great people without plots", [] { Area(36, 0); }, kInitial},
+        {"hex mask", [] { Area(42, 1); Clear(42); }, kInitial},
+        {"purchase, districts, bonus and numbers cleared", [] { Clear(43); Clear(48); Clear(49); Clear(50); }, kInitial},
+        {"districts", [] { Area(48, 1); }, kInitial},
+        {"one turn", [] { Area(44, 2); Clear(44); }, kInitial},
+        {"attack colouring", [] { Area(51, 1); Clear(51); }, kInitial},
+        {"placement and movement colouring", [] { Area(52, 1); Area(53, 1); Clear(52); Clear(53); }, kInitial},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Take();
         c.send();
         EXPECT_EQ(Get(), c.mask) << std::hex << Get();
-        EXPECT_EQ(Only(Take(), {"LensPathAreaOverlay"}),
-                  c.calls);
     }
+}
+
+// The path records reach the path overlay by layer: area plots (37, 38), attack targets (46),
+// path steps (37), trade-route pairs (39) and the selected position (41); counts beyond the
+// record's room are cut and plots off the map skipped.
+TEST_F(WorldViewLensEventTest, PathRecordsFillThePathOverlayCells)
+{
+    PathOverlay::SetTextureResolver([](const AssetObjects::ValueSet&) -> uint16_t { return 7; });
+    AssetObjects::ArtDefSet set;
+    ASSERT_TRUE(ArtTest::MergeDocuments(
+        {ArtTest::ArtDefDocument("Overlay", ArtTest::CollectionXml("Overlays", "<Element><m_ChildCollections>" +
+                                                                   ArtTest::CollectionXml("Texture", ArtTest::ElementXml("Marker", "")) +
+                                                                   "</m_ChildCollections><m_Name text=\"MOVE\"/>"
+                                                                   "<m_Fields><m_Values/></m_Fields></Element>"))},
+        set));
+    PathOverlay& overlay = State().pathOverlay;
+    overlay.ConfigureArt(*set.FindCollection("Overlay", "Overlays"));
+    ASSERT_EQ(overlay.GetStyles().size(), 1u);
+    const uint32_t move = Platform::HashString("MOVE");
+    auto layers = [&](int32_t x, int32_t y) {
+        std::vector<std::pair<uint32_t, uint64_t>> out;
+        for (const PathMarkerEntry& entry : overlay.GetCell(x, y))
+            out.emplace_back(entry.layer, entry.otherPlot);
+        return out;
+    };
+    using Entries = std::vector<std::pair<uint32_t, uint64_t>>;
+    auto key = [](int32_t x, int32_t y) { return MakePlotKey(x, y); };
+    auto link = [](auto& r, uint32_t i, uint32_t hash, int32_t fx, int32_t fy, int32_t tx, int32_t ty) {
+        const size_t at = 528 + 24 * size_t(i);
+        Put<uint32_t>(r, at, hash);
+        Put<int32_t>(r, at + 4, fx);
+        Put<int32_t>(r, at + 8, fy);
+        Put<int32_t>(r, at + 12, tx);
+        Put<int32_t>(r, at + 16, ty);
+    };
+
+    Area(37, 2, move);
+    Area(38, 1, move);
+    EXPECT_EQ(layers(0, 1), (Entries{{37, key(0, 1)}, {38, key(0, 1)}}));
+    EXPECT_EQ(layers(1, 1), (Entries{{37, key(1, 1)}}));
+    Clear(38);
+    EXPECT_EQ(layers(0, 1), (Entries{{37, key(0, 1)}})) << "the zone of control goes, the path area stays";
+    Clear(37);
+    EXPECT_TRUE(overlay.GetCell(0, 1).empty());
+
+    // A path: one marker a step, in the cell of the step's first plot.
+    auto path = Record<SerialEvent::LensUpdatePath>();
+    Put<uint32_t>(path, 0, move);
+    Put<uint8_t>(path, 4, 37);
+    Put<uint8_t>(path, 12, 3);
+    path.m_aHexes[0] = {2, 2};
+    path.m_aHexes[1] = {3, 2};
+    path.m_aHexes[2] = {4, 3};
+    Send<SerialEvent::LensUpdatePath>(path);
+    EXPECT_EQ(layers(2, 2), (Entries{{37, key(3, 2)}}));
+    EXPECT_EQ(layers(3, 2), (Entries{{37, key(4, 3)}}));
+    EXPECT_TRUE(overlay.GetCell(4, 3).empty());
+
+    // Trade-route pairs sit at their from plot, attack targets at their to plot.
+    auto route = Record<SerialEvent::LensUpdatePath>();
+    Put<uint8_t>(route, 4, 39);
+    Put<uint8_t>(route, 13, 1);
+    link(route, 0, move, 5, 5, 6, 5);
+    Send<SerialEvent::LensUpdatePath>(route);
+    EXPECT_EQ(layers(5, 5), (Entries{{39, key(6, 5)}}));
+    auto attack = Record<SerialEvent::LensUpdateArea>();
+    Put<uint8_t>(attack, 4, 46);
+    Put<uint8_t>(attack, 13, 1);
+    link(attack, 0, move, 0, 0, 1, 4);
+    Send<SerialEvent::LensUpdateArea>(attack);
+    EXPECT_EQ(layers(1, 4), (Entries{{46, key(1, 4)}}));
+    Clear(39);
+    Clear(46);
+    EXPECT_TRUE(overlay.GetCell(5, 5).empty());
+    EXPECT_TRUE(overlay.GetCell(1, 4).empty());
+
+    // Hostile counts are cut to the 64 plots and links a record holds; plots off the map go.
+    auto hostile = Record<SerialEvent::LensUpdateArea>();
+    Put<uint32_t>(hostile, 0, move);
+    Put<uint8_t>(hostile, 4, 38);
+    Put<uint8_t>(hostile, 12, 255);
+    Put<uint8_t>(hostile, 13, 255);
+    for (auto& hex : hostile.m_aHexes)
+        hex = {100000, -5};
+    hostile.m_aHexes[63] = {7, 5};
+    hostile.m_aHexes[64] = {6, 5}; // past the plots: the links' bytes
+    Send<SerialEvent::LensUpdateArea>(hostile);
+    EXPECT_EQ(layers(7, 5), (Entries{{38, key(7, 5)}}));
+    EXPECT_TRUE(overlay.GetCell(6, 5).empty());
+    Clear(38);
+
+    // The selected position: a plot's two 32-bit numbers; clearing the selection lens removes it.
+    auto selected = Record<SerialEvent::LensUpdateSelectedPosition>();
+    selected.m_uLayer = 41;
+    selected.m_iValueA = static_cast<int32_t>(move);
+    const int32_t plot[2] = {3, 4};
+    std::memcpy(&selected.m_fX, &plot[0], 4);
+    std::memcpy(&selected.m_fY, &plot[1], 4);
+    Send<SerialEvent::LensUpdateSelectedPosition>(selected);
+    ASSERT_EQ(overlay.GetSelected().size(), 1u);
+    float centre[3];
+    PlotWorldPosition(3, 4, centre);
+    EXPECT_NEAR(overlay.GetSelected()[0].x, centre[0], 1e-3f);
+    EXPECT_NEAR(overlay.GetSelected()[0].y, centre[1], 1e-3f);
+    Clear(41);
+    EXPECT_TRUE(overlay.GetSelected().empty());
+    PathOverlay::SetTextureResolver(nullptr);
 }
 
 // The border lenses fill their overlays' plots: the plot sets take owner 0 and clear to none;
@@ -818,20 +915,32 @@ TEST_F(WorldViewLensEventTest, SelectionEffectIsKeyedSoClearingTheLensStopsIt)
         Send<SerialEvent::LensUpdateSelectedPosition>(r);
     };
     position(41, 1, 10.0f, 20.0f, 3.0f);
-    EXPECT_EQ(Only(Take(), {"VisualEffectSystem", "LensPathAreaOverlay"}),
-              (MapLines{"LensPathAreaOverlay SetSelection 41 0", "VisualEffectSystem PlayEffect 0 41 " + selected + " 10 20 3 1 0"}));
+    EXPECT_EQ(Only(Take(), {"VisualEffectSystem"}),
+              (MapLines{"VisualEffectSystem PlayEffect 0 41 " + selected + " 10 20 3 1 0"}));
     position(40, 1, 10.0f, 20.0f, 3.0f);
-    EXPECT_EQ(Only(Take(), {"VisualEffectSystem", "LensPathAreaOverlay"}), MapLines{});
+    EXPECT_EQ(Only(Take(), {"VisualEffectSystem"}), MapLines{});
     const float nan = std::numeric_limits<float>::quiet_NaN();
     position(41, 1, nan, 20.0f, 3.0f);
     position(41, 1, 1.0f, std::numeric_limits<float>::infinity(), 3.0f);
     EXPECT_EQ(CountPrefix(Take(), "VisualEffectSystem PlayEffect"), 0u) << "a non-finite world position plays nothing";
     position(41, 0, nan, 1e30f, 0.0f);
     position(41, 0, 1e30f, -1e30f, 0.0f);
-    EXPECT_EQ(CountPrefix(Take(), "VisualEffectSystem PlayEffect"), 2u) << "a plot from any floats is still a plot";
+    EXPECT_EQ(CountPrefix(Take(), "VisualEffectSystem PlayEffect"), 2u) << "a plot from any bits is still a plot";
+    // A plot is posted as two 32-bit integers in the position's bytes: the effect plays at it.
+    auto plot = Record<SerialEvent::LensUpdateSelectedPosition>();
+    plot.m_uLayer = 41;
+    const int32_t xy[2] = {3, 4};
+    std::memcpy(&plot.m_fX, &xy[0], 4);
+    std::memcpy(&plot.m_fY, &xy[1], 4);
+    Send<SerialEvent::LensUpdateSelectedPosition>(plot);
+    float centre[3];
+    PlotWorldPosition(3, 4, centre);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "VisualEffectSystem PlayEffect 0 41 %s %g %g %g 1 0", selected.c_str(),
+                  centre[0], centre[1], centre[2]);
+    EXPECT_EQ(Only(Take(), {"VisualEffectSystem"}), (MapLines{expected}));
     Clear(41);
-    EXPECT_EQ(Only(Take(), {"VisualEffectSystem", "LensPathAreaOverlay"}),
-              (MapLines{"LensPathAreaOverlay ClearSelection", "VisualEffectSystem StopEffects 0 41"}));
+    EXPECT_EQ(Only(Take(), {"VisualEffectSystem"}), (MapLines{"VisualEffectSystem StopEffects 0 41"}));
 }
 
 TEST_F(WorldViewLensEventTest, CombatantsHighlightsAndFocusTakeOnlyWhatIsValid)

@@ -154,9 +154,9 @@ Lines PerMapCopy(const Lines& lines)
         {"Models Visual", "Models Visual"},
         {"Models Blend ZPrime", "Models Blend ZPrime", "Models Blend", "Models Blend Mirrored"},
         // The overlays drawn into the overlay target, in list order: the highlights, the
-        // culture borders and the four one-turn borders (their mask bits are on).
-        {"HexHighlightOverlay", "WorldView CultureBorders", "WorldView OneTurnBorder", "WorldView OneTurnBorder",
-         "WorldView OneTurnBorder", "WorldView OneTurnBorder"},
+        // culture borders, the path markers and the four one-turn borders (their mask bits are on).
+        {"HexHighlightOverlay", "WorldView CultureBorders", "PathOverlay", "WorldView OneTurnBorder",
+         "WorldView OneTurnBorder", "WorldView OneTurnBorder", "WorldView OneTurnBorder"},
         // The range arrows: an arc and a head set per map copy.
         {"WorldView RangedArrow", "WorldView RangedArrowHead"}};
     // The fog-of-war mesh passes, each row per map copy, after the step they join.
@@ -266,6 +266,7 @@ TEST_F(WorldViewRenderTest, OverlaysAreRecordedAndSubmittedOncePerMapCopy)
     view.wrapWidth = 640.0f;
     const Lines frame = RenderFrame(view);
     EXPECT_EQ(std::count(frame.begin(), frame.end(), "WorldView CultureBorders"), 3);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "PathOverlay"), 3);
     // More copies than a view draws are cut to four.
     view.firstCopy = -3;
     view.lastCopy = 3;
@@ -332,7 +333,7 @@ TEST_F(WorldViewRenderTest, TheEffectOverlayIsSubmittedOnItsOwnAfterTheScreenSpa
     frame = RenderFrame(FrameView());
     const auto effectsAt = std::find(frame.begin(), frame.end(), "Test Effects");
     ASSERT_NE(effectsAt, frame.end());
-    EXPECT_EQ(*(effectsAt - 1), "WorldView CultureBorders");
+    EXPECT_EQ(*(effectsAt - 1), "PathOverlay");
     state.options.screenSpaceOverlayEnabled = true;
     state.overlayRenderer.Release();
     state.overlayList.Register(kept, 13);
@@ -597,14 +598,14 @@ TEST_F(WorldViewRenderTest, OverlayLayerMaskFollowsTheWonderMovieAndTheGrid)
     for (const auto& c : cases)
     {
         OverlayDrawMask::Set(c.drawMask);
-        State().wonderMovie.state = c.movie ? WorldViewStandIn::WonderMovieSystem::kPlaying : 0u;
+        State().wonderMovies.playing = c.movie;
         RenderView view = FrameView();
         view.flags = c.grid ? RenderView::kFlagGrid : 0u;
         RenderFrame(view);
         EXPECT_EQ(WorldView_GetLastRenderInfo().overlayMask, c.mask) << c.drawMask << c.movie << c.grid;
     }
     OverlayDrawMask::Set(OverlayDrawMask::kInitial);
-    State().wonderMovie.state = 0;
+    State().wonderMovies.playing = false;
 }
 
 TEST_F(WorldViewRenderTest, JobsRecordOnlyWhatTheirSwitchesAllow)

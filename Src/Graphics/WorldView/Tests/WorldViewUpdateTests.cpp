@@ -15,6 +15,7 @@
 #include "Graphics/WorldView/Map/WorldInfo.h"
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 #include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
+#include "Graphics/WorldView/Tests/WonderMovieArtFixture.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Types/Math/CameraUtil.h"
@@ -124,10 +125,10 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         EXPECT_FALSE(State().plotChangeMask.IsDirty());
         if (c.create)
         {
-            // Fixed order: fog first, wonder movie; terrain after the overlays.
-            ASSERT_GE(lines.size(), 2u);
+            // Fixed order: fog first; terrain after the overlays. The movie clocks took the frame.
+            ASSERT_GE(lines.size(), 1u);
             EXPECT_EQ(lines[0], "FOWContext Update");
-            EXPECT_EQ(lines[1], "WonderMovieSystem Update 7");
+            EXPECT_FLOAT_EQ(State().wonderMovies.system.GetClock(0).step, 0.5f);
         }
         State().debugSwitches[WorldViewInternal::kSwitchTerrainUpdate] = 1;
         WorldView_Unload();
@@ -399,7 +400,12 @@ TEST_F(WorldViewCoreTest, WonderMovieKeepsPlayingWhileItsRecordIsHeld)
         {"no record", 2, false, false},
     };
     LoadAndCreate();
-    WorldViewStandIn::WonderMovieSystem& movie = State().wonderMovie;
+    // A wonder whose movie has a camera path.
+    WonderMovieArtFixture::Wonders wonders(true);
+    WorldViewInternal::WorldViewWonderMovies& movies = State().wonderMovies;
+    ASSERT_TRUE(wonders.Install(movies, {"W"}));
+    const uint64_t plot = MakePlotKey(2, 2);
+    movies.system.AddWonder(0, 10, plot, Platform::HashString("W"), false);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -407,24 +413,42 @@ TEST_F(WorldViewCoreTest, WonderMovieKeepsPlayingWhileItsRecordIsHeld)
         m_Camera.Unlock();
         m_Camera.SetScriptedFov(60.0f);
         m_Camera.SetScriptedTransform(ZhqMatrixRow::Identity());
-        movie.state = WorldViewStandIn::WonderMovieSystem::kPlaying;
-        movie.sequence = c.foundBySequence ? holder.sequence : holder.sequence + 1000;
-        movie.elapsed = 1.0f;
-        movie.revealThreshold = 0.5f;
-        movie.hasCameraTrack = true;
-        movie.cameraTrackValue = 0.5f;
-        movie.cameraTarget[0] = 3.0f;
+        if (!movies.system.GetRevealMovie())
+        {
+            ASSERT_TRUE(movies.system.BeginReveal(0, plot, 0));
+        }
+        movies.playing = true;
+        movies.plotKey = plot;
+        movies.sequence = c.foundBySequence ? holder.sequence : holder.sequence + 1000;
+        movies.elapsed = 1.0f;
+        movies.revealThreshold = 0.5f;
         RenderView view;
         view.frameTime = 0.25f;
         WorldView_UpdateWonderMovie(0, view);
-        EXPECT_EQ((movie.state & WorldViewStandIn::WonderMovieSystem::kPlaying) != 0, c.keepsPlaying);
-        // A playing movie takes the camera over and turns it toward the track's target.
+        EXPECT_EQ(movies.IsPlaying(), c.keepsPlaying);
+        EXPECT_EQ(movies.system.GetRevealMovie() != nullptr, c.keepsPlaying) << "a stop ends the reveal";
+        // A playing movie takes the camera over: the path's field of view, looking at the wonder.
         EXPECT_EQ(m_Camera.IsLocked(), c.keepsPlaying);
-        EXPECT_FLOAT_EQ(m_Camera.GetScriptedFov(), c.keepsPlaying ? 0.5f * 180.0f / std::numbers::pi_v<float> : 60.0f);
+        if (!c.keepsPlaying)
+        {
+            EXPECT_FLOAT_EQ(m_Camera.GetScriptedFov(), 60.0f);
+            continue;
+        }
+        const WonderMovies::WonderMovie& reveal = *movies.system.GetRevealMovie();
+        const Graphics::CameraAnimation& path = reveal.GetCamera();
+        ASSERT_TRUE(path.IsValid());
+        EXPECT_FLOAT_EQ(m_Camera.GetScriptedFov(), path.GetFieldOfView() * 180.0f / std::numbers::pi_v<float>);
+        const float* at = reveal.GetPosition();
+        const auto& frame = path.GetFrame();
+        const float d[3] = {at[0] - frame[3][0], at[1] - frame[3][1], at[2] - frame[3][2]};
+        const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        ASSERT_GT(length, 0.0f);
         const ZhqVector3 look = CameraUtil::GetLookDirection(m_Camera.GetScriptedTransform());
-        EXPECT_NEAR(look.x, c.keepsPlaying ? 1.0f : 0.0f, 1e-5f);
+        EXPECT_NEAR(look.x, d[0] / length, 1e-4f);
+        EXPECT_NEAR(look.y, d[1] / length, 1e-4f);
+        EXPECT_NEAR(look.z, d[2] / length, 1e-4f);
     }
-    movie.state = 0;
+    movies.playing = false;
     key->m_iHoldCount = 1;
     Events::ReleaseGameCoreEvent(holder.sequence);
     EventSystem_GameCore::Publish();

@@ -156,7 +156,8 @@ WonderMovie* WonderMovieSystem::FindMovie(uint64_t plotKey)
 void WonderMovieSystem::AddWonder(uint32_t worker, uint64_t owner, uint64_t plotKey, uint32_t buildingHash,
                                   bool plotFlag)
 {
-    if (!m_pArt || !m_Systems.vis)
+    // A plot keeps its one movie: a second would hold a second set of vises.
+    if (!m_pArt || !m_Systems.vis || FindIndex(plotKey) >= 0 || (m_bRevealing && m_Reveal.plotKey == plotKey))
         return;
     Listed listed;
     listed.plotKey = plotKey;

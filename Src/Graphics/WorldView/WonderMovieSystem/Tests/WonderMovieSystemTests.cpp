@@ -283,4 +283,49 @@ TEST(WonderMovieSystemFrame, ClocksSlowWhileARevealRampsDown)
     EXPECT_EQ(f.movies.GetClock(1).total, stopped + 0.25) << "finished: back to the frame time";
     EXPECT_LT(f.movies.GetClock(1).total, f.movies.GetClock(0).total + 45 * 0.25);
 }
+TEST(WonderMovieSystemList, APlotKeepsItsOneMovie)
+{
+    SystemFixture f;
+    f.movies.AddWonder(0, 7, Key(1, 2), SystemFixture::H("PLAIN"), false);
+    const size_t created = f.systems.journal.Count("create vis");
+    f.movies.AddWonder(0, 7, Key(1, 2), SystemFixture::H("COAST"), false);
+    EXPECT_EQ(f.movies.GetMovieCount(), 1u);
+    ASSERT_TRUE(f.movies.BeginReveal(0, Key(1, 2), 1));
+    f.movies.AddWonder(0, 7, Key(1, 2), SystemFixture::H("PLAIN"), false);
+    EXPECT_EQ(f.movies.GetMovieCount(), 0u) << "the revealing plot has its movie too";
+    EXPECT_EQ(f.systems.journal.Count("create vis"), created) << "no second set of vises";
+}
+
+// A fixed script of calls and frame clock: the same vis journal and "Profile.csv" each run.
+TEST(WonderMovieSystemFrame, AFixedScriptPlaysTheSameTwice)
+{
+    auto play = []
+    {
+        SystemFixture f;
+        f.plotFlags[{1, 2}] = 1u << (12 + 3);
+        ProfileText().clear();
+        const auto previous = EXP_SetLogEventCallback(&CaptureProfile);
+        f.movies.AddWonder(0, 7, Key(1, 2), SystemFixture::H("COAST"), true);
+        f.movies.AddWonder(0, 8, Key(4, 4), SystemFixture::H("PLAIN"), false);
+        f.movies.SetVisibility(Key(4, 4), kShowModel, 0.5f, 0.25f);
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            if (frame == 5)
+                f.movies.SetBuildProgress(Key(4, 4), 60);
+            if (frame == 10)
+                f.movies.BeginReveal(0, Key(1, 2), 3);
+            if (frame == 25)
+                f.movies.EndReveal();
+            f.movies.Update(0, 0.2f, 0.2 * frame, uint32_t(frame / 10));
+        }
+        EXP_SetLogEventCallback(previous);
+        return std::make_pair(f.systems.journal.Take(), ProfileText());
+    };
+    const auto first = play();
+    const auto second = play();
+    EXPECT_FALSE(first.first.empty());
+    EXPECT_FALSE(first.second.empty());
+    EXPECT_EQ(first.first, second.first);
+    EXPECT_EQ(first.second, second.second);
+}
 } // namespace WonderMovieSystemTests

@@ -1,0 +1,62 @@
+#pragma once
+// The world view's wonder movies: the "WonderMovie" art, the system that keeps one sequence a
+// wonder plot (over the world's model and fog-of-war vises), and the reveal the event handlers
+// started with what it holds of the game-core record, camera and lighting.
+#include "Graphics/WorldView/WonderMovieSystem/WonderMovieArtData.h"
+#include "Graphics/WorldView/WonderMovieSystem/WonderMovieEntryAssets.h"
+#include "Graphics/WorldView/WonderMovieSystem/WonderMovieFogVis.h"
+#include "Graphics/WorldView/WonderMovieSystem/WonderMovieModelVis.h"
+#include "Graphics/WorldView/WonderMovieSystem/WorldView_WonderMovieSystem.h"
+
+#include "Graphics/ArtDefs/ArtDefInterfaces.h"
+
+#include <cstdint>
+#include <memory>
+
+struct WorldGrid;
+
+namespace WorldViewInternal
+{
+struct WorldViewWonderMovies
+{
+    // At load: the art takes its assets from the wonder-movie library only.
+    void Load();
+    // Once per game, with the world's vises and map: the system's ports and hex axes.
+    void Start(Graphics::ModelVisSystem& models, Graphics::FOWMeshVisSystem& fogMeshes, const WorldGrid& grid,
+               int32_t mapWidth, int32_t mapHeight);
+    // Every movie released, the reveal forgotten.
+    void Stop(uint32_t worker);
+
+    // Every movie rebuilt when the art was configured again.
+    struct ArtListener final : IArtDefListener
+    {
+        explicit ArtListener(WorldViewWonderMovies* owner) : movies(owner) {}
+        WorldViewWonderMovies* movies;
+        void OnArtDefsChanged(uint32_t worker) override;
+    };
+
+    WonderMovies::WonderMovieArtData art; // the "WonderMovie" art consumer
+    WonderMovies::WonderMovieSystem system;
+    WonderMovies::WonderMovieEntryAssets assets; // what the sequences read of their entries
+    std::unique_ptr<WonderMovies::WonderMovieModelVis> vis;
+    std::unique_ptr<WonderMovies::WonderMovieFogVis> fog;
+
+    bool HasWonderArt(uint32_t buildingHash) const { return art.FindDef(buildingHash) != nullptr; }
+    bool IsPlaying() const { return playing; }
+    // The movie in the reveal slot while one plays.
+    const WonderMovies::WonderMovie* RevealMovie() const { return playing ? system.GetRevealMovie() : nullptr; }
+
+    // The reveal the events started: its game-core record, plot and city.
+    bool playing = false;
+    uint32_t sequence = 0;
+    uint64_t plotKey = 0;
+    uint64_t city = 0;
+    float elapsed = 0.0f;         // seconds since the reveal started
+    float revealThreshold = 0.0f; // seconds before the reveal takes the camera
+    // The reveal's lighting: its time-of-day set, blend time and the blend back.
+    uint32_t timeOfDayPreset = 0;
+    float blendTime = 0.0f;
+    float restoreTime = 0.0f;
+    ArtListener listener{this};
+};
+} // namespace WorldViewInternal
