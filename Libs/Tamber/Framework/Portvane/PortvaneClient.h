@@ -91,7 +91,7 @@ public:
     // on the caller's thread while discovery reads it on the command thread.
     std::atomic<int32_t> networkState{0};
     // 2 once service definitions are present; -4 a failure.
-    int32_t listenerState = 0;
+    std::atomic<int32_t> listenerState{0};
     // Never logged nor written to a file.
     string secret;
     void (*serviceStatusCallback)(int32_t status, void* userData) = nullptr;

@@ -163,7 +163,7 @@ int32_t PortvaneClient::retrieveServiceDefs(int32_t& state)
             resetServiceDefs(true);
         Logger::log(4, "PortvaneClient::retrieveServiceDefs: Unable to retrieve Portvane services, services offline.");
     }
-    listenerState = m_state;
+    listenerState = m_state.load();
     state = m_state;
     m_verboseLoggingAllowed = true;
     return result;
