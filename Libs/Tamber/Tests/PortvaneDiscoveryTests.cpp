@@ -259,6 +259,26 @@ TEST_F(PortvaneRig, RetrievalLocksTheLoggingUntilAConfigurationArrives)
     EXPECT_TRUE(TamberTest::logHas("_requestServiceList was successful."));
 }
 
+TEST_F(PortvaneRig, AConfigurationWithoutDebugOutputTurnsAHeldDebugModeOff)
+{
+    tamber::Session* session = tamber::HeapSingleton<tamber::Session>::getInstance();
+    std::string quiet = answer();
+    quiet.replace(quiet.find("\"logLevel\": 0"), 13, "\"logLevel\": 0, \"debugModeMax\": false, \"debugMode\": true");
+    rig->script("\"/portvane/1\": " + quiet);
+    // Nothing held: the configuration's own "debugMode" stands.
+    EXPECT_EQ(retrieve(), 0);
+    EXPECT_EQ(session->debugMode.load(), 1);
+
+    common->forceDebugMode(true, true, true);
+    rig->reset();
+    rig->script("\"/portvane/1\": " + quiet);
+    EXPECT_EQ(retrieve(), 0);
+    EXPECT_EQ(session->debugMode.load(), 0);
+    EXPECT_EQ(session->restLogToFile.load(), 0);
+    common->restoreDebugMode();
+    EXPECT_EQ(session->debugMode.load(), 0) << "the configuration's limit holds the restored mode";
+}
+
 TEST_F(PortvaneRig, RefusalsBeforeSending)
 {
     // No bootstrap URL can be composed.

@@ -304,6 +304,17 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
         Logger::log(3, "PortvaneClient::_requestServiceList failed.");
     else
         Logger::log(1, "PortvaneClient::_requestServiceList was successful.");
+    // A configuration that allows no debug output beats a setting the application holds.
+    if (!m_verboseLoggingAllowed && common != nullptr) {
+        int32_t heldMode = -1;
+        bool held = false;
+        common->getSavedDebugMode(heldMode, held);
+        Session* session = HeapSingleton<Session>::peekInstance();
+        if (held && session != nullptr) {
+            session->setDebugMode(0);
+            session->setRestLogToFileMode(0);
+        }
+    }
     return configApplied && m_state < kStateServiceDefsRetrieved ? 1 : result;
 }
 
