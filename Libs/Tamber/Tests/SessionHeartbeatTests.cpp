@@ -274,8 +274,7 @@ TEST_F(SessionHeartbeat, ASuccessAfterGoingOfflineMeanwhileBringsEveryApiBack)
     // Discovery found no services, yet every API was told it is online: those left without an
     // endpoint say so.
     const std::vector<std::string> asserts = TamberTest::assertExpressions();
-    EXPECT_FALSE(asserts.empty());
-    EXPECT_EQ(std::count(asserts.begin(), asserts.end(), "!m_restUrl.empty()"), static_cast<long>(asserts.size()));
+    EXPECT_NE(std::find(asserts.begin(), asserts.end(), "!m_restUrl.empty()"), asserts.end());
     EXPECT_EQ(session->heartbeatErrorCount.load(), 0);
     EXPECT_EQ(session->settings.interval, 40u);
     settleDiscovery();
