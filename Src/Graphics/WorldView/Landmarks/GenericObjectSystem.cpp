@@ -3,6 +3,7 @@
 #include "Platform/TextHash.h"
 #include "Platform/StandInTrace.h"
 
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -21,7 +22,7 @@ struct ObjectState
     std::mutex lock;
     std::vector<std::string> assets;
     std::vector<Instance> instances; // index order
-    int32_t nextId = 1;
+    int32_t nextId = 0; // running ids start at 0 and are never reused
     PlotLocator locator = nullptr;
     Test::HeightFunction height = nullptr;
     std::vector<std::string> calls;
@@ -56,6 +57,18 @@ int32_t Add(ObjectState& objects, float x, float y, float z, uint32_t assetHash,
     instance.plot = plot;
     objects.instances.push_back(instance);
     return instance.record.id;
+}
+
+// A negative angle gains exactly one turn (so -10 stays negative); an angle above a full turn
+// loses its whole turns.
+float WrapAngle(float angle)
+{
+    constexpr float kTurn = 6.28318530717958647692f;
+    if (angle < 0.0f)
+        return angle + kTurn;
+    if (angle > kTurn)
+        return angle - std::floor(angle / kTurn) * kTurn;
+    return angle;
 }
 
 Instance* Find(ObjectState& objects, int32_t id)
@@ -228,7 +241,7 @@ void SetInstanceOrientation(int32_t id, float angle)
     std::lock_guard<std::mutex> guard(objects.lock);
     objects.calls.push_back("SetInstanceOrientation " + std::to_string(id) + " " + Number(angle));
     if (Instance* instance = Find(objects, id))
-        instance->record.orientation = angle;
+        instance->record.orientation = WrapAngle(angle);
 }
 
 namespace Test
@@ -262,7 +275,7 @@ void Reset()
     std::lock_guard<std::mutex> guard(objects.lock);
     objects.assets.clear();
     objects.instances.clear();
-    objects.nextId = 1;
+    objects.nextId = 0;
     objects.height = nullptr;
     objects.calls.clear();
 }
