@@ -18,6 +18,7 @@
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/RestRequest.h"
+#include "Tamber/Framework/APIManager.h"
 #include "Tamber/SSO/SSO_API.h"
 #include "Tamber/Session/Session.h"
 #include "Tamber/Session/SessionHeartbeat.h"
@@ -319,21 +320,30 @@ TEST_F(SessionHeartbeat, ACachedSignOnIsLeftToTheSignOnApi)
 {
     tamber::SSO_API* sso = tamber::HeapSingleton<tamber::SSO_API>::getInstance();
     ASSERT_NE(sso, nullptr);
-    sso->initialised = 1;
-    sso->loginState = 1;
-    sso->lastLogonCached = 1;
+    // The rig holds the sign-on API only when its case made the core API first; else it is
+    // added here, marked ready without handlers.
+    const bool added = !tamber::ssoReady(nullptr);
+    if (added) {
+        tamber::APIManager::Registration record;
+        record.apiId = tamber::TAMBER_API_SSO_API;
+        tamber::APIManager::GetInstance().addApi(sso, record);
+        sso->initialised = true;
+    }
+    sso->m_sessionStatus.accountType = 1;
+    sso->m_sessionStatus.isCached = true;
     session->autoCacheLogin = true;
     session->heartbeatErrorCount = 2;
     beat(kSound);
+    EXPECT_EQ(sso->getLoginState(), 2);
     EXPECT_EQ(heartbeat(), -108);
     EXPECT_EQ(session->heartbeatErrorCount.load(), 0);
     EXPECT_EQ(session->settings.interval, 37u);
     EXPECT_TRUE(rig->requests().empty());
     session->autoCacheLogin = false;
     EXPECT_EQ(heartbeat(), 0) << "without the setting the cached sign-on keeps its heartbeat";
-    sso->initialised = 0;
-    sso->loginState = 0;
-    sso->lastLogonCached = 0;
+    sso->m_sessionStatus.reset();
+    if (added)
+        sso->initialised = false;
 }
 
 TEST_F(SessionHeartbeat, RevokedSessionsAreStoppedOnceEvenWhenTheStopFails)

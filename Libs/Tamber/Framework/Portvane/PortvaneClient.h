@@ -89,6 +89,9 @@ public:
 
     // 1 while the network runs; -2 and -3 are discovery failures.
     int32_t networkState = 0;
+    // The application's networking switch: 0 on, -1 off. Off, no busy indicator nor
+    // connection dialogue of a platform call appears.
+    std::atomic<int32_t> networkSwitch{0};
     // 2 once service definitions are present; -4 a failure.
     int32_t listenerState = 0;
     // Never logged nor written to a file.
