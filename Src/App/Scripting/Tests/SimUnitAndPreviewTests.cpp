@@ -423,6 +423,27 @@ TEST_F(SimUnitPreviewTest, PreviewRefusesHostileInputWithClearResults)
     EXPECT_EQ(Call("AssetPreview.Create('Tower', 0, 0)"), "1:65536");
 }
 
+// Running ids from 0, never reused: a destroyed id is not handed out again and the instances
+// after it move up an index.
+TEST_F(SimUnitPreviewTest, PreviewIdsRunFromZeroAndAreNotReused)
+{
+    const struct
+    {
+        const char* call;
+        const char* result;
+    } cases[] = {
+        {"AssetPreview.Create('Nothing', 0, 0)", "1:0"},
+        {"AssetPreview.Create('Nothing', 1, 0)", "1:1"},
+        {"AssetPreview.Destroy(0)", "0"},
+        {"AssetPreview.Create('Nothing', 2, 0)", "1:2"},
+        {"AssetPreview.GetInstanceInfoByIndex(0).id", "1:1"},
+        {"AssetPreview.GetInstanceInfoByIndex(1).id", "1:2"},
+        {"AssetPreview.GetInstanceInfoByID(0)", "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Call(c.call), c.result) << c.call;
+}
+
 // Angles kept within a turn: a negative angle gains exactly one turn, an angle above a turn
 // loses its whole turns, as the drawn transform expects.
 TEST_F(SimUnitPreviewTest, PreviewOrientationsAreWrapped)
