@@ -444,6 +444,28 @@ TEST_F(SimUnitPreviewTest, PreviewIdsRunFromZeroAndAreNotReused)
         EXPECT_EQ(Call(c.call), c.result) << c.call;
 }
 
+// A light stands one unit above where it is placed, in every form of "Create"; other assets
+// stand where they are put.
+TEST_F(SimUnitPreviewTest, PreviewLightsStandOneUnitHigher)
+{
+    GenericObjectSystem::Test::AddAsset("Tower");
+    GenericObjectSystem::Test::AddAsset("Lamp", true);
+    GenericObjectSystem::Test::SetTerrainHeight(&RisingTerrain);
+    GenericObjectSystem::SetPlotLocator(&TenColumns);
+    const struct
+    {
+        const char* create;
+        const char* z;
+    } cases[] = {
+        {"AssetPreview.Create('Lamp', 1, 2, 5)", "1:6"},
+        {"AssetPreview.Create('Lamp', 1, 2)", "1:4"},  // on the terrain at 3
+        {"AssetPreview.Create('Lamp', plot)", "1:51"}, // plot 23 at (30, 20)
+        {"AssetPreview.Create('Tower', 1, 2, 5)", "1:5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Call("AssetPreview.GetInstanceInfoByID(" + Call(c.create).substr(2) + ").z"), c.z) << c.create;
+}
+
 // Angles kept within a turn: a negative angle gains exactly one turn, an angle above a turn
 // loses its whole turns, as the drawn transform expects.
 TEST_F(SimUnitPreviewTest, PreviewOrientationsAreWrapped)

@@ -3,6 +3,7 @@
 #include "Platform/TextHash.h"
 #include "Platform/StandInTrace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -21,6 +22,7 @@ struct ObjectState
 {
     std::mutex lock;
     std::vector<std::string> assets;
+    std::vector<uint32_t> lightAssets; // hashes of the assets that are lights
     std::vector<Instance> instances; // index order
     int32_t nextId = 0; // running ids start at 0 and are never reused
     PlotLocator locator = nullptr;
@@ -48,6 +50,9 @@ float Height(const ObjectState& objects, float x, float y)
 
 int32_t Add(ObjectState& objects, float x, float y, float z, uint32_t assetHash, int64_t plot)
 {
+    // A light stands one unit above the point it is placed at.
+    if (std::find(objects.lightAssets.begin(), objects.lightAssets.end(), assetHash) != objects.lightAssets.end())
+        z += 1.0f;
     Instance instance;
     instance.record.id = objects.nextId++;
     instance.record.x = x;
@@ -246,11 +251,13 @@ void SetInstanceOrientation(int32_t id, float angle)
 
 namespace Test
 {
-void AddAsset(const char* name)
+void AddAsset(const char* name, bool light)
 {
     ObjectState& objects = Objects();
     std::lock_guard<std::mutex> guard(objects.lock);
     objects.assets.emplace_back(name ? name : "");
+    if (light)
+        objects.lightAssets.push_back(Platform::HashString(objects.assets.back().c_str()));
 }
 
 void SetTerrainHeight(HeightFunction height)
@@ -274,6 +281,7 @@ void Reset()
     ObjectState& objects = Objects();
     std::lock_guard<std::mutex> guard(objects.lock);
     objects.assets.clear();
+    objects.lightAssets.clear();
     objects.instances.clear();
     objects.nextId = 0;
     objects.height = nullptr;

@@ -56,7 +56,8 @@ void Release();
 
 namespace Test
 {
-void AddAsset(const char* name);
+// A light asset's instances stand one unit above their given place.
+void AddAsset(const char* name, bool light = false);
 using HeightFunction = float (*)(float x, float y);
 void SetTerrainHeight(HeightFunction height);
 // The calls since the last take: "<call> <arguments>".
