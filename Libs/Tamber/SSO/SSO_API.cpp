@@ -373,7 +373,7 @@ bool SSO_API::hasRefreshToken() const
 int32_t SSO_API::getNetworkState() const
 {
     const PortvaneClient* discovery = HeapSingleton<PortvaneClient>::peekInstance();
-    return discovery != nullptr ? discovery->networkState : 0;
+    return discovery != nullptr ? discovery->networkState.load() : 0;
 }
 
 int32_t SSO_API::getNetworkSwitch() const

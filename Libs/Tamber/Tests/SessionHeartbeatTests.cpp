@@ -1,6 +1,7 @@
 // The session heartbeat: its arithmetic on its own (delays, ranges, the slow sequence, the
 // shortened time-outs, the token rotation), then heartbeats against the loopback rig: the
 // failure count and the offline switch, hostile answers, revoked sessions and the timer.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -193,6 +194,17 @@ protected:
             count += line.find(part) != std::string::npos ? 1 : 0;
         return count;
     }
+    // A beat that went offline queued a discovery retry: it runs out on the command thread,
+    // and the logging it locked down is opened again for the lines the test reads.
+    void settleDiscovery()
+    {
+        EXPECT_TRUE(TamberTest::waitUntil([] { return !tamber::ThreadCommand::getInstance().hasBusyCommand(); }));
+        session->setLoggingLockdown(false);
+        session->setLogLevel(0);
+        TamberTest::captureLog();
+        // A retry that ended before any answer leaves the heartbeats off.
+        session->sessionHeartbeatsOn = true;
+    }
     tamber::PortvaneClient* discovery = nullptr;
 };
 
@@ -237,6 +249,7 @@ TEST_F(SessionHeartbeat, FailuresPutEveryApiOfflineAtTheLimit)
     EXPECT_EQ(countLines("Heartbeat Failed Count: "), 3);
     EXPECT_TRUE(rig->requests().empty());
     EXPECT_EQ(session->settings.interval, 37u);
+    settleDiscovery();
 
     // Discovery brings the endpoints back; the next sound beat is a success.
     session->heartbeatEndpoint = rig->url("/sessions").c_str();
@@ -246,6 +259,25 @@ TEST_F(SessionHeartbeat, FailuresPutEveryApiOfflineAtTheLimit)
     beat(kSound);
     EXPECT_EQ(heartbeat(), 0);
     EXPECT_EQ(session->heartbeatErrorCount.load(), 0);
+}
+
+TEST_F(SessionHeartbeat, ASuccessAfterGoingOfflineMeanwhileBringsEveryApiBack)
+{
+    // The server holds the answer; the SDK goes offline while the beat is in flight.
+    beat(R"({"delay_ms": 400, "json": {"header": {"code": 0}, "result": {"expiresIn": 40}}})");
+    session->heartbeatErrorCount = 2;
+    EXPECT_EQ(session->heartbeat(1, tamber::kCallAsync | tamber::kCallInternal), 101);
+    ASSERT_TRUE(TamberTest::waitUntil([&] { return rig->requestCount("/sessions") == 1; }));
+    session->m_isOffline = true;
+    EXPECT_TRUE(TamberTest::waitUntil([] { return !tamber::ThreadCommand::getInstance().hasBusyCommand(); }));
+    EXPECT_FALSE(session->isOffline());
+    // Discovery found no services, yet every API was told it is online: those left without an
+    // endpoint say so.
+    const std::vector<std::string> asserts = TamberTest::assertExpressions();
+    EXPECT_NE(std::find(asserts.begin(), asserts.end(), "!m_restUrl.empty()"), asserts.end());
+    EXPECT_EQ(session->heartbeatErrorCount.load(), 0);
+    EXPECT_EQ(session->settings.interval, 40u);
+    settleDiscovery();
 }
 
 TEST_F(SessionHeartbeat, HostileAnswersEachCountOneFailure)
@@ -304,6 +336,7 @@ TEST_F(SessionHeartbeat, SwitchesAndForcedFailures)
     EXPECT_EQ(results, (std::vector<int32_t>{0, 0, -1, -104, -104, -1}));
     EXPECT_EQ(bodiesOf("sessions.heartbeat").size(), 2u);
     EXPECT_TRUE(session->isOffline());
+    settleDiscovery();
     session->forceHeartbeatFailure = false;
     session->m_isOffline = false;
 
