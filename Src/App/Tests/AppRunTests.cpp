@@ -889,6 +889,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace
 {
+// Scripts place objects in the game view: Data/Headless/preview.lua, loaded after run.lua,
+// creates two through "AssetPreview", moves one and logs what the table reports.
+TEST_F(AppRunTest, HeadlessScriptPlacesPreviewObjectsInTheGameView)
+{
+    m_script = (m_home / "long.hostscript").string();
+    std::ofstream(m_script) << "3000 WM_ENDSESSION 1\n";
+    const std::string headless = std::string(AUREVANT_SOURCE_DIR) + "/Data/Headless/";
+    m_extraArguments = " -autoscript " + Quote(headless + "run.lua;" + headless + "preview.lua") + " -autoparams " +
+                       Quote("Frames=2;Turns=1") + " -autoexit 60";
+    const RunResult run = Run();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Neither asset is in a package: the objects are empty, at the positions the script gave.
+    EXPECT_TRUE(InOrder(ReadLines(Logs() / "Automation.log"),
+                        {"Game view reached", "Preview instances: 2",
+                         "Preview first: {id=0,orientation=0,scale=1,type=,x=10,y=20,z=3}",
+                         "Preview second: {id=1,orientation=0,scale=1,type=,x=35,y=45,z=7}",
+                         "Test complete: PASS after 1 turns, saved at turn 2, loaded and played to turn 3"}));
+}
+} // namespace
+
+namespace
+{
 // The headless run with the shipped sample mod in the mods folder: the mod is discovered,
 // enabled and configured into the front end's content, and the run still passes.
 TEST_F(AppRunTest, HeadlessRunWithTheSampleModFolder)

@@ -313,37 +313,38 @@ TEST_F(SimUnitPreviewTest, PreviewObjectsAreCreatedMovedReadAndDestroyed)
         {"AssetPreview.GetAssetName(1)", "1:Well"},
         {"AssetPreview.GetAssetName(2)", "1:"},
         {"AssetPreview.GetAssetName(-1)", "1:"},
-        {"AssetPreview.Create('Tower', 1, 2)", "1:1"},    // on the terrain: z = 3
-        {"AssetPreview.Create('Tower', 1, 2, 9)", "1:2"}, // at the given height
-        {"AssetPreview.Create('Well', plot)", "1:3"},     // plot 23: column 3, row 2
-        {"AssetPreview.Create('Nothing', 4)", "1:4"},     // an unknown asset, y missing = 0
+        {"AssetPreview.Create('Tower', 1, 2)", "1:0"},    // ids from 0; on the terrain: z = 3
+        {"AssetPreview.Create('Tower', 1, 2, 9)", "1:1"}, // at the given height
+        {"AssetPreview.Create('Well', plot)", "1:2"},     // plot 23: column 3, row 2
+        {"AssetPreview.Create('Nothing', 4)", "1:3"},     // an unknown asset, y missing = 0
         {"AssetPreview.GetInstanceCount()", "1:4"},
-        {"AssetPreview.GetInstanceInfoByIndex()", "1:{id=1,orientation=0,scale=1,type=Tower,x=1,y=2,z=3}"},
-        {"AssetPreview.GetInstanceInfoByIndex(1)", "1:{id=2,orientation=0,scale=1,type=Tower,x=1,y=2,z=9}"},
-        {"AssetPreview.GetInstanceInfoByID(3)", "1:{id=3,orientation=0,scale=1,type=Well,x=30,y=20,z=50}"},
-        {"AssetPreview.GetInstanceInfoByID(4).type", "1:"},
+        {"AssetPreview.GetInstanceInfoByIndex()", "1:{id=0,orientation=0,scale=1,type=Tower,x=1,y=2,z=3}"},
+        {"AssetPreview.GetInstanceInfoByIndex(1)", "1:{id=1,orientation=0,scale=1,type=Tower,x=1,y=2,z=9}"},
+        {"AssetPreview.GetInstanceInfoByID(2)", "1:{id=2,orientation=0,scale=1,type=Well,x=30,y=20,z=50}"},
+        {"AssetPreview.GetInstanceInfoByID(3).type", "1:"},
         {"AssetPreview.GetInstanceInfoByIndex(4)", "0"},
         {"AssetPreview.GetInstanceInfoByIndex(-1)", "0"},
         {"AssetPreview.GetInstanceInfoByID(99)", "0"},
-        {"AssetPreview.SetInstancePosition(1, 5, 6)", "0"},
-        {"AssetPreview.GetInstanceInfoByID(1).z", "1:11"},
-        {"AssetPreview.SetInstancePosition(1, 5, 6, 7)", "0"},
-        {"AssetPreview.GetInstanceInfoByID(1).z", "1:7"},
-        {"AssetPreview.SetInstanceScale(1, 2.5)", "0"},
-        {"AssetPreview.SetInstanceOrientation(1, 0.5)", "0"},
-        {"AssetPreview.GetInstanceInfoByID(1)", "1:{id=1,orientation=0.5,scale=2.5,type=Tower,x=5,y=6,z=7}"},
+        {"AssetPreview.SetInstancePosition(0, 5, 6)", "0"},
+        {"AssetPreview.GetInstanceInfoByID(0).z", "1:11"},
+        {"AssetPreview.SetInstancePosition(0, 5, 6, 7)", "0"},
+        {"AssetPreview.GetInstanceInfoByID(0).z", "1:7"},
+        {"AssetPreview.SetInstanceScale(0, 2.5)", "0"},
+        {"AssetPreview.SetInstanceOrientation(0, 0.5)", "0"},
+        {"AssetPreview.GetInstanceInfoByID(0)", "1:{id=0,orientation=0.5,scale=2.5,type=Tower,x=5,y=6,z=7}"},
         {"AssetPreview.SetInstanceScale(99, 2)", "0"},
         {"AssetPreview.DestroyAt(other)", "0"},
         {"AssetPreview.DestroyAt(23)", "0"},
         {"AssetPreview.GetInstanceCount()", "1:4"},
         {"AssetPreview.DestroyAt(plot)", "0"},
-        {"AssetPreview.GetInstanceInfoByID(3)", "0"},
-        {"AssetPreview.Destroy(2)", "0"},
-        {"AssetPreview.Destroy()", "0"},
-        {"AssetPreview.GetInstanceCount()", "1:2"},
+        {"AssetPreview.GetInstanceInfoByID(2)", "0"},
+        {"AssetPreview.Destroy(1)", "0"},
+        {"AssetPreview.Destroy()", "0"}, // a missing id reads 0: the first instance goes
+        {"AssetPreview.GetInstanceCount()", "1:1"},
+        {"AssetPreview.GetInstanceInfoByIndex(0).id", "1:3"},
         {"AssetPreview.DestroyAll()", "0"},
         {"AssetPreview.GetInstanceCount()", "1:0"},
-        {"AssetPreview.Create('Well', 0, 0)", "1:5"}, // ids keep counting
+        {"AssetPreview.Create('Well', 0, 0)", "1:4"}, // ids keep counting
     };
     for (const auto& c : cases)
         EXPECT_EQ(Call(c.call), c.result) << c.call;
@@ -353,13 +354,13 @@ TEST_F(SimUnitPreviewTest, PreviewObjectsAreCreatedMovedReadAndDestroyed)
         "CreateAt 1 2 9 " + tower,
         "CreateAtPlot 23 " + well,
         "CreateAt2D 4 0 " + std::to_string(Platform::HashString("Nothing")),
-        "SetInstancePosition2D 1 5 6",
-        "SetInstancePosition 1 5 6 7",
-        "SetInstanceScale 1 2.5",
-        "SetInstanceOrientation 1 0.5",
+        "SetInstancePosition2D 0 5 6",
+        "SetInstancePosition 0 5 6 7",
+        "SetInstanceScale 0 2.5",
+        "SetInstanceOrientation 0 0.5",
         "SetInstanceScale 99 2",
         "DestroyAtPlot 23",
-        "Destroy 2",
+        "Destroy 1",
         "Destroy 0",
         "DestroyAll",
         "CreateAt2D 0 0 " + well,
@@ -382,18 +383,18 @@ TEST_F(SimUnitPreviewTest, PreviewRefusesHostileInputWithClearResults)
         {"AssetPreview.Create('Tower', -math.huge, 0)", "1:-1"},
         {"AssetPreview.Create('Tower', 1e300, 0)", "1:-1"}, // beyond a float: infinite
         {"AssetPreview.GetInstanceCount()", "1:0"},
-        {"AssetPreview.Create('Tower', 1e30, 2, 3)", "1:1"}, // large but finite
-        {"AssetPreview.Create({}, 'a', {})", "1:2"},         // no name, no numbers: an empty instance at 0
-        {"AssetPreview.GetInstanceInfoByID(2)", "1:{id=2,orientation=0,scale=1,type=,x=0,y=0,z=0}"},
-        {"AssetPreview.SetInstancePosition(1, 0/0, 5)", "0"},
-        {"AssetPreview.SetInstancePosition(1, 4, 5, math.huge)", "0"},
-        {"AssetPreview.SetInstanceScale(1, 0/0)", "0"},
-        {"AssetPreview.SetInstanceOrientation(1, -math.huge)", "0"},
-        {"AssetPreview.GetInstanceInfoByID(1)", "1:{id=1,orientation=0,scale=1,type=Tower,x=1.0000000150475e+30,y=2,z=3}"},
-        {"AssetPreview.SetInstanceScale(1, -2)", "0"}, // finite: kept
-        {"AssetPreview.GetInstanceInfoByID(1).scale", "1:-2"},
+        {"AssetPreview.Create('Tower', 1e30, 2, 3)", "1:0"}, // large but finite
+        {"AssetPreview.Create({}, 'a', {})", "1:1"},         // no name, no numbers: an empty instance at 0
+        {"AssetPreview.GetInstanceInfoByID(1)", "1:{id=1,orientation=0,scale=1,type=,x=0,y=0,z=0}"},
+        {"AssetPreview.SetInstancePosition(0, 0/0, 5)", "0"},
+        {"AssetPreview.SetInstancePosition(0, 4, 5, math.huge)", "0"},
+        {"AssetPreview.SetInstanceScale(0, 0/0)", "0"},
+        {"AssetPreview.SetInstanceOrientation(0, -math.huge)", "0"},
+        {"AssetPreview.GetInstanceInfoByID(0)", "1:{id=0,orientation=0,scale=1,type=Tower,x=1.0000000150475e+30,y=2,z=3}"},
+        {"AssetPreview.SetInstanceScale(0, -2)", "0"}, // finite: kept
+        {"AssetPreview.GetInstanceInfoByID(0).scale", "1:-2"},
         {"AssetPreview.GetInstanceInfoByID(1e300)", "0"},
-        {"AssetPreview.GetInstanceInfoByIndex(0/0)", "1:{id=1,orientation=0,scale=-2,type=Tower,x=1.0000000150475e+30,y=2,z=3}"},
+        {"AssetPreview.GetInstanceInfoByIndex(0/0)", "1:{id=0,orientation=0,scale=-2,type=Tower,x=1.0000000150475e+30,y=2,z=3}"},
         {"AssetPreview.Destroy(-1e300)", "0"},
         {"AssetPreview.GetAssetName('x')", "1:Tower"},
         {"AssetPreview.GetInstanceCount()", "1:2"},
@@ -410,7 +411,7 @@ TEST_F(SimUnitPreviewTest, PreviewRefusesHostileInputWithClearResults)
     // 100,000 creations stop at 65,536 live instances, with one log line.
     EXPECT_EQ(Call("(function() local refused, last = 0, 0 for i = 1, 100000 do local id = AssetPreview.Create('Tower', i, 0) "
                    "if id < 0 then refused = refused + 1 else last = id end end return refused, last end)()"),
-              "2:34466:65536");
+              "2:34466:65535");
     EXP_SetLogEventCallback(previous);
     EXPECT_EQ(Call("AssetPreview.GetInstanceCount()"), "1:65536");
     size_t capLines = 0;
@@ -419,7 +420,77 @@ TEST_F(SimUnitPreviewTest, PreviewRefusesHostileInputWithClearResults)
     EXPECT_EQ(capLines, 1u) << "one line, not one a refusal";
     // Ids keep counting once there is room again.
     EXPECT_EQ(Call("AssetPreview.Destroy(1)"), "0");
-    EXPECT_EQ(Call("AssetPreview.Create('Tower', 0, 0)"), "1:65537");
+    EXPECT_EQ(Call("AssetPreview.Create('Tower', 0, 0)"), "1:65536");
+}
+
+// Running ids from 0, never reused: a destroyed id is not handed out again and the instances
+// after it move up an index.
+TEST_F(SimUnitPreviewTest, PreviewIdsRunFromZeroAndAreNotReused)
+{
+    const struct
+    {
+        const char* call;
+        const char* result;
+    } cases[] = {
+        {"AssetPreview.Create('Nothing', 0, 0)", "1:0"},
+        {"AssetPreview.Create('Nothing', 1, 0)", "1:1"},
+        {"AssetPreview.Destroy(0)", "0"},
+        {"AssetPreview.Create('Nothing', 2, 0)", "1:2"},
+        {"AssetPreview.GetInstanceInfoByIndex(0).id", "1:1"},
+        {"AssetPreview.GetInstanceInfoByIndex(1).id", "1:2"},
+        {"AssetPreview.GetInstanceInfoByID(0)", "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Call(c.call), c.result) << c.call;
+}
+
+// A light stands one unit above where it is placed, in every form of "Create"; other assets
+// stand where they are put.
+TEST_F(SimUnitPreviewTest, PreviewLightsStandOneUnitHigher)
+{
+    GenericObjectSystem::Test::AddAsset("Tower");
+    GenericObjectSystem::Test::AddAsset("Lamp", true);
+    GenericObjectSystem::Test::SetTerrainHeight(&RisingTerrain);
+    GenericObjectSystem::SetPlotLocator(&TenColumns);
+    const struct
+    {
+        const char* create;
+        const char* z;
+    } cases[] = {
+        {"AssetPreview.Create('Lamp', 1, 2, 5)", "1:6"},
+        {"AssetPreview.Create('Lamp', 1, 2)", "1:4"},  // on the terrain at 3
+        {"AssetPreview.Create('Lamp', plot)", "1:51"}, // plot 23 at (30, 20)
+        {"AssetPreview.Create('Tower', 1, 2, 5)", "1:5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Call("AssetPreview.GetInstanceInfoByID(" + Call(c.create).substr(2) + ").z"), c.z) << c.create;
+}
+
+// Angles kept within a turn: a negative angle gains exactly one turn, an angle above a turn
+// loses its whole turns, as the drawn transform expects.
+TEST_F(SimUnitPreviewTest, PreviewOrientationsAreWrapped)
+{
+    ASSERT_EQ(Call("AssetPreview.Create('Nothing', 0, 0)"), "1:0");
+    const struct
+    {
+        const char* angle;
+        const char* stored; // a Lua expression
+    } cases[] = {
+        {"0.5", "0.5"},
+        {"7.0", "7.0 - 2 * math.pi"},
+        {"-1.0", "2 * math.pi - 1.0"},
+        {"-10.0", "-10.0 + 2 * math.pi"}, // still negative: one turn only
+        {"20.0", "20.0 - 3 * 2 * math.pi"},
+        {"0", "0"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(Call(std::string("AssetPreview.SetInstanceOrientation(0, ") + c.angle + ")"), "0");
+        EXPECT_EQ(Call(std::string("math.abs(AssetPreview.GetInstanceInfoByID(0).orientation - (") + c.stored +
+                       ")) < 1e-5"),
+                  "1:true")
+            << c.angle << " read " << Call("AssetPreview.GetInstanceInfoByID(0).orientation");
+    }
 }
 
 // The marks: only marked tables of the asked kind resolve, a plot object gives its position

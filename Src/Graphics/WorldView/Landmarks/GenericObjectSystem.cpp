@@ -3,6 +3,8 @@
 #include "Platform/TextHash.h"
 #include "Platform/StandInTrace.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -20,8 +22,9 @@ struct ObjectState
 {
     std::mutex lock;
     std::vector<std::string> assets;
+    std::vector<uint32_t> lightAssets; // hashes of the assets that are lights
     std::vector<Instance> instances; // index order
-    int32_t nextId = 1;
+    int32_t nextId = 0; // running ids start at 0 and are never reused
     PlotLocator locator = nullptr;
     Test::HeightFunction height = nullptr;
     std::vector<std::string> calls;
@@ -47,6 +50,9 @@ float Height(const ObjectState& objects, float x, float y)
 
 int32_t Add(ObjectState& objects, float x, float y, float z, uint32_t assetHash, int64_t plot)
 {
+    // A light stands one unit above the point it is placed at.
+    if (std::find(objects.lightAssets.begin(), objects.lightAssets.end(), assetHash) != objects.lightAssets.end())
+        z += 1.0f;
     Instance instance;
     instance.record.id = objects.nextId++;
     instance.record.x = x;
@@ -56,6 +62,18 @@ int32_t Add(ObjectState& objects, float x, float y, float z, uint32_t assetHash,
     instance.plot = plot;
     objects.instances.push_back(instance);
     return instance.record.id;
+}
+
+// A negative angle gains exactly one turn (so -10 stays negative); an angle above a full turn
+// loses its whole turns.
+float WrapAngle(float angle)
+{
+    constexpr float kTurn = 6.28318530717958647692f;
+    if (angle < 0.0f)
+        return angle + kTurn;
+    if (angle > kTurn)
+        return angle - std::floor(angle / kTurn) * kTurn;
+    return angle;
 }
 
 Instance* Find(ObjectState& objects, int32_t id)
@@ -228,16 +246,18 @@ void SetInstanceOrientation(int32_t id, float angle)
     std::lock_guard<std::mutex> guard(objects.lock);
     objects.calls.push_back("SetInstanceOrientation " + std::to_string(id) + " " + Number(angle));
     if (Instance* instance = Find(objects, id))
-        instance->record.orientation = angle;
+        instance->record.orientation = WrapAngle(angle);
 }
 
 namespace Test
 {
-void AddAsset(const char* name)
+void AddAsset(const char* name, bool light)
 {
     ObjectState& objects = Objects();
     std::lock_guard<std::mutex> guard(objects.lock);
     objects.assets.emplace_back(name ? name : "");
+    if (light)
+        objects.lightAssets.push_back(Platform::HashString(objects.assets.back().c_str()));
 }
 
 void SetTerrainHeight(HeightFunction height)
@@ -261,8 +281,9 @@ void Reset()
     ObjectState& objects = Objects();
     std::lock_guard<std::mutex> guard(objects.lock);
     objects.assets.clear();
+    objects.lightAssets.clear();
     objects.instances.clear();
-    objects.nextId = 1;
+    objects.nextId = 0;
     objects.height = nullptr;
     objects.calls.clear();
 }

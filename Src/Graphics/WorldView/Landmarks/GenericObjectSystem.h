@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in for the world view's scripted stand-alone objects, replaced by the world view's
 // districts, landmarks and improvements system. Assets exist only when tests add them (named
-// by the FNV-1a hash of their names); instances get ids from 1 and are placed on a flat
+// by the FNV-1a hash of their names); instances get running ids from 0 and are placed on a flat
 // terrain (height 0 unless a test sets a height function); a plot sits at its grid column and
 // row times kPlotSpacing. Every change is recorded.
 #include <cstdint>
@@ -45,6 +45,7 @@ const char* GetAssetNameByHash(uint32_t hash);
 void SetInstancePosition2D(int32_t id, float x, float y);
 void SetInstancePosition(int32_t id, float x, float y, float z);
 void SetInstanceScale(int32_t id, float scale);
+// Radians, wrapped: a negative angle gains one turn, one above a turn loses its whole turns.
 void SetInstanceOrientation(int32_t id, float angle);
 
 // The world view's per-game life of the system; each is recorded in the stand-in trace as
@@ -55,12 +56,13 @@ void Release();
 
 namespace Test
 {
-void AddAsset(const char* name);
+// A light asset's instances stand one unit above their given place.
+void AddAsset(const char* name, bool light = false);
 using HeightFunction = float (*)(float x, float y);
 void SetTerrainHeight(HeightFunction height);
 // The calls since the last take: "<call> <arguments>".
 std::vector<std::string> TakeCalls();
-// No assets, no instances, ids from 1 again, flat terrain, no calls.
+// No assets, no instances, ids from 0 again, flat terrain, no calls.
 void Reset();
 } // namespace Test
 } // namespace GenericObjectSystem
