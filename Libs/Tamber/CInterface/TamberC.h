@@ -29,6 +29,8 @@ const char* Common_ResultName(int32_t code);
 const char* Telemetry_ResultName(int32_t code);
 const char* SSO_ResultName(int32_t code);
 const char* Dispatch_ResultName(int32_t code);
+const char* Legal_ResultName(int32_t code);
+const char* Session_ResultName(int32_t code);
 const char* SSO_AccountTypeName(int32_t value);
 const char* SSO_LoggedInStateName(int32_t value);
 

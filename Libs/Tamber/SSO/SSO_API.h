@@ -238,6 +238,31 @@ public:
     // Logged off: the stored token goes, and with it its object-cache entry.
     void dropTokenSettings();
 
+    // A logon's flags checked against the login state before it runs or is queued: 0 or the
+    // negative result it answers at once.
+    int32_t validateLogonFlags(uint32_t flags) const;
+    // How the outcome of a logon reads: its log line, the body key and the form of its text,
+    // whether the success title goes with it and whether failure-only calls leave it out.
+    // A null body shows nothing.
+    struct LogonStatusText {
+        enum Form { kPlain, kManifest, kOffline };
+        const char* logLine;
+        const char* bodyKey;
+        Form form;
+        bool successTitle;
+        bool hiddenWhenFailureOnly;
+    };
+    static LogonStatusText logonStatusText(int32_t result, int32_t choice, uint32_t flags);
+    // Logs the outcome and, unless silent, tells the player through the listener.
+    void showLogonStatus(SSO_Listener* target, int32_t result, int32_t choice, uint32_t flags, bool offline);
+
+    // Records a logon's outcome from the session start's answer and the player's answers;
+    // the final result.
+    int32_t setupLogonSession(int32_t result, Container& response, Container* answer, uint32_t flags);
+    // The token store's refresh token into the token settings (not in platform mode); false
+    // when the store holds none.
+    bool _updateToken();
+
     // The application's listener (the C interface's bridge once installed); never deleted here.
     SSO_Listener* listener = nullptr;
     UiPollingReceiver pollingReceiver;

@@ -25,6 +25,7 @@
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/SSO/SSO_API.h"
+#include "Tamber/Session/Session.h"
 
 namespace SsoApiTests {
 
@@ -798,6 +799,238 @@ TEST_F(SsoApi, BlockedStartsTellThePlayer)
     sso->displayWhitelist = true;
     common->appPublicId.clear();
     common->appSecret.clear();
+}
+
+
+// Lines holding a text among those captured so far.
+size_t linesWith(const std::string& part)
+{
+    size_t count = 0;
+    for (const std::string& line : TamberTest::capturedLines())
+        count += line.find(part) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+TEST_F(SsoApi, LogonFlagsAreCheckedAgainstTheLoginState)
+{
+    using namespace tamber;
+    enum Record { kSignedOff, kAnonymous, kFull, kCached };
+    struct Row {
+        Record record;
+        uint32_t flags;
+        int32_t result;
+        const char* line;
+    };
+    const Row rows[] = {
+        {kSignedOff, 0, 0, nullptr},
+        {kSignedOff, TAMBER_LOGON_TOKEN_ONLY, 0, nullptr},
+        {kSignedOff, TAMBER_LOGON_CREATE, 0, nullptr},
+        {kSignedOff, TAMBER_LOGON_LINK | TAMBER_LOGON_PLATFORM, -108, "without being logged in"},
+        {kSignedOff, TAMBER_LOGON_CREATE | COMMON_SILENT, -9, "create with SILENT or TOKEN ONLY"},
+        {kSignedOff, TAMBER_LOGON_PLATFORM | TAMBER_LOGON_MERGED_AGE_GATE, -103, "merged age gate is invalid"},
+        {kAnonymous, 0, -5, "while already logged on"},
+        {kAnonymous, TAMBER_LOGON_CREATE | TAMBER_LOGON_LINK | TAMBER_LOGON_PLATFORM, -1, "mix multiple modes"},
+        {kAnonymous, TAMBER_LOGON_LINK, -1, "without 1st Party Mode"},
+        {kAnonymous, TAMBER_LOGON_UNLINK | TAMBER_LOGON_TOKEN_ONLY, -9, "  without interactive mode"},
+        {kAnonymous, TAMBER_LOGON_LINK | TAMBER_LOGON_PLATFORM, 0, nullptr},
+        {kFull, TAMBER_LOGON_CREATE, -5, "already full account"},
+        {kFull, TAMBER_LOGON_UNLINK, 0, nullptr},
+        // Refused later, with its dialogue, once the logon runs.
+        {kCached, TAMBER_LOGON_CREATE, 0, "In cached mode you may not"},
+        {kCached, 0, -5, "while already logged on"},
+    };
+    Token& tokens = Token::getInstance();
+    for (const Row& row : rows) {
+        sso->m_sessionStatus.reset();
+        tokens.clear(Token::TOKEN_PLAYER_OR_APP);
+        if (row.record != kSignedOff) {
+            sso->m_sessionStatus.accountType = row.record == kFull ? 3 : 1;
+            sso->m_sessionStatus.playerId = "0123456789abcdef01234567";
+            sso->m_sessionStatus.isCached = row.record == kCached;
+            tokens.setToken(Token::TOKEN_PLAYER_ACCESS, "0123456789abcdef0123456789abcd01",
+                            Utility::getTime() + 600);
+        }
+        const size_t before = row.line != nullptr ? linesWith(row.line) : 0;
+        EXPECT_EQ(sso->validateLogonFlags(row.flags), row.result) << "flags " << std::hex << row.flags;
+        if (row.line != nullptr) {
+            EXPECT_EQ(linesWith(row.line), before + 1) << row.line;
+        }
+    }
+    tokens.clear(Token::TOKEN_PLAYER_OR_APP);
+}
+
+TEST_F(SsoApi, LogonOutcomeDialogues)
+{
+    using namespace tamber;
+    // Each key reads as itself, so the dialogue names the keys it picked.
+    std::map<std::string, std::string> texts;
+    for (const char* key :
+         {"Status_Buttons", "Status_Title", "Status_Title_Success", "Status_Title_1ST", "Status_Title_Link",
+          "Status_Title_Upgrade", "Status_Title_Create", "Status_Title_Success_Create",
+          "Status_Title_Success_Create_Link", "Status_Title_Success_Unlink", "Status_Body_LogonSuccess",
+          "Status_Body_Offline", "Status_Body_LogonFailLocked", "Status_Body_LinkFail", "Status_Body_LinkFailOffline",
+          "Status_Body_CreateFail", "Status_Body_LogonFailOffline", "Status_Body_OfflineLogonSuccess",
+          "Status_Body_LogonFailLegal", "Status_Body_LogonFailLegalManifest", "Status_Body_PlayerBanned",
+          "Status_Body_AccountBanned", "Status_Body_CreateSuccess", "Status_Body_UpgradeFail",
+          "Status_Body_UnlinkSuccess", "Status_Body_LogonFailedNotVerified", "Status_Body_PortvaneWhitelisted"})
+        texts[key] = key;
+    useStrings(texts);
+    const uint32_t linkPlatform = TAMBER_LOGON_LINK | TAMBER_LOGON_PLATFORM;
+    struct Row {
+        int32_t result;
+        int32_t choice;
+        uint32_t flags;
+        bool offline;
+        const char* title; // nullptr: nothing shown
+        const char* body;
+    };
+    const Row rows[] = {
+        {0, 3, 0, false, "Status_Title_Success", "Status_Body_LogonSuccess"},
+        {0, 3, COMMON_FAILURE_STATUS_ONLY, false, nullptr, nullptr},
+        {0, 3, COMMON_SILENT, false, nullptr, nullptr},
+        {-110, 3, COMMON_FAILURE_STATUS_ONLY, false, "Status_Title", "Status_Body_Offline"},
+        {-3, 3, 0, false, "Status_Title", "Status_Body_LogonFailLocked"},
+        // A failed link that restored the previous logon.
+        {6, 3, linkPlatform, false, "Status_Title_Link", "Status_Body_LinkFail"},
+        {6, 3, linkPlatform, true, "Status_Title_Link", "Status_Body_LinkFailOffline"},
+        // With CREATE a locked account is just another failure.
+        {-3, 3, TAMBER_LOGON_CREATE, false, "Status_Title_Create", "Status_Body_CreateFail"},
+        {-20, 0, 0, false, nullptr, nullptr},
+        {-20, 3, 0, true, "Status_Title", "Status_Body_LogonFailOffline"},
+        {100, 3, COMMON_FAILURE_STATUS_ONLY, false, "Status_Title_Success", "Status_Body_OfflineLogonSuccess"},
+        {-11, 3, 0, false, "Status_Title", "Status_Body_LogonFailLegalManifest"},
+        {-11, 3, TAMBER_LOGON_LEGACY_TOS, false, "Status_Title", "Status_Body_LogonFailLegal"},
+        {-10, 3, 0, false, "Status_Title", "Status_Body_AccountBanned"},
+        {-10, 3, TAMBER_LOGON_PLATFORM, false, "Status_Title_1ST", "Status_Body_PlayerBanned"},
+        {-114, 3, 0, false, "Status_Title", "Status_Body_PortvaneWhitelisted"},
+        {13, 3, 0, false, "Status_Title", "Status_Body_LogonFailedNotVerified"},
+        {13, 3, TAMBER_LOGON_CREATE, false, "Status_Title_Success_Create", "Status_Body_CreateSuccess"},
+        {0, 3, TAMBER_LOGON_CREATE | TAMBER_LOGON_LINK, false, "Status_Title_Success_Create_Link",
+         "Status_Body_CreateSuccess"},
+        {11, 3, COMMON_FAILURE_STATUS_ONLY, false, "Status_Title_Success", "Status_Body_LogonSuccess"},
+        {5, 3, TAMBER_LOGON_UPGRADE | TAMBER_LOGON_PLATFORM, false, "Status_Title_Upgrade", "Status_Body_UpgradeFail"},
+        {9, 3, TAMBER_LOGON_UNLINK, false, "Status_Title_Success_Unlink", "Status_Body_UnlinkSuccess"},
+    };
+    for (const Row& row : rows) {
+        listener.asked.clear();
+        sso->showLogonStatus(&listener, row.result, row.choice, row.flags, row.offline);
+        SCOPED_TRACE(testing::Message() << "result " << row.result << " flags " << std::hex << row.flags);
+        if (row.title == nullptr) {
+            EXPECT_TRUE(listener.asked.empty());
+            continue;
+        }
+        ASSERT_EQ(listener.asked.size(), 1u);
+        EXPECT_EQ(listener.asked[0].question, "status");
+        EXPECT_EQ(listener.asked[0].title, row.title);
+        EXPECT_EQ(listener.asked[0].body, row.body);
+        EXPECT_EQ(listener.asked[0].buttons, "Status_Buttons");
+    }
+    EXPECT_TRUE(TamberTest::logHas("ConnectionStatus:: Result: "));
+    EXPECT_TRUE(TamberTest::logHas("SSO_API::Logon(): Failed...Locked..."));
+}
+
+TEST_F(SsoApi, TheLogonRecordComesFromTheAnswer)
+{
+    using namespace tamber;
+    TamberTest::captureAsserts();
+    constexpr const char* kPlayer = "00000000000000000123456789abcdef";
+    const std::string complete = std::string(R"("sessionId":"00000000000000000000000000000042","playerId":")") +
+                                 kPlayer + R"(","platformType":3,"onlineStoreType":1,"onlineServicePlatform":2)";
+    struct Row {
+        const char* name;
+        int32_t result;
+        std::string json;
+        uint32_t flags;
+        int32_t expected;
+        int32_t accountType;
+        bool cached;
+        bool heartbeatsOff;
+    };
+    const Row rows[] = {
+        {"anonymous", 0, "{" + complete + R"(,"accountType":1})", 0, 0, 1, false, false},
+        {"verified flag present", 0, "{" + complete + R"(,"accountType":1,"isVerified":false})", 0, 3, 1, false, false},
+        {"no session id", 0, R"({"playerId":")" + std::string(kPlayer) + R"(","platformType":3,"accountType":1})", 0,
+         -102, 1, false, false},
+        {"no account type", 0, "{" + complete + "}", 0, -102, 0, false, false},
+        {"another platform", 0, R"({"sessionId":"00000000000000000000000000000042","playerId":")" +
+                                    std::string(kPlayer) + R"(","platformType":5,"accountType":1})",
+         0, -10, 1, false, true},
+        {"from the cache", 3, "{" + complete + R"(,"accountType":2,"header":{"isCached":true}})", 0, 100, 2, true,
+         false},
+        {"a failure keeps the record empty", -3, R"({"playerId":")" + std::string(kPlayer) + R"("})", 0, -3, 0, false,
+         false},
+        {"a wrong platform's failure", -10, "{}", 0, -10, 0, false, true},
+    };
+    Session* session = HeapSingleton<Session>::getInstance();
+    Token& tokens = Token::getInstance();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sso->m_sessionStatus.reset();
+        session->sessionHeartbeatsOn = true;
+        tokens.setToken(Token::TOKEN_PLAYER_ACCESS, "0123456789abcdef0123456789abcd01", Utility::getTime() + 600);
+        Container response;
+        ASSERT_TRUE(response.parseJson(row.json.c_str()));
+        Container answer;
+        answer.insertString(staticstring::literal("firstPartyLocalPlayerId"), "local-1");
+        EXPECT_EQ(sso->setupLogonSession(row.result, response, &answer, row.flags), row.expected);
+        EXPECT_EQ(sso->m_sessionStatus.accountType, row.accountType);
+        EXPECT_EQ(sso->m_sessionStatus.isCached, row.cached);
+        EXPECT_EQ(sso->m_sessionStatus.heartbeatsOff, row.heartbeatsOff);
+        EXPECT_EQ(session->sessionHeartbeatsOn.load(), !row.heartbeatsOff);
+        EXPECT_STREQ(sso->m_sessionStatus.playerId.c_str(), row.json.find(kPlayer) != std::string::npos ? kPlayer : "");
+        EXPECT_STREQ(sso->m_sessionStatus.firstPartyLocalPlayerId.c_str(), "local-1");
+        // A failure, a refused platform or a missing field leaves no token behind.
+        const bool kept = row.expected >= 0 && !row.heartbeatsOff;
+        EXPECT_EQ(tokens.isValid("accessToken", true), kept);
+    }
+    session->sessionHeartbeatsOn = true;
+    EXPECT_TRUE(TamberTest::assertExpressions().empty());
+    tokens.clear(Token::TOKEN_PLAYER_OR_APP);
+}
+
+TEST_F(SsoApi, FullAccountsAndFirstPartyIds)
+{
+    using namespace tamber;
+    TamberTest::captureAsserts();
+    Container response;
+    ASSERT_TRUE(response.parseJson(R"({"sessionId":"00000000000000000000000000000042",)"
+                                   R"("playerId":"00000000000000000123456789abcdef","platformType":3,)"
+                                   R"("onlineStoreType":1,"onlineServicePlatform":2,"accountType":3,"hasPlayedApp":true})"));
+    Container answer;
+    answer.insertString(staticstring::literal("firstPartyPlayerId"), "000000000000000000000000000000aa");
+    EXPECT_EQ(sso->setupLogonSession(0, response, &answer, 0), 0);
+    EXPECT_STREQ(sso->m_sessionStatus.fullAccountId.c_str(), "00000000000000000123456789abcdef")
+        << "a full account without its id takes the player id";
+    EXPECT_STREQ(sso->m_sessionStatus.firstPartyPlayerId.c_str(), "000000000000000000000000000000aa");
+    EXPECT_FALSE(sso->m_sessionStatus.encryptedFirstPartyPlayerId.empty());
+    EXPECT_STRNE(sso->m_sessionStatus.encryptedFirstPartyPlayerId.c_str(), "000000000000000000000000000000aa");
+    EXPECT_FALSE(sso->m_sessionStatus.firstTimeInApp);
+    EXPECT_TRUE(sso->m_sessionStatus.legalOptional) << "no legalMustAgree";
+    EXPECT_TRUE(TamberTest::assertExpressions().empty()) << "outside platform mode the missing id is no assertion";
+    EXPECT_TRUE(TamberTest::logHas("Failed to receive fullAccountId with accountType = FULL."));
+    Token::getInstance().clear(Token::TOKEN_PLAYER_OR_APP);
+}
+
+TEST_F(SsoApi, TheRefreshTokenIsKeptOnlyOutsidePlatformMode)
+{
+    using namespace tamber;
+    Token& tokens = Token::getInstance();
+    constexpr const char* kRefresh = "0123456789abcdef0123456789abcd77";
+    const int64_t expiry = Utility::getTime() + 3600;
+    for (const bool platform : {false, true}) {
+        SCOPED_TRACE(platform ? "platform" : "plain");
+        sso->m_sessionStatus.reset();
+        sso->m_sessionStatus.logonFlags = platform ? TAMBER_LOGON_PLATFORM : 0;
+        tokens.setToken(Token::TOKEN_PLAYER_REFRESH, kRefresh, expiry);
+        EXPECT_TRUE(sso->_updateToken());
+        EXPECT_STREQ(sso->tokenSettings.refreshToken().c_str(), platform ? "" : kRefresh);
+        EXPECT_EQ(sso->tokenSettings.refreshExpiresOn(), platform ? 0 : expiry);
+    }
+    tokens.clear(Token::TOKEN_PLAYER_OR_APP);
+    EXPECT_FALSE(sso->_updateToken()) << "nothing to keep";
+    EXPECT_STREQ(sso->tokenSettings.refreshToken().c_str(), "");
+    for (const std::string& line : TamberTest::capturedLines())
+        EXPECT_EQ(line.find(kRefresh), std::string::npos) << "the token never reaches a log line: " << line;
 }
 
 } // namespace SsoApiTests
