@@ -10,6 +10,7 @@
 #include "App/GameCoreSupport/Lua/LuaUserConfiguration.h"
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/GameCore_ScriptSystem.h"
+#include "App/Graphics/StrategicView/StrategicViewLua.h"
 #include "App/Online/LuaOmbrelLiveLibrary.h"
 #include "App/Scripting/AppUIEnums.h"
 #include "App/Scripting/Libraries/LuaAchievementsLibrary.h"
@@ -126,6 +127,11 @@ void InstallEventTables(lua_State*, LuaSystem::LuaThread* thread)
 void InstallDIra(lua_State*, LuaSystem::LuaThread* thread)
 {
     LuaSystem::InstallDIra(thread->GetThread());
+}
+
+void InstallStrategicViewGlobals(lua_State*, LuaSystem::LuaThread* thread)
+{
+    StrategicView_InstallLuaGlobals(thread->GetThread());
 }
 
 void InstallNetGameCore(lua_State* mainState, LuaSystem::LuaThread* thread)
@@ -248,6 +254,7 @@ const InstallStep* BuildSteps(size_t& count)
         {1, "SetupEnvironment", Installer, nullptr, nullptr, &SetupSandbox},
         {1, "InstallEvents", Installer, nullptr, nullptr, &InstallEventTables},
         {2, "DIra", Installer, nullptr, nullptr, &InstallDIra},
+        {2, "StrategicView", Installer, nullptr, nullptr, &InstallStrategicViewGlobals},
         {3, "UI", Library, nullptr, &UILibrary::Create},
         {4, "UILens", Library, nullptr, &UILensLibrary::Create},
         {5, "SimUnitSystem", ThreadTable, &SimUnitSystem::RegisterLuaFunctions},

@@ -77,6 +77,7 @@ TEST_F(AppScriptContext, RowsRunInTheApplicationsOrder)
     const std::vector<std::string> expected = {"1 SetupEnvironment",
                                                "1 InstallEvents",
                                                "2 DIra",
+                                               "2 StrategicView",
                                                "3 UI",
                                                "4 UILens",
                                                "5 SimUnitSystem",
@@ -133,6 +134,7 @@ TEST_F(AppScriptContext, RowsRunInTheApplicationsOrder)
     } cases[] = {
         {"type(rawget)", "nil"},                          // sandboxed
         {"type(IsNull)", "function"},                     // DIra
+        {"StrategicView_GetReferenceMapAlpha()", "0.5"},  // plain globals
         {"pcall(function() Locale.X = 1 end)", "false"},  // library proxy
         {"type(GameConfiguration.MakeHash)", "function"}, // thread table
         {"type(DirtyComponents.Create)", "function"},
