@@ -170,9 +170,11 @@ public:
     // Tests make the cell array's allocation fail through this; null restores the heap.
     void SetAllocateFunction(AllocateFunction allocate) { m_pfnAllocate = allocate; }
 
+    // Frees the cells: the grid is empty until the next Resize.
+    void Release();
+
 private:
     bool Allocate(int32_t width, int32_t height);
-    void Release();
     size_t IndexOf(int64_t x, int64_t y) const;
     void RebuildCell(int32_t x, int32_t y, uint32_t modeFlag);
     void NotePieceDropped() { ++m_uDroppedPieces; }
