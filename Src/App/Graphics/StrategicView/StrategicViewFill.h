@@ -1,0 +1,80 @@
+#pragma once
+// The map fill at load: every plot's terrain, rivers, owner and visibility written into the
+// run state's grid. The game's map and the art reach it through the two small interfaces
+// below, so the fill runs the same against the gameplay library and a test map.
+#include <cstdint>
+
+namespace StrategicView
+{
+class StrategicViewState;
+class StrategicViewTranslateConsumer;
+class StrategicViewTerrainTypeConsumer;
+struct StrategicViewTerrainType;
+
+// What the fill reads of one plot.
+struct StrategicViewMapPlot
+{
+    uint32_t terrainType = 0;
+    // Bit d: a river runs along the plot's edge toward the gameplay direction d (0 north-east,
+    // 1 east, 2 south-east, 3 south-west, 4 west, 5 north-west).
+    uint32_t riverDirections = 0;
+    // 2 seen by the local player, 1 revealed to it, 0 neither (and with no local player).
+    int32_t visibility = 0;
+    // -1 when the id names no player.
+    int32_t owner = -1;
+    // The player interface's exclusion query: such an owner stays out of the grid.
+    bool ownerExcluded = false;
+};
+
+class IStrategicViewMapSource
+{
+public:
+    // False when the map has no plot there.
+    virtual bool GetPlot(int32_t x, int32_t y, StrategicViewMapPlot& plot) = 0;
+    // A terrain type the translation does not know, for the type database's report.
+    virtual void ReportMissingTerrain(uint32_t terrainType) = 0;
+
+protected:
+    ~IStrategicViewMapSource() = default;
+};
+
+class IStrategicViewTerrainArt
+{
+public:
+    // The strategic terrain name hash of a gameplay terrain type (0 for none), or null.
+    virtual const uint32_t* TranslateTerrain(uint32_t terrainType) const = 0;
+    virtual const StrategicViewTerrainType* FindTerrainType(uint32_t nameHash) const = 0;
+
+protected:
+    ~IStrategicViewTerrainArt() = default;
+};
+
+// The loaded art as the fill reads it.
+class StrategicViewLoadedTerrainArt final : public IStrategicViewTerrainArt
+{
+public:
+    StrategicViewLoadedTerrainArt(const StrategicViewTranslateConsumer& translate,
+                                  const StrategicViewTerrainTypeConsumer& terrainTypes)
+        : m_Translate(translate), m_TerrainTypes(terrainTypes)
+    {
+    }
+    const uint32_t* TranslateTerrain(uint32_t terrainType) const override;
+    const StrategicViewTerrainType* FindTerrainType(uint32_t nameHash) const override;
+
+private:
+    const StrategicViewTranslateConsumer& m_Translate;
+    const StrategicViewTerrainTypeConsumer& m_TerrainTypes;
+};
+
+// The grid's edge bit of a gameplay direction; 0 for any other value.
+uint32_t StrategicView_DirectionToEdgeBit(int32_t direction);
+// The grid's category of a terrain-type art category: 1 hills, 2 mountains, 3 coast, 4 ocean,
+// any other value 0.
+int32_t StrategicView_TerrainCategory(uint32_t category);
+
+// Rows from the top (y = height - 1) down, each west to east: the order fixes the variant
+// draws. False at the first plot whose terrain cannot be drawn (no translation, translation 0,
+// a name the terrain-type art lacks, a type without entries); the plots before it stay filled.
+bool StrategicView_FillPlotTerrain(StrategicViewState& state, IStrategicViewMapSource& map,
+                                   const IStrategicViewTerrainArt& art);
+} // namespace StrategicView

@@ -1,0 +1,231 @@
+// The map fill at load against a small test map and test art: the walk order and its variant
+// draws, the stops at undrawable terrain, rivers, owners and visibility.
+#include "App/Graphics/StrategicView/StrategicViewFill.h"
+#include "App/Graphics/StrategicView/StrategicViewState.h"
+#include "Graphics/WorldView/StrategicView/Art/StrategicViewTerrainTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using namespace StrategicView;
+
+constexpr uint32_t kGrass = 11;    // gameplay terrain types
+constexpr uint32_t kHills = 12;
+constexpr uint32_t kUnknown = 13;  // no translation
+constexpr uint32_t kHidden = 14;   // translates to 0
+constexpr uint32_t kNoArt = 15;    // a name the terrain-type art lacks
+constexpr uint32_t kNoEntries = 16; // a type with no variants
+
+constexpr uint32_t kGrassName = 0xA0000001u;
+constexpr uint32_t kHillsName = 0xA0000002u;
+
+class TestArt final : public IStrategicViewTerrainArt
+{
+public:
+    TestArt()
+    {
+        m_Translation = {{kGrass, kGrassName}, {kHills, kHillsName}, {kHidden, 0},
+                         {kNoArt, 0xA0000003u}, {kNoEntries, 0xA0000004u}};
+        m_Types[kGrassName] = MakeType(kGrassName, kTerrainFlat, 5);
+        m_Types[kHillsName] = MakeType(kHillsName, kTerrainHills, 3);
+        m_Types[0xA0000004u] = MakeType(0xA0000004u, kTerrainOcean, 0);
+    }
+    const uint32_t* TranslateTerrain(uint32_t terrainType) const override
+    {
+        auto found = m_Translation.find(terrainType);
+        return found == m_Translation.end() ? nullptr : &found->second;
+    }
+    const StrategicViewTerrainType* FindTerrainType(uint32_t nameHash) const override
+    {
+        auto found = m_Types.find(nameHash);
+        return found == m_Types.end() ? nullptr : &found->second;
+    }
+
+private:
+    static StrategicViewTerrainType MakeType(uint32_t name, uint32_t category, uint32_t variants)
+    {
+        StrategicViewTerrainType type;
+        type.nameHash = name;
+        type.category = category;
+        type.entries.resize(variants);
+        return type;
+    }
+    std::map<uint32_t, uint32_t> m_Translation;
+    std::map<uint32_t, StrategicViewTerrainType> m_Types;
+};
+
+class TestMap final : public IStrategicViewMapSource
+{
+public:
+    TestMap(int32_t width, int32_t height) : m_nWidth(width), m_Plots(size_t(width) * size_t(height))
+    {
+        for (auto& plot : m_Plots)
+            plot.terrainType = kGrass;
+    }
+    StrategicViewMapPlot& At(int32_t x, int32_t y) { return m_Plots[size_t(y) * size_t(m_nWidth) + size_t(x)]; }
+    void RemovePlot(int32_t x, int32_t y) { m_Missing.emplace_back(x, y); }
+
+    bool GetPlot(int32_t x, int32_t y, StrategicViewMapPlot& plot) override
+    {
+        visited.emplace_back(x, y);
+        for (const auto& missing : m_Missing)
+            if (missing == std::make_pair(x, y))
+                return false;
+        plot = At(x, y);
+        return true;
+    }
+    void ReportMissingTerrain(uint32_t terrainType) override { reported.push_back(terrainType); }
+
+    std::vector<std::pair<int32_t, int32_t>> visited;
+    std::vector<uint32_t> reported;
+
+private:
+    int32_t m_nWidth;
+    std::vector<StrategicViewMapPlot> m_Plots;
+    std::vector<std::pair<int32_t, int32_t>> m_Missing;
+};
+
+// The slot the grid keeps a plot's own values in.
+const StrategicViewCell& PlotCell(const StrategicViewState& state, int32_t x, int32_t y)
+{
+    return *state.GetGrid().GetCell(x + OddRow(y), y);
+}
+
+class StrategicViewFillTest : public ::testing::Test
+{
+protected:
+    void Load(int32_t width, int32_t height)
+    {
+        m_pState = std::make_unique<StrategicViewState>();
+        m_pState->Init(0);
+        StrategicViewLoadRecord record;
+        record.mapWidth = width;
+        record.mapHeight = height;
+        record.primaryColors = m_Primary;
+        record.secondaryColors = m_Secondary;
+        record.colorCount = 2;
+        ASSERT_TRUE(m_pState->Load(record));
+    }
+    std::vector<int32_t> Variants(int32_t width, int32_t height) const
+    {
+        std::vector<int32_t> variants;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                variants.push_back(PlotCell(*m_pState, x, y).m_nTerrainEntry[2]);
+        return variants;
+    }
+
+    ZhqVector4 m_Primary[2] = {{0.2f, 0.4f, 0.6f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}};
+    ZhqVector4 m_Secondary[2] = {{0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}};
+    std::unique_ptr<StrategicViewState> m_pState;
+    TestArt m_Art;
+};
+
+TEST_F(StrategicViewFillTest, WalksRowsFromTheTopAndRepeatsItsDraws)
+{
+    TestMap map(4, 3);
+    map.At(2, 1).terrainType = kHills;
+    map.RemovePlot(1, 0);
+    Load(4, 3);
+    ASSERT_TRUE(StrategicView_FillPlotTerrain(*m_pState, map, m_Art));
+    const std::vector<std::pair<int32_t, int32_t>> order = {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {0, 1}, {1, 1},
+                                                            {2, 1}, {3, 1}, {0, 0}, {1, 0}, {2, 0}, {3, 0}};
+    EXPECT_EQ(map.visited, order);
+
+    // Each plot's variant is the next draw of the generator seeded at load, in walk order; a
+    // missing plot draws nothing.
+    Math::TinyMT reference(StrategicViewState::kSeed);
+    for (const auto& [x, y] : order)
+    {
+        if (x == 1 && y == 0)
+            continue;
+        const uint32_t count = x == 2 && y == 1 ? 3 : 5;
+        const StrategicViewCell& cell = PlotCell(*m_pState, x, y);
+        SCOPED_TRACE(testing::Message() << "plot " << x << ", " << y);
+        EXPECT_EQ(cell.m_nTerrainEntry[2], int32_t(StrategicViewState::PickVariant(reference.NextFloat(), count)));
+        EXPECT_EQ(cell.m_nTerrainType[2], int32_t(count == 3 ? kHillsName : kGrassName));
+        EXPECT_EQ(cell.m_nTerrainCategory[2], count == 3 ? 1 : 0);
+    }
+    EXPECT_EQ(PlotCell(*m_pState, 1, 0).m_nTerrainType[2], 0);
+
+    // The same map loaded again picks the same variants.
+    const std::vector<int32_t> first = Variants(4, 3);
+    m_pState->ReleaseGame();
+    Load(4, 3);
+    ASSERT_TRUE(StrategicView_FillPlotTerrain(*m_pState, map, m_Art));
+    EXPECT_EQ(Variants(4, 3), first);
+}
+
+TEST_F(StrategicViewFillTest, UndrawableTerrainStopsTheFillAfterTheEarlierPlots)
+{
+    const struct
+    {
+        uint32_t terrain;
+        bool reported;
+    } cases[] = {{kUnknown, true}, {kHidden, false}, {kNoArt, false}, {kNoEntries, false}};
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "terrain " << entry.terrain);
+        TestMap map(3, 2);
+        map.At(1, 1).terrainType = entry.terrain; // the top row is walked first
+        Load(3, 2);
+        EXPECT_FALSE(StrategicView_FillPlotTerrain(*m_pState, map, m_Art));
+        EXPECT_EQ(map.reported, entry.reported ? std::vector<uint32_t>{kUnknown} : std::vector<uint32_t>{});
+        EXPECT_EQ(map.visited.size(), 2u);
+        EXPECT_EQ(PlotCell(*m_pState, 0, 1).m_nTerrainType[2], int32_t(kGrassName));
+        EXPECT_EQ(PlotCell(*m_pState, 1, 1).m_nTerrainType[2], 0);
+        EXPECT_EQ(PlotCell(*m_pState, 2, 1).m_nTerrainType[2], 0);
+        EXPECT_EQ(PlotCell(*m_pState, 0, 0).m_nTerrainType[2], 0);
+    }
+}
+
+TEST_F(StrategicViewFillTest, RiversOwnersAndVisibilityReachTheGrid)
+{
+    TestMap map(6, 4);
+    map.At(2, 2).riverDirections = 1u << 1 | 1u << 3; // east and south-west
+    map.At(2, 2).owner = 1;
+    map.At(2, 2).visibility = 2;
+    map.At(3, 2).owner = 0;
+    map.At(3, 2).ownerExcluded = true;
+    map.At(3, 2).visibility = 1;
+    map.At(4, 1).owner = 9; // a player past the colour tables
+    Load(6, 4);
+    ASSERT_TRUE(StrategicView_FillPlotTerrain(*m_pState, map, m_Art));
+    const StrategicViewCellGrid& grid = m_pState->GetGrid();
+    EXPECT_EQ(grid.GetPlotRivers(MakePlotKey(2, 2)), 1u | 32u);
+    EXPECT_EQ(grid.GetPlotRivers(MakePlotKey(3, 2)), 0u);
+    EXPECT_EQ(grid.GetPlotVisibility(MakePlotKey(2, 2)), 2);
+    EXPECT_EQ(grid.GetPlotVisibility(MakePlotKey(3, 2)), 1);
+    EXPECT_EQ(grid.GetPlotVisibility(MakePlotKey(0, 0)), 0);
+
+    const StrategicViewCell& owned = PlotCell(*m_pState, 2, 2);
+    EXPECT_EQ(owned.m_nOwner[2], 1);
+    EXPECT_GT(owned.m_vOwnerColor[2].x, 0.99f); // player 1's red
+    EXPECT_GT(owned.m_vOwnerColor2[2].y, 0.99f);
+    EXPECT_EQ(PlotCell(*m_pState, 3, 2).m_nOwner[2], -1);
+    EXPECT_EQ(PlotCell(*m_pState, 4, 1).m_nOwner[2], 9);
+    EXPECT_EQ(PlotCell(*m_pState, 4, 1).m_vOwnerColor[2].w, 0.0f);
+    EXPECT_EQ(PlotCell(*m_pState, 0, 0).m_nOwner[2], -1);
+}
+
+TEST(StrategicViewFillTables, DirectionsAndCategories)
+{
+    const uint32_t edges[] = {0, 16, 1, 4, 32, 2, 8, 0};
+    for (int32_t direction = -1; direction <= 6; ++direction)
+        EXPECT_EQ(StrategicView_DirectionToEdgeBit(direction), edges[direction + 1]) << direction;
+    // Opposite directions pair opposite edges.
+    for (int32_t direction = 0; direction < 3; ++direction)
+        EXPECT_EQ(StrategicView_DirectionToEdgeBit(direction + 3), StrategicView_DirectionToEdgeBit(direction) << 1)
+            << direction;
+    const int32_t categories[] = {0, 1, 2, 3, 4, 0, 0};
+    for (uint32_t category = 0; category < 6; ++category)
+        EXPECT_EQ(StrategicView_TerrainCategory(category), categories[category]) << category;
+    EXPECT_EQ(StrategicView_TerrainCategory(0xFFFFFFFFu), 0);
+}
+} // namespace
