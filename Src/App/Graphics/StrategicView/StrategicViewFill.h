@@ -3,6 +3,7 @@
 // run state's grid. The game's map and the art reach it through the two small interfaces
 // below, so the fill runs the same against the gameplay library and a test map.
 #include <cstdint>
+#include <span>
 
 namespace StrategicView
 {
@@ -65,6 +66,33 @@ private:
     const StrategicViewTranslateConsumer& m_Translate;
     const StrategicViewTerrainTypeConsumer& m_TerrainTypes;
 };
+
+// What the feature shapes read of the map, by plot index.
+class IStrategicViewFeatureMap
+{
+public:
+    virtual int32_t GetMapWidth() const = 0;
+    // The neighbour's plot index in gameplay direction 0 to 5, or -1 when there is none.
+    virtual int32_t AdjacentPlotIndex(int32_t index, int32_t direction) const = 0;
+    virtual bool IsWater(int32_t index) const = 0;
+
+protected:
+    ~IStrategicViewFeatureMap() = default;
+};
+
+// Which of a feature's 23 shapes (0 "1Dot" to 21 "4Diamond") a multi-plot feature draws,
+// and which piece of it the plot is.
+struct StrategicViewFeatureShape
+{
+    int32_t shape = 0;
+    int32_t piece = 0;
+};
+
+// The feature's plot indices sorted ascending, except that the two ends of one row of a
+// wrapping map put the east end first. Shape from the first three plots and their neighbours;
+// piece = the plot's position in the sorted list (0 when absent). No plots: shape 0, piece 0.
+StrategicViewFeatureShape StrategicView_GetFeatureShape(int32_t plotIndex, std::span<const uint16_t> featurePlots,
+                                                        const IStrategicViewFeatureMap& map);
 
 // The grid's edge bit of a gameplay direction; 0 for any other value.
 uint32_t StrategicView_DirectionToEdgeBit(int32_t direction);
