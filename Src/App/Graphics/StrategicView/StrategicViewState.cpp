@@ -19,6 +19,7 @@ bool StrategicViewState::Load(const StrategicViewLoadRecord& record)
         return false;
     m_nMapWidth = record.mapWidth;
     m_nMapHeight = record.mapHeight;
+    m_CubeToWorld = record.cubeToWorld;
     if (record.primaryColors && record.secondaryColors)
     {
         m_PrimaryColors.assign(record.primaryColors, record.primaryColors + record.colorCount);
@@ -40,6 +41,7 @@ void StrategicViewState::ReleaseGame()
         return;
     m_PrimaryColors = {};
     m_SecondaryColors = {};
+    m_Sprites.ClearAll();
     m_nMapWidth = 0;
     m_nMapHeight = 0;
 }

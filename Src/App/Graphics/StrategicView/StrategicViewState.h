@@ -4,7 +4,9 @@
 // variants. The game view's free entry points drive the run's one object; tests make their own.
 // Main thread only.
 #include "Graphics/WorldView/StrategicView/Grid/StrategicViewCellGrid.h"
+#include "Graphics/WorldView/StrategicView/Sprites/StrategicViewSpriteBuilder.h"
 #include "Types/Math/TinyMT.h"
+#include "Types/Math/ZhqMatrixRow.h"
 #include "Types/Math/ZhqVector.h"
 
 #include <cstdint>
@@ -19,6 +21,8 @@ struct StrategicViewLoadRecord
     int32_t mapWidth = 0;
     int32_t mapHeight = 0;
     float worldBounds[4] = {}; // x0, y0, x1, y1
+    // The cube-to-world rows plot centres are placed with.
+    ZhqMatrixRow cubeToWorld = ZhqMatrixRow::Identity();
     const ZhqVector4* primaryColors = nullptr;
     const ZhqVector4* secondaryColors = nullptr;
     uint32_t colorCount = 0;
@@ -43,7 +47,8 @@ public:
     bool IsLoaded() const { return m_nMapWidth > 0; }
     // Once a frame: rebuilds what the grid's dirty bits ask for.
     void Update(uint32_t modeBit);
-    // Game end: colour tables and map size dropped; the grid's memory is kept for the next game.
+    // Game end: colour tables, sprites and map size dropped; the grid's memory is kept for the
+    // next game.
     void ReleaseGame();
     // Program end: everything released.
     void Shutdown();
@@ -61,8 +66,12 @@ public:
     ZhqVector4 GetPrimaryColor(int32_t player) const;
     ZhqVector4 GetSecondaryColor(int32_t player) const;
     uint32_t GetColorCount() const { return uint32_t(m_PrimaryColors.size()); }
+    const ZhqMatrixRow& GetCubeToWorld() const { return m_CubeToWorld; }
     StrategicViewCellGrid& GetGrid() { return m_Grid; }
     const StrategicViewCellGrid& GetGrid() const { return m_Grid; }
+    // The sprite lists and their instances; a game's release empties them.
+    SpriteBuilder& GetSprites() { return m_Sprites; }
+    const SpriteBuilder& GetSprites() const { return m_Sprites; }
 
 private:
     bool m_bDisabled = false;
@@ -70,7 +79,9 @@ private:
     int32_t m_nMapHeight = 0;
     std::vector<ZhqVector4> m_PrimaryColors;
     std::vector<ZhqVector4> m_SecondaryColors;
+    ZhqMatrixRow m_CubeToWorld = ZhqMatrixRow::Identity();
     StrategicViewCellGrid m_Grid;
+    SpriteBuilder m_Sprites;
     Math::TinyMT m_Random{kSeed};
 };
 } // namespace StrategicView
