@@ -57,10 +57,13 @@ int32_t TwoPlotShape(const std::vector<int32_t>& plots, const IStrategicViewFeat
     if (p1 == map.AdjacentPlotIndex(p0, 1))
         return water0 == water1 ? kShape2Dash : water1 ? kShape2DashEast : kShape2DashWest;
     if (p1 == map.AdjacentPlotIndex(p0, 0))
-        return water0 == water1 ? kShape2ForwardSlash : water0 ? kShape2ForwardSlashSouthWest
-                                                               : kShape2ForwardSlashNorthEast;
+        return water0 == water1 ? kShape2ForwardSlash
+               : water0         ? kShape2ForwardSlashSouthWest
+                                : kShape2ForwardSlashNorthEast;
     if (p1 == map.AdjacentPlotIndex(p0, 5))
-        return water0 == water1 ? kShape2Backslash : water0 ? kShape2BackslashSouthEast : kShape2BackslashNorthWest;
+        return water0 == water1 ? kShape2Backslash
+               : water0         ? kShape2BackslashSouthEast
+                                : kShape2BackslashNorthWest;
     return kShape1Dot;
 }
 
@@ -105,7 +108,8 @@ int32_t FourPlotShape(const std::vector<int32_t>& plots, const IStrategicViewFea
 }
 } // namespace
 
-StrategicViewFeatureShape StrategicView_GetFeatureShape(int32_t plotIndex, std::span<const uint16_t> featurePlots,
+StrategicViewFeatureShape StrategicView_GetFeatureShape(int32_t plotIndex,
+                                                        std::span<const uint16_t> featurePlots,
                                                         const IStrategicViewFeatureMap& map)
 {
     StrategicViewFeatureShape result;

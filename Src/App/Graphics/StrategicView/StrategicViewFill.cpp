@@ -1,8 +1,10 @@
 #include "App/Graphics/StrategicView/StrategicViewFill.h"
 
 #include "App/Graphics/StrategicView/StrategicViewState.h"
+#include "Graphics/WorldView/StrategicView/Art/StrategicViewSpriteConsumer.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewTerrainTypes.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewTranslateConsumer.h"
+#include "Graphics/WorldView/StrategicView/Grid/StrategicViewCellGeometry.h"
 #include "Platform/Log.h"
 
 namespace StrategicView
@@ -11,6 +13,60 @@ namespace
 {
 constexpr const char16_t* kStrategicViewLog = u"StrategicView.log";
 constexpr uint32_t kEdgeBitOfDirection[6] = {16, 1, 4, 32, 2, 8};
+// The cliff flags a plot holds, in the order they are read.
+constexpr int32_t kCliffDirections[3] = {3, 1, 2};
+
+// A feature that hides the terrain sprite also keeps cliffs off its plot's edges.
+bool ShowsTerrain(const StrategicViewFeatureDef* feature)
+{
+    return !feature || feature->renderTerrainSprite;
+}
+
+SpriteRecord MakePlotSprite(const StrategicViewState& state, int32_t x, int32_t y, uint32_t layer,
+                            uint32_t type, int32_t visibility, const StrategicViewSpriteDef& art)
+{
+    SpriteRecord record;
+    record.placement = StrategicView_PlotCentre(x, y, state.GetCubeToWorld());
+    record.key = StrategicView_SpritePlotCode(x, y);
+    record.sortKey = StrategicView_SpriteSortKey(x, y, state.GetMapHeight(), layer, type);
+    record.state = visibility;
+    record.art = &art;
+    record.flags = kSpriteDirty;
+    record.artName = art.nameHash;
+    return record;
+}
+
+void FillCliffs(StrategicViewState& state, IStrategicViewMapSource& map, const IStrategicViewTerrainArt& art,
+                int32_t x, int32_t y, const StrategicViewMapPlot& plot,
+                const StrategicViewFeatureDef* feature)
+{
+    if (plot.cliffDirections == 0 || !ShowsTerrain(feature))
+        return;
+    const int32_t width = state.GetMapWidth();
+    const int32_t index = y * width + x;
+    for (const int32_t direction : kCliffDirections)
+    {
+        if (!(plot.cliffDirections & (1u << direction)))
+            continue;
+        const int32_t neighbourIndex = map.AdjacentPlotIndex(index, direction);
+        if (neighbourIndex < 0 || neighbourIndex >= width * state.GetMapHeight())
+            continue;
+        const int32_t nx = neighbourIndex % width;
+        const int32_t ny = neighbourIndex / width;
+        StrategicViewMapPlot neighbour;
+        if (!map.GetPlot(nx, ny, neighbour))
+            continue;
+        int32_t piece = -1;
+        if (!ShowsTerrain(StrategicView_GetFeatureArt(nx, ny, neighbour, map, art, piece)))
+            continue;
+        // The bit always goes to the land side: the neighbour's edge toward this plot, or this
+        // plot's edge toward the neighbour.
+        if (plot.water)
+            state.GetGrid().TogglePlotCliffs(MakePlotKey(nx, ny), kEdgeBitOfDirection[(direction + 3) % 6]);
+        else
+            state.GetGrid().TogglePlotCliffs(MakePlotKey(x, y), kEdgeBitOfDirection[direction]);
+    }
+}
 } // namespace
 
 const uint32_t* StrategicViewLoadedTerrainArt::TranslateTerrain(uint32_t terrainType) const
@@ -21,6 +77,49 @@ const uint32_t* StrategicViewLoadedTerrainArt::TranslateTerrain(uint32_t terrain
 const StrategicViewTerrainType* StrategicViewLoadedTerrainArt::FindTerrainType(uint32_t nameHash) const
 {
     return m_TerrainTypes.Find(nameHash);
+}
+
+const std::array<uint32_t, 23>* StrategicViewLoadedTerrainArt::TranslateFeature(int32_t featureType) const
+{
+    return featureType < 0 ? nullptr : m_Translate.FindFeature(uint32_t(featureType));
+}
+
+const StrategicViewFeatureDef* StrategicViewLoadedTerrainArt::FindFeature(uint32_t nameHash) const
+{
+    for (const StrategicViewFeatureDef& definition : m_Sprites.Features())
+        if (definition.nameHash == nameHash)
+            return &definition;
+    return nullptr;
+}
+
+const StrategicViewSpriteDef* StrategicViewLoadedTerrainArt::FindTerrainSprite(uint32_t nameHash) const
+{
+    for (const StrategicViewSpriteDef& definition : m_Sprites.Definitions(kSpriteTerrain))
+        if (definition.nameHash == nameHash)
+            return &definition;
+    return nullptr;
+}
+
+const StrategicViewFeatureDef*
+StrategicView_GetFeatureArt(int32_t x, int32_t y, const StrategicViewMapPlot& plot,
+                            IStrategicViewMapSource& map, const IStrategicViewTerrainArt& art, int32_t& piece)
+{
+    piece = -1;
+    if (plot.featureType == -1)
+        return nullptr;
+    const StrategicViewFeatureShape shape =
+        StrategicView_GetFeatureShape(y * map.GetMapWidth() + x, plot.featurePlots, map);
+    const std::array<uint32_t, 23>* names = art.TranslateFeature(plot.featureType);
+    if (!names)
+    {
+        map.ReportMissingFeature(plot.featureType);
+        return nullptr;
+    }
+    const uint32_t name = (*names)[size_t(shape.shape)];
+    if (name == 0)
+        return nullptr;
+    piece = shape.piece;
+    return art.FindFeature(name);
 }
 
 uint32_t StrategicView_DirectionToEdgeBit(int32_t direction)
@@ -55,6 +154,16 @@ bool StrategicView_FillPlotTerrain(StrategicViewState& state, IStrategicViewMapS
             }
             if (*translated == 0)
                 return false;
+            int32_t piece = -1;
+            const StrategicViewFeatureDef* feature = StrategicView_GetFeatureArt(x, y, plot, map, art, piece);
+            if (feature && feature->render && piece >= 0 && size_t(piece) < feature->entries.size())
+            {
+                SpriteList& features = state.GetSprites().List(kListFeature);
+                features.Append(MakePlotSprite(state, x, y, kLayerFeature, uint32_t(plot.featureType),
+                                               plot.visibility, *feature));
+                features.FindByKey(StrategicView_SpritePlotCode(x, y))->flags =
+                    uint8_t((piece & kSpritePieceMask) | kSpriteDirty);
+            }
             const StrategicViewTerrainType* type = art.FindTerrainType(*translated);
             if (!type)
                 return false;
@@ -68,6 +177,14 @@ bool StrategicView_FillPlotTerrain(StrategicViewState& state, IStrategicViewMapS
                 return false;
             }
             const StrategicViewTerrainTypeEntry& entry = type->entries[variant];
+            if (entry.spriteHash != 0 && ShowsTerrain(feature))
+            {
+                const StrategicViewSpriteDef* sprite = art.FindTerrainSprite(entry.spriteHash);
+                if (sprite && sprite->render)
+                    state.GetSprites()
+                        .List(kListTerrain)
+                        .Append(MakePlotSprite(state, x, y, kLayerTerrain, 0, plot.visibility, *sprite));
+            }
             const uint64_t key = MakePlotKey(x, y);
             grid.SetPlotTerrain(key, int32_t(*translated), int32_t(variant), &entry.visible, &entry.revealed,
                                 StrategicView_TerrainCategory(type->category));
@@ -78,6 +195,7 @@ bool StrategicView_FillPlotTerrain(StrategicViewState& state, IStrategicViewMapS
                     rivers |= StrategicView_DirectionToEdgeBit(direction);
             if (rivers != 0)
                 grid.TogglePlotRivers(key, rivers);
+            FillCliffs(state, map, art, x, y, plot, feature);
 
             if (plot.owner >= 0 && !plot.ownerExcluded)
                 grid.SetPlotOwner(key, plot.owner, state.GetPrimaryColor(plot.owner),

@@ -2,15 +2,20 @@
 // The map fill at load: every plot's terrain, rivers, owner and visibility written into the
 // run state's grid. The game's map and the art reach it through the two small interfaces
 // below, so the fill runs the same against the gameplay library and a test map.
+#include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace StrategicView
 {
 class StrategicViewState;
 class StrategicViewTranslateConsumer;
 class StrategicViewTerrainTypeConsumer;
+class StrategicViewSpriteConsumer;
 struct StrategicViewTerrainType;
+struct StrategicViewFeatureDef;
+struct StrategicViewSpriteDef;
 
 // What the fill reads of one plot.
 struct StrategicViewMapPlot
@@ -25,46 +30,12 @@ struct StrategicViewMapPlot
     int32_t owner = -1;
     // The player interface's exclusion query: such an owner stays out of the grid.
     bool ownerExcluded = false;
-};
-
-class IStrategicViewMapSource
-{
-public:
-    // False when the map has no plot there.
-    virtual bool GetPlot(int32_t x, int32_t y, StrategicViewMapPlot& plot) = 0;
-    // A terrain type the translation does not know, for the type database's report.
-    virtual void ReportMissingTerrain(uint32_t terrainType) = 0;
-
-protected:
-    ~IStrategicViewMapSource() = default;
-};
-
-class IStrategicViewTerrainArt
-{
-public:
-    // The strategic terrain name hash of a gameplay terrain type (0 for none), or null.
-    virtual const uint32_t* TranslateTerrain(uint32_t terrainType) const = 0;
-    virtual const StrategicViewTerrainType* FindTerrainType(uint32_t nameHash) const = 0;
-
-protected:
-    ~IStrategicViewTerrainArt() = default;
-};
-
-// The loaded art as the fill reads it.
-class StrategicViewLoadedTerrainArt final : public IStrategicViewTerrainArt
-{
-public:
-    StrategicViewLoadedTerrainArt(const StrategicViewTranslateConsumer& translate,
-                                  const StrategicViewTerrainTypeConsumer& terrainTypes)
-        : m_Translate(translate), m_TerrainTypes(terrainTypes)
-    {
-    }
-    const uint32_t* TranslateTerrain(uint32_t terrainType) const override;
-    const StrategicViewTerrainType* FindTerrainType(uint32_t nameHash) const override;
-
-private:
-    const StrategicViewTranslateConsumer& m_Translate;
-    const StrategicViewTerrainTypeConsumer& m_TerrainTypes;
+    bool water = false;
+    // Bit d for the cliff flags the plot holds, toward the gameplay directions 3, 1 and 2.
+    uint32_t cliffDirections = 0;
+    // -1 for none; then the plot indices (y x width + x) the feature covers.
+    int32_t featureType = -1;
+    std::vector<uint16_t> featurePlots;
 };
 
 // What the feature shapes read of the map, by plot index.
@@ -80,6 +51,57 @@ protected:
     ~IStrategicViewFeatureMap() = default;
 };
 
+class IStrategicViewMapSource : public IStrategicViewFeatureMap
+{
+public:
+    // False when the map has no plot there.
+    virtual bool GetPlot(int32_t x, int32_t y, StrategicViewMapPlot& plot) = 0;
+    // A terrain type the translation does not know, for the type database's report.
+    virtual void ReportMissingTerrain(uint32_t terrainType) = 0;
+    virtual void ReportMissingFeature(int32_t featureType) = 0;
+
+protected:
+    ~IStrategicViewMapSource() = default;
+};
+
+class IStrategicViewTerrainArt
+{
+public:
+    // The strategic terrain name hash of a gameplay terrain type (0 for none), or null.
+    virtual const uint32_t* TranslateTerrain(uint32_t terrainType) const = 0;
+    virtual const StrategicViewTerrainType* FindTerrainType(uint32_t nameHash) const = 0;
+    // The strategic feature names of a feature type by shape, or null.
+    virtual const std::array<uint32_t, 23>* TranslateFeature(int32_t featureType) const = 0;
+    // The sprite art's feature and terrain-sprite definitions, or null.
+    virtual const StrategicViewFeatureDef* FindFeature(uint32_t nameHash) const = 0;
+    virtual const StrategicViewSpriteDef* FindTerrainSprite(uint32_t nameHash) const = 0;
+
+protected:
+    ~IStrategicViewTerrainArt() = default;
+};
+
+// The loaded art as the fill reads it.
+class StrategicViewLoadedTerrainArt final : public IStrategicViewTerrainArt
+{
+public:
+    StrategicViewLoadedTerrainArt(const StrategicViewTranslateConsumer& translate,
+                                  const StrategicViewTerrainTypeConsumer& terrainTypes,
+                                  const StrategicViewSpriteConsumer& sprites)
+        : m_Translate(translate), m_TerrainTypes(terrainTypes), m_Sprites(sprites)
+    {
+    }
+    const uint32_t* TranslateTerrain(uint32_t terrainType) const override;
+    const StrategicViewTerrainType* FindTerrainType(uint32_t nameHash) const override;
+    const std::array<uint32_t, 23>* TranslateFeature(int32_t featureType) const override;
+    const StrategicViewFeatureDef* FindFeature(uint32_t nameHash) const override;
+    const StrategicViewSpriteDef* FindTerrainSprite(uint32_t nameHash) const override;
+
+private:
+    const StrategicViewTranslateConsumer& m_Translate;
+    const StrategicViewTerrainTypeConsumer& m_TerrainTypes;
+    const StrategicViewSpriteConsumer& m_Sprites;
+};
+
 // Which of a feature's 23 shapes (0 "1Dot" to 21 "4Diamond") a multi-plot feature draws,
 // and which piece of it the plot is.
 struct StrategicViewFeatureShape
@@ -91,8 +113,18 @@ struct StrategicViewFeatureShape
 // The feature's plot indices sorted ascending, except that the two ends of one row of a
 // wrapping map put the east end first. Shape from the first three plots and their neighbours;
 // piece = the plot's position in the sorted list (0 when absent). No plots: shape 0, piece 0.
-StrategicViewFeatureShape StrategicView_GetFeatureShape(int32_t plotIndex, std::span<const uint16_t> featurePlots,
+StrategicViewFeatureShape StrategicView_GetFeatureShape(int32_t plotIndex,
+                                                        std::span<const uint16_t> featurePlots,
                                                         const IStrategicViewFeatureMap& map);
+
+// The feature art a plot draws, with its piece; null with piece -1 when the plot has no
+// feature, the feature no translation (reported) or the shape no name. A name the sprite art
+// lacks gives null with the piece kept.
+const StrategicViewFeatureDef* StrategicView_GetFeatureArt(int32_t x, int32_t y,
+                                                           const StrategicViewMapPlot& plot,
+                                                           IStrategicViewMapSource& map,
+                                                           const IStrategicViewTerrainArt& art,
+                                                           int32_t& piece);
 
 // The grid's edge bit of a gameplay direction; 0 for any other value.
 uint32_t StrategicView_DirectionToEdgeBit(int32_t direction);
@@ -101,8 +133,10 @@ uint32_t StrategicView_DirectionToEdgeBit(int32_t direction);
 int32_t StrategicView_TerrainCategory(uint32_t category);
 
 // Rows from the top (y = height - 1) down, each west to east: the order fixes the variant
-// draws. False at the first plot whose terrain cannot be drawn (no translation, translation 0,
-// a name the terrain-type art lacks, a type without entries); the plots before it stay filled.
+// draws. Per plot: feature and terrain sprites, terrain, rivers, cliffs (always on the land
+// side, none beside a feature that hides the terrain sprite), owner and visibility. False at
+// the first plot whose terrain cannot be drawn (no translation, translation 0, a name the
+// terrain-type art lacks, a type without entries); the plots before it stay filled.
 bool StrategicView_FillPlotTerrain(StrategicViewState& state, IStrategicViewMapSource& map,
                                    const IStrategicViewTerrainArt& art);
 } // namespace StrategicView

@@ -2,10 +2,12 @@
 // draws, the stops at undrawable terrain, rivers, owners and visibility.
 #include "App/Graphics/StrategicView/StrategicViewFill.h"
 #include "App/Graphics/StrategicView/StrategicViewState.h"
+#include "Graphics/WorldView/StrategicView/Art/StrategicViewSpriteConsumer.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewTerrainTypes.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <utility>
@@ -15,26 +17,63 @@ namespace
 {
 using namespace StrategicView;
 
-constexpr uint32_t kGrass = 11;    // gameplay terrain types
+constexpr uint32_t kGrass = 11; // gameplay terrain types
 constexpr uint32_t kHills = 12;
-constexpr uint32_t kUnknown = 13;  // no translation
-constexpr uint32_t kHidden = 14;   // translates to 0
-constexpr uint32_t kNoArt = 15;    // a name the terrain-type art lacks
+constexpr uint32_t kUnknown = 13;   // no translation
+constexpr uint32_t kHidden = 14;    // translates to 0
+constexpr uint32_t kNoArt = 15;     // a name the terrain-type art lacks
 constexpr uint32_t kNoEntries = 16; // a type with no variants
 
 constexpr uint32_t kGrassName = 0xA0000001u;
 constexpr uint32_t kHillsName = 0xA0000002u;
+constexpr uint32_t kTreeSprite = 0xB0000001u;
+
+constexpr int32_t kForest = 3; // gameplay feature types
+constexpr int32_t kReef = 4;   // hides the terrain sprite
+constexpr int32_t kUnknownFeature = 5;
+constexpr uint32_t kForestArt = 0xC0000001u;
+constexpr uint32_t kForestPairArt = 0xC0000002u;
+constexpr uint32_t kReefArt = 0xC0000003u;
 
 class TestArt final : public IStrategicViewTerrainArt
 {
 public:
     TestArt()
     {
-        m_Translation = {{kGrass, kGrassName}, {kHills, kHillsName}, {kHidden, 0},
-                         {kNoArt, 0xA0000003u}, {kNoEntries, 0xA0000004u}};
+        m_Translation = {{kGrass, kGrassName},
+                         {kHills, kHillsName},
+                         {kHidden, 0},
+                         {kNoArt, 0xA0000003u},
+                         {kNoEntries, 0xA0000004u}};
         m_Types[kGrassName] = MakeType(kGrassName, kTerrainFlat, 5);
         m_Types[kHillsName] = MakeType(kHillsName, kTerrainHills, 3);
         m_Types[0xA0000004u] = MakeType(0xA0000004u, kTerrainOcean, 0);
+        for (auto& entry : m_Types[kGrassName].entries)
+            entry.spriteHash = kTreeSprite;
+        m_TreeSprite.nameHash = kTreeSprite;
+        m_TreeSprite.render = true;
+
+        m_FeatureNames[kForest].fill(0);
+        m_FeatureNames[kForest][0] = kForestArt;     // "1Dot"
+        m_FeatureNames[kForest][1] = kForestPairArt; // "2Dash"
+        m_FeatureNames[kReef].fill(kReefArt);
+        m_Features[kForestArt] = MakeFeature(kForestArt, 1, true);
+        m_Features[kForestPairArt] = MakeFeature(kForestPairArt, 2, true);
+        m_Features[kReefArt] = MakeFeature(kReefArt, 1, false);
+    }
+    const std::array<uint32_t, 23>* TranslateFeature(int32_t featureType) const override
+    {
+        auto found = m_FeatureNames.find(featureType);
+        return found == m_FeatureNames.end() ? nullptr : &found->second;
+    }
+    const StrategicViewFeatureDef* FindFeature(uint32_t nameHash) const override
+    {
+        auto found = m_Features.find(nameHash);
+        return found == m_Features.end() ? nullptr : &found->second;
+    }
+    const StrategicViewSpriteDef* FindTerrainSprite(uint32_t nameHash) const override
+    {
+        return nameHash == kTreeSprite ? &m_TreeSprite : nullptr;
     }
     const uint32_t* TranslateTerrain(uint32_t terrainType) const override
     {
@@ -56,19 +95,35 @@ private:
         type.entries.resize(variants);
         return type;
     }
+    static StrategicViewFeatureDef MakeFeature(uint32_t name, uint32_t entries, bool terrainSprite)
+    {
+        StrategicViewFeatureDef feature;
+        feature.nameHash = name;
+        feature.render = true;
+        feature.entries.resize(entries);
+        feature.renderTerrainSprite = terrainSprite;
+        return feature;
+    }
     std::map<uint32_t, uint32_t> m_Translation;
     std::map<uint32_t, StrategicViewTerrainType> m_Types;
+    std::map<int32_t, std::array<uint32_t, 23>> m_FeatureNames;
+    std::map<uint32_t, StrategicViewFeatureDef> m_Features;
+    StrategicViewSpriteDef m_TreeSprite;
 };
 
 class TestMap final : public IStrategicViewMapSource
 {
 public:
-    TestMap(int32_t width, int32_t height) : m_nWidth(width), m_Plots(size_t(width) * size_t(height))
+    TestMap(int32_t width, int32_t height)
+        : m_nWidth(width), m_nHeight(height), m_Plots(size_t(width) * size_t(height))
     {
         for (auto& plot : m_Plots)
             plot.terrainType = kGrass;
     }
-    StrategicViewMapPlot& At(int32_t x, int32_t y) { return m_Plots[size_t(y) * size_t(m_nWidth) + size_t(x)]; }
+    StrategicViewMapPlot& At(int32_t x, int32_t y)
+    {
+        return m_Plots[size_t(y) * size_t(m_nWidth) + size_t(x)];
+    }
     void RemovePlot(int32_t x, int32_t y) { m_Missing.emplace_back(x, y); }
 
     bool GetPlot(int32_t x, int32_t y, StrategicViewMapPlot& plot) override
@@ -81,12 +136,29 @@ public:
         return true;
     }
     void ReportMissingTerrain(uint32_t terrainType) override { reported.push_back(terrainType); }
+    void ReportMissingFeature(int32_t featureType) override { reportedFeatures.push_back(featureType); }
+    int32_t GetMapWidth() const override { return m_nWidth; }
+    // Odd rows half a hex east, north up, wrapping in x; directions 0 north-east to 5 north-west.
+    int32_t AdjacentPlotIndex(int32_t index, int32_t direction) const override
+    {
+        const int32_t x = index % m_nWidth;
+        const int32_t y = index / m_nWidth;
+        const int32_t odd = y & 1;
+        const int32_t dx[6] = {odd, 1, odd, odd - 1, -1, odd - 1};
+        const int32_t dy[6] = {1, 0, -1, -1, 0, 1};
+        if (direction < 0 || direction > 5 || y + dy[direction] < 0 || y + dy[direction] >= m_nHeight)
+            return -1;
+        return (y + dy[direction]) * m_nWidth + ((x + dx[direction]) % m_nWidth + m_nWidth) % m_nWidth;
+    }
+    bool IsWater(int32_t index) const override { return m_Plots[size_t(index)].water; }
 
     std::vector<std::pair<int32_t, int32_t>> visited;
     std::vector<uint32_t> reported;
+    std::vector<int32_t> reportedFeatures;
 
 private:
     int32_t m_nWidth;
+    int32_t m_nHeight;
     std::vector<StrategicViewMapPlot> m_Plots;
     std::vector<std::pair<int32_t, int32_t>> m_Missing;
 };
@@ -148,7 +220,8 @@ TEST_F(StrategicViewFillTest, WalksRowsFromTheTopAndRepeatsItsDraws)
         const uint32_t count = x == 2 && y == 1 ? 3 : 5;
         const StrategicViewCell& cell = PlotCell(*m_pState, x, y);
         SCOPED_TRACE(testing::Message() << "plot " << x << ", " << y);
-        EXPECT_EQ(cell.m_nTerrainEntry[2], int32_t(StrategicViewState::PickVariant(reference.NextFloat(), count)));
+        EXPECT_EQ(cell.m_nTerrainEntry[2],
+                  int32_t(StrategicViewState::PickVariant(reference.NextFloat(), count)));
         EXPECT_EQ(cell.m_nTerrainType[2], int32_t(count == 3 ? kHillsName : kGrassName));
         EXPECT_EQ(cell.m_nTerrainCategory[2], count == 3 ? 1 : 0);
     }
@@ -214,6 +287,97 @@ TEST_F(StrategicViewFillTest, RiversOwnersAndVisibilityReachTheGrid)
     EXPECT_EQ(PlotCell(*m_pState, 0, 0).m_nOwner[2], -1);
 }
 
+TEST_F(StrategicViewFillTest, FeatureAndTerrainSprites)
+{
+    TestMap map(6, 4);
+    map.At(1, 1).featureType = kForest; // one plot: shape 0, piece 0
+    map.At(1, 1).visibility = 1;
+    map.At(3, 2).featureType = kForest; // a pair along direction 1: shape 1, pieces 0 and 1
+    map.At(4, 2).featureType = kForest;
+    map.At(3, 2).featurePlots = map.At(4, 2).featurePlots = {uint16_t(2 * 6 + 4), uint16_t(2 * 6 + 3)};
+    map.At(0, 3).featureType = kReef;
+    map.At(5, 0).featureType = kUnknownFeature;
+    Load(6, 4);
+    ASSERT_TRUE(StrategicView_FillPlotTerrain(*m_pState, map, m_Art));
+    EXPECT_EQ(map.reportedFeatures, std::vector<int32_t>{kUnknownFeature});
+
+    // Walk order: the reef (0, 3), then (3, 2), (4, 2), then (1, 1).
+    const SpriteList& features = m_pState->GetSprites().List(kListFeature);
+    ASSERT_EQ(features.Size(), 4u);
+    const struct
+    {
+        int32_t x, y;
+        uint32_t art;
+        uint8_t flags;
+        int32_t state;
+    } expected[] = {{0, 3, kReefArt, 0x80, 0},
+                    {3, 2, kForestPairArt, 0x80, 0},
+                    {4, 2, kForestPairArt, 0x81, 0},
+                    {1, 1, kForestArt, 0x80, 1}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(features[i].key, StrategicView_SpritePlotCode(expected[i].x, expected[i].y));
+        EXPECT_EQ(features[i].artName, expected[i].art);
+        EXPECT_EQ(features[i].flags, expected[i].flags);
+        EXPECT_EQ(features[i].state, expected[i].state);
+        EXPECT_EQ(features[i].sortKey & 0xFFFFFFFFu,
+                  uint64_t(kLayerFeature) << 16 | uint32_t(i == 0 ? kReef : kForest));
+    }
+    // Every grass plot gets its tree sprite except under the reef.
+    const SpriteList& terrain = m_pState->GetSprites().List(kListTerrain);
+    EXPECT_EQ(terrain.Size(), 23u);
+    EXPECT_EQ(terrain.FindByKey(StrategicView_SpritePlotCode(0, 3)), nullptr);
+    ASSERT_NE(terrain.FindByKey(StrategicView_SpritePlotCode(1, 1)), nullptr);
+    EXPECT_EQ(terrain.FindByKey(StrategicView_SpritePlotCode(1, 1))->state, 1);
+
+    // The game's end empties both lists.
+    m_pState->ReleaseGame();
+    EXPECT_TRUE(m_pState->GetSprites().List(kListFeature).Empty());
+    EXPECT_TRUE(m_pState->GetSprites().List(kListTerrain).Empty());
+}
+
+TEST_F(StrategicViewFillTest, CliffsBelongToTheLandSide)
+{
+    // Plot (2, 2), even row: direction 3 is (1, 1), direction 1 is (3, 2), direction 2 is (2, 1).
+    const struct
+    {
+        const char* name;
+        bool waterAtPlot;
+        int32_t direction;
+        int32_t neighbourX, neighbourY;
+        int32_t reefAt; // 0 none, 1 the plot, 2 the neighbour
+        uint32_t plotBits;
+        uint32_t neighbourBits;
+    } cases[] = {
+        {"land plot, south-west", false, 3, 1, 1, 0, 32, 0},
+        {"land plot, east", false, 1, 3, 2, 0, 1, 0},
+        {"land plot, south-east", false, 2, 2, 1, 0, 4, 0},
+        {"water plot, south-west", true, 3, 1, 1, 0, 0, 16},
+        {"water plot, east", true, 1, 3, 2, 0, 0, 2},
+        {"water plot, south-east", true, 2, 2, 1, 0, 0, 8},
+        {"reef on the plot", false, 1, 3, 2, 1, 0, 0},
+        {"reef on the neighbour", true, 1, 3, 2, 2, 0, 0},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        TestMap map(6, 4);
+        StrategicViewMapPlot& plot = map.At(2, 2);
+        plot.water = entry.waterAtPlot;
+        plot.cliffDirections = 1u << entry.direction;
+        if (entry.reefAt == 1)
+            plot.featureType = kReef;
+        if (entry.reefAt == 2)
+            map.At(entry.neighbourX, entry.neighbourY).featureType = kReef;
+        Load(6, 4);
+        ASSERT_TRUE(StrategicView_FillPlotTerrain(*m_pState, map, m_Art));
+        const StrategicViewCellGrid& grid = m_pState->GetGrid();
+        EXPECT_EQ(grid.GetPlotCliffs(MakePlotKey(2, 2)), entry.plotBits);
+        EXPECT_EQ(grid.GetPlotCliffs(MakePlotKey(entry.neighbourX, entry.neighbourY)), entry.neighbourBits);
+    }
+}
+
 TEST(StrategicViewFillTables, DirectionsAndCategories)
 {
     const uint32_t edges[] = {0, 16, 1, 4, 32, 2, 8, 0};
@@ -221,7 +385,8 @@ TEST(StrategicViewFillTables, DirectionsAndCategories)
         EXPECT_EQ(StrategicView_DirectionToEdgeBit(direction), edges[direction + 1]) << direction;
     // Opposite directions pair opposite edges.
     for (int32_t direction = 0; direction < 3; ++direction)
-        EXPECT_EQ(StrategicView_DirectionToEdgeBit(direction + 3), StrategicView_DirectionToEdgeBit(direction) << 1)
+        EXPECT_EQ(StrategicView_DirectionToEdgeBit(direction + 3), StrategicView_DirectionToEdgeBit(direction)
+                                                                       << 1)
             << direction;
     const int32_t categories[] = {0, 1, 2, 3, 4, 0, 0};
     for (uint32_t category = 0; category < 6; ++category)
