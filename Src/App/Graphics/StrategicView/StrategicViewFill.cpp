@@ -122,6 +122,58 @@ StrategicView_GetFeatureArt(int32_t x, int32_t y, const StrategicViewMapPlot& pl
     return art.FindFeature(name);
 }
 
+uint32_t StrategicView_PickDominantTerrain(const StrategicViewState& state, int32_t x, int32_t y,
+                                           std::span<const uint32_t> candidates, IStrategicViewMapSource& map,
+                                           const IStrategicViewTerrainArt& art)
+{
+    StrategicViewMapPlot plot;
+    if (candidates.empty() || !map.GetPlot(x, y, plot))
+        return 0;
+    const int32_t width = state.GetMapWidth();
+    const int32_t height = state.GetMapHeight();
+    std::vector<uint32_t> counts(candidates.size(), 0);
+    for (int32_t direction = 0; direction < 6; ++direction)
+    {
+        if (!map.WrapsY() && ((y == 0 && (direction == 2 || direction == 3)) ||
+                              (y == height - 1 && (direction == 0 || direction == 5))))
+            continue;
+        if (!map.WrapsX() && ((x == 0 && direction >= 3) || (x == width - 1 && direction <= 2)))
+            continue;
+        const int32_t index = map.AdjacentPlotIndex(y * width + x, direction);
+        if (index < 0 || index >= width * height)
+            continue;
+        StrategicViewMapPlot neighbour;
+        if (!map.GetPlot(index % width, index / width, neighbour))
+            continue;
+        const uint32_t* translated = art.TranslateTerrain(neighbour.terrainType);
+        if (!translated)
+        {
+            map.ReportMissingTerrain(neighbour.terrainType);
+            continue;
+        }
+        if (*translated == 0)
+            continue;
+        for (size_t i = 0; i < candidates.size(); ++i)
+            if (candidates[i] == *translated)
+            {
+                ++counts[i];
+                break;
+            }
+    }
+    size_t best = 0;
+    uint32_t bestCount = 0;
+    for (size_t i = 0; i < candidates.size(); ++i)
+    {
+        if (counts[i] <= bestCount)
+            continue;
+        if (counts[i] > 3)
+            return candidates[i];
+        best = i;
+        bestCount = counts[i];
+    }
+    return candidates[best];
+}
+
 uint32_t StrategicView_DirectionToEdgeBit(int32_t direction)
 {
     return direction >= 0 && direction < 6 ? kEdgeBitOfDirection[direction] : 0;
@@ -154,8 +206,16 @@ bool StrategicView_FillPlotTerrain(StrategicViewState& state, IStrategicViewMapS
             }
             if (*translated == 0)
                 return false;
+            uint32_t terrainName = *translated;
             int32_t piece = -1;
             const StrategicViewFeatureDef* feature = StrategicView_GetFeatureArt(x, y, plot, map, art, piece);
+            if (feature && feature->render && !feature->terrainOverrides.empty())
+            {
+                const uint32_t dominant =
+                    StrategicView_PickDominantTerrain(state, x, y, feature->terrainOverrides, map, art);
+                if (dominant != 0)
+                    terrainName = dominant;
+            }
             if (feature && feature->render && piece >= 0 && size_t(piece) < feature->entries.size())
             {
                 SpriteList& features = state.GetSprites().List(kListFeature);
@@ -164,7 +224,7 @@ bool StrategicView_FillPlotTerrain(StrategicViewState& state, IStrategicViewMapS
                 features.FindByKey(StrategicView_SpritePlotCode(x, y))->flags =
                     uint8_t((piece & kSpritePieceMask) | kSpriteDirty);
             }
-            const StrategicViewTerrainType* type = art.FindTerrainType(*translated);
+            const StrategicViewTerrainType* type = art.FindTerrainType(terrainName);
             if (!type)
                 return false;
             const uint32_t variant = state.DrawVariant(uint32_t(type->entries.size()));
@@ -173,7 +233,7 @@ bool StrategicView_FillPlotTerrain(StrategicViewState& state, IStrategicViewMapS
                 // Nothing to pick from: refused like a missing name rather than read past the list.
                 Platform::LogLinePrintf(kStrategicViewLog,
                                         " Strategic view: terrain 0x%08X has no entries (plot %d, %d)\r\n",
-                                        *translated, x, y);
+                                        terrainName, x, y);
                 return false;
             }
             const StrategicViewTerrainTypeEntry& entry = type->entries[variant];
@@ -186,7 +246,7 @@ bool StrategicView_FillPlotTerrain(StrategicViewState& state, IStrategicViewMapS
                         .Append(MakePlotSprite(state, x, y, kLayerTerrain, 0, plot.visibility, *sprite));
             }
             const uint64_t key = MakePlotKey(x, y);
-            grid.SetPlotTerrain(key, int32_t(*translated), int32_t(variant), &entry.visible, &entry.revealed,
+            grid.SetPlotTerrain(key, int32_t(terrainName), int32_t(variant), &entry.visible, &entry.revealed,
                                 StrategicView_TerrainCategory(type->category));
 
             uint32_t rivers = 0;

@@ -59,6 +59,8 @@ public:
     // A terrain type the translation does not know, for the type database's report.
     virtual void ReportMissingTerrain(uint32_t terrainType) = 0;
     virtual void ReportMissingFeature(int32_t featureType) = 0;
+    virtual bool WrapsX() const { return true; }
+    virtual bool WrapsY() const { return false; }
 
 protected:
     ~IStrategicViewMapSource() = default;
@@ -125,6 +127,14 @@ const StrategicViewFeatureDef* StrategicView_GetFeatureArt(int32_t x, int32_t y,
                                                            IStrategicViewMapSource& map,
                                                            const IStrategicViewTerrainArt& art,
                                                            int32_t& piece);
+
+// Of a feature's terrain overrides, the one most of the plot's neighbours translate to: one
+// counted by more than 3 neighbours wins at once, else the greatest count, the earliest on ties,
+// and the first when none counts. Neighbours across an edge that does not wrap are left out.
+// 0 without candidates or without the plot.
+uint32_t StrategicView_PickDominantTerrain(const StrategicViewState& state, int32_t x, int32_t y,
+                                           std::span<const uint32_t> candidates, IStrategicViewMapSource& map,
+                                           const IStrategicViewTerrainArt& art);
 
 // The grid's edge bit of a gameplay direction; 0 for any other value.
 uint32_t StrategicView_DirectionToEdgeBit(int32_t direction);

@@ -31,9 +31,11 @@ constexpr uint32_t kTreeSprite = 0xB0000001u;
 constexpr int32_t kForest = 3; // gameplay feature types
 constexpr int32_t kReef = 4;   // hides the terrain sprite
 constexpr int32_t kUnknownFeature = 5;
+constexpr int32_t kMarsh = 6; // draws on the terrain its neighbours mostly have
 constexpr uint32_t kForestArt = 0xC0000001u;
 constexpr uint32_t kForestPairArt = 0xC0000002u;
 constexpr uint32_t kReefArt = 0xC0000003u;
+constexpr uint32_t kMarshArt = 0xC0000004u;
 
 class TestArt final : public IStrategicViewTerrainArt
 {
@@ -60,6 +62,9 @@ public:
         m_Features[kForestArt] = MakeFeature(kForestArt, 1, true);
         m_Features[kForestPairArt] = MakeFeature(kForestPairArt, 2, true);
         m_Features[kReefArt] = MakeFeature(kReefArt, 1, false);
+        m_FeatureNames[kMarsh].fill(kMarshArt);
+        m_Features[kMarshArt] = MakeFeature(kMarshArt, 1, true);
+        m_Features[kMarshArt].terrainOverrides = {kHillsName, kGrassName};
     }
     const std::array<uint32_t, 23>* TranslateFeature(int32_t featureType) const override
     {
@@ -151,6 +156,9 @@ public:
         return (y + dy[direction]) * m_nWidth + ((x + dx[direction]) % m_nWidth + m_nWidth) % m_nWidth;
     }
     bool IsWater(int32_t index) const override { return m_Plots[size_t(index)].water; }
+    bool WrapsX() const override { return wrapsX; }
+
+    bool wrapsX = true;
 
     std::vector<std::pair<int32_t, int32_t>> visited;
     std::vector<uint32_t> reported;
@@ -376,6 +384,70 @@ TEST_F(StrategicViewFillTest, CliffsBelongToTheLandSide)
         EXPECT_EQ(grid.GetPlotCliffs(MakePlotKey(2, 2)), entry.plotBits);
         EXPECT_EQ(grid.GetPlotCliffs(MakePlotKey(entry.neighbourX, entry.neighbourY)), entry.neighbourBits);
     }
+}
+
+TEST_F(StrategicViewFillTest, TheDominantNeighbourTerrainWins)
+{
+    // Plot (2, 2)'s neighbours: (2, 3), (3, 2), (2, 1), (1, 1), (1, 2), (1, 3).
+    const std::vector<std::pair<int32_t, int32_t>> around = {{2, 3}, {3, 2}, {2, 1}, {1, 1}, {1, 2}, {1, 3}};
+    const uint32_t kOther = 0xD0000001u;
+    const struct
+    {
+        const char* name;
+        uint32_t hillsAround; // of the six neighbours, the first ones are hills
+        std::vector<uint32_t> candidates;
+        uint32_t chosen;
+    } cases[] = {
+        {"all grass", 0, {kHillsName, kGrassName}, kGrassName},
+        {"a tie goes to the earlier", 3, {kGrassName, kHillsName}, kGrassName},
+        {"a tie, other order", 3, {kHillsName, kGrassName}, kHillsName},
+        {"four hills", 4, {kGrassName, kHillsName}, kHillsName},
+        {"nothing counts: the first", 2, {kOther, 0xD0000002u}, kOther},
+        {"a repeated candidate counts once", 6, {kGrassName, kHillsName, kHillsName}, kHillsName},
+        {"no candidates", 0, {}, 0},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        TestMap map(6, 4);
+        for (uint32_t i = 0; i < entry.hillsAround; ++i)
+            map.At(around[i].first, around[i].second).terrainType = kHills;
+        Load(6, 4);
+        EXPECT_EQ(StrategicView_PickDominantTerrain(*m_pState, 2, 2, entry.candidates, map, m_Art),
+                  entry.chosen);
+    }
+
+    // A neighbour of unknown terrain is reported and counts nothing.
+    TestMap map(6, 4);
+    map.At(3, 2).terrainType = kUnknown;
+    Load(6, 4);
+    const std::vector<uint32_t> hillsFirst = {kHillsName, kGrassName};
+    EXPECT_EQ(StrategicView_PickDominantTerrain(*m_pState, 2, 2, hillsFirst, map, m_Art), kGrassName);
+    EXPECT_EQ(map.reported, std::vector<uint32_t>{kUnknown});
+
+    // Across the x seam only when the map wraps: (0, 2)'s western neighbours are in column 5.
+    TestMap seam(6, 4);
+    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{5, 1}, {5, 2}, {5, 3}})
+        seam.At(x, y).terrainType = kHills;
+    seam.At(1, 2).terrainType = kHills;
+    const std::vector<uint32_t> grassFirst = {kGrassName, kHillsName};
+    EXPECT_EQ(StrategicView_PickDominantTerrain(*m_pState, 0, 2, grassFirst, seam, m_Art), kHillsName);
+    seam.wrapsX = false;
+    EXPECT_EQ(StrategicView_PickDominantTerrain(*m_pState, 0, 2, grassFirst, seam, m_Art), kGrassName);
+
+    // In the fill, the override replaces the plot's own terrain.
+    TestMap marsh(6, 4);
+    marsh.At(2, 2).featureType = kMarsh;
+    Load(6, 4);
+    ASSERT_TRUE(StrategicView_FillPlotTerrain(*m_pState, marsh, m_Art));
+    EXPECT_EQ(PlotCell(*m_pState, 2, 2).m_nTerrainType[2], int32_t(kGrassName));
+    marsh.At(3, 2).terrainType = marsh.At(1, 2).terrainType = marsh.At(2, 3).terrainType = kHills;
+    marsh.At(2, 2).terrainType = kGrass;
+    marsh.At(1, 1).terrainType = kHills;
+    Load(6, 4);
+    ASSERT_TRUE(StrategicView_FillPlotTerrain(*m_pState, marsh, m_Art));
+    EXPECT_EQ(PlotCell(*m_pState, 2, 2).m_nTerrainType[2], int32_t(kHillsName));
+    EXPECT_EQ(PlotCell(*m_pState, 2, 2).m_nTerrainCategory[2], 1);
 }
 
 TEST(StrategicViewFillTables, DirectionsAndCategories)
