@@ -1,7 +1,9 @@
 // The map fill at load against a small test map and test art: the walk order and its variant
 // draws, the stops at undrawable terrain, rivers, owners and visibility.
 #include "App/Graphics/StrategicView/StrategicViewFill.h"
+#include "App/Graphics/StrategicView/StrategicViewLoad.h"
 #include "App/Graphics/StrategicView/StrategicViewState.h"
+#include "Graphics/Libraries/StrategicViewLibraries.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewSpriteConsumer.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewTerrainTypes.h"
 
@@ -448,6 +450,93 @@ TEST_F(StrategicViewFillTest, TheDominantNeighbourTerrainWins)
     ASSERT_TRUE(StrategicView_FillPlotTerrain(*m_pState, marsh, m_Art));
     EXPECT_EQ(PlotCell(*m_pState, 2, 2).m_nTerrainType[2], int32_t(kHillsName));
     EXPECT_EQ(PlotCell(*m_pState, 2, 2).m_nTerrainCategory[2], 1);
+}
+
+class OneParkSource final : public IStrategicViewParkSource
+{
+public:
+    bool GetParkPlots(int32_t x, int32_t y, std::vector<int32_t>& plots) override
+    {
+        ++queries;
+        if (x != 1 || y != 0)
+            return false;
+        plots = {1};
+        return true;
+    }
+    int32_t queries = 0;
+};
+
+TEST(StrategicViewLoadTest, ALoadFillsThenFinishesTheGridOrStopsAtTheFirstBadPlot)
+{
+    TestArt art;
+    BlendEntry blend;
+    blend.m_eBlendType = 0xFFFFFFFFu;
+    BlendCornersEntry corner;
+    const std::vector<StrategicViewTerrainBlendArt> blends = {{kGrassName, &blend, {}, {}}};
+    const std::vector<const BlendCornersEntry*> corners = {&corner};
+    StrategicViewSpriteDef forest;
+    forest.nameHash = 0x77u;
+    forest.render = true;
+
+    const struct
+    {
+        const char* name;
+        int32_t width;
+        bool badPlot;
+        bool result;
+    } cases[] = {{"a good map", 5, false, true},
+                 {"a plot without art", 5, true, false},
+                 {"a refused size", 0, false, false}};
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        TestMap map(5, 3);
+        if (entry.badPlot)
+            map.At(2, 0).terrainType = kNoArt; // in the last row walked
+        OneParkSource parks;
+        StrategicViewLoadSources sources;
+        sources.map = &map;
+        sources.parks = &parks;
+        sources.terrainArt = &art;
+        sources.forest = &forest;
+        sources.blends = &blends;
+        sources.blendCorners = &corners;
+        StrategicViewLoadRecord record;
+        record.mapWidth = entry.width;
+        record.mapHeight = 3;
+        auto state = std::make_unique<StrategicViewState>();
+        state->Init(0);
+        EXPECT_EQ(StrategicView_LoadMap(*state, record, sources), entry.result);
+        if (entry.width == 0)
+        {
+            EXPECT_TRUE(state->GetGrid().IsEmpty());
+            EXPECT_EQ(parks.queries, 0);
+            EXPECT_TRUE(map.visited.empty());
+            continue;
+        }
+        // Parks come first, whatever the fill does after.
+        EXPECT_EQ(parks.queries, 15);
+        EXPECT_EQ(state->GetSprites().List(kListPark).Size(), 1u);
+        EXPECT_EQ(PlotCell(*state, 0, 2).m_nTerrainType[2], int32_t(kGrassName));
+        EXPECT_EQ(PlotCell(*state, 1, 0).m_nTerrainType[2], int32_t(kGrassName));
+        // The edge rows and the blends only after a whole fill.
+        const StrategicViewCell& edge = *state->GetGrid().GetCell(0, 0);
+        EXPECT_EQ(edge.m_nTerrainType[0], entry.result ? int32_t(kGrassName) : 0);
+        EXPECT_EQ(edge.m_pTerrainBlend, entry.result ? &blend : nullptr);
+        EXPECT_EQ(state->GetGrid().GetCell(3, 2)->m_pTerrainBlend, entry.result ? &blend : nullptr);
+    }
+
+    // Switched off: true, nothing read.
+    auto off = std::make_unique<StrategicViewState>();
+    off->Init(StrategicViewState::kWorldViewOnly);
+    TestMap map(5, 3);
+    StrategicViewLoadSources sources;
+    sources.map = &map;
+    StrategicViewLoadRecord record;
+    record.mapWidth = 5;
+    record.mapHeight = 3;
+    EXPECT_TRUE(StrategicView_LoadMap(*off, record, sources));
+    EXPECT_TRUE(map.visited.empty());
 }
 
 TEST(StrategicViewFillTables, DirectionsAndCategories)
