@@ -938,6 +938,48 @@ TEST(LandmarkFrameUpdate, ACityGetsOneBlockerOverItsDistrictsBlocks)
     EXPECT_EQ(cityBlockers(), 0u) << "it goes with its city";
 }
 
+// A walled district's part of the city blocker follows its outline instead of its core
+// blocks; a district of the same city without an outline keeps its blocks' squares.
+TEST(LandmarkFrameUpdate, AWalledDistrictsBlockerFollowsItsOutline)
+{
+    VisFixture f;
+    CityBlockEntry square;
+    square.m_eShape = 1;
+    f.system.AddCity(1, P(2, 2), 0);
+    f.system.AddDistrict(1, P(3, 2), kHarbour);
+    f.system.AddDistrict(1, P(3, 3), kHarbour);
+    float x = 100.0f;
+    for (uint64_t plot : {P(3, 2), P(3, 3)})
+    {
+        f.system.SetDistrictVisibility(1, plot, 2, 0.0f, 0.0f);
+        DistrictBlock block;
+        block.model = &square;
+        block.x = x;
+        block.y = 50.0f;
+        block.core = 1;
+        f.District(plot).blocks.push_back(block);
+        x += 200.0f;
+    }
+    // A square ring of 4 corners (8 points) well outside the first district's core block.
+    WorldView::DistrictOutline& outline = f.District(P(3, 2)).outline;
+    for (ZhqVector2 corner : {ZhqVector2{60, 10}, ZhqVector2{140, 10}, ZhqVector2{140, 90}, ZhqVector2{60, 90}})
+    {
+        outline.points.push_back({corner.x, corner.y, 0.0f});
+        outline.points.push_back({corner.x, corner.y, 0.0f});
+    }
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    const CityRecord* city = f.system.FindCity(1);
+    ASSERT_NE(city, nullptr);
+    const auto* blocker = static_cast<const Blocker*>(city->blocker);
+    ASSERT_NE(blocker, nullptr);
+    EXPECT_EQ(blocker->flags & kBlockerKindMask, 8u);
+    EXPECT_EQ(blocker->shape.triangles.indexCount, 12u) << "the ring's two fan triangles and the other square";
+    EXPECT_NEAR(blocker->bounds.minY, 10.0f, 1e-3f) << "the ring reaches lower than any square";
+    EXPECT_NEAR(blocker->bounds.minX, 60.0f, 1e-3f);
+    EXPECT_GT(blocker->bounds.maxX, 300.0f + 10.5f) << "the district without an outline keeps its square";
+}
+
 TEST(LandmarkFrameUpdate, BlockTransformsTurnThenMirrorThenMove)
 {
     DistrictBlock block;
