@@ -3,6 +3,9 @@
 //                      check, wrapper and filing (no flush); events are built outside the timing
 //   VectorPushRecord   a heap-allocated 64-byte record pushed onto a std::vector
 //   BuildEvent         building (and freeing) the 4-member event Container itself
+//   BuildBatch512      the "events.insert" batch of a 512-event buffer: wrappers moved into the
+//                      request, the envelope header made (filing and freeing outside the timing)
+//   SerialiseBatch512  the same batch written as JSON text, the REST layer's own share
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -126,5 +129,70 @@ void BuildEvent(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BuildEvent);
+
+constexpr int kBufferEvents = 512;
+
+void FileEvents(tamber::Telemetry* telemetry)
+{
+    telemetry->buffer(0).clearQueue();
+    telemetry->buffer(0).m_queuedBytes = 0;
+    telemetry->buffer(0).m_queuedCount = 0;
+    for (int i = 0; i < kBufferEvents; ++i)
+        telemetry->QueueEvent(BuildFourMembers(), 0, 1001, nullptr);
+}
+
+tamber::Container* TakeBatch(tamber::Telemetry* telemetry)
+{
+    tamber::ScopedLock hold(telemetry->lock());
+    int32_t status = 0;
+    return telemetry->takeBatch(1001, telemetry->buffer(0), nullptr, status);
+}
+
+void StopTelemetry(tamber::Telemetry* telemetry)
+{
+    telemetry->deinit();
+    telemetry->resetForTests();
+    tamber::APIManager::GetInstance().clearEntriesForTests();
+    tamber::ThreadCommand::getInstance().deinit();
+    tamber::DispatchCommand::GetInstance().deinit();
+}
+
+void BuildBatch512(benchmark::State& state)
+{
+    Ready deps[3] = {Ready(tamber::TAMBER_API_COMMON), Ready(tamber::TAMBER_API_RestRequest),
+                     Ready(tamber::TAMBER_API_SSO_API)};
+    tamber::Telemetry* telemetry = StartTelemetry(deps);
+    for (auto _ : state) {
+        state.PauseTiming();
+        FileEvents(telemetry);
+        state.ResumeTiming();
+        tamber::Container* batch = TakeBatch(telemetry);
+        state.PauseTiming();
+        benchmark::DoNotOptimize(batch);
+        tamber::Container::destroy(batch);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kBufferEvents);
+    StopTelemetry(telemetry);
+}
+BENCHMARK(BuildBatch512);
+
+void SerialiseBatch512(benchmark::State& state)
+{
+    Ready deps[3] = {Ready(tamber::TAMBER_API_COMMON), Ready(tamber::TAMBER_API_RestRequest),
+                     Ready(tamber::TAMBER_API_SSO_API)};
+    tamber::Telemetry* telemetry = StartTelemetry(deps);
+    FileEvents(telemetry);
+    tamber::Container* batch = TakeBatch(telemetry);
+    for (auto _ : state) {
+        tamber::string text;
+        batch->toJson(text, false, false);
+        benchmark::DoNotOptimize(text.c_str());
+    }
+    tamber::Container::destroy(batch);
+    state.SetItemsProcessed(state.iterations() * kBufferEvents);
+    StopTelemetry(telemetry);
+}
+BENCHMARK(SerialiseBatch512);
 
 } // namespace

@@ -64,6 +64,11 @@ bool decodeSlot(int32_t value, int32_t& slot)
 
 } // namespace
 
+bool commonInitialised()
+{
+    return g_initialised != 0;
+}
+
 const void* ssoCallbacks()
 {
     return g_ssoCallbacks;
@@ -133,11 +138,15 @@ int32_t Common_Dispatch(int32_t flags, int32_t* requestId, int32_t* count)
     return ConvertCPPDispatchResultToCAPI(code);
 }
 
-int32_t Common_SetDispatchEventCompleted(void*)
+int32_t Common_SetDispatchEventCompleted(void* container)
 {
-    // No question can be waiting while no dispatcher is registered.
-    Logger::log(3, "SetDispatchEventComplete: Failed no event waiting.");
-    return ConvertCPPDispatchResultToCAPI(-1);
+    // A null answer is the shared empty container: the wait ends with nothing copied.
+    Container& answer = container != nullptr ? *static_cast<Container*>(container) : Container::GetEmpty();
+    if (!DispatchCommand::GetInstance().isInitialized()) {
+        Logger::log(3, "SetDispatchEventComplete: Failed no event waiting.");
+        return ConvertCPPDispatchResultToCAPI(-1);
+    }
+    return ConvertCPPDispatchResultToCAPI(DispatchCommand::GetInstance().SetDispatchEventComplete(answer) ? 0 : -1);
 }
 
 int32_t Common_GetRequestApiType(int32_t dispatchValue)

@@ -5,5 +5,7 @@ namespace tamber::CInterface {
 // The sign-on callback table and its user data installed by Common_Init (null when none).
 const void* ssoCallbacks();
 void* ssoCallbackUserData();
+// True between Common_Init and Common_Shutdown.
+bool commonInitialised();
 
 } // namespace tamber::CInterface

@@ -26,7 +26,7 @@ static_assert(sizeof kDefaultLanguages - 1 == 611);
 int32_t SignOnDispatchValue()
 {
     tamber::SSO_API* sso = tamber::HeapSingleton<tamber::SSO_API>::peekInstance();
-    const int32_t slot = sso != nullptr ? sso->dispatcherSlot : 0;
+    const int32_t slot = sso != nullptr ? sso->dispatcherId() : 0;
     return (slot >= 17 || slot < 0 ? 0 : slot) << 24;
 }
 

@@ -135,6 +135,49 @@ constexpr CodeName kDispatch[] = {
     {-2, "DISPATCH_FAILED_RECURSIVE"},
 };
 
+constexpr CodeName kLegal[] = {
+    {0, "LEGAL_SUCCESS"},
+    {1, "LEGAL_POLLING_STARTED"},
+    {-1, "LEGAL_FAILED"},
+    {-10, "LEGAL_FAILED_NOT_FOUND"},
+    {-11, "LEGAL_FAILED_INTERNAL_SERVER_ERROR"},
+    {-12, "LEGAL_FAILED_INVALID_SERVER_RESPONSE"},
+    {-13, "LEGAL_FAILED_INVALID_CREDENTIALS"},
+    {-14, "LEGAL_FAILED_INVALID_PARAMETERS"},
+    {-15, "LEGAL_FAILED_INVALID_APP_ID"},
+    {-16, "LEGAL_FAILED_API_BUSY"},
+    {-17, "LEGAL_FAILED_APP_BLOCKED"},
+    {-18, "LEGAL_FAILED_NOT_LOGGED_IN"},
+    {-19, "LEGAL_FAILED_OUT_OF_MEMORY"},
+    {-20, "LEGAL_FAILED_OFFLINE"},
+    {-21, "LEGAL_FAILED_API_NOT_INITIALIZED"},
+    {-22, "LEGAL_FAILED_INVALID_CONTEXT"},
+    {-23, "LEGAL_FAILED_AT_CAPACITY"},
+    {-24, "LEGAL_FAILED_WHITELIST"},
+};
+
+constexpr CodeName kSession[] = {
+    {0, "SESSION_SUCCESS"},
+    {1, "SESSION_POLLING_STARTED"},
+    {2, "SESSION_SUCCESS_TOKEN_INVALID"},
+    {-1, "SESSION_FAILED"},
+    {-4, "SESSION_FAILED_NOT_FOUND"},
+    {-5, "SESSION_FAILED_INTERNAL_SERVER_ERROR"},
+    {-6, "SESSION_FAILED_INVALID_SERVER_RESPONSE"},
+    {-7, "SESSION_FAILED_INVALID_PARAMETERS"},
+    {-8, "SESSION_FAILED_INVALID_CREDENTIALS"},
+    {-9, "SESSION_FAILED_INVALID_APP_ID"},
+    {-10, "SESSION_FAILED_API_BUSY"},
+    {-11, "SESSION_FAILED_APP_BLOCKED"},
+    {-12, "SESSION_FAILED_NOT_LOGGED_IN"},
+    {-13, "SESSION_FAILED_OUT_OF_MEMORY"},
+    {-14, "SESSION_FAILED_OFFLINE"},
+    {-15, "SESSION_FAILED_API_NOT_INITIALIZED"},
+    {-16, "SESSION_FAILED_INVALID_CONTEXT"},
+    {-17, "SESSION_FAILED_AT_CAPACITY"},
+    {-18, "SESSION_FAILED_WHITELIST"},
+};
+
 constexpr CodeName kAccountTypes[] = {
     {0, "ACCOUNT_TYPE_INVALID"},
     {1, "ACCOUNT_TYPE_ANONYMOUS"},
@@ -170,6 +213,16 @@ const char* SSO_ResultName(int32_t code)
 const char* Dispatch_ResultName(int32_t code)
 {
     return lookup(kDispatch, code, "DISPATCH_UNHANDLED_RESULT");
+}
+
+const char* Legal_ResultName(int32_t code)
+{
+    return lookup(kLegal, code, "LEGAL_UNHANDLED_RESULT");
+}
+
+const char* Session_ResultName(int32_t code)
+{
+    return lookup(kSession, code, "SESSION_UNHANDLED_RESULT");
 }
 
 const char* SSO_AccountTypeName(int32_t value)

@@ -29,6 +29,8 @@ const char* Common_ResultName(int32_t code);
 const char* Telemetry_ResultName(int32_t code);
 const char* SSO_ResultName(int32_t code);
 const char* Dispatch_ResultName(int32_t code);
+const char* Legal_ResultName(int32_t code);
+const char* Session_ResultName(int32_t code);
 const char* SSO_AccountTypeName(int32_t value);
 const char* SSO_LoggedInStateName(int32_t value);
 
@@ -157,6 +159,31 @@ char* SSO_LookupJsonText2(const char* json, int32_t index, char* buffer, uint32_
 
 /* Languages. The callback gets the request id, the dispatch value and the result container. */
 typedef void (*TamberRequestCallback)(int32_t requestId, int32_t dispatchValue, void* container);
+/* Network, log-off, menu and UI test: each takes a request id into the optional out int. The
+   start is queued (-13 before Common_Init); with a callback it receives a new result container
+   that the client frees. The stop answers at once. */
+int32_t SSO_StartNetwork(uint32_t flags, int32_t* requestId, TamberRequestCallback callback);
+int32_t SSO_StopNetwork(void);
+int32_t SSO_Logoff(uint32_t flags, int32_t* requestId, TamberRequestCallback callback);
+int32_t SSO_Menu(uint32_t flags, void* params, int32_t* requestId, TamberRequestCallback callback);
+int32_t SSO_UITest(uint32_t flags);
+/* The sign-on strings of a locale (null: "en-US"), which becomes the SDK's locale; queued when
+   the flags ask. Presence: 100 loaded but not current, 0 current, else -1 (SSO numbering). */
+int32_t SSO_LoadStrings(uint32_t flags, const char* locale, int32_t* requestId, TamberRequestCallback callback);
+int32_t SSO_AreStringsPresent(const char* locale);
+/* A loaded string into buffer when it fits whole with its NUL, else an empty text; null for a
+   null name or buffer or size 0. */
+char* SSO_GetString(const char* name, char* buffer, uint32_t size);
+/* The state of the current logon. */
+bool SSO_IsLoggedIn(void);
+int32_t SSO_GetAccountType(void);
+char* SSO_GetSessionId(char* buffer, uint32_t size);
+char* SSO_GetFullAccountId(char* buffer, uint32_t size);
+bool SSO_CanUpgradeAccount(void);
+bool SSO_HasRefreshToken(void);
+bool SSO_IsFullAccount(void);
+/* The SSO result of a sign-on, session or telemetry dispatch value, else -1. */
+int32_t SSO_GetSSOResult(int32_t dispatchValue);
 /* Fills the container from the built-in list at once and calls the callback (when given). */
 int32_t Languages_GetDefault(void* result, int32_t* requestId, TamberRequestCallback callback);
 /* The built-in list's JSON text. */

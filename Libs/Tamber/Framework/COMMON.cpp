@@ -7,6 +7,7 @@
 #include "Tamber/API/Languages/Languages.h"
 #include "Tamber/API/Legal/Legal.h"
 #include "Tamber/API/Player/Player.h"
+#include "Tamber/API/Storage/StorageAPI.h"
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Auth/OAuth.h"
@@ -39,6 +40,7 @@ constexpr RegisterFn kRegistrations[] = {
     &PortvaneClient::registerApi,
     &OAuth::registerApi,
     &Session::registerApi,
+    &SSO_API::registerApi,
     &Application::registerApi,
     &Strings::registerApi,
     &Languages::registerApi,
@@ -46,6 +48,7 @@ constexpr RegisterFn kRegistrations[] = {
     &Player::registerApi,
     &Legal::registerApi,
     &Telemetry::registerApi,
+    &StorageAPI::registerApi,
 };
 
 bool g_failDispatchHandler = false;
@@ -364,15 +367,15 @@ int32_t COMMON::getConnectionMode(bool* accepted, bool* anonymous)
 
     int32_t mode = -5;
     SSO_API* sso = HeapSingleton<SSO_API>::getInstance();
-    const bool signOnReady = sso != nullptr && sso->initialised != 0;
-    if (signOnReady && sso->loginState > 0) {
-        if (sso->accountType == 1)
+    const bool signOnReady = sso != nullptr && sso->initialised;
+    if (signOnReady && sso->getLoginState() > 0) {
+        if (sso->getAccountType() == 1)
             second = true;
-        first = sso->accountType == 2 || sso->accountType == 3;
-        mode = sso->lastLogonCached ? 1 : (online ? 4 : 2);
+        first = sso->getAccountType() == 2 || sso->getAccountType() == 3;
+        mode = sso->m_sessionStatus.isCached ? 1 : (online ? 4 : 2);
     } else {
         if (signOnReady)
-            first = sso->offlineTermsAccepted != 0;
+            first = sso->m_sessionStatus.offlineLegalAgreed;
         if (signOnReady && sso->refusedOtherPlatform)
             mode = -4;
         else if (networkState == -2)

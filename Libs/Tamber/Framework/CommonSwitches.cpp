@@ -29,7 +29,7 @@ bool g_rememberedDebugOn = false;
 int32_t g_rememberedLogLevel = 0;
 
 // The object-cache entry of the sign-on API's stored refresh token.
-const char kTokenSettingsName[] = "SSO_API::TokenSettings";
+const char kTokenSettingsName[] = "SSO::TokenSettings";
 
 Session* session()
 {

@@ -340,9 +340,12 @@ void ThreadCommand::run()
             }
             CommandItem* item = nullptr;
             const bool taken = m_commandQueue.pop_front(item);
+            // Current before the queue lock goes, so that a reader of the queue and the current
+            // command never sees the item in neither.
+            if (taken && item != nullptr)
+                m_currentCommand = item;
             queueLock.unlock();
             if (taken && item != nullptr) {
-                m_currentCommand = item;
                 const int32_t index = item->index();
                 const int32_t state = item->state();
                 // Shown only once the sign-on API has told its dispatcher.

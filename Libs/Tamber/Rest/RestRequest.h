@@ -4,6 +4,7 @@
 // from the response cache when the flags allow, refuses when the network may not be used,
 // posts the JSON, judges the answer, refreshes the token once when the service asks, stores
 // the answer or falls back on a cached one. Every failure also lands in the response header.
+#include <atomic>
 #include <cstdint>
 
 #include "Tamber/Framework/APIPluggable.h"
@@ -90,14 +91,16 @@ public:
 
     CriticalSection& lock() { return m_lock; }
 
-    bool m_isPortvaneOnline = false;
+    // Read by the connection-mode query on any thread.
+    std::atomic<bool> m_isPortvaneOnline{false};
     bool m_transportSuspended = false;
     bool m_cooperativeRequestMode = false;
     string m_language;
-    int32_t m_connectTimeout = 30;
+    // The heartbeat shortens both around its request while other threads may be sending.
+    std::atomic<int32_t> m_connectTimeout{30};
     int32_t m_minConnectTimeout = 10;
     int32_t m_defaultConnectTimeout = 30;
-    int32_t m_requestTimeout = 30;
+    std::atomic<int32_t> m_requestTimeout{30};
     int32_t m_minRequestTimeout = 15;
     int32_t m_defaultRequestTimeout = 30;
     // Set through the core API's debug value 2: a canned body replaces each answer.

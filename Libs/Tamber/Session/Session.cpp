@@ -362,7 +362,7 @@ void Session::DoPortvane()
             ScopedLock hold(m_transitionLock);
             APIManager::GetInstance().notifyPortvaneOnline();
         } else if (state == PortvaneClient::kStateBanned || state == PortvaneClient::kStateFailedWhiteList) {
-            settings.interval = settings.slowInterval;
+            settings.interval = settings.slowInterval.load();
         }
     }
     debugMode.store(savedDebugMode);

@@ -218,7 +218,7 @@ void Session::applyHeartbeatSettings(Container* source, bool fromConfiguration)
         const char* configKey;
         uint32_t (*clamp)(int64_t);
         int32_t& configured;
-        uint32_t& member;
+        std::atomic<uint32_t>& member;
     };
     const Setting rows[] = {
         {"expiresIn", "HBexpiresIn", &HeartbeatMath::clampInterval, configured.interval, settings.interval},

@@ -2,6 +2,7 @@
 // The plain arithmetic of the session heartbeat: its settings and their
 // ranges, the timer delays, the lengthening interval while offline, the shortened time-outs,
 // the token list that one token per heartbeat walks through and the refresh window.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,10 +52,11 @@ struct TokenCountHistory {
     int64_t window(uint64_t n, uint32_t interval);
 };
 
+// The timer thread reads the interval while the command thread applies an answer.
 struct HeartbeatSettings {
-    uint32_t interval = 30;
-    uint32_t slowInterval = 60;
-    uint32_t maxFailures = 3;
+    std::atomic<uint32_t> interval{30};
+    std::atomic<uint32_t> slowInterval{60};
+    std::atomic<uint32_t> maxFailures{3};
     int32_t minHBConnectTimeout = 10;
     int32_t minHBRequestTimeout = 15;
 };

@@ -145,7 +145,7 @@ int32_t Session::logoff(uint32_t flags)
     else
         tokens.clear(Token::TOKEN_PLAYER_ACCESS);
     if (SSO_API* sso = HeapSingleton<SSO_API>::peekInstance())
-        sso->m_sessionStatus = 0;
+        sso->m_sessionStatus.reset();
     return 0;
 }
 

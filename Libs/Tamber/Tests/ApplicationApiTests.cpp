@@ -34,33 +34,6 @@ using tamber::ErrorCodes;
 using tamber::HeapSingleton;
 using TamberTest::FakeServices;
 
-// Holds the sign-on API's place in the manager, so that the application API's dependencies
-// are ready.
-class SignOnSeat : public tamber::APIPluggable, public HeapSingleton<SignOnSeat> {
-public:
-    int32_t init(Container&) override
-    {
-        initialised = true;
-        return 0;
-    }
-    void deinit() override { initialised = false; }
-    const tamber::string& getName() override { return name; }
-    const tamber::string& getServiceName() override { return name; }
-    int32_t getApiId() override { return tamber::TAMBER_API_SSO_API; }
-    tamber::string name{"SSO_API"};
-
-    static void registerApi()
-    {
-        APIManager::Registrar::getInstance().registerApi(
-            [](const APIManager::Registration& record) {
-                APIManager::GetInstance().addApi(HeapSingleton<SignOnSeat>::getInstance(), record);
-            },
-            []() -> tamber::APIPluggable* { return HeapSingleton<SignOnSeat>::CreateInstance(); },
-            []() { HeapSingleton<SignOnSeat>::destroyInstance(); }, tamber::TAMBER_API_SSO_API, "SSO_API",
-            "singlesignon", 0x1, false, false);
-    }
-};
-
 struct Delivered {
     int32_t command = 0;
     int32_t packed = 0;
@@ -92,7 +65,6 @@ protected:
         tamber::Rest::resetForTests();
         tamber::Rest::setTimeoutsForTests(1000, 1000);
         TamberTest::captureLog();
-        SignOnSeat::registerApi();
         tamber::Global::Startup record;
         ASSERT_TRUE(tamber::Global::GetInstance().init(record));
         api = HeapSingleton<Application>::getInstance();
@@ -102,7 +74,7 @@ protected:
         HeapSingleton<tamber::OAuth>::getInstance()->m_appAuthRetryDelay = 0;
         tamber::Token::getInstance().setToken(tamber::Token::TOKEN_PLAYER_ACCESS, "0123456789abcdef0123456789abcd01",
                                               tamber::Utility::getTime() + 600);
-        HeapSingleton<tamber::SSO_API>::getInstance()->loginState = 1;
+        HeapSingleton<tamber::SSO_API>::getInstance()->m_sessionStatus.accountType = 1;
         // The transfer trace goes to the case's folder, not to the test's output.
         HeapSingleton<tamber::Session>::getInstance()->restLogToFile = 1;
         g_delivered = {};
@@ -111,7 +83,7 @@ protected:
     {
         if (rig == nullptr)
             return;
-        HeapSingleton<tamber::SSO_API>::getInstance()->loginState = 0;
+        HeapSingleton<tamber::SSO_API>::getInstance()->m_sessionStatus.reset();
         HeapSingleton<tamber::Session>::getInstance()->restLogToFile = 0;
         HeapSingleton<tamber::PortvaneClient>::getInstance()->m_state = tamber::PortvaneClient::kStateIdle;
         tamber::Global::GetInstance().shutdown();
@@ -254,19 +226,19 @@ TEST_F(ApplicationApi, QueuedCallArrivesThroughTheDispatchQueue)
 TEST_F(ApplicationApi, RefusalsInTheirOrder)
 {
     Container results;
-    HeapSingleton<tamber::SSO_API>::getInstance()->loginState = 2;
+    HeapSingleton<tamber::SSO_API>::getInstance()->m_sessionStatus.isCached = true;
     EXPECT_EQ(find(results), -108);
     // A banned client is refused first, before the logon is looked at.
     HeapSingleton<tamber::PortvaneClient>::getInstance()->m_state = -3;
     EXPECT_EQ(find(results), -107);
     // Without its dependencies ready the API reports itself not initialised.
-    HeapSingleton<SignOnSeat>::getInstance()->initialised = false;
+    HeapSingleton<tamber::SSO_API>::getInstance()->initialised = false;
     TamberTest::captureLog();
     tamber::Logger::setThreshold(0);
     EXPECT_EQ(find(results), -111);
     EXPECT_TRUE(TamberTest::logHas("tamber::Application::FindSiblings: Calling API function without initializing "
                                    "Application."));
-    HeapSingleton<SignOnSeat>::getInstance()->initialised = true;
+    HeapSingleton<tamber::SSO_API>::getInstance()->initialised = true;
     EXPECT_EQ(rig->requestCount("/apps"), 0);
 }
 

@@ -289,12 +289,12 @@ TEST_F(CSignOn, LanguagesAnswerAtOnceFromTheBuiltInList)
     tamber::SSO_API* sso = tamber::HeapSingleton<tamber::SSO_API>::getInstance();
     ASSERT_NE(sso, nullptr);
     for (const auto& [slot, value] : {std::pair{0, 0}, std::pair{3, 3 << 24}, std::pair{17, 0}}) {
-        sso->dispatcherSlot = slot;
+        sso->setDispatcherIdForTests(slot);
         EXPECT_EQ(Languages_GetDefault(&languages, nullptr, &LanguagesArrived), 0);
         EXPECT_EQ(g_languageValue, value) << slot;
         EXPECT_EQ(g_languageContainer, &languages);
     }
-    sso->dispatcherSlot = 0;
+    sso->setDispatcherIdForTests(0);
     EXPECT_EQ(g_languageCalls, 3);
     EXPECT_EQ(g_languageId, 3003);
 
@@ -321,10 +321,10 @@ TEST_F(CSignOn, IdsAndJsonTextsAreCopiedWithinTheBuffer)
     std::memset(buffer, 'x', sizeof buffer);
     SSO_GetPlayerId(buffer, 5);
     EXPECT_EQ(std::memcmp(buffer, "unde\0xxx", 8), 0);
-    sso->playerId = "0123456789";
+    sso->m_sessionStatus.playerId = "0123456789";
     SSO_GetPlayerId(buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "0123456");
-    sso->playerId = "";
+    sso->m_sessionStatus.playerId = "";
     EXPECT_EQ(SSO_GetPlayerId(nullptr, 4), nullptr);
 
     const char* json = R"({"3":"three","4":4,"-1":"minus"})";

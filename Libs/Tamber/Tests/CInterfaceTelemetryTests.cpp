@@ -1,5 +1,5 @@
 // The telemetry family of the C interface: events filed in the real buffers, flushes reaching
-// the sending stand-in, the request ids taken, the results converted, and the records freed whole.
+// telemetry's flush, the request ids taken, the results converted, and the records freed whole.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -67,11 +67,11 @@ TEST_F(CTelemetry, QueuedEventsAreFiledAsCopiesUnderTheirSession)
     Container_Free(event);
 }
 
-TEST_F(CTelemetry, FlushesReachTheStandInAndTheirAnswersAreConverted)
+TEST_F(CTelemetry, FlushesReachTelemetryAndTheirAnswersAreConverted)
 {
     uint32_t requestId = 0;
-    // Sending comes with delivery: the flush answers a plain failure until then.
-    EXPECT_EQ(Telemetry_FlushQueue(0x10000, &requestId, 77, -5, "a1b2"), -1);
+    // Without service discovery nothing can be sent: the events wait and the answer says so.
+    EXPECT_EQ(Telemetry_FlushQueue(0x10000, &requestId, 77, -5, "a1b2"), -11);
     EXPECT_EQ(requestId, 5000u);
     Telemetry::FlushRequest seen;
     ASSERT_TRUE(telemetry->lastFlush(seen));
@@ -80,7 +80,7 @@ TEST_F(CTelemetry, FlushesReachTheStandInAndTheirAnswersAreConverted)
     EXPECT_EQ(seen.bufferId, -5);
     EXPECT_STREQ(seen.text.c_str(), "a1b2");
 
-    EXPECT_EQ(Telemetry_FlushQueue(0, nullptr, 0, 2, nullptr), -1);
+    EXPECT_EQ(Telemetry_FlushQueue(0, nullptr, 0, 2, nullptr), -11);
     ASSERT_TRUE(telemetry->lastFlush(seen));
     EXPECT_EQ(seen.bufferId, 2);
     EXPECT_STREQ(seen.text.c_str(), "") << "a null text means every session";

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Fixtures/LifecycleHarness.h"
 #include "OmbrelLive/Core/File.h"
 #include "Tamber/CInterface/CommonState.h"
+#include "Tamber/CInterface/Converters.h"
 #include "Tamber/CInterface/ResourceBank.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/Cache/CacheManager.h"
@@ -24,6 +26,7 @@
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
 #include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Framework/StaticString.h"
+#include "Tamber/SSO/SSO_API.h"
 #include "Tamber/Session/Session.h"
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/FilepathManager.h"
@@ -476,6 +479,91 @@ TEST_F(CInterface, FindApiAndWriteClientInfoUseTheManagersRegistry)
 TEST_F(CInterface, ContainerSelfTestPasses)
 {
     EXPECT_TRUE(Common_RunContainerSelfTest());
+}
+
+struct SignOnSeen {
+    int32_t questions = 0;
+    int32_t completions = 0;
+    int32_t requestId = 0;
+    int32_t value = 0;
+    void* container = nullptr;
+};
+SignOnSeen g_signOn;
+
+int32_t CountQuestion(const char*, const char*, const char*, void*, void*)
+{
+    return ++g_signOn.questions, 0;
+}
+int32_t CountNotice(const char*, const char*, const char*, void*)
+{
+    return ++g_signOn.questions, 0;
+}
+void SignOnDone(int32_t requestId, int32_t value, void* container)
+{
+    g_signOn.completions++;
+    g_signOn.requestId = requestId;
+    g_signOn.value = value;
+    g_signOn.container = container;
+}
+
+bool DispatchUntil(const std::function<bool()>& done)
+{
+    return TamberTest::waitUntil([&] {
+        Common_Dispatch(0, nullptr, nullptr);
+        return done();
+    });
+}
+
+// The network, log-off and UI test calls reach the sign-on API, and its questions reach the
+// client's callbacks while it dispatches.
+TEST_F(CInterface, SignOnCallsReachTheSignOnApi)
+{
+    EXPECT_EQ(SSO_StartNetwork(0, nullptr, &SignOnDone), -13) << "before Common_Init";
+    ASSERT_TRUE(Common_SetPath(TYPE_ALL, cacheFolder().c_str()));
+    SSO_Callbacks callbacks = *SSO_GetDefaultCallbacks();
+    callbacks.GetMenuChoice = &CountQuestion;
+    callbacks.GetLogonInfo = &CountQuestion;
+    callbacks.GetNewAccountInfo = &CountQuestion;
+    callbacks.GetTOSAccept = &CountQuestion;
+    callbacks.LoggedOff = &CountNotice;
+    callbacks.ConnectionStatus = &CountNotice;
+    Common_Init(&callbacks, nullptr, nullptr, nullptr, nullptr, 0);
+    g_signOn = {};
+
+    tamber::HeapSingleton<tamber::PortvaneClient>::getInstance()->networkState = 1;
+    int32_t requestId = 0;
+    EXPECT_EQ(SSO_StartNetwork(0, &requestId, &SignOnDone), tamber::ConvertCPPCommonResultToCAPI(101));
+    ASSERT_TRUE(DispatchUntil([] { return g_signOn.completions == 1; }));
+    EXPECT_EQ(g_signOn.requestId, requestId);
+    EXPECT_EQ(SSO_GetSSOResult(g_signOn.value), 0);
+    EXPECT_NE(g_signOn.container, nullptr);
+    Container_Free(g_signOn.container);
+
+    EXPECT_EQ(SSO_UITest(0x800000), tamber::ConvertCPPSSOResultToCAPI(101));
+    ASSERT_TRUE(DispatchUntil([] { return g_signOn.questions == 6; }));
+
+    EXPECT_FALSE(SSO_IsLoggedIn());
+    EXPECT_EQ(SSO_GetAccountType(), 0);
+    EXPECT_FALSE(SSO_IsFullAccount());
+    char buffer[8] = "xxxxxxx";
+    EXPECT_STREQ(SSO_GetSessionId(buffer, sizeof buffer), "");
+    EXPECT_EQ(SSO_Logoff(0, &requestId, &SignOnDone), tamber::ConvertCPPSSOResultToCAPI(1));
+    EXPECT_EQ(SSO_GetSSOResult(g_signOn.value), tamber::ConvertCPPSSOResultToCAPI(1));
+    EXPECT_EQ(SSO_GetSSOResult(0x7F000001), -1);
+
+    tamber::Container strings;
+    strings.insertString(tamber::staticstring("Menu_Title"), "Menu");
+    tamber::HeapSingleton<tamber::SSO_API>::getInstance()->setStrings(strings);
+    char small[5] = "xxxx";
+    EXPECT_STREQ(SSO_GetString("Menu_Title", small, sizeof small), "") << "4 characters need 6 bytes here";
+    char roomy[6];
+    EXPECT_STREQ(SSO_GetString("Menu_Title", roomy, sizeof roomy), "Menu");
+    EXPECT_STREQ(SSO_GetString("Missing", roomy, sizeof roomy), "");
+    EXPECT_EQ(SSO_GetString(nullptr, roomy, sizeof roomy), nullptr);
+    EXPECT_EQ(SSO_GetString("Menu_Title", roomy, 0), nullptr);
+
+    EXPECT_EQ(SSO_StopNetwork(), tamber::ConvertCPPCommonResultToCAPI(0));
+    EXPECT_EQ(SSO_StopNetwork(), tamber::ConvertCPPCommonResultToCAPI(-1));
 }
 
 } // namespace CInterfaceTests

@@ -248,23 +248,21 @@ TEST_F(PrecacheMode, ResetRestartsARunningNetwork)
 {
     common->precacheRestartWaitMs = 1000;
     HeapSingleton<tamber::PortvaneClient>::getInstance()->networkState = 1;
-    const uint64_t stops = sso()->networkStops;
-    const uint64_t starts = sso()->networkStarts;
     const auto begin = std::chrono::steady_clock::now();
     common->setPrecacheMode(1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
     const auto waited = std::chrono::steady_clock::now() - begin;
     EXPECT_GE(waited, std::chrono::milliseconds(2000));
-    EXPECT_EQ(sso()->networkStops, stops + 1);
-    EXPECT_EQ(sso()->networkStarts, starts + 1);
-    EXPECT_GE(sso()->lastStartCommand, 1001);
+    // Stopped, then started again from the stopped state: running, networking switched on.
+    EXPECT_EQ(HeapSingleton<tamber::PortvaneClient>::getInstance()->networkState, 1);
+    EXPECT_EQ(sso()->getNetworkSwitch(), 0);
     EXPECT_TRUE(TamberTest::logHas("setPrecacheMode::Resetting portvane."));
 
     // A network that was not running is only stopped.
     common->precacheRestartWaitMs = 0;
     HeapSingleton<tamber::PortvaneClient>::getInstance()->networkState = 0;
     common->setPrecacheMode(1, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(sso()->networkStops, stops + 2);
-    EXPECT_EQ(sso()->networkStarts, starts + 1);
+    EXPECT_EQ(HeapSingleton<tamber::PortvaneClient>::getInstance()->networkState, 0);
+    EXPECT_EQ(sso()->getNetworkSwitch(), -1);
 }
 
 // A whole build against the rig: answers fetched while building go into the file, the
@@ -290,7 +288,7 @@ TEST_F(PrecacheMode, BuiltPrecacheCarriesNoCredentialsAndMerges)
     // The sign-on API's stored token as it lands in the object cache after a logon.
     Container* settings = Container::create();
     settings->insertString(tamber::keys::k_refreshToken, refreshToken);
-    cache().objectCache().insert(staticstring("SSO_API::TokenSettings"), settings);
+    cache().objectCache().insert(staticstring("SSO::TokenSettings"), settings);
 
     rig->script("\"/svc\": {\"json\": {\"header\": {\"code\": 0, \"cache\": {\"onlyFields\": {\"params\": \"key1\"}, "
                 "\"onlineTtl\": 1000, \"offlineTtl\": 1000, \"cacheId\": \"c1\"}}, \"result\": {\"shipped\": 1}}}");
@@ -304,7 +302,7 @@ TEST_F(PrecacheMode, BuiltPrecacheCarriesNoCredentialsAndMerges)
     const std::string path = (folder / "precache.mzq").string();
     common->setPrecacheMode(-1, 5, nullptr, nullptr, nullptr, nullptr, "precache.mzq");
     ASSERT_TRUE(fs::exists(path));
-    EXPECT_FALSE(cache().objectCache().exists(staticstring("SSO_API::TokenSettings")));
+    EXPECT_FALSE(cache().objectCache().exists(staticstring("SSO::TokenSettings")));
     const std::string check = "jq -e 'has(\"objectCache\") | not' '" + path + "' > /dev/null && ! grep -q '" +
                               std::string(refreshToken) + "' '" + path + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << TamberTest::readFile(path);

@@ -1,5 +1,6 @@
 // The dispatch queue: queue order, pump filters and codes, the handler table, direct calls and
 // the event mode that holds a dialogue open until the application completes it.
+#include "Tamber/CInterface/TamberC.h"
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -288,7 +289,8 @@ TEST_F(DispatchTest, AHeldEventWaitsForItsCompletion)
 
     tamber::Container completion;
     completion.insertI64(tamber::staticstring("a"), 42);
-    EXPECT_TRUE(Queue().SetDispatchEventComplete(completion));
+    // The client answers through the C interface, which hands the container to the queue.
+    EXPECT_EQ(Common_SetDispatchEventCompleted(&completion), 0);
     ASSERT_TRUE(TamberTest::waitUntil([&] { return dialogue.returned.load(); }));
     EXPECT_TRUE(dialogue.posted.load());
     int64_t a = 0;

@@ -11,9 +11,11 @@
 #include "FakeServices.h"
 #include "TamberTestSupport.h"
 #include "Tamber/Cache/CacheManager.h"
+#include "Tamber/Framework/APIManager.h"
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/FilepathManager.h"
+#include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/HttpTransport.h"
@@ -65,7 +67,12 @@ protected:
         Container info;
         rest->init(info);
         rest->m_isPortvaneOnline = true;
-        tamber::HeapSingleton<tamber::Session>::getInstance()->restLogToFile = 1;
+        tamber::Session* session = tamber::HeapSingleton<tamber::Session>::getInstance();
+        session->restLogToFile = 1;
+        // The session hears the client configuration from the manager, as in the SDK.
+        tamber::APIManager::Registration record;
+        record.apiId = session->getApiId();
+        tamber::APIManager::GetInstance().addApi(session, record);
         common = tamber::HeapSingleton<tamber::COMMON>::getInstance();
         common->appPublicId = "0123456789abcdef0123456789abcdef";
         common->appSecret = "fedcba9876543210fedcba9876543210";
@@ -85,7 +92,13 @@ protected:
         common->appPublicId.clear();
         common->appSecret.clear();
         rest->deinit();
-        tamber::HeapSingleton<tamber::Session>::getInstance()->restLogToFile = 0;
+        tamber::Session* session = tamber::HeapSingleton<tamber::Session>::getInstance();
+        session->restLogToFile = 0;
+        // A retrieval leaves the logging locked down until a configuration comes.
+        session->setLoggingLockdown(false);
+        session->setLogLevel(0);
+        session->sessionHeartbeatsOn = true;
+        tamber::APIManager::GetInstance().clearEntriesForTests();
         tamber::CacheManager::GetInstance().deinit();
         Token::getInstance().clear(Token::TOKEN_PLAYER_OR_APP);
         tamber::Rest::resetForTests();
@@ -112,7 +125,8 @@ protected:
     std::string answer(const std::string& extraServices = "", const std::string& header = "\"code\": 0") const
     {
         return "{\"json\": {\"header\": {" + header +
-               "}, \"result\": {\"clientConfigSettings\": {\"portvaneSleepDuration\": 2, \"Override_x\": \"u\"}, "
+               "}, \"result\": {\"clientConfigSettings\": {\"portvaneSleepDuration\": 2, \"Override_x\": \"u\", "
+               "\"logLevel\": 0}, "
                "\"authorization\": {\"accessToken\": \"" + kAppToken + "\", \"tokenType\": \"bearer\", \"expiresIn\": "
                "600, \"refreshToken\": \"" + kAppRefresh + "\", \"refreshExpiresIn\": 900}, \"services\": ["
                "{\"serviceName\": \"news\", \"serviceInstances\": [{\"protocol\": \"https\", \"host\": "
@@ -192,15 +206,19 @@ TEST_F(PortvaneRig, BlockedAnswersSetTheirStatesAndKeepThem)
     const struct {
         int32_t detail;
         int32_t state;
-    } rows[] = {{18002, PortvaneClient::kStateBanned},
-                {18003, PortvaneClient::kStateFailedWhiteList},
-                {18004, PortvaneClient::kStateAtCapacity}};
+        bool heartbeats;
+    } rows[] = {{18002, PortvaneClient::kStateBanned, false},
+                {18003, PortvaneClient::kStateFailedWhiteList, false},
+                {18004, PortvaneClient::kStateAtCapacity, true}};
+    tamber::Session* session = tamber::HeapSingleton<tamber::Session>::getInstance();
     for (const auto& row : rows) {
+        session->sessionHeartbeatsOn = !row.heartbeats;
         rig->reset();
         rig->script("\"/portvane/1\": {\"json\": {\"header\": {\"code\": 18000, \"detailedCode\": " +
                     std::to_string(row.detail) + "}, \"result\": {\"uiMessage\": \"Closed\", \"uiLabel\": \"L\"}}}");
         EXPECT_LT(retrieve(), 0);
         EXPECT_EQ(state, row.state) << row.detail;
+        EXPECT_EQ(session->sessionHeartbeatsOn.load(), row.heartbeats) << row.detail;
         EXPECT_EQ(Text(client.m_uiMessage), "Closed");
         client.resetServiceDefs(true);
         EXPECT_EQ(client.state(), row.state) << "kept through the reset";
@@ -213,18 +231,67 @@ TEST_F(PortvaneRig, BlockedAnswersSetTheirStatesAndKeepThem)
     EXPECT_EQ(state, PortvaneClient::kStateServiceDefsRetrieved);
 }
 
+TEST_F(PortvaneRig, RetrievalLocksTheLoggingUntilAConfigurationArrives)
+{
+    tamber::Session* session = tamber::HeapSingleton<tamber::Session>::getInstance();
+    rig->script("\"/portvane/1\": {\"json\": {\"header\": {\"code\": 10000, \"detailedCode\": 10006}}}");
+    EXPECT_LT(retrieve(), 0);
+    // Only lines of level "always" got through; the limits stay shut for the setters too.
+    EXPECT_TRUE(TamberTest::logHas("attempting to connect with bootstrap urls"));
+    EXPECT_FALSE(TamberTest::logHas("_requestServiceList failed."));
+    EXPECT_EQ(session->logLevelMin, 4);
+    EXPECT_EQ(session->logLevelMax, 4);
+    EXPECT_EQ(session->debugMode.load(), 0);
+    EXPECT_EQ(session->restLogToFile.load(), 0);
+    session->setLogLevel(0);
+    EXPECT_EQ(tamber::Logger::getThreshold(), 4);
+    session->setDebugMode(1);
+    EXPECT_EQ(session->debugMode.load(), 0);
+    EXPECT_TRUE(session->sessionHeartbeatsOn.load()) << "an answer that does not block keeps them on";
+
+    // A sound answer's configuration opens the log again.
+    rig->reset();
+    rig->script("\"/portvane/1\": " + answer());
+    EXPECT_EQ(retrieve(), 0);
+    EXPECT_EQ(session->debugMode.load(), 1);
+    EXPECT_EQ(session->logLevelMax, 4);
+    EXPECT_EQ(tamber::Logger::getThreshold(), 0);
+    EXPECT_TRUE(TamberTest::logHas("_requestServiceList was successful."));
+}
+
+TEST_F(PortvaneRig, AConfigurationWithoutDebugOutputTurnsAHeldDebugModeOff)
+{
+    tamber::Session* session = tamber::HeapSingleton<tamber::Session>::getInstance();
+    std::string quiet = answer();
+    quiet.replace(quiet.find("\"logLevel\": 0"), 13, "\"logLevel\": 0, \"debugModeMax\": false, \"debugMode\": true");
+    rig->script("\"/portvane/1\": " + quiet);
+    // Nothing held: the configuration's own "debugMode" stands.
+    EXPECT_EQ(retrieve(), 0);
+    EXPECT_EQ(session->debugMode.load(), 1);
+
+    common->forceDebugMode(true, true, true);
+    rig->reset();
+    rig->script("\"/portvane/1\": " + quiet);
+    EXPECT_EQ(retrieve(), 0);
+    EXPECT_EQ(session->debugMode.load(), 0);
+    EXPECT_EQ(session->restLogToFile.load(), 0);
+    common->restoreDebugMode();
+    EXPECT_EQ(session->debugMode.load(), 0) << "the configuration's limit holds the restored mode";
+}
+
 TEST_F(PortvaneRig, RefusalsBeforeSending)
 {
     // No bootstrap URL can be composed.
     client.m_bootstrapUrl.setPortvaneId("0123456789abcdef0123456789abcde");
     EXPECT_EQ(retrieve(), -4);
-    EXPECT_TRUE(TamberTest::logHas("no suitable bootstrap servers found in bootstrap list."));
+    // No configuration came: the lockdown keeps the error line out.
+    EXPECT_FALSE(TamberTest::logHas("no suitable bootstrap servers found in bootstrap list."));
     client.m_bootstrapUrl.setUrl(bootstrap.c_str());
 
     // No client information.
     common->appSecret = "not an id";
     EXPECT_EQ(retrieve(), -104);
-    EXPECT_TRUE(TamberTest::logHas("Please call setTamberClientInfo"));
+    EXPECT_FALSE(TamberTest::logHas("Please call setTamberClientInfo"));
     common->appSecret = "fedcba9876543210fedcba9876543210";
 
     // The network stopped: the cache alone is asked, and the services are offline.
@@ -275,7 +342,6 @@ TEST_F(PortvaneRig, HostileAndBrokenAnswersLeaveTheServicesOffline)
         EXPECT_NE(result, 0);
         EXPECT_EQ(state, PortvaneClient::kStateOffline);
         EXPECT_TRUE(client.getServiceEndpoint(tamber::string("news"), nullptr).empty());
-        EXPECT_TRUE(TamberTest::logHas("Unable to retrieve Portvane services, services offline."));
     }
     // Answers whose definitions are hostile still retrieve, and the lookup passes over them.
     const struct {
@@ -291,8 +357,8 @@ TEST_F(PortvaneRig, HostileAndBrokenAnswersLeaveTheServicesOffline)
     for (const auto& row : odd) {
         SCOPED_TRACE(row.name);
         rig->reset();
-        rig->script("\"/portvane/1\": {\"json\": {" + header + ", \"result\": {" + auth + ", \"services\": " +
-                    row.services + "}}}");
+        rig->script("\"/portvane/1\": {\"json\": {" + header + ", \"result\": {" + auth +
+                    ", \"clientConfigSettings\": {\"logLevel\": 0}, \"services\": " + row.services + "}}}");
         retrieve();
         EXPECT_EQ(state, PortvaneClient::kStateServiceDefsRetrieved);
         EXPECT_TRUE(client.getServiceEndpoint(tamber::string("news"), nullptr).empty());
@@ -332,7 +398,9 @@ TEST_F(PortvaneRig, TheDiscoveryEventGoesOutOnTheFirstTickAfterRetrieval)
     PortvaneClient::setEventSink(&RecordingSink);
     g_handOvers = 0;
     g_sinkAnswers = {101};
-    int64_t now = 1000000;
+    // The last send time is process-wide: a repeated run starts past it.
+    static int64_t base = 0;
+    int64_t now = (base += 1000000);
     client.tick(now, 0);
     EXPECT_EQ(g_handOvers, 0) << "nothing retrieved yet";
 

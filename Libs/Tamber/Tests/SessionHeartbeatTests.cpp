@@ -1,6 +1,7 @@
 // The session heartbeat: its arithmetic on its own (delays, ranges, the slow sequence, the
 // shortened time-outs, the token rotation), then heartbeats against the loopback rig: the
 // failure count and the offline switch, hostile answers, revoked sessions and the timer.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -18,6 +19,7 @@
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/Rest/RestRequest.h"
+#include "Tamber/Framework/APIManager.h"
 #include "Tamber/SSO/SSO_API.h"
 #include "Tamber/Session/Session.h"
 #include "Tamber/Session/SessionHeartbeat.h"
@@ -192,6 +194,17 @@ protected:
             count += line.find(part) != std::string::npos ? 1 : 0;
         return count;
     }
+    // A beat that went offline queued a discovery retry: it runs out on the command thread,
+    // and the logging it locked down is opened again for the lines the test reads.
+    void settleDiscovery()
+    {
+        EXPECT_TRUE(TamberTest::waitUntil([] { return !tamber::ThreadCommand::getInstance().hasBusyCommand(); }));
+        session->setLoggingLockdown(false);
+        session->setLogLevel(0);
+        TamberTest::captureLog();
+        // A retry that ended before any answer leaves the heartbeats off.
+        session->sessionHeartbeatsOn = true;
+    }
     tamber::PortvaneClient* discovery = nullptr;
 };
 
@@ -236,6 +249,7 @@ TEST_F(SessionHeartbeat, FailuresPutEveryApiOfflineAtTheLimit)
     EXPECT_EQ(countLines("Heartbeat Failed Count: "), 3);
     EXPECT_TRUE(rig->requests().empty());
     EXPECT_EQ(session->settings.interval, 37u);
+    settleDiscovery();
 
     // Discovery brings the endpoints back; the next sound beat is a success.
     session->heartbeatEndpoint = rig->url("/sessions").c_str();
@@ -245,6 +259,25 @@ TEST_F(SessionHeartbeat, FailuresPutEveryApiOfflineAtTheLimit)
     beat(kSound);
     EXPECT_EQ(heartbeat(), 0);
     EXPECT_EQ(session->heartbeatErrorCount.load(), 0);
+}
+
+TEST_F(SessionHeartbeat, ASuccessAfterGoingOfflineMeanwhileBringsEveryApiBack)
+{
+    // The server holds the answer; the SDK goes offline while the beat is in flight.
+    beat(R"({"delay_ms": 400, "json": {"header": {"code": 0}, "result": {"expiresIn": 40}}})");
+    session->heartbeatErrorCount = 2;
+    EXPECT_EQ(session->heartbeat(1, tamber::kCallAsync | tamber::kCallInternal), 101);
+    ASSERT_TRUE(TamberTest::waitUntil([&] { return rig->requestCount("/sessions") == 1; }));
+    session->m_isOffline = true;
+    EXPECT_TRUE(TamberTest::waitUntil([] { return !tamber::ThreadCommand::getInstance().hasBusyCommand(); }));
+    EXPECT_FALSE(session->isOffline());
+    // Discovery found no services, yet every API was told it is online: those left without an
+    // endpoint say so.
+    const std::vector<std::string> asserts = TamberTest::assertExpressions();
+    EXPECT_NE(std::find(asserts.begin(), asserts.end(), "!m_restUrl.empty()"), asserts.end());
+    EXPECT_EQ(session->heartbeatErrorCount.load(), 0);
+    EXPECT_EQ(session->settings.interval, 40u);
+    settleDiscovery();
 }
 
 TEST_F(SessionHeartbeat, HostileAnswersEachCountOneFailure)
@@ -303,6 +336,7 @@ TEST_F(SessionHeartbeat, SwitchesAndForcedFailures)
     EXPECT_EQ(results, (std::vector<int32_t>{0, 0, -1, -104, -104, -1}));
     EXPECT_EQ(bodiesOf("sessions.heartbeat").size(), 2u);
     EXPECT_TRUE(session->isOffline());
+    settleDiscovery();
     session->forceHeartbeatFailure = false;
     session->m_isOffline = false;
 
@@ -319,21 +353,30 @@ TEST_F(SessionHeartbeat, ACachedSignOnIsLeftToTheSignOnApi)
 {
     tamber::SSO_API* sso = tamber::HeapSingleton<tamber::SSO_API>::getInstance();
     ASSERT_NE(sso, nullptr);
-    sso->initialised = 1;
-    sso->loginState = 1;
-    sso->lastLogonCached = 1;
+    // The rig holds the sign-on API only when its case made the core API first; else it is
+    // added here, marked ready without handlers.
+    const bool added = !tamber::ssoReady(nullptr);
+    if (added) {
+        tamber::APIManager::Registration record;
+        record.apiId = tamber::TAMBER_API_SSO_API;
+        tamber::APIManager::GetInstance().addApi(sso, record);
+        sso->initialised = true;
+    }
+    sso->m_sessionStatus.accountType = 1;
+    sso->m_sessionStatus.isCached = true;
     session->autoCacheLogin = true;
     session->heartbeatErrorCount = 2;
     beat(kSound);
+    EXPECT_EQ(sso->getLoginState(), 2);
     EXPECT_EQ(heartbeat(), -108);
     EXPECT_EQ(session->heartbeatErrorCount.load(), 0);
     EXPECT_EQ(session->settings.interval, 37u);
     EXPECT_TRUE(rig->requests().empty());
     session->autoCacheLogin = false;
     EXPECT_EQ(heartbeat(), 0) << "without the setting the cached sign-on keeps its heartbeat";
-    sso->initialised = 0;
-    sso->loginState = 0;
-    sso->lastLogonCached = 0;
+    sso->m_sessionStatus.reset();
+    if (added)
+        sso->initialised = false;
 }
 
 TEST_F(SessionHeartbeat, RevokedSessionsAreStoppedOnceEvenWhenTheStopFails)

@@ -331,7 +331,7 @@ TEST_F(SessionStart, QueuedDiscoveryRunsOnlyWhileOfflineWithHeartbeatsOn)
         bool heartbeatsOn;
     };
     for (const Case row : {Case{false, true}, Case{true, false}, Case{true, true}}) {
-        ASSERT_TRUE(TamberTest::waitUntil([] { return tamber::ThreadCommand::getInstance().queuedCount() == 0; }));
+        ASSERT_TRUE(TamberTest::waitUntil([] { return !tamber::ThreadCommand::getInstance().hasBusyCommand(); }));
         session->m_isOffline = row.offline;
         session->sessionHeartbeatsOn = row.heartbeatsOn;
         session->QueuePortvane();

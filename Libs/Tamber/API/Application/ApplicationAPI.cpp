@@ -255,7 +255,7 @@ int32_t Application::FindSiblings(int32_t command, uint32_t flags, int32_t start
     if (PortvaneClient* discovery = HeapSingleton<PortvaneClient>::getInstance(); discovery && discovery->isBlocked())
         return -107;
     SSO_API* sso = HeapSingleton<SSO_API>::getInstance();
-    if (sso == nullptr || sso->loginState != 1)
+    if (sso == nullptr || sso->getLoginState() != 1)
         return -108;
     if (COMMON* common = HeapSingleton<COMMON>::getInstance())
         flags |= common->flags;

@@ -14,6 +14,9 @@ class Container;
 namespace TelemetryBuffers {
 
 inline constexpr int32_t kBufferCount = 3;
+// 2 MiB less 128 bytes: one batch stays near 2 MiB whatever the configuration says, and a
+// buffer that cannot be sent holds no more.
+inline constexpr int64_t kHardCapBytes = 2097024;
 
 // Flag bits of a buffer, from its configuration.
 inline constexpr uint32_t kFlushAtQueueSize = 1;

@@ -80,8 +80,12 @@ void Telemetry::deinit()
     m_groupStore = nullptr;
     Container::destroy(m_activeEvents);
     m_activeEvents = nullptr;
-    for (EventBuffer& each : m_buffers)
+    for (EventBuffer& each : m_buffers) {
         each.clearQueue();
+        Container::destroy(each.m_pendingRequest);
+        each.m_pendingRequest = nullptr;
+        each.m_retryCount = 0;
+    }
     Container::destroy(m_configCache);
     m_configCache = nullptr;
     m_groupBufferNames.clear();

@@ -5,9 +5,7 @@
 // Calls arrive on the application's threads, the command thread and the pumping thread, so one
 // recursive lock guards the configuration, the buffers and their counters; recursive because
 // intake can flush, and the statistics bridge can queue again, on the same thread.
-// Sending the buffers and the configuration cache are stand-ins (TelemetryFlush.cpp,
-// TelemetryConfigCache.cpp) until delivery is built; the administration calls are stand-ins
-// that answer what a test scripted.
+// The administration calls are stand-ins that answer what a test scripted.
 #include <cstdint>
 #include <map>
 
@@ -53,10 +51,16 @@ public:
     void onClientConfig(Container* config) override;
     int32_t runCommand(int32_t type, int32_t requestId, uint32_t flags, Container* params, Container* results,
                        Completion callback) override;
+    // The periods, the retries of kept batches and the statistics; the pumping thread.
+    int32_t tick(int64_t nowSeconds, uint64_t elapsedMs) override;
+    void onLoggedOn(bool isCached) override;
 
     // Intake. The event always passes to telemetry: filed, or deleted. 0 filed, 5 sampled
     // out, 6 refused by priority, 101 queued, -100 unknown, -109, -111.
     int32_t QueueEvent(Container* event, uint32_t flags, int32_t requestId, const string* sessionId);
+    // Completes the device facts with their defaults and queues them as "DeviceInfo"; takes
+    // copy over.
+    int32_t _sendDeviceInfo(Container* copy);
     // The SDK's own events, queued on the command thread; -103 for no event.
     static int32_t queueInternalEvent(Container* event);
 
@@ -66,9 +70,18 @@ public:
     int32_t _getServerConfig(Container& response, Container* groupList);
     // Validates and applies an answer: 0, -102 or -109.
     int32_t _processServerConfig(Container& response);
+    // Fetches every configuration whole and rewrites the cached one from it; the configuration
+    // in force stays. 0, -1, -109 or a merge failure.
+    int32_t refreshConfigCache(Container& response);
+    // Puts a configuration cache object in force: 0, -103 when any part of it is malformed
+    // (nothing changes then) or -109.
+    int32_t _applyCachedConfigs(Container& object);
+    // The configuration cache object of what is in force: 0 or -109.
+    int32_t _buildConfigsCache(Container& target);
 
-    // Sends a buffer (-5: all three). Stand-in until delivery is built: recorded, then -1;
-    // the events stay filed.
+    // Sends a buffer (0 to 2; -5 all three; -1, -2, -3 and other negatives by type): 1 sent,
+    // 105 partly, -1 nothing to send, -103, -107 while the service cannot be reached (the
+    // events wait), -111, or the mapped failure. Every call is recorded for the tests.
     int32_t FlushQueue(uint32_t flags, int32_t requestId, Completion callback, int64_t bufferId,
                        const string* sessionKey);
     struct FlushRequest {
@@ -77,6 +90,9 @@ public:
         int64_t bufferId = 0;
         string text;
     };
+    // Under the lock: the kept batch with this buffer's filed events appended, the buffer's
+    // counters moved; null with status -1 (nothing to send) or -109. Public for the benchmark.
+    Container* takeBatch(int32_t requestId, EventBuffer& buffer, const string* sessionKey, int32_t& status);
     uint64_t flushCount();
     bool lastFlush(FlushRequest& out);
     void clearFlushes();
@@ -146,11 +162,23 @@ private:
     // Intake.
     EventInfo* _getEventInfo(Container& event);
     void _reportStats(const string& name, Container& event);
-    int32_t _queueEvent(EventInfo& info, Container* event, const string& sessionKey, uint32_t flags,
-                        int32_t requestId);
+    int32_t _queueEvent(EventInfo& info, Container* event, const string& sessionKey);
     bool _makeRoom(EventBuffer& buffer, const string& sessionKey, int64_t size, const EventInfo& info,
                    bool evictionAllowed);
     bool _shouldFlush(EventBuffer& buffer);
+
+    // Delivery (TelemetryFlush.cpp).
+    // Discovery has the service definitions and the service has an endpoint.
+    bool canSend() const;
+    static const char* _getBufferTypeName(int64_t bufferId);
+    int32_t _flushQueue(int32_t requestId, EventBuffer& buffer, const string* sessionKey);
+    int32_t exchange(Container& payload, Container& response);
+    // Appends from's requests to into's and deletes from.
+    static void mergeBatch(Container& into, Container& from);
+    void _handleFlushResponse(Container& payload, Container& response);
+
+    // Self-reports (TelemetrySelfReports.cpp).
+    int32_t _queueStatistics();
     int32_t queueForCommandThread(Container* event, uint32_t flags, int32_t requestId, const string* sessionId);
     void logIntake(Container& event, bool queued, uint32_t flags, int32_t requestId);
 
@@ -164,7 +192,7 @@ private:
     void _clearEventInfos();
     Container* groupListOfStore();
 
-    // The configuration cache: stand-ins until delivery is built.
+    // The configuration cache (TelemetryConfigCache.cpp).
     bool _saveConfigsToCache(Container& cache);
     bool _loadConfigsFromCache(Container& cache);
 
@@ -191,7 +219,7 @@ private:
     uint64_t m_sequenceNumber = 0;
     std::map<string, EventInfo*> m_eventInfos;
 
-    // The flush stand-in's record.
+    // The record of flush calls.
     uint64_t m_flushes = 0;
     FlushRequest m_lastFlush;
 };

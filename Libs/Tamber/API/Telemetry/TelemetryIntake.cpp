@@ -50,23 +50,32 @@ int32_t Telemetry::QueueEvent(Container* event, uint32_t flags, int32_t requestI
     if (!onCommandThread() && (flags & kCallQueued) != 0)
         return queueForCommandThread(event, flags, requestId, sessionId);
 
-    ScopedLock hold(m_lock);
-    if (m_logEventQueueing)
-        logIntake(*event, false, flags, requestId);
-    if (m_activeEvents == nullptr) {
-        Container::destroy(event);
-        return -111;
+    int64_t flushBuffer = -1;
+    int32_t result = 0;
+    {
+        ScopedLock hold(m_lock);
+        if (m_logEventQueueing)
+            logIntake(*event, false, flags, requestId);
+        if (m_activeEvents == nullptr) {
+            Container::destroy(event);
+            return -111;
+        }
+        EventInfo* info = _getEventInfo(*event);
+        if (info == nullptr) {
+            Container::destroy(event);
+            return -100;
+        }
+        _reportStats(info->m_name, *event);
+        const string sessionKey = sessionId != nullptr && !sessionId->empty() ? *sessionId : string("BEST");
+        result = _queueEvent(*info, event, sessionKey);
+        if (result != 0)
+            Container::destroy(event);
+        else if (_shouldFlush(*info->m_buffer))
+            flushBuffer = info->m_bufferId;
     }
-    EventInfo* info = _getEventInfo(*event);
-    if (info == nullptr) {
-        Container::destroy(event);
-        return -100;
-    }
-    _reportStats(info->m_name, *event);
-    const string sessionKey = sessionId != nullptr && !sessionId->empty() ? *sessionId : string("BEST");
-    const int32_t result = _queueEvent(*info, event, sessionKey, flags, requestId);
-    if (result != 0)
-        Container::destroy(event);
+    // Outside the lock: the exchange must not hold up intake on other threads.
+    if (flushBuffer >= 0)
+        FlushQueue(flags, requestId, nullptr, flushBuffer, nullptr);
     return result;
 }
 
@@ -155,8 +164,7 @@ void Telemetry::_reportStats(const string&, Container&)
     // The player-statistics bridge fills this step.
 }
 
-int32_t Telemetry::_queueEvent(EventInfo& info, Container* event, const string& sessionKey, uint32_t flags,
-                               int32_t requestId)
+int32_t Telemetry::_queueEvent(EventInfo& info, Container* event, const string& sessionKey)
 {
     EventBuffer& target = *info.m_buffer;
     if (m_limitsEnabled) {
@@ -179,6 +187,17 @@ int32_t Telemetry::_queueEvent(EventInfo& info, Container* event, const string& 
         if (m_logEventStats)
             Logger::log(0, "Dropping Event due to priority: [%s]", info.m_name.c_str());
         ++target.m_filteredEvents;
+        return 6;
+    }
+
+    // While nothing can be sent the buffer must not grow without bound; what would pass the
+    // cap is refused and counted.
+    if (!canSend() && static_cast<uint64_t>(target.m_queuedBytes) + static_cast<uint64_t>(size) >
+                          static_cast<uint64_t>(TelemetryBuffers::kHardCapBytes)) {
+        if (m_logEventStats)
+            Logger::log(0, "Dropping Event, the buffer is full while the service is unreachable: [%s]",
+                        info.m_name.c_str());
+        ++target.m_droppedEvents;
         return 6;
     }
 
@@ -208,8 +227,6 @@ int32_t Telemetry::_queueEvent(EventInfo& info, Container* event, const string& 
         target.m_maxInQueue = target.m_eventsSinceFlush;
     if (m_logEventQueueing)
         Logger::log(0, "Buffer Size: %d ", static_cast<int32_t>(target.m_queuedBytes));
-    if (_shouldFlush(target))
-        FlushQueue(flags, requestId, nullptr, info.m_bufferId, nullptr);
     return 0;
 }
 

@@ -87,10 +87,14 @@ public:
     string m_uiMessage;
     string m_uiLabel;
 
-    // 1 while the network runs; -2 and -3 are discovery failures.
-    int32_t networkState = 0;
+    // 1 while the network runs; -2 and -3 are discovery failures. The sign-on API switches it
+    // on the caller's thread while discovery reads it on the command thread.
+    std::atomic<int32_t> networkState{0};
+    // The application's networking switch: 0 on, -1 off. Off, no busy indicator nor
+    // connection dialogue of a platform call appears.
+    std::atomic<int32_t> networkSwitch{0};
     // 2 once service definitions are present; -4 a failure.
-    int32_t listenerState = 0;
+    std::atomic<int32_t> listenerState{0};
     // Never logged nor written to a file.
     string secret;
     void (*serviceStatusCallback)(int32_t status, void* userData) = nullptr;

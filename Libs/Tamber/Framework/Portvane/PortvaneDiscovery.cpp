@@ -28,6 +28,16 @@ constexpr uint32_t kFlagsCacheOnly = TAMBER_REQ_CACHE_READ | TAMBER_REQ_CACHE_ST
 constexpr uint32_t kFlagsNetwork = TAMBER_REQ_CACHE_READ | TAMBER_REQ_CACHE_STALE | TAMBER_REQ_FORCE_NETWORK |
                                    TAMBER_REQ_NETWORK | TAMBER_REQ_NO_SESSION_TRACKING | TAMBER_REQ_NO_CACHE_ERRORS;
 
+// The session's heartbeat switch, with its line when it changes.
+void SetSessionHeartbeats(bool on)
+{
+    Session* session = HeapSingleton<Session>::peekInstance();
+    if (session == nullptr || session->sessionHeartbeatsOn.load() == on)
+        return;
+    Logger::log(1, on ? "Heartbeats have been turned on." : "Heartbeats have been turned off.");
+    session->sessionHeartbeatsOn = on;
+}
+
 Container* ObjectAt(Container& container, const char* key)
 {
     Container* found = nullptr;
@@ -104,7 +114,11 @@ void PortvaneClient::resetServiceDefs(bool dropPending)
 int32_t PortvaneClient::retrieveServiceDefs(int32_t& state)
 {
     resetServiceDefs(true);
+    // Nothing but fatal lines until the client configuration says what may be logged.
+    if (Session* session = HeapSingleton<Session>::peekInstance())
+        session->setLoggingLockdown(true);
     m_verboseLoggingAllowed = false;
+    SetSessionHeartbeats(false);
     TriedList tried;
     int32_t result = 0;
     const string url = m_bootstrapUrl.getUrl();
@@ -149,7 +163,7 @@ int32_t PortvaneClient::retrieveServiceDefs(int32_t& state)
             resetServiceDefs(true);
         Logger::log(4, "PortvaneClient::retrieveServiceDefs: Unable to retrieve Portvane services, services offline.");
     }
-    listenerState = m_state;
+    listenerState = m_state.load();
     state = m_state;
     m_verboseLoggingAllowed = true;
     return result;
@@ -270,6 +284,10 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
         default: break;
         }
     }
+    if (m_state == kStateAtCapacity || !isBlocked())
+        SetSessionHeartbeats(true);
+    else if (m_state == kStateFailedWhiteList || m_state == kStateBanned)
+        SetSessionHeartbeats(false);
     if (isBlocked() && !forced) {
         Container* answer = ObjectAt(response, "result");
         string text;
@@ -286,6 +304,17 @@ int32_t PortvaneClient::requestServiceList(const string& url, Container& respons
         Logger::log(3, "PortvaneClient::_requestServiceList failed.");
     else
         Logger::log(1, "PortvaneClient::_requestServiceList was successful.");
+    // A configuration that allows no debug output beats a setting the application holds.
+    if (!m_verboseLoggingAllowed && common != nullptr) {
+        int32_t heldMode = -1;
+        bool held = false;
+        common->getSavedDebugMode(heldMode, held);
+        Session* session = HeapSingleton<Session>::peekInstance();
+        if (held && session != nullptr) {
+            session->setDebugMode(0);
+            session->setRestLogToFileMode(0);
+        }
+    }
     return configApplied && m_state < kStateServiceDefsRetrieved ? 1 : result;
 }
 

@@ -3,10 +3,7 @@
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 
-#include "Platform/StandInTrace.h"
-
 #include <cmath>
-#include <cstdio>
 
 namespace Graphics
 {
@@ -65,12 +62,6 @@ void VisualEffectSystem::Post(const VFXRequest& request)
 
 void VisualEffectSystem::StopVFX(const VFXKey& key)
 {
-    if (Platform::StandInTrace::IsEnabled())
-    {
-        char line[64];
-        std::snprintf(line, sizeof line, "StopEffects %llu %u", static_cast<unsigned long long>(key.owner), key.id);
-        Platform::StandInTrace::Record("VisualEffectSystem", line);
-    }
     Platform::SpinLockGuard guard(m_StopLock);
     m_Stops.Append(key);
 }
@@ -103,15 +94,6 @@ void VisualEffectSystem::PostImpact(const VFXKey& key, uint32_t impactHash, cons
                                     uint32_t categoryHash, uint32_t typeHash, float scale, bool fog, bool keepAlive,
                                     bool anonymous)
 {
-    // The world view's tests follow which impacts its systems ask for through the trace.
-    if (Platform::StandInTrace::IsEnabled())
-    {
-        char line[192];
-        std::snprintf(line, sizeof line, "PlayEffect %llu %u %u %g %g %g %g %u", static_cast<unsigned long long>(key.owner),
-                      key.id, impactHash, double(transform[12]), double(transform[13]), double(transform[14]),
-                      double(scale), fog ? 1u : 0u);
-        Platform::StandInTrace::Record("VisualEffectSystem", line);
-    }
     if (!m_pOwner)
         return;
     const ImpactResult impact = m_pOwner->FindImpact(impactHash, categoryHash, typeHash);

@@ -105,6 +105,15 @@ std::vector<VFXRequest> VisualEffectSystem::PeekRequests() const
     return out;
 }
 
+std::vector<VFXKey> VisualEffectSystem::PeekStops() const
+{
+    std::vector<VFXKey> out;
+    Platform::SpinLockGuard guard(m_StopLock);
+    out.reserve(m_Stops.Count());
+    m_Stops.ForEach([&](const VFXKey& key) { out.push_back(key); });
+    return out;
+}
+
 int32_t VisualEffectSystem::FindInstance(const VFXKey& key) const
 {
     return m_Live.FindIndex([&](const VFXInstance& instance) {

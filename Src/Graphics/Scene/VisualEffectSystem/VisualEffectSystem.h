@@ -281,6 +281,8 @@ public:
     uint32_t GetPendingRequests() const;
     // Copies of the queued requests, in posting order (tests and the debug overlay).
     std::vector<VFXRequest> PeekRequests() const;
+    // Copies of the queued stops, in posting order.
+    std::vector<VFXKey> PeekStops() const;
     // Counts of instances, models and lights always; the particle figures and limits only while
     // the particle system is ready (zero otherwise).
     const VisualEffectStats& GetStats() const { return m_Stats; }

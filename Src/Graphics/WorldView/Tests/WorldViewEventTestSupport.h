@@ -3,6 +3,7 @@
 // its art configured, and a host that answers what the event handlers ask. Records are sent
 // through the events' own dispatch, so the subscription is part of every test.
 #include "Graphics/WorldView/Landmarks/Tests/FarmArtFixture.h"
+#include "Graphics/WorldView/Tests/EffectArtFixture.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
 #include "Graphics/WorldView/Map/Tests/TranslateFixture.h"
 #include "Graphics/WorldView/Tests/WonderMovieArtFixture.h"
@@ -103,6 +104,8 @@ protected:
         // The landmark system finds its districts and landmarks in the fixture art.
         ASSERT_TRUE(LandmarkArtFixture::Configure(State().landmarkArt));
         LoadAndCreate(MakeCreateInfo(8, 6));
+        // Each impact the world view plays has its own record, so a queued request names it.
+        ASSERT_TRUE(EffectArtFixture::ImpactArt::Get().Install(State().effectArt));
         // The stand-ins' scripted art lives as long as the program: each test starts without.
         WorldViewInternal::WorldViewState& state = State();
         m_Wonders = std::make_unique<WonderMovieArtFixture::Wonders>();
@@ -188,6 +191,29 @@ protected:
         return State().wonderMovies.system.FindMovie(MakePlotKey(x, y));
     }
 
+    // The effect requests ("<owner> <id> <impact>", with position, scale and fog when placed)
+    // and the stops posted since the last call. A frame step empties the queues, so a test
+    // reads them between frames, not across one.
+    std::vector<std::string> NewEffects(bool placed = false)
+    {
+        std::vector<std::string> all = EffectArtFixture::QueuedEffects(State().effects, placed);
+        return Unseen(std::move(all), m_SeenEffects);
+    }
+    std::vector<std::string> NewStops()
+    {
+        return Unseen(EffectArtFixture::QueuedStops(State().effects), m_SeenStops);
+    }
+    static std::vector<std::string> Unseen(std::vector<std::string> all, size_t& seen)
+    {
+        if (all.size() < seen)
+            seen = 0;
+        all.erase(all.begin(), all.begin() + std::ptrdiff_t(seen));
+        seen += all.size();
+        return all;
+    }
+
     EventWorldViewHost m_Events;
+    size_t m_SeenEffects = 0;
+    size_t m_SeenStops = 0;
     std::unique_ptr<WonderMovieArtFixture::Wonders> m_Wonders;
 };

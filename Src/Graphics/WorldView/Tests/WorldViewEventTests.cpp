@@ -14,7 +14,6 @@
 #include <algorithm>
 
 #include <functional>
-#include <sstream>
 #include <string_view>
 
 namespace
@@ -22,26 +21,16 @@ namespace
 using EventLines = std::vector<std::string>;
 using namespace WorldViewEvents;
 
-// The trace lines that start with one of the prefixes; effect lines cut to their first words
-// (the world position depends on the grid).
+// The trace lines that start with one of the prefixes.
 EventLines Pick(const EventLines& lines, std::initializer_list<const char*> prefixes)
 {
-    EventLines kept = TraceLinesWith(lines, prefixes);
-    for (std::string& line : kept)
-        if (line.rfind("VisualEffectSystem PlayEffect", 0) == 0)
-        {
-            std::istringstream words(line);
-            std::string word, head;
-            for (int i = 0; i < 5 && words >> word; ++i)
-                head += (i ? " " : "") + word;
-            line = head;
-        }
-    return kept;
+    return TraceLinesWith(lines, prefixes);
 }
 
-std::string Effect(uint32_t hash)
+// An anonymous request for the named impact, as NewEffects describes it.
+std::string Effect(const char* impact)
 {
-    return "VisualEffectSystem PlayEffect 0 0 " + std::to_string(hash);
+    return std::string("0 0 ") + impact;
 }
 
 // How many of the list's linked slots hold the delegate.
@@ -225,7 +214,7 @@ TEST_F(WorldViewEventTest, UnitEventsDriveTheUnitContext)
                  Put<int32_t>(r, at[i], i + 1);
              Send<GameCoreEvent::UnitAddedToMap>(r);
          },
-         {Effect(kEffectUnitCreated)},
+         {Effect("UNIT_CREATED")},
          [&] {
              const UnitVisual* added = unit(77);
              ASSERT_NE(added, nullptr);
@@ -305,7 +294,7 @@ TEST_F(WorldViewEventTest, UnitEventsDriveTheUnitContext)
              Put<uint64_t>(a, 8, 92);
              Send<GameCoreEvent::UnitFormArmy>(a);
          },
-         {Effect(kEffectCorpsFormed)},
+         {Effect("UNIT_CORPS_FORMED")},
          [] {}},
         {"great person",
          [] {
@@ -328,8 +317,10 @@ TEST_F(WorldViewEventTest, UnitEventsDriveTheUnitContext)
     {
         SCOPED_TRACE(c.name);
         Take();
+        NewEffects();
         c.send();
-        EXPECT_EQ(Pick(Take(), {"UnitContext", "VisualEffectSystem PlayEffect"}), c.expected);
+        EXPECT_EQ(Pick(Take(), {"UnitContext"}), EventLines{});
+        EXPECT_EQ(NewEffects(), c.expected);
         c.check();
     }
     ASSERT_EQ(m_Events.audioUnits.size(), 1u);
@@ -350,7 +341,7 @@ TEST_F(WorldViewEventTest, CityEventsAndProjectMoviesFollowTheGameKind)
     Put<uint64_t>(population, 8, 0x00000001000Au);
     Put<int32_t>(population, 16, 4);
     Send<GameCoreEvent::CityPopulationChanged>(population);
-    EXPECT_EQ(Pick(Take(), {"VisualEffectSystem PlayEffect"}), (EventLines{Effect(kEffectCityCreated)}));
+    EXPECT_EQ(NewEffects(), (EventLines{Effect("CITY_CREATED")}));
     const CityRecord* city = State().landmarks.FindCity(65546);
     ASSERT_NE(city, nullptr);
     EXPECT_EQ(city->centrePlot, MakePlotKey(1, 1));
@@ -432,8 +423,8 @@ TEST_F(WorldViewEventTest, DistrictEventsNeedLandmarkArtForTheLandmarkSystem)
     auto harbourRecord = district(1, 50, 0);
     Send<GameCoreEvent::DistrictAddedToMap>(harbourRecord);
     EXPECT_NE(State().clutterPlots.GetSlot(3, 2, 2)->flags & kClutterSlotSuppressed, 0u);
-    EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "RouteSystem", "UnitContext", "VisualEffectSystem PlayEffect"}),
-              (EventLines{Effect(kEffectDistrictCreated)}));
+    EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "RouteSystem", "UnitContext"}), EventLines{});
+    EXPECT_EQ(NewEffects(), (EventLines{Effect("DISTRICT_CREATED")}));
     EXPECT_TRUE(routeDistrict());
     EXPECT_EQ(State().routes.Changed().size(), 1u);
     EXPECT_EQ(State().units.GetPlotCell(3, 2).district, static_cast<uint32_t>(std::stoul(harbour)));
@@ -449,12 +440,13 @@ TEST_F(WorldViewEventTest, DistrictEventsNeedLandmarkArtForTheLandmarkSystem)
     m_Events.suppressDistrictEffect = true;
     auto core = district(0, 100, 0);
     Send<GameCoreEvent::DistrictAddedToMap>(core);
-    EXPECT_TRUE(Pick(Take(), {"LandmarkSystem", "VisualEffectSystem PlayEffect", "RouteSystem"}).empty());
+    EXPECT_TRUE(Pick(Take(), {"LandmarkSystem", "RouteSystem"}).empty());
+    EXPECT_TRUE(NewEffects().empty());
     EXPECT_TRUE(routeDistrict());
     EXPECT_EQ(districtAt()->wanted.state, 8) << "the core district has no landmark art";
     auto pillaged = district(1, 100, 1);
     Send<GameCoreEvent::DistrictAddedToMap>(pillaged);
-    EXPECT_TRUE(Pick(Take(), {"VisualEffectSystem PlayEffect"}).empty());
+    EXPECT_TRUE(NewEffects().empty());
     EXPECT_EQ(districtAt()->wanted.state, 4);
 
     struct Damage
@@ -626,8 +618,8 @@ TEST_F(WorldViewEventTest, DistrictBuildingRestorePlacesEntriesInOrderAndRefresh
     Send<GameCoreEvent::DistrictBuildingRestore>(r);
     ASSERT_EQ(State().routes.Changed().size(), 1u);
     EXPECT_EQ(State().routes.Changed()[0]->plot, MakePlotKey(2, 1));
-    EXPECT_TRUE(Pick(Take(), {"RouteSystem", "LandmarkSystem", "UnitContext", "VisualEffectSystem PlayEffect"}).empty())
-        << "a restore plays nothing";
+    EXPECT_TRUE(Pick(Take(), {"RouteSystem", "LandmarkSystem", "UnitContext"}).empty());
+    EXPECT_TRUE(NewEffects().empty()) << "a restore plays nothing";
     const WonderMovies::WonderMovie* movie = Movie(2, 1);
     ASSERT_NE(movie, nullptr);
     EXPECT_EQ(movie->GetAssetState(), WonderMovies::kConstruction);

@@ -5,6 +5,7 @@
 #include "Graphics/WorldView/Overlays/OverlayDrawMask.h"
 #include "Graphics/Scene/FOWVisibilityGrid.h"
 #include "Graphics/WorldView/Tests/WorldViewEventTestSupport.h"
+#include "Graphics/Scene/VisualEffectSystem/Tests/VFXTesting.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Platform/TextHash.h"
 
@@ -23,10 +24,6 @@ MapLines Only(const MapLines& lines, std::initializer_list<const char*> prefixes
     return TraceLinesWith(lines, prefixes);
 }
 
-size_t CountPrefix(const MapLines& lines, const char* prefix)
-{
-    return Only(lines, {prefix}).size();
-}
 } // namespace
 
 class WorldViewMapEventTest : public WorldViewEventTest
@@ -904,7 +901,6 @@ TEST_F(WorldViewLensEventTest, WonderRevealHidesYieldIconsOnlyWhenShown)
 
 TEST_F(WorldViewLensEventTest, SelectionEffectIsKeyedSoClearingTheLensStopsIt)
 {
-    const std::string selected = std::to_string(kEffectUnitSelected);
     auto position = [](uint8_t layer, uint8_t world, float x, float y, float z) {
         auto r = Record<SerialEvent::LensUpdateSelectedPosition>();
         r.m_uLayer = layer;
@@ -915,17 +911,17 @@ TEST_F(WorldViewLensEventTest, SelectionEffectIsKeyedSoClearingTheLensStopsIt)
         Send<SerialEvent::LensUpdateSelectedPosition>(r);
     };
     position(41, 1, 10.0f, 20.0f, 3.0f);
-    EXPECT_EQ(Only(Take(), {"VisualEffectSystem"}),
-              (MapLines{"VisualEffectSystem PlayEffect 0 41 " + selected + " 10 20 3 1 0"}));
+    EXPECT_EQ(NewEffects(true), (MapLines{"0 41 UNIT_SELECTED 10 20 3 1 0"})) << "keyed by its layer, not fog-tested";
     position(40, 1, 10.0f, 20.0f, 3.0f);
-    EXPECT_EQ(Only(Take(), {"VisualEffectSystem"}), MapLines{});
+    EXPECT_EQ(NewEffects(), MapLines{});
+    EXPECT_EQ(NewStops(), MapLines{});
     const float nan = std::numeric_limits<float>::quiet_NaN();
     position(41, 1, nan, 20.0f, 3.0f);
     position(41, 1, 1.0f, std::numeric_limits<float>::infinity(), 3.0f);
-    EXPECT_EQ(CountPrefix(Take(), "VisualEffectSystem PlayEffect"), 0u) << "a non-finite world position plays nothing";
+    EXPECT_EQ(NewEffects().size(), 0u) << "a non-finite world position plays nothing";
     position(41, 0, nan, 1e30f, 0.0f);
     position(41, 0, 1e30f, -1e30f, 0.0f);
-    EXPECT_EQ(CountPrefix(Take(), "VisualEffectSystem PlayEffect"), 2u) << "a plot from any bits is still a plot";
+    EXPECT_EQ(NewEffects(), (MapLines{"0 41 UNIT_SELECTED", "0 41 UNIT_SELECTED"})) << "a plot from any bits is still a plot";
     // A plot is posted as two 32-bit integers in the position's bytes: the effect plays at it.
     auto plot = Record<SerialEvent::LensUpdateSelectedPosition>();
     plot.m_uLayer = 41;
@@ -936,11 +932,12 @@ TEST_F(WorldViewLensEventTest, SelectionEffectIsKeyedSoClearingTheLensStopsIt)
     float centre[3];
     PlotWorldPosition(3, 4, centre);
     char expected[128];
-    std::snprintf(expected, sizeof expected, "VisualEffectSystem PlayEffect 0 41 %s %g %g %g 1 0", selected.c_str(),
-                  centre[0], centre[1], centre[2]);
-    EXPECT_EQ(Only(Take(), {"VisualEffectSystem"}), (MapLines{expected}));
+    std::snprintf(expected, sizeof expected, "0 41 UNIT_SELECTED %g %g %g 1 0", centre[0], centre[1], centre[2]);
+    EXPECT_EQ(NewEffects(true), (MapLines{expected}));
+    EXPECT_EQ(NewStops(), MapLines{});
     Clear(41);
-    EXPECT_EQ(Only(Take(), {"VisualEffectSystem"}), (MapLines{"VisualEffectSystem StopEffects 0 41"}));
+    EXPECT_EQ(NewStops(), (MapLines{"0 41"}));
+    EXPECT_EQ(NewEffects(), MapLines{}) << "clearing plays nothing new";
 }
 
 TEST_F(WorldViewLensEventTest, CombatantsHighlightsAndFocusTakeOnlyWhatIsValid)
@@ -1025,12 +1022,55 @@ TEST_F(WorldViewMapEventTest, FalloutEventsPlayTheFalloutEffectOnTheirPlotsEachF
     EXPECT_NEAR(entries[0].x, centre.x, 1e-3f);
     EXPECT_NEAR(entries[0].y, centre.y, 1e-3f);
 
-    Take();
+    // Each frame posts the plot's effect, keyed by the fallout and the plot; the fog hides it
+    // until the plot is seen.
     RenderView view;
-    WorldView_Update(0, view);
-    const MapLines effects = Only(Take(), {"VisualEffectSystem PlayEffect"});
-    ASSERT_EQ(effects.size(), 1u);
-    EXPECT_NE(effects[0].find(" 35 " + std::to_string(Platform::HashStringConstexpr("NUCLEAR_FALLOUT")) + " "),
-              std::string::npos)
-        << effects[0];
+    view.frameTime = 1.0f / 30.0f;
+    // Particles that know the fallout's definition, so its effect can start.
+    struct Particles
+    {
+        VFXTesting::FakeParticles fake;
+        Particles()
+        {
+            fake.emitters[EffectArtFixture::ImpactArt::DefinitionKey("NUCLEAR_FALLOUT")] = {1, 0, 0};
+            State().effects.SetParticles(&fake);
+        }
+        ~Particles()
+        {
+            State().effects.DestroyAll(0);
+            State().effects.SetParticles(&State().particleEffects);
+        }
+    } particles;
+    const Graphics::VisualEffectSystem& effects = State().effects;
+    const Graphics::VFXKey key(&State().fallout, entries[0].plotIndex, 0, 0);
+    // With the game view shown the render runs the effects' step after the update.
+    const auto frame = [&view] {
+        WorldView_Update(0, view);
+        WorldViewInternal::UpdateEffects(State(), 0, view);
+    };
+    frame();
+    EXPECT_LT(effects.FindInstance(key), 0) << "an unseen plot shows no fallout";
+    SendVisibility<GameCoreEvent::PlotVisibilityChanged>(3, 4, 2);
+    frame();
+    const int32_t live = effects.FindInstance(key);
+    ASSERT_GE(live, 0) << "the plot's effect is live after the frame";
+    const Graphics::VFXInstance& instance = effects.GetInstance(uint32_t(live));
+    EXPECT_EQ(EffectArtFixture::ImpactArt::Get().NameOf(instance.asset), "NUCLEAR_FALLOUT");
+    EXPECT_NEAR(instance.position[0], centre.x, 1e-3f);
+    EXPECT_NEAR(instance.position[1], centre.y, 1e-3f);
+    EXPECT_EQ(instance.hex[0], 3);
+    EXPECT_EQ(instance.hex[1], 4);
+    uint32_t plays = 0;
+    for (uint32_t i = 0; i < effects.GetLiveCount(); ++i)
+        plays += EffectArtFixture::ImpactArt::Get().NameOf(effects.GetInstance(i).asset) == "NUCLEAR_FALLOUT";
+    EXPECT_EQ(plays, 1u) << "one effect for the one plot left";
+
+    // Posted again each frame it stays; once the plot clears it ends with the next frame.
+    frame();
+    EXPECT_GE(effects.FindInstance(key), 0);
+    fallout(3, 4, 0);
+    frame();
+    frame();
+    EXPECT_LT(effects.FindInstance(key), 0);
+    PlotVisibilityMap::Get().Release();
 }

@@ -139,7 +139,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if "generate" in reply:
             self.send_generated(int(reply.get("status", 200)), int(reply["generate"]))
             return
-        if "json" in reply:
+        if "batch" in reply:
+            payload = json.dumps(batch_body(text, reply["batch"])).encode("utf-8")
+        elif "json" in reply:
             payload = json.dumps(reply["json"]).encode("utf-8")
         else:
             payload = reply.get("body", "").encode("utf-8")
@@ -195,6 +197,35 @@ def default_body(text):
     elif isinstance(request, dict) and isinstance(request.get("header"), dict) and "appContext" in request["header"]:
         header["appContext"] = request["header"]["appContext"]
     return {"header": header, "result": {}}
+
+
+def batch_body(text, extra):
+    """A coalesced answer: one success per request, each echoing its "appContext". extra is
+    {"header": {...}} merged into every answer's header, or {"headers": [{...}, ...]} by position;
+    "count_delta" makes the answer shorter or longer than the batch."""
+    try:
+        request = json.loads(text) if text else {}
+    except ValueError:
+        request = {}
+    requests = request.get("requests") if isinstance(request, dict) else None
+    requests = requests if isinstance(requests, list) else []
+    responses = []
+    for index, each in enumerate(requests):
+        header = {"code": 0}
+        sent = each.get("header") if isinstance(each, dict) else None
+        if isinstance(sent, dict) and "appContext" in sent:
+            header["appContext"] = sent["appContext"]
+        header.update(extra.get("header", {}))
+        by_position = extra.get("headers", [])
+        if index < len(by_position):
+            header.update(by_position[index])
+        responses.append({"header": header, "result": {}})
+    delta = int(extra.get("count_delta", 0))
+    if delta < 0:
+        responses = responses[:len(responses) + delta]
+    elif delta > 0:
+        responses += [{"header": {"code": 0}, "result": {}}] * delta
+    return {"responses": responses, "count": len(responses)}
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

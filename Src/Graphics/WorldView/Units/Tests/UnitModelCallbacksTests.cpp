@@ -118,14 +118,6 @@ protected:
         Platform::StandInTrace::Disable();
         g_pReplayed = nullptr;
     }
-    std::vector<std::string> EffectCalls() const
-    {
-        std::vector<std::string> lines;
-        for (const std::string& line : Platform::StandInTrace::Take())
-            if (line.rfind("VisualEffectSystem", 0) == 0)
-                lines.push_back(line);
-        return lines;
-    }
 
     UnitMemberModelVis vis;
     UnitMemberModelVis targetVis;
@@ -175,7 +167,8 @@ TEST_F(UnitModelCallbacksTest, TriggersDoNothingWithoutAContextOrAUnit)
         UnitModelCallbacks::Build(set, nullptr, nullptr, nullptr, nullptr);
         for (uint32_t entry = 1; entry < UnitModelCallbacks::CallbackSet::kTriggerCallbacks; ++entry)
             set.triggers[entry](0, raising, nullptr, data);
-        EXPECT_TRUE(EffectCalls().empty());
+        EXPECT_EQ(effects.GetPendingRequests(), 0u);
+        EXPECT_TRUE(effects.PeekStops().empty());
         EXPECT_EQ(context.caches[0].Used(), 0u);
         EXPECT_TRUE(posts.calls.empty());
     }
