@@ -321,4 +321,15 @@ TEST(LandmarkVisualBuilder, TheCityBlockerStopsBelowSixteenBitIndices)
     EXPECT_EQ(points.size(), 65532u) << "whole blocks up to the limit";
     EXPECT_EQ(indices.size(), 65532u / 4 * 6);
     EXPECT_TRUE(std::all_of(indices.begin(), indices.end(), [&](uint16_t i) { return i < points.size(); }));
+
+    // A walled district's outline that would not fit is left out whole as well.
+    const std::vector<DistrictBlock> full(65532 / 4, block), none;
+    WorldView::DistrictOutline ring;
+    for (int c = 0; c < 6; ++c)
+        ring.points.insert(ring.points.end(), 2, ZhqVector3{float(c % 3), float(c / 3), 0.0f});
+    const std::vector<DistrictBlock>* walledSets[] = {&full, &none};
+    const WorldView::DistrictOutline* outlines[] = {nullptr, &ring};
+    ASSERT_TRUE(LandmarkVisuals::BuildCityBlockerMesh(walledSets, 2, points, indices, outlines));
+    EXPECT_EQ(points.size(), 65532u);
+    EXPECT_EQ(indices.size(), 65532u / 4 * 6);
 }
