@@ -16,6 +16,7 @@
 #include "Graphics/Libraries/ModelLibrary.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/SubmissionList.h"
 #include "Graphics/Tests/RecordedFrame.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/WorldView.h"
@@ -99,6 +100,8 @@ protected:
         App::GameCoreUIManager::SetInstance(new App::GameCoreUIManager());
         App::GameCoreUIManager::GetInstance()->EnableLenses();
         EventSystem_Serial::Discard();
+        // A frame an earlier test left open may name streams that are gone: dropped unread.
+        Graphics::SubmissionList::EndFrame();
     }
     void TearDown() override
     {
@@ -113,10 +116,10 @@ protected:
     }
 
     // One frame of the game view; the lens-model pass sets it recorded (the scene pass of the
-    // same name is left out), each as the geometry of its draws.
+    // same name is left out), each as the geometry of its draws. The frame ends here, while its
+    // streams live.
     std::vector<std::vector<uint32_t>> Frame()
     {
-        Graphics::EndCommandFrame();
         EventSystem_Serial::Publish();
         App::GameViewFrameInfo frame{};
         frame.frameTime = 0.1f;
@@ -138,6 +141,7 @@ protected:
                         geometry.push_back(draw.record.state);
                     }
             }
+        Graphics::EndCommandFrame();
         return sets;
     }
 
