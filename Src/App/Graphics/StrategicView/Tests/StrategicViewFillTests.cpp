@@ -1,5 +1,6 @@
 // The map fill at load against a small test map and test art: the walk order and its variant
 // draws, the stops at undrawable terrain, rivers, owners and visibility.
+#include "App/Graphics/StrategicView/StrategicViewArtReload.h"
 #include "App/Graphics/StrategicView/StrategicViewFill.h"
 #include "App/Graphics/StrategicView/StrategicViewLoad.h"
 #include "App/Graphics/StrategicView/StrategicViewState.h"
@@ -82,6 +83,9 @@ public:
     {
         return nameHash == kTreeSprite ? &m_TreeSprite : nullptr;
     }
+    const StrategicViewSpriteDef& Tree() const { return m_TreeSprite; }
+    // A reload that lost the last variants of a terrain.
+    void KeepVariants(uint32_t nameHash, size_t count) { m_Types[nameHash].entries.resize(count); }
     const uint32_t* TranslateTerrain(uint32_t terrainType) const override
     {
         auto found = m_Translation.find(terrainType);
@@ -450,6 +454,62 @@ TEST_F(StrategicViewFillTest, TheDominantNeighbourTerrainWins)
     ASSERT_TRUE(StrategicView_FillPlotTerrain(*m_pState, marsh, m_Art));
     EXPECT_EQ(PlotCell(*m_pState, 2, 2).m_nTerrainType[2], int32_t(kHillsName));
     EXPECT_EQ(PlotCell(*m_pState, 2, 2).m_nTerrainCategory[2], 1);
+}
+
+TEST_F(StrategicViewFillTest, ATerrainArtReloadResolvesEverySlotAgain)
+{
+    TestMap map(5, 4);
+    map.At(2, 1).terrainType = kHills;
+    map.At(3, 2).visibility = 2;
+    Load(5, 4);
+    ASSERT_TRUE(StrategicView_FillPlotTerrain(*m_pState, map, m_Art));
+    m_pState->GetGrid().FillEdgeRows();
+    m_pState->Update(0);
+
+    TestArt reloaded;
+    reloaded.KeepVariants(kGrassName, 1); // grass plots past variant 0 lose their textures
+    StrategicView_ReresolveTerrainArt(*m_pState, reloaded);
+    const StrategicViewCellGrid& grid = m_pState->GetGrid();
+    for (int32_t y = 0; y < grid.GetHeight(); ++y)
+        for (int32_t x = 0; x < grid.GetWidth(); ++x)
+        {
+            const StrategicViewCell& cell = *grid.GetCell(x, y);
+            EXPECT_NE(cell.m_uDirty & kDirtyPlotData, 0u);
+            for (int slot = 0; slot < 3; ++slot)
+            {
+                SCOPED_TRACE(testing::Message() << x << ", " << y << " slot " << slot);
+                const int32_t type = cell.m_nTerrainType[slot];
+                ASSERT_NE(type, 0);
+                const StrategicViewTerrainType* now = reloaded.FindTerrainType(uint32_t(type));
+                const size_t variant = size_t(cell.m_nTerrainEntry[slot]);
+                const bool lost = variant >= now->entries.size();
+                EXPECT_EQ(cell.m_pVisibleSprite[slot], lost ? nullptr : &now->entries[variant].visible);
+                EXPECT_EQ(cell.m_pRevealedSprite[slot], lost ? nullptr : &now->entries[variant].revealed);
+            }
+        }
+    // One terrain sprite a grass plot whose variant was found, each on the reloaded art and with
+    // its plot's visibility; none for the hills, whose art names no sprite.
+    const SpriteList& terrain = m_pState->GetSprites().List(kListTerrain);
+    size_t expected = 0;
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 5; ++x)
+        {
+            const SpriteRecord* record = terrain.FindByKey(StrategicView_SpritePlotCode(x, y));
+            const StrategicViewCell& cell = PlotCell(*m_pState, x, y);
+            const bool found = cell.m_nTerrainType[2] == int32_t(kGrassName) && cell.m_nTerrainEntry[2] == 0;
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            if (!found)
+            {
+                EXPECT_EQ(record, nullptr);
+                continue;
+            }
+            ++expected;
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->art, &reloaded.Tree());
+            EXPECT_EQ(record->state, x == 3 && y == 2 ? 2 : 0);
+        }
+    EXPECT_GT(expected, 0u);
+    EXPECT_EQ(terrain.Size(), expected);
 }
 
 class OneParkSource final : public IStrategicViewParkSource
