@@ -62,4 +62,15 @@ void StrategicView_ReresolveTerrainArt(StrategicViewState& state, const IStrateg
             cell.m_uDirty |= kDirtyPlotData;
         }
 }
+
+void StrategicView_ReassignBlendArt(StrategicViewState& state,
+                                    const std::vector<StrategicViewTerrainBlendArt>& blends,
+                                    const std::vector<const BlendCornersEntry*>& corners)
+{
+    if (state.IsDisabled() || state.GetGrid().IsEmpty())
+        return;
+    Math::TinyMT random(StrategicViewState::kSeed);
+    state.GetGrid().AssignCellArt(blends, corners, random, StrategicViewState::kSeed);
+    state.GetGrid().MarkAllDirty();
+}
 } // namespace StrategicView

@@ -599,6 +599,52 @@ TEST(StrategicViewLoadTest, ALoadFillsThenFinishesTheGridOrStopsAtTheFirstBadPlo
     EXPECT_TRUE(map.visited.empty());
 }
 
+TEST(StrategicViewLoadTest, ABlendReloadPicksAsAFreshLoadWould)
+{
+    TestArt art;
+    BlendEntry first;
+    first.m_eBlendType = 0xFFFFFFFFu;
+    BlendEntry second = first;
+    BlendCornersEntry corner;
+    BlendCornersEntry otherCorner;
+    const std::vector<StrategicViewTerrainBlendArt> blends = {{kGrassName, &first, {}, {}},
+                                                              {kGrassName, &second, {}, {}}};
+    const std::vector<const BlendCornersEntry*> corners = {&corner, &otherCorner};
+    TestMap map(7, 5);
+    StrategicViewLoadSources sources;
+    sources.map = &map;
+    sources.terrainArt = &art;
+    sources.blends = &blends;
+    sources.blendCorners = &corners;
+    StrategicViewLoadRecord record;
+    record.mapWidth = 7;
+    record.mapHeight = 5;
+    auto state = std::make_unique<StrategicViewState>();
+    state->Init(0);
+    ASSERT_TRUE(StrategicView_LoadMap(*state, record, sources));
+    std::vector<std::pair<const BlendEntry*, const BlendCornersEntry*>> loaded;
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 7; ++x)
+            loaded.emplace_back(state->GetGrid().GetCell(x, y)->m_pTerrainBlend,
+                                state->GetGrid().GetCell(x, y)->m_pTerrainBlendCorners);
+
+    // Scramble the picks, then reload: the same picks come back, and every cell is rebuilt.
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 7; ++x)
+            state->GetGrid().GetCell(x, y)->m_pTerrainBlend = nullptr;
+    state->Update(0);
+    StrategicView_ReassignBlendArt(*state, blends, corners);
+    size_t i = 0;
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 7; ++x, ++i)
+        {
+            const StrategicViewCell& cell = *state->GetGrid().GetCell(x, y);
+            EXPECT_EQ(cell.m_pTerrainBlend, loaded[i].first) << x << ", " << y;
+            EXPECT_EQ(cell.m_pTerrainBlendCorners, loaded[i].second) << x << ", " << y;
+            EXPECT_EQ(cell.m_uDirty & kDirtyAll, uint32_t(kDirtyAll)) << x << ", " << y;
+        }
+}
+
 TEST(StrategicViewFillTables, DirectionsAndCategories)
 {
     const uint32_t edges[] = {0, 16, 1, 4, 32, 2, 8, 0};
