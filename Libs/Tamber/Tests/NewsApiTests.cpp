@@ -9,12 +9,15 @@
 #include "ContentRig.h"
 #include "Platform/Time.h"
 #include "TamberTestSupport.h"
+#include "TelemetryRig.h"
 #include "Tamber/API/DataServiceTable.h"
 #include "Tamber/API/News/News.h"
 #include "Tamber/API/Telemetry/Telemetry.h"
+#include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TokenStore.h"
 
 namespace NewsApiTests {
@@ -209,11 +212,35 @@ TEST_F(NewsRig, CallsWaitForAConfigurationAndForTheNetwork)
     EXPECT_EQ(rig->requestCount("/news"), 1);
 }
 
-TEST_F(NewsRig, DefinitionsWithoutServicesStartNoFetch)
+std::string g_endpoint;
+tamber::string Endpoint(const tamber::string&)
 {
+    return g_endpoint.c_str();
+}
+
+// Only a full set of definitions outside pre-cache mode fetches, and then on the command thread.
+TEST_F(NewsRig, ServiceDefinitionsFetchTheConfigurationOnTheCommandThread)
+{
+    rig->script("\"/news\": [" + configReply(configResult()) + "]");
+    g_endpoint = url("/news");
+    tamber::APIPluggable::setEndpointLookup(&Endpoint);
     news->onServiceDefsRetrieved(true);
     EXPECT_TRUE(news->m_restUrl.empty());
+    tamber::COMMON* common = tamber::HeapSingleton<tamber::COMMON>::getInstance();
+    common->precacheMode = 1;
+    news->onServiceDefsRetrieved(false);
+    common->precacheMode = 0;
+    EXPECT_STREQ(news->m_restUrl.c_str(), g_endpoint.c_str());
     EXPECT_EQ(rig->requestCount("/news"), 0);
+    EXPECT_FALSE(news->configAvailable());
+
+    news->onServiceDefsRetrieved(false);
+    EXPECT_TRUE(TamberTest::waitUntil([&] { return news->configAvailable(); }));
+    EXPECT_EQ(rig->requestCount("/news"), 1);
+    EXPECT_TRUE(TamberTest::logHas("News::getServerConfig(08800000): Command "));
+    tamber::APIPluggable::setEndpointLookup(nullptr);
+    tamber::ThreadCommand& commands = tamber::ThreadCommand::getInstance();
+    EXPECT_TRUE(TamberTest::waitUntil([&] { return commands.queuedCount() == 0 && !commands.hasBusyCommand(); }));
 }
 
 TEST_F(NewsRig, InvalidParametersAreRefusedBeforeAnyRequest)
@@ -421,6 +448,40 @@ TEST_F(NewsRig, AnAnswerShortOfTheWindowsIsRefused)
         EXPECT_TRUE(result.empty()) << body << ": " << Json(result);
     }
     EXPECT_EQ(published(), 0);
+}
+
+// With a definition for it, each handed-out item is filed once in the telemetry buffer.
+TEST_F(NewsRig, HandedOutItemsReachTheTelemetryBuffer)
+{
+    ASSERT_EQ(configure(), 0);
+    Container definitions;
+    ASSERT_TRUE(definitions.parseJson(
+        TelemetryTest::answer("app", "{}", TelemetryTest::group(TelemetryTest::kGroupA, R"({"name": "NewsPublished"})"))
+            .c_str()));
+    ASSERT_EQ(telemetry->_processServerConfig(definitions), 0);
+    rig->script("\"/news\": [" +
+                itemsReply({entry("[" + item("a", -5, 5) + ", " + item("b", -5, 5) + ", " + item("late", 5, 9) + "]")}) +
+                "]");
+    Container tags;
+    Container result;
+    ASSERT_EQ(news->FindItems(kRequest, 0, 0, 5, 0, 0, 0, "en-US", tags, result, nullptr), 0);
+    const auto filedJson = [&] {
+        std::string all;
+        tamber::ScopedLock hold(telemetry->lock());
+        for (const auto& [session, byPriority] : telemetry->buffer(0).m_queue)
+            for (const auto& [priority, events] : byPriority)
+                for (const auto& one : events)
+                    all += Json(*one.m_event) + "\n";
+        return all;
+    };
+    ASSERT_TRUE(TamberTest::waitUntil([&] {
+        tamber::ScopedLock hold(telemetry->lock());
+        return telemetry->buffer(0).m_queuedCount == 2;
+    })) << filedJson();
+    const std::string filed = filedJson();
+    EXPECT_NE(filed.find("\"itemId\":\"a\""), std::string::npos) << filed;
+    EXPECT_NE(filed.find("\"itemId\":\"b\""), std::string::npos) << filed;
+    EXPECT_EQ(filed.find("late"), std::string::npos) << filed;
 }
 
 std::atomic<int32_t> g_arrived{0};

@@ -2,6 +2,7 @@
 // The news service's client: its configuration (channels and time windows) fetched from the
 // service, the current and recently ended items of one channel and locale found over those
 // windows in one coalesced request, and telemetry of the items handed out and read.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -86,7 +87,8 @@ private:
     int32_t runTriggerEvent(uint32_t flags, int32_t eventType, const string& itemId, Container& result);
 
     Config m_config;
-    bool m_configAvailable = false;
+    // Written by a fetch on the command thread, read by callers on theirs.
+    std::atomic<bool> m_configAvailable{false};
 };
 
 } // namespace tamber
