@@ -439,7 +439,8 @@ TEST_F(NewsRig, AnAnswerShortOfTheWindowsIsRefused)
     const std::string bodies[] = {std::string(replies[0]) + one + "]}}",
                                   std::string(replies[1]) + one + ", " + one + ", " + one + "]}}",
                                   R"({"json": {"count": 2, "responses": {"a": 1}}})",
-                                  R"({"status": 200, "body": "not json"})"};
+                                  R"({"status": 200, "body": "not json"})",
+                                  R"({"status": 200, "body": ")" + std::string(4000, '[') + R"("})"};
     for (const std::string& body : bodies) {
         rig->script("\"/news\": [" + body + "]");
         Container tags;
@@ -490,6 +491,25 @@ void Arrived(int32_t requestId, int32_t packed, void*)
 {
     g_result = (packed << 8) >> 8;
     g_arrived = requestId;
+}
+
+// A long window answer is walked only as far as the page needs.
+TEST_F(NewsRig, ALongAnswerIsWalkedToThePageOnly)
+{
+    ASSERT_EQ(configure(), 0);
+    std::string items = "[";
+    for (int i = 0; i < 3000; ++i)
+        items += (i == 0 ? "" : ", ") + item(("n" + std::to_string(i)).c_str(), -5, 5);
+    rig->script("\"/news\": [" + itemsReply({entry(items + "]")}) + "]");
+    Container tags;
+    Container result;
+    ASSERT_EQ(news->FindItems(kRequest, 0, 3, 2, 0, 0, 0, "en-US", tags, result, nullptr), 0);
+    Container& params = *result.Get(staticstring("params")).AsContainer();
+    EXPECT_EQ(intAt(params, "count"), 2);
+    bool more = false;
+    params.findBool(staticstring("hasMore"), more);
+    EXPECT_TRUE(more);
+    EXPECT_EQ(published(), 2);
 }
 
 TEST_F(NewsRig, AQueuedCallRunsOnTheCommandThread)
