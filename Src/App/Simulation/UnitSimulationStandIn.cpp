@@ -1,5 +1,6 @@
 #include "App/Simulation/UnitSimulationStandIn.h"
 
+#include "App/Simulation/UnitVisualHandlerBridge.h"
 #include "Graphics/WorldView/Units/UnitMovementTypes.h"
 #include "Graphics/WorldView/Units/UnitVisualCallbacks.h"
 
@@ -200,11 +201,13 @@ void UnitSimulationStandIn::RegisterCallbacks(const UnitVisualCallbacks* table) 
 {
     if (table != nullptr && std::find(m_Tables.begin(), m_Tables.end(), table) == m_Tables.end())
         m_Tables.push_back(table);
+    AttachUnitVisuals(table);
 }
 
 void UnitSimulationStandIn::RemoveCallbacks(const UnitVisualCallbacks* table) const
 {
     m_Tables.erase(std::remove(m_Tables.begin(), m_Tables.end(), table), m_Tables.end());
+    DetachUnitVisuals(table);
 }
 
 bool UnitSimulationStandIn::MoveAlong(uint32_t worker, uint64_t unitId, std::vector<ZhqVector3> points) const

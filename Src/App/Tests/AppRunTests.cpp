@@ -1129,8 +1129,9 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
                        " -autoparams " + Quote("Frames=2;Turns=1") + " -autoexit 60";
     const RunResult run = Run();
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    // Each game's units reach the unit simulation at their plots with the default heading; no
-    // unit visuals answer for members in this build.
+    // Each game's units reach the unit simulation at their plots with the default heading; the
+    // headless run declares no "AvailableViews", so it shows the strategic view only and no unit
+    // visuals are there to report members.
     const std::string simulated = "Unit 0 in the simulation: heading -2.0944, members 0";
     ASSERT_TRUE(InOrder(ReadLines(Logs() / "Automation.log"),
                         {simulated, simulated,

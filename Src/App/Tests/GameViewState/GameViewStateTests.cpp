@@ -12,6 +12,7 @@
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
+#include "App/Simulation/SimUnitSystem.h"
 #include "App/UIPreview.h"
 #include "App/Vlq6App.h"
 #include "GameCore/GameCore_Hash.h"
@@ -1250,5 +1251,43 @@ TEST_F(GameViewSetupTest, KeyboardLightFollowsWarAndTheGameViewsEnd)
     }
     AppHost::ReleaseDeviceLighting();
     Lighting::Fake::Remove();
+}
+// The unit visuals' handler set joins the unit simulation while the world view holds a game:
+// member requests about a unit then reach its visual, and none is left once the game ends.
+TEST_F(GameViewSetupTest, UnitVisualsAnswerTheSimulationWhileTheWorldViewHoldsAGame)
+{
+    namespace Sim = AppSimulation::SimUnitSystem;
+    const std::string units = std::string(AUREVANT_SOURCE_DIR) + "/Data/Base/ArtDefs/Units.artdef";
+    ArtTest::MemoryProvider provider;
+    provider.Consumer("Units", {"Units.artdef"}, {});
+    provider.ArtDefFiles("Units.artdef", {Platform::Utf8ToUtf16(units)});
+    ArtDefManager* art = ArtDefManager::Get();
+    art->SetProvider(&provider);
+    for (const int32_t flags : {0, static_cast<int32_t>(App::GameViewState::kSetupWorldViewDisabled)})
+    {
+        SCOPED_TRACE(flags);
+        App::GameViewState& view = StartGame(flags);
+        view.SetupCamera();
+        art->IssueAllLoads();
+        art->WaitForLoads();
+        const bool worldView = flags == 0;
+        ASSERT_EQ(Sim::Handlers().size(), worldView ? 1u : 0u);
+        Sim::AddUnit(0, 0x51, Sim::MakePlotKey(1, 1), 0);
+        EXPECT_EQ(Sim::GetMemberCount(0, 0x51), 0u) << "no visual, no members";
+        if (worldView)
+        {
+            // The base art's warrior has four soldiers.
+            ASSERT_NE(WorldViewInternal::GetWorldViewState().units.AddUnit(
+                          0, 0x51, Sim::MakePlotKey(1, 1), Platform::HashString("UNIT_WARRIOR"), 0, 0, 0, 0, 0, 0),
+                      -1);
+            EXPECT_EQ(Sim::GetMemberCount(0, 0x51), 4u);
+        }
+        view.Shutdown();
+        m_pView.reset();
+        WorldView_Unload();
+        EXPECT_TRUE(Sim::Handlers().empty());
+        EXPECT_EQ(Sim::GetMemberCount(0, 0x51), 0u);
+    }
+    art->SetProvider(nullptr);
 }
 } // namespace GameViewStateTests

@@ -412,11 +412,16 @@ void LandmarkSystem::RebuildCityBlocker(CityRecord& city)
         return;
     // One kind-8 mesh over the city blocks of all the city's districts.
     std::vector<const std::vector<DistrictBlock>*> sets;
+    std::vector<const WorldView::DistrictOutline*> outlines;
     for (DistrictRecord* district : city.districts)
+    {
         sets.push_back(&district->blocks);
+        outlines.push_back(&district->outline);
+    }
     std::vector<ZhqVector2> points;
     std::vector<uint16_t> indices;
-    if (!LandmarkVisuals::BuildCityBlockerMesh(sets.data(), static_cast<uint32_t>(sets.size()), points, indices))
+    if (!LandmarkVisuals::BuildCityBlockerMesh(sets.data(), static_cast<uint32_t>(sets.size()), points, indices,
+                                               outlines.data()))
         return;
     auto* ownedPoints = new ZhqVector2[points.size()];
     auto* ownedIndices = new uint16_t[indices.size()];

@@ -107,6 +107,11 @@ void LandmarkSystem::UpdateDistrictLayout(DistrictRecord& district, uint64_t cen
 void LandmarkSystem::BuildDistrictOutline(DistrictRecord& district) const
 {
     district.outline = WorldView::DistrictOutline{};
+    // Only a district inside a walled city has one (a wall-set district is drawn as walls itself);
+    // the city blocker and the block culling follow it where it exists.
+    WorldView::DynamicManager* dynamic = m_Context.dynamic;
+    if (!dynamic || dynamic->GetPlotCell(district.plot).wallSet == 0 || dynamic->IsWallBuilding(district.typeHash))
+        return;
     const ZhqVector2 centre = {district.position[0], district.position[1]};
     std::vector<ZhqVector2> candidates;
     if (district.mainVisuals.variant && district.mainVisuals.variant->model)
@@ -137,9 +142,7 @@ void LandmarkSystem::BuildDistrictOutline(DistrictRecord& district) const
     WorldView::BuildDistrictOutline(std::move(candidates), neighbours, m_Context.heights, m_Context.map.wrapMode == 1,
                                     district.outline);
     // A walled district's roads arrive at its outline's entries, where its gates open.
-    WorldView::DynamicManager* dynamic = m_Context.dynamic;
-    if (!m_Context.plotGrid || district.outline.points.empty() || !dynamic ||
-        dynamic->GetPlotCell(district.plot).wallSet == 0 || dynamic->IsWallBuilding(district.typeHash))
+    if (!m_Context.plotGrid || district.outline.points.empty())
         return;
     WorldView::RoadAttachment attachments[6];
     WorldView::GetRoadAttachments(district.outline, centre, neighbours, {}, attachments);

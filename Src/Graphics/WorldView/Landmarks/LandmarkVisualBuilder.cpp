@@ -688,16 +688,44 @@ ZhqVector2 Transformed(const ZhqMatrixRow& m, ZhqVector2 v)
 }
 } // namespace
 
+namespace
+{
+// The corners of an outline are its even points (the odd ones are edge midpoints); fewer than
+// three corners cover nothing, so such a district counts as having no outline.
+uint32_t OutlineCorners(const WorldView::DistrictOutline* outline)
+{
+    const uint32_t corners = outline ? static_cast<uint32_t>(outline->points.size() / 2) : 0;
+    return corners >= 3 ? corners : 0;
+}
+} // namespace
+
 bool BuildCityBlockerMesh(const std::vector<DistrictBlock>* const* blockSets, uint32_t count,
-                          std::vector<ZhqVector2>& points, std::vector<uint16_t>& indices)
+                          std::vector<ZhqVector2>& points, std::vector<uint16_t>& indices,
+                          const WorldView::DistrictOutline* const* outlines)
 {
     points.clear();
     indices.clear();
     constexpr size_t kMaxPoints = 65535;
     for (uint32_t d = 0; d < count; ++d)
+    {
+        const WorldView::DistrictOutline* outline = outlines ? outlines[d] : nullptr;
+        const uint32_t outlineCorners = OutlineCorners(outline);
+        if (outlineCorners)
+        {
+            if (points.size() + outlineCorners > kMaxPoints)
+                return !points.empty() && !indices.empty();
+            // A fan from the first corner over the convex ring.
+            const uint16_t base = static_cast<uint16_t>(points.size());
+            for (uint32_t c = 0; c < outlineCorners; ++c)
+                points.push_back({outline->points[2 * c].x, outline->points[2 * c].y});
+            for (uint32_t c = 2; c < outlineCorners; ++c)
+                for (uint32_t corner : {0u, c - 1, c})
+                    indices.push_back(static_cast<uint16_t>(base + corner));
+        }
         for (const DistrictBlock& block : blockSets[d] ? *blockSets[d] : std::vector<DistrictBlock>{})
         {
-            if (!block.model)
+            // The outline already covers the core blocks it was drawn around.
+            if (!block.model || (outlineCorners && block.core))
                 continue;
             const int32_t kind = block.model->GetKind() == LandmarkEntry::kCityBlockKind
                                      ? static_cast<const CityBlockEntry*>(block.model)->m_eShape
@@ -749,6 +777,7 @@ bool BuildCityBlockerMesh(const std::vector<DistrictBlock>* const* blockSets, ui
             for (uint32_t i = 0; i < triangleIndices; ++i)
                 indices.push_back(static_cast<uint16_t>(base + std::min<uint32_t>(triangles[i], corners - 1)));
         }
+    }
     return !points.empty() && !indices.empty();
 }
 

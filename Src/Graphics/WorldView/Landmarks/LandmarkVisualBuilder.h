@@ -80,10 +80,13 @@ void BuildBlocks(LandmarkVisualSet& set, std::vector<DistrictBlock>& blocks, uin
 ZhqMatrixRow BlockTransform(const DistrictBlock& block);
 // The city blocker's mesh over the blocks of the given districts: a block of a standard kind
 // (0 to 7; 0 as 1) by its kind's outline pushed 4 units out, one of a package outline by its
-// model's 2D bounds grown by 4; each under its block transform. Blocks stop being added once
-// the points would pass 16-bit indices. False when nothing is left.
+// model's 2D bounds grown by 4; each under its block transform. A district with an outline
+// (outlines may be null, or hold null for a district without one) is covered by a fan over the
+// outline's corners, which stands for its core blocks; its other blocks are added as above.
+// Pieces stop being added once the points would pass 16-bit indices. False when nothing is left.
 bool BuildCityBlockerMesh(const std::vector<DistrictBlock>* const* blockSets, uint32_t count,
-                          std::vector<ZhqVector2>& points, std::vector<uint16_t>& indices);
+                          std::vector<ZhqVector2>& points, std::vector<uint16_t>& indices,
+                          const WorldView::DistrictOutline* const* outlines = nullptr);
 void RefreshState(LandmarkVisualSet& set, uint32_t worker, uint32_t state, uint32_t stateHash,
                   const LandmarkLayoutContext& context);
 // Starts both ramps for a change of visibility (or the combat-hidden byte).

@@ -4,7 +4,10 @@
 // layout generation will.
 #include "App/Engine/TerrainFlattenGrid.h"
 #include "Graphics/Libraries/LandmarkLibraries.h"
+#include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
 #include "Graphics/WorldView/Landmarks/DynamicManager.h"
+#include "Graphics/WorldView/Landmarks/DynamicSystem.h"
+#include "Graphics/WorldView/Terrain/Tests/ArtFixtures.h"
 #include "Graphics/WorldView/Map/StandInSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkVisualBuilder.h"
 #include "Graphics/WorldView/Landmarks/Tests/LandmarkArtFixture.h"
@@ -936,6 +939,107 @@ TEST(LandmarkFrameUpdate, ACityGetsOneBlockerOverItsDistrictsBlocks)
     for (int i = 0; i < 3; ++i)
         f.Frame();
     EXPECT_EQ(cityBlockers(), 0u) << "it goes with its city";
+}
+
+// A walled district's part of the city blocker follows its outline instead of its core
+// blocks; a district of the same city without an outline keeps its blocks' squares.
+TEST(LandmarkFrameUpdate, AWalledDistrictsBlockerFollowsItsOutline)
+{
+    VisFixture f;
+    CityBlockEntry square;
+    square.m_eShape = 1;
+    f.system.AddCity(1, P(2, 2), 0);
+    f.system.AddDistrict(1, P(3, 2), kHarbour);
+    f.system.AddDistrict(1, P(3, 3), kHarbour);
+    float x = 100.0f;
+    for (uint64_t plot : {P(3, 2), P(3, 3)})
+    {
+        f.system.SetDistrictVisibility(1, plot, 2, 0.0f, 0.0f);
+        DistrictBlock block;
+        block.model = &square;
+        block.x = x;
+        block.y = 50.0f;
+        block.core = 1;
+        f.District(plot).blocks.push_back(block);
+        x += 200.0f;
+    }
+    // A square ring of 4 corners (8 points) well outside the first district's core block.
+    WorldView::DistrictOutline& outline = f.District(P(3, 2)).outline;
+    for (ZhqVector2 corner : {ZhqVector2{60, 10}, ZhqVector2{140, 10}, ZhqVector2{140, 90}, ZhqVector2{60, 90}})
+    {
+        outline.points.push_back({corner.x, corner.y, 0.0f});
+        outline.points.push_back({corner.x, corner.y, 0.0f});
+    }
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    const CityRecord* city = f.system.FindCity(1);
+    ASSERT_NE(city, nullptr);
+    const auto* blocker = static_cast<const Blocker*>(city->blocker);
+    ASSERT_NE(blocker, nullptr);
+    EXPECT_EQ(blocker->flags & kBlockerKindMask, 8u);
+    EXPECT_EQ(blocker->shape.triangles.indexCount, 12u) << "the ring's two fan triangles and the other square";
+    EXPECT_NEAR(blocker->bounds.minY, 10.0f, 1e-3f) << "the ring reaches lower than any square";
+    EXPECT_NEAR(blocker->bounds.minX, 60.0f, 1e-3f);
+    EXPECT_GT(blocker->bounds.maxX, 300.0f + 10.5f) << "the district without an outline keeps its square";
+}
+
+// Through the layout pass: only the district inside the walls gets an outline, and the city
+// blocker covers it by the outline; the district outside keeps its footprint-free blocker part.
+TEST(LandmarkFrameUpdate, OnlyAWalledDistrictIsLaidOutWithAnOutlineForItsBlocker)
+{
+    using namespace ArtFixtures;
+    LandmarkArtFixture::Art wallArt({Document(
+        "DynamicGeometry",
+        Collection("WallSet", Element("CityWalls", Text("Gameplay Name", "Landmark_Walls"),
+                                      Collection("Era Art Set", Element("Default", Ref("Era", "Eras", "DEFAULT"))))))});
+    ASSERT_TRUE(wallArt.Read());
+    WorldView::DynamicGeometryConsumer consumer;
+    consumer.Configure(wallArt.Set());
+    WorldView::DynamicSystem walls;
+    walls.Load({nullptr, nullptr, nullptr, nullptr, &consumer});
+    VisFixture f;
+    f.dynamic.Create(&walls, {12, 8, false});
+    // The base model's footprint: a square of 6 around the district's centre.
+    const ZhqVector2 footprint[4] = {{-3, -3}, {3, -3}, {3, 3}, {-3, 3}};
+    f.entry.m_Obstruction.pPolygonVertices = footprint;
+    f.entry.m_Obstruction.nPolygonVertices = 4;
+    f.system.SetLayoutGeneration(true);
+    f.system.AddCity(1, P(2, 2), 0);
+    for (uint64_t plot : {P(3, 2), P(3, 3)})
+    {
+        f.system.AddDistrict(1, plot, kHarbour);
+        f.District(plot).mainVisuals.variant = &f.asset;
+        f.system.SetDistrictVisibility(1, plot, 2, 0.0f, 0.0f);
+    }
+    ASSERT_TRUE(f.dynamic.AddWallPlot(P(3, 2), N("Landmark_Walls")));
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    const DistrictRecord& walled = f.District(P(3, 2));
+    ASSERT_EQ(walled.mainVisuals.variant, &f.asset) << "the fixture's harbour keeps the hand-set base";
+    EXPECT_TRUE(f.District(P(3, 3)).outline.points.empty()) << "no wall set on its plot";
+    ASSERT_GE(walled.outline.points.size(), 12u);
+    const uint32_t corners = static_cast<uint32_t>(walled.outline.points.size() / 2);
+    const CityRecord* city = f.system.FindCity(1);
+    ASSERT_NE(city, nullptr);
+    const auto* blocker = static_cast<const Blocker*>(city->blocker);
+    ASSERT_NE(blocker, nullptr);
+    // Nothing but the walled district's outline: the other has neither outline nor blocks.
+    EXPECT_EQ(blocker->shape.triangles.indexCount, 3 * (corners - 2));
+    for (const ZhqVector3& p : walled.outline.points)
+    {
+        EXPECT_GE(p.x, blocker->bounds.minX - 1e-3f);
+        EXPECT_LE(p.x, blocker->bounds.maxX + 1e-3f);
+    }
+    EXPECT_LT(blocker->bounds.minX, walled.position[0] - 3.0f) << "the ring lies outside the footprint";
+    EXPECT_GT(blocker->bounds.maxX, walled.position[0] + 3.0f);
+    f.system.RemoveDistrict(1, P(3, 2));
+    f.system.RemoveDistrict(1, P(3, 3));
+    f.system.RemoveCity(1);
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    f.system.Shutdown(0);
+    f.dynamic.Shutdown();
+    walls.Shutdown(0);
 }
 
 TEST(LandmarkFrameUpdate, BlockTransformsTurnThenMirrorThenMove)

@@ -238,6 +238,74 @@ TEST(LandmarkVisualBuilder, TheCityBlockerCoversEveryBlockWithAMargin)
     }
 }
 
+// A walled district's outline stands for its core blocks: a fan over the outline's corners
+// (its even points), then the district's other blocks as without an outline.
+TEST(LandmarkVisualBuilder, TheCityBlockerFollowsAWalledDistrictsOutline)
+{
+    CityBlockEntry square;
+    square.m_eShape = 1;
+    DistrictBlock core;
+    core.model = &square;
+    core.core = 1;
+    DistrictBlock outer = core;
+    outer.core = 0;
+    outer.x = 100.0f;
+    const std::vector<DistrictBlock> blocks = {core, outer};
+    const auto ring = [](uint32_t corners) {
+        WorldView::DistrictOutline outline;
+        for (uint32_t c = 0; c < corners; ++c)
+        {
+            const float a = 6.2831853f * float(c) / float(corners), b = 6.2831853f * float(c + 1) / float(corners);
+            const ZhqVector3 corner = {20 * std::cos(a), 20 * std::sin(a), 1.0f};
+            const ZhqVector3 next = {20 * std::cos(b), 20 * std::sin(b), 1.0f};
+            outline.points.push_back(corner);
+            outline.points.push_back({(corner.x + next.x) / 2, (corner.y + next.y) / 2, 1.0f}); // an edge midpoint
+        }
+        return outline;
+    };
+    const WorldView::DistrictOutline hexagon = ring(6), twoCorners = ring(2);
+    const std::vector<uint16_t> fan = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5};
+    struct Case
+    {
+        const char* name;
+        const WorldView::DistrictOutline* outline;
+        bool outlinesGiven;
+        uint32_t points;
+        std::vector<uint16_t> firstIndices; // the rest are the blocks' squares
+        uint32_t squares;
+    } cases[] = {
+        {"walled: the fan, then the outer block only", &hexagon, true, 6 + 4, fan, 1},
+        {"no outline: both blocks, as before walls", nullptr, true, 8, {0, 1, 2, 1, 2, 3}, 2},
+        {"no outline list at all", nullptr, false, 8, {0, 1, 2, 1, 2, 3}, 2},
+        {"an outline of two corners covers nothing: as none", &twoCorners, true, 8, {0, 1, 2, 1, 2, 3}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<DistrictBlock>* sets[] = {&blocks};
+        const WorldView::DistrictOutline* outlines[] = {c.outline};
+        std::vector<ZhqVector2> points;
+        std::vector<uint16_t> indices;
+        ASSERT_TRUE(LandmarkVisuals::BuildCityBlockerMesh(sets, 1, points, indices, c.outlinesGiven ? outlines : nullptr));
+        ASSERT_EQ(points.size(), c.points);
+        ASSERT_EQ(indices.size(), c.firstIndices.size() + 6 * (c.squares - (c.outline == &hexagon ? 0 : 1)));
+        EXPECT_TRUE(std::equal(c.firstIndices.begin(), c.firstIndices.end(), indices.begin()));
+        EXPECT_TRUE(std::all_of(indices.begin(), indices.end(), [&](uint16_t i) { return i < points.size(); }));
+        if (c.outline == &hexagon)
+        {
+            for (uint32_t k = 0; k < 6; ++k)
+            {
+                EXPECT_NEAR(points[k].x, hexagon.points[2 * k].x, 1e-5f) << k;
+                EXPECT_NEAR(points[k].y, hexagon.points[2 * k].y, 1e-5f) << k;
+            }
+            EXPECT_EQ(std::vector<uint16_t>(indices.begin() + 12, indices.end()),
+                      (std::vector<uint16_t>{6, 7, 8, 7, 8, 9}));
+            for (uint32_t k = 6; k < 10; ++k)
+                EXPECT_GT(points[k].x, 80.0f) << "only the outer block's square follows the fan";
+        }
+    }
+}
+
 TEST(LandmarkVisualBuilder, TheCityBlockerStopsBelowSixteenBitIndices)
 {
     CityBlockEntry square;
@@ -253,4 +321,15 @@ TEST(LandmarkVisualBuilder, TheCityBlockerStopsBelowSixteenBitIndices)
     EXPECT_EQ(points.size(), 65532u) << "whole blocks up to the limit";
     EXPECT_EQ(indices.size(), 65532u / 4 * 6);
     EXPECT_TRUE(std::all_of(indices.begin(), indices.end(), [&](uint16_t i) { return i < points.size(); }));
+
+    // A walled district's outline that would not fit is left out whole as well.
+    const std::vector<DistrictBlock> full(65532 / 4, block), none;
+    WorldView::DistrictOutline ring;
+    for (int c = 0; c < 6; ++c)
+        ring.points.insert(ring.points.end(), 2, ZhqVector3{float(c % 3), float(c / 3), 0.0f});
+    const std::vector<DistrictBlock>* walledSets[] = {&full, &none};
+    const WorldView::DistrictOutline* outlines[] = {nullptr, &ring};
+    ASSERT_TRUE(LandmarkVisuals::BuildCityBlockerMesh(walledSets, 2, points, indices, outlines));
+    EXPECT_EQ(points.size(), 65532u);
+    EXPECT_EQ(indices.size(), 65532u / 4 * 6);
 }
