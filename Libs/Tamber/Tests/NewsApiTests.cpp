@@ -210,6 +210,12 @@ TEST_F(NewsRig, CallsWaitForAConfigurationAndForTheNetwork)
     EXPECT_EQ(news->getServerConfig(0, 4002, nullptr), -107);
     discovery->m_state = tamber::PortvaneClient::kStateIdle;
     EXPECT_EQ(rig->requestCount("/news"), 1);
+    // Taken down, the configuration no longer counts; its values stay until the object goes.
+    EXPECT_EQ(news->getStatus(), 0);
+    news->deinit();
+    EXPECT_EQ(news->getStatus(), -2);
+    EXPECT_FALSE(news->configAvailable());
+    EXPECT_EQ(news->config().cacheFrequency, 300);
 }
 
 std::string g_endpoint;
