@@ -6,6 +6,8 @@
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "BLP/AssetObjects/Values.h"
 #include "Graphics/ArtDefs/ArtDefQueries.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/Libraries/ModelLibrary.h"
 #include "Platform/Log.h"
 #include "Platform/TextHash.h"
 #include "Types/Math/ZhqVector.h"
@@ -71,6 +73,17 @@ uint32_t ParseAnimType(const char* text)
     return kAnimNone;
 }
 
+LensModelSystem::LensModelSystem() : modelLibrary(std::make_unique<ModelLibrary>(kLensModelLibraryName))
+{
+    // The registry is made first, so it outlives a process-wide system that leaves it.
+    (void)AssetLibraryRegistry::Get();
+}
+
+LensModelSystem::~LensModelSystem()
+{
+    AssetLibraryRegistry::Get().UnregisterLibrary(modelLibrary.get());
+}
+
 void LensModelSystem::Init()
 {
     loaded = false;
@@ -80,6 +93,7 @@ void LensModelSystem::Init()
 void LensModelSystem::Load()
 {
     loaded = true;
+    AssetLibraryRegistry::Get().RegisterLibrary(kLensModelLibraryName, modelLibrary.get());
     modelDefs.clear();
 }
 

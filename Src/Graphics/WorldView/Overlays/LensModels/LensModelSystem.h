@@ -6,9 +6,12 @@
 // layers switched on.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
+
+class ModelLibrary;
 
 namespace AssetObjects
 {
@@ -114,15 +117,26 @@ struct LensMapLayout
     float worldToHex[4][4] = {};
 };
 
+// The package-entry kind of the lens model entries, and the name of the library that loads them.
+inline constexpr const char* kLensModelLibraryName = "UILensAsset";
+
 // How a "Model" entry's package entries are found; tests hand in their own.
 using EntryResolver = LensModelEntry (*)(const AssetObjects::ValueSet& fields, const char* name, void* user);
 
 class LensModelSystem final : public IArtDefConsumer
 {
 public:
+    LensModelSystem();
+    // Leaves the library registry, so no art resolves into a freed library.
+    ~LensModelSystem() override;
+    LensModelSystem(const LensModelSystem&) = delete;
+    LensModelSystem& operator=(const LensModelSystem&) = delete;
+
     void Configure(AssetObjects::ArtDefSet& set) override { Configure(static_cast<const AssetObjects::ArtDefSet&>(set)); }
     // Art values and releases what a previous game left.
     void Init();
+    // Registers the embedded model library under "UILensAsset" (a name already registered
+    // keeps its first library), so the art manager loads the lens model packages into it.
     void Load();
     void SetEntryResolver(EntryResolver resolver, void* user);
     // The "UILensAsset" consumer's configure step over the "Overlay" art.
@@ -153,6 +167,7 @@ public:
     static void Sort(LensModelCell& cell);
 
     const LensMapLayout& Layout() const { return layout; }
+    ModelLibrary& Models() { return *modelLibrary; }
     const std::vector<LensModelDef>& Defs() const { return modelDefs; }
     size_t InstanceCount() const;
 
@@ -166,6 +181,7 @@ public:
     bool created = false;
 
 private:
+    std::unique_ptr<ModelLibrary> modelLibrary;
     std::vector<LensModelDef> modelDefs;
     std::vector<LensModelCell> cells;
     LensMapLayout layout;

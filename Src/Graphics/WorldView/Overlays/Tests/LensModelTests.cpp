@@ -3,11 +3,14 @@
 
 #include "BLP/AssetObjects/ArtDefSet.h"
 #include "BLP/AssetObjects/Values.h"
+#include "Graphics/ArtDefs/AssetLibraryRegistry.h"
+#include "Graphics/Libraries/ModelLibrary.h"
 #include "Platform/TextHash.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -183,6 +186,26 @@ TEST_F(LensModelTest, ArtGivesOneDefinitionPerModelWithItsDefaults)
     EXPECT_EQ(system.onesDigitOffset[0], 1.0f);
     EXPECT_EQ(system.yieldOffset[2], 3.0f) << "a missing offset keeps its value";
     EXPECT_EQ(system.Defs().size(), 1u) << "new definitions replace the old";
+}
+
+TEST(LensModelLibraryTest, LoadRegistersTheEmbeddedLibraryAndTheFirstOneStays)
+{
+    AssetLibraryRegistry& registry = AssetLibraryRegistry::Get();
+    ASSERT_EQ(registry.FindLibrary(kLensModelLibraryName), nullptr);
+    auto first = std::make_unique<LensModelSystem>();
+    LensModelSystem second;
+    EXPECT_EQ(registry.FindLibrary(kLensModelLibraryName), nullptr) << "only Load registers";
+    first->Load();
+    second.Load();
+    EXPECT_EQ(registry.FindLibrary(kLensModelLibraryName), &first->Models()) << "a registered kind keeps its library";
+    first->Init();
+    first->Load();
+    EXPECT_EQ(registry.FindLibrary(kLensModelLibraryName), &first->Models()) << "a second game registers nothing new";
+    // A system that goes leaves no library behind to resolve art into.
+    first.reset();
+    EXPECT_EQ(registry.FindLibrary(kLensModelLibraryName), nullptr);
+    second.Load();
+    EXPECT_EQ(registry.FindLibrary(kLensModelLibraryName), &second.Models());
 }
 
 TEST_F(LensModelTest, CreateEmptiesTheGridAndEveryLayerStartsOff)
