@@ -6,6 +6,7 @@
 #include "Tamber/API/Application/ApplicationAPI.h"
 #include "Tamber/API/Languages/Languages.h"
 #include "Tamber/API/Legal/Legal.h"
+#include "Tamber/API/News/News.h"
 #include "Tamber/API/Player/Player.h"
 #include "Tamber/API/Storage/StorageAPI.h"
 #include "Tamber/API/Strings/Strings.h"
@@ -48,6 +49,7 @@ constexpr RegisterFn kRegistrations[] = {
     &Player::registerApi,
     &Legal::registerApi,
     &Telemetry::registerApi,
+    &News::registerApi,
     &StorageAPI::registerApi,
 };
 

@@ -3,12 +3,29 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Tamber/API/DataServiceTable.h"
+#include "Tamber/API/News/NewsCommands.h"
+#include "Tamber/API/Telemetry/Telemetry.h"
+#include "Tamber/Framework/APIManager.h"
+#include "Tamber/Framework/Asserter.h"
+#include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Logger.h"
+#include "Tamber/Framework/RequestId.h"
+#include "Tamber/Rest/LogMessage.h"
+#include "Tamber/Rest/Message.h"
 
 namespace tamber {
 
+const DataServiceRow News::kRow = dataServiceRow(TAMBER_API_News);
+
 namespace {
+
+constexpr const char* kFetchCall = "tamber::News::_getServerConfigs";
+constexpr const char* kTriggerCall = "tamber::News::TriggerEvent";
+constexpr const char* kEventNames[] = {"NewsRead"};
+// Flags of the fetch the SDK starts itself: at init on the caller's thread, later queued.
+constexpr uint32_t kInitFetchFlags = 0x18000000;
 
 bool readInt(Container& from, const char* key, int64_t& out)
 {
@@ -123,6 +140,200 @@ std::vector<string> News::normaliseTags(Container* tags)
         return order != 0 ? order < 0 : a.size() < b.size();
     });
     return normalised;
+}
+
+} // namespace tamber
+
+namespace tamber {
+
+News::News() : DataServiceApi(kRow) {}
+
+News::~News()
+{
+    deinit();
+}
+
+void News::registerApi()
+{
+    registerWith<News>(kRow);
+}
+
+int32_t News::init(Container&)
+{
+    if (initialised)
+        return 0;
+    const int32_t status = initHandlers();
+    if (status != 0)
+        return status;
+    initialised = true;
+    getServerConfig(kInitFetchFlags, Context::GetInstance().nextRequestId(), nullptr);
+    return 0;
+}
+
+void News::deinit()
+{
+    if (!initialised)
+        return;
+    deinitHandlers();
+    m_configAvailable = false;
+    releaseNames();
+    initialised = false;
+}
+
+void News::onServiceDefsRetrieved(bool isConfigOnly)
+{
+    APIPluggable::onServiceDefsRetrieved(isConfigOnly);
+    const COMMON* common = HeapSingleton<COMMON>::peekInstance();
+    const bool precaching = common != nullptr && common->precacheMode >= 1;
+    if (!isConfigOnly && !precaching)
+        getServerConfig(kCallsOwnFlags, Context::GetInstance().nextRequestId(), nullptr);
+}
+
+int32_t News::refusal(const char* fullName)
+{
+    if (!usable(fullName))
+        return -111;
+    if (!m_configAvailable)
+        return -111;
+    if (offline())
+        return -107;
+    return 0;
+}
+
+int32_t News::runCommand(int32_t type, int32_t requestId, uint32_t flags, Container* params, Container* results,
+                         Completion callback)
+{
+    if (type == NewsCommand::kGetServerConfig) {
+        const int32_t result = runGetServerConfig(flags, requestId);
+        return post(type, requestId, flags, result, nullptr, callback);
+    }
+    if (type != NewsCommand::kFindItems && type != NewsCommand::kTriggerEvent)
+        return type >= 1 && type <= NewsCommand::kLastCommand ? kThreadCommandUnhandled : -1;
+    if (params == nullptr || results == nullptr) {
+        Asserter::fail("params", __LINE__, __FILE__, "News: a queued call without its params");
+        return kThreadCommandUnhandled;
+    }
+    int64_t number = 0;
+    string text;
+    params->findString(staticstring::literal("itemId"), text);
+    int32_t result = 0;
+    if (type == NewsCommand::kTriggerEvent) {
+        params->findI64(staticstring::literal("eventType"), number);
+        result = runTriggerEvent(flags, static_cast<int32_t>(number), text, *results);
+    } else {
+        const auto read32 = [&](const char* key) {
+            int64_t value = 0;
+            params->findI64(staticstring(key), value);
+            return static_cast<int32_t>(value);
+        };
+        int64_t lookBack = 0;
+        params->findI64(staticstring::literal("lookBackSeconds"), lookBack);
+        params->findString(staticstring::literal("locale"), text);
+        Container* tags = nullptr;
+        params->findContainer(staticstring::literal("tags"), tags);
+        result = runFindItems(requestId, flags, read32("startIndex"), read32("count"), lookBack,
+                              read32("channelIndex"), read32("contentType"), text,
+                              tags != nullptr ? *tags : Container::GetEmpty(), *results);
+    }
+    return post(type, requestId, flags, result, results, callback);
+}
+
+int32_t News::getServerConfig(uint32_t flags, int32_t requestId, Completion callback)
+{
+    if (!APIManager::GetInstance().isApiRegistered(m_row.apiId))
+        return -111;
+    if (offline())
+        return -107;
+    if (!onCommandThread()) {
+        if ((flags & kCallQueued) != 0) {
+            Logger::log(0, "News::getServerConfig(%08x): Command %d Queued", flags, requestId);
+            return queue(NewsCommand::kGetServerConfig, requestId, flags, nullptr, nullptr, callback, true);
+        }
+        Logger::log(0, "News::getServerConfig(%08x)", flags);
+    }
+    const int32_t result = runGetServerConfig(flags, requestId);
+    return onCommandThread() ? result
+                             : deliver(NewsCommand::kGetServerConfig, requestId, flags, result, nullptr, callback);
+}
+
+int32_t News::runGetServerConfig(uint32_t flags, int32_t requestId)
+{
+    Logger::log(0, "News(%08x): Start of getServerConfig...", flags);
+    Message message("news", "configs.generate", 1, requestId);
+    message.setTokenSelector(12);
+    Utility::logMessage(0, kFetchCall, "Message", message);
+    Container response;
+    int32_t result = send(kFetchCall, message, response, true, 17) < 0 ? -1 : 0;
+    Utility::logMessage(0, "tamber::News::getServerConfig", "Response", response);
+    Container* header = nullptr;
+    int64_t code = 0;
+    if (result == 0 && response.findContainer(staticstring::literal("header"), header) != Container::end() &&
+        header != nullptr && header->findI64(staticstring::literal("code"), code) != Container::end() && code != 0)
+        result = -1;
+    if (result == 0) {
+        Container* answer = nullptr;
+        if (response.findContainer(staticstring::literal("result"), answer) == Container::end() || answer == nullptr)
+            result = -102;
+        else
+            result = parseConfig(*answer, m_config);
+        if (result == 0)
+            m_configAvailable = true;
+    }
+    Logger::log(0, "News::getServerConfig: Configuration parsed result=%d (m_configAvailable=%s)", result,
+                m_configAvailable ? "true" : "false");
+    return result;
+}
+
+int32_t News::TriggerEvent(int32_t requestId, uint32_t flags, int32_t eventType, const string& itemId,
+                           Container& result, Completion callback)
+{
+    const int32_t refused = refusal(kTriggerCall);
+    if (refused != 0)
+        return refused;
+    flags = withDefaults(flags);
+    if (!onCommandThread()) {
+        if ((flags & kCallQueued) != 0) {
+            Logger::log(0, "News::TriggerEvent(%08x): Command %d Queued", flags, requestId);
+            Container* params = Container::create();
+            if (params == nullptr)
+                return -109;
+            params->insertI64(staticstring::literal("eventType"), eventType);
+            params->insertString(staticstring::literal("itemId"), itemId.c_str());
+            return queue(NewsCommand::kTriggerEvent, requestId, flags, params, &result, callback, false);
+        }
+        Logger::log(0, "News::TriggerEvent(%08x)", flags);
+    }
+    const int32_t code = runTriggerEvent(flags, eventType, itemId, result);
+    return onCommandThread() ? code : deliver(NewsCommand::kTriggerEvent, requestId, flags, code, &result, callback);
+}
+
+int32_t News::runTriggerEvent(uint32_t flags, int32_t eventType, const string& itemId, Container& result)
+{
+    constexpr int32_t kEventCount = static_cast<int32_t>(sizeof(kEventNames) / sizeof(kEventNames[0]));
+    if (eventType < 0 || eventType >= kEventCount || itemId.empty()) {
+        result.clear(Container::kOwnedBySdk, false);
+        writeInvalidParameters(result, m_row.sourcePath, 993);
+        Utility::logMessage(0, kTriggerCall, "Response", result);
+        return -103;
+    }
+    Logger::log(0, "News(%08x): Start of TriggerEvent...", flags);
+    result.clear(Container::kOwnedBySdk, false);
+    const char* name = kEventNames[eventType];
+    Logger::log(0, "News::TriggerEvent: Queuing telemetry event %s (itemId=%s)", name, itemId.c_str());
+    Container* event = Container::create();
+    if (event == nullptr)
+        return -109;
+    event->insertString(staticstring::literal("eventName"), name);
+    event->insertString(staticstring::literal("itemId"), itemId.c_str());
+    const int32_t queued = Telemetry::queueInternalEvent(event);
+    int32_t code = 0;
+    if (queued < 0) {
+        Logger::log(3, "News::TriggerEvent: Failed to queue telemetry event %s (result=%d)", name, queued);
+        code = -1;
+    }
+    Logger::log(0, "News::TriggerEvent: queueSimpleInternalEvent('%s', '%s') => result=%d", name, itemId.c_str(),
+                queued);
+    return code;
 }
 
 } // namespace tamber

@@ -874,6 +874,8 @@ TEST_F(GameViewTest, FrameSetUpBuildsTheWorldViewAndTheFogColour)
     EXPECT_FLOAT_EQ(view.GetRenderView().lighting.fogOfWarTint.x, 1.0f);
     EXPECT_FLOAT_EQ(view.GetRenderView().lighting.fogOfWarTint.y, 0.2f);
     EXPECT_FLOAT_EQ(view.GetRenderView().lighting.fogOfWarTint.z, 0.0f);
+    // The ticks opened a command frame: close it while its streams still exist.
+    Graphics::EndCommandFrame();
 }
 
 TEST_F(GameViewTest, RenderViewTakesTheCameraConfigurationsValuesAtTheZoom)
