@@ -45,9 +45,13 @@ float FarmHeightAt(const FarmLayoutContext& context, float x, float y)
     return context.heights->GetHeightAt(position);
 }
 
+// Ground a hair below the low height is the sampler's rounding on flat land (a flat map samples
+// at about -2e-4 under a low height of 0): it counts as standing on it.
+constexpr float kFarmLowHeightTolerance = 0.01f;
+
 float FarmLowHeight(const FarmLayoutContext& context)
 {
-    return context.heights ? context.heights->GetLowHeight() : 0.0f;
+    return (context.heights ? context.heights->GetLowHeight() : 0.0f) - kFarmLowHeightTolerance;
 }
 
 // Within MinHeight..MaxHeight; a height that is not a number is not.

@@ -239,6 +239,7 @@ TEST(FarmLayout, GroundAndObstaclesTheFieldsCannotTake)
     } cases[] = {
         {"open ground", 1.0f, 0.0f, true, true, true},
         {"below the low height: no fields, but decorations within the farm heights", 1.0f, 3.0f, true, false, true},
+        {"a hair below the low height, as flat land samples: on it", 3.0f - 2.3e-4f, 3.0f, true, true, true},
         {"above MaxHeight: shapes collected but every cell blocked", 12.0f, 0.0f, true, false, false},
         {"heights that are not numbers", nan, 0.0f, true, false, false},
         {"art without a farm definition", 1.0f, 0.0f, false, false, false},
