@@ -65,13 +65,7 @@ namespace
 {
 const std::vector<uint8_t>& TowerBytes()
 {
-    static const std::vector<uint8_t> s_bytes = [] {
-        ValueTest::StringPool strings;
-        BLP::Package package;
-        EntryTest::BuildLandmarkOnly(package, strings);
-        return EntryTest::Write(package);
-    }();
-    return s_bytes;
+    return EntryTest::LandmarkOnlyBytes();
 }
 
 uint32_t DecalAllocation(PackageTest::PackageBytesView& view)

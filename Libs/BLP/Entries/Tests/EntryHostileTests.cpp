@@ -15,13 +15,7 @@ namespace EntryHostileTests
 {
 const std::vector<uint8_t>& LandmarkBytes()
 {
-    static const std::vector<uint8_t> s_bytes = [] {
-        ValueTest::StringPool strings;
-        BLP::Package package;
-        EntryTest::BuildLandmarkOnly(package, strings);
-        return EntryTest::Write(package);
-    }();
-    return s_bytes;
+    return EntryTest::LandmarkOnlyBytes();
 }
 
 // Loads whatever it is given and walks what loaded; true when it loaded.

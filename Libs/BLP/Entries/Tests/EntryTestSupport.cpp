@@ -213,6 +213,17 @@ std::vector<uint8_t> Write(const BLP::Package& package)
     return Write(&package, Serialization::GetTypeInfo<BLP::Package>(), {});
 }
 
+const std::vector<uint8_t>& LandmarkOnlyBytes()
+{
+    static const std::vector<uint8_t> s_bytes = [] {
+        ValueTest::StringPool strings;
+        BLP::Package package;
+        BuildLandmarkOnly(package, strings);
+        return Write(package);
+    }();
+    return s_bytes;
+}
+
 bool LoadAndWalk(PackageTest::LoadedPackage& loaded, const uint8_t* bytes, size_t size,
                  void (*walk)(const BLP::Package& package))
 {

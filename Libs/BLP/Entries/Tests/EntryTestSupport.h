@@ -39,6 +39,8 @@ inline constexpr const char* kNames[] = {"Tower", "Empty", "Block", "Dawn", "Key
 void BuildSample(BLP::Package& package, ValueTest::StringPool& strings);
 // One landmark only, small enough to damage byte by byte.
 void BuildLandmarkOnly(BLP::Package& package, ValueTest::StringPool& strings);
+// The written bytes of that landmark-only package, made once.
+const std::vector<uint8_t>& LandmarkOnlyBytes();
 
 std::vector<uint8_t> Write(const BLP::Package& package);
 // A package whose root is `root` of descriptor `type`, written with `options`; empty (and a

@@ -60,15 +60,15 @@ struct Scene
         shadowTexture = Graphics::Renderer::CreateTextureFromDepthTarget(shadowDepth, "shadow");
         LeaderScene_CreateSharedResources(0, shadowTexture, shadowDepth, false);
         renderer = LeaderScene_Create(kWidth, kHeight, false);
-        std::vector<LeaderTest::NodeSpec> opaque;
+        std::vector<LeaderTest::FixtureNode> opaque;
         for (uint16_t kind : {0, 1, 2, 3, 4, 6, 8, 32, 0, 2, 4, 6})
             opaque.push_back({kind});
-        leader = std::make_unique<LeaderTest::FixtureLeader>(opaque, std::vector<LeaderTest::NodeSpec>{{8}, {2}},
-                                                             std::vector<LeaderTest::NodeSpec>{{26}, {26}},
-                                                             std::vector<LeaderTest::NodeSpec>{{20}, {20}}, 2);
+        leader = std::make_unique<LeaderTest::FixtureLeader>(opaque, std::vector<LeaderTest::FixtureNode>{{8}, {2}},
+                                                             std::vector<LeaderTest::FixtureNode>{{26}, {26}},
+                                                             std::vector<LeaderTest::FixtureNode>{{20}, {20}}, 2);
         background = std::make_unique<LeaderTest::FixtureLeader>(
-            std::vector<LeaderTest::NodeSpec>{{6}, {6}}, std::vector<LeaderTest::NodeSpec>{},
-            std::vector<LeaderTest::NodeSpec>{}, std::vector<LeaderTest::NodeSpec>{}, 0);
+            std::vector<LeaderTest::FixtureNode>{{6}, {6}}, std::vector<LeaderTest::FixtureNode>{},
+            std::vector<LeaderTest::FixtureNode>{}, std::vector<LeaderTest::FixtureNode>{}, 0);
         rig = std::make_unique<LeaderTest::FixtureRig>(3);
         LeaderScene_SetLightRig(renderer, &rig->entry);
         LeaderScene_SetActor(renderer, &leader->entry, 0, 7);

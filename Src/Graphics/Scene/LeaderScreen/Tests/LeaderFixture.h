@@ -18,7 +18,7 @@
 
 namespace LeaderTest
 {
-struct NodeSpec
+struct FixtureNode
 {
     uint16_t kind;
     bool forceTransparency = false;
@@ -34,10 +34,10 @@ struct FixtureLeader
     std::vector<ZhqVector3> bounds;
     LeaderHeadEntry entry;
 
-    FixtureLeader(const std::vector<NodeSpec>& opaque, const std::vector<NodeSpec>& transparent,
-                  const std::vector<NodeSpec>& unwrap, const std::vector<NodeSpec>& shadow, uint32_t wigPasses)
+    FixtureLeader(const std::vector<FixtureNode>& opaque, const std::vector<FixtureNode>& transparent,
+                  const std::vector<FixtureNode>& unwrap, const std::vector<FixtureNode>& shadow, uint32_t wigPasses)
     {
-        const std::vector<NodeSpec>* groups[LeaderHeadEntry::kGroupCount] = {};
+        const std::vector<FixtureNode>* groups[LeaderHeadEntry::kGroupCount] = {};
         groups[LeaderHeadEntry::kRender] = &opaque;
         groups[LeaderHeadEntry::kUnwrap] = &unwrap;
         groups[LeaderHeadEntry::kTransparent] = &transparent;
@@ -52,7 +52,7 @@ struct FixtureLeader
         {
             entry.m_pGroups[g] = groups[g]->empty() ? nullptr : &nodes[at];
             entry.m_nGroupCounts[g] = uint32_t(groups[g]->size());
-            for (const NodeSpec& spec : *groups[g])
+            for (const FixtureNode& wanted : *groups[g])
             {
                 LeaderRenderNode& node = nodes[at];
                 node.m_State.shaderPackage = 14;
@@ -61,10 +61,10 @@ struct FixtureLeader
                 node.m_State.vertexBuffer = 1;
                 node.m_State.textureCount = 25;
                 node.m_State.textures[0] = 2; // the node's own texture stays
-                node.m_nMethod = spec.kind;
-                node.m_nBoneTransformIndex = spec.bone;
+                node.m_nMethod = wanted.kind;
+                node.m_nBoneTransformIndex = wanted.bone;
                 node.m_vTranslucencyColor = ZhqVector3{0.25f, 0.5f, 0.75f};
-                sources[at].force_transparency = spec.forceTransparency ? 1 : 0;
+                sources[at].force_transparency = wanted.forceTransparency ? 1 : 0;
                 node.m_pSource = &sources[at];
                 ++at;
             }

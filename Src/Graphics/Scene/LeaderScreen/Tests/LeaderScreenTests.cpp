@@ -202,8 +202,8 @@ protected:
         LeaderScene_SetStateQuery(&kQuery);
         for (const char* name : {"HEAD_ADA", "HEAD_DEFAULT", "SET_GARDEN"})
             Store::Get().leaders[H(name)] = std::make_unique<FixtureLeader>(
-                std::vector<LeaderTest::NodeSpec>{{6}}, std::vector<LeaderTest::NodeSpec>{},
-                std::vector<LeaderTest::NodeSpec>{}, std::vector<LeaderTest::NodeSpec>{}, 0);
+                std::vector<LeaderTest::FixtureNode>{{6}}, std::vector<LeaderTest::FixtureNode>{},
+                std::vector<LeaderTest::FixtureNode>{}, std::vector<LeaderTest::FixtureNode>{}, 0);
         uint16_t handle = 40;
         for (const char* name : {"PIC_BRAN_DEFAULT", "PIC_BRAN_ANGRY", "PIC_ANY_DEFAULT", "PIC_ANY_HAPPY"})
         {
