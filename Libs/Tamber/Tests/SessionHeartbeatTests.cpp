@@ -349,7 +349,7 @@ TEST_F(SessionHeartbeat, SwitchesAndForcedFailures)
     EXPECT_TRUE(TamberTest::logHas("Session: No heartbeats while network is not started."));
 }
 
-TEST_F(SessionHeartbeat, ACachedSignOnIsLeftToTheSignOnApi)
+TEST_F(SessionHeartbeat, ACachedSignOnIsReplacedByANewSignOn)
 {
     tamber::SSO_API* sso = tamber::HeapSingleton<tamber::SSO_API>::getInstance();
     ASSERT_NE(sso, nullptr);
@@ -368,10 +368,19 @@ TEST_F(SessionHeartbeat, ACachedSignOnIsLeftToTheSignOnApi)
     session->heartbeatErrorCount = 2;
     beat(kSound);
     EXPECT_EQ(sso->getLoginState(), 2);
-    EXPECT_EQ(heartbeat(), -108);
+    // The sign-on API logs off and signs on again with the stored token only: without one the
+    // new logon fails, and the heartbeat answers what it answered.
+    const int32_t answered = heartbeat();
+    EXPECT_LT(answered, 0);
+    EXPECT_NE(answered, -108) << "the new sign-on ran";
+    EXPECT_TRUE(TamberTest::logHas("Start of Logoff..."));
+    EXPECT_TRUE(TamberTest::logHas("Start of Logon..."));
     EXPECT_EQ(session->heartbeatErrorCount.load(), 0);
     EXPECT_EQ(session->settings.interval, 37u);
-    EXPECT_TRUE(rig->requests().empty());
+    for (const std::string& body : bodiesOf("auths.logon"))
+        EXPECT_EQ(body.find("refresh"), std::string::npos) << "no token, no refresh exchange: " << body;
+    sso->m_sessionStatus.accountType = 1;
+    sso->m_sessionStatus.isCached = true;
     session->autoCacheLogin = false;
     EXPECT_EQ(heartbeat(), 0) << "without the setting the cached sign-on keeps its heartbeat";
     sso->m_sessionStatus.reset();
