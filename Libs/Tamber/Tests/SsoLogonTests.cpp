@@ -1,0 +1,450 @@
+// The logon of the sign-on API end to end against the loopback rig: the logon kinds and
+// their request bodies, the retries and refusals, the outcome dialogues, the age gate and
+// legal questions, the offline fallback, a restart with the stored token, and hostile answers.
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SessionRig.h"
+#include "TamberTestSupport.h"
+#include "Tamber/API/AnonymousDOB/AnonymousDOB.h"
+#include "Tamber/API/Legal/Legal.h"
+#include "Tamber/API/Strings/Strings.h"
+#include "Tamber/Cache/CacheManager.h"
+#include "Tamber/Framework/APIManager.h"
+#include "Tamber/Framework/COMMON.h"
+#include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/DispatchCommand.h"
+#include "Tamber/Framework/ErrorCodes.h"
+#include "Tamber/Framework/Portvane/PortvaneClient.h"
+#include "Tamber/Framework/SdkState.h"
+#include "Tamber/Framework/TimeUtility.h"
+#include "Tamber/Framework/TokenStore.h"
+#include "Tamber/SSO/SSO_API.h"
+#include "Tamber/Session/Session.h"
+
+namespace SsoLogonTests {
+
+using tamber::Container;
+using tamber::HeapSingleton;
+using tamber::SSO_API;
+using tamber::staticstring;
+using tamber::Token;
+using TamberTest::hexId;
+using TamberTest::jqSorted;
+
+// Answers each question from a list of JSON objects (the last one repeating) and records
+// what it was asked.
+class ScriptedListener final : public tamber::SSO_Listener {
+public:
+    struct Asked {
+        std::string question;
+        std::string title;
+        std::string body;
+    };
+    std::vector<Asked> asked;
+    std::map<std::string, std::vector<std::string>> script;
+    std::map<std::string, size_t> next;
+
+    int32_t GetMenuChoice(const char* t, const char* b, const char*, Container* a) override { return on("menu", t, b, a); }
+    int32_t GetLogonInfo(const char* t, const char* b, const char*, Container* a) override { return on("logon", t, b, a); }
+    int32_t GetPlatformInfo(Container* a) override { return on("platform", "", "", a); }
+    int32_t GetNewAccountInfo(const char* t, const char* b, const char*, Container* a) override
+    {
+        return on("create", t, b, a);
+    }
+    int32_t GetDOBInfo(const char* t, const char* b, const char*, Container* a) override { return on("dob", t, b, a); }
+    int32_t GetTOSAccept(const char* t, const char* b, const char*, Container* a) override { return on("tos", t, b, a); }
+    int32_t GetLegalAccept(const char* t, const char* b, const char*, Container*, Container* a) override
+    {
+        return on("legal", t, b, a);
+    }
+    int32_t ConnectionStatus(const char* t, const char* b, const char*) override { return on("status", t, b, nullptr); }
+    int32_t LoggedOff(const char* t, const char* b, const char*) override { return on("loggedOff", t, b, nullptr); }
+    int32_t SetBusyStatus(const char* text, uint8_t show, float) override
+    {
+        return on(show != 0 ? "busy" : "idle", text, "", nullptr);
+    }
+
+    int32_t count(const std::string& question) const
+    {
+        int32_t n = 0;
+        for (const Asked& one : asked)
+            n += one.question == question ? 1 : 0;
+        return n;
+    }
+    // The bodies of the status dialogues, in order.
+    std::vector<std::string> statusBodies() const
+    {
+        std::vector<std::string> out;
+        for (const Asked& one : asked)
+            if (one.question == "status")
+                out.push_back(one.body);
+        return out;
+    }
+
+private:
+    int32_t on(const char* question, const char* t, const char* b, Container* answer)
+    {
+        asked.push_back({question, t != nullptr ? t : "", b != nullptr ? b : ""});
+        auto found = script.find(question);
+        if (answer == nullptr || found == script.end() || found->second.empty())
+            return 0;
+        size_t& at = next[question];
+        const std::string& json = found->second[std::min(at, found->second.size() - 1)];
+        ++at;
+        Container* parsed = Container::fromJsonText(json.c_str());
+        EXPECT_NE(parsed, nullptr) << json;
+        if (parsed != nullptr)
+            answer->merge(*parsed, true, true);
+        return 0;
+    }
+};
+
+// Counts what the API manager tells every API.
+class ProbeApi final : public tamber::APIPluggable {
+public:
+    ProbeApi() { initialised = true; }
+    int32_t init(Container&) override { return 0; }
+    void deinit() override {}
+    void onLoggedOn(bool cached) override
+    {
+        ++loggedOn;
+        lastCached = cached;
+    }
+    void onFailedLogon() override { ++failed; }
+    const tamber::string& getName() override { return m_name; }
+    const tamber::string& getServiceName() override { return m_name; }
+    int32_t getApiId() override { return 30; }
+    int32_t loggedOn = 0;
+    int32_t failed = 0;
+    bool lastCached = false;
+
+private:
+    tamber::string m_name{"Probe"};
+};
+
+struct Delivery {
+    int32_t calls = 0;
+    int32_t command = 0;
+    int32_t packed = 0;
+};
+Delivery g_delivery;
+void Deliver(int32_t command, int32_t packed, void*)
+{
+    g_delivery = {g_delivery.calls + 1, command, packed};
+}
+
+const std::string kPlayer = hexId("p1");
+const std::string kSessionId = hexId("s1");
+const std::string kAccess = hexId("a1");
+const std::string kRefresh = hexId("b1");
+
+std::string jsonOf(Container& container)
+{
+    tamber::string out;
+    container.toJson(out, false, false);
+    return out.c_str();
+}
+
+// A successful logon answer of the sign-on service; extra members join its "result".
+std::string logonAnswer(const std::string& extra = "", int accountType = 3)
+{
+    return R"({"json": {"header": {"code": 0}, "result": {"tokenType": "bearer", "accessToken": ")" + kAccess +
+           R"(", "expiresIn": 600, "refreshToken": ")" + kRefresh + R"(", "refreshExpiresIn": 900, "sessionId": ")" +
+           kSessionId + R"(", "playerId": ")" + kPlayer + R"(", "accountType": )" + std::to_string(accountType) +
+           R"(, "platformType": 3, "onlineStoreType": 1, "onlineServicePlatform": 2)" + extra + "}}}";
+}
+
+// A failed logon answer with its codes.
+std::string failedAnswer(int code, int detailedCode, const std::string& result = "{}")
+{
+    return R"({"json": {"header": {"code": )" + std::to_string(code) + R"(, "detailedCode": )" +
+           std::to_string(detailedCode) + R"(}, "result": )" + result + "}}";
+}
+
+class SsoLogon : public TamberTest::SessionRig {
+protected:
+    void SetUp() override
+    {
+        SessionRig::SetUp();
+        if (rig == nullptr)
+            return;
+        tamber::APIManager& manager = tamber::APIManager::GetInstance();
+        sso = HeapSingleton<SSO_API>::getInstance();
+        if (manager.lookup(tamber::TAMBER_API_SSO_API) == nullptr) {
+            Container info;
+            ASSERT_EQ(sso->init(info), 0);
+            add(sso, tamber::TAMBER_API_SSO_API, 0);
+        }
+        sso->listener = &listener;
+        strings = HeapSingleton<tamber::Strings>::getInstance();
+        addData(strings, "/strings", 0x3);
+        legal = HeapSingleton<tamber::Legal>::getInstance();
+        addData(legal, "/legal", tamber::Legal::kRow.dependencies);
+        dob = HeapSingleton<tamber::AnonymousDOB>::getInstance();
+        addData(dob, "/dob", 0x3);
+        add(&probe, probe.getApiId(), 0);
+        if (tamber::COMMON* common = HeapSingleton<tamber::COMMON>::peekInstance())
+            common->locale = "en-US";
+        tamber::Logger::setThreshold(0);
+        g_delivery = {};
+        serveStrings();
+    }
+    void TearDown() override
+    {
+        if (SSO_API* live = HeapSingleton<SSO_API>::peekInstance()) {
+            live->listener = nullptr;
+            live->m_sessionStatus.reset();
+            live->m_savedSessionStatus.reset();
+        }
+        if (auto* discovery = HeapSingleton<tamber::PortvaneClient>::peekInstance(); rig != nullptr && discovery != nullptr) {
+            discovery->m_uiMessage.clear();
+            discovery->m_uiLabel.clear();
+            discovery->m_state = tamber::PortvaneClient::kStateIdle;
+        }
+        for (tamber::APIPluggable* api : dataApis)
+            api->deinit();
+        SessionRig::TearDown();
+    }
+    void add(tamber::APIPluggable* api, int32_t id, uint32_t dependencies)
+    {
+        tamber::APIManager::Registration record;
+        record.apiId = id;
+        record.dependencies = dependencies;
+        tamber::APIManager::GetInstance().addApi(api, record);
+    }
+    void addData(tamber::APIPluggable* api, const std::string& path, uint32_t dependencies)
+    {
+        Container info;
+        api->init(info);
+        api->m_restUrl = rig->url(path).c_str();
+        add(api, api->getApiId(), dependencies);
+        dataApis.push_back(api);
+    }
+    // The "sso" texts the rig answers; the built-in table fills the rest.
+    void serveStrings(const std::string& extra = "", const std::string& more = "")
+    {
+        rig->script(R"("/strings": {"json": {"header": {"code": 0}, "result": {"LogOn_Body": "Sign on",)"
+                    R"( "LogOn_Body_InvalidCreds": "Wrong e-mail or password")" +
+                    extra + "}}}" + (more.empty() ? "" : ", " + more));
+    }
+    // The rig's answers besides the strings.
+    void serve(const std::string& members, const std::string& stringExtra = "") { serveStrings(stringExtra, members); }
+    int32_t logon(uint32_t flags, Container* results = nullptr)
+    {
+        return sso->Logon(1234, flags, results != nullptr ? results : &ownResults, &Deliver);
+    }
+    std::string text(const char* key) { return sso->getString(key).c_str(); }
+    // The "params" of each "auths.logon" the rig received, sorted.
+    std::vector<std::string> logonParams() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& body : bodiesOf("auths.logon"))
+            out.push_back(jqSorted(body, ".params | del(.appContext)"));
+        return out;
+    }
+    static int32_t resultOf(int32_t packed)
+    {
+        // The low 24 bits, sign-extended.
+        return static_cast<int32_t>(static_cast<uint32_t>(packed) << 8) >> 8;
+    }
+
+    SSO_API* sso = nullptr;
+    tamber::Strings* strings = nullptr;
+    tamber::Legal* legal = nullptr;
+    tamber::AnonymousDOB* dob = nullptr;
+    ProbeApi probe;
+    ScriptedListener listener;
+    Container ownResults;
+    std::vector<tamber::APIPluggable*> dataApis;
+};
+
+TEST_F(SsoLogon, AFullAccountLogonSetsTheRecordAndTellsEveryApi)
+{
+    serve(R"("/sso": )" + logonAnswer(R"(, "fullAccountId": ")" + hexId("f1") + "\""));
+    listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
+    Container results;
+    EXPECT_EQ(logon(0, &results), 0);
+    EXPECT_EQ(g_delivery.calls, 1);
+    EXPECT_EQ(resultOf(g_delivery.packed), 0);
+    EXPECT_EQ(sso->getLoginState(), 1);
+    EXPECT_EQ(sso->getAccountType(), 3);
+    EXPECT_STREQ(sso->getPlayerId().c_str(), kPlayer.c_str());
+    EXPECT_STREQ(sso->getSessionId().c_str(), kSessionId.c_str());
+    EXPECT_FALSE(sso->m_sessionStatus.logonInProgress);
+    EXPECT_EQ(probe.loggedOn, 1);
+    // The caller's results: the answer without its private members, the access token added.
+    EXPECT_EQ(jqSorted(jsonOf(results), "[.playerId, .accessToken, has(\"tosText\"), has(\"expiresIn\")]"),
+              "[\"" + kPlayer + "\",\"" + kAccess + "\",false,false]");
+    const std::vector<std::string> sent = logonParams();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], R"({"anonymous":true,"email":"pat@example.com","grantType":"password","locale":"en-US","password":"secret1"})");
+    EXPECT_EQ(listener.statusBodies(), std::vector<std::string>{text("Status_Body_LogonSuccess")});
+    // Neither the password nor the tokens reach the log; the e-mail is masked.
+    for (const std::string& line : TamberTest::capturedLines()) {
+        EXPECT_EQ(line.find("secret1"), std::string::npos) << line;
+        EXPECT_EQ(line.find(kRefresh), std::string::npos) << line;
+        EXPECT_EQ(line.find("pat@example.com"), std::string::npos) << line;
+    }
+}
+
+
+TEST_F(SsoLogon, AnonymousAndRefreshTokenLogons)
+{
+    serve(R"("/sso": )" + logonAnswer("", 1));
+    listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1", "anonymous": true})"};
+    const int32_t anonymous = logon(0);
+    EXPECT_GE(anonymous, 0);
+    EXPECT_EQ(sso->getAccountType(), 1);
+    EXPECT_EQ(sso->getLoginState(), 1);
+    EXPECT_EQ(probe.loggedOn, 1);
+    ASSERT_TRUE(sso->hasRefreshToken());
+    EXPECT_STREQ(sso->tokenSettings.refreshToken().c_str(), kRefresh.c_str()) << "kept for the next run";
+
+    // Signed off with the token kept: the next plain logon asks nothing and refreshes.
+    sso->m_sessionStatus.reset();
+    Token::getInstance().reset(nullptr);
+    Token::getInstance().setToken(Token::TOKEN_PLAYER_REFRESH, kRefresh.c_str(), tamber::Utility::getTime() + 900);
+    rig->reset();
+    serve(R"("/sso": )" + logonAnswer());
+    listener.asked.clear();
+    EXPECT_EQ(logon(0), 0);
+    EXPECT_EQ(listener.count("logon"), 0);
+    EXPECT_TRUE(TamberTest::logHas("Logon using Refresh Token: ********"));
+    const std::vector<std::string> sent = logonParams();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(jqSorted(sent[0], ".grantType"), "\"refresh_token\"");
+    EXPECT_EQ(sso->getAccountType(), 3);
+    EXPECT_EQ(probe.loggedOn, 2);
+}
+
+TEST_F(SsoLogon, RefusedFlagsAnswerBeforeAnythingIsQueued)
+{
+    const int64_t now = tamber::Utility::getTime();
+    // Signed on with a full account.
+    sso->m_sessionStatus.accountType = 3;
+    Token::getInstance().setToken(Token::TOKEN_PLAYER_ACCESS, kAccess.c_str(), now + 600);
+    ASSERT_EQ(sso->getLoginState(), 1);
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"create and link", tamber::TAMBER_LOGON_CREATE | tamber::TAMBER_LOGON_LINK | tamber::TAMBER_LOGON_PLATFORM |
+                                tamber::COMMON_ASYNC, -5},
+        {"plain logon while signed on", tamber::COMMON_ASYNC, -5},
+        {"platform with the merged age gate", tamber::TAMBER_LOGON_PLATFORM | tamber::TAMBER_LOGON_MERGED_AGE_GATE, -103},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(logon(row.flags), row.result) << row.name;
+    // An anonymous player may not mix modes either.
+    sso->m_sessionStatus.accountType = 1;
+    EXPECT_EQ(logon(tamber::TAMBER_LOGON_CREATE | tamber::TAMBER_LOGON_LINK | tamber::TAMBER_LOGON_PLATFORM |
+                    tamber::COMMON_ASYNC),
+              -1);
+    EXPECT_TRUE(TamberTest::logHas("Trying to mix multiple modes"));
+    TamberTest::waitUntil([] {
+        int32_t command = 0;
+        int32_t packed = 0;
+        tamber::DispatchCommand::GetInstance().processCommands(0, command, packed);
+        return false;
+    }, 100);
+    EXPECT_EQ(g_delivery.calls, 0) << "nothing was queued or delivered";
+    EXPECT_TRUE(rig->requests().empty());
+}
+
+TEST_F(SsoLogon, ATokenOnlyLogonWithoutATokenFails)
+{
+    EXPECT_EQ(logon(tamber::TAMBER_LOGON_TOKEN_ONLY), -1);
+    EXPECT_EQ(g_delivery.calls, 1);
+    EXPECT_EQ(resultOf(g_delivery.packed), -1);
+    EXPECT_TRUE(bodiesOf("auths.logon").empty());
+    EXPECT_EQ(listener.count("logon"), 0);
+    EXPECT_EQ(sso->getLoginState(), 0);
+}
+
+TEST_F(SsoLogon, RetriesFollowTheServicesAnswers)
+{
+    struct Case {
+        const char* name;
+        int detailedCode;
+        const char* line;
+        const char* secondBody;
+    };
+    const Case cases[] = {
+        {"invalid credentials", 1003, "Invalid credentials - Retrying Logon.", "Wrong e-mail or password"},
+        {"invalid e-mail", 1001, "Invalid email - Retrying Logon.", "Sign on"},
+    };
+    for (const Case& row : cases) {
+        rig->reset();
+        listener.asked.clear();
+        listener.next.clear();
+        sso->m_sessionStatus.reset();
+        Token::getInstance().reset(nullptr);
+        serve(R"("/sso": [)" + failedAnswer(1000, row.detailedCode) + ", " + logonAnswer() + "]");
+        listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
+        EXPECT_EQ(logon(0), 0) << row.name;
+        EXPECT_TRUE(TamberTest::logHas(row.line)) << row.name;
+        std::vector<std::string> bodies;
+        for (const auto& one : listener.asked)
+            if (one.question == "logon")
+                bodies.push_back(one.body);
+        EXPECT_EQ(bodies, (std::vector<std::string>{"Sign on", row.secondBody})) << row.name;
+        EXPECT_EQ(logonParams().size(), 2u) << row.name;
+    }
+}
+
+TEST_F(SsoLogon, OutcomesOfAnsweredLogons)
+{
+    struct Case {
+        const char* name;
+        std::string answer;
+        uint32_t flags;
+        int32_t result;
+        std::vector<std::string> statusKeys;
+    };
+    const Case cases[] = {
+        {"locked account", failedAnswer(1000, 6002), 0, -3, {"Status_Body_LogonFailLocked"}},
+        {"verified flag present", logonAnswer(R"(, "isVerified": false)"), 0, 3, {"Status_Body_LogonSuccess"}},
+        {"another platform's account", logonAnswer().replace(logonAnswer().find("\"platformType\": 3"), 17,
+                                                            "\"platformType\": 1"),
+         0, -10, {"Status_Body_AccountBanned"}},
+        {"success with failure-only status", logonAnswer(), tamber::COMMON_FAILURE_STATUS_ONLY, 0, {}},
+        {"failure with failure-only status", failedAnswer(1000, 6002), tamber::COMMON_FAILURE_STATUS_ONLY, -3,
+         {"Status_Body_LogonFailLocked"}},
+    };
+    for (const Case& row : cases) {
+        rig->reset();
+        listener.asked.clear();
+        sso->m_sessionStatus.reset();
+        Token::getInstance().reset(nullptr);
+        session->sessionHeartbeatsOn = true;
+        serve(R"("/sso": )" + row.answer);
+        listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
+        EXPECT_EQ(logon(row.flags), row.result) << row.name;
+        std::vector<std::string> expected;
+        for (const std::string& key : row.statusKeys)
+            expected.push_back(text(key.c_str()));
+        EXPECT_EQ(listener.statusBodies(), expected) << row.name;
+        EXPECT_EQ(session->sessionHeartbeatsOn.load(), row.result != -10) << row.name;
+        EXPECT_EQ(sso->m_sessionStatus.heartbeatsOff, row.result == -10) << row.name;
+    }
+}
+
+TEST_F(SsoLogon, ACachedLogonMayNotChangeAccounts)
+{
+    sso->m_sessionStatus.accountType = 1;
+    sso->m_sessionStatus.isCached = true;
+    ASSERT_EQ(sso->getLoginState(), 2);
+    EXPECT_EQ(logon(tamber::TAMBER_LOGON_CREATE), -110);
+    EXPECT_EQ(resultOf(g_delivery.packed), -110);
+    EXPECT_EQ(listener.statusBodies(), std::vector<std::string>{text("Status_Body_CreateFailOffline")});
+    EXPECT_TRUE(bodiesOf("auths.logon").empty());
+}
+
+} // namespace SsoLogonTests
