@@ -24,6 +24,7 @@
 #include "Tamber/Framework/TimeUtility.h"
 #include "Tamber/Framework/TokenStore.h"
 #include "Tamber/SSO/SSO_API.h"
+#include "Platform/Time.h"
 #include "Tamber/Session/Session.h"
 
 namespace SsoLogonTests {
@@ -445,6 +446,226 @@ TEST_F(SsoLogon, ACachedLogonMayNotChangeAccounts)
     EXPECT_EQ(resultOf(g_delivery.packed), -110);
     EXPECT_EQ(listener.statusBodies(), std::vector<std::string>{text("Status_Body_CreateFailOffline")});
     EXPECT_TRUE(bodiesOf("auths.logon").empty());
+}
+
+
+TEST_F(SsoLogon, TheAgeGateOnTheFirstOfJune2026)
+{
+    // Noon in UTC: the first of June in every zone of the test machines.
+    Platform::SetFixedTimeForTests(1780315200);
+    struct Case {
+        const char* name;
+        const char* age;
+        bool failed;
+        bool dateGiven;
+    };
+    const Case cases[] = {
+        {"born long before", R"({"dob": "12/31/2000"})", false, true},
+        {"exactly thirteen", R"({"dob": "06/01/2013"})", false, true},
+        {"a day short", R"({"dob": "06/02/2013"})", true, true},
+        {"year first does not parse", R"({"dob": "2000-12-31"})", true, true},
+        {"age group 2", R"({"ageGroup": 2})", false, true},
+        {"age group 1", R"({"ageGroup": 1})", true, true},
+        {"age group as text", R"({"ageGroup": "2"})", true, false},
+        {"nothing", "{}", true, false},
+    };
+    for (const Case& row : cases) {
+        Container* age = Container::fromJsonText(row.age);
+        ASSERT_NE(age, nullptr);
+        Container response;
+        int32_t choice = 2;
+        bool dateGiven = false;
+        EXPECT_EQ(sso->verifyDOB(choice, response, *age, dateGiven), row.failed) << row.name;
+        EXPECT_EQ(dateGiven, row.dateGiven) << row.name;
+        EXPECT_EQ(choice, row.failed ? -1 : 2) << row.name;
+        const bool dated = age->exists(staticstring("dob"));
+        EXPECT_EQ(tamber::ErrorCodes::getDetailCode(response), row.failed && dated ? 1008 : 0) << row.name;
+        EXPECT_EQ(tamber::ErrorCodes::getCode(response), row.failed && dated ? 1000 : 0) << row.name;
+        Container::destroy(age);
+    }
+
+    // The service's threshold replaces the cutoff once fresh strings hold it.
+    serveStrings(R"(, "AgeGate_Threshold": "2010-01-01")");
+    ASSERT_EQ(sso->LoadStrings(77, 0, "en-US", nullptr), 0);
+    for (const auto& [dobText, failed] : {std::pair{"01/01/2010", false}, std::pair{"01/02/2010", true}}) {
+        Container age;
+        age.insertString(staticstring("dob"), dobText);
+        Container response;
+        int32_t choice = 2;
+        bool dateGiven = false;
+        EXPECT_EQ(sso->verifyDOB(choice, response, age, dateGiven), failed) << dobText;
+    }
+    EXPECT_TRUE(TamberTest::logHas("Login String Threshold: 2010-01-01"));
+    Platform::ClearFixedTimeForTests();
+}
+
+TEST_F(SsoLogon, ACreateThatFailsTheAgeGateSendsNothing)
+{
+    Platform::SetFixedTimeForTests(1780315200);
+    listener.script["dob"] = {R"({"status": "1", "dob": "06/02/2013"})"};
+    EXPECT_EQ(logon(tamber::TAMBER_LOGON_CREATE), -12);
+    EXPECT_EQ(listener.count("create"), 0) << "the gate ended the create path";
+    EXPECT_TRUE(bodiesOf("auths.logon").empty());
+    EXPECT_EQ(listener.statusBodies(), std::vector<std::string>{text("Status_Body_CreateFailAge")});
+
+    // A cancelled date dialogue ends the same way, as a cancel.
+    rig->reset();
+    serveStrings();
+    listener.asked.clear();
+    listener.script["dob"] = {R"({"status": "0"})"};
+    EXPECT_EQ(logon(tamber::TAMBER_LOGON_CREATE), -108);
+    EXPECT_TRUE(bodiesOf("auths.logon").empty());
+
+    // An old enough player gets the new-account dialogue and the create request. The strings
+    // are loaded now: the built-in threshold (21 March 2000) is the cutoff.
+    rig->reset();
+    serve(R"("/sso": )" + logonAnswer("", 1));
+    listener.asked.clear();
+    listener.script["dob"] = {R"({"status": "1", "dob": "03/21/2000"})"};
+    listener.script["create"] = {R"({"status": "2", "email": "pat@example.com"})"};
+    EXPECT_GE(logon(tamber::TAMBER_LOGON_CREATE), 0);
+    const std::vector<std::string> sent = logonParams();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(jqSorted(sent[0], "[.grantType, .dob, .email]"), R"(["username","03/21/2000","pat@example.com"])");
+    // The date of birth never reaches the log in clear.
+    for (const std::string& line : TamberTest::capturedLines())
+        EXPECT_EQ(line.find("03/21/2000"), std::string::npos) << line;
+    Platform::ClearFixedTimeForTests();
+}
+
+TEST_F(SsoLogon, TermsAskedByTheServiceAreSentWithTheRetry)
+{
+    const std::string context = hexId("c1");
+    serve(R"("/sso": [)" + failedAnswer(1000, -3001, R"({"tosContext": ")" + context + R"(", "tosText": "Be nice"})") +
+          ", " + logonAnswer() + "]");
+    listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
+    listener.script["tos"] = {R"({"tosAccepted": "true"})"};
+    EXPECT_EQ(logon(0), 0);
+    ASSERT_EQ(listener.count("tos"), 1);
+    EXPECT_EQ(listener.count("logon"), 1) << "the retry reuses the choice";
+    const std::vector<std::string> sent = logonParams();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(jqSorted(sent[1], "[.tosContext, .tosAccepted]"), "[\"" + context + "\",true]");
+
+    // A refusal ends the logon without a retry.
+    rig->reset();
+    sso->m_sessionStatus.reset();
+    Token::getInstance().reset(nullptr);
+    listener.next.clear();
+    serve(R"("/sso": [)" + failedAnswer(1000, -3001, R"({"tosContext": ")" + context + R"(", "tosText": "Be nice"})") +
+          ", " + logonAnswer() + "]");
+    listener.script["tos"] = {R"({"tosAccepted": false})"};
+    EXPECT_LT(logon(0), 0);
+    EXPECT_EQ(logonParams().size(), 1u);
+}
+
+TEST_F(SsoLogon, ReadTosShowsNothingForTermsAlreadyAccepted)
+{
+    const std::string context = hexId("c1");
+    Container response;
+    response.insertString(staticstring("tosContext"), context.c_str());
+    response.insertString(staticstring("tosText"), "Be nice");
+    Container record;
+    record.insertString(staticstring("tosContext"), context.c_str());
+    record.insertBool(staticstring("tosAccepted"), true);
+    bool asked = false;
+    EXPECT_TRUE(sso->ReadTOS(asked, response, record, &listener));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(listener.count("tos"), 0);
+    // Other terms are asked for; a text answer other than "true" is a refusal.
+    record.insertString(staticstring("tosContext"), hexId("c2").c_str());
+    listener.script["tos"] = {R"({"tosAccepted": "yes"})"};
+    EXPECT_FALSE(sso->ReadTOS(asked, response, record, &listener));
+    EXPECT_TRUE(asked);
+    bool accepted = true;
+    record.findBool(staticstring("tosAccepted"), accepted);
+    EXPECT_FALSE(accepted);
+}
+
+// The documents of a legal answer: A and B, 100 characters each.
+std::string legalDocs()
+{
+    return R"([{"context": ")" + hexId("d1") + R"(", "type": 1, "totalSize": 100, "title": "Terms", "mustRead": false},)"
+           R"( {"context": ")" + hexId("d2") + R"(", "type": 2, "totalSize": 100, "title": "Privacy", "mustRead": false}])";
+}
+
+TEST_F(SsoLogon, LegalAgreementsAllOrNothing)
+{
+    struct Case {
+        const char* name;
+        const char* answer;
+        bool agreed;
+        bool allAccepted;
+        const char* recorded;
+    };
+    const Case cases[] = {
+        {"all true", R"({"all": true})", true, true, "[true,true]"},
+        {"all false", R"({"all": false})", false, false, "[false,false]"},
+        {"nothing answered", "{}", false, false, "[false,false]"},
+    };
+    for (const Case& row : cases) {
+        Container* response = Container::fromJsonText(("{\"legalDocs\": " + legalDocs() + "}").c_str());
+        ASSERT_NE(response, nullptr);
+        Container record;
+        listener.asked.clear();
+        listener.next.clear();
+        listener.script["legal"] = {row.answer};
+        bool asked = false;
+        bool all = false;
+        bool optional = true;
+        EXPECT_EQ(sso->ReadLegal(0, asked, all, optional, *response, record, &listener, "", false), row.agreed)
+            << row.name;
+        EXPECT_TRUE(asked) << row.name;
+        EXPECT_EQ(all, row.allAccepted) << row.name;
+        EXPECT_FALSE(optional) << row.name;
+        EXPECT_EQ(jqSorted(jsonOf(record), "[.legalDocs[].accepted]"), row.recorded) << row.name;
+        EXPECT_EQ(listener.count("legal"), 1) << row.name;
+        Container::destroy(response);
+    }
+    EXPECT_TRUE(TamberTest::logHas("SSO_API::Logon:ReadLegal(): User cancelled UI for agreements."));
+}
+
+TEST_F(SsoLogon, LegalTextsAreReadPageByPage)
+{
+    const std::string page = std::string(100, 'x');
+    serve(R"("/legal": {"json": {"header": {"code": 0}, "params": {"count": 5, "startIndex": 10, "totalSize": 100},)"
+          R"( "result": {"title": "Terms", "body": ")" + page + R"("}}})");
+    Container* response = Container::fromJsonText(("{\"legalDocs\": " + legalDocs() + "}").c_str());
+    ASSERT_NE(response, nullptr);
+    Container record;
+    const std::string first = hexId("d1");
+    // Read 5 characters from 10, then ask for 500 from 10 (the whole text), then OK; then agree.
+    listener.script["legal"] = {"{\"" + first + "\": \"read,10,5\"}", R"({"all": true})"};
+    listener.script["tos"] = {R"({"tosAccepted": "read,10,500"})", R"({"tosAccepted": "ok"})"};
+    bool asked = false;
+    bool all = false;
+    bool optional = false;
+    EXPECT_TRUE(sso->ReadLegal(0, asked, all, optional, *response, record, &listener, "", false));
+    EXPECT_TRUE(all);
+    std::vector<std::string> windows;
+    for (const std::string& body : bodiesOf("legalDocs.getText"))
+        windows.push_back(jqSorted(body, "[.params.startIndex, .params.count]"));
+    EXPECT_EQ(windows, (std::vector<std::string>{"[10,5]", "[0,100]"}));
+    EXPECT_EQ(listener.count("tos"), 2);
+    EXPECT_EQ(listener.count("legal"), 2);
+    Container::destroy(response);
+}
+
+TEST_F(SsoLogon, LegalDocumentsAskedByTheServiceAreSentWithTheRetry)
+{
+    serve(R"("/sso": [)" + failedAnswer(1000, -3001, "{\"legalDocs\": " + legalDocs() + "}") + ", " + logonAnswer() +
+          "]");
+    listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
+    listener.script["legal"] = {R"({"all": true})"};
+    EXPECT_EQ(logon(0), 0);
+    const std::vector<std::string> sent = logonParams();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(jqSorted(sent[1], "[.legalDocs[] | .accepted]"), "[true,true]");
+    // The agreement is kept for offline use, under the player's hashed e-mail.
+    Container* settings = sso->clientSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(jqSorted(jsonOf(*settings), ".legal.offline_info"), "true");
+    EXPECT_EQ(jsonOf(*settings).find("pat@example.com"), std::string::npos);
 }
 
 } // namespace SsoLogonTests
