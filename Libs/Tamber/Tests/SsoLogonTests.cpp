@@ -11,6 +11,7 @@
 #include "SessionRig.h"
 #include "TamberTestSupport.h"
 #include "Tamber/API/AnonymousDOB/AnonymousDOB.h"
+#include "Tamber/Auth/OAuth.h"
 #include "Tamber/API/Legal/Legal.h"
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/Cache/CacheManager.h"
@@ -666,6 +667,143 @@ TEST_F(SsoLogon, LegalDocumentsAskedByTheServiceAreSentWithTheRetry)
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(jqSorted(jsonOf(*settings), ".legal.offline_info"), "true");
     EXPECT_EQ(jsonOf(*settings).find("pat@example.com"), std::string::npos);
+}
+
+
+// The manifest answer, kept in the response cache for offline use.
+std::string cachedManifest()
+{
+    return R"({"json": {"header": {"code": 0, "cache": {"onlyFields": {"params": "locale,region"}, "onlineTtl": 1000,)"
+           R"( "offlineTtl": 100000, "cacheId": "m1"}}, "params": {"count": 2}, "result": {"legalDocs": )" +
+           legalDocs() + "}}}";
+}
+
+class SsoOffline : public SsoLogon {
+protected:
+    void SetUp() override
+    {
+        SsoLogon::SetUp();
+        if (rig == nullptr)
+            return;
+        // Nothing listens there: every sign-on exchange fails to connect.
+        oauth->m_restUrl = "https://127.0.0.1:1/sso";
+        listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
+    }
+    // The manifest fetched once while online, so that the offline check finds it.
+    void cacheManifest()
+    {
+        serve(R"("/legal": )" + cachedManifest());
+        Container results;
+        ASSERT_EQ(legal->GetManifest(5, 0, "en-US", "", &results, nullptr), 0);
+        rig->reset();
+        serveStrings();
+    }
+};
+
+TEST_F(SsoOffline, WithoutACachedManifestTheLogonIsRefused)
+{
+    EXPECT_EQ(logon(0), -11);
+    EXPECT_EQ(resultOf(g_delivery.packed), -11);
+    EXPECT_EQ(g_delivery.calls, 1) << "one delivery for the logon and its fallback";
+    EXPECT_EQ(listener.statusBodies(), std::vector<std::string>{text("Status_Body_Offline")});
+    EXPECT_EQ(listener.count("legal"), 0);
+    EXPECT_EQ(probe.failed, 1);
+    EXPECT_EQ(sso->getLoginState(), 0);
+}
+
+TEST_F(SsoOffline, AnAgreementWhileOfflineIsKeptPerPlayer)
+{
+    cacheManifest();
+    listener.script["legal"] = {R"({"all": true})"};
+    EXPECT_EQ(logon(0), -13);
+    EXPECT_EQ(listener.statusBodies(), std::vector<std::string>{text("Status_Body_OfflineLegalAgreedManifest")});
+    Container* settings = sso->clientSettings();
+    ASSERT_NE(settings, nullptr);
+    const std::string key = SSO_API::offlineEmailKey("pat@example.com").c_str();
+    EXPECT_EQ(jqSorted(jsonOf(*settings), ".legal[\"" + key + "\"].offline_Legal_agree"), "true");
+
+    // The next offline logon of the same player finds the agreement: nothing is asked.
+    listener.asked.clear();
+    g_delivery = {};
+    EXPECT_EQ(logon(0), -13);
+    EXPECT_EQ(listener.count("legal"), 0);
+    EXPECT_TRUE(sso->m_sessionStatus.offlineLegalAgreed);
+}
+
+TEST_F(SsoOffline, ABlockedClientShowsTheAllowListMessageOnlyWhenConfigured)
+{
+    auto* discovery = HeapSingleton<tamber::PortvaneClient>::getInstance();
+    struct Case {
+        const char* name;
+        bool displayWhitelist;
+        uint32_t flags;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"shown", true, 0, true},
+        {"shown even when only failures are", true, tamber::COMMON_FAILURE_STATUS_ONLY, true},
+        {"configured off", false, 0, false},
+    };
+    for (const Case& row : cases) {
+        listener.asked.clear();
+        discovery->m_state = tamber::PortvaneClient::kStateFailedWhiteList;
+        sso->displayWhitelist = row.displayWhitelist;
+        EXPECT_EQ(logon(row.flags), -114) << row.name;
+        std::vector<std::string> expected;
+        if (row.shown)
+            expected.push_back(text("Status_Body_PortvaneWhitelisted"));
+        EXPECT_EQ(listener.statusBodies(), expected) << row.name;
+        EXPECT_EQ(listener.count("logon"), 0) << row.name;
+    }
+    sso->displayWhitelist = true;
+}
+
+TEST_F(SsoOffline, APlatformPlayerWithoutIdsIsKeptUnderTheOfflineKey)
+{
+    cacheManifest();
+    // A platform answer without first-party ids (no account bridge fetched any).
+    listener.script["platform"] = {R"({"status": "4", "servicePlatformTicket": "neutral-ticket"})"};
+    listener.script["legal"] = {R"({"all": true})"};
+    // The session refuses a platform logon without an id before any exchange.
+    EXPECT_EQ(logon(tamber::TAMBER_LOGON_PLATFORM), -104);
+    EXPECT_TRUE(bodiesOf("auths.logon").empty());
+    // The offline check reads and writes such a player's record under "OFFLINE".
+    listener.asked.clear();
+    Container results;
+    Container loginInfo;
+    EXPECT_EQ(sso->CheckOfflineTOS(9, tamber::TAMBER_LOGON_PLATFORM, &results, &loginInfo, &Deliver, true), -13);
+    EXPECT_EQ(listener.count("platform"), 1);
+    EXPECT_EQ(listener.statusBodies(),
+              std::vector<std::string>{text("Status_Body_OfflineLegalAgreedNo1stPartyManifest")});
+    Container* settings = sso->clientSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(jqSorted(jsonOf(*settings), "[.legal.OFFLINE.offline_Legal_agree, .legal.offline_1stparty_info]"),
+              "[true,true]");
+    // The store ticket never reaches the log.
+    for (const std::string& line : TamberTest::capturedLines())
+        EXPECT_EQ(line.find("neutral-ticket"), std::string::npos) << line;
+}
+
+TEST_F(SsoOffline, TheOfflineCheckOutsideALogonAcceptsWithZero)
+{
+    cacheManifest();
+    listener.script["legal"] = {R"({"all": true})"};
+    Container results;
+    Container loginInfo;
+    loginInfo.insertString(staticstring("email"), "pat@example.com");
+    EXPECT_EQ(sso->CheckOfflineTOS(9, 0, &results, &loginInfo, &Deliver, false), 0);
+    EXPECT_EQ(g_delivery.calls, 1);
+    EXPECT_EQ(jqSorted(jsonOf(results), "[.askedUser, .displayedStatus, [.legalDocs[].accepted]]"),
+              "[true,true,[true,true]]");
+    // The same player is not asked again; another one who refuses gets -11.
+    listener.asked.clear();
+    EXPECT_EQ(sso->CheckOfflineTOS(10, 0, &results, &loginInfo, &Deliver, false), 0);
+    EXPECT_EQ(listener.count("legal"), 0);
+    listener.next.clear();
+    listener.script["legal"] = {R"({"all": false})"};
+    loginInfo.insertString(staticstring("email"), "sam@example.com");
+    EXPECT_EQ(sso->CheckOfflineTOS(11, 0, &results, &loginInfo, &Deliver, false), -11);
+    EXPECT_EQ(listener.count("legal"), 1);
 }
 
 } // namespace SsoLogonTests
