@@ -1,9 +1,14 @@
 // The logon of the sign-on API end to end against the loopback rig: the logon kinds and
 // their request bodies, the retries and refusals, the outcome dialogues, the age gate and
 // legal questions, the offline fallback, a restart with the stored token, and hostile answers.
+#include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +25,10 @@
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/DispatchCommand.h"
 #include "Tamber/Framework/ErrorCodes.h"
+#include "Tamber/Framework/FilepathManager.h"
+#include "Tamber/Framework/KeyMaterial.h"
+#include "Tamber/Framework/TimerCommand.h"
+#include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
 #include "Tamber/Framework/SdkState.h"
 #include "Tamber/Framework/TimeUtility.h"
@@ -804,6 +813,128 @@ TEST_F(SsoOffline, TheOfflineCheckOutsideALogonAcceptsWithZero)
     loginInfo.insertString(staticstring("email"), "sam@example.com");
     EXPECT_EQ(sso->CheckOfflineTOS(11, 0, &results, &loginInfo, &Deliver, false), -11);
     EXPECT_EQ(listener.count("legal"), 1);
+}
+
+
+// An independent reader of the stored token: the object cache entry of the cache file,
+// decrypted with openssl (key and IV derived as the cache file's oracle does).
+constexpr char kTokenOracle[] = R"PY(
+import base64, hashlib, json, subprocess, sys
+path, salt, password = sys.argv[1], sys.argv[2].encode()[:8], sys.argv[3].encode()
+out, block = b"", b""
+while len(out) < 48:
+    block = hashlib.sha1(block + password + salt).digest()
+    for _ in range(4):
+        block = hashlib.sha1(block).digest()
+    out += block
+tree = json.loads(subprocess.run(["jq", "-S", ".", path], capture_output=True, check=True).stdout)
+for name, entry in tree.get("objectCache", {}).items():
+    if name.startswith("SSO::TokenSettings"):
+        data = base64.b64decode(entry["_serialized"])
+        plain = subprocess.run(["openssl", "enc", "-d", "-aes-256-cbc", "-K", out[:32].hex(), "-iv", out[32:48].hex()],
+                               input=data, capture_output=True, check=True).stdout
+        print(plain.rstrip(b"\0").decode())
+)PY";
+
+std::string run(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+TEST_F(SsoLogon, AfterARestartTheStoredTokenSignsOn)
+{
+    serve(R"("/sso": )" + logonAnswer());
+    listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
+    ASSERT_EQ(logon(0), 0);
+    const std::string cacheFile = folder + "cache.mzq";
+    ASSERT_TRUE(std::filesystem::exists(cacheFile));
+    EXPECT_EQ(TamberTest::readFile(cacheFile).find(kRefresh), std::string::npos) << "never in clear";
+    EXPECT_EQ(TamberTest::readFile(folder + "client.mzq").find(kRefresh), std::string::npos);
+    {
+        std::ofstream(folder + "token_oracle.py") << kTokenOracle;
+    }
+    const std::string stored = run("python3 '" + folder + "token_oracle.py' '" + cacheFile + "' " +
+                                   tamber::getCacheSaltText() + " " + tamber::getCacheKeyText());
+    EXPECT_NE(stored.find(kRefresh), std::string::npos) << stored;
+
+    // Shut down and start again in the same folder.
+    for (tamber::APIPluggable* api : dataApis)
+        api->deinit();
+    dataApis.clear();
+    tamber::Global::GetInstance().shutdown();
+    tamber::Global::GetInstance().shuttingDown = 0;
+    tamber::APIManager::Registrar::getInstance().clearForTests();
+    tamber::COMMON::registerApi();
+    tamber::RestRequest::registerApi();
+    tamber::PortvaneClient::registerApi();
+    tamber::OAuth::registerApi();
+    tamber::Session::registerApi();
+    Token::getInstance().clear(Token::TOKEN_PLAYER_OR_APP);
+    auto& paths = tamber::FilepathManager::GetInstance();
+    paths.reset();
+    paths.init();
+    paths.SetPath(tamber::FilepathManager::TYPE_ALL, folder.c_str());
+    tamber::Global::Startup record;
+    ASSERT_TRUE(tamber::Global::GetInstance().init(record));
+    tamber::TimerCommand::getInstance().removeTimer(tamber::Session::kTimerId);
+    session = HeapSingleton<tamber::Session>::peekInstance();
+    rest = HeapSingleton<tamber::RestRequest>::peekInstance();
+    oauth = HeapSingleton<tamber::OAuth>::peekInstance();
+    ASSERT_TRUE(session != nullptr && rest != nullptr && oauth != nullptr);
+    rest->m_isPortvaneOnline = true;
+    session->sessionsEndpoint = rig->url("/sessions").c_str();
+    session->heartbeatEndpoint = rig->url("/sessions").c_str();
+    session->m_isOffline = false;
+    oauth->m_restUrl = rig->url("/sso").c_str();
+    sso = HeapSingleton<SSO_API>::getInstance();
+    Container info;
+    ASSERT_EQ(sso->init(info), 0);
+    add(sso, tamber::TAMBER_API_SSO_API, 0);
+    sso->listener = &listener;
+    strings = HeapSingleton<tamber::Strings>::getInstance();
+    addData(strings, "/strings", 0x3);
+    HeapSingleton<tamber::COMMON>::peekInstance()->locale = "en-US";
+    EXPECT_TRUE(sso->hasRefreshToken()) << "restored from the cache file";
+
+    rig->reset();
+    serve(R"("/sso": )" + logonAnswer());
+    listener.asked.clear();
+    EXPECT_EQ(logon(0), 0);
+    EXPECT_EQ(listener.count("logon"), 0);
+    const std::vector<std::string> sent = logonParams();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(jqSorted(sent[0], "[.grantType, .refreshToken]"), "[\"refresh_token\",\"" + kRefresh + "\"]");
+}
+
+// An application that stops pumping while a queued logon asks: shutdown still ends it, and
+// the logon leaves the record it found.
+TEST_F(SsoLogon, AShutdownEndsAStalledLogon)
+{
+    listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
+    sso->m_sessionStatus.playerId = kPlayer.c_str();
+    EXPECT_EQ(logon(tamber::COMMON_ASYNC | tamber::COMMON_DONT_SHOW_BUSY), 101);
+    // The strings come just before the logon dialogue; nobody pumps.
+    ASSERT_TRUE(TamberTest::waitUntil([this] { return rig->requestCount("/strings") > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(sso->m_sessionStatus.logonInProgress);
+    const auto begin = std::chrono::steady_clock::now();
+    // The shutdown takes the data APIs with it.
+    dataApis.clear();
+    tamber::Global::GetInstance().shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+    EXPECT_TRUE(bodiesOf("auths.logon").empty()) << "the abandoned logon sent nothing";
+    EXPECT_EQ(listener.count("logon"), 0);
+    if (SSO_API* live = HeapSingleton<SSO_API>::peekInstance()) {
+        EXPECT_FALSE(live->m_sessionStatus.logonInProgress);
+        EXPECT_STREQ(live->m_sessionStatus.playerId.c_str(), kPlayer.c_str()) << "the record it found is back";
+    }
 }
 
 } // namespace SsoLogonTests
