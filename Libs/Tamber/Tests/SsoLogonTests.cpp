@@ -937,4 +937,56 @@ TEST_F(SsoLogon, AShutdownEndsAStalledLogon)
     }
 }
 
+
+TEST_F(SsoLogon, HostileAnswersNeitherCrashNorOverwriteWhatIsKept)
+{
+    const std::string cut = logonAnswer();
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool untrusted;
+    };
+    const Case cases[] = {
+        {"truncated JSON", R"({"status": 200, "body": ")" + std::string("{\\\"header\\\": {\\\"code\\\": 0}, \\\"res") + R"("})", false},
+        {"cut mid-answer", R"({"json": {"header": {"code": 0}, "result": {"sessionId": "x"}}, "cut_after": 30})", false},
+        {"wrong application context", R"({"json": {"header": {"code": 0, "appContext": "someone else"}, "result": {"sessionId": ")" +
+                                          kSessionId + R"("}}})", false},
+        {"64 MiB body", R"({"generate": 67108864})", false},
+        {"stalled server", R"({"delay_ms": 1500, "json": {"header": {"code": 0}, "result": {}}})", false},
+        {"untrusted certificate", logonAnswer(), true},
+        {"no result", R"({"json": {"header": {"code": 0}}})", false},
+        {"result of the wrong type", R"({"json": {"header": {"code": 0}, "result": [1, 2]}})", false},
+    };
+    const std::string stored = hexId("e1");
+    for (const Case& row : cases) {
+        rig->reset();
+        listener.asked.clear();
+        g_delivery = {};
+        sso->m_sessionStatus.reset();
+        Token::getInstance().reset(nullptr);
+        sso->tokenSettings.setToken(stored.c_str(), tamber::Utility::getTime() + 3600);
+        Container* settings = sso->clientSettings();
+        ASSERT_NE(settings, nullptr);
+        Container* kept = Container::fromJsonText(R"({"legal": {"OFFLINE": {"offline_Legal_agree": true}}})");
+        settings->copyFrom(*kept);
+        Container::destroy(kept);
+        oauth->m_restUrl = (row.untrusted ? rig->untrustedUrl("/sso") : rig->url("/sso")).c_str();
+        serve(R"("/sso": )" + row.reply);
+        listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
+        const auto begin = std::chrono::steady_clock::now();
+        const int32_t result = logon(0);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4)) << row.name;
+        EXPECT_LT(result, 0) << row.name;
+        EXPECT_EQ(g_delivery.calls, 1) << row.name;
+        EXPECT_EQ(resultOf(g_delivery.packed), result) << row.name;
+        EXPECT_FALSE(listener.statusBodies().empty()) << row.name << ": the player is told";
+        EXPECT_EQ(sso->getLoginState(), 0) << row.name;
+        EXPECT_FALSE(sso->m_sessionStatus.logonInProgress) << row.name;
+        EXPECT_STREQ(sso->tokenSettings.refreshToken().c_str(), stored.c_str()) << row.name;
+        EXPECT_EQ(jqSorted(jsonOf(*sso->clientSettings()), ".legal.OFFLINE.offline_Legal_agree"), "true") << row.name;
+    }
+    oauth->m_restUrl = rig->url("/sso").c_str();
+    sso->tokenSettings.clear();
+}
+
 } // namespace SsoLogonTests
