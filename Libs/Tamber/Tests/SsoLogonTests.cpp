@@ -149,8 +149,8 @@ void Deliver(int32_t command, int32_t packed, void*)
     g_delivery = {g_delivery.calls + 1, command, packed};
 }
 
-const std::string kPlayer = hexId("p1");
-const std::string kSessionId = hexId("s1");
+const std::string kPlayer = hexId("a7");
+const std::string kSessionId = hexId("5e");
 const std::string kAccess = hexId("a1");
 const std::string kRefresh = hexId("b1");
 
@@ -987,6 +987,74 @@ TEST_F(SsoLogon, HostileAnswersNeitherCrashNorOverwriteWhatIsKept)
     }
     oauth->m_restUrl = rig->url("/sso").c_str();
     sso->tokenSettings.clear();
+}
+
+
+TEST_F(SsoLogon, ANetworkStartThatNeverSucceedsStopsAfterTenAttempts)
+{
+    auto* discovery = HeapSingleton<tamber::PortvaneClient>::getInstance();
+    tamber::COMMON* common = HeapSingleton<tamber::COMMON>::getInstance();
+    common->appPublicId = "0123456789abcdef0123456789abcdef";
+    common->appSecret = "fedcba9876543210fedcba9876543210";
+    Container* config = Container::create();
+    const std::string host = std::string(TamberTest::FakeServices::kDiscoveryId) + ".localhost";
+    config->insertString(staticstring("portvane_url"), rig->url("/portvane/1", host).c_str());
+    config->insertI64(staticstring("portvaneSleepDuration"), 0);
+    discovery->loadClientConfig(config);
+    Container::destroy(config);
+    discovery->m_sleepDuration = 0;
+    discovery->networkState = -1;
+    serve(R"("/portvane/1": {"status": 500})");
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(sso->startNetwork(3, 0, nullptr, &Deliver), -110);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+    EXPECT_EQ(rig->requestCount("/portvane/1"), 10);
+    EXPECT_EQ(g_delivery.calls, 1);
+    EXPECT_NE(discovery->networkState.load(), 1);
+    common->appPublicId.clear();
+    common->appSecret.clear();
+}
+
+TEST_F(SsoLogon, LinksOfASignedOnPlatformPlayer)
+{
+    const int64_t now = tamber::Utility::getTime();
+    auto signOn = [&] {
+        sso->m_sessionStatus.reset();
+        sso->m_sessionStatus.accountType = 1;
+        sso->m_sessionStatus.logonFlags = tamber::TAMBER_LOGON_PLATFORM;
+        sso->m_sessionStatus.playerId = kPlayer.c_str();
+        Token::getInstance().setToken(Token::TOKEN_PLAYER_ACCESS, kAccess.c_str(), now + 600);
+        Token::getInstance().setToken(Token::TOKEN_PLAYER_REFRESH, kRefresh.c_str(), now + 900);
+    };
+    const uint32_t link = tamber::TAMBER_LOGON_PLATFORM | tamber::TAMBER_LOGON_LINK;
+    listener.script["platform"] = {R"({"firstPartyPlayerId": ")" + hexId("f9") + R"(", "servicePlatformTicket": "t"})"};
+    listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
+
+    // A locked account: the link fails and the platform logon comes back.
+    signOn();
+    serve(R"("/sso": )" + failedAnswer(1000, 6002));
+    EXPECT_EQ(logon(link), 6);
+    EXPECT_EQ(listener.statusBodies(), std::vector<std::string>{text("Status_Body_LinkFail")});
+    EXPECT_EQ(sso->getAccountType(), 1) << "restored";
+    EXPECT_STREQ(sso->getPlayerId().c_str(), kPlayer.c_str());
+    EXPECT_EQ(sso->getLoginState(), 1) << "the tokens came back with the record";
+
+    // A full account linked elsewhere: the logon ends with 11 and runs once more.
+    rig->reset();
+    listener.asked.clear();
+    g_delivery = {};
+    signOn();
+    // The platform account stays; the full account belongs to someone else.
+    std::string already = logonAnswer(R"(, "expiresOn": )" + std::to_string(now + 600), 2);
+    already.replace(already.find(R"("code": 0)"), 9, R"("code": 1000, "detailedCode": 17002)");
+    serve(R"("/sso": )" + already);
+    EXPECT_EQ(logon(link), 11);
+    EXPECT_EQ(listener.statusBodies(), std::vector<std::string>{text("Status_Body_LinkFailInUse")});
+    // The answer stored no tokens, so the logon run again is refused by its flag checks: one
+    // exchange, one delivery, and never a loop.
+    EXPECT_TRUE(TamberTest::logHas("Logon: Trying to link/upgrade/unlink without being logged in is an error."));
+    EXPECT_EQ(g_delivery.calls, 1);
+    EXPECT_EQ(logonParams().size(), 1u);
 }
 
 } // namespace SsoLogonTests
