@@ -17,6 +17,9 @@
 #include "TamberTestSupport.h"
 #include "Tamber/API/AnonymousDOB/AnonymousDOB.h"
 #include "Tamber/Auth/OAuth.h"
+#include "Tamber/CInterface/Converters.h"
+#include "Tamber/CInterface/ListenerBridge.h"
+#include "Tamber/CInterface/TamberC.h"
 #include "Tamber/API/Legal/Legal.h"
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/Cache/CacheManager.h"
@@ -1055,6 +1058,98 @@ TEST_F(SsoLogon, LinksOfASignedOnPlatformPlayer)
     EXPECT_TRUE(TamberTest::logHas("Logon: Trying to link/upgrade/unlink without being logged in is an error."));
     EXPECT_EQ(g_delivery.calls, 1);
     EXPECT_EQ(logonParams().size(), 1u);
+}
+
+
+// A client of the C interface: what each question was, and its answers.
+struct CClient {
+    std::vector<std::string> questions;
+    int32_t completions = 0;
+    int32_t value = 0;
+};
+CClient g_client;
+
+int32_t CLogonInfo(const char*, const char*, const char*, void* info, void*)
+{
+    g_client.questions.push_back("logon");
+    Container_SetString(info, "status", "3");
+    Container_SetString(info, "email", "pat@example.com");
+    Container_SetString(info, "password", "secret1");
+    Container_SetBool(info, "anonymous", 1);
+    return 0;
+}
+int32_t CDobInfo(const char*, const char*, const char*, void* info, void*)
+{
+    g_client.questions.push_back("dob");
+    Container_SetString(info, "status", "1");
+    Container_SetString(info, "dob", "01/01/1990");
+    return 0;
+}
+int32_t CNewAccountInfo(const char*, const char*, const char*, void* info, void*)
+{
+    g_client.questions.push_back("create");
+    Container_SetString(info, "status", "2");
+    Container_SetString(info, "email", "pat@example.com");
+    return 0;
+}
+int32_t CNotice(const char*, const char*, const char*, void*)
+{
+    g_client.questions.push_back("status");
+    return 0;
+}
+void CDone(int32_t, int32_t value, void*)
+{
+    ++g_client.completions;
+    g_client.value = value;
+}
+
+TEST_F(SsoLogon, QueuedLogonsAskTheCInterfacesCallbacks)
+{
+    SSO_Callbacks callbacks = *SSO_GetDefaultCallbacks();
+    callbacks.GetLogonInfo = &CLogonInfo;
+    callbacks.GetDOBInfo = &CDobInfo;
+    callbacks.GetNewAccountInfo = &CNewAccountInfo;
+    callbacks.ConnectionStatus = &CNotice;
+    tamber::CInterface::clearCallbacks();
+    tamber::CInterface::installCallbacks(&callbacks, nullptr);
+    ASSERT_EQ(sso->listener, &tamber::CInterface::singleSignOnListener());
+    auto pumpUntilDone = [] {
+        return TamberTest::waitUntil([] {
+            Common_Dispatch(0, nullptr, nullptr);
+            return g_client.completions > 0;
+        });
+    };
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int accountType;
+        std::vector<std::string> questions;
+    };
+    const Case cases[] = {
+        {"anonymous", 0, 1, {"logon", "status"}},
+        {"with the age gate", tamber::TAMBER_LOGON_CREATE, 1, {"dob", "create", "status"}},
+    };
+    for (const Case& row : cases) {
+        rig->reset();
+        g_client = {};
+        sso->m_sessionStatus.reset();
+        Token::getInstance().reset(nullptr);
+        serve(R"("/sso": )" + logonAnswer("", row.accountType));
+        void* results = Container_Create();
+        int32_t requestId = 0;
+        EXPECT_EQ(SSO_Logon(row.flags | tamber::COMMON_ASYNC, results, &requestId, &CDone),
+                  tamber::ConvertCPPSSOResultToCAPI(101))
+            << row.name;
+        ASSERT_TRUE(pumpUntilDone()) << row.name;
+        EXPECT_EQ(g_client.questions, row.questions) << row.name;
+        EXPECT_GE(SSO_GetSSOResult(g_client.value), 0) << row.name;
+        EXPECT_TRUE(SSO_IsLoggedIn()) << row.name;
+        EXPECT_EQ(SSO_GetAccountType(), row.accountType) << row.name;
+        EXPECT_EQ(logonParams().size(), 1u) << row.name;
+        Container_Free(results);
+    }
+    tamber::CInterface::clearCallbacks();
+    sso->listener = &listener;
 }
 
 } // namespace SsoLogonTests
