@@ -15,12 +15,15 @@
 
 #include "SessionRig.h"
 #include "TamberTestSupport.h"
+#include "TelemetryRig.h"
 #include "Tamber/API/AnonymousDOB/AnonymousDOB.h"
 #include "Tamber/Auth/OAuth.h"
 #include "Tamber/CInterface/Converters.h"
 #include "Tamber/CInterface/ListenerBridge.h"
 #include "Tamber/CInterface/TamberC.h"
+#include "Tamber/API/Languages/Languages.h"
 #include "Tamber/API/Legal/Legal.h"
+#include "Tamber/API/Telemetry/Telemetry.h"
 #include "Tamber/API/Strings/Strings.h"
 #include "Tamber/Cache/CacheManager.h"
 #include "Tamber/Framework/APIManager.h"
@@ -1150,6 +1153,87 @@ TEST_F(SsoLogon, QueuedLogonsAskTheCInterfacesCallbacks)
     }
     tamber::CInterface::clearCallbacks();
     sso->listener = &listener;
+}
+
+
+std::string g_telemetryUrl;
+tamber::string TelemetryEndpoint(const tamber::string&)
+{
+    return g_telemetryUrl.c_str();
+}
+
+// The telemetry configuration is asked for with the token a real logon left.
+TEST_F(SsoLogon, TelemetryAsksForItsConfigurationWithTheSignedOnPlayersToken)
+{
+    tamber::Telemetry* telemetry = HeapSingleton<tamber::Telemetry>::getInstance();
+    telemetry->deinit();
+    telemetry->resetForTests();
+    addData(telemetry, "/telemetry", 0x103);
+    g_telemetryUrl = rig->url("/telemetry");
+    tamber::APIPluggable::setEndpointLookup(&TelemetryEndpoint);
+
+    EXPECT_EQ(telemetry->getServerConfig(0, 3001, nullptr), -1) << "nobody signed on";
+    EXPECT_TRUE(TamberTest::logHas("Failed to get ServerConfig, no access token available."));
+    EXPECT_EQ(rig->requestCount("/telemetry"), 0);
+
+    serve(R"("/sso": )" + logonAnswer() + R"(, "/telemetry": {"json": )" +
+          TelemetryTest::answer("app", "{}", TelemetryTest::group(TelemetryTest::kGroupA, R"({"name": "Start"})")) +
+          "}");
+    listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
+    ASSERT_EQ(logon(0), 0);
+    ASSERT_EQ(sso->getLoginState(), 1);
+    EXPECT_EQ(telemetry->getServerConfig(0, 3002, nullptr), 0);
+    EXPECT_EQ(telemetry->configState(), 2u);
+    const std::vector<std::string> sent = bodiesOf("telemetry.configs.generate");
+    ASSERT_EQ(sent.size(), 1u);
+    // Selector 12 picks the player's access token the logon stored.
+    EXPECT_EQ(jqSorted(sent[0], ".header.accessToken"), "\"" + kAccess + "\"");
+    EXPECT_EQ(telemetry->QueueEvent(TelemetryTest::event("Start"), 0, 0, nullptr), 0);
+    tamber::APIPluggable::setEndpointLookup(nullptr);
+    telemetry->resetForTests();
+}
+
+// A French player's logon: the "sso" texts for fr-FR, the legal documents the service asks
+// for agreed through the acceptance operations, and offline later the cached manifest.
+TEST_F(SsoLogon, AFrenchLogonAgreesToTheLegalDocuments)
+{
+    tamber::Languages* languages = HeapSingleton<tamber::Languages>::getInstance();
+    addData(languages, "/languages", tamber::Languages::kRow.dependencies);
+    Container* configured = Container::fromJsonText(
+        R"({"params": {"count": 1}, "result": {"fr": {"Code": "fr", "DefaultCountryCode": "FR", "IsPrimary": true,)"
+        R"( "Countries": {"FR": "France", "CA": "Canada"}, "CountriesNative": {}}}})");
+    ASSERT_NE(configured, nullptr);
+    languages->applyConfiguration(*configured);
+    Container::destroy(configured);
+    HeapSingleton<tamber::COMMON>::peekInstance()->locale = "fr-FR";
+    serveStrings(R"(, "Status_Body_LogonSuccess": "Vous êtes connecté")",
+                 R"("/sso": [)" + failedAnswer(1000, -3001, "{\"legalDocs\": " + legalDocs() + "}") + ", " +
+                     logonAnswer() + R"(], "/legal": )" + cachedManifest());
+    listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
+    listener.script["legal"] = {"{\"" + hexId("d1") + "\": \"true\", \"" + hexId("d2") + "\": \"true\"}"};
+    EXPECT_EQ(logon(0), 0);
+    const std::vector<std::string> asked = bodiesOf("strings.get");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(jqSorted(asked.front(), ".params.locale"), "\"fr-FR\"");
+    EXPECT_EQ(listener.statusBodies(), std::vector<std::string>{"Vous êtes connecté"});
+    const std::vector<std::string> sent = logonParams();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(jqSorted(sent[1], "[.legalDocs[] | [.context, .accepted]]"),
+              "[[\"" + hexId("d1") + "\",true],[\"" + hexId("d2") + "\",true]]");
+
+    // The manifest fetched while online serves the offline check of the next run.
+    Container manifest;
+    ASSERT_EQ(legal->GetManifest(6, 0, "fr-FR", "", &manifest, nullptr), 0);
+    EXPECT_EQ(rig->requestCount("/legal"), 1);
+    sso->m_sessionStatus.reset();
+    Token::getInstance().reset(nullptr);
+    oauth->m_restUrl = "https://127.0.0.1:1/sso";
+    listener.next.clear();
+    listener.script["legal"] = {R"({"all": true})"};
+    EXPECT_EQ(logon(0), -13);
+    EXPECT_EQ(rig->requestCount("/legal"), 1) << "offline: from the cache only";
+    const std::string key = SSO_API::offlineEmailKey("pat@example.com").c_str();
+    EXPECT_EQ(jqSorted(jsonOf(*sso->clientSettings()), ".legal[\"" + key + "\"].legalDocs | length"), "2");
 }
 
 } // namespace SsoLogonTests
