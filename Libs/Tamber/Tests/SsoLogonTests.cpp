@@ -1236,4 +1236,73 @@ TEST_F(SsoLogon, AFrenchLogonAgreesToTheLegalDocuments)
     EXPECT_EQ(jqSorted(jsonOf(*sso->clientSettings()), ".legal[\"" + key + "\"].legalDocs | length"), "2");
 }
 
+
+TEST_F(SsoLogon, HostileLegalAnswersEndTheLogonCleanly)
+{
+    listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
+    // The player asks to read the first document, then refuses everything.
+    listener.script["legal"] = {"{\"" + hexId("d1") + "\": \"read,0,50\"}", R"({"all": false})"};
+    listener.script["tos"] = {R"({"tosAccepted": "true"})"};
+    struct Case {
+        const char* name;
+        std::string sso;
+        std::string legal;
+        int32_t legalQuestions;
+    };
+    const Case cases[] = {
+        {"documents of the wrong type", failedAnswer(1000, -3001, R"({"legalDocs": {"a": 1}})"), "{}", 0},
+        {"ten thousand documents of nothing", failedAnswer(1000, -3001, "{\"legalDocs\": [" + [] {
+             std::string many;
+             for (int i = 0; i < 10000; ++i)
+                 many += std::string(i > 0 ? "," : "") + R"({"context": "x", "type": 9, "totalSize": 99999999999})";
+             return many;
+         }() + "]}"),
+         "{}", 0},
+        {"a text cut mid-answer", failedAnswer(1000, -3001, "{\"legalDocs\": " + legalDocs() + "}"),
+         R"({"json": {"header": {"code": 0}, "result": {"title": "Terms", "body": "abc"}}, "cut_after": 20})", 1},
+        {"a text without its body", failedAnswer(1000, -3001, "{\"legalDocs\": " + legalDocs() + "}"),
+         R"({"json": {"header": {"code": 0}, "result": {"title": "Terms"}}})", 2},
+    };
+    for (const Case& row : cases) {
+        rig->reset();
+        listener.asked.clear();
+        listener.next.clear();
+        g_delivery = {};
+        sso->m_sessionStatus.reset();
+        Token::getInstance().reset(nullptr);
+        serve(R"("/sso": )" + row.sso + (row.legal == "{}" ? "" : R"(, "/legal": )" + row.legal));
+        const int32_t result = logon(0);
+        EXPECT_LT(result, 0) << row.name;
+        EXPECT_EQ(g_delivery.calls, 1) << row.name;
+        EXPECT_EQ(listener.count("legal"), row.legalQuestions) << row.name;
+        EXPECT_FALSE(listener.statusBodies().empty()) << row.name;
+        EXPECT_EQ(logonParams().size(), 1u) << row.name << ": no retry without an agreement";
+        EXPECT_FALSE(sso->m_sessionStatus.logonInProgress) << row.name;
+    }
+}
+
+TEST_F(SsoLogon, ALogonAnsweredFromTheCacheIsACachedLogon)
+{
+    // The sign-on service lets its answer be kept for offline use.
+    std::string kept = logonAnswer();
+    kept.replace(kept.find(R"("code": 0)"), 9,
+                 R"("code": 0, "cache": {"onlyFields": {"params": "email"}, "onlineTtl": 0, "offlineTtl": 100000, "cacheId": "l1"})");
+    serve(R"("/sso": )" + kept);
+    listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
+    ASSERT_EQ(logon(0), 0);
+    // Signed off, the service unreachable: the kept answer signs on.
+    sso->m_sessionStatus.reset();
+    Token::getInstance().reset(nullptr);
+    oauth->m_restUrl = "https://127.0.0.1:1/sso";
+    listener.asked.clear();
+    EXPECT_EQ(logon(0), 100);
+    EXPECT_TRUE(sso->m_sessionStatus.isCached);
+    EXPECT_EQ(sso->getLoginState(), 2);
+    EXPECT_EQ(listener.statusBodies(), std::vector<std::string>{text("Status_Body_OfflineLogonSuccess")});
+    EXPECT_TRUE(probe.lastCached);
+    listener.asked.clear();
+    EXPECT_EQ(logon(tamber::TAMBER_LOGON_CREATE), -110) << "no account changes on a cached logon";
+    EXPECT_EQ(listener.statusBodies(), std::vector<std::string>{text("Status_Body_CreateFailOffline")});
+}
+
 } // namespace SsoLogonTests
