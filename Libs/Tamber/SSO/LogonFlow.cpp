@@ -94,7 +94,8 @@ void clearPlayerTokens()
 
 bool SSO_API::dialogueAbandoned() const
 {
-    return Global::isShuttingDown() || Global::isExiting() || !initialised;
+    // Both are atomics: the command thread reads them while the application's thread shuts down.
+    return Global::isShuttingDown() || Global::isExiting();
 }
 
 int32_t SSO_API::logonBody(int32_t command, uint32_t flags, Container* results, Completion callback)
