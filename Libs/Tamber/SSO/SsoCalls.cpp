@@ -66,10 +66,18 @@ int32_t SSO_API::runCall(Command type, int32_t command, uint32_t flags, Containe
             if (params != nullptr && type == kLoadStrings)
                 params->insertString(staticstring::literal("locale"), locale != nullptr ? locale : "");
             const int32_t queuedCommand = type == kUITest ? Context::GetInstance().nextRequestId() : command;
+            // An account change queued behind other work shows the player at once that it waits.
+            bool showBusyMark = row.showBusyMark;
+            if (type == kLogon && (flags & 0x39u) != 0 && ThreadCommand::getInstance().hasBusyCommand()) {
+                string text = getString("Activity_Communicating");
+                string* texts[2] = {&text, nullptr};
+                if (DispatchCommand::GetInstance().AddTimedUICommand(0, kBusyState, m_dispatcherId, false, texts, true,
+                                                                     0.0f, true))
+                    showBusyMark = false;
+            }
             // A refused item stays with us: the command thread has logged why.
             if (!ThreadCommand::getInstance().addCommand(type, m_commandHandlerIndex, queuedCommand, flags, params,
-                                                         results, toQueueCallback(callback), true,
-                                                         row.showBusyMark))
+                                                         results, toQueueCallback(callback), true, showBusyMark))
                 Container::destroy(params);
             return 101;
         }

@@ -33,6 +33,7 @@
 #include "Tamber/Framework/ErrorCodes.h"
 #include "Tamber/Framework/FilepathManager.h"
 #include "Tamber/Framework/KeyMaterial.h"
+#include "Tamber/Framework/ThreadCommand.h"
 #include "Tamber/Framework/TimerCommand.h"
 #include "Tamber/Rest/RestRequest.h"
 #include "Tamber/Framework/Portvane/PortvaneClient.h"
@@ -1303,6 +1304,27 @@ TEST_F(SsoLogon, ALogonAnsweredFromTheCacheIsACachedLogon)
     listener.asked.clear();
     EXPECT_EQ(logon(tamber::TAMBER_LOGON_CREATE), -110) << "no account changes on a cached logon";
     EXPECT_EQ(listener.statusBodies(), std::vector<std::string>{text("Status_Body_CreateFailOffline")});
+}
+
+
+// An account change queued while the command thread is busy tells the player at once.
+TEST_F(SsoLogon, AQueuedAccountChangeBehindOtherWorkShowsTheBusyIndicatorFirst)
+{
+    Container texts;
+    texts.insertString(staticstring("Activity_Communicating"), "Please wait");
+    sso->setStrings(texts);
+    // The UI test waits on the pump with its first dialogue: the command thread is busy.
+    ASSERT_EQ(sso->UITest(5, tamber::COMMON_ASYNC), 101);
+    ASSERT_TRUE(TamberTest::waitUntil([] { return tamber::ThreadCommand::getInstance().hasBusyCommand(); }));
+    EXPECT_EQ(logon(tamber::TAMBER_LOGON_CREATE | tamber::COMMON_ASYNC), 101);
+    int32_t command = 0;
+    int32_t packed = 0;
+    tamber::DispatchCommand::GetInstance().processCommands(0, command, packed);
+    ASSERT_FALSE(listener.asked.empty());
+    EXPECT_EQ(listener.asked.front().question, "busy");
+    EXPECT_EQ(listener.asked.front().title, "Please wait");
+    dataApis.clear();
+    tamber::Global::GetInstance().shutdown();
 }
 
 } // namespace SsoLogonTests
