@@ -1327,4 +1327,51 @@ TEST_F(SsoLogon, AQueuedAccountChangeBehindOtherWorkShowsTheBusyIndicatorFirst)
     tamber::Global::GetInstance().shutdown();
 }
 
+
+TEST_F(SsoLogon, UnlinksAndUpgradesOfASignedOnPlatformPlayer)
+{
+    const int64_t now = tamber::Utility::getTime();
+    listener.script["platform"] = {R"({"status": "4", "firstPartyPlayerId": ")" + hexId("f9") +
+                                   R"(", "servicePlatformTicket": "t"})"};
+    struct Case {
+        const char* name;
+        uint32_t mode;
+        std::string answer;
+        int32_t result;
+        const char* grant;
+        const char* statusKey;
+    };
+    const Case cases[] = {
+        // A server error reads as no connection: the offline form of the text.
+        {"unlink refused", tamber::TAMBER_LOGON_UNLINK, R"({"status": 500, "body": "down"})", 7, "unlink",
+         "Status_Body_UnlinkFailOffline"},
+        {"upgrade of a locked account", tamber::TAMBER_LOGON_UPGRADE, failedAnswer(1000, 6002), -3, "platformUpgrade",
+         "Status_Body_UpgradeFail"},
+    };
+    for (const Case& row : cases) {
+        rig->reset();
+        listener.asked.clear();
+        listener.next.clear();
+        sso->m_sessionStatus.reset();
+        sso->m_sessionStatus.accountType = 2;
+        sso->m_sessionStatus.logonFlags = tamber::TAMBER_LOGON_PLATFORM;
+        sso->m_sessionStatus.playerId = kPlayer.c_str();
+        Token::getInstance().setToken(Token::TOKEN_PLAYER_ACCESS, kAccess.c_str(), now + 600);
+        Token::getInstance().setToken(Token::TOKEN_PLAYER_REFRESH, kRefresh.c_str(), now + 900);
+        serve(R"("/sso": )" + row.answer);
+        EXPECT_EQ(logon(tamber::TAMBER_LOGON_PLATFORM | row.mode), row.result) << row.name;
+        // A refused exchange may be retried by the exchange itself; each asks for the same grant.
+        const std::vector<std::string> sent = logonParams();
+        EXPECT_FALSE(sent.empty()) << row.name;
+        for (const std::string& one : sent)
+            EXPECT_EQ(jqSorted(one, ".grantType"), std::string("\"") + row.grant + "\"") << row.name;
+        EXPECT_EQ(listener.statusBodies(), std::vector<std::string>{text(row.statusKey)}) << row.name;
+        EXPECT_FALSE(sso->m_sessionStatus.logonInProgress) << row.name;
+        if (row.result == 7) {
+            EXPECT_EQ(sso->getAccountType(), 2) << "the platform logon came back";
+            EXPECT_STREQ(sso->getPlayerId().c_str(), kPlayer.c_str());
+        }
+    }
+}
+
 } // namespace SsoLogonTests
