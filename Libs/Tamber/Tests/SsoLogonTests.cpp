@@ -1114,8 +1114,10 @@ TEST_F(SsoLogon, QueuedLogonsAskTheCInterfacesCallbacks)
     callbacks.GetDOBInfo = &CDobInfo;
     callbacks.GetNewAccountInfo = &CNewAccountInfo;
     callbacks.ConnectionStatus = &CNotice;
+    // The SDK runs already: the C interface's start-up only installs the callbacks.
     tamber::CInterface::clearCallbacks();
-    tamber::CInterface::installCallbacks(&callbacks, nullptr);
+    Common_Init(&callbacks, nullptr, nullptr, nullptr, nullptr, 0);
+    ASSERT_TRUE(Common_IsInitialized());
     ASSERT_EQ(sso->listener, &tamber::CInterface::singleSignOnListener());
     auto pumpUntilDone = [] {
         return TamberTest::waitUntil([] {
@@ -1123,6 +1125,14 @@ TEST_F(SsoLogon, QueuedLogonsAskTheCInterfacesCallbacks)
             return g_client.completions > 0;
         });
     };
+    // The network comes up through the C call (the service definitions are in already).
+    HeapSingleton<tamber::PortvaneClient>::getInstance()->networkState = 0;
+    g_client = {};
+    int32_t started = 0;
+    EXPECT_EQ(SSO_StartNetwork(0, &started, &CDone), tamber::ConvertCPPCommonResultToCAPI(101));
+    ASSERT_TRUE(pumpUntilDone());
+    EXPECT_EQ(SSO_GetSSOResult(g_client.value), 0);
+    EXPECT_EQ(HeapSingleton<tamber::PortvaneClient>::getInstance()->networkState.load(), 1);
     struct Case {
         const char* name;
         uint32_t flags;
@@ -1152,8 +1162,10 @@ TEST_F(SsoLogon, QueuedLogonsAskTheCInterfacesCallbacks)
         EXPECT_EQ(logonParams().size(), 1u) << row.name;
         Container_Free(results);
     }
+    dataApis.clear();
+    Common_Shutdown();
+    EXPECT_FALSE(Common_IsInitialized());
     tamber::CInterface::clearCallbacks();
-    sso->listener = &listener;
 }
 
 
