@@ -1070,6 +1070,7 @@ struct CClient {
     std::vector<std::string> questions;
     int32_t completions = 0;
     int32_t value = 0;
+    void* container = nullptr;
 };
 CClient g_client;
 
@@ -1101,10 +1102,11 @@ int32_t CNotice(const char*, const char*, const char*, void*)
     g_client.questions.push_back("status");
     return 0;
 }
-void CDone(int32_t, int32_t value, void*)
+void CDone(int32_t, int32_t value, void* container)
 {
     ++g_client.completions;
     g_client.value = value;
+    g_client.container = container;
 }
 
 TEST_F(SsoLogon, QueuedLogonsAskTheCInterfacesCallbacks)
@@ -1133,6 +1135,8 @@ TEST_F(SsoLogon, QueuedLogonsAskTheCInterfacesCallbacks)
     ASSERT_TRUE(pumpUntilDone());
     EXPECT_EQ(SSO_GetSSOResult(g_client.value), 0);
     EXPECT_EQ(HeapSingleton<tamber::PortvaneClient>::getInstance()->networkState.load(), 1);
+    EXPECT_NE(g_client.container, nullptr) << "the client's own result container";
+    Container_Free(g_client.container);
     struct Case {
         const char* name;
         uint32_t flags;
