@@ -1199,8 +1199,21 @@ TEST_F(SsoLogon, TelemetryAsksForItsConfigurationWithTheSignedOnPlayersToken)
     listener.script["logon"] = {R"({"status": "3", "email": "pat@example.com", "password": "secret1"})"};
     ASSERT_EQ(logon(0), 0);
     ASSERT_EQ(sso->getLoginState(), 1);
-    EXPECT_EQ(telemetry->getServerConfig(0, 3002, nullptr), 0);
-    EXPECT_EQ(telemetry->configState(), 2u);
+    // The service definitions arriving ask for the configuration once, on the command thread.
+    telemetry->onServiceDefsRetrieved(false);
+    EXPECT_TRUE(TamberTest::waitUntil([telemetry] {
+        int32_t command = 0;
+        int32_t packed = 0;
+        tamber::DispatchCommand::GetInstance().processCommands(0, command, packed);
+        return telemetry->configState() == 2u;
+    }));
+    EXPECT_TRUE(TamberTest::waitUntil([] {
+        int32_t command = 0;
+        int32_t packed = 0;
+        tamber::DispatchCommand::GetInstance().processCommands(0, command, packed);
+        tamber::ThreadCommand& commands = tamber::ThreadCommand::getInstance();
+        return commands.queuedCount() == 0 && !commands.hasBusyCommand();
+    }));
     const std::vector<std::string> sent = bodiesOf("telemetry.configs.generate");
     ASSERT_EQ(sent.size(), 1u);
     // Selector 12 picks the player's access token the logon stored.
