@@ -211,6 +211,7 @@ protected:
         tamber::Logger::setThreshold(0);
         g_delivery = {};
         serveStrings();
+        savedNetworkState = HeapSingleton<tamber::PortvaneClient>::getInstance()->networkState.load();
     }
     void TearDown() override
     {
@@ -223,6 +224,9 @@ protected:
             discovery->m_uiMessage.clear();
             discovery->m_uiLabel.clear();
             discovery->m_state = tamber::PortvaneClient::kStateIdle;
+            // Later cases of the process find the network as this one found it.
+            discovery->networkState = savedNetworkState;
+            discovery->networkSwitch = 0;
         }
         for (tamber::APIPluggable* api : dataApis)
             api->deinit();
@@ -272,6 +276,7 @@ protected:
     }
 
     SSO_API* sso = nullptr;
+    int32_t savedNetworkState = 0;
     tamber::Strings* strings = nullptr;
     tamber::Legal* legal = nullptr;
     tamber::AnonymousDOB* dob = nullptr;
