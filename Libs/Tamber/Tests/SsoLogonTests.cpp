@@ -1025,6 +1025,11 @@ TEST_F(SsoLogon, ANetworkStartThatNeverSucceedsStopsAfterTenAttempts)
     EXPECT_NE(discovery->networkState.load(), 1);
     common->appPublicId.clear();
     common->appSecret.clear();
+    // Each retrieval locked the session's logging and may have left heartbeats off: later
+    // cases of the process read the log as usual.
+    session->setLoggingLockdown(false);
+    session->setLogLevel(0);
+    session->sessionHeartbeatsOn = true;
 }
 
 TEST_F(SsoLogon, LinksOfASignedOnPlatformPlayer)
