@@ -12,6 +12,7 @@
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/MessageBridge/GameQueries.h"
+#include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewCoordinates.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
@@ -22,7 +23,8 @@
 #include "App/Simulation/SimUnitEvents.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "App/Simulation/UnitCultureMap.h"
-#include "App/Simulation/UnitSimulationStandIn.h"
+#include "App/Simulation/SimUnitSeam.h"
+#include "App/Simulation/SimulationHost.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "App/Audio/AudioApp.h"
@@ -408,6 +410,40 @@ public:
     int32_t GetVisibility(int32_t, int32_t) const override { return 0; }
 };
 
+// What the unit simulation reads of the game: the same answers as the world view's host.
+class GameViewSimulationHost final : public AppSimulation::SimulationHost
+{
+public:
+    int32_t GetMaxPlayers() const override { return ConfigKey::kPlayerSlots; }
+    int32_t GetLocalPlayerId() const override { return GameCore::GetLocalObserverID(); }
+    bool IsQuickMovement() const override
+    {
+        const UserConfiguration* user = UserConfiguration::Get();
+        return user && user->IsQuickMovement();
+    }
+    bool IsQuickCombat() const override
+    {
+        const UserConfiguration* user = UserConfiguration::Get();
+        return user && user->IsQuickCombat();
+    }
+    uint32_t GetGameplayTypeHash(int32_t kind, int32_t index) const override
+    {
+        GameCore::GameContext* context = GameCore::GetGameContext();
+        if (!context)
+            return 0;
+        GameCore::GameRef types = GameCore::GameRef::Interface(context->GetGameplayTypes());
+        const uint32_t hash = types ? types.As<GameCore::GameplayTypeCatalog>()->GetTypeHash(kind, index) : 0u;
+        context->Release();
+        return hash;
+    }
+};
+
+AppSimulation::SimulationHost& SimulationHostOfGameView()
+{
+    static GameViewSimulationHost host;
+    return host;
+}
+
 GameViewWorldViewHost& WorldViewHostOfGameView()
 {
     static GameViewWorldViewHost host;
@@ -535,6 +571,7 @@ GameViewState::~GameViewState()
             WorldView_Shutdown();
         WorldView_SetHost(nullptr);
         SetUnitSimulationAccess(nullptr);
+        AppSimulation::SetSimulationHost(nullptr);
         WorldViewHostOfGameView().Bind(nullptr);
     }
 }
@@ -656,7 +693,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
             const uint32_t worker = WorkerIndex();
             if (!IsWorldViewDisabled())
                 CombatVis::Update(m_RenderView);
-            AppSimulation::SimUnitSystem::Update(worker);
+            AppSimulation::SimUnitSystem::TickGameView(static_cast<float>(frame.frameTime));
             if (m_bLeaderScreenShown)
                 LeaderScreen_Update(frame.frameTime);
             if (!IsWorldViewDisabled())
@@ -939,7 +976,8 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     m_Camera.SetLookAtTimeScale(cameraLookAtTimeScale);
     WorldViewHostOfGameView().Bind(this);
     WorldView_SetHost(&WorldViewHostOfGameView());
-    SetUnitSimulationAccess(&AppSimulation::GetUnitSimulationStandIn());
+    SetUnitSimulationAccess(&AppSimulation::GetSimUnitSeam());
+    AppSimulation::SetSimulationHost(&SimulationHostOfGameView());
     WorldViewSystems systems;
     systems.fog = &m_FogContext;
     systems.camera = &m_Camera;
@@ -1055,9 +1093,8 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     // Only while the record is built.
     std::vector<float> colors;
     FillWorldViewColors(info, colors);
-    AppSimulation::SimUnitSystem::SetMapLayout(
+    AppSimulation::SimUnitSystem::StartGameView(
         AppSimulation::MapGridLayout::FromGrid(info.grid, info.mode, info.plotWidth, info.mapWidth));
-    AppSimulation::SimUnitEvents::Subscribe();
     if (!IsWorldViewDisabled())
     {
         CombatVis::BeginGame();
@@ -1106,8 +1143,7 @@ void GameViewState::Shutdown()
     StrategicView_Shutdown();
     if (!IsWorldViewDisabled())
         CombatVis::EndGame();
-    AppSimulation::SimUnitEvents::Unsubscribe();
-    AppSimulation::SimUnitSystem::Shutdown();
+    AppSimulation::SimUnitSystem::EndGameView();
     DestroyUIRoots();
     if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
         ui->EndGameView();
@@ -1232,6 +1268,7 @@ void GameViewState::ShutdownWorldView()
     WorldView_Unload();
     WorldView_SetHost(nullptr);
     SetUnitSimulationAccess(nullptr);
+    AppSimulation::SetSimulationHost(nullptr);
     WorldViewHostOfGameView().Bind(nullptr);
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicScene.Release();

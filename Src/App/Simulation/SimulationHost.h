@@ -18,6 +18,15 @@ public:
     // The user configuration's movement and combat shortcuts.
     virtual bool IsQuickMovement() const { return false; }
     virtual bool IsQuickCombat() const { return false; }
+
+    // The game's hash of a gameplay type (a GameCore::GameplayTypeKind and a row index); 0
+    // when there is no game or no such row.
+    virtual uint32_t GetGameplayTypeHash(int32_t kind, int32_t index) const
+    {
+        (void)kind;
+        (void)index;
+        return 0;
+    }
 };
 
 // Null restores the built-in answers. The host must outlive its use.

@@ -1,5 +1,5 @@
 #include "App/Simulation/SimUnitSystem.h"
-#include "App/Simulation/UnitSimulationStandIn.h"
+#include "App/Simulation/SimUnitSeam.h"
 #include "App/Simulation/UnitVisualHandlerBridge.h"
 #include "Graphics/WorldView/Units/UnitVisualCallbacks.h"
 
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(UnitVisualHandlerBridge, RequestsReachTheVisualsWithWorkerAndArguments)
 {
-    GetUnitSimulationStandIn().RegisterCallbacks(&table);
+    GetSimUnitSeam().RegisterCallbacks(&table);
     SimUnitSystem::AddUnit(3, 77, SimUnitSystem::MakePlotKey(2, 2), 0);
 
     EXPECT_EQ(SimUnitSystem::GetMemberCount(3, 77), 4u);
@@ -92,7 +92,7 @@ TEST_F(UnitVisualHandlerBridge, RequestsReachTheVisualsWithWorkerAndArguments)
     EXPECT_EQ(visuals.removed, 1);
     EXPECT_EQ(visuals.unit, 77u);
     EXPECT_EQ(SimUnitSystem::FindUnit(77), nullptr);
-    GetUnitSimulationStandIn().RemoveCallbacks(&table);
+    GetSimUnitSeam().RemoveCallbacks(&table);
 }
 
 TEST_F(UnitVisualHandlerBridge, OneSetPerTableAndDetachRestoresTheDefaults)
@@ -104,6 +104,7 @@ TEST_F(UnitVisualHandlerBridge, OneSetPerTableAndDetachRestoresTheDefaults)
     // Empty slots of the table stay absent in the set.
     EXPECT_FALSE(SimUnitSystem::Handlers()[0]->MemberPosition.Present());
     EXPECT_FALSE(SimUnitSystem::Handlers()[0]->CreateUnit.Present());
+    EXPECT_TRUE(SimUnitSystem::Handlers()[0]->MemberCount.Present());
 
     SimUnitSystem::AddUnit(0, 5, 0, 0);
     visuals.count = -3; // a bad answer counts as no members
