@@ -55,7 +55,11 @@ public:
         Heard().clear();
         Events::Subscribe<SerialEvent::UnitSimPositionChanged>(Events::ListenerDelegate(&OnPosition));
     }
-    ~PositionEvents() { Events::DestroySystems(); }
+    ~PositionEvents()
+    {
+        EventSystem_Serial::Publish(); // nothing queued here reaches a later test
+        Events::DestroySystems();
+    }
     PositionEvents(const PositionEvents&) = delete;
     PositionEvents& operator=(const PositionEvents&) = delete;
 

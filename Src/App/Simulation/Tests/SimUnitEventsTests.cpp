@@ -58,6 +58,7 @@ protected:
         AssetObjects::ArtDefSet empty;
         UnitSimulationArt::Get().Configure(empty);
         SetSimulationHost(nullptr);
+        EventSystem_Serial::Publish(); // nothing queued here reaches a later test
         Events::DestroySystems();
     }
     void Added(uint64_t key, int32_t x, int32_t y, uint32_t state = 0xFFFFFFFFu)
