@@ -164,10 +164,19 @@ struct EventArt
             entries += SvArt::Element("S" + std::to_string(i), SvArt::Ref("XrefName", names[i].first) + SvArt::Ref("State", names[i].second));
         return SvArt::Element(type, "", SvArt::Collection("StrategicView", entries));
     }
-    static std::string Def(const std::string& name, const std::string& extra = "", bool render = true)
+    static std::string Def(const std::string& name, const std::string& extra = "", bool render = true,
+                           const std::string& children = "")
     {
-        return SvArt::Element(name, SvArt::Ref("PositionSet", "Mid") + SvArt::Ref("PlacementRule", "Centered") + SvArt::Bool("Render", render) + extra,
-                       SvArt::Collection("Entries", SvArt::Element("R0", SvArt::Ref("ArtDefEntry", "E1"))));
+        return SvArt::Element(name,
+                              SvArt::Ref("PositionSet", "Mid") + SvArt::Ref("PlacementRule", "Centered") +
+                                  SvArt::Bool("Render", render) + extra,
+                              SvArt::Collection("Entries", SvArt::Element("R0", SvArt::Ref("ArtDefEntry", "E1"))) +
+                                  children);
+    }
+    // Improvements list their assets, none here.
+    static std::string ImprovementDef(const std::string& name, const std::string& extra = "")
+    {
+        return Def(name, extra, true, SvArt::Collection("Assets", ""));
     }
     static std::string Defs(const std::string& collection, const std::vector<std::string>& names,
                             const std::string& extra = "")
@@ -184,6 +193,7 @@ struct EventArt
         assets.Route("road");
         assets.Route("bridge");
         const std::string learning = SvArt::Ref("BuildingChain", "Learning");
+        const std::string lens = SvArt::Str("AnimType", "NONE");
         std::string entryLists;
         for (const char* kind : {"ImprovementEntries", "DistrictEntries", "BuildingEntries", "CityEntries", "ParkEntries",
                                  "EffectEntries", "UILensEntries"})
@@ -192,16 +202,19 @@ struct EventArt
             SvArt::Collection("PositionSets",
                        SvArt::Element("Mid", "", SvArt::Collection("Positions", SvArt::Element("P0", SvArt::Coord("Coordinate", 0.0f, 0.0f))))) +
             SvArt::Collection("PlacementRules", SvArt::Element("Centered", "")) + entryLists +
-            SvArt::Collection("Improvements", Def("Farm", SvArt::Int("TileCount", 1)) + Def("FarmRuin", SvArt::Int("TileCount", 1)) +
-                                           Def("Fence")) +
+            SvArt::Collection("Improvements", ImprovementDef("Farm", SvArt::Int("TileCount", 1)) +
+                                                  ImprovementDef("FarmRuin", SvArt::Int("TileCount", 1)) +
+                                                  ImprovementDef("Fence")) +
             Defs("Districts", {"Campus", "CampusWip", "CampusRuin"}) +
             SvArt::Collection("Buildings", Def("Library", learning) + Def("LibraryWip", learning) +
                                         Def("LibraryRuin", learning) + Def("University", learning) +
                                         Def("UniversityWip", learning) + Def("UniversityRuin", learning)) +
             Defs("Cities", {"Town"}) + Defs("Parks", {"NationalForest"}) + Defs("Effects", {"NuclearFallout"}) +
-            SvArt::Collection("UILenses", Def("Marker") + Def("Second") + Def("Hidden", "", false) + Def("AdjacencyArrow") +
-                                       Def("CityPanel_HexBorderGrowth_Container") + Def("MoveCounter_Digit2") +
-                                       Def("MoveCounter_Digit3") + Def("MoveCounter_Digit7") + Def("Yield")) +
+            SvArt::Collection("UILenses", Def("Marker", lens) + Def("Second", lens) + Def("Hidden", lens, false) +
+                                              Def("AdjacencyArrow", lens) +
+                                              Def("CityPanel_HexBorderGrowth_Container", lens) +
+                                              Def("MoveCounter_Digit2", lens) + Def("MoveCounter_Digit3", lens) +
+                                              Def("MoveCounter_Digit7", lens) + Def("Yield", lens)) +
             SvArt::Collection("Routes", SvArt::Element("Road", SvArt::Blp("RouteXLPEntry", "road") + SvArt::Blp("BridgeXLPEntry", "bridge")) +
                                      SvArt::Element("RuinedRoad", SvArt::Blp("RouteXLPEntry", "bridge") + SvArt::Blp("BridgeXLPEntry", "road")));
         const auto chainLevel = [](const std::string& collection, const std::string& ref, const std::string& type) {
