@@ -78,11 +78,14 @@ void StrategicView_SubscribeEvents()
 
 void StrategicView_UnsubscribeEvents()
 {
+    StrategicView_ReleaseLensHighlights();
+    // A game view that never subscribed (the world view alone) has nothing to remove.
+    if (g_uSubscribed == 0)
+        return;
 #define STRATEGICVIEW_LISTENER(order, system, event, handler) RemoveFrom##system<event>(&Listener##order);
 #include "App/Graphics/StrategicView/Events/StrategicViewEventList.def"
 #undef STRATEGICVIEW_LISTENER
     g_uSubscribed = 0;
-    StrategicView_ReleaseLensHighlights();
 
     // What this game's events were, by name, so a run's log shows what reached the flat map.
     std::string heard;
