@@ -39,8 +39,17 @@ uint64_t g_ListenerCalls[kListenerCount + 1];
 uint64_t g_CallsAtSubscribe[kListenerCount + 1];
 uint32_t g_uSubscribed = 0;
 
-StrategicViewEventTarget g_Target;
-bool g_bHasTarget = false;
+// The target lives in a function-local static: its matrix has no constant initialiser.
+struct TargetSlot
+{
+    StrategicViewEventTarget target;
+    bool set = false;
+};
+TargetSlot& Target()
+{
+    static TargetSlot slot;
+    return slot;
+}
 
 // One plain-function listener per row: counts the call and hands the typed payload on.
 #define STRATEGICVIEW_LISTENER(order, system, event, handler)                                              \
@@ -130,13 +139,14 @@ void RemoveSerialHandler(uint32_t number, PlainEventHandler handler)
 
 void StrategicView_SetEventTarget(const StrategicViewEventTarget* target)
 {
-    g_bHasTarget = target != nullptr;
-    g_Target = target ? *target : StrategicViewEventTarget{};
+    Target().set = target != nullptr;
+    Target().target = target ? *target : StrategicViewEventTarget{};
 }
 
 const StrategicViewEventTarget* StrategicView_GetEventTarget()
 {
-    return g_bHasTarget && g_Target.state ? &g_Target : nullptr;
+    const TargetSlot& slot = Target();
+    return slot.set && slot.target.state ? &slot.target : nullptr;
 }
 
 const StrategicViewEventTarget* EventTargetForWrite()

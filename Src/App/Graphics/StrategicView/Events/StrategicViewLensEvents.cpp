@@ -44,16 +44,28 @@ constexpr int32_t kGreatPeopleArea = 3;
 constexpr int32_t kInArea = 0;
 constexpr int32_t kOutOfArea = 255;
 
-const ZhqVector4 kCleared{0.0f, 0.0f, 0.0f, 0.0f};
-const ZhqVector4 kAttackColour{1.0f, 0.0f, 0.0f, 0.5f};
-const ZhqVector4 kPlacementColour{0.0f, 0.0f, 1.0f, 0.5f};
-const ZhqVector4 kMovementColour{0.0f, 1.0f, 0.0f, 0.5f};
-const ZhqVector4 kMaskColour{0.0f, 0.0f, 0.0f, 0.5f};
+constexpr ZhqVector4 kCleared{0.0f, 0.0f, 0.0f, 0.0f};
+constexpr ZhqVector4 kAttackColour{1.0f, 0.0f, 0.0f, 0.5f};
+constexpr ZhqVector4 kPlacementColour{0.0f, 0.0f, 1.0f, 0.5f};
+constexpr ZhqVector4 kMovementColour{0.0f, 1.0f, 0.0f, 0.5f};
+constexpr ZhqVector4 kMaskColour{0.0f, 0.0f, 0.0f, 0.5f};
 
-std::vector<EventPlot> g_Highlights;
-std::vector<EventPlot> g_CityYields;
-EventPlot g_Selected{-1, -1};
-bool g_bYieldIconsOn = false;
+// What the lens handlers keep between events, for the whole run (a function-local static:
+// its lists have destructors).
+struct LensState
+{
+    // Plots whose highlight colour was set, cleared together.
+    std::vector<EventPlot> highlights;
+    // The plots layer 47 named, whose yields stay in view with layer 4 off.
+    std::vector<EventPlot> cityYields;
+    EventPlot selected{-1, -1};
+    bool yieldIconsOn = false;
+};
+LensState& Lens()
+{
+    static LensState state;
+    return state;
+}
 
 const StrategicViewUILensDef* LensArt(const StrategicViewEventTarget& target, uint32_t hash)
 {
@@ -90,7 +102,7 @@ void Highlight(const StrategicViewEventTarget& target, EventPlot at, const ZhqVe
 {
     if (!IsPlotOnMap(target, at.x, at.y))
         return;
-    g_Highlights.push_back(at);
+    Lens().highlights.push_back(at);
     target.state->GetGrid().SetPlotHighlight(MakePlotKey(at.x, at.y), colour);
 }
 
@@ -240,7 +252,7 @@ void StrategicView_AddLensEdgeMarker(int32_t x, int32_t y, uint32_t spriteHash, 
         return;
     if (uint64_t* mask = LensMask(*target, x, y))
         *mask |= uint64_t(1) << layer;
-    const int32_t state = g_bYieldIconsOn ? target->state->GetGrid().GetPlotVisibility(MakePlotKey(x, y)) : 0;
+    const int32_t state = Lens().yieldIconsOn ? target->state->GetGrid().GetPlotVisibility(MakePlotKey(x, y)) : 0;
     SpriteRecord record = MakeEventSprite(*target, x, y, kLayerLens, layer, state, *art);
     record.key = StrategicView_LensEdgeSpriteKey(PlotCode(x, y), direction, offset, layer);
     record.flags = uint8_t(kSpriteDirty | 1u << direction);
@@ -299,10 +311,10 @@ void StrategicView_ClearHighlights()
 {
     const StrategicViewEventTarget* target = EventTargetForWrite();
     if (target)
-        for (const EventPlot& at : g_Highlights)
+        for (const EventPlot& at : Lens().highlights)
             if (IsPlotOnMap(*target, at.x, at.y))
                 target->state->GetGrid().SetPlotHighlight(MakePlotKey(at.x, at.y), kCleared);
-    g_Highlights.clear();
+    Lens().highlights.clear();
 }
 
 EventPlot StrategicView_WorldToPlot(const ZhqMatrixRow& worldToHex, float x, float y)
@@ -317,27 +329,27 @@ EventPlot StrategicView_WorldToPlot(const ZhqMatrixRow& worldToHex, float x, flo
 
 void StrategicView_ResetLensState()
 {
-    g_bYieldIconsOn = false;
+    Lens().yieldIconsOn = false;
 }
 
 void StrategicView_ReleaseLensHighlights()
 {
-    g_Highlights.clear();
+    Lens().highlights.clear();
 }
 
 bool StrategicView_IsYieldIconLayerOn()
 {
-    return g_bYieldIconsOn;
+    return Lens().yieldIconsOn;
 }
 
 uint32_t StrategicView_GetHighlightCount()
 {
-    return uint32_t(g_Highlights.size());
+    return uint32_t(Lens().highlights.size());
 }
 
 EventPlot StrategicView_GetSelectedPlot()
 {
-    return g_Selected;
+    return Lens().selected;
 }
 } // namespace StrategicView
 
@@ -370,7 +382,7 @@ void StrategicView_OnLensLayerOn(const SerialEvent::LensLayerOn::Data* record)
     if (!target || record->m_uLayer != kYieldIconsLayer)
         return;
     WalkYieldEdgeMarkers(*target, -1);
-    g_bYieldIconsOn = true;
+    Lens().yieldIconsOn = true;
 }
 
 void StrategicView_OnLensLayerOff(const SerialEvent::LensLayerOff::Data* record)
@@ -379,9 +391,9 @@ void StrategicView_OnLensLayerOff(const SerialEvent::LensLayerOff::Data* record)
     if (!target || record->m_uLayer != kYieldIconsLayer)
         return;
     WalkYieldEdgeMarkers(*target, 0);
-    g_bYieldIconsOn = false;
+    Lens().yieldIconsOn = false;
     // The cities' yields stay in view with the layer off.
-    for (const EventPlot& at : g_CityYields)
+    for (const EventPlot& at : Lens().cityYields)
         for (uint32_t k = 0; k < 6; ++k)
             StrategicView_SetLensEdgeMarkerState(at.x, at.y, kYieldIconsLayer, 2, k, kEdgeMarkerOffset);
 }
@@ -442,17 +454,17 @@ void StrategicView_OnLensUpdateSelectedPosition(const SerialEvent::LensUpdateSel
         int32_t x = 0, y = 0;
         std::memcpy(&x, &record->m_fX, sizeof x);
         std::memcpy(&y, &record->m_fY, sizeof y);
-        g_Selected = {x, y};
+        Lens().selected = {x, y};
         StrategicView_AddLensMarker(x, y, hash, layer, 0);
         return;
     }
-    StrategicView_RemoveLensMarker(g_Selected.x, g_Selected.y, layer);
+    StrategicView_RemoveLensMarker(Lens().selected.x, Lens().selected.y, layer);
     if (!LensArt(*target, hash))
         return;
     const EventPlot at = StrategicView_WorldToPlot(target->worldToHex, record->m_fX, record->m_fY);
     if (at.x < -9998 || at.y < -9998)
         return;
-    g_Selected = at;
+    Lens().selected = at;
     StrategicView_AddLensMarker(at.x, at.y, hash, layer, 0);
 }
 
@@ -558,12 +570,12 @@ void StrategicView_OnLensUpdateArea(const SerialEvent::LensUpdateArea::Data* rec
     case 47:
         for (uint32_t i = 0; i < area.count; ++i)
         {
-            if (!g_bYieldIconsOn)
+            if (!Lens().yieldIconsOn)
                 for (uint32_t k = 0; k < 6; ++k)
                     StrategicView_SetLensEdgeMarkerState(area.plots[i].x, area.plots[i].y, kYieldIconsLayer, 2, k,
                                                          kEdgeMarkerOffset);
             if (IsPlotOnMap(*target, area.plots[i].x, area.plots[i].y))
-                g_CityYields.push_back(area.plots[i]);
+                Lens().cityYields.push_back(area.plots[i]);
         }
         break;
     case 51:
@@ -613,12 +625,12 @@ void StrategicView_OnLensClear(const SerialEvent::LensClear::Data* record)
         }
         return;
     case 47:
-        if (!g_bYieldIconsOn)
+        if (!Lens().yieldIconsOn)
             for (uint32_t i = 0; i < count; ++i)
                 for (uint32_t k = 0; k < 6; ++k)
                     StrategicView_SetLensEdgeMarkerState(plotAt(i).x, plotAt(i).y, kYieldIconsLayer, 0, k,
                                                          kEdgeMarkerOffset);
-        g_CityYields.clear();
+        Lens().cityYields.clear();
         return;
     default: break;
     }

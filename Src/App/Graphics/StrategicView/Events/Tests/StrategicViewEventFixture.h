@@ -42,6 +42,9 @@ inline constexpr int32_t kUniversity = 2;
 inline constexpr int32_t kEra = 2;
 inline constexpr int32_t kWoods = 3; // features: a test art list
 inline constexpr uint32_t kWoodsArt = 0xC0000001u;
+inline constexpr uint32_t kMeadow = 5; // terrains: a test art list
+inline constexpr uint32_t kMeadowArt = 0xA0000001u;
+inline constexpr uint32_t kTreeSprite = 0xB0000001u;
 
 inline std::string TypeName(int32_t kind, int32_t index)
 {
@@ -104,7 +107,7 @@ private:
     std::vector<StrategicViewMapPlot> m_Plots;
 };
 
-// Features only: the woods draw one piece.
+// The woods draw one piece; the meadow has two variants, each with a drawn tree sprite.
 class TestTerrainArt final : public IStrategicViewTerrainArt
 {
 public:
@@ -115,9 +118,18 @@ public:
         m_Woods.nameHash = kWoodsArt;
         m_Woods.render = true;
         m_Woods.entries.resize(1);
+        m_Meadow.nameHash = kMeadowArt;
+        m_Meadow.entries.resize(2);
+        for (auto& entry : m_Meadow.entries)
+            entry.spriteHash = kTreeSprite;
+        m_Tree.nameHash = kTreeSprite;
+        m_Tree.render = true;
     }
-    const uint32_t* TranslateTerrain(uint32_t) const override { return nullptr; }
-    const StrategicViewTerrainType* FindTerrainType(uint32_t) const override { return nullptr; }
+    const uint32_t* TranslateTerrain(uint32_t type) const override { return type == kMeadow ? &kMeadowArt : nullptr; }
+    const StrategicViewTerrainType* FindTerrainType(uint32_t name) const override
+    {
+        return name == kMeadowArt ? &m_Meadow : nullptr;
+    }
     const std::array<uint32_t, 23>* TranslateFeature(int32_t type) const override
     {
         return type == kWoods ? &m_WoodsNames : nullptr;
@@ -126,11 +138,16 @@ public:
     {
         return name == kWoodsArt ? &m_Woods : nullptr;
     }
-    const StrategicViewSpriteDef* FindTerrainSprite(uint32_t) const override { return nullptr; }
+    const StrategicViewSpriteDef* FindTerrainSprite(uint32_t name) const override
+    {
+        return name == kTreeSprite ? &m_Tree : nullptr;
+    }
 
 private:
     std::array<uint32_t, 23> m_WoodsNames{};
     StrategicViewFeatureDef m_Woods;
+    StrategicViewTerrainType m_Meadow;
+    StrategicViewSpriteDef m_Tree;
 };
 
 class TestGame final : public IStrategicViewEventGame

@@ -337,3 +337,41 @@ TEST_F(StrategicViewLensEventTest, AWideMapKeepsColumnsPastTheByteRange)
     EXPECT_NE(LensMaskOf(280, 1) & (uint64_t(1) << 48), 0u);
     EXPECT_EQ(LensMaskOf(280 - 256, 1), 0u);
 }
+
+TEST_F(StrategicViewLensEventTest, QueuedLensRecordsReachTheViewWhenTheSerialQueueIsPublished)
+{
+    if (auto bonus = Events::Queue<SerialEvent::LensBonusDistict>())
+    {
+        bonus->m_iX = 3;
+        bonus->m_iY = 1;
+        bonus->m_iValue = int32_t(Hash("Marker"));
+        bonus->m_uLayer = 48;
+    }
+    EXPECT_TRUE(Markers(3, 1, 48).empty()) << "queued, not yet published";
+    EventSystem_Serial::Publish();
+    EXPECT_EQ(Markers(3, 1, 48).size(), 1u);
+}
+
+TEST_F(StrategicViewLensEventTest, FocusAnimatesOnlyMarkersOfTheLayerOnThePlot)
+{
+    Bonus(2, 2, Hash("Marker"), 48);
+    auto focus = Record<SerialEvent::LensFocusHex>();
+    focus.m_uLayer = 48;
+    focus.m_iX = 2;
+    focus.m_iY = 2;
+    Send<SerialEvent::LensFocusHex>(focus);
+    const SpriteRecord* marker = List(kListLens).FindByKey(LensKey(2, 2, 48));
+    ASSERT_NE(marker, nullptr);
+    EXPECT_NE(marker->flags & kSpriteFocused, 0);
+    auto unfocus = Record<SerialEvent::LensUnFocusHex>();
+    unfocus.m_uLayer = 48;
+    unfocus.m_iX = 2;
+    unfocus.m_iY = 2;
+    Send<SerialEvent::LensUnFocusHex>(unfocus);
+    EXPECT_EQ(marker->flags & kSpriteFocused, 0);
+
+    // A layer without markers on the plot is left alone.
+    focus.m_uLayer = 38;
+    Send<SerialEvent::LensFocusHex>(focus);
+    EXPECT_EQ(marker->flags & kSpriteFocused, 0);
+}

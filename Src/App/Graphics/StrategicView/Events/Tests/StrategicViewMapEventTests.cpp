@@ -347,3 +347,54 @@ TEST_F(StrategicViewMapEventTest, OwnersComeWithTheirColoursUnlessTheGameExclude
         EXPECT_EQ(PlotCell(2, 2).m_nOwner[2], stored) << owner;
     }
 }
+
+TEST_F(StrategicViewMapEventTest, ANewTerrainReplacesThePlotsTerrainSpriteAndGridArt)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        auto r = Record<GameCoreEvent::TerrainTypeChanged>();
+        PutPlot(r, 4, 2, 2);
+        Put<uint32_t>(r, 12, kMeadow);
+        Send<GameCoreEvent::TerrainTypeChanged>(r);
+    }
+    ASSERT_EQ(List(kListTerrain).Size(), 1u) << "the plot's old sprite goes first";
+    EXPECT_EQ(List(kListTerrain)[0].artName, kTreeSprite);
+    EXPECT_EQ(List(kListTerrain)[0].state, 2) << "the local player sees the plot";
+    EXPECT_NE(PlotCell(2, 2).m_pVisibleSprite[2], nullptr);
+
+    // A type without translation is reported and changes nothing.
+    const std::vector<uint8_t> before = GridBytes();
+    auto unknown = Record<GameCoreEvent::TerrainTypeChanged>();
+    PutPlot(unknown, 4, 3, 3);
+    Put<uint32_t>(unknown, 12, 77);
+    Send<GameCoreEvent::TerrainTypeChanged>(unknown);
+    EXPECT_EQ(GridBytes(), before);
+    ASSERT_EQ(m_Game.reported.size(), 1u);
+    EXPECT_EQ(m_Game.reported[0], std::make_pair(int32_t(kTypeTerrain), 77));
+}
+
+TEST_F(StrategicViewMapEventTest, FeaturesAddTheirPieceFollowTheirVisibilityAndGo)
+{
+    auto added = Record<GameCoreEvent::FeatureAddedToMap>();
+    PutPlot(added, 4, 1, 4);
+    Put<int32_t>(added, 12, kWoods);
+    Send<GameCoreEvent::FeatureAddedToMap>(added);
+    ASSERT_EQ(List(kListFeature).Size(), 1u);
+    EXPECT_EQ(List(kListFeature)[0].flags, kSpriteDirty | 0) << "piece 0, to be built";
+    EXPECT_EQ(List(kListFeature)[0].state, 0);
+
+    // No feature (-1) and an unknown feature add nothing; the unknown one is reported.
+    Put<int32_t>(added, 12, -1);
+    Send<GameCoreEvent::FeatureAddedToMap>(added);
+    Put<int32_t>(added, 12, 12);
+    Send<GameCoreEvent::FeatureAddedToMap>(added);
+    EXPECT_EQ(List(kListFeature).Size(), 1u);
+    EXPECT_EQ(m_Map.reportedFeatures, std::vector<int32_t>{12});
+
+    SendPlotState<GameCoreEvent::FeatureVisibilityChanged>(8, 16, 1, 4, 2);
+    EXPECT_EQ(List(kListFeature)[0].state, 2);
+    auto removed = Record<GameCoreEvent::FeatureRemovedFromMap>();
+    PutPlot(removed, 4, 1, 4);
+    Send<GameCoreEvent::FeatureRemovedFromMap>(removed);
+    EXPECT_EQ(List(kListFeature).Size(), 0u);
+}
