@@ -84,6 +84,7 @@ TEST_F(StrategicViewInGameTest, RevealedPlotsReachTheFlatMapsGridThroughTheGameV
     m_pView->SetupGameView(0, 1.0f, nullptr);
     m_pView->SetupWorldView(0, 0);
     EXPECT_EQ(StrategicView_GetSubscribedEventListeners(), StrategicView_GetEventListenerCount());
+    EXPECT_EQ(Events::DescriptorOf<GameCoreEvent::RiverAddedToMap>().m_pListeners->m_uCount, 1u);
     EXPECT_EQ(Visibility(2, 2), -1) << "nothing seen before the game's posts";
 
     // Two frames of reveals: seen and revealed plots.
@@ -117,6 +118,9 @@ TEST_F(StrategicViewInGameTest, AGameViewWithTheWorldViewAloneSubscribesNothing)
     m_pView->SetupGameView(0, 1.0f, nullptr);
     m_pView->SetAvailableViews(App::GameViewState::kWorldOnly);
     m_pView->SetupWorldView(0, 0);
-    EXPECT_EQ(StrategicView_GetSubscribedEventListeners(), 0u);
+    // Only the flat map listens to rivers.
+    const Events::ListenerList* rivers = Events::DescriptorOf<GameCoreEvent::RiverAddedToMap>().m_pListeners;
+    ASSERT_NE(rivers, nullptr);
+    EXPECT_EQ(rivers->m_uCount, 0u);
     m_pView->Shutdown();
 }
