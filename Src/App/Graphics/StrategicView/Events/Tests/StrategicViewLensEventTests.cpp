@@ -375,3 +375,23 @@ TEST_F(StrategicViewLensEventTest, FocusAnimatesOnlyMarkersOfTheLayerOnThePlot)
     Send<SerialEvent::LensFocusHex>(focus);
     EXPECT_EQ(marker->flags & kSpriteFocused, 0);
 }
+
+TEST_F(StrategicViewLensEventTest, ACitysYieldsStayInViewWithTheYieldLayerOffUntilCleared)
+{
+    SendArea<SerialEvent::LensUpdateArea>(4, Hash("Yield"), {{2, 2}}, {{Hash("Marker"), 2, 2, 2, 2}});
+    ASSERT_EQ(List(kListLensEdge).Size(), 2u);
+    SendArea<SerialEvent::LensUpdateArea>(47, 0, {{2, 2}});
+    EXPECT_EQ(List(kListLensEdge)[0].state, 2);
+    EXPECT_EQ(List(kListLensEdge)[1].state, 2);
+
+    // The yield layer switched on and off again: the city's plot keeps its yields in view.
+    Layer(4, true);
+    Layer(4, false);
+    EXPECT_EQ(List(kListLensEdge)[0].state, 2);
+    Clear(47, {{2, 2}});
+    EXPECT_EQ(List(kListLensEdge)[0].state, 0);
+    EXPECT_EQ(List(kListLensEdge)[1].state, 0);
+    Layer(4, true);
+    Layer(4, false);
+    EXPECT_EQ(List(kListLensEdge)[0].state, 0) << "the city list was emptied";
+}
