@@ -3,6 +3,7 @@
 #include "App/Graphics/StrategicView/Events/Tests/StrategicViewEventFixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 using namespace SvEventTest;
@@ -259,6 +260,17 @@ TEST_F(StrategicViewLensEventTest, AreasJoinAndLeaveTheirAreaLayers)
     EXPECT_EQ(PlotCell(4, 4).m_nArea[1][2], -1);
     EXPECT_TRUE(Markers(5, 4, 46).empty());
 
+    // Great people: the area and the second list's markers, none for a negative id.
+    SendArea<SerialEvent::LensUpdateArea>(36, 0, {{6, 1}}, {{Hash("Marker"), 6, 1, 6, 1}}, 2);
+    SendArea<SerialEvent::LensUpdateArea>(36, 0, {{6, 2}}, {{Hash("Marker"), 6, 2, 6, 2}}, -1);
+    EXPECT_EQ(PlotCell(6, 1).m_nArea[3][2], 0);
+    EXPECT_EQ(Markers(6, 1, 36).size(), 1u);
+    EXPECT_EQ(PlotCell(6, 2).m_nArea[3][2], -1);
+    EXPECT_TRUE(Markers(6, 2, 36).empty());
+    Clear(36, {{6, 1}});
+    EXPECT_EQ(PlotCell(6, 1).m_nArea[3][2], -1);
+    EXPECT_TRUE(Markers(6, 1, 36).empty());
+
     // The hex mask darkens every plot but the event's.
     SendArea<SerialEvent::LensUpdateArea>(42, 0, {{0, 0}});
     EXPECT_EQ(StrategicView_GetHighlightCount(), uint32_t(kWidth * kHeight - 1));
@@ -324,6 +336,16 @@ TEST_F(StrategicViewLensEventTest, TheSelectedPositionFromAWorldPointRoundsHalve
     r.m_fY = -5.0f;
     Send<SerialEvent::LensUpdateSelectedPosition>(r);
     EXPECT_TRUE(Markers(5, 4, 41).empty());
+    EXPECT_EQ(Markers(1, 1, 41).size(), 1u);
+
+    // A plot (two 32-bit numbers): the marker is added and the previous one stays.
+    const int32_t plot[2] = {4, 1};
+    r.m_bValueB = 0;
+    std::memcpy(&r.m_fX, &plot[0], sizeof plot[0]);
+    std::memcpy(&r.m_fY, &plot[1], sizeof plot[1]);
+    Send<SerialEvent::LensUpdateSelectedPosition>(r);
+    EXPECT_EQ(StrategicView_GetSelectedPlot().x, 4);
+    EXPECT_EQ(Markers(4, 1, 41).size(), 1u);
     EXPECT_EQ(Markers(1, 1, 41).size(), 1u);
 }
 
