@@ -35,7 +35,7 @@ constexpr const char* kListenerNames[kListenerCount + 1] = {
 
 // Calls per listener, and the counts when this game's listeners were added, for the line the
 // removal writes.
-uint64_t g_ListenerCalls[kListenerCount + 1];
+std::atomic<uint64_t> g_ListenerCalls[kListenerCount + 1];
 uint64_t g_CallsAtSubscribe[kListenerCount + 1];
 uint32_t g_uSubscribed = 0;
 
@@ -56,7 +56,9 @@ TargetSlot& Target()
     void Listener##order(const void* payload)                                                              \
     {                                                                                                      \
         static_assert(order >= 1 && order <= kListenerCount, "list order");                                \
-        ++g_ListenerCalls[order];                                                                          \
+        /* Listeners run on the publishing thread only: no locked add needed. */                           \
+        g_ListenerCalls[order].store(g_ListenerCalls[order].load(std::memory_order_relaxed) + 1,            \
+                                     std::memory_order_relaxed);                                            \
         handler(static_cast<const event::Data*>(payload));                                                 \
     }
 #include "App/Graphics/StrategicView/Events/StrategicViewEventList.def"
@@ -81,7 +83,8 @@ void StrategicView_SubscribeEvents()
 #include "App/Graphics/StrategicView/Events/StrategicViewEventList.def"
 #undef STRATEGICVIEW_LISTENER
     g_uSubscribed = added;
-    std::copy(std::begin(g_ListenerCalls), std::end(g_ListenerCalls), std::begin(g_CallsAtSubscribe));
+    for (uint32_t i = 0; i <= kListenerCount; ++i)
+        g_CallsAtSubscribe[i] = g_ListenerCalls[i].load(std::memory_order_relaxed);
     Platform::LogLinePrintf(kLog, " Strategic view events: %u of %u listeners subscribed\r\n", added, kListenerCount);
 }
 
@@ -101,7 +104,7 @@ void StrategicView_UnsubscribeEvents()
     uint64_t total = 0;
     for (uint32_t i = 1; i <= kListenerCount; ++i)
     {
-        const uint64_t calls = g_ListenerCalls[i] - g_CallsAtSubscribe[i];
+        const uint64_t calls = g_ListenerCalls[i].load(std::memory_order_relaxed) - g_CallsAtSubscribe[i];
         if (calls == 0)
             continue;
         total += calls;
