@@ -152,22 +152,27 @@ void OnUnitEmbarked(const void* payload)
                                                                                             : kLandState);
 }
 
-const Subscription kSubscriptions[] = {
-    {GameCoreEvent::UnitAddedToMap::kNumber, &OnUnitAdded},
-    {GameCoreEvent::UnitRemovedFromMap::kNumber, &OnUnitRemoved},
-    {GameCoreEvent::UnitMoved::kNumber, &OnUnitMoved},
-    {GameCoreEvent::UnitMoveComplete::kNumber, &OnUnitMoveComplete},
-    {GameCoreEvent::UnitTeleported::kNumber, &OnUnitTeleported},
-    {GameCoreEvent::UnitVisibilityChanged::kNumber, &OnUnitVisibility},
-    {GameCoreEvent::UnitActivityChanged::kNumber, &OnUnitActivity},
-    {GameCoreEvent::LocalPlayerChanged::kNumber, &OnLocalPlayerChanged},
-    {GameCoreEvent::UnitEmbarkedStateChanged::kNumber, &OnUnitEmbarked},
-};
-
 template <typename E> uint32_t Add(Handler handler)
 {
     return Events::Subscribe<E>(Events::ListenerDelegate(handler)) != Events::ListenerList::END ? 1u : 0u;
 }
+
+template <typename E> constexpr Subscription Row(Handler handler)
+{
+    return {E::kNumber, handler, &Add<E>};
+}
+
+constexpr Subscription kSubscriptions[] = {
+    Row<GameCoreEvent::UnitAddedToMap>(&OnUnitAdded),
+    Row<GameCoreEvent::UnitRemovedFromMap>(&OnUnitRemoved),
+    Row<GameCoreEvent::UnitMoved>(&OnUnitMoved),
+    Row<GameCoreEvent::UnitMoveComplete>(&OnUnitMoveComplete),
+    Row<GameCoreEvent::UnitTeleported>(&OnUnitTeleported),
+    Row<GameCoreEvent::UnitVisibilityChanged>(&OnUnitVisibility),
+    Row<GameCoreEvent::UnitActivityChanged>(&OnUnitActivity),
+    Row<GameCoreEvent::LocalPlayerChanged>(&OnLocalPlayerChanged),
+    Row<GameCoreEvent::UnitEmbarkedStateChanged>(&OnUnitEmbarked),
+};
 } // namespace
 
 std::span<const Subscription> Subscriptions()
@@ -177,14 +182,10 @@ std::span<const Subscription> Subscriptions()
 
 uint32_t Subscribe()
 {
-    // In the table's order; each event's own Subscribe picks its list.
-    return Add<GameCoreEvent::UnitAddedToMap>(&OnUnitAdded) + Add<GameCoreEvent::UnitRemovedFromMap>(&OnUnitRemoved) +
-           Add<GameCoreEvent::UnitMoved>(&OnUnitMoved) + Add<GameCoreEvent::UnitMoveComplete>(&OnUnitMoveComplete) +
-           Add<GameCoreEvent::UnitTeleported>(&OnUnitTeleported) +
-           Add<GameCoreEvent::UnitVisibilityChanged>(&OnUnitVisibility) +
-           Add<GameCoreEvent::UnitActivityChanged>(&OnUnitActivity) +
-           Add<GameCoreEvent::LocalPlayerChanged>(&OnLocalPlayerChanged) +
-           Add<GameCoreEvent::UnitEmbarkedStateChanged>(&OnUnitEmbarked);
+    uint32_t added = 0;
+    for (const Subscription& subscription : kSubscriptions)
+        added += subscription.subscribe(subscription.handler);
+    return added;
 }
 
 void Unsubscribe()

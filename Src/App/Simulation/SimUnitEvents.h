@@ -17,6 +17,8 @@ struct Subscription
 {
     uint32_t eventNumber;
     Handler handler;
+    // Adds the handler to its event's listener list; 1 when added.
+    uint32_t (*subscribe)(Handler handler);
 };
 // The nine handlers in their order of subscription.
 std::span<const Subscription> Subscriptions();
