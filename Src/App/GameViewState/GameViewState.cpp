@@ -18,7 +18,8 @@
 #include "App/KeyboardLight.h"
 #include "App/UIPreview.h"
 #include "App/Network/NetworkManager.h"
-#include "App/Simulation/CombatPresentation.h"
+#include "App/GameViewState/GameViewSimulationHost.h"
+#include "App/Simulation/Simulation_CombatSystem.h"
 #include "App/Simulation/SimUnitEvents.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "App/Simulation/UnitCultureMap.h"
@@ -63,6 +64,7 @@
 #include "Platform/StandInTrace.h"
 #include "Platform/Memory.h"
 #include "Platform/TextHash.h"
+#include "Platform/Time.h"
 #include "Types/String/BasicT.h"
 
 #include <algorithm>
@@ -655,7 +657,8 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
         {
             const uint32_t worker = WorkerIndex();
             if (!IsWorldViewDisabled())
-                CombatVis::Update(m_RenderView);
+                CombatVis::Update({static_cast<double>(Platform::GetSystemTimeMs(true, true)) * 0.001,
+                                   frame.frameTime});
             AppSimulation::SimUnitSystem::Update(worker);
             if (m_bLeaderScreenShown)
                 LeaderScreen_Update(frame.frameTime);
@@ -1060,7 +1063,8 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     AppSimulation::SimUnitEvents::Subscribe();
     if (!IsWorldViewDisabled())
     {
-        CombatVis::BeginGame();
+        InstallGameViewSimulationHost(this);
+        CombatVis::Startup();
         WorldView_Create(info);
     }
     else
@@ -1105,7 +1109,10 @@ void GameViewState::Shutdown()
         WorldView_Shutdown();
     StrategicView_Shutdown();
     if (!IsWorldViewDisabled())
-        CombatVis::EndGame();
+    {
+        CombatVis::Shutdown();
+        RemoveGameViewSimulationHost();
+    }
     AppSimulation::SimUnitEvents::Unsubscribe();
     AppSimulation::SimUnitSystem::Shutdown();
     DestroyUIRoots();
