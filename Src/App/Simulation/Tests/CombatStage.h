@@ -38,8 +38,16 @@ public:
         const auto found = results.find(id);
         return found == results.end() ? nullptr : found->second.get();
     }
-    uint32_t GetEraHash(int32_t era) const override { return era == 0 ? 0 : 0xE0000000u + static_cast<uint32_t>(era); }
-    uint32_t GetWMDHash(int32_t wmd) const override { return 0xD0000000u + static_cast<uint32_t>(wmd); }
+    uint32_t GetEraHash(int32_t era) const override
+    {
+        const auto found = eras.find(era);
+        return found == eras.end() ? 0 : found->second;
+    }
+    uint32_t GetWMDHash(int32_t wmd) const override
+    {
+        const auto found = weapons.find(wmd);
+        return found == weapons.end() ? 0 : found->second;
+    }
 
     int32_t maxPlayers = 64;
     int32_t localPlayer = 0;
@@ -47,6 +55,9 @@ public:
     bool gameView = true;
     bool worldView3D = true;
     std::map<uint32_t, std::unique_ptr<Data::TypedVariantMap>> results;
+    // The game's data: era and weapon indices to their game-core hashes.
+    std::map<int32_t, uint32_t> eras;
+    std::map<int32_t, uint32_t> weapons;
 };
 
 // The unit visuals: members per unit, spawned proxies, and a log of the orders the scene gives.

@@ -1,6 +1,9 @@
 #include "App/Simulation/CombatNames.h"
 #include "App/Simulation/CombatPhases.h"
 #include "App/Simulation/Tests/CombatTestSupport.h"
+#include "App/Simulation/Tests/SimulationArtTestSupport.h"
+#include "App/Simulation/UnitCombatArt.h"
+#include "GameCore/GameCore_Hash.h"
 #include "Platform/TextHash.h"
 
 namespace
@@ -176,6 +179,55 @@ TEST_F(PhasedCombatTest, ProxiesStandInForCitiesAndEmptyTargets)
         ASSERT_EQ(HeardEvents().size(), 2u) << c.name;
         EXPECT_EQ(visuals.log.back(), "destroy " + c.spawned[0].substr(6)) << c.name << ": the proxy goes";
     }
+}
+
+// With the combat art loaded, the proxies are the art's: the era's garrison unit for a city, the
+// missile silo for a city's strike, the weapon's own marker for a strike on an empty plot.
+TEST_F(PhasedCombatTest, TheCombatArtNamesTheProxies)
+{
+    AssetObjects::ArtDefSet set;
+    ASSERT_TRUE(ArtTest::MergeDocuments(SimulationArtTest::DataFiles({"CombatUnits.artdef"}), set));
+    AppSimulation::UnitCombatArt::Get().Configure(set);
+    host.eras[1] = GameCore::MakeHash("ERA_ANCIENT");
+    host.weapons[19] = GameCore::MakeHash("WMD_19");
+    const ComponentRef city{0, Simulation::kComponentCity, 77};
+    const ComponentRef defender = AddUnit(1, 6, 4, 2, 2);
+    const ComponentRef bomber = AddUnit(0, 9, 3, 2, 1);
+    const struct
+    {
+        const char* name;
+        ComponentRef attacker;
+        ComponentRef defender;
+        uint32_t type;
+        int32_t wmd;
+        const char* proxy;
+    } cases[] = {
+        {"the era's garrison", city, defender, Types::kRanged, -1, "UNIT_ALPHA"},
+        {"a city's strike", city, defender, Types::kStrike, -1, "UNIT_BETA"},
+        {"the weapon's marker", bomber, {-1, 0, -1}, Types::kAir, 19, "UNIT_WMD_TARGET_PLOT_19"},
+    };
+    for (const auto& c : cases)
+    {
+        visuals.log.clear();
+        Result attackerSide = SideDamage(0, 0);
+        attackerSide.Int(Simulation::SideResultKeys::kEra, 1);
+        Result result;
+        result.UInt(kCombatType, c.type)
+            .Bool(kVisualize, true)
+            .Plot(kDefenderPlot, 4, 2)
+            .Plot(kAttackerPlot, 3, 2)
+            .Side(kAttackerSide, std::move(attackerSide))
+            .Side(kDefenderSide, SideDamage(0, 40));
+        if (c.wmd != -1)
+            result.Int(kWMDType, c.wmd);
+        host.results[1] = result.Take();
+        PhasedCombatScene scene;
+        ASSERT_TRUE(scene.Accept(Record(c.attacker, c.defender, 1))) << c.name;
+        ASSERT_FALSE(visuals.log.empty()) << c.name;
+        EXPECT_EQ(visuals.log[0], "spawn " + std::to_string(Platform::HashString(c.proxy))) << c.name;
+        scene.End();
+    }
+    AppSimulation::UnitCombatArt::Get().Clear();
 }
 
 TEST_F(PhasedCombatTest, QuickCombatIsFastButNeverForAStrike)
