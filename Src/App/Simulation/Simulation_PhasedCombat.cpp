@@ -9,6 +9,7 @@
 #include "App/Simulation/SimulationMath.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Systems/GameCorePayloads.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "DataVariant/Data_TypedVariantMap.h"
 #include "Platform/TextHash.h"
 
@@ -160,11 +161,18 @@ void PhasedCombatScene::OnTransferTrigger(const void* record)
     const auto& trigger = *static_cast<const UnitSimTriggerData*>(record);
     for (const TriggerRegistration& entry : m_Triggers)
         if (entry.simUnitId == trigger.m_Unit.m_iID && entry.member == trigger.m_iMember &&
-            entry.triggerHash == CombatNames::kTriggerFire)
-        {
-            entry.participant->TakeTransfer(record);
+            entry.triggerHash == CombatNames::kTriggerFire && entry.participant->TakeTransfer(record))
             return;
-        }
+    // Nobody shoots with it: the effect plays where the unit visuals asked.
+    if (!trigger.m_pEffects)
+        return;
+    Graphics::VFXRequest request;
+    request.asset = trigger.m_pEffect;
+    request.parameterA = trigger.m_uEffectA;
+    request.parameterB = trigger.m_uEffectB;
+    request.scale = trigger.m_fEffectScale;
+    request.flags = Graphics::VFXRequestFlags::kEffect | Graphics::VFXRequestFlags::kAnonymous;
+    trigger.m_pEffects->Post(request);
 }
 
 void PhasedCombatScene::ReadResult(const Data::TypedVariantMap& result)

@@ -19,6 +19,11 @@ namespace Data
 class TypedVariantMap;
 }
 
+namespace Graphics
+{
+class VisualEffectSystem;
+}
+
 namespace Simulation
 {
 class CombatSide;
@@ -59,16 +64,18 @@ inline constexpr uint32_t kLandState = 0x23c8f020u;
 inline constexpr int32_t kSideSlots = 5;
 
 // What the unit visuals' trigger records carry for the scene: the member whose animation
-// reached a trigger, the trigger's name hash, and for a transfer the effect request.
+// reached a trigger, the trigger's name hash, and for a transfer the visual-effect system and
+// the effect request (the effect, two words and a scale) to play when no participant takes it.
 struct UnitSimTriggerData
 {
     GameCoreObjectRef m_Unit;
     int32_t m_iMember;
     uint32_t m_uTriggerHash;
-    void* m_pEffects;
-    int32_t m_iEffectA;
-    int32_t m_iEffectB;
-    float m_fEffectC;
+    Graphics::VisualEffectSystem* m_pEffects;
+    const void* m_pEffect;
+    uint32_t m_uEffectA;
+    uint32_t m_uEffectB;
+    float m_fEffectScale;
 };
 static_assert(sizeof(UnitSimTriggerData) + 16 <= 128, "fits the trigger records");
 

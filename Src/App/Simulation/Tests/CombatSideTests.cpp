@@ -1,5 +1,7 @@
 #include "App/Simulation/CombatPhases.h"
+#include "App/Simulation/CombatNames.h"
 #include "App/Simulation/SimulationMath.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "App/Simulation/Tests/CombatTestSupport.h"
 
 namespace
@@ -29,7 +31,16 @@ public:
         CombatParticipant::Update(clock, step);
         return done;
     }
+    void OnTrigger(const void*) override { ++triggers; }
+    bool TakeTransfer(const void*) override
+    {
+        ++transfers;
+        return takes;
+    }
     bool done = true;
+    bool takes = false;
+    int32_t triggers = 0;
+    int32_t transfers = 0;
     std::vector<ParticipantCommand> pushed;
 };
 
@@ -302,5 +313,59 @@ TEST_F(CombatSideTest, FindTargetPrefersFreeNearEnemiesAndLeavesDiesLastForLast)
     EXPECT_EQ(a->FindTarget(u, 0.0f, 0.0f).index, 2) << "chosen when no other remains";
     u->m_Movement.noAttack = true;
     EXPECT_FALSE(a->FindTarget(u, 0.0f, 0.0f).NamesComponent());
+}
+// The unit visuals' triggers reach the participant registered for the member and the hash; a
+// transfer nobody takes plays its effect request instead.
+TEST_F(CombatSideTest, TriggersReachTheRegisteredParticipant)
+{
+    const ComponentRef unit = AddUnit(0, 5, 3, 2, 2);
+    CombatSide* side = ScriptedSide(0, unit, 2);
+    Scripted* first = At(side, 0);
+    Scripted* second = At(side, 1);
+    scene.RegisterTrigger(first, CombatNames::kTriggerHit);
+    scene.RegisterTrigger(first, CombatNames::kTriggerHit);
+    scene.RegisterTrigger(first, CombatNames::kTriggerEnd);
+    scene.RegisterTrigger(second, CombatNames::kTriggerFire);
+    EXPECT_EQ(scene.m_Triggers.size(), 3u) << "one registration per member and hash";
+
+    Simulation::UnitSimTriggerData record{};
+    record.m_Unit = {unit.playerId, static_cast<uint16_t>(unit.type), unit.id};
+    record.m_iMember = 0;
+    record.m_uTriggerHash = CombatNames::kTriggerHit;
+    scene.OnActionTrigger(&record);
+    record.m_uTriggerHash = CombatNames::kTriggerFire;
+    scene.OnActionTrigger(&record);
+    EXPECT_EQ(first->triggers, 1);
+    EXPECT_EQ(second->triggers, 0);
+    scene.UnregisterTrigger(first, CombatNames::kTriggerHit);
+    ASSERT_EQ(scene.m_Triggers.size(), 2u);
+    EXPECT_EQ(scene.m_Triggers[0].triggerHash, CombatNames::kTriggerEnd) << "the others keep their order";
+    record.m_uTriggerHash = CombatNames::kTriggerHit;
+    scene.OnActionTrigger(&record);
+    EXPECT_EQ(first->triggers, 1);
+
+    Graphics::VisualEffectSystem effects;
+    const int32_t asset = 0;
+    record.m_iMember = 1;
+    record.m_pEffects = &effects;
+    record.m_pEffect = &asset;
+    record.m_uEffectA = 7;
+    record.m_uEffectB = 9;
+    record.m_fEffectScale = 2.0f;
+    second->takes = true;
+    scene.OnTransferTrigger(&record);
+    EXPECT_EQ(second->transfers, 1);
+    EXPECT_EQ(effects.GetPendingRequests(), 0u) << "the shot took it";
+    second->takes = false;
+    scene.OnTransferTrigger(&record);
+    ASSERT_EQ(effects.GetPendingRequests(), 1u);
+    const Graphics::VFXRequest request = effects.PeekRequests()[0];
+    EXPECT_EQ(request.asset, &asset);
+    EXPECT_EQ(request.parameterA, 7u);
+    EXPECT_EQ(request.parameterB, 9u);
+    EXPECT_FLOAT_EQ(request.scale, 2.0f);
+    record.m_pEffects = nullptr;
+    scene.OnTransferTrigger(&record);
+    EXPECT_EQ(effects.GetPendingRequests(), 1u) << "no system named, nothing to play";
 }
 } // namespace
