@@ -1,10 +1,13 @@
 #include "App/GameViewState/GameViewSimulationHost.h"
 
 #include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/GameCoreSupport/GameCore_Library.h"
+#include "App/GameCoreSupport/MessageBridge/GameQueries.h"
 #include "App/GameCoreSupport/UI/GameViewServices.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameCoreSupport/Utility_TypedVariantMapReference.h"
 #include "App/Simulation/SimulationHost.h"
+#include "GameCore/GameContext.h"
 
 namespace App
 {
@@ -35,20 +38,43 @@ public:
     {
         return TypedVariantMapStore::Find(id);
     }
+    uint32_t GetEraHash(int32_t era) const override { return TypeHash(GameCore::kGameplayEras, era); }
+    uint32_t GetWMDHash(int32_t wmd) const override { return TypeHash(GameCore::kGameplayWeapons, wmd); }
+
+private:
+    // The library's hash of the type's name; 0 without a library or for an index it lacks.
+    static uint32_t TypeHash(int32_t kind, int32_t index)
+    {
+        GameCore::GameContext* context = GameCore::GetGameContext();
+        if (!context)
+            return 0;
+        GameCore::GameRef types = GameCore::GameRef::Interface(context->GetGameplayTypes());
+        context->Release();
+        if (!types)
+            return 0;
+        auto* catalog = types.As<GameCore::GameplayTypeCatalog>();
+        if (index < 0 || index >= catalog->GetTypeCount(kind))
+            return 0;
+        return catalog->GetTypeHash(kind, index);
+    }
 };
 
-GameViewSimulationHost g_Host;
+GameViewSimulationHost& Host()
+{
+    static GameViewSimulationHost host;
+    return host;
+}
 } // namespace
 
 void InstallGameViewSimulationHost(const GameViewServices* view)
 {
-    g_Host.m_pView = view;
-    AppSimulation::SetSimulationHost(&g_Host);
+    Host().m_pView = view;
+    AppSimulation::SetSimulationHost(&Host());
 }
 
 void RemoveGameViewSimulationHost()
 {
     AppSimulation::SetSimulationHost(nullptr);
-    g_Host.m_pView = nullptr;
+    Host().m_pView = nullptr;
 }
 } // namespace App

@@ -79,7 +79,12 @@ namespace CombatVis
 {
 namespace
 {
-std::vector<std::unique_ptr<CombatScene>> g_Scenes;
+// Made on first use: the list lives until the program ends, whoever shuts down last.
+std::vector<std::unique_ptr<CombatScene>>& SceneList()
+{
+    static std::vector<std::unique_ptr<CombatScene>> scenes;
+    return scenes;
+}
 SceneFactory g_Factory = nullptr;
 
 void OnCombatListener(const void* record)
@@ -118,26 +123,26 @@ void Shutdown()
     SerialEventSystem::RemoveListener(SerialEvent::UnitSimTransferTrigger::kNumber,
                                       Events::ListenerDelegate(&OnUnitSimTransferTrigger), &g_EventSystemSerial);
     // A scene's End may post or look at the others: the list is read again after each call.
-    for (size_t i = 0; i < g_Scenes.size(); ++i)
-        if (g_Scenes[i])
-            g_Scenes[i]->End();
-    g_Scenes.clear();
+    for (size_t i = 0; i < SceneList().size(); ++i)
+        if (SceneList()[i])
+            SceneList()[i]->End();
+    SceneList().clear();
 }
 
 void Update(const CombatFrameClock& clock)
 {
     size_t position = 0;
-    for (int32_t steps = 0; position < g_Scenes.size() && steps < CombatTuning::g_MaxSceneStepsPerTick; ++steps)
+    for (int32_t steps = 0; position < SceneList().size() && steps < CombatTuning::g_MaxSceneStepsPerTick; ++steps)
     {
-        bool remove = !g_Scenes[position];
-        if (!remove && g_Scenes[position]->Tick(clock))
+        bool remove = !SceneList()[position];
+        if (!remove && SceneList()[position]->Tick(clock))
         {
             // Tick may have grown the list: find the scene by position again.
-            g_Scenes[position]->End();
+            SceneList()[position]->End();
             remove = true;
         }
         if (remove)
-            g_Scenes.erase(g_Scenes.begin() + static_cast<std::ptrdiff_t>(position));
+            SceneList().erase(SceneList().begin() + static_cast<std::ptrdiff_t>(position));
         else
             ++position;
     }
@@ -178,14 +183,14 @@ void OnCombat(const void* record)
 
 void OnUnitSimActionTrigger(const void* record)
 {
-    if (!g_Scenes.empty() && g_Scenes.front())
-        g_Scenes.front()->OnActionTrigger(record);
+    if (!SceneList().empty() && SceneList().front())
+        SceneList().front()->OnActionTrigger(record);
 }
 
 void OnUnitSimTransferTrigger(const void* record)
 {
-    if (!g_Scenes.empty() && g_Scenes.front())
-        g_Scenes.front()->OnTransferTrigger(record);
+    if (!SceneList().empty() && SceneList().front())
+        SceneList().front()->OnTransferTrigger(record);
 }
 
 Events::Reservation<SerialEvent::CombatVisData> PostCombatVisBegin()
@@ -214,14 +219,14 @@ uint32_t GetRevealFlags(const SerialEvent::CombatVisData* payload)
 
 std::span<const std::unique_ptr<CombatScene>> Scenes()
 {
-    return g_Scenes;
+    return SceneList();
 }
 
 void AddScene(std::unique_ptr<CombatScene> scene)
 {
-    if (g_Scenes.size() == g_Scenes.capacity())
-        g_Scenes.reserve(std::max<size_t>(g_Scenes.capacity() * 2, 1));
-    g_Scenes.push_back(std::move(scene));
+    if (SceneList().size() == SceneList().capacity())
+        SceneList().reserve(std::max<size_t>(SceneList().capacity() * 2, 1));
+    SceneList().push_back(std::move(scene));
 }
 
 void SetSceneFactoryForTests(SceneFactory factory)

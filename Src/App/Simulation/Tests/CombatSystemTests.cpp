@@ -97,6 +97,21 @@ TEST_F(CombatSystemTest, CombatsBecomeScenesOrAnImmediatePair)
     }
 }
 
+// A scene that cannot be made, or that declines, still has its combat announced.
+TEST_F(CombatSystemTest, NoSceneMeansTheImmediatePair)
+{
+    const auto record = Record({0, 1, 5}, {1, 1, 6}, 1);
+    CombatVis::SetSceneFactoryForTests([]() -> std::unique_ptr<CombatScene> { return nullptr; });
+    CombatVis::OnCombat(&record);
+    CombatVis::SetSceneFactoryForTests([]() -> std::unique_ptr<CombatScene> { return std::make_unique<CombatScene>(); });
+    CombatVis::OnCombat(&record);
+    EXPECT_TRUE(CombatVis::Scenes().empty());
+    Publish();
+    ASSERT_EQ(HeardEvents().size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(HeardEvents()[i].type, i % 2 == 0 ? 45u : 46u) << i;
+}
+
 // What the show flag reads as: the kinds that say yes, no or nothing.
 TEST_F(CombatSystemTest, TheShowFlagDecidesWhetherAnythingHappens)
 {
