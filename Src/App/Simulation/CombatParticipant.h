@@ -106,8 +106,8 @@ struct ParticipantMovement
 class CombatParticipant
 {
 public:
-    CombatParticipant(PhasedCombatScene* scene, const GameCore::ComponentRef& simUnit, int32_t slot, int32_t index,
-                      int32_t member, ParticipantKind kind);
+    CombatParticipant(PhasedCombatScene* scene, const GameCore::ComponentRef& simUnit, int32_t slot,
+                      int32_t index, int32_t member, ParticipantKind kind);
     virtual ~CombatParticipant();
     CombatParticipant(const CombatParticipant&) = delete;
     CombatParticipant& operator=(const CombatParticipant&) = delete;

@@ -30,7 +30,9 @@ uint32_t CombatWorker()
     return worker > 0 ? static_cast<uint32_t>(worker) : 0u;
 }
 
-CombatScene::CombatScene() : m_nId(++g_NextSceneId) {}
+CombatScene::CombatScene() : m_nId(++g_NextSceneId)
+{
+}
 
 CombatScene::~CombatScene() = default;
 
@@ -111,17 +113,20 @@ void Startup()
 {
     Events::Subscribe<GameCoreEvent::Combat>(Events::ListenerDelegate(&OnCombatListener));
     Events::Subscribe<SerialEvent::UnitSimActionTrigger>(Events::ListenerDelegate(&OnUnitSimActionTrigger));
-    Events::Subscribe<SerialEvent::UnitSimTransferTrigger>(Events::ListenerDelegate(&OnUnitSimTransferTrigger));
+    Events::Subscribe<SerialEvent::UnitSimTransferTrigger>(
+        Events::ListenerDelegate(&OnUnitSimTransferTrigger));
 }
 
 void Shutdown()
 {
-    EventSystem_GameCore::RemoveListener(GameCoreEvent::Combat::kNumber, Events::ListenerDelegate(&OnCombatListener),
-                                         &g_EventSystemGameCore);
+    EventSystem_GameCore::RemoveListener(GameCoreEvent::Combat::kNumber,
+                                         Events::ListenerDelegate(&OnCombatListener), &g_EventSystemGameCore);
     SerialEventSystem::RemoveListener(SerialEvent::UnitSimActionTrigger::kNumber,
-                                      Events::ListenerDelegate(&OnUnitSimActionTrigger), &g_EventSystemSerial);
+                                      Events::ListenerDelegate(&OnUnitSimActionTrigger),
+                                      &g_EventSystemSerial);
     SerialEventSystem::RemoveListener(SerialEvent::UnitSimTransferTrigger::kNumber,
-                                      Events::ListenerDelegate(&OnUnitSimTransferTrigger), &g_EventSystemSerial);
+                                      Events::ListenerDelegate(&OnUnitSimTransferTrigger),
+                                      &g_EventSystemSerial);
     // A scene's End may post or look at the others: the list is read again after each call.
     for (size_t i = 0; i < SceneList().size(); ++i)
         if (SceneList()[i])
@@ -132,7 +137,8 @@ void Shutdown()
 void Update(const CombatFrameClock& clock)
 {
     size_t position = 0;
-    for (int32_t steps = 0; position < SceneList().size() && steps < CombatTuning::g_MaxSceneStepsPerTick; ++steps)
+    for (int32_t steps = 0; position < SceneList().size() && steps < CombatTuning::g_MaxSceneStepsPerTick;
+         ++steps)
     {
         bool remove = !SceneList()[position];
         if (!remove && SceneList()[position]->Tick(clock))

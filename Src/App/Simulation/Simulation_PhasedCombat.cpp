@@ -7,10 +7,10 @@
 #include "App/Simulation/SimUnitSystem.h"
 #include "App/Simulation/SimulationHost.h"
 #include "App/Simulation/SimulationMath.h"
+#include "DataVariant/Data_TypedVariantMap.h"
 #include "Events/EventSystem_GameCore.h"
 #include "Events/Systems/GameCorePayloads.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
-#include "DataVariant/Data_TypedVariantMap.h"
 #include "Platform/TextHash.h"
 
 #include <algorithm>
@@ -44,7 +44,8 @@ GameCoreObjectRef ToObjectRef(const GameCore::ComponentRef& id)
 // the player table (the gameplay library's own or a bad record) give no side.
 bool IsStageable(const GameCore::ComponentRef& id)
 {
-    return IsPresent(id) && id.playerId >= 0 && id.playerId < AppSimulation::GetSimulationHost().GetMaxPlayers();
+    return IsPresent(id) && id.playerId >= 0 &&
+           id.playerId < AppSimulation::GetSimulationHost().GetMaxPlayers();
 }
 
 bool IsUnit(const GameCore::ComponentRef& id)
@@ -102,8 +103,8 @@ CombatParticipant* PhasedCombatScene::FindParticipant(const ParticipantRef& ref)
     return side->GetParticipant(static_cast<size_t>(ref.index));
 }
 
-CombatSide* PhasedCombatScene::CreateSide(const GameCore::ComponentRef& combatant, const GameCore::ComponentRef& simUnit,
-                                          int32_t slot)
+CombatSide* PhasedCombatScene::CreateSide(const GameCore::ComponentRef& combatant,
+                                          const GameCore::ComponentRef& simUnit, int32_t slot)
 {
     if (slot < 0 || slot >= kSideSlots)
         return nullptr;
@@ -132,10 +133,13 @@ void PhasedCombatScene::UnregisterTrigger(CombatParticipant* participant, uint32
 {
     if (!participant)
         return;
-    const auto found = std::find_if(m_Triggers.begin(), m_Triggers.end(), [&](const TriggerRegistration& entry) {
-        return entry.simUnitId == participant->m_Ref.unit.id && entry.member == participant->m_Ref.member &&
-               entry.triggerHash == triggerHash;
-    });
+    const auto found = std::find_if(m_Triggers.begin(), m_Triggers.end(),
+                                    [&](const TriggerRegistration& entry)
+                                    {
+                                        return entry.simUnitId == participant->m_Ref.unit.id &&
+                                               entry.member == participant->m_Ref.member &&
+                                               entry.triggerHash == triggerHash;
+                                    });
     if (found != m_Triggers.end())
         m_Triggers.erase(found);
 }
@@ -198,7 +202,8 @@ bool PhasedCombatScene::IsSeen(const GameCoreEvent::CombatPayload& record) const
     const uint32_t worker = CombatWorker();
     const AppSimulation::SimulationHost& host = AppSimulation::GetSimulationHost();
     const int32_t local = host.GetLocalPlayerId();
-    auto seen = [&](const GameCore::ComponentRef& id) {
+    auto seen = [&](const GameCore::ComponentRef& id)
+    {
         if (!IsStageable(id))
             return false;
         if (local >= 0 && id.playerId == local)
@@ -251,8 +256,9 @@ bool PhasedCombatScene::Accept(const GameCoreEvent::CombatPayload& record)
     if (!defenderPresent)
         m_bCloseCombat = false;
 
-    const bool knownType = m_nCombatType == CombatTypes::kMelee || m_nCombatType == CombatTypes::kCloseSpecial ||
-                           m_nCombatType == CombatTypes::kAir || m_nCombatType == CombatTypes::kStrike || m_bRanged;
+    const bool knownType =
+        m_nCombatType == CombatTypes::kMelee || m_nCombatType == CombatTypes::kCloseSpecial ||
+        m_nCombatType == CombatTypes::kAir || m_nCombatType == CombatTypes::kStrike || m_bRanged;
     const bool strike = IsPresent(m_Attacker) && m_nCombatType == CombatTypes::kStrike;
     const bool stagedAttacker = IsUnit(m_Attacker) || IsCityOrDistrict(m_Attacker) || strike;
     if (!knownType || !m_bVisualize || !stagedAttacker || !IsSeen(record))
@@ -263,7 +269,8 @@ bool PhasedCombatScene::Accept(const GameCoreEvent::CombatPayload& record)
     m_nEventSeq = record.m_uSequence;
     if (m_nEventSeq == 0)
         return false;
-    if (GameCoreEventKey* key = GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, m_nEventSeq))
+    if (GameCoreEventKey* key =
+            GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, m_nEventSeq))
         std::atomic_ref<int32_t>(key->m_iHoldCount).fetch_add(1, std::memory_order_acq_rel);
 
     BuildSides(*result);
@@ -316,15 +323,16 @@ CombatSide* PhasedCombatScene::SpawnSide(const GameCore::ComponentRef& combatant
     const int32_t id = slot == 0 ? -2 : (slot == 1 ? -3 : -4);
     const GameCore::ComponentRef temporary{combatant.playerId, kComponentUnit, id};
     const uint64_t requested = ToUnitKey(temporary);
-    const uint64_t spawned = Sim::SpawnUnit(CombatWorker(), requested, Sim::MakePlotKey(at.x, at.y), unitType,
-                                            static_cast<uint32_t>(result.m_nDamageDealt), kDefaultCulture, 0, 0);
+    const uint64_t spawned =
+        Sim::SpawnUnit(CombatWorker(), requested, Sim::MakePlotKey(at.x, at.y), unitType,
+                       static_cast<uint32_t>(result.m_nDamageDealt), kDefaultCulture, 0, 0);
     if (spawned == requested)
         return nullptr;
     return CreateSide(combatant, FromUnitKey(spawned), slot);
 }
 
-bool PhasedCombatScene::InitSide(CombatSide* side, const Data::TypedVariantMap* sideResult, const CombatPlot& plot,
-                                 bool dead)
+bool PhasedCombatScene::InitSide(CombatSide* side, const Data::TypedVariantMap* sideResult,
+                                 const CombatPlot& plot, bool dead)
 {
     if (!side)
         return false;
@@ -345,7 +353,8 @@ void PhasedCombatScene::BuildSides(const Data::TypedVariantMap& result)
     const bool du = IsUnit(m_Defender);
     const bool dc = IsCityOrDistrict(m_Defender);
     const bool strike = IsPresent(m_Attacker) && m_nCombatType == CombatTypes::kStrike;
-    auto eraProxy = [&](const Data::TypedVariantMap* sideResult, bool attack, uint32_t fallback) {
+    auto eraProxy = [&](const Data::TypedVariantMap* sideResult, bool attack, uint32_t fallback)
+    {
         const uint32_t era = host.GetEraHash(ReadResultInt(sideResult, SideResultKeys::kEra));
         for (const AppSimulation::EraProxy& entry : m_Globals.EraProxies)
             if (entry.EraHash == era)
@@ -356,19 +365,21 @@ void PhasedCombatScene::BuildSides(const Data::TypedVariantMap& result)
     // Slot 0: the attacker, or the proxy that shows a city or district attacking.
     CombatSide* attacker = nullptr;
     if (ac)
-        attacker = SpawnSide(m_Attacker, 0, attackerResult, m_AttackerPlot,
-                             strike ? m_Globals.ICBMAttackUnit : eraProxy(attackerResult, true, kSlingerProxy));
+        attacker =
+            SpawnSide(m_Attacker, 0, attackerResult, m_AttackerPlot,
+                      strike ? m_Globals.ICBMAttackUnit : eraProxy(attackerResult, true, kSlingerProxy));
     else
         attacker = CreateSide(m_Attacker, m_Attacker, 0);
     InitSide(attacker, attackerResult, m_AttackerPlot, false);
 
-    const bool closeType = m_nCombatType == CombatTypes::kMelee || m_nCombatType == CombatTypes::kCloseSpecial;
+    const bool closeType =
+        m_nCombatType == CombatTypes::kMelee || m_nCombatType == CombatTypes::kCloseSpecial;
     const bool cityCounter =
         m_bInitialised[0] && closeType && dc && au && attacker->HasParticipantOfKind(ParticipantKind::kNaval);
 
     if (m_bInitialised[0] && attacker->m_nSupportUnit != 0)
-        InitSide(SpawnSide(m_Attacker, 2, attackerResult, m_AttackerPlot, attacker->m_nSupportUnit), attackerResult,
-                 m_AttackerPlot, false);
+        InitSide(SpawnSide(m_Attacker, 2, attackerResult, m_AttackerPlot, attacker->m_nSupportUnit),
+                 attackerResult, m_AttackerPlot, false);
 
     // Slot 1: the defender, its era proxy, or the marker of a strike on an empty plot.
     CombatSide* defender = nullptr;
@@ -402,8 +413,8 @@ void PhasedCombatScene::BuildSides(const Data::TypedVariantMap& result)
 
     // Slot 3: the defender's support unit, or else the record's third combatant.
     if (m_bInitialised[1] && !m_bRanged && defender->m_nSupportUnit != 0)
-        InitSide(SpawnSide(m_Defender, 3, defenderResult, m_DefenderPlot, defender->m_nSupportUnit), defenderResult,
-                 m_DefenderPlot, false);
+        InitSide(SpawnSide(m_Defender, 3, defenderResult, m_DefenderPlot, defender->m_nSupportUnit),
+                 defenderResult, m_DefenderPlot, false);
     if (!m_bInitialised[3])
     {
         GameCore::ComponentRef third = kNoComponent;
@@ -429,7 +440,8 @@ void PhasedCombatScene::BuildPlans(bool strike, bool ac, bool cityCounter)
     CombatSide* defender = FindSide(1);
     const bool advance = m_bAttackerAdvances && defender && defender->m_Result.m_nDamageAfter >= 100;
     m_bAttackerAdvances = false;
-    auto plan = [&](int32_t slot, std::initializer_list<int32_t> types, bool atRange) {
+    auto plan = [&](int32_t slot, std::initializer_list<int32_t> types, bool atRange)
+    {
         CombatSide* side = FindSide(slot);
         if (!side || !m_bInitialised[static_cast<size_t>(slot)])
             return;
@@ -461,18 +473,21 @@ void PhasedCombatScene::BuildPlans(bool strike, bool ac, bool cityCounter)
         const bool held = m_bInitialised[3];
         if (cityCounter)
         {
-            plan(0, {kPhaseApproach, survives ? kPhaseWait : kPhaseVolley, survives ? kPhaseVolley : kPhaseWait,
-                     advance ? kPhaseAdvance : kPhaseRegroup},
+            plan(0,
+                 {kPhaseApproach, survives ? kPhaseWait : kPhaseVolley, survives ? kPhaseVolley : kPhaseWait,
+                  advance ? kPhaseAdvance : kPhaseRegroup},
                  true);
-            plan(1, {kPhaseFaceOff, survives ? kPhaseVolley : kPhaseWait, survives ? kPhaseWait : kPhaseVolley,
-                     kPhaseRegroup},
+            plan(1,
+                 {kPhaseFaceOff, survives ? kPhaseVolley : kPhaseWait, survives ? kPhaseWait : kPhaseVolley,
+                  kPhaseRegroup},
                  true);
         }
         else if (m_bInitialised[2])
         {
             plan(0, {kPhaseWait, kPhaseWait, advance ? kPhaseAdvance : kPhaseWait}, m_bRanged);
-            plan(1, {held ? kPhaseWait : kPhaseApproach, held ? kPhaseWait : kPhaseVolley,
-                     held ? kPhaseWait : kPhaseRegroup},
+            plan(1,
+                 {held ? kPhaseWait : kPhaseApproach, held ? kPhaseWait : kPhaseVolley,
+                  held ? kPhaseWait : kPhaseRegroup},
                  true);
             plan(2, {kPhaseApproach, kPhaseVolley, kPhaseRegroup}, true);
             plan(3, {kPhaseFaceOff, kPhaseInterceptVolley, kPhaseRegroup}, false);
@@ -480,7 +495,9 @@ void PhasedCombatScene::BuildPlans(bool strike, bool ac, bool cityCounter)
         }
         else
         {
-            plan(0, {kPhaseApproach, m_bRanged ? kPhaseVolley : kPhaseMelee, advance ? kPhaseAdvance : kPhaseRegroup},
+            plan(0,
+                 {kPhaseApproach, m_bRanged ? kPhaseVolley : kPhaseMelee,
+                  advance ? kPhaseAdvance : kPhaseRegroup},
                  m_bRanged);
             plan(1, {kPhaseFaceOff, m_bRanged ? kPhaseWait : kPhaseMeleeWait, kPhaseRegroup}, m_bRanged);
             plan(3, {kPhaseFaceOff, kPhaseInterceptVolley, kPhaseRegroup}, false);

@@ -144,9 +144,10 @@ private:
     bool IsSeen(const GameCoreEvent::CombatPayload& record) const;
     void BuildSides(const Data::TypedVariantMap& result);
     void BuildPlans(bool strike, bool ac, bool cityCounter);
-    CombatSide* SpawnSide(const GameCore::ComponentRef& combatant, int32_t slot, const Data::TypedVariantMap* sideResult,
-                          const CombatPlot& plot, uint32_t unitType);
-    bool InitSide(CombatSide* side, const Data::TypedVariantMap* sideResult, const CombatPlot& plot, bool dead);
+    CombatSide* SpawnSide(const GameCore::ComponentRef& combatant, int32_t slot,
+                          const Data::TypedVariantMap* sideResult, const CombatPlot& plot, uint32_t unitType);
+    bool InitSide(CombatSide* side, const Data::TypedVariantMap* sideResult, const CombatPlot& plot,
+                  bool dead);
     void FillRecord(SerialEvent::CombatVisData& record, bool begin) const;
     uint32_t RevealFlags(bool end) const;
 

@@ -34,14 +34,14 @@ std::unique_ptr<Simulation::PhasedCombatScene> MakeScene()
     for (int32_t slot = 0; slot < kSides; ++slot)
     {
         const GameCore::ComponentRef unit{static_cast<int16_t>(slot % 2), 1, 100 + slot};
-        AppSimulation::SimUnitSystem::AddUnit(0, Simulation::ToUnitKey(unit), AppSimulation::SimUnitSystem::MakePlotKey(slot, 0),
-                                              0);
+        AppSimulation::SimUnitSystem::AddUnit(0, Simulation::ToUnitKey(unit),
+                                              AppSimulation::SimUnitSystem::MakePlotKey(slot, 0), 0);
         AppSimulation::SimUnitSystem::SetUnitVisible(0, Simulation::ToUnitKey(unit), true);
         Simulation::CombatSide* side = scene->CreateSide(unit, unit, slot);
         for (int32_t i = 0; i < kParticipants; ++i)
         {
-            auto participant = std::make_unique<Simulation::CombatParticipant>(scene.get(), unit, slot, i, i,
-                                                                               Simulation::ParticipantKind::kFoot);
+            auto participant = std::make_unique<Simulation::CombatParticipant>(
+                scene.get(), unit, slot, i, i, Simulation::ParticipantKind::kFoot);
             participant->m_Position = {static_cast<float>(slot * 100 + i), static_cast<float>(i), 0.0f};
             side->AdoptParticipant(std::move(participant));
         }

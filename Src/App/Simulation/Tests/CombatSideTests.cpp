@@ -1,8 +1,8 @@
-#include "App/Simulation/CombatPhases.h"
 #include "App/Simulation/CombatNames.h"
+#include "App/Simulation/CombatPhases.h"
 #include "App/Simulation/SimulationMath.h"
-#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "App/Simulation/Tests/CombatTestSupport.h"
+#include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 
 namespace
 {
@@ -226,7 +226,8 @@ TEST_F(CombatSideTest, MovePhasesWaitForTheirShareOfArrivals)
     EXPECT_TRUE(approach->Update());
     // The commands face the enemy with the cohesion's tolerance.
     ASSERT_FALSE(At(a, 0)->pushed.empty());
-    EXPECT_NEAR(At(a, 0)->pushed[0].headingTolerance, (0.5f * 90.0f + 0.5f * 5.0f) * Math::kPi / 180.0f, 1e-5f);
+    EXPECT_NEAR(At(a, 0)->pushed[0].headingTolerance, (0.5f * 90.0f + 0.5f * 5.0f) * Math::kPi / 180.0f,
+                1e-5f);
     EXPECT_EQ(At(a, 0)->pushed[0].type, Simulation::CommandType::kStepTo);
     // It times out after 10 s whoever has arrived.
     for (size_t i = 0; i < 8; ++i)

@@ -68,23 +68,28 @@ public:
 
     Visuals()
     {
-        h.MemberCount = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*) {
+        h.MemberCount = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*)
+                         {
                              const auto found = Self(o)->members.find(k);
-                             return found == Self(o)->members.end() ? 0u : static_cast<uint32_t>(found->second.size());
+                             return found == Self(o)->members.end()
+                                        ? 0u
+                                        : static_cast<uint32_t>(found->second.size());
                          }};
-        h.MemberState = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m, SimMemberState* out) {
-                             const auto found = Self(o)->members.find(k);
-                             if (found == Self(o)->members.end() || m < 0 ||
-                                 static_cast<size_t>(m) >= found->second.size())
-                                 return false;
-                             *out = found->second[static_cast<size_t>(m)];
-                             return true;
-                         }};
-        h.MemberDamage = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m, int32_t d) {
-                              Self(o)->damage[k][m] = d;
-                          }};
-        h.CreateUnit = {this, [](void* o, uint32_t, uint64_t requested, uint64_t plot, uint32_t art, uint32_t dealt,
-                                 uint32_t, uint32_t, uint32_t) {
+        h.MemberState = {
+            this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m, SimMemberState* out)
+            {
+                const auto found = Self(o)->members.find(k);
+                if (found == Self(o)->members.end() || m < 0 ||
+                    static_cast<size_t>(m) >= found->second.size())
+                    return false;
+                *out = found->second[static_cast<size_t>(m)];
+                return true;
+            }};
+        h.MemberDamage = {this, [](void* o, uint32_t, uint64_t k, AppSimulation::SimUnit*, int32_t m,
+                                   int32_t d) { Self(o)->damage[k][m] = d; }};
+        h.CreateUnit = {this, [](void* o, uint32_t, uint64_t requested, uint64_t plot, uint32_t art,
+                                 uint32_t dealt, uint32_t, uint32_t, uint32_t)
+                        {
                             Visuals* self = Self(o);
                             self->log.push_back("spawn " + std::to_string(art));
                             if (self->refuseSpawns)
@@ -95,18 +100,18 @@ public:
                             (void)plot;
                             (void)dealt;
                             self->spawnedArt[key] = art;
-                            self->members[key] = std::vector<SimMemberState>(self->spawnMembers, Member(0, 0));
+                            self->members[key] =
+                                std::vector<SimMemberState>(self->spawnMembers, Member(0, 0));
                             return key;
                         }};
-        h.UnitDestroyed = {this, [](void* o, uint32_t, uint64_t k) {
-                               Self(o)->log.push_back("destroy " + std::to_string(Self(o)->spawnedArt[k]));
-                           }};
-        h.UnitState = {this, [](void* o, uint32_t, uint64_t, AppSimulation::SimUnit*, uint32_t state) {
-                           Self(o)->log.push_back("state " + std::to_string(state));
-                       }};
+        h.UnitDestroyed = {this, [](void* o, uint32_t, uint64_t k)
+                           { Self(o)->log.push_back("destroy " + std::to_string(Self(o)->spawnedArt[k])); }};
+        h.UnitState = {this, [](void* o, uint32_t, uint64_t, AppSimulation::SimUnit*, uint32_t state)
+                       { Self(o)->log.push_back("state " + std::to_string(state)); }};
         h.PointVisible = {this, [](void* o, uint32_t, const ZhqVector3*) { return Self(o)->pointsVisible; }};
         h.FormationOffsets = {this, [](void* o, uint32_t, uint64_t, uint8_t, int32_t,
-                                       std::vector<AppSimulation::SimFormationOffset>* out) {
+                                       std::vector<AppSimulation::SimFormationOffset>* out)
+                              {
                                   for (size_t i = 0; i < out->size(); ++i)
                                       (*out)[i] = {Self(o)->slotStep * static_cast<float>(i), 1.0f, 0.0f};
                               }};
@@ -192,8 +197,8 @@ inline Result SideDamage(int32_t before, int32_t after, int32_t maxHitPoints = 1
 }
 
 // A unit of n living members on the plot, in the unit simulation and known to the visuals.
-inline ComponentRef AddStagedUnit(Visuals& visuals, int16_t player, int32_t id, int32_t x, int32_t y, size_t members,
-                                  bool visible)
+inline ComponentRef AddStagedUnit(Visuals& visuals, int16_t player, int32_t id, int32_t x, int32_t y,
+                                  size_t members, bool visible)
 {
     const ComponentRef unit{player, Simulation::kComponentUnit, id};
     Sim::AddUnit(0, Key(unit), Sim::MakePlotKey(x, y), AppSimulation::kSimSpawnedState);

@@ -20,7 +20,8 @@ GameCoreObjectRef Ref(ComponentRef id)
 }
 
 // The 112 bytes a begin or end record must hold.
-std::array<uint8_t, CombatVis::kPayloadBytes> Expected(const SerialEvent::CombatVisData& fields, uint32_t flags)
+std::array<uint8_t, CombatVis::kPayloadBytes> Expected(const SerialEvent::CombatVisData& fields,
+                                                       uint32_t flags)
 {
     std::array<uint8_t, CombatVis::kPayloadBytes> bytes{};
     std::memcpy(bytes.data(), &fields, sizeof fields);
@@ -41,7 +42,8 @@ SerialEvent::CombatVisData Defaults()
 
 PhasedCombatScene* RunningScene()
 {
-    return CombatVis::Scenes().empty() ? nullptr : static_cast<PhasedCombatScene*>(CombatVis::Scenes()[0].get());
+    return CombatVis::Scenes().empty() ? nullptr
+                                       : static_cast<PhasedCombatScene*>(CombatVis::Scenes()[0].get());
 }
 
 class PhasedCombatTest : public Fixture
@@ -147,11 +149,26 @@ TEST_F(PhasedCombatTest, ProxiesStandInForCitiesAndEmptyTargets)
         std::vector<std::string> spawned;
     } cases[] = {
         {"city attacks", city, defender, Types::kRanged, false, -1, {"spawn " + std::to_string(slinger)}},
-        {"strike hits an empty plot", AddUnit(0, 9, 3, 2, 1), none, Types::kAir, true, -1,
+        {"strike hits an empty plot",
+         AddUnit(0, 9, 3, 2, 1),
+         none,
+         Types::kAir,
+         true,
+         -1,
          {"spawn " + std::to_string(Platform::HashString("UNIT_TARGET_PLOT"))}},
-        {"strike misses", Sim::FindUnit(Key({0, 1, 9})) ? ComponentRef{0, 1, 9} : none, none, Types::kAir, false, -1,
+        {"strike misses",
+         Sim::FindUnit(Key({0, 1, 9})) ? ComponentRef{0, 1, 9} : none,
+         none,
+         Types::kAir,
+         false,
+         -1,
          {"spawn " + std::to_string(Platform::HashString("UNIT_TARGET_PLOT_FAILED"))}},
-        {"weapon of mass destruction", ComponentRef{0, 1, 9}, none, Types::kAir, true, 2,
+        {"weapon of mass destruction",
+         ComponentRef{0, 1, 9},
+         none,
+         Types::kAir,
+         true,
+         2,
          {"spawn " + std::to_string(CombatNames::kDefaultTargetArt)}},
     };
     for (const auto& c : cases)
@@ -340,7 +357,8 @@ TEST_F(PhasedCombatTest, HostileResultsStayPairedAndInRange)
         const CombatSide* side = RunningScene()->FindSide(1);
         ASSERT_NE(side, nullptr);
         EXPECT_EQ(side->m_nDamageToTake, c.defenderTake) << c.name;
-        EXPECT_LE(RunningScene()->FindSide(0)->m_nDamageToTake, RunningScene()->FindSide(0)->m_nMaxDamage) << c.name;
+        EXPECT_LE(RunningScene()->FindSide(0)->m_nDamageToTake, RunningScene()->FindSide(0)->m_nMaxDamage)
+            << c.name;
         RunScenes();
         Publish();
         ASSERT_EQ(HeardEvents().size(), 2u) << c.name;
@@ -391,14 +409,16 @@ TEST_F(PhasedCombatTest, TheCombatRecordIsHeldWhileTheSceneRuns)
     StoreMelee(attacker, defender, 0, 50);
     CombatVis::Startup();
     GameCoreEventQueue& queue = g_EventSystemGameCore.m_Queue;
-    const GameCoreEvent::CombatPayload* queued = queue.Post<GameCoreEvent::Combat>(Record(attacker, defender, 1, 0));
+    const GameCoreEvent::CombatPayload* queued =
+        queue.Post<GameCoreEvent::Combat>(Record(attacker, defender, 1, 0));
     const uint32_t sequence = queued ? queued->m_uSequence : 0;
     queue.Unlock();
     ASSERT_NE(sequence, 0u);
     EventSystem_GameCore::Publish();
     ASSERT_NE(RunningScene(), nullptr);
     EXPECT_EQ(RunningScene()->m_nEventSeq, sequence);
-    const GameCoreEventKey* key = GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, sequence);
+    const GameCoreEventKey* key =
+        GameCoreEventQueue::FindBySequence(&g_EventSystemGameCore.m_Queue, sequence);
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->m_iHoldCount, 1);
     RunScenes();
