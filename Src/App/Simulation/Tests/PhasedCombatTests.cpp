@@ -386,6 +386,18 @@ TEST_F(PhasedCombatTest, HostileResultsStayPairedAndInRange)
     Publish();
     EXPECT_EQ(HeardEvents().size(), 4u);
 
+    // A unit fighting itself: two sides of the same members, still one begin and one end.
+    HeardEvents().clear();
+    StoreMelee(attacker, attacker, 50, 50);
+    {
+        const auto self = Record(attacker, attacker, 1);
+        CombatVis::OnCombat(&self);
+        RunScenes();
+    }
+    Publish();
+    ASSERT_EQ(HeardEvents().size(), 2u);
+    EXPECT_EQ(HeardEvents()[1].type, 46u);
+
     // Units that vanish while the scene plays: the phases find nothing and the scene ends.
     HeardEvents().clear();
     StoreMelee(attacker, defender, 20, 60);
