@@ -199,6 +199,8 @@ void Minimap_Setup(int32_t options)
         Minimap_Shutdown();
     state.disabled = options == kMinimapOptionOff;
     state.setUp = true;
+    state.loggedOffMapCity = false;
+    state.firstFrameLogged = false;
     if (state.disabled)
         return;
     Graphics::CommandStreamDesc desc{};
@@ -298,7 +300,8 @@ void Minimap_Shutdown()
         return;
     ReleaseTexture(state.cachedMap);
     ReleaseTexture(state.renderTarget);
-    if (state.imageControl && state.imageControl->GetTextureHandle() == ImageTexture().drawHandle)
+    // The image shows nothing but the minimap: the released target must not be drawn.
+    if (state.imageControl && state.imageControl->HasTexture())
         state.imageControl->ReleaseTexture();
     if (state.stream)
         Graphics::CommandStream::Destroy(state.stream);

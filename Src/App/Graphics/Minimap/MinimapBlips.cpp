@@ -52,16 +52,15 @@ uint64_t PlotKey(int32_t x, int32_t y)
 // position would be drawn from a wrapped or garbage key), with one log line a run.
 bool IsOnMap(int32_t x, int32_t y)
 {
-    const MinimapState& state = State();
+    MinimapState& state = State();
     if (state.mapColumns <= 0 || state.mapRows <= 0)
         return true;
     if (x >= 0 && y >= 0 && x < state.mapColumns && y < state.mapRows)
         return true;
-    static bool logged = false;
-    if (!logged)
+    if (!state.loggedOffMapCity)
         Platform::LogLinePrintf(u"Renderer.log", "Minimap: a city at (%d, %d) lies off the %dx%d map; no blip\r\n", x,
                                 y, state.mapColumns, state.mapRows);
-    logged = true;
+    state.loggedOffMapCity = true;
     return false;
 }
 

@@ -99,6 +99,7 @@ struct MinimapState
     uint32_t mapRenders = 0;
     uint32_t frames = 0;
     bool firstFrameLogged = false;
+    bool loggedOffMapCity = false; // once a run (a set-up)
 };
 
 MinimapState& State();

@@ -12,6 +12,7 @@
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/Tests/RecordedFrame.h"
+#include "Graphics/VertexFormatStrides.h"
 #include "Platform/Log.h"
 
 #include <gtest/gtest.h>
@@ -34,12 +35,13 @@ public:
         EXP_SetLogEventCallback(&Capture);
     }
     ~RendererLogCapture() { EXP_SetLogEventCallback(nullptr); }
-    uint32_t Count(const std::string& start) const
+    // Lines holding the text (after their time stamp).
+    uint32_t Count(const std::string& text) const
     {
         std::lock_guard<std::mutex> guard(Lock());
         uint32_t count = 0;
         for (const std::string& line : Lines())
-            count += line.rfind(start, 0) == 0 ? 1u : 0u;
+            count += line.find(text) != std::string::npos ? 1u : 0u;
         return count;
     }
 
@@ -94,6 +96,10 @@ protected:
         SerialEventSystem::RegisterEvents();
         LocalMachineEventSystem::RegisterEvents();
         GameCoreEventSystem::RegisterEvents();
+        // The fog of war's vertex format, of which the map context's geometry pool is made; its
+        // size comes with the shader package.
+        if (Graphics::GetVertexFormatStride(26) == 0)
+            Graphics::RegisterVertexFormatStride(26, 16);
         WorldGrid::Init(grid, {kColumns, kRows}, false, 64);
         for (uint32_t i = 0; i < MinimapInternal::kMaxBlipColours; ++i)
         {
