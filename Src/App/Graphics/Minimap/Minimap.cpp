@@ -125,7 +125,10 @@ uint32_t CreateBuffers(MinimapState& state)
         const uint16_t side[6] = {i, next, uint16_t(4 + i), next, uint16_t(4 + next), uint16_t(4 + i)};
         std::copy(side, side + 6, frustum + 6 * i);
     }
-    const uint16_t blip[6] = {0, 1, 2, 2, 1, 3};
+    // The quad's corners go round (top left, top right, bottom right, bottom left): its two
+    // triangles share the diagonal 0-2. The pair (0, 1, 2), (2, 1, 3) would be a strip's order
+    // and leave a corner of every blip undrawn.
+    const uint16_t blip[6] = {0, 1, 2, 2, 3, 0};
     state.frustumIndices = Renderer::CreateIndexBuffer(1, 0, kFrustumIndexCount, frustum, 0, 0);
     state.blipIndices = Renderer::CreateIndexBuffer(1, 0, 6, blip, 0, 0);
 
@@ -153,6 +156,12 @@ MinimapArt CurrentArt()
 {
     std::lock_guard<std::mutex> guard(ArtLock());
     return SharedArt();
+}
+
+void SetArt(const MinimapArt& art)
+{
+    std::lock_guard<std::mutex> guard(ArtLock());
+    SharedArt() = art;
 }
 } // namespace MinimapInternal
 
@@ -188,8 +197,7 @@ void Minimap_ConfigureArt(AssetObjects::ArtDefSet& set)
             std::fill(art.frustumColour, art.frustumColour + 3, 1.0f);
         art.frustumOpacity = look ? look->m_Fields.GetFloat("Opacity", 1.0f) : 1.0f;
     }
-    std::lock_guard<std::mutex> guard(ArtLock());
-    SharedArt() = art;
+    SetArt(art);
 }
 
 void Minimap_Setup(int32_t options)

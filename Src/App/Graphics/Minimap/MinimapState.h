@@ -106,6 +106,7 @@ MinimapState& State();
 MinimapMapPainter GetMapPainter();
 // The art settings now in force (the art job may replace them at any time).
 MinimapArt CurrentArt();
+void SetArt(const MinimapArt& art);
 
 // The main camera's ground footprint (corners bottom-left, bottom-right, top-right, top-left of
 // the screen), the outline's inner corners, and whether it is hidden: deeper from its near edge

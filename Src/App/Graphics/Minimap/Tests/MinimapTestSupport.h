@@ -108,6 +108,8 @@ protected:
             colours[i][2] = 1.0f - float(i % 2);
             colours[i][3] = 1.0f;
         }
+        // The art is the run's: every test starts from the defaults.
+        MinimapInternal::SetArt(MinimapInternal::MinimapArt{});
         Minimap_Setup(0);
         ASSERT_TRUE(Minimap_CreateTextures(grid, colours, MinimapInternal::kMaxBlipColours));
         gameView.grid = &grid;
