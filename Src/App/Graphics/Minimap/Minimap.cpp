@@ -353,6 +353,7 @@ MinimapStats Minimap_GetStats()
                                                 [](const MinimapBlip& blip) { return blip.visible != 0; }));
     stats.mapRenders = state.mapRenders;
     stats.frames = state.frames;
+    stats.dirtyingEvents = state.dirtyingEvents;
     return stats;
 }
 

@@ -96,6 +96,7 @@ struct MinimapStats
     uint32_t visibleBlips = 0;
     uint32_t mapRenders = 0; // pictures of the map drawn since the start of the run
     uint32_t frames = 0;     // frames drawn since the start of the run
+    uint32_t dirtyingEvents = 0; // events heard since the start of the run that changed the map
 };
 MinimapStats Minimap_GetStats();
 

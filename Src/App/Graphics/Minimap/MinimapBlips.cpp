@@ -24,6 +24,13 @@ constexpr size_t kSelectionPlotAt = 24;
 // Cities placed below this are not on the map (the game's "no plot" is -9999).
 constexpr int32_t kLowestCoordinate = -9998;
 
+void MarkDirty()
+{
+    MinimapState& state = State();
+    state.mapDirty = true;
+    ++state.dirtyingEvents;
+}
+
 template <typename T> T Field(const void* record, size_t offset)
 {
     T value;
@@ -71,7 +78,7 @@ void OnCityAddedToMap(const void* record)
     const int32_t y = Field<int32_t>(record, kPlotAt + 4);
     if (city.player != -1 && x >= kLowestCoordinate && y >= kLowestCoordinate && IsOnMap(x, y))
         AddBlip(city.Key(), PlotKey(x, y));
-    State().mapDirty = true;
+    MarkDirty();
 }
 
 void OnCityRemovedFromMap(const void* record)
@@ -79,7 +86,7 @@ void OnCityRemovedFromMap(const void* record)
     const CityRef city = CityOf(record);
     if (city.player != -1 && city.id != -1)
         RemoveBlip(city.Key());
-    State().mapDirty = true;
+    MarkDirty();
 }
 
 void OnCityVisibilityChanged(const void* record)
@@ -87,7 +94,7 @@ void OnCityVisibilityChanged(const void* record)
     const CityRef city = CityOf(record);
     if (city.player != -1 && city.id != -1)
         SetBlipVisible(city.Key(), Field<int32_t>(record, kVisibilityAt) != 0);
-    State().mapDirty = true;
+    MarkDirty();
 }
 
 void OnCitySelectionChanged(const void* record)
@@ -126,12 +133,12 @@ void OnLocalPlayerChanged(const void*)
     for (MinimapBlip& blip : state.blips)
         blip.visible = 0;
     state.selectionMode = kSelectionNone;
-    state.mapDirty = true;
+    MarkDirty();
 }
 
 void OnMapChanged(const void*)
 {
-    State().mapDirty = true;
+    MarkDirty();
 }
 
 struct HandlerRow

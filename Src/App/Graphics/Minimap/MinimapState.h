@@ -98,6 +98,7 @@ struct MinimapState
     // Counts for the log and the tests: pictures of the map drawn, frames drawn.
     uint32_t mapRenders = 0;
     uint32_t frames = 0;
+    uint32_t dirtyingEvents = 0;
     bool firstFrameLogged = false;
     bool loggedOffMapCity = false; // once a run (a set-up)
 };
