@@ -295,6 +295,8 @@ void Minimap_ReleaseMapTexture()
         return;
     ReleaseTexture(state.cachedMap);
     state.blips.clear();
+    // The next game's cities are checked against its own map once its textures are made.
+    state.mapColumns = state.mapRows = 0;
 }
 
 void Minimap_Shutdown()
@@ -308,9 +310,9 @@ void Minimap_Shutdown()
         return;
     ReleaseTexture(state.cachedMap);
     ReleaseTexture(state.renderTarget);
-    // The image shows nothing but the minimap: the released target must not be drawn.
-    if (state.imageControl && state.imageControl->HasTexture())
-        state.imageControl->ReleaseTexture();
+    // The UI may have destroyed the image by now (its contexts go first): it is forgotten,
+    // not touched.
+    state.imageControl = nullptr;
     if (state.stream)
         Graphics::CommandStream::Destroy(state.stream);
     state.stream = nullptr;

@@ -59,8 +59,7 @@ TEST_F(MinimapFrameTest, ATwoToOneMapGetsTexturesOf1024By512)
     EXPECT_EQ(State().blipColourCount, 4u);
     EXPECT_TRUE(State().mapDirty);
     Minimap_Shutdown();
-    EXPECT_FALSE(image.HasTexture()) << "the released target is not shown";
-    Minimap_SetImageControl(nullptr);
+    EXPECT_EQ(Minimap_GetImageControl(), nullptr) << "the UI's image is forgotten with the rest";
 }
 
 // A map without width or height has no aspect: no texture, nothing drawn, one log line; a
