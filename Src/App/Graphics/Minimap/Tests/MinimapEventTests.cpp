@@ -229,6 +229,34 @@ TEST_F(MinimapEventTest, HostileCityRecordsAreIgnored)
             for (const GraphicsTest::RecordedDraw& draw : range.draws)
                 cityDraws += draw.record.method == 1 ? 1u : 0u;
     EXPECT_EQ(cityDraws, 1u) << "only the good city's blip";
+
+    // A selection off the map is remembered but not drawn.
+    for (const int32_t at : {kColumns, -1, INT32_MIN})
+    {
+        SerialEvent::SelectionData city{};
+        city.m_bSelected = 1;
+        city.m_iX = at;
+        city.m_iY = 1;
+        PostSerial<SerialEvent::CitySelectionChanged>(city);
+        Publish();
+        EXPECT_EQ(State().selectionMode, MinimapInternal::kSelectionCity);
+        uint32_t blips = 0;
+        for (const GraphicsTest::RecordedSet& set : Frame(MainView(0.0f, 400.0f)).sets)
+            for (const GraphicsTest::RecordedRange& range : set.ranges)
+                for (const GraphicsTest::RecordedDraw& draw : range.draws)
+                    blips += draw.record.method == 1 ? 1u : 0u;
+        EXPECT_EQ(blips, 1u) << "the city's blip and no selection at x " << at;
+    }
+}
+
+// A game's end forgets its map: the next game's cities are not held to the old map's size
+// before its textures are made.
+TEST_F(MinimapEventTest, TheNextGameIsNotHeldToTheLastMap)
+{
+    Minimap_ReleaseMapTexture();
+    AddCity(1, 1, kColumns + 5, 2);
+    Publish();
+    EXPECT_EQ(Minimap_GetStats().blips, 1u);
 }
 } // namespace
 } // namespace MinimapTest
