@@ -1,4 +1,5 @@
 #include "App/GameViewState/GameViewState.h"
+#include "App/Graphics/StrategicView/Events/StrategicViewEvents.h"
 
 #include "App/AppUIManager.h"
 #include "App/Automation/Automation.h"
@@ -1076,6 +1077,8 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
         m_iRenderViewSelection = kStrategicView;
     }
     StrategicView_Create(workerIndex, info);
+    if (m_iAvailableViews != kWorldOnly)
+        StrategicView_SubscribeEvents();
     Minimap_CreateTextures(m_Grid, info.secondaryColors, info.playerCount);
     LimitCameraToRevealedBounds();
     if (!(setupFlags & kSetupSkipLeaderQuality))
@@ -1112,6 +1115,7 @@ void GameViewState::Shutdown()
     if (!IsWorldViewDisabled())
         WorldView_Shutdown();
     StrategicView_Shutdown();
+    StrategicView_UnsubscribeEvents();
     if (!IsWorldViewDisabled())
         CombatVis::EndGame();
     AppSimulation::SimUnitEvents::Unsubscribe();
