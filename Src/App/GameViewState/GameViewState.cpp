@@ -15,6 +15,7 @@
 #include "App/GameCoreSupport/MessageBridge/GameQueries.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewCoordinates.h"
+#include "App/Graphics/Minimap/Minimap.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/KeyboardLight.h"
 #include "App/UIPreview.h"
@@ -44,7 +45,6 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Libraries/RegisterGraphicsPackageTypes.h"
-#include "Graphics/WorldView/Overlays/Minimap.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/Blitter.h"
@@ -498,6 +498,14 @@ void FillWorldViewColors(WorldViewCreateInfo& info, std::vector<float>& colors)
 
 // The fog of war's full-fog parchment transform (scale x, y, offset x, y).
 constexpr float kParchmentTransform[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+
+// The map the minimap draws; its blip quad sits at the origin, unmapped.
+MinimapGameView MinimapViewOf(const WorldGrid& grid)
+{
+    MinimapGameView view;
+    view.grid = &grid;
+    return view;
+}
 } // namespace
 
 void FOWBackgroundColor::Configure(uint8_t red, uint8_t green, uint8_t blue)
@@ -692,7 +700,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
                 else
                 {
                     if (m_bMinimapShown)
-                        Minimap_Render(&m_RenderView, m_Grid, kParchmentTransform);
+                        Minimap_Render(m_RenderView, MinimapViewOf(m_Grid));
                     if (m_iRenderViewSelection == kWorldView)
                         WorldView_Render(worker, m_RenderView, m_Grid);
                     else
@@ -956,7 +964,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicScene.Init();
     StrategicView_Load(workerIndex, settings, systems);
-    Minimap_Load(settings);
+    Minimap_Setup(m_iAvailableViews);
     Platform::StandInTrace::Record("GameViewState", "SetupGameView");
 }
 
@@ -972,7 +980,7 @@ void GameViewState::SetupCamera()
     if (m_iAvailableViews != kWorldOnly)
     {
         StrategicView_RegisterArtDefConsumers(*art);
-        Minimap_RegisterArtDefConsumers(*art);
+        Minimap_RegisterArtConsumer(*art);
     }
     AppSimulation::RegisterUnitArtConsumers(*art);
     GameAudio::RegisterAudioConsumer(*art);
@@ -1075,7 +1083,7 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     StrategicView_Create(workerIndex, info);
     if (m_iAvailableViews != kWorldOnly)
         StrategicView_SubscribeEvents();
-    Minimap_Create(m_Grid, info);
+    Minimap_CreateTextures(m_Grid, info.secondaryColors, info.playerCount);
     LimitCameraToRevealedBounds();
     if (!(setupFlags & kSetupSkipLeaderQuality))
     {
@@ -1107,7 +1115,7 @@ void GameViewState::Shutdown()
     AudioApp::OnGameViewShutdown();
     if (!(m_iSetupFlags & kSetupSkipLeaderQuality))
         LeaderScreen_Shutdown();
-    Minimap_Shutdown();
+    Minimap_ReleaseMapTexture();
     if (!IsWorldViewDisabled())
         WorldView_Shutdown();
     StrategicView_Shutdown();
@@ -1228,7 +1236,7 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
     if (!m_bUIOnlyRendering)
     {
         if (m_bMinimapShown)
-            Minimap_Render(&m_RenderView, m_Grid, kParchmentTransform);
+            Minimap_Render(m_RenderView, MinimapViewOf(m_Grid));
         WorldView_Render(worker, m_RenderView, m_Grid);
     }
     return true;
@@ -1247,7 +1255,7 @@ void GameViewState::ShutdownWorldView()
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicScene.Release();
     StrategicView_Unload();
-    Minimap_Unload();
+    Minimap_Shutdown();
     m_Camera.Shutdown();
     FOWSystem_Shutdown(m_Fog);
     Sky::Get().Shutdown();
