@@ -30,6 +30,7 @@
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/GraphicsOptions.h"
+#include "Graphics/SubmissionList.h"
 #include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/LeaderScreen/LeaderScene.h"
 #include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
@@ -125,6 +126,9 @@ protected:
         PlotVisibilityMap::Get().Release();
         UserConfiguration::Get()->ResetForTests();
         App::AppUIManager::SetCursorPosition(0.5f, 0.5f);
+        // A frame the test left open names sets of the view just destroyed: the next test's
+        // frame end must not read them.
+        Graphics::SubmissionList::RemoveEntries([](const Graphics::SubmissionEntry&) { return true; });
         GameCoreTest::GameCoreFixture::TearDown();
     }
 
