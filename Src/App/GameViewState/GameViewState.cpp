@@ -16,11 +16,13 @@
 #include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewCoordinates.h"
+#include "App/Graphics/Minimap/Minimap.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/KeyboardLight.h"
 #include "App/UIPreview.h"
 #include "App/Network/NetworkManager.h"
-#include "App/Simulation/CombatPresentation.h"
+#include "App/GameViewState/GameViewSimulationHost.h"
+#include "App/Simulation/Simulation_CombatSystem.h"
 #include "App/Simulation/SimUnitEvents.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "App/Simulation/UnitCultureMap.h"
@@ -45,7 +47,6 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Libraries/RegisterGraphicsPackageTypes.h"
-#include "Graphics/WorldView/Overlays/Minimap.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/Blitter.h"
@@ -66,6 +67,7 @@
 #include "Platform/StandInTrace.h"
 #include "Platform/Memory.h"
 #include "Platform/TextHash.h"
+#include "Platform/Time.h"
 #include "Types/String/BasicT.h"
 
 #include <algorithm>
@@ -411,40 +413,6 @@ public:
     int32_t GetVisibility(int32_t, int32_t) const override { return 0; }
 };
 
-// What the unit simulation reads of the game: the same answers as the world view's host.
-class GameViewSimulationHost final : public AppSimulation::SimulationHost
-{
-public:
-    int32_t GetMaxPlayers() const override { return ConfigKey::kPlayerSlots; }
-    int32_t GetLocalPlayerId() const override { return GameCore::GetLocalObserverID(); }
-    bool IsQuickMovement() const override
-    {
-        const UserConfiguration* user = UserConfiguration::Get();
-        return user && user->IsQuickMovement();
-    }
-    bool IsQuickCombat() const override
-    {
-        const UserConfiguration* user = UserConfiguration::Get();
-        return user && user->IsQuickCombat();
-    }
-    uint32_t GetGameplayTypeHash(int32_t kind, int32_t index) const override
-    {
-        GameCore::GameContext* context = GameCore::GetGameContext();
-        if (!context)
-            return 0;
-        GameCore::GameRef types = GameCore::GameRef::Interface(context->GetGameplayTypes());
-        const uint32_t hash = types ? types.As<GameCore::GameplayTypeCatalog>()->GetTypeHash(kind, index) : 0u;
-        context->Release();
-        return hash;
-    }
-};
-
-AppSimulation::SimulationHost& SimulationHostOfGameView()
-{
-    static GameViewSimulationHost host;
-    return host;
-}
-
 GameViewWorldViewHost& WorldViewHostOfGameView()
 {
     static GameViewWorldViewHost host;
@@ -532,6 +500,14 @@ void FillWorldViewColors(WorldViewCreateInfo& info, std::vector<float>& colors)
 
 // The fog of war's full-fog parchment transform (scale x, y, offset x, y).
 constexpr float kParchmentTransform[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+
+// The map the minimap draws; its blip quad sits at the origin, unmapped.
+MinimapGameView MinimapViewOf(const WorldGrid& grid)
+{
+    MinimapGameView view;
+    view.grid = &grid;
+    return view;
+}
 } // namespace
 
 void FOWBackgroundColor::Configure(uint8_t red, uint8_t green, uint8_t blue)
@@ -572,7 +548,7 @@ GameViewState::~GameViewState()
             WorldView_Shutdown();
         WorldView_SetHost(nullptr);
         SetUnitSimulationAccess(nullptr);
-        AppSimulation::SetSimulationHost(nullptr);
+        RemoveGameViewSimulationHost();
         WorldViewHostOfGameView().Bind(nullptr);
     }
 }
@@ -693,7 +669,8 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
         {
             const uint32_t worker = WorkerIndex();
             if (!IsWorldViewDisabled())
-                CombatVis::Update(m_RenderView);
+                CombatVis::Update({static_cast<double>(Platform::GetSystemTimeMs(true, true)) * 0.001,
+                                   frame.frameTime});
             AppSimulation::SimUnitSystem::TickGameView(static_cast<float>(frame.frameTime));
             if (m_bLeaderScreenShown)
                 LeaderScreen_Update(frame.frameTime);
@@ -726,7 +703,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
                 else
                 {
                     if (m_bMinimapShown)
-                        Minimap_Render(&m_RenderView, m_Grid, kParchmentTransform);
+                        Minimap_Render(m_RenderView, MinimapViewOf(m_Grid));
                     if (m_iRenderViewSelection == kWorldView)
                         WorldView_Render(worker, m_RenderView, m_Grid);
                     else
@@ -978,7 +955,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     WorldViewHostOfGameView().Bind(this);
     WorldView_SetHost(&WorldViewHostOfGameView());
     SetUnitSimulationAccess(&AppSimulation::GetSimUnitSeam());
-    AppSimulation::SetSimulationHost(&SimulationHostOfGameView());
+    InstallGameViewSimulationHost(this);
     WorldViewSystems systems;
     systems.fog = &m_FogContext;
     systems.camera = &m_Camera;
@@ -991,7 +968,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicScene.Init();
     StrategicView_Load(workerIndex, settings, systems);
-    Minimap_Load(settings);
+    Minimap_Setup(m_iAvailableViews);
     Platform::StandInTrace::Record("GameViewState", "SetupGameView");
 }
 
@@ -1007,7 +984,7 @@ void GameViewState::SetupCamera()
     if (m_iAvailableViews != kWorldOnly)
     {
         StrategicView_RegisterArtDefConsumers(*art);
-        Minimap_RegisterArtDefConsumers(*art);
+        Minimap_RegisterArtConsumer(*art);
     }
     AppSimulation::RegisterUnitArtConsumers(*art);
     GameAudio::RegisterAudioConsumer(*art);
@@ -1098,7 +1075,7 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
         AppSimulation::MapGridLayout::FromGrid(info.grid, info.mode, info.plotWidth, info.mapWidth));
     if (!IsWorldViewDisabled())
     {
-        CombatVis::BeginGame();
+        CombatVis::Startup();
         WorldView_Create(info);
     }
     else
@@ -1108,7 +1085,7 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     StrategicView_Create(workerIndex, info);
     if (m_iAvailableViews != kWorldOnly)
         StrategicView_SubscribeEvents();
-    Minimap_Create(m_Grid, info);
+    Minimap_CreateTextures(m_Grid, info.secondaryColors, info.playerCount);
     LimitCameraToRevealedBounds();
     if (!(setupFlags & kSetupSkipLeaderQuality))
     {
@@ -1140,13 +1117,13 @@ void GameViewState::Shutdown()
     AudioApp::OnGameViewShutdown();
     if (!(m_iSetupFlags & kSetupSkipLeaderQuality))
         LeaderScreen_Shutdown();
-    Minimap_Shutdown();
+    Minimap_ReleaseMapTexture();
     if (!IsWorldViewDisabled())
         WorldView_Shutdown();
     StrategicView_Shutdown();
     StrategicView_UnsubscribeEvents();
     if (!IsWorldViewDisabled())
-        CombatVis::EndGame();
+        CombatVis::Shutdown();
     AppSimulation::SimUnitSystem::EndGameView();
     DestroyUIRoots();
     if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
@@ -1257,7 +1234,7 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
     if (!m_bUIOnlyRendering)
     {
         if (m_bMinimapShown)
-            Minimap_Render(&m_RenderView, m_Grid, kParchmentTransform);
+            Minimap_Render(m_RenderView, MinimapViewOf(m_Grid));
         WorldView_Render(worker, m_RenderView, m_Grid);
     }
     return true;
@@ -1272,12 +1249,12 @@ void GameViewState::ShutdownWorldView()
     WorldView_Unload();
     WorldView_SetHost(nullptr);
     SetUnitSimulationAccess(nullptr);
-    AppSimulation::SetSimulationHost(nullptr);
+    RemoveGameViewSimulationHost();
     WorldViewHostOfGameView().Bind(nullptr);
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicScene.Release();
     StrategicView_Unload();
-    Minimap_Unload();
+    Minimap_Shutdown();
     m_Camera.Shutdown();
     FOWSystem_Shutdown(m_Fog);
     Sky::Get().Shutdown();

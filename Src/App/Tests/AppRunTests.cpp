@@ -1160,7 +1160,10 @@ TEST_F(AppRunTest, HeadlessGameIsHeardInTheSoundEnginesJournal)
     EXPECT_FALSE(moves.back().empty()) << "the loaded game's move starts too";
     ASSERT_FALSE(m_trace.empty());
     for (const std::string& line : m_trace)
+    {
         EXPECT_NE(line.rfind("UnitSim", 0), 0u) << "the unit simulation is no stand-in: " << line;
+        EXPECT_NE(line.rfind("CombatVis", 0), 0u) << "the combat visualisation is no stand-in: " << line;
+    }
     const std::vector<JournalCall> calls = ReadJournal(journal);
     const auto id = [](const char* name) { return AK::SoundEngine::GetIDFromString(name); };
     const auto posted = [&](const JournalCall& call, const char* name) {
