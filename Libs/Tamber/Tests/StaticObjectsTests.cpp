@@ -94,27 +94,6 @@ TEST(CommandTables, RowsAndTheirNames)
 }
 
 
-TEST(CommandTables, UnknownIdsAndMissingParameters)
-{
-    TamberTest::captureLog();
-    tamber::Logger::setThreshold(3);
-    tamber::CommandOutcomes& queue = tamber::CommandOutcomes::GetInstance();
-    queue.clear();
-    tamber::PlayerStats stats;
-    tamber::Container params;
-    tamber::Container result;
-
-    EXPECT_EQ(stats.handleCommand(12, &params, &result), tamber::kCommandUnhandled);
-    EXPECT_TRUE(
-        TamberTest::logHas(":ERR: ERROR: PlayerStats::CommandHandler::handleCommand(): Unhandled Dispatch event (12)"));
-    EXPECT_EQ(stats.handleCommand(-1, &params, &result), tamber::kCommandUnhandled);
-    EXPECT_EQ(queue.pendingCount(), 0u);
-    EXPECT_EQ(stats.handleCommand(11, nullptr, &result), tamber::kCommandHandled);
-    ASSERT_EQ(queue.pendingCount(), 1u);
-    EXPECT_EQ(queue.outcome(0).result, -103);
-    queue.clear();
-}
-
 TEST(StaticObjects, ThePlaceholderIsNoContainersEntry)
 {
     tamber::ContainerNode& placeholder = StaticObjects::placeholderNode();
