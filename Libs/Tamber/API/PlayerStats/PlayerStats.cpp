@@ -9,6 +9,7 @@
 #include "Tamber/Framework/COMMON.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Logger.h"
+#include "Tamber/Framework/MapImpl.h"
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/TimerCommand.h"
 #include "Tamber/Rest/LogMessage.h"
