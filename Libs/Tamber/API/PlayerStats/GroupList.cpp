@@ -92,6 +92,26 @@ bool GroupList::hasDirtyStats()
     return false;
 }
 
+bool GroupList::hasServerFlushGroup()
+{
+    ScopedLock hold(m_lock);
+    for (GroupMap::node_t* node = m_groupMap.begin(); node != nullptr; node = GroupMap::next(node))
+        if (node->value.m_property.m_allowServerFlush)
+            return true;
+    return false;
+}
+
+void GroupList::keepStrandedStatsDue()
+{
+    ScopedLock hold(m_lock);
+    for (GroupMap::node_t* node = m_groupMap.begin(); node != nullptr; node = GroupMap::next(node)) {
+        Group& group = node->value;
+        FlushSettings& flush = group.m_property.m_flushSettings;
+        if (group.m_property.m_allowServerFlush && flush.m_statsAccumulated == 0 && group.m_queue.hasDirtyStats())
+            flush.m_statsAccumulated = 1;
+    }
+}
+
 void GroupList::groupIds(std::vector<string>& out)
 {
     ScopedLock hold(m_lock);
@@ -127,6 +147,8 @@ bool GroupList::fromContainer(Container& container)
             m_groupIdToName.insertOrAssign(group.m_id, group.m_name) == nullptr)
             return false;
     }
+    // Dirty stats read back from the cache are still owed to the service.
+    keepStrandedStatsDue();
     return true;
 }
 

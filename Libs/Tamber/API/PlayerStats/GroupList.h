@@ -34,6 +34,11 @@ public:
     bool addGroup(const Group& group);
     bool removeGroup(const string& id);
     bool hasDirtyStats();
+    // Some group may send its values to the service.
+    bool hasServerFlushGroup();
+    // A group that may flush and still holds dirty stats counts one change, so that the
+    // period rule sends them even when nothing new is queued.
+    void keepStrandedStatsDue();
     // The ids of all groups, in name order.
     void groupIds(std::vector<string>& out);
 

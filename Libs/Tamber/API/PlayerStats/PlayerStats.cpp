@@ -1,6 +1,7 @@
 #include "Tamber/API/PlayerStats/PlayerStats.h"
 
 #include <mutex>
+#include <utility>
 
 #include "Tamber/API/DataServiceTable.h"
 #include "Tamber/Cache/CacheManager.h"
@@ -13,30 +14,37 @@
 #include "Tamber/Framework/RequestId.h"
 #include "Tamber/Framework/TimerCommand.h"
 #include "Tamber/Rest/LogMessage.h"
+#include "Tamber/SSO/SSO_API.h"
 
 namespace tamber {
 
 const DataServiceRow PlayerStats::kRow = dataServiceRow(TAMBER_API_PlayerStats);
 
 constexpr PlayerStats::CommandRow PlayerStats::kCommands[12] = {
-    {0, "QueueStats", &PlayerStats::pendingCommand},
-    {1, "FlushQueue", &PlayerStats::pendingCommand},
-    {2, "FlushReset", &PlayerStats::pendingCommand},
-    {3, "FlushLocalOnlyQueue", &PlayerStats::pendingCommand},
+    {0, "QueueStats", &PlayerStats::QueueStats},
+    {1, "FlushQueue", &PlayerStats::FlushQueue},
+    {2, "FlushReset", &PlayerStats::flushReset},
+    {3, "FlushLocalOnlyQueue", &PlayerStats::FlushLocalOnlyQueue},
     {4, "getServerConfig", &PlayerStats::getServerConfig},
     {5, "getValues", &PlayerStats::getValues},
-    {6, "resetValues", &PlayerStats::pendingCommand},
-    {7, "adminCreateGroup", &PlayerStats::pendingCommand},
-    {8, "adminUpdateGroup", &PlayerStats::pendingCommand},
-    {9, "adminGetGroup", &PlayerStats::pendingCommand},
-    {10, "adminFindGroup", &PlayerStats::pendingCommand},
-    {11, "adminRemoveGroup", &PlayerStats::pendingCommand},
+    {6, "resetValues", &PlayerStats::resetValues},
+    {7, "adminCreateGroup", &PlayerStats::adminCreateGroup},
+    {8, "adminUpdateGroup", &PlayerStats::adminUpdateGroup},
+    {9, "adminGetGroup", &PlayerStats::adminGetGroup},
+    {10, "adminFindGroup", &PlayerStats::adminFindGroup},
+    {11, "adminRemoveGroup", &PlayerStats::adminRemoveGroup},
 };
 
 namespace {
 
 constexpr const char* kRestCaller = "tamber::PlayerStats::_restCall";
 constexpr const char* kCacheName = "PlayerStats::GroupList";
+
+// The administration commands and the service actions they send.
+constexpr std::pair<int32_t, const char*> kAdminActions[] = {
+    {7, "statGroup.create"}, {8, "statGroup.update"}, {9, "statGroup.get"},
+    {10, "statGroup.find"},  {11, "statGroup.delete"},
+};
 
 // Held by a tick from before it finds the instance until it ends, and by deinit and the
 // destructor while they stop the ticks: a tick never runs on an object being torn down.
@@ -76,6 +84,8 @@ int32_t PlayerStats::init(Container&)
     }
     // Refused while a timer of this owner is pending; the pending one ticks on.
     TimerCommand::getInstance().addTimer(kTickMs, kTimerId, &PlayerStats::onTimer);
+    for (const auto& [index, action] : kAdminActions)
+        m_adminActions[index] = string(action);
     const int32_t status = initHandlers();
     if (status != 0)
         return status;
@@ -185,11 +195,25 @@ int32_t PlayerStats::_endCommand(int32_t index, uint32_t flags, int32_t requestI
     return deliver(index, requestId, flags, result, results, callback);
 }
 
-// The commands of queueing, flushing, reset and administration come later; until then they
-// answer 0.
-int32_t PlayerStats::pendingCommand(uint32_t, int32_t, Completion, Container*, Container*)
+int32_t PlayerStats::_loginState()
 {
-    return 0;
+    const SSO_API* sso = HeapSingleton<SSO_API>::peekInstance();
+    return sso != nullptr ? sso->getLoginState() : 0;
+}
+
+int32_t PlayerStats::_accountType()
+{
+    const SSO_API* sso = HeapSingleton<SSO_API>::peekInstance();
+    return sso != nullptr ? sso->getAccountType() : 0;
+}
+
+string PlayerStats::_playerId()
+{
+    const SSO_API* sso = HeapSingleton<SSO_API>::peekInstance();
+    if (sso == nullptr)
+        return string();
+    return sso->getFirstPartyLocalPlayerId().empty() ? sso->getFirstPartyPlayerId()
+                                                      : sso->getFirstPartyLocalPlayerId();
 }
 
 int32_t PlayerStats::_restCall(int32_t requestId, Container& message, Container& response, bool valuesOrAdmin)

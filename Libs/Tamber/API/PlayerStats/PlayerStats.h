@@ -62,13 +62,40 @@ public:
     int32_t runCommand(int32_t type, int32_t requestId, uint32_t flags, Container* params, Container* results,
                        Completion callback) override;
 
-    // Commands (the table's signature). The ones not built yet answer 0 after their gate.
+    // Commands (the table's signature).
+    // Folds {"values": {group: {stat: {"value", "count"}}}} into the groups' stats: 0 when
+    // some group took values, 3 when none did, -103 without "values".
+    int32_t QueueStats(uint32_t flags, int32_t requestId, Completion callback, Container* arguments,
+                       Container* results);
+    // Sends every dirty stat of the groups that may flush ("values.set"): 2 sent (or nothing to
+    // send), 3 no group may flush, -1 not online or a request failed.
+    int32_t FlushQueue(uint32_t flags, int32_t requestId, Completion callback, Container* arguments,
+                       Container* results);
+    // Sends the resets that are still marked ("values.reset"): 0 or 3, -1 when not online.
+    int32_t flushReset(uint32_t flags, int32_t requestId, Completion callback, Container* arguments,
+                       Container* results);
+    // Writes the local state to the cache file only: 0.
+    int32_t FlushLocalOnlyQueue(uint32_t flags, int32_t requestId, Completion callback, Container* arguments,
+                                Container* results);
+    // Resets whole groups ("values" {} or a group's {}) or named stats to given values, on the
+    // client at once and on the service.
+    int32_t resetValues(uint32_t flags, int32_t requestId, Completion callback, Container* arguments,
+                        Container* results);
+    // The group administration pass-throughs: the service's answer into results.
+    int32_t adminCreateGroup(uint32_t flags, int32_t requestId, Completion callback, Container* arguments,
+                             Container* results);
+    int32_t adminUpdateGroup(uint32_t flags, int32_t requestId, Completion callback, Container* arguments,
+                             Container* results);
+    int32_t adminGetGroup(uint32_t flags, int32_t requestId, Completion callback, Container* arguments,
+                          Container* results);
+    int32_t adminFindGroup(uint32_t flags, int32_t requestId, Completion callback, Container* arguments,
+                           Container* results);
+    int32_t adminRemoveGroup(uint32_t flags, int32_t requestId, Completion callback, Container* arguments,
+                             Container* results);
     int32_t getServerConfig(uint32_t flags, int32_t requestId, Completion callback, Container* arguments,
                             Container* results);
     int32_t getValues(uint32_t flags, int32_t requestId, Completion callback, Container* arguments,
                       Container* results);
-    int32_t pendingCommand(uint32_t flags, int32_t requestId, Completion callback, Container* arguments,
-                           Container* results);
 
     // Stat-values builders: {group: {stat: {"value", "count"}}}. 0, -103 or -109.
     static Container* getOrCreateSubContainer(Container* parent, const char* name);
@@ -81,7 +108,8 @@ public:
     // The timer's callback: ticks and re-arms only while the instance exists and is
     // initialised; never makes an instance.
     static void onTimer();
-    // One tick: the refresh verdicts of every group, then _refreshGroups.
+    // One tick: per group the pending resets, the flush decision and the refresh verdict;
+    // then the resets and the flush are queued, and the due groups refreshed.
     void _tick();
     // Asks for the values of the due groups (and of the tolerated ones with them).
     void _refreshGroups(const std::vector<std::pair<string, Group::TickResult>>& verdicts);
@@ -93,9 +121,26 @@ public:
     // a "result" container.
     int32_t _parseValues(Container& response);
     bool _loadCache();
+    int32_t _queueStats(Container* arguments);
+    int32_t _queueStat(Group& group, Container& values);
+    int32_t _flushQueue(int32_t requestId);
+    int32_t _flushGroupQueue(int32_t requestId, const string& groupId);
+    int32_t _resetValues(Container* arguments, int32_t requestId);
+    int32_t _flushReset(int32_t requestId);
+    int32_t _flushGroupReset(int32_t requestId, const string& groupId);
+    bool _saveCache();
+    // Telemetry events of stats, built while a group's stats were walked and queued once the
+    // walk (and the list's lock) is over: intake may feed stats again.
+    static void _emitTelemetryEvents(std::vector<Container*>& events);
 
     GroupList& groupList() { return m_groupList; }
     Settings& settings() { return m_settings; }
+
+    // The sign-on API's view of the player: login state, account type, and the id the
+    // player's cache entries are keyed by (first-party local id, else first-party id).
+    static int32_t _loginState();
+    static int32_t _accountType();
+    static string _playerId();
 
 private:
     // The gate of every command: true when the caller runs the implementation now; false
@@ -108,6 +153,11 @@ private:
     int32_t _restCall(int32_t requestId, Container& message, Container& response, bool valuesOrAdmin);
     int32_t _getServerConfig(Container& response);
     int32_t _getValues(int32_t requestId, const std::vector<string>& ids, Container* results);
+    int32_t _adminRequest(int32_t index, uint32_t flags, int32_t requestId, Completion callback,
+                          Container* arguments, Container* results);
+    // The groups a reset call names (all that allow it for an empty list), with their entries.
+    void _getResettableGroups(Container& values, std::vector<std::pair<string, Container*>>& groups);
+    void _resetGroupValues(Group& group, std::vector<Container*>& events);
     void _logon(const char* line, bool reportInvalidAccount);
 
     map<int32_t, string> m_adminActions;

@@ -20,33 +20,6 @@ namespace {
 
 constexpr const char* kValuesCaller = "tamber::PlayerStats::_getValues";
 
-const SSO_API* signOn()
-{
-    return HeapSingleton<SSO_API>::peekInstance();
-}
-
-int32_t loginState()
-{
-    const SSO_API* sso = signOn();
-    return sso != nullptr ? sso->getLoginState() : 0;
-}
-
-int32_t accountType()
-{
-    const SSO_API* sso = signOn();
-    return sso != nullptr ? sso->getAccountType() : 0;
-}
-
-// The first-party local player id, else the first-party player id.
-string playerId()
-{
-    const SSO_API* sso = signOn();
-    if (sso == nullptr)
-        return string();
-    return sso->getFirstPartyLocalPlayerId().empty() ? sso->getFirstPartyPlayerId()
-                                                      : sso->getFirstPartyLocalPlayerId();
-}
-
 // Anonymous and platform accounts keep their groups only under a player id.
 bool needsPlayerId(int32_t type)
 {
@@ -214,7 +187,7 @@ int32_t PlayerStats::_getValues(int32_t requestId, const std::vector<string>& id
         Container::destroy(wanted);
         return 0;
     }
-    if (loginState() == 1) {
+    if (_loginState() == 1) {
         Message message("stats", "values.get", 1, requestId);
         message.setTokenSelector(10);
         if (message.params() == nullptr ||
@@ -231,7 +204,7 @@ int32_t PlayerStats::_getValues(int32_t requestId, const std::vector<string>& id
             _parseValues(response);
     }
     Container::destroy(wanted);
-    Logger::log(0, "PlayerStats::_getValues PlayerId: %s", playerId().c_str());
+    Logger::log(0, "PlayerStats::_getValues PlayerId: %s", _playerId().c_str());
     if (results == nullptr)
         return 0;
     return m_groupList.toContainer(*results) ? 0 : -1;
@@ -328,9 +301,9 @@ void PlayerStats::onFailedLogon()
 
 void PlayerStats::_logon(const char* line, bool reportInvalidAccount)
 {
-    const int32_t type = accountType();
-    const string id = playerId();
-    Logger::log(0, line, ssoLoginStateName(loginState()), ssoAccountTypeName(type), id.c_str());
+    const int32_t type = _accountType();
+    const string id = _playerId();
+    Logger::log(0, line, ssoLoginStateName(_loginState()), ssoAccountTypeName(type), id.c_str());
     if (reportInvalidAccount && type == 0)
         Asserter::fail("accountType != TAMBER_ACCOUNT_TYPE_INVALID", __LINE__, __FILE__, "%s", "");
     if (needsPlayerId(type) && id.empty()) {
@@ -349,7 +322,7 @@ void PlayerStats::onLoggedOff()
 
 bool PlayerStats::_loadCache()
 {
-    const bool idRequired = needsPlayerId(accountType());
+    const bool idRequired = needsPlayerId(_accountType());
     if (idRequired && m_groupList.cachePlayerId().empty()) {
         Asserter::fail("!cachePlayerId.empty()", __LINE__, __FILE__, "%s", "");
         return false;

@@ -1,11 +1,76 @@
 #include "Tamber/API/PlayerStats/StatGroup.h"
 
+#include "Tamber/API/PlayerStats/PlayerStatsSettings.h"
+
 #include "Tamber/Framework/Asserter.h"
 #include "Tamber/Framework/Container.h"
 #include "Tamber/Framework/Logger.h"
 #include "Tamber/Framework/TimeUtility.h"
 
 namespace tamber::playerstats {
+
+bool FlushSettings::shouldFlush(const Settings& settings, int64_t now)
+{
+    if (m_manualFlush) {
+        Logger::log(1, "PlayerStats::FlushSettings::shouldFlush() - Will flush since manual flush has been requested.");
+        return true;
+    }
+    const uint64_t threshold = static_cast<uint64_t>(m_flushOnCount);
+    if (threshold != 0 && m_statsAccumulated >= threshold) {
+        if (!settings.statsFlushSettingsUseFloodControl) {
+            Logger::log(1,
+                        "PlayerStats::FlushSettings::shouldFlush() - Will flush since number of stats accumulated=[%d] "
+                        "is greater or equal to threshold=[%d]",
+                        static_cast<int32_t>(m_statsAccumulated), static_cast<int32_t>(threshold));
+            return true;
+        }
+        if (m_floodControlStartTime == 0) {
+            m_floodControlStartTime = now;
+            m_lastChangeTime = now;
+            m_lastChangeCount = m_statsAccumulated;
+        } else if (now - m_floodControlStartTime >= settings.statsFlushSettingsFloodControlMaxTime) {
+            Logger::log(1,
+                        "PlayerStats::FlushSettings::shouldFlush() - Will flush since number of stats accumulated=[%d] "
+                        "is greater or equal to threshold=[%d] and flood control has reached a maximum %d seconds",
+                        static_cast<int32_t>(m_statsAccumulated), static_cast<int32_t>(threshold),
+                        static_cast<int32_t>(settings.statsFlushSettingsFloodControlMaxTime));
+            return true;
+        } else if (m_statsAccumulated == m_lastChangeCount &&
+                   now - m_lastChangeTime >= settings.statsFlushSettingsFloodControlMinTime) {
+            Logger::log(1,
+                        "PlayerStats::FlushSettings::shouldFlush() - Will flush since number of stats accumulated=[%d] "
+                        "is greater or equal to threshold=[%d] and flood control has reached %d seconds with no new "
+                        "events",
+                        static_cast<int32_t>(m_statsAccumulated), static_cast<int32_t>(threshold),
+                        static_cast<int32_t>(settings.statsFlushSettingsFloodControlMinTime));
+            return true;
+        } else if (m_statsAccumulated != m_lastChangeCount) {
+            m_lastChangeCount = m_statsAccumulated;
+            m_lastChangeTime = now;
+        }
+    }
+    // The period in milliseconds; a period too long to count in them never comes.
+    const int64_t period = m_flushPeriodicallyInSeconds;
+    if (period > 0 && period <= INT64_MAX / 1000 && m_msSinceLastFlush >= static_cast<uint64_t>(period) * 1000 &&
+        m_statsAccumulated != 0) {
+        Logger::log(1,
+                    "PlayerStats::FlushSettings::shouldFlush() - Will flush since number of ms since last flush=[%d "
+                    "ms] is greater than internal time [%d] and there are [%d] stats waiting to be flushed.",
+                    static_cast<int32_t>(m_msSinceLastFlush), static_cast<int32_t>(period * 1000),
+                    static_cast<int32_t>(m_statsAccumulated));
+        return true;
+    }
+    return false;
+}
+
+void FlushSettings::restart()
+{
+    m_manualFlush = false;
+    m_statsAccumulated = 0;
+    m_msSinceLastFlush = 0;
+    m_floodControlStartTime = 0;
+    m_lastChangeTime = 0;
+}
 
 bool GroupProperty::fromContainer(Container& container)
 {

@@ -10,6 +10,8 @@
 
 namespace tamber::playerstats {
 
+class Settings;
+
 // A group's flush bookkeeping: the threshold and period come from the definition, the
 // counters exist only while the program runs.
 struct FlushSettings {
@@ -21,6 +23,13 @@ struct FlushSettings {
     int64_t m_floodControlStartTime = 0;
     int64_t m_lastChangeTime = 0;
     uint64_t m_lastChangeCount = 0;
+
+    // Whether the group's values are due to be sent at now: a manual request, the count
+    // threshold (with flood control when the settings ask for it) or the period. Starts and
+    // follows the flood control.
+    bool shouldFlush(const Settings& settings, int64_t now);
+    // The counters back to a fresh period (the last change count stays).
+    void restart();
 };
 
 class GroupProperty : public IContainable {
