@@ -309,7 +309,9 @@ int32_t PlayerStats::_flushGroupQueue(int32_t requestId, const string& groupId)
     // An answer whose "result" is not an object is no answer to this request: nothing is
     // confirmed and the stats go again.
     Container::iterator answered = response.find(staticstring::literal("result"));
-    if (answered != Container::end() && !answered->isOfType(Container::T_Container)) {
+    if (answered != Container::end() &&
+        (!answered->isOfType(Container::T_Container) || answered->AsContainer() == nullptr ||
+         answered->AsContainer()->isArray())) {
         Logger::log(2, "PlayerStats::_flushQueue: result of type=[%d] is no answer; the stats stay dirty",
                     answered->getType());
         return -102;

@@ -141,6 +141,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if "batch" in reply:
             payload = json.dumps(batch_body(text, reply["batch"])).encode("utf-8")
+        elif "stats" in reply:
+            payload = json.dumps(stats_body(text, reply["stats"])).encode("utf-8")
         elif "json" in reply:
             payload = json.dumps(reply["json"]).encode("utf-8")
         else:
@@ -197,6 +199,24 @@ def default_body(text):
     elif isinstance(request, dict) and isinstance(request.get("header"), dict) and "appContext" in request["header"]:
         header["appContext"] = request["header"]["appContext"]
     return {"header": header, "result": {}}
+
+
+def stats_body(text, options):
+    """A statistics answer ("values.set", "values.reset"): "result" names every stat of the
+    request's "values" as set; options "leave_out" drop names from it, "add" name more."""
+    body = default_body(text)
+    try:
+        request = json.loads(text) if text else {}
+    except ValueError:
+        request = {}
+    values = request.get("values") if isinstance(request, dict) else None
+    result = {name: True for name in values} if isinstance(values, dict) else {}
+    for name in options.get("leave_out", []):
+        result.pop(name, None)
+    for name in options.get("add", []):
+        result[name] = True
+    body["result"] = result
+    return body
 
 
 def batch_body(text, extra):
