@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "Tamber/API/PlayerStats/PlayerStats.h"
+#include "Tamber/Framework/APIManager.h"
+#include "Tamber/Framework/Container.h"
 
 namespace {
 
@@ -63,5 +65,92 @@ void StdMapFold(benchmark::State& state)
     }
 }
 BENCHMARK(StdMapFold);
+
+} // namespace
+
+// A second pair (same run):
+//   QueueStatsTenValues vs BuildTenValues   one QueueStats of 10 values into one group, run
+//                                           on the calling thread, against building that
+//                                           values Container with the stat-values builders
+namespace {
+
+constexpr int kValues = 10;
+
+class ReadyApi : public tamber::APIPluggable {
+public:
+    explicit ReadyApi(int32_t id) : m_id(id) { initialised = true; }
+    int32_t init(tamber::Container&) override { return 0; }
+    void deinit() override {}
+    const tamber::string& getName() override { return m_name; }
+    const tamber::string& getServiceName() override { return m_name; }
+    int32_t getApiId() override { return m_id; }
+
+private:
+    int32_t m_id;
+    tamber::string m_name{"Ready"};
+};
+
+tamber::Container* tenValues()
+{
+    tamber::Container* values = tamber::Container::create();
+    tamber::PlayerStats::addStatGroup(values, "match");
+    for (int i = 0; i < kValues; ++i) {
+        const std::string name = "stat." + std::to_string(i);
+        if (i % 2 == 0)
+            tamber::PlayerStats::addStatValue(values, "match", name.c_str(), int64_t{i});
+        else
+            tamber::PlayerStats::addStatValue(values, "match", name.c_str(), 0.5 * i);
+    }
+    return values;
+}
+
+void QueueStatsTenValues(benchmark::State& state)
+{
+    static ReadyApi core(tamber::TAMBER_API_COMMON);
+    static ReadyApi rest(tamber::TAMBER_API_RestRequest);
+    static ReadyApi signOn(tamber::TAMBER_API_SSO_API);
+    tamber::APIManager& manager = tamber::APIManager::GetInstance();
+    manager.clearEntriesForTests();
+    tamber::APIManager::Registration record;
+    for (ReadyApi* ready : {&core, &rest, &signOn}) {
+        record.apiId = ready->getApiId();
+        manager.addApi(ready, record);
+    }
+    tamber::PlayerStats* stats = tamber::HeapSingleton<tamber::PlayerStats>::getInstance();
+    // Usable without its queues: the call runs on this thread.
+    stats->initialised = true;
+    record.apiId = tamber::PlayerStats::kApiId;
+    record.dependencies = tamber::PlayerStats::kRow.dependencies;
+    manager.addApi(stats, record);
+    tamber::PlayerStats::Group group;
+    group.m_id = "0123456789abcdef01234567";
+    group.m_name = "match";
+    for (int i = 0; i < kValues; ++i) {
+        const tamber::string name(("stat." + std::to_string(i)).c_str());
+        if (i % 2 == 0)
+            group.m_queue.integer(name) = tamber::PlayerStat<int64_t>(name, tamber::PSAT_Sum, 0);
+        else
+            group.m_queue.real(name) = tamber::PlayerStat<double>(name, tamber::PSAT_Max, 0.0);
+    }
+    stats->groupList().addGroup(group);
+    tamber::Container arguments;
+    arguments.insert(tamber::staticstring::literal("values"), tenValues());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(stats->QueueStats(0, 1001, nullptr, &arguments, nullptr));
+    manager.clearEntriesForTests();
+    tamber::HeapSingleton<tamber::PlayerStats>::destroyInstance();
+}
+BENCHMARK(QueueStatsTenValues);
+
+void BuildTenValues(benchmark::State& state)
+{
+    for (auto _ : state) {
+        tamber::Container* values = tenValues();
+        const uint64_t groups = values->size();
+        benchmark::DoNotOptimize(groups);
+        tamber::Container::destroy(values);
+    }
+}
+BENCHMARK(BuildTenValues);
 
 } // namespace

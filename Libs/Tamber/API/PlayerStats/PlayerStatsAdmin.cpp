@@ -3,6 +3,7 @@
 #include "Tamber/API/PlayerStats/PlayerStats.h"
 
 #include "Tamber/Framework/Container.h"
+#include "Tamber/Framework/MapImpl.h"
 #include "Tamber/Rest/Message.h"
 
 namespace tamber {
