@@ -78,11 +78,7 @@ int32_t PlayerStats::init(Container&)
 {
     if (initialised)
         return 0;
-    {
-        std::lock_guard<std::mutex> hold(tickMutex());
-        m_timerLive = true;
-    }
-    // Refused while a timer of this owner is pending; the pending one ticks on.
+    // Armed whatever comes of the rest; it ticks once the API is initialised.
     TimerCommand::getInstance().addTimer(kTickMs, kTimerId, &PlayerStats::onTimer);
     for (const auto& [index, action] : kAdminActions)
         m_adminActions[index] = string(action);
@@ -91,7 +87,10 @@ int32_t PlayerStats::init(Container&)
         return status;
     if (dispatchId() < 1)
         Asserter::fail("m_dispatchId >= 1", __LINE__, __FILE__, "%s", "");
+    // Under the tick lock: a tick reads both.
+    std::lock_guard<std::mutex> hold(tickMutex());
     initialised = true;
+    m_timerLive = true;
     return 0;
 }
 
@@ -113,7 +112,7 @@ void PlayerStats::onTimer()
 {
     std::lock_guard<std::mutex> hold(tickMutex());
     PlayerStats* instance = HeapSingleton<PlayerStats>::peekInstance();
-    if (instance == nullptr || !instance->initialised || !instance->m_timerLive)
+    if (instance == nullptr || !instance->m_timerLive || !instance->initialised)
         return;
     TimerCommand::getInstance().addTimer(kTickMs, kTimerId, &PlayerStats::onTimer);
     instance->_tick();
@@ -121,6 +120,8 @@ void PlayerStats::onTimer()
 
 void PlayerStats::onClientConfig(Container* config)
 {
+    // The tick reads the settings under the list's lock.
+    ScopedLock hold(m_groupList.lock());
     if (config != nullptr)
         m_settings.fromContainer(*config);
 }

@@ -249,17 +249,19 @@ int32_t PlayerStats::_resetValues(Container* arguments, int32_t requestId)
     if (groups.empty())
         Logger::log(0, "PlayerStats::_resetValues - Not a single group can be reset.");
     for (const auto& [groupName, entry] : groups) {
-        Container* params = Container::create();
+        // One message for the call: each group gets fresh "params" and "values".
+        Container* params = message.params();
         Container* sentValues = Container::create();
         if (params == nullptr || sentValues == nullptr) {
-            Container::destroy(params);
             Container::destroy(sentValues);
             return -109;
         }
-        message.erase(staticstring::literal("params"));
+        params->clear(Container::kOwnedBySdk, false);
         message.erase(staticstring::literal("values"));
-        message.insert(staticstring::literal("params"), params);
-        message.insert(staticstring::literal("values"), sentValues);
+        if (message.insert(staticstring::literal("values"), sentValues) == Container::end()) {
+            Container::destroy(sentValues);
+            return -109;
+        }
         const bool wholeGroup = entry == nullptr || entry->empty();
         std::vector<string> named;
         std::vector<Container*> events;
