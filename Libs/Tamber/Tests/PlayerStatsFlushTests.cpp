@@ -606,8 +606,8 @@ TEST_F(BridgeRig, MappedFieldsFeedTheirStats)
                                          {"fromTelemetry": "k", "toStats": "unknown"},
                                          {"fromTelemetry": "absent", "toStats": "kills"}]},
         {"statGroupId": "Z9", "fields": [{"fromTelemetry": "k", "toStats": "kills"}]},
-        {"statGroupId": "A1", "emitOnCondition": {"k": {"$gt": 100}}, "fields": [{"fromTelemetry": "k", "toStats": "kills"}]},
-        {"statGroupId": "A1", "emitOnCondition": "{\"k\": {\"$gt\": 1}}", "fields": [{"fromTelemetry": "k", "toStats": "kills"}]},
+        {"statGroupId": "A1", "emitOnCondition": {"k": {"$gt": 2}}, "fields": [{"fromTelemetry": "k", "toStats": "kills"}]},
+        {"statGroupId": "A1", "emitOnCondition": "{\"k\": {\"$gt\": 2}}", "fields": [{"fromTelemetry": "k", "toStats": "kills"}]},
         {"statGroupId": "A1", "emitOnCondition": "not json", "fields": [{"fromTelemetry": "k", "toStats": "kills"}]}]})"),
               0);
     // Refused by sampling (0 %), after the bridge has fed the stats.
@@ -615,17 +615,43 @@ TEST_F(BridgeRig, MappedFieldsFeedTheirStats)
     EXPECT_NE(filed, 0);
     const int32_t again = intake(R"({"eventName": "Match", "k": 2, "won": false, "t": 0.5})");
     EXPECT_NE(again, 0);
-    // Two intakes, each: kills, wins and time from the first entry, kills again through the text
-    // condition. The queued calls answer through the caller's pump.
+    // Each intake: kills, wins and time from the first entry; the first (k 3) also feeds kills
+    // through the same condition given as a container and as JSON text, the second (k 2)
+    // through neither. The queued calls answer through the caller's pump.
     ASSERT_TRUE(pumpUntil([&] {
         tamber::ScopedLock hold(stats->groupList().lock());
         return held("A1").m_queue.findReal(Text("time"))->getLocalValue() == 2.0 &&
-               held("A1").m_queue.findInteger(Text("kills"))->getLocalValue() == 10;
+               held("A1").m_queue.findInteger(Text("kills"))->getLocalValue() == 3 + 3 + 3 + 2;
     }));
     tamber::ScopedLock hold(stats->groupList().lock());
     EXPECT_EQ(held("A1").m_queue.findInteger(Text("wins"))->getLocalValue(), 1) << "true 1, false 0";
     EXPECT_FALSE(held("A1").m_queue.findInteger(Text("name"))->m_isDirty) << "a text member feeds nothing";
     EXPECT_EQ(held("A1").m_property.m_flushSettings.m_statsAccumulated, 8u) << "one call per field";
+}
+
+// A reset raises the stat's reset event with what it was reset to (a sum's with 0).
+TEST_F(BridgeRig, ResetsRaiseTheirStatsEvents)
+{
+    holdGroups("[" + group("A1", "alpha", 1,
+                           R"([{"name": "best", "operation": "max", "numericType": "long", "localValue": 9,
+                                "serverValue": 9, "isDirty": false, "clientEmitEventOnReset": "BestReset"},
+                               {"name": "total", "operation": "sum", "numericType": "long", "localValue": 9,
+                                "serverValue": 9, "isDirty": false, "clientEmitEventOnReset": "TotalReset"},
+                               {"name": "seenBest", "operation": "sum", "numericType": "long", "localValue": 0,
+                                "serverValue": 0, "isDirty": false},
+                               {"name": "seenTotal", "operation": "max", "numericType": "long", "localValue": -1,
+                                "serverValue": -1, "isDirty": false}])") + "]");
+    ASSERT_EQ(configure(R"({"name": "BestReset", "reportStats": [{"statGroupId": "A1",
+                               "fields": [{"fromTelemetry": "best", "toStats": "seenBest"}]}]},
+                           {"name": "TotalReset", "reportStats": [{"statGroupId": "A1",
+                               "fields": [{"fromTelemetry": "total", "toStats": "seenTotal"}]}]})"), 0);
+    Owned named = Parse(R"({"values": {"alpha": {"best": {"value": 7}, "total": {"value": 4}}}})");
+    ASSERT_EQ(stats->resetValues(0, 6060, nullptr, named.get(), nullptr), 0);
+    ASSERT_TRUE(pumpUntil([&] {
+        tamber::ScopedLock hold(stats->groupList().lock());
+        return held("A1").m_queue.findInteger(Text("seenBest"))->getLocalValue() == 7 &&
+               held("A1").m_queue.findInteger(Text("seenTotal"))->getLocalValue() == 0;
+    }));
 }
 
 // A stat whose set event feeds the same stat through the bridge while its group is flushed:
