@@ -405,9 +405,9 @@ TEST_F(FlushRig, AResetTheServiceRefusedIsSentByTheTickLater)
     EXPECT_EQ(held("C1").m_queue.findInteger(Text("v"))->getLocalValue(), 9) << "later groups are not reset";
 
     // A value queued after the reset goes out as part of it.
-    Owned more = Values(R"({"alpha": {"t": {"value": 8}}})");
+    Owned more = Values(R"({"alpha": {"s": {"value": 3}}})");
     ASSERT_EQ(stats->QueueStats(0, 6015, nullptr, more.get(), nullptr), 0);
-    // Nothing marked but one stat: flushReset sends the marked stats only.
+    // One stat no longer marked: flushReset sends the marked ones only.
     held("A1").m_queue.findInteger(Text("t"))->m_isReset = false;
     stats->_tick();
     ASSERT_TRUE(pumpUntil([&] { return TamberTest::logHas("PlayerStats::flushReset PlayerId: fp-player-1"); }));
@@ -415,13 +415,14 @@ TEST_F(FlushRig, AResetTheServiceRefusedIsSentByTheTickLater)
     ASSERT_TRUE(pumpUntil([&] { return TamberTest::logHas("CacheManager::saveCache (if dirty)"); }));
     EXPECT_TRUE(CheckLog(*rig, R"(
 assert len(resets) >= 2, resets
-assert resets[1]['params'] == {'statGroupId': 'A1'} and resets[1]['values'] == {'s': 0}, resets[1]
+assert resets[1]['params'] == {'statGroupId': 'A1'} and resets[1]['values'] == {'s': 3}, resets[1]
 )"));
     tamber::ScopedLock hold(stats->groupList().lock());
     const auto* s = held("A1").m_queue.findInteger(Text("s"));
     EXPECT_FALSE(s->m_isReset);
     EXPECT_FALSE(s->m_isDirty);
-    EXPECT_EQ(s->getServerValue(), s->getLocalValue());
+    EXPECT_EQ(s->getLocalValue(), 3);
+    EXPECT_EQ(s->getServerValue(), 3);
 }
 
 TEST_F(FlushRig, FlushResetOfWholeAndPartlyMarkedGroups)
