@@ -331,6 +331,8 @@ TEST_F(StatsRig, TheGroupListSurvivesARestartThroughTheObjectCache)
     stats->onLoggedOn(true);
     ASSERT_TRUE(pumpUntil([] { return TamberTest::logHas("no statGroups in the answer; keeping the local groups"); }));
     EXPECT_EQ(heldGroups(), before);
+    // The logon's request names the cached groups with their versions.
+    EXPECT_EQ(paramsOf(*lastRequest(), "statGroups"), R"([{"statGroupId":"A1","version":3}])");
     EXPECT_STREQ(stats->groupList().cachePlayerId().c_str(), kPlayer);
     Group* alpha = stats->groupList().findGroup(Text("A1"));
     ASSERT_NE(alpha, nullptr);

@@ -64,7 +64,9 @@ public:
 
     // Commands (the table's signature).
     // Folds {"values": {group: {stat: {"value", "count"}}}} into the groups' stats: 0 when
-    // some group took values, 3 when none did, -103 without "values".
+    // some group took values, 3 when none did, -103 without "values". Like every command, a
+    // call queued from another thread passes its input itself ({group: ...}): the queue holds
+    // a copy of it under "values".
     int32_t QueueStats(uint32_t flags, int32_t requestId, Completion callback, Container* arguments,
                        Container* results);
     // Sends every dirty stat of the groups that may flush ("values.set"): 2 sent (or nothing to
