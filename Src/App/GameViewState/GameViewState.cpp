@@ -1,4 +1,5 @@
 #include "App/GameViewState/GameViewState.h"
+#include "App/Graphics/StrategicView/Events/StrategicViewEvents.h"
 
 #include "App/AppUIManager.h"
 #include "App/Automation/Automation.h"
@@ -14,11 +15,13 @@
 #include "App/GameCoreSupport/MessageBridge/GameQueries.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewCoordinates.h"
+#include "App/Graphics/Minimap/Minimap.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/KeyboardLight.h"
 #include "App/UIPreview.h"
 #include "App/Network/NetworkManager.h"
-#include "App/Simulation/CombatPresentation.h"
+#include "App/GameViewState/GameViewSimulationHost.h"
+#include "App/Simulation/Simulation_CombatSystem.h"
 #include "App/Simulation/SimUnitEvents.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "App/Simulation/UnitCultureMap.h"
@@ -42,7 +45,6 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Libraries/RegisterGraphicsPackageTypes.h"
-#include "Graphics/WorldView/Overlays/Minimap.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/Blitter.h"
@@ -63,6 +65,7 @@
 #include "Platform/StandInTrace.h"
 #include "Platform/Memory.h"
 #include "Platform/TextHash.h"
+#include "Platform/Time.h"
 #include "Types/String/BasicT.h"
 
 #include <algorithm>
@@ -495,6 +498,14 @@ void FillWorldViewColors(WorldViewCreateInfo& info, std::vector<float>& colors)
 
 // The fog of war's full-fog parchment transform (scale x, y, offset x, y).
 constexpr float kParchmentTransform[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+
+// The map the minimap draws; its blip quad sits at the origin, unmapped.
+MinimapGameView MinimapViewOf(const WorldGrid& grid)
+{
+    MinimapGameView view;
+    view.grid = &grid;
+    return view;
+}
 } // namespace
 
 void FOWBackgroundColor::Configure(uint8_t red, uint8_t green, uint8_t blue)
@@ -655,7 +666,8 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
         {
             const uint32_t worker = WorkerIndex();
             if (!IsWorldViewDisabled())
-                CombatVis::Update(m_RenderView);
+                CombatVis::Update({static_cast<double>(Platform::GetSystemTimeMs(true, true)) * 0.001,
+                                   frame.frameTime});
             AppSimulation::SimUnitSystem::Update(worker);
             if (m_bLeaderScreenShown)
                 LeaderScreen_Update(frame.frameTime);
@@ -688,7 +700,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
                 else
                 {
                     if (m_bMinimapShown)
-                        Minimap_Render(&m_RenderView, m_Grid, kParchmentTransform);
+                        Minimap_Render(m_RenderView, MinimapViewOf(m_Grid));
                     if (m_iRenderViewSelection == kWorldView)
                         WorldView_Render(worker, m_RenderView, m_Grid);
                     else
@@ -952,7 +964,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicScene.Init();
     StrategicView_Load(workerIndex, settings, systems);
-    Minimap_Load(settings);
+    Minimap_Setup(m_iAvailableViews);
     Platform::StandInTrace::Record("GameViewState", "SetupGameView");
 }
 
@@ -968,7 +980,7 @@ void GameViewState::SetupCamera()
     if (m_iAvailableViews != kWorldOnly)
     {
         StrategicView_RegisterArtDefConsumers(*art);
-        Minimap_RegisterArtDefConsumers(*art);
+        Minimap_RegisterArtConsumer(*art);
     }
     AppSimulation::RegisterUnitArtConsumers(*art);
     GameAudio::RegisterAudioConsumer(*art);
@@ -1060,7 +1072,8 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     AppSimulation::SimUnitEvents::Subscribe();
     if (!IsWorldViewDisabled())
     {
-        CombatVis::BeginGame();
+        InstallGameViewSimulationHost(this);
+        CombatVis::Startup();
         WorldView_Create(info);
     }
     else
@@ -1068,7 +1081,9 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
         m_iRenderViewSelection = kStrategicView;
     }
     StrategicView_Create(workerIndex, info);
-    Minimap_Create(m_Grid, info);
+    if (m_iAvailableViews != kWorldOnly)
+        StrategicView_SubscribeEvents();
+    Minimap_CreateTextures(m_Grid, info.secondaryColors, info.playerCount);
     LimitCameraToRevealedBounds();
     if (!(setupFlags & kSetupSkipLeaderQuality))
     {
@@ -1100,12 +1115,16 @@ void GameViewState::Shutdown()
     AudioApp::OnGameViewShutdown();
     if (!(m_iSetupFlags & kSetupSkipLeaderQuality))
         LeaderScreen_Shutdown();
-    Minimap_Shutdown();
+    Minimap_ReleaseMapTexture();
     if (!IsWorldViewDisabled())
         WorldView_Shutdown();
     StrategicView_Shutdown();
+    StrategicView_UnsubscribeEvents();
     if (!IsWorldViewDisabled())
-        CombatVis::EndGame();
+    {
+        CombatVis::Shutdown();
+        RemoveGameViewSimulationHost();
+    }
     AppSimulation::SimUnitEvents::Unsubscribe();
     AppSimulation::SimUnitSystem::Shutdown();
     DestroyUIRoots();
@@ -1217,7 +1236,7 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
     if (!m_bUIOnlyRendering)
     {
         if (m_bMinimapShown)
-            Minimap_Render(&m_RenderView, m_Grid, kParchmentTransform);
+            Minimap_Render(m_RenderView, MinimapViewOf(m_Grid));
         WorldView_Render(worker, m_RenderView, m_Grid);
     }
     return true;
@@ -1236,7 +1255,7 @@ void GameViewState::ShutdownWorldView()
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicScene.Release();
     StrategicView_Unload();
-    Minimap_Unload();
+    Minimap_Shutdown();
     m_Camera.Shutdown();
     FOWSystem_Shutdown(m_Fog);
     Sky::Get().Shutdown();
