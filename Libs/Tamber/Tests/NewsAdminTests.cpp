@@ -131,6 +131,8 @@ TEST_F(NewsAdminRig, EachCallSendsTheCallersContainerWithTheHeader)
         const Owned sent = lastSent();
         EXPECT_EQ(Member(*sent, "header", "action"), std::string(R"({"v":"news.)") + row.action + "\"}");
         EXPECT_EQ(Member(*sent, "header", "actionVersion"), R"({"v":1})") << row.action;
+        // The request as logged before the REST layer puts the token in: selector 10.
+        EXPECT_TRUE(TamberTest::logHas("\"tokenSelector\":10")) << row.action;
         // Selector 10 takes the player's token when there is one.
         EXPECT_EQ(Member(*sent, "header", "accessToken"), std::string("{\"v\":\"") + kToken + "\"}") << row.action;
         EXPECT_EQ(Member(*sent, "header", "appContext"), "{\"v\":" + std::to_string(requestId) + "}");

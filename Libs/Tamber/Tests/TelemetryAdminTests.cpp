@@ -184,7 +184,11 @@ TEST_F(TelemetryAdminRig, EveryCallSendsItsMembersAndHandsTheEchoBack)
         const std::string requestBefore = Json(*request);
         Container response;
         response.insertI64(staticstring("mine"), 1);
+        TamberTest::captureLog();
         EXPECT_EQ(row.call(*telemetry, *request, tamber::string(kId), response), 0) << row.action;
+        // The envelope as logged before the REST layer puts the token in: selector 10.
+        EXPECT_TRUE(TamberTest::logHas(std::string(tableRow->call) + ":Message")) << row.action;
+        EXPECT_TRUE(TamberTest::logHas("\"tokenSelector\":10")) << row.action;
         ASSERT_EQ(rig->requestCount("/telemetry"), ++exchanges) << row.action;
         const Owned sent = lastSent();
         Container* header = nullptr;
