@@ -258,6 +258,21 @@ TEST_F(TelemetryAdminRig, TheAppIdWrittenIsTheOverrideOrTheSdksOwn)
     }
 }
 
+// Lending a container moves it out of its parent; one that has a parent goes as a copy.
+TEST_F(TelemetryAdminRig, ACallersContainerInsideAnotherStaysThere)
+{
+    rig->script(R"("/telemetry": {"echo": "criteria"})");
+    const Owned outer = Parse(std::string(R"({"inner": [{"configDefId": ")") + kId + R"("}], "n": 1})");
+    const std::string before = Json(*outer);
+    Container* inner = nullptr;
+    ASSERT_NE(outer->findContainer(staticstring("inner"), inner), Container::end());
+    Container response;
+    EXPECT_EQ(telemetry->findConfigs(*inner, response, 6150), 0);
+    EXPECT_EQ(Json(*outer), before);
+    EXPECT_EQ(inner->m_parent, outer.get());
+    EXPECT_EQ(Json(response), Json(*inner));
+}
+
 TEST(TelemetryAdminChecks, IdsAreCheckedOnObjectsAndEachObjectOfAnArray)
 {
     const std::string good = std::string("\"") + kId + "\"";

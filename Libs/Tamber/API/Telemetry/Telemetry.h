@@ -144,8 +144,10 @@ public:
     };
     int32_t administer(Admin operation, Container* request, const char* id, Container& response, int32_t requestId);
 
-    // What an answer must hold: "result" only (updates and generateConfig check none), with
-    // valid ids under the call's id key, and for delete, find and get also "appPublicId".
+    // What a call sends and checks. Create sends "values", find "criteria", delete and get
+    // "params" {idKey: id}, update both; their answers need a "result" whose ids under the id
+    // key are valid, and for delete, find and get also "appPublicId". Updates and
+    // generateConfig check no answer.
     enum class AdminForm : int32_t { Create, Delete, Find, Get, Update, Generate };
     struct AdminRow {
         Admin operation;
