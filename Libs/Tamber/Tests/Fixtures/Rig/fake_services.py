@@ -139,7 +139,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if "generate" in reply:
             self.send_generated(int(reply.get("status", 200)), int(reply["generate"]))
             return
-        if "batch" in reply:
+        if "echo" in reply:
+            payload = json.dumps(echo_body(text, reply["echo"], reply.get("header", {}))).encode("utf-8")
+        elif "batch" in reply:
             payload = json.dumps(batch_body(text, reply["batch"])).encode("utf-8")
         elif "stats" in reply:
             payload = json.dumps(stats_body(text, reply["stats"])).encode("utf-8")
@@ -217,6 +219,26 @@ def stats_body(text, options):
         result[name] = True
     body["result"] = result
     return body
+
+
+def echo_body(text, member, extra_header):
+    """An answer whose "result" is what the request sent: its member of that name, or for an
+    empty name the whole request but its "header"; extra_header is merged into the header."""
+    try:
+        request = json.loads(text) if text else {}
+    except ValueError:
+        request = {}
+    request = request if isinstance(request, dict) else {}
+    header = {"code": 0}
+    sent = request.get("header")
+    if isinstance(sent, dict) and "appContext" in sent:
+        header["appContext"] = sent["appContext"]
+    header.update(extra_header)
+    if member:
+        result = request.get(member, {})
+    else:
+        result = {key: value for key, value in request.items() if key != "header"}
+    return {"header": header, "result": result}
 
 
 def batch_body(text, extra):
