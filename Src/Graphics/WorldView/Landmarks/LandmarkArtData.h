@@ -225,6 +225,29 @@ namespace LandmarkArtDefinitions
 struct AssetContext;
 }
 
+// Positions by name hash in one open-addressed array: a load adds thousands, and emptying
+// keeps the array, so a reload allocates nothing for them. The first position of a hash stays.
+class AssetPositionTable
+{
+public:
+    size_t size() const { return m_Count; }
+    void clear();
+    void emplace(uint32_t hash, uint32_t position);
+    // Null when the hash has no position.
+    const uint32_t* Find(uint32_t hash) const;
+
+private:
+    struct Slot
+    {
+        uint32_t hash = 0;
+        uint32_t position = kEmpty;
+    };
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+    void Grow();
+    std::vector<Slot> m_Slots; // a power of two long, at most half full
+    size_t m_Count = 0;
+};
+
 struct LandmarkArtData
 {
     // 32 in place is the most the table keeps inline.
@@ -243,7 +266,7 @@ struct LandmarkArtData
     std::vector<std::unique_ptr<LandmarkAsset>> replacedErrorAssets;
     // The asset table's positions by name hash, which the asset reader keeps beside the table
     // (the table is searched linearly, and a load adds thousands of assets).
-    std::unordered_map<uint32_t, uint32_t> assetPositions;
+    AssetPositionTable assetPositions;
     // The asset reader's context while a load runs; null otherwise.
     const LandmarkArtDefinitions::AssetContext* assetContext = nullptr;
 

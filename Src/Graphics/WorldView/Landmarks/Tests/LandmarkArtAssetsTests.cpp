@@ -403,4 +403,28 @@ TEST(LandmarkArt, TwoLoadsOfTheSameArtGiveTheSameTables)
     EXPECT_NE(dumps[0].find("\"buildings\":[{"), std::string::npos) << "the fixture's districts have buildings";
     EXPECT_NE(dumps[0].find("\"bases\":[["), std::string::npos) << "and a base variant";
 }
+TEST(LandmarkAssets, PositionTableKeepsTheFirstPositionThroughGrowthAndClear)
+{
+    // Hashes alike in their low bits run into one another; hash 0 is a hash like any other.
+    AssetPositionTable table;
+    EXPECT_EQ(table.Find(0), nullptr) << "empty";
+    for (uint32_t i = 0; i < 1000; ++i)
+        table.emplace(i << 12, i);
+    table.emplace(5u << 12, 77);
+    EXPECT_EQ(table.size(), 1000u);
+    for (uint32_t i = 0; i < 1000; ++i)
+    {
+        const uint32_t* position = table.Find(i << 12);
+        ASSERT_NE(position, nullptr) << i;
+        EXPECT_EQ(*position, i) << "the first position stays";
+    }
+    EXPECT_EQ(table.Find(1000u << 12), nullptr);
+    EXPECT_EQ(table.Find(1), nullptr);
+    table.clear();
+    EXPECT_EQ(table.size(), 0u);
+    EXPECT_EQ(table.Find(0), nullptr);
+    table.emplace(3u << 12, 9);
+    ASSERT_NE(table.Find(3u << 12), nullptr);
+    EXPECT_EQ(*table.Find(3u << 12), 9u) << "a position after clearing";
+}
 } // namespace LandmarkAssetTests
