@@ -72,9 +72,13 @@ void PrefetchFields(const AssetObjects::ArtDefCollection* collection)
         if (!chunks[i])
             continue;
         auto* const* items = reinterpret_cast<AssetObjects::Value* const*>(chunks[i] + 1);
+        // Two lines of each: a reference's element and an entry's pointer lie past the first.
         for (uint32_t v = 0, n = std::min<uint32_t>(chunks[i]->count, 8); v < n; ++v)
             if (items[v])
+            {
                 __builtin_prefetch(items[v]);
+                __builtin_prefetch(reinterpret_cast<const char*>(items[v]) + 64);
+            }
     }
     for (uint32_t i = 0; i < count; ++i)
     {
