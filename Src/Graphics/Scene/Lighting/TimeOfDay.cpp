@@ -335,6 +335,28 @@ void LightEnvironmentEvaluator::Release()
     m_Blender.Destroy();
 }
 
+namespace
+{
+// Types::SHQuadratic_RGB::Dot term for term in its order (the same sums), inline: the blend
+// takes it once a frame at the end of a chain of dependent steps.
+float ChannelDot(const float (&a0)[4], const float (&a1)[4], float aDC, const float (&b0)[4], const float (&b1)[4],
+                 float bDC)
+{
+    float sum = aDC * bDC;
+    for (int i = 0; i < 4; ++i)
+        sum += a0[i] * b0[i];
+    for (int i = 0; i < 4; ++i)
+        sum += a1[i] * b1[i];
+    return sum;
+}
+
+ZhqVector3 ProbeDot(const Types::SHQuadratic_RGB& a, const Types::SHQuadratic_RGB& b)
+{
+    return {ChannelDot(a.R0, a.R1, a.DC[0], b.R0, b.R1, b.DC[0]), ChannelDot(a.G0, a.G1, a.DC[1], b.G0, b.G1, b.DC[1]),
+            ChannelDot(a.B0, a.B1, a.DC[2], b.B0, b.B1, b.DC[2])};
+}
+} // namespace
+
 void LightEnvironmentEvaluator::FinishProbe(LightEnvironment& environment) const
 {
     // The cosine lobe only scales each band, so convolving the basis of straight up once gives
@@ -344,7 +366,7 @@ void LightEnvironmentEvaluator::FinishProbe(LightEnvironment& environment) const
         Types::SHQuadratic_RGB::ProjectDirection(basis, ZhqVector3{0.0f, 0.0f, 1.0f});
         return Types::SHQuadratic_RGB::ConvolveCosine(convolved, basis);
     }();
-    environment.ambientColor = Types::SHQuadratic_RGB::Dot(environment.probe, kUp);
+    environment.ambientColor = ProbeDot(environment.probe, kUp);
     environment.shadowMapSize = m_uShadowMapSize;
 }
 
