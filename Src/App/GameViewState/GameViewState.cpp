@@ -1,4 +1,5 @@
 #include "App/GameViewState/GameViewState.h"
+#include "App/Graphics/StrategicView/Events/StrategicViewEvents.h"
 
 #include "App/AppUIManager.h"
 #include "App/Automation/Automation.h"
@@ -12,17 +13,21 @@
 #include "App/GameCoreSupport/GameCore_Library.h"
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/MessageBridge/GameQueries.h"
+#include "App/GameCoreSupport/ConfigurationKeys.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewCoordinates.h"
+#include "App/Graphics/Minimap/Minimap.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/KeyboardLight.h"
 #include "App/UIPreview.h"
 #include "App/Network/NetworkManager.h"
-#include "App/Simulation/CombatPresentation.h"
+#include "App/GameViewState/GameViewSimulationHost.h"
+#include "App/Simulation/Simulation_CombatSystem.h"
 #include "App/Simulation/SimUnitEvents.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "App/Simulation/UnitCultureMap.h"
-#include "App/Simulation/UnitSimulationStandIn.h"
+#include "App/Simulation/SimUnitSeam.h"
+#include "App/Simulation/SimulationHost.h"
 #include "App/Vlq6App.h"
 #include "AppHost/Config.h"
 #include "App/Audio/AudioApp.h"
@@ -42,7 +47,6 @@
 #include "Graphics/CommandStream.h"
 #include "Graphics/Renderer.h"
 #include "Graphics/Libraries/RegisterGraphicsPackageTypes.h"
-#include "Graphics/WorldView/Overlays/Minimap.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/GraphicsOptions.h"
 #include "Graphics/Scene/Blitter.h"
@@ -63,6 +67,7 @@
 #include "Platform/StandInTrace.h"
 #include "Platform/Memory.h"
 #include "Platform/TextHash.h"
+#include "Platform/Time.h"
 #include "Types/String/BasicT.h"
 
 #include <algorithm>
@@ -495,6 +500,14 @@ void FillWorldViewColors(WorldViewCreateInfo& info, std::vector<float>& colors)
 
 // The fog of war's full-fog parchment transform (scale x, y, offset x, y).
 constexpr float kParchmentTransform[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+
+// The map the minimap draws; its blip quad sits at the origin, unmapped.
+MinimapGameView MinimapViewOf(const WorldGrid& grid)
+{
+    MinimapGameView view;
+    view.grid = &grid;
+    return view;
+}
 } // namespace
 
 void FOWBackgroundColor::Configure(uint8_t red, uint8_t green, uint8_t blue)
@@ -535,6 +548,7 @@ GameViewState::~GameViewState()
             WorldView_Shutdown();
         WorldView_SetHost(nullptr);
         SetUnitSimulationAccess(nullptr);
+        RemoveGameViewSimulationHost();
         WorldViewHostOfGameView().Bind(nullptr);
     }
 }
@@ -655,8 +669,9 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
         {
             const uint32_t worker = WorkerIndex();
             if (!IsWorldViewDisabled())
-                CombatVis::Update(m_RenderView);
-            AppSimulation::SimUnitSystem::Update(worker);
+                CombatVis::Update({static_cast<double>(Platform::GetSystemTimeMs(true, true)) * 0.001,
+                                   frame.frameTime});
+            AppSimulation::SimUnitSystem::TickGameView(static_cast<float>(frame.frameTime));
             if (m_bLeaderScreenShown)
                 LeaderScreen_Update(frame.frameTime);
             if (!IsWorldViewDisabled())
@@ -688,7 +703,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
                 else
                 {
                     if (m_bMinimapShown)
-                        Minimap_Render(&m_RenderView, m_Grid, kParchmentTransform);
+                        Minimap_Render(m_RenderView, MinimapViewOf(m_Grid));
                     if (m_iRenderViewSelection == kWorldView)
                         WorldView_Render(worker, m_RenderView, m_Grid);
                     else
@@ -939,7 +954,8 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     m_Camera.SetLookAtTimeScale(cameraLookAtTimeScale);
     WorldViewHostOfGameView().Bind(this);
     WorldView_SetHost(&WorldViewHostOfGameView());
-    SetUnitSimulationAccess(&AppSimulation::GetUnitSimulationStandIn());
+    SetUnitSimulationAccess(&AppSimulation::GetSimUnitSeam());
+    InstallGameViewSimulationHost(this);
     WorldViewSystems systems;
     systems.fog = &m_FogContext;
     systems.camera = &m_Camera;
@@ -952,7 +968,7 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicScene.Init();
     StrategicView_Load(workerIndex, settings, systems);
-    Minimap_Load(settings);
+    Minimap_Setup(m_iAvailableViews);
     Platform::StandInTrace::Record("GameViewState", "SetupGameView");
 }
 
@@ -968,7 +984,7 @@ void GameViewState::SetupCamera()
     if (m_iAvailableViews != kWorldOnly)
     {
         StrategicView_RegisterArtDefConsumers(*art);
-        Minimap_RegisterArtDefConsumers(*art);
+        Minimap_RegisterArtConsumer(*art);
     }
     AppSimulation::RegisterUnitArtConsumers(*art);
     GameAudio::RegisterAudioConsumer(*art);
@@ -1055,12 +1071,11 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     // Only while the record is built.
     std::vector<float> colors;
     FillWorldViewColors(info, colors);
-    AppSimulation::SimUnitSystem::SetMapLayout(
+    AppSimulation::SimUnitSystem::StartGameView(
         AppSimulation::MapGridLayout::FromGrid(info.grid, info.mode, info.plotWidth, info.mapWidth));
-    AppSimulation::SimUnitEvents::Subscribe();
     if (!IsWorldViewDisabled())
     {
-        CombatVis::BeginGame();
+        CombatVis::Startup();
         WorldView_Create(info);
     }
     else
@@ -1068,7 +1083,9 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
         m_iRenderViewSelection = kStrategicView;
     }
     StrategicView_Create(workerIndex, info);
-    Minimap_Create(m_Grid, info);
+    if (m_iAvailableViews != kWorldOnly)
+        StrategicView_SubscribeEvents();
+    Minimap_CreateTextures(m_Grid, info.secondaryColors, info.playerCount);
     LimitCameraToRevealedBounds();
     if (!(setupFlags & kSetupSkipLeaderQuality))
     {
@@ -1100,14 +1117,14 @@ void GameViewState::Shutdown()
     AudioApp::OnGameViewShutdown();
     if (!(m_iSetupFlags & kSetupSkipLeaderQuality))
         LeaderScreen_Shutdown();
-    Minimap_Shutdown();
+    Minimap_ReleaseMapTexture();
     if (!IsWorldViewDisabled())
         WorldView_Shutdown();
     StrategicView_Shutdown();
+    StrategicView_UnsubscribeEvents();
     if (!IsWorldViewDisabled())
-        CombatVis::EndGame();
-    AppSimulation::SimUnitEvents::Unsubscribe();
-    AppSimulation::SimUnitSystem::Shutdown();
+        CombatVis::Shutdown();
+    AppSimulation::SimUnitSystem::EndGameView();
     DestroyUIRoots();
     if (GameCoreUIManager* ui = GameCoreUIManager::GetInstance())
         ui->EndGameView();
@@ -1217,7 +1234,7 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
     if (!m_bUIOnlyRendering)
     {
         if (m_bMinimapShown)
-            Minimap_Render(&m_RenderView, m_Grid, kParchmentTransform);
+            Minimap_Render(m_RenderView, MinimapViewOf(m_Grid));
         WorldView_Render(worker, m_RenderView, m_Grid);
     }
     return true;
@@ -1232,11 +1249,12 @@ void GameViewState::ShutdownWorldView()
     WorldView_Unload();
     WorldView_SetHost(nullptr);
     SetUnitSimulationAccess(nullptr);
+    RemoveGameViewSimulationHost();
     WorldViewHostOfGameView().Bind(nullptr);
     if (m_iAvailableViews != kWorldOnly)
         m_StrategicScene.Release();
     StrategicView_Unload();
-    Minimap_Unload();
+    Minimap_Shutdown();
     m_Camera.Shutdown();
     FOWSystem_Shutdown(m_Fog);
     Sky::Get().Shutdown();

@@ -12,7 +12,10 @@
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
+#include "App/Graphics/Minimap/Minimap.h"
 #include "App/Simulation/SimUnitSystem.h"
+#include "App/GameCoreSupport/GameCore_Interfaces.h"
+#include "App/Simulation/SimulationHost.h"
 #include "App/UIPreview.h"
 #include "App/Vlq6App.h"
 #include "GameCore/GameCore_Hash.h"
@@ -29,6 +32,7 @@
 #include "Graphics/ArtDefs/Tests/ArtDefTestSupport.h"
 #include "Graphics/Common/RenderGlobals.h"
 #include "Graphics/Common/GraphicsOptions.h"
+#include "Graphics/SubmissionList.h"
 #include "Graphics/Scene/Blitter.h"
 #include "Graphics/Scene/LeaderScreen/LeaderScene.h"
 #include "Graphics/Scene/LeaderScreen/LeaderScreen.h"
@@ -124,6 +128,9 @@ protected:
         PlotVisibilityMap::Get().Release();
         UserConfiguration::Get()->ResetForTests();
         App::AppUIManager::SetCursorPosition(0.5f, 0.5f);
+        // A frame the test left open names sets of the view just destroyed: the next test's
+        // frame end must not read them.
+        Graphics::SubmissionList::RemoveEntries([](const Graphics::SubmissionEntry&) { return true; });
         GameCoreTest::GameCoreFixture::TearDown();
     }
 
@@ -178,6 +185,26 @@ TEST_F(GameViewTest, SetUpTakesTheGamesMapAndRevealsNothing)
     const WorldGrid& grid = view.GetWorldGrid();
     EXPECT_EQ(view.ComputeRevealedBounds(),
               (ZhqVector4{grid.boundsMin.x, grid.boundsMin.y, grid.boundsMax.x, grid.boundsMax.y}));
+}
+
+// The unit simulation reads the game through the host the game view installs: the player range,
+// the watching player, the movement option and the game's type hashes; without a game view the
+// built-in answers come back.
+TEST_F(GameViewTest, TheSimulationReadsTheGameThroughTheGameViewsHost)
+{
+    const AppSimulation::SimulationHost* builtIn = &AppSimulation::GetSimulationHost();
+    StartGame();
+    const AppSimulation::SimulationHost& host = AppSimulation::GetSimulationHost();
+    EXPECT_NE(&host, builtIn);
+    EXPECT_EQ(host.GetMaxPlayers(), 64);
+    EXPECT_EQ(host.GetLocalPlayerId(), GameCore::GetLocalObserverID());
+    EXPECT_FALSE(host.IsQuickMovement());
+    SetQuickMovement(true);
+    EXPECT_TRUE(host.IsQuickMovement());
+    EXPECT_EQ(host.GetGameplayTypeHash(GameCore::kGameplayBuildings, 2), GameCore::MakeHash("BUILDING_WALLS"));
+    EXPECT_EQ(host.GetGameplayTypeHash(GameCore::kGameplayBuildings, 100000), 0u);
+    m_pView->ShutdownWorldView();
+    EXPECT_EQ(&AppSimulation::GetSimulationHost(), builtIn);
 }
 
 TEST_F(GameViewTest, PlotVisibilityFadesRippleFromTheSource)
@@ -348,19 +375,19 @@ TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
          false,
          false,
          0,
-         {"CombatVis Update", "StrategicView Update",
-          "StrategicView Prepare", "Minimap Render", "StrategicView Render"}},
+         {"StrategicView Update",
+          "StrategicView Prepare", "StrategicView Render"}},
         {"UI only",
          false,
          true,
          0,
-         {"CombatVis Update", "StrategicView Update",
+         {"StrategicView Update",
           "StrategicView Prepare"}},
         {"world view disabled",
          false,
          false,
          App::GameViewState::kSetupWorldViewDisabled,
-         {"StrategicView Update", "StrategicView Prepare", "Minimap Render",
+         {"StrategicView Update", "StrategicView Prepare",
           "StrategicView Render"}},
         // Last: taking the load ends the game.
         {"load request taken", true, false, 0, {}},
@@ -385,7 +412,7 @@ TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
         std::vector<std::string> drawn;
         for (const std::string& line : Platform::StandInTrace::Take())
             for (const char* who :
-                 {"CombatVis", "UnitSim", "UnitContext", "WorldView", "StrategicView", "Minimap", "LeaderScreen"})
+                 {"CombatVis", "UnitSim", "UnitContext", "WorldView", "StrategicView", "LeaderScreen"})
                 if (line.rfind(who, 0) == 0)
                     drawn.push_back(line);
         EXPECT_EQ(drawn, c.expected) << c.name;
@@ -955,7 +982,7 @@ std::vector<std::string> PresentationTrace()
     static const char* const kSystems[] = {
         "GameCamera", "ColorKey",     "UnitSim",
         "GameLighting",       "LeaderScreen", "StrategicViewScene",
-        "StrategicView",      "Minimap",    "CombatVis",    "Audio", "Automation OnGameEnded"};
+        "StrategicView",      "CombatVis",    "Audio", "Automation OnGameEnded"};
     std::vector<std::string> lines;
     for (const std::string& line : Platform::StandInTrace::Take())
         for (const char* system : kSystems)
@@ -1041,8 +1068,11 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         std::vector<std::string> expected;
         if (both)
             expected.push_back("StrategicViewScene Init");
-        expected.insert(expected.end(), {"StrategicView Load", "Minimap Load"});
+        expected.insert(expected.end(), {"StrategicView Load"});
         EXPECT_EQ(PresentationTrace(), expected);
+        // The minimap is set up after the strategic view, off with the 3D view alone.
+        EXPECT_TRUE(Minimap_GetStats().setUp);
+        EXPECT_EQ(Minimap_GetStats().disabled, !both);
         // The sky is set up with the view and registered as the "SkyBox" consumer.
         EXPECT_TRUE(Sky::Get().IsEnabled());
         EXPECT_NE(Sky::Get().GetRenderer().GetStream(), nullptr);
@@ -1084,8 +1114,9 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         expected.clear();
         if (both)
             expected.push_back("StrategicViewScene Release");
-        expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Shutdown"});
+        expected.insert(expected.end(), {"StrategicView Unload", "GameCamera Shutdown"});
         EXPECT_EQ(PresentationTrace(), expected);
+        EXPECT_FALSE(Minimap_GetStats().setUp);
         EXPECT_FALSE(Sky::Get().IsEnabled());
         EXPECT_EQ(LeaderScreen_GetView().renderer, nullptr);
         EXPECT_EQ(LeaderScene_GetSharedResources().shadowTexture, 0u);
@@ -1108,14 +1139,14 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         std::vector<std::string> shutdown;
     } cases[] = {
         {0,
-         {"GameCamera Setup", "CombatVis BeginGame", "StrategicView Create", "Minimap Create",
+         {"GameCamera Setup", "StrategicView Create",
           "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "Minimap Shutdown",
-          "StrategicView Shutdown", "CombatVis EndGame"}},
+         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown",
+          "StrategicView Shutdown"}},
         {3,
-         {"GameCamera Setup", "StrategicView Create", "Minimap Create",
+         {"GameCamera Setup", "StrategicView Create",
           "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "Minimap Shutdown", "StrategicView Shutdown"}},
+         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "StrategicView Shutdown"}},
     };
     for (const auto& c : cases)
     {
@@ -1126,11 +1157,17 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         LeaderScreen_UpdateQuality(1);
         m_pView->SetupWorldView(0, c.flags);
         EXPECT_EQ(PresentationTrace(), c.setup);
+        // The minimap is sized for the 80 x 50 map, as tall as the world rectangle is.
+        const WorldGrid& grid = m_pView->GetWorldGrid();
+        EXPECT_EQ(Minimap_GetStats().textureHeight,
+                  uint32_t((grid.boundsMax.y - grid.boundsMin.y) / (grid.boundsMax.x - grid.boundsMin.x) * 256.0f));
         // The library's reduced presentation keeps the leader quality it had.
         EXPECT_EQ(LeaderScreen_GetView().quality, c.flags == 0 ? 3 : 1);
         EXPECT_EQ(WorldView_IsCreated(), c.flags == 0);
         m_pView->Shutdown();
         EXPECT_EQ(PresentationTrace(), c.shutdown);
+        EXPECT_FALSE(Minimap_GetStats().hasMapPicture);
+        EXPECT_EQ(Minimap_GetStats().blips, 0u);
         EXPECT_FALSE(WorldView_IsCreated());
         m_pView->Shutdown();
         EXPECT_TRUE(PresentationTrace().empty());
