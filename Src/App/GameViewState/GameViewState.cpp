@@ -14,6 +14,8 @@
 #include "App/GameCoreSupport/MessageBridge/GameQueries.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewCoordinates.h"
+#include "App/GameViewState/StrategicViewMapOfGame.h"
+#include "App/Graphics/StrategicView/StrategicView.h"
 #include "App/GameCoreSupport/GameCoreUIManager.h"
 #include "App/KeyboardLight.h"
 #include "App/UIPreview.h"
@@ -495,6 +497,8 @@ void FillWorldViewColors(WorldViewCreateInfo& info, std::vector<float>& colors)
 
 // The fog of war's full-fog parchment transform (scale x, y, offset x, y).
 constexpr float kParchmentTransform[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+// The strategic view's second tiling vector: the same parchment transform.
+constexpr ZhqVector4 kStrategicTilingB = {1.0f, 1.0f, 0.0f, 0.0f};
 } // namespace
 
 void FOWBackgroundColor::Configure(uint8_t red, uint8_t green, uint8_t blue)
@@ -524,6 +528,7 @@ GameViewState::~GameViewState()
     if (ArtDefManager* art = ArtDefManager::Get())
         UnregisterArtConsumers(*art);
     Graphics::CommandStream::Destroy(m_pCommandStream);
+    StrategicView_DestroyRenderContext(m_StrategicContext);
     // The world view may outlive this state: it must not call a fog that is gone.
     WorldView_DetachFog(&m_FogContext);
     if (WorldViewHostOfGameView().IsBoundTo(this))
@@ -674,9 +679,9 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
                 AdvanceScript();
             if (!m_bLeaderScreenShown)
             {
-                StrategicView_Update((m_RenderView.flags & RenderView::kFlagGrid) != 0);
+                StrategicView_Update(m_RenderView.flags & RenderView::kFlagGrid);
                 if (m_iRenderViewSelection == kStrategicView)
-                    StrategicView_Prepare(m_StrategicScene, m_RenderView, kParchmentTransform);
+                    StrategicView_RefreshRenderContext(m_StrategicContext, m_RenderView, kStrategicTilingB);
             }
             CopyFogBackground();
             if (!m_bUIOnlyRendering)
@@ -692,7 +697,7 @@ void GameViewState::Tick(const GameViewFrameInfo& frame)
                     if (m_iRenderViewSelection == kWorldView)
                         WorldView_Render(worker, m_RenderView, m_Grid);
                     else
-                        StrategicView_Render(worker, m_RenderView, m_StrategicScene);
+                        StrategicView_Render(worker, m_RenderView, m_StrategicContext);
                 }
             }
         }
@@ -949,9 +954,14 @@ void GameViewState::SetupGameView(uint32_t workerIndex, float cameraLookAtTimeSc
     WorldView_Load(workerIndex, settings, systems);
     if (settings && settings->bloomEnabled)
         CreateBloomChain(m_BloomChain);
+    StrategicView_SetMapSources(&StrategicViewMapOfGame::Get(), &StrategicViewMapOfGame::Get());
+    StrategicView_Init(workerIndex, StrategicViewSetup{m_iAvailableViews},
+                       StrategicViewSetupPointers{&m_Fog, &PlotVisibilityMap::Get()});
+    // After the set-up, whose fog gives the vertex format the context's geometry is made of. A
+    // second set-up makes the context afresh.
+    StrategicView_DestroyRenderContext(m_StrategicContext);
     if (m_iAvailableViews != kWorldOnly)
-        m_StrategicScene.Init();
-    StrategicView_Load(workerIndex, settings, systems);
+        m_StrategicContext.Create(0);
     Minimap_Load(settings);
     Platform::StandInTrace::Record("GameViewState", "SetupGameView");
 }
@@ -1067,7 +1077,8 @@ void GameViewState::SetupWorldViewForMap(uint32_t workerIndex, int32_t setupFlag
     {
         m_iRenderViewSelection = kStrategicView;
     }
-    StrategicView_Create(workerIndex, info);
+    StrategicViewMapOfGame::Get().BeginMap(info.mapWidth, info.mapHeight, wraps);
+    StrategicView_Load(workerIndex, info);
     Minimap_Create(m_Grid, info);
     LimitCameraToRevealedBounds();
     if (!(setupFlags & kSetupSkipLeaderQuality))
@@ -1103,7 +1114,8 @@ void GameViewState::Shutdown()
     Minimap_Shutdown();
     if (!IsWorldViewDisabled())
         WorldView_Shutdown();
-    StrategicView_Shutdown();
+    StrategicView_ReleaseGame();
+    StrategicViewMapOfGame::Get().EndMap();
     if (!IsWorldViewDisabled())
         CombatVis::EndGame();
     AppSimulation::SimUnitEvents::Unsubscribe();
@@ -1213,7 +1225,7 @@ bool GameViewState::PostLoadStep(const GameViewFrameInfo& frame)
     UpdateRenderView(frame);
     WorldView_Update(worker, m_RenderView);
     CopyFogBackground();
-    StrategicView_Update((m_RenderView.flags & RenderView::kFlagGrid) != 0);
+    StrategicView_Update(m_RenderView.flags & RenderView::kFlagGrid);
     if (!m_bUIOnlyRendering)
     {
         if (m_bMinimapShown)
@@ -1233,9 +1245,8 @@ void GameViewState::ShutdownWorldView()
     WorldView_SetHost(nullptr);
     SetUnitSimulationAccess(nullptr);
     WorldViewHostOfGameView().Bind(nullptr);
-    if (m_iAvailableViews != kWorldOnly)
-        m_StrategicScene.Release();
-    StrategicView_Unload();
+    StrategicView_DestroyRenderContext(m_StrategicContext);
+    StrategicView_Shutdown();
     Minimap_Unload();
     m_Camera.Shutdown();
     FOWSystem_Shutdown(m_Fog);

@@ -12,6 +12,7 @@
 #include "App/GameCoreSupport/GameCore_Serializer.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
+#include "App/Graphics/StrategicView/StrategicView.h"
 #include "App/Simulation/SimUnitSystem.h"
 #include "App/UIPreview.h"
 #include "App/Vlq6App.h"
@@ -115,11 +116,17 @@ protected:
         Events::Subscribe<LocalMachineEvent::UserConfirmedClose, &Recorder::OnConfirmedClose>(&m_Recorder);
         SetQuickMovement(false);
         App::AppUIManager::SetCursorPosition(0.5f, 0.5f);
+        // The strategic view's calls join the trace the order checks read.
+        StrategicView_SetCallObserver([](const char* entry) { Platform::StandInTrace::Record("StrategicView", entry); });
     }
     void TearDown() override
     {
         m_pView.reset();
-        // The world view's systems are process-wide: each test starts without them.
+        StrategicView_SetCallObserver(nullptr);
+        // The world view's and strategic view's systems are process-wide: each test starts
+        // without them.
+        StrategicView_ReleaseGame();
+        StrategicView_Shutdown();
         WorldView_Unload();
         PlotVisibilityMap::Get().Release();
         UserConfiguration::Get()->ResetForTests();
@@ -348,20 +355,18 @@ TEST_F(GameViewTest, TicksDrawWhatTheStateAndOptionsAsk)
          false,
          false,
          0,
-         {"CombatVis Update", "StrategicView Update",
-          "StrategicView Prepare", "Minimap Render", "StrategicView Render"}},
+         {"CombatVis Update", "StrategicView Update", "StrategicView RefreshRenderContext", "Minimap Render",
+          "StrategicView Render"}},
         {"UI only",
          false,
          true,
          0,
-         {"CombatVis Update", "StrategicView Update",
-          "StrategicView Prepare"}},
+         {"CombatVis Update", "StrategicView Update", "StrategicView RefreshRenderContext"}},
         {"world view disabled",
          false,
          false,
          App::GameViewState::kSetupWorldViewDisabled,
-         {"StrategicView Update", "StrategicView Prepare", "Minimap Render",
-          "StrategicView Render"}},
+         {"StrategicView Update", "StrategicView RefreshRenderContext", "Minimap Render", "StrategicView Render"}},
         // Last: taking the load ends the game.
         {"load request taken", true, false, 0, {}},
     };
@@ -500,6 +505,8 @@ TEST_F(GameViewTest, WorldViewUpdatesEffectsOnlyUnderTheStrategicView)
         // once a frame either way.
         EXPECT_EQ(effects.GetPendingRequests(), 0u);
         EXPECT_EQ(effects.GetStats().requestsApplied, applied + 1);
+        // The frame ends while the streams it names live.
+        Graphics::EndCommandFrame();
         view.ShutdownWorldView();
         EXPECT_FALSE(WorldView_GetHost().HasGameView());
         EXPECT_FALSE(WorldView_IsLoaded());
@@ -954,7 +961,7 @@ std::vector<std::string> PresentationTrace()
 {
     static const char* const kSystems[] = {
         "GameCamera", "ColorKey",     "UnitSim",
-        "GameLighting",       "LeaderScreen", "StrategicViewScene",
+        "GameLighting",       "LeaderScreen",
         "StrategicView",      "Minimap",    "CombatVis",    "Audio", "Automation OnGameEnded"};
     std::vector<std::string> lines;
     for (const std::string& line : Platform::StandInTrace::Take())
@@ -1005,7 +1012,7 @@ protected:
 };
 
 // Program start-up and exit, with both views and with the 3D view alone: the strategic
-// view's scene and the strategic view's and minimap's art consumers exist only with both.
+// view's set-up, render context and art consumers and the minimap's exist only with both.
 TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
 {
     const std::vector<std::string> strategicConsumers = {
@@ -1040,9 +1047,12 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_NE(LeaderScreen_GetView().renderer, nullptr);
         std::vector<std::string> expected;
         if (both)
-            expected.push_back("StrategicViewScene Init");
-        expected.insert(expected.end(), {"StrategicView Load", "Minimap Load"});
+            expected.push_back("StrategicView Init");
+        expected.push_back("Minimap Load");
+        if (both)
+            expected.push_back("StrategicView RegisterArtDefConsumers");
         EXPECT_EQ(PresentationTrace(), expected);
+        EXPECT_EQ(StrategicView_IsDisabled(), !both);
         // The sky is set up with the view and registered as the "SkyBox" consumer.
         EXPECT_TRUE(Sky::Get().IsEnabled());
         EXPECT_NE(Sky::Get().GetRenderer().GetStream(), nullptr);
@@ -1057,7 +1067,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_TRUE(WorldView_IsLoaded());
         EXPECT_NE(view.GetCommandStream(), nullptr);
         EXPECT_TRUE(view.GetFogSystem().loaded);
-        EXPECT_EQ(view.GetStrategicScene().vertexCount, both ? 8192u : 0u);
+        EXPECT_EQ(view.GetStrategicContext().m_pStream != nullptr, both);
 
         std::vector<std::string> consumers = {"ColorKeys", "LeaderFallback"};
         if (both)
@@ -1083,8 +1093,8 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         view.ShutdownWorldView();
         expected.clear();
         if (both)
-            expected.push_back("StrategicViewScene Release");
-        expected.insert(expected.end(), {"StrategicView Unload", "Minimap Unload", "GameCamera Shutdown"});
+            expected.push_back("StrategicView Shutdown");
+        expected.insert(expected.end(), {"Minimap Unload", "GameCamera Shutdown"});
         EXPECT_EQ(PresentationTrace(), expected);
         EXPECT_FALSE(Sky::Get().IsEnabled());
         EXPECT_EQ(LeaderScreen_GetView().renderer, nullptr);
@@ -1093,7 +1103,7 @@ TEST_F(GameViewSetupTest, ProgramSetUpAndExitGoInOrder)
         EXPECT_EQ(view.GetCommandStream(), nullptr);
         EXPECT_FALSE(WorldView_IsLoaded());
         EXPECT_FALSE(view.GetFogSystem().loaded);
-        EXPECT_EQ(view.GetStrategicScene().vertexBuffer, 0u);
+        EXPECT_EQ(view.GetStrategicContext().m_pStream, nullptr);
     }
 }
 
@@ -1108,14 +1118,15 @@ TEST_F(GameViewSetupTest, GameSetUpAndShutdownGoInOrder)
         std::vector<std::string> shutdown;
     } cases[] = {
         {0,
-         {"GameCamera Setup", "CombatVis BeginGame", "StrategicView Create", "Minimap Create",
+         {"GameCamera Setup", "CombatVis BeginGame", "StrategicView Load", "Minimap Create",
           "Audio OnGameViewSetup"},
          {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "Minimap Shutdown",
-          "StrategicView Shutdown", "CombatVis EndGame"}},
+          "StrategicView ReleaseGame", "CombatVis EndGame"}},
         {3,
-         {"GameCamera Setup", "StrategicView Create", "Minimap Create",
+         {"GameCamera Setup", "StrategicView Load", "Minimap Create",
           "Audio OnGameViewSetup"},
-         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "Minimap Shutdown", "StrategicView Shutdown"}},
+         {"Automation OnGameEnded", "GameCamera ClearConfig", "Audio OnGameViewShutdown", "Minimap Shutdown",
+          "StrategicView ReleaseGame"}},
     };
     for (const auto& c : cases)
     {

@@ -1,0 +1,140 @@
+// The strategic view in a game: a game configured to start in it draws its terrain rows in
+// the frame, the "worldview" console line flips to the 3D view and back, and no stand-in of it
+// is left in the trace.
+#include "../GameCoreSupport/GameCoreTestSupport.h"
+
+#include "App/AppUIManager.h"
+#include "App/GameCoreSupport/GameCoreController.h"
+#include "App/GameCoreSupport/UserConfiguration.h"
+#include "App/GameViewState/GameViewState.h"
+#include "App/Vlq6App.h"
+#include "App/Graphics/StrategicView/StrategicView.h"
+#include "App/Graphics/StrategicView/StrategicViewState.h"
+#include "AppHost/Config.h"
+#include "Events/Systems/EventSystem_Serial.h"
+#include "Graphics/FrameLists.h"
+#include "Graphics/Libraries/StrategicViewLibraries.h"
+#include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/SubmissionList.h"
+#include "Graphics/Tests/RecordedFrame.h"
+#include "Graphics/WorldView/StrategicView/Art/StrategicViewTextureRegion.h"
+#include "Graphics/WorldView/WorldView.h"
+#include "KilnUI/Events/UIEventSystem.h"
+#include "KilnUI/Core/UIText.h"
+#include "Platform/StandInTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+class StrategicViewInGameTest : public GameCoreTest::GameCoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameCoreTest::GameCoreFixture::SetUp();
+        ASSERT_NE(LoadSample(), nullptr);
+        GameCoreController::Get()->BeginGame();
+        UserConfiguration::DeclareUserOptions(m_pApp->GetUserOptions());
+        m_pApp->GetUserOptions().SetInt(AppHost::Config::SectionId("Gameplay"),
+                                        AppHost::Config::KeyId("StartInStrategicView"), 1);
+        App::AppUIManager::SetCursorPosition(0.5f, 0.5f);
+        EventSystem_Serial::Discard();
+        Graphics::SubmissionList::EndFrame();
+        m_Blend.m_pTextures = m_BlendTextures;
+        m_Blend.m_nCount = m_Blend.m_nCapacity = 8;
+        m_Sprite.texture = 50;
+    }
+    void TearDown() override
+    {
+        m_pView.reset();
+        StrategicView_ReleaseGame();
+        StrategicView_Shutdown();
+        WorldView_Unload();
+        PlotVisibilityMap::Get().Release();
+        EventSystem_Serial::Discard();
+        UserConfiguration::Get()->ResetForTests();
+        GameCoreTest::GameCoreFixture::TearDown();
+    }
+
+    // Every cell seen and with blend art, as a map with strategic art leaves them.
+    void RevealMap()
+    {
+        StrategicView::StrategicViewCellGrid& grid = StrategicView_GetState().GetGrid();
+        for (int32_t y = 0; y < grid.GetHeight(); ++y)
+            for (int32_t x = 0; x < grid.GetWidth(); ++x)
+            {
+                StrategicView::StrategicViewCell& cell = *grid.GetCell(x, y);
+                for (int s = 0; s < 3; ++s)
+                {
+                    cell.m_fRevealed[s] = 1.0f;
+                    cell.m_nVisibility[s] = 2;
+                    cell.m_pVisibleSprite[s] = &m_Sprite;
+                    cell.m_pRevealedSprite[s] = &m_Sprite;
+                }
+                cell.m_pTerrainBlend = &m_Blend;
+                cell.m_pTerrainBlendCorners = &m_Corners;
+            }
+    }
+
+    // One frame of the game view: the terrain-row sets it submitted.
+    uint32_t TerrainRowSets()
+    {
+        App::GameViewFrameInfo frame{};
+        frame.frameTime = 0.1f;
+        frame.targets.width = 1280;
+        frame.targets.height = 720;
+        frame.aspectRatio = 1280.0f / 720.0f;
+        m_pView->PreAsyncSetup(frame);
+        m_pView->Tick(frame);
+        uint32_t sets = 0;
+        for (const GraphicsTest::RecordedSet& set : GraphicsTest::RecordedFrame::Read().sets)
+            sets += set.name == "TerrainRow" ? 1 : 0;
+        Graphics::EndCommandFrame();
+        return sets;
+    }
+
+    void Console(const char* line)
+    {
+        UIEvent::UIE_DebugConsoleInputData record;
+        KilnUI::SplitWords(record.m_uWordCount, record.m_szText, sizeof record.m_szText, line);
+        m_pView->ExecuteConsoleCommand(&record);
+    }
+
+    std::unique_ptr<App::GameViewState> m_pView;
+    uint32_t m_BlendTextures[8] = {40, 41, 42, 43, 44, 45, 46, 47};
+    StrategicView::BlendEntry m_Blend;
+    StrategicView::BlendCornersEntry m_Corners;
+    StrategicView::StrategicViewXLPEntry m_Sprite;
+};
+} // namespace
+
+TEST_F(StrategicViewInGameTest, AGameStartedInTheStrategicViewDrawsItsRowsAndTheConsoleFlipsViews)
+{
+    Platform::StandInTrace::Enable();
+    m_pView = std::make_unique<App::GameViewState>();
+    m_pView->SetupGameView(0, 1.0f, nullptr);
+    m_pView->SetupWorldView(0, 0);
+    m_pView->CreateUIRoots();
+    ASSERT_EQ(m_pView->GetRenderViewSelection(), App::GameViewState::kStrategicView);
+    ASSERT_TRUE(StrategicView_GetState().IsLoaded());
+    RevealMap();
+
+    EXPECT_GT(TerrainRowSets(), 0u);
+    Console("worldview");
+    EXPECT_EQ(m_pView->GetRenderViewSelection(), App::GameViewState::kWorldView);
+    EXPECT_EQ(TerrainRowSets(), 0u) << "the 3D view is drawn instead";
+    Console("worldview");
+    EXPECT_EQ(m_pView->GetRenderViewSelection(), App::GameViewState::kStrategicView);
+    EXPECT_GT(TerrainRowSets(), 0u);
+
+    // The game's end releases the map: nothing of it is drawn any more.
+    m_pView->Shutdown();
+    EXPECT_FALSE(StrategicView_GetState().IsLoaded());
+    for (const std::string& line : Platform::StandInTrace::Take())
+        EXPECT_NE(line.rfind("StrategicView", 0), 0u) << line;
+}
