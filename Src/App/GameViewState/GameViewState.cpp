@@ -529,8 +529,10 @@ GameViewState::~GameViewState()
         UnregisterArtConsumers(*art);
     Graphics::CommandStream::Destroy(m_pCommandStream);
     StrategicView_DestroyRenderContext(m_StrategicContext);
-    // The world view may outlive this state: it must not call a fog that is gone.
+    // The world view and the strategic view may outlive this state: they must not call a fog
+    // that is gone.
     WorldView_DetachFog(&m_FogContext);
+    StrategicView_DetachFog(&m_Fog);
     if (WorldViewHostOfGameView().IsBoundTo(this))
     {
         // The world view this state created goes with it: its terrain lives in a process-wide

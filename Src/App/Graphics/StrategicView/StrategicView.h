@@ -37,6 +37,9 @@ struct StrategicViewSetupPointers
 // Always true. "AvailableViews" 1 switches the view off: nothing is set up, and every entry
 // point but the reference-map ones does nothing until the next set-up.
 bool StrategicView_Init(uint32_t thread, const StrategicViewSetup& setup, const StrategicViewSetupPointers& pointers);
+// Forgets the fog-of-war look when it is the one set-up handed over (its owner goes away):
+// the strategic fog draws nothing until a set-up hands a look over again.
+void StrategicView_DetachFog(const FOWSystem* look);
 // The eight art consumers, then the hot-reload listeners; nothing while switched off.
 void StrategicView_RegisterArtDefConsumers(ArtDefManager& manager);
 // The game's map as a load reads it; the game view fills it at start-up. Null: nothing read.

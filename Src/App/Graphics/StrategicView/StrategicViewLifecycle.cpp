@@ -196,10 +196,18 @@ bool StrategicView_Init(uint32_t thread, const StrategicViewSetup& setup, const 
         return true;
     Observe("Init");
     Libraries().Register();
-    g.fogLook = pointers.fog;
+    // A new look (another game view) gets the fog loaded from it.
+    if (g.initialised && pointers.fog != g.fogLook)
+        StrategicView_DetachFog(g.fogLook);
     g.fogMap = pointers.fogMap;
+    if (g.initialised && !g.fogLoaded && pointers.fog)
+    {
+        g.fogLook = pointers.fog;
+        g.fogLoaded = g.fogLook->loaded && g.fog.Load(*g.fogLook);
+    }
     if (!g.initialised)
     {
+        g.fogLook = pointers.fog;
         // A builder the renderer cannot give its resources draws nothing; the view goes on.
         g.builders.terrain.Create(thread);
         g.builders.water.Create(thread);
@@ -212,6 +220,17 @@ bool StrategicView_Init(uint32_t thread, const StrategicViewSetup& setup, const 
         g.initialised = true;
     }
     return true;
+}
+
+void StrategicView_DetachFog(const FOWSystem* look)
+{
+    Globals& g = G();
+    if (look == nullptr || look != g.fogLook)
+        return;
+    g.listeners.fog.Bind(nullptr);
+    g.fog.Shutdown();
+    g.fogLoaded = g.fogCreated = false;
+    g.fogLook = nullptr;
 }
 
 void StrategicView_RegisterArtDefConsumers(ArtDefManager& manager)

@@ -87,7 +87,8 @@ protected:
     void SetUpView(int32_t availableViews)
     {
         StrategicView_Init(0, StrategicViewSetup{availableViews}, StrategicViewSetupPointers{&m_Look, &m_Map});
-        m_Context.Destroy();
+        // What the last frame submitted from the old context leaves the frame with it.
+        StrategicView_DestroyRenderContext(m_Context);
         if (availableViews != StrategicViewState::kWorldViewOnly)
         {
             ASSERT_TRUE(m_Context.Create(0));
@@ -217,6 +218,24 @@ TEST_F(StrategicViewLifecycleTest, GamesInARowDrawTheirMapAndReleaseIt)
     EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Load"), 2);
     EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "ReleaseGame"), 2);
     EXPECT_EQ(Calls().back(), "Shutdown");
+}
+
+// A game view that goes away takes its fog look with it; the next set-up brings one again.
+TEST_F(StrategicViewLifecycleTest, ADetachedFogLookIsNotDrawnUntilASetUpHandsOneOver)
+{
+    SetUpView(2);
+    const WorldViewCreateInfo info = Info(12, 8);
+    StrategicView_DetachFog(&m_Look);
+    ASSERT_TRUE(StrategicView_Load(0, info));
+    RevealCells();
+    std::vector<std::string> sets = Frame(View(info));
+    EXPECT_TRUE(Has(sets, "TerrainRow"));
+    EXPECT_FALSE(Has(sets, "FOWBackground"));
+    StrategicView_ReleaseGame();
+
+    SetUpView(2);
+    ASSERT_TRUE(StrategicView_Load(0, info));
+    EXPECT_TRUE(Has(Frame(View(info)), "FOWBackground"));
 }
 
 // Sizes from the game: a refused map is not drawn, and nothing of the last game stays.
