@@ -3,6 +3,7 @@
 // changes.
 #include "App/Graphics/FOWSystem/FOWSystem.h"
 #include "App/Graphics/StrategicView/StrategicView.h"
+#include "App/Graphics/StrategicView/StrategicViewFill.h"
 #include "App/Graphics/StrategicView/StrategicViewListeners.h"
 #include "App/Graphics/StrategicView/StrategicViewState.h"
 #include "Graphics/ArtDefs/ArtDefManager.h"
@@ -12,6 +13,8 @@
 #include "Graphics/Scene/PlotVisibilityMap.h"
 #include "Graphics/Scene/RenderView.h"
 #include "Graphics/Tests/RecordedFrame.h"
+#include "GameCore/GameCore_Hash.h"
+#include "Graphics/WorldView/StrategicView/Art/StrategicViewArtConsumers.h"
 #include "Graphics/WorldView/StrategicView/Art/StrategicViewProperties.h"
 #include "Graphics/WorldView/StrategicView/Art/Tests/StrategicViewArtFixture.h"
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewBuilders.h"
@@ -23,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -258,6 +262,121 @@ TEST_F(StrategicViewLifecycleTest, ARefusedMapSizeLoadsAndDrawsNothing)
         EXPECT_FALSE(Has(sets, "TerrainRow"));
         EXPECT_FALSE(Has(sets, "FOWBackground"));
     }
+}
+
+// A map of one terrain with five drawn variants, but for the plots given a terrain the art
+// does not know.
+class MeadowMap final : public IStrategicViewMapSource
+{
+public:
+    MeadowMap(int32_t width, int32_t height) : m_nWidth(width), m_nHeight(height) {}
+    bool GetPlot(int32_t x, int32_t y, StrategicViewMapPlot& plot) override
+    {
+        plot = {};
+        const bool bare = std::find(bare_.begin(), bare_.end(), std::pair{x, y}) != bare_.end();
+        plot.terrainType = GameCore::MakeHash(bare ? "TERRAIN_BARE" : "TERRAIN_MEADOW");
+        plot.visibility = 2;
+        return x >= 0 && x < m_nWidth && y >= 0 && y < m_nHeight;
+    }
+    void ReportMissingTerrain(uint32_t terrainType) override { reported.push_back(terrainType); }
+    void ReportMissingFeature(int32_t) override {}
+    int32_t GetMapWidth() const override { return m_nWidth; }
+    int32_t AdjacentPlotIndex(int32_t, int32_t) const override { return -1; }
+    bool IsWater(int32_t) const override { return false; }
+
+    std::vector<std::pair<int32_t, int32_t>> bare_;
+    std::vector<uint32_t> reported;
+
+private:
+    int32_t m_nWidth;
+    int32_t m_nHeight;
+};
+
+// The run's consumers configured with the meadow's art for the test's length.
+class MeadowArt
+{
+public:
+    MeadowArt()
+    {
+        using namespace SvArt;
+        m_Assets.Sprite("meadow", 32, 32);
+        std::string variants;
+        for (int i = 0; i < 5; ++i)
+            variants += Element("V" + std::to_string(i), WholeRegions("meadow", "meadow"));
+        const std::string types = Element("Meadow", Str("Category", "Flat"), Collection("Entries", variants));
+        const std::string terrains =
+            Element("TERRAIN_MEADOW", "", Collection("StrategicView", Element("a", Ref("XrefName", "Meadow"))));
+        m_pSet = MakeSet({Document("StrategicView", Collection("TerrainTypes", types)),
+                          Document("Terrains", Collection("Terrain", terrains))},
+                         m_Assets);
+        if (m_pSet)
+        {
+            GetArtConsumers().terrainTypes.Configure(*m_pSet);
+            GetArtConsumers().translate.Configure(*m_pSet);
+        }
+    }
+    ~MeadowArt()
+    {
+        AssetObjects::ArtDefSet empty;
+        GetArtConsumers().terrainTypes.Configure(empty);
+        GetArtConsumers().translate.Configure(empty);
+    }
+    bool Ready() const { return m_pSet != nullptr; }
+
+private:
+    SvArt::Assets m_Assets;
+    std::unique_ptr<AssetObjects::ArtDefSet> m_pSet;
+};
+
+std::vector<int32_t> Variants()
+{
+    std::vector<int32_t> variants;
+    const StrategicViewCellGrid& grid = StrategicView_GetState().GetGrid();
+    for (int32_t y = 0; y < grid.GetHeight(); ++y)
+        for (int32_t x = 0; x < grid.GetWidth(); ++x)
+            for (int s = 0; s < 3; ++s)
+                variants.push_back(grid.GetCell(x, y)->m_nTerrainEntry[s]);
+    return variants;
+}
+
+TEST_F(StrategicViewLifecycleTest, TheSameMapLoadedTwicePicksTheSameVariants)
+{
+    MeadowArt art;
+    ASSERT_TRUE(art.Ready());
+    MeadowMap map(12, 8);
+    StrategicView_SetMapSources(&map, nullptr);
+    SetUpView(2);
+    const WorldViewCreateInfo info = Info(12, 8);
+    ASSERT_TRUE(StrategicView_Load(0, info));
+    const std::vector<int32_t> first = Variants();
+    EXPECT_GT(std::set<int32_t>(first.begin(), first.end()).size(), 2u) << "several variants drawn";
+    StrategicView_ReleaseGame();
+    ASSERT_TRUE(StrategicView_Load(0, info));
+    EXPECT_EQ(Variants(), first);
+    StrategicView_SetMapSources(nullptr, nullptr);
+}
+
+// A terrain without strategic art stops the load: the rows above it are filled, the library
+// is told, and nothing after the fill is done (no fog).
+TEST_F(StrategicViewLifecycleTest, ATerrainWithoutArtStopsTheLoadAfterTheEarlierPlots)
+{
+    MeadowArt art;
+    ASSERT_TRUE(art.Ready());
+    MeadowMap map(12, 8);
+    map.bare_ = {{4, 5}};
+    StrategicView_SetMapSources(&map, nullptr);
+    SetUpView(2);
+    const WorldViewCreateInfo info = Info(12, 8);
+    EXPECT_FALSE(StrategicView_Load(0, info));
+    EXPECT_EQ(map.reported, std::vector<uint32_t>{GameCore::MakeHash("TERRAIN_BARE")});
+    const StrategicViewCellGrid& grid = StrategicView_GetState().GetGrid();
+    const uint32_t meadow = Platform::HashString("Meadow");
+    // Rows are filled from the top (y 7) down, each west to east: row 6 is whole, row 4 is not.
+    EXPECT_EQ(uint32_t(grid.GetCell(3 + OddRow(6), 6)->m_nTerrainType[2]), meadow);
+    EXPECT_EQ(grid.GetCell(8 + OddRow(4), 4)->m_nTerrainType[2], 0);
+    EXPECT_TRUE(StrategicView_GetState().IsLoaded()) << "what was filled is drawn";
+    EXPECT_FALSE(Has(Frame(View(info)), "FOWBackground"));
+    StrategicView_SetMapSources(nullptr, nullptr);
 }
 
 std::unique_ptr<AssetObjects::ArtDefSet> PropertiesArt(float shade)
