@@ -19,12 +19,16 @@
 #include "Graphics/WorldView/StrategicView/Art/Tests/StrategicViewArtFixture.h"
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewBuilders.h"
 #include "Graphics/WorldView/StrategicView/Draw/StrategicViewRenderContext.h"
+#include "Graphics/WorldView/StrategicView/ReferenceMap/StrategicViewReferenceMap.h"
 #include "Graphics/WorldView/WorldView.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -377,6 +381,57 @@ TEST_F(StrategicViewLifecycleTest, ATerrainWithoutArtStopsTheLoadAfterTheEarlier
     EXPECT_TRUE(StrategicView_GetState().IsLoaded()) << "what was filled is drawn";
     EXPECT_FALSE(Has(Frame(View(info)), "FOWBackground"));
     StrategicView_SetMapSources(nullptr, nullptr);
+}
+
+// A small RGBA PNG, written by libpng, at path.
+void WritePng(const std::filesystem::path& path)
+{
+    std::vector<uint8_t> pixels(8 * 4 * 4, 200);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 8;
+    image.height = 4;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    ASSERT_NE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr), 0);
+    std::vector<uint8_t> bytes(size);
+    ASSERT_NE(png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr), 0);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(size));
+}
+
+// The image a script sets lies over the map's world rectangle, in the game view's picture
+// only: the minimap's context draws the map without it.
+TEST_F(StrategicViewLifecycleTest, TheReferenceImageIsDrawnInTheGameViewOnly)
+{
+    SetUpView(2);
+    const WorldViewCreateInfo info = Info(12, 8);
+    ASSERT_TRUE(StrategicView_Load(0, info));
+    RevealCells();
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("reference-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                        "-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".png");
+    WritePng(file);
+    const std::string narrow = file.string();
+    const std::u16string wide(narrow.begin(), narrow.end());
+    ASSERT_TRUE(StrategicView_ReferenceMapSet(wide.c_str()));
+    std::filesystem::remove(file);
+    const float* rect = StrategicView_GetReferenceMap().m_Rect;
+    EXPECT_EQ(rect[0], info.grid.boundsMin.x);
+    EXPECT_EQ(rect[3], info.grid.boundsMax.y);
+
+    const RenderView view = View(info);
+    EXPECT_TRUE(Has(Frame(view), "Strategic View Reference Map"));
+
+    StrategicViewRenderContext minimap;
+    ASSERT_TRUE(minimap.Create(1));
+    Graphics::EndCommandFrame();
+    StrategicView_RefreshRenderContext(minimap, view, {1.0f, 1.0f, 0.0f, 0.0f});
+    StrategicView_Render(0, view, minimap);
+    const std::vector<std::string> sets = FrameSets();
+    EXPECT_TRUE(Has(sets, "TerrainRow")) << ::testing::PrintToString(sets);
+    EXPECT_FALSE(Has(sets, "Strategic View Reference Map"));
+    StrategicView_DestroyRenderContext(minimap);
+    StrategicView_ReferenceMapClear();
 }
 
 std::unique_ptr<AssetObjects::ArtDefSet> PropertiesArt(float shade)
