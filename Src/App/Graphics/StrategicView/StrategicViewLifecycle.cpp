@@ -40,12 +40,12 @@ struct EntryLibraries
     SpriteLibrary sprites;
     bool registered = false;
 
+    // The registry is made first, so it outlives these.
     EntryLibraries() { (void)AssetLibraryRegistry::Get(); }
     ~EntryLibraries()
     {
-        for (const AssetLibrary* library : {static_cast<const AssetLibrary*>(&blends), static_cast<const AssetLibrary*>(&corners),
-                                            static_cast<const AssetLibrary*>(&terrainTypes),
-                                            static_cast<const AssetLibrary*>(&routes), static_cast<const AssetLibrary*>(&sprites)})
+        const AssetLibrary* const all[] = {&blends, &corners, &terrainTypes, &routes, &sprites};
+        for (const AssetLibrary* library : all)
             AssetLibraryRegistry::Get().UnregisterLibrary(library);
     }
     void Register()
@@ -57,11 +57,8 @@ struct EntryLibraries
         registry.RegisterLibrary("StrategicView_TerrainBlend", &blends);
         registry.RegisterLibrary("StrategicView_TerrainBlendCorners", &corners);
         registry.RegisterLibrary("StrategicView_TerrainType", &terrainTypes);
-        // Routes and sprites share the directed assets; the routes' library takes them first.
         registry.RegisterLibrary("StrategicView_Route", &routes);
-        registry.RegisterLibrary("StrategicView_DirectedAsset", &routes);
         registry.RegisterLibrary("StrategicView_Sprite", &sprites);
-        registry.RegisterLibrary("StrategicView_DirectedAsset", &routes);
     }
 };
 

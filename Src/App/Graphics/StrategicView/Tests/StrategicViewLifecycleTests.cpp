@@ -176,7 +176,7 @@ TEST_F(StrategicViewLifecycleTest, ThreeDOnlyGamesSetUpRegisterAndDrawNothing)
     ArtDefManager::Shutdown();
 
     // The next set-up with both views registers the eight consumers, and the libraries their
-    // package entries load into, one per kind; routes and sprites share the directed assets.
+    // package entries load into, one per kind.
     ArtDefManager::Setup(nullptr);
     SetUpView(2);
     StrategicView_RegisterArtDefConsumers(*ArtDefManager::Get());
@@ -192,7 +192,6 @@ TEST_F(StrategicViewLifecycleTest, ThreeDOnlyGamesSetUpRegisterAndDrawNothing)
     }
     std::sort(libraries.begin(), libraries.end());
     EXPECT_EQ(std::unique(libraries.begin(), libraries.end()), libraries.end()) << "one library per kind";
-    EXPECT_EQ(registry.FindLibrary("StrategicView_DirectedAsset"), registry.FindLibrary("StrategicView_Route"));
 }
 
 TEST_F(StrategicViewLifecycleTest, GamesInARowDrawTheirMapAndReleaseIt)
