@@ -1,12 +1,13 @@
 // The strategic view in a game: a game configured to start in it draws its terrain rows in
 // the frame, the "worldview" console line flips to the 3D view and back, and no stand-in of it
-// is left in the trace.
+// is left in the trace; and the neighbours the load walks the game's map by.
 #include "../GameCoreSupport/GameCoreTestSupport.h"
 
 #include "App/AppUIManager.h"
 #include "App/GameCoreSupport/GameCoreController.h"
 #include "App/GameCoreSupport/UserConfiguration.h"
 #include "App/GameViewState/GameViewState.h"
+#include "App/GameViewState/StrategicViewMapOfGame.h"
 #include "App/Vlq6App.h"
 #include "App/Graphics/StrategicView/StrategicView.h"
 #include "App/Graphics/StrategicView/StrategicViewState.h"
@@ -137,4 +138,50 @@ TEST_F(StrategicViewInGameTest, AGameStartedInTheStrategicViewDrawsItsRowsAndThe
     EXPECT_FALSE(StrategicView_GetState().IsLoaded());
     for (const std::string& line : Platform::StandInTrace::Take())
         EXPECT_NE(line.rfind("StrategicView", 0), 0u) << line;
+}
+
+// The game's map as the strategic view's load walks it: neighbours by gameplay direction on
+// odd rows shifted half a hex east, y growing north, wrapping in x only when the map does.
+TEST(StrategicViewMapOfGame, NeighboursFollowTheOffsetRowsAndTheWrap)
+{
+    const struct
+    {
+        int32_t x, y, direction;
+        bool wraps;
+        bool found;
+        int32_t nx, ny;
+    } cases[] = {
+        {3, 2, 0, true, true, 3, 3},   // even row: north-east keeps the column
+        {3, 3, 0, true, true, 4, 4},   // odd row: north-east moves east
+        {3, 2, 5, true, true, 2, 3},   // even row: north-west moves west
+        {3, 3, 5, true, true, 3, 4},   // odd row: north-west keeps the column
+        {3, 3, 2, true, true, 4, 2},   // south-east
+        {3, 2, 3, true, true, 2, 1},   // south-west
+        {9, 2, 1, true, true, 0, 2},   // east across the seam
+        {0, 2, 4, true, true, 9, 2},   // west across the seam
+        {9, 2, 1, false, false, 0, 0}, // a map that does not wrap ends there
+        {0, 2, 3, false, false, 0, 0},
+        {4, 5, 0, true, false, 0, 0},  // past the top row
+        {4, 0, 2, true, false, 0, 0},  // past the bottom row
+        {4, 2, 6, true, false, 0, 0},  // not a direction
+        {4, 2, -1, true, false, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        int32_t nx = 0, ny = 0;
+        const bool found = App::StrategicViewMapOfGame::Neighbour(10, 6, c.wraps, c.x, c.y, c.direction, nx, ny);
+        EXPECT_EQ(found, c.found) << c.x << "," << c.y << " dir " << c.direction;
+        if (found && c.found)
+        {
+            EXPECT_EQ(nx, c.nx) << c.x << "," << c.y << " dir " << c.direction;
+            EXPECT_EQ(ny, c.ny) << c.x << "," << c.y << " dir " << c.direction;
+        }
+    }
+    App::StrategicViewMapOfGame& map = App::StrategicViewMapOfGame::Get();
+    map.BeginMap(10, 6, true);
+    EXPECT_EQ(map.AdjacentPlotIndex(2 * 10 + 9, 1), 2 * 10 + 0);
+    EXPECT_EQ(map.AdjacentPlotIndex(-1, 1), -1);
+    EXPECT_EQ(map.AdjacentPlotIndex(60, 1), -1) << "past the last plot";
+    map.EndMap();
+    EXPECT_EQ(map.AdjacentPlotIndex(0, 1), -1) << "no map";
 }
