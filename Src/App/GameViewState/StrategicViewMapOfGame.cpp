@@ -7,6 +7,8 @@
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Platform/Log.h"
 
+#include <algorithm>
+
 namespace App
 {
 namespace
@@ -44,6 +46,7 @@ void StrategicViewMapOfGame::EndMap()
     m_bParksRead = false;
     m_ParkOfPlot = {};
     m_Parks = {};
+    m_ReportedFeatures = {};
 }
 
 bool StrategicViewMapOfGame::Neighbour(int32_t width, int32_t height, bool wraps, int32_t x, int32_t y,
@@ -134,6 +137,10 @@ void StrategicViewMapOfGame::ReportMissingTerrain(uint32_t terrainType)
 
 void StrategicViewMapOfGame::ReportMissingFeature(int32_t featureType)
 {
+    // Every plot of the feature asks: one line per type and map.
+    if (std::find(m_ReportedFeatures.begin(), m_ReportedFeatures.end(), featureType) != m_ReportedFeatures.end())
+        return;
+    m_ReportedFeatures.push_back(featureType);
     Platform::LogPrintf(u"ArtDef.log", " Strategic view: feature type %d has no strategic art.\r\n", featureType);
 }
 

@@ -41,5 +41,6 @@ private:
     // Park of each plot index (-1 none) and the parks' plot lists.
     std::vector<int32_t> m_ParkOfPlot;
     std::vector<std::vector<int32_t>> m_Parks;
+    std::vector<int32_t> m_ReportedFeatures;
 };
 } // namespace App
